@@ -1,0 +1,23 @@
+# The three deliverables.
+file(GLOB VEMO_RC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/Vemo/*.rc)
+file(GLOB HELPER_RC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/VemoHelper/*.rc)
+file(GLOB SHELLEXT_RC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/VemoShellExt/*.rc)
+
+if(NOT VEMO_SHELLEXT_ONLY)
+  add_executable(Vemo WIN32 ${CMAKE_SOURCE_DIR}/frame/VemoEntry.cpp ${VEMO_RC})
+  target_link_options(Vemo PRIVATE -municode)
+  vemo_link_all(Vemo)
+
+  add_executable(VemoHelper WIN32 ${CMAKE_SOURCE_DIR}/helper/HelperEntry.cpp ${HELPER_RC})
+  target_link_options(VemoHelper PRIVATE -municode)
+  vemo_link_all(VemoHelper)
+endif()
+
+add_library(VemoShellExt SHARED ${CMAKE_SOURCE_DIR}/shellext/ShellExtEntry.cpp
+            ${CMAKE_SOURCE_DIR}/shellext/VemoShellExt.def ${SHELLEXT_RC})
+set_target_properties(VemoShellExt PROPERTIES PREFIX "")
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # The exports are listed undecorated in the .def file.
+  target_link_options(VemoShellExt PRIVATE -Wl,--enable-stdcall-fixup)
+endif()
+vemo_link_all(VemoShellExt)

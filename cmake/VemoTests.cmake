@@ -1,0 +1,35 @@
+# One test program per subsystem folder under tests/, run under Wine by CTest.
+# Every test program starts a Wine process, so one CTest entry per program.
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+set(VEMO_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
+
+# Small stand-in programs and DLLs that tests load or start (tests/standins/*).
+file(GLOB standins CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/standins/*/CMakeLists.txt)
+foreach(s IN LISTS standins)
+  get_filename_component(dir ${s} DIRECTORY)
+  add_subdirectory(${dir})
+endforeach()
+
+file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
+# Shared test set-up (the pool every pooled object needs, temporary folders), in every test program.
+file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+
+foreach(dir IN LISTS test_dirs)
+  get_filename_component(name ${dir} NAME)
+  if(NOT IS_DIRECTORY ${dir} OR name STREQUAL "standins" OR name STREQUAL "data" OR name STREQUAL "support")
+    continue()
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    continue()
+  endif()
+  add_executable(${name}_tests ${srcs} ${support_srcs})
+  target_link_libraries(${name}_tests PRIVATE gmock gtest_main)
+  vemo_link_all(${name}_tests)
+  target_compile_definitions(${name}_tests PRIVATE VEMO_TEST_DATA=L"Z:${CMAKE_SOURCE_DIR}/tests/data")
+  add_test(NAME ${name} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endforeach()

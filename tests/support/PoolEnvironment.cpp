@@ -1,0 +1,13 @@
+// Every test program gets the process-wide small-object pool, as the main routine would make it.
+#include <gtest/gtest.h>
+#include "core/Object.h"
+#include "core/SmallObjectPool.h"
+
+namespace {
+class PoolEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { g_pSmallObjectPool = new CQVSmallObjectPool; }
+    // The pool is left alive: pooled statics may still be released at process exit.
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
+}  // namespace

@@ -43,12 +43,6 @@ bool CanEncode(int code, const std::wstring& text)
 
 Bytes Ascii(const char* s) { return Bytes(s, s + strlen(s)); }
 
-Bytes Cat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 }  // namespace
 
 TEST(TextFileW, LeadInsAndEmptyDocuments)

@@ -312,17 +312,12 @@ size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
             return true;
         });
     }
+    const wchar_t* roundTrip = GetCp932RoundTripTable();
     return ReadBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
-                     [](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
+                     [roundTrip](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
         uint8_t b = p[0];
         if (b < 0x80) {
             *out++ = b;
-            ++p;
-            return true;
-        }
-        if (b >= 0xA1 && b <= 0xDF) {
-            wchar_t u = Cp932DecodeChar(b);
-            *out++ = u ? u : MakeEscapeUnit(b);
             ++p;
             return true;
         }
@@ -336,7 +331,7 @@ size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
             }
             uint8_t t = p[1];
             if (t >= 0x40 && t <= 0xFC && t != 0x7F) {
-                wchar_t u = Cp932DecodeRoundTrip(static_cast<uint16_t>((b << 8) | t));
+                wchar_t u = roundTrip[(b << 8) | t];
                 if (u) {
                     *out++ = u;
                 } else {
@@ -346,6 +341,11 @@ size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
                 p += 2;
                 return true;
             }
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            wchar_t u = roundTrip[b];  // half-width katakana
+            *out++ = u ? u : MakeEscapeUnit(b);
+            ++p;
+            return true;
         }
         *out++ = MakeEscapeUnit(b);
         ++p;

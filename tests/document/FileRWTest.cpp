@@ -34,8 +34,11 @@ TEST(FileR, OpensAFileAnotherWriterHoldsAndSurvivesItsTruncation)
     FileR r;
     ASSERT_TRUE(r.Open(f.Path()));
     ASSERT_EQ(r.GetSize(), 4u);
-    // Another program cuts the file while it is open here: the bytes already read stay readable.
-    EXPECT_TRUE(SetEndOfFile(writer));
+    // Another program tries to cut the file while it is open here: the system refuses that for a
+    // mapped file, and a private copy does not care; either way the bytes stay readable.
+    EXPECT_TRUE(r.IsMapped());  // the temporary folder lies on a local disk
+    bool cut = SetEndOfFile(writer);
+    EXPECT_TRUE(!cut || !r.IsMapped());
     CloseHandle(writer);
     EXPECT_EQ(Bytes(r.GetView(), r.GetView() + 4), (Bytes{'a', 'b', 'c', 'd'}));
 }

@@ -318,8 +318,9 @@ TEST(TextFileRoundTrip, EveryCodeWithAReaderAndAWriter)
         EXPECT_EQ(read.code, c.code);
         EXPECT_EQ(read.lines, *c.lines) << c.code;
         EXPECT_EQ(WriteLines(read.code, read.lines), first) << c.code;
-        if (c.detected)
+        if (c.detected) {
             EXPECT_EQ(Detect(first), c.detected) << c.code;
+        }
     }
 }
 

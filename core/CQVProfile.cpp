@@ -97,28 +97,36 @@ std::wstring DecodeCodePage(UINT cp, const char* p, size_t n)
     return out;
 }
 
+std::wstring DecodeBytesWithoutBom(const std::string& bytes)
+{
+    bool ascii = true;
+    for (size_t i = 0; i < bytes.size() && ascii; ++i)
+        ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
+    if (!ascii && IsValidUtf8(bytes))
+        return DecodeCodePage(CP_UTF8, bytes.data(), bytes.size());
+    return DecodeCodePage(932, bytes.data(), bytes.size());
+}
+
 // The files are code page 932 unless a byte-order mark or valid UTF-8 says otherwise; files
-// that did not fit code page 932 are written as UTF-8 with a byte-order mark.
-std::wstring DecodeIniBytes(const std::string& bytes)
+// that did not fit code page 932 are written as UTF-8 with a byte-order mark. Two junk bytes
+// that happen to look like a UTF-16 mark must not hide every key: when the UTF-16 reading
+// finds no section, the bytes are read as 8-bit text instead.
+bool ParseIniBytes(const std::string& bytes, std::map<std::wstring, QV_PROFILE_SECTION>& sections)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
-        return DecodeCodePage(CP_UTF8, bytes.data() + 3, n - 3);
+        return ParseIniText(DecodeCodePage(CP_UTF8, bytes.data() + 3, n - 3), sections);
     if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
         const bool big = b[0] == 0xFE;
-        std::wstring out;
-        out.reserve((n - 2) / 2);
+        std::wstring text;
+        text.reserve((n - 2) / 2);
         for (size_t i = 2; i + 1 < n; i += 2)
-            out += static_cast<wchar_t>(big ? (b[i] << 8 | b[i + 1]) : (b[i + 1] << 8 | b[i]));
-        return out;
+            text += static_cast<wchar_t>(big ? (b[i] << 8 | b[i + 1]) : (b[i + 1] << 8 | b[i]));
+        if (ParseIniText(text, sections))
+            return true;
     }
-    bool ascii = true;
-    for (size_t i = 0; i < n && ascii; ++i)
-        ascii = b[i] < 0x80;
-    if (!ascii && IsValidUtf8(bytes))
-        return DecodeCodePage(CP_UTF8, bytes.data(), n);
-    return DecodeCodePage(932, bytes.data(), n);
+    return ParseIniText(DecodeBytesWithoutBom(bytes), sections);
 }
 
 std::string EncodeCodePage(UINT cp, const std::wstring& text)
@@ -289,7 +297,7 @@ QV_PROFILE_FILE* CQVProfile::Load(const std::wstring& path)
         return nullptr;
     }
     QV_PROFILE_FILE file;
-    if (!ParseIniText(DecodeIniBytes(bytes), file.sections))
+    if (!ParseIniBytes(bytes, file.sections))
         return nullptr;
     file.readFromDisk = true;
     return &(m_files[path] = std::move(file));
@@ -306,7 +314,7 @@ bool CQVProfile::MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file)
         return false;
     std::map<std::wstring, QV_PROFILE_SECTION> disk;
     if (read == DiskRead::ok)
-        ParseIniText(DecodeIniBytes(bytes), disk);
+        ParseIniBytes(bytes, disk);
     for (auto& [name, section] : file.sections) {
         QV_PROFILE_SECTION& merged = disk[name];
         for (auto& [key, value] : section.keys)

@@ -561,6 +561,8 @@ void CQVProfile::CloseFile(const wchar_t* path)
     auto it = m_files.find(Str(path));
     if (it == m_files.end())
         return;
-    Save(it->first, it->second);
-    m_files.erase(it);
+    // A file whose write failed stays cached with its changes, for the next flush to retry,
+    // rather than dropping what the user changed.
+    if (Save(it->first, it->second))
+        m_files.erase(it);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/SingleLock.h"
+#include "core/Singletons.h"
 
 namespace {
 
@@ -241,11 +242,9 @@ unsigned ParseColorNumber(const std::wstring& raw)
 
 CQVProfile* g_pProfile = nullptr;
 
-// Deletes the store at process exit when the main routine did not, flushing it first, so that
-// settings changed late in shutdown still reach the disk.
-struct ProfileExitHook {
-    ~ProfileExitHook() { CQVProfile::DestroyInstance(); }
-} g_profileExitHook;
+// DestroySingletons flushes and deletes the store; its exit hook does the same for a store made
+// again after that, so settings changed late in shutdown still reach the disk.
+const CQVSingletonRegistrar g_profileRegistrar(QV_SINGLETON_PROFILE, &CQVProfile::DestroyInstance);
 
 }  // namespace
 

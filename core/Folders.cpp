@@ -61,8 +61,9 @@ std::wstring ChooseSettingsFolder(const QV_SETTINGS_FOLDER_INPUT& input)
 std::wstring GetSettingsFolder()
 {
     // Decided once: a marker file made or removed later must not move the settings mid-run.
-    static const std::wstring folder = ChooseSettingsFolder(GetSettingsFolderInput());
-    return folder;
+    // Never freed, so that exit hooks running after static destruction can still ask for it.
+    static const std::wstring* const folder = new std::wstring(ChooseSettingsFolder(GetSettingsFolderInput()));
+    return *folder;
 }
 
 bool RunCreateSettingHelper(const std::wstring& programFolder, const std::wstring& settingsFolder)

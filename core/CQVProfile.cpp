@@ -1,7 +1,7 @@
 // The settings-file cache: loading, lookups, writes and the safe replacement of files on disk.
 #include "core/CQVProfile.h"
 
-#include <memory>
+#include <algorithm>
 
 #include "core/SingleLock.h"
 #include "core/Singletons.h"
@@ -152,21 +152,32 @@ std::string EncodeIniText(const std::wstring& text)
     return "\xEF\xBB\xBF" + EncodeCodePage(CP_UTF8, text);
 }
 
-bool WriteNewFile(const std::wstring& path, const std::string& bytes)
+enum class NewFile { written, nameTaken, failed };
+
+// Creates path (which must not exist yet) with bytes; a file it could not finish is removed.
+NewFile WriteNewFile(const std::wstring& path, const std::string& bytes)
 {
-    FileHandle file;
-    file.h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file.h == INVALID_HANDLE_VALUE)
-        return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD put = 0;
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-        if (!WriteFile(file.h, bytes.data() + done, chunk, &put, nullptr) || put == 0)
-            return false;
-        done += put;
+    bool ok = true;
+    {
+        FileHandle file;
+        file.h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file.h == INVALID_HANDLE_VALUE) {
+            DWORD error = GetLastError();
+            return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFile::nameTaken : NewFile::failed;
+        }
+        size_t done = 0;
+        while (ok && done < bytes.size()) {
+            DWORD put = 0;
+            DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+            ok = WriteFile(file.h, bytes.data() + done, chunk, &put, nullptr) && put != 0;
+            done += put;
+        }
+        ok = ok && FlushFileBuffers(file.h);
     }
-    return FlushFileBuffers(file.h) != FALSE;
+    if (ok)
+        return NewFile::written;
+    DeleteFileW(path.c_str());
+    return NewFile::failed;
 }
 
 // The new text goes to a temporary file beside the target, which then replaces the target in
@@ -179,19 +190,14 @@ bool ReplaceFileContent(const std::wstring& path, const std::string& bytes)
         return false;
 
     std::wstring temp;
-    bool written = false;
-    for (int attempt = 0; attempt < 16 && !written; ++attempt) {
+    NewFile result = NewFile::nameTaken;
+    for (DWORD attempt = 0; attempt < 16 && result == NewFile::nameTaken; ++attempt) {
         wchar_t suffix[48];
-        swprintf(suffix, 48, L".%lx%x.tmp", GetCurrentProcessId(), GetTickCount() + attempt);
+        swprintf(suffix, 48, L".%lx%lx.tmp", GetCurrentProcessId(), GetTickCount() + attempt);
         temp = path + suffix;
-        written = WriteNewFile(temp, bytes);
-        if (!written) {
-            DeleteFileW(temp.c_str());
-            if (GetLastError() == ERROR_PATH_NOT_FOUND)
-                break;
-        }
+        result = WriteNewFile(temp, bytes);
     }
-    if (!written)
+    if (result != NewFile::written)
         return false;
 
     const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;

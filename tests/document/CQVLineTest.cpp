@@ -109,6 +109,9 @@ TEST(CQVLine, AttributesOnGrowthReserveAndRemove)
         l.Insert(2, L"cdef", 4);
         EXPECT_EQ(l.GetAttributes() != nullptr, parsed);
     }
+    CQVLine empty(nullptr, 0);
+    EXPECT_NE(empty.EnsureAttributes(), nullptr);
+    empty.Append(L"abc", 3);
     // Reserve keeps the bytes; Remove moves them with the text.
     CQVLine l(L"abcd", 4);
     uint8_t* a = l.EnsureAttributes();

@@ -148,6 +148,14 @@ bool CQVText::DeleteLine(int32_t index)
 
 void CQVText::SetText(const wchar_t* text, int32_t length)
 {
+    // Text taken from this block's own lines would be gone after Clear: cut a copy instead.
+    for (int32_t r = 0; text && r < m_nChunkCount; ++r) {
+        if (text >= m_pChunks[r].pChunk && text <= m_pChunks[r].pChunk + m_pChunks[r].n) {
+            const std::wstring copy(text, text + std::max(length, 0));
+            SetText(copy.data(), int32_t(copy.size()));
+            return;
+        }
+    }
     Clear();
     if (!text || length <= 0)
         return;

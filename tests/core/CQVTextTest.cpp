@@ -63,6 +63,10 @@ TEST(CQVText, SetTextCutsAtEveryLineEnd)
     t.SetText(nullptr, 10);
     EXPECT_EQ(t.GetCount(), 0);
     EXPECT_EQ(t.GetBufferLength(), 1);
+    // Cutting a text out of the block's own characters.
+    t.AddLine(L"x\ry", 3, QV_EOL_NONE);
+    t.SetText(t.GetLineText(0), 3);
+    EXPECT_EQ(Lines(t), (std::vector<Line>{{L"x", QV_EOL_CR}, {L"y", QV_EOL_NONE}}));
 }
 
 TEST(CQVText, JoinAndSplitRoundTripForEveryLineEnd)

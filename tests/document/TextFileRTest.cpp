@@ -276,6 +276,11 @@ TEST(TextFileR, OpensFilesAndReportsMissingOnes)
     CQVString line;
     ASSERT_TRUE(r.ReadLine(line));
     EXPECT_STREQ(line.GetString(), L"\u3042\u3044");
+    r.Close();  // reading after Close finds nothing rather than released memory
+    EXPECT_FALSE(r.ReadLine(line));
+    wchar_t buf[16];
+    int32_t eol;
+    EXPECT_EQ(r.ReadBuf(buf, 16, eol), 0u);
 }
 
 TEST(TextFileRoundTrip, EveryCodeWithAReaderAndAWriter)

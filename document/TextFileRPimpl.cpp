@@ -484,7 +484,10 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
                 return true;
             }
             if (left < 3) {
-                p += left >= 2 ? 2 : 1;
+                // Cut off by the end of the data: kept as escape units, not dropped.
+                for (size_t i = 0; i < left; ++i)
+                    *out++ = MakeEscapeUnit(p[i]);
+                p += left;
                 return true;
             }
             const uint8_t x = p[1], y = p[2];
@@ -502,6 +505,11 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
                 m_g[y - 0x28] = p[3] == 0x41 ? kGb : kKsc;
                 p += 4;
                 return true;
+            } else {
+                // A sequence this reader does not know: its three bytes stay visible as escape
+                // units (so a save can tell that they cannot be written back) and the rest reads on.
+                for (int i = 0; i < 3; ++i)
+                    *out++ = MakeEscapeUnit(p[i]);
             }
             p += 3;
             return true;

@@ -207,7 +207,9 @@ TEST(TextFileR, BadInputReadsToTheEnd)
     struct Case { const char* what; Bytes bytes; int requested; std::vector<Line> lines; } cases[] = {
         {"UTF-8 cut at the end", {'a', 0xE3, 0x81}, QV_CP_UTF8_PAGE, {{L"a\xDCE3\xDC81", QV_EOL_NONE}}},
         {"EUC-JP cut at the end", {'a', 0xA4}, QV_CP_EUCJP, {{L"a\xDCA4", QV_EOL_NONE}}},
-        {"ISO-2022-JP ends inside an escape", {'a', 0x1B, 0x24}, QV_CP_ISO2022JP, {{L"a", QV_EOL_NONE}}},
+        {"ISO-2022-JP ends inside an escape", {'a', 0x1B, 0x24}, QV_CP_ISO2022JP, {{L"a\xDC1B\xDC24", QV_EOL_NONE}}},
+        {"ISO-2022 unknown designation", {0x1B, 0x24, 0x28, 0x44, 'x'}, QV_CP_ISO2022JP,
+         {{L"\xDC1B\xDC24\xDC28" L"Dx", QV_EOL_NONE}}},
         {"ISO-2022-JP ends inside a kanji", {0x1B, 0x24, 0x42, 0x24}, QV_CP_ISO2022JP, {{L"\xDC24", QV_EOL_NONE}}},
         {"UTF-16LE odd length", {'a', 0, 'b'}, QV_CP_UTF16LE, {{L"ab", QV_EOL_NONE}}},
         {"UTF-16BE odd length", {0, 'a', 0x30}, QV_CP_UTF16BE, {{L"a\u3000", QV_EOL_NONE}}},

@@ -343,3 +343,44 @@ TEST(TextFileRoundTrip, UndecodableBytesSurviveByteForByte)
         EXPECT_EQ(WriteLines(c.code, read.lines), c.bytes) << c.code;
     }
 }
+
+TEST(TextFileRoundTrip, RandomBytesReadSafelyAndEscapingCodesWriteThemBack)
+{
+    // Bytes drawn mostly from the values the decoders treat specially, so that broken sequences,
+    // line ends and shifts meet each other at every buffer size.
+    static const uint8_t kInteresting[] = {'\r', '\n', 0x00, 0x1B, 0x0E, 0x0F, '$', '(', ')', 'B', 'A', 'C', '~',
+                                           '{', '}', '+', '-', 'a', 0x80, 0x81, 0x82, 0x8E, 0x8F, 0x9F, 0xA0,
+                                           0xA1, 0xA4, 0xB1, 0xC0, 0xC3, 0xDF, 0xE0, 0xE3, 0xED, 0xEF, 0xF0, 0xF4,
+                                           0xFA, 0xFC, 0xFD, 0xFE, 0xFF, 0xBB, 0xBF, 0x40, 0x7F};
+    const int kCodes[] = {932, QV_CP_EUCJP, QV_CP_UTF8_PAGE, QV_CP_ISO2022JP, QV_CP_ISO2022KR, QV_CP_HZ,
+                          QV_CP_UTF7_PAGE, QV_CP_UTF16LE, QV_CP_UTF16BE, QV_CP_UTF32LE, QV_CP_UTF32BE};
+    uint32_t seed = 20261214;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 400; ++round) {
+        Bytes bytes(next() % 48);
+        for (uint8_t& b : bytes)
+            b = next() % 4 ? kInteresting[next() % sizeof kInteresting] : static_cast<uint8_t>(next());
+        const size_t units = TextFileRPimpl::kMinReadUnits + next() % 32;
+        for (int code : kCodes) {
+            TextFileR r(code);
+            ASSERT_TRUE(r.CreateReader(bytes.data(), bytes.size()));
+            std::vector<wchar_t> buffer(units + 8, 0xBEEF);
+            std::vector<Line> lines;
+            int guard = 0;
+            while (r.GetStatus() != 0 && ++guard < 1000) {
+                int32_t eol;
+                size_t n = r.ReadBuf(buffer.data(), units, eol);
+                ASSERT_LE(n, units) << code;
+                ASSERT_EQ(buffer[units], 0xBEEF) << code;  // nothing written past the room given
+                lines.push_back({std::wstring(buffer.data(), n), eol});
+            }
+            ASSERT_LT(guard, 1000) << "reading did not end, code " << code;
+            if (code == 932 || code == QV_CP_EUCJP || code == QV_CP_UTF8_PAGE) {
+                EXPECT_EQ(WriteLines(r.GetCharCode(), lines), bytes) << code << " round " << round;
+            }
+        }
+    }
+}

@@ -523,7 +523,7 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
             wchar_t u = set == kAscii ? static_cast<wchar_t>(b & 0x7F)
                       : set == kLatin1High ? static_cast<wchar_t>(b | 0x80)
                                            : Cp932DecodeChar(static_cast<uint8_t>(b | 0x80));
-            *out++ = u ? u : MakeEscapeUnit(b);
+            *out++ = (u || set == kAscii) ? u : MakeEscapeUnit(b);
             m_singleShift = 0;
             ++p;
             return true;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CodeConv.h"
 #include "document/CQVLine.h"
 #include "document/CharCode.h"
 #include "document/TextFileR.h"
@@ -215,6 +216,7 @@ TEST(TextFileR, BadInputReadsToTheEnd)
         {"UTF-16BE odd length", {0, 'a', 0x30}, QV_CP_UTF16BE, {{L"a\u3000", QV_EOL_NONE}}},
         {"UTF-32BE cut value", {0, 0, 0, 'a', 0x12, 0x34}, QV_CP_UTF32BE, {{L"a\x0012\x0034", QV_EOL_NONE}}},
         {"NUL bytes in an 8-bit file", {'a', 0, 'b', '\n'}, 932, {{std::wstring(L"a\0b", 3), QV_EOL_LF}, {L"", QV_EOL_NONE}}},
+        {"NUL bytes in ISO-2022", {'a', 0, 'b'}, QV_CP_ISO2022KR, {{std::wstring(L"a\0b", 3), QV_EOL_NONE}}},
         {"lone UTF-16 mark", {0xFF, 0xFE}, 0, {{L"", QV_EOL_NONE}}},
         {"lone UTF-8 mark", {0xEF, 0xBB, 0xBF}, 0, {{L"", QV_EOL_NONE}}},
     };
@@ -380,6 +382,67 @@ TEST(TextFileRoundTrip, RandomBytesReadSafelyAndEscapingCodesWriteThemBack)
             ASSERT_LT(guard, 1000) << "reading did not end, code " << code;
             if (code == 932 || code == QV_CP_EUCJP || code == QV_CP_UTF8_PAGE) {
                 EXPECT_EQ(WriteLines(r.GetCharCode(), lines), bytes) << code << " round " << round;
+            }
+        }
+    }
+}
+
+TEST(TextFileRoundTrip, LosslessAnswersMatchWhatReadsBack)
+{
+    // Random lines of characters every code holds, some codes hold, and none holds.
+    static const wchar_t kUnits[] = {L'a', L'~', L'+', L'-', L' ', 0x0000, 0x00E9, 0x00A5, 0x20AC, 0x3042, 0x30A2,
+                                     0x4E2D, 0x6F22, 0xAC00, 0xAC02, 0x4E02, 0xFF71, 0x2160, 0x2170, 0x3094, 0xD83D,
+                                     0xDE00, 0xDC82, 0xDCA0, 0xE000, 0xFFFD, 0x0301};
+    const int kCodes[] = {932, QV_CP_EUCJP, QV_CP_ISO2022JP, QV_CP_UTF8_PAGE, QV_CP_UTF8_BOM, QV_CP_UTF7_PAGE,
+                          QV_CP_UTF16LE, QV_CP_UTF16BE_BOM, QV_CP_UTF32LE, QV_CP_UTF32BE_BOM, QV_CP_ISO2022CN,
+                          QV_CP_ISO2022KR, QV_CP_HZ};
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    std::vector<std::wstring> texts(200);
+    for (std::wstring& t : texts) {
+        t.resize(next() % 10);
+        for (wchar_t& u : t)
+            u = kUnits[next() % (sizeof kUnits / sizeof kUnits[0])];
+        if (next() % 3 == 0)
+            t += L"\xD83D\xDE00";
+    }
+    for (int code : kCodes) {
+        std::vector<Line> lines;
+        std::vector<bool> comparable;
+        for (const std::wstring& t : texts) {
+            TextFileW probe(code);  // no file: the writes only measure
+            ASSERT_TRUE(probe.CreateWriter());
+            bool can = probe.CanEncode(t.data(), t.size());
+            probe.Write(t.data(), t.size());
+            EXPECT_EQ(can, probe.IsLossless()) << code << " " << testing::PrintToString(t);
+            bool escapes = false;
+            for (size_t i = 0; i < t.size(); ++i)
+                escapes = escapes || (IsEscapeUnit(t[i]) && (i == 0 || !IsHighSurrogate(t[i - 1])));
+            comparable.push_back(can && !escapes);
+            lines.push_back({t, QV_EOL_CRLF});
+        }
+        lines.back().eol = QV_EOL_NONE;
+        TempFile f;
+        {
+            TextFileW w(code);
+            ASSERT_TRUE(w.Open(f.Path()));
+            ASSERT_TRUE(w.CreateWriter());
+            for (const Line& l : lines) {
+                w.Write(l.text.data(), l.text.size());
+                if (l.eol != QV_EOL_NONE)
+                    w.WriteEol(L"\r\n", 2);
+            }
+            ASSERT_TRUE(w.Close());
+        }
+        Bytes bytes = f.Get();
+        ReadResult read = ReadAll(bytes, code);
+        ASSERT_EQ(read.lines.size(), lines.size()) << code;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (comparable[i]) {
+                EXPECT_EQ(read.lines[i].text, lines[i].text) << code << " line " << i;
             }
         }
     }

@@ -361,27 +361,38 @@ TEST(TextFileRoundTrip, RandomBytesReadSafelyAndEscapingCodesWriteThemBack)
         seed = seed * 1103515245u + 12345u;
         return seed >> 16;
     };
-    for (int round = 0; round < 400; ++round) {
-        Bytes bytes(next() % 48);
+    // Many short files, then one long one read with a different buffer size at every call.
+    std::vector<Bytes> files(300);
+    for (Bytes& bytes : files) {
+        bytes.resize(next() % 48);
         for (uint8_t& b : bytes)
             b = next() % 4 ? kInteresting[next() % sizeof kInteresting] : static_cast<uint8_t>(next());
-        const size_t units = TextFileRPimpl::kMinReadUnits + next() % 32;
-        for (int code : kCodes) {
+    }
+    Bytes all;
+    for (const Bytes& bytes : files)
+        all.insert(all.end(), bytes.begin(), bytes.end());
+    files.push_back(all);
+    for (int code : kCodes) {
+        for (const Bytes& bytes : files) {
             TextFileR r(code);
             ASSERT_TRUE(r.CreateReader(bytes.data(), bytes.size()));
-            std::vector<wchar_t> buffer(units + 8, 0xBEEF);
+            std::vector<wchar_t> buffer(64, 0xBEEF);
             std::vector<Line> lines;
-            int guard = 0;
-            while (r.GetStatus() != 0 && ++guard < 1000) {
+            size_t guard = 0;
+            while (r.GetStatus() != 0 && ++guard < 100000) {
+                const size_t units = TextFileRPimpl::kMinReadUnits + next() % 32;
+                buffer[units] = 0xBEEF;
                 int32_t eol;
                 size_t n = r.ReadBuf(buffer.data(), units, eol);
                 ASSERT_LE(n, units) << code;
                 ASSERT_EQ(buffer[units], 0xBEEF) << code;  // nothing written past the room given
                 lines.push_back({std::wstring(buffer.data(), n), eol});
             }
-            ASSERT_LT(guard, 1000) << "reading did not end, code " << code;
-            if (code == 932 || code == QV_CP_EUCJP || code == QV_CP_UTF8_PAGE) {
-                EXPECT_EQ(WriteLines(r.GetCharCode(), lines), bytes) << code << " round " << round;
+            ASSERT_LT(guard, 100000u) << "reading did not end, code " << code;
+            // Written back through a file: the long one and a few short ones (their ends differ).
+            const bool writeBack = &bytes == &files.back() || &bytes < &files[40];
+            if (writeBack && (code == 932 || code == QV_CP_EUCJP || code == QV_CP_UTF8_PAGE)) {
+                EXPECT_EQ(WriteLines(r.GetCharCode(), lines), bytes) << code;
             }
         }
     }

@@ -1,6 +1,8 @@
 // CQVCharWidthCache: the advance widths of one font's characters, measured once and kept.
 #include "core/CQVCharWidthCache.h"
 
+#include "core/CharClass.h"
+
 namespace {
 
 // A device context to measure with: the caller's, or the screen's with the font selected
@@ -32,15 +34,6 @@ private:
     HDC m_screen = nullptr;
     HGDIOBJ m_oldFont = nullptr;
 };
-
-// Everything outside ASCII that is neither a control character nor a half-width form is wide.
-bool IsWideUnit(wchar_t c)
-{
-    if (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F))
-        return false;
-    WORD type = 0;
-    return !(GetStringTypeW(CT_CTYPE1, &c, 1, &type) && (type & C1_CNTRL));
-}
 
 }  // namespace
 
@@ -101,7 +94,7 @@ int CQVCharWidthCache::GetWidth(HDC dc, HFONT font, const wchar_t* text)
     int blank = m_ascii[L' '];
     int width = Measure(dc, font, text, 1);
     if (width < 0)
-        width = IsWideUnit(c) ? blank * 2 : blank;
+        width = GetCharClass(&c) == QV_CHARCLASS_WIDE ? blank * 2 : blank;
     if (slot)
         *slot = width;
     else

@@ -2,9 +2,13 @@
 // has all of them.
 #include "core/CQVDwmApi.h"
 
+#include <utility>
+#include "core/Singletons.h"
+
 namespace {
 
 CQVDwmApi* g_instance = nullptr;
+const CQVSingletonRegistrar g_registrar(QV_SINGLETON_DWM_API, &CQVDwmApi::DestroyInstance);
 
 template <typename Fn>
 Fn Lookup(HMODULE module, const char* name)
@@ -24,8 +28,8 @@ CQVDwmApi* CQVDwmApi::GetInstance()
 
 void CQVDwmApi::DestroyInstance()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    // The pointer is cleared first, so nothing reaches a half-destroyed object.
+    delete std::exchange(g_instance, nullptr);
 }
 
 CQVDwmApi::CQVDwmApi(const wchar_t* library)

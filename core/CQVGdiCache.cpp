@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include "core/SingleLock.h"
+#include <utility>
+#include "core/Singletons.h"
 
 namespace {
 
 CQVGdiCache* g_instance = nullptr;
+const CQVSingletonRegistrar g_registrar(QV_SINGLETON_GDI_CACHE, &CQVGdiCache::DestroyInstance);
 
 const int kCursorResources[] = {215, 254, 255, 256, 257, 258, 259, 260};
 
@@ -36,8 +39,8 @@ CQVGdiCache* CQVGdiCache::GetInstance()
 
 void CQVGdiCache::DestroyInstance()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    // The pointer is cleared first, so nothing reaches a half-destroyed object.
+    delete std::exchange(g_instance, nullptr);
 }
 
 CQVGdiCache::CQVGdiCache() { InitializeCriticalSection(&m_section); }

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <exception>
 #include "core/SingleLock.h"
+#include "core/StartupStatics.h"
 
 namespace {
 
@@ -40,22 +41,7 @@ void ToAnsi(const std::wstring& text, char* out, int size)
     out[size - 1] = 0;
 }
 
-class LogLock {
-public:
-    LogLock() { InitializeCriticalSection(&m_section); }
-    ~LogLock() { DeleteCriticalSection(&m_section); }
-    CRITICAL_SECTION* Get() { return &m_section; }
-
-private:
-    CRITICAL_SECTION m_section;
-};
-
-CRITICAL_SECTION* LogSection()
-{
-    static LogLock lock;
-    return lock.Get();
-}
-bool g_newLog = true;  // guarded by LogSection()
+bool g_newLog = true;  // guarded by g_csLog
 
 int CountFrames()
 {
@@ -318,7 +304,7 @@ void WriteLog(const wchar_t* format, ...)
         return;
     std::wstring path = folder + L"log.txt";
 
-    CSingleLock lock(LogSection());
+    CSingleLock lock(g_csLog);
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               g_newLog ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)

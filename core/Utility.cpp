@@ -21,8 +21,13 @@ LRESULT CALLBACK CenterMessageBoxHookProc(int code, WPARAM wParam, LPARAM lParam
 {
     if (code != HCBT_ACTIVATE)
         return CallNextHookEx(t_centerHook, code, wParam, lParam);
-
+    // Only the box itself is moved; another window activated first leaves the hook waiting.
     HWND box = reinterpret_cast<HWND>(wParam);
+    wchar_t className[16] = L"";
+    GetClassNameW(box, className, ARRAYSIZE(className));
+    if (wcscmp(className, L"#32770") != 0)
+        return CallNextHookEx(t_centerHook, code, wParam, lParam);
+
     HWND owner = t_centerOwner;
     RECT boxRect;
     if (GetWindowRect(box, &boxRect)) {
@@ -114,12 +119,10 @@ bool IsMajorVersion5()
 std::wstring FormatResource(UINT id, const std::wstring& arg)
 {
     std::wstring format = LoadResourceString(id);
-    std::wstring out;
     size_t at = format.find(L"%s");
     if (at == std::wstring::npos)
         return format;
-    out = format.substr(0, at) + arg + format.substr(at + 2);
-    return out;
+    return format.substr(0, at) + arg + format.substr(at + 2);
 }
 
 void ShowLinkRefused(HWND owner, const std::wstring& text)

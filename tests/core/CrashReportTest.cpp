@@ -175,3 +175,38 @@ TEST(DiagnosticLog, FirstLineOfARunStartsAFreshLog)
     int expected = (utc.wHour + 9) % 24;
     EXPECT_TRUE(hour == expected || hour == (expected + 23) % 24) << stamp;
 }
+
+TEST(CQVExceptionDlg, ShowsCopiesAndLogsTheReport)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"VemoExceptionDialog\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    DeleteFileW((folder + L"log.txt").c_str());
+    std::wstring exe = folder + L"ExceptionDialogStandin.exe";
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"standins\\ExceptionDialogStandin.exe").c_str(), exe.c_str(), FALSE));
+
+    std::wstring line = L"\"" + exe + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi));
+    DWORD exitCode = 0xFFFF;
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &exitCode);
+    else
+        TerminateProcess(pi.hProcess, 0xFFFF);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(exitCode, 0u) << "failed checks: 0x" << std::hex << exitCode;
+
+    // The "例外発生" line, the code line and one line per parameter.
+    std::string text = ReadAll(folder + L"log.txt");
+    ASSERT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
+    std::vector<std::string> lines = Lines(text.substr(3));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(24), "\xE4\xBE\x8B\xE5\xA4\x96\xE7\x99\xBA\xE7\x94\x9F <<< CQVDocument::DoOpen >>>");
+    EXPECT_EQ(lines[1].substr(24, 28), "Code:0xC0000005 Flag:0x0000 ");
+    EXPECT_EQ(lines[2].substr(24), "Prm[0]:0x0001");
+    EXPECT_EQ(lines[3].substr(24), "Prm[1]:0x1234");
+}

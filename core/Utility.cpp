@@ -242,6 +242,19 @@ std::wstring UrlEncode(std::wstring_view text, size_t maxChars)
     return out;
 }
 
+namespace {
+
+// A quote inside a URL could end the quoted "%1" of the handler's command line and add
+// arguments of its own; escaped it means the same to every web server and mail program.
+QV_LINK_KIND WithQuotesEscaped(QV_LINK_KIND kind, std::wstring& target)
+{
+    for (size_t at = 0; (at = target.find(L'"', at)) != std::wstring::npos; at += 3)
+        target.replace(at, 1, L"%22");
+    return kind;
+}
+
+}  // namespace
+
 QV_LINK_KIND ClassifyLink(const std::wstring& text, std::wstring& target)
 {
     target = text;
@@ -253,13 +266,13 @@ QV_LINK_KIND ClassifyLink(const std::wstring& text, std::wstring& target)
     std::wstring_view scheme(text.data(), colon);
     if (EqualsAsciiNoCase(scheme, L"tp") || EqualsAsciiNoCase(scheme, L"ttp")) {
         target = L"http" + text.substr(colon);
-        return QV_LINK_WEB;
+        return WithQuotesEscaped(QV_LINK_WEB, target);
     }
     if (EqualsAsciiNoCase(scheme, L"http") || EqualsAsciiNoCase(scheme, L"https") ||
         EqualsAsciiNoCase(scheme, L"ftp"))
-        return QV_LINK_WEB;
+        return WithQuotesEscaped(QV_LINK_WEB, target);
     if (EqualsAsciiNoCase(scheme, L"mailto"))
-        return QV_LINK_MAIL;
+        return WithQuotesEscaped(QV_LINK_MAIL, target);
     if (scheme.size() == 1 && std::iswalpha(scheme[0]) && scheme[0] < 0x80)
         return QV_LINK_LOCAL_PATH;  // a drive letter
     if (EqualsAsciiNoCase(scheme, L"file")) {

@@ -36,8 +36,8 @@ enum QV_LINK_KIND {
     QV_LINK_OTHER,       // any other scheme: never handed to the shell
 };
 
-// What a link text is, with the text to act on: the URL with its scheme completed for web links,
-// the local path for paths and file: URLs.
+// What a link text is, with the text to act on: for web and mail links the URL with its scheme
+// completed and any '"' escaped as "%22"; the local path for paths and file: URLs.
 QV_LINK_KIND ClassifyLink(const std::wstring& text, std::wstring& target);
 
 // One command-line argument that CommandLineToArgvW reads back as exactly the given text.

@@ -7,6 +7,7 @@
 #include <shlwapi.h>
 #include <cwchar>
 #include <cwctype>
+#include "core/CQVSettings.h"
 #include "core/CharClass.h"
 #include "resources/UtilityIds.h"
 
@@ -318,7 +319,7 @@ void OpenUrl(HWND owner, const std::wstring& text)
     std::wstring target;
     switch (ClassifyLink(text, target)) {
     case QV_LINK_WEB: {
-        std::wstring browser = g_linkHooks.browser ? g_linkHooks.browser() : std::wstring();
+        std::wstring browser = CQVSettings::GetInstance()->GetOptions().browser;
         if (!browser.empty())
             ShellExecuteW(owner, nullptr, browser.c_str(), QuoteArgument(target).c_str(), nullptr, SW_SHOWNORMAL);
         else

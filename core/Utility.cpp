@@ -9,6 +9,7 @@
 #include <cwctype>
 #include "core/CQVSettings.h"
 #include "core/CharClass.h"
+#include "core/Folders.h"
 #include "resources/UtilityIds.h"
 
 namespace {
@@ -95,15 +96,6 @@ const WebLookupRow kWebLookups[] = {
     {L"https://eow.alc.co.jp/", L"/UTF-8/?ref=sa"},
 };
 constexpr size_t kWebLookupMaxChars = 5120;
-
-std::wstring ParentFolderOf(const std::wstring& path)
-{
-    std::wstring p = path;
-    if (!p.empty() && p.back() == L'\\')
-        p.pop_back();
-    size_t slash = p.rfind(L'\\');
-    return slash == std::wstring::npos ? p : p.substr(0, slash);
-}
 
 bool IsMajorVersion5()
 {
@@ -458,7 +450,7 @@ bool IsWriteAccessDenied(const std::wstring& path)
 {
     if (IsMajorVersion5())
         return false;
-    std::wstring object = PathFileExistsW(path.c_str()) ? path : ParentFolderOf(path);
+    std::wstring object = PathFileExistsW(path.c_str()) ? path : GetParentFolder(path);
 
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     DWORD status = GetNamedSecurityInfoW(object.c_str(), SE_FILE_OBJECT,

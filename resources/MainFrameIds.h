@@ -87,10 +87,17 @@
 #define ID_FAVORITE_ADD 33274
 #define ID_FAVORITE_ORGANIZE 33275
 
-// Tools, help.
-#define ID_TOOL_OPTIONS 33183
+// Tools, windows, help.
+#define ID_HELP_CONTENTS 33183
+#define ID_TOOL_OPTIONS 32988
 #define ID_APP_ABOUT 57664
 
 // First strokes of two-stroke shortcuts.
 #define ID_TWO_STROKE_FIRST 33601
 #define ID_TWO_STROKE_LAST 33800
+
+// Window arrangement.
+#define ID_WINDOW_ARRANGE 57649
+#define ID_WINDOW_CASCADE 57650
+#define ID_WINDOW_TILE_HORZ 57651
+#define ID_WINDOW_TILE_VERT 57652

@@ -7,6 +7,7 @@
 #include <shlwapi.h>
 #include <cwchar>
 #include <cwctype>
+#include "core/CharClass.h"
 #include "resources/UtilityIds.h"
 
 namespace {
@@ -45,19 +46,6 @@ LRESULT CALLBACK CenterMessageBoxHookProc(int code, WPARAM wParam, LPARAM lParam
 }
 
 // ---- Character widths for the tab conversions ----
-// Mirrors the coarse character classes: everything outside ASCII that is neither a control
-// character nor a half-width katakana form is wide.
-bool IsWideUnit(wchar_t c)
-{
-    if (c < 0x80)
-        return false;
-    if (c >= 0xFF61 && c <= 0xFF9F)
-        return false;
-    WORD type = 0;
-    if (GetStringTypeW(CT_CTYPE1, &c, 1, &type) && (type & C1_CNTRL))
-        return false;
-    return true;
-}
 
 // Columns the unit at i takes; the second half of a surrogate pair takes none, since the pair
 // is one character drawn in two cells.
@@ -66,7 +54,7 @@ int UnitColumns(const wchar_t* s, size_t i)
     wchar_t c = s[i];
     if (c >= 0xDC00 && c <= 0xDFFF && i > 0 && s[i - 1] >= 0xD800 && s[i - 1] <= 0xDBFF)
         return 0;
-    return IsWideUnit(c) ? 2 : 1;
+    return GetCharClass(&c) == QV_CHARCLASS_WIDE ? 2 : 1;
 }
 
 int NextStop(int column, int tabWidth) { return column + tabWidth - column % tabWidth; }

@@ -59,7 +59,7 @@ public:                                                                         
                               LRESULT& lResult, DWORD mapId = 0) override                    \
     {                                                                                        \
         (void)hWnd; (void)wParam; (void)lParam; (void)lResult;                               \
-        ::platform::HandledFlagScope vmHandledScope_(m_msgHandled);                          \
+        ::platform::HandledFlagScope vmHandledScope_(this->m_msgHandled);                          \
         switch (mapId) {                                                                     \
         case 0:
 
@@ -77,83 +77,83 @@ public:                                                                         
 
 #define VM_MESSAGE_HANDLER(msg, func)                               \
     if (uMsg == (msg)) {                                            \
-        m_msgHandled = TRUE;                                        \
-        lResult = func(uMsg, wParam, lParam, m_msgHandled);         \
-        if (m_msgHandled)                                           \
+        this->m_msgHandled = TRUE;                                        \
+        lResult = func(uMsg, wParam, lParam, this->m_msgHandled);         \
+        if (this->m_msgHandled)                                           \
             return TRUE;                                            \
     }
 
 #define VM_MESSAGE_RANGE_HANDLER(msgFirst, msgLast, func)           \
     if (uMsg >= (msgFirst) && uMsg <= (msgLast)) {                  \
-        m_msgHandled = TRUE;                                        \
-        lResult = func(uMsg, wParam, lParam, m_msgHandled);         \
-        if (m_msgHandled)                                           \
+        this->m_msgHandled = TRUE;                                        \
+        lResult = func(uMsg, wParam, lParam, this->m_msgHandled);         \
+        if (this->m_msgHandled)                                           \
             return TRUE;                                            \
     }
 
 #define VM_COMMAND_HANDLER(id, code, func)                                                   \
     if (uMsg == WM_COMMAND && LOWORD(wParam) == (id) && HIWORD(wParam) == (code)) {          \
-        m_msgHandled = TRUE;                                                                 \
-        lResult = func(HIWORD(wParam), LOWORD(wParam), (HWND)lParam, m_msgHandled);          \
-        if (m_msgHandled)                                                                    \
+        this->m_msgHandled = TRUE;                                                                 \
+        lResult = func(HIWORD(wParam), LOWORD(wParam), (HWND)lParam, this->m_msgHandled);          \
+        if (this->m_msgHandled)                                                                    \
             return TRUE;                                                                     \
     }
 
 #define VM_COMMAND_ID_HANDLER(id, func)                                                      \
     if (uMsg == WM_COMMAND && LOWORD(wParam) == (id)) {                                      \
-        m_msgHandled = TRUE;                                                                 \
-        lResult = func(HIWORD(wParam), LOWORD(wParam), (HWND)lParam, m_msgHandled);          \
-        if (m_msgHandled)                                                                    \
+        this->m_msgHandled = TRUE;                                                                 \
+        lResult = func(HIWORD(wParam), LOWORD(wParam), (HWND)lParam, this->m_msgHandled);          \
+        if (this->m_msgHandled)                                                                    \
             return TRUE;                                                                     \
     }
 
 #define VM_COMMAND_CODE_HANDLER(code, func)                                                  \
     if (uMsg == WM_COMMAND && HIWORD(wParam) == (code)) {                                    \
-        m_msgHandled = TRUE;                                                                 \
-        lResult = func(HIWORD(wParam), LOWORD(wParam), (HWND)lParam, m_msgHandled);          \
-        if (m_msgHandled)                                                                    \
+        this->m_msgHandled = TRUE;                                                                 \
+        lResult = func(HIWORD(wParam), LOWORD(wParam), (HWND)lParam, this->m_msgHandled);          \
+        if (this->m_msgHandled)                                                                    \
             return TRUE;                                                                     \
     }
 
 #define VM_COMMAND_RANGE_HANDLER(idFirst, idLast, func)                                      \
     if (uMsg == WM_COMMAND && LOWORD(wParam) >= (idFirst) && LOWORD(wParam) <= (idLast)) {   \
-        m_msgHandled = TRUE;                                                                 \
-        lResult = func(HIWORD(wParam), LOWORD(wParam), (HWND)lParam, m_msgHandled);          \
-        if (m_msgHandled)                                                                    \
+        this->m_msgHandled = TRUE;                                                                 \
+        lResult = func(HIWORD(wParam), LOWORD(wParam), (HWND)lParam, this->m_msgHandled);          \
+        if (this->m_msgHandled)                                                                    \
             return TRUE;                                                                     \
     }
 
 #define VM_NOTIFY_HANDLER(id, cd, func)                                                      \
     if (uMsg == WM_NOTIFY && ((LPNMHDR)lParam)->idFrom == (UINT_PTR)(id)                     \
         && ((LPNMHDR)lParam)->code == (UINT)(cd)) {                                          \
-        m_msgHandled = TRUE;                                                                 \
-        lResult = func((int)wParam, (LPNMHDR)lParam, m_msgHandled);                          \
-        if (m_msgHandled)                                                                    \
+        this->m_msgHandled = TRUE;                                                                 \
+        lResult = func((int)wParam, (LPNMHDR)lParam, this->m_msgHandled);                          \
+        if (this->m_msgHandled)                                                                    \
             return TRUE;                                                                     \
     }
 
 #define VM_NOTIFY_ID_HANDLER(id, func)                                                       \
     if (uMsg == WM_NOTIFY && ((LPNMHDR)lParam)->idFrom == (UINT_PTR)(id)) {                  \
-        m_msgHandled = TRUE;                                                                 \
-        lResult = func((int)wParam, (LPNMHDR)lParam, m_msgHandled);                          \
-        if (m_msgHandled)                                                                    \
+        this->m_msgHandled = TRUE;                                                                 \
+        lResult = func((int)wParam, (LPNMHDR)lParam, this->m_msgHandled);                          \
+        if (this->m_msgHandled)                                                                    \
             return TRUE;                                                                     \
     }
 
 #define VM_NOTIFY_CODE_HANDLER(cd, func)                                                     \
     if (uMsg == WM_NOTIFY && ((LPNMHDR)lParam)->code == (UINT)(cd)) {                        \
-        m_msgHandled = TRUE;                                                                 \
-        lResult = func((int)wParam, (LPNMHDR)lParam, m_msgHandled);                          \
-        if (m_msgHandled)                                                                    \
+        this->m_msgHandled = TRUE;                                                                 \
+        lResult = func((int)wParam, (LPNMHDR)lParam, this->m_msgHandled);                          \
+        if (this->m_msgHandled)                                                                    \
             return TRUE;                                                                     \
     }
 
 #define VM_NOTIFY_RANGE_HANDLER(idFirst, idLast, func)                                       \
     if (uMsg == WM_NOTIFY && ((LPNMHDR)lParam)->idFrom >= (UINT_PTR)(idFirst)                \
         && ((LPNMHDR)lParam)->idFrom <= (UINT_PTR)(idLast)) {                                \
-        m_msgHandled = TRUE;                                                                 \
-        lResult = func((int)wParam, (LPNMHDR)lParam, m_msgHandled);                          \
-        if (m_msgHandled)                                                                    \
+        this->m_msgHandled = TRUE;                                                                 \
+        lResult = func((int)wParam, (LPNMHDR)lParam, this->m_msgHandled);                          \
+        if (this->m_msgHandled)                                                                    \
             return TRUE;                                                                     \
     }
 

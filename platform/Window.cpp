@@ -7,7 +7,8 @@ HWND Window::Create(LPCWSTR className, HWND hWndParent, const RECT* rect, LPCWST
 {
     RECT r = rect ? *rect : RECT{};
     int x = r.left, y = r.top, cx = r.right - r.left, cy = r.bottom - r.top;
-    if (!rect && !(style & WS_CHILD))
+    // MDI children take the default placement of the MDI client, like top-level windows.
+    if (!rect && (!(style & WS_CHILD) || (exStyle & WS_EX_MDICHILD)))
         x = y = cx = cy = CW_USEDEFAULT;
     m_hWnd = ::CreateWindowExW(exStyle, className, windowName, style, x, y, cx, cy, hWndParent,
                                (HMENU)idOrMenu, ::GetModuleHandleW(nullptr), createParam);

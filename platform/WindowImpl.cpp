@@ -58,6 +58,13 @@ ATOM platform::RegisterWindowClass(const WindowClassSpec& spec, const void* owne
         wc.hbrBackground = spec.background ? (HBRUSH)(INT_PTR)spec.background : nullptr;
         wc.hIcon = spec.icon;
         wc.hIconSm = spec.iconSmall;
+        if (!wc.hIcon && spec.iconId) {
+            wc.hIcon = (HICON)::LoadImageW(inst, MAKEINTRESOURCEW(spec.iconId), IMAGE_ICON, 0, 0,
+                                           LR_DEFAULTSIZE | LR_SHARED);
+            wc.hIconSm = (HICON)::LoadImageW(inst, MAKEINTRESOURCEW(spec.iconId), IMAGE_ICON,
+                                             ::GetSystemMetrics(SM_CXSMICON),
+                                             ::GetSystemMetrics(SM_CYSMICON), LR_SHARED);
+        }
     }
     wc.lpfnWndProc = startProc;
     wc.hInstance = inst;

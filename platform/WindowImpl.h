@@ -14,6 +14,7 @@ struct WindowClassSpec {
     LPCWSTR superclassOf = nullptr;
     HICON icon = nullptr;
     HICON iconSmall = nullptr;
+    int iconId = 0;  // an icon resource of the program, loaded large and small when icon is null
 };
 
 // Declares the class a WindowImpl registers for its windows.

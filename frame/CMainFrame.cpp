@@ -13,10 +13,6 @@
 #include "platform/AppModule.h"
 #include "resources/MainFrameIds.h"
 
-#ifndef WM_FORWARDMSG
-#define WM_FORWARDMSG 0x037F
-#endif
-
 namespace {
 
 const UINT_PTR kStatusTimer = 1;
@@ -121,11 +117,6 @@ HWND CMainFrame::GetActiveChild() const
     return reinterpret_cast<HWND>(::SendMessageW(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
 }
 
-LRESULT CMainFrame::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    return DefFrameProcW(m_hWnd, m_hWndMDIClient, uMsg, wParam, lParam);
-}
-
 LRESULT CMainFrame::OnCreate()
 {
     CQVMainFrameList::GetInstance()->SetFrameWindow(this, m_hWnd);
@@ -138,18 +129,18 @@ LRESULT CMainFrame::OnCreate()
     m_hAccel = m_pAccelTable->GetMainAccel();
 
     HINSTANCE instance = g_appModule.GetModuleInstance();
-    m_hWndReBar = CreateWindowExW(WS_EX_TOOLWINDOW, REBARCLASSNAMEW, nullptr,
+    m_hWndToolBar = CreateWindowExW(WS_EX_TOOLWINDOW, REBARCLASSNAMEW, nullptr,
                                   WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | RBS_VARHEIGHT |
                                       RBS_BANDBORDERS | RBS_AUTOSIZE | CCS_NODIVIDER,
                                   0, 0, 0, 0, m_hWnd, nullptr, instance, nullptr);
-    m_hWndToolBar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
+    m_hWndStandardBar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
                                     WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | TBSTYLE_FLAT |
                                         TBSTYLE_TOOLTIPS | CCS_NODIVIDER | CCS_NOPARENTALIGN | CCS_NORESIZE,
-                                    0, 0, 0, 0, m_hWndReBar ? m_hWndReBar : m_hWnd,
+                                    0, 0, 0, 0, m_hWndToolBar ? m_hWndToolBar : m_hWnd,
                                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(ID_VIEW_TOOLBAR)), instance, nullptr);
-    if (m_hWndToolBar) {
-        ::SendMessageW(m_hWndToolBar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-        ::SendMessageW(m_hWndToolBar, TB_LOADIMAGES, IDB_STD_SMALL_COLOR, reinterpret_cast<LPARAM>(HINST_COMMCTRL));
+    if (m_hWndStandardBar) {
+        ::SendMessageW(m_hWndStandardBar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+        ::SendMessageW(m_hWndStandardBar, TB_LOADIMAGES, IDB_STD_SMALL_COLOR, reinterpret_cast<LPARAM>(HINST_COMMCTRL));
         const TBBUTTON buttons[] = {
             {STD_FILENEW, ID_FILE_NEW, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
             {STD_FILEOPEN, ID_FILE_OPEN, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
@@ -160,21 +151,21 @@ LRESULT CMainFrame::OnCreate()
             {STD_FIND, ID_SEARCH_FIND, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
             {STD_REPLACE, ID_SEARCH_REPLACE, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
         };
-        ::SendMessageW(m_hWndToolBar, TB_ADDBUTTONSW, ARRAYSIZE(buttons), reinterpret_cast<LPARAM>(buttons));
-        AddToolBar(m_hWndToolBar);
-        if (m_hWndReBar) {
+        ::SendMessageW(m_hWndStandardBar, TB_ADDBUTTONSW, ARRAYSIZE(buttons), reinterpret_cast<LPARAM>(buttons));
+        AddToolBar(m_hWndStandardBar);
+        if (m_hWndToolBar) {
             SIZE size = {};
-            ::SendMessageW(m_hWndToolBar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size));
+            ::SendMessageW(m_hWndStandardBar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size));
             REBARBANDINFOW band = {};
             band.cbSize = sizeof band;
             band.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_ID | RBBIM_STYLE | RBBIM_SIZE;
             band.fStyle = RBBS_CHILDEDGE | RBBS_FIXEDBMP;
-            band.hwndChild = m_hWndToolBar;
+            band.hwndChild = m_hWndStandardBar;
             band.cxMinChild = size.cx;
             band.cyMinChild = size.cy;
             band.cx = size.cx;
             band.wID = kReBarBandToolBar;
-            ::SendMessageW(m_hWndReBar, RB_INSERTBANDW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band));
+            ::SendMessageW(m_hWndToolBar, RB_INSERTBANDW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band));
         }
     }
 
@@ -182,13 +173,7 @@ LRESULT CMainFrame::OnCreate()
                                       WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0, 0, 0, 0, m_hWnd,
                                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(ID_STATUS_BAR)), instance, nullptr);
 
-    CLIENTCREATESTRUCT ccs = {};
-    ccs.hWindowMenu = nullptr;
-    ccs.idFirstChild = ID_MDI_FIRST_CHILD;
-    m_hWndMDIClient = CreateWindowExW(WS_EX_CLIENTEDGE, L"MDIClient", nullptr,
-                                      WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | MDIS_ALLCHILDSTYLES,
-                                      0, 0, 0, 0, m_hWnd,
-                                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(ID_MDI_CLIENT)), instance, &ccs);
+    CreateMDIClient(nullptr, ID_MDI_CLIENT, ID_MDI_FIRST_CHILD);
     if (!m_hWndMDIClient)
         return -1;
     ApplySettings();
@@ -224,38 +209,23 @@ LRESULT CMainFrame::OnCreate()
     return 0;
 }
 
-void CMainFrame::UpdateLayout()
+void CMainFrame::UpdateLayout(BOOL resizeBars)
 {
+    MdiFrameImpl<CMainFrame>::UpdateLayout(resizeBars);
     RECT client;
-    if (!m_hWnd || !::GetClientRect(m_hWnd, &client))
+    if (!m_hWndStatusBar || !::IsWindowVisible(m_hWndStatusBar) || !::GetClientRect(m_hWnd, &client))
         return;
-    int top = 0, bottom = client.bottom;
-    if (m_hWndReBar && ::IsWindowVisible(m_hWndReBar)) {
-        ::SendMessageW(m_hWndReBar, WM_SIZE, 0, 0);
-        RECT r;
-        ::GetWindowRect(m_hWndReBar, &r);
-        top = r.bottom - r.top;
-        ::MoveWindow(m_hWndReBar, 0, 0, client.right, top, TRUE);
+    // The message pane takes what the six value panes leave.
+    const int paneWidths[kStatusPaneCount - 1] = {90, 70, 70, 90, 60, 60};
+    int edges[kStatusPaneCount];
+    int right = client.right;
+    for (int i = kStatusPaneCount - 1; i >= 1; --i) {
+        edges[i] = right;
+        right -= paneWidths[i - 1];
     }
-    if (m_hWndStatusBar && ::IsWindowVisible(m_hWndStatusBar)) {
-        ::SendMessageW(m_hWndStatusBar, WM_SIZE, 0, 0);
-        RECT r;
-        ::GetWindowRect(m_hWndStatusBar, &r);
-        bottom -= r.bottom - r.top;
-        // The message pane takes what the six value panes leave.
-        const int paneWidths[kStatusPaneCount - 1] = {90, 70, 70, 90, 60, 60};
-        int edges[kStatusPaneCount];
-        int right = client.right;
-        for (int i = kStatusPaneCount - 1; i >= 1; --i) {
-            edges[i] = right;
-            right -= paneWidths[i - 1];
-        }
-        edges[0] = right > 0 ? right : 0;
-        edges[kStatusPaneCount - 1] = -1;
-        ::SendMessageW(m_hWndStatusBar, SB_SETPARTS, kStatusPaneCount, reinterpret_cast<LPARAM>(edges));
-    }
-    if (m_hWndMDIClient)
-        ::MoveWindow(m_hWndMDIClient, 0, top, client.right, bottom > top ? bottom - top : 0, TRUE);
+    edges[0] = right > 0 ? right : 0;
+    edges[kStatusPaneCount - 1] = -1;
+    ::SendMessageW(m_hWndStatusBar, SB_SETPARTS, kStatusPaneCount, reinterpret_cast<LPARAM>(edges));
 }
 
 void CMainFrame::ApplySettings()
@@ -418,7 +388,7 @@ bool CMainFrame::IsFrameCommand(UINT id) const
 {
     if (m_hMenu && MenuHasCommand(m_hMenu, id))
         return true;
-    return m_hWndToolBar && ::SendMessageW(m_hWndToolBar, TB_COMMANDTOINDEX, id, 0) >= 0;
+    return m_hWndStandardBar && ::SendMessageW(m_hWndStandardBar, TB_COMMANDTOINDEX, id, 0) >= 0;
 }
 
 BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
@@ -442,7 +412,7 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         ui->SetCheck(m_hWndStatusBar && ::IsWindowVisible(m_hWndStatusBar));
         return TRUE;
     case ID_VIEW_TOOLBAR:
-        ui->SetCheck(m_hWndReBar && ::IsWindowVisible(m_hWndReBar));
+        ui->SetCheck(m_hWndToolBar && ::IsWindowVisible(m_hWndToolBar));
         return TRUE;
     case ID_VIEW_TOPMOST:
         ui->SetCheck((::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
@@ -501,11 +471,6 @@ BOOL CMainFrame::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARA
     case WM_DESTROY:
         lResult = OnDestroy();
         break;   // the default processing sees it too
-    case WM_SIZE:
-        if (wParam != SIZE_MINIMIZED)
-            UpdateLayout();
-        lResult = 0;
-        return TRUE;
     case WM_TIMER:
         lResult = OnTimer(wParam);
         return TRUE;
@@ -568,6 +533,8 @@ BOOL CMainFrame::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARA
             return TRUE;
         }
     }
+    if (MdiFrameImpl<CMainFrame>::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0))
+        return TRUE;
     if (platform::ReflectNotification(hWnd, uMsg, wParam, lParam, lResult))
         return TRUE;
     return FALSE;
@@ -598,8 +565,8 @@ bool CMainFrame::OnFrameCommand(WORD id, WORD, LRESULT& result)
         UpdateLayout();
         return true;
     case ID_VIEW_TOOLBAR:
-        if (m_hWndReBar)
-            ::ShowWindow(m_hWndReBar, ::IsWindowVisible(m_hWndReBar) ? SW_HIDE : SW_SHOW);
+        if (m_hWndToolBar)
+            ::ShowWindow(m_hWndToolBar, ::IsWindowVisible(m_hWndToolBar) ? SW_HIDE : SW_SHOW);
         UpdateLayout();
         return true;
     case ID_VIEW_TOPMOST: {

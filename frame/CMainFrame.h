@@ -8,11 +8,11 @@
 #include "frame/CUpdateCmdUI.h"
 #include "frame/ProgramMessages.h"
 #include "platform/MessageLoop.h"
-#include "platform/WindowImpl.h"
+#include "platform/MdiFrameImpl.h"
 
 class CQVAccelTable;
 
-class CMainFrame : public WindowImpl<CMainFrame>,
+class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CUpdateCmdUI<CMainFrame>,
                    public CMessageFilter,
                    public CIdleHandler {
@@ -33,8 +33,6 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
     virtual BOOL TranslateFrameAccelerator(MSG* msg);
     BOOL OnIdle() override;
-    LRESULT DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
-    using WindowImplRoot::DefWindowProc;
     void OnFinalMessage(HWND hWnd) override;
 
     // Re-reads the options the frame uses (also after the options dialog).
@@ -46,8 +44,8 @@ public:
 
     HWND GetMDIClient() const { return m_hWndMDIClient; }
     HWND GetStatusBar() const { return m_hWndStatusBar; }
-    HWND GetReBar() const { return m_hWndReBar; }
-    HWND GetToolBar() const { return m_hWndToolBar; }
+    HWND GetReBar() const { return m_hWndToolBar; }
+    HWND GetToolBar() const { return m_hWndStandardBar; }
     HWND GetActiveChild() const;
     RECT GetNewFrameRect() const { return m_rcNewFrame; }
     CQVAccelTable* GetAccelTable() const { return m_pAccelTable.get(); }
@@ -77,7 +75,7 @@ protected:
     LRESULT OnTimer(UINT_PTR id);
     LRESULT OnInitMenuPopup(HMENU menu);
     void OnSetFocus();
-    void UpdateLayout();
+    void UpdateLayout(BOOL resizeBars = TRUE) override;
     // Closes the MDI children one by one; false when one refused (the frame then stays).
     bool CloseAllChildren();
     // The frame's own commands; false when the id is not one of them.
@@ -89,12 +87,9 @@ protected:
     static bool IsBuiltCommand(UINT id);
     bool IsFocusInActiveChild() const;
 
-    HWND m_hWndMDIClient = nullptr;
-    HWND m_hWndReBar = nullptr;
-    HWND m_hWndToolBar = nullptr;
-    HWND m_hWndStatusBar = nullptr;
-    HMENU m_hMenu = nullptr;
-    HACCEL m_hAccel = nullptr;
+    // The base keeps the MDI client, the rebar (its top bar), the status bar, the menu and the
+    // accelerators in force.
+    HWND m_hWndStandardBar = nullptr;   // the tool bar inside the rebar
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
 
     struct PaneHost {

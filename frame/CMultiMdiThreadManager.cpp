@@ -5,7 +5,7 @@
 #include "core/CQVSettings.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
-#include "frame/FrameErrors.h"
+#include "core/CQVExceptionDlg.h"
 #include "frame/ProgramMessages.h"
 #include "platform/AppModule.h"
 #include "platform/MessageLoop.h"
@@ -163,7 +163,7 @@ int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
         while (m_dwCount && WaitOnce()) {
         }
     } catch (...) {
-        ReportFrameException(L"CMultiMdiThreadManager::Run");
+        ReportCaughtException(L"CMultiMdiThreadManager::Run", GetActiveWindow());
     }
     // The singletons go after this returns: no UI thread may still be using them.
     if (m_dwCount)
@@ -211,7 +211,7 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
                 exitCode = static_cast<unsigned>(loop.Run());
                 break;
             } catch (...) {
-                ReportFrameException(L"CMultiMdiThreadManager::RunThread");
+                ReportCaughtException(L"CMultiMdiThreadManager::RunThread", GetActiveWindow());
                 if (!IsWindow(window))
                     break;
             }

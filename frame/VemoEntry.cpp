@@ -2,12 +2,14 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <gdiplus.h>
+#include "core/CrashReport.h"
 #include "frame/Startup.h"
 #include "platform/AppModule.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand)
 {
     HRESULT com = CoInitialize(nullptr);
+    InstallFatalExceptionFilter();
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_COOL_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
     Gdiplus::GdiplusStartupInput gdiplusInput;
@@ -18,6 +20,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showC
     int result = RunApplication(commandLine, showCommand);
 
     g_appModule.Term();
+    RestoreExceptionFilter();
     if (gdiplus)
         Gdiplus::GdiplusShutdown(gdiplusToken);
     if (SUCCEEDED(com))

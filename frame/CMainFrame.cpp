@@ -624,15 +624,25 @@ bool CMainFrame::RouteCommand(WPARAM wParam, LPARAM lParam)
     return sent;
 }
 
+HWND CMainFrame::FirstChild() const
+{
+    // Icon titles of minimised children are owned windows, not children to close.
+    for (HWND w = m_hWndMDIClient ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr; w;
+         w = ::GetWindow(w, GW_HWNDNEXT))
+        if (!::GetWindow(w, GW_OWNER))
+            return w;
+    return nullptr;
+}
+
 bool CMainFrame::CloseAllChildren()
 {
     m_bClosingChildren = true;
     bool closedOne = false;
-    while (HWND child = GetActiveChild()) {
+    while (HWND child = GetActiveChild() ? GetActiveChild() : FirstChild()) {
         LRESULT answer = ::SendMessageW(child, WM_CLOSE, 0, 0);
         // A child that neither refuses nor goes away would keep this loop turning: treat it as
         // a refusal.
-        if (answer < 0 || (::IsWindow(child) && GetActiveChild() == child)) {
+        if (answer < 0 || ::IsWindow(child)) {
             m_bClosingChildren = false;
             if (closedOne)
                 ::PostMessageW(m_hWnd, WM_MDIACTIVATE, 0, 0);

@@ -78,6 +78,8 @@ protected:
     void UpdateLayout(BOOL resizeBars = TRUE) override;
     // Closes the MDI children one by one; false when one refused (the frame then stays).
     bool CloseAllChildren();
+    // The first child window of the MDI client, for when the client has activated none.
+    HWND FirstChild() const;
     // The frame's own commands; false when the id is not one of them.
     bool OnFrameCommand(WORD id, WORD code, LRESULT& result);
     // Commands the frame does not handle go to the focused pane or the active child.

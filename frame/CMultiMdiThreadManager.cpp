@@ -3,6 +3,7 @@
 #include <process.h>
 #include <mutex>
 #include "core/CQVSettings.h"
+#include "core/Singletons.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
 #include "core/CQVExceptionDlg.h"
@@ -181,15 +182,7 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
 
     CQVMainFrameList* list = CQVMainFrameList::GetInstance();
     RECT rect = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
-    bool useRect = false;
-    if (info->requester) {
-        if (CMainFrame* requester = list->FindFrame(info->requester)) {
-            if (requester->m_hWnd == info->requester) {
-                rect = requester->GetNewFrameRect();
-                useRect = true;
-            }
-        }
-    }
+    bool useRect = info->requester && list->GetNewFrameRect(info->requester, rect);
     CMainFrame* frame = list->CreateFrame();
     HWND window = frame->CreateEx(useRect ? &rect : nullptr);
     unsigned exitCode = 0;
@@ -220,7 +213,13 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
         list->MarkClosed(frame);
     }
     delete info;
-    list->RemoveClosedFrames();
+    size_t left = list->RemoveClosedFrames();
+    // With this option the last UI thread ends the process itself, so no forced-termination
+    // screen can show at exit.
+    if (left == 0 && (CQVSettings::GetInstance()->GetOptions().troubleFixFlag & 0x1)) {
+        DestroySingletons();
+        TerminateProcess(GetCurrentProcess(), 0);
+    }
     g_appModule.RemoveMessageLoop();
     if (SUCCEEDED(ole))
         OleUninitialize();

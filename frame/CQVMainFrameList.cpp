@@ -93,6 +93,20 @@ CMainFrame* CQVMainFrameList::FindFrame(HWND hWnd) const
     return nullptr;
 }
 
+bool CQVMainFrameList::GetNewFrameRect(HWND window, RECT& rect) const
+{
+    if (!window)
+        return false;
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (const Entry& e : m_entries) {
+        if (!e.closed && e.window == window) {
+            rect = e.frame->GetNewFrameRect();
+            return true;
+        }
+    }
+    return false;
+}
+
 CMainFrame* CQVMainFrameList::GetCurrentThreadFrame() const
 {
     DWORD thread = GetCurrentThreadId();

@@ -32,6 +32,9 @@ public:
     // the calling thread; else null.
     CMainFrame* FindFrame(HWND hWnd) const;
     CMainFrame* GetCurrentThreadFrame() const;
+    // The new-frame rectangle of the open frame whose window this is; read under the list's lock,
+    // so the frame cannot be deleted by its thread meanwhile. False when no such frame.
+    bool GetNewFrameRect(HWND window, RECT& rect) const;
     HWND GetCurrentThreadFrameWindow() const;
 
     // Deletes the calling thread's closed frames (a frame is never deleted by another thread, which

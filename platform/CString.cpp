@@ -1,5 +1,6 @@
 // CString: storage, copy-on-write and the text operations.
 #include "platform/CString.h"
+#include "platform/ModuleInstance.h"
 #include <cstdarg>
 #include <cstdlib>
 #include <cwchar>
@@ -357,7 +358,7 @@ void CString::AppendFormat(const wchar_t* format, ...)
 BOOL CString::LoadString(UINT id)
 {
     const wchar_t* s = nullptr;
-    int n = ::LoadStringW(::GetModuleHandleW(nullptr), id, (LPWSTR)&s, 0);
+    int n = ::LoadStringW(platform::ThisModule(), id, (LPWSTR)&s, 0);
     if (n <= 0 || !s) {
         Empty();
         return FALSE;

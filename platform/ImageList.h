@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
+#include "platform/ModuleInstance.h"
 
 class ImageList {
 public:
@@ -30,7 +31,7 @@ public:
     // CLR_NONE.
     BOOL CreateFromBitmap(UINT bitmapId, int cx, COLORREF mask = CLR_NONE, int grow = 4)
     {
-        Attach(::ImageList_LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(bitmapId),
+        Attach(::ImageList_LoadImageW(platform::ThisModule(), MAKEINTRESOURCEW(bitmapId),
                                       cx, grow, mask, IMAGE_BITMAP, LR_CREATEDIBSECTION));
         return m_h != nullptr;
     }

@@ -1,5 +1,6 @@
 // MultiPaneStatusBar: pane widths and their layout.
 #include "platform/MultiPaneStatusBar.h"
+#include "platform/ModuleInstance.h"
 
 std::vector<int> platform::ComputePaneEdges(const std::vector<int>& ids,
                                             const std::vector<int>& textWidths,
@@ -45,7 +46,7 @@ void platform::LayoutPaneEdges(const std::vector<int>& ids, std::vector<int>& ed
 int platform::MeasureStringResource(HWND hWnd, int id)
 {
     const wchar_t* s = nullptr;
-    int n = ::LoadStringW(::GetModuleHandleW(nullptr), (UINT)id, (LPWSTR)&s, 0);
+    int n = ::LoadStringW(platform::ThisModule(), (UINT)id, (LPWSTR)&s, 0);
     if (n <= 0 || !s)
         return 0;
     HDC dc = ::GetDC(hWnd);

@@ -2,6 +2,7 @@
 // the string resource of its id; the default pane (id 0) takes the width that is left.
 #pragma once
 #include "platform/StatusBarCtrl.h"
+#include "platform/ModuleInstance.h"
 #include "platform/WindowImpl.h"
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ public:
                 DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | SBARS_SIZEGRIP)
     {
         const wchar_t* s = nullptr;
-        int n = ::LoadStringW(::GetModuleHandleW(nullptr), textId, (LPWSTR)&s, 0);
+        int n = ::LoadStringW(platform::ThisModule(), textId, (LPWSTR)&s, 0);
         std::wstring text = n > 0 ? std::wstring(s, n) : std::wstring();
         return Create(hWndParent, text.c_str(), id, style);
     }

@@ -1,5 +1,6 @@
 // ToolBarCtrl: creation, from the tool bar resource too.
 #include "platform/ToolBarCtrl.h"
+#include "platform/ModuleInstance.h"
 
 BOOL ToolBarTemplate::Parse(const void* data, size_t size, ToolBarTemplate* out)
 {
@@ -27,7 +28,7 @@ HWND ToolBarCtrl::Create(HWND hWndParent, UINT id, DWORD style)
 
 HWND ToolBarCtrl::CreateFromResource(HWND hWndParent, UINT resourceId, UINT id, DWORD style)
 {
-    HINSTANCE inst = ::GetModuleHandleW(nullptr);
+    HINSTANCE inst = platform::ThisModule();
     HRSRC res = ::FindResourceW(inst, MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(241));
     HGLOBAL loaded = res ? ::LoadResource(inst, res) : nullptr;
     const void* data = loaded ? ::LockResource(loaded) : nullptr;

@@ -41,6 +41,13 @@ LRESULT CALLBACK ChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
 
 LRESULT CALLBACK PaneProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
+    // A pane's update map: it disables 40020 and knows nothing else.
+    if (m == GetUpdateCmdUIMessage()) {
+        if (w != 40020)
+            return 0;
+        reinterpret_cast<CCmdUI*>(l)->Enable(FALSE);
+        return 1;
+    }
     auto it = Recorders().find(h);
     if (it != Recorders().end() && m == WM_COMMAND) {
         it->second.commands.push_back(LOWORD(w));
@@ -199,6 +206,8 @@ TEST_F(CMainFrameTest, RoutesCommandsToFrameThenFocusedPaneThenActiveChild)
         {"pane declines, child gets it", hosted, 40002, -1, {40002}, {40002}},
         {"focus in the child", child, 40003, 0, {}, {40003}},
         {"disabled frame command is swallowed", hosted, ID_FILE_OPEN, 0, {}, {}},
+        {"the focused pane's state comes first", hosted, 40020, -1, {}, {}},
+        {"the pane's state does not count without the focus", child, 40020, 0, {}, {40020}},
     };
     for (const Case& c : cases) {
         Recorders()[hosted] = Recorder{{}, c.paneAnswer, false};
@@ -323,6 +332,27 @@ TEST_F(CMainFrameTest, CloseStopsAtAChildThatRefuses)
             EXPECT_TRUE(IsWindow(children[0])) << c.what;
             EXPECT_FALSE(IsWindow(children.back())) << c.what << ": children that closed stay closed";
             Recorders()[children[0]].refuseClose = false;
+        }
+    }
+}
+
+TEST_F(CMainFrameTest, ExitAllClosesEveryFrameUnlessOneRefuses)
+{
+    struct Case {
+        const char* what;
+        bool otherRefuses;
+    } cases[] = {{"all close", false}, {"the other frame refuses", true}};
+    for (const Case& c : cases) {
+        ScopedFrame<> frame;
+        ScopedFrame<> other;
+        HWND child = CreateChild(other->GetMDIClient(), c.otherRefuses);
+        SendMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0);
+        PumpMessages();
+        EXPECT_EQ(c.otherRefuses, IsWindow(other.hwnd()) != FALSE) << c.what;
+        EXPECT_EQ(c.otherRefuses, IsWindow(frame.hwnd()) != FALSE) << c.what;
+        if (c.otherRefuses) {
+            EXPECT_TRUE(IsWindowEnabled(frame.hwnd())) << c.what;
+            Recorders()[child].refuseClose = false;
         }
     }
 }

@@ -1,6 +1,7 @@
 // CQVAccelTable: a main frame's keyboard shortcuts and the accelerator tables built from them.
 #include "options/CQVAccelTable.h"
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include "core/Folders.h"
 
@@ -255,27 +256,65 @@ HRESULT CQVAccelTable::Load()
 
 HRESULT CQVAccelTable::LoadLegacy()
 {
-    // The older file's records are not read by this build: the caller falls back to the defaults.
-    return E_FAIL;
+    return LoadLegacyFile(GetSettingsFolder() + L"accelerator.dat");
 }
 
-HRESULT CQVAccelTable::LoadFile(const std::wstring& path)
+namespace {
+
+// int32 count, then count records of recordSize bytes; false for a file that cannot be read
+// whole (a truncated file would give half a table: the caller uses its fallbacks instead).
+bool ReadRecords(const std::wstring& path, size_t recordSize, std::vector<unsigned char>& bytes, size_t& count)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return E_FAIL;
+        return false;
     std::unique_ptr<void, decltype(&CloseHandle)> owner(file, &CloseHandle);
-    int32_t count = 0;
+    int32_t stored = 0;
     DWORD got = 0;
-    if (!ReadFile(file, &count, sizeof count, &got, nullptr) || got != sizeof count || count < 0)
+    if (!ReadFile(file, &stored, sizeof stored, &got, nullptr) || got != sizeof stored || stored < 0)
+        return false;
+    count = static_cast<size_t>(stored) < kMaxRecords ? static_cast<size_t>(stored) : kMaxRecords;
+    bytes.assign(count * recordSize, 0);
+    DWORD size = static_cast<DWORD>(bytes.size());
+    return !size || (ReadFile(file, bytes.data(), size, &got, nullptr) && got == size);
+}
+
+}  // namespace
+
+HRESULT CQVAccelTable::LoadFile(const std::wstring& path)
+{
+    std::vector<unsigned char> bytes;
+    size_t count = 0;
+    if (!ReadRecords(path, sizeof(CQVAccelItem), bytes, count))
         return E_FAIL;
-    size_t n = static_cast<size_t>(count) < kMaxRecords ? static_cast<size_t>(count) : kMaxRecords;
-    std::vector<CQVAccelItem> read(n);
-    DWORD bytes = static_cast<DWORD>(n * sizeof(CQVAccelItem));
-    if (n && (!ReadFile(file, read.data(), bytes, &got, nullptr) || got != bytes))
-        return E_FAIL;   // a truncated file would give half a table: use the fallbacks instead
-    m_items.insert(m_items.end(), read.begin(), read.end());
+    for (size_t i = 0; i < count; ++i) {
+        CQVAccelItem item;
+        memcpy(&item, &bytes[i * sizeof item], sizeof item);
+        m_items.push_back(item);
+    }
+    return S_OK;
+}
+
+HRESULT CQVAccelTable::LoadLegacyFile(const std::wstring& path)
+{
+    // Windows ACCEL records: fVirt, padding, key, cmd; each one a single-stroke binding.
+    const size_t recordSize = 6;
+    std::vector<unsigned char> bytes;
+    size_t count = 0;
+    if (!ReadRecords(path, recordSize, bytes, count))
+        return E_FAIL;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* r = &bytes[i * recordSize];
+        CQVAccelItem item;
+        BYTE virt = r[0];
+        item.key1 = static_cast<uint16_t>(r[2] | (r[3] << 8));
+        item.command = static_cast<int32_t>(r[4] | (r[5] << 8));
+        item.ctrl1 = (virt & FCONTROL) ? 1 : 0;
+        item.shift1 = (virt & FSHIFT) ? 1 : 0;
+        item.alt1 = (virt & FALT) ? 1 : 0;
+        m_items.push_back(item);
+    }
     return S_OK;
 }
 

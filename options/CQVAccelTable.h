@@ -47,8 +47,9 @@ public:
     // read or is malformed (nothing is appended then).
     HRESULT Load();
     HRESULT LoadFile(const std::wstring& path);
-    // The older "accelerator.dat".
+    // The older "accelerator.dat": single-stroke bindings only.
     HRESULT LoadLegacy();
+    HRESULT LoadLegacyFile(const std::wstring& path);
     void ResetToDefault() { m_items = GetDefaultAccelItems(); }
     void SetItems(const std::vector<CQVAccelItem>& items) { m_items = items; }
     const std::vector<CQVAccelItem>& GetItems() const { return m_items; }

@@ -121,6 +121,19 @@ TEST(CQVAccelTableTest, ReadsTheBindingFileAndRefusesATruncatedOne)
             EXPECT_EQ(57603, table.GetItems()[0].command);
         }
     }
+    // The older file: Windows ACCEL records of 6 bytes.
+    write({2, 0, 0, 0, FVIRTKEY | FCONTROL | FSHIFT, 0, 'S', 0, 0x03, 0xE0, FALT, 0, VK_F4, 0, 0x41, 0xE1});
+    CQVAccelTable legacy;
+    ASSERT_EQ(S_OK, legacy.LoadLegacyFile(path));
+    ASSERT_EQ(2u, legacy.GetItems().size());
+    EXPECT_EQ(57347, legacy.GetItems()[0].command);
+    EXPECT_EQ(L"Ctrl+Shift+S", legacy.GetItems()[0].GetText());
+    EXPECT_EQ(57665, legacy.GetItems()[1].command);
+    EXPECT_EQ(L"Alt+F4", legacy.GetItems()[1].GetText());
+    write({2, 0, 0, 0, FVIRTKEY, 0, 'S', 0, 0x03});
+    CQVAccelTable truncated;
+    EXPECT_EQ(E_FAIL, truncated.LoadLegacyFile(path));
+    EXPECT_TRUE(truncated.GetItems().empty());
     DeleteFileW(path.c_str());
     CQVAccelTable missing;
     EXPECT_EQ(E_FAIL, missing.LoadFile(path));

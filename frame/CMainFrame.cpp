@@ -77,7 +77,7 @@ WindowClassSpec CMainFrame::GetWindowClassSpec()
     HINSTANCE instance = g_appModule.GetResourceInstance();
     spec.icon = LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME));
     spec.iconSmall = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     return spec;
 }
 
@@ -665,6 +665,12 @@ LRESULT CMainFrame::OnClose(BOOL& handled)
 
 LRESULT CMainFrame::OnDestroy()
 {
+    // Taken off the window first: the window would destroy it again on its way out.
+    if (m_hMenu) {
+        ::SetMenu(m_hWnd, nullptr);
+        DestroyMenu(m_hMenu);
+        m_hMenu = nullptr;
+    }
     using UnregisterTouchWindowFn = BOOL(WINAPI*)(HWND);
     if (auto unregisterTouch = LookUpUser32<UnregisterTouchWindowFn>("UnregisterTouchWindow"))
         if (m_hWndMDIClient)

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 #include <shlwapi.h>
+#include "core/Utility.h"
 #include "resources/MainFrameIds.h"
-#include <shlobj.h>
 
 namespace {
 
@@ -90,34 +90,6 @@ bool ReadField(const wchar_t (&field)[QV_COPYDATA_PATH_CHARS], std::wstring& out
         return false;
     out.assign(field, end);
     return true;
-}
-
-// The target of a .lnk file; false for any other file or a shortcut that does not resolve.
-bool FollowShortcut(const std::wstring& path, std::wstring& target)
-{
-    const wchar_t* ext = PathFindExtensionW(path.c_str());
-    if (lstrcmpiW(ext, L".lnk") != 0)
-        return false;
-    HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    bool ok = false;
-    IShellLinkW* link = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link)))) {
-        IPersistFile* file = nullptr;
-        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-            wchar_t buf[MAX_PATH] = {};
-            if (SUCCEEDED(file->Load(path.c_str(), STGM_READ)) &&
-                SUCCEEDED(link->GetPath(buf, MAX_PATH, nullptr, 0)) && buf[0]) {
-                target = buf;
-                ok = true;
-            }
-            file->Release();
-        }
-        link->Release();
-    }
-    if (SUCCEEDED(init))
-        CoUninitialize();
-    return ok;
 }
 
 bool IsPlainType(const std::wstring& type)
@@ -279,7 +251,7 @@ std::wstring ResolveCommandLinePath(const std::wstring& name, const std::wstring
     if (full.empty())
         full = joined;
     std::wstring target;
-    if (FollowShortcut(full, target) && !target.empty())
+    if (lstrcmpiW(PathFindExtensionW(full.c_str()), L".lnk") == 0 && ResolveShellLink(full, target) && !target.empty())
         full = target;
     n = GetLongPathNameW(full.c_str(), nullptr, 0);
     if (n) {

@@ -1,6 +1,7 @@
 // Command-line grammar and the WM_COPYDATA records of the single-instance hand-over.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <shlobj.h>
 #include "frame/CommandLine.h"
 
 namespace {
@@ -204,6 +205,31 @@ TEST(CommandLineTest, ResolvesAgainstTheGivenFolder)
     }
     EXPECT_EQ(L"", ResolveCommandLinePath(std::wstring(300, L'a'), base));
     EXPECT_EQ(L"", ResolveCommandLinePath(L"", base));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLineTest, FollowsAShortcutToItsTarget)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring link = std::wstring(temp) + L"vemo_command_line.lnk";
+    IShellLinkW* shellLink = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                           reinterpret_cast<void**>(&shellLink))));
+    shellLink->SetPath(L"C:\\windows\\system32");
+    IPersistFile* file = nullptr;
+    ASSERT_TRUE(SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))));
+    ASSERT_TRUE(SUCCEEDED(file->Save(link.c_str(), TRUE)));
+    file->Release();
+    shellLink->Release();
+    std::wstring got = ResolveCommandLinePath(L"vemo_command_line.lnk", temp);
+    EXPECT_EQ(0, lstrcmpiW(L"C:\\windows\\system32", got.c_str())) << testing::PrintToString(got);
+    DeleteFileW(link.c_str());
+    CoUninitialize();
 }
 
 }  // namespace

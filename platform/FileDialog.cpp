@@ -1,5 +1,6 @@
 // FileDialog: running the common dialog and reading its result.
 #include "platform/FileDialog.h"
+#include "platform/CallbackException.h"
 #include "platform/ModuleInstance.h"
 #include <algorithm>
 

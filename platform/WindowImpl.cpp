@@ -1,5 +1,6 @@
 // WindowImpl: class registration, binding a window to its object, and message routing.
 #include "platform/WindowImpl.h"
+#include "platform/CallbackException.h"
 #include "platform/ModuleInstance.h"
 #include <cwchar>
 #include <map>

@@ -1,5 +1,6 @@
 // DialogImpl: the dialog procedure, modal and modeless creation, and data exchange.
 #include "platform/DialogImpl.h"
+#include "platform/CallbackException.h"
 #include "platform/ModuleInstance.h"
 #include <cerrno>
 #include <cwchar>
@@ -141,6 +142,16 @@ BOOL DialogImplRoot::DdxText(int id, std::wstring& value, BOOL save, int maxLeng
             ::SendMessageW(ctl, EM_LIMITTEXT, maxLength, 0);
         ::SetWindowTextW(ctl, value.c_str());
     }
+    return TRUE;
+}
+
+BOOL DialogImplRoot::DdxText(int id, CString& value, BOOL save, int maxLength)
+{
+    std::wstring text = value.ToStdString();
+    if (!DdxText(id, text, save, maxLength))
+        return FALSE;
+    if (save)
+        value = CString(text);
     return TRUE;
 }
 

@@ -1,12 +1,13 @@
 // CQVMenuTree: right-click menu trees, their binary records and their text exchange lines.
 #include "core/CQVMenuTree.h"
+#include "core/CQVSettings.h"
 #include "core/CustomFileIO.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-const wchar_t* const g_menuTreeContextNames[QV_RMENU_COUNT] = {L"normal", L"select", L"tab", L"grep", L"tab-margin"};
+const wchar_t* const g_menuTreeContextNames[QV_MENU_TREE_COUNT] = {L"normal", L"select", L"tab", L"grep", L"tab-margin"};
 
 namespace {
 
@@ -94,7 +95,7 @@ ReadResult ReadLevel(RecordReader& in, std::vector<CQVMenuTreeItem>& items, int3
         ReadResult r = ReadItem(in, item, depth, oldForm);
         if (r == ReadResult::End) {
             // A record cut off after its own fields keeps what it has, as the file's reader always did.
-            if (item.type >= QV_MENU_ITEM_COMMAND && item.type <= QV_MENU_ITEM_SUBMENU && items.size() < kMenuTreeMaxItems)
+            if (item.type >= QV_MENU_ROW_COMMAND && item.type <= QV_MENU_ROW_SUBMENU && items.size() < kMenuTreeMaxItems)
                 items.push_back(std::move(item));
             return ReadResult::End;
         }
@@ -107,7 +108,7 @@ ReadResult ReadItem(RecordReader& in, CQVMenuTreeItem& item, int depth, bool old
 {
     int32_t type, id, len, children;
     if (!in.Int(type) || !in.Int(id) || !in.Int(len)) return ReadResult::End;
-    bool bad = type < QV_MENU_ITEM_COMMAND || type > QV_MENU_ITEM_SUBMENU || len > kMenuTreeMaxCaption;
+    bool bad = type < QV_MENU_ROW_COMMAND || type > QV_MENU_ROW_SUBMENU || len > kMenuTreeMaxCaption;
     if (len > 0) {
         size_t bytes = oldForm ? size_t(len) : size_t(len) * 2;
         const uint8_t* p = in.Take(bytes);
@@ -120,7 +121,7 @@ ReadResult ReadItem(RecordReader& in, CQVMenuTreeItem& item, int depth, bool old
         return ReadResult::Bad;
     }
     item.type = type;
-    item.id = id;
+    item.command = id;
     if (children > 0) return ReadLevel(in, item.children, children, depth + 1, oldForm);
     return ReadResult::Ok;
 }
@@ -140,7 +141,7 @@ static std::vector<std::vector<std::wstring>> SplitExportLines(const std::vector
 void CQVMenuTreeItem::Write(std::vector<uint8_t>& out) const
 {
     PutInt(out, type);
-    PutInt(out, id);
+    PutInt(out, command);
     PutInt(out, int32_t(caption.size()));
     for (wchar_t c : caption) {
         out.push_back(uint8_t(c));
@@ -152,15 +153,36 @@ void CQVMenuTreeItem::Write(std::vector<uint8_t>& out) const
 
 void CQVMenuTreeItem::WriteText(std::vector<std::wstring>& lines, const std::function<std::wstring(int32_t)>& captionOf) const
 {
-    if (type == QV_MENU_ITEM_COMMAND) lines.push_back(L";" + (captionOf ? captionOf(id) : std::wstring()));
-    lines.push_back(std::to_wstring(type) + L"\t" + std::to_wstring(id) + L"\t" + caption);
-    if (type == QV_MENU_ITEM_SUBMENU) {
+    if (type == QV_MENU_ROW_COMMAND) lines.push_back(L";" + (captionOf ? captionOf(command) : std::wstring()));
+    lines.push_back(std::to_wstring(type) + L"\t" + std::to_wstring(command) + L"\t" + caption);
+    if (type == QV_MENU_ROW_SUBMENU) {
         for (const auto& c : children) c.WriteText(lines, captionOf);
         lines.push_back(L"-1");
     }
 }
 
 // ---- CQVMenuTree ----
+
+namespace {
+
+// Built-in tables nest two levels; the bound keeps a malformed table from recursing forever.
+void LoadRows(std::vector<CQVMenuTreeItem>& items, const QV_DEFAULT_MENU_ROW* table, int depth)
+{
+    items.clear();
+    if (!table || depth >= kMenuTreeMaxDepth) return;
+    for (size_t i = 0; i < kMenuTreeMaxItems && table[i].type != QV_MENU_ROW_END; ++i) {
+        CQVMenuTreeItem item(table[i].type, table[i].command, table[i].caption ? table[i].caption : L"");
+        LoadRows(item.children, table[i].child, depth + 1);
+        items.push_back(std::move(item));
+    }
+}
+
+}  // namespace
+
+void CQVMenuTree::LoadDefaults(const QV_DEFAULT_MENU_ROW* table)
+{
+    LoadRows(items, table, 0);
+}
 
 CQVMenuTree::~CQVMenuTree()
 {
@@ -207,7 +229,7 @@ void SkipTextLevel(const std::vector<std::vector<std::wstring>>& lines, size_t& 
         if (f.empty() || f[0].starts_with(L";")) continue;
         if (f.size() == 1)
             --open;
-        else if (ParseDecimal(f[0]) == QV_MENU_ITEM_SUBMENU)
+        else if (ParseDecimal(f[0]) == QV_MENU_ROW_SUBMENU)
             ++open;
     }
 }
@@ -220,7 +242,7 @@ void ReadTextLevel(const std::vector<std::vector<std::wstring>>& lines, size_t& 
         if (f.empty() || f[0].starts_with(L";")) continue;
         if (f.size() == 1) return;
         CQVMenuTreeItem item(ParseDecimal(f[0]), ParseDecimal(f[1]), f.size() > 2 ? f[2] : std::wstring());
-        if (item.type == QV_MENU_ITEM_SUBMENU) {
+        if (item.type == QV_MENU_ROW_SUBMENU) {
             if (depth + 1 >= kMenuTreeMaxDepth)
                 SkipTextLevel(lines, line);
             else
@@ -248,7 +270,7 @@ void CQVMenuTree::WriteText(std::vector<std::wstring>& lines, const std::functio
 void ParseMenuFile(const std::vector<uint8_t>& data, bool oldForm, CQVMenuTrees& trees, const CQVMenuTrees& builtIn)
 {
     size_t pos = 0;
-    for (int t = 0; t < QV_RMENU_COUNT; ++t) {
+    for (int t = 0; t < QV_MENU_TREE_COUNT; ++t) {
         if (!trees[t].Read(data, pos, oldForm)) trees[t] = builtIn[t];
     }
 }
@@ -272,7 +294,7 @@ std::vector<std::wstring> FormatMenuExport(const CQVMenuTrees& trees, const std:
 {
     std::vector<std::wstring> lines;
     lines.push_back(std::wstring(kMenuExportTag) + L"\t1");
-    for (int t = 0; t < QV_RMENU_COUNT; ++t) {
+    for (int t = 0; t < QV_MENU_TREE_COUNT; ++t) {
         lines.push_back(std::wstring(L";RMenu\t") + g_menuTreeContextNames[t]);
         trees[t].WriteText(lines, captionOf);
         lines.push_back(L"-1");
@@ -285,13 +307,13 @@ bool ParseMenuExport(const std::vector<std::wstring>& text, CQVMenuTrees& trees)
 {
     auto lines = SplitExportLines(text);
     if (lines.empty() || lines[0].size() != 2 || lines[0][0] != kMenuExportTag || lines[0][1] != L"1") return false;
-    CQVMenuTree read[QV_RMENU_COUNT];
+    CQVMenuTrees read;
     size_t line = 1;
-    for (int t = 0; t < QV_RMENU_COUNT && line < lines.size(); ++t) {
+    for (int t = 0; t < QV_MENU_TREE_COUNT && line < lines.size(); ++t) {
         ++line;  // the ";RMenu" line, or the empty line after the previous tree
         read[t].ReadText(lines, line);
     }
-    for (int t = 0; t < QV_RMENU_COUNT; ++t) trees[t] = std::move(read[t]);
+    for (int t = 0; t < QV_MENU_TREE_COUNT; ++t) trees[t] = std::move(read[t]);
     return true;
 }
 
@@ -350,9 +372,9 @@ HMENU BuildPopup(std::vector<CQVMenuTreeItem>& items, const MenuSources& src)
     for (auto& item : items) {
         item.popup = nullptr;
         bool ok = true;
-        if (item.type == QV_MENU_ITEM_SEPARATOR) {
+        if (item.type == QV_MENU_ROW_SEPARATOR) {
             ok = InsertMenuW(popup, pos, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
-        } else if (item.type == QV_MENU_ITEM_SUBMENU) {
+        } else if (item.type == QV_MENU_ROW_SUBMENU) {
             item.popup = BuildPopup(item.children, src);
             ok = item.popup && InsertMenuW(popup, pos, MF_BYPOSITION | MF_STRING | MF_POPUP,
                                            reinterpret_cast<UINT_PTR>(item.popup), item.caption.c_str());
@@ -364,27 +386,27 @@ HMENU BuildPopup(std::vector<CQVMenuTreeItem>& items, const MenuSources& src)
             } else if (item.popup) {
                 DestroyMenu(item.popup);
             }
-        } else if (item.id >= kFirstMacroCommand && item.id <= kLastMacroCommand) {
-            std::wstring text = GetMacroCommandCaption(item.id);
-            ok = InsertMenuW(popup, pos, MF_BYPOSITION | MF_STRING, UINT_PTR(item.id), text.c_str());
-        } else if (std::find(std::begin(kListCommands), std::end(kListCommands), item.id) != std::end(kListCommands)) {
+        } else if (item.command >= kFirstMacroCommand && item.command <= kLastMacroCommand) {
+            std::wstring text = GetMacroCommandCaption(item.command);
+            ok = InsertMenuW(popup, pos, MF_BYPOSITION | MF_STRING, UINT_PTR(item.command), text.c_str());
+        } else if (std::find(std::begin(kListCommands), std::end(kListCommands), item.command) != std::end(kListCommands)) {
             // A popup item's id is its submenu handle; the owner finds it by the handle of the
             // item's popup, so the command id is given through the item info afterwards.
-            std::wstring text = src.extra.Text(item.id);
+            std::wstring text = src.extra.Text(item.command);
             item.popup = BuildPopup(item.children, src);
             ok = item.popup && InsertMenuW(popup, pos, MF_BYPOSITION | MF_STRING | MF_POPUP,
                                            reinterpret_cast<UINT_PTR>(item.popup), text.c_str());
             if (ok) {
                 MENUITEMINFOW mii{sizeof(mii)};
                 mii.fMask = MIIM_ID;
-                mii.wID = UINT(item.id);
+                mii.wID = UINT(item.command);
                 SetMenuItemInfoW(popup, pos, TRUE, &mii);
             } else if (item.popup) {
                 DestroyMenu(item.popup);
             }
         } else {
-            std::wstring text = src.main.Text(item.id);
-            ok = InsertMenuW(popup, pos, MF_BYPOSITION | MF_STRING, UINT_PTR(item.id), text.c_str());
+            std::wstring text = src.main.Text(item.command);
+            ok = InsertMenuW(popup, pos, MF_BYPOSITION | MF_STRING, UINT_PTR(item.command), text.c_str());
         }
         if (!ok) item.popup = nullptr;
         if (ok) ++pos;
@@ -404,6 +426,5 @@ HMENU CQVMenuTree::CreateMenu()
 
 std::wstring GetMacroCommandCaption(int32_t id)
 {
-    (void)id;
-    return MacroCaptionFromPath(std::wstring());
+    return MacroCaptionFromPath(CQVSettings::GetInstance()->GetCommandFile(id));
 }

@@ -5,24 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <array>
 #include <vector>
 
-enum : int32_t {
-    QV_MENU_ITEM_NONE = -1,  // not read yet
-    QV_MENU_ITEM_COMMAND = 0,
-    QV_MENU_ITEM_SEPARATOR = 1,
-    QV_MENU_ITEM_SUBMENU = 2,
-};
+#include "core/DefaultTables.h"
 
-// The five menus of an option set, by index.
-enum : int {
-    QV_RMENU_NORMAL = 0,
-    QV_RMENU_SELECT = 1,
-    QV_RMENU_TAB = 2,
-    QV_RMENU_GREP = 3,
-    QV_RMENU_TAB_MARGIN = 4,
-    QV_RMENU_COUNT = 5,
-};
+// Item types are those of the built-in rows: QV_MENU_ROW_COMMAND, _SEPARATOR, _SUBMENU, and
+// QV_MENU_ROW_END for an item not read yet. The five trees, by index: "normal", "select",
+// "tab", "grep", "tab-margin".
 
 // Limits for what a damaged file can make us build. Real menus are a few levels deep and a
 // few dozen items wide; anything past these is dropped while the rest of the file is read.
@@ -34,14 +24,15 @@ constexpr size_t kMenuFileMaxBytes = 16u << 20;  // a larger menu file is refuse
 class CQVMenuTreeItem {
 public:
     CQVMenuTreeItem() = default;
-    CQVMenuTreeItem(int32_t type, int32_t id, std::wstring caption = std::wstring())
-        : type(type), id(id), caption(std::move(caption)) {}
+    CQVMenuTreeItem(int32_t type, int32_t command, std::wstring caption = std::wstring())
+        : type(type), command(command), caption(std::move(caption)) {}
     // A copy takes the items, never the menu handle: that belongs to the tree that built it.
-    CQVMenuTreeItem(const CQVMenuTreeItem& o) : type(o.type), id(o.id), caption(o.caption), children(o.children) {}
+    CQVMenuTreeItem(const CQVMenuTreeItem& o)
+        : type(o.type), command(o.command), caption(o.caption), children(o.children) {}
     CQVMenuTreeItem& operator=(const CQVMenuTreeItem& o)
     {
         type = o.type;
-        id = o.id;
+        command = o.command;
         caption = o.caption;
         children = o.children;
         popup = nullptr;
@@ -52,7 +43,7 @@ public:
 
     bool operator==(const CQVMenuTreeItem& o) const
     {
-        return type == o.type && id == o.id && caption == o.caption && children == o.children;
+        return type == o.type && command == o.command && caption == o.caption && children == o.children;
     }
 
     // Binary record, as in "MenuW.dat" (UTF-16 caption, length in units).
@@ -60,9 +51,9 @@ public:
     // Text record of the exchange file; caption(id) names a command in a comment line.
     void WriteText(std::vector<std::wstring>& lines, const std::function<std::wstring(int32_t)>& caption) const;
 
-    int32_t type = QV_MENU_ITEM_NONE;
-    int32_t id = 0;
-    std::wstring caption;
+    int32_t type = QV_MENU_ROW_END;
+    int32_t command = 0;      // for a submenu whatever was stored, commonly 0
+    std::wstring caption;     // shown for submenus only
     std::vector<CQVMenuTreeItem> children;
     // Built by CQVMenuTree::CreateMenu and attached to the parent popup, which destroys it
     // (DestroyMenu is recursive), so the item only refers to it.
@@ -84,6 +75,9 @@ public:
 
     bool operator==(const CQVMenuTree& o) const { return items == o.items; }
 
+    // Builds the tree from a built-in table; at most 999 rows per level are taken.
+    void LoadDefaults(const QV_DEFAULT_MENU_ROW* table);
+
     // Parses the records of one tree (its count, then the items) from a file image at offset
     // pos, moving pos past them. False when the count itself cannot be read: the caller then
     // takes the built-in tree. A truncated or damaged item ends or skips only what it spoils.
@@ -104,10 +98,10 @@ private:
     HMENU m_popup = nullptr;
 };
 
-using CQVMenuTrees = CQVMenuTree[QV_RMENU_COUNT];
+using CQVMenuTrees = std::array<CQVMenuTree, QV_MENU_TREE_COUNT>;
 
 // Context names of the exchange file, by tree index.
-extern const wchar_t* const g_menuTreeContextNames[QV_RMENU_COUNT];
+extern const wchar_t* const g_menuTreeContextNames[QV_MENU_TREE_COUNT];
 
 // Whole menu files. ReadMenuFile gives false (trees untouched) when the file cannot be
 // opened or is too large; a tree whose count cannot be read takes the given built-in tree.

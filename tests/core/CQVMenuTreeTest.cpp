@@ -6,11 +6,11 @@
 
 namespace {
 
-CQVMenuTreeItem Cmd(int32_t id) { return CQVMenuTreeItem(QV_MENU_ITEM_COMMAND, id); }
-CQVMenuTreeItem Sep() { return CQVMenuTreeItem(QV_MENU_ITEM_SEPARATOR, 0); }
+CQVMenuTreeItem Cmd(int32_t id) { return CQVMenuTreeItem(QV_MENU_ROW_COMMAND, id); }
+CQVMenuTreeItem Sep() { return CQVMenuTreeItem(QV_MENU_ROW_SEPARATOR, 0); }
 CQVMenuTreeItem Sub(const wchar_t* caption, std::vector<CQVMenuTreeItem> children)
 {
-    CQVMenuTreeItem i(QV_MENU_ITEM_SUBMENU, 0, caption);
+    CQVMenuTreeItem i(QV_MENU_ROW_SUBMENU, 0, caption);
     i.children = std::move(children);
     return i;
 }
@@ -26,12 +26,12 @@ void MakeSample(CQVMenuTrees& t)
 
 void MakeBuiltIn(CQVMenuTrees& t)
 {
-    for (int i = 0; i < QV_RMENU_COUNT; ++i) t[i].items = {Cmd(40000 + i)};
+    for (int i = 0; i < QV_MENU_TREE_COUNT; ++i) t[i].items = {Cmd(40000 + i)};
 }
 
 void ExpectSame(const CQVMenuTrees& a, const CQVMenuTrees& b)
 {
-    for (int i = 0; i < QV_RMENU_COUNT; ++i) EXPECT_TRUE(a[i] == b[i]) << "tree " << i;
+    for (int i = 0; i < QV_MENU_TREE_COUNT; ++i) EXPECT_TRUE(a[i] == b[i]) << "tree " << i;
 }
 
 // Little-endian builder for hand-made (and damaged) files.
@@ -76,9 +76,9 @@ TEST(CQVMenuTree, OlderFormCaptionsAreCodePage932)
     ASSERT_EQ(out[0].items.size(), 1u);
     EXPECT_EQ(out[0].items[0].caption, L"変換");
     ASSERT_EQ(out[0].items[0].children.size(), 1u);
-    EXPECT_EQ(out[0].items[0].children[0].id, 33136);
+    EXPECT_EQ(out[0].items[0].children[0].command, 33136);
     // The other four trees had no count: they are the built-in ones.
-    for (int i = 1; i < QV_RMENU_COUNT; ++i) EXPECT_TRUE(out[i] == builtIn[i]);
+    for (int i = 1; i < QV_MENU_TREE_COUNT; ++i) EXPECT_TRUE(out[i] == builtIn[i]);
 }
 
 TEST(CQVMenuTree, DamagedFilesKeepTheGoodRecords)
@@ -107,13 +107,13 @@ TEST(CQVMenuTree, DamagedFilesKeepTheGoodRecords)
         CQVMenuTrees out, builtIn;
         MakeBuiltIn(builtIn);
         ParseMenuFile(c.data.v, false, out, builtIn);
-        for (int t = 0; t < QV_RMENU_COUNT; ++t) {
+        for (int t = 0; t < QV_MENU_TREE_COUNT; ++t) {
             if (c.ids[t] == std::vector<int32_t>{-1}) {
                 EXPECT_TRUE(out[t] == builtIn[t]) << c.name << " tree " << t;
                 continue;
             }
             std::vector<int32_t> got;
-            for (auto& i : out[t].items) got.push_back(i.id);
+            for (auto& i : out[t].items) got.push_back(i.command);
             EXPECT_EQ(got, c.ids[t]) << c.name << " tree " << t;
         }
     }
@@ -138,7 +138,7 @@ TEST(CQVMenuTree, DeepNestingIsCutWithoutLosingLaterTrees)
         ++levels;
     EXPECT_LE(levels, kMenuTreeMaxDepth);
     ASSERT_EQ(out[1].items.size(), 1u);
-    EXPECT_EQ(out[1].items[0].id, 777);
+    EXPECT_EQ(out[1].items[0].command, 777);
 }
 
 TEST(CQVMenuTree, ExportImportRoundTrip)
@@ -187,7 +187,7 @@ TEST(CQVMenuTree, ImportTable)
             EXPECT_EQ(t[2].items.size(), 1u) << c.name << ": a refused file changes nothing";
             continue;
         }
-        for (int i = 0; i < QV_RMENU_COUNT; ++i) EXPECT_EQ(t[i].items.size(), c.counts[i]) << c.name << " tree " << i;
+        for (int i = 0; i < QV_MENU_TREE_COUNT; ++i) EXPECT_EQ(t[i].items.size(), c.counts[i]) << c.name << " tree " << i;
     }
 }
 
@@ -201,7 +201,7 @@ TEST(CQVMenuTree, DeeplyNestedImportIsCut)
     CQVMenuTrees t;
     ASSERT_TRUE(ParseMenuExport(lines, t));
     ASSERT_EQ(t[0].items.size(), 2u);
-    EXPECT_EQ(t[0].items[1].id, 8);
+    EXPECT_EQ(t[0].items[1].command, 8);
 }
 
 TEST(CQVMenuTree, MacroCaptionIsTheFileName)

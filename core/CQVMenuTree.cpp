@@ -2,6 +2,7 @@
 #include "core/CQVMenuTree.h"
 #include "core/CQVSettings.h"
 #include "core/CustomFileIO.h"
+#include "core/IniDialect.h"
 
 #include <algorithm>
 #include <cstring>
@@ -229,7 +230,7 @@ void SkipTextLevel(const std::vector<std::vector<std::wstring>>& lines, size_t& 
         if (f.empty() || f[0].starts_with(L";")) continue;
         if (f.size() == 1)
             --open;
-        else if (ParseDecimal(f[0]) == QV_MENU_ROW_SUBMENU)
+        else if (ParseIniInt(f[0].c_str()) == QV_MENU_ROW_SUBMENU)
             ++open;
     }
 }
@@ -241,7 +242,7 @@ void ReadTextLevel(const std::vector<std::vector<std::wstring>>& lines, size_t& 
         const auto& f = lines[line++];
         if (f.empty() || f[0].starts_with(L";")) continue;
         if (f.size() == 1) return;
-        CQVMenuTreeItem item(ParseDecimal(f[0]), ParseDecimal(f[1]), f.size() > 2 ? f[2] : std::wstring());
+        CQVMenuTreeItem item(ParseIniInt(f[0].c_str()), ParseIniInt(f[1].c_str()), f.size() > 2 ? f[2] : std::wstring());
         if (item.type == QV_MENU_ROW_SUBMENU) {
             if (depth + 1 >= kMenuTreeMaxDepth)
                 SkipTextLevel(lines, line);
@@ -427,4 +428,19 @@ HMENU CQVMenuTree::CreateMenu()
 std::wstring GetMacroCommandCaption(int32_t id)
 {
     return MacroCaptionFromPath(CQVSettings::GetInstance()->GetCommandFile(id));
+}
+
+std::wstring TrimMenuCaption(const std::wstring& text)
+{
+    std::wstring out;
+    for (wchar_t c : text.substr(0, text.find(L'('))) {
+        if (c != L'&') out += c;
+    }
+    return out;
+}
+
+std::wstring GetMainMenuCommandCaption(int32_t id)
+{
+    LoadedMenu menu(130);
+    return TrimMenuCaption(menu.Text(id));
 }

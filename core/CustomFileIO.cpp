@@ -174,22 +174,6 @@ bool WriteTextLinesCp932(const std::wstring& path, const std::vector<std::wstrin
     return ReplaceFileContents(path, bytes.data(), bytes.size());
 }
 
-int32_t ParseDecimal(const std::wstring& s)
-{
-    size_t i = 0;
-    while (i < s.size() && (s[i] == L' ' || s[i] == L'\t')) ++i;
-    bool neg = false;
-    if (i < s.size() && (s[i] == L'-' || s[i] == L'+')) neg = s[i++] == L'-';
-    int64_t v = 0;
-    for (; i < s.size() && s[i] >= L'0' && s[i] <= L'9'; ++i) {
-        v = v * 10 + (s[i] - L'0');
-        if (v > int64_t(INT32_MAX) + 1) v = int64_t(INT32_MAX) + 1;
-    }
-    if (neg) v = -v;
-    if (v > INT32_MAX) v = INT32_MAX;
-    return int32_t(v);
-}
-
 std::vector<std::wstring> SplitTabFields(const std::wstring& s)
 {
     std::vector<std::wstring> f;

@@ -25,10 +25,6 @@ std::vector<std::wstring> DecodeTextLines(const std::vector<uint8_t>& data);
 bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines);
 bool WriteTextLinesCp932(const std::wstring& path, const std::vector<std::wstring>& lines);
 
-// Decimal number as the settings files hold it: blanks, sign, digits; no digits gives 0;
-// values beyond 32 bits saturate.
-int32_t ParseDecimal(const std::wstring& s);
-
 // Tab-separated fields of a line: empty pieces inside are kept, a trailing empty piece is
 // not, and an empty line has no fields.
 std::vector<std::wstring> SplitTabFields(const std::wstring& s);

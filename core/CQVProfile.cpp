@@ -271,11 +271,23 @@ QV_PROFILE_FILE* CQVProfile::Find(const std::wstring& path)
 
 QV_PROFILE_FILE* CQVProfile::Load(const std::wstring& path)
 {
-    if (QV_PROFILE_FILE* file = Find(path))
+    if (QV_PROFILE_FILE* file = Find(path)) {
+        if (file->readFailed)
+            MergeFromDisk(path, *file);
         return file;
+    }
     std::string bytes;
-    if (ReadWholeFile(path, bytes) != DiskRead::ok)
+    switch (ReadWholeFile(path, bytes)) {
+    case DiskRead::ok:
+        m_unreadable.erase(path);
+        break;
+    case DiskRead::missing:
+        m_unreadable.erase(path);
         return nullptr;
+    case DiskRead::unreadable:
+        m_unreadable.insert(path);
+        return nullptr;
+    }
     QV_PROFILE_FILE file;
     if (!ParseIniText(DecodeIniBytes(bytes), file.sections))
         return nullptr;
@@ -283,9 +295,38 @@ QV_PROFILE_FILE* CQVProfile::Load(const std::wstring& path)
     return &(m_files[path] = std::move(file));
 }
 
+// Reads the file under a record that writers built while it was unreadable: what was written
+// wins key by key (and list by list), everything else comes from the disk. False while the
+// file still cannot be read.
+bool CQVProfile::MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file)
+{
+    std::string bytes;
+    DiskRead read = ReadWholeFile(path, bytes);
+    if (read == DiskRead::unreadable)
+        return false;
+    std::map<std::wstring, QV_PROFILE_SECTION> disk;
+    if (read == DiskRead::ok)
+        ParseIniText(DecodeIniBytes(bytes), disk);
+    for (auto& [name, section] : file.sections) {
+        QV_PROFILE_SECTION& merged = disk[name];
+        for (auto& [key, value] : section.keys)
+            merged.keys[key] = std::move(value);
+        if (!section.list.empty())
+            merged.list = std::move(section.list);
+    }
+    file.sections = std::move(disk);
+    file.readFailed = false;
+    file.readFromDisk = read == DiskRead::ok;
+    m_unreadable.erase(path);
+    return true;
+}
+
 QV_PROFILE_FILE& CQVProfile::Record(const std::wstring& path)
 {
-    return m_files[path];
+    auto [it, created] = m_files.try_emplace(path);
+    if (created)
+        it->second.readFailed = m_unreadable.count(path) != 0;
+    return it->second;
 }
 
 const std::wstring* CQVProfile::Value(const wchar_t* section, const wchar_t* key, const wchar_t* path)
@@ -471,18 +512,19 @@ bool CQVProfile::Save(const std::wstring& path, QV_PROFILE_FILE& file)
 {
     if (!file.changed)
         return true;
+    if (file.readFailed && !MergeFromDisk(path, file))
+        return false;
+    if (!file.readFromDisk) {
+        // Built by writes alone: a file that exists but cannot be read now is not replaced.
+        std::string bytes;
+        if (ReadWholeFile(path, bytes) == DiskRead::unreadable)
+            return false;
+    }
     if (file.sections.empty()) {
         if (!DeleteFileW(path.c_str()) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
             return false;
         file.changed = 0;
         return true;
-    }
-    if (!file.readFromDisk) {
-        // This record was built by writes alone. If a file exists that could not be read (locked,
-        // damaged, too large), replacing it with these few keys would lose the user's settings.
-        std::string bytes;
-        if (ReadWholeFile(path, bytes) == DiskRead::unreadable)
-            return false;
     }
     if (!ReplaceFileContent(path, EncodeIniText(FormatIniText(file.sections))))
         return false;

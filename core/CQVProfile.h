@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,10 +61,12 @@ public:
 private:
     QV_PROFILE_FILE* Find(const std::wstring& path);
     QV_PROFILE_FILE* Load(const std::wstring& path);
+    bool MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file);
     QV_PROFILE_FILE& Record(const std::wstring& path);
     const std::wstring* Value(const wchar_t* section, const wchar_t* key, const wchar_t* path);
     bool Save(const std::wstring& path, QV_PROFILE_FILE& file);
 
     CRITICAL_SECTION m_cs;
     std::map<std::wstring, QV_PROFILE_FILE> m_files;  // by path, exactly as the callers spell it
+    std::set<std::wstring> m_unreadable;  // paths whose last read found a file it could not read
 };

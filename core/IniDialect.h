@@ -19,9 +19,13 @@ struct QV_PROFILE_SECTION {
 struct QV_PROFILE_FILE {
     std::map<std::wstring, QV_PROFILE_SECTION> sections;
     int changed = 0;  // 1 while the cache holds changes the disk has not seen
-    // True when the sections came from the disk (or the disk had no file). A record a writer
-    // created without a successful read must not replace a file that exists but is unreadable.
+    // True when the sections came from the disk. A record that writers built alone is checked
+    // against the disk before it replaces a file.
     bool readFromDisk = false;
+    // The file existed but could not be read (locked, damaged, too large) when this record was
+    // made: its content is merged under the writes once it can be read, and until then it is
+    // never replaced by the writes alone.
+    bool readFailed = false;
 };
 
 // Parses the text of a file. Returns false when the text holds no section at all (such a file

@@ -1,0 +1,53 @@
+// CQVFixedAllocator: one size class of the small-object pool, a growable array of chunks of
+// blocks of one size.
+#pragma once
+#include "core/MemBlock.h"
+#include <cstddef>
+#include <cstdint>
+
+// Invariant: at most one chunk is wholly free, and when there is one it is the last chunk of
+// the array. A size class keeps at least one chunk until it is destroyed.
+// Not locked: the pool's critical section guards every call.
+class CQVFixedAllocator {
+public:
+    static constexpr int32_t kInitialChunkCapacity = 8;
+    static constexpr size_t kDefaultChunkBytes = 8192;
+
+    CQVFixedAllocator() = default;
+    ~CQVFixedAllocator();
+    CQVFixedAllocator(const CQVFixedAllocator&) = delete;
+    CQVFixedAllocator& operator=(const CQVFixedAllocator&) = delete;
+
+    // Sets up the class with its first chunk. count 0 takes 8192 / size blocks a chunk, at most
+    // 255; sizes below 4 never take more than 255 (their links are one byte).
+    void Init(uint8_t size, uint16_t count, CQVSmallObjectPool* pool = nullptr);
+    void* Allocate();
+    // Returns a block; a block that lies in none of the chunks (or not on a block boundary)
+    // is ignored.
+    void Deallocate(void* block);
+
+    uint8_t GetBlockSize() const { return m_nBlockSize; }
+    uint16_t GetBlocksPerChunk() const { return m_nBlocksPerChunk; }
+    uint16_t GetRequestedBlocksPerChunk() const { return m_nRequestedBlocks; }
+    int32_t GetChunkCount() const { return m_nChunkCount; }
+    int32_t GetChunkCapacity() const { return m_nChunkCapacity; }
+    const MemBlock& GetChunk(int32_t i) const { return m_pChunks[i]; }
+    int32_t GetLastAllocChunk() const { return m_nLastAlloc; }
+    int32_t GetLastFreeChunk() const { return m_nLastFree; }
+    size_t GetChunkBytes() const { return size_t(m_nBlockSize) * m_nBlocksPerChunk; }
+
+private:
+    void NewChunkArray(int32_t capacity);
+    void* AllocateFromNewChunk();
+    int32_t FindChunk(const void* block) const;
+
+    MemBlock* m_pChunks = nullptr;   // m_nChunkCapacity records (MemBlock or MemBlockW)
+    int32_t m_nChunkCount = 0;
+    int32_t m_nChunkCapacity = 0;
+    uint8_t m_nBlockSize = 0;
+    uint16_t m_nBlocksPerChunk = 0;
+    int32_t m_nLastAlloc = 0;        // chunk last allocated from
+    int32_t m_nLastFree = 0;         // chunk last freed into
+    uint16_t m_nRequestedBlocks = 0; // as asked at creation, 0 = default
+    CQVSmallObjectPool* m_pPool = nullptr;  // image cache of the owning pool, or null
+};

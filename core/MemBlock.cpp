@@ -1,0 +1,75 @@
+// Chunks of the small-object pool: free-list set-up, block hand-out and return.
+#include "core/MemBlock.h"
+#include "core/SmallObjectPool.h"
+#include <cstring>
+#include <new>
+
+void MemBlock::Init(size_t size, uint16_t count, CQVSmallObjectPool*)
+{
+    pMemory = static_cast<uint8_t*>(::operator new(size * count));
+    nFreeCount = count;
+    nFirstFree = 0;
+    // The last block links to count, which is never followed.
+    for (uint16_t i = 0; i < count; ++i)
+        pMemory[i * size] = uint8_t(i + 1);
+}
+
+void MemBlock::Release()
+{
+    ::operator delete(pMemory);
+    pMemory = nullptr;
+    nFirstFree = 0;
+    nFreeCount = 0;
+}
+
+void* MemBlock::Allocate(size_t size)
+{
+    uint8_t* block = pMemory + nFirstFree * size;
+    nFirstFree = *block;
+    --nFreeCount;
+    return block;
+}
+
+void MemBlock::Deallocate(void* block, size_t size)
+{
+    auto* b = static_cast<uint8_t*>(block);
+    *b = uint8_t(nFirstFree);
+    ++nFreeCount;
+    nFirstFree = uint16_t((b - pMemory) / size);
+}
+
+void MemBlockW::Init(size_t size, uint16_t count, CQVSmallObjectPool* pool)
+{
+    const size_t bytes = size * count;
+    pMemory = static_cast<uint8_t*>(::operator new(bytes));
+    nFreeCount = count;
+    nFirstFree = 0;
+    // A ready-made image saves writing one link per block.
+    if (const void* image = pool ? pool->FindImage(uint8_t(size), count) : nullptr) {
+        std::memcpy(pMemory, image, bytes);
+        return;
+    }
+    // The link may be unaligned when the block size is odd.
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint16_t next = uint16_t(i + 1);
+        std::memcpy(pMemory + i * size, &next, sizeof next);
+    }
+    if (pool)
+        pool->StoreImage(uint8_t(size), count, pMemory);
+}
+
+void* MemBlockW::Allocate(size_t size)
+{
+    uint8_t* block = pMemory + nFirstFree * size;
+    std::memcpy(&nFirstFree, block, sizeof nFirstFree);
+    --nFreeCount;
+    return block;
+}
+
+void MemBlockW::Deallocate(void* block, size_t size)
+{
+    auto* b = static_cast<uint8_t*>(block);
+    std::memcpy(b, &nFirstFree, sizeof nFirstFree);
+    ++nFreeCount;
+    nFirstFree = uint16_t((b - pMemory) / size);
+}

@@ -1,0 +1,176 @@
+// Document lines: pooled text buffers kept terminated by LF and NUL, and the line-pointer vector.
+#include "document/CQVLine.h"
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <new>
+
+const wchar_t* const g_aszEolText[QV_EOL_COUNT] = {L"", L"\r\n", L"\n\r", L"\n", L"\r"};
+const int32_t g_anEolLength[QV_EOL_COUNT] = {0, 2, 2, 1, 1};
+
+namespace {
+// Layout caches only compare stamps for equality, so a relaxed counter is enough; it must
+// still be atomic because loader, editing and highlight threads all change lines.
+std::atomic<int32_t> s_nChangeCounter{0};
+
+size_t TextBytes(uint32_t capacity) { return (size_t(capacity) + 2) * sizeof(wchar_t); }
+
+wchar_t* AllocText(uint32_t capacity)
+{
+    if (capacity > CQVLine::kMaxCapacity)
+        throw std::bad_alloc();
+    return static_cast<wchar_t*>(AllocPoolBlock(TextBytes(capacity)));
+}
+}  // namespace
+
+int32_t CQVLine::NextStamp()
+{
+    return s_nChangeCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+CQVLine::CQVLine(const wchar_t* text, uint32_t length, int32_t eol)
+    : m_nCapacity(0), m_nLength(0), m_pText(nullptr), m_nFlags(0), m_nStamp(0),
+      m_nColumnCount(kColumnCountUnset), m_pAttributes(nullptr), m_nParserState(0), m_nEol(eol)
+{
+    if (!text)
+        length = 0;
+    // Sized to the text (rounded to an even count, so the block stays 4-byte sized): a loaded
+    // file of short lines must not cost a full edit buffer per line.
+    m_nCapacity = length + (length & 1u);
+    m_pText = AllocText(m_nCapacity);
+    if (length)
+        std::memcpy(m_pText, text, length * sizeof(wchar_t));
+    m_nLength = length;
+    Terminate();
+}
+
+CQVLine::~CQVLine()
+{
+    FreePoolBlock(m_pText, TextBytes(m_nCapacity));
+    if (m_pAttributes)
+        FreePoolBlock(m_pAttributes, m_nCapacity);
+}
+
+uint8_t* CQVLine::EnsureAttributes()
+{
+    if (!m_pAttributes && m_nCapacity) {
+        m_pAttributes = static_cast<uint8_t*>(AllocPoolBlock(m_nCapacity));
+        std::memset(m_pAttributes, 0, m_nCapacity);
+    }
+    return m_pAttributes;
+}
+
+void CQVLine::Grow(uint32_t needed, bool keepAttributes)
+{
+    // Callers keep needed within kMaxCapacity; doubling stops there.
+    const uint32_t capacity =
+        uint32_t(std::min<uint64_t>(std::max<uint64_t>(uint64_t(m_nCapacity) * 2, needed), kMaxCapacity));
+    wchar_t* text = AllocText(capacity);
+    uint8_t* attributes = nullptr;
+    if (m_pAttributes && (keepAttributes || (m_nFlags & QV_LINE_PARSED))) {
+        try {
+            attributes = static_cast<uint8_t*>(AllocPoolBlock(capacity));
+        } catch (...) {
+            FreePoolBlock(text, TextBytes(capacity));
+            throw;
+        }
+        if (keepAttributes)
+            std::memcpy(attributes, m_pAttributes, m_nLength);
+    }
+    std::memcpy(text, m_pText, TextBytes(m_nLength));  // text with its LF and NUL
+    FreePoolBlock(m_pText, TextBytes(m_nCapacity));
+    if (m_pAttributes)
+        FreePoolBlock(m_pAttributes, m_nCapacity);
+    m_pText = text;
+    m_pAttributes = attributes;
+    m_nCapacity = capacity;
+}
+
+bool CQVLine::Insert(uint32_t column, const wchar_t* text, uint32_t count)
+{
+    if (column > m_nLength || (count && !text))
+        return false;
+    if (count == 0)
+        return true;
+    const uint64_t needed = uint64_t(m_nLength) + count;
+    if (needed > kMaxCapacity)
+        throw std::bad_alloc();
+    if (needed > m_nCapacity)
+        Grow(uint32_t(needed), false);
+    // The tail moves up together with its LF and NUL.
+    std::memmove(m_pText + column + count, m_pText + column, (size_t(m_nLength - column) + 2) * sizeof(wchar_t));
+    std::memcpy(m_pText + column, text, size_t(count) * sizeof(wchar_t));
+    m_nLength += count;
+    Touch();
+    return true;
+}
+
+void CQVLine::Reserve(uint32_t count)
+{
+    const uint64_t needed = uint64_t(m_nLength) + count;
+    if (needed > kMaxCapacity)
+        throw std::bad_alloc();
+    if (needed > m_nCapacity)
+        Grow(uint32_t(needed), true);
+}
+
+bool CQVLine::Remove(uint32_t column, uint32_t count)
+{
+    if (column > m_nLength)
+        return false;
+    count = std::min(count, m_nLength - column);
+    if (count == 0)
+        return true;
+    std::memmove(m_pText + column, m_pText + column + count,
+                 (size_t(m_nLength - column - count) + 2) * sizeof(wchar_t));
+    if (m_pAttributes)
+        std::memmove(m_pAttributes + column, m_pAttributes + column + count, m_nLength - column - count);
+    m_nLength -= count;
+    Touch();
+    return true;
+}
+
+void CQVLine::Truncate(uint32_t column)
+{
+    if (column >= m_nLength)
+        return;
+    m_nLength = column;
+    Terminate();
+    Touch();
+}
+
+CQVLineVector::CQVLineVector(int32_t size) : m_ppSlots(nullptr), m_nSize(0)
+{
+    Resize(size);
+}
+
+CQVLineVector::~CQVLineVector()
+{
+    if (m_ppSlots)
+        FreePoolBlock(m_ppSlots, size_t(m_nSize) * sizeof(CQVLine*));
+}
+
+void CQVLineVector::Resize(int32_t n)
+{
+    if (n <= m_nSize)
+        return;
+    auto* slots = static_cast<CQVLine**>(AllocPoolBlock(size_t(n) * sizeof(CQVLine*)));
+    if (m_nSize)
+        std::memcpy(slots, m_ppSlots, size_t(m_nSize) * sizeof(CQVLine*));
+    std::fill(slots + m_nSize, slots + n, nullptr);
+    if (m_ppSlots)
+        FreePoolBlock(m_ppSlots, size_t(m_nSize) * sizeof(CQVLine*));
+    m_ppSlots = slots;
+    m_nSize = n;
+}
+
+bool CQVLineVector::SetAt(int32_t index, CQVLine* line)
+{
+    if (index < 0 || index == INT32_MAX)
+        return false;
+    if (index >= m_nSize)
+        Resize(index + 1);
+    m_ppSlots[index] = line;
+    return true;
+}

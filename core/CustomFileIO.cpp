@@ -98,31 +98,51 @@ bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& data, size_t 
     return true;
 }
 
-bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size)
+std::wstring MakeSiblingTempFile(const std::wstring& path)
 {
-    DWORD oldAttr = GetFileAttributesW(path.c_str());
-    if (oldAttr != INVALID_FILE_ATTRIBUTES && (oldAttr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-        return false;
-
+    DWORD attr = GetFileAttributesW(path.c_str());
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return std::wstring();
     wchar_t temp[MAX_PATH];
     std::wstring folder = FolderOf(path);
-    if (folder.size() >= MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"qvt", 0, temp)) return false;
-    bool ok;
-    {
-        FileHandle f(CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ok = f.Valid() && WriteAll(f.Get(), data, size) && FlushFileBuffers(f.Get()) && f.Close();
+    if (folder.size() >= MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"qvt", 0, temp)) return std::wstring();
+    return temp;
+}
+
+bool CommitTempFile(const std::wstring& temp, const std::wstring& path)
+{
+    const DWORD oldAttr = GetFileAttributesW(path.c_str());
+    if (oldAttr != INVALID_FILE_ATTRIBUTES && (oldAttr & FILE_ATTRIBUTE_READONLY)) {
+        DeleteFileW(temp.c_str());
+        return false;
     }
     const DWORD kept = oldAttr == INVALID_FILE_ATTRIBUTES ? 0 : oldAttr & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     // Replacing a hidden or system file is refused by some file systems; clear them for the
     // move and give them back afterwards, whichever way it went.
-    if (ok && kept) SetFileAttributesW(path.c_str(), oldAttr & ~kept);
-    if (ok) ok = MoveFileExW(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (kept) SetFileAttributesW(path.c_str(), oldAttr & ~kept);
+    bool ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
     if (kept) {
         DWORD now = GetFileAttributesW(path.c_str());
         if (now != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(path.c_str(), (now & ~FILE_ATTRIBUTE_NORMAL) | kept);
     }
-    if (!ok) DeleteFileW(temp);
+    if (!ok) DeleteFileW(temp.c_str());
     return ok;
+}
+
+bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size)
+{
+    std::wstring temp = MakeSiblingTempFile(path);
+    if (temp.empty()) return false;
+    bool ok;
+    {
+        FileHandle f(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ok = f.Valid() && WriteAll(f.Get(), data, size) && FlushFileBuffers(f.Get()) && f.Close();
+    }
+    if (!ok) {
+        DeleteFileW(temp.c_str());
+        return false;
+    }
+    return CommitTempFile(temp, path);
 }
 
 std::vector<uint8_t> EncodeLinesCp932(const std::vector<std::wstring>& lines)

@@ -15,6 +15,12 @@ bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& data, size_t 
 // with the previous file as it was.
 bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size);
 
+// The two halves of ReplaceFileContents for writers that fill the file themselves: a new empty
+// file beside path (empty result when path is read-only or no file can be made there), and
+// the move of the finished file over path (the temporary file is deleted when it fails).
+std::wstring MakeSiblingTempFile(const std::wstring& path);
+bool CommitTempFile(const std::wstring& temp, const std::wstring& path);
+
 // Text of lines joined by CR LF (each line ended by one), in code page 932.
 std::vector<uint8_t> EncodeLinesCp932(const std::vector<std::wstring>& lines);
 // Lines of a text file: a UTF-16LE or UTF-8 byte-order mark is honoured, else code page 932.

@@ -1,9 +1,10 @@
 // The settings-file cache: loading, lookups, writes and the safe replacement of files on disk.
 #include "core/CQVProfile.h"
 
-#include <memory>
+#include <algorithm>
 
 #include "core/SingleLock.h"
+#include "core/Singletons.h"
 
 namespace {
 
@@ -97,28 +98,36 @@ std::wstring DecodeCodePage(UINT cp, const char* p, size_t n)
     return out;
 }
 
+std::wstring DecodeBytesWithoutBom(const std::string& bytes)
+{
+    bool ascii = true;
+    for (size_t i = 0; i < bytes.size() && ascii; ++i)
+        ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
+    if (!ascii && IsValidUtf8(bytes))
+        return DecodeCodePage(CP_UTF8, bytes.data(), bytes.size());
+    return DecodeCodePage(932, bytes.data(), bytes.size());
+}
+
 // The files are code page 932 unless a byte-order mark or valid UTF-8 says otherwise; files
-// that did not fit code page 932 are written as UTF-8 with a byte-order mark.
-std::wstring DecodeIniBytes(const std::string& bytes)
+// that did not fit code page 932 are written as UTF-8 with a byte-order mark. Two junk bytes
+// that happen to look like a UTF-16 mark must not hide every key: when the UTF-16 reading
+// finds no section, the bytes are read as 8-bit text instead.
+bool ParseIniBytes(const std::string& bytes, std::map<std::wstring, QV_PROFILE_SECTION>& sections)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
-        return DecodeCodePage(CP_UTF8, bytes.data() + 3, n - 3);
+        return ParseIniText(DecodeCodePage(CP_UTF8, bytes.data() + 3, n - 3), sections);
     if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
         const bool big = b[0] == 0xFE;
-        std::wstring out;
-        out.reserve((n - 2) / 2);
+        std::wstring text;
+        text.reserve((n - 2) / 2);
         for (size_t i = 2; i + 1 < n; i += 2)
-            out += static_cast<wchar_t>(big ? (b[i] << 8 | b[i + 1]) : (b[i + 1] << 8 | b[i]));
-        return out;
+            text += static_cast<wchar_t>(big ? (b[i] << 8 | b[i + 1]) : (b[i + 1] << 8 | b[i]));
+        if (ParseIniText(text, sections))
+            return true;
     }
-    bool ascii = true;
-    for (size_t i = 0; i < n && ascii; ++i)
-        ascii = b[i] < 0x80;
-    if (!ascii && IsValidUtf8(bytes))
-        return DecodeCodePage(CP_UTF8, bytes.data(), n);
-    return DecodeCodePage(932, bytes.data(), n);
+    return ParseIniText(DecodeBytesWithoutBom(bytes), sections);
 }
 
 std::string EncodeCodePage(UINT cp, const std::wstring& text)
@@ -143,21 +152,32 @@ std::string EncodeIniText(const std::wstring& text)
     return "\xEF\xBB\xBF" + EncodeCodePage(CP_UTF8, text);
 }
 
-bool WriteNewFile(const std::wstring& path, const std::string& bytes)
+enum class NewFile { written, nameTaken, failed };
+
+// Creates path (which must not exist yet) with bytes; a file it could not finish is removed.
+NewFile WriteNewFile(const std::wstring& path, const std::string& bytes)
 {
-    FileHandle file;
-    file.h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file.h == INVALID_HANDLE_VALUE)
-        return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD put = 0;
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-        if (!WriteFile(file.h, bytes.data() + done, chunk, &put, nullptr) || put == 0)
-            return false;
-        done += put;
+    bool ok = true;
+    {
+        FileHandle file;
+        file.h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file.h == INVALID_HANDLE_VALUE) {
+            DWORD error = GetLastError();
+            return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFile::nameTaken : NewFile::failed;
+        }
+        size_t done = 0;
+        while (ok && done < bytes.size()) {
+            DWORD put = 0;
+            DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+            ok = WriteFile(file.h, bytes.data() + done, chunk, &put, nullptr) && put != 0;
+            done += put;
+        }
+        ok = ok && FlushFileBuffers(file.h);
     }
-    return FlushFileBuffers(file.h) != FALSE;
+    if (ok)
+        return NewFile::written;
+    DeleteFileW(path.c_str());
+    return NewFile::failed;
 }
 
 // The new text goes to a temporary file beside the target, which then replaces the target in
@@ -170,19 +190,14 @@ bool ReplaceFileContent(const std::wstring& path, const std::string& bytes)
         return false;
 
     std::wstring temp;
-    bool written = false;
-    for (int attempt = 0; attempt < 16 && !written; ++attempt) {
+    NewFile result = NewFile::nameTaken;
+    for (DWORD attempt = 0; attempt < 16 && result == NewFile::nameTaken; ++attempt) {
         wchar_t suffix[48];
-        swprintf(suffix, 48, L".%lx%x.tmp", GetCurrentProcessId(), GetTickCount() + attempt);
+        swprintf(suffix, 48, L".%lx%lx.tmp", GetCurrentProcessId(), GetTickCount() + attempt);
         temp = path + suffix;
-        written = WriteNewFile(temp, bytes);
-        if (!written) {
-            DeleteFileW(temp.c_str());
-            if (GetLastError() == ERROR_PATH_NOT_FOUND)
-                break;
-        }
+        result = WriteNewFile(temp, bytes);
     }
-    if (!written)
+    if (result != NewFile::written)
         return false;
 
     const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -233,11 +248,9 @@ unsigned ParseColorNumber(const std::wstring& raw)
 
 CQVProfile* g_pProfile = nullptr;
 
-// Deletes the store at process exit when the main routine did not, flushing it first, so that
-// settings changed late in shutdown still reach the disk.
-struct ProfileExitHook {
-    ~ProfileExitHook() { CQVProfile::DestroyInstance(); }
-} g_profileExitHook;
+// DestroySingletons flushes and deletes the store; its exit hook does the same for a store made
+// again after that, so settings changed late in shutdown still reach the disk.
+const CQVSingletonRegistrar g_profileRegistrar(QV_SINGLETON_PROFILE, &CQVProfile::DestroyInstance);
 
 }  // namespace
 
@@ -289,7 +302,7 @@ QV_PROFILE_FILE* CQVProfile::Load(const std::wstring& path)
         return nullptr;
     }
     QV_PROFILE_FILE file;
-    if (!ParseIniText(DecodeIniBytes(bytes), file.sections))
+    if (!ParseIniBytes(bytes, file.sections))
         return nullptr;
     file.readFromDisk = true;
     return &(m_files[path] = std::move(file));
@@ -306,7 +319,7 @@ bool CQVProfile::MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file)
         return false;
     std::map<std::wstring, QV_PROFILE_SECTION> disk;
     if (read == DiskRead::ok)
-        ParseIniText(DecodeIniBytes(bytes), disk);
+        ParseIniBytes(bytes, disk);
     for (auto& [name, section] : file.sections) {
         QV_PROFILE_SECTION& merged = disk[name];
         for (auto& [key, value] : section.keys)
@@ -553,6 +566,8 @@ void CQVProfile::CloseFile(const wchar_t* path)
     auto it = m_files.find(Str(path));
     if (it == m_files.end())
         return;
-    Save(it->first, it->second);
-    m_files.erase(it);
+    // A file whose write failed stays cached with its changes, for the next flush to retry,
+    // rather than dropping what the user changed.
+    if (Save(it->first, it->second))
+        m_files.erase(it);
 }

@@ -27,7 +27,7 @@ public:
     // Parses the file into the cache unless it is cached already. A file that cannot be read or
     // holds no section stays out of the cache, and the next access tries again.
     void LoadFile(const wchar_t* path);
-    // Writes the file if it changed, then drops it from the cache.
+    // Writes the file if it changed, then drops it from the cache (unless the write failed).
     void CloseFile(const wchar_t* path);
     void Flush();
 

@@ -9,15 +9,14 @@
 #include "core/MouseCustomFiles.h"
 #include "core/Folders.h"
 #include "core/SingleLock.h"
+#include "core/Singletons.h"
 
 namespace {
 
 CQVSettings* g_pSettings = nullptr;
 
-// Deletes the settings at process exit when the main routine did not; nothing is saved then.
-struct SettingsExitHook {
-    ~SettingsExitHook() { CQVSettings::DestroyInstance(); }
-} g_settingsExitHook;
+// Deleted by DestroySingletons (or at process exit) without saving.
+const CQVSingletonRegistrar g_settingsRegistrar(QV_SINGLETON_SETTINGS, &CQVSettings::DestroyInstance);
 
 // Compares ASCII letters without regard to case and every other unit exactly.
 bool StartsWithAsciiNoCase(const std::wstring& text, const std::wstring& prefix)

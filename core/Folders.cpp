@@ -61,8 +61,40 @@ std::wstring ChooseSettingsFolder(const QV_SETTINGS_FOLDER_INPUT& input)
 std::wstring GetSettingsFolder()
 {
     // Decided once: a marker file made or removed later must not move the settings mid-run.
-    static const std::wstring folder = ChooseSettingsFolder(GetSettingsFolderInput());
-    return folder;
+    // Never freed, so that exit hooks running after static destruction can still ask for it.
+    static const std::wstring* const folder = new std::wstring(ChooseSettingsFolder(GetSettingsFolderInput()));
+    return *folder;
+}
+
+bool RunCreateSettingHelper(const std::wstring& programFolder, const std::wstring& settingsFolder)
+{
+    if (PathIsDirectoryW(settingsFolder.c_str()))
+        return true;
+    const std::wstring helper = programFolder + L"VemoHelper.exe";
+    SHELLEXECUTEINFOW info = {sizeof info};
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpFile = helper.c_str();
+    info.lpParameters = L"CreateSetting";
+    info.lpDirectory = programFolder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info))
+        return false;
+    if (!info.hProcess)
+        return true;
+    // The helper may show windows of its own; this thread keeps pumping so that nothing that
+    // sends to it (DDE, broadcasts) waits on us meanwhile.
+    for (;;) {
+        DWORD wait = MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, 100, QS_ALLINPUT);
+        if (wait == WAIT_OBJECT_0 || wait == WAIT_FAILED)
+            break;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    CloseHandle(info.hProcess);
+    return true;
 }
 
 std::wstring ReplaceFolderText(const std::wstring& path, const std::wstring& settingsFolder,

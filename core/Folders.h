@@ -26,6 +26,12 @@ std::wstring ChooseSettingsFolder(const QV_SETTINGS_FOLDER_INPUT& input);
 // The inputs of this process: its own folder, the shell's folders and the user name.
 QV_SETTINGS_FOLDER_INPUT GetSettingsFolderInput();
 
+// Makes sure the settings folder exists before the settings are read: when it is missing,
+// runs "VemoHelper.exe CreateSetting" from the program folder (which creates and fills it by
+// the same rule) and waits for it to end, dispatching this thread's messages meanwhile.
+// False when the helper could not be started.
+bool RunCreateSettingHelper(const std::wstring& programFolder, const std::wstring& settingsFolder);
+
 // The shipped default copy of a settings file: every occurrence of the settings folder in the
 // path replaced by the program folder.
 std::wstring GetDefaultSettingsPath(const std::wstring& path);

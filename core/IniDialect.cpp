@@ -105,6 +105,21 @@ bool ParseIniText(const std::wstring& text, std::map<std::wstring, QV_PROFILE_SE
     return parser.Finish();
 }
 
+namespace {
+
+// A line break inside a value would end the line early and turn the rest into keys or section
+// headers of its own when the file is read back; each break is written as a blank instead.
+std::wstring OneLine(const std::wstring& text)
+{
+    std::wstring line = text;
+    for (wchar_t& c : line)
+        if (c == L'\r' || c == L'\n')
+            c = L' ';
+    return line;
+}
+
+}  // namespace
+
 std::wstring FormatIniText(const std::map<std::wstring, QV_PROFILE_SECTION>& sections)
 {
     std::wstring out;
@@ -114,17 +129,25 @@ std::wstring FormatIniText(const std::map<std::wstring, QV_PROFILE_SECTION>& sec
             out += L"\r\n";
         first = false;
         out += L'[';
-        out += name;
+        out += OneLine(name);
         out += L"]\r\n";
         for (const auto& [key, value] : section.keys) {
-            out += key;
+            out += OneLine(key);
             out += L'=';
-            out += value;
+            out += OneLine(value);
             out += L"\r\n";
         }
-        if (!section.list.empty()) {
-            out += L":List@" + std::to_wstring(section.list.size()) + L"\r\n";
-            for (const auto& line : section.list) {
+        // The reader does not count blank lines, so a blank list line would make the count
+        // reach past the list and swallow the next section's header: such lines are left out.
+        std::vector<std::wstring> list;
+        for (const auto& line : section.list) {
+            std::wstring one = OneLine(line);
+            if (one.find_first_not_of(L" \t") != std::wstring::npos)
+                list.push_back(std::move(one));
+        }
+        if (!list.empty()) {
+            out += L":List@" + std::to_wstring(list.size()) + L"\r\n";
+            for (const auto& line : list) {
                 out += line;
                 out += L"\r\n";
             }

@@ -33,7 +33,9 @@ struct QV_PROFILE_FILE {
 bool ParseIniText(const std::wstring& text, std::map<std::wstring, QV_PROFILE_SECTION>& sections);
 
 // The text of a file: sections in name order, one empty line between sections, CR LF after
-// every line, ":List@n" before a section's list lines.
+// every line, ":List@n" before a section's list lines. Every name, key, value and list line
+// stays on one line (breaks become blanks) and blank list lines are left out, so the text
+// always reads back with the same sections.
 std::wstring FormatIniText(const std::map<std::wstring, QV_PROFILE_SECTION>& sections);
 
 // The decimal conversion every integer value is read with: leading blanks and a sign allowed,

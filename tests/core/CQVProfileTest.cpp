@@ -155,6 +155,10 @@ TEST(CQVProfile, ReadOnlyFileIsLeftAloneAndTheChangeKept)
     EXPECT_EQ(ReadBytes(path), "[s]\r\nk=v\r\n");
     EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY);
 
+    // Closing the file does not drop the change either.
+    profile.CloseFile(path.c_str());
+    EXPECT_EQ(Get(profile, L"s", L"k", path), L"new");
+
     // The change is still pending: once the file may be written, the next flush writes it.
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
     profile.Flush();
@@ -313,4 +317,68 @@ TEST(CQVProfile, DestroyInstanceFlushes)
     // A store made again after that works like the first.
     EXPECT_EQ(Get(*CQVProfile::GetInstance(), L"s", L"k", path), L"v");
     CQVProfile::GetInstance()->CloseFile(path.c_str());
+}
+
+TEST(CQVProfile, ChangesMadeLateInShutdownReachTheDisk)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"exit.ini";
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring program = self;
+    program = program.substr(0, program.rfind(L'\\') + 1) + L"ProfileExitStandin.exe";
+    std::wstring command = L"\"" + program + L"\" \"" + path + L"\"";
+    STARTUPINFOW si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nafter=2\r\nbefore=1\r\n");
+}
+
+TEST(CQVProfile, SharedByThreads)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"threads.ini";
+    CQVProfile profile;
+    struct Work {
+        CQVProfile* profile;
+        std::wstring path;
+        int id;
+    };
+    auto run = [](void* p) -> DWORD {
+        auto* w = static_cast<Work*>(p);
+        const std::wstring section = L"T" + std::to_wstring(w->id);
+        for (int i = 0; i < 300; ++i) {
+            const std::wstring key = L"k" + std::to_wstring(i);
+            w->profile->WriteInt(section.c_str(), key.c_str(), i, w->path.c_str());
+            std::wstring value;
+            w->profile->GetString(section.c_str(), key.c_str(), w->path.c_str(), value);
+            if (i % 50 == 0)
+                w->profile->Flush();
+        }
+        return 0;
+    };
+    Work work[4];
+    HANDLE threads[4];
+    for (int t = 0; t < 4; ++t) {
+        work[t] = {&profile, path, t};
+        threads[t] = CreateThread(nullptr, 0, run, &work[t], 0, nullptr);
+        ASSERT_NE(threads[t], nullptr);
+    }
+    WaitForMultipleObjects(4, threads, TRUE, INFINITE);
+    for (HANDLE h : threads)
+        CloseHandle(h);
+    profile.Flush();
+
+    CQVProfile again;
+    for (int t = 0; t < 4; ++t) {
+        const std::wstring section = L"T" + std::to_wstring(t);
+        for (int i = 0; i < 300; i += 37)
+            EXPECT_EQ(Get(again, section.c_str(), (L"k" + std::to_wstring(i)).c_str(), path), std::to_wstring(i));
+    }
 }

@@ -112,3 +112,22 @@ TEST(Folders, PathCutting)
         EXPECT_EQ(GetFileExt(c.path), c.ext) << c.path;
     }
 }
+
+TEST(Folders, MissingSettingsFolderIsMadeByTheHelper)
+{
+    ScratchFolder program;
+    const std::wstring settings = program / L"users\\portable\\";
+    WriteBytes(program / L"Vemo.portable", "");
+
+    // No helper beside the program: a clear failure, no wait.
+    EXPECT_FALSE(RunCreateSettingHelper(program.Path(), settings));
+
+    const std::wstring standin = GetModuleFolder() + L"standins\\CreateSetting\\VemoHelper.exe";
+    ASSERT_TRUE(CopyFileW(standin.c_str(), (program / L"VemoHelper.exe").c_str(), FALSE));
+    EXPECT_TRUE(RunCreateSettingHelper(program.Path(), settings));
+    EXPECT_TRUE(PathIsDirectoryW(settings.c_str()));
+
+    // An existing folder starts nothing.
+    DeleteFileW((program / L"VemoHelper.exe").c_str());
+    EXPECT_TRUE(RunCreateSettingHelper(program.Path(), settings));
+}

@@ -116,3 +116,19 @@ TEST(IniDialect, ParseInt)
     for (const auto& c : cases)
         EXPECT_EQ(ParseIniInt(c.text), c.expected) << (c.text ? c.text : L"(null)");
 }
+
+TEST(IniDialect, WrittenStructureSurvivesAwkwardValues)
+{
+    // Blank list lines and line breaks inside values must not shift the list count or make
+    // sections of their own: every other section reads back whole.
+    std::map<std::wstring, QV_PROFILE_SECTION> sections;
+    sections[L"A"].list = {L"one", L"", L"   ", L"two\r\n[B]\r\nk=stolen"};
+    sections[L"A"].keys = {{L"find", L"line1\r\n[C]\nx=1"}};
+    sections[L"B"].keys = {{L"k", L"kept"}};
+    std::map<std::wstring, QV_PROFILE_SECTION> back;
+    ASSERT_TRUE(ParseIniText(FormatIniText(sections), back));
+    EXPECT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[L"A"].list, (std::vector<std::wstring>{L"one", L"two  [B]  k=stolen"}));
+    EXPECT_EQ(back[L"A"].keys[L"find"], L"line1  [C] x=1");
+    EXPECT_EQ(back[L"B"].keys[L"k"], L"kept");
+}

@@ -189,28 +189,9 @@ HRESULT CQVKeywordTable::ImportFile(const std::wstring& path)
 
 HRESULT CQVKeywordTable::ExportFile(const std::wstring& path, const std::wstring& title) const
 {
-    const std::wstring temp = MakeSiblingTempFile(path);
-    if (temp.empty()) return E_FAIL;
-    bool ok;
-    {
-        TextFileW out(932);
-        ok = out.Open(temp.c_str()) && out.CreateWriter();
-        if (ok) {
-            static const wchar_t crlf[] = L"\r\n";
-            const std::wstring head[] = {L"// " + title, m_nCaseSensitive ? L"// CASE=True" : L"// CASE=False", L""};
-            for (const auto& l : head) {
-                out.Write(l.data(), l.size());
-                out.WriteEol(crlf, 2);
-            }
-            WriteWords(out);
-        }
-        ok = out.Close() && ok;
-    }
-    if (!ok) {
-        DeleteFileW(temp.c_str());
-        return E_FAIL;
-    }
-    return CommitTempFile(temp, path) ? S_OK : E_FAIL;
+    std::vector<std::wstring> lines{L"// " + title, m_nCaseSensitive ? L"// CASE=True" : L"// CASE=False", L""};
+    GetWords(lines);
+    return WriteTextLinesCp932(path, lines) ? S_OK : E_FAIL;
 }
 
 void CQVKeywordTable::AddListener(CQVKeywordMapEventer* listener)

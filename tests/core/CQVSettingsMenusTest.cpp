@@ -192,3 +192,20 @@ TEST_F(SettingsFolder, HiddenExportTargetStaysHidden)
     EXPECT_NE(GetFileAttributesW((m_folder + L"x.qma").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_GT(Bytes(L"x.qma").size(), 3u);
 }
+
+TEST_F(SettingsFolder, OversizedImportIsRefused)
+{
+    // A valid first line followed by 17 MB: no exchange file is that large.
+    const std::wstring path = m_folder + L"x.qrm";
+    ASSERT_TRUE(ReplaceFileContents(path, ";Vemo RMenu Format\t1\r\n", 22));
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = 17 << 20;
+    SetFilePointerEx(h, size, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    CloseHandle(h);
+    auto s = Start();
+    EXPECT_EQ(s->ImportMenus(path), E_FAIL);
+    EXPECT_TRUE(s->GetOptions().menus == BuiltIn());
+}

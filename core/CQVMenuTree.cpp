@@ -3,6 +3,8 @@
 #include "core/CQVSettings.h"
 #include "core/CustomFileIO.h"
 #include "core/IniDialect.h"
+#include "core/Utility.h"
+#include "core/WindowHelpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -133,7 +135,7 @@ static std::vector<std::vector<std::wstring>> SplitExportLines(const std::vector
 {
     std::vector<std::vector<std::wstring>> out;
     out.reserve(lines.size());
-    for (const auto& l : lines) out.push_back(SplitTabFields(l));
+    for (const auto& l : lines) out.push_back(SplitString(l, L'\t'));
     return out;
 }
 
@@ -347,6 +349,7 @@ public:
     }
     LoadedMenu(const LoadedMenu&) = delete;
     LoadedMenu& operator=(const LoadedMenu&) = delete;
+    HMENU Handle() const { return m_menu; }
     // Full item text of a command anywhere in the menu; empty when it is not there.
     std::wstring Text(int32_t id) const
     {
@@ -430,17 +433,8 @@ std::wstring GetMacroCommandCaption(int32_t id)
     return MacroCaptionFromPath(CQVSettings::GetInstance()->GetCommandFile(id));
 }
 
-std::wstring TrimMenuCaption(const std::wstring& text)
-{
-    std::wstring out;
-    for (wchar_t c : text.substr(0, text.find(L'('))) {
-        if (c != L'&') out += c;
-    }
-    return out;
-}
-
 std::wstring GetMainMenuCommandCaption(int32_t id)
 {
     LoadedMenu menu(130);
-    return TrimMenuCaption(menu.Text(id));
+    return menu.Handle() ? GetMenuCommandText(menu.Handle(), UINT(id), MF_BYCOMMAND) : std::wstring();
 }

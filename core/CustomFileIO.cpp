@@ -192,18 +192,3 @@ bool WriteTextLinesCp932(const std::wstring& path, const std::vector<std::wstrin
     }
     return CommitTempFile(temp, path);
 }
-
-std::vector<std::wstring> SplitTabFields(const std::wstring& s)
-{
-    std::vector<std::wstring> f;
-    size_t start = 0;
-    for (;;) {
-        size_t tab = s.find(L'\t', start);
-        if (tab == std::wstring::npos) {
-            if (start < s.size()) f.push_back(s.substr(start));
-            return f;
-        }
-        f.push_back(s.substr(start, tab - start));
-        start = tab + 1;
-    }
-}

@@ -31,7 +31,3 @@ std::vector<std::wstring> DecodeTextLines(const std::vector<uint8_t>& data);
 constexpr uint64_t kMaxExchangeFileBytes = 16u << 20;
 bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines);
 bool WriteTextLinesCp932(const std::wstring& path, const std::vector<std::wstring>& lines);
-
-// Tab-separated fields of a line: empty pieces inside are kept, a trailing empty piece is
-// not, and an empty line has no fields.
-std::vector<std::wstring> SplitTabFields(const std::wstring& s);

@@ -209,3 +209,23 @@ TEST_F(SettingsFolder, OversizedImportIsRefused)
     EXPECT_EQ(s->ImportMenus(path), E_FAIL);
     EXPECT_TRUE(s->GetOptions().menus == BuiltIn());
 }
+
+TEST_F(SettingsFolder, UnreadableMenuFileIsNeitherDeletedNorHiddenByTheOlderOne)
+{
+    auto s = Start();
+    s->SetMenuTree(0, OneCommand(1));
+    s->Save();
+    const auto before = Bytes(L"MenuW.dat");
+    const uint8_t old[20] = {1, 0, 0, 0, 0, 0, 0, 0, 0x22, 0x22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(ReplaceFileContents(m_folder + L"Menu.dat", old, sizeof old));
+
+    // Another program holds "MenuW.dat" open without sharing while the editor starts and saves.
+    HANDLE lock = CreateFileW((m_folder + L"MenuW.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    s = Start();
+    EXPECT_TRUE(s->GetOptions().menus == BuiltIn());  // not the stale "Menu.dat"
+    EXPECT_EQ(s->Save() & QV_SETTINGS_WRITE_FAILED, 0);
+    CloseHandle(lock);
+    EXPECT_EQ(Bytes(L"MenuW.dat"), before);
+    EXPECT_TRUE(Start()->GetOptions().menus[0] == OneCommand(1));
+}

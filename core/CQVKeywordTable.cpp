@@ -169,10 +169,12 @@ void CQVKeywordTable::ImportLines(const std::vector<std::wstring>& lines)
     for (const auto& line : lines) {
         if (line.empty()) continue;
         if (line.size() > 1 && line[0] == L'/' && line[1] == L'/') {
-            if (line == L"// CASE=True")
-                m_nCaseSensitive = 1;
-            else if (line == L"// CASE=False")
-                m_nCaseSensitive = 0;
+            // Words already in the table are filed again under the new rule; left in the
+            // buckets of the old one, those starting with 'A'-'Z' could no longer be found.
+            if (line == L"// CASE=True" && m_nCaseSensitive != 1)
+                SetCaseSensitive(1);
+            else if (line == L"// CASE=False" && m_nCaseSensitive != 0)
+                SetCaseSensitive(0);
             continue;
         }
         AddPieces(line);

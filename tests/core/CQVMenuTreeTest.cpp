@@ -185,6 +185,8 @@ TEST(CQVMenuTree, ImportTable)
          true, {2, 1, 0, 0, 0}},
         {"short lines skipped", {L";Vemo RMenu Format\t1", L";RMenu\tnormal", L"", L"; x", L"0\t3", L"-1"}, true,
          {1, 0, 0, 0, 0}},
+        {"file ends inside a submenu",
+         {L";Vemo RMenu Format\t1", L";RMenu\tnormal", L"0\t1\t", L"2\t0\tS", L"0\t2\t"}, true, {2, 0, 0, 0, 0}},
         {"unknown types dropped, the rest read",
          {L";Vemo RMenu Format\t1", L";RMenu\tnormal", L"7\t1\t", L"-1\t0\t", L"0\t3\t", L"-1"}, true,
          {1, 0, 0, 0, 0}},

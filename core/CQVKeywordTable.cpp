@@ -6,12 +6,10 @@
 #include "core/CharClass.h"
 #include "core/CustomFileIO.h"
 #include "document/CharCode.h"
+#include "document/TextFileR.h"
 #include "document/TextFileW.h"
 
 namespace {
-
-// Keyword files are small; a larger one is not one.
-constexpr size_t kMaxKeywordFileBytes = 64u << 20;
 
 bool Admissible(const wchar_t* word, int32_t length)
 {
@@ -138,12 +136,32 @@ void CQVKeywordTable::AddPieces(const std::wstring& line)
     }
 }
 
+namespace {
+
+// Reads a keyword or word file line by line in pieces of at most kMaxWordPiece units.
+bool ReadPieces(const std::wstring& path, std::vector<std::wstring>& pieces)
+{
+    TextFileR reader(0, 932);
+    if (!reader.Open(path.c_str())) return false;
+    wchar_t* buffer = reader.GetScratch(CQVKeywordTable::kMaxWordPiece + 1);
+    while (reader.GetStatus() != TextFileRPimpl::kStatusEnd) {
+        int32_t eol;
+        size_t n = reader.ReadBuf(buffer, CQVKeywordTable::kMaxWordPiece, eol);
+        size_t cut = 0;
+        while (cut < n && buffer[cut] != 0) ++cut;
+        pieces.emplace_back(buffer, cut);
+    }
+    return true;
+}
+
+}  // namespace
+
 void CQVKeywordTable::LoadWordFile(const std::wstring& path)
 {
     Clear();
-    std::vector<uint8_t> data;
-    if (!ReadWholeFile(path, data, kMaxKeywordFileBytes)) return;
-    for (const auto& line : DecodeTextLines(data)) AddPieces(line);
+    std::vector<std::wstring> pieces;
+    ReadPieces(path, pieces);
+    for (const auto& piece : pieces) Add(piece.data(), int32_t(piece.size()));
 }
 
 void CQVKeywordTable::ImportLines(const std::vector<std::wstring>& lines)
@@ -163,9 +181,9 @@ void CQVKeywordTable::ImportLines(const std::vector<std::wstring>& lines)
 
 HRESULT CQVKeywordTable::ImportFile(const std::wstring& path)
 {
-    std::vector<uint8_t> data;
-    if (!ReadWholeFile(path, data, kMaxKeywordFileBytes)) return E_FAIL;
-    ImportLines(DecodeTextLines(data));
+    std::vector<std::wstring> pieces;
+    if (!ReadPieces(path, pieces)) return E_FAIL;
+    ImportLines(pieces);
     return S_OK;
 }
 

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "document/TextFileR.h"
+
 namespace {
 
 class FileHandle {
@@ -45,35 +47,6 @@ bool WriteAll(HANDLE h, const void* data, size_t size)
         size -= chunk;
     }
     return true;
-}
-
-void AppendLine(std::vector<std::wstring>& lines, const wchar_t* b, const wchar_t* e) { lines.emplace_back(b, e); }
-
-void SplitLines(const std::wstring& text, std::vector<std::wstring>& lines)
-{
-    const wchar_t* p = text.data();
-    const wchar_t* end = p + text.size();
-    const wchar_t* start = p;
-    while (p < end) {
-        if (*p == L'\r' || *p == L'\n') {
-            AppendLine(lines, start, p);
-            if (*p == L'\r' && p + 1 < end && p[1] == L'\n') ++p;
-            start = ++p;
-        } else {
-            ++p;
-        }
-    }
-    if (start < end) AppendLine(lines, start, end);
-}
-
-std::wstring FromCodePage(UINT cp, const uint8_t* p, size_t n)
-{
-    if (n == 0 || n > INT_MAX) return std::wstring();
-    int len = MultiByteToWideChar(cp, 0, reinterpret_cast<const char*>(p), int(n), nullptr, 0);
-    if (len <= 0) return std::wstring();
-    std::wstring s(size_t(len), L'\0');
-    MultiByteToWideChar(cp, 0, reinterpret_cast<const char*>(p), int(n), s.data(), len);
-    return s;
 }
 
 }  // namespace
@@ -161,30 +134,30 @@ std::vector<uint8_t> EncodeLinesCp932(const std::vector<std::wstring>& lines)
     return out;
 }
 
+namespace {
+
+void ReadAllLines(TextFileR& reader, std::vector<std::wstring>& lines)
+{
+    CQVString line;
+    while (reader.ReadLine(line)) lines.emplace_back(line.GetString(), size_t(line.GetLength()));
+}
+
+}  // namespace
+
 std::vector<std::wstring> DecodeTextLines(const std::vector<uint8_t>& data)
 {
-    std::wstring text;
-    const uint8_t* p = data.data();
-    size_t n = data.size();
-    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        text.assign((n - 2) / 2, L'\0');
-        for (size_t i = 0; i < text.size(); ++i) text[i] = wchar_t(p[2 + 2 * i] | p[3 + 2 * i] << 8);
-    } else if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
-        text = FromCodePage(CP_UTF8, p + 3, n - 3);
-    } else {
-        text = FromCodePage(932, p, n);
-    }
     std::vector<std::wstring> lines;
-    SplitLines(text, lines);
+    TextFileR reader(0, 932);
+    if (!data.empty() && reader.CreateReader(data.data(), data.size())) ReadAllLines(reader, lines);
     return lines;
 }
 
 bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines)
 {
-    std::vector<uint8_t> data;
-    // Exchange files are small; a gigantic one is not ours.
-    if (!ReadWholeFile(path, data, 64u << 20)) return false;
-    lines = DecodeTextLines(data);
+    TextFileR reader(0, 932);
+    if (!reader.Open(path.c_str())) return false;
+    lines.clear();
+    ReadAllLines(reader, lines);
     return true;
 }
 

@@ -23,8 +23,8 @@ bool CommitTempFile(const std::wstring& temp, const std::wstring& path);
 
 // Text of lines joined by CR LF (each line ended by one), in code page 932.
 std::vector<uint8_t> EncodeLinesCp932(const std::vector<std::wstring>& lines);
-// Lines of a text file: a UTF-16LE or UTF-8 byte-order mark is honoured, else code page 932.
-// Line ends CR LF, LF and CR all end a line; a last line without an end is kept.
+// Lines of a text (or text file), its character code detected with code page 932 as the
+// fallback; every line-end kind ends a line.
 std::vector<std::wstring> DecodeTextLines(const std::vector<uint8_t>& data);
 
 // Convenience: DecodeTextLines of ReadWholeFile; false when the file cannot be read.

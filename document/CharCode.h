@@ -28,14 +28,12 @@ enum : int {
 };
 
 // Plain Windows code pages the codecs name directly (CP_UTF7 and CP_UTF8 come from <windows.h>).
-enum : int {
-    QV_CP_SJIS = 932,
-    QV_CP_GB = 936,
-    QV_CP_KOREAN = 949,
-    QV_CP_WEST = 1252,
-    QV_CP_UTF7_PAGE = 65000,
-    QV_CP_UTF8_PAGE = 65001,
-};
+constexpr int QV_CP_SJIS = 932;
+constexpr int QV_CP_GB = 936;
+constexpr int QV_CP_KOREAN = 949;
+constexpr int QV_CP_WEST = 1252;
+constexpr int QV_CP_UTF7_PAGE = 65000;
+constexpr int QV_CP_UTF8_PAGE = 65001;
 
 // What the user picks in the file dialogs and the format settings; the byte-order mark is a separate yes/no.
 enum : int {

@@ -35,8 +35,8 @@ protected:
     void Flush(size_t n) { m_out.Write(m_conv.get(), n); }
 
     FileW& m_out;
+    size_t m_convCapacity = 65536;  // declared before the buffer it sizes
     std::unique_ptr<uint8_t[]> m_conv;
-    size_t m_convCapacity = 65536;
     size_t m_convLength = 0;  // bytes the last ConvertChecked produced
     bool m_lossless = true;
 };

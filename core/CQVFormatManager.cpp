@@ -217,6 +217,9 @@ CQVFormat* CQVFormatManager::Add(const wchar_t* name)
 {
     CheckName(name);
     const int index = GetRegisteredCount();
+    // A 101st file would be numbered past what the listing reads and vanish at the next start.
+    if (index >= kMaxRegistered)
+        return nullptr;
     // Whatever the store still holds under this number belongs to no format any more.
     Release(GetRegisteredPath(index));
     CQVFormat* format = NewFormat(index);
@@ -298,6 +301,8 @@ CQVFormat* CQVFormatManager::Copy(const wchar_t* name, const wchar_t* newName)
     if (!source->IsLoaded())
         source->Load();
     const int target = GetRegisteredCount();
+    if (target >= kMaxRegistered)
+        return nullptr;
     Release(GetRegisteredPath(target));
     CQVFormat* format = NewFormat(target);
     format->SetBuiltinIndex(source->GetBuiltinIndex());
@@ -382,6 +387,9 @@ QV_FORMAT_IMPORT_RESULT CQVFormatManager::ImportFormat(const wchar_t* path, HWND
     m_pProfile->CloseFile(path);
 
     const std::wstring name = imported.GetRecord().Name;
+    // A format is known by its name; a file without one could only overwrite a nameless format.
+    if (name.empty())
+        return QV_FORMAT_IMPORT_UNREADABLE;
     CQVFormat* target = FindByName(name.c_str());
     if (!(confirm ? confirm : &AskImport)(owner, name, target != nullptr))
         return QV_FORMAT_IMPORT_CANCELLED;

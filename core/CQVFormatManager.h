@@ -15,7 +15,7 @@ class CQVProfile;
 enum QV_FORMAT_IMPORT_RESULT {
     QV_FORMAT_IMPORTED = 0,
     QV_FORMAT_IMPORT_CANCELLED,
-    QV_FORMAT_IMPORT_UNREADABLE,    // the file is missing or holds no [Config]
+    QV_FORMAT_IMPORT_UNREADABLE,    // the file is missing, holds no [Config] or no name
     QV_FORMAT_IMPORT_FULL,          // a new format was needed and 100 are registered
     QV_FORMAT_IMPORT_WRITE_FAILED,  // the target's file could not be written
 };
@@ -56,7 +56,8 @@ public:
     // Not loaded here; null out of range.
     CQVFormat* GetRegistered(int index) const;
 
-    // The operations on registered formats answer false when a file could not be written,
+    // Add and Copy answer null when 100 formats are registered already (a further file could not
+    // be listed again). The operations on registered formats answer false when a file could not be written,
     // moved or deleted; the files and the order in memory are then as before the call and the
     // user has been told. A name no registered format bears does nothing and answers true.
     CQVFormat* Add(const wchar_t* name);

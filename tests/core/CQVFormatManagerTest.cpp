@@ -114,6 +114,22 @@ TEST(CQVFormatManager, ListOperationsKeepTheFilesNumberedWithoutGaps)
     EXPECT_EQ(NamesInMemory(reloaded), (Names{L"D2", L"C", L"A", L"F"}));
 }
 
+TEST(CQVFormatManager, NoFormatIsAddedPastTheHundredthFile)
+{
+    FormatFolder dir;
+    for (int n = 0; n < 100; ++n)
+        WriteRegistered(dir, n, ("F" + std::to_string(n)).c_str(), "");
+    CQVProfile profile;
+    CQVFormatManager manager(&profile, dir.Path());
+    manager.LoadRegistered();
+    ASSERT_EQ(manager.GetRegisteredCount(), 100);
+    EXPECT_EQ(manager.Add(L"More"), nullptr);
+    EXPECT_EQ(manager.Copy(L"F0", L"More"), nullptr);
+    EXPECT_EQ(manager.GetRegisteredCount(), 100);
+    profile.Flush();
+    EXPECT_FALSE(FormatFileExists(dir / L"Format\\Registered\\Registered100.ini"));
+}
+
 TEST(CQVFormatManager, GapInTheNumberingIsClosedNotTruncated)
 {
     Reporter reporter;
@@ -242,6 +258,7 @@ TEST(CQVFormatManager, ImportChecksItsFileAndKeepsBuiltinFormatsBuiltin)
     WriteBytes(dir.Standard(), "[Config]\r\nName=Standard\r\n");
     WriteBytes(dir / L"std.qfm", "[Config]\r\nName=Standard\r\n[Display]\r\nTabWidth=3\r\n");
     WriteBytes(dir / L"junk.qfm", "not an ini file");
+    WriteBytes(dir / L"nameless.qfm", "[Config]\r\nExt=txt\r\n");
     WriteBytes(dir / L"legacy.qfm", "[Config]\r\nName=Legacy\r\n[Keyword]\r\nItem01=Words\r\n"
                                     "[Keyword:Words]\r\nCase=1\r\nItem00=Foo\r\nItem05=bar\r\n");
     CQVProfile profile;
@@ -252,6 +269,7 @@ TEST(CQVFormatManager, ImportChecksItsFileAndKeepsBuiltinFormatsBuiltin)
 
     EXPECT_EQ(manager.ImportFormat((dir / L"missing.qfm").c_str(), nullptr, yes), QV_FORMAT_IMPORT_UNREADABLE);
     EXPECT_EQ(manager.ImportFormat((dir / L"junk.qfm").c_str(), nullptr, yes), QV_FORMAT_IMPORT_UNREADABLE);
+    EXPECT_EQ(manager.ImportFormat((dir / L"nameless.qfm").c_str(), nullptr, yes), QV_FORMAT_IMPORT_UNREADABLE);
     EXPECT_EQ(manager.ImportFormat((dir / L"std.qfm").c_str(), nullptr, no), QV_FORMAT_IMPORT_CANCELLED);
 
     ASSERT_EQ(manager.ImportFormat((dir / L"std.qfm").c_str(), nullptr, yes), QV_FORMAT_IMPORTED);

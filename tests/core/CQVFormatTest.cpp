@@ -386,3 +386,32 @@ TEST(CQVFormat, OldFileIsMigratedOnceWithItsNamedKeywordSets)
     profile.CloseFile(path.c_str());
     EXPECT_EQ(ReadIni(path).count(L"Keyword1"), 0u);
 }
+
+namespace {
+struct LexerStandIn : CQVParserData {
+    using CQVParserData::CQVParserData;
+};
+CQVParserData* MakeLexer(CQVFormat* format) { return new LexerStandIn(format); }
+std::vector<uint32_t> g_hookBits;
+void Hook(CQVFormat*, uint32_t bits) { g_hookBits.push_back(bits); }
+}  // namespace
+
+TEST(CQVFormat, LexerAndSearchBarPlugInThroughTheirSeams)
+{
+    FormatFolder dir;
+    CQVProfile profile;
+    CQVParserData::SetFactory(&MakeLexer);
+    CQVFormat::SetChangeHook(&Hook);
+    g_hookBits.clear();
+    {
+        CQVFormat format(-1, &profile, dir.Path());
+        EXPECT_NE(dynamic_cast<LexerStandIn*>(format.GetParser()), nullptr);
+        EXPECT_EQ(format.GetParser()->GetFormat(), &format);
+        format.NotifyChanged(0x8001);
+    }
+    CQVParserData::SetFactory(nullptr);
+    CQVFormat::SetChangeHook(nullptr);
+    EXPECT_EQ(g_hookBits, (std::vector<uint32_t>{0x8001}));
+    CQVFormat plain(-1, &profile, dir.Path());
+    EXPECT_EQ(dynamic_cast<LexerStandIn*>(plain.GetParser()), nullptr);
+}

@@ -18,19 +18,25 @@ std::wstring ProgramFolder()
     return folder.substr(0, folder.rfind(L'\\') + 1);
 }
 
-// A fresh copy of the stand-in in its own folder, so each case finds only its own files.
-std::wstring PrepareStandin(const wchar_t* name)
+// A fresh copy of a stand-in in its own folder, so each case finds only its own files. The
+// copy is portable: its settings folder, where "log.txt" goes, is "users\\portable\\" beside it.
+std::wstring PrepareStandin(const wchar_t* name, const wchar_t* program = L"CrashStandin.exe")
 {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::wstring folder = std::wstring(temp) + L"VemoCrash_" + name + L"\\";
     CreateDirectoryW(folder.c_str(), nullptr);
-    for (const wchar_t* file : {L"FatalError.txt", L"recovered.txt", L"log.txt"})
+    CreateDirectoryW((folder + L"users").c_str(), nullptr);
+    CreateDirectoryW((folder + L"users\\portable").c_str(), nullptr);
+    CloseHandle(CreateFileW((folder + L"Vemo.portable").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    for (const wchar_t* file : {L"FatalError.txt", L"recovered.txt", L"users\\portable\\log.txt"})
         DeleteFileW((folder + file).c_str());
-    std::wstring exe = folder + L"CrashStandin.exe";
-    EXPECT_TRUE(CopyFileW((ProgramFolder() + L"standins\\CrashStandin.exe").c_str(), exe.c_str(), FALSE));
+    std::wstring exe = folder + program;
+    EXPECT_TRUE(CopyFileW((ProgramFolder() + L"standins\\" + program).c_str(), exe.c_str(), FALSE));
     return folder;
 }
+
+std::wstring LogPath(const std::wstring& folder) { return folder + L"users\\portable\\log.txt"; }
 
 DWORD RunStandin(const std::wstring& folder, const std::wstring& arguments)
 {
@@ -152,11 +158,11 @@ TEST(DiagnosticLog, FirstLineOfARunStartsAFreshLog)
 {
     std::wstring folder = PrepareStandin(L"log");
     ASSERT_EQ(RunStandin(folder, L"first"), 100u);   // no mode: the log stays untouched
-    EXPECT_FALSE(Exists(folder + L"log.txt"));
+    EXPECT_FALSE(Exists(LogPath(folder)));
 
     ASSERT_EQ(RunStandin(folder, L"log one"), 0u);
     ASSERT_EQ(RunStandin(folder, L"log two"), 0u);
-    std::string text = ReadAll(folder + L"log.txt");
+    std::string text = ReadAll(LogPath(folder));
     ASSERT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
     std::vector<std::string> lines = Lines(text.substr(3));
     ASSERT_EQ(lines.size(), 2u);   // the second run replaced the first run's lines
@@ -174,4 +180,34 @@ TEST(DiagnosticLog, FirstLineOfARunStartsAFreshLog)
     int hour = std::stoi(stamp.substr(11, 2));
     int expected = (utc.wHour + 9) % 24;
     EXPECT_TRUE(hour == expected || hour == (expected + 23) % 24) << stamp;
+}
+
+TEST(CQVExceptionDlg, ShowsCopiesAndLogsTheReport)
+{
+    std::wstring folder = PrepareStandin(L"dialog", L"ExceptionDialogStandin.exe");
+    std::wstring exe = folder + L"ExceptionDialogStandin.exe";
+
+    std::wstring line = L"\"" + exe + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi));
+    DWORD exitCode = 0xFFFF;
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &exitCode);
+    else
+        TerminateProcess(pi.hProcess, 0xFFFF);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(exitCode, 0u) << "failed checks: 0x" << std::hex << exitCode;
+
+    // The "例外発生" line, the code line and one line per parameter.
+    std::string text = ReadAll(LogPath(folder));
+    ASSERT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
+    std::vector<std::string> lines = Lines(text.substr(3));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(24), "\xE4\xBE\x8B\xE5\xA4\x96\xE7\x99\xBA\xE7\x94\x9F <<< CQVDocument::DoOpen >>>");
+    EXPECT_EQ(lines[1].substr(24, 28), "Code:0xC0000005 Flag:0x0000 ");
+    EXPECT_EQ(lines[2].substr(24), "Prm[0]:0x0001");
+    EXPECT_EQ(lines[3].substr(24), "Prm[1]:0x1234");
 }

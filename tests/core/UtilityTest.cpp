@@ -62,6 +62,8 @@ TEST(ClassifyLink, OnlyWebAndMailSchemesReachTheShell)
         {L"ttp://example.com/", QV_LINK_WEB, L"http://example.com/"},
         {L"TP://example.com/", QV_LINK_WEB, L"http://example.com/"},
         {L"mailto:a@example.com", QV_LINK_MAIL, L"mailto:a@example.com"},
+        {L"http://x/\" --flag \"", QV_LINK_WEB, L"http://x/%22 --flag %22"},
+        {L"mailto:a@x\"b", QV_LINK_MAIL, L"mailto:a@x%22b"},
         {L"C:\\dir\\file.txt", QV_LINK_LOCAL_PATH, L"C:\\dir\\file.txt"},
         {L"\\\\server\\share\\x.exe", QV_LINK_LOCAL_PATH, L"\\\\server\\share\\x.exe"},
         {L"file:///C:/dir/run.exe", QV_LINK_LOCAL_PATH, L"C:\\dir\\run.exe"},
@@ -355,4 +357,69 @@ TEST(CenteredMessageBox, CentresOverOwnerOrWorkArea)
         EXPECT_NEAR(got.y, want.y, 1) << (visible ? "visible owner" : "hidden owner");
     }
     DestroyWindow(owner);
+}
+
+namespace {
+
+int g_boxAnswer = IDOK;
+int g_boxesSeen = 0;
+std::wstring g_openedInEditor;
+
+void CALLBACK AnswerBoxTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindBoxProc, reinterpret_cast<LPARAM>(&box));
+    if (!box || GetPropW(box, L"VemoAnswered"))
+        return;
+    SetPropW(box, L"VemoAnswered", reinterpret_cast<HANDLE>(1));
+    ++g_boxesSeen;
+    PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(g_boxAnswer), 0);
+}
+
+bool OpenInEditor(const std::wstring& path)
+{
+    g_openedInEditor = path;
+    return true;
+}
+
+}  // namespace
+
+TEST(OpenUrl, LocalPathsAskFirstAndNeverRun)
+{
+    std::wstring folder = TempFolder(L"VemoOpenUrlTest");
+    std::wstring text = folder + L"notes.txt";
+    WriteBytes(text, "x", 1);
+    QV_LINK_HOOKS hooks;
+    hooks.openTextFile = OpenInEditor;
+    SetLinkHooks(hooks);
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerBoxTimer);
+
+    struct Case {
+        std::wstring link;
+        int answer;
+        int boxes;
+        std::wstring opened;
+    } cases[] = {
+        {text, IDCANCEL, 1, L""},                                // the user declines: nothing happens
+        {text, IDOK, 1, text},                                   // agreed: the editor opens it
+        {L"file:///" + text.substr(0, 2) + L"/" + text.substr(3), IDOK, 1, L""},  // forward slashes: see below
+        {L"javascript:alert(1)", IDOK, 1, L""},                  // refused with a message
+        {folder + L"missing.txt", IDOK, 1, L""},                 // refused: nothing there
+    };
+    // A file: URL names the same file as its path.
+    for (wchar_t& c : cases[2].link)
+        if (c == L'\\')
+            c = L'/';
+    cases[2].opened = text;
+
+    for (const Case& c : cases) {
+        g_boxAnswer = c.answer;
+        g_boxesSeen = 0;
+        g_openedInEditor.clear();
+        OpenUrl(nullptr, c.link);
+        EXPECT_EQ(g_boxesSeen, c.boxes) << c.link;
+        EXPECT_EQ(_wcsicmp(g_openedInEditor.c_str(), c.opened.c_str()), 0) << c.link << " opened " << g_openedInEditor;
+    }
+    KillTimer(nullptr, timer);
+    SetLinkHooks(QV_LINK_HOOKS{});
 }

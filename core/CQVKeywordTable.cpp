@@ -169,10 +169,12 @@ void CQVKeywordTable::ImportLines(const std::vector<std::wstring>& lines)
     for (const auto& line : lines) {
         if (line.empty()) continue;
         if (line.size() > 1 && line[0] == L'/' && line[1] == L'/') {
-            if (line == L"// CASE=True")
-                m_nCaseSensitive = 1;
-            else if (line == L"// CASE=False")
-                m_nCaseSensitive = 0;
+            // Words already in the table are filed again under the new rule; left in the
+            // buckets of the old one, those starting with 'A'-'Z' could no longer be found.
+            if (line == L"// CASE=True" && m_nCaseSensitive != 1)
+                SetCaseSensitive(1);
+            else if (line == L"// CASE=False" && m_nCaseSensitive != 0)
+                SetCaseSensitive(0);
             continue;
         }
         AddPieces(line);
@@ -189,28 +191,9 @@ HRESULT CQVKeywordTable::ImportFile(const std::wstring& path)
 
 HRESULT CQVKeywordTable::ExportFile(const std::wstring& path, const std::wstring& title) const
 {
-    const std::wstring temp = MakeSiblingTempFile(path);
-    if (temp.empty()) return E_FAIL;
-    bool ok;
-    {
-        TextFileW out(932);
-        ok = out.Open(temp.c_str()) && out.CreateWriter();
-        if (ok) {
-            static const wchar_t crlf[] = L"\r\n";
-            const std::wstring head[] = {L"// " + title, m_nCaseSensitive ? L"// CASE=True" : L"// CASE=False", L""};
-            for (const auto& l : head) {
-                out.Write(l.data(), l.size());
-                out.WriteEol(crlf, 2);
-            }
-            WriteWords(out);
-        }
-        ok = out.Close() && ok;
-    }
-    if (!ok) {
-        DeleteFileW(temp.c_str());
-        return E_FAIL;
-    }
-    return CommitTempFile(temp, path) ? S_OK : E_FAIL;
+    std::vector<std::wstring> lines{L"// " + title, m_nCaseSensitive ? L"// CASE=True" : L"// CASE=False", L""};
+    GetWords(lines);
+    return WriteTextLinesCp932(path, lines) ? S_OK : E_FAIL;
 }
 
 void CQVKeywordTable::AddListener(CQVKeywordMapEventer* listener)

@@ -71,7 +71,8 @@ public:
     // leaves the table empty.
     void LoadWordFile(const std::wstring& path);
     // Keyword file: adds its words without emptying the table; "// CASE=True" and
-    // "// CASE=False" set the case flag as it stands; other "//" lines are comments.
+    // "// CASE=False" set the case flag (words already there are filed again); other "//"
+    // lines are comments.
     HRESULT ImportFile(const std::wstring& path);
     // Keyword file in code page 932: "// title", the case line, an empty line, the words.
     // The previous file is replaced only once the new one is complete.

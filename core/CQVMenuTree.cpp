@@ -3,6 +3,8 @@
 #include "core/CQVSettings.h"
 #include "core/CustomFileIO.h"
 #include "core/IniDialect.h"
+#include "core/Utility.h"
+#include "core/WindowHelpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -127,15 +129,15 @@ ReadResult ReadItem(RecordReader& in, CQVMenuTreeItem& item, int depth, bool old
     return ReadResult::Ok;
 }
 
-}  // namespace
-
-static std::vector<std::vector<std::wstring>> SplitExportLines(const std::vector<std::wstring>& lines)
+std::vector<std::vector<std::wstring>> SplitExportLines(const std::vector<std::wstring>& lines)
 {
     std::vector<std::vector<std::wstring>> out;
     out.reserve(lines.size());
-    for (const auto& l : lines) out.push_back(SplitTabFields(l));
+    for (const auto& l : lines) out.push_back(SplitString(l, L'\t'));
     return out;
 }
+
+}  // namespace
 
 // ---- CQVMenuTreeItem ----
 
@@ -143,10 +145,12 @@ void CQVMenuTreeItem::Write(std::vector<uint8_t>& out) const
 {
     PutInt(out, type);
     PutInt(out, command);
-    PutInt(out, int32_t(caption.size()));
-    for (wchar_t c : caption) {
-        out.push_back(uint8_t(c));
-        out.push_back(uint8_t(uint16_t(c) >> 8));
+    // Never longer than the reader takes, so every file written reads back.
+    const size_t n = std::min<size_t>(caption.size(), kMenuTreeMaxCaption);
+    PutInt(out, int32_t(n));
+    for (size_t i = 0; i < n; ++i) {
+        out.push_back(uint8_t(caption[i]));
+        out.push_back(uint8_t(uint16_t(caption[i]) >> 8));
     }
     PutInt(out, int32_t(children.size()));
     for (const auto& c : children) c.Write(out);
@@ -242,13 +246,16 @@ void ReadTextLevel(const std::vector<std::vector<std::wstring>>& lines, size_t& 
         const auto& f = lines[line++];
         if (f.empty() || f[0].starts_with(L";")) continue;
         if (f.size() == 1) return;
-        CQVMenuTreeItem item(ParseIniInt(f[0].c_str()), ParseIniInt(f[1].c_str()), f.size() > 2 ? f[2] : std::wstring());
+        CQVMenuTreeItem item(ParseIniInt(f[0].c_str()), ParseIniInt(f[1].c_str()),
+                             f.size() > 2 ? f[2].substr(0, kMenuTreeMaxCaption) : std::wstring());
         if (item.type == QV_MENU_ROW_SUBMENU) {
             if (depth + 1 >= kMenuTreeMaxDepth)
                 SkipTextLevel(lines, line);
             else
                 ReadTextLevel(lines, line, item.children, depth + 1);
         }
+        // A row of an unknown type has no meaning in a menu: it is dropped, the rest is read.
+        if (item.type < QV_MENU_ROW_COMMAND || item.type > QV_MENU_ROW_SUBMENU) continue;
         if (items.size() < kMenuTreeMaxItems) items.push_back(std::move(item));
     }
 }
@@ -347,6 +354,7 @@ public:
     }
     LoadedMenu(const LoadedMenu&) = delete;
     LoadedMenu& operator=(const LoadedMenu&) = delete;
+    HMENU Handle() const { return m_menu; }
     // Full item text of a command anywhere in the menu; empty when it is not there.
     std::wstring Text(int32_t id) const
     {
@@ -430,17 +438,8 @@ std::wstring GetMacroCommandCaption(int32_t id)
     return MacroCaptionFromPath(CQVSettings::GetInstance()->GetCommandFile(id));
 }
 
-std::wstring TrimMenuCaption(const std::wstring& text)
-{
-    std::wstring out;
-    for (wchar_t c : text.substr(0, text.find(L'('))) {
-        if (c != L'&') out += c;
-    }
-    return out;
-}
-
 std::wstring GetMainMenuCommandCaption(int32_t id)
 {
     LoadedMenu menu(130);
-    return TrimMenuCaption(menu.Text(id));
+    return menu.Handle() ? GetMenuCommandText(menu.Handle(), UINT(id), MF_BYCOMMAND) : std::wstring();
 }

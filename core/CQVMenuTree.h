@@ -121,4 +121,3 @@ std::wstring MacroCaptionFromPath(const std::wstring& path);
 // A command's caption in the main menu (resource 130), cut before its first "(" and without
 // "&": "開く(&O)..." gives "開く"; empty when the menu has no such command.
 std::wstring GetMainMenuCommandCaption(int32_t id);
-std::wstring TrimMenuCaption(const std::wstring& text);

@@ -263,9 +263,15 @@ void CQVSettings::ReadMenus()
     // "MenuW.dat" first: a "Menu.dat" left behind by a failed rename is older than it.
     CQVMenuTrees builtIn;
     BuiltInMenus(builtIn);
-    if (!ReadMenuFile(GetMenuPath(), false, m_live.menus, builtIn) &&
-        !ReadMenuFile(GetOldMenuPath(), true, m_live.menus, builtIn))
-        m_live.menus = builtIn;
+    m_bMenuFileUnread = false;
+    for (bool oldForm : {false, true}) {
+        const std::wstring path = oldForm ? GetOldMenuPath() : GetMenuPath();
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+        if (ReadMenuFile(path, oldForm, m_live.menus, builtIn)) return;
+        m_bMenuFileUnread = true;
+        break;
+    }
+    m_live.menus = builtIn;
 }
 
 bool CQVSettings::WriteMenus()
@@ -273,7 +279,8 @@ bool CQVSettings::WriteMenus()
     CQVMenuTrees builtIn;
     BuiltInMenus(builtIn);
     const bool allBuiltIn = m_live.menus == builtIn;
-    if (m_live.menus == m_backup.menus && !allBuiltIn) return true;
+    const bool changed = !(m_live.menus == m_backup.menus);
+    if (!changed && (m_bMenuFileUnread || !allBuiltIn)) return true;
     bool ok;
     if (allBuiltIn) {
         ok = DeleteFileW(GetMenuPath().c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -284,7 +291,10 @@ bool CQVSettings::WriteMenus()
     // The older file goes out of the way only once the new state is on disk; after a failed
     // write it is still the user's last good menus. An existing ".bak" is not replaced, and
     // then "Menu.dat" stays: "MenuW.dat" is read first, so it hides nothing.
-    if (ok) MoveFileW(GetOldMenuPath().c_str(), (GetOldMenuPath() + L".bak").c_str());
+    if (ok) {
+        MoveFileW(GetOldMenuPath().c_str(), (GetOldMenuPath() + L".bak").c_str());
+        m_bMenuFileUnread = false;
+    }
     return ok;
 }
 

@@ -100,4 +100,7 @@ private:
     CQVOptionSet m_live;
     CQVOptionSet m_backup;
     bool m_bTest = false;    // [Test] Test
+    // The menu file exists but could not be read (locked, damaged beyond use): the built-in
+    // menus stand in for this run, and the file is left alone unless the user edits the menus.
+    bool m_bMenuFileUnread = false;
 };

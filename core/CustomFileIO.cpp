@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "document/TextFileR.h"
+#include "document/TextFileW.h"
 
 namespace {
 
@@ -154,6 +155,12 @@ std::vector<std::wstring> DecodeTextLines(const std::vector<uint8_t>& data)
 
 bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines)
 {
+    // Exchange files hold a few hundred lines; a huge file is not one, and reading it whole
+    // into lines would cost memory without bound.
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info) ||
+        (uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow) > kMaxExchangeFileBytes)
+        return false;
     TextFileR reader(0, 932);
     if (!reader.Open(path.c_str())) return false;
     lines.clear();
@@ -163,21 +170,25 @@ bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines)
 
 bool WriteTextLinesCp932(const std::wstring& path, const std::vector<std::wstring>& lines)
 {
-    std::vector<uint8_t> bytes = EncodeLinesCp932(lines);
-    return ReplaceFileContents(path, bytes.data(), bytes.size());
-}
-
-std::vector<std::wstring> SplitTabFields(const std::wstring& s)
-{
-    std::vector<std::wstring> f;
-    size_t start = 0;
-    for (;;) {
-        size_t tab = s.find(L'\t', start);
-        if (tab == std::wstring::npos) {
-            if (start < s.size()) f.push_back(s.substr(start));
-            return f;
+    const std::wstring temp = MakeSiblingTempFile(path);
+    if (temp.empty()) return false;
+    bool ok;
+    {
+        // The text writer turns escape units back into the bytes they stand for.
+        TextFileW out(932);
+        ok = out.Open(temp.c_str()) && out.CreateWriter();
+        if (ok) {
+            static const wchar_t crlf[] = L"\r\n";
+            for (const auto& l : lines) {
+                out.Write(l.data(), l.size());
+                out.WriteEol(crlf, 2);
+            }
         }
-        f.push_back(s.substr(start, tab - start));
-        start = tab + 1;
+        ok = out.Close() && ok;
     }
+    if (!ok) {
+        DeleteFileW(temp.c_str());
+        return false;
+    }
+    return CommitTempFile(temp, path);
 }

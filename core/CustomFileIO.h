@@ -27,10 +27,7 @@ std::vector<uint8_t> EncodeLinesCp932(const std::vector<std::wstring>& lines);
 // fallback; every line-end kind ends a line.
 std::vector<std::wstring> DecodeTextLines(const std::vector<uint8_t>& data);
 
-// Convenience: DecodeTextLines of ReadWholeFile; false when the file cannot be read.
+// The lines of a text file; false when it cannot be read or is larger than kMaxExchangeFileBytes.
+constexpr uint64_t kMaxExchangeFileBytes = 16u << 20;
 bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines);
 bool WriteTextLinesCp932(const std::wstring& path, const std::vector<std::wstring>& lines);
-
-// Tab-separated fields of a line: empty pieces inside are kept, a trailing empty piece is
-// not, and an empty line has no fields.
-std::vector<std::wstring> SplitTabFields(const std::wstring& s);

@@ -7,6 +7,7 @@
 #include "core/CustomFileIO.h"
 #include "core/DefaultTables.h"
 #include "core/IniDialect.h"
+#include "core/Utility.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::wstring AssignKey(int type, int ctrl, int shift, int alt)
 bool HasFormatTag(const std::vector<std::wstring>& lines, const wchar_t* tag)
 {
     if (lines.empty()) return false;
-    auto f = SplitTabFields(lines[0]);
+    auto f = SplitString(lines[0], L'\t');
     return f.size() == 2 && f[0] == tag && f[1] == L"1";
 }
 
@@ -163,7 +164,7 @@ bool ParseGestureExport(const std::vector<std::wstring>& lines, std::vector<QV_G
     std::vector<QV_GESTURE_ITEM> read;
     for (size_t i = 1; i < lines.size(); ++i) {
         if (lines[i].starts_with(L";")) continue;
-        auto f = SplitTabFields(lines[i]);
+        auto f = SplitString(lines[i], L'\t');
         if (f.size() < 2) continue;
         read.push_back({ParseIniInt(f[0].c_str()), f[1]});
     }
@@ -197,7 +198,7 @@ bool ParseMouseAssignExport(const std::vector<std::wstring>& lines, QV_MOUSE_TAB
     for (auto& t : read) t.assign(QV_MOUSE_EVENT_COUNT, 0);
     for (size_t i = 1; i < lines.size(); ++i) {
         if (lines[i].starts_with(L";")) continue;
-        auto f = SplitTabFields(lines[i]);
+        auto f = SplitString(lines[i], L'\t');
         if (f.size() < 5) continue;
         int table = MouseTableIndex(ParseIniInt(f[0].c_str()) != 0, ParseIniInt(f[1].c_str()) != 0,
                                     ParseIniInt(f[2].c_str()) != 0);

@@ -8,6 +8,8 @@
 #include "core/CQVKeyword.h"
 #include "core/CQVKeywordTable.h"
 #include "core/CustomFileIO.h"
+#include "document/CharCode.h"
+#include "document/TextFileW.h"
 
 namespace {
 
@@ -158,6 +160,14 @@ TEST(CQVKeywordTable, ImportLines)
         EXPECT_EQ(t.IsCaseSensitive(), c.caseAfter) << c.name;
         EXPECT_EQ(Words(t), c.want) << c.name;
     }
+    // Words already in the table are found under the new rule.
+    CQVKeywordTable before;
+    Fill(before, {L"Abc"});
+    before.ImportLines({L"// CASE=True", L"abc"});
+    int32_t m = 0;
+    EXPECT_GE(before.Match(L"Abc", 3, &m), 0);
+    EXPECT_GE(before.Match(L"abc", 3, &m), 0);
+
     // A huge line arrives in pieces of at most 1024 units (the second full piece is a duplicate).
     CQVKeywordTable t;
     t.ImportLines({std::wstring(2500, L'w')});
@@ -178,6 +188,16 @@ TEST(CQVKeywordTable, ExportImportRoundTrip)
     const std::string want = "// C++ \x83L\x81[\x83\x8F\x81[\x83h\r\n// CASE=True\r\n\r\nA\r\na\r\nb\r\n\x8A\xD6\x90\x94\r\n";
     auto bytes = FileBytes(dir / L"k.kwd");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), want);
+
+    // The word list alone, through a writer of another code.
+    {
+        TextFileW w(QV_CP_UTF8_PAGE);
+        ASSERT_TRUE(w.Open((dir / L"w.txt").c_str()) && w.CreateWriter());
+        t.WriteWords(w);
+        ASSERT_TRUE(w.Close());
+    }
+    bytes = FileBytes(dir / L"w.txt");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "A\r\na\r\nb\r\n\xE9\x96\xA2\xE6\x95\xB0\r\n");
 
     CQVKeywordTable back;
     ASSERT_EQ(back.ImportFile(dir / L"k.kwd"), S_OK);

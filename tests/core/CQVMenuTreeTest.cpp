@@ -63,6 +63,13 @@ TEST(CQVMenuTree, BinaryRoundTrip)
     MakeBuiltIn(builtIn);
     ParseMenuFile(SerializeMenuFile(in), false, out, builtIn);
     ExpectSame(in, out);
+
+    // An over-long caption (say from an imported file) is written as much as the reader takes.
+    in[4].items = {Sub(std::wstring(5000, L'x').c_str(), {Cmd(1)})};
+    ParseMenuFile(SerializeMenuFile(in), false, out, builtIn);
+    ASSERT_EQ(out[4].items.size(), 1u);
+    EXPECT_EQ(out[4].items[0].caption.size(), size_t(kMenuTreeMaxCaption));
+    EXPECT_EQ(out[4].items[0].children.size(), 1u);
 }
 
 TEST(CQVMenuTree, OlderFormCaptionsAreCodePage932)
@@ -177,6 +184,11 @@ TEST(CQVMenuTree, ImportTable)
           L"1\t0\t", L"-1"},
          true, {2, 1, 0, 0, 0}},
         {"short lines skipped", {L";Vemo RMenu Format\t1", L";RMenu\tnormal", L"", L"; x", L"0\t3", L"-1"}, true,
+         {1, 0, 0, 0, 0}},
+        {"file ends inside a submenu",
+         {L";Vemo RMenu Format\t1", L";RMenu\tnormal", L"0\t1\t", L"2\t0\tS", L"0\t2\t"}, true, {2, 0, 0, 0, 0}},
+        {"unknown types dropped, the rest read",
+         {L";Vemo RMenu Format\t1", L";RMenu\tnormal", L"7\t1\t", L"-1\t0\t", L"0\t3\t", L"-1"}, true,
          {1, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {

@@ -192,3 +192,40 @@ TEST_F(SettingsFolder, HiddenExportTargetStaysHidden)
     EXPECT_NE(GetFileAttributesW((m_folder + L"x.qma").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_GT(Bytes(L"x.qma").size(), 3u);
 }
+
+TEST_F(SettingsFolder, OversizedImportIsRefused)
+{
+    // A valid first line followed by 17 MB: no exchange file is that large.
+    const std::wstring path = m_folder + L"x.qrm";
+    ASSERT_TRUE(ReplaceFileContents(path, ";Vemo RMenu Format\t1\r\n", 22));
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = 17 << 20;
+    SetFilePointerEx(h, size, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    CloseHandle(h);
+    auto s = Start();
+    EXPECT_EQ(s->ImportMenus(path), E_FAIL);
+    EXPECT_TRUE(s->GetOptions().menus == BuiltIn());
+}
+
+TEST_F(SettingsFolder, UnreadableMenuFileIsNeitherDeletedNorHiddenByTheOlderOne)
+{
+    auto s = Start();
+    s->SetMenuTree(0, OneCommand(1));
+    s->Save();
+    const auto before = Bytes(L"MenuW.dat");
+    const uint8_t old[20] = {1, 0, 0, 0, 0, 0, 0, 0, 0x22, 0x22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(ReplaceFileContents(m_folder + L"Menu.dat", old, sizeof old));
+
+    // Another program holds "MenuW.dat" open without sharing while the editor starts and saves.
+    HANDLE lock = CreateFileW((m_folder + L"MenuW.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    s = Start();
+    EXPECT_TRUE(s->GetOptions().menus == BuiltIn());  // not the stale "Menu.dat"
+    EXPECT_EQ(s->Save() & QV_SETTINGS_WRITE_FAILED, 0);
+    CloseHandle(lock);
+    EXPECT_EQ(Bytes(L"MenuW.dat"), before);
+    EXPECT_TRUE(Start()->GetOptions().menus[0] == OneCommand(1));
+}

@@ -47,7 +47,9 @@ TEST(MouseCustomFiles, GestureSectionRules)
         CQVProfile profile;
         std::vector<QV_GESTURE_ITEM> got{{99, L"x"}};
         EXPECT_EQ(ReadGestureSection(profile, path, got), c.hasSection) << c.name;
-        if (c.hasSection) EXPECT_EQ(got, c.want) << c.name;
+        if (c.hasSection) {
+            EXPECT_EQ(got, c.want) << c.name;
+        }
         DeleteFileW(path.c_str());
     }
 }
@@ -76,7 +78,9 @@ TEST(MouseCustomFiles, GestureSectionWrittenOnlyWhenNeeded)
         CQVProfile reread;
         std::vector<QV_GESTURE_ITEM> got;
         EXPECT_EQ(ReadGestureSection(reread, path, got), c.sectionAfter) << c.name;
-        if (c.sectionAfter && c.live != c.backup) EXPECT_EQ(got, c.live) << c.name;
+        if (c.sectionAfter && c.live != c.backup) {
+            EXPECT_EQ(got, c.live) << c.name;
+        }
         EXPECT_TRUE(reread.HasSection(L"Other", path.c_str())) << c.name;
         DeleteFileW(path.c_str());
     }

@@ -957,7 +957,9 @@ HPEN CQVFormat::GetPen(int kind)
 
 bool CQVFormat::MigrateFile(const wchar_t* path)
 {
-    return MigrateFile(path, GetProgramVersion(false, false));
+    // Every format load asks; the version block does not change while the program runs.
+    static const std::wstring programVersion = GetProgramVersion(false, false);
+    return MigrateFile(path, programVersion);
 }
 
 bool CQVFormat::MigrateFile(const wchar_t* path, const std::wstring& programVersion)

@@ -13,10 +13,26 @@
 #include "core/IniDialect.h"
 #include "core/Utility.h"
 #include "core/VersionInfo.h"
+#include "resources/FormatIds.h"
 
 namespace {
 
 void (*g_changeHook)(CQVFormat*, uint32_t) = nullptr;
+
+void ShowFileError(const std::wstring& path)
+{
+    std::wstring text = LoadResourceString(IDS_FORMAT_FILE_ERROR);
+    if (text.empty())
+        text = L"書式ファイルを書き込めないか、名前を変更できませんでした。\n%s";
+    std::vector<wchar_t> buffer(text.size() + path.size() + 16);
+    swprintf(buffer.data(), buffer.size(), text.c_str(), path.c_str());
+    std::wstring caption = LoadResourceString(IDS_FORMAT_CONFIRM_CAPTION);
+    if (caption.empty())
+        caption = L"確認";
+    CenteredMessageBox(GetActiveWindow(), buffer.data(), caption.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+CQVFormat::ErrorReporter g_errorReporter = &ShowFileError;
 
 LOGFONTW FreshFont()
 {
@@ -282,6 +298,10 @@ void DetachFormatEventer(CQVFormatLink& link)
 
 void CQVFormat::SetChangeHook(void (*hook)(CQVFormat*, uint32_t)) { g_changeHook = hook; }
 
+void CQVFormat::SetErrorReporter(ErrorReporter reporter) { g_errorReporter = reporter ? reporter : &ShowFileError; }
+
+void CQVFormat::ReportFileError(const std::wstring& path) { g_errorReporter(path); }
+
 CQVFormat::CQVFormat(int32_t registeredIndex, CQVProfile* profile, const std::wstring& settingsFolder)
     : m_nRegisteredIndex(registeredIndex),
       m_pParser(nullptr),
@@ -332,10 +352,13 @@ uint32_t CQVFormat::Save(bool* failed)
     const uint32_t bits = WriteSettings(path.c_str(), false);
     if (bits & QV_FORMAT_CHANGE_WRITTEN) {
         const bool written = m_pProfile->SaveFile(path.c_str());
-        if (written)
+        if (written) {
             m_saved.CopyFrom(m_live);
-        else if (failed)
-            *failed = true;
+        } else {
+            if (failed)
+                *failed = true;
+            ReportFileError(path);
+        }
         ClearPens();
         RebuildParserData();
         NotifyChanged(bits);

@@ -135,6 +135,11 @@ public:
     // Called after the listeners on every change notice: the search bars rebuild their marker
     // images from there.
     static void SetChangeHook(void (*hook)(CQVFormat* format, uint32_t bits));
+    // Tells the user that a format file could not be written, moved or deleted: a message box
+    // centred on the active window, unless another reporter is set (null restores it).
+    using ErrorReporter = void (*)(const std::wstring& path);
+    static void SetErrorReporter(ErrorReporter reporter);
+    static void ReportFileError(const std::wstring& path);
 
     // Registered index 0-99, or -1 for a built-in or temporary format. A null store or an empty
     // folder means the process-wide ini store and settings folder.
@@ -169,8 +174,9 @@ public:
 
     // Loads the format from its file once (migrating an older file first).
     void Load();
-    // Writes what changed and tells the listeners. When the file could not be written,
-    // *failed is set and the saved copy stays as it was, so the next save writes it again.
+    // Writes what changed and tells the listeners. When the file could not be written, the
+    // user is told, *failed is set and the saved copy stays as it was, so the next save
+    // writes the change again.
     uint32_t Save(bool* failed = nullptr);
 
     void ReadSettings(const wchar_t* path);

@@ -18,19 +18,6 @@ CQVFormatManager* g_pFormatManager = nullptr;
 
 const CQVSingletonRegistrar g_formatManagerRegistrar(QV_SINGLETON_FORMAT_MANAGER, &CQVFormatManager::DestroyInstance);
 
-void ShowFileError(const std::wstring& path)
-{
-    std::wstring text = LoadResourceString(IDS_FORMAT_FILE_ERROR);
-    if (text.empty())
-        text = L"書式ファイルを書き込めないか、名前を変更できませんでした。\n%s";
-    std::vector<wchar_t> buffer(text.size() + path.size() + 16);
-    swprintf(buffer.data(), buffer.size(), text.c_str(), path.c_str());
-    std::wstring caption = LoadResourceString(IDS_FORMAT_CONFIRM_CAPTION);
-    CenteredMessageBox(GetActiveWindow(), buffer.data(), caption.c_str(), MB_OK | MB_ICONWARNING);
-}
-
-CQVFormatManager::ErrorReporter g_reporter = &ShowFileError;
-
 bool AskImport(HWND owner, const std::wstring& name, bool existing)
 {
     std::wstring text = LoadResourceString(existing ? IDS_FORMAT_IMPORT_OVERWRITE : IDS_FORMAT_IMPORT_ADD);
@@ -71,8 +58,6 @@ CQVFormatManager* CQVFormatManager::GetInstance()
 }
 
 void CQVFormatManager::DestroyInstance() { delete std::exchange(g_pFormatManager, nullptr); }
-
-void CQVFormatManager::SetErrorReporter(ErrorReporter reporter) { g_reporter = reporter ? reporter : &ShowFileError; }
 
 CQVFormatManager::CQVFormatManager(CQVProfile* profile, const std::wstring& settingsFolder, CQVKeywordLibrary* library)
     : m_pProfile(profile ? profile : CQVProfile::GetInstance()),
@@ -121,11 +106,7 @@ int CQVFormatManager::FindRegistered(const wchar_t* name) const
     return -1;
 }
 
-void CQVFormatManager::ReportFailure(const std::wstring& path) const
-{
-    if (g_reporter)
-        g_reporter(path);
-}
+void CQVFormatManager::ReportFailure(const std::wstring& path) const { CQVFormat::ReportFileError(path); }
 
 bool CQVFormatManager::Release(const std::wstring& path)
 {
@@ -285,9 +266,7 @@ bool CQVFormatManager::Rename(const wchar_t* oldName, const wchar_t* newName)
         format->Load();
     format->GetRecord().Name = newName;
     bool failed = false;
-    format->Save(&failed);
-    if (failed)
-        ReportFailure(format->GetIniPath());
+    format->Save(&failed);  // a failed write has been reported by the save
     return !failed;
 }
 
@@ -311,10 +290,7 @@ CQVFormat* CQVFormatManager::Copy(const wchar_t* name, const wchar_t* newName)
     format->InitNew(newName);
     format->AssignRecord(source->GetRecord());
     format->GetRecord().Name = newName;
-    bool failed = false;
-    format->Save(&failed);
-    if (failed)
-        ReportFailure(format->GetIniPath());
+    format->Save();  // a failed write is reported there, and written again at the next flush
     m_registered.push_back(format);
     return format;
 }
@@ -401,11 +377,7 @@ QV_FORMAT_IMPORT_RESULT CQVFormatManager::ImportFormat(const wchar_t* path, HWND
     target->AssignRecord(imported.GetRecord());
     bool failed = false;
     target->Save(&failed);
-    if (failed) {
-        ReportFailure(target->GetIniPath());
-        return QV_FORMAT_IMPORT_WRITE_FAILED;
-    }
-    return QV_FORMAT_IMPORTED;
+    return failed ? QV_FORMAT_IMPORT_WRITE_FAILED : QV_FORMAT_IMPORTED;
 }
 
 // ---- Menu -----------------------------------------------------------------------------------------------

@@ -26,12 +26,9 @@ public:
 
     // Asks the user before an import: existing is true when the format is overwritten.
     using ImportConfirm = bool (*)(HWND owner, const std::wstring& name, bool existing);
-    // Tells the user about a format file that could not be moved, deleted or written.
-    using ErrorReporter = void (*)(const std::wstring& path);
 
     static CQVFormatManager* GetInstance();  // made and listed on first use
     static void DestroyInstance();
-    static void SetErrorReporter(ErrorReporter reporter);
 
     // A null store or an empty folder means the process-wide ones. Lists nothing yet.
     CQVFormatManager(CQVProfile* profile, const std::wstring& settingsFolder,

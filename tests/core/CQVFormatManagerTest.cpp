@@ -19,9 +19,9 @@ struct Reporter {
     Reporter()
     {
         g_reported.clear();
-        CQVFormatManager::SetErrorReporter(&Capture);
+        CQVFormat::SetErrorReporter(&Capture);
     }
-    ~Reporter() { CQVFormatManager::SetErrorReporter(nullptr); }
+    ~Reporter() { CQVFormat::SetErrorReporter(nullptr); }
 };
 
 // The names in the registered files on disk, in file order, up to the first missing number;

@@ -314,19 +314,29 @@ TEST(CQVFormat, DamagedFileKeepsWhatIsGoodAndDefaultsTheRest)
     EXPECT_EQ(r.Colors.at(0), GetDefaultColor(QV_COLOR_SCHEME_LIGHT, 0));
 }
 
+namespace {
+std::vector<std::wstring> g_failedPaths;
+void CaptureFailure(const std::wstring& path) { g_failedPaths.push_back(path); }
+}  // namespace
+
 TEST(CQVFormat, FailedSaveKeepsTheChangeForTheNextSave)
 {
+    g_failedPaths.clear();
+    CQVFormat::SetErrorReporter(&CaptureFailure);
     Loaded f("[Config]\r\nName=X\r\n");
     SetFileAttributesW(f.dir.Standard().c_str(), FILE_ATTRIBUTE_READONLY);
     f.format.GetRecord().TabWidth = 2;
     bool failed = false;
     EXPECT_EQ(f.format.Save(&failed), 0x8000u);
     EXPECT_TRUE(failed);
+    EXPECT_EQ(g_failedPaths, (std::vector<std::wstring>{f.dir.Standard()}));
     EXPECT_EQ(f.format.GetSavedRecord().TabWidth, 4);
     SetFileAttributesW(f.dir.Standard().c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(f.format.Save(&failed), 0x8000u);
     EXPECT_FALSE(failed);
     EXPECT_EQ(IniValue(ReadIni(f.dir.Standard()), L"Display", L"TabWidth"), L"2");
+    EXPECT_EQ(g_failedPaths.size(), 1u);
+    CQVFormat::SetErrorReporter(nullptr);
 }
 
 TEST(CQVFormat, ListenersFollowTheirLinkAndHearKeywordReplacements)

@@ -359,3 +359,30 @@ TEST(CQVFormatMenu, RebuildListsEveryFormatWithItsKey)
     EXPECT_FALSE(GetMenuState(menu, 33092, MF_BYCOMMAND) & MF_CHECKED);
     DestroyMenu(menu);
 }
+
+TEST(CQVFormatManager, NewAndCopiedFormatsReadBackTheValuesTheyHold)
+{
+    FormatFolder dir;
+    WriteBytes(dir.Registered(0), "[Config]\r\nName=Src\r\n[Display]\r\nLineLimit=100\r\n"
+                                  "[DirectWrite]\r\nGamma=180\r\n[Outline]\r\nFlag=0\r\n");
+    CQVProfile profile;
+    {
+        CQVFormatManager manager(&profile, dir.Path());
+        manager.LoadRegistered();
+        CQVFormat* fresh = manager.Add(L"New");
+        EXPECT_EQ(fresh->GetRecord().LineLimit, 80);  // what its file will read back
+        CQVFormat* copy = manager.Copy(L"Src", L"Copy");
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetRecord().LineLimit, 100);
+        profile.Flush();
+    }
+    CQVProfile again;
+    CQVFormatManager reloaded(&again, dir.Path());
+    reloaded.LoadRegistered();
+    CQVFormat* copy = reloaded.FindByName(L"Copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetRecord().LineLimit, 100);
+    EXPECT_FLOAT_EQ(copy->GetRecord().Gamma, 1.8f);
+    EXPECT_EQ(copy->GetRecord().OutlineFlag, 0u);
+    EXPECT_EQ(reloaded.FindByName(L"New")->GetRecord().LineLimit, 80);
+}

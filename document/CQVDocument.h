@@ -108,6 +108,7 @@ public:
     void AddViewWindow(HWND hwnd);
     void RemoveViewWindow(HWND hwnd);
     void PostToViewWindows(UINT message, WPARAM wParam);
+    const std::vector<HWND>& GetViewWindows() const { return m_viewWindows; }
     void AddFrame(IQVDocumentFrame* frame, bool attach);
     void RemoveFrame(IQVDocumentFrame* frame);
     size_t GetFrameCount() const { return m_frames.size(); }

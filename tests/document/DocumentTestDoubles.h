@@ -124,15 +124,25 @@ public:
     IQVDocumentArea* GetArea() override { return &area; }
 };
 
-// The document's text with every line's own line end written out, the last line's too.
+// The document's text as a writer joins it: every line's own line end but the last line's.
 inline std::wstring DocText(CQVDocument& doc)
 {
     std::wstring s;
     for (int32_t i = 0; i < doc.GetLineCount(); ++i) {
         s.append(doc.GetLineText(i), static_cast<size_t>(doc.GetLineLength(i)));
-        s += GetEolText(doc.GetLine(i)->GetEol());
+        if (i + 1 < doc.GetLineCount())
+            s += GetEolText(doc.GetLine(i)->GetEol());
     }
     return s;
+}
+
+// Every line's line-end kind, the last line's included.
+inline std::vector<int32_t> LineEnds(CQVDocument& doc)
+{
+    std::vector<int32_t> kinds;
+    for (int32_t i = 0; i < doc.GetLineCount(); ++i)
+        kinds.push_back(doc.GetLine(i)->GetEol());
+    return kinds;
 }
 
 // Puts text into a fresh document as if it had been loaded: no undo step, nothing modified.

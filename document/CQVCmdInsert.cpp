@@ -30,6 +30,18 @@ int32_t ClampLine(CQVDocument* document, int32_t line)
     return static_cast<uint32_t>(line) > static_cast<uint32_t>(last) ? last : line;
 }
 
+// The position as the document will use it (-1 and past-the-end values compared unsigned, as
+// the document does). An insert that adds nothing reports this position as its range, and an
+// unclamped column there would make the inverse delete take the line end.
+QV_TEXT_POS ClampPosition(CQVDocument* document, QV_TEXT_POS pos)
+{
+    pos.line = ClampLine(document, pos.line);
+    uint32_t length = static_cast<uint32_t>(document->GetLineLength(pos.line));
+    if (static_cast<uint32_t>(pos.column) > length)
+        pos.column = static_cast<int32_t>(length);
+    return pos;
+}
+
 }  // namespace
 
 CQVCmdInsert::CQVCmdInsert(const QV_TEXT_POS& position, const wchar_t* text, int32_t length, int32_t autoIndent,
@@ -112,8 +124,7 @@ std::unique_ptr<CQVCmdBase> CQVCmdInsert::InsertTextBlock(CQVDocument* document,
 {
     int32_t count = text->GetCount();
     CQVDocument::LargeChangeScope large(document, count > kLargeChange);
-    QV_TEXT_POS pos = m_position;
-    pos.line = ClampLine(document, pos.line);
+    QV_TEXT_POS pos = ClampPosition(document, m_position);
     uint8_t mark = ModifiedMark(document, pos.line);
     QV_TEXT_POS first = pos, last = pos;
     for (int32_t i = 0; i < count; ++i) {
@@ -137,8 +148,7 @@ std::unique_ptr<CQVCmdBase> CQVCmdInsert::InsertBuffer(CQVDocument* document, co
     if (m_tab && document->GetFormat()->GetDocumentSettings().SpaceTab && length == 1 && buffer[0] == L'\t')
         return InsertTabBlanks(document, buffer, length, wantInverse);
 
-    QV_TEXT_POS pos = m_position;
-    pos.line = ClampLine(document, pos.line);
+    QV_TEXT_POS pos = ClampPosition(document, m_position);
     uint8_t mark = ModifiedMark(document, pos.line);
     QV_TEXT_POS first = pos, last = pos;
     bool mixed = false;
@@ -168,7 +178,9 @@ std::unique_ptr<CQVCmdBase> CQVCmdInsert::InsertBuffer(CQVDocument* document, co
             first = s;
         last = e;
         firstPiece = false;
-        pos = MakeTextPos(0, s.line + 1);
+        // The next piece goes where this one ended: after the new line's automatic indentation,
+        // so that the indentation stays in front of it and inside the range the inverse deletes.
+        pos = e;
         if (eol == QV_EOL_NONE)
             break;
     } while (i < length);
@@ -185,8 +197,7 @@ std::unique_ptr<CQVCmdBase> CQVCmdInsert::InsertTabBlanks(CQVDocument* document,
                                                           int32_t length, bool wantInverse)
 {
     const QV_DOCUMENT_FORMAT_SETTINGS& s = document->GetFormat()->GetDocumentSettings();
-    QV_TEXT_POS pos = m_position;
-    pos.line = ClampLine(document, pos.line);
+    QV_TEXT_POS pos = ClampPosition(document, m_position);
     int32_t column = pos.x;
     if (!(s.FontPitchAndFamily & 0x01)) {
         // A proportional font has no caret cell to go by: count the cells of the units before it.
@@ -213,8 +224,7 @@ std::unique_ptr<CQVCmdBase> CQVCmdInsert::InsertLines(CQVDocument* document, CQV
     std::unique_ptr<CQVCmdBase> inverse;
     {
         CQVDocument::LargeChangeScope large(document, n > kLargeChange);
-        QV_TEXT_POS base = m_position;
-        base.line = ClampLine(document, base.line);
+        QV_TEXT_POS base = ClampPosition(document, m_position);
         uint8_t mark = ModifiedMark(document, base.line);
         QV_TEXT_POS first = base, last = base;
         for (int32_t i = 0; i < n; ++i) {

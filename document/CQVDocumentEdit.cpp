@@ -244,6 +244,9 @@ void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_T
     end.column = std::max(end.column, 0);
     if (IsTextPosBefore(end, start))
         std::swap(start, end);
+    // A start past its line's end is clamped before it is reported: the inverse insert goes
+    // to the reported start, and an unclamped column would put the text back in the wrong place.
+    start.column = std::min(start.column, static_cast<int32_t>(LineAt(start.line)->GetLength()));
     const QV_TEXT_POS outStartPos = MakeTextPos(start.column, start.line);
     if (outStart)
         *outStart = outStartPos;

@@ -1,6 +1,7 @@
 // Undo commands: the edge cases of each command, and random edit scripts that must undo and
 // redo exactly.
 #include <gtest/gtest.h>
+#include <functional>
 #include <random>
 #include "core/CQVText.h"
 #include "document/CQVCmdBlock.h"
@@ -233,6 +234,45 @@ TEST(CQVCmdTest, GroupThatKeepsTheLineCountSuspendsBookmarkShifts)
     doc.ExecuteCommand(&group);
     EXPECT_TRUE(p->seen);
     EXPECT_FALSE(doc.IsBookmarkShiftSuspended());
+}
+
+TEST(CQVCmdTest, PositionsPastTheLineEndUndoExactly)
+{
+    struct Case {
+        const wchar_t* text;
+        std::function<std::unique_ptr<CQVCmdBase>()> make;
+        const wchar_t* after;
+    } cases[] = {
+        // A delete whose start lies past its line's end removes from the line's end.
+        {L"ab\ncd\nef", [] { return std::make_unique<CQVCmdDelete>(MakeTextPos(9, 0), MakeTextPos(1, 1)); },
+         L"abd\nef"},
+        // An insert that adds nothing past the end must not take the line end on undo.
+        {L"ab\ncd", [] { return std::make_unique<CQVCmdInsert>(MakeTextPos(9, 0), new CQVText); }, L"ab\ncd"},
+        {L"ab\ncd", [] { return std::make_unique<CQVCmdInsert>(MakeTextPos(9, 0), L"", 0); }, L"ab\ncd"},
+    };
+    for (const Case& c : cases) {
+        CQVDocument doc;
+        SetDocText(doc, c.text);
+        std::unique_ptr<CQVCmdBase> cmd = c.make();
+        doc.ExecuteCommand(cmd.get());
+        EXPECT_EQ(DocText(doc), c.after) << c.text;
+        doc.Undo();
+        EXPECT_EQ(DocText(doc), c.text);
+    }
+}
+
+TEST(CQVCmdTest, PastedTextAfterALineEndKeepsTheAutomaticIndentInFront)
+{
+    CQVDocument doc;
+    TestFormat format;
+    format.settings.Indent = QV_INDENT_BLOCK;
+    doc.SetFormat(&format);
+    SetDocText(doc, L"\tx");
+    CQVCmdInsert cmd(MakeTextPos(2, 0), L"\ny\nz", 5, 1, 0);
+    doc.ExecuteCommand(&cmd);
+    EXPECT_EQ(DocText(doc), L"\tx\n\ty\nz");
+    doc.Undo();
+    EXPECT_EQ(DocText(doc), L"\tx");
 }
 
 // ---- Random edit scripts -------------------------------------------------------------------

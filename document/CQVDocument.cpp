@@ -650,6 +650,10 @@ void CQVDocument::ResetAreas()
 IQVDocumentOutline* CQVDocument::GetOutline()
 {
     if (!m_pOutline && g_outlineFactory) {
+        // The worker's outline pass and the UI thread's first edit may both ask first.
+        CSingleLock lock(&m_lock);
+        if (m_pOutline)
+            return m_pOutline.get();
         m_pOutline.reset(g_outlineFactory(this));
         if (m_pOutline) {
             if (HANDLE timer = m_pOutline->GetTimerHandle())

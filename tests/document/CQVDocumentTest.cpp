@@ -1,5 +1,6 @@
 // CQVDocument: the line API, merged change notices, the modified flag and registration.
 #include <gtest/gtest.h>
+#include <atomic>
 #include "core/CQVText.h"
 #include "document/CQVCmdInsert.h"
 #include "tests/document/DocumentTestDoubles.h"
@@ -238,4 +239,56 @@ TEST(CQVDocumentTest, CharCodeOfAnUntitledDocumentComesFromTheFormat)
         doc.SetCharCode(c.id);
         EXPECT_EQ(doc.GetCharCodeIndex(), c.choice == 0 ? 1 : c.choice);
     }
+}
+
+namespace {
+
+// An outline whose build takes a while and reads the document, as a real one does.
+struct SlowOutlineState {
+    HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> buildDone{false};
+    std::atomic<bool> deletedAfterBuild{false};
+    std::atomic<int> builds{0};
+    ~SlowOutlineState() { CloseHandle(started); }
+};
+SlowOutlineState* g_slow = nullptr;
+
+class SlowOutline : public IQVDocumentOutline {
+public:
+    explicit SlowOutline(CQVDocument* doc) : m_doc(doc) {}
+    ~SlowOutline() override { g_slow->deletedAfterBuild = g_slow->buildDone.load(); }
+    void Build(int) override
+    {
+        ++g_slow->builds;
+        SetEvent(g_slow->started);
+        Sleep(200);
+        m_doc->GetLineCount();
+        g_slow->buildDone = true;
+    }
+    void CancelBuild() override {}
+    void ScheduleBuild() override {}
+    void UpdateSettings(bool) override {}
+    void NotifyRebuild() override {}
+    HANDLE GetTimerHandle() const override { return nullptr; }
+    void ClearScheduled() override {}
+
+private:
+    CQVDocument* m_doc;
+};
+
+}  // namespace
+
+TEST(CQVDocumentTest, DestructorJoinsTheWorkerBeforeFreeingTheOutline)
+{
+    SlowOutlineState state;
+    g_slow = &state;
+    SetOutlineFactory([](CQVDocument* d) -> IQVDocumentOutline* { return new SlowOutline(d); });
+    auto* doc = new CQVDocument;
+    SetEvent(doc->GetOutlineEvent());
+    ASSERT_EQ(WaitForSingleObject(state.started, 5000), WAIT_OBJECT_0);
+    delete doc;
+    SetOutlineFactory(nullptr);
+    g_slow = nullptr;
+    EXPECT_TRUE(state.deletedAfterBuild);
+    EXPECT_EQ(state.builds, 1);
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <cwchar>
+#include <new>
 
 namespace {
 size_t ChunkBytes(int32_t n) { return (size_t(n) + 1) * sizeof(wchar_t); }
@@ -82,8 +83,11 @@ void CQVText::AddLine(const wchar_t* text, int32_t length, int32_t eol)
         return;
     if (length == INT32_MAX)
         --length;  // a line needs length + 1 units
-    if (m_nCount + 1 >= m_nCapacity)
+    if (m_nCount + 1 >= m_nCapacity) {
+        if (m_nCapacity > INT32_MAX - 100)
+            throw std::bad_alloc();
         Reserve(m_nCapacity + 100);  // always one entry spare
+    }
     wchar_t* chars = nullptr;
     if (length > 0) {
         if (m_nChunkRoom < length + 1)
@@ -144,6 +148,14 @@ bool CQVText::DeleteLine(int32_t index)
 
 void CQVText::SetText(const wchar_t* text, int32_t length)
 {
+    // Text taken from this block's own lines would be gone after Clear: cut a copy instead.
+    for (int32_t r = 0; text && r < m_nChunkCount; ++r) {
+        if (text >= m_pChunks[r].pChunk && text <= m_pChunks[r].pChunk + m_pChunks[r].n) {
+            const std::wstring copy(text, text + std::max(length, 0));
+            SetText(copy.data(), int32_t(copy.size()));
+            return;
+        }
+    }
     Clear();
     if (!text || length <= 0)
         return;

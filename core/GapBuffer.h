@@ -58,6 +58,8 @@ public:
     {
         if (n < m_nCapacity)
             return;
+        if (n > SIZE_MAX / sizeof(P))
+            throw std::bad_alloc();
         P* slots = static_cast<P*>(::operator new(size_t(n) * sizeof(P)));
         const uint32_t tail = m_nCapacity - m_nGapEnd;
         std::memcpy(slots, m_pSlots, m_nGapStart * sizeof(P));
@@ -76,8 +78,11 @@ public:
         if (p > GetSize())
             return false;
         MoveGap(p);
-        if (m_nGapEnd - m_nGapStart == 1)
+        if (m_nGapEnd - m_nGapStart == 1) {
+            if (m_nCapacity > UINT32_MAX / 2)
+                throw std::bad_alloc();  // the slot count is 32-bit
             Reserve(2 * m_nCapacity);
+        }
         m_pSlots[m_nGapStart++] = x;
         return true;
     }

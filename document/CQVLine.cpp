@@ -15,6 +15,8 @@ namespace {
 std::atomic<int32_t> s_nChangeCounter{0};
 
 size_t TextBytes(uint32_t capacity) { return (size_t(capacity) + 2) * sizeof(wchar_t); }
+// One byte per unit; an empty line still gets one byte so that a created buffer is never null.
+size_t AttributeBytes(uint32_t capacity) { return capacity ? capacity : 1; }
 
 wchar_t* AllocText(uint32_t capacity)
 {
@@ -49,14 +51,14 @@ CQVLine::~CQVLine()
 {
     FreePoolBlock(m_pText, TextBytes(m_nCapacity));
     if (m_pAttributes)
-        FreePoolBlock(m_pAttributes, m_nCapacity);
+        FreePoolBlock(m_pAttributes, AttributeBytes(m_nCapacity));
 }
 
 uint8_t* CQVLine::EnsureAttributes()
 {
-    if (!m_pAttributes && m_nCapacity) {
-        m_pAttributes = static_cast<uint8_t*>(AllocPoolBlock(m_nCapacity));
-        std::memset(m_pAttributes, 0, m_nCapacity);
+    if (!m_pAttributes) {
+        m_pAttributes = static_cast<uint8_t*>(AllocPoolBlock(AttributeBytes(m_nCapacity)));
+        std::memset(m_pAttributes, 0, AttributeBytes(m_nCapacity));
     }
     return m_pAttributes;
 }
@@ -70,7 +72,7 @@ void CQVLine::Grow(uint32_t needed, bool keepAttributes)
     uint8_t* attributes = nullptr;
     if (m_pAttributes && (keepAttributes || (m_nFlags & QV_LINE_PARSED))) {
         try {
-            attributes = static_cast<uint8_t*>(AllocPoolBlock(capacity));
+            attributes = static_cast<uint8_t*>(AllocPoolBlock(AttributeBytes(capacity)));
         } catch (...) {
             FreePoolBlock(text, TextBytes(capacity));
             throw;
@@ -81,7 +83,7 @@ void CQVLine::Grow(uint32_t needed, bool keepAttributes)
     std::memcpy(text, m_pText, TextBytes(m_nLength));  // text with its LF and NUL
     FreePoolBlock(m_pText, TextBytes(m_nCapacity));
     if (m_pAttributes)
-        FreePoolBlock(m_pAttributes, m_nCapacity);
+        FreePoolBlock(m_pAttributes, AttributeBytes(m_nCapacity));
     m_pText = text;
     m_pAttributes = attributes;
     m_nCapacity = capacity;

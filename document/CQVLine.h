@@ -75,9 +75,9 @@ public:
     int32_t GetColumnCount() const { return m_nColumnCount; }
     void SetColumnCount(int32_t n) { m_nColumnCount = n; }
 
-    // One byte per unit of capacity, or null until requested.
+    // One byte per unit of capacity (at least one byte), or null until requested.
     uint8_t* GetAttributes() const { return m_pAttributes; }
-    // Creates the attribute buffer (zero-filled) on first request.
+    // Creates the attribute buffer (zero-filled) on first request; never null afterwards.
     uint8_t* EnsureAttributes();
 
     uint8_t GetParserState() const { return m_nParserState; }

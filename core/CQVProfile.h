@@ -1,0 +1,72 @@
+// CQVProfile: the one cache through which every settings file is read and written.
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/IniDialect.h"
+
+// Files are parsed on first read and kept; writes change the cache only and reach the disk at
+// Flush, CloseFile or the end of the process. Paths are keys exactly as given, so callers build
+// them the same way every time (settings folder plus a fixed name). All calls are serialised
+// by one lock; the UI threads and the workers share the instance.
+class CQVProfile {
+public:
+    CQVProfile();
+    ~CQVProfile();  // writes nothing; DestroyInstance flushes first
+    CQVProfile(const CQVProfile&) = delete;
+    CQVProfile& operator=(const CQVProfile&) = delete;
+
+    static CQVProfile* GetInstance();
+    // Flushes every changed file and deletes the instance; a later GetInstance makes a new one.
+    static void DestroyInstance();
+
+    // Parses the file into the cache unless it is cached already. A file that cannot be read or
+    // holds no section stays out of the cache, and the next access tries again.
+    void LoadFile(const wchar_t* path);
+    // Writes the file if it changed, then drops it from the cache (unless the write failed).
+    void CloseFile(const wchar_t* path);
+    void Flush();
+
+    // Pointer to the cached value, or null. It stays valid until the value is replaced or the
+    // file leaves the cache; copy it at once, or use the copying form on shared files.
+    const wchar_t* GetString(const wchar_t* section, const wchar_t* key, const wchar_t* path);
+    bool GetString(const wchar_t* section, const wchar_t* key, const wchar_t* path, std::wstring& value);
+    // Hex pairs into buffer, at most length bytes; bytes past the value are left as they were.
+    bool GetBinary(const wchar_t* section, const wchar_t* key, void* buffer, int length, const wchar_t* path);
+    // "#RRGGBB" (or a number) of section "Colors" as a COLORREF; dflt when the key is missing.
+    COLORREF GetColor(const wchar_t* key, COLORREF dflt, const wchar_t* path);
+    std::vector<std::wstring> GetList(const wchar_t* section, const wchar_t* path);
+    bool HasSection(const wchar_t* section, const wchar_t* path);
+    bool HasMarkerKey(const wchar_t* key, const wchar_t* path);
+
+    // Writers do not read the file: read it first, or the flush writes only what was written.
+    void WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* path);
+    void WriteInt(const wchar_t* section, const wchar_t* key, int value, const wchar_t* path);
+    void WriteBinary(const wchar_t* section, const wchar_t* key, const void* data, int length, const wchar_t* path);
+    void WriteList(const wchar_t* section, const std::vector<std::wstring>& lines, const wchar_t* path);
+    void DeleteKey(const wchar_t* section, const wchar_t* key, const wchar_t* path);
+    void DeleteSection(const wchar_t* section, const wchar_t* path);
+
+    // Replaces each section of the user file that still equals an earlier shipped state
+    // ("<name>-Migration<n>" in the reference file) by the reference file's section.
+    void MigrateSections(const wchar_t* userPath, const wchar_t* referencePath);
+
+    // Writes one file if it changed. False when the write failed; the file then stays changed.
+    bool SaveFile(const wchar_t* path);
+
+private:
+    QV_PROFILE_FILE* Find(const std::wstring& path);
+    QV_PROFILE_FILE* Load(const std::wstring& path);
+    bool MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file);
+    QV_PROFILE_FILE& Record(const std::wstring& path);
+    const std::wstring* Value(const wchar_t* section, const wchar_t* key, const wchar_t* path);
+    bool Save(const std::wstring& path, QV_PROFILE_FILE& file);
+
+    CRITICAL_SECTION m_cs;
+    std::map<std::wstring, QV_PROFILE_FILE> m_files;  // by path, exactly as the callers spell it
+    std::set<std::wstring> m_unreadable;  // paths whose last read found a file it could not read
+};

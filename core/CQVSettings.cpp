@@ -1,0 +1,231 @@
+// Loading and saving the program-wide settings and the macro-file bindings.
+#include "core/CQVSettings.h"
+
+#include <shlwapi.h>
+
+#include "core/CQVProfile.h"
+#include "core/DefaultTables.h"
+#include "core/Folders.h"
+#include "core/SingleLock.h"
+#include "core/Singletons.h"
+
+namespace {
+
+CQVSettings* g_pSettings = nullptr;
+
+// Deleted by DestroySingletons (or at process exit) without saving.
+const CQVSingletonRegistrar g_settingsRegistrar(QV_SINGLETON_SETTINGS, &CQVSettings::DestroyInstance);
+
+// Compares ASCII letters without regard to case and every other unit exactly.
+bool StartsWithAsciiNoCase(const std::wstring& text, const std::wstring& prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        wchar_t a = text[i], b = prefix[i];
+        if (a >= L'A' && a <= L'Z')
+            a += L'a' - L'A';
+        if (b >= L'A' && b <= L'Z')
+            b += L'a' - L'A';
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CQVSettings::CQVSettings(CQVProfile* profile, const std::wstring& settingsFolder)
+    : m_pProfile(profile), m_folder(settingsFolder)
+{
+    InitializeCriticalSection(&m_cs);
+}
+
+CQVSettings::~CQVSettings() { DeleteCriticalSection(&m_cs); }
+
+CQVSettings* CQVSettings::GetInstance()
+{
+    // The first call comes from the start-up thread before any other thread exists.
+    if (!g_pSettings) {
+        g_pSettings = new CQVSettings(CQVProfile::GetInstance(), GetSettingsFolder());
+        g_pSettings->Load();
+    }
+    return g_pSettings;
+}
+
+void CQVSettings::DestroyInstance()
+{
+    CQVSettings* settings = g_pSettings;
+    g_pSettings = nullptr;
+    delete settings;
+}
+
+void CQVSettings::Load()
+{
+    CSingleLock lock(&m_cs);
+    const std::wstring ini = GetIniPath();
+    ReadOptions(ini);
+    ReadGestures(GetMouseIniPath());
+    ReadMouseAssign(GetMouseIniPath());
+    ReadMenus();
+    std::wstring skin;
+    m_live.skin = m_pProfile->GetString(L"Skin", L"Skin", ini.c_str(), skin) ? skin : std::wstring();
+    ReadCommandFiles(ini);
+    m_backup.Assign(m_live);
+}
+
+int CQVSettings::Save()
+{
+    CSingleLock lock(&m_cs);
+    const std::wstring ini = GetIniPath();
+    const int changes = WriteOptions(ini);
+    WriteGestures(GetMouseIniPath());
+    WriteMouseAssign(GetMouseIniPath());
+    WriteMenus();
+    if (m_live.skin != m_backup.skin)
+        m_pProfile->WriteString(L"Skin", L"Skin", m_live.skin.c_str(), ini.c_str());
+    WriteCommandFiles(ini);
+    m_backup.Assign(m_live);
+    m_pProfile->Flush();
+    return changes;
+}
+
+void CQVSettings::Revert()
+{
+    CSingleLock lock(&m_cs);
+    m_live.Assign(m_backup);
+}
+
+void CQVSettings::ReadOptions(const std::wstring& path)
+{
+    const wchar_t* ini = path.c_str();
+    std::wstring value;
+    m_bTest = m_pProfile->GetString(L"Test", L"Test", ini, value) && ParseIniInt(value.c_str()) != 0;
+    for (size_t i = 0; i < g_optionKeyCount; ++i) {
+        const QV_OPTION_KEY& k = g_optionKeys[i];
+        m_live.*k.field = m_pProfile->GetString(k.section, k.key, ini, value) ? ParseIniInt(value.c_str()) : k.dflt;
+    }
+    m_live.browser = m_pProfile->GetString(L"OptionFlag", L"Browser", ini, value) ? value : std::wstring();
+
+    // A folder that no longer exists (or a value too long to be one) falls back to the default,
+    // so backups are not aimed at a missing drive.
+    std::wstring folder = GetDefaultBackupFolder();
+    if (m_pProfile->GetString(L"OptionFlag", L"FileBackupFolder", ini, value))
+        folder = value;
+    if (folder.size() > kMaxBackupFolderLength || !PathIsDirectoryW(folder.c_str()))
+        folder = GetDefaultBackupFolder();
+    m_live.backupFolder = folder;
+}
+
+int CQVSettings::WriteOptions(const std::wstring& path)
+{
+    const wchar_t* ini = path.c_str();
+    int changes = 0;
+    for (size_t i = 0; i < g_optionKeyCount; ++i) {
+        const QV_OPTION_KEY& k = g_optionKeys[i];
+        if (m_live.*k.field == m_backup.*k.field)
+            continue;
+        m_pProfile->WriteInt(k.section, k.key, m_live.*k.field, ini);
+        if (k.field == &CQVOptionSet::rulerHeight || k.field == &CQVOptionSet::margin)
+            changes |= QV_SETTINGS_CHANGED_LAYOUT;
+        else if (k.field == &CQVOptionSet::panelTextColor || k.field == &CQVOptionSet::panelBkColor)
+            changes |= QV_SETTINGS_CHANGED_PANEL_COLOR;
+        else if (k.field == &CQVOptionSet::panelFlag)
+            changes |= QV_SETTINGS_CHANGED_PANEL_FLAG;
+    }
+    if (m_live.browser != m_backup.browser)
+        m_pProfile->WriteString(L"OptionFlag", L"Browser", m_live.browser.c_str(), ini);
+    // Compared exactly: a locale-aware comparison can call two different paths equal and then
+    // drop the user's change.
+    if (m_live.backupFolder != m_backup.backupFolder)
+        m_pProfile->WriteString(L"OptionFlag", L"FileBackupFolder", m_live.backupFolder.c_str(), ini);
+    return changes;
+}
+
+std::wstring CQVSettings::GetBackupFolder()
+{
+    CSingleLock lock(&m_cs);
+    return m_live.backupFolder;
+}
+
+std::wstring CQVSettings::GetCommandFile(int command)
+{
+    CSingleLock lock(&m_cs);
+    auto it = m_live.commandFiles.find(command);
+    if (it == m_live.commandFiles.end())
+        return std::wstring();
+    if (!it->second.empty() && it->second[0] == L'\\')
+        return MacroFolder() + it->second;
+    return it->second;
+}
+
+void CQVSettings::SetCommandFile(int command, const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    if (!path) {
+        m_live.commandFiles.erase(command);
+        return;
+    }
+    std::wstring stored = path;
+    const std::wstring macro = MacroFolder();
+    // Only a file inside the folder itself is stored relative: '…\Macro2\x.js' merely shares the
+    // first letters and must stay absolute.
+    if (stored.size() > macro.size() && StartsWithAsciiNoCase(stored, macro) && stored[macro.size()] == L'\\')
+        stored.erase(0, macro.size());
+    m_live.commandFiles[command] = stored;
+}
+
+void CQVSettings::ReadCommandFiles(const std::wstring& path)
+{
+    m_live.commandFiles.clear();
+    std::wstring value;
+    for (int id = QV_FIRST_MACRO_COMMAND; id <= QV_LAST_MACRO_COMMAND; ++id) {
+        if (m_pProfile->GetString(L"CommandFile", std::to_wstring(id).c_str(), path.c_str(), value) && !value.empty())
+            m_live.commandFiles[id] = value;
+    }
+}
+
+void CQVSettings::WriteCommandFiles(const std::wstring& path)
+{
+    if (m_live.commandFiles == m_backup.commandFiles)
+        return;
+    m_pProfile->DeleteSection(L"CommandFile", path.c_str());
+    for (const auto& [id, file] : m_live.commandFiles)
+        m_pProfile->WriteString(L"CommandFile", std::to_wstring(id).c_str(), file.c_str(), path.c_str());
+}
+
+void CQVSettings::SetDefaultGestures()
+{
+    CSingleLock lock(&m_cs);
+    m_live.gestures.clear();
+    for (int i = 0; i < 999 && g_defaultGestures[i].command != 0; ++i)
+        m_live.gestures.push_back({g_defaultGestures[i].command, g_defaultGestures[i].stroke});
+}
+
+void CQVSettings::SetDefaultMouseAssign()
+{
+    CSingleLock lock(&m_cs);
+    for (auto& table : m_live.mouseAssign)
+        table.assign(QV_MOUSE_EVENT_COUNT, 0);
+    for (int i = 0; i < 999 && g_defaultMouseAssign[i].command != 0; ++i) {
+        const QV_DEFAULT_MOUSE_ASSIGN& row = g_defaultMouseAssign[i];
+        int table = (row.ctrl ? 4 : 0) + (row.shift ? 2 : 0) + (row.alt ? 1 : 0);
+        m_live.mouseAssign[table][row.type] = row.command;
+    }
+}
+
+void CQVSettings::SetDefaultMenus()
+{
+    CSingleLock lock(&m_cs);
+    for (int i = 0; i < QV_MENU_TREE_COUNT; ++i)
+        m_live.menus[i].LoadDefaults(g_defaultMenus[i]);
+}
+
+// "Mouse.ini" and "MenuW.dat" have readers and writers of their own; until they are wired in
+// here the built-in lists are used and the user's files are left untouched.
+void CQVSettings::ReadGestures(const std::wstring&) { SetDefaultGestures(); }
+void CQVSettings::WriteGestures(const std::wstring&) {}
+void CQVSettings::ReadMouseAssign(const std::wstring&) { SetDefaultMouseAssign(); }
+void CQVSettings::WriteMouseAssign(const std::wstring&) {}
+void CQVSettings::ReadMenus() { SetDefaultMenus(); }
+void CQVSettings::WriteMenus() {}

@@ -1,0 +1,82 @@
+// CQVSettings: the program-wide settings, a live option set and the backup it is saved against.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "core/CQVOptionSet.h"
+
+class CQVProfile;
+
+// Change bits of Save, for the windows the options dialog refreshes.
+enum {
+    QV_SETTINGS_CHANGED_LAYOUT = 0x01,       // ruler height or margins
+    QV_SETTINGS_CHANGED_PANEL_COLOR = 0x02,  // pane tree colours
+    QV_SETTINGS_CHANGED_PANEL_FLAG = 0x04,   // pane tree options
+};
+
+// The twenty macro commands whose files can be bound.
+enum { QV_FIRST_MACRO_COMMAND = 33331, QV_LAST_MACRO_COMMAND = 33350 };
+
+// The live set is what the program reads and the options dialog edits in place; the backup is
+// the live set as last loaded or saved, so Save writes only what differs and Cancel can restore.
+class CQVSettings {
+public:
+    // settingsFolder ends in a backslash; the files are read through profile.
+    CQVSettings(CQVProfile* profile, const std::wstring& settingsFolder);
+    ~CQVSettings();
+    CQVSettings(const CQVSettings&) = delete;
+    CQVSettings& operator=(const CQVSettings&) = delete;
+
+    // Made and loaded on first use, from the settings folder through the shared ini store.
+    static CQVSettings* GetInstance();
+    // Deletes the instance without saving.
+    static void DestroyInstance();
+
+    CQVOptionSet& GetOptions() { return m_live; }
+    const CQVOptionSet& GetBackup() const { return m_backup; }
+    bool IsTest() const { return m_bTest; }
+
+    void Load();
+    // Writes what differs from the backup, makes the backup equal the live set and flushes the
+    // ini store. Returns QV_SETTINGS_CHANGED_ bits.
+    int Save();
+    // Cancel of the options dialog: the live set becomes the backup again.
+    void Revert();
+
+    std::wstring GetBackupFolder();
+    // The bound file of a macro command, absolute; empty when unbound.
+    std::wstring GetCommandFile(int command);
+    // null removes the binding; a file inside the settings folder's "Macro" folder is kept
+    // relative to it, so the binding survives a move of the settings folder.
+    void SetCommandFile(int command, const wchar_t* path);
+
+    // The built-in lists, when the user resets a page of the options dialog.
+    void SetDefaultGestures();
+    void SetDefaultMouseAssign();
+    void SetDefaultMenus();
+
+    std::wstring GetIniPath() const { return m_folder + L"Vemo.ini"; }
+    std::wstring GetMouseIniPath() const { return m_folder + L"Mouse.ini"; }
+    std::wstring GetDefaultBackupFolder() const { return m_folder + L"Backup"; }
+
+private:
+    void ReadOptions(const std::wstring& path);
+    int WriteOptions(const std::wstring& path);
+    void ReadCommandFiles(const std::wstring& path);
+    void WriteCommandFiles(const std::wstring& path);
+    void ReadGestures(const std::wstring& path);
+    void WriteGestures(const std::wstring& path);
+    void ReadMouseAssign(const std::wstring& path);
+    void WriteMouseAssign(const std::wstring& path);
+    void ReadMenus();
+    void WriteMenus();
+    std::wstring MacroFolder() const { return m_folder + L"Macro"; }
+
+    CRITICAL_SECTION m_cs;   // the UI threads and the document workers share the settings
+    CQVProfile* m_pProfile;  // not owned
+    std::wstring m_folder;   // the settings folder, with trailing backslash
+    CQVOptionSet m_live;
+    CQVOptionSet m_backup;
+    bool m_bTest = false;    // [Test] Test
+};

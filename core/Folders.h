@@ -1,0 +1,53 @@
+// The program folder, the user settings folder and the small path-cutting functions the rest
+// of the program uses on settings paths.
+#pragma once
+#include <string>
+#include <vector>
+
+// Folder of the running program, with a trailing backslash ('C:\Program Files\Vemo\').
+std::wstring GetModuleFolder();
+
+// The user settings folder with a trailing backslash, decided once per process. Not created here.
+std::wstring GetSettingsFolder();
+
+// What decides the settings folder, gathered so that the rule can be run on any folder.
+struct QV_SETTINGS_FOLDER_INPUT {
+    std::wstring programFolder;                    // with trailing backslash
+    std::vector<std::wstring> programFilesFolders;  // both Program Files folders
+    std::wstring appDataFolder;                    // the user's application-data folder
+    std::wstring userName;                         // the Windows user name
+};
+
+// Installed (the program folder's parent is a Program Files folder, in any letter case): the
+// application-data folder plus "\Vemo\". Portable ("Vemo.portable" beside the program):
+// "users\portable\" beside the program. Otherwise "users\<user name>\" beside the program.
+std::wstring ChooseSettingsFolder(const QV_SETTINGS_FOLDER_INPUT& input);
+
+// The inputs of this process: its own folder, the shell's folders and the user name.
+QV_SETTINGS_FOLDER_INPUT GetSettingsFolderInput();
+
+// Makes sure the settings folder exists before the settings are read: when it is missing,
+// runs "VemoHelper.exe CreateSetting" from the program folder (which creates and fills it by
+// the same rule) and waits for it to end, dispatching this thread's messages meanwhile.
+// False when the helper could not be started.
+bool RunCreateSettingHelper(const std::wstring& programFolder, const std::wstring& settingsFolder);
+
+// The shipped default copy of a settings file: every occurrence of the settings folder in the
+// path replaced by the program folder.
+std::wstring GetDefaultSettingsPath(const std::wstring& path);
+// The same replacement with the two folders given.
+std::wstring ReplaceFolderText(const std::wstring& path, const std::wstring& settingsFolder,
+                               const std::wstring& programFolder);
+
+// A shell special folder (a CSIDL value); empty when Windows gives nothing.
+std::wstring GetSpecialFolder(int csidl);
+
+// One trailing backslash dropped, then the last component: 'C:\a\b\' gives 'C:\a', 'C:\a' gives
+// 'C:'. A path without backslash comes back unchanged.
+std::wstring GetParentFolder(const std::wstring& path);
+// GetParentFolder, with a backslash appended when the result ends in ".".
+std::wstring TrimToParentFolder(const std::wstring& path);
+// The text before the last backslash, 'C:' made 'C:\'; empty without a backslash.
+std::wstring GetFileFolder(const std::wstring& path);
+// The extension in lower case without its dot; empty when the last component has none.
+std::wstring GetFileExt(const std::wstring& path);

@@ -1,0 +1,43 @@
+// The settings files' own ini dialect: the in-memory records of a file and its sections,
+// and the conversions between those records and the text of a file (no file access here).
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+// Keys and values of one section, and its list lines in file order.
+// std::wstring orders by unsigned 16-bit units, which is the ordinal order the files are
+// written in: 'Item10' before 'Item9', 'Z' before 'a'.
+struct QV_PROFILE_SECTION {
+    std::map<std::wstring, std::wstring> keys;
+    std::vector<std::wstring> list;
+
+    bool operator==(const QV_PROFILE_SECTION&) const = default;
+};
+
+// One settings file as the store caches it.
+struct QV_PROFILE_FILE {
+    std::map<std::wstring, QV_PROFILE_SECTION> sections;
+    int changed = 0;  // 1 while the cache holds changes the disk has not seen
+    // True when the sections came from the disk. A record that writers built alone is checked
+    // against the disk before it replaces a file.
+    bool readFromDisk = false;
+    // The file existed but could not be read (locked, damaged, too large) when this record was
+    // made: its content is merged under the writes once it can be read, and until then it is
+    // never replaced by the writes alone.
+    bool readFailed = false;
+};
+
+// Parses the text of a file. Returns false when the text holds no section at all (such a file
+// does not enter the store). Malformed lines are dropped; see the .cpp for the line rules.
+bool ParseIniText(const std::wstring& text, std::map<std::wstring, QV_PROFILE_SECTION>& sections);
+
+// The text of a file: sections in name order, one empty line between sections, CR LF after
+// every line, ":List@n" before a section's list lines. Every name, key, value and list line
+// stays on one line (breaks become blanks) and blank list lines are left out, so the text
+// always reads back with the same sections.
+std::wstring FormatIniText(const std::map<std::wstring, QV_PROFILE_SECTION>& sections);
+
+// The decimal conversion every integer value is read with: leading blanks and a sign allowed,
+// parsing stops at the first non-digit, no digits gives 0; values beyond int saturate.
+int ParseIniInt(const wchar_t* text);

@@ -1,0 +1,177 @@
+// Document lines: sizing, growth, the LF and NUL after the text, attributes, change stamps,
+// bad columns, the line-end tables and the line vector.
+#include <gtest/gtest.h>
+#include "document/CQVLine.h"
+#include <cwchar>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring Text(const CQVLine& l) { return std::wstring(l.GetText(), l.GetLength()); }
+
+void ExpectTerminated(const CQVLine& l, const char* what)
+{
+    EXPECT_EQ(l.GetText()[l.GetLength()], L'\n') << what;
+    EXPECT_EQ(l.GetText()[l.GetLength() + 1], L'\0') << what;
+}
+
+TEST(CQVLine, NewLinesAreSizedToTheirText)
+{
+    const struct {
+        const wchar_t* text;
+        uint32_t length;
+        uint32_t capacity;
+    } cases[] = {{nullptr, 0, 0}, {L"", 0, 0}, {L"a", 1, 2}, {L"ab", 2, 2}, {L"abc", 3, 4}, {nullptr, 5, 0}};
+    for (const auto& c : cases) {
+        CQVLine l(c.text, c.length, QV_EOL_CRLF);
+        EXPECT_EQ(l.GetCapacity(), c.capacity) << c.length;
+        EXPECT_EQ(l.GetLength(), c.text ? c.length : 0u);
+        ExpectTerminated(l, "new line");
+        EXPECT_EQ(l.GetEol(), QV_EOL_CRLF);
+        EXPECT_EQ(l.GetFlags(), 0);
+        EXPECT_EQ(l.GetStamp(), 0);
+        EXPECT_EQ(l.GetColumnCount(), CQVLine::kColumnCountUnset);
+        EXPECT_EQ(l.GetAttributes(), nullptr);
+        EXPECT_EQ(l.GetParserState(), 0);
+    }
+}
+
+TEST(CQVLine, GrowthDoublesOrFitsTheNewLength)
+{
+    const struct {
+        uint32_t length, insert, capacity;
+    } cases[] = {
+        {300, 1, 600},    // one more unit doubles, not 301
+        {10, 1000, 1010}, // a long insertion takes exactly what it needs
+        {0, 1, 1},
+        {2, 1, 4},
+        {40, 0, 40},      // nothing inserted, nothing grown
+    };
+    for (const auto& c : cases) {
+        std::wstring text(c.length, L'x');
+        CQVLine l(text.data(), c.length);
+        ASSERT_EQ(l.GetCapacity(), c.length);
+        std::wstring ins(c.insert, L'y');
+        EXPECT_TRUE(l.Insert(c.length / 2, ins.data(), c.insert));
+        EXPECT_EQ(l.GetCapacity(), c.capacity) << c.length << "+" << c.insert;
+        text.insert(c.length / 2, ins);
+        EXPECT_EQ(Text(l), text);
+        ExpectTerminated(l, "after growth");
+    }
+}
+
+TEST(CQVLine, EditsKeepTheTextTerminatedAndTakeNewStamps)
+{
+    CQVLine l(L"hello world", 11);
+    struct Step {
+        const char* what;
+        std::function<bool(CQVLine&)> edit;
+        const wchar_t* result;
+        bool stamps;
+    };
+    const Step steps[] = {
+        {"insert in place", [](CQVLine& x) { return x.Insert(5, L",", 1); }, L"hello, world", true},
+        {"insert at end", [](CQVLine& x) { return x.Append(L"!!", 2); }, L"hello, world!!", true},
+        {"insert nothing", [](CQVLine& x) { return x.Insert(3, L"zz", 0); }, L"hello, world!!", false},
+        {"remove middle", [](CQVLine& x) { return x.Remove(5, 2); }, L"helloworld!!", true},
+        {"remove clipped", [](CQVLine& x) { return x.Remove(10, 50); }, L"helloworld", true},
+        {"remove nothing", [](CQVLine& x) { return x.Remove(2, 0); }, L"helloworld", false},
+        {"truncate", [](CQVLine& x) { x.Truncate(5); return true; }, L"hello", true},
+        {"truncate past end", [](CQVLine& x) { x.Truncate(9); return true; }, L"hello", false},
+        {"insert at front", [](CQVLine& x) { return x.Insert(0, L">", 1); }, L">hello", true},
+        {"remove all", [](CQVLine& x) { return x.Remove(0, 6); }, L"", true},
+        {"column past end", [](CQVLine& x) { return !x.Insert(1, L"a", 1); }, L"", false},
+        {"null text", [](CQVLine& x) { return !x.Insert(0, nullptr, 3); }, L"", false},
+        {"remove past end", [](CQVLine& x) { return !x.Remove(1, 1); }, L"", false},
+    };
+    for (const Step& s : steps) {
+        const int32_t stamp = l.GetStamp();
+        EXPECT_TRUE(s.edit(l)) << s.what;
+        EXPECT_EQ(Text(l), s.result) << s.what;
+        ExpectTerminated(l, s.what);
+        if (s.stamps)
+            EXPECT_NE(l.GetStamp(), stamp) << s.what;
+        else
+            EXPECT_EQ(l.GetStamp(), stamp) << s.what;
+    }
+}
+
+TEST(CQVLine, AttributesOnGrowthReserveAndRemove)
+{
+    // Growth by Insert: a parsed line gets a fresh buffer, an unparsed one loses it.
+    for (bool parsed : {true, false}) {
+        CQVLine l(L"ab", 2);
+        ASSERT_NE(l.EnsureAttributes(), nullptr);
+        if (parsed)
+            l.AddFlags(QV_LINE_PARSED);
+        l.Insert(2, L"cdef", 4);
+        EXPECT_EQ(l.GetAttributes() != nullptr, parsed);
+    }
+    CQVLine empty(nullptr, 0);
+    EXPECT_NE(empty.EnsureAttributes(), nullptr);
+    empty.Append(L"abc", 3);
+    // Reserve keeps the bytes; Remove moves them with the text.
+    CQVLine l(L"abcd", 4);
+    uint8_t* a = l.EnsureAttributes();
+    for (int i = 0; i < 4; ++i)
+        a[i] = uint8_t(10 + i);
+    l.Reserve(100);
+    EXPECT_EQ(l.GetCapacity(), 104u);
+    EXPECT_EQ(Text(l), L"abcd");
+    ExpectTerminated(l, "reserve");
+    ASSERT_NE(l.GetAttributes(), nullptr);
+    EXPECT_EQ(l.GetAttributes()[3], 13);
+    l.Remove(1, 2);
+    EXPECT_EQ(Text(l), L"ad");
+    EXPECT_EQ(l.GetAttributes()[0], 10);
+    EXPECT_EQ(l.GetAttributes()[1], 13);
+}
+
+TEST(CQVLine, ChangeStampsIncrease)
+{
+    CQVLine a(L"x", 1), b(L"y", 1);
+    a.Append(L"1", 1);
+    b.Append(L"2", 1);
+    a.Append(L"3", 1);
+    EXPECT_GT(b.GetStamp(), 0);
+    EXPECT_GT(a.GetStamp(), b.GetStamp());
+}
+
+TEST(CQVLine, LineEndTables)
+{
+    const struct {
+        int32_t kind;
+        const wchar_t* text;
+    } cases[] = {{QV_EOL_NONE, L""}, {QV_EOL_CRLF, L"\r\n"}, {QV_EOL_LFCR, L"\n\r"}, {QV_EOL_LF, L"\n"},
+                 {QV_EOL_CR, L"\r"}, {-1, L""}, {5, L""}, {1000, L""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::wstring(GetEolText(c.kind)), c.text) << c.kind;
+        EXPECT_EQ(GetEolLength(c.kind), int32_t(std::wcslen(c.text))) << c.kind;
+    }
+}
+
+TEST(CQVLineVector, GrowsNeverShrinksAndRefusesBadIndexes)
+{
+    CQVLine l1(L"a", 1), l2(L"b", 1);
+    CQVLineVector v(3);
+    EXPECT_EQ(v.GetSize(), 3);
+    EXPECT_EQ(v.GetAt(2), nullptr);
+    v.SetAt(1, &l1);
+    v.Resize(2);
+    EXPECT_EQ(v.GetSize(), 3);
+    EXPECT_TRUE(v.SetAt(40, &l2));  // beyond the size: grows to 41
+    EXPECT_EQ(v.GetSize(), 41);
+    EXPECT_EQ(v.GetAt(1), &l1);
+    EXPECT_EQ(v.GetAt(40), &l2);
+    EXPECT_EQ(v.GetAt(39), nullptr);
+    EXPECT_EQ(v.GetAt(41), nullptr);
+    EXPECT_EQ(v.GetAt(-1), nullptr);
+    EXPECT_FALSE(v.SetAt(-1, &l1));
+    CQVLineVector empty;
+    EXPECT_EQ(empty.GetSize(), 0);
+    EXPECT_EQ(empty.GetData(), nullptr);
+}
+
+}  // namespace

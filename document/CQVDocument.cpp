@@ -709,6 +709,12 @@ void CQVDocument::SetLoadState(int32_t state)
         FreeSnapshot();
 }
 
+void CQVDocument::ReserveLines(uint32_t n)
+{
+    CSingleLock lock(&m_lock);
+    m_lines.Reserve(n);
+}
+
 void CQVDocument::TakeSnapshot()
 {
     CSingleLock lock(&m_lock);

@@ -204,6 +204,8 @@ public:
     HANDLE GetOutlineEvent() const { return m_hOutlineEvent; }
     int32_t GetLoadState() const { return m_loadState; }
     void SetLoadState(int32_t state);
+    // Makes room for n lines in the line store at once, as a loader does before a large file.
+    void ReserveLines(uint32_t n);
     void TakeSnapshot();
     void FreeSnapshot();
     CRITICAL_SECTION* GetLock() { return &m_lock; }

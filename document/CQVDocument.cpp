@@ -1,6 +1,7 @@
 // CQVDocument: construction and teardown, the line API, registration, notices, undo entry points.
 #include "document/CQVDocument.h"
 #include <algorithm>
+#include <climits>
 #include "core/CQVText.h"
 #include "core/SingleLock.h"
 #include "document/CQVCmdBase.h"
@@ -226,12 +227,25 @@ void CQVDocument::GetRangeText(const QV_TEXT_POS& a, const QV_TEXT_POS& b, CQVTe
     int32_t last = std::min(to.line, count - 1);
     if (from.line < 0 || from.line > last)
         return;
+    auto span = [&](int32_t i, CQVLine* p, int32_t* begin, int32_t* end) {
+        int32_t len = static_cast<int32_t>(p->GetLength());
+        *begin = i == from.line ? std::min(std::max(from.column, 0), len) : 0;
+        *end = (i == to.line && to.column < len) ? std::max(to.column, *begin) : len;
+    };
+    // Sized beforehand so that every line lands in one chunk of the text.
+    int64_t units = 0;
+    for (int32_t i = from.line; i <= last; ++i) {
+        int32_t begin, end;
+        span(i, GetLine(i), &begin, &end);
+        units += end - begin + 1;
+    }
     text->Reserve(last - from.line + 2);
+    if (units < INT32_MAX)
+        text->AllocChunk(static_cast<int32_t>(units));
     for (int32_t i = from.line; i <= last; ++i) {
         CQVLine* p = GetLine(i);
-        int32_t len = static_cast<int32_t>(p->GetLength());
-        int32_t begin = i == from.line ? std::min(std::max(from.column, 0), len) : 0;
-        int32_t end = (i == to.line && to.column < len) ? std::max(to.column, begin) : len;
+        int32_t begin, end;
+        span(i, p, &begin, &end);
         text->AddLine(p->GetText() + begin, end - begin, p->GetEol());
     }
 }

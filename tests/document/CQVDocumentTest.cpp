@@ -292,3 +292,57 @@ TEST(CQVDocumentTest, DestructorJoinsTheWorkerBeforeFreeingTheOutline)
     EXPECT_TRUE(state.deletedAfterBuild);
     EXPECT_EQ(state.builds, 1);
 }
+
+TEST(CQVDocumentTest, FormatChangeBitsChooseTheWork)
+{
+    struct Case {
+        uint32_t bits;
+        bool rewrap;
+        bool reparse;
+    } cases[] = {
+        {0x8000, false, false},
+        {QV_FORMAT_CHANGE_LAYOUT, true, false},
+        {QV_FORMAT_CHANGE_COMMENTS, false, true},
+        {QV_FORMAT_CHANGE_LAYOUT | QV_FORMAT_CHANGE_COMMENTS, true, true},
+    };
+    for (const Case& c : cases) {
+        CQVDocument doc;
+        TestFormat format;
+        TestArea area;
+        RecordingEventer ev;
+        doc.AddArea(&area);
+        doc.SetFormat(&format);
+        SetDocText(doc, L"a\nb\nc");
+        doc.AddEventer(&ev);
+        area.calls.clear();
+        area.recalcs = 0;
+        format.parsedLines = 0;
+        doc.OnFormatChanged(c.bits);
+        EXPECT_EQ(std::count(area.calls.begin(), area.calls.end(), "wrap") == 1, c.rewrap) << c.bits;
+        EXPECT_EQ(area.recalcs == 1, c.rewrap) << c.bits;
+        EXPECT_EQ(format.parsedLines == 3, c.reparse) << c.bits;
+        EXPECT_EQ(ev.Count("formatreset"), 1u) << c.bits;  // the areas are reset every time
+    }
+}
+
+TEST(CQVDocumentTest, DocumentsFallBackToTheInstalledBuiltinFormat)
+{
+    static TestFormat builtin;
+    builtin.settings.DefaultEOL = QV_EOL_LF;
+    builtin.settings.DisplayMode = QV_DISPLAY_TSV;
+    SetBuiltinFormatProvider([](int index) -> IQVDocumentFormat* { return index == 0 ? &builtin : nullptr; });
+    {
+        CQVDocument doc;
+        EXPECT_EQ(doc.GetDefaultLineEnd(), QV_EOL_LF);
+        EXPECT_EQ(doc.GetFormat(), &builtin);
+        EXPECT_EQ(doc.GetDisplayMode(), QV_DISPLAY_TSV);
+        EXPECT_EQ(doc.GetSeparator(), L'\t');
+
+        CQVDocument result;
+        result.SetBuiltinFormatIndex(1);  // no such format installed: the plain one answers
+        EXPECT_NE(result.GetFormat(), nullptr);
+        EXPECT_NE(result.GetFormat(), &builtin);
+    }
+    SetBuiltinFormatProvider(nullptr);
+    EXPECT_TRUE(builtin.eventers.empty());
+}

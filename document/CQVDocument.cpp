@@ -72,7 +72,7 @@ CQVDocument::CQVDocument() : m_endLine(nullptr, 0, QV_EOL_NONE)
     m_defaultLineEnd = GetBuiltinDocumentFormat(0)->GetDocumentSettings().DefaultEOL;
     m_hLoadEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_hOutlineEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (m_worker.Initialize()) {
+    if (SUCCEEDED(m_worker.Initialize())) {
         m_worker.AddHandle(m_hLoadEvent, this, QV_WORKER_LOAD);
         m_worker.AddHandle(m_hOutlineEvent, this, QV_WORKER_OUTLINE);
     }

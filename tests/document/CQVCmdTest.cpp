@@ -275,6 +275,51 @@ TEST(CQVCmdTest, PastedTextAfterALineEndKeepsTheAutomaticIndentInFront)
     EXPECT_EQ(DocText(doc), L"\tx");
 }
 
+namespace {
+
+// What a save does to the marks: the lines match the file, and the history learns the save point.
+void Save(CQVDocument& doc)
+{
+    for (int32_t i = 0; i < doc.GetLineCount(); ++i)
+        doc.GetLine(i)->ClearFlags(QV_LINE_MODIFIED);
+    doc.GetUndoList().MarkSaved();
+    doc.SetModified(false);
+}
+
+bool Marked(CQVDocument& doc, int32_t line)
+{
+    return doc.GetLine(line)->HasFlag(QV_LINE_MODIFIED);
+}
+
+}  // namespace
+
+TEST(CQVCmdTest, SaveDistanceDecidesTheLineMarksOfUndoAndRedo)
+{
+    CQVDocument doc;
+    SetDocText(doc, L"abc\nxyz");
+    CQVCmdInsert typed(MakeTextPos(1, 0), L"Q", 1);
+    doc.ExecuteCommand(&typed);
+    Save(doc);
+    doc.Undo();  // the text now differs from the saved file: the line is marked again
+    EXPECT_TRUE(Marked(doc, 0));
+    EXPECT_TRUE(doc.IsModified());
+    doc.Redo();  // back at the saved text: the piece brings back the mark it had then
+    EXPECT_FALSE(Marked(doc, 0));
+    EXPECT_FALSE(doc.IsModified());
+
+    // A line end added after the save: undoing and redoing around a save made in between.
+    CQVDocument doc2;
+    SetDocText(doc2, L"abc\nxyz");
+    CQVCmdInsert enter(MakeTextPos(3, 0), L"\n", 1);
+    doc2.ExecuteCommand(&enter);
+    doc2.Undo();
+    Save(doc2);   // saved without the line end: the redo step is one away
+    doc2.Redo();  // only a line end was added: the line's own text is still the saved one
+    EXPECT_EQ(DocText(doc2), L"abc\n\nxyz");
+    EXPECT_FALSE(Marked(doc2, 0));
+    EXPECT_TRUE(doc2.IsModified());
+}
+
 // ---- Random edit scripts -------------------------------------------------------------------
 
 namespace {

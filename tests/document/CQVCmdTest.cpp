@@ -54,8 +54,8 @@ TEST(CQVCmdTest, TypedTabWithSpaceTabInsertsBlanksToTheNextStop)
         int32_t blanks;
     } cases[] = {{5, 3}, {8, 4}, {0, 4}, {3, 1}};
     for (const Case& c : cases) {
-        CQVDocument doc;
         TestFormat format;
+        CQVDocument doc;
         format.settings.SpaceTab = 1;
         doc.SetFormat(&format);
         SetDocText(doc, L"0123456789");
@@ -69,8 +69,8 @@ TEST(CQVCmdTest, TypedTabWithSpaceTabInsertsBlanksToTheNextStop)
 
 TEST(CQVCmdTest, TypedTabInAProportionalFontCountsWideCharactersTwice)
 {
-    CQVDocument doc;
     TestFormat format;
+    CQVDocument doc;
     format.settings.SpaceTab = 1;
     format.settings.FontPitchAndFamily = 0x02;
     doc.SetFormat(&format);
@@ -78,6 +78,13 @@ TEST(CQVCmdTest, TypedTabInAProportionalFontCountsWideCharactersTwice)
     CQVCmdInsert tab(MakeTextPos(2, 0), L"\t", 1, 0, 1);  // three cells before the caret
     doc.ExecuteCommand(&tab);
     EXPECT_EQ(doc.GetLineLength(0), 3);
+
+    CQVDocument doc2;
+    doc2.SetFormat(&format);
+    SetDocText(doc2, L"\xD842\xDFB7");  // one character of two cells, in two units
+    CQVCmdInsert tab2(MakeTextPos(2, 0), L"\t", 1, 0, 1);
+    doc2.ExecuteCommand(&tab2);
+    EXPECT_EQ(doc2.GetLineLength(0), 4);
 }
 
 TEST(CQVCmdTest, BufferIsCutAtEveryKindOfLineEnd)
@@ -263,8 +270,8 @@ TEST(CQVCmdTest, PositionsPastTheLineEndUndoExactly)
 
 TEST(CQVCmdTest, PastedTextAfterALineEndKeepsTheAutomaticIndentInFront)
 {
-    CQVDocument doc;
     TestFormat format;
+    CQVDocument doc;
     format.settings.Indent = QV_INDENT_BLOCK;
     doc.SetFormat(&format);
     SetDocText(doc, L"\tx");
@@ -430,8 +437,8 @@ TEST(CQVCmdTest, RandomScriptsUndoAndRedoExactly)
 {
     for (uint32_t seed = 1; seed <= 200; ++seed) {
         ScriptMaker maker(seed);
-        CQVDocument doc;
         TestFormat format;
+        CQVDocument doc;
         format.settings.SpaceTab = maker.Next(2);
         format.settings.Indent = maker.Next(4);
         doc.SetFormat(&format);

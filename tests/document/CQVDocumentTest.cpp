@@ -205,8 +205,8 @@ TEST(CQVDocumentTest, AttachingAFrameTellsItsViewAndRetitlesSharedFrames)
 
 TEST(CQVDocumentTest, ResetAreasAppliesTheRenderCellAndTellsListeners)
 {
+    TestFormat format, other;  // formats outlive the documents that show them
     CQVDocument doc;
-    TestFormat format;
     format.settings.CharGap = 2;
     TestArea area;
     RecordingEventer ev;
@@ -217,7 +217,6 @@ TEST(CQVDocumentTest, ResetAreasAppliesTheRenderCellAndTellsListeners)
     EXPECT_EQ(ev.Count("formatreset"), 1u);
     EXPECT_EQ(format.eventers.size(), 1u);
 
-    TestFormat other;
     doc.SetFormat(&other);
     EXPECT_TRUE(format.eventers.empty());  // the document left the old format's list
 }
@@ -229,8 +228,8 @@ TEST(CQVDocumentTest, CharCodeOfAnUntitledDocumentComesFromTheFormat)
         int32_t id;
     } cases[] = {{1, 932}, {2, -932}, {3, -933}, {4, -65001}, {5, 65000}, {6, -6}, {7, -5}, {8, -10}, {9, -9}, {0, 932}};
     for (const Case& c : cases) {
-        CQVDocument doc;
         TestFormat format;
+        CQVDocument doc;
         format.settings.DefaultCharCode = c.choice;
         doc.SetFormat(&format);
         EXPECT_EQ(doc.GetCharCode(), c.id) << c.choice;
@@ -306,8 +305,8 @@ TEST(CQVDocumentTest, FormatChangeBitsChooseTheWork)
         {QV_FORMAT_CHANGE_LAYOUT | QV_FORMAT_CHANGE_COMMENTS, true, true},
     };
     for (const Case& c : cases) {
-        CQVDocument doc;
         TestFormat format;
+        CQVDocument doc;
         TestArea area;
         RecordingEventer ev;
         doc.AddArea(&area);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include "core/CQVText.h"
+#include "core/SingleLock.h"
+#include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "tests/document/DocumentTestDoubles.h"
 
@@ -344,4 +346,55 @@ TEST(CQVDocumentTest, DocumentsFallBackToTheInstalledBuiltinFormat)
     }
     SetBuiltinFormatProvider(nullptr);
     EXPECT_TRUE(builtin.eventers.empty());
+}
+
+namespace {
+
+// A painter or highlight worker: reads every line under the document lock until told to stop.
+struct LockedReader {
+    CQVDocument* doc;
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::atomic<int> passes{0};
+
+    static DWORD WINAPI Run(void* self)
+    {
+        auto* r = static_cast<LockedReader*>(self);
+        while (!r->stop) {
+            CSingleLock lock(r->doc->GetLock());
+            for (int32_t i = 0; i < r->doc->GetLineCount(); ++i) {
+                CQVLine* line = r->doc->GetLine(i);
+                if (!line || line->GetText()[line->GetLength()] != L'\n')
+                    ++r->bad;
+            }
+            ++r->passes;
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST(CQVDocumentTest, ReadersUnderTheLockSeeWholeLinesWhileTheTextChanges)
+{
+    CQVDocument doc;
+    SetDocText(doc, L"one\ntwo\nthree\nfour");
+    LockedReader r;
+    r.doc = &doc;
+    HANDLE reader = CreateThread(nullptr, 0, LockedReader::Run, &r, 0, nullptr);
+    ASSERT_NE(reader, nullptr);
+    for (int i = 0; i < 3000; ++i) {
+        int32_t line = i % doc.GetLineCount();
+        if (i % 3 == 2) {
+            CQVCmdDelete del(MakeTextPos(0, line), MakeTextPos(3, line + 1));
+            doc.ExecuteCommand(&del);
+        } else {
+            Insert(doc, 0, line, i % 2 ? L"abc\r\nde" : L"xyzxyzxyzxyzxyzxyzxyz");
+        }
+    }
+    r.stop = true;
+    WaitForSingleObject(reader, INFINITE);
+    CloseHandle(reader);
+    EXPECT_EQ(r.bad, 0);
+    EXPECT_GT(r.passes, 0);
 }

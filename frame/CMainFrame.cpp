@@ -3,10 +3,12 @@
 #include <commctrl.h>
 #include <imm.h>
 #include <shellapi.h>
+#include "automation/IQVCommandRecorder.h"
 #include "core/CQVProfile.h"
 #include "core/CQVSettings.h"
 #include "core/Folders.h"
 #include "core/Utility.h"
+#include "document/CQVDocument.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
 #include "options/CQVAccelTable.h"
@@ -450,6 +452,12 @@ BOOL CMainFrame::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARA
         return FALSE;
     platform::HandledFlagScope scope(m_msgHandled);
 
+    // The recorder sees every command first, also one the probe below swallows.
+    if (uMsg == WM_COMMAND) {
+        if (IQVCommandRecorder* recorder = GetCommandRecorder())
+            recorder->RecordCommand(LOWORD(wParam));
+    }
+
     {
         BOOL savedMenuHandled = m_bMenuHandled;
         BOOL consumed = CUpdateCmdUI<CMainFrame>::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult);
@@ -510,6 +518,12 @@ BOOL CMainFrame::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARA
             ::SetForegroundWindow(m_hWnd);
         }
         lResult = 0;
+        return TRUE;
+    case WM_QV_FRAME_CREATED:
+        lResult = OnFrameCreated(reinterpret_cast<HWND>(wParam), static_cast<int>(lParam));
+        return TRUE;
+    case WM_QV_LAST_FRAME:
+        lResult = OnLastFrame();
         return TRUE;
     case WM_QV_ACTIVATE_FRAME:
         ::SetForegroundWindow(m_hWnd);
@@ -733,9 +747,61 @@ LRESULT CMainFrame::OnQuery(WPARAM wParam)
     case QV_QUERY_OPTIONS_CHANGED:
         ApplySettings();
         return 0;
+    case QV_QUERY_LOCK_WARNING:
+        return OnLockWarning(static_cast<const CQVDocument*>(query->pAnswer));
+    case QV_QUERY_AUTO_SAVE:
+        OnAutoSaveRequest(static_cast<CQVDocument*>(query->pAnswer));
+        return 0;
     default:
         return 0;
     }
+}
+
+LRESULT CMainFrame::OnLockWarning(const CQVDocument* document)
+{
+    if (!document)
+        return 0;
+    ShowMessageBox(FormatOne(IDS_LOCK_WARNING, document->GetPathName()), MB_OK | MB_ICONWARNING);
+    return 0;
+}
+
+LRESULT CMainFrame::OnAutoSaveRequest(CQVDocument*)
+{
+    return 0;
+}
+
+int CMainFrame::ShowMessageBox(const std::wstring& text, UINT type)
+{
+    return MessageBoxWithResourceCaption(m_hWnd, text.c_str(), IDS_CONFIRM_CAPTION, type);
+}
+
+LRESULT CMainFrame::OnFrameCreated(HWND newFrame, int cookie)
+{
+    // Only a frame of this process is told to do anything: any program can post to this window.
+    bool known = false;
+    for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries())
+        known = known || (entry.window && entry.window == newFrame && entry.frame != this);
+    if (!known)
+        return 0;
+    // A plain new frame starts with an empty document; a frame made for a dragged tab or a
+    // history entry is given its document by the code that asked for it.
+    if (cookie != 0)
+        ::PostMessageW(newFrame, WM_COMMAND, ID_FILE_NEW, 0);
+    return 0;
+}
+
+void CMainFrame::RestorePlacement(int showCommand)
+{
+    ::ShowWindow(m_hWnd, showCommand);
+}
+
+void CMainFrame::RunStartupAction(bool)
+{
+}
+
+LRESULT CMainFrame::OnLastFrame()
+{
+    return 0;
 }
 
 LRESULT CMainFrame::OnOpenRequest(QV_OPEN_FILE_REQUEST&)

@@ -11,6 +11,7 @@
 #include "platform/MdiFrameImpl.h"
 
 class CQVAccelTable;
+class CQVDocument;
 
 class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CUpdateCmdUI<CMainFrame>,
@@ -66,7 +67,25 @@ public:
     // search commands.
     virtual LRESULT OnCopyDataFindInFolder(const std::wstring& folder);
 
+    // The first frame of the program is shown through these two, in this order. The saved
+    // placement and the start-up action come with the session settings; until then the frame is
+    // shown with the show command and the start-up action does nothing.
+    virtual void RestorePlacement(int showCommand);
+    virtual void RunStartupAction(bool restartedByUpdate);
+
+    // Another process forbids writing the document's file: a warning box over the frame.
+    LRESULT OnLockWarning(const CQVDocument* document);
+    // The document's worker asks for an auto-save on this thread. Saving comes with the save
+    // commands; until then nothing is written.
+    virtual LRESULT OnAutoSaveRequest(CQVDocument* document);
+    // A frame this one asked for exists now (wParam of WM_QV_FRAME_CREATED, and its cookie).
+    LRESULT OnFrameCreated(HWND newFrame, int cookie);
+    // Every other frame has ended.
+    virtual LRESULT OnLastFrame();
+
 protected:
+    // The frame's message boxes go through here.
+    virtual int ShowMessageBox(const std::wstring& text, UINT type);
     LRESULT OnCreate();
     LRESULT OnClose(BOOL& handled);
     LRESULT OnDestroy();

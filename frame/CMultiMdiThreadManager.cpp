@@ -172,6 +172,29 @@ int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
     return 0;
 }
 
+bool CMultiMdiThreadManager::IsRestartFromUpdate(const std::wstring& commandLine)
+{
+    return commandLine == L"/RunFromUpdate";
+}
+
+void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_START_INFO& info,
+                                          bool itemsCancelStartupAction)
+{
+    if (info.requester) {
+        frame.ShowWindow(info.showCommand);
+        PostMessageW(info.requester, WM_QV_FRAME_CREATED, reinterpret_cast<WPARAM>(frame.m_hWnd), info.cookie);
+        return;
+    }
+    bool restartedByUpdate = IsRestartFromUpdate(info.commandLine);
+    std::vector<QV_COMMAND_LINE_ITEM> items;
+    bool ignored = false;
+    ParseCommandLine(info.commandLine.c_str(), items, ignored);
+    frame.RestorePlacement(info.showCommand);
+    if (!(itemsCancelStartupAction && !items.empty()))
+        frame.RunStartupAction(restartedByUpdate);
+    SendCommandLineItems(items, frame.m_hWnd, 0, GetStartFolder());
+}
+
 unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
 {
     QV_THREAD_START_INFO* info = static_cast<QV_THREAD_START_INFO*>(startInfo);
@@ -187,16 +210,7 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
     HWND window = frame->CreateEx(useRect ? &rect : nullptr);
     unsigned exitCode = 0;
     if (window) {
-        std::vector<QV_COMMAND_LINE_ITEM> items;
-        bool ignored = false;
-        ParseCommandLine(info->commandLine.c_str(), items, ignored);
-        if (info->requester) {
-            frame->ShowWindow(info->showCommand);
-            PostMessageW(info->requester, WM_QV_FRAME_CREATED, reinterpret_cast<WPARAM>(window), info->cookie);
-        } else {
-            frame->ShowWindow(info->showCommand);
-            SendCommandLineItems(items, window, 0, GetStartFolder());
-        }
+        ShowNewFrame(*frame, *info, (CQVSettings::GetInstance()->GetOptions().generalFlag & 0x10000) != 0);
         delete info;
         info = nullptr;
         for (;;) {

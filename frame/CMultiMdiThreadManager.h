@@ -7,6 +7,8 @@
 #include <vector>
 #include "frame/CommandLine.h"
 
+class CMainFrame;
+
 // What a new UI thread is given; freed by the thread once its frame exists.
 struct QV_THREAD_START_INFO {
     std::wstring commandLine;   // the program's for the first thread, empty for the others
@@ -31,6 +33,15 @@ public:
     DWORD AddThread(const wchar_t* commandLine, int showCommand, HWND requester, int cookie);
     // Body of one UI thread.
     static unsigned __stdcall RunThread(void* startInfo);
+
+    // Shows a new UI thread's frame. A spawned frame (one with a requester) is shown with the show
+    // command and reported to its requester. The first frame restores its placement, runs the
+    // start-up action (told whether an update restarted the program, and skipped when
+    // itemsCancelStartupAction is set and the command line named an item), then receives the
+    // command-line items.
+    static void ShowNewFrame(CMainFrame& frame, const QV_THREAD_START_INFO& info, bool itemsCancelStartupAction);
+    // VemoHelper restarts the program after an update with exactly this command line.
+    static bool IsRestartFromUpdate(const std::wstring& commandLine);
 
     // Releases and closes the single-instance mutex when this record holds it.
     void ReleaseInstanceMutex();

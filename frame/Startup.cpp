@@ -64,15 +64,16 @@ QV_START_FOLDER DecideStartFolder(const wchar_t* commandLine, const std::wstring
     return result;
 }
 
-bool EnsureSettingsFolder(DWORD timeoutMs)
+QV_SETTINGS_FOLDER_STATE PrepareSettingsFolder(const std::wstring& programFolder,
+                                               const std::wstring& settingsFolder, DWORD timeoutMs)
 {
-    std::wstring folder = GetSettingsFolder();
-    if (folder.empty() || IsDirectory(folder))
-        return true;
-    std::wstring helper = GetModuleFolder() + L"VemoHelper.exe";
+    if (settingsFolder.empty() || IsDirectory(settingsFolder))
+        return QV_SETTINGS_FOLDER_STATE::Present;
+    std::wstring helper = programFolder + L"VemoHelper.exe";
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    // No shell error box for a missing helper: the caller reports the missing folder itself.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     info.lpFile = helper.c_str();
     info.lpParameters = L"CreateSetting";
     info.nShow = SW_SHOWNORMAL;
@@ -87,11 +88,16 @@ bool EnsureSettingsFolder(DWORD timeoutMs)
                 DispatchMessageW(&msg);
             }
         }
-        CloseHandle(info.hProcess);
-    } else if (info.hProcess) {
-        CloseHandle(info.hProcess);
     }
-    if (IsDirectory(folder))
+    if (info.hProcess)
+        CloseHandle(info.hProcess);
+    return IsDirectory(settingsFolder) ? QV_SETTINGS_FOLDER_STATE::Created : QV_SETTINGS_FOLDER_STATE::Missing;
+}
+
+bool EnsureSettingsFolder(DWORD timeoutMs)
+{
+    std::wstring folder = GetSettingsFolder();
+    if (PrepareSettingsFolder(GetModuleFolder(), folder, timeoutMs) != QV_SETTINGS_FOLDER_STATE::Missing)
         return true;
     std::wstring text = LoadResourceString(IDS_SETTINGS_FOLDER_MISSING);
     size_t at = text.find(L"%s");

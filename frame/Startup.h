@@ -22,5 +22,16 @@ QV_START_FOLDER DecideStartFolder(const wchar_t* commandLine, const std::wstring
 // Returns whether the folder exists afterwards.
 bool EnsureSettingsFolder(DWORD timeoutMs = 60000);
 
+enum class QV_SETTINGS_FOLDER_STATE {
+    Present,   // it existed; nothing was started
+    Created,   // the helper made it
+    Missing,   // no helper, a helper that failed, or one still running after the time-out
+};
+// The silent part of EnsureSettingsFolder: runs programFolder's "VemoHelper.exe" "CreateSetting"
+// for a missing settingsFolder and waits at most timeoutMs, one queued message dispatched per
+// 100 ms step.
+QV_SETTINGS_FOLDER_STATE PrepareSettingsFolder(const std::wstring& programFolder,
+                                               const std::wstring& settingsFolder, DWORD timeoutMs);
+
 // The "User32.dll" handle that the touch functions are looked up in.
 HMODULE GetTouchLibrary();

@@ -5,6 +5,8 @@
 #include <commctrl.h>
 #include <map>
 #include "FrameTestSupport.h"
+#include "automation/IQVCommandRecorder.h"
+#include "document/CQVDocument.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CommandLine.h"
 #include "options/CQVAccelTable.h"
@@ -228,6 +230,70 @@ TEST_F(CMainFrameTest, RoutesCommandsToFrameThenFocusedPaneThenActiveChild)
     DestroyWindow(child);
 }
 
+// Keeps each command it is offered with what the pane and the child had received by then.
+class FakeRecorder : public IQVCommandRecorder {
+public:
+    struct Seen {
+        UINT id;
+        size_t paneHad, childHad;
+    };
+    std::vector<Seen> seen;
+    HWND pane = nullptr, child = nullptr;
+    void RecordCommand(UINT id) override
+    {
+        seen.push_back({id, Recorders()[pane].commands.size(), Recorders()[child].commands.size()});
+    }
+};
+
+TEST_F(CMainFrameTest, RecorderIsOfferedEveryCommandBeforeAnyoneHandlesIt)
+{
+    ScopedFrame<> frame;
+    ShowWindow(frame.hwnd(), SW_SHOW);
+    HWND child = CreateChild(frame->GetMDIClient());
+    HWND host = CreatePane(frame.hwnd());
+    HWND hosted = CreatePane(host);
+    frame->AddPaneHost(host, hosted);
+    FakeRecorder recorder;
+    recorder.pane = hosted;
+    recorder.child = child;
+    IQVCommandRecorder* previous = SetCommandRecorder(&recorder);
+
+    struct Case {
+        const char* what;
+        HWND focus;
+        UINT command;
+        LRESULT paneAnswer;
+        size_t paneGets, childGets;
+    } cases[] = {
+        {"the pane handles it", hosted, 40001, 0, 1, 0},
+        {"the pane declines, the child gets it", hosted, 40002, -1, 1, 1},
+        {"the child has the focus", child, 40003, 0, 0, 1},
+        {"a disabled frame command is still recorded", hosted, ID_FILE_OPEN, 0, 0, 0},
+        {"a command the pane's state disables is still recorded", hosted, 40020, 0, 0, 0},
+        {"a frame command", hosted, ID_VIEW_STATUS_BAR, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Recorders()[hosted] = Recorder{{}, c.paneAnswer, false};
+        Recorders()[child].commands.clear();
+        recorder.seen.clear();
+        SetFocus(c.focus);
+        SendMessageW(frame.hwnd(), WM_COMMAND, c.command, 0);
+        ASSERT_EQ(1u, recorder.seen.size()) << c.what;
+        EXPECT_EQ(c.command, recorder.seen[0].id) << c.what;
+        EXPECT_EQ(0u, recorder.seen[0].paneHad) << c.what;
+        EXPECT_EQ(0u, recorder.seen[0].childHad) << c.what;
+        EXPECT_EQ(c.paneGets, Recorders()[hosted].commands.size()) << c.what;
+        EXPECT_EQ(c.childGets, Recorders()[child].commands.size()) << c.what;
+    }
+    // Other messages are not offered.
+    recorder.seen.clear();
+    SendMessageW(frame.hwnd(), WM_NULL, 0, 0);
+    EXPECT_TRUE(recorder.seen.empty());
+    SetCommandRecorder(previous);
+    frame->RemovePaneHost(host);
+    DestroyWindow(child);
+}
+
 TEST_F(CMainFrameTest, TwoStrokeShortcuts)
 {
     ScopedFrame<> frame;
@@ -306,6 +372,66 @@ TEST_F(CMainFrameTest, IgnoresMalformedCopyDataAndForeignQueryPointers)
     EXPECT_EQ(1u, frame->opened.size());
     EXPECT_EQ(1, SendQuery(frame.hwnd(), request));
     EXPECT_EQ(2u, frame->opened.size());
+}
+
+TEST_F(CMainFrameTest, AnswersLockWarningAutoSaveAndLastFrame)
+{
+    ScopedFrame<CRecordingFrame> frame;
+    CQVDocument document;
+    document.SetPathName(L"C:\\x\\a.txt");
+    struct Case {
+        const char* what;
+        int kind;
+        CQVDocument* payload;
+        std::vector<std::wstring> log;
+    } cases[] = {
+        {"lock warning", QV_QUERY_LOCK_WARNING, &document,
+         {L"box 48 \"C:\\x\\a.txt\"\n他のプロセスで書込みが禁止されています。"}},
+        {"lock warning without a document", QV_QUERY_LOCK_WARNING, nullptr, {}},
+        {"auto-save", QV_QUERY_AUTO_SAVE, &document, {L"auto-save"}},
+        {"unknown kind", 77, &document, {}},
+    };
+    for (const Case& c : cases) {
+        frame->log.clear();
+        QV_QUERY_RECORD query;
+        query.kind = c.kind;
+        query.pAnswer = c.payload;
+        EXPECT_EQ(0, SendQuery(frame.hwnd(), query)) << c.what;
+        EXPECT_EQ(c.payload, query.pAnswer) << c.what;
+        EXPECT_EQ(c.log, frame->log) << c.what;
+    }
+    frame->log.clear();
+    EXPECT_EQ(0, SendMessageW(frame.hwnd(), WM_QV_LAST_FRAME, 0, 0));
+    EXPECT_EQ(std::vector<std::wstring>{L"last frame"}, frame->log);
+}
+
+TEST_F(CMainFrameTest, FrameCreatedStartsANewDocumentOnlyInAFrameOfThisProgram)
+{
+    ScopedFrame<> requester;
+    ScopedFrame<> created;
+    HWND stranger = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    struct Case {
+        const char* what;
+        HWND target;
+        int cookie;
+        bool newDocument;
+    } cases[] = {
+        {"a plain new frame", created.hwnd(), 1, true},
+        {"a frame made for a hand-over", created.hwnd(), 0, false},
+        {"a window that is no frame", stranger, 1, false},
+        {"the requester itself", requester.hwnd(), 1, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(0, SendMessageW(requester.hwnd(), WM_QV_FRAME_CREATED, reinterpret_cast<WPARAM>(c.target), c.cookie))
+            << c.what;
+        MSG msg = {};
+        bool posted = PeekMessageW(&msg, c.target, WM_COMMAND, WM_COMMAND, PM_REMOVE) != FALSE;
+        EXPECT_EQ(c.newDocument, posted) << c.what;
+        if (posted) {
+            EXPECT_EQ(ID_FILE_NEW, LOWORD(msg.wParam)) << c.what;
+        }
+    }
+    DestroyWindow(stranger);
 }
 
 TEST_F(CMainFrameTest, CloseStopsAtAChildThatRefuses)

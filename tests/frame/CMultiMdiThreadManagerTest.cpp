@@ -103,6 +103,61 @@ TEST(CMultiMdiThreadManagerTest, NewMainWindowRequestStartsAThreadForTheRequeste
     EXPECT_EQ(2u, manager.started.size());
 }
 
+TEST(CMultiMdiThreadManagerTest, FirstFrameRestoresPlacementRunsStartupActionThenTakesTheItems)
+{
+    InitTestAppModule();
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    std::wstring file = std::wstring(folder) + L"vemo-first-frame.txt";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    CloseHandle(h);
+    std::wstring quoted = L"\"" + file + L"\"";
+
+    struct Case {
+        const wchar_t* what;
+        std::wstring commandLine;
+        bool itemsCancel;
+        std::vector<std::wstring> log;
+    } cases[] = {
+        {L"no items", L"", true, {L"placement 3", L"startup"}},
+        {L"restarted by an update", L"/RunFromUpdate", true, {L"placement 3", L"startup after update"}},
+        {L"only the exact word means an update", L"/runfromupdate", true, {L"placement 3", L"startup"}},
+        {L"an item cancels the start-up action", quoted, true, {L"placement 3", L"open " + file}},
+        {L"unless the option is off", quoted, false, {L"placement 3", L"startup", L"open " + file}},
+        {L"a missing file is no item to open but still cancels", L"missing-file.txt", true, {L"placement 3"}},
+    };
+    for (const Case& c : cases) {
+        ScopedFrame<CRecordingFrame> frame;
+        QV_THREAD_START_INFO info;
+        info.commandLine = c.commandLine;
+        info.showCommand = SW_SHOWMAXIMIZED;
+        CMultiMdiThreadManager::ShowNewFrame(*frame.get(), info, c.itemsCancel);
+        EXPECT_EQ(c.log, frame->log) << c.what;
+    }
+    DeleteFileW(file.c_str());
+}
+
+TEST(CMultiMdiThreadManagerTest, SpawnedFrameIsShownAndReportedToItsRequester)
+{
+    InitTestAppModule();
+    HWND requester = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ScopedFrame<CRecordingFrame> frame;
+    QV_THREAD_START_INFO info;
+    info.commandLine = L"/RunFromUpdate";
+    info.showCommand = SW_SHOWNORMAL;
+    info.requester = requester;
+    info.cookie = 5;
+    CMultiMdiThreadManager::ShowNewFrame(*frame.get(), info, false);
+    EXPECT_TRUE(frame->log.empty()) << "no placement, start-up action or items";
+    EXPECT_TRUE(IsWindowVisible(frame.hwnd()));
+    MSG msg = {};
+    ASSERT_TRUE(PeekMessageW(&msg, requester, WM_QV_FRAME_CREATED, WM_QV_FRAME_CREATED, PM_REMOVE));
+    EXPECT_EQ(frame.hwnd(), reinterpret_cast<HWND>(msg.wParam));
+    EXPECT_EQ(5, msg.lParam);
+    DestroyWindow(requester);
+}
+
 // Real UI threads: no single-instance check, so it does not meet another test's mutex.
 class LocalThreadManager : public CMultiMdiThreadManager {
 protected:

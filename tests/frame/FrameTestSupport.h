@@ -13,9 +13,33 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
 // The application module records the test program's main thread once.
 void InitTestAppModule();
 
-// A main frame that keeps the open and folder requests it is given.
+// A main frame that keeps the open and folder requests it is given, and logs its start-up steps,
+// message boxes, auto-save requests and last-frame notices instead of acting on them.
 class CRecordingFrame : public CMainFrame {
 public:
+    std::vector<std::wstring> log;
+
+    void RestorePlacement(int showCommand) override { log.push_back(L"placement " + std::to_wstring(showCommand)); }
+    void RunStartupAction(bool restartedByUpdate) override
+    {
+        log.push_back(restartedByUpdate ? L"startup after update" : L"startup");
+    }
+    LRESULT OnAutoSaveRequest(CQVDocument*) override
+    {
+        log.push_back(L"auto-save");
+        return 0;
+    }
+    LRESULT OnLastFrame() override
+    {
+        log.push_back(L"last frame");
+        return 0;
+    }
+    int ShowMessageBox(const std::wstring& text, UINT type) override
+    {
+        log.push_back(L"box " + std::to_wstring(type) + L" " + text);
+        return IDOK;
+    }
+
     struct Request {
         std::wstring path;
         int line;
@@ -27,6 +51,7 @@ public:
     LRESULT OnOpenRequest(QV_OPEN_FILE_REQUEST& request) override
     {
         opened.push_back({request.path, request.line, request.type});
+        log.push_back(L"open " + request.path);
         return 1;
     }
     LRESULT OnCopyDataFindInFolder(const std::wstring& folder) override

@@ -167,7 +167,13 @@ public:
     // and record assignment (documents are told of changes by the save's notice).
     const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const override { return m_documentSettings; }
     int ParseLine(CQVLine* line, int state) override;
-    void AddFormatEventer(CQVFormatLink& link) override { AttachFormatEventer(link, this); }
+    // A registered format may still be only listed; a document joining it must see its values.
+    void AddFormatEventer(CQVFormatLink& link) override
+    {
+        if (!IsLoaded())
+            Load();
+        AttachFormatEventer(link, this);
+    }
     void RemoveFormatEventer(CQVFormatLink& link) override
     {
         if (link.format == this)

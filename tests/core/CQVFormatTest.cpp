@@ -469,3 +469,18 @@ TEST(CQVFormat, DocumentsReadTheRecordAndJoinThroughTheirLink)
     EXPECT_EQ(link.format, nullptr);
     EXPECT_EQ(f.format.CopyListeners(), std::vector<CQVFormatEventer*>{&reader});
 }
+
+TEST(CQVFormat, DocumentJoiningAListedFormatLoadsIt)
+{
+    FormatFolder dir;
+    CQVProfile profile;
+    WriteBytes(dir.Registered(0), "[Config]\r\nName=Wide\r\nExt=w\r\n[Display]\r\nTabWidth=8\r\n");
+    CQVFormat format(0, &profile, dir.Path());
+    format.ReadConfig(dir.Registered(0).c_str());
+    ASSERT_FALSE(format.IsLoaded());
+    CountingListener document;
+    CQVFormatLink link(&document);
+    static_cast<IQVDocumentFormat&>(format).AddFormatEventer(link);
+    EXPECT_TRUE(format.IsLoaded());
+    EXPECT_EQ(format.GetDocumentSettings().TabWidth, 8);
+}

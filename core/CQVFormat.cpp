@@ -309,6 +309,7 @@ CQVFormat::CQVFormat(int32_t registeredIndex, CQVProfile* profile, const std::ws
       m_settingsFolder(settingsFolder.empty() ? ::GetSettingsFolder() : settingsFolder)
 {
     m_pParser = CQVParserData::Create(this);
+    UpdateDocumentSettings();
 }
 
 CQVFormat::~CQVFormat()
@@ -780,7 +781,25 @@ void CQVFormat::RebuildParserData()
     }
     m_pParser->SetEscape((m_live.ColorFlag >> 16) & 1);
     m_tabMark.clear();
+    UpdateDocumentSettings();
 }
+
+void CQVFormat::UpdateDocumentSettings()
+{
+    QV_DOCUMENT_FORMAT_SETTINGS& d = m_documentSettings;
+    d.TabWidth = m_live.TabWidth;
+    d.SpaceTab = m_live.SpaceTab;
+    d.Indent = m_live.Indent;
+    d.DisplayMode = m_live.DisplayMode;
+    d.DefaultEOL = m_live.DefaultEOL;
+    d.TurnLine = m_live.TurnLine;
+    d.LineLimit = m_live.LineLimit;
+    d.CharGap = m_live.CharGap;
+    d.FontPitchAndFamily = m_live.Font.lfPitchAndFamily;
+    d.DefaultCharCode = m_live.DefaultCharCode;
+}
+
+int CQVFormat::ParseLine(CQVLine* line, int state) { return m_pParser->ParseLine(line, state); }
 
 void CQVFormat::ClearPens()
 {

@@ -14,29 +14,12 @@
 #include "core/CQVKeywordTable.h"
 #include "core/CQVMarkerList.h"
 #include "core/FormatColors.h"
+#include "document/IQVDocumentFormat.h"
 
 class CQVFormat;
 class CQVKeywordLibrary;
 class CQVParserData;
 class CQVProfile;
-
-// The link a listener embeds to join one format's listener list; the only way in or out.
-// Leaving happens on AttachFormatEventer to another format, DetachFormatEventer, or when the
-// link is destroyed. A format that is deleted first clears the links still on its list.
-struct CQVFormatLink {
-    explicit CQVFormatLink(CQVFormatEventer* eventer) : listener(eventer) {}
-    ~CQVFormatLink();
-    CQVFormatLink(const CQVFormatLink&) = delete;
-    CQVFormatLink& operator=(const CQVFormatLink&) = delete;
-
-    CQVFormat* format = nullptr;
-    CQVFormatEventer* listener;
-};
-
-// Moves the link's listener to the end of the format's list (nothing when it is there already).
-// The format must not be null.
-CQVFormat* AttachFormatEventer(CQVFormatLink& link, CQVFormat* format);
-void DetachFormatEventer(CQVFormatLink& link);
 
 struct QV_OUTLINE_RULE {
     int32_t level = 0;
@@ -112,7 +95,9 @@ public:
     CQVMarkerList Markers;
 };
 
-class CQVFormat {
+// A format serves the documents of its file type directly: they read its settings, parse with
+// its lexer and join its listener list through the link they embed.
+class CQVFormat : public IQVDocumentFormat {
 public:
     // Called after the listeners on every change notice: the search bars rebuild their marker
     // images from there.
@@ -127,7 +112,7 @@ public:
     // folder means the process-wide ini store and settings folder.
     explicit CQVFormat(int32_t registeredIndex, CQVProfile* profile = nullptr,
                        const std::wstring& settingsFolder = std::wstring());
-    virtual ~CQVFormat();  // listeners are not told; their links are cleared
+    ~CQVFormat() override;  // listeners are not told; their links are cleared
     CQVFormat(const CQVFormat&) = delete;
     CQVFormat& operator=(const CQVFormat&) = delete;
 
@@ -178,6 +163,23 @@ public:
     void NotifyChanged(uint32_t bits);
     std::vector<CQVFormatEventer*> CopyListeners() const;
 
+    // What documents read of the record; follows the record after every load, save, new format
+    // and record assignment (documents are told of changes by the save's notice).
+    const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const override { return m_documentSettings; }
+    int ParseLine(CQVLine* line, int state) override;
+    // A registered format may still be only listed; a document joining it must see its values.
+    void AddFormatEventer(CQVFormatLink& link) override
+    {
+        if (!IsLoaded())
+            Load();
+        AttachFormatEventer(link, this);
+    }
+    void RemoveFormatEventer(CQVFormatLink& link) override
+    {
+        if (link.format == this)
+            DetachFormatEventer(link);
+    }
+
     std::wstring GetName() const { return m_live.Name; }
     std::wstring GetTabDisplay() const { return m_live.TabDisplay; }
     const std::wstring& GetTabMark();
@@ -224,12 +226,14 @@ private:
     friend void DetachFormatEventer(CQVFormatLink& link);
     QV_COLOR_ENTRY& Entry(int slot);
     const QV_COLOR_ENTRY* FindEntry(int slot) const;
+    void UpdateDocumentSettings();
 
     int32_t m_nBuiltinIndex = -1;
     int32_t m_nRegisteredIndex;
     int32_t m_nLoaded = 0;
     CQVFormatRecord m_live;
     CQVFormatRecord m_saved;
+    QV_DOCUMENT_FORMAT_SETTINGS m_documentSettings;
     std::map<int, HPEN> m_pens;
     std::wstring m_tabMark;
     CQVParserData* m_pParser;

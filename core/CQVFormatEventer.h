@@ -1,4 +1,5 @@
-// CQVFormatEventer: the listener a file-type format calls with the bits of what changed.
+// CQVFormatEventer: the listener a file-type format calls with the bits of what changed, and
+// CQVFormatLink, the link a listener embeds to join a format's listener list.
 #pragma once
 #include <cstdint>
 
@@ -20,3 +21,23 @@ public:
     virtual ~CQVFormatEventer() = default;
     virtual void OnFormatChanged(uint32_t bits) { (void)bits; }
 };
+
+class CQVFormat;
+
+// The link a listener embeds to join one format's listener list; the only way in or out.
+// Leaving happens on AttachFormatEventer to another format, DetachFormatEventer, or when the
+// link is destroyed. A format that is deleted first clears the links still on its list.
+struct CQVFormatLink {
+    explicit CQVFormatLink(CQVFormatEventer* eventer) : listener(eventer) {}
+    ~CQVFormatLink();
+    CQVFormatLink(const CQVFormatLink&) = delete;
+    CQVFormatLink& operator=(const CQVFormatLink&) = delete;
+
+    CQVFormat* format = nullptr;
+    CQVFormatEventer* listener;
+};
+
+// Moves the link's listener to the end of the format's list (nothing when it is there already).
+// The format must not be null.
+CQVFormat* AttachFormatEventer(CQVFormatLink& link, CQVFormat* format);
+void DetachFormatEventer(CQVFormatLink& link);

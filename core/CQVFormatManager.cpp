@@ -48,16 +48,34 @@ const wchar_t* CheckName(const wchar_t* name)
 
 // ---- Instance ----------------------------------------------------------------------------------------
 
+static IQVDocumentFormat* BuiltinForDocuments(int index)
+{
+    return g_pFormatManager ? g_pFormatManager->GetBuiltinFormat(index) : nullptr;
+}
+
+static IQVDocumentFormat* FormatForDocumentFile(const wchar_t* extension)
+{
+    return g_pFormatManager ? g_pFormatManager->GetFormatForFile(extension) : nullptr;
+}
+
 CQVFormatManager* CQVFormatManager::GetInstance()
 {
     if (!g_pFormatManager) {
         g_pFormatManager = new CQVFormatManager(nullptr, std::wstring());
         g_pFormatManager->LoadRegistered();
+        // Documents find their formats here from now on.
+        SetBuiltinFormatProvider(&BuiltinForDocuments);
+        SetFileFormatProvider(&FormatForDocumentFile);
     }
     return g_pFormatManager;
 }
 
-void CQVFormatManager::DestroyInstance() { delete std::exchange(g_pFormatManager, nullptr); }
+void CQVFormatManager::DestroyInstance()
+{
+    SetBuiltinFormatProvider(nullptr);
+    SetFileFormatProvider(nullptr);
+    delete std::exchange(g_pFormatManager, nullptr);
+}
 
 CQVFormatManager::CQVFormatManager(CQVProfile* profile, const std::wstring& settingsFolder, CQVKeywordLibrary* library)
     : m_pProfile(profile ? profile : CQVProfile::GetInstance()),

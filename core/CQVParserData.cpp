@@ -1,7 +1,11 @@
 // The parser data a format fills, and the factory through which the lexer takes its place.
 #include "core/CQVParserData.h"
 
+#include <algorithm>
+
 #include "core/CQVFormat.h"
+#include "core/CodeConv.h"
+#include "document/CQVLine.h"
 
 namespace {
 CQVParserData::Factory g_parserFactory = nullptr;
@@ -44,4 +48,62 @@ void CQVParserData::OnKeywordMapChanged()
 {
     if (m_pFormat)
         m_pFormat->OnKeywordMapChanged();
+}
+
+int CQVParserData::ParseLine(CQVLine* line, int state)
+{
+    line->SetParserState(static_cast<uint8_t>(state & 0xF3));
+    const uint32_t n = line->GetLength();
+    const wchar_t* t = line->GetText();
+    uint8_t* attrs = line->EnsureAttributes();
+    bool combining = false;
+    // The combining test runs at the places the scan stops at, until one is found.
+    auto stop = [&](uint32_t at) {
+        if (!combining && IsCombiningChar(t + at, n - at))
+            combining = true;
+    };
+    const bool inside = (state & 3) == 2;
+    const int index = (state >> 4) & 15;
+    uint32_t p = 0;
+    if (inside) {
+        const uint8_t h = static_cast<uint8_t>((std::min(index, 31) << 3) | 5);
+        for (; p < n; ++p) {
+            stop(p);
+            attrs[p] = h;
+        }
+    }
+    while (p < n) {
+        stop(p);
+        const wchar_t quote = t[p];
+        if (quote != L'\'' && quote != L'"') {
+            attrs[p++] = 0;
+            continue;
+        }
+        // A backslash reached by a one-unit step skips the next unit; a unit reached by that
+        // jump is only tested for being the closing quote.
+        uint32_t q = p + 1;
+        bool jumped = false;
+        while (q < n && t[q] != quote) {
+            if (!jumped && m_nEscape && t[q] == L'\\' && q + 1 < n) {
+                q += 2;
+                jumped = true;
+                continue;
+            }
+            ++q;
+            jumped = false;
+        }
+        const uint8_t kind = quote == L'\'' ? 6 : 7;
+        const uint32_t between = std::min(q, n) - p - 1;
+        attrs[p] = static_cast<uint8_t>((std::min<uint32_t>(between, 31) << 3) | kind);
+        for (uint32_t i = p + 1; i < q && i < n; ++i)
+            attrs[i] = kind;
+        if (q >= n)
+            break;
+        stop(q);
+        attrs[q] = 0;  // the closing quote
+        p = q + 1;
+    }
+    line->ClearFlags(QV_LINE_COMBINING | QV_LINE_COMBINING_CHECKED);
+    line->AddFlags(combining ? QV_LINE_COMBINING : QV_LINE_COMBINING_CHECKED);
+    return inside ? ((index << 4) | 2) : 0;
 }

@@ -7,6 +7,7 @@
 
 class CQVFormat;
 class CQVKeyword;
+class CQVLine;
 
 // The format owns one parser and fills it after every load, save and new format. The lexer of
 // the view subsystem derives from this class and registers its factory, so the format never
@@ -54,6 +55,12 @@ public:
     int32_t GetEscape() const { return m_nEscape; }
 
     CQVFormat* GetFormat() const { return m_pFormat; }
+
+    // Writes the line's attribute bytes and stores the incoming state; answers the state at the
+    // line's end. The lexer replaces this; the data-only parser knows no comment markers and so
+    // marks only quoted strings (with the escape rule), and a block comment the line starts in
+    // runs to its end because no end marker exists.
+    virtual int ParseLine(CQVLine* line, int state);
 
     // One of the tables had its words replaced: the format tells its listeners.
     void OnKeywordMapChanged() override;

@@ -30,14 +30,15 @@ public:
         line->SetParserState(static_cast<uint8_t>(state));
         return state;
     }
-    void AddFormatEventer(CQVFormatEventer*) override {}
-    void RemoveFormatEventer(CQVFormatEventer*) override {}
+    void AddFormatEventer(CQVFormatLink&) override {}
+    void RemoveFormatEventer(CQVFormatLink&) override {}
 
 private:
     QV_DOCUMENT_FORMAT_SETTINGS m_settings;
 };
 
 QVBuiltinFormatProvider g_builtinFormatProvider = nullptr;
+QVFileFormatProvider g_fileFormatProvider = nullptr;
 QVOutlineFactory g_outlineFactory = nullptr;
 
 }  // namespace
@@ -55,6 +56,20 @@ IQVDocumentFormat* GetBuiltinDocumentFormat(int index)
     }
     static CQVPlainDocumentFormat standard(0), searchResult(1);
     return index == 1 ? &searchResult : &standard;
+}
+
+void SetFileFormatProvider(QVFileFormatProvider provider)
+{
+    g_fileFormatProvider = provider;
+}
+
+IQVDocumentFormat* GetDocumentFormatForFile(const wchar_t* extension)
+{
+    if (g_fileFormatProvider && extension) {
+        if (IQVDocumentFormat* f = g_fileFormatProvider(extension))
+            return f;
+    }
+    return GetBuiltinDocumentFormat(0);
 }
 
 void SetOutlineFactory(QVOutlineFactory factory)
@@ -95,7 +110,7 @@ CQVDocument::~CQVDocument()
     m_worker.Shutdown();
     m_pOutline.reset();
     if (m_pFormat)
-        m_pFormat->RemoveFormatEventer(this);
+        m_pFormat->RemoveFormatEventer(m_formatLink);
     m_pFormat = nullptr;
     delete m_pSnapshot;
     m_pSnapshot = nullptr;
@@ -279,9 +294,9 @@ void CQVDocument::AttachFormat(IQVDocumentFormat* format)
     if (!format || format == m_pFormat)
         return;
     if (m_pFormat)
-        m_pFormat->RemoveFormatEventer(this);
+        m_pFormat->RemoveFormatEventer(m_formatLink);
     m_pFormat = format;
-    m_pFormat->AddFormatEventer(this);
+    m_pFormat->AddFormatEventer(m_formatLink);
 }
 
 void CQVDocument::FormatDisplayMode()
@@ -311,13 +326,12 @@ void CQVDocument::SetFormat(IQVDocumentFormat* format)
 void CQVDocument::OnFormatChanged(uint32_t bits)
 {
     if (bits & QV_FORMAT_CHANGE_RECHOOSE) {
-        // Choosing by the path needs the format manager; until it re-chooses, the document
-        // falls back to the standard built-in format rather than keep a format being deleted.
-        IQVDocumentFormat* builtin = GetBuiltinDocumentFormat(0);
-        if (builtin != m_pFormat) {
-            AttachFormat(builtin);
-            FormatDisplayMode();
-        }
+        // The format is being deleted: it is already off the manager's list, so choosing again
+        // by the path finds another one.
+        if (m_path.empty())
+            ChooseFormatObject(GetBuiltinDocumentFormat(0));
+        else
+            ChooseFormat(m_path);
     }
     if (bits & QV_FORMAT_CHANGE_LAYOUT) {
         UpdateAreaWrap();

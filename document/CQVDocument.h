@@ -67,6 +67,12 @@ public:
     IQVDocumentFormat* GetFormat();
     void SetFormat(IQVDocumentFormat* format);
     void OnFormatChanged(uint32_t bits) override;
+    // Attaches the format of a path's extension (or of a type name such as ".cpp" that
+    // overrides it), the standard format when no registered format lists it.
+    void ChooseFormat(const std::wstring& name);
+    // The extension the format is chosen by: lower-cased, "NONE" when there is none, "html" for
+    // an extension-less file in the Internet cache folder.
+    static std::wstring GetFormatExtension(const std::wstring& name);
     const std::wstring& GetPathName() const { return m_path; }
     void SetPathName(const std::wstring& path) { m_path = path; }
     std::wstring GetFolder() const;
@@ -228,6 +234,7 @@ private:
     std::wstring BuildIndent(int32_t line, const wchar_t* tail, int32_t tailLength);
     int32_t DisplayWidth(const CQVLine* line);
     void AttachFormat(IQVDocumentFormat* format);
+    void ChooseFormatObject(IQVDocumentFormat* format);
     void FormatDisplayMode();
     void NotifyWidthChanged();
 
@@ -241,6 +248,7 @@ private:
     GapBuffer<CQVLine*>* m_pSnapshot = nullptr;
     CQVLine m_endLine;                     // what readers past the end get during a load
     IQVDocumentFormat* m_pFormat = nullptr;
+    CQVFormatLink m_formatLink{this};      // keeps the document on its format's listener list
     std::vector<IQVDocumentArea*> m_areas;
     std::wstring m_path;
     QV_DOCUMENT_OPEN_INFO m_openInfo;

@@ -3,8 +3,9 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "core/CQVFormatEventer.h"
+
 class CQVLine;
-class CQVFormatEventer;
 
 // Display modes of a document.
 enum {
@@ -42,9 +43,10 @@ public:
     // Runs the format's lexer over one line: writes its attribute bytes, stores state as the
     // line's parser state, sets its combining flags; answers the state at the end of the line.
     virtual int ParseLine(CQVLine* line, int state) = 0;
-    // The format's listener list; a document joins the list of the format it shows.
-    virtual void AddFormatEventer(CQVFormatEventer* eventer) = 0;
-    virtual void RemoveFormatEventer(CQVFormatEventer* eventer) = 0;
+    // The format's listener list; a document joins the list of the format it shows through the
+    // link it embeds, and leaves it through the same link.
+    virtual void AddFormatEventer(CQVFormatLink& link) = 0;
+    virtual void RemoveFormatEventer(CQVFormatLink& link) = 0;
 };
 
 // The built-in format of an index (0 standard, 1 search result) that documents fall back to.
@@ -53,3 +55,10 @@ public:
 using QVBuiltinFormatProvider = IQVDocumentFormat* (*)(int index);
 void SetBuiltinFormatProvider(QVBuiltinFormatProvider provider);
 IQVDocumentFormat* GetBuiltinDocumentFormat(int index);
+
+// The format of a file by its lower-cased extension without the dot ("NONE" for none, "html"
+// for a file in the Internet cache). The format manager installs its provider; without one,
+// or when it answers null, the standard built-in format is answered. Never null.
+using QVFileFormatProvider = IQVDocumentFormat* (*)(const wchar_t* extension);
+void SetFileFormatProvider(QVFileFormatProvider provider);
+IQVDocumentFormat* GetDocumentFormatForFile(const wchar_t* extension);

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <gdiplus.h>
 #include "core/CrashReport.h"
+#include "frame/DiagnosticSetup.h"
 #include "frame/Startup.h"
 #include "platform/AppModule.h"
 
@@ -10,6 +11,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showC
 {
     HRESULT com = CoInitialize(nullptr);
     InstallFatalExceptionFilter();
+    SetUpDiagnostics();
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_COOL_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
     Gdiplus::GdiplusStartupInput gdiplusInput;

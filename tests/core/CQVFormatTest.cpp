@@ -425,3 +425,62 @@ TEST(CQVFormat, LexerAndSearchBarPlugInThroughTheirSeams)
     CQVFormat plain(-1, &profile, dir.Path());
     EXPECT_EQ(dynamic_cast<LexerStandIn*>(plain.GetParser()), nullptr);
 }
+
+TEST(CQVFormat, DocumentsReadTheRecordAndJoinThroughTheirLink)
+{
+    Loaded f("[Config]\r\nName=Data\r\n[Display]\r\nTabWidth=8\r\n[General]\r\nDisplayMode=1\r\nIndent=2\r\n"
+             "DefaultEOL=2\r\nDefaultCharCode=4\r\n");
+    IQVDocumentFormat& seam = f.format;
+    EXPECT_EQ(seam.GetDocumentSettings().TabWidth, 8);
+    EXPECT_EQ(seam.GetDocumentSettings().DisplayMode, 1);
+    EXPECT_EQ(seam.GetDocumentSettings().Indent, 2);
+    EXPECT_EQ(seam.GetDocumentSettings().DefaultEOL, 2);
+    EXPECT_EQ(seam.GetDocumentSettings().DefaultCharCode, 4);
+    EXPECT_EQ(seam.GetDocumentSettings().LineLimit, 80);
+
+    // A document joins and leaves through its link, the same list the format's own listeners use.
+    CountingListener listener;
+    CQVFormatLink link(&listener);
+    seam.AddFormatEventer(link);
+    EXPECT_EQ(link.format, &f.format);
+    // The settings follow a save before the listeners hear of it.
+    int seenTabWidth = 0;
+    struct Reader : CQVFormatEventer {
+        IQVDocumentFormat* format;
+        int* seen;
+        void OnFormatChanged(uint32_t) override { *seen = format->GetDocumentSettings().TabWidth; }
+    } reader;
+    reader.format = &seam;
+    reader.seen = &seenTabWidth;
+    CQVFormatLink readerLink(&reader);
+    seam.AddFormatEventer(readerLink);
+    f.format.GetRecord().TabWidth = 2;
+    f.format.GetRecord().TurnLine = 1;
+    f.format.Save();
+    EXPECT_EQ(seenTabWidth, 2);
+    EXPECT_EQ(seam.GetDocumentSettings().TurnLine, 1);
+    ASSERT_EQ(listener.calls.size(), 1u);
+
+    // Leaving another format's list through this one does nothing.
+    CQVFormat other(-1, &f.profile, f.dir.Path());
+    other.RemoveFormatEventer(link);
+    EXPECT_EQ(link.format, &f.format);
+    seam.RemoveFormatEventer(link);
+    EXPECT_EQ(link.format, nullptr);
+    EXPECT_EQ(f.format.CopyListeners(), std::vector<CQVFormatEventer*>{&reader});
+}
+
+TEST(CQVFormat, DocumentJoiningAListedFormatLoadsIt)
+{
+    FormatFolder dir;
+    CQVProfile profile;
+    WriteBytes(dir.Registered(0), "[Config]\r\nName=Wide\r\nExt=w\r\n[Display]\r\nTabWidth=8\r\n");
+    CQVFormat format(0, &profile, dir.Path());
+    format.ReadConfig(dir.Registered(0).c_str());
+    ASSERT_FALSE(format.IsLoaded());
+    CountingListener document;
+    CQVFormatLink link(&document);
+    static_cast<IQVDocumentFormat&>(format).AddFormatEventer(link);
+    EXPECT_TRUE(format.IsLoaded());
+    EXPECT_EQ(format.GetDocumentSettings().TabWidth, 8);
+}

@@ -51,10 +51,10 @@ public:
         }
         return state;
     }
-    void AddFormatEventer(CQVFormatEventer* e) override { eventers.push_back(e); }
-    void RemoveFormatEventer(CQVFormatEventer* e) override
+    void AddFormatEventer(CQVFormatLink& link) override { eventers.push_back(link.listener); }
+    void RemoveFormatEventer(CQVFormatLink& link) override
     {
-        eventers.erase(std::remove(eventers.begin(), eventers.end(), e), eventers.end());
+        eventers.erase(std::remove(eventers.begin(), eventers.end(), link.listener), eventers.end());
     }
 };
 

@@ -1,0 +1,72 @@
+// The program's answers to the crash report (version texts, frame list) and the link opener.
+#include "frame/DiagnosticSetup.h"
+#include "core/Utility.h"
+#include "core/VersionInfo.h"
+#include "frame/CQVMainFrameList.h"
+#include "frame/ProgramMessages.h"
+#include "resources/UtilityIds.h"
+
+namespace {
+
+std::wstring ProgramVersionText() { return GetProgramVersion(true, true); }
+std::wstring SpecialBuildText() { return GetSpecialBuild(); }
+std::wstring OsNameText() { return GetOsDisplayName(); }
+std::wstring BrowserVersionText() { return GetInternetExplorerVersion(); }
+
+int FrameCount() { return static_cast<int>(CQVMainFrameList::GetInstance()->GetCount()); }
+
+// No frame docks a pane yet, so the report truthfully lists every pane as absent.
+unsigned FramePanes(int) { return 0; }
+
+void TellNotOpened(HWND owner, const std::wstring& path)
+{
+    std::wstring text = LoadResourceString(IDS_LINK_NOT_OPENED);
+    const size_t at = text.find(L"%s");
+    if (at != std::wstring::npos)
+        text.replace(at, 2, path);
+    else
+        text += L"\n" + path;
+    CenteredMessageBox(owner, text.c_str(), LoadResourceString(IDS_LINK_CAPTION).c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+bool OpenLinkedTextFile(const std::wstring& path)
+{
+    return OpenTextFileInFrame(CQVMainFrameList::GetInstance()->GetCurrentThreadFrameWindow(), path,
+                               &TellNotOpened);
+}
+
+}  // namespace
+
+QV_DIAGNOSTIC_SOURCES GetProgramDiagnosticSources()
+{
+    QV_DIAGNOSTIC_SOURCES sources;
+    sources.programVersion = &ProgramVersionText;
+    sources.specialBuild = &SpecialBuildText;
+    sources.osDisplayName = &OsNameText;
+    sources.browserVersion = &BrowserVersionText;
+    sources.frameCount = &FrameCount;
+    sources.framePanes = &FramePanes;
+    return sources;
+}
+
+bool OpenTextFileInFrame(HWND frameWindow, const std::wstring& path,
+                         void (*notOpened)(HWND owner, const std::wstring& path))
+{
+    if (frameWindow && ::IsWindow(frameWindow)) {
+        QV_OPEN_FILE_REQUEST request;
+        request.path = path;
+        if (SendLocalRecord(frameWindow, WM_QV_QUERY, &request) != 0)
+            return true;
+    }
+    if (notOpened)
+        notOpened(frameWindow, path);
+    return false;
+}
+
+void SetUpDiagnostics()
+{
+    SetDiagnosticSources(GetProgramDiagnosticSources());
+    QV_LINK_HOOKS hooks;
+    hooks.openTextFile = &OpenLinkedTextFile;
+    SetLinkHooks(hooks);
+}

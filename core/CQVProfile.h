@@ -43,7 +43,8 @@ public:
     bool HasSection(const wchar_t* section, const wchar_t* path);
     bool HasMarkerKey(const wchar_t* key, const wchar_t* path);
 
-    // Writers do not read the file: read it first, or the flush writes only what was written.
+    // Writers do not read the file; a record built by writes alone gets the file's content
+    // merged under it at its next read or write, so other keys of the file are kept.
     void WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* path);
     void WriteInt(const wchar_t* section, const wchar_t* key, int value, const wchar_t* path);
     void WriteBinary(const wchar_t* section, const wchar_t* key, const void* data, int length, const wchar_t* path);

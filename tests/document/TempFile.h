@@ -58,3 +58,53 @@ public:
 private:
     std::wstring m_path;
 };
+
+// Holds an exclusive byte-range lock over a whole file through a second handle. Windows fails
+// every write of another handle into a locked range (ERROR_LOCK_VIOLATION), which is how the
+// tests make a write fail after the file was opened.
+class WholeFileLock {
+public:
+    explicit WholeFileLock(const wchar_t* path) : m_path(path)
+    {
+        m_h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        OVERLAPPED at{};
+        m_locked = m_h != INVALID_HANDLE_VALUE &&
+                   LockFileEx(m_h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at);
+    }
+    ~WholeFileLock()
+    {
+        if (m_locked) {
+            OVERLAPPED at{};
+            UnlockFileEx(m_h, 0, MAXDWORD, MAXDWORD, &at);
+        }
+        if (m_h != INVALID_HANDLE_VALUE)
+            CloseHandle(m_h);
+    }
+    WholeFileLock(const WholeFileLock&) = delete;
+    WholeFileLock& operator=(const WholeFileLock&) = delete;
+
+    // Whether a write through another handle is refused now. Wine does not enforce byte-range
+    // locks on writes, so the tests fall back to another way there.
+    bool BlocksWrites() const
+    {
+        if (!m_locked)
+            return false;
+        HANDLE h = CreateFileW(m_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        DWORD put = 0;
+        BOOL ok = WriteFile(h, "x", 1, &put, nullptr);
+        CloseHandle(h);
+        return !ok;
+    }
+
+private:
+    std::wstring m_path;
+    HANDLE m_h = INVALID_HANDLE_VALUE;
+    bool m_locked = false;
+};
+
+// Under Wine the Unix device that is always full appears on drive Z:; every write to it fails
+// for want of room. Used only where byte-range locks do not block writes.
+constexpr const wchar_t* kWineFullDevice = L"Z:\\dev\\full";

@@ -227,9 +227,12 @@ TEST(TextFileW, KeepsHiddenAndSystemAttributes)
 
 TEST(TextFileW, FailedWriteIsReportedAtClose)
 {
+    TempFile f;
     TextFileW w(QV_CP_UTF8_PAGE);
-    if (!w.Open(L"Z:\\dev\\full"))
-        GTEST_SKIP() << "no always-full device on this system";
+    ASSERT_TRUE(w.Open(f.Path()));
+    WholeFileLock lock(f.Path());
+    if (!lock.BlocksWrites() && !w.Open(kWineFullDevice))
+        GTEST_SKIP() << "no way to make a write fail on this system";
     ASSERT_TRUE(w.CreateWriter());
     std::wstring text(100000, L'a');
     w.Write(text.data(), text.size());

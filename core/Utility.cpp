@@ -66,22 +66,6 @@ int UnitColumns(const wchar_t* s, size_t i)
 
 int NextStop(int column, int tabWidth) { return column + tabWidth - column % tabWidth; }
 
-bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'A' && x <= L'Z')
-            x = static_cast<wchar_t>(x - L'A' + L'a');
-        if (y >= L'A' && y <= L'Z')
-            y = static_cast<wchar_t>(y - L'A' + L'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 QV_LINK_HOOKS g_linkHooks;
 
 // Hosts of the look-up services; the paths and queries are those the services answer.
@@ -416,6 +400,27 @@ std::wstring CompressTabs(const wchar_t* source, size_t count, int column, int t
 }
 
 // ---- Strings and labels ----
+
+bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        wchar_t x = a[i], y = b[i];
+        if (x >= L'A' && x <= L'Z')
+            x = static_cast<wchar_t>(x - L'A' + L'a');
+        if (y >= L'A' && y <= L'Z')
+            y = static_cast<wchar_t>(y - L'A' + L'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool StartsWithAsciiNoCase(std::wstring_view text, std::wstring_view prefix)
+{
+    return text.size() >= prefix.size() && EqualsAsciiNoCase(text.substr(0, prefix.size()), prefix);
+}
 
 std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator)
 {

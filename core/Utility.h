@@ -81,6 +81,11 @@ std::wstring CompressTabs(const wchar_t* source, size_t count, int column, int t
 // 'a,,b,' gives 'a', '', 'b'; an empty text gives none.
 std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator);
 
+// ASCII letters compared without regard to case, every other unit exactly, so that the answer
+// does not depend on the user's locale (scheme names, folder prefixes).
+bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b);
+bool StartsWithAsciiNoCase(std::wstring_view text, std::wstring_view prefix);
+
 // Spreadsheet letters 'A'..'ZZ' for 0..701; from 702 on the number index + 1.
 std::wstring GetColumnLabel(int index);
 

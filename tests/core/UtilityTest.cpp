@@ -188,6 +188,27 @@ TEST(SplitString, KeepsInnerEmptyPiecesOnly)
         EXPECT_EQ(SplitString(c.text, L','), c.pieces) << c.text;
 }
 
+TEST(AsciiNoCase, FoldsOnlyAsciiLetters)
+{
+    const struct {
+        const wchar_t* text;
+        const wchar_t* prefix;
+        bool equal;
+        bool startsWith;
+    } cases[] = {
+        {L"MAILTO", L"mailto", true, true},
+        {L"C:\\Users\\A\\Macro\\x.js", L"c:\\users\\a\\macro", false, true},
+        {L"\x00C9", L"\x00E9", false, false},  // accented letters stay as they are
+        {L"[", L"{", false, false},              // 0x5B and 0x7B are no letters
+        {L"ab", L"abc", false, false},
+        {L"", L"", true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EqualsAsciiNoCase(c.text, c.prefix), c.equal) << c.text;
+        EXPECT_EQ(StartsWithAsciiNoCase(c.text, c.prefix), c.startsWith) << c.text;
+    }
+}
+
 TEST(GetColumnLabel, LettersThenNumbers)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <shellapi.h>
+#include <sddl.h>
 #include <string>
 #include <vector>
 #include "core/Utility.h"
@@ -283,6 +284,27 @@ TEST(FileQueries, ReadTimeAndSizeWithoutBlockingOthers)
     // The user's own temporary folder is writable, for an existing and a new file alike.
     EXPECT_FALSE(IsWriteAccessDenied(path));
     EXPECT_FALSE(IsWriteAccessDenied(folder + L"new.txt"));
+}
+
+TEST(FileQueries, WriteAccessDeniedByTheFilesOwnAccessList)
+{
+    std::wstring folder = TempFolder(L"VemoAccessTest");
+    std::wstring path = folder + L"guarded.txt";
+    WriteBytes(path, "x", 1);
+    // Everyone may do anything but write the data: the documented way to refuse writes to a file.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;;FW;;;WD)(A;;FA;;;WD)", SDDL_REVISION_1,
+                                                                     &descriptor, nullptr));
+    ASSERT_TRUE(SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor));
+    LocalFree(descriptor);
+    EXPECT_TRUE(IsWriteAccessDenied(path));
+
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                                     nullptr));
+    SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    EXPECT_FALSE(IsWriteAccessDenied(path));
+    DeleteFileW(path.c_str());
 }
 
 TEST(ResolveShellLink, GivesTheTargetOfAShortcut)

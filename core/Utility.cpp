@@ -451,6 +451,25 @@ std::wstring GetColumnLabel(int index)
 
 // ---- File queries ----
 
+HMODULE LoadSystemLibrary(const wchar_t* name)
+{
+    if (!name || !*name || wcspbrk(name, L"\\/:"))
+        return nullptr;
+    UINT length = GetSystemDirectoryW(nullptr, 0);
+    if (length == 0)
+        return nullptr;
+    std::wstring path(length, L'\0');
+    length = GetSystemDirectoryW(path.data(), length);
+    if (length == 0 || length >= path.size())
+        return nullptr;
+    path.resize(length);
+    if (path.back() != L'\\')
+        path += L'\\';
+    path += name;
+    // The library's own dependencies are then looked for in the system folder as well.
+    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 bool IsWriteAccessDenied(const std::wstring& path)
 {
     if (IsMajorVersion5())

@@ -91,6 +91,11 @@ std::wstring GetColumnLabel(int index);
 
 // ---- File queries -------------------------------------------------------------------------------
 
+// A system library by its file name, loaded from the system folder only, so that a file of the
+// same name beside the program or in the current folder (a downloads folder, a shared folder)
+// is never loaded in its place. Null for a name with a path in it or a library the system lacks.
+HMODULE LoadSystemLibrary(const wchar_t* name);
+
 // True when the current user may not write the file (or, for a missing file, its folder).
 // Any failure to find out answers false, so the caller simply tries the write.
 bool IsWriteAccessDenied(const std::wstring& path);

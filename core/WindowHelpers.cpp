@@ -8,6 +8,7 @@
 #include <uxtheme.h>
 #include <cmath>
 #include "core/SingleLock.h"
+#include "core/Utility.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ BOOL AlphaFillRect(HDC dc, const RECT& rect, COLORREF colour, BYTE alpha)
 
 bool IsThemeUnavailable(HWND window)
 {
-    HMODULE theme = LoadLibraryW(L"uxtheme.dll");
+    HMODULE theme = LoadSystemLibrary(L"uxtheme.dll");
     if (!theme)
         return false;
     using OpenThemeDataFn = HTHEME(WINAPI*)(HWND, LPCWSTR);

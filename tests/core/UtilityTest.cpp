@@ -307,6 +307,44 @@ TEST(FileQueries, WriteAccessDeniedByTheFilesOwnAccessList)
     DeleteFileW(path.c_str());
 }
 
+TEST(LoadSystemLibrary, NeverTakesACopyFromTheCurrentFolder)
+{
+    wchar_t system[MAX_PATH];
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    // A library that exists only in the current folder, as one planted in a downloads folder.
+    std::wstring folder = TempFolder(L"VemoPlantedLibrary");
+    std::wstring planted = folder + L"vemo-planted.dll";
+    ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\dwmapi.dll").c_str(), planted.c_str(), FALSE));
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    HMODULE bare = LoadLibraryW(L"vemo-planted.dll");  // what the plain search would do
+    EXPECT_EQ(LoadSystemLibrary(L"vemo-planted.dll"), nullptr);
+    SetCurrentDirectoryW(previous);
+    if (bare)
+        FreeLibrary(bare);
+    else
+        ADD_FAILURE() << "the plain search did not find the planted copy";
+    DeleteFileW(planted.c_str());
+
+    const struct {
+        const wchar_t* name;
+        bool loads;
+    } cases[] = {
+        {L"kernel32.dll", true},
+        {L"..\\kernel32.dll", false},
+        {L"C:kernel32.dll", false},
+        {L"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases) {
+        HMODULE module = LoadSystemLibrary(c.name);
+        EXPECT_EQ(module != nullptr, c.loads) << (c.name ? c.name : L"(null)");
+        if (module)
+            FreeLibrary(module);
+    }
+}
+
 TEST(ResolveShellLink, GivesTheTargetOfAShortcut)
 {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));

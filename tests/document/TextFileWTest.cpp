@@ -183,6 +183,7 @@ TEST(TextFileW, LosslessAnswers)
         {QV_CP_UTF1, L"\xD83D\xDE00", true},
         {QV_CP_UTF1, L"\xD83D" L"a", false},
         {QV_CP_UTF9, L"\xDE00", false},
+        {QV_CP_UTF9, L"a\xD83D", false},   // a high half left waiting at the end of the file
         {QV_CP_SCSU, L"\xD83D", true},
         {QV_CP_GB, L"\u4E2D", true},
         {QV_CP_GB, L"\xD83D\xDE00", false},

@@ -30,22 +30,7 @@ LRESULT CALLBACK CenterMessageBoxHookProc(int code, WPARAM wParam, LPARAM lParam
     if (wcscmp(className, L"#32770") != 0)
         return CallNextHookEx(t_centerHook, code, wParam, lParam);
 
-    HWND owner = t_centerOwner;
-    RECT boxRect;
-    if (GetWindowRect(box, &boxRect)) {
-        bool overOwner = owner && IsWindow(owner) && IsWindowVisible(owner) && !IsIconic(owner);
-        HMONITOR monitor = MonitorFromWindow(overOwner ? owner : box, MONITOR_DEFAULTTONEAREST);
-        MONITORINFO info{};
-        info.cbSize = sizeof(info);
-        if (GetMonitorInfoW(monitor, &info)) {
-            RECT area = info.rcWork;
-            if (overOwner)
-                GetWindowRect(owner, &area);
-            POINT pos = CenterRectPosition(area, info.rcWork, boxRect.right - boxRect.left,
-                                           boxRect.bottom - boxRect.top);
-            SetWindowPos(box, nullptr, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-    }
+    CenterWindowOverOwner(box, t_centerOwner);
     HHOOK hook = t_centerHook;
     t_centerHook = nullptr;
     UnhookWindowsHookEx(hook);
@@ -150,6 +135,23 @@ POINT CenterRectPosition(const RECT& area, const RECT& workArea, int width, int 
     if (y < workArea.top)
         y = workArea.top;
     return POINT{x, y};
+}
+
+void CenterWindowOverOwner(HWND window, HWND owner)
+{
+    RECT box;
+    if (!GetWindowRect(window, &box))
+        return;
+    const bool overOwner = owner && IsWindow(owner) && IsWindowVisible(owner) && !IsIconic(owner);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(MonitorFromWindow(overOwner ? owner : window, MONITOR_DEFAULTTONEAREST), &info))
+        return;
+    RECT area = info.rcWork;
+    if (overOwner)
+        GetWindowRect(owner, &area);
+    POINT pos = CenterRectPosition(area, info.rcWork, box.right - box.left, box.bottom - box.top);
+    SetWindowPos(window, nullptr, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int CenteredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)

@@ -10,6 +10,9 @@
 
 // MessageBoxW, with the box centred over its owner (or over the work area of the nearest
 // monitor when the owner is missing, hidden or minimised) and kept inside that area.
+// Moves the window to the centre of its owner (or of the work area of the nearest monitor when
+// the owner is missing, hidden or minimised), kept inside that work area.
+void CenterWindowOverOwner(HWND window, HWND owner);
 int CenteredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags);
 // Both texts from the program's string table; an id without a string gives an empty text.
 int MessageBoxFromResource(HWND owner, UINT textId, UINT captionId, UINT flags);

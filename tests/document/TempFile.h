@@ -64,7 +64,7 @@ private:
 // tests make a write fail after the file was opened.
 class WholeFileLock {
 public:
-    explicit WholeFileLock(const wchar_t* path) : m_path(path)
+    explicit WholeFileLock(const wchar_t* path)
     {
         m_h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         OVERLAPPED at{};
@@ -83,24 +83,32 @@ public:
     WholeFileLock(const WholeFileLock&) = delete;
     WholeFileLock& operator=(const WholeFileLock&) = delete;
 
-    // Whether a write through another handle is refused now. Wine does not enforce byte-range
-    // locks on writes, so the tests fall back to another way there.
-    bool BlocksWrites() const
+    // Whether this system refuses a write into a range another handle has locked. Asked on a
+    // scratch file of its own, since the file under test may not share write access. Wine does
+    // not enforce byte-range locks on writes, so the tests fall back to another way there.
+    static bool SystemBlocksLockedWrites()
     {
-        if (!m_locked)
+        TempFile probe;
+        probe.Put({'x'});
+        HANDLE writer = CreateFileW(probe.Path(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        if (writer == INVALID_HANDLE_VALUE)
             return false;
-        HANDLE h = CreateFileW(m_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            return false;
-        DWORD put = 0;
-        BOOL ok = WriteFile(h, "x", 1, &put, nullptr);
-        CloseHandle(h);
-        return !ok;
+        bool blocked = false;
+        {
+            WholeFileLock lock(probe.Path());
+            DWORD put = 0;
+            blocked = lock.IsLocked() && !WriteFile(writer, "y", 1, &put, nullptr);
+        }
+        CloseHandle(writer);
+        return blocked;
     }
 
+    bool IsLocked() const { return m_locked; }
+    // Whether writes of other handles into the file fail now.
+    bool BlocksWrites() const { return m_locked && SystemBlocksLockedWrites(); }
+
 private:
-    std::wstring m_path;
     HANDLE m_h = INVALID_HANDLE_VALUE;
     bool m_locked = false;
 };

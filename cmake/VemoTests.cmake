@@ -4,7 +4,7 @@ set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-set(VEMO_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
+set(VEMO_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-test.sh)
 
 # Small stand-in programs and DLLs that tests load or start (tests/standins/*).
 file(GLOB standins CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/standins/*/CMakeLists.txt)
@@ -26,7 +26,9 @@ foreach(dir IN LISTS test_dirs)
   if(NOT srcs)
     continue()
   endif()
-  add_executable(${name}_tests ${srcs} ${support_srcs})
+  # A test folder may bring resources (menus, strings) its windows load.
+  file(GLOB rcs CONFIGURE_DEPENDS ${dir}/*.rc)
+  add_executable(${name}_tests ${srcs} ${rcs} ${support_srcs})
   target_link_libraries(${name}_tests PRIVATE gmock gtest_main)
   vemo_link_all(${name}_tests)
   target_compile_definitions(${name}_tests PRIVATE VEMO_TEST_DATA=L"Z:${CMAKE_SOURCE_DIR}/tests/data")

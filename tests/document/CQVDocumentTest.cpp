@@ -383,6 +383,9 @@ TEST(CQVDocumentTest, ReadersUnderTheLockSeeWholeLinesWhileTheTextChanges)
     r.doc = &doc;
     HANDLE reader = CreateThread(nullptr, 0, LockedReader::Run, &r, 0, nullptr);
     ASSERT_NE(reader, nullptr);
+    // The edits start once the reader runs; a loaded machine may otherwise finish them first.
+    for (int wait = 0; r.passes == 0 && wait < 5000; ++wait)
+        Sleep(1);
     for (int i = 0; i < 3000; ++i) {
         int32_t line = i % doc.GetLineCount();
         if (i % 3 == 2) {

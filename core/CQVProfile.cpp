@@ -573,6 +573,15 @@ void CQVProfile::Flush()
         Save(path, file);
 }
 
+void CQVProfile::StartNewFile(const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE file;
+    file.readFromDisk = true;  // nothing to merge: the disk's content is to be replaced
+    m_files[Str(path)] = std::move(file);
+    m_unreadable.erase(Str(path));
+}
+
 void CQVProfile::CloseFile(const wchar_t* path)
 {
     CSingleLock lock(&m_cs);

@@ -29,6 +29,10 @@ public:
     void LoadFile(const wchar_t* path);
     // Writes the file if it changed, then drops it from the cache (unless the write failed).
     void CloseFile(const wchar_t* path);
+    // Drops whatever the cache holds for the path, unsaved changes included, and starts an empty
+    // record that replaces the file whole at its next write: nothing of the file on disk is
+    // merged into it (exports and other files written from scratch).
+    void StartNewFile(const wchar_t* path);
     void Flush();
 
     // Pointer to the cached value, or null. It stays valid until the value is replaced or the

@@ -228,6 +228,13 @@ TEST(CQVProfile, WriterWithoutReadKeepsTheFilesOtherKeys)
     EXPECT_EQ(Get(profile, L"Old", L"keep", path), L"2");
     profile.Flush();
     EXPECT_EQ(ReadBytes(path), "[New]\r\nk=w\r\n\r\n[Old]\r\nkeep=2\r\n");
+
+    // A file started anew replaces the old one whole.
+    profile.StartNewFile(path.c_str());
+    EXPECT_EQ(Get(profile, L"Old", L"keep", path), L"<null>");
+    profile.WriteString(L"Only", L"k", L"1", path.c_str());
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[Only]\r\nk=1\r\n");
 }
 
 TEST(CQVProfile, WriterWithoutReadStartsAfreshOverAFileWithoutSections)

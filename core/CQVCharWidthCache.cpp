@@ -52,6 +52,12 @@ CQVCharWidthCache::CQVCharWidthCache(HDC dc, HFONT font)
     m_ascii[L'\t'] = m_ascii[L'x'];
 }
 
+CQVCharWidthCache::~CQVCharWidthCache()
+{
+    for (auto& page : m_pages)
+        delete page.load(std::memory_order_relaxed);
+}
+
 int CQVCharWidthCache::Measure(HDC dc, HFONT font, const wchar_t* text, int units)
 {
     MeasureDC measure(dc, font);
@@ -80,24 +86,28 @@ int CQVCharWidthCache::GetWidth(HDC dc, HFONT font, const wchar_t* text)
         return width < 0 ? 0 : width;
     }
 
-    int* slot = nullptr;
+    std::atomic<int>* slot = nullptr;
     if (c >= 0x3041 && c <= 0x3094) {
         slot = &m_hiragana[c - 0x3041];
-        if (*slot)
-            return *slot;
     } else {
-        auto found = m_others.find(c);
-        if (found != m_others.end() && found->second)
-            return found->second;
+        std::atomic<Page*>& entry = m_pages[c >> 8];
+        Page* page = entry.load(std::memory_order_acquire);
+        if (!page) {
+            Page* fresh = new Page{};
+            if (entry.compare_exchange_strong(page, fresh, std::memory_order_acq_rel))
+                page = fresh;
+            else
+                delete fresh;  // another thread made the page first; page now holds it
+        }
+        slot = &page->widths[c & 0xFF];
     }
+    if (int cached = slot->load(std::memory_order_relaxed))
+        return cached;
 
     int blank = m_ascii[L' '];
     int width = Measure(dc, font, text, 1);
     if (width < 0)
         width = GetCharClass(&c) == QV_CHARCLASS_WIDE ? blank * 2 : blank;
-    if (slot)
-        *slot = width;
-    else
-        m_others[c] = width;
+    slot->store(width, std::memory_order_relaxed);
     return width;
 }

@@ -1,6 +1,7 @@
 // CQVCharWidthCache: the advance widths of one font's characters, measured once and kept.
 #pragma once
 #include <windows.h>
+#include <atomic>
 #include <unordered_map>
 
 class CQVCharWidthCache {
@@ -8,6 +9,9 @@ public:
     // Measures the printable ASCII characters at once, with dc (the font selected by the caller)
     // or, for a null dc, a screen device context with the font selected for the time being.
     CQVCharWidthCache(HDC dc, HFONT font);
+    ~CQVCharWidthCache();
+    CQVCharWidthCache(const CQVCharWidthCache&) = delete;
+    CQVCharWidthCache& operator=(const CQVCharWidthCache&) = delete;
 
     // Advance width in pixels of the character at text. ASCII and hiragana answer from flat
     // arrays; a surrogate pair is measured at its high unit every time and its low unit answers
@@ -20,8 +24,14 @@ private:
 
     // U+0000..U+007E; -1 means the blank's width answers.
     int m_ascii[127] = {};
+    // The UI threads of several frames share one cache per font and fill it while others read,
+    // so the measured widths are atomic slots that are never moved once made: reading takes
+    // no lock, and two threads meeting a new character at once both store the same width.
     // U+3041..U+3094; 0 means not measured yet.
-    int m_hiragana[0x3094 - 0x3041 + 1] = {};
-    // Any other unit; 0 or missing means not measured yet.
-    std::unordered_map<wchar_t, int> m_others;
+    std::atomic<int> m_hiragana[0x3094 - 0x3041 + 1] = {};
+    // Any other unit, in pages of 256 units made on first use; 0 means not measured yet.
+    struct Page {
+        std::atomic<int> widths[256];
+    };
+    std::atomic<Page*> m_pages[256] = {};
 };

@@ -4,6 +4,7 @@
 
 #include <utility>
 #include "core/Singletons.h"
+#include "core/Utility.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void CQVDwmApi::DestroyInstance()
 
 CQVDwmApi::CQVDwmApi(const wchar_t* library)
 {
-    m_module = LoadLibraryW(library);
+    m_module = LoadSystemLibrary(library);
     if (!m_module)
         return;
     DwmSetWindowAttribute = Lookup<SetWindowAttributeFn>(m_module, "DwmSetWindowAttribute");

@@ -14,7 +14,7 @@ public:
     static CQVDwmApi* GetInstance();
     static void DestroyInstance();
 
-    // Loads the library and looks the four functions up; when the library or any one function
+    // Loads the library from the system folder and looks the four functions up; when the library or any one function
     // is missing, every entry stays null and the library is not kept.
     explicit CQVDwmApi(const wchar_t* library = L"dwmapi.dll");
     ~CQVDwmApi();

@@ -149,18 +149,7 @@ void CQVExceptionDlg::OnInitDialog(HWND dialog)
             SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
     }
 
-    HWND parent = GetParent(dialog);
-    RECT box, area;
-    GetWindowRect(dialog, &box);
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    GetMonitorInfoW(MonitorFromWindow(parent ? parent : dialog, MONITOR_DEFAULTTONEAREST), &info);
-    if (parent && IsWindowVisible(parent) && !IsIconic(parent))
-        GetWindowRect(parent, &area);
-    else
-        area = info.rcWork;
-    POINT pos = CenterRectPosition(area, info.rcWork, box.right - box.left, box.bottom - box.top);
-    SetWindowPos(dialog, nullptr, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CenterWindowOverOwner(dialog, GetParent(dialog));
 }
 
 void CQVExceptionDlg::OnCopy(HWND dialog)

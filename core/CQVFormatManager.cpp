@@ -358,9 +358,11 @@ bool CQVFormatManager::ExportFormat(CQVFormat& format, const wchar_t* path)
         return false;
     if (!format.IsLoaded())
         format.Load();
-    // The export holds exactly this format: nothing cached for the path may merge into it.
+    // The export holds exactly this format: nothing cached for the path, and nothing of an
+    // older file there, may merge into it.
     if (!Release(path))
         return false;
+    m_pProfile->StartNewFile(path);
     format.WriteSettings(path, true);
     const bool written = m_pProfile->SaveFile(path);
     m_pProfile->CloseFile(path);

@@ -27,6 +27,37 @@ std::wstring ExtensionKey(const std::wstring& path)
     return key;
 }
 
+// One more reference to the entry whose key matches; null when there is none.
+template <typename Entries, typename Match>
+auto Share(Entries& entries, Match match) -> decltype(entries.front().handle)
+{
+    for (auto& e : entries) {
+        if (match(e.key)) {
+            ++e.references;
+            return e.handle;
+        }
+    }
+    return nullptr;
+}
+
+// One reference less to the entry of the handle. True when that was the last one: the entry is
+// gone and the caller frees the handle. A null or unknown handle changes nothing.
+template <typename Entries, typename Handle>
+bool Unshare(Entries& entries, Handle handle)
+{
+    if (!handle)
+        return false;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->handle != handle)
+            continue;
+        if (--it->references != 0)
+            return false;
+        entries.erase(it);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 CQVGdiCache* CQVGdiCache::GetInstance()
@@ -61,12 +92,8 @@ CQVGdiCache::~CQVGdiCache()
 HFONT CQVGdiCache::GetFont(const LOGFONTW& description)
 {
     CSingleLock lock(&m_section);
-    for (auto& e : m_fonts) {
-        if (memcmp(&e.key, &description, sizeof(LOGFONTW)) == 0) {
-            ++e.references;
-            return e.handle;
-        }
-    }
+    if (HFONT shared = Share(m_fonts, [&](const LOGFONTW& key) { return memcmp(&key, &description, sizeof key) == 0; }))
+        return shared;
     HFONT font = CreateFontIndirectW(&description);
     if (!font)
         return nullptr;
@@ -76,18 +103,10 @@ HFONT CQVGdiCache::GetFont(const LOGFONTW& description)
 
 void CQVGdiCache::ReleaseFont(HFONT font)
 {
-    if (!font)
-        return;
     CSingleLock lock(&m_section);
-    for (auto it = m_fonts.begin(); it != m_fonts.end(); ++it) {
-        if (it->handle != font)
-            continue;
-        if (--it->references == 0) {
-            m_widths.erase(font);
-            DeleteObject(font);
-            m_fonts.erase(it);
-        }
-        return;
+    if (Unshare(m_fonts, font)) {
+        m_widths.erase(font);
+        DeleteObject(font);
     }
 }
 
@@ -95,12 +114,8 @@ HICON CQVGdiCache::GetFileIcon(const std::wstring& path)
 {
     std::wstring key = ExtensionKey(path);
     CSingleLock lock(&m_section);
-    for (auto& e : m_icons) {
-        if (e.key == key) {
-            ++e.references;
-            return e.handle;
-        }
-    }
+    if (HICON shared = Share(m_icons, [&](const std::wstring& k) { return k == key; }))
+        return shared;
     SHFILEINFOW info{};
     if (!SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) || !info.hIcon)
         return nullptr;
@@ -110,18 +125,9 @@ HICON CQVGdiCache::GetFileIcon(const std::wstring& path)
 
 void CQVGdiCache::ReleaseIcon(HICON icon)
 {
-    if (!icon)
-        return;
     CSingleLock lock(&m_section);
-    for (auto it = m_icons.begin(); it != m_icons.end(); ++it) {
-        if (it->handle != icon)
-            continue;
-        if (--it->references == 0) {
-            DestroyIcon(icon);
-            m_icons.erase(it);
-        }
-        return;
-    }
+    if (Unshare(m_icons, icon))
+        DestroyIcon(icon);
 }
 
 HCURSOR CQVGdiCache::GetCursor(int number)
@@ -129,12 +135,8 @@ HCURSOR CQVGdiCache::GetCursor(int number)
     if (number < 0 || number > 10)
         return nullptr;
     CSingleLock lock(&m_section);
-    for (auto& e : m_cursors) {
-        if (e.key == number) {
-            ++e.references;
-            return e.handle;
-        }
-    }
+    if (HCURSOR shared = Share(m_cursors, [&](int k) { return k == number; }))
+        return shared;
     HCURSOR cursor = nullptr;
     switch (number) {
     case 0: cursor = LoadCursorW(nullptr, IDC_IBEAM); break;
@@ -152,28 +154,16 @@ HCURSOR CQVGdiCache::GetCursor(int number)
 
 void CQVGdiCache::ReleaseCursor(HCURSOR cursor)
 {
-    if (!cursor)
-        return;
     CSingleLock lock(&m_section);
-    for (auto it = m_cursors.begin(); it != m_cursors.end(); ++it) {
-        if (it->handle != cursor)
-            continue;
-        // Shared cursors from LoadCursorW stay with the system; only the entry goes.
-        if (--it->references == 0)
-            m_cursors.erase(it);
-        return;
-    }
+    // Shared cursors from LoadCursorW stay with the system; only the entry goes.
+    Unshare(m_cursors, cursor);
 }
 
 HMENU CQVGdiCache::GetMenu(UINT resourceId)
 {
     CSingleLock lock(&m_section);
-    for (auto& e : m_menus) {
-        if (e.key == resourceId) {
-            ++e.references;
-            return e.handle;
-        }
-    }
+    if (HMENU shared = Share(m_menus, [&](UINT k) { return k == resourceId; }))
+        return shared;
     HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resourceId));
     if (!menu)
         return nullptr;
@@ -183,18 +173,9 @@ HMENU CQVGdiCache::GetMenu(UINT resourceId)
 
 void CQVGdiCache::ReleaseMenu(HMENU menu)
 {
-    if (!menu)
-        return;
     CSingleLock lock(&m_section);
-    for (auto it = m_menus.begin(); it != m_menus.end(); ++it) {
-        if (it->handle != menu)
-            continue;
-        if (--it->references == 0) {
-            DestroyMenu(menu);
-            m_menus.erase(it);
-        }
-        return;
-    }
+    if (Unshare(m_menus, menu))
+        DestroyMenu(menu);
 }
 
 CQVCharWidthCache* CQVGdiCache::GetCharWidthCache(HDC dc, HFONT font)

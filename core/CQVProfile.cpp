@@ -285,7 +285,7 @@ QV_PROFILE_FILE* CQVProfile::Find(const std::wstring& path)
 QV_PROFILE_FILE* CQVProfile::Load(const std::wstring& path)
 {
     if (QV_PROFILE_FILE* file = Find(path)) {
-        if (file->readFailed)
+        if (file->readFailed || !file->readFromDisk)
             MergeFromDisk(path, *file);
         return file;
     }
@@ -308,9 +308,9 @@ QV_PROFILE_FILE* CQVProfile::Load(const std::wstring& path)
     return &(m_files[path] = std::move(file));
 }
 
-// Reads the file under a record that writers built while it was unreadable: what was written
-// wins key by key (and list by list), everything else comes from the disk. False while the
-// file still cannot be read.
+// Reads the file under a record that writers built without reading it (or while it was
+// unreadable): what was written wins key by key (and list by list), what was deleted stays
+// deleted, everything else comes from the disk. False while the file still cannot be read.
 bool CQVProfile::MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file)
 {
     std::string bytes;
@@ -320,6 +320,13 @@ bool CQVProfile::MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file)
     std::map<std::wstring, QV_PROFILE_SECTION> disk;
     if (read == DiskRead::ok)
         ParseIniBytes(bytes, disk);
+    for (const auto& name : file.deletedSections)
+        disk.erase(name);
+    for (const auto& [name, key] : file.deletedKeys) {
+        auto s = disk.find(name);
+        if (s != disk.end() && s->second.keys.erase(key) && s->second.keys.empty())
+            disk.erase(s);
+    }
     for (auto& [name, section] : file.sections) {
         QV_PROFILE_SECTION& merged = disk[name];
         for (auto& [key, value] : section.keys)
@@ -328,8 +335,10 @@ bool CQVProfile::MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file)
             merged.list = std::move(section.list);
     }
     file.sections = std::move(disk);
+    file.deletedSections.clear();
+    file.deletedKeys.clear();
     file.readFailed = false;
-    file.readFromDisk = read == DiskRead::ok;
+    file.readFromDisk = true;
     m_unreadable.erase(path);
     return true;
 }
@@ -473,6 +482,12 @@ void CQVProfile::DeleteKey(const wchar_t* section, const wchar_t* key, const wch
     QV_PROFILE_FILE* file = Find(Str(path));
     if (!file)
         return;
+    // A record built by writes alone takes in the file's keys first, so the deletion reaches
+    // them; while the file cannot be read, the deletion waits for the merge.
+    if ((file->readFailed || !file->readFromDisk) && !MergeFromDisk(Str(path), *file)) {
+        file->deletedKeys.emplace(Str(section), Str(key));
+        file->changed = 1;
+    }
     auto s = file->sections.find(Str(section));
     if (s == file->sections.end())
         return;
@@ -488,6 +503,8 @@ void CQVProfile::DeleteSection(const wchar_t* section, const wchar_t* path)
     QV_PROFILE_FILE* file = Find(Str(path));
     if (!file)
         return;
+    if ((file->readFailed || !file->readFromDisk) && !MergeFromDisk(Str(path), *file))
+        file->deletedSections.insert(Str(section));
     file->sections.erase(Str(section));
     file->changed = 1;
 }
@@ -525,14 +542,10 @@ bool CQVProfile::Save(const std::wstring& path, QV_PROFILE_FILE& file)
 {
     if (!file.changed)
         return true;
-    if (file.readFailed && !MergeFromDisk(path, file))
+    // Built by writes alone: the file's own keys are merged in first, and a file that exists
+    // but cannot be read now is not replaced.
+    if ((file.readFailed || !file.readFromDisk) && !MergeFromDisk(path, file))
         return false;
-    if (!file.readFromDisk) {
-        // Built by writes alone: a file that exists but cannot be read now is not replaced.
-        std::string bytes;
-        if (ReadWholeFile(path, bytes) == DiskRead::unreadable)
-            return false;
-    }
     if (file.sections.empty()) {
         if (!DeleteFileW(path.c_str()) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
             return false;
@@ -558,6 +571,15 @@ void CQVProfile::Flush()
     CSingleLock lock(&m_cs);
     for (auto& [path, file] : m_files)
         Save(path, file);
+}
+
+void CQVProfile::StartNewFile(const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE file;
+    file.readFromDisk = true;  // nothing to merge: the disk's content is to be replaced
+    m_files[Str(path)] = std::move(file);
+    m_unreadable.erase(Str(path));
 }
 
 void CQVProfile::CloseFile(const wchar_t* path)

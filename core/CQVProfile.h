@@ -29,6 +29,10 @@ public:
     void LoadFile(const wchar_t* path);
     // Writes the file if it changed, then drops it from the cache (unless the write failed).
     void CloseFile(const wchar_t* path);
+    // Drops whatever the cache holds for the path, unsaved changes included, and starts an empty
+    // record that replaces the file whole at its next write: nothing of the file on disk is
+    // merged into it (exports and other files written from scratch).
+    void StartNewFile(const wchar_t* path);
     void Flush();
 
     // Pointer to the cached value, or null. It stays valid until the value is replaced or the
@@ -43,7 +47,8 @@ public:
     bool HasSection(const wchar_t* section, const wchar_t* path);
     bool HasMarkerKey(const wchar_t* key, const wchar_t* path);
 
-    // Writers do not read the file: read it first, or the flush writes only what was written.
+    // Writers do not read the file; a record built by writes alone gets the file's content
+    // merged under it at its next read or write, so other keys of the file are kept.
     void WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* path);
     void WriteInt(const wchar_t* section, const wchar_t* key, int value, const wchar_t* path);
     void WriteBinary(const wchar_t* section, const wchar_t* key, const void* data, int length, const wchar_t* path);

@@ -10,6 +10,7 @@
 #include "core/Folders.h"
 #include "core/SingleLock.h"
 #include "core/Singletons.h"
+#include "core/Utility.h"
 
 namespace {
 
@@ -17,23 +18,6 @@ CQVSettings* g_pSettings = nullptr;
 
 // Deleted by DestroySingletons (or at process exit) without saving.
 const CQVSingletonRegistrar g_settingsRegistrar(QV_SINGLETON_SETTINGS, &CQVSettings::DestroyInstance);
-
-// Compares ASCII letters without regard to case and every other unit exactly.
-bool StartsWithAsciiNoCase(const std::wstring& text, const std::wstring& prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        wchar_t a = text[i], b = prefix[i];
-        if (a >= L'A' && a <= L'Z')
-            a += L'a' - L'A';
-        if (b >= L'A' && b <= L'Z')
-            b += L'a' - L'A';
-        if (a != b)
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 

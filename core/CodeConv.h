@@ -15,6 +15,17 @@ inline bool IsSurrogate(wchar_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 inline bool IsEscapeUnit(wchar_t u) { return u >= 0xDC00 && u <= 0xDCFF; }
 inline wchar_t MakeEscapeUnit(uint8_t b) { return static_cast<wchar_t>(kEscapeUnitBase + b); }
 
+// The value of a digit of the base64 alphabet UTF-7 uses (RFC 2152); -1 for any other byte.
+inline int Base64Value(uint8_t b)
+{
+    if (b >= 'A' && b <= 'Z') return b - 'A';
+    if (b >= 'a' && b <= 'z') return b - 'a' + 26;
+    if (b >= '0' && b <= '9') return b - '0' + 52;
+    if (b == '+') return 62;
+    if (b == '/') return 63;
+    return -1;
+}
+
 // The code point at text: a high and a low surrogate joined, otherwise the first unit unchanged
 // (also when fewer than two units remain).
 uint32_t DecodeSurrogatePair(const wchar_t* text, size_t remaining);

@@ -2,7 +2,9 @@
 // and the conversions between those records and the text of a file (no file access here).
 #pragma once
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Keys and values of one section, and its list lines in file order.
@@ -19,13 +21,17 @@ struct QV_PROFILE_SECTION {
 struct QV_PROFILE_FILE {
     std::map<std::wstring, QV_PROFILE_SECTION> sections;
     int changed = 0;  // 1 while the cache holds changes the disk has not seen
-    // True when the sections came from the disk. A record that writers built alone is checked
-    // against the disk before it replaces a file.
+    // True when the sections hold what the disk had (or the disk had no such file). A record
+    // that writers built alone gets the file's content merged under its writes before it is
+    // read or replaces the file, so a write without a read never drops the file's other keys.
     bool readFromDisk = false;
     // The file existed but could not be read (locked, damaged, too large) when this record was
     // made: its content is merged under the writes once it can be read, and until then it is
     // never replaced by the writes alone.
     bool readFailed = false;
+    // Deletions made before the disk's content was merged in, applied to that content then.
+    std::set<std::wstring> deletedSections;
+    std::set<std::pair<std::wstring, std::wstring>> deletedKeys;  // section, key
 };
 
 // Parses the text of a file. Returns false when the text holds no section at all (such a file

@@ -30,22 +30,7 @@ LRESULT CALLBACK CenterMessageBoxHookProc(int code, WPARAM wParam, LPARAM lParam
     if (wcscmp(className, L"#32770") != 0)
         return CallNextHookEx(t_centerHook, code, wParam, lParam);
 
-    HWND owner = t_centerOwner;
-    RECT boxRect;
-    if (GetWindowRect(box, &boxRect)) {
-        bool overOwner = owner && IsWindow(owner) && IsWindowVisible(owner) && !IsIconic(owner);
-        HMONITOR monitor = MonitorFromWindow(overOwner ? owner : box, MONITOR_DEFAULTTONEAREST);
-        MONITORINFO info{};
-        info.cbSize = sizeof(info);
-        if (GetMonitorInfoW(monitor, &info)) {
-            RECT area = info.rcWork;
-            if (overOwner)
-                GetWindowRect(owner, &area);
-            POINT pos = CenterRectPosition(area, info.rcWork, boxRect.right - boxRect.left,
-                                           boxRect.bottom - boxRect.top);
-            SetWindowPos(box, nullptr, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-    }
+    CenterWindowOverOwner(box, t_centerOwner);
     HHOOK hook = t_centerHook;
     t_centerHook = nullptr;
     UnhookWindowsHookEx(hook);
@@ -65,22 +50,6 @@ int UnitColumns(const wchar_t* s, size_t i)
 }
 
 int NextStop(int column, int tabWidth) { return column + tabWidth - column % tabWidth; }
-
-bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'A' && x <= L'Z')
-            x = static_cast<wchar_t>(x - L'A' + L'a');
-        if (y >= L'A' && y <= L'Z')
-            y = static_cast<wchar_t>(y - L'A' + L'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 QV_LINK_HOOKS g_linkHooks;
 
@@ -166,6 +135,23 @@ POINT CenterRectPosition(const RECT& area, const RECT& workArea, int width, int 
     if (y < workArea.top)
         y = workArea.top;
     return POINT{x, y};
+}
+
+void CenterWindowOverOwner(HWND window, HWND owner)
+{
+    RECT box;
+    if (!GetWindowRect(window, &box))
+        return;
+    const bool overOwner = owner && IsWindow(owner) && IsWindowVisible(owner) && !IsIconic(owner);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(MonitorFromWindow(overOwner ? owner : window, MONITOR_DEFAULTTONEAREST), &info))
+        return;
+    RECT area = info.rcWork;
+    if (overOwner)
+        GetWindowRect(owner, &area);
+    POINT pos = CenterRectPosition(area, info.rcWork, box.right - box.left, box.bottom - box.top);
+    SetWindowPos(window, nullptr, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int CenteredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)
@@ -417,6 +403,27 @@ std::wstring CompressTabs(const wchar_t* source, size_t count, int column, int t
 
 // ---- Strings and labels ----
 
+bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        wchar_t x = a[i], y = b[i];
+        if (x >= L'A' && x <= L'Z')
+            x = static_cast<wchar_t>(x - L'A' + L'a');
+        if (y >= L'A' && y <= L'Z')
+            y = static_cast<wchar_t>(y - L'A' + L'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool StartsWithAsciiNoCase(std::wstring_view text, std::wstring_view prefix)
+{
+    return text.size() >= prefix.size() && EqualsAsciiNoCase(text.substr(0, prefix.size()), prefix);
+}
+
 std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator)
 {
     std::vector<std::wstring> pieces;
@@ -445,6 +452,25 @@ std::wstring GetColumnLabel(int index)
 }
 
 // ---- File queries ----
+
+HMODULE LoadSystemLibrary(const wchar_t* name)
+{
+    if (!name || !*name || wcspbrk(name, L"\\/:"))
+        return nullptr;
+    UINT length = GetSystemDirectoryW(nullptr, 0);
+    if (length == 0)
+        return nullptr;
+    std::wstring path(length, L'\0');
+    length = GetSystemDirectoryW(path.data(), length);
+    if (length == 0 || length >= path.size())
+        return nullptr;
+    path.resize(length);
+    if (path.back() != L'\\')
+        path += L'\\';
+    path += name;
+    // The library's own dependencies are then looked for in the system folder as well.
+    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
 
 bool IsWriteAccessDenied(const std::wstring& path)
 {

@@ -10,6 +10,9 @@
 
 // MessageBoxW, with the box centred over its owner (or over the work area of the nearest
 // monitor when the owner is missing, hidden or minimised) and kept inside that area.
+// Moves the window to the centre of its owner (or of the work area of the nearest monitor when
+// the owner is missing, hidden or minimised), kept inside that work area.
+void CenterWindowOverOwner(HWND window, HWND owner);
 int CenteredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags);
 // Both texts from the program's string table; an id without a string gives an empty text.
 int MessageBoxFromResource(HWND owner, UINT textId, UINT captionId, UINT flags);
@@ -81,10 +84,20 @@ std::wstring CompressTabs(const wchar_t* source, size_t count, int column, int t
 // 'a,,b,' gives 'a', '', 'b'; an empty text gives none.
 std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator);
 
+// ASCII letters compared without regard to case, every other unit exactly, so that the answer
+// does not depend on the user's locale (scheme names, folder prefixes).
+bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b);
+bool StartsWithAsciiNoCase(std::wstring_view text, std::wstring_view prefix);
+
 // Spreadsheet letters 'A'..'ZZ' for 0..701; from 702 on the number index + 1.
 std::wstring GetColumnLabel(int index);
 
 // ---- File queries -------------------------------------------------------------------------------
+
+// A system library by its file name, loaded from the system folder only, so that a file of the
+// same name beside the program or in the current folder (a downloads folder, a shared folder)
+// is never loaded in its place. Null for a name with a path in it or a library the system lacks.
+HMODULE LoadSystemLibrary(const wchar_t* name);
 
 // True when the current user may not write the file (or, for a missing file, its folder).
 // Any failure to find out answers false, so the caller simply tries the write.

@@ -8,6 +8,7 @@
 #include <uxtheme.h>
 #include <cmath>
 #include "core/SingleLock.h"
+#include "core/Utility.h"
 
 namespace {
 
@@ -91,6 +92,27 @@ AlphaPixel& SharedAlphaPixel()
     return pixel;
 }
 
+// Runs draw with a solid brush of the fill colour and a one-pixel pen of the frame colour
+// selected, then puts the old objects back and deletes both; nothing is drawn when either
+// cannot be made.
+template <typename Draw>
+void DrawFramed(HDC dc, COLORREF fill, COLORREF frame, Draw draw)
+{
+    HBRUSH brush = CreateSolidBrush(fill);
+    HPEN pen = CreatePen(PS_SOLID, 1, frame);
+    if (brush && pen) {
+        HGDIOBJ oldBrush = SelectObject(dc, brush);
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        draw();
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+    }
+    if (pen)
+        DeleteObject(pen);
+    if (brush)
+        DeleteObject(brush);
+}
+
 int Blend(int h, int w, int k) { return h + (w - h) * k / 100; }
 
 }  // namespace
@@ -119,19 +141,7 @@ void DrawHighlightRect(HDC dc, const RECT& rect, bool strong, bool checkMark)
 {
     COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
     COLORREF fill = BlendHighlightColour(highlight, GetSysColor(COLOR_WINDOW), strong);
-    HBRUSH brush = CreateSolidBrush(fill);
-    HPEN pen = CreatePen(PS_SOLID, 1, highlight);
-    if (brush && pen) {
-        HGDIOBJ oldBrush = SelectObject(dc, brush);
-        HGDIOBJ oldPen = SelectObject(dc, pen);
-        Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
-        SelectObject(dc, oldPen);
-        SelectObject(dc, oldBrush);
-    }
-    if (pen)
-        DeleteObject(pen);
-    if (brush)
-        DeleteObject(brush);
+    DrawFramed(dc, fill, highlight, [&] { Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom); });
     if (!checkMark)
         return;
 
@@ -153,19 +163,8 @@ void DrawHighlightRect(HDC dc, const RECT& rect, bool strong, bool checkMark)
 
 void FillRoundRect(HDC dc, const RECT& rect, COLORREF colour)
 {
-    HBRUSH brush = CreateSolidBrush(colour);
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-    if (brush && pen) {
-        HGDIOBJ oldBrush = SelectObject(dc, brush);
-        HGDIOBJ oldPen = SelectObject(dc, pen);
-        RoundRect(dc, rect.left, rect.top, rect.right, rect.bottom, 5, 5);
-        SelectObject(dc, oldPen);
-        SelectObject(dc, oldBrush);
-    }
-    if (pen)
-        DeleteObject(pen);
-    if (brush)
-        DeleteObject(brush);
+    DrawFramed(dc, colour, GetSysColor(COLOR_BTNSHADOW),
+               [&] { RoundRect(dc, rect.left, rect.top, rect.right, rect.bottom, 5, 5); });
 }
 
 BOOL AlphaFillRect(HDC dc, const RECT& rect, COLORREF colour, BYTE alpha)
@@ -175,7 +174,7 @@ BOOL AlphaFillRect(HDC dc, const RECT& rect, COLORREF colour, BYTE alpha)
 
 bool IsThemeUnavailable(HWND window)
 {
-    HMODULE theme = LoadLibraryW(L"uxtheme.dll");
+    HMODULE theme = LoadSystemLibrary(L"uxtheme.dll");
     if (!theme)
         return false;
     using OpenThemeDataFn = HTHEME(WINAPI*)(HWND, LPCWSTR);

@@ -2,6 +2,7 @@
 // UTF-16/32 without a mark, and scoring as UTF-8, EUC-JP, Shift_JIS and UTF-7).
 #include "document/TextFileR.h"
 
+#include "core/CodeConv.h"
 #include "document/CQVLine.h"
 #include "document/CharCode.h"
 
@@ -73,16 +74,6 @@ bool IsUtf7RunChar(uint8_t c)
 {
     return c == '+' || c == '/' || (c >= '0' && c <= '9') || (c >= ':' && c <= '?') || (c >= 'A' && c <= 'Z') ||
            (c >= 'a' && c <= 'z');
-}
-
-int Base64Digit(uint8_t b)
-{
-    if (b >= 'A' && b <= 'Z') return b - 'A';
-    if (b >= 'a' && b <= 'z') return b - 'a' + 26;
-    if (b >= '0' && b <= '9') return b - '0' + 52;
-    if (b == '+') return 62;
-    if (b == '/') return 63;
-    return -1;
 }
 
 // The scoring pass over the sample: UTF-8, EUC-JP, Shift_JIS and UTF-7 compete.
@@ -175,7 +166,7 @@ private:
             return false;
         if (k % 8 == 0)
             return true;
-        int d = Base64Digit(m_s[t - 1]);
+        int d = Base64Value(m_s[t - 1]);
         if (d < 0)
             return false;
         return (k % 8 == 3 && (d & 3) == 0) || (k % 8 == 6 && (d & 0xF) == 0);

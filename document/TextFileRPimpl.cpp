@@ -17,17 +17,6 @@ int32_t EolKind(uint32_t first, bool hasNext, uint32_t next)
     return hasNext && next == '\r' ? QV_EOL_LFCR : QV_EOL_LF;
 }
 
-// The RFC 2152 base64 alphabet; -1 for other bytes.
-int Base64Value(uint8_t b)
-{
-    if (b >= 'A' && b <= 'Z') return b - 'A';
-    if (b >= 'a' && b <= 'z') return b - 'a' + 26;
-    if (b >= '0' && b <= '9') return b - '0' + 52;
-    if (b == '+') return 62;
-    if (b == '/') return 63;
-    return -1;
-}
-
 // One two-byte character of a Chinese or Korean code page, or 0 when the system rejects it.
 wchar_t DecodeDbcs(UINT codePage, uint8_t lead, uint8_t trail)
 {

@@ -446,10 +446,13 @@ void wUtf9::PutCodePoint(uint32_t v)
 
 void wCodePointWriter::PutUnit(wchar_t unit)
 {
+    // A waiting high half counts as lost until its partner comes, so that a text ending in one
+    // is not reported as kept; the earlier answer returns with the partner.
     if (IsHighSurrogate(unit)) {
-        if (m_pendingHigh)
-            m_lossless = false;  // the earlier high half had no partner
+        if (!m_pendingHigh)
+            m_losslessBeforePending = m_lossless;  // else the earlier high half had no partner
         m_pendingHigh = unit;
+        m_lossless = false;
         return;
     }
     if (IsLowSurrogate(unit)) {
@@ -459,13 +462,11 @@ void wCodePointWriter::PutUnit(wchar_t unit)
         }
         wchar_t pair[2] = {m_pendingHigh, unit};
         m_pendingHigh = 0;
+        m_lossless = m_losslessBeforePending;
         PutCodePoint(DecodeSurrogatePair(pair, 2));
         return;
     }
-    if (m_pendingHigh) {
-        m_pendingHigh = 0;
-        m_lossless = false;
-    }
+    m_pendingHigh = 0;  // a high half without partner stays counted as lost
     PutCodePoint(unit);
 }
 

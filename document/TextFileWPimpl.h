@@ -140,6 +140,7 @@ protected:
 
 private:
     wchar_t m_pendingHigh = 0;
+    bool m_losslessBeforePending = true;  // the answer before the waiting high half came
 };
 
 // UTF-1 (ISO-IR 178).

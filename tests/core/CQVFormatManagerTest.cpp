@@ -214,6 +214,7 @@ TEST(CQVFormatManager, ExportImportRoundTripKeepsEveryKey)
                "MarkerAuto-WordLap=0\r\nMarkerSelect-Enable=1\r\nMarkerSelect-MatchCase=1\r\n");
     const std::wstring exported = dir / L"full.qfm";
     const std::wstring again = dir / L"again.qfm";
+    WriteBytes(exported, "[Stale]\r\nold=1\r\n");  // an export over an older file replaces it whole
     {
         CQVProfile profile;
         CQVFormatManager manager(&profile, dir.Path());

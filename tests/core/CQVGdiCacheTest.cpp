@@ -1,7 +1,10 @@
 // Shared GDI handles and the character widths of shared fonts.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 #include "core/CQVGdiCache.h"
 
 namespace {
@@ -124,5 +127,52 @@ TEST(CQVCharWidthCache, WidthsOfAJapaneseMonospaceFont)
     EXPECT_EQ(direct.GetWidth(dc, font, L"a"), cell);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
+    cache.ReleaseFont(font);
+}
+
+TEST(CQVCharWidthCache, SharedByPaintingThreads)
+{
+    // Frames on different UI threads lay out text in the same shared font at the same time:
+    // some meet characters for the first time while others read those already measured.
+    CQVGdiCache cache;
+    HFONT font = cache.GetFont(JapaneseMonospace());
+    ASSERT_NE(font, nullptr);
+    CQVCharWidthCache* widths = cache.GetCharWidthCache(nullptr, font);
+    const int cell = widths->GetWidth(nullptr, font, L"a");
+    ASSERT_GT(cell, 0);
+    const wchar_t seen[] = {0x4E00, 0};
+    ASSERT_EQ(widths->GetWidth(nullptr, font, seen), 2 * cell);
+
+    constexpr int kMeasuring = 4;
+    constexpr int kChars = 20000;  // kanji after U+4E00, dealt out to the measuring threads
+    std::atomic<int> wrong{0};
+    std::atomic<int> measuring{kMeasuring};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kMeasuring; ++t) {
+        threads.emplace_back([&, t] {
+            // Each painting thread measures with its own device context.
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, font);
+            for (int i = 1 + t; i <= kChars; i += kMeasuring) {
+                const wchar_t text[] = {static_cast<wchar_t>(0x4E00 + i), 0};
+                if (widths->GetWidth(dc, font, text) != 2 * cell)
+                    ++wrong;
+            }
+            SelectObject(dc, old);
+            DeleteDC(dc);
+            --measuring;
+        });
+    }
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            while (measuring > 0) {
+                if (widths->GetWidth(nullptr, font, seen) != 2 * cell)
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
     cache.ReleaseFont(font);
 }

@@ -205,6 +205,38 @@ TEST(CQVProfile, LockedFileIsNeverReplacedByTheNewKeysAlone)
     EXPECT_EQ(ReadBytes(path), "[New]\r\nk=v\r\n\r\n[Old]\r\nkeep=1\r\n");
 }
 
+TEST(CQVProfile, WriterWithoutReadKeepsTheFilesOtherKeys)
+{
+    // A caller that writes before reading (or after closing the file around another program's
+    // edit) must not replace the file with only its own keys.
+    ScratchFolder dir;
+    const std::wstring path = dir / L"w.ini";
+    ASSERT_TRUE(WriteBytes(path, "[Cmd]\r\n1=a\r\n[Gone]\r\nx=1\r\n[Old]\r\nkeep=1\r\ndrop=2\r\n"));
+    CQVProfile profile;
+    profile.WriteString(L"New", L"k", L"v", path.c_str());
+    profile.DeleteSection(L"Cmd", path.c_str());
+    profile.WriteString(L"Cmd", L"2", L"b", path.c_str());
+    profile.DeleteSection(L"Gone", path.c_str());
+    profile.DeleteKey(L"Old", L"drop", path.c_str());
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[Cmd]\r\n2=b\r\n\r\n[New]\r\nk=v\r\n\r\n[Old]\r\nkeep=1\r\n");
+
+    // Closed for another program, changed there, then written again without a read.
+    profile.CloseFile(path.c_str());
+    ASSERT_TRUE(WriteBytes(path, "[Old]\r\nkeep=2\r\n"));
+    profile.WriteString(L"New", L"k", L"w", path.c_str());
+    EXPECT_EQ(Get(profile, L"Old", L"keep", path), L"2");
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[New]\r\nk=w\r\n\r\n[Old]\r\nkeep=2\r\n");
+
+    // A file started anew replaces the old one whole.
+    profile.StartNewFile(path.c_str());
+    EXPECT_EQ(Get(profile, L"Old", L"keep", path), L"<null>");
+    profile.WriteString(L"Only", L"k", L"1", path.c_str());
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[Only]\r\nk=1\r\n");
+}
+
 TEST(CQVProfile, WriterWithoutReadStartsAfreshOverAFileWithoutSections)
 {
     ScratchFolder dir;

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <shellapi.h>
+#include <sddl.h>
 #include <string>
 #include <vector>
 #include "core/Utility.h"
@@ -188,6 +189,27 @@ TEST(SplitString, KeepsInnerEmptyPiecesOnly)
         EXPECT_EQ(SplitString(c.text, L','), c.pieces) << c.text;
 }
 
+TEST(AsciiNoCase, FoldsOnlyAsciiLetters)
+{
+    const struct {
+        const wchar_t* text;
+        const wchar_t* prefix;
+        bool equal;
+        bool startsWith;
+    } cases[] = {
+        {L"MAILTO", L"mailto", true, true},
+        {L"C:\\Users\\A\\Macro\\x.js", L"c:\\users\\a\\macro", false, true},
+        {L"\x00C9", L"\x00E9", false, false},  // accented letters stay as they are
+        {L"[", L"{", false, false},              // 0x5B and 0x7B are no letters
+        {L"ab", L"abc", false, false},
+        {L"", L"", true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EqualsAsciiNoCase(c.text, c.prefix), c.equal) << c.text;
+        EXPECT_EQ(StartsWithAsciiNoCase(c.text, c.prefix), c.startsWith) << c.text;
+    }
+}
+
 TEST(GetColumnLabel, LettersThenNumbers)
 {
     struct Case {
@@ -262,6 +284,65 @@ TEST(FileQueries, ReadTimeAndSizeWithoutBlockingOthers)
     // The user's own temporary folder is writable, for an existing and a new file alike.
     EXPECT_FALSE(IsWriteAccessDenied(path));
     EXPECT_FALSE(IsWriteAccessDenied(folder + L"new.txt"));
+}
+
+TEST(FileQueries, WriteAccessDeniedByTheFilesOwnAccessList)
+{
+    std::wstring folder = TempFolder(L"VemoAccessTest");
+    std::wstring path = folder + L"guarded.txt";
+    WriteBytes(path, "x", 1);
+    // Everyone may do anything but write the data: the documented way to refuse writes to a file.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;;FW;;;WD)(A;;FA;;;WD)", SDDL_REVISION_1,
+                                                                     &descriptor, nullptr));
+    ASSERT_TRUE(SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor));
+    LocalFree(descriptor);
+    EXPECT_TRUE(IsWriteAccessDenied(path));
+
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                                     nullptr));
+    SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    EXPECT_FALSE(IsWriteAccessDenied(path));
+    DeleteFileW(path.c_str());
+}
+
+TEST(LoadSystemLibrary, NeverTakesACopyFromTheCurrentFolder)
+{
+    wchar_t system[MAX_PATH];
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    // A library that exists only in the current folder, as one planted in a downloads folder.
+    std::wstring folder = TempFolder(L"VemoPlantedLibrary");
+    std::wstring planted = folder + L"vemo-planted.dll";
+    ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\dwmapi.dll").c_str(), planted.c_str(), FALSE));
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    HMODULE bare = LoadLibraryW(L"vemo-planted.dll");  // what the plain search would do
+    EXPECT_EQ(LoadSystemLibrary(L"vemo-planted.dll"), nullptr);
+    SetCurrentDirectoryW(previous);
+    if (bare)
+        FreeLibrary(bare);
+    else
+        ADD_FAILURE() << "the plain search did not find the planted copy";
+    DeleteFileW(planted.c_str());
+
+    const struct {
+        const wchar_t* name;
+        bool loads;
+    } cases[] = {
+        {L"kernel32.dll", true},
+        {L"..\\kernel32.dll", false},
+        {L"C:kernel32.dll", false},
+        {L"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases) {
+        HMODULE module = LoadSystemLibrary(c.name);
+        EXPECT_EQ(module != nullptr, c.loads) << (c.name ? c.name : L"(null)");
+        if (module)
+            FreeLibrary(module);
+    }
 }
 
 TEST(ResolveShellLink, GivesTheTargetOfAShortcut)

@@ -45,11 +45,12 @@ TEST(FileW, WithoutAFileWritesAreIgnored)
 
 TEST(FileW, AFailedWriteMakesCloseFail)
 {
-    // A device that is always full: every write reaches it and fails for want of room.
-    const wchar_t* kFullDevice = L"Z:\\dev\\full";
+    TempFile f;
     FileW w(16);
-    if (!w.Open(kFullDevice))
-        GTEST_SKIP() << "no always-full device on this system";
+    ASSERT_TRUE(w.Open(f.Path()));
+    WholeFileLock lock(f.Path());
+    if (!lock.BlocksWrites() && !w.Open(kWineFullDevice))
+        GTEST_SKIP() << "no way to make a write fail on this system";
     Bytes data(40, 'x');
     w.Write(data.data(), data.size());
     EXPECT_TRUE(w.HasFailed());

@@ -58,3 +58,61 @@ public:
 private:
     std::wstring m_path;
 };
+
+// Holds an exclusive byte-range lock over a whole file through a second handle. Windows fails
+// every write of another handle into a locked range (ERROR_LOCK_VIOLATION), which is how the
+// tests make a write fail after the file was opened.
+class WholeFileLock {
+public:
+    explicit WholeFileLock(const wchar_t* path)
+    {
+        m_h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        OVERLAPPED at{};
+        m_locked = m_h != INVALID_HANDLE_VALUE &&
+                   LockFileEx(m_h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at);
+    }
+    ~WholeFileLock()
+    {
+        if (m_locked) {
+            OVERLAPPED at{};
+            UnlockFileEx(m_h, 0, MAXDWORD, MAXDWORD, &at);
+        }
+        if (m_h != INVALID_HANDLE_VALUE)
+            CloseHandle(m_h);
+    }
+    WholeFileLock(const WholeFileLock&) = delete;
+    WholeFileLock& operator=(const WholeFileLock&) = delete;
+
+    // Whether this system refuses a write into a range another handle has locked. Asked on a
+    // scratch file of its own, since the file under test may not share write access. Wine does
+    // not enforce byte-range locks on writes, so the tests fall back to another way there.
+    static bool SystemBlocksLockedWrites()
+    {
+        TempFile probe;
+        probe.Put({'x'});
+        HANDLE writer = CreateFileW(probe.Path(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        if (writer == INVALID_HANDLE_VALUE)
+            return false;
+        bool blocked = false;
+        {
+            WholeFileLock lock(probe.Path());
+            DWORD put = 0;
+            blocked = lock.IsLocked() && !WriteFile(writer, "y", 1, &put, nullptr);
+        }
+        CloseHandle(writer);
+        return blocked;
+    }
+
+    bool IsLocked() const { return m_locked; }
+    // Whether writes of other handles into the file fail now.
+    bool BlocksWrites() const { return m_locked && SystemBlocksLockedWrites(); }
+
+private:
+    HANDLE m_h = INVALID_HANDLE_VALUE;
+    bool m_locked = false;
+};
+
+// Under Wine the Unix device that is always full appears on drive Z:; every write to it fails
+// for want of room. Used only where byte-range locks do not block writes.
+constexpr const wchar_t* kWineFullDevice = L"Z:\\dev\\full";

@@ -183,6 +183,7 @@ TEST(TextFileW, LosslessAnswers)
         {QV_CP_UTF1, L"\xD83D\xDE00", true},
         {QV_CP_UTF1, L"\xD83D" L"a", false},
         {QV_CP_UTF9, L"\xDE00", false},
+        {QV_CP_UTF9, L"a\xD83D", false},   // a high half left waiting at the end of the file
         {QV_CP_SCSU, L"\xD83D", true},
         {QV_CP_GB, L"\u4E2D", true},
         {QV_CP_GB, L"\xD83D\xDE00", false},
@@ -227,9 +228,12 @@ TEST(TextFileW, KeepsHiddenAndSystemAttributes)
 
 TEST(TextFileW, FailedWriteIsReportedAtClose)
 {
+    TempFile f;
     TextFileW w(QV_CP_UTF8_PAGE);
-    if (!w.Open(L"Z:\\dev\\full"))
-        GTEST_SKIP() << "no always-full device on this system";
+    ASSERT_TRUE(w.Open(f.Path()));
+    WholeFileLock lock(f.Path());
+    if (!lock.BlocksWrites() && !w.Open(kWineFullDevice))
+        GTEST_SKIP() << "no way to make a write fail on this system";
     ASSERT_TRUE(w.CreateWriter());
     std::wstring text(100000, L'a');
     w.Write(text.data(), text.size());

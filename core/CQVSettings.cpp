@@ -293,6 +293,12 @@ bool CQVSettings::WriteMenus()
     // then "Menu.dat" stays: "MenuW.dat" is read first, so it hides nothing.
     if (ok) {
         MoveFileW(GetOldMenuPath().c_str(), (GetOldMenuPath() + L".bak").c_str());
+        // The older file stayed (its ".bak" name is taken): with "MenuW.dat" gone the next start
+        // would read the older file and undo the reset, so the built-in menus are written out.
+        if (allBuiltIn && GetFileAttributesW(GetOldMenuPath().c_str()) != INVALID_FILE_ATTRIBUTES) {
+            std::vector<uint8_t> bytes = SerializeMenuFile(builtIn);
+            ok = ReplaceFileContents(GetMenuPath(), bytes.data(), bytes.size());
+        }
         m_bMenuFileUnread = false;
     }
     return ok;

@@ -126,6 +126,19 @@ TEST_F(SettingsFolder, StaleOlderMenuFileNeverHidesLaterEdits)
     EXPECT_TRUE(Start()->GetOptions().menus[0] == OneCommand(57637));
 }
 
+TEST_F(SettingsFolder, ResetToBuiltInIsNotUndoneByAStaleOlderMenuFile)
+{
+    // The rename of "Menu.dat" fails (".bak" taken); the reset must still hold at the next start.
+    const uint8_t old[20] = {1, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(ReplaceFileContents(m_folder + L"Menu.dat", old, sizeof old));
+    ASSERT_TRUE(ReplaceFileContents(m_folder + L"Menu.dat.bak", "x", 1));
+    auto s = Start();
+    ASSERT_FALSE(s->GetOptions().menus == BuiltIn());
+    s->SetDefaultMenus();
+    EXPECT_EQ(s->Save() & QV_SETTINGS_WRITE_FAILED, 0);
+    EXPECT_TRUE(Start()->GetOptions().menus == BuiltIn());
+}
+
 TEST_F(SettingsFolder, FailedMenuWriteIsReportedAndKeepsThePreviousFile)
 {
     auto s = Start();

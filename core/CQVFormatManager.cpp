@@ -91,6 +91,14 @@ CQVFormat* CQVFormatManager::NewFormat(int registeredIndex)
     return format;
 }
 
+void CQVFormatManager::MakeRegisteredFolder() const
+{
+    // A settings folder made by hand (or from an older copy) may lack it; without it the new
+    // file could never be written and the format would be gone at the next start.
+    CreateDirectoryW((m_folder + L"Format").c_str(), nullptr);
+    CreateDirectoryW((m_folder + L"Format\\Registered").c_str(), nullptr);
+}
+
 CQVFormat* CQVFormatManager::GetRegistered(int index) const
 {
     return index >= 0 && index < GetRegisteredCount() ? m_registered[static_cast<size_t>(index)] : nullptr;
@@ -203,6 +211,7 @@ CQVFormat* CQVFormatManager::Add(const wchar_t* name)
         return nullptr;
     // Whatever the store still holds under this number belongs to no format any more.
     Release(GetRegisteredPath(index));
+    MakeRegisteredFolder();
     CQVFormat* format = NewFormat(index);
     format->InitNew(name);
     m_registered.push_back(format);
@@ -283,6 +292,7 @@ CQVFormat* CQVFormatManager::Copy(const wchar_t* name, const wchar_t* newName)
     if (target >= kMaxRegistered)
         return nullptr;
     Release(GetRegisteredPath(target));
+    MakeRegisteredFolder();
     CQVFormat* format = NewFormat(target);
     format->SetBuiltinIndex(source->GetBuiltinIndex());
     // The new file is compared against the file defaults, so every value the copy holds is

@@ -199,28 +199,28 @@ void CQVSettings::WriteCommandFiles(const std::wstring& path)
 void CQVSettings::SetDefaultGestures()
 {
     CSingleLock lock(&m_cs);
-    m_live.gestures.clear();
-    for (int i = 0; i < 999 && g_defaultGestures[i].command != 0; ++i)
-        m_live.gestures.push_back({g_defaultGestures[i].command, g_defaultGestures[i].stroke});
+    m_live.gestures = GetDefaultGestures();
 }
 
 void CQVSettings::SetDefaultMouseAssign()
 {
     CSingleLock lock(&m_cs);
-    for (auto& table : m_live.mouseAssign)
-        table.assign(QV_MOUSE_EVENT_COUNT, 0);
-    for (int i = 0; i < 999 && g_defaultMouseAssign[i].command != 0; ++i) {
-        const QV_DEFAULT_MOUSE_ASSIGN& row = g_defaultMouseAssign[i];
-        int table = (row.ctrl ? 4 : 0) + (row.shift ? 2 : 0) + (row.alt ? 1 : 0);
-        m_live.mouseAssign[table][row.type] = row.command;
-    }
+    m_live.mouseAssign = GetDefaultMouseAssign();
 }
+
+namespace {
+
+void BuiltInMenus(CQVMenuTrees& trees)
+{
+    for (int i = 0; i < QV_MENU_TREE_COUNT; ++i) trees[size_t(i)].LoadDefaults(g_defaultMenus[i]);
+}
+
+}  // namespace
 
 void CQVSettings::SetDefaultMenus()
 {
     CSingleLock lock(&m_cs);
-    for (int i = 0; i < QV_MENU_TREE_COUNT; ++i)
-        m_live.menus[i].LoadDefaults(g_defaultMenus[i]);
+    BuiltInMenus(m_live.menus);
 }
 
 void CQVSettings::ReadGestures(const std::wstring& path)
@@ -248,15 +248,6 @@ void CQVSettings::AddGesture(int command, const std::wstring& stroke)
     CSingleLock lock(&m_cs);
     m_live.gestures.push_back({command, stroke});
 }
-
-namespace {
-
-void BuiltInMenus(CQVMenuTrees& trees)
-{
-    for (int i = 0; i < QV_MENU_TREE_COUNT; ++i) trees[size_t(i)].LoadDefaults(g_defaultMenus[i]);
-}
-
-}  // namespace
 
 void CQVSettings::ReadMenus()
 {

@@ -79,9 +79,7 @@ void CQVFormatManager::DeleteAll()
 
 std::wstring CQVFormatManager::GetRegisteredPath(int index) const
 {
-    wchar_t name[32];
-    swprintf(name, 32, L"Registered%02d.ini", index);
-    return m_folder + L"Format\\Registered\\" + name;
+    return GetRegisteredFormatPath(m_folder, index);
 }
 
 CQVFormat* CQVFormatManager::NewFormat(int registeredIndex)

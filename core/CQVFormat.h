@@ -242,9 +242,6 @@ private:
     CQVKeywordLibrary* m_pLibrary = nullptr;
 };
 
-// "<settings>Format\Registered\RegisteredNN.ini": the file of registered format n.
-std::wstring GetRegisteredFormatPath(const std::wstring& settingsFolder, int32_t index);
-
 // Older whole-format files name their keyword groups in [Keyword] and keep the words in
 // "Keyword:<name>" sections as Item00.. keys.
 void ReadLegacyKeywordGroups(CQVFormat& format, const wchar_t* path);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/CQVProfile.h"
+#include "core/IniDialect.h"
 #include "core/Folders.h"
 #include "core/Singletons.h"
 #include "core/Utility.h"
@@ -79,7 +80,7 @@ void CQVFormatManager::DeleteAll()
 
 std::wstring CQVFormatManager::GetRegisteredPath(int index) const
 {
-    return GetRegisteredFormatPath(m_folder, index);
+    return m_folder + L"Format\\Registered\\" + NumberedKey(L"Registered%02d.ini", index);
 }
 
 CQVFormat* CQVFormatManager::NewFormat(int registeredIndex)

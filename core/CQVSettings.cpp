@@ -83,11 +83,17 @@ int CQVSettings::Save()
     const int changes = WriteOptions(ini);
     WriteGestures(GetMouseIniPath());
     WriteMouseAssign(GetMouseIniPath());
-    int failed = WriteMenus() ? 0 : QV_SETTINGS_WRITE_FAILED;
+    const bool menusWritten = WriteMenus();
+    int failed = menusWritten ? 0 : QV_SETTINGS_WRITE_FAILED;
     if (m_live.skin != m_backup.skin)
         m_pProfile->WriteString(L"Skin", L"Skin", m_live.skin.c_str(), ini.c_str());
     WriteCommandFiles(ini);
+    // Menus that did not reach the disk stay different from the backup, so the next save
+    // writes them again instead of taking the failed write for done.
+    CQVMenuTrees unsavedMenus;
+    if (!menusWritten) unsavedMenus = m_backup.menus;
     m_backup.Assign(m_live);
+    if (!menusWritten) m_backup.menus = unsavedMenus;
     m_pProfile->Flush();
     return changes | failed;
 }

@@ -152,6 +152,19 @@ TEST_F(SettingsFolder, FailedMenuWriteIsReportedAndKeepsThePreviousFile)
     EXPECT_EQ(Bytes(L"MenuW.dat"), before);
 }
 
+TEST_F(SettingsFolder, FailedMenuWriteIsRetriedAtTheNextSave)
+{
+    auto s = Start();
+    s->SetMenuTree(0, OneCommand(1));
+    s->Save();
+    SetFileAttributesW((m_folder + L"MenuW.dat").c_str(), FILE_ATTRIBUTE_READONLY);
+    s->SetMenuTree(0, OneCommand(2));
+    EXPECT_NE(s->Save() & QV_SETTINGS_WRITE_FAILED, 0);
+    SetFileAttributesW((m_folder + L"MenuW.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(s->Save() & QV_SETTINGS_WRITE_FAILED, 0);  // nothing changed since, yet it is written now
+    EXPECT_TRUE(Start()->GetOptions().menus[0] == OneCommand(2));
+}
+
 TEST_F(SettingsFolder, ExportImportRoundTrips)
 {
     auto s = Start();

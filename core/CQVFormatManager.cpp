@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/CQVProfile.h"
+#include "core/IniDialect.h"
 #include "core/Folders.h"
 #include "core/Singletons.h"
 #include "core/Utility.h"
@@ -97,9 +98,7 @@ void CQVFormatManager::DeleteAll()
 
 std::wstring CQVFormatManager::GetRegisteredPath(int index) const
 {
-    wchar_t name[32];
-    swprintf(name, 32, L"Registered%02d.ini", index);
-    return m_folder + L"Format\\Registered\\" + name;
+    return m_folder + L"Format\\Registered\\" + NumberedKey(L"Registered%02d.ini", index);
 }
 
 CQVFormat* CQVFormatManager::NewFormat(int registeredIndex)
@@ -107,6 +106,14 @@ CQVFormat* CQVFormatManager::NewFormat(int registeredIndex)
     auto* format = new CQVFormat(registeredIndex, m_pProfile, m_folder);
     format->SetKeywordLibrary(m_pLibrary);
     return format;
+}
+
+void CQVFormatManager::MakeRegisteredFolder() const
+{
+    // A settings folder made by hand (or from an older copy) may lack it; without it the new
+    // file could never be written and the format would be gone at the next start.
+    CreateDirectoryW((m_folder + L"Format").c_str(), nullptr);
+    CreateDirectoryW((m_folder + L"Format\\Registered").c_str(), nullptr);
 }
 
 CQVFormat* CQVFormatManager::GetRegistered(int index) const
@@ -221,6 +228,7 @@ CQVFormat* CQVFormatManager::Add(const wchar_t* name)
         return nullptr;
     // Whatever the store still holds under this number belongs to no format any more.
     Release(GetRegisteredPath(index));
+    MakeRegisteredFolder();
     CQVFormat* format = NewFormat(index);
     format->InitNew(name);
     m_registered.push_back(format);
@@ -301,6 +309,7 @@ CQVFormat* CQVFormatManager::Copy(const wchar_t* name, const wchar_t* newName)
     if (target >= kMaxRegistered)
         return nullptr;
     Release(GetRegisteredPath(target));
+    MakeRegisteredFolder();
     CQVFormat* format = NewFormat(target);
     format->SetBuiltinIndex(source->GetBuiltinIndex());
     // The new file is compared against the file defaults, so every value the copy holds is

@@ -73,6 +73,8 @@ public:
 private:
     int FindRegistered(const wchar_t* name) const;
     CQVFormat* NewFormat(int registeredIndex);
+    // Creates "Format\Registered" of the settings folder when it is missing.
+    void MakeRegisteredFolder() const;
     // Writes what the store holds for the path and drops it, so the disk file is the whole truth
     // before it is moved. False when the pending write failed.
     bool Release(const std::wstring& path);

@@ -17,13 +17,6 @@ const CQVSingletonRegistrar g_keywordLibraryRegistrar(QV_SINGLETON_KEYWORD_LIBRA
 // A damaged "Count" must not turn the load into billions of look-ups; the shipped list holds a few dozen.
 constexpr int kMaxKeywordSets = 9999;
 
-std::wstring Key(const wchar_t* fmt, int32_t n)
-{
-    wchar_t buf[32];
-    swprintf(buf, 32, fmt, int(n));
-    return buf;
-}
-
 }  // namespace
 
 CQVKeywordLibrary::CQVKeywordLibrary(CQVProfile* profile, const std::wstring& settingsFolder)
@@ -46,7 +39,7 @@ std::wstring CQVKeywordLibrary::GetListPath() const { return m_folder + L"Keywor
 
 std::wstring CQVKeywordLibrary::GetWordFilePath(int32_t index) const
 {
-    return m_folder + L"Keyword\\" + Key(L"Keyword%02d.txt", index);
+    return m_folder + L"Keyword\\" + NumberedKey(L"Keyword%02d.txt", index);
 }
 
 void CQVKeywordLibrary::Load()
@@ -58,7 +51,7 @@ void CQVKeywordLibrary::Load()
     const int count = std::min(ParseIniInt(value.c_str()), kMaxKeywordSets);
     for (int32_t i = 0; i < count; ++i) {
         std::wstring name;
-        if (!m_pProfile->GetString(L"Keyword", Key(L"Name%02d", i).c_str(), list.c_str(), name)) name.clear();
+        if (!m_pProfile->GetString(L"Keyword", NumberedKey(L"Name%02d", i).c_str(), list.c_str(), name)) name.clear();
         m_sets.push_back({i, name, nullptr});
     }
 }
@@ -71,7 +64,7 @@ CQVKeywordTable* CQVKeywordLibrary::FindSet(const std::wstring& name)
             auto table = std::make_unique<CQVKeywordTable>();
             std::wstring value;
             const std::wstring list = GetListPath();
-            if (m_pProfile->GetString(L"Keyword", Key(L"Data%02d", set.index).c_str(), list.c_str(), value) &&
+            if (m_pProfile->GetString(L"Keyword", NumberedKey(L"Data%02d", set.index).c_str(), list.c_str(), value) &&
                 ParseIniInt(value.c_str()) != 0)
                 table->SetCaseSensitive(1);
             table->LoadWordFile(GetWordFilePath(set.index));

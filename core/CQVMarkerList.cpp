@@ -18,13 +18,6 @@ namespace {
 
 const wchar_t kSection[] = L"Marker";
 
-std::wstring MarkerPrefix(int index)
-{
-    wchar_t buffer[32];
-    swprintf(buffer, 32, L"Marker%02d-", index);
-    return buffer;
-}
-
 int ReadInt(CQVProfile& profile, const std::wstring& key, int dflt, const wchar_t* path)
 {
     std::wstring value;
@@ -96,7 +89,7 @@ void CQVMarkerList::Load(CQVMarkerList& list, CQVProfile& profile, const wchar_t
     if (profile.GetString(kSection, L"Count", path, countText)) {
         const int count = std::clamp(ParseIniInt(countText.c_str()), 0, kMaxMarkers);
         for (int i = 0; i < count; ++i) {
-            const std::wstring prefix = MarkerPrefix(i);
+            const std::wstring prefix = NumberedKey(L"Marker%02d-", i);
             CQVMarkerItem item;
             item.color = ReadInt(profile, prefix + L"Color", -1, path);
             profile.GetString(kSection, (prefix + L"Name").c_str(), path, item.name);
@@ -124,7 +117,7 @@ void CQVMarkerList::Save(const CQVMarkerList& list, CQVProfile& profile, const w
     profile.WriteInt(kSection, L"Count", list.GetCount(), path);
     for (int i = 0; i < list.GetCount(); ++i) {
         const CQVMarkerItem& item = list.m_items[static_cast<size_t>(i)];
-        const std::wstring prefix = MarkerPrefix(i);
+        const std::wstring prefix = NumberedKey(L"Marker%02d-", i);
         profile.WriteInt(kSection, (prefix + L"Color").c_str(), item.color, path);
         profile.WriteString(kSection, (prefix + L"Name").c_str(), item.name.c_str(), path);
         profile.WriteInt(kSection, (prefix + L"Hidden").c_str(), item.hidden ? 1 : 0, path);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/CustomFileIO.h"
 #include "core/SingleLock.h"
 #include "core/Singletons.h"
 
@@ -150,65 +151,6 @@ std::string EncodeIniText(const std::wstring& text)
     if (DecodeCodePage(932, sjis.data(), sjis.size()) == text)
         return sjis;
     return "\xEF\xBB\xBF" + EncodeCodePage(CP_UTF8, text);
-}
-
-enum class NewFile { written, nameTaken, failed };
-
-// Creates path (which must not exist yet) with bytes; a file it could not finish is removed.
-NewFile WriteNewFile(const std::wstring& path, const std::string& bytes)
-{
-    bool ok = true;
-    {
-        FileHandle file;
-        file.h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file.h == INVALID_HANDLE_VALUE) {
-            DWORD error = GetLastError();
-            return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFile::nameTaken : NewFile::failed;
-        }
-        size_t done = 0;
-        while (ok && done < bytes.size()) {
-            DWORD put = 0;
-            DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-            ok = WriteFile(file.h, bytes.data() + done, chunk, &put, nullptr) && put != 0;
-            done += put;
-        }
-        ok = ok && FlushFileBuffers(file.h);
-    }
-    if (ok)
-        return NewFile::written;
-    DeleteFileW(path.c_str());
-    return NewFile::failed;
-}
-
-// The new text goes to a temporary file beside the target, which then replaces the target in
-// one step: a full disk or a crash mid-write leaves the old file whole.
-bool ReplaceFileContent(const std::wstring& path, const std::string& bytes)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-        return false;
-
-    std::wstring temp;
-    NewFile result = NewFile::nameTaken;
-    for (DWORD attempt = 0; attempt < 16 && result == NewFile::nameTaken; ++attempt) {
-        wchar_t suffix[48];
-        swprintf(suffix, 48, L".%lx%lx.tmp", GetCurrentProcessId(), GetTickCount() + attempt);
-        temp = path + suffix;
-        result = WriteNewFile(temp, bytes);
-    }
-    if (result != NewFile::written)
-        return false;
-
-    const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    if (exists && (attributes & hiddenSystem))
-        SetFileAttributesW(path.c_str(), attributes & ~hiddenSystem);
-    const bool moved = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-    if (!moved)
-        DeleteFileW(temp.c_str());
-    if (exists)
-        SetFileAttributesW(path.c_str(), attributes);
-    return moved;
 }
 
 const wchar_t* Str(const wchar_t* s) { return s ? s : L""; }
@@ -552,7 +494,8 @@ bool CQVProfile::Save(const std::wstring& path, QV_PROFILE_FILE& file)
         file.changed = 0;
         return true;
     }
-    if (!ReplaceFileContent(path, EncodeIniText(FormatIniText(file.sections))))
+    const std::string bytes = EncodeIniText(FormatIniText(file.sections));
+    if (!ReplaceFileContents(path, bytes.data(), bytes.size()))
         return false;
     file.changed = 0;
     file.readFromDisk = true;

@@ -67,11 +67,17 @@ int CQVSettings::Save()
     const int changes = WriteOptions(ini);
     WriteGestures(GetMouseIniPath());
     WriteMouseAssign(GetMouseIniPath());
-    int failed = WriteMenus() ? 0 : QV_SETTINGS_WRITE_FAILED;
+    const bool menusWritten = WriteMenus();
+    int failed = menusWritten ? 0 : QV_SETTINGS_WRITE_FAILED;
     if (m_live.skin != m_backup.skin)
         m_pProfile->WriteString(L"Skin", L"Skin", m_live.skin.c_str(), ini.c_str());
     WriteCommandFiles(ini);
+    // Menus that did not reach the disk stay different from the backup, so the next save
+    // writes them again instead of taking the failed write for done.
+    CQVMenuTrees unsavedMenus;
+    if (!menusWritten) unsavedMenus = m_backup.menus;
     m_backup.Assign(m_live);
+    if (!menusWritten) m_backup.menus = unsavedMenus;
     m_pProfile->Flush();
     return changes | failed;
 }
@@ -183,28 +189,28 @@ void CQVSettings::WriteCommandFiles(const std::wstring& path)
 void CQVSettings::SetDefaultGestures()
 {
     CSingleLock lock(&m_cs);
-    m_live.gestures.clear();
-    for (int i = 0; i < 999 && g_defaultGestures[i].command != 0; ++i)
-        m_live.gestures.push_back({g_defaultGestures[i].command, g_defaultGestures[i].stroke});
+    m_live.gestures = GetDefaultGestures();
 }
 
 void CQVSettings::SetDefaultMouseAssign()
 {
     CSingleLock lock(&m_cs);
-    for (auto& table : m_live.mouseAssign)
-        table.assign(QV_MOUSE_EVENT_COUNT, 0);
-    for (int i = 0; i < 999 && g_defaultMouseAssign[i].command != 0; ++i) {
-        const QV_DEFAULT_MOUSE_ASSIGN& row = g_defaultMouseAssign[i];
-        int table = (row.ctrl ? 4 : 0) + (row.shift ? 2 : 0) + (row.alt ? 1 : 0);
-        m_live.mouseAssign[table][row.type] = row.command;
-    }
+    m_live.mouseAssign = GetDefaultMouseAssign();
 }
+
+namespace {
+
+void BuiltInMenus(CQVMenuTrees& trees)
+{
+    for (int i = 0; i < QV_MENU_TREE_COUNT; ++i) trees[size_t(i)].LoadDefaults(g_defaultMenus[i]);
+}
+
+}  // namespace
 
 void CQVSettings::SetDefaultMenus()
 {
     CSingleLock lock(&m_cs);
-    for (int i = 0; i < QV_MENU_TREE_COUNT; ++i)
-        m_live.menus[i].LoadDefaults(g_defaultMenus[i]);
+    BuiltInMenus(m_live.menus);
 }
 
 void CQVSettings::ReadGestures(const std::wstring& path)
@@ -232,15 +238,6 @@ void CQVSettings::AddGesture(int command, const std::wstring& stroke)
     CSingleLock lock(&m_cs);
     m_live.gestures.push_back({command, stroke});
 }
-
-namespace {
-
-void BuiltInMenus(CQVMenuTrees& trees)
-{
-    for (int i = 0; i < QV_MENU_TREE_COUNT; ++i) trees[size_t(i)].LoadDefaults(g_defaultMenus[i]);
-}
-
-}  // namespace
 
 void CQVSettings::ReadMenus()
 {
@@ -277,6 +274,12 @@ bool CQVSettings::WriteMenus()
     // then "Menu.dat" stays: "MenuW.dat" is read first, so it hides nothing.
     if (ok) {
         MoveFileW(GetOldMenuPath().c_str(), (GetOldMenuPath() + L".bak").c_str());
+        // The older file stayed (its ".bak" name is taken): with "MenuW.dat" gone the next start
+        // would read the older file and undo the reset, so the built-in menus are written out.
+        if (allBuiltIn && GetFileAttributesW(GetOldMenuPath().c_str()) != INVALID_FILE_ATTRIBUTES) {
+            std::vector<uint8_t> bytes = SerializeMenuFile(builtIn);
+            ok = ReplaceFileContents(GetMenuPath(), bytes.data(), bytes.size());
+        }
         m_bMenuFileUnread = false;
     }
     return ok;

@@ -2,6 +2,7 @@
 #include "core/IniDialect.h"
 
 #include <climits>
+#include <cwchar>
 
 namespace {
 
@@ -175,4 +176,11 @@ int ParseIniInt(const wchar_t* text)
     if (negative)
         return static_cast<int>(-value);
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+std::wstring NumberedKey(const wchar_t* format, int n)
+{
+    wchar_t buffer[64];
+    const int length = swprintf(buffer, 64, format, n);
+    return length < 0 ? std::wstring() : std::wstring(buffer, static_cast<size_t>(length));
 }

@@ -44,6 +44,10 @@ bool ParseIniText(const std::wstring& text, std::map<std::wstring, QV_PROFILE_SE
 // always reads back with the same sections.
 std::wstring FormatIniText(const std::map<std::wstring, QV_PROFILE_SECTION>& sections);
 
+// A key or file name with one number in it, as the numbered keys of the files are built
+// ("Item%02d" with 3 gives "Item03").
+std::wstring NumberedKey(const wchar_t* format, int n);
+
 // The decimal conversion every integer value is read with: leading blanks and a sign allowed,
 // parsing stops at the first non-digit, no digits gives 0; values beyond int saturate.
 int ParseIniInt(const wchar_t* text);

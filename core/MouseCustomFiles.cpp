@@ -21,13 +21,6 @@ constexpr int kMaxGestureCount = 9999;
 constexpr int kOldRecentFileCommand = 32900;
 constexpr int kLastClosedFileCommand = 33399;
 
-std::wstring Key(const wchar_t* fmt, int a)
-{
-    wchar_t buf[32];
-    swprintf(buf, 32, fmt, a);
-    return buf;
-}
-
 std::wstring AssignKey(int type, int ctrl, int shift, int alt)
 {
     wchar_t buf[32];
@@ -85,11 +78,11 @@ bool ReadGestureSection(CQVProfile& profile, const std::wstring& path, std::vect
     if (!profile.GetString(L"Gesture", L"Count", ini, value)) return true;
     int count = std::min(ParseIniInt(value.c_str()), kMaxGestureCount);
     for (int i = 0; i < count; ++i) {
-        if (!profile.GetString(L"Gesture", Key(L"Command%02d", i).c_str(), ini, value)) continue;
+        if (!profile.GetString(L"Gesture", NumberedKey(L"Command%02d", i).c_str(), ini, value)) continue;
         int command = ParseIniInt(value.c_str());
         if (command == 0) continue;
         std::wstring stroke;
-        if (!profile.GetString(L"Gesture", Key(L"Gesture%02d", i).c_str(), ini, stroke) || stroke.empty()) continue;
+        if (!profile.GetString(L"Gesture", NumberedKey(L"Gesture%02d", i).c_str(), ini, stroke) || stroke.empty()) continue;
         if (command == kOldRecentFileCommand) command = kLastClosedFileCommand;
         gestures.push_back({command, stroke});
     }
@@ -108,8 +101,8 @@ void WriteGestureSection(CQVProfile& profile, const std::wstring& path, const st
     if (isBuiltIn) return;
     profile.WriteInt(L"Gesture", L"Count", int(live.size()), ini);
     for (size_t i = 0; i < live.size(); ++i) {
-        profile.WriteInt(L"Gesture", Key(L"Command%02d", int(i)).c_str(), live[i].command, ini);
-        profile.WriteString(L"Gesture", Key(L"Gesture%02d", int(i)).c_str(), live[i].stroke.c_str(), ini);
+        profile.WriteInt(L"Gesture", NumberedKey(L"Command%02d", int(i)).c_str(), live[i].command, ini);
+        profile.WriteString(L"Gesture", NumberedKey(L"Gesture%02d", int(i)).c_str(), live[i].stroke.c_str(), ini);
     }
 }
 

@@ -114,6 +114,25 @@ TEST(CQVFormatManager, ListOperationsKeepTheFilesNumberedWithoutGaps)
     EXPECT_EQ(NamesInMemory(reloaded), (Names{L"D2", L"C", L"A", L"F"}));
 }
 
+TEST(CQVFormatManager, NewFormatsSurviveASettingsFolderWithoutFormatFolders)
+{
+    Reporter reporter;
+    ScratchFolder dir;  // no "Format" folder at all
+    CQVProfile profile;
+    {
+        CQVFormatManager manager(&profile, dir.Path());
+        manager.LoadRegistered();
+        ASSERT_NE(manager.Add(L"A"), nullptr);
+        ASSERT_NE(manager.Copy(L"A", L"B"), nullptr);
+        profile.Flush();
+    }
+    CQVProfile fresh;
+    CQVFormatManager reloaded(&fresh, dir.Path());
+    reloaded.LoadRegistered();
+    EXPECT_EQ(NamesInMemory(reloaded), (std::vector<std::wstring>{L"A", L"B"}));
+    EXPECT_TRUE(g_reported.empty());
+}
+
 TEST(CQVFormatManager, NoFormatIsAddedPastTheHundredthFile)
 {
     FormatFolder dir;

@@ -126,6 +126,19 @@ TEST_F(SettingsFolder, StaleOlderMenuFileNeverHidesLaterEdits)
     EXPECT_TRUE(Start()->GetOptions().menus[0] == OneCommand(57637));
 }
 
+TEST_F(SettingsFolder, ResetToBuiltInIsNotUndoneByAStaleOlderMenuFile)
+{
+    // The rename of "Menu.dat" fails (".bak" taken); the reset must still hold at the next start.
+    const uint8_t old[20] = {1, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(ReplaceFileContents(m_folder + L"Menu.dat", old, sizeof old));
+    ASSERT_TRUE(ReplaceFileContents(m_folder + L"Menu.dat.bak", "x", 1));
+    auto s = Start();
+    ASSERT_FALSE(s->GetOptions().menus == BuiltIn());
+    s->SetDefaultMenus();
+    EXPECT_EQ(s->Save() & QV_SETTINGS_WRITE_FAILED, 0);
+    EXPECT_TRUE(Start()->GetOptions().menus == BuiltIn());
+}
+
 TEST_F(SettingsFolder, FailedMenuWriteIsReportedAndKeepsThePreviousFile)
 {
     auto s = Start();
@@ -137,6 +150,19 @@ TEST_F(SettingsFolder, FailedMenuWriteIsReportedAndKeepsThePreviousFile)
     s->SetMenuTree(0, OneCommand(2));
     EXPECT_NE(s->Save() & QV_SETTINGS_WRITE_FAILED, 0);
     EXPECT_EQ(Bytes(L"MenuW.dat"), before);
+}
+
+TEST_F(SettingsFolder, FailedMenuWriteIsRetriedAtTheNextSave)
+{
+    auto s = Start();
+    s->SetMenuTree(0, OneCommand(1));
+    s->Save();
+    SetFileAttributesW((m_folder + L"MenuW.dat").c_str(), FILE_ATTRIBUTE_READONLY);
+    s->SetMenuTree(0, OneCommand(2));
+    EXPECT_NE(s->Save() & QV_SETTINGS_WRITE_FAILED, 0);
+    SetFileAttributesW((m_folder + L"MenuW.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(s->Save() & QV_SETTINGS_WRITE_FAILED, 0);  // nothing changed since, yet it is written now
+    EXPECT_TRUE(Start()->GetOptions().menus[0] == OneCommand(2));
 }
 
 TEST_F(SettingsFolder, ExportImportRoundTrips)

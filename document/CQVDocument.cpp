@@ -1,0 +1,725 @@
+// CQVDocument: construction and teardown, the line API, registration, notices, undo entry points.
+#include "document/CQVDocument.h"
+#include <algorithm>
+#include "core/CQVText.h"
+#include "core/SingleLock.h"
+#include "document/CQVCmdBase.h"
+#include "document/IQVDocumentArea.h"
+#include "document/IQVDocumentFrame.h"
+#include "document/IQVDocumentOutline.h"
+
+namespace {
+
+bool IsIndentUnit(wchar_t c)
+{
+    return c == L'\t' || c == L' ' || c == 0x3000;
+}
+
+// The plain format documents fall back to when no format manager is installed.
+class CQVPlainDocumentFormat : public IQVDocumentFormat {
+public:
+    explicit CQVPlainDocumentFormat(int index) { m_settings.DefaultEOL = QV_EOL_CRLF; (void)index; }
+    const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const override { return m_settings; }
+    int ParseLine(CQVLine* line, int state) override
+    {
+        line->SetParserState(static_cast<uint8_t>(state));
+        return state;
+    }
+    void AddFormatEventer(CQVFormatEventer*) override {}
+    void RemoveFormatEventer(CQVFormatEventer*) override {}
+
+private:
+    QV_DOCUMENT_FORMAT_SETTINGS m_settings;
+};
+
+QVBuiltinFormatProvider g_builtinFormatProvider = nullptr;
+QVOutlineFactory g_outlineFactory = nullptr;
+
+}  // namespace
+
+void SetBuiltinFormatProvider(QVBuiltinFormatProvider provider)
+{
+    g_builtinFormatProvider = provider;
+}
+
+IQVDocumentFormat* GetBuiltinDocumentFormat(int index)
+{
+    if (g_builtinFormatProvider) {
+        if (IQVDocumentFormat* f = g_builtinFormatProvider(index))
+            return f;
+    }
+    static CQVPlainDocumentFormat standard(0), searchResult(1);
+    return index == 1 ? &searchResult : &standard;
+}
+
+void SetOutlineFactory(QVOutlineFactory factory)
+{
+    g_outlineFactory = factory;
+}
+
+QVOutlineFactory GetOutlineFactory()
+{
+    return g_outlineFactory;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CQVDocument::CQVDocument() : m_endLine(nullptr, 0, QV_EOL_NONE)
+{
+    InitializeCriticalSection(&m_lock);
+    m_lines.Append(new CQVLine(nullptr, 0, QV_EOL_NONE));
+    m_defaultLineEnd = GetBuiltinDocumentFormat(0)->GetDocumentSettings().DefaultEOL;
+    m_hLoadEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_hOutlineEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (m_worker.Initialize()) {
+        m_worker.AddHandle(m_hLoadEvent, this, QV_WORKER_LOAD);
+        m_worker.AddHandle(m_hOutlineEvent, this, QV_WORKER_OUTLINE);
+    }
+}
+
+CQVDocument::~CQVDocument()
+{
+    // The worker may be inside Execute reading lines or building the outline: it is asked to
+    // stop and joined first, never terminated, and nothing below runs while it still can.
+    if (m_hAutoSaveTimer) {
+        m_worker.RemoveHandle(m_hAutoSaveTimer);
+        CancelWaitableTimer(m_hAutoSaveTimer);
+        ::CloseHandle(m_hAutoSaveTimer);
+        m_hAutoSaveTimer = nullptr;
+    }
+    m_worker.Shutdown();
+    m_pOutline.reset();
+    if (m_pFormat)
+        m_pFormat->RemoveFormatEventer(this);
+    m_pFormat = nullptr;
+    delete m_pSnapshot;
+    m_pSnapshot = nullptr;
+    m_lines.Erase(0, m_lines.GetSize());
+    if (m_hLoadEvent)
+        ::CloseHandle(m_hLoadEvent);
+    if (m_hOutlineEvent)
+        ::CloseHandle(m_hOutlineEvent);
+    DeleteCriticalSection(&m_lock);
+}
+
+// ---- Line API ------------------------------------------------------------------------------
+
+int32_t CQVDocument::GetLineCount()
+{
+    if (IsLoading()) {
+        CSingleLock lock(&m_lock);
+        if (IsLoading())
+            return m_pSnapshot ? static_cast<int32_t>(m_pSnapshot->GetSize()) : 0;
+    }
+    return static_cast<int32_t>(m_lines.GetSize());
+}
+
+CQVLine* CQVDocument::GetLine(int32_t line)
+{
+    if (IsLoading()) {
+        CSingleLock lock(&m_lock);
+        if (IsLoading()) {
+            if (!m_pSnapshot || line < 0 || static_cast<uint32_t>(line) >= m_pSnapshot->GetSize())
+                return &m_endLine;
+            return (*m_pSnapshot)[static_cast<uint32_t>(line)];
+        }
+    }
+    if (line < 0 || line > LastLine())
+        return nullptr;
+    return LineAt(line);
+}
+
+int32_t CQVDocument::GetLineLength(int32_t line)
+{
+    CQVLine* p = GetLine(line);
+    return p ? static_cast<int32_t>(p->GetLength()) : 0;
+}
+
+const wchar_t* CQVDocument::GetLineText(int32_t line)
+{
+    CQVLine* p = GetLine(line);
+    return p ? p->GetText() : nullptr;
+}
+
+uint8_t* CQVDocument::GetLineAttributes(int32_t line)
+{
+    if (IsLoading()) {
+        CSingleLock lock(&m_lock);
+        if (IsLoading()) {
+            CQVLine* p = GetLine(line);
+            if (p == &m_endLine)
+                return m_endLine.EnsureAttributes();
+            return p->EnsureAttributes();
+        }
+    }
+    if (line < 0 || line > LastLine())
+        return nullptr;
+    CQVLine* p = LineAt(line);
+    if (!(p->GetFlags() & QV_LINE_PARSED))
+        ParseLines(line, line);
+    return p->EnsureAttributes();
+}
+
+int32_t CQVDocument::GetLineEnd(int32_t line)
+{
+    int32_t count = GetLineCount();
+    if (count <= 0)
+        return m_defaultLineEnd;
+    if (line < 0 || line >= count)
+        line = count - 1;
+    CQVLine* p = GetLine(line);
+    return p ? p->GetEol() : m_defaultLineEnd;
+}
+
+int32_t CQVDocument::SetLineEnd(int32_t line, int32_t kind)
+{
+    if (line < 0 || line > LastLine() || kind < QV_EOL_NONE || kind > QV_EOL_CR)
+        return 0;
+    CQVLine* p = LineAt(line);
+    int32_t old = p->GetEol();
+    p->SetEol(kind);
+    NotifyLineEndsChanged(line, 0);
+    return old;
+}
+
+int32_t CQVDocument::GetIndentLength(int32_t line)
+{
+    CQVLine* p = GetLine(line);
+    if (!p)
+        return 0;
+    const wchar_t* t = p->GetText();
+    int32_t n = 0, len = static_cast<int32_t>(p->GetLength());
+    while (n < len && IsIndentUnit(t[n]))
+        ++n;
+    return n;
+}
+
+std::wstring CQVDocument::GetIndentString(int32_t line)
+{
+    CQVLine* p = GetLine(line);
+    if (!p)
+        return std::wstring();
+    return std::wstring(p->GetText(), static_cast<size_t>(GetIndentLength(line)));
+}
+
+int32_t CQVDocument::GetRangeLength(const QV_TEXT_POS& from, const QV_TEXT_POS& to)
+{
+    int32_t count = GetLineCount();
+    int32_t sum = 0;
+    for (int32_t i = std::max(from.line, 0); i <= to.line && i < count; ++i) {
+        int32_t len = GetLineLength(i);
+        int32_t end = i == to.line ? std::min(std::max(to.column, 0), len) : len;
+        int32_t begin = i == from.line ? std::min(std::max(from.column, 0), len) : 0;
+        sum += std::max(end - begin, 0);
+    }
+    return sum;
+}
+
+void CQVDocument::GetRangeText(const QV_TEXT_POS& a, const QV_TEXT_POS& b, CQVText* text)
+{
+    if (!text || (a.line == b.line && a.column == b.column))
+        return;
+    QV_TEXT_POS from = a, to = b;
+    if (IsTextPosBefore(to, from))
+        std::swap(from, to);
+    int32_t count = GetLineCount();
+    int32_t last = std::min(to.line, count - 1);
+    if (from.line < 0 || from.line > last)
+        return;
+    text->Reserve(last - from.line + 2);
+    for (int32_t i = from.line; i <= last; ++i) {
+        CQVLine* p = GetLine(i);
+        int32_t len = static_cast<int32_t>(p->GetLength());
+        int32_t begin = i == from.line ? std::min(std::max(from.column, 0), len) : 0;
+        int32_t end = (i == to.line && to.column < len) ? std::max(to.column, begin) : len;
+        text->AddLine(p->GetText() + begin, end - begin, p->GetEol());
+    }
+}
+
+std::wstring CQVDocument::GetRangeString(const QV_TEXT_POS& a, const QV_TEXT_POS& b)
+{
+    CQVText text;
+    GetRangeText(a, b, &text);
+    if (text.GetCount() == 0)
+        return std::wstring();
+    return std::wstring(text.GetLineText(0), static_cast<size_t>(text.GetLineLength(0)));
+}
+
+// ---- Format and identity -------------------------------------------------------------------
+
+IQVDocumentFormat* CQVDocument::GetFormat()
+{
+    if (!m_pFormat) {
+        AttachFormat(GetBuiltinDocumentFormat(m_builtinFormat));
+        FormatDisplayMode();
+    }
+    return m_pFormat;
+}
+
+void CQVDocument::AttachFormat(IQVDocumentFormat* format)
+{
+    if (!format || format == m_pFormat)
+        return;
+    if (m_pFormat)
+        m_pFormat->RemoveFormatEventer(this);
+    m_pFormat = format;
+    m_pFormat->AddFormatEventer(this);
+}
+
+void CQVDocument::FormatDisplayMode()
+{
+    int32_t mode = m_pFormat->GetDocumentSettings().DisplayMode;
+    if (mode < QV_DISPLAY_NORMAL || mode > QV_DISPLAY_TSV)
+        mode = QV_DISPLAY_NORMAL;
+    static const wchar_t separators[] = {0, L',', L'\t'};
+    m_displayMode = mode;
+    m_separator = separators[mode];
+}
+
+void CQVDocument::SetFormat(IQVDocumentFormat* format)
+{
+    if (!format)
+        return;
+    AttachFormat(format);
+    FormatDisplayMode();
+    UpdateAreaWrap();
+    ParseLines(0, LastLine());
+    UpdateColumnWidthsInRange(0, LastLine(), -1);
+    RecalcAreas(false);
+    RefreshOutline();
+    ResetAreas();
+}
+
+void CQVDocument::OnFormatChanged(uint32_t bits)
+{
+    if (bits & QV_FORMAT_CHANGE_RECHOOSE) {
+        // Choosing by the path needs the format manager; until it re-chooses, the document
+        // falls back to the standard built-in format rather than keep a format being deleted.
+        IQVDocumentFormat* builtin = GetBuiltinDocumentFormat(0);
+        if (builtin != m_pFormat) {
+            AttachFormat(builtin);
+            FormatDisplayMode();
+        }
+    }
+    if (bits & QV_FORMAT_CHANGE_LAYOUT) {
+        UpdateAreaWrap();
+        RecalcAreas(false);
+        UpdateColumnWidthsInRange(0, LastLine(), -1);
+    }
+    if (bits & QV_FORMAT_CHANGE_COMMENTS)
+        ParseLines(0, LastLine());
+    if (bits & QV_FORMAT_CHANGE_OUTLINE) {
+        if (IQVDocumentOutline* outline = GetOutline())
+            outline->UpdateSettings(false);
+        RefreshOutline();
+    }
+    ResetAreas();
+}
+
+std::wstring CQVDocument::GetFolder() const
+{
+    size_t p = m_path.find_last_of(L"\\/");
+    return p == std::wstring::npos ? std::wstring() : m_path.substr(0, p + 1);
+}
+
+int32_t CQVDocument::GetCharCode()
+{
+    if (!m_path.empty())
+        return m_charCode;
+    switch (Settings().DefaultCharCode) {
+    case 2: return -932;
+    case 3: return -933;
+    case 4: return -65001;
+    case 5: return 65000;
+    case 6: return -6;
+    case 7: return -5;
+    case 8: return -10;
+    case 9: return -9;
+    default: return 932;
+    }
+}
+
+int32_t CQVDocument::GetCharCodeIndex()
+{
+    if (m_path.empty())
+        return Settings().DefaultCharCode;
+    switch (m_charCode) {
+    case 932: return 1;
+    case -932: return 2;
+    case -933: return 3;
+    case 65001: case -65001: return 4;
+    case 65000: return 5;
+    case -6: case -4: return 6;
+    case -5: case -3: return 7;
+    case -10: case -8: return 8;
+    case -9: case -7: return 9;
+    default: return 0;
+    }
+}
+
+// ---- Changes, undo, modified flag ----------------------------------------------------------
+
+void CQVDocument::ExecuteCommand(CQVCmdBase* command, bool wantInverse)
+{
+    if (!command)
+        return;
+    std::unique_ptr<CQVCmdBase> inverse = command->Execute(this, wantInverse);
+    if (inverse)
+        m_undo.Add(std::move(inverse));
+    if (!IsModified()) {
+        m_stateFlags |= 1;
+        for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
+            e->OnModifiedChanged(1);
+    }
+}
+
+void CQVDocument::SetModified(bool modified)
+{
+    if (IsModified() == modified)
+        return;
+    m_stateFlags = modified ? (m_stateFlags | 1) : (m_stateFlags & ~1);
+    for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
+        e->OnModifiedChanged(modified ? 1 : 0);
+}
+
+void CQVDocument::Undo()
+{
+    if (m_undo.Undo(this))
+        SetModified(!m_undo.IsCurrentSaved());
+}
+
+void CQVDocument::Redo()
+{
+    if (m_undo.Redo(this))
+        SetModified(!m_undo.IsCurrentSaved());
+}
+
+// ---- Registration --------------------------------------------------------------------------
+
+void CQVDocument::AddEventer(CQVDocumentEventer* eventer)
+{
+    if (eventer)
+        m_eventers.push_back(eventer);
+}
+
+void CQVDocument::RemoveEventer(CQVDocumentEventer* eventer)
+{
+    m_eventers.erase(std::remove(m_eventers.begin(), m_eventers.end(), eventer), m_eventers.end());
+}
+
+void CQVDocument::AddArea(IQVDocumentArea* area)
+{
+    if (area)
+        m_areas.push_back(area);
+}
+
+void CQVDocument::RemoveArea(IQVDocumentArea* area)
+{
+    m_areas.erase(std::remove(m_areas.begin(), m_areas.end(), area), m_areas.end());
+}
+
+void CQVDocument::AddViewWindow(HWND hwnd)
+{
+    if (hwnd && std::find(m_viewWindows.begin(), m_viewWindows.end(), hwnd) == m_viewWindows.end())
+        m_viewWindows.push_back(hwnd);
+}
+
+void CQVDocument::RemoveViewWindow(HWND hwnd)
+{
+    m_viewWindows.erase(std::remove(m_viewWindows.begin(), m_viewWindows.end(), hwnd), m_viewWindows.end());
+}
+
+void CQVDocument::PostToViewWindows(UINT message, WPARAM wParam)
+{
+    for (HWND hwnd : m_viewWindows)
+        PostMessageW(hwnd, message, wParam, 0);
+}
+
+void CQVDocument::AddFrame(IQVDocumentFrame* frame, bool attach)
+{
+    if (!frame)
+        return;
+    m_frames.push_back(frame);
+    if (attach) {
+        if (IQVDocumentArea* area = frame->GetArea())
+            area->RecalcAll(false);
+        HWND view = frame->GetViewWindow();
+        for (CQVDocumentEventer* e : m_eventers) {
+            if (e->GetOwnerWindow() == view) {
+                QV_DOCUMENT_OPEN_INFO empty;
+                e->OnLoadProgress(QV_LOADPROGRESS_LINES, &empty);
+                e->OnLoadProgress(QV_LOADPROGRESS_COMPLETE, nullptr);
+                break;
+            }
+        }
+        if (IQVDocumentOutline* outline = GetOutline())
+            outline->NotifyRebuild();
+    }
+    if (m_frames.size() >= 2) {
+        for (IQVDocumentFrame* f : m_frames)
+            f->UpdateTitle();
+    }
+}
+
+void CQVDocument::RemoveFrame(IQVDocumentFrame* frame)
+{
+    auto it = std::find(m_frames.begin(), m_frames.end(), frame);
+    if (it == m_frames.end())
+        return;
+    m_frames.erase(it);
+    for (IQVDocumentFrame* f : m_frames)
+        f->UpdateTitle();
+}
+
+// ---- Notices -------------------------------------------------------------------------------
+
+void CQVDocument::SuspendNotify()
+{
+    ++m_suspendCount;
+}
+
+void CQVDocument::ResumeNotify()
+{
+    if (m_suspendCount > 0)
+        --m_suspendCount;
+    if (m_suspendCount == 0) {
+        FlushTextChanged();
+        FlushLineEndsChanged();
+    }
+}
+
+namespace {
+bool SameRow(const QV_TEXT_POS& a, const QV_TEXT_POS& b)
+{
+    return a.line == b.line && a.subRow == b.subRow;
+}
+}  // namespace
+
+void CQVDocument::NotifyTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
+                                    int32_t spill, uint8_t follow, uint8_t flag2)
+{
+    if (m_outlineSuspend < 1) {
+        if (IQVDocumentOutline* outline = GetOutline())
+            outline->OnTextChanged(start, oldEnd, newEnd, spill, follow, flag2);
+    }
+    if (m_suspendCount < 1) {
+        for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
+            e->OnTextChanged(start, oldEnd, newEnd, spill, follow, flag2);
+        return;
+    }
+    PendingChange& p = m_pending;
+    if (p.none) {
+        p.start = start;
+        p.oldEnd = oldEnd;
+        p.newEnd = newEnd;
+        p.spill = spill;
+        p.follow = follow;
+        p.flag2 = flag2;
+        p.none = 0;
+        return;
+    }
+    // Two edits on one row in a row (typing) keep the later edit's ends.
+    if (follow && SameRow(p.oldEnd, p.newEnd) && SameRow(oldEnd, newEnd) && IsTextPosBefore(p.newEnd, newEnd)) {
+        p.oldEnd = oldEnd;
+        p.newEnd = newEnd;
+    } else {
+        // Otherwise the pending range grows to cover this change too. A change without the
+        // follow byte is covered as well: dropping it would leave the views unaware of text
+        // that did change; it only does not move their caret.
+        if (IsTextPosBefore(start, p.start)) {
+            if (!SameRow(start, p.start))
+                p.spill = 1;
+            p.start = start;
+        }
+        bool removed = oldEnd.line != start.line || oldEnd.column != start.column;
+        if (removed && IsTextPosBefore(p.oldEnd, oldEnd))
+            p.oldEnd = oldEnd;
+        if (IsTextPosBefore(p.newEnd, newEnd))
+            p.newEnd = newEnd;
+    }
+    if (spill)
+        p.spill = 1;
+    if (follow) {
+        if (!p.follow)
+            p.follow = follow;
+        if (flag2)
+            p.flag2 = flag2;
+    }
+}
+
+void CQVDocument::FlushTextChanged()
+{
+    if (m_pending.none)
+        return;
+    PendingChange p = m_pending;
+    m_pending = PendingChange();
+    int32_t last = LastLine();
+    if (p.newEnd.line > last) {
+        p.newEnd = MakeTextPos(static_cast<int32_t>(LineAt(last)->GetLength()), last);
+    }
+    for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
+        e->OnTextChanged(p.start, p.oldEnd, p.newEnd, p.spill, p.follow, p.flag2);
+}
+
+void CQVDocument::NotifyLineEndsChanged(int32_t line, int32_t documentWide)
+{
+    if (IsLoading())
+        return;
+    if (m_suspendCount > 0) {
+        if (line != -1)
+            m_pendingLineEnds.push_back(line);
+        if (documentWide)
+            m_pendingDocumentWide = documentWide;
+        return;
+    }
+    std::vector<int32_t> lines;
+    if (line != -1)
+        lines.push_back(line);
+    for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
+        e->OnLineEndsChanged(lines, documentWide);
+}
+
+void CQVDocument::FlushLineEndsChanged()
+{
+    if (m_pendingLineEnds.empty() && !m_pendingDocumentWide)
+        return;
+    std::vector<int32_t> lines;
+    lines.swap(m_pendingLineEnds);
+    int32_t wide = m_pendingDocumentWide;
+    m_pendingDocumentWide = 0;
+    for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
+        e->OnLineEndsChanged(lines, wide);
+}
+
+void CQVDocument::NotifyLoadProgress(int32_t kind, const QV_DOCUMENT_OPEN_INFO* info)
+{
+    for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
+        e->OnLoadProgress(kind, info);
+}
+
+// ---- Areas ---------------------------------------------------------------------------------
+
+void CQVDocument::RecalcAreas(bool forced)
+{
+    for (IQVDocumentArea* a : m_areas)
+        a->RecalcAll(forced);
+}
+
+void CQVDocument::RemoveRowCounts(int32_t first, int32_t last)
+{
+    if (IsLoading())
+        return;
+    for (IQVDocumentArea* a : m_areas)
+        a->RemoveRowCount(first, last);
+}
+
+void CQVDocument::AddRowCounts(int32_t first, int32_t last)
+{
+    if (IsLoading())
+        return;
+    for (IQVDocumentArea* a : m_areas)
+        a->AddRowCount(first, last);
+}
+
+void CQVDocument::UpdateAreaWrap()
+{
+    const QV_DOCUMENT_FORMAT_SETTINGS& s = Settings();
+    bool on = s.TurnLine != 0;
+    for (IQVDocumentArea* a : m_areas)
+        a->SetWrap(on, on ? s.LineLimit : 0, s.TurnLine);
+}
+
+void CQVDocument::ResetAreas()
+{
+    int32_t charGap = Settings().CharGap;
+    for (IQVDocumentArea* a : m_areas) {
+        a->SetZoom(100);
+        a->CreateFonts();
+        int w = 0, h = 0;
+        if (a->GetRenderCellSize(&w, &h))
+            a->SetCellMetrics(w + charGap, h + 1);
+        if (HWND hwnd = a->GetWindow())
+            PostMessageW(hwnd, WM_QV_AREA_RELAYOUT, 0, 0);
+    }
+    for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
+        e->OnFormatReset();
+}
+
+// ---- Outline, worker, load state -----------------------------------------------------------
+
+IQVDocumentOutline* CQVDocument::GetOutline()
+{
+    if (!m_pOutline && g_outlineFactory) {
+        m_pOutline.reset(g_outlineFactory(this));
+        if (m_pOutline) {
+            if (HANDLE timer = m_pOutline->GetTimerHandle())
+                m_worker.AddHandle(timer, this, QV_WORKER_OUTLINE_TIMER);
+        }
+    }
+    return m_pOutline.get();
+}
+
+void CQVDocument::RefreshOutline()
+{
+    SetLoadState(QV_LOAD_OUTLINE);
+    if (IQVDocumentOutline* outline = GetOutline())
+        outline->Build(1);
+    SetLoadState(QV_LOAD_IDLE);
+}
+
+HRESULT CQVDocument::Execute(DWORD_PTR param, HANDLE hObject)
+{
+    switch (param) {
+    case QV_WORKER_OUTLINE:
+        RefreshOutline();
+        break;
+    case QV_WORKER_OUTLINE_TIMER:
+        if (hObject)
+            CancelWaitableTimer(hObject);
+        if (m_pOutline) {
+            m_pOutline->Build(2);
+            m_pOutline->ClearScheduled();
+        }
+        break;
+    default:
+        // Loading (0) and the auto-save check (1) belong to the file operations of the document.
+        break;
+    }
+    return S_OK;
+}
+
+void CQVDocument::SetLoadState(int32_t state)
+{
+    int32_t old = m_loadState;
+    if (old == QV_LOAD_LOADING && state != QV_LOAD_LOADING) {
+        TakeSnapshot();
+        m_loadState = state;
+        RecalcAreas(true);
+    } else if (old == QV_LOAD_IDLE && state != QV_LOAD_IDLE) {
+        TakeSnapshot();
+        m_loadState = state;
+    } else {
+        m_loadState = state;
+    }
+    if (state == QV_LOAD_IDLE && old != QV_LOAD_IDLE)
+        FreeSnapshot();
+}
+
+void CQVDocument::TakeSnapshot()
+{
+    CSingleLock lock(&m_lock);
+    if (!m_pSnapshot)
+        m_pSnapshot = new GapBuffer<CQVLine*>;
+    m_pSnapshot->Remove(0, m_pSnapshot->GetSize());
+    uint32_t n = m_lines.GetSize();
+    m_pSnapshot->Reserve(n + 1);
+    for (uint32_t i = 0; i < n; ++i)
+        m_pSnapshot->Append(m_lines[i]);
+}
+
+void CQVDocument::FreeSnapshot()
+{
+    CSingleLock lock(&m_lock);
+    delete m_pSnapshot;
+    m_pSnapshot = nullptr;
+}

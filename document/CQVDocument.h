@@ -1,0 +1,275 @@
+// CQVDocument: one open text: its lines under the document lock, its undo history, the change
+// primitives every edit goes through, its listeners, layout areas and separated-value columns.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include "core/CQVFormatEventer.h"
+#include "core/GapBuffer.h"
+#include "document/CQVDocumentEventer.h"
+#include "document/CQVLine.h"
+#include "document/CQVUndoList.h"
+#include "document/IQVDocumentFormat.h"
+#include "document/QVDocumentOpenInfo.h"
+#include "editing/QVTextPos.h"
+#include "platform/CQVHandleWaitThread.h"
+
+class CQVCmdBase;
+class CQVText;
+class IQVDocumentArea;
+class IQVDocumentFrame;
+class IQVDocumentOutline;
+
+// Load states.
+enum {
+    QV_LOAD_IDLE = 0,
+    QV_LOAD_LOADING = 1,  // line readers use the snapshot under the lock
+    QV_LOAD_OUTLINE = 2,  // the outline pass runs on the worker
+};
+
+// Parameters of the handles the document's worker waits on.
+enum {
+    QV_WORKER_LOAD = 0,
+    QV_WORKER_AUTOSAVE = 1,
+    QV_WORKER_OUTLINE = 2,
+    QV_WORKER_OUTLINE_TIMER = 3,
+};
+
+// Messages the document posts to its view and area windows.
+const UINT WM_QV_AREA_RELAYOUT = WM_USER + 115;
+const UINT WM_QV_REDRAW = WM_USER + 116;
+
+class CQVDocument : public IWorkerThreadClient, public CQVFormatEventer {
+public:
+    CQVDocument();
+    // Stops and joins the worker before anything it could touch is freed.
+    ~CQVDocument() override;
+    CQVDocument(const CQVDocument&) = delete;
+    CQVDocument& operator=(const CQVDocument&) = delete;
+
+    // ---- Line API (zero-based indexes) ----
+    int32_t GetLineCount();
+    int32_t GetLineLength(int32_t line);
+    // Null past the end (while loading: the empty end line's text). Valid until the line changes.
+    const wchar_t* GetLineText(int32_t line);
+    // Outside a load the index must be valid; while loading, past the end gives the end line.
+    CQVLine* GetLine(int32_t line);
+    // One byte per unit; parses the line first when needed.
+    uint8_t* GetLineAttributes(int32_t line);
+    int32_t GetLineEnd(int32_t line);
+    // Answers the old kind; past the end nothing happens and 0 is answered.
+    int32_t SetLineEnd(int32_t line, int32_t kind);
+    int32_t GetIndentLength(int32_t line);
+    std::wstring GetIndentString(int32_t line);
+    int32_t GetRangeLength(const QV_TEXT_POS& from, const QV_TEXT_POS& to);
+    void GetRangeText(const QV_TEXT_POS& a, const QV_TEXT_POS& b, CQVText* text);
+    std::wstring GetRangeString(const QV_TEXT_POS& a, const QV_TEXT_POS& b);
+
+    // ---- Format and identity ----
+    IQVDocumentFormat* GetFormat();
+    void SetFormat(IQVDocumentFormat* format);
+    void OnFormatChanged(uint32_t bits) override;
+    const std::wstring& GetPathName() const { return m_path; }
+    void SetPathName(const std::wstring& path) { m_path = path; }
+    std::wstring GetFolder() const;
+    const std::wstring& GetUntitledName() const { return m_untitledName; }
+    void SetUntitledName(const std::wstring& name) { m_untitledName = name; }
+    int32_t GetCharCode();
+    int32_t GetCharCodeIndex();
+    void SetCharCode(int32_t id) { m_charCode = id; }
+    int32_t GetBuiltinFormatIndex() const { return m_builtinFormat; }
+    void SetBuiltinFormatIndex(int32_t index) { m_builtinFormat = index; }
+    bool IsReadOnly() const { return m_readOnly != 0; }
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly ? 1 : 0; }
+    const QV_DOCUMENT_OPEN_INFO& GetOpenInfo() const { return m_openInfo; }
+
+    // ---- Changes, undo and the modified flag ----
+    // Runs the command; a returned inverse goes into the undo list. The caller keeps the command.
+    void ExecuteCommand(CQVCmdBase* command, bool wantInverse = true);
+    bool IsModified() const { return (m_stateFlags & 1) != 0; }
+    void SetModified(bool modified);
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return m_undo.CanUndo(); }
+    bool CanRedo() const { return m_undo.CanRedo(); }
+    CQVUndoList& GetUndoList() { return m_undo; }
+    int32_t GetDefaultLineEnd() const { return m_defaultLineEnd; }
+    void SetDefaultLineEnd(int32_t kind) { m_defaultLineEnd = kind; }
+    int32_t GetMixedLineEnds() const { return m_mixedLineEnds; }
+    void SetMixedLineEnds(int32_t mixed) { m_mixedLineEnds = mixed; }
+
+    // ---- Listeners, areas, view windows and frames ----
+    void AddEventer(CQVDocumentEventer* eventer);
+    void RemoveEventer(CQVDocumentEventer* eventer);
+    void AddArea(IQVDocumentArea* area);
+    void RemoveArea(IQVDocumentArea* area);
+    void AddViewWindow(HWND hwnd);
+    void RemoveViewWindow(HWND hwnd);
+    void PostToViewWindows(UINT message, WPARAM wParam);
+    const std::vector<HWND>& GetViewWindows() const { return m_viewWindows; }
+    void AddFrame(IQVDocumentFrame* frame, bool attach);
+    void RemoveFrame(IQVDocumentFrame* frame);
+    size_t GetFrameCount() const { return m_frames.size(); }
+
+    // ---- Notification ----
+    // Holds notices back for the scope's life, so that one command gives one merged notice.
+    class NotifyScope {
+    public:
+        explicit NotifyScope(CQVDocument* document) : m_document(document) { m_document->SuspendNotify(); }
+        ~NotifyScope() { m_document->ResumeNotify(); }
+        NotifyScope(const NotifyScope&) = delete;
+        NotifyScope& operator=(const NotifyScope&) = delete;
+
+    private:
+        CQVDocument* m_document;
+    };
+    // Defers parsing and outline updates around a change of many lines.
+    class LargeChangeScope {
+    public:
+        LargeChangeScope(CQVDocument* document, bool active) : m_document(active ? document : nullptr)
+        {
+            if (m_document)
+                m_document->RaiseLargeChange();
+        }
+        ~LargeChangeScope()
+        {
+            if (m_document)
+                m_document->LowerLargeChange();
+        }
+        LargeChangeScope(const LargeChangeScope&) = delete;
+        LargeChangeScope& operator=(const LargeChangeScope&) = delete;
+
+    private:
+        CQVDocument* m_document;
+    };
+    void SuspendNotify();
+    void ResumeNotify();
+    void NotifyTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
+                           int32_t spill, uint8_t follow, uint8_t flag2);
+    void FlushTextChanged();
+    void NotifyLineEndsChanged(int32_t line, int32_t documentWide);
+    void FlushLineEndsChanged();
+    void NotifyLoadProgress(int32_t kind, const QV_DOCUMENT_OPEN_INFO* info);
+
+    // ---- Text-change primitives (no undo records; commands call them) ----
+    // pos is clamped (unsigned, so -1 is the last line / end of line) and advanced past the text.
+    void InsertText(QV_TEXT_POS& pos, const wchar_t* text, int32_t count, int32_t eol, QV_TEXT_POS* outStart,
+                    QV_TEXT_POS* outEnd, int32_t autoIndent, uint8_t follow, uint8_t flag2);
+    // The document takes ownership of line.
+    void InsertLine(const QV_TEXT_POS& pos, CQVLine* line, QV_TEXT_POS* outStart, QV_TEXT_POS* outEnd,
+                    uint8_t follow, uint8_t flag2);
+    void NewLine(int32_t line, const wchar_t* tail, int32_t tailLength, int32_t autoIndent, int32_t eol);
+    // Removed text goes into removed (pieces and whole lines) when it is given, else is deleted.
+    void DeleteRange(const QV_TEXT_POS& start, QV_TEXT_POS& end, QV_TEXT_POS* outStart, CQVLineVector* removed,
+                     uint8_t follow);
+    // Answers the spill flag: 1 when the parser state change runs on past last.
+    int32_t ParseLines(int32_t first, int32_t last);
+    void RaiseLargeChange();
+    void LowerLargeChange();
+    int32_t GetParseSuspend() const { return m_parseSuspend; }
+    int32_t GetOutlineSuspend() const { return m_outlineSuspend; }
+
+    // ---- Separated-value columns and text width ----
+    int32_t GetDisplayMode() const { return m_displayMode; }
+    wchar_t GetSeparator() const { return m_separator; }
+    void SetDisplayMode(int32_t mode);
+    int32_t GetColumnIndex(int32_t line, int32_t column);
+    bool MeasureColumns(int32_t index, CQVLine* line, int32_t column);
+    bool UpdateColumnWidths(int32_t column);
+    bool UpdateColumnWidthsInRange(int32_t first, int32_t last, int32_t column);
+    int32_t GetColumnX(int32_t column) const;
+    void SetColumnWidth(int32_t column, int32_t width);
+    const std::vector<int32_t>& GetColumnWidths() const { return m_columnWidths; }
+    int32_t GetTextWidth() const { return m_textWidth; }
+    void UpdateLineWidth(int32_t line);
+    void UpdateLineWidths();
+
+    // ---- Areas ----
+    void RecalcAreas(bool forced);
+    void RemoveRowCounts(int32_t first, int32_t last);
+    void AddRowCounts(int32_t first, int32_t last);
+    void UpdateAreaWrap();
+    void ResetAreas();
+
+    // ---- Outline, worker, load state ----
+    // Created through the installed factory on first use; null without one.
+    IQVDocumentOutline* GetOutline();
+    void RefreshOutline();
+    HRESULT Execute(DWORD_PTR param, HANDLE hObject) override;
+    HRESULT CloseHandle(HANDLE hObject) override { return S_OK; }  // the document closes its own handles
+    CQVHandleWaitThread& GetWorker() { return m_worker; }
+    HANDLE GetLoadEvent() const { return m_hLoadEvent; }
+    HANDLE GetOutlineEvent() const { return m_hOutlineEvent; }
+    int32_t GetLoadState() const { return m_loadState; }
+    void SetLoadState(int32_t state);
+    void TakeSnapshot();
+    void FreeSnapshot();
+    CRITICAL_SECTION* GetLock() { return &m_lock; }
+
+    // Views shift bookmarks with text changes unless a group that keeps the line count runs.
+    bool IsBookmarkShiftSuspended() const { return m_bookmarkShiftSuspended != 0; }
+    void SetBookmarkShiftSuspended(bool suspended) { m_bookmarkShiftSuspended = suspended ? 1 : 0; }
+
+private:
+    struct PendingChange {
+        QV_TEXT_POS start, oldEnd, newEnd;
+        int32_t none = 1;  // 1 when nothing is pending
+        int32_t spill = 0;
+        uint8_t follow = 0;
+        uint8_t flag2 = 0;
+    };
+
+    bool IsLoading() const { return m_loadState == QV_LOAD_LOADING; }
+    const QV_DOCUMENT_FORMAT_SETTINGS& Settings() { return GetFormat()->GetDocumentSettings(); }
+    int32_t LastLine() const { return static_cast<int32_t>(m_lines.GetSize()) - 1; }
+    CQVLine* LineAt(int32_t i) { return m_lines[static_cast<size_t>(i)]; }
+    void MarkLineModified(CQVLine* line, bool modified);
+    void DropAttributes(CQVLine* line);
+    std::wstring BuildIndent(int32_t line, const wchar_t* tail, int32_t tailLength);
+    int32_t DisplayWidth(const CQVLine* line);
+    void AttachFormat(IQVDocumentFormat* format);
+    void FormatDisplayMode();
+    void NotifyWidthChanged();
+
+    CQVHandleWaitThread m_worker;
+    HANDLE m_hLoadEvent = nullptr;
+    HANDLE m_hOutlineEvent = nullptr;
+    HANDLE m_hAutoSaveTimer = nullptr;
+    CRITICAL_SECTION m_lock;
+    std::vector<HWND> m_viewWindows;
+    GapBufferObj<CQVLine> m_lines;         // never empty
+    GapBuffer<CQVLine*>* m_pSnapshot = nullptr;
+    CQVLine m_endLine;                     // what readers past the end get during a load
+    IQVDocumentFormat* m_pFormat = nullptr;
+    std::vector<IQVDocumentArea*> m_areas;
+    std::wstring m_path;
+    QV_DOCUMENT_OPEN_INFO m_openInfo;
+    std::vector<CQVDocumentEventer*> m_eventers;
+    volatile LONG m_loadState = QV_LOAD_IDLE;
+    CQVUndoList m_undo;
+    PendingChange m_pending;
+    std::vector<int32_t> m_pendingLineEnds;
+    int32_t m_pendingDocumentWide = 0;
+    int32_t m_pendingParseFirst = -1;
+    int32_t m_pendingParseLast = -1;
+    int32_t m_suspendCount = 0;
+    int32_t m_defaultLineEnd = QV_EOL_CRLF;
+    int32_t m_mixedLineEnds = 0;
+    int32_t m_builtinFormat = 0;
+    int32_t m_stateFlags = 0;              // bit 0: modified
+    std::wstring m_untitledName;
+    std::unique_ptr<IQVDocumentOutline> m_pOutline;
+    int32_t m_readOnly = 0;
+    wchar_t m_separator = 0;
+    std::vector<int32_t> m_columnWidths;
+    int32_t m_displayMode = QV_DISPLAY_NORMAL;
+    std::vector<IQVDocumentFrame*> m_frames;
+    int32_t m_textWidth = 0;
+    int32_t m_charCode = 932;
+    int32_t m_parseSuspend = 0;
+    int32_t m_outlineSuspend = 0;
+    int32_t m_reloadAnswer = 0;
+    int32_t m_bookmarkShiftSuspended = 0;
+};

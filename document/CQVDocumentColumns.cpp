@@ -1,0 +1,207 @@
+// CQVDocument: separated-value column widths and the text width the views scroll over.
+#include <algorithm>
+#include "core/CharClass.h"
+#include "document/CQVDocument.h"
+#include "document/IQVDocumentArea.h"
+
+namespace {
+
+const uint8_t kAttrKindMask = 7;
+const uint8_t kAttrDoubleQuoted = 7;
+
+bool IsLowSurrogate(wchar_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Cells of one unit: 0 for the low half of a surrogate pair, 2 for a wide unit, else 1.
+int32_t UnitCells(const wchar_t* p)
+{
+    if (IsLowSurrogate(*p))
+        return 0;
+    return GetCharClass(p) == QV_CHARCLASS_WIDE ? 2 : 1;
+}
+
+}  // namespace
+
+int32_t CQVDocument::GetColumnIndex(int32_t line, int32_t column)
+{
+    if (IsLoading() || m_displayMode == QV_DISPLAY_NORMAL)
+        return -1;
+    CQVLine* p = GetLine(line);
+    if (!p)
+        return -1;
+    const uint8_t* attrs = GetLineAttributes(line);
+    const wchar_t* text = p->GetText();
+    int32_t end = std::min(std::max(column, 0), static_cast<int32_t>(p->GetLength()));
+    int32_t n = 0;
+    for (int32_t i = 0; i < end; ++i) {
+        if (text[i] == m_separator && (attrs[i] & kAttrKindMask) != kAttrDoubleQuoted)
+            ++n;
+    }
+    return n;
+}
+
+bool CQVDocument::MeasureColumns(int32_t index, CQVLine* line, int32_t column)
+{
+    if (m_displayMode == QV_DISPLAY_NORMAL || m_areas.empty() || !line)
+        return false;
+    const int32_t f = m_areas.front()->GetCharWidth();
+    if (f <= 0)
+        return false;  // fonts not made yet: nothing can be measured
+    const int32_t length = static_cast<int32_t>(line->GetLength());
+    if (length == 0) {
+        line->SetColumnCount(1);
+        return false;
+    }
+    const uint8_t* attrs = GetLineAttributes(index);
+    const wchar_t* text = line->GetText();
+    bool changed = false;
+    size_t j = 0;
+    int32_t sum = 0;
+    auto take = [&](bool filtered) {
+        int32_t width = sum / f + 1;
+        if (j >= m_columnWidths.size()) {
+            m_columnWidths.push_back(width);
+            m_textWidth += width;
+            changed = true;
+        } else if ((!filtered || column == -1 || column == static_cast<int32_t>(j)) && m_columnWidths[j] < width) {
+            m_textWidth += width - m_columnWidths[j];
+            m_columnWidths[j] = width;
+            changed = true;
+        }
+    };
+    for (int32_t i = 0; i < length; ++i) {
+        sum += UnitCells(text + i) * f;
+        if (text[i] == m_separator && (!attrs || (attrs[i] & kAttrKindMask) != kAttrDoubleQuoted)) {
+            take(true);
+            ++j;
+            sum = 0;
+        }
+    }
+    if (sum > 0)
+        take(false);
+    line->SetColumnCount(static_cast<int32_t>(j) + 1);
+    return changed;
+}
+
+bool CQVDocument::UpdateColumnWidths(int32_t column)
+{
+    if (m_displayMode == QV_DISPLAY_NORMAL)
+        return false;
+    int32_t before = 0;
+    if (column == -1) {
+        m_columnWidths.clear();
+        m_textWidth = 0;
+    } else {
+        if (column < 0 || static_cast<size_t>(column) >= m_columnWidths.size())
+            return false;
+        before = m_columnWidths[column];
+        m_textWidth -= before - 1;
+        m_columnWidths[column] = 1;
+    }
+    bool changed = false;
+    int32_t count = GetLineCount();
+    for (int32_t i = 0; i < count; ++i)
+        changed = MeasureColumns(i, GetLine(i), column) || changed;
+    return column == -1 ? changed : m_columnWidths[column] != before;
+}
+
+bool CQVDocument::UpdateColumnWidthsInRange(int32_t first, int32_t last, int32_t column)
+{
+    if (m_displayMode == QV_DISPLAY_NORMAL || IsLoading())
+        return false;
+    int32_t oldWidth = m_textWidth;
+    bool changed = false;
+    first = std::max(first, 0);
+    last = std::min(last, LastLine());
+    for (int32_t i = first; i <= last; ++i)
+        changed = MeasureColumns(i, LineAt(i), column) || changed;
+    if (m_textWidth != oldWidth)
+        NotifyWidthChanged();
+    if (changed)
+        PostToViewWindows(WM_QV_REDRAW, 0);
+    return changed;
+}
+
+int32_t CQVDocument::GetColumnX(int32_t column) const
+{
+    if (column < 0 || static_cast<size_t>(column) > m_columnWidths.size())
+        return 0;
+    int32_t x = 0;
+    for (int32_t i = 0; i < column; ++i)
+        x += m_columnWidths[i];
+    return x;
+}
+
+void CQVDocument::SetColumnWidth(int32_t column, int32_t width)
+{
+    if (column < 0 || width < 0)
+        return;
+    if (static_cast<size_t>(column) >= m_columnWidths.size())
+        m_columnWidths.resize(static_cast<size_t>(column) + 1, 0);
+    m_columnWidths[column] = width;
+    int32_t old = m_textWidth;
+    m_textWidth = 0;
+    for (int32_t w : m_columnWidths)
+        m_textWidth += w;
+    if (m_textWidth != old)
+        NotifyWidthChanged();
+    PostToViewWindows(WM_QV_REDRAW, 0);
+}
+
+void CQVDocument::SetDisplayMode(int32_t mode)
+{
+    if (mode < QV_DISPLAY_NORMAL || mode > QV_DISPLAY_TSV || mode == m_displayMode)
+        return;
+    static const wchar_t separators[] = {0, L',', L'\t'};
+    m_displayMode = mode;
+    m_separator = separators[mode];
+    UpdateColumnWidths(-1);
+    UpdateLineWidths();
+    PostToViewWindows(WM_QV_REDRAW, 0);
+}
+
+int32_t CQVDocument::DisplayWidth(const CQVLine* line)
+{
+    int32_t tab = std::max(Settings().TabWidth, 1);
+    const wchar_t* text = line->GetText();
+    int32_t width = 0;
+    for (uint32_t i = 0; i < line->GetLength(); ++i) {
+        if (text[i] == L'\t')
+            width = (width / tab + 1) * tab;
+        else
+            width += UnitCells(text + i);
+    }
+    return width;
+}
+
+void CQVDocument::UpdateLineWidth(int32_t line)
+{
+    if (m_displayMode != QV_DISPLAY_NORMAL || m_areas.empty())
+        return;
+    CQVLine* p = GetLine(line);
+    if (!p)
+        return;
+    int32_t width = DisplayWidth(p);
+    if (m_textWidth < width + 1) {
+        m_textWidth = width + 1;
+        if (!IsLoading())
+            NotifyWidthChanged();
+    }
+}
+
+void CQVDocument::UpdateLineWidths()
+{
+    if (m_displayMode != QV_DISPLAY_NORMAL)
+        return;
+    int32_t count = GetLineCount();
+    for (int32_t i = 0; i < count; ++i)
+        UpdateLineWidth(i);
+}
+
+void CQVDocument::NotifyWidthChanged()
+{
+    for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
+        e->OnWidthChanged();
+}

@@ -1,0 +1,396 @@
+// CQVDocument: the primitives through which all text changes (insert, new line with automatic
+// indentation, delete) and the carrying of the lexer state from line to line.
+#include <algorithm>
+#include "core/SingleLock.h"
+#include "document/CQVDocument.h"
+#include "document/IQVDocumentOutline.h"
+
+namespace {
+
+// Scans the text before the caret for the smart C++ opening rule: an unmatched '(' or '{'.
+bool HasUnmatchedOpener(const wchar_t* text, int32_t length)
+{
+    int depth = 0;
+    for (int32_t i = length - 1; i >= 0; --i) {
+        wchar_t c = text[i];
+        if (c == L')' || c == L'}') {
+            ++depth;
+        } else if (c == L'(' || c == L'{') {
+            if (depth == 0)
+                return true;
+            --depth;
+        }
+    }
+    return false;
+}
+
+// The Symbian opening rule: a '(' that opens the statement's last group, unless a ';' ends it first.
+bool OpensSymbianBlock(const wchar_t* text, int32_t length)
+{
+    int depth = 0;
+    for (int32_t i = length - 1; i >= 0; --i) {
+        wchar_t c = text[i];
+        if (c == L';' && depth == 0)
+            return false;
+        if (c == L')') {
+            ++depth;
+        } else if (c == L'(') {
+            if (depth <= 1)
+                return true;
+            --depth;
+        }
+    }
+    return false;
+}
+
+// Whether a forward scan of the text closes more of open/close than it opens.
+bool ClosesMore(const wchar_t* text, int32_t length, wchar_t open, wchar_t close)
+{
+    int depth = 0;
+    for (int32_t i = 0; i < length; ++i) {
+        if (text[i] == open)
+            ++depth;
+        else if (text[i] == close && --depth < 0)
+            return true;
+    }
+    return false;
+}
+
+bool EndsWith(const wchar_t* text, int32_t length, const wchar_t* suffix, int32_t n)
+{
+    return length >= n && std::equal(suffix, suffix + n, text + length - n);
+}
+
+}  // namespace
+
+void CQVDocument::MarkLineModified(CQVLine* line, bool modified)
+{
+    if (modified)
+        line->AddFlags(QV_LINE_MODIFIED);
+    else
+        line->ClearFlags(QV_LINE_MODIFIED);
+}
+
+void CQVDocument::DropAttributes(CQVLine* line)
+{
+    // The bytes stay allocated; clearing the parsed bit makes the next reader parse again.
+    line->ClearFlags(QV_LINE_PARSED);
+    line->SetParserState(0);
+}
+
+std::wstring CQVDocument::BuildIndent(int32_t line, const wchar_t* tail, int32_t tailLength)
+{
+    const QV_DOCUMENT_FORMAT_SETTINGS& s = Settings();
+    std::wstring indent = GetIndentString(line);
+    if (s.Indent != QV_INDENT_SMART_CPP && s.Indent != QV_INDENT_SMART_SYMBIAN)
+        return indent;
+
+    int32_t stepBlanks = (m_displayMode != QV_DISPLAY_NORMAL) ? 1 : std::max(s.TabWidth, 1);
+    std::wstring step = s.SpaceTab ? std::wstring(static_cast<size_t>(stepBlanks), L' ') : std::wstring(1, L'\t');
+    CQVLine* above = LineAt(line);
+    const wchar_t* text = above->GetText();
+    int32_t length = static_cast<int32_t>(above->GetLength());
+
+    bool addStep = false;
+    if (s.Indent == QV_INDENT_SMART_CPP) {
+        if (length > 0) {
+            bool tailCloses = tailLength > 0 && (tail[0] == L')' || tail[0] == L'}');
+            if (HasUnmatchedOpener(text, length) && !tailCloses)
+                addStep = true;
+            else if (text[length - 1] == L':')
+                addStep = true;
+        }
+    } else {
+        addStep = OpensSymbianBlock(text, length) || EndsWith(text, length, L"else", 4) ||
+                  (length > 0 && text[length - 1] == L':');
+    }
+    if (addStep)
+        indent += step;
+
+    bool removeStep = s.Indent == QV_INDENT_SMART_CPP ? ClosesMore(text, length, L'(', L')')
+                                                     : ClosesMore(text, length, L'{', L'}');
+    if (removeStep && !indent.empty()) {
+        if (!s.SpaceTab) {
+            indent.pop_back();
+        } else {
+            for (int32_t n = 0; n < stepBlanks && !indent.empty() && indent.back() == L' '; ++n)
+                indent.pop_back();
+        }
+    }
+    return indent;
+}
+
+void CQVDocument::NewLine(int32_t line, const wchar_t* tail, int32_t tailLength, int32_t autoIndent, int32_t eol)
+{
+    line = std::clamp(line, 0, LastLine());
+    std::wstring indent;
+    if (autoIndent && !IsLoading() && Settings().Indent != QV_INDENT_NONE)
+        indent = BuildIndent(line, tail, tailLength);
+    CSingleLock lock(&m_lock);
+    m_lines.Insert(static_cast<uint32_t>(line + 1),
+                   new CQVLine(indent.c_str(), static_cast<uint32_t>(indent.size()), eol));
+}
+
+void CQVDocument::InsertText(QV_TEXT_POS& pos, const wchar_t* text, int32_t count, int32_t eol,
+                             QV_TEXT_POS* outStart, QV_TEXT_POS* outEnd, int32_t autoIndent, uint8_t follow,
+                             uint8_t flag2)
+{
+    if (!text || count < 0)
+        count = 0;
+    if (eol < QV_EOL_NONE || eol > QV_EOL_CR)
+        eol = QV_EOL_NONE;
+    const bool loading = IsLoading();
+    // Compared unsigned, so -1 stands for the last line and the end of the line.
+    int32_t line = static_cast<uint32_t>(pos.line) > static_cast<uint32_t>(LastLine()) ? LastLine() : pos.line;
+    CQVLine* p = LineAt(line);
+    int32_t column = static_cast<uint32_t>(pos.column) > p->GetLength() ? static_cast<int32_t>(p->GetLength())
+                                                                          : pos.column;
+    pos.line = line;
+    pos.column = column;
+    const int32_t startColumn = column;
+    if (!loading)
+        RemoveRowCounts(line, -1);
+
+    int32_t endColumn, endLine, lastChanged;
+    {
+        CSingleLock lock(&m_lock);
+        const int32_t oldLength = static_cast<int32_t>(p->GetLength());
+        const uint8_t oldFlags = p->GetFlags();
+        if (count > 0) {
+            p->Insert(static_cast<uint32_t>(column), text, static_cast<uint32_t>(count));
+            pos.column += count;
+            if (m_parseSuspend > 0)
+                DropAttributes(p);
+            if (!loading)
+                MarkLineModified(p, true);
+        } else if (!loading && (column == 0 || column != oldLength)) {
+            MarkLineModified(p, true);
+        }
+        if (eol != QV_EOL_NONE) {
+            int32_t oldKind = p->GetEol();
+            p->SetEol(eol);
+            int32_t at = pos.column;
+            std::wstring tail(p->GetText() + at, p->GetLength() - static_cast<uint32_t>(at));
+            p->Truncate(static_cast<uint32_t>(at));
+            NewLine(line, tail.c_str(), static_cast<int32_t>(tail.size()), autoIndent,
+                    oldKind != QV_EOL_NONE ? oldKind : eol);
+            CQVLine* next = LineAt(line + 1);
+            endColumn = static_cast<int32_t>(next->GetLength());
+            if (!tail.empty())
+                next->Append(tail.c_str(), static_cast<uint32_t>(tail.size()));
+            if (!loading) {
+                bool mark = (column == oldLength && column != 0 && count == 0) ||
+                            (column == 0 && (oldFlags & QV_LINE_MODIFIED)) || (column > 0 && !tail.empty());
+                if (mark)
+                    MarkLineModified(next, true);
+            }
+            lastChanged = tail.empty() ? line : line + 1;
+            endLine = line + 1;
+        } else {
+            endColumn = pos.column;
+            endLine = line;
+            lastChanged = line;
+        }
+    }
+    QV_TEXT_POS start = MakeTextPos(startColumn, line);
+    QV_TEXT_POS end = MakeTextPos(endColumn, endLine);
+    if (outStart)
+        *outStart = start;
+    if (outEnd)
+        *outEnd = end;
+    if (loading)
+        return;
+    int32_t spill = ParseLines(line, lastChanged);
+    UpdateColumnWidthsInRange(line, lastChanged, GetColumnIndex(line, startColumn));
+    AddRowCounts(line, endLine);
+    NotifyTextChanged(start, start, end, spill, follow, flag2);
+}
+
+void CQVDocument::InsertLine(const QV_TEXT_POS& pos, CQVLine* record, QV_TEXT_POS* outStart, QV_TEXT_POS* outEnd,
+                             uint8_t follow, uint8_t flag2)
+{
+    if (!record)
+        return;
+    int32_t line = std::clamp(pos.line, 0, LastLine() + 1);
+    int32_t columnIndex = GetColumnIndex(std::min(line, LastLine()), pos.column);
+    {
+        CSingleLock lock(&m_lock);
+        record->ClearFlags(QV_LINE_PIECE);
+        m_lines.Insert(static_cast<uint32_t>(line), record);
+        if (m_parseSuspend > 0)
+            DropAttributes(record);
+    }
+    QV_TEXT_POS start = MakeTextPos(pos.column, line);
+    QV_TEXT_POS end = MakeTextPos(pos.column, line + 1);
+    if (outStart)
+        *outStart = start;
+    if (outEnd)
+        *outEnd = end;
+    int32_t spill = ParseLines(line, line + 1);
+    UpdateColumnWidthsInRange(line, line + 1, columnIndex);
+    AddRowCounts(line, line);
+    if (!IsLoading())
+        NotifyTextChanged(start, start, end, spill, follow, flag2);
+}
+
+void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_TEXT_POS* outStart,
+                              CQVLineVector* removed, uint8_t follow)
+{
+    const bool loading = IsLoading();
+    QV_TEXT_POS start = startIn;
+    start.line = std::clamp(start.line, 0, LastLine());
+    end.line = std::clamp(end.line, 0, LastLine());
+    start.column = std::max(start.column, 0);
+    end.column = std::max(end.column, 0);
+    if (IsTextPosBefore(end, start))
+        std::swap(start, end);
+    // A start past its line's end is clamped before it is reported: the inverse insert goes
+    // to the reported start, and an unclamped column would put the text back in the wrong place.
+    start.column = std::min(start.column, static_cast<int32_t>(LineAt(start.line)->GetLength()));
+    const QV_TEXT_POS outStartPos = MakeTextPos(start.column, start.line);
+    if (outStart)
+        *outStart = outStartPos;
+    const QV_TEXT_POS oldEnd = MakeTextPos(end.column, end.line);
+    RemoveRowCounts(start.line, end.line);
+
+    int32_t columnIndex = -1;
+    {
+        CSingleLock lock(&m_lock);
+        // A range reaching past the end of its last line takes that line's line end with it.
+        int32_t endLength = static_cast<int32_t>(LineAt(end.line)->GetLength());
+        if (end.column > endLength) {
+            if (end.line < LastLine())
+                end = MakeTextPos(0, end.line + 1);
+            else
+                end.column = endLength;
+        }
+        CQVLine* first = LineAt(start.line);
+        start.column = std::min(start.column, static_cast<int32_t>(first->GetLength()));
+        const uint8_t startMark = first->GetFlags() & QV_LINE_MODIFIED;
+        const uint8_t endMark = LineAt(end.line)->GetFlags() & QV_LINE_MODIFIED;
+
+        if (start.line == end.line) {
+            int32_t n = std::max(end.column - start.column, 0);
+            if (removed) {
+                CQVLine* piece = new CQVLine(first->GetText() + start.column, static_cast<uint32_t>(n), QV_EOL_NONE);
+                piece->SetFlags(QV_LINE_PIECE | startMark);
+                removed->SetAt(0, piece);
+            }
+            first->Remove(static_cast<uint32_t>(start.column), static_cast<uint32_t>(n));
+            if (!loading)
+                MarkLineModified(first, true);
+            if (m_parseSuspend > 0)
+                DropAttributes(first);
+        } else {
+            columnIndex = GetColumnIndex(start.line, start.column);
+            CQVLine* last = LineAt(end.line);
+            int32_t middle = end.line - start.line - 1;
+            if (removed) {
+                removed->Resize(end.line - start.line + 1);
+                CQVLine* head = new CQVLine(first->GetText() + start.column,
+                                            first->GetLength() - static_cast<uint32_t>(start.column), first->GetEol());
+                head->SetFlags(QV_LINE_PIECE | startMark);
+                removed->SetAt(0, head);
+                CQVLine* tailPiece = new CQVLine(last->GetText(), static_cast<uint32_t>(end.column), last->GetEol());
+                tailPiece->SetFlags(QV_LINE_PIECE | endMark);
+                removed->SetAt(end.line - start.line, tailPiece);
+                for (int32_t i = 0; i < middle; ++i)
+                    removed->SetAt(i + 1, LineAt(start.line + 1 + i));
+                m_lines.Remove(static_cast<uint32_t>(start.line + 1), static_cast<uint32_t>(middle));
+            } else {
+                m_lines.Erase(static_cast<uint32_t>(start.line + 1), static_cast<uint32_t>(middle));
+            }
+            // The end line now follows the start line directly.
+            last = LineAt(start.line + 1);
+            first->Truncate(static_cast<uint32_t>(start.column));
+            first->Append(last->GetText() + end.column, last->GetLength() - static_cast<uint32_t>(end.column));
+            if (!loading)
+                MarkLineModified(first, true);
+            if (m_parseSuspend > 0)
+                DropAttributes(first);
+            first->SetEol(last->GetEol());
+            m_lines.Erase(static_cast<uint32_t>(start.line + 1), 1);
+        }
+    }
+    int32_t spill = ParseLines(start.line, start.line);
+    UpdateColumnWidthsInRange(start.line, start.line, columnIndex);
+    if (!loading) {
+        AddRowCounts(start.line, start.line);
+        NotifyTextChanged(outStartPos, oldEnd, outStartPos, spill, follow, 0);
+    }
+}
+
+int32_t CQVDocument::ParseLines(int32_t first, int32_t last)
+{
+    if (m_parseSuspend > 0) {
+        if (m_pendingParseFirst < 0) {
+            m_pendingParseFirst = first;
+            m_pendingParseLast = last;
+        } else {
+            m_pendingParseFirst = std::min(m_pendingParseFirst, first);
+            m_pendingParseLast = std::max(m_pendingParseLast, last);
+        }
+        return 0;
+    }
+    const bool loading = IsLoading();
+    int32_t lastLine = LastLine();
+    first = std::clamp(first, 0, lastLine);
+    int32_t stop = std::min(last, lastLine);
+    if (stop < first)
+        return 0;
+    IQVDocumentFormat* format = GetFormat();
+    int32_t spill = 0;
+    {
+        CSingleLock lock(&m_lock);
+        int state = LineAt(first)->GetParserState();
+        int32_t i = first;
+        for (; i <= stop; ++i) {
+            CQVLine* p = LineAt(i);
+            state = format->ParseLine(p, state);
+            if (loading && m_charCode == 932) {
+                p->ClearFlags(QV_LINE_COMBINING);
+                p->AddFlags(QV_LINE_COMBINING_CHECKED);
+            }
+            p->AddFlags(QV_LINE_PARSED);
+        }
+        if (i <= lastLine && LineAt(i)->GetParserState() != state) {
+            // The state at the end of the range changed: later lines must be parsed again from it.
+            spill = 1;
+            for (; i <= lastLine; ++i) {
+                CQVLine* p = LineAt(i);
+                if (p->GetParserState() == state)
+                    break;
+                bool wasParsed = p->HasFlag(QV_LINE_PARSED);
+                p->SetParserState(static_cast<uint8_t>(state));
+                p->ClearFlags(QV_LINE_PARSED);
+                if (!wasParsed)
+                    break;
+            }
+        }
+    }
+    // Widths are measured after the lock is released: a width change calls the listeners.
+    if (!loading) {
+        for (int32_t i = first; i <= stop; ++i)
+            UpdateLineWidth(i);
+    }
+    return spill;
+}
+
+void CQVDocument::RaiseLargeChange()
+{
+    ++m_parseSuspend;
+    if (++m_outlineSuspend == 1 && m_pOutline)
+        m_pOutline->CancelBuild();
+}
+
+void CQVDocument::LowerLargeChange()
+{
+    if (m_parseSuspend > 0 && --m_parseSuspend == 0) {
+        int32_t last = m_pendingParseLast;
+        m_pendingParseFirst = m_pendingParseLast = -1;
+        if (last >= 0)
+            ParseLines(0, last);
+    }
+    if (m_outlineSuspend > 0 && --m_outlineSuspend == 0 && m_pOutline)
+        m_pOutline->ScheduleBuild();
+}

@@ -1,0 +1,85 @@
+// CQVUndoList: history walking and the save-distance numbering.
+#include "document/CQVUndoList.h"
+
+CQVUndoList::CQVUndoList() : m_current(&m_sentinel)
+{
+    Clear();
+}
+
+CQVUndoList::~CQVUndoList()
+{
+    DeleteAfter(&m_sentinel);
+}
+
+void CQVUndoList::DeleteAfter(Node* node)
+{
+    Node* p = node->next;
+    node->next = nullptr;
+    while (p) {
+        Node* next = p->next;
+        delete p;
+        --m_count;
+        p = next;
+    }
+}
+
+void CQVUndoList::Add(std::unique_ptr<CQVCmdBase> command)
+{
+    DeleteAfter(m_current);
+    Node* node = new Node;
+    node->prev = m_current;
+    node->command = std::move(command);
+    m_current->next = node;
+    m_current = node;
+    ++m_count;
+}
+
+void CQVUndoList::MarkSaved()
+{
+    for (Node* p = &m_sentinel; p; p = p->next)
+        p->saved = 0;
+    m_current->saved = 1;
+    int n = -1;
+    for (Node* p = m_current; p; p = p->prev) {
+        if (p->command)
+            p->command->SetSaveDistance(n--);
+    }
+    n = 1;
+    for (Node* p = m_current->next; p; p = p->next) {
+        if (p->command)
+            p->command->SetSaveDistance(n++);
+    }
+}
+
+void CQVUndoList::Clear()
+{
+    DeleteAfter(&m_sentinel);
+    m_count = 0;
+    m_sentinel.prev = nullptr;
+    m_sentinel.command.reset();
+    m_current = &m_sentinel;
+    MarkSaved();
+}
+
+bool CQVUndoList::Undo(CQVDocument* document)
+{
+    if (!m_current->prev || !m_current->command)
+        return false;
+    // The node keeps its command until the run succeeded, so a throwing command leaves the history intact.
+    std::unique_ptr<CQVCmdBase> inverse = m_current->command->Execute(document, true);
+    m_current->command = std::move(inverse);
+    m_current = m_current->prev;
+    return true;
+}
+
+bool CQVUndoList::Redo(CQVDocument* document)
+{
+    if (!m_current->next)
+        return false;
+    m_current = m_current->next;
+    if (m_current->command) {
+        std::unique_ptr<CQVCmdBase> inverse = m_current->command->Execute(document, true);
+        m_current->command = std::move(inverse);
+    }
+    return true;
+}

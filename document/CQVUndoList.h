@@ -1,0 +1,48 @@
+// CQVUndoList: a document's history of inverse commands, its current position and saved mark.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include "document/CQVCmdBase.h"
+
+class CQVUndoList {
+public:
+    struct Node {
+        Node* prev = nullptr;
+        Node* next = nullptr;
+        std::unique_ptr<CQVCmdBase> command;  // the inverse that undoes (or redoes) this step
+        int32_t saved = 0;                    // 1 on the node that matches the text last saved
+    };
+
+    CQVUndoList();
+    virtual ~CQVUndoList();
+    CQVUndoList(const CQVUndoList&) = delete;
+    CQVUndoList& operator=(const CQVUndoList&) = delete;
+
+    // Drops the redo tail (with its commands) and appends the command as the new current node.
+    void Add(std::unique_ptr<CQVCmdBase> command);
+    // Puts the saved mark on the current node and tells every command its save distance.
+    void MarkSaved();
+    // Back to the sentinel alone, which then carries the saved mark.
+    void Clear();
+
+    // Runs the current node's command and steps back. False when there is nothing to undo.
+    bool Undo(CQVDocument* document);
+    // Steps forward and runs that node's command. False when there is nothing to redo.
+    bool Redo(CQVDocument* document);
+
+    bool CanUndo() const { return m_current->prev != nullptr; }
+    bool CanRedo() const { return m_current->next != nullptr; }
+    bool IsCurrentSaved() const { return m_current->saved != 0; }
+    int32_t GetCount() const { return m_count; }
+    // With the count, the undo position that auto-save remembers.
+    const CQVCmdBase* GetCurrentCommand() const { return m_current->command.get(); }
+    const Node* GetCurrentNode() const { return m_current; }
+    const Node* GetSentinel() const { return &m_sentinel; }
+
+private:
+    void DeleteAfter(Node* node);
+
+    Node* m_current;    // the node whose command undoes the newest applied change; the sentinel when none
+    Node m_sentinel;    // stands before the first change; its prev is always null
+    int32_t m_count = 0;  // nodes after the sentinel
+};

@@ -1,0 +1,55 @@
+// TextFileW: writes UTF-16 lines to a file in one character-code id, or, without a file,
+// tells whether a text can be written in that code without loss.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "core/Object.h"
+#include "document/FileW.h"
+#include "document/TextFileWPimpl.h"
+
+class TextFileW : public Object {
+public:
+    explicit TextFileW(int code);
+    ~TextFileW() override;  // closes like Close, without a result
+    TextFileW(const TextFileW&) = delete;
+    TextFileW& operator=(const TextFileW&) = delete;
+
+    // Clears the hidden and system attributes of an existing target (they come back at Close) and
+    // creates the file. False when the file cannot be created; the attributes are then restored.
+    bool Open(const wchar_t* path);
+    // Records attributes to put back on path at Close (for callers that opened the FileW themselves).
+    void SetRestoreAttributes(const wchar_t* path, DWORD attributes);
+
+    // Builds the writer of the code and writes its lead-in (byte-order mark or designation).
+    // False for an id that is neither one of the program's codes nor a code page of this system.
+    bool CreateWriter();
+    TextFileWPimpl* GetWriter() const { return m_writer.get(); }
+
+    // Convenience forwards to the writer; nothing happens before CreateWriter.
+    void Write(const wchar_t* units, size_t count);
+    void WriteEol(const wchar_t* units, size_t count);
+    bool CanEncode(const wchar_t* units, size_t count);
+
+    // Deletes the writer, writes what waits, closes and restores the attributes. False when any
+    // write, flush or close failed, so that a short file is never reported as saved.
+    bool Close();
+
+    // Whether every write so far kept the text exactly (no replacement character, no dropped unit).
+    bool IsLossless() const;
+    FileW& GetFile() { return m_file; }
+    int GetCharCode() const { return m_code; }
+
+private:
+    void RestoreAttributes();
+
+    std::unique_ptr<TextFileWPimpl> m_writer;
+    FileW m_file{65536};
+    int m_code;
+    std::wstring m_path;        // where the saved attributes go back
+    DWORD m_savedAttributes = 0;  // 0: nothing to restore
+    bool m_lossless = true;      // kept from writers already deleted
+};

@@ -1,0 +1,724 @@
+// The encoding writers: UTF-16/32, UTF-8, code pages, EUC-JP, ISO-2022-JP, and the other published
+// encodings (UTF-1, UTF-5, UTF-9, SCSU, BOCU-1, UTF-7, ISO-2022-KR/CN and HZ).
+#include "document/TextFileWPimpl.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/CodeConv.h"
+
+namespace {
+
+// Whether some surrogate unit is not half of a pair; escape units count as paired when allowed,
+// because the writers that honour them put their byte back.
+bool HasLoneSurrogate(const wchar_t* units, size_t count, bool escapesAllowed)
+{
+    for (size_t i = 0; i < count; ++i) {
+        wchar_t u = units[i];
+        if (!IsSurrogate(u))
+            continue;
+        if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (escapesAllowed && IsEscapeUnit(u))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+// Shift_JIS IBM extension codes (FA40..FC4F) to JIS X 0208 for ISO-2022-JP: the characters with a
+// place in the NEC rows go there, the rest to the code of their NEC-selected twin.
+uint16_t IbmExtensionToJis(uint16_t code)
+{
+    if (code >= 0xFA40 && code <= 0xFA49) return static_cast<uint16_t>(0x7C71 + (code - 0xFA40));
+    if (code >= 0xFA4A && code <= 0xFA53) return static_cast<uint16_t>(0x2D35 + (code - 0xFA4A));
+    if (code == 0xFA54) return 0x224C;
+    if (code >= 0xFA55 && code <= 0xFA57) return static_cast<uint16_t>(0x7C7C + (code - 0xFA55));
+    if (code == 0xFA58) return 0x2D6A;
+    if (code == 0xFA59) return 0x2D62;
+    if (code == 0xFA5A) return 0x2D64;
+    if (code == 0xFA5B) return 0x2268;
+    uint16_t nec = Cp932IbmToNecSelected(code);
+    uint16_t jis;
+    if (nec != code && SjisToJis(nec, jis))
+        return jis;
+    return 0x2129;  // positions without a character
+}
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+}  // namespace
+
+// ---- TextFileWPimpl ----
+
+TextFileWPimpl::TextFileWPimpl(FileW& out) : m_out(out), m_conv(new uint8_t[m_convCapacity]) {}
+
+void TextFileWPimpl::Write(const wchar_t* units, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        PutUnit(units[i]);
+}
+
+void TextFileWPimpl::WriteEol(const wchar_t* units, size_t count) { Write(units, count); }
+
+void TextFileWPimpl::PutUnit(wchar_t) {}
+
+bool TextFileWPimpl::CanEncode(const wchar_t*, size_t) { return true; }
+
+uint8_t* TextFileWPimpl::Reserve(size_t n)
+{
+    if (n > m_convCapacity) {
+        size_t cap = m_convCapacity;
+        while (cap < n)
+            cap *= 2;
+        m_conv.reset(new uint8_t[cap]);
+        m_convCapacity = cap;
+    }
+    return m_conv.get();
+}
+
+bool TextFileWPimpl::ConvertChecked(UINT codePage, const wchar_t* units, size_t count)
+{
+    m_convLength = 0;
+    if (count == 0)
+        return true;
+    if (count > 0x7FFFFFFF)
+        return false;
+    int n = WideCharToMultiByte(codePage, 0, units, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return false;
+    uint8_t* buf = Reserve(static_cast<size_t>(n));
+    n = WideCharToMultiByte(codePage, 0, units, static_cast<int>(count), reinterpret_cast<char*>(buf), n, nullptr,
+                            nullptr);
+    if (n <= 0)
+        return false;
+    m_convLength = static_cast<size_t>(n);
+    // Reading the bytes back is the one test that catches both the default character and best-fit
+    // replacements on every code page (some code pages refuse the used-default flag).
+    int back = MultiByteToWideChar(codePage, 0, reinterpret_cast<char*>(buf), n, nullptr, 0);
+    if (back != static_cast<int>(count))
+        return false;
+    std::vector<wchar_t> check(count);
+    MultiByteToWideChar(codePage, 0, reinterpret_cast<char*>(buf), n, check.data(), back);
+    return memcmp(check.data(), units, count * sizeof(wchar_t)) == 0;
+}
+
+// ---- UTF-16 ----
+
+void wUtf16LE::Write(const wchar_t* units, size_t count)
+{
+    uint8_t* p = Reserve(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        p[2 * i] = static_cast<uint8_t>(units[i] & 0xFF);
+        p[2 * i + 1] = static_cast<uint8_t>(units[i] >> 8);
+    }
+    Flush(count * 2);
+}
+
+void wUtf16BE::PutUnit(wchar_t unit)
+{
+    m_out.PutByte(static_cast<uint8_t>(unit >> 8));
+    m_out.PutByte(static_cast<uint8_t>(unit & 0xFF));
+}
+
+// ---- UTF-32 ----
+
+void wUtf32::Write(const wchar_t* units, size_t count)
+{
+    uint8_t* p = Reserve(count * 4);
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v = units[i];
+        if (IsHighSurrogate(units[i]) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
+            v = ((v & 0x3FF) << 10) + 0x10000 + (units[i + 1] & 0x3FF);
+            ++i;
+        } else if (IsSurrogate(units[i])) {
+            m_lossless = false;
+        }
+        for (int k = 0; k < 4; ++k)
+            p[n + k] = static_cast<uint8_t>(v >> (m_bigEndian ? 8 * (3 - k) : 8 * k));
+        n += 4;
+    }
+    Flush(n);
+}
+
+bool wUtf32::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurrogate(units, count, false); }
+
+// ---- code page 1252 ----
+
+void wWest::PutUnit(wchar_t unit)
+{
+    if (unit < 0x100) {
+        m_out.PutByte(static_cast<uint8_t>(unit));
+    } else {
+        m_out.PutByte('?');
+        m_lossless = false;
+    }
+}
+
+bool wWest::CanEncode(const wchar_t* units, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (units[i] >= 0x100)
+            return false;
+    return true;
+}
+
+// ---- UTF-8 ----
+
+void wUTF8::Write(const wchar_t* units, size_t count)
+{
+    if (HasLoneSurrogate(units, count, true))
+        m_lossless = false;
+    Flush(UnicodeToUtf8(units, count, Reserve(count * 3)));
+}
+
+bool wUTF8::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurrogate(units, count, true); }
+
+// ---- code pages ----
+
+bool wMBCS::EncodeCp932(const wchar_t* units, size_t count, bool write)
+{
+    bool lossless = true;
+    uint8_t* p = write ? Reserve(count * 2) : nullptr;
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i) {
+        wchar_t u = units[i];
+        uint16_t code = kNoCp932Code;
+        if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
+            ++i;  // code page 932 has no supplementary characters: one "?" for the pair
+        } else if (IsEscapeUnit(u)) {
+            code = static_cast<uint16_t>(u & 0xFF);
+        } else if (!IsSurrogate(u) && !IsCp932Approximated(u)) {
+            code = Cp932EncodeChar(u);
+        }
+        if (code == kNoCp932Code) {
+            lossless = false;
+            code = '?';
+        }
+        if (!write)
+            continue;
+        if (code >= 0x100)
+            p[n++] = static_cast<uint8_t>(code >> 8);
+        p[n++] = static_cast<uint8_t>(code & 0xFF);
+    }
+    if (write)
+        Flush(n);
+    return lossless;
+}
+
+void wMBCS::Write(const wchar_t* units, size_t count)
+{
+    if (m_codePage == 932) {
+        if (!EncodeCp932(units, count, true))
+            m_lossless = false;
+        return;
+    }
+    if (count == 0)
+        return;
+    bool exact = ConvertChecked(m_codePage, units, count);
+    if (m_convLength > 0) {
+        Flush(m_convLength);
+        if (!exact)
+            m_lossless = false;
+        return;
+    }
+    // The system refused the call as a whole: go character by character so that only what cannot
+    // be converted is lost, never the whole line.
+    m_lossless = false;
+    for (size_t i = 0; i < count; ++i) {
+        size_t n = (IsHighSurrogate(units[i]) && i + 1 < count && IsLowSurrogate(units[i + 1])) ? 2 : 1;
+        char buf[16];
+        int got = WideCharToMultiByte(m_codePage, 0, units + i, static_cast<int>(n), buf, sizeof buf, nullptr,
+                                      nullptr);
+        if (got > 0)
+            m_out.Write(buf, static_cast<size_t>(got));
+        else
+            m_out.PutByte('?');
+        i += n - 1;
+    }
+}
+
+bool wMBCS::CanEncode(const wchar_t* units, size_t count)
+{
+    if (m_codePage == 932)
+        return EncodeCp932(units, count, false);
+    return ConvertChecked(m_codePage, units, count);
+}
+
+// ---- EUC-JP ----
+
+bool wEucJp::Encode(const wchar_t* units, size_t count, bool write)
+{
+    bool lossless = true;
+    uint8_t* p = write ? Reserve(count * 2) : nullptr;
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i) {
+        wchar_t u = units[i];
+        uint8_t bytes[2] = {'?', 0};
+        size_t len = 1;
+        if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
+            ++i;
+            lossless = false;
+        } else if (IsEscapeUnit(u)) {
+            bytes[0] = static_cast<uint8_t>(u & 0xFF);
+        } else if (IsSurrogate(u) || IsCp932Approximated(u)) {
+            lossless = false;
+        } else {
+            uint16_t code = Cp932EncodeChar(u);
+            uint16_t jis;
+            if (code == kNoCp932Code) {
+                lossless = false;
+            } else if (code < 0x80) {
+                bytes[0] = static_cast<uint8_t>(code);
+            } else if (code < 0x100) {
+                if (code >= 0xA1 && code <= 0xDF) {
+                    bytes[0] = 0x8E;
+                    bytes[1] = static_cast<uint8_t>(code);
+                    len = 2;
+                } else {
+                    lossless = false;
+                }
+            } else if (SjisToJis(Cp932IbmToNecSelected(code), jis)) {
+                bytes[0] = static_cast<uint8_t>((jis >> 8) | 0x80);
+                bytes[1] = static_cast<uint8_t>((jis & 0xFF) | 0x80);
+                len = 2;
+            } else {
+                lossless = false;
+            }
+        }
+        if (write)
+            for (size_t k = 0; k < len; ++k)
+                p[n++] = bytes[k];
+    }
+    if (write)
+        Flush(n);
+    return lossless;
+}
+
+void wEucJp::Write(const wchar_t* units, size_t count)
+{
+    if (!Encode(units, count, true))
+        m_lossless = false;
+}
+
+bool wEucJp::CanEncode(const wchar_t* units, size_t count) { return Encode(units, count, false); }
+
+// ---- ISO-2022-JP ----
+
+bool wIsoJp::Encode(const wchar_t* units, size_t count, bool write)
+{
+    enum { kAscii, kKana, kKanji };
+    static const uint8_t kEsc[3][3] = {{0x1B, 0x28, 0x42}, {0x1B, 0x28, 0x49}, {0x1B, 0x24, 0x42}};
+    bool lossless = true;
+    uint8_t* p = write ? Reserve(count * 5 + 3) : nullptr;
+    size_t n = 0;
+    int mode = kAscii;
+    auto put = [&](int m, const uint8_t* bytes, size_t len) {
+        if (!write)
+            return;
+        if (mode != m) {
+            memcpy(p + n, kEsc[m], 3);
+            n += 3;
+            mode = m;
+        }
+        memcpy(p + n, bytes, len);
+        n += len;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        wchar_t u = units[i];
+        uint16_t code = kNoCp932Code;
+        if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1]))
+            ++i;
+        else if (!IsSurrogate(u) && !IsCp932Approximated(u))
+            code = Cp932EncodeChar(u);
+        uint8_t bytes[2];
+        if (code < 0x80) {
+            bytes[0] = static_cast<uint8_t>(code);
+            put(kAscii, bytes, 1);
+            continue;
+        }
+        if (code >= 0xA1 && code <= 0xDF) {
+            bytes[0] = static_cast<uint8_t>(code & 0x7F);
+            put(kKana, bytes, 1);
+            continue;
+        }
+        uint16_t jis = 0;
+        bool ok = false;
+        if (code != kNoCp932Code && code >= 0x100) {
+            if (code >= 0xFA40 && code <= 0xFC4F)
+                jis = IbmExtensionToJis(code), ok = true;
+            else
+                ok = SjisToJis(code, jis);
+        }
+        if (!ok) {
+            // No JIS X 0208 form (also the lone single bytes 80, A0, FD..FF of code page 932).
+            lossless = false;
+            bytes[0] = '?';
+            put(kAscii, bytes, 1);
+            continue;
+        }
+        bytes[0] = static_cast<uint8_t>(jis >> 8);
+        bytes[1] = static_cast<uint8_t>(jis & 0xFF);
+        put(kKanji, bytes, 2);
+    }
+    if (write) {
+        if (mode != kAscii) {
+            memcpy(p + n, kEsc[kAscii], 3);
+            n += 3;
+        }
+        Flush(n);
+    }
+    return lossless;
+}
+
+void wIsoJp::Write(const wchar_t* units, size_t count)
+{
+    if (!Encode(units, count, true))
+        m_lossless = false;
+}
+
+bool wIsoJp::CanEncode(const wchar_t* units, size_t count) { return Encode(units, count, false); }
+
+// ---- UTF-1 ----
+
+void wUtf1::PutCodePoint(uint32_t c)
+{
+    // The UTF-1 transformation T spreads a value 0..189 over the graphic bytes 21..7E and A0..FF.
+    auto t = [](uint32_t z) { return static_cast<uint8_t>(z < 0x5E ? z + 0x21 : z + 0x42); };
+    if (c < 0xA0) {
+        m_out.PutByte(static_cast<uint8_t>(c));
+    } else if (c < 0x100) {
+        m_out.PutByte(0xA0);
+        m_out.PutByte(static_cast<uint8_t>(c));
+    } else if (c < 0x4016) {
+        uint32_t y = c - 0x100;
+        m_out.PutByte(static_cast<uint8_t>(0xA1 + y / 190));
+        m_out.PutByte(t(y % 190));
+    } else if (c < 0x38E2E) {
+        uint32_t y = c - 0x4016;
+        m_out.PutByte(static_cast<uint8_t>(0xF6 + y / (190 * 190)));
+        m_out.PutByte(t(y / 190 % 190));
+        m_out.PutByte(t(y % 190));
+    } else {
+        uint32_t y = c - 0x38E2E;
+        m_out.PutByte(static_cast<uint8_t>(0xFC + y / (190u * 190 * 190 * 190)));
+        m_out.PutByte(t(y / (190 * 190 * 190) % 190));
+        m_out.PutByte(t(y / (190 * 190) % 190));
+        m_out.PutByte(t(y / 190 % 190));
+        m_out.PutByte(t(y % 190));
+    }
+}
+
+// UTF-1 and UTF-9 join surrogate pairs; a lone surrogate has no form in them and is dropped.
+#define VEMO_JOIN_SURROGATES(unit)                                              \
+    if (IsHighSurrogate(unit)) {                                               \
+        if (m_pendingHigh)                                                     \
+            m_lossless = false;                                                \
+        m_pendingHigh = unit;                                                  \
+        return;                                                                \
+    }                                                                          \
+    if (IsLowSurrogate(unit)) {                                                \
+        if (!m_pendingHigh) {                                                  \
+            m_lossless = false;                                                \
+            return;                                                            \
+        }                                                                      \
+        wchar_t pair[2] = {m_pendingHigh, unit};                               \
+        m_pendingHigh = 0;                                                     \
+        PutCodePoint(DecodeSurrogatePair(pair, 2));                            \
+        return;                                                                \
+    }                                                                          \
+    if (m_pendingHigh) {                                                       \
+        m_pendingHigh = 0;                                                     \
+        m_lossless = false;                                                    \
+    }
+
+void wUtf1::PutUnit(wchar_t unit)
+{
+    VEMO_JOIN_SURROGATES(unit)
+    PutCodePoint(unit);
+}
+
+bool wUtf1::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurrogate(units, count, false); }
+
+// ---- UTF-9 ----
+
+void wUtf9::PutCodePoint(uint32_t v)
+{
+    if (v < 0x80 || (v >= 0xA0 && v <= 0xFF)) {
+        m_out.PutByte(static_cast<uint8_t>(v));
+    } else if (v < 0x800) {
+        m_out.PutByte(static_cast<uint8_t>(0x80 | (v >> 7)));
+        m_out.PutByte(static_cast<uint8_t>(0x80 | (v & 0x7F)));
+    } else if (v < 0x10000) {
+        m_out.PutByte(static_cast<uint8_t>(0x90 | (v >> 14)));
+        m_out.PutByte(static_cast<uint8_t>(0x80 | ((v >> 7) & 0x7F)));
+        m_out.PutByte(static_cast<uint8_t>(0x80 | (v & 0x7F)));
+    } else {
+        m_out.PutByte(static_cast<uint8_t>(0x94 | (v >> 21)));
+        m_out.PutByte(static_cast<uint8_t>(0x80 | ((v >> 14) & 0x7F)));
+        m_out.PutByte(static_cast<uint8_t>(0x80 | ((v >> 7) & 0x7F)));
+        m_out.PutByte(static_cast<uint8_t>(0x80 | (v & 0x7F)));
+    }
+}
+
+void wUtf9::PutUnit(wchar_t unit)
+{
+    VEMO_JOIN_SURROGATES(unit)
+    PutCodePoint(unit);
+}
+
+#undef VEMO_JOIN_SURROGATES
+
+bool wUtf9::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurrogate(units, count, false); }
+
+// ---- UTF-5 ----
+
+void wUtf5::PutUnit(wchar_t unit)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    int digits = unit < 0x10 ? 1 : unit < 0x100 ? 2 : unit < 0x1000 ? 3 : 4;
+    int shift = 4 * (digits - 1);
+    m_out.PutByte(static_cast<uint8_t>('G' + ((unit >> shift) & 0xF)));
+    for (shift -= 4; shift >= 0; shift -= 4)
+        m_out.PutByte(static_cast<uint8_t>(kHex[(unit >> shift) & 0xF]));
+}
+
+// ---- SCSU ----
+
+void wSCSU::PutUnit(wchar_t unit)
+{
+    static const uint32_t kDynamic[8] = {0x0080, 0x00C0, 0x0400, 0x0600, 0x0900, 0x3040, 0x30A0, 0xFF00};
+    static const uint32_t kStatic[8] = {0x0000, 0x0080, 0x0100, 0x0300, 0x2000, 0x2080, 0x2100, 0x3000};
+    const uint32_t u = unit;
+    auto inWindow = [u](uint32_t offset) { return u >= offset && u < offset + 0x80; };
+    auto dynamicWindowOf = [&]() {
+        for (int n = 0; n < 8; ++n)
+            if (inWindow(kDynamic[n]))
+                return n;
+        return -1;
+    };
+    if (m_unicodeMode) {
+        int n = u < 0x80 ? m_window : dynamicWindowOf();
+        if (n < 0) {
+            if (u >= 0xE000 && u <= 0xF2FF)
+                m_out.PutByte(0xF0);  // UQU: the high byte would read as a tag
+            m_out.PutByte(static_cast<uint8_t>(u >> 8));
+            m_out.PutByte(static_cast<uint8_t>(u & 0xFF));
+            return;
+        }
+        m_out.PutByte(static_cast<uint8_t>(0xE0 + n));  // UCn
+        m_window = n;
+        m_unicodeMode = false;
+    }
+    if (u == 0x00 || u == 0x09 || u == 0x0A || u == 0x0D || (u >= 0x20 && u <= 0x7F)) {
+        m_out.PutByte(static_cast<uint8_t>(u));
+        return;
+    }
+    if (u < 0x20) {
+        m_out.PutByte(0x01);  // SQ0
+        m_out.PutByte(static_cast<uint8_t>(u));
+        return;
+    }
+    if (inWindow(kDynamic[m_window])) {
+        m_out.PutByte(static_cast<uint8_t>(0x80 + (u - kDynamic[m_window])));
+        return;
+    }
+    int n = dynamicWindowOf();
+    if (n >= 0) {
+        m_out.PutByte(static_cast<uint8_t>(0x10 + n));  // SCn
+        m_out.PutByte(static_cast<uint8_t>(0x80 + (u - kDynamic[n])));
+        m_window = n;
+        return;
+    }
+    for (n = 0; n < 8; ++n) {
+        if (inWindow(kStatic[n])) {
+            m_out.PutByte(static_cast<uint8_t>(0x01 + n));  // SQn
+            m_out.PutByte(static_cast<uint8_t>(u - kStatic[n]));
+            return;
+        }
+    }
+    if (u == 0xFEFF) {
+        m_out.PutByte(0x0E);  // SQU
+        m_out.PutByte(0xFE);
+        m_out.PutByte(0xFF);
+        return;
+    }
+    m_out.PutByte(0x0F);  // SCU
+    m_unicodeMode = true;
+    if (u >= 0xE000 && u <= 0xF2FF)
+        m_out.PutByte(0xF0);
+    m_out.PutByte(static_cast<uint8_t>(u >> 8));
+    m_out.PutByte(static_cast<uint8_t>(u & 0xFF));
+}
+
+// ---- BOCU-1 ----
+
+void wBOCU1::PutUnit(wchar_t unit)
+{
+    // Constants of the BOCU-1 reference encoder: 243 trail values, single bytes around 0x90.
+    constexpr int32_t kTrailCount = 243;
+    constexpr int32_t kReachPos1 = 63, kReachNeg1 = -64;
+    constexpr int32_t kReachPos2 = kReachPos1 + 43 * kTrailCount;
+    constexpr int32_t kReachNeg2 = kReachNeg1 - 43 * kTrailCount;
+    constexpr int32_t kReachPos3 = kReachPos2 + 3 * kTrailCount * kTrailCount;
+    constexpr int32_t kReachNeg3 = kReachNeg2 - 3 * kTrailCount * kTrailCount;
+    static const uint8_t kTrailControls[20] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x10, 0x11, 0x12, 0x13,
+                                               0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1C, 0x1D, 0x1E, 0x1F};
+    const int32_t c = unit;
+    if (c <= 0x20) {
+        if (c != 0x20)
+            m_prev = 0x40;
+        m_out.PutByte(static_cast<uint8_t>(c));
+        return;
+    }
+    int32_t diff = c - m_prev;
+    if (c >= 0x3040 && c <= 0x309F)
+        m_prev = 0x3070;
+    else if (c >= 0x4E00 && c <= 0x9FA5)
+        m_prev = 0x7711;
+    else if (c >= 0xAC00 && c <= 0xD7A3)
+        m_prev = 0xC1D1;
+    else
+        m_prev = (c & ~0x7F) + 0x40;
+
+    if (diff >= kReachNeg1 && diff <= kReachPos1) {
+        m_out.PutByte(static_cast<uint8_t>(0x90 + diff));
+        return;
+    }
+    int32_t lead;
+    int count;
+    if (diff > 0) {
+        if (diff <= kReachPos2) {
+            diff -= kReachPos1 + 1, lead = 0xD0, count = 1;
+        } else if (diff <= kReachPos3) {
+            diff -= kReachPos2 + 1, lead = 0xFB, count = 2;
+        } else {
+            diff -= kReachPos3 + 1, lead = 0xFE, count = 3;
+        }
+    } else {
+        if (diff >= kReachNeg2) {
+            diff -= kReachNeg1, lead = 0x50, count = 1;
+        } else if (diff >= kReachNeg3) {
+            diff -= kReachNeg2, lead = 0x25, count = 2;
+        } else {
+            diff -= kReachNeg3, lead = 0x22, count = 3;
+        }
+    }
+    uint8_t trail[3];
+    for (int k = count - 1; k >= 0; --k) {
+        int32_t m = diff % kTrailCount;
+        diff /= kTrailCount;
+        if (m < 0) {
+            --diff;
+            m += kTrailCount;
+        }
+        trail[k] = static_cast<uint8_t>(m < 20 ? kTrailControls[m] : m + 13);
+    }
+    m_out.PutByte(static_cast<uint8_t>(lead + diff));
+    for (int k = 0; k < count; ++k)
+        m_out.PutByte(trail[k]);
+}
+
+// ---- UTF-7 ----
+
+void wUTF7::Write(const wchar_t* units, size_t count)
+{
+    bool base64 = false;
+    for (size_t i = 0; i < count;) {
+        wchar_t u = units[i];
+        if (u < 0x80) {
+            m_out.PutByte(static_cast<uint8_t>(u));
+            if (u == '+')
+                m_out.PutByte('-');
+            ++i;
+            continue;
+        }
+        if (!base64) {
+            m_out.PutByte('+');
+            base64 = true;
+        }
+        uint64_t bits = 0;
+        int units16 = 0;
+        while (units16 < 3 && i < count && units[i] >= 0x80) {
+            bits = (bits << 16) | units[i];
+            ++units16;
+            ++i;
+        }
+        int totalBits = 16 * units16;
+        int chars = (totalBits + 5) / 6;
+        bits <<= chars * 6 - totalBits;  // the unfilled low bits of the last character are 0
+        for (int k = chars - 1; k >= 0; --k)
+            m_out.PutByte(static_cast<uint8_t>(kBase64[(bits >> (6 * k)) & 0x3F]));
+        if (i < count && units[i] < 0x80) {
+            m_out.PutByte('-');
+            base64 = false;
+        }
+    }
+}
+
+// ---- ISO-2022-KR, ISO-2022-CN, HZ ----
+
+void wIso2022::Write(const wchar_t* units, size_t count)
+{
+    if (count == 0)
+        return;
+    if (!ConvertChecked(m_codePage, units, count))
+        m_lossless = false;
+    // Copy the converted bytes: the conversion buffer is reused for the output.
+    std::vector<uint8_t> in(m_conv.get(), m_conv.get() + m_convLength);
+    uint8_t* p = Reserve(in.size() * 2 + 8);
+    size_t n = 0;
+    bool shifted = false;
+    auto shift = [&](bool on) {
+        if (shifted == on)
+            return;
+        if (m_hz) {
+            p[n++] = 0x7E;
+            p[n++] = on ? 0x7B : 0x7D;
+        } else {
+            p[n++] = on ? 0x0E : 0x0F;
+        }
+        shifted = on;
+    };
+    for (size_t i = 0; i < in.size(); ++i) {
+        uint8_t b = in[i];
+        if (b >= 0x80) {
+            // Only the 94x94 sets (both bytes A1..FE) have a 7-bit form; the code page's extensions do not.
+            if (i + 1 < in.size() && b >= 0xA1 && b <= 0xFE && in[i + 1] >= 0xA1 && in[i + 1] <= 0xFE) {
+                shift(true);
+                p[n++] = b & 0x7F;
+                p[n++] = in[i + 1] & 0x7F;
+                ++i;
+                continue;
+            }
+            if (b >= 0x81 && i + 1 < in.size())
+                ++i;
+            m_lossless = false;
+            b = '?';
+        }
+        shift(false);
+        p[n++] = b;
+        if (m_hz && b == '~')
+            p[n++] = '~';
+    }
+    shift(false);
+    Flush(n);
+}
+
+bool wIso2022::CanEncode(const wchar_t* units, size_t count)
+{
+    if (!ConvertChecked(m_codePage, units, count))
+        return false;
+    const uint8_t* b = m_conv.get();
+    for (size_t i = 0; i < m_convLength; ++i) {
+        if (b[i] < 0x80)
+            continue;
+        if (i + 1 >= m_convLength || b[i] < 0xA1 || b[i] > 0xFE || b[i + 1] < 0xA1 || b[i + 1] > 0xFE)
+            return false;
+        ++i;
+    }
+    return true;
+}

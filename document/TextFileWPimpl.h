@@ -1,0 +1,199 @@
+// TextFileWPimpl and the encoding writers behind TextFileW: one writer per family of character-code ids.
+// Each writer turns UTF-16 units into bytes of its code and remembers whether everything it wrote reads back.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/Object.h"
+#include "document/FileW.h"
+
+class TextFileWPimpl : public Object {
+public:
+    explicit TextFileWPimpl(FileW& out);
+    ~TextFileWPimpl() override = default;
+
+    // Base: PutUnit for each unit.
+    virtual void Write(const wchar_t* units, size_t count);
+    // The line-end text of a line; written exactly as text.
+    virtual void WriteEol(const wchar_t* units, size_t count);
+    virtual void PutUnit(wchar_t unit);
+    // Whether the units can be written so that they read back unchanged; converts without writing.
+    virtual bool CanEncode(const wchar_t* units, size_t count);
+
+    // False once a write substituted or dropped something.
+    bool IsLossless() const { return m_lossless; }
+
+protected:
+    // Converts with the system's conversion into the conversion buffer; true when every character
+    // has a code of its own there (no default character, no best fit that reads back differently).
+    bool ConvertChecked(UINT codePage, const wchar_t* units, size_t count);
+    // Makes room for n bytes in the conversion buffer, doubling it as often as needed.
+    uint8_t* Reserve(size_t n);
+    void Flush(size_t n) { m_out.Write(m_conv.get(), n); }
+
+    FileW& m_out;
+    size_t m_convCapacity = 65536;  // declared before the buffer it sizes
+    std::unique_ptr<uint8_t[]> m_conv;
+    size_t m_convLength = 0;  // bytes the last ConvertChecked produced
+    bool m_lossless = true;
+};
+
+// UTF-16 little-endian: units as they are, lone surrogates included.
+class wUtf16LE : public TextFileWPimpl {
+public:
+    using TextFileWPimpl::TextFileWPimpl;
+    void Write(const wchar_t* units, size_t count) override;
+};
+
+// UTF-16 big-endian, unit by unit.
+class wUtf16BE : public TextFileWPimpl {
+public:
+    using TextFileWPimpl::TextFileWPimpl;
+    void PutUnit(wchar_t unit) override;
+};
+
+// UTF-32 in either byte order. A high surrogate joins only a following low one; any other
+// surrogate is written as its own value, which is not a valid UTF-32 character.
+class wUtf32 : public TextFileWPimpl {
+public:
+    wUtf32(FileW& out, bool bigEndian) : TextFileWPimpl(out), m_bigEndian(bigEndian) {}
+    void Write(const wchar_t* units, size_t count) override;
+    bool CanEncode(const wchar_t* units, size_t count) override;
+
+private:
+    bool m_bigEndian;
+};
+class wUtf32LE : public wUtf32 {
+public:
+    explicit wUtf32LE(FileW& out) : wUtf32(out, false) {}
+};
+class wUtf32BE : public wUtf32 {
+public:
+    explicit wUtf32BE(FileW& out) : wUtf32(out, true) {}
+};
+
+// Code page 1252 written as ISO-8859-1: the low byte, "?" for units from 0x100.
+class wWest : public TextFileWPimpl {
+public:
+    using TextFileWPimpl::TextFileWPimpl;
+    void PutUnit(wchar_t unit) override;
+    bool CanEncode(const wchar_t* units, size_t count) override;
+};
+
+// UTF-8; escape units go back out as the byte they stand for.
+class wUTF8 : public TextFileWPimpl {
+public:
+    using TextFileWPimpl::TextFileWPimpl;
+    void Write(const wchar_t* units, size_t count) override;
+    bool CanEncode(const wchar_t* units, size_t count) override;
+};
+
+// Code page 932 one character at a time (escape units back to their bytes), any other code page
+// a whole call at a time through the system.
+class wMBCS : public TextFileWPimpl {
+public:
+    wMBCS(FileW& out, UINT codePage) : TextFileWPimpl(out), m_codePage(codePage) {}
+    void Write(const wchar_t* units, size_t count) override;
+    bool CanEncode(const wchar_t* units, size_t count) override;
+
+private:
+    // Writes (or, without out, only measures) code page 932; false when something was replaced.
+    bool EncodeCp932(const wchar_t* units, size_t count, bool write);
+    UINT m_codePage;
+};
+
+// EUC-JP by way of code page 932 and JIS X 0208.
+class wEucJp : public TextFileWPimpl {
+public:
+    using TextFileWPimpl::TextFileWPimpl;
+    void Write(const wchar_t* units, size_t count) override;
+    bool CanEncode(const wchar_t* units, size_t count) override;
+
+private:
+    bool Encode(const wchar_t* units, size_t count, bool write);
+};
+
+// ISO-2022-JP (with half-width katakana); every call starts and ends in ASCII.
+class wIsoJp : public TextFileWPimpl {
+public:
+    using TextFileWPimpl::TextFileWPimpl;
+    void Write(const wchar_t* units, size_t count) override;
+    bool CanEncode(const wchar_t* units, size_t count) override;
+
+private:
+    bool Encode(const wchar_t* units, size_t count, bool write);
+};
+
+// UTF-1 (ISO-IR 178).
+class wUtf1 : public TextFileWPimpl {
+public:
+    using TextFileWPimpl::TextFileWPimpl;
+    void PutUnit(wchar_t unit) override;
+    bool CanEncode(const wchar_t* units, size_t count) override;
+
+private:
+    void PutCodePoint(uint32_t c);
+    wchar_t m_pendingHigh = 0;
+};
+
+// UTF-9, the 8-bit form.
+class wUtf9 : public TextFileWPimpl {
+public:
+    using TextFileWPimpl::TextFileWPimpl;
+    void PutUnit(wchar_t unit) override;
+    bool CanEncode(const wchar_t* units, size_t count) override;
+
+private:
+    void PutCodePoint(uint32_t c);
+    wchar_t m_pendingHigh = 0;
+};
+
+// UTF-5: every unit as hexadecimal digits, the first one shifted to G..V.
+class wUtf5 : public TextFileWPimpl {
+public:
+    using TextFileWPimpl::TextFileWPimpl;
+    void PutUnit(wchar_t unit) override;
+};
+
+// SCSU with the default windows only; mode and window carry over between calls.
+class wSCSU : public TextFileWPimpl {
+public:
+    using TextFileWPimpl::TextFileWPimpl;
+    void PutUnit(wchar_t unit) override;
+
+private:
+    bool m_unicodeMode = false;
+    int m_window = 0;
+};
+
+// BOCU-1; the previous-code value carries over between calls.
+class wBOCU1 : public TextFileWPimpl {
+public:
+    using TextFileWPimpl::TextFileWPimpl;
+    void PutUnit(wchar_t unit) override;
+
+private:
+    int32_t m_prev = 0x40;
+};
+
+// UTF-7 for systems without code page 65000; each call starts in direct mode.
+class wUTF7 : public TextFileWPimpl {
+public:
+    using TextFileWPimpl::TextFileWPimpl;
+    void Write(const wchar_t* units, size_t count) override;
+};
+
+// ISO-2022-KR (code page 949), ISO-2022-CN (GB2312 through code page 936) and HZ.
+class wIso2022 : public TextFileWPimpl {
+public:
+    wIso2022(FileW& out, UINT codePage, bool hz) : TextFileWPimpl(out), m_codePage(codePage), m_hz(hz) {}
+    void Write(const wchar_t* units, size_t count) override;
+    bool CanEncode(const wchar_t* units, size_t count) override;
+
+private:
+    UINT m_codePage;
+    bool m_hz;
+};

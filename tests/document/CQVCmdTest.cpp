@@ -1,0 +1,432 @@
+// Undo commands: the edge cases of each command, and random edit scripts that must undo and
+// redo exactly.
+#include <gtest/gtest.h>
+#include <functional>
+#include <random>
+#include "core/CQVText.h"
+#include "document/CQVCmdBlock.h"
+#include "document/CQVCmdDelete.h"
+#include "document/CQVCmdEOL.h"
+#include "document/CQVCmdInsert.h"
+#include "document/CQVCmdReplace.h"
+#include "tests/document/DocumentTestDoubles.h"
+
+namespace {
+
+std::unique_ptr<CQVCmdBase> InsertCmd(int32_t column, int32_t line, const std::wstring& text)
+{
+    return std::make_unique<CQVCmdInsert>(MakeTextPos(column, line), text.c_str(), static_cast<int32_t>(text.size()));
+}
+
+}  // namespace
+
+TEST(CQVCmdTest, EmptyGroupIsNotApplicable)
+{
+    CQVCmdBlock group;
+    EXPECT_FALSE(group.IsApplicable());
+    group.Add(InsertCmd(0, 0, L"a"));
+    EXPECT_TRUE(group.IsApplicable());
+}
+
+TEST(CQVCmdTest, GroupUndoRunsTheInversesLastFirst)
+{
+    CQVDocument doc;
+    RecordingEventer ev;
+    doc.AddEventer(&ev);
+    CQVCmdBlock group;
+    group.Add(InsertCmd(0, 0, L"abc"));
+    group.Add(InsertCmd(1, 0, L"X"));  // depends on the first insert
+    group.Add(InsertCmd(-1, 0, L"\nZ"));
+    doc.ExecuteCommand(&group);
+    EXPECT_EQ(DocText(doc), L"aXbc\nZ");
+    EXPECT_EQ(ev.Count("text"), 1u);  // one merged notice for the group
+    doc.Undo();
+    EXPECT_EQ(DocText(doc), L"");
+    EXPECT_EQ(doc.GetLineCount(), 1);
+    doc.Redo();
+    EXPECT_EQ(DocText(doc), L"aXbc\nZ");
+}
+
+TEST(CQVCmdTest, TypedTabWithSpaceTabInsertsBlanksToTheNextStop)
+{
+    struct Case {
+        int32_t column;
+        int32_t blanks;
+    } cases[] = {{5, 3}, {8, 4}, {0, 4}, {3, 1}};
+    for (const Case& c : cases) {
+        CQVDocument doc;
+        TestFormat format;
+        format.settings.SpaceTab = 1;
+        doc.SetFormat(&format);
+        SetDocText(doc, L"0123456789");
+        CQVCmdInsert tab(MakeTextPos(c.column, 0), L"\t", 1, 0, 1);
+        doc.ExecuteCommand(&tab);
+        EXPECT_EQ(doc.GetLineLength(0), 10 + c.blanks) << c.column;
+        doc.Undo();
+        EXPECT_EQ(DocText(doc), L"0123456789");
+    }
+}
+
+TEST(CQVCmdTest, TypedTabInAProportionalFontCountsWideCharactersTwice)
+{
+    CQVDocument doc;
+    TestFormat format;
+    format.settings.SpaceTab = 1;
+    format.settings.FontPitchAndFamily = 0x02;
+    doc.SetFormat(&format);
+    SetDocText(doc, L"\x3042" L"b");
+    CQVCmdInsert tab(MakeTextPos(2, 0), L"\t", 1, 0, 1);  // three cells before the caret
+    doc.ExecuteCommand(&tab);
+    EXPECT_EQ(doc.GetLineLength(0), 3);
+}
+
+TEST(CQVCmdTest, BufferIsCutAtEveryKindOfLineEnd)
+{
+    CQVDocument doc;
+    doc.SetDefaultLineEnd(QV_EOL_LF);
+    RecordingEventer ev;
+    doc.AddEventer(&ev);
+    CQVCmdInsert cmd(MakeTextPos(0, 0), L"a\r\nb", 4);
+    doc.ExecuteCommand(&cmd);
+    EXPECT_EQ(doc.GetLineCount(), 2);
+    EXPECT_EQ(doc.GetLineEnd(0), QV_EOL_CRLF);
+    EXPECT_EQ(doc.GetMixedLineEnds(), 1);
+    EXPECT_EQ(ev.Count("eol:0:1"), 1u);
+
+    CQVDocument doc2;
+    CQVCmdInsert all(MakeTextPos(0, 0), L"1\n\r2\n3\r4\r\n5", 11);
+    doc2.ExecuteCommand(&all);
+    EXPECT_EQ(DocText(doc2), L"1\n\r2\n3\r4\r\n5");
+    std::vector<int32_t> kinds = LineEnds(doc2);
+    kinds.pop_back();
+    EXPECT_EQ(kinds, (std::vector<int32_t>{QV_EOL_LFCR, QV_EOL_LF, QV_EOL_CR, QV_EOL_CRLF}));
+}
+
+TEST(CQVCmdTest, TrailingNulIsNotStored)
+{
+    CQVDocument doc;
+    const wchar_t text[] = L"ab";
+    CQVCmdInsert cmd(MakeTextPos(0, 0), text, 3);
+    doc.ExecuteCommand(&cmd);
+    EXPECT_EQ(doc.GetLineLength(0), 2);
+}
+
+TEST(CQVCmdTest, UndoingAMultiLineDeleteReinsertsTheMiddleLineObjects)
+{
+    CQVDocument doc;
+    SetDocText(doc, L"aaaa\nbbbb\ncccc\ndddd\neeee");
+    CQVLine* b = doc.GetLine(1);
+    CQVLine* c = doc.GetLine(2);
+    CQVCmdDelete del(MakeTextPos(2, 0), MakeTextPos(2, 3));
+    doc.ExecuteCommand(&del);
+    EXPECT_EQ(DocText(doc), L"aadd\neeee");
+    doc.Undo();
+    EXPECT_EQ(DocText(doc), L"aaaa\nbbbb\ncccc\ndddd\neeee");
+    EXPECT_EQ(doc.GetLine(1), b);
+    EXPECT_EQ(doc.GetLine(2), c);
+    doc.Redo();
+    EXPECT_EQ(DocText(doc), L"aadd\neeee");
+}
+
+TEST(CQVCmdTest, ReplaceWithEmptyTextHasNoInsertPart)
+{
+    CQVDocument doc;
+    SetDocText(doc, L"hello world");
+    CQVCmdReplace rep(MakeTextPos(5, 0), MakeTextPos(11, 0), L"", 0);
+    EXPECT_EQ(rep.GetInsertPart(), nullptr);
+    std::unique_ptr<CQVCmdBase> inverse = rep.Execute(&doc, true);
+    EXPECT_EQ(DocText(doc), L"hello");
+    auto* inv = dynamic_cast<CQVCmdReplace*>(inverse.get());
+    ASSERT_NE(inv, nullptr);
+    EXPECT_NE(inv->GetInsertPart(), nullptr);
+    EXPECT_EQ(inv->GetDeletePart(), nullptr);
+    inverse->Execute(&doc, false);
+    EXPECT_EQ(DocText(doc), L"hello world");
+}
+
+TEST(CQVCmdTest, ReplaceGivenEndFirstReplacesTheSameRange)
+{
+    CQVDocument doc;
+    SetDocText(doc, L"abcdef");
+    CQVCmdReplace rep(MakeTextPos(4, 0), MakeTextPos(1, 0), L"XY", 2);
+    doc.ExecuteCommand(&rep);
+    EXPECT_EQ(DocText(doc), L"aXYef");
+    doc.Undo();
+    EXPECT_EQ(DocText(doc), L"abcdef");
+}
+
+TEST(CQVCmdTest, DocumentWideLineEndChangeIsUndone)
+{
+    CQVDocument doc;
+    RecordingEventer ev;
+    doc.AddEventer(&ev);
+    CQVCmdEOL cmd(-1, QV_EOL_LF, 1);
+    doc.ExecuteCommand(&cmd);
+    EXPECT_EQ(doc.GetDefaultLineEnd(), QV_EOL_LF);
+    EXPECT_EQ(doc.GetMixedLineEnds(), 1);
+    EXPECT_EQ(ev.Count("eol:0:1"), 1u);  // two notices merged by the command
+    doc.Undo();
+    EXPECT_EQ(doc.GetDefaultLineEnd(), QV_EOL_CRLF);
+    EXPECT_EQ(doc.GetMixedLineEnds(), 0);
+}
+
+TEST(CQVCmdTest, LineEndChangeOfOneLineRestoresKindAndMark)
+{
+    CQVDocument doc;
+    SetDocText(doc, L"a\nb");
+    CQVCmdEOL cmd(0, QV_EOL_CR, 1);
+    doc.ExecuteCommand(&cmd);
+    EXPECT_EQ(doc.GetLineEnd(0), QV_EOL_CR);
+    EXPECT_TRUE(doc.GetLine(0)->HasFlag(QV_LINE_MODIFIED));
+    doc.Undo();
+    EXPECT_EQ(doc.GetLineEnd(0), QV_EOL_LF);
+    EXPECT_FALSE(doc.GetLine(0)->HasFlag(QV_LINE_MODIFIED));
+
+    CQVCmdEOL gone(7, QV_EOL_CR, 1);  // a line that does not exist: no change, no undo step
+    doc.ExecuteCommand(&gone);
+    EXPECT_EQ(doc.GetUndoList().GetCount(), 1);
+    EXPECT_TRUE(doc.CanRedo());
+}
+
+TEST(CQVCmdTest, TextBlockInsertKeepsEachLinesKind)
+{
+    CQVDocument doc;
+    CQVText* text = new CQVText;
+    text->AddLine(L"one", 3, QV_EOL_CR);
+    text->AddLine(L"two", 3, QV_EOL_LFCR);
+    text->AddLine(L"three", 5, QV_EOL_NONE);
+    CQVCmdInsert cmd(MakeTextPos(0, 0), text);
+    EXPECT_TRUE(cmd.ChangesLineCount());
+    doc.ExecuteCommand(&cmd);
+    EXPECT_EQ(DocText(doc), L"one\rtwo\n\rthree");
+    doc.Undo();
+    EXPECT_EQ(DocText(doc), L"");
+}
+
+TEST(CQVCmdTest, EmptyLineCommandAddsALineAfterThePreviousOne)
+{
+    CQVDocument doc;
+    SetDocText(doc, L"a\r\nb");
+    CQVCmdInsert cmd(MakeTextPos(0, 1));
+    doc.ExecuteCommand(&cmd);
+    EXPECT_EQ(DocText(doc), L"a\r\n\r\nb");
+    doc.Undo();
+    EXPECT_EQ(DocText(doc), L"a\r\nb");
+}
+
+TEST(CQVCmdTest, GroupThatKeepsTheLineCountSuspendsBookmarkShifts)
+{
+    class Probe : public CQVCmdBase {
+    public:
+        bool seen = false;
+        Probe() : CQVCmdBase(QV_CMD_INSERT) {}
+        std::unique_ptr<CQVCmdBase> Execute(CQVDocument* d, bool) override
+        {
+            seen = d->IsBookmarkShiftSuspended();
+            return nullptr;
+        }
+    };
+    CQVDocument doc;
+    auto probe = std::make_unique<Probe>();
+    Probe* p = probe.get();
+    CQVCmdBlock group;
+    group.Add(std::move(probe));
+    doc.ExecuteCommand(&group);
+    EXPECT_TRUE(p->seen);
+    EXPECT_FALSE(doc.IsBookmarkShiftSuspended());
+}
+
+TEST(CQVCmdTest, PositionsPastTheLineEndUndoExactly)
+{
+    struct Case {
+        const wchar_t* text;
+        std::function<std::unique_ptr<CQVCmdBase>()> make;
+        const wchar_t* after;
+    } cases[] = {
+        // A delete whose start lies past its line's end removes from the line's end.
+        {L"ab\ncd\nef", [] { return std::make_unique<CQVCmdDelete>(MakeTextPos(9, 0), MakeTextPos(1, 1)); },
+         L"abd\nef"},
+        // An insert that adds nothing past the end must not take the line end on undo.
+        {L"ab\ncd", [] { return std::make_unique<CQVCmdInsert>(MakeTextPos(9, 0), new CQVText); }, L"ab\ncd"},
+        {L"ab\ncd", [] { return std::make_unique<CQVCmdInsert>(MakeTextPos(9, 0), L"", 0); }, L"ab\ncd"},
+    };
+    for (const Case& c : cases) {
+        CQVDocument doc;
+        SetDocText(doc, c.text);
+        std::unique_ptr<CQVCmdBase> cmd = c.make();
+        doc.ExecuteCommand(cmd.get());
+        EXPECT_EQ(DocText(doc), c.after) << c.text;
+        doc.Undo();
+        EXPECT_EQ(DocText(doc), c.text);
+    }
+}
+
+TEST(CQVCmdTest, PastedTextAfterALineEndKeepsTheAutomaticIndentInFront)
+{
+    CQVDocument doc;
+    TestFormat format;
+    format.settings.Indent = QV_INDENT_BLOCK;
+    doc.SetFormat(&format);
+    SetDocText(doc, L"\tx");
+    CQVCmdInsert cmd(MakeTextPos(2, 0), L"\ny\nz", 5, 1, 0);
+    doc.ExecuteCommand(&cmd);
+    EXPECT_EQ(DocText(doc), L"\tx\n\ty\nz");
+    doc.Undo();
+    EXPECT_EQ(DocText(doc), L"\tx");
+}
+
+// ---- Random edit scripts -------------------------------------------------------------------
+
+namespace {
+
+struct DocState {
+    std::wstring text;
+    std::vector<int32_t> kinds;
+    int32_t defaultLineEnd;
+    bool operator==(const DocState& o) const
+    {
+        return text == o.text && kinds == o.kinds && defaultLineEnd == o.defaultLineEnd;
+    }
+};
+
+void PrintTo(const DocState& s, std::ostream* os)
+{
+    std::string t;
+    for (wchar_t c : s.text)
+        t += c == L'\r' ? std::string("<CR>") : c == L'\n' ? std::string("<LF>") : c < 128 ? std::string(1, char(c)) : std::string("?");
+    *os << '"' << t << "\" kinds";
+    for (int32_t k : s.kinds)
+        *os << ' ' << k;
+    *os << " default " << s.defaultLineEnd;
+}
+
+// The last line's kind is left out: no writer writes it, and splitting a line without a line
+// end gives the new line the inserted kind, which the join of an undo keeps.
+DocState Capture(CQVDocument& doc)
+{
+    std::vector<int32_t> kinds = LineEnds(doc);
+    kinds.pop_back();
+    return DocState{DocText(doc), kinds, doc.GetDefaultLineEnd()};
+}
+
+class ScriptMaker {
+public:
+    explicit ScriptMaker(uint32_t seed) : m_rng(seed) {}
+
+    int Next(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+
+    std::wstring Text(int maxUnits)
+    {
+        static const wchar_t* const parts[] = {L"a", L"bc", L"\r", L"\n", L"\r\n", L"\t", L"\x3042", L" ", L"{", L")"};
+        std::wstring s;
+        for (int n = Next(maxUnits + 1); n > 0; --n)
+            s += parts[Next(10)];
+        return s;
+    }
+
+    QV_TEXT_POS Position(CQVDocument& doc, bool pastEnd)
+    {
+        int32_t line = Next(doc.GetLineCount());
+        int32_t len = doc.GetLineLength(line);
+        int32_t column = pastEnd && Next(4) == 0 ? len + 1 + Next(3) : Next(len + 1);
+        QV_TEXT_POS p = MakeTextPos(column, line);
+        return p;
+    }
+
+    std::unique_ptr<CQVCmdBase> Command(CQVDocument& doc, int depth)
+    {
+        switch (Next(depth > 0 ? 6 : 7)) {
+        case 0: {
+            std::wstring t = Text(6);
+            return std::make_unique<CQVCmdInsert>(Position(doc, false), t.c_str(), static_cast<int32_t>(t.size()),
+                                                  Next(2), 0);
+        }
+        case 1:
+            return std::make_unique<CQVCmdDelete>(Position(doc, true), Position(doc, true), Next(3) - 1, Next(2));
+        case 2: {
+            std::wstring t = Text(4);
+            return std::make_unique<CQVCmdReplace>(Position(doc, false), Position(doc, false), t.c_str(),
+                                                   static_cast<int32_t>(t.size()), Next(2), 0);
+        }
+        case 3:
+            if (Next(3) == 0)
+                return std::make_unique<CQVCmdEOL>(-1, 1 + Next(4), Next(2));
+            return std::make_unique<CQVCmdEOL>(Next(doc.GetLineCount()), 1 + Next(4), Next(2));
+        case 4:
+            return std::make_unique<CQVCmdInsert>(Position(doc, false), L"\t", 1, 0, 1);
+        case 5: {
+            CQVText* text = new CQVText;
+            for (int n = 1 + Next(3); n > 0; --n) {
+                std::wstring t = Text(3);
+                t.erase(std::remove_if(t.begin(), t.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }),
+                        t.end());
+                text->AddLine(t.c_str(), static_cast<int32_t>(t.size()), n > 1 ? 1 + Next(4) : 0);
+            }
+            return std::make_unique<CQVCmdInsert>(Position(doc, false), text);
+        }
+        default: {
+            // Members are built against the text as it is now; later members see positions the
+            // earlier ones moved, which the document clamps.
+            auto group = std::make_unique<CQVCmdBlock>(static_cast<uint8_t>(Next(2)));
+            for (int n = 1 + Next(3); n > 0; --n)
+                group->Add(Command(doc, depth + 1));
+            return group;
+        }
+        }
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
+}  // namespace
+
+TEST(CQVCmdTest, RandomScriptsUndoAndRedoExactly)
+{
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        ScriptMaker maker(seed);
+        CQVDocument doc;
+        TestFormat format;
+        format.settings.SpaceTab = maker.Next(2);
+        format.settings.Indent = maker.Next(4);
+        doc.SetFormat(&format);
+        SetDocText(doc, maker.Text(20));
+
+        std::vector<DocState> states{Capture(doc)};
+        const int steps = 25;
+        const int saveAt = maker.Next(steps + 1);
+        if (saveAt == 0) {
+            doc.GetUndoList().MarkSaved();
+            doc.SetModified(false);
+        }
+        for (int i = 1; i <= steps; ++i) {
+            std::unique_ptr<CQVCmdBase> cmd = maker.Command(doc, 0);
+            if (!cmd->IsApplicable())
+                continue;
+            doc.ExecuteCommand(cmd.get());
+            if (doc.GetUndoList().GetCount() != static_cast<int32_t>(states.size())) {
+                // A command that had nothing to undo (a line end of a missing line) adds no step.
+                ASSERT_EQ(Capture(doc), states.back()) << "seed " << seed;
+                continue;
+            }
+            states.push_back(Capture(doc));
+            if (static_cast<int>(states.size()) - 1 == saveAt) {
+                doc.GetUndoList().MarkSaved();
+                doc.SetModified(false);
+            }
+        }
+        const int applied = static_cast<int>(states.size()) - 1;
+        for (int i = applied; i > 0; --i) {
+            doc.Undo();
+            ASSERT_EQ(Capture(doc), states[i - 1]) << "seed " << seed << " undo to " << i - 1;
+            ASSERT_EQ(doc.IsModified(), i - 1 != saveAt) << "seed " << seed;
+        }
+        EXPECT_FALSE(doc.CanUndo());
+        for (int i = 1; i <= applied; ++i) {
+            doc.Redo();
+            ASSERT_EQ(Capture(doc), states[i]) << "seed " << seed << " redo to " << i;
+            ASSERT_EQ(doc.IsModified(), i != saveAt) << "seed " << seed;
+        }
+        EXPECT_FALSE(doc.CanRedo());
+    }
+}

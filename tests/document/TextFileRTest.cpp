@@ -1,0 +1,337 @@
+// Text file reading: encoding detection, every reader, round trips through the writers and bad input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/CQVLine.h"
+#include "document/CharCode.h"
+#include "document/TextFileR.h"
+#include "document/TextFileW.h"
+#include "tests/document/TempFile.h"
+
+namespace {
+
+struct Line {
+    std::wstring text;
+    int32_t eol;
+    bool operator==(const Line& o) const { return text == o.text && eol == o.eol; }
+};
+
+void PrintTo(const Line& l, std::ostream* os) { *os << testing::PrintToString(l.text) << "/" << l.eol; }
+
+struct ReadResult {
+    int code;
+    std::vector<Line> lines;
+};
+
+ReadResult ReadAll(const Bytes& bytes, int requested = 0, int fallback = 932, size_t units = 1024)
+{
+    TextFileR r(requested, fallback);
+    EXPECT_TRUE(r.CreateReader(bytes.data(), bytes.size()));
+    ReadResult out{r.GetCharCode(), {}};
+    std::vector<wchar_t> buffer(units + 1);
+    for (int guard = 0; r.GetStatus() != 0 && guard < 100000; ++guard) {
+        int32_t eol;
+        size_t n = r.ReadBuf(buffer.data(), units, eol);
+        out.lines.push_back({std::wstring(buffer.data(), n), eol});
+    }
+    return out;
+}
+
+// What detection decides, before the reader factory maps ids without a reader to 932.
+int Detect(const Bytes& bytes, int requested = 0, int fallback = 932)
+{
+    TextFileR r(requested, fallback);
+    return r.DetectCharCode(requested, bytes.data(), bytes.size() < TextFileR::kSampleSize ? bytes.size()
+                                                                                       : TextFileR::kSampleSize);
+}
+
+Bytes Str(const char* s) { return Bytes(s, s + strlen(s)); }
+
+const wchar_t* EolText(int32_t eol) { return GetEolText(eol); }
+
+Bytes WriteLines(int code, const std::vector<Line>& lines)
+{
+    TempFile f;
+    TextFileW w(code);
+    EXPECT_TRUE(w.Open(f.Path()));
+    EXPECT_TRUE(w.CreateWriter());
+    for (const Line& l : lines) {
+        w.Write(l.text.data(), l.text.size());
+        if (l.eol != QV_EOL_NONE)
+            w.WriteEol(EolText(l.eol), wcslen(EolText(l.eol)));
+    }
+    EXPECT_TRUE(w.IsLossless()) << code;
+    EXPECT_TRUE(w.Close());
+    return f.Get();
+}
+
+}  // namespace
+
+TEST(TextFileRDetect, ChoosesTheCode)
+{
+    struct Case { const char* what; Bytes bytes; int code; int fallback; } cases[] = {
+        {"empty", {}, 932, 932},
+        {"empty, fallback 0", {}, 932, 0},
+        {"empty, fallback UTF-8", {}, QV_CP_UTF8_PAGE, QV_CP_UTF8_PAGE},
+        {"one byte", {'a'}, 932, 932},
+        {"UTF-8 mark", {0xEF, 0xBB, 0xBF, 'a'}, QV_CP_UTF8_BOM, 932},
+        {"lone UTF-8 mark", {0xEF, 0xBB, 0xBF}, QV_CP_UTF8_BOM, 932},
+        {"UTF-1 mark", {0xF7, 0x64, 0x4C, 'a'}, QV_CP_UTF1_BOM, 932},
+        {"UTF-9 mark", {0x93, 0xFD, 0xFF, 'a'}, QV_CP_UTF9_BOM, 932},
+        {"SCSU mark", {0x0E, 0xFE, 0xFF, 'a'}, QV_CP_SCSU, 932},
+        {"BOCU-1 mark", {0xFB, 0xEE, 0x28, 'a'}, QV_CP_BOCU1, 932},
+        {"UTF-32BE mark", {0x00, 0x00, 0xFE, 0xFF, 0, 0, 0, 'a'}, QV_CP_UTF32BE_BOM, 932},
+        {"UTF-32LE mark", {0xFF, 0xFE, 0x00, 0x00, 'a', 0, 0, 0}, QV_CP_UTF32LE_BOM, 932},
+        {"UTF-32LE mark in three bytes", {0xFF, 0xFE, 0x00}, QV_CP_UTF32LE_BOM, 932},
+        {"UTF-16BE mark", {0xFE, 0xFF, 0, 'a'}, QV_CP_UTF16BE_BOM, 932},
+        {"UTF-16LE mark", {0xFF, 0xFE, 'a', 0}, QV_CP_UTF16LE_BOM, 932},
+        {"lone UTF-16LE mark", {0xFF, 0xFE}, QV_CP_UTF16LE_BOM, 932},
+        {"ISO-2022-KR designation", {0x1B, 0x24, 0x29, 0x43, 0x0E, 0x30, 0x21, 0x0F}, QV_CP_ISO2022KR, 932},
+        {"ISO-2022-CN designation", {0x1B, 0x24, 0x29, 0x41, 0x0E, 0x56, 0x50, 0x0F}, QV_CP_ISO2022CN, 932},
+        {"7-bit ISO-2022-JP", Str("a\x1b$B$\"\x1b(Bb"), QV_CP_ISO2022JP, 932},
+        {"ESC with a high byte is scored", Str("a\x1b$B$\"\x1b(Bb\xe9"), 932, 932},
+        {"0x00 at an odd offset", {'a', 0x00, 'b', 'c'}, QV_CP_UTF16LE, 932},
+        {"0x00 at an even offset", {'a', 'b', 0x00, 'c'}, QV_CP_UTF16BE, 932},
+        {"UTF-16LE Japanese", {0x42, 0x30, 0x44, 0x30, 0x46, 0x30, 'a', 0, 'b', 0, 'c', 0}, QV_CP_UTF16LE, 932},
+        {"UTF-16BE Japanese", {0x30, 0x42, 0x30, 0x44, 0x30, 0x46, 0, 'a', 0, 'b', 0, 'c'}, QV_CP_UTF16BE, 932},
+        {"UTF-32LE", {'a', 0, 0, 0, 'b', 0, 0, 0}, QV_CP_UTF32LE, 932},
+        {"UTF-32BE", {0, 0, 0, 'a', 0, 0, 0, 'b'}, QV_CP_UTF32BE, 932},
+        {"UTF-8", {0xE6, 0x97, 0xA5, 0xE6, 0x9C, 0xAC, 0xE8, 0xAA, 0x9E, '\r', '\n'}, QV_CP_UTF8_PAGE, 932},
+        {"UTF-8 with a mark inside", {'a', 0xEF, 0xBB, 0xBF, 'b'}, QV_CP_UTF8_PAGE, 932},
+        {"broken UTF-8 scored as Shift_JIS", {0xC3, 0xA9, 0x82, 0xA0, 0x82, 0xA2, 0x82, 0xA4, 'x'}, 932, 932},
+        {"EUC-JP hiragana", {0xA4, 0xA2, 0xA4, 0xA4}, QV_CP_EUCJP, 932},
+        {"EUC-JP decided by FE", {'a', 0xB0, 0xFE, 'b'}, QV_CP_EUCJP, 932},
+        {"Shift_JIS", {0x82, 0xA0, 0x82, 0xA2, 0x82, 0xA4}, 932, 932},
+        {"UTF-7", Str("+MEIwRA-"), QV_CP_UTF7_PAGE, 932},
+        {"UTF-7 run of bad length", Str("+MEIwRB-"), 932, 932},
+        {"B0 B0 with EUC-JP fallback", {0xB0, 0xB0, 'x'}, QV_CP_EUCJP, QV_CP_EUCJP},
+        {"B0 B0 otherwise", {0xB0, 0xB0, 'x'}, 932, 932},
+        {"nothing scores, fallback EUC-JP", Str("plain"), QV_CP_EUCJP, QV_CP_EUCJP},
+        {"nothing scores, fallback 1252", Str("plain"), 932, 1252},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Detect(c.bytes, 0, c.fallback), c.code) << c.what;
+}
+
+TEST(TextFileRDetect, RefinesARequest)
+{
+    struct Case { Bytes bytes; int requested; int code; } cases[] = {
+        {{0xEF, 0xBB, 0xBF, 'a'}, QV_CP_UTF8_PAGE, QV_CP_UTF8_BOM},
+        {{'a', 'b', 'c'}, QV_CP_UTF8_BOM, QV_CP_UTF8_PAGE},
+        {{'a', 'b'}, QV_CP_UTF8_BOM, QV_CP_UTF8_BOM},  // too short to tell
+        {{0xFF, 0xFE, 'a', 0}, QV_CP_UTF16LE, QV_CP_UTF16LE_BOM},
+        {{'a', 0}, QV_CP_UTF16LE_BOM, QV_CP_UTF16LE},
+        {{0xFE, 0xFF, 0, 'a'}, QV_CP_UTF16BE, QV_CP_UTF16BE_BOM},
+        {{0, 0, 0xFE, 0xFF}, QV_CP_UTF32BE, QV_CP_UTF32BE_BOM},
+        {{0xFF, 0xFE, 0, 0}, QV_CP_UTF32LE, QV_CP_UTF32LE_BOM},
+        {{0xE3, 0x81, 0x82}, QV_CP_ISO2022JP, QV_CP_ISO2022JP},
+        {{0xFF, 0xFE, 'a', 0}, QV_CP_EUCJP, QV_CP_EUCJP},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Detect(c.bytes, c.requested), c.code) << c.requested;
+}
+
+TEST(TextFileRDetect, GuessesTheLineEnd)
+{
+    struct Case { const char* text; int32_t guess; bool none; } cases[] = {
+        {"", QV_EOL_CRLF, true},
+        {"a", QV_EOL_CRLF, true},
+        {"a\nb\nc", QV_EOL_LF, false},
+        {"a\rb\r", QV_EOL_CR, false},
+        {"a\r\nb\r\n", QV_EOL_CRLF, false},
+        {"a\nb\r", QV_EOL_CRLF, false},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes = Str(c.text);
+        TextFileR r;
+        r.CreateReader(bytes.data(), bytes.size());
+        EXPECT_EQ(r.GetLineEndGuess(), c.guess) << c.text;
+        EXPECT_EQ(r.HasNoLineEnd(), c.none) << c.text;
+    }
+}
+
+TEST(TextFileR, ReadsLinesOfEachCode)
+{
+    struct Case { const char* what; Bytes bytes; int requested; std::vector<Line> lines; } cases[] = {
+        {"empty", {}, 0, {{L"", QV_EOL_NONE}}},
+        {"CR LF", Str("a\r\n"), 0, {{L"a", QV_EOL_CRLF}, {L"", QV_EOL_NONE}}},
+        {"line-end kinds", Str("a\n\rb\r\rc\nd"), 932,
+         {{L"a", QV_EOL_LFCR}, {L"b", QV_EOL_CR}, {L"", QV_EOL_CR}, {L"c", QV_EOL_LF}, {L"d", QV_EOL_NONE}}},
+        {"UTF-16LE mark", {0xFF, 0xFE, 'a', 0, 0xFF, 0xFE, '\n', 0, 'b', 0}, 0,
+         {{L"a\uFEFF", QV_EOL_LF}, {L"b", QV_EOL_NONE}}},
+        {"UTF-16BE", {0x30, 0x42, 0, '\r', 0, '\n'}, QV_CP_UTF16BE, {{L"\u3042", QV_EOL_CRLF}, {L"", QV_EOL_NONE}}},
+        {"UTF-32LE pair", {0xFF, 0xFE, 0, 0, 0x00, 0xF6, 0x01, 0x00, 'x', 0, 0, 0}, 0, {{L"\xD83D\xDE00x", QV_EOL_NONE}}},
+        {"UTF-32BE", {0, 0, 0x30, 0x42}, QV_CP_UTF32BE, {{L"\u3042", QV_EOL_NONE}}},
+        {"Shift_JIS with a last lead byte", {0x82, 0xA0, 0x81}, 932, {{L"\u3042\xDC81", QV_EOL_NONE}}},
+        {"Shift_JIS unsuitable trail", {0x82, 0x20, 0x85, 0x40, 0x80}, 932, {{L"\xDC82 \xDC85\xDC40\xDC80", QV_EOL_NONE}}},
+        {"Shift_JIS half-width", {0xB1, 'a'}, 932, {{L"\uFF71a", QV_EOL_NONE}}},
+        {"EUC-JP", {0xA4, 0xA2, 0x8E, 0xB1, 0x8F, 0xB0, 0xA1}, QV_CP_EUCJP, {{L"\u3042\uFF71\xDC8F\u4E9C", QV_EOL_NONE}}},
+        {"EUC-JP NEC-selected row", {0xFC, 0xF1}, QV_CP_EUCJP, {{L"\u2170", QV_EOL_NONE}}},
+        {"UTF-8 overlong and surrogate", {0xC0, 0xAF, 0xED, 0xA0, 0x80}, QV_CP_UTF8_PAGE,
+         {{L"\xDCC0\xDCAF\xDCED\xDCA0\xDC80", QV_EOL_NONE}}},
+        {"UTF-8 mark skipped", {0xEF, 0xBB, 0xBF, 0xF0, 0x9F, 0x98, 0x80}, 0, {{L"\xD83D\xDE00", QV_EOL_NONE}}},
+        {"UTF-7", Str("+ZeVnLA-\r\n+-x"), QV_CP_UTF7_PAGE, {{L"\u65E5\u672C", QV_EOL_CRLF}, {L"+x", QV_EOL_NONE}}},
+        {"UTF-7 run ended by a space", Str("+MEI b"), QV_CP_UTF7_PAGE, {{L"\u3042 b", QV_EOL_NONE}}},
+        {"ISO-2022-JP", {0x1B, 0x24, 0x42, 0x24, 0x22, 0x1B, 0x28, 0x42}, QV_CP_ISO2022JP, {{L"\u3042", QV_EOL_NONE}}},
+        {"ISO-2022-JP katakana", {0x1B, 0x28, 0x49, 0x31, 0x1B, 0x28, 0x42, 'a'}, QV_CP_ISO2022JP,
+         {{L"\uFF71a", QV_EOL_NONE}}},
+        {"ISO-2022-JP undecodable", {0x1B, 0x24, 0x42, 0x22, 0x2F, 0x1B, 0x28, 0x42}, QV_CP_ISO2022JP,
+         {{L"\xDC22\xDC2F", QV_EOL_NONE}}},
+        {"ISO-2022-KR", {0x1B, 0x24, 0x29, 0x43, 0x0E, 0x30, 0x21, 0x0F, 'x'}, 0, {{L"\uAC00x", QV_EOL_NONE}}},
+        {"ISO-2022-CN", {0x1B, 0x24, 0x29, 0x41, 0x0E, 0x56, 0x50, 0x0F}, 0, {{L"\u4E2D", QV_EOL_NONE}}},
+        {"HZ", Str("a~~b~{VP~}~x"), QV_CP_HZ, {{L"a~b\u4E2D~x", QV_EOL_NONE}}},
+        {"write-only id reads as Shift_JIS", {0x82, 0xA0}, QV_CP_SCSU, {{L"\u3042", QV_EOL_NONE}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadAll(c.bytes, c.requested).lines, c.lines) << c.what;
+}
+
+TEST(TextFileR, ReportsTheFinalCode)
+{
+    struct Case { Bytes bytes; int requested; int code; } cases[] = {
+        {{0x1B, 0x24, 0x29, 0x41, 'a'}, 0, QV_CP_ISO2022CN},
+        {{0x1B, 0x24, 0x29, 0x43, 'a'}, 0, QV_CP_ISO2022KR},
+        {Str("a"), QV_CP_HZ, QV_CP_HZ},
+        {Str("a"), QV_CP_BOCU1, 932},
+        {Str("a"), 1252, 932},
+        {Str("a"), QV_CP_EUCJP, QV_CP_EUCJP},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadAll(c.bytes, c.requested).code, c.code) << c.requested;
+}
+
+TEST(TextFileR, BadInputReadsToTheEnd)
+{
+    struct Case { const char* what; Bytes bytes; int requested; std::vector<Line> lines; } cases[] = {
+        {"UTF-8 cut at the end", {'a', 0xE3, 0x81}, QV_CP_UTF8_PAGE, {{L"a\xDCE3\xDC81", QV_EOL_NONE}}},
+        {"EUC-JP cut at the end", {'a', 0xA4}, QV_CP_EUCJP, {{L"a\xDCA4", QV_EOL_NONE}}},
+        {"ISO-2022-JP ends inside an escape", {'a', 0x1B, 0x24}, QV_CP_ISO2022JP, {{L"a", QV_EOL_NONE}}},
+        {"ISO-2022-JP ends inside a kanji", {0x1B, 0x24, 0x42, 0x24}, QV_CP_ISO2022JP, {{L"\xDC24", QV_EOL_NONE}}},
+        {"UTF-16LE odd length", {'a', 0, 'b'}, QV_CP_UTF16LE, {{L"ab", QV_EOL_NONE}}},
+        {"UTF-16BE odd length", {0, 'a', 0x30}, QV_CP_UTF16BE, {{L"a\u3000", QV_EOL_NONE}}},
+        {"UTF-32BE cut value", {0, 0, 0, 'a', 0x12, 0x34}, QV_CP_UTF32BE, {{L"a\x0012\x0034", QV_EOL_NONE}}},
+        {"NUL bytes in an 8-bit file", {'a', 0, 'b', '\n'}, 932, {{std::wstring(L"a\0b", 3), QV_EOL_LF}, {L"", QV_EOL_NONE}}},
+        {"lone UTF-16 mark", {0xFF, 0xFE}, 0, {{L"", QV_EOL_NONE}}},
+        {"lone UTF-8 mark", {0xEF, 0xBB, 0xBF}, 0, {{L"", QV_EOL_NONE}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadAll(c.bytes, c.requested).lines, c.lines) << c.what;
+}
+
+TEST(TextFileR, LongLinesComeInPiecesWithoutSplitCharacters)
+{
+    // Shift_JIS: 'a' then 30000 times 'あ' (60001 bytes); a piece holds at most 51200 bytes.
+    Bytes bytes{'a'};
+    for (int i = 0; i < 30000; ++i)
+        bytes.insert(bytes.end(), {0x82, 0xA0});
+    TextFileR r(932);
+    ASSERT_TRUE(r.CreateReader(bytes.data(), bytes.size()));
+    std::vector<std::wstring> pieces;
+    CQVString line;
+    while (r.ReadLine(line))
+        pieces.emplace_back(line.GetString(), line.GetLength());
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].size(), 25600u);
+    EXPECT_EQ(pieces[0] + pieces[1], L"a" + std::wstring(30000, L'\u3042'));
+
+    // Unit readers stop when the buffer is full.
+    Bytes utf16;
+    for (int i = 0; i < 20; ++i)
+        utf16.insert(utf16.end(), {'x', 0});
+    auto result = ReadAll(utf16, QV_CP_UTF16LE, 932, 8);
+    ASSERT_EQ(result.lines.size(), 3u);
+    EXPECT_EQ(result.lines[0].text, std::wstring(8, L'x'));
+    EXPECT_EQ(result.lines[2].text, std::wstring(4, L'x'));
+}
+
+TEST(TextFileR, RewindStartsOver)
+{
+    Bytes bytes = {0xEF, 0xBB, 0xBF, 'a', '\n', 'b'};
+    TextFileR r;
+    ASSERT_TRUE(r.CreateReader(bytes.data(), bytes.size()));
+    wchar_t buf[16];
+    int32_t eol;
+    EXPECT_EQ(r.ReadBuf(buf, 16, eol), 1u);
+    EXPECT_EQ(r.ReadBuf(buf, 16, eol), 1u);
+    EXPECT_EQ(r.GetStatus(), 0);
+    r.Rewind();
+    EXPECT_EQ(r.ReadBuf(buf, 16, eol), 1u);
+    EXPECT_EQ(buf[0], L'a');
+    EXPECT_EQ(eol, QV_EOL_LF);
+}
+
+TEST(TextFileR, OpensFilesAndReportsMissingOnes)
+{
+    TempFile f;
+    TextFileR missing;
+    EXPECT_FALSE(missing.Open(f.Path()));
+    EXPECT_EQ(missing.GetError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    f.Put({0xA4, 0xA2, 0xA4, 0xA4, '\n'});
+    TextFileR r;
+    ASSERT_TRUE(r.Open(f.Path()));
+    EXPECT_EQ(r.GetCharCode(), QV_CP_EUCJP);
+    EXPECT_EQ(r.GetLineEndGuess(), QV_EOL_LF);
+    CQVString line;
+    ASSERT_TRUE(r.ReadLine(line));
+    EXPECT_STREQ(line.GetString(), L"\u3042\u3044");
+}
+
+TEST(TextFileRoundTrip, EveryCodeWithAReaderAndAWriter)
+{
+    const std::vector<Line> japanese = {
+        {L"Vemo \u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8", QV_EOL_LFCR},
+        {L"\uFF76\uFF80\uFF76\uFF85 and ASCII ~+-", QV_EOL_CRLF},
+        {L"", QV_EOL_LF},
+        {L"\u2460\u2166\u2170\u3231 \u9AD9\u7E8A", QV_EOL_CR},
+        {L"last", QV_EOL_NONE},
+    };
+    std::vector<Line> unicode = japanese;
+    unicode[2].text = L"emoji \xD83D\xDE00 \u00E9\u0301";
+    const std::vector<Line> chinese = {{L"\u4E2D\u6587 a~b", QV_EOL_CRLF}, {L"\u6C49\u5B57", QV_EOL_LF}, {L"x", QV_EOL_NONE}};
+    const std::vector<Line> korean = {{L"\uD55C\uAD6D\uC5B4 abc", QV_EOL_CRLF}, {L"\uAC00", QV_EOL_NONE}};
+
+    // detected: the id automatic detection must find in the written file (0: not asked).
+    struct Case { int code; const std::vector<Line>* lines; int detected; } cases[] = {
+        {932, &japanese, 932},
+        {QV_CP_EUCJP, &japanese, QV_CP_EUCJP},
+        {QV_CP_ISO2022JP, &japanese, QV_CP_ISO2022JP},
+        {QV_CP_UTF8_PAGE, &unicode, QV_CP_UTF8_PAGE},
+        {QV_CP_UTF8_BOM, &unicode, QV_CP_UTF8_BOM},
+        {QV_CP_UTF7_PAGE, &unicode, 0},
+        {QV_CP_UTF16LE, &unicode, QV_CP_UTF16LE},
+        {QV_CP_UTF16LE_BOM, &unicode, QV_CP_UTF16LE_BOM},
+        {QV_CP_UTF16BE, &unicode, 0},
+        {QV_CP_UTF16BE_BOM, &unicode, QV_CP_UTF16BE_BOM},
+        {QV_CP_UTF32LE, &unicode, 0},  // emoji lie outside the allocated ranges detection knows
+        {QV_CP_UTF32LE_BOM, &unicode, QV_CP_UTF32LE_BOM},
+        {QV_CP_UTF32BE, &unicode, 0},
+        {QV_CP_UTF32BE_BOM, &unicode, QV_CP_UTF32BE_BOM},
+        {QV_CP_ISO2022CN, &chinese, QV_CP_ISO2022CN},
+        {QV_CP_ISO2022KR, &korean, QV_CP_ISO2022KR},
+        {QV_CP_HZ, &chinese, 0},
+    };
+    for (const auto& c : cases) {
+        Bytes first = WriteLines(c.code, *c.lines);
+        ReadResult read = ReadAll(first, c.code);
+        EXPECT_EQ(read.code, c.code);
+        EXPECT_EQ(read.lines, *c.lines) << c.code;
+        EXPECT_EQ(WriteLines(read.code, read.lines), first) << c.code;
+        if (c.detected)
+            EXPECT_EQ(Detect(first), c.detected) << c.code;
+    }
+}
+
+TEST(TextFileRoundTrip, UndecodableBytesSurviveByteForByte)
+{
+    struct Case { int code; Bytes bytes; } cases[] = {
+        {932, {'a', 0x80, 0xA0, 0xFD, 0x82, 0x20, 0x85, 0x40, 0x82, 0xA0, 0x88}},
+        {QV_CP_EUCJP, {0xA4, 0xA2, 0x8F, 0xB0, 0xA1, 0xFF, 0xAD, 0xBF, 0x8E, 0xE0, 0xA1}},
+        {QV_CP_UTF8_PAGE, {'a', 0xC0, 0xAF, 0xED, 0xA0, 0x80, 0xF4, 0x90, 0x80, 0x80, 0xFF, 0xE3, 0x81}},
+    };
+    for (const auto& c : cases) {
+        ReadResult read = ReadAll(c.bytes, c.code);
+        EXPECT_EQ(WriteLines(c.code, read.lines), c.bytes) << c.code;
+    }
+}

@@ -1,0 +1,224 @@
+// Text file writers: byte vectors of every encoding, lead-ins, lossless answers and write failures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/CharCode.h"
+#include "document/TextFileW.h"
+#include "tests/document/TempFile.h"
+
+namespace {
+
+// Writes the lines (the last one without a line end) and returns the file's bytes.
+Bytes WriteLines(int code, const std::vector<std::wstring>& lines, const wchar_t* eol = L"\r\n",
+                 bool* lossless = nullptr)
+{
+    TempFile f;
+    TextFileW w(code);
+    EXPECT_TRUE(w.Open(f.Path()));
+    EXPECT_TRUE(w.CreateWriter()) << code;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        w.Write(lines[i].data(), lines[i].size());
+        if (i + 1 < lines.size())
+            w.WriteEol(eol, wcslen(eol));
+    }
+    if (lossless)
+        *lossless = w.IsLossless();
+    EXPECT_TRUE(w.Close());
+    return f.Get();
+}
+
+Bytes Write1(int code, const std::wstring& text, bool* lossless = nullptr)
+{
+    return WriteLines(code, {text}, L"\r\n", lossless);
+}
+
+bool CanEncode(int code, const std::wstring& text)
+{
+    TextFileW w(code);  // no file: the lead-in goes nowhere
+    EXPECT_TRUE(w.CreateWriter()) << code;
+    return w.CanEncode(text.data(), text.size());
+}
+
+Bytes Ascii(const char* s) { return Bytes(s, s + strlen(s)); }
+
+}  // namespace
+
+TEST(TextFileW, LeadInsAndEmptyDocuments)
+{
+    struct Case { int code; Bytes leadIn; } cases[] = {
+        {QV_CP_UTF8_PAGE, {}},
+        {QV_CP_UTF8_BOM, {0xEF, 0xBB, 0xBF}},
+        {QV_CP_UTF16LE, {}},
+        {QV_CP_UTF16LE_BOM, {0xFF, 0xFE}},
+        {QV_CP_UTF16BE_BOM, {0xFE, 0xFF}},
+        {QV_CP_UTF32LE_BOM, {0xFF, 0xFE, 0x00, 0x00}},
+        {QV_CP_UTF32BE_BOM, {0x00, 0x00, 0xFE, 0xFF}},
+        {QV_CP_ISO2022JP, {0x1B, 0x28, 0x42}},
+        {QV_CP_ISO2022KR, {0x1B, 0x24, 0x29, 0x43}},
+        {QV_CP_ISO2022CN, {0x1B, 0x24, 0x29, 0x41}},
+        {QV_CP_HZ, {}},
+        {QV_CP_UTF1_BOM, {0xF7, 0x64, 0x4C}},
+        {QV_CP_UTF9_BOM, {0x93, 0xFD, 0xFF}},
+        {QV_CP_SCSU, {0x0E, 0xFE, 0xFF}},
+        {QV_CP_BOCU1, {0xFB, 0xEE, 0x28}},
+        {932, {}},
+        {QV_CP_EUCJP, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Write1(c.code, L""), c.leadIn) << c.code;
+}
+
+TEST(TextFileW, EncodesEachCode)
+{
+    // Expected bytes follow each encoding's published definition (RFC 3629, RFC 1468, JIS X 0208 rows,
+    // ISO-IR 178 for UTF-1, the UTF-9 draft, the UTF-5 draft, UTS #6 for SCSU, UTN #6 for BOCU-1,
+    // RFC 2152 for UTF-7, RFC 1557, RFC 1922 and RFC 1843 for the Korean and Chinese forms).
+    struct Case { int code; std::wstring text; Bytes bytes; } cases[] = {
+        {QV_CP_UTF8_PAGE, L"a\u00E9\u3042\xD83D\xDE00", {0x61, 0xC3, 0xA9, 0xE3, 0x81, 0x82, 0xF0, 0x9F, 0x98, 0x80}},
+        {QV_CP_UTF8_PAGE, L"\xDCC0\xDCAF", {0xC0, 0xAF}},
+        {QV_CP_UTF16LE, L"a\u3042", {0x61, 0x00, 0x42, 0x30}},
+        {QV_CP_UTF16BE, L"a\u3042", {0x00, 0x61, 0x30, 0x42}},
+        {QV_CP_UTF32LE_BOM, L"\xD83D\xDE00", {0xFF, 0xFE, 0x00, 0x00, 0x00, 0xF6, 0x01, 0x00}},
+        {QV_CP_UTF32BE, L"a\xD83D\xDE00", {0, 0, 0, 0x61, 0x00, 0x01, 0xF6, 0x00}},
+        {QV_CP_UTF32LE, L"a\xD83D", {0x61, 0, 0, 0, 0x3D, 0xD8, 0, 0}},
+        {QV_CP_UTF32LE, L"\xDE00\xD83D", {0x00, 0xDE, 0, 0, 0x3D, 0xD8, 0, 0}},
+        {932, L"a\u3042\uFF71", {0x61, 0x82, 0xA0, 0xB1}},
+        {932, L"\xDC82\xDCA0", {0x82, 0xA0}},
+        {932, L"\u00E9\xD83D\xDE00", {0x3F, 0x3F}},
+        {QV_CP_EUCJP, L"\u3042\uFF71\u00E9", {0xA4, 0xA2, 0x8E, 0xB1, 0x3F}},
+        {QV_CP_EUCJP, L"\u2170", {0xFC, 0xF1}},  // small Roman numeral one: NEC-selected row 92
+        {QV_CP_EUCJP, L"\xDC8F", {0x8F}},
+        {QV_CP_ISO2022JP, L"a\u3042\uFF71",
+         {0x1B, 0x28, 0x42, 0x61, 0x1B, 0x24, 0x42, 0x24, 0x22, 0x1B, 0x28, 0x49, 0x31, 0x1B, 0x28, 0x42}},
+        {QV_CP_ISO2022JP, L"\u2166", {0x1B, 0x28, 0x42, 0x1B, 0x24, 0x42, 0x2D, 0x3B, 0x1B, 0x28, 0x42}},
+        {QV_CP_ISO2022JP, L"\u2170", {0x1B, 0x28, 0x42, 0x1B, 0x24, 0x42, 0x7C, 0x71, 0x1B, 0x28, 0x42}},
+        {QV_CP_ISO2022JP, L"\xDC82\xDCA0", {0x1B, 0x28, 0x42, 0x3F, 0x3F}},
+        {QV_CP_WEST, L"\u00E9\u3042", {0xE9, 0x3F}},
+        {QV_CP_UTF1_BOM, L"\u00E9", {0xF7, 0x64, 0x4C, 0xA0, 0xE9}},
+        {QV_CP_UTF1, L"A\u0100\u4016\xD83D\xDE00", {0x41, 0xA1, 0x21, 0xF6, 0x21, 0x21, 0xF9, 0x35, 0x27}},
+        {QV_CP_UTF9, L"\u00E9\u0100\u3042\xD83D\xDE00", {0xE9, 0x82, 0x80, 0x90, 0xE0, 0xC2, 0x94, 0x87, 0xEC, 0x80}},
+        {QV_CP_UTF5, L"A\u3042\t", Ascii("K1J042P")},
+        {QV_CP_SCSU, L"a\u3042b", {0x0E, 0xFE, 0xFF, 0x61, 0x15, 0x82, 0x62}},
+        {QV_CP_SCSU, L"\u00E9\u4E00a", {0x0E, 0xFE, 0xFF, 0xE9, 0x0F, 0x4E, 0x00, 0xE0, 0x61}},
+        {QV_CP_SCSU, L"\x0001\uE000", {0x0E, 0xFE, 0xFF, 0x01, 0x01, 0x0F, 0xF0, 0xE0, 0x00}},
+        {QV_CP_BOCU1, L"a\u3042 \u3044", {0xFB, 0xEE, 0x28, 0xB1, 0xFB, 0x11, 0x59, 0x20, 0x64}},
+        {QV_CP_BOCU1, L"\u3042\t\u3044", {0xFB, 0xEE, 0x28, 0xFB, 0x11, 0x59, 0x09, 0xFB, 0x11, 0x5B}},
+        {QV_CP_BOCU1, L"z\u0041", {0xFB, 0xEE, 0x28, 0xCA, 0x91}},
+        {QV_CP_HZ, L"a~b\u4E2D", {0x61, 0x7E, 0x7E, 0x62, 0x7E, 0x7B, 0x56, 0x50, 0x7E, 0x7D}},
+        {QV_CP_ISO2022CN, L"\u4E2Dx", {0x1B, 0x24, 0x29, 0x41, 0x0E, 0x56, 0x50, 0x0F, 0x78}},
+        {QV_CP_ISO2022KR, L"\uAC00", {0x1B, 0x24, 0x29, 0x43, 0x0E, 0x30, 0x21, 0x0F}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Write1(c.code, c.text), c.bytes) << c.code << " " << testing::PrintToString(c.text);
+}
+
+TEST(TextFileW, Utf7WriterWithoutTheSystemCodePage)
+{
+    struct Case { std::wstring text; const char* bytes; } cases[] = {
+        {L"a\u3042b", "a+MEI-b"},
+        {L"x\u3042", "x+MEI"},
+        {L"\u3042\u3044\u3046", "+MEIwRDBG"},
+        {L"1+1", "1+-1"},
+    };
+    for (const auto& c : cases) {
+        TempFile f;
+        FileW file;
+        ASSERT_TRUE(file.Open(f.Path()));
+        {
+            wUTF7 w(file);
+            w.Write(c.text.data(), c.text.size());
+        }
+        ASSERT_TRUE(file.Close());
+        EXPECT_EQ(f.Get(), Ascii(c.bytes)) << c.bytes;
+    }
+}
+
+TEST(TextFileW, LinesAndLineEnds)
+{
+    EXPECT_EQ(WriteLines(QV_CP_UTF8_BOM, {L"a", L"b", L""}, L"\n"), (Bytes{0xEF, 0xBB, 0xBF, 'a', '\n', 'b', '\n'}));
+    // Shift modes close before every line end, so every line starts in ASCII.
+    EXPECT_EQ(WriteLines(QV_CP_ISO2022JP, {L"\u3042", L"b"}, L"\r\n"),
+              (Bytes{0x1B, 0x28, 0x42, 0x1B, 0x24, 0x42, 0x24, 0x22, 0x1B, 0x28, 0x42, '\r', '\n', 'b'}));
+    EXPECT_EQ(WriteLines(QV_CP_UTF16BE, {L"a", L"b"}, L"\n\r"), (Bytes{0, 'a', 0, '\n', 0, '\r', 0, 'b'}));
+}
+
+TEST(TextFileW, LosslessAnswers)
+{
+    struct Case { int code; std::wstring text; bool lossless; } cases[] = {
+        {932, L"\u3042\uFF71abc", true},
+        {932, L"\xDC81", true},
+        {932, L"\u00E9", false},
+        {932, L"\u3094", false},
+        {932, L"\xD83D\xDE00", false},
+        {932, L"\xD83D", false},
+        {QV_CP_EUCJP, L"\u3042\uFF71\u2170", true},
+        {QV_CP_EUCJP, L"\u00E9", false},
+        {QV_CP_EUCJP, L"\xDC8F", true},
+        {QV_CP_ISO2022JP, L"\u3042\uFF71\u2166", true},
+        {QV_CP_ISO2022JP, L"\xDC82\xDCA0", false},
+        {QV_CP_UTF8_PAGE, L"\xD83D\xDE00\xDC81", true},
+        {QV_CP_UTF8_PAGE, L"\xD83D", false},
+        {QV_CP_UTF8_BOM, L"\xDE00", false},
+        {QV_CP_UTF16LE, L"\xD83D", true},
+        {QV_CP_UTF32LE, L"\xD83D\xDE00", true},
+        {QV_CP_UTF32LE, L"\xD83D", false},
+        {QV_CP_UTF32BE_BOM, L"\xD83D" L"a", false},
+        {QV_CP_WEST, L"\u00E9\u00FF", true},
+        {QV_CP_WEST, L"\u20AC", false},
+        {QV_CP_UTF1, L"\xD83D\xDE00", true},
+        {QV_CP_UTF1, L"\xD83D" L"a", false},
+        {QV_CP_UTF9, L"\xDE00", false},
+        {QV_CP_SCSU, L"\xD83D", true},
+        {QV_CP_GB, L"\u4E2D", true},
+        {QV_CP_GB, L"\xD83D\xDE00", false},
+        {QV_CP_ISO2022CN, L"\u4E2D", true},
+        {QV_CP_ISO2022CN, L"\u4E02", false},  // GBK only: no GB2312 form
+        {QV_CP_ISO2022KR, L"\uAC00", true},
+        {QV_CP_ISO2022KR, L"\uAC02", false},  // code page 949 extension only: no KS X 1001 form
+        {QV_CP_HZ, L"~\u4E2D", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CanEncode(c.code, c.text), c.lossless) << c.code << " " << testing::PrintToString(c.text);
+        bool written = true;
+        Write1(c.code, c.text, &written);
+        EXPECT_EQ(written, c.lossless) << "write of " << c.code << " " << testing::PrintToString(c.text);
+    }
+}
+
+TEST(TextFileW, UnknownIdHasNoWriter)
+{
+    for (int code : {-12345, 12345}) {
+        TextFileW w(code);
+        EXPECT_FALSE(w.CreateWriter()) << code;
+        EXPECT_FALSE(w.CanEncode(L"a", 1));
+    }
+}
+
+TEST(TextFileW, KeepsHiddenAndSystemAttributes)
+{
+    TempFile f;
+    f.Put({'x'});
+    ASSERT_TRUE(SetFileAttributesW(f.Path(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    TextFileW w(QV_CP_UTF8_PAGE);
+    ASSERT_TRUE(w.Open(f.Path()));
+    ASSERT_TRUE(w.CreateWriter());
+    w.Write(L"ab", 2);
+    EXPECT_TRUE(w.Close());
+    EXPECT_EQ(f.Get(), (Bytes{'a', 'b'}));
+    DWORD attributes = GetFileAttributesW(f.Path());
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_SYSTEM);
+}
+
+TEST(TextFileW, FailedWriteIsReportedAtClose)
+{
+    TextFileW w(QV_CP_UTF8_PAGE);
+    if (!w.Open(L"Z:\\dev\\full"))
+        GTEST_SKIP() << "no always-full device on this system";
+    ASSERT_TRUE(w.CreateWriter());
+    std::wstring text(100000, L'a');
+    w.Write(text.data(), text.size());
+    EXPECT_FALSE(w.Close());
+}

@@ -1,0 +1,527 @@
+// Shared helpers of many windows and commands: centred message boxes, links and web look-ups,
+// tab/blank conversion of a text run, string splitting, column labels and a few file queries.
+#include "core/Utility.h"
+
+#include <aclapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <cwchar>
+#include <cwctype>
+#include "core/CharClass.h"
+#include "resources/UtilityIds.h"
+
+namespace {
+
+// ---- Message-box centring ----
+// Kept per thread, so that boxes of two UI threads do not take each other's hook.
+thread_local HHOOK t_centerHook = nullptr;
+thread_local HWND t_centerOwner = nullptr;
+
+LRESULT CALLBACK CenterMessageBoxHookProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code != HCBT_ACTIVATE)
+        return CallNextHookEx(t_centerHook, code, wParam, lParam);
+    // Only the box itself is moved; another window activated first leaves the hook waiting.
+    HWND box = reinterpret_cast<HWND>(wParam);
+    wchar_t className[16] = L"";
+    GetClassNameW(box, className, ARRAYSIZE(className));
+    if (wcscmp(className, L"#32770") != 0)
+        return CallNextHookEx(t_centerHook, code, wParam, lParam);
+
+    HWND owner = t_centerOwner;
+    RECT boxRect;
+    if (GetWindowRect(box, &boxRect)) {
+        bool overOwner = owner && IsWindow(owner) && IsWindowVisible(owner) && !IsIconic(owner);
+        HMONITOR monitor = MonitorFromWindow(overOwner ? owner : box, MONITOR_DEFAULTTONEAREST);
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        if (GetMonitorInfoW(monitor, &info)) {
+            RECT area = info.rcWork;
+            if (overOwner)
+                GetWindowRect(owner, &area);
+            POINT pos = CenterRectPosition(area, info.rcWork, boxRect.right - boxRect.left,
+                                           boxRect.bottom - boxRect.top);
+            SetWindowPos(box, nullptr, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    HHOOK hook = t_centerHook;
+    t_centerHook = nullptr;
+    UnhookWindowsHookEx(hook);
+    return 0;
+}
+
+// ---- Character widths for the tab conversions ----
+
+// Columns the unit at i takes; the second half of a surrogate pair takes none, since the pair
+// is one character drawn in two cells.
+int UnitColumns(const wchar_t* s, size_t i)
+{
+    wchar_t c = s[i];
+    if (c >= 0xDC00 && c <= 0xDFFF && i > 0 && s[i - 1] >= 0xD800 && s[i - 1] <= 0xDBFF)
+        return 0;
+    return GetCharClass(&c) == QV_CHARCLASS_WIDE ? 2 : 1;
+}
+
+int NextStop(int column, int tabWidth) { return column + tabWidth - column % tabWidth; }
+
+bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        wchar_t x = a[i], y = b[i];
+        if (x >= L'A' && x <= L'Z')
+            x = static_cast<wchar_t>(x - L'A' + L'a');
+        if (y >= L'A' && y <= L'Z')
+            y = static_cast<wchar_t>(y - L'A' + L'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+QV_LINK_HOOKS g_linkHooks;
+
+// Hosts of the look-up services; the paths and queries are those the services answer.
+struct WebLookupRow {
+    const wchar_t* head;
+    const wchar_t* tail;
+};
+const WebLookupRow kWebLookups[] = {
+    {L"https://www.google.co.jp/search?hl=ja&lr=lang_ja&q=", L""},
+    {L"https://www.google.co.jp/search?hl=ja&q=", L""},
+    {L"https://dic.yahoo.co.jp/dsearch?enc=UTF-8&p=", L"&stype=0&dtype=2 "},
+    {L"https://eow.alc.co.jp/", L"/UTF-8/?ref=sa"},
+};
+constexpr size_t kWebLookupMaxChars = 5120;
+
+std::wstring ParentFolderOf(const std::wstring& path)
+{
+    std::wstring p = path;
+    if (!p.empty() && p.back() == L'\\')
+        p.pop_back();
+    size_t slash = p.rfind(L'\\');
+    return slash == std::wstring::npos ? p : p.substr(0, slash);
+}
+
+bool IsMajorVersion5()
+{
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (!GetVersionExW(&info))
+        return false;
+#pragma GCC diagnostic pop
+    return info.dwMajorVersion == 5;
+}
+
+std::wstring FormatResource(UINT id, const std::wstring& arg)
+{
+    std::wstring format = LoadResourceString(id);
+    size_t at = format.find(L"%s");
+    if (at == std::wstring::npos)
+        return format;
+    return format.substr(0, at) + arg + format.substr(at + 2);
+}
+
+void ShowLinkRefused(HWND owner, const std::wstring& text)
+{
+    CenteredMessageBox(owner, FormatResource(IDS_LINK_REFUSED, text).c_str(),
+                       LoadResourceString(IDS_LINK_CAPTION).c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void OpenLocalPath(HWND owner, const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        ShowLinkRefused(owner, path);
+        return;
+    }
+    int answer = CenteredMessageBox(owner, FormatResource(IDS_LINK_LOCAL_ASK, path).c_str(),
+                                    LoadResourceString(IDS_LINK_CAPTION).c_str(),
+                                    MB_OKCANCEL | MB_ICONQUESTION);
+    if (answer != IDOK)
+        return;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && g_linkHooks.openTextFile &&
+        g_linkHooks.openTextFile(path))
+        return;
+    // Explorer only shows the item; nothing named by the link is started.
+    wchar_t windows[MAX_PATH];
+    UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return;
+    std::wstring explorer = std::wstring(windows) + L"\\explorer.exe";
+    std::wstring parameters = L"/select," + QuoteArgument(path);
+    ShellExecuteW(owner, L"open", explorer.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+}  // namespace
+
+// ---- Message boxes ----
+
+POINT CenterRectPosition(const RECT& area, const RECT& workArea, int width, int height)
+{
+    LONG x = area.left + ((area.right - area.left) - width) / 2;
+    LONG y = area.top + ((area.bottom - area.top) - height) / 2;
+    if (x + width > workArea.right)
+        x = workArea.right - width;
+    if (x < workArea.left)
+        x = workArea.left;
+    if (y + height > workArea.bottom)
+        y = workArea.bottom - height;
+    if (y < workArea.top)
+        y = workArea.top;
+    return POINT{x, y};
+}
+
+int CenteredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)
+{
+    // A box already pending on this thread keeps its hook; this one is then not centred.
+    if (!t_centerHook) {
+        t_centerOwner = owner;
+        t_centerHook = SetWindowsHookExW(WH_CBT, CenterMessageBoxHookProc, nullptr, GetCurrentThreadId());
+    }
+    int result = MessageBoxW(owner, text, caption, flags);
+    if (t_centerHook) {
+        // The box never activated (it failed to open): do not leave the hook behind.
+        UnhookWindowsHookEx(t_centerHook);
+        t_centerHook = nullptr;
+    }
+    return result;
+}
+
+std::wstring LoadResourceString(UINT id)
+{
+    const wchar_t* text = nullptr;
+    // With a zero length LoadStringW hands out a pointer into the resource itself.
+    int n = LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<LPWSTR>(&text), 0);
+    if (n <= 0 || !text)
+        return std::wstring();
+    return std::wstring(text, static_cast<size_t>(n));
+}
+
+int MessageBoxFromResource(HWND owner, UINT textId, UINT captionId, UINT flags)
+{
+    return CenteredMessageBox(owner, LoadResourceString(textId).c_str(),
+                              LoadResourceString(captionId).c_str(), flags);
+}
+
+int MessageBoxWithResourceCaption(HWND owner, const wchar_t* text, UINT captionId, UINT flags)
+{
+    return CenteredMessageBox(owner, text ? text : L"", LoadResourceString(captionId).c_str(), flags);
+}
+
+// ---- Links and web look-ups ----
+
+std::wstring UrlEncode(std::wstring_view text, size_t maxChars)
+{
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
+    std::wstring out;
+    size_t i = 0;
+    while (i < text.size()) {
+        // One character at a time (a surrogate pair together), so a cut falls between characters.
+        int units = 1;
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            units = 2;
+        char bytes[8];
+        int n = WideCharToMultiByte(CP_UTF8, 0, text.data() + i, units, bytes, sizeof(bytes), nullptr, nullptr);
+        if (n <= 0)
+            break;
+        if (out.size() + 3 * static_cast<size_t>(n) > maxChars)
+            break;
+        for (int k = 0; k < n; ++k) {
+            unsigned char b = static_cast<unsigned char>(bytes[k]);
+            out += L'%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+        i += units;
+    }
+    return out;
+}
+
+QV_LINK_KIND ClassifyLink(const std::wstring& text, std::wstring& target)
+{
+    target = text;
+    size_t colon = text.find(L':');
+    if (colon == std::wstring::npos) {
+        // No scheme: a path, UNC or relative.
+        return text.empty() ? QV_LINK_OTHER : QV_LINK_LOCAL_PATH;
+    }
+    std::wstring_view scheme(text.data(), colon);
+    if (EqualsAsciiNoCase(scheme, L"tp") || EqualsAsciiNoCase(scheme, L"ttp")) {
+        target = L"http" + text.substr(colon);
+        return QV_LINK_WEB;
+    }
+    if (EqualsAsciiNoCase(scheme, L"http") || EqualsAsciiNoCase(scheme, L"https") ||
+        EqualsAsciiNoCase(scheme, L"ftp"))
+        return QV_LINK_WEB;
+    if (EqualsAsciiNoCase(scheme, L"mailto"))
+        return QV_LINK_MAIL;
+    if (scheme.size() == 1 && std::iswalpha(scheme[0]) && scheme[0] < 0x80)
+        return QV_LINK_LOCAL_PATH;  // a drive letter
+    if (EqualsAsciiNoCase(scheme, L"file")) {
+        wchar_t path[MAX_PATH * 4];
+        DWORD size = ARRAYSIZE(path);
+        if (SUCCEEDED(PathCreateFromUrlW(text.c_str(), path, &size, 0)) && path[0]) {
+            target = path;
+            return QV_LINK_LOCAL_PATH;
+        }
+    }
+    return QV_LINK_OTHER;
+}
+
+std::wstring QuoteArgument(const std::wstring& text)
+{
+    // The quoting rules of CommandLineToArgvW: backslashes are literal unless they precede a
+    // quote, where they must be doubled, and a quote itself is escaped with one backslash.
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : text) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') {
+            out.append(backslashes * 2 + 1, L'\\');
+            out += L'"';
+        } else {
+            out.append(backslashes, L'\\');
+            out += c;
+        }
+        backslashes = 0;
+    }
+    out.append(backslashes * 2, L'\\');
+    out += L'"';
+    return out;
+}
+
+void SetLinkHooks(const QV_LINK_HOOKS& hooks) { g_linkHooks = hooks; }
+
+void OpenUrl(HWND owner, const std::wstring& text)
+{
+    std::wstring target;
+    switch (ClassifyLink(text, target)) {
+    case QV_LINK_WEB: {
+        std::wstring browser = g_linkHooks.browser ? g_linkHooks.browser() : std::wstring();
+        if (!browser.empty())
+            ShellExecuteW(owner, nullptr, browser.c_str(), QuoteArgument(target).c_str(), nullptr, SW_SHOWNORMAL);
+        else
+            ShellExecuteW(owner, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        break;
+    }
+    case QV_LINK_MAIL:
+        ShellExecuteW(owner, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        break;
+    case QV_LINK_LOCAL_PATH:
+        OpenLocalPath(owner, target);
+        break;
+    case QV_LINK_OTHER:
+        ShowLinkRefused(owner, text);
+        break;
+    }
+}
+
+std::wstring BuildWebLookupUrl(int kind, std::wstring_view text)
+{
+    if (kind < 0 || kind >= static_cast<int>(ARRAYSIZE(kWebLookups)))
+        return std::wstring();
+    const WebLookupRow& row = kWebLookups[kind];
+    size_t fixed = wcslen(row.head) + wcslen(row.tail);
+    size_t room = kWebLookupMaxChars > fixed ? kWebLookupMaxChars - fixed : 0;
+    return row.head + UrlEncode(text, room) + row.tail;
+}
+
+void OpenWebLookup(HWND owner, int kind, std::wstring_view text)
+{
+    std::wstring url = BuildWebLookupUrl(kind, text);
+    if (!url.empty())
+        OpenUrl(owner, url);
+}
+
+// ---- Tabs and blanks ----
+
+std::wstring ExpandTabs(const wchar_t* source, size_t count, int column, int tabWidth)
+{
+    if (tabWidth < 1)
+        tabWidth = 1;
+    std::wstring out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        wchar_t c = source[i];
+        if (c == L'\t') {
+            int stop = NextStop(column, tabWidth);
+            out.append(static_cast<size_t>(stop - column), L' ');
+            column = stop;
+        } else {
+            out += c;
+            column = (c == L'\r' || c == L'\n') ? 0 : column + UnitColumns(source, i);
+        }
+    }
+    return out;
+}
+
+std::wstring CompressTabs(const wchar_t* source, size_t count, int column, int tabWidth)
+{
+    if (tabWidth < 1)
+        tabWidth = 1;
+    std::wstring out;
+    out.reserve(count);
+    size_t i = 0;
+    while (i < count) {
+        wchar_t c = source[i];
+        if (c == L' ') {
+            size_t run = 1;
+            while (i + run < count && source[i + run] == L' ')
+                ++run;
+            i += run;
+            if (run == 1) {
+                out += L' ';
+                ++column;
+                continue;
+            }
+            while (run > 0) {
+                int stop = NextStop(column, tabWidth);
+                size_t reach = static_cast<size_t>(stop - column);
+                if (reach <= run) {
+                    out += L'\t';
+                    column = stop;
+                    run -= reach;
+                } else {
+                    out.append(run, L' ');
+                    column += static_cast<int>(run);
+                    run = 0;
+                }
+            }
+            continue;
+        }
+        out += c;
+        if (c == L'\t')
+            column = NextStop(column, tabWidth);
+        else if (c == L'\r' || c == L'\n')
+            column = 0;
+        else
+            column += UnitColumns(source, i);
+        ++i;
+    }
+    return out;
+}
+
+// ---- Strings and labels ----
+
+std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator)
+{
+    std::vector<std::wstring> pieces;
+    size_t start = 0;
+    for (;;) {
+        size_t at = text.find(separator, start);
+        if (at == std::wstring_view::npos)
+            break;
+        pieces.emplace_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    if (start < text.size())
+        pieces.emplace_back(text.substr(start));
+    return pieces;
+}
+
+std::wstring GetColumnLabel(int index)
+{
+    if (index >= 0 && index < 26)
+        return std::wstring(1, static_cast<wchar_t>(L'A' + index));
+    if (index >= 26 && index < 702) {
+        int n = index - 26;
+        return std::wstring{static_cast<wchar_t>(L'A' + n / 26), static_cast<wchar_t>(L'A' + n % 26)};
+    }
+    return std::to_wstring(static_cast<long long>(index) + 1);
+}
+
+// ---- File queries ----
+
+bool IsWriteAccessDenied(const std::wstring& path)
+{
+    if (IsMajorVersion5())
+        return false;
+    std::wstring object = PathFileExistsW(path.c_str()) ? path : ParentFolderOf(path);
+
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD status = GetNamedSecurityInfoW(object.c_str(), SE_FILE_OBJECT,
+                                         OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
+                                             DACL_SECURITY_INFORMATION,
+                                         nullptr, nullptr, nullptr, nullptr, &descriptor);
+    if (status != ERROR_SUCCESS)
+        return false;
+
+    bool denied = false;
+    HANDLE processToken = nullptr;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &processToken) &&
+        DuplicateToken(processToken, SecurityImpersonation, &token)) {
+        GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+        DWORD desired = FILE_GENERIC_WRITE;
+        MapGenericMask(&desired, &mapping);
+        PRIVILEGE_SET privileges{};
+        DWORD privilegesSize = sizeof(privileges);
+        DWORD granted = 0;
+        BOOL accessStatus = FALSE;
+        if (AccessCheck(descriptor, token, desired, &mapping, &privileges, &privilegesSize, &granted, &accessStatus))
+            denied = !accessStatus;
+    }
+    if (token)
+        CloseHandle(token);
+    if (processToken)
+        CloseHandle(processToken);
+    LocalFree(descriptor);
+    return denied;
+}
+
+bool GetFileWriteTime(const std::wstring& path, SYSTEMTIME& time, DWORD* size)
+{
+    // An attribute query needs no access to the file's data and takes no share mode, so it
+    // never blocks another program's writes and sees read-only files as they are.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    SYSTEMTIME converted;
+    if (!FileTimeToSystemTime(&data.ftLastWriteTime, &converted))
+        return false;
+    time = converted;
+    if (size)
+        *size = data.nFileSizeLow;
+    return true;
+}
+
+DWORD GetFileSizeByPath(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return 0;
+    return data.nFileSizeLow;
+}
+
+bool ResolveShellLink(const std::wstring& linkPath, std::wstring& target)
+{
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link))))
+        return false;
+    bool found = false;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        if (SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ)) &&
+            SUCCEEDED(link->Resolve(nullptr, SLR_ANY_MATCH | SLR_NO_UI))) {
+            wchar_t path[MAX_PATH] = L"";
+            if (SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, SLGP_SHORTPATH)) && path[0]) {
+                target = path;
+                found = true;
+            }
+        }
+        file->Release();
+    }
+    link->Release();
+    return found;
+}

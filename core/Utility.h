@@ -1,0 +1,98 @@
+// Shared helpers of many windows and commands: centred message boxes, links and web look-ups,
+// tab/blank conversion of a text run, string splitting, column labels and a few file queries.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---- Message boxes --------------------------------------------------------------------------
+
+// MessageBoxW, with the box centred over its owner (or over the work area of the nearest
+// monitor when the owner is missing, hidden or minimised) and kept inside that area.
+int CenteredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags);
+// Both texts from the program's string table; an id without a string gives an empty text.
+int MessageBoxFromResource(HWND owner, UINT textId, UINT captionId, UINT flags);
+int MessageBoxWithResourceCaption(HWND owner, const wchar_t* text, UINT captionId, UINT flags);
+
+// The string of an id in the program's string table; empty when there is none.
+std::wstring LoadResourceString(UINT id);
+
+// Where a window of the given size goes when centred over the area (a rectangle in screen
+// coordinates), moved back inside the work area where it would stick out.
+POINT CenterRectPosition(const RECT& area, const RECT& workArea, int width, int height);
+
+// ---- Links and web look-ups -----------------------------------------------------------------
+
+// Every byte of the UTF-8 form becomes "%XX" (upper-case hexadecimal), letters and digits
+// included. The result holds at most maxChars characters: it ends at the last whole character
+// whose escapes fit, so a long text is cut, never split inside a character.
+std::wstring UrlEncode(std::wstring_view text, size_t maxChars = 5120);
+
+enum QV_LINK_KIND {
+    QV_LINK_WEB,         // http, https, ftp (after "ttp:"/"tp:" completion)
+    QV_LINK_MAIL,        // mailto
+    QV_LINK_LOCAL_PATH,  // a drive or UNC path, or a file: URL
+    QV_LINK_OTHER,       // any other scheme: never handed to the shell
+};
+
+// What a link text is, with the text to act on: the URL with its scheme completed for web links,
+// the local path for paths and file: URLs.
+QV_LINK_KIND ClassifyLink(const std::wstring& text, std::wstring& target);
+
+// One command-line argument that CommandLineToArgvW reads back as exactly the given text.
+std::wstring QuoteArgument(const std::wstring& text);
+
+// What the link opener needs from the rest of the program; each hook may stay unset.
+struct QV_LINK_HOOKS {
+    std::wstring (*browser)() = nullptr;                      // the configured browser, or empty
+    bool (*openTextFile)(const std::wstring& path) = nullptr;  // opens a text file in the editor
+};
+void SetLinkHooks(const QV_LINK_HOOKS& hooks);
+
+// Opens a link. Web links go to the configured browser (as one quoted argument) or the shell's
+// "open"; mailto goes to the shell. A local path is never run: after the user agrees, a text
+// file opens in the editor and anything else shows its containing folder. Other schemes are
+// refused with a message.
+void OpenUrl(HWND owner, const std::wstring& text);
+
+enum QV_WEB_LOOKUP {
+    QV_WEB_LOOKUP_GOOGLE_JA = 0,    // "Google日本語"
+    QV_WEB_LOOKUP_GOOGLE_ALL = 1,   // "Googleウェブ全体"
+    QV_WEB_LOOKUP_YAHOO_DICT = 2,   // "Yahoo!辞書"
+    QV_WEB_LOOKUP_EIJIRO = 3,       // "英辞郎"
+};
+// The look-up URL for the text; empty for an unknown kind.
+std::wstring BuildWebLookupUrl(int kind, std::wstring_view text);
+void OpenWebLookup(HWND owner, int kind, std::wstring_view text);
+
+// ---- Tabs and blanks --------------------------------------------------------------------------
+// A wide character (coarse class 30) takes two columns, a surrogate pair two in all; CR and LF
+// start column 0 again. A tab width below 1 counts as 1.
+
+// Every tab becomes the blanks up to the next tab stop.
+std::wstring ExpandTabs(const wchar_t* source, size_t count, int column, int tabWidth);
+// Runs of two or more blanks become tabs wherever a whole stretch reaches a tab stop.
+std::wstring CompressTabs(const wchar_t* source, size_t count, int column, int tabWidth);
+
+// ---- Strings and labels -------------------------------------------------------------------------
+
+// The pieces between separators; empty pieces are kept except after the last separator.
+// 'a,,b,' gives 'a', '', 'b'; an empty text gives none.
+std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator);
+
+// Spreadsheet letters 'A'..'ZZ' for 0..701; from 702 on the number index + 1.
+std::wstring GetColumnLabel(int index);
+
+// ---- File queries -------------------------------------------------------------------------------
+
+// True when the current user may not write the file (or, for a missing file, its folder).
+// Any failure to find out answers false, so the caller simply tries the write.
+bool IsWriteAccessDenied(const std::wstring& path);
+// Last-write time (UTC) and the low 32 bits of the size; the file may be open elsewhere or
+// read-only. False, with the outputs untouched, when the file cannot be queried.
+bool GetFileWriteTime(const std::wstring& path, SYSTEMTIME& time, DWORD* size);
+// The low 32 bits of the size; 0 when the file cannot be queried.
+DWORD GetFileSizeByPath(const std::wstring& path);
+// The target of a shell shortcut; false without one (COM must be initialised by the caller).
+bool ResolveShellLink(const std::wstring& linkPath, std::wstring& target);

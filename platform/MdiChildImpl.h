@@ -1,0 +1,35 @@
+// MdiChildImpl: the base of an MDI child window: creation inside an MDI client and the
+// child's default processing.
+#pragma once
+#include "platform/WindowImpl.h"
+
+template <class T, class TBase = WindowImplRoot>
+class MdiChildImpl : public WindowImpl<T, TBase> {
+public:
+    // style 0 means a visible, sizable child with caption and system buttons; rect null lets
+    // the MDI client place it. param arrives in WM_CREATE as the MDICREATESTRUCT's lParam.
+    HWND Create(HWND hWndMDIClient, const RECT* rect = nullptr, LPCWSTR title = nullptr,
+                DWORD style = 0, DWORD exStyle = 0, LPARAM param = 0)
+    {
+        if (!hWndMDIClient)
+            return nullptr;
+        if (style == 0)
+            style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+        return WindowImpl<T, TBase>::Create(hWndMDIClient, rect, title, style | WS_CHILD,
+                                            exStyle | WS_EX_MDICHILD, 0, (void*)param);
+    }
+
+    HWND GetMDIClient() const { return this->GetParent(); }
+    HWND GetMDIFrame() const { return ::GetParent(GetMDIClient()); }
+    void MDIActivate() const { ::SendMessageW(GetMDIClient(), WM_MDIACTIVATE, (WPARAM)this->m_hWnd, 0); }
+    void MDIMaximize() const { ::SendMessageW(GetMDIClient(), WM_MDIMAXIMIZE, (WPARAM)this->m_hWnd, 0); }
+    void MDIRestore() const { ::SendMessageW(GetMDIClient(), WM_MDIRESTORE, (WPARAM)this->m_hWnd, 0); }
+    // Destroys the child through its client, which keeps the window menu and activation right.
+    void MDIDestroy() const { ::SendMessageW(GetMDIClient(), WM_MDIDESTROY, (WPARAM)this->m_hWnd, 0); }
+
+    LRESULT DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override
+    {
+        return ::DefMDIChildProcW(this->m_hWnd, uMsg, wParam, lParam);
+    }
+    using WindowImplRoot::DefWindowProc;
+};

@@ -1,0 +1,127 @@
+// MdiFrameImpl: the base of a top-level MDI frame: its MDI client, the bars at top and bottom,
+// the layout that fits the client between them, and the frame's default processing.
+#pragma once
+#include "platform/WindowImpl.h"
+
+// Asks a window to run its own message filter on the MSG in lParam; the answer is TRUE when
+// the filter consumed it. Frames send it to the active MDI child.
+#ifndef WM_FORWARDMSG
+#define WM_FORWARDMSG 0x037F
+#endif
+
+template <class T, class TBase = WindowImplRoot>
+class MdiFrameImpl : public WindowImpl<T, TBase> {
+public:
+    HWND m_hWndMDIClient = nullptr;
+    HWND m_hWndToolBar = nullptr;    // the rebar (or tool bar) along the top, or null
+    HWND m_hWndStatusBar = nullptr;  // the status bar along the bottom, or null
+    HMENU m_hMenu = nullptr;         // the frame's own menu, kept also while a menu bar shows it
+    HACCEL m_hAccel = nullptr;
+
+    // Creates the MDI client over the area between the bars. windowMenu gets the list of
+    // children; child windows get ids from firstChildId on.
+    HWND CreateMDIClient(HMENU windowMenu = nullptr, UINT id = 0xE900, UINT firstChildId = 0xFF00)
+    {
+        CLIENTCREATESTRUCT ccs{windowMenu, firstChildId};
+        RECT rc{};
+        this->GetClientRect(&rc);
+        m_hWndMDIClient = ::CreateWindowExW(
+            WS_EX_CLIENTEDGE, L"MDIClient", nullptr,
+            WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VSCROLL | WS_HSCROLL
+                | MDIS_ALLCHILDSTYLES,
+            rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, this->m_hWnd,
+            (HMENU)(UINT_PTR)id, ::GetModuleHandleW(nullptr), &ccs);
+        return m_hWndMDIClient;
+    }
+
+    HWND MDIGetActive(BOOL* maximized = nullptr) const
+    {
+        return m_hWndMDIClient ? (HWND)::SendMessageW(m_hWndMDIClient, WM_MDIGETACTIVE, 0,
+                                                      (LPARAM)maximized)
+                               : nullptr;
+    }
+    void MDIActivate(HWND child) const { MdiSend(WM_MDIACTIVATE, (WPARAM)child, 0); }
+    void MDINext(HWND child = nullptr, BOOL previous = FALSE) const
+    {
+        MdiSend(WM_MDINEXT, (WPARAM)child, previous);
+    }
+    void MDIMaximize(HWND child) const { MdiSend(WM_MDIMAXIMIZE, (WPARAM)child, 0); }
+    void MDIRestore(HWND child) const { MdiSend(WM_MDIRESTORE, (WPARAM)child, 0); }
+    void MDICascade(UINT flags = 0) const { MdiSend(WM_MDICASCADE, flags, 0); }
+    void MDITile(UINT flags = MDITILE_HORIZONTAL) const { MdiSend(WM_MDITILE, flags, 0); }
+    void MDIIconArrange() const { MdiSend(WM_MDIICONARRANGE, 0, 0); }
+    // Puts a menu on the frame through the MDI client (so the child's system buttons follow).
+    HMENU MDISetMenu(HMENU frameMenu, HMENU windowMenu) const
+    {
+        HMENU old = (HMENU)MdiSend(WM_MDISETMENU, (WPARAM)frameMenu, (LPARAM)windowMenu);
+        ::DrawMenuBar(this->m_hWnd);
+        return old;
+    }
+
+    // The frame's accelerators, then the MDI system keys (Ctrl+F4, Ctrl+F6).
+    BOOL TranslateMdiAccelerator(MSG* msg)
+    {
+        if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST)
+            return FALSE;
+        if (m_hAccel && ::TranslateAcceleratorW(this->m_hWnd, m_hAccel, msg))
+            return TRUE;
+        return m_hWndMDIClient && ::TranslateMDISysAccel(m_hWndMDIClient, msg);
+    }
+
+    // Lets the top bar and the status bar size themselves, then fits the MDI client between.
+    virtual void UpdateLayout(BOOL resizeBars = TRUE)
+    {
+        RECT rc{};
+        this->GetClientRect(&rc);
+        if (m_hWndToolBar && ::IsWindowVisible(m_hWndToolBar)) {
+            if (resizeBars)
+                ::SendMessageW(m_hWndToolBar, WM_SIZE, 0, 0);
+            RECT bar{};
+            ::GetWindowRect(m_hWndToolBar, &bar);
+            rc.top += bar.bottom - bar.top;
+        }
+        if (m_hWndStatusBar && ::IsWindowVisible(m_hWndStatusBar)) {
+            if (resizeBars)
+                ::SendMessageW(m_hWndStatusBar, WM_SIZE, 0, 0);
+            RECT bar{};
+            ::GetWindowRect(m_hWndStatusBar, &bar);
+            rc.bottom -= bar.bottom - bar.top;
+        }
+        if (rc.bottom < rc.top)
+            rc.bottom = rc.top;
+        if (m_hWndMDIClient)
+            ::SetWindowPos(m_hWndMDIClient, nullptr, rc.left, rc.top, rc.right - rc.left,
+                           rc.bottom - rc.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    LRESULT DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override
+    {
+        return ::DefFrameProcW(this->m_hWnd, m_hWndMDIClient, uMsg, wParam, lParam);
+    }
+    using WindowImplRoot::DefWindowProc;
+
+    VM_BEGIN_MSG_MAP(MdiFrameImpl)
+        VM_MESSAGE_HANDLER(WM_SIZE, OnSize)
+        VM_MESSAGE_HANDLER(WM_ERASEBKGND, OnEraseBackground)
+    VM_END_MSG_MAP()
+
+    // Not passed on: the default frame processing would stretch the client over the bars.
+    LRESULT OnSize(UINT, WPARAM wParam, LPARAM, BOOL&)
+    {
+        if (wParam != SIZE_MINIMIZED)
+            UpdateLayout();
+        return 0;
+    }
+    // The client and the bars cover the frame: erasing it would only flicker.
+    LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, BOOL& handled)
+    {
+        handled = m_hWndMDIClient != nullptr;
+        return 1;
+    }
+
+private:
+    LRESULT MdiSend(UINT msg, WPARAM wParam, LPARAM lParam) const
+    {
+        return m_hWndMDIClient ? ::SendMessageW(m_hWndMDIClient, msg, wParam, lParam) : 0;
+    }
+};

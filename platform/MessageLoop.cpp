@@ -1,0 +1,97 @@
+// MessageLoop: the per-thread loop with message filters and idle handlers.
+#include "platform/MessageLoop.h"
+#include <algorithm>
+
+namespace {
+template <class T>
+BOOL AddOnce(std::vector<T*>& list, T* item)
+{
+    if (!item || std::find(list.begin(), list.end(), item) != list.end())
+        return FALSE;
+    list.push_back(item);
+    return TRUE;
+}
+
+template <class T>
+BOOL RemoveItem(std::vector<T*>& list, T* item)
+{
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end())
+        return FALSE;
+    list.erase(it);
+    return TRUE;
+}
+
+template <class T>
+bool Contains(const std::vector<T*>& list, T* item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+}  // namespace
+
+BOOL MessageLoop::AddMessageFilter(CMessageFilter* filter) { return AddOnce(m_filters, filter); }
+BOOL MessageLoop::RemoveMessageFilter(CMessageFilter* filter) { return RemoveItem(m_filters, filter); }
+BOOL MessageLoop::AddIdleHandler(CIdleHandler* handler) { return AddOnce(m_idleHandlers, handler); }
+BOOL MessageLoop::RemoveIdleHandler(CIdleHandler* handler) { return RemoveItem(m_idleHandlers, handler); }
+
+bool MessageLoop::IsIdleMessage(const MSG& msg)
+{
+    switch (msg.message) {
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+    case WM_PAINT:
+    case 0x0118:  // the system timer behind the caret blink
+        return false;
+    default:
+        return true;
+    }
+}
+
+BOOL MessageLoop::PreTranslateMessage(MSG* pMsg)
+{
+    // Walk a copy: a filter may close a window whose filter is removed meanwhile; a removed
+    // filter is not called afterwards.
+    std::vector<CMessageFilter*> filters = m_filters;
+    for (auto it = filters.rbegin(); it != filters.rend(); ++it) {
+        if (Contains(m_filters, *it) && (*it)->PreTranslateMessage(pMsg))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL MessageLoop::OnIdle(int /*idleCount*/)
+{
+    std::vector<CIdleHandler*> handlers = m_idleHandlers;
+    BOOL more = FALSE;
+    for (CIdleHandler* h : handlers) {
+        if (Contains(m_idleHandlers, h) && h->OnIdle())
+            more = TRUE;
+    }
+    return more;
+}
+
+int MessageLoop::Run()
+{
+    bool doIdle = true;
+    int idleCount = 0;
+    for (;;) {
+        while (doIdle && !::PeekMessageW(&m_msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (!OnIdle(idleCount++))
+                doIdle = false;
+        }
+        BOOL got = ::GetMessageW(&m_msg, nullptr, 0, 0);
+        if (got == -1)
+            continue;  // a failed get is retried
+        if (!got)
+            break;
+        if (!PreTranslateMessage(&m_msg)) {
+            ::TranslateMessage(&m_msg);
+            ::DispatchMessageW(&m_msg);
+        }
+        if (IsIdleMessage(m_msg)) {
+            doIdle = true;
+            idleCount = 0;
+        }
+    }
+    return (int)m_msg.wParam;
+}

@@ -1,0 +1,225 @@
+// WindowImpl: class registration, binding a window to its object, and message routing.
+#include "platform/WindowImpl.h"
+#include <cwchar>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace {
+const wchar_t kObjectProp[] = L"Vemo.WindowImpl";
+
+struct RegisteredClass {
+    ATOM atom;
+    WNDPROC defaultProc;
+};
+
+std::mutex& RegistryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::wstring, RegisteredClass>& Registry()
+{
+    static std::map<std::wstring, RegisteredClass> classes;
+    return classes;
+}
+}  // namespace
+
+ATOM platform::RegisterWindowClass(const WindowClassSpec& spec, const void* owner,
+                                   WNDPROC startProc, WNDPROC* defaultProc)
+{
+    std::wstring name;
+    if (spec.name && *spec.name) {
+        name = spec.name;
+    } else {
+        wchar_t buf[40];
+        swprintf(buf, 40, L"Vemo:%p", owner);
+        name = buf;
+    }
+    std::lock_guard<std::mutex> guard(RegistryLock());
+    auto found = Registry().find(name);
+    if (found != Registry().end()) {
+        *defaultProc = found->second.defaultProc;
+        return found->second.atom;
+    }
+    HINSTANCE inst = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{sizeof(wc)};
+    WNDPROC def = ::DefWindowProcW;
+    if (spec.superclassOf) {
+        if (!::GetClassInfoExW(inst, spec.superclassOf, &wc)
+            && !::GetClassInfoExW(nullptr, spec.superclassOf, &wc))
+            return 0;
+        def = wc.lpfnWndProc;
+        wc.cbSize = sizeof(wc);
+    } else {
+        wc.style = spec.style;
+        wc.hCursor = spec.cursor ? ::LoadCursorW(nullptr, spec.cursor) : nullptr;
+        wc.hbrBackground = spec.background ? (HBRUSH)(INT_PTR)spec.background : nullptr;
+        wc.hIcon = spec.icon;
+        wc.hIconSm = spec.iconSmall;
+        if (!wc.hIcon && spec.iconId) {
+            wc.hIcon = (HICON)::LoadImageW(inst, MAKEINTRESOURCEW(spec.iconId), IMAGE_ICON, 0, 0,
+                                           LR_DEFAULTSIZE | LR_SHARED);
+            wc.hIconSm = (HICON)::LoadImageW(inst, MAKEINTRESOURCEW(spec.iconId), IMAGE_ICON,
+                                             ::GetSystemMetrics(SM_CXSMICON),
+                                             ::GetSystemMetrics(SM_CYSMICON), LR_SHARED);
+        }
+    }
+    wc.lpfnWndProc = startProc;
+    wc.hInstance = inst;
+    wc.lpszClassName = name.c_str();
+    ATOM atom = ::RegisterClassExW(&wc);
+    if (!atom)
+        return 0;  // also when a class of that name came from elsewhere: we cannot bind to it
+    Registry()[name] = RegisteredClass{atom, def};
+    *defaultProc = def;
+    return atom;
+}
+
+WindowImplRoot*& WindowImplRoot::PendingObject()
+{
+    thread_local WindowImplRoot* pending = nullptr;
+    return pending;
+}
+
+WindowImplRoot::~WindowImplRoot()
+{
+    // An object deleted before its window: leave the window to default processing rather
+    // than to a dangling object.
+    if (m_hWnd && FromHandle(m_hWnd) == this)
+        Unbind(m_hWnd);
+}
+
+WindowImplRoot* WindowImplRoot::FromHandle(HWND hWnd)
+{
+    return hWnd ? static_cast<WindowImplRoot*>(::GetPropW(hWnd, kObjectProp)) : nullptr;
+}
+
+HWND WindowImplRoot::CreateImpl(LPCWSTR className, HWND hWndParent, const RECT* rect,
+                                LPCWSTR windowName, DWORD style, DWORD exStyle,
+                                UINT_PTR idOrMenu, void* createParam)
+{
+    if (m_hWnd)
+        return nullptr;  // one object, one window
+    m_destroyed = false;
+    WindowImplRoot*& pending = PendingObject();
+    WindowImplRoot* saved = pending;
+    pending = this;
+    Window w;
+    w.Create(className, hWndParent, rect, windowName, style, exStyle, idOrMenu, createParam);
+    // A failed creation may never have sent a message: do not let the next window take us.
+    pending = saved;
+    return w.m_hWnd ? m_hWnd : nullptr;
+}
+
+void WindowImplRoot::Bind(HWND hWnd)
+{
+    m_hWnd = hWnd;
+    m_destroyed = false;
+    ::SetPropW(hWnd, kObjectProp, this);
+}
+
+void WindowImplRoot::Unbind(HWND hWnd)
+{
+    if (m_subclassedProc) {
+        if ((WNDPROC)::GetWindowLongPtrW(hWnd, GWLP_WNDPROC) == &WindowProc)
+            ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, (LONG_PTR)m_subclassedProc);
+        m_subclassedProc = nullptr;
+        m_defaultProc = ::DefWindowProcW;
+    }
+    ::RemovePropW(hWnd, kObjectProp);
+    m_hWnd = nullptr;
+}
+
+LRESULT CALLBACK WindowImplRoot::StartWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    WindowImplRoot* self = FromHandle(hWnd);
+    if (!self) {
+        WindowImplRoot*& pending = PendingObject();
+        self = pending;
+        pending = nullptr;
+        if (!self)
+            return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+        self->Bind(hWnd);
+        // From here on the window calls WindowProc directly.
+        ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, (LONG_PTR)&WindowProc);
+    }
+    return self->RouteMessage(hWnd, uMsg, wParam, lParam);
+}
+
+LRESULT CALLBACK WindowImplRoot::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    WindowImplRoot* self = FromHandle(hWnd);
+    if (!self)
+        return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+    return self->RouteMessage(hWnd, uMsg, wParam, lParam);
+}
+
+LRESULT WindowImplRoot::RouteMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg{hWnd, uMsg, wParam, lParam, 0, {0, 0}};
+    const MSG* savedMsg = m_pCurrentMsg;
+    m_pCurrentMsg = &msg;
+    ++m_depth;
+    LRESULT result = 0;
+    BOOL handled = ProcessWindowMessage(hWnd, uMsg, wParam, lParam, result, 0);
+    if (!handled || uMsg == WM_NCDESTROY) {
+        // The system's own clean-up runs after the map's, whatever the map answered.
+        LRESULT def = DefWindowProc(uMsg, wParam, lParam);
+        if (!handled)
+            result = def;
+    }
+    if (uMsg == WM_NCDESTROY)
+        m_destroyed = true;
+    --m_depth;
+    m_pCurrentMsg = savedMsg;
+    if (m_destroyed && m_depth == 0)
+        FinishWindow(hWnd);
+    return result;
+}
+
+void WindowImplRoot::FinishWindow(HWND hWnd)
+{
+    m_destroyed = false;
+    Unbind(hWnd);
+    OnFinalMessage(hWnd);  // last: it may delete this
+}
+
+LRESULT WindowImplRoot::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    return ::CallWindowProcW(m_defaultProc, m_hWnd, uMsg, wParam, lParam);
+}
+
+LRESULT WindowImplRoot::DefWindowProc()
+{
+    if (!m_pCurrentMsg)
+        return 0;
+    return DefWindowProc(m_pCurrentMsg->message, m_pCurrentMsg->wParam, m_pCurrentMsg->lParam);
+}
+
+BOOL WindowImplRoot::SubclassWindow(HWND hWnd)
+{
+    if (m_hWnd || !::IsWindow(hWnd) || FromHandle(hWnd)
+        || ::GetWindowThreadProcessId(hWnd, nullptr) != ::GetCurrentThreadId())
+        return FALSE;
+    WNDPROC old = (WNDPROC)::GetWindowLongPtrW(hWnd, GWLP_WNDPROC);
+    if (!old)
+        return FALSE;
+    Bind(hWnd);
+    m_subclassedProc = old;
+    m_defaultProc = old;
+    ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, (LONG_PTR)&WindowProc);
+    return TRUE;
+}
+
+HWND WindowImplRoot::UnsubclassWindow()
+{
+    HWND hWnd = m_hWnd;
+    if (!hWnd || !m_subclassedProc)
+        return nullptr;
+    if ((WNDPROC)::GetWindowLongPtrW(hWnd, GWLP_WNDPROC) != &WindowProc)
+        return nullptr;  // someone subclassed over us; pulling out now would cut them off
+    Unbind(hWnd);
+    return hWnd;
+}

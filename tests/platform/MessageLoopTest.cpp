@@ -1,0 +1,116 @@
+// The per-thread loop: filter order, idle passes, quitting, and the module's loop registry.
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+#include "platform/AppModule.h"
+#include "platform/MessageLoop.h"
+
+namespace {
+constexpr UINT kTestMsg = WM_APP + 40;
+std::vector<std::string> g_seen;
+
+struct Filter : CMessageFilter {
+    std::string name;
+    bool consume = false;
+    MessageLoop* removeFromOnCall = nullptr;
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->message != kTestMsg)
+            return FALSE;
+        g_seen.push_back(name);
+        if (removeFromOnCall)
+            removeFromOnCall->RemoveMessageFilter(this);
+        return consume;
+    }
+};
+
+struct Idle : CIdleHandler {
+    int calls = 0;
+    int wantMoreUntil = 0;  // answers TRUE for the first calls of a pass
+    int quitAfter = 0;
+    BOOL OnIdle() override
+    {
+        ++calls;
+        if (calls == quitAfter)
+            PostQuitMessage(42);
+        return calls < wantMoreUntil;
+    }
+};
+
+TEST(MessageLoopTest, FiltersSeeMessagesNewestFirstAndIdleRunsUntilNoneWantsMore)
+{
+    MessageLoop loop;
+    Filter a, b, c;
+    a.name = "a";
+    b.name = "b";
+    c.name = "c";
+    b.consume = true;
+    c.removeFromOnCall = &loop;  // removes itself on its first call
+    EXPECT_TRUE(loop.AddMessageFilter(&a));
+    EXPECT_TRUE(loop.AddMessageFilter(&b));
+    EXPECT_TRUE(loop.AddMessageFilter(&c));
+    EXPECT_FALSE(loop.AddMessageFilter(&a));
+
+    Idle idle;
+    idle.wantMoreUntil = 3;  // the first pass asks for two more idle calls
+    idle.quitAfter = 3;
+    EXPECT_TRUE(loop.AddIdleHandler(&idle));
+
+    g_seen.clear();
+    PostThreadMessageW(GetCurrentThreadId(), kTestMsg, 0, 0);
+    PostThreadMessageW(GetCurrentThreadId(), kTestMsg, 0, 0);
+    EXPECT_EQ(loop.Run(), 42);
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"c", "b", "b"}));
+    EXPECT_EQ(idle.calls, 3);  // both messages were waiting, so idle ran only afterwards
+
+    EXPECT_TRUE(loop.RemoveMessageFilter(&a));
+    EXPECT_FALSE(loop.RemoveMessageFilter(&c));
+    EXPECT_TRUE(loop.RemoveIdleHandler(&idle));
+    EXPECT_FALSE(loop.RemoveIdleHandler(&idle));
+}
+
+TEST(MessageLoopTest, OnlyRealInputEarnsAnotherIdlePass)
+{
+    const struct {
+        UINT msg;
+        bool idle;
+    } cases[] = {{WM_MOUSEMOVE, false}, {WM_NCMOUSEMOVE, false}, {WM_PAINT, false},
+                 {0x0118, false},       {WM_KEYDOWN, true},      {WM_TIMER, true},
+                 {WM_APP, true}};
+    for (const auto& c : cases) {
+        MSG m{};
+        m.message = c.msg;
+        EXPECT_EQ(MessageLoop::IsIdleMessage(m), c.idle) << c.msg;
+    }
+}
+
+TEST(AppModuleTest, EachThreadFindsItsOwnLoop)
+{
+    AppModule module;
+    module.Init();
+    EXPECT_EQ(module.GetMainThreadID(), GetCurrentThreadId());
+    EXPECT_EQ(module.GetModuleInstance(), GetModuleHandleW(nullptr));
+    MessageLoop mine, theirs, extra;
+    EXPECT_TRUE(module.AddMessageLoop(&mine));
+    EXPECT_FALSE(module.AddMessageLoop(&extra));
+    EXPECT_FALSE(module.AddMessageLoop(nullptr));
+    DWORD otherId = 0;
+    MessageLoop* seenThere = nullptr;
+    std::thread t([&] {
+        otherId = GetCurrentThreadId();
+        EXPECT_EQ(module.GetMessageLoop(), nullptr);
+        EXPECT_TRUE(module.AddMessageLoop(&theirs));
+        seenThere = module.GetMessageLoop();
+    });
+    t.join();
+    EXPECT_EQ(seenThere, &theirs);
+    EXPECT_EQ(module.GetMessageLoop(), &mine);
+    EXPECT_EQ(module.GetMessageLoop(otherId), &theirs);
+    EXPECT_TRUE(module.RemoveMessageLoop());
+    EXPECT_FALSE(module.RemoveMessageLoop());
+    EXPECT_EQ(module.GetMessageLoop(otherId), &theirs);
+    module.Term();
+    EXPECT_EQ(module.GetMessageLoop(otherId), nullptr);
+}
+}  // namespace

@@ -7,6 +7,7 @@
 #include "document/IQVDocumentArea.h"
 #include "document/IQVDocumentFrame.h"
 #include "document/IQVDocumentOutline.h"
+#include "document/TextFileR.h"
 
 namespace {
 
@@ -88,6 +89,11 @@ CQVDocument::~CQVDocument()
         m_hAutoSaveTimer = nullptr;
     }
     m_worker.Shutdown();
+    // The auto-save copy and the temporary copy for tools belong to this document alone.
+    if (!m_autoSavePath.empty())
+        DeleteFileW(m_autoSavePath.c_str());
+    if (!m_tempCopyPath.empty())
+        DeleteFileW(m_tempCopyPath.c_str());
     m_pOutline.reset();
     if (m_pFormat)
         m_pFormat->RemoveFormatEventer(this);
@@ -361,7 +367,8 @@ int32_t CQVDocument::GetCharCodeIndex()
 
 void CQVDocument::ExecuteCommand(CQVCmdBase* command, bool wantInverse)
 {
-    if (!command)
+    // While an elevated save waits for the helper the text on its way to disk must not change.
+    if (!command || IsBusy())
         return;
     std::unique_ptr<CQVCmdBase> inverse = command->Execute(this, wantInverse);
     if (inverse)
@@ -384,12 +391,16 @@ void CQVDocument::SetModified(bool modified)
 
 void CQVDocument::Undo()
 {
+    if (IsBusy())
+        return;
     if (m_undo.Undo(this))
         SetModified(!m_undo.IsCurrentSaved());
 }
 
 void CQVDocument::Redo()
 {
+    if (IsBusy())
+        return;
     if (m_undo.Redo(this))
         SetModified(!m_undo.IsCurrentSaved());
 }
@@ -670,6 +681,12 @@ void CQVDocument::RefreshOutline()
 HRESULT CQVDocument::Execute(DWORD_PTR param, HANDLE hObject)
 {
     switch (param) {
+    case QV_WORKER_LOAD:
+        DoOpen();
+        break;
+    case QV_WORKER_AUTOSAVE:
+        CheckAutoSave();
+        break;
     case QV_WORKER_OUTLINE:
         RefreshOutline();
         break;
@@ -682,7 +699,6 @@ HRESULT CQVDocument::Execute(DWORD_PTR param, HANDLE hObject)
         }
         break;
     default:
-        // Loading (0) and the auto-save check (1) belong to the file operations of the document.
         break;
     }
     return S_OK;

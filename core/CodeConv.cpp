@@ -16,8 +16,9 @@ namespace {
 // The system converts code page 932 one call per character; the answers never change within a
 // process, so both directions are asked once for every code and kept in two 64K tables.
 struct Cp932Tables {
-    wchar_t decode[0x10000];  // code -> character, 0 when the system rejects it
-    uint16_t encode[0x10000];  // character -> code, kNoCp932Code when there is none
+    wchar_t decode[0x10000];     // code -> character, 0 when the system rejects it
+    uint16_t encode[0x10000];    // character -> code, kNoCp932Code when there is none
+    wchar_t roundTrip[0x10000];  // decode, where the character is no approximation and encodes back; else 0
 
     Cp932Tables()
     {
@@ -60,6 +61,10 @@ struct Cp932Tables {
             // A best-fit answer (a code that reads back as another character) is no code of this character.
             if (decode[code] == u)
                 encode[c] = code;
+        }
+        for (int code = 0; code < 0x10000; ++code) {
+            wchar_t u = decode[code];
+            roundTrip[code] = (u != 0 && !IsCp932Approximated(u) && encode[u] == code) ? u : 0;
         }
     }
 };
@@ -531,14 +536,9 @@ wchar_t Cp932DecodeChar(uint16_t code) { return GetCp932Tables().decode[code]; }
 
 uint16_t Cp932EncodeChar(wchar_t c) { return GetCp932Tables().encode[static_cast<uint16_t>(c)]; }
 
-wchar_t Cp932DecodeRoundTrip(uint16_t code)
-{
-    const Cp932Tables& t = GetCp932Tables();
-    wchar_t u = t.decode[code];
-    if (u == 0 || IsCp932Approximated(u) || t.encode[u] != code)
-        return 0;
-    return u;
-}
+wchar_t Cp932DecodeRoundTrip(uint16_t code) { return GetCp932Tables().roundTrip[code]; }
+
+const wchar_t* GetCp932RoundTripTable() { return GetCp932Tables().roundTrip; }
 
 size_t Cp932ToUnicode(const uint8_t* bytes, size_t length, wchar_t* out, size_t& count)
 {

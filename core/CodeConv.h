@@ -47,6 +47,8 @@ inline bool IsCp932LeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >
 // The decoded character when the code maps to a character that encodes back to exactly this code
 // and is not approximated, else 0. This is what a loss-free load and save needs.
 wchar_t Cp932DecodeRoundTrip(uint16_t code);
+// The same answers as a table indexed by the code, for decoding loops.
+const wchar_t* GetCp932RoundTripTable();
 
 // Decodes one character at a time; count holds the room for units and receives the units written.
 // A rejected character yields nothing. A 0 unit follows the output when there is room.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 #include <exception>
+#include "core/Folders.h"
 #include "core/SingleLock.h"
 #include "core/StartupStatics.h"
 
@@ -299,10 +300,7 @@ void WriteLog(const wchar_t* format, ...)
     if (byteCount <= 0)
         return;
 
-    std::wstring folder = g_sources.settingsFolder ? g_sources.settingsFolder() : std::wstring();
-    if (folder.empty())
-        return;
-    std::wstring path = folder + L"log.txt";
+    std::wstring path = GetSettingsFolder() + L"log.txt";
 
     CSingleLock lock(g_csLog);
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,

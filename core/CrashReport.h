@@ -13,15 +13,14 @@ enum : unsigned {
     QV_FRAME_PANE_CLIPBOARD = 0x10,
 };
 
-// What the diagnostics need from parts of the program built elsewhere (version texts, the
-// settings folder, the frame list). Unset entries fall back to neutral answers: no version,
-// "unknown" system and browser, no settings folder (the log then writes nothing), no frames.
+// What the diagnostics need from parts of the program built elsewhere (version texts and the
+// frame list). Unset entries fall back to neutral answers: no version, "unknown" system and
+// browser, no frames.
 struct QV_DIAGNOSTIC_SOURCES {
     std::wstring (*programVersion)() = nullptr;  // "ver 3.1.0a"
     std::wstring (*specialBuild)() = nullptr;    // "test0" when the version block has none
     std::wstring (*osDisplayName)() = nullptr;
     std::wstring (*browserVersion)() = nullptr;
-    std::wstring (*settingsFolder)() = nullptr;  // with a trailing backslash
     int (*frameCount)() = nullptr;
     unsigned (*framePanes)(int index) = nullptr;  // QV_FRAME_PANE_* bits
 };

@@ -7,7 +7,9 @@
 #include <shlwapi.h>
 #include <cwchar>
 #include <cwctype>
+#include "core/CQVSettings.h"
 #include "core/CharClass.h"
+#include "core/Folders.h"
 #include "resources/UtilityIds.h"
 
 namespace {
@@ -94,15 +96,6 @@ const WebLookupRow kWebLookups[] = {
     {L"https://eow.alc.co.jp/", L"/UTF-8/?ref=sa"},
 };
 constexpr size_t kWebLookupMaxChars = 5120;
-
-std::wstring ParentFolderOf(const std::wstring& path)
-{
-    std::wstring p = path;
-    if (!p.empty() && p.back() == L'\\')
-        p.pop_back();
-    size_t slash = p.rfind(L'\\');
-    return slash == std::wstring::npos ? p : p.substr(0, slash);
-}
 
 bool IsMajorVersion5()
 {
@@ -242,6 +235,19 @@ std::wstring UrlEncode(std::wstring_view text, size_t maxChars)
     return out;
 }
 
+namespace {
+
+// A quote inside a URL could end the quoted "%1" of the handler's command line and add
+// arguments of its own; escaped it means the same to every web server and mail program.
+QV_LINK_KIND WithQuotesEscaped(QV_LINK_KIND kind, std::wstring& target)
+{
+    for (size_t at = 0; (at = target.find(L'"', at)) != std::wstring::npos; at += 3)
+        target.replace(at, 1, L"%22");
+    return kind;
+}
+
+}  // namespace
+
 QV_LINK_KIND ClassifyLink(const std::wstring& text, std::wstring& target)
 {
     target = text;
@@ -253,13 +259,13 @@ QV_LINK_KIND ClassifyLink(const std::wstring& text, std::wstring& target)
     std::wstring_view scheme(text.data(), colon);
     if (EqualsAsciiNoCase(scheme, L"tp") || EqualsAsciiNoCase(scheme, L"ttp")) {
         target = L"http" + text.substr(colon);
-        return QV_LINK_WEB;
+        return WithQuotesEscaped(QV_LINK_WEB, target);
     }
     if (EqualsAsciiNoCase(scheme, L"http") || EqualsAsciiNoCase(scheme, L"https") ||
         EqualsAsciiNoCase(scheme, L"ftp"))
-        return QV_LINK_WEB;
+        return WithQuotesEscaped(QV_LINK_WEB, target);
     if (EqualsAsciiNoCase(scheme, L"mailto"))
-        return QV_LINK_MAIL;
+        return WithQuotesEscaped(QV_LINK_MAIL, target);
     if (scheme.size() == 1 && std::iswalpha(scheme[0]) && scheme[0] < 0x80)
         return QV_LINK_LOCAL_PATH;  // a drive letter
     if (EqualsAsciiNoCase(scheme, L"file")) {
@@ -305,7 +311,7 @@ void OpenUrl(HWND owner, const std::wstring& text)
     std::wstring target;
     switch (ClassifyLink(text, target)) {
     case QV_LINK_WEB: {
-        std::wstring browser = g_linkHooks.browser ? g_linkHooks.browser() : std::wstring();
+        std::wstring browser = CQVSettings::GetInstance()->GetOptions().browser;
         if (!browser.empty())
             ShellExecuteW(owner, nullptr, browser.c_str(), QuoteArgument(target).c_str(), nullptr, SW_SHOWNORMAL);
         else
@@ -444,7 +450,7 @@ bool IsWriteAccessDenied(const std::wstring& path)
 {
     if (IsMajorVersion5())
         return false;
-    std::wstring object = PathFileExistsW(path.c_str()) ? path : ParentFolderOf(path);
+    std::wstring object = PathFileExistsW(path.c_str()) ? path : GetParentFolder(path);
 
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     DWORD status = GetNamedSecurityInfoW(object.c_str(), SE_FILE_OBJECT,

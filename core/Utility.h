@@ -36,22 +36,22 @@ enum QV_LINK_KIND {
     QV_LINK_OTHER,       // any other scheme: never handed to the shell
 };
 
-// What a link text is, with the text to act on: the URL with its scheme completed for web links,
-// the local path for paths and file: URLs.
+// What a link text is, with the text to act on: for web and mail links the URL with its scheme
+// completed and any '"' escaped as "%22"; the local path for paths and file: URLs.
 QV_LINK_KIND ClassifyLink(const std::wstring& text, std::wstring& target);
 
 // One command-line argument that CommandLineToArgvW reads back as exactly the given text.
 std::wstring QuoteArgument(const std::wstring& text);
 
-// What the link opener needs from the rest of the program; each hook may stay unset.
+// What the link opener needs from the frames; unset, local files only show their folder.
 struct QV_LINK_HOOKS {
-    std::wstring (*browser)() = nullptr;                      // the configured browser, or empty
-    bool (*openTextFile)(const std::wstring& path) = nullptr;  // opens a text file in the editor
+    // Opens the file in the editor when it is a text file; false when it is not one.
+    bool (*openTextFile)(const std::wstring& path) = nullptr;
 };
 void SetLinkHooks(const QV_LINK_HOOKS& hooks);
 
-// Opens a link. Web links go to the configured browser (as one quoted argument) or the shell's
-// "open"; mailto goes to the shell. A local path is never run: after the user agrees, a text
+// Opens a link. Web links go to the browser of the settings ([OptionFlag] Browser, as one quoted
+// argument) or the shell's "open"; mailto goes to the shell. A local path is never run: after the user agrees, a text
 // file opens in the editor and anything else shows its containing folder. Other schemes are
 // refused with a message.
 void OpenUrl(HWND owner, const std::wstring& text);

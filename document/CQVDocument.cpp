@@ -1,6 +1,7 @@
 // CQVDocument: construction and teardown, the line API, registration, notices, undo entry points.
 #include "document/CQVDocument.h"
 #include <algorithm>
+#include <climits>
 #include "core/CQVText.h"
 #include "core/SingleLock.h"
 #include "document/CQVCmdBase.h"
@@ -72,7 +73,7 @@ CQVDocument::CQVDocument() : m_endLine(nullptr, 0, QV_EOL_NONE)
     m_defaultLineEnd = GetBuiltinDocumentFormat(0)->GetDocumentSettings().DefaultEOL;
     m_hLoadEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_hOutlineEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (m_worker.Initialize()) {
+    if (SUCCEEDED(m_worker.Initialize())) {
         m_worker.AddHandle(m_hLoadEvent, this, QV_WORKER_LOAD);
         m_worker.AddHandle(m_hOutlineEvent, this, QV_WORKER_OUTLINE);
     }
@@ -232,12 +233,25 @@ void CQVDocument::GetRangeText(const QV_TEXT_POS& a, const QV_TEXT_POS& b, CQVTe
     int32_t last = std::min(to.line, count - 1);
     if (from.line < 0 || from.line > last)
         return;
+    auto span = [&](int32_t i, CQVLine* p, int32_t* begin, int32_t* end) {
+        int32_t len = static_cast<int32_t>(p->GetLength());
+        *begin = i == from.line ? std::min(std::max(from.column, 0), len) : 0;
+        *end = (i == to.line && to.column < len) ? std::max(to.column, *begin) : len;
+    };
+    // Sized beforehand so that every line lands in one chunk of the text.
+    int64_t units = 0;
+    for (int32_t i = from.line; i <= last; ++i) {
+        int32_t begin, end;
+        span(i, GetLine(i), &begin, &end);
+        units += end - begin + 1;
+    }
     text->Reserve(last - from.line + 2);
+    if (units < INT32_MAX)
+        text->AllocChunk(static_cast<int32_t>(units));
     for (int32_t i = from.line; i <= last; ++i) {
         CQVLine* p = GetLine(i);
-        int32_t len = static_cast<int32_t>(p->GetLength());
-        int32_t begin = i == from.line ? std::min(std::max(from.column, 0), len) : 0;
-        int32_t end = (i == to.line && to.column < len) ? std::max(to.column, begin) : len;
+        int32_t begin, end;
+        span(i, p, &begin, &end);
         text->AddLine(p->GetText() + begin, end - begin, p->GetEol());
     }
 }
@@ -661,6 +675,10 @@ void CQVDocument::ResetAreas()
 IQVDocumentOutline* CQVDocument::GetOutline()
 {
     if (!m_pOutline && g_outlineFactory) {
+        // The worker's outline pass and the UI thread's first edit may both ask first.
+        CSingleLock lock(&m_lock);
+        if (m_pOutline)
+            return m_pOutline.get();
         m_pOutline.reset(g_outlineFactory(this));
         if (m_pOutline) {
             if (HANDLE timer = m_pOutline->GetTimerHandle())
@@ -719,6 +737,12 @@ void CQVDocument::SetLoadState(int32_t state)
     }
     if (state == QV_LOAD_IDLE && old != QV_LOAD_IDLE)
         FreeSnapshot();
+}
+
+void CQVDocument::ReserveLines(uint32_t n)
+{
+    CSingleLock lock(&m_lock);
+    m_lines.Reserve(n);
 }
 
 void CQVDocument::TakeSnapshot()

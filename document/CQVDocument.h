@@ -14,7 +14,7 @@
 #include "document/IQVDocumentFormat.h"
 #include "document/QVDocumentOpenInfo.h"
 #include "editing/QVTextPos.h"
-#include "platform/CQVHandleWaitThread.h"
+#include "platform/HandleWaitThread.h"
 
 class CQVCmdBase;
 class CQVText;
@@ -200,11 +200,13 @@ public:
     void RefreshOutline();
     HRESULT Execute(DWORD_PTR param, HANDLE hObject) override;
     HRESULT CloseHandle(HANDLE hObject) override { return S_OK; }  // the document closes its own handles
-    CQVHandleWaitThread& GetWorker() { return m_worker; }
+    HandleWaitThread& GetWorker() { return m_worker; }
     HANDLE GetLoadEvent() const { return m_hLoadEvent; }
     HANDLE GetOutlineEvent() const { return m_hOutlineEvent; }
     int32_t GetLoadState() const { return m_loadState; }
     void SetLoadState(int32_t state);
+    // Makes room for n lines in the line store at once, as a loader does before a large file.
+    void ReserveLines(uint32_t n);
     void TakeSnapshot();
     void FreeSnapshot();
     CRITICAL_SECTION* GetLock() { return &m_lock; }
@@ -300,7 +302,7 @@ private:
         }
     };
 
-    CQVHandleWaitThread m_worker;
+    HandleWaitThread m_worker;
     HANDLE m_hLoadEvent = nullptr;
     HANDLE m_hOutlineEvent = nullptr;
     HANDLE m_hAutoSaveTimer = nullptr;

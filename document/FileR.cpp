@@ -1,10 +1,30 @@
-// FileR: reads a whole file into private memory with sequential-scan caching.
+// FileR: maps a whole file, or reads it into private memory where a mapping is not safe.
 #include "document/FileR.h"
+
+#include <vector>
+
+namespace {
+
+// Local fixed volumes refuse to truncate a file while a view of it is mapped.
+bool IsOnLocalFixedVolume(const wchar_t* path)
+{
+    std::vector<wchar_t> volume(wcslen(path) + 2);
+    if (!GetVolumePathNameW(path, volume.data(), static_cast<DWORD>(volume.size())))
+        return false;
+    return GetDriveTypeW(volume.data()) == DRIVE_FIXED;
+}
+
+}  // namespace
 
 FileR::~FileR() { Close(); }
 
 void FileR::Close()
 {
+    if (m_hMapping) {
+        UnmapViewOfFile(m_pView);
+        CloseHandle(m_hMapping);
+        m_hMapping = nullptr;
+    }
     if (m_pBuffer) {
         VirtualFree(m_pBuffer, 0, MEM_RELEASE);
         m_pBuffer = nullptr;
@@ -41,11 +61,40 @@ bool FileR::Open(const wchar_t* path)
         Close();
         return false;
     }
+    bool ok = false;
+    if (IsOnLocalFixedVolume(path))
+        ok = MapWhole(want);
+    if (!ok)
+        ok = ReadWhole(want);
+    if (!ok) {
+        Close();
+        return false;
+    }
+    m_size = want;
+    return true;
+}
+
+bool FileR::MapWhole(uint64_t size)
+{
+    m_hMapping = CreateFileMappingW(m_hFile, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!m_hMapping)
+        return false;
+    void* view = MapViewOfFile(m_hMapping, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(size));
+    if (!view) {
+        CloseHandle(m_hMapping);
+        m_hMapping = nullptr;
+        return false;
+    }
+    m_pView = static_cast<const uint8_t*>(view);
+    return true;
+}
+
+bool FileR::ReadWhole(uint64_t want)
+{
     m_pBuffer = static_cast<uint8_t*>(VirtualAlloc(nullptr, static_cast<size_t>(want), MEM_COMMIT | MEM_RESERVE,
                                                    PAGE_READWRITE));
     if (!m_pBuffer) {
         m_error = ERROR_NOT_ENOUGH_MEMORY;
-        Close();
         return false;
     }
     // ReadFile moves at most 4 GB - 1 per call; read in large steps until the size seen at open is in.
@@ -56,7 +105,6 @@ bool FileR::Open(const wchar_t* path)
         DWORD read = 0;
         if (!ReadFile(m_hFile, m_pBuffer + got, step, &read, nullptr)) {
             m_error = GetLastError();
-            Close();
             return false;
         }
         if (read == 0)
@@ -65,10 +113,8 @@ bool FileR::Open(const wchar_t* path)
     }
     if (got != want) {
         m_error = ERROR_HANDLE_EOF;
-        Close();
         return false;
     }
     m_pView = m_pBuffer;
-    m_size = want;
     return true;
 }

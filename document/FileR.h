@@ -1,4 +1,5 @@
-// FileR: a read-only text file held whole in memory for the readers.
+// FileR: a read-only text file held whole in memory for the readers: mapped on local fixed
+// volumes, read into private memory elsewhere.
 #pragma once
 #include <windows.h>
 
@@ -30,10 +31,18 @@ public:
     // The Win32 error of the last failed Open (ERROR_FILE_TOO_LARGE for oversized files).
     DWORD GetError() const { return m_error; }
 
+    // Whether the bytes are a mapped view of the file (false: a private copy).
+    bool IsMapped() const { return m_hMapping != nullptr; }
+
 private:
+    bool MapWhole(uint64_t size);
+    bool ReadWhole(uint64_t size);
+
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
-    // The bytes are read into private memory rather than mapped: a mapped view faults when
-    // another program truncates the file under it, a private copy cannot.
+    HANDLE m_hMapping = nullptr;
+    // A mapped view faults when the file shrinks under it. The system refuses to truncate a file
+    // with a mapped view on a local volume, but cannot stop the server of a network share (or the
+    // removal of a medium), so files elsewhere are read into private memory instead.
     uint8_t* m_pBuffer = nullptr;
     const uint8_t* m_pView = reinterpret_cast<const uint8_t*>(&m_empty);
     uint64_t m_size = 0;

@@ -303,11 +303,7 @@ TextFileR::TextFileR(int requested, int fallback) : m_code(requested), m_fallbac
 {
 }
 
-TextFileR::~TextFileR()
-{
-    m_reader.reset();
-    Close();
-}
+TextFileR::~TextFileR() { Close(); }
 
 bool TextFileR::Open(const wchar_t* path)
 {
@@ -317,7 +313,13 @@ bool TextFileR::Open(const wchar_t* path)
     return CreateReader(m_file.GetView(), static_cast<size_t>(m_file.GetSize()));
 }
 
-void TextFileR::Close() { m_file.Close(); }
+void TextFileR::Close()
+{
+    // The reader points into the file's bytes: it goes with them, so a late read finds nothing
+    // instead of unmapped memory.
+    m_reader.reset();
+    m_file.Close();
+}
 
 wchar_t* TextFileR::GetScratch(size_t units)
 {

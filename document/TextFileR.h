@@ -34,6 +34,7 @@ public:
     size_t ReadBuf(wchar_t* buffer, size_t count, int32_t& eol);
     // The next line (or piece of a long line), cut at its first 0 unit; false once reading has ended.
     bool ReadLine(CQVString& line);
+    // Releases the file's bytes and the reader; later reads return nothing.
     void Close();
 
     // Restarts reading at the first line.

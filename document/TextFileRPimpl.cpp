@@ -312,17 +312,12 @@ size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
             return true;
         });
     }
+    const wchar_t* roundTrip = GetCp932RoundTripTable();
     return ReadBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
-                     [](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
+                     [roundTrip](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
         uint8_t b = p[0];
         if (b < 0x80) {
             *out++ = b;
-            ++p;
-            return true;
-        }
-        if (b >= 0xA1 && b <= 0xDF) {
-            wchar_t u = Cp932DecodeChar(b);
-            *out++ = u ? u : MakeEscapeUnit(b);
             ++p;
             return true;
         }
@@ -336,7 +331,7 @@ size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
             }
             uint8_t t = p[1];
             if (t >= 0x40 && t <= 0xFC && t != 0x7F) {
-                wchar_t u = Cp932DecodeRoundTrip(static_cast<uint16_t>((b << 8) | t));
+                wchar_t u = roundTrip[(b << 8) | t];
                 if (u) {
                     *out++ = u;
                 } else {
@@ -346,6 +341,11 @@ size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
                 p += 2;
                 return true;
             }
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            wchar_t u = roundTrip[b];  // half-width katakana
+            *out++ = u ? u : MakeEscapeUnit(b);
+            ++p;
+            return true;
         }
         *out++ = MakeEscapeUnit(b);
         ++p;
@@ -484,7 +484,10 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
                 return true;
             }
             if (left < 3) {
-                p += left >= 2 ? 2 : 1;
+                // Cut off by the end of the data: kept as escape units, not dropped.
+                for (size_t i = 0; i < left; ++i)
+                    *out++ = MakeEscapeUnit(p[i]);
+                p += left;
                 return true;
             }
             const uint8_t x = p[1], y = p[2];
@@ -502,6 +505,11 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
                 m_g[y - 0x28] = p[3] == 0x41 ? kGb : kKsc;
                 p += 4;
                 return true;
+            } else {
+                // A sequence this reader does not know: its three bytes stay visible as escape
+                // units (so a save can tell that they cannot be written back) and the rest reads on.
+                for (int i = 0; i < 3; ++i)
+                    *out++ = MakeEscapeUnit(p[i]);
             }
             p += 3;
             return true;
@@ -515,7 +523,7 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
             wchar_t u = set == kAscii ? static_cast<wchar_t>(b & 0x7F)
                       : set == kLatin1High ? static_cast<wchar_t>(b | 0x80)
                                            : Cp932DecodeChar(static_cast<uint8_t>(b | 0x80));
-            *out++ = u ? u : MakeEscapeUnit(b);
+            *out++ = (u || set == kAscii) ? u : MakeEscapeUnit(b);
             m_singleShift = 0;
             ++p;
             return true;

@@ -412,37 +412,6 @@ void wUtf1::PutCodePoint(uint32_t c)
     }
 }
 
-// UTF-1 and UTF-9 join surrogate pairs; a lone surrogate has no form in them and is dropped.
-#define VEMO_JOIN_SURROGATES(unit)                                              \
-    if (IsHighSurrogate(unit)) {                                               \
-        if (m_pendingHigh)                                                     \
-            m_lossless = false;                                                \
-        m_pendingHigh = unit;                                                  \
-        return;                                                                \
-    }                                                                          \
-    if (IsLowSurrogate(unit)) {                                                \
-        if (!m_pendingHigh) {                                                  \
-            m_lossless = false;                                                \
-            return;                                                            \
-        }                                                                      \
-        wchar_t pair[2] = {m_pendingHigh, unit};                               \
-        m_pendingHigh = 0;                                                     \
-        PutCodePoint(DecodeSurrogatePair(pair, 2));                            \
-        return;                                                                \
-    }                                                                          \
-    if (m_pendingHigh) {                                                       \
-        m_pendingHigh = 0;                                                     \
-        m_lossless = false;                                                    \
-    }
-
-void wUtf1::PutUnit(wchar_t unit)
-{
-    VEMO_JOIN_SURROGATES(unit)
-    PutCodePoint(unit);
-}
-
-bool wUtf1::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurrogate(units, count, false); }
-
 // ---- UTF-9 ----
 
 void wUtf9::PutCodePoint(uint32_t v)
@@ -464,15 +433,34 @@ void wUtf9::PutCodePoint(uint32_t v)
     }
 }
 
-void wUtf9::PutUnit(wchar_t unit)
+// ---- code-point writers ----
+
+void wCodePointWriter::PutUnit(wchar_t unit)
 {
-    VEMO_JOIN_SURROGATES(unit)
+    if (IsHighSurrogate(unit)) {
+        if (m_pendingHigh)
+            m_lossless = false;  // the earlier high half had no partner
+        m_pendingHigh = unit;
+        return;
+    }
+    if (IsLowSurrogate(unit)) {
+        if (!m_pendingHigh) {
+            m_lossless = false;
+            return;
+        }
+        wchar_t pair[2] = {m_pendingHigh, unit};
+        m_pendingHigh = 0;
+        PutCodePoint(DecodeSurrogatePair(pair, 2));
+        return;
+    }
+    if (m_pendingHigh) {
+        m_pendingHigh = 0;
+        m_lossless = false;
+    }
     PutCodePoint(unit);
 }
 
-#undef VEMO_JOIN_SURROGATES
-
-bool wUtf9::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurrogate(units, count, false); }
+bool wCodePointWriter::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurrogate(units, count, false); }
 
 // ---- UTF-5 ----
 

@@ -127,28 +127,37 @@ private:
     bool Encode(const wchar_t* units, size_t count, bool write);
 };
 
-// UTF-1 (ISO-IR 178).
-class wUtf1 : public TextFileWPimpl {
+// Base of the writers that encode code points: joins surrogate pairs (the pending high half
+// survives from one call to the next); a lone surrogate has no form there and is dropped.
+class wCodePointWriter : public TextFileWPimpl {
 public:
     using TextFileWPimpl::TextFileWPimpl;
     void PutUnit(wchar_t unit) override;
     bool CanEncode(const wchar_t* units, size_t count) override;
 
+protected:
+    virtual void PutCodePoint(uint32_t c) = 0;
+
 private:
-    void PutCodePoint(uint32_t c);
     wchar_t m_pendingHigh = 0;
 };
 
-// UTF-9, the 8-bit form.
-class wUtf9 : public TextFileWPimpl {
+// UTF-1 (ISO-IR 178).
+class wUtf1 : public wCodePointWriter {
 public:
-    using TextFileWPimpl::TextFileWPimpl;
-    void PutUnit(wchar_t unit) override;
-    bool CanEncode(const wchar_t* units, size_t count) override;
+    using wCodePointWriter::wCodePointWriter;
 
-private:
-    void PutCodePoint(uint32_t c);
-    wchar_t m_pendingHigh = 0;
+protected:
+    void PutCodePoint(uint32_t c) override;
+};
+
+// UTF-9, the 8-bit form.
+class wUtf9 : public wCodePointWriter {
+public:
+    using wCodePointWriter::wCodePointWriter;
+
+protected:
+    void PutCodePoint(uint32_t c) override;
 };
 
 // UTF-5: every unit as hexadecimal digits, the first one shifted to G..V.

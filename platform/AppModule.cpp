@@ -1,11 +1,12 @@
 // AppModule: the per-thread registry of message loops.
 #include "platform/AppModule.h"
+#include "platform/ModuleInstance.h"
 
 AppModule g_appModule;
 
 void AppModule::Init(HINSTANCE hInstance)
 {
-    m_hInstance = hInstance ? hInstance : ::GetModuleHandleW(nullptr);
+    m_hInstance = hInstance ? hInstance : platform::ThisModule();
     m_mainThreadId = ::GetCurrentThreadId();
 }
 

@@ -2,6 +2,7 @@
 // and the message loop of each UI thread.
 #pragma once
 #include <windows.h>
+#include "platform/ModuleInstance.h"
 #include <map>
 #include <mutex>
 
@@ -16,7 +17,7 @@ public:
 
     HINSTANCE GetModuleInstance() const
     {
-        return m_hInstance ? m_hInstance : ::GetModuleHandleW(nullptr);
+        return m_hInstance ? m_hInstance : platform::ThisModule();
     }
     HINSTANCE GetResourceInstance() const { return GetModuleInstance(); }
     DWORD GetMainThreadID() const { return m_mainThreadId; }

@@ -1,5 +1,6 @@
 // DialogImpl: the dialog procedure, modal and modeless creation, and data exchange.
 #include "platform/DialogImpl.h"
+#include "platform/ModuleInstance.h"
 #include <cerrno>
 #include <cwchar>
 #include <vector>
@@ -25,7 +26,14 @@ INT_PTR DialogImplRoot::RouteDialogMessage(HWND hWnd, UINT uMsg, WPARAM wParam, 
     m_pCurrentMsg = &msg;
     ++m_depth;
     LRESULT result = 0;
-    BOOL handled = ProcessWindowMessage(hWnd, uMsg, wParam, lParam, result, 0);
+    BOOL handled;
+    try {
+        handled = ProcessWindowMessage(hWnd, uMsg, wParam, lParam, result, 0);
+    } catch (...) {
+        platform::KeepCallbackException();  // thrown again by the loop or by DoModal
+        handled = TRUE;
+        result = 0;
+    }
     if (uMsg == WM_NCDESTROY)
         m_destroyed = true;
     --m_depth;
@@ -33,7 +41,7 @@ INT_PTR DialogImplRoot::RouteDialogMessage(HWND hWnd, UINT uMsg, WPARAM wParam, 
     if (m_destroyed && m_depth == 0)
         FinishWindow(hWnd);  // may delete this: only locals below
     if (!handled)
-        return FALSE;
+        return uMsg == WM_INITDIALOG;  // without a handler the system sets the first focus
     switch (uMsg) {
     // These answer in the return value itself, not in DWLP_MSGRESULT.
     case WM_INITDIALOG:
@@ -64,12 +72,13 @@ INT_PTR DialogImplRoot::DoModal(HWND hWndOwner, LPARAM initParam)
     WindowImplRoot*& pending = PendingObject();
     WindowImplRoot* saved = pending;
     pending = this;
-    HINSTANCE inst = ::GetModuleHandleW(nullptr);
+    HINSTANCE inst = platform::ThisModule();
     INT_PTR r = m_pTemplate
         ? ::DialogBoxIndirectParamW(inst, m_pTemplate, hWndOwner, &DialogProc, initParam)
         : ::DialogBoxParamW(inst, MAKEINTRESOURCEW(GetTemplateId()), hWndOwner, &DialogProc,
                             initParam);
     pending = saved;
+    platform::RethrowCallbackException();
     return r;
 }
 
@@ -81,7 +90,7 @@ HWND DialogImplRoot::Create(HWND hWndOwner, LPARAM initParam)
     WindowImplRoot*& pending = PendingObject();
     WindowImplRoot* saved = pending;
     pending = this;
-    HINSTANCE inst = ::GetModuleHandleW(nullptr);
+    HINSTANCE inst = platform::ThisModule();
     HWND h = m_pTemplate
         ? ::CreateDialogIndirectParamW(inst, m_pTemplate, hWndOwner, &DialogProc, initParam)
         : ::CreateDialogParamW(inst, MAKEINTRESOURCEW(GetTemplateId()), hWndOwner, &DialogProc,

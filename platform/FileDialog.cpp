@@ -1,5 +1,6 @@
 // FileDialog: running the common dialog and reading its result.
 #include "platform/FileDialog.h"
+#include "platform/ModuleInstance.h"
 #include <algorithm>
 
 FileDialog::FileDialog(bool open, LPCWSTR defaultExt, LPCWSTR fileName, DWORD flags,
@@ -51,7 +52,7 @@ INT_PTR FileDialog::DoModal(HWND hWndOwner)
     m_error = 0;
     m_modal = true;
     m_ofn.hwndOwner = hWndOwner;
-    m_ofn.hInstance = ::GetModuleHandleW(nullptr);
+    m_ofn.hInstance = platform::ThisModule();
     m_ofn.lpstrFilter = m_filter.empty() ? nullptr : m_filter.c_str();
     m_ofn.lpstrFile = m_buffer.data();
     m_ofn.nMaxFile = (DWORD)m_buffer.size();
@@ -62,6 +63,7 @@ INT_PTR FileDialog::DoModal(HWND hWndOwner)
     m_ofn.lpfnHook = &HookProc;
     m_ofn.lCustData = (LPARAM)this;
     BOOL ok = m_open ? ::GetOpenFileNameW(&m_ofn) : ::GetSaveFileNameW(&m_ofn);
+    platform::RethrowCallbackException();
     if (ok)
         return IDOK;
     m_error = ::CommDlgExtendedError();

@@ -2,6 +2,7 @@
 // the layout that fits the client between them, and the frame's default processing.
 #pragma once
 #include "platform/WindowImpl.h"
+#include "platform/ModuleInstance.h"
 
 // Asks a window to run its own message filter on the MSG in lParam; the answer is TRUE when
 // the filter consumed it. Frames send it to the active MDI child.
@@ -30,7 +31,7 @@ public:
             WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VSCROLL | WS_HSCROLL
                 | MDIS_ALLCHILDSTYLES,
             rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, this->m_hWnd,
-            (HMENU)(UINT_PTR)id, ::GetModuleHandleW(nullptr), &ccs);
+            (HMENU)(UINT_PTR)id, platform::ThisModule(), &ccs);
         return m_hWndMDIClient;
     }
 

@@ -1,5 +1,6 @@
 // MessageLoop: the per-thread loop with message filters and idle handlers.
 #include "platform/MessageLoop.h"
+#include "platform/ModuleInstance.h"
 #include <algorithm>
 
 namespace {
@@ -75,6 +76,8 @@ int MessageLoop::Run()
     bool doIdle = true;
     int idleCount = 0;
     for (;;) {
+        // Also one kept from a message handled outside the loop (sent, or in a modal loop).
+        platform::RethrowCallbackException();
         while (doIdle && !::PeekMessageW(&m_msg, nullptr, 0, 0, PM_NOREMOVE)) {
             if (!OnIdle(idleCount++))
                 doIdle = false;
@@ -88,6 +91,8 @@ int MessageLoop::Run()
             ::TranslateMessage(&m_msg);
             ::DispatchMessageW(&m_msg);
         }
+        // A handler's exception was held back in the window procedure; it leaves Run here.
+        platform::RethrowCallbackException();
         if (IsIdleMessage(m_msg)) {
             doIdle = true;
             idleCount = 0;

@@ -33,7 +33,8 @@ public:
     // Runs until WM_QUIT and returns its exit code. While the queue is empty the idle handlers
     // run, with a counter from 0, until none wants more; any message other than mouse moves,
     // paints and the system's caret blink (0x0118) earns another idle pass. An exception from a
-    // handler leaves Run; calling Run again goes on with the same loop.
+    // filter, idle handler or window handler leaves Run (after the message is done); calling
+    // Run again goes on with the same loop.
     int Run();
 
     // Offers the message to the filters, newest first.

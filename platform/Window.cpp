@@ -1,5 +1,6 @@
 // Window: the wrapper calls that need more than one system call.
 #include "platform/Window.h"
+#include "platform/ModuleInstance.h"
 #include <vector>
 
 HWND Window::Create(LPCWSTR className, HWND hWndParent, const RECT* rect, LPCWSTR windowName,
@@ -11,7 +12,7 @@ HWND Window::Create(LPCWSTR className, HWND hWndParent, const RECT* rect, LPCWST
     if (!rect && (!(style & WS_CHILD) || (exStyle & WS_EX_MDICHILD)))
         x = y = cx = cy = CW_USEDEFAULT;
     m_hWnd = ::CreateWindowExW(exStyle, className, windowName, style, x, y, cx, cy, hWndParent,
-                               (HMENU)idOrMenu, ::GetModuleHandleW(nullptr), createParam);
+                               (HMENU)idOrMenu, platform::ThisModule(), createParam);
     return m_hWnd;
 }
 

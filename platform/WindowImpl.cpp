@@ -1,5 +1,6 @@
 // WindowImpl: class registration, binding a window to its object, and message routing.
 #include "platform/WindowImpl.h"
+#include "platform/ModuleInstance.h"
 #include <cwchar>
 #include <map>
 #include <mutex>
@@ -43,7 +44,7 @@ ATOM platform::RegisterWindowClass(const WindowClassSpec& spec, const void* owne
         *defaultProc = found->second.defaultProc;
         return found->second.atom;
     }
-    HINSTANCE inst = ::GetModuleHandleW(nullptr);
+    HINSTANCE inst = platform::ThisModule();
     WNDCLASSEXW wc{sizeof(wc)};
     WNDPROC def = ::DefWindowProcW;
     if (spec.superclassOf) {
@@ -163,7 +164,14 @@ LRESULT WindowImplRoot::RouteMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
     m_pCurrentMsg = &msg;
     ++m_depth;
     LRESULT result = 0;
-    BOOL handled = ProcessWindowMessage(hWnd, uMsg, wParam, lParam, result, 0);
+    BOOL handled;
+    try {
+        handled = ProcessWindowMessage(hWnd, uMsg, wParam, lParam, result, 0);
+    } catch (...) {
+        platform::KeepCallbackException();  // thrown again by the message loop
+        handled = TRUE;
+        result = 0;
+    }
     if (!handled || uMsg == WM_NCDESTROY) {
         // The system's own clean-up runs after the map's, whatever the map answered.
         LRESULT def = DefWindowProc(uMsg, wParam, lParam);

@@ -18,19 +18,25 @@ std::wstring ProgramFolder()
     return folder.substr(0, folder.rfind(L'\\') + 1);
 }
 
-// A fresh copy of the stand-in in its own folder, so each case finds only its own files.
-std::wstring PrepareStandin(const wchar_t* name)
+// A fresh copy of a stand-in in its own folder, so each case finds only its own files. The
+// copy is portable: its settings folder, where "log.txt" goes, is "users\\portable\\" beside it.
+std::wstring PrepareStandin(const wchar_t* name, const wchar_t* program = L"CrashStandin.exe")
 {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::wstring folder = std::wstring(temp) + L"VemoCrash_" + name + L"\\";
     CreateDirectoryW(folder.c_str(), nullptr);
-    for (const wchar_t* file : {L"FatalError.txt", L"recovered.txt", L"log.txt"})
+    CreateDirectoryW((folder + L"users").c_str(), nullptr);
+    CreateDirectoryW((folder + L"users\\portable").c_str(), nullptr);
+    CloseHandle(CreateFileW((folder + L"Vemo.portable").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    for (const wchar_t* file : {L"FatalError.txt", L"recovered.txt", L"users\\portable\\log.txt"})
         DeleteFileW((folder + file).c_str());
-    std::wstring exe = folder + L"CrashStandin.exe";
-    EXPECT_TRUE(CopyFileW((ProgramFolder() + L"standins\\CrashStandin.exe").c_str(), exe.c_str(), FALSE));
+    std::wstring exe = folder + program;
+    EXPECT_TRUE(CopyFileW((ProgramFolder() + L"standins\\" + program).c_str(), exe.c_str(), FALSE));
     return folder;
 }
+
+std::wstring LogPath(const std::wstring& folder) { return folder + L"users\\portable\\log.txt"; }
 
 DWORD RunStandin(const std::wstring& folder, const std::wstring& arguments)
 {
@@ -152,11 +158,11 @@ TEST(DiagnosticLog, FirstLineOfARunStartsAFreshLog)
 {
     std::wstring folder = PrepareStandin(L"log");
     ASSERT_EQ(RunStandin(folder, L"first"), 100u);   // no mode: the log stays untouched
-    EXPECT_FALSE(Exists(folder + L"log.txt"));
+    EXPECT_FALSE(Exists(LogPath(folder)));
 
     ASSERT_EQ(RunStandin(folder, L"log one"), 0u);
     ASSERT_EQ(RunStandin(folder, L"log two"), 0u);
-    std::string text = ReadAll(folder + L"log.txt");
+    std::string text = ReadAll(LogPath(folder));
     ASSERT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
     std::vector<std::string> lines = Lines(text.substr(3));
     ASSERT_EQ(lines.size(), 2u);   // the second run replaced the first run's lines
@@ -178,13 +184,8 @@ TEST(DiagnosticLog, FirstLineOfARunStartsAFreshLog)
 
 TEST(CQVExceptionDlg, ShowsCopiesAndLogsTheReport)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"VemoExceptionDialog\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    DeleteFileW((folder + L"log.txt").c_str());
+    std::wstring folder = PrepareStandin(L"dialog", L"ExceptionDialogStandin.exe");
     std::wstring exe = folder + L"ExceptionDialogStandin.exe";
-    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"standins\\ExceptionDialogStandin.exe").c_str(), exe.c_str(), FALSE));
 
     std::wstring line = L"\"" + exe + L"\"";
     STARTUPINFOW si{};
@@ -201,7 +202,7 @@ TEST(CQVExceptionDlg, ShowsCopiesAndLogsTheReport)
     EXPECT_EQ(exitCode, 0u) << "failed checks: 0x" << std::hex << exitCode;
 
     // The "例外発生" line, the code line and one line per parameter.
-    std::string text = ReadAll(folder + L"log.txt");
+    std::string text = ReadAll(LogPath(folder));
     ASSERT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
     std::vector<std::string> lines = Lines(text.substr(3));
     ASSERT_EQ(lines.size(), 4u);

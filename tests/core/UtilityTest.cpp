@@ -62,6 +62,8 @@ TEST(ClassifyLink, OnlyWebAndMailSchemesReachTheShell)
         {L"ttp://example.com/", QV_LINK_WEB, L"http://example.com/"},
         {L"TP://example.com/", QV_LINK_WEB, L"http://example.com/"},
         {L"mailto:a@example.com", QV_LINK_MAIL, L"mailto:a@example.com"},
+        {L"http://x/\" --flag \"", QV_LINK_WEB, L"http://x/%22 --flag %22"},
+        {L"mailto:a@x\"b", QV_LINK_MAIL, L"mailto:a@x%22b"},
         {L"C:\\dir\\file.txt", QV_LINK_LOCAL_PATH, L"C:\\dir\\file.txt"},
         {L"\\\\server\\share\\x.exe", QV_LINK_LOCAL_PATH, L"\\\\server\\share\\x.exe"},
         {L"file:///C:/dir/run.exe", QV_LINK_LOCAL_PATH, L"C:\\dir\\run.exe"},

@@ -1,5 +1,6 @@
 // CQVDocument: the line API, merged change notices, the modified flag and registration.
 #include <gtest/gtest.h>
+#include <atomic>
 #include "core/CQVText.h"
 #include "document/CQVCmdInsert.h"
 #include "tests/document/DocumentTestDoubles.h"
@@ -238,4 +239,110 @@ TEST(CQVDocumentTest, CharCodeOfAnUntitledDocumentComesFromTheFormat)
         doc.SetCharCode(c.id);
         EXPECT_EQ(doc.GetCharCodeIndex(), c.choice == 0 ? 1 : c.choice);
     }
+}
+
+namespace {
+
+// An outline whose build takes a while and reads the document, as a real one does.
+struct SlowOutlineState {
+    HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> buildDone{false};
+    std::atomic<bool> deletedAfterBuild{false};
+    std::atomic<int> builds{0};
+    ~SlowOutlineState() { CloseHandle(started); }
+};
+SlowOutlineState* g_slow = nullptr;
+
+class SlowOutline : public IQVDocumentOutline {
+public:
+    explicit SlowOutline(CQVDocument* doc) : m_doc(doc) {}
+    ~SlowOutline() override { g_slow->deletedAfterBuild = g_slow->buildDone.load(); }
+    void Build(int) override
+    {
+        ++g_slow->builds;
+        SetEvent(g_slow->started);
+        Sleep(200);
+        m_doc->GetLineCount();
+        g_slow->buildDone = true;
+    }
+    void CancelBuild() override {}
+    void ScheduleBuild() override {}
+    void UpdateSettings(bool) override {}
+    void NotifyRebuild() override {}
+    HANDLE GetTimerHandle() const override { return nullptr; }
+    void ClearScheduled() override {}
+
+private:
+    CQVDocument* m_doc;
+};
+
+}  // namespace
+
+TEST(CQVDocumentTest, DestructorJoinsTheWorkerBeforeFreeingTheOutline)
+{
+    SlowOutlineState state;
+    g_slow = &state;
+    SetOutlineFactory([](CQVDocument* d) -> IQVDocumentOutline* { return new SlowOutline(d); });
+    auto* doc = new CQVDocument;
+    SetEvent(doc->GetOutlineEvent());
+    ASSERT_EQ(WaitForSingleObject(state.started, 5000), WAIT_OBJECT_0);
+    delete doc;
+    SetOutlineFactory(nullptr);
+    g_slow = nullptr;
+    EXPECT_TRUE(state.deletedAfterBuild);
+    EXPECT_EQ(state.builds, 1);
+}
+
+TEST(CQVDocumentTest, FormatChangeBitsChooseTheWork)
+{
+    struct Case {
+        uint32_t bits;
+        bool rewrap;
+        bool reparse;
+    } cases[] = {
+        {0x8000, false, false},
+        {QV_FORMAT_CHANGE_LAYOUT, true, false},
+        {QV_FORMAT_CHANGE_COMMENTS, false, true},
+        {QV_FORMAT_CHANGE_LAYOUT | QV_FORMAT_CHANGE_COMMENTS, true, true},
+    };
+    for (const Case& c : cases) {
+        CQVDocument doc;
+        TestFormat format;
+        TestArea area;
+        RecordingEventer ev;
+        doc.AddArea(&area);
+        doc.SetFormat(&format);
+        SetDocText(doc, L"a\nb\nc");
+        doc.AddEventer(&ev);
+        area.calls.clear();
+        area.recalcs = 0;
+        format.parsedLines = 0;
+        doc.OnFormatChanged(c.bits);
+        EXPECT_EQ(std::count(area.calls.begin(), area.calls.end(), "wrap") == 1, c.rewrap) << c.bits;
+        EXPECT_EQ(area.recalcs == 1, c.rewrap) << c.bits;
+        EXPECT_EQ(format.parsedLines == 3, c.reparse) << c.bits;
+        EXPECT_EQ(ev.Count("formatreset"), 1u) << c.bits;  // the areas are reset every time
+    }
+}
+
+TEST(CQVDocumentTest, DocumentsFallBackToTheInstalledBuiltinFormat)
+{
+    static TestFormat builtin;
+    builtin.settings.DefaultEOL = QV_EOL_LF;
+    builtin.settings.DisplayMode = QV_DISPLAY_TSV;
+    SetBuiltinFormatProvider([](int index) -> IQVDocumentFormat* { return index == 0 ? &builtin : nullptr; });
+    {
+        CQVDocument doc;
+        EXPECT_EQ(doc.GetDefaultLineEnd(), QV_EOL_LF);
+        EXPECT_EQ(doc.GetFormat(), &builtin);
+        EXPECT_EQ(doc.GetDisplayMode(), QV_DISPLAY_TSV);
+        EXPECT_EQ(doc.GetSeparator(), L'\t');
+
+        CQVDocument result;
+        result.SetBuiltinFormatIndex(1);  // no such format installed: the plain one answers
+        EXPECT_NE(result.GetFormat(), nullptr);
+        EXPECT_NE(result.GetFormat(), &builtin);
+    }
+    SetBuiltinFormatProvider(nullptr);
+    EXPECT_TRUE(builtin.eventers.empty());
 }

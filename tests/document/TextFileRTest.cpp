@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CodeConv.h"
 #include "document/CQVLine.h"
 #include "document/CharCode.h"
 #include "document/TextFileR.h"
@@ -207,12 +208,15 @@ TEST(TextFileR, BadInputReadsToTheEnd)
     struct Case { const char* what; Bytes bytes; int requested; std::vector<Line> lines; } cases[] = {
         {"UTF-8 cut at the end", {'a', 0xE3, 0x81}, QV_CP_UTF8_PAGE, {{L"a\xDCE3\xDC81", QV_EOL_NONE}}},
         {"EUC-JP cut at the end", {'a', 0xA4}, QV_CP_EUCJP, {{L"a\xDCA4", QV_EOL_NONE}}},
-        {"ISO-2022-JP ends inside an escape", {'a', 0x1B, 0x24}, QV_CP_ISO2022JP, {{L"a", QV_EOL_NONE}}},
+        {"ISO-2022-JP ends inside an escape", {'a', 0x1B, 0x24}, QV_CP_ISO2022JP, {{L"a\xDC1B\xDC24", QV_EOL_NONE}}},
+        {"ISO-2022 unknown designation", {0x1B, 0x24, 0x28, 0x44, 'x'}, QV_CP_ISO2022JP,
+         {{L"\xDC1B\xDC24\xDC28" L"Dx", QV_EOL_NONE}}},
         {"ISO-2022-JP ends inside a kanji", {0x1B, 0x24, 0x42, 0x24}, QV_CP_ISO2022JP, {{L"\xDC24", QV_EOL_NONE}}},
         {"UTF-16LE odd length", {'a', 0, 'b'}, QV_CP_UTF16LE, {{L"ab", QV_EOL_NONE}}},
         {"UTF-16BE odd length", {0, 'a', 0x30}, QV_CP_UTF16BE, {{L"a\u3000", QV_EOL_NONE}}},
         {"UTF-32BE cut value", {0, 0, 0, 'a', 0x12, 0x34}, QV_CP_UTF32BE, {{L"a\x0012\x0034", QV_EOL_NONE}}},
         {"NUL bytes in an 8-bit file", {'a', 0, 'b', '\n'}, 932, {{std::wstring(L"a\0b", 3), QV_EOL_LF}, {L"", QV_EOL_NONE}}},
+        {"NUL bytes in ISO-2022", {'a', 0, 'b'}, QV_CP_ISO2022KR, {{std::wstring(L"a\0b", 3), QV_EOL_NONE}}},
         {"lone UTF-16 mark", {0xFF, 0xFE}, 0, {{L"", QV_EOL_NONE}}},
         {"lone UTF-8 mark", {0xEF, 0xBB, 0xBF}, 0, {{L"", QV_EOL_NONE}}},
     };
@@ -276,6 +280,11 @@ TEST(TextFileR, OpensFilesAndReportsMissingOnes)
     CQVString line;
     ASSERT_TRUE(r.ReadLine(line));
     EXPECT_STREQ(line.GetString(), L"\u3042\u3044");
+    r.Close();  // reading after Close finds nothing rather than released memory
+    EXPECT_FALSE(r.ReadLine(line));
+    wchar_t buf[16];
+    int32_t eol;
+    EXPECT_EQ(r.ReadBuf(buf, 16, eol), 0u);
 }
 
 TEST(TextFileRoundTrip, EveryCodeWithAReaderAndAWriter)
@@ -318,8 +327,9 @@ TEST(TextFileRoundTrip, EveryCodeWithAReaderAndAWriter)
         EXPECT_EQ(read.code, c.code);
         EXPECT_EQ(read.lines, *c.lines) << c.code;
         EXPECT_EQ(WriteLines(read.code, read.lines), first) << c.code;
-        if (c.detected)
+        if (c.detected) {
             EXPECT_EQ(Detect(first), c.detected) << c.code;
+        }
     }
 }
 
@@ -333,5 +343,118 @@ TEST(TextFileRoundTrip, UndecodableBytesSurviveByteForByte)
     for (const auto& c : cases) {
         ReadResult read = ReadAll(c.bytes, c.code);
         EXPECT_EQ(WriteLines(c.code, read.lines), c.bytes) << c.code;
+    }
+}
+
+TEST(TextFileRoundTrip, RandomBytesReadSafelyAndEscapingCodesWriteThemBack)
+{
+    // Bytes drawn mostly from the values the decoders treat specially, so that broken sequences,
+    // line ends and shifts meet each other at every buffer size.
+    static const uint8_t kInteresting[] = {'\r', '\n', 0x00, 0x1B, 0x0E, 0x0F, '$', '(', ')', 'B', 'A', 'C', '~',
+                                           '{', '}', '+', '-', 'a', 0x80, 0x81, 0x82, 0x8E, 0x8F, 0x9F, 0xA0,
+                                           0xA1, 0xA4, 0xB1, 0xC0, 0xC3, 0xDF, 0xE0, 0xE3, 0xED, 0xEF, 0xF0, 0xF4,
+                                           0xFA, 0xFC, 0xFD, 0xFE, 0xFF, 0xBB, 0xBF, 0x40, 0x7F};
+    const int kCodes[] = {932, QV_CP_EUCJP, QV_CP_UTF8_PAGE, QV_CP_ISO2022JP, QV_CP_ISO2022KR, QV_CP_HZ,
+                          QV_CP_UTF7_PAGE, QV_CP_UTF16LE, QV_CP_UTF16BE, QV_CP_UTF32LE, QV_CP_UTF32BE};
+    uint32_t seed = 20261214;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    // Many short files, then one long one read with a different buffer size at every call.
+    std::vector<Bytes> files(300);
+    for (Bytes& bytes : files) {
+        bytes.resize(next() % 48);
+        for (uint8_t& b : bytes)
+            b = next() % 4 ? kInteresting[next() % sizeof kInteresting] : static_cast<uint8_t>(next());
+    }
+    Bytes all;
+    for (const Bytes& bytes : files)
+        all.insert(all.end(), bytes.begin(), bytes.end());
+    files.push_back(all);
+    for (int code : kCodes) {
+        for (const Bytes& bytes : files) {
+            TextFileR r(code);
+            ASSERT_TRUE(r.CreateReader(bytes.data(), bytes.size()));
+            std::vector<wchar_t> buffer(64, 0xBEEF);
+            std::vector<Line> lines;
+            size_t guard = 0;
+            while (r.GetStatus() != 0 && ++guard < 100000) {
+                const size_t units = TextFileRPimpl::kMinReadUnits + next() % 32;
+                buffer[units] = 0xBEEF;
+                int32_t eol;
+                size_t n = r.ReadBuf(buffer.data(), units, eol);
+                ASSERT_LE(n, units) << code;
+                ASSERT_EQ(buffer[units], 0xBEEF) << code;  // nothing written past the room given
+                lines.push_back({std::wstring(buffer.data(), n), eol});
+            }
+            ASSERT_LT(guard, 100000u) << "reading did not end, code " << code;
+            // Written back through a file: the long one and a few short ones (their ends differ).
+            const bool writeBack = &bytes == &files.back() || &bytes < &files[40];
+            if (writeBack && (code == 932 || code == QV_CP_EUCJP || code == QV_CP_UTF8_PAGE)) {
+                EXPECT_EQ(WriteLines(r.GetCharCode(), lines), bytes) << code;
+            }
+        }
+    }
+}
+
+TEST(TextFileRoundTrip, LosslessAnswersMatchWhatReadsBack)
+{
+    // Random lines of characters every code holds, some codes hold, and none holds.
+    static const wchar_t kUnits[] = {L'a', L'~', L'+', L'-', L' ', 0x0000, 0x00E9, 0x00A5, 0x20AC, 0x3042, 0x30A2,
+                                     0x4E2D, 0x6F22, 0xAC00, 0xAC02, 0x4E02, 0xFF71, 0x2160, 0x2170, 0x3094, 0xD83D,
+                                     0xDE00, 0xDC82, 0xDCA0, 0xE000, 0xFFFD, 0x0301};
+    const int kCodes[] = {932, QV_CP_EUCJP, QV_CP_ISO2022JP, QV_CP_UTF8_PAGE, QV_CP_UTF8_BOM, QV_CP_UTF7_PAGE,
+                          QV_CP_UTF16LE, QV_CP_UTF16BE_BOM, QV_CP_UTF32LE, QV_CP_UTF32BE_BOM, QV_CP_ISO2022CN,
+                          QV_CP_ISO2022KR, QV_CP_HZ};
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    std::vector<std::wstring> texts(200);
+    for (std::wstring& t : texts) {
+        t.resize(next() % 10);
+        for (wchar_t& u : t)
+            u = kUnits[next() % (sizeof kUnits / sizeof kUnits[0])];
+        if (next() % 3 == 0)
+            t += L"\xD83D\xDE00";
+    }
+    for (int code : kCodes) {
+        std::vector<Line> lines;
+        std::vector<bool> comparable;
+        for (const std::wstring& t : texts) {
+            TextFileW probe(code);  // no file: the writes only measure
+            ASSERT_TRUE(probe.CreateWriter());
+            bool can = probe.CanEncode(t.data(), t.size());
+            probe.Write(t.data(), t.size());
+            EXPECT_EQ(can, probe.IsLossless()) << code << " " << testing::PrintToString(t);
+            bool escapes = false;
+            for (size_t i = 0; i < t.size(); ++i)
+                escapes = escapes || (IsEscapeUnit(t[i]) && (i == 0 || !IsHighSurrogate(t[i - 1])));
+            comparable.push_back(can && !escapes);
+            lines.push_back({t, QV_EOL_CRLF});
+        }
+        lines.back().eol = QV_EOL_NONE;
+        TempFile f;
+        {
+            TextFileW w(code);
+            ASSERT_TRUE(w.Open(f.Path()));
+            ASSERT_TRUE(w.CreateWriter());
+            for (const Line& l : lines) {
+                w.Write(l.text.data(), l.text.size());
+                if (l.eol != QV_EOL_NONE)
+                    w.WriteEol(L"\r\n", 2);
+            }
+            ASSERT_TRUE(w.Close());
+        }
+        Bytes bytes = f.Get();
+        ReadResult read = ReadAll(bytes, code);
+        ASSERT_EQ(read.lines.size(), lines.size()) << code;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (comparable[i]) {
+                EXPECT_EQ(read.lines[i].text, lines[i].text) << code << " line " << i;
+            }
+        }
     }
 }

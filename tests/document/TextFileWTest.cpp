@@ -97,12 +97,22 @@ TEST(TextFileW, EncodesEachCode)
         {QV_CP_ISO2022JP, L"\xDC82\xDCA0", {0x1B, 0x28, 0x42, 0x3F, 0x3F}},
         {QV_CP_WEST, L"\u00E9\u3042", {0xE9, 0x3F}},
         {QV_CP_UTF1_BOM, L"\u00E9", {0xF7, 0x64, 0x4C, 0xA0, 0xE9}},
+        // UTF-1: U+0100 is the first two-byte value (A1, T(0) = 21); U+4016 the first three-byte value;
+        // U+1F600 - 0x4016 = 112106 = 3 * 190^2 + 20 * 190 + 6, so F6 + 3, T(20) = 35, T(6) = 27.
         {QV_CP_UTF1, L"A\u0100\u4016\xD83D\xDE00", {0x41, 0xA1, 0x21, 0xF6, 0x21, 0x21, 0xF9, 0x35, 0x27}},
+        // UTF-9: 7-bit groups with 0x80 as the continuation mark; U+3042 = 0 | 0x60 | 0x42 in 7-bit groups.
         {QV_CP_UTF9, L"\u00E9\u0100\u3042\xD83D\xDE00", {0xE9, 0x82, 0x80, 0x90, 0xE0, 0xC2, 0x94, 0x87, 0xEC, 0x80}},
+        // UTF-5: 0x41 has the top digit 4 (G + 4 = K) and then 1; TAB is one digit, G + 9 = P.
         {QV_CP_UTF5, L"A\u3042\t", Ascii("K1J042P")},
+        // SCSU: U+3042 lies in default dynamic window 5 (3040): SC5 = 15, then 0x80 + 0x02; U+4E00 is
+        // in no window: SCU = 0F and the unit; 'a' back in window 0: UC0 = E0; E000 needs the UQU quote F0.
         {QV_CP_SCSU, L"a\u3042b", {0x0E, 0xFE, 0xFF, 0x61, 0x15, 0x82, 0x62}},
         {QV_CP_SCSU, L"\u00E9\u4E00a", {0x0E, 0xFE, 0xFF, 0xE9, 0x0F, 0x4E, 0x00, 0xE0, 0x61}},
         {QV_CP_SCSU, L"\x0001\uE000", {0x0E, 0xFE, 0xFF, 0x01, 0x01, 0x0F, 0xF0, 0xE0, 0x00}},
+        // BOCU-1: 'a' - 0x40 = 0x21 gives 0x90 + 0x21 = B1. U+3042 - 0x40 = 12290 lies above 10512: three
+        // bytes, 12290 - 10513 = 1777 = 7 * 243 + 76, so lead FB, trail(7) = 11, trail(76) = 76 + 13 = 59.
+        // After it the previous value is 0x3070: U+3044 is -44 away, 0x90 - 44 = 64. A space keeps the
+        // previous value, a TAB resets it to 0x40 (then 1779 = 7 * 243 + 78: FB 11 5B).
         {QV_CP_BOCU1, L"a\u3042 \u3044", {0xFB, 0xEE, 0x28, 0xB1, 0xFB, 0x11, 0x59, 0x20, 0x64}},
         {QV_CP_BOCU1, L"\u3042\t\u3044", {0xFB, 0xEE, 0x28, 0xFB, 0x11, 0x59, 0x09, 0xFB, 0x11, 0x5B}},
         {QV_CP_BOCU1, L"z\u0041", {0xFB, 0xEE, 0x28, 0xCA, 0x91}},

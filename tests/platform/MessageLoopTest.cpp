@@ -5,6 +5,8 @@
 #include <vector>
 #include "platform/AppModule.h"
 #include "platform/MessageLoop.h"
+#include "platform/WindowImpl.h"
+#include <stdexcept>
 
 namespace {
 constexpr UINT kTestMsg = WM_APP + 40;
@@ -83,6 +85,41 @@ TEST(MessageLoopTest, OnlyRealInputEarnsAnotherIdlePass)
         m.message = c.msg;
         EXPECT_EQ(MessageLoop::IsIdleMessage(m), c.idle) << c.msg;
     }
+}
+
+class ThrowingWnd : public WindowImpl<ThrowingWnd> {
+public:
+    int seen = 0;
+    VM_BEGIN_MSG_MAP(ThrowingWnd)
+        VM_MESSAGE_HANDLER(WM_APP + 50, OnThrow)
+        VM_MESSAGE_HANDLER(WM_APP + 51, OnCount)
+    VM_END_MSG_MAP()
+    LRESULT OnThrow(UINT, WPARAM, LPARAM, BOOL&) { throw std::runtime_error("handler failed"); }
+    LRESULT OnCount(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        ++seen;
+        return 0;
+    }
+};
+
+TEST(MessageLoopTest, HandlerExceptionsLeaveRunAndTheLoopGoesOnWhenRunAgain)
+{
+    ThrowingWnd w;
+    ASSERT_TRUE(w.Create(HWND_MESSAGE, nullptr, nullptr, WS_CHILD));
+    MessageLoop loop;
+    w.PostMessage(WM_APP + 50);
+    w.PostMessage(WM_APP + 51);
+    EXPECT_THROW(loop.Run(), std::runtime_error);
+    EXPECT_EQ(w.seen, 0);
+    PostQuitMessage(3);
+    EXPECT_EQ(loop.Run(), 3);
+    EXPECT_EQ(w.seen, 1);  // the window still works after its handler threw
+    // Outside a loop the exception waits for the next one rather than being lost.
+    w.SendMessage(WM_APP + 50);
+    PostQuitMessage(4);
+    EXPECT_THROW(loop.Run(), std::runtime_error);
+    EXPECT_EQ(loop.Run(), 4);
+    w.DestroyWindow();
 }
 
 TEST(AppModuleTest, EachThreadFindsItsOwnLoop)

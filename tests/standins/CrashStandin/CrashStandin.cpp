@@ -2,7 +2,7 @@
 //   fault <special build>   an access violation; a recovery hook writes "recovered.txt"
 //   twofaults               an integer division by zero whose recovery hook faults again
 //   throw                   a C++ exception nobody catches
-//   log <text>              two lines to "log.txt" beside the program, then a normal exit
+//   log <text>              two lines to "log.txt" in the settings folder, then a normal exit
 #include <windows.h>
 #include <cwchar>
 #include <stdexcept>
@@ -14,7 +14,6 @@ namespace {
 std::wstring g_folder;
 std::wstring g_specialBuild = L"test0";
 
-std::wstring Folder() { return g_folder; }
 std::wstring SpecialBuild() { return g_specialBuild; }
 std::wstring Version() { return L"ver 9.8.7a"; }
 std::wstring OsName() { return L"TestOS 1.0"; }
@@ -55,7 +54,6 @@ int wmain(int argc, wchar_t** argv)
     sources.specialBuild = SpecialBuild;
     sources.osDisplayName = OsName;
     sources.browserVersion = Browser;
-    sources.settingsFolder = Folder;
     SetDiagnosticSources(sources);
     InstallFatalExceptionFilter();
     SetErrorMode(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS);

@@ -1,23 +1,20 @@
 // Shows the exception report for an access violation with two parameters, then, from a timer
 // inside the dialog's own loop, checks what it shows, presses "コピー" and "OK".
 // Exit code 0 when every check passed; otherwise the bits of the checks that failed.
-// "log.txt" is written beside the program.
+// "log.txt" goes to the settings folder, which the test makes portable beside the program.
 #include <windows.h>
 #include <string>
 #include <vector>
 #include "core/CQVExceptionDlg.h"
-#include "core/CrashReport.h"
 #include "core/Utility.h"
 #include "resources/UtilityIds.h"
 
 namespace {
 
-std::wstring g_folder;
 int g_failures = 0;
 std::wstring g_expectedText;
 INT_PTR g_seen = 0;
 
-std::wstring Folder() { return g_folder; }
 
 enum : int {
     kNoDialog = 0x01,
@@ -88,14 +85,6 @@ void CALLBACK CheckDialog(HWND, UINT, UINT_PTR id, DWORD)
 
 int wmain()
 {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    g_folder = path;
-    g_folder.resize(g_folder.rfind(L'\\') + 1);
-    QV_DIAGNOSTIC_SOURCES sources;
-    sources.settingsFolder = Folder;
-    SetDiagnosticSources(sources);
-
     if (LoadResourceString(IDS_LINK_CAPTION) != L"リンクを開く" || !LoadResourceString(65535).empty())
         g_failures |= kStrings;
 

@@ -1,0 +1,174 @@
+// Document edits: builds documents of a thousand and of a million lines, then makes ten
+// thousand single-character inserts and deletes at random places, undoes and redoes them all,
+// and prints the cost per edit of both sizes and the bytes the line store takes per line.
+// Usage: DocumentBench.exe [large line count] [characters per line]
+#include <windows.h>
+#include <psapi.h>
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include "core/SmallObjectPool.h"
+#include "document/CQVCmdDelete.h"
+#include "document/CQVCmdInsert.h"
+#include "document/CQVDocument.h"
+#include "document/IQVDocumentArea.h"
+
+namespace {
+
+double Now()
+{
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / double(f.QuadPart);
+}
+
+size_t CommittedBytes()
+{
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof pmc;
+    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+    return pmc.PagefileUsage;
+}
+
+// A layout area that keeps no rows: the document's own work is what is measured.
+class NullArea : public IQVDocumentArea {
+public:
+    int GetCharWidth() const override { return 8; }
+    void SetZoom(int) override {}
+    void CreateFonts() override {}
+    bool GetRenderCellSize(int*, int*) override { return false; }
+    void SetCellMetrics(int, int) override {}
+    void SetWrap(bool, int, int) override {}
+    HWND GetWindow() const override { return nullptr; }
+    void RecalcAll(bool) override {}
+    void RemoveRowCount(int, int) override {}
+    void AddRowCount(int, int) override {}
+};
+
+// Appends lines the way the loader does: under the loading state, at the end, one line each.
+void Fill(CQVDocument& doc, long lines, const std::wstring& text)
+{
+    doc.SetLoadState(QV_LOAD_LOADING);
+    doc.ReserveLines(static_cast<uint32_t>(lines) + 1);
+    for (long i = 0; i < lines; ++i) {
+        QV_TEXT_POS pos = MakeTextPos(-1, static_cast<int32_t>(i));
+        doc.InsertText(pos, text.data(), static_cast<int32_t>(text.size()), i + 1 < lines ? QV_EOL_CRLF : QV_EOL_NONE,
+                       nullptr, nullptr, 0, 0, 0);
+    }
+    doc.SetLoadState(QV_LOAD_IDLE);
+}
+
+struct Costs {
+    double edit, undo, redo;  // microseconds per step
+};
+
+Costs EditOnce(CQVDocument& doc, int edits, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    const int32_t lines = doc.GetLineCount();
+    double t0 = Now();
+    for (int i = 0; i < edits; ++i) {
+        int32_t line = static_cast<int32_t>(rng() % static_cast<uint32_t>(lines));
+        int32_t length = doc.GetLineLength(line);
+        int32_t column = static_cast<int32_t>(rng() % static_cast<uint32_t>(length + 1));
+        if ((i & 1) == 0 || column == length) {
+            CQVCmdInsert cmd(MakeTextPos(column, line), L"q", 1);
+            doc.ExecuteCommand(&cmd);
+        } else {
+            CQVCmdDelete cmd(MakeTextPos(column, line), MakeTextPos(column + 1, line));
+            doc.ExecuteCommand(&cmd);
+        }
+    }
+    double t1 = Now();
+    while (doc.CanUndo())
+        doc.Undo();
+    double t2 = Now();
+    while (doc.CanRedo())
+        doc.Redo();
+    double t3 = Now();
+    return Costs{(t1 - t0) * 1e6 / edits, (t2 - t1) * 1e6 / edits, (t3 - t2) * 1e6 / edits};
+}
+
+// First a round on lines as loaded (each first edit of a line grows its text buffer), then
+// the same edits again on the grown lines; the machine is shared, so the warm figure is the
+// best of four rounds. Every round starts from the same text.
+void Edit(CQVDocument& doc, int edits, Costs* cold, Costs* warm)
+{
+    *cold = EditOnce(doc, edits, 1);
+    while (doc.CanUndo())
+        doc.Undo();
+    *warm = Costs{1e30, 1e30, 1e30};
+    for (int round = 0; round < 4; ++round) {
+        Costs c = EditOnce(doc, edits, 1);
+        warm->edit = std::min(warm->edit, c.edit);
+        warm->undo = std::min(warm->undo, c.undo);
+        warm->redo = std::min(warm->redo, c.redo);
+        while (doc.CanUndo())
+            doc.Undo();
+    }
+}
+
+void PrintRow(const char* what, long lines, const Costs& c)
+{
+    std::printf("  %-5s %8ld %10.2f %10.2f %10.2f\n", what, lines, c.edit, c.undo, c.redo);
+}
+
+void PrintRatio(const char* what, const Costs& big, const Costs& small)
+{
+    std::printf("  %-5s large / small: edit %.2f, undo %.2f, redo %.2f (target: at most 2)\n", what,
+                big.edit / small.edit, big.undo / small.undo, big.redo / small.redo);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const long large = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
+    const long width = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 40;
+    if (large < 1000 || width < 1 || width > 10000) {
+        std::fprintf(stderr, "usage: DocumentBench [lines >= 1000] [characters per line, 1..10000]\n");
+        return 2;
+    }
+    CQVSmallObjectPool pool;
+    g_pSmallObjectPool = &pool;
+    CreateStartupSizeClasses(&pool);
+    const std::wstring text(static_cast<size_t>(width), L'x');
+    const int edits = 10000;
+
+    NullArea area;
+    Costs smallCold, smallWarm, bigCold, bigWarm;
+    {
+        CQVDocument doc;
+        doc.AddArea(&area);
+        Fill(doc, 1000, text);
+        Edit(doc, edits, &smallCold, &smallWarm);
+    }
+
+    const size_t base = CommittedBytes();
+    CQVDocument* doc = new CQVDocument;
+    doc->AddArea(&area);
+    double t0 = Now();
+    Fill(*doc, large, text);
+    double t1 = Now();
+    const double perLine = double(CommittedBytes() - base) / double(large);
+    Edit(*doc, edits, &bigCold, &bigWarm);
+    delete doc;
+
+    const double textBytes = double(width) * sizeof(wchar_t);
+    std::printf("line store: %ld lines of %ld characters built in %.2f s\n", large, width, t1 - t0);
+    std::printf("line store bytes per line: %.1f = text (%.0f) + %.1f\n", perLine, textBytes, perLine - textBytes);
+    std::printf("%d edits (single-character inserts and deletes at random places), microseconds per step:\n",
+                edits);
+    std::printf("  %-5s %8s %10s %10s %10s\n", "", "lines", "edit", "undo", "redo");
+    PrintRow("cold", 1000, smallCold);
+    PrintRow("cold", large, bigCold);
+    PrintRow("warm", 1000, smallWarm);
+    PrintRow("warm", large, bigWarm);
+    PrintRatio("cold", bigCold, smallCold);
+    PrintRatio("warm", bigWarm, smallWarm);
+    g_pSmallObjectPool = nullptr;
+    return 0;
+}

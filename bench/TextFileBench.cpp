@@ -1,0 +1,298 @@
+// Reading and writing large Japanese text files: detection, loading into lines, writing back,
+// against one system conversion of the whole text as the baseline. Prints figures only.
+//   bash tools/wine-run.sh build/x64/bench/TextFileBench.exe [scale [sjis|utf8|warm]]
+//   (scale 1 = 80 MB Shift_JIS and 100 MB UTF-8, generated in %TEMP% and deleted afterwards)
+#include <windows.h>
+#include <psapi.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/CodeConv.h"
+#include "core/GapBuffer.h"
+#include "core/SmallObjectPool.h"
+#include "document/CQVLine.h"
+#include "document/CharCode.h"
+#include "document/TextFileR.h"
+#include "document/TextFileW.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+size_t PrivateBytes()
+{
+    PROCESS_MEMORY_COUNTERS_EX pmc = {};
+    pmc.cb = sizeof pmc;
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc);
+    // Wine leaves PrivateUsage at 0; the commit charge counts the same private pages.
+    return pmc.PrivateUsage ? pmc.PrivateUsage : pmc.PagefileUsage;
+}
+
+// Polls the process's private bytes and keeps the highest value since Start.
+class PeakSampler {
+public:
+    void Start()
+    {
+        m_base = PrivateBytes();
+        m_peak = m_base;
+        m_run = true;
+        m_thread = std::thread([this] {
+            while (m_run) {
+                size_t now = PrivateBytes();
+                if (now > m_peak)
+                    m_peak = now;
+                Sleep(1);
+            }
+        });
+    }
+    // Peak growth over the value at Start, in bytes.
+    size_t Stop()
+    {
+        m_run = false;
+        m_thread.join();
+        size_t now = PrivateBytes();
+        if (now > m_peak)
+            m_peak = now;
+        return m_peak - m_base;
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_run{false};
+    std::atomic<size_t> m_peak{0};
+    size_t m_base = 0;
+};
+
+// Prose-like lines of about 40 characters: hiragana runs, common kanji, some katakana, punctuation.
+class ProseGenerator {
+public:
+    std::wstring Line()
+    {
+        static const wchar_t kKanji[] = L"日本語文章作成編集保存読込検索置換表示設定行列字数時間今明後前上下左右大小中長短新古高低多少早遅"
+                                        L"人生活学校会社家族友達電話手紙仕事休意味問題答変更確認開始終了";
+        std::wstring s;
+        size_t target = 36 + Next() % 9;
+        while (s.size() < target) {
+            switch (Next() % 10) {
+            case 0: case 1: case 2: case 3:
+                for (int n = 1 + Next() % 4; n > 0; --n)
+                    s += static_cast<wchar_t>(0x3041 + Next() % 83);
+                break;
+            case 4: case 5: case 6:
+                for (int n = 1 + Next() % 2; n > 0; --n)
+                    s += kKanji[Next() % (sizeof kKanji / sizeof kKanji[0] - 1)];
+                break;
+            case 7:
+                for (int n = 2 + Next() % 4; n > 0; --n)
+                    s += static_cast<wchar_t>(0x30A1 + Next() % 83);
+                break;
+            case 8:
+                s += Next() % 2 ? L'\u3001' : L'\u3002';
+                break;
+            default:
+                s += std::to_wstring(Next() % 1000);
+                break;
+            }
+        }
+        return s;
+    }
+
+private:
+    uint32_t Next()
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return m_state >> 8;
+    }
+    uint32_t m_state = 12345;
+};
+
+std::wstring TempPath(const wchar_t* name)
+{
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    return std::wstring(dir) + name;
+}
+
+// Writes prose lines with CR LF through the system's conversion until the file has the size.
+bool Generate(const std::wstring& path, UINT codePage, uint64_t bytes)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    ProseGenerator prose;
+    uint64_t written = 0;
+    std::string chunk;
+    bool ok = true;
+    while (ok && written < bytes) {
+        std::wstring text;
+        while (text.size() < 512 * 1024)
+            text += prose.Line() + L"\r\n";
+        int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                    nullptr);
+        chunk.resize(n);
+        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), chunk.data(), n, nullptr, nullptr);
+        DWORD out = 0;
+        ok = WriteFile(h, chunk.data(), n, &out, nullptr) && out == static_cast<DWORD>(n);
+        written += out;
+    }
+    CloseHandle(h);
+    return ok;
+}
+
+void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
+{
+    const double mb = 1024.0 * 1024.0;
+    std::wstring path = TempPath(L"vemo_bench_read.txt");
+    std::wstring outPath = TempPath(L"vemo_bench_write.txt");
+    if (!Generate(path, codePage, size)) {
+        wprintf(L"%ls: cannot create the test file\n", label);
+        return;
+    }
+    wprintf(L"\n== %ls ==\n", label);
+
+    // The code page 932 tables are built once per process on first use; time that apart.
+    {
+        auto t0 = Clock::now();
+        Cp932DecodeRoundTrip(0x82A0);
+        auto t1 = Clock::now();
+        static bool shown = false;
+        if (!shown)
+            wprintf(L"code page 932 tables (once per process): %.1f ms\n", Seconds(t0, t1) * 1e3);
+        shown = true;
+    }
+
+    // Detection alone, on the sample the reader looks at.
+    {
+        FileR file;
+        file.Open(path.c_str());
+        TextFileR probe;
+        size_t sample = file.GetSize() < TextFileR::kSampleSize ? static_cast<size_t>(file.GetSize())
+                                                                : TextFileR::kSampleSize;
+        auto t0 = Clock::now();
+        int id = probe.DetectCharCode(0, file.GetView(), sample);
+        auto t1 = Clock::now();
+        wprintf(L"detection: id %d (expected %d) in %.1f us\n", id, code, Seconds(t0, t1) * 1e6);
+    }
+
+    // The whole file into lines, as the document loader does it.
+    GapBufferObj<CQVLine>* lines = new GapBufferObj<CQVLine>;
+    PeakSampler sampler;
+    sampler.Start();
+    auto t0 = Clock::now();
+    TextFileR reader;
+    if (!reader.Open(path.c_str())) {
+        wprintf(L"cannot open: error %lu\n", reader.GetError());
+        sampler.Stop();
+        delete lines;
+        return;
+    }
+    const uint64_t fileBytes = reader.GetFile().GetSize();
+    wchar_t* buffer = reader.GetScratch(TextFileR::kLineBufferUnits);
+    uint64_t units = 0;
+    bool continuing = false;
+    while (reader.GetStatus() != 0) {
+        int32_t eol;
+        size_t n = reader.ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
+        if (continuing) {
+            CQVLine* last = (*lines)[lines->GetSize() - 1];
+            last->Append(buffer, static_cast<uint32_t>(n));
+            last->SetEol(eol);
+        } else {
+            lines->Append(new CQVLine(buffer, static_cast<uint32_t>(n), eol));
+        }
+        continuing = reader.GetStatus() == 2;
+        units += n;
+    }
+    auto t1 = Clock::now();
+    size_t peak = sampler.Stop();
+    const double readSeconds = Seconds(t0, t1);
+    const double utf16Bytes = static_cast<double>(units) * 2;
+    wprintf(L"read into lines: %u lines, %.1f MB in %.3f s = %.1f MB/s; peak %.1f MB = %.2f x the UTF-16 size (%.1f MB)\n",
+            lines->GetSize(), fileBytes / mb, readSeconds, fileBytes / mb / readSeconds, peak / mb, peak / utf16Bytes,
+            utf16Bytes / mb);
+
+    // Baseline: one system conversion of the whole buffer.
+    {
+        const char* bytes = reinterpret_cast<const char*>(reader.GetFile().GetView());
+        int length = static_cast<int>(fileBytes);
+        auto b0 = Clock::now();
+        int need = MultiByteToWideChar(codePage, 0, bytes, length, nullptr, 0);
+        std::wstring all(static_cast<size_t>(need), L'\0');
+        MultiByteToWideChar(codePage, 0, bytes, length, all.data(), need);
+        auto b1 = Clock::now();
+        double baseSeconds = Seconds(b0, b1);
+        wprintf(L"baseline MultiByteToWideChar: %.3f s = %.1f MB/s; reading runs at %.2f x the baseline (target >= 0.5)\n",
+                baseSeconds, fileBytes / mb / baseSeconds, baseSeconds / readSeconds);
+    }
+    reader.Close();
+
+    // Writing the lines back, against one WideCharToMultiByte call over the same text.
+    {
+        auto w0 = Clock::now();
+        TextFileW writer(code);
+        bool ok = writer.Open(outPath.c_str()) && writer.CreateWriter();
+        const uint32_t count = lines->GetSize();
+        for (uint32_t i = 0; ok && i < count; ++i) {
+            CQVLine* line = (*lines)[i];
+            writer.Write(line->GetText(), line->GetLength());
+            if (i + 1 < count && line->GetEol() != QV_EOL_NONE)
+                writer.WriteEol(GetEolText(line->GetEol()), static_cast<size_t>(GetEolLength(line->GetEol())));
+        }
+        ok = writer.Close() && ok;
+        auto w1 = Clock::now();
+        double writeSeconds = Seconds(w0, w1);
+
+        std::wstring all;
+        all.reserve(static_cast<size_t>(units) + count * 2);
+        for (uint32_t i = 0; i < count; ++i) {
+            CQVLine* line = (*lines)[i];
+            all.append(line->GetText(), line->GetLength());
+            all.append(GetEolText(line->GetEol()));
+        }
+        auto b0 = Clock::now();
+        int need = WideCharToMultiByte(codePage, 0, all.data(), static_cast<int>(all.size()), nullptr, 0, nullptr,
+                                       nullptr);
+        std::string bytes(static_cast<size_t>(need), '\0');
+        WideCharToMultiByte(codePage, 0, all.data(), static_cast<int>(all.size()), bytes.data(), need, nullptr, nullptr);
+        auto b1 = Clock::now();
+        double baseSeconds = Seconds(b0, b1);
+        wprintf(L"write lines: %ls, %.3f s = %.1f MB/s; baseline WideCharToMultiByte %.3f s; writing runs at %.2f x the "
+                L"baseline (target >= 0.5)\n",
+                ok ? L"ok" : L"FAILED", writeSeconds, fileBytes / mb / writeSeconds, baseSeconds,
+                baseSeconds / writeSeconds);
+    }
+    delete lines;
+    DeleteFileW(path.c_str());
+    DeleteFileW(outPath.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    g_pSmallObjectPool = new CQVSmallObjectPool;
+    double scale = argc > 1 ? atof(argv[1]) : 1.0;
+    if (scale <= 0)
+        scale = 1.0;
+    // Which files: "sjis" or "utf8" alone (each then starts with a cold pool), "warm" reads Shift_JIS
+    // twice (the second time with the pool's blocks already taken from the system), default both.
+    const char* which = argc > 2 ? argv[2] : "";
+    const uint64_t sjisSize = static_cast<uint64_t>(80.0 * 1024 * 1024 * scale);
+    const uint64_t utf8Size = static_cast<uint64_t>(100.0 * 1024 * 1024 * scale);
+    if (strcmp(which, "utf8") != 0)
+        Run(L"Shift_JIS", QV_CP_SJIS, 932, sjisSize);
+    if (strcmp(which, "warm") == 0)
+        Run(L"Shift_JIS, warm pool", QV_CP_SJIS, 932, sjisSize);
+    if (strcmp(which, "sjis") != 0 && strcmp(which, "warm") != 0)
+        Run(L"UTF-8", QV_CP_UTF8_PAGE, CP_UTF8, utf8Size);
+    return 0;
+}

@@ -1,0 +1,60 @@
+// ToolBarCtrl: creation, from the tool bar resource too.
+#include "platform/ToolBarCtrl.h"
+#include "platform/ModuleInstance.h"
+
+BOOL ToolBarTemplate::Parse(const void* data, size_t size, ToolBarTemplate* out)
+{
+    if (!data || !out || size < 4 * sizeof(WORD))
+        return FALSE;
+    const WORD* w = static_cast<const WORD*>(data);
+    if (w[0] != 1 || w[1] == 0 || w[2] == 0)
+        return FALSE;
+    size_t count = w[3];
+    if (size < (4 + count) * sizeof(WORD))
+        return FALSE;
+    out->width = w[1];
+    out->height = w[2];
+    out->ids.assign(w + 4, w + 4 + count);
+    return TRUE;
+}
+
+HWND ToolBarCtrl::Create(HWND hWndParent, UINT id, DWORD style)
+{
+    if (!Window::Create(TOOLBARCLASSNAMEW, hWndParent, nullptr, nullptr, style, 0, id))
+        return nullptr;
+    SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
+    return m_hWnd;
+}
+
+HWND ToolBarCtrl::CreateFromResource(HWND hWndParent, UINT resourceId, UINT id, DWORD style)
+{
+    HINSTANCE inst = platform::ThisModule();
+    HRSRC res = ::FindResourceW(inst, MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(241));
+    HGLOBAL loaded = res ? ::LoadResource(inst, res) : nullptr;
+    const void* data = loaded ? ::LockResource(loaded) : nullptr;
+    ToolBarTemplate tpl;
+    if (!data || !ToolBarTemplate::Parse(data, ::SizeofResource(inst, res), &tpl))
+        return nullptr;
+    if (!Create(hWndParent, id, style))
+        return nullptr;
+    SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(tpl.width, tpl.height));
+    if (m_images.CreateFromBitmap(resourceId, tpl.width, RGB(192, 192, 192)))
+        SetImageList(m_images);
+    std::vector<TBBUTTON> buttons;
+    int image = 0;
+    for (WORD cmd : tpl.ids) {
+        TBBUTTON b{};
+        if (cmd == 0) {
+            b.fsStyle = BTNS_SEP;
+        } else {
+            b.iBitmap = image++;
+            b.idCommand = cmd;
+            b.fsState = TBSTATE_ENABLED;
+            b.fsStyle = BTNS_BUTTON;
+        }
+        buttons.push_back(b);
+    }
+    if (!buttons.empty())
+        AddButtons((int)buttons.size(), buttons.data());
+    return m_hWnd;
+}

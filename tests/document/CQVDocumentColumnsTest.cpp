@@ -1,0 +1,146 @@
+// Separated-value column widths and the plain text width.
+#include <gtest/gtest.h>
+#include "document/CQVCmdInsert.h"
+#include "tests/document/DocumentTestDoubles.h"
+
+namespace {
+
+// A document with a quoting lexer and one layout area of 8-pixel cells.
+struct ColumnsFixture {
+    TestFormat format;
+    TestArea area;
+    CQVDocument doc;
+    RecordingEventer ev;
+    explicit ColumnsFixture(int32_t mode)
+    {
+        format.settings.DisplayMode = mode;
+        doc.AddArea(&area);
+        doc.SetFormat(&format);
+        doc.AddEventer(&ev);
+    }
+    void Type(int32_t column, int32_t line, const std::wstring& text)
+    {
+        CQVCmdInsert cmd(MakeTextPos(column, line), text.c_str(), static_cast<int32_t>(text.size()));
+        doc.ExecuteCommand(&cmd);
+    }
+};
+
+}  // namespace
+
+TEST(CQVDocumentColumnsTest, WidthsOfSeparatedLines)
+{
+    struct Case {
+        int32_t mode;
+        const wchar_t* line;
+        std::vector<int32_t> widths;
+        int32_t columnCount;
+    } cases[] = {
+        {QV_DISPLAY_CSV, L"a,bb,\"c,d\"", {3, 4, 6}, 3},  // the quoted comma does not split
+        {QV_DISPLAY_TSV, L"a\tb\t", {3, 3}, 3},            // nothing after the last TAB: no third width
+        {QV_DISPLAY_CSV, L"\x3042,b", {4, 2}, 2},          // a full-width character takes two cells
+        {QV_DISPLAY_CSV, L"", {}, 1},
+        {QV_DISPLAY_TSV, L"a,b", {4}, 1},
+    };
+    for (const Case& c : cases) {
+        ColumnsFixture f(c.mode);
+        f.Type(0, 0, c.line);
+        EXPECT_EQ(f.doc.GetColumnWidths(), c.widths) << c.line;
+        EXPECT_EQ(f.doc.GetLine(0)->GetColumnCount(), c.columnCount) << c.line;
+        int32_t sum = 0;
+        for (int32_t w : c.widths)
+            sum += w;
+        EXPECT_EQ(f.doc.GetTextWidth(), sum);
+    }
+}
+
+TEST(CQVDocumentColumnsTest, WideningRaisesOnlyThatColumnAndShorteningKeepsIt)
+{
+    ColumnsFixture f(QV_DISPLAY_CSV);
+    f.Type(0, 0, L"a,b,c");
+    EXPECT_EQ(f.doc.GetColumnWidths(), (std::vector<int32_t>{3, 3, 2}));
+    f.ev.log.clear();
+    f.Type(3, 0, L"xyz");  // the second field becomes bxyz
+    EXPECT_EQ(f.doc.GetColumnWidths(), (std::vector<int32_t>{3, 6, 2}));
+    EXPECT_EQ(f.ev.Count("width"), 1u);
+    f.doc.Undo();
+    EXPECT_EQ(f.doc.GetColumnWidths(), (std::vector<int32_t>{3, 6, 2}));
+    EXPECT_EQ(f.doc.GetTextWidth(), 11);
+    EXPECT_TRUE(f.doc.UpdateColumnWidths(1));  // measuring that column again shrinks it
+    EXPECT_EQ(f.doc.GetColumnWidths(), (std::vector<int32_t>{3, 3, 2}));
+    EXPECT_EQ(f.doc.GetTextWidth(), 8);
+}
+
+TEST(CQVDocumentColumnsTest, ColumnPositions)
+{
+    ColumnsFixture f(QV_DISPLAY_CSV);
+    f.Type(0, 0, L"a,bb,ccc");
+    EXPECT_EQ(f.doc.GetColumnX(0), 0);
+    EXPECT_EQ(f.doc.GetColumnX(2), 7);
+    EXPECT_EQ(f.doc.GetColumnX(3), 11);
+    EXPECT_EQ(f.doc.GetColumnX(4), 0);
+    EXPECT_EQ(f.doc.GetColumnX(-1), 0);
+    EXPECT_EQ(f.doc.GetColumnIndex(0, 0), 0);
+    EXPECT_EQ(f.doc.GetColumnIndex(0, 2), 1);
+    EXPECT_EQ(f.doc.GetColumnIndex(0, 99), 2);
+    f.doc.SetColumnWidth(0, 10);
+    EXPECT_EQ(f.doc.GetTextWidth(), 18);
+    f.doc.SetColumnWidth(5, 1);  // a column not seen yet is added
+    EXPECT_EQ(f.doc.GetColumnWidths().size(), 6u);
+}
+
+TEST(CQVDocumentColumnsTest, QuotedSeparatorsAreNotCountedInTheColumnIndex)
+{
+    ColumnsFixture f(QV_DISPLAY_CSV);
+    f.Type(0, 0, L"\"a,b\",c");
+    EXPECT_EQ(f.doc.GetColumnIndex(0, 7), 1);
+}
+
+TEST(CQVDocumentColumnsTest, SwitchingModesKeepsTheSeparatedWidthEqualToTheSum)
+{
+    ColumnsFixture f(QV_DISPLAY_NORMAL);
+    f.Type(0, 0, L"a,bb\nccc,d,e");
+    for (int i = 0; i < 2; ++i) {
+        f.doc.SetDisplayMode(QV_DISPLAY_CSV);
+        EXPECT_EQ(f.doc.GetColumnWidths(), (std::vector<int32_t>{5, 3, 2}));
+        EXPECT_EQ(f.doc.GetTextWidth(), 10);
+        f.doc.SetDisplayMode(QV_DISPLAY_NORMAL);
+    }
+    EXPECT_EQ(f.doc.GetSeparator(), 0);
+}
+
+TEST(CQVDocumentColumnsTest, PlainWidthIsTheLongestLinePlusOne)
+{
+    struct Case {
+        const wchar_t* text;
+        int32_t tabWidth;
+        int32_t width;
+    } cases[] = {
+        {L"abc\nabcdef", 4, 7},
+        {L"a\tb", 4, 6},
+        {L"a\tb", 8, 10},
+        {L"\x3042\x3044", 4, 5},
+        {L"\xD842\xDFB7", 4, 3},  // a surrogate pair counts as one wide character
+    };
+    for (const Case& c : cases) {
+        ColumnsFixture f(QV_DISPLAY_NORMAL);
+        f.format.settings.TabWidth = c.tabWidth;
+        f.Type(0, 0, c.text);
+        EXPECT_EQ(f.doc.GetTextWidth(), c.width) << c.text;
+    }
+    ColumnsFixture f(QV_DISPLAY_NORMAL);
+    f.Type(0, 0, L"abcdef");
+    f.doc.Undo();
+    EXPECT_EQ(f.doc.GetTextWidth(), 7);  // the width never shrinks in plain mode
+}
+
+TEST(CQVDocumentColumnsTest, NothingIsMeasuredWithoutAnArea)
+{
+    TestFormat format;
+    format.settings.DisplayMode = QV_DISPLAY_CSV;
+    CQVDocument doc;
+    doc.SetFormat(&format);
+    CQVCmdInsert cmd(MakeTextPos(0, 0), L"a,b", 3);
+    doc.ExecuteCommand(&cmd);
+    EXPECT_TRUE(doc.GetColumnWidths().empty());
+    EXPECT_EQ(doc.GetTextWidth(), 0);
+}

@@ -407,7 +407,7 @@ void CQVDocument::UpdateAutoSaveTimer(CQVDocument* document, bool on)
     LARGE_INTEGER due;
     due.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
     if (!SetWaitableTimer(timer, &due, ms, nullptr, nullptr, FALSE) ||
-        !document->m_worker.AddHandle(timer, document, QV_WORKER_AUTOSAVE)) {
+        FAILED(document->m_worker.AddHandle(timer, document, QV_WORKER_AUTOSAVE))) {
         ::CloseHandle(timer);
         return;
     }

@@ -83,6 +83,8 @@ CQVDocument::~CQVDocument()
 {
     // The worker may be inside Execute reading lines or building the outline: it is asked to
     // stop and joined first, never terminated, and nothing below runs while it still can.
+    // A worker waiting for this thread to take a query gives up once it sees the document closing.
+    InterlockedExchange(&m_closing, 1);
     if (m_hAutoSaveTimer) {
         m_worker.RemoveHandle(m_hAutoSaveTimer);
         CancelWaitableTimer(m_hAutoSaveTimer);

@@ -253,6 +253,8 @@ public:
     static std::wstring GetCharCodeName(int32_t id);
     // True while an elevated save waits for the helper: the text may not change nor the document close.
     bool IsBusy() const { return m_busy != 0; }
+    // Set once the destructor has begun.
+    bool IsClosing() const { return m_closing != 0; }
 
     // Views shift bookmarks with text changes unless a group that keeps the line count runs.
     bool IsBookmarkShiftSuspended() const { return m_bookmarkShiftSuspended != 0; }
@@ -353,4 +355,5 @@ private:
     int32_t m_autoSaveCount = 0;           // undo position at the last auto-save
     const void* m_autoSaveNode = nullptr;
     volatile LONG m_busy = 0;
+    volatile LONG m_closing = 0;
 };

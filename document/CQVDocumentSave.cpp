@@ -52,7 +52,7 @@ void WaitDispatching(HANDLE process)
 {
     bool quit = false;
     WPARAM quitCode = 0;
-    while (MsgWaitForMultipleObjects(1, &process, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    for (;;) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
@@ -63,6 +63,8 @@ void WaitDispatching(HANDLE process)
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
+        if (MsgWaitForMultipleObjects(1, &process, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0)
+            break;
     }
     if (quit)
         PostQuitMessage(static_cast<int>(quitCode));

@@ -8,6 +8,27 @@
 
 namespace {
 
+// A window on the test thread that tries to edit the document when it gets WM_APP, as a view
+// would if the user typed while the helper runs.
+struct EditAttempt {
+    CQVDocument* document = nullptr;
+    bool ran = false;
+    bool busy = false;
+};
+
+LRESULT CALLBACK EditAttemptProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP) {
+        auto* attempt = reinterpret_cast<EditAttempt*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        attempt->ran = true;
+        attempt->busy = attempt->document->IsBusy();
+        CQVCmdInsert insert(MakeTextPos(0, 0), L"late ", 5);
+        attempt->document->ExecuteCommand(&insert);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 class DocumentSaveTest : public ::testing::Test {
 protected:
     DocumentSaveTest()
@@ -236,13 +257,28 @@ TEST_F(DocumentSaveTest, ElevatedSaveMovesTheTextIntoPlaceThroughTheHelper)
     HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     host.accessDenied = 1;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = EditAttemptProc;
+    wc.lpszClassName = L"VemoEditAttempt";
+    RegisterClassW(&wc);
+    HWND editor = CreateWindowW(L"VemoEditAttempt", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(editor);
+    EditAttempt attempt;
+    attempt.document = &document;
+    SetWindowLongPtrW(editor, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&attempt));
     host.onMessage = [&] {
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
         held = INVALID_HANDLE_VALUE;
+        PostMessageW(editor, WM_APP, 0, 0);
     };
     EXPECT_EQ(document.Save(path, 0, false, 0), S_OK);
+    DestroyWindow(editor);
     EXPECT_EQ(host.messages.size(), 1u);
+    // The window kept answering during the wait, but the text could not change under the save.
+    EXPECT_TRUE(attempt.ran);
+    EXPECT_TRUE(attempt.busy);
+    EXPECT_EQ(DocumentText(document), L"new old");
     EXPECT_EQ(ReadBytes(path), "new old");
     EXPECT_FALSE(document.IsModified());
     EXPECT_FALSE(document.IsBusy());

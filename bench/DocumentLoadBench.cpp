@@ -134,6 +134,7 @@ void Run(const wchar_t* label, const std::wstring& line, long lines, UINT codePa
             std::fprintf(stderr, "cannot open %ls\n", path.c_str());
             return;
         }
+        const double opened = Now();
         document.StartLoad();
         WaitForSingleObject(notice.done, INFINITE);
         loaded = Now();
@@ -146,7 +147,8 @@ void Run(const wchar_t* label, const std::wstring& line, long lines, UINT codePa
             Sleep(1);
         document.RemoveEventer(&notice);
         std::printf("%ls: %.1f MB, %d lines, %d UTF-16 units\n", label, bytes.size() / 1e6, count, units);
-        std::printf("  first notice      %8.1f ms (target < 100)\n", (notice.first - start) * 1000);
+        std::printf("  first notice      %8.1f ms (target < 100); Open itself %8.1f ms, reading the file in\n",
+                    (notice.first - start) * 1000, (opened - start) * 1000);
         std::printf("  fully loaded      %8.1f ms  baseline MultiByteToWideChar %8.1f ms  ratio %.2f (target < 3)\n",
                     (loaded - start) * 1000, decode * 1000, (loaded - start) / decode);
         std::printf("  lines appended    %8.1f ms  widths and columns after them %8.1f ms\n",

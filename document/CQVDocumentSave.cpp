@@ -99,10 +99,11 @@ std::wstring CQVDocument::GetCharCodeName(int32_t id)
     }
 }
 
+// An id of 0 stands for the document's own code; an untitled document has its format's.
 bool CQVDocument::CanEncode(int32_t id)
 {
     if (id == 0)
-        id = m_charCode;
+        id = GetCharCode();
     TextFileW probe(id);
     if (!probe.CreateWriter())
         return false;
@@ -153,7 +154,7 @@ bool CQVDocument::WriteFile(const std::wstring& path, int32_t id, int32_t lineEn
 {
     m_writeError = ERROR_SUCCESS;
     if (id == 0)
-        id = m_charCode;
+        id = GetCharCode();
     if (path.empty()) {
         m_writeError = ERROR_INVALID_NAME;
         return false;
@@ -251,7 +252,7 @@ HRESULT CQVDocument::Save(const std::wstring& path, int32_t choice, bool withMar
     IQVDocumentHost* host = GetDocumentHost();
     int32_t id = choice ? CharCodeToCodePage(choice, withMark) : 0;
     if (id == 0)
-        id = m_charCode;
+        id = GetCharCode();
 
     // Asked before anything changes: a cancel leaves the path, the code and the lock as they were.
     if (!CanEncode(id)) {

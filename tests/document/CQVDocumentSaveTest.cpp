@@ -5,6 +5,7 @@
 #include "core/Folders.h"
 #include "document/CharCode.h"
 #include "tests/document/DocumentFileFixture.h"
+#include "tests/document/DocumentTestDoubles.h"
 
 namespace {
 
@@ -88,6 +89,20 @@ TEST_F(DocumentSaveTest, SaveWritesTheChosenCodeMarkAndLineEnds)
         }
         EXPECT_EQ(ReadBytes(folder / L"src.txt"), "\x82\xA0\r\nb\nc");
     }
+}
+
+TEST_F(DocumentSaveTest, UntitledDocumentKeepsTheCodeOfItsFormat)
+{
+    TestFormat format;
+    format.settings.DefaultCharCode = QV_CHARCODE_UTF16BE;
+    CQVDocument document;
+    document.SetFormat(&format);
+    Type(document, L"a");
+    const std::wstring path = folder / L"untitled.txt";
+    EXPECT_EQ(document.Save(path, 0, false, 0), S_OK);
+    EXPECT_EQ(ReadBytes(path), std::string("\0a", 2));
+    EXPECT_EQ(document.GetCharCode(), QV_CP_UTF16BE);
+    document.SetFormat(GetBuiltinDocumentFormat(0));
 }
 
 TEST_F(DocumentSaveTest, SuccessfulSaveClearsModifiedAndTellsListeners)

@@ -99,8 +99,9 @@ void CQVDocument::ChooseFormat(const std::wstring& name)
 
 HRESULT CQVDocument::Open(const std::wstring& path, const QV_DOCUMENT_OPEN_INFO& info, int32_t choice)
 {
-    // The worker owns the reader of a load in progress.
-    if (m_loadState == QV_LOAD_LOADING || IsBusy())
+    // The worker owns the reader of a load in progress, and an outline pass still running would
+    // put the state back to idle under a new load.
+    if (m_loadState != QV_LOAD_IDLE || IsBusy())
         return E_FAIL;
     const std::wstring& name = info.typeExtension.empty() ? path : info.typeExtension;
     IQVDocumentFormat* format = FindFormat(name);

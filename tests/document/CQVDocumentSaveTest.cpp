@@ -147,6 +147,9 @@ TEST_F(DocumentSaveTest, FailedOrCancelledSaveLeavesFileAndDocumentAsTheyWere)
         host.settingsFolder = folder / L"settings\\";
         host.helperPath = GetModuleFolder() + L"standins\\MoveFile\\VemoHelper.exe";
         const std::wstring path = folder / L"keep.txt";
+        // Where no other program holds the file, the document locks it; a failed save keeps it locked.
+        const bool locked = c.fault == kLossyCancelled || c.fault == kVanishedFolder || c.fault == kBackupFails;
+        host.fileFlag = locked ? 1u << 28 : 0;
         CQVDocument document;
         Load(document, path, "original");
         Type(document, L"한");  // not in Shift_JIS
@@ -163,7 +166,7 @@ TEST_F(DocumentSaveTest, FailedOrCancelledSaveLeavesFileAndDocumentAsTheyWere)
             target = folder / L"no\\such\\folder.txt";
             break;
         case kBackupFails:
-            host.fileFlag = QV_FILE_BACKUP | QV_FILE_BACKUP_FOLDER;
+            host.fileFlag |= QV_FILE_BACKUP | QV_FILE_BACKUP_FOLDER;
             ASSERT_TRUE(WriteBytes(folder / L"blocker", "a file where the folder should be"));
             host.backupFolder = folder / L"blocker\\bak";
             host.answers = {IDCANCEL};
@@ -192,6 +195,7 @@ TEST_F(DocumentSaveTest, FailedOrCancelledSaveLeavesFileAndDocumentAsTheyWere)
         EXPECT_EQ(document.GetPathName(), path);
         EXPECT_EQ(document.GetCharCode(), 932);
         EXPECT_EQ(document.GetDefaultLineEnd(), QV_EOL_CRLF);
+        EXPECT_EQ(document.IsFileLocked(), locked);
         // Nothing is left behind: no temporary file beside the target or in the settings folder.
         WIN32_FIND_DATAW data;
         HANDLE find = FindFirstFileW((folder / L"vmo*").c_str(), &data);

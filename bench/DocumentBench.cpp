@@ -65,10 +65,11 @@ struct Costs {
     double edit, undo, redo;  // microseconds per step
 };
 
-Costs EditOnce(CQVDocument& doc, int edits, uint32_t seed)
+// window: the edits fall on lines [0, window) only; 0 spreads them over the whole document.
+Costs EditOnce(CQVDocument& doc, int edits, uint32_t seed, int32_t window = 0)
 {
     std::mt19937 rng(seed);
-    const int32_t lines = doc.GetLineCount();
+    const int32_t lines = window > 0 ? std::min(window, doc.GetLineCount()) : doc.GetLineCount();
     double t0 = Now();
     for (int i = 0; i < edits; ++i) {
         int32_t line = static_cast<int32_t>(rng() % static_cast<uint32_t>(lines));
@@ -95,14 +96,14 @@ Costs EditOnce(CQVDocument& doc, int edits, uint32_t seed)
 // First a round on lines as loaded (each first edit of a line grows its text buffer), then
 // the same edits again on the grown lines; the machine is shared, so the warm figure is the
 // best of four rounds. Every round starts from the same text.
-void Edit(CQVDocument& doc, int edits, Costs* cold, Costs* warm)
+void Edit(CQVDocument& doc, int edits, Costs* cold, Costs* warm, int32_t window = 0)
 {
-    *cold = EditOnce(doc, edits, 1);
+    *cold = EditOnce(doc, edits, 1, window);
     while (doc.CanUndo())
         doc.Undo();
     *warm = Costs{1e30, 1e30, 1e30};
     for (int round = 0; round < 4; ++round) {
-        Costs c = EditOnce(doc, edits, 1);
+        Costs c = EditOnce(doc, edits, 1, window);
         warm->edit = std::min(warm->edit, c.edit);
         warm->undo = std::min(warm->undo, c.undo);
         warm->redo = std::min(warm->redo, c.redo);
@@ -155,6 +156,10 @@ int main(int argc, char** argv)
     double t1 = Now();
     const double perLine = double(CommittedBytes() - base) / double(large);
     Edit(*doc, edits, &bigCold, &bigWarm);
+    // The same edits kept to the first thousand lines of the large document: what is left of
+    // the difference then comes from the size of the line store, not from where in memory.
+    Costs nearCold, nearWarm;
+    Edit(*doc, edits, &nearCold, &nearWarm, 1000);
     delete doc;
 
     const double textBytes = double(width) * sizeof(wchar_t);
@@ -167,8 +172,12 @@ int main(int argc, char** argv)
     PrintRow("cold", large, bigCold);
     PrintRow("warm", 1000, smallWarm);
     PrintRow("warm", large, bigWarm);
+    std::printf("  edits kept to the first 1000 lines of the large document:\n");
+    PrintRow("cold", large, nearCold);
+    PrintRow("warm", large, nearWarm);
     PrintRatio("cold", bigCold, smallCold);
     PrintRatio("warm", bigWarm, smallWarm);
+    PrintRatio("near", nearWarm, smallWarm);
     g_pSmallObjectPool = nullptr;
     return 0;
 }

@@ -28,6 +28,28 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// Seconds of this thread's processor time (user and kernel, page faults included). On a machine
+// shared with other work the wall clock wanders; this does not.
+double ThreadSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto value = [](const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return (value(kernel) + value(user)) / 1e7;
+}
+
+// Wall-clock and processor time of one measured stretch.
+struct Stopwatch {
+    Clock::time_point wall0 = Clock::now();
+    double cpu0 = ThreadSeconds();
+    double wall = 0, cpu = 0;
+    void Stop()
+    {
+        wall = Seconds(wall0, Clock::now());
+        cpu = ThreadSeconds() - cpu0;
+    }
+};
+
 size_t PrivateBytes()
 {
     PROCESS_MEMORY_COUNTERS_EX pmc = {};
@@ -187,7 +209,7 @@ void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
     GapBufferObj<CQVLine>* lines = new GapBufferObj<CQVLine>;
     PeakSampler sampler;
     sampler.Start();
-    auto t0 = Clock::now();
+    Stopwatch read;
     TextFileR reader;
     if (!reader.Open(path.c_str())) {
         wprintf(L"cannot open: error %lu\n", reader.GetError());
@@ -212,32 +234,32 @@ void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
         continuing = reader.GetStatus() == 2;
         units += n;
     }
-    auto t1 = Clock::now();
+    read.Stop();
     size_t peak = sampler.Stop();
-    const double readSeconds = Seconds(t0, t1);
     const double utf16Bytes = static_cast<double>(units) * 2;
-    wprintf(L"read into lines: %u lines, %.1f MB in %.3f s = %.1f MB/s; peak %.1f MB = %.2f x the UTF-16 size (%.1f MB)\n",
-            lines->GetSize(), fileBytes / mb, readSeconds, fileBytes / mb / readSeconds, peak / mb, peak / utf16Bytes,
-            utf16Bytes / mb);
+    wprintf(L"read into lines: %u lines, %.1f MB in %.3f s (processor %.3f s) = %.1f MB/s; peak %.1f MB = %.2f x the "
+            L"UTF-16 size (%.1f MB)\n",
+            lines->GetSize(), fileBytes / mb, read.wall, read.cpu, fileBytes / mb / read.wall, peak / mb,
+            peak / utf16Bytes, utf16Bytes / mb);
 
     // Baseline: one system conversion of the whole buffer.
     {
         const char* bytes = reinterpret_cast<const char*>(reader.GetFile().GetView());
         int length = static_cast<int>(fileBytes);
-        auto b0 = Clock::now();
+        Stopwatch base;
         int need = MultiByteToWideChar(codePage, 0, bytes, length, nullptr, 0);
         std::wstring all(static_cast<size_t>(need), L'\0');
         MultiByteToWideChar(codePage, 0, bytes, length, all.data(), need);
-        auto b1 = Clock::now();
-        double baseSeconds = Seconds(b0, b1);
-        wprintf(L"baseline MultiByteToWideChar: %.3f s = %.1f MB/s; reading runs at %.2f x the baseline (target >= 0.5)\n",
-                baseSeconds, fileBytes / mb / baseSeconds, baseSeconds / readSeconds);
+        base.Stop();
+        wprintf(L"baseline MultiByteToWideChar: %.3f s (processor %.3f s) = %.1f MB/s; reading runs at %.2f x the "
+                L"baseline by the clock, %.2f x by processor time (target >= 0.5)\n",
+                base.wall, base.cpu, fileBytes / mb / base.wall, base.wall / read.wall, base.cpu / read.cpu);
     }
     reader.Close();
 
     // Writing the lines back, against one WideCharToMultiByte call over the same text.
     {
-        auto w0 = Clock::now();
+        Stopwatch write;
         TextFileW writer(code);
         bool ok = writer.Open(outPath.c_str()) && writer.CreateWriter();
         const uint32_t count = lines->GetSize();
@@ -248,8 +270,7 @@ void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
                 writer.WriteEol(GetEolText(line->GetEol()), static_cast<size_t>(GetEolLength(line->GetEol())));
         }
         ok = writer.Close() && ok;
-        auto w1 = Clock::now();
-        double writeSeconds = Seconds(w0, w1);
+        write.Stop();
 
         std::wstring all;
         all.reserve(static_cast<size_t>(units) + count * 2);
@@ -258,17 +279,17 @@ void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
             all.append(line->GetText(), line->GetLength());
             all.append(GetEolText(line->GetEol()));
         }
-        auto b0 = Clock::now();
+        Stopwatch base;
         int need = WideCharToMultiByte(codePage, 0, all.data(), static_cast<int>(all.size()), nullptr, 0, nullptr,
                                        nullptr);
         std::string bytes(static_cast<size_t>(need), '\0');
         WideCharToMultiByte(codePage, 0, all.data(), static_cast<int>(all.size()), bytes.data(), need, nullptr, nullptr);
-        auto b1 = Clock::now();
-        double baseSeconds = Seconds(b0, b1);
-        wprintf(L"write lines: %ls, %.3f s = %.1f MB/s; baseline WideCharToMultiByte %.3f s; writing runs at %.2f x the "
-                L"baseline (target >= 0.5)\n",
-                ok ? L"ok" : L"FAILED", writeSeconds, fileBytes / mb / writeSeconds, baseSeconds,
-                baseSeconds / writeSeconds);
+        base.Stop();
+        wprintf(L"write lines: %ls, %.3f s (processor %.3f s) = %.1f MB/s; baseline WideCharToMultiByte %.3f s "
+                L"(processor %.3f s); writing runs at %.2f x the baseline by the clock, %.2f x by processor time "
+                L"(target >= 0.5)\n",
+                ok ? L"ok" : L"FAILED", write.wall, write.cpu, fileBytes / mb / write.wall, base.wall, base.cpu,
+                base.wall / write.wall, base.cpu / write.cpu);
     }
     delete lines;
     DeleteFileW(path.c_str());
@@ -280,6 +301,7 @@ void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
 int main(int argc, char** argv)
 {
     g_pSmallObjectPool = new CQVSmallObjectPool;
+    CreateStartupSizeClasses(g_pSmallObjectPool);  // as the main routine sets the pool up
     double scale = argc > 1 ? atof(argv[1]) : 1.0;
     if (scale <= 0)
         scale = 1.0;

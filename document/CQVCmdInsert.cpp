@@ -204,8 +204,11 @@ std::unique_ptr<CQVCmdBase> CQVCmdInsert::InsertTabBlanks(CQVDocument* document,
         const wchar_t* text = document->GetLineText(pos.line);
         int32_t end = std::min(std::max(pos.column, 0), document->GetLineLength(pos.line));
         column = 0;
-        for (int32_t i = 0; i < end; ++i)
+        for (int32_t i = 0; i < end; ++i) {
+            if (text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+                continue;  // the low half of a pair: the high half counted the character
             column += GetCharClass(text + i) == QV_CHARCLASS_WIDE ? 2 : 1;
+        }
     }
     int32_t tab = document->GetDisplayMode() != QV_DISPLAY_NORMAL ? 1 : std::max(s.TabWidth, 1);
     int32_t blanks = tab - (std::max(column, 0) % tab);

@@ -28,7 +28,7 @@ std::unique_ptr<CQVCmdBase> CQVCmdReplace::Execute(CQVDocument* document, bool w
         return nullptr;
     CQVDocument::NotifyScope scope(document);
     bool keepMark = m_start.line != m_end.line || m_start.column != m_end.column;
-    int32_t markLine = m_end.line;
+    int32_t markLine = IsTextPosBefore(m_end, m_start) ? m_start.line : m_end.line;
     uint8_t mark = 0;
     if (keepMark) {
         CQVLine* p = document->GetLine(markLine);

@@ -12,6 +12,10 @@
 
 namespace {
 
+// The program's message number that asks an area's window to lay the document out again
+// (the frame's list of message numbers holds the same value).
+const UINT kMsgAreaRelayout = WM_USER + 115;
+
 bool IsIndentUnit(wchar_t c)
 {
     return c == L'\t' || c == L' ' || c == 0x3000;
@@ -666,7 +670,7 @@ void CQVDocument::ResetAreas()
         if (a->GetRenderCellSize(&w, &h))
             a->SetCellMetrics(w + charGap, h + 1);
         if (HWND hwnd = a->GetWindow())
-            PostMessageW(hwnd, WM_QV_AREA_RELAYOUT, 0, 0);
+            PostMessageW(hwnd, kMsgAreaRelayout, 0, 0);
     }
     for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
         e->OnFormatReset();

@@ -38,10 +38,6 @@ enum {
     QV_WORKER_OUTLINE_TIMER = 3,
 };
 
-// Messages the document posts to its view and area windows.
-const UINT WM_QV_AREA_RELAYOUT = WM_USER + 115;
-const UINT WM_QV_REDRAW = WM_USER + 116;
-
 class CQVDocument : public IWorkerThreadClient, public CQVFormatEventer {
 public:
     CQVDocument();
@@ -55,7 +51,7 @@ public:
     int32_t GetLineLength(int32_t line);
     // Null past the end (while loading: the empty end line's text). Valid until the line changes.
     const wchar_t* GetLineText(int32_t line);
-    // Outside a load the index must be valid; while loading, past the end gives the end line.
+    // Null outside the document; while loading, past the end gives the empty end line.
     CQVLine* GetLine(int32_t line);
     // One byte per unit; parses the line first when needed.
     uint8_t* GetLineAttributes(int32_t line);

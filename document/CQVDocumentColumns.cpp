@@ -6,6 +6,10 @@
 
 namespace {
 
+// The program's message number that asks a view to repaint (the frame's list of message
+// numbers holds the same value).
+const UINT kMsgRedraw = WM_USER + 116;
+
 const uint8_t kAttrKindMask = 7;
 const uint8_t kAttrDoubleQuoted = 7;
 
@@ -120,7 +124,7 @@ bool CQVDocument::UpdateColumnWidthsInRange(int32_t first, int32_t last, int32_t
     if (m_textWidth != oldWidth)
         NotifyWidthChanged();
     if (changed)
-        PostToViewWindows(WM_QV_REDRAW, 0);
+        PostToViewWindows(kMsgRedraw, 0);
     return changed;
 }
 
@@ -147,7 +151,7 @@ void CQVDocument::SetColumnWidth(int32_t column, int32_t width)
         m_textWidth += w;
     if (m_textWidth != old)
         NotifyWidthChanged();
-    PostToViewWindows(WM_QV_REDRAW, 0);
+    PostToViewWindows(kMsgRedraw, 0);
 }
 
 void CQVDocument::SetDisplayMode(int32_t mode)
@@ -159,7 +163,7 @@ void CQVDocument::SetDisplayMode(int32_t mode)
     m_separator = separators[mode];
     UpdateColumnWidths(-1);
     UpdateLineWidths();
-    PostToViewWindows(WM_QV_REDRAW, 0);
+    PostToViewWindows(kMsgRedraw, 0);
 }
 
 int32_t CQVDocument::DisplayWidth(const CQVLine* line)

@@ -47,6 +47,9 @@ uint16_t IbmExtensionToJis(uint16_t code)
     return 0x2129;  // positions without a character
 }
 
+// Bytes an ISO-2022 reader takes as shifts and escapes, never as text.
+bool IsIso2022Control(uint32_t b) { return b == 0x0E || b == 0x0F || b == 0x1B; }
+
 const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 }  // namespace
@@ -193,6 +196,9 @@ bool wMBCS::EncodeCp932(const wchar_t* units, size_t count, bool write)
             code = static_cast<uint16_t>(u & 0xFF);
         } else if (!IsSurrogate(u) && !IsCp932Approximated(u)) {
             code = Cp932EncodeChar(u);
+            // The single bytes 80, A0 and FD..FF are no characters to a Shift_JIS reader.
+            if (code >= 0x80 && code < 0x100 && !(code >= 0xA1 && code <= 0xDF))
+                code = kNoCp932Code;
         }
         if (code == kNoCp932Code) {
             lossless = false;
@@ -336,6 +342,9 @@ bool wIsoJp::Encode(const wchar_t* units, size_t count, bool write)
             code = Cp932EncodeChar(u);
         uint8_t bytes[2];
         if (code < 0x80) {
+            // ESC, SO and SI in the text would read back as shifts: written, but not loss-free.
+            if (IsIso2022Control(code))
+                lossless = false;
             bytes[0] = static_cast<uint8_t>(code);
             put(kAscii, bytes, 1);
             continue;
@@ -688,6 +697,8 @@ void wIso2022::Write(const wchar_t* units, size_t count)
             b = '?';
         }
         shift(false);
+        if (IsIso2022Control(b))
+            m_lossless = false;  // would read back as a shift
         p[n++] = b;
         if (m_hz && b == '~')
             p[n++] = '~';
@@ -702,6 +713,8 @@ bool wIso2022::CanEncode(const wchar_t* units, size_t count)
         return false;
     const uint8_t* b = m_conv.get();
     for (size_t i = 0; i < m_convLength; ++i) {
+        if (IsIso2022Control(b[i]))
+            return false;
         if (b[i] < 0x80)
             continue;
         if (i + 1 >= m_convLength || b[i] < 0xA1 || b[i] > 0xFE || b[i + 1] < 0xA1 || b[i + 1] > 0xFE)

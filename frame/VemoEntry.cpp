@@ -1,12 +1,29 @@
-// Vemo.exe program entry.
+// Vemo.exe program entry: process-wide set-up, the settings folder, the UI-thread manager, tear-down.
 #include <windows.h>
-#include "core/Object.h"
-#include "core/SmallObjectPool.h"
+#include <commctrl.h>
+#include <gdiplus.h>
+#include "core/CrashReport.h"
+#include "frame/Startup.h"
+#include "platform/AppModule.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand)
 {
-    g_pSmallObjectPool = new CQVSmallObjectPool;
-    delete g_pSmallObjectPool;
-    g_pSmallObjectPool = nullptr;
-    return 0;
+    HRESULT com = CoInitialize(nullptr);
+    InstallFatalExceptionFilter();
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_COOL_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    ULONG_PTR gdiplusToken = 0;
+    bool gdiplus = Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr) == Gdiplus::Ok;
+    g_appModule.Init(instance);
+
+    int result = RunApplication(commandLine, showCommand);
+
+    g_appModule.Term();
+    RestoreExceptionFilter();
+    if (gdiplus)
+        Gdiplus::GdiplusShutdown(gdiplusToken);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return result;
 }

@@ -54,8 +54,8 @@ TEST(CQVCmdTest, TypedTabWithSpaceTabInsertsBlanksToTheNextStop)
         int32_t blanks;
     } cases[] = {{5, 3}, {8, 4}, {0, 4}, {3, 1}};
     for (const Case& c : cases) {
-        CQVDocument doc;
         TestFormat format;
+        CQVDocument doc;
         format.settings.SpaceTab = 1;
         doc.SetFormat(&format);
         SetDocText(doc, L"0123456789");
@@ -69,8 +69,8 @@ TEST(CQVCmdTest, TypedTabWithSpaceTabInsertsBlanksToTheNextStop)
 
 TEST(CQVCmdTest, TypedTabInAProportionalFontCountsWideCharactersTwice)
 {
-    CQVDocument doc;
     TestFormat format;
+    CQVDocument doc;
     format.settings.SpaceTab = 1;
     format.settings.FontPitchAndFamily = 0x02;
     doc.SetFormat(&format);
@@ -78,6 +78,13 @@ TEST(CQVCmdTest, TypedTabInAProportionalFontCountsWideCharactersTwice)
     CQVCmdInsert tab(MakeTextPos(2, 0), L"\t", 1, 0, 1);  // three cells before the caret
     doc.ExecuteCommand(&tab);
     EXPECT_EQ(doc.GetLineLength(0), 3);
+
+    CQVDocument doc2;
+    doc2.SetFormat(&format);
+    SetDocText(doc2, L"\xD842\xDFB7");  // one character of two cells, in two units
+    CQVCmdInsert tab2(MakeTextPos(2, 0), L"\t", 1, 0, 1);
+    doc2.ExecuteCommand(&tab2);
+    EXPECT_EQ(doc2.GetLineLength(0), 4);
 }
 
 TEST(CQVCmdTest, BufferIsCutAtEveryKindOfLineEnd)
@@ -263,8 +270,8 @@ TEST(CQVCmdTest, PositionsPastTheLineEndUndoExactly)
 
 TEST(CQVCmdTest, PastedTextAfterALineEndKeepsTheAutomaticIndentInFront)
 {
-    CQVDocument doc;
     TestFormat format;
+    CQVDocument doc;
     format.settings.Indent = QV_INDENT_BLOCK;
     doc.SetFormat(&format);
     SetDocText(doc, L"\tx");
@@ -273,6 +280,51 @@ TEST(CQVCmdTest, PastedTextAfterALineEndKeepsTheAutomaticIndentInFront)
     EXPECT_EQ(DocText(doc), L"\tx\n\ty\nz");
     doc.Undo();
     EXPECT_EQ(DocText(doc), L"\tx");
+}
+
+namespace {
+
+// What a save does to the marks: the lines match the file, and the history learns the save point.
+void Save(CQVDocument& doc)
+{
+    for (int32_t i = 0; i < doc.GetLineCount(); ++i)
+        doc.GetLine(i)->ClearFlags(QV_LINE_MODIFIED);
+    doc.GetUndoList().MarkSaved();
+    doc.SetModified(false);
+}
+
+bool Marked(CQVDocument& doc, int32_t line)
+{
+    return doc.GetLine(line)->HasFlag(QV_LINE_MODIFIED);
+}
+
+}  // namespace
+
+TEST(CQVCmdTest, SaveDistanceDecidesTheLineMarksOfUndoAndRedo)
+{
+    CQVDocument doc;
+    SetDocText(doc, L"abc\nxyz");
+    CQVCmdInsert typed(MakeTextPos(1, 0), L"Q", 1);
+    doc.ExecuteCommand(&typed);
+    Save(doc);
+    doc.Undo();  // the text now differs from the saved file: the line is marked again
+    EXPECT_TRUE(Marked(doc, 0));
+    EXPECT_TRUE(doc.IsModified());
+    doc.Redo();  // back at the saved text: the piece brings back the mark it had then
+    EXPECT_FALSE(Marked(doc, 0));
+    EXPECT_FALSE(doc.IsModified());
+
+    // A line end added after the save: undoing and redoing around a save made in between.
+    CQVDocument doc2;
+    SetDocText(doc2, L"abc\nxyz");
+    CQVCmdInsert enter(MakeTextPos(3, 0), L"\n", 1);
+    doc2.ExecuteCommand(&enter);
+    doc2.Undo();
+    Save(doc2);   // saved without the line end: the redo step is one away
+    doc2.Redo();  // only a line end was added: the line's own text is still the saved one
+    EXPECT_EQ(DocText(doc2), L"abc\n\nxyz");
+    EXPECT_FALSE(Marked(doc2, 0));
+    EXPECT_TRUE(doc2.IsModified());
 }
 
 // ---- Random edit scripts -------------------------------------------------------------------
@@ -385,8 +437,8 @@ TEST(CQVCmdTest, RandomScriptsUndoAndRedoExactly)
 {
     for (uint32_t seed = 1; seed <= 200; ++seed) {
         ScriptMaker maker(seed);
-        CQVDocument doc;
         TestFormat format;
+        CQVDocument doc;
         format.settings.SpaceTab = maker.Next(2);
         format.settings.Indent = maker.Next(4);
         doc.SetFormat(&format);

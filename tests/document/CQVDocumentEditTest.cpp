@@ -143,8 +143,8 @@ TEST(CQVDocumentEditTest, AutomaticIndentation)
         {QV_INDENT_SMART_SYMBIAN, 0, L"\t\tx; }", L"", L"\t"},
     };
     for (const Case& c : cases) {
-        CQVDocument doc;
         TestFormat format;
+        CQVDocument doc;
         format.settings.Indent = c.mode;
         format.settings.SpaceTab = c.spaceTab;
         doc.SetFormat(&format);
@@ -160,8 +160,8 @@ TEST(CQVDocumentEditTest, AutomaticIndentation)
 
 TEST(CQVDocumentEditTest, NoIndentationWithoutTheAutoIndentRequest)
 {
-    CQVDocument doc;
     TestFormat format;
+    CQVDocument doc;
     format.settings.Indent = QV_INDENT_BLOCK;
     doc.SetFormat(&format);
     SetDocText(doc, L"\t\tx");
@@ -172,8 +172,8 @@ TEST(CQVDocumentEditTest, NoIndentationWithoutTheAutoIndentRequest)
 
 TEST(CQVDocumentEditTest, CommentStartSpillsTheStateToFollowingLines)
 {
-    CQVDocument doc;
     TestFormat format;
+    CQVDocument doc;
     doc.SetFormat(&format);
     SetDocText(doc, L"a\nb\nc*/\nd\ne");
     for (int32_t i = 0; i < doc.GetLineCount(); ++i)
@@ -195,8 +195,8 @@ TEST(CQVDocumentEditTest, CommentStartSpillsTheStateToFollowingLines)
 
 TEST(CQVDocumentEditTest, SuspendedParsingIsCaughtUpWhenTheLargeChangeEnds)
 {
-    CQVDocument doc;
     TestFormat format;
+    CQVDocument doc;
     doc.SetFormat(&format);
     SetDocText(doc, L"a\nb\nc");
     doc.RaiseLargeChange();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include "core/CQVText.h"
+#include "core/SingleLock.h"
+#include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "tests/document/DocumentTestDoubles.h"
 
@@ -205,8 +207,8 @@ TEST(CQVDocumentTest, AttachingAFrameTellsItsViewAndRetitlesSharedFrames)
 
 TEST(CQVDocumentTest, ResetAreasAppliesTheRenderCellAndTellsListeners)
 {
+    TestFormat format, other;  // formats outlive the documents that show them
     CQVDocument doc;
-    TestFormat format;
     format.settings.CharGap = 2;
     TestArea area;
     RecordingEventer ev;
@@ -217,7 +219,6 @@ TEST(CQVDocumentTest, ResetAreasAppliesTheRenderCellAndTellsListeners)
     EXPECT_EQ(ev.Count("formatreset"), 1u);
     EXPECT_EQ(format.eventers.size(), 1u);
 
-    TestFormat other;
     doc.SetFormat(&other);
     EXPECT_TRUE(format.eventers.empty());  // the document left the old format's list
 }
@@ -229,8 +230,8 @@ TEST(CQVDocumentTest, CharCodeOfAnUntitledDocumentComesFromTheFormat)
         int32_t id;
     } cases[] = {{1, 932}, {2, -932}, {3, -933}, {4, -65001}, {5, 65000}, {6, -6}, {7, -5}, {8, -10}, {9, -9}, {0, 932}};
     for (const Case& c : cases) {
-        CQVDocument doc;
         TestFormat format;
+        CQVDocument doc;
         format.settings.DefaultCharCode = c.choice;
         doc.SetFormat(&format);
         EXPECT_EQ(doc.GetCharCode(), c.id) << c.choice;
@@ -306,8 +307,8 @@ TEST(CQVDocumentTest, FormatChangeBitsChooseTheWork)
         {QV_FORMAT_CHANGE_LAYOUT | QV_FORMAT_CHANGE_COMMENTS, true, true},
     };
     for (const Case& c : cases) {
-        CQVDocument doc;
         TestFormat format;
+        CQVDocument doc;
         TestArea area;
         RecordingEventer ev;
         doc.AddArea(&area);
@@ -345,4 +346,55 @@ TEST(CQVDocumentTest, DocumentsFallBackToTheInstalledBuiltinFormat)
     }
     SetBuiltinFormatProvider(nullptr);
     EXPECT_TRUE(builtin.eventers.empty());
+}
+
+namespace {
+
+// A painter or highlight worker: reads every line under the document lock until told to stop.
+struct LockedReader {
+    CQVDocument* doc;
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::atomic<int> passes{0};
+
+    static DWORD WINAPI Run(void* self)
+    {
+        auto* r = static_cast<LockedReader*>(self);
+        while (!r->stop) {
+            CSingleLock lock(r->doc->GetLock());
+            for (int32_t i = 0; i < r->doc->GetLineCount(); ++i) {
+                CQVLine* line = r->doc->GetLine(i);
+                if (!line || line->GetText()[line->GetLength()] != L'\n')
+                    ++r->bad;
+            }
+            ++r->passes;
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST(CQVDocumentTest, ReadersUnderTheLockSeeWholeLinesWhileTheTextChanges)
+{
+    CQVDocument doc;
+    SetDocText(doc, L"one\ntwo\nthree\nfour");
+    LockedReader r;
+    r.doc = &doc;
+    HANDLE reader = CreateThread(nullptr, 0, LockedReader::Run, &r, 0, nullptr);
+    ASSERT_NE(reader, nullptr);
+    for (int i = 0; i < 3000; ++i) {
+        int32_t line = i % doc.GetLineCount();
+        if (i % 3 == 2) {
+            CQVCmdDelete del(MakeTextPos(0, line), MakeTextPos(3, line + 1));
+            doc.ExecuteCommand(&del);
+        } else {
+            Insert(doc, 0, line, i % 2 ? L"abc\r\nde" : L"xyzxyzxyzxyzxyzxyzxyz");
+        }
+    }
+    r.stop = true;
+    WaitForSingleObject(reader, INFINITE);
+    CloseHandle(reader);
+    EXPECT_EQ(r.bad, 0);
+    EXPECT_GT(r.passes, 0);
 }

@@ -403,7 +403,7 @@ TEST(TextFileRoundTrip, LosslessAnswersMatchWhatReadsBack)
     // Random lines of characters every code holds, some codes hold, and none holds.
     static const wchar_t kUnits[] = {L'a', L'~', L'+', L'-', L' ', 0x0000, 0x00E9, 0x00A5, 0x20AC, 0x3042, 0x30A2,
                                      0x4E2D, 0x6F22, 0xAC00, 0xAC02, 0x4E02, 0xFF71, 0x2160, 0x2170, 0x3094, 0xD83D,
-                                     0xDE00, 0xDC82, 0xDCA0, 0xE000, 0xFFFD, 0x0301};
+                                     0xDE00, 0xDC82, 0xDCA0, 0xE000, 0xFFFD, 0x0301, 0x001B, 0x000E, 0x0080, 0xF8F0};
     const int kCodes[] = {932, QV_CP_EUCJP, QV_CP_ISO2022JP, QV_CP_UTF8_PAGE, QV_CP_UTF8_BOM, QV_CP_UTF7_PAGE,
                           QV_CP_UTF16LE, QV_CP_UTF16BE_BOM, QV_CP_UTF32LE, QV_CP_UTF32BE_BOM, QV_CP_ISO2022CN,
                           QV_CP_ISO2022KR, QV_CP_HZ};
@@ -421,8 +421,9 @@ TEST(TextFileRoundTrip, LosslessAnswersMatchWhatReadsBack)
             t += L"\xD83D\xDE00";
     }
     for (int code : kCodes) {
-        std::vector<Line> lines;
-        std::vector<bool> comparable;
+        // Every line the writer calls loss-free (and that holds no escape units, which stand for
+        // bytes, not text) goes into one file, which must read back line for line.
+        std::vector<std::wstring> kept;
         for (const std::wstring& t : texts) {
             TextFileW probe(code);  // no file: the writes only measure
             ASSERT_TRUE(probe.CreateWriter());
@@ -432,29 +433,25 @@ TEST(TextFileRoundTrip, LosslessAnswersMatchWhatReadsBack)
             bool escapes = false;
             for (size_t i = 0; i < t.size(); ++i)
                 escapes = escapes || (IsEscapeUnit(t[i]) && (i == 0 || !IsHighSurrogate(t[i - 1])));
-            comparable.push_back(can && !escapes);
-            lines.push_back({t, QV_EOL_CRLF});
+            if (can && !escapes)
+                kept.push_back(t);
         }
-        lines.back().eol = QV_EOL_NONE;
         TempFile f;
         {
             TextFileW w(code);
             ASSERT_TRUE(w.Open(f.Path()));
             ASSERT_TRUE(w.CreateWriter());
-            for (const Line& l : lines) {
-                w.Write(l.text.data(), l.text.size());
-                if (l.eol != QV_EOL_NONE)
+            for (size_t i = 0; i < kept.size(); ++i) {
+                w.Write(kept[i].data(), kept[i].size());
+                if (i + 1 < kept.size())
                     w.WriteEol(L"\r\n", 2);
             }
+            EXPECT_TRUE(w.IsLossless()) << code;
             ASSERT_TRUE(w.Close());
         }
-        Bytes bytes = f.Get();
-        ReadResult read = ReadAll(bytes, code);
-        ASSERT_EQ(read.lines.size(), lines.size()) << code;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (comparable[i]) {
-                EXPECT_EQ(read.lines[i].text, lines[i].text) << code << " line " << i;
-            }
-        }
+        ReadResult read = ReadAll(f.Get(), code);
+        ASSERT_EQ(read.lines.size(), kept.empty() ? 1 : kept.size()) << code;
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(read.lines[i].text, kept[i]) << code << " line " << i;
     }
 }

@@ -163,11 +163,14 @@ TEST(TextFileW, LosslessAnswers)
         {932, L"\u3094", false},
         {932, L"\xD83D\xDE00", false},
         {932, L"\xD83D", false},
+        {932, L"\u0080", false},  // code page 932 writes it as the lone byte 80, which reads as no character
         {QV_CP_EUCJP, L"\u3042\uFF71\u2170", true},
         {QV_CP_EUCJP, L"\u00E9", false},
         {QV_CP_EUCJP, L"\xDC8F", true},
         {QV_CP_ISO2022JP, L"\u3042\uFF71\u2166", true},
         {QV_CP_ISO2022JP, L"\xDC82\xDCA0", false},
+        {QV_CP_ISO2022JP, L"\x1B[0m", false},  // an ESC in the text would read back as a designation
+        {QV_CP_ISO2022KR, L"a\x0E", false},
         {QV_CP_UTF8_PAGE, L"\xD83D\xDE00\xDC81", true},
         {QV_CP_UTF8_PAGE, L"\xD83D", false},
         {QV_CP_UTF8_BOM, L"\xDE00", false},

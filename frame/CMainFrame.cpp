@@ -1,0 +1,796 @@
+// CMainFrame: the top-level MDI frame of one UI thread.
+#include "frame/CMainFrame.h"
+#include <commctrl.h>
+#include <imm.h>
+#include <shellapi.h>
+#include "core/CQVProfile.h"
+#include "core/CQVSettings.h"
+#include "core/Folders.h"
+#include "core/Utility.h"
+#include "frame/CommandLine.h"
+#include "frame/CQVMainFrameList.h"
+#include "options/CQVAccelTable.h"
+#include "platform/AppModule.h"
+#include "resources/MainFrameIds.h"
+
+namespace {
+
+const UINT_PTR kStatusTimer = 1;
+const UINT_PTR kFileCheckTimer = 2;
+const UINT kStatusMessageMs = 3000;
+const UINT kFileCheckMs = 1500;
+const UINT kReBarBandToolBar = 59392;
+const int kStatusPaneCount = 7;
+
+// Commands whose handlers exist in this build; other commands of the frame's menu stay disabled.
+const UINT kBuiltCommands[] = {
+    ID_APP_EXIT, ID_FILE_EXIT_ALL, ID_WINDOW_NEW_FRAME, ID_VIEW_STATUS_BAR, ID_VIEW_TOOLBAR,
+    ID_VIEW_TOPMOST, ID_VIEW_MINIMIZE, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
+    ID_WINDOW_TILE_VERT, ID_HELP_CONTENTS,
+};
+
+bool MenuHasCommand(HMENU menu, UINT id)
+{
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        HMENU sub = GetSubMenu(menu, i);
+        if (sub) {
+            if (MenuHasCommand(sub, id))
+                return true;
+        } else if (GetMenuItemID(menu, i) == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Contains(HWND outer, HWND inner)
+{
+    return outer && inner && (outer == inner || IsChild(outer, inner));
+}
+
+std::wstring FormatOne(UINT id, const std::wstring& arg)
+{
+    std::wstring text = LoadResourceString(id);
+    size_t at = text.find(L"%s");
+    if (at != std::wstring::npos)
+        text.replace(at, 2, arg);
+    return text;
+}
+
+template <class F>
+F LookUpUser32(const char* name)
+{
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32 ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
+}  // namespace
+
+WindowClassSpec CMainFrame::GetWindowClassSpec()
+{
+    WindowClassSpec spec;
+    spec.name = QV_MAIN_FRAME_CLASS;
+    spec.style = 0;
+    spec.background = COLOR_WINDOW + 1;
+    spec.cursor = IDC_ARROW;
+    HINSTANCE instance = g_appModule.GetResourceInstance();
+    spec.icon = LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME));
+    spec.iconSmall = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    return spec;
+}
+
+CMainFrame::CMainFrame()
+{
+    m_uTaskbarButtonCreated = RegisterWindowMessageW(QV_MSG_TASKBAR_BUTTON_CREATED);
+    m_uCloseFromUpdate = RegisterWindowMessageW(QV_MSG_CLOSE_FROM_UPDATE);
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (m_hMenu)
+        DestroyMenu(m_hMenu);
+}
+
+HWND CMainFrame::CreateEx(const RECT* rect)
+{
+    std::wstring title = LoadResourceString(IDR_MAINFRAME);
+    if (title.size() > 256)
+        title.resize(256);
+    m_hMenu = LoadMenuW(g_appModule.GetResourceInstance(), MAKEINTRESOURCEW(IDR_MAINFRAME));
+    RECT defaultRect = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    const RECT* where = rect ? rect : &defaultRect;
+    HWND window = Create(nullptr, where, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                         WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, reinterpret_cast<UINT_PTR>(m_hMenu));
+    if (!window && m_hMenu) {
+        DestroyMenu(m_hMenu);
+        m_hMenu = nullptr;
+    }
+    return window;
+}
+
+HWND CMainFrame::GetActiveChild() const
+{
+    if (!m_hWndMDIClient)
+        return nullptr;
+    return reinterpret_cast<HWND>(::SendMessageW(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
+}
+
+LRESULT CMainFrame::OnCreate()
+{
+    CQVMainFrameList::GetInstance()->SetFrameWindow(this, m_hWnd);
+
+    m_pAccelTable.reset(new CQVAccelTable);
+    m_pAccelTable->RemoveAll();
+    if (FAILED(m_pAccelTable->Load()) && FAILED(m_pAccelTable->LoadLegacy()))
+        m_pAccelTable->ResetToDefault();
+    m_pAccelTable->Build();
+    m_hAccel = m_pAccelTable->GetMainAccel();
+
+    HINSTANCE instance = g_appModule.GetModuleInstance();
+    m_hWndToolBar = CreateWindowExW(WS_EX_TOOLWINDOW, REBARCLASSNAMEW, nullptr,
+                                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | RBS_VARHEIGHT |
+                                      RBS_BANDBORDERS | RBS_AUTOSIZE | CCS_NODIVIDER,
+                                  0, 0, 0, 0, m_hWnd, nullptr, instance, nullptr);
+    m_hWndStandardBar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
+                                    WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | TBSTYLE_FLAT |
+                                        TBSTYLE_TOOLTIPS | CCS_NODIVIDER | CCS_NOPARENTALIGN | CCS_NORESIZE,
+                                    0, 0, 0, 0, m_hWndToolBar ? m_hWndToolBar : m_hWnd,
+                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(ID_VIEW_TOOLBAR)), instance, nullptr);
+    if (m_hWndStandardBar) {
+        ::SendMessageW(m_hWndStandardBar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+        ::SendMessageW(m_hWndStandardBar, TB_LOADIMAGES, IDB_STD_SMALL_COLOR, reinterpret_cast<LPARAM>(HINST_COMMCTRL));
+        const TBBUTTON buttons[] = {
+            {STD_FILENEW, ID_FILE_NEW, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+            {STD_FILEOPEN, ID_FILE_OPEN, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+            {STD_FILESAVE, ID_FILE_SAVE, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+            {0, 0, 0, BTNS_SEP, {}, 0, 0},
+            {STD_PRINT, ID_FILE_PRINT, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+            {0, 0, 0, BTNS_SEP, {}, 0, 0},
+            {STD_FIND, ID_SEARCH_FIND, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+            {STD_REPLACE, ID_SEARCH_REPLACE, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+        };
+        ::SendMessageW(m_hWndStandardBar, TB_ADDBUTTONSW, ARRAYSIZE(buttons), reinterpret_cast<LPARAM>(buttons));
+        AddToolBar(m_hWndStandardBar);
+        if (m_hWndToolBar) {
+            SIZE size = {};
+            ::SendMessageW(m_hWndStandardBar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size));
+            REBARBANDINFOW band = {};
+            band.cbSize = sizeof band;
+            band.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_ID | RBBIM_STYLE | RBBIM_SIZE;
+            band.fStyle = RBBS_CHILDEDGE | RBBS_FIXEDBMP;
+            band.hwndChild = m_hWndStandardBar;
+            band.cxMinChild = size.cx;
+            band.cyMinChild = size.cy;
+            band.cx = size.cx;
+            band.wID = kReBarBandToolBar;
+            ::SendMessageW(m_hWndToolBar, RB_INSERTBANDW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band));
+        }
+    }
+
+    m_hWndStatusBar = CreateWindowExW(0, STATUSCLASSNAMEW, LoadResourceString(IDS_IDLE_MESSAGE).c_str(),
+                                      WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0, 0, 0, 0, m_hWnd,
+                                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(ID_STATUS_BAR)), instance, nullptr);
+
+    CreateMDIClient(nullptr, ID_MDI_CLIENT, ID_MDI_FIRST_CHILD);
+    if (!m_hWndMDIClient)
+        return -1;
+    ApplySettings();
+
+    if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
+        loop->AddMessageFilter(this);
+        loop->AddIdleHandler(this);
+    }
+
+    // A missing key shows the status bar; 0 hides it.
+    std::wstring ini = GetSettingsFolder() + L"Vemo.ini";
+    const wchar_t* statusBar = CQVProfile::GetInstance()->GetString(L"MainFrame", L"StatusBar", ini.c_str());
+    if (statusBar && _wtoi(statusBar) == 0)
+        ::ShowWindow(m_hWndStatusBar, SW_HIDE);
+
+    using RegisterTouchWindowFn = BOOL(WINAPI*)(HWND, ULONG);
+    if (auto registerTouch = LookUpUser32<RegisterTouchWindowFn>("RegisterTouchWindow"))
+        registerTouch(m_hWndMDIClient, 0);
+
+    int ime = (CQVSettings::GetInstance()->GetOptions().windowFlag >> 24) & 0xF;
+    bool openIme = ime == 2;
+    if (ime != 1 && ime != 2) {
+        const wchar_t* saved = CQVProfile::GetInstance()->GetString(L"MainFrame", L"Ime", ini.c_str());
+        openIme = saved && _wtoi(saved) != 0;
+    }
+    if (openIme) {
+        if (HIMC context = ImmGetContext(m_hWnd)) {
+            ImmSetOpenStatus(context, TRUE);
+            ImmReleaseContext(m_hWnd, context);
+        }
+    }
+    UpdateLayout();
+    return 0;
+}
+
+void CMainFrame::UpdateLayout(BOOL resizeBars)
+{
+    MdiFrameImpl<CMainFrame>::UpdateLayout(resizeBars);
+    RECT client;
+    if (!m_hWndStatusBar || !::IsWindowVisible(m_hWndStatusBar) || !::GetClientRect(m_hWnd, &client))
+        return;
+    // The message pane takes what the six value panes leave.
+    const int paneWidths[kStatusPaneCount - 1] = {90, 70, 70, 90, 60, 60};
+    int edges[kStatusPaneCount];
+    int right = client.right;
+    for (int i = kStatusPaneCount - 1; i >= 1; --i) {
+        edges[i] = right;
+        right -= paneWidths[i - 1];
+    }
+    edges[0] = right > 0 ? right : 0;
+    edges[kStatusPaneCount - 1] = -1;
+    ::SendMessageW(m_hWndStatusBar, SB_SETPARTS, kStatusPaneCount, reinterpret_cast<LPARAM>(edges));
+}
+
+void CMainFrame::ApplySettings()
+{
+    int fileFlag = CQVSettings::GetInstance()->GetOptions().fileFlag;
+    if ((fileFlag & 0x1) && ((static_cast<unsigned>(fileFlag) >> 28) == 0))
+        ::SetTimer(m_hWnd, kFileCheckTimer, kFileCheckMs, nullptr);
+    else
+        ::KillTimer(m_hWnd, kFileCheckTimer);
+}
+
+void CMainFrame::SetStatusMessage(const std::wstring& text)
+{
+    if (!m_hWndStatusBar)
+        return;
+    ::SendMessageW(m_hWndStatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ::SetTimer(m_hWnd, kStatusTimer, kStatusMessageMs, nullptr);
+}
+
+void CMainFrame::ResetStatusMessage()
+{
+    ::KillTimer(m_hWnd, kStatusTimer);
+    if (m_hWndStatusBar) {
+        std::wstring idle = LoadResourceString(IDS_IDLE_MESSAGE);
+        ::SendMessageW(m_hWndStatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(idle.c_str()));
+    }
+}
+
+void CMainFrame::UseMainAccelerators()
+{
+    m_bPendingStroke = false;
+    m_hAccel = m_pAccelTable ? m_pAccelTable->GetMainAccel() : nullptr;
+}
+
+void CMainFrame::BeginTwoStrokeShortcut(UINT placeholder)
+{
+    if (!m_pAccelTable)
+        return;
+    HACCEL second = m_pAccelTable->GetSecondStrokeAccel(placeholder);
+    ACCEL first;
+    if (!second || !m_pAccelTable->GetFirstStroke(placeholder, first))
+        return;
+    m_hAccel = second;
+    m_bPendingStroke = true;
+    m_pendingVirt = first.fVirt;
+    m_pendingKey = first.key;
+    std::wstring stroke = CQVAccelItem::GetStrokeText(first.fVirt & FCONTROL, first.fVirt & FSHIFT,
+                                                      first.fVirt & FALT, first.key);
+    // No time-out: the waiting text stays until the second key.
+    if (m_hWndStatusBar) {
+        ::KillTimer(m_hWnd, kStatusTimer);
+        std::wstring text = FormatOne(IDS_TWO_STROKE_WAIT, stroke);
+        ::SendMessageW(m_hWndStatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+}
+
+BOOL CMainFrame::TranslateFrameAccelerator(MSG* msg)
+{
+    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)
+        return FALSE;
+    if (msg->wParam == VK_SHIFT || msg->wParam == VK_CONTROL || msg->wParam == VK_MENU)
+        return FALSE;
+    if (!m_bPendingStroke) {
+        if (m_hAccel && TranslateAcceleratorW(m_hWnd, m_hAccel, msg))
+            return TRUE;
+        return m_hWndMDIClient && TranslateMDISysAccel(m_hWndMDIClient, msg);
+    }
+    CQVAccelItem keys;
+    keys.ctrl1 = (m_pendingVirt & FCONTROL) ? 1 : 0;
+    keys.shift1 = (m_pendingVirt & FSHIFT) ? 1 : 0;
+    keys.alt1 = (m_pendingVirt & FALT) ? 1 : 0;
+    keys.key1 = m_pendingKey;
+    keys.ctrl2 = GetKeyState(VK_CONTROL) < 0 ? 1 : 0;
+    keys.shift2 = GetKeyState(VK_SHIFT) < 0 ? 1 : 0;
+    keys.alt2 = GetKeyState(VK_MENU) < 0 ? 1 : 0;
+    keys.key2 = static_cast<uint16_t>(msg->wParam);
+    const CQVAccelItem* found = m_pAccelTable ? m_pAccelTable->FindBinding(keys) : nullptr;
+    HACCEL second = m_hAccel;
+    UseMainAccelerators();
+    if (found && found->command) {
+        ResetStatusMessage();
+        TranslateAcceleratorW(m_hWnd, second, msg);
+    } else {
+        SetStatusMessage(FormatOne(IDS_TWO_STROKE_NONE, keys.GetText()));
+    }
+    return TRUE;
+}
+
+bool CMainFrame::IsFocusInActiveChild() const
+{
+    return m_hWndMDIClient && Contains(GetActiveChild(), ::GetFocus());
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* msg)
+{
+    if (!msg)
+        return FALSE;
+    bool toFrame = msg->hwnd == m_hWnd || (m_hWndMDIClient && msg->hwnd == m_hWndMDIClient);
+    if (toFrame && TranslateFrameAccelerator(msg))
+        return TRUE;
+    HWND focus = ::GetFocus();
+    if (IsFocusInActiveChild()) {
+        if (TranslateFrameAccelerator(msg))
+            return TRUE;
+    } else {
+        bool matched = false;
+        for (const PaneHost& pane : m_paneHosts)
+            if (Contains(pane.host, focus) || Contains(pane.host, m_hWndFocusedView))
+                matched = true;
+        if (matched && TranslateFrameAccelerator(msg))
+            return TRUE;
+        if (toFrame)
+            return FALSE;
+    }
+    HWND child = GetActiveChild();
+    if (!child)
+        return FALSE;
+    return static_cast<BOOL>(::SendMessageW(child, WM_FORWARDMSG, 0, reinterpret_cast<LPARAM>(msg)));
+}
+
+BOOL CMainFrame::OnIdle()
+{
+    for (HWND toolBar : GetToolBars())
+        UpdateToolBar(toolBar);
+    return FALSE;
+}
+
+void CMainFrame::OnFinalMessage(HWND)
+{
+    CQVMainFrameList::GetInstance()->MarkClosed(this);
+    // One frame per UI thread: its loop ends with its window.
+    PostQuitMessage(0);
+}
+
+void CMainFrame::AddPaneHost(HWND host, HWND hosted)
+{
+    RemovePaneHost(host);
+    m_paneHosts.push_back({host, hosted});
+}
+
+void CMainFrame::RemovePaneHost(HWND host)
+{
+    for (size_t i = 0; i < m_paneHosts.size(); ++i) {
+        if (m_paneHosts[i].host == host) {
+            m_paneHosts.erase(m_paneHosts.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+bool CMainFrame::IsBuiltCommand(UINT id)
+{
+    for (UINT built : kBuiltCommands)
+        if (built == id)
+            return true;
+    return false;
+}
+
+bool CMainFrame::IsFrameCommand(UINT id) const
+{
+    if (m_hMenu && MenuHasCommand(m_hMenu, id))
+        return true;
+    return m_hWndStandardBar && ::SendMessageW(m_hWndStandardBar, TB_COMMANDTOINDEX, id, 0) >= 0;
+}
+
+BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
+{
+    HWND focus = ::GetFocus();
+    HWND child = GetActiveChild();
+    if ((!m_hWndMDIClient || !Contains(child, focus)) && focus) {
+        for (const PaneHost& pane : m_paneHosts) {
+            if (Contains(pane.host, m_hWndFocusedView) || (::IsWindow(pane.host) && Contains(pane.host, focus))) {
+                if (::SendMessageW(pane.hosted, GetUpdateCmdUIMessage(), id, reinterpret_cast<LPARAM>(ui)))
+                    return TRUE;
+                break;
+            }
+        }
+    }
+    if (child && ::SendMessageW(child, GetUpdateCmdUIMessage(), id, reinterpret_cast<LPARAM>(ui)))
+        return TRUE;
+
+    switch (id) {
+    case ID_VIEW_STATUS_BAR:
+        ui->SetCheck(m_hWndStatusBar && ::IsWindowVisible(m_hWndStatusBar));
+        return TRUE;
+    case ID_VIEW_TOOLBAR:
+        ui->SetCheck(m_hWndToolBar && ::IsWindowVisible(m_hWndToolBar));
+        return TRUE;
+    case ID_VIEW_TOPMOST:
+        ui->SetCheck((::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
+        return TRUE;
+    case ID_WINDOW_ARRANGE:
+    case ID_WINDOW_CASCADE:
+    case ID_WINDOW_TILE_HORZ:
+    case ID_WINDOW_TILE_VERT:
+        ui->Enable(child != nullptr);
+        return TRUE;
+    default:
+        break;
+    }
+    // A command of the frame's menu or tool bar whose handler is not in this build is shown
+    // disabled, and the probe keeps it from running.
+    if (!IsBuiltCommand(id) && IsFrameCommand(id)) {
+        ui->Enable(FALSE);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CMainFrame::GetDefaultCmdState(CCmdUI* ui)
+{
+    if (GetActiveChild())
+        ui->Enable(TRUE);
+    else
+        ui->Enable(m_hMenu && MenuHasCommand(m_hMenu, ui->m_nID));
+}
+
+BOOL CMainFrame::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                                      DWORD mapId)
+{
+    if (mapId != 0)
+        return FALSE;
+    platform::HandledFlagScope scope(m_msgHandled);
+
+    {
+        BOOL savedMenuHandled = m_bMenuHandled;
+        BOOL consumed = CUpdateCmdUI<CMainFrame>::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult);
+        m_bMenuHandled = savedMenuHandled;
+        if (consumed)
+            return TRUE;
+    }
+
+    m_msgHandled = TRUE;
+    switch (uMsg) {
+    case WM_CREATE:
+        lResult = OnCreate();
+        return TRUE;
+    case WM_CLOSE:
+        lResult = OnClose(m_msgHandled);
+        if (m_msgHandled)
+            return TRUE;
+        break;
+    case WM_DESTROY:
+        lResult = OnDestroy();
+        break;   // the default processing sees it too
+    case WM_TIMER:
+        lResult = OnTimer(wParam);
+        return TRUE;
+    case WM_COPYDATA:
+        lResult = OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        return TRUE;
+    case WM_SYSCOMMAND:
+        if (LOWORD(wParam) == ID_VIEW_MENUBAR) {
+            ::PostMessageW(m_hWnd, WM_COMMAND, wParam, 0);
+            lResult = 0;
+            return TRUE;
+        }
+        break;
+    case WM_MDIACTIVATE:
+        break;   // the tabs follow the active child once the tab strip exists
+    case WM_INITMENUPOPUP:
+        if (HIWORD(lParam))
+            break;   // the system menu
+        lResult = OnInitMenuPopup(reinterpret_cast<HMENU>(wParam));
+        return TRUE;
+    case WM_SETFOCUS:
+        OnSetFocus();
+        lResult = 0;
+        return TRUE;
+    case WM_QUERYENDSESSION:
+        lResult = CloseAllChildren() ? TRUE : FALSE;
+        return TRUE;
+    case WM_ENDSESSION:
+        lResult = 0;
+        return TRUE;
+    case WM_QV_QUERY:
+        lResult = OnQuery(wParam);
+        return TRUE;
+    case WM_QV_TRAY_NOTIFY:
+        if (!::IsWindowVisible(m_hWnd) && lParam == WM_LBUTTONUP) {
+            ::ShowWindow(m_hWnd, SW_SHOW);
+            ::SetForegroundWindow(m_hWnd);
+        }
+        lResult = 0;
+        return TRUE;
+    case WM_QV_ACTIVATE_FRAME:
+        ::SetForegroundWindow(m_hWnd);
+        lResult = 0;
+        return TRUE;
+    default:
+        break;
+    }
+    if (uMsg == m_uCloseFromUpdate && m_uCloseFromUpdate) {
+        m_bReallyClose = true;
+        ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+        lResult = 0;
+        return TRUE;
+    }
+    if (uMsg == WM_COMMAND) {
+        m_msgHandled = TRUE;
+        if (OnFrameCommand(LOWORD(wParam), HIWORD(wParam), lResult))
+            return TRUE;
+        if (RouteCommand(wParam, lParam)) {
+            lResult = 0;
+            return TRUE;
+        }
+    }
+    if (MdiFrameImpl<CMainFrame>::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0))
+        return TRUE;
+    if (platform::ReflectNotification(hWnd, uMsg, wParam, lParam, lResult))
+        return TRUE;
+    return FALSE;
+}
+
+bool CMainFrame::OnFrameCommand(WORD id, WORD, LRESULT& result)
+{
+    result = 0;
+    if (id >= QV_ACCEL_STROKE_ID_FIRST && id <= QV_ACCEL_STROKE_ID_LAST) {
+        BeginTwoStrokeShortcut(id);
+        return true;
+    }
+    switch (id) {
+    case ID_APP_EXIT:
+        m_bReallyClose = true;
+        result = ::SendMessageW(m_hWnd, WM_CLOSE, 0, 0) ? E_FAIL : 0;
+        return true;
+    case ID_FILE_EXIT_ALL:
+        ExitAll();
+        return true;
+    case ID_WINDOW_NEW_FRAME:
+        m_rcNewFrame = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+        PostThreadMessageW(g_appModule.GetMainThreadID(), WM_QV_NEW_MAIN_WINDOW, reinterpret_cast<WPARAM>(m_hWnd), 1);
+        return true;
+    case ID_VIEW_STATUS_BAR:
+        if (m_hWndStatusBar)
+            ::ShowWindow(m_hWndStatusBar, ::IsWindowVisible(m_hWndStatusBar) ? SW_HIDE : SW_SHOW);
+        UpdateLayout();
+        return true;
+    case ID_VIEW_TOOLBAR:
+        if (m_hWndToolBar)
+            ::ShowWindow(m_hWndToolBar, ::IsWindowVisible(m_hWndToolBar) ? SW_HIDE : SW_SHOW);
+        UpdateLayout();
+        return true;
+    case ID_VIEW_TOPMOST: {
+        bool topmost = (::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        ::SetWindowPos(m_hWnd, topmost ? HWND_NOTOPMOST : HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        return true;
+    }
+    case ID_VIEW_MINIMIZE:
+        ::PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return true;
+    case ID_WINDOW_CASCADE:
+        ::SendMessageW(m_hWndMDIClient, WM_MDICASCADE, 0, 0);
+        return true;
+    case ID_WINDOW_TILE_HORZ:
+        ::SendMessageW(m_hWndMDIClient, WM_MDITILE, MDITILE_HORIZONTAL, 0);
+        return true;
+    case ID_WINDOW_TILE_VERT:
+        ::SendMessageW(m_hWndMDIClient, WM_MDITILE, MDITILE_VERTICAL, 0);
+        return true;
+    case ID_WINDOW_ARRANGE:
+        ::SendMessageW(m_hWndMDIClient, WM_MDIICONARRANGE, 0, 0);
+        return true;
+    case ID_HELP_CONTENTS: {
+        std::wstring help = GetModuleFolder() + L"Vemo.chm";
+        ShellExecuteW(m_hWnd, nullptr, help.c_str(), nullptr, nullptr, SW_SHOW);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CMainFrame::RouteCommand(WPARAM wParam, LPARAM lParam)
+{
+    HWND child = GetActiveChild();
+    HWND focus = ::GetFocus();
+    if (m_hWndMDIClient && child && Contains(child, focus)) {
+        ::SendMessageW(child, WM_COMMAND, wParam, lParam);
+        return true;
+    }
+    bool handled = false, sent = false;
+    // Copy: a pane may close itself while it handles the command.
+    std::vector<PaneHost> hosts = m_paneHosts;
+    for (const PaneHost& pane : hosts) {
+        if (::IsWindow(pane.host) && Contains(pane.host, focus)) {
+            sent = true;
+            if (::SendMessageW(pane.hosted, WM_COMMAND, wParam, lParam) >= 0)
+                handled = true;
+        }
+    }
+    if (!handled && child) {
+        ::SendMessageW(child, WM_COMMAND, wParam, lParam);
+        sent = true;
+    }
+    return sent;
+}
+
+HWND CMainFrame::FirstChild() const
+{
+    // Icon titles of minimised children are owned windows, not children to close.
+    for (HWND w = m_hWndMDIClient ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr; w;
+         w = ::GetWindow(w, GW_HWNDNEXT))
+        if (!::GetWindow(w, GW_OWNER))
+            return w;
+    return nullptr;
+}
+
+bool CMainFrame::CloseAllChildren()
+{
+    m_bClosingChildren = true;
+    bool closedOne = false;
+    while (HWND child = GetActiveChild() ? GetActiveChild() : FirstChild()) {
+        LRESULT answer = ::SendMessageW(child, WM_CLOSE, 0, 0);
+        // A child that neither refuses nor goes away would keep this loop turning: treat it as
+        // a refusal.
+        if (answer < 0 || ::IsWindow(child)) {
+            m_bClosingChildren = false;
+            if (closedOne)
+                ::PostMessageW(m_hWnd, WM_MDIACTIVATE, 0, 0);
+            return false;
+        }
+        closedOne = true;
+    }
+    m_bClosingChildren = false;
+    return true;
+}
+
+LRESULT CMainFrame::OnClose(BOOL& handled)
+{
+    handled = TRUE;
+    if (!CloseAllChildren())
+        return E_FAIL;
+    handled = FALSE;   // the default processing destroys the window
+    return 0;
+}
+
+LRESULT CMainFrame::OnDestroy()
+{
+    // Taken off the window first: the window would destroy it again on its way out.
+    if (m_hMenu) {
+        ::SetMenu(m_hWnd, nullptr);
+        DestroyMenu(m_hMenu);
+        m_hMenu = nullptr;
+    }
+    using UnregisterTouchWindowFn = BOOL(WINAPI*)(HWND);
+    if (auto unregisterTouch = LookUpUser32<UnregisterTouchWindowFn>("UnregisterTouchWindow"))
+        if (m_hWndMDIClient)
+            unregisterTouch(m_hWndMDIClient);
+    if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
+        loop->RemoveMessageFilter(this);
+        loop->RemoveIdleHandler(this);
+    }
+    CQVSettings::GetInstance()->Save();
+    m_msgHandled = FALSE;
+    return 0;
+}
+
+void CMainFrame::ExitAll()
+{
+    ::EnableWindow(m_hWnd, FALSE);
+    for (const CQVMainFrameList::Entry& e : CQVMainFrameList::GetInstance()->GetOpenEntries()) {
+        if (e.frame == this || !e.window)
+            continue;
+        if (static_cast<LONG_PTR>(::SendMessageW(e.window, WM_COMMAND, ID_APP_EXIT, 0)) < 0) {
+            ::EnableWindow(m_hWnd, TRUE);
+            return;
+        }
+    }
+    ::EnableWindow(m_hWnd, TRUE);
+    ::PostMessageW(m_hWnd, WM_COMMAND, ID_APP_EXIT, 0);
+}
+
+LRESULT CMainFrame::OnTimer(UINT_PTR id)
+{
+    if (id == kStatusTimer)
+        ResetStatusMessage();
+    return 0;
+}
+
+LRESULT CMainFrame::OnCopyData(const COPYDATASTRUCT* data)
+{
+    QV_COPYDATA_ITEM item;
+    if (!ReadCopyDataRecord(data, item))
+        return 0;
+    if (item.kind == QV_COPYDATA_KIND_FIND_IN_FOLDER)
+        return OnCopyDataFindInFolder(item.path);
+    QV_OPEN_FILE_REQUEST request;
+    request.path = item.path;
+    request.line = item.line;
+    request.column = item.column;
+    request.type = item.type;
+    return SendQuery(m_hWnd, request);
+}
+
+LRESULT CMainFrame::OnQuery(WPARAM wParam)
+{
+    void* record = reinterpret_cast<void*>(wParam);
+    if (!IsLocalRecord(record))
+        return 0;
+    QV_QUERY_RECORD* query = static_cast<QV_QUERY_RECORD*>(record);
+    switch (query->kind) {
+    case QV_QUERY_OPEN_FILE:
+        return OnOpenRequest(*static_cast<QV_OPEN_FILE_REQUEST*>(query));
+    case QV_QUERY_OPTIONS_CHANGED:
+        ApplySettings();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+LRESULT CMainFrame::OnOpenRequest(QV_OPEN_FILE_REQUEST&)
+{
+    return 0;
+}
+
+LRESULT CMainFrame::OnCopyDataFindInFolder(const std::wstring&)
+{
+    return 0;
+}
+
+void CMainFrame::OnSetFocus()
+{
+    // The view a child frame answers to query kind 3 gets the focus once the views exist; until
+    // then the active child itself takes it.
+    HWND target = nullptr;
+    if (m_hWndFocusedView && ::IsWindowVisible(m_hWndFocusedView) && ::IsChild(m_hWnd, m_hWndFocusedView))
+        target = m_hWndFocusedView;
+    else
+        target = GetActiveChild();
+    if (target)
+        ::SetFocus(target);
+}
+
+LRESULT CMainFrame::OnInitMenuPopup(HMENU menu)
+{
+    if (!m_pAccelTable || !menu)
+        return 0;
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        UINT id = GetMenuItemID(menu, i);
+        if (id == 0 || id == 0xFFFFFFFF)
+            continue;
+        const CQVAccelItem* binding = m_pAccelTable->FindCommand(static_cast<int>(id));
+        if (!binding)
+            continue;
+        wchar_t buffer[512] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), buffer, 512, MF_BYPOSITION);
+        std::wstring label = buffer;
+        size_t tab = label.find(L'\t');
+        if (tab != std::wstring::npos) {
+            label.resize(tab);
+            while (!label.empty() && iswspace(label.back()))
+                label.pop_back();
+        }
+        label.append(7 - label.size() % 4, L' ');
+        label += L'\t';
+        label += binding->GetText();
+        UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        ModifyMenuW(menu, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, label.c_str());
+        if (state & MF_CHECKED)
+            CheckMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | MF_CHECKED);
+        if (state & MF_GRAYED)
+            EnableMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | MF_GRAYED);
+    }
+    return 0;
+}

@@ -1,0 +1,229 @@
+// CMultiMdiThreadManager: the main thread's manager of UI threads, one per main frame.
+#include "frame/CMultiMdiThreadManager.h"
+#include <process.h>
+#include <mutex>
+#include "core/CQVSettings.h"
+#include "core/Singletons.h"
+#include "frame/CMainFrame.h"
+#include "frame/CQVMainFrameList.h"
+#include "core/CQVExceptionDlg.h"
+#include "frame/ProgramMessages.h"
+#include "platform/AppModule.h"
+#include "platform/MessageLoop.h"
+
+namespace {
+std::mutex g_startFolderLock;
+std::wstring g_startFolder;
+
+const wchar_t kCaption[] = L"MultiMdi";
+const int kFindFrameTries = 100;
+const DWORD kFindFrameStepMs = 100;
+}  // namespace
+
+void CMultiMdiThreadManager::SetStartFolder(const std::wstring& folder)
+{
+    std::lock_guard<std::mutex> hold(g_startFolderLock);
+    g_startFolder = folder;
+}
+
+std::wstring CMultiMdiThreadManager::GetStartFolder()
+{
+    std::lock_guard<std::mutex> hold(g_startFolderLock);
+    return g_startFolder;
+}
+
+CMultiMdiThreadManager::~CMultiMdiThreadManager()
+{
+    for (DWORD i = 0; i < m_dwCount; ++i)
+        CloseHandle(m_hThreads[i]);
+    ReleaseInstanceMutex();
+}
+
+void CMultiMdiThreadManager::ReleaseInstanceMutex()
+{
+    if (m_hMutex) {
+        ReleaseMutex(m_hMutex);
+        CloseHandle(m_hMutex);
+        m_hMutex = nullptr;
+    }
+}
+
+void CMultiMdiThreadManager::ReportError(const wchar_t* text)
+{
+    MessageBoxW(nullptr, text, kCaption, MB_OK);
+}
+
+HANDLE CMultiMdiThreadManager::StartThread(QV_THREAD_START_INFO* info, unsigned* threadId)
+{
+    return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CMultiMdiThreadManager::RunThread, info, 0, threadId));
+}
+
+bool CMultiMdiThreadManager::AllowsSeveralInstances()
+{
+    return (CQVSettings::GetInstance()->GetOptions().windowFlag & 0x2) != 0;
+}
+
+HWND CMultiMdiThreadManager::FindRunningFrame()
+{
+    for (int i = 0; i < kFindFrameTries; ++i) {
+        HWND frame = FindWindowW(QV_MAIN_FRAME_CLASS, nullptr);
+        if (frame)
+            return frame;
+        Sleep(kFindFrameStepMs);
+    }
+    return nullptr;
+}
+
+bool CMultiMdiThreadManager::HandOver(const std::vector<QV_COMMAND_LINE_ITEM>& items, bool noMultipleBoot)
+{
+    if (!noMultipleBoot && AllowsSeveralInstances())
+        return false;
+    m_hMutex = CreateMutexW(nullptr, TRUE, L"Vemo.exe");
+    if (!m_hMutex || GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    HWND frame = FindRunningFrame();
+    if (!frame)
+        return false;
+    SetForegroundWindow(frame);
+    if (IsIconic(frame))
+        ShowWindow(frame, SW_RESTORE);
+    else
+        SendMessageW(frame, WM_QV_TRAY_NOTIFY, 0, WM_LBUTTONUP);
+    SendCommandLineItems(items, frame, 0, GetStartFolder());
+    return true;
+}
+
+DWORD CMultiMdiThreadManager::AddThread(const wchar_t* commandLine, int showCommand, HWND requester, int cookie)
+{
+    if (m_dwCount >= MAX_THREADS) {
+        ReportError(L"ERROR: Cannot create ANY MORE threads!!!");
+        return 0;
+    }
+    QV_THREAD_START_INFO* info = new QV_THREAD_START_INFO;
+    info->commandLine = commandLine ? commandLine : L"";
+    info->showCommand = showCommand;
+    info->requester = requester;
+    info->cookie = cookie;
+    unsigned id = 0;
+    HANDLE thread = StartThread(info, &id);
+    if (!thread) {
+        delete info;
+        ReportError(L"ERROR: Cannot create thread!!!");
+        return 0;
+    }
+    m_hThreads[m_dwCount++] = thread;
+    return id;
+}
+
+void CMultiMdiThreadManager::RemoveThreadAt(DWORD index)
+{
+    CloseHandle(m_hThreads[index]);
+    if (index != m_dwCount - 1)
+        m_hThreads[index] = m_hThreads[m_dwCount - 1];
+    m_hThreads[--m_dwCount] = nullptr;
+    CQVMainFrameList* list = CQVMainFrameList::GetInstance();
+    std::vector<CQVMainFrameList::Entry> open = list->GetOpenEntries();
+    if (list->GetCount() == 1 && open.size() == 1 && open[0].window)
+        PostMessageW(open[0].window, WM_QV_LAST_FRAME, 0, 0);
+}
+
+bool CMultiMdiThreadManager::WaitOnce()
+{
+    DWORD result = MsgWaitForMultipleObjects(m_dwCount, m_hThreads, FALSE, INFINITE,
+                                             QS_ALLINPUT | QS_TOUCH | QS_POINTER);
+    if (result == WAIT_FAILED) {
+        ReportError(L"ERROR: Wait for multiple objects failed!!!");
+        return true;
+    }
+    if (result < WAIT_OBJECT_0 + m_dwCount) {
+        RemoveThreadAt(result - WAIT_OBJECT_0);
+        return true;
+    }
+    if (result == WAIT_OBJECT_0 + m_dwCount) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message == WM_QV_NEW_MAIN_WINDOW &&
+            msg.hwnd == nullptr)
+            AddThread(L"", SW_SHOWNORMAL, reinterpret_cast<HWND>(msg.wParam), static_cast<int>(msg.lParam));
+        return true;
+    }
+    MessageBeep(0xFFFFFFFF);
+    return false;
+}
+
+int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
+{
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_QV_NEW_MAIN_WINDOW, WM_QV_NEW_MAIN_WINDOW, PM_NOREMOVE);
+    try {
+        std::vector<QV_COMMAND_LINE_ITEM> items;
+        bool noMultipleBoot = false;
+        ParseCommandLine(commandLine, items, noMultipleBoot);
+        if (HandOver(items, noMultipleBoot))
+            return 0;
+        AddThread(commandLine, showCommand, nullptr, 0);
+        while (m_dwCount && WaitOnce()) {
+        }
+    } catch (...) {
+        ReportCaughtException(L"CMultiMdiThreadManager::Run", GetActiveWindow());
+    }
+    // The singletons go after this returns: no UI thread may still be using them.
+    if (m_dwCount)
+        WaitForMultipleObjects(m_dwCount, m_hThreads, TRUE, INFINITE);
+    return 0;
+}
+
+unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
+{
+    QV_THREAD_START_INFO* info = static_cast<QV_THREAD_START_INFO*>(startInfo);
+    HRESULT com = CoInitialize(nullptr);
+    HRESULT ole = OleInitialize(nullptr);
+    MessageLoop loop;
+    g_appModule.AddMessageLoop(&loop);
+
+    CQVMainFrameList* list = CQVMainFrameList::GetInstance();
+    RECT rect = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    bool useRect = info->requester && list->GetNewFrameRect(info->requester, rect);
+    CMainFrame* frame = list->CreateFrame();
+    HWND window = frame->CreateEx(useRect ? &rect : nullptr);
+    unsigned exitCode = 0;
+    if (window) {
+        std::vector<QV_COMMAND_LINE_ITEM> items;
+        bool ignored = false;
+        ParseCommandLine(info->commandLine.c_str(), items, ignored);
+        if (info->requester) {
+            frame->ShowWindow(info->showCommand);
+            PostMessageW(info->requester, WM_QV_FRAME_CREATED, reinterpret_cast<WPARAM>(window), info->cookie);
+        } else {
+            frame->ShowWindow(info->showCommand);
+            SendCommandLineItems(items, window, 0, GetStartFolder());
+        }
+        delete info;
+        info = nullptr;
+        for (;;) {
+            try {
+                exitCode = static_cast<unsigned>(loop.Run());
+                break;
+            } catch (...) {
+                ReportCaughtException(L"CMultiMdiThreadManager::RunThread", GetActiveWindow());
+                if (!IsWindow(window))
+                    break;
+            }
+        }
+    } else {
+        list->MarkClosed(frame);
+    }
+    delete info;
+    size_t left = list->RemoveClosedFrames();
+    // With this option the last UI thread ends the process itself, so no forced-termination
+    // screen can show at exit.
+    if (left == 0 && (CQVSettings::GetInstance()->GetOptions().troubleFixFlag & 0x1)) {
+        DestroySingletons();
+        TerminateProcess(GetCurrentProcess(), 0);
+    }
+    g_appModule.RemoveMessageLoop();
+    if (SUCCEEDED(ole))
+        OleUninitialize();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return exitCode;
+}

@@ -1,0 +1,62 @@
+// CMultiMdiThreadManager: the main thread's manager of UI threads, one per main frame; it starts
+// them, hands a second start of the program over to the running instance, and returns when the
+// last UI thread has ended.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "frame/CommandLine.h"
+
+// What a new UI thread is given; freed by the thread once its frame exists.
+struct QV_THREAD_START_INFO {
+    std::wstring commandLine;   // the program's for the first thread, empty for the others
+    int showCommand = SW_SHOWNORMAL;
+    HWND requester = nullptr;   // the frame that asked for this one; none for the first
+    int cookie = 0;             // handed back to the requester unchanged
+};
+
+class CMultiMdiThreadManager {
+public:
+    // A wait on handles plus the message queue accepts at most this many handles.
+    static const DWORD MAX_THREADS = MAXIMUM_WAIT_OBJECTS - 1;
+
+    CMultiMdiThreadManager() = default;
+    virtual ~CMultiMdiThreadManager();
+    CMultiMdiThreadManager(const CMultiMdiThreadManager&) = delete;
+    CMultiMdiThreadManager& operator=(const CMultiMdiThreadManager&) = delete;
+
+    // Runs on the main thread until no UI thread is left (or at once after a hand-over); 0.
+    int Run(const wchar_t* commandLine, int showCommand);
+    // The new thread's id, or 0 when none was started.
+    DWORD AddThread(const wchar_t* commandLine, int showCommand, HWND requester, int cookie);
+    // Body of one UI thread.
+    static unsigned __stdcall RunThread(void* startInfo);
+
+    // Releases and closes the single-instance mutex when this record holds it.
+    void ReleaseInstanceMutex();
+
+    DWORD m_dwCount = 0;
+    HANDLE m_hThreads[MAX_THREADS] = {};
+    HANDLE m_hMutex = nullptr;
+
+    // Folder that relative command-line names are resolved against (the start folder, or the
+    // current directory of a start from the program folder).
+    static void SetStartFolder(const std::wstring& folder);
+    static std::wstring GetStartFolder();
+
+protected:
+    // One pass of the wait: false when the loop must end. Messages other than
+    // WM_QV_NEW_MAIN_WINDOW are dropped.
+    bool WaitOnce();
+    // A UI thread at slot i has ended: close it and keep the slots packed.
+    void RemoveThreadAt(DWORD index);
+    // The single-instance check: true when the items went to a running instance.
+    bool HandOver(const std::vector<QV_COMMAND_LINE_ITEM>& items, bool noMultipleBoot);
+
+    // Seams for tests; the defaults are the program's behaviour.
+    virtual void ReportError(const wchar_t* text);
+    virtual HANDLE StartThread(QV_THREAD_START_INFO* info, unsigned* threadId);
+    virtual bool AllowsSeveralInstances();
+    // Tries 100 times, 100 ms apart, to find a frame of a running instance.
+    virtual HWND FindRunningFrame();
+};

@@ -1,0 +1,311 @@
+// Command-line grammar of Vemo.exe and the two WM_COPYDATA records that carry its items to a main frame.
+#include "frame/CommandLine.h"
+#include <cwctype>
+#include <climits>
+#include <cstring>
+#include <shlwapi.h>
+#include "core/Utility.h"
+#include "resources/MainFrameIds.h"
+
+namespace {
+
+void PushToken(std::vector<std::wstring>& tokens, const std::wstring& token)
+{
+    size_t first = 0, last = token.size();
+    while (first < last && iswspace(token[first]))
+        ++first;
+    while (last > first && iswspace(token[last - 1]))
+        --last;
+    if (first < last)
+        tokens.push_back(token.substr(first, last - first));
+}
+
+// Quote characters stay in the tokens: the second pass decides which ones go.
+std::vector<std::wstring> SplitTokens(const wchar_t* text)
+{
+    std::vector<std::wstring> tokens;
+    std::wstring token;
+    wchar_t quote = 0;
+    for (const wchar_t* p = text; *p; ++p) {
+        wchar_t c = *p;
+        if (c == L'"' || c == L'\'') {
+            if (!quote)
+                quote = c;
+            else if (c == quote)
+                quote = 0;
+            token += c;
+        } else if (c == L' ' && !quote) {
+            PushToken(tokens, token);
+            token.clear();
+        } else {
+            token += c;
+        }
+    }
+    PushToken(tokens, token);
+    return tokens;
+}
+
+std::wstring WithoutDoubleQuotes(const std::wstring& s)
+{
+    std::wstring r;
+    r.reserve(s.size());
+    for (wchar_t c : s)
+        if (c != L'"')
+            r += c;
+    return r;
+}
+
+// StrToIntW's reading: an optional minus, then digits up to the first non-digit; no digits give 0.
+// Values beyond the int range stay at its limit instead of wrapping.
+int ReadDecimal(const std::wstring& s)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && s[i] == L'-') {
+        negative = true;
+        ++i;
+    }
+    long long v = 0;
+    for (; i < s.size() && s[i] >= L'0' && s[i] <= L'9'; ++i) {
+        v = v * 10 + (s[i] - L'0');
+        if (v > INT_MAX)
+            return negative ? INT_MIN : INT_MAX;
+    }
+    return static_cast<int>(negative ? -v : v);
+}
+
+bool CopyField(const std::wstring& s, wchar_t (&field)[QV_COPYDATA_PATH_CHARS])
+{
+    if (s.size() >= QV_COPYDATA_PATH_CHARS || s.find(L'\0') != std::wstring::npos)
+        return false;
+    wmemcpy(field, s.c_str(), s.size());
+    field[s.size()] = 0;
+    return true;
+}
+
+bool ReadField(const wchar_t (&field)[QV_COPYDATA_PATH_CHARS], std::wstring& out)
+{
+    const wchar_t* end = wmemchr(field, 0, QV_COPYDATA_PATH_CHARS);
+    if (!end)
+        return false;
+    out.assign(field, end);
+    return true;
+}
+
+bool IsPlainType(const std::wstring& type)
+{
+    if (type.empty())
+        return true;
+    if (type[0] != L'.')
+        return false;
+    return type.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos;
+}
+
+}  // namespace
+
+void ParseCommandLine(const wchar_t* commandLine, std::vector<QV_COMMAND_LINE_ITEM>& items,
+                      bool& noMultipleBoot)
+{
+    if (!commandLine)
+        return;
+    std::vector<QV_COMMAND_LINE_ITEM> result;
+    QV_COMMAND_LINE_ITEM current;
+    for (std::wstring token : SplitTokens(commandLine)) {
+        if (token[0] == L'"')
+            token = WithoutDoubleQuotes(token);
+        if (token.empty() || (token[0] != L'-' && token[0] != L'/')) {
+            if (!current.path.empty()) {
+                if (current.findInFolder) {
+                    // A folder search is the whole request: what came before is dropped and what
+                    // follows is not read.
+                    items.push_back(current);
+                    return;
+                }
+                result.push_back(current);
+                current = QV_COMMAND_LINE_ITEM();
+            }
+            current.path = token;
+            continue;
+        }
+        wchar_t letter = token.size() >= 2 ? token[1] : 0;
+        if (token.size() < 4) {
+            if (letter == L'g' || letter == L'G')
+                current.findInFolder = 1;
+            continue;
+        }
+        std::wstring value = token.substr(3);
+        switch (letter) {
+        case L'c':
+        case L'C':
+            current.type = L"." + WithoutDoubleQuotes(value);
+            break;
+        case L'f':
+        case L'F':
+            current.path = WithoutDoubleQuotes(value);
+            break;
+        case L'y':
+        case L'Y':
+            current.line = ReadDecimal(value);
+            break;
+        case L'N':
+            if (token.compare(1, std::wstring::npos, L"NoMultipleBoot") == 0)
+                noMultipleBoot = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!current.path.empty()) {
+        if (current.findInFolder) {
+            items.push_back(current);
+            return;
+        }
+        result.push_back(current);
+    }
+    items.insert(items.end(), result.begin(), result.end());
+}
+
+bool MakeCopyDataOpen(const std::wstring& path, int line, int column, const std::wstring& type,
+                      QV_COPYDATA_OPEN& record)
+{
+    QV_COPYDATA_OPEN r;
+    memset(&r, 0, sizeof r);
+    r.kind = QV_COPYDATA_KIND_OPEN;
+    r.line = line;
+    r.column = column;
+    if (!CopyField(path, r.path) || !CopyField(type, r.type))
+        return false;
+    record = r;
+    return true;
+}
+
+bool MakeCopyDataFindInFolder(const std::wstring& folder, QV_COPYDATA_FIND_IN_FOLDER& record)
+{
+    QV_COPYDATA_FIND_IN_FOLDER r;
+    memset(&r, 0, sizeof r);
+    r.kind = QV_COPYDATA_KIND_FIND_IN_FOLDER;
+    if (!CopyField(folder, r.folder))
+        return false;
+    record = r;
+    return true;
+}
+
+bool IsAbsolutePath(const std::wstring& path)
+{
+    if (path.size() >= 3 && path[0] < 0x80 && iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\')
+        return true;
+    return path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\';
+}
+
+bool ReadCopyDataRecord(const COPYDATASTRUCT* data, QV_COPYDATA_ITEM& item)
+{
+    if (!data || data->dwData != 0 || !data->lpData)
+        return false;
+    QV_COPYDATA_ITEM r;
+    if (data->cbData == sizeof(QV_COPYDATA_OPEN)) {
+        QV_COPYDATA_OPEN rec;
+        memcpy(&rec, data->lpData, sizeof rec);
+        if (rec.kind != QV_COPYDATA_KIND_OPEN || !ReadField(rec.path, r.path) || !ReadField(rec.type, r.type))
+            return false;
+        if (!IsPlainType(r.type))
+            return false;
+        r.line = rec.line;
+        r.column = rec.column;
+    } else if (data->cbData == sizeof(QV_COPYDATA_FIND_IN_FOLDER)) {
+        QV_COPYDATA_FIND_IN_FOLDER rec;
+        memcpy(&rec, data->lpData, sizeof rec);
+        if (rec.kind != QV_COPYDATA_KIND_FIND_IN_FOLDER || !ReadField(rec.folder, r.path))
+            return false;
+    } else {
+        return false;
+    }
+    if (!IsAbsolutePath(r.path))
+        return false;
+    r.kind = data->cbData == sizeof(QV_COPYDATA_OPEN) ? QV_COPYDATA_KIND_OPEN : QV_COPYDATA_KIND_FIND_IN_FOLDER;
+    item = r;
+    return true;
+}
+
+std::wstring ResolveCommandLinePath(const std::wstring& name, const std::wstring& baseFolder)
+{
+    if (name.empty())
+        return std::wstring();
+    std::wstring joined = name;
+    bool driveRelative = name.size() >= 2 && name[1] == L':' && (name.size() == 2 || name[2] != L'\\');
+    if (!IsAbsolutePath(name) && !driveRelative && !baseFolder.empty()) {
+        if (name[0] == L'\\')
+            joined = baseFolder.substr(0, 2) + name;   // rooted on the base folder's drive
+        else if (baseFolder.back() == L'\\')
+            joined = baseFolder + name;
+        else
+            joined = baseFolder + L"\\" + name;
+    }
+    // GetFullPathNameW only folds "." and ".." here: the name is already rooted.
+    DWORD n = GetFullPathNameW(joined.c_str(), 0, nullptr, nullptr);
+    std::wstring full;
+    if (n) {
+        full.resize(n);
+        DWORD got = GetFullPathNameW(joined.c_str(), n, &full[0], nullptr);
+        full.resize(got < n ? got : 0);
+    }
+    if (full.empty())
+        full = joined;
+    std::wstring target;
+    if (lstrcmpiW(PathFindExtensionW(full.c_str()), L".lnk") == 0 && ResolveShellLink(full, target) && !target.empty())
+        full = target;
+    n = GetLongPathNameW(full.c_str(), nullptr, 0);
+    if (n) {
+        std::wstring longPath(n, L'\0');
+        DWORD got = GetLongPathNameW(full.c_str(), &longPath[0], n);
+        if (got && got < n) {
+            longPath.resize(got);
+            full = longPath;
+        }
+    }
+    if (full.size() >= QV_COPYDATA_PATH_CHARS)
+        return std::wstring();
+    return full;
+}
+
+void SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
+                          const std::wstring& baseFolder)
+{
+    std::wstring tooLong;
+    for (size_t i = start; i < items.size(); ++i) {
+        const QV_COMMAND_LINE_ITEM& item = items[i];
+        COPYDATASTRUCT cds = {};
+        if (item.findInFolder) {
+            QV_COPYDATA_FIND_IN_FOLDER rec;
+            std::wstring folder = ResolveCommandLinePath(item.path, baseFolder);
+            if (folder.empty() || !MakeCopyDataFindInFolder(folder, rec)) {
+                tooLong += item.path + L"\r\n";
+                continue;
+            }
+            cds.cbData = sizeof rec;
+            cds.lpData = &rec;
+            SendMessageW(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+            continue;
+        }
+        std::wstring path = ResolveCommandLinePath(item.path, baseFolder);
+        QV_COPYDATA_OPEN rec;
+        if (path.empty() || !MakeCopyDataOpen(path, item.line, item.column, item.type, rec)) {
+            tooLong += item.path + L"\r\n";
+            continue;
+        }
+        if (!PathFileExistsW(path.c_str()))
+            continue;
+        cds.cbData = sizeof rec;
+        cds.lpData = &rec;
+        SendMessageW(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    }
+    if (!tooLong.empty()) {
+        wchar_t format[256] = {}, caption[64] = {};
+        LoadStringW(GetModuleHandleW(nullptr), IDS_COMMAND_LINE_TOO_LONG, format, 256);
+        LoadStringW(GetModuleHandleW(nullptr), IDS_CONFIRM_CAPTION, caption, 64);
+        std::wstring text = std::wstring(format[0] ? format : L"%s");
+        size_t at = text.find(L"%s");
+        if (at != std::wstring::npos)
+            text.replace(at, 2, tooLong);
+        MessageBoxW(nullptr, text.c_str(), caption, MB_OK | MB_ICONWARNING);
+    }
+}

@@ -1,0 +1,72 @@
+// Command-line grammar of Vemo.exe and the two WM_COPYDATA records that carry its items to a main frame.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One file or folder named on the command line.
+struct QV_COMMAND_LINE_ITEM {
+    std::wstring path;       // name as given (quotes removed), or the value of an "f" option
+    int line = 0;            // from the "y" option; 0 = none
+    int column = 0;          // no option sets it
+    std::wstring type;       // "." + the "c" option's value: a file-type override; empty = by name
+    int findInFolder = 0;    // non-zero: path is a folder to search, not a file to open
+};
+
+// Appends the items of the command line in order. noMultipleBoot is only ever set, never cleared.
+void ParseCommandLine(const wchar_t* commandLine, std::vector<QV_COMMAND_LINE_ITEM>& items,
+                      bool& noMultipleBoot);
+
+const int QV_COPYDATA_PATH_CHARS = 260;
+const int32_t QV_COPYDATA_KIND_OPEN = 0;
+const int32_t QV_COPYDATA_KIND_FIND_IN_FOLDER = 1;
+
+// The records keep their byte layout: a running instance of another build reads them.
+#pragma pack(push, 4)
+struct QV_COPYDATA_OPEN {
+    int32_t kind;                              // QV_COPYDATA_KIND_OPEN
+    int32_t line;                              // 0 = none
+    int32_t column;                            // 0 = none
+    wchar_t path[QV_COPYDATA_PATH_CHARS];
+    wchar_t type[QV_COPYDATA_PATH_CHARS];      // ".ext" or empty
+};
+struct QV_COPYDATA_FIND_IN_FOLDER {
+    int32_t kind;                              // QV_COPYDATA_KIND_FIND_IN_FOLDER
+    wchar_t folder[QV_COPYDATA_PATH_CHARS];
+};
+#pragma pack(pop)
+static_assert(sizeof(QV_COPYDATA_OPEN) == 1052, "open record layout");
+static_assert(sizeof(QV_COPYDATA_FIND_IN_FOLDER) == 524, "folder record layout");
+
+// Fill a zeroed record; false (record untouched) when a string does not fit with its terminator,
+// so a long name is never cut into the name of some other file.
+bool MakeCopyDataOpen(const std::wstring& path, int line, int column, const std::wstring& type,
+                      QV_COPYDATA_OPEN& record);
+bool MakeCopyDataFindInFolder(const std::wstring& folder, QV_COPYDATA_FIND_IN_FOLDER& record);
+
+// A record as the receiving frame may use it, after every check passed.
+struct QV_COPYDATA_ITEM {
+    int32_t kind = -1;
+    int line = 0;
+    int column = 0;
+    std::wstring path;    // file (kind 0) or folder (kind 1), an absolute path
+    std::wstring type;    // kind 0 only
+};
+
+// Any process can send WM_COPYDATA to our window: only the two record kinds with their exact sizes,
+// strings terminated inside their fields, an absolute path and a plain ".ext" type are accepted.
+bool ReadCopyDataRecord(const COPYDATASTRUCT* data, QV_COPYDATA_ITEM& item);
+
+// True for "X:\..." and "\\server\..." forms.
+bool IsAbsolutePath(const std::wstring& path);
+
+// Makes a command-line name absolute against baseFolder (not the process's current directory),
+// follows a shortcut, and gives the long form. Empty when the result does not fit a record field.
+std::wstring ResolveCommandLinePath(const std::wstring& name, const std::wstring& baseFolder);
+
+// Sends items [start, end) to the frame, one WM_COPYDATA each, in order. Files that do not exist are
+// skipped; names too long for a record are reported (one box for all) and skipped. Relative names
+// resolve against baseFolder.
+void SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
+                          const std::wstring& baseFolder);

@@ -1,0 +1,46 @@
+// The in-process guard for messages whose parameters are pointers.
+#include "frame/ProgramMessages.h"
+#include <mutex>
+#include <set>
+
+namespace {
+std::mutex& RecordsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::multiset<const void*>& Records()
+{
+    static std::multiset<const void*> records;
+    return records;
+}
+}  // namespace
+
+CQVLocalRecordGuard::CQVLocalRecordGuard(const void* record) : m_record(record)
+{
+    std::lock_guard<std::mutex> hold(RecordsLock());
+    Records().insert(record);
+}
+
+CQVLocalRecordGuard::~CQVLocalRecordGuard()
+{
+    std::lock_guard<std::mutex> hold(RecordsLock());
+    auto& records = Records();
+    auto it = records.find(m_record);
+    if (it != records.end())
+        records.erase(it);
+}
+
+LRESULT SendLocalRecord(HWND window, UINT message, const void* record, LPARAM lParam)
+{
+    CQVLocalRecordGuard guard(record);
+    return SendMessageW(window, message, reinterpret_cast<WPARAM>(record), lParam);
+}
+
+bool IsLocalRecord(const void* record)
+{
+    if (!record)
+        return false;
+    std::lock_guard<std::mutex> hold(RecordsLock());
+    return Records().count(record) != 0;
+}

@@ -1,0 +1,141 @@
+// Numbers of the program's private window messages, the registered message names, the query record,
+// and the in-process guard for messages whose parameters are pointers.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string>
+
+// Numbers are fixed: other windows of the program, and Macro.dll, rely on them.
+enum : UINT {
+    WM_QV_PANE_DESTROY = WM_USER + 2,
+    WM_QV_PANE_ACTIVATED = WM_USER + 3,
+    WM_QV_PANE_MENU = WM_USER + 4,
+    WM_QV_PANE_WANTS_MENU = WM_USER + 5,
+    WM_QV_PANE_CLOSING = WM_USER + 6,
+    WM_QV_ANCHOR_SCROLL = WM_USER + 100,
+    WM_QV_LOAD_PROGRESS = WM_USER + 101,
+    WM_QV_FIND = WM_USER + 102,
+    WM_QV_SET_HIGHLIGHT = WM_USER + 103,
+    WM_QV_REPLACE = WM_USER + 104,
+    WM_QV_QUERY = WM_USER + 105,
+    WM_QV_LISTBOX_COLOR_CLICK = WM_USER + 106,
+    WM_QV_LISTBOX_ITEM_CHANGED = WM_USER + 107,
+    WM_QV_TRAY_NOTIFY = WM_USER + 108,
+    WM_QV_FORMAT_PAGE_NOTIFY = WM_USER + 109,
+    WM_QV_COLUMNS_CHANGED = WM_USER + 110,
+    WM_QV_OUTLINE_EVENT = WM_USER + 111,
+    WM_QV_COMBO_KEY = WM_USER + 112,
+    WM_QV_COMBO_DELETE_BUTTON = WM_USER + 113,
+    WM_QV_EDIT_KEY = WM_USER + 114,
+    WM_QV_AREA_RELAYOUT = WM_USER + 115,
+    WM_QV_REDRAW = WM_USER + 116,
+    WM_QV_SPLIT_UPDATE = WM_USER + 117,
+    WM_QV_FRAME_CREATED = WM_USER + 118,
+    WM_QV_LAST_FRAME = WM_USER + 119,
+    WM_QV_ADOPT_DOCUMENT = WM_USER + 120,
+    WM_QV_ACTIVATE_FRAME = WM_USER + 121,
+    WM_QV_VIEW_MOUSE = WM_USER + 122,
+    WM_QV_SKIN_CHANGED = WM_USER + 123,
+    WM_QV_OPEN_QUEUED = WM_USER + 124,
+    WM_QV_QUEUE_OPEN = WM_USER + 125,
+    WM_QV_HTML_CONTEXT_MENU = WM_USER + 126,
+    WM_QV_MACRO_STEP = WM_USER + 127,
+    WM_QV_INPUT_SUPPORT = WM_USER + 128,
+    WM_QV_FRAME_MOVED = WM_USER + 129,
+    WM_QV_DEFERRED_CLICK = WM_USER + 130,
+    WM_QV_TOOLBAR_RCLICK = WM_USER + 131,
+    WM_QV_SPLITTER_SCROLL = WM_USER + 132,
+    WM_QV_START_UPDATE_CHECK = WM_USER + 133,
+    WM_QV_UPDATE_CHECKED = WM_USER + 134,
+    WM_QV_SMOOTH_SCROLL = WM_USER + 135,
+    WM_QV_DIRECTWRITE_PREVIEW = WM_USER + 136,
+    WM_QV_TASKBAR_BUTTON = WM_USER + 137,
+    WM_QV_FRAME_CHANGED = WM_USER + 138,
+    WM_QV_SCROLLBAR_HOVER = WM_USER + 139,
+    WM_QV_SCROLLBAR_PREVIEW = WM_USER + 140,
+    WM_QV_SCROLLBAR_END = WM_USER + 141,
+    WM_QV_RUN_EVENT = WM_USER + 142,
+    WM_QV_SEARCHBAR_UPDATE = WM_USER + 200,
+    WM_QV_NEW_MAIN_WINDOW = WM_USER + 2100,
+    WM_QV_SKINFRAME_REDRAW = WM_USER + 4001,
+    WM_QV_RELATION_DONE = WM_APP,
+    WM_QV_HISTORY_FILTER_KEY = WM_APP + 1,
+    WM_QV_HISTORY_LIST_KEY = WM_APP + 2,
+    WM_QV_LITECOMBO_SELECT = WM_APP + 601,
+    WM_QV_MACRO_COUNT = WM_APP + 1001,
+    WM_QV_MACRO_CLEAR = WM_APP + 1002,
+    WM_QV_MACRO_ADD_A = WM_APP + 1003,
+    WM_QV_MACRO_ADD_W = WM_APP + 1004,
+    WM_QV_MACRO_GET_A = WM_APP + 1005,
+    WM_QV_MACRO_GET_W = WM_APP + 1006,
+    WM_QV_TABHISTORY_REFRESH = WM_APP + 3021,
+};
+
+// Registered message names (RegisterWindowMessageW); VemoHelper registers the first one too.
+#define QV_MSG_CLOSE_FROM_UPDATE L"VemoCloseFromUpdate"
+#define QV_MSG_TASKBAR_BUTTON_CREATED L"TaskbarButtonCreated"
+#define QV_MSG_UPDATE_CMDUI L"QV_Update_CmdUI_Message"
+#define QV_MSG_TAB_OPERATION L"WMDF2_TAB_OPERATION_MSG"
+#define QV_MSG_MDICLIENT_RBUTTONUP L"UWM_MDICLINET_RBUTTONUP_MSG"
+#define QV_MSG_MDICHILD_MENU_CHANGE L"UWM_MDICHILDMENUCHANGE_MSG"
+#define QV_MSG_TAB_GETTEXT L"WMDF2_TAB_GETTEXT_MGS"
+#define QV_MSG_TAB_ISICONDRAG L"WMDF2_TAB_ISICONDRAG_MSG"
+#define QV_MSG_TAB_ADDPOS L"WMDF2_TAB_ADDPOS_MSG"
+
+// The window class of every main frame; a second start finds the first through it.
+#define QV_MAIN_FRAME_CLASS L"VemoMainFrame"
+
+// Kinds of WM_QV_QUERY.
+enum : int32_t {
+    QV_QUERY_FIND_TEXT = 1,        // text to search for (text answer)
+    QV_QUERY_FOLDER = 2,           // folder of the document (text answer)
+    QV_QUERY_VIEW = 3,             // the active CQVEditorView
+    QV_QUERY_DOCUMENT = 4,         // the CQVDocument
+    QV_QUERY_OPEN_FILE = 5,        // QV_OPEN_FILE_REQUEST: open or show a file at a line
+    QV_QUERY_CHILD_FRAME = 6,      // the CChildFrame
+    QV_QUERY_FORMAT = 7,           // the document's CQVFormat
+    QV_QUERY_OPTIONS_CHANGED = 8,
+    QV_QUERY_LOCK_WARNING = 9,     // answer slot: the document another process locked
+    QV_QUERY_AUTO_SAVE = 10,       // answer slot: the document to auto-save
+};
+
+// Sent with WM_QV_QUERY in wParam; owned by the sender. The sender clears the answer before sending
+// and tests it afterwards; a window that cannot answer leaves it empty.
+struct QV_QUERY_RECORD {
+    int32_t kind = 0;
+    void* pAnswer = nullptr;   // object answers (kinds 3, 4, 6, 7) and the payload of kinds 9 and 10
+    std::wstring text;         // text answers (kinds 1, 2); the status text of an open request
+};
+
+// Kind 5: open a file, or activate the child that shows it, and go to the line.
+struct QV_OPEN_FILE_REQUEST : QV_QUERY_RECORD {
+    QV_OPEN_FILE_REQUEST() { kind = QV_QUERY_OPEN_FILE; }
+    std::wstring path;
+    int32_t line = 0;      // 1-based; 0 = none
+    int32_t column = 0;
+    int32_t flag = 0;
+    std::wstring type;     // ".ext" overriding detection by name; may be empty
+};
+
+// Any program can find a "VemoMainFrame" window and send it our message numbers, so a message whose
+// parameter is a pointer is honoured only when the pointer is a record that this process is sending
+// right now. Senders go through SendLocalRecord; receivers test IsLocalRecord before touching it.
+LRESULT SendLocalRecord(HWND window, UINT message, const void* record, LPARAM lParam = 0);
+bool IsLocalRecord(const void* record);
+// Registers a record for the lifetime of the guard (for records passed by other means than wParam).
+class CQVLocalRecordGuard {
+public:
+    explicit CQVLocalRecordGuard(const void* record);
+    ~CQVLocalRecordGuard();
+    CQVLocalRecordGuard(const CQVLocalRecordGuard&) = delete;
+    CQVLocalRecordGuard& operator=(const CQVLocalRecordGuard&) = delete;
+
+private:
+    const void* m_record;
+};
+
+// WM_QV_QUERY with the record guarded as above.
+inline LRESULT SendQuery(HWND window, QV_QUERY_RECORD& record)
+{
+    return SendLocalRecord(window, WM_QV_QUERY, &record);
+}

@@ -1,0 +1,129 @@
+// The main routine of Vemo.exe and its start-up steps.
+#include "frame/Startup.h"
+#include <shellapi.h>
+#include <shlwapi.h>
+#include "core/Folders.h"
+#include "core/Object.h"
+#include "core/Singletons.h"
+#include "core/SmallObjectPool.h"
+#include "core/Utility.h"
+#include "frame/CMultiMdiThreadManager.h"
+#include "resources/MainFrameIds.h"
+
+namespace {
+
+HMODULE g_touchLibrary = nullptr;
+
+void FreeTouchLibrary()
+{
+    if (HMODULE library = g_touchLibrary) {
+        g_touchLibrary = nullptr;
+        FreeLibrary(library);
+    }
+}
+
+const CQVSingletonRegistrar s_touchRegistrar(QV_SINGLETON_TOUCH_LIBRARY, &FreeTouchLibrary);
+
+std::wstring CurrentFolder()
+{
+    DWORD n = GetCurrentDirectoryW(0, nullptr);
+    if (!n)
+        return std::wstring();
+    std::wstring folder(n, L'\0');
+    DWORD got = GetCurrentDirectoryW(n, &folder[0]);
+    if (!got || got >= n)
+        return std::wstring();
+    folder.resize(got);
+    return folder;
+}
+
+bool IsDirectory(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+HMODULE GetTouchLibrary()
+{
+    return g_touchLibrary;
+}
+
+QV_START_FOLDER DecideStartFolder(const wchar_t* commandLine, const std::wstring& currentFolder,
+                                  const std::wstring& programFolder)
+{
+    QV_START_FOLDER result;
+    if (!commandLine || !*commandLine || currentFolder.empty())
+        return result;
+    std::wstring current = currentFolder;
+    if (current.back() != L'\\')
+        current += L'\\';
+    result.startFolder = current;
+    result.changeCurrentFolder = current != programFolder;
+    return result;
+}
+
+bool EnsureSettingsFolder(DWORD timeoutMs)
+{
+    std::wstring folder = GetSettingsFolder();
+    if (folder.empty() || IsDirectory(folder))
+        return true;
+    std::wstring helper = GetModuleFolder() + L"VemoHelper.exe";
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpFile = helper.c_str();
+    info.lpParameters = L"CreateSetting";
+    info.nShow = SW_SHOWNORMAL;
+    if (ShellExecuteExW(&info) && reinterpret_cast<INT_PTR>(info.hInstApp) > 32 && info.hProcess) {
+        // A helper that never ends must not keep the editor from starting.
+        DWORD waited = 0;
+        while (WaitForSingleObject(info.hProcess, 100) == WAIT_TIMEOUT && waited < timeoutMs) {
+            waited += 100;
+            MSG msg;
+            if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+        CloseHandle(info.hProcess);
+    } else if (info.hProcess) {
+        CloseHandle(info.hProcess);
+    }
+    if (IsDirectory(folder))
+        return true;
+    std::wstring text = LoadResourceString(IDS_SETTINGS_FOLDER_MISSING);
+    size_t at = text.find(L"%s");
+    if (at != std::wstring::npos)
+        text.replace(at, 2, folder);
+    MessageBoxWithResourceCaption(nullptr, text.c_str(), IDS_CONFIRM_CAPTION, MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+int RunApplication(const wchar_t* commandLine, int showCommand)
+{
+    CQVSmallObjectPool* pool = new CQVSmallObjectPool;
+    g_pSmallObjectPool = pool;
+    CreateStartupSizeClasses(pool);
+
+    std::wstring programFolder = GetModuleFolder();
+    QV_START_FOLDER start = DecideStartFolder(commandLine, CurrentFolder(), programFolder);
+    CMultiMdiThreadManager::SetStartFolder(start.startFolder);
+    if (start.changeCurrentFolder)
+        SetCurrentDirectoryW(programFolder.c_str());
+
+    EnsureSettingsFolder();
+    g_touchLibrary = LoadLibraryW(L"User32.dll");
+
+    int result;
+    {
+        CMultiMdiThreadManager manager;
+        result = manager.Run(commandLine, showCommand);
+        DestroySingletons();
+        manager.ReleaseInstanceMutex();
+    }
+    g_pSmallObjectPool = nullptr;
+    delete pool;
+    return result;
+}

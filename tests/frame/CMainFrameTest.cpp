@@ -1,0 +1,367 @@
+// Main frame: creation with bars and MDI client, command states, routing, two-stroke shortcuts,
+// copy-data and query guards, and closing with children that refuse.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <map>
+#include "FrameTestSupport.h"
+#include "frame/CQVMainFrameList.h"
+#include "frame/CommandLine.h"
+#include "options/CQVAccelTable.h"
+#include "resources/MainFrameIds.h"
+
+namespace {
+
+// Test windows record the commands they get; their WM_CLOSE answer and WM_COMMAND answer are set
+// per window.
+struct Recorder {
+    std::vector<UINT> commands;
+    LRESULT commandAnswer = 0;
+    bool refuseClose = false;
+};
+std::map<HWND, Recorder>& Recorders()
+{
+    static std::map<HWND, Recorder> recorders;
+    return recorders;
+}
+
+LRESULT CALLBACK ChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    auto it = Recorders().find(h);
+    if (it != Recorders().end()) {
+        if (m == WM_COMMAND) {
+            it->second.commands.push_back(LOWORD(w));
+            return it->second.commandAnswer;
+        }
+        if (m == WM_CLOSE && it->second.refuseClose)
+            return -1;
+    }
+    return DefMDIChildProcW(h, m, w, l);
+}
+
+LRESULT CALLBACK PaneProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    // A pane's update map: it disables 40020 and knows nothing else.
+    if (m == GetUpdateCmdUIMessage()) {
+        if (w != 40020)
+            return 0;
+        reinterpret_cast<CCmdUI*>(l)->Enable(FALSE);
+        return 1;
+    }
+    auto it = Recorders().find(h);
+    if (it != Recorders().end() && m == WM_COMMAND) {
+        it->second.commands.push_back(LOWORD(w));
+        return it->second.commandAnswer;
+    }
+    return DefWindowProcW(h, m, w, l);
+}
+
+HWND CreateChild(HWND mdiClient, bool refuseClose = false)
+{
+    static ATOM atom = [] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = ChildProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"FrameTestChild";
+        return RegisterClassW(&wc);
+    }();
+    (void)atom;
+    MDICREATESTRUCTW mcs = {};
+    mcs.szClass = L"FrameTestChild";
+    mcs.szTitle = L"child";
+    mcs.hOwner = GetModuleHandleW(nullptr);
+    mcs.x = mcs.y = mcs.cx = mcs.cy = CW_USEDEFAULT;
+    HWND child = reinterpret_cast<HWND>(SendMessageW(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+    Recorders()[child].refuseClose = refuseClose;
+    SendMessageW(mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+    return child;
+}
+
+HWND CreatePane(HWND parent)
+{
+    static ATOM atom = [] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = PaneProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"FrameTestPane";
+        return RegisterClassW(&wc);
+    }();
+    (void)atom;
+    HWND pane = CreateWindowExW(0, L"FrameTestPane", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    Recorders()[pane];
+    return pane;
+}
+
+std::wstring StatusText(HWND statusBar)
+{
+    wchar_t text[256] = {};
+    SendMessageW(statusBar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+class CMainFrameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitTestAppModule();
+        Recorders().clear();
+    }
+};
+
+TEST_F(CMainFrameTest, IsCreatedHiddenWithItsBarsMenuAndClient)
+{
+    ScopedFrame<> frame;
+    ASSERT_NE(nullptr, frame.hwnd());
+    wchar_t className[64] = {};
+    GetClassNameW(frame.hwnd(), className, 64);
+    EXPECT_STREQ(L"VemoMainFrame", className);
+    EXPECT_FALSE(IsWindowVisible(frame.hwnd()));
+    wchar_t title[64] = {};
+    GetWindowTextW(frame.hwnd(), title, 64);
+    EXPECT_STREQ(L"Vemo", title);
+    EXPECT_TRUE(IsWindow(frame->GetMDIClient()));
+    EXPECT_EQ(ID_MDI_CLIENT, GetDlgCtrlID(frame->GetMDIClient()));
+    EXPECT_TRUE(IsWindow(frame->GetStatusBar()));
+    EXPECT_EQ(ID_STATUS_BAR, GetDlgCtrlID(frame->GetStatusBar()));
+    EXPECT_TRUE(IsWindow(frame->GetReBar()));
+    EXPECT_TRUE(IsWindow(frame->GetToolBar()));
+    EXPECT_EQ(L"レディ", StatusText(frame->GetStatusBar()));
+    HMENU menu = GetMenu(frame.hwnd());
+    ASSERT_NE(nullptr, menu);
+    const wchar_t* captions[] = {L"ファイル(&F)", L"表示(&V)", L"お気に入り(&A)", L"タブ履歴",
+                                 L"検索(&S)", L"ツール(&T)", L"ウィンドウ(&W)", L"ヘルプ(&H)"};
+    ASSERT_EQ(8, GetMenuItemCount(menu));
+    for (int i = 0; i < 8; ++i) {
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, i, text, 64, MF_BYPOSITION);
+        EXPECT_STREQ(captions[i], text);
+    }
+    EXPECT_EQ(frame.get(), FindMainFrame(frame->GetStatusBar()));
+}
+
+TEST_F(CMainFrameTest, MenuShowsStatesAndShortcuts)
+{
+    ScopedFrame<> frame;
+    HMENU file = GetSubMenu(GetMenu(frame.hwnd()), 0);
+    SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    struct Case {
+        UINT id;
+        bool grayed;
+    } cases[] = {
+        {ID_FILE_OPEN, true},     // its handler is not in this build
+        {ID_FILE_NEW, true},
+        {ID_APP_EXIT, false},
+        {ID_FILE_EXIT_ALL, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.grayed, (GetMenuState(file, c.id, MF_BYCOMMAND) & MF_GRAYED) != 0) << c.id;
+    wchar_t text[128] = {};
+    GetMenuStringW(file, ID_FILE_NEW, text, 128, MF_BYCOMMAND);
+    EXPECT_EQ(std::wstring(L"新規作成(&N)       \tCtrl+N"), text);
+    // The popup is prepared again every time it opens: the shortcut is not appended twice.
+    SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    GetMenuStringW(file, ID_FILE_NEW, text, 128, MF_BYCOMMAND);
+    EXPECT_EQ(std::wstring(L"新規作成(&N)       \tCtrl+N"), text);
+}
+
+TEST_F(CMainFrameTest, DefaultStateFollowsTheMenuWithoutChildren)
+{
+    ScopedFrame<> frame;
+    struct Case {
+        UINT id;
+        BOOL enabled;
+    } cases[] = {{ID_APP_EXIT, TRUE}, {40000, FALSE}};
+    for (const Case& c : cases) {
+        CPreCmdUI probe;
+        probe.m_nID = c.id;
+        frame->GetDefaultCmdState(&probe);
+        EXPECT_EQ(c.enabled, probe.IsEnabled()) << c.id;
+    }
+    HWND child = CreateChild(frame->GetMDIClient());
+    CPreCmdUI probe;
+    probe.m_nID = 40000;
+    frame->GetDefaultCmdState(&probe);
+    EXPECT_TRUE(probe.IsEnabled()) << "with an active child every command is enabled by default";
+    DestroyWindow(child);
+}
+
+TEST_F(CMainFrameTest, RoutesCommandsToFrameThenFocusedPaneThenActiveChild)
+{
+    ScopedFrame<> frame;
+    ShowWindow(frame.hwnd(), SW_SHOW);
+    HWND child = CreateChild(frame->GetMDIClient());
+    HWND host = CreatePane(frame.hwnd());
+    HWND hosted = CreatePane(host);
+    frame->AddPaneHost(host, hosted);
+
+    struct Case {
+        const char* what;
+        HWND focus;
+        UINT command;
+        LRESULT paneAnswer;
+        std::vector<UINT> paneGets, childGets;
+    } cases[] = {
+        {"pane handles", hosted, 40001, 0, {40001}, {}},
+        {"pane declines, child gets it", hosted, 40002, -1, {40002}, {40002}},
+        {"focus in the child", child, 40003, 0, {}, {40003}},
+        {"disabled frame command is swallowed", hosted, ID_FILE_OPEN, 0, {}, {}},
+        {"the focused pane's state comes first", hosted, 40020, -1, {}, {}},
+        {"the pane's state does not count without the focus", child, 40020, 0, {}, {40020}},
+    };
+    for (const Case& c : cases) {
+        Recorders()[hosted] = Recorder{{}, c.paneAnswer, false};
+        Recorders()[child].commands.clear();
+        SetFocus(c.focus);
+        SendMessageW(frame.hwnd(), WM_COMMAND, c.command, 0);
+        EXPECT_EQ(c.paneGets, Recorders()[hosted].commands) << c.what;
+        EXPECT_EQ(c.childGets, Recorders()[child].commands) << c.what;
+    }
+    // The frame's own command is the frame's, wherever the focus is.
+    SetFocus(hosted);
+    Recorders()[hosted].commands.clear();
+    ASSERT_TRUE(IsWindowVisible(frame->GetStatusBar()));
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_STATUS_BAR, 0);
+    EXPECT_FALSE(IsWindowVisible(frame->GetStatusBar()));
+    EXPECT_TRUE(Recorders()[hosted].commands.empty());
+    frame->RemovePaneHost(host);
+    DestroyWindow(child);
+}
+
+TEST_F(CMainFrameTest, TwoStrokeShortcuts)
+{
+    ScopedFrame<> frame;
+    ShowWindow(frame.hwnd(), SW_SHOW);
+    HWND child = CreateChild(frame->GetMDIClient());
+    SetFocus(child);
+    CQVAccelItem binding;
+    binding.command = 40010;
+    binding.ctrl1 = 1;
+    binding.key1 = 'K';
+    binding.ctrl2 = 1;
+    binding.key2 = 'N';
+    frame->GetAccelTable()->SetItems({binding});
+    frame->GetAccelTable()->Build();
+    frame->UseMainAccelerators();
+
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    auto press = [&](UINT key) {
+        MSG msg = {child, WM_KEYDOWN, key, 0, 0, {}};
+        return frame->PreTranslateMessage(&msg);
+    };
+
+    EXPECT_TRUE(press('K'));
+    EXPECT_EQ(L"(Ctrl+K) が渡されました。2 番目のキーを待っています...", StatusText(frame->GetStatusBar()));
+    EXPECT_TRUE(press('N'));
+    EXPECT_EQ(std::vector<UINT>{40010}, Recorders()[child].commands);
+    EXPECT_EQ(L"レディ", StatusText(frame->GetStatusBar()));
+
+    Recorders()[child].commands.clear();
+    EXPECT_TRUE(press('K'));
+    EXPECT_TRUE(press('Q')) << "an unbound second key is consumed";
+    EXPECT_EQ(L"キーの組み合わせ (Ctrl+K, Ctrl+Q) はコマンドではありません。", StatusText(frame->GetStatusBar()));
+    EXPECT_FALSE(press('N')) << "after a two-stroke attempt the next key is a first stroke again";
+    EXPECT_TRUE(Recorders()[child].commands.empty());
+
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    DestroyWindow(child);
+}
+
+TEST_F(CMainFrameTest, IgnoresMalformedCopyDataAndForeignQueryPointers)
+{
+    ScopedFrame<CRecordingFrame> frame;
+    QV_COPYDATA_OPEN good;
+    ASSERT_TRUE(MakeCopyDataOpen(L"C:\\a.txt", 3, 0, L".txt", good));
+    QV_COPYDATA_OPEN unterminated = good;
+    for (wchar_t& c : unterminated.path)
+        c = L'x';
+    char junk[1052] = {};
+    junk[0] = 5;
+    struct Case {
+        const char* what;
+        COPYDATASTRUCT cds;
+    } cases[] = {
+        {"unterminated", {0, sizeof unterminated, &unterminated}},
+        {"other kind", {0, sizeof junk, junk}},
+        {"short", {0, 100, &good}},
+        {"dwData", {7, sizeof good, &good}},
+        {"good", {0, sizeof good, &good}},
+    };
+    for (const Case& c : cases)
+        SendMessageW(frame.hwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&c.cds));
+    ASSERT_EQ(1u, frame->opened.size());
+    EXPECT_EQ(L"C:\\a.txt", frame->opened[0].path);
+    EXPECT_EQ(3, frame->opened[0].line);
+    EXPECT_EQ(L".txt", frame->opened[0].type);
+
+    // A pointer that this process is not sending right now is not followed.
+    EXPECT_EQ(0, SendMessageW(frame.hwnd(), WM_QV_QUERY, 0x10, 0));
+    QV_OPEN_FILE_REQUEST request;
+    request.path = L"C:\\b.txt";
+    EXPECT_EQ(0, SendMessageW(frame.hwnd(), WM_QV_QUERY, reinterpret_cast<WPARAM>(&request), 0));
+    EXPECT_EQ(1u, frame->opened.size());
+    EXPECT_EQ(1, SendQuery(frame.hwnd(), request));
+    EXPECT_EQ(2u, frame->opened.size());
+}
+
+TEST_F(CMainFrameTest, CloseStopsAtAChildThatRefuses)
+{
+    struct Case {
+        const char* what;
+        std::vector<bool> refuse;   // in creation order; the last one is active first
+        bool frameCloses;
+    } cases[] = {
+        {"no child", {}, true},
+        {"all close", {false, false}, true},
+        {"one refuses", {true, false, false}, false},
+    };
+    for (const Case& c : cases) {
+        ScopedFrame<> frame;
+        std::vector<HWND> children;
+        for (bool refuse : c.refuse)
+            children.push_back(CreateChild(frame->GetMDIClient(), refuse));
+        LRESULT answer = SendMessageW(frame.hwnd(), WM_CLOSE, 0, 0);
+        PumpMessages();
+        EXPECT_EQ(c.frameCloses, !IsWindow(frame.hwnd())) << c.what;
+        if (!c.frameCloses) {
+            EXPECT_EQ(static_cast<LRESULT>(E_FAIL), answer) << c.what;
+            EXPECT_TRUE(IsWindow(children[0])) << c.what;
+            EXPECT_FALSE(IsWindow(children.back())) << c.what << ": children that closed stay closed";
+            Recorders()[children[0]].refuseClose = false;
+        }
+    }
+}
+
+TEST_F(CMainFrameTest, ExitAllClosesEveryFrameUnlessOneRefuses)
+{
+    struct Case {
+        const char* what;
+        bool otherRefuses;
+    } cases[] = {{"all close", false}, {"the other frame refuses", true}};
+    for (const Case& c : cases) {
+        ScopedFrame<> frame;
+        ScopedFrame<> other;
+        HWND child = CreateChild(other->GetMDIClient(), c.otherRefuses);
+        SendMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0);
+        PumpMessages();
+        EXPECT_EQ(c.otherRefuses, IsWindow(other.hwnd()) != FALSE) << c.what;
+        EXPECT_EQ(c.otherRefuses, IsWindow(frame.hwnd()) != FALSE) << c.what;
+        if (c.otherRefuses) {
+            EXPECT_TRUE(IsWindowEnabled(frame.hwnd())) << c.what;
+            Recorders()[child].refuseClose = false;
+        }
+    }
+}
+
+TEST_F(CMainFrameTest, CloseFromUpdateClosesTheFrame)
+{
+    ScopedFrame<> frame;
+    PostMessageW(frame.hwnd(), RegisterWindowMessageW(L"VemoCloseFromUpdate"), 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame.hwnd()); }));
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Command-line grammar and the WM_COPYDATA records of the single-instance hand-over.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <shlobj.h>
+#include "frame/CommandLine.h"
+
+namespace {
+
+struct Expected {
+    const wchar_t* path;
+    int line;
+    const wchar_t* type;
+    int findInFolder;
+};
+
+struct ParseCase {
+    const wchar_t* commandLine;
+    bool noMultipleBoot;
+    std::vector<Expected> items;
+};
+
+TEST(CommandLineTest, ParsesTheGrammar)
+{
+    const ParseCase cases[] = {
+        {L"", false, {}},
+        {L"   \t ", false, {}},
+        {L"a.txt", false, {{L"a.txt", 0, L"", 0}}},
+        {L"a.txt -y:10 b.txt", false, {{L"a.txt", 10, L"", 0}, {L"b.txt", 0, L"", 0}}},
+        {L"-y:10 a.txt", false, {{L"a.txt", 10, L"", 0}}},
+        {L"-y5 a.txt", false, {{L"a.txt", 0, L"", 0}}},
+        {L"a.txt -y:-3x", false, {{L"a.txt", -3, L"", 0}}},
+        {L"a.txt -y:abc", false, {{L"a.txt", 0, L"", 0}}},
+        {L"a.txt -y:99999999999", false, {{L"a.txt", 2147483647, L"", 0}}},
+        {L"-f:a.txt -f:b.txt", false, {{L"b.txt", 0, L"", 0}}},
+        {L"\"-f:C:\\My Files\\a.txt\"", false, {{L"C:\\My Files\\a.txt", 0, L"", 0}}},
+        {L"-f:\"C:\\My Files\\a.txt\"", false, {{L"C:\\My Files\\a.txt", 0, L"", 0}}},
+        {L"'C:\\My Files\\a.txt'", false, {{L"'C:\\My Files\\a.txt'", 0, L"", 0}}},
+        {L"\"it's here.txt\"", false, {{L"it's here.txt", 0, L"", 0}}},
+        {L"-c:txt a", false, {{L"a", 0, L".txt", 0}}},
+        {L"/C:\"c p p\" a", false, {{L"a", 0, L".c p p", 0}}},
+        {L"-G \"C:\\src\"", false, {{L"C:\\src", 0, L"", 1}}},
+        {L"a.txt -G C:\\src", false, {{L"a.txt", 0, L"", 1}}},
+        {L"b.txt x.txt -G C:\\src y.txt", false, {{L"x.txt", 0, L"", 1}}},
+        {L"-G C:\\src x.txt /NoMultipleBoot", false, {{L"C:\\src", 0, L"", 1}}},
+        {L"-g:long a.txt", false, {{L"a.txt", 0, L"", 0}}},
+        {L"/NoMultipleBoot a.txt", true, {{L"a.txt", 0, L"", 0}}},
+        {L"-NoMultipleBoot", true, {}},
+        {L"-nomultipleboot", false, {}},
+        {L"/NoMultipleBootX", false, {}},
+        {L"/RunFromUpdate", false, {}},
+        {L"-y:4", false, {}},
+        {L"a.txt a.txt", false, {{L"a.txt", 0, L"", 0}, {L"a.txt", 0, L"", 0}}},
+        {L"a.txt\tb.txt", false, {{L"a.txt\tb.txt", 0, L"", 0}}},
+        {L"\x3000" L"a.txt\x3000", false, {{L"a.txt", 0, L"", 0}}},
+        {L"\"unterminated name", false, {{L"unterminated name", 0, L"", 0}}},
+        {L"\"\" a.txt", false, {{L"a.txt", 0, L"", 0}}},
+    };
+    for (const ParseCase& c : cases) {
+        std::vector<QV_COMMAND_LINE_ITEM> items;
+        bool flag = false;
+        ParseCommandLine(c.commandLine, items, flag);
+        SCOPED_TRACE(testing::Message() << "command line: " << testing::PrintToString(std::wstring(c.commandLine)));
+        EXPECT_EQ(c.noMultipleBoot, flag);
+        ASSERT_EQ(c.items.size(), items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(std::wstring(c.items[i].path), items[i].path);
+            EXPECT_EQ(c.items[i].line, items[i].line);
+            EXPECT_EQ(0, items[i].column);
+            EXPECT_EQ(std::wstring(c.items[i].type), items[i].type);
+            EXPECT_EQ(c.items[i].findInFolder, items[i].findInFolder);
+        }
+    }
+}
+
+TEST(CommandLineTest, FlagIsNeverCleared)
+{
+    std::vector<QV_COMMAND_LINE_ITEM> items;
+    bool flag = true;
+    ParseCommandLine(L"a.txt", items, flag);
+    EXPECT_TRUE(flag);
+    ParseCommandLine(nullptr, items, flag);
+    EXPECT_EQ(1u, items.size());
+}
+
+TEST(CommandLineTest, RecordsRefuseNamesThatDoNotFit)
+{
+    QV_COPYDATA_OPEN open;
+    std::wstring fits(259, L'a'), tooLong(260, L'a');
+    ASSERT_TRUE(MakeCopyDataOpen(fits, 3, 0, L".txt", open));
+    EXPECT_EQ(0, open.kind);
+    EXPECT_EQ(3, open.line);
+    EXPECT_EQ(0, open.path[259]);
+    EXPECT_EQ(0, memcmp(open.type, L".txt", 10));
+    EXPECT_FALSE(MakeCopyDataOpen(tooLong, 0, 0, L"", open));
+    EXPECT_FALSE(MakeCopyDataOpen(L"C:\\a", 0, 0, tooLong, open));
+    QV_COPYDATA_FIND_IN_FOLDER folder;
+    ASSERT_TRUE(MakeCopyDataFindInFolder(L"C:\\src", folder));
+    EXPECT_EQ(1, folder.kind);
+    EXPECT_FALSE(MakeCopyDataFindInFolder(tooLong, folder));
+}
+
+// A record as it arrives: any bytes, any size, any dwData.
+struct RawRecord {
+    ULONG_PTR dwData;
+    std::vector<unsigned char> bytes;
+};
+
+RawRecord OpenRecord(const std::wstring& path, const std::wstring& type, int line = 0)
+{
+    QV_COPYDATA_OPEN rec;
+    EXPECT_TRUE(MakeCopyDataOpen(path, line, 0, type, rec));
+    RawRecord r{0, std::vector<unsigned char>(sizeof rec)};
+    memcpy(r.bytes.data(), &rec, sizeof rec);
+    return r;
+}
+
+RawRecord FolderRecord(const std::wstring& folder)
+{
+    QV_COPYDATA_FIND_IN_FOLDER rec;
+    EXPECT_TRUE(MakeCopyDataFindInFolder(folder, rec));
+    RawRecord r{0, std::vector<unsigned char>(sizeof rec)};
+    memcpy(r.bytes.data(), &rec, sizeof rec);
+    return r;
+}
+
+bool Read(const RawRecord& r, QV_COPYDATA_ITEM& item)
+{
+    COPYDATASTRUCT cds{r.dwData, static_cast<DWORD>(r.bytes.size()),
+                       const_cast<unsigned char*>(r.bytes.data())};
+    return ReadCopyDataRecord(&cds, item);
+}
+
+TEST(CommandLineTest, AcceptsOnlyWellFormedRecords)
+{
+    struct Case {
+        const char* what;
+        RawRecord record;
+        bool accepted;
+    };
+    RawRecord unterminated = OpenRecord(L"C:\\a.txt", L"");
+    for (size_t i = 12; i < 532; i += 2)
+        unterminated.bytes[i] = 'x';
+    RawRecord unterminatedType = OpenRecord(L"C:\\a.txt", L"");
+    for (size_t i = 532; i < 1052; i += 2)
+        unterminatedType.bytes[i] = 'x';
+    RawRecord wrongKind = OpenRecord(L"C:\\a.txt", L"");
+    wrongKind.bytes[0] = 1;
+    RawRecord folderKind0 = FolderRecord(L"C:\\src");
+    folderKind0.bytes[0] = 0;
+    RawRecord dwData = OpenRecord(L"C:\\a.txt", L"");
+    dwData.dwData = 1;
+    RawRecord shortOpen = OpenRecord(L"C:\\a.txt", L"");
+    shortOpen.bytes.resize(1051);
+    RawRecord longOpen = OpenRecord(L"C:\\a.txt", L"");
+    longOpen.bytes.resize(1053);
+    Case cases[] = {
+        {"open", OpenRecord(L"C:\\a.txt", L".txt", 7), true},
+        {"open unc", OpenRecord(L"\\\\server\\share\\a.txt", L""), true},
+        {"folder", FolderRecord(L"C:\\src"), true},
+        {"relative path", OpenRecord(L"a.txt", L""), false},
+        {"empty path", OpenRecord(L"", L""), false},
+        {"drive-relative", OpenRecord(L"C:a.txt", L""), false},
+        {"type without dot", OpenRecord(L"C:\\a.txt", L"txt"), false},
+        {"type with a path", OpenRecord(L"C:\\a.txt", L".\\..\\x"), false},
+        {"unterminated path", unterminated, false},
+        {"unterminated type", unterminatedType, false},
+        {"kind 1 in open size", wrongKind, false},
+        {"kind 0 in folder size", folderKind0, false},
+        {"dwData not 0", dwData, false},
+        {"short", shortOpen, false},
+        {"long", longOpen, false},
+        {"empty", RawRecord{0, {}}, false},
+    };
+    for (const Case& c : cases) {
+        QV_COPYDATA_ITEM item;
+        EXPECT_EQ(c.accepted, Read(c.record, item)) << c.what;
+    }
+    QV_COPYDATA_ITEM item;
+    ASSERT_TRUE(Read(OpenRecord(L"C:\\a.txt", L".txt", 7), item));
+    EXPECT_EQ(0, item.kind);
+    EXPECT_EQ(L"C:\\a.txt", item.path);
+    EXPECT_EQ(L".txt", item.type);
+    EXPECT_EQ(7, item.line);
+    ASSERT_TRUE(Read(FolderRecord(L"C:\\src"), item));
+    EXPECT_EQ(1, item.kind);
+    EXPECT_EQ(L"C:\\src", item.path);
+    EXPECT_FALSE(ReadCopyDataRecord(nullptr, item));
+}
+
+TEST(CommandLineTest, ResolvesAgainstTheGivenFolder)
+{
+    const wchar_t* base = L"C:\\windows\\";
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"system32", L"C:\\windows\\system32"},
+        {L".\\system32\\..\\system32", L"C:\\windows\\system32"},
+        {L"\\windows", L"C:\\windows"},
+        {L"C:\\windows\\system32", L"C:\\windows\\system32"},
+    };
+    for (const Case& c : cases) {
+        std::wstring got = ResolveCommandLinePath(c.name, base);
+        EXPECT_EQ(0, lstrcmpiW(c.expected, got.c_str())) << testing::PrintToString(got);
+    }
+    EXPECT_EQ(L"", ResolveCommandLinePath(std::wstring(300, L'a'), base));
+    EXPECT_EQ(L"", ResolveCommandLinePath(L"", base));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLineTest, FollowsAShortcutToItsTarget)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring link = std::wstring(temp) + L"vemo_command_line.lnk";
+    IShellLinkW* shellLink = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                           reinterpret_cast<void**>(&shellLink))));
+    shellLink->SetPath(L"C:\\windows\\system32");
+    IPersistFile* file = nullptr;
+    ASSERT_TRUE(SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))));
+    ASSERT_TRUE(SUCCEEDED(file->Save(link.c_str(), TRUE)));
+    file->Release();
+    shellLink->Release();
+    std::wstring got = ResolveCommandLinePath(L"vemo_command_line.lnk", temp);
+    EXPECT_EQ(0, lstrcmpiW(L"C:\\windows\\system32", got.c_str())) << testing::PrintToString(got);
+    DeleteFileW(link.c_str());
+    CoUninitialize();
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // DialogImpl: the dialog procedure, modal and modeless creation, and data exchange.
 #include "platform/DialogImpl.h"
+#include "platform/CallbackException.h"
 #include "platform/ModuleInstance.h"
 #include <cerrno>
 #include <cwchar>

@@ -1,5 +1,6 @@
 // FileDialog: running the common dialog and reading its result.
 #include "platform/FileDialog.h"
+#include "platform/CallbackException.h"
 #include "platform/ModuleInstance.h"
 #include <algorithm>
 
@@ -43,6 +44,7 @@ void FileDialog::SetBufferSize(size_t chars)
 {
     m_buffer.resize(std::max<size_t>(chars, MAX_PATH), 0);
     m_buffer.back() = 0;
+    m_bufferSizeSet = true;
 }
 
 INT_PTR FileDialog::DoModal(HWND hWndOwner)
@@ -51,6 +53,9 @@ INT_PTR FileDialog::DoModal(HWND hWndOwner)
         return -1;
     m_error = 0;
     m_modal = true;
+    // 260 characters hold a few names at most: a larger selection would just fail.
+    if ((m_ofn.Flags & OFN_ALLOWMULTISELECT) && !m_bufferSizeSet && m_buffer.size() < 32768)
+        m_buffer.resize(32768, 0);
     m_ofn.hwndOwner = hWndOwner;
     m_ofn.hInstance = platform::ThisModule();
     m_ofn.lpstrFilter = m_filter.empty() ? nullptr : m_filter.c_str();

@@ -19,7 +19,8 @@ public:
     // A child template (resource id) shown below the file list; its messages reach the map.
     void SetChildTemplate(UINT id);
     // Room for the chosen names, in characters (at least 260). A selection that does not fit
-    // makes DoModal fail with FNERR_BUFFERTOOSMALL; nothing is cut short.
+    // makes DoModal fail with FNERR_BUFFERTOOSMALL; nothing is cut short. Without a call, a
+    // dialog that allows several files gets room for 32768 characters, else for 260.
     void SetBufferSize(size_t chars);
 
     // IDOK, IDCANCEL, or -1 when the dialog failed (GetError tells why).
@@ -45,6 +46,7 @@ protected:
     static UINT_PTR CALLBACK HookProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
     bool m_open;
+    bool m_bufferSizeSet = false;
     UINT m_templateId = 0;
     DWORD m_error = 0;
     std::vector<wchar_t> m_buffer;

@@ -1,6 +1,6 @@
 // MessageLoop: the per-thread loop with message filters and idle handlers.
 #include "platform/MessageLoop.h"
-#include "platform/ModuleInstance.h"
+#include "platform/CallbackException.h"
 #include <algorithm>
 
 namespace {

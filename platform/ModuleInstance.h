@@ -1,5 +1,4 @@
-// ModuleInstance: the module (program or library) that the calling code was linked into,
-// and the hand-over of exceptions that window procedures cannot let pass.
+// ModuleInstance: the module (program or library) that the calling code was linked into.
 #pragma once
 #include <windows.h>
 
@@ -12,11 +11,4 @@ inline HINSTANCE ThisModule()
 {
     return reinterpret_cast<HINSTANCE>(&__ImageBase);
 }
-
-// An exception must not leave a window procedure: the system may swallow it on the way back
-// through its own frames. Procedures keep the first one here; the message loop (or the
-// modal call that ran the procedure) throws it again once the system has returned.
-void KeepCallbackException();
-// Throws the kept exception, if any, and forgets it.
-void RethrowCallbackException();
 }  // namespace platform

@@ -1,13 +1,24 @@
 // WindowImpl: class registration, binding a window to its object, and message routing.
 #include "platform/WindowImpl.h"
+#include "platform/CallbackException.h"
 #include "platform/ModuleInstance.h"
 #include <cwchar>
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace {
-const wchar_t kObjectProp[] = L"Vemo.WindowImpl";
+// Which object a window is bound to. A window property would do, but reading one costs a
+// round trip to the window server on some systems, for every message.
+SRWLOCK g_bindingLock = SRWLOCK_INIT;
+
+std::unordered_map<HWND, WindowImplRoot*>& Bindings()
+{
+    // Never destroyed: windows may still get messages while statics are torn down.
+    static auto* bindings = new std::unordered_map<HWND, WindowImplRoot*>();
+    return *bindings;
+}
 
 struct RegisteredClass {
     ATOM atom;
@@ -94,7 +105,13 @@ WindowImplRoot::~WindowImplRoot()
 
 WindowImplRoot* WindowImplRoot::FromHandle(HWND hWnd)
 {
-    return hWnd ? static_cast<WindowImplRoot*>(::GetPropW(hWnd, kObjectProp)) : nullptr;
+    if (!hWnd)
+        return nullptr;
+    ::AcquireSRWLockShared(&g_bindingLock);
+    auto it = Bindings().find(hWnd);
+    WindowImplRoot* found = it == Bindings().end() ? nullptr : it->second;
+    ::ReleaseSRWLockShared(&g_bindingLock);
+    return found;
 }
 
 HWND WindowImplRoot::CreateImpl(LPCWSTR className, HWND hWndParent, const RECT* rect,
@@ -118,7 +135,9 @@ void WindowImplRoot::Bind(HWND hWnd)
 {
     m_hWnd = hWnd;
     m_destroyed = false;
-    ::SetPropW(hWnd, kObjectProp, this);
+    ::AcquireSRWLockExclusive(&g_bindingLock);
+    Bindings()[hWnd] = this;
+    ::ReleaseSRWLockExclusive(&g_bindingLock);
 }
 
 void WindowImplRoot::Unbind(HWND hWnd)
@@ -129,7 +148,11 @@ void WindowImplRoot::Unbind(HWND hWnd)
         m_subclassedProc = nullptr;
         m_defaultProc = ::DefWindowProcW;
     }
-    ::RemovePropW(hWnd, kObjectProp);
+    ::AcquireSRWLockExclusive(&g_bindingLock);
+    auto it = Bindings().find(hWnd);
+    if (it != Bindings().end() && it->second == this)
+        Bindings().erase(it);
+    ::ReleaseSRWLockExclusive(&g_bindingLock);
     m_hWnd = nullptr;
 }
 

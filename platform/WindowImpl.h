@@ -69,6 +69,8 @@ public:
 
     // The object bound to a window, or null.
     static WindowImplRoot* FromHandle(HWND hWnd);
+    // The procedure bound windows run, to tell whether a window's procedure is still ours.
+    static WNDPROC GetWindowProc() { return &WindowProc; }
 
     // Processing for what the map leaves: the class's own procedure or DefWindowProc.
     virtual LRESULT DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam);

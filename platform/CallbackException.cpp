@@ -1,5 +1,5 @@
-// ModuleInstance: the per-thread slot of an exception caught in a window procedure.
-#include "platform/ModuleInstance.h"
+// CallbackException: the per-thread slot of an exception caught in a window procedure.
+#include "platform/CallbackException.h"
 #include <exception>
 
 namespace {

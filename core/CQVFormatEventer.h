@@ -2,19 +2,21 @@
 #pragma once
 #include <cstdint>
 
-// Change bits a format reports to its listeners.
-enum : uint32_t {
-    QV_FORMAT_CHANGE_LAYOUT = 0x0001,    // wrap column, wrap mode or display mode
-    QV_FORMAT_CHANGE_FONT = 0x0002,
-    QV_FORMAT_CHANGE_KEYWORDS = 0x0004,
-    QV_FORMAT_CHANGE_COMMENTS = 0x0008,
-    QV_FORMAT_CHANGE_OUTLINE = 0x0010,
-    QV_FORMAT_CHANGE_RECHOOSE = 0x0020,  // the format is gone: choose one again
-    QV_FORMAT_CHANGE_ANY = 0x8000,
-};
+// Change bits of a save, as the listeners receive them.
+constexpr uint32_t QV_FORMAT_CHANGE_LAYOUT = 0x0001;      // LineLimit, TurnLine, DisplayMode
+constexpr uint32_t QV_FORMAT_CHANGE_FONT = 0x0002;        // Font, LineGap, CharGap
+constexpr uint32_t QV_FORMAT_CHANGE_KEYWORDS = 0x0004;    // a keyword group's words were replaced
+constexpr uint32_t QV_FORMAT_CHANGE_COMMENTS = 0x0008;    // block or line comments
+constexpr uint32_t QV_FORMAT_CHANGE_OUTLINE = 0x0010;     // outline settings or rules
+constexpr uint32_t QV_FORMAT_CHANGE_RECHOOSE = 0x0020;    // choose the format again (deleted)
+constexpr uint32_t QV_FORMAT_CHANGE_COMPLETION = 0x0040;  // completion Flag, HistoryCount
+constexpr uint32_t QV_FORMAT_CHANGE_HSCROLL = 0x0080;     // HScrollBar
+constexpr uint32_t QV_FORMAT_CHANGE_RENDER = 0x0100;      // DirectWrite values
+constexpr uint32_t QV_FORMAT_CHANGE_WRITTEN = 0x8000;     // anything at all was written
+constexpr uint32_t QV_FORMAT_CHANGE_DELETED = 0xFFFF;     // the format was deleted
 
 class CQVFormatEventer {
 public:
     virtual ~CQVFormatEventer() = default;
-    virtual void OnFormatChanged(uint32_t bits) {}
+    virtual void OnFormatChanged(uint32_t bits) { (void)bits; }
 };

@@ -4,7 +4,9 @@
 #include <shlwapi.h>
 
 #include "core/CQVProfile.h"
+#include "core/CustomFileIO.h"
 #include "core/DefaultTables.h"
+#include "core/MouseCustomFiles.h"
 #include "core/Folders.h"
 #include "core/SingleLock.h"
 #include "core/Singletons.h"
@@ -81,13 +83,13 @@ int CQVSettings::Save()
     const int changes = WriteOptions(ini);
     WriteGestures(GetMouseIniPath());
     WriteMouseAssign(GetMouseIniPath());
-    WriteMenus();
+    int failed = WriteMenus() ? 0 : QV_SETTINGS_WRITE_FAILED;
     if (m_live.skin != m_backup.skin)
         m_pProfile->WriteString(L"Skin", L"Skin", m_live.skin.c_str(), ini.c_str());
     WriteCommandFiles(ini);
     m_backup.Assign(m_live);
     m_pProfile->Flush();
-    return changes;
+    return changes | failed;
 }
 
 void CQVSettings::Revert()
@@ -221,11 +223,137 @@ void CQVSettings::SetDefaultMenus()
         m_live.menus[i].LoadDefaults(g_defaultMenus[i]);
 }
 
-// "Mouse.ini" and "MenuW.dat" have readers and writers of their own; until they are wired in
-// here the built-in lists are used and the user's files are left untouched.
-void CQVSettings::ReadGestures(const std::wstring&) { SetDefaultGestures(); }
-void CQVSettings::WriteGestures(const std::wstring&) {}
-void CQVSettings::ReadMouseAssign(const std::wstring&) { SetDefaultMouseAssign(); }
-void CQVSettings::WriteMouseAssign(const std::wstring&) {}
-void CQVSettings::ReadMenus() { SetDefaultMenus(); }
-void CQVSettings::WriteMenus() {}
+void CQVSettings::ReadGestures(const std::wstring& path)
+{
+    if (!ReadGestureSection(*m_pProfile, path, m_live.gestures)) SetDefaultGestures();
+}
+
+void CQVSettings::WriteGestures(const std::wstring& path)
+{
+    WriteGestureSection(*m_pProfile, path, m_live.gestures, m_backup.gestures);
+}
+
+void CQVSettings::ReadMouseAssign(const std::wstring& path)
+{
+    if (!ReadAssignSection(*m_pProfile, path, m_live.mouseAssign)) SetDefaultMouseAssign();
+}
+
+void CQVSettings::WriteMouseAssign(const std::wstring& path)
+{
+    WriteAssignSection(*m_pProfile, path, m_live.mouseAssign, m_backup.mouseAssign);
+}
+
+void CQVSettings::AddGesture(int command, const std::wstring& stroke)
+{
+    CSingleLock lock(&m_cs);
+    m_live.gestures.push_back({command, stroke});
+}
+
+namespace {
+
+void BuiltInMenus(CQVMenuTrees& trees)
+{
+    for (int i = 0; i < QV_MENU_TREE_COUNT; ++i) trees[size_t(i)].LoadDefaults(g_defaultMenus[i]);
+}
+
+}  // namespace
+
+void CQVSettings::ReadMenus()
+{
+    // "MenuW.dat" first: a "Menu.dat" left behind by a failed rename is older than it.
+    CQVMenuTrees builtIn;
+    BuiltInMenus(builtIn);
+    m_bMenuFileUnread = false;
+    for (bool oldForm : {false, true}) {
+        const std::wstring path = oldForm ? GetOldMenuPath() : GetMenuPath();
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+        if (ReadMenuFile(path, oldForm, m_live.menus, builtIn)) return;
+        m_bMenuFileUnread = true;
+        break;
+    }
+    m_live.menus = builtIn;
+}
+
+bool CQVSettings::WriteMenus()
+{
+    CQVMenuTrees builtIn;
+    BuiltInMenus(builtIn);
+    const bool allBuiltIn = m_live.menus == builtIn;
+    const bool changed = !(m_live.menus == m_backup.menus);
+    if (!changed && (m_bMenuFileUnread || !allBuiltIn)) return true;
+    bool ok;
+    if (allBuiltIn) {
+        ok = DeleteFileW(GetMenuPath().c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    } else {
+        std::vector<uint8_t> bytes = SerializeMenuFile(m_live.menus);
+        ok = ReplaceFileContents(GetMenuPath(), bytes.data(), bytes.size());
+    }
+    // The older file goes out of the way only once the new state is on disk; after a failed
+    // write it is still the user's last good menus. An existing ".bak" is not replaced, and
+    // then "Menu.dat" stays: "MenuW.dat" is read first, so it hides nothing.
+    if (ok) {
+        MoveFileW(GetOldMenuPath().c_str(), (GetOldMenuPath() + L".bak").c_str());
+        m_bMenuFileUnread = false;
+    }
+    return ok;
+}
+
+void CQVSettings::CopyMenuTree(CQVMenuTree& out, int index)
+{
+    CSingleLock lock(&m_cs);
+    if (index < 0 || index >= QV_MENU_TREE_COUNT) {
+        out = CQVMenuTree();
+        return;
+    }
+    out = m_live.menus[size_t(index)];
+}
+
+void CQVSettings::SetMenuTree(int index, const CQVMenuTree& tree)
+{
+    CSingleLock lock(&m_cs);
+    if (index < 0 || index >= QV_MENU_TREE_COUNT) return;
+    m_live.menus[size_t(index)].items = tree.items;
+}
+
+HRESULT CQVSettings::ExportGestures(const std::wstring& path)
+{
+    CSingleLock lock(&m_cs);
+    return WriteTextLinesCp932(path, FormatGestureExport(m_live.gestures, GetMainMenuCommandCaption)) ? S_OK : E_FAIL;
+}
+
+HRESULT CQVSettings::ImportGestures(const std::wstring& path)
+{
+    std::vector<std::wstring> lines;
+    if (!ReadTextLines(path, lines)) return E_FAIL;
+    CSingleLock lock(&m_cs);
+    return ParseGestureExport(lines, m_live.gestures) ? S_OK : E_FAIL;
+}
+
+HRESULT CQVSettings::ExportMouseAssign(const std::wstring& path)
+{
+    CSingleLock lock(&m_cs);
+    return WriteTextLinesCp932(path, FormatMouseAssignExport(m_live.mouseAssign, GetMainMenuCommandCaption)) ? S_OK
+                                                                                                              : E_FAIL;
+}
+
+HRESULT CQVSettings::ImportMouseAssign(const std::wstring& path)
+{
+    std::vector<std::wstring> lines;
+    if (!ReadTextLines(path, lines)) return E_FAIL;
+    CSingleLock lock(&m_cs);
+    return ParseMouseAssignExport(lines, m_live.mouseAssign) ? S_OK : E_FAIL;
+}
+
+HRESULT CQVSettings::ExportMenus(const std::wstring& path)
+{
+    CSingleLock lock(&m_cs);
+    return WriteTextLinesCp932(path, FormatMenuExport(m_live.menus, GetMainMenuCommandCaption)) ? S_OK : E_FAIL;
+}
+
+HRESULT CQVSettings::ImportMenus(const std::wstring& path)
+{
+    std::vector<std::wstring> lines;
+    if (!ReadTextLines(path, lines)) return E_FAIL;
+    CSingleLock lock(&m_cs);
+    return ParseMenuExport(lines, m_live.menus) ? S_OK : E_FAIL;
+}

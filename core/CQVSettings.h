@@ -13,6 +13,7 @@ enum {
     QV_SETTINGS_CHANGED_LAYOUT = 0x01,       // ruler height or margins
     QV_SETTINGS_CHANGED_PANEL_COLOR = 0x02,  // pane tree colours
     QV_SETTINGS_CHANGED_PANEL_FLAG = 0x04,   // pane tree options
+    QV_SETTINGS_WRITE_FAILED = 0x100,        // "MenuW.dat" could not be written or deleted
 };
 
 // The twenty macro commands whose files can be bound.
@@ -56,8 +57,28 @@ public:
     void SetDefaultMouseAssign();
     void SetDefaultMenus();
 
+    // Mouse gestures, in the order the mouse engine tries them.
+    void AddGesture(int command, const std::wstring& stroke);
+
+    // Right-click menus by tree index (0 "normal" to 4 "tab-margin"); out-of-range indexes
+    // give an empty tree and change nothing.
+    void CopyMenuTree(CQVMenuTree& out, int index);
+    void SetMenuTree(int index, const CQVMenuTree& tree);
+
+    // Exchange files of the options dialog: S_OK, or E_FAIL when the file cannot be written,
+    // opened or its first line is wrong (the live set is then untouched). A failed export
+    // leaves any earlier file as it was.
+    HRESULT ExportGestures(const std::wstring& path);
+    HRESULT ImportGestures(const std::wstring& path);
+    HRESULT ExportMouseAssign(const std::wstring& path);
+    HRESULT ImportMouseAssign(const std::wstring& path);
+    HRESULT ExportMenus(const std::wstring& path);
+    HRESULT ImportMenus(const std::wstring& path);
+
     std::wstring GetIniPath() const { return m_folder + L"Vemo.ini"; }
     std::wstring GetMouseIniPath() const { return m_folder + L"Mouse.ini"; }
+    std::wstring GetMenuPath() const { return m_folder + L"MenuW.dat"; }
+    std::wstring GetOldMenuPath() const { return m_folder + L"Menu.dat"; }
     std::wstring GetDefaultBackupFolder() const { return m_folder + L"Backup"; }
 
 private:
@@ -70,7 +91,7 @@ private:
     void ReadMouseAssign(const std::wstring& path);
     void WriteMouseAssign(const std::wstring& path);
     void ReadMenus();
-    void WriteMenus();
+    bool WriteMenus();  // false when "MenuW.dat" could not be written or deleted
     std::wstring MacroFolder() const { return m_folder + L"Macro"; }
 
     CRITICAL_SECTION m_cs;   // the UI threads and the document workers share the settings
@@ -79,4 +100,7 @@ private:
     CQVOptionSet m_live;
     CQVOptionSet m_backup;
     bool m_bTest = false;    // [Test] Test
+    // The menu file exists but could not be read (locked, damaged beyond use): the built-in
+    // menus stand in for this run, and the file is left alone unless the user edits the menus.
+    bool m_bMenuFileUnread = false;
 };

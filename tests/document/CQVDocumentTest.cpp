@@ -383,7 +383,11 @@ TEST(CQVDocumentTest, ReadersUnderTheLockSeeWholeLinesWhileTheTextChanges)
     r.doc = &doc;
     HANDLE reader = CreateThread(nullptr, 0, LockedReader::Run, &r, 0, nullptr);
     ASSERT_NE(reader, nullptr);
-    for (int i = 0; i < 3000; ++i) {
+    // Under load the reader may not have started yet: edit until it has read alongside for a while.
+    for (int wait = 0; r.passes == 0 && wait < 10000; ++wait)
+        Sleep(1);
+    const int firstPasses = r.passes;
+    for (int i = 0; i < 3000 || (r.passes < firstPasses + 20 && i < 300000); ++i) {
         int32_t line = i % doc.GetLineCount();
         if (i % 3 == 2) {
             CQVCmdDelete del(MakeTextPos(0, line), MakeTextPos(3, line + 1));

@@ -3,6 +3,7 @@
 // start folder rule.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 #include <string>
 #include <vector>
 #include "FrameTestSupport.h"
@@ -32,12 +33,23 @@ BOOL CALLBACK FindProcessFrame(HWND window, LPARAM param)
 
 TEST(ProgramStartTest, ShowsTheMainFrameAndEndsWithIt)
 {
-    CreateDirectoryW(GetSettingsFolder().c_str(), nullptr);
+    // A fresh build has no settings folder yet; the program would stop to ask for it.
+    SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
     std::wstring commandLine = L"\"" + GetModuleFolder() + L"Vemo.exe\"";
     STARTUPINFOW si = {sizeof si};
     PROCESS_INFORMATION pi = {};
     ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     CloseHandle(pi.hThread);
+    // A failed assertion must not leave the program running: it holds the test's output open.
+    struct ProcessGuard {
+        HANDLE process;
+        ~ProcessGuard()
+        {
+            if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
+                TerminateProcess(process, 9);
+            CloseHandle(process);
+        }
+    } guard{pi.hProcess};
     FoundFrame found = {pi.dwProcessId, nullptr};
     for (int i = 0; i < 300 && !found.window; ++i) {
         EnumWindows(FindProcessFrame, reinterpret_cast<LPARAM>(&found));
@@ -62,7 +74,6 @@ TEST(ProgramStartTest, ShowsTheMainFrameAndEndsWithIt)
     DWORD code = 99;
     GetExitCodeProcess(pi.hProcess, &code);
     EXPECT_EQ(0u, code);
-    CloseHandle(pi.hProcess);
 }
 
 TEST(ProgramStartTest, StartFolderRule)

@@ -2,6 +2,7 @@
 // command-line items over by WM_COPYDATA and ends; a third program's malformed records are ignored.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 #include <string>
 #include "FrameTestSupport.h"
 #include "core/Folders.h"
@@ -54,7 +55,7 @@ TEST(SingleInstanceTest, SecondStartHandsItsItemsToTheRunningFrame)
 {
     InitTestAppModule();
     // The second start would otherwise stop to create its settings folder first.
-    CreateDirectoryW(GetSettingsFolder().c_str(), nullptr);
+    SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
     std::wstring folder = TempFolder();
     WriteFile(folder + L"a.txt");
     WriteFile(folder + L"b c.txt");

@@ -21,7 +21,7 @@ DialogTemplate MakeTemplate()
 }
 
 struct Values {
-    std::wstring name;
+    CString name;
     int count = 0;
     int check = 0;
     int radio = -1;

@@ -15,15 +15,25 @@ constexpr UINT kDestroyInside = WM_APP + 21;
 
 std::vector<std::string> g_log;
 
-class Member {
+constexpr UINT kAltMsg = WM_APP + 4;  // answered only by the member's alternate section
+
+class Member : public MessageMap {
 public:
-    BOOL ProcessWindowMessage(HWND, UINT uMsg, WPARAM, LPARAM, LRESULT& lResult, DWORD = 0)
+    VM_BEGIN_MSG_MAP(Member)
+        VM_MESSAGE_HANDLER(kMemberMsg, OnMember)
+    VM_ALT_MSG_MAP(1)
+        VM_MESSAGE_HANDLER(kAltMsg, OnAlt)
+    VM_END_MSG_MAP()
+
+    LRESULT OnMember(UINT, WPARAM, LPARAM, BOOL&)
     {
-        if (uMsg != kMemberMsg)
-            return FALSE;
         g_log.push_back("member");
-        lResult = 30;
-        return TRUE;
+        return 30;
+    }
+    LRESULT OnAlt(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        g_log.push_back("alt");
+        return 40;
     }
 };
 
@@ -62,6 +72,7 @@ public:
         VM_NOTIFY_HANDLER(7, NM_CLICK, OnNotify)
         VM_NOTIFY_RANGE_HANDLER(50, 60, OnNotify)
         VM_CHAIN_MSG_MAP_MEMBER(m_member)
+        VM_CHAIN_MSG_MAP_ALT_MEMBER(m_member, 1)
         VM_CHAIN_MSG_MAP(BaseWnd)
     VM_END_MSG_MAP()
 
@@ -143,6 +154,7 @@ TEST(WindowImplTest, MapEntriesRunInOrderAndPassOnWhenHandledIsCleared)
         {kPassOn, 2, 0, 20, "pass,take,base"},
         {kBaseOnly, 0, 0, 20, "base"},
         {kMemberMsg, 0, 0, 30, "member"},
+        {kAltMsg, 0, 0, 40, "alt"},
         {kRangeLo + 2, 0, 0, 2, "range"},
         {kRangeHi + 1, 0, 0, 0, ""},
         {WM_COMMAND, MAKEWPARAM(100, 0), 0, 0, "cmd100/0"},

@@ -1,0 +1,194 @@
+// Whole-file reads, replacing writes and the small text helpers of the customisation files.
+#include "core/CustomFileIO.h"
+
+#include <windows.h>
+
+#include "document/TextFileR.h"
+#include "document/TextFileW.h"
+
+namespace {
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE h) : m_h(h) {}
+    ~FileHandle()
+    {
+        if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE Get() const { return m_h; }
+    bool Valid() const { return m_h != INVALID_HANDLE_VALUE; }
+    // Closing can report a failed write-back; the caller must hear of it.
+    bool Close()
+    {
+        HANDLE h = m_h;
+        m_h = INVALID_HANDLE_VALUE;
+        return h == INVALID_HANDLE_VALUE || CloseHandle(h) != FALSE;
+    }
+
+private:
+    HANDLE m_h;
+};
+
+std::wstring FolderOf(const std::wstring& path)
+{
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+}
+
+bool WriteAll(HANDLE h, const void* data, size_t size)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        DWORD chunk = size > 0x10000000 ? 0x10000000 : DWORD(size);
+        DWORD written = 0;
+        if (!WriteFile(h, p, chunk, &written, nullptr) || written != chunk) return false;
+        p += chunk;
+        size -= chunk;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& data, size_t maxBytes, bool shareRead)
+{
+    FileHandle f(CreateFileW(path.c_str(), GENERIC_READ, shareRead ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.Valid()) return false;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(f.Get(), &size) || size.QuadPart < 0 || uint64_t(size.QuadPart) > maxBytes) return false;
+    data.resize(size_t(size.QuadPart));
+    size_t got = 0;
+    while (got < data.size()) {
+        DWORD want = DWORD(std::min<size_t>(data.size() - got, 0x10000000));
+        DWORD read = 0;
+        if (!ReadFile(f.Get(), data.data() + got, want, &read, nullptr)) return false;
+        if (read == 0) break;  // the file shrank meanwhile: take what is there
+        got += read;
+    }
+    data.resize(got);
+    return true;
+}
+
+std::wstring MakeSiblingTempFile(const std::wstring& path)
+{
+    DWORD attr = GetFileAttributesW(path.c_str());
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return std::wstring();
+    wchar_t temp[MAX_PATH];
+    std::wstring folder = FolderOf(path);
+    if (folder.size() >= MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"qvt", 0, temp)) return std::wstring();
+    return temp;
+}
+
+bool CommitTempFile(const std::wstring& temp, const std::wstring& path)
+{
+    const DWORD oldAttr = GetFileAttributesW(path.c_str());
+    if (oldAttr != INVALID_FILE_ATTRIBUTES && (oldAttr & FILE_ATTRIBUTE_READONLY)) {
+        DeleteFileW(temp.c_str());
+        return false;
+    }
+    const DWORD kept = oldAttr == INVALID_FILE_ATTRIBUTES ? 0 : oldAttr & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    // Replacing a hidden or system file is refused by some file systems; clear them for the
+    // move and give them back afterwards, whichever way it went.
+    if (kept) SetFileAttributesW(path.c_str(), oldAttr & ~kept);
+    bool ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (kept) {
+        DWORD now = GetFileAttributesW(path.c_str());
+        if (now != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(path.c_str(), (now & ~FILE_ATTRIBUTE_NORMAL) | kept);
+    }
+    if (!ok) DeleteFileW(temp.c_str());
+    return ok;
+}
+
+bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size)
+{
+    std::wstring temp = MakeSiblingTempFile(path);
+    if (temp.empty()) return false;
+    bool ok;
+    {
+        FileHandle f(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ok = f.Valid() && WriteAll(f.Get(), data, size) && FlushFileBuffers(f.Get()) && f.Close();
+    }
+    if (!ok) {
+        DeleteFileW(temp.c_str());
+        return false;
+    }
+    return CommitTempFile(temp, path);
+}
+
+std::vector<uint8_t> EncodeLinesCp932(const std::vector<std::wstring>& lines)
+{
+    std::wstring text;
+    for (const auto& l : lines) {
+        text += l;
+        text += L"\r\n";
+    }
+    std::vector<uint8_t> out;
+    if (text.empty() || text.size() > INT_MAX / 2) return out;
+    int n = WideCharToMultiByte(932, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return out;
+    out.resize(size_t(n));
+    WideCharToMultiByte(932, 0, text.data(), int(text.size()), reinterpret_cast<char*>(out.data()), n, nullptr, nullptr);
+    return out;
+}
+
+namespace {
+
+void ReadAllLines(TextFileR& reader, std::vector<std::wstring>& lines)
+{
+    CQVString line;
+    while (reader.ReadLine(line)) lines.emplace_back(line.GetString(), size_t(line.GetLength()));
+}
+
+}  // namespace
+
+std::vector<std::wstring> DecodeTextLines(const std::vector<uint8_t>& data)
+{
+    std::vector<std::wstring> lines;
+    TextFileR reader(0, 932);
+    if (!data.empty() && reader.CreateReader(data.data(), data.size())) ReadAllLines(reader, lines);
+    return lines;
+}
+
+bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines)
+{
+    // Exchange files hold a few hundred lines; a huge file is not one, and reading it whole
+    // into lines would cost memory without bound.
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info) ||
+        (uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow) > kMaxExchangeFileBytes)
+        return false;
+    TextFileR reader(0, 932);
+    if (!reader.Open(path.c_str())) return false;
+    lines.clear();
+    ReadAllLines(reader, lines);
+    return true;
+}
+
+bool WriteTextLinesCp932(const std::wstring& path, const std::vector<std::wstring>& lines)
+{
+    const std::wstring temp = MakeSiblingTempFile(path);
+    if (temp.empty()) return false;
+    bool ok;
+    {
+        // The text writer turns escape units back into the bytes they stand for.
+        TextFileW out(932);
+        ok = out.Open(temp.c_str()) && out.CreateWriter();
+        if (ok) {
+            static const wchar_t crlf[] = L"\r\n";
+            for (const auto& l : lines) {
+                out.Write(l.data(), l.size());
+                out.WriteEol(crlf, 2);
+            }
+        }
+        ok = out.Close() && ok;
+    }
+    if (!ok) {
+        DeleteFileW(temp.c_str());
+        return false;
+    }
+    return CommitTempFile(temp, path);
+}

@@ -1,0 +1,33 @@
+// Whole-file reads and replacing writes for the customisation files (menus, mouse exports,
+// keyword exports): a write goes to a temporary file beside the target and replaces it only
+// when every byte is on disk, so a failed write never leaves a truncated file behind.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// False when the file cannot be opened or read, or is larger than maxBytes. shareRead lets
+// other readers open the file meanwhile; the menu files are opened without sharing.
+bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& data, size_t maxBytes, bool shareRead = true);
+
+// Writes data in place of path. A read-only target is left alone and the write fails; hidden
+// and system attributes of an existing target are kept on the new file. False on any failure,
+// with the previous file as it was.
+bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size);
+
+// The two halves of ReplaceFileContents for writers that fill the file themselves: a new empty
+// file beside path (empty result when path is read-only or no file can be made there), and
+// the move of the finished file over path (the temporary file is deleted when it fails).
+std::wstring MakeSiblingTempFile(const std::wstring& path);
+bool CommitTempFile(const std::wstring& temp, const std::wstring& path);
+
+// Text of lines joined by CR LF (each line ended by one), in code page 932.
+std::vector<uint8_t> EncodeLinesCp932(const std::vector<std::wstring>& lines);
+// Lines of a text (or text file), its character code detected with code page 932 as the
+// fallback; every line-end kind ends a line.
+std::vector<std::wstring> DecodeTextLines(const std::vector<uint8_t>& data);
+
+// The lines of a text file; false when it cannot be read or is larger than kMaxExchangeFileBytes.
+constexpr uint64_t kMaxExchangeFileBytes = 16u << 20;
+bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines);
+bool WriteTextLinesCp932(const std::wstring& path, const std::vector<std::wstring>& lines);

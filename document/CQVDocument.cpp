@@ -8,6 +8,7 @@
 #include "document/IQVDocumentArea.h"
 #include "document/IQVDocumentFrame.h"
 #include "document/IQVDocumentOutline.h"
+#include "document/TextFileR.h"
 
 namespace {
 
@@ -101,6 +102,8 @@ CQVDocument::~CQVDocument()
 {
     // The worker may be inside Execute reading lines or building the outline: it is asked to
     // stop and joined first, never terminated, and nothing below runs while it still can.
+    // A worker waiting for this thread to take a query gives up once it sees the document closing.
+    InterlockedExchange(&m_closing, 1);
     if (m_hAutoSaveTimer) {
         m_worker.RemoveHandle(m_hAutoSaveTimer);
         CancelWaitableTimer(m_hAutoSaveTimer);
@@ -108,6 +111,11 @@ CQVDocument::~CQVDocument()
         m_hAutoSaveTimer = nullptr;
     }
     m_worker.Shutdown();
+    // The auto-save copy and the temporary copy for tools belong to this document alone.
+    if (!m_autoSavePath.empty())
+        DeleteFileW(m_autoSavePath.c_str());
+    if (!m_tempCopyPath.empty())
+        DeleteFileW(m_tempCopyPath.c_str());
     m_pOutline.reset();
     if (m_pFormat)
         m_pFormat->RemoveFormatEventer(m_formatLink);
@@ -393,7 +401,8 @@ int32_t CQVDocument::GetCharCodeIndex()
 
 void CQVDocument::ExecuteCommand(CQVCmdBase* command, bool wantInverse)
 {
-    if (!command)
+    // While an elevated save waits for the helper the text on its way to disk must not change.
+    if (!command || IsBusy())
         return;
     std::unique_ptr<CQVCmdBase> inverse = command->Execute(this, wantInverse);
     if (inverse)
@@ -416,12 +425,16 @@ void CQVDocument::SetModified(bool modified)
 
 void CQVDocument::Undo()
 {
+    if (IsBusy())
+        return;
     if (m_undo.Undo(this))
         SetModified(!m_undo.IsCurrentSaved());
 }
 
 void CQVDocument::Redo()
 {
+    if (IsBusy())
+        return;
     if (m_undo.Redo(this))
         SetModified(!m_undo.IsCurrentSaved());
 }
@@ -706,6 +719,12 @@ void CQVDocument::RefreshOutline()
 HRESULT CQVDocument::Execute(DWORD_PTR param, HANDLE hObject)
 {
     switch (param) {
+    case QV_WORKER_LOAD:
+        DoOpen();
+        break;
+    case QV_WORKER_AUTOSAVE:
+        CheckAutoSave();
+        break;
     case QV_WORKER_OUTLINE:
         RefreshOutline();
         break;
@@ -718,7 +737,6 @@ HRESULT CQVDocument::Execute(DWORD_PTR param, HANDLE hObject)
         }
         break;
     default:
-        // Loading (0) and the auto-save check (1) belong to the file operations of the document.
         break;
     }
     return S_OK;

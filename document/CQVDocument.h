@@ -18,6 +18,7 @@
 
 class CQVCmdBase;
 class CQVText;
+class TextFileR;
 class IQVDocumentArea;
 class IQVDocumentFrame;
 class IQVDocumentOutline;
@@ -212,6 +213,51 @@ public:
     void FreeSnapshot();
     CRITICAL_SECTION* GetLock() { return &m_lock; }
 
+    // ---- Files: opening and loading, the file lock, change detection, reload, saving ----
+    // Records the path and the request, chooses the format, opens the file and learns its first
+    // line end; the caller then signals the load event (StartLoad). E_FAIL when the file cannot
+    // be read: the document then keeps everything it had.
+    HRESULT Open(const std::wstring& path, const QV_DOCUMENT_OPEN_INFO& info, int32_t choice);
+    void ChooseFormat(const std::wstring& name);
+    void StartLoad() { SetEvent(m_hLoadEvent); }
+    // The load itself (the worker runs it for the load event).
+    void DoOpen();
+    DWORD GetOpenError() const { return m_openError; }
+    bool LockFile();
+    void UnlockFile();
+    bool IsFileLocked() const;
+    void RecordFileTime();
+    bool IsFileChanged();
+    void CheckFileChanged();
+    // Re-reads the file with the choice (0 = detect). A reopen that fails keeps the old text.
+    HRESULT Reload(int32_t choice);
+    // Every line deleted, one empty line, the undo list emptied, modified cleared.
+    void Clear();
+    int32_t GetReloadAnswer() const { return m_reloadAnswer; }
+    void SetReloadAnswer(int32_t answer) { m_reloadAnswer = answer; }
+
+    // 0, E_FAIL or E_ABORT (the user cancelled). choice 0 keeps the character code, lineEnd 0
+    // keeps each line's own kind.
+    HRESULT Save(const std::wstring& path, int32_t choice, bool withMark, int32_t lineEnd);
+    // Writes every line; true once the whole text is in place at path (GetWriteError says why not).
+    bool WriteFile(const std::wstring& path, int32_t id, int32_t lineEnd, bool copy);
+    DWORD GetWriteError() const { return m_writeError; }
+    bool CanEncode(int32_t id);
+    // Copies the file to its backup name; false (with GetWriteError) when that failed.
+    bool Backup();
+    std::wstring GetBackupPath() const;
+    std::wstring WriteTempCopy();
+    static void UpdateAutoSaveTimer(CQVDocument* document, bool on);
+    bool HasAutoSaveTimer() const { return m_hAutoSaveTimer != nullptr; }
+    void CheckAutoSave();
+    void AutoSave();
+    std::wstring GetAutoSavePath();
+    static std::wstring GetCharCodeName(int32_t id);
+    // True while an elevated save waits for the helper: the text may not change nor the document close.
+    bool IsBusy() const { return m_busy != 0; }
+    // Set once the destructor has begun.
+    bool IsClosing() const { return m_closing != 0; }
+
     // Views shift bookmarks with text changes unless a group that keeps the line count runs.
     bool IsBookmarkShiftSuspended() const { return m_bookmarkShiftSuspended != 0; }
     void SetBookmarkShiftSuspended(bool suspended) { m_bookmarkShiftSuspended = suspended ? 1 : 0; }
@@ -237,6 +283,29 @@ private:
     void ChooseFormatObject(IQVDocumentFormat* format);
     void FormatDisplayMode();
     void NotifyWidthChanged();
+    // Applies a successful save to the document: line ends, path, code, marks.
+    void CommitSave(const std::wstring& path, int32_t id, int32_t lineEnd);
+    // The in-place writer behind WriteFile, and the helper run of an elevated save.
+    bool WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd);
+    HRESULT SaveElevated(const std::wstring& path, int32_t id, int32_t lineEnd);
+    void NotifySaved();
+    // The tail of Open and Reload: adopts an opened reader and prepares the load.
+    void BeginLoad(std::unique_ptr<TextFileR> reader);
+    IQVDocumentFormat* FindFormat(const std::wstring& name);
+    // The file held open with a share mode while the document shows it.
+    struct FileLock {
+        std::wstring path;
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        int32_t shareMode = 0;
+        FileLock() = default;
+        FileLock(const FileLock&) = delete;
+        FileLock& operator=(const FileLock&) = delete;
+        ~FileLock()
+        {
+            if (handle != INVALID_HANDLE_VALUE)
+                ::CloseHandle(handle);
+        }
+    };
 
     HandleWaitThread m_worker;
     HANDLE m_hLoadEvent = nullptr;
@@ -278,4 +347,17 @@ private:
     int32_t m_outlineSuspend = 0;
     int32_t m_reloadAnswer = 0;
     int32_t m_bookmarkShiftSuspended = 0;
+    // Files.
+    std::unique_ptr<FileLock> m_pFileLock;
+    SYSTEMTIME m_fileTime{};               // last write as recorded at load or save; all 0 when none
+    DWORD m_fileSize = 0;
+    std::unique_ptr<TextFileR> m_pReader;  // the file of a load not yet run
+    DWORD m_openError = 0;
+    DWORD m_writeError = 0;
+    std::wstring m_tempCopyPath;
+    std::wstring m_autoSavePath;
+    int32_t m_autoSaveCount = 0;           // undo position at the last auto-save
+    const void* m_autoSaveNode = nullptr;
+    volatile LONG m_busy = 0;
+    volatile LONG m_closing = 0;
 };

@@ -1,0 +1,330 @@
+// CQVDocument: opening a file and loading it on the worker, the file lock, change detection
+// and reload.
+#include "document/CQVDocument.h"
+#include <algorithm>
+#include "core/SingleLock.h"
+#include "core/Utility.h"
+#include "core/Folders.h"
+#include "document/CharCode.h"
+#include "document/IQVDocumentHost.h"
+#include "document/IQVDocumentOutline.h"
+#include "document/TextFileR.h"
+
+namespace {
+
+// The id a character-code choice reads with (0: detect, or no fallback).
+int32_t ChoiceToReadId(int32_t choice)
+{
+    switch (choice) {
+    case 1: return 932;
+    case 2: return -932;
+    case 3: return -933;
+    case 4: return 65001;
+    case 5: return 65000;
+    case 6: return -6;
+    case 7: return -5;
+    case 8: return -10;
+    case 9: return -9;
+    default: return 0;
+    }
+}
+
+bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix)
+{
+    return !prefix.empty() && text.size() >= prefix.size() &&
+           CompareStringOrdinal(text.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                                static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::unique_ptr<TextFileR> OpenReader(const std::wstring& path, int32_t choice, int32_t defaultChoice,
+                                      DWORD& error)
+{
+    int32_t fallback = ChoiceToReadId(defaultChoice);
+    auto reader = std::make_unique<TextFileR>(ChoiceToReadId(choice), fallback ? fallback : 932);
+    if (path.empty() || !reader->Open(path.c_str())) {
+        error = path.empty() ? ERROR_INVALID_NAME : reader->GetError();
+        if (error == ERROR_SUCCESS)
+            error = ERROR_READ_FAULT;
+        return nullptr;
+    }
+    error = ERROR_SUCCESS;
+    return reader;
+}
+
+std::wstring SystemErrorText(DWORD error)
+{
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring s = n && text ? std::wstring(text, n) : L"エラー " + std::to_wstring(error);
+    if (text)
+        LocalFree(text);
+    while (!s.empty() && (s.back() == L'\n' || s.back() == L'\r'))
+        s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+// ---- Opening -------------------------------------------------------------------------------
+
+IQVDocumentFormat* CQVDocument::FindFormat(const std::wstring& name)
+{
+    // A type extension may come with or without its dot.
+    std::wstring extension = name.find_first_of(L".\\/") == std::wstring::npos ? name : GetFileExt(name);
+    for (wchar_t& c : extension) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    IQVDocumentHost* host = GetDocumentHost();
+    if (extension.empty()) {
+        extension = L"NONE";
+        if (StartsWithNoCase(name, host->GetInternetCacheFolder()))
+            extension = L"html";
+    }
+    return host->GetFormatForFile(extension);
+}
+
+void CQVDocument::ChooseFormat(const std::wstring& name)
+{
+    IQVDocumentFormat* format = FindFormat(name);
+    if (!format)
+        format = GetBuiltinDocumentFormat(m_builtinFormat);
+    AttachFormat(format);
+    FormatDisplayMode();
+    if (m_pOutline)
+        m_pOutline->UpdateSettings(false);
+}
+
+HRESULT CQVDocument::Open(const std::wstring& path, const QV_DOCUMENT_OPEN_INFO& info, int32_t choice)
+{
+    // The worker owns the reader of a load in progress, and an outline pass still running would
+    // put the state back to idle under a new load.
+    if (m_loadState != QV_LOAD_IDLE || IsBusy())
+        return E_FAIL;
+    const std::wstring& name = info.typeExtension.empty() ? path : info.typeExtension;
+    IQVDocumentFormat* format = FindFormat(name);
+    int32_t defaultChoice = (format ? format : GetFormat())->GetDocumentSettings().DefaultCharCode;
+    // The file is opened before anything of the document changes, so a failure leaves it whole.
+    DWORD error = ERROR_SUCCESS;
+    std::unique_ptr<TextFileR> reader = OpenReader(path, choice, defaultChoice, error);
+    if (!reader) {
+        m_openError = error;
+        return E_FAIL;
+    }
+    m_openError = ERROR_SUCCESS;
+    m_path = path;
+    m_openInfo = info;
+    ChooseFormat(name);
+    BeginLoad(std::move(reader));
+    return S_OK;
+}
+
+void CQVDocument::BeginLoad(std::unique_ptr<TextFileR> reader)
+{
+    m_charCode = reader->GetCharCode();
+    SetLoadState(QV_LOAD_LOADING);
+    // The first line's end becomes the document's line end before any line is there.
+    wchar_t* buffer = reader->GetScratch(TextFileR::kLineBufferUnits);
+    int32_t eol = QV_EOL_NONE;
+    reader->ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
+    if (eol != QV_EOL_NONE) {
+        m_defaultLineEnd = eol;
+        NotifyLineEndsChanged(-1, 1);
+    }
+    reader->Rewind();
+    m_pReader = std::move(reader);
+    RecordFileTime();
+}
+
+void CQVDocument::DoOpen()
+{
+    std::unique_ptr<TextFileR> reader = std::move(m_pReader);
+    if (!reader)
+        return;  // the event fired without an opened file: there is nothing to load
+    QV_DOCUMENT_OPEN_INFO info = m_openInfo;
+    int64_t target = static_cast<int64_t>(std::max(info.caretLine, info.topLine)) + 10000;
+    NotifyLoadProgress(QV_LOADPROGRESS_BEGIN, &info);
+
+    // The document lock is taken per appended piece (inside InsertText) rather than for the
+    // whole load, so that views on other threads can paint between pieces.
+    const uint64_t size = reader->GetFile().GetSize();
+    {
+        CSingleLock lock(&m_lock);
+        if (size > 1048576) {
+            // Pre-sized once, so appending never doubles the slot array; never more slots
+            // than the file could have lines.
+            uint64_t slots = std::min<uint64_t>((size / 1048576) * 40000, size + 1);
+            m_lines.Reserve(static_cast<uint32_t>(std::min<uint64_t>(slots, 0x7FFFFFF0u)));
+        }
+        LineAt(0)->ClearFlags(QV_LINE_PARSED);
+    }
+    const int32_t first = m_defaultLineEnd;
+    int32_t mixed = 0;
+    int32_t lines = 0;
+    bool notified = false;
+    wchar_t* buffer = reader->GetScratch(TextFileR::kLineBufferUnits);
+    while (reader->GetStatus() != TextFileRPimpl::kStatusEnd) {
+        int32_t eol = QV_EOL_NONE;
+        size_t n = reader->ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
+        if (n == 0 && eol == QV_EOL_NONE && reader->GetStatus() != TextFileRPimpl::kStatusEnd)
+            break;  // a reader that makes no progress would spin for ever
+        QV_TEXT_POS pos = MakeTextPos(-1, lines);
+        InsertText(pos, buffer, static_cast<int32_t>(n), eol, nullptr, nullptr, 0, 0, 0);
+        if (eol == QV_EOL_NONE)
+            continue;
+        ++lines;
+        if (eol != first)
+            mixed = 1;
+        if (lines > target) {
+            m_defaultLineEnd = first;
+            TakeSnapshot();
+            NotifyLoadProgress(QV_LOADPROGRESS_LINES, &info);
+            target += 100000;
+            if (!notified) {
+                notified = true;
+                info.placed = 1;
+                m_openInfo.placed = 1;
+            }
+        }
+    }
+    m_mixedLineEnds = mixed;
+    reader->Close();
+    reader.reset();
+    SetLoadState(QV_LOAD_OUTLINE);
+    UpdateColumnWidths(-1);
+    UpdateLineWidths();
+    if (!notified)
+        NotifyLoadProgress(QV_LOADPROGRESS_LINES, &info);
+    else
+        NotifyLoadProgress(QV_LOADPROGRESS_END, nullptr);
+    if (!LockFile()) {
+        m_readOnly = 1;
+        GetDocumentHost()->SendQuery(QV_QUERY_WRITE_PROTECTED, this);
+    }
+    NotifyLoadProgress(QV_LOADPROGRESS_COMPLETE, &info);
+    SetEvent(m_hOutlineEvent);
+}
+
+// ---- File lock and change detection --------------------------------------------------------
+
+bool CQVDocument::LockFile()
+{
+    UnlockFile();
+    uint32_t mode = GetFileLockMode(GetDocumentHost()->GetFileFlag());
+    if ((mode != 1 && mode != 2) || m_readOnly || m_path.empty())
+        return true;
+    auto lock = std::make_unique<FileLock>();
+    lock->path = m_path;
+    lock->shareMode = static_cast<int32_t>(mode);
+    lock->handle = CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               mode == 1 ? FILE_SHARE_READ : FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = lock->handle != INVALID_HANDLE_VALUE;
+    m_pFileLock = std::move(lock);
+    return ok;
+}
+
+void CQVDocument::UnlockFile()
+{
+    m_pFileLock.reset();
+}
+
+bool CQVDocument::IsFileLocked() const
+{
+    return m_pFileLock && m_pFileLock->handle != INVALID_HANDLE_VALUE;
+}
+
+void CQVDocument::RecordFileTime()
+{
+    if (m_path.empty())
+        return;
+    CSingleLock lock(&m_lock);
+    m_fileTime = SYSTEMTIME{};
+    m_fileSize = 0;
+    GetFileWriteTime(m_path, m_fileTime, &m_fileSize);
+}
+
+bool CQVDocument::IsFileChanged()
+{
+    if (m_path.empty())
+        return false;
+    SYSTEMTIME time{};
+    DWORD size = 0;
+    if (!GetFileWriteTime(m_path, time, &size))
+        return false;
+    CSingleLock lock(&m_lock);
+    static const SYSTEMTIME zero{};
+    if (memcmp(&time, &m_fileTime, sizeof(time)) != 0) {
+        if (memcmp(&m_fileTime, &zero, sizeof(zero)) != 0)
+            return true;
+        return size != m_fileSize;
+    }
+    return size != m_fileSize;
+}
+
+void CQVDocument::CheckFileChanged()
+{
+    if (!IsFileChanged())
+        return;
+    int answer;
+    // A remembered "yes" never throws away unsaved changes: with them the user is asked again.
+    if (m_reloadAnswer == 1 && !IsModified()) {
+        answer = IDYES;
+    } else if (m_reloadAnswer == 2) {
+        answer = IDNO;
+    } else {
+        bool remember = false;
+        answer = GetDocumentHost()->AskReload(this, &remember);
+        if (remember)
+            m_reloadAnswer = answer == IDYES ? 1 : 2;
+    }
+    if (answer == IDYES)
+        Reload(0);
+    else
+        RecordFileTime();
+}
+
+// ---- Reload --------------------------------------------------------------------------------
+
+HRESULT CQVDocument::Reload(int32_t choice)
+{
+    if (m_loadState != QV_LOAD_IDLE || m_path.empty() || IsBusy())
+        return E_FAIL;
+    // A lock that shares only writing would keep this program from reading its own file.
+    UnlockFile();
+    DWORD error = ERROR_SUCCESS;
+    std::unique_ptr<TextFileR> reader = OpenReader(m_path, choice, Settings().DefaultCharCode, error);
+    if (!reader) {
+        // The old text stays, so that a later save cannot write an empty document over the file.
+        m_openError = error;
+        LockFile();
+        GetDocumentHost()->ShowMessage(L"ファイルを開けませんでした。\n" + m_path + L"\n\n" + SystemErrorText(error),
+                                       L"エラー", MB_OK | MB_ICONERROR);
+        return E_FAIL;
+    }
+    m_openError = ERROR_SUCCESS;
+    for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
+        e->OnBeforeReload();
+    Clear();
+    for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
+        e->OnCleared();
+    m_openInfo.placed = 1;
+    BeginLoad(std::move(reader));
+    StartLoad();
+    return S_OK;
+}
+
+void CQVDocument::Clear()
+{
+    {
+        CSingleLock lock(&m_lock);
+        m_lines.Erase(0, m_lines.GetSize());
+        m_lines.Append(new CQVLine(nullptr, 0, QV_EOL_NONE));
+    }
+    m_undo.Clear();
+    m_mixedLineEnds = 0;
+    SetModified(false);
+    RecalcAreas(false);
+}

@@ -1,0 +1,91 @@
+// The default document host: settings from CQVSettings, questions as centred message boxes,
+// queries to the document's view windows.
+#include "document/IQVDocumentHost.h"
+#include <shlobj.h>
+#include "core/CQVSettings.h"
+#include "core/Folders.h"
+#include "core/Utility.h"
+#include "document/CQVDocument.h"
+
+namespace {
+IQVDocumentHost g_defaultHost;
+IQVDocumentHost* g_pHost = nullptr;
+}  // namespace
+
+IQVDocumentHost* GetDocumentHost()
+{
+    return g_pHost ? g_pHost : &g_defaultHost;
+}
+
+void SetDocumentHost(IQVDocumentHost* host)
+{
+    g_pHost = host;
+}
+
+IQVDocumentFormat* IQVDocumentHost::GetFormatForFile(const std::wstring&)
+{
+    return nullptr;
+}
+
+int IQVDocumentHost::ShowMessage(const std::wstring& text, const std::wstring& caption, UINT flags)
+{
+    return CenteredMessageBox(GetActiveWindow(), text.c_str(), caption.c_str(), flags);
+}
+
+int IQVDocumentHost::AskReload(CQVDocument*, bool* remember)
+{
+    if (remember)
+        *remember = false;
+    return ShowMessage(L"ファイルが更新されています。\n再読込を行いますか？", L"確認", MB_YESNO | MB_ICONQUESTION);
+}
+
+void IQVDocumentHost::SendQuery(int32_t kind, CQVDocument* document)
+{
+    // The record lives on this stack: only synchronous delivery keeps it valid for every window.
+    QV_QUERY_RECORD record{kind, document};
+    for (HWND hwnd : std::vector<HWND>(document->GetViewWindows())) {
+        // The worker sends to a UI thread that may itself be waiting for the worker to stop
+        // (closing the document): the wait is cut into steps, and ends once the document closes.
+        DWORD_PTR result = 0;
+        while (!SendMessageTimeoutW(hwnd, WM_QV_QUERY, 0, reinterpret_cast<LPARAM>(&record), SMTO_NORMAL, 200,
+                                    &result)) {
+            if (GetLastError() != ERROR_TIMEOUT || document->IsClosing() || !IsWindow(hwnd))
+                break;
+        }
+    }
+}
+
+uint32_t IQVDocumentHost::GetFileFlag()
+{
+    return static_cast<uint32_t>(CQVSettings::GetInstance()->GetOptions().fileFlag);
+}
+
+std::wstring IQVDocumentHost::GetBackupFolder()
+{
+    return CQVSettings::GetInstance()->GetBackupFolder();
+}
+
+std::wstring IQVDocumentHost::GetSettingsFolder()
+{
+    return ::GetSettingsFolder();
+}
+
+std::wstring IQVDocumentHost::GetInternetCacheFolder()
+{
+    return GetSpecialFolder(CSIDL_INTERNET_CACHE);
+}
+
+bool IQVDocumentHost::IsWriteAccessDenied(const std::wstring& path)
+{
+    return ::IsWriteAccessDenied(path);
+}
+
+std::wstring IQVDocumentHost::GetHelperPath()
+{
+    return GetModuleFolder() + L"VemoHelper.exe";
+}
+
+std::vector<QV_FILE_TYPE_ENTRY> IQVDocumentHost::GetFileTypes()
+{
+    return {};
+}

@@ -72,7 +72,7 @@ public:
     // overrides it), the standard format when no registered format lists it.
     void ChooseFormat(const std::wstring& name);
     // The extension the format is chosen by: lower-cased, "NONE" when there is none, "html" for
-    // an extension-less file in the Internet cache folder.
+    // an extension-less file in the Internet cache folder; a bare type name ("cpp") is its own.
     static std::wstring GetFormatExtension(const std::wstring& name);
     const std::wstring& GetPathName() const { return m_path; }
     void SetPathName(const std::wstring& path) { m_path = path; }
@@ -218,7 +218,6 @@ public:
     // line end; the caller then signals the load event (StartLoad). E_FAIL when the file cannot
     // be read: the document then keeps everything it had.
     HRESULT Open(const std::wstring& path, const QV_DOCUMENT_OPEN_INFO& info, int32_t choice);
-    void ChooseFormat(const std::wstring& name);
     void StartLoad() { SetEvent(m_hLoadEvent); }
     // The load itself (the worker runs it for the load event).
     void DoOpen();

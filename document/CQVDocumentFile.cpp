@@ -71,30 +71,7 @@ std::wstring SystemErrorText(DWORD error)
 
 IQVDocumentFormat* CQVDocument::FindFormat(const std::wstring& name)
 {
-    // A type extension may come with or without its dot.
-    std::wstring extension = name.find_first_of(L".\\/") == std::wstring::npos ? name : GetFileExt(name);
-    for (wchar_t& c : extension) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    IQVDocumentHost* host = GetDocumentHost();
-    if (extension.empty()) {
-        extension = L"NONE";
-        if (StartsWithNoCase(name, host->GetInternetCacheFolder()))
-            extension = L"html";
-    }
-    return host->GetFormatForFile(extension);
-}
-
-void CQVDocument::ChooseFormat(const std::wstring& name)
-{
-    IQVDocumentFormat* format = FindFormat(name);
-    if (!format)
-        format = GetBuiltinDocumentFormat(m_builtinFormat);
-    AttachFormat(format);
-    FormatDisplayMode();
-    if (m_pOutline)
-        m_pOutline->UpdateSettings(false);
+    return GetDocumentHost()->GetFormatForFile(GetFormatExtension(name));
 }
 
 HRESULT CQVDocument::Open(const std::wstring& path, const QV_DOCUMENT_OPEN_INFO& info, int32_t choice)

@@ -3,16 +3,22 @@
 #include <shlobj.h>
 #include "core/Folders.h"
 #include "document/CQVDocument.h"
+#include "document/IQVDocumentHost.h"
 #include "document/IQVDocumentOutline.h"
 
 std::wstring CQVDocument::GetFormatExtension(const std::wstring& name)
 {
-    std::wstring ext = GetFileExt(name);  // lower-cased
+    // A type name may come without its dot.
+    std::wstring ext = name.find_first_of(L".\\/") == std::wstring::npos ? name : GetFileExt(name);
+    for (wchar_t& c : ext) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
     if (!ext.empty())
         return ext;
     // Pages saved by the browser's cache have no extension but are HTML. The folder is matched
     // with its backslash, so a sibling folder whose name merely starts the same does not count.
-    std::wstring cache = GetSpecialFolder(CSIDL_INTERNET_CACHE);
+    std::wstring cache = GetDocumentHost()->GetInternetCacheFolder();
     if (!cache.empty() && cache.back() != L'\\')
         cache += L'\\';
     if (cache.size() > 1 && name.size() >= cache.size() &&
@@ -24,7 +30,8 @@ std::wstring CQVDocument::GetFormatExtension(const std::wstring& name)
 
 void CQVDocument::ChooseFormat(const std::wstring& name)
 {
-    ChooseFormatObject(GetDocumentFormatForFile(GetFormatExtension(name).c_str()));
+    IQVDocumentFormat* format = FindFormat(name);
+    ChooseFormatObject(format ? format : GetBuiltinDocumentFormat(m_builtinFormat));
 }
 
 void CQVDocument::ChooseFormatObject(IQVDocumentFormat* format)

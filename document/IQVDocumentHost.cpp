@@ -1,6 +1,7 @@
 // The default document host: settings from CQVSettings, questions as centred message boxes,
 // queries to the document's view windows.
 #include "document/IQVDocumentHost.h"
+#include "document/IQVDocumentFormat.h"
 #include <shlobj.h>
 #include "core/CQVSettings.h"
 #include "core/Folders.h"
@@ -22,9 +23,9 @@ void SetDocumentHost(IQVDocumentHost* host)
     g_pHost = host;
 }
 
-IQVDocumentFormat* IQVDocumentHost::GetFormatForFile(const std::wstring&)
+IQVDocumentFormat* IQVDocumentHost::GetFormatForFile(const std::wstring& extension)
 {
-    return nullptr;
+    return GetDocumentFormatForFile(extension.c_str());
 }
 
 int IQVDocumentHost::ShowMessage(const std::wstring& text, const std::wstring& caption, UINT flags)

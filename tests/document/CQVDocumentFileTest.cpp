@@ -303,8 +303,8 @@ TEST_F(DocumentFileTest, FormatIsChosenByExtensionOrTypeOverride)
         QV_DOCUMENT_FORMAT_SETTINGS settings;
         const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const override { return settings; }
         int ParseLine(CQVLine*, int state) override { return state; }
-        void AddFormatEventer(CQVFormatEventer*) override {}
-        void RemoveFormatEventer(CQVFormatEventer*) override {}
+        void AddFormatEventer(CQVFormatLink&) override {}
+        void RemoveFormatEventer(CQVFormatLink&) override {}
     };
     struct ChoosingHost : FakeDocumentHost {
         NamedFormat html, none, cpp;

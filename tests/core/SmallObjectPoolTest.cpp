@@ -169,8 +169,8 @@ TEST(SmallObjectPool, ExplicitChunkSizesOfTheStartupClasses)
         EXPECT_EQ(a->GetBlocksPerChunk(), c.blocks) << c.size;
         EXPECT_EQ(a->GetRequestedBlocksPerChunk(), c.blocks) << c.size;
     }
-    // A line record is the 56-byte record the startup classes are tuned for.
-    EXPECT_EQ(sizeof(CQVLine), 56u);
+    // The line record is the size the start-up class is made for.
+    EXPECT_EQ(sizeof(CQVLine), QV_POOL_LINE_SIZE);
     auto blocks = Take(pool, sizeof(CQVLine), 5121);
     EXPECT_EQ(pool.GetSizeClass(sizeof(CQVLine))->GetChunkCount(), 2);
     Give(pool, sizeof(CQVLine), blocks, 0, blocks.size());

@@ -383,6 +383,9 @@ TEST(CQVDocumentTest, ReadersUnderTheLockSeeWholeLinesWhileTheTextChanges)
     r.doc = &doc;
     HANDLE reader = CreateThread(nullptr, 0, LockedReader::Run, &r, 0, nullptr);
     ASSERT_NE(reader, nullptr);
+    // The edits can finish before a new thread first runs: start them once the reader reads.
+    while (r.passes == 0)
+        Sleep(1);
     for (int i = 0; i < 3000; ++i) {
         int32_t line = i % doc.GetLineCount();
         if (i % 3 == 2) {

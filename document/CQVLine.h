@@ -109,9 +109,10 @@ private:
     void Grow(uint32_t needed, bool keepAttributes);
     void Terminate() { m_pText[m_nLength] = L'\n'; m_pText[m_nLength + 1] = L'\0'; }
 
-    // Pointers first, then the 32-bit fields, then the bytes: no padding between fields, so
-    // the record (with its vtable pointer) is 48 bytes in the 64-bit build, which is what the document pays per
-    // line besides the text.
+    // Ordered by alignment so no padding falls between fields: capacity and length fill the
+    // eight bytes after the vtable pointer, then the pointers, the other 32-bit fields and the
+    // bytes. The record is 48 bytes in the 64-bit build, what the document pays per line
+    // besides the text.
     uint32_t m_nCapacity;    // units the text buffer holds before the LF and NUL
     uint32_t m_nLength;      // units of text, line end excluded
     wchar_t* m_pText;        // capacity + 2 units from the pool

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <random>
 #include <string>
 #include "core/SmallObjectPool.h"
@@ -66,8 +67,10 @@ struct Costs {
 };
 
 // window: the edits fall on lines [0, window) only; 0 spreads them over the whole document.
-Costs EditOnce(CQVDocument& doc, int edits, uint32_t seed, int32_t window = 0)
+// insert: what each insert adds.
+Costs EditOnce(CQVDocument& doc, int edits, uint32_t seed, int32_t window = 0, const wchar_t* insert = L"q")
 {
+    const int32_t insertLength = static_cast<int32_t>(std::wcslen(insert));
     std::mt19937 rng(seed);
     const int32_t lines = window > 0 ? std::min(window, doc.GetLineCount()) : doc.GetLineCount();
     double t0 = Now();
@@ -76,7 +79,7 @@ Costs EditOnce(CQVDocument& doc, int edits, uint32_t seed, int32_t window = 0)
         int32_t length = doc.GetLineLength(line);
         int32_t column = static_cast<int32_t>(rng() % static_cast<uint32_t>(length + 1));
         if ((i & 1) == 0 || column == length) {
-            CQVCmdInsert cmd(MakeTextPos(column, line), L"q", 1);
+            CQVCmdInsert cmd(MakeTextPos(column, line), insert, insertLength);
             doc.ExecuteCommand(&cmd);
         } else {
             CQVCmdDelete cmd(MakeTextPos(column, line), MakeTextPos(column + 1, line));
@@ -93,7 +96,8 @@ Costs EditOnce(CQVDocument& doc, int edits, uint32_t seed, int32_t window = 0)
     return Costs{(t1 - t0) * 1e6 / edits, (t2 - t1) * 1e6 / edits, (t3 - t2) * 1e6 / edits};
 }
 
-// First a round on lines as loaded (each first edit of a line grows its text buffer), then
+// First a round on lines as loaded (the first single-character insert of a line fits the
+// slack a loaded line keeps), then
 // the same edits again on the grown lines; the machine is shared, so the warm figure is the
 // best of four rounds. Every round starts from the same text.
 void Edit(CQVDocument& doc, int edits, Costs* cold, Costs* warm, int32_t window = 0)
@@ -160,6 +164,9 @@ int main(int argc, char** argv)
     // the difference then comes from the size of the line store, not from where in memory.
     Costs nearCold, nearWarm;
     Edit(*doc, edits, &nearCold, &nearWarm, 1000);
+    // Two-character inserts on lines no round has touched: each insert moves the line to a
+    // bigger buffer, and freeing the old one searches the chunks of its size class.
+    const Costs growth = EditOnce(*doc, edits, 2, 0, L"qq");
     delete doc;
 
     const double textBytes = double(width) * sizeof(wchar_t);
@@ -175,6 +182,8 @@ int main(int argc, char** argv)
     std::printf("  edits kept to the first 1000 lines of the large document:\n");
     PrintRow("cold", large, nearCold);
     PrintRow("warm", large, nearWarm);
+    std::printf("  two-character inserts on untouched lines (each one grows its line):\n");
+    PrintRow("grow", large, growth);
     PrintRatio("cold", bigCold, smallCold);
     PrintRatio("warm", bigWarm, smallWarm);
     PrintRatio("near", nearWarm, smallWarm);

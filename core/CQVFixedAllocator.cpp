@@ -72,23 +72,26 @@ void* CQVFixedAllocator::AllocateFromNewChunk()
 
 int32_t CQVFixedAllocator::FindChunk(const void* block) const
 {
-    const size_t bytes = GetChunkBytes();
     // Outwards from the chunk last freed into: f, f-1, f+1, f-2, f+2, ...
-    // Blocks freed in allocation order find their chunk at once.
-    int32_t down = std::min(m_nLastFree, m_nChunkCount - 1);
+    // Blocks freed in allocation order find their chunk at once; a block freed far from the
+    // last one walks many records, so the loops test no side that has run out.
+    const size_t bytes = GetChunkBytes();
+    const MemBlock* chunks = m_pChunks;
+    const int32_t count = m_nChunkCount;
+    int32_t down = std::min(m_nLastFree, count - 1);
     int32_t up = down + 1;
-    while (down >= 0 || up < m_nChunkCount) {
-        if (down >= 0) {
-            if (m_pChunks[down].Contains(block, bytes))
-                return down;
-            --down;
-        }
-        if (up < m_nChunkCount) {
-            if (m_pChunks[up].Contains(block, bytes))
-                return up;
-            ++up;
-        }
+    for (; down >= 0 && up < count; --down, ++up) {
+        if (chunks[down].Contains(block, bytes))
+            return down;
+        if (chunks[up].Contains(block, bytes))
+            return up;
     }
+    for (; down >= 0; --down)
+        if (chunks[down].Contains(block, bytes))
+            return down;
+    for (; up < count; ++up)
+        if (chunks[up].Contains(block, bytes))
+            return up;
     return -1;
 }
 

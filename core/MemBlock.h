@@ -20,10 +20,12 @@ struct MemBlock {
     virtual void* Allocate(size_t size);
     virtual void Deallocate(void* block, size_t size);
 
+    // One unsigned compare: an address below the chunk wraps to a huge offset. The owner
+    // search of a size class calls this once per chunk it passes.
     bool Contains(const void* block, size_t chunkBytes) const
     {
-        const auto* b = static_cast<const uint8_t*>(block);
-        return pMemory && b >= pMemory && b < pMemory + chunkBytes;
+        const uintptr_t m = reinterpret_cast<uintptr_t>(pMemory);
+        return m != 0 && reinterpret_cast<uintptr_t>(block) - m < chunkBytes;
     }
 
     uint8_t* pMemory = nullptr;  // size x count bytes from the general heap

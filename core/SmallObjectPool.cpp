@@ -3,7 +3,6 @@
 #include "core/SmallObjectPool.h"
 #include "core/Object.h"
 #include "core/SingleLock.h"
-#include "document/CQVLine.h"
 #include <cstring>
 #include <new>
 
@@ -113,7 +112,7 @@ void CreateStartupSizeClasses(CQVSmallObjectPool* pool)
 {
     if (!pool)
         return;
-    pool->CreateSizeClass(sizeof(CQVLine), QV_POOL_LINE_BLOCKS);
+    pool->CreateSizeClass(QV_POOL_LINE_SIZE, QV_POOL_LINE_BLOCKS);
     pool->CreateSizeClass(QV_POOL_CANVAS_TEXT_SIZE, QV_POOL_CANVAS_TEXT_BLOCKS);
     pool->CreateSizeClass(QV_POOL_OUTLINE_ITEM_SIZE, QV_POOL_OUTLINE_ITEM_BLOCKS);
 }

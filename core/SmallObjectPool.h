@@ -8,8 +8,10 @@
 #include <unordered_map>
 
 // Sizes of the three records the main routine gives large chunks before anything runs.
-// The owners of the display-list text item and the outline item check their size against
-// these when they land.
+// Their owners check their size against these (the document line does so in its source; the
+// display-list text item and the outline item do when they land). The line record holds three
+// pointers, five 32-bit fields and two bytes.
+constexpr size_t QV_POOL_LINE_SIZE = sizeof(void*) == 8 ? 48 : 36;
 constexpr size_t QV_POOL_CANVAS_TEXT_SIZE = 40;
 constexpr size_t QV_POOL_OUTLINE_ITEM_SIZE = 144;
 constexpr uint16_t QV_POOL_LINE_BLOCKS = 5120;

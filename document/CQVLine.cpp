@@ -1,5 +1,6 @@
 // Document lines: pooled text buffers kept terminated by LF and NUL, and the line-pointer vector.
 #include "document/CQVLine.h"
+#include "core/SmallObjectPool.h"
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -8,6 +9,10 @@
 
 const wchar_t* const g_aszEolText[QV_EOL_COUNT] = {L"", L"\r\n", L"\n\r", L"\n", L"\r"};
 const int32_t g_anEolLength[QV_EOL_COUNT] = {0, 2, 2, 1, 1};
+
+// The main routine gives the line record's size class large chunks; it names the size so that
+// core need not see this class.
+static_assert(sizeof(CQVLine) == QV_POOL_LINE_SIZE, "the start-up size class must match the line record");
 
 namespace {
 // Layout caches only compare stamps for equality, so a relaxed counter is enough; it must
@@ -32,14 +37,14 @@ int32_t CQVLine::NextStamp()
 }
 
 CQVLine::CQVLine(const wchar_t* text, uint32_t length, int32_t eol)
-    : m_nCapacity(0), m_nLength(0), m_pText(nullptr), m_nFlags(0), m_nStamp(0),
-      m_nColumnCount(kColumnCountUnset), m_pAttributes(nullptr), m_nParserState(0), m_nEol(eol)
+    : m_nCapacity(0), m_nLength(0), m_pText(nullptr), m_pAttributes(nullptr), m_nStamp(0),
+      m_nColumnCount(kColumnCountUnset), m_nEol(eol), m_nFlags(0), m_nParserState(0)
 {
     if (!text)
         length = 0;
-    // Sized to the text (rounded to an even count, so the block stays 4-byte sized): a loaded
-    // file of short lines must not cost a full edit buffer per line.
-    m_nCapacity = length + (length & 1u);
+    // Sized to the text plus the slack, not to a full edit buffer: a loaded file of short
+    // lines must not cost much more than its text.
+    m_nCapacity = length < kMaxCapacity ? length + kSlack : length;
     m_pText = AllocText(m_nCapacity);
     if (length)
         std::memcpy(m_pText, text, length * sizeof(wchar_t));
@@ -65,9 +70,11 @@ uint8_t* CQVLine::EnsureAttributes()
 
 void CQVLine::Grow(uint32_t needed, bool keepAttributes)
 {
-    // Callers keep needed within kMaxCapacity; doubling stops there.
-    const uint32_t capacity =
-        uint32_t(std::min<uint64_t>(std::max<uint64_t>(uint64_t(m_nCapacity) * 2, needed), kMaxCapacity));
+    // Callers keep needed within kMaxCapacity; doubling and the slack stop there. The slack
+    // matters when a line is filled from empty (the loader appends each line's text to a new
+    // empty line): the next typed unit then fits without another move.
+    const uint64_t wanted = std::max<uint64_t>(uint64_t(m_nCapacity) * 2, uint64_t(needed) + kSlack);
+    const uint32_t capacity = uint32_t(std::min<uint64_t>(wanted, kMaxCapacity));
     wchar_t* text = AllocText(capacity);
     uint8_t* attributes = nullptr;
     if (m_pAttributes && (keepAttributes || (m_nFlags & QV_LINE_PARSED))) {

@@ -39,12 +39,16 @@ enum : uint8_t {
 
 // The text buffer holds capacity + 2 units: text[length] is always LF and text[length + 1]
 // NUL, so a scanner that reads one unit past the line meets a line feed and two units past
-// a terminator. A new line's capacity is its length rounded up to an even number (a loaded
-// file costs its text plus the record); edits grow it to the larger of twice the capacity
-// and the new length. Text and attribute buffers come from the small-object pool.
+// a terminator. A line made or grown to a length gets room for one unit more (kSlack), so
+// the first character typed into a loaded line fits without moving its buffer; past that,
+// growth takes the larger of twice the capacity and the new length plus the slack. Text and
+// attribute buffers come from the small-object pool.
 class CQVLine : public Object {
 public:
     static constexpr int32_t kColumnCountUnset = -1;
+    // Spare units a made or grown line gets beyond its length: one keeps a loaded line within
+    // its text plus 64 bytes (record, LF and NUL, slack and the document's line pointer).
+    static constexpr uint32_t kSlack = 1;
     // Largest capacity a line may reach; a longer line raises std::bad_alloc like heap exhaustion.
     static constexpr uint32_t kMaxCapacity = 0x3FFFFFF0u;
 
@@ -105,15 +109,19 @@ private:
     void Grow(uint32_t needed, bool keepAttributes);
     void Terminate() { m_pText[m_nLength] = L'\n'; m_pText[m_nLength + 1] = L'\0'; }
 
+    // Ordered by alignment so no padding falls between fields: capacity and length fill the
+    // eight bytes after the vtable pointer, then the pointers, the other 32-bit fields and the
+    // bytes. The record is 48 bytes in the 64-bit build, what the document pays per line
+    // besides the text.
     uint32_t m_nCapacity;    // units the text buffer holds before the LF and NUL
     uint32_t m_nLength;      // units of text, line end excluded
     wchar_t* m_pText;        // capacity + 2 units from the pool
-    uint8_t m_nFlags;        // QV_LINE_* bits
+    uint8_t* m_pAttributes;  // capacity bytes from the pool, or null
     int32_t m_nStamp;        // change counter value of the last text change
     int32_t m_nColumnCount;  // separated-value columns last measured
-    uint8_t* m_pAttributes;  // capacity bytes from the pool, or null
-    uint8_t m_nParserState;  // lexer state at the start of the line
     int32_t m_nEol;          // QV_EOL_* of this line
+    uint8_t m_nFlags;        // QV_LINE_* bits
+    uint8_t m_nParserState;  // lexer state at the start of the line
 };
 
 // A growable array of line pointers. It does not own the lines: its owner (an undo command)

@@ -155,6 +155,31 @@ TEST(SmallObjectPool, EveryChunkHandsOutItsBlocksInAddressOrder)
     }
 }
 
+TEST(SmallObjectPool, ReleasedBlocksFindTheirChunkFromAnyStart)
+{
+    CQVSmallObjectPool pool;
+    constexpr size_t size = 100;
+    Give(pool, size, Take(pool, size, 1), 0, 1);
+    const CQVFixedAllocator* a = pool.GetSizeClass(size);
+    const size_t n = a->GetBlocksPerChunk();
+    const auto blocks = Take(pool, size, 5 * n);  // chunk c holds blocks [c * n, c * n + n)
+    ASSERT_EQ(a->GetChunkCount(), 5);
+    // start: the chunk last freed into; target: where the released block lies, and which one.
+    const struct {
+        int32_t start, target;
+        size_t block;
+    } cases[] = {{0, 4, 0}, {4, 0, n - 1}, {2, 2, n / 2}, {1, 3, n - 1}, {3, 0, 0}, {2, 4, n - 1}, {4, 3, 0}};
+    size_t spare = 10;  // blocks that only set the start chunk, distinct from every target
+    for (const auto& c : cases) {
+        pool.Free(blocks[size_t(c.start) * n + spare++], size);
+        ASSERT_EQ(a->GetLastFreeChunk(), c.start);
+        const uint16_t before = a->GetChunk(c.target).nFreeCount;
+        pool.Free(blocks[size_t(c.target) * n + c.block], size);
+        EXPECT_EQ(a->GetLastFreeChunk(), c.target) << c.start << " -> " << c.target;
+        EXPECT_EQ(a->GetChunk(c.target).nFreeCount, before + 1) << c.start << " -> " << c.target;
+    }
+}
+
 TEST(SmallObjectPool, ExplicitChunkSizesOfTheStartupClasses)
 {
     CQVSmallObjectPool pool;
@@ -169,8 +194,8 @@ TEST(SmallObjectPool, ExplicitChunkSizesOfTheStartupClasses)
         EXPECT_EQ(a->GetBlocksPerChunk(), c.blocks) << c.size;
         EXPECT_EQ(a->GetRequestedBlocksPerChunk(), c.blocks) << c.size;
     }
-    // A line record is the 56-byte record the startup classes are tuned for.
-    EXPECT_EQ(sizeof(CQVLine), 56u);
+    // The line record is the size the start-up class is made for.
+    EXPECT_EQ(sizeof(CQVLine), QV_POOL_LINE_SIZE);
     auto blocks = Take(pool, sizeof(CQVLine), 5121);
     EXPECT_EQ(pool.GetSizeClass(sizeof(CQVLine))->GetChunkCount(), 2);
     Give(pool, sizeof(CQVLine), blocks, 0, blocks.size());

@@ -23,7 +23,7 @@ TEST(CQVLine, NewLinesAreSizedToTheirText)
         const wchar_t* text;
         uint32_t length;
         uint32_t capacity;
-    } cases[] = {{nullptr, 0, 0}, {L"", 0, 0}, {L"a", 1, 2}, {L"ab", 2, 2}, {L"abc", 3, 4}, {nullptr, 5, 0}};
+    } cases[] = {{nullptr, 0, 1}, {L"", 0, 1}, {L"a", 1, 2}, {L"ab", 2, 3}, {L"abc", 3, 4}, {nullptr, 5, 1}};
     for (const auto& c : cases) {
         CQVLine l(c.text, c.length, QV_EOL_CRLF);
         EXPECT_EQ(l.GetCapacity(), c.capacity) << c.length;
@@ -40,25 +40,39 @@ TEST(CQVLine, NewLinesAreSizedToTheirText)
 
 TEST(CQVLine, GrowthDoublesOrFitsTheNewLength)
 {
+    // A new line has room for its length plus one unit.
     const struct {
         uint32_t length, insert, capacity;
+        bool moved;  // the text went to a new buffer
     } cases[] = {
-        {300, 1, 600},    // one more unit doubles, not 301
-        {10, 1000, 1010}, // a long insertion takes exactly what it needs
-        {0, 1, 1},
-        {2, 1, 4},
-        {40, 0, 40},      // nothing inserted, nothing grown
+        {300, 1, 301, false},  // the slack takes one typed unit in place
+        {300, 2, 602, true},   // past the slack the capacity doubles, not 302
+        {10, 1000, 1011, true}, // a long insertion takes what it needs plus the slack
+        {0, 1, 1, false},
+        {0, 2, 3, true},
+        {0, 40, 41, true},     // how the loader fills a new empty line
+        {2, 2, 6, true},
+        {40, 0, 41, false},    // nothing inserted, nothing grown
     };
     for (const auto& c : cases) {
         std::wstring text(c.length, L'x');
         CQVLine l(text.data(), c.length);
-        ASSERT_EQ(l.GetCapacity(), c.length);
+        ASSERT_EQ(l.GetCapacity(), c.length + 1);
+        const wchar_t* before = l.GetText();
         std::wstring ins(c.insert, L'y');
         EXPECT_TRUE(l.Insert(c.length / 2, ins.data(), c.insert));
         EXPECT_EQ(l.GetCapacity(), c.capacity) << c.length << "+" << c.insert;
+        EXPECT_EQ(l.GetText() != before, c.moved) << c.length << "+" << c.insert;
         text.insert(c.length / 2, ins);
         EXPECT_EQ(Text(l), text);
         ExpectTerminated(l, "after growth");
+        if (c.moved) {
+            // A grown line keeps room for the next typed unit.
+            const wchar_t* grown = l.GetText();
+            EXPECT_TRUE(l.Append(L"z", 1));
+            EXPECT_EQ(l.GetText(), grown) << c.length << "+" << c.insert;
+            ExpectTerminated(l, "after the slack");
+        }
     }
 }
 
@@ -118,7 +132,7 @@ TEST(CQVLine, AttributesOnGrowthReserveAndRemove)
     for (int i = 0; i < 4; ++i)
         a[i] = uint8_t(10 + i);
     l.Reserve(100);
-    EXPECT_EQ(l.GetCapacity(), 104u);
+    EXPECT_EQ(l.GetCapacity(), 105u);  // 4 + 100 and the slack
     EXPECT_EQ(Text(l), L"abcd");
     ExpectTerminated(l, "reserve");
     ASSERT_NE(l.GetAttributes(), nullptr);

@@ -3,13 +3,13 @@
 // and prints the cost per edit of both sizes and the bytes the line store takes per line.
 // Usage: DocumentBench.exe [large line count] [characters per line]
 #include <windows.h>
-#include <psapi.h>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 #include <random>
 #include <string>
+#include "bench/BenchSupport.h"
 #include "core/SmallObjectPool.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
@@ -18,21 +18,8 @@
 
 namespace {
 
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
-
-size_t CommittedBytes()
-{
-    PROCESS_MEMORY_COUNTERS pmc{};
-    pmc.cb = sizeof pmc;
-    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
-    return pmc.PagefileUsage;
-}
+using bench::CommittedBytes;
+using bench::Now;
 
 // A layout area that keeps no rows: the document's own work is what is measured.
 class NullArea : public IQVDocumentArea {

@@ -3,11 +3,11 @@
 // document, its memory and the time to save it back, beside the system's one-call conversions.
 // Usage: DocumentLoadBench.exe [lines]
 #include <windows.h>
-#include <psapi.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "bench/BenchSupport.h"
 #include "core/SmallObjectPool.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
@@ -15,21 +15,10 @@
 
 namespace {
 
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
-
-size_t CommittedBytes()
-{
-    PROCESS_MEMORY_COUNTERS pmc{};
-    pmc.cb = sizeof pmc;
-    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
-    return pmc.PagefileUsage;
-}
+using bench::CommittedBytes;
+using bench::Encode;
+using bench::Now;
+using bench::WriteAll;
 
 // No settings, no questions, no lock: the figures are the load and the write alone.
 class BenchHost : public IQVDocumentHost {
@@ -56,25 +45,6 @@ public:
             SetEvent(done);
     }
 };
-
-std::string Encode(const std::wstring& text, UINT codePage)
-{
-    int n = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
-bool WriteAll(const std::wstring& path, const std::string& bytes)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD put = 0;
-    bool ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &put, nullptr) && put == bytes.size();
-    CloseHandle(h);
-    return ok;
-}
 
 void Run(const wchar_t* label, const std::wstring& line, long lines, UINT codePage, const std::wstring& folder)
 {

@@ -6,27 +6,14 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/BenchSupport.h"
+
 #include "core/CQVFormatManager.h"
 #include "core/CQVProfile.h"
 #include "core/Object.h"
 #include "core/SmallObjectPool.h"
 
-namespace {
-
-double Ms(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
-void Write(const std::wstring& path, const std::string& text)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD put = 0;
-    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
-    CloseHandle(h);
-}
-
-}  // namespace
+using bench::Ms;
 
 int main()
 {
@@ -48,8 +35,8 @@ int main()
     for (int n = 0; n < 100; ++n) {
         wchar_t name[32];
         swprintf(name, 32, L"Registered%02d.ini", n);
-        Write(folder + L"Format\\Registered\\" + name,
-              "[Config]\r\nName=Format" + std::to_string(n) + "\r\nExt=e" + std::to_string(n) + "\r\n" + body);
+        bench::WriteAll(folder + L"Format\\Registered\\" + name,
+                        "[Config]\r\nName=Format" + std::to_string(n) + "\r\nExt=e" + std::to_string(n) + "\r\n" + body);
     }
 
     CQVProfile profile;

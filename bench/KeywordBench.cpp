@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <random>
 #include <string>
+
+#include "bench/BenchSupport.h"
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "core/CharClass.h"
 #include "core/Object.h"
 #include "core/SmallObjectPool.h"
+
+using bench::Seconds;
 
 namespace {
 
@@ -24,11 +28,6 @@ std::wstring RandomWord(std::mt19937& rng)
     std::wstring w(1, first[rng() % (std::size(first) - 1)]);
     for (int n = 2 + int(rng() % 10); n > 0; --n) w += rest[rng() % (std::size(rest) - 1)];
     return w;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 }  // namespace

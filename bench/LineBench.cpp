@@ -5,28 +5,13 @@
 #include "core/SmallObjectPool.h"
 #include "document/CQVLine.h"
 #include <windows.h>
-#include <psapi.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "bench/BenchSupport.h"
 
-namespace {
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
-
-size_t CommittedBytes()
-{
-    PROCESS_MEMORY_COUNTERS pmc{};
-    pmc.cb = sizeof pmc;
-    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
-    return pmc.PagefileUsage;
-}
-}  // namespace
+using bench::CommittedBytes;
+using bench::Now;
 
 int main(int argc, char** argv)
 {

@@ -6,7 +6,6 @@
 #include "core/SmallObjectPool.h"
 #include "document/CQVLine.h"
 #include <windows.h>
-#include <psapi.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <iterator>
 #include <random>
 #include <vector>
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -26,27 +26,8 @@ struct HeapRecord {
 };
 static_assert(sizeof(PooledRecord) == sizeof(CQVLine) && sizeof(HeapRecord) == sizeof(CQVLine));
 
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(freq.QuadPart);
-}
-
-// Committed private memory (PrivateUsage is not filled in everywhere; PagefileUsage is the
-// same figure).
-size_t CommittedBytes()
-{
-    PROCESS_MEMORY_COUNTERS pmc{};
-    pmc.cb = sizeof pmc;
-    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
-    return pmc.PagefileUsage;
-}
+using bench::CommittedBytes;
+using bench::Now;
 
 template <class Record>
 void Run(const char* name, size_t count, bool randomOrder)

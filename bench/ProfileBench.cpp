@@ -6,16 +6,11 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/BenchSupport.h"
+
 #include "core/CQVProfile.h"
 
-namespace {
-
-double Ms(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
-}  // namespace
+using bench::Ms;
 
 int main()
 {

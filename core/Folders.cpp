@@ -2,6 +2,7 @@
 #include "core/Folders.h"
 
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
@@ -66,35 +67,72 @@ std::wstring GetSettingsFolder()
     return *folder;
 }
 
-bool RunCreateSettingHelper(const std::wstring& programFolder, const std::wstring& settingsFolder)
+namespace {
+
+bool IsDirectory(const std::wstring& path)
 {
-    if (PathIsDirectoryW(settingsFolder.c_str()))
-        return true;
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Owns the helper's process handle so that every way out of the wait closes it.
+struct ProcessHandle {
+    HANDLE handle = nullptr;
+    ~ProcessHandle()
+    {
+        if (handle)
+            CloseHandle(handle);
+    }
+};
+
+}  // namespace
+
+QV_SETTINGS_FOLDER_STATE PrepareSettingsFolder(const std::wstring& programFolder,
+                                               const std::wstring& settingsFolder, DWORD timeoutMs)
+{
+    if (settingsFolder.empty() || IsDirectory(settingsFolder))
+        return QV_SETTINGS_FOLDER_STATE::Present;
     const std::wstring helper = programFolder + L"VemoHelper.exe";
-    SHELLEXECUTEINFOW info = {sizeof info};
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    // No shell error box for a missing helper: the caller reports the missing folder itself.
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     info.lpFile = helper.c_str();
     info.lpParameters = L"CreateSetting";
     info.lpDirectory = programFolder.c_str();
     info.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&info))
-        return false;
-    if (!info.hProcess)
-        return true;
-    // The helper may show windows of its own; this thread keeps pumping so that nothing that
-    // sends to it (DDE, broadcasts) waits on us meanwhile.
-    for (;;) {
-        DWORD wait = MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, 100, QS_ALLINPUT);
-        if (wait == WAIT_OBJECT_0 || wait == WAIT_FAILED)
-            break;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+    const bool started = ShellExecuteExW(&info) && reinterpret_cast<INT_PTR>(info.hInstApp) > 32;
+    ProcessHandle process{info.hProcess};
+    if (started && process.handle) {
+        // The helper may show windows of its own, so this thread keeps dispatching: nothing that
+        // sends to it (DDE, broadcasts) waits on us meanwhile. A helper that never ends must not
+        // keep the editor from starting, hence the deadline.
+        const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+        for (;;) {
+            DWORD step = 100;
+            if (timeoutMs != INFINITE) {
+                const ULONGLONG now = GetTickCount64();
+                if (now >= deadline)
+                    break;
+                if (deadline - now < step)
+                    step = static_cast<DWORD>(deadline - now);
+            }
+            DWORD wait = MsgWaitForMultipleObjects(1, &process.handle, FALSE, step, QS_ALLINPUT);
+            if (wait == WAIT_OBJECT_0 || wait == WAIT_FAILED)
+                break;
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
         }
     }
-    CloseHandle(info.hProcess);
-    return true;
+    return IsDirectory(settingsFolder) ? QV_SETTINGS_FOLDER_STATE::Created : QV_SETTINGS_FOLDER_STATE::Missing;
+}
+
+bool RunCreateSettingHelper(const std::wstring& programFolder, const std::wstring& settingsFolder)
+{
+    return PrepareSettingsFolder(programFolder, settingsFolder, INFINITE) != QV_SETTINGS_FOLDER_STATE::Missing;
 }
 
 std::wstring ReplaceFolderText(const std::wstring& path, const std::wstring& settingsFolder,

@@ -1,6 +1,7 @@
 // The program folder, the user settings folder and the small path-cutting functions the rest
 // of the program uses on settings paths.
 #pragma once
+#include <windows.h>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,18 @@ std::wstring ChooseSettingsFolder(const QV_SETTINGS_FOLDER_INPUT& input);
 // The inputs of this process: its own folder, the shell's folders and the user name.
 QV_SETTINGS_FOLDER_INPUT GetSettingsFolderInput();
 
-// Makes sure the settings folder exists before the settings are read: when it is missing,
-// runs "VemoHelper.exe CreateSetting" from the program folder (which creates and fills it by
-// the same rule) and waits for it to end, dispatching this thread's messages meanwhile.
-// False when the helper could not be started.
+enum class QV_SETTINGS_FOLDER_STATE {
+    Present,   // it existed; nothing was started
+    Created,   // the helper made it
+    Missing,   // no helper, a helper that failed, or one still running after the time-out
+};
+// Makes sure the settings folder exists before the settings are read: when settingsFolder is
+// missing, runs programFolder's "VemoHelper.exe" "CreateSetting" (which creates and fills it by
+// the same rule) and waits for it at most timeoutMs (INFINITE: until it ends), dispatching this
+// thread's messages meanwhile. An empty settingsFolder counts as present.
+QV_SETTINGS_FOLDER_STATE PrepareSettingsFolder(const std::wstring& programFolder,
+                                               const std::wstring& settingsFolder, DWORD timeoutMs);
+// PrepareSettingsFolder without a time limit; whether the folder exists afterwards.
 bool RunCreateSettingHelper(const std::wstring& programFolder, const std::wstring& settingsFolder);
 
 // The shipped default copy of a settings file: every occurrence of the settings folder in the

@@ -61,6 +61,23 @@ size_t ReadBytes(const uint8_t* start, size_t size, size_t& pos, int32_t& status
     return static_cast<size_t>(out - buffer);
 }
 
+// ReadBytes for the codes whose bytes below 0x80 are always that ASCII character (UTF-8, Shift_JIS,
+// EUC-JP): those pass straight through, and step sees only the other bytes.
+template <class Step>
+size_t ReadAsciiBytes(const uint8_t* start, size_t size, size_t& pos, int32_t& status, wchar_t* buffer,
+                      size_t count, int32_t& eol, Step step)
+{
+    return ReadBytes(start, size, pos, status, buffer, count, eol,
+                     [&step](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
+        if (p[0] < 0x80) {
+            *out++ = p[0];
+            ++p;
+            return true;
+        }
+        return step(p, lim, atEnd, out);
+    });
+}
+
 }  // namespace
 
 // ---- TextFileRPimpl ----
@@ -259,14 +276,9 @@ void rMBCS::Rewind()
 size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
 {
     if (m_utf8) {
-        return ReadBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
-                         [](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
+        return ReadAsciiBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
+                              [](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
             uint8_t b = p[0];
-            if (b < 0x80) {
-                *out++ = b;
-                ++p;
-                return true;
-            }
             // RFC 3629: lead byte, length and the allowed range of the second byte.
             size_t n = 0;
             uint8_t lo = 0x80, hi = 0xBF;
@@ -302,14 +314,9 @@ size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
         });
     }
     const wchar_t* roundTrip = GetCp932RoundTripTable();
-    return ReadBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
-                     [roundTrip](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
+    return ReadAsciiBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
+                          [roundTrip](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
         uint8_t b = p[0];
-        if (b < 0x80) {
-            *out++ = b;
-            ++p;
-            return true;
-        }
         if (IsCp932LeadByte(b)) {
             if (lim - p < 2) {
                 if (!atEnd)
@@ -346,14 +353,9 @@ size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
 
 size_t rEUC::Read(wchar_t* buffer, size_t count, int32_t& eol)
 {
-    return ReadBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
-                     [](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
+    return ReadAsciiBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
+                          [](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
         uint8_t b = p[0];
-        if (b < 0x80) {
-            *out++ = b;
-            ++p;
-            return true;
-        }
         bool twoByte = (b >= 0xA1 && b <= 0xFE) || b == 0x8E;
         if (twoByte && lim - p < 2 && !atEnd)
             return false;

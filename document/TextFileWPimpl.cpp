@@ -254,6 +254,16 @@ bool wMBCS::CanEncode(const wchar_t* units, size_t count)
     return ConvertChecked(m_codePage, units, count);
 }
 
+// ---- encoders that write and check in one pass ----
+
+void wCheckedEncoder::Write(const wchar_t* units, size_t count)
+{
+    if (!Encode(units, count, true))
+        m_lossless = false;
+}
+
+bool wCheckedEncoder::CanEncode(const wchar_t* units, size_t count) { return Encode(units, count, false); }
+
 // ---- EUC-JP ----
 
 bool wEucJp::Encode(const wchar_t* units, size_t count, bool write)
@@ -303,14 +313,6 @@ bool wEucJp::Encode(const wchar_t* units, size_t count, bool write)
         Flush(n);
     return lossless;
 }
-
-void wEucJp::Write(const wchar_t* units, size_t count)
-{
-    if (!Encode(units, count, true))
-        m_lossless = false;
-}
-
-bool wEucJp::CanEncode(const wchar_t* units, size_t count) { return Encode(units, count, false); }
 
 // ---- ISO-2022-JP ----
 
@@ -382,14 +384,6 @@ bool wIsoJp::Encode(const wchar_t* units, size_t count, bool write)
     }
     return lossless;
 }
-
-void wIsoJp::Write(const wchar_t* units, size_t count)
-{
-    if (!Encode(units, count, true))
-        m_lossless = false;
-}
-
-bool wIsoJp::CanEncode(const wchar_t* units, size_t count) { return Encode(units, count, false); }
 
 // ---- UTF-1 ----
 

@@ -105,26 +105,35 @@ private:
     UINT m_codePage;
 };
 
-// EUC-JP by way of code page 932 and JIS X 0208.
-class wEucJp : public TextFileWPimpl {
+// Base of the writers whose one encoding pass both writes and, with write false, only tells
+// whether the units would read back unchanged, so that the two answers cannot drift apart.
+class wCheckedEncoder : public TextFileWPimpl {
 public:
     using TextFileWPimpl::TextFileWPimpl;
     void Write(const wchar_t* units, size_t count) override;
     bool CanEncode(const wchar_t* units, size_t count) override;
 
-private:
-    bool Encode(const wchar_t* units, size_t count, bool write);
+protected:
+    // Writes (or, without write, only measures) the units; false when something was replaced.
+    virtual bool Encode(const wchar_t* units, size_t count, bool write) = 0;
+};
+
+// EUC-JP by way of code page 932 and JIS X 0208.
+class wEucJp : public wCheckedEncoder {
+public:
+    using wCheckedEncoder::wCheckedEncoder;
+
+protected:
+    bool Encode(const wchar_t* units, size_t count, bool write) override;
 };
 
 // ISO-2022-JP (with half-width katakana); every call starts and ends in ASCII.
-class wIsoJp : public TextFileWPimpl {
+class wIsoJp : public wCheckedEncoder {
 public:
-    using TextFileWPimpl::TextFileWPimpl;
-    void Write(const wchar_t* units, size_t count) override;
-    bool CanEncode(const wchar_t* units, size_t count) override;
+    using wCheckedEncoder::wCheckedEncoder;
 
-private:
-    bool Encode(const wchar_t* units, size_t count, bool write);
+protected:
+    bool Encode(const wchar_t* units, size_t count, bool write) override;
 };
 
 // Base of the writers that encode code points: joins surrogate pairs (the pending high half

@@ -1,7 +1,5 @@
 // The main routine of Vemo.exe and its start-up steps.
 #include "frame/Startup.h"
-#include <shellapi.h>
-#include <shlwapi.h>
 #include "core/Folders.h"
 #include "core/Object.h"
 #include "core/Singletons.h"
@@ -37,12 +35,6 @@ std::wstring CurrentFolder()
     return folder;
 }
 
-bool IsDirectory(const std::wstring& path)
-{
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 }  // namespace
 
 HMODULE GetTouchLibrary()
@@ -62,36 +54,6 @@ QV_START_FOLDER DecideStartFolder(const wchar_t* commandLine, const std::wstring
     result.startFolder = current;
     result.changeCurrentFolder = current != programFolder;
     return result;
-}
-
-QV_SETTINGS_FOLDER_STATE PrepareSettingsFolder(const std::wstring& programFolder,
-                                               const std::wstring& settingsFolder, DWORD timeoutMs)
-{
-    if (settingsFolder.empty() || IsDirectory(settingsFolder))
-        return QV_SETTINGS_FOLDER_STATE::Present;
-    std::wstring helper = programFolder + L"VemoHelper.exe";
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof info;
-    // No shell error box for a missing helper: the caller reports the missing folder itself.
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.lpFile = helper.c_str();
-    info.lpParameters = L"CreateSetting";
-    info.nShow = SW_SHOWNORMAL;
-    if (ShellExecuteExW(&info) && reinterpret_cast<INT_PTR>(info.hInstApp) > 32 && info.hProcess) {
-        // A helper that never ends must not keep the editor from starting.
-        DWORD waited = 0;
-        while (WaitForSingleObject(info.hProcess, 100) == WAIT_TIMEOUT && waited < timeoutMs) {
-            waited += 100;
-            MSG msg;
-            if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-    }
-    if (info.hProcess)
-        CloseHandle(info.hProcess);
-    return IsDirectory(settingsFolder) ? QV_SETTINGS_FOLDER_STATE::Created : QV_SETTINGS_FOLDER_STATE::Missing;
 }
 
 bool EnsureSettingsFolder(DWORD timeoutMs)

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include "core/Folders.h"
 
 // Runs the program on the calling (main) thread; 0.
 int RunApplication(const wchar_t* commandLine, int showCommand);
@@ -22,16 +23,7 @@ QV_START_FOLDER DecideStartFolder(const wchar_t* commandLine, const std::wstring
 // Returns whether the folder exists afterwards.
 bool EnsureSettingsFolder(DWORD timeoutMs = 60000);
 
-enum class QV_SETTINGS_FOLDER_STATE {
-    Present,   // it existed; nothing was started
-    Created,   // the helper made it
-    Missing,   // no helper, a helper that failed, or one still running after the time-out
-};
-// The silent part of EnsureSettingsFolder: runs programFolder's "VemoHelper.exe" "CreateSetting"
-// for a missing settingsFolder and waits at most timeoutMs, one queued message dispatched per
-// 100 ms step.
-QV_SETTINGS_FOLDER_STATE PrepareSettingsFolder(const std::wstring& programFolder,
-                                               const std::wstring& settingsFolder, DWORD timeoutMs);
+// PrepareSettingsFolder and QV_SETTINGS_FOLDER_STATE (core/Folders.h) are its silent part.
 
 // The "User32.dll" handle that the touch functions are looked up in.
 HMODULE GetTouchLibrary();

@@ -15,20 +15,6 @@ namespace {
 const wchar_t kCaptionConfirm[] = L"確認";
 const wchar_t kCaptionError[] = L"エラー";
 
-std::wstring ErrorText(DWORD error)
-{
-    wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring s = n && text ? std::wstring(text, n) : L"エラー " + std::to_wstring(error);
-    if (text)
-        LocalFree(text);
-    while (!s.empty() && (s.back() == L'\n' || s.back() == L'\r'))
-        s.pop_back();
-    return s;
-}
-
 std::wstring FileNamePart(const std::wstring& path)
 {
     size_t p = path.find_last_of(L"\\/");
@@ -114,6 +100,20 @@ bool CQVDocument::CanEncode(int32_t id)
             return false;
     }
     return true;
+}
+
+std::wstring CQVDocument::GetErrorText(DWORD error)
+{
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring s = n && text ? std::wstring(text, n) : L"エラー " + std::to_wstring(error);
+    if (text)
+        LocalFree(text);
+    while (!s.empty() && (s.back() == L'\n' || s.back() == L'\r'))
+        s.pop_back();
+    return s;
 }
 
 // ---- Writing -------------------------------------------------------------------------------
@@ -268,7 +268,7 @@ HRESULT CQVDocument::Save(const std::wstring& path, int32_t choice, bool withMar
     HRESULT hr = S_OK;
     if (path == m_path && (host->GetFileFlag() & QV_FILE_BACKUP) && !Backup()) {
         std::wstring text = L"バックアップファイルを作成できませんでした。\n" + GetBackupPath() + L"\n" +
-                            ErrorText(m_writeError) + L"\n\nバックアップを作成せずに保存しますか？";
+                            GetErrorText(m_writeError) + L"\n\nバックアップを作成せずに保存しますか？";
         if (host->ShowMessage(text, kCaptionConfirm, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             hr = E_ABORT;
     }
@@ -281,7 +281,7 @@ HRESULT CQVDocument::Save(const std::wstring& path, int32_t choice, bool withMar
         if (hr == E_FAIL) {
             if (m_writeError == ERROR_SUCCESS)
                 m_writeError = error;
-            host->ShowMessage(L"ファイルを保存できませんでした。\n" + path + L"\n\n" + ErrorText(m_writeError),
+            host->ShowMessage(L"ファイルを保存できませんでした。\n" + path + L"\n\n" + GetErrorText(m_writeError),
                               kCaptionError, MB_OK | MB_ICONERROR);
         }
     }

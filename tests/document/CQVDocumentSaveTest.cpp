@@ -371,4 +371,16 @@ TEST_F(DocumentSaveTest, AutoSaveTimerFollowsTheOption)
     EXPECT_FALSE(document.HasAutoSaveTimer());
 }
 
+// Open and save messages quote the system's reason: one line end too many would leave a blank
+// line in the box, and a code the system has no text for still needs a reason.
+TEST(CQVDocumentErrorTextTest, SystemTextWithoutLineEndOrTheBareCode)
+{
+    const std::wstring known = CQVDocument::GetErrorText(ERROR_ACCESS_DENIED);
+    ASSERT_FALSE(known.empty());
+    EXPECT_NE(known.back(), L'\n');
+    EXPECT_NE(known.back(), L'\r');
+    // Codes with the customer bit set have no system text.
+    EXPECT_EQ(CQVDocument::GetErrorText(0x20000123u), L"エラー " + std::to_wstring(0x20000123u));
+}
+
 }  // namespace

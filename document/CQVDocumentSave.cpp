@@ -2,7 +2,6 @@
 // program), the raw write of the lines, temporary copies for tools and auto-save.
 #include "document/CQVDocument.h"
 #include <shlobj.h>
-#include <versionhelpers.h>
 #include <cstdio>
 #include "core/Folders.h"
 #include "core/SingleLock.h"
@@ -337,7 +336,7 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpVerb = IsWindowsVistaOrGreater() ? L"runas" : nullptr;
+    info.lpVerb = host->GetHelperVerb();
     info.lpFile = helper.c_str();
     info.lpParameters = parameters.c_str();
     info.nShow = SW_SHOWNORMAL;

@@ -309,6 +309,15 @@ TEST_F(DocumentSaveTest, ElevatedSaveMovesTheTextIntoPlaceThroughTheHelper)
         FindClose(find);
 }
 
+// The tests start the stand-in helper without a verb; the program itself must still ask for
+// elevation, or a save into a protected folder could never succeed.
+TEST(CQVDocumentHostTest, HelperIsStartedAskingForElevation)
+{
+    IQVDocumentHost host;
+    ASSERT_NE(host.GetHelperVerb(), nullptr);
+    EXPECT_STREQ(host.GetHelperVerb(), L"runas");
+}
+
 TEST_F(DocumentSaveTest, TempCopyIsWrittenWithoutTouchingTheDocumentAndRemovedWithIt)
 {
     std::wstring copy;

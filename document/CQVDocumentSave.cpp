@@ -175,9 +175,17 @@ bool CQVDocument::WriteFile(const std::wstring& path, int32_t id, int32_t lineEn
         if (written && attributes != INVALID_FILE_ATTRIBUTES) {
             // ReplaceFile keeps the target's attributes, security and creation time.
             written = ReplaceFileW(path.c_str(), temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-            if (!written)
+            if (!written) {
                 m_writeError = GetLastError();
-            else if (GetFileAttributesW(path.c_str()) != attributes)
+                // This failure has already moved the old file away: the new text is now the
+                // only copy, so it takes the target's place or stays where it is.
+                if (m_writeError == ERROR_UNABLE_TO_MOVE_REPLACEMENT && !FileExists(path)) {
+                    written = MoveFileExW(temp, path.c_str(), MOVEFILE_WRITE_THROUGH);
+                    if (!written)
+                        return false;
+                }
+            }
+            if (written && GetFileAttributesW(path.c_str()) != attributes)
                 SetFileAttributesW(path.c_str(), attributes);
         } else if (written) {
             written = MoveFileExW(temp, path.c_str(), MOVEFILE_WRITE_THROUGH);

@@ -695,15 +695,20 @@ void CQVDocument::ResetAreas()
 IQVDocumentOutline* CQVDocument::GetOutline()
 {
     if (!m_pOutline && g_outlineFactory) {
-        // The worker's outline pass and the UI thread's first edit may both ask first.
-        CSingleLock lock(&m_lock);
-        if (m_pOutline)
-            return m_pOutline.get();
-        m_pOutline.reset(g_outlineFactory(this));
-        if (m_pOutline) {
-            if (HANDLE timer = m_pOutline->GetTimerHandle())
-                m_worker.AddHandle(timer, this, QV_WORKER_OUTLINE_TIMER);
+        HANDLE timer = nullptr;
+        {
+            // The worker's outline pass and the UI thread's first edit may both ask first.
+            CSingleLock lock(&m_lock);
+            if (m_pOutline)
+                return m_pOutline.get();
+            m_pOutline.reset(g_outlineFactory(this));
+            if (m_pOutline)
+                timer = m_pOutline->GetTimerHandle();
         }
+        // Registering waits for the worker to take the handle up, and the worker may itself be
+        // waiting for the lock: it is taken up only after the lock is let go.
+        if (timer)
+            m_worker.AddHandle(timer, this, QV_WORKER_OUTLINE_TIMER);
     }
     return m_pOutline.get();
 }

@@ -252,6 +252,8 @@ public:
     void AutoSave();
     std::wstring GetAutoSavePath();
     static std::wstring GetCharCodeName(int32_t id);
+    // The system's text for an error code, without its trailing line break, for messages.
+    static std::wstring GetErrorText(DWORD error);
     // True while an elevated save waits for the helper: the text may not change nor the document close.
     bool IsBusy() const { return m_busy != 0; }
     // Set once the destructor has begun.

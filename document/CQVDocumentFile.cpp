@@ -51,20 +51,6 @@ std::unique_ptr<TextFileR> OpenReader(const std::wstring& path, int32_t choice, 
     return reader;
 }
 
-std::wstring SystemErrorText(DWORD error)
-{
-    wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring s = n && text ? std::wstring(text, n) : L"エラー " + std::to_wstring(error);
-    if (text)
-        LocalFree(text);
-    while (!s.empty() && (s.back() == L'\n' || s.back() == L'\r'))
-        s.pop_back();
-    return s;
-}
-
 }  // namespace
 
 // ---- Opening -------------------------------------------------------------------------------
@@ -277,7 +263,7 @@ HRESULT CQVDocument::Reload(int32_t choice)
         // The old text stays, so that a later save cannot write an empty document over the file.
         m_openError = error;
         LockFile();
-        GetDocumentHost()->ShowMessage(L"ファイルを開けませんでした。\n" + m_path + L"\n\n" + SystemErrorText(error),
+        GetDocumentHost()->ShowMessage(L"ファイルを開けませんでした。\n" + m_path + L"\n\n" + GetErrorText(error),
                                        L"エラー", MB_OK | MB_ICONERROR);
         return E_FAIL;
     }

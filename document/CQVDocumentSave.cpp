@@ -2,7 +2,6 @@
 // program), the raw write of the lines, temporary copies for tools and auto-save.
 #include "document/CQVDocument.h"
 #include <shlobj.h>
-#include <versionhelpers.h>
 #include <cstdio>
 #include "core/Folders.h"
 #include "core/SingleLock.h"
@@ -14,20 +13,6 @@ namespace {
 
 const wchar_t kCaptionConfirm[] = L"確認";
 const wchar_t kCaptionError[] = L"エラー";
-
-std::wstring ErrorText(DWORD error)
-{
-    wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring s = n && text ? std::wstring(text, n) : L"エラー " + std::to_wstring(error);
-    if (text)
-        LocalFree(text);
-    while (!s.empty() && (s.back() == L'\n' || s.back() == L'\r'))
-        s.pop_back();
-    return s;
-}
 
 std::wstring FileNamePart(const std::wstring& path)
 {
@@ -116,6 +101,20 @@ bool CQVDocument::CanEncode(int32_t id)
     return true;
 }
 
+std::wstring CQVDocument::GetErrorText(DWORD error)
+{
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring s = n && text ? std::wstring(text, n) : L"エラー " + std::to_wstring(error);
+    if (text)
+        LocalFree(text);
+    while (!s.empty() && (s.back() == L'\n' || s.back() == L'\r'))
+        s.pop_back();
+    return s;
+}
+
 // ---- Writing -------------------------------------------------------------------------------
 
 bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd)
@@ -176,9 +175,17 @@ bool CQVDocument::WriteFile(const std::wstring& path, int32_t id, int32_t lineEn
         if (written && attributes != INVALID_FILE_ATTRIBUTES) {
             // ReplaceFile keeps the target's attributes, security and creation time.
             written = ReplaceFileW(path.c_str(), temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-            if (!written)
+            if (!written) {
                 m_writeError = GetLastError();
-            else if (GetFileAttributesW(path.c_str()) != attributes)
+                // This failure has already moved the old file away: the new text is now the
+                // only copy, so it takes the target's place or stays where it is.
+                if (m_writeError == ERROR_UNABLE_TO_MOVE_REPLACEMENT && !FileExists(path)) {
+                    written = MoveFileExW(temp, path.c_str(), MOVEFILE_WRITE_THROUGH);
+                    if (!written)
+                        return false;
+                }
+            }
+            if (written && GetFileAttributesW(path.c_str()) != attributes)
                 SetFileAttributesW(path.c_str(), attributes);
         } else if (written) {
             written = MoveFileExW(temp, path.c_str(), MOVEFILE_WRITE_THROUGH);
@@ -268,7 +275,7 @@ HRESULT CQVDocument::Save(const std::wstring& path, int32_t choice, bool withMar
     HRESULT hr = S_OK;
     if (path == m_path && (host->GetFileFlag() & QV_FILE_BACKUP) && !Backup()) {
         std::wstring text = L"バックアップファイルを作成できませんでした。\n" + GetBackupPath() + L"\n" +
-                            ErrorText(m_writeError) + L"\n\nバックアップを作成せずに保存しますか？";
+                            GetErrorText(m_writeError) + L"\n\nバックアップを作成せずに保存しますか？";
         if (host->ShowMessage(text, kCaptionConfirm, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             hr = E_ABORT;
     }
@@ -281,7 +288,7 @@ HRESULT CQVDocument::Save(const std::wstring& path, int32_t choice, bool withMar
         if (hr == E_FAIL) {
             if (m_writeError == ERROR_SUCCESS)
                 m_writeError = error;
-            host->ShowMessage(L"ファイルを保存できませんでした。\n" + path + L"\n\n" + ErrorText(m_writeError),
+            host->ShowMessage(L"ファイルを保存できませんでした。\n" + path + L"\n\n" + GetErrorText(m_writeError),
                               kCaptionError, MB_OK | MB_ICONERROR);
         }
     }
@@ -337,7 +344,7 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpVerb = IsWindowsVistaOrGreater() ? L"runas" : nullptr;
+    info.lpVerb = host->GetHelperVerb();
     info.lpFile = helper.c_str();
     info.lpParameters = parameters.c_str();
     info.nShow = SW_SHOWNORMAL;

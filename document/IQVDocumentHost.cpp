@@ -3,6 +3,7 @@
 #include "document/IQVDocumentHost.h"
 #include "document/IQVDocumentFormat.h"
 #include <shlobj.h>
+#include <versionhelpers.h>
 #include "core/CQVSettings.h"
 #include "core/Folders.h"
 #include "core/Utility.h"
@@ -84,6 +85,11 @@ bool IQVDocumentHost::IsWriteAccessDenied(const std::wstring& path)
 std::wstring IQVDocumentHost::GetHelperPath()
 {
     return GetModuleFolder() + L"VemoHelper.exe";
+}
+
+const wchar_t* IQVDocumentHost::GetHelperVerb()
+{
+    return IsWindowsVistaOrGreater() ? L"runas" : nullptr;
 }
 
 std::vector<QV_FILE_TYPE_ENTRY> IQVDocumentHost::GetFileTypes()

@@ -60,6 +60,9 @@ public:
     virtual std::vector<QV_FILE_TYPE_ENTRY> GetFileTypes();
     // The helper program that moves a file into a protected place ("MoveFile").
     virtual std::wstring GetHelperPath();
+    // The verb the helper is started with: "runas", which asks for elevation (null where the
+    // system has no such question).
+    virtual const wchar_t* GetHelperVerb();
 };
 
 // Never null: the default host unless another was installed. The host is not owned.

@@ -309,6 +309,15 @@ TEST_F(DocumentSaveTest, ElevatedSaveMovesTheTextIntoPlaceThroughTheHelper)
         FindClose(find);
 }
 
+// The tests start the stand-in helper without a verb; the program itself must still ask for
+// elevation, or a save into a protected folder could never succeed.
+TEST(CQVDocumentHostTest, HelperIsStartedAskingForElevation)
+{
+    IQVDocumentHost host;
+    ASSERT_NE(host.GetHelperVerb(), nullptr);
+    EXPECT_STREQ(host.GetHelperVerb(), L"runas");
+}
+
 TEST_F(DocumentSaveTest, TempCopyIsWrittenWithoutTouchingTheDocumentAndRemovedWithIt)
 {
     std::wstring copy;
@@ -369,6 +378,18 @@ TEST_F(DocumentSaveTest, AutoSaveTimerFollowsTheOption)
     EXPECT_TRUE(document.HasAutoSaveTimer());
     CQVDocument::UpdateAutoSaveTimer(&document, false);
     EXPECT_FALSE(document.HasAutoSaveTimer());
+}
+
+// Open and save messages quote the system's reason: one line end too many would leave a blank
+// line in the box, and a code the system has no text for still needs a reason.
+TEST(CQVDocumentErrorTextTest, SystemTextWithoutLineEndOrTheBareCode)
+{
+    const std::wstring known = CQVDocument::GetErrorText(ERROR_ACCESS_DENIED);
+    ASSERT_FALSE(known.empty());
+    EXPECT_NE(known.back(), L'\n');
+    EXPECT_NE(known.back(), L'\r');
+    // Codes with the customer bit set have no system text.
+    EXPECT_EQ(CQVDocument::GetErrorText(0x20000123u), L"エラー " + std::to_wstring(0x20000123u));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // CQVDocument: the line API, merged change notices, the modified flag and registration.
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstdio>
+#include <thread>
 #include "core/CQVText.h"
 #include "core/SingleLock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
+#include "tests/document/DocumentFileFixture.h"
 #include "tests/document/DocumentTestDoubles.h"
 
 namespace {
@@ -292,6 +295,56 @@ TEST(CQVDocumentTest, DestructorJoinsTheWorkerBeforeFreeingTheOutline)
     g_slow = nullptr;
     EXPECT_TRUE(state.deletedAfterBuild);
     EXPECT_EQ(state.builds, 1);
+}
+
+namespace {
+
+// An outline with a timer, made while the worker is already waiting for the document lock.
+class TimedOutline : public IQVDocumentOutline {
+public:
+    explicit TimedOutline(CQVDocument* doc) : m_timer(CreateWaitableTimerW(nullptr, FALSE, nullptr))
+    {
+        // The worker's outline pass begins by taking the lock that this thread holds now.
+        SetEvent(doc->GetOutlineEvent());
+        Sleep(200);
+    }
+    ~TimedOutline() override { CloseHandle(m_timer); }
+    void Build(int) override {}
+    void CancelBuild() override {}
+    void ScheduleBuild() override {}
+    void UpdateSettings(bool) override {}
+    void NotifyRebuild() override {}
+    HANDLE GetTimerHandle() const override { return m_timer; }
+    void ClearScheduled() override {}
+
+private:
+    HANDLE m_timer;
+};
+
+}  // namespace
+
+// Registering the outline's timer waits for the worker to take it up; done under the document
+// lock, while the worker waits for that lock, neither thread would ever go on.
+TEST(CQVDocumentTest, FirstOutlineRequestDoesNotWaitForTheWorkerUnderTheLock)
+{
+    SetOutlineFactory([](CQVDocument* d) -> IQVDocumentOutline* { return new TimedOutline(d); });
+    auto* doc = new CQVDocument;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread ui([&] {
+        doc->GetOutline();
+        SetEvent(done);
+    });
+    if (WaitForSingleObject(done, 10000) != WAIT_OBJECT_0) {
+        // Both threads are stuck for good: nothing could end this program normally.
+        fputs("FirstOutlineRequestDoesNotWaitForTheWorkerUnderTheLock: deadlock\n", stderr);
+        fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    ui.join();
+    CloseHandle(done);
+    EXPECT_TRUE(WaitIdle(*doc));
+    delete doc;
+    SetOutlineFactory(nullptr);
 }
 
 TEST(CQVDocumentTest, FormatChangeBitsChooseTheWork)

@@ -144,6 +144,12 @@ bool CMultiMdiThreadManager::WaitOnce()
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message == WM_QV_NEW_MAIN_WINDOW &&
             msg.hwnd == nullptr)
             AddThread(L"", SW_SHOWNORMAL, reinterpret_cast<HWND>(msg.wParam), static_cast<int>(msg.lParam));
+        // The wait wakes only for input that arrived after the queue was last looked at, so a
+        // request queued behind the one just taken would sleep until some later message came:
+        // take every queued request now.
+        while (PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_QV_NEW_MAIN_WINDOW, WM_QV_NEW_MAIN_WINDOW,
+                            PM_REMOVE))
+            AddThread(L"", SW_SHOWNORMAL, reinterpret_cast<HWND>(msg.wParam), static_cast<int>(msg.lParam));
         return true;
     }
     MessageBeep(0xFFFFFFFF);

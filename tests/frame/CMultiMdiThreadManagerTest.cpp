@@ -103,6 +103,21 @@ TEST(CMultiMdiThreadManagerTest, NewMainWindowRequestStartsAThreadForTheRequeste
     EXPECT_EQ(2u, manager.started.size());
 }
 
+TEST(CMultiMdiThreadManagerTest, RequestsQueuedTogetherAreAllTakenInOneWakeUp)
+{
+    // A later wait would not wake for requests already in the queue when it starts.
+    FakeThreadManager manager;
+    manager.AddThread(L"", SW_SHOWNORMAL, nullptr, 0);
+    for (int cookie = 1; cookie <= 3; ++cookie)
+        PostThreadMessageW(GetCurrentThreadId(), WM_QV_NEW_MAIN_WINDOW, 0, cookie);
+    ASSERT_TRUE(manager.WaitOnce());
+    ASSERT_EQ(4u, manager.started.size());
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(i, manager.started[i].cookie);
+    MSG left = {};
+    EXPECT_FALSE(PeekMessageW(&left, nullptr, WM_QV_NEW_MAIN_WINDOW, WM_QV_NEW_MAIN_WINDOW, PM_NOREMOVE));
+}
+
 TEST(CMultiMdiThreadManagerTest, FirstFrameRestoresPlacementRunsStartupActionThenTakesTheItems)
 {
     InitTestAppModule();

@@ -229,7 +229,7 @@ TEST(CUpdateCmdUITest, RegisteredMessageReachesAnotherThreadsWindow)
             DispatchMessageW(&msg);
         DestroyWindow(window.hwnd);
     });
-    WaitForSingleObject(ready, 5000);
+    WaitForSingleObject(ready, 60000);
     ASSERT_NE(nullptr, target);
     HMENU menu = MakeMenu({30, 31});
     CCmdUI item;

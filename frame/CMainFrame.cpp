@@ -400,13 +400,13 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     if ((!m_hWndMDIClient || !Contains(child, focus)) && focus) {
         for (const PaneHost& pane : m_paneHosts) {
             if (Contains(pane.host, m_hWndFocusedView) || (::IsWindow(pane.host) && Contains(pane.host, focus))) {
-                if (::SendMessageW(pane.hosted, GetUpdateCmdUIMessage(), id, reinterpret_cast<LPARAM>(ui)))
+                if (SendUpdateCmdUI(pane.hosted, id, ui))
                     return TRUE;
                 break;
             }
         }
     }
-    if (child && ::SendMessageW(child, GetUpdateCmdUIMessage(), id, reinterpret_cast<LPARAM>(ui)))
+    if (child && SendUpdateCmdUI(child, id, ui))
         return TRUE;
 
     switch (id) {

@@ -127,6 +127,18 @@ void CMultiMdiThreadManager::RemoveThreadAt(DWORD index)
         PostMessageW(open[0].window, WM_QV_LAST_FRAME, 0, 0);
 }
 
+void CMultiMdiThreadManager::AddRequestedThread(const MSG& request)
+{
+    // Any program may post to this thread. Every frame that asks for another one names its own
+    // window, and the new frame posts back to it: a request naming no window of this process
+    // would only have us open frames and post our messages to a stranger's window.
+    HWND requester = reinterpret_cast<HWND>(request.wParam);
+    DWORD process = 0;
+    if (!requester || !GetWindowThreadProcessId(requester, &process) || process != GetCurrentProcessId())
+        return;
+    AddThread(L"", SW_SHOWNORMAL, requester, static_cast<int>(request.lParam));
+}
+
 bool CMultiMdiThreadManager::WaitOnce()
 {
     DWORD result = MsgWaitForMultipleObjects(m_dwCount, m_hThreads, FALSE, INFINITE,
@@ -143,7 +155,13 @@ bool CMultiMdiThreadManager::WaitOnce()
         MSG msg;
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message == WM_QV_NEW_MAIN_WINDOW &&
             msg.hwnd == nullptr)
-            AddThread(L"", SW_SHOWNORMAL, reinterpret_cast<HWND>(msg.wParam), static_cast<int>(msg.lParam));
+            AddRequestedThread(msg);
+        // The wait wakes only for input that arrived after the queue was last looked at, so a
+        // request queued behind the one just taken would sleep until some later message came:
+        // take every queued request now.
+        while (PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_QV_NEW_MAIN_WINDOW, WM_QV_NEW_MAIN_WINDOW,
+                            PM_REMOVE))
+            AddRequestedThread(msg);
         return true;
     }
     MessageBeep(0xFFFFFFFF);

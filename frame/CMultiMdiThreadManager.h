@@ -59,6 +59,9 @@ protected:
     // One pass of the wait: false when the loop must end. Messages other than
     // WM_QV_NEW_MAIN_WINDOW are dropped.
     bool WaitOnce();
+    // Starts the UI thread a WM_QV_NEW_MAIN_WINDOW asks for, when its requester is a window of
+    // this process.
+    void AddRequestedThread(const MSG& request);
     // A UI thread at slot i has ended: close it and keep the slots packed.
     void RemoveThreadAt(DWORD index);
     // The single-instance check: true when the items went to a running instance.

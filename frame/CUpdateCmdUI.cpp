@@ -11,6 +11,12 @@ UINT GetUpdateCmdUIMessage()
     return message;
 }
 
+LRESULT SendUpdateCmdUI(HWND window, UINT id, CCmdUI* ui)
+{
+    CQVLocalRecordGuard guard(ui);
+    return SendMessageW(window, GetUpdateCmdUIMessage(), id, reinterpret_cast<LPARAM>(ui));
+}
+
 void CCmdUI::Enable(BOOL on)
 {
     if (m_hMenu) {

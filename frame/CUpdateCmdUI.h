@@ -4,9 +4,15 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <vector>
+#include "frame/ProgramMessages.h"
 
 // The number of "QV_Update_CmdUI_Message", registered on first use.
 UINT GetUpdateCmdUIMessage();
+class CCmdUI;
+// Asks another window of this program about a command through that message. Any program can
+// register the same name and send it with a made-up address, so the receiver follows lParam only
+// while it is a record this process is sending: always send through here.
+LRESULT SendUpdateCmdUI(HWND window, UINT id, CCmdUI* ui);
 
 // Update target: a menu item by position, or a window (control or tool bar button).
 class CCmdUI {
@@ -100,8 +106,10 @@ public:
             return m_bMenuHandled;
         }
         if (message == GetUpdateCmdUIMessage()) {
-            result = static_cast<T*>(this)->ProcessUpdateCmdUI(static_cast<UINT>(wParam),
-                                                                reinterpret_cast<CCmdUI*>(lParam));
+            result = 0;
+            if (IsLocalRecord(reinterpret_cast<const void*>(lParam)))
+                result = static_cast<T*>(this)->ProcessUpdateCmdUI(static_cast<UINT>(wParam),
+                                                                    reinterpret_cast<CCmdUI*>(lParam));
             return TRUE;
         }
         return FALSE;

@@ -23,24 +23,10 @@ INT_PTR CALLBACK DialogImplRoot::DialogProc(HWND hWnd, UINT uMsg, WPARAM wParam,
 INT_PTR DialogImplRoot::RouteDialogMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     MSG msg{hWnd, uMsg, wParam, lParam, 0, {0, 0}};
-    const MSG* savedMsg = m_pCurrentMsg;
-    m_pCurrentMsg = &msg;
-    ++m_depth;
+    const MSG* savedMsg = nullptr;
     LRESULT result = 0;
-    BOOL handled;
-    try {
-        handled = ProcessWindowMessage(hWnd, uMsg, wParam, lParam, result, 0);
-    } catch (...) {
-        platform::KeepCallbackException();  // thrown again by the loop or by DoModal
-        handled = TRUE;
-        result = 0;
-    }
-    if (uMsg == WM_NCDESTROY)
-        m_destroyed = true;
-    --m_depth;
-    m_pCurrentMsg = savedMsg;
-    if (m_destroyed && m_depth == 0)
-        FinishWindow(hWnd);  // may delete this: only locals below
+    BOOL handled = BeginDispatch(msg, savedMsg, result);
+    EndDispatch(hWnd, uMsg, savedMsg);  // may delete this: only locals below
     if (!handled)
         return uMsg == WM_INITDIALOG;  // without a handler the system sets the first focus
     switch (uMsg) {

@@ -180,33 +180,44 @@ LRESULT CALLBACK WindowImplRoot::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam,
     return self->RouteMessage(hWnd, uMsg, wParam, lParam);
 }
 
+BOOL WindowImplRoot::BeginDispatch(const MSG& msg, const MSG*& savedMsg, LRESULT& result)
+{
+    savedMsg = m_pCurrentMsg;
+    m_pCurrentMsg = &msg;
+    ++m_depth;
+    result = 0;
+    try {
+        return ProcessWindowMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam, result, 0);
+    } catch (...) {
+        platform::KeepCallbackException();  // thrown again by the message loop or by DoModal
+        result = 0;
+        return TRUE;
+    }
+}
+
+void WindowImplRoot::EndDispatch(HWND hWnd, UINT uMsg, const MSG* savedMsg)
+{
+    if (uMsg == WM_NCDESTROY)
+        m_destroyed = true;
+    --m_depth;
+    m_pCurrentMsg = savedMsg;
+    if (m_destroyed && m_depth == 0)
+        FinishWindow(hWnd);  // may delete this
+}
+
 LRESULT WindowImplRoot::RouteMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     MSG msg{hWnd, uMsg, wParam, lParam, 0, {0, 0}};
-    const MSG* savedMsg = m_pCurrentMsg;
-    m_pCurrentMsg = &msg;
-    ++m_depth;
+    const MSG* savedMsg = nullptr;
     LRESULT result = 0;
-    BOOL handled;
-    try {
-        handled = ProcessWindowMessage(hWnd, uMsg, wParam, lParam, result, 0);
-    } catch (...) {
-        platform::KeepCallbackException();  // thrown again by the message loop
-        handled = TRUE;
-        result = 0;
-    }
+    BOOL handled = BeginDispatch(msg, savedMsg, result);
     if (!handled || uMsg == WM_NCDESTROY) {
         // The system's own clean-up runs after the map's, whatever the map answered.
         LRESULT def = DefWindowProc(uMsg, wParam, lParam);
         if (!handled)
             result = def;
     }
-    if (uMsg == WM_NCDESTROY)
-        m_destroyed = true;
-    --m_depth;
-    m_pCurrentMsg = savedMsg;
-    if (m_destroyed && m_depth == 0)
-        FinishWindow(hWnd);
+    EndDispatch(hWnd, uMsg, savedMsg);  // may delete this: only locals below
     return result;
 }
 

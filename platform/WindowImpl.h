@@ -88,6 +88,14 @@ protected:
     static LRESULT CALLBACK StartWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     LRESULT RouteMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // One message's pass through the map, shared by windows and dialogs: the message is the
+    // current one until EndDispatch, and an exception from a handler is kept for the message loop
+    // (it must not cross the system's frames), the message counting as handled. The nesting depth
+    // stays raised until EndDispatch, so a window destroyed in a nested call is finished only by
+    // the outermost one.
+    BOOL BeginDispatch(const MSG& msg, const MSG*& savedMsg, LRESULT& result);
+    // Ends what BeginDispatch began; may delete this (only locals may be used after it).
+    void EndDispatch(HWND hWnd, UINT uMsg, const MSG* savedMsg);
     void Bind(HWND hWnd);
     void Unbind(HWND hWnd);
     // Ends the binding after WM_NCDESTROY, once no handler of this object is on the stack.

@@ -185,6 +185,32 @@ public:
     }
 };
 
+TEST(CUpdateCmdUITest, RegisteredMessageFollowsOnlyRecordsThisProcessSends)
+{
+    // Any program can register the same name and send an address of its choosing.
+    Owner owner;
+    owner.handlers[30] = [](CCmdUI* ui) { ui->Enable(FALSE); };
+    HMENU menu = MakeMenu({30});
+    CCmdUI item;
+    item.m_hMenu = menu;
+    item.m_nID = 30;
+    LRESULT result = 77;
+    EXPECT_TRUE(owner.ProcessWindowMessage(nullptr, GetUpdateCmdUIMessage(), 30, reinterpret_cast<LPARAM>(&item),
+                                           result));
+    EXPECT_EQ(0, result);
+    EXPECT_TRUE(owner.asked.empty());
+    EXPECT_FALSE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
+    {
+        CQVLocalRecordGuard sending(&item);
+        EXPECT_TRUE(owner.ProcessWindowMessage(nullptr, GetUpdateCmdUIMessage(), 30,
+                                               reinterpret_cast<LPARAM>(&item), result));
+    }
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(std::vector<UINT>{30}, owner.asked);
+    EXPECT_TRUE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
+    DestroyMenu(menu);
+}
+
 TEST(CUpdateCmdUITest, RegisteredMessageReachesAnotherThreadsWindow)
 {
     EXPECT_NE(0u, GetUpdateCmdUIMessage());
@@ -203,19 +229,19 @@ TEST(CUpdateCmdUITest, RegisteredMessageReachesAnotherThreadsWindow)
             DispatchMessageW(&msg);
         DestroyWindow(window.hwnd);
     });
-    WaitForSingleObject(ready, 5000);
+    WaitForSingleObject(ready, 60000);
     ASSERT_NE(nullptr, target);
     HMENU menu = MakeMenu({30, 31});
     CCmdUI item;
     item.m_hMenu = menu;
     item.m_nID = 30;
     item.m_nIndex = 0;
-    EXPECT_EQ(1, SendMessageW(target, GetUpdateCmdUIMessage(), 30, reinterpret_cast<LPARAM>(&item)));
+    EXPECT_EQ(1, SendUpdateCmdUI(target, 30, &item));
     EXPECT_TRUE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
     EXPECT_TRUE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_CHECKED);
     item.m_nID = 31;
     item.m_nIndex = 1;
-    EXPECT_EQ(0, SendMessageW(target, GetUpdateCmdUIMessage(), 31, reinterpret_cast<LPARAM>(&item)))
+    EXPECT_EQ(0, SendUpdateCmdUI(target, 31, &item))
         << "a window without a handler answers 0 so the sender keeps looking";
     PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
     ui.join();

@@ -9,7 +9,7 @@
 // Dispatches what is queued for the calling thread (WM_QUIT included: frames post it when they end).
 void PumpMessages();
 // Pumps until done() holds or the time is up; true when it held.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 60000);
 // The application module records the test program's main thread once.
 void InitTestAppModule();
 

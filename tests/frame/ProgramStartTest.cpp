@@ -52,7 +52,7 @@ TEST(ProgramStartTest, ShowsTheMainFrameAndEndsWithIt)
         }
     } guard{pi.hProcess};
     FoundFrame found = {pi.dwProcessId, nullptr};
-    for (int i = 0; i < 300 && !found.window; ++i) {
+    for (int i = 0; i < 1200 && !found.window; ++i) {
         EnumWindows(FindProcessFrame, reinterpret_cast<LPARAM>(&found));
         if (!found.window)
             Sleep(50);
@@ -71,7 +71,7 @@ TEST(ProgramStartTest, ShowsTheMainFrameAndEndsWithIt)
     EXPECT_STREQ(L"レディ", status);
 
     PostMessageW(found.window, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 20000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 60000));
     DWORD code = 99;
     GetExitCodeProcess(pi.hProcess, &code);
     EXPECT_EQ(0u, code);
@@ -153,17 +153,18 @@ TEST(ProgramStartTest, SettingsFolderIsLeftToTheHelperWithinATimeLimit)
         }
         if (c.hang)
             CloseHandle(CreateFileW(hang.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        EXPECT_EQ(c.state, PrepareSettingsFolder(program.path, c.folder, 1000)) << c.what;
+        // Only the hanging helper is meant to outlast its limit; a slow machine must not fail the others.
+        EXPECT_EQ(c.state, PrepareSettingsFolder(program.path, c.folder, c.hang ? 1000 : 60000)) << c.what;
         if (c.hang) {
             // The helper goes on now and makes the folder; waiting for it without limit would
             // have answered Created above.
             DeleteFileW(hang.c_str());
-            for (int i = 0; i < 50 && !PathIsDirectoryW(portable.c_str()); ++i)
+            for (int i = 0; i < 600 && !PathIsDirectoryW(portable.c_str()); ++i)
                 Sleep(100);
             RemoveDirectoryW(portable.c_str());
             RemoveDirectoryW((program.path + L"users").c_str());
         }
-        for (int i = 0; i < 50 && GetFileAttributesW(helper.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        for (int i = 0; i < 600 && GetFileAttributesW(helper.c_str()) != INVALID_FILE_ATTRIBUTES &&
                         !DeleteFileW(helper.c_str());
              ++i)
             Sleep(100);

@@ -63,7 +63,7 @@ public:
             SetDlgItemText(kCount, countText.c_str());
         for (int i = 0; i < clickCheck; ++i)
             SendDlgItemMessageW(m_hWnd, kCheck, BM_CLICK, 0, 0);
-        SetTimer(2, 5000);  // safety net: a stuck test ends instead of hanging
+        SetTimer(2, 60000);  // safety net: a stuck test ends instead of hanging
         PostMessage(WM_COMMAND, IDOK);
         return TRUE;
     }

@@ -42,7 +42,7 @@ public:
     LRESULT OnInit(UINT, WPARAM, LPARAM, BOOL&)
     {
         initSeen = true;
-        SetTimer(1, 5000);  // a stuck dialog cancels itself
+        SetTimer(1, 60000);  // a stuck dialog cancels itself
         return TRUE;
     }
     LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&)

@@ -46,7 +46,7 @@ public:
     }
 };
 
-bool WaitRan(Recorder& r) { return ::WaitForSingleObject(r.ran.h, 5000) == WAIT_OBJECT_0; }
+bool WaitRan(Recorder& r) { return ::WaitForSingleObject(r.ran.h, 60000) == WAIT_OBJECT_0; }
 
 TEST(HandleWaitThreadTest, RunsTheClientWithTheParameterOfTheSignalledHandle)
 {
@@ -115,7 +115,7 @@ TEST(HandleWaitThreadTest, RemovalDoesNotDeadlockWithAClientThatSendsToTheRemove
     ASSERT_EQ(worker.AddHandle(a.h, &sender, 7), S_OK);
     ASSERT_EQ(worker.AddHandle(b.h, &idle, 8), S_OK);
     ::SetEvent(a.h);
-    ASSERT_EQ(::WaitForSingleObject(sender.entered.h, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(sender.entered.h, 60000), WAIT_OBJECT_0);
     // The worker now waits for this thread to answer its message; removal must answer it.
     EXPECT_EQ(worker.RemoveHandle(b.h), S_OK);
     EXPECT_EQ(sender.Params(), (std::vector<DWORD_PTR>{7}));

@@ -119,22 +119,6 @@ bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size
     return CommitTempFile(temp, path);
 }
 
-std::vector<uint8_t> EncodeLinesCp932(const std::vector<std::wstring>& lines)
-{
-    std::wstring text;
-    for (const auto& l : lines) {
-        text += l;
-        text += L"\r\n";
-    }
-    std::vector<uint8_t> out;
-    if (text.empty() || text.size() > INT_MAX / 2) return out;
-    int n = WideCharToMultiByte(932, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return out;
-    out.resize(size_t(n));
-    WideCharToMultiByte(932, 0, text.data(), int(text.size()), reinterpret_cast<char*>(out.data()), n, nullptr, nullptr);
-    return out;
-}
-
 namespace {
 
 void ReadAllLines(TextFileR& reader, std::vector<std::wstring>& lines)
@@ -144,14 +128,6 @@ void ReadAllLines(TextFileR& reader, std::vector<std::wstring>& lines)
 }
 
 }  // namespace
-
-std::vector<std::wstring> DecodeTextLines(const std::vector<uint8_t>& data)
-{
-    std::vector<std::wstring> lines;
-    TextFileR reader(0, 932);
-    if (!data.empty() && reader.CreateReader(data.data(), data.size())) ReadAllLines(reader, lines);
-    return lines;
-}
 
 bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines)
 {

@@ -21,13 +21,8 @@ bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size
 std::wstring MakeSiblingTempFile(const std::wstring& path);
 bool CommitTempFile(const std::wstring& temp, const std::wstring& path);
 
-// Text of lines joined by CR LF (each line ended by one), in code page 932.
-std::vector<uint8_t> EncodeLinesCp932(const std::vector<std::wstring>& lines);
-// Lines of a text (or text file), its character code detected with code page 932 as the
-// fallback; every line-end kind ends a line.
-std::vector<std::wstring> DecodeTextLines(const std::vector<uint8_t>& data);
-
-// The lines of a text file; false when it cannot be read or is larger than kMaxExchangeFileBytes.
+// The lines of a text file, its character code detected with code page 932 as the fallback
+// (every line-end kind ends a line); false when it cannot be read or is larger than kMaxExchangeFileBytes.
 constexpr uint64_t kMaxExchangeFileBytes = 16u << 20;
 bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines);
 bool WriteTextLinesCp932(const std::wstring& path, const std::vector<std::wstring>& lines);

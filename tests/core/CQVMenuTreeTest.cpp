@@ -160,8 +160,15 @@ TEST(CQVMenuTree, ExportImportRoundTrip)
     ASSERT_TRUE(ParseMenuExport(lines, out));
     ExpectSame(in, out);
     // Through a file and its code-page 932 text.
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    const std::wstring path = std::wstring(dir) + L"vemo_rmenu_" + std::to_wstring(GetCurrentProcessId()) + L".qrm";
+    std::vector<std::wstring> back;
+    ASSERT_TRUE(WriteTextLinesCp932(path, lines));
+    ASSERT_TRUE(ReadTextLines(path, back));
+    DeleteFileW(path.c_str());
     CQVMenuTrees fromFile;
-    EXPECT_TRUE(ParseMenuExport(DecodeTextLines(EncodeLinesCp932(lines)), fromFile));
+    EXPECT_TRUE(ParseMenuExport(back, fromFile));
     ExpectSame(in, fromFile);
 }
 

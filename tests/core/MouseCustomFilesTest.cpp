@@ -18,8 +18,18 @@ std::wstring TempIni(const wchar_t* name)
 
 void WriteIni(const std::wstring& path, const std::vector<std::wstring>& lines)
 {
-    auto bytes = EncodeLinesCp932(lines);
-    ASSERT_TRUE(ReplaceFileContents(path, bytes.data(), bytes.size()));
+    ASSERT_TRUE(WriteTextLinesCp932(path, lines));
+}
+
+// The exchange lines as written to a file in code page 932 and read back.
+std::vector<std::wstring> ThroughFile(const std::vector<std::wstring>& lines)
+{
+    const std::wstring path = TempIni(L"exchange.txt");
+    std::vector<std::wstring> back;
+    EXPECT_TRUE(WriteTextLinesCp932(path, lines));
+    EXPECT_TRUE(ReadTextLines(path, back));
+    DeleteFileW(path.c_str());
+    return back;
 }
 
 }  // namespace
@@ -119,7 +129,7 @@ TEST(MouseCustomFiles, GestureExportImport)
                                          L"32995\t↓→"};
     EXPECT_EQ(lines, want);
     std::vector<QV_GESTURE_ITEM> got;
-    ASSERT_TRUE(ParseGestureExport(DecodeTextLines(EncodeLinesCp932(lines)), got));
+    ASSERT_TRUE(ParseGestureExport(ThroughFile(lines), got));
     EXPECT_EQ(got, gestures);
 
     struct Case {

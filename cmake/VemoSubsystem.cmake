@@ -3,6 +3,18 @@
 # the programs take directly.
 set(VEMO_LIBS "")
 
+# The common headers are compiled once: the first library makes the precompiled header and
+# every other library and program with the same flags reuses it.
+set(VEMO_PCH_OWNER "" CACHE INTERNAL "")
+function(vemo_use_pch target)
+  if(VEMO_PCH_OWNER)
+    target_precompile_headers(${target} REUSE_FROM ${VEMO_PCH_OWNER})
+  else()
+    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/VemoPch.h)
+    set(VEMO_PCH_OWNER ${target} CACHE INTERNAL "")
+  endif()
+endfunction()
+
 function(vemo_subsystem name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp ${CMAKE_SOURCE_DIR}/${name}/*.c)
   list(FILTER srcs EXCLUDE REGEX "Entry\\.cpp$")
@@ -10,6 +22,7 @@ function(vemo_subsystem name)
     return()
   endif()
   add_library(vemo_${name} STATIC ${srcs})
+  vemo_use_pch(vemo_${name})
   set(VEMO_LIBS ${VEMO_LIBS} vemo_${name} PARENT_SCOPE)
 endfunction()
 

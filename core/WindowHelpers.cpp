@@ -1,7 +1,5 @@
 // Small Win32 helpers of the frame, panes, option dialogs and painting code: font sizes,
 // rectangle fills, the visual-style test, rebars, menu queries and item-ID lists.
-// The system bitmap ids (OBM_CHECK) are only declared with OEMRESOURCE.
-#define OEMRESOURCE
 #include "core/WindowHelpers.h"
 
 #include <commctrl.h>

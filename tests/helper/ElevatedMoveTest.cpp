@@ -105,8 +105,9 @@ TEST_F(ElevatedMoveTest, MovesTheEditorsTemporaryFileOverTheTarget)
         EXPECT_EQ(MoveFileByCopy(source, target, settings), QV_MOVE_RESULT::Moved);
         EXPECT_EQ(ReadBytes(target), c.bytes);
         EXPECT_EQ(GetFileAttributesW(source.c_str()), INVALID_FILE_ATTRIBUTES);
-        if (c.existing)
+        if (c.existing) {
             EXPECT_EQ(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, c.attributes & FILE_ATTRIBUTE_HIDDEN);
+        }
         EXPECT_EQ(CountFiles(folder / L"target"), 1u);
         SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
@@ -147,8 +148,9 @@ TEST_F(ElevatedMoveTest, RefusesSourcesAndTargetsItMustNotTouch)
     SetCurrentDirectoryW((folder / L"target").c_str());
     for (const auto& c : cases) {
         EXPECT_EQ(MoveFileByCopy(c.source, c.target, settings), c.result) << c.what;
-        if (c.result != QV_MOVE_RESULT::Moved)
+        if (c.result != QV_MOVE_RESULT::Moved) {
             EXPECT_EQ(ReadBytes(folder / L"target\\t.txt"), "old text") << c.what;
+        }
     }
     SetCurrentDirectoryW(current);
     EXPECT_EQ(ReadBytes(folder / L"target\\t.txt"), "new text");
@@ -184,8 +186,9 @@ TEST_F(ElevatedMoveTest, FailedReplacementLeavesTheTargetAsItWas)
         }
         EXPECT_EQ(ReadBytes(target), "old text");
         EXPECT_EQ(CountFiles(folder / L"target"), 1u);
-        if (fault != kDiskFull)
+        if (fault != kDiskFull) {
             EXPECT_EQ(ReadBytes(source), "new text");  // the editor keeps it
+        }
         SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(source.c_str());
     }

@@ -68,8 +68,9 @@ TEST(PortableConversion, RenamesThenMarks)
         input.userName = L"taro";
         EXPECT_EQ(ConvertPortableSettings(input, c.editorRunning).result, c.result) << c.what;
         EXPECT_EQ(Look(program), c.after) << c.what;
-        if (c.result == QV_CONVERT_RESULT::ToPortable)
+        if (c.result == QV_CONVERT_RESULT::ToPortable) {
             EXPECT_EQ(ReadBytes(program + L"users\\portable\\Vemo.ini"), "taro");
+        }
     }
 }
 

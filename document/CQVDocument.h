@@ -78,6 +78,7 @@ public:
     static std::wstring GetFormatExtension(const std::wstring& name);
     const std::wstring& GetPathName() const { return m_path; }
     void SetPathName(const std::wstring& path) { m_path = path; }
+    // The path's folder without a trailing backslash (except after a bare drive); empty without a path.
     std::wstring GetFolder() const;
     const std::wstring& GetUntitledName() const { return m_untitledName; }
     void SetUntitledName(const std::wstring& name) { m_untitledName = name; }

@@ -3,9 +3,9 @@
 #include "core/ToolMacros.h"
 #include <windows.h>
 #include <shlwapi.h>
-#include <cstdio>
 #include <string_view>
 #include "core/Folders.h"
+#include "platform/WideFormat.h"
 
 namespace {
 
@@ -80,13 +80,6 @@ std::wstring ExtensionWithoutDot(const std::wstring& path)
     return *ext == L'.' ? std::wstring(ext + 1) : std::wstring();
 }
 
-std::wstring Number(int32_t n)
-{
-    wchar_t text[16];
-    swprintf(text, 16, L"%d", n);
-    return text;
-}
-
 // Values of the macros that occur (the others stay empty), in table order.
 void ComputeValues(IQVToolMacroSource* source, const bool used[kMacroCount], std::wstring values[kMacroCount])
 {
@@ -105,8 +98,8 @@ void ComputeValues(IQVToolMacroSource* source, const bool used[kMacroCount], std
     if (used[kCurLine] || used[kCurColumn]) {
         int32_t column = 0, line = 0;
         source->GetCaret(&column, &line);
-        values[kCurLine] = Number(line + 1);
-        values[kCurColumn] = Number(column + 1);
+        values[kCurLine] = FormatText(L"%d", static_cast<int>(line + 1));
+        values[kCurColumn] = FormatText(L"%d", static_cast<int>(column + 1));
     }
     if (used[kSelFilePath] || used[kSelFileDir]) {
         std::wstring selected = source->GetSelectedTabPath();
@@ -216,9 +209,7 @@ bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath
     const size_t length = command.program.size() + 2 + 1 + command.parameters.size() + 1;
     if (length <= kMaxToolCommandLine)
         return true;
-    wchar_t text[256];
-    swprintf(text, 256, L"ツールのコマンドラインが長すぎるため、実行できません。\n(%zu 文字。実行できるのは %zu 文字までです。)",
-             length - 1, kMaxToolCommandLine - 1);
-    refusal = text;
+    refusal = FormatText(L"ツールのコマンドラインが長すぎるため、実行できません。\n(%zu 文字。実行できるのは %zu 文字までです。)",
+                         length - 1, kMaxToolCommandLine - 1);
     return false;
 }

@@ -301,6 +301,7 @@ HRESULT CQVDocument::Save(const std::wstring& path, int32_t choice, bool withMar
 
 void CQVDocument::CommitSave(const std::wstring& path, int32_t id, int32_t lineEnd)
 {
+    CarryBookmarks(path);
     m_path = path;
     m_charCode = id;
     const int32_t last = LastLine();

@@ -16,15 +16,6 @@ namespace {
 
 const wchar_t kPair[] = L"\xD842\xDFB7";  // one character outside the BMP, two units
 
-// Lines of text, one per row of a table, put into a fresh layout's document.
-std::wstring Join(const std::vector<std::wstring>& lines)
-{
-    std::wstring text;
-    for (size_t i = 0; i < lines.size(); ++i)
-        text += (i ? L"\n" : L"") + lines[i];
-    return text;
-}
-
 bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Every row count and the total of a fresh area over the same document.
@@ -369,8 +360,9 @@ TEST(CQVDocumentArea, FontStyles)
     const bool standard = GetDeviceCaps(screen, LOGPIXELSY) == 96 &&
                           CQVSettings::GetInstance()->GetOptions().rulerHeight == 10;
     ReleaseDC(nullptr, screen);
-    if (standard)
+    if (standard) {
         EXPECT_EQ(layout.area.GetLogFont(CQVDocumentArea::kRulerFont).lfHeight, -11);
+    }
 }
 
 TEST(CQVDocumentArea, RowCacheFollowsEditsAndUndo)

@@ -8,6 +8,7 @@
 #include "document/CharCode.h"
 #include "document/IQVDocumentHost.h"
 #include "document/TextFileW.h"
+#include "platform/WideFormat.h"
 
 namespace {
 
@@ -263,10 +264,10 @@ HRESULT CQVDocument::Save(const std::wstring& path, int32_t choice, bool withMar
 
     // Asked before anything changes: a cancel leaves the path, the code and the lock as they were.
     if (!CanEncode(id)) {
-        wchar_t text[512];
-        swprintf(text, 512, L"文字コード \"%ls\" で保存します。\n文字コード変換により、一部の文字情報が失われます。",
-                 GetCharCodeName(id).c_str());
-        if (host->ShowMessage(text, kCaptionConfirm, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        const std::wstring text =
+            FormatText(L"文字コード \"%ls\" で保存します。\n文字コード変換により、一部の文字情報が失われます。",
+                       GetCharCodeName(id));
+        if (host->ShowMessage(text.c_str(), kCaptionConfirm, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return E_ABORT;
     }
     // The lock shares at most one of reading and writing, which would stop the backup copy
@@ -301,6 +302,7 @@ HRESULT CQVDocument::Save(const std::wstring& path, int32_t choice, bool withMar
 
 void CQVDocument::CommitSave(const std::wstring& path, int32_t id, int32_t lineEnd)
 {
+    CarryBookmarks(path);
     m_path = path;
     m_charCode = id;
     const int32_t last = LastLine();
@@ -470,11 +472,8 @@ std::wstring CQVDocument::GetAutoSavePath()
     const std::wstring folder = GetDocumentHost()->GetSettingsFolder() + L"AutoSave\\";
     for (int n = 0; n < 10000; ++n) {
         std::wstring candidate = base;
-        if (n > 0) {
-            wchar_t suffix[16];
-            swprintf(suffix, 16, L"_%02d", n);
-            candidate += suffix;
-        }
+        if (n > 0)
+            candidate += FormatText(L"_%02d", n);
         if (!extension.empty())
             candidate += L"." + extension;
         if (!FileExists(folder + candidate)) {

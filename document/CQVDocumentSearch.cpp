@@ -14,15 +14,19 @@ size_t ClampColumn(int32_t column, size_t lineLength)
     return static_cast<uint32_t>(column) > lineLength ? lineLength : static_cast<size_t>(column);
 }
 
+// Whether the condition can find anything: a text, and an expression the engine compiles.
+bool IsSearchable(const CQVFindCondition& condition)
+{
+    return !condition.Text.empty() && (!condition.Regexp || IsValidRegexPattern(condition.Text.c_str()));
+}
+
 }  // namespace
 
 int32_t CQVDocument::FindForward(const CQVFindCondition& condition, const QV_TEXT_POS& start,
                                  const QV_TEXT_POS& limit, QV_TEXT_POS& outStart, QV_TEXT_POS& outEnd,
                                  bool inclusive)
 {
-    const wchar_t* pattern = condition.Text.c_str();
-    const size_t patternLength = condition.Text.size();
-    if (patternLength == 0 || (condition.Regexp && !IsValidRegexPattern(pattern)))
+    if (!IsSearchable(condition))
         return 0;
     CSingleLock lock(&m_lock);
     const int32_t last = GetLineCount() - 1;
@@ -36,7 +40,7 @@ int32_t CQVDocument::FindForward(const CQVFindCondition& condition, const QV_TEX
         const size_t length = lineLength + (line < last ? 1 : 0);
         const size_t begin = line == start.line ? ClampColumn(start.column, lineLength) : 0;
         auto find = [&](size_t from, size_t* matchLength) {
-            return FindTextForward(p->GetText(), length, from, pattern, patternLength, condition.MatchCase,
+            return FindTextForward(p->GetText(), length, from, condition.Text.c_str(), condition.Text.size(), condition.MatchCase,
                                    condition.WordLap, condition.Regexp, matchLength);
         };
         size_t matchLength = 0;
@@ -60,9 +64,7 @@ int32_t CQVDocument::FindBackward(const CQVFindCondition& condition, const QV_TE
                                   const QV_TEXT_POS& limit, QV_TEXT_POS& outStart, QV_TEXT_POS& outEnd,
                                   bool inclusive)
 {
-    const wchar_t* pattern = condition.Text.c_str();
-    const size_t patternLength = condition.Text.size();
-    if (patternLength == 0 || (condition.Regexp && !IsValidRegexPattern(pattern)))
+    if (!IsSearchable(condition))
         return 0;
     CSingleLock lock(&m_lock);
     const int32_t last = GetLineCount() - 1;
@@ -79,8 +81,8 @@ int32_t CQVDocument::FindBackward(const CQVFindCondition& condition, const QV_TE
         const size_t lower = line == limit.line ? ClampColumn(limit.column, lineLength) : 0;
         for (;;) {
             size_t matchLength = 0;
-            const size_t pos = FindTextBackward(p->GetText(), length, begin, lower, pattern, patternLength,
-                                                condition.MatchCase, condition.WordLap, condition.Regexp,
+            const size_t pos = FindTextBackward(p->GetText(), length, begin, lower, condition.Text.c_str(),
+                                                condition.Text.size(), condition.MatchCase, condition.WordLap, condition.Regexp,
                                                 &matchLength);
             if (pos == QV_NOT_FOUND)
                 break;

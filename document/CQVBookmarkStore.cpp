@@ -11,6 +11,7 @@
 #include "core/Singletons.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
+#include "platform/WideFormat.h"
 
 namespace {
 
@@ -38,9 +39,7 @@ const CQVSingletonRegistrar g_registrar(QV_SINGLETON_BOOKMARK_STORE, &CQVBookmar
 
 std::wstring ItemKey(int32_t index)
 {
-    wchar_t key[32];
-    swprintf(key, 32, L"Item%02d", index);
-    return key;
+    return FormatText(L"Item%02d", static_cast<int>(index));
 }
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }

@@ -11,6 +11,7 @@
 #include "core/Singletons.h"
 #include "core/Utility.h"
 #include "document/IQVDocumentHost.h"
+#include "platform/WideFormat.h"
 
 namespace {
 
@@ -41,9 +42,7 @@ const CQVSingletonRegistrar g_registrar(QV_SINGLETON_FILE_LAST_DATA, &CQVFileLas
 
 std::wstring Key(size_t index, const wchar_t* name)
 {
-    wchar_t key[64];
-    swprintf(key, 64, L"Item%02zu.%ls", index, name);
-    return key;
+    return FormatText(L"Item%02zu.%ls", index, name);
 }
 
 int32_t ReadInt(CQVProfile* profile, const std::wstring& key, const std::wstring& path)

@@ -18,6 +18,7 @@
 
 class CQVBookmarkList;
 class CQVCmdBase;
+class CQVKeywordTable;
 class CQVText;
 class TextFileR;
 class IQVDocumentArea;
@@ -77,6 +78,7 @@ public:
     static std::wstring GetFormatExtension(const std::wstring& name);
     const std::wstring& GetPathName() const { return m_path; }
     void SetPathName(const std::wstring& path) { m_path = path; }
+    // The path's folder without a trailing backslash (except after a bare drive); empty without a path.
     std::wstring GetFolder() const;
     const std::wstring& GetUntitledName() const { return m_untitledName; }
     void SetUntitledName(const std::wstring& name) { m_untitledName = name; }
@@ -259,6 +261,15 @@ public:
     bool IsBusy() const { return m_busy != 0; }
     // Set once the destructor has begun.
     bool IsClosing() const { return m_closing != 0; }
+
+    // ---- Words for completion ----
+    // Refills the table with the words of every line but the caret line (nothing for a file
+    // over kPickupFileLimit bytes; an empty table for a document holding a control character).
+    // Runs on the completion workers: each line is read under the document lock.
+    void PickupWord(CQVKeywordTable* table, int32_t caretLine);
+    // Adds text[start, end) when it is 2 to 50 units long and the table lacks it.
+    static void AddPickedWord(CQVKeywordTable* table, const wchar_t* text, int32_t start, int32_t end);
+    static constexpr uint64_t kPickupFileLimit = 1048576;
 
     // ---- Bookmarks ----
     // The list of the document's path, or of its untitled name; null when it has neither.

@@ -18,6 +18,7 @@
 
 class CQVBookmarkList;
 class CQVCmdBase;
+struct CQVFindCondition;
 class CQVKeywordTable;
 class CQVText;
 class TextFileR;
@@ -65,6 +66,20 @@ public:
     int32_t GetRangeLength(const QV_TEXT_POS& from, const QV_TEXT_POS& to);
     void GetRangeText(const QV_TEXT_POS& a, const QV_TEXT_POS& b, CQVText* text);
     std::wstring GetRangeString(const QV_TEXT_POS& a, const QV_TEXT_POS& b);
+
+    // ---- Searching (lines in order, each with its line end but the last) ----
+    // The first match of the condition from start on (an empty match exactly at start skipped
+    // unless inclusive). 1 when it ends at or before limit; 0 when none, or when it ends past
+    // limit (the out positions then hold it). A match that takes in a line end ends at column 0
+    // of the next line. Both searches hold the document lock while they run.
+    int32_t FindForward(const CQVFindCondition& condition, const QV_TEXT_POS& start, const QV_TEXT_POS& limit,
+                        QV_TEXT_POS& outStart, QV_TEXT_POS& outEnd, bool inclusive);
+    // The last match that ends at or before start (inclusive: one unit after start) on start's
+    // line, else on the lines above it down to limit's line; 1 when found.
+    int32_t FindBackward(const CQVFindCondition& condition, const QV_TEXT_POS& start, const QV_TEXT_POS& limit,
+                         QV_TEXT_POS& outStart, QV_TEXT_POS& outEnd, bool inclusive);
+    // Whether the range on one line neither starts nor ends inside a run of one character class.
+    bool IsWordRange(const QV_TEXT_POS& from, const QV_TEXT_POS& to);
 
     // ---- Format and identity ----
     IQVDocumentFormat* GetFormat();

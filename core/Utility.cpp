@@ -78,14 +78,7 @@ bool IsMajorVersion5()
     return info.dwMajorVersion == 5;
 }
 
-std::wstring FormatResource(UINT id, const std::wstring& arg)
-{
-    std::wstring format = LoadResourceString(id);
-    size_t at = format.find(L"%s");
-    if (at == std::wstring::npos)
-        return format;
-    return format.substr(0, at) + arg + format.substr(at + 2);
-}
+std::wstring FormatResource(UINT id, const std::wstring& arg) { return FillPlaceholder(LoadResourceString(id), arg); }
 
 void ShowLinkRefused(HWND owner, const std::wstring& text)
 {
@@ -121,6 +114,14 @@ void OpenLocalPath(HWND owner, const std::wstring& path)
 }  // namespace
 
 // ---- Message boxes ----
+
+std::wstring FillPlaceholder(const std::wstring& text, const std::wstring& arg)
+{
+    size_t at = text.find(L"%s");
+    if (at == std::wstring::npos)
+        return text;
+    return text.substr(0, at) + arg + text.substr(at + 2);
+}
 
 POINT CenterRectPosition(const RECT& area, const RECT& workArea, int width, int height)
 {

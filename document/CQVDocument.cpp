@@ -557,6 +557,7 @@ void CQVDocument::NotifyTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS&
             outline->OnTextChanged(start, oldEnd, newEnd, spill, follow, flag2);
     }
     if (m_suspendCount < 1) {
+        ShiftBookmarks(start, oldEnd, newEnd);
         for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
             e->OnTextChanged(start, oldEnd, newEnd, spill, follow, flag2);
         return;
@@ -611,6 +612,7 @@ void CQVDocument::FlushTextChanged()
     if (p.newEnd.line > last) {
         p.newEnd = MakeTextPos(static_cast<int32_t>(LineAt(last)->GetLength()), last);
     }
+    ShiftBookmarks(p.start, p.oldEnd, p.newEnd);
     for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
         e->OnTextChanged(p.start, p.oldEnd, p.newEnd, p.spill, p.follow, p.flag2);
 }

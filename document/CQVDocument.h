@@ -37,6 +37,7 @@
 #include "editing/QVTextPos.h"
 #include "platform/HandleWaitThread.h"
 
+class CQVBookmarkList;
 class CQVCmdBase;
 class CQVText;
 class TextFileR;
@@ -300,7 +301,14 @@ public:
     // Set once the destructor has begun.
     bool IsClosing() const { return m_closing != 0; }
 
-    // Views shift bookmarks with text changes unless a group that keeps the line count runs.
+    // ---- Bookmarks ----
+    // The list of the document's path, or of its untitled name; null when it has neither.
+    CQVBookmarkList* GetBookmarkEntry();
+    // Adds the line unless it is bookmarked already, then tells the listeners.
+    void SetBookmark(int32_t line);
+    void ClearBookmarks();
+    // Every text change notice shifts the bookmarks, except while a group that keeps the line
+    // count runs.
     bool IsBookmarkShiftSuspended() const { return m_bookmarkShiftSuspended != 0; }
     void SetBookmarkShiftSuspended(bool suspended) { m_bookmarkShiftSuspended = suspended ? 1 : 0; }
 
@@ -347,6 +355,10 @@ private:
     bool WriteInPlace(const std::wstring& path, int32_t id, int32_t lineEnd);
     HRESULT SaveElevated(const std::wstring& path, int32_t id, int32_t lineEnd);
     void NotifySaved();
+    void ShiftBookmarks(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd);
+    // Save-as: the bookmarks go with the text to the new path (moved from an untitled name,
+    // copied from the old path).
+    void CarryBookmarks(const std::wstring& newPath);
     // The tail of Open and Reload: adopts an opened reader and prepares the load. A reload keeps
     // the document's line end.
     void BeginLoad(std::unique_ptr<TextFileR> reader, bool reload);

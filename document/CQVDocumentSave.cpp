@@ -9,6 +9,7 @@
 #include "document/CharCode.h"
 #include "document/IQVDocumentHost.h"
 #include "document/TextFileW.h"
+#include "platform/WideFormat.h"
 
 namespace {
 
@@ -37,11 +38,8 @@ bool SamePath(const std::wstring& a, const std::wstring& b)
 std::wstring NumberedName(const std::wstring& base, int n, const std::wstring& extension)
 {
     std::wstring name = base;
-    if (n > 0) {
-        wchar_t suffix[16];
-        swprintf(suffix, 16, L"_%02d", n);
-        name += suffix;
-    }
+    if (n > 0)
+        name += FormatText(L"_%02d", n);
     if (!extension.empty())
         name += L"." + extension;
     return name;
@@ -375,10 +373,10 @@ HRESULT CQVDocument::SaveFile(const std::wstring& path, int32_t choice, bool wit
 
     // Asked before anything changes: a cancel leaves the path, the code and the lock as they were.
     if (!CanEncode(id)) {
-        wchar_t text[512];
-        swprintf(text, 512, L"文字コード \"%ls\" で保存します。\n文字コード変換により、一部の文字情報が失われます。",
-                 GetCharCodeName(id).c_str());
-        if (host->ShowMessage(text, kCaptionConfirm, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        const std::wstring text =
+            FormatText(L"文字コード \"%ls\" で保存します。\n文字コード変換により、一部の文字情報が失われます。",
+                       GetCharCodeName(id));
+        if (host->ShowMessage(text.c_str(), kCaptionConfirm, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return E_ABORT;
     }
     // Another program's text is not written over without the user's word.
@@ -432,6 +430,7 @@ void CQVDocument::CommitSave(const std::wstring& path, int32_t id, int32_t lineE
 {
     if (path != m_path)
         m_backupTaken = false;
+    CarryBookmarks(path);
     m_path = path;
     m_charCode = id;
     // A copy this document wrote for itself is the user's file from now on.
@@ -515,10 +514,8 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
     if (exitCode == 0) {
         m_writeFailure = L"保存先の内容が保存した内容と一致しません。";
     } else {
-        wchar_t reason[160];
-        swprintf(reason, 160, L"VemoHelper.exe が保存を完了できませんでした (終了コード %lu)。",
-                 static_cast<unsigned long>(exitCode));
-        m_writeFailure = reason;
+        m_writeFailure = FormatText(L"VemoHelper.exe が保存を完了できませんでした (終了コード %lu)。",
+                                    static_cast<unsigned long>(exitCode));
     }
     if (FileExists(temp))
         m_keptCopy = temp;

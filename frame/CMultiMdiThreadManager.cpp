@@ -4,6 +4,7 @@
 #include <mutex>
 #include "core/CQVSettings.h"
 #include "core/Singletons.h"
+#include "document/CQVFileLastData.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
 #include "core/CQVExceptionDlg.h"
@@ -245,6 +246,8 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
         list->MarkClosed(frame);
     }
     delete info;
+    // The views of this thread's frame recorded their positions as they closed.
+    CQVFileLastData::SaveInstance();
     size_t left = list->RemoveClosedFrames();
     // With this option the last UI thread ends the process itself, so no forced-termination
     // screen can show at exit.

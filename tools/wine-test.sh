@@ -1,10 +1,39 @@
 #!/usr/bin/env bash
-# Runs one test program under Wine for CTest. Its output goes through a file, so that a
-# program the test started and left running cannot hold CTest's output pipe open.
+# Runs one GoogleTest program under Wine for CTest and passes it only for a complete run: exit
+# code 0 and a written XML result that lists no failure. A program that crashed or quit early
+# writes no result, whatever its exit code (under Wine a crash can end a process with code 0);
+# one that hangs is stopped after VEMO_TEST_TIME_LIMIT seconds (default 540, below CTest's 600).
+# The output goes through a file, so that a program the test started and left running cannot
+# hold CTest's output pipe open.
 source "$(dirname "$0")/wine-env.sh"
-out=$(mktemp)
-"$WINE" "$@" >"$out" 2>&1 </dev/null
+limit=${VEMO_TEST_TIME_LIMIT:-540}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+xml=$work/result.xml
+# Without --foreground, timeout stops the whole process group: a program that hangs and what it
+# started.
+timeout -k 10 "$limit" "$WINE" "$@" "--gtest_output=xml:Z:${xml//\//\\}" >"$work/output" 2>&1 </dev/null
 rc=$?
-cat "$out"
-rm -f "$out"
-exit $rc
+cat "$work/output"
+
+fail() {
+  echo "wine-test: FAILED: $*"
+  exit 1
+}
+if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
+  fail "no end within $limit s (the program hung and was stopped)"
+fi
+summary=$(grep -o '<testsuites [^>]*>' "$xml" 2>/dev/null | head -n 1)
+if [ -z "$summary" ]; then
+  fail "no test result written (exit code $rc): the program crashed or quit before the end of its tests"
+fi
+count() { sed -n "s/.* $1=\"\\([0-9]*\\)\".*/\\1/p" <<<"$summary"; }
+failures=$(count failures)
+errors=$(count errors)
+if [ "${failures:-x}" != 0 ] || [ "${errors:-x}" != 0 ]; then
+  fail "the result lists ${failures:-?} failed and ${errors:-?} broken tests (exit code $rc)"
+fi
+if [ $rc -ne 0 ]; then
+  fail "exit code $rc after a complete result"
+fi
+exit 0

@@ -12,8 +12,8 @@ constexpr size_t QV_NOT_FOUND = static_cast<size_t>(-1);
 // ASCII letters fold. The plain whole-word rule refuses a match that continues a run of word
 // characters (QV_CHARCLASS_WORD) at either end. An empty pattern finds nothing.
 //
-// The first match that begins at or after start, or QV_NOT_FOUND. *matchLength is written
-// whenever the pattern fits in the text; a regular expression may give an empty match.
+// The first match that begins at or after start, or QV_NOT_FOUND; *matchLength then holds its
+// length (a regular expression may give an empty match).
 size_t FindTextForward(const wchar_t* text, size_t length, size_t start, const wchar_t* pattern,
                        size_t patternLength, int32_t matchCase, int32_t wholeWord, int32_t regex,
                        size_t* matchLength);

@@ -310,8 +310,8 @@ HRESULT CQVSettings::ExportGestures(const std::wstring& path)
 
 HRESULT CQVSettings::ImportGestures(const std::wstring& path)
 {
-    std::vector<std::wstring> lines;
-    if (!ReadTextLines(path, lines)) return E_FAIL;
+    CQVTextFileLines lines;
+    if (!lines.Open(path)) return E_FAIL;
     CSingleLock lock(&m_cs);
     return ParseGestureExport(lines, m_live.gestures) ? S_OK : E_FAIL;
 }
@@ -325,8 +325,8 @@ HRESULT CQVSettings::ExportMouseAssign(const std::wstring& path)
 
 HRESULT CQVSettings::ImportMouseAssign(const std::wstring& path)
 {
-    std::vector<std::wstring> lines;
-    if (!ReadTextLines(path, lines)) return E_FAIL;
+    CQVTextFileLines lines;
+    if (!lines.Open(path)) return E_FAIL;
     CSingleLock lock(&m_cs);
     return ParseMouseAssignExport(lines, m_live.mouseAssign) ? S_OK : E_FAIL;
 }
@@ -339,8 +339,8 @@ HRESULT CQVSettings::ExportMenus(const std::wstring& path)
 
 HRESULT CQVSettings::ImportMenus(const std::wstring& path)
 {
-    std::vector<std::wstring> lines;
-    if (!ReadTextLines(path, lines)) return E_FAIL;
+    CQVTextFileLines lines;
+    if (!lines.Open(path)) return E_FAIL;
     CSingleLock lock(&m_cs);
     return ParseMenuExport(lines, m_live.menus) ? S_OK : E_FAIL;
 }

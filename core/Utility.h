@@ -2,6 +2,7 @@
 // tab/blank conversion of a text run, string splitting, column labels and a few file queries.
 #pragma once
 #include <windows.h>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,8 +85,10 @@ std::wstring CompressTabs(const wchar_t* source, size_t count, int column, int t
 // ---- Strings and labels -------------------------------------------------------------------------
 
 // The pieces between separators; empty pieces are kept except after the last separator.
-// 'a,,b,' gives 'a', '', 'b'; an empty text gives none.
-std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator);
+// 'a,,b,' gives 'a', '', 'b'; an empty text gives none. At most maxPieces are made: a reader
+// that needs the first few fields of a line does not turn a line of a million separators
+// into a million strings.
+std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator, size_t maxPieces = SIZE_MAX);
 
 // ASCII letters compared without regard to case, every other unit exactly, so that the answer
 // does not depend on the user's locale (scheme names, folder prefixes).

@@ -46,6 +46,30 @@ void CQVSettings::DestroyInstance()
     delete settings;
 }
 
+const CQVOptionSet CQVSettings::GetOptions() const
+{
+    CSingleLock lock(&m_cs);
+    return m_live;
+}
+
+int CQVSettings::GetOption(int CQVOptionSet::*field) const
+{
+    CSingleLock lock(&m_cs);
+    return m_live.*field;
+}
+
+void CQVSettings::SetOptions(const CQVOptionSet& options)
+{
+    CSingleLock lock(&m_cs);
+    m_live.Assign(options);
+}
+
+const CQVOptionSet CQVSettings::GetBackup() const
+{
+    CSingleLock lock(&m_cs);
+    return m_backup;
+}
+
 void CQVSettings::Load()
 {
     CSingleLock lock(&m_cs);

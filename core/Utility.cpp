@@ -298,7 +298,7 @@ void OpenUrl(HWND owner, const std::wstring& text)
     std::wstring target;
     switch (ClassifyLink(text, target)) {
     case QV_LINK_WEB: {
-        std::wstring browser = CQVSettings::GetInstance()->GetOptions().browser;
+        const std::wstring browser = CQVSettings::GetInstance()->GetOptions().browser;
         if (!browser.empty())
             ShellExecuteW(owner, nullptr, browser.c_str(), QuoteArgument(target).c_str(), nullptr, SW_SHOWNORMAL);
         else

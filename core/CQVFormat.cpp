@@ -788,6 +788,7 @@ void CQVFormat::UpdateDocumentSettings()
     d.CharGap = m_live.CharGap;
     d.FontPitchAndFamily = m_live.Font.lfPitchAndFamily;
     d.DefaultCharCode = m_live.DefaultCharCode;
+    d.InputSupportFlag = m_live.InputSupportFlag;
 }
 
 int CQVFormat::ParseLine(CQVLine* line, int state) { return m_pParser->ParseLine(line, state); }

@@ -526,14 +526,14 @@ bool GetFileWriteTime(const std::wstring& path, SYSTEMTIME& time, DWORD* size)
     return true;
 }
 
-DWORD GetFileSizeByPath(const std::wstring& path)
+uint64_t GetFileSizeByPath(const std::wstring& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
         return 0;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return 0;
-    return data.nFileSizeLow;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 bool ResolveShellLink(const std::wstring& linkPath, std::wstring& target)

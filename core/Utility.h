@@ -111,7 +111,7 @@ bool IsWriteAccessDenied(const std::wstring& path);
 // Last-write time (UTC) and the low 32 bits of the size; the file may be open elsewhere or
 // read-only. False, with the outputs untouched, when the file cannot be queried.
 bool GetFileWriteTime(const std::wstring& path, SYSTEMTIME& time, DWORD* size);
-// The low 32 bits of the size; 0 when the file cannot be queried.
-DWORD GetFileSizeByPath(const std::wstring& path);
+// The size in bytes; 0 when the file cannot be queried.
+uint64_t GetFileSizeByPath(const std::wstring& path);
 // The target of a shell shortcut; false without one (COM must be initialised by the caller).
 bool ResolveShellLink(const std::wstring& linkPath, std::wstring& target);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include "core/CQVText.h"
+#include "core/Folders.h"
 #include "core/SingleLock.h"
 #include "document/CQVCmdBase.h"
 #include "document/IQVDocumentArea.h"
@@ -358,8 +359,7 @@ void CQVDocument::OnFormatChanged(uint32_t bits)
 
 std::wstring CQVDocument::GetFolder() const
 {
-    size_t p = m_path.find_last_of(L"\\/");
-    return p == std::wstring::npos ? std::wstring() : m_path.substr(0, p + 1);
+    return GetFileFolder(m_path);
 }
 
 int32_t CQVDocument::GetCharCode()

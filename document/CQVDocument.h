@@ -18,6 +18,8 @@
 
 class CQVBookmarkList;
 class CQVCmdBase;
+struct CQVFindCondition;
+class CQVKeywordTable;
 class CQVText;
 class TextFileR;
 class IQVDocumentArea;
@@ -65,6 +67,20 @@ public:
     void GetRangeText(const QV_TEXT_POS& a, const QV_TEXT_POS& b, CQVText* text);
     std::wstring GetRangeString(const QV_TEXT_POS& a, const QV_TEXT_POS& b);
 
+    // ---- Searching (lines in order, each with its line end but the last) ----
+    // The first match of the condition from start on (an empty match exactly at start skipped
+    // unless inclusive). 1 when it ends at or before limit; 0 when none, or when it ends past
+    // limit (the out positions then hold it). A match that takes in a line end ends at column 0
+    // of the next line. Both searches hold the document lock while they run.
+    int32_t FindForward(const CQVFindCondition& condition, const QV_TEXT_POS& start, const QV_TEXT_POS& limit,
+                        QV_TEXT_POS& outStart, QV_TEXT_POS& outEnd, bool inclusive);
+    // The last match that ends at or before start (inclusive: one unit after start) on start's
+    // line, else on the lines above it down to limit's line; 1 when found.
+    int32_t FindBackward(const CQVFindCondition& condition, const QV_TEXT_POS& start, const QV_TEXT_POS& limit,
+                         QV_TEXT_POS& outStart, QV_TEXT_POS& outEnd, bool inclusive);
+    // Whether the range on one line neither starts nor ends inside a run of one character class.
+    bool IsWordRange(const QV_TEXT_POS& from, const QV_TEXT_POS& to);
+
     // ---- Format and identity ----
     IQVDocumentFormat* GetFormat();
     void SetFormat(IQVDocumentFormat* format);
@@ -77,6 +93,7 @@ public:
     static std::wstring GetFormatExtension(const std::wstring& name);
     const std::wstring& GetPathName() const { return m_path; }
     void SetPathName(const std::wstring& path) { m_path = path; }
+    // The path's folder without a trailing backslash (except after a bare drive); empty without a path.
     std::wstring GetFolder() const;
     const std::wstring& GetUntitledName() const { return m_untitledName; }
     void SetUntitledName(const std::wstring& name) { m_untitledName = name; }
@@ -259,6 +276,15 @@ public:
     bool IsBusy() const { return m_busy != 0; }
     // Set once the destructor has begun.
     bool IsClosing() const { return m_closing != 0; }
+
+    // ---- Words for completion ----
+    // Refills the table with the words of every line but the caret line (nothing for a file
+    // over kPickupFileLimit bytes; an empty table for a document holding a control character).
+    // Runs on the completion workers: each line is read under the document lock.
+    void PickupWord(CQVKeywordTable* table, int32_t caretLine);
+    // Adds text[start, end) when it is 2 to 50 units long and the table lacks it.
+    static void AddPickedWord(CQVKeywordTable* table, const wchar_t* text, int32_t start, int32_t end);
+    static constexpr uint64_t kPickupFileLimit = 1048576;
 
     // ---- Bookmarks ----
     // The list of the document's path, or of its untitled name; null when it has neither.

@@ -298,6 +298,10 @@ TextFileR::~TextFileR() { Close(); }
 
 bool TextFileR::Open(const wchar_t* path)
 {
+    // Opening lets go of the earlier file's bytes even when this file cannot be read: the reader
+    // made on them goes first, so a failed Open leaves nothing that points into released memory.
+    m_reader.reset();
+    m_path.clear();
     if (!m_file.Open(path))
         return false;
     m_path = path;

@@ -29,7 +29,8 @@ wchar_t DecodeDbcs(UINT codePage, uint8_t lead, uint8_t trail)
 
 // The shared loop of the byte readers. step(p, lim, atEnd, out) decodes one character at p:
 // it moves p and out and returns true, or returns false to stop before a character whose bytes
-// cross the limit (never when atEnd: there every byte must be consumed).
+// cross the limit (never when atEnd: there every byte must be consumed). No step produces more
+// units than it consumes bytes, so count / 2 bytes always fit the buffer.
 template <class Step>
 size_t ReadBytes(const uint8_t* start, size_t size, size_t& pos, int32_t& status, wchar_t* buffer, size_t count,
                  int32_t& eol, Step step)
@@ -40,21 +41,28 @@ size_t ReadBytes(const uint8_t* start, size_t size, size_t& pos, int32_t& status
     }
     const uint8_t* p = start + pos;
     const uint8_t* end = start + size;
-    size_t limit = count / 2;
-    const uint8_t* lim = static_cast<size_t>(end - p) > limit ? p + limit : end;
-    const bool atEnd = lim == end;
-    status = atEnd ? TextFileRPimpl::kStatusEnd : TextFileRPimpl::kStatusPiece;
+    const size_t limit = count / 2;
     wchar_t* out = buffer;
-    while (p < lim) {
-        uint8_t b = *p;
-        if (b == '\r' || b == '\n') {
-            bool hasNext = p + 1 < end;
-            eol = EolKind(b, hasNext, hasNext ? p[1] : 0);
-            p += (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR) ? 2 : 1;
-            status = TextFileRPimpl::kStatusLine;
-            break;
+    for (;;) {
+        const uint8_t* lim = static_cast<size_t>(end - p) > limit ? p + limit : end;
+        const bool atEnd = lim == end;
+        status = atEnd ? TextFileRPimpl::kStatusEnd : TextFileRPimpl::kStatusPiece;
+        while (p < lim) {
+            uint8_t b = *p;
+            if (b == '\r' || b == '\n') {
+                bool hasNext = p + 1 < end;
+                eol = EolKind(b, hasNext, hasNext ? p[1] : 0);
+                p += (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR) ? 2 : 1;
+                status = TextFileRPimpl::kStatusLine;
+                break;
+            }
+            if (!step(p, lim, atEnd, out))
+                break;
         }
-        if (!step(p, lim, atEnd, out))
+        // Bytes that give no text (a long run of shifts or escape sequences) must not make an empty
+        // piece while data remains: callers take that for the end of the file. The next window
+        // starts where this one stopped and holds at least one whole character or sequence.
+        if (out != buffer || status != TextFileRPimpl::kStatusPiece)
             break;
     }
     pos = static_cast<size_t>(p - start);
@@ -456,20 +464,30 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
             p += 2;
             return true;
         }
+        // A single shift to a set that holds ASCII would read the next byte as a plain character and
+        // vanish from the text, so a save would change the file unnoticed: such a shift has nothing
+        // to shift to, and its bytes stay as escape units.
+        auto singleShift = [&](int g, size_t length) {
+            if (m_g[g] == kAscii) {
+                for (size_t i = 0; i < length; ++i)
+                    *out++ = MakeEscapeUnit(p[i]);
+            } else {
+                m_singleShift = g;
+            }
+            p += length;
+            return true;
+        };
         switch (b) {
         case 0x0E: m_gl = 1; ++p; return true;
         case 0x0F: m_gl = 0; ++p; return true;
-        case 0x8E: m_singleShift = 2; ++p; return true;
-        case 0x8F: m_singleShift = 3; ++p; return true;
+        case 0x8E: return singleShift(2, 1);
+        case 0x8F: return singleShift(3, 1);
         case 0x1B: {
             // Escape sequences: at most four bytes, which must not be split at the limit.
             if (left < 4 && !atEnd)
                 return false;
-            if (left >= 2 && (p[1] == 0x4E || p[1] == 0x4F)) {
-                m_singleShift = p[1] == 0x4E ? 2 : 3;
-                p += 2;
-                return true;
-            }
+            if (left >= 2 && (p[1] == 0x4E || p[1] == 0x4F))
+                return singleShift(p[1] == 0x4E ? 2 : 3, 2);
             if (left >= 2 && p[1] == 0x7E) {
                 p += 2;  // G1 to the upper half: the only upper-half set here
                 return true;
@@ -519,6 +537,12 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
             ++p;
             return true;
         }
+        if (b < 0x21) {
+            *out++ = b;  // a control or a space is never half of a two-byte character
+            m_singleShift = 0;
+            ++p;
+            return true;
+        }
         if (left < 2) {
             if (!atEnd)
                 return false;
@@ -527,6 +551,14 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
             return true;
         }
         const uint8_t t = p[1];
+        if (t < 0x21) {
+            // A line end, shift or escape after a first half: the half stays alone, and the line
+            // end or shift is read as what it is.
+            *out++ = MakeEscapeUnit(b);
+            m_singleShift = 0;
+            ++p;
+            return true;
+        }
         wchar_t u = 0;
         if (set == kJis0208) {
             uint16_t sjis;

@@ -335,3 +335,19 @@ TEST_F(DocumentFileTest, FormatIsChosenByExtensionOrTypeOverride)
 }
 
 }  // namespace
+
+TEST_F(DocumentFileTest, JisFileWithALongRunOfDesignationsLoadsWhole)
+{
+    // More designations in a row than one read of the loader takes in: they give no text, and
+    // the lines after them must still load (a save would otherwise cut the file).
+    std::string bytes = "a\r\n";
+    for (int i = 0; i < 20000; ++i)
+        bytes += "\x1B(B";
+    bytes += "b\r\nc";
+    const std::wstring path = folder / L"jis.txt";
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    CQVDocument document;
+    ASSERT_TRUE(OpenNow(document, path));
+    EXPECT_EQ(document.GetCharCode(), QV_CP_ISO2022JP);
+    EXPECT_EQ(DocumentText(document), L"a\r\nb\r\nc");
+}

@@ -180,6 +180,13 @@ TEST(TextFileR, ReadsLinesOfEachCode)
          {{L"\uFF71a", QV_EOL_NONE}}},
         {"ISO-2022-JP undecodable", {0x1B, 0x24, 0x42, 0x22, 0x2F, 0x1B, 0x28, 0x42}, QV_CP_ISO2022JP,
          {{L"\xDC22\xDC2F", QV_EOL_NONE}}},
+        // A single shift to a set that holds ASCII has nothing to shift to: its bytes are kept.
+        {"ISO-2022 8-bit single shift", {0x8E, 0xB1}, QV_CP_ISO2022JP, {{L"\xDC8E\uFF71", QV_EOL_NONE}}},
+        {"ISO-2022 7-bit single shift", {0x1B, 0x4F, 0x31}, QV_CP_ISO2022JP, {{L"\xDC1B\xDC4F" L"1", QV_EOL_NONE}}},
+        {"ISO-2022-JP line end after a first half", {0x1B, 0x24, 0x42, 0x24, '\r', '\n', 0x24, 0x22}, QV_CP_ISO2022JP,
+         {{L"\xDC24", QV_EOL_CRLF}, {L"\u3042", QV_EOL_NONE}}},
+        {"ISO-2022-JP tab and space in kanji mode", {0x1B, 0x24, 0x42, '\t', 0x24, 0x22, ' '}, QV_CP_ISO2022JP,
+         {{L"\t\u3042 ", QV_EOL_NONE}}},
         {"ISO-2022-KR", {0x1B, 0x24, 0x29, 0x43, 0x0E, 0x30, 0x21, 0x0F, 'x'}, 0, {{L"\uAC00x", QV_EOL_NONE}}},
         {"ISO-2022-CN", {0x1B, 0x24, 0x29, 0x41, 0x0E, 0x56, 0x50, 0x0F}, 0, {{L"\u4E2D", QV_EOL_NONE}}},
         {"HZ", Str("a~~b~{VP~}~x"), QV_CP_HZ, {{L"a~b\u4E2D~x", QV_EOL_NONE}}},
@@ -187,6 +194,21 @@ TEST(TextFileR, ReadsLinesOfEachCode)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadAll(c.bytes, c.requested).lines, c.lines) << c.what;
+}
+
+TEST(TextFileR, BytesThatGiveNoTextMakeNoEmptyPiece)
+{
+    // More designations or shifts than one read takes in: a reader that stopped with nothing would
+    // hand out an empty piece, which the loader takes for the end of the file.
+    Bytes iso, hz;
+    for (int i = 0; i < 5; ++i) {
+        iso.insert(iso.end(), {0x1B, 0x28, 0x42});
+        hz.insert(hz.end(), {'~', '{', '~', '}'});
+    }
+    iso.push_back('x');
+    hz.push_back('x');
+    EXPECT_EQ(ReadAll(iso, QV_CP_ISO2022JP, 932, 16).lines, (std::vector<Line>{{L"x", QV_EOL_NONE}}));
+    EXPECT_EQ(ReadAll(hz, QV_CP_HZ, 932, 16).lines, (std::vector<Line>{{L"x", QV_EOL_NONE}}));
 }
 
 TEST(TextFileR, ReportsTheFinalCode)
@@ -285,6 +307,14 @@ TEST(TextFileR, OpensFilesAndReportsMissingOnes)
     wchar_t buf[16];
     int32_t eol;
     EXPECT_EQ(r.ReadBuf(buf, 16, eol), 0u);
+
+    // A second Open that fails has let go of the first file's bytes: nothing may read them.
+    TextFileR twice;
+    ASSERT_TRUE(twice.Open(f.Path()));
+    TempFile gone;
+    EXPECT_FALSE(twice.Open(gone.Path()));
+    ASSERT_EQ(twice.GetReader(), nullptr);
+    EXPECT_FALSE(twice.ReadLine(line));
 }
 
 TEST(TextFileRoundTrip, EveryCodeWithAReaderAndAWriter)

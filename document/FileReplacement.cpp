@@ -2,6 +2,7 @@
 #include "document/FileReplacement.h"
 #include <utility>
 #include "core/Folders.h"
+#include "document/IQVDocumentHost.h"
 
 FileReplacement::FileReplacement(std::wstring target) : m_target(std::move(target)) {}
 
@@ -21,17 +22,11 @@ bool FileReplacement::Begin()
     std::wstring folder = GetFileFolder(m_target);
     if (folder.empty())
         folder = L".";
-    // The system takes folders of at most MAX_PATH - 14 characters and fills a MAX_PATH buffer.
-    if (folder.size() > MAX_PATH - 14) {
-        m_error = ERROR_FILENAME_EXCED_RANGE;
+    if (!GetDocumentHost()->CreateTempFile(folder, L"vmo", &m_temp)) {
+        m_error = GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
+        m_temp.clear();
         return false;
     }
-    wchar_t name[MAX_PATH];
-    if (!GetTempFileNameW(folder.c_str(), L"vmo", 0, name)) {
-        m_error = GetLastError();
-        return false;
-    }
-    m_temp = name;
     return true;
 }
 

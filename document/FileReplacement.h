@@ -13,7 +13,8 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // Creates an empty temporary file with a unique name in the target's folder. False, with
+    // Creates an empty temporary file with a unique name in the target's folder (through the
+    // document host, so tests can refuse it). False, with
     // GetError, when the target is a folder or the folder takes no new file.
     bool Begin();
     const std::wstring& GetTempPath() const { return m_temp; }

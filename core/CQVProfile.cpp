@@ -443,8 +443,10 @@ void CQVProfile::DeleteKey(const wchar_t* section, const wchar_t* key, const wch
     auto s = file->sections.find(Str(section));
     if (s == file->sections.end())
         return;
-    s->second.keys.erase(Str(key));
-    file->changed = 1;
+    // Deleting what is not there changes nothing, and a file that did not change is not
+    // written again (which would drop its comment lines).
+    if (s->second.keys.erase(Str(key)))
+        file->changed = 1;
     if (s->second.keys.empty())
         file->sections.erase(s);
 }
@@ -455,10 +457,12 @@ void CQVProfile::DeleteSection(const wchar_t* section, const wchar_t* path)
     QV_PROFILE_FILE* file = Find(Str(path));
     if (!file)
         return;
-    if ((file->readFailed || !file->readFromDisk) && !MergeFromDisk(Str(path), *file))
+    if ((file->readFailed || !file->readFromDisk) && !MergeFromDisk(Str(path), *file)) {
         file->deletedSections.insert(Str(section));
-    file->sections.erase(Str(section));
-    file->changed = 1;
+        file->changed = 1;
+    }
+    if (file->sections.erase(Str(section)))
+        file->changed = 1;
 }
 
 void CQVProfile::MigrateSections(const wchar_t* userPath, const wchar_t* referencePath)

@@ -392,8 +392,9 @@ void CQVProfile::WriteString(const wchar_t* section, const wchar_t* key, const w
     CSingleLock lock(&m_cs);
     QV_PROFILE_FILE& file = Record(Str(path));
     auto [it, created] = file.sections[Str(section)].keys.try_emplace(Str(key));
-    (void)created;
-    if (it->second != Str(value)) {
+    // A new key is a change even with an empty value: a file made of such keys (a new format
+    // with no name yet) must still reach the disk.
+    if (created || it->second != Str(value)) {
         it->second = Str(value);
         file.changed = 1;
     }

@@ -16,6 +16,12 @@ namespace {
 
 CQVSettings* g_pSettings = nullptr;
 
+bool IsNetworkPath(const std::wstring& path) { return path.size() > 1 && path[0] == L'\\' && path[1] == L'\\'; }
+
+// A stored binding is relative to the "Macro" folder when it begins with one backslash; a
+// network path ("\\server\share\m.js") begins with two and stays as it is.
+bool IsMacroRelative(const std::wstring& stored) { return !stored.empty() && stored[0] == L'\\' && !IsNetworkPath(stored); }
+
 // Deleted by DestroySingletons (or at process exit) without saving.
 const CQVSingletonRegistrar g_settingsRegistrar(QV_SINGLETON_SETTINGS, &CQVSettings::DestroyInstance);
 
@@ -170,7 +176,7 @@ std::wstring CQVSettings::GetCommandFile(int command)
     auto it = m_live.commandFiles.find(command);
     if (it == m_live.commandFiles.end())
         return std::wstring();
-    if (!it->second.empty() && it->second[0] == L'\\')
+    if (IsMacroRelative(it->second))
         return MacroFolder() + it->second;
     return it->second;
 }
@@ -186,8 +192,12 @@ void CQVSettings::SetCommandFile(int command, const wchar_t* path)
     const std::wstring macro = MacroFolder();
     // Only a file inside the folder itself is stored relative: '…\Macro2\x.js' merely shares the
     // first letters and must stay absolute.
-    if (stored.size() > macro.size() && StartsWithAsciiNoCase(stored, macro) && stored[macro.size()] == L'\\')
+    if (stored.size() > macro.size() && StartsWithAsciiNoCase(stored, macro) && stored[macro.size()] == L'\\') {
         stored.erase(0, macro.size());
+        // A doubled backslash after the folder would read back as a network path.
+        while (IsNetworkPath(stored))
+            stored.erase(0, 1);
+    }
     m_live.commandFiles[command] = stored;
 }
 

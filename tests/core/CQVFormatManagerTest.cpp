@@ -423,3 +423,20 @@ TEST(CQVFormatManager, ImportQuestionAndWriteErrorShowTheWholeName)
     EXPECT_NE(answerer.Seen()[0].text.find(L"\"CPlusPlus\""), std::wstring::npos) << answerer.Seen()[0].text;
     EXPECT_NE(answerer.Seen()[1].text.find(path), std::wstring::npos) << answerer.Seen()[1].text;
 }
+
+TEST(CQVFormatManager, NewFormatWithoutANameSurvivesARestart)
+{
+    FormatFolder dir;
+    {
+        CQVProfile profile;
+        CQVFormatManager manager(&profile, dir.Path());
+        manager.LoadRegistered();
+        ASSERT_NE(manager.Add(L""), nullptr);
+        profile.Flush();
+    }
+    CQVProfile profile;
+    CQVFormatManager manager(&profile, dir.Path());
+    manager.LoadRegistered();
+    ASSERT_EQ(manager.GetRegisteredCount(), 1);
+    EXPECT_EQ(manager.GetRegistered(0)->GetRecord().Name, L"");
+}

@@ -58,14 +58,6 @@ std::wstring TrimWhite(const std::wstring& text)
     return text.substr(begin, end - begin);
 }
 
-void LowerAsciiLetters(std::wstring& text)
-{
-    for (wchar_t& c : text) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c + 0x20);
-    }
-}
-
 // Reads of one format file through the store.
 struct Reader {
     CQVProfile& profile;
@@ -422,8 +414,7 @@ void CQVFormat::ReadConfig(const wchar_t* path)
 {
     Reader r{*m_pProfile, path};
     m_live.Name = r.String(L"Config", L"Name");
-    m_live.Ext = r.String(L"Config", L"Ext");
-    LowerAsciiLetters(m_live.Ext);
+    m_live.Ext = LowerFileNameCase(r.String(L"Config", L"Ext"));
 }
 
 void CQVFormat::ReadDisplay(const wchar_t* path)

@@ -54,6 +54,10 @@ std::wstring ReplaceFolderText(const std::wstring& path, const std::wstring& set
 // A shell special folder (a CSIDL value); empty when Windows gives nothing.
 std::wstring GetSpecialFolder(int csidl);
 
+// Lower case as Windows folds it, every script and not only A to Z: file names and the
+// extension lists of the formats are folded alike, so that "ÄÖ" in a list matches "x.äö".
+std::wstring LowerFileNameCase(std::wstring text);
+
 // One trailing backslash dropped, then the last component: 'C:\a\b\' gives 'C:\a', 'C:\a' gives
 // 'C:'. A path without backslash comes back unchanged.
 std::wstring GetParentFolder(const std::wstring& path);

@@ -44,15 +44,6 @@ void SelectData(HWND combo, int data)
     SendMessageW(combo, CB_SETCURSEL, 0, 0);
 }
 
-std::wstring Lower(std::wstring s)
-{
-    for (wchar_t& c : s) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return s;
-}
-
 std::vector<std::wstring> SplitExtensions(const std::wstring& extensions)
 {
     std::vector<std::wstring> pieces;
@@ -130,7 +121,7 @@ bool CQVDocumentFileDialog::MatchFileName(const std::wstring& extensions, const 
     if (ext.empty())
         return false;
     for (const std::wstring& piece : SplitExtensions(extensions)) {
-        if (Lower(piece) == ext)
+        if (LowerFileNameCase(piece) == ext)
             return true;
     }
     return false;

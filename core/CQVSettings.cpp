@@ -16,8 +16,6 @@ namespace {
 
 CQVSettings* g_pSettings = nullptr;
 
-bool IsNetworkPath(const std::wstring& path) { return path.size() > 1 && path[0] == L'\\' && path[1] == L'\\'; }
-
 // A stored binding is relative to the "Macro" folder when it begins with one backslash; a
 // network path ("\\server\share\m.js") begins with two and stays as it is.
 bool IsMacroRelative(const std::wstring& stored) { return !stored.empty() && stored[0] == L'\\' && !IsNetworkPath(stored); }

@@ -193,6 +193,12 @@ std::wstring GetFileFolder(const std::wstring& path)
     return folder;
 }
 
+bool IsNetworkPath(const std::wstring& path)
+{
+    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    return path.size() > 1 && separator(path[0]) && separator(path[1]);
+}
+
 std::wstring LowerFileNameCase(std::wstring text)
 {
     if (!text.empty())

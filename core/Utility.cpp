@@ -86,9 +86,22 @@ void ShowLinkRefused(HWND owner, const std::wstring& text)
                        LoadResourceString(IDS_LINK_CAPTION).c_str(), MB_OK | MB_ICONWARNING);
 }
 
+// A path on another computer, or on a drive that stands for one: looking at it opens a
+// connection with the user's credentials, so nothing touches it before the user agrees.
+bool IsRemotePath(const std::wstring& path)
+{
+    if (IsNetworkPath(path))
+        return true;
+    if (path.size() < 2 || path[1] != L':')
+        return false;
+    const wchar_t root[] = {path[0], L':', L'\\', 0};
+    return GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
 void OpenLocalPath(HWND owner, const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    const bool remote = IsRemotePath(path);
+    DWORD attributes = remote ? 0 : GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         ShowLinkRefused(owner, path);
         return;
@@ -98,6 +111,10 @@ void OpenLocalPath(HWND owner, const std::wstring& path)
                                     MB_OKCANCEL | MB_ICONQUESTION);
     if (answer != IDOK)
         return;
+    if (remote && (attributes = GetFileAttributesW(path.c_str())) == INVALID_FILE_ATTRIBUTES) {
+        ShowLinkRefused(owner, path);
+        return;
+    }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && g_linkHooks.openTextFile &&
         g_linkHooks.openTextFile(path))
         return;

@@ -364,6 +364,19 @@ COLORREF CQVProfile::GetColor(const wchar_t* key, COLORREF dflt, const wchar_t* 
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
+bool CQVProfile::GetSection(const wchar_t* section, const wchar_t* path, QV_PROFILE_SECTION& out)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE* file = Load(Str(path));
+    if (!file)
+        return false;
+    auto s = file->sections.find(Str(section));
+    if (s == file->sections.end())
+        return false;
+    out = s->second;
+    return true;
+}
+
 QV_PROFILE_LIST CQVProfile::GetList(const wchar_t* section, const wchar_t* path)
 {
     CSingleLock lock(&m_cs);

@@ -13,68 +13,34 @@
 
 namespace {
 
-struct FoundFrame {
-    DWORD processId;
-    HWND window;
-};
-
-BOOL CALLBACK FindProcessFrame(HWND window, LPARAM param)
-{
-    auto* found = reinterpret_cast<FoundFrame*>(param);
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, 64);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid == found->processId && wcscmp(className, L"VemoMainFrame") == 0 && IsWindowVisible(window)) {
-        found->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 TEST(ProgramStartTest, ShowsTheMainFrameAndEndsWithIt)
 {
     // A fresh build has no settings folder yet; the program would stop to ask for it.
     SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
-    std::wstring commandLine = L"\"" + GetModuleFolder() + L"Vemo.exe\"";
-    STARTUPINFOW si = {sizeof si};
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    CloseHandle(pi.hThread);
-    // A failed assertion must not leave the program running: it holds the test's output open.
-    struct ProcessGuard {
-        HANDLE process;
-        ~ProcessGuard()
-        {
-            if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
-                TerminateProcess(process, 9);
-            CloseHandle(process);
-        }
-    } guard{pi.hProcess};
-    FoundFrame found = {pi.dwProcessId, nullptr};
-    for (int i = 0; i < 1200 && !found.window; ++i) {
-        EnumWindows(FindProcessFrame, reinterpret_cast<LPARAM>(&found));
-        if (!found.window)
+    StartedProgram vemo(L"Vemo.exe");
+    ASSERT_TRUE(vemo.Started());
+    std::vector<HWND> frames;
+    for (int i = 0; i < 1200 && frames.empty(); ++i) {
+        frames = FindProcessFrames(vemo.Id());
+        if (frames.empty())
             Sleep(50);
     }
-    ASSERT_NE(nullptr, found.window);
+    ASSERT_EQ(1u, frames.size());
+    HWND frame = frames[0];
     wchar_t title[32] = {};
-    GetWindowTextW(found.window, title, 32);
+    GetWindowTextW(frame, title, 32);
     EXPECT_STREQ(L"Vemo", title);
     // Menus cannot be read from another process everywhere; the captions are checked in process.
-    HWND client = GetDlgItem(found.window, 0xE900);
+    HWND client = GetDlgItem(frame, 0xE900);
     EXPECT_TRUE(IsWindowVisible(client));
-    HWND statusBar = GetDlgItem(found.window, 59393);
+    HWND statusBar = GetDlgItem(frame, 59393);
     ASSERT_NE(nullptr, statusBar);
     wchar_t status[32] = {};
     GetWindowTextW(statusBar, status, 32);
     EXPECT_STREQ(L"レディ", status);
 
-    PostMessageW(found.window, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 60000));
-    DWORD code = 99;
-    GetExitCodeProcess(pi.hProcess, &code);
-    EXPECT_EQ(0u, code);
+    PostMessageW(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, vemo.WaitForExit());
 }
 
 TEST(ProgramStartTest, StartFolderRule)

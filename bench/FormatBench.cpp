@@ -12,6 +12,7 @@
 #include "core/CQVProfile.h"
 #include "core/Object.h"
 #include "core/SmallObjectPool.h"
+#include "platform/WideFormat.h"
 
 using bench::Ms;
 
@@ -33,8 +34,7 @@ int main()
     for (int i = 0; i < 57; ++i)
         body += "Item" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "=000000FFFAFAFF0001000000\r\n";
     for (int n = 0; n < 100; ++n) {
-        wchar_t name[32];
-        swprintf(name, 32, L"Registered%02d.ini", n);
+        const std::wstring name = FormatText(L"Registered%02d.ini", n);
         bench::WriteAll(folder + L"Format\\Registered\\" + name,
                         "[Config]\r\nName=Format" + std::to_string(n) + "\r\nExt=e" + std::to_string(n) + "\r\n" + body);
     }
@@ -59,8 +59,7 @@ int main()
         std::printf("100000 look-ups of the last extension: %.1f ms\n", Ms(t));
     }
     for (int n = 0; n < 100; ++n) {
-        wchar_t name[32];
-        swprintf(name, 32, L"Registered%02d.ini", n);
+        const std::wstring name = FormatText(L"Registered%02d.ini", n);
         DeleteFileW((folder + L"Format\\Registered\\" + name).c_str());
     }
     RemoveDirectoryW((folder + L"Format\\Registered").c_str());

@@ -5,6 +5,7 @@
 #include "core/Object.h"
 #include "core/SmallObjectPool.h"
 #include "document/CQVLine.h"
+#include "platform/WideFormat.h"
 #include <windows.h>
 #include <algorithm>
 #include <cstdio>
@@ -61,12 +62,11 @@ bool RunChild(size_t count, int kase)
     wchar_t exe[MAX_PATH];
     if (!GetModuleFileNameW(nullptr, exe, MAX_PATH))
         return false;
-    wchar_t cmd[MAX_PATH + 64];
-    swprintf(cmd, std::size(cmd), L"\"%ls\" %zu %d", exe, count, kase);
+    std::wstring cmd = FormatText(L"\"%ls\" %zu %d", exe, count, kase);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, cmd, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return false;
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 1;

@@ -9,6 +9,7 @@
 #include "bench/BenchSupport.h"
 
 #include "core/CQVProfile.h"
+#include "platform/WideFormat.h"
 
 using bench::Ms;
 
@@ -46,10 +47,8 @@ int main()
     size_t found = 0;
     for (int i = 0; i < lookups; ++i) {
         const int s = i % sections, k = (i / sections) % keys;
-        wchar_t section[32], key[32];
-        swprintf(section, 32, L"Section%d", s);
-        swprintf(key, 32, L"Key%d", k);
-        found += profile.GetString(section, key, path.c_str()) != nullptr;
+        found += profile.GetString(FormatText(L"Section%d", s).c_str(), FormatText(L"Key%d", k).c_str(), path.c_str()) !=
+                 nullptr;
     }
     std::printf("%d cached lookups (%zu found): %.1f ms\n", lookups, found, Ms(t));
 

@@ -21,8 +21,15 @@
 #include "document/CharCode.h"
 #include "document/TextFileR.h"
 #include "document/TextFileW.h"
+#include "platform/WideFormat.h"
 
 namespace {
+
+template <class... Args>
+void PrintText(QV_WFORMAT<Args...> format, const Args&... args)
+{
+    std::fputws(FormatText(format, args...).c_str(), stdout);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -176,10 +183,10 @@ void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
     std::wstring path = TempPath(L"vemo_bench_read.txt");
     std::wstring outPath = TempPath(L"vemo_bench_write.txt");
     if (!Generate(path, codePage, size)) {
-        wprintf(L"%ls: cannot create the test file\n", label);
+        PrintText(L"%ls: cannot create the test file\n", label);
         return;
     }
-    wprintf(L"\n== %ls ==\n", label);
+    PrintText(L"\n== %ls ==\n", label);
 
     // The code page 932 tables are built once per process on first use; time that apart.
     {
@@ -188,7 +195,7 @@ void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
         auto t1 = Clock::now();
         static bool shown = false;
         if (!shown)
-            wprintf(L"code page 932 tables (once per process): %.1f ms\n", Seconds(t0, t1) * 1e3);
+            PrintText(L"code page 932 tables (once per process): %.1f ms\n", Seconds(t0, t1) * 1e3);
         shown = true;
     }
 
@@ -202,7 +209,7 @@ void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
         auto t0 = Clock::now();
         int id = probe.DetectCharCode(0, file.GetView(), sample);
         auto t1 = Clock::now();
-        wprintf(L"detection: id %d (expected %d) in %.1f us\n", id, code, Seconds(t0, t1) * 1e6);
+        PrintText(L"detection: id %d (expected %d) in %.1f us\n", id, code, Seconds(t0, t1) * 1e6);
     }
 
     // The whole file into lines, as the document loader does it.
@@ -212,7 +219,7 @@ void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
     Stopwatch read;
     TextFileR reader;
     if (!reader.Open(path.c_str())) {
-        wprintf(L"cannot open: error %lu\n", reader.GetError());
+        PrintText(L"cannot open: error %lu\n", reader.GetError());
         sampler.Stop();
         delete lines;
         return;
@@ -237,7 +244,7 @@ void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
     read.Stop();
     size_t peak = sampler.Stop();
     const double utf16Bytes = static_cast<double>(units) * 2;
-    wprintf(L"read into lines: %u lines, %.1f MB in %.3f s (processor %.3f s) = %.1f MB/s; peak %.1f MB = %.2f x the "
+    PrintText(L"read into lines: %u lines, %.1f MB in %.3f s (processor %.3f s) = %.1f MB/s; peak %.1f MB = %.2f x the "
             L"UTF-16 size (%.1f MB)\n",
             lines->GetSize(), fileBytes / mb, read.wall, read.cpu, fileBytes / mb / read.wall, peak / mb,
             peak / utf16Bytes, utf16Bytes / mb);
@@ -251,7 +258,7 @@ void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
         std::wstring all(static_cast<size_t>(need), L'\0');
         MultiByteToWideChar(codePage, 0, bytes, length, all.data(), need);
         base.Stop();
-        wprintf(L"baseline MultiByteToWideChar: %.3f s (processor %.3f s) = %.1f MB/s; reading runs at %.2f x the "
+        PrintText(L"baseline MultiByteToWideChar: %.3f s (processor %.3f s) = %.1f MB/s; reading runs at %.2f x the "
                 L"baseline by the clock, %.2f x by processor time (target >= 0.5)\n",
                 base.wall, base.cpu, fileBytes / mb / base.wall, base.wall / read.wall, base.cpu / read.cpu);
     }
@@ -285,7 +292,7 @@ void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
         std::string bytes(static_cast<size_t>(need), '\0');
         WideCharToMultiByte(codePage, 0, all.data(), static_cast<int>(all.size()), bytes.data(), need, nullptr, nullptr);
         base.Stop();
-        wprintf(L"write lines: %ls, %.3f s (processor %.3f s) = %.1f MB/s; baseline WideCharToMultiByte %.3f s "
+        PrintText(L"write lines: %ls, %.3f s (processor %.3f s) = %.1f MB/s; baseline WideCharToMultiByte %.3f s "
                 L"(processor %.3f s); writing runs at %.2f x the baseline by the clock, %.2f x by processor time "
                 L"(target >= 0.5)\n",
                 ok ? L"ok" : L"FAILED", write.wall, write.cpu, fileBytes / mb / write.wall, base.wall, base.cpu,

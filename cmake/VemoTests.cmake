@@ -19,7 +19,8 @@ file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp
 
 foreach(dir IN LISTS test_dirs)
   get_filename_component(name ${dir} NAME)
-  if(NOT IS_DIRECTORY ${dir} OR name STREQUAL "standins" OR name STREQUAL "data" OR name STREQUAL "support")
+  if(NOT IS_DIRECTORY ${dir} OR name STREQUAL "standins" OR name STREQUAL "data" OR name STREQUAL "support"
+     OR name STREQUAL "compile-fail")
     continue()
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -35,4 +36,15 @@ foreach(dir IN LISTS test_dirs)
   target_compile_definitions(${name}_tests PRIVATE VEMO_TEST_DATA=L"Z:${CMAKE_SOURCE_DIR}/tests/data")
   add_test(NAME ${name} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endforeach()
+
+# Wide formats the compiler must refuse (tests/compile-fail): case 0 compiles, every other case
+# must fail. Runs the cross compiler on this machine; no Wine needed.
+foreach(n RANGE 0 9)
+  add_test(NAME wide_format_check_${n}
+           COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -DCASE=${n} -I${CMAKE_SOURCE_DIR}
+                   ${CMAKE_SOURCE_DIR}/tests/compile-fail/WideFormatFaults.cpp)
+  if(NOT n EQUAL 0)
+    set_tests_properties(wide_format_check_${n} PROPERTIES WILL_FAIL TRUE)
+  endif()
 endforeach()

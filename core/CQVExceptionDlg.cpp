@@ -2,28 +2,17 @@
 // the report's key lines to "log.txt".
 #include "core/CQVExceptionDlg.h"
 
-#include <cstdarg>
 #include <cwchar>
 #include <exception>
 #include <utility>
 #include "core/CrashReport.h"
 #include "core/Utility.h"
+#include "platform/WideFormat.h"
 #include "resources/UtilityIds.h"
 
 namespace {
 
 constexpr DWORD kCppExceptionCode = 0xE06D7363;
-
-std::wstring Format(const wchar_t* format, ...)
-{
-    wchar_t buffer[512];
-    va_list args;
-    va_start(args, format);
-    _vsnwprintf(buffer, ARRAYSIZE(buffer) - 1, format, args);
-    va_end(args);
-    buffer[ARRAYSIZE(buffer) - 1] = 0;
-    return buffer;
-}
 
 std::wstring FromAnsi(const char* text)
 {
@@ -56,14 +45,14 @@ CQVExceptionDlg::~CQVExceptionDlg()
 
 std::wstring CQVExceptionDlg::BuildReport(std::vector<std::wstring>& logLines) const
 {
-    std::wstring codeLine = Format(L"Code:0x%04X Flag:0x%04X Addr:0x%p", static_cast<unsigned>(m_record.ExceptionCode),
+    std::wstring codeLine = FormatText(L"Code:0x%04X Flag:0x%04X Addr:0x%p", static_cast<unsigned>(m_record.ExceptionCode),
                                    static_cast<unsigned>(m_record.ExceptionFlags), m_record.ExceptionAddress);
-    logLines.push_back(Format(L"例外発生 <<< %s >>>", m_context.c_str()));
+    logLines.push_back(FormatText(L"例外発生 <<< %ls >>>", m_context));
     logLines.push_back(codeLine);
 
     std::wstring text = codeLine + L"\r\n";
     for (DWORD i = 0; i < m_record.NumberParameters; ++i) {
-        std::wstring line = Format(L"Prm[%d]:0x%04X", static_cast<int>(i),
+        std::wstring line = FormatText(L"Prm[%d]:0x%04X", static_cast<int>(i),
                                    static_cast<unsigned>(m_record.ExceptionInformation[i] & 0xFFFFFFFFu));
         text += line + L"\r\n";
         logLines.push_back(line);
@@ -77,17 +66,17 @@ std::wstring CQVExceptionDlg::BuildReport(std::vector<std::wstring>& logLines) c
         unsigned bit;
         const wchar_t* label;
     } kPanes[] = {
-        {QV_FRAME_PANE_OUTLINE, L"Panel - Outline     ... [%s]\r\n"},
-        {QV_FRAME_PANE_EXPLORER, L"Panel - Explorer    ... [%s]\r\n"},
-        {QV_FRAME_PANE_FAVORITE, L"Panel - Favorite    ... [%s]\r\n"},
-        {QV_FRAME_PANE_MACRO, L"Panel - Macro       ... [%s]\r\n"},
-        {QV_FRAME_PANE_CLIPBOARD, L"Panel - Clipboard   ... [%s]\r\n"},
+        {QV_FRAME_PANE_OUTLINE, L"Panel - Outline     ... ["},
+        {QV_FRAME_PANE_EXPLORER, L"Panel - Explorer    ... ["},
+        {QV_FRAME_PANE_FAVORITE, L"Panel - Favorite    ... ["},
+        {QV_FRAME_PANE_MACRO, L"Panel - Macro       ... ["},
+        {QV_FRAME_PANE_CLIPBOARD, L"Panel - Clipboard   ... ["},
     };
     for (int i = 0; i < frames; ++i) {
         unsigned panes = sources.framePanes ? sources.framePanes(i) : 0;
-        text += rule + L"\r\n" + Format(L"CMainFrame[%d]\r\n", i);
+        text += rule + L"\r\n" + FormatText(L"CMainFrame[%d]\r\n", i);
         for (const auto& pane : kPanes)
-            text += Format(pane.label, (panes & pane.bit) ? L"\x25CB" : L"\xFF0D");
+            text += pane.label + std::wstring((panes & pane.bit) ? L"\x25CB" : L"\xFF0D") + L"]\r\n";
     }
     return text;
 }
@@ -97,7 +86,7 @@ void CQVExceptionDlg::WriteLogLines() const
     std::vector<std::wstring> lines;
     BuildReport(lines);
     for (const std::wstring& line : lines)
-        WriteLog(L"%s", line.c_str());
+        WriteLogLine(line);
 }
 
 INT_PTR CQVExceptionDlg::DoModal(HWND parent)
@@ -139,7 +128,7 @@ void CQVExceptionDlg::OnInitDialog(HWND dialog)
     std::vector<std::wstring> lines;
     std::wstring text = BuildReport(lines);
     for (const std::wstring& line : lines)
-        WriteLog(L"%s", line.c_str());
+        WriteLogLine(line);
     SetDlgItemTextW(dialog, IDC_EXCEPTION_TEXT, text.c_str());
 
     // A copy of the shared icon, so that destroying it with the dialog is always allowed.

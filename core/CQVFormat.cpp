@@ -24,12 +24,10 @@ void ShowFileError(const std::wstring& path)
     std::wstring text = LoadResourceString(IDS_FORMAT_FILE_ERROR);
     if (text.empty())
         text = L"書式ファイルを書き込めないか、名前を変更できませんでした。\n%s";
-    std::vector<wchar_t> buffer(text.size() + path.size() + 16);
-    swprintf(buffer.data(), buffer.size(), text.c_str(), path.c_str());
     std::wstring caption = LoadResourceString(IDS_FORMAT_CONFIRM_CAPTION);
     if (caption.empty())
         caption = L"確認";
-    CenteredMessageBox(GetActiveWindow(), buffer.data(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    CenteredMessageBox(GetActiveWindow(), FillPlaceholder(text, path).c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 CQVFormat::ErrorReporter g_errorReporter = &ShowFileError;
@@ -66,13 +64,6 @@ void LowerAsciiLetters(std::wstring& text)
         if (c >= L'A' && c <= L'Z')
             c = static_cast<wchar_t>(c + 0x20);
     }
-}
-
-std::wstring Numbered(const wchar_t* format, int n)
-{
-    wchar_t buffer[64];
-    swprintf(buffer, 64, format, n);
-    return buffer;
 }
 
 // Reads of one format file through the store.
@@ -129,7 +120,7 @@ std::vector<std::wstring> ReadCountedList(const Reader& r, const wchar_t* sectio
     std::vector<std::wstring> items;
     const int count = std::clamp(r.Int(section, L"Count", 0), 0, kMaxListCount);
     for (int i = 0; i < count; ++i)
-        items.push_back(r.String(section, Numbered(L"Item%02d", i).c_str()));
+        items.push_back(r.String(section, NumberedKey(L"Item%02d", i).c_str()));
     return items;
 }
 
@@ -212,7 +203,7 @@ struct QV_FORMAT_WRITER {
         profile.DeleteSection(section, path);
         profile.WriteInt(section, L"Count", static_cast<int>(live.size()), path);
         for (size_t i = 0; i < live.size(); ++i)
-            profile.WriteString(section, Numbered(L"Item%02d", static_cast<int>(i)).c_str(), live[i].c_str(), path);
+            profile.WriteString(section, NumberedKey(L"Item%02d", static_cast<int>(i)).c_str(), live[i].c_str(), path);
         Mark(0);
     }
 };
@@ -330,7 +321,7 @@ std::wstring CQVFormat::GetIniPathFor(int32_t registeredIndex) const
 {
     if (m_nBuiltinIndex == 0 || m_nBuiltinIndex == 1)
         return m_settingsFolder + L"Format\\Default\\" + (m_nBuiltinIndex == 0 ? L"Standard.ini" : L"SearchResult.ini");
-    return m_settingsFolder + L"Format\\Registered\\" + Numbered(L"Registered%02d.ini", registeredIndex);
+    return m_settingsFolder + L"Format\\Registered\\" + NumberedKey(L"Registered%02d.ini", registeredIndex);
 }
 
 void CQVFormat::Load()
@@ -489,8 +480,8 @@ void CQVFormat::ReadBlockComment(const wchar_t* path)
     m_live.BlockCommentStarts.clear();
     m_live.BlockCommentEnds.clear();
     for (int i = 0; i < CQVFormatRecord::kCommentCount; ++i) {
-        m_live.BlockCommentStarts.push_back(TrimCommentMarker(r.String(L"BlockComment", Numbered(L"ItemS%02d", i).c_str())));
-        m_live.BlockCommentEnds.push_back(TrimCommentMarker(r.String(L"BlockComment", Numbered(L"ItemE%02d", i).c_str())));
+        m_live.BlockCommentStarts.push_back(TrimCommentMarker(r.String(L"BlockComment", NumberedKey(L"ItemS%02d", i).c_str())));
+        m_live.BlockCommentEnds.push_back(TrimCommentMarker(r.String(L"BlockComment", NumberedKey(L"ItemE%02d", i).c_str())));
     }
 }
 
@@ -499,7 +490,7 @@ void CQVFormat::ReadLineComment(const wchar_t* path)
     Reader r{*m_pProfile, path};
     m_live.LineComments.clear();
     for (int i = 0; i < CQVFormatRecord::kCommentCount; ++i)
-        m_live.LineComments.push_back(TrimCommentMarker(r.String(L"LineComment", Numbered(L"Item%02d", i).c_str())));
+        m_live.LineComments.push_back(TrimCommentMarker(r.String(L"LineComment", NumberedKey(L"Item%02d", i).c_str())));
 }
 
 void CQVFormat::ReadKeywords(const wchar_t* path)
@@ -509,7 +500,7 @@ void CQVFormat::ReadKeywords(const wchar_t* path)
     for (auto& table : m_live.Keywords)
         table.reset();
     for (int g = 0; g < CQVFormatRecord::kKeywordGroups; ++g) {
-        const std::wstring section = Numbered(L"Keyword%d", g + 1);
+        const std::wstring section = NumberedKey(L"Keyword%d", g + 1);
         std::vector<std::wstring> words = m_pProfile->GetList(section.c_str(), path);
         auto& table = m_live.Keywords[g];
         if (!words.empty()) {
@@ -531,7 +522,7 @@ void CQVFormat::ReadColors(const wchar_t* path)
     QV_COLOR_SCHEME scheme = QV_COLOR_SCHEME_LIGHT;
     for (int slot = 0; slot < QV_COLOR_SLOT_COUNT; ++slot) {
         QV_COLOR_ENTRY entry = {0xFFFFFF, 0, 0};
-        const std::wstring key = Numbered(L"Item%02d", slot);
+        const std::wstring key = NumberedKey(L"Item%02d", slot);
         std::wstring text;
         bool read = r.Has(L"Color", key.c_str(), text);
         // A value that is not hexadecimal is damaged: the slot takes its default.
@@ -585,11 +576,11 @@ void CQVFormat::ReadOutlineParse(const wchar_t* path)
     const int count = std::clamp(r.Int(L"OutlineParse", L"Count", 0), 0, kMaxListCount);
     for (int i = 0; i < count; ++i) {
         QV_OUTLINE_RULE rule;
-        rule.pattern = r.String(L"OutlineParse", Numbered(L"Item%02d", i).c_str());
+        rule.pattern = r.String(L"OutlineParse", NumberedKey(L"Item%02d", i).c_str());
         if (rule.pattern.empty())
             continue;
-        rule.display = r.String(L"OutlineParse", Numbered(L"ItemDisplay%02d", i).c_str());
-        rule.level = r.Int(L"OutlineParse", Numbered(L"ItemLv%02d", i).c_str(), 0);
+        rule.display = r.String(L"OutlineParse", NumberedKey(L"ItemDisplay%02d", i).c_str());
+        rule.level = r.Int(L"OutlineParse", NumberedKey(L"ItemLv%02d", i).c_str(), 0);
         m_live.OutlineRules.push_back(std::move(rule));
     }
 }
@@ -642,16 +633,16 @@ uint32_t CQVFormat::WriteSettings(const wchar_t* path, bool force)
     // [BlockComment], [LineComment]: rewritten whole.
     if (force || a.BlockCommentStarts != s.BlockCommentStarts || a.BlockCommentEnds != s.BlockCommentEnds) {
         for (int i = 0; i < CQVFormatRecord::kCommentCount; ++i) {
-            m_pProfile->WriteString(L"BlockComment", Numbered(L"ItemS%02d", i).c_str(),
+            m_pProfile->WriteString(L"BlockComment", NumberedKey(L"ItemS%02d", i).c_str(),
                                     EntryOr(a.BlockCommentStarts, static_cast<size_t>(i)).c_str(), path);
-            m_pProfile->WriteString(L"BlockComment", Numbered(L"ItemE%02d", i).c_str(),
+            m_pProfile->WriteString(L"BlockComment", NumberedKey(L"ItemE%02d", i).c_str(),
                                     EntryOr(a.BlockCommentEnds, static_cast<size_t>(i)).c_str(), path);
         }
         w.Mark(QV_FORMAT_CHANGE_COMMENTS);
     }
     if (force || a.LineComments != s.LineComments) {
         for (int i = 0; i < CQVFormatRecord::kCommentCount; ++i)
-            m_pProfile->WriteString(L"LineComment", Numbered(L"Item%02d", i).c_str(),
+            m_pProfile->WriteString(L"LineComment", NumberedKey(L"Item%02d", i).c_str(),
                                     EntryOr(a.LineComments, static_cast<size_t>(i)).c_str(), path);
         w.Mark(QV_FORMAT_CHANGE_COMMENTS);
     }
@@ -662,7 +653,7 @@ uint32_t CQVFormat::WriteSettings(const wchar_t* path, bool force)
         keywordsDiffer = !SameTables(a, s, g);
     if (keywordsDiffer) {
         for (int g = 0; g < CQVFormatRecord::kKeywordGroups; ++g) {
-            const std::wstring section = Numbered(L"Keyword%d", g + 1);
+            const std::wstring section = NumberedKey(L"Keyword%d", g + 1);
             const CQVKeywordTable* table = a.Keywords[g].get();
             if (!table) {
                 m_pProfile->DeleteSection(section.c_str(), path);
@@ -679,7 +670,7 @@ uint32_t CQVFormat::WriteSettings(const wchar_t* path, bool force)
     // [Color]
     if (force || a.Colors != s.Colors) {
         for (const auto& [slot, entry] : a.Colors)
-            m_pProfile->WriteBinary(L"Color", Numbered(L"Item%02d", slot).c_str(), &entry, sizeof entry, path);
+            m_pProfile->WriteBinary(L"Color", NumberedKey(L"Item%02d", slot).c_str(), &entry, sizeof entry, path);
         w.Mark(0);
     }
     w.Int(L"Color", L"Flag", static_cast<int>(a.ColorFlag), static_cast<int>(s.ColorFlag));
@@ -706,10 +697,10 @@ uint32_t CQVFormat::WriteSettings(const wchar_t* path, bool force)
         m_pProfile->WriteInt(L"OutlineParse", L"Count", static_cast<int>(a.OutlineRules.size()), path);
         for (size_t i = 0; i < a.OutlineRules.size(); ++i) {
             const int n = static_cast<int>(i);
-            m_pProfile->WriteString(L"OutlineParse", Numbered(L"Item%02d", n).c_str(), a.OutlineRules[i].pattern.c_str(), path);
-            m_pProfile->WriteString(L"OutlineParse", Numbered(L"ItemDisplay%02d", n).c_str(),
+            m_pProfile->WriteString(L"OutlineParse", NumberedKey(L"Item%02d", n).c_str(), a.OutlineRules[i].pattern.c_str(), path);
+            m_pProfile->WriteString(L"OutlineParse", NumberedKey(L"ItemDisplay%02d", n).c_str(),
                                     a.OutlineRules[i].display.c_str(), path);
-            m_pProfile->WriteInt(L"OutlineParse", Numbered(L"ItemLv%02d", n).c_str(), a.OutlineRules[i].level, path);
+            m_pProfile->WriteInt(L"OutlineParse", NumberedKey(L"ItemLv%02d", n).c_str(), a.OutlineRules[i].level, path);
         }
         w.Mark(QV_FORMAT_CHANGE_OUTLINE);
     }
@@ -797,6 +788,7 @@ void CQVFormat::UpdateDocumentSettings()
     d.CharGap = m_live.CharGap;
     d.FontPitchAndFamily = m_live.Font.lfPitchAndFamily;
     d.DefaultCharCode = m_live.DefaultCharCode;
+    d.InputSupportFlag = m_live.InputSupportFlag;
 }
 
 int CQVFormat::ParseLine(CQVLine* line, int state) { return m_pParser->ParseLine(line, state); }
@@ -1027,7 +1019,7 @@ void CQVFormat::MigrateKeywordGroups(const wchar_t* path)
     CQVKeywordLibrary* library = m_pLibrary ? m_pLibrary : CQVKeywordLibrary::GetInstance();
     Reader r{*m_pProfile, path};
     for (int i = 0; i < CQVFormatRecord::kKeywordGroups; ++i) {
-        const std::wstring name = r.String(L"Keyword", Numbered(L"Item%02d", i).c_str());
+        const std::wstring name = r.String(L"Keyword", NumberedKey(L"Item%02d", i).c_str());
         if (name.empty())
             continue;
         const CQVKeywordTable* set = library->FindSet(name);
@@ -1037,7 +1029,7 @@ void CQVFormat::MigrateKeywordGroups(const wchar_t* path)
         set->GetWords(words);
         if (words.empty())
             continue;
-        const std::wstring section = Numbered(L"Keyword%d", i + 1);
+        const std::wstring section = NumberedKey(L"Keyword%d", i + 1);
         m_pProfile->WriteInt(section.c_str(), L"Case", set->IsCaseSensitive(), path);
         m_pProfile->WriteList(section.c_str(), words, path);
     }
@@ -1048,7 +1040,7 @@ void ReadLegacyKeywordGroups(CQVFormat& format, const wchar_t* path)
     Reader r{format.GetProfile(), path};
     std::wstring names[CQVFormatRecord::kKeywordGroups];
     for (int i = 0; i < CQVFormatRecord::kKeywordGroups; ++i)
-        names[i] = r.String(L"Keyword", Numbered(L"Item%02d", i).c_str());
+        names[i] = r.String(L"Keyword", NumberedKey(L"Item%02d", i).c_str());
     for (int i = 0; i < CQVFormatRecord::kKeywordGroups; ++i) {
         if (names[i].empty())
             continue;
@@ -1060,7 +1052,7 @@ void ReadLegacyKeywordGroups(CQVFormat& format, const wchar_t* path)
             table->SetCaseSensitive(caseFlag);
         for (int n = 0; n <= 9998; ++n) {
             std::wstring word;
-            if (r.Has(section.c_str(), Numbered(L"Item%02d", n).c_str(), word) && !word.empty())
+            if (r.Has(section.c_str(), NumberedKey(L"Item%02d", n).c_str(), word) && !word.empty())
                 table->Add(word.c_str(), static_cast<int32_t>(word.size()));
         }
     }

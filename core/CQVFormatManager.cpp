@@ -12,6 +12,7 @@
 #include "core/Singletons.h"
 #include "core/Utility.h"
 #include "resources/FormatIds.h"
+#include "platform/WideFormat.h"
 
 namespace {
 
@@ -24,12 +25,10 @@ bool AskImport(HWND owner, const std::wstring& name, bool existing)
     std::wstring text = LoadResourceString(existing ? IDS_FORMAT_IMPORT_OVERWRITE : IDS_FORMAT_IMPORT_ADD);
     if (text.empty())
         text = existing ? L"書式 \"%s\" に上書きします。" : L"書式 \"%s\" を追加します。";
-    std::vector<wchar_t> buffer(text.size() + name.size() + 16);
-    swprintf(buffer.data(), buffer.size(), text.c_str(), name.c_str());
     std::wstring caption = LoadResourceString(IDS_FORMAT_CONFIRM_CAPTION);
     if (caption.empty())
         caption = L"確認";
-    return CenteredMessageBox(owner, buffer.data(), caption.c_str(), MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
+    return CenteredMessageBox(owner, FillPlaceholder(text, name).c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
 }
 
 bool FileExists(const std::wstring& path)
@@ -442,12 +441,9 @@ bool CQVFormatMenu::Rebuild(CQVFormatManager* manager)
         CQVFormat* format = formats[i];
         if (!format->IsLoaded())
             format->Load();
-        wchar_t key[260];
-        if (i < 9)
-            swprintf(key, 260, L"%d", static_cast<int>(i + 1));
-        else
-            swprintf(key, 260, L"%c", static_cast<wchar_t>(L'A' + (i - 9)));
-        const std::wstring text = L"&" + std::wstring(key) + L") " + format->GetRecord().Name;
+        const std::wstring key = i < 9 ? FormatText(L"%d", static_cast<int>(i + 1))
+                                       : FormatText(L"%lc", static_cast<wchar_t>(L'A' + (i - 9)));
+        const std::wstring text = L"&" + key + L") " + format->GetRecord().Name;
         AppendMenuW(menu, MF_STRING, id, text.c_str());
     }
     if (checked)

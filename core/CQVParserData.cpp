@@ -50,6 +50,31 @@ void CQVParserData::OnKeywordMapChanged()
         m_pFormat->OnKeywordMapChanged();
 }
 
+uint32_t CQVParserData::ScanString(const wchar_t* t, uint32_t n, uint32_t p, bool escape)
+{
+    const wchar_t quote = t[p];
+    uint32_t q = p + 1;
+    bool jumped = false;
+    while (q < n && t[q] != quote) {
+        if (!jumped && escape && t[q] == L'\\' && q + 1 < n) {
+            q += 2;
+            jumped = true;
+            continue;
+        }
+        ++q;
+        jumped = false;
+    }
+    return std::min(q, n);
+}
+
+void CQVParserData::MarkString(uint8_t* attrs, uint32_t p, uint32_t q, uint8_t kind)
+{
+    const uint32_t between = q - p - 1;
+    attrs[p] = static_cast<uint8_t>((std::min<uint32_t>(between, 31) << 3) | kind);
+    for (uint32_t i = p + 1; i < q; ++i)
+        attrs[i] = kind;
+}
+
 int CQVParserData::ParseLine(CQVLine* line, int state)
 {
     line->SetParserState(static_cast<uint8_t>(state & 0xF3));
@@ -79,24 +104,8 @@ int CQVParserData::ParseLine(CQVLine* line, int state)
             attrs[p++] = 0;
             continue;
         }
-        // A backslash reached by a one-unit step skips the next unit; a unit reached by that
-        // jump is only tested for being the closing quote.
-        uint32_t q = p + 1;
-        bool jumped = false;
-        while (q < n && t[q] != quote) {
-            if (!jumped && m_nEscape && t[q] == L'\\' && q + 1 < n) {
-                q += 2;
-                jumped = true;
-                continue;
-            }
-            ++q;
-            jumped = false;
-        }
-        const uint8_t kind = quote == L'\'' ? 6 : 7;
-        const uint32_t between = std::min(q, n) - p - 1;
-        attrs[p] = static_cast<uint8_t>((std::min<uint32_t>(between, 31) << 3) | kind);
-        for (uint32_t i = p + 1; i < q && i < n; ++i)
-            attrs[i] = kind;
+        const uint32_t q = ScanString(t, n, p, m_nEscape != 0);
+        MarkString(attrs, p, q, quote == L'\'' ? 6 : 7);
         if (q >= n)
             break;
         stop(q);

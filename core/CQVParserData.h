@@ -66,6 +66,15 @@ public:
     void OnKeywordMapChanged() override;
 
 protected:
+    // The scan of a string opened by the quote at t[p]: answers where it stopped, at the next
+    // unit equal to the quote or at n. With escape on, a backslash reached by a one-unit step
+    // (and not the last unit) skips the unit after it; a unit reached by that jump is only
+    // tested for being the closing quote.
+    static uint32_t ScanString(const wchar_t* t, uint32_t n, uint32_t p, bool escape);
+    // Marks the string from its opening quote at p to q (exclusive): the quote carries the number
+    // of units between the quotes (at most 31), the rest the bare kind.
+    static void MarkString(uint8_t* attrs, uint32_t p, uint32_t q, uint8_t kind);
+
     CQVFormat* m_pFormat;
     int32_t m_nEscape = 0;
     const CQVKeyword* m_pBlockStarts = nullptr;

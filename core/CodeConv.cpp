@@ -10,6 +10,7 @@
 
 #include "core/SingleLock.h"
 #include "document/CharCode.h"
+#include "platform/WideFormat.h"
 
 namespace {
 
@@ -334,9 +335,7 @@ uint16_t Cp932PreferredDuplicate(uint16_t code)
 
 std::wstring HexByte(uint8_t b, bool withPrefix)
 {
-    wchar_t buf[8];
-    swprintf(buf, 8, withPrefix ? L"0x%02X" : L"%02X", b);
-    return buf;
+    return withPrefix ? FormatText(L"0x%02X", b) : FormatText(L"%02X", b);
 }
 
 // One unit as EUC-JP bytes; "?" for what EUC-JP cannot hold.
@@ -700,9 +699,7 @@ std::wstring FormatCharCodeText(const wchar_t* text, size_t remaining, int code)
     case QV_CP_UTF32LE_BOM:
     case QV_CP_UTF32BE:
     case QV_CP_UTF32BE_BOM: {
-        wchar_t buf[16];
-        swprintf(buf, 16, L"u%04X", static_cast<unsigned>(DecodeSurrogatePair(text, remaining)));
-        return buf;
+        return FormatText(L"u%04X", static_cast<unsigned>(DecodeSurrogatePair(text, remaining)));
     }
     default:
         return std::wstring();

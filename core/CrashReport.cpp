@@ -2,7 +2,6 @@
 // run after it, and the time-stamped diagnostic log "log.txt".
 #include "core/CrashReport.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -10,6 +9,7 @@
 #include "core/Folders.h"
 #include "core/SingleLock.h"
 #include "core/StartupStatics.h"
+#include "platform/WideFormat.h"
 
 namespace {
 
@@ -31,6 +31,8 @@ LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
 bool g_filterInstalled = false;
 
 constexpr int kMaxRecoveryHooks = 16;
+// Units of a log message kept; the rest is cut.
+constexpr size_t kMaxLogMessage = 1023;
 void (*volatile g_recoveryHooks[kMaxRecoveryHooks])() = {};
 volatile LONG g_recoveryHookCount = 0;
 
@@ -311,19 +313,9 @@ bool AddRecoveryHook(void (*hook)())
     return true;
 }
 
-void WriteLog(const wchar_t* format, ...)
+void WriteLogLine(const std::wstring& text)
 {
-    if (!format)
-        return;
-    wchar_t message[1024];
-    va_list args;
-    va_start(args, format);
-    // The Microsoft form: "%s" takes a wide string, as every caller's format expects.
-    int n = _vsnwprintf(message, 1023, format, args);
-    va_end(args);
-    message[1023] = 0;
-    if (n < 0 || n > 1023)
-        n = static_cast<int>(wcslen(message));
+    const std::wstring message = text.substr(0, kMaxLogMessage);
 
     // Japan Standard Time whatever the machine's zone: UTC plus nine hours.
     FILETIME utc;
@@ -338,17 +330,16 @@ void WriteLog(const wchar_t* format, ...)
     SYSTEMTIME jst{};
     FileTimeToSystemTime(&jstFile, &jst);
 
-    wchar_t stamped[1100];
-    int length = _snwprintf(stamped, ARRAYSIZE(stamped) - 1, L"%04d/%02d/%02d %02d:%02d:%02d.%03d %.*s\r\n",
-                            jst.wYear, jst.wMonth, jst.wDay, jst.wHour, jst.wMinute, jst.wSecond,
-                            jst.wMilliseconds, n, message);
-    stamped[ARRAYSIZE(stamped) - 1] = 0;
-    if (length < 0)
-        length = static_cast<int>(wcslen(stamped));
-    char bytes[sizeof(stamped) * 3];
-    int byteCount = WideCharToMultiByte(CP_UTF8, 0, stamped, length, bytes, sizeof(bytes), nullptr, nullptr);
+    const std::wstring stamped = FormatText(L"%04d/%02d/%02d %02d:%02d:%02d.%03d ", jst.wYear, jst.wMonth, jst.wDay,
+                                            jst.wHour, jst.wMinute, jst.wSecond, jst.wMilliseconds) +
+                                 message + L"\r\n";
+    const int byteCount =
+        WideCharToMultiByte(CP_UTF8, 0, stamped.data(), static_cast<int>(stamped.size()), nullptr, 0, nullptr, nullptr);
     if (byteCount <= 0)
         return;
+    std::string bytes(static_cast<size_t>(byteCount), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, stamped.data(), static_cast<int>(stamped.size()), bytes.data(), byteCount, nullptr,
+                        nullptr);
 
     std::wstring path = GetSettingsFolder() + L"log.txt";
 
@@ -365,7 +356,7 @@ void WriteLog(const wchar_t* format, ...)
         static const char kBom[] = "\xEF\xBB\xBF";
         WriteFile(file, kBom, 3, &written, nullptr);
     }
-    WriteFile(file, bytes, static_cast<DWORD>(byteCount), &written, nullptr);
+    WriteFile(file, bytes.data(), static_cast<DWORD>(byteCount), &written, nullptr);
     CloseHandle(file);
     g_newLog = false;
 }

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <string>
 
+#include "platform/WideFormat.h"
+
 // Pane bits of one main frame, as the exception report lists them.
 enum : unsigned {
     QV_FRAME_PANE_OUTLINE = 0x01,
@@ -58,4 +60,9 @@ bool AddRecoveryHook(void (*hook)());
 // Appends one line to "log.txt" in the settings folder, UTF-8 throughout, stamped with Japan
 // Standard Time. The first line of a run replaces the previous run's log. The message is cut
 // at 1023 characters. Any thread may call it; a line that cannot be written is lost.
-void WriteLog(const wchar_t* format, ...);
+void WriteLogLine(const std::wstring& message);
+template <class... Args>
+void WriteLog(QV_WFORMAT<Args...> format, const Args&... args)
+{
+    WriteLogLine(FormatText(format, args...));
+}

@@ -178,9 +178,3 @@ int ParseIniInt(const wchar_t* text)
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
-std::wstring NumberedKey(const wchar_t* format, int n)
-{
-    wchar_t buffer[64];
-    const int length = swprintf(buffer, 64, format, n);
-    return length < 0 ? std::wstring() : std::wstring(buffer, static_cast<size_t>(length));
-}

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/WideFormat.h"
+
 // Keys and values of one section, and its list lines in file order.
 // std::wstring orders by unsigned 16-bit units, which is the ordinal order the files are
 // written in: 'Item10' before 'Item9', 'Z' before 'a'.
@@ -46,7 +48,7 @@ std::wstring FormatIniText(const std::map<std::wstring, QV_PROFILE_SECTION>& sec
 
 // A key or file name with one number in it, as the numbered keys of the files are built
 // ("Item%02d" with 3 gives "Item03").
-std::wstring NumberedKey(const wchar_t* format, int n);
+inline std::wstring NumberedKey(QV_WFORMAT<int> format, int n) { return FormatText(format, n); }
 
 // The decimal conversion every integer value is read with: leading blanks and a sign allowed,
 // parsing stops at the first non-digit, no digits gives 0; values beyond int saturate.

@@ -8,6 +8,7 @@
 #include "core/DefaultTables.h"
 #include "core/IniDialect.h"
 #include "core/Utility.h"
+#include "platform/WideFormat.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ constexpr int kLastClosedFileCommand = 33399;
 
 std::wstring AssignKey(int type, int ctrl, int shift, int alt)
 {
-    wchar_t buf[32];
-    swprintf(buf, 32, L"Item%02d%02d%02d%02d", type, ctrl, shift, alt);
-    return buf;
+    return FormatText(L"Item%02d%02d%02d%02d", type, ctrl, shift, alt);
 }
 
 bool HasFormatTag(const std::vector<std::wstring>& lines, const wchar_t* tag)
@@ -176,9 +175,7 @@ std::vector<std::wstring> FormatMouseAssignExport(const QV_MOUSE_TABLES& tables,
                     int command = table[type];
                     if (command == 0) continue;
                     lines.push_back(CommentFor(caption, command));
-                    wchar_t buf[96];
-                    swprintf(buf, 96, L"%d\t%d\t%d\t%d\t%d", ctrl, shift, alt, int(type), command);
-                    lines.push_back(buf);
+                    lines.push_back(FormatText(L"%d\t%d\t%d\t%d\t%d", ctrl, shift, alt, int(type), command));
                 }
             }
     return lines;

@@ -78,14 +78,7 @@ bool IsMajorVersion5()
     return info.dwMajorVersion == 5;
 }
 
-std::wstring FormatResource(UINT id, const std::wstring& arg)
-{
-    std::wstring format = LoadResourceString(id);
-    size_t at = format.find(L"%s");
-    if (at == std::wstring::npos)
-        return format;
-    return format.substr(0, at) + arg + format.substr(at + 2);
-}
+std::wstring FormatResource(UINT id, const std::wstring& arg) { return FillPlaceholder(LoadResourceString(id), arg); }
 
 void ShowLinkRefused(HWND owner, const std::wstring& text)
 {
@@ -122,6 +115,14 @@ void OpenLocalPath(HWND owner, const std::wstring& path)
 
 // ---- Message boxes ----
 
+std::wstring FillPlaceholder(const std::wstring& text, const std::wstring& arg)
+{
+    size_t at = text.find(L"%s");
+    if (at == std::wstring::npos)
+        return text;
+    return text.substr(0, at) + arg + text.substr(at + 2);
+}
+
 POINT CenterRectPosition(const RECT& area, const RECT& workArea, int width, int height)
 {
     LONG x = area.left + ((area.right - area.left) - width) / 2;
@@ -154,20 +155,41 @@ void CenterWindowOverOwner(HWND window, HWND owner)
     SetWindowPos(window, nullptr, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+namespace {
+// Centres the next message box of this thread over owner while it lives.
+class CenteringHook {
+public:
+    explicit CenteringHook(HWND owner)
+    {
+        // A box already pending on this thread keeps its hook; this one is then not centred.
+        if (!t_centerHook) {
+            t_centerOwner = owner;
+            t_centerHook = SetWindowsHookExW(WH_CBT, CenterMessageBoxHookProc, nullptr, GetCurrentThreadId());
+        }
+    }
+    ~CenteringHook()
+    {
+        if (t_centerHook) {
+            // The box never activated (it failed to open): do not leave the hook behind.
+            UnhookWindowsHookEx(t_centerHook);
+            t_centerHook = nullptr;
+        }
+    }
+    CenteringHook(const CenteringHook&) = delete;
+    CenteringHook& operator=(const CenteringHook&) = delete;
+};
+}  // namespace
+
 int CenteredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)
 {
-    // A box already pending on this thread keeps its hook; this one is then not centred.
-    if (!t_centerHook) {
-        t_centerOwner = owner;
-        t_centerHook = SetWindowsHookExW(WH_CBT, CenterMessageBoxHookProc, nullptr, GetCurrentThreadId());
-    }
-    int result = MessageBoxW(owner, text, caption, flags);
-    if (t_centerHook) {
-        // The box never activated (it failed to open): do not leave the hook behind.
-        UnhookWindowsHookEx(t_centerHook);
-        t_centerHook = nullptr;
-    }
-    return result;
+    CenteringHook hook(owner);
+    return MessageBoxW(owner, text, caption, flags);
+}
+
+int CenteredMessageBox(HWND owner, const char* text, const char* caption, UINT flags)
+{
+    CenteringHook hook(owner);
+    return MessageBoxA(owner, text, caption, flags);
 }
 
 std::wstring LoadResourceString(UINT id)
@@ -525,14 +547,14 @@ bool GetFileWriteTime(const std::wstring& path, SYSTEMTIME& time, DWORD* size)
     return true;
 }
 
-DWORD GetFileSizeByPath(const std::wstring& path)
+uint64_t GetFileSizeByPath(const std::wstring& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
         return 0;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return 0;
-    return data.nFileSizeLow;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 bool ResolveShellLink(const std::wstring& linkPath, std::wstring& target)

@@ -2,6 +2,7 @@
 // tab/blank conversion of a text run, string splitting, column labels and a few file queries.
 #pragma once
 #include <windows.h>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,12 +15,17 @@
 // the owner is missing, hidden or minimised), kept inside that work area.
 void CenterWindowOverOwner(HWND window, HWND owner);
 int CenteredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags);
+// The same with the 8-bit message box: texts in the system code page (VemoHelper).
+int CenteredMessageBox(HWND owner, const char* text, const char* caption, UINT flags);
 // Both texts from the program's string table; an id without a string gives an empty text.
 int MessageBoxFromResource(HWND owner, UINT textId, UINT captionId, UINT flags);
 int MessageBoxWithResourceCaption(HWND owner, const wchar_t* text, UINT captionId, UINT flags);
 
 // The string of an id in the program's string table; empty when there is none.
 std::wstring LoadResourceString(UINT id);
+// A message text with its "%s" replaced by the argument. Texts of the string table are data,
+// not formats: a name or path inside them is never read as a conversion.
+std::wstring FillPlaceholder(const std::wstring& text, const std::wstring& arg);
 
 // Where a window of the given size goes when centred over the area (a rectangle in screen
 // coordinates), moved back inside the work area where it would stick out.
@@ -105,7 +111,7 @@ bool IsWriteAccessDenied(const std::wstring& path);
 // Last-write time (UTC) and the low 32 bits of the size; the file may be open elsewhere or
 // read-only. False, with the outputs untouched, when the file cannot be queried.
 bool GetFileWriteTime(const std::wstring& path, SYSTEMTIME& time, DWORD* size);
-// The low 32 bits of the size; 0 when the file cannot be queried.
-DWORD GetFileSizeByPath(const std::wstring& path);
+// The size in bytes; 0 when the file cannot be queried.
+uint64_t GetFileSizeByPath(const std::wstring& path);
 // The target of a shell shortcut; false without one (COM must be initialised by the caller).
 bool ResolveShellLink(const std::wstring& linkPath, std::wstring& target);

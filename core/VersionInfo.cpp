@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/WideFormat.h"
+
 namespace {
 
 bool QueryVersion(OSVERSIONINFOEXW& info)
@@ -13,17 +15,6 @@ bool QueryVersion(OSVERSIONINFOEXW& info)
     info = {};
     info.dwOSVersionInfoSize = sizeof info;
     return GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info)) != FALSE;
-}
-
-std::wstring Format(const wchar_t* format, ...)
-{
-    wchar_t buffer[512];
-    va_list args;
-    va_start(args, format);
-    int n = _vsnwprintf(buffer, 511, format, args);
-    va_end(args);
-    buffer[511] = 0;
-    return n < 0 ? std::wstring(buffer) : std::wstring(buffer, static_cast<size_t>(n));
 }
 
 bool IsWorkstation(const OSVERSIONINFOEXW& info) { return info.wProductType == VER_NT_WORKSTATION; }
@@ -70,7 +61,7 @@ bool QueryVersionString(const std::vector<unsigned char>& block, const wchar_t* 
     if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &data, &length) || !data || length < 4)
         return false;
     const WORD* translation = static_cast<const WORD*>(data);
-    std::wstring query = Format(L"\\StringFileInfo\\%04x%04x\\%ls", translation[0], translation[1], name);
+    std::wstring query = FormatText(L"\\StringFileInfo\\%04x%04x\\%ls", translation[0], translation[1], name);
     if (!VerQueryValueW(block.data(), query.c_str(), &data, &length) || !data)
         return false;
     const wchar_t* text = static_cast<const wchar_t*>(data);
@@ -257,14 +248,14 @@ std::wstring GetWindowsVersionName(const QV_OS_VERSION_RECORD& record)
         text += L' ';
         text += info.szCSDVersion;
     }
-    text += Format(L" (build %d)", static_cast<int>(info.dwBuildNumber));
+    text += FormatText(L" (build %d)", static_cast<int>(info.dwBuildNumber));
     return text;
 }
 
 std::wstring GetOsDisplayName(const QV_OS_VERSION_RECORD& record)
 {
     const OSVERSIONINFOEXW& info = record.info;
-    const std::wstring version = Format(L"%i.%i", static_cast<int>(info.dwMajorVersion),
+    const std::wstring version = FormatText(L"%i.%i", static_cast<int>(info.dwMajorVersion),
                                         static_cast<int>(info.dwMinorVersion));
     std::wstring name = L"unknown";
     for (const NameRow& row : kNameRows) {
@@ -301,7 +292,7 @@ std::wstring GetOsDisplayName(const QV_OS_VERSION_RECORD& record)
     }
     if (!answer.empty())
         return answer;
-    std::wstring text = Format(L"%ls (%ls.%ld) %ls", name.c_str(), version.c_str(), static_cast<long>(build),
+    std::wstring text = FormatText(L"%ls (%ls.%ld) %ls", name.c_str(), version.c_str(), static_cast<long>(build),
                                info.szCSDVersion);
     while (!text.empty() && text.back() == L' ')
         text.pop_back();
@@ -364,12 +355,12 @@ std::wstring FormatProgramVersion(const std::wstring& fileVersion, bool withPref
             break;
         start = dot + 1;
     }
-    std::wstring text = Format(withPrefix ? L"ver %d.%d.%d" : L"%d.%d.%d", numbers[0], numbers[1], numbers[2]);
+    std::wstring text = (withPrefix ? L"ver " : L"") + FormatText(L"%d.%d.%d", numbers[0], numbers[1], numbers[2]);
     if (letterForm) {
         if (numbers[3] >= 1)
             text += static_cast<wchar_t>(L'a' + numbers[3] - 1);
     } else {
-        text += Format(L".%d", numbers[3]);
+        text += FormatText(L".%d", numbers[3]);
     }
     return text;
 }

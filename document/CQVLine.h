@@ -72,6 +72,8 @@ public:
     void AddFlags(uint8_t flags) { m_nFlags |= flags; }
     void ClearFlags(uint8_t flags) { m_nFlags &= uint8_t(~flags); }
 
+    // A new line takes a fresh value too: a layout that caches by line address and stamp must not
+    // mistake a new line for a freed one whose block the pool handed out again.
     int32_t GetStamp() const { return m_nStamp; }
     // Gives the line the next value of the process-wide change counter.
     void Touch() { m_nStamp = NextStamp(); }

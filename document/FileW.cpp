@@ -70,12 +70,3 @@ void FileW::Write(const void* data, size_t length)
     memcpy(m_buffer.get() + m_fill, p, length);
     m_fill += static_cast<int>(length);
 }
-
-void FileW::PutByte(uint8_t b)
-{
-    if (m_hFile == INVALID_HANDLE_VALUE)
-        return;
-    if (m_capacity - m_fill < 2)
-        Flush();
-    m_buffer[m_fill++] = b;
-}

@@ -23,8 +23,16 @@ public:
     bool Close();
 
     // Writes to a writer without a file are ignored: that is how the lossless test runs without output.
+    // Both check the room left in the buffer, so no caller can write past it whatever it puts.
     void Write(const void* data, size_t length);
-    void PutByte(uint8_t b);
+    void PutByte(uint8_t b)
+    {
+        if (m_hFile == INVALID_HANDLE_VALUE)
+            return;
+        if (m_capacity - m_fill < 2)
+            Flush();
+        m_buffer[m_fill++] = b;
+    }
 
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
     bool HasFailed() const { return m_failed; }

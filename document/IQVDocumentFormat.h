@@ -34,6 +34,9 @@ struct QV_DOCUMENT_FORMAT_SETTINGS {
     int32_t CharGap = 0;           // pixels between characters
     uint8_t FontPitchAndFamily = 0x31;
     int32_t DefaultCharCode = 1;   // a character-code choice
+    // [InputSupport] Flag: bit 0x80 set keeps runs of wide characters whole (no Japanese words
+    // for completion); bit 0x100 set makes the picked words case-insensitive.
+    uint32_t InputSupportFlag = 127;
 };
 
 class IQVDocumentFormat {

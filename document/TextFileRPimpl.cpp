@@ -29,7 +29,8 @@ wchar_t DecodeDbcs(UINT codePage, uint8_t lead, uint8_t trail)
 
 // The shared loop of the byte readers. step(p, lim, atEnd, out) decodes one character at p:
 // it moves p and out and returns true, or returns false to stop before a character whose bytes
-// cross the limit (never when atEnd: there every byte must be consumed).
+// cross the limit (never when atEnd: there every byte must be consumed). No step produces more
+// units than it consumes bytes, so count / 2 bytes always fit the buffer.
 template <class Step>
 size_t ReadBytes(const uint8_t* start, size_t size, size_t& pos, int32_t& status, wchar_t* buffer, size_t count,
                  int32_t& eol, Step step)
@@ -40,21 +41,28 @@ size_t ReadBytes(const uint8_t* start, size_t size, size_t& pos, int32_t& status
     }
     const uint8_t* p = start + pos;
     const uint8_t* end = start + size;
-    size_t limit = count / 2;
-    const uint8_t* lim = static_cast<size_t>(end - p) > limit ? p + limit : end;
-    const bool atEnd = lim == end;
-    status = atEnd ? TextFileRPimpl::kStatusEnd : TextFileRPimpl::kStatusPiece;
+    const size_t limit = count / 2;
     wchar_t* out = buffer;
-    while (p < lim) {
-        uint8_t b = *p;
-        if (b == '\r' || b == '\n') {
-            bool hasNext = p + 1 < end;
-            eol = EolKind(b, hasNext, hasNext ? p[1] : 0);
-            p += (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR) ? 2 : 1;
-            status = TextFileRPimpl::kStatusLine;
-            break;
+    for (;;) {
+        const uint8_t* lim = static_cast<size_t>(end - p) > limit ? p + limit : end;
+        const bool atEnd = lim == end;
+        status = atEnd ? TextFileRPimpl::kStatusEnd : TextFileRPimpl::kStatusPiece;
+        while (p < lim) {
+            uint8_t b = *p;
+            if (b == '\r' || b == '\n') {
+                bool hasNext = p + 1 < end;
+                eol = EolKind(b, hasNext, hasNext ? p[1] : 0);
+                p += (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR) ? 2 : 1;
+                status = TextFileRPimpl::kStatusLine;
+                break;
+            }
+            if (!step(p, lim, atEnd, out))
+                break;
         }
-        if (!step(p, lim, atEnd, out))
+        // Bytes that give no text (a long run of shifts or escape sequences) must not make an empty
+        // piece while data remains: callers take that for the end of the file. The next window
+        // starts where this one stopped and holds at least one whole character or sequence.
+        if (out != buffer || status != TextFileRPimpl::kStatusPiece)
             break;
     }
     pos = static_cast<size_t>(p - start);
@@ -279,22 +287,11 @@ size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
         return ReadAsciiBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
                               [](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
             uint8_t b = p[0];
-            // RFC 3629: lead byte, length and the allowed range of the second byte.
-            size_t n = 0;
-            uint8_t lo = 0x80, hi = 0xBF;
-            if (b >= 0xC2 && b <= 0xDF) n = 2;
-            else if (b == 0xE0) n = 3, lo = 0xA0;
-            else if (b == 0xED) n = 3, hi = 0x9F;
-            else if (b >= 0xE1 && b <= 0xEF) n = 3;
-            else if (b == 0xF0) n = 4, lo = 0x90;
-            else if (b >= 0xF1 && b <= 0xF3) n = 4;
-            else if (b == 0xF4) n = 4, hi = 0x8F;
+            const Utf8Lead lead = GetUtf8Lead(b);
+            const size_t n = lead.length;
             if (n && static_cast<size_t>(lim - p) < n && !atEnd)
                 return false;
-            bool ok = n && static_cast<size_t>(lim - p) >= n && p[1] >= lo && p[1] <= hi;
-            for (size_t i = 2; ok && i < n; ++i)
-                ok = p[i] >= 0x80 && p[i] <= 0xBF;
-            if (!ok) {
+            if (static_cast<size_t>(lim - p) < n || !IsUtf8Sequence(p, lead)) {
                 *out++ = MakeEscapeUnit(b);
                 ++p;
                 return true;
@@ -406,6 +403,35 @@ void rIso2022::Reset()
     m_hzShifted = false;
 }
 
+size_t rIso2022::ParseDesignation(const uint8_t* p, size_t left, int& set, SetKind& kind)
+{
+    if (left < 3)
+        return 0;
+    const uint8_t x = p[1], y = p[2];
+    if (x >= 0x28 && x <= 0x2B && (y == 0x4A || y == 0x49)) {
+        set = x - 0x28;  // JIS X 0201 Roman reads as ASCII
+        kind = y == 0x4A ? kAscii : kKana;
+        return 3;
+    }
+    if (x == 0x28 && y == 0x42) {
+        set = 0, kind = kAscii;
+        return 3;
+    }
+    if (x == 0x2E && y == 0x41) {
+        set = 2, kind = kLatin1High;
+        return 3;
+    }
+    if (x == 0x24 && (y == 0x40 || y == 0x42 || y == 0x41)) {
+        set = 0, kind = y == 0x41 ? kGb : kJis0208;
+        return 3;
+    }
+    if (x == 0x24 && y >= 0x28 && y <= 0x2B && left >= 4 && (p[3] == 0x41 || p[3] == 0x43)) {
+        set = y - 0x28, kind = p[3] == 0x41 ? kGb : kKsc;
+        return 4;
+    }
+    return 0;
+}
+
 void rIso2022::Rewind()
 {
     TextFileRPimpl::Rewind();
@@ -456,20 +482,30 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
             p += 2;
             return true;
         }
+        // A single shift to a set that holds ASCII would read the next byte as a plain character and
+        // vanish from the text, so a save would change the file unnoticed: such a shift has nothing
+        // to shift to, and its bytes stay as escape units.
+        auto singleShift = [&](int g, size_t length) {
+            if (m_g[g] == kAscii) {
+                for (size_t i = 0; i < length; ++i)
+                    *out++ = MakeEscapeUnit(p[i]);
+            } else {
+                m_singleShift = g;
+            }
+            p += length;
+            return true;
+        };
         switch (b) {
         case 0x0E: m_gl = 1; ++p; return true;
         case 0x0F: m_gl = 0; ++p; return true;
-        case 0x8E: m_singleShift = 2; ++p; return true;
-        case 0x8F: m_singleShift = 3; ++p; return true;
+        case 0x8E: return singleShift(2, 1);
+        case 0x8F: return singleShift(3, 1);
         case 0x1B: {
             // Escape sequences: at most four bytes, which must not be split at the limit.
             if (left < 4 && !atEnd)
                 return false;
-            if (left >= 2 && (p[1] == 0x4E || p[1] == 0x4F)) {
-                m_singleShift = p[1] == 0x4E ? 2 : 3;
-                p += 2;
-                return true;
-            }
+            if (left >= 2 && (p[1] == 0x4E || p[1] == 0x4F))
+                return singleShift(p[1] == 0x4E ? 2 : 3, 2);
             if (left >= 2 && p[1] == 0x7E) {
                 p += 2;  // G1 to the upper half: the only upper-half set here
                 return true;
@@ -481,27 +517,17 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
                 p += left;
                 return true;
             }
-            const uint8_t x = p[1], y = p[2];
-            if (x >= 0x28 && x <= 0x2B && (y == 0x4A || y == 0x49)) {
-                m_g[x - 0x28] = y == 0x4A ? kAscii : kKana;
-            } else if (x == 0x28 && y == 0x42) {
-                m_g[0] = kAscii;
-            } else if (x == 0x2E && y == 0x41) {
-                m_g[2] = kLatin1High;
-            } else if (x == 0x24 && (y == 0x40 || y == 0x42)) {
-                m_g[0] = kJis0208;
-            } else if (x == 0x24 && y == 0x41) {
-                m_g[0] = kGb;
-            } else if (x == 0x24 && y >= 0x28 && y <= 0x2B && left >= 4 && (p[3] == 0x41 || p[3] == 0x43)) {
-                m_g[y - 0x28] = p[3] == 0x41 ? kGb : kKsc;
-                p += 4;
+            int set;
+            SetKind kind;
+            if (size_t length = ParseDesignation(p, left, set, kind)) {
+                m_g[set] = kind;
+                p += length;
                 return true;
-            } else {
-                // A sequence this reader does not know: its three bytes stay visible as escape
-                // units (so a save can tell that they cannot be written back) and the rest reads on.
-                for (int i = 0; i < 3; ++i)
-                    *out++ = MakeEscapeUnit(p[i]);
             }
+            // A sequence this reader does not know: its three bytes stay visible as escape units
+            // (so a save can tell that they cannot be written back) and the rest reads on.
+            for (int i = 0; i < 3; ++i)
+                *out++ = MakeEscapeUnit(p[i]);
             p += 3;
             return true;
         }
@@ -519,6 +545,12 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
             ++p;
             return true;
         }
+        if (b < 0x21) {
+            *out++ = b;  // a control or a space is never half of a two-byte character
+            m_singleShift = 0;
+            ++p;
+            return true;
+        }
         if (left < 2) {
             if (!atEnd)
                 return false;
@@ -527,6 +559,14 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
             return true;
         }
         const uint8_t t = p[1];
+        if (t < 0x21) {
+            // A line end, shift or escape after a first half: the half stays alone, and the line
+            // end or shift is read as what it is.
+            *out++ = MakeEscapeUnit(b);
+            m_singleShift = 0;
+            ++p;
+            return true;
+        }
         wchar_t u = 0;
         if (set == kJis0208) {
             uint16_t sjis;

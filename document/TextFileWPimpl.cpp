@@ -70,18 +70,6 @@ void TextFileWPimpl::PutUnit(wchar_t) {}
 
 bool TextFileWPimpl::CanEncode(const wchar_t*, size_t) { return true; }
 
-uint8_t* TextFileWPimpl::Reserve(size_t n)
-{
-    if (n > m_convCapacity) {
-        size_t cap = m_convCapacity;
-        while (cap < n)
-            cap *= 2;
-        m_conv.reset(new uint8_t[cap]);
-        m_convCapacity = cap;
-    }
-    return m_conv.get();
-}
-
 bool TextFileWPimpl::ConvertChecked(UINT codePage, const wchar_t* units, size_t count)
 {
     m_convLength = 0;
@@ -92,7 +80,15 @@ bool TextFileWPimpl::ConvertChecked(UINT codePage, const wchar_t* units, size_t 
     int n = WideCharToMultiByte(codePage, 0, units, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
     if (n <= 0)
         return false;
-    uint8_t* buf = Reserve(static_cast<size_t>(n));
+    if (static_cast<size_t>(n) > m_convCapacity) {
+        size_t cap = m_convCapacity;
+        while (cap < static_cast<size_t>(n))
+            cap *= 2;
+        m_conv.reset(new uint8_t[cap]);
+        m_convCapacity = cap;
+    }
+    uint8_t* buf = m_conv.get();
+    // The system is told the room it measured itself, so it cannot write past it.
     n = WideCharToMultiByte(codePage, 0, units, static_cast<int>(count), reinterpret_cast<char*>(buf), n, nullptr,
                             nullptr);
     if (n <= 0)
@@ -112,26 +108,21 @@ bool TextFileWPimpl::ConvertChecked(UINT codePage, const wchar_t* units, size_t 
 
 void wUtf16LE::Write(const wchar_t* units, size_t count)
 {
-    uint8_t* p = Reserve(count * 2);
-    for (size_t i = 0; i < count; ++i) {
-        p[2 * i] = static_cast<uint8_t>(units[i] & 0xFF);
-        p[2 * i + 1] = static_cast<uint8_t>(units[i] >> 8);
-    }
-    Flush(count * 2);
+    // Windows holds UTF-16 in little-endian order: the units are already the bytes to write.
+    static_assert(sizeof(wchar_t) == 2);
+    Put(units, count * sizeof(wchar_t));
 }
 
 void wUtf16BE::PutUnit(wchar_t unit)
 {
-    m_out.PutByte(static_cast<uint8_t>(unit >> 8));
-    m_out.PutByte(static_cast<uint8_t>(unit & 0xFF));
+    Put(static_cast<uint8_t>(unit >> 8));
+    Put(static_cast<uint8_t>(unit & 0xFF));
 }
 
 // ---- UTF-32 ----
 
 void wUtf32::Write(const wchar_t* units, size_t count)
 {
-    uint8_t* p = Reserve(count * 4);
-    size_t n = 0;
     for (size_t i = 0; i < count; ++i) {
         uint32_t v = units[i];
         if (IsHighSurrogate(units[i]) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
@@ -141,10 +132,8 @@ void wUtf32::Write(const wchar_t* units, size_t count)
             m_lossless = false;
         }
         for (int k = 0; k < 4; ++k)
-            p[n + k] = static_cast<uint8_t>(v >> (m_bigEndian ? 8 * (3 - k) : 8 * k));
-        n += 4;
+            Put(static_cast<uint8_t>(v >> (m_bigEndian ? 8 * (3 - k) : 8 * k)));
     }
-    Flush(n);
 }
 
 bool wUtf32::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurrogate(units, count, false); }
@@ -154,9 +143,9 @@ bool wUtf32::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurr
 void wWest::PutUnit(wchar_t unit)
 {
     if (unit < 0x100) {
-        m_out.PutByte(static_cast<uint8_t>(unit));
+        Put(static_cast<uint8_t>(unit));
     } else {
-        m_out.PutByte('?');
+        Put('?');
         m_lossless = false;
     }
 }
@@ -175,7 +164,17 @@ void wUTF8::Write(const wchar_t* units, size_t count)
 {
     if (HasLoneSurrogate(units, count, true))
         m_lossless = false;
-    Flush(UnicodeToUtf8(units, count, Reserve(count * 3)));
+    // UnicodeToUtf8 writes at most three bytes per unit; a slice never ends between the two
+    // halves of a pair, which would turn each into "?".
+    constexpr size_t kSlice = 256;
+    uint8_t bytes[3 * kSlice];
+    for (size_t i = 0; i < count;) {
+        size_t n = count - i < kSlice ? count - i : kSlice;
+        if (n == kSlice && IsHighSurrogate(units[i + n - 1]))
+            --n;
+        Put(bytes, UnicodeToUtf8(units + i, n, bytes));
+        i += n;
+    }
 }
 
 bool wUTF8::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurrogate(units, count, true); }
@@ -185,8 +184,6 @@ bool wUTF8::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurro
 bool wMBCS::EncodeCp932(const wchar_t* units, size_t count, bool write)
 {
     bool lossless = true;
-    uint8_t* p = write ? Reserve(count * 2) : nullptr;
-    size_t n = 0;
     for (size_t i = 0; i < count; ++i) {
         wchar_t u = units[i];
         uint16_t code = kNoCp932Code;
@@ -207,11 +204,9 @@ bool wMBCS::EncodeCp932(const wchar_t* units, size_t count, bool write)
         if (!write)
             continue;
         if (code >= 0x100)
-            p[n++] = static_cast<uint8_t>(code >> 8);
-        p[n++] = static_cast<uint8_t>(code & 0xFF);
+            Put(static_cast<uint8_t>(code >> 8));
+        Put(static_cast<uint8_t>(code & 0xFF));
     }
-    if (write)
-        Flush(n);
     return lossless;
 }
 
@@ -226,7 +221,7 @@ void wMBCS::Write(const wchar_t* units, size_t count)
         return;
     bool exact = ConvertChecked(m_codePage, units, count);
     if (m_convLength > 0) {
-        Flush(m_convLength);
+        Put(m_conv.get(), m_convLength);
         if (!exact)
             m_lossless = false;
         return;
@@ -240,9 +235,9 @@ void wMBCS::Write(const wchar_t* units, size_t count)
         int got = WideCharToMultiByte(m_codePage, 0, units + i, static_cast<int>(n), buf, sizeof buf, nullptr,
                                       nullptr);
         if (got > 0)
-            m_out.Write(buf, static_cast<size_t>(got));
+            Put(buf, static_cast<size_t>(got));
         else
-            m_out.PutByte('?');
+            Put('?');
         i += n - 1;
     }
 }
@@ -269,8 +264,6 @@ bool wCheckedEncoder::CanEncode(const wchar_t* units, size_t count) { return Enc
 bool wEucJp::Encode(const wchar_t* units, size_t count, bool write)
 {
     bool lossless = true;
-    uint8_t* p = write ? Reserve(count * 2) : nullptr;
-    size_t n = 0;
     for (size_t i = 0; i < count; ++i) {
         wchar_t u = units[i];
         uint8_t bytes[2] = {'?', 0};
@@ -306,11 +299,8 @@ bool wEucJp::Encode(const wchar_t* units, size_t count, bool write)
             }
         }
         if (write)
-            for (size_t k = 0; k < len; ++k)
-                p[n++] = bytes[k];
+            Put(bytes, len);
     }
-    if (write)
-        Flush(n);
     return lossless;
 }
 
@@ -321,19 +311,15 @@ bool wIsoJp::Encode(const wchar_t* units, size_t count, bool write)
     enum { kAscii, kKana, kKanji };
     static const uint8_t kEsc[3][3] = {{0x1B, 0x28, 0x42}, {0x1B, 0x28, 0x49}, {0x1B, 0x24, 0x42}};
     bool lossless = true;
-    uint8_t* p = write ? Reserve(count * 5 + 3) : nullptr;
-    size_t n = 0;
     int mode = kAscii;
     auto put = [&](int m, const uint8_t* bytes, size_t len) {
         if (!write)
             return;
         if (mode != m) {
-            memcpy(p + n, kEsc[m], 3);
-            n += 3;
+            Put(kEsc[m], 3);
             mode = m;
         }
-        memcpy(p + n, bytes, len);
-        n += len;
+        Put(bytes, len);
     };
     for (size_t i = 0; i < count; ++i) {
         wchar_t u = units[i];
@@ -375,13 +361,8 @@ bool wIsoJp::Encode(const wchar_t* units, size_t count, bool write)
         bytes[1] = static_cast<uint8_t>(jis & 0xFF);
         put(kKanji, bytes, 2);
     }
-    if (write) {
-        if (mode != kAscii) {
-            memcpy(p + n, kEsc[kAscii], 3);
-            n += 3;
-        }
-        Flush(n);
-    }
+    if (write && mode != kAscii)
+        Put(kEsc[kAscii], 3);
     return lossless;
 }
 
@@ -392,26 +373,26 @@ void wUtf1::PutCodePoint(uint32_t c)
     // The UTF-1 transformation T spreads a value 0..189 over the graphic bytes 21..7E and A0..FF.
     auto t = [](uint32_t z) { return static_cast<uint8_t>(z < 0x5E ? z + 0x21 : z + 0x42); };
     if (c < 0xA0) {
-        m_out.PutByte(static_cast<uint8_t>(c));
+        Put(static_cast<uint8_t>(c));
     } else if (c < 0x100) {
-        m_out.PutByte(0xA0);
-        m_out.PutByte(static_cast<uint8_t>(c));
+        Put(0xA0);
+        Put(static_cast<uint8_t>(c));
     } else if (c < 0x4016) {
         uint32_t y = c - 0x100;
-        m_out.PutByte(static_cast<uint8_t>(0xA1 + y / 190));
-        m_out.PutByte(t(y % 190));
+        Put(static_cast<uint8_t>(0xA1 + y / 190));
+        Put(t(y % 190));
     } else if (c < 0x38E2E) {
         uint32_t y = c - 0x4016;
-        m_out.PutByte(static_cast<uint8_t>(0xF6 + y / (190 * 190)));
-        m_out.PutByte(t(y / 190 % 190));
-        m_out.PutByte(t(y % 190));
+        Put(static_cast<uint8_t>(0xF6 + y / (190 * 190)));
+        Put(t(y / 190 % 190));
+        Put(t(y % 190));
     } else {
         uint32_t y = c - 0x38E2E;
-        m_out.PutByte(static_cast<uint8_t>(0xFC + y / (190u * 190 * 190 * 190)));
-        m_out.PutByte(t(y / (190 * 190 * 190) % 190));
-        m_out.PutByte(t(y / (190 * 190) % 190));
-        m_out.PutByte(t(y / 190 % 190));
-        m_out.PutByte(t(y % 190));
+        Put(static_cast<uint8_t>(0xFC + y / (190u * 190 * 190 * 190)));
+        Put(t(y / (190 * 190 * 190) % 190));
+        Put(t(y / (190 * 190) % 190));
+        Put(t(y / 190 % 190));
+        Put(t(y % 190));
     }
 }
 
@@ -420,19 +401,19 @@ void wUtf1::PutCodePoint(uint32_t c)
 void wUtf9::PutCodePoint(uint32_t v)
 {
     if (v < 0x80 || (v >= 0xA0 && v <= 0xFF)) {
-        m_out.PutByte(static_cast<uint8_t>(v));
+        Put(static_cast<uint8_t>(v));
     } else if (v < 0x800) {
-        m_out.PutByte(static_cast<uint8_t>(0x80 | (v >> 7)));
-        m_out.PutByte(static_cast<uint8_t>(0x80 | (v & 0x7F)));
+        Put(static_cast<uint8_t>(0x80 | (v >> 7)));
+        Put(static_cast<uint8_t>(0x80 | (v & 0x7F)));
     } else if (v < 0x10000) {
-        m_out.PutByte(static_cast<uint8_t>(0x90 | (v >> 14)));
-        m_out.PutByte(static_cast<uint8_t>(0x80 | ((v >> 7) & 0x7F)));
-        m_out.PutByte(static_cast<uint8_t>(0x80 | (v & 0x7F)));
+        Put(static_cast<uint8_t>(0x90 | (v >> 14)));
+        Put(static_cast<uint8_t>(0x80 | ((v >> 7) & 0x7F)));
+        Put(static_cast<uint8_t>(0x80 | (v & 0x7F)));
     } else {
-        m_out.PutByte(static_cast<uint8_t>(0x94 | (v >> 21)));
-        m_out.PutByte(static_cast<uint8_t>(0x80 | ((v >> 14) & 0x7F)));
-        m_out.PutByte(static_cast<uint8_t>(0x80 | ((v >> 7) & 0x7F)));
-        m_out.PutByte(static_cast<uint8_t>(0x80 | (v & 0x7F)));
+        Put(static_cast<uint8_t>(0x94 | (v >> 21)));
+        Put(static_cast<uint8_t>(0x80 | ((v >> 14) & 0x7F)));
+        Put(static_cast<uint8_t>(0x80 | ((v >> 7) & 0x7F)));
+        Put(static_cast<uint8_t>(0x80 | (v & 0x7F)));
     }
 }
 
@@ -473,9 +454,9 @@ void wUtf5::PutUnit(wchar_t unit)
     static const char kHex[] = "0123456789ABCDEF";
     int digits = unit < 0x10 ? 1 : unit < 0x100 ? 2 : unit < 0x1000 ? 3 : 4;
     int shift = 4 * (digits - 1);
-    m_out.PutByte(static_cast<uint8_t>('G' + ((unit >> shift) & 0xF)));
+    Put(static_cast<uint8_t>('G' + ((unit >> shift) & 0xF)));
     for (shift -= 4; shift >= 0; shift -= 4)
-        m_out.PutByte(static_cast<uint8_t>(kHex[(unit >> shift) & 0xF]));
+        Put(static_cast<uint8_t>(kHex[(unit >> shift) & 0xF]));
 }
 
 // ---- SCSU ----
@@ -496,54 +477,54 @@ void wSCSU::PutUnit(wchar_t unit)
         int n = u < 0x80 ? m_window : dynamicWindowOf();
         if (n < 0) {
             if (u >= 0xE000 && u <= 0xF2FF)
-                m_out.PutByte(0xF0);  // UQU: the high byte would read as a tag
-            m_out.PutByte(static_cast<uint8_t>(u >> 8));
-            m_out.PutByte(static_cast<uint8_t>(u & 0xFF));
+                Put(0xF0);  // UQU: the high byte would read as a tag
+            Put(static_cast<uint8_t>(u >> 8));
+            Put(static_cast<uint8_t>(u & 0xFF));
             return;
         }
-        m_out.PutByte(static_cast<uint8_t>(0xE0 + n));  // UCn
+        Put(static_cast<uint8_t>(0xE0 + n));  // UCn
         m_window = n;
         m_unicodeMode = false;
     }
     if (u == 0x00 || u == 0x09 || u == 0x0A || u == 0x0D || (u >= 0x20 && u <= 0x7F)) {
-        m_out.PutByte(static_cast<uint8_t>(u));
+        Put(static_cast<uint8_t>(u));
         return;
     }
     if (u < 0x20) {
-        m_out.PutByte(0x01);  // SQ0
-        m_out.PutByte(static_cast<uint8_t>(u));
+        Put(0x01);  // SQ0
+        Put(static_cast<uint8_t>(u));
         return;
     }
     if (inWindow(kDynamic[m_window])) {
-        m_out.PutByte(static_cast<uint8_t>(0x80 + (u - kDynamic[m_window])));
+        Put(static_cast<uint8_t>(0x80 + (u - kDynamic[m_window])));
         return;
     }
     int n = dynamicWindowOf();
     if (n >= 0) {
-        m_out.PutByte(static_cast<uint8_t>(0x10 + n));  // SCn
-        m_out.PutByte(static_cast<uint8_t>(0x80 + (u - kDynamic[n])));
+        Put(static_cast<uint8_t>(0x10 + n));  // SCn
+        Put(static_cast<uint8_t>(0x80 + (u - kDynamic[n])));
         m_window = n;
         return;
     }
     for (n = 0; n < 8; ++n) {
         if (inWindow(kStatic[n])) {
-            m_out.PutByte(static_cast<uint8_t>(0x01 + n));  // SQn
-            m_out.PutByte(static_cast<uint8_t>(u - kStatic[n]));
+            Put(static_cast<uint8_t>(0x01 + n));  // SQn
+            Put(static_cast<uint8_t>(u - kStatic[n]));
             return;
         }
     }
     if (u == 0xFEFF) {
-        m_out.PutByte(0x0E);  // SQU
-        m_out.PutByte(0xFE);
-        m_out.PutByte(0xFF);
+        Put(0x0E);  // SQU
+        Put(0xFE);
+        Put(0xFF);
         return;
     }
-    m_out.PutByte(0x0F);  // SCU
+    Put(0x0F);  // SCU
     m_unicodeMode = true;
     if (u >= 0xE000 && u <= 0xF2FF)
-        m_out.PutByte(0xF0);
-    m_out.PutByte(static_cast<uint8_t>(u >> 8));
-    m_out.PutByte(static_cast<uint8_t>(u & 0xFF));
+        Put(0xF0);
+    Put(static_cast<uint8_t>(u >> 8));
+    Put(static_cast<uint8_t>(u & 0xFF));
 }
 
 // ---- BOCU-1 ----
@@ -563,7 +544,7 @@ void wBOCU1::PutUnit(wchar_t unit)
     if (c <= 0x20) {
         if (c != 0x20)
             m_prev = 0x40;
-        m_out.PutByte(static_cast<uint8_t>(c));
+        Put(static_cast<uint8_t>(c));
         return;
     }
     int32_t diff = c - m_prev;
@@ -577,7 +558,7 @@ void wBOCU1::PutUnit(wchar_t unit)
         m_prev = (c & ~0x7F) + 0x40;
 
     if (diff >= kReachNeg1 && diff <= kReachPos1) {
-        m_out.PutByte(static_cast<uint8_t>(0x90 + diff));
+        Put(static_cast<uint8_t>(0x90 + diff));
         return;
     }
     int32_t lead;
@@ -609,9 +590,9 @@ void wBOCU1::PutUnit(wchar_t unit)
         }
         trail[k] = static_cast<uint8_t>(m < 20 ? kTrailControls[m] : m + 13);
     }
-    m_out.PutByte(static_cast<uint8_t>(lead + diff));
+    Put(static_cast<uint8_t>(lead + diff));
     for (int k = 0; k < count; ++k)
-        m_out.PutByte(trail[k]);
+        Put(trail[k]);
 }
 
 // ---- UTF-7 ----
@@ -622,14 +603,14 @@ void wUTF7::Write(const wchar_t* units, size_t count)
     for (size_t i = 0; i < count;) {
         wchar_t u = units[i];
         if (u < 0x80) {
-            m_out.PutByte(static_cast<uint8_t>(u));
+            Put(static_cast<uint8_t>(u));
             if (u == '+')
-                m_out.PutByte('-');
+                Put('-');
             ++i;
             continue;
         }
         if (!base64) {
-            m_out.PutByte('+');
+            Put('+');
             base64 = true;
         }
         uint64_t bits = 0;
@@ -643,9 +624,9 @@ void wUTF7::Write(const wchar_t* units, size_t count)
         int chars = (totalBits + 5) / 6;
         bits <<= chars * 6 - totalBits;  // the unfilled low bits of the last character are 0
         for (int k = chars - 1; k >= 0; --k)
-            m_out.PutByte(static_cast<uint8_t>(kBase64[(bits >> (6 * k)) & 0x3F]));
+            Put(static_cast<uint8_t>(kBase64[(bits >> (6 * k)) & 0x3F]));
         if (i < count && units[i] < 0x80) {
-            m_out.PutByte('-');
+            Put('-');
             base64 = false;
         }
     }
@@ -659,34 +640,32 @@ void wIso2022::Write(const wchar_t* units, size_t count)
         return;
     if (!ConvertChecked(m_codePage, units, count))
         m_lossless = false;
-    // Copy the converted bytes: the conversion buffer is reused for the output.
-    std::vector<uint8_t> in(m_conv.get(), m_conv.get() + m_convLength);
-    uint8_t* p = Reserve(in.size() * 2 + 8);
-    size_t n = 0;
+    const uint8_t* in = m_conv.get();
+    const size_t length = m_convLength;
     bool shifted = false;
     auto shift = [&](bool on) {
         if (shifted == on)
             return;
         if (m_hz) {
-            p[n++] = 0x7E;
-            p[n++] = on ? 0x7B : 0x7D;
+            Put(0x7E);
+            Put(on ? 0x7B : 0x7D);
         } else {
-            p[n++] = on ? 0x0E : 0x0F;
+            Put(on ? 0x0E : 0x0F);
         }
         shifted = on;
     };
-    for (size_t i = 0; i < in.size(); ++i) {
+    for (size_t i = 0; i < length; ++i) {
         uint8_t b = in[i];
         if (b >= 0x80) {
             // Only the 94x94 sets (both bytes A1..FE) have a 7-bit form; the code page's extensions do not.
-            if (i + 1 < in.size() && b >= 0xA1 && b <= 0xFE && in[i + 1] >= 0xA1 && in[i + 1] <= 0xFE) {
+            if (i + 1 < length && b >= 0xA1 && b <= 0xFE && in[i + 1] >= 0xA1 && in[i + 1] <= 0xFE) {
                 shift(true);
-                p[n++] = b & 0x7F;
-                p[n++] = in[i + 1] & 0x7F;
+                Put(b & 0x7F);
+                Put(in[i + 1] & 0x7F);
                 ++i;
                 continue;
             }
-            if (b >= 0x81 && i + 1 < in.size())
+            if (b >= 0x81 && i + 1 < length)
                 ++i;
             m_lossless = false;
             b = '?';
@@ -694,12 +673,11 @@ void wIso2022::Write(const wchar_t* units, size_t count)
         shift(false);
         if (IsIso2022Control(b))
             m_lossless = false;  // would read back as a shift
-        p[n++] = b;
+        Put(b);
         if (m_hz && b == '~')
-            p[n++] = '~';
+            Put('~');
     }
     shift(false);
-    Flush(n);
 }
 
 bool wIso2022::CanEncode(const wchar_t* units, size_t count)

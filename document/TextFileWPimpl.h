@@ -27,12 +27,15 @@ public:
     bool IsLossless() const { return m_lossless; }
 
 protected:
-    // Converts with the system's conversion into the conversion buffer; true when every character
-    // has a code of its own there (no default character, no best fit that reads back differently).
+    // Every byte a writer produces goes through these into the file's buffer, which checks its
+    // room on each call: no writer sizes an output buffer of its own from a guess of the length.
+    void Put(uint8_t b) { m_out.PutByte(b); }
+    void Put(const void* bytes, size_t n) { m_out.Write(bytes, n); }
+
+    // Converts with the system's conversion into the conversion buffer (m_conv, m_convLength bytes),
+    // sized by the system's own count; true when every character has a code of its own there
+    // (no default character, no best fit that reads back differently).
     bool ConvertChecked(UINT codePage, const wchar_t* units, size_t count);
-    // Makes room for n bytes in the conversion buffer, doubling it as often as needed.
-    uint8_t* Reserve(size_t n);
-    void Flush(size_t n) { m_out.Write(m_conv.get(), n); }
 
     FileW& m_out;
     size_t m_convCapacity = 65536;  // declared before the buffer it sizes

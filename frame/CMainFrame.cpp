@@ -8,6 +8,7 @@
 #include "core/CQVSettings.h"
 #include "core/Folders.h"
 #include "core/Utility.h"
+#include "document/CQVBookmarkStore.h"
 #include "document/CQVDocument.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
@@ -673,6 +674,8 @@ LRESULT CMainFrame::OnClose(BOOL& handled)
     handled = TRUE;
     if (!CloseAllChildren())
         return E_FAIL;
+    // Written now, but kept: the documents of the other frames go on using their lists.
+    CQVBookmarkStore::SaveInstance();
     handled = FALSE;   // the default processing destroys the window
     return 0;
 }

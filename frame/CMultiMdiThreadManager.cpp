@@ -4,6 +4,7 @@
 #include <mutex>
 #include "core/CQVSettings.h"
 #include "core/Singletons.h"
+#include "document/CQVFileLastData.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
 #include "core/CQVExceptionDlg.h"
@@ -252,6 +253,8 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
         list->MarkClosed(frame);
     }
     delete info;
+    // The views of this thread's frame recorded their positions as they closed.
+    CQVFileLastData::SaveInstance();
     list->RemoveClosedFrames();
     // With this option the last UI thread ends the process itself, so no forced-termination
     // screen can show at exit. Last means the last to get here: a frame list that is already

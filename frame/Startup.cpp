@@ -7,6 +7,7 @@
 #include "core/Utility.h"
 #include "frame/CMultiMdiThreadManager.h"
 #include "resources/MainFrameIds.h"
+#include "view/CQVParser.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     CQVSmallObjectPool* pool = new CQVSmallObjectPool;
     g_pSmallObjectPool = pool;
     CreateStartupSizeClasses(pool);
+    // Every format made from here on colours its lines with the view's lexer.
+    CQVParser::Register();
 
     std::wstring programFolder = GetModuleFolder();
     QV_START_FOLDER start = DecideStartFolder(commandLine, CurrentFolder(), programFolder);

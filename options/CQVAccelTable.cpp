@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include "core/Folders.h"
+#include "platform/WideFormat.h"
 
 namespace {
 
@@ -178,9 +179,7 @@ std::wstring KeyName(UINT key)
     case VK_OEM_102: return L"_";
     default: break;
     }
-    wchar_t buf[16];
-    swprintf(buf, 16, L"0x%02X", key);
-    return buf;
+    return FormatText(L"0x%02X", key);
 }
 
 }  // namespace

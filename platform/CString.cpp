@@ -1,7 +1,6 @@
 // CString: storage, copy-on-write and the text operations.
 #include "platform/CString.h"
 #include "platform/ModuleInstance.h"
-#include <cstdarg>
 #include <cstdlib>
 #include <cwchar>
 #include <new>
@@ -315,44 +314,6 @@ int CString::Replace(wchar_t oldCh, wchar_t newCh)
             ++count;
         }
     return count;
-}
-
-void CString::FormatV(const wchar_t* format, va_list args)
-{
-    Empty();
-    if (!format)
-        return;
-    std::vector<wchar_t> buf(256);
-    for (size_t size = buf.size(); size <= (1u << 24); size *= 2) {
-        buf.resize(size);
-        va_list copy;
-        va_copy(copy, args);
-        // The system's own wide formatter: %s takes a wide string as everywhere on Windows.
-        int n = _vsnwprintf(buf.data(), size - 1, format, copy);
-        va_end(copy);
-        if (n >= 0 && (size_t)n < size - 1) {
-            *this = CString(buf.data(), n);
-            return;
-        }
-    }
-}
-
-void CString::Format(const wchar_t* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    FormatV(format, args);
-    va_end(args);
-}
-
-void CString::AppendFormat(const wchar_t* format, ...)
-{
-    CString more;
-    va_list args;
-    va_start(args, format);
-    more.FormatV(format, args);
-    va_end(args);
-    *this += more;
 }
 
 BOOL CString::LoadString(UINT id)

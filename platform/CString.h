@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <string>
 
+#include "platform/WideFormat.h"
+
 class CString {
 public:
     CString() = default;
@@ -92,11 +94,18 @@ public:
     int Replace(const wchar_t* oldText, const wchar_t* newText);
     int Replace(wchar_t oldCh, wchar_t newCh);
 
-    // printf-style with the system's wide conventions (%s takes a wide string). A format that
-    // cannot be expanded leaves the string empty.
-    void Format(const wchar_t* format, ...);
-    void AppendFormat(const wchar_t* format, ...);
-    void FormatV(const wchar_t* format, va_list args);
+    // printf-style with a format the compiler checks (FormatText: "%ls" for wide strings). A
+    // format that cannot be expanded leaves the string empty.
+    template <class... Args>
+    void Format(QV_WFORMAT<Args...> format, const Args&... args)
+    {
+        *this = CString(FormatText(format, args...));
+    }
+    template <class... Args>
+    void AppendFormat(QV_WFORMAT<Args...> format, const Args&... args)
+    {
+        *this += CString(FormatText(format, args...));
+    }
     // A string of the program's string table; FALSE (and empty) when there is none.
     BOOL LoadString(UINT id);
 

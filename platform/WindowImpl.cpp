@@ -2,6 +2,7 @@
 #include "platform/WindowImpl.h"
 #include "platform/CallbackException.h"
 #include "platform/ModuleInstance.h"
+#include "platform/WideFormat.h"
 #include <cwchar>
 #include <map>
 #include <mutex>
@@ -45,9 +46,7 @@ ATOM platform::RegisterWindowClass(const WindowClassSpec& spec, const void* owne
     if (spec.name && *spec.name) {
         name = spec.name;
     } else {
-        wchar_t buf[40];
-        swprintf(buf, 40, L"Vemo:%p", owner);
-        name = buf;
+        name = FormatText(L"Vemo:%p", owner);
     }
     std::lock_guard<std::mutex> guard(RegistryLock());
     auto found = Registry().find(name);

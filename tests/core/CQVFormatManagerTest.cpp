@@ -8,6 +8,7 @@
 
 #include "core/CQVFormatManager.h"
 #include "core/CQVProfile.h"
+#include "tests/core/BoxAnswerer.h"
 #include "tests/core/FormatFolder.h"
 
 namespace {
@@ -405,4 +406,20 @@ TEST(CQVFormatManager, NewAndCopiedFormatsReadBackTheValuesTheyHold)
     EXPECT_FLOAT_EQ(copy->GetRecord().Gamma, 1.8f);
     EXPECT_EQ(copy->GetRecord().OutlineFlag, 0u);
     EXPECT_EQ(reloaded.FindByName(L"New")->GetRecord().LineLimit, 80);
+}
+
+TEST(CQVFormatManager, ImportQuestionAndWriteErrorShowTheWholeName)
+{
+    FormatFolder dir;
+    WriteBytes(dir / L"cpp.qfm", "[Config]\r\nName=CPlusPlus\r\n");
+    CQVProfile profile;
+    CQVFormatManager manager(&profile, dir.Path());
+    manager.LoadRegistered();
+    BoxAnswerer answerer(IDCANCEL);
+    EXPECT_EQ(manager.ImportFormat((dir / L"cpp.qfm").c_str(), nullptr), QV_FORMAT_IMPORT_CANCELLED);
+    const std::wstring path = L"C:\\設定\\Format\\Registered\\Registered00.ini";
+    CQVFormat::ReportFileError(path);
+    ASSERT_EQ(answerer.Seen().size(), 2u);
+    EXPECT_NE(answerer.Seen()[0].text.find(L"\"CPlusPlus\""), std::wstring::npos) << answerer.Seen()[0].text;
+    EXPECT_NE(answerer.Seen()[1].text.find(path), std::wstring::npos) << answerer.Seen()[1].text;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/IniDialect.h"
+#include "platform/WideFormat.h"
 #include "tests/core/ScratchFolder.h"
 
 class FormatFolder {
@@ -20,9 +21,7 @@ public:
     std::wstring Standard() const { return m_dir.Path() + L"Format\\Default\\Standard.ini"; }
     std::wstring Registered(int n) const
     {
-        wchar_t name[32];
-        swprintf(name, 32, L"Registered%02d.ini", n);
-        return m_dir.Path() + L"Format\\Registered\\" + name;
+        return m_dir.Path() + L"Format\\Registered\\" + FormatText(L"Registered%02d.ini", n);
     }
     std::wstring operator/(const std::wstring& name) const { return m_dir.Path() + name; }
 

@@ -31,7 +31,7 @@ TEST(CQVLine, NewLinesAreSizedToTheirText)
         ExpectTerminated(l, "new line");
         EXPECT_EQ(l.GetEol(), QV_EOL_CRLF);
         EXPECT_EQ(l.GetFlags(), 0);
-        EXPECT_EQ(l.GetStamp(), 0);
+        EXPECT_NE(l.GetStamp(), 0);
         EXPECT_EQ(l.GetColumnCount(), CQVLine::kColumnCountUnset);
         EXPECT_EQ(l.GetAttributes(), nullptr);
         EXPECT_EQ(l.GetParserState(), 0);
@@ -146,6 +146,7 @@ TEST(CQVLine, AttributesOnGrowthReserveAndRemove)
 TEST(CQVLine, ChangeStampsIncrease)
 {
     CQVLine a(L"x", 1), b(L"y", 1);
+    EXPECT_NE(a.GetStamp(), b.GetStamp());  // new lines never share a stamp
     a.Append(L"1", 1);
     b.Append(L"2", 1);
     a.Append(L"3", 1);

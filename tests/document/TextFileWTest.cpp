@@ -1,5 +1,6 @@
 // Text file writers: byte vectors of every encoding, lead-ins, lossless answers and write failures.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -122,6 +123,41 @@ TEST(TextFileW, EncodesEachCode)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Write1(c.code, c.text), c.bytes) << c.code << " " << testing::PrintToString(c.text);
+}
+
+TEST(TextFileW, LongLinesThatGrowTheMost)
+{
+    // One line of many repeats of a short text that each encoding makes as long as it can (shifts
+    // around every character, doubled tildes, escape units), far past any buffer a writer keeps:
+    // the line must come out as the short text's bytes repeated, nothing lost and nothing overrun.
+    struct Case { int code; std::wstring text; } cases[] = {
+        {QV_CP_HZ, L"\u4E2D~"},
+        {QV_CP_ISO2022CN, L"\u4E2Da"},
+        {QV_CP_ISO2022KR, L"\uAC00a"},
+        {QV_CP_ISO2022JP, L"\u3042\uFF71a"},
+        {QV_CP_EUCJP, L"\uFF71\xDC8F"},
+        {932, L"\u3042\xDC81"},
+        {QV_CP_UTF8_PAGE, L"\u3042\xD83D\xDE00"},
+        {QV_CP_UTF16LE, L"\u3042a"},
+        {QV_CP_UTF32BE, L"\xD83D\xDE00"},
+        {QV_CP_UTF7_PAGE, L"\u3042a"},
+        {QV_CP_GB, L"\u4E2D"},
+    };
+    const int kRepeats = 10000;
+    for (const auto& c : cases) {
+        const Bytes leadIn = Write1(c.code, L"");
+        Bytes one = Write1(c.code, c.text);
+        one.erase(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(leadIn.size()));
+        std::wstring text;
+        Bytes expected = leadIn;
+        for (int i = 0; i < kRepeats; ++i) {
+            text += c.text;
+            expected.insert(expected.end(), one.begin(), one.end());
+        }
+        EXPECT_EQ(Write1(c.code, text), expected) << c.code;
+        // An overrun shows as a damaged heap even where it does not crash at once.
+        EXPECT_TRUE(HeapValidate(reinterpret_cast<HANDLE>(_get_heap_handle()), 0, nullptr)) << c.code;
+    }
 }
 
 TEST(TextFileW, Utf7WriterWithoutTheSystemCodePage)

@@ -77,12 +77,12 @@ TEST(CStringTest, CompareTrimReplaceAndCase)
 TEST(CStringTest, FormatTakesWideStringsAndGrowsAsNeeded)
 {
     CString s;
-    s.Format(L"(%s) が渡されました。%d", L"Ctrl+K", 2);
+    s.Format(L"(%ls) が渡されました。%d", L"Ctrl+K", 2);
     EXPECT_EQ(s, L"(Ctrl+K) が渡されました。2");
     s.AppendFormat(L" 0x%04X", 0x1F);
     EXPECT_EQ(s, L"(Ctrl+K) が渡されました。2 0x001F");
     std::wstring longText(5000, L'a');
-    s.Format(L"%s!", longText.c_str());
+    s.Format(L"%ls!", longText);
     EXPECT_EQ(s.GetLength(), 5001);
     EXPECT_FALSE(CString().LoadString(4711));
 }

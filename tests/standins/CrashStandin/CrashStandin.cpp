@@ -130,7 +130,7 @@ int wmain(int argc, wchar_t** argv)
         AddEntryWith(AllocationTrap::Fault);
     } else if (mode == L"log") {
         std::wstring text = argc > 2 ? argv[2] : L"";
-        WriteLog(L"例外発生 <<< %s >>>", text.c_str());
+        WriteLog(L"例外発生 <<< %ls >>>", text);
         WriteLog(L"Code:0x%04X", 5u);
         return 0;
     }

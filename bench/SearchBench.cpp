@@ -1,0 +1,104 @@
+// Regular-expression find over a large document: every match of a pattern found by searching
+// the document on from each match's end, against the regex library alone searching the same
+// lines with an expression compiled once, in the same run.
+// Usage: SearchBench.exe [line count]
+#include <windows.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <boost/regex.hpp>
+#include "bench/BenchSupport.h"
+#include "core/SmallObjectPool.h"
+#include "document/CQVDocument.h"
+#include "search/CQVFindCondition.h"
+
+namespace {
+
+using bench::Now;
+
+// Lines of ordinary text; every seventh holds a word the rare pattern looks for.
+void Fill(CQVDocument& doc, long lines)
+{
+    doc.SetLoadState(QV_LOAD_LOADING);
+    doc.ReserveLines(static_cast<uint32_t>(lines) + 1);
+    for (long i = 0; i < lines; ++i) {
+        std::wstring text = L"    result = compute(value_" + std::to_wstring(i % 1000) + L", \x691C\x7D22);";
+        if (i % 7 == 0)
+            text += L" // needle" + std::to_wstring(i % 100);
+        QV_TEXT_POS pos = MakeTextPos(-1, static_cast<int32_t>(i));
+        doc.InsertText(pos, text.data(), static_cast<int32_t>(text.size()), i + 1 < lines ? QV_EOL_CRLF : QV_EOL_NONE,
+                       nullptr, nullptr, 0, 0, 0);
+    }
+    doc.SetLoadState(QV_LOAD_IDLE);
+}
+
+long FindAll(CQVDocument& doc, const CQVFindCondition& condition)
+{
+    long count = 0;
+    QV_TEXT_POS from = MakeTextPos(0, 0), s, e;
+    const QV_TEXT_POS end = MakeTextPos(-1, doc.GetLineCount());
+    while (doc.FindForward(condition, from, end, s, e, false)) {
+        ++count;
+        from = e;
+    }
+    return count;
+}
+
+// The library alone: the same line texts (each with the LF the document search sees), every
+// match of each line.
+long LibraryAll(CQVDocument& doc, const boost::wregex& re)
+{
+    long count = 0;
+    const int32_t lines = doc.GetLineCount();
+    for (int32_t i = 0; i < lines; ++i) {
+        const wchar_t* text = doc.GetLineText(i);
+        const wchar_t* end = text + doc.GetLineLength(i) + (i + 1 < lines ? 1 : 0);
+        for (boost::wcregex_iterator it(text, end, re, boost::match_not_dot_newline), last; it != last; ++it)
+            ++count;
+    }
+    return count;
+}
+
+void Measure(CQVDocument& doc, const wchar_t* pattern, int matchCase)
+{
+    CQVFindCondition condition;
+    condition.Text = pattern;
+    condition.Regexp = 1;
+    condition.MatchCase = matchCase;
+    double t0 = Now();
+    const long found = FindAll(doc, condition);
+    double t1 = Now();
+    const boost::wregex re(pattern, matchCase ? boost::regex::perl : boost::regex::perl | boost::regex::icase);
+    const long reference = LibraryAll(doc, re);
+    double t2 = Now();
+    std::printf("  %-28ls %s %9ld %9ld %9.3f %9.3f %6.2f\n", pattern, matchCase ? "case  " : "nocase", found,
+                reference, t1 - t0, t2 - t1, (t1 - t0) / (t2 - t1));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+    if (lines < 1) {
+        std::fprintf(stderr, "usage: SearchBench [lines >= 1]\n");
+        return 2;
+    }
+    CQVSmallObjectPool pool;
+    g_pSmallObjectPool = &pool;
+    {
+        CQVDocument doc;
+        Fill(doc, lines);
+        std::printf("regular-expression find over %ld lines: document search vs the library alone (s)\n", lines);
+        std::printf("  %-28s %s %9s %9s %9s %9s %6s\n", "pattern", "      ", "found", "library", "document",
+                    "library", "ratio");
+        Measure(doc, L"needle\\d+", 1);
+        Measure(doc, L"NEEDLE[0-4]", 0);
+        Measure(doc, L"value_\\d+", 1);
+        Measure(doc, L"\\w+\\)", 1);
+        Measure(doc, L"[a-z]+", 1);
+        std::printf("target: ratio within 3\n");
+    }
+    g_pSmallObjectPool = nullptr;
+    return 0;
+}

@@ -1,0 +1,58 @@
+// Tool macros: the "$(...)" placeholders of external-tool command lines replaced by values of
+// the active document, and the few Windows folder variables tools may name.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// What the macros read; the frame that runs a tool fills it from its active document, that
+// document's view and cursor, and its tab bar. A value is asked for only when its macro occurs.
+class IQVToolMacroSource {
+public:
+    virtual ~IQVToolMacroSource() = default;
+    // False without an active document with a view: the file macros are then removed.
+    virtual bool HasDocument() = 0;
+    // The document's file; empty for a document without one.
+    virtual std::wstring GetPathName() = 0;
+    // Writes the text to a temporary file and answers its path (empty when that failed).
+    virtual std::wstring WriteTempCopy() = 0;
+    // The folder of the document's own file; empty without one.
+    virtual std::wstring GetFolder() = 0;
+    // Zero-based caret position.
+    virtual void GetCaret(int32_t* column, int32_t* line) = 0;
+    // The first tab marked selected: its file, or a temporary copy of a document without one;
+    // empty when no tab is marked.
+    virtual std::wstring GetSelectedTabPath() = 0;
+    virtual std::wstring GetLineText() = 0;
+    // The selection as one text, or the word at the caret.
+    virtual std::wstring GetWordText() = 0;
+    virtual std::wstring GetDocText() = 0;
+    // The selection; empty without one.
+    virtual std::wstring GetSelText() = 0;
+};
+
+// Replaces every macro of the text in one pass: a value that itself holds "$(...)" stays as it
+// is. Without a document the eight file macros are removed and the others kept as written.
+// With commandLine set the text is a command line that CommandLineToArgvW splits: every value
+// is inserted so that it reads back exactly (quoted where it holds blanks, quotes or characters
+// a command shell acts on, escaped inside quotes the user wrote).
+std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& text, bool commandLine);
+// Removes "$(FilePath)", "$(FileDir)", "$(FileName)", "$(FileExt)", "$(CurLine)",
+// "$(CurColumn)", "$(SelFilePath)" and "$(SelFileDir)".
+std::wstring StripFileMacros(const std::wstring& text);
+// Expands "%WINDIR%", "%WinDir%", "%PROGRAMFILES%", "%ProgramFiles%", "%SYSTEMROOT%" and
+// "%SystemRoot%" (exactly so spelt); every other text stays.
+std::wstring ExpandEnvironmentFolders(const std::wstring& text);
+
+// The longest command line the system starts a program with, terminating zero included.
+constexpr size_t kMaxToolCommandLine = 32767;
+
+struct QV_TOOL_COMMAND {
+    std::wstring program;     // for ShellExecute's file
+    std::wstring parameters;  // its parameters
+    std::wstring folder;      // its working folder
+};
+// A tool's command: the program gets the folder variables and then the macros, the parameters
+// the macros as a command line, the folder the macros. False, with the text to show the user in
+// refusal, when the program and its parameters would not fit in one command line.
+bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath, const std::wstring& commandLine,
+                        const std::wstring& workPath, QV_TOOL_COMMAND& command, std::wstring& refusal);

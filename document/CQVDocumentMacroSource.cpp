@@ -1,0 +1,43 @@
+// CQVDocumentMacroSource: path, folder, temporary copy and texts of a document for tool macros.
+#include "document/CQVDocumentMacroSource.h"
+#include "core/CQVText.h"
+#include "document/CQVDocument.h"
+
+std::wstring CQVDocumentMacroSource::GetPathName()
+{
+    return m_document ? m_document->GetPathName() : std::wstring();
+}
+
+std::wstring CQVDocumentMacroSource::WriteTempCopy()
+{
+    return m_document ? m_document->WriteTempCopy() : std::wstring();
+}
+
+std::wstring CQVDocumentMacroSource::GetFolder()
+{
+    return m_document ? m_document->GetFolder() : std::wstring();
+}
+
+void CQVDocumentMacroSource::GetCaret(int32_t* column, int32_t* line)
+{
+    *column = m_caret.column;
+    *line = m_caret.line;
+}
+
+std::wstring CQVDocumentMacroSource::GetLineText()
+{
+    if (!m_document)
+        return std::wstring();
+    const int32_t line = m_caret.line;
+    return m_document->GetRangeString(MakeTextPos(0, line), MakeTextPos(m_document->GetLineLength(line), line));
+}
+
+std::wstring CQVDocumentMacroSource::GetDocText()
+{
+    if (!m_document)
+        return std::wstring();
+    const int32_t last = m_document->GetLineCount() - 1;
+    CQVText text;
+    m_document->GetRangeText(MakeTextPos(0, 0), MakeTextPos(m_document->GetLineLength(last), last), &text);
+    return text.ToString();
+}

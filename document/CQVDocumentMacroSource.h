@@ -1,0 +1,34 @@
+// CQVDocumentMacroSource: the tool-macro values a document gives by itself. The frame that runs
+// a tool derives from it to add what its cursor and tab bar know (the selection, the word at the
+// caret, the selected tab).
+#pragma once
+#include "core/ToolMacros.h"
+#include "editing/QVTextPos.h"
+
+class CQVDocument;
+
+class CQVDocumentMacroSource : public IQVToolMacroSource {
+public:
+    // A null document gives a source without a document. The caret is zero-based.
+    CQVDocumentMacroSource(CQVDocument* document, const QV_TEXT_POS& caret)
+        : m_document(document), m_caret(caret)
+    {
+    }
+
+    bool HasDocument() override { return m_document != nullptr; }
+    std::wstring GetPathName() override;
+    std::wstring WriteTempCopy() override;
+    std::wstring GetFolder() override;
+    void GetCaret(int32_t* column, int32_t* line) override;
+    std::wstring GetSelectedTabPath() override { return std::wstring(); }
+    // The caret line without its line end.
+    std::wstring GetLineText() override;
+    std::wstring GetWordText() override { return std::wstring(); }
+    // The lines joined by their own line ends.
+    std::wstring GetDocText() override;
+    std::wstring GetSelText() override { return std::wstring(); }
+
+protected:
+    CQVDocument* m_document;
+    QV_TEXT_POS m_caret;
+};

@@ -1,0 +1,237 @@
+// CQVFileLastData: the per-file caret and view positions, their order of use, pruning and the
+// ini form.
+#include "document/CQVFileLastData.h"
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+#include "core/CQVProfile.h"
+#include "core/IniDialect.h"
+#include "core/SingleLock.h"
+#include "core/Singletons.h"
+#include "core/Utility.h"
+#include "document/IQVDocumentHost.h"
+#include "platform/WideFormat.h"
+
+namespace {
+
+const wchar_t kSection[] = L"FileLastData";
+
+std::mutex g_instanceLock;  // guards the pointer, not the store
+CQVFileLastData* g_pInstance = nullptr;
+
+// Past the end of the process's main routine the ini store may already have written its files:
+// whatever this store still holds is written to disk here itself.
+void SaveAtExit()
+{
+    std::wstring path;
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> guard(g_instanceLock);
+        if (g_pInstance) {
+            path = g_pInstance->GetIniPath();
+            changed = g_pInstance->IsChanged();
+        }
+    }
+    CQVFileLastData::DestroyInstance();
+    if (changed)
+        CQVProfile::GetInstance()->SaveFile(path.c_str());
+}
+
+const CQVSingletonRegistrar g_registrar(QV_SINGLETON_FILE_LAST_DATA, &CQVFileLastData::DestroyInstance, &SaveAtExit);
+
+std::wstring Key(size_t index, const wchar_t* name)
+{
+    return FormatText(L"Item%02zu.%ls", index, name);
+}
+
+int32_t ReadInt(CQVProfile* profile, const std::wstring& key, const std::wstring& path)
+{
+    std::wstring value;
+    if (!profile->GetString(kSection, key.c_str(), path.c_str(), value))
+        return 0;
+    return ParseIniInt(value.c_str());
+}
+
+// A local time as 100-ns units; 0 for a time before 1900 or one that is no valid date.
+int64_t TimeValue(const SYSTEMTIME& time)
+{
+    FILETIME ft;
+    if (time.wYear < 1900 || !SystemTimeToFileTime(&time, &ft))
+        return 0;
+    return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
+}  // namespace
+
+CQVFileLastData* CQVFileLastData::GetInstance()
+{
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    if (!g_pInstance) {
+        g_pInstance = new CQVFileLastData(GetDocumentHost()->GetSettingsFolder() + L"FileLastData.ini");
+        g_pInstance->Load();
+    }
+    return g_pInstance;
+}
+
+void CQVFileLastData::DestroyInstance()
+{
+    CQVFileLastData* store;
+    {
+        std::lock_guard<std::mutex> guard(g_instanceLock);
+        store = std::exchange(g_pInstance, nullptr);
+    }
+    if (store) {
+        store->Save();
+        delete store;
+    }
+}
+
+void CQVFileLastData::SaveInstance()
+{
+    // The pointer stays valid while saving: only the end of the main routine deletes the
+    // store, after every UI thread has ended.
+    CQVFileLastData* store;
+    {
+        std::lock_guard<std::mutex> guard(g_instanceLock);
+        store = g_pInstance;
+    }
+    if (store)
+        store->Save();
+}
+
+CQVFileLastData::CQVFileLastData(const std::wstring& iniPath) : m_iniPath(iniPath)
+{
+    InitializeCriticalSection(&m_lock);
+}
+
+CQVFileLastData::~CQVFileLastData()
+{
+    DeleteCriticalSection(&m_lock);
+}
+
+void CQVFileLastData::Load()
+{
+    CQVProfile* profile = CQVProfile::GetInstance();
+    std::vector<QV_FILE_LAST_DATA> entries;
+    int32_t count = 0;
+    std::wstring value;
+    if (profile->GetString(kSection, L"Count", m_iniPath.c_str(), value))
+        count = std::clamp(ParseIniInt(value.c_str()), 0, kMaxLoadCount);
+    entries.reserve(static_cast<size_t>(count));
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+        QV_FILE_LAST_DATA e;
+        profile->GetString(kSection, Key(i, L"Path").c_str(), m_iniPath.c_str(), e.path);
+        e.docY = ReadInt(profile, Key(i, L"DocY"), m_iniPath);
+        e.docX = ReadInt(profile, Key(i, L"DocX"), m_iniPath);
+        e.viewY = ReadInt(profile, Key(i, L"ViewY"), m_iniPath);
+        e.viewLine = ReadInt(profile, Key(i, L"ViewLine"), m_iniPath);
+        profile->GetBinary(kSection, Key(i, L"AccessTime").c_str(), &e.accessTime, sizeof(e.accessTime),
+                           m_iniPath.c_str());
+        entries.push_back(std::move(e));
+    }
+    CSingleLock lock(&m_lock);
+    m_entries = std::move(entries);
+    m_changed = false;
+}
+
+size_t CQVFileLastData::IndexOf(const std::wstring& path) const
+{
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (EqualsAsciiNoCase(m_entries[i].path, path))
+            return i;
+    return m_entries.size();
+}
+
+void CQVFileLastData::Update(const std::wstring& path, int32_t docY, int32_t docX, int32_t viewY, int32_t viewLine)
+{
+    CSingleLock lock(&m_lock);
+    if (!m_entries.empty()) {
+        const QV_FILE_LAST_DATA& front = m_entries.front();
+        if (EqualsAsciiNoCase(front.path, path) && front.docX == docX && front.docY == docY &&
+            front.viewY == viewY && front.viewLine == viewLine)
+            return;
+    }
+    m_changed = true;
+    size_t at = IndexOf(path);
+    if (at < m_entries.size())
+        m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(at));
+    QV_FILE_LAST_DATA e;
+    e.path = path;
+    e.docY = docY;
+    e.docX = docX;
+    e.viewY = viewY;
+    e.viewLine = viewLine;
+    GetLocalTime(&e.accessTime);
+    e.accessTime.wMilliseconds = 0;
+    m_entries.insert(m_entries.begin(), std::move(e));
+}
+
+void CQVFileLastData::Lookup(const std::wstring& path)
+{
+    CSingleLock lock(&m_lock);
+    size_t at = IndexOf(path);
+    if (at == 0 || at >= m_entries.size())
+        return;
+    QV_FILE_LAST_DATA e = std::move(m_entries[at]);
+    m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(at));
+    m_entries.insert(m_entries.begin(), std::move(e));
+}
+
+void CQVFileLastData::Prune(std::vector<QV_FILE_LAST_DATA>& entries, const SYSTEMTIME& now)
+{
+    if (entries.size() <= kKeepCount)
+        return;
+    const int64_t limit = TimeValue(now) - kKeepSeconds * 10000000;
+    while (entries.size() > kKeepCount && TimeValue(entries.back().accessTime) <= limit)
+        entries.pop_back();
+}
+
+void CQVFileLastData::Save()
+{
+    CSingleLock lock(&m_lock);
+    if (!m_changed)
+        return;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    Prune(m_entries, now);
+    CQVProfile* profile = CQVProfile::GetInstance();
+    // The section is replaced whole: the file must be in the cache, or the deletion would not
+    // reach the keys of entries beyond the new count.
+    profile->LoadFile(m_iniPath.c_str());
+    profile->DeleteSection(kSection, m_iniPath.c_str());
+    profile->WriteInt(kSection, L"Count", static_cast<int>(m_entries.size()), m_iniPath.c_str());
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const QV_FILE_LAST_DATA& e = m_entries[i];
+        profile->WriteString(kSection, Key(i, L"Path").c_str(), e.path.c_str(), m_iniPath.c_str());
+        profile->WriteInt(kSection, Key(i, L"DocY").c_str(), e.docY, m_iniPath.c_str());
+        profile->WriteInt(kSection, Key(i, L"DocX").c_str(), e.docX, m_iniPath.c_str());
+        profile->WriteInt(kSection, Key(i, L"ViewY").c_str(), e.viewY, m_iniPath.c_str());
+        profile->WriteInt(kSection, Key(i, L"ViewLine").c_str(), e.viewLine, m_iniPath.c_str());
+        profile->WriteBinary(kSection, Key(i, L"AccessTime").c_str(), &e.accessTime, sizeof(e.accessTime),
+                             m_iniPath.c_str());
+    }
+    m_changed = false;
+}
+
+std::vector<QV_FILE_LAST_DATA> CQVFileLastData::GetEntries() const
+{
+    CSingleLock lock(&m_lock);
+    return m_entries;
+}
+
+bool CQVFileLastData::Find(const std::wstring& path, QV_FILE_LAST_DATA& entry) const
+{
+    CSingleLock lock(&m_lock);
+    size_t at = IndexOf(path);
+    if (at >= m_entries.size())
+        return false;
+    entry = m_entries[at];
+    return true;
+}
+
+bool CQVFileLastData::IsChanged() const
+{
+    CSingleLock lock(&m_lock);
+    return m_changed;
+}

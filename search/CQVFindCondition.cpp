@@ -1,0 +1,69 @@
+// CQVFindCondition: the stored keys and their load and save.
+#include "search/CQVFindCondition.h"
+#include "core/CQVProfile.h"
+#include "core/Folders.h"
+#include "core/IniDialect.h"
+
+const wchar_t* const CQVFindCondition::kDefaultExclude = L"*.zip;*.exe;*.dll;*.bmp;*.png;.svn;.hg;.git";
+
+namespace {
+
+// The stored switches in file order, with the value a missing key gives. Text comes before
+// them and Exclude after them.
+struct SwitchKey {
+    const wchar_t* name;
+    int32_t CQVFindCondition::*field;
+    int32_t missing;
+};
+constexpr SwitchKey kSwitches[] = {
+    {L"MatchCase", &CQVFindCondition::MatchCase, 0},
+    {L"WordLap", &CQVFindCondition::WordLap, 0},
+    {L"Reverse", &CQVFindCondition::Reverse, 0},
+    {L"Regexp", &CQVFindCondition::Regexp, 0},
+    {L"SubFolder", &CQVFindCondition::SubFolder, 0},
+    {L"Hilight", &CQVFindCondition::Hilight, 1},
+    {L"Loop", &CQVFindCondition::Loop, 1},
+    {L"SelectOnly", &CQVFindCondition::SelectOnly, 0},
+    {L"AutoClose", &CQVFindCondition::AutoClose, 0},
+    {L"AdvanceFind", &CQVFindCondition::AdvanceFind, 0},
+    {L"FindtFileName", &CQVFindCondition::FindtFileName, 0},
+    {L"FilenameList", &CQVFindCondition::FilenameList, 0},
+    {L"ExistLineNo", &CQVFindCondition::ExistLineNo, 0},
+    {L"Incremental", &CQVFindCondition::Incremental, 1},
+};
+
+struct Place {
+    std::wstring section, prefix, path;
+
+    Place(const wchar_t* s, const wchar_t* p, const wchar_t* f)
+        : section(s ? s : L"Find"), prefix(p ? p : L""), path(f ? f : GetSettingsFolder() + L"Vemo.ini")
+    {
+    }
+    std::wstring Key(const wchar_t* name) const { return prefix + name; }
+};
+
+}  // namespace
+
+void CQVFindCondition::Load(const wchar_t* section, const wchar_t* prefix, const wchar_t* path)
+{
+    const Place at(section, prefix, path);
+    CQVProfile& profile = *CQVProfile::GetInstance();
+    auto read = [&](const wchar_t* name, std::wstring& value) {
+        return profile.GetString(at.section.c_str(), at.Key(name).c_str(), at.path.c_str(), value);
+    };
+    std::wstring value;
+    Text = read(L"Text", value) ? value : std::wstring();
+    for (const SwitchKey& key : kSwitches)
+        this->*key.field = read(key.name, value) ? ParseIniInt(value.c_str()) : key.missing;
+    Exclude = read(L"Exclude", value) ? value : std::wstring(kDefaultExclude);
+}
+
+void CQVFindCondition::Save(const wchar_t* section, const wchar_t* prefix, const wchar_t* path) const
+{
+    const Place at(section, prefix, path);
+    CQVProfile& profile = *CQVProfile::GetInstance();
+    profile.WriteString(at.section.c_str(), at.Key(L"Text").c_str(), Text.c_str(), at.path.c_str());
+    for (const SwitchKey& key : kSwitches)
+        profile.WriteInt(at.section.c_str(), at.Key(key.name).c_str(), this->*key.field, at.path.c_str());
+    profile.WriteString(at.section.c_str(), at.Key(L"Exclude").c_str(), Exclude.c_str(), at.path.c_str());
+}

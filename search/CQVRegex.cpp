@@ -1,0 +1,229 @@
+// CQVRegex: compiling with the one-entry caches, the scans, the replace and the outline rules.
+#include "search/CQVRegex.h"
+#include <mutex>
+#include "core/SingleLock.h"
+#include "core/Singletons.h"
+#include "search/FindText.h"
+#include "search/RegexEngine.h"
+
+namespace {
+
+using Iterator = boost::regex_iterator<const wchar_t*, wchar_t, CQVRegex::w32_regex_traits_ex>;
+constexpr auto kScanFlags = boost::regex_constants::match_not_dot_newline;
+
+std::mutex g_instanceGuard;
+CQVRegex* g_pInstance = nullptr;
+
+// Calls visit(match) for each match of a scan of the whole text, in order, until it answers
+// true. The library's iterator steps past an empty match, so the scan always ends.
+template <class Visit>
+bool ForEachMatch(const wchar_t* text, size_t length, const CQVRegex::Expression& re, Visit visit)
+{
+    for (Iterator it(text, text + length, re, kScanFlags), end; it != end; ++it)
+        if (visit(*it))
+            return true;
+    return false;
+}
+
+bool PassesWholeWord(const wchar_t* text, size_t length, size_t start, size_t matchLength, int32_t wholeWord)
+{
+    return !wholeWord || IsWholeWordMatch(text, static_cast<int32_t>(length), static_cast<int32_t>(start), matchLength);
+}
+
+}  // namespace
+
+CQVRegex* CQVRegex::GetInstance()
+{
+    std::lock_guard<std::mutex> guard(g_instanceGuard);
+    if (!g_pInstance) {
+        // The end of the main routine ends the engine choice with the engine.
+        static const CQVSingletonRegistrar registrar(QV_SINGLETON_REGEX, &DestroyRegexEngine);
+        g_pInstance = new CQVRegex;
+    }
+    return g_pInstance;
+}
+
+void CQVRegex::DestroyInstance()
+{
+    CQVRegex* engine;
+    {
+        std::lock_guard<std::mutex> guard(g_instanceGuard);
+        engine = std::exchange(g_pInstance, nullptr);
+    }
+    if (engine) {
+        engine->ClearRules();
+        delete engine;
+    }
+}
+
+const CQVRegex::Expression& CQVRegex::GetRegex(const wchar_t* pattern, size_t patternLength, int32_t matchCase)
+{
+    if (m_keyMatchCase == matchCase && m_key.size() == patternLength &&
+        std::wmemcmp(m_key.data(), pattern, patternLength) == 0)
+        return m_regex;
+    const boost::regex_constants::syntax_option_type flags =
+        matchCase ? boost::regex_constants::perl : boost::regex_constants::perl | boost::regex_constants::icase;
+    Expression compiled(pattern, pattern + patternLength, flags);
+    m_regex.swap(compiled);
+    m_key.assign(pattern, patternLength);
+    m_keyMatchCase = matchCase;
+    return m_regex;
+}
+
+const std::wstring& CQVRegex::GetFormat(const wchar_t* replacement, size_t replacementLength)
+{
+    if (m_format.size() != replacementLength || std::wmemcmp(m_format.data(), replacement, replacementLength) != 0)
+        m_format.assign(replacement, replacementLength);
+    return m_format;
+}
+
+int32_t CQVRegex::Search(const wchar_t* text, size_t length, size_t start, const wchar_t* pattern,
+                         size_t patternLength, int32_t matchCase, int32_t wholeWord, size_t* matchStart,
+                         size_t* matchLength)
+{
+    if (!text || !pattern || length == 0 || patternLength == 0 || start >= length || (start > 0 && pattern[0] == L'^'))
+        return 0;
+    CSingleLock lock(m_lock);
+    try {
+        const Expression& re = GetRegex(pattern, patternLength, matchCase);
+        return ForEachMatch(text, length, re, [&](const boost::wcmatch& m) {
+            const size_t s = static_cast<size_t>(m.position()), n = static_cast<size_t>(m.length());
+            if (s < start || !PassesWholeWord(text, length, s, n, wholeWord))
+                return false;
+            *matchStart = s;
+            *matchLength = n;
+            return true;
+        });
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t CQVRegex::SearchBackward(const wchar_t* text, size_t length, size_t upper, size_t lower,
+                                 const wchar_t* pattern, size_t patternLength, int32_t matchCase, int32_t wholeWord,
+                                 size_t* matchStart, size_t* matchLength)
+{
+    if (!text || !pattern || length == 0 || patternLength == 0)
+        return 0;
+    const bool anchored = pattern[0] == L'^' || pattern[0] == L'$';
+    CSingleLock lock(m_lock);
+    try {
+        const Expression& re = GetRegex(pattern, patternLength, matchCase);
+        // The last suitable match of the forward scan wins.
+        bool found = false;
+        size_t bestStart = 0, bestLength = 0;
+        ForEachMatch(text, length, re, [&](const boost::wcmatch& m) {
+            const size_t s = static_cast<size_t>(m.position()), n = static_cast<size_t>(m.length());
+            if (s >= length || (n == 0 && !anchored))
+                return false;
+            if (s >= lower && s + n <= upper && PassesWholeWord(text, length, s, n, wholeWord)) {
+                found = true;
+                bestStart = s;
+                bestLength = n;
+            }
+            return false;
+        });
+        if (!found)
+            return 0;
+        *matchStart = bestStart;
+        *matchLength = bestLength;
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t CQVRegex::Replace(const wchar_t* text, size_t length, size_t start, const wchar_t* pattern,
+                          size_t patternLength, const wchar_t* replacement, size_t replacementLength,
+                          int32_t matchCase, std::wstring& result)
+{
+    if (!text || !pattern || patternLength == 0 || (!replacement && replacementLength))
+        return 0;
+    CSingleLock lock(m_lock);
+    try {
+        const Expression& re = GetRegex(pattern, patternLength, matchCase);
+        const std::wstring& format = GetFormat(replacement ? replacement : L"", replacementLength);
+        std::wstring expanded;
+        const bool found = ForEachMatch(text, length, re, [&](const boost::wcmatch& m) {
+            if (static_cast<size_t>(m.position()) < start)
+                return false;
+            expanded = m.format(format, boost::regex_constants::format_default, re);
+            return true;
+        });
+        if (!found)
+            return 0;
+        // The replacement is line text: a NUL it may produce ends it.
+        expanded.resize(std::wcslen(expanded.c_str()));
+        result.swap(expanded);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool CQVRegex::IsValidPattern(const wchar_t* pattern)
+{
+    return pattern && IsValidPattern(pattern, std::wcslen(pattern));
+}
+
+bool CQVRegex::IsValidPattern(const wchar_t* pattern, size_t patternLength)
+{
+    if (!pattern)
+        return false;
+    {
+        // The cached expression compiled, and case does not change what compiles: searches
+        // that check their pattern line by line pay no compile for it.
+        CSingleLock lock(m_lock);
+        if (!m_key.empty() && m_key.size() == patternLength && std::wmemcmp(m_key.data(), pattern, patternLength) == 0)
+            return true;
+    }
+    try {
+        Expression probe(pattern, pattern + patternLength, boost::regex_constants::perl);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+HRESULT CQVRegex::AddRule(const wchar_t* pattern, size_t patternLength)
+{
+    auto rule = std::make_unique<Expression>(pattern, pattern + patternLength, boost::regex_constants::perl);
+    CSingleLock lock(m_lock);
+    m_rules.push_back(std::move(rule));
+    return S_OK;
+}
+
+int32_t CQVRegex::MatchRule(const wchar_t* text, size_t length, size_t startColumn, size_t ruleIndex,
+                            size_t* matchStart, size_t* matchLength)
+{
+    if (!text || length == 0 || startColumn >= length)
+        return 0;
+    CSingleLock lock(m_lock);
+    if (ruleIndex >= m_rules.size())
+        return 0;
+    const wchar_t* first = text + startColumn;
+    const wchar_t* last = std::find(first, text + length, L'\0');
+    try {
+        boost::match_results<const wchar_t*> m;
+        if (!boost::regex_search(first, last, m, *m_rules[ruleIndex]))
+            return 0;
+        *matchStart = startColumn + static_cast<size_t>(m.position());
+        *matchLength = static_cast<size_t>(m.length());
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+HRESULT CQVRegex::ClearRules()
+{
+    CSingleLock lock(m_lock);
+    m_rules.clear();
+    return S_OK;
+}
+
+size_t CQVRegex::GetRuleCount()
+{
+    CSingleLock lock(m_lock);
+    return m_rules.size();
+}

@@ -1,0 +1,58 @@
+// Answers the message boxes a test's own thread shows: a thread timer (it runs inside the box's
+// message loop) notes each box's text and whether it asks a question, then presses a button.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+struct QV_SEEN_BOX {
+    std::wstring text;
+    bool question = false;  // it has a Cancel button
+};
+
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(int answer = IDOK) : m_timer(SetTimer(nullptr, 0, 50, &BoxAnswerer::Tick))
+    {
+        s_answer = answer;
+        s_seen.clear();
+    }
+    ~BoxAnswerer() { KillTimer(nullptr, m_timer); }
+    BoxAnswerer(const BoxAnswerer&) = delete;
+    BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+    void SetAnswer(int answer) { s_answer = answer; }
+    const std::vector<QV_SEEN_BOX>& Seen() const { return s_seen; }
+    void Clear() { s_seen.clear(); }
+
+private:
+    static BOOL CALLBACK Find(HWND window, LPARAM found)
+    {
+        wchar_t name[16];
+        if (GetClassNameW(window, name, 16) && wcscmp(name, L"#32770") == 0 && IsWindowVisible(window) &&
+            !GetPropW(window, L"VemoAnswered")) {
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        HWND box = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), Find, reinterpret_cast<LPARAM>(&box));
+        if (!box)
+            return;
+        SetPropW(box, L"VemoAnswered", reinterpret_cast<HANDLE>(1));
+        QV_SEEN_BOX seen;
+        wchar_t text[2048] = L"";
+        GetDlgItemTextW(box, 0xFFFF, text, 2048);  // the text control of a message box
+        seen.text = text;
+        seen.question = GetDlgItem(box, IDCANCEL) != nullptr;
+        s_seen.push_back(seen);
+        PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(s_answer), 0);
+    }
+
+    UINT_PTR m_timer;
+    static inline int s_answer = IDOK;
+    static inline std::vector<QV_SEEN_BOX> s_seen;
+};

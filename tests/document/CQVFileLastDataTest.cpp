@@ -1,0 +1,173 @@
+// The last caret positions: order of use, the unchanged update, pruning of old entries beyond
+// 250, and the ini form read back by a fresh store.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "core/CQVProfile.h"
+#include "document/CQVFileLastData.h"
+#include "tests/core/ScratchFolder.h"
+
+namespace {
+
+std::vector<std::wstring> Paths(const CQVFileLastData& store)
+{
+    std::vector<std::wstring> paths;
+    for (const QV_FILE_LAST_DATA& e : store.GetEntries())
+        paths.push_back(e.path);
+    return paths;
+}
+
+class FileLastDataTest : public ::testing::Test {
+protected:
+    std::wstring Ini() const { return folder / L"FileLastData.ini"; }
+    ScratchFolder folder;
+};
+
+TEST_F(FileLastDataTest, UpdatesKeepTheMostRecentFirstAndOneEntryPerPath)
+{
+    CQVFileLastData store(Ini());
+    store.Update(L"C:\\a.txt", 3, 1, 0, 0);
+    store.Update(L"C:\\b.txt", 5, 2, 1, 0);
+    store.Save();
+    ASSERT_FALSE(store.IsChanged());
+
+    // The same position again changes nothing.
+    store.Update(L"C:\\b.txt", 5, 2, 1, 0);
+    EXPECT_FALSE(store.IsChanged());
+
+    // Another spelling of the same path replaces the entry and keeps the new spelling.
+    store.Update(L"c:\\A.TXT", 9, 0, 4, 1);
+    EXPECT_TRUE(store.IsChanged());
+    EXPECT_EQ(Paths(store), (std::vector<std::wstring>{L"c:\\A.TXT", L"C:\\b.txt"}));
+    QV_FILE_LAST_DATA e;
+    ASSERT_TRUE(store.Find(L"C:\\a.txt", e));
+    EXPECT_EQ(e.docY, 9);
+    EXPECT_EQ(e.viewY, 4);
+    EXPECT_EQ(e.viewLine, 1);
+    EXPECT_GE(e.accessTime.wYear, 2000);
+    EXPECT_EQ(e.accessTime.wMilliseconds, 0);
+
+    // Opening from the recent list brings the entry forward without a save being due.
+    store.Save();
+    store.Lookup(L"C:\\B.txt");
+    EXPECT_EQ(Paths(store), (std::vector<std::wstring>{L"C:\\b.txt", L"c:\\A.TXT"}));
+    EXPECT_FALSE(store.IsChanged());
+    store.Lookup(L"C:\\missing.txt");
+    EXPECT_EQ(store.GetEntries().size(), 2u);
+}
+
+TEST_F(FileLastDataTest, PruningDropsOnlyOldEntriesBeyondTheKeptCount)
+{
+    SYSTEMTIME now{};
+    now.wYear = 2024, now.wMonth = 6, now.wDay = 30, now.wHour = 12;
+    SYSTEMTIME recent = now;
+    recent.wMonth = 5;  // about 30 days before
+    SYSTEMTIME old = now;
+    old.wMonth = 3, old.wDay = 20;  // 102 days before
+    SYSTEMTIME invalid{};
+    invalid.wYear = 2024, invalid.wMonth = 13, invalid.wDay = 1;
+
+    auto make = [](size_t n, const SYSTEMTIME& time) {
+        std::vector<QV_FILE_LAST_DATA> v(n);
+        for (size_t i = 0; i < n; ++i) {
+            v[i].path = L"C:\\f" + std::to_wstring(i);
+            v[i].accessTime = time;
+        }
+        return v;
+    };
+    struct Case {
+        std::vector<QV_FILE_LAST_DATA> entries;
+        size_t kept;
+    };
+    std::vector<Case> cases;
+    cases.push_back({make(250, old), 250});     // not above the kept count
+    cases.push_back({make(251, recent), 251});  // all used within 90 days
+    {
+        auto v = make(251, recent);
+        v.back().accessTime = old;
+        cases.push_back({v, 250});
+    }
+    {
+        auto v = make(253, recent);
+        v[252].accessTime = old;
+        v[251].accessTime = invalid;  // not a date: as old as can be, and the save goes on
+        v[250].accessTime = SYSTEMTIME{};
+        cases.push_back({v, 250});
+    }
+    {
+        auto v = make(252, old);
+        v[251].accessTime = recent;  // a recent entry at the end stops pruning
+        cases.push_back({v, 252});
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        CQVFileLastData::Prune(cases[i].entries, now);
+        EXPECT_EQ(cases[i].entries.size(), cases[i].kept) << "case " << i;
+    }
+}
+
+TEST_F(FileLastDataTest, IniRoundTripReplacesTheWholeSection)
+{
+    CQVProfile* profile = CQVProfile::GetInstance();
+    {
+        CQVFileLastData store(Ini());
+        for (int i = 0; i < 102; ++i)
+            store.Update(L"C:\\f" + std::to_wstring(101 - i), i + 1, i, i * 2, i % 3);
+        store.Save();
+        ASSERT_TRUE(profile->SaveFile(Ini().c_str()));
+    }
+    std::wstring value;
+    EXPECT_TRUE(profile->GetString(L"FileLastData", L"Item07.DocX", Ini().c_str(), value));
+    EXPECT_EQ(value, L"94");
+    EXPECT_TRUE(profile->GetString(L"FileLastData", L"Item101.Path", Ini().c_str(), value));
+    EXPECT_EQ(value, L"C:\\f101");
+    profile->CloseFile(Ini().c_str());
+
+    CQVFileLastData loaded(Ini());
+    loaded.Load();
+    std::vector<QV_FILE_LAST_DATA> entries = loaded.GetEntries();
+    ASSERT_EQ(entries.size(), 102u);
+    EXPECT_EQ(entries[0].path, L"C:\\f0");
+    EXPECT_EQ(entries[0].docY, 102);
+    EXPECT_EQ(entries[0].docX, 101);
+    EXPECT_EQ(entries[0].viewY, 202);
+    EXPECT_EQ(entries[0].viewLine, 2);
+    EXPECT_GE(entries[0].accessTime.wYear, 2000);
+    EXPECT_FALSE(loaded.IsChanged());
+
+    // A shorter list leaves no keys of the longer one behind.
+    CQVFileLastData fresh(Ini());
+    fresh.Update(L"C:\\only.txt", 1, 0, 0, 0);
+    fresh.Save();
+    ASSERT_TRUE(profile->SaveFile(Ini().c_str()));
+    profile->CloseFile(Ini().c_str());
+    EXPECT_FALSE(profile->GetString(L"FileLastData", L"Item01.Path", Ini().c_str(), value));
+    EXPECT_TRUE(profile->GetString(L"FileLastData", L"Count", Ini().c_str(), value));
+    EXPECT_EQ(value, L"1");
+    profile->CloseFile(Ini().c_str());
+}
+
+TEST_F(FileLastDataTest, DamagedCountsAreBounded)
+{
+    const struct {
+        const wchar_t* count;
+        size_t entries;
+    } cases[] = {{L"-5", 0}, {L"x", 0}, {L"3", 3}, {L"2147483647", CQVFileLastData::kMaxLoadCount}};
+    CQVProfile* profile = CQVProfile::GetInstance();
+    for (const auto& c : cases) {
+        profile->StartNewFile(Ini().c_str());
+        profile->WriteString(L"FileLastData", L"Count", c.count, Ini().c_str());
+        profile->WriteString(L"FileLastData", L"Item00.Path", L"C:\\a", Ini().c_str());
+        CQVFileLastData store(Ini());
+        store.Load();
+        std::vector<QV_FILE_LAST_DATA> entries = store.GetEntries();
+        ASSERT_EQ(entries.size(), c.entries) << c.count;
+        if (!entries.empty()) {
+            EXPECT_EQ(entries[0].path, L"C:\\a");
+            EXPECT_EQ(entries[1].path, L"");  // missing keys read as empty and 0
+            EXPECT_EQ(entries[1].docY, 0);
+        }
+    }
+    profile->CloseFile(Ini().c_str());
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The built-in engine: replacement formats, outline rules, pattern checks, the engine choice,
+// and the caches shared by threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cwchar>
+#include <thread>
+#include "search/CQVRegex.h"
+#include "search/RegexEngine.h"
+
+namespace {
+
+// The replacement for the match at start, or "<none>" when the engine answers 0.
+std::wstring Replace(const wchar_t* text, size_t start, const wchar_t* pattern, const wchar_t* replacement,
+                     int matchCase = 1)
+{
+    std::wstring out = L"<none>";
+    CQVRegex::GetInstance()->Replace(text, std::wcslen(text), start, pattern, std::wcslen(pattern), replacement,
+                                     std::wcslen(replacement), matchCase, out);
+    return out;
+}
+
+}  // namespace
+
+TEST(CQVRegex, ReplacementFormats)
+{
+    struct Case {
+        const wchar_t* text;
+        size_t start;
+        const wchar_t* pattern;
+        const wchar_t* replacement;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"cat-dog", 0, L"(\\w+)-(\\w+)", L"$2 $1", L"dog cat"},
+        {L"cat-dog", 0, L"(\\w+)-(\\w+)", L"${2}x", L"dogx"},
+        {L"a cat", 0, L"cat", L"[$&]", L"[cat]"},
+        {L"a cat", 0, L"cat", L"\\U$&", L"CAT"},
+        {L"a \xFF43" L"at", 0, L"\xFF43" L"at", L"\\U$&", L"\xFF23" L"AT"},  // full width too
+        {L"a CAT", 0, L"CAT", L"\\L$&\\E!", L"cat!"},
+        {L"a cat", 0, L"cat", L"\\u$&", L"Cat"},
+        {L"a cat", 0, L"cat", L"$$", L"$"},
+        {L"a cat", 0, L"cat", L"<$`|$'>", L"<a |>"},
+        {L"a cat", 0, L"cat", L"x\\ty", L"x\ty"},
+        {L"a cat", 0, L"cat", L"", L""},
+        {L"cat cat", 1, L"cat", L"$&2", L"cat2"},            // the first match at or after start
+        {L"cat cat", 5, L"cat", L"dog", L"<none>"},          // no match begins there: untouched
+        {L"cat", 0, L"(", L"dog", L"<none>"},
+        {L"Cat", 0, L"cat", L"dog", L"<none>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Replace(c.text, c.start, c.pattern, c.replacement), c.expected)
+            << testing::PrintToString(std::wstring(c.pattern)) << " -> "
+            << testing::PrintToString(std::wstring(c.replacement));
+    EXPECT_EQ(Replace(L"Cat", 0, L"cat", L"dog", 0), L"dog");
+}
+
+TEST(CQVRegex, PatternChecks)
+{
+    CQVRegex& engine = *CQVRegex::GetInstance();
+    EXPECT_FALSE(engine.IsValidPattern(L"("));
+    EXPECT_FALSE(engine.IsValidPattern(L"[a"));
+    EXPECT_TRUE(engine.IsValidPattern(L"(a|b)*\\d{2,3}"));
+    // A pattern that failed to compile in a search leaves the cached one working.
+    size_t s = 0, n = 0;
+    EXPECT_EQ(engine.Search(L"xab", 3, 0, L"ab", 2, 1, 0, &s, &n), 1);
+    EXPECT_EQ(engine.Search(L"xab", 3, 0, L"(", 1, 1, 0, &s, &n), 0);
+    EXPECT_TRUE(engine.IsValidPattern(L"ab"));
+    EXPECT_FALSE(engine.IsValidPattern(L"("));
+}
+
+TEST(CQVRegex, OutlineRules)
+{
+    CQVRegex& engine = *CQVRegex::GetInstance();
+    engine.ClearRules();
+    ASSERT_EQ(engine.AddRule(L"^#", 2), S_OK);
+    ASSERT_EQ(engine.AddRule(L"class (\\w+)", 11), S_OK);
+    EXPECT_EQ(GetRegexRuleCount(UseBregonig()), 2u);
+    struct Case {
+        const wchar_t* text;
+        size_t length, startColumn, rule;
+        int32_t found;
+        size_t start, matchLength;
+    } cases[] = {
+        {L"  #x", 4, 2, 0, 1, 2, 1},
+        {L"  #x", 4, 0, 0, 0, 0, 0},
+        {L"x class Foo", 11, 0, 1, 1, 2, 9},
+        {L"x class Foo", 11, 3, 1, 0, 0, 0},
+        {L"x class Foo", 7, 0, 1, 0, 0, 0},  // nothing past the length is read
+        {L"#", 1, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        size_t start = 0, length = 0;
+        EXPECT_EQ(engine.MatchRule(c.text, c.length, c.startColumn, c.rule, &start, &length), c.found)
+            << testing::PrintToString(std::wstring(c.text)) << " " << c.startColumn;
+        if (c.found) {
+            EXPECT_EQ(start, c.start);
+            EXPECT_EQ(length, c.matchLength);
+        }
+    }
+    EXPECT_THROW(engine.AddRule(L"(", 1), std::exception);
+    EXPECT_EQ(engine.ClearRules(), S_OK);
+    EXPECT_EQ(GetRegexRuleCount(UseBregonig()), 0u);
+}
+
+TEST(CQVRegex, TheBuiltInEngineIsChosenOnceAndOutlivesARestart)
+{
+    uint8_t* flag = UseBregonig();
+    EXPECT_EQ(*flag, 0);
+    EXPECT_EQ(UseBregonig(), flag);
+    CQVRegex::GetInstance()->AddRule(L"x", 1);
+    DestroyRegexEngine();
+    EXPECT_EQ(*UseBregonig(), 0);
+    EXPECT_EQ(GetRegexRuleCount(UseBregonig()), 0u);
+    size_t s = 0, n = 0;
+    EXPECT_EQ(CQVRegex::GetInstance()->Search(L"ab", 2, 0, L"b", 1, 1, 0, &s, &n), 1);
+    EXPECT_EQ(s, 1u);
+}
+
+// Threads that keep changing the pattern, the case and the replacement make the engine
+// compile again and again; each must still get the answer for its own pattern.
+TEST(CQVRegex, ThreadsSharingTheCachesGetTheirOwnAnswers)
+{
+    struct Job {
+        const wchar_t* text;
+        const wchar_t* pattern;
+        const wchar_t* replacement;
+        int matchCase;
+        size_t start, length;
+        const wchar_t* expanded;
+    } jobs[] = {
+        {L"xx abbbc yy", L"a(b+)c", L"<$1>", 1, 3, 5, L"<bbb>"},
+        {L"phone 0123-456", L"(\\d{4})-(\\d{3})", L"$2-$1", 1, 6, 8, L"456-0123"},
+        {L"\x691C\x7D22 ABC", L"abc", L"\\L$&", 0, 3, 3, L"abc"},
+        {L"a\tb", L"\\s", L"_", 1, 1, 1, L"_"},
+    };
+    std::atomic<int> wrong{0};
+    auto run = [&](int first) {
+        CQVRegex& engine = *CQVRegex::GetInstance();
+        for (int i = 0; i < 3000; ++i) {
+            const Job& j = jobs[(first + i) % std::size(jobs)];
+            size_t s = 0, n = 0;
+            const size_t length = std::wcslen(j.text);
+            if (!engine.Search(j.text, length, 0, j.pattern, std::wcslen(j.pattern), j.matchCase, 0, &s, &n) ||
+                s != j.start || n != j.length)
+                ++wrong;
+            std::wstring out;
+            if (!engine.Replace(j.text, length, s, j.pattern, std::wcslen(j.pattern), j.replacement,
+                                std::wcslen(j.replacement), j.matchCase, out) ||
+                out != j.expanded)
+                ++wrong;
+            if (!engine.IsValidPattern(j.pattern))
+                ++wrong;
+        }
+    };
+    std::thread second(run, 1);
+    run(0);
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+}

@@ -97,6 +97,7 @@ CQVDocument::CQVDocument() : m_endLine(nullptr, 0, QV_EOL_NONE)
         m_worker.AddHandle(m_hLoadEvent, this, QV_WORKER_LOAD);
         m_worker.AddHandle(m_hOutlineEvent, this, QV_WORKER_OUTLINE);
     }
+    m_autoSaveMark = m_undo.GetCurrentSerial();
 }
 
 CQVDocument::~CQVDocument()
@@ -105,17 +106,16 @@ CQVDocument::~CQVDocument()
     // stop and joined first, never terminated, and nothing below runs while it still can.
     // A worker waiting for this thread to take a query gives up once it sees the document closing.
     InterlockedExchange(&m_closing, 1);
-    if (m_hAutoSaveTimer) {
-        m_worker.RemoveHandle(m_hAutoSaveTimer);
+    m_autoSaveArmed = false;
+    if (m_hAutoSaveTimer)
         CancelWaitableTimer(m_hAutoSaveTimer);
-        ::CloseHandle(m_hAutoSaveTimer);
-        m_hAutoSaveTimer = nullptr;
-    }
     m_worker.Shutdown();
+    if (m_hAutoSaveTimer)
+        ::CloseHandle(m_hAutoSaveTimer);
     // The auto-save copy and the temporary copy for tools belong to this document alone.
-    if (!m_autoSavePath.empty())
+    if (IsOwnCopy(m_autoSavePath))
         DeleteFileW(m_autoSavePath.c_str());
-    if (!m_tempCopyPath.empty())
+    if (IsOwnCopy(m_tempCopyPath))
         DeleteFileW(m_tempCopyPath.c_str());
     m_pOutline.reset();
     if (m_pFormat)
@@ -300,6 +300,9 @@ IQVDocumentFormat* CQVDocument::GetFormat()
 
 void CQVDocument::AttachFormat(IQVDocumentFormat* format)
 {
+    // Under the lock: the loader reads the format while it measures the text at the load's end,
+    // and a format being deleted must be left before it goes.
+    CSingleLock lock(&m_lock);
     if (!format || format == m_pFormat)
         return;
     if (m_pFormat)
@@ -310,6 +313,7 @@ void CQVDocument::AttachFormat(IQVDocumentFormat* format)
 
 void CQVDocument::FormatDisplayMode()
 {
+    CSingleLock lock(&m_lock);
     int32_t mode = m_pFormat->GetDocumentSettings().DisplayMode;
     if (mode < QV_DISPLAY_NORMAL || mode > QV_DISPLAY_TSV)
         mode = QV_DISPLAY_NORMAL;
@@ -325,8 +329,10 @@ void CQVDocument::SetFormat(IQVDocumentFormat* format)
     AttachFormat(format);
     FormatDisplayMode();
     UpdateAreaWrap();
-    ParseLines(0, LastLine());
-    UpdateColumnWidthsInRange(0, LastLine(), -1);
+    if (!DeferToLoadEnd(QV_LOADEND_PARSE | QV_LOADEND_WIDTHS)) {
+        ParseLines(0, LastLine());
+        UpdateColumnWidthsInRange(0, LastLine(), -1);
+    }
     RecalcAreas(false);
     RefreshOutline();
     ResetAreas();
@@ -345,9 +351,10 @@ void CQVDocument::OnFormatChanged(uint32_t bits)
     if (bits & QV_FORMAT_CHANGE_LAYOUT) {
         UpdateAreaWrap();
         RecalcAreas(false);
-        UpdateColumnWidthsInRange(0, LastLine(), -1);
+        if (!DeferToLoadEnd(QV_LOADEND_WIDTHS))
+            UpdateColumnWidthsInRange(0, LastLine(), -1);
     }
-    if (bits & QV_FORMAT_CHANGE_COMMENTS)
+    if ((bits & QV_FORMAT_CHANGE_COMMENTS) && !DeferToLoadEnd(QV_LOADEND_PARSE))
         ParseLines(0, LastLine());
     if (bits & QV_FORMAT_CHANGE_OUTLINE) {
         if (IQVDocumentOutline* outline = GetOutline())
@@ -399,11 +406,12 @@ int32_t CQVDocument::GetCharCodeIndex()
 
 // ---- Changes, undo, modified flag ----------------------------------------------------------
 
-void CQVDocument::ExecuteCommand(CQVCmdBase* command, bool wantInverse)
+bool CQVDocument::ExecuteCommand(CQVCmdBase* command, bool wantInverse)
 {
-    // While an elevated save waits for the helper the text on its way to disk must not change.
-    if (!command || IsBusy())
-        return;
+    // While the loader appends, a change would be mixed into its lines; while an elevated save
+    // waits for the helper, the text on its way to disk must not change.
+    if (!command || !CanChangeText())
+        return false;
     std::unique_ptr<CQVCmdBase> inverse = command->Execute(this, wantInverse);
     if (inverse)
         m_undo.Add(std::move(inverse));
@@ -412,6 +420,7 @@ void CQVDocument::ExecuteCommand(CQVCmdBase* command, bool wantInverse)
         for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
             e->OnModifiedChanged(1);
     }
+    return true;
 }
 
 void CQVDocument::SetModified(bool modified)
@@ -423,20 +432,20 @@ void CQVDocument::SetModified(bool modified)
         e->OnModifiedChanged(modified ? 1 : 0);
 }
 
-void CQVDocument::Undo()
+bool CQVDocument::Undo()
 {
-    if (IsBusy())
-        return;
-    if (m_undo.Undo(this))
-        SetModified(!m_undo.IsCurrentSaved());
+    if (!CanChangeText() || !m_undo.Undo(this))
+        return false;
+    SetModified(!m_undo.IsCurrentSaved());
+    return true;
 }
 
-void CQVDocument::Redo()
+bool CQVDocument::Redo()
 {
-    if (IsBusy())
-        return;
-    if (m_undo.Redo(this))
-        SetModified(!m_undo.IsCurrentSaved());
+    if (!CanChangeText() || !m_undo.Redo(this))
+        return false;
+    SetModified(!m_undo.IsCurrentSaved());
+    return true;
 }
 
 // ---- Registration --------------------------------------------------------------------------
@@ -717,10 +726,66 @@ IQVDocumentOutline* CQVDocument::GetOutline()
 
 void CQVDocument::RefreshOutline()
 {
-    SetLoadState(QV_LOAD_OUTLINE);
+    const bool onWorker = GetCurrentThreadId() == m_worker.GetThreadId();
+    if (!EnterLoadState(QV_LOAD_OUTLINE)) {
+        // A load or an outline pass is under way and its state is not ours to end. The pass a
+        // finished load leaves to the worker is run here; otherwise the worker makes a pass
+        // after the running one (a load always ends with one).
+        const bool passAfterLoad = onWorker && GetLoadState() == QV_LOAD_OUTLINE && !IsLoadRunning();
+        if (!passAfterLoad) {
+            if (!onWorker)
+                SetEvent(m_hOutlineEvent);
+            return;
+        }
+    }
     if (IQVDocumentOutline* outline = GetOutline())
         outline->Build(1);
     SetLoadState(QV_LOAD_IDLE);
+}
+
+bool CQVDocument::EnterLoadState(int32_t state)
+{
+    CSingleLock lock(&m_lock);
+    int32_t idle = QV_LOAD_IDLE;
+    if (!m_loadState.compare_exchange_strong(idle, state))
+        return false;
+    TakeSnapshot();
+    if (state == QV_LOAD_LOADING)
+        m_loadRunning = true;
+    return true;
+}
+
+bool CQVDocument::DeferToLoadEnd(uint32_t work)
+{
+    CSingleLock lock(&m_lock);
+    if (!m_loadRunning)
+        return false;
+    m_loadEndWork |= work;
+    return true;
+}
+
+void CQVDocument::FinishLoad()
+{
+    for (;;) {
+        uint32_t work;
+        {
+            // The flag falls under the lock in which no work was found, so a change made after
+            // that sees the text as the UI thread's and does its own work.
+            CSingleLock lock(&m_lock);
+            work = m_loadEndWork;
+            m_loadEndWork = 0;
+            if (!work) {
+                m_loadRunning = false;
+                return;
+            }
+        }
+        if (work & QV_LOADEND_PARSE)
+            ParseLines(0, LastLine());
+        if (work & QV_LOADEND_WIDTHS) {
+            UpdateColumnWidths(-1);
+            UpdateLineWidths();
+        }
+    }
 }
 
 HRESULT CQVDocument::Execute(DWORD_PTR param, HANDLE hObject)
@@ -753,10 +818,14 @@ void CQVDocument::SetLoadState(int32_t state)
 {
     int32_t old = m_loadState;
     if (old == QV_LOAD_LOADING && state != QV_LOAD_LOADING) {
-        TakeSnapshot();
-        m_loadState = state;
+        {
+            CSingleLock lock(&m_lock);
+            TakeSnapshot();
+            m_loadState = state;
+        }
         RecalcAreas(true);
     } else if (old == QV_LOAD_IDLE && state != QV_LOAD_IDLE) {
+        CSingleLock lock(&m_lock);
         TakeSnapshot();
         m_loadState = state;
     } else {

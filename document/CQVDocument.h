@@ -1,7 +1,28 @@
 // CQVDocument: one open text: its lines under the document lock, its undo history, the change
 // primitives every edit goes through, its listeners, layout areas and separated-value columns.
+//
+// Threads. A document is driven by one UI thread (the thread of the frames that show it) and by
+// its worker, which loads the file, runs the outline pass and checks whether auto-save is due.
+// - Between loads the UI thread owns the text and the document's state: every change, undo,
+//   redo, save, reload, format and display-mode change runs there.
+// - While a load runs (from Open or Reload until the load is complete: IsLoadRunning) the worker
+//   owns the text and alone appends lines. CanChangeText is then false: the UI thread's changes,
+//   undo, redo and reloads are refused (false or an error result), a save is refused with a
+//   message, and a format or display-mode change is applied by the worker when the load ends.
+//   The command-UI handlers of the views ask CanChangeText to disable those commands.
+// - The document lock guards what other threads read: the writer of the moment changes the line
+//   store only under it, and readers on other threads (painting, the highlight worker) hold it
+//   while they read lines; while the state is QV_LOAD_LOADING the line API takes it itself and
+//   reads the snapshot. It also guards the snapshot, the file time and size, the file lock record,
+//   the column widths and text width, the format pointer and the work left for the load's end.
+// - Atomics: the load state (only Open and Reload start a load, only the worker ends the load and
+//   its outline pass), the load-running flag, the read-only flag, the busy and closing flags and
+//   the auto-save mark, which the worker compares with the undo list's current edit serial.
+// - The UI thread never waits for the worker's long jobs: handles are registered with the worker
+//   without waiting for it, and no lock is held while waiting on another thread.
 #pragma once
 #include <windows.h>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -102,17 +123,20 @@ public:
     void SetCharCode(int32_t id) { m_charCode = id; }
     int32_t GetBuiltinFormatIndex() const { return m_builtinFormat; }
     void SetBuiltinFormatIndex(int32_t index) { m_builtinFormat = index; }
-    bool IsReadOnly() const { return m_readOnly != 0; }
-    void SetReadOnly(bool readOnly) { m_readOnly = readOnly ? 1 : 0; }
+    bool IsReadOnly() const { return m_readOnly.load() != 0; }
+    void SetReadOnly(bool readOnly) { m_readOnly.store(readOnly ? 1 : 0); }
     const QV_DOCUMENT_OPEN_INFO& GetOpenInfo() const { return m_openInfo; }
 
     // ---- Changes, undo and the modified flag ----
     // Runs the command; a returned inverse goes into the undo list. The caller keeps the command.
-    void ExecuteCommand(CQVCmdBase* command, bool wantInverse = true);
+    // False, with nothing done, while the text may not change (CanChangeText).
+    bool ExecuteCommand(CQVCmdBase* command, bool wantInverse = true);
     bool IsModified() const { return (m_stateFlags & 1) != 0; }
     void SetModified(bool modified);
-    void Undo();
-    void Redo();
+    // True when a step was undone (redone); false at the end of the history or while the text
+    // may not change.
+    bool Undo();
+    bool Redo();
     bool CanUndo() const { return m_undo.CanUndo(); }
     bool CanRedo() const { return m_undo.CanRedo(); }
     CQVUndoList& GetUndoList() { return m_undo; }
@@ -200,9 +224,10 @@ public:
     bool MeasureColumns(int32_t index, CQVLine* line, int32_t column);
     bool UpdateColumnWidths(int32_t column);
     bool UpdateColumnWidthsInRange(int32_t first, int32_t last, int32_t column);
-    int32_t GetColumnX(int32_t column) const;
+    int32_t GetColumnX(int32_t column);
     void SetColumnWidth(int32_t column, int32_t width);
-    const std::vector<int32_t>& GetColumnWidths() const { return m_columnWidths; }
+    // A copy: the loader may be measuring columns while a view asks.
+    std::vector<int32_t> GetColumnWidths();
     int32_t GetTextWidth() const { return m_textWidth; }
     void UpdateLineWidth(int32_t line);
     void UpdateLineWidths();
@@ -223,8 +248,14 @@ public:
     HandleWaitThread& GetWorker() { return m_worker; }
     HANDLE GetLoadEvent() const { return m_hLoadEvent; }
     HANDLE GetOutlineEvent() const { return m_hOutlineEvent; }
-    int32_t GetLoadState() const { return m_loadState; }
+    int32_t GetLoadState() const { return m_loadState.load(); }
+    // The raw state change with its snapshot steps; the loader and the outline pass use it.
     void SetLoadState(int32_t state);
+    // From Open or Reload until the load is complete (the "complete" notice follows at once).
+    bool IsLoadRunning() const { return m_loadRunning.load(); }
+    // False while a load runs or an elevated save waits for the helper: edits, undo, redo, saves
+    // and reloads are refused then.
+    bool CanChangeText() const { return !IsLoadRunning() && !IsBusy(); }
     // Makes room for n lines in the line store at once, as a loader does before a large file.
     void ReserveLines(uint32_t n);
     void TakeSnapshot();
@@ -246,7 +277,9 @@ public:
     void RecordFileTime();
     bool IsFileChanged();
     void CheckFileChanged();
-    // Re-reads the file with the choice (0 = detect). A reopen that fails keeps the old text.
+    // Re-reads the file with the choice; 0 keeps the document's character code, byte-order mark
+    // and line end. A reopen that fails keeps the old text. HRESULT_FROM_WIN32(ERROR_BUSY) while
+    // the text may not change.
     HRESULT Reload(int32_t choice);
     // Every line deleted, one empty line, the undo list emptied, modified cleared.
     void Clear();
@@ -254,19 +287,27 @@ public:
     void SetReloadAnswer(int32_t answer) { m_reloadAnswer = answer; }
 
     // 0, E_FAIL or E_ABORT (the user cancelled). choice 0 keeps the character code, lineEnd 0
-    // keeps each line's own kind.
+    // keeps each line's own kind. Every failure is told to the user, a refusal (while loading)
+    // too; over a file another program changed the user is asked first.
     HRESULT Save(const std::wstring& path, int32_t choice, bool withMark, int32_t lineEnd);
     // Writes every line; true once the whole text is in place at path (GetWriteError says why not).
+    // A failed write leaves the old file as it was.
     bool WriteFile(const std::wstring& path, int32_t id, int32_t lineEnd, bool copy);
     DWORD GetWriteError() const { return m_writeError; }
+    // A file a failed save kept because it holds text that is nowhere else on disk; empty when none.
+    const std::wstring& GetKeptCopy() const { return m_keptCopy; }
     bool CanEncode(int32_t id);
     // Copies the file to its backup name; false (with GetWriteError) when that failed.
     bool Backup();
     std::wstring GetBackupPath() const;
+    // A copy of the text for tools, under a name of its own in the temporary folder.
     std::wstring WriteTempCopy();
     static void UpdateAutoSaveTimer(CQVDocument* document, bool on);
-    bool HasAutoSaveTimer() const { return m_hAutoSaveTimer != nullptr; }
+    bool HasAutoSaveTimer() const { return m_autoSaveArmed.load(); }
+    // On the worker: asks the frame for an auto-save when the text changed since the last one.
     void CheckAutoSave();
+    // On the UI thread. In place it never writes over a file another program changed (the next
+    // save asks) and never turns the backup over.
     void AutoSave();
     std::wstring GetAutoSavePath();
     static std::wstring GetCharCodeName(int32_t id);
@@ -318,18 +359,37 @@ private:
     void ChooseFormatObject(IQVDocumentFormat* format);
     void FormatDisplayMode();
     void NotifyWidthChanged();
+    // Work a format or display-mode change leaves for the load's end.
+    enum : uint32_t { QV_LOADEND_PARSE = 1, QV_LOADEND_WIDTHS = 2 };
+    // True when a load runs: the work is then left to the loader, which does it before it hands
+    // the text over. False: the caller owns the text and does the work itself.
+    bool DeferToLoadEnd(uint32_t work);
+    // Moves an idle document into state (loading or the outline pass) with its snapshot; false
+    // when it was not idle.
+    bool EnterLoadState(int32_t state);
+    // The loader's last step: does the work left for the load's end and then hands the text over.
+    void FinishLoad();
+    // The body of Save; an auto-save makes a backup only when none was made this session.
+    HRESULT SaveFile(const std::wstring& path, int32_t choice, bool withMark, int32_t lineEnd, bool autoSave);
+    // The reason a save is refused now (empty when it may go ahead).
+    std::wstring GetSaveRefusal(const std::wstring& path) const;
     // Applies a successful save to the document: line ends, path, code, marks.
     void CommitSave(const std::wstring& path, int32_t id, int32_t lineEnd);
-    // The in-place writer behind WriteFile, and the helper run of an elevated save.
+    // The raw writer behind WriteFile, the in-place write when nothing can be made beside the
+    // target, and the helper run of an elevated save.
     bool WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd);
+    bool WriteInPlace(const std::wstring& path, int32_t id, int32_t lineEnd);
     HRESULT SaveElevated(const std::wstring& path, int32_t id, int32_t lineEnd);
     void NotifySaved();
     void ShiftBookmarks(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd);
     // Save-as: the bookmarks go with the text to the new path (moved from an untitled name,
     // copied from the old path).
     void CarryBookmarks(const std::wstring& newPath);
-    // The tail of Open and Reload: adopts an opened reader and prepares the load.
-    void BeginLoad(std::unique_ptr<TextFileR> reader);
+    // The tail of Open and Reload: adopts an opened reader and prepares the load. A reload keeps
+    // the document's line end.
+    void BeginLoad(std::unique_ptr<TextFileR> reader, bool reload);
+    // Whether a file this document wrote for itself (a temporary or auto-save copy) may be deleted.
+    bool IsOwnCopy(const std::wstring& path) const;
     IQVDocumentFormat* FindFormat(const std::wstring& name);
     // The file held open with a share mode while the document shows it.
     struct FileLock {
@@ -361,7 +421,9 @@ private:
     std::wstring m_path;
     QV_DOCUMENT_OPEN_INFO m_openInfo;
     std::vector<CQVDocumentEventer*> m_eventers;
-    volatile LONG m_loadState = QV_LOAD_IDLE;
+    std::atomic<int32_t> m_loadState{QV_LOAD_IDLE};
+    std::atomic<bool> m_loadRunning{false};
+    uint32_t m_loadEndWork = 0;            // QV_LOADEND_* bits left for the load's end (under the lock)
     CQVUndoList m_undo;
     PendingChange m_pending;
     std::vector<int32_t> m_pendingLineEnds;
@@ -375,7 +437,7 @@ private:
     int32_t m_stateFlags = 0;              // bit 0: modified
     std::wstring m_untitledName;
     std::unique_ptr<IQVDocumentOutline> m_pOutline;
-    int32_t m_readOnly = 0;
+    std::atomic<int32_t> m_readOnly{0};
     wchar_t m_separator = 0;
     std::vector<int32_t> m_columnWidths;
     int32_t m_displayMode = QV_DISPLAY_NORMAL;
@@ -393,10 +455,14 @@ private:
     std::unique_ptr<TextFileR> m_pReader;  // the file of a load not yet run
     DWORD m_openError = 0;
     DWORD m_writeError = 0;
+    std::wstring m_writeFailure;           // a reason for the last failed write no error code says
+    std::wstring m_keptCopy;               // a file kept by the last failed write: it holds text
+    bool m_loadCut = false;                // the last load stopped before the end of the file
+    bool m_backupTaken = false;            // a backup of the file was made since it was opened
     std::wstring m_tempCopyPath;
     std::wstring m_autoSavePath;
-    int32_t m_autoSaveCount = 0;           // undo position at the last auto-save
-    const void* m_autoSaveNode = nullptr;
+    std::atomic<uint64_t> m_autoSaveMark{0};  // the undo list's edit serial at the last auto-save
+    std::atomic<bool> m_autoSaveArmed{false};  // the timer runs (it stays registered when stopped)
     volatile LONG m_busy = 0;
     volatile LONG m_closing = 0;
 };

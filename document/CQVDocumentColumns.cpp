@@ -1,6 +1,7 @@
 // CQVDocument: separated-value column widths and the text width the views scroll over.
 #include <algorithm>
 #include "core/CharClass.h"
+#include "core/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentArea.h"
 
@@ -58,6 +59,8 @@ bool CQVDocument::MeasureColumns(int32_t index, CQVLine* line, int32_t column)
         line->SetColumnCount(1);
         return false;
     }
+    // The widths change under the lock: the loader measures at the load's end while views read them.
+    CSingleLock lock(&m_lock);
     const uint8_t* attrs = GetLineAttributes(index);
     const wchar_t* text = line->GetText();
     bool changed = false;
@@ -94,20 +97,24 @@ bool CQVDocument::UpdateColumnWidths(int32_t column)
     if (m_displayMode == QV_DISPLAY_NORMAL)
         return false;
     int32_t before = 0;
-    if (column == -1) {
-        m_columnWidths.clear();
-        m_textWidth = 0;
-    } else {
-        if (column < 0 || static_cast<size_t>(column) >= m_columnWidths.size())
-            return false;
-        before = m_columnWidths[column];
-        m_textWidth -= before - 1;
-        m_columnWidths[column] = 1;
+    {
+        CSingleLock lock(&m_lock);
+        if (column == -1) {
+            m_columnWidths.clear();
+            m_textWidth = 0;
+        } else {
+            if (column < 0 || static_cast<size_t>(column) >= m_columnWidths.size())
+                return false;
+            before = m_columnWidths[column];
+            m_textWidth -= before - 1;
+            m_columnWidths[column] = 1;
+        }
     }
     bool changed = false;
     int32_t count = GetLineCount();
     for (int32_t i = 0; i < count; ++i)
         changed = MeasureColumns(i, GetLine(i), column) || changed;
+    CSingleLock lock(&m_lock);
     return column == -1 ? changed : m_columnWidths[column] != before;
 }
 
@@ -128,8 +135,15 @@ bool CQVDocument::UpdateColumnWidthsInRange(int32_t first, int32_t last, int32_t
     return changed;
 }
 
-int32_t CQVDocument::GetColumnX(int32_t column) const
+std::vector<int32_t> CQVDocument::GetColumnWidths()
 {
+    CSingleLock lock(&m_lock);
+    return m_columnWidths;
+}
+
+int32_t CQVDocument::GetColumnX(int32_t column)
+{
+    CSingleLock lock(&m_lock);
     if (column < 0 || static_cast<size_t>(column) > m_columnWidths.size())
         return 0;
     int32_t x = 0;
@@ -142,13 +156,17 @@ void CQVDocument::SetColumnWidth(int32_t column, int32_t width)
 {
     if (column < 0 || width < 0)
         return;
-    if (static_cast<size_t>(column) >= m_columnWidths.size())
-        m_columnWidths.resize(static_cast<size_t>(column) + 1, 0);
-    m_columnWidths[column] = width;
-    int32_t old = m_textWidth;
-    m_textWidth = 0;
-    for (int32_t w : m_columnWidths)
-        m_textWidth += w;
+    int32_t old;
+    {
+        CSingleLock lock(&m_lock);
+        if (static_cast<size_t>(column) >= m_columnWidths.size())
+            m_columnWidths.resize(static_cast<size_t>(column) + 1, 0);
+        m_columnWidths[column] = width;
+        old = m_textWidth;
+        m_textWidth = 0;
+        for (int32_t w : m_columnWidths)
+            m_textWidth += w;
+    }
     if (m_textWidth != old)
         NotifyWidthChanged();
     PostToViewWindows(kMsgRedraw, 0);
@@ -159,10 +177,15 @@ void CQVDocument::SetDisplayMode(int32_t mode)
     if (mode < QV_DISPLAY_NORMAL || mode > QV_DISPLAY_TSV || mode == m_displayMode)
         return;
     static const wchar_t separators[] = {0, L',', L'\t'};
-    m_displayMode = mode;
-    m_separator = separators[mode];
-    UpdateColumnWidths(-1);
-    UpdateLineWidths();
+    {
+        CSingleLock lock(&m_lock);
+        m_displayMode = mode;
+        m_separator = separators[mode];
+    }
+    if (!DeferToLoadEnd(QV_LOADEND_WIDTHS)) {
+        UpdateColumnWidths(-1);
+        UpdateLineWidths();
+    }
     PostToViewWindows(kMsgRedraw, 0);
 }
 
@@ -184,15 +207,20 @@ void CQVDocument::UpdateLineWidth(int32_t line)
 {
     if (m_displayMode != QV_DISPLAY_NORMAL || m_areas.empty())
         return;
-    CQVLine* p = GetLine(line);
-    if (!p)
-        return;
-    int32_t width = DisplayWidth(p);
-    if (m_textWidth < width + 1) {
-        m_textWidth = width + 1;
-        if (!IsLoading())
-            NotifyWidthChanged();
+    bool wider = false;
+    {
+        CSingleLock lock(&m_lock);
+        CQVLine* p = GetLine(line);
+        if (!p)
+            return;
+        int32_t width = DisplayWidth(p);
+        if (m_textWidth < width + 1) {
+            m_textWidth = width + 1;
+            wider = true;
+        }
     }
+    if (wider && !IsLoading())
+        NotifyWidthChanged();
 }
 
 void CQVDocument::UpdateLineWidths()

@@ -338,10 +338,11 @@ int32_t CQVDocument::ParseLines(int32_t first, int32_t last)
     int32_t stop = std::min(last, lastLine);
     if (stop < first)
         return 0;
-    IQVDocumentFormat* format = GetFormat();
     int32_t spill = 0;
     {
         CSingleLock lock(&m_lock);
+        // Taken under the lock: a format change on the UI thread swaps it under the same lock.
+        IQVDocumentFormat* format = GetFormat();
         int state = LineAt(first)->GetParserState();
         int32_t i = first;
         for (; i <= stop; ++i) {

@@ -36,11 +36,12 @@ bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix)
                                 static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
 }
 
-std::unique_ptr<TextFileR> OpenReader(const std::wstring& path, int32_t choice, int32_t defaultChoice,
+// requested: the id to read with (0 detects); defaultChoice: the format's choice detection falls back to.
+std::unique_ptr<TextFileR> OpenReader(const std::wstring& path, int32_t requested, int32_t defaultChoice,
                                       DWORD& error)
 {
     int32_t fallback = ChoiceToReadId(defaultChoice);
-    auto reader = std::make_unique<TextFileR>(ChoiceToReadId(choice), fallback ? fallback : 932);
+    auto reader = std::make_unique<TextFileR>(requested, fallback ? fallback : 932);
     if (path.empty() || !reader->Open(path.c_str())) {
         error = path.empty() ? ERROR_INVALID_NAME : reader->GetError();
         if (error == ERROR_SUCCESS)
@@ -64,35 +65,39 @@ HRESULT CQVDocument::Open(const std::wstring& path, const QV_DOCUMENT_OPEN_INFO&
 {
     // The worker owns the reader of a load in progress, and an outline pass still running would
     // put the state back to idle under a new load.
-    if (m_loadState != QV_LOAD_IDLE || IsBusy())
+    if (GetLoadState() != QV_LOAD_IDLE || !CanChangeText())
         return E_FAIL;
     const std::wstring& name = info.typeExtension.empty() ? path : info.typeExtension;
     IQVDocumentFormat* format = FindFormat(name);
     int32_t defaultChoice = (format ? format : GetFormat())->GetDocumentSettings().DefaultCharCode;
     // The file is opened before anything of the document changes, so a failure leaves it whole.
     DWORD error = ERROR_SUCCESS;
-    std::unique_ptr<TextFileR> reader = OpenReader(path, choice, defaultChoice, error);
+    std::unique_ptr<TextFileR> reader = OpenReader(path, ChoiceToReadId(choice), defaultChoice, error);
     if (!reader) {
         m_openError = error;
         return E_FAIL;
     }
+    // The worker's outline pass may have taken the idle state meanwhile.
+    if (!EnterLoadState(QV_LOAD_LOADING))
+        return HRESULT_FROM_WIN32(ERROR_BUSY);
     m_openError = ERROR_SUCCESS;
     m_path = path;
     m_openInfo = info;
+    m_backupTaken = false;
     ChooseFormat(name);
-    BeginLoad(std::move(reader));
+    BeginLoad(std::move(reader), false);
     return S_OK;
 }
 
-void CQVDocument::BeginLoad(std::unique_ptr<TextFileR> reader)
+void CQVDocument::BeginLoad(std::unique_ptr<TextFileR> reader, bool reload)
 {
     m_charCode = reader->GetCharCode();
-    SetLoadState(QV_LOAD_LOADING);
+    m_loadCut = false;
     // The first line's end becomes the document's line end before any line is there.
     wchar_t* buffer = reader->GetScratch(TextFileR::kLineBufferUnits);
     int32_t eol = QV_EOL_NONE;
     reader->ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
-    if (eol != QV_EOL_NONE) {
+    if (eol != QV_EOL_NONE && !reload) {
         m_defaultLineEnd = eol;
         NotifyLineEndsChanged(-1, 1);
     }
@@ -128,11 +133,22 @@ void CQVDocument::DoOpen()
     int32_t lines = 0;
     bool notified = false;
     wchar_t* buffer = reader->GetScratch(TextFileR::kLineBufferUnits);
+    // An empty piece while data remains is not the end of the file; only a reader that stays
+    // stuck ends the load early, and then the document may not be saved over its file.
+    const int kStuckPieces = 64;
+    int stuck = 0;
     while (reader->GetStatus() != TextFileRPimpl::kStatusEnd) {
         int32_t eol = QV_EOL_NONE;
         size_t n = reader->ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
-        if (n == 0 && eol == QV_EOL_NONE && reader->GetStatus() != TextFileRPimpl::kStatusEnd)
-            break;  // a reader that makes no progress would spin for ever
+        if (n == 0 && eol == QV_EOL_NONE) {
+            if (reader->GetStatus() != TextFileRPimpl::kStatusEnd && ++stuck >= kStuckPieces) {
+                m_loadCut = true;
+                m_openError = ERROR_READ_FAULT;
+                break;
+            }
+            continue;
+        }
+        stuck = 0;
         QV_TEXT_POS pos = MakeTextPos(-1, lines);
         InsertText(pos, buffer, static_cast<int32_t>(n), eol, nullptr, nullptr, 0, 0, 0);
         if (eol == QV_EOL_NONE)
@@ -166,17 +182,20 @@ void CQVDocument::DoOpen()
         m_readOnly = 1;
         GetDocumentHost()->SendQuery(QV_QUERY_WRITE_PROTECTED, this);
     }
+    FinishLoad();
     NotifyLoadProgress(QV_LOADPROGRESS_COMPLETE, &info);
     SetEvent(m_hOutlineEvent);
 }
 
 // ---- File lock and change detection --------------------------------------------------------
 
+// The record changes under the document lock: the loader takes the lock at the load's end
+// while the UI thread may release it for a save or an option change.
 bool CQVDocument::LockFile()
 {
     UnlockFile();
     uint32_t mode = GetFileLockMode(GetDocumentHost()->GetFileFlag());
-    if ((mode != 1 && mode != 2) || m_readOnly || m_path.empty())
+    if ((mode != 1 && mode != 2) || IsReadOnly() || m_path.empty())
         return true;
     auto lock = std::make_unique<FileLock>();
     lock->path = m_path;
@@ -185,17 +204,21 @@ bool CQVDocument::LockFile()
                                mode == 1 ? FILE_SHARE_READ : FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     bool ok = lock->handle != INVALID_HANDLE_VALUE;
-    m_pFileLock = std::move(lock);
+    CSingleLock guard(&m_lock);
+    m_pFileLock.swap(lock);
     return ok;
 }
 
 void CQVDocument::UnlockFile()
 {
-    m_pFileLock.reset();
+    std::unique_ptr<FileLock> old;
+    CSingleLock guard(&m_lock);
+    old.swap(m_pFileLock);
 }
 
 bool CQVDocument::IsFileLocked() const
 {
+    CSingleLock guard(const_cast<CRITICAL_SECTION*>(&m_lock));
     return m_pFileLock && m_pFileLock->handle != INVALID_HANDLE_VALUE;
 }
 
@@ -229,7 +252,8 @@ bool CQVDocument::IsFileChanged()
 
 void CQVDocument::CheckFileChanged()
 {
-    if (!IsFileChanged())
+    // The file a load is reading is the one it will record; a reload could not start anyway.
+    if (!CanChangeText() || !IsFileChanged())
         return;
     int answer;
     // A remembered "yes" never throws away unsaved changes: with them the user is asked again.
@@ -243,22 +267,33 @@ void CQVDocument::CheckFileChanged()
         if (remember)
             m_reloadAnswer = answer == IDYES ? 1 : 2;
     }
-    if (answer == IDYES)
+    if (answer == IDYES) {
         Reload(0);
-    else
+    } else {
+        // The text kept is no longer the file's: the document counts as changed, so that it is
+        // offered for saving before it is closed.
         RecordFileTime();
+        m_undo.ClearSavedMark();
+        SetModified(true);
+    }
 }
 
 // ---- Reload --------------------------------------------------------------------------------
 
 HRESULT CQVDocument::Reload(int32_t choice)
 {
-    if (m_loadState != QV_LOAD_IDLE || m_path.empty() || IsBusy())
+    if (m_path.empty())
         return E_FAIL;
+    if (GetLoadState() != QV_LOAD_IDLE || !CanChangeText())
+        return HRESULT_FROM_WIN32(ERROR_BUSY);
     // A lock that shares only writing would keep this program from reading its own file.
     UnlockFile();
+    // Without a choice the text is read as the document has it: detection could take a file
+    // the user opened as UTF-8 for Shift_JIS while it holds only ASCII.
+    const int32_t keptCode = m_charCode;
+    const int32_t requested = choice ? ChoiceToReadId(choice) : keptCode;
     DWORD error = ERROR_SUCCESS;
-    std::unique_ptr<TextFileR> reader = OpenReader(m_path, choice, Settings().DefaultCharCode, error);
+    std::unique_ptr<TextFileR> reader = OpenReader(m_path, requested, Settings().DefaultCharCode, error);
     if (!reader) {
         // The old text stays, so that a later save cannot write an empty document over the file.
         m_openError = error;
@@ -267,6 +302,10 @@ HRESULT CQVDocument::Reload(int32_t choice)
                                        L"エラー", MB_OK | MB_ICONERROR);
         return E_FAIL;
     }
+    if (!EnterLoadState(QV_LOAD_LOADING)) {
+        LockFile();
+        return HRESULT_FROM_WIN32(ERROR_BUSY);
+    }
     m_openError = ERROR_SUCCESS;
     for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
         e->OnBeforeReload();
@@ -274,7 +313,11 @@ HRESULT CQVDocument::Reload(int32_t choice)
     for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
         e->OnCleared();
     m_openInfo.placed = 1;
-    BeginLoad(std::move(reader));
+    BeginLoad(std::move(reader), true);
+    // The reader only tells whether the file has a byte-order mark; the document keeps its own
+    // choice of one, so the next save writes the file as before.
+    if (!choice)
+        m_charCode = keptCode;
     StartLoad();
     return S_OK;
 }
@@ -285,6 +328,9 @@ void CQVDocument::Clear()
         CSingleLock lock(&m_lock);
         m_lines.Erase(0, m_lines.GetSize());
         m_lines.Append(new CQVLine(nullptr, 0, QV_EOL_NONE));
+        // Readers of a load that has begun must not see the deleted lines.
+        if (m_pSnapshot)
+            TakeSnapshot();
     }
     m_undo.Clear();
     m_mixedLineEnds = 0;

@@ -3,6 +3,7 @@
 #include "document/CQVDocument.h"
 #include <shlobj.h>
 #include <cstdio>
+#include <memory>
 #include "core/Folders.h"
 #include "core/SingleLock.h"
 #include "document/CharCode.h"
@@ -24,6 +25,57 @@ std::wstring FileNamePart(const std::wstring& path)
 bool FileExists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() &&
+           CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+               CSTR_EQUAL;
+}
+
+// "name", then "name_01", "name_02", ... each with ".extension" when there is one.
+std::wstring NumberedName(const std::wstring& base, int n, const std::wstring& extension)
+{
+    std::wstring name = base;
+    if (n > 0)
+        name += FormatText(L"_%02d", n);
+    if (!extension.empty())
+        name += L"." + extension;
+    return name;
+}
+
+// What a file holds, enough to tell whether another program put exactly these bytes in place.
+struct FileDigest {
+    uint64_t size = 0;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    bool operator==(const FileDigest& o) const { return size == o.size && hash == o.hash; }
+};
+
+bool ReadDigest(const std::wstring& path, FileDigest* digest)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    *digest = FileDigest();
+    static const DWORD kBlock = 65536;
+    std::unique_ptr<uint8_t[]> block(new uint8_t[kBlock]);
+    bool ok = true;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(h, block.get(), kBlock, &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        for (DWORD i = 0; i < got; ++i)
+            digest->hash = (digest->hash ^ block[i]) * 1099511628211ull;
+        digest->size += got;
+    }
+    CloseHandle(h);
+    return ok;
 }
 
 // Creates the folder with all missing parents; true when it exists afterwards.
@@ -150,6 +202,36 @@ bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineE
     return true;
 }
 
+bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lineEnd)
+{
+    // Writing in place cuts the file first: the old text is copied aside beforehand, so that a
+    // write that fails half-way can be undone. Without that copy the file is not touched.
+    IQVDocumentHost* host = GetDocumentHost();
+    const std::wstring folder = host->GetSettingsFolder() + L"Temp";
+    MakeFolder(folder);
+    std::wstring aside;
+    if (!host->CreateTempFile(folder, L"vmo", &aside)) {
+        m_writeError = GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
+        return false;
+    }
+    if (!CopyFileW(path.c_str(), aside.c_str(), FALSE)) {
+        m_writeError = GetLastError();
+        DeleteFileW(aside.c_str());
+        return false;
+    }
+    if (WriteLines(path, id, lineEnd)) {
+        DeleteFileW(aside.c_str());
+        return true;
+    }
+    // The copy keeps the old attributes; the target's own would stop a copy over a hidden file.
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (CopyFileW(aside.c_str(), path.c_str(), FALSE))
+        DeleteFileW(aside.c_str());
+    else
+        m_keptCopy = aside;  // the old text is now only there
+    return false;
+}
+
 bool CQVDocument::WriteFile(const std::wstring& path, int32_t id, int32_t lineEnd, bool copy)
 {
     m_writeError = ERROR_SUCCESS;
@@ -169,32 +251,35 @@ bool CQVDocument::WriteFile(const std::wstring& path, int32_t id, int32_t lineEn
     std::wstring folder = GetFileFolder(path);
     if (folder.empty())
         folder = L".";
-    wchar_t temp[MAX_PATH];
+    std::wstring temp;
     bool written;
-    if (GetTempFileNameW(folder.c_str(), L"vmo", 0, temp)) {
+    if (GetDocumentHost()->CreateTempFile(folder, L"vmo", &temp)) {
         written = WriteLines(temp, id, lineEnd);
         if (written && attributes != INVALID_FILE_ATTRIBUTES) {
             // ReplaceFile keeps the target's attributes, security and creation time.
-            written = ReplaceFileW(path.c_str(), temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+            written = ReplaceFileW(path.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                   nullptr);
             if (!written) {
                 m_writeError = GetLastError();
                 // This failure has already moved the old file away: the new text is now the
                 // only copy, so it takes the target's place or stays where it is.
                 if (m_writeError == ERROR_UNABLE_TO_MOVE_REPLACEMENT && !FileExists(path)) {
-                    written = MoveFileExW(temp, path.c_str(), MOVEFILE_WRITE_THROUGH);
-                    if (!written)
+                    written = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
+                    if (!written) {
+                        m_keptCopy = temp;
                         return false;
+                    }
                 }
             }
             if (written && GetFileAttributesW(path.c_str()) != attributes)
                 SetFileAttributesW(path.c_str(), attributes);
         } else if (written) {
-            written = MoveFileExW(temp, path.c_str(), MOVEFILE_WRITE_THROUGH);
+            written = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
             if (!written)
                 m_writeError = GetLastError();
         }
         if (!written)
-            DeleteFileW(temp);
+            DeleteFileW(temp.c_str());
     } else {
         DWORD tempError = GetLastError();
         // Nothing can be made beside the target: only an existing target is written in place.
@@ -202,7 +287,7 @@ bool CQVDocument::WriteFile(const std::wstring& path, int32_t id, int32_t lineEn
             m_writeError = tempError ? tempError : ERROR_ACCESS_DENIED;
             return false;
         }
-        written = WriteLines(path, id, lineEnd);
+        written = WriteInPlace(path, id, lineEnd);
     }
     if (!written)
         return false;
@@ -248,16 +333,40 @@ bool CQVDocument::Backup()
         m_writeError = GetLastError();
         return false;
     }
+    m_backupTaken = true;
     return true;
+}
+
+std::wstring CQVDocument::GetSaveRefusal(const std::wstring& path) const
+{
+    if (IsLoadRunning())
+        return L"ファイルの読み込みが終わるまで保存できません。";
+    if (IsBusy())
+        return L"前の保存が終わるまで保存できません。";
+    if (m_loadCut && SamePath(path, m_path))
+        return L"ファイルを最後まで読み込めなかったため、上書き保存できません。\n別の名前で保存してください。";
+    return std::wstring();
 }
 
 HRESULT CQVDocument::Save(const std::wstring& path, int32_t choice, bool withMark, int32_t lineEnd)
 {
-    if (path.empty() || IsBusy() || m_loadState == QV_LOAD_LOADING)
+    return SaveFile(path, choice, withMark, lineEnd, false);
+}
+
+HRESULT CQVDocument::SaveFile(const std::wstring& path, int32_t choice, bool withMark, int32_t lineEnd,
+                              bool autoSave)
+{
+    if (path.empty())
         return E_FAIL;
+    IQVDocumentHost* host = GetDocumentHost();
+    const std::wstring refusal = GetSaveRefusal(path);
+    if (!refusal.empty()) {
+        host->ShowMessage(L"ファイルを保存できませんでした。\n" + path + L"\n\n" + refusal, kCaptionError,
+                          MB_OK | MB_ICONERROR);
+        return E_FAIL;
+    }
     if (lineEnd < QV_EOL_NONE || lineEnd > QV_EOL_CR)
         lineEnd = QV_EOL_NONE;
-    IQVDocumentHost* host = GetDocumentHost();
     int32_t id = choice ? CharCodeToCodePage(choice, withMark) : 0;
     if (id == 0)
         id = GetCharCode();
@@ -270,11 +379,25 @@ HRESULT CQVDocument::Save(const std::wstring& path, int32_t choice, bool withMar
         if (host->ShowMessage(text.c_str(), kCaptionConfirm, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return E_ABORT;
     }
+    // Another program's text is not written over without the user's word.
+    const bool samePath = path == m_path;
+    if (samePath && IsFileChanged()) {
+        if (autoSave)
+            return E_ABORT;
+        std::wstring text = L"このファイルは他のプログラムによって変更されています。\n" + path +
+                            L"\n\n変更を破棄して上書き保存しますか？";
+        if (host->ShowMessage(text, kCaptionConfirm, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+            return E_ABORT;
+    }
     // The lock shares at most one of reading and writing, which would stop the backup copy
     // or the replacement of the file.
     UnlockFile();
+    m_keptCopy.clear();
+    m_writeFailure.clear();
     HRESULT hr = S_OK;
-    if (path == m_path && (host->GetFileFlag() & QV_FILE_BACKUP) && !Backup()) {
+    // An auto-save keeps the backup of the file as it was opened instead of turning it over.
+    const bool backup = samePath && (host->GetFileFlag() & QV_FILE_BACKUP) && !(autoSave && m_backupTaken);
+    if (backup && !Backup()) {
         std::wstring text = L"バックアップファイルを作成できませんでした。\n" + GetBackupPath() + L"\n" +
                             GetErrorText(m_writeError) + L"\n\nバックアップを作成せずに保存しますか？";
         if (host->ShowMessage(text, kCaptionConfirm, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
@@ -282,15 +405,18 @@ HRESULT CQVDocument::Save(const std::wstring& path, int32_t choice, bool withMar
     }
     if (hr == S_OK && !WriteFile(path, id, lineEnd, false)) {
         DWORD error = m_writeError;
-        if (host->IsWriteAccessDenied(path))
+        if (m_keptCopy.empty() && host->IsWriteAccessDenied(path))
             hr = SaveElevated(path, id, lineEnd);
         else
             hr = E_FAIL;
         if (hr == E_FAIL) {
             if (m_writeError == ERROR_SUCCESS)
                 m_writeError = error;
-            host->ShowMessage(L"ファイルを保存できませんでした。\n" + path + L"\n\n" + GetErrorText(m_writeError),
-                              kCaptionError, MB_OK | MB_ICONERROR);
+            std::wstring text = L"ファイルを保存できませんでした。\n" + path + L"\n\n" +
+                                (m_writeFailure.empty() ? GetErrorText(m_writeError) : m_writeFailure);
+            if (!m_keptCopy.empty())
+                text += L"\n\n次のファイルに残した内容から取り戻せます。\n" + m_keptCopy;
+            host->ShowMessage(text, kCaptionError, MB_OK | MB_ICONERROR);
         }
     }
     if (hr == S_OK)
@@ -302,9 +428,16 @@ HRESULT CQVDocument::Save(const std::wstring& path, int32_t choice, bool withMar
 
 void CQVDocument::CommitSave(const std::wstring& path, int32_t id, int32_t lineEnd)
 {
+    if (path != m_path)
+        m_backupTaken = false;
     CarryBookmarks(path);
     m_path = path;
     m_charCode = id;
+    // A copy this document wrote for itself is the user's file from now on.
+    if (SamePath(path, m_tempCopyPath))
+        m_tempCopyPath.clear();
+    if (SamePath(path, m_autoSavePath))
+        m_autoSavePath.clear();
     const int32_t last = LastLine();
     for (int32_t i = 0; i <= last; ++i) {
         CQVLine* p = LineAt(i);
@@ -331,17 +464,18 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
         return E_ABORT;
     std::wstring folder = host->GetSettingsFolder() + L"Temp";
     MakeFolder(folder);
-    wchar_t temp[MAX_PATH];
-    if (!GetTempFileNameW(folder.c_str(), L"auc_", 0, temp)) {
+    std::wstring temp;
+    if (!host->CreateTempFile(folder, L"auc", &temp)) {
         m_writeError = GetLastError();
         return E_FAIL;
     }
-    if (!WriteLines(temp, id, lineEnd)) {
-        DeleteFileW(temp);
+    FileDigest written;
+    if (!WriteLines(temp, id, lineEnd) || !ReadDigest(temp, &written)) {
+        DeleteFileW(temp.c_str());
         return E_FAIL;
     }
     // Neither path can hold a double quote, so quoting each keeps them one argument apiece.
-    std::wstring parameters = L"MoveFile \"" + std::wstring(temp) + L"\" \"" + path + L"\"";
+    std::wstring parameters = L"MoveFile \"" + temp + L"\" \"" + path + L"\"";
     std::wstring helper = host->GetHelperPath();
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
@@ -352,20 +486,39 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
     info.nShow = SW_SHOWNORMAL;
     // Until the helper is done the text must stay what was written, and the document must stay.
     InterlockedExchange(&m_busy, 1);
-    if (ShellExecuteExW(&info)) {
-        if (info.hProcess) {
-            WaitDispatching(info.hProcess);
-            ::CloseHandle(info.hProcess);
-        }
-    } else {
+    bool started = ShellExecuteExW(&info) != FALSE;
+    DWORD exitCode = ERROR_INVALID_FUNCTION;  // stays so when the helper's end cannot be known
+    if (!started) {
         m_writeError = GetLastError();
+    } else if (info.hProcess) {
+        WaitDispatching(info.hProcess);
+        if (!GetExitCodeProcess(info.hProcess, &exitCode))
+            exitCode = ERROR_INVALID_FUNCTION;
+        ::CloseHandle(info.hProcess);
     }
     InterlockedExchange(&m_busy, 0);
-    if (!FileExists(temp))
+    if (!started) {
+        // The helper never ran: the target is untouched and the text is still in the document.
+        DeleteFileW(temp.c_str());
+        if (m_writeError == ERROR_SUCCESS)
+            m_writeError = ERROR_ACCESS_DENIED;
+        return E_FAIL;
+    }
+    // Done only when the helper says so and the target holds exactly what was written.
+    FileDigest placed;
+    if (exitCode == 0 && ReadDigest(path, &placed) && placed == written) {
+        DeleteFileW(temp.c_str());  // a helper that could not remove it leaves it behind
         return S_OK;
-    DeleteFileW(temp);
-    if (m_writeError == ERROR_SUCCESS)
-        m_writeError = ERROR_ACCESS_DENIED;
+    }
+    // The helper may have cut the target: the temporary file can be the only whole copy of the text.
+    if (exitCode == 0) {
+        m_writeFailure = L"保存先の内容が保存した内容と一致しません。";
+    } else {
+        m_writeFailure = FormatText(L"VemoHelper.exe が保存を完了できませんでした (終了コード %lu)。",
+                                    static_cast<unsigned long>(exitCode));
+    }
+    if (FileExists(temp))
+        m_keptCopy = temp;
     return E_FAIL;
 }
 
@@ -375,6 +528,11 @@ void CQVDocument::NotifySaved()
         e->OnSaved();
 }
 
+bool CQVDocument::IsOwnCopy(const std::wstring& path) const
+{
+    return !path.empty() && !SamePath(path, m_path);
+}
+
 std::wstring CQVDocument::WriteTempCopy()
 {
     if (m_tempCopyPath.empty()) {
@@ -382,11 +540,28 @@ std::wstring CQVDocument::WriteTempCopy()
         DWORD n = GetTempPathW(MAX_PATH + 1, folder);
         if (n == 0 || n > MAX_PATH)
             return std::wstring();
-        // A document with a path has no untitled name: its own file name serves instead.
+        // A document with a path has no untitled name: its own file name serves instead. The
+        // copy takes a name nobody uses yet, so that it never stands in for a file of the user's
+        // (a document opened from the temporary folder) or of another document.
         std::wstring name = m_untitledName.empty() ? FileNamePart(m_path) : m_untitledName;
         if (name.empty())
             name = L"Untitled";
-        m_tempCopyPath = std::wstring(folder) + name;
+        size_t dot = name.rfind(L'.');
+        const std::wstring base = dot == std::wstring::npos ? name : name.substr(0, dot);
+        const std::wstring extension = dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
+        for (int i = 0; i < 100 && m_tempCopyPath.empty(); ++i) {
+            std::wstring candidate = std::wstring(folder) + NumberedName(base, i, extension);
+            if (SamePath(candidate, m_path))
+                continue;
+            HANDLE h = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                ::CloseHandle(h);
+                m_tempCopyPath = candidate;
+            }
+        }
+        if (m_tempCopyPath.empty())
+            return std::wstring();
     }
     if (!WriteFile(m_tempCopyPath, 0, 0, true))
         return std::wstring();
@@ -400,50 +575,59 @@ void CQVDocument::UpdateAutoSaveTimer(CQVDocument* document, bool on)
     if (!document)
         return;
     uint32_t flag = GetDocumentHost()->GetFileFlag();
+    HANDLE& timer = document->m_hAutoSaveTimer;
     if (!on || (GetAutoSaveMode(flag) == 0 && document->m_path.empty())) {
-        if (HANDLE timer = document->m_hAutoSaveTimer) {
-            document->m_worker.RemoveHandle(timer);
+        // Stopped, not taken off the worker: that would wait for the worker, which a load keeps
+        // busy for long. The handle goes with the document.
+        document->m_autoSaveArmed = false;
+        if (timer)
             CancelWaitableTimer(timer);
-            ::CloseHandle(timer);
-            document->m_hAutoSaveTimer = nullptr;
-        }
         return;
     }
-    if (document->m_hAutoSaveTimer)
+    if (document->m_autoSaveArmed)
         return;
+    if (!timer) {
+        HANDLE created = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+        if (!created)
+            return;
+        if (FAILED(document->m_worker.AddHandle(created, document, QV_WORKER_AUTOSAVE))) {
+            ::CloseHandle(created);
+            return;
+        }
+        timer = created;
+    }
     // An interval of 0 would fire without pause; one minute is the shortest that makes sense.
     LONG ms = static_cast<LONG>(std::max<uint32_t>(GetAutoSaveMinutes(flag), 1) * 60000);
-    HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-    if (!timer)
-        return;
     LARGE_INTEGER due;
     due.QuadPart = -static_cast<LONGLONG>(ms) * 10000;
-    if (!SetWaitableTimer(timer, &due, ms, nullptr, nullptr, FALSE) ||
-        FAILED(document->m_worker.AddHandle(timer, document, QV_WORKER_AUTOSAVE))) {
-        ::CloseHandle(timer);
-        return;
-    }
-    document->m_hAutoSaveTimer = timer;
+    if (SetWaitableTimer(timer, &due, ms, nullptr, nullptr, FALSE))
+        document->m_autoSaveArmed = true;
 }
 
 void CQVDocument::CheckAutoSave()
 {
-    const void* mark = m_autoSaveNode ? m_autoSaveNode : m_undo.GetSentinel();
-    if (m_undo.GetCount() == m_autoSaveCount && m_undo.GetCurrentNode() == mark)
+    // The worker reads only atomics here: the undo list and the path belong to the UI thread.
+    if (!m_autoSaveArmed || IsClosing() || m_undo.GetCurrentSerial() == m_autoSaveMark.load())
         return;
-    IQVDocumentHost* host = GetDocumentHost();
-    if (GetAutoSaveMode(host->GetFileFlag()) == 0 && m_path.empty())
-        return;
-    host->SendQuery(QV_QUERY_AUTOSAVE, this);
+    GetDocumentHost()->SendQuery(QV_QUERY_AUTOSAVE, this);
 }
 
 void CQVDocument::AutoSave()
 {
+    // While a load or an elevated save runs the text is not the UI thread's: the next check
+    // asks again.
+    if (!CanChangeText())
+        return;
+    const uint64_t serial = m_undo.GetCurrentSerial();
     uint32_t mode = GetAutoSaveMode(GetDocumentHost()->GetFileFlag());
     if (mode == 0) {
-        if (!m_path.empty()) {
+        if (!m_path.empty() && IsModified()) {
+            // A file another program changed is left alone; the mark stays, so the text is
+            // saved once the user has settled the change (the next save asks).
+            if (IsFileChanged())
+                return;
             WaitCursor wait;
-            Save(m_path, 0, true, 0);
+            SaveFile(m_path, 0, true, 0, true);
         }
     } else if (mode == 1) {
         WaitCursor wait;
@@ -451,8 +635,7 @@ void CQVDocument::AutoSave()
         MakeFolder(GetFileFolder(path));
         WriteFile(path, 0, 0, true);
     }
-    m_autoSaveCount = m_undo.GetCount();
-    m_autoSaveNode = m_undo.GetCurrentNode();
+    m_autoSaveMark = serial;
 }
 
 std::wstring CQVDocument::GetAutoSavePath()
@@ -471,13 +654,9 @@ std::wstring CQVDocument::GetAutoSavePath()
     }
     const std::wstring folder = GetDocumentHost()->GetSettingsFolder() + L"AutoSave\\";
     for (int n = 0; n < 10000; ++n) {
-        std::wstring candidate = base;
-        if (n > 0)
-            candidate += FormatText(L"_%02d", n);
-        if (!extension.empty())
-            candidate += L"." + extension;
-        if (!FileExists(folder + candidate)) {
-            m_autoSavePath = folder + candidate;
+        std::wstring candidate = folder + NumberedName(base, n, extension);
+        if (!FileExists(candidate)) {
+            m_autoSavePath = candidate;
             break;
         }
     }

@@ -29,8 +29,9 @@ void CQVUndoList::Add(std::unique_ptr<CQVCmdBase> command)
     Node* node = new Node;
     node->prev = m_current;
     node->command = std::move(command);
+    node->serial = ++m_lastSerial;
     m_current->next = node;
-    m_current = node;
+    SetCurrent(node);
     ++m_count;
 }
 
@@ -51,13 +52,21 @@ void CQVUndoList::MarkSaved()
     }
 }
 
+void CQVUndoList::ClearSavedMark()
+{
+    for (Node* p = &m_sentinel; p; p = p->next)
+        p->saved = 0;
+}
+
 void CQVUndoList::Clear()
 {
     DeleteAfter(&m_sentinel);
     m_count = 0;
     m_sentinel.prev = nullptr;
     m_sentinel.command.reset();
-    m_current = &m_sentinel;
+    // The emptied history stands for a new text (a reload): it gets a number of its own.
+    m_sentinel.serial = ++m_lastSerial;
+    SetCurrent(&m_sentinel);
     MarkSaved();
 }
 
@@ -68,7 +77,7 @@ bool CQVUndoList::Undo(CQVDocument* document)
     // The node keeps its command until the run succeeded, so a throwing command leaves the history intact.
     std::unique_ptr<CQVCmdBase> inverse = m_current->command->Execute(document, true);
     m_current->command = std::move(inverse);
-    m_current = m_current->prev;
+    SetCurrent(m_current->prev);
     return true;
 }
 
@@ -76,10 +85,17 @@ bool CQVUndoList::Redo(CQVDocument* document)
 {
     if (!m_current->next)
         return false;
-    m_current = m_current->next;
-    if (m_current->command) {
-        std::unique_ptr<CQVCmdBase> inverse = m_current->command->Execute(document, true);
-        m_current->command = std::move(inverse);
+    Node* next = m_current->next;
+    if (next->command) {
+        std::unique_ptr<CQVCmdBase> inverse = next->command->Execute(document, true);
+        next->command = std::move(inverse);
     }
+    SetCurrent(next);
     return true;
+}
+
+void CQVUndoList::SetCurrent(Node* node)
+{
+    m_current = node;
+    m_currentSerial.store(node->serial);
 }

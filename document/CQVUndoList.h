@@ -1,5 +1,6 @@
 // CQVUndoList: a document's history of inverse commands, its current position and saved mark.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include "document/CQVCmdBase.h"
@@ -11,6 +12,7 @@ public:
         Node* next = nullptr;
         std::unique_ptr<CQVCmdBase> command;  // the inverse that undoes (or redoes) this step
         int32_t saved = 0;                    // 1 on the node that matches the text last saved
+        uint64_t serial = 0;                  // this text state's edit serial, never given twice
     };
 
     CQVUndoList();
@@ -22,6 +24,9 @@ public:
     void Add(std::unique_ptr<CQVCmdBase> command);
     // Puts the saved mark on the current node and tells every command its save distance.
     void MarkSaved();
+    // No node matches the file any more (it was changed elsewhere): no undo or redo clears the
+    // modified flag until the next save.
+    void ClearSavedMark();
     // Back to the sentinel alone, which then carries the saved mark.
     void Clear();
 
@@ -34,15 +39,20 @@ public:
     bool CanRedo() const { return m_current->next != nullptr; }
     bool IsCurrentSaved() const { return m_current->saved != 0; }
     int32_t GetCount() const { return m_count; }
-    // With the count, the undo position that auto-save remembers.
     const CQVCmdBase* GetCurrentCommand() const { return m_current->command.get(); }
+    // The edit serial of the text as it stands: every change gets a number never used before
+    // (an undo goes back to the number of the text it restores). Safe to read on any thread.
+    uint64_t GetCurrentSerial() const { return m_currentSerial.load(); }
     const Node* GetCurrentNode() const { return m_current; }
     const Node* GetSentinel() const { return &m_sentinel; }
 
 private:
     void DeleteAfter(Node* node);
+    void SetCurrent(Node* node);
 
     Node* m_current;    // the node whose command undoes the newest applied change; the sentinel when none
     Node m_sentinel;    // stands before the first change; its prev is always null
     int32_t m_count = 0;  // nodes after the sentinel
+    uint64_t m_lastSerial = 0;
+    std::atomic<uint64_t> m_currentSerial{0};  // m_current's serial, for the auto-save check on the worker
 };

@@ -92,6 +92,21 @@ const wchar_t* IQVDocumentHost::GetHelperVerb()
     return IsWindowsVistaOrGreater() ? L"runas" : nullptr;
 }
 
+bool IQVDocumentHost::CreateTempFile(const std::wstring& folder, const wchar_t* prefix, std::wstring* path)
+{
+    // The system takes folders of at most MAX_PATH - 14 characters and writes into a buffer of
+    // MAX_PATH; a longer folder is refused here instead of being handed over.
+    if (folder.size() > MAX_PATH - 14) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    wchar_t name[MAX_PATH];
+    if (!GetTempFileNameW(folder.c_str(), prefix, 0, name))
+        return false;
+    *path = name;
+    return true;
+}
+
 std::vector<QV_FILE_TYPE_ENTRY> IQVDocumentHost::GetFileTypes()
 {
     return {};

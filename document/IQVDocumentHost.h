@@ -60,6 +60,10 @@ public:
     virtual std::vector<QV_FILE_TYPE_ENTRY> GetFileTypes();
     // The helper program that moves a file into a protected place ("MoveFile").
     virtual std::wstring GetHelperPath();
+    // Creates a new empty file with a name of its own in folder (the system's rule: the first
+    // three characters of prefix, a number, ".tmp") and gives its path. False, with the thread's
+    // last error set, when none can be made there.
+    virtual bool CreateTempFile(const std::wstring& folder, const wchar_t* prefix, std::wstring* path);
     // The verb the helper is started with: "runas", which asks for elevation (null where the
     // system has no such question).
     virtual const wchar_t* GetHelperVerb();

@@ -87,7 +87,6 @@ HRESULT HandleWaitThread::AddHandle(HANDLE object, IWorkerThreadClient* client, 
         return E_UNEXPECTED;
     if (!object || object == INVALID_HANDLE_VALUE || !client)
         return E_INVALIDARG;
-    unsigned gen;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         for (const Entry& e : m_entries)
@@ -96,10 +95,11 @@ HRESULT HandleWaitThread::AddHandle(HANDLE object, IWorkerThreadClient* client, 
         if (m_entries.size() >= kMaxHandles)
             return E_OUTOFMEMORY;
         m_entries.push_back(Entry{object, client, param});
-        gen = ++m_requested;
+        ++m_requested;
     }
+    // Not waited for: the worker may be inside a long client call, and a handle signalled
+    // meanwhile stays signalled until the worker's next wait takes it up.
     ::SetEvent(m_changeEvent);
-    WaitApplied(gen);
     return S_OK;
 }
 

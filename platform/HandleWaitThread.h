@@ -30,7 +30,8 @@ public:
     HandleWaitThread& operator=(const HandleWaitThread&) = delete;
 
     HRESULT Initialize();
-    // E_INVALIDARG for a null handle or client or a handle already registered;
+    // Returns at once; the worker waits on the handle from its next wait on (after a client call
+    // in progress). E_INVALIDARG for a null handle or client or a handle already registered;
     // E_OUTOFMEMORY when kMaxHandles are registered; E_UNEXPECTED before Initialize.
     HRESULT AddHandle(HANDLE object, IWorkerThreadClient* client, DWORD_PTR param);
     // Adds a periodic waitable timer of intervalMs (first due after one interval); the caller

@@ -225,13 +225,15 @@ TEST_F(DocumentFileTest, ChangeCheckAsksReloadsOrRemembersTheAnswer)
     CQVDocument document;
     ASSERT_TRUE(OpenNow(document, path));
 
-    // "No" records the new time, so the same change is not asked about again.
+    // "No" records the new time, so the same change is not asked about again, and the document
+    // offers its text for saving.
     SetWriteTime(path, 2021);
     host.reloadAnswer = IDNO;
     document.CheckFileChanged();
     document.CheckFileChanged();
     EXPECT_EQ(host.reloadQuestions, 1);
     EXPECT_EQ(DocumentText(document), L"old");
+    EXPECT_TRUE(document.IsModified());  // the text kept is no longer the file's
 
     // "Yes" with the box ticked reloads, and later changes reload without asking.
     ASSERT_TRUE(WriteBytes(path, "new"));
@@ -270,7 +272,7 @@ TEST_F(DocumentFileTest, ReloadKeepsThePlaceAndTellsTheListeners)
     LoadRecorder recorder(&document);
     ASSERT_TRUE(OpenNow(document, path));
     ASSERT_TRUE(WriteBytes(path, "\xEF\xBB\xBF\xE3\x81\x82\nb"));
-    ASSERT_EQ(document.Reload(0), S_OK);
+    ASSERT_EQ(document.Reload(QV_CHARCODE_UTF8), S_OK);
     ASSERT_TRUE(WaitIdle(document));
     EXPECT_EQ(recorder.beforeReload, 1);
     EXPECT_EQ(recorder.cleared, 1);
@@ -279,6 +281,40 @@ TEST_F(DocumentFileTest, ReloadKeepsThePlaceAndTellsTheListeners)
     EXPECT_EQ(document.GetCharCode(), QV_CP_UTF8_BOM);
     EXPECT_FALSE(document.IsModified());
     EXPECT_FALSE(document.CanUndo());
+}
+
+// Without a new choice a reload reads the file as the document has it, and keeps the line end
+// and byte-order mark the next save writes: detection could take ASCII for Shift_JIS.
+TEST_F(DocumentFileTest, ReloadKeepsTheCharacterCodeLineEndAndMark)
+{
+    const struct {
+        std::string before;  // the file as opened
+        int32_t openChoice;
+        std::string after;   // the file as another program left it
+        int32_t code;        // the document's code after the reload
+        std::string saved;   // "あ" typed at the start, then saved
+    } cases[] = {
+        {"plain\nascii", QV_CHARCODE_UTF8, "still\nascii", QV_CP_UTF8_PAGE, "\xE3\x81\x82still\nascii"},
+        {"\xEF\xBB\xBFmarked\r\n", 0, "unmarked\r\n", QV_CP_UTF8_BOM, "\xEF\xBB\xBF\xE3\x81\x82unmarked\r\n"},
+        {"lf\nends\n", 0, "crlf\r\nnow", 932, "\x82\xA0" "crlf\r\nnow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        const std::wstring path = folder / L"keep.txt";
+        ASSERT_TRUE(WriteBytes(path, c.before));
+        CQVDocument document;
+        ASSERT_TRUE(OpenNow(document, path, c.openChoice));
+        const int32_t lineEnd = document.GetDefaultLineEnd();
+        ASSERT_TRUE(WriteBytes(path, c.after));
+        ASSERT_EQ(document.Reload(0), S_OK);
+        ASSERT_TRUE(WaitIdle(document));
+        EXPECT_EQ(document.GetCharCode(), c.code);
+        EXPECT_EQ(document.GetDefaultLineEnd(), lineEnd);
+        CQVCmdInsert insert(MakeTextPos(0, 0), L"あ", 1);
+        ASSERT_TRUE(document.ExecuteCommand(&insert));
+        EXPECT_EQ(document.Save(path, 0, false, 0), S_OK);
+        EXPECT_EQ(ReadBytes(path), c.saved);
+    }
 }
 
 TEST_F(DocumentFileTest, ReloadOfAVanishedFileKeepsTheOldText)

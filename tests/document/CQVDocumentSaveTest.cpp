@@ -51,9 +51,36 @@ protected:
         document.ExecuteCommand(&insert);
     }
 
+    // The elevated save's temporary files in the settings folder.
+    std::vector<std::wstring> HelperTempFiles() const
+    {
+        std::vector<std::wstring> found;
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW((host.settingsFolder + L"Temp\\auc*.tmp").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            return found;
+        do
+            found.push_back(host.settingsFolder + L"Temp\\" + data.cFileName);
+        while (FindNextFileW(find, &data));
+        FindClose(find);
+        return found;
+    }
+
     ScratchFolder folder;
     FakeDocumentHost host;
     HostScope scope{&host};
+};
+
+// Makes the stand-in helper fail the way it is told for the scope's life.
+class HelperFault {
+public:
+    explicit HelperFault(const wchar_t* fault) { SetEnvironmentVariableW(kName, fault); }
+    ~HelperFault() { SetEnvironmentVariableW(kName, nullptr); }
+    HelperFault(const HelperFault&) = delete;
+    HelperFault& operator=(const HelperFault&) = delete;
+
+private:
+    static constexpr const wchar_t* kName = L"VEMO_STANDIN_MOVEFILE_FAULT";
 };
 
 TEST_F(DocumentSaveTest, SaveWritesTheChosenCodeMarkAndLineEnds)
@@ -196,16 +223,24 @@ TEST_F(DocumentSaveTest, FailedOrCancelledSaveLeavesFileAndDocumentAsTheyWere)
         EXPECT_EQ(document.GetCharCode(), 932);
         EXPECT_EQ(document.GetDefaultLineEnd(), QV_EOL_CRLF);
         EXPECT_EQ(document.IsFileLocked(), locked);
-        // Nothing is left behind: no temporary file beside the target or in the settings folder.
+        // No temporary file is left beside the target. The helper's stays only when the helper
+        // ran and failed: then it holds the text and the message names it.
         WIN32_FIND_DATAW data;
         HANDLE find = FindFirstFileW((folder / L"vmo*").c_str(), &data);
         EXPECT_EQ(find, INVALID_HANDLE_VALUE);
         if (find != INVALID_HANDLE_VALUE)
             FindClose(find);
-        find = FindFirstFileW((host.settingsFolder + L"Temp\\auc_*").c_str(), &data);
-        EXPECT_EQ(find, INVALID_HANDLE_VALUE);
-        if (find != INVALID_HANDLE_VALUE)
-            FindClose(find);
+        const std::vector<std::wstring> kept = HelperTempFiles();
+        if (c.fault == kHelperFails) {
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(document.GetKeptCopy(), kept[0]);
+            EXPECT_EQ(ReadBytes(kept[0]), "\xED\x95\x9Coriginal");
+            ASSERT_EQ(host.messages.size(), 2u);
+            EXPECT_NE(host.messages[1].find(kept[0]), std::wstring::npos);
+            DeleteFileW(kept[0].c_str());
+        } else {
+            EXPECT_TRUE(kept.empty());
+        }
     }
 }
 
@@ -302,11 +337,39 @@ TEST_F(DocumentSaveTest, ElevatedSaveMovesTheTextIntoPlaceThroughTheHelper)
     EXPECT_FALSE(document.IsModified());
     EXPECT_FALSE(document.IsBusy());
     EXPECT_EQ(recorder.saved, 1);
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((host.settingsFolder + L"Temp\\auc_*").c_str(), &data);
-    EXPECT_EQ(find, INVALID_HANDLE_VALUE);
-    if (find != INVALID_HANDLE_VALUE)
-        FindClose(find);
+    EXPECT_TRUE(HelperTempFiles().empty());
+}
+
+// A helper that stops half-way may have cut the target: the save fails unless the helper says it
+// is done and the target holds the text, and the temporary file with the text stays, named.
+TEST_F(DocumentSaveTest, ElevatedSaveLeftHalfDoneKeepsTheTextInItsTemporaryFile)
+{
+    for (const wchar_t* fault : {L"cut", L"cut-exit0"}) {
+        SCOPED_TRACE(testing::Message() << (fault[3] ? "exit 0" : "exit 3"));
+        host.messages.clear();
+        const std::wstring path = folder / L"protected.txt";
+        CQVDocument document;
+        Load(document, path, "old text");
+        Type(document, L"new ");
+        HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        host.accessDenied = 1;
+        host.onMessage = [&] {
+            if (held != INVALID_HANDLE_VALUE)
+                CloseHandle(held);
+            held = INVALID_HANDLE_VALUE;
+        };
+        HelperFault helperFault(fault);
+        EXPECT_EQ(document.Save(path, 0, false, 0), E_FAIL);
+        const std::vector<std::wstring> kept = HelperTempFiles();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(ReadBytes(kept[0]), "new old text");
+        ASSERT_EQ(host.messages.size(), 2u);
+        EXPECT_NE(host.messages[1].find(kept[0]), std::wstring::npos) << host.messages[1].c_str();
+        EXPECT_EQ(DocumentText(document), L"new old text");
+        EXPECT_TRUE(document.IsModified());
+        DeleteFileW(kept[0].c_str());
+    }
 }
 
 // The tests start the stand-in helper without a verb; the program itself must still ask for
@@ -340,6 +403,7 @@ TEST_F(DocumentSaveTest, AutoSaveCopyNamesAndMarks)
     host.fileFlag = (1u << 24) | (5u << 16) | QV_FILE_AUTOSAVE;  // copies into the AutoSave folder
     CQVDocument first;
     Load(first, folder / L"notes.old.txt", "one");
+    CQVDocument::UpdateAutoSaveTimer(&first, true);
     EXPECT_EQ(first.GetAutoSavePath(), autoFolder + L"notes.txt");
 
     // Nothing changed since the last auto-save: no query.
@@ -378,6 +442,136 @@ TEST_F(DocumentSaveTest, AutoSaveTimerFollowsTheOption)
     EXPECT_TRUE(document.HasAutoSaveTimer());
     CQVDocument::UpdateAutoSaveTimer(&document, false);
     EXPECT_FALSE(document.HasAutoSaveTimer());
+}
+
+// A copy for tools never stands in for a file of the user's, nor for another document's copy.
+TEST_F(DocumentSaveTest, TempCopyHasANameOfItsOwn)
+{
+    wchar_t temp[MAX_PATH + 1];
+    ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    const std::wstring name = L"vemo-own-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    const std::wstring users = std::wstring(temp) + name;  // the user keeps this file in the temporary folder
+    ASSERT_TRUE(WriteBytes(users, "the user's own"));
+    std::wstring copy, other;
+    {
+        CQVDocument document, untitled;
+        Load(document, users, "the user's own");
+        Type(document, L"x");
+        untitled.SetUntitledName(name);
+        Type(untitled, L"y");
+        copy = document.WriteTempCopy();
+        other = untitled.WriteTempCopy();
+        ASSERT_FALSE(copy.empty());
+        ASSERT_FALSE(other.empty());
+        EXPECT_NE(copy, users);
+        EXPECT_NE(other, users);
+        EXPECT_NE(other, copy);
+        EXPECT_EQ(ReadBytes(copy), "xthe user's own");
+        EXPECT_EQ(ReadBytes(other), "y");
+        EXPECT_EQ(ReadBytes(users), "the user's own");
+    }
+    EXPECT_EQ(ReadBytes(users), "the user's own");
+    EXPECT_EQ(ReadBytes(copy), "<missing>");
+    EXPECT_EQ(ReadBytes(other), "<missing>");
+    DeleteFileW(users.c_str());
+}
+
+// When nothing can be made beside the target (here: a folder longer than the system's temporary
+// names allow), the text is written in place, and a write that fails there leaves the old file.
+TEST_F(DocumentSaveTest, InPlaceWriteNeverLeavesACutFile)
+{
+    std::wstring deep = L"\\\\?\\" + folder.Path() + L"deep";
+    const std::wstring top = deep + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    while (deep.size() < MAX_PATH + 20) {
+        deep += L"\\" + std::wstring(40, L'd');
+        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    }
+    const std::wstring path = deep + L"\\t.txt";
+    const int32_t kNoSuchCode = 12345;  // the writer fails once the target is open
+    const struct {
+        int32_t id;
+        bool asideFolder;  // whether the old file can be copied aside
+        bool written;
+        std::string bytes;
+    } cases[] = {
+        {0, true, true, "new text"},
+        {kNoSuchCode, true, false, "original"},
+        {0, false, false, "original"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.asideFolder);
+        ASSERT_TRUE(WriteBytes(path, "original"));
+        if (c.asideFolder) {
+            host.settingsFolder = folder / L"settings\\";
+        } else {
+            ASSERT_TRUE(WriteBytes(folder / L"blocker", "a file where the folder should be"));
+            host.settingsFolder = folder / L"blocker\\";
+        }
+        CQVDocument document;
+        SetDocText(document, L"new text");
+        EXPECT_EQ(document.WriteFile(path, c.id, 0, false), c.written);
+        EXPECT_EQ(ReadBytes(path), c.bytes);
+        if (!c.written) {
+            EXPECT_NE(document.GetWriteError(), static_cast<DWORD>(ERROR_SUCCESS));
+        }
+        EXPECT_TRUE(document.GetKeptCopy().empty());
+    }
+    ScratchFolder::Remove(top);
+}
+
+// In place, auto-save leaves a file another program changed to the user, who is asked at the next
+// save; and it keeps the backup of the file as it was opened instead of turning it over.
+TEST_F(DocumentSaveTest, AutoSaveLeavesOutsideChangesAndTheBackupAlone)
+{
+    host.fileFlag = (5u << 16) | QV_FILE_AUTOSAVE | QV_FILE_BACKUP;  // in place
+    const std::wstring path = folder / L"a.txt";
+    CQVDocument document;
+    Load(document, path, "v1");
+    Type(document, L"a ");
+    document.AutoSave();
+    EXPECT_EQ(ReadBytes(path), "a v1");
+    EXPECT_EQ(ReadBytes(path + L".bak"), "v1");
+    Type(document, L"b ");
+    document.AutoSave();
+    EXPECT_EQ(ReadBytes(path), "b a v1");
+    EXPECT_EQ(ReadBytes(path + L".bak"), "v1");  // still the file as it was opened
+
+    Type(document, L"c ");
+    ASSERT_TRUE(WriteBytes(path, "theirs, longer"));  // another program writes the file
+    document.AutoSave();
+    EXPECT_EQ(ReadBytes(path), "theirs, longer");
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_TRUE(host.messages.empty());
+    // The user's own save asks first; cancelling keeps the other program's text.
+    host.answers = {IDCANCEL};
+    EXPECT_EQ(document.Save(path, 0, false, 0), E_ABORT);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find(path), std::wstring::npos);
+    EXPECT_EQ(ReadBytes(path), "theirs, longer");
+    host.answers = {IDOK};
+    EXPECT_EQ(document.Save(path, 0, false, 0), S_OK);
+    EXPECT_EQ(ReadBytes(path), "c b a v1");
+    EXPECT_EQ(ReadBytes(path + L".bak"), "theirs, longer");  // a save of the user's own turns it over
+}
+
+// The mark of the last auto-save is the text's edit serial: after an undo and a new edit the
+// text differs, so it is saved again, whatever memory the history reused.
+TEST_F(DocumentSaveTest, AutoSaveNoticesANewEditAfterAnUndo)
+{
+    host.fileFlag = (1u << 24) | (5u << 16) | QV_FILE_AUTOSAVE;  // copies
+    CQVDocument document;
+    Load(document, folder / L"u.txt", "text");
+    CQVDocument::UpdateAutoSaveTimer(&document, true);
+    for (const wchar_t* edit : {L"a", L"b", L"c", L"d"}) {
+        Type(document, edit);
+        host.queries.clear();
+        document.CheckAutoSave();
+        ASSERT_EQ(host.queries.size(), 1u) << static_cast<char>(edit[0]);
+        document.AutoSave();
+        EXPECT_EQ(ReadBytes(document.GetAutoSavePath()), std::string(1, static_cast<char>(edit[0])) + "text");
+        ASSERT_TRUE(document.Undo());
+    }
 }
 
 // Open and save messages quote the system's reason: one line end too many would leave a blank

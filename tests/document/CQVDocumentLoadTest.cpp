@@ -1,0 +1,329 @@
+// A document while its worker loads: the UI thread's edits, saves, reloads, format changes and
+// timer registrations against the loader, and random use from two threads checked against a model.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <random>
+#include <string>
+#include <thread>
+#include "core/SingleLock.h"
+#include "document/CQVCmdDelete.h"
+#include "document/CharCode.h"
+#include "tests/document/DocumentFileFixture.h"
+#include "tests/document/DocumentTestDoubles.h"
+
+namespace {
+
+// Holds the loader inside its first "lines" notice, after which the views are already painting,
+// so that the test thread can act on the document the way a view's UI thread does mid-load.
+class LoadGate : public CQVDocumentEventer {
+public:
+    explicit LoadGate(CQVDocument* document)
+        : m_document(document),
+          m_reached(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          m_release(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        document->AddEventer(this);
+    }
+    ~LoadGate() override
+    {
+        m_document->RemoveEventer(this);
+        CloseHandle(m_reached);
+        CloseHandle(m_release);
+    }
+    LoadGate(const LoadGate&) = delete;
+    LoadGate& operator=(const LoadGate&) = delete;
+
+    void OnLoadProgress(int32_t kind, const QV_DOCUMENT_OPEN_INFO*) override
+    {
+        if (kind != QV_LOADPROGRESS_LINES || m_passed.exchange(true))
+            return;
+        m_held = true;
+        SetEvent(m_reached);
+        // Bounded, so that a test whose document waits for the loader ends instead of hanging.
+        WaitForSingleObject(m_release, 60000);
+        m_held = false;
+    }
+    bool WaitHeld() { return WaitForSingleObject(m_reached, 60000) == WAIT_OBJECT_0; }
+    // Whether the loader is still held (it gives up after 60 s).
+    bool IsHeld() const { return m_held; }
+    void Release() { SetEvent(m_release); }
+
+private:
+    CQVDocument* m_document;
+    HANDLE m_reached;
+    HANDLE m_release;
+    std::atomic<bool> m_passed{false};
+    std::atomic<bool> m_held{false};
+};
+
+std::string NumberedLines(int count)
+{
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += "line " + std::to_string(i) + "\r\n";
+    return s;
+}
+
+std::wstring Widen(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+class DocumentLoadTest : public ::testing::Test {
+protected:
+    DocumentLoadTest() { host.settingsFolder = folder / L"settings\\"; }
+
+    // Opens a file large enough that the loader is mid-file at its first notice and holds it there.
+    void OpenHeld(CQVDocument& document, LoadGate& gate)
+    {
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        ASSERT_EQ(document.Open(path, {}, 0), S_OK);
+        document.StartLoad();
+        ASSERT_TRUE(gate.WaitHeld());
+    }
+
+    ScratchFolder folder;
+    FakeDocumentHost host;
+    HostScope scope{&host};
+    const std::wstring path = folder / L"big.txt";
+    const std::string bytes = NumberedLines(30000);
+};
+
+// While the worker appends lines the text is the loader's: what the UI thread tries meanwhile is
+// refused or waits for the load's end, and the loaded text is the file's, whole and unmodified.
+TEST_F(DocumentLoadTest, DuringALoadTheTextIsTheLoaders)
+{
+    enum Action { kEdit, kUndoRedo, kSave, kFormatThenSave, kOutlineSettings, kReload, kDisplayMode };
+    TestFormat csv;
+    csv.settings.DisplayMode = QV_DISPLAY_CSV;
+    TestArea area;
+    for (Action action : {kEdit, kUndoRedo, kSave, kFormatThenSave, kOutlineSettings, kReload, kDisplayMode}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        host.messages.clear();
+        CQVDocument document;
+        document.AddArea(&area);
+        LoadGate gate(&document);
+        OpenHeld(document, gate);
+        ASSERT_EQ(document.GetLoadState(), QV_LOAD_LOADING);
+        EXPECT_FALSE(document.CanChangeText());
+        switch (action) {
+        case kEdit: {
+            CQVCmdInsert insert(MakeTextPos(0, 1), L"typed", 5);
+            EXPECT_FALSE(document.ExecuteCommand(&insert));
+            break;
+        }
+        case kUndoRedo:
+            EXPECT_FALSE(document.Undo());
+            EXPECT_FALSE(document.Redo());
+            break;
+        case kFormatThenSave:
+            document.SetFormat(&csv);
+            [[fallthrough]];
+        case kSave:
+            EXPECT_EQ(document.Save(path, 0, false, 0), E_FAIL);
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_EQ(host.messages[0].rfind(L"ファイルを保存できませんでした。", 0), 0u);
+            EXPECT_NE(host.messages[0].find(L"読み込み"), std::wstring::npos);
+            break;
+        case kOutlineSettings:
+            document.OnFormatChanged(QV_FORMAT_CHANGE_OUTLINE | QV_FORMAT_CHANGE_COMMENTS);
+            break;
+        case kReload:
+            EXPECT_EQ(document.Reload(0), HRESULT_FROM_WIN32(ERROR_BUSY));
+            break;
+        case kDisplayMode:
+            document.SetDisplayMode(QV_DISPLAY_TSV);
+            break;
+        }
+        // Nothing may end the load but the loader.
+        EXPECT_EQ(document.GetLoadState(), QV_LOAD_LOADING);
+        EXPECT_TRUE(document.IsLoadRunning());
+        gate.Release();
+        ASSERT_TRUE(WaitIdle(document));
+        EXPECT_EQ(ReadBytes(path), bytes);
+        EXPECT_EQ(DocumentText(document), Widen(bytes));
+        EXPECT_FALSE(document.IsModified());
+        EXPECT_FALSE(document.CanUndo());
+        if (action == kFormatThenSave) {
+            // Applied once the load ended: the columns of every line are measured.
+            EXPECT_EQ(document.GetFormat(), &csv);
+            EXPECT_EQ(document.GetDisplayMode(), QV_DISPLAY_CSV);
+            EXPECT_EQ(document.GetColumnWidths().size(), 1u);
+            EXPECT_EQ(document.GetLine(29999)->GetColumnCount(), 1);
+        }
+        if (action == kDisplayMode) {
+            EXPECT_EQ(document.GetDisplayMode(), QV_DISPLAY_TSV);
+            EXPECT_EQ(document.GetLine(29999)->GetColumnCount(), 1);
+        }
+        // After the load the document is the UI thread's again.
+        CQVCmdInsert insert(MakeTextPos(0, 0), L"x", 1);
+        EXPECT_TRUE(document.ExecuteCommand(&insert));
+        EXPECT_EQ(document.Save(path, 0, false, 0), S_OK);
+        EXPECT_EQ(ReadBytes(path), "x" + bytes);
+        document.RemoveArea(&area);
+        if (document.GetFormat() == &csv)
+            document.SetFormat(GetBuiltinDocumentFormat(0));
+    }
+}
+
+// A view registers the auto-save timer when its document completes loading, and the frame does
+// so for every tab when the options change: that must not wait for a load still running.
+TEST_F(DocumentLoadTest, RegisteringWithTheWorkerDoesNotWaitForTheLoad)
+{
+    host.fileFlag = QV_FILE_AUTOSAVE | (1u << 24) | (5u << 16);
+    CQVDocument document;
+    LoadGate gate(&document);
+    OpenHeld(document, gate);
+    CQVDocument::UpdateAutoSaveTimer(&document, true);
+    EXPECT_TRUE(gate.IsHeld());  // returned while the worker was still in the load
+    EXPECT_TRUE(document.HasAutoSaveTimer());
+    CQVDocument::UpdateAutoSaveTimer(&document, false);
+    EXPECT_TRUE(gate.IsHeld());
+    EXPECT_FALSE(document.HasAutoSaveTimer());
+    gate.Release();
+    ASSERT_TRUE(WaitIdle(document));
+}
+
+// A model of what must always hold, whatever two threads do: the UI thread edits, undoes, saves,
+// auto-saves and reloads at random (a reload runs on while it goes on), while another program
+// rewrites the file and a painter reads the lines under the lock.
+// - Whenever the document is idle, unmodified and has not been told of an outside change, the
+//   file holds exactly what the writer makes of its text.
+// - The file always holds the last text that was written on purpose (a save that reported
+//   success or the other program's), never a partial or mixed one.
+TEST_F(DocumentLoadTest, RandomUseFromTwoThreadsNeverLosesTheSavedText)
+{
+    const std::wstring file = folder / L"model.txt";
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        host.fileFlag = QV_FILE_AUTOSAVE | (5u << 16) | QV_FILE_BACKUP;  // auto-save in place
+        host.messages.clear();
+        CRITICAL_SECTION diskLock;  // the file and the model of it change together
+        InitializeCriticalSection(&diskLock);
+        std::string disk = NumberedLines(12000 + static_cast<int>(seed) * 100);
+        ASSERT_TRUE(WriteBytes(file, disk));
+        bool outsidePending = false;  // the other program wrote since the document last synced
+        CQVDocument document;
+        ASSERT_TRUE(OpenNow(document, file));
+        CQVDocument::UpdateAutoSaveTimer(&document, true);
+
+        std::atomic<bool> stop{false};
+        std::thread other([&] {
+            std::mt19937 orng(seed * 7919);
+            int version = 0;
+            while (!stop) {
+                if (orng() % 8 == 0) {
+                    CSingleLock lock(&diskLock);
+                    // Loads start only under the model's lock. The loader maps the file, and
+                    // Windows refuses to cut a mapped file: no other program rewrites it then.
+                    if (document.IsLoadRunning())
+                        continue;
+                    std::string theirs = "theirs " + std::to_string(++version) + "\r\n" + NumberedLines(50);
+                    if (WriteBytes(file, theirs)) {
+                        disk = theirs;
+                        outsidePending = true;
+                    }
+                }
+                {
+                    // A painter: reads a few lines under the document lock.
+                    CSingleLock lock(document.GetLock());
+                    int32_t n = document.GetLineCount();
+                    for (int32_t i = 0; i < n && i < 40; ++i) {
+                        const wchar_t* text = document.GetLineText(i);
+                        if (text && document.GetLineLength(i) > 0)
+                            (void)text[document.GetLineLength(i) - 1];
+                    }
+                }
+                Sleep(orng() % 3);
+            }
+        });
+
+        auto expectedBytes = [&] {
+            std::wstring text = DocumentText(document);
+            return std::string(text.begin(), text.end());
+        };
+        for (int step = 0; step < 120; ++step) {
+            const uint32_t op = rng() % 10;
+            const bool idle = document.GetLoadState() == QV_LOAD_IDLE && document.CanChangeText();
+            switch (op) {
+            case 0: case 1: case 2: {
+                int32_t line = static_cast<int32_t>(rng() % 20);
+                CQVCmdInsert insert(MakeTextPos(static_cast<int32_t>(rng() % 4), line), L"ab\r\nc", 5);
+                // Only this thread starts loads: a document that may change now still may below.
+                const bool may = document.CanChangeText();
+                const bool done = document.ExecuteCommand(&insert);
+                if (may)
+                    EXPECT_TRUE(done);
+                break;
+            }
+            case 3: {
+                CQVCmdDelete erase(MakeTextPos(0, static_cast<int32_t>(rng() % 20)),
+                                   MakeTextPos(static_cast<int32_t>(rng() % 6), static_cast<int32_t>(rng() % 20) + 1));
+                document.ExecuteCommand(&erase);
+                break;
+            }
+            case 4:
+                if (rng() % 2)
+                    document.Undo();
+                else
+                    document.Redo();
+                break;
+            case 5: case 6: {
+                CSingleLock lock(&diskLock);
+                const bool wasModified = document.IsModified();
+                host.answers = {rng() % 2 ? IDOK : IDCANCEL};  // to the question about an outside change
+                HRESULT hr = document.Save(file, 0, false, 0);
+                if (hr == S_OK) {
+                    disk = expectedBytes();
+                    outsidePending = false;
+                } else {
+                    EXPECT_TRUE(!idle || hr == E_ABORT) << std::hex << hr;
+                    EXPECT_EQ(document.IsModified(), wasModified);
+                }
+                EXPECT_EQ(ReadBytes(file), disk);
+                break;
+            }
+            case 7: {
+                CSingleLock lock(&diskLock);
+                const bool wasModified = document.IsModified();
+                document.AutoSave();
+                if (wasModified && !document.IsModified()) {
+                    disk = expectedBytes();
+                    outsidePending = false;
+                }
+                EXPECT_EQ(ReadBytes(file), disk);
+                break;
+            }
+            case 8: {
+                CSingleLock lock(&diskLock);
+                // The user answers the change question: "yes" reloads (the file is read now,
+                // under the model's lock), "no" accepts the file as it stands.
+                host.reloadAnswer = rng() % 2 ? IDYES : IDNO;
+                const bool changed = document.CanChangeText() && document.IsFileChanged();
+                document.CheckFileChanged();
+                if (changed && host.reloadAnswer == IDNO)
+                    outsidePending = false;  // the document knows of it: the next save asks
+                if (changed && host.reloadAnswer == IDYES)
+                    outsidePending = false;  // the load reads what is on disk now
+                break;
+            }
+            case 9:
+                Sleep(rng() % 4);
+                break;
+            }
+            CSingleLock lock(&diskLock);
+            EXPECT_EQ(ReadBytes(file), disk) << "step " << step << " op " << op;
+            if (document.GetLoadState() == QV_LOAD_IDLE && document.CanChangeText() && !document.IsModified() &&
+                !outsidePending && !document.IsFileChanged()) {
+                EXPECT_EQ(expectedBytes(), disk) << "step " << step << " op " << op;
+            }
+        }
+        stop = true;
+        other.join();
+        ASSERT_TRUE(WaitIdle(document));
+        DeleteCriticalSection(&diskLock);
+    }
+}
+
+}  // namespace

@@ -8,29 +8,6 @@
 
 namespace {
 
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : m_h(h) {}
-    ~FileHandle()
-    {
-        if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE Get() const { return m_h; }
-    bool Valid() const { return m_h != INVALID_HANDLE_VALUE; }
-    // Closing can report a failed write-back; the caller must hear of it.
-    bool Close()
-    {
-        HANDLE h = m_h;
-        m_h = INVALID_HANDLE_VALUE;
-        return h == INVALID_HANDLE_VALUE || CloseHandle(h) != FALSE;
-    }
-
-private:
-    HANDLE m_h;
-};
-
 std::wstring FolderOf(const std::wstring& path)
 {
     size_t slash = path.find_last_of(L"\\/");
@@ -54,7 +31,7 @@ bool WriteAll(HANDLE h, const void* data, size_t size)
 
 bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& data, size_t maxBytes, bool shareRead)
 {
-    FileHandle f(CreateFileW(path.c_str(), GENERIC_READ, shareRead ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
+    ScopedFileHandle f(CreateFileW(path.c_str(), GENERIC_READ, shareRead ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f.Valid()) return false;
     LARGE_INTEGER size;
@@ -109,7 +86,7 @@ bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size
     if (temp.empty()) return false;
     bool ok;
     {
-        FileHandle f(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ScopedFileHandle f(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         ok = f.Valid() && WriteAll(f.Get(), data, size) && FlushFileBuffers(f.Get()) && f.Close();
     }
     if (!ok) {

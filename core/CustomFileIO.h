@@ -2,9 +2,31 @@
 // keyword exports): a write goes to a temporary file beside the target and replaces it only
 // when every byte is on disk, so a failed write never leaves a truncated file behind.
 #pragma once
+#include <windows.h>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// Owns one file handle (INVALID_HANDLE_VALUE for none) and closes it.
+class ScopedFileHandle {
+public:
+    explicit ScopedFileHandle(HANDLE h) : m_h(h) {}
+    ~ScopedFileHandle() { Close(); }
+    ScopedFileHandle(const ScopedFileHandle&) = delete;
+    ScopedFileHandle& operator=(const ScopedFileHandle&) = delete;
+    HANDLE Get() const { return m_h; }
+    bool Valid() const { return m_h != INVALID_HANDLE_VALUE; }
+    // Closing can report a failed write-back; the caller must hear of it.
+    bool Close()
+    {
+        HANDLE h = m_h;
+        m_h = INVALID_HANDLE_VALUE;
+        return h == INVALID_HANDLE_VALUE || CloseHandle(h) != FALSE;
+    }
+
+private:
+    HANDLE m_h;
+};
 
 // False when the file cannot be opened or read, or is larger than maxBytes. shareRead lets
 // other readers open the file meanwhile; the menu files are opened without sharing.

@@ -41,7 +41,7 @@ QV_SETTINGS_FOLDER_INPUT GetSettingsFolderInput()
     return input;
 }
 
-std::wstring ChooseSettingsFolder(const QV_SETTINGS_FOLDER_INPUT& input)
+bool IsInstalledProgramFolder(const QV_SETTINGS_FOLDER_INPUT& input)
 {
     const std::wstring parent = GetParentFolder(input.programFolder);
     // Windows paths are case-insensitive: an install folder spelled 'c:\program files' is still
@@ -52,8 +52,15 @@ std::wstring ChooseSettingsFolder(const QV_SETTINGS_FOLDER_INPUT& input)
             continue;
         if (CompareStringOrdinal(parent.c_str(), static_cast<int>(parent.size()), folder.c_str(),
                                  static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL)
-            return input.appDataFolder + L"\\Vemo\\";
+            return true;
     }
+    return false;
+}
+
+std::wstring ChooseSettingsFolder(const QV_SETTINGS_FOLDER_INPUT& input)
+{
+    if (IsInstalledProgramFolder(input))
+        return input.appDataFolder + L"\\Vemo\\";
     if (PathFileExistsW((input.programFolder + L"Vemo.portable").c_str()))
         return input.programFolder + L"users\\portable\\";
     return input.programFolder + L"users\\" + input.userName + L"\\";

@@ -19,8 +19,11 @@ struct QV_SETTINGS_FOLDER_INPUT {
     std::wstring userName;                         // the Windows user name
 };
 
-// Installed (the program folder's parent is a Program Files folder, in any letter case): the
-// application-data folder plus "\Vemo\". Portable ("Vemo.portable" beside the program):
+// Whether the program counts as installed: its folder's parent is a Program Files folder, in
+// any letter case.
+bool IsInstalledProgramFolder(const QV_SETTINGS_FOLDER_INPUT& input);
+
+// Installed (IsInstalledProgramFolder): the application-data folder plus "\Vemo\". Portable ("Vemo.portable" beside the program):
 // "users\portable\" beside the program. Otherwise "users\<user name>\" beside the program.
 std::wstring ChooseSettingsFolder(const QV_SETTINGS_FOLDER_INPUT& input);
 

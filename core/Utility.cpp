@@ -155,20 +155,41 @@ void CenterWindowOverOwner(HWND window, HWND owner)
     SetWindowPos(window, nullptr, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+namespace {
+// Centres the next message box of this thread over owner while it lives.
+class CenteringHook {
+public:
+    explicit CenteringHook(HWND owner)
+    {
+        // A box already pending on this thread keeps its hook; this one is then not centred.
+        if (!t_centerHook) {
+            t_centerOwner = owner;
+            t_centerHook = SetWindowsHookExW(WH_CBT, CenterMessageBoxHookProc, nullptr, GetCurrentThreadId());
+        }
+    }
+    ~CenteringHook()
+    {
+        if (t_centerHook) {
+            // The box never activated (it failed to open): do not leave the hook behind.
+            UnhookWindowsHookEx(t_centerHook);
+            t_centerHook = nullptr;
+        }
+    }
+    CenteringHook(const CenteringHook&) = delete;
+    CenteringHook& operator=(const CenteringHook&) = delete;
+};
+}  // namespace
+
 int CenteredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)
 {
-    // A box already pending on this thread keeps its hook; this one is then not centred.
-    if (!t_centerHook) {
-        t_centerOwner = owner;
-        t_centerHook = SetWindowsHookExW(WH_CBT, CenterMessageBoxHookProc, nullptr, GetCurrentThreadId());
-    }
-    int result = MessageBoxW(owner, text, caption, flags);
-    if (t_centerHook) {
-        // The box never activated (it failed to open): do not leave the hook behind.
-        UnhookWindowsHookEx(t_centerHook);
-        t_centerHook = nullptr;
-    }
-    return result;
+    CenteringHook hook(owner);
+    return MessageBoxW(owner, text, caption, flags);
+}
+
+int CenteredMessageBox(HWND owner, const char* text, const char* caption, UINT flags)
+{
+    CenteringHook hook(owner);
+    return MessageBoxA(owner, text, caption, flags);
 }
 
 std::wstring LoadResourceString(UINT id)

@@ -15,6 +15,8 @@
 // the owner is missing, hidden or minimised), kept inside that work area.
 void CenterWindowOverOwner(HWND window, HWND owner);
 int CenteredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags);
+// The same with the 8-bit message box: texts in the system code page (VemoHelper).
+int CenteredMessageBox(HWND owner, const char* text, const char* caption, UINT flags);
 // Both texts from the program's string table; an id without a string gives an empty text.
 int MessageBoxFromResource(HWND owner, UINT textId, UINT captionId, UINT flags);
 int MessageBoxWithResourceCaption(HWND owner, const wchar_t* text, UINT captionId, UINT flags);

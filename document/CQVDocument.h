@@ -265,7 +265,7 @@ public:
     // ---- Files: opening and loading, the file lock, change detection, reload, saving ----
     // Records the path and the request, chooses the format, opens the file and learns its first
     // line end; the caller then signals the load event (StartLoad). E_FAIL when the file cannot
-    // be read: the document then keeps everything it had.
+    // be read or a load or save is under way: the document then keeps everything it had.
     HRESULT Open(const std::wstring& path, const QV_DOCUMENT_OPEN_INFO& info, int32_t choice);
     void StartLoad() { SetEvent(m_hLoadEvent); }
     // The load itself (the worker runs it for the load event).

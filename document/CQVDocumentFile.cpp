@@ -79,7 +79,7 @@ HRESULT CQVDocument::Open(const std::wstring& path, const QV_DOCUMENT_OPEN_INFO&
     }
     // The worker's outline pass may have taken the idle state meanwhile.
     if (!EnterLoadState(QV_LOAD_LOADING))
-        return HRESULT_FROM_WIN32(ERROR_BUSY);
+        return E_FAIL;
     m_openError = ERROR_SUCCESS;
     m_path = path;
     m_openInfo = info;

@@ -415,11 +415,14 @@ TEST(CenteredMessageBox, CentresOverOwnerOrWorkArea)
                                  nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(owner, nullptr);
 
-    for (bool visible : {true, false}) {
+    // The 8-bit box (VemoHelper's) is centred the same way; its texts are code page 932 bytes.
+    for (bool visible : {true, false})
+    for (bool eightBit : {false, true}) {
         ShowWindow(owner, visible ? SW_SHOWNOACTIVATE : SW_HIDE);
         g_sawBox = false;
         UINT_PTR timer = SetTimer(nullptr, 0, 50, DismissBoxTimer);
-        int result = CenteredMessageBox(owner, L"テスト", L"確認", MB_OK);
+        int result = eightBit ? CenteredMessageBox(owner, "\x83\x65\x83\x58\x83\x67", "\x8A\x6D\x94\x46", MB_OK)
+                              : CenteredMessageBox(owner, L"テスト", L"確認", MB_OK);
         KillTimer(nullptr, timer);
         EXPECT_EQ(result, IDOK);
         ASSERT_TRUE(g_sawBox);

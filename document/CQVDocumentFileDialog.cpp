@@ -174,6 +174,22 @@ void CQVDocumentFileDialog::FillLineEndCombo(HWND combo, int lineEnd)
     SelectData(combo, lineEnd);
 }
 
+std::wstring CQVDocumentFileDialog::GetCharCodeChoiceName(int choice)
+{
+    for (const ComboItem& item : kCharCodes)
+        if (item.data == choice)
+            return item.text;
+    return std::wstring();
+}
+
+std::wstring CQVDocumentFileDialog::GetLineEndName(int lineEnd)
+{
+    for (const ComboItem& item : kLineEnds)
+        if (item.data == lineEnd)
+            return item.text;
+    return std::wstring();
+}
+
 int CQVDocumentFileDialog::GetSelectedData(HWND combo)
 {
     if (!combo)

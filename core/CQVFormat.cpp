@@ -501,12 +501,12 @@ void CQVFormat::ReadKeywords(const wchar_t* path)
         table.reset();
     for (int g = 0; g < CQVFormatRecord::kKeywordGroups; ++g) {
         const std::wstring section = NumberedKey(L"Keyword%d", g + 1);
-        std::vector<std::wstring> words = m_pProfile->GetList(section.c_str(), path);
+        const QV_PROFILE_LIST words = m_pProfile->GetList(section.c_str(), path);
         auto& table = m_live.Keywords[g];
         if (!words.empty()) {
             table = std::make_unique<CQVKeywordTable>();
-            for (const auto& word : words)
-                table->Add(word.c_str(), static_cast<int32_t>(word.size()));
+            for (std::wstring_view word : words)
+                table->Add(word.data(), static_cast<int32_t>(word.size()));
         }
         if (r.Int(section.c_str(), L"Case", 0) != 0) {
             if (!table)

@@ -46,6 +46,30 @@ void CQVSettings::DestroyInstance()
     delete settings;
 }
 
+const CQVOptionSet CQVSettings::GetOptions() const
+{
+    CSingleLock lock(&m_cs);
+    return m_live;
+}
+
+int CQVSettings::GetOption(int CQVOptionSet::*field) const
+{
+    CSingleLock lock(&m_cs);
+    return m_live.*field;
+}
+
+void CQVSettings::SetOptions(const CQVOptionSet& options)
+{
+    CSingleLock lock(&m_cs);
+    m_live.Assign(options);
+}
+
+const CQVOptionSet CQVSettings::GetBackup() const
+{
+    CSingleLock lock(&m_cs);
+    return m_backup;
+}
+
 void CQVSettings::Load()
 {
     CSingleLock lock(&m_cs);
@@ -310,8 +334,8 @@ HRESULT CQVSettings::ExportGestures(const std::wstring& path)
 
 HRESULT CQVSettings::ImportGestures(const std::wstring& path)
 {
-    std::vector<std::wstring> lines;
-    if (!ReadTextLines(path, lines)) return E_FAIL;
+    CQVTextFileLines lines;
+    if (!lines.Open(path)) return E_FAIL;
     CSingleLock lock(&m_cs);
     return ParseGestureExport(lines, m_live.gestures) ? S_OK : E_FAIL;
 }
@@ -325,8 +349,8 @@ HRESULT CQVSettings::ExportMouseAssign(const std::wstring& path)
 
 HRESULT CQVSettings::ImportMouseAssign(const std::wstring& path)
 {
-    std::vector<std::wstring> lines;
-    if (!ReadTextLines(path, lines)) return E_FAIL;
+    CQVTextFileLines lines;
+    if (!lines.Open(path)) return E_FAIL;
     CSingleLock lock(&m_cs);
     return ParseMouseAssignExport(lines, m_live.mouseAssign) ? S_OK : E_FAIL;
 }
@@ -339,8 +363,8 @@ HRESULT CQVSettings::ExportMenus(const std::wstring& path)
 
 HRESULT CQVSettings::ImportMenus(const std::wstring& path)
 {
-    std::vector<std::wstring> lines;
-    if (!ReadTextLines(path, lines)) return E_FAIL;
+    CQVTextFileLines lines;
+    if (!lines.Open(path)) return E_FAIL;
     CSingleLock lock(&m_cs);
     return ParseMenuExport(lines, m_live.menus) ? S_OK : E_FAIL;
 }

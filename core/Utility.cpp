@@ -319,7 +319,7 @@ void OpenUrl(HWND owner, const std::wstring& text)
     std::wstring target;
     switch (ClassifyLink(text, target)) {
     case QV_LINK_WEB: {
-        std::wstring browser = CQVSettings::GetInstance()->GetOptions().browser;
+        const std::wstring browser = CQVSettings::GetInstance()->GetOptions().browser;
         if (!browser.empty())
             ShellExecuteW(owner, nullptr, browser.c_str(), QuoteArgument(target).c_str(), nullptr, SW_SHOWNORMAL);
         else
@@ -446,18 +446,18 @@ bool StartsWithAsciiNoCase(std::wstring_view text, std::wstring_view prefix)
     return text.size() >= prefix.size() && EqualsAsciiNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator)
+std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator, size_t maxPieces)
 {
     std::vector<std::wstring> pieces;
     size_t start = 0;
-    for (;;) {
+    while (pieces.size() < maxPieces) {
         size_t at = text.find(separator, start);
         if (at == std::wstring_view::npos)
             break;
         pieces.emplace_back(text.substr(start, at - start));
         start = at + 1;
     }
-    if (start < text.size())
+    if (start < text.size() && pieces.size() < maxPieces)
         pieces.emplace_back(text.substr(start));
     return pieces;
 }

@@ -87,8 +87,10 @@ std::wstring CompressTabs(const wchar_t* source, size_t count, int column, int t
 // ---- Strings and labels -------------------------------------------------------------------------
 
 // The pieces between separators; empty pieces are kept except after the last separator.
-// 'a,,b,' gives 'a', '', 'b'; an empty text gives none.
-std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator);
+// 'a,,b,' gives 'a', '', 'b'; an empty text gives none. At most maxPieces are made: a reader
+// that needs the first few fields of a line does not turn a line of a million separators
+// into a million strings.
+std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator, size_t maxPieces = SIZE_MAX);
 
 // ASCII letters compared without regard to case, every other unit exactly, so that the answer
 // does not depend on the user's locale (scheme names, folder prefixes).

@@ -163,12 +163,14 @@ TEST(CQVMenuTree, ExportImportRoundTrip)
     wchar_t dir[MAX_PATH];
     GetTempPathW(MAX_PATH, dir);
     const std::wstring path = std::wstring(dir) + L"vemo_rmenu_" + std::to_wstring(GetCurrentProcessId()) + L".qrm";
-    std::vector<std::wstring> back;
     ASSERT_TRUE(WriteTextLinesCp932(path, lines));
-    ASSERT_TRUE(ReadTextLines(path, back));
-    DeleteFileW(path.c_str());
     CQVMenuTrees fromFile;
-    EXPECT_TRUE(ParseMenuExport(back, fromFile));
+    {
+        CQVTextFileLines file;
+        ASSERT_TRUE(file.Open(path));
+        EXPECT_TRUE(ParseMenuExport(file, fromFile));
+    }
+    DeleteFileW(path.c_str());
     ExpectSame(in, fromFile);
 }
 

@@ -42,7 +42,7 @@ TEST(CQVProfile, WritesReachTheDiskAtFlushAndReadBack)
     EXPECT_EQ(again.GetList(L"Hist", path.c_str()), (std::vector<std::wstring>{L"one", L"[two]", std::wstring(3000, L'x')}));
 }
 
-TEST(CQVProfile, TextOutsideCodePage932IsWrittenAsUtf8)
+TEST(CQVProfile, TextThatCodePage932CannotCarryIsWrittenAsUtf8)
 {
     ScratchFolder dir;
     struct Case {
@@ -54,6 +54,8 @@ TEST(CQVProfile, TextOutsideCodePage932IsWrittenAsUtf8)
         {L"C:\\\xD55C\xAD6D\\a.txt", true},       // Hangul
         {L"caf\x00E9", true},                     // 932 would only best-fit this to 'e'
         {L"\xD83D\xDE00", true},                  // outside the BMP
+        {L"\xFF83\xFF7D", true},                  // "ﾃｽ": its 932 bytes C3 BD also read as UTF-8 "ý"
+        {L"\xFF71\xFF72", false},                 // "ｱｲ": B1 B2 is no UTF-8
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -170,8 +170,10 @@ TEST_F(SettingsFolder, ExportImportRoundTrips)
     auto s = Start();
     s->SetMenuTree(0, CQVMenuTree());  // an empty tree survives too
     s->SetMenuTree(3, OneCommand(33286));
-    s->GetOptions().gestures = {{33024, L"→"}, {33399, L"↓→↑"}};
-    SetMouseAssign(s->GetOptions().mouseAssign, 4, 5, 4711);
+    s->ChangeOptions([](CQVOptionSet& o) {
+        o.gestures = {{33024, L"→"}, {33399, L"↓→↑"}};
+        SetMouseAssign(o.mouseAssign, 4, 5, 4711);
+    });
     const CQVOptionSet before = s->GetOptions();
     ASSERT_EQ(s->ExportMenus(m_folder + L"x.qrm"), S_OK);
     ASSERT_EQ(s->ExportGestures(m_folder + L"x.qmg"), S_OK);

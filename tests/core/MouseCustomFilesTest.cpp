@@ -27,7 +27,12 @@ std::vector<std::wstring> ThroughFile(const std::vector<std::wstring>& lines)
     const std::wstring path = TempIni(L"exchange.txt");
     std::vector<std::wstring> back;
     EXPECT_TRUE(WriteTextLinesCp932(path, lines));
-    EXPECT_TRUE(ReadTextLines(path, back));
+    {
+        CQVTextFileLines file;
+        EXPECT_TRUE(file.Open(path));
+        for (std::wstring line; file.Next(line);)
+            back.push_back(line);
+    }
     DeleteFileW(path.c_str());
     return back;
 }

@@ -2,6 +2,7 @@
 #include "core/CQVSettings.h"
 
 #include <shlwapi.h>
+#include <mutex>
 
 #include "core/CQVProfile.h"
 #include "core/CustomFileIO.h"
@@ -14,7 +15,8 @@
 
 namespace {
 
-CQVSettings* g_pSettings = nullptr;
+CQVSettings* g_pSettings = nullptr;   // made under g_instanceLock
+std::recursive_mutex g_instanceLock;   // loading may ask for the instance again
 
 // A stored binding is relative to the "Macro" folder when it begins with one backslash; a
 // network path ("\\server\share\m.js") begins with two and stays as it is.
@@ -35,7 +37,9 @@ CQVSettings::~CQVSettings() { DeleteCriticalSection(&m_cs); }
 
 CQVSettings* CQVSettings::GetInstance()
 {
-    // The first call comes from the start-up thread before any other thread exists.
+    // Usually first called by the start-up thread, but a start with "NoMultipleBoot" leaves it to
+    // the first UI thread, and documents' workers may ask as early.
+    std::lock_guard<std::recursive_mutex> hold(g_instanceLock);
     if (!g_pSettings) {
         g_pSettings = new CQVSettings(CQVProfile::GetInstance(), GetSettingsFolder());
         g_pSettings->Load();
@@ -45,8 +49,12 @@ CQVSettings* CQVSettings::GetInstance()
 
 void CQVSettings::DestroyInstance()
 {
-    CQVSettings* settings = g_pSettings;
-    g_pSettings = nullptr;
+    CQVSettings* settings;
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_instanceLock);
+        settings = g_pSettings;
+        g_pSettings = nullptr;
+    }
     delete settings;
 }
 

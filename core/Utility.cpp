@@ -304,11 +304,11 @@ QV_LINK_KIND ClassifyLink(const std::wstring& text, std::wstring& target)
     return QV_LINK_OTHER;
 }
 
-std::wstring QuoteArgument(const std::wstring& text)
+std::wstring EscapeArgumentText(const std::wstring& text, bool quoteFollows)
 {
     // The quoting rules of CommandLineToArgvW: backslashes are literal unless they precede a
     // quote, where they must be doubled, and a quote itself is escaped with one backslash.
-    std::wstring out = L"\"";
+    std::wstring out;
     size_t backslashes = 0;
     for (wchar_t c : text) {
         if (c == L'\\') {
@@ -324,9 +324,13 @@ std::wstring QuoteArgument(const std::wstring& text)
         }
         backslashes = 0;
     }
-    out.append(backslashes * 2, L'\\');
-    out += L'"';
+    out.append(quoteFollows ? backslashes * 2 : backslashes, L'\\');
     return out;
+}
+
+std::wstring QuoteArgument(const std::wstring& text)
+{
+    return L"\"" + EscapeArgumentText(text, true) + L"\"";
 }
 
 void SetLinkHooks(const QV_LINK_HOOKS& hooks) { g_linkHooks = hooks; }
@@ -476,6 +480,18 @@ std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator,
     }
     if (start < text.size() && pieces.size() < maxPieces)
         pieces.emplace_back(text.substr(start));
+    return pieces;
+}
+
+std::vector<std::wstring> SplitTrimmed(std::wstring_view text, wchar_t separator)
+{
+    std::vector<std::wstring> pieces;
+    for (std::wstring& piece : SplitString(text, separator)) {
+        size_t first = piece.find_first_not_of(L" \t");
+        if (first == std::wstring::npos)
+            continue;
+        pieces.push_back(piece.substr(first, piece.find_last_not_of(L" \t") - first + 1));
+    }
     return pieces;
 }
 

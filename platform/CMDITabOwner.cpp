@@ -19,7 +19,7 @@ std::wstring WindowText(HWND window)
 std::wstring AskChild(HWND child, WPARAM kind, std::wstring text = {})
 {
     platform::LocalRecordGuard guard(&text);
-    ::SendMessageW(child, GetTabbedMdiMessages().tabGetText, kind, (LPARAM)&text);
+    ::SendMessageW(child, WMDF2_TAB_GETTEXT_MGS, kind, (LPARAM)&text);
     return text;
 }
 }  // namespace
@@ -84,10 +84,10 @@ int CMDITabOwner::AddTab(HWND child, const std::wstring& text, HICON icon)
     item->m_icon = icon;
     item->m_window = child;
     item->m_toolTip = WindowText(child);
-    item->m_iconDrag = ::SendMessageW(child, GetTabbedMdiMessages().tabIsIconDrag, 0, 0) != 0;
+    item->m_iconDrag = ::SendMessageW(child, WMDF2_TAB_ISICONDRAG_MSG, 0, 0) != 0;
     int selected = m_tab.GetCurSel();
     int index;
-    switch ((int)::SendMessageW(child, GetTabbedMdiMessages().tabAddPos, 0, 0)) {
+    switch ((int)::SendMessageW(child, WMDF2_TAB_ADDPOS_MSG, 0, 0)) {
     case QV_TAB_ADD_FIRST: index = 0; break;
     case QV_TAB_ADD_AFTER_SELECTED: index = selected + 1; break;
     case QV_TAB_ADD_AT_SELECTED: index = selected; break;
@@ -240,7 +240,7 @@ LRESULT CMDITabOwner::OnNotify(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled
     case QV_TABN_MCLICK:
     case QV_TABN_RCLICK:
     case QV_TABN_DBLCLK:
-        ::SendMessageW(::GetParent(m_hWndMDIClient), GetTabbedMdiMessages().tabOperation,
+        ::SendMessageW(::GetParent(m_hWndMDIClient), WMDF2_TAB_OPERATION_MSG,
                        (WPARAM)(INT_PTR)(int)header->code, (LPARAM)item.index);
         return 0;
     default:

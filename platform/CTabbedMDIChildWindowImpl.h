@@ -29,11 +29,11 @@ public:
         VM_MESSAGE_HANDLER(WM_SIZE, OnTabbedSize)
         VM_MESSAGE_HANDLER(WM_SETTEXT, OnTabbedSetText)
         VM_MESSAGE_HANDLER(WM_MDIACTIVATE, OnTabbedMDIActivate)
-        VM_MESSAGE_HANDLER(GetTabbedMdiMessages().saveModified, OnSaveModified)
-        VM_MESSAGE_HANDLER(GetTabbedMdiMessages().closeWithNoPrompt, OnCloseWithNoPrompt)
-        VM_MESSAGE_HANDLER(GetTabbedMdiMessages().tabGetText, OnTabGetTextMessage)
-        VM_MESSAGE_HANDLER(GetTabbedMdiMessages().tabIsIconDrag, OnTabIsIconDrag)
-        VM_MESSAGE_HANDLER(GetTabbedMdiMessages().tabAddPos, OnTabAddPos)
+        VM_MESSAGE_HANDLER(UWM_MDICHILDSAVEMODIFIED_MSG, OnSaveModified)
+        VM_MESSAGE_HANDLER(UWM_MDICHILDCLOSEWITHNOPROMPT_MSG, OnCloseWithNoPrompt)
+        VM_MESSAGE_HANDLER(WMDF2_TAB_GETTEXT_MGS, OnTabGetTextMessage)
+        VM_MESSAGE_HANDLER(WMDF2_TAB_ISICONDRAG_MSG, OnTabIsIconDrag)
+        VM_MESSAGE_HANDLER(WMDF2_TAB_ADDPOS_MSG, OnTabAddPos)
     VM_END_MSG_MAP()
 
 protected:
@@ -42,8 +42,8 @@ protected:
         bool maximized = wParam == SIZE_MAXIMIZED;
         if (wParam != SIZE_MINIMIZED && maximized != m_maximized) {
             m_maximized = maximized;
-            const TabbedMdiMessages& messages = GetTabbedMdiMessages();
-            ::SendMessageW(this->GetMDIClient(), maximized ? messages.maximized : messages.unmaximized,
+            ::SendMessageW(this->GetMDIClient(),
+                           maximized ? UWM_MDICHILDMAXIMIZED_MSG : UWM_MDICHILDUNMAXIMIZED_MSG,
                            (WPARAM)this->m_hWnd, 0);
         }
         UpdateLayout();
@@ -53,9 +53,8 @@ protected:
     LRESULT OnTabbedSetText(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
     {
         LRESULT result = this->DefWindowProc(uMsg, wParam, lParam);
-        UINT changed = GetTabbedMdiMessages().tabTextChange;
-        ::SendMessageW(this->GetMDIClient(), changed, (WPARAM)this->m_hWnd, 0);
-        ::PostMessageW(this->GetTopLevelParent(), changed, (WPARAM)this->m_hWnd, 0);
+        ::SendMessageW(this->GetMDIClient(), UWM_MDICHILDTABTEXTCHANGE_MSG, (WPARAM)this->m_hWnd, 0);
+        ::PostMessageW(this->GetTopLevelParent(), UWM_MDICHILDTABTEXTCHANGE_MSG, (WPARAM)this->m_hWnd, 0);
         return result;
     }
     LRESULT OnTabbedMDIActivate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
@@ -64,7 +63,7 @@ protected:
         HWND activated = (HWND)lParam;
         // The activated child reports itself; a child that leaves no child active reports none.
         if (activated == this->m_hWnd || !activated)
-            ::SendMessageW(this->GetMDIClient(), GetTabbedMdiMessages().activationChange,
+            ::SendMessageW(this->GetMDIClient(), UWM_MDICHILDACTIVATIONCHANGE_MSG,
                            (WPARAM)activated, 0);
         return result;
     }

@@ -103,7 +103,7 @@ LRESULT CTabbedMDIClient::OnWindowPosChanging(UINT, WPARAM, LPARAM lParam, BOOL&
 
 LRESULT CTabbedMDIClient::OnRButtonUp(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
-    ::PostMessageW(GetParent(), GetTabbedMdiMessages().clientRButtonUp, wParam, lParam);
+    ::PostMessageW(GetParent(), UWM_MDICLINET_RBUTTONUP_MSG, wParam, lParam);
     return 0;
 }
 

@@ -45,11 +45,11 @@ public:
         VM_MESSAGE_HANDLER(WM_MDIDESTROY, OnMDIDestroy)
         VM_MESSAGE_HANDLER(WM_WINDOWPOSCHANGING, OnWindowPosChanging)
         VM_MESSAGE_HANDLER(WM_SETTINGCHANGE, OnSettingChange)
-        VM_MESSAGE_HANDLER(GetTabbedMdiMessages().activationChange, OnActivationChange)
-        VM_MESSAGE_HANDLER(GetTabbedMdiMessages().tabTextChange, OnTabTextChange)
-        VM_MESSAGE_HANDLER(GetTabbedMdiMessages().tabToolTipChange, OnTabToolTipChange)
-        VM_MESSAGE_HANDLER(GetTabbedMdiMessages().maximized, OnMaximizeChange)
-        VM_MESSAGE_HANDLER(GetTabbedMdiMessages().unmaximized, OnMaximizeChange)
+        VM_MESSAGE_HANDLER(UWM_MDICHILDACTIVATIONCHANGE_MSG, OnActivationChange)
+        VM_MESSAGE_HANDLER(UWM_MDICHILDTABTEXTCHANGE_MSG, OnTabTextChange)
+        VM_MESSAGE_HANDLER(UWM_MDICHILDTABTOOLTIPCHANGE_MSG, OnTabToolTipChange)
+        VM_MESSAGE_HANDLER(UWM_MDICHILDMAXIMIZED_MSG, OnMaximizeChange)
+        VM_MESSAGE_HANDLER(UWM_MDICHILDUNMAXIMIZED_MSG, OnMaximizeChange)
     VM_END_MSG_MAP()
 
 private:

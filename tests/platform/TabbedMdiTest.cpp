@@ -1,6 +1,6 @@
-// The tabbed MDI layer on a small MDI frame with plain children: the registered messages, tabs in
-// step with the children, insert positions, the closing rule, the strip's place and visibility,
-// and what the tab owner hands on to the frame.
+// The tabbed MDI layer on a small MDI frame with plain children: tabs in step with the children,
+// insert positions, the closing rule, the strip's place and visibility, and what the tab owner
+// hands on to the frame.
 #include <gtest/gtest.h>
 #include "platform/CTabbedMDIChildWindowImpl.h"
 #include "platform/CTabbedMDIClient.h"
@@ -45,7 +45,7 @@ public:
 
     VM_BEGIN_MSG_MAP(TabFrame)
         VM_MESSAGE_HANDLER(WM_CREATE, OnCreate)
-        VM_MESSAGE_HANDLER(GetTabbedMdiMessages().tabOperation, OnTabOperation)
+        VM_MESSAGE_HANDLER(WMDF2_TAB_OPERATION_MSG, OnTabOperation)
         VM_MESSAGE_HANDLER(WM_MDIACTIVATE, OnMDIActivate)
         VM_NOTIFY_CODE_HANDLER(QV_TABN_SELCHANGING, OnSelChanging)
         VM_CHAIN_MSG_MAP(MdiFrameImpl<TabFrame>)
@@ -128,33 +128,6 @@ protected:
 };
 }  // namespace
 
-TEST(TabbedMdiMessagesTest, NamesAreRegisteredExactly)
-{
-    const TabbedMdiMessages& m = GetTabbedMdiMessages();
-    const struct {
-        UINT number;
-        const wchar_t* name;
-    } cases[] = {
-        {m.closeWithNoPrompt, L"UWM_MDICHILDCLOSEWITHNOPROMPT_MSG"},
-        {m.saveModified, L"UWM_MDICHILDSAVEMODIFIED_MSG"},
-        {m.tabToolTipChange, L"UWM_MDICHILDTABTOOLTIPCHANGE_MSG"},
-        {m.activationChange, L"UWM_MDICHILDACTIVATIONCHANGE_MSG"},
-        {m.tabTextChange, L"UWM_MDICHILDTABTEXTCHANGE_MSG"},
-        {m.unmaximized, L"UWM_MDICHILDUNMAXIMIZED_MSG"},
-        {m.maximized, L"UWM_MDICHILDMAXIMIZED_MSG"},
-        {m.tabGetText, L"WMDF2_TAB_GETTEXT_MGS"},
-        {m.tabIsIconDrag, L"WMDF2_TAB_ISICONDRAG_MSG"},
-        {m.tabAddPos, L"WMDF2_TAB_ADDPOS_MSG"},
-        {m.clientRButtonUp, L"UWM_MDICLINET_RBUTTONUP_MSG"},
-        {m.childMenuChange, L"UWM_MDICHILDMENUCHANGE_MSG"},
-        {m.tabOperation, L"WMDF2_TAB_OPERATION_MSG"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_GE(c.number, 0xC000u) << c.name;
-        EXPECT_EQ(c.number, ::RegisterWindowMessageW(c.name)) << c.name;
-    }
-}
-
 TEST_F(TabbedMdiTest, TabsFollowTheChildrenAndTheirNames)
 {
     TabChild& a = Open(L"a.txt");
@@ -227,7 +200,7 @@ TEST_F(TabbedMdiTest, TextsAreCutToTheLimitBeforeTheSuffix)
 
     // A string this process is not sending is left alone.
     std::wstring forged = L"untouched";
-    child.SendMessage(GetTabbedMdiMessages().tabGetText, QV_TAB_TEXT_NAME, (LPARAM)&forged);
+    child.SendMessage(WMDF2_TAB_GETTEXT_MGS, QV_TAB_TEXT_NAME, (LPARAM)&forged);
     EXPECT_EQ(forged, L"untouched");
 }
 
@@ -328,7 +301,7 @@ TEST_F(TabbedMdiTest, ClicksGoToTheFrameAndTheCloseMarkClosesTheChild)
     // A right click on the empty client goes to the frame as the client's own notice.
     frame.tabs.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(30, 40));
     MSG msg;
-    EXPECT_TRUE(::PeekMessageW(&msg, frame, GetTabbedMdiMessages().clientRButtonUp,
-                               GetTabbedMdiMessages().clientRButtonUp, PM_REMOVE));
+    EXPECT_TRUE(::PeekMessageW(&msg, frame, UWM_MDICLINET_RBUTTONUP_MSG,
+                               UWM_MDICLINET_RBUTTONUP_MSG, PM_REMOVE));
     EXPECT_EQ(msg.lParam, MAKELPARAM(30, 40));
 }

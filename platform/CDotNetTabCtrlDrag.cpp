@@ -155,6 +155,9 @@ void CDotNetTabCtrlImpl::DragStepAtCursor()
 void CDotNetTabCtrlImpl::Drop(POINT pt)
 {
     m_ghost.Hide();
+    // Over before anyone hears of it: a receiver that takes the mouse capture (a message box, a
+    // new frame) must not cancel a drop that already happened.
+    m_dragging = false;
     RECT client{};
     GetClientRect(&client);
     if (::PtInRect(&client, pt)) {

@@ -168,8 +168,9 @@ LRESULT CTabbedMDIClient::OnTabToolTipChange(UINT, WPARAM wParam, LPARAM lParam,
     return 0;
 }
 
-LRESULT CTabbedMDIClient::OnMaximizeChange(UINT, WPARAM, LPARAM, BOOL&)
+LRESULT CTabbedMDIClient::OnMaximizeChange(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     UpdateTabArea();
+    handled = FALSE;  // a menu bar that subclassed the client before us shows the child's buttons
     return 0;
 }

@@ -60,7 +60,7 @@ private:
     LRESULT OnActivationChange(UINT, WPARAM wParam, LPARAM, BOOL&);
     LRESULT OnTabTextChange(UINT, WPARAM wParam, LPARAM, BOOL&);
     LRESULT OnTabToolTipChange(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
-    LRESULT OnMaximizeChange(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnMaximizeChange(UINT, WPARAM, LPARAM, BOOL& handled);
 
     bool IsOurChild(HWND window) const;
     int StripHeight(int width) const;

@@ -396,3 +396,42 @@ TEST_F(TabStripTest, ADropOnAnotherFrameOfTheProcessNamesItAndReturningInsideHid
     EXPECT_TRUE(EqualRect(&host.dragOut.rect, &otherRect));
     other.DestroyWindow();
 }
+
+TEST_F(TabStripTest, AWindowOfAnotherProcessInFrontHidesTheFrameBehindIt)
+{
+    StripHost behind;
+    RECT rect{200, 20, 500, 200};
+    ASSERT_TRUE(behind.Create(nullptr, &rect, L"behind"));
+    behind.ShowWindow(SW_SHOWNOACTIVATE);
+
+    wchar_t module[MAX_PATH];
+    DWORD length = ::GetModuleFileNameW(nullptr, module, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+    std::wstring exe(module, length);
+    exe = exe.substr(0, exe.rfind(L'\\') + 1) + L"standins\\ForeignWindowStandin.exe";
+    std::wstring command = L"\"" + exe + L"\" 250 50 450 150";
+    STARTUPINFOW si{sizeof(si)};
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &si, &pi));
+    HWND foreign = nullptr;
+    for (int i = 0; i < 600 && !(foreign && ::IsWindowVisible(foreign)); ++i) {
+        ::Sleep(100);
+        foreign = ::FindWindowW(L"VemoForeignWindowClass", L"VemoForeignWindow");
+    }
+    ASSERT_TRUE(foreign);
+
+    POINT inBoth{300, 100};
+    strip.ScreenToClient(&inBoth);
+    StartDrag(0);
+    Mouse(WM_MOUSEMOVE, inBoth, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, inBoth);
+    ASSERT_TRUE(host.Find(QV_TABN_DRAGOUT));
+    EXPECT_EQ(host.dragOut.target, nullptr);
+
+    ::PostMessageW(foreign, WM_CLOSE, 0, 0);
+    EXPECT_EQ(::WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    behind.DestroyWindow();
+}

@@ -15,8 +15,6 @@
 namespace tabstrip {
 // The colour of texts on tabs that are not selected: the system's grey text, darker.
 COLORREF InactiveTextColor(COLORREF grayText, int bitsPerPixel);
-// The fill of a hot button: the highlight colour 70 percent of the way to the window colour.
-COLORREF HotFrameColor(COLORREF highlight, COLORREF window);
 }  // namespace tabstrip
 
 // Thread: the window and everything here belong to the UI thread that created it.
@@ -151,7 +149,6 @@ protected:
     void DrawSelectedTabBackground(HDC dc, const RECT& tab, const QV_NMTABCUSTOMDRAW& cd) const;
     void DrawCloseMark(HDC dc, const RECT& tab, int index, const QV_NMTABCUSTOMDRAW& cd) const;
     void DrawButtons(HDC dc, const QV_NMTABCUSTOMDRAW& cd) const;
-    void DrawHotFrame(HDC dc, const RECT& r) const;
 
     // Dragging (CDotNetTabCtrlDrag.cpp).
     void BeginDrag();

@@ -1,54 +1,18 @@
 // Drawing of the tab strip: background, tabs with their marks and close mark, and the buttons.
 #include "platform/CDotNetTabCtrl.h"
+#include "platform/GdiDraw.h"
 #include <algorithm>
 #include <cmath>
 
 namespace {
 const COLORREF kTintColor = RGB(230, 240, 250);  // tabs marked as related to the selected one
 
-// Selects a GDI object for the life of the scope and deletes it afterwards when it owns it.
-class SelectScope {
-public:
-    SelectScope(HDC dc, HGDIOBJ object, bool owned) : m_dc(dc), m_object(object), m_owned(owned)
-    {
-        m_old = ::SelectObject(dc, object);
-    }
-    ~SelectScope()
-    {
-        ::SelectObject(m_dc, m_old);
-        if (m_owned)
-            ::DeleteObject(m_object);
-    }
-    SelectScope(const SelectScope&) = delete;
-    SelectScope& operator=(const SelectScope&) = delete;
-
-private:
-    HDC m_dc;
-    HGDIOBJ m_object;
-    HGDIOBJ m_old;
-    bool m_owned;
-};
-
-void FillColor(HDC dc, const RECT& r, COLORREF color)
-{
-    HBRUSH brush = ::CreateSolidBrush(color);
-    ::FillRect(dc, &r, brush);
-    ::DeleteObject(brush);
-}
-
-void Line(HDC dc, int x1, int y1, int x2, int y2)
-{
-    ::MoveToEx(dc, x1, y1, nullptr);
-    ::LineTo(dc, x2, y2);
-}
-
 // An X of two-pixel strokes inside r.
 void DrawCross(HDC dc, const RECT& r, COLORREF color)
 {
-    SelectScope pen(dc, ::CreatePen(PS_SOLID, 1, color), true);
     for (int k = 0; k < 2; ++k) {
-        Line(dc, r.left + k, r.top, r.right + k - 1, r.bottom - 1);
-        Line(dc, r.right + k - 2, r.top, r.left + k - 1, r.bottom - 1);
+        DrawLine(dc, r.left + k, r.top, r.right + k - 1, r.bottom - 1, color);
+        DrawLine(dc, r.right + k - 2, r.top, r.left + k - 1, r.bottom - 1, color);
     }
 }
 
@@ -74,14 +38,6 @@ COLORREF tabstrip::InactiveTextColor(COLORREF grayText, int bitsPerPixel)
             c /= 2;
     }
     return RGB(channels[0], channels[1], channels[2]);
-}
-
-COLORREF tabstrip::HotFrameColor(COLORREF highlight, COLORREF window)
-{
-    auto mix = [](int h, int w) { return h + (w - h) * 70 / 100; };
-    return RGB(mix(GetRValue(highlight), GetRValue(window)),
-               mix(GetGValue(highlight), GetGValue(window)),
-               mix(GetBValue(highlight), GetBValue(window)));
 }
 
 void CDotNetTabCtrlImpl::DrawStrip(HDC dc, const RECT& client)
@@ -175,11 +131,11 @@ void CDotNetTabCtrlImpl::DrawTab(HDC dc, int index, const QV_NMTABCUSTOMDRAW& cd
         DrawSelectedTabBackground(dc, r, cd);
     } else {
         if (item.m_highlighted)
-            FillColor(dc, r, cd.highlight);
+            FillSolidRect(dc, r, cd.highlight);
         else if (item.m_displayBits & QV_TAB_MARK_TINT)
-            FillColor(dc, r, kTintColor);
-        SelectScope pen(dc, ::CreatePen(PS_SOLID, 1, cd.buttonShadow), true);
-        Line(dc, r.right - 1, r.top + (bottom ? 3 : 2), r.right - 1, r.bottom - (bottom ? 1 : 2));
+            FillSolidRect(dc, r, kTintColor);
+        DrawLine(dc, r.right - 1, r.top + (bottom ? 3 : 2), r.right - 1, r.bottom - (bottom ? 1 : 2),
+                 cd.buttonShadow);
     }
 
     bool strong = selected || (item.m_displayBits & QV_TAB_MARK_BOLD);
@@ -195,7 +151,7 @@ void CDotNetTabCtrlImpl::DrawTab(HDC dc, int index, const QV_NMTABCUSTOMDRAW& cd
     }
     RECT text = tabstrip::TextRect(r, iconWidth);
     if (text.right - text.left >= tabstrip::kMinTextWidth) {
-        SelectScope selectFont(dc, font ? (HGDIOBJ)font : ::GetStockObject(DEFAULT_GUI_FONT), false);
+        GdiSelect selectFont(dc, font ? (HGDIOBJ)font : ::GetStockObject(DEFAULT_GUI_FONT), false);
         ::SetTextColor(dc, color);
         ::DrawTextW(dc, item.m_text.c_str(), (int)item.m_text.size(), &text,
                     DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
@@ -209,8 +165,8 @@ void CDotNetTabCtrlImpl::DrawTab(HDC dc, int index, const QV_NMTABCUSTOMDRAW& cd
 void CDotNetTabCtrlImpl::DrawSelectedTabBackground(HDC dc, const RECT& r,
                                                    const QV_NMTABCUSTOMDRAW& cd) const
 {
-    FillColor(dc, r, cd.selectedTab);
-    SelectScope pen(dc, ::CreatePen(PS_SOLID, 1, cd.buttonShadow), true);
+    FillSolidRect(dc, r, cd.selectedTab);
+    GdiSelect pen(dc, ::CreatePen(PS_SOLID, 1, cd.buttonShadow), true);
     if (TabStyle() & QV_TABS_BOTTOM) {
         ::MoveToEx(dc, r.left, r.top, nullptr);
         ::LineTo(dc, r.left, r.bottom - 1);
@@ -231,10 +187,10 @@ void CDotNetTabCtrlImpl::DrawCloseMark(HDC dc, const RECT& tab, int index,
     bool pressed = m_pressedPart == kCloseMark && m_pressedTab == index;
     bool over = m_overCloseMark && m_hotTab == index;
     if (over || pressed) {
-        DrawHotFrame(dc, box);
+        DrawHighlightRect(dc, box, false, false);
     } else {
-        SelectScope pen(dc, ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_GRAYTEXT)), true);
-        SelectScope brush(dc, ::GetSysColorBrush(COLOR_BTNFACE), false);
+        GdiSelect pen(dc, ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_GRAYTEXT)), true);
+        GdiSelect brush(dc, ::GetSysColorBrush(COLOR_BTNFACE), false);
         ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
     }
     RECT cross = Inset(box, 3);
@@ -246,20 +202,11 @@ void CDotNetTabCtrlImpl::DrawCloseMark(HDC dc, const RECT& tab, int index,
     DrawCross(dc, cross, color);
 }
 
-void CDotNetTabCtrlImpl::DrawHotFrame(HDC dc, const RECT& r) const
-{
-    COLORREF highlight = ::GetSysColor(COLOR_HIGHLIGHT);
-    SelectScope pen(dc, ::CreatePen(PS_SOLID, 1, highlight), true);
-    SelectScope brush(dc, ::CreateSolidBrush(tabstrip::HotFrameColor(highlight, ::GetSysColor(COLOR_WINDOW))),
-                      true);
-    ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
-}
-
 void CDotNetTabCtrlImpl::DrawButtons(HDC dc, const QV_NMTABCUSTOMDRAW& cd) const
 {
     auto frame = [&](Part part, const RECT& r) {
         if (m_hotPart == part || m_pressedPart == part)
-            DrawHotFrame(dc, r);
+            DrawHighlightRect(dc, r, false, false);
     };
     const tabstrip::Layout& l = m_layout;
     if (!::IsRectEmpty(&l.closeButton)) {
@@ -270,8 +217,8 @@ void CDotNetTabCtrlImpl::DrawButtons(HDC dc, const QV_NMTABCUSTOMDRAW& cd) const
         frame(kListButton, l.listButton);
         int x = CenterX(l.listButton), y = CenterY(l.listButton);
         const POINT down[] = {{x - 4, y - 2}, {x + 4, y - 2}, {x, y + 2}};
-        SelectScope pen(dc, ::GetStockObject(BLACK_PEN), false);
-        SelectScope brush(dc, ::GetStockObject(BLACK_BRUSH), false);
+        GdiSelect pen(dc, ::GetStockObject(BLACK_PEN), false);
+        GdiSelect brush(dc, ::GetStockObject(BLACK_BRUSH), false);
         ::Polygon(dc, down, ARRAYSIZE(down));
     }
     const struct {
@@ -288,8 +235,8 @@ void CDotNetTabCtrlImpl::DrawButtons(HDC dc, const QV_NMTABCUSTOMDRAW& cd) const
         int x = CenterX(s.rect), y = CenterY(s.rect);
         const POINT arrow[] = {{x - 2 * s.direction, y - 4}, {x - 2 * s.direction, y + 4},
                                {x + 2 * s.direction, y}};
-        SelectScope pen(dc, ::CreatePen(PS_SOLID, 1, cd.buttonText), true);
-        SelectScope brush(dc, s.enabled ? ::GetStockObject(BLACK_BRUSH) : ::GetStockObject(NULL_BRUSH),
+        GdiSelect pen(dc, ::CreatePen(PS_SOLID, 1, cd.buttonText), true);
+        GdiSelect brush(dc, s.enabled ? ::GetStockObject(BLACK_BRUSH) : ::GetStockObject(NULL_BRUSH),
                           false);
         ::Polygon(dc, arrow, ARRAYSIZE(arrow));
     }

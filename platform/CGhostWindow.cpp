@@ -1,5 +1,6 @@
 // The ghost window: a layered pop-up at half opacity, painted as a rectangle or a tab form.
 #include "platform/CGhostWindow.h"
+#include "platform/GdiDraw.h"
 
 namespace {
 constexpr int kTabWidth = 75;
@@ -10,12 +11,8 @@ const COLORREF kFillColor = RGB(0, 0, 255);
 
 void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF color)
 {
-    if (right <= left || bottom <= top)
-        return;
-    RECT r{left, top, right, bottom};
-    HBRUSH brush = ::CreateSolidBrush(color);
-    ::FillRect(dc, &r, brush);
-    ::DeleteObject(brush);
+    if (right > left && bottom > top)
+        FillSolidRect(dc, RECT{left, top, right, bottom}, color);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 // the current window.
 #include "platform/CMDITabOwner.h"
 #include "platform/DrawSelectionBackground.h"
+#include "platform/GdiDraw.h"
 #include <shlwapi.h>
 #include <algorithm>
 #include <cstring>
@@ -13,23 +14,6 @@ constexpr int kIconSize = 16;
 const COLORREF kSeparatorColor = RGB(197, 194, 184);
 const COLORREF kIconColumnFill = RGB(241, 241, 241);
 const COLORREF kItemFill = RGB(252, 252, 249);
-
-void FillColor(HDC dc, const RECT& r, COLORREF color)
-{
-    HBRUSH brush = ::CreateSolidBrush(color);
-    ::FillRect(dc, &r, brush);
-    ::DeleteObject(brush);
-}
-
-void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF color)
-{
-    HPEN pen = ::CreatePen(PS_SOLID, 1, color);
-    HGDIOBJ old = ::SelectObject(dc, pen);
-    ::MoveToEx(dc, x1, y1, nullptr);
-    ::LineTo(dc, x2, y2);
-    ::SelectObject(dc, old);
-    ::DeleteObject(pen);
-}
 
 int ScreenBits()
 {
@@ -81,9 +65,7 @@ void CMDITabOwner::ReadMenuSettings()
     if (ScreenBits() < 9) {
         m_currentMarkFill = RGB(255, 255, 255);
     } else {
-        COLORREF h = ::GetSysColor(COLOR_HIGHLIGHT);
-        auto raise = [](int c) { return c + (255 - c) * 70 / 100; };
-        m_currentMarkFill = RGB(raise(GetRValue(h)), raise(GetGValue(h)), raise(GetBValue(h)));
+        m_currentMarkFill = BlendHighlightColour(::GetSysColor(COLOR_HIGHLIGHT), RGB(255, 255, 255), false);
     }
 }
 
@@ -136,15 +118,8 @@ void CMDITabOwner::MeasureWindowListItem(MEASUREITEMSTRUCT& item)
 
 void CMDITabOwner::DrawCurrentMark(HDC dc, const RECT& rect) const
 {
-    HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_HIGHLIGHT));
-    HBRUSH brush = ::CreateSolidBrush(m_currentMarkFill);
-    HGDIOBJ oldPen = ::SelectObject(dc, pen);
-    HGDIOBJ oldBrush = ::SelectObject(dc, brush);
-    ::Rectangle(dc, rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1);
-    ::SelectObject(dc, oldBrush);
-    ::SelectObject(dc, oldPen);
-    ::DeleteObject(brush);
-    ::DeleteObject(pen);
+    DrawFramed(dc, m_currentMarkFill, ::GetSysColor(COLOR_HIGHLIGHT),
+               [&] { ::Rectangle(dc, rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1); });
 }
 
 void CMDITabOwner::DrawWindowListItem(const DRAWITEMSTRUCT& item)
@@ -160,13 +135,13 @@ void CMDITabOwner::DrawWindowListItem(const DRAWITEMSTRUCT& item)
     if (hot && !grayed) {
         DrawSelectionBackground(dc, r);
     } else {
-        FillColor(dc, RECT{r.left, r.top, r.left + 23, r.bottom}, kIconColumnFill);
-        FillColor(dc, RECT{r.left + 23, r.top, r.right, r.bottom}, kItemFill);
-        Line(dc, r.left + 23, r.top, r.left + 23, r.bottom, kSeparatorColor);
+        FillSolidRect(dc, RECT{r.left, r.top, r.left + 23, r.bottom}, kIconColumnFill);
+        FillSolidRect(dc, RECT{r.left + 23, r.top, r.right, r.bottom}, kItemFill);
+        DrawLine(dc, r.left + 23, r.top, r.left + 23, r.bottom, kSeparatorColor);
     }
     if (data.type & MFT_SEPARATOR) {
         int y = (r.top + r.bottom) / 2;
-        Line(dc, r.left + kIconColumn + 6, y, r.right - 1, y, kSeparatorColor);
+        DrawLine(dc, r.left + kIconColumn + 6, y, r.right - 1, y, kSeparatorColor);
         return;
     }
     bool checked = (item.itemState & ODS_CHECKED) != 0;

@@ -1,5 +1,6 @@
 // Tab strip layout and hit testing: buttons, scrolling, rows, shrinking and fixed sizes.
 #include <gtest/gtest.h>
+#include "platform/CDotNetTabCtrl.h"
 #include "platform/TabStripLayout.h"
 #include "platform/TabStripTypes.h"
 
@@ -175,4 +176,21 @@ TEST(TabStripLayoutTest, HitTestNamesThePartUnderThePoint)
     // Without a working close mark the selected tab has none either.
     HitResult hit = HitTest(l, POINT{mark0.left + 2, mark0.top + 2}, 0, false, icons, icon);
     EXPECT_EQ(hit.flags, (UINT)QV_TABHT_TAB);
+}
+
+TEST(TabStripLayoutTest, InactiveTextIsTheGreyTextDarkened)
+{
+    const struct {
+        COLORREF gray;
+        int bits;
+        COLORREF expected;
+    } cases[] = {
+        {RGB(128, 128, 128), 32, RGB(85, 85, 85)},
+        {RGB(109, 109, 109), 24, RGB(66, 66, 66)},
+        // Each channel above 42 loses 43 x channel / largest, rounded; the others are halved.
+        {RGB(200, 100, 40), 32, RGB(157, 78, 20)},
+        {RGB(128, 128, 128), 8, RGB(128, 128, 128)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InactiveTextColor(c.gray, c.bits), c.expected) << std::hex << c.gray;
 }

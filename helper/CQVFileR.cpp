@@ -6,7 +6,6 @@ namespace helper {
 bool CQVFileR::Open(const std::wstring& path)
 {
     Close();
-    m_path = path;
     m_error = ERROR_SUCCESS;
     m_file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);

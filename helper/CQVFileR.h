@@ -32,7 +32,6 @@ public:
     bool Open(const std::wstring& path);
     void Close();
     DWORD GetError() const { return m_error; }
-    const std::wstring& GetPath() const { return m_path; }
 
     // Whether lines are left: read while this holds.
     bool HasMore() const { return m_pos < m_end; }
@@ -42,7 +41,6 @@ public:
     size_t GetLine(const char*& start, size_t& length, int32_t& eol);
 
 private:
-    std::wstring m_path;
     HANDLE m_file = INVALID_HANDLE_VALUE;
     HANDLE m_mapping = nullptr;
     const char* m_view = nullptr;

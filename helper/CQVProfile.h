@@ -7,7 +7,6 @@
 // a temporary file that then replaces it.
 // Threads: the store belongs to the helper's main thread, which runs every job; no lock.
 #pragma once
-#include <windows.h>
 #include <map>
 #include <string>
 #include <vector>

@@ -4,30 +4,11 @@
 #include <cwctype>
 #include <vector>
 #include "core/CustomFileIO.h"
+#include "core/Folders.h"
 
 namespace helper {
 
 namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : m_h(h) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE Get() const { return m_h; }
-    bool Valid() const { return m_h != INVALID_HANDLE_VALUE; }
-    // Closing can report a failed write-back.
-    bool Close()
-    {
-        HANDLE h = m_h;
-        m_h = INVALID_HANDLE_VALUE;
-        return h == INVALID_HANDLE_VALUE || CloseHandle(h) != FALSE;
-    }
-
-private:
-    HANDLE m_h;
-};
 
 std::wstring StripQuotes(const std::wstring& s)
 {
@@ -55,21 +36,12 @@ bool EqualNoCase(const std::wstring& a, const std::wstring& b)
                                 TRUE) == CSTR_EQUAL;
 }
 
-// The folder part of a full path, a drive root keeping its backslash.
-std::wstring FolderPart(const std::wstring& path)
-{
-    size_t slash = path.rfind(L'\\');
-    if (slash == std::wstring::npos)
-        return std::wstring();
-    return path.substr(0, slash == 2 && path[1] == L':' ? 3 : slash);
-}
-
-// The editor names its temporary file with GetTempFileName and the prefix "auc_", of which
-// GetTempFileName keeps the first three characters: "auc", a number, ".tmp".
+// The editor names its temporary file with GetTempFileName and the prefix "auc": "auc", a
+// hexadecimal number, ".tmp".
 bool IsEditorTempFile(const std::wstring& source, const std::wstring& settingsFolder)
 {
     const std::wstring tempFolder = FullPath(settingsFolder + L"Temp");
-    if (tempFolder.empty() || !EqualNoCase(FolderPart(source), tempFolder))
+    if (tempFolder.empty() || !EqualNoCase(GetFileFolder(source), tempFolder))
         return false;
     const std::wstring name = source.substr(source.rfind(L'\\') + 1);
     return name.size() > 7 && EqualNoCase(name.substr(0, 3), L"auc") &&
@@ -90,7 +62,7 @@ bool IsAllowedTarget(const std::wstring& target)
         return !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
     if (GetLastError() != ERROR_FILE_NOT_FOUND)
         return false;
-    const DWORD folder = GetFileAttributesW(FolderPart(target).c_str());
+    const DWORD folder = GetFileAttributesW(GetFileFolder(target).c_str());
     return folder != INVALID_FILE_ATTRIBUTES && (folder & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -140,7 +112,7 @@ bool ReplaceThroughTemp(const std::wstring& target, const std::function<bool(HAN
         return false;
     bool written;
     {
-        FileHandle out(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+        ScopedFileHandle out(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                    nullptr));
         written = out.Valid() && write(out.Get()) && FlushFileBuffers(out.Get()) && out.Close();
     }
@@ -162,7 +134,7 @@ QV_MOVE_RESULT MoveFileByCopy(const std::wstring& source, const std::wstring& ta
         return QV_MOVE_RESULT::TargetRefused;
     // Opened without following a link, and kept open without sharing writes, so the file that
     // was checked is the file that is copied and then deleted.
-    FileHandle in(CreateFileW(from.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    ScopedFileHandle in(CreateFileW(from.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!in.Valid())
         return QV_MOVE_RESULT::Failed;

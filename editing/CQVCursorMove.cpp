@@ -39,7 +39,7 @@ bool IsOneOf(wchar_t c, const wchar_t (&set)[N])
 
 int GetAutoScrollStep(int count)
 {
-    if (CQVSettings::GetInstance()->GetOptions().windowFlag & kWindowNoKeyAcceleration)
+    if (CQVSettings::GetInstance()->GetOption(&CQVOptionSet::windowFlag) & kWindowNoKeyAcceleration)
         return 1;
     if (count < 0)
         return 4;

@@ -161,17 +161,18 @@ TEST(CQVCursorKeys, HeldKeysSpeedUpUnlessTheOptionsSayNo)
         int count;
         int step;
     } steps[] = {{0, 1}, {6, 1}, {7, 2}, {20, 2}, {21, 3}, {48, 3}, {49, 4}, {139, 4}, {140, 10}, {5000, 10}};
-    int& flag = CQVSettings::GetInstance()->GetOptions().windowFlag;
-    const int saved = flag;
+    CQVSettings* settings = CQVSettings::GetInstance();
+    const int saved = settings->GetOption(&CQVOptionSet::windowFlag);
+    auto setFlag = [settings](int flag) { settings->ChangeOptions([flag](CQVOptionSet& o) { o.windowFlag = flag; }); };
     for (const auto& s : steps) {
-        flag = saved & ~0x400;
+        setFlag(saved & ~0x400);
         EXPECT_EQ(GetAutoScrollStep(s.count), s.step) << s.count;
-        flag = saved | 0x400;
+        setFlag(saved | 0x400);
         EXPECT_EQ(GetAutoScrollStep(s.count), 1) << s.count;
     }
 
     // Holding Right: seven key-downs move one character each, the eighth two.
-    flag = saved & ~0x400;
+    setFlag(saved & ~0x400);
     CursorFixture f(std::wstring(200, L'a') + L"\n" + std::wstring(200, L'b'), 0);
     f.Place(0, 0);
     std::vector<int> columns;
@@ -182,8 +183,8 @@ TEST(CQVCursorKeys, HeldKeysSpeedUpUnlessTheOptionsSayNo)
     EXPECT_EQ(columns, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 11}));
     f.Press("Down", 140);
     EXPECT_EQ(PosText(f.cursor.GetCaret()), "1:11") << "the last row stops a step of 10";
-    flag = saved | 0x400;
+    setFlag(saved | 0x400);
     f.Press("Left", 200);
     EXPECT_EQ(f.cursor.GetCaret().column, 10);
-    flag = saved;
+    setFlag(saved);
 }

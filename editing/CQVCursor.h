@@ -156,6 +156,9 @@ private:
     void ReportBoxZeroWidth(const QV_TEXT_POS& old, const QV_TEXT_POS& now);
     void ReportBoxRows(const QV_TEXT_POS& old, const QV_TEXT_POS& now);
     void ReportBoxColumns(const QV_TEXT_POS& old, const QV_TEXT_POS& now);
+    // The rows the caret's row move added (with 1, when reportGrowth), removed (with 0), or both
+    // when it crossed the anchor's row.
+    void ReportRowBands(const QV_TEXT_POS& old, const QV_TEXT_POS& now, bool reportGrowth);
     // The display rows after from's row up to to's row, spanning the anchor's x to to's x.
     void ReportBand(const QV_TEXT_POS& from, const QV_TEXT_POS& to, int32_t repaint);
     void Report(const QV_TEXT_POS& start, const QV_TEXT_POS& end, int32_t repaint);

@@ -93,20 +93,7 @@ void CQVCursor::ReportBoxZeroWidth(const QV_TEXT_POS& old, const QV_TEXT_POS& no
         }
     } else {
         if (old.x == a.x && now.x == a.x && CompareRowOrder(old, a) != 0 && CompareRowOrder(old, now) != 0) {
-            const int oldRows = m_pArea->GetRowDistance(a.line, a.subRow, old.line, old.subRow);
-            const int newRows = m_pArea->GetRowDistance(a.line, a.subRow, now.line, now.subRow);
-            switch (ClassifyRows(oldRows, newRows)) {
-            case RowMove::Grow:
-                ReportBand(old, now, 1);
-                break;
-            case RowMove::Shrink:
-                ReportBand(now, old, 0);
-                break;
-            case RowMove::Cross:
-                ReportBand(a, old, 0);
-                ReportBand(a, now, 1);
-                break;
-            }
+            ReportRowBands(old, now, true);
             return;
         }
         if (!newAtAnchor) {
@@ -138,12 +125,18 @@ void CQVCursor::ReportBoxRows(const QV_TEXT_POS& old, const QV_TEXT_POS& now)
     const QV_TEXT_POS& a = m_anchor;
     if (CompareRowOrder(old, now) == 0 || now.x == a.x || old.x == a.x)
         return;
+    // A caret that also crossed the anchor's x is covered by the column step.
+    ReportRowBands(old, now, Side(old.x, a.x) == Side(now.x, a.x));
+}
+
+void CQVCursor::ReportRowBands(const QV_TEXT_POS& old, const QV_TEXT_POS& now, bool reportGrowth)
+{
+    const QV_TEXT_POS& a = m_anchor;
     const int oldRows = m_pArea->GetRowDistance(a.line, a.subRow, old.line, old.subRow);
     const int newRows = m_pArea->GetRowDistance(a.line, a.subRow, now.line, now.subRow);
     switch (ClassifyRows(oldRows, newRows)) {
     case RowMove::Grow:
-        // A caret that also crossed the anchor's x is covered by the column step.
-        if (Side(old.x, a.x) == Side(now.x, a.x))
+        if (reportGrowth)
             ReportBand(old, now, 1);
         break;
     case RowMove::Shrink:

@@ -6,6 +6,8 @@
 #include "core/CustomFileIO.h"
 #include "core/SingleLock.h"
 #include "core/Singletons.h"
+#include "core/Utility.h"
+#include "resources/UtilityIds.h"
 
 namespace {
 
@@ -199,6 +201,7 @@ unsigned ParseColorNumber(const std::wstring& raw)
 }
 
 CQVProfile* g_pProfile = nullptr;
+CQVProfile::WriteFailureReporter g_writeFailureReporter = &CQVProfile::ShowWriteFailure;
 
 // DestroySingletons flushes and deletes the store; its exit hook does the same for a store made
 // again after that, so settings changed late in shutdown still reach the disk.
@@ -537,11 +540,41 @@ bool CQVProfile::SaveFile(const wchar_t* path)
     return !file || Save(Str(path), *file);
 }
 
-void CQVProfile::Flush()
+bool CQVProfile::Flush()
 {
-    CSingleLock lock(&m_cs);
-    for (auto& [path, file] : m_files)
-        Save(path, file);
+    std::vector<std::wstring> failed;
+    bool written = true;
+    {
+        CSingleLock lock(&m_cs);
+        for (auto& [path, file] : m_files) {
+            if (Save(path, file)) {
+                m_reported.erase(path);
+                continue;
+            }
+            written = false;
+            if (m_reported.insert(path).second)
+                failed.push_back(path);
+        }
+    }
+    // Told outside the lock: a message box runs a message loop, and other threads must not
+    // wait on the store meanwhile.
+    for (const std::wstring& path : failed)
+        g_writeFailureReporter(path);
+    return written;
+}
+
+void CQVProfile::SetWriteFailureReporter(WriteFailureReporter reporter)
+{
+    g_writeFailureReporter = reporter ? reporter : &CQVProfile::ShowWriteFailure;
+}
+
+void CQVProfile::ShowWriteFailure(const std::wstring& path)
+{
+    std::wstring text = LoadResourceString(IDS_SETTINGS_WRITE_FAILED);
+    if (text.empty())
+        text = L"設定ファイルを保存できませんでした。\n%s";
+    std::wstring caption = LoadResourceString(IDS_SETTINGS_WRITE_CAPTION);
+    CenteredMessageBox(GetActiveWindow(), FillPlaceholder(text, path).c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void CQVProfile::StartNewFile(const wchar_t* path)

@@ -105,16 +105,9 @@ bool IsTempFileName(const std::wstring& path)
     return digits > 0 && stem.size() - digits <= 3;
 }
 
-// The file name of a program path, which the system may spell in another form of the folder.
-std::wstring ImageName(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L"\\/");
-    return LowerFileNameCase(path.substr(slash == std::wstring::npos ? 0 : slash + 1));
-}
-
-// Whether the run that made a file may still be going: a live process of a program of this
-// name. When that cannot be told, the answer is yes: a file of a run still saving is never
-// taken away from it.
+// Whether the run that made a file may still be going. Any live process with that id counts,
+// whatever program it is: a reused id only puts the clean-up off, while taking a file away
+// from a run still saving would lose its text. When it cannot be told, the answer is yes.
 bool IsRunning(DWORD id)
 {
     if (id == GetCurrentProcessId())
@@ -123,14 +116,7 @@ bool IsRunning(DWORD id)
     if (!process)
         return GetLastError() == ERROR_ACCESS_DENIED;
     DWORD code = 0;
-    bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
-    if (running) {
-        std::vector<wchar_t> image(32768), self(32768);
-        DWORD size = DWORD(image.size());
-        const DWORD n = GetModuleFileNameW(nullptr, self.data(), DWORD(self.size()));
-        if (QueryFullProcessImageNameW(process, 0, image.data(), &size) && n > 0)
-            running = ImageName(std::wstring(image.data(), size)) == ImageName(std::wstring(self.data(), n));
-    }
+    const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
     CloseHandle(process);
     return running;
 }

@@ -13,9 +13,10 @@ bool CreateProgramTempFile(const std::wstring& folder, const wchar_t* prefix, st
 // for the user (the only copy of a text after a failed save). It is never removed as a leftover.
 void ReleaseProgramTempFile(const std::wstring& path);
 
-// At start: removes the listed files of program runs that have ended, where they still exist
-// and still bear a name of the kind the program makes; files of runs still going are left and
-// stay listed. Files that cannot be removed now stay listed for the next start.
+// At start: removes the listed files of program runs that have ended (no live process has the
+// id of the run that made them), where they still exist and still bear a name of the kind the
+// program makes; files of runs still going are left and stay listed. Files that cannot be
+// removed now stay listed for the next start.
 void RemoveLeftoverTempFiles();
 
 // Where the list lives: the settings folder unless another folder was set (tests).

@@ -306,16 +306,22 @@ QV_PROFILE_FILE& CQVProfile::Record(const std::wstring& path)
     return it->second;
 }
 
-const std::wstring* CQVProfile::Value(const wchar_t* section, const wchar_t* key, const wchar_t* path)
+QV_PROFILE_SECTION* CQVProfile::FindSection(const wchar_t* section, const wchar_t* path)
 {
     QV_PROFILE_FILE* file = Load(Str(path));
     if (!file)
         return nullptr;
     auto s = file->sections.find(Str(section));
-    if (s == file->sections.end())
+    return s == file->sections.end() ? nullptr : &s->second;
+}
+
+const std::wstring* CQVProfile::Value(const wchar_t* section, const wchar_t* key, const wchar_t* path)
+{
+    QV_PROFILE_SECTION* s = FindSection(section, path);
+    if (!s)
         return nullptr;
-    auto k = s->second.keys.find(Str(key));
-    return k == s->second.keys.end() ? nullptr : &k->second;
+    auto k = s->keys.find(Str(key));
+    return k == s->keys.end() ? nullptr : &k->second;
 }
 
 void CQVProfile::LoadFile(const wchar_t* path)
@@ -370,31 +376,23 @@ COLORREF CQVProfile::GetColor(const wchar_t* key, COLORREF dflt, const wchar_t* 
 bool CQVProfile::GetSection(const wchar_t* section, const wchar_t* path, QV_PROFILE_SECTION& out)
 {
     CSingleLock lock(&m_cs);
-    QV_PROFILE_FILE* file = Load(Str(path));
-    if (!file)
-        return false;
-    auto s = file->sections.find(Str(section));
-    if (s == file->sections.end())
-        return false;
-    out = s->second;
-    return true;
+    const QV_PROFILE_SECTION* s = FindSection(section, path);
+    if (s)
+        out = *s;
+    return s != nullptr;
 }
 
 QV_PROFILE_LIST CQVProfile::GetList(const wchar_t* section, const wchar_t* path)
 {
     CSingleLock lock(&m_cs);
-    QV_PROFILE_FILE* file = Load(Str(path));
-    if (!file)
-        return {};
-    auto s = file->sections.find(Str(section));
-    return s == file->sections.end() ? QV_PROFILE_LIST() : s->second.list;
+    const QV_PROFILE_SECTION* s = FindSection(section, path);
+    return s ? s->list : QV_PROFILE_LIST();
 }
 
 bool CQVProfile::HasSection(const wchar_t* section, const wchar_t* path)
 {
     CSingleLock lock(&m_cs);
-    QV_PROFILE_FILE* file = Load(Str(path));
-    return file && file->sections.count(Str(section)) != 0;
+    return FindSection(section, path) != nullptr;
 }
 
 bool CQVProfile::HasMarkerKey(const wchar_t* key, const wchar_t* path)

@@ -80,6 +80,8 @@ private:
     QV_PROFILE_FILE* Load(const std::wstring& path);
     bool MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file);
     QV_PROFILE_FILE& Record(const std::wstring& path);
+    // The section of a file (read first if needed), or null.
+    QV_PROFILE_SECTION* FindSection(const wchar_t* section, const wchar_t* path);
     const std::wstring* Value(const wchar_t* section, const wchar_t* key, const wchar_t* path);
     bool Save(const std::wstring& path, QV_PROFILE_FILE& file);
 

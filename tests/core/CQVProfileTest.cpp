@@ -5,6 +5,7 @@
 #include "core/CQVProfile.h"
 #include "tests/core/BoxAnswerer.h"
 #include "tests/core/ScratchFolder.h"
+#include "tests/core/StandIn.h"
 
 namespace {
 
@@ -359,20 +360,7 @@ TEST(CQVProfile, ChangesMadeLateInShutdownReachTheDisk)
 {
     ScratchFolder dir;
     const std::wstring path = dir / L"exit.ini";
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring program = self;
-    program = program.substr(0, program.rfind(L'\\') + 1) + L"ProfileExitStandin.exe";
-    std::wstring command = L"\"" + program + L"\" \"" + path + L"\"";
-    STARTUPINFOW si = {sizeof si};
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(RunStandIn(L"ProfileExitStandin.exe", L"\"" + path + L"\""), 0u);
     EXPECT_EQ(ReadBytes(path), "[s]\r\nafter=2\r\nbefore=1\r\n");
 }
 

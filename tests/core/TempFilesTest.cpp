@@ -6,6 +6,7 @@
 #include "core/TempFiles.h"
 #include "core/Utility.h"
 #include "tests/core/ScratchFolder.h"
+#include "tests/core/StandIn.h"
 
 namespace {
 
@@ -39,17 +40,8 @@ TEST(TempFiles, LeftoversOfAKilledSaveGoAtTheNextStartAndNothingElse)
     ScratchFolder settings, documents;
     const std::wstring decoy = documents / L"vmoA1B2.tmp";  // a name like ours, not made by us
     Touch(decoy);
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring program = self;
-    program = program.substr(0, program.rfind(L'\\') + 1) + L"KilledSaveStandin.exe";
-    std::wstring command = QuoteArgument(program) + L" " + QuoteArgument(settings.Path()) + L" " + QuoteArgument(documents.Path());
-    STARTUPINFOW si = {sizeof si};
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    EXPECT_EQ(RunStandIn(L"KilledSaveStandin.exe", QuoteArgument(settings.Path()) + L" " + QuoteArgument(documents.Path())),
+              0u);
     ASSERT_EQ(TempNames(documents.Path()).size(), 3u);  // the decoy, the unfinished and the kept file
 
     // A file of this run (still going) and a listed name that is no temporary name stay too.

@@ -10,6 +10,7 @@
 class CQVDocument;
 
 // S_OK with the class name, E_FAIL (name untouched) when the text before the position names none.
+// Reads the lines under the document lock, so a load on the worker may run meanwhile.
 // A variable's type is taken from its nearest declaration above the position ("Type var",
 // "Type* var", "ns::Type<Arg>& var"), looked for in at most kCompletionDeclarationLines lines.
 HRESULT GetCompletionClassName(CQVDocument* document, const QV_TEXT_POS& position, std::wstring& name);

@@ -305,6 +305,10 @@ private:
     // Drops the selection without telling anyone: anchor to the caret, mode and state normal.
     void DropSelection();
     void NotifySelectionCleared();
+    // The listeners repaint the old selection and hear it is gone; then it is dropped.
+    void ReleaseSelection();
+    // Select all and select line start from a dropped selection.
+    void StartNewSelection();
     // The box's corners: top-left (upper row, left x) and bottom-right (lower row, right x).
     void GetBoxCorners(QV_TEXT_POS& topLeft, QV_TEXT_POS& bottomRight);
     // Calls f(line, firstSubRow, lastSubRow) for every line of the box, bottom line first.

@@ -33,9 +33,7 @@ void CQVCursor::InsertIntoBox(const wchar_t* text, int32_t length)
     GetBoxCorners(topLeft, bottomRight);
     const int32_t mode = m_selMode, state = m_selState;
     NotifyCaretMoved(m_caret, 1, 1);
-    NotifyRangeChanged(m_caret, m_anchor, m_selMode, 0);
-    NotifySelectionCleared();
-    DropSelection();
+    ReleaseSelection();
     EditingScope editing(this);
     CQVCmdBlock block;
     ForEachBoxLine(topLeft, bottomRight, [&](int32_t line, int32_t firstRow, int32_t lastRow) {
@@ -191,9 +189,7 @@ void CQVCursor::DeleteBox()
     }
     CQVCmdBlock block;
     AddBoxDeleteCommands(topLeft, bottomRight, &block);
-    NotifyRangeChanged(m_caret, m_anchor, m_selMode, 0);
-    NotifySelectionCleared();
-    DropSelection();
+    ReleaseSelection();
     QV_TEXT_POS caret = m_caret;
     {
         // The caret stays on its row; the views leave it there.

@@ -54,6 +54,13 @@ void CQVCursor::DropSelection()
     m_selState = QV_SELSTATE_NORMAL;
 }
 
+void CQVCursor::ReleaseSelection()
+{
+    NotifyRangeChanged(m_caret, m_anchor, m_selMode, 0);
+    NotifySelectionCleared();
+    DropSelection();
+}
+
 void CQVCursor::PlaceCurrentCaret() { PlaceCaret(m_dropCaretActive ? m_dropPos : m_caret); }
 
 int32_t CQVCursor::TabWidth()

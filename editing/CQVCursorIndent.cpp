@@ -62,9 +62,7 @@ bool CQVCursor::ChangeSelectedLines(const std::function<void(int32_t, CQVCmdBloc
         later = anchorFirst ? m_caret : m_anchor;
     }
     const int32_t mode = m_selMode;
-    NotifyRangeChanged(m_caret, m_anchor, m_selMode, 0);
-    NotifySelectionCleared();
-    DropSelection();
+    ReleaseSelection();
     EditingScope editing(this);
     // A selection that ends at a line's start leaves that line alone.
     const int32_t lastLine = later.column == 0 ? later.line - 1 : later.line;
@@ -216,9 +214,7 @@ bool CQVCursor::UnindentBox()
     QV_TEXT_POS topLeft, bottomRight;
     GetBoxCorners(topLeft, bottomRight);
     NotifyCaretMoved(m_caret, 1, 1);
-    NotifyRangeChanged(m_caret, m_anchor, m_selMode, 0);
-    NotifySelectionCleared();
-    DropSelection();
+    ReleaseSelection();
     int32_t width = -1;
     CQVCmdBlock block;
     for (const std::vector<QV_TEXT_POS>& group : rows) {

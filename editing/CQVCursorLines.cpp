@@ -12,6 +12,13 @@
 #include "editing/QVBracketMatch.h"
 #include "view/CQVDocumentArea.h"
 
+void CQVCursor::StartNewSelection()
+{
+    if (!HasSelection())
+        NotifyCaretMoved(m_caret, 1, 1);
+    ReleaseSelection();
+}
+
 bool CQVCursor::NewLine()
 {
     if (!CanEditText())
@@ -42,9 +49,7 @@ bool CQVCursor::DuplicateLine()
 {
     if (!CanEditText())
         return false;
-    NotifyRangeChanged(m_caret, m_anchor, m_selMode, 0);
-    NotifySelectionCleared();
-    DropSelection();
+    ReleaseSelection();
     bool done = false;
     {
         EditingScope editing(this);
@@ -71,11 +76,7 @@ bool CQVCursor::DuplicateLine()
 
 void CQVCursor::SelectAll()
 {
-    if (!HasSelection())
-        NotifyCaretMoved(m_caret, 1, 1);
-    NotifyRangeChanged(m_caret, m_anchor, m_selMode, 0);
-    NotifySelectionCleared();
-    DropSelection();
+    StartNewSelection();
     const int32_t busy = m_pView->SetBusy(1);
     MoveCaret(QV_TEXT_POS(), false, true, false);
     MoveCaret(DocumentEnd(), true, true, false);
@@ -84,11 +85,7 @@ void CQVCursor::SelectAll()
 
 void CQVCursor::SelectLine()
 {
-    if (!HasSelection())
-        NotifyCaretMoved(m_caret, 1, 1);
-    NotifyRangeChanged(m_caret, m_anchor, m_selMode, 0);
-    NotifySelectionCleared();
-    DropSelection();
+    StartNewSelection();
     const int32_t line = m_caret.line;
     MoveCaret(MakeTextPos(0, line), false, true, false);
     MoveCaret(line < LastLine() ? MakeTextPos(0, line + 1) : DocumentEnd(), true, true, false);

@@ -131,3 +131,14 @@ TEST(CQVCursorLines, BracketSearchWithABound)
     EXPECT_EQ(FindBracketPartner(&f.layout.document, 7, 0, -1, &partner), QV_BRACKET_NONE);
     EXPECT_EQ(FindBracketPartner(&f.layout.document, 1, 0, -1, &partner), QV_BRACKET_NONE);
 }
+
+// After the format changes its tab width, caret and anchor take their display places again.
+TEST(CQVCursorLines, DisplayPositionsFollowALayoutChange)
+{
+    EditFixture f(L"\t^a\tb|");
+    EXPECT_EQ(FullPosText(f.cursor.GetCaret()), "0:4 x9 r0 g9");
+    f.SetFormat(QV_INDENT_NONE, false, 8);
+    f.cursor.RecalcDisplayPositions();
+    EXPECT_EQ(FullPosText(f.cursor.GetCaret()), "0:4 x17 r0 g9");
+    EXPECT_EQ(f.cursor.GetAnchor().x, 8);
+}

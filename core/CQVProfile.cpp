@@ -364,6 +364,19 @@ COLORREF CQVProfile::GetColor(const wchar_t* key, COLORREF dflt, const wchar_t* 
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
+bool CQVProfile::GetSection(const wchar_t* section, const wchar_t* path, QV_PROFILE_SECTION& out)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE* file = Load(Str(path));
+    if (!file)
+        return false;
+    auto s = file->sections.find(Str(section));
+    if (s == file->sections.end())
+        return false;
+    out = s->second;
+    return true;
+}
+
 QV_PROFILE_LIST CQVProfile::GetList(const wchar_t* section, const wchar_t* path)
 {
     CSingleLock lock(&m_cs);
@@ -392,8 +405,9 @@ void CQVProfile::WriteString(const wchar_t* section, const wchar_t* key, const w
     CSingleLock lock(&m_cs);
     QV_PROFILE_FILE& file = Record(Str(path));
     auto [it, created] = file.sections[Str(section)].keys.try_emplace(Str(key));
-    (void)created;
-    if (it->second != Str(value)) {
+    // A new key is a change even with an empty value: a file made of such keys (a new format
+    // with no name yet) must still reach the disk.
+    if (created || it->second != Str(value)) {
         it->second = Str(value);
         file.changed = 1;
     }
@@ -443,8 +457,10 @@ void CQVProfile::DeleteKey(const wchar_t* section, const wchar_t* key, const wch
     auto s = file->sections.find(Str(section));
     if (s == file->sections.end())
         return;
-    s->second.keys.erase(Str(key));
-    file->changed = 1;
+    // Deleting what is not there changes nothing, and a file that did not change is not
+    // written again (which would drop its comment lines).
+    if (s->second.keys.erase(Str(key)))
+        file->changed = 1;
     if (s->second.keys.empty())
         file->sections.erase(s);
 }
@@ -455,10 +471,12 @@ void CQVProfile::DeleteSection(const wchar_t* section, const wchar_t* path)
     QV_PROFILE_FILE* file = Find(Str(path));
     if (!file)
         return;
-    if ((file->readFailed || !file->readFromDisk) && !MergeFromDisk(Str(path), *file))
+    if ((file->readFailed || !file->readFromDisk) && !MergeFromDisk(Str(path), *file)) {
         file->deletedSections.insert(Str(section));
-    file->sections.erase(Str(section));
-    file->changed = 1;
+        file->changed = 1;
+    }
+    if (file->sections.erase(Str(section)))
+        file->changed = 1;
 }
 
 void CQVProfile::MigrateSections(const wchar_t* userPath, const wchar_t* referencePath)

@@ -121,11 +121,12 @@ TEST(CQVProfile, NothingChangedWritesNothing)
     profile.CloseFile(path.c_str());
     EXPECT_EQ(ReadBytes(path), original);
 
-    // A key made with the empty value exists without marking the file changed.
+    // A key made with the empty value is a change: it is written (and then read back as
+    // empty rather than as the reader's default).
     profile.WriteString(L"t", L"empty", nullptr, path.c_str());
     EXPECT_EQ(Get(profile, L"t", L"empty", path), L"");
     profile.Flush();
-    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=v\r\n\r\n[t]\r\nempty=\r\n");
 }
 
 TEST(CQVProfile, HiddenFileStaysHidden)

@@ -194,6 +194,7 @@ TEST(CQVSettings, MacroFileBindings)
         {33331, upperMacro + L"\\y.vbs", L"\\y.vbs", macro + L"\\y.vbs"},
         {33332, macro + L"2\\z.js", nullptr, macro + L"2\\z.js"},  // a sibling folder stays absolute
         {33333, L"D:\\m\\sort.js", L"D:\\m\\sort.js", L"D:\\m\\sort.js"},
+        {33334, L"\\\\server\\share\\m.js", L"\\\\server\\share\\m.js", L"\\\\server\\share\\m.js"},  // UNC stays UNC
     };
     {
         CQVProfile profile;

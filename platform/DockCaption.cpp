@@ -1,5 +1,6 @@
 // DockCaption: caption geometry, drawing and button tracking.
 #include "platform/DockCaption.h"
+#include "platform/GdiDraw.h"
 #include <algorithm>
 
 namespace dock {
@@ -32,49 +33,40 @@ HFONT CreateCaptionFont(bool horizontal)
     return ::CreateFontIndirectW(&lf);
 }
 
-void Line(HDC dc, int x1, int y1, int x2, int y2)
-{
-    ::MoveToEx(dc, x1, y1, nullptr);
-    ::LineTo(dc, x2, y2);
-}
-
 void DrawGlyph(HDC dc, int which, const RECT& r, bool pinned, COLORREF color)
 {
-    HPEN pen = ::CreatePen(PS_SOLID, 1, color);
-    HGDIOBJ oldPen = ::SelectObject(dc, pen);
+    GdiSelect pen(dc, ::CreatePen(PS_SOLID, 1, color), true);
+    GdiSelect brush(dc, ::GetStockObject(NULL_BRUSH), false);
     int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     switch (which) {
     case kCaptionClose:
         for (int d = 0; d < 2; ++d) {
-            Line(dc, cx - 4 + d, cy - 4, cx + 4 + d, cy + 4);
-            Line(dc, cx - 4 + d, cy + 3, cx + 4 + d, cy - 5);
+            DrawLine(dc, cx - 4 + d, cy - 4, cx + 4 + d, cy + 4, color);
+            DrawLine(dc, cx - 4 + d, cy + 3, cx + 4 + d, cy - 5, color);
         }
         break;
     case kCaptionPin:
         if (pinned) {
             // Lying pin: the window slides in and out; a click docks it again.
             ::Rectangle(dc, cx - 1, cy - 3, cx + 4, cy + 3);
-            Line(dc, cx + 2, cy - 3, cx + 2, cy + 3);
-            Line(dc, cx - 2, cy - 4, cx - 2, cy + 5);
-            Line(dc, cx - 6, cy, cx - 2, cy);
+            DrawLine(dc, cx + 2, cy - 3, cx + 2, cy + 3, color);
+            DrawLine(dc, cx - 2, cy - 4, cx - 2, cy + 5, color);
+            DrawLine(dc, cx - 6, cy, cx - 2, cy, color);
         } else {
             // Standing pin: the window stays; a click pins it to its auto-hide bar.
             ::Rectangle(dc, cx - 3, cy - 4, cx + 3, cy + 1);
-            Line(dc, cx + 1, cy - 4, cx + 1, cy + 1);
-            Line(dc, cx - 4, cy + 1, cx + 5, cy + 1);
-            Line(dc, cx, cy + 1, cx, cy + 6);
+            DrawLine(dc, cx + 1, cy - 4, cx + 1, cy + 1, color);
+            DrawLine(dc, cx - 4, cy + 1, cx + 5, cy + 1, color);
+            DrawLine(dc, cx, cy + 1, cx, cy + 6, color);
         }
         break;
-    case kCaptionMenu: {
+    case kCaptionMenu:
         for (int i = 0; i < 4; ++i)
-            Line(dc, cx - 3 + i, cy - 1 + i, cx + 4 - i, cy - 1 + i);
+            DrawLine(dc, cx - 3 + i, cy - 1 + i, cx + 4 - i, cy - 1 + i, color);
         break;
-    }
     default:
         break;
     }
-    ::SelectObject(dc, oldPen);
-    ::DeleteObject(pen);
 }
 }  // namespace
 
@@ -121,15 +113,12 @@ void DrawCaption(HDC dc, const RECT& caption, const std::wstring& text, const Ca
 {
     COLORREF back = ::GetSysColor(look.active ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
     COLORREF fore = ::GetSysColor(look.active ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT);
-    HBRUSH brush = ::CreateSolidBrush(back);
-    ::FillRect(dc, &caption, brush);
-    ::DeleteObject(brush);
+    FillSolidRect(dc, caption, back);
     if (!look.active) {
-        HBRUSH frame = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
         RECT inner = caption;
         ::InflateRect(&inner, -1, -1);
-        ::FrameRect(dc, &inner, frame);
-        ::DeleteObject(frame);
+        DrawFramed(dc, back, ::GetSysColor(COLOR_BTNSHADOW),
+                   [&] { ::Rectangle(dc, inner.left, inner.top, inner.right, inner.bottom); });
     }
 
     // The text runs up to the first button.
@@ -141,8 +130,7 @@ void DrawCaption(HDC dc, const RECT& caption, const std::wstring& text, const Ca
             buttonsEnd = look.horizontal ? std::max(buttonsEnd, (int)(caption.right - r.left))
                                          : std::max(buttonsEnd, (int)(r.bottom - caption.top));
     }
-    HFONT font = CreateCaptionFont(look.horizontal);
-    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    GdiSelect font(dc, CreateCaptionFont(look.horizontal), true);
     int oldMode = ::SetBkMode(dc, TRANSPARENT);
     COLORREF oldColor = ::SetTextColor(dc, fore);
     if (look.horizontal) {
@@ -161,25 +149,18 @@ void DrawCaption(HDC dc, const RECT& caption, const std::wstring& text, const Ca
     }
     ::SetTextColor(dc, oldColor);
     ::SetBkMode(dc, oldMode);
-    ::SelectObject(dc, oldFont);
-    ::DeleteObject(font);
 
-    HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
     for (int b : kButtonOrder) {
         RECT r = CaptionButtonRect(caption, look.horizontal, look.buttons, b);
         if (r.right <= r.left)
             continue;
         bool pressed = look.pressed == b && look.hot == b;
-        if (look.hot == b || pressed) {
-            HBRUSH frame = ::CreateSolidBrush(fore);
-            ::FrameRect(dc, &r, frame);
-            ::DeleteObject(frame);
-        }
+        if (look.hot == b || pressed)
+            DrawFramed(dc, back, fore, [&] { ::Rectangle(dc, r.left, r.top, r.right, r.bottom); });
         if (pressed)
             ::OffsetRect(&r, 1, 1);
         DrawGlyph(dc, b, r, look.pinned, fore);
     }
-    ::SelectObject(dc, oldBrush);
 }
 
 bool CaptionButtons::ButtonDown(HWND window, const RECT& caption, bool horizontal, int buttons, POINT pt)

@@ -78,6 +78,14 @@ void DockRows::Dock(HWND box, int side, int thickness, int length)
 
 void DockRows::DockAt(HWND box, const DockPlace& place)
 {
+    if (place.row == kInnermostRow) {
+        Dock(box, place.side, place.thickness, place.length);
+        return;
+    }
+    if (place.row < 0) {
+        DockNewRow(box, place.side, place.row == kNewOuterRow, place.thickness, place.length);
+        return;
+    }
     int side = place.side & kDockSideMask;
     std::vector<DockRow>& rows = m_sides[side];
     DockRow* row = RowWithKey(side, place.row);

@@ -29,6 +29,12 @@ struct DockRow {
     bool HasShown() const;
 };
 
+// Rows of a DockPlace that name no stored row: the innermost row (a new one when the side has none),
+// a new row at the frame's edge, a new row next to the client area.
+constexpr int kInnermostRow = -1;
+constexpr int kNewOuterRow = -2;
+constexpr int kNewInnerRow = -3;
+
 // Where a box sits: side, row (its position among the rows of the side), index in the row, the
 // fraction of the side's length where it starts, and its size across and along the side.
 struct DockPlace {
@@ -70,7 +76,7 @@ public:
     // Appends the box to the innermost row of the side, or starts a row when there is none.
     void Dock(HWND box, int side, int thickness, int length);
     // Puts the box into the row with the place's number (a new row when none has it), before the
-    // first box that starts at or after the place's fraction.
+    // first box that starts at or after the place's fraction; or where a negative row says.
     void DockAt(HWND box, const DockPlace& place);
     // Starts a new row at the frame's edge (outermost) or next to the client area.
     void DockNewRow(HWND box, int side, bool outermost, int thickness, int length);

@@ -1,31 +1,16 @@
-// The in-process guard of the docking layer's record messages.
+// Docking requests: the guarded send and the request record.
 #include "platform/DockTypes.h"
-
-namespace {
-// Records this thread is sending now, innermost last. Plain data: no destructor runs at thread end.
-constexpr int kMaxNested = 32;
-thread_local const void* t_records[kMaxNested];
-thread_local int t_count = 0;
-}  // namespace
+#include "platform/LocalRecord.h"
 
 LRESULT dock::SendRecord(HWND window, UINT message, WPARAM wParam, const void* record)
 {
-    if (t_count >= kMaxNested)
-        return 0;  // nesting this deep is a loop; refuse rather than overflow
-    t_records[t_count++] = record;
-    LRESULT result = ::SendMessageW(window, message, wParam, reinterpret_cast<LPARAM>(record));
-    --t_count;
-    return result;
+    platform::LocalRecordGuard guard(record);
+    return ::SendMessageW(window, message, wParam, reinterpret_cast<LPARAM>(record));
 }
 
 bool dock::IsOwnRecord(const void* record)
 {
-    if (!record)
-        return false;
-    for (int i = 0; i < t_count; ++i)
-        if (t_records[i] == record)
-            return true;
-    return false;
+    return platform::IsLocalRecord(record);
 }
 
 QV_DOCK_POSITION dock::MakeRequest(HWND window, HWND container, int32_t request)

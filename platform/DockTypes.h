@@ -87,9 +87,9 @@ enum : WPARAM {
 
 namespace dock {
 // SendMessageW with a record pointer in lParam that the receiver may trust: the record is
-// registered for this thread while the message is handled.
+// registered as this process's while the message is handled.
 LRESULT SendRecord(HWND window, UINT message, WPARAM wParam, const void* record);
-// True while this thread sends the record through SendRecord.
+// True while the record is being sent through SendRecord (or another guarded send).
 bool IsOwnRecord(const void* record);
 // A zeroed record with the window, container and request filled in.
 QV_DOCK_POSITION MakeRequest(HWND window, HWND container, int32_t request);

@@ -20,7 +20,7 @@ BoxedDockingWindow* DockingWindowOf(HWND hWnd)
 }
 }  // namespace
 
-DockingFrame::DockingFrame() = default;
+DockingFrame::DockingFrame() : m_tracker(this) {}
 
 DockingFrame::~DockingFrame()
 {
@@ -208,22 +208,13 @@ void DockingFrame::DestroyBoxIfEmpty(TabDockingBox* box)
 
 bool DockingFrame::Dock(BoxedDockingWindow* window, int side, int thickness, int length)
 {
-    DockPlace place;
-    place.side = side & kDockSideMask;
-    place.thickness = thickness;
-    place.length = length;
-    place.row = -1;  // the innermost row
-    return DockAt(window, place);
+    return DockAt(window, DockPlace{side & kDockSideMask, dock::kInnermostRow, 0, 0.0f, thickness, length});
 }
 
 bool DockingFrame::DockNewRow(BoxedDockingWindow* window, int side, bool outermost, int thickness, int length)
 {
-    DockPlace place;
-    place.side = side & kDockSideMask;
-    place.thickness = thickness;
-    place.length = length;
-    place.row = outermost ? -2 : -3;
-    return DockAt(window, place);
+    return DockAt(window, DockPlace{side & kDockSideMask, outermost ? dock::kNewOuterRow : dock::kNewInnerRow, 0,
+                                    0.0f, thickness, length});
 }
 
 bool DockingFrame::DockAt(BoxedDockingWindow* window, const DockPlace& place)
@@ -234,15 +225,8 @@ bool DockingFrame::DockAt(BoxedDockingWindow* window, const DockPlace& place)
     if (!box)
         return false;
     Release(window);
-    int side = place.side & kDockSideMask;
-    // Negative rows: -1 the innermost row, -2 a new row at the edge, -3 a new row beside the client.
-    if (place.row == -1)
-        m_rows.Dock(box->m_hWnd, side, place.thickness, place.length);
-    else if (place.row < -1)
-        m_rows.DockNewRow(box->m_hWnd, side, place.row == -2, place.thickness, place.length);
-    else
-        m_rows.DockAt(box->m_hWnd, place);
-    box->SetCaptionHorizontal(IsWidthSizedSide(side));
+    m_rows.DockAt(box->m_hWnd, place);
+    box->SetCaptionHorizontal(IsWidthSizedSide(place.side));
     PutIntoBox(window, box, 0);
     Relayout();
     NotifyContainer(window);
@@ -526,7 +510,7 @@ BoxedDockingWindow* DockingFrame::GetSlidOut() const
 
 // ---- records -----------------------------------------------------------------------------
 
-void DockingFrame::FillPlace(const DockPlace& place, QV_DOCK_POSITION* position) const
+void DockingFrame::FillPlace(const DockPlace& place, QV_DOCK_POSITION* position)
 {
     position->nSide = place.side;
     position->nRow = place.row;
@@ -541,7 +525,7 @@ void DockingFrame::FillPlace(const DockPlace& place, QV_DOCK_POSITION* position)
     }
 }
 
-DockPlace DockingFrame::PlaceOf(const QV_DOCK_POSITION& position) const
+DockPlace DockingFrame::PlaceOf(const QV_DOCK_POSITION& position)
 {
     DockPlace place;
     place.side = position.nSide & kDockSideMask;
@@ -684,6 +668,7 @@ void DockingFrame::OnWindowCreated(BoxedDockingWindow* window)
 
 void DockingFrame::OnWindowDestroyed(BoxedDockingWindow* window)
 {
+    m_tracker.Forget(window);
     m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
     switch (window->m_state) {
     case DockState::Boxed:
@@ -711,6 +696,7 @@ void DockingFrame::OnWindowDestroyed(BoxedDockingWindow* window)
 
 void DockingFrame::OnBoxDestroyed(TabDockingBox* box)
 {
+    m_tracker.Forget(box);
     bool wasDocked = m_rows.Remove(box->m_hWnd);
     m_boxes.erase(std::remove(m_boxes.begin(), m_boxes.end(), box), m_boxes.end());
     if (wasDocked && !m_destroying)
@@ -789,4 +775,28 @@ RECT DockingFrame::GetLabelRect(HWND window) const
             return label.rect;
     }
     return RECT{};
+}
+
+dock::DropGeometry DockingFrame::GetDropGeometry() const
+{
+    auto toScreen = [&](HWND from, RECT r) {
+        ::MapWindowPoints(from, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    dock::DropGeometry geometry;
+    geometry.inner = toScreen(m_hWndFrame, m_inner);
+    geometry.client = toScreen(m_hWndFrame, m_layout.client);
+    for (const dock::DockBoxRect& laid : m_layout.boxes) {
+        TabDockingBox* box = TabDockingBox::FromWindow(laid.box);
+        if (!box)
+            continue;
+        dock::DropBox target;
+        target.box = laid.box;
+        target.rect = toScreen(m_hWndFrame, laid.rect);
+        target.caption = toScreen(laid.box, box->GetCaptionRect());
+        if (box->GetStrip() && (::GetWindowLongPtrW(box->GetStrip(), GWL_STYLE) & WS_VISIBLE))
+            ::GetWindowRect(box->GetStrip(), &target.strip);
+        geometry.boxes.push_back(target);
+    }
+    return geometry;
 }

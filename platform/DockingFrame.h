@@ -8,6 +8,7 @@
 // layout with the area its bars leave, and answers DockingSite so that windows find it.
 #pragma once
 #include "platform/AutoHideBars.h"
+#include "platform/DockDragTracker.h"
 #include "platform/DockRows.h"
 #include "platform/DockTypes.h"
 #include "platform/MessageMap.h"
@@ -106,6 +107,13 @@ public:
     // The label of a pinned window in frame client coordinates (empty when it has none).
     RECT GetLabelRect(HWND window) const;
 
+    // Moving boxes and floating windows with the mouse; the drop targets in screen coordinates.
+    DockDragTracker& GetTracker() { return m_tracker; }
+    dock::DropGeometry GetDropGeometry() const;
+    // The parts of a record that say where a window is docked, and back.
+    static dock::DockPlace PlaceOf(const QV_DOCK_POSITION& position);
+    static void FillPlace(const dock::DockPlace& place, QV_DOCK_POSITION* position);
+
     // Close marks of the labels: the bar (0-3) whose mark was pressed, or -1.
     int GetArmedBar() const { return m_armedBar; }
 
@@ -144,8 +152,6 @@ private:
     void MakeFloatingWindow(BoxedDockingWindow* window);
     void MakeChildOf(HWND child, HWND parent);
     void RememberPlace(BoxedDockingWindow* window);
-    dock::DockPlace PlaceOf(const QV_DOCK_POSITION& position) const;
-    void FillPlace(const dock::DockPlace& place, QV_DOCK_POSITION* position) const;
     void UpdateLabelTexts();
     void PaintBars(HDC dc);
     void PaintLabel(HDC dc, const dock::LabelRect& label);
@@ -175,4 +181,5 @@ private:
     POINT m_dragStart{};
     int m_armedBar = -1;
     bool m_trackingLeave = false;
+    DockDragTracker m_tracker;
 };

@@ -3,6 +3,7 @@
 #include "platform/AutoHideWindow.h"
 #include "platform/DockingFrame.h"
 #include "platform/DockingWindow.h"
+#include "platform/GdiDraw.h"
 #include "platform/TabDockingBox.h"
 #include <algorithm>
 
@@ -12,27 +13,6 @@ constexpr int kLabelIconSize = 16;
 POINT PointOf(LPARAM lParam)
 {
     return POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)};
-}
-
-// 70 percent of the way from a to b.
-COLORREF Blend70(COLORREF a, COLORREF b)
-{
-    auto mix = [](int x, int y) { return x + (y - x) * 70 / 100; };
-    return RGB(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)), mix(GetBValue(a), GetBValue(b)));
-}
-
-void FillSolid(HDC dc, const RECT& r, COLORREF color)
-{
-    HBRUSH brush = ::CreateSolidBrush(color);
-    ::FillRect(dc, &r, brush);
-    ::DeleteObject(brush);
-}
-
-void FrameSolid(HDC dc, const RECT& r, COLORREF color)
-{
-    HBRUSH brush = ::CreateSolidBrush(color);
-    ::FrameRect(dc, &r, brush);
-    ::DeleteObject(brush);
 }
 
 HICON SmallIconOf(HWND window)
@@ -59,11 +39,6 @@ HFONT CreateLabelFont(bool vertical)
     return ::CreateFontIndirectW(&lf);
 }
 
-void DrawLine(HDC dc, int x1, int y1, int x2, int y2)
-{
-    ::MoveToEx(dc, x1, y1, nullptr);
-    ::LineTo(dc, x2, y2);
-}
 }  // namespace
 
 void DockingFrame::UpdateLabelTexts()
@@ -72,7 +47,7 @@ void DockingFrame::UpdateLabelTexts()
     if (!dc)
         return;
     HFONT font = CreateLabelFont(false);
-    HGDIOBJ old = ::SelectObject(dc, font);
+    HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
     for (int side = 0; side < 4; ++side) {
         for (dock::Bunch& bunch : m_barsModel.Bunches(side)) {
             for (dock::PinnedEntry& e : bunch.entries) {
@@ -83,8 +58,10 @@ void DockingFrame::UpdateLabelTexts()
             }
         }
     }
-    ::SelectObject(dc, old);
-    ::DeleteObject(font);
+    if (old)
+        ::SelectObject(dc, old);
+    if (font)
+        ::DeleteObject(font);
     ::ReleaseDC(m_hWndFrame, dc);
 }
 
@@ -302,8 +279,8 @@ void DockingFrame::PaintLabel(HDC dc, const dock::LabelRect& label)
     bool vertical = IsWidthSizedSide(label.side);
     bool out = GetSlidOut() && GetSlidOut()->m_hWnd == e.host;
     RECT r = label.rect;
-    FillSolid(dc, r, ::GetSysColor(out ? COLOR_WINDOW : COLOR_BTNFACE));
-    FrameSolid(dc, r, ::GetSysColor(COLOR_BTNSHADOW));
+    DrawFramed(dc, ::GetSysColor(out ? COLOR_WINDOW : COLOR_BTNFACE), ::GetSysColor(COLOR_BTNSHADOW),
+               [&] { ::Rectangle(dc, r.left, r.top, r.right, r.bottom); });
 
     if (HICON icon = SmallIconOf(e.host)) {
         int x = vertical ? r.left + ((r.right - r.left) - kLabelIconSize) / 2 : r.left + 3;
@@ -312,8 +289,7 @@ void DockingFrame::PaintLabel(HDC dc, const dock::LabelRect& label)
     }
     if (label.withText) {
         std::wstring text = Window(e.host).GetWindowText();
-        HFONT font = CreateLabelFont(vertical);
-        HGDIOBJ oldFont = ::SelectObject(dc, font);
+        GdiSelect font(dc, CreateLabelFont(vertical), true);
         int oldMode = ::SetBkMode(dc, TRANSPARENT);
         COLORREF oldColor = ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
         TEXTMETRICW tm{};
@@ -334,30 +310,24 @@ void DockingFrame::PaintLabel(HDC dc, const dock::LabelRect& label)
         }
         ::SetTextColor(dc, oldColor);
         ::SetBkMode(dc, oldMode);
-        ::SelectObject(dc, oldFont);
-        ::DeleteObject(font);
 
         if (e.flags & (dock::kLabelHot | dock::kLabelCloseRequested)) {
             bool overMark = (e.flags & dock::kLabelOverClose) != 0;
             bool pressed = (e.flags & dock::kLabelCloseRequested) != 0;
-            if (overMark || pressed) {
-                FillSolid(dc, mark, Blend70(::GetSysColor(COLOR_HIGHLIGHT), ::GetSysColor(COLOR_WINDOW)));
-                FrameSolid(dc, mark, ::GetSysColor(COLOR_HIGHLIGHT));
-            } else {
-                FillSolid(dc, mark, ::GetSysColor(COLOR_BTNFACE));
-                FrameSolid(dc, mark, ::GetSysColor(COLOR_GRAYTEXT));
-            }
+            // Hot (the pointer on the mark) or pressed: the highlight look; else a plain box.
+            COLORREF fill = overMark || pressed
+                                ? BlendHighlightColour(::GetSysColor(COLOR_HIGHLIGHT), ::GetSysColor(COLOR_WINDOW), false)
+                                : ::GetSysColor(COLOR_BTNFACE);
+            COLORREF frame = ::GetSysColor(overMark || pressed ? COLOR_HIGHLIGHT : COLOR_GRAYTEXT);
+            DrawFramed(dc, fill, frame, [&] { ::Rectangle(dc, mark.left, mark.top, mark.right, mark.bottom); });
             int shift = pressed && overMark ? 1 : 0;
-            HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(shift ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-            HGDIOBJ oldPen = ::SelectObject(dc, pen);
+            COLORREF cross = ::GetSysColor(shift ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
             int left = mark.left + shift, top = mark.top + shift;
             int right = mark.right + shift, bottom = mark.bottom + shift;
-            DrawLine(dc, left + 2, top + 3, right - 4, bottom - 3);
-            DrawLine(dc, left + 3, top + 3, right - 3, bottom - 3);
-            DrawLine(dc, left + 2, bottom - 4, right - 4, top + 2);
-            DrawLine(dc, left + 3, bottom - 4, right - 3, top + 2);
-            ::SelectObject(dc, oldPen);
-            ::DeleteObject(pen);
+            DrawLine(dc, left + 2, top + 3, right - 4, bottom - 3, cross);
+            DrawLine(dc, left + 3, top + 3, right - 3, bottom - 3, cross);
+            DrawLine(dc, left + 2, bottom - 4, right - 4, top + 2, cross);
+            DrawLine(dc, left + 3, bottom - 4, right - 3, top + 2, cross);
         }
     }
 }

@@ -165,9 +165,37 @@ LRESULT BoxedDockingWindow::OnTextOrIconChanged(UINT uMsg, WPARAM wParam, LPARAM
     return result;
 }
 
-LRESULT BoxedDockingWindow::OnNcLButtonDown(UINT, WPARAM, LPARAM, BOOL& handled)
+LRESULT BoxedDockingWindow::OnNcLButtonDown(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
-    handled = FALSE;
+    // The caption of a floating window moves it with the ghost, so that it can be docked.
+    if (wParam != HTCAPTION || m_state != DockState::Floating || !m_frame) {
+        handled = FALSE;
+        return 0;
+    }
+    m_frame->GetTracker().Press(m_hWnd, nullptr, this, POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)});
+    SetCapture(m_hWnd);
+    return 0;
+}
+
+LRESULT BoxedDockingWindow::OnDragMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    if (!m_frame || !m_frame->GetTracker().IsPressed(m_hWnd)) {
+        handled = FALSE;
+        return 0;
+    }
+    DockDragTracker& tracker = m_frame->GetTracker();
+    switch (uMsg) {
+    case WM_MOUSEMOVE: tracker.Move(dock::CursorPoint(m_hWnd, lParam), dock::CtrlHeld()); break;
+    case WM_LBUTTONUP: tracker.Release(dock::CursorPoint(m_hWnd, lParam), dock::CtrlHeld()); break;
+    case WM_CAPTURECHANGED: tracker.Cancel(); break;
+    default:
+        if (wParam != VK_ESCAPE) {
+            handled = FALSE;
+            return 0;
+        }
+        tracker.Cancel();
+        break;
+    }
     return 0;
 }
 

@@ -82,6 +82,10 @@ public:
         VM_MESSAGE_HANDLER(WM_SETICON, OnTextOrIconChanged)
         VM_MESSAGE_HANDLER(WM_NCLBUTTONDOWN, OnNcLButtonDown)
         VM_MESSAGE_HANDLER(WM_NCLBUTTONDBLCLK, OnNcLButtonDblClk)
+        VM_MESSAGE_HANDLER(WM_MOUSEMOVE, OnDragMessage)
+        VM_MESSAGE_HANDLER(WM_LBUTTONUP, OnDragMessage)
+        VM_MESSAGE_HANDLER(WM_CAPTURECHANGED, OnDragMessage)
+        VM_MESSAGE_HANDLER(WM_KEYDOWN, OnDragMessage)
     VM_END_MSG_MAP()
 
 protected:
@@ -93,6 +97,8 @@ protected:
     LRESULT OnTextOrIconChanged(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&);
     LRESULT OnNcLButtonDown(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnNcLButtonDblClk(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    // Mouse and Escape while the window's caption drag runs.
+    LRESULT OnDragMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& handled);
 
 private:
     friend class DockingFrame;

@@ -3,6 +3,7 @@
 #include "platform/DockingFrame.h"
 #include "platform/DockingWindow.h"
 #include <algorithm>
+#include <memory>
 
 namespace {
 constexpr UINT kStripId = 1;
@@ -205,11 +206,8 @@ RECT TabDockingBox::GetTabAreaRect() const
         rc.top = caption.bottom;
     else
         rc.left = caption.right;
-    if (ShowsStrip() && m_strip.m_hWnd) {
-        RECT strip{};
-        ::GetWindowRect(m_strip, &strip);
-        rc.bottom = std::max(rc.top, rc.bottom - (strip.bottom - strip.top));
-    }
+    if (ShowsStrip() && m_strip.m_hWnd)
+        rc.bottom = std::max(rc.top, rc.bottom - (LONG)m_strip.CalcTabAreaHeight(rc.right - rc.left));
     return rc;
 }
 
@@ -230,15 +228,24 @@ void TabDockingBox::RebuildStrip()
 {
     if (!m_strip.m_hWnd)
         return;
+    m_rebuildingStrip = true;
     m_strip.DeleteAllItems();
     m_stripTabs.clear();
+    int selected = -1;
     for (int i : ShownTabs()) {
-        std::wstring text = m_tabs[(size_t)i].window->GetWindowText();
-        m_strip.InsertItem(m_strip.GetItemCount(), text.c_str(), -1, (LPARAM)i);
+        auto item = std::make_unique<CTabViewTabItem>();
+        HWND window = m_tabs[(size_t)i].window->m_hWnd;
+        item->m_text = m_tabs[(size_t)i].window->GetWindowText();
+        item->m_icon = (HICON)::SendMessageW(window, WM_GETICON, ICON_SMALL, 0);
+        item->m_window = window;
+        item->m_closeMark = false;
+        m_strip.InsertItem(m_strip.GetItemCount(), std::move(item));
         m_stripTabs.push_back(i);
         if (i == m_active)
-            m_strip.SetCurSel((int)m_stripTabs.size() - 1);
+            selected = (int)m_stripTabs.size() - 1;
     }
+    m_strip.SetCurSel(selected);
+    m_rebuildingStrip = false;
 }
 
 void TabDockingBox::UpdateLayout()
@@ -255,9 +262,7 @@ void TabDockingBox::UpdateLayout()
     if (m_strip.m_hWnd) {
         RebuildStrip();
         if (ShowsStrip()) {
-            RECT item{};
-            m_strip.GetItemRect(0, &item);
-            int height = std::max(20, (int)(item.bottom - item.top) + 4);
+            int height = m_strip.CalcTabAreaHeight(rc.right - rc.left);
             m_strip.SetWindowPos(nullptr, rc.left, rc.bottom - height, rc.right - rc.left, height,
                                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         } else {
@@ -278,9 +283,9 @@ void TabDockingBox::UpdateLayout()
 
 LRESULT TabDockingBox::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
 {
-    m_strip.Create(m_hWnd, kStripId, WS_CHILD | WS_CLIPSIBLINGS | TCS_BOTTOM | TCS_FOCUSNEVER);
-    if (m_strip.m_hWnd)
-        m_strip.SetFont((HFONT)::GetStockObject(DEFAULT_GUI_FONT), FALSE);
+    RECT r{0, 0, 0, 0};
+    m_strip.Create(m_hWnd, &r, nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | QV_TABS_BOTTOM | QV_TABS_TOOLTIPS,
+                   0, kStripId);
     return 0;
 }
 
@@ -329,16 +334,21 @@ LRESULT TabDockingBox::OnLButtonDown(UINT, WPARAM, LPARAM lParam, BOOL&)
         return 0;
     if (BoxedDockingWindow* active = ActiveWindow())
         ::SetFocus(active->m_hWnd);
-    if (m_buttons.ButtonDown(m_hWnd, caption, IsCaptionHorizontal(), CaptionButtons(), pt))
+    if (m_buttons.ButtonDown(m_hWnd, caption, IsCaptionHorizontal(), CaptionButtons(), pt) || !m_frame)
         return 0;
-    m_captionDown = true;
-    m_dragStart = pt;
+    // The caption outside its buttons moves the box.
+    ClientToScreen(&pt);
+    m_frame->GetTracker().Press(m_hWnd, this, nullptr, pt);
+    SetCapture(m_hWnd);
     return 0;
 }
 
 LRESULT TabDockingBox::OnLButtonUp(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
-    m_captionDown = false;
+    if (m_frame && m_frame->GetTracker().IsPressed(m_hWnd)) {
+        m_frame->GetTracker().Release(dock::CursorPoint(m_hWnd, lParam), dock::CtrlHeld());
+        return 0;
+    }
     int clicked = m_buttons.ButtonUp(m_hWnd, GetCaptionRect(), IsCaptionHorizontal(), CaptionButtons(),
                                      PointOf(lParam));
     if (clicked)
@@ -364,14 +374,19 @@ LRESULT TabDockingBox::OnLButtonDblClk(UINT, WPARAM, LPARAM lParam, BOOL&)
 
 LRESULT TabDockingBox::OnMouseMove(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
+    if (m_frame && m_frame->GetTracker().IsPressed(m_hWnd)) {
+        m_frame->GetTracker().Move(dock::CursorPoint(m_hWnd, lParam), dock::CtrlHeld());
+        return 0;
+    }
     if (ShowsCaption())
         m_buttons.MouseMove(m_hWnd, GetCaptionRect(), IsCaptionHorizontal(), CaptionButtons(), PointOf(lParam));
     return 0;
 }
 
-LRESULT TabDockingBox::OnMouseLeave(UINT, WPARAM, LPARAM, BOOL&)
+LRESULT TabDockingBox::OnMouseLeave(UINT uMsg, WPARAM, LPARAM, BOOL&)
 {
-    m_captionDown = false;
+    if (uMsg == WM_CAPTURECHANGED && m_frame && m_frame->GetTracker().IsPressed(m_hWnd))
+        m_frame->GetTracker().Cancel();
     if (m_buttons.Reset()) {
         RECT caption = GetCaptionRect();
         InvalidateRect(&caption, FALSE);
@@ -424,11 +439,13 @@ void TabDockingBox::ClickCaptionButton(int button)
 LRESULT TabDockingBox::OnNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled)
 {
     const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
-    if (hdr->hwndFrom != m_strip.m_hWnd || hdr->code != TCN_SELCHANGE) {
+    if (hdr->hwndFrom != m_strip.m_hWnd || hdr->code != (UINT)QV_TABN_SELCHANGE) {
         handled = FALSE;
         return 0;
     }
-    int item = m_strip.GetCurSel();
+    if (m_rebuildingStrip)
+        return 0;
+    int item = reinterpret_cast<const QV_NMTABPAIR*>(lParam)->newIndex;
     if (item >= 0 && item < (int)m_stripTabs.size()) {
         SetActive(m_stripTabs[(size_t)item]);
         if (BoxedDockingWindow* active = ActiveWindow())
@@ -445,9 +462,25 @@ LRESULT TabDockingBox::OnWindowPosChanged(UINT, WPARAM, LPARAM, BOOL& handled)
     return 0;
 }
 
-LRESULT TabDockingBox::OnNcLButtonDown(UINT, WPARAM, LPARAM, BOOL& handled)
+LRESULT TabDockingBox::OnNcLButtonDown(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
-    handled = FALSE;
+    // A floating box is moved by its caption like a docked one: with the ghost, to dock it.
+    if (wParam != HTCAPTION || !m_floating || !m_frame) {
+        handled = FALSE;
+        return 0;
+    }
+    m_frame->GetTracker().Press(m_hWnd, this, nullptr, POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)});
+    SetCapture(m_hWnd);
+    return 0;
+}
+
+LRESULT TabDockingBox::OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+{
+    if (wParam != VK_ESCAPE || !m_frame || !m_frame->GetTracker().IsPressed(m_hWnd)) {
+        handled = FALSE;
+        return 0;
+    }
+    m_frame->GetTracker().Cancel();
     return 0;
 }
 

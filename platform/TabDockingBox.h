@@ -5,7 +5,7 @@
 #pragma once
 #include "platform/DockCaption.h"
 #include "platform/DockTypes.h"
-#include "platform/TabCtrl.h"
+#include "platform/CFlyingTabCtrl.h"
 #include "platform/WindowImpl.h"
 #include <vector>
 
@@ -59,7 +59,7 @@ public:
     void UpdateLayout();
     RECT GetCaptionRect() const;
     RECT GetTabAreaRect() const;  // where the active tab's window goes
-    HWND GetStrip() const { return m_strip; }
+    HWND GetStrip() const { return m_strip.m_hWnd; }
     bool IsDestroying() const { return m_destroying; }
 
     void OnFinalMessage(HWND) override { delete this; }
@@ -82,6 +82,7 @@ public:
         VM_MESSAGE_HANDLER(WM_WINDOWPOSCHANGED, OnWindowPosChanged)
         VM_MESSAGE_HANDLER(WM_NCLBUTTONDOWN, OnNcLButtonDown)
         VM_MESSAGE_HANDLER(WM_NCLBUTTONDBLCLK, OnNcLButtonDblClk)
+        VM_MESSAGE_HANDLER(WM_KEYDOWN, OnKeyDown)
         VM_MESSAGE_HANDLER(WM_DOCK_MESSAGE, OnDockMessage)
         VM_MESSAGE_HANDLER(WM_QV_TABBOX_QUERY, OnTabBoxQuery)
     VM_END_MSG_MAP()
@@ -102,7 +103,8 @@ private:
     LRESULT OnLButtonUp(UINT, WPARAM, LPARAM lParam, BOOL&);
     LRESULT OnLButtonDblClk(UINT, WPARAM, LPARAM lParam, BOOL&);
     LRESULT OnMouseMove(UINT, WPARAM, LPARAM lParam, BOOL&);
-    LRESULT OnMouseLeave(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnMouseLeave(UINT uMsg, WPARAM, LPARAM, BOOL&);
+    LRESULT OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnSetFocus(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled);
@@ -127,9 +129,8 @@ private:
     bool m_horizontal = true;
     bool m_destroying = false;
     RECT m_rcFloat{};
-    TabCtrl m_strip;
+    CFlyingTabCtrl m_strip;
     std::vector<int> m_stripTabs;  // strip item -> tab index
+    bool m_rebuildingStrip = false;  // the strip's own selection notices are ours
     dock::CaptionButtons m_buttons;
-    POINT m_dragStart{};
-    bool m_captionDown = false;  // left button went down on the caption, outside its buttons
 };

@@ -73,7 +73,9 @@ void DockRows::Dock(HWND box, int side, int thickness, int length)
         DockNewRow(box, side, true, thickness, length);
         return;
     }
-    rows.back().packages.push_back(DockPackage{box, std::max(length, 1), true});
+    DockRow& row = rows.back();
+    row.packages.push_back(DockPackage{box, std::max(length, 1), true, 0.0f});
+    row.packages.back().fraction = StoredFraction(row, (int)row.packages.size() - 1);
 }
 
 void DockRows::DockAt(HWND box, const DockPlace& place)
@@ -95,35 +97,19 @@ void DockRows::DockAt(HWND box, const DockPlace& place)
         row = &*at;
     }
     size_t index = 0;
-    while (index < row->packages.size() && StoredFraction(*row, (int)index) < place.fraction)
+    while (index < row->packages.size() && row->packages[index].fraction < place.fraction)
         ++index;
     row->packages.insert(row->packages.begin() + (std::ptrdiff_t)index,
-                         DockPackage{box, std::max(place.length, 1), true});
+                         DockPackage{box, std::max(place.length, 1), true, place.fraction});
 }
 
 void DockRows::DockNewRow(HWND box, int side, bool outermost, int thickness, int length)
 {
     side &= kDockSideMask;
     std::vector<DockRow>& rows = m_sides[side];
-    DockRow row{0, std::max(thickness, kMinRowSize), {DockPackage{box, std::max(length, 1), true}}};
+    DockRow row{0, std::max(thickness, kMinRowSize), {DockPackage{box, std::max(length, 1), true, 0.0f}}};
     rows.insert(outermost ? rows.begin() : rows.end(), row);
     Renumber(side);
-}
-
-bool DockRows::DockBeside(HWND box, HWND neighbour, bool after, int length)
-{
-    for (auto& rows : m_sides) {
-        for (DockRow& row : rows) {
-            for (size_t i = 0; i < row.packages.size(); ++i) {
-                if (row.packages[i].box != neighbour)
-                    continue;
-                row.packages.insert(row.packages.begin() + (std::ptrdiff_t)(after ? i + 1 : i),
-                                    DockPackage{box, std::max(length, 1), true});
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 bool DockRows::Remove(HWND box)

@@ -18,6 +18,9 @@ struct DockPackage {
     HWND box = nullptr;
     int length = 0;
     bool shown = true;
+    // Where along the side it was put: a stored place's fraction, else where the stored lengths
+    // placed it then. Places applied one by one meet in this order.
+    float fraction = 0;
 };
 
 // Rows keep the number they were created with (key), so that boxes restored one by one from
@@ -76,12 +79,10 @@ public:
     // Appends the box to the innermost row of the side, or starts a row when there is none.
     void Dock(HWND box, int side, int thickness, int length);
     // Puts the box into the row with the place's number (a new row when none has it), before the
-    // first box that starts at or after the place's fraction; or where a negative row says.
+    // first box put at or after the place's fraction; or where a negative row says.
     void DockAt(HWND box, const DockPlace& place);
     // Starts a new row at the frame's edge (outermost) or next to the client area.
     void DockNewRow(HWND box, int side, bool outermost, int thickness, int length);
-    // Inserts the box into a row beside another box (after it, or before).
-    bool DockBeside(HWND box, HWND neighbour, bool after, int length);
     // Takes the box out; a row left empty goes, and the rows of the side are numbered anew.
     bool Remove(HWND box);
     bool Contains(HWND box) const;

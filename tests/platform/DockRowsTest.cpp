@@ -115,6 +115,16 @@ TEST(DockRowsTest, StoredPlacesMeetInTheRowsTheySharedWhateverTheOrder)
     EXPECT_EQ(place.index, 1);
     EXPECT_EQ(place.thickness, 180);
 
+    // Along a row, places meet in the order of their fractions whatever the order they come in.
+    rows.DockAt(Box(4), DockPlace{kDockLeft, 1, 0, 0.8f, 180, 300});
+    rows.DockAt(Box(5), DockPlace{kDockLeft, 1, 0, 0.3f, 180, 300});
+    const auto& row1 = rows.Rows(kDockLeft)[1].packages;
+    ASSERT_EQ(row1.size(), 4u);
+    EXPECT_EQ(row1[0].box, Box(3));
+    EXPECT_EQ(row1[1].box, Box(5));
+    EXPECT_EQ(row1[2].box, Box(1));
+    EXPECT_EQ(row1[3].box, Box(4));
+
     // The outer row goes: the rows are numbered anew.
     rows.Remove(Box(2));
     ASSERT_EQ(rows.Rows(kDockLeft).size(), 1u);

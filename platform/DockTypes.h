@@ -22,8 +22,15 @@ inline bool IsWidthSizedSide(int side) { return (side & 1) != 0; }
 // Where a docked window or tab box sits, or where a floating one floats. Stored byte for byte in
 // the settings as hexadecimal pairs, so the layout is fixed (checked below).
 struct QV_DOCK_POSITION {
-    HWND hWnd;         // the window the record is about (written as 0)
-    HWND hBar;         // its container (written as 0)
+    // Handles take eight bytes in 32-bit builds too, so that the record keeps its one layout.
+    union {
+        HWND hWnd;     // the window the record is about (written as 0)
+        uint64_t hWndSlot;
+    };
+    union {
+        HWND hBar;     // its container (written as 0)
+        uint64_t hBarSlot;
+    };
     int32_t nRequest;  // request code of a docking message (written as 0)
     int32_t nPadding;
     int32_t nSide;     // side number in bits 0-1, kDockPinnedBit

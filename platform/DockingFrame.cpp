@@ -274,43 +274,32 @@ bool DockingFrame::Float(BoxedDockingWindow* window, const RECT& rect, bool show
 
 bool DockingFrame::Hide(BoxedDockingWindow* window)
 {
-    if (!window || !window->m_hWnd)
-        return false;
-    switch (window->m_state) {
-    case DockState::Boxed:
-        window->m_box->SetTabShown(window, false);
-        OnBoxTabsChanged(window->m_box);
-        break;
-    case DockState::Pinned:
-        if (GetSlidOut() == window)
-            Collapse();
-        if (dock::PinnedEntry* entry = m_barsModel.Find(window->m_hWnd))
-            entry->shown = false;
-        Relayout();
-        break;
-    default:
-        ::ShowWindow(window->m_hWnd, SW_HIDE);
-        break;
-    }
-    return true;
+    return SetShownInPlace(window, false);
 }
 
 bool DockingFrame::Show(BoxedDockingWindow* window)
+{
+    return SetShownInPlace(window, true);
+}
+
+bool DockingFrame::SetShownInPlace(BoxedDockingWindow* window, bool shown)
 {
     if (!window || !window->m_hWnd)
         return false;
     switch (window->m_state) {
     case DockState::Boxed:
-        window->m_box->SetTabShown(window, true);
+        window->m_box->SetTabShown(window, shown);
         OnBoxTabsChanged(window->m_box);
         break;
     case DockState::Pinned:
+        if (!shown && GetSlidOut() == window)
+            Collapse();
         if (dock::PinnedEntry* entry = m_barsModel.Find(window->m_hWnd))
-            entry->shown = true;
+            entry->shown = shown;
         Relayout();
         break;
     default:
-        ::ShowWindow(window->m_hWnd, SW_SHOWNOACTIVATE);
+        ::ShowWindow(window->m_hWnd, shown ? SW_SHOWNOACTIVATE : SW_HIDE);
         break;
     }
     return true;

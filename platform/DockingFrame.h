@@ -144,6 +144,8 @@ private:
     LRESULT OnCollapsed(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnFrameDestroy(UINT, WPARAM, LPARAM, BOOL& handled);
 
+    // Hides or shows the window where it is: its tab, its label or its floating window.
+    bool SetShownInPlace(BoxedDockingWindow* window, bool shown);
     // Takes the window out of its box or bar and leaves it a hidden floating window.
     void Release(BoxedDockingWindow* window);
     TabDockingBox* NewDockedBox();

@@ -86,9 +86,22 @@ void ShowLinkRefused(HWND owner, const std::wstring& text)
                        LoadResourceString(IDS_LINK_CAPTION).c_str(), MB_OK | MB_ICONWARNING);
 }
 
+// A path on another computer, or on a drive that stands for one: looking at it opens a
+// connection with the user's credentials, so nothing touches it before the user agrees.
+bool IsRemotePath(const std::wstring& path)
+{
+    if (IsNetworkPath(path))
+        return true;
+    if (path.size() < 2 || path[1] != L':')
+        return false;
+    const wchar_t root[] = {path[0], L':', L'\\', 0};
+    return GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
 void OpenLocalPath(HWND owner, const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    const bool remote = IsRemotePath(path);
+    DWORD attributes = remote ? 0 : GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         ShowLinkRefused(owner, path);
         return;
@@ -98,6 +111,10 @@ void OpenLocalPath(HWND owner, const std::wstring& path)
                                     MB_OKCANCEL | MB_ICONQUESTION);
     if (answer != IDOK)
         return;
+    if (remote && (attributes = GetFileAttributesW(path.c_str())) == INVALID_FILE_ATTRIBUTES) {
+        ShowLinkRefused(owner, path);
+        return;
+    }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && g_linkHooks.openTextFile &&
         g_linkHooks.openTextFile(path))
         return;
@@ -287,11 +304,11 @@ QV_LINK_KIND ClassifyLink(const std::wstring& text, std::wstring& target)
     return QV_LINK_OTHER;
 }
 
-std::wstring QuoteArgument(const std::wstring& text)
+std::wstring EscapeArgumentText(const std::wstring& text, bool quoteFollows)
 {
     // The quoting rules of CommandLineToArgvW: backslashes are literal unless they precede a
     // quote, where they must be doubled, and a quote itself is escaped with one backslash.
-    std::wstring out = L"\"";
+    std::wstring out;
     size_t backslashes = 0;
     for (wchar_t c : text) {
         if (c == L'\\') {
@@ -307,9 +324,13 @@ std::wstring QuoteArgument(const std::wstring& text)
         }
         backslashes = 0;
     }
-    out.append(backslashes * 2, L'\\');
-    out += L'"';
+    out.append(quoteFollows ? backslashes * 2 : backslashes, L'\\');
     return out;
+}
+
+std::wstring QuoteArgument(const std::wstring& text)
+{
+    return L"\"" + EscapeArgumentText(text, true) + L"\"";
 }
 
 void SetLinkHooks(const QV_LINK_HOOKS& hooks) { g_linkHooks = hooks; }
@@ -459,6 +480,18 @@ std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator,
     }
     if (start < text.size() && pieces.size() < maxPieces)
         pieces.emplace_back(text.substr(start));
+    return pieces;
+}
+
+std::vector<std::wstring> SplitTrimmed(std::wstring_view text, wchar_t separator)
+{
+    std::vector<std::wstring> pieces;
+    for (std::wstring& piece : SplitString(text, separator)) {
+        size_t first = piece.find_first_not_of(L" \t");
+        if (first == std::wstring::npos)
+            continue;
+        pieces.push_back(piece.substr(first, piece.find_last_not_of(L" \t") - first + 1));
+    }
     return pieces;
 }
 

@@ -6,6 +6,7 @@
 #include "core/CQVExceptionDlg.h"
 #include "core/CharClass.h"
 #include "core/CodeConv.h"
+#include "core/Utility.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "document/CQVDocumentFileDialog.h"
@@ -25,25 +26,6 @@ namespace {
 const wchar_t kCrLf[] = L"\r\n";
 const wchar_t kIndent[] = L"    ";
 constexpr int kLineEndColumn = 80;  // where the line-end part of a log line starts
-
-// The pieces between ";", blanks and tabs trimmed off both ends; empty pieces dropped.
-std::vector<std::wstring> SplitPatterns(const std::wstring& text)
-{
-    std::vector<std::wstring> patterns;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(L';', start);
-        if (end == std::wstring::npos)
-            end = text.size();
-        size_t first = text.find_first_not_of(L" \t", start);
-        if (first != std::wstring::npos && first < end) {
-            size_t last = text.find_last_not_of(L" \t", end - 1);
-            patterns.push_back(text.substr(first, last - first + 1));
-        }
-        start = end + 1;
-    }
-    return patterns;
-}
 
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)
 {
@@ -222,12 +204,12 @@ void CQVFileCharCodeConvertThread::Run(const QV_CHARCODE_CONVERT_REQUEST& reques
         output->OnRunStarted();
 
     const CQVFindCondition& condition = request.condition;
-    m_types = SplitPatterns(condition.FileTypes);
+    m_types = SplitTrimmed(condition.FileTypes, L';');
     m_filterTypes = true;
     for (const std::wstring& type : m_types)
         if (type == L"*.*")
             m_filterTypes = false;
-    m_excludes = SplitPatterns(condition.Exclude);
+    m_excludes = SplitTrimmed(condition.Exclude, L';');
 
     CQVDocument* document = output ? output->GetLogDocument() : nullptr;
     Append(document, FormatText(L"文字コードの変更 \"%ls\", \"%ls\", \"%ls\", \"%ls\"", condition.Folder,

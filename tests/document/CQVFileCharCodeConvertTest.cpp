@@ -225,6 +225,27 @@ TEST_F(ConvertTest, LineEndsAndMarksDecideWhatChanges)
     }
 }
 
+// A folder that takes no new file (a full disk): the file stays and the log says why.
+TEST_F(ConvertTest, FileStaysWhenNoTemporaryFileCanBeMade)
+{
+    struct FullDiskHost : FakeDocumentHost {
+        bool CreateTempFile(const std::wstring&, const wchar_t*, std::wstring*) override
+        {
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
+    } full;
+    HostScope fullScope(&full);
+    Put(L"a.txt", Sjis(L"日本語"));
+    job.Run(Request(QV_CHARCODE_UTF8, 0));
+    EXPECT_EQ(ReadBytes(folder / L"a.txt"), Sjis(L"日本語"));
+    EXPECT_EQ(job.GetChangedCount(), 0);
+    std::vector<std::wstring> lines = LogLines(log);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], folder / L"a.txt");
+    EXPECT_EQ(lines[2].rfind(L"    一時ファイルを作れませんでした。(", 0), 0u);
+}
+
 TEST_F(ConvertTest, CancellingStopsAfterTheCurrentFile)
 {
     for (const wchar_t* name : {L"1.txt", L"2.txt", L"3.txt"})

@@ -26,10 +26,6 @@ class CQVPaint;
 class CQVRender;
 struct QV_DW_PREVIEW_SETTINGS;
 
-// The DirectWrite back end for a view, or null when it cannot be had; the view then draws with
-// GDI. settings (null for the format's own) force DirectWrite for a preview of its settings.
-CQVRender* CreateDirectWriteRender(const QV_DW_PREVIEW_SETTINGS* settings);
-
 // A record of the loader's progress, queued on the loader's thread and run on the view's.
 struct QV_LOAD_PROGRESS_RECORD {
     int32_t kind = 0;  // QV_LOADPROGRESS_*
@@ -126,10 +122,12 @@ public:
     DWORD GetOwnerThreadId() const { return m_ownerThreadId; }
 
     // ---- Render target, display list and metrics ----
-    // Makes the render target and a new display list; settings force DirectWrite for a preview.
+    // Makes the render target and a new display list: DirectWrite when the format asks for it
+    // or settings (kept by the caller while the target lives) preview it, GDI otherwise and
+    // whenever DirectWrite cannot serve.
     void CreateRender(const QV_DW_PREVIEW_SETTINGS* settings);
-    // Takes a render target (attached to the window, sized, measuring the area's cell) and a
-    // new display list on it.
+    // Takes an attached render target (sized here, measuring the area's cell) and a new display
+    // list on it.
     void UseRender(std::unique_ptr<CQVRender> render);
     CQVRender* GetRender() const { return m_pRender.get(); }
     CQVCanvas* GetCanvas() const { return m_pCanvas.get(); }

@@ -10,6 +10,7 @@
 #include "view/CQVPaintNoTurn.h"
 #include "view/CQVPaintSV.h"
 #include "view/CQVPaintTurn.h"
+#include "view/CQVRenderDW.h"
 #include "view/CQVRenderGDI.h"
 
 namespace {
@@ -17,28 +18,27 @@ namespace {
 constexpr uint32_t kDirectWriteBit = 0x10000;
 }  // namespace
 
-CQVRender* CreateDirectWriteRender(const QV_DW_PREVIEW_SETTINGS*)
-{
-    // No DirectWrite back end yet: every view draws with GDI.
-    return nullptr;
-}
-
 void CQVEditorView::CreateRender(const QV_DW_PREVIEW_SETTINGS* settings)
 {
     CQVFormat* format = GetFormat();
     const bool directWrite = settings || (format && (format->GetRecord().DirectWriteFlag & kDirectWriteBit));
     std::unique_ptr<CQVRender> render;
-    if (directWrite)
-        render.reset(CreateDirectWriteRender(settings));
-    if (!render)
+    if (directWrite) {
+        render = std::make_unique<CQVRenderDW>(settings);
+        // DirectWrite that cannot serve this window or font leaves the view to GDI.
+        if (render->Attach(m_hWnd, format) < 0)
+            render.reset();
+    }
+    if (!render) {
         render = std::make_unique<CQVRenderGDI>();
+        render->Attach(m_hWnd, format);
+    }
     UseRender(std::move(render));
 }
 
 void CQVEditorView::UseRender(std::unique_ptr<CQVRender> render)
 {
     CQVFormat* format = GetFormat();
-    render->Attach(m_hWnd, format);
     {
         // The old list points into line text: it goes under the lock its readers hold.
         std::optional<TextLock> lock;

@@ -81,6 +81,7 @@ struct Scene {
         document.AddArea(area);
         format.GetKeyword(0, true)->ImportLines({L"int", L"return"});
         format.SetLineComment(0, L"//");
+        format.GetRecord().DirectWriteFlag &= ~0x10000u;  // the GDI back end
         format.RebuildParserData();
         document.SetFormat(&format);
         const std::wstring text = MakeText(lines);

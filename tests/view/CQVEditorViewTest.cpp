@@ -11,6 +11,7 @@
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "tests/view/ViewFixture.h"
+#include "view/CQVRenderDW.h"
 #include "view/CQVRenderGDI.h"
 
 namespace {
@@ -55,8 +56,11 @@ public:
     }
 
     // The whole client area as WM_PRINTCLIENT draws it, in a bitmap the caller frees.
-    HBITMAP Print(int width, int height)
+    HBITMAP Print()
     {
+        RECT client;
+        GetClientRect(view.m_hWnd, &client);
+        const int width = client.right, height = client.bottom;
         HDC screen = GetDC(nullptr);
         HDC dc = CreateCompatibleDC(screen);
         HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
@@ -287,8 +291,7 @@ TEST(CQVEditorView, LoadProgressPlacesTheTopAndTurnsPaintingOffAndOn)
 
 TEST(CQVEditorView, HiddenViewPaintsIntoABitmap)
 {
-    const int width = 480, height = 240;
-    WindowedView w(width, height);
+    WindowedView w(480, 240);
     CQVFormat& format = w.layout.format;
     format.SetColorFlags(CQVEditorView::QV_ITEM_RULER, 1);
     format.SetColorFlags(CQVEditorView::QV_ITEM_LINE_NUMBER, 1);
@@ -300,7 +303,8 @@ TEST(CQVEditorView, HiddenViewPaintsIntoABitmap)
     w.layout.SetText(L"日本語のテキスト\nint main() { return 0; }\n");
     w.view.UpdateGutterWidth();
     w.Pump();
-    HBITMAP bitmap = w.Print(width, height);
+    HBITMAP bitmap = w.Print();
+    const int width = w.view.GetClientWidth(), height = w.view.GetClientHeight();
     const int ruler = w.view.GetRulerHeight();
     const int left = w.view.GetTextLeft();
     EXPECT_EQ(ruler, 14);
@@ -337,9 +341,12 @@ TEST(CQVEditorView, ScreenshotsOfTheThreeLayouts)
         {L"wrap", 40, QV_DISPLAY_NORMAL, &text},
         {L"csv", 0, QV_DISPLAY_CSV, &csv},
     };
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     for (const auto& l : layouts) {
+      for (const wchar_t* backEnd : {L"gdi", L"dw"}) {
         const int width = 640, height = 300;
         WindowedView w(width, height, l.wrap);
+        w.layout.format.GetRecord().DirectWriteFlag = backEnd[0] == L'g' ? 0xFFFE0003u : 0xFFFF0003u;
         for (int item : {1, 2, 3, 5, 6, 15, 17, 20, 34, 35, 36, 37})
             w.layout.format.SetColorFlags(item, 1);
         w.layout.format.SetLineComment(0, L"//");
@@ -351,8 +358,47 @@ TEST(CQVEditorView, ScreenshotsOfTheThreeLayouts)
         w.layout.area.RecalcAll(true);
         w.view.OnFormatReset();
         w.Pump();
-        HBITMAP bitmap = w.Print(width, height);
-        SaveBitmap(bitmap, std::wstring(folder) + L"\\view-" + l.name + L".bmp");
+        HBITMAP bitmap = w.Print();
+        SaveBitmap(bitmap, std::wstring(folder) + L"\\view-" + l.name + L"-" + backEnd + L".bmp");
         DeleteObject(bitmap);
+      }
     }
+    CoUninitialize();
+}
+
+TEST(CQVEditorView, BackEndFollowsTheFormatAndFallsBackToGdi)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        WindowedView w(300, 200);
+        w.layout.format.GetRecord().LineGap = 2;
+        w.layout.format.GetRecord().CharGap = 1;
+        w.layout.Apply();
+        const QV_DW_PREVIEW_SETTINGS preview;
+        const struct {
+            uint32_t flag;
+            const QV_DW_PREVIEW_SETTINGS* settings;
+            uint32_t faults;
+            bool directWrite;
+        } cases[] = {
+            {0xFFFF0003u, nullptr, QV_DW_FAULT_NONE, true},  // the default asks for DirectWrite
+            {0xFFFE0003u, nullptr, QV_DW_FAULT_NONE, false},
+            {0xFFFE0003u, &preview, QV_DW_FAULT_NONE, true},  // a preview forces it
+            {0xFFFF0003u, nullptr, QV_DW_FAULT_TARGET, false},
+            {0xFFFF0003u, nullptr, QV_DW_FAULT_FACTORY2, false},
+        };
+        for (const auto& c : cases) {
+            w.layout.format.GetRecord().DirectWriteFlag = c.flag;
+            CQVRenderDW::SetFaults(c.faults);
+            w.view.CreateRender(c.settings);
+            CQVRenderDW::SetFaults(QV_DW_FAULT_NONE);
+            EXPECT_EQ(dynamic_cast<CQVRenderDW*>(w.view.GetRender()) != nullptr, c.directWrite) << c.flag;
+            EXPECT_EQ(dynamic_cast<CQVRenderGDI*>(w.view.GetRender()) != nullptr, !c.directWrite) << c.flag;
+            // Either way the view measures with the target it got.
+            const SIZE cell = w.view.GetRender()->GetCharCellSize(&w.layout.area);
+            EXPECT_EQ(w.view.GetLineHeight(), cell.cy + 1 + 2) << c.flag;
+            EXPECT_EQ(w.view.GetCellWidth(), cell.cx + 1) << c.flag;
+        }
+    }
+    CoUninitialize();
 }

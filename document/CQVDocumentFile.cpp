@@ -326,6 +326,7 @@ void CQVDocument::Clear()
 {
     {
         CSingleLock lock(&m_lock);
+        TouchText();
         m_lines.Erase(0, m_lines.GetSize());
         m_lines.Append(new CQVLine(nullptr, 0, QV_EOL_NONE));
         // Readers of a load that has begun must not see the deleted lines.

@@ -245,7 +245,8 @@ TEST(CQVCursorModel, KeysWhileTheWorkerLoadsTheDocument)
         ASSERT_LE(caret.line, std::max(f.layout.document.GetLineCount() - 1, 0));
         ASSERT_LE(caret.column, f.layout.document.GetLineLength(caret.line));
     }
-    ASSERT_TRUE(f.Press("C+End"));
+    // Escape first: with a selection left by the last key, End ignores Ctrl.
+    ASSERT_TRUE(f.Press("Esc C+End"));
     EXPECT_EQ(PosText(f.cursor.GetCaret()), "150002:0");
     f.Place(10001, 0);
     ASSERT_TRUE(f.Press("End"));

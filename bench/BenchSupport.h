@@ -25,6 +25,17 @@ inline double Now()
     return double(t.QuadPart) / frequency;
 }
 
+// Seconds of processor time the whole process has used (user and kernel, all threads). On a
+// machine shared with other work the clock wanders with the load; this wanders much less.
+inline double ProcessSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return 0;
+    auto value = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return double(value(kernel) + value(user)) / 1e7;
+}
+
 inline double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();

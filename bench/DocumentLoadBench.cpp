@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "bench/BenchDocument.h"
 #include "bench/BenchSupport.h"
 #include "core/SmallObjectPool.h"
 #include "document/CQVDocument.h"
@@ -27,14 +28,6 @@
 namespace {
 
 using bench::Now;
-
-// No settings, no questions, no lock: the figures are the load and the write alone.
-class BenchHost : public IQVDocumentHost {
-public:
-    uint32_t GetFileFlag() override { return 0; }
-    int ShowMessage(const std::wstring&, const std::wstring&, UINT) override { return IDOK; }
-    void SendQuery(int32_t, CQVDocument*) override {}
-};
 
 class LoadNotices : public CQVDocumentEventer {
 public:
@@ -56,7 +49,7 @@ public:
 // What one load in a process of its own measured. Times in ms, -1 where there is no baseline.
 struct LoadResult {
     double bytes = 0, loadMs = 0, firstMs = 0, decodeMs = -1, peakBytes = 0, utf16Bytes = 0, lines = 0, saveMs = 0,
-           encodeMs = -1;
+           encodeMs = -1, readerMs = 0, loadCpuMs = 0;
 };
 
 std::string ReadAll(const std::wstring& path)
@@ -132,7 +125,7 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath)
     CQVSmallObjectPool pool;
     g_pSmallObjectPool = &pool;
     CreateStartupSizeClasses(&pool);  // as the main routine sets the pool up
-    BenchHost host;
+    bench::NullHost host;
     SetDocumentHost(&host);
     LoadResult r;
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
@@ -140,14 +133,29 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath)
         r.bytes = double((uint64_t(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow);
     const int id = DetectCode(path);
     MeasureBaselines(path, id, r);
+    {
+        // The reader alone, every line decoded into its buffer and dropped: what the load costs
+        // beyond that is making and storing the lines.
+        const double t0 = Now();
+        TextFileR reader;
+        reader.Open(path.c_str());
+        wchar_t* buffer = reader.GetScratch(TextFileR::kLineBufferUnits);
+        int32_t eol;
+        while (reader.GetStatus() != TextFileRPimpl::kStatusEnd)
+            reader.ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
+        r.readerMs = (Now() - t0) * 1000;
+    }
     const std::wstring saved = path + L".saved";
     {
         CQVDocument document;
+        bench::NullArea area;  // a view's area: the load then measures the text's width as for a view
+        document.AddArea(&area);
         LoadNotices notices;
         document.AddEventer(&notices);
         bench::PeakSampler sampler;
         sampler.Start();
         const double start = Now();
+        const double cpu = bench::ProcessSeconds();
         if (FAILED(document.Open(path, {}, 0))) {
             std::fprintf(stderr, "cannot open %ls\n", path.c_str());
             sampler.Stop();
@@ -156,6 +164,7 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath)
         document.StartLoad();
         WaitForSingleObject(notices.done, INFINITE);
         r.loadMs = (Now() - start) * 1000;
+        r.loadCpuMs = (bench::ProcessSeconds() - cpu) * 1000;
         r.peakBytes = double(sampler.Stop());
         r.firstMs = (notices.first - start) * 1000;
         const int32_t count = document.GetLineCount();
@@ -170,6 +179,7 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath)
         while (document.GetLoadState() != QV_LOAD_IDLE)
             Sleep(1);
         document.RemoveEventer(&notices);
+        document.RemoveArea(&area);
     }
     DeleteFileW(saved.c_str());
     SetDocumentHost(nullptr);
@@ -177,8 +187,8 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath)
     FILE* f = _wfopen(resultPath.c_str(), L"w");
     if (!f)
         return 1;
-    std::fprintf(f, "%f %f %f %f %f %f %f %f %f\n", r.bytes, r.loadMs, r.firstMs, r.decodeMs, r.peakBytes,
-                 r.utf16Bytes, r.lines, r.saveMs, r.encodeMs);
+    std::fprintf(f, "%f %f %f %f %f %f %f %f %f %f %f\n", r.bytes, r.loadMs, r.firstMs, r.decodeMs, r.peakBytes,
+                 r.utf16Bytes, r.lines, r.saveMs, r.encodeMs, r.readerMs, r.loadCpuMs);
     std::fclose(f);
     return 0;
 }
@@ -189,8 +199,9 @@ bool MeasureInChild(const std::wstring& path, LoadResult& r)
     const std::wstring resultPath = path + L".result";
     const long code = bench::RunSelf(L"--one \"" + path + L"\" \"" + resultPath + L"\"");
     FILE* f = code == 0 ? _wfopen(resultPath.c_str(), L"r") : nullptr;
-    bool ok = f && std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.bytes, &r.loadMs, &r.firstMs,
-                               &r.decodeMs, &r.peakBytes, &r.utf16Bytes, &r.lines, &r.saveMs, &r.encodeMs) == 9;
+    bool ok = f && std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.bytes, &r.loadMs, &r.firstMs,
+                               &r.decodeMs, &r.peakBytes, &r.utf16Bytes, &r.lines, &r.saveMs, &r.encodeMs,
+                               &r.readerMs, &r.loadCpuMs) == 11;
     if (f)
         std::fclose(f);
     DeleteFileW(resultPath.c_str());
@@ -250,6 +261,9 @@ void MeasureFile(const std::wstring& path, const wchar_t* label)
                     all.decodeMs, Ratio(all.loadMs, all.decodeMs));
     else
         std::printf("  fully loaded      %8.1f ms  (the system has no conversion for this code)\n", all.loadMs);
+    std::printf("  processor time    %8.1f ms  of the load, all threads (the memory sampler's included)\n",
+                all.loadCpuMs);
+    std::printf("  reader alone      %8.1f ms  (decoding every line, keeping none)\n", all.readerMs);
     std::printf("  peak memory       %8.1f MB  UTF-16 size %8.1f MB  ratio %.2f (target <= 2.2)\n",
                 all.peakBytes / 1e6, all.utf16Bytes / 1e6, Ratio(all.peakBytes, all.utf16Bytes));
     if (all.encodeMs > 0)

@@ -237,6 +237,8 @@ public:
     int32_t GetTextWidth() const { return m_textWidth; }
     void UpdateLineWidth(int32_t line);
     void UpdateLineWidths();
+    // Makes the text width take in a line of that many cells (normal display mode with a view).
+    void WidenText(int32_t width);
 
     // ---- Areas ----
     void RecalcAreas(bool forced);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 #include <vector>
+#include "core/CharClass.h"
 #include "core/SingleLock.h"
 #include "core/Utility.h"
 #include "core/Folders.h"
@@ -124,6 +125,15 @@ void CQVDocument::DoOpen()
         uint64_t slots = std::min<uint64_t>((size / 1048576) * 40000, size + 1);
         ReserveLines(static_cast<uint32_t>(std::min<uint64_t>(slots, 0x7FFFFFF0u)));
     }
+    int32_t tab;
+    {
+        CSingleLock lock(&m_lock);  // the UI thread may be attaching another format
+        tab = Settings().TabWidth;
+    }
+    // The text width is counted as the lines are made, while their text is at hand: a pass over
+    // every line at the end costs more than reading the file. A format or display-mode change
+    // during the load has the widths counted again at its end.
+    int32_t widest = 0;
     const int32_t first = m_defaultLineEnd;
     int32_t mixed = 0;
     int32_t lines = 0;
@@ -136,9 +146,10 @@ void CQVDocument::DoOpen()
     const size_t kBatchLines = 2048;
     std::vector<CQVLine*> batch;
     batch.reserve(kBatchLines);
-    auto add = [&batch](const wchar_t* text, size_t length, int32_t eol) {
+    auto add = [&](const wchar_t* text, size_t length, int32_t eol) {
         batch.push_back(nullptr);  // room first, so that a line made is never left unowned
         batch.back() = new CQVLine(text, static_cast<uint32_t>(length), eol);
+        widest = std::max(widest, CountCells(text, length, tab));
     };
     struct BatchGuard {
         std::vector<CQVLine*>& lines;
@@ -218,7 +229,7 @@ void CQVDocument::DoOpen()
     reader.reset();
     SetLoadState(QV_LOAD_OUTLINE);
     UpdateColumnWidths(-1);
-    UpdateLineWidths();
+    WidenText(widest);
     if (!notified)
         NotifyLoadProgress(QV_LOADPROGRESS_LINES, &info);
     else

@@ -2,6 +2,8 @@
 // release, and the single spare wholly free chunk.
 #include "core/CQVFixedAllocator.h"
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -10,22 +12,63 @@ CQVFixedAllocator::~CQVFixedAllocator()
     for (int32_t i = 0; i < m_nChunkCount; ++i)
         m_pChunks[i].Release();
     ::operator delete(m_pChunks);
+    ::operator delete(m_pByAddress);
 }
 
 void CQVFixedAllocator::NewChunkArray(int32_t capacity)
 {
     auto* chunks = static_cast<MemBlock*>(::operator new(sizeof(MemBlock) * size_t(capacity)));
+    ChunkAddress* byAddress;
+    try {
+        byAddress = static_cast<ChunkAddress*>(::operator new(sizeof(ChunkAddress) * size_t(capacity)));
+    } catch (...) {
+        ::operator delete(chunks);
+        throw;
+    }
     for (int32_t i = 0; i < capacity; ++i) {
         MemBlock* rec = m_nBlockSize < 4 ? new (chunks + i) MemBlock : new (chunks + i) MemBlockW;
         if (i < m_nChunkCount) {
             rec->pMemory = m_pChunks[i].pMemory;
             rec->nFirstFree = m_pChunks[i].nFirstFree;
             rec->nFreeCount = m_pChunks[i].nFreeCount;
+            byAddress[i] = m_pByAddress[i];
         }
     }
     ::operator delete(m_pChunks);
+    ::operator delete(m_pByAddress);
     m_pChunks = chunks;
+    m_pByAddress = byAddress;
     m_nChunkCapacity = capacity;
+}
+
+int32_t CQVFixedAllocator::AddressSlot(const void* p, int32_t* probes) const
+{
+    const auto* target = static_cast<const uint8_t*>(p);
+    int32_t lo = 0, hi = m_nChunkCount;  // the answer is lo - 1 when the loop ends
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (probes)
+            ++*probes;
+        if (std::less_equal<const uint8_t*>()(m_pByAddress[mid].memory, target))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo - 1;
+}
+
+// The array has room: it grows with the chunk array, before a chunk is added.
+void CQVFixedAllocator::AddAddress(const uint8_t* memory, int32_t chunk)
+{
+    const int32_t at = AddressSlot(memory) + 1;
+    std::memmove(m_pByAddress + at + 1, m_pByAddress + at, sizeof(ChunkAddress) * size_t(m_nChunkCount - at));
+    m_pByAddress[at] = ChunkAddress{memory, chunk};
+}
+
+void CQVFixedAllocator::RemoveAddress(const uint8_t* memory)
+{
+    const int32_t at = AddressSlot(memory);
+    std::memmove(m_pByAddress + at, m_pByAddress + at + 1, sizeof(ChunkAddress) * size_t(m_nChunkCount - at - 1));
 }
 
 void CQVFixedAllocator::Init(uint8_t size, uint16_t count, CQVSmallObjectPool* pool)
@@ -42,6 +85,7 @@ void CQVFixedAllocator::Init(uint8_t size, uint16_t count, CQVSmallObjectPool* p
     m_nBlocksPerChunk = count;
     NewChunkArray(kInitialChunkCapacity);
     m_pChunks[0].Init(size, count, pool);
+    m_pByAddress[0] = ChunkAddress{m_pChunks[0].pMemory, 0};
     m_nChunkCount = 1;
     m_nLastAlloc = m_nLastFree = 0;
 }
@@ -66,33 +110,24 @@ void* CQVFixedAllocator::AllocateFromNewChunk()
         NewChunkArray(std::max(m_nChunkCapacity * 4, kInitialChunkCapacity));
     // Init either succeeds or leaves the record empty, so a failure changes nothing.
     m_pChunks[m_nChunkCount].Init(m_nBlockSize, m_nBlocksPerChunk, m_pPool);
+    AddAddress(m_pChunks[m_nChunkCount].pMemory, m_nChunkCount);
     m_nLastAlloc = m_nChunkCount++;
     return m_pChunks[m_nLastAlloc].Allocate(m_nBlockSize);
 }
 
-int32_t CQVFixedAllocator::FindChunk(const void* block) const
+int32_t CQVFixedAllocator::FindChunk(const void* block)
 {
-    // Outwards from the chunk last freed into: f, f-1, f+1, f-2, f+2, ...
-    // Blocks freed in allocation order find their chunk at once; a block freed far from the
-    // last one walks many records, so the loops test no side that has run out.
+    // Blocks freed in allocation order land in the chunk last freed into; any other block is
+    // found by address.
     const size_t bytes = GetChunkBytes();
-    const MemBlock* chunks = m_pChunks;
-    const int32_t count = m_nChunkCount;
-    int32_t down = std::min(m_nLastFree, count - 1);
-    int32_t up = down + 1;
-    for (; down >= 0 && up < count; --down, ++up) {
-        if (chunks[down].Contains(block, bytes))
-            return down;
-        if (chunks[up].Contains(block, bytes))
-            return up;
-    }
-    for (; down >= 0; --down)
-        if (chunks[down].Contains(block, bytes))
-            return down;
-    for (; up < count; ++up)
-        if (chunks[up].Contains(block, bytes))
-            return up;
-    return -1;
+    m_nLastProbes = 1;
+    if (m_nLastFree < m_nChunkCount && m_pChunks[m_nLastFree].Contains(block, bytes))
+        return m_nLastFree;
+    const int32_t slot = AddressSlot(block, &m_nLastProbes);
+    if (slot < 0)
+        return -1;
+    const int32_t k = m_pByAddress[slot].chunk;
+    return m_pChunks[k].Contains(block, bytes) ? k : -1;
 }
 
 void CQVFixedAllocator::Deallocate(void* block)
@@ -110,12 +145,14 @@ void CQVFixedAllocator::Deallocate(void* block)
     // Keep at most one wholly free chunk, and keep it last.
     MemBlock& last = m_pChunks[m_nChunkCount - 1];
     if (last.nFreeCount == m_nBlocksPerChunk) {
+        RemoveAddress(last.pMemory);
         last.Release();
         --m_nChunkCount;
         if (m_nLastAlloc > m_nChunkCount - 1)
             m_nLastAlloc = m_nChunkCount - 1;
     }
     MemBlock& end = m_pChunks[m_nChunkCount - 1];
+    std::swap(m_pByAddress[AddressSlot(chunk.pMemory)].chunk, m_pByAddress[AddressSlot(end.pMemory)].chunk);
     std::swap(chunk.pMemory, end.pMemory);
     std::swap(chunk.nFirstFree, end.nFirstFree);
     std::swap(chunk.nFreeCount, end.nFreeCount);

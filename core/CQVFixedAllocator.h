@@ -7,6 +7,9 @@
 
 // Invariant: at most one chunk is wholly free, and when there is one it is the last chunk of
 // the array. A size class keeps at least one chunk until it is destroyed.
+// A second array lists the chunks by address, so the owner of a freed block is found by a
+// binary search whatever order blocks come back in (a document whose lines were reordered
+// frees them in an order unrelated to the chunks).
 // Not locked: the pool's critical section guards every call.
 class CQVFixedAllocator {
 public:
@@ -34,14 +37,29 @@ public:
     const MemBlock& GetChunk(int32_t i) const { return m_pChunks[i]; }
     int32_t GetLastAllocChunk() const { return m_nLastAlloc; }
     int32_t GetLastFreeChunk() const { return m_nLastFree; }
+    // Chunk records the last owner search looked at (tests of the search's cost).
+    int32_t GetLastSearchProbes() const { return m_nLastProbes; }
     size_t GetChunkBytes() const { return size_t(m_nBlockSize) * m_nBlocksPerChunk; }
 
 private:
+    // A chunk's memory and its index in the chunk array; m_pByAddress holds one per chunk,
+    // sorted by memory.
+    struct ChunkAddress {
+        const uint8_t* memory;
+        int32_t chunk;
+    };
+
     void NewChunkArray(int32_t capacity);
     void* AllocateFromNewChunk();
-    int32_t FindChunk(const void* block) const;
+    int32_t FindChunk(const void* block);
+    // Position in m_pByAddress of the last entry whose memory is at or below p, or -1;
+    // probes counts the entries looked at.
+    int32_t AddressSlot(const void* p, int32_t* probes = nullptr) const;
+    void AddAddress(const uint8_t* memory, int32_t chunk);
+    void RemoveAddress(const uint8_t* memory);
 
     MemBlock* m_pChunks = nullptr;   // m_nChunkCapacity records (MemBlock or MemBlockW)
+    ChunkAddress* m_pByAddress = nullptr;  // m_nChunkCapacity entries, m_nChunkCount in use
     int32_t m_nChunkCount = 0;
     int32_t m_nChunkCapacity = 0;
     uint8_t m_nBlockSize = 0;
@@ -49,5 +67,6 @@ private:
     int32_t m_nLastAlloc = 0;        // chunk last allocated from
     int32_t m_nLastFree = 0;         // chunk last freed into
     uint16_t m_nRequestedBlocks = 0; // as asked at creation, 0 = default
+    int32_t m_nLastProbes = 0;
     CQVSmallObjectPool* m_pPool = nullptr;  // image cache of the owning pool, or null
 };

@@ -138,9 +138,16 @@ void CQVKeywordTable::AddPieces(const std::wstring& line)
 
 namespace {
 
-// Reads a keyword or word file line by line in pieces of at most kMaxWordPiece units.
-bool ReadPieces(const std::wstring& path, std::vector<std::wstring>& pieces)
+// Reads a keyword or word file line by line in pieces of at most kMaxWordPiece units, handing
+// each piece on as it is read: the file is never held as lines. False when the file cannot be
+// opened or is larger than any keyword file.
+template <class OnPiece>
+bool ReadPieces(const std::wstring& path, OnPiece onPiece)
 {
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info) ||
+        (uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow) > kMaxExchangeFileBytes)
+        return false;
     TextFileR reader(0, 932);
     if (!reader.Open(path.c_str())) return false;
     wchar_t* buffer = reader.GetScratch(CQVKeywordTable::kMaxWordPiece + 1);
@@ -149,7 +156,7 @@ bool ReadPieces(const std::wstring& path, std::vector<std::wstring>& pieces)
         size_t n = reader.ReadBuf(buffer, CQVKeywordTable::kMaxWordPiece, eol);
         size_t cut = 0;
         while (cut < n && buffer[cut] != 0) ++cut;
-        pieces.emplace_back(buffer, cut);
+        onPiece(buffer, cut);
     }
     return true;
 }
@@ -159,34 +166,34 @@ bool ReadPieces(const std::wstring& path, std::vector<std::wstring>& pieces)
 void CQVKeywordTable::LoadWordFile(const std::wstring& path)
 {
     Clear();
-    std::vector<std::wstring> pieces;
-    ReadPieces(path, pieces);
-    for (const auto& piece : pieces) Add(piece.data(), int32_t(piece.size()));
+    ReadPieces(path, [this](const wchar_t* piece, size_t n) { Add(piece, int32_t(n)); });
+}
+
+void CQVKeywordTable::ImportLine(std::wstring_view line)
+{
+    if (line.empty()) return;
+    if (line.size() > 1 && line[0] == L'/' && line[1] == L'/') {
+        // Words already in the table are filed again under the new rule; left in the
+        // buckets of the old one, those starting with 'A'-'Z' could no longer be found.
+        if (line == L"// CASE=True" && m_nCaseSensitive != 1)
+            SetCaseSensitive(1);
+        else if (line == L"// CASE=False" && m_nCaseSensitive != 0)
+            SetCaseSensitive(0);
+        return;
+    }
+    AddPieces(std::wstring(line));
 }
 
 void CQVKeywordTable::ImportLines(const std::vector<std::wstring>& lines)
 {
-    for (const auto& line : lines) {
-        if (line.empty()) continue;
-        if (line.size() > 1 && line[0] == L'/' && line[1] == L'/') {
-            // Words already in the table are filed again under the new rule; left in the
-            // buckets of the old one, those starting with 'A'-'Z' could no longer be found.
-            if (line == L"// CASE=True" && m_nCaseSensitive != 1)
-                SetCaseSensitive(1);
-            else if (line == L"// CASE=False" && m_nCaseSensitive != 0)
-                SetCaseSensitive(0);
-            continue;
-        }
-        AddPieces(line);
-    }
+    for (const auto& line : lines) ImportLine(line);
 }
 
 HRESULT CQVKeywordTable::ImportFile(const std::wstring& path)
 {
-    std::vector<std::wstring> pieces;
-    if (!ReadPieces(path, pieces)) return E_FAIL;
-    ImportLines(pieces);
-    return S_OK;
+    return ReadPieces(path, [this](const wchar_t* piece, size_t n) { ImportLine(std::wstring_view(piece, n)); })
+               ? S_OK
+               : E_FAIL;
 }
 
 HRESULT CQVKeywordTable::ExportFile(const std::wstring& path, const std::wstring& title) const

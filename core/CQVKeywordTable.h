@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/CQVKeywordSort.h"
@@ -68,7 +69,7 @@ public:
     bool IsEqual(const CQVKeywordTable& other) const;
 
     // Library word file: empties the table, then one word per line. A file that cannot be read
-    // leaves the table empty.
+    // (or is larger than 16 MB, which no keyword file is) leaves the table empty.
     void LoadWordFile(const std::wstring& path);
     // Keyword file: adds its words without emptying the table; "// CASE=True" and
     // "// CASE=False" set the case flag (words already there are filed again); other "//"
@@ -79,6 +80,7 @@ public:
     HRESULT ExportFile(const std::wstring& path, const std::wstring& title) const;
     // The lines ImportFile reads, without file access (exposed for tests and callers with text).
     void ImportLines(const std::vector<std::wstring>& lines);
+    void ImportLine(std::wstring_view line);
 
     void AddListener(CQVKeywordMapEventer* listener);
     void RemoveListener(CQVKeywordMapEventer* listener);

@@ -5,6 +5,7 @@
 #include "core/IniDialect.h"
 #include "core/Utility.h"
 #include "core/WindowHelpers.h"
+#include "resources/MenuIds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -129,14 +130,6 @@ ReadResult ReadItem(RecordReader& in, CQVMenuTreeItem& item, int depth, bool old
     return ReadResult::Ok;
 }
 
-std::vector<std::vector<std::wstring>> SplitExportLines(const std::vector<std::wstring>& lines)
-{
-    std::vector<std::vector<std::wstring>> out;
-    out.reserve(lines.size());
-    for (const auto& l : lines) out.push_back(SplitString(l, L'\t'));
-    return out;
-}
-
 }  // namespace
 
 // ---- CQVMenuTreeItem ----
@@ -225,12 +218,22 @@ void CQVMenuTree::Write(std::vector<uint8_t>& out) const
 
 namespace {
 
-// Skips the lines of a submenu nested too deep to be built, up to and including its end line.
-void SkipTextLevel(const std::vector<std::vector<std::wstring>>& lines, size_t& line)
+// The fields of the next line of an exchange file (type, command id, caption); only the first
+// three matter, so a line of a million tabs makes three strings, not a million.
+bool NextFields(IQVLineSource& lines, std::vector<std::wstring>& fields)
+{
+    std::wstring line;
+    if (!lines.Next(line)) return false;
+    fields = SplitString(line, L'\t', 3);
+    return true;
+}
+
+// Skips the lines of a submenu that is not built, up to and including its end line.
+void SkipTextLevel(IQVLineSource& lines)
 {
     size_t open = 1;
-    while (line < lines.size() && open > 0) {
-        const auto& f = lines[line++];
+    std::vector<std::wstring> f;
+    while (open > 0 && NextFields(lines, f)) {
         if (f.empty() || f[0].starts_with(L";")) continue;
         if (f.size() == 1)
             --open;
@@ -239,33 +242,37 @@ void SkipTextLevel(const std::vector<std::vector<std::wstring>>& lines, size_t& 
     }
 }
 
-void ReadTextLevel(const std::vector<std::vector<std::wstring>>& lines, size_t& line, std::vector<CQVMenuTreeItem>& items,
-                   int depth)
+// budget: items the whole tree may still take. Real menus hold a few dozen; a file naming
+// millions would otherwise cost memory in proportion.
+void ReadTextLevel(IQVLineSource& lines, std::vector<CQVMenuTreeItem>& items, int depth, size_t& budget)
 {
-    while (line < lines.size()) {
-        const auto& f = lines[line++];
+    std::vector<std::wstring> f;
+    while (NextFields(lines, f)) {
         if (f.empty() || f[0].starts_with(L";")) continue;
         if (f.size() == 1) return;
         CQVMenuTreeItem item(ParseIniInt(f[0].c_str()), ParseIniInt(f[1].c_str()),
                              f.size() > 2 ? f[2].substr(0, kMenuTreeMaxCaption) : std::wstring());
+        const bool kept = item.type >= QV_MENU_ROW_COMMAND && item.type <= QV_MENU_ROW_SUBMENU &&
+                          items.size() < kMenuTreeMaxItems && budget > 0;
+        if (kept) --budget;
         if (item.type == QV_MENU_ROW_SUBMENU) {
-            if (depth + 1 >= kMenuTreeMaxDepth)
-                SkipTextLevel(lines, line);
+            if (!kept || depth + 1 >= kMenuTreeMaxDepth)
+                SkipTextLevel(lines);
             else
-                ReadTextLevel(lines, line, item.children, depth + 1);
+                ReadTextLevel(lines, item.children, depth + 1, budget);
         }
         // A row of an unknown type has no meaning in a menu: it is dropped, the rest is read.
-        if (item.type < QV_MENU_ROW_COMMAND || item.type > QV_MENU_ROW_SUBMENU) continue;
-        if (items.size() < kMenuTreeMaxItems) items.push_back(std::move(item));
+        if (kept) items.push_back(std::move(item));
     }
 }
 
 }  // namespace
 
-void CQVMenuTree::ReadText(const std::vector<std::vector<std::wstring>>& lines, size_t& line)
+void CQVMenuTree::ReadText(IQVLineSource& lines)
 {
     items.clear();
-    ReadTextLevel(lines, line, items, 0);
+    size_t budget = kMenuTreeMaxTotalItems;
+    ReadTextLevel(lines, items, 0, budget);
 }
 
 void CQVMenuTree::WriteText(std::vector<std::wstring>& lines, const std::function<std::wstring(int32_t)>& captionOf) const
@@ -311,18 +318,24 @@ std::vector<std::wstring> FormatMenuExport(const CQVMenuTrees& trees, const std:
     return lines;
 }
 
-bool ParseMenuExport(const std::vector<std::wstring>& text, CQVMenuTrees& trees)
+bool ParseMenuExport(IQVLineSource& lines, CQVMenuTrees& trees)
 {
-    auto lines = SplitExportLines(text);
-    if (lines.empty() || lines[0].size() != 2 || lines[0][0] != kMenuExportTag || lines[0][1] != L"1") return false;
+    if (!ReadFormatTag(lines, kMenuExportTag)) return false;
     CQVMenuTrees read;
-    size_t line = 1;
-    for (int t = 0; t < QV_MENU_TREE_COUNT && line < lines.size(); ++t) {
-        ++line;  // the ";RMenu" line, or the empty line after the previous tree
-        read[t].ReadText(lines, line);
+    std::wstring skipped;
+    for (int t = 0; t < QV_MENU_TREE_COUNT; ++t) {
+        // The ";RMenu" line, or the empty line after the previous tree.
+        if (!lines.Next(skipped)) break;
+        read[t].ReadText(lines);
     }
     for (int t = 0; t < QV_MENU_TREE_COUNT; ++t) trees[t] = std::move(read[t]);
     return true;
+}
+
+bool ParseMenuExport(const std::vector<std::wstring>& lines, CQVMenuTrees& trees)
+{
+    CQVLineList source(lines);
+    return ParseMenuExport(source, trees);
 }
 
 // ---- popup menus ----
@@ -331,7 +344,7 @@ std::wstring MacroCaptionFromPath(const std::wstring& path)
 {
     if (path.empty()) {
         wchar_t buf[256];
-        int n = LoadStringW(GetModuleHandleW(nullptr), 167, buf, int(std::size(buf)));
+        int n = LoadStringW(GetModuleHandleW(nullptr), IDS_UNBOUND_MACRO, buf, int(std::size(buf)));
         return n > 0 ? std::wstring(buf, size_t(n)) : std::wstring(L"未登録マクロ");
     }
     size_t slash = path.rfind(L'\\');
@@ -369,8 +382,8 @@ private:
 };
 
 struct MenuSources {
-    LoadedMenu main{130};
-    LoadedMenu extra{279};
+    LoadedMenu main{IDR_MAIN_MENU_FULL};
+    LoadedMenu extra{IDR_EXTRA_COMMANDS};
 };
 
 HMENU BuildPopup(std::vector<CQVMenuTreeItem>& items, const MenuSources& src)
@@ -440,6 +453,6 @@ std::wstring GetMacroCommandCaption(int32_t id)
 
 std::wstring GetMainMenuCommandCaption(int32_t id)
 {
-    LoadedMenu menu(130);
+    LoadedMenu menu(IDR_MAIN_MENU_FULL);
     return menu.Handle() ? GetMenuCommandText(menu.Handle(), UINT(id), MF_BYCOMMAND) : std::wstring();
 }

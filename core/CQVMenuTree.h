@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 
+#include "core/CustomFileIO.h"
 #include "core/DefaultTables.h"
 
 // Item types are those of the built-in rows: QV_MENU_ROW_COMMAND, _SEPARATOR, _SUBMENU, and
@@ -18,6 +19,7 @@
 // few dozen items wide; anything past these is dropped while the rest of the file is read.
 constexpr int kMenuTreeMaxDepth = 16;
 constexpr size_t kMenuTreeMaxItems = 999;        // per level, as for the built-in tables
+constexpr size_t kMenuTreeMaxTotalItems = 9999;  // in one tree read from an exchange file
 constexpr int32_t kMenuTreeMaxCaption = 1024;    // UTF-16 units (or bytes in the older form)
 constexpr size_t kMenuFileMaxBytes = 16u << 20;  // a larger menu file is refused unread
 
@@ -84,8 +86,9 @@ public:
     bool Read(const std::vector<uint8_t>& data, size_t& pos, bool oldForm);
     void Write(std::vector<uint8_t>& out) const;
 
-    // Text levels of the exchange file: lines[line] onwards, moving line past the level's end.
-    void ReadText(const std::vector<std::vector<std::wstring>>& lines, size_t& line);
+    // Reads the tree's items from the exchange file's lines, up to and including the line
+    // that ends its top level.
+    void ReadText(IQVLineSource& lines);
     void WriteText(std::vector<std::wstring>& lines, const std::function<std::wstring(int32_t)>& caption) const;
 
     // Builds the popup menu of the tree (the previous one is destroyed); the tree keeps it.
@@ -112,6 +115,7 @@ std::vector<uint8_t> SerializeMenuFile(const CQVMenuTrees& trees);
 // Exchange file ".qrm" as lines (without line ends). ParseMenuExport returns false when the
 // first line is not the format tag; the trees are then untouched.
 std::vector<std::wstring> FormatMenuExport(const CQVMenuTrees& trees, const std::function<std::wstring(int32_t)>& caption);
+bool ParseMenuExport(IQVLineSource& lines, CQVMenuTrees& trees);
 bool ParseMenuExport(const std::vector<std::wstring>& lines, CQVMenuTrees& trees);
 
 // Caption of a macro command (33331-33350) in a menu: the bound file's name after its last

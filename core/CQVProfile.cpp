@@ -109,16 +109,24 @@ std::wstring DecodeBytesWithoutBom(const std::string& bytes)
     return DecodeCodePage(932, bytes.data(), bytes.size());
 }
 
+// Parses decoded text, letting go of the file's bytes first: a large file is held once as
+// bytes or once as text while it is parsed, never both.
+bool ParseDecoded(std::wstring text, std::string& bytes, std::map<std::wstring, QV_PROFILE_SECTION>& sections)
+{
+    std::string().swap(bytes);
+    return ParseIniText(text, sections);
+}
+
 // The files are code page 932 unless a byte-order mark or valid UTF-8 says otherwise; files
 // that did not fit code page 932 are written as UTF-8 with a byte-order mark. Two junk bytes
 // that happen to look like a UTF-16 mark must not hide every key: when the UTF-16 reading
-// finds no section, the bytes are read as 8-bit text instead.
-bool ParseIniBytes(const std::string& bytes, std::map<std::wstring, QV_PROFILE_SECTION>& sections)
+// finds no section, the bytes are read as 8-bit text instead. The bytes are used up.
+bool ParseIniBytes(std::string& bytes, std::map<std::wstring, QV_PROFILE_SECTION>& sections)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
-        return ParseIniText(DecodeCodePage(CP_UTF8, bytes.data() + 3, n - 3), sections);
+        return ParseDecoded(DecodeCodePage(CP_UTF8, bytes.data() + 3, n - 3), bytes, sections);
     if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
         const bool big = b[0] == 0xFE;
         std::wstring text;
@@ -128,7 +136,7 @@ bool ParseIniBytes(const std::string& bytes, std::map<std::wstring, QV_PROFILE_S
         if (ParseIniText(text, sections))
             return true;
     }
-    return ParseIniText(DecodeBytesWithoutBom(bytes), sections);
+    return ParseDecoded(DecodeBytesWithoutBom(bytes), bytes, sections);
 }
 
 std::string EncodeCodePage(UINT cp, const std::wstring& text)
@@ -144,11 +152,13 @@ std::string EncodeCodePage(UINT cp, const std::wstring& text)
 }
 
 // Code page 932 when the text survives the round trip unchanged (best-fit mappings do not);
-// otherwise UTF-8 with a byte-order mark, so paths with characters outside 932 are kept.
+// otherwise UTF-8 with a byte-order mark, so paths with characters outside 932 are kept. Bytes
+// of 932 that also form valid UTF-8 ("ﾃｽ" is C3 BD, which is "ý") would be read back as UTF-8,
+// so such a file gets the mark too: every file the store writes reads back as it was.
 std::string EncodeIniText(const std::wstring& text)
 {
     std::string sjis = EncodeCodePage(932, text);
-    if (DecodeCodePage(932, sjis.data(), sjis.size()) == text)
+    if (DecodeCodePage(932, sjis.data(), sjis.size()) == text && DecodeBytesWithoutBom(sjis) == text)
         return sjis;
     return "\xEF\xBB\xBF" + EncodeCodePage(CP_UTF8, text);
 }
@@ -354,14 +364,27 @@ COLORREF CQVProfile::GetColor(const wchar_t* key, COLORREF dflt, const wchar_t* 
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
-std::vector<std::wstring> CQVProfile::GetList(const wchar_t* section, const wchar_t* path)
+bool CQVProfile::GetSection(const wchar_t* section, const wchar_t* path, QV_PROFILE_SECTION& out)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE* file = Load(Str(path));
+    if (!file)
+        return false;
+    auto s = file->sections.find(Str(section));
+    if (s == file->sections.end())
+        return false;
+    out = s->second;
+    return true;
+}
+
+QV_PROFILE_LIST CQVProfile::GetList(const wchar_t* section, const wchar_t* path)
 {
     CSingleLock lock(&m_cs);
     QV_PROFILE_FILE* file = Load(Str(path));
     if (!file)
         return {};
     auto s = file->sections.find(Str(section));
-    return s == file->sections.end() ? std::vector<std::wstring>() : s->second.list;
+    return s == file->sections.end() ? QV_PROFILE_LIST() : s->second.list;
 }
 
 bool CQVProfile::HasSection(const wchar_t* section, const wchar_t* path)
@@ -382,8 +405,9 @@ void CQVProfile::WriteString(const wchar_t* section, const wchar_t* key, const w
     CSingleLock lock(&m_cs);
     QV_PROFILE_FILE& file = Record(Str(path));
     auto [it, created] = file.sections[Str(section)].keys.try_emplace(Str(key));
-    (void)created;
-    if (it->second != Str(value)) {
+    // A new key is a change even with an empty value: a file made of such keys (a new format
+    // with no name yet) must still reach the disk.
+    if (created || it->second != Str(value)) {
         it->second = Str(value);
         file.changed = 1;
     }
@@ -407,11 +431,11 @@ void CQVProfile::WriteBinary(const wchar_t* section, const wchar_t* key, const v
     WriteString(section, key, text.c_str(), path);
 }
 
-void CQVProfile::WriteList(const wchar_t* section, const std::vector<std::wstring>& lines, const wchar_t* path)
+void CQVProfile::WriteList(const wchar_t* section, const QV_PROFILE_LIST& lines, const wchar_t* path)
 {
     CSingleLock lock(&m_cs);
     QV_PROFILE_FILE& file = Record(Str(path));
-    std::vector<std::wstring>& list = file.sections[Str(section)].list;
+    QV_PROFILE_LIST& list = file.sections[Str(section)].list;
     if (list != lines) {
         list = lines;
         file.changed = 1;
@@ -433,8 +457,10 @@ void CQVProfile::DeleteKey(const wchar_t* section, const wchar_t* key, const wch
     auto s = file->sections.find(Str(section));
     if (s == file->sections.end())
         return;
-    s->second.keys.erase(Str(key));
-    file->changed = 1;
+    // Deleting what is not there changes nothing, and a file that did not change is not
+    // written again (which would drop its comment lines).
+    if (s->second.keys.erase(Str(key)))
+        file->changed = 1;
     if (s->second.keys.empty())
         file->sections.erase(s);
 }
@@ -445,10 +471,12 @@ void CQVProfile::DeleteSection(const wchar_t* section, const wchar_t* path)
     QV_PROFILE_FILE* file = Find(Str(path));
     if (!file)
         return;
-    if ((file->readFailed || !file->readFromDisk) && !MergeFromDisk(Str(path), *file))
+    if ((file->readFailed || !file->readFromDisk) && !MergeFromDisk(Str(path), *file)) {
         file->deletedSections.insert(Str(section));
-    file->sections.erase(Str(section));
-    file->changed = 1;
+        file->changed = 1;
+    }
+    if (file->sections.erase(Str(section)))
+        file->changed = 1;
 }
 
 void CQVProfile::MigrateSections(const wchar_t* userPath, const wchar_t* referencePath)

@@ -43,7 +43,10 @@ public:
     bool GetBinary(const wchar_t* section, const wchar_t* key, void* buffer, int length, const wchar_t* path);
     // "#RRGGBB" (or a number) of section "Colors" as a COLORREF; dflt when the key is missing.
     COLORREF GetColor(const wchar_t* key, COLORREF dflt, const wchar_t* path);
-    std::vector<std::wstring> GetList(const wchar_t* section, const wchar_t* path);
+    // A copy of a whole section (keys and list); false when the file or the section is missing.
+    // Readers of many keys of one section look it up once this way.
+    bool GetSection(const wchar_t* section, const wchar_t* path, QV_PROFILE_SECTION& out);
+    QV_PROFILE_LIST GetList(const wchar_t* section, const wchar_t* path);
     bool HasSection(const wchar_t* section, const wchar_t* path);
     bool HasMarkerKey(const wchar_t* key, const wchar_t* path);
 
@@ -52,7 +55,7 @@ public:
     void WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* path);
     void WriteInt(const wchar_t* section, const wchar_t* key, int value, const wchar_t* path);
     void WriteBinary(const wchar_t* section, const wchar_t* key, const void* data, int length, const wchar_t* path);
-    void WriteList(const wchar_t* section, const std::vector<std::wstring>& lines, const wchar_t* path);
+    void WriteList(const wchar_t* section, const QV_PROFILE_LIST& lines, const wchar_t* path);
     void DeleteKey(const wchar_t* section, const wchar_t* key, const wchar_t* path);
     void DeleteSection(const wchar_t* section, const wchar_t* path);
 

@@ -2,6 +2,7 @@
 #include "core/CQVSettings.h"
 
 #include <shlwapi.h>
+#include <mutex>
 
 #include "core/CQVProfile.h"
 #include "core/CustomFileIO.h"
@@ -14,7 +15,12 @@
 
 namespace {
 
-CQVSettings* g_pSettings = nullptr;
+CQVSettings* g_pSettings = nullptr;   // made under g_instanceLock
+std::recursive_mutex g_instanceLock;   // loading may ask for the instance again
+
+// A stored binding is relative to the "Macro" folder when it begins with one backslash; a
+// network path ("\\server\share\m.js") begins with two and stays as it is.
+bool IsMacroRelative(const std::wstring& stored) { return !stored.empty() && stored[0] == L'\\' && !IsNetworkPath(stored); }
 
 // Deleted by DestroySingletons (or at process exit) without saving.
 const CQVSingletonRegistrar g_settingsRegistrar(QV_SINGLETON_SETTINGS, &CQVSettings::DestroyInstance);
@@ -31,7 +37,9 @@ CQVSettings::~CQVSettings() { DeleteCriticalSection(&m_cs); }
 
 CQVSettings* CQVSettings::GetInstance()
 {
-    // The first call comes from the start-up thread before any other thread exists.
+    // Usually first called by the start-up thread, but a start with "NoMultipleBoot" leaves it to
+    // the first UI thread, and documents' workers may ask as early.
+    std::lock_guard<std::recursive_mutex> hold(g_instanceLock);
     if (!g_pSettings) {
         g_pSettings = new CQVSettings(CQVProfile::GetInstance(), GetSettingsFolder());
         g_pSettings->Load();
@@ -41,9 +49,37 @@ CQVSettings* CQVSettings::GetInstance()
 
 void CQVSettings::DestroyInstance()
 {
-    CQVSettings* settings = g_pSettings;
-    g_pSettings = nullptr;
+    CQVSettings* settings;
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_instanceLock);
+        settings = g_pSettings;
+        g_pSettings = nullptr;
+    }
     delete settings;
+}
+
+const CQVOptionSet CQVSettings::GetOptions() const
+{
+    CSingleLock lock(&m_cs);
+    return m_live;
+}
+
+int CQVSettings::GetOption(int CQVOptionSet::*field) const
+{
+    CSingleLock lock(&m_cs);
+    return m_live.*field;
+}
+
+void CQVSettings::SetOptions(const CQVOptionSet& options)
+{
+    CSingleLock lock(&m_cs);
+    m_live.Assign(options);
+}
+
+const CQVOptionSet CQVSettings::GetBackup() const
+{
+    CSingleLock lock(&m_cs);
+    return m_backup;
 }
 
 void CQVSettings::Load()
@@ -146,7 +182,7 @@ std::wstring CQVSettings::GetCommandFile(int command)
     auto it = m_live.commandFiles.find(command);
     if (it == m_live.commandFiles.end())
         return std::wstring();
-    if (!it->second.empty() && it->second[0] == L'\\')
+    if (IsMacroRelative(it->second))
         return MacroFolder() + it->second;
     return it->second;
 }
@@ -162,8 +198,12 @@ void CQVSettings::SetCommandFile(int command, const wchar_t* path)
     const std::wstring macro = MacroFolder();
     // Only a file inside the folder itself is stored relative: '…\Macro2\x.js' merely shares the
     // first letters and must stay absolute.
-    if (stored.size() > macro.size() && StartsWithAsciiNoCase(stored, macro) && stored[macro.size()] == L'\\')
+    if (stored.size() > macro.size() && StartsWithAsciiNoCase(stored, macro) && stored[macro.size()] == L'\\') {
         stored.erase(0, macro.size());
+        // A doubled backslash after the folder would read back as a network path.
+        while (IsNetworkPath(stored))
+            stored.erase(0, 1);
+    }
     m_live.commandFiles[command] = stored;
 }
 
@@ -310,8 +350,8 @@ HRESULT CQVSettings::ExportGestures(const std::wstring& path)
 
 HRESULT CQVSettings::ImportGestures(const std::wstring& path)
 {
-    std::vector<std::wstring> lines;
-    if (!ReadTextLines(path, lines)) return E_FAIL;
+    CQVTextFileLines lines;
+    if (!lines.Open(path)) return E_FAIL;
     CSingleLock lock(&m_cs);
     return ParseGestureExport(lines, m_live.gestures) ? S_OK : E_FAIL;
 }
@@ -325,8 +365,8 @@ HRESULT CQVSettings::ExportMouseAssign(const std::wstring& path)
 
 HRESULT CQVSettings::ImportMouseAssign(const std::wstring& path)
 {
-    std::vector<std::wstring> lines;
-    if (!ReadTextLines(path, lines)) return E_FAIL;
+    CQVTextFileLines lines;
+    if (!lines.Open(path)) return E_FAIL;
     CSingleLock lock(&m_cs);
     return ParseMouseAssignExport(lines, m_live.mouseAssign) ? S_OK : E_FAIL;
 }
@@ -339,8 +379,8 @@ HRESULT CQVSettings::ExportMenus(const std::wstring& path)
 
 HRESULT CQVSettings::ImportMenus(const std::wstring& path)
 {
-    std::vector<std::wstring> lines;
-    if (!ReadTextLines(path, lines)) return E_FAIL;
+    CQVTextFileLines lines;
+    if (!lines.Open(path)) return E_FAIL;
     CSingleLock lock(&m_cs);
     return ParseMenuExport(lines, m_live.menus) ? S_OK : E_FAIL;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/CQVOptionSet.h"
+#include "core/SingleLock.h"
 
 class CQVProfile;
 
@@ -34,8 +35,21 @@ public:
     // Deletes the instance without saving.
     static void DestroyInstance();
 
-    CQVOptionSet& GetOptions() { return m_live; }
-    const CQVOptionSet& GetBackup() const { return m_backup; }
+    // The live options, copied under the lock: a consistent set however another thread changes
+    // them meanwhile (an import, a revert). No reference to the live set leaves the lock.
+    const CQVOptionSet GetOptions() const;
+    // One integer option, read under the lock without copying the set.
+    int GetOption(int CQVOptionSet::*field) const;
+    // The options dialog hands back its edited copy; other writers change the set in place
+    // under the lock (change must not call the settings again).
+    void SetOptions(const CQVOptionSet& options);
+    template <class Change>
+    void ChangeOptions(Change change)
+    {
+        CSingleLock lock(&m_cs);
+        change(m_live);
+    }
+    const CQVOptionSet GetBackup() const;
     bool IsTest() const { return m_bTest; }
 
     void Load();
@@ -94,7 +108,9 @@ private:
     bool WriteMenus();  // false when "MenuW.dat" could not be written or deleted
     std::wstring MacroFolder() const { return m_folder + L"Macro"; }
 
-    CRITICAL_SECTION m_cs;   // the UI threads and the document workers share the settings
+    // Guards both sets and the menu-file flag: the UI threads and the document workers share
+    // the settings; every read and every change of a set takes it.
+    mutable CRITICAL_SECTION m_cs;
     CQVProfile* m_pProfile;  // not owned
     std::wstring m_folder;   // the settings folder, with trailing backslash
     CQVOptionSet m_live;

@@ -6,7 +6,6 @@
 
 #include <boost/unordered_map.hpp>
 #include <cstdio>
-#include <memory>
 
 #include "core/SingleLock.h"
 #include "document/CharCode.h"
@@ -70,9 +69,11 @@ struct Cp932Tables {
     }
 };
 
+// Made on first use and never destroyed: the exit hooks of the singletons run after the
+// statics made later than them are gone, and a hook that writes a settings file converts text.
 const Cp932Tables& GetCp932Tables()
 {
-    static const std::unique_ptr<Cp932Tables> tables(new Cp932Tables);
+    static const Cp932Tables* const tables = new Cp932Tables;
     return *tables;
 }
 
@@ -303,18 +304,18 @@ bool IsCombiningCodePoint(uint32_t c)
            InSortedTable(kMarksSupplementary, c) || (c >= 0xE0100 && c <= 0xE01EF);
 }
 
-// The process-wide cache of combining-mark answers and the section that guards it.
+// The process-wide cache of combining-mark answers and the section that guards it. Never
+// destroyed, like the code-page tables, so that code running at process exit may use it.
 struct CombiningCache {
     CRITICAL_SECTION cs;
     boost::unordered_map<uint32_t, bool> answers;
     CombiningCache() { InitializeCriticalSection(&cs); }
-    ~CombiningCache() { DeleteCriticalSection(&cs); }
 };
 
 CombiningCache& GetCombiningCache()
 {
-    static CombiningCache cache;
-    return cache;
+    static CombiningCache* const cache = new CombiningCache;
+    return *cache;
 }
 
 // Code page 932 duplicates that the JIS conversion of the status text moves to their preferred code first.

@@ -26,6 +26,35 @@ inline int Base64Value(uint8_t b)
     return -1;
 }
 
+// RFC 3629: the length of the UTF-8 sequence a lead byte starts (2 to 4) and the range its second
+// byte must lie in, which rules out overlong forms, surrogates and values above U+10FFFF; length 0
+// for a byte that starts no sequence (ASCII, a continuation byte, C0, C1, F5..FF).
+struct Utf8Lead {
+    size_t length;
+    uint8_t low, high;
+};
+inline Utf8Lead GetUtf8Lead(uint8_t b)
+{
+    if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
+    if (b == 0xE0) return {3, 0xA0, 0xBF};
+    if (b == 0xED) return {3, 0x80, 0x9F};
+    if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
+    if (b == 0xF0) return {4, 0x90, 0xBF};
+    if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
+    if (b == 0xF4) return {4, 0x80, 0x8F};
+    return {0, 0, 0};
+}
+// Whether the lead.length bytes at p (all present) are a well-formed sequence.
+inline bool IsUtf8Sequence(const uint8_t* p, const Utf8Lead& lead)
+{
+    if (lead.length == 0 || p[1] < lead.low || p[1] > lead.high)
+        return false;
+    for (size_t i = 2; i < lead.length; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return false;
+    return true;
+}
+
 // The code point at text: a high and a low surrogate joined, otherwise the first unit unchanged
 // (also when fewer than two units remain).
 uint32_t DecodeSurrogatePair(const wchar_t* text, size_t remaining);

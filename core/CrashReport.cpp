@@ -21,6 +21,9 @@ char g_programVersion[128] = "";
 char g_specialBuild[128] = "test0";
 char g_osName[256] = "unknown";
 char g_browserVersion[128] = "unknown";
+// Where the report goes, found when the filter is installed: finding the module's path at the
+// time of a crash would take the loader's lock, which the faulting thread may hold.
+wchar_t g_reportPath[MAX_PATH] = L"";
 
 // 0 until a fatal report starts; then the id of the thread writing it.
 volatile LONG g_fatalThread = 0;
@@ -36,6 +39,21 @@ volatile LONG g_recoveryHookCount = 0;
 // Microsoft's code for a C++ exception, which is how the report names one.
 constexpr DWORD kCppExceptionCode = 0xE06D7363;
 
+// The report and the recovery hooks get this long; then the process ends whatever they wait for.
+constexpr DWORD kFatalReportLimitMs = 5000;
+// The watchdog that enforces the limit is started with the filter: a thread started during a
+// crash could not run before the loader's lock is free, and the faulting thread may hold it.
+HANDLE g_watchdogStart = nullptr;
+volatile LONG g_fatalExitCode = 255;
+
+DWORD WINAPI FatalWatchdog(void*)
+{
+    WaitForSingleObject(g_watchdogStart, INFINITE);
+    Sleep(kFatalReportLimitMs);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(g_fatalExitCode));
+    return 0;
+}
+
 void ToAnsi(const std::wstring& text, char* out, int size)
 {
     int n = WideCharToMultiByte(CP_THREAD_ACP, 0, text.c_str(), -1, out, size, nullptr, nullptr);
@@ -46,16 +64,49 @@ void ToAnsi(const std::wstring& text, char* out, int size)
 
 bool g_newLog = true;  // guarded by g_csLog
 
-int CountFrames()
-{
-    return g_sources.frameCount ? g_sources.frameCount() : 0;
-}
+// One line of the crash report, built in place: no runtime formatting, which may take locks or
+// allocate. Text that does not fit is cut.
+class ReportLine {
+public:
+    ReportLine& Add(const char* text)
+    {
+        while (*text && m_length < sizeof(m_text) - 1)
+            m_text[m_length++] = *text++;
+        m_text[m_length] = 0;
+        return *this;
+    }
+    // Decimal, with leading zeros up to width.
+    ReportLine& AddNumber(unsigned value, int width = 1)
+    {
+        char digits[12];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value && n < 10);
+        while (n < width && n < 10)
+            digits[n++] = '0';
+        char text[12];
+        for (int i = 0; i < n; ++i)
+            text[i] = digits[n - 1 - i];
+        text[n] = 0;
+        return Add(text);
+    }
+    void WriteTo(HANDLE file) const
+    {
+        DWORD written = 0;
+        WriteFile(file, m_text, static_cast<DWORD>(m_length), &written, nullptr);
+        WriteFile(file, "\r\n", 2, &written, nullptr);
+    }
+
+private:
+    char m_text[512] = "";
+    size_t m_length = 0;
+};
 
 void WriteLine(HANDLE file, const char* text)
 {
-    DWORD written = 0;
-    WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
-    WriteFile(file, "\r\n", 2, &written, nullptr);
+    ReportLine().Add(text).WriteTo(file);
 }
 
 void RunRecoveryHooks()
@@ -67,23 +118,31 @@ void RunRecoveryHooks()
     }
 }
 
-// What the filter and the terminate handler share. Answers false when another fault is already
-// being reported by this thread (the caller then just ends).
-bool ReportFatal(const EXCEPTION_RECORD* record)
+// What the filter and the terminate handler share: the first fault is reported, the recovery
+// hooks run, and the process ends with exitCode; nothing here waits for another thread, and the
+// watchdog ends the process if the report or a hook gets stuck. A fault on another thread
+// meanwhile waits for that end; a second fault of the reporting thread ends the process at once.
+[[noreturn]] void ReportFatalAndEnd(const EXCEPTION_RECORD* record, UINT exitCode)
 {
     LONG self = static_cast<LONG>(GetCurrentThreadId());
     LONG owner = InterlockedCompareExchange(&g_fatalThread, self, 0);
     if (owner != 0) {
         if (owner != self) {
-            // Another thread is writing the report and the recovery copies; it ends the process.
             for (;;)
                 Sleep(INFINITE);
         }
-        return false;
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(g_fatalExitCode));
+        for (;;)
+            Sleep(INFINITE);
     }
+    g_fatalExitCode = static_cast<LONG>(exitCode);
+    if (g_watchdogStart)
+        SetEvent(g_watchdogStart);
     WriteFatalErrorLog(record);
     RunRecoveryHooks();
-    return true;
+    TerminateProcess(GetCurrentProcess(), exitCode);
+    for (;;)
+        Sleep(INFINITE);
 }
 
 void OnTerminate()
@@ -91,9 +150,8 @@ void OnTerminate()
     EXCEPTION_RECORD record{};
     record.ExceptionCode = kCppExceptionCode;
     record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
-    ReportFatal(&record);
     // abort() may show the runtime's message box, which nobody could answer during a crash.
-    TerminateProcess(GetCurrentProcess(), 3);
+    ReportFatalAndEnd(&record, 3);
 }
 
 }  // namespace
@@ -142,9 +200,8 @@ const wchar_t* GetExceptionName(DWORD code)
 
 LONG WINAPI FatalExceptionFilter(EXCEPTION_POINTERS* pointers)
 {
-    if (!ReportFatal(pointers ? pointers->ExceptionRecord : nullptr))
-        return EXCEPTION_EXECUTE_HANDLER;
-    return CountFrames() == 0 ? EXCEPTION_EXECUTE_HANDLER : EXCEPTION_CONTINUE_SEARCH;
+    const EXCEPTION_RECORD* record = pointers ? pointers->ExceptionRecord : nullptr;
+    ReportFatalAndEnd(record, record ? record->ExceptionCode : 255);
 }
 
 void InstallFatalExceptionFilter()
@@ -152,6 +209,24 @@ void InstallFatalExceptionFilter()
     if (g_filterInstalled)
         return;
     g_filterInstalled = true;
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    wchar_t* slash = n && n < MAX_PATH ? wcsrchr(path, L'\\') : nullptr;
+    static const wchar_t kName[] = L"FatalError.txt";
+    if (slash && (slash + 1 - path) + ARRAYSIZE(kName) <= MAX_PATH) {
+        wcscpy(slash + 1, kName);
+        wcscpy(g_reportPath, path);
+    }
+    g_watchdogStart = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (g_watchdogStart) {
+        if (HANDLE watchdog = CreateThread(nullptr, 64 * 1024, &FatalWatchdog, nullptr,
+                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr))
+            CloseHandle(watchdog);
+        else {
+            CloseHandle(g_watchdogStart);
+            g_watchdogStart = nullptr;
+        }
+    }
     g_previousFilter = SetUnhandledExceptionFilter(FatalExceptionFilter);
     std::set_terminate(OnTerminate);
 }
@@ -167,20 +242,10 @@ void RestoreExceptionFilter()
 
 void WriteFatalErrorLog(const EXCEPTION_RECORD* record)
 {
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
+    if (!g_reportPath[0])
         return;
-    wchar_t* slash = wcsrchr(path, L'\\');
-    if (!slash)
-        return;
-    static const wchar_t kName[] = L"FatalError.txt";
-    if ((slash + 1 - path) + ARRAYSIZE(kName) > MAX_PATH)
-        return;
-    wcscpy(slash + 1, kName);
-
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    HANDLE file = CreateFileW(g_reportPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_ARCHIVE, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
 
@@ -189,61 +254,46 @@ void WriteFatalErrorLog(const EXCEPTION_RECORD* record)
     char rule[72];
     memset(rule, '=', 71);
     rule[71] = 0;
-    char line[512];
 
     WriteLine(file, rule);
+    ReportLine heading;
+    heading.Add("Vemo ").Add(g_programVersion);
     if (strcmp(g_specialBuild, "test0") != 0)
-        _snprintf(line, sizeof(line), "Vemo %s %s Fatal Error Log", g_programVersion, g_specialBuild);
-    else
-        _snprintf(line, sizeof(line), "Vemo %s Fatal Error Log", g_programVersion);
-    line[sizeof(line) - 1] = 0;
-    WriteLine(file, line);
+        heading.Add(" ").Add(g_specialBuild);
+    heading.Add(" Fatal Error Log").WriteTo(file);
     WriteLine(file, rule);
     WriteLine(file, "");
 
     WriteLine(file, "[General]");
     WriteLine(file, "Code=unicode");
     WriteLine(file, "Type=Exception");
-    _snprintf(line, sizeof(line), "Date=%04u/%02u/%02u", now.wYear, now.wMonth, now.wDay);
-    WriteLine(file, line);
-    _snprintf(line, sizeof(line), "Time=%02u:%02u:%02u.%03u", now.wHour, now.wMinute, now.wSecond,
-              now.wMilliseconds);
-    WriteLine(file, line);
+    ReportLine()
+        .Add("Date=").AddNumber(now.wYear, 4).Add("/").AddNumber(now.wMonth, 2).Add("/").AddNumber(now.wDay, 2)
+        .WriteTo(file);
+    ReportLine()
+        .Add("Time=").AddNumber(now.wHour, 2).Add(":").AddNumber(now.wMinute, 2).Add(":")
+        .AddNumber(now.wSecond, 2).Add(".").AddNumber(now.wMilliseconds, 3)
+        .WriteTo(file);
     WriteLine(file, "");
 
+    // The names are ASCII: the same bytes in every ANSI code page.
     char name[64];
-    int nameLength = WideCharToMultiByte(CP_THREAD_ACP, 0, GetExceptionName(record ? record->ExceptionCode : 0),
-                                         -1, name, sizeof(name), nullptr, nullptr);
-    if (nameLength <= 0)
-        name[0] = 0;
+    const wchar_t* wide = GetExceptionName(record ? record->ExceptionCode : 0);
+    size_t length = 0;
+    for (; wide[length] && length < sizeof(name) - 1; ++length)
+        name[length] = static_cast<char>(wide[length]);
+    name[length] = 0;
     WriteLine(file, "[Environment]");
-    _snprintf(line, sizeof(line), "ExceptionCode=%s", name);
-    line[sizeof(line) - 1] = 0;
-    WriteLine(file, line);
-    _snprintf(line, sizeof(line), "OS=%s", g_osName);
-    line[sizeof(line) - 1] = 0;
-    WriteLine(file, line);
-    _snprintf(line, sizeof(line), "IE=%s", g_browserVersion);
-    line[sizeof(line) - 1] = 0;
-    WriteLine(file, line);
+    ReportLine().Add("ExceptionCode=").Add(name).WriteTo(file);
+    ReportLine().Add("OS=").Add(g_osName).WriteTo(file);
+    ReportLine().Add("IE=").Add(g_browserVersion).WriteTo(file);
     WriteLine(file, "");
 
-    if (HMODULE user32 = LoadLibraryW(L"user32.dll")) {
-        using GetGuiResourcesFn = DWORD(WINAPI*)(HANDLE, DWORD);
-        auto getGuiResources =
-            reinterpret_cast<GetGuiResourcesFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetGuiResources")));
-        if (getGuiResources) {
-            WriteLine(file, "[Resources]");
-            _snprintf(line, sizeof(line), "GDI Objects=%d",
-                      static_cast<int>(getGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)));
-            WriteLine(file, line);
-            _snprintf(line, sizeof(line), "USER Objects=%d",
-                      static_cast<int>(getGuiResources(GetCurrentProcess(), GR_USEROBJECTS)));
-            WriteLine(file, line);
-            WriteLine(file, "");
-        }
-        FreeLibrary(user32);
-    }
+    // The program links user32, so the function is there without loading anything now.
+    WriteLine(file, "[Resources]");
+    ReportLine().Add("GDI Objects=").AddNumber(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)).WriteTo(file);
+    ReportLine().Add("USER Objects=").AddNumber(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)).WriteTo(file);
+    WriteLine(file, "");
     DWORD written = 0;
     WriteFile(file, "\r\n\r\n", 4, &written, nullptr);
     FlushFileBuffers(file);

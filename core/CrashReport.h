@@ -35,21 +35,26 @@ const QV_DIAGNOSTIC_SOURCES& GetDiagnosticSources();
 const wchar_t* GetExceptionName(DWORD code);
 
 // The process's unhandled-exception filter. It writes "FatalError.txt" once, runs the recovery
-// hooks and lets the process end: 1 (the process ends at once) without frames, 0 (Windows' own
-// error reporting, which then ends it) with frames. A fault on another thread while the report
-// is being written waits for it; a fault of the reporting thread itself ends the process.
+// hooks and ends the process with the exception's code. It never waits for anything another
+// thread or the faulting thread may hold (no lock, no look-up in the frame list, no message):
+// when the report or a hook gets stuck all the same, the process ends after 5 seconds. A fault
+// on another thread while the report is written waits for that end; a second fault of the
+// reporting thread ends the process at once.
 LONG WINAPI FatalExceptionFilter(EXCEPTION_POINTERS* pointers);
 // Installs the filter (keeping the one it replaces) and a terminate handler, so that a C++
 // exception nobody caught is reported the same way instead of ending the process silently.
+// Also finds the report's path and starts the thread that enforces the time limit.
 void InstallFatalExceptionFilter();
 // Puts back the filter that InstallFatalExceptionFilter replaced.
 void RestoreExceptionFilter();
 
-// Writes "FatalError.txt" beside the program, replacing an older one.
+// Writes "FatalError.txt" beside the program, replacing an older one (nothing before
+// InstallFatalExceptionFilter). Allocates nothing and takes no lock of the program.
 void WriteFatalErrorLog(const EXCEPTION_RECORD* record);
 
 // Code that must run before a crashed process ends (writing recovery copies of unsaved text).
-// At most 16 hooks; false when the table is full. Hooks run in the order they were added.
+// At most 16 hooks; false when the table is full. Hooks run in the order they were added, on the
+// faulting thread, within the filter's time limit: a hook must not wait for other threads.
 bool AddRecoveryHook(void (*hook)());
 
 // Appends one line to "log.txt" in the settings folder, UTF-8 throughout, stamped with Japan

@@ -3,33 +3,11 @@
 
 #include <windows.h>
 
+#include "core/Utility.h"
 #include "document/TextFileR.h"
 #include "document/TextFileW.h"
 
 namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : m_h(h) {}
-    ~FileHandle()
-    {
-        if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE Get() const { return m_h; }
-    bool Valid() const { return m_h != INVALID_HANDLE_VALUE; }
-    // Closing can report a failed write-back; the caller must hear of it.
-    bool Close()
-    {
-        HANDLE h = m_h;
-        m_h = INVALID_HANDLE_VALUE;
-        return h == INVALID_HANDLE_VALUE || CloseHandle(h) != FALSE;
-    }
-
-private:
-    HANDLE m_h;
-};
 
 std::wstring FolderOf(const std::wstring& path)
 {
@@ -54,7 +32,7 @@ bool WriteAll(HANDLE h, const void* data, size_t size)
 
 bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& data, size_t maxBytes, bool shareRead)
 {
-    FileHandle f(CreateFileW(path.c_str(), GENERIC_READ, shareRead ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
+    ScopedFileHandle f(CreateFileW(path.c_str(), GENERIC_READ, shareRead ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f.Valid()) return false;
     LARGE_INTEGER size;
@@ -109,7 +87,7 @@ bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size
     if (temp.empty()) return false;
     bool ok;
     {
-        FileHandle f(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ScopedFileHandle f(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         ok = f.Valid() && WriteAll(f.Get(), data, size) && FlushFileBuffers(f.Get()) && f.Close();
     }
     if (!ok) {
@@ -119,28 +97,46 @@ bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size
     return CommitTempFile(temp, path);
 }
 
-namespace {
-
-void ReadAllLines(TextFileR& reader, std::vector<std::wstring>& lines)
+bool ReadFormatTag(IQVLineSource& lines, const wchar_t* tag)
 {
-    CQVString line;
-    while (reader.ReadLine(line)) lines.emplace_back(line.GetString(), size_t(line.GetLength()));
+    std::wstring line;
+    if (!lines.Next(line)) return false;
+    auto f = SplitString(line, L'\t', 3);
+    return f.size() == 2 && f[0] == tag && f[1] == L"1";
 }
 
-}  // namespace
-
-bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines)
+bool CQVLineList::Next(std::wstring& line)
 {
-    // Exchange files hold a few hundred lines; a huge file is not one, and reading it whole
-    // into lines would cost memory without bound.
+    if (m_next >= m_lines.size()) return false;
+    line = m_lines[m_next++];
+    return true;
+}
+
+struct CQVTextFileLines::Reader {
+    TextFileR file{0, 932};
+    CQVString line;
+};
+
+CQVTextFileLines::CQVTextFileLines() = default;
+CQVTextFileLines::~CQVTextFileLines() = default;
+
+bool CQVTextFileLines::Open(const std::wstring& path, uint64_t maxBytes)
+{
+    m_reader.reset();
     WIN32_FILE_ATTRIBUTE_DATA info;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info) ||
-        (uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow) > kMaxExchangeFileBytes)
+        (uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow) > maxBytes)
         return false;
-    TextFileR reader(0, 932);
-    if (!reader.Open(path.c_str())) return false;
-    lines.clear();
-    ReadAllLines(reader, lines);
+    auto reader = std::make_unique<Reader>();
+    if (!reader->file.Open(path.c_str())) return false;
+    m_reader = std::move(reader);
+    return true;
+}
+
+bool CQVTextFileLines::Next(std::wstring& line)
+{
+    if (!m_reader || !m_reader->file.ReadLine(m_reader->line)) return false;
+    line.assign(m_reader->line.GetString(), size_t(m_reader->line.GetLength()));
     return true;
 }
 

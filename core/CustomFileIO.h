@@ -2,9 +2,32 @@
 // keyword exports): a write goes to a temporary file beside the target and replaces it only
 // when every byte is on disk, so a failed write never leaves a truncated file behind.
 #pragma once
+#include <windows.h>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+// Owns one file handle (INVALID_HANDLE_VALUE for none) and closes it.
+class ScopedFileHandle {
+public:
+    explicit ScopedFileHandle(HANDLE h) : m_h(h) {}
+    ~ScopedFileHandle() { Close(); }
+    ScopedFileHandle(const ScopedFileHandle&) = delete;
+    ScopedFileHandle& operator=(const ScopedFileHandle&) = delete;
+    HANDLE Get() const { return m_h; }
+    bool Valid() const { return m_h != INVALID_HANDLE_VALUE; }
+    // Closing can report a failed write-back; the caller must hear of it.
+    bool Close()
+    {
+        HANDLE h = m_h;
+        m_h = INVALID_HANDLE_VALUE;
+        return h == INVALID_HANDLE_VALUE || CloseHandle(h) != FALSE;
+    }
+
+private:
+    HANDLE m_h;
+};
 
 // False when the file cannot be opened or read, or is larger than maxBytes. shareRead lets
 // other readers open the file meanwhile; the menu files are opened without sharing.
@@ -21,8 +44,46 @@ bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size
 std::wstring MakeSiblingTempFile(const std::wstring& path);
 bool CommitTempFile(const std::wstring& temp, const std::wstring& path);
 
-// The lines of a text file, its character code detected with code page 932 as the fallback
-// (every line-end kind ends a line); false when it cannot be read or is larger than kMaxExchangeFileBytes.
+// Exchange and keyword files hold a few hundred lines; a file larger than this is not one.
 constexpr uint64_t kMaxExchangeFileBytes = 16u << 20;
-bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines);
+
+// Lines handed out one at a time, without their line ends, so that a reader of a file of
+// millions of lines never holds more than one of them.
+class IQVLineSource {
+public:
+    virtual ~IQVLineSource() = default;
+    // The next line; false once none is left.
+    virtual bool Next(std::wstring& line) = 0;
+};
+
+// Lines held in memory.
+class CQVLineList : public IQVLineSource {
+public:
+    explicit CQVLineList(const std::vector<std::wstring>& lines) : m_lines(lines) {}
+    bool Next(std::wstring& line) override;
+
+private:
+    const std::vector<std::wstring>& m_lines;
+    size_t m_next = 0;
+};
+
+// The lines of a text file, read as they are asked for: character code detected with code
+// page 932 as the fallback, every line-end kind ends a line.
+class CQVTextFileLines : public IQVLineSource {
+public:
+    CQVTextFileLines();
+    ~CQVTextFileLines() override;
+    // False when the file cannot be opened or is larger than maxBytes.
+    bool Open(const std::wstring& path, uint64_t maxBytes = kMaxExchangeFileBytes);
+    bool Next(std::wstring& line) override;
+
+private:
+    struct Reader;
+    std::unique_ptr<Reader> m_reader;
+};
+
+// Reads the first line of an exchange file and tells whether it is exactly the tag, a tab and
+// the version "1".
+bool ReadFormatTag(IQVLineSource& lines, const wchar_t* tag);
+
 bool WriteTextLinesCp932(const std::wstring& path, const std::vector<std::wstring>& lines);

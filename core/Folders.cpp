@@ -41,7 +41,7 @@ QV_SETTINGS_FOLDER_INPUT GetSettingsFolderInput()
     return input;
 }
 
-std::wstring ChooseSettingsFolder(const QV_SETTINGS_FOLDER_INPUT& input)
+bool IsInstalledProgramFolder(const QV_SETTINGS_FOLDER_INPUT& input)
 {
     const std::wstring parent = GetParentFolder(input.programFolder);
     // Windows paths are case-insensitive: an install folder spelled 'c:\program files' is still
@@ -52,8 +52,15 @@ std::wstring ChooseSettingsFolder(const QV_SETTINGS_FOLDER_INPUT& input)
             continue;
         if (CompareStringOrdinal(parent.c_str(), static_cast<int>(parent.size()), folder.c_str(),
                                  static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL)
-            return input.appDataFolder + L"\\Vemo\\";
+            return true;
     }
+    return false;
+}
+
+std::wstring ChooseSettingsFolder(const QV_SETTINGS_FOLDER_INPUT& input)
+{
+    if (IsInstalledProgramFolder(input))
+        return input.appDataFolder + L"\\Vemo\\";
     if (PathFileExistsW((input.programFolder + L"Vemo.portable").c_str()))
         return input.programFolder + L"users\\portable\\";
     return input.programFolder + L"users\\" + input.userName + L"\\";
@@ -186,18 +193,26 @@ std::wstring GetFileFolder(const std::wstring& path)
     return folder;
 }
 
+bool IsNetworkPath(const std::wstring& path)
+{
+    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    return path.size() > 1 && separator(path[0]) && separator(path[1]);
+}
+
+std::wstring LowerFileNameCase(std::wstring text)
+{
+    if (!text.empty())
+        CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
 std::wstring GetFileExt(const std::wstring& path)
 {
     for (size_t i = path.size(); i-- > 0;) {
         if (path[i] == L'\\')
             return std::wstring();
-        if (path[i] == L'.') {
-            std::wstring ext = path.substr(i + 1);
-            // Lower case as Windows folds it, so full-width and accented letters fold too.
-            if (!ext.empty())
-                CharLowerBuffW(ext.data(), static_cast<DWORD>(ext.size()));
-            return ext;
-        }
+        if (path[i] == L'.')
+            return LowerFileNameCase(path.substr(i + 1));
     }
     return std::wstring();
 }

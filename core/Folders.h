@@ -19,8 +19,11 @@ struct QV_SETTINGS_FOLDER_INPUT {
     std::wstring userName;                         // the Windows user name
 };
 
-// Installed (the program folder's parent is a Program Files folder, in any letter case): the
-// application-data folder plus "\Vemo\". Portable ("Vemo.portable" beside the program):
+// Whether the program counts as installed: its folder's parent is a Program Files folder, in
+// any letter case.
+bool IsInstalledProgramFolder(const QV_SETTINGS_FOLDER_INPUT& input);
+
+// Installed (IsInstalledProgramFolder): the application-data folder plus "\Vemo\". Portable ("Vemo.portable" beside the program):
 // "users\portable\" beside the program. Otherwise "users\<user name>\" beside the program.
 std::wstring ChooseSettingsFolder(const QV_SETTINGS_FOLDER_INPUT& input);
 
@@ -50,6 +53,15 @@ std::wstring ReplaceFolderText(const std::wstring& path, const std::wstring& set
 
 // A shell special folder (a CSIDL value); empty when Windows gives nothing.
 std::wstring GetSpecialFolder(int csidl);
+
+// A path that begins with two slashes or backslashes: a network share ("\\server\share\x"),
+// or a device or long-path form, which callers treat the same way. Merely looking at such a
+// path can connect to the host it names.
+bool IsNetworkPath(const std::wstring& path);
+
+// Lower case as Windows folds it, every script and not only A to Z: file names and the
+// extension lists of the formats are folded alike, so that "ÄÖ" in a list matches "x.äö".
+std::wstring LowerFileNameCase(std::wstring text);
 
 // One trailing backslash dropped, then the last component: 'C:\a\b\' gives 'C:\a', 'C:\a' gives
 // 'C:'. A path without backslash comes back unchanged.

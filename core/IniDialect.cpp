@@ -3,10 +3,13 @@
 
 #include <climits>
 #include <cwchar>
+#include <utility>
 
 namespace {
 
 bool IsIniBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+bool IsSectionHeader(const std::wstring& line) { return line.size() >= 2 && line.front() == L'[' && line.back() == L']'; }
 
 // Only blanks and tabs count: a full-width space or a stray control character is content.
 std::wstring TrimIniLine(const wchar_t* begin, const wchar_t* end)
@@ -24,8 +27,16 @@ public:
 
     void Line(const std::wstring& line)
     {
-        if (line.empty())
+        if (line.empty()) {
+            m_afterBlank = true;
             return;
+        }
+        const bool afterBlank = std::exchange(m_afterBlank, false);
+        // The writer never puts a blank line inside a list and always one before a section, so
+        // a header after a blank line is the next section even when the count reaches past it:
+        // a list shortened by hand must not swallow the section that follows.
+        if (m_pending > 0 && afterBlank && IsSectionHeader(line))
+            m_pending = 0;
         if (m_pending > 0) {
             m_current.list.push_back(line);
             --m_pending;
@@ -84,9 +95,33 @@ private:
     QV_PROFILE_SECTION m_current;  // keys and list of the current section
     int m_pending = 0;            // list lines still to come in the current ":List@" block
     bool m_stored = false;
+    bool m_afterBlank = false;    // the line before this one was empty
 };
 
 }  // namespace
+
+QV_PROFILE_LIST::QV_PROFILE_LIST(std::initializer_list<std::wstring_view> lines)
+{
+    for (std::wstring_view line : lines)
+        push_back(line);
+}
+
+QV_PROFILE_LIST::QV_PROFILE_LIST(const std::vector<std::wstring>& lines)
+{
+    for (const std::wstring& line : lines)
+        push_back(line);
+}
+
+void QV_PROFILE_LIST::push_back(std::wstring_view line)
+{
+    const size_t at = m_text.size();
+    m_text.append(line);
+    for (size_t i = at; i < m_text.size(); ++i)
+        if (m_text[i] == L'\r' || m_text[i] == L'\n')
+            m_text[i] = L' ';
+    m_text += L'\n';
+    ++m_count;
+}
 
 bool ParseIniText(const std::wstring& text, std::map<std::wstring, QV_PROFILE_SECTION>& sections)
 {
@@ -94,14 +129,19 @@ bool ParseIniText(const std::wstring& text, std::map<std::wstring, QV_PROFILE_SE
     IniParser parser(sections);
     const wchar_t* p = text.data();
     const wchar_t* const end = p + text.size();
-    // Any CR or LF ends a line; the empty lines this makes of CR LF pairs are skipped anyway,
-    // and empty lines do not count inside a list block either.
+    // CR, LF, CR LF and LF CR each end one line: a blank line between two lines is one that
+    // holds nothing between two line ends, and it matters inside a list block.
     while (p < end) {
         const wchar_t* lineEnd = p;
         while (lineEnd < end && *lineEnd != L'\r' && *lineEnd != L'\n')
             ++lineEnd;
         parser.Line(TrimIniLine(p, lineEnd));
-        p = lineEnd + (lineEnd < end ? 1 : 0);
+        p = lineEnd;
+        if (p < end) {
+            const wchar_t first = *p++;
+            if (p < end && (*p == L'\r' || *p == L'\n') && *p != first)
+                ++p;
+        }
     }
     return parser.Finish();
 }
@@ -140,15 +180,14 @@ std::wstring FormatIniText(const std::map<std::wstring, QV_PROFILE_SECTION>& sec
         }
         // The reader does not count blank lines, so a blank list line would make the count
         // reach past the list and swallow the next section's header: such lines are left out.
-        std::vector<std::wstring> list;
-        for (const auto& line : section.list) {
-            std::wstring one = OneLine(line);
-            if (one.find_first_not_of(L" \t") != std::wstring::npos)
-                list.push_back(std::move(one));
-        }
-        if (!list.empty()) {
-            out += L":List@" + std::to_wstring(list.size()) + L"\r\n";
-            for (const auto& line : list) {
+        size_t written = 0;
+        for (std::wstring_view line : section.list)
+            written += line.find_first_not_of(L" \t") != std::wstring_view::npos;
+        if (written > 0) {
+            out += L":List@" + std::to_wstring(written) + L"\r\n";
+            for (std::wstring_view line : section.list) {
+                if (line.find_first_not_of(L" \t") == std::wstring_view::npos)
+                    continue;
                 out += line;
                 out += L"\r\n";
             }

@@ -1,20 +1,82 @@
 // The settings files' own ini dialect: the in-memory records of a file and its sections,
 // and the conversions between those records and the text of a file (no file access here).
 #pragma once
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/WideFormat.h"
+
+// The list lines of a section in file order, kept as one text in which every line is followed
+// by a line feed: a list of millions of short lines costs about its characters, not one string
+// object a line. A line break inside a line becomes a blank, as it would in the file.
+class QV_PROFILE_LIST {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::wstring_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const std::wstring_view*;
+        using reference = std::wstring_view;
+        const_iterator() = default;
+        const_iterator(const wchar_t* at, const wchar_t* end) : m_at(at), m_end(end) {}
+        std::wstring_view operator*() const
+        {
+            return std::wstring_view(m_at, static_cast<size_t>(std::find(m_at, m_end, L'\n') - m_at));
+        }
+        const_iterator& operator++()
+        {
+            m_at = std::find(m_at, m_end, L'\n') + 1;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return m_at == o.m_at; }
+
+    private:
+        const wchar_t* m_at = nullptr;
+        const wchar_t* m_end = nullptr;
+    };
+
+    QV_PROFILE_LIST() = default;
+    QV_PROFILE_LIST(std::initializer_list<std::wstring_view> lines);
+    QV_PROFILE_LIST(const std::vector<std::wstring>& lines);
+
+    void push_back(std::wstring_view line);
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const_iterator begin() const { return const_iterator(m_text.data(), m_text.data() + m_text.size()); }
+    const_iterator end() const { return const_iterator(m_text.data() + m_text.size(), m_text.data() + m_text.size()); }
+    std::vector<std::wstring> ToVector() const
+    {
+        std::vector<std::wstring> lines;
+        lines.reserve(m_count);
+        for (std::wstring_view line : *this)
+            lines.emplace_back(line);
+        return lines;
+    }
+    operator std::vector<std::wstring>() const { return ToVector(); }
+
+    bool operator==(const QV_PROFILE_LIST&) const = default;
+    bool operator==(const std::vector<std::wstring>& lines) const { return *this == QV_PROFILE_LIST(lines); }
+
+private:
+    std::wstring m_text;
+    size_t m_count = 0;
+};
 
 // Keys and values of one section, and its list lines in file order.
 // std::wstring orders by unsigned 16-bit units, which is the ordinal order the files are
 // written in: 'Item10' before 'Item9', 'Z' before 'a'.
 struct QV_PROFILE_SECTION {
     std::map<std::wstring, std::wstring> keys;
-    std::vector<std::wstring> list;
+    QV_PROFILE_LIST list;
 
     bool operator==(const QV_PROFILE_SECTION&) const = default;
 };

@@ -27,12 +27,6 @@ std::wstring AssignKey(int type, int ctrl, int shift, int alt)
     return FormatText(L"Item%02d%02d%02d%02d", type, ctrl, shift, alt);
 }
 
-bool HasFormatTag(const std::vector<std::wstring>& lines, const wchar_t* tag)
-{
-    if (lines.empty()) return false;
-    auto f = SplitString(lines[0], L'\t');
-    return f.size() == 2 && f[0] == tag && f[1] == L"1";
-}
 
 std::wstring CommentFor(const QV_COMMAND_CAPTION& caption, int command)
 {
@@ -150,18 +144,30 @@ std::vector<std::wstring> FormatGestureExport(const std::vector<QV_GESTURE_ITEM>
     return lines;
 }
 
-bool ParseGestureExport(const std::vector<std::wstring>& lines, std::vector<QV_GESTURE_ITEM>& gestures)
+bool ParseGestureExport(IQVLineSource& lines, std::vector<QV_GESTURE_ITEM>& gestures)
 {
-    if (!HasFormatTag(lines, kGestureTag)) return false;
+    if (!ReadFormatTag(lines, kGestureTag)) return false;
     std::vector<QV_GESTURE_ITEM> read;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].starts_with(L";")) continue;
-        auto f = SplitString(lines[i], L'\t');
+    std::wstring line;
+    // Nobody draws more gestures than "Mouse.ini" keeps; the rest of a larger file is skipped.
+    while (lines.Next(line) && read.size() < size_t(kMaxGestureCount)) {
+        if (line.starts_with(L";")) continue;
+        auto f = SplitString(line, L'\t', 2);
         if (f.size() < 2) continue;
-        read.push_back({ParseIniInt(f[0].c_str()), f[1]});
+        // A gesture without a stroke or a command could not be exported and read back, and
+        // "Mouse.ini" drops it at the next start.
+        const int command = ParseIniInt(f[0].c_str());
+        if (command == 0 || f[1].empty()) continue;
+        read.push_back({command, f[1]});
     }
     gestures = std::move(read);
     return true;
+}
+
+bool ParseGestureExport(const std::vector<std::wstring>& lines, std::vector<QV_GESTURE_ITEM>& gestures)
+{
+    CQVLineList source(lines);
+    return ParseGestureExport(source, gestures);
 }
 
 std::vector<std::wstring> FormatMouseAssignExport(const QV_MOUSE_TABLES& tables, const QV_COMMAND_CAPTION& caption)
@@ -181,14 +187,15 @@ std::vector<std::wstring> FormatMouseAssignExport(const QV_MOUSE_TABLES& tables,
     return lines;
 }
 
-bool ParseMouseAssignExport(const std::vector<std::wstring>& lines, QV_MOUSE_TABLES& tables)
+bool ParseMouseAssignExport(IQVLineSource& lines, QV_MOUSE_TABLES& tables)
 {
-    if (!HasFormatTag(lines, kAssignTag)) return false;
+    if (!ReadFormatTag(lines, kAssignTag)) return false;
     QV_MOUSE_TABLES read;
     for (auto& t : read) t.assign(QV_MOUSE_EVENT_COUNT, 0);
-    for (size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].starts_with(L";")) continue;
-        auto f = SplitString(lines[i], L'\t');
+    std::wstring line;
+    while (lines.Next(line)) {
+        if (line.starts_with(L";")) continue;
+        auto f = SplitString(line, L'\t', 5);
         if (f.size() < 5) continue;
         int table = MouseTableIndex(ParseIniInt(f[0].c_str()) != 0, ParseIniInt(f[1].c_str()) != 0,
                                     ParseIniInt(f[2].c_str()) != 0);
@@ -197,4 +204,10 @@ bool ParseMouseAssignExport(const std::vector<std::wstring>& lines, QV_MOUSE_TAB
     }
     tables = std::move(read);
     return true;
+}
+
+bool ParseMouseAssignExport(const std::vector<std::wstring>& lines, QV_MOUSE_TABLES& tables)
+{
+    CQVLineList source(lines);
+    return ParseMouseAssignExport(source, tables);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/CQVOptionSet.h"
+#include "core/CustomFileIO.h"
 
 class CQVProfile;
 
@@ -37,8 +38,11 @@ void WriteAssignSection(CQVProfile& profile, const std::wstring& path, const QV_
                         const QV_MOUSE_TABLES& backup);
 
 // Exchange files as lines without line ends. The parsers return false when the first line is
-// not the format tag with version "1"; the output is then untouched.
+// not the format tag with version "1"; the output is then untouched. A gesture list keeps at
+// most 9999 gestures, as "Mouse.ini" does.
 std::vector<std::wstring> FormatGestureExport(const std::vector<QV_GESTURE_ITEM>& gestures, const QV_COMMAND_CAPTION& caption);
+bool ParseGestureExport(IQVLineSource& lines, std::vector<QV_GESTURE_ITEM>& gestures);
 bool ParseGestureExport(const std::vector<std::wstring>& lines, std::vector<QV_GESTURE_ITEM>& gestures);
 std::vector<std::wstring> FormatMouseAssignExport(const QV_MOUSE_TABLES& tables, const QV_COMMAND_CAPTION& caption);
+bool ParseMouseAssignExport(IQVLineSource& lines, QV_MOUSE_TABLES& tables);
 bool ParseMouseAssignExport(const std::vector<std::wstring>& lines, QV_MOUSE_TABLES& tables);

@@ -16,7 +16,10 @@
 //     or from GetInstance before the first creation. Registration is idempotent.
 // Give a separate exit hook only when process exit must do something else (the ini store
 // flushes there). Exit hooks run after main has returned, when the small-object pool no
-// longer exists: a pooled singleton must be gone by DestroySingletons.
+// longer exists: a pooled singleton must be gone by DestroySingletons. They also run after
+// every function-local static made later than the first registration has been destroyed, so
+// whatever a hook may reach (code-page tables, caches, the settings folder) is made on first
+// use and never destroyed.
 enum QV_SINGLETON : int {
     QV_SINGLETON_TAB_HISTORY,
     QV_SINGLETON_FILE_LAST_DATA,

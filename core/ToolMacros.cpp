@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 #include <string_view>
 #include "core/Folders.h"
+#include "core/Utility.h"
 #include "platform/WideFormat.h"
 
 namespace {
@@ -39,32 +40,13 @@ bool NeedsQuotes(const std::wstring& value)
     return value.find_first_of(L" \t\"&|<>^%(),;=") != std::wstring::npos;
 }
 
-// The value as CommandLineToArgvW reads it back: quotes escaped, backslashes before a quote
-// doubled (also before the quote that follows the value, the closing one included).
+// The value as CommandLineToArgvW reads it back: inside the user's quotes escaped, outside them
+// quoted when it needs to be.
 std::wstring CommandLineValue(const std::wstring& value, bool inQuotes, bool quoteFollows)
 {
-    const bool wrap = !inQuotes && NeedsQuotes(value);
-    std::wstring out;
-    if (wrap)
-        out += L'"';
-    size_t backslashes = 0;
-    for (wchar_t c : value) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            out.append(backslashes * 2 + 1, L'\\');
-        } else {
-            out.append(backslashes, L'\\');
-        }
-        out += c;
-        backslashes = 0;
-    }
-    out.append(wrap || quoteFollows ? backslashes * 2 : backslashes, L'\\');
-    if (wrap)
-        out += L'"';
-    return out;
+    if (!inQuotes && NeedsQuotes(value))
+        return QuoteArgument(value);
+    return EscapeArgumentText(value, quoteFollows);
 }
 
 std::wstring FileNameWithoutExtension(const std::wstring& path)

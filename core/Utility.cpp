@@ -86,9 +86,22 @@ void ShowLinkRefused(HWND owner, const std::wstring& text)
                        LoadResourceString(IDS_LINK_CAPTION).c_str(), MB_OK | MB_ICONWARNING);
 }
 
+// A path on another computer, or on a drive that stands for one: looking at it opens a
+// connection with the user's credentials, so nothing touches it before the user agrees.
+bool IsRemotePath(const std::wstring& path)
+{
+    if (IsNetworkPath(path))
+        return true;
+    if (path.size() < 2 || path[1] != L':')
+        return false;
+    const wchar_t root[] = {path[0], L':', L'\\', 0};
+    return GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
 void OpenLocalPath(HWND owner, const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    const bool remote = IsRemotePath(path);
+    DWORD attributes = remote ? 0 : GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         ShowLinkRefused(owner, path);
         return;
@@ -98,6 +111,10 @@ void OpenLocalPath(HWND owner, const std::wstring& path)
                                     MB_OKCANCEL | MB_ICONQUESTION);
     if (answer != IDOK)
         return;
+    if (remote && (attributes = GetFileAttributesW(path.c_str())) == INVALID_FILE_ATTRIBUTES) {
+        ShowLinkRefused(owner, path);
+        return;
+    }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && g_linkHooks.openTextFile &&
         g_linkHooks.openTextFile(path))
         return;
@@ -155,20 +172,41 @@ void CenterWindowOverOwner(HWND window, HWND owner)
     SetWindowPos(window, nullptr, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+namespace {
+// Centres the next message box of this thread over owner while it lives.
+class CenteringHook {
+public:
+    explicit CenteringHook(HWND owner)
+    {
+        // A box already pending on this thread keeps its hook; this one is then not centred.
+        if (!t_centerHook) {
+            t_centerOwner = owner;
+            t_centerHook = SetWindowsHookExW(WH_CBT, CenterMessageBoxHookProc, nullptr, GetCurrentThreadId());
+        }
+    }
+    ~CenteringHook()
+    {
+        if (t_centerHook) {
+            // The box never activated (it failed to open): do not leave the hook behind.
+            UnhookWindowsHookEx(t_centerHook);
+            t_centerHook = nullptr;
+        }
+    }
+    CenteringHook(const CenteringHook&) = delete;
+    CenteringHook& operator=(const CenteringHook&) = delete;
+};
+}  // namespace
+
 int CenteredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)
 {
-    // A box already pending on this thread keeps its hook; this one is then not centred.
-    if (!t_centerHook) {
-        t_centerOwner = owner;
-        t_centerHook = SetWindowsHookExW(WH_CBT, CenterMessageBoxHookProc, nullptr, GetCurrentThreadId());
-    }
-    int result = MessageBoxW(owner, text, caption, flags);
-    if (t_centerHook) {
-        // The box never activated (it failed to open): do not leave the hook behind.
-        UnhookWindowsHookEx(t_centerHook);
-        t_centerHook = nullptr;
-    }
-    return result;
+    CenteringHook hook(owner);
+    return MessageBoxW(owner, text, caption, flags);
+}
+
+int CenteredMessageBox(HWND owner, const char* text, const char* caption, UINT flags)
+{
+    CenteringHook hook(owner);
+    return MessageBoxA(owner, text, caption, flags);
 }
 
 std::wstring LoadResourceString(UINT id)
@@ -266,11 +304,11 @@ QV_LINK_KIND ClassifyLink(const std::wstring& text, std::wstring& target)
     return QV_LINK_OTHER;
 }
 
-std::wstring QuoteArgument(const std::wstring& text)
+std::wstring EscapeArgumentText(const std::wstring& text, bool quoteFollows)
 {
     // The quoting rules of CommandLineToArgvW: backslashes are literal unless they precede a
     // quote, where they must be doubled, and a quote itself is escaped with one backslash.
-    std::wstring out = L"\"";
+    std::wstring out;
     size_t backslashes = 0;
     for (wchar_t c : text) {
         if (c == L'\\') {
@@ -286,9 +324,13 @@ std::wstring QuoteArgument(const std::wstring& text)
         }
         backslashes = 0;
     }
-    out.append(backslashes * 2, L'\\');
-    out += L'"';
+    out.append(quoteFollows ? backslashes * 2 : backslashes, L'\\');
     return out;
+}
+
+std::wstring QuoteArgument(const std::wstring& text)
+{
+    return L"\"" + EscapeArgumentText(text, true) + L"\"";
 }
 
 void SetLinkHooks(const QV_LINK_HOOKS& hooks) { g_linkHooks = hooks; }
@@ -298,7 +340,7 @@ void OpenUrl(HWND owner, const std::wstring& text)
     std::wstring target;
     switch (ClassifyLink(text, target)) {
     case QV_LINK_WEB: {
-        std::wstring browser = CQVSettings::GetInstance()->GetOptions().browser;
+        const std::wstring browser = CQVSettings::GetInstance()->GetOptions().browser;
         if (!browser.empty())
             ShellExecuteW(owner, nullptr, browser.c_str(), QuoteArgument(target).c_str(), nullptr, SW_SHOWNORMAL);
         else
@@ -425,19 +467,31 @@ bool StartsWithAsciiNoCase(std::wstring_view text, std::wstring_view prefix)
     return text.size() >= prefix.size() && EqualsAsciiNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator)
+std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator, size_t maxPieces)
 {
     std::vector<std::wstring> pieces;
     size_t start = 0;
-    for (;;) {
+    while (pieces.size() < maxPieces) {
         size_t at = text.find(separator, start);
         if (at == std::wstring_view::npos)
             break;
         pieces.emplace_back(text.substr(start, at - start));
         start = at + 1;
     }
-    if (start < text.size())
+    if (start < text.size() && pieces.size() < maxPieces)
         pieces.emplace_back(text.substr(start));
+    return pieces;
+}
+
+std::vector<std::wstring> SplitTrimmed(std::wstring_view text, wchar_t separator)
+{
+    std::vector<std::wstring> pieces;
+    for (std::wstring& piece : SplitString(text, separator)) {
+        size_t first = piece.find_first_not_of(L" \t");
+        if (first == std::wstring::npos)
+            continue;
+        pieces.push_back(piece.substr(first, piece.find_last_not_of(L" \t") - first + 1));
+    }
     return pieces;
 }
 

@@ -15,6 +15,8 @@
 // the owner is missing, hidden or minimised), kept inside that work area.
 void CenterWindowOverOwner(HWND window, HWND owner);
 int CenteredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags);
+// The same with the 8-bit message box: texts in the system code page (VemoHelper).
+int CenteredMessageBox(HWND owner, const char* text, const char* caption, UINT flags);
 // Both texts from the program's string table; an id without a string gives an empty text.
 int MessageBoxFromResource(HWND owner, UINT textId, UINT captionId, UINT flags);
 int MessageBoxWithResourceCaption(HWND owner, const wchar_t* text, UINT captionId, UINT flags);
@@ -49,6 +51,9 @@ QV_LINK_KIND ClassifyLink(const std::wstring& text, std::wstring& target);
 
 // One command-line argument that CommandLineToArgvW reads back as exactly the given text.
 std::wstring QuoteArgument(const std::wstring& text);
+// The text as it stands inside double quotes so that CommandLineToArgvW reads it back: quotes
+// escaped, backslashes before a quote doubled, and the trailing ones too when a quote follows.
+std::wstring EscapeArgumentText(const std::wstring& text, bool quoteFollows);
 
 // What the link opener needs from the frames; unset, local files only show their folder.
 struct QV_LINK_HOOKS {
@@ -85,8 +90,13 @@ std::wstring CompressTabs(const wchar_t* source, size_t count, int column, int t
 // ---- Strings and labels -------------------------------------------------------------------------
 
 // The pieces between separators; empty pieces are kept except after the last separator.
-// 'a,,b,' gives 'a', '', 'b'; an empty text gives none.
-std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator);
+// 'a,,b,' gives 'a', '', 'b'; an empty text gives none. At most maxPieces are made: a reader
+// that needs the first few fields of a line does not turn a line of a million separators
+// into a million strings.
+std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator, size_t maxPieces = SIZE_MAX);
+// The pieces between separators with blanks and tabs trimmed off both ends, empty ones dropped:
+// ' *.txt ; ;*.ini ' gives '*.txt', '*.ini'.
+std::vector<std::wstring> SplitTrimmed(std::wstring_view text, wchar_t separator);
 
 // ASCII letters compared without regard to case, every other unit exactly, so that the answer
 // does not depend on the user's locale (scheme names, folder prefixes).

@@ -82,15 +82,29 @@ void CQVBookmarkList::Clear()
     m_lines.clear();
 }
 
+namespace {
+// The part of the sorted list between two indexes (clamped to it); empty when none is left.
+template <class Lines>
+bool Range(Lines& lines, int32_t low, int32_t high, typename Lines::const_iterator& first,
+           typename Lines::const_iterator& last)
+{
+    low = std::max(low, 0);
+    high = std::min(high, static_cast<int32_t>(lines.size()) - 1);
+    if (low > high)
+        return false;
+    first = lines.begin() + low;
+    last = lines.begin() + high + 1;
+    return true;
+}
+}  // namespace
+
 bool CQVBookmarkList::FindInsertPos(int32_t line, int32_t low, int32_t high, int32_t* index) const
 {
     CSingleLock lock(m_lock);
-    low = std::max(low, 0);
-    high = std::min(high, static_cast<int32_t>(m_lines.size()) - 1);
-    if (low > high)
+    std::vector<int32_t>::const_iterator first, last;
+    if (!Range(m_lines, low, high, first, last))
         return false;
-    auto first = m_lines.begin() + low;
-    auto it = std::lower_bound(first, m_lines.begin() + high + 1, line);
+    auto it = std::lower_bound(first, last, line);
     if (it == first)
         return false;
     if (index)
@@ -101,12 +115,10 @@ bool CQVBookmarkList::FindInsertPos(int32_t line, int32_t low, int32_t high, int
 bool CQVBookmarkList::FindNext(int32_t line, int32_t low, int32_t high, int32_t* index) const
 {
     CSingleLock lock(m_lock);
-    low = std::max(low, 0);
-    high = std::min(high, static_cast<int32_t>(m_lines.size()) - 1);
-    if (low > high)
+    std::vector<int32_t>::const_iterator first, last;
+    if (!Range(m_lines, low, high, first, last))
         return false;
-    auto last = m_lines.begin() + high + 1;
-    auto it = std::upper_bound(m_lines.begin() + low, last, line);
+    auto it = std::upper_bound(first, last, line);
     if (it == last)
         return false;
     if (index)

@@ -2,6 +2,7 @@
 #include "document/CQVDocumentFileDialog.h"
 #include <algorithm>
 #include "core/Folders.h"
+#include "core/Utility.h"
 #include "document/CQVLine.h"
 
 namespace {
@@ -44,33 +45,6 @@ void SelectData(HWND combo, int data)
     SendMessageW(combo, CB_SETCURSEL, 0, 0);
 }
 
-std::wstring Lower(std::wstring s)
-{
-    for (wchar_t& c : s) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return s;
-}
-
-std::vector<std::wstring> SplitExtensions(const std::wstring& extensions)
-{
-    std::vector<std::wstring> pieces;
-    size_t start = 0;
-    while (start <= extensions.size()) {
-        size_t end = extensions.find(L';', start);
-        if (end == std::wstring::npos)
-            end = extensions.size();
-        std::wstring piece = extensions.substr(start, end - start);
-        size_t lead = piece.find_first_not_of(L" \t");
-        piece = lead == std::wstring::npos ? std::wstring() : piece.substr(lead);
-        if (!piece.empty())
-            pieces.push_back(piece);
-        start = end + 1;
-    }
-    return pieces;
-}
-
 }  // namespace
 
 CQVDocumentFileDialog::CQVDocumentFileDialog(bool open, LPCWSTR defaultExt, LPCWSTR fileName, DWORD flags)
@@ -92,7 +66,7 @@ void CQVDocumentFileDialog::Prepare()
 std::wstring CQVDocumentFileDialog::BuildPatternList(const std::wstring& extensions)
 {
     std::wstring list;
-    for (const std::wstring& piece : SplitExtensions(extensions)) {
+    for (const std::wstring& piece : SplitTrimmed(extensions, L';')) {
         if (!list.empty())
             list += L';';
         list += L"*." + piece;
@@ -129,8 +103,8 @@ bool CQVDocumentFileDialog::MatchFileName(const std::wstring& extensions, const 
     std::wstring ext = GetFileExt(fileName);
     if (ext.empty())
         return false;
-    for (const std::wstring& piece : SplitExtensions(extensions)) {
-        if (Lower(piece) == ext)
+    for (const std::wstring& piece : SplitTrimmed(extensions, L';')) {
+        if (LowerFileNameCase(piece) == ext)
             return true;
     }
     return false;
@@ -172,6 +146,22 @@ void CQVDocumentFileDialog::FillLineEndCombo(HWND combo, int lineEnd)
     for (const ComboItem& item : kLineEnds)
         AddItem(combo, item);
     SelectData(combo, lineEnd);
+}
+
+std::wstring CQVDocumentFileDialog::GetCharCodeChoiceName(int choice)
+{
+    for (const ComboItem& item : kCharCodes)
+        if (item.data == choice)
+            return item.text;
+    return std::wstring();
+}
+
+std::wstring CQVDocumentFileDialog::GetLineEndName(int lineEnd)
+{
+    for (const ComboItem& item : kLineEnds)
+        if (item.data == lineEnd)
+            return item.text;
+    return std::wstring();
 }
 
 int CQVDocumentFileDialog::GetSelectedData(HWND combo)

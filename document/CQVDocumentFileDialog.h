@@ -41,6 +41,10 @@ public:
     // and clears it for every other choice.
     static void UpdateMarkCheck(HWND combo, HWND check, bool change);
     static int GetSelectedData(HWND combo);
+    // The list texts: a character-code choice (empty outside 1..9) and a line-end kind (0 is
+    // "変更なし"; empty for a kind the list lacks).
+    static std::wstring GetCharCodeChoiceName(int choice);
+    static std::wstring GetLineEndName(int lineEnd);
 
     // Preselections before DoModal, the user's choices after IDOK.
     int m_lineEnd = 0;   // a line-end kind, 0 = unchanged

@@ -7,6 +7,7 @@
 #include "core/Folders.h"
 #include "core/SingleLock.h"
 #include "document/CharCode.h"
+#include "document/FileReplacement.h"
 #include "document/IQVDocumentHost.h"
 #include "document/TextFileW.h"
 #include "platform/WideFormat.h"
@@ -243,48 +244,24 @@ bool CQVDocument::WriteFile(const std::wstring& path, int32_t id, int32_t lineEn
     }
     // The text goes to a new file beside the target, which then takes the target's place:
     // a failed or short write never touches the file the user already has.
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    FileReplacement replacement(path);
+    bool written;
+    if (replacement.Begin()) {
+        written = WriteLines(replacement.GetTempPath(), id, lineEnd);
+        if (written && !replacement.Commit()) {
+            written = false;
+            m_writeError = replacement.GetError();
+            if (replacement.IsTempKept())
+                m_keptCopy = replacement.GetTempPath();
+        }
+    } else if (replacement.GetError() == ERROR_DIRECTORY) {
         m_writeError = ERROR_DIRECTORY;
         return false;
-    }
-    std::wstring folder = GetFileFolder(path);
-    if (folder.empty())
-        folder = L".";
-    std::wstring temp;
-    bool written;
-    if (GetDocumentHost()->CreateTempFile(folder, L"vmo", &temp)) {
-        written = WriteLines(temp, id, lineEnd);
-        if (written && attributes != INVALID_FILE_ATTRIBUTES) {
-            // ReplaceFile keeps the target's attributes, security and creation time.
-            written = ReplaceFileW(path.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                   nullptr);
-            if (!written) {
-                m_writeError = GetLastError();
-                // This failure has already moved the old file away: the new text is now the
-                // only copy, so it takes the target's place or stays where it is.
-                if (m_writeError == ERROR_UNABLE_TO_MOVE_REPLACEMENT && !FileExists(path)) {
-                    written = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
-                    if (!written) {
-                        m_keptCopy = temp;
-                        return false;
-                    }
-                }
-            }
-            if (written && GetFileAttributesW(path.c_str()) != attributes)
-                SetFileAttributesW(path.c_str(), attributes);
-        } else if (written) {
-            written = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
-            if (!written)
-                m_writeError = GetLastError();
-        }
-        if (!written)
-            DeleteFileW(temp.c_str());
     } else {
-        DWORD tempError = GetLastError();
         // Nothing can be made beside the target: only an existing target is written in place.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) {
-            m_writeError = tempError ? tempError : ERROR_ACCESS_DENIED;
+            m_writeError = replacement.GetError() ? replacement.GetError() : ERROR_ACCESS_DENIED;
             return false;
         }
         written = WriteInPlace(path, id, lineEnd);

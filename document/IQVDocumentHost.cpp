@@ -59,7 +59,7 @@ void IQVDocumentHost::SendQuery(int32_t kind, CQVDocument* document)
 
 uint32_t IQVDocumentHost::GetFileFlag()
 {
-    return static_cast<uint32_t>(CQVSettings::GetInstance()->GetOptions().fileFlag);
+    return static_cast<uint32_t>(CQVSettings::GetInstance()->GetOption(&CQVOptionSet::fileFlag));
 }
 
 std::wstring IQVDocumentHost::GetBackupFolder()

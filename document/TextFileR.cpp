@@ -2,6 +2,9 @@
 // UTF-16/32 without a mark, and scoring as UTF-8, EUC-JP, Shift_JIS and UTF-7).
 #include "document/TextFileR.h"
 
+#include <algorithm>
+#include <array>
+
 #include "core/CodeConv.h"
 #include "document/CQVLine.h"
 #include "document/CharCode.h"
@@ -29,17 +32,24 @@ bool IsAllocated(uint32_t c)
     return false;
 }
 
-bool Utf16WithoutMark(const uint8_t* s, size_t length, bool bigEndian)
+// How far the sample's score as UTF-16 without a mark passes its unit count: above 0 when it
+// passes, kRejected when some unit rules the byte order out. oneZeroDoes: whether a single zero
+// at the high-byte places may do (see the caller).
+constexpr int64_t kRejected = INT64_MIN;
+int64_t Utf16WithoutMark(const uint8_t* s, size_t length, bool bigEndian, bool oneZeroDoes)
 {
     const size_t n = length / 2;
     int64_t score = 0, penalty = 0;
     int prevLow = -1;
+    size_t highZeros = 0;
     for (size_t k = 0; k < n; ++k) {
         uint8_t lowByte = bigEndian ? s[2 * k + 1] : s[2 * k];
         uint8_t highByte = bigEndian ? s[2 * k] : s[2 * k + 1];
         uint32_t unit = lowByte | (highByte << 8);
         if (unit == 0 || !IsAllocated(unit))
-            return false;
+            return kRejected;
+        if (highByte == 0)
+            ++highZeros;
         if (unit < 0x80)
             score += 4;
         else if (lowByte >= 0x20 && lowByte <= 0x7F && highByte >= 0x20 && highByte <= 0x7F)
@@ -52,7 +62,9 @@ bool Utf16WithoutMark(const uint8_t* s, size_t length, bool bigEndian)
             penalty += 1;
         prevLow = lowByte;
     }
-    return score - penalty > static_cast<int64_t>(n);
+    if (highZeros < (oneZeroDoes ? 1u : 2u))
+        return kRejected;
+    return score - penalty - static_cast<int64_t>(n);
 }
 
 bool Utf32WithoutMark(const uint8_t* s, size_t length, bool bigEndian)
@@ -81,7 +93,16 @@ class MultiByteScore {
 public:
     enum { kUtf8, kEuc, kSjis, kUtf7 };
 
-    MultiByteScore(const uint8_t* s, size_t length, int fallback) : m_s(s), m_length(length), m_fallback(fallback) {}
+    // utf7: whether the sample may be UTF-7 at all.
+    MultiByteScore(const uint8_t* s, size_t length, int fallback, bool utf7)
+        : m_s(s), m_length(length), m_fallback(fallback)
+    {
+        if (!utf7)
+            m_score[kUtf7] = -1;
+    }
+
+    // Whether a candidate scored; Run returned the fallback when none did.
+    bool Decided() const { return m_decided; }
 
     // The winning id, or the fallback when nothing scored.
     int Run()
@@ -114,8 +135,10 @@ public:
             if (ruleOutEuc) {
                 m_score[kEuc] = -1;
             } else if (m_score[kEuc] >= 0) {
-                if (decisive && eucDelta > 0)
+                if (decisive && eucDelta > 0) {
+                    m_decided = true;
                     return QV_CP_EUCJP;
+                }
                 m_score[kEuc] += eucDelta;
             }
             m_score[kSjis] += sjisDelta;
@@ -125,6 +148,7 @@ public:
         for (int i = 0; i < 4; ++i)
             if (m_score[i] > 0 && (best < 0 || m_score[i] > m_score[best]))
                 best = i;
+        m_decided = best >= 0;
         return best < 0 ? m_fallback : kIds[best];
     }
 
@@ -135,7 +159,7 @@ private:
     {
         const uint8_t c = m_s[p];
         size_t n = c <= 0xDF ? 1 : c <= 0xEF ? 2 : c <= 0xF7 ? 3 : c <= 0xFB ? 4 : 5;
-        if (c >= 0xE0 && c <= 0xEF && p + 2 <= last && c == 0xEF && m_s[p + 1] == 0xBB && m_s[p + 2] == 0xBF) {
+        if (c == 0xEF && p + 2 <= last && m_s[p + 1] == 0xBB && m_s[p + 2] == 0xBF) {
             m_score[kUtf8] += 3;  // a byte-order mark inside the text
             p += 3;
             return kScored;
@@ -154,7 +178,14 @@ private:
                 return kRuledOut;
             }
         }
-        m_score[kUtf8] += 1;
+        // Overlong forms, surrogates, values above U+10FFFF and the old five- and six-byte forms read
+        // as escape units in the UTF-8 reader, so they rule UTF-8 out here too. Their bytes are passed
+        // over as before, so the other candidates score as they always did.
+        const Utf8Lead lead = GetUtf8Lead(c);
+        if (lead.length != n + 1 || !IsUtf8Sequence(m_s + p, lead))
+            m_score[kUtf8] = -1;
+        else
+            m_score[kUtf8] += 1;
         p += n + 1;
         return kScored;
     }
@@ -286,7 +317,99 @@ private:
     size_t m_length;
     int m_fallback;
     int m_score[4] = {0, 0, 0, 0};
+    bool m_decided = false;
 };
+
+// Which ASCII characters a save in UTF-7 writes as themselves. A sample that holds any other
+// character raw is no UTF-7 a save would give back byte for byte (the writer puts characters such
+// as '\' and '#' into base64), so plain text with a word like "+abc-" is not taken for UTF-7.
+const bool* Utf7DirectCharacters()
+{
+    static const std::array<bool, 0x80> table = [] {
+        std::array<bool, 0x80> direct{};
+        const bool system = IsValidCodePage(CP_UTF7) != FALSE;  // else the program's own writer: all direct
+        for (int c = 0; c < 0x80; ++c) {
+            const wchar_t unit = static_cast<wchar_t>(c);
+            char out[8];
+            direct[c] = !system ||
+                        (WideCharToMultiByte(CP_UTF7, 0, &unit, 1, out, sizeof out, nullptr, nullptr) == 1 && out[0] == c);
+        }
+        return direct;
+    }();
+    return table.data();
+}
+
+bool MayBeUtf7(const size_t* histogram)
+{
+    const bool* direct = Utf7DirectCharacters();
+    for (int b = 0; b < 0x100; ++b)
+        if (histogram[b] != 0 && b != '+' && (b >= 0x80 || !direct[b]))
+            return false;  // "+" starts the runs, and is written as "+-" itself
+    return true;
+}
+
+// Whether a sample that the scoring ruled out for UTF-8 is UTF-8 all the same: many well-formed
+// sequences and a stray byte only here and there (a Latin-1 character pasted into a UTF-8 file),
+// which the UTF-8 reader keeps as an escape unit. Shift_JIS and EUC-JP text has a few chance
+// sequences per stray byte at most.
+bool IsMostlyUtf8(const uint8_t* s, size_t length)
+{
+    constexpr size_t kSequencesPerStray = 16;
+    size_t sequences = 0, strays = 0;
+    for (size_t p = 0; p < length;) {
+        if (s[p] < 0x80) {
+            ++p;
+            continue;
+        }
+        const Utf8Lead lead = GetUtf8Lead(s[p]);
+        if (lead.length && p + lead.length > length)
+            break;  // cut off by the end of the sample
+        if (IsUtf8Sequence(s + p, lead)) {
+            ++sequences;
+            p += lead.length;
+        } else {
+            ++strays;
+            ++p;
+        }
+    }
+    return sequences >= kSequencesPerStray * (strays ? strays : 1);
+}
+
+// Whether the sample, its zero bytes aside, reads as 8-bit text: printable ASCII with tabs, line
+// ends, form feeds and escapes, and bytes from 0x80 up only as mostly well-formed UTF-8.
+bool IsTextBesideZeros(const size_t* histogram, bool high, const uint8_t* s, size_t length)
+{
+    for (int b = 1; b < 0x20; ++b)
+        if (histogram[b] != 0 && b != '\t' && b != '\n' && b != '\f' && b != '\r' && b != 0x1B)
+            return false;
+    return histogram[0x7F] == 0 && (!high || IsMostlyUtf8(s, length));
+}
+
+bool HoldsIso2022Designation(const uint8_t* s, size_t length)
+{
+    int set;
+    rIso2022::SetKind kind;
+    for (size_t i = 0; i < length; ++i)
+        if (s[i] == 0x1B && rIso2022::ParseDesignation(s + i, length - i, set, kind))
+            return true;
+    return false;
+}
+
+// The last step of detection: the candidates' scores, and the ids without a reader of their own
+// mapped to 932. decided: whether a candidate scored (else the fallback came back).
+int ScoreSample(const uint8_t* s, size_t length, int fallback, bool utf7, bool& decided)
+{
+    MultiByteScore score(s, length, fallback, utf7);
+    int id = score.Run();
+    decided = score.Decided();
+    if (id != QV_CP_UTF8_PAGE && IsMostlyUtf8(s, length)) {
+        id = QV_CP_UTF8_PAGE;
+        decided = true;
+    }
+    if (id == QV_CP_UTF8_PAGE || id == QV_CP_UTF7_PAGE || id == QV_CP_EUCJP || id == QV_CP_ISO2022JP)
+        return id;
+    return QV_CP_SJIS;
+}
 
 }  // namespace
 
@@ -327,6 +450,7 @@ wchar_t* TextFileR::GetScratch(size_t units)
 
 int TextFileR::DetectCharCode(int requested, const uint8_t* s, size_t length)
 {
+    m_sampleUndecided = false;
     size_t histogram[256] = {};
     bool high = false;
     for (size_t i = 0; i < length; ++i)
@@ -379,25 +503,59 @@ int TextFileR::DetectCharCode(int requested, const uint8_t* s, size_t length)
         if (s[3] == 0x41 && IsValidCodePage(936))
             return QV_CP_ISO2022CN;
     }
-    if (!high && histogram[0x1B] != 0 && IsValidCodePage(932))
+    // Escapes alone are no ISO-2022 (terminal colours are escapes too): a designation is.
+    if (!high && histogram[0x1B] != 0 && IsValidCodePage(932) && HoldsIso2022Designation(s, length))
         return QV_CP_ISO2022JP;
 
     if (histogram[0] != 0) {
-        if (Utf16WithoutMark(s, length, false)) return QV_CP_UTF16LE;
-        if (Utf16WithoutMark(s, length, true)) return QV_CP_UTF16BE;
+        // One stray NUL in 8-bit text (common in logs and sources) scores like the one ASCII character
+        // of a short UTF-16 text. When the rest of the sample reads as 8-bit text, a byte order needs
+        // zeros at its high-byte places more than once; a sample of one unit has no rest to tell by.
+        const bool oneZeroDoes = length < 4 || !IsTextBesideZeros(histogram, high, s, length);
+        // Short text can pass in both byte orders: the one it fits better wins, little-endian on a tie.
+        const int64_t le = Utf16WithoutMark(s, length, false, oneZeroDoes);
+        const int64_t be = Utf16WithoutMark(s, length, true, oneZeroDoes);
+        if (le > 0 && le >= be) return QV_CP_UTF16LE;
+        if (be > 0) return QV_CP_UTF16BE;
         if (Utf32WithoutMark(s, length, false)) return QV_CP_UTF32LE;
         if (Utf32WithoutMark(s, length, true)) return QV_CP_UTF32BE;
     }
 
-    int id = MultiByteScore(s, length, m_fallback).Run();
-    if (id == QV_CP_UTF8_PAGE || id == QV_CP_UTF7_PAGE || id == QV_CP_EUCJP || id == QV_CP_ISO2022JP)
-        return id;
-    return QV_CP_SJIS;
+    bool decided;
+    const int id = ScoreSample(s, length, m_fallback, MayBeUtf7(histogram), decided);
+    m_sampleUndecided = !decided && !high;
+    return id;
+}
+
+int TextFileR::LookFurther(const uint8_t* bytes, size_t size, size_t from) const
+{
+    const size_t stop = size < kLookFurtherBytes ? size : kLookFurtherBytes;
+    int set;
+    rIso2022::SetKind kind;
+    for (size_t at = from; at < stop; ++at) {
+        const bool designation =
+            bytes[at] == 0x1B && rIso2022::ParseDesignation(bytes + at, size - at, set, kind) != 0;
+        if (bytes[at] < 0x80 && !designation)
+            continue;
+        // The sample starts at the first byte that can decide, which begins a character in every code.
+        const uint8_t* s = bytes + at;
+        const size_t length = size - at < kSampleSize ? size - at : kSampleSize;
+        if (designation && IsValidCodePage(932) &&
+            std::find_if(s, s + length, [](uint8_t b) { return b >= 0x80; }) == s + length)
+            return QV_CP_ISO2022JP;
+        bool decided;
+        const int id = ScoreSample(s, length, m_fallback, false, decided);
+        return decided ? id : m_code;
+    }
+    return m_code;
 }
 
 bool TextFileR::CreateReader(const uint8_t* bytes, size_t size)
 {
-    m_code = DetectCharCode(m_code, bytes, size < kSampleSize ? size : kSampleSize);
+    const size_t sample = size < kSampleSize ? size : kSampleSize;
+    m_code = DetectCharCode(m_code, bytes, sample);
+    if (m_sampleUndecided)
+        m_code = LookFurther(bytes, size, sample);
     m_reader.reset();
     switch (m_code) {
     case QV_CP_UTF7_PAGE: m_reader.reset(new rUtf7(bytes, size)); break;

@@ -16,6 +16,8 @@
 class TextFileR : public Object {
 public:
     static constexpr size_t kSampleSize = 10240;  // bytes detection looks at
+    // How far into a file whose first sample is plain ASCII detection looks for a byte that decides.
+    static constexpr size_t kLookFurtherBytes = 16 * 1024 * 1024;
     static constexpr size_t kLineBufferUnits = 102400;
 
     // requested: the id to read with (0 = detect); fallback: what detection falls back to.
@@ -57,12 +59,17 @@ public:
     int DetectCharCode(int requested, const uint8_t* sample, size_t length);
 
 private:
+    // After a sample of plain ASCII that decided nothing: the id that a sample starting at the
+    // first byte further on that can decide gives, or the current code when none does.
+    int LookFurther(const uint8_t* bytes, size_t size, size_t from) const;
+
     std::unique_ptr<TextFileRPimpl> m_reader;
     FileR m_file;
     int m_code;
     int m_fallback;
     int32_t m_eolGuess;
     bool m_noLineEnd = false;
+    bool m_sampleUndecided = false;  // the last detection's sample was ASCII and nothing scored
     std::unique_ptr<wchar_t[]> m_scratch;
     size_t m_scratchUnits = 0;
     std::wstring m_path;

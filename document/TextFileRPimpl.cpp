@@ -287,22 +287,11 @@ size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
         return ReadAsciiBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
                               [](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
             uint8_t b = p[0];
-            // RFC 3629: lead byte, length and the allowed range of the second byte.
-            size_t n = 0;
-            uint8_t lo = 0x80, hi = 0xBF;
-            if (b >= 0xC2 && b <= 0xDF) n = 2;
-            else if (b == 0xE0) n = 3, lo = 0xA0;
-            else if (b == 0xED) n = 3, hi = 0x9F;
-            else if (b >= 0xE1 && b <= 0xEF) n = 3;
-            else if (b == 0xF0) n = 4, lo = 0x90;
-            else if (b >= 0xF1 && b <= 0xF3) n = 4;
-            else if (b == 0xF4) n = 4, hi = 0x8F;
+            const Utf8Lead lead = GetUtf8Lead(b);
+            const size_t n = lead.length;
             if (n && static_cast<size_t>(lim - p) < n && !atEnd)
                 return false;
-            bool ok = n && static_cast<size_t>(lim - p) >= n && p[1] >= lo && p[1] <= hi;
-            for (size_t i = 2; ok && i < n; ++i)
-                ok = p[i] >= 0x80 && p[i] <= 0xBF;
-            if (!ok) {
+            if (static_cast<size_t>(lim - p) < n || !IsUtf8Sequence(p, lead)) {
                 *out++ = MakeEscapeUnit(b);
                 ++p;
                 return true;
@@ -414,6 +403,35 @@ void rIso2022::Reset()
     m_hzShifted = false;
 }
 
+size_t rIso2022::ParseDesignation(const uint8_t* p, size_t left, int& set, SetKind& kind)
+{
+    if (left < 3)
+        return 0;
+    const uint8_t x = p[1], y = p[2];
+    if (x >= 0x28 && x <= 0x2B && (y == 0x4A || y == 0x49)) {
+        set = x - 0x28;  // JIS X 0201 Roman reads as ASCII
+        kind = y == 0x4A ? kAscii : kKana;
+        return 3;
+    }
+    if (x == 0x28 && y == 0x42) {
+        set = 0, kind = kAscii;
+        return 3;
+    }
+    if (x == 0x2E && y == 0x41) {
+        set = 2, kind = kLatin1High;
+        return 3;
+    }
+    if (x == 0x24 && (y == 0x40 || y == 0x42 || y == 0x41)) {
+        set = 0, kind = y == 0x41 ? kGb : kJis0208;
+        return 3;
+    }
+    if (x == 0x24 && y >= 0x28 && y <= 0x2B && left >= 4 && (p[3] == 0x41 || p[3] == 0x43)) {
+        set = y - 0x28, kind = p[3] == 0x41 ? kGb : kKsc;
+        return 4;
+    }
+    return 0;
+}
+
 void rIso2022::Rewind()
 {
     TextFileRPimpl::Rewind();
@@ -499,27 +517,17 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
                 p += left;
                 return true;
             }
-            const uint8_t x = p[1], y = p[2];
-            if (x >= 0x28 && x <= 0x2B && (y == 0x4A || y == 0x49)) {
-                m_g[x - 0x28] = y == 0x4A ? kAscii : kKana;
-            } else if (x == 0x28 && y == 0x42) {
-                m_g[0] = kAscii;
-            } else if (x == 0x2E && y == 0x41) {
-                m_g[2] = kLatin1High;
-            } else if (x == 0x24 && (y == 0x40 || y == 0x42)) {
-                m_g[0] = kJis0208;
-            } else if (x == 0x24 && y == 0x41) {
-                m_g[0] = kGb;
-            } else if (x == 0x24 && y >= 0x28 && y <= 0x2B && left >= 4 && (p[3] == 0x41 || p[3] == 0x43)) {
-                m_g[y - 0x28] = p[3] == 0x41 ? kGb : kKsc;
-                p += 4;
+            int set;
+            SetKind kind;
+            if (size_t length = ParseDesignation(p, left, set, kind)) {
+                m_g[set] = kind;
+                p += length;
                 return true;
-            } else {
-                // A sequence this reader does not know: its three bytes stay visible as escape
-                // units (so a save can tell that they cannot be written back) and the rest reads on.
-                for (int i = 0; i < 3; ++i)
-                    *out++ = MakeEscapeUnit(p[i]);
             }
+            // A sequence this reader does not know: its three bytes stay visible as escape units
+            // (so a save can tell that they cannot be written back) and the rest reads on.
+            for (int i = 0; i < 3; ++i)
+                *out++ = MakeEscapeUnit(p[i]);
             p += 3;
             return true;
         }

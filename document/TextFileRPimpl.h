@@ -139,6 +139,11 @@ public:
 
     enum SetKind : uint8_t { kAscii, kLatin1High, kKana, kJis0208, kKsc, kGb };
 
+    // The designation of an escape sequence (p starts with ESC, left bytes there): its length (3 or
+    // 4), the set G0..G3 it designates and the kind that set gets; 0 for a sequence that
+    // designates nothing this reader knows.
+    static size_t ParseDesignation(const uint8_t* p, size_t left, int& set, SetKind& kind);
+
 private:
     void Reset();
     bool m_hz;

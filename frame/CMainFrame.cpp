@@ -703,17 +703,22 @@ LRESULT CMainFrame::OnDestroy()
 
 void CMainFrame::ExitAll()
 {
-    ::EnableWindow(m_hWnd, FALSE);
+    const HWND self = m_hWnd;
+    ::EnableWindow(self, FALSE);
     for (const CQVMainFrameList::Entry& e : CQVMainFrameList::GetInstance()->GetOpenEntries()) {
         if (e.frame == this || !e.window)
             continue;
-        if (static_cast<LONG_PTR>(::SendMessageW(e.window, WM_COMMAND, ID_APP_EXIT, 0)) < 0) {
-            ::EnableWindow(m_hWnd, TRUE);
+        LRESULT answer = ::SendMessageW(e.window, WM_COMMAND, ID_APP_EXIT, 0);
+        // Another frame's exit-all may have closed this one while it waited for the answer.
+        if (!::IsWindow(self))
+            return;
+        if (static_cast<LONG_PTR>(answer) < 0) {
+            ::EnableWindow(self, TRUE);
             return;
         }
     }
-    ::EnableWindow(m_hWnd, TRUE);
-    ::PostMessageW(m_hWnd, WM_COMMAND, ID_APP_EXIT, 0);
+    ::EnableWindow(self, TRUE);
+    ::PostMessageW(self, WM_COMMAND, ID_APP_EXIT, 0);
 }
 
 LRESULT CMainFrame::OnTimer(UINT_PTR id)

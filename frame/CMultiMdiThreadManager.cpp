@@ -13,6 +13,10 @@
 #include "platform/MessageLoop.h"
 
 namespace {
+// UI threads started and not yet through their clean-up; counted before a thread runs, so that
+// the last one to end knows no other is on its way.
+volatile LONG g_runningUiThreads = 0;
+
 std::mutex g_startFolderLock;
 std::wstring g_startFolder;
 
@@ -56,7 +60,12 @@ void CMultiMdiThreadManager::ReportError(const wchar_t* text)
 
 HANDLE CMultiMdiThreadManager::StartThread(QV_THREAD_START_INFO* info, unsigned* threadId)
 {
-    return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CMultiMdiThreadManager::RunThread, info, 0, threadId));
+    InterlockedIncrement(&g_runningUiThreads);
+    HANDLE thread = reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, &CMultiMdiThreadManager::RunThread, info, 0, threadId));
+    if (!thread)
+        InterlockedDecrement(&g_runningUiThreads);
+    return thread;
 }
 
 bool CMultiMdiThreadManager::AllowsSeveralInstances()
@@ -122,10 +131,8 @@ void CMultiMdiThreadManager::RemoveThreadAt(DWORD index)
     if (index != m_dwCount - 1)
         m_hThreads[index] = m_hThreads[m_dwCount - 1];
     m_hThreads[--m_dwCount] = nullptr;
-    CQVMainFrameList* list = CQVMainFrameList::GetInstance();
-    std::vector<CQVMainFrameList::Entry> open = list->GetOpenEntries();
-    if (list->GetCount() == 1 && open.size() == 1 && open[0].window)
-        PostMessageW(open[0].window, WM_QV_LAST_FRAME, 0, 0);
+    if (HWND last = CQVMainFrameList::GetInstance()->GetLoneFrameWindow())
+        PostMessageW(last, WM_QV_LAST_FRAME, 0, 0);
 }
 
 void CMultiMdiThreadManager::AddRequestedThread(const MSG& request)
@@ -248,10 +255,12 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
     delete info;
     // The views of this thread's frame recorded their positions as they closed.
     CQVFileLastData::SaveInstance();
-    size_t left = list->RemoveClosedFrames();
+    list->RemoveClosedFrames();
     // With this option the last UI thread ends the process itself, so no forced-termination
-    // screen can show at exit.
-    if (left == 0 && (CQVSettings::GetInstance()->GetOptions().troubleFixFlag & 0x1)) {
+    // screen can show at exit. Last means the last to get here: a frame list that is already
+    // empty does not tell that the other UI threads are done with the singletons.
+    bool troubleFix = (CQVSettings::GetInstance()->GetOptions().troubleFixFlag & 0x1) != 0;
+    if (InterlockedDecrement(&g_runningUiThreads) == 0 && troubleFix) {
         DestroySingletons();
         TerminateProcess(GetCurrentProcess(), 0);
     }

@@ -172,6 +172,12 @@ size_t CQVMainFrameList::GetCount() const
     return m_entries.size();
 }
 
+HWND CQVMainFrameList::GetLoneFrameWindow() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_entries.size() == 1 && !m_entries[0].closed ? m_entries[0].window : nullptr;
+}
+
 CMainFrame* FindMainFrame(HWND hWnd)
 {
     return CQVMainFrameList::GetInstance()->FindFrame(hWnd);

@@ -1,5 +1,11 @@
 // CQVMainFrameList: the process-wide list of main frames, through which any thread finds the frame
 // that owns a window or the frame of the calling thread.
+//
+// Threads: every UI thread adds its own frame, marks it closed from its final message and deletes
+// it afterwards; any thread searches. One lock guards the entries and is held only for the list's
+// own work (never while a window is asked anything or a frame is deleted). A frame object answered
+// by a search belongs to its UI thread: only that thread may use it, since the frame is deleted
+// there once its window is gone; other threads talk to a frame through its window.
 #pragma once
 #include <windows.h>
 #include <mutex>
@@ -45,6 +51,8 @@ public:
     // while another thread's window answers.
     std::vector<Entry> GetOpenEntries() const;
     size_t GetCount() const;
+    // The window of the one entry when the list holds exactly one entry and it is open; else null.
+    HWND GetLoneFrameWindow() const;
 
 private:
     CQVMainFrameList() = default;

@@ -60,10 +60,15 @@ INT_PTR DialogImplRoot::DoModal(HWND hWndOwner, LPARAM initParam)
     WindowImplRoot* saved = pending;
     pending = this;
     HINSTANCE inst = platform::ThisModule();
-    INT_PTR r = m_pTemplate
-        ? ::DialogBoxIndirectParamW(inst, m_pTemplate, hWndOwner, &DialogProc, initParam)
-        : ::DialogBoxParamW(inst, MAKEINTRESOURCEW(GetTemplateId()), hWndOwner, &DialogProc,
-                            initParam);
+    INT_PTR r;
+    if (m_charSet == platform::CharSet::Ansi)
+        r = m_pTemplate ? ::DialogBoxIndirectParamA(inst, m_pTemplate, hWndOwner, &DialogProc, initParam)
+                        : ::DialogBoxParamA(inst, MAKEINTRESOURCEA(GetTemplateId()), hWndOwner,
+                                            &DialogProc, initParam);
+    else
+        r = m_pTemplate ? ::DialogBoxIndirectParamW(inst, m_pTemplate, hWndOwner, &DialogProc, initParam)
+                        : ::DialogBoxParamW(inst, MAKEINTRESOURCEW(GetTemplateId()), hWndOwner,
+                                            &DialogProc, initParam);
     pending = saved;
     platform::RethrowCallbackException();
     return r;
@@ -78,10 +83,15 @@ HWND DialogImplRoot::Create(HWND hWndOwner, LPARAM initParam)
     WindowImplRoot* saved = pending;
     pending = this;
     HINSTANCE inst = platform::ThisModule();
-    HWND h = m_pTemplate
-        ? ::CreateDialogIndirectParamW(inst, m_pTemplate, hWndOwner, &DialogProc, initParam)
-        : ::CreateDialogParamW(inst, MAKEINTRESOURCEW(GetTemplateId()), hWndOwner, &DialogProc,
-                               initParam);
+    HWND h;
+    if (m_charSet == platform::CharSet::Ansi)
+        h = m_pTemplate ? ::CreateDialogIndirectParamA(inst, m_pTemplate, hWndOwner, &DialogProc, initParam)
+                        : ::CreateDialogParamA(inst, MAKEINTRESOURCEA(GetTemplateId()), hWndOwner,
+                                               &DialogProc, initParam);
+    else
+        h = m_pTemplate ? ::CreateDialogIndirectParamW(inst, m_pTemplate, hWndOwner, &DialogProc, initParam)
+                        : ::CreateDialogParamW(inst, MAKEINTRESOURCEW(GetTemplateId()), hWndOwner,
+                                               &DialogProc, initParam);
     pending = saved;
     return h ? m_hWnd : nullptr;
 }

@@ -2,12 +2,17 @@
 // data exchange between dialog controls and the dialog's members.
 #pragma once
 #include "platform/CString.h"
+#include "platform/CharSet.h"
 #include "platform/WindowImpl.h"
 #include <climits>
 #include <string>
 
 class DialogImplRoot : public WindowImplRoot {
 public:
+    // An 8-bit dialog is created through the 8-bit functions: its controls and messages carry
+    // text in the system code page (the template itself stays as the resource compiler wrote it).
+    explicit DialogImplRoot(platform::CharSet charSet = platform::CharSet::Wide) : m_charSet(charSet) {}
+
     // The template comes from the program's resources by id, or from memory when set.
     void SetTemplate(const DLGTEMPLATE* dialogTemplate) { m_pTemplate = dialogTemplate; }
 
@@ -21,7 +26,11 @@ public:
     bool IsModal() const { return m_modal; }
 
     // The dialog keys (Tab, Enter, Esc) for a modeless dialog, from the owner's message filter.
-    BOOL IsDialogMessage(MSG* msg) { return m_hWnd && ::IsDialogMessageW(m_hWnd, msg); }
+    BOOL IsDialogMessage(MSG* msg)
+    {
+        return m_hWnd
+            && (m_charSet == platform::CharSet::Ansi ? ::IsDialogMessageA : ::IsDialogMessageW)(m_hWnd, msg);
+    }
 
     // Dialog processing is the system's dialog manager; nothing else to call.
     LRESULT DefWindowProc(UINT, WPARAM, LPARAM) override { return 0; }
@@ -57,11 +66,15 @@ protected:
 
     const DLGTEMPLATE* m_pTemplate = nullptr;
     bool m_modal = false;
+    const platform::CharSet m_charSet;
 };
 
 // T declares enum { IDD = resource id } (or sets a template in memory) and its map.
 template <class T, class TBase = DialogImplRoot>
 class DialogImpl : public TBase {
+public:
+    using TBase::TBase;
+
 protected:
     UINT GetTemplateId() const override { return (UINT)T::IDD; }
 };

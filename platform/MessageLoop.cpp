@@ -73,23 +73,24 @@ BOOL MessageLoop::OnIdle(int /*idleCount*/)
 
 int MessageLoop::Run()
 {
+    const bool ansi = m_charSet == platform::CharSet::Ansi;
     bool doIdle = true;
     int idleCount = 0;
     for (;;) {
         // Also one kept from a message handled outside the loop (sent, or in a modal loop).
         platform::RethrowCallbackException();
-        while (doIdle && !::PeekMessageW(&m_msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        while (doIdle && !(ansi ? ::PeekMessageA : ::PeekMessageW)(&m_msg, nullptr, 0, 0, PM_NOREMOVE)) {
             if (!OnIdle(idleCount++))
                 doIdle = false;
         }
-        BOOL got = ::GetMessageW(&m_msg, nullptr, 0, 0);
+        BOOL got = (ansi ? ::GetMessageA : ::GetMessageW)(&m_msg, nullptr, 0, 0);
         if (got == -1)
             continue;  // a failed get is retried
         if (!got)
             break;
         if (!PreTranslateMessage(&m_msg)) {
             ::TranslateMessage(&m_msg);
-            ::DispatchMessageW(&m_msg);
+            (ansi ? ::DispatchMessageA : ::DispatchMessageW)(&m_msg);
         }
         // A handler's exception was held back in the window procedure; it leaves Run here.
         platform::RethrowCallbackException();

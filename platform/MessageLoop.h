@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <vector>
+#include "platform/CharSet.h"
 
 // Sees a message before translation and dispatch; TRUE means it was consumed.
 class CMessageFilter {
@@ -24,6 +25,10 @@ protected:
 
 class MessageLoop {
 public:
+    // An 8-bit loop takes and dispatches messages through the 8-bit functions, so that the
+    // 8-bit windows of its thread see their character messages in the system code page.
+    explicit MessageLoop(platform::CharSet charSet = platform::CharSet::Wide) : m_charSet(charSet) {}
+
     // Registering twice does nothing; removing what is not there answers FALSE.
     BOOL AddMessageFilter(CMessageFilter* filter);
     BOOL RemoveMessageFilter(CMessageFilter* filter);
@@ -51,4 +56,5 @@ protected:
     std::vector<CMessageFilter*> m_filters;
     std::vector<CIdleHandler*> m_idleHandlers;
     MSG m_msg{};
+    const platform::CharSet m_charSet;
 };

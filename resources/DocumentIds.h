@@ -6,3 +6,17 @@
 #define IDC_QV_CHARCODE 1405
 #define IDC_QV_LINEEND 1406
 #define IDC_QV_BOM 1407
+
+// The folder encoding conversion dialog.
+#define IDD_QV_CHARCODE_CONVERT 305
+#define IDC_QV_CONVERT_TYPES 1152
+#define IDC_QV_CONVERT_FOLDER 1153
+#define IDC_QV_CONVERT_CHARCODE 1154
+#define IDC_QV_CONVERT_LINEEND 1431
+#define IDC_QV_CONVERT_SUBFOLDER 1054
+#define IDC_QV_CONVERT_BROWSE 1101
+#define IDC_QV_CONVERT_PARENT 1103
+#define IDC_QV_CONVERT_EXCLUDE 1105
+// Title and prompt of the exclusion list's input dialog.
+#define IDS_QV_EXCLUDE_TITLE 120
+#define IDS_QV_EXCLUDE_PROMPT 121

@@ -42,20 +42,37 @@ struct Place {
     std::wstring Key(const wchar_t* name) const { return prefix + name; }
 };
 
+// Every stored field from a reader of key names (without prefix); a missing key gives its default.
+template <class Read>
+void LoadFields(CQVFindCondition& c, Read read)
+{
+    std::wstring value;
+    c.Text = read(L"Text", value) ? value : std::wstring();
+    for (const SwitchKey& key : kSwitches)
+        c.*key.field = read(key.name, value) ? ParseIniInt(value.c_str()) : key.missing;
+    c.Exclude = read(L"Exclude", value) ? value : std::wstring(CQVFindCondition::kDefaultExclude);
+}
+
 }  // namespace
 
 void CQVFindCondition::Load(const wchar_t* section, const wchar_t* prefix, const wchar_t* path)
 {
     const Place at(section, prefix, path);
     CQVProfile& profile = *CQVProfile::GetInstance();
-    auto read = [&](const wchar_t* name, std::wstring& value) {
+    LoadFields(*this, [&](const wchar_t* name, std::wstring& value) {
         return profile.GetString(at.section.c_str(), at.Key(name).c_str(), at.path.c_str(), value);
-    };
-    std::wstring value;
-    Text = read(L"Text", value) ? value : std::wstring();
-    for (const SwitchKey& key : kSwitches)
-        this->*key.field = read(key.name, value) ? ParseIniInt(value.c_str()) : key.missing;
-    Exclude = read(L"Exclude", value) ? value : std::wstring(kDefaultExclude);
+    });
+}
+
+void CQVFindCondition::LoadKeys(const std::map<std::wstring, std::wstring>& keys)
+{
+    LoadFields(*this, [&](const wchar_t* name, std::wstring& value) {
+        auto it = keys.find(name);
+        if (it == keys.end())
+            return false;
+        value = it->second;
+        return true;
+    });
 }
 
 void CQVFindCondition::Save(const wchar_t* section, const wchar_t* prefix, const wchar_t* path) const

@@ -2,6 +2,7 @@
 // folder workers and the markers pass it around, with its load and save in an ini section.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 
 // A plain value. It has no lock: a thread that keeps a condition longer than one call takes its
@@ -38,6 +39,9 @@ struct CQVFindCondition {
     // folder. A missing key gives the file default (Hilight, Loop and Incremental 1, Exclude
     // kDefaultExclude, the rest 0 or empty); Folder, FileTypes and Refine are left as they are.
     void Load(const wchar_t* section = nullptr, const wchar_t* prefix = nullptr, const wchar_t* path = nullptr);
+    // The same rules over keys already read (key name without prefix -> stored text), as a
+    // marker of a format keeps them.
+    void LoadKeys(const std::map<std::wstring, std::wstring>& keys);
     // Writes the same keys, in the same order; flushing the file is the caller's business.
     void Save(const wchar_t* section = nullptr, const wchar_t* prefix = nullptr, const wchar_t* path = nullptr) const;
 };

@@ -171,28 +171,12 @@ void CQVCanvas::AddEolMark(int x, int y, int kind)
     m_eolMarks.Append(item);
 }
 
-void CQVCanvas::AddSpaceMark(int x, int y)
+void CQVCanvas::AddPoint(GapBufferObj<Point>& marks, int x, int y)
 {
     auto* item = new Point;
     item->x = x;
     item->y = y;
-    m_spaceMarks.Append(item);
-}
-
-void CQVCanvas::AddWideSpaceMark(int x, int y)
-{
-    auto* item = new Point;
-    item->x = x;
-    item->y = y;
-    m_wideSpaceMarks.Append(item);
-}
-
-void CQVCanvas::AddControlMark(int x, int y)
-{
-    auto* item = new Point;
-    item->x = x;
-    item->y = y;
-    m_controlMarks.Append(item);
+    marks.Append(item);
 }
 
 void CQVCanvas::Draw(bool textLayer)

@@ -68,9 +68,9 @@ public:
     // Never cut.
     void AddRect(const RECT& rect, COLORREF color);
     void AddEolMark(int x, int y, int kind);
-    void AddSpaceMark(int x, int y);
-    void AddWideSpaceMark(int x, int y);
-    void AddControlMark(int x, int y);
+    void AddSpaceMark(int x, int y) { AddPoint(m_spaceMarks, x, y); }
+    void AddWideSpaceMark(int x, int y) { AddPoint(m_wideSpaceMarks, x, y); }
+    void AddControlMark(int x, int y) { AddPoint(m_controlMarks, x, y); }
 
     // An empty rectangle means no clipping; the separated-values painter sets the column.
     void SetClipRect(const RECT& rect) { m_clip = rect; }
@@ -89,6 +89,7 @@ public:
     int MeasureRunSpaced(bool zeroWidthMarks, const wchar_t* text, int count, int* advances);
 
 private:
+    void AddPoint(GapBufferObj<Point>& marks, int x, int y);
     CQVFormat* Format() const;
     COLORREF TextColor(int slot) const;
 

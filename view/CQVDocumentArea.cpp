@@ -3,7 +3,6 @@
 #include "view/CQVDocumentArea.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "core/CQVFormat.h"
 #include "core/CQVGdiCache.h"
@@ -11,12 +10,10 @@
 #include "core/CharClass.h"
 #include "core/CodeConv.h"
 #include "document/CQVDocument.h"
+#include "view/CQVParser.h"
 #include "view/CQVRender.h"
 
 namespace {
-
-const uint8_t kAttrKindMask = 7;
-const uint8_t kAttrDoubleQuoted = 7;
 
 // Areas of one frame share its UI thread, so one scratch array per thread serves them all.
 thread_local std::vector<int> t_widthBuffer;
@@ -78,7 +75,7 @@ struct CQVDocumentArea::Walk {
 
     bool IsSeparatorAt(int k) const
     {
-        return separated && text[k] == separator && (!attrs || (attrs[k] & kAttrKindMask) != kAttrDoubleQuoted);
+        return separated && text[k] == separator && (!attrs || GetAttrKind(attrs[k]) != QV_ATTR_DQUOTE);
     }
 
     // Moves the pen over text[k]; answers the character's advance (0 for a tab stop or a column).

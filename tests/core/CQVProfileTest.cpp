@@ -42,7 +42,7 @@ TEST(CQVProfile, WritesReachTheDiskAtFlushAndReadBack)
     EXPECT_EQ(again.GetList(L"Hist", path.c_str()), (std::vector<std::wstring>{L"one", L"[two]", std::wstring(3000, L'x')}));
 }
 
-TEST(CQVProfile, TextOutsideCodePage932IsWrittenAsUtf8)
+TEST(CQVProfile, TextThatCodePage932CannotCarryIsWrittenAsUtf8)
 {
     ScratchFolder dir;
     struct Case {
@@ -54,6 +54,8 @@ TEST(CQVProfile, TextOutsideCodePage932IsWrittenAsUtf8)
         {L"C:\\\xD55C\xAD6D\\a.txt", true},       // Hangul
         {L"caf\x00E9", true},                     // 932 would only best-fit this to 'e'
         {L"\xD83D\xDE00", true},                  // outside the BMP
+        {L"\xFF83\xFF7D", true},                  // "ﾃｽ": its 932 bytes C3 BD also read as UTF-8 "ý"
+        {L"\xFF71\xFF72", false},                 // "ｱｲ": B1 B2 is no UTF-8
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -119,11 +121,12 @@ TEST(CQVProfile, NothingChangedWritesNothing)
     profile.CloseFile(path.c_str());
     EXPECT_EQ(ReadBytes(path), original);
 
-    // A key made with the empty value exists without marking the file changed.
+    // A key made with the empty value is a change: it is written (and then read back as
+    // empty rather than as the reader's default).
     profile.WriteString(L"t", L"empty", nullptr, path.c_str());
     EXPECT_EQ(Get(profile, L"t", L"empty", path), L"");
     profile.Flush();
-    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=v\r\n\r\n[t]\r\nempty=\r\n");
 }
 
 TEST(CQVProfile, HiddenFileStaysHidden)

@@ -170,8 +170,10 @@ TEST_F(SettingsFolder, ExportImportRoundTrips)
     auto s = Start();
     s->SetMenuTree(0, CQVMenuTree());  // an empty tree survives too
     s->SetMenuTree(3, OneCommand(33286));
-    s->GetOptions().gestures = {{33024, L"→"}, {33399, L"↓→↑"}};
-    SetMouseAssign(s->GetOptions().mouseAssign, 4, 5, 4711);
+    s->ChangeOptions([](CQVOptionSet& o) {
+        o.gestures = {{33024, L"→"}, {33399, L"↓→↑"}};
+        SetMouseAssign(o.mouseAssign, 4, 5, 4711);
+    });
     const CQVOptionSet before = s->GetOptions();
     ASSERT_EQ(s->ExportMenus(m_folder + L"x.qrm"), S_OK);
     ASSERT_EQ(s->ExportGestures(m_folder + L"x.qmg"), S_OK);
@@ -254,4 +256,17 @@ TEST_F(SettingsFolder, UnreadableMenuFileIsNeitherDeletedNorHiddenByTheOlderOne)
     CloseHandle(lock);
     EXPECT_EQ(Bytes(L"MenuW.dat"), before);
     EXPECT_TRUE(Start()->GetOptions().menus[0] == OneCommand(1));
+}
+
+TEST_F(SettingsFolder, SavingUnchangedBuiltInMouseSettingsLeavesMouseIniAsItWas)
+{
+    // Built-in gestures and the user's own assignments, with a comment the store cannot keep:
+    // a save that changes nothing must not write the file again.
+    const std::string bytes = "; my mouse settings\r\n[Assign]\r\nItem00000000=32995\r\n";
+    ASSERT_TRUE(ReplaceFileContents(m_folder + L"Mouse.ini", bytes.data(), bytes.size()));
+    auto s = Start();
+    s->Save();
+    s->Save();
+    const auto after = Bytes(L"Mouse.ini");
+    EXPECT_EQ(std::string(after.begin(), after.end()), bytes);
 }

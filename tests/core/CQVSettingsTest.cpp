@@ -2,6 +2,10 @@
 // returns, reloading, the backup folder and the macro-file bindings.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "core/CQVProfile.h"
 #include "core/CQVSettings.h"
 #include "tests/core/ScratchFolder.h"
@@ -100,7 +104,7 @@ TEST(CQVSettings, SaveWritesOnlyTheChangedKeyAndReportsIt)
         CQVProfile profile;
         CQVSettings settings(&profile, dir.Path());
         settings.Load();
-        settings.GetOptions().*c.field.field = c.value;
+        settings.ChangeOptions([&](CQVOptionSet& o) { o.*c.field.field = c.value; });
         EXPECT_EQ(settings.Save(), c.bits) << c.field.name;
         EXPECT_EQ(ReadBytes(settings.GetIniPath()), c.file) << c.field.name;
         // Saved once, the next save has nothing to write.
@@ -119,15 +123,19 @@ TEST(CQVSettings, StringsSkinAndRevert)
     CQVProfile profile;
     CQVSettings settings(&profile, dir.Path());
     settings.Load();
-    settings.GetOptions().browser = L"C:\\ブラウザ\\b.exe \"%s\"";
-    settings.GetOptions().skin = L"Dark";
-    settings.GetOptions().backupFolder = dir.Path() + L"Saved";
+    CQVOptionSet edited = settings.GetOptions();  // as the options dialog edits its copy
+    edited.browser = L"C:\\ブラウザ\\b.exe \"%s\"";
+    edited.skin = L"Dark";
+    edited.backupFolder = dir.Path() + L"Saved";
+    settings.SetOptions(edited);
     ASSERT_TRUE(CreateDirectoryW((dir.Path() + L"Saved").c_str(), nullptr));
     EXPECT_EQ(settings.Save(), 0);
 
     // Cancel of the dialog: only what changed since the last save is undone.
-    settings.GetOptions().skin = L"Other";
-    settings.GetOptions().tabFlag = 0;
+    settings.ChangeOptions([](CQVOptionSet& o) {
+        o.skin = L"Other";
+        o.tabFlag = 0;
+    });
     settings.Revert();
     EXPECT_EQ(settings.GetOptions().skin, L"Dark");
     EXPECT_EQ(settings.GetOptions().tabFlag, 0x20001A11);
@@ -186,6 +194,7 @@ TEST(CQVSettings, MacroFileBindings)
         {33331, upperMacro + L"\\y.vbs", L"\\y.vbs", macro + L"\\y.vbs"},
         {33332, macro + L"2\\z.js", nullptr, macro + L"2\\z.js"},  // a sibling folder stays absolute
         {33333, L"D:\\m\\sort.js", L"D:\\m\\sort.js", L"D:\\m\\sort.js"},
+        {33334, L"\\\\server\\share\\m.js", L"\\\\server\\share\\m.js", L"\\\\server\\share\\m.js"},  // UNC stays UNC
     };
     {
         CQVProfile profile;
@@ -249,4 +258,39 @@ TEST(CQVSettings, DamagedIniKeepsItsGoodKeysAndIsNotRewritten)
 
     EXPECT_EQ(settings.Save(), 0);
     EXPECT_EQ(ReadBytes(ini), bytes);
+}
+
+TEST(CQVSettings, ReadersSeeWholeSetsWhileAnotherThreadImportsAndReverts)
+{
+    ScratchFolder dir;
+    CQVProfile profile;
+    CQVSettings settings(&profile, dir.Path());
+    settings.Load();
+    const size_t builtIn = settings.GetOptions().gestures.size();
+    std::vector<QV_GESTURE_ITEM> many;
+    for (int i = 0; i < 50; ++i)
+        many.push_back({33024 + i, std::wstring(size_t(i % 7 + 1), L'→')});
+    settings.ChangeOptions([&](CQVOptionSet& o) { o.gestures = many; });
+    const std::wstring path = dir / L"many.qmg";
+    ASSERT_EQ(settings.ExportGestures(path), S_OK);
+    settings.Revert();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!stop) {
+            const std::vector<QV_GESTURE_ITEM> seen = settings.GetOptions().gestures;
+            if (seen.size() != builtIn && seen != many)
+                ++torn;
+            for (const auto& g : seen)
+                torn += g.command == 0 || g.stroke.empty();
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(settings.ImportGestures(path), S_OK);
+        settings.Revert();
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
 }

@@ -108,20 +108,27 @@ TEST(FatalErrorLog, FaultingProgramWritesTheReportAndRecovers)
         const wchar_t* arguments;
         const char* heading;
         const char* exceptionLine;
+        DWORD exitCode;   // the process ends with the fault's code
     } cases[] = {
-        {L"fault", L"fault test0", "Vemo ver 9.8.7a Fatal Error Log", "ExceptionCode=ACCESS_VIOLATION"},
-        {L"special", L"fault beta2", "Vemo ver 9.8.7a beta2 Fatal Error Log", "ExceptionCode=ACCESS_VIOLATION"},
+        {L"fault", L"fault test0", "Vemo ver 9.8.7a Fatal Error Log", "ExceptionCode=ACCESS_VIOLATION", 0xC0000005},
+        {L"special", L"fault beta2", "Vemo ver 9.8.7a beta2 Fatal Error Log", "ExceptionCode=ACCESS_VIOLATION",
+         0xC0000005},
         // The recovery hook faults again: the report keeps the first fault only.
-        {L"twofaults", L"twofaults", "Vemo ver 9.8.7a Fatal Error Log", "ExceptionCode=INT_DIVIDE_BY_ZERO"},
-        {L"throw", L"throw", "Vemo ver 9.8.7a Fatal Error Log", "ExceptionCode=Microsoft C++ Exception"},
+        {L"twofaults", L"twofaults", "Vemo ver 9.8.7a Fatal Error Log", "ExceptionCode=INT_DIVIDE_BY_ZERO",
+         0xC0000094},
+        {L"throw", L"throw", "Vemo ver 9.8.7a Fatal Error Log", "ExceptionCode=Microsoft C++ Exception", 3},
+        // The report never waits for the frame list: not while another thread holds its lock,
+        // nor when the faulting thread itself does.
+        {L"otherholdslist", L"otherholdslist", "Vemo ver 9.8.7a Fatal Error Log", "ExceptionCode=ACCESS_VIOLATION",
+         0xC0000005},
+        {L"faultholdinglist", L"faultholdinglist", "Vemo ver 9.8.7a Fatal Error Log",
+         "ExceptionCode=ACCESS_VIOLATION", 0xC0000005},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name);
         std::wstring folder = PrepareStandin(c.name);
         DWORD exitCode = RunStandin(folder, c.arguments);
-        EXPECT_NE(exitCode, 0u);
-        EXPECT_NE(exitCode, 100u);   // the process never went on after the fault
-        EXPECT_LT(exitCode, 0xFFFFFFFEu);
+        EXPECT_EQ(exitCode, c.exitCode) << std::hex << exitCode;   // 99: it hung and was stopped
         EXPECT_TRUE(Exists(folder + L"recovered.txt"));
         EXPECT_EQ(ReadAll(folder + L"recovered.txt"), "x");   // hooks ran once
 

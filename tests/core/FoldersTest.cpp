@@ -122,8 +122,8 @@ TEST(Folders, MissingSettingsFolderIsMadeByTheHelper)
     // No helper beside the program: a clear failure, no wait.
     EXPECT_FALSE(RunCreateSettingHelper(program.Path(), settings));
 
-    const std::wstring standin = GetModuleFolder() + L"standins\\CreateSetting\\VemoHelper.exe";
-    ASSERT_TRUE(CopyFileW(standin.c_str(), (program / L"VemoHelper.exe").c_str(), FALSE));
+    const std::wstring helper = GetModuleFolder() + L"VemoHelper.exe";
+    ASSERT_TRUE(CopyFileW(helper.c_str(), (program / L"VemoHelper.exe").c_str(), FALSE));
     EXPECT_TRUE(RunCreateSettingHelper(program.Path(), settings));
     EXPECT_TRUE(PathIsDirectoryW(settings.c_str()));
 

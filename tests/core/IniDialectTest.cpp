@@ -19,7 +19,8 @@ std::wstring Dump(const std::map<std::wstring, QV_PROFILE_SECTION>& sections)
         }
         sep = L":";
         for (const auto& line : section.list) {
-            out += sep + line;
+            out += sep;
+            out += line;
             sep = L"|";
         }
     }
@@ -46,7 +47,10 @@ TEST(IniDialect, Parse)
         {"keys sort ordinally", L"[s]\nItem9=a\nItem10=b\na=c\nZ=d\n", true, L"[s]Item10=b|Item9=a|Z=d|a=c"},
         {"header names kept as they are", L"[ a ]\nk=1\n[a]]\nk=2\n[b\nk=3\n", true, L"[ a ]k=1[a]]k=2[b]k=3"},
         {"list lines count, blank lines do not",
-         L"[s]\n:List@3\na\n\n[b]\n  c  \nk=v\n", true, L"[s]k=v:a|[b]|c"},
+         L"[s]\n:List@3\na\n\nb\n  c  \nk=v\n", true, L"[s]k=v:a|b|c"},
+        {"list lines may look like headers", L"[s]\n:List@2\n[a]\n[b]\n[t]\nk=v\n", true, L"[s]:[a]|[b][t]k=v"},
+        {"a header after a blank line ends a shortened list",
+         L"[s]\r\n:List@3\r\na\r\nb\r\n\r\n[t]\r\nk=v\r\n", true, L"[s]:a|b[t]k=v"},
         {"list may hold comment-like lines", L"[s]\n:List@2\n;x\n:List@9\n", true, L"[s]:;x|:List@9"},
         {"wrong list markers ignored", L"[s]\n:list@3\na=1\n:List@\n:List@x\nb=2\n", true, L"[s]a=1|b=2"},
         {"negative list count", L"[s]\n:List@-2\na=1\n", true, L"[s]a=1"},
@@ -60,6 +64,7 @@ TEST(IniDialect, Parse)
         {"[] alone", L"[]\nx=1\n", false, L""},
         {"keys after [] dropped", L"[]\nx=1\n[s]\ny=2\n", true, L"[s]y=2"},
         {"LF, CR and CR LF line ends", L"[s]\rk1=a\nk2=b\r\nk3=c\n\r", true, L"[s]k1=a|k2=b|k3=c"},
+        {"LF CR is one line end", L"[s]\n\r:List@2\n\rx\n\r[y]\n\r", true, L"[s]:x|[y]"},
         {"binary junk among good keys",
          std::wstring(L"[s]\nk=v\n\x01\x02\xFFFF=junk\n") + std::wstring(1, L'\0') + L"\x7F\n\x0B=\x0C\nz=9\n",
          true, L"[s]\x01\x02\xFFFF=junk|\x0B=\x0C|k=v|z=9"},
@@ -80,7 +85,7 @@ TEST(IniDialect, LongLinesReadWhole)
     ASSERT_TRUE(ParseIniText(L"[s]\r\nk=" + value + L"\r\n:List@1\r\n" + listLine + L"\r\n", sections));
     EXPECT_EQ(sections[L"s"].keys[L"k"], value);
     ASSERT_EQ(sections[L"s"].list.size(), 1u);
-    EXPECT_EQ(sections[L"s"].list[0], listLine);
+    EXPECT_EQ(sections[L"s"].list.ToVector()[0], listLine);
 }
 
 TEST(IniDialect, Format)

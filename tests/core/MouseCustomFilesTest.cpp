@@ -27,7 +27,12 @@ std::vector<std::wstring> ThroughFile(const std::vector<std::wstring>& lines)
     const std::wstring path = TempIni(L"exchange.txt");
     std::vector<std::wstring> back;
     EXPECT_TRUE(WriteTextLinesCp932(path, lines));
-    EXPECT_TRUE(ReadTextLines(path, back));
+    {
+        CQVTextFileLines file;
+        EXPECT_TRUE(file.Open(path));
+        for (std::wstring line; file.Next(line);)
+            back.push_back(line);
+    }
     DeleteFileW(path.c_str());
     return back;
 }
@@ -144,6 +149,8 @@ TEST(MouseCustomFiles, GestureExportImport)
         {"empty file refused", {}, false, 0},
         {"short and comment lines skipped", {L";Vemo MouseGesture Format\t1", L"5", L";1\t→", L"", L"6\t↑\textra"}, true, 1},
         {"only the header empties the list", {L";Vemo MouseGesture Format\t1"}, true, 0},
+        // Entries the export could not write back, nor "Mouse.ini" keep, are not taken.
+        {"empty stroke or no command skipped", {L";Vemo MouseGesture Format\t1", L"33000\t\t", L"0\t↑", L"7\t↓"}, true, 1},
     };
     for (const auto& c : cases) {
         std::vector<QV_GESTURE_ITEM> list{{1, L"↑"}, {2, L"↓"}};

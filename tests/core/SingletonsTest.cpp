@@ -2,6 +2,7 @@
 // reverse start-up order, and a store created again after DestroySingletons still flushed.
 #include <gtest/gtest.h>
 #include "core/Singletons.h"
+#include "tests/core/ScratchFolder.h"
 #include <string>
 #include <vector>
 
@@ -70,3 +71,26 @@ TEST(Singletons, SeparateExitHookRunsOnlyAtExit)
 }
 
 }  // namespace
+
+TEST(Singletons, ExitHooksCanStillConvertText)
+{
+    // The code-page tables and the combining-mark cache are made on first use, after the exit
+    // hooks were installed; a hook that converts text at exit must still find them whole.
+    ScratchFolder dir;
+    const std::wstring out = dir / L"converted.bin";
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring program = self;
+    program = program.substr(0, program.rfind(L'\\') + 1) + L"ExitConversionStandin.exe";
+    std::wstring command = L"\"" + program + L"\" \"" + out + L"\"";
+    STARTUPINFOW si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(ReadBytes(out), "\xC3\xBD\xC4\x8A\xBF\x8E\x9A""combining");
+}

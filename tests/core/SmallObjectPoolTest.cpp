@@ -316,3 +316,23 @@ TEST(SmallObjectPool, ConcurrentThreadsNeverShareABlock)
 }
 
 }  // namespace
+
+TEST(SmallObjectPool, OwnerSearchStaysShortWhateverTheOrderOfFrees)
+{
+    // Lines of a reordered document come back in an order unrelated to their chunks; finding
+    // each block's chunk must not walk the chunk list.
+    CQVSmallObjectPool pool;
+    constexpr size_t size = 8;  // 255 blocks a chunk
+    auto blocks = Take(pool, size, 4000 * 255);
+    const CQVFixedAllocator* a = pool.GetSizeClass(size);
+    ASSERT_EQ(a->GetChunkCount(), 4000);
+    std::shuffle(blocks.begin(), blocks.end(), std::mt19937(11));
+    int32_t longest = 0;
+    for (void* p : blocks) {
+        pool.Free(p, size);
+        longest = std::max(longest, a->GetLastSearchProbes());
+    }
+    EXPECT_LE(longest, 14);  // the remembered chunk, then a binary search of 4000 addresses
+    EXPECT_EQ(a->GetChunkCount(), 1);
+    EXPECT_EQ(a->GetChunk(0).nFreeCount, 255);
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "core/Utility.h"
+#include "tests/core/BoxAnswerer.h"
 
 namespace {
 
@@ -415,11 +416,14 @@ TEST(CenteredMessageBox, CentresOverOwnerOrWorkArea)
                                  nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(owner, nullptr);
 
-    for (bool visible : {true, false}) {
+    // The 8-bit box (VemoHelper's) is centred the same way; its texts are code page 932 bytes.
+    for (bool visible : {true, false})
+    for (bool eightBit : {false, true}) {
         ShowWindow(owner, visible ? SW_SHOWNOACTIVATE : SW_HIDE);
         g_sawBox = false;
         UINT_PTR timer = SetTimer(nullptr, 0, 50, DismissBoxTimer);
-        int result = CenteredMessageBox(owner, L"テスト", L"確認", MB_OK);
+        int result = eightBit ? CenteredMessageBox(owner, "\x83\x65\x83\x58\x83\x67", "\x8A\x6D\x94\x46", MB_OK)
+                              : CenteredMessageBox(owner, L"テスト", L"確認", MB_OK);
         KillTimer(nullptr, timer);
         EXPECT_EQ(result, IDOK);
         ASSERT_TRUE(g_sawBox);
@@ -503,4 +507,24 @@ TEST(OpenUrl, LocalPathsAskFirstAndNeverRun)
     }
     KillTimer(nullptr, timer);
     SetLinkHooks(QV_LINK_HOOKS{});
+}
+
+TEST(OpenUrl, NetworkLinksAreNotTouchedBeforeTheUserAgrees)
+{
+    // Looking at a path on another computer connects to it with the user's credentials: the
+    // question comes first, and a declined link is never looked at.
+    const std::wstring link = L"file://vemo-test-no-such-host/share/notes.txt";
+    {
+        BoxAnswerer answerer(IDCANCEL);
+        OpenUrl(nullptr, link);
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+        EXPECT_TRUE(answerer.Seen()[0].question) << answerer.Seen()[0].text;
+    }
+    {
+        BoxAnswerer answerer(IDOK);
+        OpenUrl(nullptr, link);
+        ASSERT_EQ(answerer.Seen().size(), 2u);  // agreed, then told that nothing is there
+        EXPECT_TRUE(answerer.Seen()[0].question);
+        EXPECT_FALSE(answerer.Seen()[1].question);
+    }
 }

@@ -1,6 +1,7 @@
 // Saving documents: codes, marks and line ends on disk, backups, the failure paths that must
 // leave the file and the document as they were, the elevated move, temporary copies and auto-save.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <string>
 #include "core/Folders.h"
 #include "document/CharCode.h"
@@ -32,11 +33,23 @@ LRESULT CALLBACK EditAttemptProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 
 class DocumentSaveTest : public ::testing::Test {
 protected:
+    // The real helper in a portable program folder of its own: it takes only temporary files
+    // from the "Temp" folder of the settings folder its own rule gives, which the host names.
     DocumentSaveTest()
     {
-        host.settingsFolder = folder / L"settings\\";
-        CreateDirectoryW(host.settingsFolder.c_str(), nullptr);
-        host.helperPath = GetModuleFolder() + L"standins\\MoveFile\\VemoHelper.exe";
+        const std::wstring program = folder / L"program\\";
+        CreateDirectoryW(program.c_str(), nullptr);
+        WriteBytes(program + L"Vemo.portable", "");
+        helperPath = program + L"VemoHelper.exe";
+        CopyFileW((GetModuleFolder() + L"VemoHelper.exe").c_str(), helperPath.c_str(), FALSE);
+        settingsFolder = program + L"users\\portable\\";
+        SHCreateDirectoryExW(nullptr, settingsFolder.c_str(), nullptr);
+        UseRealHelper();
+    }
+    void UseRealHelper()
+    {
+        host.settingsFolder = settingsFolder;
+        host.helperPath = helperPath;
     }
 
     // A document loaded from a file holding bytes.
@@ -67,20 +80,22 @@ protected:
     }
 
     ScratchFolder folder;
+    std::wstring helperPath;
+    std::wstring settingsFolder;
     FakeDocumentHost host;
     HostScope scope{&host};
 };
 
-// Makes the stand-in helper fail the way it is told for the scope's life.
-class HelperFault {
+// Sets the exit code the broken stand-in helper claims, for the scope's life.
+class BrokenHelperExit {
 public:
-    explicit HelperFault(const wchar_t* fault) { SetEnvironmentVariableW(kName, fault); }
-    ~HelperFault() { SetEnvironmentVariableW(kName, nullptr); }
-    HelperFault(const HelperFault&) = delete;
-    HelperFault& operator=(const HelperFault&) = delete;
+    explicit BrokenHelperExit(const wchar_t* code) { SetEnvironmentVariableW(kName, code); }
+    ~BrokenHelperExit() { SetEnvironmentVariableW(kName, nullptr); }
+    BrokenHelperExit(const BrokenHelperExit&) = delete;
+    BrokenHelperExit& operator=(const BrokenHelperExit&) = delete;
 
 private:
-    static constexpr const wchar_t* kName = L"VEMO_STANDIN_MOVEFILE_FAULT";
+    static constexpr const wchar_t* kName = L"VEMO_BROKEN_HELPER_EXIT";
 };
 
 TEST_F(DocumentSaveTest, SaveWritesTheChosenCodeMarkAndLineEnds)
@@ -171,8 +186,7 @@ TEST_F(DocumentSaveTest, FailedOrCancelledSaveLeavesFileAndDocumentAsTheyWere)
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.fault));
         host = FakeDocumentHost();
-        host.settingsFolder = folder / L"settings\\";
-        host.helperPath = GetModuleFolder() + L"standins\\MoveFile\\VemoHelper.exe";
+        UseRealHelper();
         const std::wstring path = folder / L"keep.txt";
         // Where no other program holds the file, the document locks it; a failed save keeps it locked.
         const bool locked = c.fault == kLossyCancelled || c.fault == kVanishedFolder || c.fault == kBackupFails;
@@ -344,8 +358,9 @@ TEST_F(DocumentSaveTest, ElevatedSaveMovesTheTextIntoPlaceThroughTheHelper)
 // is done and the target holds the text, and the temporary file with the text stays, named.
 TEST_F(DocumentSaveTest, ElevatedSaveLeftHalfDoneKeepsTheTextInItsTemporaryFile)
 {
-    for (const wchar_t* fault : {L"cut", L"cut-exit0"}) {
-        SCOPED_TRACE(testing::Message() << (fault[3] ? "exit 0" : "exit 3"));
+    host.helperPath = GetModuleFolder() + L"standins\\BrokenHelper\\VemoHelper.exe";
+    for (const wchar_t* exitCode : {L"3", L"0"}) {
+        SCOPED_TRACE(testing::Message() << "exit " << exitCode);
         host.messages.clear();
         const std::wstring path = folder / L"protected.txt";
         CQVDocument document;
@@ -359,7 +374,7 @@ TEST_F(DocumentSaveTest, ElevatedSaveLeftHalfDoneKeepsTheTextInItsTemporaryFile)
                 CloseHandle(held);
             held = INVALID_HANDLE_VALUE;
         };
-        HelperFault helperFault(fault);
+        BrokenHelperExit claimed(exitCode);
         EXPECT_EQ(document.Save(path, 0, false, 0), E_FAIL);
         const std::vector<std::wstring> kept = HelperTempFiles();
         ASSERT_EQ(kept.size(), 1u);
@@ -372,7 +387,7 @@ TEST_F(DocumentSaveTest, ElevatedSaveLeftHalfDoneKeepsTheTextInItsTemporaryFile)
     }
 }
 
-// The tests start the stand-in helper without a verb; the program itself must still ask for
+// The tests start the helper without a verb; the program itself must still ask for
 // elevation, or a save into a protected folder could never succeed.
 TEST(CQVDocumentHostTest, HelperIsStartedAskingForElevation)
 {

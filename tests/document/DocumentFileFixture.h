@@ -51,7 +51,7 @@ public:
     std::wstring GetInternetCacheFolder() override { return L"C:\\Cache\\"; }
     bool IsWriteAccessDenied(const std::wstring&) override { return accessDenied != 0; }
     std::wstring GetHelperPath() override { return helperPath; }
-    // "runas" would ask for elevation on Windows (Wine ignores it): the stand-in helper needs none.
+    // "runas" would ask for elevation on Windows (Wine ignores it): the tests need none.
     const wchar_t* GetHelperVerb() override { return nullptr; }
     std::vector<QV_FILE_TYPE_ENTRY> GetFileTypes() override { return fileTypes; }
 };

@@ -10,16 +10,11 @@
 #include "document/TextFileR.h"
 #include "document/TextFileW.h"
 #include "tests/document/TempFile.h"
+#include "tests/document/TextLine.h"
 
 namespace {
 
-struct Line {
-    std::wstring text;
-    int32_t eol;
-    bool operator==(const Line& o) const { return text == o.text && eol == o.eol; }
-};
-
-void PrintTo(const Line& l, std::ostream* os) { *os << testing::PrintToString(l.text) << "/" << l.eol; }
+using Line = TextLine;
 
 struct ReadResult {
     int code;
@@ -93,20 +88,37 @@ TEST(TextFileRDetect, ChoosesTheCode)
         {"ISO-2022-CN designation", {0x1B, 0x24, 0x29, 0x41, 0x0E, 0x56, 0x50, 0x0F}, QV_CP_ISO2022CN, 932},
         {"7-bit ISO-2022-JP", Str("a\x1b$B$\"\x1b(Bb"), QV_CP_ISO2022JP, 932},
         {"ESC with a high byte is scored", Str("a\x1b$B$\"\x1b(Bb\xe9"), 932, 932},
-        {"0x00 at an odd offset", {'a', 0x00, 'b', 'c'}, QV_CP_UTF16LE, 932},
-        {"0x00 at an even offset", {'a', 'b', 0x00, 'c'}, QV_CP_UTF16BE, 932},
+        {"terminal colours are no ISO-2022", Str("\x1b[31mred\x1b[0m"), 932, 932},
+        // One stray NUL in 8-bit text is no UTF-16; zeros at one byte parity more than once are.
+        {"one 0x00 at an odd offset", {'a', 0x00, 'b', 'c'}, 932, 932},
+        {"one 0x00 at an even offset", {'a', 'b', 0x00, 'c'}, 932, 932},
+        {"0x00 twice at odd offsets", {'a', 0x00, 'b', 0x00}, QV_CP_UTF16LE, 932},
+        {"0x00 twice at even offsets", {0x00, 'a', 0x00, 'b'}, QV_CP_UTF16BE, 932},
         {"UTF-16LE Japanese", {0x42, 0x30, 0x44, 0x30, 0x46, 0x30, 'a', 0, 'b', 0, 'c', 0}, QV_CP_UTF16LE, 932},
         {"UTF-16BE Japanese", {0x30, 0x42, 0x30, 0x44, 0x30, 0x46, 0, 'a', 0, 'b', 0, 'c'}, QV_CP_UTF16BE, 932},
+        {"one 0x00 where the rest is no 8-bit text", {'8', 0x00, 0x08, 0x67}, QV_CP_UTF16LE, 932},  // "8月"
+        {"one unit", {'a', 0x00}, QV_CP_UTF16LE, 932},
+        // "最小 X" in big-endian order passes the little-endian test too, which scores lower.
+        {"UTF-16BE that also passes as UTF-16LE", {0x67, 0x00, 0x5C, 0x0F, 0x00, 0x20, 0x00, 0x58}, QV_CP_UTF16BE, 932},
         {"UTF-32LE", {'a', 0, 0, 0, 'b', 0, 0, 0}, QV_CP_UTF32LE, 932},
         {"UTF-32BE", {0, 0, 0, 'a', 0, 0, 0, 'b'}, QV_CP_UTF32BE, 932},
         {"UTF-8", {0xE6, 0x97, 0xA5, 0xE6, 0x9C, 0xAC, 0xE8, 0xAA, 0x9E, '\r', '\n'}, QV_CP_UTF8_PAGE, 932},
         {"UTF-8 with a mark inside", {'a', 0xEF, 0xBB, 0xBF, 'b'}, QV_CP_UTF8_PAGE, 932},
         {"broken UTF-8 scored as Shift_JIS", {0xC3, 0xA9, 0x82, 0xA0, 0x82, 0xA2, 0x82, 0xA4, 'x'}, 932, 932},
+        // "名前" in EUC-JP: C1 B0 looks like UTF-8 only to rules laxer than the UTF-8 reader's.
+        {"EUC-JP with a sequence the UTF-8 reader refuses", {0xCC, 0xBE, 0xC1, 0xB0}, QV_CP_EUCJP, QV_CP_EUCJP},
+        {"UTF-8 with one Latin-1 byte",
+         Str("caf\xe9 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9"
+             "\xe3\x83\x88\xe3\x82\x92\xe8\xaa\xad\xe3\x81\xbf\xe8\xbe\xbc\xe3\x82\x80\xe6\x97\xa5\xe6\x9c\xac"
+             "\xe8\xaa\x9e"),
+         QV_CP_UTF8_PAGE, 932},
         {"EUC-JP hiragana", {0xA4, 0xA2, 0xA4, 0xA4}, QV_CP_EUCJP, 932},
         {"EUC-JP decided by FE", {'a', 0xB0, 0xFE, 'b'}, QV_CP_EUCJP, 932},
         {"Shift_JIS", {0x82, 0xA0, 0x82, 0xA2, 0x82, 0xA4}, 932, 932},
         {"UTF-7", Str("+MEIwRA-"), QV_CP_UTF7_PAGE, 932},
         {"UTF-7 run of bad length", Str("+MEIwRB-"), 932, 932},
+        // A save in UTF-7 would put the backslash into base64: such text is no UTF-7 file.
+        {"a word like +abc- in text with a backslash", Str("C:\\dir +abc-"), 932, 932},
         {"B0 B0 with EUC-JP fallback", {0xB0, 0xB0, 'x'}, QV_CP_EUCJP, QV_CP_EUCJP},
         {"B0 B0 otherwise", {0xB0, 0xB0, 'x'}, 932, 932},
         {"nothing scores, fallback EUC-JP", Str("plain"), QV_CP_EUCJP, QV_CP_EUCJP},
@@ -114,6 +126,23 @@ TEST(TextFileRDetect, ChoosesTheCode)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Detect(c.bytes, 0, c.fallback), c.code) << c.what;
+}
+
+TEST(TextFileRDetect, LooksFurtherWhenTheSampleIsPlainAscii)
+{
+    std::string ascii;
+    while (ascii.size() <= TextFileR::kSampleSize)
+        ascii += "2026-01-01 12:00:00 plain log line\r\n";
+    struct Case { const char* what; std::string later; int code; } cases[] = {
+        {"UTF-8", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\r\n", QV_CP_UTF8_PAGE},
+        {"EUC-JP", "\xa4\xa2\xa4\xa4\r\n", QV_CP_EUCJP},
+        {"ISO-2022-JP", "\x1b$B$\"\x1b(B\r\n", QV_CP_ISO2022JP},
+        {"nothing that decides", "more ASCII\r\n", 932},
+    };
+    for (const auto& c : cases) {
+        const std::string text = ascii + c.later;
+        EXPECT_EQ(ReadAll(Bytes(text.begin(), text.end())).code, c.code) << c.what;
+    }
 }
 
 TEST(TextFileRDetect, RefinesARequest)

@@ -14,16 +14,11 @@
 #include "document/TextFileR.h"
 #include "document/TextFileW.h"
 #include "tests/document/TempFile.h"
+#include "tests/document/TextLine.h"
 
 namespace {
 
-struct Line {
-    std::wstring text;
-    int32_t eol;
-    bool operator==(const Line& o) const { return text == o.text && eol == o.eol; }
-};
-
-void PrintTo(const Line& l, std::ostream* os) { *os << testing::PrintToString(l.text) << "/" << l.eol; }
+using Line = TextLine;
 
 class Random {
 public:

@@ -1,7 +1,9 @@
 // Main-frame list: finding the frame of a window or of the calling thread; closed frames stay hidden.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <atomic>
 #include <thread>
+#include <vector>
 #include "FrameTestSupport.h"
 #include "frame/CQVMainFrameList.h"
 
@@ -57,3 +59,50 @@ TEST(CQVMainFrameListTest, FindsTheFrameOfAWindow)
 }
 
 }  // namespace
+
+// Frames made, searched, closed and removed on many threads at once: each thread deletes only its
+// own closed frames and finds its own frame until it closes it; the lone-frame answer holds only
+// for one open entry.
+TEST(CQVMainFrameListTest, ThreadsAddSearchCloseAndRemoveAtOnce)
+{
+    InitTestAppModule();
+    CQVMainFrameList* list = CQVMainFrameList::GetInstance();
+    ASSERT_EQ(0u, list->GetCount()) << "an earlier test left a frame behind";
+    const int kThreads = 16, kRounds = 50;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            for (int round = 0; round < kRounds; ++round) {
+                CMainFrame* frame = new CMainFrame;
+                list->AddFrame(frame);
+                list->SetFrameWindow(frame, window);
+                if (list->FindFrame(window) != frame || list->GetCurrentThreadFrame() != frame)
+                    ++wrong;
+                for (const CQVMainFrameList::Entry& e : list->GetOpenEntries())
+                    if (e.frame == frame && e.threadId != GetCurrentThreadId())
+                        ++wrong;
+                list->MarkClosed(frame);
+                if (list->FindFrame(window) == frame)
+                    ++wrong;
+                list->RemoveClosedFrames();
+            }
+            DestroyWindow(window);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(0u, list->GetCount());
+
+    ScopedFrame<> frame;
+    EXPECT_EQ(frame.hwnd(), list->GetLoneFrameWindow());
+    {
+        ScopedFrame<> second;
+        EXPECT_EQ(nullptr, list->GetLoneFrameWindow());
+    }
+    EXPECT_EQ(frame.hwnd(), list->GetLoneFrameWindow());
+    list->MarkClosed(frame.get());
+    EXPECT_EQ(nullptr, list->GetLoneFrameWindow()) << "a closed entry is not the lone frame";
+}

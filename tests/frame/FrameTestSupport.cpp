@@ -1,5 +1,6 @@
 // Helpers of the frame tests.
 #include "FrameTestSupport.h"
+#include "core/Folders.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/AppModule.h"
 
@@ -32,6 +33,61 @@ void InitTestAppModule()
         g_appModule.Init();
         done = true;
     }
+}
+
+std::vector<HWND> FindProcessFrames(DWORD processId)
+{
+    struct Search {
+        DWORD processId;
+        std::vector<HWND> frames;
+    } search{processId, {}};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            wchar_t className[64] = {};
+            GetClassNameW(window, className, 64);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            if (pid == s->processId && wcscmp(className, L"VemoMainFrame") == 0 && IsWindowVisible(window))
+                s->frames.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.frames;
+}
+
+StartedProgram::StartedProgram(const std::wstring& program, const std::wstring& arguments,
+                               const std::wstring& folder)
+{
+    std::wstring commandLine = L"\"" + GetModuleFolder() + program + L"\"";
+    if (!arguments.empty())
+        commandLine += L" " + arguments;
+    STARTUPINFOW si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &si, &pi))
+        return;
+    CloseHandle(pi.hThread);
+    m_process = pi.hProcess;
+    m_id = pi.dwProcessId;
+}
+
+StartedProgram::~StartedProgram()
+{
+    if (!m_process)
+        return;
+    if (WaitForSingleObject(m_process, 0) != WAIT_OBJECT_0)
+        TerminateProcess(m_process, 9);
+    CloseHandle(m_process);
+}
+
+int StartedProgram::WaitForExit()
+{
+    if (!m_process || WaitForSingleObject(m_process, 60000) != WAIT_OBJECT_0)
+        return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(m_process, &code);
+    return static_cast<int>(code);
 }
 
 template <class TFrame>

@@ -12,6 +12,29 @@ void PumpMessages();
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 60000);
 // The application module records the test program's main thread once.
 void InitTestAppModule();
+// The visible main-frame windows ("VemoMainFrame") of a process.
+std::vector<HWND> FindProcessFrames(DWORD processId);
+
+// A program of the build folder started with the arguments; a failed assertion must not leave it
+// running (it would hold the test's output open), so one still running is ended with the object.
+class StartedProgram {
+public:
+    StartedProgram(const std::wstring& program, const std::wstring& arguments = L"",
+                   const std::wstring& folder = L"");
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    bool Started() const { return m_process != nullptr; }
+    DWORD Id() const { return m_id; }
+    HANDLE Handle() const { return m_process; }
+    // Waits up to 60 s for the end; its exit code, or -1 when it is still running.
+    int WaitForExit();
+
+private:
+    HANDLE m_process = nullptr;
+    DWORD m_id = 0;
+};
 
 // A main frame that keeps the open and folder requests it is given, and logs its start-up steps,
 // message boxes, auto-save requests and last-frame notices instead of acting on them.

@@ -1,6 +1,7 @@
-// The started program: Vemo.exe opens its main frame with its client and status bar, and ends with
-// exit code 0 when that frame closes (what the window looks like is checked on a screenshot); the
-// start folder rule; the settings folder made by the helper, never waited for without end.
+// The started program: on its first start Vemo.exe has VemoHelper make the settings folder, shows
+// no warning, opens its main frame with its client and status bar, and ends with exit code 0 when
+// that frame closes (what the window looks like is checked on a screenshot); the start folder
+// rule; the settings folder made by the helper, never waited for without end.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -16,6 +17,7 @@ namespace {
 struct FoundFrame {
     DWORD processId;
     HWND window;
+    HWND box;
 };
 
 BOOL CALLBACK FindProcessFrame(HWND window, LPARAM param)
@@ -29,17 +31,50 @@ BOOL CALLBACK FindProcessFrame(HWND window, LPARAM param)
         found->window = window;
         return FALSE;
     }
+    // A message box of the program: at start-up only a warning would show one.
+    if (pid == found->processId && wcscmp(className, L"#32770") == 0 && IsWindowVisible(window))
+        found->box = window;
     return TRUE;
 }
 
+// A scratch program folder under the temporary folder, removed with its contents.
+struct ScratchProgram {
+    std::wstring path;
+    ScratchProgram()
+    {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        static int count = 0;
+        path = std::wstring(temp) + L"vemo-settings-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+               std::to_wstring(++count) + L"\\";
+        SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+    }
+    ~ScratchProgram()
+    {
+        std::wstring from = path.substr(0, path.size() - 1);
+        from.push_back(L'\0');
+        SHFILEOPSTRUCTW op = {};
+        op.wFunc = FO_DELETE;
+        op.pFrom = from.c_str();
+        op.fFlags = FOF_NO_UI;
+        SHFileOperationW(&op);
+    }
+};
+
 TEST(ProgramStartTest, ShowsTheMainFrameAndEndsWithIt)
 {
-    // A fresh build has no settings folder yet; the program would stop to ask for it.
-    SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
-    std::wstring commandLine = L"\"" + GetModuleFolder() + L"Vemo.exe\"";
+    // A fresh portable copy of the program with a default folder to copy: no settings yet.
+    ScratchProgram program;
+    for (const wchar_t* file : {L"Vemo.exe", L"VemoHelper.exe"})
+        ASSERT_TRUE(CopyFileW((GetModuleFolder() + file).c_str(), (program.path + file).c_str(), FALSE)) << file;
+    CloseHandle(CreateFileW((program.path + L"Vemo.portable").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                            nullptr));
+    CreateDirectoryW((program.path + L"Temp").c_str(), nullptr);
+    std::wstring commandLine = L"\"" + program.path + L"Vemo.exe\"";
     STARTUPINFOW si = {sizeof si};
     PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, program.path.c_str(),
+                               &si, &pi));
     CloseHandle(pi.hThread);
     // A failed assertion must not leave the program running: it holds the test's output open.
     struct ProcessGuard {
@@ -51,13 +86,17 @@ TEST(ProgramStartTest, ShowsTheMainFrameAndEndsWithIt)
             CloseHandle(process);
         }
     } guard{pi.hProcess};
-    FoundFrame found = {pi.dwProcessId, nullptr};
-    for (int i = 0; i < 1200 && !found.window; ++i) {
+    FoundFrame found = {pi.dwProcessId, nullptr, nullptr};
+    for (int i = 0; i < 1200 && !found.window && !found.box; ++i) {
         EnumWindows(FindProcessFrame, reinterpret_cast<LPARAM>(&found));
-        if (!found.window)
+        if (!found.window && !found.box)
             Sleep(50);
     }
+    ASSERT_EQ(nullptr, found.box) << "a warning was shown";
     ASSERT_NE(nullptr, found.window);
+    // The helper made the folder and copied the defaults into it.
+    const std::wstring settings = program.path + L"users\\portable\\";
+    EXPECT_TRUE(PathIsDirectoryW((settings + L"Temp").c_str()));
     wchar_t title[32] = {};
     GetWindowTextW(found.window, title, 32);
     EXPECT_STREQ(L"Vemo", title);
@@ -75,6 +114,7 @@ TEST(ProgramStartTest, ShowsTheMainFrameAndEndsWithIt)
     DWORD code = 99;
     GetExitCodeProcess(pi.hProcess, &code);
     EXPECT_EQ(0u, code);
+    EXPECT_TRUE(PathIsDirectoryW(settings.c_str()));
 }
 
 TEST(ProgramStartTest, StartFolderRule)
@@ -101,69 +141,43 @@ TEST(ProgramStartTest, StartFolderRule)
     }
 }
 
-// A scratch program folder under the temporary folder, removed with its contents.
-struct ScratchProgram {
-    std::wstring path;
-    ScratchProgram()
-    {
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        path = std::wstring(temp) + L"vemo-settings-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-        SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-    }
-    ~ScratchProgram()
-    {
-        std::wstring from = path.substr(0, path.size() - 1);
-        from.push_back(L'\0');
-        SHFILEOPSTRUCTW op = {};
-        op.wFunc = FO_DELETE;
-        op.pFrom = from.c_str();
-        op.fFlags = FOF_NO_UI;
-        SHFileOperationW(&op);
-    }
-};
-
 TEST(ProgramStartTest, SettingsFolderIsLeftToTheHelperWithinATimeLimit)
 {
     ScratchProgram program;
     const std::wstring portable = program.path + L"users\\portable\\";
     CloseHandle(CreateFileW((program.path + L"Vemo.portable").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                             nullptr));
-    const std::wstring standin = GetModuleFolder() + L"standins\\CreateSetting\\VemoHelper.exe";
-    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(standin.c_str())) << "build the stand-in helper";
+    // The real helper never hangs; a stand-in that does stands in for one stuck in a shell dialog.
+    const std::wstring real = GetModuleFolder() + L"VemoHelper.exe";
+    const std::wstring slow = GetModuleFolder() + L"standins\\SlowHelper\\VemoHelper.exe";
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(slow.c_str())) << "build the stand-in helper";
 
     struct Case {
         const char* what;
-        bool helper, hang;
+        const std::wstring* helper;
         std::wstring folder;
         QV_SETTINGS_FOLDER_STATE state;
     } cases[] = {
-        {"no helper beside the program", false, false, portable, QV_SETTINGS_FOLDER_STATE::Missing},
-        {"a helper that does not end is given up", true, true, portable, QV_SETTINGS_FOLDER_STATE::Missing},
-        {"the helper makes it", true, false, portable, QV_SETTINGS_FOLDER_STATE::Created},
-        {"an existing folder starts nothing", false, false, portable, QV_SETTINGS_FOLDER_STATE::Present},
-        {"the helper ends without making the folder", true, false, program.path + L"other\\",
+        {"no helper beside the program", nullptr, portable, QV_SETTINGS_FOLDER_STATE::Missing},
+        {"a helper that does not end is given up", &slow, portable, QV_SETTINGS_FOLDER_STATE::Missing},
+        {"the helper makes it", &real, portable, QV_SETTINGS_FOLDER_STATE::Created},
+        {"an existing folder starts nothing", nullptr, portable, QV_SETTINGS_FOLDER_STATE::Present},
+        {"the helper ends without making the folder", &real, program.path + L"other\\",
          QV_SETTINGS_FOLDER_STATE::Missing},
     };
     const std::wstring helper = program.path + L"VemoHelper.exe";
     const std::wstring hang = program.path + L"VemoHelper.hang";
     for (const Case& c : cases) {
+        const bool hangs = c.helper == &slow;
         if (c.helper) {
-            ASSERT_TRUE(CopyFileW(standin.c_str(), helper.c_str(), FALSE)) << c.what;
+            ASSERT_TRUE(CopyFileW(c.helper->c_str(), helper.c_str(), FALSE)) << c.what;
         }
-        if (c.hang)
+        if (hangs)
             CloseHandle(CreateFileW(hang.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         // Only the hanging helper is meant to outlast its limit; a slow machine must not fail the others.
-        EXPECT_EQ(c.state, PrepareSettingsFolder(program.path, c.folder, c.hang ? 1000 : 60000)) << c.what;
-        if (c.hang) {
-            // The helper goes on now and makes the folder; waiting for it without limit would
-            // have answered Created above.
-            DeleteFileW(hang.c_str());
-            for (int i = 0; i < 600 && !PathIsDirectoryW(portable.c_str()); ++i)
-                Sleep(100);
-            RemoveDirectoryW(portable.c_str());
-            RemoveDirectoryW((program.path + L"users").c_str());
-        }
+        EXPECT_EQ(c.state, PrepareSettingsFolder(program.path, c.folder, hangs ? 1000 : 60000)) << c.what;
+        if (hangs)
+            DeleteFileW(hang.c_str());  // it ends now; the loop below waits until it has
         for (int i = 0; i < 600 && GetFileAttributesW(helper.c_str()) != INVALID_FILE_ATTRIBUTES &&
                         !DeleteFileW(helper.c_str());
              ++i)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include "platform/DialogImpl.h"
 #include "platform/DialogTemplate.h"
+#include "platform/MessageLoop.h"
 
 namespace {
 enum { kName = 100, kCount = 101, kCheck = 102, kRadio0 = 103, kRadio1 = 104, kRadio2 = 105, kCombo = 106 };
@@ -153,6 +154,45 @@ TEST(DialogImplTest, ModelessDialogLivesUntilEnded)
     ::SendMessageW(h, WM_COMMAND, IDCANCEL, 0);
     EXPECT_FALSE(IsWindow(h));
     EXPECT_TRUE(dlg.finalSeen);
+}
+
+// VemoHelper's windows: an 8-bit dialog in an 8-bit loop, Esc reaching it through the dialog
+// manager as the loop's filter, its texts in the system code page (932 here).
+class AnsiDlg : public DialogImpl<AnsiDlg>, public CMessageFilter {
+public:
+    enum { IDD = 1 };
+    AnsiDlg() : DialogImpl(platform::CharSet::Ansi) {}
+    BOOL PreTranslateMessage(MSG* msg) override { return IsDialogMessage(msg); }
+    VM_BEGIN_MSG_MAP(AnsiDlg)
+        VM_COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
+    VM_END_MSG_MAP()
+    LRESULT OnCancel(WORD, WORD, HWND, BOOL&)
+    {
+        EndDialog(IDCANCEL);
+        PostQuitMessage(IDCANCEL);
+        return 0;
+    }
+};
+
+TEST(DialogImplTest, EightBitDialogInAnEightBitLoop)
+{
+    DialogTemplate t = MakeTemplate();
+    AnsiDlg dlg;
+    dlg.SetTemplate(t.Get());
+    HWND h = dlg.Create(nullptr);
+    ASSERT_TRUE(h);
+    EXPECT_FALSE(IsWindowUnicode(h));
+    char caption[16] = {};
+    GetWindowTextA(h, caption, sizeof caption);
+    EXPECT_STREQ(caption, "\x83\x65\x83\x58\x83\x67");  // "テスト"
+    MessageLoop loop(platform::CharSet::Ansi);
+    loop.AddMessageFilter(&dlg);
+    // A stuck test ends instead of hanging.
+    UINT_PTR safety = SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(-1); });
+    PostMessageA(GetDlgItem(h, kName), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    EXPECT_EQ(loop.Run(), IDCANCEL);
+    KillTimer(nullptr, safety);
+    EXPECT_FALSE(IsWindow(h));
 }
 
 TEST(DialogImplTest, MissingTemplateFailsCleanly)

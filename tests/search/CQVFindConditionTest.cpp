@@ -133,3 +133,18 @@ TEST(CQVFindCondition, APrefixAndSectionPlaceEveryKey)
     EXPECT_EQ(back, marker);
     profile.CloseFile(path.c_str());
 }
+
+TEST(CQVFindCondition, KeysAlreadyReadFollowTheSameRules)
+{
+    CQVFindCondition c;
+    c.Folder = L"kept";
+    c.LoadKeys({{L"Text", L"todo"}, {L"MatchCase", L" 7x"}, {L"Regexp", L"abc"}});
+    EXPECT_EQ(c.Text, L"todo");
+    EXPECT_EQ(c.MatchCase, 7);
+    EXPECT_EQ(c.Regexp, 0);
+    EXPECT_EQ(c.Hilight, 1);
+    EXPECT_EQ(c.Loop, 1);
+    EXPECT_EQ(c.Incremental, 1);
+    EXPECT_EQ(c.Exclude, CQVFindCondition::kDefaultExclude);
+    EXPECT_EQ(c.Folder, L"kept");
+}

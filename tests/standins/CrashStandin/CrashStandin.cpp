@@ -2,12 +2,20 @@
 //   fault <special build>   an access violation; a recovery hook writes "recovered.txt"
 //   twofaults               an integer division by zero whose recovery hook faults again
 //   throw                   a C++ exception nobody catches
+//   otherholdslist          an access violation while another thread holds the frame list's lock
+//   faultholdinglist        an access violation inside the frame list, while holding its lock
 //   log <text>              two lines to "log.txt" in the settings folder, then a normal exit
+// The two frame-list modes report with the program's own diagnostic sources, which count frames
+// through that list.
 #include <windows.h>
+#include <cstdlib>
 #include <cwchar>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include "core/CrashReport.h"
+#include "frame/CQVMainFrameList.h"
+#include "frame/DiagnosticSetup.h"
 
 namespace {
 
@@ -36,7 +44,43 @@ void FaultAgain()
     *static_cast<volatile int*>(nullptr) = 2;
 }
 
+// What the next allocation of the thread that set it does: the frame list allocates while it
+// holds its lock, so this is how a thread comes to stop or fault there.
+enum class AllocationTrap { None, Block, Fault };
+thread_local AllocationTrap t_trap = AllocationTrap::None;
+HANDLE g_trapped = nullptr;   // set once a thread is stopped inside the list
+
+void SpringTrap()
+{
+    AllocationTrap trap = t_trap;
+    t_trap = AllocationTrap::None;
+    if (trap == AllocationTrap::Block) {
+        SetEvent(g_trapped);
+        Sleep(INFINITE);
+    }
+    if (trap == AllocationTrap::Fault)
+        *static_cast<volatile int*>(nullptr) = 3;
+}
+
+// Adds an entry to the empty list, so that its storage grows under the lock.
+void AddEntryWith(AllocationTrap trap)
+{
+    t_trap = trap;
+    CQVMainFrameList::GetInstance()->AddFrame(reinterpret_cast<CMainFrame*>(0x10));
+}
+
 }  // namespace
+
+void* operator new(size_t size)
+{
+    SpringTrap();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -49,7 +93,8 @@ int wmain(int argc, wchar_t** argv)
     if (mode == L"fault" && argc > 2)
         g_specialBuild = argv[2];
 
-    QV_DIAGNOSTIC_SOURCES sources;
+    bool listModes = mode == L"otherholdslist" || mode == L"faultholdinglist";
+    QV_DIAGNOSTIC_SOURCES sources = listModes ? GetProgramDiagnosticSources() : QV_DIAGNOSTIC_SOURCES();
     sources.programVersion = Version;
     sources.specialBuild = SpecialBuild;
     sources.osDisplayName = OsName;
@@ -71,6 +116,18 @@ int wmain(int argc, wchar_t** argv)
     } else if (mode == L"throw") {
         AddRecoveryHook(MarkRecovered);
         throw std::runtime_error("nobody catches this");
+    } else if (mode == L"otherholdslist") {
+        AddRecoveryHook(MarkRecovered);
+        CQVMainFrameList::GetInstance();
+        g_trapped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE holder = CreateThread(
+            nullptr, 0, [](void*) -> DWORD { AddEntryWith(AllocationTrap::Block); return 0; }, nullptr, 0, nullptr);
+        if (!holder || WaitForSingleObject(g_trapped, 60000) != WAIT_OBJECT_0)
+            return 101;
+        *static_cast<volatile int*>(nullptr) = 1;
+    } else if (mode == L"faultholdinglist") {
+        AddRecoveryHook(MarkRecovered);
+        AddEntryWith(AllocationTrap::Fault);
     } else if (mode == L"log") {
         std::wstring text = argc > 2 ? argv[2] : L"";
         WriteLog(L"例外発生 <<< %ls >>>", text);

@@ -1,0 +1,34 @@
+// FileReplacement: new contents for a file written beside it under a name of their own and then
+// put in the file's place in one step, so that a failed or cut-short write, or a stop between
+// the two, leaves the file the user has exactly as it was.
+#pragma once
+#include <windows.h>
+#include <string>
+
+class FileReplacement {
+public:
+    explicit FileReplacement(std::wstring target);
+    // Deletes the temporary file unless it took the target's place or holds the only copy.
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Creates an empty temporary file with a unique name in the target's folder (through the
+    // document host, so tests can refuse it). False, with
+    // GetError, when the target is a folder or the folder takes no new file.
+    bool Begin();
+    const std::wstring& GetTempPath() const { return m_temp; }
+    // Puts the temporary file in the target's place; an existing target keeps its attributes.
+    // False, with GetError, when that failed: the target is then untouched, unless the system had
+    // already moved it away, when the new contents stay in the temporary file (IsTempKept).
+    bool Commit();
+    bool IsTempKept() const { return m_kept; }
+    DWORD GetError() const { return m_error; }
+
+private:
+    std::wstring m_target;
+    std::wstring m_temp;
+    bool m_done = false;  // the temporary file took the target's place
+    bool m_kept = false;  // the temporary file holds the only copy and stays
+    DWORD m_error = ERROR_SUCCESS;
+};

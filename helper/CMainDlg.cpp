@@ -1,0 +1,93 @@
+// CMainDlg: set-up, the separator line, and the settings jobs of its buttons.
+#include "helper/CMainDlg.h"
+
+#include "core/Utility.h"
+#include "helper/HelperUi.h"
+#include "helper/PortableConversion.h"
+#include "helper/SettingsCreation.h"
+#include "platform/AppModule.h"
+
+namespace helper {
+
+LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
+{
+    CenterWindowOverOwner(m_hWnd, GetOwner());
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    auto icon = [instance](int metricX, int metricY) {
+        return reinterpret_cast<LPARAM>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_HELPER), IMAGE_ICON,
+                                                   GetSystemMetrics(metricX), GetSystemMetrics(metricY), LR_SHARED));
+    };
+    SendMessage(WM_SETICON, ICON_BIG, icon(SM_CXICON, SM_CYICON));
+    SendMessage(WM_SETICON, ICON_SMALL, icon(SM_CXSMICON, SM_CYSMICON));
+    // The association and integration dialogs are not part of this program yet.
+    ::EnableWindow(GetDlgItem(IDC_ASSOCIATION_CONFIG), FALSE);
+    ::EnableWindow(GetDlgItem(IDC_APPLICATION_CONFIG), FALSE);
+    if (MessageLoop* loop = g_appModule.GetMessageLoop())
+        loop->AddMessageFilter(this);
+    return TRUE;
+}
+
+LRESULT CMainDlg::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    DrawDialogSeparator(m_hWnd, dc, IDOK);
+    EndPaint(m_hWnd, &ps);
+    return 0;
+}
+
+LRESULT CMainDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    if (MessageLoop* loop = g_appModule.GetMessageLoop())
+        loop->RemoveMessageFilter(this);
+    handled = FALSE;
+    return 0;
+}
+
+LRESULT CMainDlg::OnCloseCmd(WORD, WORD id, HWND, BOOL&)
+{
+    DestroyWindow();
+    PostQuitMessage(id);
+    return 0;
+}
+
+LRESULT CMainDlg::OnCreateSetting(WORD, WORD, HWND, BOOL&)
+{
+    CreateSettingFolder();
+    return 0;
+}
+
+LRESULT CMainDlg::OnConvertPortable(WORD, WORD, HWND, BOOL&)
+{
+    const QV_CONVERT_OUTCOME outcome = ConvertPortableSettings(GetSettingsFolderInput(), IsEditorRunning());
+    switch (outcome.result) {
+    case QV_CONVERT_RESULT::Installed:
+        helper::MessageBoxFromResource(m_hWnd, IDS_INSTALLED_COPY, IDS_HELPER_CONFIRM, MB_OK | MB_ICONERROR);
+        break;
+    case QV_CONVERT_RESULT::EditorRunning:
+        helper::MessageBoxFromResource(m_hWnd, IDS_EDITOR_RUNNING, IDS_HELPER_CONFIRM, MB_OK | MB_ICONERROR);
+        break;
+    case QV_CONVERT_RESULT::ToPerUser:
+        helper::MessageBoxFromResource(m_hWnd, IDS_CONVERTED_TO_USER, IDS_HELPER_CONFIRM, MB_OK | MB_ICONINFORMATION);
+        break;
+    case QV_CONVERT_RESULT::ToPortable:
+        helper::MessageBoxFromResource(m_hWnd, IDS_CONVERTED_TO_PORTABLE, IDS_HELPER_CONFIRM, MB_OK | MB_ICONINFORMATION);
+        break;
+    case QV_CONVERT_RESULT::Failed: {
+        std::string text = LoadResourceString(IDS_CONVERT_FAILED);
+        size_t at = 0;
+        for (const std::string& part : {ToSystemCodePage(outcome.folder), SystemErrorText(outcome.error)}) {
+            at = text.find("%s", at);
+            if (at == std::string::npos)
+                break;
+            text.replace(at, 2, part);
+            at += part.size();
+        }
+        MessageBoxWithResourceCaption(m_hWnd, text, IDS_HELPER_CONFIRM, MB_OK | MB_ICONERROR);
+        break;
+    }
+    }
+    return 0;
+}
+
+}  // namespace helper

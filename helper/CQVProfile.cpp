@@ -1,0 +1,283 @@
+// CQVProfile (VemoHelper): reading a file into lines and its index, rewriting single lines, and
+// writing the lines back through a temporary file.
+#include "helper/CQVProfile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include "core/CustomFileIO.h"
+#include "helper/CQVFileR.h"
+
+namespace helper {
+
+namespace {
+
+std::unique_ptr<CQVProfile>& Instance()
+{
+    static std::unique_ptr<CQVProfile> instance;
+    return instance;
+}
+
+bool IsAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsAsciiSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsAsciiSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Calls visit with each character, a double-byte one as its two bytes: the second byte may look
+// like ASCII (in code page 932 "ー" is 0x81 0x5B, whose second byte is "[").
+template <class Visit>
+void ForEachCharacter(std::string_view s, Visit visit)
+{
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(s[i])) && i + 1 < s.size()) {
+            visit(s.substr(i, 2));
+            ++i;
+        } else {
+            visit(s.substr(i, 1));
+        }
+    }
+}
+
+std::string SectionName(std::string_view line)
+{
+    std::string name;
+    ForEachCharacter(line, [&](std::string_view c) {
+        if (c != "[" && c != "]")
+            name.append(c);
+    });
+    return name;
+}
+
+bool HasLineBreak(std::string_view s)
+{
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// The count of a ":List@n" line as the editor reads it; -1 for any other line.
+long ListCount(std::string_view line)
+{
+    if (line.size() < 7 || line.substr(0, 6) != ":List@")
+        return -1;
+    const std::string number(line.substr(6));
+    long n = std::strtol(number.c_str(), nullptr, 10);
+    return n < 0 ? 0 : n;
+}
+
+}  // namespace
+
+CQVProfile* CQVProfile::GetInstance()
+{
+    std::unique_ptr<CQVProfile>& instance = Instance();
+    if (!instance)
+        instance = std::make_unique<CQVProfile>();
+    return instance.get();
+}
+
+void CQVProfile::DestroyInstance()
+{
+    std::unique_ptr<CQVProfile>& instance = Instance();
+    if (instance)
+        instance->Flush();
+    instance.reset();
+}
+
+CQVProfile::File& CQVProfile::LoadFile(const std::wstring& path)
+{
+    auto found = m_files.find(path);
+    if (found != m_files.end())
+        return found->second;
+    File& file = m_files[path];
+    CQVFileR reader;
+    if (!reader.Open(path)) {
+        // A missing file reads as empty and is made by the first write; one that is there but
+        // cannot be read must never be replaced by what this run writes alone.
+        DWORD error = reader.GetError();
+        file.readable = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return file;
+    }
+    bool eolSeen = false;
+    while (reader.HasMore()) {
+        const char* start;
+        size_t length;
+        int32_t eol;
+        reader.GetLine(start, length, eol);
+        const size_t eolLength = static_cast<size_t>(GetEolLength(eol));
+        file.lines.push_back(Line{std::string(start, length + eolLength), eolLength});
+        if (!eolSeen && eolLength) {
+            file.eol.assign(start + length, eolLength);
+            eolSeen = true;
+        }
+    }
+    Index(file);
+    return file;
+}
+
+void CQVProfile::Index(File& file)
+{
+    file.sections.clear();
+    std::string name;  // of the section being collected; empty: its lines are dropped
+    Section current{};
+    long pendingList = 0;
+    auto store = [&] {
+        // A later section of the same name replaces the earlier one whole.
+        if (!name.empty())
+            file.sections[name] = current;
+    };
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+        const Line& l = file.lines[i];
+        const std::string_view line = Trim(std::string_view(l.bytes).substr(0, l.bytes.size() - l.eolLength));
+        if (line.empty())
+            continue;
+        // The editor's list blocks: the lines they hold are no keys or sections of anybody's.
+        if (pendingList > 0) {
+            --pendingList;
+            continue;
+        }
+        if (line.front() == '#' || line.front() == ';')
+            continue;
+        if (line.front() == ':') {
+            pendingList = std::max(ListCount(line), 0L);
+            continue;
+        }
+        if (line.front() == '[') {
+            store();
+            name = SectionName(line);
+            current = Section{i, {}};
+            continue;
+        }
+        if (name.empty())
+            continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        current.keys[std::string(line.substr(0, equals))] = Entry{std::string(line.substr(equals + 1)), i};
+        current.lastLine = i;
+    }
+    store();
+    file.openList = pendingList > 0;
+}
+
+std::string CQVProfile::GetString(const std::string& section, const std::string& key, const char* defaultValue,
+                                  const std::wstring& path)
+{
+    const File& file = LoadFile(path);
+    auto s = file.sections.find(section);
+    if (s != file.sections.end()) {
+        auto k = s->second.keys.find(key);
+        if (k != s->second.keys.end())
+            return k->second.value;
+    }
+    return defaultValue ? defaultValue : "";
+}
+
+int CQVProfile::GetInt(const std::string& section, const std::string& key, int defaultValue,
+                       const std::wstring& path)
+{
+    const File& file = LoadFile(path);
+    auto s = file.sections.find(section);
+    if (s == file.sections.end())
+        return defaultValue;
+    auto k = s->second.keys.find(key);
+    if (k == s->second.keys.end())
+        return defaultValue;
+    long n = std::strtol(k->second.value.c_str(), nullptr, 10);
+    return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
+}
+
+bool CQVProfile::WriteString(const std::string& section, const std::string& key, const std::string& value,
+                             const std::wstring& path)
+{
+    const std::string_view k(key);
+    if (section.empty() || HasLineBreak(section) || SectionName(section) != section || k.empty() ||
+        HasLineBreak(k) || k.find('=') != std::string_view::npos || IsAsciiSpace(k.front()) ||
+        k.front() == '#' || k.front() == ';' || k.front() == '[' || k.front() == ':' || HasLineBreak(value))
+        return false;
+    File& file = LoadFile(path);
+    const std::string text = key + "=" + value;
+    auto s = file.sections.find(section);
+    if (s != file.sections.end()) {
+        auto found = s->second.keys.find(key);
+        if (found != s->second.keys.end()) {
+            if (found->second.value == value)
+                return true;
+            Line& line = file.lines[found->second.line];
+            line.bytes = text + line.bytes.substr(line.bytes.size() - line.eolLength);
+        } else {
+            const size_t after = s->second.lastLine;
+            Line& previous = file.lines[after];
+            if (previous.eolLength == 0) {
+                previous.bytes += file.eol;
+                previous.eolLength = file.eol.size();
+            }
+            file.lines.insert(file.lines.begin() + static_cast<ptrdiff_t>(after) + 1,
+                              Line{text + file.eol, file.eol.size()});
+        }
+    } else {
+        // A list block that runs past the end would take the new lines as its own.
+        if (file.openList)
+            return false;
+        if (!file.lines.empty()) {
+            Line& last = file.lines.back();
+            if (last.eolLength == 0) {
+                last.bytes += file.eol;
+                last.eolLength = file.eol.size();
+            }
+            if (!Trim(last.bytes).empty())
+                file.lines.push_back(Line{file.eol, file.eol.size()});
+        }
+        file.lines.push_back(Line{"[" + section + "]" + file.eol, file.eol.size()});
+        file.lines.push_back(Line{text + file.eol, file.eol.size()});
+    }
+    file.changed = true;
+    Index(file);
+    return true;
+}
+
+bool CQVProfile::WriteInt(const std::string& section, const std::string& key, int value, const std::wstring& path)
+{
+    return WriteString(section, key, std::to_string(value), path);
+}
+
+bool CQVProfile::SaveFile(const std::wstring& path, File& file)
+{
+    if (!file.changed)
+        return true;
+    file.changed = false;
+    if (!file.readable)
+        return false;
+    std::string bytes;
+    for (const Line& line : file.lines)
+        bytes += line.bytes;
+    return ReplaceFileContents(path, bytes.data(), bytes.size());
+}
+
+bool CQVProfile::CloseFile(const std::wstring& path)
+{
+    auto found = m_files.find(path);
+    if (found == m_files.end())
+        return true;
+    bool saved = SaveFile(path, found->second);
+    m_files.erase(found);
+    return saved;
+}
+
+bool CQVProfile::Flush()
+{
+    bool all = true;
+    for (auto& [path, file] : m_files)
+        all = SaveFile(path, file) && all;
+    return all;
+}
+
+}  // namespace helper

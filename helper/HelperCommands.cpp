@@ -1,0 +1,97 @@
+// The command words and the job each one runs.
+#include "helper/HelperCommands.h"
+
+#include <windows.h>
+#include "core/Folders.h"
+#include "helper/CMainDlg.h"
+#include "helper/ElevatedMove.h"
+#include "helper/SettingsCreation.h"
+#include "platform/AppModule.h"
+#include "platform/MessageLoop.h"
+
+namespace helper {
+
+namespace {
+
+int RunMainDialog(int showCommand)
+{
+    MessageLoop loop(platform::CharSet::Ansi);
+    g_appModule.AddMessageLoop(&loop);
+    int result = 0;
+    CMainDlg dialog;
+    if (dialog.Create(nullptr)) {
+        ShowWindow(dialog, showCommand);
+        result = loop.Run();
+    }
+    g_appModule.RemoveMessageLoop();
+    return result;
+}
+
+int RunMoveFile(const std::wstring& argument)
+{
+    QV_MOVE_PATHS paths;
+    if (!ParseMoveFileArgument(argument, paths))
+        return static_cast<int>(QV_MOVE_RESULT::BadArgument);
+    return static_cast<int>(
+        MoveFileByCopy(paths.source, paths.target, ChooseSettingsFolder(GetSettingsFolderInput())));
+}
+
+}  // namespace
+
+QV_COMMAND_LINE SplitCommandLine(const wchar_t* commandLine)
+{
+    const std::wstring line = commandLine ? commandLine : L"";
+    const size_t blank = line.find(L' ');
+    if (blank == std::wstring::npos)
+        return QV_COMMAND_LINE{line, std::wstring()};
+    return QV_COMMAND_LINE{line.substr(0, blank), line.substr(blank + 1)};
+}
+
+QV_HELPER_COMMAND FindCommandWord(const std::wstring& word)
+{
+    static const struct {
+        const wchar_t* word;
+        QV_HELPER_COMMAND command;
+    } kWords[] = {
+        {L"AssociationConfig", QV_HELPER_COMMAND::AssociationConfig},
+        {L"AssociationLater", QV_HELPER_COMMAND::AssociationLater},
+        {L"ApplicationConfig", QV_HELPER_COMMAND::ApplicationConfig},
+        {L"CreateSetting", QV_HELPER_COMMAND::CreateSetting},
+        {L"UpdateFromServer", QV_HELPER_COMMAND::UpdateFromServer},
+        {L"UpdateFromLocal", QV_HELPER_COMMAND::UpdateFromLocal},
+        {L"MoveFile", QV_HELPER_COMMAND::MoveFile},
+    };
+    if (word.empty())
+        return QV_HELPER_COMMAND::MainDialog;
+    for (const auto& w : kWords) {
+        if (word == w.word)
+            return w.command;
+    }
+    return QV_HELPER_COMMAND::Unknown;
+}
+
+int RunCommandLine(const wchar_t* commandLine, int showCommand)
+{
+    const QV_COMMAND_LINE line = SplitCommandLine(commandLine);
+    switch (FindCommandWord(line.word)) {
+    case QV_HELPER_COMMAND::MainDialog:
+        return RunMainDialog(showCommand);
+    case QV_HELPER_COMMAND::CreateSetting:
+        CreateSettingFolder();
+        return 0;
+    case QV_HELPER_COMMAND::MoveFile:
+        return RunMoveFile(line.argument);
+    // The association, integration and update jobs belong to later work; their words are
+    // known and end with 0, as every word other than "MoveFile" does.
+    case QV_HELPER_COMMAND::AssociationConfig:
+    case QV_HELPER_COMMAND::AssociationLater:
+    case QV_HELPER_COMMAND::ApplicationConfig:
+    case QV_HELPER_COMMAND::UpdateFromServer:
+    case QV_HELPER_COMMAND::UpdateFromLocal:
+    case QV_HELPER_COMMAND::Unknown:
+        break;
+    }
+    return 0;
+}
+
+}  // namespace helper

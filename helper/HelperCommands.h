@@ -1,0 +1,34 @@
+// The helper's command line: a command word, a blank and an argument, each start doing one job.
+#pragma once
+#include <string>
+
+namespace helper {
+
+enum class QV_HELPER_COMMAND {
+    MainDialog,  // no word: the main dialog
+    Unknown,     // a word that is none of the below: nothing happens
+    AssociationConfig,
+    AssociationLater,
+    ApplicationConfig,
+    CreateSetting,
+    UpdateFromServer,
+    UpdateFromLocal,
+    MoveFile,
+};
+
+struct QV_COMMAND_LINE {
+    std::wstring word;      // the text before the first blank
+    std::wstring argument;  // everything after it, blanks included, not trimmed
+};
+
+// Splits at the first blank; a line without a blank is all word.
+QV_COMMAND_LINE SplitCommandLine(const wchar_t* commandLine);
+// The word's command, compared exactly and case-sensitively; an empty word is the main dialog.
+QV_HELPER_COMMAND FindCommandWord(const std::wstring& word);
+
+// Runs the job of the command line and returns the exit code: for "MoveFile" 0 only when the
+// target holds the new text; for the main dialog the id of the button that closed it (0 when
+// it could not be shown); 0 for every other word and for unknown words.
+int RunCommandLine(const wchar_t* commandLine, int showCommand);
+
+}  // namespace helper

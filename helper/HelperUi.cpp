@@ -1,0 +1,76 @@
+// The helper's 8-bit strings and message boxes, and the dialog separator.
+#include "helper/HelperUi.h"
+
+#include "core/Utility.h"
+
+namespace helper {
+
+std::string LoadResourceString(UINT id)
+{
+    const wchar_t* text = nullptr;
+    int n = LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<LPWSTR>(&text), 0);
+    if (n <= 0 || !text)
+        return std::string();
+    return ToSystemCodePage(std::wstring(text, static_cast<size_t>(n)));
+}
+
+std::string ToSystemCodePage(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return std::string();
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::string SystemErrorText(DWORD error)
+{
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring s = n && text ? std::wstring(text, n) : L"エラー " + std::to_wstring(error);
+    if (text)
+        LocalFree(text);
+    while (!s.empty() && (s.back() == L'\n' || s.back() == L'\r'))
+        s.pop_back();
+    return ToSystemCodePage(s);
+}
+
+int MessageBoxFromResource(HWND owner, UINT textId, UINT captionId, UINT flags)
+{
+    return MessageBoxWithResourceCaption(owner, LoadResourceString(textId), captionId, flags);
+}
+
+int MessageBoxWithResourceCaption(HWND owner, const std::string& text, UINT captionId, UINT flags)
+{
+    return CenteredMessageBox(owner, text.c_str(), LoadResourceString(captionId).c_str(), flags);
+}
+
+void DrawDialogSeparator(HWND dialog, HDC dc, int buttonId)
+{
+    RECT client;
+    RECT button;
+    HWND control = GetDlgItem(dialog, buttonId);
+    if (!control || !GetClientRect(dialog, &client) || !GetWindowRect(control, &button))
+        return;
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&button), 2);
+    const int x = client.left + 6;
+    const int y = button.top - 8;
+    const int width = client.right - client.left - 12;
+    if (width <= 0)
+        return;
+    auto fill = [dc](int left, int top, int w, int h, int colour) {
+        RECT r{left, top, left + w, top + h};
+        FillRect(dc, &r, GetSysColorBrush(colour));
+    };
+    // A 3-D frame 2 pixels high: top and left edges in shadow, right and bottom in highlight.
+    fill(x, y, width - 1, 1, COLOR_BTNSHADOW);
+    fill(x, y, 1, 1, COLOR_BTNSHADOW);
+    fill(x + width - 1, y, 1, 2, COLOR_BTNHIGHLIGHT);
+    fill(x, y + 1, width, 1, COLOR_BTNHIGHLIGHT);
+}
+
+}  // namespace helper

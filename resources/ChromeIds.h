@@ -1,0 +1,7 @@
+// Resource ids of the shared small dialogs of the window chrome.
+#pragma once
+
+// The one-line input dialog: its prompt and its text.
+#define IDD_QV_INPUT 235
+#define IDC_QV_INPUT_TEXT 1001
+#define IDC_QV_INPUT_PROMPT 1386

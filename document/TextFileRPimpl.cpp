@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/CodeConv.h"
 #include "document/CQVLine.h"
 
@@ -104,42 +107,44 @@ void rBasicUTF::Rewind()
     m_mark = true;
 }
 
-size_t rBasicUTF::Read(wchar_t* buffer, size_t count, int32_t& eol)
+template <class Reader>
+size_t rBasicUTF::ReadUnits(Reader& reader, wchar_t* buffer, size_t count, int32_t& eol)
 {
     m_status = kStatusEnd;
     size_t n = 0;
-    wchar_t u = 0;
     if (count == 0) {
         m_mark = false;
         return 0;
     }
-    while (!AtEnd()) {
-        u = GetUnit();
-        buffer[n] = u;
-        if (m_mark && u != 0xFEFF)
+    while (!reader.AtEnd()) {
+        const wchar_t u = reader.PeekUnit();
+        reader.Advance();
+        if (m_mark) {
             m_mark = false;
+            if (u == 0xFEFF)
+                continue;  // a leading byte-order mark is not text
+        }
         if (IsEolUnit(u)) {
             m_status = kStatusLine;
+            const bool hasNext = !reader.AtEnd();
+            eol = EolKind(u, hasNext, hasNext ? reader.PeekUnit() : 0);
+            if (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR)
+                reader.Advance();
             break;
         }
-        if (m_mark) {
-            m_mark = false;  // a leading byte-order mark is not text
-            continue;
-        }
+        buffer[n] = u;
         if (++n == count) {
             m_status = kStatusPiece;
             break;
         }
     }
-    if (m_status == kStatusLine) {
-        bool hasNext = !AtEnd();
-        wchar_t next = hasNext ? PeekUnit() : 0;
-        eol = EolKind(u, hasNext, next);
-        if (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR)
-            Advance();
-    }
     m_mark = false;
     return n;
+}
+
+size_t rBasicUTF::Read(wchar_t* buffer, size_t count, int32_t& eol)
+{
+    return ReadUnits(*this, buffer, count, eol);
 }
 
 // ---- rUCS ----
@@ -155,6 +160,54 @@ wchar_t rUCS::PeekUnit()
 void rUCS::Advance() { m_pos = m_pos + 2 < m_size ? m_pos + 2 : m_size; }
 
 bool rUCS::AtEnd() { return m_pos >= m_size; }
+
+size_t rUCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
+{
+    // The units before the line end are copied in one tight loop; the mark, the line end and a
+    // last odd byte are read as ReadUnits reads them.
+    m_status = kStatusEnd;
+    if (count == 0) {
+        m_mark = false;
+        return 0;
+    }
+    if (m_mark) {
+        m_mark = false;
+        if (m_size - m_pos >= 2 && PeekUnit() == 0xFEFF)
+            m_pos += 2;
+    }
+    const uint8_t* p = m_start + m_pos;
+    const size_t room = std::min(count, (m_size - m_pos) / 2);
+    const int high = m_bigEndian ? 0 : 1;  // the more significant byte of a unit
+    size_t n = 0;
+    for (; n < room; ++n) {
+        const wchar_t u = static_cast<wchar_t>((p[2 * n + high] << 8) | p[2 * n + 1 - high]);
+        if (IsEolUnit(u))
+            break;
+        buffer[n] = u;
+    }
+    m_pos += n * 2;
+    if (n == count) {
+        m_status = kStatusPiece;
+        return n;
+    }
+    if (AtEnd())
+        return n;
+    // A line end, or a last odd byte.
+    const wchar_t u = PeekUnit();
+    Advance();
+    if (!IsEolUnit(u)) {
+        buffer[n++] = u;
+        if (n == count)
+            m_status = kStatusPiece;
+        return n;
+    }
+    m_status = kStatusLine;
+    const bool hasNext = !AtEnd();
+    eol = EolKind(u, hasNext, hasNext ? PeekUnit() : 0);
+    if (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR)
+        Advance();
+    return n;
+}
 
 // ---- rUCS32 / rUtf32 ----
 
@@ -191,6 +244,8 @@ void rUtf32::Advance()
     m_lowHalf = false;
     m_pos += ValueSize();
 }
+
+size_t rUtf32::Read(wchar_t* buffer, size_t count, int32_t& eol) { return ReadUnits(*this, buffer, count, eol); }
 
 void rUtf32::Rewind()
 {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/CodeConv.h"
 #include "document/CQVLine.h"
@@ -403,23 +404,45 @@ size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
 
 // ---- rEUC ----
 
+namespace {
+
+// The character of every EUC-JP pair A1..FE A1..FE (0 where there is none that reads back): its
+// JIS X 0208 code turned into Shift_JIS, a NEC-selected IBM extension moved to the IBM code of
+// the same character, decoded with code page 932 and kept only when it encodes back. Made once,
+// so that a pair costs one look-up.
+const wchar_t* EucJpPairTable()
+{
+    static const std::vector<wchar_t> table = [] {
+        std::vector<wchar_t> pairs(94 * 94, 0);
+        for (int b = 0xA1; b <= 0xFE; ++b) {
+            for (int t = 0xA1; t <= 0xFE; ++t) {
+                uint16_t sjis;
+                if (!JisToSjis(static_cast<uint16_t>(((b & 0x7F) << 8) | (t & 0x7F)), sjis))
+                    continue;
+                if ((sjis >> 8) == 0xED || (sjis >> 8) == 0xEE)
+                    sjis = Cp932NecSelectedToIbm(sjis);
+                pairs[static_cast<size_t>((b - 0xA1) * 94 + (t - 0xA1))] = Cp932DecodeRoundTrip(sjis);
+            }
+        }
+        return pairs;
+    }();
+    return table.data();
+}
+
+}  // namespace
+
 size_t rEUC::Read(wchar_t* buffer, size_t count, int32_t& eol)
 {
+    const wchar_t* pairs = EucJpPairTable();
     return ReadAsciiBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
-                          [](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
+                          [pairs](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
         uint8_t b = p[0];
         bool twoByte = (b >= 0xA1 && b <= 0xFE) || b == 0x8E;
         if (twoByte && lim - p < 2 && !atEnd)
             return false;
         uint8_t t = lim - p >= 2 ? p[1] : 0;
         if (b >= 0xA1 && b <= 0xFE && t >= 0xA1 && t <= 0xFE) {
-            uint16_t sjis;
-            wchar_t u = 0;
-            if (JisToSjis(static_cast<uint16_t>(((b & 0x7F) << 8) | (t & 0x7F)), sjis)) {
-                if ((sjis >> 8) == 0xED || (sjis >> 8) == 0xEE)
-                    sjis = Cp932NecSelectedToIbm(sjis);
-                u = Cp932DecodeRoundTrip(sjis);
-            }
+            const wchar_t u = pairs[(b - 0xA1) * 94 + (t - 0xA1)];
             if (u) {
                 *out++ = u;
             } else {

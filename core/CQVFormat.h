@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,9 @@ public:
     void SetBackColor(int slot, COLORREF color);
     void SetColorFlags(int slot, uint32_t flags);
     bool TestColorFlag(int slot, uint32_t mask);
+    // The same test without making a missing entry: the painting threads of several frames
+    // read one format at once.
+    bool IsColorFlagSet(int slot, uint32_t mask) const;
     int GetFontStyle(int slot) const;
     COLORREF GetPenColor(int kind) const;
     HPEN GetPen(int kind);
@@ -234,6 +238,8 @@ private:
     CQVFormatRecord m_live;
     CQVFormatRecord m_saved;
     QV_DOCUMENT_FORMAT_SETTINGS m_documentSettings;
+    // The pens are made on first use by whichever frame's thread paints first.
+    mutable std::mutex m_penLock;
     std::map<int, HPEN> m_pens;
     std::wstring m_tabMark;
     CQVParserData* m_pParser;

@@ -114,7 +114,8 @@ int CQVSettings::Save()
     if (!menusWritten) unsavedMenus = m_backup.menus;
     m_backup.Assign(m_live);
     if (!menusWritten) m_backup.menus = unsavedMenus;
-    m_pProfile->Flush();
+    if (!m_pProfile->Flush())
+        failed = QV_SETTINGS_WRITE_FAILED;
     return changes | failed;
 }
 

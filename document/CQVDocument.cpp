@@ -836,6 +836,25 @@ void CQVDocument::ReserveLines(uint32_t n)
     m_lines.Reserve(n);
 }
 
+void CQVDocument::TouchText()
+{
+    const uint32_t serial = m_textSerial.load() + 1;
+    m_textSerial.store(serial);
+    const DWORD thread = GetCurrentThreadId();
+    if (thread != m_textChanger) {
+        m_textChanger = thread;
+        m_textChangerFrom = serial;
+    }
+}
+
+bool CQVDocument::IsTextChangedOnlyBy(DWORD thread, uint32_t since) const
+{
+    const uint32_t serial = m_textSerial.load();
+    if (serial == since)
+        return true;
+    return m_textChanger == thread && m_textChangerFrom - 1 <= since && since < serial;
+}
+
 void CQVDocument::StartPublishing()
 {
     // The text a load begins with reads as before; its last line is where appending goes on.

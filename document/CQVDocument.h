@@ -270,6 +270,11 @@ public:
     // until the store holds it). The loader publishes every line in the store (no copy is made).
     void PublishLines();
     CRITICAL_SECTION* GetLock() { return &m_lock; }
+    // Moves, under the lock, with every change that may move or free line text: a reader that
+    // keeps pointers into line text between lock holds (a view's display list) compares it first.
+    uint32_t GetTextSerial() const { return m_textSerial.load(); }
+    // Whether every text change after the serial `since` was made on the thread; under the lock.
+    bool IsTextChangedOnlyBy(DWORD thread, uint32_t since) const;
 
     // ---- Files: opening and loading, the file lock, change detection, reload, saving ----
     // Records the path and the request, chooses the format, opens the file and learns its first
@@ -357,6 +362,8 @@ private:
     };
 
     bool IsLoading() const { return m_loadState == QV_LOAD_LOADING; }
+    // Under the lock, wherever line text is changed, moved or freed.
+    void TouchText();
     const QV_DOCUMENT_FORMAT_SETTINGS& Settings() { return GetFormat()->GetDocumentSettings(); }
     int32_t LastLine() const { return static_cast<int32_t>(m_lines.GetSize()) - 1; }
     CQVLine* LineAt(int32_t i) { return m_lines[static_cast<size_t>(i)]; }
@@ -425,6 +432,10 @@ private:
     HANDLE m_hOutlineEvent = nullptr;
     HANDLE m_hAutoSaveTimer = nullptr;
     CRITICAL_SECTION m_lock;
+    // The text serial, and the thread of the latest run of changes with the serial it began at.
+    std::atomic<uint32_t> m_textSerial{0};
+    DWORD m_textChanger = 0;
+    uint32_t m_textChangerFrom = 0;
     std::vector<HWND> m_viewWindows;
     GapBufferObj<CQVLine> m_lines;         // never empty
     uint32_t m_published = 0;              // loaded lines readers see while loading (under the lock)

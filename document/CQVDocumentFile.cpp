@@ -259,6 +259,7 @@ void CQVDocument::AppendLoadedLines(std::vector<CQVLine*>& batch, bool replace)
             grown.Append(m_lines[i]);
     }
     CSingleLock lock(&m_lock);
+    TouchText();
     if (replace)
         m_lines.Erase(0, m_lines.GetSize());  // none of them is published
     if (grow)
@@ -409,6 +410,7 @@ void CQVDocument::Clear()
 {
     {
         CSingleLock lock(&m_lock);
+        TouchText();
         m_lines.Erase(0, m_lines.GetSize());
         m_lines.Append(new CQVLine(nullptr, 0, QV_EOL_NONE));
         // Readers of a load that has begun must not see the deleted lines.

@@ -6,6 +6,7 @@
 #include <memory>
 #include "core/Folders.h"
 #include "core/SingleLock.h"
+#include "core/TempFiles.h"
 #include "document/CharCode.h"
 #include "document/FileReplacement.h"
 #include "document/IQVDocumentHost.h"
@@ -230,6 +231,8 @@ bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lin
         DeleteFileW(aside.c_str());
     else
         m_keptCopy = aside;  // the old text is now only there
+    // Deleted or kept for the user: no leftover for the next start to remove.
+    ReleaseProgramTempFile(aside);
     return false;
 }
 
@@ -496,6 +499,7 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
     }
     if (FileExists(temp))
         m_keptCopy = temp;
+    ReleaseProgramTempFile(temp);  // kept for the user, not a leftover
     return E_FAIL;
 }
 

@@ -294,3 +294,17 @@ TEST(CQVSettings, ReadersSeeWholeSetsWhileAnotherThreadImportsAndReverts)
     reader.join();
     EXPECT_EQ(torn.load(), 0);
 }
+
+TEST(CQVSettings, SaveThatCannotWriteVemoIniSaysSo)
+{
+    ScratchFolder dir;
+    CQVProfile profile;
+    CQVSettings settings(&profile, dir.Path());
+    settings.Load();
+    settings.ChangeOptions([](CQVOptionSet& o) { o.rulerHeight = 12; });
+    ASSERT_EQ(settings.Save(), QV_SETTINGS_CHANGED_LAYOUT);
+    ASSERT_TRUE(SetFileAttributesW(settings.GetIniPath().c_str(), FILE_ATTRIBUTE_READONLY));
+    settings.ChangeOptions([](CQVOptionSet& o) { o.rulerHeight = 14; });
+    EXPECT_EQ(settings.Save(), QV_SETTINGS_CHANGED_LAYOUT | QV_SETTINGS_WRITE_FAILED);
+    SetFileAttributesW(settings.GetIniPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+}

@@ -62,7 +62,7 @@ CQVFormat* CQVEditorView::GetFormat() const
 {
     if (m_pArea)
         return m_pArea->GetFormat();
-    return m_pDocument ? dynamic_cast<CQVFormat*>(m_pDocument->GetFormat()) : nullptr;
+    return m_pDocument ? m_pDocument->GetFormat()->GetFullFormat() : nullptr;
 }
 
 CQVCanvas* CQVEditorView::AttachArea(CQVDocumentArea* area)

@@ -288,6 +288,10 @@ protected:
     void PaintBoxSelection(const QV_TEXT_POS& start, const QV_TEXT_POS& end);
     // The logical rectangle of one display row at a row distance from the top, one line high.
     RECT RowRect(int row, int left, int right);
+    // The first visible display row and the one a page below it.
+    void GetVisibleRowRange(QV_TEXT_POS* top, QV_TEXT_POS* last);
+    template <class PaintRow>
+    void ForEachSelectedRow(const QV_TEXT_POS& start, const QV_TEXT_POS& end, PaintRow paint);
     // Under the lock: drops a list that cannot be trusted; answers whether it did.
     bool ValidateCanvas();
     void MakeCanvas();

@@ -55,11 +55,8 @@ void CQVEditorView::PaintCursorLine()
         m_cursor.HasSelection())
         return;
     const QV_TEXT_POS& caret = m_cursor.GetCaret();
-    QV_TEXT_POS top;
-    top.line = m_topLine;
-    top.subRow = m_topSubRow;
-    QV_TEXT_POS last = top;
-    m_pArea->OffsetRow(m_pageRows, &last.line, &last.subRow);
+    QV_TEXT_POS top, last;
+    GetVisibleRowRange(&top, &last);
     if (CompareRowOrder(caret, top) < 0 || CompareRowOrder(caret, last) > 0)
         return;
     DrawCursorLine();
@@ -187,14 +184,14 @@ void CQVEditorView::PaintBracketPair()
     if (m_cursor.GetSelState() == QV_SELSTATE_BOX || m_cursor.HasSelection() ||
         !GetFormat()->IsColorFlagSet(QV_ITEM_BRACKET, 1))
         return;
-    int32_t lastLine = m_topLine, lastSubRow = m_topSubRow;
-    m_pArea->OffsetRow(m_pageRows, &lastLine, &lastSubRow);
+    QV_TEXT_POS top, last;
+    GetVisibleRowRange(&top, &last);
     const POINT pair[] = {m_bracketFirst, m_bracketSecond};
     for (int i = 0; i < 2; ++i) {
         if (!(m_bracketFlags & (1u << i)))
             continue;
         const int32_t line = pair[i].y;
-        if (line < m_topLine || line > lastLine || (line == m_topLine && m_topSubRow != 0))
+        if (line < m_topLine || line > last.line || (line == m_topLine && m_topSubRow != 0))
             continue;
         PaintBracketChar(pair[i].x, line);
     }
@@ -284,50 +281,60 @@ RECT CQVEditorView::RowRect(int row, int left, int right)
     return RECT{left, top, right, top + GetLineHeight()};
 }
 
-void CQVEditorView::PaintStreamSelection(const QV_TEXT_POS& start, const QV_TEXT_POS& end)
+void CQVEditorView::GetVisibleRowRange(QV_TEXT_POS* top, QV_TEXT_POS* last)
 {
-    QV_TEXT_POS top;
-    top.line = m_topLine;
-    top.subRow = m_topSubRow;
-    QV_TEXT_POS last = top;
-    m_pArea->OffsetRow(m_pageRows, &last.line, &last.subRow);
+    *top = QV_TEXT_POS{};
+    top->line = m_topLine;
+    top->subRow = m_topSubRow;
+    *last = *top;
+    m_pArea->OffsetRow(m_pageRows, &last->line, &last->subRow);
+}
+
+// Calls paint (row, its distance from the top row) for every visible display row from start's
+// row to end's.
+template <class PaintRow>
+void CQVEditorView::ForEachSelectedRow(const QV_TEXT_POS& start, const QV_TEXT_POS& end, PaintRow paint)
+{
+    QV_TEXT_POS top, last;
+    GetVisibleRowRange(&top, &last);
     QV_TEXT_POS row = CompareRowOrder(start, top) < 0 ? top : start;
     int index = m_pArea->GetRowDistance(top.line, top.subRow, row.line, row.subRow);
-    // x from the layout, so that tabs, wide characters and columns count as they are shown.
-    QV_TEXT_POS origin = top;
-    origin.column = 0;
-    const int startX = m_textLeft + m_pArea->GetClientPoint(start, origin).x;
-    const int endX = m_textLeft + m_pArea->GetClientPoint(end, origin).x;
-    const int cell = GetCellWidth();
-    const int rightEdge = m_clientWidth - m_pRender->GetOrigin().x;
     while (CompareRowOrder(row, end) <= 0 && CompareRowOrder(row, last) <= 0) {
-        const bool first = CompareRowOrder(row, start) == 0;
-        const int left = first ? startX : m_textLeft;
-        int right;
-        if (CompareRowOrder(row, end) == 0) {
-            right = endX;
-        } else {
-            const int rows = m_pArea->GetLineRows(row.line);
-            right = m_textLeft + m_pArea->GetRowWidth(row.line, row.subRow) + (row.subRow == rows - 1 ? cell : 0);
-            right = std::min(right, rightEdge);
-        }
-        if (left < right)
-            DrawSelectionRect(start.line, end.line, RowRect(index, left, right));
+        paint(row, index);
         if (m_pArea->OffsetRow(1, &row.line, &row.subRow) == 0)
             break;
         ++index;
     }
 }
 
+void CQVEditorView::PaintStreamSelection(const QV_TEXT_POS& start, const QV_TEXT_POS& end)
+{
+    // x from the layout, so that tabs, wide characters and columns count as they are shown.
+    QV_TEXT_POS origin;
+    origin.line = m_topLine;
+    origin.subRow = m_topSubRow;
+    const int startX = m_textLeft + m_pArea->GetClientPoint(start, origin).x;
+    const int endX = m_textLeft + m_pArea->GetClientPoint(end, origin).x;
+    const int cell = GetCellWidth();
+    const int rightEdge = m_clientWidth - m_pRender->GetOrigin().x;
+    ForEachSelectedRow(start, end, [&](const QV_TEXT_POS& row, int index) {
+        const int left = CompareRowOrder(row, start) == 0 ? startX : m_textLeft;
+        int right;
+        if (CompareRowOrder(row, end) == 0) {
+            right = endX;
+        } else {
+            // To the row's end, and one cell further for the line end on its last row.
+            const int rows = m_pArea->GetLineRows(row.line);
+            right = m_textLeft + m_pArea->GetRowWidth(row.line, row.subRow) + (row.subRow == rows - 1 ? cell : 0);
+            right = std::min(right, rightEdge);
+        }
+        if (left < right)
+            DrawSelectionRect(start.line, end.line, RowRect(index, left, right));
+    });
+}
+
 void CQVEditorView::PaintBoxSelection(const QV_TEXT_POS& start, const QV_TEXT_POS& end)
 {
-    QV_TEXT_POS top;
-    top.line = m_topLine;
-    top.subRow = m_topSubRow;
-    QV_TEXT_POS last = top;
-    m_pArea->OffsetRow(m_pageRows, &last.line, &last.subRow);
-    QV_TEXT_POS row = CompareRowOrder(start, top) < 0 ? top : start;
-    int index = m_pArea->GetRowDistance(top.line, top.subRow, row.line, row.subRow);
     const int cell = GetCellWidth();
     int left = m_textLeft + start.x * cell;
     int right = m_textLeft + end.x * cell;
@@ -336,12 +343,9 @@ void CQVEditorView::PaintBoxSelection(const QV_TEXT_POS& start, const QV_TEXT_PO
         left = m_textLeft;
         right = m_pArea->IsWrapping() ? m_textLeft + m_pArea->GetWrapColumn() * cell : m_pRender->GetClip().right;
     }
-    while (CompareRowOrder(row, end) <= 0 && CompareRowOrder(row, last) <= 0) {
+    ForEachSelectedRow(start, end, [&](const QV_TEXT_POS&, int index) {
         DrawSelectionRect(start.line, end.line, RowRect(index, left, right));
-        if (m_pArea->OffsetRow(1, &row.line, &row.subRow) == 0)
-            break;
-        ++index;
-    }
+    });
 }
 
 void CQVEditorView::DrawSelectionRect(int, int, RECT rect)

@@ -176,7 +176,10 @@ TEST(CQVEditorViewMarks, BracketPairIsDrawnAgainInTheBracketsColour)
 
 TEST(CQVEditorViewMarks, OnlyTheLastViewOfAFileRecordsItsPlace)
 {
-    const std::wstring folder = L"C:\\vemo-view-test-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    // The store may have been saved by an earlier run: a name of this run's own.
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const std::wstring folder = L"C:\\vemo-view-test-" + std::to_wstring(now.QuadPart) + L"\\";
     const struct {
         std::wstring path;
         int views;

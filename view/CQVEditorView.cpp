@@ -155,7 +155,11 @@ LRESULT CQVEditorView::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CQVEditorView::OnRedraw(UINT, WPARAM, LPARAM, BOOL&)
 {
+    if (m_hasFocus)
+        m_cursor.RemoveCaret();
     InvalidateAll();
+    if (m_hasFocus)
+        m_cursor.ResetCaret();
     return 0;
 }
 
@@ -325,12 +329,15 @@ void CQVEditorView::OnCleared()
 void CQVEditorView::OnTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
                                   int32_t, uint8_t, uint8_t)
 {
-    if (!m_hWnd || !m_pCanvas)
+    if (!m_hWnd)
         return;
     if (GetCurrentThreadId() != m_ownerThreadId) {
+        // The text serial has moved: the next paint lays everything out again.
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
         return;
     }
+    if (!m_pCanvas)
+        return;
     const int32_t oldTotal = m_totalRows;
     const int32_t oldLines = m_lineCountSeen;
     if (UpdateGutterWidth()) {

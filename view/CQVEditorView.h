@@ -200,8 +200,8 @@ public:
     void SetBracketPair(const POINT& first, const POINT& second, uint32_t flags);
     // The selection drawn over the text: mode 1 draws, 2 paints the rows again without it.
     void PaintSelection(int mode);
-    // One row's rectangle of the selection (logical coordinates) in the given mode.
-    void DrawSelectionRect(int firstLine, int lastLine, RECT rect);
+    // One row's rectangle of the selection (logical coordinates) in the mode of the paint.
+    void DrawSelectionRect(RECT rect);
 
     // ---- Slots of the derived views ----
     virtual bool HasHScrollBar();
@@ -295,8 +295,6 @@ protected:
     // Under the lock: drops a list that cannot be trusted; answers whether it did.
     bool ValidateCanvas();
     void MakeCanvas();
-    // The paint's band of rows, null for all.
-    const RECT* GetPaintBand() const { return m_pPaintBand; }
     // The client y of a line's first row; far above or below the window for lines outside it.
     int GetLineTop(int32_t line);
     // Display rows are counted (wrapping, not while loading); else every line is one row.
@@ -351,7 +349,6 @@ protected:
     int32_t m_lineNumberDigits = 0;
     int32_t m_rulerHeight = 0;
     TEXTMETRICW m_rulerMetrics{};
-    int32_t m_mouseCursorId = 0;
     HCURSOR m_hMouseCursor = nullptr;
     int32_t m_hasFocus = 0;
     CQVFindCondition m_highlightCondition;

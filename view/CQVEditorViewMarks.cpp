@@ -329,7 +329,7 @@ void CQVEditorView::PaintStreamSelection(const QV_TEXT_POS& start, const QV_TEXT
             right = std::min(right, rightEdge);
         }
         if (left < right)
-            DrawSelectionRect(start.line, end.line, RowRect(index, left, right));
+            DrawSelectionRect(RowRect(index, left, right));
     });
 }
 
@@ -344,11 +344,11 @@ void CQVEditorView::PaintBoxSelection(const QV_TEXT_POS& start, const QV_TEXT_PO
         right = m_pArea->IsWrapping() ? m_textLeft + m_pArea->GetWrapColumn() * cell : m_pRender->GetClip().right;
     }
     ForEachSelectedRow(start, end, [&](const QV_TEXT_POS&, int index) {
-        DrawSelectionRect(start.line, end.line, RowRect(index, left, right));
+        DrawSelectionRect(RowRect(index, left, right));
     });
 }
 
-void CQVEditorView::DrawSelectionRect(int, int, RECT rect)
+void CQVEditorView::DrawSelectionRect(RECT rect)
 {
     if (rect.top > rect.bottom)
         std::swap(rect.top, rect.bottom);

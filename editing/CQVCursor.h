@@ -81,6 +81,9 @@ public:
     // Extending replaces only the caret; otherwise the old selection is reported and dropped and
     // caret, anchor and both origin ends become the position.
     void SetPosition(const QV_TEXT_POS& position, bool extend);
+    // Drops the selection without telling anyone: anchor to the caret, mode and state normal (a
+    // view that follows an edit made elsewhere repaints on its own).
+    void DropSelection();
     // Line into the document, column into its line, x and subRow from the layout.
     void ClampPosition(QV_TEXT_POS& position, bool takeGoalX);
     // A column past either end of its line continues on the neighbouring lines, each line end
@@ -254,7 +257,36 @@ public:
     bool IsAllSelected() const;
     void SetSelection(const QV_TEXT_POS& anchor, const QV_TEXT_POS& caret);
 
+    // ---- Mouse selection (CQVCursorMouse.cpp) ----
+    // What lies under a client point: 1 a text position (first), 2 the line-number margin (first
+    // and second: the display row's start and the next row's), 0 nothing. Points just above or
+    // below the window land on the rows there, for drags that leave it.
+    int32_t HitTest(POINT point, QV_TEXT_POS& first, QV_TEXT_POS& second);
+    // The position under a point on a visible row of the text area; E_FAIL elsewhere. boxTest
+    // keeps the point inside the visible columns.
+    HRESULT PointToPosition(POINT point, QV_TEXT_POS& position, bool boxTest);
+    bool IsInStreamSelection(POINT point);
+    bool IsInBoxSelection(POINT point);
+    // A left press with its MK_ flags (Alt is read from the keyboard): places the caret, starts a
+    // selection (Shift extends, Ctrl a word, Alt a box, the margin a row) or, inside the
+    // selection, arms a drag of it. Answers 1: the view captures the mouse.
+    int32_t MouseDown(uint32_t keys, POINT point);
+    // What a press on text does.
+    void PressAt(const QV_TEXT_POS& position, bool shift, bool ctrl, bool alt);
+    // A move with the button held: the selection follows by characters, words, rows or as a box.
+    void MouseDrag(POINT point);
+    // The release; rightButton when the view presses and releases for a right click.
+    int32_t MouseUp(POINT point, bool rightButton);
+    // The box from one position to another, x values as given.
+    void SelectBox(const QV_TEXT_POS& from, const QV_TEXT_POS& to);
+
 private:
+    // A drag that turned back over its origin unit (a word, a row) keeps the unit selected: the
+    // anchor goes to the unit's far end.
+    void ExtendFromOrigin(const QV_TEXT_POS& hit);
+    void ExtendByWordsFromOrigin(const QV_TEXT_POS& hit);
+    void ReanchorAt(const QV_TEXT_POS& anchor, const QV_TEXT_POS& caret);
+
     struct RangeReport {
         QV_TEXT_POS start;
         QV_TEXT_POS end;
@@ -302,8 +334,6 @@ private:
     // The line end Enter inserts: the caret line's, or the line above's at a line start, or the
     // document's default.
     int32_t GetNewLineKind();
-    // Drops the selection without telling anyone: anchor to the caret, mode and state normal.
-    void DropSelection();
     void NotifySelectionCleared();
     // The listeners repaint the old selection and hear it is gone; then it is dropped.
     void ReleaseSelection();

@@ -8,6 +8,7 @@
 #include "core/CQVFormat.h"
 #include "core/CodeConv.h"
 #include "document/CQVDocument.h"
+#include "editing/QVBracketMatch.h"
 #include "view/CQVCanvas.h"
 #include "view/CQVDocumentArea.h"
 #include "view/CQVParser.h"
@@ -15,17 +16,8 @@
 
 namespace {
 
-// The pairs in the order they are tried: opening at even, closing at odd indexes.
-constexpr wchar_t kBrackets[] = L"()[]{}<>";
-
-int BracketIndex(wchar_t c)
-{
-    for (int i = 0; kBrackets[i]; ++i) {
-        if (kBrackets[i] == c)
-            return i;
-    }
-    return -1;
-}
+// Lines beyond the window a bracket's partner is looked for in.
+constexpr int32_t kBracketLineLimit = 1000;
 
 bool IsInQuotes(QV_CHAR_ATTR attr, int kind) { return GetAttrKind(attr) == kind; }
 
@@ -123,53 +115,33 @@ int CQVEditorView::FindMatchingBracket(const QV_TEXT_POS& caret, POINT* first, P
 {
     if (!m_pDocument)
         return 0;
-    TextLock lock(m_pDocument);
-    const int32_t lineCount = m_pDocument->GetLineCount();
-    if (caret.line < 0 || caret.line >= lineCount)
-        return 0;
-    const wchar_t* text = m_pDocument->GetLineText(caret.line);
-    const int length = m_pDocument->GetLineLength(caret.line);
-    int at = caret.column;
-    int kind = at >= 0 && at < length ? BracketIndex(text[at]) : -1;
-    if (kind < 0) {
-        at = caret.column - 1;
-        kind = at >= 0 && at < length ? BracketIndex(text[at]) : -1;
+    int32_t at = caret.column;
+    {
+        TextLock lock(m_pDocument);
+        if (caret.line < 0 || caret.line >= m_pDocument->GetLineCount())
+            return 0;
+        const wchar_t* text = m_pDocument->GetLineText(caret.line);
+        const int32_t length = m_pDocument->GetLineLength(caret.line);
+        bool opening = false;
+        auto isBracket = [&](int32_t i) { return i >= 0 && i < length && GetBracketPartner(text[i], &opening) != 0; };
+        if (!isBracket(at) && !isBracket(--at))
+            return 0;
     }
-    if (kind < 0)
-        return 0;
     *first = POINT{at, caret.line};
-    const wchar_t mine = kBrackets[kind];
-    const wchar_t partner = kBrackets[kind ^ 1];
-    const int step = kind % 2 == 0 ? 1 : -1;
-    const uint8_t* attrs = m_pDocument->GetLineAttributes(caret.line);
-    const QV_CHAR_ATTR startAttr = attrs ? attrs[at] : 0;
-    const bool inComment = IsCommentAttr(startAttr);
-
-    int depth = 0;
-    int32_t line = caret.line;
-    int index = at;
-    for (;;) {
-        const wchar_t* t = m_pDocument->GetLineText(line);
-        const int n = m_pDocument->GetLineLength(line);
-        const uint8_t* a = n > 0 ? m_pDocument->GetLineAttributes(line) : nullptr;
-        for (; index >= 0 && index < n; index += step) {
-            if (a && IsCommentAttr(a[index]) != inComment)
-                continue;
-            if (t[index] == mine) {
-                ++depth;
-            } else if (t[index] == partner && --depth == 0) {
-                *second = POINT{index, line};
-                const QV_CHAR_ATTR end = a ? a[index] : 0;
-                const bool same = IsInQuotes(startAttr, QV_ATTR_SQUOTE) == IsInQuotes(end, QV_ATTR_SQUOTE) &&
-                                  IsInQuotes(startAttr, QV_ATTR_DQUOTE) == IsInQuotes(end, QV_ATTR_DQUOTE);
-                return same ? 3 : 0;
-            }
-        }
-        line += step;
-        if (line < 0 || line >= lineCount)
-            return 1;
-        index = step > 0 ? 0 : m_pDocument->GetLineLength(line) - 1;
-    }
+    // Every caret move asks: an unmatched bracket costs a bounded number of lines, not the file.
+    QV_TEXT_POS partner;
+    const int found = FindBracketPartner(m_pDocument, caret.line, at, m_pageRows + kBracketLineLimit, &partner);
+    if (found != QV_BRACKET_FOUND)
+        return 1;
+    *second = POINT{partner.column, partner.line};
+    TextLock lock(m_pDocument);
+    const uint8_t* startAttrs = m_pDocument->GetLineAttributes(caret.line);
+    const QV_CHAR_ATTR start = startAttrs ? startAttrs[at] : 0;
+    const uint8_t* endAttrs = m_pDocument->GetLineAttributes(partner.line);
+    const QV_CHAR_ATTR end = endAttrs ? endAttrs[partner.column] : 0;
+    const bool same = IsInQuotes(start, QV_ATTR_SQUOTE) == IsInQuotes(end, QV_ATTR_SQUOTE) &&
+                      IsInQuotes(start, QV_ATTR_DQUOTE) == IsInQuotes(end, QV_ATTR_DQUOTE);
+    return same ? 3 : 0;
 }
 
 void CQVEditorView::SetBracketPair(const POINT& first, const POINT& second, uint32_t flags)

@@ -134,27 +134,32 @@ TEST(CQVEditorView, ChangingOneLineLaysOutOnlyThatLinesRows)
     WindowedView w(400, 300);
     w.layout.SetText(NumberedLines(40, L" abc"));
     w.view.UpdateVScrollBar(false);
+    // The caret followed the text to its end: back to the start.
+    w.view.GoToLineColumn(0, 0);
     w.Pump();
     HDC dc = GetDC(w.view.m_hWnd);
     w.view.Paint(dc);
     ReleaseDC(w.view.m_hWnd, dc);
-    const int visible = w.view.GetPageRows();
-    ASSERT_GT(visible, 5);
+    ASSERT_GT(w.view.GetPageRows(), 5);
 
     const struct {
         const char* edit;
         QV_TEXT_POS at;
         const wchar_t* text;
+        int32_t eol;      // a line end put after the text
         int first, last;  // the lines laid out again, -1 for none
     } cases[] = {
-        {"a letter in line 3", MakeTextPos(1, 3), L"x", 3, 3},
-        {"a new line in line 4", MakeTextPos(1, 4), L"\n", 4, -2},  // down to the last visible row
-        {"a line below the window", MakeTextPos(0, 38), L"y", -1, -1},
+        {"a letter in line 3", MakeTextPos(1, 3), L"x", QV_EOL_NONE, 3, 3},
+        {"a new line in line 4", MakeTextPos(1, 4), L"", QV_EOL_CRLF, 4, -2},  // down to the last visible row
+        {"a line below the window", MakeTextPos(0, 38), L"y", QV_EOL_NONE, -1, -1},
     };
     for (const auto& c : cases) {
         w.view.laid.clear();
-        CQVCmdInsert insert(c.at, c.text, static_cast<int32_t>(wcslen(c.text)));
-        ASSERT_TRUE(w.layout.document.ExecuteCommand(&insert, false)) << c.edit;
+        // An edit that leaves the caret where it is: only the repaint is seen.
+        QV_TEXT_POS at = c.at;
+        w.layout.document.InsertText(at, c.text, static_cast<int32_t>(wcslen(c.text)), c.eol, nullptr, nullptr, 0, 0,
+                                     0);
+        EXPECT_EQ(w.view.GetTopLine(), 0) << c.edit;
         std::set<int> laid(w.view.laid.begin(), w.view.laid.end());
         if (c.first < 0) {
             EXPECT_TRUE(laid.empty()) << c.edit;
@@ -162,7 +167,7 @@ TEST(CQVEditorView, ChangingOneLineLaysOutOnlyThatLinesRows)
         }
         ASSERT_FALSE(laid.empty()) << c.edit;
         EXPECT_EQ(*laid.begin(), c.first) << c.edit;
-        const int last = c.last >= 0 ? c.last : w.view.GetTopLine() + visible - 1;
+        const int last = c.last >= 0 ? c.last : w.view.GetTopLine() + w.view.GetPageRows() - 1;
         EXPECT_GE(*laid.rbegin(), last) << c.edit;
         if (c.last >= 0) {
             EXPECT_EQ(*laid.rbegin(), c.last) << c.edit;

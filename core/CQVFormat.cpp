@@ -786,6 +786,7 @@ int CQVFormat::ParseLine(CQVLine* line, int state) { return m_pParser->ParseLine
 
 void CQVFormat::ClearPens()
 {
+    std::lock_guard<std::mutex> guard(m_penLock);
     for (auto& [kind, pen] : m_pens)
         DeleteObject(pen);
     m_pens.clear();
@@ -928,6 +929,12 @@ bool CQVFormat::TestColorFlag(int slot, uint32_t mask)
     return (Entry(slot).flags & mask) != 0;
 }
 
+bool CQVFormat::IsColorFlagSet(int slot, uint32_t mask) const
+{
+    const QV_COLOR_ENTRY* entry = FindEntry(slot);
+    return entry && (entry->flags & mask) != 0;
+}
+
 int CQVFormat::GetFontStyle(int slot) const
 {
     const QV_COLOR_ENTRY* entry = FindEntry(slot);
@@ -956,6 +963,7 @@ COLORREF CQVFormat::GetPenColor(int kind) const
 
 HPEN CQVFormat::GetPen(int kind)
 {
+    std::lock_guard<std::mutex> guard(m_penLock);
     auto it = m_pens.find(kind);
     if (it != m_pens.end())
         return it->second;

@@ -73,6 +73,10 @@ struct CQVDocumentArea::Walk {
         return j >= 0 && static_cast<size_t>(j) < widths.size() ? widths[static_cast<size_t>(j)] : 0;
     }
 
+    // The low half of a pair belongs to the row of its high half, never starts one.
+    bool IsLowHalfAt(int k) const { return k > 0 && IsLowSurrogate(text[k]) && IsHighSurrogate(text[k - 1]); }
+    int After(int k) const { return k + 1 < length && IsLowHalfAt(k + 1) ? k + 2 : k + 1; }
+
     bool IsSeparatorAt(int k) const
     {
         return separated && text[k] == separator && (!attrs || GetAttrKind(attrs[k]) != QV_ATTR_DQUOTE);
@@ -126,7 +130,7 @@ CQVDocumentArea::~CQVDocumentArea()
     ClearCache();
 }
 
-CQVFormat* CQVDocumentArea::GetFormat() const { return dynamic_cast<CQVFormat*>(m_pDocument->GetFormat()); }
+CQVFormat* CQVDocumentArea::GetFormat() const { return m_pDocument->GetFormat()->GetFullFormat(); }
 
 int CQVDocumentArea::GetPitch() const
 {
@@ -469,7 +473,7 @@ int CQVDocumentArea::GetCharIndex(int line, int subRow, int xCells, bool virtual
             if (w.Break(advance)) {
                 if (w.row == subRow && target < w.x)
                     return k;
-            } else if (w.row > subRow) {
+            } else if (w.row > subRow && !w.IsLowHalfAt(k)) {
                 return k;
             }
         }
@@ -511,11 +515,11 @@ int CQVDocumentArea::GetCharIndexNearest(int line, int subRow, int xPixels)
             continue;
         if (w.x >= w.wrapWidth) {
             if (w.row == subRow)
-                return w.x == w.wrapWidth ? k + 1 : k;
+                return w.x == w.wrapWidth ? w.After(k) : k;
             w.Break(advance);
             if (w.row == subRow && xPixels < w.x - half)
                 return k;
-        } else if (w.row > subRow) {
+        } else if (w.row > subRow && !w.IsLowHalfAt(k)) {
             return k;
         }
     }

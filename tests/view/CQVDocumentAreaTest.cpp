@@ -234,6 +234,7 @@ TEST(CQVDocumentArea, VirtualSpacePastTheLineEnd)
         {10, L"0123456789AB", 0, 15, true, 10},
         {10, L"0123456789AB", 1, 5, true, 15},
         {0, L"abc", 0, 1, true, 1},     // inside the text virtual space changes nothing
+        {10, std::wstring(L"01234567") + kPair + L"Z", 0, 10, false, 10},  // a pair filling the row stays whole
     };
     for (const auto& c : cases) {
         TestLayout layout(c.wrap);
@@ -241,6 +242,9 @@ TEST(CQVDocumentArea, VirtualSpacePastTheLineEnd)
         EXPECT_EQ(layout.area.GetCharIndex(0, c.row, c.x, c.virtualSpace), c.index)
             << TestRender::Narrow(c.text.c_str(), int(c.text.size())) << " row " << c.row << " x " << c.x;
     }
+    TestLayout layout(10);
+    layout.SetText(std::wstring(L"01234567") + kPair + L"Z");
+    EXPECT_EQ(layout.area.GetCharIndexNearest(0, 0, 85), 10) << "a click past a pair that fills the row";
 }
 
 TEST(CQVDocumentArea, MovingByRowsAndRowDistance)

@@ -10,7 +10,7 @@
 class BoxedDockingWindow;
 class DockingFrame;
 
-// Thread: the UI thread of its frame.
+// Thread: the UI thread of its frame. The frame's DockingFrame owns the object.
 class AutoHideWindow : public WindowImpl<AutoHideWindow> {
 public:
     static WindowClassSpec GetWindowClassSpec();
@@ -37,8 +37,6 @@ public:
 
     RECT GetCaptionRect() const;
     RECT GetResizeEdgeRect() const;
-
-    void OnFinalMessage(HWND) override { delete this; }
 
     VM_BEGIN_MSG_MAP(AutoHideWindow)
         VM_MESSAGE_HANDLER(WM_SIZE, OnSize)

@@ -29,8 +29,6 @@ DockingFrame::~DockingFrame()
         w->m_frame = nullptr;
     for (TabDockingBox* b : m_boxes)
         b->m_frame = nullptr;
-    if (m_autoHide)
-        m_autoHide->m_frame = nullptr;
 }
 
 DockingFrame* DockingFrame::FromWindow(HWND frame)
@@ -43,18 +41,13 @@ void DockingFrame::Attach(HWND frame)
 {
     m_hWndFrame = frame;
     ::GetClientRect(frame, &m_area);
-    if (!m_autoHide) {
-        m_autoHide = new AutoHideWindow(this);
-        if (!m_autoHide->Create(frame)) {
-            delete m_autoHide;
-            m_autoHide = nullptr;
-        }
-    }
+    if (!m_autoHide.m_hWnd)
+        m_autoHide.Create(frame);
 }
 
 HWND DockingFrame::GetAutoHideWindowHandle() const
 {
-    return m_autoHide ? m_autoHide->m_hWnd : nullptr;
+    return m_autoHide.m_hWnd;
 }
 
 RECT DockingFrame::UpdateLayout(const RECT& area)
@@ -85,7 +78,7 @@ RECT DockingFrame::UpdateLayout(const RECT& area)
                        client.bottom - client.top, SWP_NOZORDER | SWP_NOACTIVATE);
     if (BoxedDockingWindow* out = GetSlidOut()) {
         RECT r = FlyOutRect(out);
-        ::SetWindowPos(m_autoHide->m_hWnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+        ::SetWindowPos(m_autoHide.m_hWnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
                        SWP_NOACTIVATE);
     }
     ::InvalidateRect(m_hWndFrame, nullptr, FALSE);
@@ -178,8 +171,7 @@ void DockingFrame::Release(BoxedDockingWindow* window)
         break;
     }
     case DockState::Pinned:
-        if (m_autoHide)
-            m_autoHide->Forget(window);
+        m_autoHide.Forget(window);
         m_barsModel.Remove(window->m_hWnd);
         window->m_state = DockState::Floating;
         MakeFloatingWindow(window);
@@ -350,7 +342,7 @@ bool DockingFrame::Pin(BoxedDockingWindow* window, bool slideOut)
 
 bool DockingFrame::PinBox(TabDockingBox* box, bool slideOut, int side)
 {
-    if (!box || box->GetTabCount() == 0 || !m_autoHide)
+    if (!box || box->GetTabCount() == 0 || !m_autoHide.m_hWnd)
         return false;
     DockPlace place;
     bool docked = !box->IsFloating() && m_rows.GetPlace(box->m_hWnd, m_layout, &place);
@@ -382,7 +374,7 @@ bool DockingFrame::PinBox(TabDockingBox* box, bool slideOut, int side)
     int active = std::max(0, box->GetActive());
     for (BoxedDockingWindow* w : windows) {
         box->RemoveTab(w);
-        MakeChildOf(w->m_hWnd, m_autoHide->m_hWnd);
+        MakeChildOf(w->m_hWnd, m_autoHide.m_hWnd);
         w->m_state = DockState::Pinned;
         w->m_box = nullptr;
         w->m_autoHideWidth = width;
@@ -424,7 +416,7 @@ bool DockingFrame::Unpin(BoxedDockingWindow* window)
         BoxedDockingWindow* w = DockingWindowOf(e.host);
         if (!w)
             continue;
-        m_autoHide->Forget(w);
+        m_autoHide.Forget(w);
         m_barsModel.Remove(e.host);
         PutIntoBox(w, box, box->GetTabCount());
         if (!e.shown)
@@ -441,14 +433,14 @@ bool DockingFrame::Unpin(BoxedDockingWindow* window)
 
 bool DockingFrame::PinBeside(BoxedDockingWindow* window, HWND target)
 {
-    if (!window || !window->m_hWnd || !m_autoHide || FindPinnedSide(target) < 0 || target == window->m_hWnd)
+    if (!window || !window->m_hWnd || !m_autoHide.m_hWnd || FindPinnedSide(target) < 0 || target == window->m_hWnd)
         return false;
     const dock::PinnedEntry* targetEntry = m_barsModel.Find(target);
     BoxedDockingWindow* targetWindow = DockingWindowOf(target);
     int width = targetEntry->width;
     Release(window);
     m_barsModel.AddToBunchOf(target, dock::PinnedEntry{window->m_hWnd, width, 0, 0, true});
-    MakeChildOf(window->m_hWnd, m_autoHide->m_hWnd);
+    MakeChildOf(window->m_hWnd, m_autoHide.m_hWnd);
     window->m_state = DockState::Pinned;
     window->m_autoHideWidth = width;
     if (targetWindow && targetWindow->m_hasLastDock) {
@@ -470,7 +462,7 @@ int DockingFrame::FindPinnedSide(HWND window) const
 bool DockingFrame::SlideOut(BoxedDockingWindow* window, bool focus)
 {
     dock::PinnedEntry* entry = window ? m_barsModel.Find(window->m_hWnd) : nullptr;
-    if (!entry || !m_autoHide)
+    if (!entry || !m_autoHide.m_hWnd)
         return false;
     if (!entry->shown) {
         entry->shown = true;
@@ -480,7 +472,7 @@ bool DockingFrame::SlideOut(BoxedDockingWindow* window, bool focus)
         Collapse();
     m_barsModel.Activate(window->m_hWnd);
     Relayout();
-    m_autoHide->SlideOut(window, FindPinnedSide(window->m_hWnd), FlyOutRect(window));
+    m_autoHide.SlideOut(window, FindPinnedSide(window->m_hWnd), FlyOutRect(window));
     if (focus)
         ::SetFocus(window->m_hWnd);
     return true;
@@ -488,13 +480,12 @@ bool DockingFrame::SlideOut(BoxedDockingWindow* window, bool focus)
 
 void DockingFrame::Collapse()
 {
-    if (m_autoHide)
-        m_autoHide->Collapse();
+    m_autoHide.Collapse();
 }
 
 BoxedDockingWindow* DockingFrame::GetSlidOut() const
 {
-    return m_autoHide ? m_autoHide->GetShown() : nullptr;
+    return m_autoHide.GetShown();
 }
 
 // ---- records -----------------------------------------------------------------------------
@@ -670,8 +661,7 @@ void DockingFrame::OnWindowDestroyed(BoxedDockingWindow* window)
         }
         break;
     case DockState::Pinned:
-        if (m_autoHide)
-            m_autoHide->Forget(window);
+        m_autoHide.Forget(window);
         m_barsModel.Remove(window->m_hWnd);
         if (!m_destroying)
             Relayout();
@@ -714,7 +704,7 @@ void DockingFrame::OnWindowTextChanged(BoxedDockingWindow* window)
     if (window->m_state == DockState::Pinned) {
         Relayout();
         if (GetSlidOut() == window)
-            m_autoHide->Invalidate(FALSE);
+            m_autoHide.Invalidate(FALSE);
     }
 }
 
@@ -725,7 +715,7 @@ void DockingFrame::OnAutoHideWidthChanged(BoxedDockingWindow* window, int width)
         entry->width = width;
     if (GetSlidOut() == window) {
         RECT r = FlyOutRect(window);
-        m_autoHide->SetWindowPos(HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
+        m_autoHide.SetWindowPos(HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
     }
 }
 

@@ -8,13 +8,13 @@
 // layout with the area its bars leave, and answers DockingSite so that windows find it.
 #pragma once
 #include "platform/AutoHideBars.h"
+#include "platform/AutoHideWindow.h"
 #include "platform/DockDragTracker.h"
 #include "platform/DockRows.h"
 #include "platform/DockTypes.h"
 #include "platform/MessageMap.h"
 #include <vector>
 
-class AutoHideWindow;
 class BoxedDockingWindow;
 class DockingFrame;
 class TabDockingBox;
@@ -52,7 +52,7 @@ public:
     RECT GetInnerArea() const { return m_inner; }
     const dock::DockRows& GetRows() const { return m_rows; }
     dock::AutoHideBars& GetBars() { return m_barsModel; }
-    AutoHideWindow* GetAutoHideWindow() const { return m_autoHide; }
+    AutoHideWindow* GetAutoHideWindow() { return m_autoHide.m_hWnd ? &m_autoHide : nullptr; }
     HWND GetAutoHideWindowHandle() const;
 
     // Moves of a docking window. Each leaves the window where it was when it fails.
@@ -164,7 +164,7 @@ private:
 
     HWND m_hWndFrame = nullptr;
     HWND m_hWndClient = nullptr;
-    AutoHideWindow* m_autoHide = nullptr;  // deletes itself with its window
+    AutoHideWindow m_autoHide{this};
     bool m_destroying = false;
     RECT m_area{};
     RECT m_inner{};

@@ -89,12 +89,12 @@ bool DockingFrame::HoverLabels(POINT pt)
         }
         if (hot) {
             over = true;
-            if (m_autoHide && !overClose)
-                m_autoHide->ArmHover(e.host);
+            if (!overClose)
+                m_autoHide.ArmHover(e.host);
         }
     }
-    if (!over && m_autoHide)
-        m_autoHide->DisarmHover();
+    if (!over)
+        m_autoHide.DisarmHover();
     return over;
 }
 
@@ -188,8 +188,7 @@ LRESULT DockingFrame::OnMouseLeave(UINT, WPARAM, LPARAM, BOOL& handled)
             ::InvalidateRect(m_hWndFrame, &label.rect, FALSE);
         }
     }
-    if (m_autoHide)
-        m_autoHide->DisarmHover();
+    m_autoHide.DisarmHover();
     handled = FALSE;
     return 0;
 }

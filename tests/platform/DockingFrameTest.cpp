@@ -3,6 +3,7 @@
 // the close marks of auto-hide labels.
 #include <gtest/gtest.h>
 #include "platform/AutoHideWindow.h"
+#include "platform/DockFocusTracker.h"
 #include "platform/TabDockingBox.h"
 #include "tests/support/DockTestFrame.h"
 #include <functional>
@@ -417,4 +418,24 @@ TEST_F(DockingFrameTest, FloatingWindowsTrackAtLeastTheirMinimumSize)
     w.GetWindowRect(&r);
     EXPECT_GE(r.right - r.left, 100);
     EXPECT_GE(r.bottom - r.top, 100);
+}
+
+TEST_F(DockingFrameTest, FocusMovingIntoAPaneRepaintsItsCaption)
+{
+    ASSERT_TRUE(dock::InstallFocusTracker());
+    frame.ShowWindow(SW_SHOWNOACTIVATE);
+    DockTestWindow* a = NewWindow(L"a");
+    HWND edit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, a->m_hWnd, nullptr, nullptr,
+                                  nullptr);
+    ASSERT_TRUE(a->DockTo(kDockLeft, 200, 300));
+    HWND box = a->GetContainer();
+    frame.SetFocus();
+    ::UpdateWindow(box);
+    RECT dirty{};
+    EXPECT_FALSE(::GetUpdateRect(box, &dirty, FALSE));
+    ::SetFocus(edit);
+    EXPECT_TRUE(::GetUpdateRect(box, &dirty, FALSE));
+    EXPECT_EQ(dirty.top, 0);
+    EXPECT_EQ(dirty.bottom, dock::CaptionThickness());
+    dock::RemoveFocusTracker();
 }

@@ -192,6 +192,29 @@ TEST(CQVEditorView, TextChangedOnAnotherThreadIsLaidOutAgainBeforeTheListIsDrawn
     EXPECT_EQ(ViewFixture::Runs(f.Items()), "0:0 0:BB 0:1 0:BB 0:2 0:BB");
 }
 
+TEST(CQVEditorView, ScrollingTheListAfterAnotherThreadsChangeReadsNoOldText)
+{
+    for (bool changed : {false, true}) {
+        ViewFixture f;
+        f.layout.SetText(NumberedLines(30, L" AAAA"));
+        f.view.Paint(nullptr);
+        if (changed) {
+            std::thread other([&] {
+                CSingleLock lock(f.layout.document.GetLock());
+                CQVCmdDelete remove(MakeTextPos(0, 0), MakeTextPos(100, 29));
+                f.layout.document.ExecuteCommand(&remove, false);
+            });
+            other.join();
+        }
+        f.render->calls.clear();
+        f.view.ScrollCanvas(-5 * f.view.GetLineHeight());
+        // Rows that leave the window are forgotten by their text, only while that text is there.
+        EXPECT_EQ(f.Calls("forget").empty(), changed) << changed;
+        f.view.Paint(nullptr);
+        EXPECT_EQ(f.Items().size() <= 2, changed) << changed;
+    }
+}
+
 TEST(CQVEditorView, PaintingWhileAnotherThreadEditsReadsOnlyLiveText)
 {
     WindowedView w(400, 200);
@@ -270,22 +293,28 @@ TEST(CQVEditorView, LoadProgressPlacesTheTopAndTurnsPaintingOffAndOn)
     w.view.OnLoadProgress(QV_LOADPROGRESS_BEGIN, nullptr);
     w.Pump();
     EXPECT_FALSE(w.view.IsPaintingEnabled());
+    const int page = w.view.GetPageRows();
     const struct {
-        int caretLine, topLine;
-        int32_t expectedTop;
+        int caretLine, column, topLine, fromStore;
+        int32_t top, caret, caretColumn;
     } cases[] = {
-        {20, 15, 15},
-        {500, 15, 0},   // a line beyond the last puts everything at the start
-        {10, 99, 99 - w.view.GetPageRows() / 2},  // never lower than the last row half a page down
+        {20, 1, 15, 1, 15, 19, 1},
+        {20, 1, 15, 0, 19 - page / 4, 19, 1},  // the caret a quarter page below the top
+        {500, 1, 15, 0, 0, 0, 0},              // a line beyond the last puts everything at the start
+        {10, 0, 99, 1, 99 - page / 2, 9, 0},   // never lower than the last row half a page down
     };
     for (const auto& c : cases) {
         QV_DOCUMENT_OPEN_INFO info;
         info.caretLine = c.caretLine;
+        info.caretColumn = c.column;
         info.topLine = c.topLine;
+        info.fromStore = c.fromStore;
         w.view.OnLoadProgress(QV_LOADPROGRESS_LINES, &info);
         w.Pump();
         EXPECT_TRUE(w.view.IsPaintingEnabled());
-        EXPECT_EQ(w.view.GetTopLine(), c.expectedTop) << c.caretLine << " " << c.topLine;
+        EXPECT_EQ(w.view.GetTopLine(), c.top) << c.caretLine << " " << c.topLine;
+        EXPECT_EQ(w.view.GetCursor().GetCaret().line, c.caret) << c.caretLine;
+        EXPECT_EQ(w.view.GetCursor().GetCaret().column, c.caretColumn) << c.caretLine;
     }
 }
 
@@ -385,7 +414,7 @@ TEST(CQVEditorView, ScreenshotsOfTheThreeLayouts)
         const int width = 640, height = 300;
         WindowedView w(width, height, l.wrap);
         w.layout.format.GetRecord().DirectWriteFlag = backEnd[0] == L'g' ? 0xFFFE0003u : 0xFFFF0003u;
-        for (int item : {1, 2, 3, 5, 6, 15, 17, 20, 34, 35, 36, 37})
+        for (int item : {1, 2, 3, 5, 6, 15, 17, 20, 34, 35, 36, 37, 38})
             w.layout.format.SetColorFlags(item, 1);
         w.layout.format.SetLineComment(0, L"//");
         w.layout.format.SetBlockComment(0, L"/*", L"*/");
@@ -395,6 +424,8 @@ TEST(CQVEditorView, ScreenshotsOfTheThreeLayouts)
         w.layout.document.SetDisplayMode(l.mode);
         w.layout.area.RecalcAll(true);
         w.view.OnFormatReset();
+        w.view.GetCursor().SetPosition(MakeTextPos(3, 1), false);
+        w.view.GetCursor().SetPosition(MakeTextPos(5, 2), true);
         w.Pump();
         HBITMAP bitmap = w.Print();
         SaveBitmap(bitmap, std::wstring(folder) + L"\\view-" + l.name + L"-" + backEnd + L".bmp");

@@ -8,6 +8,7 @@
 #include "core/CQVFormat.h"
 #include "core/CodeConv.h"
 #include "document/CQVDocument.h"
+#include "editing/QVBracketMatch.h"
 #include "view/CQVCanvas.h"
 #include "view/CQVDocumentArea.h"
 #include "view/CQVParser.h"
@@ -138,38 +139,21 @@ int CQVEditorView::FindMatchingBracket(const QV_TEXT_POS& caret, POINT* first, P
     if (kind < 0)
         return 0;
     *first = POINT{at, caret.line};
-    const wchar_t mine = kBrackets[kind];
-    const wchar_t partner = kBrackets[kind ^ 1];
-    const int step = kind % 2 == 0 ? 1 : -1;
-    const uint8_t* attrs = m_pDocument->GetLineAttributes(caret.line);
-    const QV_CHAR_ATTR startAttr = attrs ? attrs[at] : 0;
-    const bool inComment = IsCommentAttr(startAttr);
-
-    int depth = 0;
-    int32_t line = caret.line;
-    int index = at;
-    for (;;) {
-        const wchar_t* t = m_pDocument->GetLineText(line);
-        const int n = m_pDocument->GetLineLength(line);
-        const uint8_t* a = n > 0 ? m_pDocument->GetLineAttributes(line) : nullptr;
-        for (; index >= 0 && index < n; index += step) {
-            if (a && IsCommentAttr(a[index]) != inComment)
-                continue;
-            if (t[index] == mine) {
-                ++depth;
-            } else if (t[index] == partner && --depth == 0) {
-                *second = POINT{index, line};
-                const QV_CHAR_ATTR end = a ? a[index] : 0;
-                const bool same = IsInQuotes(startAttr, QV_ATTR_SQUOTE) == IsInQuotes(end, QV_ATTR_SQUOTE) &&
-                                  IsInQuotes(startAttr, QV_ATTR_DQUOTE) == IsInQuotes(end, QV_ATTR_DQUOTE);
-                return same ? 3 : 0;
-            }
-        }
-        line += step;
-        if (line < 0 || line >= lineCount)
-            return 1;
-        index = step > 0 ? 0 : m_pDocument->GetLineLength(line) - 1;
-    }
+    // Asked on every caret move: the partner is looked for a page and a margin beyond the
+    // bracket, so an unmatched bracket in a long file costs that many lines, not the file. A
+    // partner further away leaves the bracket painted alone.
+    QV_TEXT_POS partner;
+    if (FindBracketPartner(m_pDocument, caret.line, at, m_pageRows + kBracketSearchMargin, &partner) !=
+        QV_BRACKET_FOUND)
+        return 1;
+    *second = POINT{partner.column, partner.line};
+    const uint8_t* startAttrs = m_pDocument->GetLineAttributes(caret.line);
+    const QV_CHAR_ATTR start = startAttrs ? startAttrs[at] : 0;
+    const uint8_t* endAttrs = m_pDocument->GetLineAttributes(partner.line);
+    const QV_CHAR_ATTR end = endAttrs ? endAttrs[partner.column] : 0;
+    const bool same = IsInQuotes(start, QV_ATTR_SQUOTE) == IsInQuotes(end, QV_ATTR_SQUOTE) &&
+                      IsInQuotes(start, QV_ATTR_DQUOTE) == IsInQuotes(end, QV_ATTR_DQUOTE);
+    return same ? 3 : 0;
 }
 
 void CQVEditorView::SetBracketPair(const POINT& first, const POINT& second, uint32_t flags)

@@ -1,7 +1,9 @@
 // Paint speed of the editor view: full repaints of a 60-row window at several places of a
 // 1 M-line Japanese document, in frames per second, against plain ExtTextOutW of the same rows
 // with the same font in the same run; then the same window over a 1 k-line document, to show
-// that a repaint does not grow with the document.
+// that a repaint does not grow with the document; then the DirectWrite back end against the GDI
+// one over the same window, repainted in place and scrolled a page per frame, with how often
+// DirectWrite's layout and width caches answered.
 // Usage: PaintBench.exe
 #include <windows.h>
 
@@ -18,6 +20,7 @@
 #include "view/CQVDocumentArea.h"
 #include "view/CQVEditorView.h"
 #include "view/CQVParser.h"
+#include "view/CQVRenderDW.h"
 
 using bench::Now;
 
@@ -69,14 +72,17 @@ struct Scene {
     HGDIOBJ oldBitmap = nullptr;
     int height = 0;
 
-    explicit Scene(long lines)
+    explicit Scene(long lines, bool directWrite = false)
     {
         document.SetFormat(&format);
         area = new CQVDocumentArea(&document);
         document.AddArea(area);
         format.GetKeyword(0, true)->ImportLines({L"int", L"return"});
         format.SetLineComment(0, L"//");
-        format.GetRecord().DirectWriteFlag &= ~0x10000u;  // the GDI back end
+        if (directWrite)
+            format.GetRecord().DirectWriteFlag |= 0x10000u;
+        else
+            format.GetRecord().DirectWriteFlag &= ~0x10000u;
         format.RebuildParserData();
         document.SetFormat(&format);
         const std::wstring text = MakeText(lines);
@@ -109,6 +115,16 @@ struct Scene {
     void ScrollTo(int32_t line) { view.ScrollRows(line - view.GetTopLine()); }
 
     void PaintView() { view.Paint(dc); }
+
+    // Shows the next page (the top again at the end) and paints it.
+    void PaintNextPage()
+    {
+        if (view.GetTopLine() + 2 * kRows >= document.GetLineCount())
+            ScrollTo(0);
+        else
+            view.ScrollRows(kRows);
+        view.Paint(dc);
+    }
 
     // The same rows drawn as plain text in the view's font.
     void PaintPlain()
@@ -171,5 +187,41 @@ int main()
     std::printf("  1 k lines, top %7d: %7.1f / %7.1f fps  %.2f x the plain drawing's time\n",
                 static_cast<int>(small.view.GetTopLine()), smallFps, smallPlain, smallPlain / smallFps);
     std::printf("Repaint time at 1 M lines: %.2f x that at 1 k lines\n", smallFps / bigFps);
+
+    // DirectWrite needs COM (its bitmap comes from the imaging factory), as on a UI thread.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::printf("DirectWrite against GDI, the %d-row window over 10 k lines, frames per second (DirectWrite / GDI)\n",
+                kRows);
+    {
+        Scene gdi(10000, false);
+        Scene dw(10000, true);
+        auto* render = dynamic_cast<CQVRenderDW*>(dw.view.GetRender());
+        if (!render) {
+            std::printf("  DirectWrite could not serve this window; nothing to compare\n");
+            return 1;
+        }
+        auto rate = [](uint64_t hits, uint64_t misses) {
+            return hits + misses ? 100.0 * static_cast<double>(hits) / static_cast<double>(hits + misses) : 100.0;
+        };
+        auto compare = [&](const char* what, void (Scene::*paint)()) {
+            gdi.ScrollTo(500);
+            dw.ScrollTo(500);
+            render->ResetCacheStats();
+            double dwFps = 0, gdiFps = 0;
+            for (int round = 0; round < 8; ++round) {
+                dwFps = std::max(dwFps, RoundFps([&] { (dw.*paint)(); }));
+                gdiFps = std::max(gdiFps, RoundFps([&] { (gdi.*paint)(); }));
+            }
+            const QV_DW_CACHE_STATS& stats = render->GetCacheStats();
+            std::printf("  %-22s %7.1f / %7.1f fps  %.2f x GDI's time; DirectWrite caches: widths %.1f %%, "
+                        "layouts %.1f %% answered, %llu measurements\n",
+                        what, dwFps, gdiFps, gdiFps / dwFps, rate(stats.widthHits, stats.widthMisses),
+                        rate(stats.layoutHits, stats.layoutMisses),
+                        static_cast<unsigned long long>(stats.measurements));
+        };
+        compare("repainted in place:", &Scene::PaintView);
+        compare("a page scrolled each:", &Scene::PaintNextPage);
+    }
+    CoUninitialize();
     return 0;
 }

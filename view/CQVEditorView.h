@@ -308,9 +308,11 @@ public:
     int32_t GetTopSubRow() override { return m_topSubRow; }
     int32_t GetVisibleColumns() override;
     int32_t GetVisibleRows() override { return m_pageRows; }
-    // The matching bracket of the one at (or just before) the caret: 0 none, 1 no partner, 3 both
-    // equally inside or outside quoted strings; first and second are (index, line) pairs.
+    // The matching bracket of the one at (or just before) the caret: 0 none, 1 no partner within
+    // a page and kBracketSearchMargin lines, 3 both equally inside or outside quoted strings;
+    // first and second are (index, line) pairs.
     int FindMatchingBracket(const QV_TEXT_POS& caret, POINT* first, POINT* second);
+    static constexpr int32_t kBracketSearchMargin = 1000;
     // Which of the pair the paint shows: bit 0 first, bit 1 second (a caret listener sets them).
     void SetBracketPair(const POINT& first, const POINT& second, uint32_t flags);
     // The selection drawn over the text: mode 1 draws, 2 paints the rows again without it.

@@ -16,8 +16,17 @@
 
 namespace {
 
-// Lines beyond the window a bracket's partner is looked for in.
-constexpr int32_t kBracketLineLimit = 1000;
+// The pairs in the order they are tried: opening at even, closing at odd indexes.
+constexpr wchar_t kBrackets[] = L"()[]{}<>";
+
+int BracketIndex(wchar_t c)
+{
+    for (int i = 0; kBrackets[i]; ++i) {
+        if (kBrackets[i] == c)
+            return i;
+    }
+    return -1;
+}
 
 bool IsInQuotes(QV_CHAR_ATTR attr, int kind) { return GetAttrKind(attr) == kind; }
 
@@ -115,26 +124,29 @@ int CQVEditorView::FindMatchingBracket(const QV_TEXT_POS& caret, POINT* first, P
 {
     if (!m_pDocument)
         return 0;
-    int32_t at = caret.column;
-    {
-        TextLock lock(m_pDocument);
-        if (caret.line < 0 || caret.line >= m_pDocument->GetLineCount())
-            return 0;
-        const wchar_t* text = m_pDocument->GetLineText(caret.line);
-        const int32_t length = m_pDocument->GetLineLength(caret.line);
-        bool opening = false;
-        auto isBracket = [&](int32_t i) { return i >= 0 && i < length && GetBracketPartner(text[i], &opening) != 0; };
-        if (!isBracket(at) && !isBracket(--at))
-            return 0;
+    TextLock lock(m_pDocument);
+    const int32_t lineCount = m_pDocument->GetLineCount();
+    if (caret.line < 0 || caret.line >= lineCount)
+        return 0;
+    const wchar_t* text = m_pDocument->GetLineText(caret.line);
+    const int length = m_pDocument->GetLineLength(caret.line);
+    int at = caret.column;
+    int kind = at >= 0 && at < length ? BracketIndex(text[at]) : -1;
+    if (kind < 0) {
+        at = caret.column - 1;
+        kind = at >= 0 && at < length ? BracketIndex(text[at]) : -1;
     }
+    if (kind < 0)
+        return 0;
     *first = POINT{at, caret.line};
-    // Every caret move asks: an unmatched bracket costs a bounded number of lines, not the file.
+    // Asked on every caret move: the partner is looked for a page and a margin beyond the
+    // bracket, so an unmatched bracket in a long file costs that many lines, not the file. A
+    // partner further away leaves the bracket painted alone.
     QV_TEXT_POS partner;
-    const int found = FindBracketPartner(m_pDocument, caret.line, at, m_pageRows + kBracketLineLimit, &partner);
-    if (found != QV_BRACKET_FOUND)
+    if (FindBracketPartner(m_pDocument, caret.line, at, m_pageRows + kBracketSearchMargin, &partner) !=
+        QV_BRACKET_FOUND)
         return 1;
     *second = POINT{partner.column, partner.line};
-    TextLock lock(m_pDocument);
     const uint8_t* startAttrs = m_pDocument->GetLineAttributes(caret.line);
     const QV_CHAR_ATTR start = startAttrs ? startAttrs[at] : 0;
     const uint8_t* endAttrs = m_pDocument->GetLineAttributes(partner.line);

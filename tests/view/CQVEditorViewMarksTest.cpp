@@ -149,6 +149,23 @@ TEST(CQVEditorViewMarks, MatchingBracket)
     }
 }
 
+// The pair is looked for on every caret move: a partner beyond a page and the margin is not
+// looked for, and the bracket is painted alone.
+TEST(CQVEditorViewMarks, MatchingBracketLooksAPageAndAMarginFar)
+{
+    for (const int32_t beyond : {-2, 50}) {
+        MarksFixture f;
+        const int32_t between = f.view.GetPageRows() + CQVEditorView::kBracketSearchMargin + beyond;
+        std::wstring text = L"{\n";
+        for (int32_t i = 0; i < between; ++i)
+            text += L"x\n";
+        f.Text(text + L"}");
+        POINT first{-1, -1}, second{-1, -1};
+        const int answer = f.view.FindMatchingBracket(MakeTextPos(0, 0), &first, &second);
+        EXPECT_EQ(answer, beyond < 0 ? 3 : 1) << between;
+    }
+}
+
 TEST(CQVEditorViewMarks, BracketPairIsDrawnAgainInTheBracketsColour)
 {
     MarksFixture f;

@@ -248,30 +248,68 @@ TEST(CQVEditorView, LoadProgressPlacesTheTopAndTurnsPaintingOffAndOn)
 
 TEST(CQVEditorView, HiddenViewPaintsIntoABitmap)
 {
-    WindowedView w(480, 240);
-    CQVFormat& format = w.layout.format;
-    format.SetColorFlags(CQVEditorView::QV_ITEM_RULER, 1);
-    format.SetColorFlags(CQVEditorView::QV_ITEM_LINE_NUMBER, 1);
-    format.SetBackColor(CQVEditorView::QV_ITEM_RULER, RGB(200, 220, 240));
-    format.SetBackColor(CQVEditorView::QV_ITEM_LINE_NUMBER, RGB(230, 230, 200));
-    format.SetBackColor(CQVEditorView::QV_ITEM_TEXT, RGB(255, 255, 255));
-    format.SetTextColor(CQVEditorView::QV_ITEM_TEXT, RGB(0, 0, 0));
-    w.view.OnFormatReset();
-    w.layout.SetText(L"日本語のテキスト\nint main() { return 0; }\n");
-    w.view.UpdateGutterWidth();
-    w.Pump();
-    HBITMAP bitmap = w.Print();
-    const int width = w.view.GetClientWidth(), height = w.view.GetClientHeight();
-    const int ruler = w.view.GetRulerHeight();
-    const int left = w.view.GetTextLeft();
-    EXPECT_EQ(ruler, 14);
-    EXPECT_EQ(PixelOf(bitmap, 2, 3), RGB(200, 220, 240));
-    EXPECT_EQ(PixelOf(bitmap, 2, height - 5), RGB(230, 230, 200));
-    EXPECT_EQ(PixelOf(bitmap, width - 5, height - 5), RGB(255, 255, 255));
-    // The first line's glyphs: dark pixels on the white text area.
-    const RECT firstRow{left + 4, ruler, left + 4 + 8 * 16, ruler + w.view.GetLineHeight()};
-    EXPECT_GT(CountOther(bitmap, firstRow, RGB(255, 255, 255)), 20);
-    DeleteObject(bitmap);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (const bool directWrite : {false, true}) {
+        WindowedView w(480, 240);
+        CQVFormat& format = w.layout.format;
+        format.GetRecord().DirectWriteFlag = directWrite ? 0xFFFF0003u : 0xFFFE0003u;
+        format.SetColorFlags(CQVEditorView::QV_ITEM_RULER, 1);
+        format.SetColorFlags(CQVEditorView::QV_ITEM_LINE_NUMBER, 1);
+        format.SetBackColor(CQVEditorView::QV_ITEM_RULER, RGB(200, 220, 240));
+        format.SetBackColor(CQVEditorView::QV_ITEM_LINE_NUMBER, RGB(230, 230, 200));
+        format.SetBackColor(CQVEditorView::QV_ITEM_TEXT, RGB(255, 255, 255));
+        format.SetTextColor(CQVEditorView::QV_ITEM_TEXT, RGB(0, 0, 0));
+        w.view.OnFormatReset();
+        ASSERT_EQ(directWrite, dynamic_cast<CQVRenderDW*>(w.view.GetRender()) != nullptr);
+        w.layout.SetText(L"日本語のテキスト\nint main() { return 0; }\n");
+        w.view.UpdateGutterWidth();
+        w.Pump();
+        HBITMAP bitmap = w.Print();
+        const int width = w.view.GetClientWidth(), height = w.view.GetClientHeight();
+        const int ruler = w.view.GetRulerHeight();
+        const int left = w.view.GetTextLeft();
+        EXPECT_EQ(ruler, 14) << directWrite;
+        EXPECT_EQ(PixelOf(bitmap, 2, 3), RGB(200, 220, 240)) << directWrite;
+        EXPECT_EQ(PixelOf(bitmap, 2, height - 5), RGB(230, 230, 200)) << directWrite;
+        EXPECT_EQ(PixelOf(bitmap, width - 5, height - 5), RGB(255, 255, 255)) << directWrite;
+        // The first line's glyphs: dark pixels on the white text area.
+        const RECT firstRow{left + 4, ruler, left + 4 + 8 * 16, ruler + w.view.GetLineHeight()};
+        EXPECT_GT(CountOther(bitmap, firstRow, RGB(255, 255, 255)), 20) << directWrite;
+        DeleteObject(bitmap);
+    }
+    CoUninitialize();
+}
+
+TEST(CQVEditorView, ADirectWriteViewThatLostItsTargetPaintsAgain)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        WindowedView w(320, 120);
+        w.layout.format.GetRecord().DirectWriteFlag = 0xFFFF0003u;
+        w.layout.format.SetBackColor(CQVEditorView::QV_ITEM_TEXT, RGB(255, 255, 255));
+        w.view.OnFormatReset();
+        ASSERT_TRUE(dynamic_cast<CQVRenderDW*>(w.view.GetRender()));
+        w.layout.SetText(L"日本語のテキスト\n");
+        ShowWindow(w.view.m_hWnd, SW_SHOWNOACTIVATE);
+        w.Pump();
+        InvalidateRect(w.view.m_hWnd, nullptr, FALSE);
+        CQVRenderDW::SetFaults(QV_DW_FAULT_LOST);
+        UpdateWindow(w.view.m_hWnd);
+        CQVRenderDW::SetFaults(QV_DW_FAULT_NONE);
+        // The lost paint asked for another one, which draws.
+        EXPECT_TRUE(GetUpdateRect(w.view.m_hWnd, nullptr, FALSE));
+        w.Pump();
+        EXPECT_FALSE(GetUpdateRect(w.view.m_hWnd, nullptr, FALSE));
+        HDC dc = GetDC(w.view.m_hWnd);
+        const int top = w.view.GetRulerHeight() + w.view.GetTopMargin();
+        int ink = 0;
+        for (int y = top; y < top + w.view.GetLineHeight(); ++y)
+            for (int x = w.view.GetTextLeft(); x < w.view.GetTextLeft() + 100; ++x)
+                ink += GetPixel(dc, x, y) != RGB(255, 255, 255) ? 1 : 0;
+        ReleaseDC(w.view.m_hWnd, dc);
+        EXPECT_GT(ink, 20);
+    }
+    CoUninitialize();
 }
 
 // Saves one picture per layout into the folder named by VEMO_VIEW_SHOTS, to be looked at.
@@ -345,6 +383,7 @@ TEST(CQVEditorView, BackEndFollowsTheFormatAndFallsBackToGdi)
             {0xFFFE0003u, &preview, QV_DW_FAULT_NONE, true},  // a preview forces it
             {0xFFFF0003u, nullptr, QV_DW_FAULT_TARGET, false},
             {0xFFFF0003u, nullptr, QV_DW_FAULT_FACTORY2, false},
+            {0xFFFF0003u, nullptr, QV_DW_FAULT_PARAMS2, false},
         };
         for (const auto& c : cases) {
             w.layout.format.GetRecord().DirectWriteFlag = c.flag;

@@ -180,12 +180,6 @@ LRESULT CQVEditorView::OnDropFilesMessage(UINT, WPARAM, LPARAM, BOOL&)
     return 0;
 }
 
-LRESULT CQVEditorView::OnNcCalcSize(UINT, WPARAM, LPARAM, BOOL& handled)
-{
-    handled = FALSE;
-    return 0;
-}
-
 LRESULT CQVEditorView::OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
     auto* record = reinterpret_cast<QV_QUERY_RECORD*>(wParam);

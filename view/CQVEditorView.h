@@ -287,7 +287,7 @@ public:
     int GetWheelLines();
     static int GetWheelLines(DWORD now);
     int32_t GetScrollPosition(int bar) const;
-    bool IsCursorMarksEnabled() const { return m_cursorMarksEnabled != 0; }
+
     int GetClientWidth() const { return m_clientWidth; }
     int GetClientHeight() const { return m_clientHeight; }
     bool IsPaintingEnabled() const { return m_paintingEnabled != 0; }
@@ -375,7 +375,6 @@ public:
     // Selects columns first..last over every line as a box.
     void SelectColumns(int first, int last);
     bool IsResizingColumn() const { return m_resizingColumn != 0; }
-    bool IsSelectingColumns() const { return m_selectingColumns != 0; }
     bool IsAutoScrolling() const { return m_autoScrolling != 0; }
 
     // ---- Slots of the derived views ----
@@ -511,6 +510,13 @@ protected:
     // The auto-scroll timer runs while the pointer is outside the band where the drag needs none.
     void UpdateAutoScroll(POINT point);
     void StopAutoScroll();
+    // The separated-value column under x, or with border the one whose right border lies within
+    // 2 pixels of x; -1 when none.
+    int FindColumn(int x, bool border);
+    // Draws the rows of a change again (from its line down with down or wide); a view whose top
+    // moved is drawn anew as a whole.
+    void RedrawChange(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd, bool down,
+                      bool wide, bool topMoved);
     // Writes a pane of the frame when this view is the frame's active view.
     void SetPaneText(int paneId, const std::wstring& text);
     // Draws the display list and the marks again through a window device context, the caret

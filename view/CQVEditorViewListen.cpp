@@ -124,16 +124,7 @@ void CQVEditorView::AdjustAfterEdit(const QV_TEXT_POS& start, const QV_TEXT_POS&
             UpdateVScrollBar(true);
         const bool down = lineCountChanged || rowDelta != 0 || start.line != oldEnd.line;
         const bool crossed = wide || CompareRowOrder(start, oldEnd) != 0 || CompareRowOrder(start, newEnd) != 0;
-        {
-            TextLock lock(m_pDocument);
-            ForgetLines(start.line, std::max(oldEnd.line, newEnd.line), down);
-            if (topMoved)
-                m_canvasWhole = false;
-        }
-        if (topMoved)
-            InvalidateAll();
-        else
-            RepaintLineRows(start, down, crossed);
+        RedrawChange(start, oldEnd, newEnd, down, crossed, topMoved);
     }
     followCaret();
 }
@@ -189,16 +180,7 @@ void CQVEditorView::AdjustAfterForeignEdit(const QV_TEXT_POS& start, const QV_TE
     }
     {
         CaretHidden hidden(*this);
-        {
-            TextLock lock(m_pDocument);
-            ForgetLines(start.line, std::max(oldEnd.line, newEnd.line), down);
-            if (topMoved)
-                m_canvasWhole = false;
-        }
-        if (topMoved)
-            InvalidateAll();
-        else
-            RepaintLineRows(start, down, crossed);
+        RedrawChange(start, oldEnd, newEnd, down, crossed, topMoved);
         if (selectionMoved || a.line == start.line) {
             // The selection keeps to its text; the view's own moves neither scroll nor follow.
             MovingCaret moving(m_movingCaret);
@@ -212,6 +194,21 @@ void CQVEditorView::AdjustAfterForeignEdit(const QV_TEXT_POS& start, const QV_TE
         m_canvasWhole = false;
         InvalidateAll();
     }
+}
+
+void CQVEditorView::RedrawChange(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
+                                 bool down, bool wide, bool topMoved)
+{
+    {
+        TextLock lock(m_pDocument);
+        ForgetLines(start.line, std::max(oldEnd.line, newEnd.line), down);
+        if (topMoved)
+            m_canvasWhole = false;
+    }
+    if (topMoved)
+        InvalidateAll();
+    else
+        RepaintLineRows(start, down, wide);
 }
 
 int32_t CQVEditorView::GetTopScrollPosition()

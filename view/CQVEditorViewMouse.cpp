@@ -259,7 +259,7 @@ bool CQVEditorView::UpdatePointer(POINT point, bool dragging)
 
 // ---- Separated-value columns in the ruler ---------------------------------------------------------
 
-int CQVEditorView::HitColumnBorder(int x)
+int CQVEditorView::FindColumn(int x, bool border)
 {
     if (!m_pDocument)
         return -1;
@@ -269,30 +269,21 @@ int CQVEditorView::HitColumnBorder(int x)
     const std::vector<int32_t> widths = m_pDocument->GetColumnWidths();
     for (size_t i = 0; i < widths.size(); ++i) {
         sum += widths[i];
-        const int border = cell * sum + m_leftMargin + m_textLeft;
-        if (target < border - 2)
+        // The column's right border on the screen.
+        const int right = cell * sum + m_leftMargin + m_textLeft;
+        if (!border && target < right)
+            return static_cast<int>(i);
+        if (border && target < right - 2)
             return -1;
-        if (target <= border + 2)
+        if (border && target <= right + 2)
             return static_cast<int>(i);
     }
     return -1;
 }
 
-int CQVEditorView::HitColumn(int x)
-{
-    if (!m_pDocument)
-        return -1;
-    const int cell = GetCellWidth();
-    const int target = x + GetFirstColumn() * cell;
-    int sum = 0;
-    const std::vector<int32_t> widths = m_pDocument->GetColumnWidths();
-    for (size_t i = 0; i < widths.size(); ++i) {
-        sum += widths[i];
-        if (target < cell * sum + m_leftMargin + m_textLeft)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
+int CQVEditorView::HitColumnBorder(int x) { return FindColumn(x, true); }
+
+int CQVEditorView::HitColumn(int x) { return FindColumn(x, false); }
 
 void CQVEditorView::OnRulerButtonDown(int x)
 {

@@ -163,7 +163,9 @@ public:
     void ReplaceText(const QV_TEXT_POS& start, const QV_TEXT_POS& end, const wchar_t* text, int32_t length,
                      bool followDelete, bool tab);
     // The text at the left edge of every row of the box that reaches it; the box moves past it.
-    void InsertIntoBox(const wchar_t* text, int32_t length);
+    // typed: the text comes from the keyboard (a TAB may become blanks, smart indentation may
+    // act); pasted text goes in as it is.
+    void InsertIntoBox(const wchar_t* text, int32_t length, bool typed = true);
     // Moves the box n characters right (negative: left) along its top row, keeping its width.
     void ShiftBox(int32_t n);
     // A copy of the lines with their line ends, at a position.
@@ -171,8 +173,11 @@ public:
     // Adds to the group the insertions that put line k of lines at display row k below the
     // position, at the position's x (blanks fill short rows; rows past the document's end are
     // added). forward 0 adds them last line first. Trailing line ends of the lines are dropped.
+    // replacedLines: the group first removes that many line ends from the position's line on (a
+    // stream selection over several lines): the rows after the first go into the lines below
+    // the removed text.
     void InsertBoxLines(const QV_TEXT_POS& position, const std::vector<std::wstring>& lines, bool forward,
-                        CQVCmdBlock* block);
+                        CQVCmdBlock* block, int32_t replacedLines = 0);
     // Start and end of the box on every display row, top to bottom.
     void GetBoxRowRanges(const QV_TEXT_POS& topLeft, const QV_TEXT_POS& bottomRight,
                          std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>>& ranges);
@@ -253,6 +258,33 @@ public:
     HRESULT OpenLink();
     bool IsAllSelected() const;
     void SetSelection(const QV_TEXT_POS& anchor, const QV_TEXT_POS& caret);
+
+    // ---- Clipboard (CQVCursorClipboard.cpp) ----
+    // Copy and Cut without a selection take the caret line when the edit options ask for it; a
+    // box is marked as one on the clipboard, a copied caret line as whole lines. Cut removes the
+    // text only once the clipboard holds it. Each answers false when it did nothing; a clipboard
+    // that stayed taken is told to the view (IQVCursorView::OnClipboardUnavailable).
+    bool Copy();
+    bool Cut();
+    // The clipboard's text at the cursor: a box copy as a box, whole lines above the caret line,
+    // other text in place of the selection (one line over a box of several rows: into each row).
+    bool Paste();
+    // Every line with ">" before it, as plain text.
+    bool CopyQuoted();
+    // The URL at the caret (at the anchor with a selection).
+    bool CopyLink();
+
+    // ---- Pasted text (CQVCursorPaste.cpp) ----
+    // count units of text (a NUL ends it earlier), each one undo step replacing the selection.
+    // Ordinary text: in place of the selection, or into every row of a box when it is one line.
+    void InsertStreamText(const wchar_t* text, int32_t count);
+    void ReplaceSelectionByText(const wchar_t* text, int32_t count);
+    void InsertIntoBoxRows(const wchar_t* text, int32_t count);
+    // A box copy: line k of the text into the k-th row below the caret at its display column;
+    // short rows are padded with blanks and rows past the document's end are added.
+    void InsertBoxText(const wchar_t* text, int32_t count);
+    // Whole lines, above the caret's line; the caret stays with its text.
+    void InsertLines(const wchar_t* text, int32_t count);
 
     // ---- Mouse selection (CQVCursorMouse.cpp) ----
     // Points are the view's client pixels. The view captures the mouse after a press, forwards
@@ -395,6 +427,17 @@ private:
     void Reanchor(const QV_TEXT_POS& needed, const QV_TEXT_POS& other);
     // The selection holds the point (by the rule of its mode).
     bool IsInSelection(POINT point);
+    // The text of the selection for the clipboard commands, or the caret line (with its line
+    // end) when there is none; false when there is nothing to take (no selection and the option
+    // bit clear). lineCopy tells a caret line.
+    bool GetCopyText(CQVText* text, int optionBit, bool* lineCopy);
+    // The start and end of the selection in order (for a box its top-left and bottom-right
+    // corners), and whether text is selected; the selection is then released and the group gets
+    // the deletion of the selected text.
+    bool TakeSelection(QV_TEXT_POS& start, QV_TEXT_POS& end, CQVCmdBlock* block);
+    // With the edit option to match line ends: every line end of the text becomes that of the
+    // line above the given line (the document's default for the first line).
+    void MatchLineEnds(CQVText& text, int32_t line);
     // The selected text: the stream text, or one line per row of a box; empty without a
     // selection and for a box not yet opened.
     void GetSelectionText(CQVText* text);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editing/CQVCursorEventer.h"
+#include "editing/CQVDropTargetEventer.h"
 #include "editing/IQVCursorView.h"
 #include "editing/QVTextPos.h"
 
@@ -44,10 +45,10 @@ bool SplitFileLine(const std::wstring& line, std::wstring& name, int32_t& lineNu
 //
 // Positions: column and line are authoritative in stream mode and x and subRow are derived from
 // them; in box mode x and subRow are authoritative and x may lie beyond the text of its row.
-class CQVCursor {
+class CQVCursor : public CQVDropTargetEventer {
 public:
     CQVCursor();
-    ~CQVCursor();
+    ~CQVCursor() override;
     CQVCursor(const CQVCursor&) = delete;
     CQVCursor& operator=(const CQVCursor&) = delete;
 
@@ -311,10 +312,23 @@ public:
     void ExtendFromOrigin(const QV_TEXT_POS& hit);
     void ExtendByWordsFromOrigin(const QV_TEXT_POS& hit);
 
-    // ---- Drag and drop (CQVCursorDrag.cpp) ----
+    // ---- Drag and drop (CQVCursorDrag.cpp, CQVCursorDrop.cpp) ----
     // Drags the selection out with the system's drag loop after a press inside it; the text moves
     // or is copied where it is dropped. Answers false when no drag was started.
     bool StartDrag(POINT pressPoint);
+    // The view's drop target passes drags over the text on (client points): the drop caret
+    // follows the mouse, text is inserted where it is dropped (its own selection is moved, or
+    // copied with Ctrl), files go to the frame that owns the window. A refused drop reports
+    // DROPEFFECT_NONE, so the source keeps its text.
+    int32_t OnDragLeave() override;
+    int32_t OnDragOver(POINT point, DWORD keyState, DWORD* effect) override;
+    int32_t OnDrop(POINT point, const CQVText& text, DWORD keyState, DWORD* effect) override;
+    int32_t OnDropData(POINT point, IDataObject* data, DWORD keyState, DWORD* effect, int32_t* handled) override;
+    // Text from elsewhere at the point; false when nothing went in.
+    bool DropForeignText(POINT point, const CQVText& text);
+    // The own selection moved or copied to the point.
+    void DropOwnStream(POINT point, const CQVText& text, DWORD effect);
+    void DropOwnBox(POINT point, const CQVText& text, DWORD effect);
 
 private:
     struct RangeReport {
@@ -427,6 +441,9 @@ private:
     void Reanchor(const QV_TEXT_POS& needed, const QV_TEXT_POS& other);
     // The selection holds the point (by the rule of its mode).
     bool IsInSelection(POINT point);
+    // After a drag left or ended: the caret shows again where it belongs while the view has the
+    // focus, and is gone otherwise.
+    void RestoreCaretAfterDrag();
     // The text of the selection for the clipboard commands, or the caret line (with its line
     // end) when there is none; false when there is nothing to take (no selection and the option
     // bit clear). lineCopy tells a caret line.

@@ -330,3 +330,54 @@ TEST(CQVCursorClipboard, ACutThatCannotReachTheClipboardKeepsTheText)
         return cut && g.Marked() == L"ab|ef" && text == L"cd" && free;
     });
 }
+
+// While the loader appends lines on its worker, the mouse and Copy read the lines already there
+// under the document's lock; Cut and Paste are refused and the view is told.
+TEST(CQVCursorClipboard, WhileTheDocumentLoadsCopyReadsAndCutAndPasteWait)
+{
+    ScratchFolder folder;
+    FakeDocumentHost host;
+    host.settingsFolder = folder / L"settings\\";
+    HostScope scope(&host);
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += "line " + std::to_string(i) + "\r\n";
+    const std::wstring path = folder / L"big.txt";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+
+    OwnWindow window;
+    EditOptions options(kDefaultEditFlags);
+    EditFixture f(L"|");
+    f.view.window = window.hwnd;
+    CQVDocument& document = f.layout.document;
+    ASSERT_EQ(document.Open(path, {}, 0), S_OK);
+    document.StartLoad();
+    const int pitch = f.layout.area.GetPitch();
+    int rounds = 0, copied = 0;
+    bool changed = false;
+    for (DWORD start = GetTickCount(); document.IsLoadRunning() && GetTickCount() - start < 60000;) {
+        ++rounds;
+        const POINT a = {f.view.origin.x + 9, f.view.origin.y + pitch / 2};
+        const POINT b = {f.view.origin.x + 30, f.view.origin.y + 3 * pitch};
+        f.cursor.MouseDown(0, a);
+        f.cursor.MouseDrag(b);
+        f.cursor.MouseUp(b, false);
+        copied += f.cursor.Copy() ? 1 : 0;
+        const int refused = f.view.refused;
+        // The load may end between the test and a command; then the command goes through.
+        changed = f.cursor.Cut() || f.cursor.Paste();
+        if (changed)
+            break;
+        EXPECT_EQ(f.view.refused, refused + 2);
+    }
+    ASSERT_FALSE(document.IsLoadRunning());
+    EXPECT_GT(rounds, 0);
+    EXPECT_EQ(copied, rounds);
+    EXPECT_EQ(f.view.clipboardFailures, 0);
+    if (!changed)
+        EXPECT_TRUE(f.Text() == std::wstring(bytes.begin(), bytes.end()));
+}

@@ -174,6 +174,31 @@ void CQVCursor::NormalizePosition(QV_TEXT_POS& position)
     }
 }
 
+void CQVCursor::NotifyCaretMoved(const QV_TEXT_POS& position, int32_t unchanged, int32_t noScroll)
+{
+    Notify(m_eventers, [&](CQVCursorEventer* e) { e->OnCaretMoved(position, unchanged, noScroll); });
+}
+
+void CQVCursor::NotifyRangeChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& end, int32_t selMode,
+                                   int32_t repaint)
+{
+    Notify(m_eventers, [&](CQVCursorEventer* e) { e->OnRangeChanged(start, end, selMode, repaint); });
+}
+
+void CQVCursor::NotifySelectionCleared()
+{
+    Notify(m_eventers, [](CQVCursorEventer* e) { e->OnSelectionCleared(); });
+}
+
+void CQVCursor::RecalcDisplayPositions()
+{
+    CSingleLock lock(LineLock());
+    for (QV_TEXT_POS* p : {&m_caret, &m_anchor, &m_originStart, &m_originEnd}) {
+        const int32_t line = std::clamp(p->line, 0, LastLine());
+        m_pArea->GetDisplayPos(line, std::clamp(p->column, 0, LineLength(line)), &p->x, &p->subRow);
+    }
+}
+
 void CQVCursor::GetSelectionStreamText(CQVText* text)
 {
     QV_TEXT_POS from = m_anchor, to = m_caret;

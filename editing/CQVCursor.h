@@ -1,16 +1,23 @@
-// CQVCursor: the caret and selection engine of one editor view: caret and anchor, stream and box
+// CQVCursor: the caret and editing engine of one editor view: caret and anchor, stream and box
 // selections, the moves of the navigation keys and movement commands, the repaint reports of a
-// growing or shrinking selection, and the system caret with the IME composition window.
+// growing or shrinking selection, the system caret with the IME composition window, and the
+// commands that change text (typing, deletion, indenting, line commands, line ends) and read it
+// (the word, file name, line and link at the caret). Each family has its own CQVCursor*.cpp.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "editing/CQVCursorEventer.h"
 #include "editing/IQVCursorView.h"
 #include "editing/QVTextPos.h"
 
+class CQVCmdBase;
+class CQVCmdBlock;
 class CQVDocument;
 class CQVDocumentArea;
 class CQVText;
@@ -19,10 +26,21 @@ class CQVText;
 // (by its auto-repeat count), always 1 when the options ask for no acceleration.
 int GetAutoScrollStep(int count);
 
+// A line of a compiler, tool or search result that names a place: "name(12)...", "name(12,5)..."
+// or "name:12:..." (a drive letter's colon does not count). The name is the text before the
+// place, blanks trimmed; without a place the whole line, trimmed, and lineNumber is left alone.
+// False when the line names no place.
+bool SplitFileLine(const std::wstring& line, std::wstring& name, int32_t& lineNumber);
+
 // Threads: a cursor belongs to the UI thread of its view's frame; every field and the listener
 // list are touched only there, and listeners are called there. The document's loader appends
 // lines on its worker meanwhile, so every read of line text or of the layout (which walks line
 // text) holds the document lock; no listener and no system caret call runs under it.
+//
+// Edits: every command that changes text is one undo step (one command or one group) run through
+// the document. On a read-only document the commands do nothing; while the document refuses
+// changes (a load runs, an elevated save waits) they do nothing either and the view is told
+// (IQVCursorView::OnEditRefused). Both answer false where a command answers a bool.
 //
 // Positions: column and line are authoritative in stream mode and x and subRow are derived from
 // them; in box mode x and subRow are authoritative and x may lie beyond the text of its row.
@@ -94,7 +112,8 @@ public:
     bool SetInsertMode(bool insert);
 
     // ---- Moves and keys ----
-    // The navigation keys the view forwards; answers whether the key was one of them.
+    // The keys the view forwards (navigation, Insert, Backspace, Delete, Ctrl+]); answers whether
+    // the key was one of them.
     bool KeyDown(UINT key, bool ctrl, bool shift, bool alt, int repeat);
     void MoveLeft(bool ctrl, bool shift, bool alt, int repeat);
     void MoveRight(bool ctrl, bool shift, bool alt, int repeat);
@@ -105,7 +124,7 @@ public:
     void MoveHome(bool ctrl, bool shift);
     void MoveEnd(bool ctrl, bool shift);
     // The unit moves of the movement commands: 0-1 rows, 2-3 characters, 4-5 words, 6-7 the
-    // document's ends, 8-9 pages, 10 smart Home, 11 row end.
+    // document's ends, 8-9 pages, 10 smart Home, 11 row end, 12 the matching bracket.
     void MoveByUnit(int kind, bool extend);
 
     // count characters, or one word (byWord) left for a negative count and right otherwise; the
@@ -123,6 +142,117 @@ public:
     QV_TEXT_POS GetHomePosition(const QV_TEXT_POS& position);
     // Which neighbours of a box-drawing character at the position reach towards it.
     void GetRuledLineNeighbours(const QV_TEXT_POS& position, bool* up, bool* down, bool* left, bool* right);
+
+    // ---- Notices ----
+    void NotifyCaretMoved(const QV_TEXT_POS& position, int32_t unchanged, int32_t noScroll);
+    void NotifyRangeChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& end, int32_t selMode, int32_t repaint);
+    // x and subRow of caret, anchor and the origin unit again from the layout, after the view
+    // reset its fonts or format.
+    void RecalcDisplayPositions();
+
+    // ---- Typing, insertion and deletion (CQVCursorType.cpp, CQVCursorDelete.cpp) ----
+    // A character of the view's character message: TAB and blank over several rows indent,
+    // Enter breaks the line (Ctrl: opens one above; Shift: without indentation).
+    bool TypeChar(wchar_t ch, bool ctrl, bool shift, bool alt);
+    // Inserts text at the caret, replacing the selection; into every row of a box.
+    bool InsertText(const wchar_t* text, int32_t length, bool autoIndent, bool tab);
+    // The insertion at one position: overwrite mode replaces whole characters up to the line
+    // end; otherwise smart indentation may first take a step off the line.
+    void InsertAtPosition(const QV_TEXT_POS& position, const wchar_t* text, int32_t length, bool autoIndent);
+    // One replace command; followDelete is the follow byte of both its parts.
+    void ReplaceText(const QV_TEXT_POS& start, const QV_TEXT_POS& end, const wchar_t* text, int32_t length,
+                     bool followDelete, bool tab);
+    // The text at the left edge of every row of the box that reaches it; the box moves past it.
+    void InsertIntoBox(const wchar_t* text, int32_t length);
+    // Moves the box n characters right (negative: left) along its top row, keeping its width.
+    void ShiftBox(int32_t n);
+    // A copy of the lines with their line ends, at a position.
+    void InsertTextObject(const QV_TEXT_POS& position, const CQVText& text);
+    // Adds to the group the insertions that put line k of lines at display row k below the
+    // position, at the position's x (blanks fill short rows; rows past the document's end are
+    // added). forward 0 adds them last line first. Trailing line ends of the lines are dropped.
+    void InsertBoxLines(const QV_TEXT_POS& position, const std::vector<std::wstring>& lines, bool forward,
+                        CQVCmdBlock* block);
+    // Start and end of the box on every display row, top to bottom.
+    void GetBoxRowRanges(const QV_TEXT_POS& topLeft, const QV_TEXT_POS& bottomRight,
+                         std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>>& ranges);
+    // Backspace and Delete; byWord with Ctrl.
+    bool DeleteBackward(bool byWord);
+    bool DeleteForward(bool byWord);
+    // The selection, else the character (or the run, byWord) after the caret.
+    void DeleteStreamForward(bool byWord);
+    void DeleteBox();
+    // The deletions of the box's rows (top-left, bottom-right corners), bottom row first.
+    void AddBoxDeleteCommands(const QV_TEXT_POS& topLeft, const QV_TEXT_POS& bottomRight, CQVCmdBlock* block);
+    // One delete command; a range given end first does not move the views' carets.
+    void DeleteRange(const QV_TEXT_POS& a, const QV_TEXT_POS& b, bool flag2);
+    // Ctrl+Enter: an empty, indented line above the caret's line.
+    bool OpenLineAbove();
+    // Steps of smart indentation added to the group before a one-character or one-line-end
+    // insertion at the position; each answers the units it takes off the position's line before
+    // the position, so that the insertion lands where the caret stood in the text.
+    int32_t SmartIndentCpp(const QV_TEXT_POS& position, const wchar_t* text, int32_t length, CQVCmdBlock* block);
+    int32_t SmartIndentSymbian(const QV_TEXT_POS& position, const wchar_t* text, int32_t length, CQVCmdBlock* block);
+    int32_t AddRemoveIndentStep(const QV_TEXT_POS& position, CQVCmdBlock* block);
+
+    // ---- Indent and unindent (CQVCursorIndent.cpp) ----
+    // ch (TAB or blank) at the start of every selected line; the selection then covers them whole.
+    bool IndentSelection(wchar_t ch);
+    bool UnindentSelection();
+    // One step of whitespace just before the selection's start.
+    bool UnindentAtCaret();
+    // One step of whitespace just left of the box on every row; the box moves left with its text.
+    bool UnindentBox();
+    // The column one indentation step after or before a position.
+    int32_t GetNextIndentStop(const QV_TEXT_POS& position);
+    int32_t GetPrevIndentStop(const QV_TEXT_POS& position);
+    // The positions one step left of the box's left edge, bottom row first, one group of rows
+    // per line; false (nothing collected) when a row that reaches the edge has no whitespace there.
+    bool CollectBoxUnindentPositions(std::vector<std::vector<QV_TEXT_POS>>& rows);
+
+    // ---- Line, selection and bracket commands (CQVCursorLines.cpp) ----
+    // Enter as the command: the line end of the caret line (or the line above at a line start).
+    bool NewLine();
+    // The selection, or the character after the caret.
+    bool Delete();
+    bool DeleteLine();
+    // A copy of the caret line goes in above it; the caret stays on the first of the two.
+    bool DuplicateLine();
+    void SelectAll();
+    void SelectLine();
+    // The word at the position; a mouse drag then extends by words.
+    void SelectWord(const QV_TEXT_POS& position);
+    // The bracket matching the one at the position (or just before it); the position itself
+    // when there is none.
+    QV_TEXT_POS FindMatchingBracket(const QV_TEXT_POS& position);
+    bool IsBracketAt(int32_t line, int32_t column);
+    // Ctrl+]: to the matching bracket; with Shift both brackets are selected.
+    void GoToMatchingBracket(bool ctrl, bool shift);
+
+    // ---- Text at the caret (CQVCursorText.cpp) ----
+    std::wstring GetWordAt(const QV_TEXT_POS& position);
+    // The selection when it lies on one line (empty when it spans lines), else the caret's word.
+    std::wstring GetSelectedTextOrWord();
+    // A name with a full stop written around the caret (letters, digits, '_', '.', '/', '\').
+    std::wstring GetFileNameAtCaret();
+    // The caret line as a file name and a line number ("name(12): ..." or "name:12: ..."); the
+    // number is left alone when the line holds none. Always 1.
+    int32_t GetCaretLineText(std::wstring& text, int32_t& lineNumber);
+    // The class whose members completion offers at the word start of the caret (or the
+    // selection's start), and right at the caret.
+    std::wstring GetCompletionContext();
+    std::wstring GetCompletionContextAtCaret();
+
+    // ---- Line ends, links and selection helpers (CQVCursorLinks.cpp) ----
+    // Every line and the document's default take the kind, as one undo step; nothing when they have it.
+    bool ConvertLineEnds(int32_t kind);
+    // The URL covering the position on its line; start and end are the position with their columns.
+    bool FindLinkRange(const QV_TEXT_POS& position, QV_TEXT_POS& start, QV_TEXT_POS& end);
+    // Opens the URL at the caret (at the anchor with a selection) by the program's link rule:
+    // web and mail links go to the browser or the shell, local files are never run.
+    HRESULT OpenLink();
+    bool IsAllSelected() const;
+    void SetSelection(const QV_TEXT_POS& anchor, const QV_TEXT_POS& caret);
 
 private:
     struct RangeReport {
@@ -148,6 +278,72 @@ private:
     QV_TEXT_POS GetRowEndPosition(const QV_TEXT_POS& position, bool extend);
     QV_TEXT_POS DocumentEnd() const;
     bool IsImeOpen() const;
+
+    // editing is 1 for the scope's life: the views leave caret and selection to the cursor. An
+    // inner edit leaves it set for the outer one.
+    class EditingScope {
+    public:
+        explicit EditingScope(CQVCursor* cursor) : m_cursor(cursor), m_old(cursor->m_editing) { cursor->m_editing = 1; }
+        ~EditingScope() { m_cursor->m_editing = m_old; }
+        EditingScope(const EditingScope&) = delete;
+        EditingScope& operator=(const EditingScope&) = delete;
+
+    private:
+        CQVCursor* m_cursor;
+        int32_t m_old;
+    };
+
+    // Whether a command may change the text now; tells the view when the document refuses.
+    bool CanEditText();
+    // Runs a command as one undo step; false when the document refused it.
+    bool Execute(CQVCmdBase* command);
+    // The line end the line has when the text is written: none for the last line.
+    int32_t GetWrittenLineEnd(int32_t line);
+    // The line end Enter inserts: the caret line's, or the line above's at a line start, or the
+    // document's default.
+    int32_t GetNewLineKind();
+    // Drops the selection without telling anyone: anchor to the caret, mode and state normal.
+    void DropSelection();
+    void NotifySelectionCleared();
+    // The listeners repaint the old selection and hear it is gone; then it is dropped.
+    void ReleaseSelection();
+    // Select all and select line start from a dropped selection.
+    void StartNewSelection();
+    // The box's corners: top-left (upper row, left x) and bottom-right (lower row, right x).
+    void GetBoxCorners(QV_TEXT_POS& topLeft, QV_TEXT_POS& bottomRight);
+    // Calls f(line, firstSubRow, lastSubRow) for every line of the box, bottom line first.
+    void ForEachBoxLine(const QV_TEXT_POS& top, const QV_TEXT_POS& bottom,
+                        const std::function<void(int32_t, int32_t, int32_t)>& f);
+    // The index where a display row's text ends.
+    int32_t RowEnd(int32_t line, int32_t subRow);
+    // A zero-width box: one character right of its column on every row (direction 1), or left
+    // of it with the box following (-1). Line ends are never taken.
+    void DeleteBoxColumn(int direction);
+    // The start of the word at a column: inside a run of one class (or at the line end) the
+    // run's start, else the column itself.
+    int32_t GetWordStart(int32_t line, int32_t column);
+    // The start of the selection, or the caret's word start without one; for a box the column
+    // at its left edge on its top row.
+    QV_TEXT_POS GetTextQueryStart();
+    // The frame of indenting and unindenting: change adds to the group what it does to one
+    // selected line; afterwards the selection covers the touched lines whole.
+    bool ChangeSelectedLines(const std::function<void(int32_t, CQVCmdBlock&)>& change);
+    // Units of the line from column on that overwriting with text replaces: one character per
+    // character typed, never the line end.
+    int32_t GetOverwriteEnd(const QV_TEXT_POS& position, const wchar_t* text, int32_t length);
+    // Caret at the box's new left x on its top row, anchor the same distance along on its bottom row.
+    void MoveBoxTo(const QV_TEXT_POS& topLeft, const QV_TEXT_POS& bottomRight, int32_t newLeftX);
+    // The column of a display x on a row (past the text, one per blank) and back.
+    int32_t VirtualIndex(int32_t line, int32_t subRow, int32_t x);
+    int32_t VirtualX(int32_t line, int32_t index);
+    // Places the system caret where it shows now (the drop caret while a drag is armed).
+    void PlaceCurrentCaret();
+    // Format values of the document: tab width (1 in separated-value modes), TAB as blanks,
+    // indentation mode.
+    int32_t TabWidth();
+    bool IsSpaceTab();
+    // The character at column is whitespace of indentation (TAB, blank, U+3000).
+    bool IsIndentCharAt(int32_t line, int32_t column);
 
     // Repaint reports of an extending move from old to now, gathered under the document lock
     // and sent afterwards by SendRangeReports.
@@ -184,6 +380,8 @@ private:
     int32_t m_selState = QV_SELSTATE_NORMAL;
     int32_t m_editing = 0;
     int32_t m_overwrite = 0;
+    // The high half of a pair typed as two characters, until its low half arrives.
+    wchar_t m_pendingHighSurrogate = 0;
     std::vector<CQVCursorEventer*> m_eventers;
     std::vector<RangeReport> m_reports;
 };

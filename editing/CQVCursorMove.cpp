@@ -58,6 +58,15 @@ int GetAutoScrollStep(int count)
 bool CQVCursor::KeyDown(UINT key, bool ctrl, bool shift, bool alt, int repeat)
 {
     switch (key) {
+    case VK_BACK:
+        DeleteBackward(ctrl);
+        return true;
+    case VK_DELETE:
+        DeleteForward(ctrl);
+        return true;
+    case VK_OEM_6:
+        GoToMatchingBracket(ctrl, shift);
+        return true;
     case VK_ESCAPE:
         MoveCaret(m_caret, false, false, false);
         return true;
@@ -432,6 +441,11 @@ void CQVCursor::MoveByUnit(int kind, bool extend)
         break;
     case 11:
         pos = GetRowEndPosition(start, extend);
+        break;
+    case 12:
+        pos = FindMatchingBracket(start);
+        if (pos.line == m_caret.line && pos.column == m_caret.column)
+            return;
         break;
     default:
         break;

@@ -20,6 +20,12 @@ public:
     // Size of the visible text area in cells and display rows.
     virtual int32_t GetVisibleColumns() = 0;
     virtual int32_t GetVisibleRows() = 0;
+    // An edit was refused because the document does not take changes now (a load runs, an
+    // elevated save waits): the user hears it; a view may say more in its status bar.
+    virtual void OnEditRefused() { MessageBeep(MB_OK); }
+    // The view's busy flag: while it is set a document change does not move the view's caret
+    // nor scroll. Answers the value before.
+    virtual int32_t SetBusy(int32_t busy) { return 0; }
 
 protected:
     ~IQVCursorView() = default;

@@ -26,6 +26,18 @@ public:
     int32_t GetTopSubRow() override { return topSubRow; }
     int32_t GetVisibleColumns() override { return visibleColumns; }
     int32_t GetVisibleRows() override { return visibleRows; }
+
+    int refused = 0;     // edits refused while the document took no changes
+    int32_t busy = 0;    // the view's busy flag
+    std::vector<int32_t> busySeen;  // every value the cursor set
+    void OnEditRefused() override { ++refused; }
+    int32_t SetBusy(int32_t value) override
+    {
+        busySeen.push_back(value);
+        const int32_t old = busy;
+        busy = value;
+        return old;
+    }
 };
 
 // "line:column", or "line/subRow/x" where a box makes the display place the position.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,10 +22,19 @@ class CQVCmdBlock;
 class CQVDocument;
 class CQVDocumentArea;
 class CQVText;
+struct CQVFindCondition;
+struct QV_REPLACE_REQUEST;
 
 // Characters or rows one key press moves: 1 for a fresh press, more the longer the key is held
 // (by its auto-repeat count), always 1 when the options ask for no acceleration.
 int GetAutoScrollStep(int count);
+
+// Result bits of a find: a match was found; the search went on from the other end of the
+// document (set whenever that second pass ran, found or not).
+enum : int32_t {
+    QV_FIND_FOUND = 0x01,
+    QV_FIND_WRAPPED = 0x02,
+};
 
 // A line of a compiler, tool or search result that names a place: "name(12)...", "name(12,5)..."
 // or "name:12:..." (a drive letter's colon does not count). The name is the text before the
@@ -254,6 +264,29 @@ public:
     bool IsAllSelected() const;
     void SetSelection(const QV_TEXT_POS& anchor, const QV_TEXT_POS& caret);
 
+    // ---- Find and replace (CQVCursorFind.cpp) ----
+    // Selects the next match (the caret at its end, also backwards); incremental: the search
+    // bar's search as the user types, where the selection may match again. QV_FIND_* bits.
+    int32_t Find(const CQVFindCondition& condition, bool incremental);
+    // Replaces the selection when it is a match, else the next match; then finds the next one.
+    int32_t ReplaceNext(const CQVFindCondition& condition, QV_REPLACE_REQUEST& request);
+    // Every match of the document (of the selection with SelectOnly) as one undo step; Escape
+    // stops the scan and keeps what was done. Writes the count; 1, or 0 from a box with no match.
+    // A box search always runs forward: Reverse is cleared in the caller's condition.
+    int32_t ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& request);
+    int32_t ReplaceAllInBox(CQVFindCondition& condition, QV_REPLACE_REQUEST& request);
+    // The search from `from` towards `to` in the condition's direction, once more from the
+    // document's other end up to `from` when wrap is set and the first pass found nothing.
+    int32_t FindInRange(const CQVFindCondition& condition, const QV_TEXT_POS& from, const QV_TEXT_POS& to,
+                        QV_TEXT_POS& start, QV_TEXT_POS& end, bool wrap);
+    // Where a find starts and stops by the selection and the condition.
+    int32_t FindFromSelection(const CQVFindCondition& condition, bool incremental, QV_TEXT_POS& start,
+                              QV_TEXT_POS& end);
+    // The first match inside the box's rows in the condition's direction.
+    bool FindInBox(const CQVFindCondition& condition, QV_TEXT_POS& start, QV_TEXT_POS& end);
+    // Whether the selection is exactly one match (and a whole word with WordLap).
+    bool IsSelectionMatch(const CQVFindCondition& condition);
+
 private:
     struct RangeReport {
         QV_TEXT_POS start;
@@ -344,6 +377,16 @@ private:
     bool IsSpaceTab();
     // The character at column is whitespace of indentation (TAB, blank, U+3000).
     bool IsIndentCharAt(int32_t line, int32_t column);
+
+    // The selection's ends in document order (a box's top-left and bottom-right columns).
+    void GetOrderedSelection(QV_TEXT_POS& start, QV_TEXT_POS& end);
+    // The replacement for the match that starts at a position.
+    std::wstring ExpandReplacementAt(const CQVFindCondition& condition, const std::wstring& replacement,
+                                     const QV_TEXT_POS& matchStart);
+    // Changes made against the text as it is, in document order and not overlapping, as one undo
+    // step (suspend: notices wait for its end). The views follow the first one, when it is a
+    // replace. The list is emptied.
+    void ExecuteInReverse(std::vector<std::unique_ptr<CQVCmdBase>>& commands, bool suspend);
 
     // Repaint reports of an extending move from old to now, gathered under the document lock
     // and sent afterwards by SendRangeReports.

@@ -36,6 +36,18 @@ enum : int32_t {
     QV_FIND_WRAPPED = 0x02,
 };
 
+// The conversions of selected text.
+enum : int32_t {
+    QV_CONVERT_UPPER = 0,
+    QV_CONVERT_LOWER = 1,
+    QV_CONVERT_HALFWIDTH = 2,     // katakana and hiragana become half-width katakana
+    QV_CONVERT_FULLWIDTH = 3,
+    QV_CONVERT_HIRAGANA = 4,      // full width, kana as hiragana
+    QV_CONVERT_KATAKANA = 5,      // full width, kana as katakana
+    QV_CONVERT_TAB_TO_SPACE = 6,
+    QV_CONVERT_SPACE_TO_TAB = 7,
+};
+
 // A line of a compiler, tool or search result that names a place: "name(12)...", "name(12,5)..."
 // or "name:12:..." (a drive letter's colon does not count). The name is the text before the
 // place, blanks trimmed; without a place the whole line, trimmed, and lineNumber is left alone.
@@ -287,6 +299,13 @@ public:
     // Whether the selection is exactly one match (and a whole word with WordLap).
     bool IsSelectionMatch(const CQVFindCondition& condition);
 
+    // ---- Case, width and tab conversions (CQVCursorConvert.cpp) ----
+    // Converts the selected text in place as one undo step; nothing on a read-only document or
+    // without a selection.
+    void ConvertSelection(int32_t kind);
+    // One piece that begins at display column `column` of its line.
+    std::wstring ConvertText(int32_t kind, const wchar_t* source, int32_t count, int32_t column);
+
 private:
     struct RangeReport {
         QV_TEXT_POS start;
@@ -387,6 +406,11 @@ private:
     // step (suspend: notices wait for its end). The views follow the first one, when it is a
     // replace. The list is emptied.
     void ExecuteInReverse(std::vector<std::unique_ptr<CQVCmdBase>>& commands, bool suspend);
+    void ConvertStreamSelection(int32_t kind);
+    void ConvertBoxSelection(int32_t kind);
+    // After an edit: a stream selection or a box from anchor to caret again, or only the caret
+    // (mode none). Box positions are taken as they are, x in virtual space included.
+    void RestoreSelection(const QV_TEXT_POS& anchor, const QV_TEXT_POS& caret, int32_t mode);
 
     // Repaint reports of an extending move from old to now, gathered under the document lock
     // and sent afterwards by SendRangeReports.

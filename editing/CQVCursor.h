@@ -23,6 +23,7 @@ class CQVDocument;
 class CQVDocumentArea;
 class CQVText;
 struct CQVFindCondition;
+struct QV_DOCUMENT_FORMAT_SETTINGS;
 struct QV_REPLACE_REQUEST;
 
 // Characters or rows one key press moves: 1 for a fresh press, more the longer the key is held
@@ -306,6 +307,17 @@ public:
     // One piece that begins at display column `column` of its line.
     std::wstring ConvertText(int32_t kind, const wchar_t* source, int32_t count, int32_t column);
 
+    // ---- Comment and uncomment (CQVCursorComment.cpp) ----
+    // The format's first block pair around a part of a line, else its first line marker at the
+    // start of every selected line (or the caret line); and back. One undo step each; nothing on
+    // a read-only document. The selection stays on the same text.
+    void CommentSelection();
+    void UncommentSelection();
+    bool CommentLines();
+    bool UncommentLines();
+    bool CommentBlock();
+    bool UncommentBlock();
+
 private:
     struct RangeReport {
         QV_TEXT_POS start;
@@ -411,6 +423,21 @@ private:
     // After an edit: a stream selection or a box from anchor to caret again, or only the caret
     // (mode none). Box positions are taken as they are, x in virtual space included.
     void RestoreSelection(const QV_TEXT_POS& anchor, const QV_TEXT_POS& caret, int32_t mode);
+
+    // Comments: the ends of the selection (or the caret) and the last line they cover.
+    struct CommentRange {
+        QV_TEXT_POS start, end;
+        int32_t mode = QV_SELMODE_NONE;
+        int32_t lastLine = 0;
+    };
+    const QV_DOCUMENT_FORMAT_SETTINGS& FormatSettings();
+    CommentRange GetCommentRange();
+    // The same, a stream's end at a line start moved to the end of the line before.
+    CommentRange GetBlockCommentRange();
+    // The first block pair; false without a whole pair or on a read-only document.
+    bool GetBlockCommentPair(std::wstring& start, std::wstring& end);
+    // Runs the group as one step, then selects the range again with each end adjusted.
+    void RunCommentEdit(CQVCmdBlock& block, CommentRange& range, const std::function<void(QV_TEXT_POS&)>& adjust);
 
     // Repaint reports of an extending move from old to now, gathered under the document lock
     // and sent afterwards by SendRangeReports.

@@ -318,6 +318,13 @@ public:
     bool CommentBlock();
     bool UncommentBlock();
 
+    // ---- Ruled lines (CQVCursorRuledLine.cpp) ----
+    // One box-drawing cell at the caret joined to its neighbours, then a step in the direction.
+    void DrawRuledLineUp();
+    void DrawRuledLineDown();
+    void DrawRuledLineLeft();
+    void DrawRuledLineRight();
+
 private:
     struct RangeReport {
         QV_TEXT_POS start;
@@ -438,6 +445,25 @@ private:
     bool GetBlockCommentPair(std::wstring& start, std::wstring& end);
     // Runs the group as one step, then selects the range again with each end adjusted.
     void RunCommentEdit(CQVCmdBlock& block, CommentRange& range, const std::function<void(QV_TEXT_POS&)>& adjust);
+
+    // Ruled lines: the drawn text of one cell and the units of the line it takes the place of.
+    struct RuledCell {
+        int32_t start = 0, end = 0;
+        std::wstring text;        // the drawn character and the blanks that keep the columns
+        bool insert = false;      // the cell lies at or past the line end
+        bool tabFilled = false;   // it took a TAB's place of two cells or more
+    };
+    // The arms of the neighbours that reach towards a position (up 1, down 2, left 4, right 8).
+    int GetRuledLineArms(const QV_TEXT_POS& position);
+    // The display cells of the TAB at the column.
+    int32_t GetTabCells(int32_t line, int32_t column);
+    // Pixels of text[from, to) in the area's font.
+    int GetAdvance(const wchar_t* text, int32_t length, int32_t from, int32_t to);
+    RuledCell CoverCell(int32_t line, int32_t column, wchar_t drawn);
+    // follow: the views move their carets with the change instead of the command placing it.
+    void AddRuledCell(CQVCmdBlock& block, int32_t line, const RuledCell& cell, bool follow);
+    void DrawRuledLineVertically(int direction);
+    void MoveCaretToColumn(int32_t line, int32_t column);
 
     // Repaint reports of an extending move from old to now, gathered under the document lock
     // and sent afterwards by SendRangeReports.

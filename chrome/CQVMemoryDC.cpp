@@ -13,6 +13,15 @@ CQVMemoryDC::CQVMemoryDC(HDC target, HWND window, HBITMAP* bitmap) : m_target(ta
 
 CQVMemoryDC::CQVMemoryDC(HDC target, const RECT& area, HBITMAP* bitmap) : m_target(target) { Begin(area, bitmap); }
 
+CQVMemoryDC::CQVMemoryDC(HDC target, HDC memory, const RECT& area)
+    : m_target(target), m_dc(memory), m_memory(memory), m_ownsMemory(false), m_area(area)
+{
+    if (m_memory)
+        SetViewportOrgEx(m_memory, -area.left, -area.top, nullptr);
+    else
+        m_dc = m_target;
+}
+
 void CQVMemoryDC::Begin(const RECT& area, HBITMAP* bitmap)
 {
     m_area = area;
@@ -41,7 +50,7 @@ void CQVMemoryDC::Begin(const RECT& area, HBITMAP* bitmap)
 CQVMemoryDC::~CQVMemoryDC()
 {
     Flush();
-    if (m_memory)
+    if (m_memory && m_ownsMemory)
         DeleteDC(m_memory);
 }
 
@@ -55,6 +64,7 @@ void CQVMemoryDC::Flush()
         box = m_area;
     BitBlt(m_target, box.left, box.top, box.right - box.left, box.bottom - box.top, m_memory, box.left, box.top,
            SRCCOPY);
-    SelectObject(m_memory, m_oldBitmap);
+    if (m_oldBitmap)
+        SelectObject(m_memory, m_oldBitmap);
     m_oldBitmap = nullptr;
 }

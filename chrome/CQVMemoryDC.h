@@ -13,6 +13,9 @@ public:
     // The same over an explicit rectangle of the target: the bitmap, made at the rectangle's
     // size when empty, shows the rectangle, its top left at the bitmap's origin.
     CQVMemoryDC(HDC target, const RECT& area, HBITMAP* bitmap);
+    // Draws into a memory device context the caller keeps, its bitmap selected and showing the
+    // area; Flush copies from it and leaves it as it is.
+    CQVMemoryDC(HDC target, HDC memory, const RECT& area);
     // Flushes when Flush was not called.
     ~CQVMemoryDC();
     CQVMemoryDC(const CQVMemoryDC&) = delete;
@@ -21,7 +24,7 @@ public:
     HDC GetDC() const { return m_dc; }
     operator HDC() const { return m_dc; }
     // Copies the target's clip box (the whole area when the clip box is empty) from the bitmap
-    // to the target and deselects the bitmap; only the first call does anything.
+    // to the target and deselects a bitmap it selected; only the first call does anything.
     void Flush();
 
 private:
@@ -31,6 +34,7 @@ private:
     HDC m_dc = nullptr;  // the memory DC, or the target without a bitmap
     HDC m_memory = nullptr;
     HGDIOBJ m_oldBitmap = nullptr;
+    bool m_ownsMemory = true;
     RECT m_area{};
     bool m_flushed = false;
 };

@@ -167,6 +167,7 @@ public:
     // What documents read of the record; follows the record after every load, save, new format
     // and record assignment (documents are told of changes by the save's notice).
     const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const override { return m_documentSettings; }
+    CQVFormat* GetFullFormat() override { return this; }
     int ParseLine(CQVLine* line, int state) override;
     // A registered format may still be only listed; a document joining it must see its values.
     void AddFormatEventer(CQVFormatLink& link) override

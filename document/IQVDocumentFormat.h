@@ -6,6 +6,7 @@
 
 #include "core/CQVFormatEventer.h"
 
+class CQVFormat;
 class CQVLine;
 
 // Display modes of a document.
@@ -55,6 +56,9 @@ public:
     // link it embeds, and leaves it through the same link.
     virtual void AddFormatEventer(CQVFormatLink& link) = 0;
     virtual void RemoveFormatEventer(CQVFormatLink& link) = 0;
+    // The full format behind the interface, for the views that paint with its colours and
+    // fonts; null for a plain format. A call, not a cast: painting asks many times per line.
+    virtual CQVFormat* GetFullFormat() { return nullptr; }
 };
 
 // The built-in format of an index (0 standard, 1 search result) that documents fall back to.

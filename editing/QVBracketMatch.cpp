@@ -11,11 +11,9 @@ namespace {
 
 constexpr wchar_t kPairs[][2] = {{L'(', L')'}, {L'[', L']'}, {L'{', L'}'}, {L'<', L'>'}};
 
-// Attribute kinds 1 to 5 are the comment markers and the comment text.
 bool IsInComment(const uint8_t* attributes, int32_t column)
 {
-    const int kind = attributes ? GetAttrKind(attributes[column]) : QV_ATTR_PLAIN;
-    return kind >= QV_ATTR_LINE_COMMENT_START && kind <= QV_ATTR_BLOCK_COMMENT;
+    return attributes && IsCommentAttr(attributes[column]);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ CQVDocumentArea::~CQVDocumentArea()
     ClearCache();
 }
 
-CQVFormat* CQVDocumentArea::GetFormat() const { return dynamic_cast<CQVFormat*>(m_pDocument->GetFormat()); }
+CQVFormat* CQVDocumentArea::GetFormat() const { return m_pDocument->GetFormat()->GetFullFormat(); }
 
 int CQVDocumentArea::GetPitch() const
 {

@@ -8,6 +8,7 @@
 #include "core/CQVGdiCache.h"
 #include "core/CQVSettings.h"
 #include "document/CQVDocument.h"
+#include "document/CQVFileLastData.h"
 #include "view/CQVCanvas.h"
 #include "view/CQVDocumentArea.h"
 #include "view/CQVRender.h"
@@ -61,12 +62,13 @@ CQVFormat* CQVEditorView::GetFormat() const
 {
     if (m_pArea)
         return m_pArea->GetFormat();
-    return m_pDocument ? dynamic_cast<CQVFormat*>(m_pDocument->GetFormat()) : nullptr;
+    return m_pDocument ? m_pDocument->GetFormat()->GetFullFormat() : nullptr;
 }
 
 CQVCanvas* CQVEditorView::AttachArea(CQVDocumentArea* area)
 {
     m_pArea = area;
+    m_cursor.Attach(this, m_pDocument, area);
     if (m_pCanvas)
         m_pCanvas->SetArea(area);
     return m_pCanvas.get();
@@ -74,6 +76,7 @@ CQVCanvas* CQVEditorView::AttachArea(CQVDocumentArea* area)
 
 void CQVEditorView::BindDocument()
 {
+    m_cursor.Attach(this, m_pDocument, m_pArea);
     if (m_pDocument && m_hWnd)
         m_pDocument->AddViewWindow(m_hWnd);
 }
@@ -97,6 +100,7 @@ LRESULT CQVEditorView::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     CreateRender(nullptr);
     UpdateRulerHeight();
     UpdateGutterWidth();
+    m_cursor.AddEventer(this);
     if (m_pDocument) {
         m_pDocument->AddEventer(this);
         m_listening = true;
@@ -135,6 +139,13 @@ LRESULT CQVEditorView::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
         CQVGdiCache::GetInstance()->ReleaseCursor(m_hMouseCursor);
     m_hMouseCursor = nullptr;
     if (m_pDocument) {
+        // The last view of a file keeps where the user was in it.
+        const std::vector<HWND>& views = m_pDocument->GetViewWindows();
+        if (views.size() == 1 && views.front() == m_hWnd && !m_pDocument->GetPathName().empty()) {
+            const QV_TEXT_POS& caret = m_cursor.GetCaret();
+            CQVFileLastData::GetInstance()->Update(m_pDocument->GetPathName(), caret.line + 1, caret.column, m_topLine,
+                                                   m_topSubRow);
+        }
         m_pDocument->RemoveViewWindow(m_hWnd);
         m_pDocument->RemoveEventer(this);
         m_listening = false;
@@ -144,7 +155,11 @@ LRESULT CQVEditorView::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CQVEditorView::OnRedraw(UINT, WPARAM, LPARAM, BOOL&)
 {
+    if (m_hasFocus)
+        m_cursor.RemoveCaret();
     InvalidateAll();
+    if (m_hasFocus)
+        m_cursor.ResetCaret();
     return 0;
 }
 
@@ -218,6 +233,18 @@ LRESULT CQVEditorView::OnRunLoadProgress(UINT, WPARAM, LPARAM, BOOL&)
             CQVDocument::UpdateAutoSaveTimer(m_pDocument, true);
         UpdateHScrollBar();
         UpdateVScrollBar(false);
+        if (info && info->placed) {
+            // The caret goes to its own place again, now laid out over the whole text.
+            MovingCaret moving(m_movingCaret);
+            m_cursor.MoveCaret(m_cursor.GetCaret(), false, true, false);
+        }
+        if (m_hasFocus)
+            m_cursor.ResetCaret();
+        if (m_goToEndAfterLoad) {
+            m_goToEndAfterLoad = 0;
+            const int32_t last = std::max(m_pDocument->GetLineCount() - 1, 0);
+            m_cursor.SetPosition(MakeTextPos(m_pDocument->GetLineLength(last), last), false);
+        }
         break;
     case QV_LOADPROGRESS_BEGIN:
         m_paintingEnabled = 0;
@@ -234,8 +261,9 @@ void CQVEditorView::PlaceFromOpenInfo(const QV_DOCUMENT_OPEN_INFO& info)
     int32_t line = info.caretLine > 0 ? info.caretLine - 1 : 0;
     int32_t top = std::max(info.topLine, 0);
     int32_t subRow = std::max(info.topSubRow, 0);
+    int32_t column = std::max(info.caretColumn, 0);
     if (line >= lineCount)
-        line = top = subRow = 0;
+        line = column = top = subRow = 0;
     int32_t endLine = 0, endSubRow = 0;
     GetEndTopPosition(m_pageRows, &endLine, &endSubRow);
     if (top > endLine || (top == endLine && subRow > endSubRow)) {
@@ -244,6 +272,20 @@ void CQVEditorView::PlaceFromOpenInfo(const QV_DOCUMENT_OPEN_INFO& info)
     }
     m_topLine = top;
     m_topSubRow = subRow;
+    // The column is a display column of the line's first row.
+    QV_TEXT_POS caret = MakeTextPos(0, line);
+    if (m_pArea)
+        caret.column = m_pArea->GetCharIndex(line, 0, column, false);
+    {
+        MovingCaret moving(m_movingCaret);
+        m_cursor.MoveCaret(caret, false, true, false);
+    }
+    // A place not taken from the last-position store shows the caret a quarter page down.
+    if (!info.fromStore && m_pageRows > 0) {
+        const int rows = m_pArea->GetRowDistance(m_topLine, m_topSubRow, caret.line, 0) - m_pageRows / 4;
+        if (rows != 0)
+            ScrollRows(rows);
+    }
     ::SetScrollPos(m_hWnd, SB_VERT, GetRowsAbove(m_topLine) + m_topSubRow, TRUE);
 }
 
@@ -287,12 +329,15 @@ void CQVEditorView::OnCleared()
 void CQVEditorView::OnTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
                                   int32_t, uint8_t, uint8_t)
 {
-    if (!m_hWnd || !m_pCanvas)
+    if (!m_hWnd)
         return;
     if (GetCurrentThreadId() != m_ownerThreadId) {
+        // The text serial has moved: the next paint lays everything out again.
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
         return;
     }
+    if (!m_pCanvas)
+        return;
     const int32_t oldTotal = m_totalRows;
     const int32_t oldLines = m_lineCountSeen;
     if (UpdateGutterWidth()) {

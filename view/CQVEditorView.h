@@ -13,6 +13,9 @@
 
 #include "document/CQVDocumentEventer.h"
 #include "document/QVDocumentOpenInfo.h"
+#include "editing/CQVCursor.h"
+#include "editing/CQVCursorEventer.h"
+#include "editing/IQVCursorView.h"
 #include "frame/ProgramMessages.h"
 #include "platform/WindowImpl.h"
 #include "search/CQVFindCondition.h"
@@ -42,7 +45,10 @@ struct QV_LOAD_PROGRESS_RECORD {
 // threads (the loader, another frame's view of the same document) before their notice arrives;
 // the document's text serial tells: a paint that finds the serial moved since the list was last
 // made whole lays every visible row out again instead of trusting the list.
-class CQVEditorView : public WindowImpl<CQVEditorView>, public CQVDocumentEventer {
+class CQVEditorView : public WindowImpl<CQVEditorView>,
+                      public CQVCursorEventer,
+                      public CQVDocumentEventer,
+                      public IQVCursorView {
 public:
     // Colour items of the format that the view paints with.
     enum : int32_t {
@@ -165,21 +171,39 @@ public:
     int GetLineNumberDigits() const { return m_lineNumberDigits; }
     int GetTopMargin() const { return m_topMargin; }
     int GetLeftMargin() const { return m_leftMargin; }
-    int32_t GetTopLine() const { return m_topLine; }
-    int32_t GetTopSubRow() const { return m_topSubRow; }
     int32_t GetPageRows() const { return m_pageRows; }
     // Moves the first visible row by n display rows, stopping at the document's first and last
     // rows. The caller moves the display list with it or has the view painted anew.
     void ScrollRows(int n);
     // The top position that shows the document's last row half a page below the top.
     void GetEndTopPosition(int page, int32_t* line, int32_t* subRow);
-    // The horizontal scroll position in cells.
-    int GetFirstColumn() const;
     int GetClientWidth() const { return m_clientWidth; }
     int GetClientHeight() const { return m_clientHeight; }
     bool IsPaintingEnabled() const { return m_paintingEnabled != 0; }
     // Takes the margins and the ruler height of the options again (not while painting).
     void ReadLayoutOptions();
+
+    // ---- The caret and selection engine ----
+    CQVCursor& GetCursor() { return m_cursor; }
+    HWND GetCaretWindow() override { return m_hWnd; }
+    // (left margin + gutter width, top margin + ruler height)
+    POINT GetTextOrigin() override;
+    int32_t GetFirstColumn() override;
+    int32_t GetTopLine() override { return m_topLine; }
+    int32_t GetTopSubRow() override { return m_topSubRow; }
+    int32_t GetVisibleColumns() override;
+    int32_t GetVisibleRows() override { return m_pageRows; }
+    // The matching bracket of the one at (or just before) the caret: 0 none, 1 no partner within
+    // a page and kBracketSearchMargin lines, 3 both equally inside or outside quoted strings;
+    // first and second are (index, line) pairs.
+    int FindMatchingBracket(const QV_TEXT_POS& caret, POINT* first, POINT* second);
+    static constexpr int32_t kBracketSearchMargin = 1000;
+    // Which of the pair the paint shows: bit 0 first, bit 1 second (a caret listener sets them).
+    void SetBracketPair(const POINT& first, const POINT& second, uint32_t flags);
+    // The selection drawn over the text: mode 1 draws, 2 paints the rows again without it.
+    void PaintSelection(int mode);
+    // One row's rectangle of the selection (logical coordinates) in the mode of the paint.
+    void DrawSelectionRect(RECT rect);
 
     // ---- Slots of the derived views ----
     virtual bool HasHScrollBar();
@@ -192,6 +216,10 @@ public:
     virtual bool IsActiveView() { return true; }
     virtual void PaintGutterMarks(HDC dc, const RECT& clip) {}
     virtual bool IsLineModified(int line) { return false; }
+    virtual void DrawCursorLine();
+    virtual void PaintCursorLine();
+    virtual void DrawCursorColumnLine();
+    virtual void PaintCursorColumnLine();
     virtual void PaintLineBackground(CQVPaint* painter, int line, int y, int right) {}
     virtual void PaintColumnGuides();
     virtual void PaintSpace(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count);
@@ -224,6 +252,9 @@ public:
     void ForgetLines(int32_t first, int32_t last, bool down);
     // Lays out and draws a line's rows again at once (down: and every row below them).
     void RepaintLineRows(int32_t line, bool down);
+    // Moves the display list with a vertical scroll of dy pixels and drops what left the text
+    // band; a list the text has outrun is dropped whole instead, unread.
+    void ScrollCanvas(int dy);
 
 protected:
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);
@@ -247,13 +278,25 @@ protected:
     void PaintLineNumbers();
     void PaintRuler();
     void PaintColumnHeader();
-    // What is drawn over the text: the text layer of the list and, with the caret, its marks.
+    // What is drawn over the text: the cursor lines, the ruler's caret mark, the text layer of
+    // the list, the bracket pair and the selection.
     void PaintOverlays();
+    void PaintRulerCaretMark(const QV_TEXT_POS& caret);
+    void PaintBracketPair();
+    void PaintBracketChar(int index, int line);
+    // Outside separated values always; else whether the character's column shows it.
+    bool IsCharInColumnView(int index, int line);
+    void PaintStreamSelection(const QV_TEXT_POS& start, const QV_TEXT_POS& end);
+    void PaintBoxSelection(const QV_TEXT_POS& start, const QV_TEXT_POS& end);
+    // The logical rectangle of one display row at a row distance from the top, one line high.
+    RECT RowRect(int row, int left, int right);
+    // The first visible display row and the one a page below it.
+    void GetVisibleRowRange(QV_TEXT_POS* top, QV_TEXT_POS* last);
+    template <class PaintRow>
+    void ForEachSelectedRow(const QV_TEXT_POS& start, const QV_TEXT_POS& end, PaintRow paint);
     // Under the lock: drops a list that cannot be trusted; answers whether it did.
     bool ValidateCanvas();
     void MakeCanvas();
-    // The paint's band of rows, null for all.
-    const RECT* GetPaintBand() const { return m_pPaintBand; }
     // The client y of a line's first row; far above or below the window for lines outside it.
     int GetLineTop(int32_t line);
     // Display rows are counted (wrapping, not while loading); else every line is one row.
@@ -262,9 +305,20 @@ protected:
     int32_t GetRowsAbove(int32_t line);
     // The first load notice places the top row as the open request asks.
     void PlaceFromOpenInfo(const QV_DOCUMENT_OPEN_INFO& info);
-    // The caret the highlight requests are rebuilt around.
-    QV_TEXT_POS GetCaretPosition() const { return QV_TEXT_POS{}; }
 
+    // Sets the moving-caret flag for its scope, so that the view's own caret moves do not make
+    // the caret listener scroll or move it again.
+    class MovingCaret {
+    public:
+        explicit MovingCaret(int32_t& flag) : m_flag(flag), m_saved(flag) { m_flag = 1; }
+        ~MovingCaret() { m_flag = m_saved; }
+        MovingCaret(const MovingCaret&) = delete;
+        MovingCaret& operator=(const MovingCaret&) = delete;
+
+    private:
+        int32_t& m_flag;
+        int32_t m_saved;
+    };
     // Holds the document lock for its scope.
     class TextLock {
     public:
@@ -282,6 +336,7 @@ protected:
     DWORD m_ownerThreadId;
     CQVDocument* m_pDocument = nullptr;
     CQVDocumentArea* m_pArea = nullptr;
+    CQVCursor m_cursor;
     uint8_t m_paintingEnabled = 1;
     uint8_t m_cursorMarksEnabled = 1;
     int32_t m_topLine = 0;
@@ -296,12 +351,14 @@ protected:
     int32_t m_lineNumberDigits = 0;
     int32_t m_rulerHeight = 0;
     TEXTMETRICW m_rulerMetrics{};
-    int32_t m_mouseCursorId = 0;
     HCURSOR m_hMouseCursor = nullptr;
     int32_t m_hasFocus = 0;
     CQVFindCondition m_highlightCondition;
     CQVFindCondition m_selectionCondition;
     CQVFindCondition m_autoCondition;
+    POINT m_bracketFirst{0, 0};   // (index, line)
+    POINT m_bracketSecond{0, 0};
+    uint32_t m_bracketFlags = 0;  // bit 0: first valid, bit 1: second valid
     int32_t m_movingCaret = 0;
     int32_t m_selectionPaintMode = 0;
     uint8_t m_goToEndAfterLoad = 0;

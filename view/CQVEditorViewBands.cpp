@@ -249,10 +249,3 @@ void CQVEditorView::PaintColumnHeader()
     }
     m_pRender->PushClip(nullptr);
 }
-
-void CQVEditorView::PaintOverlays()
-{
-    PushTextClip();
-    m_pCanvas->Draw(true);
-    m_pRender->PushClip(nullptr);
-}

@@ -358,8 +358,16 @@ LRESULT CQVEditorView::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hWnd, &ps);
-    if (dc && m_pCanvas && m_paintingEnabled)
-        Paint(dc, &ps.rcPaint);
+    if (dc && m_pCanvas) {
+        // The system caret would leave its inverted pixels in the copied picture.
+        const bool caretShown = m_cursor.IsCaretShown();
+        if (caretShown)
+            m_cursor.RemoveCaret();
+        if (m_paintingEnabled)
+            Paint(dc, &ps.rcPaint);
+        if (caretShown)
+            m_cursor.ResetCaret();
+    }
     ::EndPaint(m_hWnd, &ps);
     return 0;
 }
@@ -551,6 +559,18 @@ void CQVEditorView::ForgetLines(int32_t first, int32_t last, bool down)
     }
     m_pCanvas->BeginUpdate(band);
     m_canvasSerial = m_pDocument->GetTextSerial();
+}
+
+void CQVEditorView::ScrollCanvas(int dy)
+{
+    if (!m_pCanvas || !m_pDocument)
+        return;
+    TextLock lock(m_pDocument);
+    // Dropping items tells the render target their text, which must still be there.
+    if (ValidateCanvas())
+        return;
+    m_pCanvas->Offset(dy);
+    m_pCanvas->DropOutside(m_topMargin + m_rulerHeight, m_clientHeight);
 }
 
 void CQVEditorView::PaintLines()

@@ -7,7 +7,11 @@
 #include "document/CQVDocument.h"
 #include "view/CQVDocumentArea.h"
 
-int CQVEditorView::GetFirstColumn() const { return m_hWnd ? ::GetScrollPos(m_hWnd, SB_HORZ) : 0; }
+int32_t CQVEditorView::GetFirstColumn() { return m_hWnd ? ::GetScrollPos(m_hWnd, SB_HORZ) : 0; }
+
+POINT CQVEditorView::GetTextOrigin() { return POINT{m_leftMargin + m_textLeft, m_topMargin + m_rulerHeight}; }
+
+int32_t CQVEditorView::GetVisibleColumns() { return std::max((m_clientWidth - m_textLeft) / std::max(GetCellWidth(), 1), 0); }
 
 bool CQVEditorView::IsCountingRows() const
 {

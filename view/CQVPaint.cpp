@@ -147,4 +147,16 @@ const wchar_t* CQVPaint::TabMark(int* length) const
     return mark.c_str();
 }
 
-int CQVPaint::TabWidth() const { return std::max(m_pFormat->GetRecord().TabWidth, 1); }
+CQVPaint::TabPiece CQVPaint::GetTabPiece(int x, const wchar_t* text, int count)
+{
+    const int c = std::max(m_pArea->GetCharWidth(), 1);
+    const int t = std::max(m_pFormat->GetRecord().TabWidth, 1);
+    const int d = (x - m_nOriginX) / c;
+    TabPiece piece{};
+    piece.mark = TabMark(&piece.length);
+    piece.length = std::min(t - d % t, piece.length);
+    Span span;
+    piece.slot = FindSpan(text, count, &span) ? span.slot : 1;
+    piece.stop = m_nOriginX + (d / t + 1) * t * c;
+    return piece;
+}

@@ -71,9 +71,17 @@ protected:
     // A blank, full-width blank or control character: its highlight background and its mark.
     enum class Mark { Space, WideSpace, Control };
     void AddBlank(Mark mark, bool showMark, const RECT& rect, const wchar_t* text, int count);
-    // The view's tab mark text and the tab width in cells.
+    // The view's tab mark text.
     const wchar_t* TabMark(int* length) const;
-    int TabWidth() const;
+    // A tab at pen x: the part of the tab mark up to the next tab stop, the slot it shows in
+    // (a highlight's or the tab's) and the stop's x.
+    struct TabPiece {
+        const wchar_t* mark;
+        int length;
+        int slot;
+        int stop;
+    };
+    TabPiece GetTabPiece(int x, const wchar_t* text, int count);
 
     CQVCanvas* m_pCanvas;
     const RECT* m_pBand;

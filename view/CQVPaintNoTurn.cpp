@@ -47,18 +47,10 @@ void CQVPaintNoTurn::PaintControlChar(bool showMark, int* x, int* y, const wchar
 
 void CQVPaintNoTurn::PaintTab(bool showMark, int* x, int* y, const wchar_t* text, int count)
 {
-    const int c = Cell();
-    const int t = TabWidth();
-    const int d = (*x - m_nOriginX) / c;
-    const int stop = d / t;
-    int markLength = 0;
-    const wchar_t* mark = TabMark(&markLength);
-    const int left = std::min(t - d % t, markLength);
-    Span span;
-    const int slot = FindSpan(text, count, &span) ? span.slot : 1;
-    if (left > 0)
-        PaintText(showMark, x, y, mark, left, slot);
-    *x = m_nOriginX + (stop + 1) * t * c;
+    const TabPiece tab = GetTabPiece(*x, text, count);
+    if (tab.length > 0)
+        PaintText(showMark, x, y, tab.mark, tab.length, tab.slot);
+    *x = tab.stop;
 }
 
 void CQVPaintNoTurn::PaintEol(bool showMark, int* x, int* y, int kind)

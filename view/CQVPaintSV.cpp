@@ -77,13 +77,10 @@ void CQVPaintSV::PaintControlChar(bool showMark, int* x, int* y, const wchar_t* 
 void CQVPaintSV::PaintTab(bool showMark, int* x, int* y, const wchar_t* text, int count)
 {
     ClipColumn(*y);
-    Span span;
-    const int slot = FindSpan(text, count, &span) ? span.slot : 1;
-    int markLength = 0;
-    const wchar_t* mark = TabMark(&markLength);
+    const TabPiece tab = GetTabPiece(*x, text, count);
     m_jumpEnabled = false;
-    if (markLength > 0)
-        PaintText(showMark, x, y, mark, 1, slot);
+    if (tab.length > 0)
+        PaintText(showMark, x, y, tab.mark, 1, tab.slot);
     m_jumpEnabled = true;
     if (m_separator == L'\t')
         JumpColumn(x);

@@ -74,21 +74,14 @@ void CQVPaintTurn::PaintTab(bool showMark, int* x, int* y, const wchar_t* text, 
 {
     if (*x >= m_nRight)
         NextRow(x, y);
-    const int t = TabWidth();
-    const int d = (*x - m_nOriginX) / m_nCell;
-    const int stop = d / t;
-    int markLength = 0;
-    const wchar_t* mark = TabMark(&markLength);
-    const int left = std::min(t - d % t, markLength);
-    Span span;
-    const int slot = FindSpan(text, count, &span) ? span.slot : 1;
-    if (left > 0 && showMark) {
-        const int width = MeasurePiece(mark, left);
+    const TabPiece tab = GetTabPiece(*x, text, count);
+    if (tab.length > 0 && showMark) {
+        const int width = MeasurePiece(tab.mark, tab.length);
         const RECT r{*x, *y, std::min(m_nRight, *x + width), *y + m_nPitch};
         if (IsVisible(r))
-            m_pCanvas->AddText(r, mark, left, slot, m_zeroWidthMarks);
+            m_pCanvas->AddText(r, tab.mark, tab.length, tab.slot, m_zeroWidthMarks);
     }
-    *x = m_nOriginX + (stop + 1) * t * m_nCell;
+    *x = tab.stop;
     if (*x >= m_nRight)
         NextRow(x, y);
 }

@@ -145,7 +145,7 @@ void CQVRenderDW::SelectFont(int style)
     m_face = face;
     m_height = height;
     m_usedHeights.insert(height);
-    m_current = GetEntry(font);
+    GetFontCache(true);
     for (MarkGeometry& mark : m_marks)
         mark.geometry = nullptr;
     if (!m_current)
@@ -369,17 +369,14 @@ void CQVRenderDW::MeasureCharIntoCache(const wchar_t* text, int left)
 
 int CQVRenderDW::MeasureChar(const wchar_t* text, int left)
 {
-    QV_LAYOUT_CACHE_ENTRY* entry = text && left > 0 ? GetMeasureCache() : nullptr;
-    if (!entry)
-        return 0;
-    const int width = LookupWidth(*entry, text, left);
+    const int width = LookupCharWidth(text, left);
     if (width > 0) {
         ++m_stats.widthHits;
         return width;
     }
     ++m_stats.widthMisses;
-    MeasureIntoCache(*entry, text, left);
-    return LookupWidth(*entry, text, left);
+    MeasureCharIntoCache(text, left);
+    return LookupCharWidth(text, left);
 }
 
 int CQVRenderDW::MeasureRun(const wchar_t* text, int count, int* advances)

@@ -33,15 +33,40 @@ CQVRenderGDI::~CQVRenderGDI()
     if (m_pMemoryDC)
         EndDraw();
     DeleteBackBuffer();
+    if (m_hMemory)
+        DeleteDC(m_hMemory);
     if (m_hClipRgn)
         DeleteObject(m_hClipRgn);
 }
 
 void CQVRenderGDI::DeleteBackBuffer()
 {
+    if (m_hSelected) {
+        SelectObject(m_hMemory, m_hOldBitmap);
+        m_hSelected = nullptr;
+    }
     if (m_pBackBuffer && *m_pBackBuffer)
         DeleteObject(*m_pBackBuffer);
     m_pBackBuffer.reset();
+}
+
+HDC CQVRenderGDI::SelectBackBuffer(HDC target, const RECT& client)
+{
+    if (!m_pBackBuffer)
+        m_pBackBuffer = std::make_unique<HBITMAP>(nullptr);
+    if (!*m_pBackBuffer && client.right > client.left && client.bottom > client.top)
+        *m_pBackBuffer = CreateCompatibleBitmap(target, client.right - client.left, client.bottom - client.top);
+    if (!m_hMemory)
+        m_hMemory = CreateCompatibleDC(target);
+    if (!m_hMemory || !*m_pBackBuffer)
+        return nullptr;
+    if (m_hSelected != *m_pBackBuffer) {
+        HGDIOBJ old = SelectObject(m_hMemory, *m_pBackBuffer);
+        if (!m_hSelected)
+            m_hOldBitmap = old;
+        m_hSelected = *m_pBackBuffer;
+    }
+    return m_hMemory;
 }
 
 long CQVRenderGDI::Attach(HWND window, CQVFormat*)
@@ -103,9 +128,12 @@ void CQVRenderGDI::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
     CQVRender::BeginDraw(area, format, dc);
     m_hWidthFont = nullptr;
     m_pWidths = nullptr;
-    if (!m_pBackBuffer)
-        m_pBackBuffer = std::make_unique<HBITMAP>(nullptr);
-    m_pMemoryDC = std::make_unique<CQVMemoryDC>(dc, m_hWnd, m_pBackBuffer.get());
+    RECT client{};
+    if (m_hWnd)
+        GetClientRect(m_hWnd, &client);
+    else
+        GetClipBox(dc, &client);
+    m_pMemoryDC = std::make_unique<CQVMemoryDC>(dc, SelectBackBuffer(dc, client), client);
     m_hDrawDC = m_pMemoryDC->GetDC();
     SetBkMode(m_hDrawDC, TRANSPARENT);
     m_hOldFont = GetCurrentObject(m_hDrawDC, OBJ_FONT);

@@ -58,6 +58,9 @@ private:
     // The widths of the area's plain font, looked up again whenever the font changed.
     CQVCharWidthCache* Widths();
     void DeleteBackBuffer();
+    // The memory device context with the back buffer selected, made at the client size when
+    // there is none; null when either cannot be made.
+    HDC SelectBackBuffer(HDC target, const RECT& client);
 
     HWND m_hWnd = nullptr;
     HDC m_hDrawDC = nullptr;
@@ -65,6 +68,11 @@ private:
     std::unique_ptr<CQVMemoryDC> m_pMemoryDC;
     // The back buffer's holder, kept across paints; its bitmap is made on demand.
     std::unique_ptr<HBITMAP> m_pBackBuffer;
+    // The memory device context the back buffer stays selected in between paints: making one
+    // for every paint costs more than drawing the text.
+    HDC m_hMemory = nullptr;
+    HBITMAP m_hSelected = nullptr;
+    HGDIOBJ m_hOldBitmap = nullptr;
     // What the drawing DC held before the paint, put back before it is released.
     HGDIOBJ m_hOldFont = nullptr;
     HGDIOBJ m_hOldPen = nullptr;

@@ -37,7 +37,6 @@ public:
     static bool IsPoolable(size_t units) { return units > 0 && units <= kMaxUnits / 4; }
     void Clear();
     size_t GetCount() const { return m_strings.size(); }
-    size_t GetUnits() const { return m_units; }
 
 private:
     std::unordered_set<std::wstring, QVStringHash, std::equal_to<>> m_strings;

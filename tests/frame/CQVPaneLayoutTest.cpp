@@ -41,8 +41,9 @@ protected:
         CQVProfile::GetInstance()->StartNewFile(ini.c_str());
         ::DeleteFileW(ini.c_str());
     }
-    static void Open(PaneTestFrame& frame)
+    void Open(PaneTestFrame& frame)
     {
+        frame.m_ini = ini;
         ASSERT_TRUE(frame.CreateHidden(kWidth, kHeight));
         frame.Layout();
     }
@@ -91,17 +92,16 @@ TEST_F(PaneLayoutTest, LayoutWrittenOnCloseIsRestoredOnStart)
         frame.CreatePane(1004, nullptr, kDockRight);
         frame.HostOfPane(1004)->DockTo(kDockRight, 180, 300);
         // A search result shares the macro pane's box: that box is not a box of panes.
-        CTabbedAutoHideDockingWindow* grep = frame.NewHost(kGrepPaneId, L"検索結果 1");
-        grep->AddAsTab(frame.HostOfPane(1004)->m_hWnd, 1);
-        frame.m_grepHost = grep->m_hWnd;
+        frame.CreateGrepHost(std::make_unique<TestResultView>(), L"検索結果 1", L"検索結果 1 - \"abc\"", nullptr,
+                             RECT{0, 0, 400, 200}, RECT{0, 0, 150, 600}, frame.HostOfPane(1004)->m_hWnd);
         frame.CreatePane(1003, nullptr, kDockBottom);
         frame.HostOfPane(1003)->Pin(false);
         frame.HostOfPane(1003)->SetAutoHideWidth(130);
         frame.CreatePane(1005, nullptr, kDockNoSide);
         frame.HostOfPane(1005)->Float(RECT{50, 60, 350, 260}, true);
 
-        frame.m_layout.SavePaneLayout(ini);
-        frame.m_layout.SavePaneInfo(ini);
+        frame.GetPaneLayout().SavePaneLayout(ini);
+        frame.GetPaneLayout().SavePaneInfo(ini);
         frame.DestroyWindow();
     }
     const struct {
@@ -134,7 +134,7 @@ TEST_F(PaneLayoutTest, LayoutWrittenOnCloseIsRestoredOnStart)
 
     PaneTestFrame next;
     Open(next);
-    next.m_layout.RestorePaneLayout(ini);
+    next.GetPaneLayout().RestorePaneLayout(ini);
     EXPECT_EQ(next.m_created, 5);
     Place outline = PlaceOf(next, 1001), explorer = PlaceOf(next, 1002);
     EXPECT_EQ(outline.state, DockState::Boxed);
@@ -181,12 +181,12 @@ TEST_F(PaneLayoutTest, RowsAndSizesOfSeveralDockedPanesComeBack)
         frame.HostOfPane(1001)->GetDockPosition(&before[0]);
         frame.HostOfPane(1002)->GetDockPosition(&before[1]);
         frame.HostOfPane(1005)->GetDockPosition(&before[2]);
-        frame.m_layout.SavePaneLayout(ini);
+        frame.GetPaneLayout().SavePaneLayout(ini);
         frame.DestroyWindow();
     }
     PaneTestFrame next;
     Open(next);
-    next.m_layout.RestorePaneLayout(ini);
+    next.GetPaneLayout().RestorePaneLayout(ini);
     const int ids[3] = {1001, 1002, 1005};
     for (int i = 0; i < 3; ++i) {
         QV_DOCK_POSITION after{};
@@ -204,7 +204,7 @@ TEST_F(PaneLayoutTest, NothingStoredCreatesNothing)
 {
     PaneTestFrame frame;
     Open(frame);
-    frame.m_layout.RestorePaneLayout(ini);
+    frame.GetPaneLayout().RestorePaneLayout(ini);
     EXPECT_EQ(frame.m_created, 0);
     frame.DestroyWindow();
 }
@@ -222,19 +222,19 @@ TEST_F(PaneLayoutTest, ClosedPanesComeBackWhereTheyWereClosed)
     ::PostMessageW(frame.HostOfPane(1001)->m_hWnd, WM_CLOSE, 0, 0);
     PumpMessages();
     ASSERT_EQ(frame.GetPaneWindow(1001), nullptr);
-    frame.m_layout.ShowPane(1001, ini);
+    frame.GetPaneLayout().ShowPane(1001, ini);
     EXPECT_EQ(frame.HostOfPane(1001)->GetContainer(), frame.HostOfPane(1002)->GetContainer());
 
     // Closed alone: back at its place.
     ::PostMessageW(frame.HostOfPane(1004)->m_hWnd, WM_CLOSE, 0, 0);
     PumpMessages();
-    frame.m_layout.ShowPane(1004, ini);
+    frame.GetPaneLayout().ShowPane(1004, ini);
     Place macro = PlaceOf(frame, 1004);
     EXPECT_EQ(macro.side, kDockRight);
     EXPECT_EQ(macro.width, 170);
 
     // Never closed: docked on side 3, 200 pixels wide.
-    frame.m_layout.ShowPane(1006, ini);
+    frame.GetPaneLayout().ShowPane(1006, ini);
     Place history = PlaceOf(frame, 1006);
     EXPECT_EQ(history.side, kDockLeft);
     EXPECT_EQ(history.width, 200);
@@ -242,7 +242,7 @@ TEST_F(PaneLayoutTest, ClosedPanesComeBackWhereTheyWereClosed)
     // The places outlive the frame; only the first frame of a process reads them.
     ::PostMessageW(frame.HostOfPane(1004)->m_hWnd, WM_CLOSE, 0, 0);
     PumpMessages();
-    frame.m_layout.SavePaneInfo(ini);
+    frame.GetPaneLayout().SavePaneInfo(ini);
     frame.DestroyWindow();
     EXPECT_EQ(Value(L"PaneInfo", L"1004", ini).size(), 160u);
 
@@ -250,8 +250,8 @@ TEST_F(PaneLayoutTest, ClosedPanesComeBackWhereTheyWereClosed)
     PaneTestFrame first, second;
     Open(first);
     Open(second);
-    first.m_layout.ShowPane(1004, ini);
-    second.m_layout.ShowPane(1004, ini);
+    first.GetPaneLayout().ShowPane(1004, ini);
+    second.GetPaneLayout().ShowPane(1004, ini);
     EXPECT_EQ(PlaceOf(first, 1004).side, kDockRight);
     EXPECT_EQ(PlaceOf(second, 1004).side, kDockLeft);
     first.DestroyWindow();

@@ -36,6 +36,18 @@ protected:
         frame.Layout();
     }
     void TearDown() override { frame.DestroyWindow(); }
+    // A host floating hidden at (0, 0, 400, 200) with a plain client of the given id.
+    CTabbedAutoHideDockingWindow* NewHost(int id, LPCWSTR caption)
+    {
+        auto* host = new CTabbedAutoHideDockingWindow;
+        if (!host->CreateHost(frame, RECT{0, 0, 400, 200}, caption)) {
+            delete host;
+            return nullptr;
+        }
+        host->SetClient(::CreateWindowExW(0, L"STATIC", caption, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, host->m_hWnd,
+                                          (HMENU)(INT_PTR)id, nullptr, nullptr));
+        return host;
+    }
     PaneTestFrame frame;
 };
 }  // namespace
@@ -49,7 +61,7 @@ TEST_F(PaneHostTest, ClosingGivesOneClosingThenOneDestroyNoticeAndOnlyWithAClien
     } cases[] = {{"floating", true, false}, {"docked", true, true}, {"no client", false, true}};
     for (const Case& c : cases) {
         frame.m_notices.clear();
-        CTabbedAutoHideDockingWindow* host = frame.NewHost(1003, L"お気に入り");
+        CTabbedAutoHideDockingWindow* host = NewHost(1003, L"お気に入り");
         ASSERT_NE(host, nullptr);
         if (!c.withClient) {
             ::DestroyWindow(host->GetClient());
@@ -80,7 +92,7 @@ TEST_F(PaneHostTest, ClosingGivesOneClosingThenOneDestroyNoticeAndOnlyWithAClien
 
 TEST_F(PaneHostTest, ClientFillsTheHostExceptWhenMinimizedAndGivesItsIcon)
 {
-    CTabbedAutoHideDockingWindow* host = frame.NewHost(1001, L"アウトライン");
+    CTabbedAutoHideDockingWindow* host = NewHost(1001, L"アウトライン");
     ASSERT_NE(host, nullptr);
     HWND client = host->GetClient();
     HICON icon = ::LoadIconW(nullptr, IDI_WARNING);
@@ -111,7 +123,7 @@ TEST_F(PaneHostTest, ClientFillsTheHostExceptWhenMinimizedAndGivesItsIcon)
 TEST_F(PaneHostTest, MenuButtonFollowsTheClientsAnswerAskedAtEveryDockAndFloat)
 {
     for (int answer : {0, 1}) {
-        CTabbedAutoHideDockingWindow* host = frame.NewHost(1000, L"検索結果 1");
+        CTabbedAutoHideDockingWindow* host = NewHost(1000, L"検索結果 1");
         ASSERT_NE(host, nullptr);
         ::DestroyWindow(host->GetClient());
         MenuClient client;
@@ -133,7 +145,7 @@ TEST_F(PaneHostTest, MenuButtonFollowsTheClientsAnswerAskedAtEveryDockAndFloat)
 
 TEST_F(PaneHostTest, MinimumTrackSizeIs100By100)
 {
-    CTabbedAutoHideDockingWindow* host = frame.NewHost(1002, L"エクスプローラ");
+    CTabbedAutoHideDockingWindow* host = NewHost(1002, L"エクスプローラ");
     ASSERT_NE(host, nullptr);
     MINMAXINFO info{};
     info.ptMaxTrackSize = POINT{5000, 4000};
@@ -151,7 +163,7 @@ TEST_F(PaneHostTest, MinimumTrackSizeIs100By100)
 TEST_F(PaneHostTest, FocusGoesToAVisibleClientAndTellsTheFrame)
 {
     frame.ShowWindow(SW_SHOWNOACTIVATE);
-    CTabbedAutoHideDockingWindow* host = frame.NewHost(1005, L"クリップボード");
+    CTabbedAutoHideDockingWindow* host = NewHost(1005, L"クリップボード");
     ASSERT_NE(host, nullptr);
     host->DockTo(kDockLeft, 200, 300);
     frame.m_notices.clear();
@@ -176,7 +188,7 @@ TEST_F(PaneHostTest, FocusGoesToAVisibleClientAndTellsTheFrame)
 TEST_F(PaneHostTest, KeysGoToTheClientOnlyWhileTheFocusIsInIt)
 {
     frame.ShowWindow(SW_SHOWNOACTIVATE);
-    CTabbedAutoHideDockingWindow* host = frame.NewHost(1004, L"マクロ");
+    CTabbedAutoHideDockingWindow* host = NewHost(1004, L"マクロ");
     ASSERT_NE(host, nullptr);
     ::DestroyWindow(host->GetClient());
     MenuClient client;
@@ -198,8 +210,8 @@ TEST_F(PaneHostTest, KeysGoToTheClientOnlyWhileTheFocusIsInIt)
 
 TEST_F(PaneHostTest, HideHostHidesATabCollapsesAPinnedHostAndLeavesAFloatingOne)
 {
-    CTabbedAutoHideDockingWindow* a = frame.NewHost(1001, L"a");
-    CTabbedAutoHideDockingWindow* b = frame.NewHost(1002, L"b");
+    CTabbedAutoHideDockingWindow* a = NewHost(1001, L"a");
+    CTabbedAutoHideDockingWindow* b = NewHost(1002, L"b");
     ASSERT_TRUE(a && b);
 
     a->Float(RECT{0, 0, 300, 200}, true);
@@ -213,9 +225,9 @@ TEST_F(PaneHostTest, HideHostHidesATabCollapsesAPinnedHostAndLeavesAFloatingOne)
     EXPECT_TRUE(a->IsShownInPlace());
 
     a->Pin(true);
-    EXPECT_EQ(frame.m_dock.GetSlidOut(), a);
+    EXPECT_EQ(frame.GetDockingFrame().GetSlidOut(), a);
     a->HideHost();
-    EXPECT_EQ(frame.m_dock.GetSlidOut(), nullptr);
+    EXPECT_EQ(frame.GetDockingFrame().GetSlidOut(), nullptr);
     EXPECT_TRUE(a->IsPinned());
     a->DestroyWindow();
     b->DestroyWindow();

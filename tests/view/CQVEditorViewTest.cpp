@@ -192,6 +192,29 @@ TEST(CQVEditorView, TextChangedOnAnotherThreadIsLaidOutAgainBeforeTheListIsDrawn
     EXPECT_EQ(ViewFixture::Runs(f.Items()), "0:0 0:BB 0:1 0:BB 0:2 0:BB");
 }
 
+TEST(CQVEditorView, ScrollingTheListAfterAnotherThreadsChangeReadsNoOldText)
+{
+    for (bool changed : {false, true}) {
+        ViewFixture f;
+        f.layout.SetText(NumberedLines(30, L" AAAA"));
+        f.view.Paint(nullptr);
+        if (changed) {
+            std::thread other([&] {
+                CSingleLock lock(f.layout.document.GetLock());
+                CQVCmdDelete remove(MakeTextPos(0, 0), MakeTextPos(100, 29));
+                f.layout.document.ExecuteCommand(&remove, false);
+            });
+            other.join();
+        }
+        f.render->calls.clear();
+        f.view.ScrollCanvas(-5 * f.view.GetLineHeight());
+        // Rows that leave the window are forgotten by their text, only while that text is there.
+        EXPECT_EQ(f.Calls("forget").empty(), changed) << changed;
+        f.view.Paint(nullptr);
+        EXPECT_EQ(f.Items().size() <= 2, changed) << changed;
+    }
+}
+
 TEST(CQVEditorView, PaintingWhileAnotherThreadEditsReadsOnlyLiveText)
 {
     WindowedView w(400, 200);
@@ -270,51 +293,95 @@ TEST(CQVEditorView, LoadProgressPlacesTheTopAndTurnsPaintingOffAndOn)
     w.view.OnLoadProgress(QV_LOADPROGRESS_BEGIN, nullptr);
     w.Pump();
     EXPECT_FALSE(w.view.IsPaintingEnabled());
+    const int page = w.view.GetPageRows();
     const struct {
-        int caretLine, topLine;
-        int32_t expectedTop;
+        int caretLine, column, topLine, fromStore;
+        int32_t top, caret, caretColumn;
     } cases[] = {
-        {20, 15, 15},
-        {500, 15, 0},   // a line beyond the last puts everything at the start
-        {10, 99, 99 - w.view.GetPageRows() / 2},  // never lower than the last row half a page down
+        {20, 1, 15, 1, 15, 19, 1},
+        {20, 1, 15, 0, 19 - page / 4, 19, 1},  // the caret a quarter page below the top
+        {500, 1, 15, 0, 0, 0, 0},              // a line beyond the last puts everything at the start
+        {10, 0, 99, 1, 99 - page / 2, 9, 0},   // never lower than the last row half a page down
     };
     for (const auto& c : cases) {
         QV_DOCUMENT_OPEN_INFO info;
         info.caretLine = c.caretLine;
+        info.caretColumn = c.column;
         info.topLine = c.topLine;
+        info.fromStore = c.fromStore;
         w.view.OnLoadProgress(QV_LOADPROGRESS_LINES, &info);
         w.Pump();
         EXPECT_TRUE(w.view.IsPaintingEnabled());
-        EXPECT_EQ(w.view.GetTopLine(), c.expectedTop) << c.caretLine << " " << c.topLine;
+        EXPECT_EQ(w.view.GetTopLine(), c.top) << c.caretLine << " " << c.topLine;
+        EXPECT_EQ(w.view.GetCursor().GetCaret().line, c.caret) << c.caretLine;
+        EXPECT_EQ(w.view.GetCursor().GetCaret().column, c.caretColumn) << c.caretLine;
     }
 }
 
 TEST(CQVEditorView, HiddenViewPaintsIntoABitmap)
 {
-    WindowedView w(480, 240);
-    CQVFormat& format = w.layout.format;
-    format.SetColorFlags(CQVEditorView::QV_ITEM_RULER, 1);
-    format.SetColorFlags(CQVEditorView::QV_ITEM_LINE_NUMBER, 1);
-    format.SetBackColor(CQVEditorView::QV_ITEM_RULER, RGB(200, 220, 240));
-    format.SetBackColor(CQVEditorView::QV_ITEM_LINE_NUMBER, RGB(230, 230, 200));
-    format.SetBackColor(CQVEditorView::QV_ITEM_TEXT, RGB(255, 255, 255));
-    format.SetTextColor(CQVEditorView::QV_ITEM_TEXT, RGB(0, 0, 0));
-    w.view.OnFormatReset();
-    w.layout.SetText(L"日本語のテキスト\nint main() { return 0; }\n");
-    w.view.UpdateGutterWidth();
-    w.Pump();
-    HBITMAP bitmap = w.Print();
-    const int width = w.view.GetClientWidth(), height = w.view.GetClientHeight();
-    const int ruler = w.view.GetRulerHeight();
-    const int left = w.view.GetTextLeft();
-    EXPECT_EQ(ruler, 14);
-    EXPECT_EQ(PixelOf(bitmap, 2, 3), RGB(200, 220, 240));
-    EXPECT_EQ(PixelOf(bitmap, 2, height - 5), RGB(230, 230, 200));
-    EXPECT_EQ(PixelOf(bitmap, width - 5, height - 5), RGB(255, 255, 255));
-    // The first line's glyphs: dark pixels on the white text area.
-    const RECT firstRow{left + 4, ruler, left + 4 + 8 * 16, ruler + w.view.GetLineHeight()};
-    EXPECT_GT(CountOther(bitmap, firstRow, RGB(255, 255, 255)), 20);
-    DeleteObject(bitmap);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (const bool directWrite : {false, true}) {
+        WindowedView w(480, 240);
+        CQVFormat& format = w.layout.format;
+        format.GetRecord().DirectWriteFlag = directWrite ? 0xFFFF0003u : 0xFFFE0003u;
+        format.SetColorFlags(CQVEditorView::QV_ITEM_RULER, 1);
+        format.SetColorFlags(CQVEditorView::QV_ITEM_LINE_NUMBER, 1);
+        format.SetBackColor(CQVEditorView::QV_ITEM_RULER, RGB(200, 220, 240));
+        format.SetBackColor(CQVEditorView::QV_ITEM_LINE_NUMBER, RGB(230, 230, 200));
+        format.SetBackColor(CQVEditorView::QV_ITEM_TEXT, RGB(255, 255, 255));
+        format.SetTextColor(CQVEditorView::QV_ITEM_TEXT, RGB(0, 0, 0));
+        w.view.OnFormatReset();
+        ASSERT_EQ(directWrite, dynamic_cast<CQVRenderDW*>(w.view.GetRender()) != nullptr);
+        w.layout.SetText(L"日本語のテキスト\nint main() { return 0; }\n");
+        w.view.UpdateGutterWidth();
+        w.Pump();
+        HBITMAP bitmap = w.Print();
+        const int width = w.view.GetClientWidth(), height = w.view.GetClientHeight();
+        const int ruler = w.view.GetRulerHeight();
+        const int left = w.view.GetTextLeft();
+        EXPECT_EQ(ruler, 14) << directWrite;
+        EXPECT_EQ(PixelOf(bitmap, 2, 3), RGB(200, 220, 240)) << directWrite;
+        EXPECT_EQ(PixelOf(bitmap, 2, height - 5), RGB(230, 230, 200)) << directWrite;
+        EXPECT_EQ(PixelOf(bitmap, width - 5, height - 5), RGB(255, 255, 255)) << directWrite;
+        // The first line's glyphs: dark pixels on the white text area.
+        const RECT firstRow{left + 4, ruler, left + 4 + 8 * 16, ruler + w.view.GetLineHeight()};
+        EXPECT_GT(CountOther(bitmap, firstRow, RGB(255, 255, 255)), 20) << directWrite;
+        DeleteObject(bitmap);
+    }
+    CoUninitialize();
+}
+
+TEST(CQVEditorView, ADirectWriteViewThatLostItsTargetPaintsAgain)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        WindowedView w(320, 120);
+        w.layout.format.GetRecord().DirectWriteFlag = 0xFFFF0003u;
+        w.layout.format.SetBackColor(CQVEditorView::QV_ITEM_TEXT, RGB(255, 255, 255));
+        w.view.OnFormatReset();
+        ASSERT_TRUE(dynamic_cast<CQVRenderDW*>(w.view.GetRender()));
+        w.layout.SetText(L"日本語のテキスト\n");
+        ShowWindow(w.view.m_hWnd, SW_SHOWNOACTIVATE);
+        w.Pump();
+        InvalidateRect(w.view.m_hWnd, nullptr, FALSE);
+        CQVRenderDW::SetFaults(QV_DW_FAULT_LOST);
+        UpdateWindow(w.view.m_hWnd);
+        CQVRenderDW::SetFaults(QV_DW_FAULT_NONE);
+        // The lost paint asked for another one, which draws.
+        EXPECT_TRUE(GetUpdateRect(w.view.m_hWnd, nullptr, FALSE));
+        w.Pump();
+        EXPECT_FALSE(GetUpdateRect(w.view.m_hWnd, nullptr, FALSE));
+        HDC dc = GetDC(w.view.m_hWnd);
+        const int top = w.view.GetRulerHeight() + w.view.GetTopMargin();
+        int ink = 0;
+        for (int y = top; y < top + w.view.GetLineHeight(); ++y)
+            for (int x = w.view.GetTextLeft(); x < w.view.GetTextLeft() + 100; ++x)
+                ink += GetPixel(dc, x, y) != RGB(255, 255, 255) ? 1 : 0;
+        ReleaseDC(w.view.m_hWnd, dc);
+        EXPECT_GT(ink, 20);
+    }
+    CoUninitialize();
 }
 
 // Saves one picture per layout into the folder named by VEMO_VIEW_SHOTS, to be looked at.
@@ -347,7 +414,7 @@ TEST(CQVEditorView, ScreenshotsOfTheThreeLayouts)
         const int width = 640, height = 300;
         WindowedView w(width, height, l.wrap);
         w.layout.format.GetRecord().DirectWriteFlag = backEnd[0] == L'g' ? 0xFFFE0003u : 0xFFFF0003u;
-        for (int item : {1, 2, 3, 5, 6, 15, 17, 20, 34, 35, 36, 37})
+        for (int item : {1, 2, 3, 5, 6, 15, 17, 20, 34, 35, 36, 37, 38})
             w.layout.format.SetColorFlags(item, 1);
         w.layout.format.SetLineComment(0, L"//");
         w.layout.format.SetBlockComment(0, L"/*", L"*/");
@@ -357,6 +424,8 @@ TEST(CQVEditorView, ScreenshotsOfTheThreeLayouts)
         w.layout.document.SetDisplayMode(l.mode);
         w.layout.area.RecalcAll(true);
         w.view.OnFormatReset();
+        w.view.GetCursor().SetPosition(MakeTextPos(3, 1), false);
+        w.view.GetCursor().SetPosition(MakeTextPos(5, 2), true);
         w.Pump();
         HBITMAP bitmap = w.Print();
         SaveBitmap(bitmap, std::wstring(folder) + L"\\view-" + l.name + L"-" + backEnd + L".bmp");
@@ -386,6 +455,7 @@ TEST(CQVEditorView, BackEndFollowsTheFormatAndFallsBackToGdi)
             {0xFFFE0003u, &preview, QV_DW_FAULT_NONE, true},  // a preview forces it
             {0xFFFF0003u, nullptr, QV_DW_FAULT_TARGET, false},
             {0xFFFF0003u, nullptr, QV_DW_FAULT_FACTORY2, false},
+            {0xFFFF0003u, nullptr, QV_DW_FAULT_PARAMS2, false},
         };
         for (const auto& c : cases) {
             w.layout.format.GetRecord().DirectWriteFlag = c.flag;

@@ -67,25 +67,40 @@ struct ScopedFaults {
     ~ScopedFaults() { CQVRenderDW::SetFaults(QV_DW_FAULT_NONE); }
 };
 
-class CQVRenderDWTest : public ::testing::Test {
+// COM for the imaging factory, first in and last out; a format, its document and an area, which
+// is what a render object measures and draws for.
+class DWScene : public ::testing::Test {
+protected:
+    struct ComScope {
+        ComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+        ~ComScope() { CoUninitialize(); }
+    };
+
+    void SetUp() override
+    {
+        document.AddArea(&area);
+        document.SetFormat(&format);
+    }
+    void TearDown() override { document.RemoveArea(&area); }
+
+    ComScope com;
+    CQVFormat format{-1};
+    CQVDocument document;
+    CQVDocumentArea area{&document};
+};
+
+class CQVRenderDWTest : public DWScene {
 protected:
     static constexpr int kWidth = 240;
     static constexpr int kHeight = 120;
 
     void SetUp() override
     {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        DWScene::SetUp();
         area.SetRender(&render);
-        document.AddArea(&area);
-        document.SetFormat(&format);
         ASSERT_GE(render.Attach(nullptr, &format), 0);
         render.Resize(kWidth, kHeight);
         area.UpdateCharSize();
-    }
-    void TearDown() override
-    {
-        document.RemoveArea(&area);
-        CoUninitialize();
     }
 
     void SetZoom(int percent)
@@ -107,10 +122,7 @@ protected:
     }
     int Height(int style) const { return std::abs(area.GetLogFont(style).lfHeight); }
 
-    CQVFormat format{-1};
-    CQVDocument document;
     CQVRenderDW render;
-    CQVDocumentArea area{&document};
 };
 
 TEST_F(CQVRenderDWTest, MeasuresOnTheCellGrid)
@@ -393,39 +405,31 @@ TEST_F(CQVRenderDWTest, TextWithoutAFormatIsLoggedOnceAndSkipped)
 
 // ---- Failures ----------------------------------------------------------------------------------
 
-TEST(CQVRenderDWFaultTest, AttachFailsForEachMissingPieceAndNothingElseDoes)
+using CQVRenderDWFaultTest = DWScene;
+
+TEST_F(CQVRenderDWFaultTest, AttachFailsForEachMissingPieceAndNothingElseDoes)
 {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    {
-        CQVFormat format{-1};
-        CQVDocument document;
-        CQVDocumentArea area{&document};
-        document.AddArea(&area);
-        document.SetFormat(&format);
-        for (uint32_t fault : {QV_DW_FAULT_TARGET, QV_DW_FAULT_FACTORY2, QV_DW_FAULT_PARAMS2}) {
-            ScopedFaults faults(fault);
-            CQVRenderDW render;
-            EXPECT_LT(render.Attach(nullptr, &format), 0) << fault;
-            // Whatever the view still calls finds no null.
-            area.SetRender(&render);
-            render.Resize(100, 40);
-            render.GetCharCellSize(&area);
-            render.BeginDraw(&area, &format, nullptr);
-            render.SelectTextColor(RGB(0, 0, 0));
-            render.SelectFont(0);
-            const RECT r{0, 0, 100, 20};
-            render.PushClip(&r);
-            render.FillRectangle(&r, RGB(0, 0, 0), 128);
-            render.DrawString(&r, L"abc", 3, nullptr);
-            render.InvertRectangle(&r);
-            render.DrawEolMark(POINT{0, 0}, 0, 8, 16);
-            render.EndDraw();
-            render.MeasureChar(L"a", 1);
-            area.SetRender(nullptr);
-        }
-        document.RemoveArea(&area);
+    for (uint32_t fault : {QV_DW_FAULT_TARGET, QV_DW_FAULT_FACTORY2, QV_DW_FAULT_PARAMS2}) {
+        ScopedFaults faults(fault);
+        CQVRenderDW render;
+        EXPECT_LT(render.Attach(nullptr, &format), 0) << fault;
+        // Whatever the view still calls finds no null.
+        area.SetRender(&render);
+        render.Resize(100, 40);
+        render.GetCharCellSize(&area);
+        render.BeginDraw(&area, &format, nullptr);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        const RECT r{0, 0, 100, 20};
+        render.PushClip(&r);
+        render.FillRectangle(&r, RGB(0, 0, 0), 128);
+        render.DrawString(&r, L"abc", 3, nullptr);
+        render.InvertRectangle(&r);
+        render.DrawEolMark(POINT{0, 0}, 0, 8, 16);
+        render.EndDraw();
+        render.MeasureChar(L"a", 1);
+        area.SetRender(nullptr);
     }
-    CoUninitialize();
 }
 
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -433,9 +437,8 @@ LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-TEST(CQVRenderDWFaultTest, ALostTargetIsMadeAgainAndTheWindowPaintedAgain)
+TEST_F(CQVRenderDWFaultTest, ALostTargetIsMadeAgainAndTheWindowPaintedAgain)
 {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     WNDCLASSW wc{};
     wc.lpfnWndProc = PlainWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -446,11 +449,6 @@ TEST(CQVRenderDWFaultTest, ALostTargetIsMadeAgainAndTheWindowPaintedAgain)
     ASSERT_TRUE(window);
     ShowWindow(window, SW_SHOWNOACTIVATE);
     {
-        CQVFormat format{-1};
-        CQVDocument document;
-        CQVDocumentArea area{&document};
-        document.AddArea(&area);
-        document.SetFormat(&format);
         CQVRenderDW render;
         area.SetRender(&render);
         ASSERT_GE(render.Attach(window, &format), 0);
@@ -476,10 +474,9 @@ TEST(CQVRenderDWFaultTest, ALostTargetIsMadeAgainAndTheWindowPaintedAgain)
         EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE));
         paint();
         EXPECT_GT(device.CountInk(), 0);
-        document.RemoveArea(&area);
+        area.SetRender(nullptr);
     }
     DestroyWindow(window);
-    CoUninitialize();
 }
 
 // ---- Glyph runs on the grid ----------------------------------------------------------------------

@@ -43,6 +43,18 @@ public:
     {
         view.UpdateRulerHeight();
         view.UpdateGutterWidth();
+        view.UpdateVScrollBar(false);
+    }
+
+    // Calls of the render target that start with a word ("fill", "line", "invert", "text").
+    std::vector<std::string> Calls(const std::string& word) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& call : render->calls) {
+            if (call.rfind(word + " ", 0) == 0)
+                found.push_back(call.substr(word.size() + 1));
+        }
+        return found;
     }
 
     void Resize(int width, int height)

@@ -19,11 +19,24 @@
 namespace {
 
 // A replace-all may run for seconds over a large document; the user stops it with Escape. The
-// key is looked at after the first line and then every few lines, which keeps the look cheap
-// and still answers within a blink.
-constexpr int32_t kEscapePollLines = 16;
+// key is looked at after the first line and then every few milliseconds, which keeps the look
+// cheap and still answers within a blink.
+constexpr ULONGLONG kEscapePollMs = 15;
 
-bool IsEscapeDown() { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; }
+// Escape held now, or pressed and let go since the scan began: its key message then waits in the
+// thread's queue and is taken out, as the press is spent on stopping (a dialog must not close on
+// it as well). The peek also delivers messages other threads sent to this thread's windows; the
+// program's workers post theirs, and no other thread edits this document.
+bool IsEscapePressed()
+{
+    if (GetAsyncKeyState(VK_ESCAPE) & 0x8000)
+        return true;
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) || msg.wParam != VK_ESCAPE)
+        return false;
+    PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);
+    return true;
+}
 
 // Runs of the output buffer grow by at least this much, so a long run of short replacements
 // does not reallocate for every one.
@@ -232,6 +245,7 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
     std::wstring out;
     out.reserve(kOutputGrowth);
     int32_t count = 0;
+    ULONGLONG nextPoll = 0;
     for (int32_t line = first.line; line <= last.line; ++line) {
         {
             CSingleLock lock(LineLock());
@@ -283,8 +297,12 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                 commands.push_back(std::move(command));
             }
         }
-        if ((line - first.line) % kEscapePollLines == 0 && IsEscapeDown())
-            break;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= nextPoll) {
+            if (IsEscapePressed())
+                break;
+            nextPoll = now + kEscapePollMs;
+        }
     }
     request.count = count;
     ExecuteInReverse(commands, true);

@@ -29,45 +29,20 @@ CQVFindCondition Condition(const wchar_t* pattern, const char* flags)
     return c;
 }
 
-// Holds Escape down, pressed from a thread of its own as a user's hand would, until released.
-class EscapeKey {
-public:
-    ~EscapeKey() { Release(); }
-    // Returns once the key reads as held down (the system may take a moment to get there).
-    void Press()
-    {
-        Send(0);
-        m_down = true;
-        WaitFor(true);
-    }
-    void Release()
-    {
-        if (!m_down)
-            return;
-        Send(KEYEVENTF_KEYUP);
-        m_down = false;
-        WaitFor(false);
-    }
+// Escape pressed while the view's thread is busy: its key message waits in that thread's queue.
+// Posted from a thread of its own, as the system queues a user's press.
+void PressEscape(DWORD uiThread)
+{
+    std::thread([uiThread] { PostThreadMessageW(uiThread, WM_KEYDOWN, VK_ESCAPE, 0x00010001); }).join();
+}
 
-private:
-    static void Send(DWORD flags)
-    {
-        std::thread([flags] {
-            INPUT input = {};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wVk = VK_ESCAPE;
-            input.ki.dwFlags = flags;
-            SendInput(1, &input, sizeof input);
-        }).join();
+// A press that came after the work ended is not left for later tests.
+void DropEscape()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
     }
-    static void WaitFor(bool down)
-    {
-        for (int i = 0; i < 6000 && ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0) != down; ++i)
-            Sleep(10);
-        ASSERT_EQ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0, down) << "the Escape key did not change";
-    }
-    bool m_down = false;
-};
+}
 
 std::wstring Lines(int count, const std::wstring& line)
 {
@@ -237,13 +212,15 @@ TEST(CQVCursorFind, EscapeStopsReplaceAllKeepingWhatWasDone)
     const std::wstring line = L"abc x abc";
     const std::wstring text = Lines(400, line);
     EditFixture f(L"|" + text);
-    EscapeKey escape;
-    escape.Press();
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists from here on
+    PressEscape(GetCurrentThreadId());
     CQVFindCondition condition = Condition(L"abc", "");
     QV_REPLACE_REQUEST request;
     request.text = L"Y";
     EXPECT_EQ(f.cursor.ReplaceAll(condition, request), 1);
-    escape.Release();
+    // The press is spent on stopping.
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
     // The key is looked at after the first line: that line is done, the rest is not.
     EXPECT_EQ(request.count, 2);
     const std::wstring after = L"Y x Y" + text.substr(line.size());
@@ -256,12 +233,14 @@ TEST(CQVCursorFind, EscapeDuringALongReplaceAll)
     const int count = 60000;
     const std::wstring text = Lines(count, line);
     EditFixture f(L"|" + text);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    const DWORD uiThread = GetCurrentThreadId();
     std::atomic<bool> started{false};
-    EscapeKey escape;
     std::thread presser([&] {
         while (!started.load())
             Sleep(0);
-        escape.Press();
+        PressEscape(uiThread);
     });
     // A reader on another thread, as the painter and the highlight worker read while edits run.
     std::atomic<bool> done{false};
@@ -279,7 +258,7 @@ TEST(CQVCursorFind, EscapeDuringALongReplaceAll)
     started = true;
     f.cursor.ReplaceAll(condition, request);
     presser.join();
-    escape.Release();
+    DropEscape();
     done = true;
     reader.join();
     EXPECT_GT(seen, 0u);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,10 +23,32 @@ class CQVCmdBlock;
 class CQVDocument;
 class CQVDocumentArea;
 class CQVText;
+struct CQVFindCondition;
+struct QV_DOCUMENT_FORMAT_SETTINGS;
+struct QV_REPLACE_REQUEST;
 
 // Characters or rows one key press moves: 1 for a fresh press, more the longer the key is held
 // (by its auto-repeat count), always 1 when the options ask for no acceleration.
 int GetAutoScrollStep(int count);
+
+// Result bits of a find: a match was found; the search went on from the other end of the
+// document (set whenever that second pass ran, found or not).
+enum : int32_t {
+    QV_FIND_FOUND = 0x01,
+    QV_FIND_WRAPPED = 0x02,
+};
+
+// The conversions of selected text.
+enum : int32_t {
+    QV_CONVERT_UPPER = 0,
+    QV_CONVERT_LOWER = 1,
+    QV_CONVERT_HALFWIDTH = 2,     // katakana and hiragana become half-width katakana
+    QV_CONVERT_FULLWIDTH = 3,
+    QV_CONVERT_HIRAGANA = 4,      // full width, kana as hiragana
+    QV_CONVERT_KATAKANA = 5,      // full width, kana as katakana
+    QV_CONVERT_TAB_TO_SPACE = 6,
+    QV_CONVERT_SPACE_TO_TAB = 7,
+};
 
 // A line of a compiler, tool or search result that names a place: "name(12)...", "name(12,5)..."
 // or "name:12:..." (a drive letter's colon does not count). The name is the text before the
@@ -330,6 +353,54 @@ public:
     void DropOwnStream(POINT point, const CQVText& text, DWORD effect);
     void DropOwnBox(POINT point, const CQVText& text, DWORD effect);
 
+    // ---- Find and replace (CQVCursorFind.cpp) ----
+    // Selects the next match (the caret at its end, also backwards); incremental: the search
+    // bar's search as the user types, where the selection may match again. QV_FIND_* bits.
+    int32_t Find(const CQVFindCondition& condition, bool incremental);
+    // Replaces the selection when it is a match, else the next match; then finds the next one.
+    int32_t ReplaceNext(const CQVFindCondition& condition, QV_REPLACE_REQUEST& request);
+    // Every match of the document (of the selection with SelectOnly) as one undo step; Escape
+    // stops the scan and keeps what was done. Writes the count; 1, or 0 from a box with no match.
+    // A box search always runs forward: Reverse is cleared in the caller's condition.
+    int32_t ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& request);
+    int32_t ReplaceAllInBox(CQVFindCondition& condition, QV_REPLACE_REQUEST& request);
+    // The search from `from` towards `to` in the condition's direction, once more from the
+    // document's other end up to `from` when wrap is set and the first pass found nothing.
+    int32_t FindInRange(const CQVFindCondition& condition, const QV_TEXT_POS& from, const QV_TEXT_POS& to,
+                        QV_TEXT_POS& start, QV_TEXT_POS& end, bool wrap);
+    // Where a find starts and stops by the selection and the condition.
+    int32_t FindFromSelection(const CQVFindCondition& condition, bool incremental, QV_TEXT_POS& start,
+                              QV_TEXT_POS& end);
+    // The first match inside the box's rows in the condition's direction.
+    bool FindInBox(const CQVFindCondition& condition, QV_TEXT_POS& start, QV_TEXT_POS& end);
+    // Whether the selection is exactly one match (and a whole word with WordLap).
+    bool IsSelectionMatch(const CQVFindCondition& condition);
+
+    // ---- Case, width and tab conversions (CQVCursorConvert.cpp) ----
+    // Converts the selected text in place as one undo step; nothing on a read-only document or
+    // without a selection.
+    void ConvertSelection(int32_t kind);
+    // One piece that begins at display column `column` of its line.
+    std::wstring ConvertText(int32_t kind, const wchar_t* source, int32_t count, int32_t column);
+
+    // ---- Comment and uncomment (CQVCursorComment.cpp) ----
+    // The format's first block pair around a part of a line, else its first line marker at the
+    // start of every selected line (or the caret line); and back. One undo step each; nothing on
+    // a read-only document. The selection stays on the same text.
+    void CommentSelection();
+    void UncommentSelection();
+    bool CommentLines();
+    bool UncommentLines();
+    bool CommentBlock();
+    bool UncommentBlock();
+
+    // ---- Ruled lines (CQVCursorRuledLine.cpp) ----
+    // One box-drawing cell at the caret joined to its neighbours, then a step in the direction.
+    void DrawRuledLineUp();
+    void DrawRuledLineDown();
+    void DrawRuledLineLeft();
+    void DrawRuledLineRight();
+
 private:
     struct RangeReport {
         QV_TEXT_POS start;
@@ -420,6 +491,55 @@ private:
     bool IsSpaceTab();
     // The character at column is whitespace of indentation (TAB, blank, U+3000).
     bool IsIndentCharAt(int32_t line, int32_t column);
+
+    // The selection's ends in document order (a box's top-left and bottom-right columns).
+    void GetOrderedSelection(QV_TEXT_POS& start, QV_TEXT_POS& end);
+    // The replacement for the match that starts at a position.
+    std::wstring ExpandReplacementAt(const CQVFindCondition& condition, const std::wstring& replacement,
+                                     const QV_TEXT_POS& matchStart);
+    // Changes made against the text as it is, in document order and not overlapping, as one undo
+    // step (suspend: notices wait for its end). The views follow the first one, when it is a
+    // replace. The list is emptied.
+    void ExecuteInReverse(std::vector<std::unique_ptr<CQVCmdBase>>& commands, bool suspend);
+    void ConvertStreamSelection(int32_t kind);
+    void ConvertBoxSelection(int32_t kind);
+    // After an edit: a stream selection or a box from anchor to caret again, or only the caret
+    // (mode none). Box positions are taken as they are, x in virtual space included.
+    void RestoreSelection(const QV_TEXT_POS& anchor, const QV_TEXT_POS& caret, int32_t mode);
+
+    // Comments: the ends of the selection (or the caret) and the last line they cover.
+    struct CommentRange {
+        QV_TEXT_POS start, end;
+        int32_t mode = QV_SELMODE_NONE;
+        int32_t lastLine = 0;
+    };
+    const QV_DOCUMENT_FORMAT_SETTINGS& FormatSettings();
+    CommentRange GetCommentRange();
+    // The same, a stream's end at a line start moved to the end of the line before.
+    CommentRange GetBlockCommentRange();
+    // The first block pair; false without a whole pair or on a read-only document.
+    bool GetBlockCommentPair(std::wstring& start, std::wstring& end);
+    // Runs the group as one step, then selects the range again with each end adjusted.
+    void RunCommentEdit(CQVCmdBlock& block, CommentRange& range, const std::function<void(QV_TEXT_POS&)>& adjust);
+
+    // Ruled lines: the drawn text of one cell and the units of the line it takes the place of.
+    struct RuledCell {
+        int32_t start = 0, end = 0;
+        std::wstring text;        // the drawn character and the blanks that keep the columns
+        bool insert = false;      // the cell lies at or past the line end
+        bool tabFilled = false;   // it took a TAB's place of two cells or more
+    };
+    // The arms of the neighbours that reach towards a position (up 1, down 2, left 4, right 8).
+    int GetRuledLineArms(const QV_TEXT_POS& position);
+    // The display cells of the TAB at the column.
+    int32_t GetTabCells(int32_t line, int32_t column);
+    // Pixels of text[from, to) in the area's font.
+    int GetAdvance(const wchar_t* text, int32_t length, int32_t from, int32_t to);
+    RuledCell CoverCell(int32_t line, int32_t column, wchar_t drawn);
+    // follow: the views move their carets with the change instead of the command placing it.
+    void AddRuledCell(CQVCmdBlock& block, int32_t line, const RuledCell& cell, bool follow);
+    void DrawRuledLineVertically(int direction);
+    void MoveCaretToColumn(int32_t line, int32_t column);
 
     // Repaint reports of an extending move from old to now, gathered under the document lock
     // and sent afterwards by SendRangeReports.

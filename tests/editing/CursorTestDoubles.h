@@ -39,6 +39,9 @@ public:
         return dragLoop ? dragLoop(data, effect) : DRAGDROP_S_CANCEL;
     }
 
+    int clipboardFailures = 0;  // the clipboard stayed taken
+    void OnClipboardUnavailable() override { ++clipboardFailures; }
+
     int refused = 0;     // edits refused while the document took no changes
     int32_t busy = 0;    // the view's busy flag
     std::vector<int32_t> busySeen;  // every value the cursor set

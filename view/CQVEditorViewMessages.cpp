@@ -277,9 +277,12 @@ LRESULT CQVEditorView::OnPageCommand(WORD, WORD id, HWND, BOOL&)
     return 0;
 }
 
-LRESULT CQVEditorView::OnOpenUrl(WORD, WORD, HWND, BOOL&)
+LRESULT CQVEditorView::OnUrlCommand(WORD, WORD id, HWND, BOOL&)
 {
-    OpenUrlAtCaret();
+    if (id == QV_ID_COPY_URL)
+        m_cursor.CopyLink();
+    else
+        OpenUrlAtCaret();
     return 0;
 }
 

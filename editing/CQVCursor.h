@@ -173,6 +173,7 @@ public:
     // ---- Notices ----
     void NotifyCaretMoved(const QV_TEXT_POS& position, int32_t unchanged, int32_t noScroll);
     void NotifyRangeChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& end, int32_t selMode, int32_t repaint);
+    void NotifyDropPosition(const QV_TEXT_POS& position);
     // x and subRow of caret, anchor and the origin unit again from the layout, after the view
     // reset its fonts or format.
     void RecalcDisplayPositions();
@@ -573,6 +574,8 @@ private:
     // end) when there is none; false when there is nothing to take (no selection and the option
     // bit clear). lineCopy tells a caret line.
     bool GetCopyText(CQVText* text, int optionBit, bool* lineCopy);
+    // Answers written; a clipboard that took nothing is told to the view.
+    bool Written(bool written);
     // The start and end of the selection in order (for a box its top-left and bottom-right
     // corners), and whether text is selected; the selection is then released and the group gets
     // the deletion of the selected text.

@@ -9,24 +9,20 @@
 #include "core/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVClipboard.h"
+#include "platform/WaitCursor.h"
 
 namespace {
 
 int EditFlags() { return CQVSettings::GetInstance()->GetOption(&CQVOptionSet::editFlag); }
 
-// The wait cursor while a copy runs: a large selection takes a moment.
-class WaitCursor {
-public:
-    WaitCursor() : m_old(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_old); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR m_old;
-};
-
 }  // namespace
+
+bool CQVCursor::Written(bool written)
+{
+    if (!written)
+        m_pView->OnClipboardUnavailable();
+    return written;
+}
 
 bool CQVCursor::GetCopyText(CQVText* text, int optionBit, bool* lineCopy)
 {
@@ -54,15 +50,12 @@ bool CQVCursor::Copy()
     if (EditFlags() & QV_EDIT_COPY_CRLF)
         SetLineEnds(text, QV_EOL_CRLF);
     const bool box = !lineCopy && m_selMode == QV_SELMODE_BOX;
-    if (CQVClipboard::SetText(m_pView->GetCaretWindow(), text, box, lineCopy))
-        return true;
-    m_pView->OnClipboardUnavailable();
-    return false;
+    return Written(CQVClipboard::SetText(m_pView->GetCaretWindow(), text, box, lineCopy));
 }
 
 bool CQVCursor::Cut()
 {
-    if (m_pDocument->IsReadOnly() || !CanEditText())
+    if (!CanEditText())
         return false;
     WaitCursor wait;
     CQVText text;
@@ -70,10 +63,8 @@ bool CQVCursor::Cut()
     if (!GetCopyText(&text, QV_EDIT_CUT_LINE, &lineCopy))
         return false;
     // The text leaves the document only once the clipboard holds it.
-    if (!CQVClipboard::SetText(m_pView->GetCaretWindow(), text, m_selMode == QV_SELMODE_BOX, false)) {
-        m_pView->OnClipboardUnavailable();
+    if (!Written(CQVClipboard::SetText(m_pView->GetCaretWindow(), text, m_selMode == QV_SELMODE_BOX, false)))
         return false;
-    }
     if (lineCopy)
         return DeleteLine();
     DeleteSelectionContents();
@@ -82,7 +73,7 @@ bool CQVCursor::Cut()
 
 bool CQVCursor::Paste()
 {
-    if (m_pDocument->IsReadOnly() || !CanEditText())
+    if (!CanEditText())
         return false;
     std::wstring text;
     bool box = false, lines = false;
@@ -131,10 +122,7 @@ bool CQVCursor::CopyQuoted()
         if (i + 1 < count)
             quoted += crlf ? L"\r\n" : GetEolText(text.GetLineEol(i));
     }
-    if (CQVClipboard::SetString(m_pView->GetCaretWindow(), quoted))
-        return true;
-    m_pView->OnClipboardUnavailable();
-    return false;
+    return Written(CQVClipboard::SetString(m_pView->GetCaretWindow(), quoted));
 }
 
 bool CQVCursor::CopyLink()
@@ -150,8 +138,5 @@ bool CQVCursor::CopyLink()
     }
     if (EditFlags() & QV_EDIT_COPY_CRLF)
         SetLineEnds(text, QV_EOL_CRLF);
-    if (CQVClipboard::SetText(m_pView->GetCaretWindow(), text, m_selMode == QV_SELMODE_BOX, false))
-        return true;
-    m_pView->OnClipboardUnavailable();
-    return false;
+    return Written(CQVClipboard::SetText(m_pView->GetCaretWindow(), text, m_selMode == QV_SELMODE_BOX, false));
 }

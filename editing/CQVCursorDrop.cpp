@@ -14,17 +14,6 @@
 #include "editing/CQVDropTarget.h"
 #include "editing/IQVDroppedFiles.h"
 
-namespace {
-
-template <class F>
-void NotifyAll(const std::vector<CQVCursorEventer*>& eventers, F f)
-{
-    for (CQVCursorEventer* e : std::vector<CQVCursorEventer*>(eventers))
-        f(e);
-}
-
-}  // namespace
-
 void CQVCursor::RestoreCaretAfterDrag()
 {
     HWND window = m_pView->GetCaretWindow();
@@ -60,8 +49,7 @@ int32_t CQVCursor::OnDragOver(POINT point, DWORD keyState, DWORD* effect)
     m_dropPos = hit;
     if (!m_caretShown)
         ResetCaret();
-    const QV_TEXT_POS dropPos = m_dropPos;
-    NotifyAll(m_eventers, [&](CQVCursorEventer* e) { e->OnDropPosition(dropPos); });
+    NotifyDropPosition(QV_TEXT_POS(m_dropPos));
     PlaceCaret(m_dropPos);
     if (IsInSelection(point))
         return 1;

@@ -17,21 +17,10 @@
 
 namespace {
 
-HWND MakeHiddenWindow()
-{
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"VemoClipboardTestWindow";
-    RegisterClassW(&wc);
-    return CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                           wc.hInstance, nullptr);
-}
-
 // The test's own window, which the cursors hand to the clipboard.
 class OwnWindow {
 public:
-    OwnWindow() : hwnd(MakeHiddenWindow()) {}
+    OwnWindow() : hwnd(MakeHiddenWindow(L"VemoClipboardTestWindow")) {}
     ~OwnWindow() { DestroyWindow(hwnd); }
     OwnWindow(const OwnWindow&) = delete;
     OwnWindow& operator=(const OwnWindow&) = delete;
@@ -339,15 +328,9 @@ TEST(CQVCursorClipboard, WhileTheDocumentLoadsCopyReadsAndCutAndPasteWait)
     FakeDocumentHost host;
     host.settingsFolder = folder / L"settings\\";
     HostScope scope(&host);
-    std::string bytes;
-    for (int i = 0; i < 20000; ++i)
-        bytes += "line " + std::to_string(i) + "\r\n";
     const std::wstring path = folder / L"big.txt";
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    const std::string bytes = WriteNumberedLines(path, 20000);
+    ASSERT_FALSE(bytes.empty());
 
     OwnWindow window;
     EditOptions options(kDefaultEditFlags);
@@ -380,4 +363,26 @@ TEST(CQVCursorClipboard, WhileTheDocumentLoadsCopyReadsAndCutAndPasteWait)
     EXPECT_EQ(f.view.clipboardFailures, 0);
     if (!changed)
         EXPECT_TRUE(f.Text() == std::wstring(bytes.begin(), bytes.end()));
+}
+
+// A box of no width holds no text: its cut takes no character beside its column.
+TEST(CQVCursorClipboard, CutOfABoxOfNoWidthTakesNoCharacter)
+{
+    OwnWindow window;
+    EditOptions options(kDefaultEditFlags);
+    RunUndisturbed(window.hwnd, [&](bool check) {
+        EditFixture f(L"a|bc\ndef");
+        f.view.window = window.hwnd;
+        f.Act(L"SA+Down");
+        const bool cut = f.cursor.Cut();
+        std::string marker;
+        const std::wstring text = ReadClipboard(window.hwnd, &marker);
+        if (check) {
+            EXPECT_TRUE(cut);
+            EXPECT_EQ(f.Text(), L"abc\ndef");
+            EXPECT_EQ(text, L"\r\n");
+            EXPECT_EQ(marker, "box");
+        }
+        return cut && f.Text() == L"abc\ndef" && text == L"\r\n" && marker == "box";
+    });
 }

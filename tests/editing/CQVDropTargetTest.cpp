@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -114,21 +115,10 @@ public:
     }
 };
 
-HWND MakeViewWindow()
-{
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"VemoDropTestView";
-    RegisterClassW(&wc);
-    return CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 30, 40, 600, 400, nullptr, nullptr,
-                           wc.hInstance, nullptr);
-}
-
 // A cursor in a hidden view window with a drop target of its own that passes drags on to it.
 class DropFixture : public EditFixture {
 public:
-    HWND hwnd = MakeViewWindow();
+    HWND hwnd = MakeHiddenWindow(L"VemoDropTestView");
     ComObject<CQVDropTarget>* created = nullptr;
     ComPtr<IDropTarget> target;
 
@@ -204,7 +194,7 @@ TEST(CQVDropTarget, TakesUnicodeAndCodePage932TextAndRefusesOtherData)
         {"nothing known", nullptr, nullptr, false, false, false, 0, E_INVALIDARG, DROPEFFECT_NONE, E_FAIL, L"(none)",
          DROPEFFECT_NONE},
     };
-    HWND window = MakeViewWindow();
+    HWND window = MakeHiddenWindow(L"VemoDropTestView");
     for (const auto& c : cases) {
         ComObject<TestData>* raw = nullptr;
         ComPtr<IDataObject> data = MakeData(&raw);
@@ -361,5 +351,30 @@ TEST(CQVCursorDrop, TheOwnSelectionMovesOrCopiesWithinTheView)
         // A drop that did nothing is a click at the press point.
         EXPECT_EQ(f.Marked(), c.steps ? c.after : Unmarked(selected).insert(c.pressX, L"|")) << c.what;
         f.ExpectUndoSteps(undo, c.steps, Unmarked(selected), Unmarked(c.after), c.what);
+    }
+}
+
+// Dragged data is outside input: blocks of any bytes, cut anywhere (an odd byte count of
+// Unicode, a lead byte at the end of code page 932, no terminator), are read within the block
+// and go in as text.
+TEST(CQVDropTarget, ArbitraryTextBlocksAreReadWithinTheirSize)
+{
+    std::mt19937 random(17);
+    DropFixture f(L"|");
+    for (int round = 0; round < 300; ++round) {
+        ComObject<TestData>* raw = nullptr;
+        ComPtr<IDataObject> data = MakeData(&raw);
+        const CLIPFORMAT format = round % 2 ? CF_TEXT : CF_UNICODETEXT;
+        std::vector<BYTE> block(random() % 40);
+        for (BYTE& b : block)
+            b = static_cast<BYTE>(random() % 4 == 0 ? 0x81 + random() % 0x1F : random());
+        raw->blocks[format] = block;
+        const int32_t lines = f.layout.document.GetLineCount();
+        DWORD shown = 0, dropped = 0;
+        // An empty block holds nothing to read: refused.
+        EXPECT_EQ(f.DragAndDrop(data, 0, 0, 0, &shown, &dropped), block.empty() ? E_FAIL : S_OK) << round;
+        EXPECT_EQ(dropped, block.empty() ? DROPEFFECT_NONE : DROPEFFECT_COPY) << round;
+        // Each byte (or pair of bytes) gives at most one unit, so at most that many lines.
+        EXPECT_LE(f.layout.document.GetLineCount() - lines, static_cast<int32_t>(block.size())) << round;
     }
 }

@@ -55,6 +55,19 @@ public:
     }
 };
 
+// A hidden top-level window of the calling thread, of a class registered under the name.
+inline HWND MakeHiddenWindow(const wchar_t* className, WNDPROC proc = DefWindowProcW, UINT classStyle = 0)
+{
+    WNDCLASSW wc = {};
+    wc.style = classStyle;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = className;
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, className, L"", WS_OVERLAPPEDWINDOW, 30, 40, 600, 400, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+}
+
 // "line:column", or "line/subRow/x" where a box makes the display place the position.
 inline std::string PosText(const QV_TEXT_POS& p, bool box = false)
 {

@@ -254,6 +254,36 @@ public:
     bool IsAllSelected() const;
     void SetSelection(const QV_TEXT_POS& anchor, const QV_TEXT_POS& caret);
 
+    // ---- Mouse selection (CQVCursorMouse.cpp) ----
+    // Points are the view's client pixels. The view captures the mouse after a press, forwards
+    // moves while the left button is held and the release; a right-click without a selection
+    // comes as a press and a release with rightButton. Key flags are the button message's MK_
+    // bits; Alt is read from the keyboard state. A press inside the selection arms a drag of it.
+    bool MouseDown(UINT keyFlags, POINT point);
+    void MouseDrag(POINT point);
+    bool MouseUp(POINT point, bool rightButton);
+    // A press on text: Ctrl selects the word, Alt starts a box, Shift extends.
+    void PressAt(const QV_TEXT_POS& position, bool shift, bool ctrl, bool alt);
+    // What lies under a point: kHitText with its position in first, kHitMargin (the line-number
+    // margin) with the row's start in first and the next row's start in second, else kHitNone.
+    // Points above and below the text area reach the rows just outside it.
+    enum : int { kHitNone = 0, kHitText = 1, kHitMargin = 2 };
+    int HitTest(POINT point, QV_TEXT_POS& first, QV_TEXT_POS& second);
+    // The position under a point on a visible row; E_FAIL elsewhere. boxTest limits the cells
+    // to the visible columns.
+    HRESULT PointToPosition(POINT point, QV_TEXT_POS& position, bool boxTest);
+    bool IsInStreamSelection(POINT point);
+    bool IsInBoxSelection(POINT point);
+    // Re-anchor the selection at the far end of the unit the press chose (a word, a margin row),
+    // so that the unit stays selected whichever way the drag goes.
+    void ExtendFromOrigin(const QV_TEXT_POS& hit);
+    void ExtendByWordsFromOrigin(const QV_TEXT_POS& hit);
+
+    // ---- Drag and drop (CQVCursorDrag.cpp) ----
+    // Drags the selection out with the system's drag loop after a press inside it; the text moves
+    // or is copied where it is dropped. Answers false when no drag was started.
+    bool StartDrag(POINT pressPoint);
+
 private:
     struct RangeReport {
         QV_TEXT_POS start;
@@ -360,6 +390,18 @@ private:
     void Report(const QV_TEXT_POS& start, const QV_TEXT_POS& end, int32_t repaint);
     void SendRangeReports();
 
+    // The re-anchoring of a drag: the selection runs from one end of the origin unit to the other
+    // and extends by words from then on.
+    void Reanchor(const QV_TEXT_POS& needed, const QV_TEXT_POS& other);
+    // The selection holds the point (by the rule of its mode).
+    bool IsInSelection(POINT point);
+    // The selected text: the stream text, or one line per row of a box; empty without a
+    // selection and for a box not yet opened.
+    void GetSelectionText(CQVText* text);
+    // Removes the selected text as one undo step; a box of no width holds none, so only the
+    // selection goes.
+    void DeleteSelectionContents();
+
     QV_TEXT_POS m_caret;
     QV_TEXT_POS m_anchor;
     QV_TEXT_POS m_originStart;
@@ -368,6 +410,11 @@ private:
     // Where the caret shows while a drag is armed or hovers over the view.
     QV_TEXT_POS m_dropPos;
     int32_t m_dropCaretActive = 0;
+    // Where the press that armed a drag was.
+    POINT m_pressPoint = {0, 0};
+    // 1 while a drag this cursor started runs; set when that drag ends on this cursor.
+    int32_t m_ownDrag = 0;
+    int32_t m_droppedOnSelf = 0;
     // The last bitmap made for the caret and what it was made for.
     int32_t m_caretBitmapWidth = 0;
     int32_t m_caretBitmapHeight = 0;

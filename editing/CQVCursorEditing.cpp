@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/CQVText.h"
 #include "core/SingleLock.h"
 #include "document/CQVCmdBase.h"
 #include "document/CQVDocument.h"
@@ -136,4 +137,28 @@ void CQVCursor::MoveBoxTo(const QV_TEXT_POS& topLeft, const QV_TEXT_POS& bottomR
     m_anchor = anchor;
     PlaceCurrentCaret();
     NotifyRangeChanged(m_anchor, m_caret, m_selMode, 1);
+}
+
+void CQVCursor::GetSelectionText(CQVText* text)
+{
+    text->Clear();
+    if (m_selMode == QV_SELMODE_STREAM)
+        GetSelectionStreamText(text);
+    else if (m_selMode == QV_SELMODE_BOX && m_selState != QV_SELSTATE_BOX_EMPTY)
+        GetSelectedText(text);
+}
+
+void CQVCursor::DeleteSelectionContents()
+{
+    if (m_selMode == QV_SELMODE_BOX && m_anchor.x == m_caret.x) {
+        // Delete would take a character beside the column on every row.
+        QV_TEXT_POS caret = m_caret;
+        ReleaseSelection();
+        MoveCaret(caret, false, false, false);
+        return;
+    }
+    if (m_selMode == QV_SELMODE_BOX)
+        DeleteBox();
+    else if (HasSelection())
+        DeleteStreamForward(false);
 }

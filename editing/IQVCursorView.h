@@ -3,6 +3,7 @@
 // only reads, on the view's UI thread, and never keeps the answers.
 #pragma once
 #include <windows.h>
+#include <ole2.h>
 
 #include <cstdint>
 
@@ -26,6 +27,12 @@ public:
     // The view's busy flag: while it is set a document change does not move the view's caret
     // nor scroll. Answers the value before.
     virtual int32_t SetBusy(int32_t busy) { return 0; }
+    // The system's drag loop for a drag the cursor starts: it answers when the text was dropped
+    // (the effect the target chose) or the drag was cancelled (DROPEFFECT_NONE).
+    virtual HRESULT RunDragLoop(IDataObject* data, IDropSource* source, DWORD allowedEffects, DWORD* effect)
+    {
+        return DoDragDrop(data, source, allowedEffects, effect);
+    }
 
 protected:
     ~IQVCursorView() = default;

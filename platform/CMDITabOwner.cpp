@@ -249,26 +249,28 @@ LRESULT CMDITabOwner::OnNotify(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled
     }
 }
 
+std::vector<CMDITabOwner::WindowListEntry> CMDITabOwner::GetWindowList(int code) const
+{
+    std::vector<WindowListEntry> entries;
+    bool captions = code == QV_TABN_LISTBUTTON_R;
+    for (int i = 0; i < m_tab.GetItemCount(); ++i) {
+        const CTabViewTabItem* item = m_tab.GetItem(i);
+        entries.push_back({captions ? WindowText(item->m_window) : item->m_text, i});
+    }
+    if (captions)
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const WindowListEntry& a, const WindowListEntry& b) { return a.text < b.text; });
+    return entries;
+}
+
 void CMDITabOwner::ShowWindowListMenu(int code)
 {
-    struct Entry {
-        std::wstring text;
-        int index;
-    };
-    std::vector<Entry> entries;
-    int count = m_tab.GetItemCount();
-    for (int i = 0; i < count; ++i) {
-        HWND window = m_tab.GetItem(i)->m_window;
-        entries.push_back({code == QV_TABN_LISTBUTTON_R ? WindowText(window) : m_tab.GetItem(i)->m_text, i});
-    }
-    if (code == QV_TABN_LISTBUTTON_R)
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.text < b.text; });
+    std::vector<WindowListEntry> entries = GetWindowList(code);
     HMENU menu = ::CreatePopupMenu();
     if (!menu)
         return;
     std::vector<std::unique_ptr<QV_WINDOW_LIST_ITEM>> data;
-    for (const Entry& entry : entries) {
+    for (const WindowListEntry& entry : entries) {
         auto itemData = std::make_unique<QV_WINDOW_LIST_ITEM>();
         itemData->text = entry.text;
         ::AppendMenuW(menu, MF_OWNERDRAW, (UINT_PTR)entry.index + 1, (LPCWSTR)itemData.get());

@@ -50,6 +50,13 @@ public:
     void RemoveTab(HWND child);
     // The list button's menu: tab texts in tab order, or (right click) window captions sorted.
     void ShowWindowListMenu(int code);
+    struct WindowListEntry {
+        std::wstring text;
+        int index;  // the tab the entry activates
+    };
+    // The entries of that menu: for QV_TABN_LISTBUTTON the tab texts in tab order, for
+    // QV_TABN_LISTBUTTON_R the window captions in ordinal order.
+    std::vector<WindowListEntry> GetWindowList(int code) const;
 
     // The main text (cut to the limit) and the suffix the child gives.
     std::wstring AskTabText(HWND child) const;

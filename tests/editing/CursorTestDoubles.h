@@ -1,6 +1,7 @@
 // A cursor over a TestLayout with a view double and a listener that records what it hears, and
 // the short texts the cursor tests compare positions and reports by.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ public:
     int32_t GetTopSubRow() override { return topSubRow; }
     int32_t GetVisibleColumns() override { return visibleColumns; }
     int32_t GetVisibleRows() override { return visibleRows; }
+
+    // The system's drag loop as the test plays it: what the drop did to the dragged data and
+    // which effect it chose. Without one the drag is cancelled.
+    std::function<HRESULT(IDataObject*, DWORD*)> dragLoop;
+    int dragLoops = 0;
+    HRESULT RunDragLoop(IDataObject* data, IDropSource*, DWORD, DWORD* effect) override
+    {
+        ++dragLoops;
+        *effect = DROPEFFECT_NONE;
+        return dragLoop ? dragLoop(data, effect) : DRAGDROP_S_CANCEL;
+    }
 
     int refused = 0;     // edits refused while the document took no changes
     int32_t busy = 0;    // the view's busy flag

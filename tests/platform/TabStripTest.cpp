@@ -374,11 +374,13 @@ TEST_F(TabStripTest, ADropOutsideTheStripGoesToTheTopLevelWindowWithTheMoveFlag)
 
 TEST_F(TabStripTest, ADropOnAnotherFrameOfTheProcessNamesItAndReturningInsideHidesTheGhost)
 {
+    // Top-most and out of the way, so that windows of test programs running beside this one on the
+    // same display do not come between.
     StripHost other;
-    RECT otherRect{200, 20, 500, 200};
-    ASSERT_TRUE(other.Create(nullptr, &otherRect, L"other"));
+    RECT otherRect{900, 650, 1200, 850};
+    ASSERT_TRUE(other.Create(nullptr, &otherRect, L"other", WS_OVERLAPPEDWINDOW, WS_EX_TOPMOST));
     other.ShowWindow(SW_SHOWNOACTIVATE);
-    POINT inOther{300, 100};
+    POINT inOther{1000, 750};
     strip.ScreenToClient(&inOther);
 
     StartDrag(0);

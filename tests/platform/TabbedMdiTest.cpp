@@ -305,3 +305,24 @@ TEST_F(TabbedMdiTest, ClicksGoToTheFrameAndTheCloseMarkClosesTheChild)
                                UWM_MDICLINET_RBUTTONUP_MSG, PM_REMOVE));
     EXPECT_EQ(msg.lParam, MAKELPARAM(30, 40));
 }
+
+TEST_F(TabbedMdiTest, TheWindowListsShowTabTextsInOrderOrCaptionsSorted)
+{
+    for (const wchar_t* caption : {L"C:\\x\\b.txt", L"C:\\x\\B.txt", L"C:\\x\\a.txt"}) {
+        TabChild& child = Open(caption);
+        child.name = std::wstring(caption).substr(5);
+        frame.tabs.GetTabOwner().RefreshTabText(child);
+    }
+    auto texts = [](const std::vector<CMDITabOwner::WindowListEntry>& entries) {
+        std::vector<std::wstring> result;
+        for (const auto& e : entries)
+            result.push_back(e.text + L"=" + std::to_wstring(e.index));
+        return result;
+    };
+    CMDITabOwner& owner = frame.tabs.GetTabOwner();
+    EXPECT_EQ(texts(owner.GetWindowList(QV_TABN_LISTBUTTON)),
+              (std::vector<std::wstring>{L"b.txt=0", L"B.txt=1", L"a.txt=2"}));
+    // Ordinal: upper-case letters before lower-case ones.
+    EXPECT_EQ(texts(owner.GetWindowList(QV_TABN_LISTBUTTON_R)),
+              (std::vector<std::wstring>{L"C:\\x\\B.txt=1", L"C:\\x\\a.txt=2", L"C:\\x\\b.txt=0"}));
+}

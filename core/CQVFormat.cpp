@@ -780,6 +780,9 @@ void CQVFormat::UpdateDocumentSettings()
     d.FontPitchAndFamily = m_live.Font.lfPitchAndFamily;
     d.DefaultCharCode = m_live.DefaultCharCode;
     d.InputSupportFlag = m_live.InputSupportFlag;
+    d.LineComment = EntryOr(m_live.LineComments, 0);
+    d.BlockCommentStart = EntryOr(m_live.BlockCommentStarts, 0);
+    d.BlockCommentEnd = EntryOr(m_live.BlockCommentEnds, 0);
 }
 
 int CQVFormat::ParseLine(CQVLine* line, int state) { return m_pParser->ParseLine(line, state); }

@@ -132,6 +132,29 @@ void OpenLocalPath(HWND owner, const std::wstring& path)
 
 // ---- Message boxes ----
 
+std::wstring FillNumbers(const std::wstring& text, std::initializer_list<int> numbers)
+{
+    std::wstring out;
+    const int* next = numbers.begin();
+    for (size_t i = 0; i < text.size(); ++i) {
+        // At most two digits of width: a text of the table pads no number wider than that.
+        size_t end = i + 1;
+        size_t width = 0;
+        while (end < text.size() && end < i + 3 && text[end] >= L'0' && text[end] <= L'9')
+            width = width * 10 + (text[end++] - L'0');
+        if (text[i] != L'%' || end >= text.size() || text[end] != L'd' || next == numbers.end()) {
+            out += text[i];
+            continue;
+        }
+        std::wstring number = std::to_wstring(*next++);
+        if (number.size() < width)
+            number.insert(0, width - number.size(), L' ');
+        out += number;
+        i = end;
+    }
+    return out;
+}
+
 std::wstring FillPlaceholder(const std::wstring& text, const std::wstring& arg)
 {
     size_t at = text.find(L"%s");

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ std::wstring LoadResourceString(UINT id);
 // A message text with its "%s" replaced by the argument. Texts of the string table are data,
 // not formats: a name or path inside them is never read as a conversion.
 std::wstring FillPlaceholder(const std::wstring& text, const std::wstring& arg);
+// A text of the string table with its "%d" conversions ("%5d" pads to five places) replaced by
+// the numbers in order; a conversion without a number left stays as it is.
+std::wstring FillNumbers(const std::wstring& text, std::initializer_list<int> numbers);
 
 // Where a window of the given size goes when centred over the area (a rectangle in screen
 // coordinates), moved back inside the work area where it would stick out.

@@ -11,6 +11,7 @@
 #include "document/FileReplacement.h"
 #include "document/IQVDocumentHost.h"
 #include "document/TextFileW.h"
+#include "platform/WaitCursor.h"
 #include "platform/WideFormat.h"
 
 namespace {
@@ -109,17 +110,6 @@ void WaitDispatching(HANDLE process)
     if (quit)
         PostQuitMessage(static_cast<int>(quitCode));
 }
-
-class WaitCursor {
-public:
-    WaitCursor() : m_old(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_old); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR m_old;
-};
 
 }  // namespace
 

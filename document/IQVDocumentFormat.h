@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <string>
 
 #include "core/CQVFormatEventer.h"
 
@@ -38,6 +39,10 @@ struct QV_DOCUMENT_FORMAT_SETTINGS {
     // [InputSupport] Flag: bit 0x80 set keeps runs of wide characters whole (no Japanese words
     // for completion); bit 0x100 set makes the picked words case-insensitive.
     uint32_t InputSupportFlag = 127;
+    // The first configured comment markers (empty: none): the line marker and the block pair.
+    std::wstring LineComment;
+    std::wstring BlockCommentStart;
+    std::wstring BlockCommentEnd;
 };
 
 class IQVDocumentFormat {

@@ -185,6 +185,11 @@ void CQVCursor::NotifyRangeChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& 
     Notify(m_eventers, [&](CQVCursorEventer* e) { e->OnRangeChanged(start, end, selMode, repaint); });
 }
 
+void CQVCursor::NotifyDropPosition(const QV_TEXT_POS& position)
+{
+    Notify(m_eventers, [&](CQVCursorEventer* e) { e->OnDropPosition(position); });
+}
+
 void CQVCursor::NotifySelectionCleared()
 {
     Notify(m_eventers, [](CQVCursorEventer* e) { e->OnSelectionCleared(); });

@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "editing/CQVCursorEventer.h"
+#include "editing/CQVDropTargetEventer.h"
 #include "editing/IQVCursorView.h"
 #include "editing/QVTextPos.h"
 
@@ -21,10 +23,32 @@ class CQVCmdBlock;
 class CQVDocument;
 class CQVDocumentArea;
 class CQVText;
+struct CQVFindCondition;
+struct QV_DOCUMENT_FORMAT_SETTINGS;
+struct QV_REPLACE_REQUEST;
 
 // Characters or rows one key press moves: 1 for a fresh press, more the longer the key is held
 // (by its auto-repeat count), always 1 when the options ask for no acceleration.
 int GetAutoScrollStep(int count);
+
+// Result bits of a find: a match was found; the search went on from the other end of the
+// document (set whenever that second pass ran, found or not).
+enum : int32_t {
+    QV_FIND_FOUND = 0x01,
+    QV_FIND_WRAPPED = 0x02,
+};
+
+// The conversions of selected text.
+enum : int32_t {
+    QV_CONVERT_UPPER = 0,
+    QV_CONVERT_LOWER = 1,
+    QV_CONVERT_HALFWIDTH = 2,     // katakana and hiragana become half-width katakana
+    QV_CONVERT_FULLWIDTH = 3,
+    QV_CONVERT_HIRAGANA = 4,      // full width, kana as hiragana
+    QV_CONVERT_KATAKANA = 5,      // full width, kana as katakana
+    QV_CONVERT_TAB_TO_SPACE = 6,
+    QV_CONVERT_SPACE_TO_TAB = 7,
+};
 
 // A line of a compiler, tool or search result that names a place: "name(12)...", "name(12,5)..."
 // or "name:12:..." (a drive letter's colon does not count). The name is the text before the
@@ -44,10 +68,10 @@ bool SplitFileLine(const std::wstring& line, std::wstring& name, int32_t& lineNu
 //
 // Positions: column and line are authoritative in stream mode and x and subRow are derived from
 // them; in box mode x and subRow are authoritative and x may lie beyond the text of its row.
-class CQVCursor {
+class CQVCursor : public CQVDropTargetEventer {
 public:
     CQVCursor();
-    ~CQVCursor();
+    ~CQVCursor() override;
     CQVCursor(const CQVCursor&) = delete;
     CQVCursor& operator=(const CQVCursor&) = delete;
 
@@ -81,6 +105,9 @@ public:
     // Extending replaces only the caret; otherwise the old selection is reported and dropped and
     // caret, anchor and both origin ends become the position.
     void SetPosition(const QV_TEXT_POS& position, bool extend);
+    // Drops the selection without telling anyone: anchor to the caret, mode and state normal (a
+    // view that follows an edit made elsewhere repaints on its own).
+    void DropSelection();
     // Line into the document, column into its line, x and subRow from the layout.
     void ClampPosition(QV_TEXT_POS& position, bool takeGoalX);
     // A column past either end of its line continues on the neighbouring lines, each line end
@@ -146,6 +173,7 @@ public:
     // ---- Notices ----
     void NotifyCaretMoved(const QV_TEXT_POS& position, int32_t unchanged, int32_t noScroll);
     void NotifyRangeChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& end, int32_t selMode, int32_t repaint);
+    void NotifyDropPosition(const QV_TEXT_POS& position);
     // x and subRow of caret, anchor and the origin unit again from the layout, after the view
     // reset its fonts or format.
     void RecalcDisplayPositions();
@@ -163,7 +191,9 @@ public:
     void ReplaceText(const QV_TEXT_POS& start, const QV_TEXT_POS& end, const wchar_t* text, int32_t length,
                      bool followDelete, bool tab);
     // The text at the left edge of every row of the box that reaches it; the box moves past it.
-    void InsertIntoBox(const wchar_t* text, int32_t length);
+    // typed: the text comes from the keyboard (a TAB may become blanks, smart indentation may
+    // act); pasted text goes in as it is.
+    void InsertIntoBox(const wchar_t* text, int32_t length, bool typed = true);
     // Moves the box n characters right (negative: left) along its top row, keeping its width.
     void ShiftBox(int32_t n);
     // A copy of the lines with their line ends, at a position.
@@ -171,8 +201,11 @@ public:
     // Adds to the group the insertions that put line k of lines at display row k below the
     // position, at the position's x (blanks fill short rows; rows past the document's end are
     // added). forward 0 adds them last line first. Trailing line ends of the lines are dropped.
+    // replacedLines: the group first removes that many line ends from the position's line on (a
+    // stream selection over several lines): the rows after the first go into the lines below
+    // the removed text.
     void InsertBoxLines(const QV_TEXT_POS& position, const std::vector<std::wstring>& lines, bool forward,
-                        CQVCmdBlock* block);
+                        CQVCmdBlock* block, int32_t replacedLines = 0);
     // Start and end of the box on every display row, top to bottom.
     void GetBoxRowRanges(const QV_TEXT_POS& topLeft, const QV_TEXT_POS& bottomRight,
                          std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>>& ranges);
@@ -254,6 +287,33 @@ public:
     bool IsAllSelected() const;
     void SetSelection(const QV_TEXT_POS& anchor, const QV_TEXT_POS& caret);
 
+    // ---- Clipboard (CQVCursorClipboard.cpp) ----
+    // Copy and Cut without a selection take the caret line when the edit options ask for it; a
+    // box is marked as one on the clipboard, a copied caret line as whole lines. Cut removes the
+    // text only once the clipboard holds it. Each answers false when it did nothing; a clipboard
+    // that stayed taken is told to the view (IQVCursorView::OnClipboardUnavailable).
+    bool Copy();
+    bool Cut();
+    // The clipboard's text at the cursor: a box copy as a box, whole lines above the caret line,
+    // other text in place of the selection (one line over a box of several rows: into each row).
+    bool Paste();
+    // Every line with ">" before it, as plain text.
+    bool CopyQuoted();
+    // The URL at the caret (at the anchor with a selection).
+    bool CopyLink();
+
+    // ---- Pasted text (CQVCursorPaste.cpp) ----
+    // count units of text (a NUL ends it earlier), each one undo step replacing the selection.
+    // Ordinary text: in place of the selection, or into every row of a box when it is one line.
+    void InsertStreamText(const wchar_t* text, int32_t count);
+    void ReplaceSelectionByText(const wchar_t* text, int32_t count);
+    void InsertIntoBoxRows(const wchar_t* text, int32_t count);
+    // A box copy: line k of the text into the k-th row below the caret at its display column;
+    // short rows are padded with blanks and rows past the document's end are added.
+    void InsertBoxText(const wchar_t* text, int32_t count);
+    // Whole lines, above the caret's line; the caret stays with its text.
+    void InsertLines(const wchar_t* text, int32_t count);
+
     // ---- Mouse selection (CQVCursorMouse.cpp) ----
     // Points are the view's client pixels. The view captures the mouse after a press, forwards
     // moves while the left button is held and the release; a right-click without a selection
@@ -279,12 +339,77 @@ public:
     void ExtendFromOrigin(const QV_TEXT_POS& hit);
     void ExtendByWordsFromOrigin(const QV_TEXT_POS& hit);
 
-    // ---- Drag and drop (CQVCursorDrag.cpp) ----
+    // ---- Drag and drop (CQVCursorDrag.cpp, CQVCursorDrop.cpp) ----
     // Drags the selection out with the system's drag loop after a press inside it; the text moves
     // or is copied where it is dropped. Answers false when no drag was started.
     bool StartDrag(POINT pressPoint);
+    // The view's drop target passes drags over the text on (client points): the drop caret
+    // follows the mouse, text is inserted where it is dropped (its own selection is moved, or
+    // copied with Ctrl), files go to the frame that owns the window. A refused drop reports
+    // DROPEFFECT_NONE, so the source keeps its text.
+    int32_t OnDragLeave() override;
+    int32_t OnDragOver(POINT point, DWORD keyState, DWORD* effect) override;
+    int32_t OnDrop(POINT point, const CQVText& text, DWORD keyState, DWORD* effect) override;
+    int32_t OnDropData(POINT point, IDataObject* data, DWORD keyState, DWORD* effect, int32_t* handled) override;
+    // Text from elsewhere at the point; false when nothing went in.
+    bool DropForeignText(POINT point, const CQVText& text);
+    // The own selection moved or copied to the point.
+    void DropOwnStream(POINT point, const CQVText& text, DWORD effect);
+    void DropOwnBox(POINT point, const CQVText& text, DWORD effect);
+
+    // ---- Find and replace (CQVCursorFind.cpp) ----
+    // Selects the next match (the caret at its end, also backwards); incremental: the search
+    // bar's search as the user types, where the selection may match again. QV_FIND_* bits.
+    int32_t Find(const CQVFindCondition& condition, bool incremental);
+    // Replaces the selection when it is a match, else the next match; then finds the next one.
+    int32_t ReplaceNext(const CQVFindCondition& condition, QV_REPLACE_REQUEST& request);
+    // Every match of the document (of the selection with SelectOnly) as one undo step; Escape
+    // stops the scan and keeps what was done. Writes the count; 1, or 0 from a box with no match.
+    // A box search always runs forward: Reverse is cleared in the caller's condition.
+    int32_t ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& request);
+    int32_t ReplaceAllInBox(CQVFindCondition& condition, QV_REPLACE_REQUEST& request);
+    // The search from `from` towards `to` in the condition's direction, once more from the
+    // document's other end up to `from` when wrap is set and the first pass found nothing.
+    int32_t FindInRange(const CQVFindCondition& condition, const QV_TEXT_POS& from, const QV_TEXT_POS& to,
+                        QV_TEXT_POS& start, QV_TEXT_POS& end, bool wrap);
+    // Where a find starts and stops by the selection and the condition.
+    int32_t FindFromSelection(const CQVFindCondition& condition, bool incremental, QV_TEXT_POS& start,
+                              QV_TEXT_POS& end);
+    // The first match inside the box's rows in the condition's direction.
+    bool FindInBox(const CQVFindCondition& condition, QV_TEXT_POS& start, QV_TEXT_POS& end);
+    // Whether the selection is exactly one match (and a whole word with WordLap).
+    bool IsSelectionMatch(const CQVFindCondition& condition);
+
+    // ---- Case, width and tab conversions (CQVCursorConvert.cpp) ----
+    // Converts the selected text in place as one undo step; nothing on a read-only document or
+    // without a selection.
+    void ConvertSelection(int32_t kind);
+    // One piece that begins at display column `column` of its line.
+    std::wstring ConvertText(int32_t kind, const wchar_t* source, int32_t count, int32_t column);
+
+    // ---- Comment and uncomment (CQVCursorComment.cpp) ----
+    // The format's first block pair around a part of a line, else its first line marker at the
+    // start of every selected line (or the caret line); and back. One undo step each; nothing on
+    // a read-only document. The selection stays on the same text.
+    void CommentSelection();
+    void UncommentSelection();
+    bool CommentLines();
+    bool UncommentLines();
+    bool CommentBlock();
+    bool UncommentBlock();
+
+    // ---- Ruled lines (CQVCursorRuledLine.cpp) ----
+    // One box-drawing cell at the caret joined to its neighbours, then a step in the direction.
+    void DrawRuledLineUp();
+    void DrawRuledLineDown();
+    void DrawRuledLineLeft();
+    void DrawRuledLineRight();
+
+    // The box from one position to another, x values as given (whole columns of separated values).
+    void SelectBox(const QV_TEXT_POS& from, const QV_TEXT_POS& to);
 
 private:
+
     struct RangeReport {
         QV_TEXT_POS start;
         QV_TEXT_POS end;
@@ -332,8 +457,6 @@ private:
     // The line end Enter inserts: the caret line's, or the line above's at a line start, or the
     // document's default.
     int32_t GetNewLineKind();
-    // Drops the selection without telling anyone: anchor to the caret, mode and state normal.
-    void DropSelection();
     void NotifySelectionCleared();
     // The listeners repaint the old selection and hear it is gone; then it is dropped.
     void ReleaseSelection();
@@ -375,6 +498,55 @@ private:
     // The character at column is whitespace of indentation (TAB, blank, U+3000).
     bool IsIndentCharAt(int32_t line, int32_t column);
 
+    // The selection's ends in document order (a box's top-left and bottom-right columns).
+    void GetOrderedSelection(QV_TEXT_POS& start, QV_TEXT_POS& end);
+    // The replacement for the match that starts at a position.
+    std::wstring ExpandReplacementAt(const CQVFindCondition& condition, const std::wstring& replacement,
+                                     const QV_TEXT_POS& matchStart);
+    // Changes made against the text as it is, in document order and not overlapping, as one undo
+    // step (suspend: notices wait for its end). The views follow the first one, when it is a
+    // replace. The list is emptied.
+    void ExecuteInReverse(std::vector<std::unique_ptr<CQVCmdBase>>& commands, bool suspend);
+    void ConvertStreamSelection(int32_t kind);
+    void ConvertBoxSelection(int32_t kind);
+    // After an edit: a stream selection or a box from anchor to caret again, or only the caret
+    // (mode none). Box positions are taken as they are, x in virtual space included.
+    void RestoreSelection(const QV_TEXT_POS& anchor, const QV_TEXT_POS& caret, int32_t mode);
+
+    // Comments: the ends of the selection (or the caret) and the last line they cover.
+    struct CommentRange {
+        QV_TEXT_POS start, end;
+        int32_t mode = QV_SELMODE_NONE;
+        int32_t lastLine = 0;
+    };
+    const QV_DOCUMENT_FORMAT_SETTINGS& FormatSettings();
+    CommentRange GetCommentRange();
+    // The same, a stream's end at a line start moved to the end of the line before.
+    CommentRange GetBlockCommentRange();
+    // The first block pair; false without a whole pair or on a read-only document.
+    bool GetBlockCommentPair(std::wstring& start, std::wstring& end);
+    // Runs the group as one step, then selects the range again with each end adjusted.
+    void RunCommentEdit(CQVCmdBlock& block, CommentRange& range, const std::function<void(QV_TEXT_POS&)>& adjust);
+
+    // Ruled lines: the drawn text of one cell and the units of the line it takes the place of.
+    struct RuledCell {
+        int32_t start = 0, end = 0;
+        std::wstring text;        // the drawn character and the blanks that keep the columns
+        bool insert = false;      // the cell lies at or past the line end
+        bool tabFilled = false;   // it took a TAB's place of two cells or more
+    };
+    // The arms of the neighbours that reach towards a position (up 1, down 2, left 4, right 8).
+    int GetRuledLineArms(const QV_TEXT_POS& position);
+    // The display cells of the TAB at the column.
+    int32_t GetTabCells(int32_t line, int32_t column);
+    // Pixels of text[from, to) in the area's font.
+    int GetAdvance(const wchar_t* text, int32_t length, int32_t from, int32_t to);
+    RuledCell CoverCell(int32_t line, int32_t column, wchar_t drawn);
+    // follow: the views move their carets with the change instead of the command placing it.
+    void AddRuledCell(CQVCmdBlock& block, int32_t line, const RuledCell& cell, bool follow);
+    void DrawRuledLineVertically(int direction);
+    void MoveCaretToColumn(int32_t line, int32_t column);
+
     // Repaint reports of an extending move from old to now, gathered under the document lock
     // and sent afterwards by SendRangeReports.
     void ReportStreamRepaint(const QV_TEXT_POS& old, const QV_TEXT_POS& now);
@@ -395,6 +567,22 @@ private:
     void Reanchor(const QV_TEXT_POS& needed, const QV_TEXT_POS& other);
     // The selection holds the point (by the rule of its mode).
     bool IsInSelection(POINT point);
+    // After a drag left or ended: the caret shows again where it belongs while the view has the
+    // focus, and is gone otherwise.
+    void RestoreCaretAfterDrag();
+    // The text of the selection for the clipboard commands, or the caret line (with its line
+    // end) when there is none; false when there is nothing to take (no selection and the option
+    // bit clear). lineCopy tells a caret line.
+    bool GetCopyText(CQVText* text, int optionBit, bool* lineCopy);
+    // Answers written; a clipboard that took nothing is told to the view.
+    bool Written(bool written);
+    // The start and end of the selection in order (for a box its top-left and bottom-right
+    // corners), and whether text is selected; the selection is then released and the group gets
+    // the deletion of the selected text.
+    bool TakeSelection(QV_TEXT_POS& start, QV_TEXT_POS& end, CQVCmdBlock* block);
+    // With the edit option to match line ends: every line end of the text becomes that of the
+    // line above the given line (the document's default for the first line).
+    void MatchLineEnds(CQVText& text, int32_t line);
     // The selected text: the stream text, or one line per row of a box; empty without a
     // selection and for a box not yet opened.
     void GetSelectionText(CQVText* text);

@@ -25,7 +25,7 @@ void CQVCursor::ForEachBoxLine(const QV_TEXT_POS& top, const QV_TEXT_POS& bottom
     }
 }
 
-void CQVCursor::InsertIntoBox(const wchar_t* text, int32_t length)
+void CQVCursor::InsertIntoBox(const wchar_t* text, int32_t length, bool typed)
 {
     if (length > 0 && text[length - 1] == 0)
         --length;
@@ -44,7 +44,7 @@ void CQVCursor::InsertIntoBox(const wchar_t* text, int32_t length)
             const int32_t c = VirtualIndex(line, subRow, topLeft.x) + inserted;
             if (c > LineLength(line))
                 continue;  // the row's text ends left of the box: no blanks are added
-            block.Add(std::make_unique<CQVCmdInsert>(MakeTextPos(c, line), text, length, 1, 1));
+            block.Add(std::make_unique<CQVCmdInsert>(MakeTextPos(c, line), text, length, typed ? 1 : 0, typed ? 1 : 0));
             inserted += length;
         }
     });
@@ -54,12 +54,12 @@ void CQVCursor::InsertIntoBox(const wchar_t* text, int32_t length)
     m_selMode = mode;
     m_selState = state;
     int32_t n = length;
-    if (IsSpaceTab() && length == 1 && text[0] == L'\t') {
+    if (typed && IsSpaceTab() && length == 1 && text[0] == L'\t') {
         const int32_t w = TabWidth();
         n = w - topLeft.x % w;
     }
     ShiftBox(n);
-    NotifyCaretMoved(m_caret, 0, 1);
+    NotifyCaretMoved(m_caret, 0, typed ? 1 : 0);
 }
 
 void CQVCursor::ShiftBox(int32_t n)
@@ -80,7 +80,7 @@ void CQVCursor::ShiftBox(int32_t n)
 }
 
 void CQVCursor::InsertBoxLines(const QV_TEXT_POS& position, const std::vector<std::wstring>& lines, bool forward,
-                               CQVCmdBlock* block)
+                               CQVCmdBlock* block, int32_t replacedLines)
 {
     struct Row {
         int32_t line = 0;
@@ -92,6 +92,11 @@ void CQVCursor::InsertBoxLines(const QV_TEXT_POS& position, const std::vector<st
         CSingleLock lock(LineLock());
         Row row{std::clamp(position.line, 0, LastLine()), position.subRow};
         for (size_t k = 0; k < lines.size(); ++k) {
+            if (k == 1 && replacedLines > 0) {
+                // Below the replaced text: from the last row of its last line on.
+                row.line = std::min(row.line + replacedLines, LastLine());
+                row.subRow = m_pArea->GetLineRows(row.line) - 1;
+            }
             if (k > 0 && !m_pArea->OffsetRow(1, &row.line, &row.subRow)) {
                 missing = lines.size() - k;
                 break;
@@ -134,12 +139,13 @@ void CQVCursor::InsertBoxLines(const QV_TEXT_POS& position, const std::vector<st
             }
         }
         column += forward ? added : 0;
+        const int32_t line = k == 0 ? row.line : row.line - replacedLines;
         if (blanks) {
             const std::wstring fill(static_cast<size_t>(blanks), L' ');
-            block->Add(std::make_unique<CQVCmdInsert>(MakeTextPos(column, row.line), fill.c_str(), blanks, 0, 0));
+            block->Add(std::make_unique<CQVCmdInsert>(MakeTextPos(column, line), fill.c_str(), blanks, 0, 0));
             column += blanks;
         }
-        block->Add(std::make_unique<CQVCmdInsert>(MakeTextPos(column, row.line), text.c_str(),
+        block->Add(std::make_unique<CQVCmdInsert>(MakeTextPos(column, line), text.c_str(),
                                                   static_cast<int32_t>(text.size()), 1, 1));
         added += blanks + static_cast<int32_t>(text.size());
     };

@@ -45,10 +45,6 @@ bool CQVCursor::StartDrag(POINT pressPoint)
                 DeleteSelectionContents();
         }
     }
-    HWND window = m_pView->GetCaretWindow();
-    if (window && GetFocus() == window && !m_caretShown)
-        ResetCaret();
-    else
-        PlaceCurrentCaret();
+    RestoreCaretAfterDrag();
     return true;
 }

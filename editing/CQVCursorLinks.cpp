@@ -11,6 +11,7 @@
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdEOL.h"
 #include "document/CQVDocument.h"
+#include "platform/WaitCursor.h"
 #include "view/CQVParser.h"
 
 namespace {
@@ -97,7 +98,7 @@ HRESULT CQVCursor::OpenLink()
     QV_TEXT_POS start, end;
     if (!FindLinkRange(at, start, end))
         return E_FAIL;
-    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    WaitCursor wait;
     std::wstring url;
     {
         CSingleLock lock(LineLock());
@@ -107,7 +108,6 @@ HRESULT CQVCursor::OpenLink()
     // local path is never run (a text file opens here, anything else shows its folder).
     if (!url.empty())
         OpenUrl(m_pView->GetCaretWindow(), url);
-    SetCursor(previous);
     return url.empty() ? E_FAIL : S_OK;
 }
 

@@ -108,6 +108,13 @@ void CQVCursor::ArmBox()
     m_selState = QV_SELSTATE_BOX_EMPTY;
 }
 
+void CQVCursor::SelectBox(const QV_TEXT_POS& from, const QV_TEXT_POS& to)
+{
+    MoveCaret(from, false, true, true);
+    ArmBox();
+    MoveCaret(to, true, true, true);
+}
+
 void CQVCursor::MoveLeft(bool ctrl, bool shift, bool alt, int repeat) { MoveSideways(-1, ctrl, shift, alt, repeat); }
 
 void CQVCursor::MoveRight(bool ctrl, bool shift, bool alt, int repeat) { MoveSideways(1, ctrl, shift, alt, repeat); }

@@ -24,6 +24,9 @@ public:
     // An edit was refused because the document does not take changes now (a load runs, an
     // elevated save waits): the user hears it; a view may say more in its status bar.
     virtual void OnEditRefused() { MessageBeep(MB_OK); }
+    // The clipboard stayed taken by another program (or refused the text): a copy or cut did
+    // not happen, a paste found nothing. The user hears it; a view may say more.
+    virtual void OnClipboardUnavailable() { MessageBeep(MB_ICONWARNING); }
     // The view's busy flag: while it is set a document change does not move the view's caret
     // nor scroll. Answers the value before.
     virtual int32_t SetBusy(int32_t busy) { return 0; }

@@ -115,7 +115,8 @@ struct CQVDocumentArea::Walk {
     }
 };
 
-CQVDocumentArea::CQVDocumentArea(CQVDocument* document, HWND window) : m_pDocument(document), m_hWnd(window)
+CQVDocumentArea::CQVDocumentArea(CQVDocument* document, HWND window)
+    : m_pDocument(document), m_hWnd(window), m_ownerThreadId(GetCurrentThreadId())
 {
     const QV_DOCUMENT_FORMAT_SETTINGS& s = m_pDocument->GetFormat()->GetDocumentSettings();
     m_bWrap = s.TurnLine != 0;
@@ -364,8 +365,14 @@ void CQVDocumentArea::ClearCache()
 
 void CQVDocumentArea::RecalcAll(bool force)
 {
+    if (GetCurrentThreadId() != m_ownerThreadId) {
+        // The owner may be walking the cache right now: it counts again itself.
+        m_recountPending = true;
+        return;
+    }
     if (!force && m_pDocument->GetLoadState() == QV_LOAD_LOADING)
         return;
+    m_recountPending = false;
     ClearCache();
     const int count = m_pDocument->GetLineCount();
     m_cache.assign(static_cast<size_t>(std::max(count, 0)), nullptr);
@@ -383,6 +390,18 @@ void CQVDocumentArea::RecalcAll(bool force)
     m_nTotalRows = total;
 }
 
+void CQVDocumentArea::DoPendingRecount()
+{
+    if (GetCurrentThreadId() == m_ownerThreadId && m_recountPending.exchange(false))
+        RecalcAll(true);
+}
+
+int32_t CQVDocumentArea::GetTotalRows()
+{
+    DoPendingRecount();
+    return m_nTotalRows;
+}
+
 void CQVDocumentArea::ChangeRowCount(int first, int last, int sign)
 {
     if (m_pDocument->GetLoadState() == QV_LOAD_LOADING)
@@ -393,7 +412,13 @@ void CQVDocumentArea::ChangeRowCount(int first, int last, int sign)
         m_nTotalRows += sign * GetLineRows(i);
 }
 
-void CQVDocumentArea::RemoveRowCount(int first, int last) { ChangeRowCount(first, last, -1); }
+void CQVDocumentArea::RemoveRowCount(int first, int last)
+{
+    // An edit adjusts the total a due recount would otherwise throw away; a recount noted later
+    // than this counts the edited text whole.
+    DoPendingRecount();
+    ChangeRowCount(first, last, -1);
+}
 
 void CQVDocumentArea::AddRowCount(int first, int last) { ChangeRowCount(first, last, 1); }
 

@@ -9,6 +9,7 @@
 #include "core/CQVSettings.h"
 #include "document/CQVDocument.h"
 #include "document/CQVFileLastData.h"
+#include "chrome/CQVToolTip.h"
 #include "view/CQVCanvas.h"
 #include "view/CQVDocumentArea.h"
 #include "view/CQVRender.h"
@@ -150,6 +151,12 @@ LRESULT CQVEditorView::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
         m_pDocument->RemoveEventer(this);
         m_listening = false;
     }
+    StopAutoScroll();
+    m_pWidthTip.reset();
+    if (IQVViewHost* host = GetHost()) {
+        if (host->GetActiveView() == m_hWnd)
+            host->SetActiveView(nullptr);
+    }
     return 0;
 }
 
@@ -175,8 +182,12 @@ LRESULT CQVEditorView::OnRunEvent(UINT, WPARAM, LPARAM, BOOL&)
         event = std::move(m_eventQueue.front());
         m_eventQueue.pop_front();
     }
-    if (event->kind == QV_VIEW_EVENT_UPDATE_FORMAT)
+    if (event->kind == QV_VIEW_EVENT_UPDATE_FORMAT) {
         OnFormatReset();
+    } else if (event->kind == QV_VIEW_EVENT_TEXT_CHANGED) {
+        const auto* change = static_cast<const EventTextChanged*>(event.get());
+        ApplyTextChange(change->start, change->oldEnd, change->newEnd, change->wide, false, false);
+    }
     return 0;
 }
 
@@ -252,6 +263,7 @@ LRESULT CQVEditorView::OnRunLoadProgress(UINT, WPARAM, LPARAM, BOOL&)
     default:
         break;
     }
+    UpdateStatusBar();
     return 0;
 }
 
@@ -286,110 +298,5 @@ void CQVEditorView::PlaceFromOpenInfo(const QV_DOCUMENT_OPEN_INFO& info)
         if (rows != 0)
             ScrollRows(rows);
     }
-    ::SetScrollPos(m_hWnd, SB_VERT, GetRowsAbove(m_topLine) + m_topSubRow, TRUE);
-}
-
-// ---- Document notices ---------------------------------------------------------------------------
-
-void CQVEditorView::OnFormatReset()
-{
-    if (!m_hWnd)
-        return;  // the window's creation applies the format
-    if (GetCurrentThreadId() != m_ownerThreadId) {
-        {
-            std::lock_guard<std::mutex> guard(m_queueLock);
-            m_eventQueue.push_back(std::make_unique<EventUpdateFormat>());
-        }
-        ::PostMessageW(m_hWnd, WM_QV_RUN_EVENT, 0, 0);
-        return;
-    }
-    CreateRender(nullptr);
-    UpdateRulerHeight();
-    UpdateGutterWidth();
-    UpdateHScrollBar();
-    UpdateVScrollBar(false);
-    ::InvalidateRect(m_hWnd, nullptr, TRUE);
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                 SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void CQVEditorView::OnCleared()
-{
-    if (!m_hWnd)
-        return;
-    if (GetCurrentThreadId() == m_ownerThreadId) {
-        TextLock lock(m_pDocument);
-        MakeCanvas();
-    }
-    // Another thread cleared the text: the text serial already tells the next paint to lay
-    // everything out again.
-    ::InvalidateRect(m_hWnd, nullptr, TRUE);
-}
-
-void CQVEditorView::OnTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
-                                  int32_t, uint8_t, uint8_t)
-{
-    if (!m_hWnd)
-        return;
-    if (GetCurrentThreadId() != m_ownerThreadId) {
-        // The text serial has moved: the next paint lays everything out again.
-        ::InvalidateRect(m_hWnd, nullptr, TRUE);
-        return;
-    }
-    if (!m_pCanvas)
-        return;
-    const int32_t oldTotal = m_totalRows;
-    const int32_t oldLines = m_lineCountSeen;
-    if (UpdateGutterWidth()) {
-        UpdateVScrollBar(false);
-        InvalidateAll();
-        return;
-    }
-    UpdateVScrollBar(false);
-    const bool down = start.line != oldEnd.line || start.line != newEnd.line || oldTotal != m_totalRows ||
-                      oldLines != m_lineCountSeen;
-    {
-        TextLock lock(m_pDocument);
-        ForgetLines(start.line, std::max(oldEnd.line, newEnd.line), down);
-    }
-    RepaintLineRows(start.line, down);
-}
-
-void CQVEditorView::OnLineEndsChanged(const std::vector<int32_t>& lines, int32_t)
-{
-    if (!m_hWnd)
-        return;
-    if (lines.size() == 1 && GetCurrentThreadId() == m_ownerThreadId)
-        RepaintLine(lines.front());
-    else
-        InvalidateAll();
-}
-
-void CQVEditorView::InvalidateAll()
-{
-    if (m_hWnd)
-        ::InvalidateRect(m_hWnd, nullptr, TRUE);
-}
-
-void CQVEditorView::RepaintLine(int line)
-{
-    if (!m_hWnd || line < m_topLine || line > m_topLine + m_pageRows)
-        return;
-    RepaintLineRows(line, false);
-}
-
-void CQVEditorView::RepaintLineRows(int32_t line, bool down)
-{
-    if (!m_pDocument || !m_pArea || line >= m_pDocument->GetLineCount())
-        return;
-    const int lineHeight = GetLineHeight();
-    const int textTop = m_topMargin + m_rulerHeight;
-    RECT band{0, 0, m_clientWidth, m_clientHeight};
-    if (line >= m_topLine) {
-        band.top = std::max(GetLineTop(line), textTop);
-        if (!down)
-            band.bottom = std::min<LONG>(GetLineTop(line) + m_pArea->GetLineRows(line) * lineHeight, band.bottom);
-    }
-    if (band.top < band.bottom)
-        RepaintBand(band);
+    SyncVScrollPosition();
 }

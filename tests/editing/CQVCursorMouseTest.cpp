@@ -43,14 +43,7 @@ public:
 
     explicit MouseFixture(const std::wstring& marked, int wrapColumn = 0) : EditFixture(marked, wrapColumn)
     {
-        WNDCLASSW wc = {};
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = MouseViewProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"VemoMouseTestView";
-        RegisterClassW(&wc);
-        hwnd = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, nullptr,
-                               wc.hInstance, nullptr);
+        hwnd = MakeHiddenWindow(L"VemoMouseTestView", MouseViewProc, CS_DBLCLKS);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&cursor));
     }
     ~MouseFixture() { DestroyWindow(hwnd); }

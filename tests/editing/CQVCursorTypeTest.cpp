@@ -94,15 +94,9 @@ TEST(CQVCursorType, TypingWaitsForTheLoad)
     FakeDocumentHost host;
     host.settingsFolder = folder / L"settings\\";
     HostScope scope(&host);
-    std::string bytes;
-    for (int i = 0; i < 20000; ++i)
-        bytes += "line " + std::to_string(i) + "\r\n";
     const std::wstring path = folder / L"big.txt";
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    const std::string bytes = WriteNumberedLines(path, 20000);
+    ASSERT_FALSE(bytes.empty());
 
     EditFixture f(L"|");
     CQVDocument& document = f.layout.document;

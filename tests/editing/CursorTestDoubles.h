@@ -39,6 +39,9 @@ public:
         return dragLoop ? dragLoop(data, effect) : DRAGDROP_S_CANCEL;
     }
 
+    int clipboardFailures = 0;  // the clipboard stayed taken
+    void OnClipboardUnavailable() override { ++clipboardFailures; }
+
     int refused = 0;     // edits refused while the document took no changes
     int32_t busy = 0;    // the view's busy flag
     std::vector<int32_t> busySeen;  // every value the cursor set
@@ -51,6 +54,19 @@ public:
         return old;
     }
 };
+
+// A hidden top-level window of the calling thread, of a class registered under the name.
+inline HWND MakeHiddenWindow(const wchar_t* className, WNDPROC proc = DefWindowProcW, UINT classStyle = 0)
+{
+    WNDCLASSW wc = {};
+    wc.style = classStyle;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = className;
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, className, L"", WS_OVERLAPPEDWINDOW, 30, 40, 600, 400, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+}
 
 // "line:column", or "line/subRow/x" where a box makes the display place the position.
 inline std::string PosText(const QV_TEXT_POS& p, bool box = false)

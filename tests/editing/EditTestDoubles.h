@@ -33,6 +33,22 @@ private:
     CQVCursor* m_cursor;
 };
 
+// A file of count lines "line N" ending in CR LF, for a load long enough to act during it;
+// answers its bytes.
+inline std::string WriteNumberedLines(const std::wstring& path, int count)
+{
+    std::string bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += "line " + std::to_string(i) + "\r\n";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    return written == bytes.size() ? bytes : std::string();
+}
+
 class EditFixture : public CursorFixture {
 public:
     FollowingView follower{&cursor};

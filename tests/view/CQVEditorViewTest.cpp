@@ -11,67 +11,11 @@
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "tests/view/ViewFixture.h"
+#include "tests/view/ViewWindow.h"
 #include "view/CQVRenderDW.h"
 #include "view/CQVRenderGDI.h"
 
 namespace {
-
-// A view that records which lines a pass laid out, and how often the bands were measured.
-class RecordingView : public CQVEditorView {
-public:
-    std::vector<int> laid;
-    int rulerUpdates = 0;
-    void PaintLineBackground(CQVPaint*, int line, int, int) override { laid.push_back(line); }
-    void UpdateRulerHeight() override
-    {
-        ++rulerUpdates;
-        CQVEditorView::UpdateRulerHeight();
-    }
-};
-
-// A hidden view window of width x height over a TestLayout's document, drawing with GDI.
-class WindowedView {
-public:
-    TestLayout layout;
-    RecordingView view;
-
-    WindowedView(int width, int height, int wrapColumn = 0) : layout(wrapColumn)
-    {
-        view.SetDocument(&layout.document);
-        view.AttachArea(&layout.area);
-        RECT r{0, 0, width, height};
-        view.Create(nullptr, &r, nullptr, WS_POPUP);
-    }
-    ~WindowedView()
-    {
-        if (view.m_hWnd)
-            DestroyWindow(view.m_hWnd);
-    }
-
-    void Pump()
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-    }
-
-    // The whole client area as WM_PRINTCLIENT draws it, in a bitmap the caller frees.
-    HBITMAP Print()
-    {
-        RECT client;
-        GetClientRect(view.m_hWnd, &client);
-        const int width = client.right, height = client.bottom;
-        HDC screen = GetDC(nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        SendMessageW(view.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        return bitmap;
-    }
-};
 
 COLORREF PixelOf(HBITMAP bitmap, int x, int y)
 {
@@ -98,27 +42,6 @@ int CountOther(HBITMAP bitmap, const RECT& r, COLORREF colour)
     return n;
 }
 
-// Saves a bitmap as a 24-bit BMP file.
-void SaveBitmap(HBITMAP bitmap, const std::wstring& path)
-{
-    BITMAP info{};
-    GetObjectW(bitmap, sizeof info, &info);
-    BITMAPINFOHEADER header{sizeof header, info.bmWidth, info.bmHeight, 1, 24, BI_RGB};
-    const int stride = (info.bmWidth * 3 + 3) & ~3;
-    std::vector<char> bits(static_cast<size_t>(stride) * info.bmHeight);
-    HDC dc = GetDC(nullptr);
-    GetDIBits(dc, bitmap, 0, info.bmHeight, bits.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
-    ReleaseDC(nullptr, dc);
-    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + bits.size()), 0, 0,
-                          sizeof(BITMAPFILEHEADER) + sizeof header};
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD put = 0;
-    WriteFile(h, &file, sizeof file, &put, nullptr);
-    WriteFile(h, &header, sizeof header, &put, nullptr);
-    WriteFile(h, bits.data(), static_cast<DWORD>(bits.size()), &put, nullptr);
-    CloseHandle(h);
-}
-
 std::wstring NumberedLines(int count, const std::wstring& tail)
 {
     std::wstring text;
@@ -134,27 +57,32 @@ TEST(CQVEditorView, ChangingOneLineLaysOutOnlyThatLinesRows)
     WindowedView w(400, 300);
     w.layout.SetText(NumberedLines(40, L" abc"));
     w.view.UpdateVScrollBar(false);
+    // The caret followed the text to its end: back to the start.
+    w.view.GoToLineColumn(0, 0);
     w.Pump();
     HDC dc = GetDC(w.view.m_hWnd);
     w.view.Paint(dc);
     ReleaseDC(w.view.m_hWnd, dc);
-    const int visible = w.view.GetPageRows();
-    ASSERT_GT(visible, 5);
+    ASSERT_GT(w.view.GetPageRows(), 5);
 
     const struct {
         const char* edit;
         QV_TEXT_POS at;
         const wchar_t* text;
+        int32_t eol;      // a line end put after the text
         int first, last;  // the lines laid out again, -1 for none
     } cases[] = {
-        {"a letter in line 3", MakeTextPos(1, 3), L"x", 3, 3},
-        {"a new line in line 4", MakeTextPos(1, 4), L"\n", 4, -2},  // down to the last visible row
-        {"a line below the window", MakeTextPos(0, 38), L"y", -1, -1},
+        {"a letter in line 3", MakeTextPos(1, 3), L"x", QV_EOL_NONE, 3, 3},
+        {"a new line in line 4", MakeTextPos(1, 4), L"", QV_EOL_CRLF, 4, -2},  // down to the last visible row
+        {"a line below the window", MakeTextPos(0, 38), L"y", QV_EOL_NONE, -1, -1},
     };
     for (const auto& c : cases) {
         w.view.laid.clear();
-        CQVCmdInsert insert(c.at, c.text, static_cast<int32_t>(wcslen(c.text)));
-        ASSERT_TRUE(w.layout.document.ExecuteCommand(&insert, false)) << c.edit;
+        // An edit that leaves the caret where it is: only the repaint is seen.
+        QV_TEXT_POS at = c.at;
+        w.layout.document.InsertText(at, c.text, static_cast<int32_t>(wcslen(c.text)), c.eol, nullptr, nullptr, 0, 0,
+                                     0);
+        EXPECT_EQ(w.view.GetTopLine(), 0) << c.edit;
         std::set<int> laid(w.view.laid.begin(), w.view.laid.end());
         if (c.first < 0) {
             EXPECT_TRUE(laid.empty()) << c.edit;
@@ -162,7 +90,7 @@ TEST(CQVEditorView, ChangingOneLineLaysOutOnlyThatLinesRows)
         }
         ASSERT_FALSE(laid.empty()) << c.edit;
         EXPECT_EQ(*laid.begin(), c.first) << c.edit;
-        const int last = c.last >= 0 ? c.last : w.view.GetTopLine() + visible - 1;
+        const int last = c.last >= 0 ? c.last : w.view.GetTopLine() + w.view.GetPageRows() - 1;
         EXPECT_GE(*laid.rbegin(), last) << c.edit;
         if (c.last >= 0) {
             EXPECT_EQ(*laid.rbegin(), c.last) << c.edit;

@@ -35,7 +35,8 @@ CQVEditorView::TextLock::TextLock(CQVDocument* document) : m_pLock(document->Get
 
 CQVEditorView::TextLock::~TextLock() { LeaveCriticalSection(m_pLock); }
 
-CQVEditorView::CQVEditorView() : m_ownerThreadId(GetCurrentThreadId())
+CQVEditorView::CQVEditorView()
+    : m_ownerThreadId(GetCurrentThreadId()), m_vScrollBar(*this, [this] { return HasHScrollBar(); })
 {
     m_hMouseCursor = CQVGdiCache::GetInstance()->GetCursor(0);
     m_tabMarks.emplace_front();
@@ -108,6 +109,7 @@ LRESULT CQVEditorView::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     }
     if (auto registerTouch = reinterpret_cast<TouchWindowFunction>(FindUser32Function("RegisterTouchWindow")))
         registerTouch(m_hWnd, 0);
+    HideVScrollBar(((CQVSettings::GetInstance()->GetOption(&CQVOptionSet::generalFlag) >> 17) & 1) != 0);
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/WindowImpl.h"
 #include "search/CQVFindCondition.h"
 #include "view/CQVMarkerRanges.h"
+#include "view/CQVVScrollBar.h"
 #include "view/IQVViewHost.h"
 
 class CQVCanvas;
@@ -135,6 +136,7 @@ public:
     CQVEditorView& operator=(const CQVEditorView&) = delete;
 
     VM_BEGIN_MSG_MAP(CQVEditorView)
+        VM_CHAIN_MSG_MAP_MEMBER(m_vScrollBar)
         VM_MESSAGE_HANDLER(WM_PAINT, OnPaint)
         VM_MESSAGE_HANDLER(WM_PRINTCLIENT, OnPrintClient)
         VM_MESSAGE_HANDLER(WM_NCPAINT, OnNcPaint)
@@ -289,6 +291,10 @@ public:
     int GetWheelLines();
     static int GetWheelLines(DWORD now);
     int32_t GetScrollPosition(int bar) const;
+    // The owner-drawn vertical bar; both bars' scroll information goes through it.
+    CQVVScrollBar& GetVScrollBar() { return m_vScrollBar; }
+    // Owner drawing of the vertical bar on (the standard bar is taken away) or off.
+    void HideVScrollBar(bool hide) { m_vScrollBar.SetEnabled(hide); }
 
     int GetClientWidth() const { return m_clientWidth; }
     int GetClientHeight() const { return m_clientHeight; }
@@ -617,6 +623,7 @@ protected:
     friend class LinePainting;
 
     DWORD m_ownerThreadId;
+    CQVVScrollBar m_vScrollBar;
     CQVDocument* m_pDocument = nullptr;
     CQVDocumentArea* m_pArea = nullptr;
     CQVCursor m_cursor;

@@ -221,7 +221,7 @@ void CQVEditorView::SyncVScrollPosition()
 {
     if (!m_hWnd)
         return;
-    ::SetScrollPos(m_hWnd, SB_VERT, GetTopScrollPosition(), TRUE);
+    m_vScrollBar.SetScrollPos(SB_VERT, GetTopScrollPosition(), true);
 }
 
 void CQVEditorView::OnLineEndsChanged(const std::vector<int32_t>& lines, int32_t)
@@ -478,6 +478,10 @@ void CQVEditorView::OnCaretMoved(const QV_TEXT_POS& position, int32_t unchanged,
     if (!m_movingCaret)
         EnsureVisible(position, 0);
     ReplayNow();
+    {
+        TextLock lock(m_pDocument);
+        m_vScrollBar.SetCurrentPosition(GetRowsAbove(position.line) + (IsCountingRows() ? position.subRow : 0));
+    }
     ShowPosition();
     ShowCharCode();
     if (m_hasFocus && !m_cursor.IsCaretShown())

@@ -12,6 +12,7 @@
 #include "chrome/CQVToolTip.h"
 #include "view/CQVCanvas.h"
 #include "view/CQVDocumentArea.h"
+#include "view/CQVHighlightWorker.h"
 #include "view/CQVRender.h"
 
 namespace {
@@ -44,6 +45,8 @@ CQVEditorView::CQVEditorView()
 
 CQVEditorView::~CQVEditorView()
 {
+    // The scan reads the document and writes the bar's lanes: it ends before either goes.
+    StopHighlightWorker();
     // A view deleted with its window still alive never saw WM_DESTROY: the document must not
     // call it any more.
     if (m_pDocument && m_listening)
@@ -136,6 +139,7 @@ LRESULT CQVEditorView::OnSetCursor(UINT, WPARAM, LPARAM lParam, BOOL& handled)
 
 LRESULT CQVEditorView::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
 {
+    StopHighlightWorker();
     if (auto unregisterTouch = reinterpret_cast<BOOL(WINAPI*)(HWND)>(FindUser32Function("UnregisterTouchWindow")))
         unregisterTouch(m_hWnd);
     if (m_hMouseCursor)
@@ -258,6 +262,7 @@ LRESULT CQVEditorView::OnRunLoadProgress(UINT, WPARAM, LPARAM, BOOL&)
             const int32_t last = std::max(m_pDocument->GetLineCount() - 1, 0);
             m_cursor.SetPosition(MakeTextPos(m_pDocument->GetLineLength(last), last), false);
         }
+        RestartTimer(QV_TIMER_HIGHLIGHT);
         break;
     case QV_LOADPROGRESS_BEGIN:
         m_paintingEnabled = 0;

@@ -29,6 +29,8 @@ class CQVCanvas;
 class CQVDocument;
 class CQVDocumentArea;
 class CQVFormat;
+class CQVHighlightWorker;
+struct QV_HIGHLIGHT_REQUEST;
 class CQVPaint;
 class CQVRender;
 class CQVToolTip;
@@ -126,7 +128,7 @@ public:
         QV_PANE_CHAR_CODE = 95,
     };
     // Timers of the view.
-    enum : UINT_PTR { QV_TIMER_AUTO_SCROLL = 1 };
+    enum : UINT_PTR { QV_TIMER_AUTO_SCROLL = 1, QV_TIMER_INPUT_SUPPORT = 2, QV_TIMER_HIGHLIGHT = 3, QV_TIMER_AUTO_MARKER = 4 };
     // Pointer kinds of the GDI cache the view shows.
     enum : int { QV_POINTER_IBEAM = 0, QV_POINTER_ARROW = 1, QV_POINTER_GUTTER = 3, QV_POINTER_COLUMN_BORDER = 9 };
 
@@ -331,6 +333,24 @@ public:
     POINT GetCellClientPos(int32_t line, int32_t index);
     // Repaints one line's gutter cell, or the whole visible gutter for -1.
     void RepaintGutter(int32_t line);
+
+    // ---- Highlights beyond the window (timers 3 and 4) ----
+    // Hands the conditions to the background scan and starts it (not while loading or without
+    // the owner-drawn bar, whose lanes show its hits).
+    void StartHighlightWorker();
+    // Stops a running scan until the next timer 3 (before typing and caret moves).
+    void PauseHighlightWorker();
+    void StopHighlightWorker();
+    CQVHighlightWorker* GetHighlightWorker() const { return m_pHighlightWorker.get(); }
+    // The word at the caret becomes the auto marker's text.
+    void UpdateAutoMarker();
+    void ClearAutoMarker();
+    const CQVFindCondition& GetAutoCondition() const { return m_autoCondition; }
+    CQVFindCondition& GetSelectionCondition() { return m_selectionCondition; }
+    // Another view's markers and highlight (the quick view shows what its source shows).
+    void CopyHighlights(const CQVEditorView& other);
+    // Kills and sets a 100 ms timer of the view.
+    void RestartTimer(UINT_PTR id);
 
     // ---- Keys and commands ----
     // A key of the keyboard or of a key macro; true when it was one the view handles.
@@ -608,6 +628,8 @@ protected:
         int32_t& m_flag;
         int32_t m_saved;
     };
+    // The conditions and the markers as the background scan gets them.
+    std::shared_ptr<const QV_HIGHLIGHT_REQUEST> MakeHighlightRequest();
     // Holds the document lock for its scope.
     class TextLock {
     public:
@@ -649,6 +671,9 @@ protected:
     CQVFindCondition m_highlightCondition;
     CQVFindCondition m_selectionCondition;
     CQVFindCondition m_autoCondition;
+    // The caret when the auto marker's word was last found unchanged.
+    QV_TEXT_POS m_autoMarkerCaret;
+    std::unique_ptr<CQVHighlightWorker> m_pHighlightWorker;
     POINT m_bracketFirst{0, 0};   // (index, line)
     POINT m_bracketSecond{0, 0};
     uint32_t m_bracketFlags = 0;  // bit 0: first valid, bit 1: second valid

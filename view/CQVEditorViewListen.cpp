@@ -64,6 +64,10 @@ void CQVEditorView::ApplyTextChange(const QV_TEXT_POS& start, const QV_TEXT_POS&
         AdjustAfterEdit(s, e0, e1, wide, moveCaret, select);
     else
         AdjustAfterForeignEdit(s, e0, e1, wide);
+    // An edit over several lines leaves the word at the caret behind.
+    if (start.line != oldEnd.line || start.line != newEnd.line)
+        ClearAutoMarker();
+    RestartTimer(QV_TIMER_HIGHLIGHT);
 }
 
 void CQVEditorView::QueueTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
@@ -265,6 +269,7 @@ void CQVEditorView::OnFormatReset()
     UpdateVScrollBar(false);
     if (m_pArea && m_pDocument)
         m_cursor.RecalcDisplayPositions();
+    RestartTimer(QV_TIMER_HIGHLIGHT);
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                    SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -472,6 +477,7 @@ void CQVEditorView::OnCaretMoved(const QV_TEXT_POS& position, int32_t unchanged,
     m_caretMoving = false;
     if (unchanged)
         return;
+    RestartTimer(QV_TIMER_AUTO_MARKER);
     POINT first{}, second{};
     const int found = FindMatchingBracket(position, &first, &second);
     SetBracketPair(first, second, static_cast<uint32_t>(found));

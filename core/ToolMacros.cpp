@@ -120,8 +120,16 @@ std::wstring Replace(const std::wstring& text, int count, const std::wstring val
         }
         pos += kNames[m].size();
         if (commandLine) {
-            bool quoteFollows = pos < text.size() && text[pos] == L'"';
-            out += CommandLineValue(values[m], inQuotes, quoteFollows);
+            // Backslashes meet a quote across the value's edges: the value's own trailing ones
+            // join a run of the user's that ends in a quote, and the run written before it stood
+            // before ordinary text, so it is doubled when the value puts a quote right after it.
+            const size_t next = text.find_first_not_of(L'\\', pos);
+            const bool quoteFollows = next != std::wstring::npos && text[next] == L'"';
+            const std::wstring value = CommandLineValue(values[m], inQuotes, quoteFollows);
+            const size_t lead = value.find_first_not_of(L'\\');
+            if (lead == std::wstring::npos ? quoteFollows : value[lead] == L'"')
+                out.append(out.size() - out.find_last_not_of(L'\\') - 1, L'\\');
+            out += value;
         } else {
             out += values[m];
         }

@@ -129,6 +129,7 @@ void CQVProfile::Index(File& file)
     std::string name;  // of the section being collected; empty: its lines are dropped
     Section current{};
     long pendingList = 0;
+    bool afterBlank = false;
     auto store = [&] {
         // A later section of the same name replaces the earlier one whole.
         if (!name.empty())
@@ -137,9 +138,15 @@ void CQVProfile::Index(File& file)
     for (size_t i = 0; i < file.lines.size(); ++i) {
         const Line& l = file.lines[i];
         const std::string_view line = Trim(std::string_view(l.bytes).substr(0, l.bytes.size() - l.eolLength));
-        if (line.empty())
+        if (line.empty()) {
+            afterBlank = true;
             continue;
-        // The editor's list blocks: the lines they hold are no keys or sections of anybody's.
+        }
+        // The editor's list blocks: the lines they hold are no keys or sections of anybody's. As
+        // the editor reads them, a header after a blank line ends a block shortened by hand.
+        if (pendingList > 0 && afterBlank && line.front() == '[' && line.back() == ']')
+            pendingList = 0;
+        afterBlank = false;
         if (pendingList > 0) {
             --pendingList;
             continue;

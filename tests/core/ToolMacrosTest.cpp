@@ -80,6 +80,12 @@ TEST(ToolMacrosTest, CommandLineValuesReadBackExactly)
         {L"C:\\a.txt", L"", L"\"$(FileDir)\" x", {L"C:\\", L"x"}},
         {L"C:\\a.txt", L"", L"$(FileDir)\"x y\"", {L"C:\\x y"}},
         {L"C:\\a.txt", L"", L"$(SelText) last", {L"last"}},
+        // A value that must be quoted right after a backslash the user wrote, and a folder
+        // ending in a backslash before a backslash and quote of the user's.
+        {L"C:\\src\\my file.c", L"", L"$(FileDir)\\$(FileName).$(FileExt)", {L"C:\\src\\my file.c"}},
+        {L"C:\\a.txt", L"\"y", L"\"pre\\$(SelText)\"", {L"pre\\\"y"}},
+        {L"C:\\a.txt", L"", L"\"pre\\$(SelText)\" x", {L"pre\\", L"x"}},
+        {L"C:\\a.txt", L"", L"\"$(FileDir)\\\" x\"", {L"C:\\\" x"}},
     };
     for (const auto& c : cases) {
         FakeSource source;

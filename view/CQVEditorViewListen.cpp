@@ -478,6 +478,7 @@ void CQVEditorView::OnCaretMoved(const QV_TEXT_POS& position, int32_t unchanged,
     if (unchanged)
         return;
     RestartTimer(QV_TIMER_AUTO_MARKER);
+    HideCompletionIfLeft();
     POINT first{}, second{};
     const int found = FindMatchingBracket(position, &first, &second);
     SetBracketPair(first, second, static_cast<uint32_t>(found));

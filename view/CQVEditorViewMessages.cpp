@@ -134,13 +134,6 @@ bool CQVEditorView::HandleKey(UINT key, bool ctrl, bool shift, bool alt, int rep
     return true;
 }
 
-LRESULT CQVEditorView::OnChar(UINT, WPARAM wParam, LPARAM, BOOL&)
-{
-    PauseHighlightWorker();
-    m_cursor.TypeChar(static_cast<wchar_t>(wParam), IsDown(VK_CONTROL), IsDown(VK_SHIFT), IsDown(VK_MENU));
-    return 0;
-}
-
 LRESULT CQVEditorView::OnImeNotify(UINT, WPARAM wParam, LPARAM, BOOL& handled)
 {
     // The caret's look follows the input method's open state.

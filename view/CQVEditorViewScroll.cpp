@@ -161,6 +161,7 @@ void CQVEditorView::ScrollBy(int columns, int rows)
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
         ::UpdateWindow(m_hWnd);
     }
+    MoveCompletionPopup();
     if (!m_noSplitterSync) {
         HWND parent = ::GetParent(m_hWnd);
         if (parent && ::IsWindow(parent))

@@ -156,19 +156,11 @@ TEST(CQVVScrollBar, MarksOfOneColourThatTouchMergeIntoOneBand)
 
 namespace {
 
-std::wstring Lines(int count)
-{
-    std::wstring text;
-    for (int i = 0; i < count; ++i)
-        text += L"line " + std::to_wstring(i) + L"\n";
-    return text;
-}
-
 // A view window with its own bar in a visible popup, so that it can hold the capture.
 struct BarView : WindowedView {
     BarView(int lines) : WindowedView(300, 200)
     {
-        layout.SetText(Lines(lines));
+        layout.SetText(NumberedLines(lines));
         view.OnFormatReset();
         view.Relayout();
         view.GetCursor().SetPosition(MakeTextPos(0, 0), false);

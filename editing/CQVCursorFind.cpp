@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "core/SingleLock.h"
 #include "document/CQVCmdBlock.h"
@@ -275,8 +276,11 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
     for (int32_t line = first.line; line <= last.line && !stopped; ++line) {
         {
             CSingleLock lock(LineLock());
-            // The matches of one line cost one scan of it, however many there are.
-            CQVRegexScan scan;
+            // The matches of one line cost one scan of it, however many there are (a plain
+            // search needs no scan state).
+            std::optional<CQVRegexScan> scan;
+            if (condition.Regexp)
+                scan.emplace();
             // A long line is looked at for Escape within the line as well.
             const ULONGLONG lineBegun = GetTickCount64();
             const wchar_t* text = m_pDocument->GetLineText(line);

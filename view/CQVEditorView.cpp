@@ -193,6 +193,9 @@ LRESULT CQVEditorView::OnRunEvent(UINT, WPARAM, LPARAM, BOOL&)
     } else if (event->kind == QV_VIEW_EVENT_TEXT_CHANGED) {
         const auto* change = static_cast<const EventTextChanged*>(event.get());
         ApplyTextChange(change->start, change->oldEnd, change->newEnd, change->wide, false, false);
+    } else if (event->kind == QV_VIEW_EVENT_HIGHLIGHT_SLICE) {
+        if (m_pHighlightWorker)
+            m_pHighlightWorker->ContinueScan();
     }
     return 0;
 }

@@ -127,6 +127,7 @@ void CQVHighlightWorker::Scan()
     ::ResetEvent(m_computeEvent);
     if (!m_copy || !m_scanPending)
         return;
+    bool sliceEnded = false;
     {
         CSingleLock lock(m_pDocument->GetLock());
         // An edit that slipped in between the take and this slice makes the take start over.
@@ -137,8 +138,8 @@ void CQVHighlightWorker::Scan()
         const ULONGLONG start = ::GetTickCount64();
         for (int done = 0; m_scanLine < count; ++done) {
             if (done > 0 && done % kLinesPerCheck == 0 && ::GetTickCount64() - start >= m_sliceMs.load()) {
-                ::SetEvent(m_computeEvent);
-                return;
+                sliceEnded = true;
+                break;
             }
             if (m_interruptRequested.load()) {
                 m_interrupted = true;
@@ -147,7 +148,19 @@ void CQVHighlightWorker::Scan()
             ScanLine(m_scanLine);
             ++m_scanLine;
         }
-        m_scanPending = false;
+        if (!sliceEnded)
+            m_scanPending = false;
+    }
+    if (sliceEnded) {
+        // A critical section is not handed on in turn: the next slice could take the lock
+        // again before a thread that waited through this one runs. With a gate the next slice
+        // waits until the UI thread has been round its message loop, so it waits one slice at
+        // most.
+        if (m_gate)
+            m_gate();
+        else
+            ::SetEvent(m_computeEvent);
+        return;
     }
     ++m_scans;
     if (m_sink) {

@@ -67,6 +67,14 @@ public:
     bool Pause();
     // Ends the thread, waiting for a step in progress.
     void Shutdown();
+    // gate is called on the worker when a slice ended by time (before Start); the next slice
+    // runs when ContinueScan is called. Without a gate it follows at once.
+    void SetSliceGate(std::function<void()> gate) { m_gate = std::move(gate); }
+    void ContinueScan()
+    {
+        if (m_computeEvent)
+            ::SetEvent(m_computeEvent);
+    }
     bool IsStarted() const { return m_started; }
 
     HRESULT Execute(DWORD_PTR param, HANDLE object) override;
@@ -84,6 +92,7 @@ private:
 
     CQVDocument* m_pDocument;
     LaneSink m_sink;
+    std::function<void()> m_gate;
     HandleWaitThread m_thread;
     HANDLE m_takeEvent = nullptr;     // auto-reset
     HANDLE m_computeEvent = nullptr;  // manual-reset

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/view/ViewWindow.h"
@@ -155,19 +156,11 @@ TEST(CQVVScrollBar, MarksOfOneColourThatTouchMergeIntoOneBand)
 
 namespace {
 
-std::wstring Lines(int count)
-{
-    std::wstring text;
-    for (int i = 0; i < count; ++i)
-        text += L"line " + std::to_wstring(i) + L"\n";
-    return text;
-}
-
 // A view window with its own bar in a visible popup, so that it can hold the capture.
 struct BarView : WindowedView {
     BarView(int lines) : WindowedView(300, 200)
     {
-        layout.SetText(Lines(lines));
+        layout.SetText(NumberedLines(lines));
         view.OnFormatReset();
         view.Relayout();
         view.GetCursor().SetPosition(MakeTextPos(0, 0), false);
@@ -309,4 +302,58 @@ TEST(CQVVScrollBar, ScreenshotOfTheBarWithItsLanes)
     DeleteDC(dc);
     SaveBitmap(bitmap, std::wstring(folder) + L"\\view-scrollbar-lanes.bmp");
     DeleteObject(bitmap);
+}
+
+namespace {
+
+// Hovers a view's bar: the hover position posted to the view, and whether it took its thread's
+// mouse hook.
+struct HoverResult {
+    WPARAM posted = static_cast<WPARAM>(-2);
+    bool ownsHook = false;
+};
+
+HoverResult HoverBar(BarView& w, int y)
+{
+    CQVVScrollBar& bar = w.view.GetVScrollBar();
+    const CQVVScrollBar::Layout layout = bar.GetLayout();
+    const POINT point = w.Screen((layout.bar.left + layout.bar.right) / 2, y);
+    SendMessageW(w.view.m_hWnd, WM_NCMOUSEMOVE, HTVSCROLL, MAKELPARAM(point.x, point.y));
+    HoverResult result;
+    MSG msg;
+    while (PeekMessageW(&msg, w.view.m_hWnd, WM_QV_SCROLLBAR_HOVER, WM_QV_SCROLLBAR_HOVER, PM_REMOVE))
+        result.posted = msg.wParam;
+    result.ownsHook = bar.OwnsHook();
+    return result;
+}
+
+}  // namespace
+
+TEST(CQVVScrollBar, HoveringReportsThePositionAndEachUiThreadHasItsOwnHookOwner)
+{
+    BarView first(400);
+    const CQVVScrollBar::Layout layout = first.view.GetVScrollBar().GetLayout();
+    const HoverResult top = HoverBar(first, layout.track.top + 1);
+    EXPECT_EQ(top.posted, 0u);
+    EXPECT_TRUE(top.ownsHook);
+    // A second bar of the same thread reports too but leaves the hook with the first.
+    BarView second(400);
+    const HoverResult other = HoverBar(second, layout.track.top + 1);
+    EXPECT_EQ(other.posted, 0u);
+    EXPECT_FALSE(other.ownsHook);
+    EXPECT_TRUE(first.view.GetVScrollBar().OwnsHook());
+
+    // A view of another UI thread hooks its own thread's mouse meanwhile.
+    HoverResult elsewhere;
+    std::thread ui([&elsewhere] {
+        BarView w(400);
+        elsewhere = HoverBar(w, w.view.GetVScrollBar().GetLayout().track.top + 1);
+    });
+    ui.join();
+    EXPECT_TRUE(elsewhere.ownsHook);
+    EXPECT_TRUE(first.view.GetVScrollBar().OwnsHook());
+
+    // The window going away gives the hook up.
+    DestroyWindow(first.view.m_hWnd);
+    EXPECT_FALSE(first.view.GetVScrollBar().OwnsHook());
 }

@@ -265,6 +265,12 @@ TEST(CQVVScrollBar, LanesAreKeptPerLaneAndTheHighlightLaneClears)
     bar.ClearHighlightLane();
     EXPECT_TRUE(bar.GetLaneMarks(2).empty());
     EXPECT_EQ(bar.GetLaneMarks(0).size(), 1u);
+    // The caret's line is the line across the track, also after a scroll.
+    w.view.GetCursor().MoveCaret(MakeTextPos(0, 7), false, true, false);
+    EXPECT_EQ(bar.GetCurrentPosition(), 7);
+    w.view.ScrollBy(0, 100);
+    w.view.GetCursor().MoveCaret(MakeTextPos(0, 250), false, true, false);
+    EXPECT_EQ(bar.GetCurrentPosition(), 250);
 }
 
 // Saves a picture of a view with its bar and marks in all three lanes into the folder named by

@@ -304,9 +304,17 @@ TEST(CQVVScrollBar, ScreenshotOfTheBarWithItsLanes)
     HGDIOBJ old = SelectObject(dc, bitmap);
     SendMessageW(w.view.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
     bar.PaintBar(dc);
+    SaveBitmap(bitmap, std::wstring(folder) + L"\\view-scrollbar-lanes.bmp");
+    // The same window on the screen, its frame painted by the system's own non-client pass.
+    ShowWindow(w.view.m_hWnd, SW_SHOWNOACTIVATE);
+    RedrawWindow(w.view.m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    w.Pump();
+    screen = GetDC(nullptr);
+    BitBlt(dc, 0, 0, width, height, screen, window.left, window.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    SaveBitmap(bitmap, std::wstring(folder) + L"\\view-scrollbar-screen.bmp");
     SelectObject(dc, old);
     DeleteDC(dc);
-    SaveBitmap(bitmap, std::wstring(folder) + L"\\view-scrollbar-lanes.bmp");
     DeleteObject(bitmap);
 }
 

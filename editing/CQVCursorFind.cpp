@@ -4,6 +4,7 @@
 #include "editing/CQVCursor.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -73,18 +74,31 @@ void AppendReplacement(std::wstring& out, const CQVFindCondition& condition, con
 int32_t CQVCursor::FindInRange(const CQVFindCondition& condition, const QV_TEXT_POS& from, const QV_TEXT_POS& to,
                                QV_TEXT_POS& start, QV_TEXT_POS& end, bool wrap)
 {
-    if (!condition.Reverse) {
-        const bool found = m_pDocument->FindForward(condition, from, to, start, end, false) != 0;
-        if (!wrap || found || (from.line == 0 && from.column == 0))
-            return found ? QV_FIND_FOUND : 0;
-        const bool again = m_pDocument->FindForward(condition, MakeTextPos(0, 0), from, start, end, true) != 0;
-        return QV_FIND_WRAPPED | (again ? QV_FIND_FOUND : 0);
-    }
-    const bool found = m_pDocument->FindBackward(condition, from, to, start, end, false) != 0;
-    const QV_TEXT_POS last = DocumentEnd();
-    if (!wrap || found || (from.line == last.line && from.column == last.column))
+    // A pattern that backtracks hard can take a long while on every line: Escape stops the
+    // search once it has run for a moment.
+    ULONGLONG nextPoll = GetTickCount64() + kEscapePollMs;
+    bool stopped = false;
+    const std::function<bool()> stop = [&] {
+        const ULONGLONG now = GetTickCount64();
+        if (now < nextPoll)
+            return false;
+        nextPoll = now + kEscapePollMs;
+        stopped = IsEscapePressed();
+        return stopped;
+    };
+    const QV_TEXT_POS first = condition.Reverse ? DocumentEnd() : MakeTextPos(0, 0);
+    auto search = [&](const QV_TEXT_POS& a, const QV_TEXT_POS& b, bool inclusive) {
+        return (condition.Reverse ? m_pDocument->FindBackward(condition, a, b, start, end, inclusive, stop)
+                                  : m_pDocument->FindForward(condition, a, b, start, end, inclusive, stop)) != 0;
+    };
+    const bool found = search(from, to, false);
+    if (stopped)
+        return QV_FIND_STOPPED;
+    if (!wrap || found || (from.line == first.line && from.column == first.column))
         return found ? QV_FIND_FOUND : 0;
-    const bool again = m_pDocument->FindBackward(condition, last, from, start, end, true) != 0;
+    const bool again = search(first, from, true);
+    if (stopped)
+        return QV_FIND_WRAPPED | QV_FIND_STOPPED;
     return QV_FIND_WRAPPED | (again ? QV_FIND_FOUND : 0);
 }
 
@@ -159,7 +173,7 @@ int32_t CQVCursor::Find(const CQVFindCondition& condition, bool incremental)
     if (result & QV_FIND_FOUND) {
         MoveCaret(start, false, true, false);
         MoveCaret(end, true, true, false);
-    } else if (incremental && HasSelection()) {
+    } else if (incremental && HasSelection() && !(result & QV_FIND_STOPPED)) {
         QV_TEXT_POS first, last;
         GetOrderedSelection(first, last);
         MoveCaret(first, false, true, false);

@@ -193,6 +193,11 @@ LRESULT CQVEditorView::OnRunEvent(UINT, WPARAM, LPARAM, BOOL&)
     } else if (event->kind == QV_VIEW_EVENT_TEXT_CHANGED) {
         const auto* change = static_cast<const EventTextChanged*>(event.get());
         ApplyTextChange(change->start, change->oldEnd, change->newEnd, change->wide, false, false);
+    } else if (event->kind == QV_VIEW_EVENT_HIGHLIGHT_SLICE) {
+        if (m_pHighlightWorker)
+            m_pHighlightWorker->ContinueScan();
+    } else if (event->kind == QV_VIEW_EVENT_HIGHLIGHT_LATER) {
+        RestartTimer(QV_TIMER_HIGHLIGHT);
     }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "document/CQVDocumentEventer.h"
 #include "document/QVDocumentOpenInfo.h"
@@ -37,6 +38,15 @@ class CQVPaint;
 class CQVRender;
 class CQVToolTip;
 struct QV_DW_PREVIEW_SETTINGS;
+
+// A reference folder of a format is absolute when it starts with a drive ("C:..."), else it lies
+// under the document's folder.
+bool IsAbsoluteReferFolder(const std::wstring& folder);
+// Neither rooted nor on a drive.
+bool IsRelativeFilePath(const std::wstring& path);
+// The files (not folders) a search pattern finds, each as its searched folder made absolute
+// joined with the found name.
+std::vector<std::wstring> FindFilesLike(const std::wstring& pattern);
 
 // A record of the loader's progress, queued on the loader's thread and run on the view's.
 struct QV_LOAD_PROGRESS_RECORD {
@@ -102,7 +112,8 @@ public:
         virtual ~Event() = default;
         int32_t kind;
     };
-    enum : int32_t { QV_VIEW_EVENT_UPDATE_FORMAT = 1, QV_VIEW_EVENT_TEXT_CHANGED = 2 };
+    enum : int32_t { QV_VIEW_EVENT_UPDATE_FORMAT = 1, QV_VIEW_EVENT_TEXT_CHANGED = 2, QV_VIEW_EVENT_HIGHLIGHT_SLICE = 3,
+                     QV_VIEW_EVENT_HIGHLIGHT_LATER = 4 };
     // The document's format or layout was reset on another thread.
     class EventUpdateFormat : public Event {
     public:
@@ -189,6 +200,9 @@ public:
         VM_COMMAND_ID_HANDLER(QV_ID_OPEN_URL, OnUrlCommand)
         VM_COMMAND_ID_HANDLER(QV_ID_RECALC_COLUMNS, OnRecalcColumns)
         VM_COMMAND_ID_HANDLER(QV_ID_RECONVERT, OnReconvert)
+        VM_COMMAND_ID_HANDLER(QV_ID_OPEN_AT_CARET, OnFileCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_OPEN_SIBLING, OnFileCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_TAG_JUMP, OnFileCommand)
         VM_COMMAND_RANGE_HANDLER(QV_ID_WRAP_NONE, QV_ID_WRAP_WINDOW, OnWrapCommand)
         VM_COMMAND_RANGE_HANDLER(QV_ID_FORMAT_FIRST, QV_ID_FORMAT_LAST, OnFormatCommand)
     VM_END_MSG_MAP()
@@ -203,6 +217,9 @@ public:
         QV_ID_OPEN_URL = 33382,
         QV_ID_RECALC_COLUMNS = 33196,
         QV_ID_RECONVERT = 33391,
+        QV_ID_OPEN_AT_CARET = 33089,
+        QV_ID_OPEN_SIBLING = 33290,
+        QV_ID_TAG_JUMP = 33284,
         QV_ID_WRAP_NONE = 33210,
         QV_ID_WRAP_FIXED = 33211,
         QV_ID_WRAP_WINDOW = 33212,
@@ -385,6 +402,19 @@ public:
     void HideCompletion();
     bool IsCompletionShown();
 
+    // ---- Files named by the text ----
+    // The document's folder (no trailing backslash); empty for an untitled document.
+    std::wstring GetFolder() const;
+    // Files of the name at the caret: beside the document first, then in each reference folder.
+    std::vector<std::wstring> GetFileCandidatesAtCaret();
+    // Files of the document's name with another extension, beside it and in the reference folders.
+    std::vector<std::wstring> GetSiblingFiles();
+    // Lets the user pick one of several (one is taken at once) and asks the frame to open it.
+    void OpenCandidate(const std::vector<std::wstring>& candidates);
+    // Opens the file named at the start of the caret line ("path(line)") at that line; false
+    // when it names no existing file.
+    bool JumpToFileLine();
+
     // ---- Keys and commands ----
     // A key of the keyboard or of a key macro; true when it was one the view handles.
     virtual bool HandleKey(UINT key, bool ctrl, bool shift, bool alt, int repeat);
@@ -545,6 +575,7 @@ protected:
     LRESULT OnInputSupportMessage(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnFrameMoved(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnReconvert(WORD, WORD, HWND, BOOL&);
+    LRESULT OnFileCommand(WORD, WORD, HWND, BOOL&);
     LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDropFilesMessage(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnQuery(UINT, WPARAM, LPARAM, BOOL&);
@@ -675,6 +706,10 @@ protected:
     // Document feed: the text before the caret (the character before it and up to two runs of
     // other text) and after it (up to two runs); false when both are empty.
     bool GetFeedParts(std::wstring* before, std::wstring* after);
+    // The format's reference folders, relative ones under folder.
+    std::vector<std::wstring> GetReferFolders(const std::wstring& folder);
+    // Sends the frame a request to open the file at a line (0: none).
+    void RequestOpenFile(const std::wstring& path, int32_t line);
     IQVCompletionPopup* GetCompletionPopup();
     // Below the character at start, in screen coordinates.
     POINT GetCompletionPoint(const QV_TEXT_POS& start);

@@ -42,8 +42,10 @@ void CQVHighlightWorker::Publish(std::shared_ptr<const QV_HIGHLIGHT_REQUEST> req
 void CQVHighlightWorker::Start()
 {
     if (!m_started) {
-        m_takeEvent = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        m_computeEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!m_takeEvent)
+            m_takeEvent = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (!m_computeEvent)
+            m_computeEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (!m_takeEvent || !m_computeEvent || FAILED(m_thread.Initialize()) ||
             FAILED(m_thread.AddHandle(m_takeEvent, this, QV_STEP_TAKE)) ||
             FAILED(m_thread.AddHandle(m_computeEvent, this, QV_STEP_SCAN))) {
@@ -94,8 +96,12 @@ HRESULT CQVHighlightWorker::Execute(DWORD_PTR param, HANDLE)
 void CQVHighlightWorker::Take()
 {
     CSingleLock lock(m_pDocument->GetLock());
-    if (m_pDocument->GetLoadState() != QV_LOAD_IDLE)
+    if (m_pDocument->GetLoadState() != QV_LOAD_IDLE) {
+        // Nothing else would ask again once the document is idle.
+        if (m_ask)
+            m_ask(QV_ASK_TAKE_LATER);
         return;
+    }
     std::shared_ptr<const QV_HIGHLIGHT_REQUEST> request;
     {
         std::lock_guard<std::mutex> guard(m_requestLock);
@@ -127,6 +133,7 @@ void CQVHighlightWorker::Scan()
     ::ResetEvent(m_computeEvent);
     if (!m_copy || !m_scanPending)
         return;
+    bool sliceEnded = false;
     {
         CSingleLock lock(m_pDocument->GetLock());
         // An edit that slipped in between the take and this slice makes the take start over.
@@ -137,8 +144,8 @@ void CQVHighlightWorker::Scan()
         const ULONGLONG start = ::GetTickCount64();
         for (int done = 0; m_scanLine < count; ++done) {
             if (done > 0 && done % kLinesPerCheck == 0 && ::GetTickCount64() - start >= m_sliceMs.load()) {
-                ::SetEvent(m_computeEvent);
-                return;
+                sliceEnded = true;
+                break;
             }
             if (m_interruptRequested.load()) {
                 m_interrupted = true;
@@ -147,7 +154,19 @@ void CQVHighlightWorker::Scan()
             ScanLine(m_scanLine);
             ++m_scanLine;
         }
-        m_scanPending = false;
+        if (!sliceEnded)
+            m_scanPending = false;
+    }
+    if (sliceEnded) {
+        // A critical section is not handed on in turn: the next slice could take the lock
+        // again before a thread that waited through this one runs. With a gate the next slice
+        // waits until the UI thread has been round its message loop, so it waits one slice at
+        // most.
+        if (m_ask)
+            m_ask(QV_ASK_NEXT_SLICE);
+        else
+            ::SetEvent(m_computeEvent);
+        return;
     }
     ++m_scans;
     if (m_sink) {

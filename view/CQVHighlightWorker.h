@@ -67,6 +67,17 @@ public:
     bool Pause();
     // Ends the thread, waiting for a step in progress.
     void Shutdown();
+    // What the worker asks of the UI thread (set before Start; called on the worker):
+    // QV_ASK_NEXT_SLICE when a slice ended by time: the next runs when ContinueScan is called
+    // (without a callback it follows at once); QV_ASK_TAKE_LATER when the take found the
+    // document loading or building its outline: Start again later.
+    enum : int { QV_ASK_NEXT_SLICE = 0, QV_ASK_TAKE_LATER = 1 };
+    void SetUiCallback(std::function<void(int ask)> callback) { m_ask = std::move(callback); }
+    void ContinueScan()
+    {
+        if (m_computeEvent)
+            ::SetEvent(m_computeEvent);
+    }
     bool IsStarted() const { return m_started; }
 
     HRESULT Execute(DWORD_PTR param, HANDLE object) override;
@@ -84,6 +95,7 @@ private:
 
     CQVDocument* m_pDocument;
     LaneSink m_sink;
+    std::function<void(int)> m_ask;
     HandleWaitThread m_thread;
     HANDLE m_takeEvent = nullptr;     // auto-reset
     HANDLE m_computeEvent = nullptr;  // manual-reset

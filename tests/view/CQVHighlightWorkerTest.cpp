@@ -181,6 +181,63 @@ TEST(CQVHighlightWorker, SlicesOfAHundredLinesAndAPauseResumeWhereTheScanStopped
     EXPECT_EQ(worker.GetScanCount(), 1);
 }
 
+// With a gate, a slice that ended by time leaves the lock free until the UI thread lets the
+// next one run: a thread that waited through a slice gets the lock before the next.
+TEST(CQVHighlightWorker, BetweenGatedSlicesTheLockIsFree)
+{
+    TestLayout layout;
+    layout.SetText(ManyLines(3000, 1000, L"needle"));
+    Lanes lanes;
+    CQVHighlightWorker worker(&layout.document, lanes.Sink());
+    std::atomic<int> gated{0};
+    worker.SetUiCallback([&gated](int ask) {
+        if (ask == CQVHighlightWorker::QV_ASK_NEXT_SLICE)
+            ++gated;
+    });
+    worker.SetSliceLimit(0);
+    worker.Publish(Request(L"needle"));
+    worker.Start();
+    int continued = 0, freeBetween = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        if (gated.load() > continued) {
+            if (TryEnterCriticalSection(layout.document.GetLock())) {
+                LeaveCriticalSection(layout.document.GetLock());
+                ++freeBetween;
+            }
+            ++continued;
+            worker.ContinueScan();
+        }
+        return lanes.HandOvers() == 3;
+    }));
+    EXPECT_EQ(continued, (layout.document.GetLineCount() - 1) / CQVHighlightWorker::kLinesPerCheck);
+    EXPECT_EQ(freeBetween, continued);
+    EXPECT_EQ(lanes.Lines(2), (std::vector<int>{0, 1000, 2000}));
+}
+
+// While the document builds its outline the take is put off, and the worker says so: nothing
+// else would start it again once the document is idle.
+TEST(CQVHighlightWorker, ABusyDocumentIsTakenLater)
+{
+    TestLayout layout;
+    layout.SetText(L"needle\n");
+    Lanes lanes;
+    CQVHighlightWorker worker(&layout.document, lanes.Sink());
+    std::atomic<int> later{0};
+    worker.SetUiCallback([&later](int ask) {
+        if (ask == CQVHighlightWorker::QV_ASK_TAKE_LATER)
+            ++later;
+    });
+    worker.Publish(Request(L"needle"));
+    layout.document.SetLoadState(QV_LOAD_OUTLINE);
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return later.load() == 1; }));
+    EXPECT_EQ(worker.GetScanCount(), 0);
+    layout.document.SetLoadState(QV_LOAD_IDLE);
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return lanes.HandOvers() == 3; }));
+    EXPECT_EQ(lanes.Lines(2), std::vector<int>{0});
+}
+
 // A million lines are scanned while a second thread inserts lines, each insertion taking the
 // document lock the scan works under; the test thread starts the worker again after every edit
 // as the view's timer does. The lanes end up as the final text has them.
@@ -277,7 +334,11 @@ TEST(CQVHighlightWorker, TheViewHandsItsHitsToTheScrollBarLanes)
     ASSERT_EQ(w.view.GetAutoCondition().Text, L"word");
     w.view.StartHighlightWorker();
     CQVVScrollBar& bar = w.view.GetVScrollBar();
-    ASSERT_TRUE(WaitFor([&] { return bar.GetLaneMarks(0).size() == 6; }));
+    // The next slices come through the view's queue.
+    ASSERT_TRUE(WaitFor([&] {
+        w.Pump();
+        return bar.GetLaneMarks(0).size() == 6;
+    }));
     EXPECT_EQ(bar.GetLaneMarks(0)[1].position, 50);
     EXPECT_TRUE(bar.GetLaneMarks(2).empty());
 }

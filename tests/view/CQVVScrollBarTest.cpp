@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/view/ViewWindow.h"
@@ -155,19 +156,11 @@ TEST(CQVVScrollBar, MarksOfOneColourThatTouchMergeIntoOneBand)
 
 namespace {
 
-std::wstring Lines(int count)
-{
-    std::wstring text;
-    for (int i = 0; i < count; ++i)
-        text += L"line " + std::to_wstring(i) + L"\n";
-    return text;
-}
-
 // A view window with its own bar in a visible popup, so that it can hold the capture.
 struct BarView : WindowedView {
     BarView(int lines) : WindowedView(300, 200)
     {
-        layout.SetText(Lines(lines));
+        layout.SetText(NumberedLines(lines));
         view.OnFormatReset();
         view.Relayout();
         view.GetCursor().SetPosition(MakeTextPos(0, 0), false);
@@ -272,6 +265,12 @@ TEST(CQVVScrollBar, LanesAreKeptPerLaneAndTheHighlightLaneClears)
     bar.ClearHighlightLane();
     EXPECT_TRUE(bar.GetLaneMarks(2).empty());
     EXPECT_EQ(bar.GetLaneMarks(0).size(), 1u);
+    // The caret's line is the line across the track, also after a scroll.
+    w.view.GetCursor().MoveCaret(MakeTextPos(0, 7), false, true, false);
+    EXPECT_EQ(bar.GetCurrentPosition(), 7);
+    w.view.ScrollBy(0, 100);
+    w.view.GetCursor().MoveCaret(MakeTextPos(0, 250), false, true, false);
+    EXPECT_EQ(bar.GetCurrentPosition(), 250);
 }
 
 // Saves a picture of a view with its bar and marks in all three lanes into the folder named by
@@ -305,8 +304,70 @@ TEST(CQVVScrollBar, ScreenshotOfTheBarWithItsLanes)
     HGDIOBJ old = SelectObject(dc, bitmap);
     SendMessageW(w.view.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
     bar.PaintBar(dc);
+    SaveBitmap(bitmap, std::wstring(folder) + L"\\view-scrollbar-lanes.bmp");
+    // The same window on the screen, its frame painted by the system's own non-client pass.
+    ShowWindow(w.view.m_hWnd, SW_SHOWNOACTIVATE);
+    RedrawWindow(w.view.m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    w.Pump();
+    screen = GetDC(nullptr);
+    BitBlt(dc, 0, 0, width, height, screen, window.left, window.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    SaveBitmap(bitmap, std::wstring(folder) + L"\\view-scrollbar-screen.bmp");
     SelectObject(dc, old);
     DeleteDC(dc);
-    SaveBitmap(bitmap, std::wstring(folder) + L"\\view-scrollbar-lanes.bmp");
     DeleteObject(bitmap);
+}
+
+namespace {
+
+// Hovers a view's bar: the hover position posted to the view, and whether it took its thread's
+// mouse hook.
+struct HoverResult {
+    WPARAM posted = static_cast<WPARAM>(-2);
+    bool ownsHook = false;
+};
+
+HoverResult HoverBar(BarView& w, int y)
+{
+    CQVVScrollBar& bar = w.view.GetVScrollBar();
+    const CQVVScrollBar::Layout layout = bar.GetLayout();
+    const POINT point = w.Screen((layout.bar.left + layout.bar.right) / 2, y);
+    SendMessageW(w.view.m_hWnd, WM_NCMOUSEMOVE, HTVSCROLL, MAKELPARAM(point.x, point.y));
+    HoverResult result;
+    MSG msg;
+    while (PeekMessageW(&msg, w.view.m_hWnd, WM_QV_SCROLLBAR_HOVER, WM_QV_SCROLLBAR_HOVER, PM_REMOVE))
+        result.posted = msg.wParam;
+    result.ownsHook = bar.OwnsHook();
+    return result;
+}
+
+}  // namespace
+
+TEST(CQVVScrollBar, HoveringReportsThePositionAndEachUiThreadHasItsOwnHookOwner)
+{
+    BarView first(400);
+    const CQVVScrollBar::Layout layout = first.view.GetVScrollBar().GetLayout();
+    const HoverResult top = HoverBar(first, layout.track.top + 1);
+    EXPECT_EQ(top.posted, 0u);
+    EXPECT_TRUE(top.ownsHook);
+    // A second bar of the same thread reports too but leaves the hook with the first.
+    BarView second(400);
+    const HoverResult other = HoverBar(second, layout.track.top + 1);
+    EXPECT_EQ(other.posted, 0u);
+    EXPECT_FALSE(other.ownsHook);
+    EXPECT_TRUE(first.view.GetVScrollBar().OwnsHook());
+
+    // A view of another UI thread hooks its own thread's mouse meanwhile.
+    HoverResult elsewhere;
+    std::thread ui([&elsewhere] {
+        BarView w(400);
+        elsewhere = HoverBar(w, w.view.GetVScrollBar().GetLayout().track.top + 1);
+    });
+    ui.join();
+    EXPECT_TRUE(elsewhere.ownsHook);
+    EXPECT_TRUE(first.view.GetVScrollBar().OwnsHook());
+
+    // The window going away gives the hook up.
+    DestroyWindow(first.view.m_hWnd);
+    EXPECT_FALSE(first.view.GetVScrollBar().OwnsHook());
 }

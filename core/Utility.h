@@ -26,6 +26,9 @@ std::wstring LoadResourceString(UINT id);
 // A message text with its "%s" replaced by the argument. Texts of the string table are data,
 // not formats: a name or path inside them is never read as a conversion.
 std::wstring FillPlaceholder(const std::wstring& text, const std::wstring& arg);
+// The string of an id with its "%s" replaced by the argument: the one way message texts with a
+// name in them are made.
+std::wstring FormatResource(UINT id, const std::wstring& arg);
 
 // Where a window of the given size goes when centred over the area (a rectangle in screen
 // coordinates), moved back inside the work area where it would stick out.

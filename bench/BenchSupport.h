@@ -1,10 +1,14 @@
-// Helpers every bench program shares: clocks, the process's committed memory, and writing a
-// generated text to a file in a given code page.
+// Helpers every bench program shares: clocks, the process's private memory and its sampled
+// peak, generated Japanese prose, and writing a generated text to a file in a given code page.
 #pragma once
 #include <windows.h>
 #include <psapi.h>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 namespace bench {
 
@@ -21,6 +25,17 @@ inline double Now()
     return double(t.QuadPart) / frequency;
 }
 
+// Seconds of processor time the whole process has used (user and kernel, all threads). On a
+// machine shared with other work the clock wanders with the load; this wanders much less.
+inline double ProcessSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return 0;
+    auto value = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return double(value(kernel) + value(user)) / 1e7;
+}
+
 inline double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -31,15 +46,119 @@ inline double Ms(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Committed private memory (PrivateUsage is not filled in everywhere; PagefileUsage is the
-// same figure).
+// Committed private memory of the process.
 inline size_t CommittedBytes()
 {
-    PROCESS_MEMORY_COUNTERS pmc{};
+    PROCESS_MEMORY_COUNTERS_EX pmc{};
     pmc.cb = sizeof pmc;
-    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
-    return pmc.PagefileUsage;
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc);
+    // Wine leaves PrivateUsage at 0; the commit charge counts the same private pages.
+    return pmc.PrivateUsage ? pmc.PrivateUsage : pmc.PagefileUsage;
 }
+
+// Polls the private memory every millisecond and keeps the highest value since Start. Wine's
+// PeakPagefileUsage is only the current value, so the peak has to be sampled.
+class PeakSampler {
+public:
+    PeakSampler() = default;
+    PeakSampler(const PeakSampler&) = delete;
+    PeakSampler& operator=(const PeakSampler&) = delete;
+    ~PeakSampler()
+    {
+        if (m_thread.joinable())
+            Stop();
+    }
+    void Start()
+    {
+        m_base = CommittedBytes();
+        m_peak = m_base;
+        m_run = true;
+        m_thread = std::thread([this] {
+            while (m_run) {
+                Note(CommittedBytes());
+                Sleep(1);
+            }
+        });
+    }
+    // Peak growth over the value at Start, in bytes.
+    size_t Stop()
+    {
+        m_run = false;
+        m_thread.join();
+        Note(CommittedBytes());
+        return m_peak - m_base;
+    }
+
+private:
+    void Note(size_t now)
+    {
+        if (now > m_peak)
+            m_peak = now;
+    }
+    std::thread m_thread;
+    std::atomic<bool> m_run{false};
+    std::atomic<size_t> m_peak{0};
+    size_t m_base = 0;
+};
+
+// Lines of Japanese prose: hiragana runs, common kanji, some katakana, numbers, punctuation.
+// The same seed gives the same text.
+class ProseGenerator {
+public:
+    explicit ProseGenerator(uint32_t seed = 12345) : m_state(seed) {}
+
+    // About length characters (a number may run a few over).
+    std::wstring Line(size_t length)
+    {
+        static const wchar_t kKanji[] = L"日本語文章作成編集保存読込検索置換表示設定行列字数時間今明後前上下左右大小中長短新古高低多少早遅"
+                                        L"人生活学校会社家族友達電話手紙仕事休意味問題答変更確認開始終了";
+        std::wstring s;
+        while (s.size() < length) {
+            switch (Next() % 10) {
+            case 0: case 1: case 2: case 3:
+                for (uint32_t n = 1 + Next() % 4; n > 0; --n)
+                    s += static_cast<wchar_t>(0x3041 + Next() % 83);
+                break;
+            case 4: case 5: case 6:
+                for (uint32_t n = 1 + Next() % 2; n > 0; --n)
+                    s += kKanji[Next() % (sizeof kKanji / sizeof kKanji[0] - 1)];
+                break;
+            case 7:
+                for (uint32_t n = 2 + Next() % 4; n > 0; --n)
+                    s += static_cast<wchar_t>(0x30A1 + Next() % 83);
+                break;
+            case 8:
+                s += Next() % 2 ? L'\u3001' : L'\u3002';
+                break;
+            default:
+                s += std::to_wstring(Next() % 1000);
+                break;
+            }
+        }
+        return s;
+    }
+
+    // A line shaped like a novel's: empty lines between scenes, short lines of dialogue and
+    // longer narrative paragraphs; about 16 characters on average, as in real Japanese text.
+    std::wstring NovelLine()
+    {
+        const uint32_t kind = Next() % 20;
+        if (kind < 3)
+            return std::wstring();
+        if (kind < 10)
+            return L"\u300c" + Line(3 + Next() % 14) + L"\u300d";
+        return Line(6 + Next() % 36);
+    }
+
+    uint32_t Next()
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return m_state >> 8;
+    }
+
+private:
+    uint32_t m_state;
+};
 
 // The text in codePage through the system's conversion.
 inline std::string Encode(const std::wstring& text, UINT codePage)
@@ -58,6 +177,53 @@ inline bool WriteAll(const std::wstring& path, const std::string& bytes)
         return false;
     DWORD put = 0;
     bool ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &put, nullptr) && put == bytes.size();
+    CloseHandle(h);
+    return ok;
+}
+
+// Runs this program again with the arguments and waits for it; its output goes where ours goes.
+// A memory figure is taken in a fresh process this way, never after an earlier measurement gave
+// its memory back to a heap or pool that keeps it. Answers the exit code, or -1.
+inline long RunSelf(const std::wstring& arguments)
+{
+    wchar_t exe[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return -1;
+    std::wstring command = L"\"" + std::wstring(exe) + L"\" " + arguments;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::fflush(stdout);
+    if (!CreateProcessW(exe, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+        return -1;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = DWORD(-1);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return long(code);
+}
+
+// Writes lines from next() with CR LF through the system's conversion until the file holds at
+// least the given bytes; false when it cannot be written in full.
+template <class NextLine>
+bool GenerateFile(const std::wstring& path, UINT codePage, uint64_t bytes, NextLine next)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    uint64_t written = 0;
+    bool ok = true;
+    while (ok && written < bytes) {
+        std::wstring text;
+        while (text.size() < 512 * 1024)
+            text += next() + L"\r\n";
+        const std::string chunk = Encode(text, codePage);
+        DWORD out = 0;
+        ok = ::WriteFile(h, chunk.data(), DWORD(chunk.size()), &out, nullptr) && out == chunk.size();
+        written += out;
+    }
     CloseHandle(h);
     return ok;
 }

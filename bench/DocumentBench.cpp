@@ -9,32 +9,18 @@
 #include <cwchar>
 #include <random>
 #include <string>
+#include "bench/BenchDocument.h"
 #include "bench/BenchSupport.h"
 #include "core/SmallObjectPool.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
-#include "document/IQVDocumentArea.h"
 
 namespace {
 
 using bench::CommittedBytes;
+using bench::NullArea;
 using bench::Now;
-
-// A layout area that keeps no rows: the document's own work is what is measured.
-class NullArea : public IQVDocumentArea {
-public:
-    int GetCharWidth() const override { return 8; }
-    void SetZoom(int) override {}
-    void CreateFonts() override {}
-    bool GetRenderCellSize(int*, int*) override { return false; }
-    void SetCellMetrics(int, int) override {}
-    void SetWrap(bool, int, int) override {}
-    HWND GetWindow() const override { return nullptr; }
-    void RecalcAll(bool) override {}
-    void RemoveRowCount(int, int) override {}
-    void AddRowCount(int, int) override {}
-};
 
 // Appends lines the way the loader does: under the loading state, at the end, one line each.
 void Fill(CQVDocument& doc, long lines, const std::wstring& text)

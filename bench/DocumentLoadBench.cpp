@@ -1,157 +1,345 @@
-// Opening and saving large files: an 80 MB Shift_JIS file and a 100 MB UTF-8 file of about
-// 2.5 million lines each. Prints the time to the first progress notice, to the fully loaded
-// document, its memory and the time to save it back, beside the system's one-call conversions.
-// Usage: DocumentLoadBench.exe [lines]
+// Opening and saving large files. For a file it prints the time to the fully loaded document
+// beside one MultiByteToWideChar over the same bytes into a warm buffer, the peak private memory
+// of the load beside the text's UTF-16 size, the time per MB of loading the first eighth,
+// quarter, half and all of the file (a load that is linear costs the same per MB), and the time
+// to save it beside one WideCharToMultiByte. Every load runs in a fresh process of its own, so
+// no figure is taken after an earlier document gave its memory back to the heap or the pool.
+// Usage:
+//   DocumentLoadBench.exe                    generated Shift_JIS and UTF-8 files of 2.5 M lines
+//   DocumentLoadBench.exe [--lines N]        the same with N lines
+//   DocumentLoadBench.exe FILE               that file
+//   DocumentLoadBench.exe --make FILE MB CP  writes about MB megabytes of novel-like Japanese
+//                                            prose in code page CP (for load-vs-iconv.sh)
 #include <windows.h>
+#include <shellapi.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "bench/BenchDocument.h"
 #include "bench/BenchSupport.h"
 #include "core/SmallObjectPool.h"
 #include "document/CQVDocument.h"
+#include "document/CharCode.h"
 #include "document/IQVDocumentHost.h"
 #include "document/TextFileR.h"
 
 namespace {
 
-using bench::CommittedBytes;
-using bench::Encode;
 using bench::Now;
-using bench::WriteAll;
 
-// No settings, no questions, no lock: the figures are the load and the write alone.
-class BenchHost : public IQVDocumentHost {
+class LoadNotices : public CQVDocumentEventer {
 public:
-    uint32_t GetFileFlag() override { return 0; }
-    int ShowMessage(const std::wstring&, const std::wstring&, UINT) override { return IDOK; }
-    void SendQuery(int32_t, CQVDocument*) override {}
-};
-
-class FirstNotice : public CQVDocumentEventer {
-public:
-    double first = 0, lastLines = 0, end = 0;
+    double first = 0;
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ~FirstNotice() override { CloseHandle(done); }
+    LoadNotices() = default;
+    LoadNotices(const LoadNotices&) = delete;
+    LoadNotices& operator=(const LoadNotices&) = delete;
+    ~LoadNotices() override { CloseHandle(done); }
     void OnLoadProgress(int32_t kind, const QV_DOCUMENT_OPEN_INFO*) override
     {
         if (kind == QV_LOADPROGRESS_LINES && first == 0)
             first = Now();
-        if (kind == QV_LOADPROGRESS_LINES)
-            lastLines = Now();
-        if (kind == QV_LOADPROGRESS_END)
-            end = Now();
         if (kind == QV_LOADPROGRESS_COMPLETE)
             SetEvent(done);
     }
 };
 
-void Run(const wchar_t* label, const std::wstring& line, long lines, UINT codePage, const std::wstring& folder)
+// What one load in a process of its own measured. Times in ms, -1 where there is no baseline.
+struct LoadResult {
+    double bytes = 0, loadMs = 0, firstMs = 0, decodeMs = -1, peakBytes = 0, utf16Bytes = 0, lines = 0, saveMs = 0,
+           encodeMs = -1, readerMs = 0, loadCpuMs = 0;
+};
+
+std::string ReadAll(const std::wstring& path)
 {
+    std::string bytes;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return bytes;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(h, &size) && size.QuadPart < 0x7FFFFFFF) {
+        bytes.resize(size_t(size.QuadPart));
+        DWORD got = 0;
+        if (!ReadFile(h, bytes.data(), DWORD(bytes.size()), &got, nullptr))
+            got = 0;
+        bytes.resize(got);
+    }
+    CloseHandle(h);
+    return bytes;
+}
+
+// The system code page of a character-code id, 0 when the system has none (UTF-16, UTF-32).
+UINT SystemCodePage(int id)
+{
+    switch (id) {
+    case QV_CP_SJIS: return 932;
+    case QV_CP_EUCJP: return 20932;
+    case QV_CP_UTF8_PAGE: case QV_CP_UTF8_BOM: return CP_UTF8;
+    case QV_CP_UTF7_PAGE: return CP_UTF7;
+    default: return 0;
+    }
+}
+
+// Bytes per unit of the code, so that a cut file stays whole units.
+size_t UnitBytes(int id)
+{
+    if (id >= QV_CP_UTF32LE && id <= QV_CP_UTF32BE_BOM)
+        return 4;
+    if (id >= QV_CP_UTF16LE && id <= QV_CP_UTF16BE_BOM)
+        return 2;
+    return 1;
+}
+
+int DetectCode(const std::wstring& path)
+{
+    TextFileR probe;
+    return probe.Open(path.c_str()) ? probe.GetCharCode() : 0;
+}
+
+// One conversion call each way over the whole file into warm buffers (the pages already touched),
+// so that the figures are the conversions alone.
+void MeasureBaselines(const std::wstring& path, int id, LoadResult& r)
+{
+    const UINT cp = SystemCodePage(id);
+    if (!cp)
+        return;
+    std::string bytes = ReadAll(path);
+    const int units = MultiByteToWideChar(cp, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    if (units <= 0)
+        return;
+    std::vector<wchar_t> wide(size_t(units), L' ');
+    double t0 = Now();
+    MultiByteToWideChar(cp, 0, bytes.data(), int(bytes.size()), wide.data(), units);
+    r.decodeMs = (Now() - t0) * 1000;
+    std::string back(bytes.size() * 2 + 16, ' ');
+    t0 = Now();
+    const int n = WideCharToMultiByte(cp, 0, wide.data(), units, back.data(), int(back.size()), nullptr, nullptr);
+    r.encodeMs = n > 0 ? (Now() - t0) * 1000 : -1;
+}
+
+// The child's work: one load of the file, its memory, and one save of it.
+int MeasureOne(const std::wstring& path, const std::wstring& resultPath)
+{
+    CQVSmallObjectPool pool;
+    g_pSmallObjectPool = &pool;
+    CreateStartupSizeClasses(&pool);  // as the main routine sets the pool up
+    bench::NullHost host;
+    SetDocumentHost(&host);
+    LoadResult r;
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes))
+        r.bytes = double((uint64_t(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow);
+    const int id = DetectCode(path);
+    MeasureBaselines(path, id, r);
+    {
+        // The reader alone, every line decoded into its buffer and dropped: what the load costs
+        // beyond that is making and storing the lines.
+        const double t0 = Now();
+        TextFileR reader;
+        reader.Open(path.c_str());
+        wchar_t* buffer = reader.GetScratch(TextFileR::kLineBufferUnits);
+        int32_t eol;
+        while (reader.GetStatus() != TextFileRPimpl::kStatusEnd)
+            reader.ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
+        r.readerMs = (Now() - t0) * 1000;
+    }
+    const std::wstring saved = path + L".saved";
+    {
+        CQVDocument document;
+        bench::NullArea area;  // a view's area: the load then measures the text's width as for a view
+        document.AddArea(&area);
+        LoadNotices notices;
+        document.AddEventer(&notices);
+        bench::PeakSampler sampler;
+        sampler.Start();
+        const double start = Now();
+        const double cpu = bench::ProcessSeconds();
+        if (FAILED(document.Open(path, {}, 0))) {
+            std::fprintf(stderr, "cannot open %ls\n", path.c_str());
+            sampler.Stop();
+            return 1;
+        }
+        document.StartLoad();
+        WaitForSingleObject(notices.done, INFINITE);
+        r.loadMs = (Now() - start) * 1000;
+        r.loadCpuMs = (bench::ProcessSeconds() - cpu) * 1000;
+        r.peakBytes = double(sampler.Stop());
+        r.firstMs = (notices.first - start) * 1000;
+        const int32_t count = document.GetLineCount();
+        double units = 0;
+        for (int32_t i = 0; i < count; ++i)
+            units += document.GetLineLength(i) + (i + 1 < count ? GetEolLength(document.GetLineEnd(i)) : 0);
+        r.utf16Bytes = units * 2;
+        r.lines = count;
+        const double s = Now();
+        document.Save(saved, 0, false, 0);
+        r.saveMs = (Now() - s) * 1000;
+        while (document.GetLoadState() != QV_LOAD_IDLE)
+            Sleep(1);
+        document.RemoveEventer(&notices);
+        document.RemoveArea(&area);
+    }
+    DeleteFileW(saved.c_str());
+    SetDocumentHost(nullptr);
+    g_pSmallObjectPool = nullptr;
+    FILE* f = _wfopen(resultPath.c_str(), L"w");
+    if (!f)
+        return 1;
+    std::fprintf(f, "%f %f %f %f %f %f %f %f %f %f %f\n", r.bytes, r.loadMs, r.firstMs, r.decodeMs, r.peakBytes,
+                 r.utf16Bytes, r.lines, r.saveMs, r.encodeMs, r.readerMs, r.loadCpuMs);
+    std::fclose(f);
+    return 0;
+}
+
+// Runs this program again on one file and reads what it measured.
+bool MeasureInChild(const std::wstring& path, LoadResult& r)
+{
+    const std::wstring resultPath = path + L".result";
+    const long code = bench::RunSelf(L"--one \"" + path + L"\" \"" + resultPath + L"\"");
+    FILE* f = code == 0 ? _wfopen(resultPath.c_str(), L"r") : nullptr;
+    bool ok = f && std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.bytes, &r.loadMs, &r.firstMs,
+                               &r.decodeMs, &r.peakBytes, &r.utf16Bytes, &r.lines, &r.saveMs, &r.encodeMs,
+                               &r.readerMs, &r.loadCpuMs) == 11;
+    if (f)
+        std::fclose(f);
+    DeleteFileW(resultPath.c_str());
+    return ok;
+}
+
+// The first part of the file, cut after the line end nearest below the fraction, in whole units.
+bool WritePrefix(const std::string& bytes, double fraction, size_t unit, const std::wstring& path)
+{
+    size_t cut = size_t(double(bytes.size()) * fraction);
+    size_t lf = bytes.rfind('\n', cut);
+    if (lf == std::string::npos)
+        return false;
+    cut = std::min(bytes.size(), (lf / unit + 1) * unit);
+    return bench::WriteAll(path, bytes.substr(0, cut));
+}
+
+double Ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0;
+}
+
+void MeasureFile(const std::wstring& path, const wchar_t* label)
+{
+    const int id = DetectCode(path);
+    if (!id) {
+        std::fprintf(stderr, "cannot read %ls\n", path.c_str());
+        return;
+    }
+    static const struct {
+        const char* name;
+        double fraction;
+    } kParts[] = {{"first eighth", 0.125}, {"first quarter", 0.25}, {"first half", 0.5}, {"all", 1.0}};
+    LoadResult results[4];
+    {
+        const std::string bytes = ReadAll(path);
+        for (int i = 0; i < 3; ++i) {
+            const std::wstring part = path + L".part";
+            if (!WritePrefix(bytes, kParts[i].fraction, UnitBytes(id), part) || !MeasureInChild(part, results[i])) {
+                std::fprintf(stderr, "cannot measure the %s of %ls\n", kParts[i].name, path.c_str());
+                DeleteFileW(part.c_str());
+                return;
+            }
+            DeleteFileW(part.c_str());
+        }
+    }
+    if (!MeasureInChild(path, results[3])) {
+        std::fprintf(stderr, "cannot measure %ls\n", path.c_str());
+        return;
+    }
+    const LoadResult& all = results[3];
+    std::printf("%ls (character code %d): %.1f MB, %.0f lines, UTF-16 size %.1f MB\n", label, id, all.bytes / 1e6,
+                all.lines, all.utf16Bytes / 1e6);
+    std::printf("  first notice      %8.1f ms (target < 100)\n", all.firstMs);
+    if (all.decodeMs > 0)
+        std::printf("  fully loaded      %8.1f ms  one MultiByteToWideChar %8.1f ms  ratio %.2f\n", all.loadMs,
+                    all.decodeMs, Ratio(all.loadMs, all.decodeMs));
+    else
+        std::printf("  fully loaded      %8.1f ms  (the system has no conversion for this code)\n", all.loadMs);
+    std::printf("  processor time    %8.1f ms  of the load, all threads (the memory sampler's included)\n",
+                all.loadCpuMs);
+    std::printf("  reader alone      %8.1f ms  (decoding every line, keeping none)\n", all.readerMs);
+    std::printf("  peak memory       %8.1f MB  UTF-16 size %8.1f MB  ratio %.2f (target <= 2.2)\n",
+                all.peakBytes / 1e6, all.utf16Bytes / 1e6, Ratio(all.peakBytes, all.utf16Bytes));
+    if (all.encodeMs > 0)
+        std::printf("  save              %8.1f ms  one WideCharToMultiByte %8.1f ms  ratio %.2f (target <= 1.5)\n",
+                    all.saveMs, all.encodeMs, Ratio(all.saveMs, all.encodeMs));
+    else
+        std::printf("  save              %8.1f ms\n", all.saveMs);
+    const double eighthPerMb = Ratio(results[0].loadMs, results[0].bytes / 1e6);
+    for (int i = 0; i < 4; ++i) {
+        const double perMb = Ratio(results[i].loadMs, results[i].bytes / 1e6);
+        std::printf("  %-14s %7.1f MB %8.1f ms  %6.2f ms/MB  %.2f x the first eighth's%s\n", kParts[i].name,
+                    results[i].bytes / 1e6, results[i].loadMs, perMb, Ratio(perMb, eighthPerMb),
+                    i == 3 ? " (target <= 1.15)" : "");
+    }
+    std::fflush(stdout);
+}
+
+// The generated files of the runs without a path: a number and a short Japanese text a line.
+void MeasureGenerated(const wchar_t* label, const std::wstring& line, long lines, UINT codePage)
+{
+    wchar_t temp[MAX_PATH];
+    const DWORD n = GetTempPathW(MAX_PATH, temp);
+    if (n == 0 || n >= MAX_PATH)
+        return;
+    const std::wstring path = std::wstring(temp) + L"vemo-bench-load.txt";
     std::wstring text;
     text.reserve(size_t(lines) * (line.size() + 8));
-    for (long i = 0; i < lines; ++i) {
-        text += std::to_wstring(i);
-        text += line;
-    }
-    const std::string bytes = Encode(text, codePage);
-    const std::wstring path = folder + L"vemo-bench-load.txt";
-    const std::wstring saved = folder + L"vemo-bench-save.txt";
-    if (!WriteAll(path, bytes)) {
+    for (long i = 0; i < lines; ++i)
+        text += std::to_wstring(i) + line + L"\r\n";
+    if (!bench::WriteAll(path, bench::Encode(text, codePage))) {
         std::fprintf(stderr, "cannot write %ls\n", path.c_str());
         return;
     }
-
-    // Baselines: one conversion call each way over the whole text.
-    double t0 = Now();
-    int units = MultiByteToWideChar(codePage, 0, bytes.data(), int(bytes.size()), nullptr, 0);
-    std::vector<wchar_t> wide(size_t(units) + 1);
-    MultiByteToWideChar(codePage, 0, bytes.data(), int(bytes.size()), wide.data(), units);
-    const double decode = Now() - t0;
-    t0 = Now();
-    int n = WideCharToMultiByte(codePage, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-    std::string back(size_t(n), '\0');
-    WideCharToMultiByte(codePage, 0, wide.data(), units, &back[0], n, nullptr, nullptr);
-    const double encode = Now() - t0;
-    std::vector<wchar_t>().swap(wide);
-    std::string().swap(back);
-    std::wstring().swap(text);
-
-    // The reader alone: opening (the whole file is read in) and decoding every line.
-    double readerOpen, readerAll;
-    {
-        t0 = Now();
-        TextFileR reader;
-        reader.Open(path.c_str());
-        readerOpen = Now() - t0;
-        wchar_t* buffer = reader.GetScratch(TextFileR::kLineBufferUnits);
-        int32_t eol;
-        while (reader.GetStatus() != 0)
-            reader.ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
-        readerAll = Now() - t0;
-    }
-
-    const size_t before = CommittedBytes();
-    double start, loaded, saveTime;
-    int32_t count;
-    size_t memory;
-    {
-        CQVDocument document;
-        FirstNotice notice;
-        document.AddEventer(&notice);
-        start = Now();
-        if (FAILED(document.Open(path, {}, 0))) {
-            std::fprintf(stderr, "cannot open %ls\n", path.c_str());
-            return;
-        }
-        const double opened = Now();
-        document.StartLoad();
-        WaitForSingleObject(notice.done, INFINITE);
-        loaded = Now();
-        count = document.GetLineCount();
-        memory = CommittedBytes() - before;
-        double s = Now();
-        document.Save(saved, 0, false, 0);
-        saveTime = Now() - s;
-        while (document.GetLoadState() != QV_LOAD_IDLE)
-            Sleep(1);
-        document.RemoveEventer(&notice);
-        std::printf("%ls: %.1f MB, %d lines, %d UTF-16 units\n", label, bytes.size() / 1e6, count, units);
-        std::printf("  first notice      %8.1f ms (target < 100); Open itself %8.1f ms, reading the file in\n",
-                    (notice.first - start) * 1000, (opened - start) * 1000);
-        std::printf("  fully loaded      %8.1f ms  baseline MultiByteToWideChar %8.1f ms  ratio %.2f (target < 3)\n",
-                    (loaded - start) * 1000, decode * 1000, (loaded - start) / decode);
-        std::printf("  lines appended    %8.1f ms  widths and columns after them %8.1f ms\n",
-                    (notice.lastLines - start) * 1000, (notice.end - notice.lastLines) * 1000);
-        std::printf("  reader alone      %8.1f ms  of which opening %8.1f ms\n", readerAll * 1000,
-                    readerOpen * 1000);
-        std::printf("  memory            %8.1f MB  UTF-16 size %8.1f MB  ratio %.2f (target < 3)\n", memory / 1e6,
-                    units * 2 / 1e6, double(memory) / (units * 2.0));
-        std::printf("  save              %8.1f ms  baseline WideCharToMultiByte %8.1f ms  ratio %.2f (target < 3)\n",
-                    saveTime * 1000, encode * 1000, saveTime / encode);
-    }
+    MeasureFile(path, label);
     DeleteFileW(path.c_str());
-    DeleteFileW(saved.c_str());
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: DocumentLoadBench [--lines N] | FILE | --make FILE MB CODEPAGE\n");
+    return 2;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    const long lines = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 2500000;
-    if (lines <= 0 || lines > 20000000) {
-        std::fprintf(stderr, "usage: DocumentLoadBench [lines, 1..20000000]\n");
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv)
         return 2;
+    std::vector<std::wstring> args(argv + 1, argv + argc);
+    LocalFree(argv);
+    if (args.size() == 3 && args[0] == L"--one")
+        return MeasureOne(args[1], args[2]);
+    if (args.size() == 4 && args[0] == L"--make") {
+        const double mb = _wtof(args[2].c_str());
+        const UINT cp = UINT(_wtoi(args[3].c_str()));
+        if (mb <= 0 || mb > 4000 || !cp)
+            return Usage();
+        bench::ProseGenerator prose;
+        return bench::GenerateFile(args[1], cp, uint64_t(mb * 1e6), [&] { return prose.NovelLine(); }) ? 0 : 1;
     }
-    CQVSmallObjectPool pool;
-    g_pSmallObjectPool = &pool;
-    BenchHost host;
-    SetDocumentHost(&host);
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
+    if (args.size() == 1 && args[0].rfind(L"--", 0) != 0) {
+        MeasureFile(args[0], args[0].c_str());
+        return 0;
+    }
+    long lines = 2500000;
+    if (args.size() == 2 && args[0] == L"--lines")
+        lines = std::wcstol(args[1].c_str(), nullptr, 10);
+    else if (!args.empty())
+        return Usage();
+    if (lines <= 0 || lines > 20000000)
+        return Usage();
     // About 32 bytes a line in Shift_JIS and 40 in UTF-8.
-    Run(L"Shift_JIS", L" 日本語のテキスト abcd\r\n", lines, 932, temp);
-    Run(L"UTF-8", L" 日本語のテキスト abcdefghi\r\n", lines, CP_UTF8, temp);
-    SetDocumentHost(nullptr);
+    MeasureGenerated(L"Shift_JIS", L" 日本語のテキスト abcd", lines, 932);
+    MeasureGenerated(L"UTF-8", L" 日本語のテキスト abcdefghi", lines, CP_UTF8);
     return 0;
 }

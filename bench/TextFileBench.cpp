@@ -3,17 +3,15 @@
 //   bash tools/wine-run.sh build/x64/bench/TextFileBench.exe [scale [sjis|utf8|warm]]
 //   (scale 1 = 80 MB Shift_JIS and 100 MB UTF-8, generated in %TEMP% and deleted afterwards)
 #include <windows.h>
-#include <psapi.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "core/CodeConv.h"
 #include "core/GapBuffer.h"
 #include "core/SmallObjectPool.h"
@@ -57,93 +55,6 @@ struct Stopwatch {
     }
 };
 
-size_t PrivateBytes()
-{
-    PROCESS_MEMORY_COUNTERS_EX pmc = {};
-    pmc.cb = sizeof pmc;
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc);
-    // Wine leaves PrivateUsage at 0; the commit charge counts the same private pages.
-    return pmc.PrivateUsage ? pmc.PrivateUsage : pmc.PagefileUsage;
-}
-
-// Polls the process's private bytes and keeps the highest value since Start.
-class PeakSampler {
-public:
-    void Start()
-    {
-        m_base = PrivateBytes();
-        m_peak = m_base;
-        m_run = true;
-        m_thread = std::thread([this] {
-            while (m_run) {
-                size_t now = PrivateBytes();
-                if (now > m_peak)
-                    m_peak = now;
-                Sleep(1);
-            }
-        });
-    }
-    // Peak growth over the value at Start, in bytes.
-    size_t Stop()
-    {
-        m_run = false;
-        m_thread.join();
-        size_t now = PrivateBytes();
-        if (now > m_peak)
-            m_peak = now;
-        return m_peak - m_base;
-    }
-
-private:
-    std::thread m_thread;
-    std::atomic<bool> m_run{false};
-    std::atomic<size_t> m_peak{0};
-    size_t m_base = 0;
-};
-
-// Prose-like lines of about 40 characters: hiragana runs, common kanji, some katakana, punctuation.
-class ProseGenerator {
-public:
-    std::wstring Line()
-    {
-        static const wchar_t kKanji[] = L"日本語文章作成編集保存読込検索置換表示設定行列字数時間今明後前上下左右大小中長短新古高低多少早遅"
-                                        L"人生活学校会社家族友達電話手紙仕事休意味問題答変更確認開始終了";
-        std::wstring s;
-        size_t target = 36 + Next() % 9;
-        while (s.size() < target) {
-            switch (Next() % 10) {
-            case 0: case 1: case 2: case 3:
-                for (int n = 1 + Next() % 4; n > 0; --n)
-                    s += static_cast<wchar_t>(0x3041 + Next() % 83);
-                break;
-            case 4: case 5: case 6:
-                for (int n = 1 + Next() % 2; n > 0; --n)
-                    s += kKanji[Next() % (sizeof kKanji / sizeof kKanji[0] - 1)];
-                break;
-            case 7:
-                for (int n = 2 + Next() % 4; n > 0; --n)
-                    s += static_cast<wchar_t>(0x30A1 + Next() % 83);
-                break;
-            case 8:
-                s += Next() % 2 ? L'\u3001' : L'\u3002';
-                break;
-            default:
-                s += std::to_wstring(Next() % 1000);
-                break;
-            }
-        }
-        return s;
-    }
-
-private:
-    uint32_t Next()
-    {
-        m_state = m_state * 1664525u + 1013904223u;
-        return m_state >> 8;
-    }
-    uint32_t m_state = 12345;
-};
-
 std::wstring TempPath(const wchar_t* name)
 {
     wchar_t dir[MAX_PATH];
@@ -151,38 +62,13 @@ std::wstring TempPath(const wchar_t* name)
     return std::wstring(dir) + name;
 }
 
-// Writes prose lines with CR LF through the system's conversion until the file has the size.
-bool Generate(const std::wstring& path, UINT codePage, uint64_t bytes)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    ProseGenerator prose;
-    uint64_t written = 0;
-    std::string chunk;
-    bool ok = true;
-    while (ok && written < bytes) {
-        std::wstring text;
-        while (text.size() < 512 * 1024)
-            text += prose.Line() + L"\r\n";
-        int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                    nullptr);
-        chunk.resize(n);
-        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), chunk.data(), n, nullptr, nullptr);
-        DWORD out = 0;
-        ok = WriteFile(h, chunk.data(), n, &out, nullptr) && out == static_cast<DWORD>(n);
-        written += out;
-    }
-    CloseHandle(h);
-    return ok;
-}
-
 void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
 {
     const double mb = 1024.0 * 1024.0;
     std::wstring path = TempPath(L"vemo_bench_read.txt");
     std::wstring outPath = TempPath(L"vemo_bench_write.txt");
-    if (!Generate(path, codePage, size)) {
+    bench::ProseGenerator prose;
+    if (!bench::GenerateFile(path, codePage, size, [&] { return prose.Line(36 + prose.Next() % 9); })) {
         PrintText(L"%ls: cannot create the test file\n", label);
         return;
     }
@@ -214,7 +100,7 @@ void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
 
     // The whole file into lines, as the document loader does it.
     GapBufferObj<CQVLine>* lines = new GapBufferObj<CQVLine>;
-    PeakSampler sampler;
+    bench::PeakSampler sampler;
     sampler.Start();
     Stopwatch read;
     TextFileR reader;
@@ -307,14 +193,20 @@ void Run(const wchar_t* label, int code, UINT codePage, uint64_t size)
 
 int main(int argc, char** argv)
 {
-    g_pSmallObjectPool = new CQVSmallObjectPool;
-    CreateStartupSizeClasses(g_pSmallObjectPool);  // as the main routine sets the pool up
     double scale = argc > 1 ? atof(argv[1]) : 1.0;
     if (scale <= 0)
         scale = 1.0;
-    // Which files: "sjis" or "utf8" alone (each then starts with a cold pool), "warm" reads Shift_JIS
-    // twice (the second time with the pool's blocks already taken from the system), default both.
+    // Which files: "sjis" or "utf8" alone, "warm" reads Shift_JIS twice (the second time with the
+    // pool's blocks already taken from the system); by default both files, each in a process of
+    // its own, so that the second file's memory is not counted from a pool that still holds the
+    // first file's freed blocks.
     const char* which = argc > 2 ? argv[2] : "";
+    if (!*which) {
+        const std::wstring arg = std::to_wstring(scale);
+        return bench::RunSelf(arg + L" sjis") == 0 && bench::RunSelf(arg + L" utf8") == 0 ? 0 : 1;
+    }
+    g_pSmallObjectPool = new CQVSmallObjectPool;
+    CreateStartupSizeClasses(g_pSmallObjectPool);  // as the main routine sets the pool up
     const uint64_t sjisSize = static_cast<uint64_t>(80.0 * 1024 * 1024 * scale);
     const uint64_t utf8Size = static_cast<uint64_t>(100.0 * 1024 * 1024 * scale);
     if (strcmp(which, "utf8") != 0)

@@ -48,3 +48,6 @@ foreach(n RANGE 0 9)
     set_tests_properties(wide_format_check_${n} PROPERTIES WILL_FAIL TRUE)
   endif()
 endforeach()
+
+# The set-up scripts against a stand-in for Wine (no Wine needed).
+add_test(NAME setup_scripts COMMAND bash ${CMAKE_SOURCE_DIR}/tools/setup-check.sh)

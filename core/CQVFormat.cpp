@@ -58,14 +58,6 @@ std::wstring TrimWhite(const std::wstring& text)
     return text.substr(begin, end - begin);
 }
 
-void LowerAsciiLetters(std::wstring& text)
-{
-    for (wchar_t& c : text) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c + 0x20);
-    }
-}
-
 // Reads of one format file through the store.
 struct Reader {
     CQVProfile& profile;
@@ -422,8 +414,7 @@ void CQVFormat::ReadConfig(const wchar_t* path)
 {
     Reader r{*m_pProfile, path};
     m_live.Name = r.String(L"Config", L"Name");
-    m_live.Ext = r.String(L"Config", L"Ext");
-    LowerAsciiLetters(m_live.Ext);
+    m_live.Ext = LowerFileNameCase(r.String(L"Config", L"Ext"));
 }
 
 void CQVFormat::ReadDisplay(const wchar_t* path)
@@ -789,12 +780,16 @@ void CQVFormat::UpdateDocumentSettings()
     d.FontPitchAndFamily = m_live.Font.lfPitchAndFamily;
     d.DefaultCharCode = m_live.DefaultCharCode;
     d.InputSupportFlag = m_live.InputSupportFlag;
+    d.LineComment = EntryOr(m_live.LineComments, 0);
+    d.BlockCommentStart = EntryOr(m_live.BlockCommentStarts, 0);
+    d.BlockCommentEnd = EntryOr(m_live.BlockCommentEnds, 0);
 }
 
 int CQVFormat::ParseLine(CQVLine* line, int state) { return m_pParser->ParseLine(line, state); }
 
 void CQVFormat::ClearPens()
 {
+    std::lock_guard<std::mutex> guard(m_penLock);
     for (auto& [kind, pen] : m_pens)
         DeleteObject(pen);
     m_pens.clear();
@@ -937,6 +932,12 @@ bool CQVFormat::TestColorFlag(int slot, uint32_t mask)
     return (Entry(slot).flags & mask) != 0;
 }
 
+bool CQVFormat::IsColorFlagSet(int slot, uint32_t mask) const
+{
+    const QV_COLOR_ENTRY* entry = FindEntry(slot);
+    return entry && (entry->flags & mask) != 0;
+}
+
 int CQVFormat::GetFontStyle(int slot) const
 {
     const QV_COLOR_ENTRY* entry = FindEntry(slot);
@@ -965,6 +966,7 @@ COLORREF CQVFormat::GetPenColor(int kind) const
 
 HPEN CQVFormat::GetPen(int kind)
 {
+    std::lock_guard<std::mutex> guard(m_penLock);
     auto it = m_pens.find(kind);
     if (it != m_pens.end())
         return it->second;
@@ -1046,14 +1048,18 @@ void ReadLegacyKeywordGroups(CQVFormat& format, const wchar_t* path)
             continue;
         CQVKeywordTable* table = format.GetKeyword(i, true);
         table->Clear();
-        const std::wstring section = L"Keyword:" + names[i];
-        const int caseFlag = r.Int(section.c_str(), L"Case", 0);
+        // The section is looked up once: its name may be long, and each of the 9999 numbered
+        // keys asked of the store would copy and compare it again.
+        QV_PROFILE_SECTION group;
+        format.GetProfile().GetSection((L"Keyword:" + names[i]).c_str(), path, group);
+        const auto caseKey = group.keys.find(L"Case");
+        const int caseFlag = caseKey == group.keys.end() ? 0 : ParseIniInt(caseKey->second.c_str());
         if (caseFlag != table->IsCaseSensitive())
             table->SetCaseSensitive(caseFlag);
-        for (int n = 0; n <= 9998; ++n) {
-            std::wstring word;
-            if (r.Has(section.c_str(), NumberedKey(L"Item%02d", n).c_str(), word) && !word.empty())
-                table->Add(word.c_str(), static_cast<int32_t>(word.size()));
+        for (int n = 0; n <= 9998 && !group.keys.empty(); ++n) {
+            const auto word = group.keys.find(NumberedKey(L"Item%02d", n));
+            if (word != group.keys.end() && !word->second.empty())
+                table->Add(word->second.c_str(), static_cast<int32_t>(word->second.size()));
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,7 @@ public:
     // What documents read of the record; follows the record after every load, save, new format
     // and record assignment (documents are told of changes by the save's notice).
     const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const override { return m_documentSettings; }
+    CQVFormat* GetFullFormat() override { return this; }
     int ParseLine(CQVLine* line, int state) override;
     // A registered format may still be only listed; a document joining it must see its values.
     void AddFormatEventer(CQVFormatLink& link) override
@@ -199,6 +201,9 @@ public:
     void SetBackColor(int slot, COLORREF color);
     void SetColorFlags(int slot, uint32_t flags);
     bool TestColorFlag(int slot, uint32_t mask);
+    // The same test without making a missing entry: the painting threads of several frames
+    // read one format at once.
+    bool IsColorFlagSet(int slot, uint32_t mask) const;
     int GetFontStyle(int slot) const;
     COLORREF GetPenColor(int kind) const;
     HPEN GetPen(int kind);
@@ -234,6 +239,8 @@ private:
     CQVFormatRecord m_live;
     CQVFormatRecord m_saved;
     QV_DOCUMENT_FORMAT_SETTINGS m_documentSettings;
+    // The pens are made on first use by whichever frame's thread paints first.
+    mutable std::mutex m_penLock;
     std::map<int, HPEN> m_pens;
     std::wstring m_tabMark;
     CQVParserData* m_pParser;

@@ -5,6 +5,7 @@
 #include "core/IniDialect.h"
 #include "core/Utility.h"
 #include "core/WindowHelpers.h"
+#include "resources/MenuIds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -343,7 +344,7 @@ std::wstring MacroCaptionFromPath(const std::wstring& path)
 {
     if (path.empty()) {
         wchar_t buf[256];
-        int n = LoadStringW(GetModuleHandleW(nullptr), 167, buf, int(std::size(buf)));
+        int n = LoadStringW(GetModuleHandleW(nullptr), IDS_UNBOUND_MACRO, buf, int(std::size(buf)));
         return n > 0 ? std::wstring(buf, size_t(n)) : std::wstring(L"未登録マクロ");
     }
     size_t slash = path.rfind(L'\\');
@@ -381,8 +382,8 @@ private:
 };
 
 struct MenuSources {
-    LoadedMenu main{130};
-    LoadedMenu extra{279};
+    LoadedMenu main{IDR_MAIN_MENU_FULL};
+    LoadedMenu extra{IDR_EXTRA_COMMANDS};
 };
 
 HMENU BuildPopup(std::vector<CQVMenuTreeItem>& items, const MenuSources& src)
@@ -452,6 +453,6 @@ std::wstring GetMacroCommandCaption(int32_t id)
 
 std::wstring GetMainMenuCommandCaption(int32_t id)
 {
-    LoadedMenu menu(130);
+    LoadedMenu menu(IDR_MAIN_MENU_FULL);
     return menu.Handle() ? GetMenuCommandText(menu.Handle(), UINT(id), MF_BYCOMMAND) : std::wstring();
 }

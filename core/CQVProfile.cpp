@@ -6,6 +6,8 @@
 #include "core/CustomFileIO.h"
 #include "core/SingleLock.h"
 #include "core/Singletons.h"
+#include "core/Utility.h"
+#include "resources/UtilityIds.h"
 
 namespace {
 
@@ -199,6 +201,7 @@ unsigned ParseColorNumber(const std::wstring& raw)
 }
 
 CQVProfile* g_pProfile = nullptr;
+CQVProfile::WriteFailureReporter g_writeFailureReporter = &CQVProfile::ShowWriteFailure;
 
 // DestroySingletons flushes and deletes the store; its exit hook does the same for a store made
 // again after that, so settings changed late in shutdown still reach the disk.
@@ -303,16 +306,22 @@ QV_PROFILE_FILE& CQVProfile::Record(const std::wstring& path)
     return it->second;
 }
 
-const std::wstring* CQVProfile::Value(const wchar_t* section, const wchar_t* key, const wchar_t* path)
+QV_PROFILE_SECTION* CQVProfile::FindSection(const wchar_t* section, const wchar_t* path)
 {
     QV_PROFILE_FILE* file = Load(Str(path));
     if (!file)
         return nullptr;
     auto s = file->sections.find(Str(section));
-    if (s == file->sections.end())
+    return s == file->sections.end() ? nullptr : &s->second;
+}
+
+const std::wstring* CQVProfile::Value(const wchar_t* section, const wchar_t* key, const wchar_t* path)
+{
+    QV_PROFILE_SECTION* s = FindSection(section, path);
+    if (!s)
         return nullptr;
-    auto k = s->second.keys.find(Str(key));
-    return k == s->second.keys.end() ? nullptr : &k->second;
+    auto k = s->keys.find(Str(key));
+    return k == s->keys.end() ? nullptr : &k->second;
 }
 
 void CQVProfile::LoadFile(const wchar_t* path)
@@ -364,21 +373,26 @@ COLORREF CQVProfile::GetColor(const wchar_t* key, COLORREF dflt, const wchar_t* 
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
+bool CQVProfile::GetSection(const wchar_t* section, const wchar_t* path, QV_PROFILE_SECTION& out)
+{
+    CSingleLock lock(&m_cs);
+    const QV_PROFILE_SECTION* s = FindSection(section, path);
+    if (s)
+        out = *s;
+    return s != nullptr;
+}
+
 QV_PROFILE_LIST CQVProfile::GetList(const wchar_t* section, const wchar_t* path)
 {
     CSingleLock lock(&m_cs);
-    QV_PROFILE_FILE* file = Load(Str(path));
-    if (!file)
-        return {};
-    auto s = file->sections.find(Str(section));
-    return s == file->sections.end() ? QV_PROFILE_LIST() : s->second.list;
+    const QV_PROFILE_SECTION* s = FindSection(section, path);
+    return s ? s->list : QV_PROFILE_LIST();
 }
 
 bool CQVProfile::HasSection(const wchar_t* section, const wchar_t* path)
 {
     CSingleLock lock(&m_cs);
-    QV_PROFILE_FILE* file = Load(Str(path));
-    return file && file->sections.count(Str(section)) != 0;
+    return FindSection(section, path) != nullptr;
 }
 
 bool CQVProfile::HasMarkerKey(const wchar_t* key, const wchar_t* path)
@@ -392,8 +406,9 @@ void CQVProfile::WriteString(const wchar_t* section, const wchar_t* key, const w
     CSingleLock lock(&m_cs);
     QV_PROFILE_FILE& file = Record(Str(path));
     auto [it, created] = file.sections[Str(section)].keys.try_emplace(Str(key));
-    (void)created;
-    if (it->second != Str(value)) {
+    // A new key is a change even with an empty value: a file made of such keys (a new format
+    // with no name yet) must still reach the disk.
+    if (created || it->second != Str(value)) {
         it->second = Str(value);
         file.changed = 1;
     }
@@ -443,8 +458,10 @@ void CQVProfile::DeleteKey(const wchar_t* section, const wchar_t* key, const wch
     auto s = file->sections.find(Str(section));
     if (s == file->sections.end())
         return;
-    s->second.keys.erase(Str(key));
-    file->changed = 1;
+    // Deleting what is not there changes nothing, and a file that did not change is not
+    // written again (which would drop its comment lines).
+    if (s->second.keys.erase(Str(key)))
+        file->changed = 1;
     if (s->second.keys.empty())
         file->sections.erase(s);
 }
@@ -455,10 +472,12 @@ void CQVProfile::DeleteSection(const wchar_t* section, const wchar_t* path)
     QV_PROFILE_FILE* file = Find(Str(path));
     if (!file)
         return;
-    if ((file->readFailed || !file->readFromDisk) && !MergeFromDisk(Str(path), *file))
+    if ((file->readFailed || !file->readFromDisk) && !MergeFromDisk(Str(path), *file)) {
         file->deletedSections.insert(Str(section));
-    file->sections.erase(Str(section));
-    file->changed = 1;
+        file->changed = 1;
+    }
+    if (file->sections.erase(Str(section)))
+        file->changed = 1;
 }
 
 void CQVProfile::MigrateSections(const wchar_t* userPath, const wchar_t* referencePath)
@@ -519,11 +538,41 @@ bool CQVProfile::SaveFile(const wchar_t* path)
     return !file || Save(Str(path), *file);
 }
 
-void CQVProfile::Flush()
+bool CQVProfile::Flush()
 {
-    CSingleLock lock(&m_cs);
-    for (auto& [path, file] : m_files)
-        Save(path, file);
+    std::vector<std::wstring> failed;
+    bool written = true;
+    {
+        CSingleLock lock(&m_cs);
+        for (auto& [path, file] : m_files) {
+            if (Save(path, file)) {
+                m_reported.erase(path);
+                continue;
+            }
+            written = false;
+            if (m_reported.insert(path).second)
+                failed.push_back(path);
+        }
+    }
+    // Told outside the lock: a message box runs a message loop, and other threads must not
+    // wait on the store meanwhile.
+    for (const std::wstring& path : failed)
+        g_writeFailureReporter(path);
+    return written;
+}
+
+void CQVProfile::SetWriteFailureReporter(WriteFailureReporter reporter)
+{
+    g_writeFailureReporter = reporter ? reporter : &CQVProfile::ShowWriteFailure;
+}
+
+void CQVProfile::ShowWriteFailure(const std::wstring& path)
+{
+    std::wstring text = LoadResourceString(IDS_SETTINGS_WRITE_FAILED);
+    if (text.empty())
+        text = L"設定ファイルを保存できませんでした。\n%s";
+    std::wstring caption = LoadResourceString(IDS_SETTINGS_WRITE_CAPTION);
+    CenteredMessageBox(GetActiveWindow(), FillPlaceholder(text, path).c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void CQVProfile::StartNewFile(const wchar_t* path)

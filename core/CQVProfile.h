@@ -33,7 +33,16 @@ public:
     // record that replaces the file whole at its next write: nothing of the file on disk is
     // merged into it (exports and other files written from scratch).
     void StartNewFile(const wchar_t* path);
-    void Flush();
+    // Writes every changed file. False when one could not be written: it stays changed for the
+    // next flush, and the write-failure reporter is told of it (once, until a write of that
+    // file succeeds again).
+    bool Flush();
+
+    // Who tells the user that a settings file could not be written by a flush (the exit flush
+    // included). The default shows a message box naming the file; null puts it back.
+    using WriteFailureReporter = void (*)(const std::wstring& path);
+    static void SetWriteFailureReporter(WriteFailureReporter reporter);
+    static void ShowWriteFailure(const std::wstring& path);
 
     // Pointer to the cached value, or null. It stays valid until the value is replaced or the
     // file leaves the cache; copy it at once, or use the copying form on shared files.
@@ -43,6 +52,9 @@ public:
     bool GetBinary(const wchar_t* section, const wchar_t* key, void* buffer, int length, const wchar_t* path);
     // "#RRGGBB" (or a number) of section "Colors" as a COLORREF; dflt when the key is missing.
     COLORREF GetColor(const wchar_t* key, COLORREF dflt, const wchar_t* path);
+    // A copy of a whole section (keys and list); false when the file or the section is missing.
+    // Readers of many keys of one section look it up once this way.
+    bool GetSection(const wchar_t* section, const wchar_t* path, QV_PROFILE_SECTION& out);
     QV_PROFILE_LIST GetList(const wchar_t* section, const wchar_t* path);
     bool HasSection(const wchar_t* section, const wchar_t* path);
     bool HasMarkerKey(const wchar_t* key, const wchar_t* path);
@@ -68,10 +80,13 @@ private:
     QV_PROFILE_FILE* Load(const std::wstring& path);
     bool MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file);
     QV_PROFILE_FILE& Record(const std::wstring& path);
+    // The section of a file (read first if needed), or null.
+    QV_PROFILE_SECTION* FindSection(const wchar_t* section, const wchar_t* path);
     const std::wstring* Value(const wchar_t* section, const wchar_t* key, const wchar_t* path);
     bool Save(const std::wstring& path, QV_PROFILE_FILE& file);
 
     CRITICAL_SECTION m_cs;
     std::map<std::wstring, QV_PROFILE_FILE> m_files;  // by path, exactly as the callers spell it
     std::set<std::wstring> m_unreadable;  // paths whose last read found a file it could not read
+    std::set<std::wstring> m_reported;    // paths whose failed write the user has been told of
 };

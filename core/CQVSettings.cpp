@@ -18,6 +18,10 @@ namespace {
 CQVSettings* g_pSettings = nullptr;   // made under g_instanceLock
 std::recursive_mutex g_instanceLock;   // loading may ask for the instance again
 
+// A stored binding is relative to the "Macro" folder when it begins with one backslash; a
+// network path ("\\server\share\m.js") begins with two and stays as it is.
+bool IsMacroRelative(const std::wstring& stored) { return !stored.empty() && stored[0] == L'\\' && !IsNetworkPath(stored); }
+
 // Deleted by DestroySingletons (or at process exit) without saving.
 const CQVSingletonRegistrar g_settingsRegistrar(QV_SINGLETON_SETTINGS, &CQVSettings::DestroyInstance);
 
@@ -110,7 +114,8 @@ int CQVSettings::Save()
     if (!menusWritten) unsavedMenus = m_backup.menus;
     m_backup.Assign(m_live);
     if (!menusWritten) m_backup.menus = unsavedMenus;
-    m_pProfile->Flush();
+    if (!m_pProfile->Flush())
+        failed = QV_SETTINGS_WRITE_FAILED;
     return changes | failed;
 }
 
@@ -178,7 +183,7 @@ std::wstring CQVSettings::GetCommandFile(int command)
     auto it = m_live.commandFiles.find(command);
     if (it == m_live.commandFiles.end())
         return std::wstring();
-    if (!it->second.empty() && it->second[0] == L'\\')
+    if (IsMacroRelative(it->second))
         return MacroFolder() + it->second;
     return it->second;
 }
@@ -194,8 +199,12 @@ void CQVSettings::SetCommandFile(int command, const wchar_t* path)
     const std::wstring macro = MacroFolder();
     // Only a file inside the folder itself is stored relative: '…\Macro2\x.js' merely shares the
     // first letters and must stay absolute.
-    if (stored.size() > macro.size() && StartsWithAsciiNoCase(stored, macro) && stored[macro.size()] == L'\\')
+    if (stored.size() > macro.size() && StartsWithAsciiNoCase(stored, macro) && stored[macro.size()] == L'\\') {
         stored.erase(0, macro.size());
+        // A doubled backslash after the folder would read back as a network path.
+        while (IsNetworkPath(stored))
+            stored.erase(0, 1);
+    }
     m_live.commandFiles[command] = stored;
 }
 

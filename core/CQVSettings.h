@@ -14,7 +14,7 @@ enum {
     QV_SETTINGS_CHANGED_LAYOUT = 0x01,       // ruler height or margins
     QV_SETTINGS_CHANGED_PANEL_COLOR = 0x02,  // pane tree colours
     QV_SETTINGS_CHANGED_PANEL_FLAG = 0x04,   // pane tree options
-    QV_SETTINGS_WRITE_FAILED = 0x100,        // "MenuW.dat" could not be written or deleted
+    QV_SETTINGS_WRITE_FAILED = 0x100,        // a settings file or "MenuW.dat" could not be written
 };
 
 // The twenty macro commands whose files can be bound.

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <vector>
 
 namespace {
 constexpr unsigned char C = QV_CHARCLASS_CONTROL, T = QV_CHARCLASS_TAB, S = QV_CHARCLASS_SPACE,
@@ -39,10 +41,28 @@ constexpr wchar_t kSymbols[] = {
 // clang-format on
 static_assert(std::size(kSymbols) == 136);
 
+// The system's control bit of every unit, asked once for all of them: asked unit by unit, the
+// system's classification was the slowest part of measuring a large text.
+const std::bitset<65536>& SystemControlUnits()
+{
+    static const std::bitset<65536> controls = [] {
+        std::bitset<65536> bits;
+        std::vector<wchar_t> units(65536);
+        std::vector<WORD> types(65536, 0);
+        for (size_t i = 0; i < units.size(); ++i)
+            units[i] = static_cast<wchar_t>(i);
+        if (GetStringTypeW(CT_CTYPE1, units.data(), static_cast<int>(units.size()), types.data())) {
+            for (size_t i = 0; i < types.size(); ++i)
+                bits[i] = (types[i] & C1_CNTRL) != 0;
+        }
+        return bits;
+    }();
+    return controls;
+}
+
 bool IsSystemControl(wchar_t c)
 {
-    WORD type = 0;
-    return GetStringTypeW(CT_CTYPE1, &c, 1, &type) && (type & C1_CNTRL);
+    return SystemControlUnits()[c];
 }
 
 bool IsHalfWidthForm(wchar_t c) { return c >= 0xFF61 && c <= 0xFF9F; }
@@ -102,4 +122,21 @@ int GetJapaneseCharClass(const wchar_t* p)
     if (c >= 0x2500 && c <= 0x257F)
         return QV_JCLASS_BOX;
     return QV_JCLASS_OTHER;
+}
+
+int32_t CountCells(const wchar_t* text, size_t length, int32_t tabWidth)
+{
+    // One pass with the classes inlined: the text width of a large file is counted over every
+    // unit of it at the end of a load.
+    const int32_t tab = std::max(tabWidth, 1);
+    const std::bitset<65536>& controls = SystemControlUnits();
+    int32_t cells = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const wchar_t c = text[i];
+        if (c < 0x80)
+            cells = c == L'\t' ? (cells / tab + 1) * tab : cells + 1;
+        else if (c < 0xDC00 || c > 0xDFFF)
+            cells += IsHalfWidthForm(c) || controls[c] ? 1 : 2;
+    }
+    return cells;
 }

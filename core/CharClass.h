@@ -1,6 +1,8 @@
 // Character classes of single UTF-16 units: the coarse class every word rule starts from,
 // and the finer Japanese class that word selection uses inside runs of non-ASCII text.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 
 // Coarse classes; callers compare with these values directly.
 enum {
@@ -36,3 +38,7 @@ int GetCharClass(const wchar_t* p);
 int GetCharClassAt(const wchar_t* text, int index);
 // The Japanese class of *p; a null pointer gives QV_JCLASS_OTHER.
 int GetJapaneseCharClass(const wchar_t* p);
+// Display cells of a run of units as the text width counts them: a tab moves on to the next
+// multiple of tabWidth (taken as at least 1), the low half of a surrogate pair takes none, any
+// other unit of class QV_CHARCLASS_WIDE two, every other unit one.
+int32_t CountCells(const wchar_t* text, size_t length, int32_t tabWidth);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "core/TempFiles.h"
 #include "core/Utility.h"
 #include "document/TextFileR.h"
 #include "document/TextFileW.h"
@@ -55,9 +56,8 @@ std::wstring MakeSiblingTempFile(const std::wstring& path)
     DWORD attr = GetFileAttributesW(path.c_str());
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return std::wstring();
-    wchar_t temp[MAX_PATH];
-    std::wstring folder = FolderOf(path);
-    if (folder.size() >= MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"qvt", 0, temp)) return std::wstring();
+    std::wstring temp;
+    if (!CreateProgramTempFile(FolderOf(path), L"qvt", temp)) return std::wstring();
     return temp;
 }
 
@@ -65,7 +65,7 @@ bool CommitTempFile(const std::wstring& temp, const std::wstring& path)
 {
     const DWORD oldAttr = GetFileAttributesW(path.c_str());
     if (oldAttr != INVALID_FILE_ATTRIBUTES && (oldAttr & FILE_ATTRIBUTE_READONLY)) {
-        DeleteFileW(temp.c_str());
+        DiscardTempFile(temp);
         return false;
     }
     const DWORD kept = oldAttr == INVALID_FILE_ATTRIBUTES ? 0 : oldAttr & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
@@ -77,7 +77,10 @@ bool CommitTempFile(const std::wstring& temp, const std::wstring& path)
         DWORD now = GetFileAttributesW(path.c_str());
         if (now != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(path.c_str(), (now & ~FILE_ATTRIBUTE_NORMAL) | kept);
     }
-    if (!ok) DeleteFileW(temp.c_str());
+    if (ok)
+        ReleaseProgramTempFile(temp);
+    else
+        DiscardTempFile(temp);
     return ok;
 }
 
@@ -91,10 +94,15 @@ bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size
         ok = f.Valid() && WriteAll(f.Get(), data, size) && FlushFileBuffers(f.Get()) && f.Close();
     }
     if (!ok) {
-        DeleteFileW(temp.c_str());
+        DiscardTempFile(temp);
         return false;
     }
     return CommitTempFile(temp, path);
+}
+
+void DiscardTempFile(const std::wstring& temp)
+{
+    if (DeleteFileW(temp.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) ReleaseProgramTempFile(temp);
 }
 
 bool ReadFormatTag(IQVLineSource& lines, const wchar_t* tag)
@@ -159,7 +167,7 @@ bool WriteTextLinesCp932(const std::wstring& path, const std::vector<std::wstrin
         ok = out.Close() && ok;
     }
     if (!ok) {
-        DeleteFileW(temp.c_str());
+        DiscardTempFile(temp);
         return false;
     }
     return CommitTempFile(temp, path);

@@ -43,6 +43,8 @@ bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size
 // the move of the finished file over path (the temporary file is deleted when it fails).
 std::wstring MakeSiblingTempFile(const std::wstring& path);
 bool CommitTempFile(const std::wstring& temp, const std::wstring& path);
+// Deletes an unfinished temporary file that MakeSiblingTempFile made.
+void DiscardTempFile(const std::wstring& temp);
 
 // Exchange and keyword files hold a few hundred lines; a file larger than this is not one.
 constexpr uint64_t kMaxExchangeFileBytes = 16u << 20;

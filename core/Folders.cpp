@@ -193,18 +193,26 @@ std::wstring GetFileFolder(const std::wstring& path)
     return folder;
 }
 
+bool IsNetworkPath(const std::wstring& path)
+{
+    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    return path.size() > 1 && separator(path[0]) && separator(path[1]);
+}
+
+std::wstring LowerFileNameCase(std::wstring text)
+{
+    if (!text.empty())
+        CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
 std::wstring GetFileExt(const std::wstring& path)
 {
     for (size_t i = path.size(); i-- > 0;) {
         if (path[i] == L'\\')
             return std::wstring();
-        if (path[i] == L'.') {
-            std::wstring ext = path.substr(i + 1);
-            // Lower case as Windows folds it, so full-width and accented letters fold too.
-            if (!ext.empty())
-                CharLowerBuffW(ext.data(), static_cast<DWORD>(ext.size()));
-            return ext;
-        }
+        if (path[i] == L'.')
+            return LowerFileNameCase(path.substr(i + 1));
     }
     return std::wstring();
 }

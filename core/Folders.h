@@ -54,6 +54,15 @@ std::wstring ReplaceFolderText(const std::wstring& path, const std::wstring& set
 // A shell special folder (a CSIDL value); empty when Windows gives nothing.
 std::wstring GetSpecialFolder(int csidl);
 
+// A path that begins with two slashes or backslashes: a network share ("\\server\share\x"),
+// or a device or long-path form, which callers treat the same way. Merely looking at such a
+// path can connect to the host it names.
+bool IsNetworkPath(const std::wstring& path);
+
+// Lower case as Windows folds it, every script and not only A to Z: file names and the
+// extension lists of the formats are folded alike, so that "ÄÖ" in a list matches "x.äö".
+std::wstring LowerFileNameCase(std::wstring text);
+
 // One trailing backslash dropped, then the last component: 'C:\a\b\' gives 'C:\a', 'C:\a' gives
 // 'C:'. A path without backslash comes back unchanged.
 std::wstring GetParentFolder(const std::wstring& path);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 // Slots [0, gap start) and [gap end, capacity) hold the elements; the gap lies between.
 // Invariant: gap start <= gap end <= capacity, and between operations gap start < gap end:
@@ -90,6 +91,16 @@ public:
 
     // Drops count elements from p without deleting them; the range is clipped to the size.
     void Remove(uint32_t p, uint32_t count) { Drop<false>(p, count); }
+
+    // Exchanges the slot arrays (with capacity and gap) of two buffers in constant time. Owning
+    // buffers: the elements belong to whichever buffer holds them afterwards.
+    void Swap(GapBuffer& other) noexcept
+    {
+        std::swap(m_nCapacity, other.m_nCapacity);
+        std::swap(m_nGapStart, other.m_nGapStart);
+        std::swap(m_nGapEnd, other.m_nGapEnd);
+        std::swap(m_pSlots, other.m_pSlots);
+    }
 
 protected:
     template <bool destroy>

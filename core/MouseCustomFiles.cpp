@@ -154,7 +154,11 @@ bool ParseGestureExport(IQVLineSource& lines, std::vector<QV_GESTURE_ITEM>& gest
         if (line.starts_with(L";")) continue;
         auto f = SplitString(line, L'\t', 2);
         if (f.size() < 2) continue;
-        read.push_back({ParseIniInt(f[0].c_str()), f[1]});
+        // A gesture without a stroke or a command could not be exported and read back, and
+        // "Mouse.ini" drops it at the next start.
+        const int command = ParseIniInt(f[0].c_str());
+        if (command == 0 || f[1].empty()) continue;
+        read.push_back({command, f[1]});
     }
     gestures = std::move(read);
     return true;

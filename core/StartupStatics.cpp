@@ -1,5 +1,6 @@
-// Process-wide values set up before the main routine: registered messages, strings, the
-// extended-menu command list, the completion hook table and the start-up locks.
+// Process-wide values set up before the main routine: strings, the extended-menu command list,
+// the completion hook table and the start-up locks. The window layer registers the messages of
+// the tab strips (platform/TabbedMdiMessages.cpp).
 #include "core/StartupStatics.h"
 
 CQVCriticalSection::CQVCriticalSection()
@@ -7,21 +8,6 @@ CQVCriticalSection::CQVCriticalSection()
     if (!InitializeCriticalSectionAndSpinCount(&m_cs, 0))
         throw CQVHResultError(HRESULT_FROM_WIN32(GetLastError()));
 }
-
-// Registered in this order (definition order within this file).
-const UINT UWM_MDICHILDCLOSEWITHNOPROMPT_MSG = RegisterWindowMessageW(L"UWM_MDICHILDCLOSEWITHNOPROMPT_MSG");
-const UINT UWM_MDICHILDSAVEMODIFIED_MSG = RegisterWindowMessageW(L"UWM_MDICHILDSAVEMODIFIED_MSG");
-const UINT UWM_MDICHILDTABTOOLTIPCHANGE_MSG = RegisterWindowMessageW(L"UWM_MDICHILDTABTOOLTIPCHANGE_MSG");
-const UINT UWM_MDICHILDACTIVATIONCHANGE_MSG = RegisterWindowMessageW(L"UWM_MDICHILDACTIVATIONCHANGE_MSG");
-const UINT UWM_MDICHILDTABTEXTCHANGE_MSG = RegisterWindowMessageW(L"UWM_MDICHILDTABTEXTCHANGE_MSG");
-const UINT UWM_MDICHILDUNMAXIMIZED_MSG = RegisterWindowMessageW(L"UWM_MDICHILDUNMAXIMIZED_MSG");
-const UINT UWM_MDICHILDMAXIMIZED_MSG = RegisterWindowMessageW(L"UWM_MDICHILDMAXIMIZED_MSG");
-const UINT WMDF2_TAB_GETTEXT_MGS = RegisterWindowMessageW(L"WMDF2_TAB_GETTEXT_MGS");
-const UINT WMDF2_TAB_ISICONDRAG_MSG = RegisterWindowMessageW(L"WMDF2_TAB_ISICONDRAG_MSG");
-const UINT WMDF2_TAB_ADDPOS_MSG = RegisterWindowMessageW(L"WMDF2_TAB_ADDPOS_MSG");
-const UINT UWM_MDICLINET_RBUTTONUP_MSG = RegisterWindowMessageW(L"UWM_MDICLINET_RBUTTONUP_MSG");
-const UINT UWM_MDICHILDMENUCHANGE_MSG = RegisterWindowMessageW(L"UWM_MDICHILDMENUCHANGE_MSG");
-const UINT WMDF2_TAB_OPERATION_MSG = RegisterWindowMessageW(L"WMDF2_TAB_OPERATION_MSG");
 
 std::wstring g_strStartFolder;
 std::wstring g_strLastFormatPage;

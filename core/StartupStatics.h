@@ -33,21 +33,9 @@ private:
     CRITICAL_SECTION m_cs;
 };
 
-// Registered window messages, registered by name at start-up in this order. Every process
-// that registers the same name gets the same number.
-extern const UINT UWM_MDICHILDCLOSEWITHNOPROMPT_MSG;
-extern const UINT UWM_MDICHILDSAVEMODIFIED_MSG;
-extern const UINT UWM_MDICHILDTABTOOLTIPCHANGE_MSG;
-extern const UINT UWM_MDICHILDACTIVATIONCHANGE_MSG;
-extern const UINT UWM_MDICHILDTABTEXTCHANGE_MSG;
-extern const UINT UWM_MDICHILDUNMAXIMIZED_MSG;
-extern const UINT UWM_MDICHILDMAXIMIZED_MSG;
-extern const UINT WMDF2_TAB_GETTEXT_MGS;
-extern const UINT WMDF2_TAB_ISICONDRAG_MSG;
-extern const UINT WMDF2_TAB_ADDPOS_MSG;
-extern const UINT UWM_MDICLINET_RBUTTONUP_MSG;
-extern const UINT UWM_MDICHILDMENUCHANGE_MSG;
-extern const UINT WMDF2_TAB_OPERATION_MSG;
+// The registered window messages of the tab strips and frames (registered by name at start-up,
+// in the order given there).
+#include "platform/TabbedMdiMessages.h"
 
 // Folder the program was started from (with a trailing backslash) when the command line was
 // not empty and that folder is not the program folder; empty otherwise. Set once by the main

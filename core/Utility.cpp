@@ -84,9 +84,22 @@ void ShowLinkRefused(HWND owner, const std::wstring& text)
                        LoadResourceString(IDS_LINK_CAPTION).c_str(), MB_OK | MB_ICONWARNING);
 }
 
+// A path on another computer, or on a drive that stands for one: looking at it opens a
+// connection with the user's credentials, so nothing touches it before the user agrees.
+bool IsRemotePath(const std::wstring& path)
+{
+    if (IsNetworkPath(path))
+        return true;
+    if (path.size() < 2 || path[1] != L':')
+        return false;
+    const wchar_t root[] = {path[0], L':', L'\\', 0};
+    return GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
 void OpenLocalPath(HWND owner, const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    const bool remote = IsRemotePath(path);
+    DWORD attributes = remote ? 0 : GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         ShowLinkRefused(owner, path);
         return;
@@ -96,6 +109,10 @@ void OpenLocalPath(HWND owner, const std::wstring& path)
                                     MB_OKCANCEL | MB_ICONQUESTION);
     if (answer != IDOK)
         return;
+    if (remote && (attributes = GetFileAttributesW(path.c_str())) == INVALID_FILE_ATTRIBUTES) {
+        ShowLinkRefused(owner, path);
+        return;
+    }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && g_linkHooks.openTextFile &&
         g_linkHooks.openTextFile(path))
         return;
@@ -114,6 +131,28 @@ void OpenLocalPath(HWND owner, const std::wstring& path)
 // ---- Message boxes ----
 
 std::wstring FormatResource(UINT id, const std::wstring& arg) { return FillPlaceholder(LoadResourceString(id), arg); }
+std::wstring FillNumbers(const std::wstring& text, std::initializer_list<int> numbers)
+{
+    std::wstring out;
+    const int* next = numbers.begin();
+    for (size_t i = 0; i < text.size(); ++i) {
+        // At most two digits of width: a text of the table pads no number wider than that.
+        size_t end = i + 1;
+        size_t width = 0;
+        while (end < text.size() && end < i + 3 && text[end] >= L'0' && text[end] <= L'9')
+            width = width * 10 + (text[end++] - L'0');
+        if (text[i] != L'%' || end >= text.size() || text[end] != L'd' || next == numbers.end()) {
+            out += text[i];
+            continue;
+        }
+        std::wstring number = std::to_wstring(*next++);
+        if (number.size() < width)
+            number.insert(0, width - number.size(), L' ');
+        out += number;
+        i = end;
+    }
+    return out;
+}
 
 std::wstring FillPlaceholder(const std::wstring& text, const std::wstring& arg)
 {

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ std::wstring FillPlaceholder(const std::wstring& text, const std::wstring& arg);
 // The string of an id with its "%s" replaced by the argument: the one way message texts with a
 // name in them are made.
 std::wstring FormatResource(UINT id, const std::wstring& arg);
+// A text of the string table with its "%d" conversions ("%5d" pads to five places) replaced by
+// the numbers in order; a conversion without a number left stays as it is.
+std::wstring FillNumbers(const std::wstring& text, std::initializer_list<int> numbers);
 
 // Where a window of the given size goes when centred over the area (a rectangle in screen
 // coordinates), moved back inside the work area where it would stick out.

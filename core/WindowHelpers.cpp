@@ -90,29 +90,6 @@ AlphaPixel& SharedAlphaPixel()
     return pixel;
 }
 
-// Runs draw with a solid brush of the fill colour and a one-pixel pen of the frame colour
-// selected, then puts the old objects back and deletes both; nothing is drawn when either
-// cannot be made.
-template <typename Draw>
-void DrawFramed(HDC dc, COLORREF fill, COLORREF frame, Draw draw)
-{
-    HBRUSH brush = CreateSolidBrush(fill);
-    HPEN pen = CreatePen(PS_SOLID, 1, frame);
-    if (brush && pen) {
-        HGDIOBJ oldBrush = SelectObject(dc, brush);
-        HGDIOBJ oldPen = SelectObject(dc, pen);
-        draw();
-        SelectObject(dc, oldPen);
-        SelectObject(dc, oldBrush);
-    }
-    if (pen)
-        DeleteObject(pen);
-    if (brush)
-        DeleteObject(brush);
-}
-
-int Blend(int h, int w, int k) { return h + (w - h) * k / 100; }
-
 }  // namespace
 
 int FontHeightToPoints(LONG height)
@@ -126,37 +103,6 @@ LONG PointToFontHeight(int points, HDC dc)
     if (resolution <= 0)
         resolution = ScreenResolution();
     return -MulDiv(points, resolution, 72);
-}
-
-COLORREF BlendHighlightColour(COLORREF highlight, COLORREF window, bool strong)
-{
-    int k = strong ? 60 : 70;
-    return RGB(Blend(GetRValue(highlight), GetRValue(window), k), Blend(GetGValue(highlight), GetGValue(window), k),
-               Blend(GetBValue(highlight), GetBValue(window), k));
-}
-
-void DrawHighlightRect(HDC dc, const RECT& rect, bool strong, bool checkMark)
-{
-    COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-    COLORREF fill = BlendHighlightColour(highlight, GetSysColor(COLOR_WINDOW), strong);
-    DrawFramed(dc, fill, highlight, [&] { Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom); });
-    if (!checkMark)
-        return;
-
-    HBITMAP check = LoadBitmapW(nullptr, MAKEINTRESOURCEW(OBM_CHECK));
-    if (!check)
-        return;
-    BITMAP info{};
-    if (GetObjectW(check, sizeof(info), &info)) {
-        int x = rect.left + ((rect.right - rect.left) - info.bmWidth - 2) / 2 + 1;
-        int y = rect.top + ((rect.bottom - rect.top) - info.bmHeight - 2) / 2 + 1;
-        HBRUSH background = CreateSolidBrush(fill);
-        DrawStateW(dc, background, nullptr, reinterpret_cast<LPARAM>(check), 0, x, y, info.bmWidth, info.bmHeight,
-                   DST_BITMAP);
-        if (background)
-            DeleteObject(background);
-    }
-    DeleteObject(check);
 }
 
 void FillRoundRect(HDC dc, const RECT& rect, COLORREF colour)

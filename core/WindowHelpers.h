@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <string>
+#include "platform/GdiDraw.h"
 
 // ---- Font sizes (the screen's vertical resolution) ----
 
@@ -14,12 +15,7 @@ LONG PointToFontHeight(int points, HDC dc);
 
 // ---- Filling ----
 
-// The selection look's fill: every component of the highlight moved toward the window colour
-// by 60 % (strong) or 70 %, truncated.
-COLORREF BlendHighlightColour(COLORREF highlight, COLORREF window, bool strong);
-// Fills with BlendHighlightColour of the system colours, framed in the highlight colour;
-// optionally with the system check mark in the middle.
-void DrawHighlightRect(HDC dc, const RECT& rect, bool strong, bool checkMark);
+// BlendHighlightColour and DrawHighlightRect: platform/GdiDraw.h.
 // A box with 5 × 5 rounded corners framed in the button shadow colour.
 void FillRoundRect(HDC dc, const RECT& rect, COLORREF colour);
 // The colour laid over the rectangle with a constant alpha (0..255).

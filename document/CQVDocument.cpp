@@ -121,8 +121,6 @@ CQVDocument::~CQVDocument()
     if (m_pFormat)
         m_pFormat->RemoveFormatEventer(m_formatLink);
     m_pFormat = nullptr;
-    delete m_pSnapshot;
-    m_pSnapshot = nullptr;
     m_lines.Erase(0, m_lines.GetSize());
     if (m_hLoadEvent)
         ::CloseHandle(m_hLoadEvent);
@@ -138,7 +136,7 @@ int32_t CQVDocument::GetLineCount()
     if (IsLoading()) {
         CSingleLock lock(&m_lock);
         if (IsLoading())
-            return m_pSnapshot ? static_cast<int32_t>(m_pSnapshot->GetSize()) : 0;
+            return static_cast<int32_t>(m_published + 1);
     }
     return static_cast<int32_t>(m_lines.GetSize());
 }
@@ -148,9 +146,11 @@ CQVLine* CQVDocument::GetLine(int32_t line)
     if (IsLoading()) {
         CSingleLock lock(&m_lock);
         if (IsLoading()) {
-            if (!m_pSnapshot || line < 0 || static_cast<uint32_t>(line) >= m_pSnapshot->GetSize())
+            // The published lines, then the line being read: empty until the store holds it.
+            if (line < 0 || static_cast<uint32_t>(line) > m_published ||
+                static_cast<uint32_t>(line) >= m_lines.GetSize())
                 return &m_endLine;
-            return (*m_pSnapshot)[static_cast<uint32_t>(line)];
+            return m_lines[static_cast<uint32_t>(line)];
         }
     }
     if (line < 0 || line > LastLine())
@@ -749,9 +749,10 @@ bool CQVDocument::EnterLoadState(int32_t state)
     int32_t idle = QV_LOAD_IDLE;
     if (!m_loadState.compare_exchange_strong(idle, state))
         return false;
-    TakeSnapshot();
-    if (state == QV_LOAD_LOADING)
+    if (state == QV_LOAD_LOADING) {
+        StartPublishing();
         m_loadRunning = true;
+    }
     return true;
 }
 
@@ -817,22 +818,16 @@ HRESULT CQVDocument::Execute(DWORD_PTR param, HANDLE hObject)
 void CQVDocument::SetLoadState(int32_t state)
 {
     int32_t old = m_loadState;
-    if (old == QV_LOAD_LOADING && state != QV_LOAD_LOADING) {
-        {
-            CSingleLock lock(&m_lock);
-            TakeSnapshot();
-            m_loadState = state;
-        }
-        RecalcAreas(true);
-    } else if (old == QV_LOAD_IDLE && state != QV_LOAD_IDLE) {
+    {
+        // Readers that found the state loading read the published lines under this lock; from
+        // the next state on they read the live lines.
         CSingleLock lock(&m_lock);
-        TakeSnapshot();
-        m_loadState = state;
-    } else {
+        if (state == QV_LOAD_LOADING && old != QV_LOAD_LOADING)
+            StartPublishing();
         m_loadState = state;
     }
-    if (state == QV_LOAD_IDLE && old != QV_LOAD_IDLE)
-        FreeSnapshot();
+    if (old == QV_LOAD_LOADING && state != QV_LOAD_LOADING)
+        RecalcAreas(true);
 }
 
 void CQVDocument::ReserveLines(uint32_t n)
@@ -841,21 +836,34 @@ void CQVDocument::ReserveLines(uint32_t n)
     m_lines.Reserve(n);
 }
 
-void CQVDocument::TakeSnapshot()
+void CQVDocument::TouchText()
 {
-    CSingleLock lock(&m_lock);
-    if (!m_pSnapshot)
-        m_pSnapshot = new GapBuffer<CQVLine*>;
-    m_pSnapshot->Remove(0, m_pSnapshot->GetSize());
-    uint32_t n = m_lines.GetSize();
-    m_pSnapshot->Reserve(n + 1);
-    for (uint32_t i = 0; i < n; ++i)
-        m_pSnapshot->Append(m_lines[i]);
+    const uint32_t serial = m_textSerial.load() + 1;
+    m_textSerial.store(serial);
+    const DWORD thread = GetCurrentThreadId();
+    if (thread != m_textChanger) {
+        m_textChanger = thread;
+        m_textChangerFrom = serial;
+    }
 }
 
-void CQVDocument::FreeSnapshot()
+bool CQVDocument::IsTextChangedOnlyBy(DWORD thread, uint32_t since) const
+{
+    const uint32_t serial = m_textSerial.load();
+    if (serial == since)
+        return true;
+    return m_textChanger == thread && m_textChangerFrom - 1 <= since && since < serial;
+}
+
+void CQVDocument::StartPublishing()
+{
+    // The text a load begins with reads as before; its last line is where appending goes on.
+    CSingleLock lock(&m_lock);
+    m_published = m_lines.GetSize() - 1;
+}
+
+void CQVDocument::PublishLines()
 {
     CSingleLock lock(&m_lock);
-    delete m_pSnapshot;
-    m_pSnapshot = nullptr;
+    m_published = m_lines.GetSize();
 }

@@ -13,8 +13,14 @@
 // - The document lock guards what other threads read: the writer of the moment changes the line
 //   store only under it, and readers on other threads (painting, the highlight worker) hold it
 //   while they read lines; while the state is QV_LOAD_LOADING the line API takes it itself and
-//   reads the snapshot. It also guards the snapshot, the file time and size, the file lock record,
-//   the column widths and text width, the format pointer and the work left for the load's end.
+//   reads only the published lines (below). It also guards the published count, the file time
+//   and size, the file lock record, the column widths and text width, the format pointer and the
+//   work left for the load's end.
+// - While a load runs, readers see the lines published at the last progress notice (the first
+//   lines of the line store, counted, never copied) and behind them the line being read. The
+//   loader makes each line whole before it goes into the store, appends lines under the lock and
+//   never changes one afterwards, so publishing costs the same whatever the document's size; a
+//   larger line table is filled outside the lock and swapped in under it.
 // - Atomics: the load state (only Open and Reload start a load, only the worker ends the load and
 //   its outline pass), the load-running flag, the read-only flag, the busy and closing flags and
 //   the auto-save mark, which the worker compares with the undo list's current edit serial.
@@ -50,7 +56,7 @@ class IQVDocumentOutline;
 // Load states.
 enum {
     QV_LOAD_IDLE = 0,
-    QV_LOAD_LOADING = 1,  // line readers use the snapshot under the lock
+    QV_LOAD_LOADING = 1,  // line readers use the published lines under the lock
     QV_LOAD_OUTLINE = 2,  // the outline pass runs on the worker
 };
 
@@ -231,6 +237,8 @@ public:
     int32_t GetTextWidth() const { return m_textWidth; }
     void UpdateLineWidth(int32_t line);
     void UpdateLineWidths();
+    // Makes the text width take in a line of that many cells (normal display mode with a view).
+    void WidenText(int32_t width);
 
     // ---- Areas ----
     void RecalcAreas(bool forced);
@@ -258,9 +266,15 @@ public:
     bool CanChangeText() const { return !IsLoadRunning() && !IsBusy(); }
     // Makes room for n lines in the line store at once, as a loader does before a large file.
     void ReserveLines(uint32_t n);
-    void TakeSnapshot();
-    void FreeSnapshot();
+    // While loading, readers see the published lines and behind them the line being read (empty
+    // until the store holds it). The loader publishes every line in the store (no copy is made).
+    void PublishLines();
     CRITICAL_SECTION* GetLock() { return &m_lock; }
+    // Moves, under the lock, with every change that may move or free line text: a reader that
+    // keeps pointers into line text between lock holds (a view's display list) compares it first.
+    uint32_t GetTextSerial() const { return m_textSerial.load(); }
+    // Whether every text change after the serial `since` was made on the thread; under the lock.
+    bool IsTextChangedOnlyBy(DWORD thread, uint32_t since) const;
 
     // ---- Files: opening and loading, the file lock, change detection, reload, saving ----
     // Records the path and the request, chooses the format, opens the file and learns its first
@@ -348,6 +362,8 @@ private:
     };
 
     bool IsLoading() const { return m_loadState == QV_LOAD_LOADING; }
+    // Under the lock, wherever line text is changed, moved or freed.
+    void TouchText();
     const QV_DOCUMENT_FORMAT_SETTINGS& Settings() { return GetFormat()->GetDocumentSettings(); }
     int32_t LastLine() const { return static_cast<int32_t>(m_lines.GetSize()) - 1; }
     CQVLine* LineAt(int32_t i) { return m_lines[static_cast<size_t>(i)]; }
@@ -369,6 +385,11 @@ private:
     bool EnterLoadState(int32_t state);
     // The loader's last step: does the work left for the load's end and then hands the text over.
     void FinishLoad();
+    // Entering the loading state: every line is published but the last, the line being read.
+    void StartPublishing();
+    // The loader's way into the line store: appends complete lines behind the published ones, the
+    // first batch of a load in place of the lines the document had before it.
+    void AppendLoadedLines(std::vector<CQVLine*>& batch, bool replace);
     // The body of Save; an auto-save makes a backup only when none was made this session.
     HRESULT SaveFile(const std::wstring& path, int32_t choice, bool withMark, int32_t lineEnd, bool autoSave);
     // The reason a save is refused now (empty when it may go ahead).
@@ -411,10 +432,14 @@ private:
     HANDLE m_hOutlineEvent = nullptr;
     HANDLE m_hAutoSaveTimer = nullptr;
     CRITICAL_SECTION m_lock;
+    // The text serial, and the thread of the latest run of changes with the serial it began at.
+    std::atomic<uint32_t> m_textSerial{0};
+    DWORD m_textChanger = 0;
+    uint32_t m_textChangerFrom = 0;
     std::vector<HWND> m_viewWindows;
     GapBufferObj<CQVLine> m_lines;         // never empty
-    GapBuffer<CQVLine*>* m_pSnapshot = nullptr;
-    CQVLine m_endLine;                     // what readers past the end get during a load
+    uint32_t m_published = 0;              // loaded lines readers see while loading (under the lock)
+    CQVLine m_endLine;                     // what readers past the published lines get during a load
     IQVDocumentFormat* m_pFormat = nullptr;
     CQVFormatLink m_formatLink{this};      // keeps the document on its format's listener list
     std::vector<IQVDocumentArea*> m_areas;

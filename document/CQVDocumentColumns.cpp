@@ -191,29 +191,46 @@ void CQVDocument::SetDisplayMode(int32_t mode)
 
 int32_t CQVDocument::DisplayWidth(const CQVLine* line)
 {
-    int32_t tab = std::max(Settings().TabWidth, 1);
-    const wchar_t* text = line->GetText();
-    int32_t width = 0;
-    for (uint32_t i = 0; i < line->GetLength(); ++i) {
-        if (text[i] == L'\t')
-            width = (width / tab + 1) * tab;
-        else
-            width += UnitCells(text + i);
-    }
-    return width;
+    return CountCells(line->GetText(), line->GetLength(), Settings().TabWidth);
 }
 
 void CQVDocument::UpdateLineWidth(int32_t line)
 {
     if (m_displayMode != QV_DISPLAY_NORMAL || m_areas.empty())
         return;
-    bool wider = false;
+    int32_t width;
     {
         CSingleLock lock(&m_lock);
         CQVLine* p = GetLine(line);
         if (!p)
             return;
-        int32_t width = DisplayWidth(p);
+        width = DisplayWidth(p);
+    }
+    WidenText(width);
+}
+
+void CQVDocument::UpdateLineWidths()
+{
+    if (m_displayMode != QV_DISPLAY_NORMAL || m_areas.empty())
+        return;
+    // The caller owns the text (the UI thread, or the loader at the load's end): the lines are
+    // read without the lock, which guards only the width.
+    const int32_t tab = Settings().TabWidth;
+    int32_t widest = 0;
+    for (int32_t i = 0; i <= LastLine(); ++i) {
+        const CQVLine* p = LineAt(i);
+        widest = std::max(widest, CountCells(p->GetText(), p->GetLength(), tab));
+    }
+    WidenText(widest);
+}
+
+void CQVDocument::WidenText(int32_t width)
+{
+    if (m_displayMode != QV_DISPLAY_NORMAL || m_areas.empty())
+        return;
+    bool wider = false;
+    {
+        CSingleLock lock(&m_lock);
         if (m_textWidth < width + 1) {
             m_textWidth = width + 1;
             wider = true;
@@ -221,15 +238,6 @@ void CQVDocument::UpdateLineWidth(int32_t line)
     }
     if (wider && !IsLoading())
         NotifyWidthChanged();
-}
-
-void CQVDocument::UpdateLineWidths()
-{
-    if (m_displayMode != QV_DISPLAY_NORMAL)
-        return;
-    int32_t count = GetLineCount();
-    for (int32_t i = 0; i < count; ++i)
-        UpdateLineWidth(i);
 }
 
 void CQVDocument::NotifyWidthChanged()

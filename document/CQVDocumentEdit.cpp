@@ -127,6 +127,7 @@ void CQVDocument::NewLine(int32_t line, const wchar_t* tail, int32_t tailLength,
     if (autoIndent && !IsLoading() && Settings().Indent != QV_INDENT_NONE)
         indent = BuildIndent(line, tail, tailLength);
     CSingleLock lock(&m_lock);
+    TouchText();
     m_lines.Insert(static_cast<uint32_t>(line + 1),
                    new CQVLine(indent.c_str(), static_cast<uint32_t>(indent.size()), eol));
 }
@@ -154,6 +155,7 @@ void CQVDocument::InsertText(QV_TEXT_POS& pos, const wchar_t* text, int32_t coun
     int32_t endColumn, endLine, lastChanged;
     {
         CSingleLock lock(&m_lock);
+        TouchText();
         const int32_t oldLength = static_cast<int32_t>(p->GetLength());
         const uint8_t oldFlags = p->GetFlags();
         if (count > 0) {
@@ -215,6 +217,7 @@ void CQVDocument::InsertLine(const QV_TEXT_POS& pos, CQVLine* record, QV_TEXT_PO
     int32_t columnIndex = GetColumnIndex(std::min(line, LastLine()), pos.column);
     {
         CSingleLock lock(&m_lock);
+        TouchText();
         record->ClearFlags(QV_LINE_PIECE);
         m_lines.Insert(static_cast<uint32_t>(line), record);
         if (m_parseSuspend > 0)
@@ -256,6 +259,7 @@ void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_T
     int32_t columnIndex = -1;
     {
         CSingleLock lock(&m_lock);
+        TouchText();
         // A range reaching past the end of its last line takes that line's line end with it.
         int32_t endLength = static_cast<int32_t>(LineAt(end.line)->GetLength());
         if (end.column > endLength) {

@@ -2,6 +2,9 @@
 // and reload.
 #include "document/CQVDocument.h"
 #include <algorithm>
+#include <new>
+#include <vector>
+#include "core/CharClass.h"
 #include "core/SingleLock.h"
 #include "core/Utility.h"
 #include "core/Folders.h"
@@ -115,23 +118,50 @@ void CQVDocument::DoOpen()
     int64_t target = static_cast<int64_t>(std::max(info.caretLine, info.topLine)) + 10000;
     NotifyLoadProgress(QV_LOADPROGRESS_BEGIN, &info);
 
-    // The document lock is taken per appended piece (inside InsertText) rather than for the
-    // whole load, so that views on other threads can paint between pieces.
     const uint64_t size = reader->GetFile().GetSize();
-    {
-        CSingleLock lock(&m_lock);
-        if (size > 1048576) {
-            // Pre-sized once, so appending never doubles the slot array; never more slots
-            // than the file could have lines.
-            uint64_t slots = std::min<uint64_t>((size / 1048576) * 40000, size + 1);
-            m_lines.Reserve(static_cast<uint32_t>(std::min<uint64_t>(slots, 0x7FFFFFF0u)));
-        }
-        LineAt(0)->ClearFlags(QV_LINE_PARSED);
+    if (size > 1048576) {
+        // Pre-sized once, so appending rarely grows the slot array; never more slots than the
+        // file could have lines.
+        uint64_t slots = std::min<uint64_t>((size / 1048576) * 40000, size + 1);
+        ReserveLines(static_cast<uint32_t>(std::min<uint64_t>(slots, 0x7FFFFFF0u)));
     }
+    int32_t tab;
+    {
+        CSingleLock lock(&m_lock);  // the UI thread may be attaching another format
+        tab = Settings().TabWidth;
+    }
+    // The text width is counted as the lines are made, while their text is at hand: a pass over
+    // every line at the end costs more than reading the file. A format or display-mode change
+    // during the load has the widths counted again at its end.
+    int32_t widest = 0;
     const int32_t first = m_defaultLineEnd;
     int32_t mixed = 0;
     int32_t lines = 0;
+    int32_t firstEol = QV_EOL_NONE;  // the last line takes the kind of the first line's end
     bool notified = false;
+    bool replace = true;
+    bool lastMade = false;  // the line the end of the data closed is made
+    // Complete lines wait here and go into the line store a batch at a time, so that the lock is
+    // taken once per batch, not once per line.
+    const size_t kBatchLines = 2048;
+    std::vector<CQVLine*> batch;
+    batch.reserve(kBatchLines);
+    auto add = [&](const wchar_t* text, size_t length, int32_t eol) {
+        batch.push_back(nullptr);  // room first, so that a line made is never left unowned
+        batch.back() = new CQVLine(text, static_cast<uint32_t>(length), eol);
+        widest = std::max(widest, CountCells(text, length, tab));
+    };
+    struct BatchGuard {
+        std::vector<CQVLine*>& lines;
+        ~BatchGuard()
+        {
+            for (CQVLine* line : lines)
+                delete line;
+        }
+    } batchGuard{batch};
+    // The pieces of a line longer than the buffer gather here, so that the line is still made
+    // once, at its full length.
+    std::vector<wchar_t> longLine;
     wchar_t* buffer = reader->GetScratch(TextFileR::kLineBufferUnits);
     // An empty piece while data remains is not the end of the file; only a reader that stays
     // stuck ends the load early, and then the document may not be saved over its file.
@@ -140,8 +170,9 @@ void CQVDocument::DoOpen()
     while (reader->GetStatus() != TextFileRPimpl::kStatusEnd) {
         int32_t eol = QV_EOL_NONE;
         size_t n = reader->ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
-        if (n == 0 && eol == QV_EOL_NONE) {
-            if (reader->GetStatus() != TextFileRPimpl::kStatusEnd && ++stuck >= kStuckPieces) {
+        const bool lineDone = eol != QV_EOL_NONE || reader->GetStatus() == TextFileRPimpl::kStatusEnd;
+        if (n == 0 && !lineDone) {
+            if (++stuck >= kStuckPieces) {
                 m_loadCut = true;
                 m_openError = ERROR_READ_FAULT;
                 break;
@@ -149,16 +180,35 @@ void CQVDocument::DoOpen()
             continue;
         }
         stuck = 0;
-        QV_TEXT_POS pos = MakeTextPos(-1, lines);
-        InsertText(pos, buffer, static_cast<int32_t>(n), eol, nullptr, nullptr, 0, 0, 0);
-        if (eol == QV_EOL_NONE)
+        if (!lineDone || !longLine.empty()) {
+            if (longLine.size() + n > CQVLine::kMaxCapacity)
+                throw std::bad_alloc();  // as a line grown past its largest capacity
+            longLine.insert(longLine.end(), buffer, buffer + n);
+            if (!lineDone)
+                continue;
+        }
+        if (longLine.empty()) {
+            add(buffer, n, eol);
+        } else {
+            add(longLine.data(), longLine.size(), eol);
+            std::vector<wchar_t>().swap(longLine);
+        }
+        if (eol == QV_EOL_NONE) {
+            lastMade = true;  // the end of the data closed it
             continue;
+        }
+        if (lines == 0)
+            firstEol = eol;
         ++lines;
         if (eol != first)
             mixed = 1;
+        if (batch.size() >= kBatchLines || lines > target) {
+            AppendLoadedLines(batch, replace);
+            replace = false;
+        }
         if (lines > target) {
             m_defaultLineEnd = first;
-            TakeSnapshot();
+            PublishLines();
             NotifyLoadProgress(QV_LOADPROGRESS_LINES, &info);
             target += 100000;
             if (!notified) {
@@ -168,12 +218,18 @@ void CQVDocument::DoOpen()
             }
         }
     }
+    // A cut load ends with the line it was reading. The last line, which no line end closed,
+    // takes the kind of the first line's end, as a line split off by a line end does.
+    if (!lastMade)
+        add(longLine.data(), longLine.size(), QV_EOL_NONE);
+    batch.back()->SetEol(firstEol);
+    AppendLoadedLines(batch, replace);
     m_mixedLineEnds = mixed;
     reader->Close();
     reader.reset();
     SetLoadState(QV_LOAD_OUTLINE);
     UpdateColumnWidths(-1);
-    UpdateLineWidths();
+    WidenText(widest);
     if (!notified)
         NotifyLoadProgress(QV_LOADPROGRESS_LINES, &info);
     else
@@ -185,6 +241,34 @@ void CQVDocument::DoOpen()
     FinishLoad();
     NotifyLoadProgress(QV_LOADPROGRESS_COMPLETE, &info);
     SetEvent(m_hOutlineEvent);
+}
+
+void CQVDocument::AppendLoadedLines(std::vector<CQVLine*>& batch, bool replace)
+{
+    // Only the loader changes the line store during a load and readers only read it, so a larger
+    // table is filled outside the lock and the lock is held for the swap alone: readers never
+    // wait for a copy of the whole table. Appending behind the last line keeps the gap at the end,
+    // and n appends need n + 1 free slots (the table grows before its last one is used).
+    const uint32_t kept = replace ? 0 : m_lines.GetSize();
+    const uint32_t needed = kept + static_cast<uint32_t>(batch.size()) + 1;
+    GapBuffer<CQVLine*> grown;
+    const bool grow = needed > m_lines.GetCapacity();
+    if (grow) {
+        grown.Reserve(needed + needed / 4);
+        for (uint32_t i = 0; i < kept; ++i)
+            grown.Append(m_lines[i]);
+    }
+    CSingleLock lock(&m_lock);
+    TouchText();
+    if (replace)
+        m_lines.Erase(0, m_lines.GetSize());  // none of them is published
+    if (grow)
+        m_lines.Swap(grown);  // the old array, now in grown, owns nothing: freed after the lock
+    for (CQVLine*& line : batch) {
+        m_lines.Append(line);
+        line = nullptr;
+    }
+    batch.clear();
 }
 
 // ---- File lock and change detection --------------------------------------------------------
@@ -326,11 +410,11 @@ void CQVDocument::Clear()
 {
     {
         CSingleLock lock(&m_lock);
+        TouchText();
         m_lines.Erase(0, m_lines.GetSize());
         m_lines.Append(new CQVLine(nullptr, 0, QV_EOL_NONE));
         // Readers of a load that has begun must not see the deleted lines.
-        if (m_pSnapshot)
-            TakeSnapshot();
+        m_published = 0;
     }
     m_undo.Clear();
     m_mixedLineEnds = 0;

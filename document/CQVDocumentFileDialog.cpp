@@ -45,15 +45,6 @@ void SelectData(HWND combo, int data)
     SendMessageW(combo, CB_SETCURSEL, 0, 0);
 }
 
-std::wstring Lower(std::wstring s)
-{
-    for (wchar_t& c : s) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return s;
-}
-
 }  // namespace
 
 CQVDocumentFileDialog::CQVDocumentFileDialog(bool open, LPCWSTR defaultExt, LPCWSTR fileName, DWORD flags)
@@ -113,7 +104,7 @@ bool CQVDocumentFileDialog::MatchFileName(const std::wstring& extensions, const 
     if (ext.empty())
         return false;
     for (const std::wstring& piece : SplitTrimmed(extensions, L';')) {
-        if (Lower(piece) == ext)
+        if (LowerFileNameCase(piece) == ext)
             return true;
     }
     return false;

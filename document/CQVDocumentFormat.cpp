@@ -9,11 +9,7 @@
 std::wstring CQVDocument::GetFormatExtension(const std::wstring& name)
 {
     // A type name may come without its dot.
-    std::wstring ext = name.find_first_of(L".\\/") == std::wstring::npos ? name : GetFileExt(name);
-    for (wchar_t& c : ext) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
+    const std::wstring ext = name.find_first_of(L".\\/") == std::wstring::npos ? LowerFileNameCase(name) : GetFileExt(name);
     if (!ext.empty())
         return ext;
     // Pages saved by the browser's cache have no extension but are HTML. The folder is matched

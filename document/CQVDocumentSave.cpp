@@ -6,10 +6,12 @@
 #include <memory>
 #include "core/Folders.h"
 #include "core/SingleLock.h"
+#include "core/TempFiles.h"
 #include "document/CharCode.h"
 #include "document/FileReplacement.h"
 #include "document/IQVDocumentHost.h"
 #include "document/TextFileW.h"
+#include "platform/WaitCursor.h"
 #include "platform/WideFormat.h"
 
 namespace {
@@ -108,17 +110,6 @@ void WaitDispatching(HANDLE process)
     if (quit)
         PostQuitMessage(static_cast<int>(quitCode));
 }
-
-class WaitCursor {
-public:
-    WaitCursor() : m_old(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_old); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR m_old;
-};
 
 }  // namespace
 
@@ -230,6 +221,8 @@ bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lin
         DeleteFileW(aside.c_str());
     else
         m_keptCopy = aside;  // the old text is now only there
+    // Deleted or kept for the user: no leftover for the next start to remove.
+    ReleaseProgramTempFile(aside);
     return false;
 }
 
@@ -496,6 +489,7 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
     }
     if (FileExists(temp))
         m_keptCopy = temp;
+    ReleaseProgramTempFile(temp);  // kept for the user, not a leftover
     return E_FAIL;
 }
 

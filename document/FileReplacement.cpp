@@ -2,14 +2,20 @@
 #include "document/FileReplacement.h"
 #include <utility>
 #include "core/Folders.h"
+#include "core/TempFiles.h"
 #include "document/IQVDocumentHost.h"
 
 FileReplacement::FileReplacement(std::wstring target) : m_target(std::move(target)) {}
 
 FileReplacement::~FileReplacement()
 {
-    if (!m_temp.empty() && !m_done && !m_kept)
+    if (m_temp.empty())
+        return;
+    // Moved into place, kept as the only copy of the new text, or deleted: in each case no
+    // leftover for the next start to remove.
+    if (!m_done && !m_kept)
         DeleteFileW(m_temp.c_str());
+    ReleaseProgramTempFile(m_temp);
 }
 
 bool FileReplacement::Begin()

@@ -2,9 +2,11 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <string>
 
 #include "core/CQVFormatEventer.h"
 
+class CQVFormat;
 class CQVLine;
 
 // Display modes of a document.
@@ -37,6 +39,10 @@ struct QV_DOCUMENT_FORMAT_SETTINGS {
     // [InputSupport] Flag: bit 0x80 set keeps runs of wide characters whole (no Japanese words
     // for completion); bit 0x100 set makes the picked words case-insensitive.
     uint32_t InputSupportFlag = 127;
+    // The first configured comment markers (empty: none): the line marker and the block pair.
+    std::wstring LineComment;
+    std::wstring BlockCommentStart;
+    std::wstring BlockCommentEnd;
 };
 
 class IQVDocumentFormat {
@@ -50,6 +56,9 @@ public:
     // link it embeds, and leaves it through the same link.
     virtual void AddFormatEventer(CQVFormatLink& link) = 0;
     virtual void RemoveFormatEventer(CQVFormatLink& link) = 0;
+    // The full format behind the interface, for the views that paint with its colours and
+    // fonts; null for a plain format. A call, not a cast: painting asks many times per line.
+    virtual CQVFormat* GetFullFormat() { return nullptr; }
 };
 
 // The built-in format of an index (0 standard, 1 search result) that documents fall back to.

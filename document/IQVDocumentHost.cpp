@@ -6,6 +6,7 @@
 #include <versionhelpers.h>
 #include "core/CQVSettings.h"
 #include "core/Folders.h"
+#include "core/TempFiles.h"
 #include "core/Utility.h"
 #include "document/CQVDocument.h"
 
@@ -94,17 +95,8 @@ const wchar_t* IQVDocumentHost::GetHelperVerb()
 
 bool IQVDocumentHost::CreateTempFile(const std::wstring& folder, const wchar_t* prefix, std::wstring* path)
 {
-    // The system takes folders of at most MAX_PATH - 14 characters and writes into a buffer of
-    // MAX_PATH; a longer folder is refused here instead of being handed over.
-    if (folder.size() > MAX_PATH - 14) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return false;
-    }
-    wchar_t name[MAX_PATH];
-    if (!GetTempFileNameW(folder.c_str(), prefix, 0, name))
-        return false;
-    *path = name;
-    return true;
+    // Listed, so that a file a killed save leaves behind is removed at the next start.
+    return CreateProgramTempFile(folder, prefix, *path);
 }
 
 std::vector<QV_FILE_TYPE_ENTRY> IQVDocumentHost::GetFileTypes()

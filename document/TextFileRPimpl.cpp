@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "core/CodeConv.h"
 #include "document/CQVLine.h"
 
@@ -104,42 +108,44 @@ void rBasicUTF::Rewind()
     m_mark = true;
 }
 
-size_t rBasicUTF::Read(wchar_t* buffer, size_t count, int32_t& eol)
+template <class Reader>
+size_t rBasicUTF::ReadUnits(Reader& reader, wchar_t* buffer, size_t count, int32_t& eol)
 {
     m_status = kStatusEnd;
     size_t n = 0;
-    wchar_t u = 0;
     if (count == 0) {
         m_mark = false;
         return 0;
     }
-    while (!AtEnd()) {
-        u = GetUnit();
-        buffer[n] = u;
-        if (m_mark && u != 0xFEFF)
+    while (!reader.AtEnd()) {
+        const wchar_t u = reader.PeekUnit();
+        reader.Advance();
+        if (m_mark) {
             m_mark = false;
+            if (u == 0xFEFF)
+                continue;  // a leading byte-order mark is not text
+        }
         if (IsEolUnit(u)) {
             m_status = kStatusLine;
+            const bool hasNext = !reader.AtEnd();
+            eol = EolKind(u, hasNext, hasNext ? reader.PeekUnit() : 0);
+            if (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR)
+                reader.Advance();
             break;
         }
-        if (m_mark) {
-            m_mark = false;  // a leading byte-order mark is not text
-            continue;
-        }
+        buffer[n] = u;
         if (++n == count) {
             m_status = kStatusPiece;
             break;
         }
     }
-    if (m_status == kStatusLine) {
-        bool hasNext = !AtEnd();
-        wchar_t next = hasNext ? PeekUnit() : 0;
-        eol = EolKind(u, hasNext, next);
-        if (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR)
-            Advance();
-    }
     m_mark = false;
     return n;
+}
+
+size_t rBasicUTF::Read(wchar_t* buffer, size_t count, int32_t& eol)
+{
+    return ReadUnits(*this, buffer, count, eol);
 }
 
 // ---- rUCS ----
@@ -155,6 +161,54 @@ wchar_t rUCS::PeekUnit()
 void rUCS::Advance() { m_pos = m_pos + 2 < m_size ? m_pos + 2 : m_size; }
 
 bool rUCS::AtEnd() { return m_pos >= m_size; }
+
+size_t rUCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
+{
+    // The units before the line end are copied in one tight loop; the mark, the line end and a
+    // last odd byte are read as ReadUnits reads them.
+    m_status = kStatusEnd;
+    if (count == 0) {
+        m_mark = false;
+        return 0;
+    }
+    if (m_mark) {
+        m_mark = false;
+        if (m_size - m_pos >= 2 && PeekUnit() == 0xFEFF)
+            m_pos += 2;
+    }
+    const uint8_t* p = m_start + m_pos;
+    const size_t room = std::min(count, (m_size - m_pos) / 2);
+    const int high = m_bigEndian ? 0 : 1;  // the more significant byte of a unit
+    size_t n = 0;
+    for (; n < room; ++n) {
+        const wchar_t u = static_cast<wchar_t>((p[2 * n + high] << 8) | p[2 * n + 1 - high]);
+        if (IsEolUnit(u))
+            break;
+        buffer[n] = u;
+    }
+    m_pos += n * 2;
+    if (n == count) {
+        m_status = kStatusPiece;
+        return n;
+    }
+    if (AtEnd())
+        return n;
+    // A line end, or a last odd byte.
+    const wchar_t u = PeekUnit();
+    Advance();
+    if (!IsEolUnit(u)) {
+        buffer[n++] = u;
+        if (n == count)
+            m_status = kStatusPiece;
+        return n;
+    }
+    m_status = kStatusLine;
+    const bool hasNext = !AtEnd();
+    eol = EolKind(u, hasNext, hasNext ? PeekUnit() : 0);
+    if (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR)
+        Advance();
+    return n;
+}
 
 // ---- rUCS32 / rUtf32 ----
 
@@ -191,6 +245,8 @@ void rUtf32::Advance()
     m_lowHalf = false;
     m_pos += ValueSize();
 }
+
+size_t rUtf32::Read(wchar_t* buffer, size_t count, int32_t& eol) { return ReadUnits(*this, buffer, count, eol); }
 
 void rUtf32::Rewind()
 {
@@ -348,23 +404,45 @@ size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
 
 // ---- rEUC ----
 
+namespace {
+
+// The character of every EUC-JP pair A1..FE A1..FE (0 where there is none that reads back): its
+// JIS X 0208 code turned into Shift_JIS, a NEC-selected IBM extension moved to the IBM code of
+// the same character, decoded with code page 932 and kept only when it encodes back. Made once,
+// so that a pair costs one look-up.
+const wchar_t* EucJpPairTable()
+{
+    static const std::vector<wchar_t> table = [] {
+        std::vector<wchar_t> pairs(94 * 94, 0);
+        for (int b = 0xA1; b <= 0xFE; ++b) {
+            for (int t = 0xA1; t <= 0xFE; ++t) {
+                uint16_t sjis;
+                if (!JisToSjis(static_cast<uint16_t>(((b & 0x7F) << 8) | (t & 0x7F)), sjis))
+                    continue;
+                if ((sjis >> 8) == 0xED || (sjis >> 8) == 0xEE)
+                    sjis = Cp932NecSelectedToIbm(sjis);
+                pairs[static_cast<size_t>((b - 0xA1) * 94 + (t - 0xA1))] = Cp932DecodeRoundTrip(sjis);
+            }
+        }
+        return pairs;
+    }();
+    return table.data();
+}
+
+}  // namespace
+
 size_t rEUC::Read(wchar_t* buffer, size_t count, int32_t& eol)
 {
+    const wchar_t* pairs = EucJpPairTable();
     return ReadAsciiBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
-                          [](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
+                          [pairs](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
         uint8_t b = p[0];
         bool twoByte = (b >= 0xA1 && b <= 0xFE) || b == 0x8E;
         if (twoByte && lim - p < 2 && !atEnd)
             return false;
         uint8_t t = lim - p >= 2 ? p[1] : 0;
         if (b >= 0xA1 && b <= 0xFE && t >= 0xA1 && t <= 0xFE) {
-            uint16_t sjis;
-            wchar_t u = 0;
-            if (JisToSjis(static_cast<uint16_t>(((b & 0x7F) << 8) | (t & 0x7F)), sjis)) {
-                if ((sjis >> 8) == 0xED || (sjis >> 8) == 0xEE)
-                    sjis = Cp932NecSelectedToIbm(sjis);
-                u = Cp932DecodeRoundTrip(sjis);
-            }
+            const wchar_t u = pairs[(b - 0xA1) * 94 + (t - 0xA1)];
             if (u) {
                 *out++ = u;
             } else {

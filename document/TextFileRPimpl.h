@@ -54,13 +54,20 @@ public:
     virtual bool AtEnd() = 0;
 
 protected:
+    // The Read of the unit readers, over Reader's PeekUnit, Advance and AtEnd. The UTF-32 reader
+    // is final, so in its instance these calls bind at compile time and a line is copied without
+    // four virtual calls per unit.
+    template <class Reader>
+    size_t ReadUnits(Reader& reader, wchar_t* buffer, size_t count, int32_t& eol);
+
     bool m_mark = true;  // set while a leading U+FEFF may still be dropped
 };
 
 // UTF-16 in either byte order. A last odd byte reads as a unit of its own with the other byte 0.
-class rUCS : public rBasicUTF {
+class rUCS final : public rBasicUTF {
 public:
     rUCS(const uint8_t* data, size_t size, bool bigEndian) : rBasicUTF(data, size), m_bigEndian(bigEndian) {}
+    size_t Read(wchar_t* buffer, size_t count, int32_t& eol) override;
     wchar_t PeekUnit() override;
     void Advance() override;
     bool AtEnd() override;
@@ -83,9 +90,10 @@ protected:
 };
 
 // UTF-32: values above U+FFFF come out as two units, the high half first.
-class rUtf32 : public rUCS32 {
+class rUtf32 final : public rUCS32 {
 public:
     using rUCS32::rUCS32;
+    size_t Read(wchar_t* buffer, size_t count, int32_t& eol) override;
     wchar_t PeekUnit() override;
     void Advance() override;
     void Rewind() override;

@@ -28,6 +28,47 @@ bool HasLoneSurrogate(const wchar_t* units, size_t count, bool escapesAllowed)
     return false;
 }
 
+// What a save writes for every unit that is not a surrogate, made once so that a unit costs one
+// look-up: the code page 932 code that reads back as the same character (kNoCp932Code for the
+// characters code page 932 reaches only by approximation and for the single bytes 80, A0 and
+// FD..FF, which no Shift_JIS reader takes for characters), and the same character in EUC-JP (one
+// byte below 0x80, else two bytes as high byte << 8 | low byte; kNoCp932Code where there is none).
+struct SaveCodes {
+    std::vector<uint16_t> sjis, eucJp;
+};
+
+const SaveCodes& GetSaveCodes()
+{
+    static const SaveCodes codes = [] {
+        SaveCodes c;
+        c.sjis.assign(0x10000, kNoCp932Code);
+        c.eucJp.assign(0x10000, kNoCp932Code);
+        for (uint32_t v = 0; v < 0x10000; ++v) {
+            const wchar_t u = static_cast<wchar_t>(v);
+            if (IsSurrogate(u) || IsCp932Approximated(u))
+                continue;
+            const uint16_t code = Cp932EncodeChar(u);
+            uint16_t jis;
+            if (code == kNoCp932Code) {
+                continue;
+            } else if (code < 0x80) {
+                c.sjis[v] = c.eucJp[v] = code;
+            } else if (code < 0x100) {
+                if (code >= 0xA1 && code <= 0xDF) {
+                    c.sjis[v] = code;
+                    c.eucJp[v] = static_cast<uint16_t>(0x8E00 | code);
+                }
+            } else {
+                c.sjis[v] = code;
+                if (SjisToJis(Cp932IbmToNecSelected(code), jis))
+                    c.eucJp[v] = static_cast<uint16_t>(jis | 0x8080);
+            }
+        }
+        return c;
+    }();
+    return codes;
+}
+
 // Shift_JIS IBM extension codes (FA40..FC4F) to JIS X 0208 for ISO-2022-JP: the characters with a
 // place in the NEC rows go there, the rest to the code of their NEC-selected twin.
 uint16_t IbmExtensionToJis(uint16_t code)
@@ -183,6 +224,7 @@ bool wUTF8::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurro
 
 bool wMBCS::EncodeCp932(const wchar_t* units, size_t count, bool write)
 {
+    const uint16_t* codes = GetSaveCodes().sjis.data();
     bool lossless = true;
     for (size_t i = 0; i < count; ++i) {
         wchar_t u = units[i];
@@ -191,11 +233,8 @@ bool wMBCS::EncodeCp932(const wchar_t* units, size_t count, bool write)
             ++i;  // code page 932 has no supplementary characters: one "?" for the pair
         } else if (IsEscapeUnit(u)) {
             code = static_cast<uint16_t>(u & 0xFF);
-        } else if (!IsSurrogate(u) && !IsCp932Approximated(u)) {
-            code = Cp932EncodeChar(u);
-            // The single bytes 80, A0 and FD..FF are no characters to a Shift_JIS reader.
-            if (code >= 0x80 && code < 0x100 && !(code >= 0xA1 && code <= 0xDF))
-                code = kNoCp932Code;
+        } else {
+            code = codes[static_cast<uint16_t>(u)];
         }
         if (code == kNoCp932Code) {
             lossless = false;
@@ -263,43 +302,26 @@ bool wCheckedEncoder::CanEncode(const wchar_t* units, size_t count) { return Enc
 
 bool wEucJp::Encode(const wchar_t* units, size_t count, bool write)
 {
+    const uint16_t* codes = GetSaveCodes().eucJp.data();
     bool lossless = true;
     for (size_t i = 0; i < count; ++i) {
         wchar_t u = units[i];
-        uint8_t bytes[2] = {'?', 0};
-        size_t len = 1;
+        uint16_t code = '?';
         if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
             ++i;
             lossless = false;
         } else if (IsEscapeUnit(u)) {
-            bytes[0] = static_cast<uint8_t>(u & 0xFF);
-        } else if (IsSurrogate(u) || IsCp932Approximated(u)) {
+            code = static_cast<uint16_t>(u & 0xFF);
+        } else if (IsSurrogate(u) || codes[static_cast<uint16_t>(u)] == kNoCp932Code) {
             lossless = false;
         } else {
-            uint16_t code = Cp932EncodeChar(u);
-            uint16_t jis;
-            if (code == kNoCp932Code) {
-                lossless = false;
-            } else if (code < 0x80) {
-                bytes[0] = static_cast<uint8_t>(code);
-            } else if (code < 0x100) {
-                if (code >= 0xA1 && code <= 0xDF) {
-                    bytes[0] = 0x8E;
-                    bytes[1] = static_cast<uint8_t>(code);
-                    len = 2;
-                } else {
-                    lossless = false;
-                }
-            } else if (SjisToJis(Cp932IbmToNecSelected(code), jis)) {
-                bytes[0] = static_cast<uint8_t>((jis >> 8) | 0x80);
-                bytes[1] = static_cast<uint8_t>((jis & 0xFF) | 0x80);
-                len = 2;
-            } else {
-                lossless = false;
-            }
+            code = codes[static_cast<uint16_t>(u)];
         }
-        if (write)
-            Put(bytes, len);
+        if (!write)
+            continue;
+        if (code >= 0x100)
+            Put(static_cast<uint8_t>(code >> 8));
+        Put(static_cast<uint8_t>(code & 0xFF));
     }
     return lossless;
 }

@@ -281,6 +281,10 @@ std::wstring ResolveCommandLinePath(const std::wstring& name, const std::wstring
     }
     if (full.empty())
         full = joined;
+    // A name that cannot fit the record is dropped anyway; the long-name look-up is not even
+    // tried (names of 1024 units and more crash it on some systems).
+    if (full.size() >= QV_COPYDATA_PATH_CHARS)
+        return std::wstring();
     std::wstring target;
     if (lstrcmpiW(PathFindExtensionW(full.c_str()), L".lnk") == 0 && ResolveShellLink(full, target) && !target.empty())
         full = target;

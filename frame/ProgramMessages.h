@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <string>
+#include "platform/LocalRecord.h"
 
 // Numbers are fixed: other windows of the program, and Macro.dll, rely on them.
 enum : UINT {
@@ -120,19 +121,10 @@ struct QV_OPEN_FILE_REQUEST : QV_QUERY_RECORD {
 // Any program can find a "VemoMainFrame" window and send it our message numbers, so a message whose
 // parameter is a pointer is honoured only when the pointer is a record that this process is sending
 // right now. Senders go through SendLocalRecord; receivers test IsLocalRecord before touching it.
-LRESULT SendLocalRecord(HWND window, UINT message, const void* record, LPARAM lParam = 0);
-bool IsLocalRecord(const void* record);
+using platform::IsLocalRecord;
+using platform::SendLocalRecord;
 // Registers a record for the lifetime of the guard (for records passed by other means than wParam).
-class CQVLocalRecordGuard {
-public:
-    explicit CQVLocalRecordGuard(const void* record);
-    ~CQVLocalRecordGuard();
-    CQVLocalRecordGuard(const CQVLocalRecordGuard&) = delete;
-    CQVLocalRecordGuard& operator=(const CQVLocalRecordGuard&) = delete;
-
-private:
-    const void* m_record;
-};
+using CQVLocalRecordGuard = platform::LocalRecordGuard;
 
 // WM_QV_QUERY with the record guarded as above.
 inline LRESULT SendQuery(HWND window, QV_QUERY_RECORD& record)

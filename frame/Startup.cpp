@@ -4,6 +4,7 @@
 #include "core/Object.h"
 #include "core/Singletons.h"
 #include "core/SmallObjectPool.h"
+#include "core/TempFiles.h"
 #include "core/Utility.h"
 #include "frame/CMultiMdiThreadManager.h"
 #include "resources/MainFrameIds.h"
@@ -81,7 +82,9 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     if (start.changeCurrentFolder)
         SetCurrentDirectoryW(programFolder.c_str());
 
-    EnsureSettingsFolder();
+    // Temporary files of saves that a killed run never finished.
+    if (EnsureSettingsFolder())
+        RemoveLeftoverTempFiles();
     g_touchLibrary = LoadLibraryW(L"User32.dll");
 
     int result;

@@ -1,6 +1,7 @@
 // ComPtr: owns one reference to a COM interface and releases it when it goes.
 #pragma once
 #include <objbase.h>
+#include <memory>
 #include <utility>
 
 template <class T>
@@ -31,7 +32,8 @@ public:
     }
     ComPtr& operator=(ComPtr&& other) noexcept
     {
-        if (this != &other) {
+        // std::addressof: & of a ComPtr is the out-parameter address of its pointer.
+        if (this != std::addressof(other)) {
             T* old = m_p;
             m_p = other.m_p;
             other.m_p = nullptr;

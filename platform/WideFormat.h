@@ -55,6 +55,18 @@ consteval void Expect(Kind want, const Kind* kinds, size_t count, size_t& next)
         format_argument_type_does_not_match_the_conversion();
 }
 
+// A width or a precision: "*" takes an int argument, digits take none.
+consteval void SkipWidth(const wchar_t*& f, const Kind* kinds, size_t count, size_t& next)
+{
+    if (*f == L'*') {
+        Expect(Kind::int32, kinds, count, next);
+        ++f;
+        return;
+    }
+    while (*f >= L'0' && *f <= L'9')
+        ++f;
+}
+
 consteval Kind IntegerKind(int lengthBytes) { return lengthBytes == 8 ? Kind::int64 : Kind::int32; }
 
 consteval void Check(const wchar_t* f, const Kind* kinds, size_t count)
@@ -68,21 +80,9 @@ consteval void Check(const wchar_t* f, const Kind* kinds, size_t count)
             continue;
         while (*f == L'-' || *f == L'+' || *f == L' ' || *f == L'#' || *f == L'0')
             ++f;
-        if (*f == L'*') {
-            Expect(Kind::int32, kinds, count, next);
-            ++f;
-        }
-        while (*f >= L'0' && *f <= L'9')
-            ++f;
-        if (*f == L'.') {
-            ++f;
-            if (*f == L'*') {
-                Expect(Kind::int32, kinds, count, next);
-                ++f;
-            }
-            while (*f >= L'0' && *f <= L'9')
-                ++f;
-        }
+        SkipWidth(f, kinds, count, next);
+        if (*f == L'.')
+            SkipWidth(++f, kinds, count, next);
         // Bytes of the integer the length asks for; long is 32 bits on Windows.
         int lengthBytes = 4;
         bool wide = false;

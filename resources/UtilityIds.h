@@ -11,3 +11,7 @@
 #define IDS_LINK_LOCAL_ASK 601
 #define IDS_LINK_REFUSED 602
 #define IDS_LINK_NOT_OPENED 603
+
+// A settings file that could not be written.
+#define IDS_SETTINGS_WRITE_FAILED 604
+#define IDS_SETTINGS_WRITE_CAPTION 605

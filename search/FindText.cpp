@@ -117,6 +117,14 @@ size_t FindRegexBackward(const wchar_t* text, size_t length, size_t start, size_
     return matchStart;
 }
 
+bool ExpandRegexReplacement(const wchar_t* text, size_t length, size_t start, const wchar_t* pattern,
+                            size_t patternLength, const wchar_t* replacement, size_t replacementLength,
+                            int32_t matchCase, std::wstring& result)
+{
+    return CQVRegex::GetInstance()->Replace(text, length, start, pattern, patternLength, replacement,
+                                            replacementLength, matchCase, result) != 0;
+}
+
 bool IsWholeWordMatch(const wchar_t* text, int32_t length, int32_t position, size_t matchLength)
 {
     const int64_t end = int64_t(position) + int64_t(matchLength);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Positions and lengths are in UTF-16 units; "not found" is QV_NOT_FOUND (all ones).
 constexpr size_t QV_NOT_FOUND = static_cast<size_t>(-1);
@@ -29,6 +30,12 @@ size_t FindRegexForward(const wchar_t* text, size_t length, size_t start, const 
 size_t FindRegexBackward(const wchar_t* text, size_t length, size_t start, size_t lower, const wchar_t* pattern,
                          size_t patternLength, int32_t matchCase, int32_t wholeWord, size_t* matchLength);
 
+// The replacement for the match that begins at start, expanded by the process's engine in its
+// format syntax; the result is an owned copy. False, with result untouched, when no match of a
+// scan of the text begins there (callers put the raw replacement in result first).
+bool ExpandRegexReplacement(const wchar_t* text, size_t length, size_t start, const wchar_t* pattern,
+                            size_t patternLength, const wchar_t* replacement, size_t replacementLength,
+                            int32_t matchCase, std::wstring& result);
 // The whole-word test of regular-expression matches: each end stands at the text's edge or
 // where the character class (GetCharClass) changes, whatever the classes are.
 bool IsWholeWordMatch(const wchar_t* text, int32_t length, int32_t position, size_t matchLength);

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts Vemo.exe under Wine (on a virtual display when there is no X display).
-set -euo pipefail
+# A step that fails says which one it was.
+set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/tools/setup.sh"
-bash "$top/tools/build.sh"
-bash "$top/tools/wineprefix.sh"
+source "$top/tools/step.sh"
+step "setting up the machine (tools/setup.sh)" bash "$top/tools/setup.sh"
+step "building (tools/build.sh)" bash "$top/tools/build.sh"
+step "preparing the Wine prefix (tools/wineprefix.sh)" bash "$top/tools/wineprefix.sh"
 source "$top/tools/wine-env.sh"
 if [ -n "${DISPLAY:-}" ]; then
   exec "$WINE" "$top/build/x64/Vemo.exe" "$@"

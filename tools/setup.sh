@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Installs everything Vemo's build and tests need on a Debian 12 machine (as root),
 # and fetches the minizip sources from Debian's zlib source package.
-# Safe to run again: each step checks whether it is already done.
-set -euo pipefail
+# Safe to run again: each step checks whether it is already done. A step that fails says which
+# one it was.
+set -Eeuo pipefail
+doing="starting"
+trap 'echo "setup: $doing failed (exit code $?)" >&2' ERR
 top=$(cd "$(dirname "$0")/.." && pwd)
 deps="$top/.deps"
+doing="making the folder $deps"
 mkdir -p "$deps"
 
 export DEBIAN_FRONTEND=noninteractive
 
+doing="checking the installed packages (dpkg-query)"
 need_install=0
 pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
       googletest libboost1.81-dev libz-mingw-w64-dev
@@ -18,25 +23,31 @@ for p in "${pkgs[@]}" wine32:i386; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need_install=1
 done
 if [ "$need_install" = 1 ]; then
+  doing="adding the i386 architecture (dpkg --add-architecture)"
   dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  doing="updating the package lists (apt-get update)"
   apt-get update -qq
   # wine32 must be present before any Wine prefix is created.
+  doing="installing the packages (apt-get install)"
   apt-get install -y -qq --no-install-recommends "${pkgs[@]}" wine32:i386 >/dev/null
 fi
 
 # Japanese locale, so that Wine runs with ANSI code page 932.
+doing="making the ja_JP.UTF-8 locale (locale-gen)"
 if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf8$'; then
   grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen
   locale-gen >/dev/null
 fi
 
 # Only the boost headers go on the include path, never all of /usr/include.
+doing="linking the boost headers into $deps/boost-include"
 mkdir -p "$deps/boost-include"
 ln -sfn /usr/include/boost "$deps/boost-include/boost"
 
 # minizip from Debian's zlib source package, through a private apt folder so the
 # system's apt setup stays untouched.
 if [ ! -f "$deps/minizip/unzip.c" ]; then
+  doing="preparing the private apt folder for the zlib sources"
   apt_dir="$deps/apt"
   mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$deps/src"
   src=/etc/apt/sources.list.d/debian.sources
@@ -47,8 +58,11 @@ if [ ! -f "$deps/minizip/unzip.c" ]; then
     "$uri" "$suite" "$keyring" > "$apt_dir/sources.list.d/src.sources"
   aopts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
          -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache")
+  doing="reading the source package lists (apt-get update)"
   apt-get "${aopts[@]}" update -qq
+  doing="downloading the zlib source package (apt-get source)"
   (cd "$deps/src" && apt-get "${aopts[@]}" source --download-only -qq zlib >/dev/null)
+  doing="unpacking minizip from the zlib sources"
   tarball=$(ls "$deps"/src/zlib_*.orig.tar.* | head -n 1)
   rm -rf "$deps/src/unpacked" && mkdir -p "$deps/src/unpacked"
   tar -xf "$tarball" -C "$deps/src/unpacked"

@@ -5,7 +5,8 @@ export WINEPREFIX="${VEMO_WINEPREFIX:-$top/build/wineprefix}"
 export WINEARCH=win64
 # The 64-bit loader, called directly: this kernel cannot run the 32-bit one.
 export WINELOADER=/usr/lib/wine/wine64
-WINE=$WINELOADER
+# VEMO_WINE stands in for the loader where a script is checked without Wine (tools/setup-check.sh).
+WINE=${VEMO_WINE:-$WINELOADER}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8

@@ -3,16 +3,39 @@
 # to IPA Gothic, no crash dialog (a crashing test would otherwise wait forever), and top-level
 # windows not handed to a window manager (under Xvfb there is none, and Wine then waits 2 s for
 # each hidden window to be withdrawn: closing many frames one after another would crawl).
-set -euo pipefail
+# The first boot of a prefix on a fresh machine sometimes fails: it is tried once more. Every
+# failure says which step failed and shows the end of what Wine printed.
+set -uo pipefail
 source "$(dirname "$0")/wine-env.sh"
 version=2
 ready="$WINEPREFIX/.vemo-ready"
 [ -f "$ready" ] && [ "$(cat "$ready")" = "$version" ] && exit 0
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+fail() {
+  echo "wineprefix: $1" >&2
+  if [ -s "$log" ]; then
+    echo "wineprefix: the last lines Wine printed:" >&2
+    tail -n 20 "$log" | sed 's/^/    /' >&2
+  fi
+  exit 1
+}
+
+# A new prefix: booted, with its registry written out.
+create() {
+  rm -rf "$WINEPREFIX" && "$WINE" wineboot -i </dev/null >"$log" 2>&1 && wineserver -w >>"$log" 2>&1 &&
+    [ -f "$WINEPREFIX/system.reg" ]
+}
 if [ ! -f "$ready" ]; then
-  rm -rf "$WINEPREFIX"
-  "$WINE" wineboot -i </dev/null >/dev/null 2>&1
+  if ! create; then
+    echo "wineprefix: creating the Wine prefix in $WINEPREFIX failed; trying once more" >&2
+    create || fail "creating the Wine prefix in $WINEPREFIX failed twice (wineboot -i)"
+  fi
 fi
-reg() { "$WINE" reg add "$@" /f </dev/null >/dev/null 2>&1; }
+reg() {
+  "$WINE" reg add "$@" /f </dev/null >"$log" 2>&1 || fail "writing \"$3\" under $1 in the Wine prefix failed (reg add)"
+}
 subs='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
 for face in "MS Gothic" "ＭＳ ゴシック" "MS UI Gothic" "Meiryo" "メイリオ" "MS Mincho" "ＭＳ 明朝"; do
   reg "$subs" /v "$face" /t REG_SZ /d IPAGothic
@@ -22,5 +45,5 @@ for face in "MS PGothic" "ＭＳ Ｐゴシック" "Meiryo UI"; do
 done
 reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
 reg 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N
-wineserver -w
-echo "$version" >"$ready"
+wineserver -w >"$log" 2>&1 || fail "waiting for the Wine server to write the prefix failed (wineserver -w)"
+echo "$version" >"$ready" || fail "marking the prefix ready ($ready) failed"

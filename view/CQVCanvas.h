@@ -52,6 +52,8 @@ public:
     CQVCanvas(const CQVCanvas&) = delete;
     CQVCanvas& operator=(const CQVCanvas&) = delete;
 
+    // The view took another area (not owned).
+    void SetArea(CQVDocumentArea* area) { m_pArea = area; }
     // Takes the row pitch and the background colour afresh and drops every item that starts in
     // the band or ends strictly inside it.
     void BeginUpdate(const RECT& band);

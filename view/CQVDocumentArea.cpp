@@ -73,6 +73,10 @@ struct CQVDocumentArea::Walk {
         return j >= 0 && static_cast<size_t>(j) < widths.size() ? widths[static_cast<size_t>(j)] : 0;
     }
 
+    // The low half of a pair belongs to the row of its high half, never starts one.
+    bool IsLowHalfAt(int k) const { return k > 0 && IsLowSurrogate(text[k]) && IsHighSurrogate(text[k - 1]); }
+    int After(int k) const { return k + 1 < length && IsLowHalfAt(k + 1) ? k + 2 : k + 1; }
+
     bool IsSeparatorAt(int k) const
     {
         return separated && text[k] == separator && (!attrs || GetAttrKind(attrs[k]) != QV_ATTR_DQUOTE);
@@ -111,7 +115,8 @@ struct CQVDocumentArea::Walk {
     }
 };
 
-CQVDocumentArea::CQVDocumentArea(CQVDocument* document, HWND window) : m_pDocument(document), m_hWnd(window)
+CQVDocumentArea::CQVDocumentArea(CQVDocument* document, HWND window)
+    : m_pDocument(document), m_hWnd(window), m_ownerThreadId(GetCurrentThreadId())
 {
     const QV_DOCUMENT_FORMAT_SETTINGS& s = m_pDocument->GetFormat()->GetDocumentSettings();
     m_bWrap = s.TurnLine != 0;
@@ -126,7 +131,7 @@ CQVDocumentArea::~CQVDocumentArea()
     ClearCache();
 }
 
-CQVFormat* CQVDocumentArea::GetFormat() const { return dynamic_cast<CQVFormat*>(m_pDocument->GetFormat()); }
+CQVFormat* CQVDocumentArea::GetFormat() const { return m_pDocument->GetFormat()->GetFullFormat(); }
 
 int CQVDocumentArea::GetPitch() const
 {
@@ -360,8 +365,14 @@ void CQVDocumentArea::ClearCache()
 
 void CQVDocumentArea::RecalcAll(bool force)
 {
+    if (GetCurrentThreadId() != m_ownerThreadId) {
+        // The owner may be walking the cache right now: it counts again itself.
+        m_recountPending = true;
+        return;
+    }
     if (!force && m_pDocument->GetLoadState() == QV_LOAD_LOADING)
         return;
+    m_recountPending = false;
     ClearCache();
     const int count = m_pDocument->GetLineCount();
     m_cache.assign(static_cast<size_t>(std::max(count, 0)), nullptr);
@@ -379,6 +390,18 @@ void CQVDocumentArea::RecalcAll(bool force)
     m_nTotalRows = total;
 }
 
+void CQVDocumentArea::DoPendingRecount()
+{
+    if (GetCurrentThreadId() == m_ownerThreadId && m_recountPending.exchange(false))
+        RecalcAll(true);
+}
+
+int32_t CQVDocumentArea::GetTotalRows()
+{
+    DoPendingRecount();
+    return m_nTotalRows;
+}
+
 void CQVDocumentArea::ChangeRowCount(int first, int last, int sign)
 {
     if (m_pDocument->GetLoadState() == QV_LOAD_LOADING)
@@ -389,7 +412,13 @@ void CQVDocumentArea::ChangeRowCount(int first, int last, int sign)
         m_nTotalRows += sign * GetLineRows(i);
 }
 
-void CQVDocumentArea::RemoveRowCount(int first, int last) { ChangeRowCount(first, last, -1); }
+void CQVDocumentArea::RemoveRowCount(int first, int last)
+{
+    // An edit adjusts the total a due recount would otherwise throw away; a recount noted later
+    // than this counts the edited text whole.
+    DoPendingRecount();
+    ChangeRowCount(first, last, -1);
+}
 
 void CQVDocumentArea::AddRowCount(int first, int last) { ChangeRowCount(first, last, 1); }
 
@@ -469,7 +498,7 @@ int CQVDocumentArea::GetCharIndex(int line, int subRow, int xCells, bool virtual
             if (w.Break(advance)) {
                 if (w.row == subRow && target < w.x)
                     return k;
-            } else if (w.row > subRow) {
+            } else if (w.row > subRow && !w.IsLowHalfAt(k)) {
                 return k;
             }
         }
@@ -511,11 +540,11 @@ int CQVDocumentArea::GetCharIndexNearest(int line, int subRow, int xPixels)
             continue;
         if (w.x >= w.wrapWidth) {
             if (w.row == subRow)
-                return w.x == w.wrapWidth ? k + 1 : k;
+                return w.x == w.wrapWidth ? w.After(k) : k;
             w.Break(advance);
             if (w.row == subRow && xPixels < w.x - half)
                 return k;
-        } else if (w.row > subRow) {
+        } else if (w.row > subRow && !w.IsLowHalfAt(k)) {
             return k;
         }
     }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -17,10 +18,11 @@ class CQVFormat;
 class CQVLine;
 class CQVRender;
 
-// Threads: an area belongs to the UI thread of its frame. The document's loader appends lines on
+// Threads: an area belongs to the UI thread that made it. The document's loader appends lines on
 // its worker, so callers that walk lines hold the document lock (painting always does); the
-// document itself answers line questions safely during a load. The row cache and the fonts are
-// touched only by the owning thread.
+// document itself answers line questions safely during a load. The row cache, the total and the
+// fonts are touched only by the owning thread: a recount asked on another thread (the loader's
+// at the end of a load) is only noted there and done by the owner at its next use of the total.
 //
 // Units: positions are (line, character index) in UTF-16 units; sub-rows count the display rows
 // inside a wrapped line from 0; x in cells is pixels divided by the character width.
@@ -55,7 +57,11 @@ public:
     void SetCellMetrics(int charWidth, int lineHeight) override;
     void SetWrap(bool on, int column, int mode) override;
     HWND GetWindow() const override { return m_hWnd; }
+    // On another thread than the owner's the recount is only noted (DoPendingRecount does it).
     void RecalcAll(bool force) override;
+    // The recount another thread asked for, on the owner's thread; nothing when none is due.
+    void DoPendingRecount();
+    bool IsRecountPending() const { return m_recountPending.load(); }
     void RemoveRowCount(int first, int last) override;
     void AddRowCount(int first, int last) override;
 
@@ -70,7 +76,8 @@ public:
     // Line height plus the format's LineGap.
     int GetPitch() const;
     int GetZoom() const { return m_nZoom; }
-    int32_t GetTotalRows() const { return m_nTotalRows; }
+    // Display rows of the whole document (a recount that is due is done first).
+    int32_t GetTotalRows();
 
     // Wrapping as the format asks for it; IsWrapping also says no in separated-values mode.
     bool IsWrapOn() const { return m_bWrap != 0; }
@@ -145,6 +152,8 @@ private:
 
     CQVDocument* m_pDocument;
     HWND m_hWnd;
+    const DWORD m_ownerThreadId;
+    std::atomic<bool> m_recountPending{false};
     CQVRender* m_pRender = nullptr;
     // The render object that last served the area: CreateFonts drops the link, and the next
     // measure of the cell takes it up again.

@@ -69,6 +69,8 @@ public:
     void Rebuild(const QV_TEXT_POS& caret, const CQVFormat& format);
     // Finds the spans of a line, once per line.
     void SetLine(int32_t line, const wchar_t* text, int length);
+    // The next SetLine finds the spans again, also for the same line (painting consumed them).
+    void ForgetLine() { m_nLine = -1; }
 
     int32_t GetCurrentLine() const { return m_nLine; }
     CQVMarkerRangeList& GetHighlightList() { return m_highlight; }

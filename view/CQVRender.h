@@ -92,6 +92,8 @@ protected:
     // The area whose fonts the back end draws and measures with; GetCharCellSize sets it too.
     void SetArea(CQVDocumentArea* area) { m_pArea = area; }
     size_t GetClipDepth() const { return m_clips.size(); }
+    // The intersection of the stack, empty when it is empty or the rectangles do not meet.
+    const RECT& GetEffectiveClip() const { return m_clip; }
 
 private:
     SIZE m_size{0, 0};

@@ -10,6 +10,7 @@
 #include "core/CQVProfile.h"
 #include "tests/core/BoxAnswerer.h"
 #include "tests/core/FormatFolder.h"
+#include "tests/core/HeapPeak.h"
 
 namespace {
 
@@ -422,4 +423,44 @@ TEST(CQVFormatManager, ImportQuestionAndWriteErrorShowTheWholeName)
     ASSERT_EQ(answerer.Seen().size(), 2u);
     EXPECT_NE(answerer.Seen()[0].text.find(L"\"CPlusPlus\""), std::wstring::npos) << answerer.Seen()[0].text;
     EXPECT_NE(answerer.Seen()[1].text.find(path), std::wstring::npos) << answerer.Seen()[1].text;
+}
+
+TEST(CQVFormatManager, NewFormatWithoutANameSurvivesARestart)
+{
+    FormatFolder dir;
+    {
+        CQVProfile profile;
+        CQVFormatManager manager(&profile, dir.Path());
+        manager.LoadRegistered();
+        ASSERT_NE(manager.Add(L""), nullptr);
+        profile.Flush();
+    }
+    CQVProfile profile;
+    CQVFormatManager manager(&profile, dir.Path());
+    manager.LoadRegistered();
+    ASSERT_EQ(manager.GetRegisteredCount(), 1);
+    EXPECT_EQ(manager.GetRegistered(0)->GetRecord().Name, L"");
+}
+
+TEST(CQVFormatManager, ImportOfALongLegacyGroupNameDoesNotCopyItPerKey)
+{
+    // Each of the 9999 numbered keys of an old-style group was once looked up with the whole
+    // section name, copying it every time: a 100 KB name took 20 s.
+    FormatFolder dir;
+    const std::string name(100000, 'w');
+    const std::string file = "[Config]\r\nName=Legacy\r\n[Keyword]\r\nItem00=" + name + "\r\n[Keyword:" + name +
+                             "]\r\nItem00=alpha\r\nItem01=beta\r\n";
+    WriteBytes(dir / L"legacy.qfm", file);
+    CQVProfile profile;
+    CQVFormatManager manager(&profile, dir.Path());
+    manager.LoadRegistered();
+    auto yes = [](HWND, const std::wstring&, bool) { return true; };
+    QV_FORMAT_IMPORT_RESULT result = QV_FORMAT_IMPORT_UNREADABLE;
+    const size_t taken =
+        TotalHeapTaken([&] { result = manager.ImportFormat((dir / L"legacy.qfm").c_str(), nullptr, yes); });
+    ASSERT_EQ(result, QV_FORMAT_IMPORTED);
+    EXPECT_LT(taken, 100 * file.size()) << taken / 1048576.0 << " MB handed out";
+    std::vector<std::wstring> words;
+    manager.FindByName(L"Legacy")->GetKeyword(0, false)->GetWords(words);
+    EXPECT_EQ(words, (std::vector<std::wstring>{L"alpha", L"beta"}));
 }

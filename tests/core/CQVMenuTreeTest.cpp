@@ -3,6 +3,7 @@
 
 #include "core/CQVMenuTree.h"
 #include "core/CustomFileIO.h"
+#include "core/DefaultTables.h"
 
 namespace {
 
@@ -246,4 +247,49 @@ TEST(CQVMenuTree, CreateMenuBuildsSubmenusAndSeparators)
     wchar_t buf[64] = {};
     GetMenuStringW(m, 2, buf, 64, MF_BYPOSITION);
     EXPECT_STREQ(buf, L"ブックマーク");
+}
+
+namespace {
+
+// Every item of a built popup that is no separator, with its text, depth first.
+void CollectTexts(HMENU menu, std::vector<std::pair<UINT, std::wstring>>& out)
+{
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        MENUITEMINFOW info{sizeof info};
+        info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU;
+        GetMenuItemInfoW(menu, UINT(i), TRUE, &info);
+        if (info.fType & MFT_SEPARATOR) continue;
+        wchar_t text[256] = {};
+        GetMenuStringW(menu, UINT(i), text, 256, MF_BYPOSITION);
+        out.push_back({info.wID, text});
+        if (info.hSubMenu) CollectTexts(info.hSubMenu, out);
+    }
+}
+
+}  // namespace
+
+TEST(CQVMenuTree, EveryItemOfTheBuiltInMenusHasACaption)
+{
+    for (int t = 0; t < QV_MENU_TREE_COUNT; ++t) {
+        CQVMenuTree tree;
+        tree.LoadDefaults(g_defaultMenus[t]);
+        HMENU menu = tree.CreateMenu();
+        ASSERT_NE(menu, nullptr);
+        std::vector<std::pair<UINT, std::wstring>> items;
+        CollectTexts(menu, items);
+        ASSERT_FALSE(items.empty()) << g_menuTreeContextNames[t];
+        for (const auto& [id, text] : items)
+            EXPECT_FALSE(text.empty()) << g_menuTreeContextNames[t] << " command " << id;
+    }
+    // Captions as exports and the option pages name commands, and the extended-menu items.
+    const struct {
+        int32_t id;
+        const wchar_t* caption;
+    } cases[] = {{33089, L"ドキュメントを開く"}, {57601, L"開く"}, {33151, L"自動識別"}, {33263, L"ファイルの先頭へ"}};
+    for (const auto& c : cases) EXPECT_EQ(GetMainMenuCommandCaption(c.id), c.caption) << c.id;
+    CQVMenuTree tabs;
+    tabs.items = {Cmd(34276)};
+    wchar_t text[64] = {};
+    GetMenuStringW(tabs.CreateMenu(), 0, text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"タブの一覧（ツリー表示）");
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/CQVProfile.h"
+#include "tests/core/BoxAnswerer.h"
 #include "tests/core/ScratchFolder.h"
+#include "tests/core/StandIn.h"
 
 namespace {
 
@@ -121,11 +123,12 @@ TEST(CQVProfile, NothingChangedWritesNothing)
     profile.CloseFile(path.c_str());
     EXPECT_EQ(ReadBytes(path), original);
 
-    // A key made with the empty value exists without marking the file changed.
+    // A key made with the empty value is a change: it is written (and then read back as
+    // empty rather than as the reader's default).
     profile.WriteString(L"t", L"empty", nullptr, path.c_str());
     EXPECT_EQ(Get(profile, L"t", L"empty", path), L"");
     profile.Flush();
-    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=v\r\n\r\n[t]\r\nempty=\r\n");
 }
 
 TEST(CQVProfile, HiddenFileStaysHidden)
@@ -357,20 +360,7 @@ TEST(CQVProfile, ChangesMadeLateInShutdownReachTheDisk)
 {
     ScratchFolder dir;
     const std::wstring path = dir / L"exit.ini";
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring program = self;
-    program = program.substr(0, program.rfind(L'\\') + 1) + L"ProfileExitStandin.exe";
-    std::wstring command = L"\"" + program + L"\" \"" + path + L"\"";
-    STARTUPINFOW si = {sizeof si};
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(RunStandIn(L"ProfileExitStandin.exe", L"\"" + path + L"\""), 0u);
     EXPECT_EQ(ReadBytes(path), "[s]\r\nafter=2\r\nbefore=1\r\n");
 }
 
@@ -415,4 +405,41 @@ TEST(CQVProfile, SharedByThreads)
         for (int i = 0; i < 300; i += 37)
             EXPECT_EQ(Get(again, section.c_str(), (L"k" + std::to_wstring(i)).c_str(), path), std::to_wstring(i));
     }
+}
+
+namespace {
+std::vector<std::wstring> g_writeFailures;
+}  // namespace
+
+TEST(CQVProfile, FailedFlushIsReportedOnceUntilAWriteSucceeds)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"locked.ini";
+    ASSERT_TRUE(WriteBytes(path, "[s]\r\nk=old\r\n"));
+    CQVProfile::SetWriteFailureReporter([](const std::wstring& p) { g_writeFailures.push_back(p); });
+    g_writeFailures.clear();
+    {
+        CQVProfile profile;
+        profile.LoadFile(path.c_str());
+        profile.WriteString(L"s", L"k", L"new", path.c_str());
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        EXPECT_FALSE(profile.Flush());
+        EXPECT_FALSE(profile.Flush());
+        EXPECT_EQ(g_writeFailures, std::vector<std::wstring>{path});  // once, not at every flush
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+        EXPECT_TRUE(profile.Flush());
+        // After a good write, a new failure is news again.
+        profile.WriteString(L"s", L"k", L"newer", path.c_str());
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        EXPECT_FALSE(profile.Flush());
+        EXPECT_EQ(g_writeFailures.size(), 2u);
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    // What the user sees names the file.
+    CQVProfile::SetWriteFailureReporter(nullptr);
+    BoxAnswerer answerer;
+    CQVProfile::ShowWriteFailure(path);
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_NE(answerer.Seen()[0].text.find(path), std::wstring::npos);
+    CQVProfile::SetWriteFailureReporter([](const std::wstring&) {});
 }

@@ -257,3 +257,16 @@ TEST_F(SettingsFolder, UnreadableMenuFileIsNeitherDeletedNorHiddenByTheOlderOne)
     EXPECT_EQ(Bytes(L"MenuW.dat"), before);
     EXPECT_TRUE(Start()->GetOptions().menus[0] == OneCommand(1));
 }
+
+TEST_F(SettingsFolder, SavingUnchangedBuiltInMouseSettingsLeavesMouseIniAsItWas)
+{
+    // Built-in gestures and the user's own assignments, with a comment the store cannot keep:
+    // a save that changes nothing must not write the file again.
+    const std::string bytes = "; my mouse settings\r\n[Assign]\r\nItem00000000=32995\r\n";
+    ASSERT_TRUE(ReplaceFileContents(m_folder + L"Mouse.ini", bytes.data(), bytes.size()));
+    auto s = Start();
+    s->Save();
+    s->Save();
+    const auto after = Bytes(L"Mouse.ini");
+    EXPECT_EQ(std::string(after.begin(), after.end()), bytes);
+}

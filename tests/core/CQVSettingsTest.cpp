@@ -194,6 +194,7 @@ TEST(CQVSettings, MacroFileBindings)
         {33331, upperMacro + L"\\y.vbs", L"\\y.vbs", macro + L"\\y.vbs"},
         {33332, macro + L"2\\z.js", nullptr, macro + L"2\\z.js"},  // a sibling folder stays absolute
         {33333, L"D:\\m\\sort.js", L"D:\\m\\sort.js", L"D:\\m\\sort.js"},
+        {33334, L"\\\\server\\share\\m.js", L"\\\\server\\share\\m.js", L"\\\\server\\share\\m.js"},  // UNC stays UNC
     };
     {
         CQVProfile profile;
@@ -292,4 +293,18 @@ TEST(CQVSettings, ReadersSeeWholeSetsWhileAnotherThreadImportsAndReverts)
     stop = true;
     reader.join();
     EXPECT_EQ(torn.load(), 0);
+}
+
+TEST(CQVSettings, SaveThatCannotWriteVemoIniSaysSo)
+{
+    ScratchFolder dir;
+    CQVProfile profile;
+    CQVSettings settings(&profile, dir.Path());
+    settings.Load();
+    settings.ChangeOptions([](CQVOptionSet& o) { o.rulerHeight = 12; });
+    ASSERT_EQ(settings.Save(), QV_SETTINGS_CHANGED_LAYOUT);
+    ASSERT_TRUE(SetFileAttributesW(settings.GetIniPath().c_str(), FILE_ATTRIBUTE_READONLY));
+    settings.ChangeOptions([](CQVOptionSet& o) { o.rulerHeight = 14; });
+    EXPECT_EQ(settings.Save(), QV_SETTINGS_CHANGED_LAYOUT | QV_SETTINGS_WRITE_FAILED);
+    SetFileAttributesW(settings.GetIniPath().c_str(), FILE_ATTRIBUTE_NORMAL);
 }

@@ -10,12 +10,14 @@ namespace {
 
 std::atomic<size_t> g_held{0};
 std::atomic<size_t> g_peak{0};
+std::atomic<size_t> g_taken{0};
 
 void* Take(size_t n)
 {
     void* p = std::malloc(n ? n : 1);
     if (!p)
         return nullptr;
+    g_taken.fetch_add(_msize(p));
     const size_t held = g_held.fetch_add(_msize(p)) + _msize(p);
     size_t peak = g_peak.load();
     while (held > peak && !g_peak.compare_exchange_weak(peak, held)) {
@@ -56,4 +58,11 @@ size_t PeakHeapGrowth(const std::function<void()>& f)
     f();
     const size_t peak = g_peak.load();
     return peak > start ? peak - start : 0;
+}
+
+size_t TotalHeapTaken(const std::function<void()>& f)
+{
+    const size_t start = g_taken.load();
+    f();
+    return g_taken.load() - start;
 }

@@ -149,6 +149,8 @@ TEST(MouseCustomFiles, GestureExportImport)
         {"empty file refused", {}, false, 0},
         {"short and comment lines skipped", {L";Vemo MouseGesture Format\t1", L"5", L";1\t→", L"", L"6\t↑\textra"}, true, 1},
         {"only the header empties the list", {L";Vemo MouseGesture Format\t1"}, true, 0},
+        // Entries the export could not write back, nor "Mouse.ini" keep, are not taken.
+        {"empty stroke or no command skipped", {L";Vemo MouseGesture Format\t1", L"33000\t\t", L"0\t↑", L"7\t↓"}, true, 1},
     };
     for (const auto& c : cases) {
         std::vector<QV_GESTURE_ITEM> list{{1, L"↑"}, {2, L"↓"}};

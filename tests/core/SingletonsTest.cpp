@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "core/Singletons.h"
 #include "tests/core/ScratchFolder.h"
+#include "tests/core/StandIn.h"
 #include <string>
 #include <vector>
 
@@ -78,19 +79,6 @@ TEST(Singletons, ExitHooksCanStillConvertText)
     // hooks were installed; a hook that converts text at exit must still find them whole.
     ScratchFolder dir;
     const std::wstring out = dir / L"converted.bin";
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring program = self;
-    program = program.substr(0, program.rfind(L'\\') + 1) + L"ExitConversionStandin.exe";
-    std::wstring command = L"\"" + program + L"\" \"" + out + L"\"";
-    STARTUPINFOW si = {sizeof si};
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(RunStandIn(L"ExitConversionStandin.exe", L"\"" + out + L"\""), 0u);
     EXPECT_EQ(ReadBytes(out), "\xC3\xBD\xC4\x8A\xBF\x8E\x9A""combining");
 }

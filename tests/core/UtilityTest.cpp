@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "core/Utility.h"
+#include "tests/core/BoxAnswerer.h"
 
 namespace {
 
@@ -506,4 +507,24 @@ TEST(OpenUrl, LocalPathsAskFirstAndNeverRun)
     }
     KillTimer(nullptr, timer);
     SetLinkHooks(QV_LINK_HOOKS{});
+}
+
+TEST(OpenUrl, NetworkLinksAreNotTouchedBeforeTheUserAgrees)
+{
+    // Looking at a path on another computer connects to it with the user's credentials: the
+    // question comes first, and a declined link is never looked at.
+    const std::wstring link = L"file://vemo-test-no-such-host/share/notes.txt";
+    {
+        BoxAnswerer answerer(IDCANCEL);
+        OpenUrl(nullptr, link);
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+        EXPECT_TRUE(answerer.Seen()[0].question) << answerer.Seen()[0].text;
+    }
+    {
+        BoxAnswerer answerer(IDOK);
+        OpenUrl(nullptr, link);
+        ASSERT_EQ(answerer.Seen().size(), 2u);  // agreed, then told that nothing is there
+        EXPECT_TRUE(answerer.Seen()[0].question);
+        EXPECT_FALSE(answerer.Seen()[1].question);
+    }
 }

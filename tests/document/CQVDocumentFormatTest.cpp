@@ -17,8 +17,8 @@ namespace {
 
 CQVFormatManager* g_manager = nullptr;
 
-// The registered formats C (c;h), CSV (csv, shown as separated values), Web (html) and
-// C again (c), served to documents as the process-wide manager serves them.
+// The registered formats C (c;h), CSV (csv, shown as separated values), Web (html), C again
+// (c) and Umlaut (ÄÖ), served to documents as the process-wide manager serves them.
 struct Formats {
     Formats()
     {
@@ -27,6 +27,7 @@ struct Formats {
         WriteBytes(dir.Registered(1), "[Config]\r\nName=CSV\r\nExt=csv\r\n[General]\r\nDisplayMode=1\r\n");
         WriteBytes(dir.Registered(2), "[Config]\r\nName=Web\r\nExt=html\r\n");
         WriteBytes(dir.Registered(3), "[Config]\r\nName=C again\r\nExt=c\r\n");
+        WriteBytes(dir.Registered(4), "[Config]\r\nName=Umlaut\r\nExt=\xC3\x84\xC3\x96\r\n");  // "ÄÖ" in UTF-8
         manager.LoadRegistered();
         g_manager = &manager;
         SetBuiltinFormatProvider([](int index) -> IQVDocumentFormat* { return g_manager->GetBuiltinFormat(index); });
@@ -73,6 +74,9 @@ TEST(CQVDocumentFormat, FormatIsChosenByTheExtension)
         {L"C:\\x\\file.unknown", L"unknown", L"Standard", QV_DISPLAY_NORMAL},
         {cache + L"page", L"html", L"Web", QV_DISPLAY_NORMAL},
         {cache + L"page.txt", L"txt", L"Standard", QV_DISPLAY_NORMAL},
+        {L"C:\\x\\Datei.\x00E4\x00F6", L"\x00E4\x00F6", L"Umlaut", QV_DISPLAY_NORMAL},  // letters beyond A-Z fold alike
+        {L"C:\\x\\DATEI.\x00C4\x00D6", L"\x00E4\x00F6", L"Umlaut", QV_DISPLAY_NORMAL},
+        {L"\x00C4\x00D6", L"\x00E4\x00F6", L"Umlaut", QV_DISPLAY_NORMAL},  // a type name without its dot
     };
     CQVDocument doc;
     CQVFormat* previous = nullptr;

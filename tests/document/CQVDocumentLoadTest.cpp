@@ -184,6 +184,203 @@ TEST_F(DocumentLoadTest, RegisteringWithTheWorkerDoesNotWaitForTheLoad)
     ASSERT_TRUE(WaitIdle(document));
 }
 
+// One line of a generated file as the document must hold it.
+struct ModelLine {
+    std::wstring text;
+    int32_t eol;
+};
+
+// Lines of ASCII and Japanese text (every character in Shift_JIS), now and then a line long
+// enough to arrive in pieces, empty lines, and every kind of line end. An empty line ends like
+// the line before it, so that no two line ends read as one pair.
+std::vector<ModelLine> GenerateModel(int count, bool endsWithLineEnd, uint32_t seed)
+{
+    static const wchar_t kJapanese[] = L"日本語の文章を読み込むテキストエディタ検索置換";
+    std::mt19937 rng(seed);
+    std::vector<ModelLine> lines;
+    int32_t previous = QV_EOL_CRLF;
+    for (int i = 0; i < count; ++i) {
+        ModelLine line;
+        const uint32_t shape = rng() % 20000;
+        size_t length = shape < 2000 ? 0 : shape < 19999 ? rng() % 60 : 110000 + rng() % 100000;
+        for (size_t k = 0; k < length; ++k)
+            line.text += rng() % 3 ? kJapanese[rng() % (sizeof kJapanese / sizeof kJapanese[0] - 1)]
+                                   : static_cast<wchar_t>(L' ' + rng() % 95);
+        const int32_t kinds[] = {QV_EOL_CRLF, QV_EOL_CRLF, QV_EOL_CRLF, QV_EOL_LF, QV_EOL_CR, QV_EOL_LFCR};
+        line.eol = line.text.empty() ? previous : kinds[rng() % 6];
+        previous = line.eol;
+        lines.push_back(std::move(line));
+    }
+    // The last line has no line end of its own: it reads with the kind of the first line's end.
+    if (endsWithLineEnd)
+        lines.push_back({L"", QV_EOL_NONE});
+    else
+        lines.back().text += L"末尾";
+    lines.back().eol = lines.size() > 1 ? lines.front().eol : QV_EOL_NONE;
+    return lines;
+}
+
+// The file's bytes in the code of a character-code choice (1 Shift_JIS, 4 UTF-8, 6/7 UTF-16
+// little/big-endian, 8/9 UTF-32), with a byte-order mark where asked.
+std::string EncodeModel(const std::vector<ModelLine>& lines, int32_t choice, bool mark)
+{
+    std::wstring text = mark ? L"\xFEFF" : L"";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i].text;
+        if (i + 1 < lines.size())
+            text += GetEolText(lines[i].eol);
+    }
+    std::string bytes;
+    if (choice == 1 || choice == 4) {
+        const UINT cp = choice == 1 ? 932 : CP_UTF8;
+        const int n = WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                          nullptr);
+        bytes.resize(static_cast<size_t>(n));
+        WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
+        return bytes;
+    }
+    const int width = choice >= 8 ? 4 : 2;
+    const bool big = choice == 7 || choice == 9;
+    for (wchar_t u : text) {
+        for (int b = 0; b < width; ++b) {
+            const int shift = 8 * (big ? width - 1 - b : b);
+            bytes += static_cast<char>(shift < 16 ? (u >> shift) & 0xFF : 0);
+        }
+    }
+    return bytes;
+}
+
+// Checks, on its own thread and under the document lock, that every line the document shows
+// while it loads is the file's line and stays so: all of them at each progress notice (the
+// loader waits for the check), a few at random between notices.
+class LoadWatcher : public CQVDocumentEventer {
+public:
+    LoadWatcher(CQVDocument* document, const std::vector<ModelLine>* model)
+        : m_document(document),
+          m_model(model),
+          m_checkNow(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          m_checked(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    {
+        document->AddEventer(this);
+        m_thread = std::thread([this] { Watch(); });
+    }
+    ~LoadWatcher() override
+    {
+        m_stop = true;
+        m_thread.join();
+        m_document->RemoveEventer(this);
+        CloseHandle(m_checkNow);
+        CloseHandle(m_checked);
+    }
+    LoadWatcher(const LoadWatcher&) = delete;
+    LoadWatcher& operator=(const LoadWatcher&) = delete;
+
+    void OnLoadProgress(int32_t kind, const QV_DOCUMENT_OPEN_INFO*) override
+    {
+        if (kind != QV_LOADPROGRESS_LINES || m_document->GetLoadState() != QV_LOAD_LOADING)
+            return;
+        SetEvent(m_checkNow);
+        WaitForSingleObject(m_checked, 60000);
+    }
+    int notices = 0;          // notices at which every shown line was checked
+    int spotChecks = 0;       // checks between notices that found lines to read
+    std::vector<std::string> faults;
+
+private:
+    void Watch()
+    {
+        std::mt19937 rng(7);
+        while (!m_stop) {
+            const bool atNotice = WaitForSingleObject(m_checkNow, 1) == WAIT_OBJECT_0;
+            {
+                CSingleLock lock(m_document->GetLock());
+                if (m_document->GetLoadState() == QV_LOAD_LOADING) {
+                    const int32_t count = m_document->GetLineCount();
+                    if (count < m_lastCount)
+                        Fault("the line count fell from " + std::to_string(m_lastCount) + " to " + std::to_string(count));
+                    m_lastCount = count;
+                    if (atNotice) {
+                        for (int32_t i = 0; i < count; ++i)
+                            Check(i, count);
+                        ++notices;
+                    } else if (count > 1) {
+                        for (int k = 0; k < 20; ++k)
+                            Check(static_cast<int32_t>(rng() % static_cast<uint32_t>(count)), count);
+                        ++spotChecks;
+                    }
+                }
+            }
+            if (atNotice)
+                SetEvent(m_checked);
+        }
+    }
+    // Every line but the last shown is whole; the last may be the line being read, of which only
+    // a beginning may show.
+    void Check(int32_t i, int32_t count)
+    {
+        const ModelLine& want = (*m_model)[static_cast<size_t>(i)];
+        const std::wstring got(m_document->GetLineText(i), static_cast<size_t>(m_document->GetLineLength(i)));
+        if (i + 1 < count) {
+            if (got != want.text || m_document->GetLineEnd(i) != want.eol)
+                Fault("line " + std::to_string(i) + " differs while loading");
+        } else if (want.text.compare(0, got.size(), got) != 0) {
+            Fault("the line being read, " + std::to_string(i) + ", is not a beginning of the file's line");
+        }
+    }
+    void Fault(const std::string& what)
+    {
+        if (faults.size() < 10)
+            faults.push_back(what);
+    }
+
+    CQVDocument* m_document;
+    const std::vector<ModelLine>* m_model;
+    HANDLE m_checkNow;
+    HANDLE m_checked;
+    std::atomic<bool> m_stop{false};
+    int32_t m_lastCount = 0;
+    std::thread m_thread;
+};
+
+// A large file loads into exactly its lines and line ends, in every unit width and byte order,
+// while another thread reads the lines loaded so far.
+TEST_F(DocumentLoadTest, LargeFileLoadsLineForLineWhileAnotherThreadReads)
+{
+    const struct {
+        int32_t choice;
+        bool mark;
+        bool endsWithLineEnd;
+    } cases[] = {
+        {1, false, true}, {4, true, false}, {6, true, true}, {7, false, false}, {8, false, true}, {9, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        const std::vector<ModelLine> model = GenerateModel(230000, c.endsWithLineEnd, static_cast<uint32_t>(c.choice));
+        ASSERT_TRUE(WriteBytes(path, EncodeModel(model, c.choice, c.mark)));
+        CQVDocument document;
+        {
+            LoadWatcher watcher(&document, &model);
+            ASSERT_EQ(document.Open(path, {}, c.choice), S_OK);
+            document.StartLoad();
+            ASSERT_TRUE(WaitIdle(document, 60000));
+            EXPECT_EQ(watcher.notices, 3);  // after 10001, 110001 and 210001 lines
+            EXPECT_TRUE(watcher.faults.empty()) << watcher.faults.front();
+        }
+        ASSERT_EQ(document.GetLineCount(), static_cast<int32_t>(model.size()));
+        int differing = 0;
+        for (int32_t i = 0; i < document.GetLineCount(); ++i) {
+            const std::wstring got(document.GetLineText(i), static_cast<size_t>(document.GetLineLength(i)));
+            const ModelLine& want = model[static_cast<size_t>(i)];
+            if ((got != want.text || document.GetLineEnd(i) != want.eol) && ++differing <= 3)
+                ADD_FAILURE() << "line " << i << " of " << model.size() << ": length " << got.size() << " kind "
+                              << document.GetLineEnd(i) << ", expected length " << want.text.size() << " kind "
+                              << want.eol;
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_FALSE(document.IsModified());
+    }
+}
+
 // A model of what must always hold, whatever two threads do: the UI thread edits, undoes, saves,
 // auto-saves and reloads at random (a reload runs on while it goes on), while another program
 // rewrites the file and a painter reads the lines under the lock.

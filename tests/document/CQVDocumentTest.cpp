@@ -45,7 +45,7 @@ TEST(CQVDocumentTest, ReadersPastTheEnd)
     EXPECT_EQ(doc.SetLineEnd(0, QV_EOL_CR), QV_EOL_LF);
     EXPECT_EQ(doc.GetLineEnd(0), QV_EOL_CR);
 
-    // While a load runs, readers get the empty end line past the snapshot instead of null.
+    // While a load runs, readers get the empty end line past the loaded lines instead of null.
     doc.SetLoadState(QV_LOAD_LOADING);
     ASSERT_NE(doc.GetLineText(10), nullptr);
     EXPECT_EQ(doc.GetLineText(10)[0], L'\n');

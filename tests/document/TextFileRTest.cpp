@@ -1,6 +1,9 @@
 // Text file reading: encoding detection, every reader, round trips through the writers and bad input.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "document/CQVLine.h"
 #include "document/CharCode.h"
 #include "document/TextFileR.h"
+#include "document/TextFileRPimpl.h"
 #include "document/TextFileW.h"
 #include "tests/document/TempFile.h"
 #include "tests/document/TextLine.h"
@@ -299,6 +303,58 @@ TEST(TextFileR, LongLinesComeInPiecesWithoutSplitCharacters)
     ASSERT_EQ(result.lines.size(), 3u);
     EXPECT_EQ(result.lines[0].text, std::wstring(8, L'x'));
     EXPECT_EQ(result.lines[2].text, std::wstring(4, L'x'));
+}
+
+// The UTF-16 and UTF-32 readers read a line in one go; what they give must be exactly what the
+// unit-by-unit reading of their base gives: the same pieces, line ends and states, whatever the
+// buffer size, with marks, surrogates, swapped line ends and cut-off last units.
+TEST(TextFileR, UnitReadersInBulkReadWhatTheyReadUnitByUnit)
+{
+    const uint32_t palette[] = {'a', 0x3042, 0x0D, 0x0A, 0xFEFF, 0xD83D, 0xDE00, 0x0D00, 0x0A00, 0xFFFE, 0x1F600,
+                                0x10FFFF, 0x110000, 0x0D0A};
+    const struct {
+        int width;
+        bool big;
+    } codes[] = {{2, false}, {2, true}, {4, false}, {4, true}};
+    std::mt19937 rng(29);
+    for (const auto& code : codes) {
+        for (int round = 0; round < 300; ++round) {
+            Bytes bytes;
+            const int values = static_cast<int>(rng() % 40);
+            for (int i = 0; i < values; ++i) {
+                uint32_t v = palette[rng() % std::size(palette)];
+                if (code.width == 2)
+                    v &= 0xFFFF;
+                for (int b = 0; b < code.width; ++b)
+                    bytes.push_back(static_cast<uint8_t>(v >> (8 * (code.big ? code.width - 1 - b : b))));
+            }
+            for (uint32_t cut = rng() % code.width; cut > 0; --cut)
+                bytes.push_back(static_cast<uint8_t>(rng() % 2 ? 0x0D : rng()));
+            std::unique_ptr<rBasicUTF> bulk, single;
+            if (code.width == 2) {
+                bulk = std::make_unique<rUCS>(bytes.data(), bytes.size(), code.big);
+                single = std::make_unique<rUCS>(bytes.data(), bytes.size(), code.big);
+            } else {
+                bulk = std::make_unique<rUtf32>(bytes.data(), bytes.size(), code.big);
+                single = std::make_unique<rUtf32>(bytes.data(), bytes.size(), code.big);
+            }
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int guard = 0; bulk->GetStatus() != 0 && guard < 1000; ++guard) {
+                    const size_t count = 1 + rng() % 6;
+                    wchar_t a[8], b[8];
+                    int32_t eolA = QV_EOL_NONE, eolB = QV_EOL_NONE;
+                    const size_t nA = bulk->Read(a, count, eolA);
+                    const size_t nB = single->rBasicUTF::Read(b, count, eolB);
+                    ASSERT_EQ(std::wstring(a, nA), std::wstring(b, nB)) << code.width << code.big << " round " << round;
+                    ASSERT_EQ(eolA, eolB);
+                    ASSERT_EQ(bulk->GetStatus(), single->GetStatus());
+                }
+                EXPECT_EQ(single->GetStatus(), 0);
+                bulk->Rewind();
+                single->Rewind();
+            }
+        }
+    }
 }
 
 TEST(TextFileR, RewindStartsOver)

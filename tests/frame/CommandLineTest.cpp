@@ -241,6 +241,7 @@ TEST(CommandLineTest, ResolvesAgainstTheGivenFolder)
         EXPECT_EQ(0, lstrcmpiW(c.expected, got.c_str())) << testing::PrintToString(got);
     }
     EXPECT_EQ(L"", ResolveCommandLinePath(std::wstring(300, L'a'), base));
+    EXPECT_EQ(L"", ResolveCommandLinePath(L"C:\\" + std::wstring(5000, L'a'), base));
     EXPECT_EQ(L"", ResolveCommandLinePath(L"", base));
 }
 

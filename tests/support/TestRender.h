@@ -65,6 +65,12 @@ public:
             widths += (i ? "," : "") + std::to_string(advances[i]);
         Log("text", Rect(*rect) + " " + Narrow(text, length) + (advances ? " [" + widths + "]" : ""));
     }
+    void DrawLine(int x1, int y1, int x2, int y2) override
+    {
+        Log("line", std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) + "," +
+                        std::to_string(y2));
+    }
+    void InvertRectangle(const RECT* rect) override { Log("invert", Rect(*rect)); }
     void FillRectangle(const RECT* rect, COLORREF color, int alpha) override
     {
         Log("fill", Rect(*rect) + " " + Hex(color) + " " + std::to_string(alpha));

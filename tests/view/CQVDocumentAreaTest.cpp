@@ -10,6 +10,7 @@
 #include "core/CQVSettings.h"
 #include "core/SingleLock.h"
 #include "document/CQVCmdDelete.h"
+#include "tests/core/ScratchFolder.h"
 #include "tests/support/TestLayout.h"
 
 namespace {
@@ -234,6 +235,7 @@ TEST(CQVDocumentArea, VirtualSpacePastTheLineEnd)
         {10, L"0123456789AB", 0, 15, true, 10},
         {10, L"0123456789AB", 1, 5, true, 15},
         {0, L"abc", 0, 1, true, 1},     // inside the text virtual space changes nothing
+        {10, std::wstring(L"01234567") + kPair + L"Z", 0, 10, false, 10},  // a pair filling the row stays whole
     };
     for (const auto& c : cases) {
         TestLayout layout(c.wrap);
@@ -241,6 +243,9 @@ TEST(CQVDocumentArea, VirtualSpacePastTheLineEnd)
         EXPECT_EQ(layout.area.GetCharIndex(0, c.row, c.x, c.virtualSpace), c.index)
             << TestRender::Narrow(c.text.c_str(), int(c.text.size())) << " row " << c.row << " x " << c.x;
     }
+    TestLayout layout(10);
+    layout.SetText(std::wstring(L"01234567") + kPair + L"Z");
+    EXPECT_EQ(layout.area.GetCharIndexNearest(0, 0, 85), 10) << "a click past a pair that fills the row";
 }
 
 TEST(CQVDocumentArea, MovingByRowsAndRowDistance)
@@ -441,4 +446,43 @@ TEST(CQVDocumentArea, ANewLineInAFreedLinesPlaceIsMeasuredAgain)
     doc.NewLine(0, L"", 0, 1, QV_EOL_CRLF);
     ASSERT_EQ(doc.GetLineLength(1), 1);
     EXPECT_EQ(layout.area.GetLineRows(1), 1);
+}
+
+// The loader asks every area for a recount when a load ends, on its own thread; the area is the
+// UI thread's, which may be walking the row cache at that moment.
+TEST(CQVDocumentArea, ARecountAskedOnAnotherThreadIsDoneOnTheAreasOwn)
+{
+    TestLayout layout(10);
+    layout.SetText(L"0123456789012345\nab\n012345678901234567890123");
+    layout.area.SetWrap(true, 5, 1);
+    std::thread([&] { layout.area.RecalcAll(true); }).join();
+    EXPECT_TRUE(layout.area.IsRecountPending());
+    EXPECT_EQ(layout.area.GetTotalRows(), 4 + 1 + 5);
+    EXPECT_FALSE(layout.area.IsRecountPending());
+
+    // A wrapped document loaded by the worker while this thread keeps asking for rows.
+    ScratchFolder folder;
+    const std::wstring path = folder / L"wrapped.txt";
+    std::string bytes;
+    for (int i = 0; i < 60000; ++i)
+        bytes += std::string(size_t(i % 37), 'w') + "\r\n";
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    for (int round = 0; round < 3; ++round) {
+        CQVDocument& doc = layout.document;
+        ASSERT_EQ(doc.Open(path, {}, 0), S_OK);
+        doc.SetFormat(&layout.format);
+        layout.area.SetWrap(true, 10, 1);
+        doc.StartLoad();
+        const DWORD start = GetTickCount();
+        while (doc.GetLoadState() != QV_LOAD_IDLE) {
+            ASSERT_LT(GetTickCount() - start, 60000u) << "the load did not end";
+            CSingleLock lock(doc.GetLock());
+            const int last = doc.GetLineCount() - 1;
+            int line = last, subRow = 0;
+            layout.area.OffsetRow(-40, &line, &subRow);
+            ASSERT_GE(layout.area.GetRowDistance(0, 0, last, 0), 0);
+            ASSERT_GE(layout.area.GetTotalRows(), 1);
+        }
+        ExpectSameRowsAsFresh(layout, "after load " + std::to_string(round));
+    }
 }

@@ -1,5 +1,5 @@
-// The in-process guard for messages whose parameters are pointers.
-#include "frame/ProgramMessages.h"
+// The registry of records this process is sending.
+#include "platform/LocalRecord.h"
 #include <mutex>
 #include <set>
 
@@ -16,13 +16,13 @@ std::multiset<const void*>& Records()
 }
 }  // namespace
 
-CQVLocalRecordGuard::CQVLocalRecordGuard(const void* record) : m_record(record)
+platform::LocalRecordGuard::LocalRecordGuard(const void* record) : m_record(record)
 {
     std::lock_guard<std::mutex> hold(RecordsLock());
     Records().insert(record);
 }
 
-CQVLocalRecordGuard::~CQVLocalRecordGuard()
+platform::LocalRecordGuard::~LocalRecordGuard()
 {
     std::lock_guard<std::mutex> hold(RecordsLock());
     auto& records = Records();
@@ -31,13 +31,13 @@ CQVLocalRecordGuard::~CQVLocalRecordGuard()
         records.erase(it);
 }
 
-LRESULT SendLocalRecord(HWND window, UINT message, const void* record, LPARAM lParam)
+LRESULT platform::SendLocalRecord(HWND window, UINT message, const void* record, LPARAM lParam)
 {
-    CQVLocalRecordGuard guard(record);
-    return SendMessageW(window, message, reinterpret_cast<WPARAM>(record), lParam);
+    LocalRecordGuard guard(record);
+    return ::SendMessageW(window, message, reinterpret_cast<WPARAM>(record), lParam);
 }
 
-bool IsLocalRecord(const void* record)
+bool platform::IsLocalRecord(const void* record)
 {
     if (!record)
         return false;

@@ -1,0 +1,139 @@
+// Replace all of a common word over a large document at the cursor (the scan, the rebuilt lines,
+// one command per changed line run as one undo step with its inverse kept, the lexer run again
+// over the changed lines) against a plain std::wstring replace of the same text (every
+// occurrence found and the result built in one string), in the same run. The document's own pass
+// of the lexer and the line widths over every line is shown beside them: a replace that changes
+// every line ends with that pass.
+// Usage: ReplaceBench.exe [line count]
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/BenchSupport.h"
+#include "core/CQVFormat.h"
+#include "core/SmallObjectPool.h"
+#include "document/CQVCmdInsert.h"
+#include "document/CQVDocument.h"
+#include "editing/CQVCursor.h"
+#include "search/CQVFindCondition.h"
+#include "search/QVReplaceRequest.h"
+#include "tests/support/TestRender.h"
+#include "view/CQVDocumentArea.h"
+
+namespace {
+
+using bench::Now;
+
+// A view that shows nothing: replace all asks nothing of it.
+class NoView : public IQVCursorView {
+public:
+    HWND GetCaretWindow() override { return nullptr; }
+    POINT GetTextOrigin() override { return POINT{0, 0}; }
+    int32_t GetFirstColumn() override { return 0; }
+    int32_t GetTopLine() override { return 0; }
+    int32_t GetTopSubRow() override { return 0; }
+    int32_t GetVisibleColumns() override { return 80; }
+    int32_t GetVisibleRows() override { return 40; }
+};
+
+// Ordinary source lines; the word occurs twice in each, and once more in every third line.
+std::wstring MakeText(long lines)
+{
+    std::wstring text;
+    text.reserve(static_cast<size_t>(lines) * 56);
+    for (long i = 0; i < lines; ++i) {
+        if (i)
+            text += L"\r\n";
+        text += L"    total = compute(value, limit_" + std::to_wstring(i % 1000) + L") + value;";
+        if (i % 3 == 0)
+            text += L" // value";
+    }
+    return text;
+}
+
+// Every occurrence, left to right, into a new string.
+std::wstring PlainReplace(const std::wstring& text, const std::wstring& word, const std::wstring& by, long* count)
+{
+    std::wstring out;
+    out.reserve(text.size() + text.size() / 8);
+    size_t from = 0;
+    for (size_t at = text.find(word); at != std::wstring::npos; at = text.find(word, from)) {
+        out.append(text, from, at - from);
+        out += by;
+        from = at + word.size();
+        ++*count;
+    }
+    out.append(text, from, std::wstring::npos);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+    if (lines < 1) {
+        std::fprintf(stderr, "usage: ReplaceBench [lines >= 1]\n");
+        return 2;
+    }
+    CQVSmallObjectPool pool;
+    g_pSmallObjectPool = &pool;
+    {
+        const std::wstring text = MakeText(lines);
+        const std::wstring word = L"value", by = L"amount";
+
+        double t0 = Now();
+        long plainCount = 0;
+        const std::wstring replaced = PlainReplace(text, word, by, &plainCount);
+        const double plain = Now() - t0;
+
+        CQVFormat format(-1);
+        CQVDocument document;
+        TestRender render;
+        CQVDocumentArea area(&document);
+        area.SetRender(&render);
+        document.AddArea(&area);
+        document.SetFormat(&format);
+        CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+        document.ExecuteCommand(&insert, false);
+        document.GetUndoList().Clear();
+        area.RecalcAll(true);
+        t0 = Now();
+        document.ParseLines(0, document.GetLineCount() - 1);
+        const double parse = Now() - t0;
+        NoView view;
+        CQVCursor cursor;
+        cursor.Attach(&view, &document, &area);
+
+        CQVFindCondition condition;
+        condition.Text = word;
+        condition.MatchCase = 1;
+        condition.Loop = 0;
+        QV_REPLACE_REQUEST request;
+        request.text = by;
+        request.replaceAll = 1;
+        t0 = Now();
+        cursor.ReplaceAll(condition, request);
+        const double atCursor = Now() - t0;
+
+        // The result must be the same text, or the figures compare different work.
+        std::wstring check;
+        check.reserve(replaced.size());
+        for (int32_t i = 0; i < document.GetLineCount(); ++i) {
+            if (i)
+                check += L"\r\n";
+            check.append(document.GetLineText(i), static_cast<size_t>(document.GetLineLength(i)));
+        }
+        std::printf("replace all of \"%ls\" by \"%ls\" over %ld lines (s)\n", word.c_str(), by.c_str(), lines);
+        std::printf("  %9s %9s %9s %9s %6s %9s %6s %s\n", "replaced", "plain", "cursor", "plain", "ratio", "lexer",
+                    "ratio", "same text");
+        std::printf("  %9d %9ld %9.3f %9.3f %6.2f %9.3f %6.2f %s\n", request.count, plainCount, atCursor, plain,
+                    atCursor / plain, parse, parse / plain, check == replaced ? "yes" : "NO");
+        std::printf("target: ratio within 3\n");
+        document.RemoveArea(&area);
+    }
+    g_pSmallObjectPool = nullptr;
+    return 0;
+}

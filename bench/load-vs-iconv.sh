@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Loads a generated 80 MB file of Japanese prose in Shift_JIS, EUC-JP and UTF-8 with
+# DocumentLoadBench and converts the same files to UTF-16 with iconv, in paired rounds within one
+# run, and prints the load time against iconv's for each round and the medians.
+#   bash bench/load-vs-iconv.sh [rounds (5)] [MB (80)]
+# Needs a build (bash tools/build.sh) and the Wine prefix the tests use (bash tools/wineprefix.sh).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+rounds=${1:-5}
+mb=${2:-80}
+bench="$top/build/x64/bench/DocumentLoadBench.exe"
+if ! command -v iconv >/dev/null; then
+    echo "iconv is not installed (Debian: apt-get install libc-bin); nothing to compare against" >&2
+    exit 1
+fi
+if [ ! -f "$bench" ]; then
+    echo "$bench is missing: run bash tools/build.sh first" >&2
+    exit 1
+fi
+source "$top/tools/wine-env.sh"
+work=$(mktemp -d /tmp/vemo-load-vs-iconv.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+winpath() { echo "Z:${1//\//\\}"; }
+
+"$WINE" "$bench" --make "$(winpath "$work/sjis.txt")" "$mb" 932
+iconv -f CP932 -t EUC-JP "$work/sjis.txt" >"$work/eucjp.txt"
+iconv -f CP932 -t UTF-8 "$work/sjis.txt" >"$work/utf8.txt"
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+declare -A ratios lins mems
+for round in $(seq 1 "$rounds"); do
+    for enc in sjis eucjp utf8; do
+        case $enc in
+            sjis) from=CP932 ;;
+            eucjp) from=EUC-JP ;;
+            utf8) from=UTF-8 ;;
+        esac
+        file="$work/$enc.txt"
+        start=$(now_ms)
+        iconv -f "$from" -t UTF-16LE "$file" >/dev/null
+        iconv_ms=$(( $(now_ms) - start ))
+        report=$("$WINE" "$bench" "$(winpath "$file")")
+        echo "$report" >>"$work/reports.txt"
+        load_ms=$(echo "$report" | awk '/fully loaded/ { print $3; exit }')
+        memory=$(echo "$report" | awk '/peak memory/ { for (i = 1; i <= NF; ++i) if ($i == "ratio") { print $(i + 1); exit } }')
+        linear=$(echo "$report" | awk '$1 == "all" { for (i = 1; i <= NF; ++i) if ($i == "x") { print $(i - 1); exit } }')
+        ratio=$(awk -v a="$load_ms" -v b="$iconv_ms" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+        printf 'round %d %-6s load %8.1f ms  iconv %6d ms  ratio %5.2f  memory %s x UTF-16  all/eighth per MB %s\n' \
+            "$round" "$enc" "$load_ms" "$iconv_ms" "$ratio" "$memory" "$linear"
+        ratios[$enc]+="$ratio "
+        mems[$enc]+="$memory "
+        lins[$enc]+="$linear "
+    done
+done
+echo "medians over $rounds rounds (targets: load <= 2 x iconv, all/eighth <= 1.15, memory <= 2.2):"
+for enc in sjis eucjp utf8; do
+    printf '  %-6s load/iconv %s  all/eighth per MB %s  memory/UTF-16 %s\n' "$enc" \
+        "$(echo "${ratios[$enc]}" | tr ' ' '\n' | grep . | median)" \
+        "$(echo "${lins[$enc]}" | tr ' ' '\n' | grep . | median)" \
+        "$(echo "${mems[$enc]}" | tr ' ' '\n' | grep . | median)"
+done
+echo "the last round's reports:"
+tail -n 27 "$work/reports.txt"

@@ -1,0 +1,347 @@
+// Find and replace at the cursor: where a search starts and stops by the selection and the
+// condition, wrapping around the document, selecting the match, replacing one match, and
+// replacing every match of the document, the selection or a box as one undo step.
+#include "editing/CQVCursor.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/SingleLock.h"
+#include "document/CQVCmdBlock.h"
+#include "document/CQVCmdDelete.h"
+#include "document/CQVCmdReplace.h"
+#include "document/CQVDocument.h"
+#include "search/CQVFindCondition.h"
+#include "search/FindText.h"
+#include "search/QVReplaceRequest.h"
+#include "view/CQVDocumentArea.h"
+
+namespace {
+
+// A replace-all may run for seconds over a large document; the user stops it with Escape. The
+// key is looked at after the first line and then every few milliseconds, which keeps the look
+// cheap and still answers within a blink.
+constexpr ULONGLONG kEscapePollMs = 15;
+
+// Escape held now, or pressed and let go since the scan began: its key message then waits in the
+// thread's queue and is taken out, as the press is spent on stopping (a dialog must not close on
+// it as well). The peek also delivers messages other threads sent to this thread's windows; the
+// program's workers post theirs, and no other thread edits this document.
+bool IsEscapePressed()
+{
+    if (GetAsyncKeyState(VK_ESCAPE) & 0x8000)
+        return true;
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) || msg.wParam != VK_ESCAPE)
+        return false;
+    PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);
+    return true;
+}
+
+// Runs of the output buffer grow by at least this much, so a long run of short replacements
+// does not reallocate for every one.
+constexpr size_t kOutputGrowth = 1024;
+
+void Append(std::wstring& out, const wchar_t* text, size_t count)
+{
+    if (out.capacity() - out.size() < count)
+        out.reserve(out.size() + std::max(count, kOutputGrowth));
+    out.append(text, count);
+}
+
+// Appends the replacement for the match at matchStart of the subject: expanded by the engine for
+// a regular expression, else the text as it is.
+void AppendReplacement(std::wstring& out, const CQVFindCondition& condition, const std::wstring& replacement,
+                       const wchar_t* subject, size_t length, size_t matchStart)
+{
+    if (!condition.Regexp || replacement.empty()) {
+        Append(out, replacement.data(), replacement.size());
+        return;
+    }
+    std::wstring expanded = replacement;
+    ExpandRegexReplacement(subject, length, matchStart, condition.Text.c_str(), condition.Text.size(),
+                           replacement.c_str(), replacement.size(), condition.MatchCase, expanded);
+    Append(out, expanded.data(), expanded.size());
+}
+
+}  // namespace
+
+int32_t CQVCursor::FindInRange(const CQVFindCondition& condition, const QV_TEXT_POS& from, const QV_TEXT_POS& to,
+                               QV_TEXT_POS& start, QV_TEXT_POS& end, bool wrap)
+{
+    if (!condition.Reverse) {
+        const bool found = m_pDocument->FindForward(condition, from, to, start, end, false) != 0;
+        if (!wrap || found || (from.line == 0 && from.column == 0))
+            return found ? QV_FIND_FOUND : 0;
+        const bool again = m_pDocument->FindForward(condition, MakeTextPos(0, 0), from, start, end, true) != 0;
+        return QV_FIND_WRAPPED | (again ? QV_FIND_FOUND : 0);
+    }
+    const bool found = m_pDocument->FindBackward(condition, from, to, start, end, false) != 0;
+    const QV_TEXT_POS last = DocumentEnd();
+    if (!wrap || found || (from.line == last.line && from.column == last.column))
+        return found ? QV_FIND_FOUND : 0;
+    const bool again = m_pDocument->FindBackward(condition, last, from, start, end, true) != 0;
+    return QV_FIND_WRAPPED | (again ? QV_FIND_FOUND : 0);
+}
+
+void CQVCursor::GetOrderedSelection(QV_TEXT_POS& start, QV_TEXT_POS& end)
+{
+    if (m_selMode == QV_SELMODE_BOX) {
+        GetBoxCorners(start, end);
+        return;
+    }
+    start = EarlierEnd();
+    end = LaterEnd();
+}
+
+int32_t CQVCursor::FindFromSelection(const CQVFindCondition& condition, bool incremental, QV_TEXT_POS& start,
+                                     QV_TEXT_POS& end)
+{
+    const bool loop = condition.Loop != 0;
+    const QV_TEXT_POS towards = condition.Reverse ? MakeTextPos(0, 0) : DocumentEnd();
+    if (!HasSelection())
+        return FindInRange(condition, m_caret, towards, start, end, loop);
+    QV_TEXT_POS first, last;
+    GetOrderedSelection(first, last);
+    // As the user types on, the text already selected may match again.
+    if (incremental)
+        return FindInRange(condition, first, towards, start, end, loop);
+    if (condition.SelectOnly && !IsSelectionMatch(condition)) {
+        if (m_selMode == QV_SELMODE_BOX)
+            return FindInBox(condition, start, end) ? QV_FIND_FOUND : 0;
+        return condition.Reverse ? FindInRange(condition, last, first, start, end, false)
+                                 : FindInRange(condition, first, last, start, end, false);
+    }
+    return FindInRange(condition, condition.Reverse ? first : last, towards, start, end, loop);
+}
+
+bool CQVCursor::FindInBox(const CQVFindCondition& condition, QV_TEXT_POS& start, QV_TEXT_POS& end)
+{
+    QV_TEXT_POS topLeft, bottomRight;
+    GetBoxCorners(topLeft, bottomRight);
+    std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>> rows;
+    GetBoxRowRanges(topLeft, bottomRight, rows);
+    if (condition.Reverse)
+        std::reverse(rows.begin(), rows.end());
+    for (const auto& [left, right] : rows) {
+        // A row is a search of its own: an empty match at its left edge counts.
+        const int32_t found = condition.Reverse
+                                  ? m_pDocument->FindBackward(condition, right, left, start, end, false)
+                                  : m_pDocument->FindForward(condition, left, right, start, end, true);
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+bool CQVCursor::IsSelectionMatch(const CQVFindCondition& condition)
+{
+    QV_TEXT_POS first, last;
+    GetOrderedSelection(first, last);
+    const bool empty = first.line == last.line && first.column == last.column;
+    if (condition.WordLap && !empty && !m_pDocument->IsWordRange(first, last))
+        return false;
+    QV_TEXT_POS start, end;
+    if (!m_pDocument->FindForward(condition, first, last, start, end, true))
+        return false;
+    return start.line == first.line && start.column == first.column && end.line == last.line &&
+           end.column == last.column;
+}
+
+int32_t CQVCursor::Find(const CQVFindCondition& condition, bool incremental)
+{
+    QV_TEXT_POS start, end;
+    const int32_t result = FindFromSelection(condition, incremental, start, end);
+    if (result & QV_FIND_FOUND) {
+        MoveCaret(start, false, true, false);
+        MoveCaret(end, true, true, false);
+    } else if (incremental && HasSelection()) {
+        QV_TEXT_POS first, last;
+        GetOrderedSelection(first, last);
+        MoveCaret(first, false, true, false);
+    }
+    return result;
+}
+
+std::wstring CQVCursor::ExpandReplacementAt(const CQVFindCondition& condition, const std::wstring& replacement,
+                                            const QV_TEXT_POS& matchStart)
+{
+    if (!condition.Regexp || replacement.empty())
+        return replacement;
+    CSingleLock lock(LineLock());
+    // The line as the search saw it: with the line end that follows its text, but on the last line.
+    const size_t length = LineLength(matchStart.line) + (matchStart.line < LastLine() ? 1 : 0);
+    std::wstring result;
+    AppendReplacement(result, condition, replacement, m_pDocument->GetLineText(matchStart.line), length,
+                      static_cast<size_t>(matchStart.column));
+    return result;
+}
+
+int32_t CQVCursor::ReplaceNext(const CQVFindCondition& condition, QV_REPLACE_REQUEST& request)
+{
+    QV_TEXT_POS start, end;
+    if (IsSelectionMatch(condition)) {
+        GetOrderedSelection(start, end);
+    } else {
+        const int32_t result = FindFromSelection(condition, false, start, end);
+        if (!(result & QV_FIND_FOUND))
+            return result;
+    }
+    if (!m_pDocument->CanChangeText()) {
+        m_pView->OnEditRefused();
+        return 0;
+    }
+    ReleaseSelection();
+    const std::wstring replacement = ExpandReplacementAt(condition, request.text, start);
+    ReplaceText(start, end, replacement.c_str(), static_cast<int32_t>(replacement.size()), true, false);
+    if (condition.SelectOnly) {
+        QV_TEXT_POS after = start;
+        after.column = StepColumn(start.line, start.column, static_cast<int32_t>(replacement.size()));
+        NormalizePosition(after);
+        MoveCaret(after, false, true, false);
+    }
+    return Find(condition, false);
+}
+
+void CQVCursor::ExecuteInReverse(std::vector<std::unique_ptr<CQVCmdBase>>& commands, bool suspend)
+{
+    if (commands.empty())
+        return;
+    // The views move their caret with the first replacement only.
+    if (commands.front()->GetKind() == QV_CMD_REPLACE)
+        commands.front()->SetFollow(1);
+    // Run from the last one back, every command still finds its place however the ones after it
+    // changed their lines.
+    CQVCmdBlock block(suspend ? 1 : 0);
+    for (auto it = commands.rbegin(); it != commands.rend(); ++it)
+        block.Add(std::move(*it));
+    commands.clear();
+    Execute(&block);
+}
+
+int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& request)
+{
+    if (condition.SelectOnly && m_selMode == QV_SELMODE_BOX && HasSelection())
+        return ReplaceAllInBox(condition, request);
+    request.count = 0;
+    if (!m_pDocument->CanChangeText()) {
+        m_pView->OnEditRefused();
+        return 0;
+    }
+    QV_TEXT_POS first = MakeTextPos(0, 0), last = DocumentEnd();
+    const bool inSelection = condition.SelectOnly != 0;
+    if (inSelection) {
+        GetOrderedSelection(first, last);
+        // A selection that ends at a line's start does not reach into that line.
+        if (last.column == 0 && last.line > first.line) {
+            --last.line;
+            last.column = LineLength(last.line);
+        }
+    }
+    ReleaseSelection();
+    const int32_t lastLine = LastLine();
+    const std::wstring& pattern = condition.Text;
+    std::vector<std::unique_ptr<CQVCmdBase>> commands;
+    std::wstring out;
+    out.reserve(kOutputGrowth);
+    int32_t count = 0;
+    ULONGLONG nextPoll = 0;
+    for (int32_t line = first.line; line <= last.line; ++line) {
+        {
+            CSingleLock lock(LineLock());
+            const wchar_t* text = m_pDocument->GetLineText(line);
+            const size_t lineLength = static_cast<size_t>(LineLength(line));
+            // The subject: the line with the line end that follows its text (a match may take
+            // it in), cut at the selection's end on the range's last line.
+            size_t length = lineLength + (line < lastLine ? 1 : 0);
+            if (inSelection && line == last.line)
+                length = std::min(length, static_cast<size_t>(std::max(last.column, 0)));
+            const size_t from = line == first.line ? std::min(static_cast<size_t>(first.column), length) : 0;
+            size_t matchLength = 0;
+            size_t pos = FindTextForward(text, length, from, pattern.c_str(), pattern.size(), condition.MatchCase,
+                                         condition.WordLap, condition.Regexp, &matchLength);
+            size_t rangeStart = pos, copied = pos, previousEnd = QV_NOT_FOUND;
+            out.clear();
+            // A match past the line end belongs to the next line.
+            while (pos != QV_NOT_FOUND && pos <= lineLength) {
+                // An empty match where the last one ended is passed over by one unit, so the
+                // scan always moves on.
+                if (matchLength == 0 && pos == previousEnd) {
+                    if (pos + 1 > length)
+                        break;
+                    pos = FindTextForward(text, length, pos + 1, pattern.c_str(), pattern.size(), condition.MatchCase,
+                                          condition.WordLap, condition.Regexp, &matchLength);
+                    continue;
+                }
+                ++count;
+                Append(out, text + copied, pos - copied);
+                AppendReplacement(out, condition, request.text, text, length, pos);
+                copied = previousEnd = pos + matchLength;
+                if (copied >= length)
+                    break;
+                pos = FindTextForward(text, length, copied, pattern.c_str(), pattern.size(), condition.MatchCase,
+                                      condition.WordLap, condition.Regexp, &matchLength);
+            }
+            if (previousEnd != QV_NOT_FOUND) {
+                // Only the run from the first match to the last one changes; a match that took
+                // in the line end takes the line end with it.
+                const QV_TEXT_POS a = MakeTextPos(static_cast<int32_t>(rangeStart), line);
+                const QV_TEXT_POS b = copied > lineLength ? MakeTextPos(0, line + 1)
+                                                          : MakeTextPos(static_cast<int32_t>(copied), line);
+                std::unique_ptr<CQVCmdBase> command;
+                if (out.empty())
+                    command = std::make_unique<CQVCmdDelete>(a, b);
+                else
+                    command = std::make_unique<CQVCmdReplace>(a, b, out.data(), static_cast<int32_t>(out.size()), 0);
+                command->SetFollow(0);
+                commands.push_back(std::move(command));
+            }
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= nextPoll) {
+            if (IsEscapePressed())
+                break;
+            nextPoll = now + kEscapePollMs;
+        }
+    }
+    request.count = count;
+    ExecuteInReverse(commands, true);
+    return 1;
+}
+
+int32_t CQVCursor::ReplaceAllInBox(CQVFindCondition& condition, QV_REPLACE_REQUEST& request)
+{
+    condition.Reverse = 0;
+    request.count = 0;
+    QV_TEXT_POS start, end;
+    if (!FindInBox(condition, start, end))
+        return 0;
+    if (!m_pDocument->CanChangeText()) {
+        m_pView->OnEditRefused();
+        return 0;
+    }
+    QV_TEXT_POS topLeft, bottomRight;
+    GetBoxCorners(topLeft, bottomRight);
+    std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>> rows;
+    GetBoxRowRanges(topLeft, bottomRight, rows);
+    ReleaseSelection();
+    std::vector<std::unique_ptr<CQVCmdBase>> commands;
+    for (const auto& [left, right] : rows) {
+        QV_TEXT_POS from = left;
+        bool first = true;
+        while (m_pDocument->FindForward(condition, from, right, start, end, first)) {
+            first = false;
+            const std::wstring replacement = ExpandReplacementAt(condition, request.text, start);
+            auto command = std::make_unique<CQVCmdReplace>(start, end, replacement.c_str(),
+                                                           static_cast<int32_t>(replacement.size()), 0);
+            command->SetFollow(0);
+            commands.push_back(std::move(command));
+            // The next search begins where this match ended; an empty match there is passed by
+            // the search itself.
+            from = end;
+        }
+    }
+    request.count = static_cast<int32_t>(commands.size());
+    ExecuteInReverse(commands, true);
+    return 1;
+}

@@ -1,0 +1,85 @@
+// CQVPaneLayout: where a main frame's panes are kept across starts and closes: the layout of
+// the open panes in Vemo.ini [TabDockingBox], [AutoHideDockingBox] and [Docking] (written when
+// the frame closes, read when it starts), and the place of each pane when it was last closed
+// ([PaneInfo]), so that showing it again puts it back there.
+#pragma once
+#include "platform/DockTypes.h"
+#include <windows.h>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class BoxedDockingWindow;
+class DockingFrame;
+
+// The place of a closed pane: its docking record and a pane it shared a tab box with.
+struct QV_PANE_INFO {
+    QV_DOCK_POSITION position;
+    int32_t nSiblingId;  // 0 when none
+    int32_t nReserved;
+};
+static_assert(sizeof(QV_PANE_INFO) == 80, "stored record");
+
+// The six panes, in the order of their ids.
+struct QV_PANE_KIND {
+    int id;               // also the control id of the pane window inside its host
+    const wchar_t* key;   // its [Docking] key
+    int maskBit;
+    int captionId;        // string table
+    int iconIndex;        // into the frame's pane icons
+};
+constexpr int kGrepPaneId = 1000;  // every search-result view
+constexpr int kFirstPaneId = 1001;
+constexpr int kLastPaneId = 1006;
+extern const QV_PANE_KIND kPaneKinds[6];
+const QV_PANE_KIND* FindPaneKind(int paneId);
+
+// What the layout needs of its frame.
+class CQVPaneSite {
+public:
+    virtual ~CQVPaneSite() = default;
+    // The pane's creator: creates the pane and its host (joining target as a tab, or docked on
+    // side; side 64 leaves it floating hidden) and returns the pane window; a pane that is open
+    // already is returned as it is.
+    virtual HWND CreatePane(int paneId, HWND target, int side) = 0;
+    // The window of an open pane, or null.
+    virtual HWND GetPaneWindow(int paneId) const = 0;
+    // The host of the newest search-result view, or null.
+    virtual HWND GetLastGrepHost() const = 0;
+    virtual DockingFrame& GetDockingFrame() = 0;
+};
+
+// Thread: the frame's UI thread; the process-wide "[PaneInfo] not read yet" flag is atomic.
+class CQVPaneLayout {
+public:
+    explicit CQVPaneLayout(CQVPaneSite& site) : m_site(site) {}
+
+    // On close (and at the end of a session): the open panes' layout, then the closed panes' places.
+    void SavePaneLayout(const std::wstring& ini);
+    void SavePaneInfo(const std::wstring& ini);
+    // Once while the frame starts: creates the panes of the stored layout and puts them back.
+    void RestorePaneLayout(const std::wstring& ini);
+    // Creates (or returns) the pane and puts it where it was last closed.
+    HWND ShowPane(int paneId, const std::wstring& ini);
+    // A pane host is closing: keep its place.
+    void RememberPanePlacement(HWND host);
+    // The first frame of the process that asks reads [PaneInfo]; later frames start empty.
+    void LoadPaneInfo(const std::wstring& ini);
+    // Tab boxes holding two or more panes.
+    void GetSharedTabBoxes(std::vector<HWND>& boxes) const;
+    bool FindPaneInfo(int paneId, QV_PANE_INFO* info) const;
+
+    // The host a pane or view window sits in, and the control id of a host's hosted window.
+    static BoxedDockingWindow* HostOf(HWND paneWindow);
+    static int ContentIdOf(HWND host);
+    // Lets the next frame read [PaneInfo] again, as the first of a process would (for tests).
+    static void ForgetPaneInfoRead();
+
+private:
+    // The record of a host as the layout stores it: docked place or floating rectangle, shown.
+    QV_DOCK_POSITION RecordOf(BoxedDockingWindow* host, bool shown) const;
+
+    CQVPaneSite& m_site;
+    std::map<int, QV_PANE_INFO> m_paneInfo;
+};

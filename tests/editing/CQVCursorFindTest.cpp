@@ -1,0 +1,274 @@
+// Find, replace next and replace all at the cursor over small documents: where the search
+// starts and stops, wrapping, selection-only in streams and boxes, empty matches, matches that
+// take in a line end, expanded replacements, one undo step per replace all, and Escape.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "core/SingleLock.h"
+#include "search/CQVFindCondition.h"
+#include "search/QVReplaceRequest.h"
+#include "tests/editing/EditTestDoubles.h"
+
+namespace {
+
+// flags: c match case, w whole word, r regular expression, b backwards, l wrap, s selection only.
+CQVFindCondition Condition(const wchar_t* pattern, const char* flags)
+{
+    const std::string f = flags;
+    CQVFindCondition c;
+    c.Text = pattern;
+    c.MatchCase = f.find('c') != std::string::npos;
+    c.WordLap = f.find('w') != std::string::npos;
+    c.Regexp = f.find('r') != std::string::npos;
+    c.Reverse = f.find('b') != std::string::npos;
+    c.Loop = f.find('l') != std::string::npos;
+    c.SelectOnly = f.find('s') != std::string::npos;
+    return c;
+}
+
+// Escape pressed while the view's thread is busy: its key message waits in that thread's queue.
+// Posted from a thread of its own, as the system queues a user's press.
+void PressEscape(DWORD uiThread)
+{
+    std::thread([uiThread] { PostThreadMessageW(uiThread, WM_KEYDOWN, VK_ESCAPE, 0x00010001); }).join();
+}
+
+// A press that came after the work ended is not left for later tests.
+void DropEscape()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+    }
+}
+
+std::wstring Lines(int count, const std::wstring& line)
+{
+    std::wstring text;
+    for (int i = 0; i < count; ++i)
+        text += (i ? L"\n" : L"") + line;
+    return text;
+}
+
+}  // namespace
+
+TEST(CQVCursorFind, FindTable)
+{
+    const struct {
+        const char* what;
+        const wchar_t* before;  // '|' caret, '^' anchor
+        const wchar_t* keys;    // then pressed (box selections)
+        const wchar_t* pattern;
+        const char* flags;
+        bool incremental;
+        const wchar_t* after;
+        int32_t result;
+    } cases[] = {
+        {"the next match is selected, caret at its end", L"|x abc abc", L"", L"abc", "", false, L"x ^abc| abc", QV_FIND_FOUND},
+        {"on from a selected match", L"x ^abc| abc", L"", L"abc", "", false, L"x abc ^abc|", QV_FIND_FOUND},
+        {"the last match wraps to the first", L"abc ^abc|", L"", L"abc", "l", false, L"^abc| abc", QV_FIND_FOUND | QV_FIND_WRAPPED},
+        {"without wrap the last match stays", L"abc ^abc|", L"", L"abc", "", false, L"abc ^abc|", 0},
+        {"no match with wrap: the second pass ran", L"ab|c", L"", L"zz", "l", false, L"ab|c", QV_FIND_WRAPPED},
+        {"no match from the start: no second pass", L"|abc", L"", L"zz", "l", false, L"|abc", 0},
+        {"backwards the caret ends at the match end", L"abc abc |x", L"", L"abc", "b", false, L"abc ^abc| x", QV_FIND_FOUND},
+        {"backwards past a selected match", L"abc ^abc| x", L"", L"abc", "b", false, L"^abc| abc x", QV_FIND_FOUND},
+        {"backwards wraps from the end", L"|x abc", L"", L"abc", "bl", false, L"x ^abc|", QV_FIND_FOUND | QV_FIND_WRAPPED},
+        {"case", L"|ABC abc", L"", L"abc", "c", false, L"ABC ^abc|", QV_FIND_FOUND},
+        {"without case", L"|ABC abc", L"", L"abc", "", false, L"^ABC| abc", QV_FIND_FOUND},
+        {"whole word", L"|abcd abc", L"", L"abc", "w", false, L"abcd ^abc|", QV_FIND_FOUND},
+        {"whole word, regex, Japanese runs", L"|\x691C\x7D22\x3059\x308B \x691C\x7D22", L"", L"\x691C\x7D22", "wr", false,
+         L"\x691C\x7D22\x3059\x308B ^\x691C\x7D22|", QV_FIND_FOUND},
+        {"a regex over the line end", L"|ab\ncd", L"", L"b\\n", "r", false, L"a^b\n|cd", QV_FIND_FOUND},
+        {"a plain text over the line end", L"|ab\ncd", L"", L"b\n", "", false, L"a^b\n|cd", QV_FIND_FOUND},
+        {"an empty match at the caret is passed", L"|ab\ncd", L"", L"^", "r", false, L"ab\n|cd", QV_FIND_FOUND},
+        {"an expression that does not compile", L"a|bc", L"", L"(", "rl", false, L"a|bc", QV_FIND_WRAPPED},
+        {"selection only: the first match inside", L"x ^abc abc| abc", L"", L"abc", "s", false, L"x ^abc| abc abc", QV_FIND_FOUND},
+        {"selection only backwards", L"x ^abc abc| abc", L"", L"abc", "sb", false, L"x abc ^abc| abc", QV_FIND_FOUND},
+        {"selection only, nothing inside: no wrap", L"abc ^xx| abc", L"", L"abc", "sl", false, L"abc ^xx| abc", 0},
+        {"selection only, the selection a match: on", L"^abc| abc", L"", L"abc", "s", false, L"abc ^abc|", QV_FIND_FOUND},
+        {"selection only in a box, top row first", L"abc |abc\nxyz abc", L"SA+Down SA+Right SA+Right SA+Right", L"abc", "s",
+         false, L"abc ^abc|\nxyz abc", QV_FIND_FOUND},
+        {"selection only in a box, backwards", L"abc |abc\nxyz abc", L"SA+Down SA+Right SA+Right SA+Right", L"abc", "sb",
+         false, L"abc abc\nxyz ^abc|", QV_FIND_FOUND},
+        {"selection only in a box: text outside it", L"abc |xbc\nabc xyz", L"SA+Down SA+Right SA+Right SA+Right", L"abc",
+         "sl", false, L"box abc ^xbc\nabc xyz|", 0},
+        {"incremental: the selection matches again", L"x ^ab|c", L"", L"abc", "l", true, L"x ^abc|", QV_FIND_FOUND},
+        {"incremental, no longer matching: collapses", L"x ^ab|c", L"", L"abd", "l", true, L"x |abc", QV_FIND_WRAPPED},
+    };
+    for (const auto& c : cases) {
+        EditFixture f(c.before);
+        ASSERT_TRUE(f.Act(c.keys)) << c.what;
+        EXPECT_EQ(f.cursor.Find(Condition(c.pattern, c.flags), c.incremental), c.result) << c.what;
+        EXPECT_EQ(f.Marked(), c.after) << c.what;
+    }
+}
+
+TEST(CQVCursorFind, ReplaceNext)
+{
+    const struct {
+        const char* what;
+        const wchar_t* before;
+        const wchar_t* pattern;
+        const char* flags;
+        const wchar_t* replacement;
+        const wchar_t* after;
+        int32_t result;
+    } cases[] = {
+        {"a selected match is replaced at once", L"^abc| abc", L"abc", "", L"X", L"X ^abc|", QV_FIND_FOUND},
+        {"otherwise the next match first", L"|x abc abc", L"abc", "", L"X", L"x X ^abc|", QV_FIND_FOUND},
+        {"the last one: nothing selected after it", L"x ^abc|", L"abc", "", L"X", L"x X|", 0},
+        {"no match: nothing changes", L"|x abc", L"zz", "", L"X", L"|x abc", 0},
+        {"a group", L"|ab12 ab34", L"ab(\\d+)", "r", L"$1-", L"12- ^ab34|", QV_FIND_FOUND},
+    };
+    for (const auto& c : cases) {
+        EditFixture f(c.before);
+        QV_REPLACE_REQUEST request;
+        request.text = c.replacement;
+        EXPECT_EQ(f.cursor.ReplaceNext(Condition(c.pattern, c.flags), request), c.result) << c.what;
+        EXPECT_EQ(f.Marked(), c.after) << c.what;
+    }
+}
+
+TEST(CQVCursorFind, ReplaceAllTable)
+{
+    const struct {
+        const char* what;
+        const wchar_t* before;  // '|' caret, '^' anchor
+        const wchar_t* keys;    // then pressed (box selections)
+        const wchar_t* pattern;
+        const char* flags;
+        const wchar_t* replacement;
+        const wchar_t* after;
+        int32_t count;
+    } cases[] = {
+        {"every match of every line", L"|abc abc\nx\nabc", L"", L"abc", "", L"X", L"X X\nx\nX", 3},
+        {"case", L"|ABC abc", L"", L"abc", "c", L"X", L"ABC X", 1},
+        {"whole word", L"|abc abcd\nabc", L"", L"abc", "w", L"X", L"X abcd\nX", 2},
+        {"whole word, regex, Japanese runs", L"|\x691C\x7D22 \x691C\x7D22\x3059\x308B", L"", L"\x691C\x7D22", "wr", L"X",
+         L"X \x691C\x7D22\x3059\x308B", 1},
+        {"groups swapped", L"|ab12 cd34", L"", L"([a-z]+)(\\d+)", "r", L"$2$1", L"12ab 34cd", 2},
+        {"the whole match twice", L"|ab", L"", L"ab", "r", L"$&$&", L"abab", 1},
+        {"upper case", L"|ab cd", L"", L"[a-z]+", "r", L"\\U$&", L"AB CD", 2},
+        {"a dollar", L"|a b", L"", L"b", "r", L"$$", L"a $", 1},
+        // The engine finds nothing from the end of a text, so the last line has no empty match
+        // after its last character.
+        {"empty matches everywhere, once each", L"|ab\ncd", L"", L"x*", "r", L"-", L"-a-b-\n-c-d", 5},
+        {"line starts", L"|ab\ncd", L"", L"^", "r", L"> ", L"> ab\n> cd", 2},
+        {"line ends", L"|ab\ncd", L"", L"$", "r", L";", L"ab;\ncd;", 2},
+        {"a match that takes the line end joins lines", L"|ab\ncd\nab\ncd", L"", L"b\\n", "r", L"-", L"a-cd\na-cd", 2},
+        {"line ends removed", L"|a\nb\nc", L"", L"\\n", "r", L"", L"abc", 2},
+        {"replacements that break lines", L"|ab\nab", L"", L"b", "", L"1\n2", L"a1\n2\na1\n2", 2},
+        {"selection only: nothing before or after it", L"abc ^abc abc\nabc abc| abc", L"", L"abc", "s", L"X",
+         L"abc X X\nX X abc", 4},
+        {"selection only: an end at a line start", L"^abc\n|abc", L"", L"abc", "s", L"X", L"X\nabc", 1},
+        {"selection only: a match cut by the end", L"^abc ab|c", L"", L"abc", "s", L"X", L"X abc", 1},
+        {"selection only in a box", L"abc |abc\nabc abc\nabc abc", L"SA+Down SA+Right SA+Right SA+Right", L"abc", "s",
+         L"X", L"abc X\nabc X\nabc abc", 2},
+        {"selection only in a box, empty matches", L"|ab\nab", L"SA+Down SA+Right SA+Right", L"x*", "sr", L"-",
+         L"-a-b-\n-a-b", 5},
+        {"selection only in a box, regex groups", L"|a1 b2\na3 b4", L"SA+Down SA+Right SA+Right", L"([a-z])(\\d)", "sr",
+         L"$2$1", L"1a b2\n3a b4", 2},
+        {"no match: no step", L"|abc", L"", L"zz", "", L"X", L"abc", 0},
+    };
+    for (const auto& c : cases) {
+        EditFixture f(c.before);
+        ASSERT_TRUE(f.Act(c.keys)) << c.what;
+        const std::wstring before = f.Text();
+        const int undo = f.UndoCount();
+        CQVFindCondition condition = Condition(c.pattern, c.flags);
+        QV_REPLACE_REQUEST request;
+        request.text = c.replacement;
+        request.replaceAll = 1;
+        f.cursor.ReplaceAll(condition, request);
+        EXPECT_EQ(request.count, c.count) << c.what;
+        EXPECT_FALSE(f.cursor.HasSelection()) << c.what;
+        f.ExpectUndoSteps(undo, c.count ? 1 : 0, before, c.after, c.what);
+    }
+}
+
+TEST(CQVCursorFind, ReplaceAllInABoxSearchesForward)
+{
+    EditFixture f(L"abc |abc\nabc abc");
+    ASSERT_TRUE(f.Act(L"SA+Down SA+Right SA+Right SA+Right"));
+    CQVFindCondition condition = Condition(L"abc", "sb");
+    QV_REPLACE_REQUEST request;
+    request.text = L"X";
+    EXPECT_EQ(f.cursor.ReplaceAll(condition, request), 1);
+    EXPECT_EQ(condition.Reverse, 0);
+    EXPECT_EQ(f.Text(), L"abc X\nabc X");
+
+    EditFixture none(L"abc |xyz\nabc xyz");
+    ASSERT_TRUE(none.Act(L"SA+Down SA+Right SA+Right SA+Right"));
+    condition = Condition(L"abc", "s");
+    EXPECT_EQ(none.cursor.ReplaceAll(condition, request), 0);
+    EXPECT_EQ(request.count, 0);
+    EXPECT_EQ(none.UndoCount(), 0);
+}
+
+TEST(CQVCursorFind, EscapeStopsReplaceAllKeepingWhatWasDone)
+{
+    const std::wstring line = L"abc x abc";
+    const std::wstring text = Lines(400, line);
+    EditFixture f(L"|" + text);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists from here on
+    PressEscape(GetCurrentThreadId());
+    CQVFindCondition condition = Condition(L"abc", "");
+    QV_REPLACE_REQUEST request;
+    request.text = L"Y";
+    EXPECT_EQ(f.cursor.ReplaceAll(condition, request), 1);
+    // The press is spent on stopping.
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
+    // The key is looked at after the first line: that line is done, the rest is not.
+    EXPECT_EQ(request.count, 2);
+    const std::wstring after = L"Y x Y" + text.substr(line.size());
+    f.ExpectUndoSteps(0, 1, text, after, "stopped at once");
+}
+
+TEST(CQVCursorFind, EscapeDuringALongReplaceAll)
+{
+    const std::wstring line = L"abc x abc";
+    const int count = 60000;
+    const std::wstring text = Lines(count, line);
+    EditFixture f(L"|" + text);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    const DWORD uiThread = GetCurrentThreadId();
+    std::atomic<bool> started{false};
+    std::thread presser([&] {
+        while (!started.load())
+            Sleep(0);
+        PressEscape(uiThread);
+    });
+    // A reader on another thread, as the painter and the highlight worker read while edits run.
+    std::atomic<bool> done{false};
+    size_t seen = 0;
+    std::thread reader([&] {
+        while (!done.load()) {
+            CSingleLock lock(f.layout.document.GetLock());
+            for (int32_t i = 0; i < f.layout.document.GetLineCount(); i += 97)
+                seen += f.layout.document.GetLineText(i)[0];
+        }
+    });
+    CQVFindCondition condition = Condition(L"abc", "");
+    QV_REPLACE_REQUEST request;
+    request.text = L"Y";
+    started = true;
+    f.cursor.ReplaceAll(condition, request);
+    presser.join();
+    DropEscape();
+    done = true;
+    reader.join();
+    EXPECT_GT(seen, 0u);
+    // However far the scan got, the lines before the stop are all done and the rest untouched.
+    ASSERT_EQ(request.count % 2, 0);
+    const int replaced = request.count / 2;
+    ASSERT_GE(replaced, 1);
+    ASSERT_LE(replaced, count);
+    std::wstring after = Lines(replaced, L"Y x Y");
+    if (replaced < count)
+        after += L"\n" + Lines(count - replaced, line);
+    f.ExpectUndoSteps(0, 1, text, after, "stopped on the way");
+}

@@ -1,0 +1,259 @@
+// The panes' layout saved when a frame closes and restored when the next one starts, and the
+// places of closed panes.
+#include <gtest/gtest.h>
+#include "core/CQVProfile.h"
+#include "platform/TabDockingBox.h"
+#include "tests/frame/PaneTestFrame.h"
+#include <cstdio>
+#include <string>
+
+namespace {
+constexpr int kWidth = 800, kHeight = 600;
+
+std::wstring TempIni()
+{
+    wchar_t folder[MAX_PATH] = L"";
+    ::GetTempPathW(MAX_PATH, folder);
+    static int serial = 0;
+    std::wstring path = std::wstring(folder) + L"VemoPaneLayout" + std::to_wstring(::GetCurrentProcessId()) + L"_"
+                        + std::to_wstring(++serial) + L".ini";
+    ::DeleteFileW(path.c_str());
+    return path;
+}
+
+std::wstring Value(const wchar_t* section, const wchar_t* key, const std::wstring& ini)
+{
+    std::wstring value;
+    if (!CQVProfile::GetInstance()->GetString(section, key, ini.c_str(), value))
+        return L"(none)";
+    return value;
+}
+
+class PaneLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ini = TempIni();
+        CQVPaneLayout::ForgetPaneInfoRead();
+    }
+    void TearDown() override
+    {
+        CQVProfile::GetInstance()->StartNewFile(ini.c_str());
+        ::DeleteFileW(ini.c_str());
+    }
+    void Open(PaneTestFrame& frame)
+    {
+        frame.m_ini = ini;
+        ASSERT_TRUE(frame.CreateHidden(kWidth, kHeight));
+        frame.Layout();
+    }
+    std::wstring ini;
+};
+
+// The place a pane's host reports, with its box's tab order and active tab when it has one.
+struct Place {
+    DockState state;
+    int side;
+    int row;
+    int width;
+    int height;
+};
+
+Place PlaceOf(PaneTestFrame& frame, int id)
+{
+    CTabbedAutoHideDockingWindow* host = frame.HostOfPane(id);
+    Place p{DockState::Floating, -1, -1, 0, 0};
+    if (!host)
+        return p;
+    p.state = host->GetDockState();
+    QV_DOCK_POSITION position{};
+    if (host->GetDockPosition(&position)) {
+        p.side = position.nSide;
+        p.row = position.nRow;
+        p.width = position.nWidth;
+        p.height = position.nHeight;
+    } else {
+        RECT r{};
+        host->GetWindowRect(&r);
+        p.width = r.right - r.left;
+        p.height = r.bottom - r.top;
+    }
+    return p;
+}
+}  // namespace
+
+TEST_F(PaneLayoutTest, LayoutWrittenOnCloseIsRestoredOnStart)
+{
+    {
+        PaneTestFrame frame;
+        Open(frame);
+        frame.CreatePane(1001, nullptr, kDockLeft);
+        frame.CreatePane(1002, frame.HostOfPane(1001)->m_hWnd, kDockLeft);  // a tab beside the outline
+        frame.CreatePane(1004, nullptr, kDockRight);
+        frame.HostOfPane(1004)->DockTo(kDockRight, 180, 300);
+        // A search result shares the macro pane's box: that box is not a box of panes.
+        frame.CreateGrepHost(std::make_unique<TestResultView>(), L"検索結果 1", L"検索結果 1 - \"abc\"", nullptr,
+                             RECT{0, 0, 400, 200}, RECT{0, 0, 150, 600}, frame.HostOfPane(1004)->m_hWnd);
+        frame.CreatePane(1003, nullptr, kDockBottom);
+        frame.HostOfPane(1003)->Pin(false);
+        frame.HostOfPane(1003)->SetAutoHideWidth(130);
+        frame.CreatePane(1005, nullptr, kDockNoSide);
+        frame.HostOfPane(1005)->Float(RECT{50, 60, 350, 260}, true);
+
+        frame.GetPaneLayout().SavePaneLayout(ini);
+        frame.GetPaneLayout().SavePaneInfo(ini);
+        frame.DestroyWindow();
+    }
+    const struct {
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* value;
+    } stored[] = {
+        {L"TabDockingBox", L"Count", L"1"},
+        {L"TabDockingBox", L"Item00.TabCount", L"2"},
+        {L"TabDockingBox", L"Item00.TabId00", L"1001"},
+        {L"TabDockingBox", L"Item00.TabId01", L"1002"},
+        {L"TabDockingBox", L"Item00.Active", L"1"},
+        {L"AutoHideDockingBox", L"00.BunchCount", L"1"},
+        {L"AutoHideDockingBox", L"00.Bunch00.Count", L"1"},
+        {L"AutoHideDockingBox", L"00.Bunch00.00", L"1003"},
+        {L"AutoHideDockingBox", L"00.Bunch00.00.Width", L"130"},
+        {L"AutoHideDockingBox", L"02.BunchCount", L"(none)"},
+        {L"Docking", L"Outline", L"(none)"},
+        {L"Docking", L"Explorer", L"(none)"},
+        {L"Docking", L"Favorite", L"(none)"},
+        {L"Docking", L"TabHistory", L"(none)"},
+    };
+    for (const auto& s : stored)
+        EXPECT_EQ(Value(s.section, s.key, ini), s.value) << std::string(s.key, s.key + wcslen(s.key));
+    EXPECT_EQ(Value(L"Docking", L"Macro", ini).size(), 144u);
+    EXPECT_EQ(Value(L"Docking", L"Clipboard", ini).size(), 144u);
+    // The search result's place is kept for the next result; open panes are not listed there.
+    EXPECT_EQ(Value(L"PaneInfo", L"1000", ini).size(), 160u);
+    EXPECT_EQ(Value(L"PaneInfo", L"1004", ini), L"(none)");
+
+    PaneTestFrame next;
+    Open(next);
+    next.GetPaneLayout().RestorePaneLayout(ini);
+    EXPECT_EQ(next.m_created, 5);
+    Place outline = PlaceOf(next, 1001), explorer = PlaceOf(next, 1002);
+    EXPECT_EQ(outline.state, DockState::Boxed);
+    EXPECT_EQ(outline.side, kDockLeft);
+    EXPECT_EQ(outline.width, 200);
+    EXPECT_EQ(next.HostOfPane(1001)->GetContainer(), next.HostOfPane(1002)->GetContainer());
+    HWND box = next.HostOfPane(1001)->GetContainer();
+    std::vector<HWND> tabs;
+    dock::SendRecord(box, WM_QV_TABBOX_QUERY, kTabBoxGetTabs, &tabs);
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0], next.HostOfPane(1001)->m_hWnd);
+    EXPECT_EQ(::SendMessageW(box, WM_QV_TABBOX_QUERY, kTabBoxGetActive, 0), 1);
+    (void)explorer;
+
+    Place favorite = PlaceOf(next, 1003);
+    EXPECT_EQ(favorite.state, DockState::Pinned);
+    EXPECT_EQ(favorite.side, kDockBottom | kDockPinnedBit);
+    EXPECT_EQ(next.HostOfPane(1003)->GetAutoHideWidth(), 130);
+
+    Place macro = PlaceOf(next, 1004);
+    EXPECT_EQ(macro.state, DockState::Boxed);
+    EXPECT_EQ(macro.side, kDockRight);
+    EXPECT_EQ(macro.width, 180);
+
+    Place clipboard = PlaceOf(next, 1005);
+    EXPECT_EQ(clipboard.state, DockState::Floating);
+    EXPECT_EQ(clipboard.width, 300);
+    EXPECT_EQ(clipboard.height, 200);
+    EXPECT_TRUE(next.HostOfPane(1005)->GetStyle() & WS_VISIBLE);
+    EXPECT_EQ(next.GetPaneWindow(1006), nullptr);
+    next.DestroyWindow();
+}
+
+TEST_F(PaneLayoutTest, RowsAndSizesOfSeveralDockedPanesComeBack)
+{
+    QV_DOCK_POSITION before[3]{};
+    {
+        PaneTestFrame frame;
+        Open(frame);
+        frame.CreatePane(1001, nullptr, kDockLeft);
+        frame.CreatePane(1002, nullptr, kDockLeft);  // below the outline, in its row
+        frame.CreatePane(1005, nullptr, kDockNoSide);
+        frame.HostOfPane(1005)->DockTo(kDockBottom, 140, 500);
+        frame.HostOfPane(1001)->GetDockPosition(&before[0]);
+        frame.HostOfPane(1002)->GetDockPosition(&before[1]);
+        frame.HostOfPane(1005)->GetDockPosition(&before[2]);
+        frame.GetPaneLayout().SavePaneLayout(ini);
+        frame.DestroyWindow();
+    }
+    PaneTestFrame next;
+    Open(next);
+    next.GetPaneLayout().RestorePaneLayout(ini);
+    const int ids[3] = {1001, 1002, 1005};
+    for (int i = 0; i < 3; ++i) {
+        QV_DOCK_POSITION after{};
+        ASSERT_TRUE(next.HostOfPane(ids[i])->GetDockPosition(&after)) << ids[i];
+        EXPECT_EQ(after.nSide, before[i].nSide) << ids[i];
+        EXPECT_EQ(after.nRow, before[i].nRow) << ids[i];
+        EXPECT_EQ(after.nIndex, before[i].nIndex) << ids[i];
+        EXPECT_EQ(after.nWidth, before[i].nWidth) << ids[i];
+        EXPECT_EQ(after.nHeight, before[i].nHeight) << ids[i];
+    }
+    next.DestroyWindow();
+}
+
+TEST_F(PaneLayoutTest, NothingStoredCreatesNothing)
+{
+    PaneTestFrame frame;
+    Open(frame);
+    frame.GetPaneLayout().RestorePaneLayout(ini);
+    EXPECT_EQ(frame.m_created, 0);
+    frame.DestroyWindow();
+}
+
+TEST_F(PaneLayoutTest, ClosedPanesComeBackWhereTheyWereClosed)
+{
+    PaneTestFrame frame;
+    Open(frame);
+    frame.CreatePane(1001, nullptr, kDockLeft);
+    frame.CreatePane(1002, frame.HostOfPane(1001)->m_hWnd, kDockLeft);
+    frame.CreatePane(1004, nullptr, kDockNoSide);
+    frame.HostOfPane(1004)->DockTo(kDockRight, 170, 300);
+
+    // Closed while sharing a box: back as a tab of its sibling's box.
+    ::PostMessageW(frame.HostOfPane(1001)->m_hWnd, WM_CLOSE, 0, 0);
+    PumpMessages();
+    ASSERT_EQ(frame.GetPaneWindow(1001), nullptr);
+    frame.GetPaneLayout().ShowPane(1001, ini);
+    EXPECT_EQ(frame.HostOfPane(1001)->GetContainer(), frame.HostOfPane(1002)->GetContainer());
+
+    // Closed alone: back at its place.
+    ::PostMessageW(frame.HostOfPane(1004)->m_hWnd, WM_CLOSE, 0, 0);
+    PumpMessages();
+    frame.GetPaneLayout().ShowPane(1004, ini);
+    Place macro = PlaceOf(frame, 1004);
+    EXPECT_EQ(macro.side, kDockRight);
+    EXPECT_EQ(macro.width, 170);
+
+    // Never closed: docked on side 3, 200 pixels wide.
+    frame.GetPaneLayout().ShowPane(1006, ini);
+    Place history = PlaceOf(frame, 1006);
+    EXPECT_EQ(history.side, kDockLeft);
+    EXPECT_EQ(history.width, 200);
+
+    // The places outlive the frame; only the first frame of a process reads them.
+    ::PostMessageW(frame.HostOfPane(1004)->m_hWnd, WM_CLOSE, 0, 0);
+    PumpMessages();
+    frame.GetPaneLayout().SavePaneInfo(ini);
+    frame.DestroyWindow();
+    EXPECT_EQ(Value(L"PaneInfo", L"1004", ini).size(), 160u);
+
+    CQVPaneLayout::ForgetPaneInfoRead();
+    PaneTestFrame first, second;
+    Open(first);
+    Open(second);
+    first.GetPaneLayout().ShowPane(1004, ini);
+    second.GetPaneLayout().ShowPane(1004, ini);
+    EXPECT_EQ(PlaceOf(first, 1004).side, kDockRight);
+    EXPECT_EQ(PlaceOf(second, 1004).side, kDockLeft);
+    first.DestroyWindow();
+    second.DestroyWindow();
+}

@@ -1,0 +1,402 @@
+// The editor view as a window: partial repaints after an edit, the display list when another
+// thread changes the text, the queues of other threads, and a real paint into a bitmap.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "core/SingleLock.h"
+#include "document/CQVCmdDelete.h"
+#include "document/CQVCmdInsert.h"
+#include "tests/view/ViewFixture.h"
+#include "tests/view/ViewWindow.h"
+#include "view/CQVRenderDW.h"
+#include "view/CQVRenderGDI.h"
+
+namespace {
+
+COLORREF PixelOf(HBITMAP bitmap, int x, int y)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const COLORREF c = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return c;
+}
+
+// Pixels of a rectangle that differ from a colour.
+int CountOther(HBITMAP bitmap, const RECT& r, COLORREF colour)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x)
+            n += GetPixel(dc, x, y) != colour ? 1 : 0;
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return n;
+}
+
+std::wstring NumberedLines(int count, const std::wstring& tail)
+{
+    std::wstring text;
+    for (int i = 0; i < count; ++i)
+        text += (i ? L"\n" : L"") + std::to_wstring(i) + tail;
+    return text;
+}
+
+}  // namespace
+
+TEST(CQVEditorView, ChangingOneLineLaysOutOnlyThatLinesRows)
+{
+    WindowedView w(400, 300);
+    w.layout.SetText(NumberedLines(40, L" abc"));
+    w.view.UpdateVScrollBar(false);
+    // The caret followed the text to its end: back to the start.
+    w.view.GoToLineColumn(0, 0);
+    w.Pump();
+    HDC dc = GetDC(w.view.m_hWnd);
+    w.view.Paint(dc);
+    ReleaseDC(w.view.m_hWnd, dc);
+    ASSERT_GT(w.view.GetPageRows(), 5);
+
+    const struct {
+        const char* edit;
+        QV_TEXT_POS at;
+        const wchar_t* text;
+        int32_t eol;      // a line end put after the text
+        int first, last;  // the lines laid out again, -1 for none
+    } cases[] = {
+        {"a letter in line 3", MakeTextPos(1, 3), L"x", QV_EOL_NONE, 3, 3},
+        {"a new line in line 4", MakeTextPos(1, 4), L"", QV_EOL_CRLF, 4, -2},  // down to the last visible row
+        {"a line below the window", MakeTextPos(0, 38), L"y", QV_EOL_NONE, -1, -1},
+    };
+    for (const auto& c : cases) {
+        w.view.laid.clear();
+        // An edit that leaves the caret where it is: only the repaint is seen.
+        QV_TEXT_POS at = c.at;
+        w.layout.document.InsertText(at, c.text, static_cast<int32_t>(wcslen(c.text)), c.eol, nullptr, nullptr, 0, 0,
+                                     0);
+        EXPECT_EQ(w.view.GetTopLine(), 0) << c.edit;
+        std::set<int> laid(w.view.laid.begin(), w.view.laid.end());
+        if (c.first < 0) {
+            EXPECT_TRUE(laid.empty()) << c.edit;
+            continue;
+        }
+        ASSERT_FALSE(laid.empty()) << c.edit;
+        EXPECT_EQ(*laid.begin(), c.first) << c.edit;
+        const int last = c.last >= 0 ? c.last : w.view.GetTopLine() + w.view.GetPageRows() - 1;
+        EXPECT_GE(*laid.rbegin(), last) << c.edit;
+        if (c.last >= 0) {
+            EXPECT_EQ(*laid.rbegin(), c.last) << c.edit;
+        }
+    }
+}
+
+TEST(CQVEditorView, TextChangedOnAnotherThreadIsLaidOutAgainBeforeTheListIsDrawn)
+{
+    ViewFixture f;
+    f.SetItem(CQVEditorView::QV_ITEM_EOF, 0);
+    f.layout.SetText(NumberedLines(8, L" AAAAAAAA"));
+    f.view.Paint(nullptr);
+    ASSERT_EQ(f.Items().size(), 16u);
+    // Another thread puts three lines in place of the eight; the view hears of it only there.
+    std::thread other([&] {
+        CSingleLock lock(f.layout.document.GetLock());
+        CQVCmdDelete remove(MakeTextPos(0, 0), MakeTextPos(100, 7));
+        f.layout.document.ExecuteCommand(&remove, false);
+        const std::wstring text = NumberedLines(3, L" BB");
+        CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+        f.layout.document.ExecuteCommand(&insert, false);
+    });
+    other.join();
+    // A replay would draw what the list holds; the list is laid out again first.
+    f.view.Replay(nullptr);
+    EXPECT_EQ(ViewFixture::Runs(f.Items()), "0:0 0:BB 0:1 0:BB 0:2 0:BB");
+}
+
+TEST(CQVEditorView, ScrollingTheListAfterAnotherThreadsChangeReadsNoOldText)
+{
+    for (bool changed : {false, true}) {
+        ViewFixture f;
+        f.layout.SetText(NumberedLines(30, L" AAAA"));
+        f.view.Paint(nullptr);
+        if (changed) {
+            std::thread other([&] {
+                CSingleLock lock(f.layout.document.GetLock());
+                CQVCmdDelete remove(MakeTextPos(0, 0), MakeTextPos(100, 29));
+                f.layout.document.ExecuteCommand(&remove, false);
+            });
+            other.join();
+        }
+        f.render->calls.clear();
+        f.view.ScrollCanvas(-5 * f.view.GetLineHeight());
+        // Rows that leave the window are forgotten by their text, only while that text is there.
+        EXPECT_EQ(f.Calls("forget").empty(), changed) << changed;
+        f.view.Paint(nullptr);
+        EXPECT_EQ(f.Items().size() <= 2, changed) << changed;
+    }
+}
+
+TEST(CQVEditorView, PaintingWhileAnotherThreadEditsReadsOnlyLiveText)
+{
+    WindowedView w(400, 200);
+    w.layout.SetText(NumberedLines(30, L" abcdefghij"));
+    auto owned = std::make_unique<TestRender>();
+    TestRender* render = owned.get();
+    w.view.UseRender(std::move(owned));
+    std::atomic<bool> done{false};
+    std::thread editor([&] {
+        for (int i = 0; i < 300; ++i) {
+            CSingleLock lock(w.layout.document.GetLock());
+            const int line = i % 20;
+            if (i % 50 == 49) {
+                // As a reload does: every line goes and new ones come.
+                w.layout.document.Clear();
+                const std::wstring text = NumberedLines(30, L" klmnopqrst");
+                CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+                w.layout.document.ExecuteCommand(&insert, false);
+                continue;
+            }
+            CQVCmdDelete remove(MakeTextPos(0, line), MakeTextPos(0, line + 1));
+            w.layout.document.ExecuteCommand(&remove, false);
+            const std::wstring text = std::to_wstring(i) + L" uvwxyz\n";
+            CQVCmdInsert insert(MakeTextPos(0, line), text.c_str(), static_cast<int32_t>(text.size()));
+            w.layout.document.ExecuteCommand(&insert, false);
+        }
+        done = true;
+    });
+    HDC dc = GetDC(w.view.m_hWnd);
+    const RECT band{0, 40, 400, 80};
+    int passes = 0;
+    while (!done || passes < 3) {
+        render->calls.clear();
+        if (passes % 3 == 0)
+            w.view.Paint(dc);
+        else if (passes % 3 == 1)
+            w.view.Paint(dc, &band);
+        else
+            w.view.Replay(dc);
+        w.Pump();
+        // Every run drawn holds characters some line of the document had.
+        for (const std::string& call : render->calls) {
+            if (call.rfind("text ", 0) != 0)
+                continue;
+            const size_t text = call.find(' ', 5) + 1;
+            const std::string shown = call.substr(text, call.rfind(" [") - text);
+            EXPECT_EQ(shown.find_first_not_of("0123456789 abcdefghijklmnopqrstuvwxyz>[EOF]"), std::string::npos)
+                << shown;
+        }
+        ++passes;
+    }
+    ReleaseDC(w.view.m_hWnd, dc);
+    editor.join();
+}
+
+TEST(CQVEditorView, FormatResetFromAnotherThreadWaitsForTheViewsThread)
+{
+    WindowedView w(300, 200);
+    w.Pump();
+    const int before = w.view.rulerUpdates;
+    std::thread other([&] {
+        w.view.OnFormatReset();
+        w.view.OnFormatReset();
+    });
+    other.join();
+    EXPECT_EQ(w.view.rulerUpdates, before);
+    w.Pump();
+    EXPECT_EQ(w.view.rulerUpdates, before + 2);
+}
+
+TEST(CQVEditorView, LoadProgressPlacesTheTopAndTurnsPaintingOffAndOn)
+{
+    WindowedView w(300, 200);
+    w.layout.SetText(NumberedLines(100, L" x"));
+    w.Pump();
+    w.view.OnLoadProgress(QV_LOADPROGRESS_BEGIN, nullptr);
+    w.Pump();
+    EXPECT_FALSE(w.view.IsPaintingEnabled());
+    const int page = w.view.GetPageRows();
+    const struct {
+        int caretLine, column, topLine, fromStore;
+        int32_t top, caret, caretColumn;
+    } cases[] = {
+        {20, 1, 15, 1, 15, 19, 1},
+        {20, 1, 15, 0, 19 - page / 4, 19, 1},  // the caret a quarter page below the top
+        {500, 1, 15, 0, 0, 0, 0},              // a line beyond the last puts everything at the start
+        {10, 0, 99, 1, 99 - page / 2, 9, 0},   // never lower than the last row half a page down
+    };
+    for (const auto& c : cases) {
+        QV_DOCUMENT_OPEN_INFO info;
+        info.caretLine = c.caretLine;
+        info.caretColumn = c.column;
+        info.topLine = c.topLine;
+        info.fromStore = c.fromStore;
+        w.view.OnLoadProgress(QV_LOADPROGRESS_LINES, &info);
+        w.Pump();
+        EXPECT_TRUE(w.view.IsPaintingEnabled());
+        EXPECT_EQ(w.view.GetTopLine(), c.top) << c.caretLine << " " << c.topLine;
+        EXPECT_EQ(w.view.GetCursor().GetCaret().line, c.caret) << c.caretLine;
+        EXPECT_EQ(w.view.GetCursor().GetCaret().column, c.caretColumn) << c.caretLine;
+    }
+}
+
+TEST(CQVEditorView, HiddenViewPaintsIntoABitmap)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (const bool directWrite : {false, true}) {
+        WindowedView w(480, 240);
+        CQVFormat& format = w.layout.format;
+        format.GetRecord().DirectWriteFlag = directWrite ? 0xFFFF0003u : 0xFFFE0003u;
+        format.SetColorFlags(CQVEditorView::QV_ITEM_RULER, 1);
+        format.SetColorFlags(CQVEditorView::QV_ITEM_LINE_NUMBER, 1);
+        format.SetBackColor(CQVEditorView::QV_ITEM_RULER, RGB(200, 220, 240));
+        format.SetBackColor(CQVEditorView::QV_ITEM_LINE_NUMBER, RGB(230, 230, 200));
+        format.SetBackColor(CQVEditorView::QV_ITEM_TEXT, RGB(255, 255, 255));
+        format.SetTextColor(CQVEditorView::QV_ITEM_TEXT, RGB(0, 0, 0));
+        w.view.OnFormatReset();
+        ASSERT_EQ(directWrite, dynamic_cast<CQVRenderDW*>(w.view.GetRender()) != nullptr);
+        w.layout.SetText(L"日本語のテキスト\nint main() { return 0; }\n");
+        w.view.UpdateGutterWidth();
+        w.Pump();
+        HBITMAP bitmap = w.Print();
+        const int width = w.view.GetClientWidth(), height = w.view.GetClientHeight();
+        const int ruler = w.view.GetRulerHeight();
+        const int left = w.view.GetTextLeft();
+        EXPECT_EQ(ruler, 14) << directWrite;
+        EXPECT_EQ(PixelOf(bitmap, 2, 3), RGB(200, 220, 240)) << directWrite;
+        EXPECT_EQ(PixelOf(bitmap, 2, height - 5), RGB(230, 230, 200)) << directWrite;
+        EXPECT_EQ(PixelOf(bitmap, width - 5, height - 5), RGB(255, 255, 255)) << directWrite;
+        // The first line's glyphs: dark pixels on the white text area.
+        const RECT firstRow{left + 4, ruler, left + 4 + 8 * 16, ruler + w.view.GetLineHeight()};
+        EXPECT_GT(CountOther(bitmap, firstRow, RGB(255, 255, 255)), 20) << directWrite;
+        DeleteObject(bitmap);
+    }
+    CoUninitialize();
+}
+
+TEST(CQVEditorView, ADirectWriteViewThatLostItsTargetPaintsAgain)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        WindowedView w(320, 120);
+        w.layout.format.GetRecord().DirectWriteFlag = 0xFFFF0003u;
+        w.layout.format.SetBackColor(CQVEditorView::QV_ITEM_TEXT, RGB(255, 255, 255));
+        w.view.OnFormatReset();
+        ASSERT_TRUE(dynamic_cast<CQVRenderDW*>(w.view.GetRender()));
+        w.layout.SetText(L"日本語のテキスト\n");
+        ShowWindow(w.view.m_hWnd, SW_SHOWNOACTIVATE);
+        w.Pump();
+        InvalidateRect(w.view.m_hWnd, nullptr, FALSE);
+        CQVRenderDW::SetFaults(QV_DW_FAULT_LOST);
+        UpdateWindow(w.view.m_hWnd);
+        CQVRenderDW::SetFaults(QV_DW_FAULT_NONE);
+        // The lost paint asked for another one, which draws.
+        EXPECT_TRUE(GetUpdateRect(w.view.m_hWnd, nullptr, FALSE));
+        w.Pump();
+        EXPECT_FALSE(GetUpdateRect(w.view.m_hWnd, nullptr, FALSE));
+        HDC dc = GetDC(w.view.m_hWnd);
+        const int top = w.view.GetRulerHeight() + w.view.GetTopMargin();
+        int ink = 0;
+        for (int y = top; y < top + w.view.GetLineHeight(); ++y)
+            for (int x = w.view.GetTextLeft(); x < w.view.GetTextLeft() + 100; ++x)
+                ink += GetPixel(dc, x, y) != RGB(255, 255, 255) ? 1 : 0;
+        ReleaseDC(w.view.m_hWnd, dc);
+        EXPECT_GT(ink, 20);
+    }
+    CoUninitialize();
+}
+
+// Saves one picture per layout into the folder named by VEMO_VIEW_SHOTS, to be looked at.
+TEST(CQVEditorView, ScreenshotsOfTheThreeLayouts)
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", folder, MAX_PATH))
+        GTEST_SKIP() << "VEMO_VIEW_SHOTS names no folder";
+    const std::wstring text =
+        L"// 日本語の表示: ひらがな、カタカナ、漢字。全角　空白\n"
+        L"int main(int argc, char** argv)\t{\n"
+        L"\treturn printf(\"こんにちは %d\\n\", argc);  /* 注釈 */\n"
+        L"}\n"
+        L"長い行は折り返して表示されます。長い行は折り返して表示されます。長い行は折り返して表示されます。\n"
+        L"http://example.com/ 半角ｶﾀｶﾅ\n";
+    const std::wstring csv = L"名前,年齢,住所\n山田太郎,42,東京都千代田区\n佐藤花子,35,\"大阪府, 大阪市\"\n";
+    const struct {
+        const wchar_t* name;
+        int wrap;
+        int mode;
+        const std::wstring* text;
+    } layouts[] = {
+        {L"nowrap", 0, QV_DISPLAY_NORMAL, &text},
+        {L"wrap", 40, QV_DISPLAY_NORMAL, &text},
+        {L"csv", 0, QV_DISPLAY_CSV, &csv},
+    };
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (const auto& l : layouts) {
+      for (const wchar_t* backEnd : {L"gdi", L"dw"}) {
+        const int width = 640, height = 300;
+        WindowedView w(width, height, l.wrap);
+        w.layout.format.GetRecord().DirectWriteFlag = backEnd[0] == L'g' ? 0xFFFE0003u : 0xFFFF0003u;
+        for (int item : {1, 2, 3, 5, 6, 15, 17, 20, 34, 35, 36, 37, 38})
+            w.layout.format.SetColorFlags(item, 1);
+        w.layout.format.SetLineComment(0, L"//");
+        w.layout.format.SetBlockComment(0, L"/*", L"*/");
+        w.layout.format.GetKeyword(0, true)->ImportLines({L"int", L"return", L"char"});
+        w.layout.Apply();
+        w.layout.SetText(*l.text);
+        w.layout.document.SetDisplayMode(l.mode);
+        w.layout.area.RecalcAll(true);
+        w.view.OnFormatReset();
+        w.view.GetCursor().SetPosition(MakeTextPos(3, 1), false);
+        w.view.GetCursor().SetPosition(MakeTextPos(5, 2), true);
+        w.Pump();
+        HBITMAP bitmap = w.Print();
+        SaveBitmap(bitmap, std::wstring(folder) + L"\\view-" + l.name + L"-" + backEnd + L".bmp");
+        DeleteObject(bitmap);
+      }
+    }
+    CoUninitialize();
+}
+
+TEST(CQVEditorView, BackEndFollowsTheFormatAndFallsBackToGdi)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        WindowedView w(300, 200);
+        w.layout.format.GetRecord().LineGap = 2;
+        w.layout.format.GetRecord().CharGap = 1;
+        w.layout.Apply();
+        const QV_DW_PREVIEW_SETTINGS preview;
+        const struct {
+            uint32_t flag;
+            const QV_DW_PREVIEW_SETTINGS* settings;
+            uint32_t faults;
+            bool directWrite;
+        } cases[] = {
+            {0xFFFF0003u, nullptr, QV_DW_FAULT_NONE, true},  // the default asks for DirectWrite
+            {0xFFFE0003u, nullptr, QV_DW_FAULT_NONE, false},
+            {0xFFFE0003u, &preview, QV_DW_FAULT_NONE, true},  // a preview forces it
+            {0xFFFF0003u, nullptr, QV_DW_FAULT_TARGET, false},
+            {0xFFFF0003u, nullptr, QV_DW_FAULT_FACTORY2, false},
+            {0xFFFF0003u, nullptr, QV_DW_FAULT_PARAMS2, false},
+        };
+        for (const auto& c : cases) {
+            w.layout.format.GetRecord().DirectWriteFlag = c.flag;
+            CQVRenderDW::SetFaults(c.faults);
+            w.view.CreateRender(c.settings);
+            CQVRenderDW::SetFaults(QV_DW_FAULT_NONE);
+            EXPECT_EQ(dynamic_cast<CQVRenderDW*>(w.view.GetRender()) != nullptr, c.directWrite) << c.flag;
+            EXPECT_EQ(dynamic_cast<CQVRenderGDI*>(w.view.GetRender()) != nullptr, !c.directWrite) << c.flag;
+            // Either way the view measures with the target it got.
+            const SIZE cell = w.view.GetRender()->GetCharCellSize(&w.layout.area);
+            EXPECT_EQ(w.view.GetLineHeight(), cell.cy + 1 + 2) << c.flag;
+            EXPECT_EQ(w.view.GetCellWidth(), cell.cx + 1) << c.flag;
+        }
+    }
+    CoUninitialize();
+}

@@ -1,0 +1,542 @@
+// The DirectWrite back end on its own: measuring through its caches, what a paint keeps, drawing
+// into its bitmap (whether something was drawn, never how it looks), and every way it fails.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/CQVFormat.h"
+#include "core/CrashReport.h"
+#include "core/Folders.h"
+#include "document/CQVDocument.h"
+#include "view/CQVDWriteTextRenderer.h"
+#include "view/CQVDocumentArea.h"
+#include "view/CQVRenderDW.h"
+
+namespace {
+// A 32-bit bitmap selected into a memory DC, painted white: the device a paint hands over.
+class DibDevice {
+public:
+    DibDevice(int width, int height) : m_width(width), m_height(height)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        m_dc = CreateCompatibleDC(nullptr);
+        m_bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
+        m_old = SelectObject(m_dc, m_bitmap);
+        Clear();
+    }
+    ~DibDevice()
+    {
+        SelectObject(m_dc, m_old);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_dc);
+    }
+    HDC dc() const { return m_dc; }
+    void Clear()
+    {
+        GdiFlush();
+        std::fill(m_bits, m_bits + m_width * m_height, 0xFFFFFFu);
+    }
+    // Pixels in the rectangle that are not white.
+    int CountInk(RECT r) const
+    {
+        GdiFlush();
+        int ink = 0;
+        for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, m_height); ++y)
+            for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, m_width); ++x)
+                ink += (m_bits[y * m_width + x] & 0xFFFFFFu) != 0xFFFFFFu;
+        return ink;
+    }
+    int CountInk() const { return CountInk(RECT{0, 0, m_width, m_height}); }
+
+private:
+    int m_width, m_height;
+    HDC m_dc;
+    HBITMAP m_bitmap;
+    HGDIOBJ m_old;
+    uint32_t* m_bits = nullptr;
+};
+
+// Faults stay on for one test only.
+struct ScopedFaults {
+    explicit ScopedFaults(uint32_t faults) { CQVRenderDW::SetFaults(faults); }
+    ~ScopedFaults() { CQVRenderDW::SetFaults(QV_DW_FAULT_NONE); }
+};
+
+// COM for the imaging factory, first in and last out; a format, its document and an area, which
+// is what a render object measures and draws for.
+class DWScene : public ::testing::Test {
+protected:
+    struct ComScope {
+        ComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+        ~ComScope() { CoUninitialize(); }
+    };
+
+    void SetUp() override
+    {
+        document.AddArea(&area);
+        document.SetFormat(&format);
+    }
+    void TearDown() override { document.RemoveArea(&area); }
+
+    ComScope com;
+    CQVFormat format{-1};
+    CQVDocument document;
+    CQVDocumentArea area{&document};
+};
+
+class CQVRenderDWTest : public DWScene {
+protected:
+    static constexpr int kWidth = 240;
+    static constexpr int kHeight = 120;
+
+    void SetUp() override
+    {
+        DWScene::SetUp();
+        area.SetRender(&render);
+        ASSERT_GE(render.Attach(nullptr, &format), 0);
+        render.Resize(kWidth, kHeight);
+        area.UpdateCharSize();
+    }
+
+    void SetZoom(int percent)
+    {
+        area.SetZoom(percent);
+        area.UpdateCharSize();
+    }
+    // One paint that selects the given styles and draws text with each.
+    void Paint(std::initializer_list<int> styles, HDC dc = nullptr)
+    {
+        render.BeginDraw(&area, &format, dc);
+        render.SelectTextColor(RGB(0, 0, 0));
+        for (int style : styles) {
+            render.SelectFont(style);
+            RECT r{0, 0, kWidth, 20};
+            render.DrawString(&r, L"abc", 3, nullptr);
+        }
+        render.EndDraw();
+    }
+    int Height(int style) const { return std::abs(area.GetLogFont(style).lfHeight); }
+
+    CQVRenderDW render;
+};
+
+TEST_F(CQVRenderDWTest, MeasuresOnTheCellGrid)
+{
+    const SIZE cell = render.GetCharCellSize(&area);
+    ASSERT_GT(cell.cx, 0);
+    ASSERT_GT(cell.cy, 0);
+    const int space = render.MeasureChar(L" ", 1);
+    EXPECT_EQ(cell.cx, render.MeasureChar(L"X", 1));
+    // The ideographic space is twice a space; a full-width letter of the fixed-pitch font two
+    // cells, not its own rounded width.
+    EXPECT_EQ(2 * space, render.MeasureChar(L"\u3000", 1));
+    EXPECT_EQ(2 * render.MeasureChar(L"a", 1), render.MeasureChar(L"\u3042", 1));
+    EXPECT_EQ(2 * render.MeasureChar(L"a", 1), render.MeasureChar(L"\u6F22", 1));
+}
+
+TEST_F(CQVRenderDWTest, IdeographicSpaceBeforeAnySpaceIsTwiceASpace)
+{
+    CQVRenderDW fresh;
+    ASSERT_GE(fresh.Attach(nullptr, &format), 0);
+    area.SetRender(&fresh);
+    fresh.GetCharCellSize(&area);
+    const int wide = fresh.MeasureChar(L"\u3000", 1);
+    EXPECT_GT(wide, 0);
+    EXPECT_EQ(wide, 2 * fresh.MeasureChar(L" ", 1));
+    area.SetRender(&render);
+}
+
+TEST_F(CQVRenderDWTest, ARunIsMeasuredOncePerHeight)
+{
+    int advances[2] = {};
+    render.ResetCacheStats();
+    const int sum = render.MeasureRun(L"ab", 2, advances);
+    EXPECT_EQ(sum, advances[0] + advances[1]);
+    EXPECT_EQ(1u, render.GetCacheStats().measurements);
+    EXPECT_EQ(sum, render.MeasureRun(L"ab", 2, advances));
+    EXPECT_EQ(advances[0], render.MeasureChar(L"a", 1));
+    EXPECT_EQ(1u, render.GetCacheStats().measurements);
+    EXPECT_EQ(4u, render.GetCacheStats().widthHits);
+
+    SetZoom(200);
+    render.ResetCacheStats();
+    render.MeasureRun(L"ab", 2, advances);
+    render.MeasureRun(L"ab", 2, advances);
+    EXPECT_EQ(1u, render.GetCacheStats().measurements);
+    EXPECT_GT(advances[0] + advances[1], sum);
+}
+
+TEST_F(CQVRenderDWTest, RunAdvancesOfMarksAndPairs)
+{
+    struct Case {
+        const wchar_t* text;
+        std::vector<bool> zero;  // which units answer 0
+    };
+    const Case cases[] = {
+        {L"e\u0301", {false, true}},
+        {L"\U00020BB7a", {false, true, false}},
+        {L"\u3042\u3099x", {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        const int count = static_cast<int>(wcslen(c.text));
+        std::vector<int> advances(static_cast<size_t>(count), -1);
+        const int sum = render.MeasureRun(c.text, count, advances.data());
+        int expected = 0;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(c.zero[static_cast<size_t>(i)], advances[static_cast<size_t>(i)] == 0) << i;
+            expected += advances[static_cast<size_t>(i)];
+        }
+        EXPECT_EQ(expected, sum);
+        // Each character measured in the run is answered alike on its own.
+        EXPECT_EQ(advances[0], render.MeasureChar(c.text, count));
+    }
+}
+
+TEST_F(CQVRenderDWTest, APaintKeepsOnlyTheHeightsItUsed)
+{
+    Paint({0, CQVDocumentArea::kRulerFont});
+    std::vector<int> both{Height(0), Height(CQVDocumentArea::kRulerFont)};
+    std::sort(both.begin(), both.end());
+    ASSERT_NE(both[0], both[1]);
+    EXPECT_EQ(both, render.GetCachedHeights());
+
+    Paint({0});
+    EXPECT_EQ(std::vector<int>{Height(0)}, render.GetCachedHeights());
+
+    SetZoom(150);
+    Paint({0});
+    EXPECT_EQ(std::vector<int>{Height(0)}, render.GetCachedHeights());
+
+    // A paint without text empties the caches; measuring the layout afterwards still works.
+    const int a = render.MeasureChar(L"a", 1);
+    Paint({});
+    EXPECT_TRUE(render.GetCachedHeights().empty());
+    EXPECT_EQ(a, render.MeasureChar(L"a", 1));
+}
+
+TEST_F(CQVRenderDWTest, ForgettingDropsOnlySingleWideCharacters)
+{
+    render.BeginDraw(&area, &format, nullptr);
+    render.SelectTextColor(RGB(0, 0, 0));
+    render.SelectFont(0);
+    const RECT r{0, 0, kWidth, 20};
+    for (const wchar_t* text : {L"a", L"ab", L"\u6F22"})
+        render.DrawString(&r, text, static_cast<int>(wcslen(text)), nullptr);
+    render.EndDraw();
+    const size_t pooled = render.GetPooledStringCount();
+    render.ForgetCharLayout(L"a", 1);
+    render.ForgetCharLayout(L"ab", 2);
+    EXPECT_EQ(pooled, render.GetPooledStringCount());
+    render.ForgetCharLayout(L"\u6F22", 1);
+    EXPECT_EQ(pooled - 1, render.GetPooledStringCount());
+
+    render.ResetCacheStats();
+    render.BeginDraw(&area, &format, nullptr);
+    render.SelectFont(0);
+    for (const wchar_t* text : {L"ab", L"\u6F22"})
+        render.DrawString(&r, text, static_cast<int>(wcslen(text)), nullptr);
+    render.EndDraw();
+    EXPECT_EQ(1u, render.GetCacheStats().layoutHits);
+    EXPECT_EQ(1u, render.GetCacheStats().layoutMisses);
+}
+
+TEST_F(CQVRenderDWTest, ThePoolStaysBounded)
+{
+    render.BeginDraw(&area, &format, nullptr);
+    render.SelectTextColor(RGB(0, 0, 0));
+    render.SelectFont(0);
+    const RECT r{0, 0, kWidth, 20};
+    for (size_t i = 0; i < QV_STRING_POOL::kMaxStrings + 100; ++i) {
+        const std::wstring text = L"line " + std::to_wstring(i);
+        render.DrawString(&r, text.c_str(), static_cast<int>(text.size()), nullptr);
+        ASSERT_LE(render.GetPooledStringCount(), QV_STRING_POOL::kMaxStrings);
+    }
+    render.EndDraw();
+    const std::wstring last = L"line " + std::to_wstring(QV_STRING_POOL::kMaxStrings + 99);
+    render.ResetCacheStats();
+    render.BeginDraw(&area, &format, nullptr);
+    render.SelectFont(0);
+    render.DrawString(&r, last.c_str(), static_cast<int>(last.size()), nullptr);
+    render.EndDraw();
+    EXPECT_EQ(1u, render.GetCacheStats().layoutHits);
+}
+
+TEST_F(CQVRenderDWTest, TextReachesThePaintDevice)
+{
+    DibDevice device(kWidth, kHeight);
+    const int advances[] = {16, 16, 16, 8, 8};
+    const RECT r{4, 4, kWidth, 30};
+    const RECT whole{0, 0, kWidth, kHeight};
+
+    render.BeginDraw(&area, &format, device.dc());
+    render.SelectFont(0);
+    render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+    // No text colour chosen yet: nothing is drawn.
+    render.DrawString(&r, L"\u65E5\u672C\u8A9Eab", 5, advances);
+    render.EndDraw();
+    EXPECT_EQ(0, device.CountInk());
+
+    // Ink below the first character (the first of three glyph runs) per style.
+    std::map<int, int> firstColumn;
+    for (int style : {0, 1, 7}) {
+        device.Clear();
+        render.BeginDraw(&area, &format, device.dc());
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(style);
+        render.DrawString(&r, L"\u65E5\u672C\u8A9Eab", 5, advances);
+        render.EndDraw();
+        EXPECT_GT(device.CountInk(), 20) << style;
+        firstColumn[style] = device.CountInk(RECT{r.left, r.top, r.left + advances[0], kHeight});
+        // Styles go onto the shared layout for the draw only.
+        ComPtr<IDWriteTextLayout> layout = render.GetTextLayout(L"\u65E5\u672C\u8A9Eab", 5);
+        ASSERT_TRUE(layout);
+        DWRITE_FONT_WEIGHT weight{};
+        BOOL underline = TRUE;
+        layout->GetFontWeight(0, &weight, nullptr);
+        layout->GetUnderline(0, &underline, nullptr);
+        EXPECT_EQ(DWRITE_FONT_WEIGHT_LIGHT, weight) << style;
+        EXPECT_FALSE(underline) << style;
+    }
+    // The underline of style 7 runs under every run, the first one too.
+    EXPECT_GT(firstColumn[7], firstColumn[0] + advances[0] / 2);
+}
+
+TEST_F(CQVRenderDWTest, DrawingHonoursTheClipAndTheOrigin)
+{
+    DibDevice device(kWidth, kHeight);
+    const RECT whole{0, 0, kWidth, kHeight};
+    const RECT left{0, 0, kWidth / 2, kHeight};
+    render.BeginDraw(&area, &format, device.dc());
+    render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+    render.SetOrigin(10, 0);
+    render.PushClip(&left);
+    render.FillRectangle(&whole, RGB(0, 0, 0), 255);
+    render.PushClip(nullptr);
+    render.EndDraw();
+    EXPECT_EQ(0, device.CountInk(RECT{0, 0, 9, kHeight}));
+    EXPECT_GT(device.CountInk(RECT{12, 0, kWidth / 2 + 8, kHeight}), 0);
+    EXPECT_EQ(0, device.CountInk(RECT{kWidth / 2 + 12, 0, kWidth, kHeight}));
+    EXPECT_EQ(0, render.GetOrigin().x);
+}
+
+TEST_F(CQVRenderDWTest, InvertingClampsToTheTarget)
+{
+    DibDevice device(kWidth, kHeight);
+    const RECT whole{0, 0, kWidth, kHeight};
+    const RECT wide{0, 0, kWidth * 4, 10};
+    render.BeginDraw(&area, &format, device.dc());
+    render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+    render.InvertRectangle(&wide);
+    render.EndDraw();
+    EXPECT_EQ(kWidth * 10, device.CountInk(RECT{0, 0, kWidth, 10}));
+    EXPECT_EQ(0, device.CountInk(RECT{0, 10, kWidth, kHeight}));
+}
+
+TEST_F(CQVRenderDWTest, MarksAndLinesDrawInTheirCells)
+{
+    DibDevice device(kWidth, kHeight);
+    const RECT whole{0, 0, kWidth, kHeight};
+    render.BeginDraw(&area, &format, device.dc());
+    render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+    render.SetAntialias(false);
+    render.SelectPen(9);  // dotted
+    render.SelectPenColor(RGB(0, 0, 0));
+    for (int shape = 0; shape < 3; ++shape)
+        render.DrawEolMark(POINT{20 * shape, 0}, shape, 8, 18);
+    render.DrawSpaceMark(POINT{60, 0}, 8, 18);
+    render.DrawWideSpaceMark(POINT{80, 0}, 16, 18);
+    render.DrawControlMark(POINT{100, 0}, 8, 18);
+    const POINT points[] = {{120, 2}, {130, 10}, {140, 2}};
+    render.DrawPolyline(points, 3);
+    render.DrawLine(150, 5, 170, 5);
+    const RECT frame{180, 2, 230, 18};
+    render.DrawHighlightFrame(&frame);
+    render.EndDraw();
+    for (int left : {0, 20, 40, 60, 80, 100, 120, 150, 180})
+        EXPECT_GT(device.CountInk(RECT{left, 0, left + 20, 20}), 0) << left;
+    EXPECT_EQ(0, device.CountInk(RECT{0, 20, kWidth, kHeight}));
+}
+
+TEST_F(CQVRenderDWTest, TextWithoutAFormatIsLoggedOnceAndSkipped)
+{
+    const std::wstring folder = GetSettingsFolder();
+    CreateDirectoryW(folder.substr(0, folder.rfind(L'\\', folder.size() - 2)).c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    auto count = [&] {
+        std::string s;
+        HANDLE file = CreateFileW((folder + L"log.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            char buffer[4096];
+            DWORD read = 0;
+            while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+                s.append(buffer, read);
+            CloseHandle(file);
+        }
+        int n = 0;
+        for (size_t at = s.find("CQVRenderDW::DrawString"); at != std::string::npos;
+             at = s.find("CQVRenderDW::DrawString", at + 1))
+            ++n;
+        return n;
+    };
+    // The run's first line starts the log afresh; count from after it.
+    WriteLogLine(L"CQVRenderDWTest");
+    const int before = count();
+    DibDevice device(kWidth, kHeight);
+    const RECT r{0, 0, kWidth, 20};
+    const RECT whole{0, 0, kWidth, kHeight};
+    for (int paint = 0; paint < 2; ++paint) {
+        render.BeginDraw(&area, nullptr, device.dc());
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        render.DrawString(&r, L"abc", 3, nullptr);
+        render.EndDraw();
+    }
+    EXPECT_EQ(before + 1, count());
+    EXPECT_EQ(0, device.CountInk());
+}
+
+// ---- Failures ----------------------------------------------------------------------------------
+
+using CQVRenderDWFaultTest = DWScene;
+
+TEST_F(CQVRenderDWFaultTest, AttachFailsForEachMissingPieceAndNothingElseDoes)
+{
+    for (uint32_t fault : {QV_DW_FAULT_TARGET, QV_DW_FAULT_FACTORY2, QV_DW_FAULT_PARAMS2}) {
+        ScopedFaults faults(fault);
+        CQVRenderDW render;
+        EXPECT_LT(render.Attach(nullptr, &format), 0) << fault;
+        // Whatever the view still calls finds no null.
+        area.SetRender(&render);
+        render.Resize(100, 40);
+        render.GetCharCellSize(&area);
+        render.BeginDraw(&area, &format, nullptr);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        const RECT r{0, 0, 100, 20};
+        render.PushClip(&r);
+        render.FillRectangle(&r, RGB(0, 0, 0), 128);
+        render.DrawString(&r, L"abc", 3, nullptr);
+        render.InvertRectangle(&r);
+        render.DrawEolMark(POINT{0, 0}, 0, 8, 16);
+        render.EndDraw();
+        render.MeasureChar(L"a", 1);
+        area.SetRender(nullptr);
+    }
+}
+
+LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(CQVRenderDWFaultTest, ALostTargetIsMadeAgainAndTheWindowPaintedAgain)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VemoRenderDWTestWindow";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 200, 60, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+    ASSERT_TRUE(window);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    {
+        CQVRenderDW render;
+        area.SetRender(&render);
+        ASSERT_GE(render.Attach(window, &format), 0);
+        EXPECT_EQ(200, render.GetSize().cx);
+        area.UpdateCharSize();
+        DibDevice device(200, 60);
+        const RECT r{0, 0, 200, 20};
+        auto paint = [&] {
+            device.Clear();
+            render.BeginDraw(&area, &format, device.dc());
+            const RECT whole{0, 0, 200, 60};
+            render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+            render.SelectTextColor(RGB(0, 0, 0));
+            render.SelectFont(0);
+            render.DrawString(&r, L"\u65E5\u672C", 2, nullptr);
+            render.EndDraw();
+        };
+        ValidateRect(window, nullptr);
+        {
+            ScopedFaults faults(QV_DW_FAULT_LOST);
+            paint();
+        }
+        EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE));
+        paint();
+        EXPECT_GT(device.CountInk(), 0);
+        area.SetRender(nullptr);
+    }
+    DestroyWindow(window);
+}
+
+// ---- Glyph runs on the grid ----------------------------------------------------------------------
+
+TEST(CQVGlyphRunCopyTest, GridAdvancesPerCluster)
+{
+    struct Case {
+        const wchar_t* text;
+        std::vector<float> natural;  // per glyph
+        std::vector<UINT16> clusters;  // per unit; empty: no description
+        std::vector<int> grid;         // per unit
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        // A precomposed glyph for e and its accent.
+        {L"e\u0301f", {8.25f, 8.25f}, {0, 0, 1}, {8, 0, 8}, {8, 8}},
+        // Base and mark as glyphs of their own: the mark takes up the difference.
+        {L"e\u0301f", {8.25f, 0.0f, 8.25f}, {0, 0, 2}, {8, 0, 8}, {8.25f, -0.25f, 8}},
+        // A pair in one glyph, then two letters.
+        {L"\U00020BB7ab", {16.5f, 8.25f, 8.25f}, {0, 0, 1, 2}, {18, 0, 9, 9}, {18, 9, 9}},
+        // Without clusters the mark is stepped over.
+        {L"e\u0301f", {8.25f, 8.25f}, {}, {8, 0, 8}, {8, 8}},
+    };
+    for (const Case& c : cases) {
+        std::vector<UINT16> glyphs(c.natural.size());
+        DWRITE_GLYPH_RUN run{};
+        run.glyphCount = static_cast<UINT32>(glyphs.size());
+        run.glyphIndices = glyphs.data();
+        run.glyphAdvances = c.natural.data();
+        DWRITE_GLYPH_RUN_DESCRIPTION description{};
+        description.string = c.text;
+        description.stringLength = static_cast<UINT32>(wcslen(c.text));
+        description.clusterMap = c.clusters.data();
+        const int length = static_cast<int>(wcslen(c.text));
+        CQVGlyphRunCopy copy(run, c.clusters.empty() ? nullptr : &description, c.grid.data(), c.text, length);
+        EXPECT_EQ(c.expected, copy.GetAdvances()) << c.natural.size();
+        float sum = 0;
+        for (float a : c.expected)
+            sum += a;
+        EXPECT_FLOAT_EQ(sum, copy.GetAdvanceSum());
+        EXPECT_EQ(copy.GetAdvances().data(), copy.GetRun().glyphAdvances);
+    }
+}
+
+TEST(CQVGlyphRunCopyTest, WithoutGridAdvancesTheNaturalOnesStay)
+{
+    const std::vector<float> natural{8.25f, 16.5f};
+    std::vector<UINT16> glyphs(2);
+    DWRITE_GLYPH_RUN run{};
+    run.glyphCount = 2;
+    run.glyphIndices = glyphs.data();
+    run.glyphAdvances = natural.data();
+    CQVGlyphRunCopy copy(run, nullptr, nullptr, L"a\u3042", 2);
+    EXPECT_EQ(natural, copy.GetAdvances());
+}
+
+TEST(CeilPixelsTest, AThousandthIsNoPixel)
+{
+    const std::pair<float, int> cases[] = {{8.0f, 8}, {8.0005f, 8}, {8.25f, 9}, {16.5f, 17}, {0.0f, 0}};
+    for (auto [value, expected] : cases)
+        EXPECT_EQ(expected, CeilPixels(value)) << value;
+}
+}  // namespace

@@ -1,0 +1,129 @@
+// A hidden editor view window over a TestLayout's document, a view that records what a pass
+// laid out, a double of the main frame the view writes to, and picture helpers.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/TestLayout.h"
+#include "view/CQVEditorView.h"
+#include "view/IQVViewHost.h"
+
+// A view that records which lines a pass laid out and how often the bands and the horizontal
+// scroll bar were measured; it is the view the user works in unless told otherwise.
+class RecordingView : public CQVEditorView {
+public:
+    std::vector<int> laid;
+    int rulerUpdates = 0;
+    int hScrollUpdates = 0;
+    bool active = true;
+    void PaintLineBackground(CQVPaint*, int line, int, int) override { laid.push_back(line); }
+    void UpdateRulerHeight() override
+    {
+        ++rulerUpdates;
+        CQVEditorView::UpdateRulerHeight();
+    }
+    void UpdateHScrollBar() override
+    {
+        ++hScrollUpdates;
+        CQVEditorView::UpdateHScrollBar();
+    }
+    bool IsActiveView() override { return active; }
+};
+
+// A hidden view window of width x height over a TestLayout's document, drawing with GDI.
+class WindowedView {
+public:
+    TestLayout layout;
+    RecordingView view;
+
+    WindowedView(int width, int height, int wrapColumn = 0) : layout(wrapColumn)
+    {
+        view.SetDocument(&layout.document);
+        view.AttachArea(&layout.area);
+        RECT r{0, 0, width, height};
+        view.Create(nullptr, &r, nullptr, WS_POPUP);
+    }
+    ~WindowedView()
+    {
+        if (view.m_hWnd)
+            DestroyWindow(view.m_hWnd);
+    }
+
+    void Pump()
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+
+    // The whole client area as WM_PRINTCLIENT draws it, in a bitmap the caller frees.
+    HBITMAP Print()
+    {
+        RECT client;
+        GetClientRect(view.m_hWnd, &client);
+        const int width = client.right, height = client.bottom;
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        SendMessageW(view.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        return bitmap;
+    }
+};
+
+// Saves a bitmap as a 24-bit BMP file.
+inline void SaveBitmap(HBITMAP bitmap, const std::wstring& path)
+{
+    BITMAP info{};
+    GetObjectW(bitmap, sizeof info, &info);
+    BITMAPINFOHEADER header{sizeof header, info.bmWidth, info.bmHeight, 1, 24, BI_RGB};
+    const int stride = (info.bmWidth * 3 + 3) & ~3;
+    std::vector<char> bits(static_cast<size_t>(stride) * info.bmHeight);
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, bitmap, 0, info.bmHeight, bits.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + bits.size()), 0, 0,
+                          sizeof(BITMAPFILEHEADER) + sizeof header};
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    WriteFile(h, &file, sizeof file, &put, nullptr);
+    WriteFile(h, &header, sizeof header, &put, nullptr);
+    WriteFile(h, bits.data(), static_cast<DWORD>(bits.size()), &put, nullptr);
+    CloseHandle(h);
+}
+
+// The frame as a view sees it: panes by id, the active view, the menus it was asked to show.
+class ViewHostDouble : public IQVViewHost {
+public:
+    std::vector<std::pair<int, std::wstring>> panes;  // every write, in order
+    HWND active = nullptr;
+    bool suppressed = false;
+    bool recording = false;
+    int menus = 0;
+
+    void SetStatusPaneText(int paneId, const std::wstring& text) override { panes.emplace_back(paneId, text); }
+    HWND GetActiveView() override { return active; }
+    void SetActiveView(HWND view) override { active = view; }
+    bool IsStatusSuppressed() override { return suppressed; }
+    bool IsRecordingKeyMacro() override { return recording; }
+    UINT TrackPopupMenu(HMENU, UINT, int, int) override
+    {
+        ++menus;
+        return 0;
+    }
+    // The last text written to a pane; "-" when none was.
+    std::wstring Pane(int paneId) const
+    {
+        for (auto it = panes.rbegin(); it != panes.rend(); ++it) {
+            if (it->first == paneId)
+                return it->second;
+        }
+        return L"-";
+    }
+};

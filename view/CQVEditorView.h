@@ -1,0 +1,690 @@
+// CQVEditorView: the child window that shows one document: its render target and display list,
+// the paint pass that lays the visible lines out through a line painter, the bands around the
+// text (gutter, ruler, guides), the queues through which other threads reach it, what it does
+// when its document or cursor changes, its messages and keys, its status-bar panes, and
+// selecting and scrolling with the mouse.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "document/CQVDocumentEventer.h"
+#include "document/QVDocumentOpenInfo.h"
+#include "editing/CQVCursor.h"
+#include "editing/CQVCursorEventer.h"
+#include "editing/IQVCursorView.h"
+#include "frame/ProgramMessages.h"
+#include "platform/WindowImpl.h"
+#include "search/CQVFindCondition.h"
+#include "view/CQVMarkerRanges.h"
+#include "view/IQVViewHost.h"
+
+class CQVCanvas;
+class CQVDocument;
+class CQVDocumentArea;
+class CQVFormat;
+class CQVPaint;
+class CQVRender;
+class CQVToolTip;
+struct QV_DW_PREVIEW_SETTINGS;
+
+// A record of the loader's progress, queued on the loader's thread and run on the view's.
+struct QV_LOAD_PROGRESS_RECORD {
+    int32_t kind = 0;  // QV_LOADPROGRESS_*
+    std::shared_ptr<QV_DOCUMENT_OPEN_INFO> info;
+};
+
+// Threads. A view belongs to the UI thread that made it (GetOwnerThreadId); every field is
+// touched there only, with two exceptions: the event queue and the load-progress queue are
+// appended on other threads (the loader, a thread that resets a format or edits the text) under
+// m_queueLock and drained on the owner thread, one entry per posted message. A text change
+// reported on another thread is queued the same way: the scroll position, the selection and
+// the display list follow it on the owner thread, in the order the changes were made.
+//
+// The display list holds pointers into line text, so it is read and changed only under the
+// document lock: every paint, replay and band drop holds it. Text may also change on other
+// threads (the loader, another frame's view of the same document) before their notice arrives;
+// the document's text serial tells: a paint that finds the serial moved since the list was last
+// made whole lays every visible row out again instead of trusting the list.
+class CQVEditorView : public WindowImpl<CQVEditorView>,
+                      public CQVCursorEventer,
+                      public CQVDocumentEventer,
+                      public IQVCursorView {
+public:
+    // Colour items of the format that the view paints with.
+    enum : int32_t {
+        QV_ITEM_TEXT = 0,
+        QV_ITEM_TAB = 1,
+        QV_ITEM_EOL = 2,
+        QV_ITEM_EOF = 3,
+        QV_ITEM_SYMBOL = 4,
+        QV_ITEM_SPACE = 5,
+        QV_ITEM_WIDE_SPACE = 6,
+        QV_ITEM_SQUOTE = 7,
+        QV_ITEM_DQUOTE = 8,
+        QV_ITEM_BLOCK_COMMENT = 9,  // 9-11
+        QV_ITEM_LINE_COMMENT = 12,  // 12-14
+        QV_ITEM_LINE_NUMBER = 15,
+        QV_ITEM_WRAP_GUIDE = 16,
+        QV_ITEM_RULER = 17,
+        QV_ITEM_CURSOR_LINE = 18,
+        QV_ITEM_HIGHLIGHT = 19,
+        QV_ITEM_KEYWORD = 20,  // 20-29
+        QV_ITEM_FILE_PATH = 31,
+        QV_ITEM_BRACKET = 33,
+        QV_ITEM_URL = 34,
+        QV_ITEM_SEPARATOR = 35,
+        QV_ITEM_COLUMN_GUIDE = 36,
+        QV_ITEM_ROW_GUIDE = 37,
+        QV_ITEM_SELECTION = 38,
+        QV_ITEM_EDITED_LINE = 39,
+        QV_ITEM_CONTROL = 40,
+        QV_ITEM_NUMBER = 41,
+        QV_ITEM_CURSOR_COLUMN = 56,
+    };
+    // A run never takes more characters than this, so that one item stays cheap to draw.
+    static constexpr int kMaxRun = 500;
+
+    // Work another thread hands to the view's thread.
+    class Event {
+    public:
+        explicit Event(int32_t kind) : kind(kind) {}
+        virtual ~Event() = default;
+        int32_t kind;
+    };
+    enum : int32_t { QV_VIEW_EVENT_UPDATE_FORMAT = 1, QV_VIEW_EVENT_TEXT_CHANGED = 2 };
+    // The document's format or layout was reset on another thread.
+    class EventUpdateFormat : public Event {
+    public:
+        EventUpdateFormat() : Event(QV_VIEW_EVENT_UPDATE_FORMAT) {}
+    };
+    // The text changed on another thread: start, old end and new end of the change.
+    class EventTextChanged : public Event {
+    public:
+        EventTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd, int32_t wide)
+            : Event(QV_VIEW_EVENT_TEXT_CHANGED), start(start), oldEnd(oldEnd), newEnd(newEnd), wide(wide)
+        {
+        }
+        QV_TEXT_POS start, oldEnd, newEnd;
+        int32_t wide;
+    };
+
+    // Status-bar panes the view writes, by the frame's pane ids.
+    enum : int {
+        QV_PANE_MESSAGE = 0,
+        QV_PANE_POSITION = 16,
+        QV_PANE_RECORDING = 17,
+        QV_PANE_INSERT_MODE = 18,
+        QV_PANE_DOCUMENT_CODE = 60,
+        QV_PANE_LINE_END = 61,
+        QV_PANE_CHAR_CODE = 95,
+    };
+    // Timers of the view.
+    enum : UINT_PTR { QV_TIMER_AUTO_SCROLL = 1 };
+    // Pointer kinds of the GDI cache the view shows.
+    enum : int { QV_POINTER_IBEAM = 0, QV_POINTER_ARROW = 1, QV_POINTER_GUTTER = 3, QV_POINTER_COLUMN_BORDER = 9 };
+
+    CQVEditorView();
+    ~CQVEditorView() override;
+    CQVEditorView(const CQVEditorView&) = delete;
+    CQVEditorView& operator=(const CQVEditorView&) = delete;
+
+    VM_BEGIN_MSG_MAP(CQVEditorView)
+        VM_MESSAGE_HANDLER(WM_PAINT, OnPaint)
+        VM_MESSAGE_HANDLER(WM_PRINTCLIENT, OnPrintClient)
+        VM_MESSAGE_HANDLER(WM_NCPAINT, OnNcPaint)
+        VM_MESSAGE_HANDLER(WM_LBUTTONDOWN, OnLButtonDown)
+        VM_MESSAGE_HANDLER(WM_LBUTTONUP, OnLButtonUp)
+        VM_MESSAGE_HANDLER(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+        VM_MESSAGE_HANDLER(WM_RBUTTONDOWN, OnRButtonDown)
+        VM_MESSAGE_HANDLER(WM_RBUTTONUP, OnRButtonUp)
+        VM_MESSAGE_HANDLER(WM_MOUSEMOVE, OnMouseMoveMessage)
+        VM_MESSAGE_HANDLER(WM_MOUSEWHEEL, OnMouseWheel)
+        VM_MESSAGE_HANDLER(WM_MOUSEHWHEEL, OnMouseHWheel)
+        VM_MESSAGE_HANDLER(WM_CREATE, OnCreate)
+        VM_MESSAGE_HANDLER(WM_SIZE, OnSize)
+        VM_MESSAGE_HANDLER(WM_ERASEBKGND, OnEraseBackground)
+        VM_MESSAGE_HANDLER(WM_VSCROLL, OnScrollMessage)
+        VM_MESSAGE_HANDLER(WM_HSCROLL, OnScrollMessage)
+        VM_MESSAGE_HANDLER(WM_SETFOCUS, OnSetFocus)
+        VM_MESSAGE_HANDLER(WM_KILLFOCUS, OnKillFocus)
+        VM_MESSAGE_HANDLER(WM_KEYDOWN, OnKeyDownMessage)
+        VM_MESSAGE_HANDLER(WM_KEYUP, OnKeyUp)
+        VM_MESSAGE_HANDLER(WM_SYSKEYDOWN, OnSysKeyDown)
+        VM_MESSAGE_HANDLER(WM_CHAR, OnChar)
+        VM_MESSAGE_HANDLER(WM_IME_CHAR, OnImeChar)
+        VM_MESSAGE_HANDLER(WM_IME_NOTIFY, OnImeNotify)
+        VM_MESSAGE_HANDLER(WM_TIMER, OnTimer)
+        VM_MESSAGE_HANDLER(WM_SETCURSOR, OnSetCursor)
+        VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
+        VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFilesMessage)
+        VM_MESSAGE_HANDLER(WM_QV_LOAD_PROGRESS, OnRunLoadProgress)
+        VM_MESSAGE_HANDLER(WM_QV_QUERY, OnQuery)
+        VM_MESSAGE_HANDLER(WM_QV_COLUMNS_CHANGED, OnColumnsChanged)
+        VM_MESSAGE_HANDLER(WM_QV_REDRAW, OnRedraw)
+        VM_MESSAGE_HANDLER(WM_QV_DEFERRED_CLICK, OnDeferredClick)
+        VM_MESSAGE_HANDLER(WM_QV_SMOOTH_SCROLL, OnSmoothScrollMessage)
+        VM_MESSAGE_HANDLER(WM_QV_FRAME_CHANGED, OnFrameChanged)
+        VM_MESSAGE_HANDLER(WM_QV_RUN_EVENT, OnRunEvent)
+        VM_COMMAND_ID_HANDLER(QV_ID_UNDO, OnUndoRedo)
+        VM_COMMAND_ID_HANDLER(QV_ID_REDO, OnUndoRedo)
+        VM_COMMAND_ID_HANDLER(QV_ID_PAGE_UP, OnPageCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_PAGE_DOWN, OnPageCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_COPY_URL, OnUrlCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_OPEN_URL, OnUrlCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_RECALC_COLUMNS, OnRecalcColumns)
+        VM_COMMAND_RANGE_HANDLER(QV_ID_WRAP_NONE, QV_ID_WRAP_WINDOW, OnWrapCommand)
+        VM_COMMAND_RANGE_HANDLER(QV_ID_FORMAT_FIRST, QV_ID_FORMAT_LAST, OnFormatCommand)
+    VM_END_MSG_MAP()
+
+    // Commands the view answers itself.
+    enum : WORD {
+        QV_ID_UNDO = 57643,
+        QV_ID_REDO = 57644,
+        QV_ID_PAGE_UP = 33265,
+        QV_ID_PAGE_DOWN = 33266,
+        QV_ID_COPY_URL = 33381,
+        QV_ID_OPEN_URL = 33382,
+        QV_ID_RECALC_COLUMNS = 33196,
+        QV_ID_WRAP_NONE = 33210,
+        QV_ID_WRAP_FIXED = 33211,
+        QV_ID_WRAP_WINDOW = 33212,
+        QV_ID_FORMAT_FIRST = 33090,
+        QV_ID_FORMAT_LAST = 33125,
+    };
+
+    // ---- Binding (before the window is made) ----
+    // The shown document (not owned).
+    void SetDocument(CQVDocument* document) { m_pDocument = document; }
+    CQVDocument* GetDocument() const { return m_pDocument; }
+    // Slot 11: the view and its display list take another area (not owned); answers the list.
+    virtual CQVCanvas* AttachArea(CQVDocumentArea* area);
+    CQVDocumentArea* GetArea() const { return m_pArea; }
+    CQVFormat* GetFormat() const;
+    DWORD GetOwnerThreadId() const { return m_ownerThreadId; }
+    // The main frame the view writes its panes to and asks for its menus: the one set here (not
+    // owned), else the one the installed finder names for the window; null when there is none.
+    void SetHost(IQVViewHost* host) { m_pHost = host; }
+    IQVViewHost* GetHost() const;
+
+    // ---- Render target, display list and metrics ----
+    // Makes the render target and a new display list: DirectWrite when the format asks for it
+    // or settings (kept by the caller while the target lives) preview it, GDI otherwise and
+    // whenever DirectWrite cannot serve.
+    void CreateRender(const QV_DW_PREVIEW_SETTINGS* settings);
+    // Takes an attached render target (sized here, measuring the area's cell) and a new display
+    // list on it.
+    void UseRender(std::unique_ptr<CQVRender> render);
+    CQVRender* GetRender() const { return m_pRender.get(); }
+    CQVCanvas* GetCanvas() const { return m_pCanvas.get(); }
+    // The painter of one paint, by display mode and wrapping; the caller deletes it.
+    CQVPaint* CreatePainter(const RECT* band);
+    // The area's line height plus the format's line gap (the row pitch).
+    int GetLineHeight();
+    int GetCellWidth();
+    CQVMarkerRanges& GetMarkerRanges() { return m_markerRanges; }
+    // The tab mark the display list points into; kept until the list is made anew.
+    const std::wstring& GetTabMark() const { return m_tabMarks.front(); }
+
+    // ---- Painting ----
+    // One paint pass under the document lock into dc: the rows that meet band (client
+    // coordinates; null for all) are laid out again, everything else is drawn from the list.
+    void Paint(HDC dc, const RECT* band = nullptr);
+    // Draws the display list again without laying lines out (a caret move); lays every row out
+    // when the list cannot be trusted.
+    void Replay(HDC dc);
+    // Repaints the rows of band through a window device context, at once.
+    void RepaintBand(const RECT& band);
+    // The line loop: lays the visible rows inside the clip and the band out into the list.
+    void PaintLines();
+    // Text colour of a colour item: the item's own when it is on, else the plain text's.
+    COLORREF GetItemTextColor(int item);
+    // The first hit of the explicit highlight in text from `from`; false without one.
+    bool FindHighlightInLine(const wchar_t* text, int count, int from, const wchar_t** start, int* length);
+    CQVFindCondition& GetHighlightCondition() { return m_highlightCondition; }
+    // The display list can be replayed as it is: made whole and not outrun by the text.
+    bool IsCanvasCurrent();
+
+    // ---- Geometry ----
+    int GetTextLeft() const { return m_textLeft; }
+    int GetRulerHeight() const { return m_rulerHeight; }
+    int GetLineNumberDigits() const { return m_lineNumberDigits; }
+    int GetTopMargin() const { return m_topMargin; }
+    int GetLeftMargin() const { return m_leftMargin; }
+    int32_t GetPageRows() const { return m_pageRows; }
+    // Moves the first visible row by n display rows, stopping at the document's first and last
+    // rows. The caller moves the display list with it or has the view painted anew.
+    void ScrollRows(int n);
+    // The top position that shows the document's last row half a page below the top.
+    void GetEndTopPosition(int page, int32_t* line, int32_t* subRow);
+    // Scrolls by columns and display rows, clamped to the scroll bars' ranges: the display list
+    // moves with the text and only the rows that came into view are laid out.
+    void ScrollBy(int columns, int rows);
+    // One scroll request of a bar (SB_VERT or SB_HORZ): SB_LINEUP ... SB_BOTTOM; a wheel line
+    // is the wheel step.
+    void OnScroll(int bar, int code, bool wheel);
+    // Scrolls so that the position is inside the window with margin rows above it; a far target
+    // lands a fifth of a page from the edge. E_PENDING when nothing had to move.
+    HRESULT EnsureVisible(const QV_TEXT_POS& position, int marginRows);
+    // Page moves of the caret that keep its row on the screen.
+    void PageUp();
+    void PageDown();
+    // The scroll bars and the selection again after a resize or a wrap change.
+    void Relayout();
+    // Gutter, ruler, scroll bars and caret after the options changed.
+    void OnOptionsChanged();
+    // A new split pane starts where its sibling is.
+    void CopyScrollState(CQVEditorView& other);
+    // Steps a pointer or mouse engine queued: one scroll for all of them.
+    void OnSmoothScroll(int kind, int amount);
+    // Timer interval of the drag auto-scroll for a pointer that far outside the window.
+    int GetAutoScrollInterval(POINT point);
+    // Lines of one wheel step: the option's, more while the wheel turns fast (now: the tick of
+    // this step).
+    int GetWheelLines();
+    static int GetWheelLines(DWORD now);
+    int32_t GetScrollPosition(int bar) const;
+
+    int GetClientWidth() const { return m_clientWidth; }
+    int GetClientHeight() const { return m_clientHeight; }
+    bool IsPaintingEnabled() const { return m_paintingEnabled != 0; }
+    // Takes the margins and the ruler height of the options again (not while painting).
+    void ReadLayoutOptions();
+
+    // ---- The caret and selection engine ----
+    CQVCursor& GetCursor() { return m_cursor; }
+    HWND GetCaretWindow() override { return m_hWnd; }
+    // The view's own caret moves (select all, page moves) neither scroll nor move it again.
+    int32_t SetBusy(int32_t busy) override;
+    // (left margin + gutter width, top margin + ruler height)
+    POINT GetTextOrigin() override;
+    int32_t GetFirstColumn() override;
+    int32_t GetTopLine() override { return m_topLine; }
+    int32_t GetTopSubRow() override { return m_topSubRow; }
+    int32_t GetVisibleColumns() override;
+    int32_t GetVisibleRows() override { return m_pageRows; }
+    // The matching bracket of the one at (or just before) the caret: 0 none, 1 no partner within
+    // a page and kBracketSearchMargin lines, 3 both equally inside or outside quoted strings;
+    // first and second are (index, line) pairs.
+    int FindMatchingBracket(const QV_TEXT_POS& caret, POINT* first, POINT* second);
+    static constexpr int32_t kBracketSearchMargin = 1000;
+    // Which of the pair the paint shows: bit 0 first, bit 1 second (a caret listener sets them).
+    void SetBracketPair(const POINT& first, const POINT& second, uint32_t flags);
+    // The selection drawn over the text: mode 1 draws, 2 paints the rows again without it.
+    void PaintSelection(int mode);
+    // One row's rectangle of the selection (logical coordinates) in the mode of the paint.
+    void DrawSelectionRect(RECT rect);
+    // Client point of a character: its cell, or of its column's cell in separated values. A line
+    // above the window answers the text origin, one below it the client's bottom-right corner.
+    POINT GetCharClientPos(int32_t line, int32_t index);
+    POINT GetCellClientPos(int32_t line, int32_t index);
+    // Repaints one line's gutter cell, or the whole visible gutter for -1.
+    void RepaintGutter(int32_t line);
+
+    // ---- Keys and commands ----
+    // A key of the keyboard or of a key macro; true when it was one the view handles.
+    virtual bool HandleKey(UINT key, bool ctrl, bool shift, bool alt, int repeat);
+    // The editing menu at a screen point: the selection menu or the normal one.
+    void ShowContextMenu(POINT screen, bool selectionMenu);
+    // The ruler's menu at a client point.
+    void ShowRulerMenu(POINT client);
+    // Opens the link around the caret (around the anchor with a selection).
+    void OpenUrlAtCaret();
+
+    // ---- Status-bar panes (written only by the frame's active view) ----
+    void UpdateStatusBar();
+    void ShowPosition();
+    void ShowCharCode();
+    void ShowMacroState();
+    void ShowInsertMode();
+    void ShowDocumentCode();
+    void ShowLineEnd();
+    void ShowStreamSelection();
+    void ShowBoxSelection();
+    void ShowIdle();
+    // The message pane by the selection's mode.
+    void ShowSelection();
+    // The pane texts themselves, from the view's state.
+    std::wstring GetPositionText();
+    std::wstring GetCharCodeText();
+    std::wstring GetInsertModeText();
+    std::wstring GetDocumentCodeText();
+    std::wstring GetLineEndText();
+    std::wstring GetStreamSelectionText();
+    std::wstring GetBoxSelectionText();
+
+    // ---- Mouse ----
+    // A press on the text, with the key flags of the message.
+    void PressText(WPARAM keys, POINT point);
+    // One drag step towards a point (the pointer left the window: the auto-scroll timer's).
+    void DragSelectionTo(POINT point);
+    // A third click at the point after a double click.
+    bool IsDoubleClick(POINT point);
+    // Sets the pointer for the zone under a client point; true when it changed.
+    bool UpdatePointer(POINT point, bool dragging);
+    int GetPointerKind() const { return m_mouseCursorId; }
+    // Separated-value column whose right border lies within 2 pixels of x, or -1.
+    int HitColumnBorder(int x);
+    // Separated-value column under x, or -1.
+    int HitColumn(int x);
+    // The columns a selection covers: everything selected, or a box over every line; false else.
+    bool GetSelectedColumnRange(int* first, int* last);
+    // Selects columns first..last over every line as a box.
+    void SelectColumns(int first, int last);
+    bool IsResizingColumn() const { return m_resizingColumn != 0; }
+    bool IsAutoScrolling() const { return m_autoScrolling != 0; }
+
+    // ---- Slots of the derived views ----
+    virtual bool HasHScrollBar();
+    // Background colour of a colour item for a line.
+    virtual COLORREF GetFormatColor(int item, int line);
+    // Caret to a line (clamped to the last) and a display column of its first row.
+    virtual void GoToLineColumn(int32_t line, int32_t column);
+    virtual void BindDocument();
+    virtual void UpdateFrameTitle() {}
+    // Characters at the line's start painted as the search result's file path.
+    virtual int GetLinePrefixLength(int line) { return 0; }
+    virtual bool IsActiveView() { return true; }
+    virtual void PaintGutterMarks(HDC dc, const RECT& clip) {}
+    virtual bool IsLineModified(int line) { return false; }
+    virtual void DrawCursorLine();
+    virtual void PaintCursorLine();
+    virtual void DrawCursorColumnLine();
+    virtual void PaintCursorColumnLine();
+    virtual void PaintLineBackground(CQVPaint* painter, int line, int y, int right) {}
+    virtual void PaintColumnGuides();
+    virtual void PaintSpace(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count);
+    virtual void PaintWideSpace(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count);
+    virtual void PaintControlChar(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count);
+    virtual void PaintTab(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count);
+    virtual void PaintEol(CQVPaint* painter, int* x, int* y, int kind);
+    virtual void PaintEof(CQVPaint* painter, int* x, int* y);
+    virtual void UpdateVScrollBar(bool invalidate);
+    virtual void UpdateHScrollBar();
+    // The gutter for the line count's digits (at least four); true when its width changed.
+    virtual bool UpdateGutterWidth();
+    virtual void UpdateRulerHeight();
+    // After an edit in this view (the one the user works in): scroll, repaint, caret follow.
+    virtual void AdjustAfterEdit(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
+                                 int32_t wide, bool moveCaret, bool select);
+    // After an edit made in another view of the document: the top line and the selection keep
+    // to their text.
+    virtual void AdjustAfterForeignEdit(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd,
+                                        const QV_TEXT_POS& newEnd, int32_t wide);
+    virtual void InvalidateAll();
+    // Repaints one visible line's rows at once.
+    virtual void RepaintLine(int line);
+
+    // ---- Document listener ----
+    void OnTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd, int32_t spill,
+                       uint8_t follow, uint8_t flag2) override;
+    void OnLineEndsChanged(const std::vector<int32_t>& lines, int32_t documentWide) override;
+    void OnFormatReset() override;
+    void OnWidthChanged() override;
+    void OnCleared() override;
+    void OnBeforeReload() override;
+    void OnSaved() override;
+    // On the loader's thread: queues the record and posts WM_QV_LOAD_PROGRESS.
+    void OnLoadProgress(int32_t kind, const QV_DOCUMENT_OPEN_INFO* info) override;
+    HWND GetOwnerWindow() override { return m_hWnd; }
+
+    // ---- Cursor listener ----
+    void OnCaretMoved(const QV_TEXT_POS& position, int32_t unchanged, int32_t before) override;
+    void OnRangeChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& end, int32_t selMode, int32_t repaint) override;
+    void OnSelectionCleared() override;
+    void OnSelectionChanged() override;
+    void OnInsertModeChanged() override;
+    void OnDropPosition(const QV_TEXT_POS& position) override;
+
+    // Forgets the list's items of the lines first..last (down: and of every row below them);
+    // under the document lock, on the view's thread.
+    void ForgetLines(int32_t first, int32_t last, bool down);
+    // Lays out and draws a changed line's rows again at once, from the row of the position (the
+    // one before when a wide character may have moved back); down: every row below as well;
+    // wide: the rows below the line's first changed row.
+    void RepaintLineRows(const QV_TEXT_POS& position, bool down, bool wide);
+    // Moves the display list with a vertical scroll of dy pixels and drops what left the text
+    // band; a list the text has outrun is dropped whole instead, unread.
+    void ScrollCanvas(int dy);
+
+protected:
+    LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnPrintClient(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnNcPaint(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
+    LRESULT OnSetCursor(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnRunEvent(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnRunLoadProgress(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnRedraw(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnLButtonDown(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnLButtonUp(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnLButtonDblClk(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnRButtonDown(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
+    LRESULT OnRButtonUp(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnMouseMoveMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnMouseWheel(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnMouseHWheel(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnScrollMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSetFocus(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnKillFocus(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnKeyDownMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnKeyUp(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSysKeyDown(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnChar(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnImeChar(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
+    LRESULT OnImeNotify(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDropFilesMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnQuery(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnColumnsChanged(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDeferredClick(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSmoothScrollMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnFrameChanged(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnUndoRedo(WORD, WORD, HWND, BOOL&);
+    LRESULT OnPageCommand(WORD, WORD, HWND, BOOL&);
+    LRESULT OnUrlCommand(WORD, WORD, HWND, BOOL&);
+    LRESULT OnRecalcColumns(WORD, WORD, HWND, BOOL&);
+    LRESULT OnWrapCommand(WORD, WORD, HWND, BOOL&);
+    LRESULT OnFormatCommand(WORD, WORD, HWND, BOOL&);
+
+    // The keys after the message's own filtering: Ctrl, Shift and Alt from the key state.
+    void OnKeyDown(UINT key, LPARAM lParam);
+    // The Apps key: the editing menu below the caret.
+    void OnAppsKey();
+
+    // ---- Mouse, the ruler and the auto-scroll ----
+    void OnMouseMove(WPARAM keys, POINT point);
+    void OnRulerButtonDown(int x);
+    // Column-width drag: the XOR guide, the pointer's column, the tip, the end.
+    void DrawColumnGuide(int column);
+    void TrackColumnResize(int x);
+    void ShowColumnWidthTip();
+    void UpdateColumnWidthTip();
+    void EndColumnResize();
+    // The auto-scroll timer runs while the pointer is outside the band where the drag needs none.
+    void UpdateAutoScroll(POINT point);
+    void StopAutoScroll();
+    // The separated-value column under x, or with border the one whose right border lies within
+    // 2 pixels of x; -1 when none.
+    int FindColumn(int x, bool border);
+    // Draws the rows of a change again (from its line down with down or wide); a view whose top
+    // moved is drawn anew as a whole.
+    void RedrawChange(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd, bool down,
+                      bool wide, bool topMoved);
+    // Writes a pane of the frame when this view is the frame's active view.
+    void SetPaneText(int paneId, const std::wstring& text);
+    // Draws the display list and the marks again through a window device context, the caret
+    // hidden meanwhile.
+    void ReplayNow();
+    // A text change on the owner thread: the positions as the view shows them, then the view
+    // that the user works in follows it as its own edit, any other view as another's.
+    void ApplyTextChange(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
+                         int32_t wide, bool moveCaret, bool select);
+    // Queues a change made on another thread for the owner thread.
+    void QueueTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
+                          int32_t wide);
+    // Rows of the document for the scroll bar: display rows when counting them, else lines.
+    int32_t CountTotalRows();
+    // The vertical scroll position of the top row.
+    int32_t GetTopScrollPosition();
+    // Sets the vertical scroll position to the top row and redraws the frame.
+    void SyncVScrollPosition();
+    // Page up (-1) or down (1).
+    void MovePage(int direction);
+
+    // ---- The paint pass, steps after BeginDraw (the caller holds the lock) ----
+    void PaintPass(bool layLines);
+    void PaintBackground();
+    void SetPaintOrigin();
+    void PushTextClip();
+    void PaintWrapGuide();
+    void PaintLineNumbers();
+    void PaintRuler();
+    void PaintColumnHeader();
+    // What is drawn over the text: the cursor lines, the ruler's caret mark, the text layer of
+    // the list, the bracket pair and the selection.
+    void PaintOverlays();
+    void PaintRulerCaretMark(const QV_TEXT_POS& caret);
+    void PaintBracketPair();
+    void PaintBracketChar(int index, int line);
+    // Outside separated values always; else whether the character's column shows it.
+    bool IsCharInColumnView(int index, int line);
+    void PaintStreamSelection(const QV_TEXT_POS& start, const QV_TEXT_POS& end);
+    void PaintBoxSelection(const QV_TEXT_POS& start, const QV_TEXT_POS& end);
+    // The logical rectangle of one display row at a row distance from the top, one line high.
+    RECT RowRect(int row, int left, int right);
+    // The first visible display row and the one a page below it.
+    void GetVisibleRowRange(QV_TEXT_POS* top, QV_TEXT_POS* last);
+    template <class PaintRow>
+    void ForEachSelectedRow(const QV_TEXT_POS& start, const QV_TEXT_POS& end, PaintRow paint);
+    // Under the lock: drops a list that cannot be trusted; answers whether it did.
+    bool ValidateCanvas();
+    void MakeCanvas();
+    // The client y of a line's first row; far above or below the window for lines outside it.
+    int GetLineTop(int32_t line);
+    // Display rows are counted (wrapping, not while loading); else every line is one row.
+    bool IsCountingRows() const;
+    // Display rows above a line's first row.
+    int32_t GetRowsAbove(int32_t line);
+    // The first load notice places the top row as the open request asks.
+    void PlaceFromOpenInfo(const QV_DOCUMENT_OPEN_INFO& info);
+    // Hides and destroys the caret for the scope when it shows; makes it again afterwards.
+    class CaretHidden {
+    public:
+        explicit CaretHidden(CQVEditorView& view);
+        ~CaretHidden();
+        CaretHidden(const CaretHidden&) = delete;
+        CaretHidden& operator=(const CaretHidden&) = delete;
+
+    private:
+        CQVEditorView& m_view;
+        bool m_wasShown;
+    };
+
+    // Sets the moving-caret flag for its scope, so that the view's own caret moves do not make
+    // the caret listener scroll or move it again.
+    class MovingCaret {
+    public:
+        explicit MovingCaret(int32_t& flag) : m_flag(flag), m_saved(flag) { m_flag = 1; }
+        ~MovingCaret() { m_flag = m_saved; }
+        MovingCaret(const MovingCaret&) = delete;
+        MovingCaret& operator=(const MovingCaret&) = delete;
+
+    private:
+        int32_t& m_flag;
+        int32_t m_saved;
+    };
+    // Holds the document lock for its scope.
+    class TextLock {
+    public:
+        explicit TextLock(CQVDocument* document);
+        ~TextLock();
+        TextLock(const TextLock&) = delete;
+        TextLock& operator=(const TextLock&) = delete;
+
+    private:
+        CRITICAL_SECTION* m_pLock;
+    };
+    class LinePainting;
+    friend class LinePainting;
+
+    DWORD m_ownerThreadId;
+    CQVDocument* m_pDocument = nullptr;
+    CQVDocumentArea* m_pArea = nullptr;
+    CQVCursor m_cursor;
+    uint8_t m_paintingEnabled = 1;
+    uint8_t m_cursorMarksEnabled = 1;
+    int32_t m_topLine = 0;
+    int32_t m_topSubRow = 0;
+    int32_t m_totalRows = 0;
+    int32_t m_lineCountSeen = 0;
+    int32_t m_pageRows = 0;
+    std::unique_ptr<CQVCanvas> m_pCanvas;
+    std::unique_ptr<CQVRender> m_pRender;
+    CQVMarkerRanges m_markerRanges;
+    int32_t m_textLeft = -1;
+    int32_t m_lineNumberDigits = 0;
+    int32_t m_rulerHeight = 0;
+    TEXTMETRICW m_rulerMetrics{};
+    // Key flags added to presses: Ctrl after a double click until the button goes up.
+    uint32_t m_extraMouseKeys = 0;
+    int32_t m_mouseCursorId = QV_POINTER_IBEAM;
+    HCURSOR m_hMouseCursor = nullptr;
+    int32_t m_hasFocus = 0;
+    CQVFindCondition m_highlightCondition;
+    CQVFindCondition m_selectionCondition;
+    CQVFindCondition m_autoCondition;
+    POINT m_bracketFirst{0, 0};   // (index, line)
+    POINT m_bracketSecond{0, 0};
+    uint32_t m_bracketFlags = 0;  // bit 0: first valid, bit 1: second valid
+    int32_t m_movingCaret = 0;
+    // Between the cursor's notices before and after a caret move.
+    bool m_caretMoving = false;
+    uint8_t m_noSplitterSync = 0;
+    POINT m_doubleClickPoint{0, 0};
+    DWORD m_doubleClickTick = 0;
+    // Column-width drag in the ruler: the column and the display column of its guide.
+    int32_t m_resizingColumn = 0;
+    int32_t m_resizeColumnIndex = 0;
+    int32_t m_resizeGuideColumn = 0;
+    // Column selection drag in the ruler: the first and the latest column.
+    int32_t m_selectingColumns = 0;
+    int32_t m_columnAnchor = 0;
+    int32_t m_columnLast = 0;
+    std::unique_ptr<CQVToolTip> m_pWidthTip;
+    int32_t m_selectionPaintMode = 0;
+    int32_t m_autoScrolling = 0;
+    uint8_t m_goToEndAfterLoad = 0;
+    int32_t m_scrollPreviewOption = 1;
+    int32_t m_clientWidth = 0;
+    int32_t m_clientHeight = 0;
+    // Options taken when the view is made or the options change: a paint reads no settings.
+    int32_t m_topMargin = 0;
+    int32_t m_leftMargin = 3;
+    int32_t m_rulerOption = 10;
+
+    // On the document's listener list (between creation and destruction of the window).
+    bool m_listening = false;
+    IQVViewHost* m_pHost = nullptr;
+    // Guards the two queues, filled on other threads.
+    std::mutex m_queueLock;
+    std::deque<std::unique_ptr<Event>> m_eventQueue;
+    std::deque<QV_LOAD_PROGRESS_RECORD> m_loadProgressQueue;
+
+private:
+    // The document's text serial when the list was last known to match the text, and whether
+    // every visible row has been laid out since the list was made.
+    uint32_t m_canvasSerial = 0;
+    bool m_canvasWhole = false;
+    const RECT* m_pPaintBand = nullptr;
+    // Tab marks handed to the list, newest first; older ones live until the list is made anew.
+    std::list<std::wstring> m_tabMarks;
+};

@@ -1,0 +1,207 @@
+// CQVRenderDW: the render target that draws an editor view with Direct2D into a bitmap and lays
+// text out with DirectWrite on the view's character grid, with per-font-height layout caches.
+#pragma once
+#include <windows.h>
+#include <d2d1_1.h>
+#include <dwrite_2.h>
+#include <wincodec.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ComPtr.h"
+#include "view/CQVRender.h"
+#include "view/QVLayoutCache.h"
+
+// Rendering values the DirectWrite settings page previews before they are saved in a format.
+struct QV_DW_PREVIEW_SETTINGS {
+    int renderingMode = 0;
+    float gamma = 1.8f;
+    float contrast = 0.5f;
+    float clearTypeLevel = 0.5f;
+};
+
+// Failures a test can make this thread's DirectWrite render objects meet (bits, combinable).
+enum : uint32_t {
+    QV_DW_FAULT_NONE = 0,
+    QV_DW_FAULT_TARGET = 1,    // the render target cannot be created
+    QV_DW_FAULT_FACTORY2 = 2,  // DirectWrite has no IDWriteFactory2
+    QV_DW_FAULT_PARAMS2 = 4,   // rendering parameters have no IDWriteRenderingParams2
+    QV_DW_FAULT_LOST = 8,      // every end of a paint reports a lost device
+};
+
+// Threads: a render object belongs to the UI thread of the frame that owns its view; it is used
+// for measuring and painting there only and has no lock. The fault bits are per thread.
+//
+// Drawing goes to a bitmap the size of the view (rounded up to hundreds of pixels, so a window
+// that grows a little keeps it); the end of a paint copies the paint's clip box to the paint's
+// device context. A bitmap target draws the same in a child window as in a top-level one, keeps
+// what earlier paints drew outside the current band, and has no device to lose; should the
+// target still be lost, it is made again and the window asked to paint once more.
+class CQVRenderDW : public CQVRender {
+public:
+    explicit CQVRenderDW(const QV_DW_PREVIEW_SETTINGS* preview = nullptr);
+    ~CQVRenderDW() override;
+
+    static void SetFaults(uint32_t faults);
+
+    // Factories, target and rendering parameters. Negative when any of them cannot be made, when
+    // DirectWrite lacks the interfaces it needs, or when it knows no family for the format's
+    // font: the view then draws with GDI.
+    long Attach(HWND window, CQVFormat* format) override;
+    SIZE GetCharCellSize(CQVDocumentArea* area) override;
+    void SetOrigin(int x, int y) override;
+    // dc receives the paint at EndDraw (its clip box, or everything when it has none); null
+    // keeps the result in the bitmap only.
+    void BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc) override;
+    void EndDraw() override;
+    void SetAntialias(bool on) override;
+
+    // Advances in the area's plain font (style 0), as the GDI back end measures.
+    int MeasureChar(const wchar_t* text, int left) override;
+    int MeasureRun(const wchar_t* text, int count, int* advances) override;
+
+    void PushClip(const RECT* rect) override;
+    void SelectTextColor(COLORREF color) override;
+    void SelectFont(int style) override;
+    void SelectPen(int kind) override;
+    void SelectPenColor(COLORREF color) override;
+
+    void DrawString(const RECT* rect, const wchar_t* text, int length, const int* advances) override;
+    void DrawLine(int x1, int y1, int x2, int y2) override;
+    void FillRectangle(const RECT* rect, COLORREF color, int alpha) override;
+    void DrawHighlightFrame(const RECT* rect) override;
+    void InvertRectangle(const RECT* rect) override;
+    void DrawPolyline(const POINT* points, int count) override;
+    void DrawEolMark(POINT cell, int shape, int width, int height) override;
+    void DrawSpaceMark(POINT cell, int width, int height) override;
+    void DrawWideSpaceMark(POINT cell, int width, int height) override;
+    void DrawControlMark(POINT cell, int width, int height) override;
+    void ForgetCharLayout(const wchar_t* text, int length) override;
+
+    // ---- The caches ----
+    // The entry of the selected font; fresh (or no entry yet) takes the entry of the selected
+    // height, made when missing. Null without a selected font.
+    QV_LAYOUT_CACHE_ENTRY* GetFontCache(bool fresh);
+    // The cached layout of the string in the selected font, made when missing; null when
+    // DirectWrite could not make one.
+    ComPtr<IDWriteTextLayout> GetTextLayout(const wchar_t* text, int length);
+    // The cached advance of the character at text in the plain font; 0 when not cached.
+    int LookupCharWidth(const wchar_t* text, int left);
+    void MeasureCharIntoCache(const wchar_t* text, int left);
+
+    const QV_DW_CACHE_STATS& GetCacheStats() const { return m_stats; }
+    void ResetCacheStats() { m_stats = QV_DW_CACHE_STATS(); }
+    // The heights that have an entry, ascending.
+    std::vector<int> GetCachedHeights() const;
+    size_t GetPooledStringCount() const { return m_pool.GetCount(); }
+
+private:
+    enum MarkKind { kMarkSpace, kMarkWideSpace, kMarkControl, kMarkEol0, kMarkEol1, kMarkEol2, kMarkKinds };
+    struct MarkGeometry {
+        ComPtr<ID2D1PathGeometry> geometry;
+        int width = 0;
+        int height = 0;
+    };
+    struct SolidBrush {
+        ComPtr<ID2D1SolidColorBrush> brush;
+        COLORREF color = 0;
+        bool chosen = false;  // a colour was set, even while there is no target to make it on
+    };
+
+    bool EnsureFactories();
+    // Makes bitmap and target when missing or too small for the view; false when it cannot.
+    HRESULT EnsureTarget();
+    HRESULT CreateTarget();
+    // Lets go of the target and everything made on it (brushes, gradient stops).
+    void DiscardTarget();
+    HRESULT ApplyRenderingParams();
+    void CopyToDevice();
+    bool IsDrawing() const { return m_bDrawing && m_target; }
+
+    // The family DirectWrite knows for a GDI face: the face itself, else the family GDI draws the
+    // face with (a substitute or a localised name). Empty when DirectWrite has neither.
+    std::wstring ResolveFamily(const LOGFONTW& font);
+    // The entry of a font, made with its own text format (and measured) when missing.
+    QV_LAYOUT_CACHE_ENTRY* GetEntry(const LOGFONTW& font);
+    void MeasureEntryCell(QV_LAYOUT_CACHE_ENTRY& entry);
+    // The entry MeasureChar and MeasureRun use: the plain font's.
+    QV_LAYOUT_CACHE_ENTRY* GetMeasureCache();
+    // The entry's layout of the string, made (and cached) when missing; *made tells which.
+    ComPtr<IDWriteTextLayout> GetEntryLayout(QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int length,
+                                             bool* made = nullptr);
+    ComPtr<IDWriteTextLayout> CreateLayout(const QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int length);
+    // Removes an entry; pooled text that no other entry needs goes with it.
+    void DropEntry(std::map<int, std::unique_ptr<QV_LAYOUT_CACHE_ENTRY>>::iterator it);
+    // Advances of the string through the measuring renderer, one per unit (see QV_DW_CALC_CONTEXT).
+    bool Measure(QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int length, std::vector<float>& out);
+    // A measured advance in whole pixels; one that is twice the cell is two cells.
+    static int WidthOf(const QV_LAYOUT_CACHE_ENTRY& entry, float natural);
+    int LookupWidth(const QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int left) const;
+    void MeasureIntoCache(QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int left);
+    // Drops entries of heights the paint did not use, and pooled text no entry needs any more.
+    void EvictUnusedHeights();
+    void ClearStringLayouts();
+
+    // The brush with the colour, made on the target when missing; null without a target.
+    ID2D1SolidColorBrush* Brush(SolidBrush& brush, COLORREF color);
+    // The brush in its last chosen colour; null when none was chosen.
+    ID2D1SolidColorBrush* ChosenBrush(SolidBrush& brush);
+    void SetDotted(bool dotted);
+    void ApplyClip();
+    void StrokeMark(MarkKind kind, POINT cell, int width, int height);
+    ComPtr<ID2D1PathGeometry> MakePath(const QV_MARK_SHAPE& shape);
+
+    const QV_DW_PREVIEW_SETTINGS* m_pPreview;
+    HWND m_hWnd = nullptr;
+    int m_renderingMode = 0;
+    float m_gamma = 1.8f, m_contrast = 0.5f, m_clearTypeLevel = 0.5f;
+
+    ComPtr<ID2D1Factory1> m_d2d;
+    ComPtr<IDWriteFactory> m_dwrite;
+    ComPtr<IDWriteFactory2> m_dwrite2;
+    ComPtr<IWICImagingFactory> m_wic;
+    ComPtr<IDWriteRenderingParams> m_renderingParams;
+    ComPtr<IWICBitmap> m_bitmap;
+    SIZE m_bitmapSize{0, 0};
+    ComPtr<ID2D1RenderTarget> m_target;
+    ComPtr<ID2D1GdiInteropRenderTarget> m_gdiTarget;
+
+    SolidBrush m_textBrush, m_penBrush, m_fillBrush;
+    ComPtr<ID2D1SolidColorBrush> m_layerBrush;
+    ComPtr<ID2D1StrokeStyle> m_dashes[2];  // aliased, antialiased
+    ID2D1StrokeStyle* m_stroke = nullptr;  // null: solid
+    bool m_bDotted = false;
+    MarkGeometry m_marks[kMarkKinds];
+    ComPtr<ID2D1GradientStopCollection> m_highlightStops;
+
+    // The selected font (its text format is its cache entry's).
+    std::wstring m_face;
+    int m_height = 0;
+    bool m_underline = false, m_bold = false, m_italic = false;
+    int m_style = -1;
+    int m_cellWidth = 0, m_cellHeight = 0;
+    float m_textYOffset = 0.0f;
+
+    // The caches. Entries are keyed by pixel height; m_current is the selected font's entry and
+    // m_measure the plain font's, both pointing into m_cache or null.
+    std::map<int, std::unique_ptr<QV_LAYOUT_CACHE_ENTRY>> m_cache;
+    QV_LAYOUT_CACHE_ENTRY* m_current = nullptr;
+    QV_LAYOUT_CACHE_ENTRY* m_measure = nullptr;
+    std::set<int> m_usedHeights;
+    QV_STRING_POOL m_pool;
+    std::map<std::wstring, std::wstring> m_families;
+    std::vector<float> m_scratch;
+    QV_DW_CACHE_STATS m_stats;
+
+    bool m_bAntialias = true;
+    bool m_bDrawing = false;
+    HDC m_paintDC = nullptr;
+    bool m_bClipPushed = false;
+    RECT m_appliedClip{0, 0, 0, 0};
+    POINT m_appliedOrigin{0, 0};
+    bool m_bWarned = false;
+};

@@ -1,0 +1,33 @@
+// IQVViewHost: what an editor view asks of the main frame it lives in: the status-bar panes it
+// writes, which view is the frame's active one, whether a macro records or runs, and the frame's
+// way of showing a pop-up menu. The main frame implements it; tests give a view a double.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+class IQVViewHost {
+public:
+    // Writes the pane with that id (the string id that sized it; 0 is the message pane); nothing
+    // when the frame has no status bar or no such pane.
+    virtual void SetStatusPaneText(int paneId, const std::wstring& text) = 0;
+    // The view window that last had the focus in the frame; null when none.
+    virtual HWND GetActiveView() = 0;
+    virtual void SetActiveView(HWND view) = 0;
+    // Set while a repeated command or a key macro runs: the views leave the message pane alone.
+    virtual bool IsStatusSuppressed() = 0;
+    // Whether key strokes are being recorded as a macro.
+    virtual bool IsRecordingKeyMacro() = 0;
+    // Shows a pop-up menu at a screen point the way the frame shows its menus; with
+    // TPM_RETURNCMD answers the chosen command, else the command goes to the frame as WM_COMMAND.
+    virtual UINT TrackPopupMenu(HMENU menu, UINT flags, int x, int y) = 0;
+
+protected:
+    ~IQVViewHost() = default;
+};
+
+// The frame finds the host of a view window (the frame at the root of its parent chain). Until a
+// finder is installed views find none.
+using QV_VIEW_HOST_FINDER = IQVViewHost* (*)(HWND view);
+void SetViewHostFinder(QV_VIEW_HOST_FINDER finder);
+IQVViewHost* FindViewHost(HWND view);

@@ -131,6 +131,7 @@ void OpenLocalPath(HWND owner, const std::wstring& path)
 // ---- Message boxes ----
 
 std::wstring FormatResource(UINT id, const std::wstring& arg) { return FillPlaceholder(LoadResourceString(id), arg); }
+
 std::wstring FillNumbers(const std::wstring& text, std::initializer_list<int> numbers)
 {
     std::wstring out;

@@ -43,6 +43,23 @@ bool IsEscapePressed()
     return true;
 }
 
+// The Escape look at most every kEscapePollMs, the first not before the given tick.
+class EscapePoll {
+public:
+    explicit EscapePoll(ULONGLONG first) : m_next(first) {}
+    bool Pressed()
+    {
+        const ULONGLONG now = GetTickCount64();
+        if (now < m_next)
+            return false;
+        m_next = now + kEscapePollMs;
+        return IsEscapePressed();
+    }
+
+private:
+    ULONGLONG m_next;
+};
+
 // Runs of the output buffer grow by at least this much, so a long run of short replacements
 // does not reallocate for every one.
 constexpr size_t kOutputGrowth = 1024;
@@ -76,14 +93,10 @@ int32_t CQVCursor::FindInRange(const CQVFindCondition& condition, const QV_TEXT_
 {
     // A pattern that backtracks hard can take a long while on every line: Escape stops the
     // search once it has run for a moment.
-    ULONGLONG nextPoll = GetTickCount64() + kEscapePollMs;
+    EscapePoll escape(GetTickCount64() + kEscapePollMs);
     bool stopped = false;
     const std::function<bool()> stop = [&] {
-        const ULONGLONG now = GetTickCount64();
-        if (now < nextPoll)
-            return false;
-        nextPoll = now + kEscapePollMs;
-        stopped = IsEscapePressed();
+        stopped = escape.Pressed();
         return stopped;
     };
     const QV_TEXT_POS first = condition.Reverse ? DocumentEnd() : MakeTextPos(0, 0);
@@ -278,14 +291,7 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
     std::wstring out;
     out.reserve(kOutputGrowth);
     int32_t count = 0;
-    ULONGLONG nextPoll = 0;
-    const auto stopAsked = [&nextPoll] {
-        const ULONGLONG now = GetTickCount64();
-        if (now < nextPoll)
-            return false;
-        nextPoll = now + kEscapePollMs;
-        return IsEscapePressed();
-    };
+    EscapePoll escape(0);
     bool stopped = false;
     for (int32_t line = first.line; line <= last.line && !stopped; ++line) {
         {
@@ -323,7 +329,7 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                                           condition.WordLap, condition.Regexp, &matchLength);
                     continue;
                 }
-                if (GetTickCount64() - lineBegun >= kEscapePollMs && stopAsked()) {
+                if (GetTickCount64() - lineBegun >= kEscapePollMs && escape.Pressed()) {
                     stopped = true;
                     break;
                 }
@@ -366,7 +372,7 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                 commands.push_back(std::move(command));
             }
         }
-        stopped = stopped || stopAsked();
+        stopped = stopped || escape.Pressed();
     }
     if (inPlace)
         commands.push_back(std::move(inPlace));

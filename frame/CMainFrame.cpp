@@ -10,6 +10,7 @@
 #include "core/Utility.h"
 #include "document/CQVBookmarkStore.h"
 #include "document/CQVDocument.h"
+#include "frame/CAboutDlg.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
 #include "options/CQVAccelTable.h"
@@ -575,6 +576,13 @@ LRESULT CMainFrame::OnHelpContents(WORD, WORD, HWND, BOOL&)
 {
     std::wstring help = GetModuleFolder() + L"Vemo.chm";
     ShellExecuteW(m_hWnd, nullptr, help.c_str(), nullptr, nullptr, SW_SHOW);
+    return 0;
+}
+
+LRESULT CMainFrame::OnAppAbout(WORD, WORD, HWND, BOOL&)
+{
+    CAboutDlg dialog;
+    dialog.DoModal(::GetActiveWindow());
     return 0;
 }
 

@@ -65,6 +65,7 @@ public:
         VM_COMMAND_ID_HANDLER(ID_WINDOW_TILE_VERT, OnWindowArrange)
         VM_COMMAND_ID_HANDLER(ID_WINDOW_ARRANGE, OnWindowArrange)
         VM_COMMAND_ID_HANDLER(ID_HELP_CONTENTS, OnHelpContents)
+        VM_COMMAND_ID_HANDLER(ID_APP_ABOUT, OnAppAbout)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRouteCommand)
         VM_CHAIN_MSG_MAP(MdiFrameImpl<CMainFrame>)
         VM_REFLECT_NOTIFICATIONS()
@@ -174,6 +175,7 @@ protected:
     LRESULT OnViewMinimize(WORD, WORD, HWND, BOOL&);
     LRESULT OnWindowArrange(WORD, WORD id, HWND, BOOL&);
     LRESULT OnHelpContents(WORD, WORD, HWND, BOOL&);
+    LRESULT OnAppAbout(WORD, WORD, HWND, BOOL&);
 
     // Closes the MDI children one by one; false when one refused (the frame then stays).
     bool CloseAllChildren();

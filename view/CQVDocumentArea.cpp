@@ -167,10 +167,27 @@ void CQVDocumentArea::SetRender(CQVRender* render)
     m_pLastRender = render;
 }
 
+void CQVDocumentArea::SetZoom(int percent)
+{
+    if (!IsOwnerThread()) {
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        m_pending.zoom = percent;
+        m_changesPending = true;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        m_pending.zoom = 0;
+    }
+    m_nZoom = percent;
+}
+
 bool CQVDocumentArea::GetRenderCellSize(int* width, int* height)
 {
     CQVRender* render = m_pRender ? m_pRender : m_pLastRender;
-    if (!render)
+    // The target draws and measures on the owner's thread only; the owner measures the cell
+    // when it takes up the fonts another thread asked for.
+    if (!render || !IsOwnerThread())
         return false;
     m_pRender = render;
     const SIZE cell = render->GetCharCellSize(this);
@@ -181,12 +198,26 @@ bool CQVDocumentArea::GetRenderCellSize(int* width, int* height)
 
 void CQVDocumentArea::SetCellMetrics(int charWidth, int lineHeight)
 {
+    if (!IsOwnerThread())
+        return;
     m_nCharWidth = charWidth;
     m_nLineHeight = lineHeight;
 }
 
 void CQVDocumentArea::SetWrap(bool on, int column, int mode)
 {
+    {
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        if (!IsOwnerThread()) {
+            m_pending.wrap = true;
+            m_pending.wrapOn = on;
+            m_pending.wrapColumn = column;
+            m_pending.wrapMode = mode;
+            m_changesPending = true;
+            return;
+        }
+        m_pending.wrap = false;
+    }
     m_bWrap = on ? 1 : 0;
     m_nWrapColumn = column;
     m_nWrapMode = mode;
@@ -217,6 +248,16 @@ void CQVDocumentArea::ReleaseFonts()
 
 void CQVDocumentArea::CreateFonts()
 {
+    {
+        // The owner may be painting with the fonts that would be released here.
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        if (!IsOwnerThread()) {
+            m_pending.fonts = true;
+            m_changesPending = true;
+            return;
+        }
+        m_pending.fonts = false;
+    }
     ReleaseFonts();
     HDC screen = GetDC(nullptr);
     LOGFONTW base{};
@@ -365,7 +406,7 @@ void CQVDocumentArea::ClearCache()
 
 void CQVDocumentArea::RecalcAll(bool force)
 {
-    if (GetCurrentThreadId() != m_ownerThreadId) {
+    if (!IsOwnerThread()) {
         // The owner may be walking the cache right now: it counts again itself.
         m_recountPending = true;
         return;
@@ -390,15 +431,31 @@ void CQVDocumentArea::RecalcAll(bool force)
     m_nTotalRows = total;
 }
 
-void CQVDocumentArea::DoPendingRecount()
+void CQVDocumentArea::DoPendingChanges()
 {
-    if (GetCurrentThreadId() == m_ownerThreadId && m_recountPending.exchange(false))
+    if (!IsOwnerThread())
+        return;
+    if (m_changesPending.exchange(false)) {
+        Pending pending;
+        {
+            std::lock_guard<std::mutex> guard(m_pendingLock);
+            pending = m_pending;
+            m_pending = Pending{};
+        }
+        if (pending.zoom)
+            m_nZoom = pending.zoom;
+        if (pending.wrap)
+            SetWrap(pending.wrapOn, pending.wrapColumn, pending.wrapMode);
+        if (pending.fonts || pending.zoom)
+            UpdateCharSize();
+    }
+    if (m_recountPending.exchange(false))
         RecalcAll(true);
 }
 
 int32_t CQVDocumentArea::GetTotalRows()
 {
-    DoPendingRecount();
+    DoPendingChanges();
     return m_nTotalRows;
 }
 
@@ -416,7 +473,7 @@ void CQVDocumentArea::RemoveRowCount(int first, int last)
 {
     // An edit adjusts the total a due recount would otherwise throw away; a recount noted later
     // than this counts the edited text whole.
-    DoPendingRecount();
+    DoPendingChanges();
     ChangeRowCount(first, last, -1);
 }
 

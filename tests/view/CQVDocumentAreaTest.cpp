@@ -486,3 +486,31 @@ TEST(CQVDocumentArea, ARecountAskedOnAnotherThreadIsDoneOnTheAreasOwn)
         ExpectSameRowsAsFresh(layout, "after load " + std::to_string(round));
     }
 }
+
+// A format saved on another frame's UI thread tells every document of the format, also those
+// this thread shows: the area keeps its fonts and its target to this thread and takes the new
+// font, wrap and zoom itself.
+TEST(CQVDocumentArea, AFormatChangeOnAnotherThreadIsTakenUpOnTheAreasOwn)
+{
+    TestLayout layout(10);
+    layout.SetText(L"0123456789012345\nab");
+    layout.area.SetZoom(150);
+    layout.area.UpdateCharSize();
+    layout.area.RecalcAll(true);
+    const HFONT font = layout.area.GetFont(0);
+    CQVFormatRecord& r = layout.format.GetRecord();
+    r.Font.lfHeight = -23;
+    r.LineLimit = 5;
+    layout.format.RebuildParserData();
+    std::thread([&] { layout.document.OnFormatChanged(QV_FORMAT_CHANGE_LAYOUT); }).join();
+    EXPECT_EQ(layout.render.foreignMeasures.load(), 0);
+    EXPECT_EQ(layout.area.GetFont(0), font);
+    EXPECT_EQ(layout.area.GetWrapColumn(), 10);
+
+    EXPECT_EQ(layout.area.GetTotalRows(), 4 + 1);
+    EXPECT_EQ(layout.area.GetLogFont(0).lfHeight, -23);
+    EXPECT_EQ(layout.area.GetZoom(), 100);
+    EXPECT_EQ(layout.area.GetWrapColumn(), 5);
+    EXPECT_EQ(layout.area.GetCharWidth(), 8);
+    EXPECT_EQ(layout.render.foreignMeasures.load(), 0);
+}

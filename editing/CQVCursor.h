@@ -334,6 +334,9 @@ public:
     HRESULT PointToPosition(POINT point, QV_TEXT_POS& position, bool boxTest);
     bool IsInStreamSelection(POINT point);
     bool IsInBoxSelection(POINT point);
+    // The same rules for a position (a box by its rows and x).
+    bool IsStreamSelectedAt(const QV_TEXT_POS& position) const;
+    bool IsBoxSelectedAt(const QV_TEXT_POS& position) const;
     // Re-anchor the selection at the far end of the unit the press chose (a word, a margin row),
     // so that the unit stays selected whichever way the drag goes.
     void ExtendFromOrigin(const QV_TEXT_POS& hit);
@@ -353,9 +356,13 @@ public:
     int32_t OnDropData(POINT point, IDataObject* data, DWORD keyState, DWORD* effect, int32_t* handled) override;
     // Text from elsewhere at the point; false when nothing went in.
     bool DropForeignText(POINT point, const CQVText& text);
-    // The own selection moved or copied to the point.
-    void DropOwnStream(POINT point, const CQVText& text, DWORD effect);
-    void DropOwnBox(POINT point, const CQVText& text, DWORD effect);
+    // The own selection moved or copied to a drop position.
+    void DropOwnStream(QV_TEXT_POS drop, const CQVText& text, DWORD effect);
+    void DropOwnBox(QV_TEXT_POS drop, const CQVText& text, DWORD effect);
+    // Where a drop at the point goes; false off the text.
+    bool GetDropPosition(POINT point, QV_TEXT_POS& position);
+    // The drop would put the selection into itself.
+    bool IsDropOnSelection(POINT point, const QV_TEXT_POS& position);
 
     // ---- Find and replace (CQVCursorFind.cpp) ----
     // Selects the next match (the caret at its end, also backwards); incremental: the search

@@ -12,6 +12,7 @@
 #include "document/CQVCmdReplace.h"
 #include "document/CQVDocument.h"
 #include "search/CQVFindCondition.h"
+#include "search/CQVRegex.h"
 #include "search/FindText.h"
 #include "search/QVReplaceRequest.h"
 #include "view/CQVDocumentArea.h"
@@ -19,22 +20,23 @@
 namespace {
 
 // A replace-all may run for seconds over a large document; the user stops it with Escape. The
-// key is looked at after the first line and then every few milliseconds, which keeps the look
-// cheap and still answers within a blink.
+// key is looked at after the first line and then every few milliseconds (within a long line
+// too), which keeps the look cheap and still answers within a blink.
 constexpr ULONGLONG kEscapePollMs = 15;
 
 // Escape held now, or pressed and let go since the scan began: its key message then waits in the
 // thread's queue and is taken out, as the press is spent on stopping (a dialog must not close on
-// it as well). The peek also delivers messages other threads sent to this thread's windows; the
-// program's workers post theirs, and no other thread edits this document.
+// it as well). The peek looks at input and posted messages only: a message another thread sends
+// to this thread's windows is not run while a line is being read under the document's lock.
 bool IsEscapePressed()
 {
     if (GetAsyncKeyState(VK_ESCAPE) & 0x8000)
         return true;
+    constexpr UINT kQueues = PM_QS_INPUT | PM_QS_POSTMESSAGE;
     MSG msg;
-    if (!PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) || msg.wParam != VK_ESCAPE)
+    if (!PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | kQueues) || msg.wParam != VK_ESCAPE)
         return false;
-    PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);
+    PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE | kQueues);
     return true;
 }
 
@@ -246,9 +248,21 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
     out.reserve(kOutputGrowth);
     int32_t count = 0;
     ULONGLONG nextPoll = 0;
-    for (int32_t line = first.line; line <= last.line; ++line) {
+    const auto stopAsked = [&nextPoll] {
+        const ULONGLONG now = GetTickCount64();
+        if (now < nextPoll)
+            return false;
+        nextPoll = now + kEscapePollMs;
+        return IsEscapePressed();
+    };
+    bool stopped = false;
+    for (int32_t line = first.line; line <= last.line && !stopped; ++line) {
         {
             CSingleLock lock(LineLock());
+            // The matches of one line cost one scan of it, however many there are.
+            CQVRegexScan scan;
+            // A long line is looked at for Escape within the line as well.
+            const ULONGLONG lineBegun = GetTickCount64();
             const wchar_t* text = m_pDocument->GetLineText(line);
             const size_t lineLength = static_cast<size_t>(LineLength(line));
             // The subject: the line with the line end that follows its text (a match may take
@@ -272,6 +286,10 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                     pos = FindTextForward(text, length, pos + 1, pattern.c_str(), pattern.size(), condition.MatchCase,
                                           condition.WordLap, condition.Regexp, &matchLength);
                     continue;
+                }
+                if (GetTickCount64() - lineBegun >= kEscapePollMs && stopAsked()) {
+                    stopped = true;
+                    break;
                 }
                 ++count;
                 Append(out, text + copied, pos - copied);
@@ -297,12 +315,7 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                 commands.push_back(std::move(command));
             }
         }
-        const ULONGLONG now = GetTickCount64();
-        if (now >= nextPoll) {
-            if (IsEscapePressed())
-                break;
-            nextPoll = now + kEscapePollMs;
-        }
+        stopped = stopped || stopAsked();
     }
     request.count = count;
     ExecuteInReverse(commands, true);

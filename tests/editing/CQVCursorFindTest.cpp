@@ -227,6 +227,32 @@ TEST(CQVCursorFind, EscapeStopsReplaceAllKeepingWhatWasDone)
     f.ExpectUndoSteps(0, 1, text, after, "stopped at once");
 }
 
+// One very long line (a minified file): Escape is looked at within the line as well, and what
+// was done up to the stop stays, as one step.
+TEST(CQVCursorFind, EscapeStopsReplaceAllWithinOneLongLine)
+{
+    const int count = 1000000;
+    std::wstring text;
+    for (int i = 0; i < count; ++i)
+        text += L"abc x ";
+    EditFixture f(L"|" + text);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    PressEscape(GetCurrentThreadId());
+    CQVFindCondition condition = Condition(L"abc", "");
+    QV_REPLACE_REQUEST request;
+    request.text = L"Y";
+    EXPECT_EQ(f.cursor.ReplaceAll(condition, request), 1);
+    DropEscape();
+    ASSERT_GE(request.count, 1);
+    ASSERT_LT(request.count, count);
+    std::wstring after;
+    for (int i = 0; i < request.count; ++i)
+        after += L"Y x ";
+    after += text.substr(static_cast<size_t>(request.count) * 6);
+    f.ExpectUndoSteps(0, 1, text, after, "stopped within the line");
+}
+
 TEST(CQVCursorFind, EscapeDuringALongReplaceAll)
 {
     const std::wstring line = L"abc x abc";

@@ -9,6 +9,7 @@
 #include "core/CQVSettings.h"
 #include "core/CharClass.h"
 #include "core/CodeConv.h"
+#include "core/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "view/CQVParser.h"
 #include "view/CQVRender.h"
@@ -379,6 +380,9 @@ int CQVDocumentArea::GetLineRows(int line, bool force)
 {
     if (!IsWrapping() || (m_pDocument->GetLoadState() == QV_LOAD_LOADING && !force))
         return 1;
+    // A worker that edits the document changes the cache under this lock; the view asks for rows
+    // while it scrolls without holding it.
+    CSingleLock lock(m_pDocument->GetLock());
     if (line < 0 || line >= m_pDocument->GetLineCount())
         return 1;
     const CQVLine* p = m_pDocument->GetLine(line);
@@ -414,6 +418,7 @@ void CQVDocumentArea::RecalcAll(bool force)
     if (!force && m_pDocument->GetLoadState() == QV_LOAD_LOADING)
         return;
     m_recountPending = false;
+    CSingleLock lock(m_pDocument->GetLock());
     ClearCache();
     const int count = m_pDocument->GetLineCount();
     m_cache.assign(static_cast<size_t>(std::max(count, 0)), nullptr);
@@ -463,6 +468,7 @@ void CQVDocumentArea::ChangeRowCount(int first, int last, int sign)
 {
     if (m_pDocument->GetLoadState() == QV_LOAD_LOADING)
         return;
+    CSingleLock lock(m_pDocument->GetLock());
     if (last == -1)
         last = first;
     for (int i = first; i <= last; ++i)

@@ -21,8 +21,10 @@ class CQVRender;
 
 // Threads: an area belongs to the UI thread that made it. The document's loader appends lines on
 // its worker, so callers that walk lines hold the document lock (painting always does); the
-// document itself answers line questions safely during a load. The row cache, the total, the
-// fonts, the wrap fields and the render target are touched only by the owning thread: a recount,
+// document itself answers line questions safely during a load. The row cache and the total are
+// read and changed under the document lock, which the area takes itself: a worker editing a
+// shown document changes them from its thread while the view asks for rows. The fonts, the wrap
+// fields and the render target are touched only by the owning thread: a whole recount,
 // zoom, wrap or font change asked on another thread (the loader's recount at the end of a load,
 // a format saved on another frame's thread) is only noted there, under m_pendingLock, and done
 // by the owner at its next use of the total or its next DoPendingChanges.

@@ -2,6 +2,7 @@
 // position questions and their round trips, zoom, and the row cache under edits and threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
 #include <thread>
@@ -513,4 +514,37 @@ TEST(CQVDocumentArea, AFormatChangeOnAnotherThreadIsTakenUpOnTheAreasOwn)
     EXPECT_EQ(layout.area.GetWrapColumn(), 5);
     EXPECT_EQ(layout.area.GetCharWidth(), 8);
     EXPECT_EQ(layout.render.foreignMeasures.load(), 0);
+}
+
+// The view scrolls, keeps the caret in view and sizes its scroll bar by asking for rows without
+// the document lock, while a worker that edits a shown document holds the lock around its edits.
+TEST(CQVDocumentArea, RowsAskedWithoutTheLockWhileAWorkerEdits)
+{
+    TestLayout layout(10);
+    layout.SetText(L"0123456789012345678901\nx");
+    CQVDocument& doc = layout.document;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 2000; ++i) {
+            CSingleLock lock(doc.GetLock());
+            const int last = doc.GetLineCount() - 1;
+            if (i % 4 == 3) {
+                CQVCmdDelete erase(MakeTextPos(0, last / 2), MakeTextPos(0, last / 2 + 1));
+                doc.ExecuteCommand(&erase, false);
+            } else {
+                const std::wstring line = L"\n" + std::wstring(size_t(i % 25), L'w');
+                CQVCmdInsert insert(MakeTextPos(doc.GetLineLength(last), last), line.c_str(), int32_t(line.size()));
+                doc.ExecuteCommand(&insert, false);
+            }
+        }
+        done = true;
+    });
+    while (!done) {
+        int line = 0, subRow = 0;
+        layout.area.OffsetRow(1 << 20, &line, &subRow);
+        ASSERT_GE(layout.area.GetRowDistance(0, 0, line, subRow), 0);
+        ASSERT_GE(layout.area.GetTotalRows(), 1);
+    }
+    worker.join();
+    ExpectSameRowsAsFresh(layout, "after the worker");
 }

@@ -79,7 +79,10 @@ int main(int argc, char** argv)
             done = true;
     });
     // As the view does: the next slice waits for the UI thread's loop.
-    worker.SetSliceGate([&sliceEnded] { sliceEnded = true; });
+    worker.SetUiCallback([&sliceEnded](int ask) {
+        if (ask == CQVHighlightWorker::QV_ASK_NEXT_SLICE)
+            sliceEnded = true;
+    });
     worker.Publish(request);
     start = Now();
     worker.Start();

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "core/SingleLock.h"
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdReplace.h"
+#include "document/CQVCmdReplaceLines.h"
 #include "document/CQVDocument.h"
 #include "search/CQVFindCondition.h"
 #include "search/CQVRegex.h"
@@ -210,8 +212,16 @@ void CQVCursor::ExecuteInReverse(std::vector<std::unique_ptr<CQVCmdBase>>& comma
     if (commands.empty())
         return;
     // The views move their caret with the first replacement only.
-    if (commands.front()->GetKind() == QV_CMD_REPLACE)
+    const int32_t kind = commands.front()->GetKind();
+    if (kind == QV_CMD_REPLACE || kind == QV_CMD_REPLACE_LINES)
         commands.front()->SetFollow(1);
+    // Changes inside lines alone are one command: it parses each line as it changes it, where a
+    // group would hold the parsing back and then parse the document from its first line.
+    if (commands.size() == 1 && kind == QV_CMD_REPLACE_LINES) {
+        Execute(commands.front().get());
+        commands.clear();
+        return;
+    }
     // Run from the last one back, every command still finds its place however the ones after it
     // changed their lines.
     CQVCmdBlock block(suspend ? 1 : 0);
@@ -244,6 +254,13 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
     const int32_t lastLine = LastLine();
     const std::wstring& pattern = condition.Text;
     std::vector<std::unique_ptr<CQVCmdBase>> commands;
+    // Lines changed in place gather in one command until a line whose change moves line ends.
+    std::unique_ptr<CQVCmdReplaceLines> inPlace;
+    // The matches of the line: where each stands and where its replacement stands in out.
+    struct Match {
+        size_t pos, length, outStart, outLength;
+    };
+    std::vector<Match> matches;
     std::wstring out;
     out.reserve(kOutputGrowth);
     int32_t count = 0;
@@ -259,8 +276,11 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
     for (int32_t line = first.line; line <= last.line && !stopped; ++line) {
         {
             CSingleLock lock(LineLock());
-            // The matches of one line cost one scan of it, however many there are.
-            CQVRegexScan scan;
+            // The matches of one line cost one scan of it, however many there are (a plain
+            // search needs no scan state).
+            std::optional<CQVRegexScan> scan;
+            if (condition.Regexp)
+                scan.emplace();
             // A long line is looked at for Escape within the line as well.
             const ULONGLONG lineBegun = GetTickCount64();
             const wchar_t* text = m_pDocument->GetLineText(line);
@@ -276,6 +296,8 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                                          condition.WordLap, condition.Regexp, &matchLength);
             size_t rangeStart = pos, copied = pos, previousEnd = QV_NOT_FOUND;
             out.clear();
+            matches.clear();
+            bool movesLineEnds = false;
             // A match past the line end belongs to the next line.
             while (pos != QV_NOT_FOUND && pos <= lineLength) {
                 // An empty match where the last one ended is passed over by one unit, so the
@@ -293,14 +315,29 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                 }
                 ++count;
                 Append(out, text + copied, pos - copied);
+                const size_t outStart = out.size();
                 AppendReplacement(out, condition, request.text, text, length, pos);
+                matches.push_back(Match{pos, matchLength, outStart, out.size() - outStart});
+                movesLineEnds = movesLineEnds || pos + matchLength > lineLength ||
+                                std::any_of(out.begin() + static_cast<ptrdiff_t>(outStart), out.end(),
+                                            [](wchar_t c) { return c == L'\r' || c == L'\n'; });
                 copied = previousEnd = pos + matchLength;
                 if (copied >= length)
                     break;
                 pos = FindTextForward(text, length, copied, pattern.c_str(), pattern.size(), condition.MatchCase,
                                       condition.WordLap, condition.Regexp, &matchLength);
             }
-            if (previousEnd != QV_NOT_FOUND) {
+            if (!matches.empty() && !movesLineEnds) {
+                if (!inPlace) {
+                    inPlace = std::make_unique<CQVCmdReplaceLines>();
+                    inPlace->SetFollow(0);
+                }
+                for (const Match& m : matches)
+                    inPlace->Add(line, static_cast<int32_t>(m.pos), text + m.pos, static_cast<int32_t>(m.length),
+                                 out.data() + m.outStart, static_cast<int32_t>(m.outLength));
+            } else if (!matches.empty()) {
+                if (inPlace)
+                    commands.push_back(std::move(inPlace));
                 // Only the run from the first match to the last one changes; a match that took
                 // in the line end takes the line end with it.
                 const QV_TEXT_POS a = MakeTextPos(static_cast<int32_t>(rangeStart), line);
@@ -317,6 +354,8 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
         }
         stopped = stopped || stopAsked();
     }
+    if (inPlace)
+        commands.push_back(std::move(inPlace));
     request.count = count;
     ExecuteInReverse(commands, true);
     return 1;

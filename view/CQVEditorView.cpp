@@ -196,6 +196,8 @@ LRESULT CQVEditorView::OnRunEvent(UINT, WPARAM, LPARAM, BOOL&)
     } else if (event->kind == QV_VIEW_EVENT_HIGHLIGHT_SLICE) {
         if (m_pHighlightWorker)
             m_pHighlightWorker->ContinueScan();
+    } else if (event->kind == QV_VIEW_EVENT_HIGHLIGHT_LATER) {
+        RestartTimer(QV_TIMER_HIGHLIGHT);
     }
     return 0;
 }

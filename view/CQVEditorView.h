@@ -112,7 +112,8 @@ public:
         virtual ~Event() = default;
         int32_t kind;
     };
-    enum : int32_t { QV_VIEW_EVENT_UPDATE_FORMAT = 1, QV_VIEW_EVENT_TEXT_CHANGED = 2, QV_VIEW_EVENT_HIGHLIGHT_SLICE = 3 };
+    enum : int32_t { QV_VIEW_EVENT_UPDATE_FORMAT = 1, QV_VIEW_EVENT_TEXT_CHANGED = 2, QV_VIEW_EVENT_HIGHLIGHT_SLICE = 3,
+                     QV_VIEW_EVENT_HIGHLIGHT_LATER = 4 };
     // The document's format or layout was reset on another thread.
     class EventUpdateFormat : public Event {
     public:

@@ -58,11 +58,13 @@ void CQVEditorView::StartHighlightWorker()
         m_pHighlightWorker = std::make_unique<CQVHighlightWorker>(
             m_pDocument, [bar](int lane, const std::vector<QV_TRACK_MARK>& marks) { bar->SetLaneMarks(lane, marks); });
         // Each next slice goes through this thread's queue, so that a paint waiting for the
-        // document lock gets it between two slices.
-        m_pHighlightWorker->SetSliceGate([this] {
+        // document lock gets it between two slices; a busy document is tried again later.
+        m_pHighlightWorker->SetUiCallback([this](int ask) {
             {
                 std::lock_guard<std::mutex> guard(m_queueLock);
-                m_eventQueue.push_back(std::make_unique<Event>(QV_VIEW_EVENT_HIGHLIGHT_SLICE));
+                m_eventQueue.push_back(std::make_unique<Event>(
+                    ask == CQVHighlightWorker::QV_ASK_NEXT_SLICE ? QV_VIEW_EVENT_HIGHLIGHT_SLICE
+                                                                 : QV_VIEW_EVENT_HIGHLIGHT_LATER));
             }
             ::PostMessageW(m_hWnd, WM_QV_RUN_EVENT, 0, 0);
         });

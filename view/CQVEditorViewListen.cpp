@@ -489,8 +489,12 @@ void CQVEditorView::OnCaretMoved(const QV_TEXT_POS& position, int32_t unchanged,
         EnsureVisible(position, 0);
     ReplayNow();
     {
+        // Counted from the top row, which the caret is near: no walk from the document's start.
         TextLock lock(m_pDocument);
-        m_vScrollBar.SetCurrentPosition(GetRowsAbove(position.line) + (IsCountingRows() ? position.subRow : 0));
+        const int32_t fromTop = IsCountingRows()
+                                    ? m_pArea->GetRowDistance(m_topLine, m_topSubRow, position.line, position.subRow)
+                                    : position.line - m_topLine;
+        m_vScrollBar.SetCurrentPosition(m_vScrollBar.GetScrollPos(SB_VERT) + fromTop);
     }
     ShowPosition();
     ShowCharCode();

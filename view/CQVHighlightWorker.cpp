@@ -42,8 +42,10 @@ void CQVHighlightWorker::Publish(std::shared_ptr<const QV_HIGHLIGHT_REQUEST> req
 void CQVHighlightWorker::Start()
 {
     if (!m_started) {
-        m_takeEvent = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        m_computeEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!m_takeEvent)
+            m_takeEvent = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (!m_computeEvent)
+            m_computeEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (!m_takeEvent || !m_computeEvent || FAILED(m_thread.Initialize()) ||
             FAILED(m_thread.AddHandle(m_takeEvent, this, QV_STEP_TAKE)) ||
             FAILED(m_thread.AddHandle(m_computeEvent, this, QV_STEP_SCAN))) {
@@ -94,8 +96,12 @@ HRESULT CQVHighlightWorker::Execute(DWORD_PTR param, HANDLE)
 void CQVHighlightWorker::Take()
 {
     CSingleLock lock(m_pDocument->GetLock());
-    if (m_pDocument->GetLoadState() != QV_LOAD_IDLE)
+    if (m_pDocument->GetLoadState() != QV_LOAD_IDLE) {
+        // Nothing else would ask again once the document is idle.
+        if (m_ask)
+            m_ask(QV_ASK_TAKE_LATER);
         return;
+    }
     std::shared_ptr<const QV_HIGHLIGHT_REQUEST> request;
     {
         std::lock_guard<std::mutex> guard(m_requestLock);
@@ -156,8 +162,8 @@ void CQVHighlightWorker::Scan()
         // again before a thread that waited through this one runs. With a gate the next slice
         // waits until the UI thread has been round its message loop, so it waits one slice at
         // most.
-        if (m_gate)
-            m_gate();
+        if (m_ask)
+            m_ask(QV_ASK_NEXT_SLICE);
         else
             ::SetEvent(m_computeEvent);
         return;

@@ -67,9 +67,12 @@ public:
     bool Pause();
     // Ends the thread, waiting for a step in progress.
     void Shutdown();
-    // gate is called on the worker when a slice ended by time (before Start); the next slice
-    // runs when ContinueScan is called. Without a gate it follows at once.
-    void SetSliceGate(std::function<void()> gate) { m_gate = std::move(gate); }
+    // What the worker asks of the UI thread (set before Start; called on the worker):
+    // QV_ASK_NEXT_SLICE when a slice ended by time: the next runs when ContinueScan is called
+    // (without a callback it follows at once); QV_ASK_TAKE_LATER when the take found the
+    // document loading or building its outline: Start again later.
+    enum : int { QV_ASK_NEXT_SLICE = 0, QV_ASK_TAKE_LATER = 1 };
+    void SetUiCallback(std::function<void(int ask)> callback) { m_ask = std::move(callback); }
     void ContinueScan()
     {
         if (m_computeEvent)
@@ -92,7 +95,7 @@ private:
 
     CQVDocument* m_pDocument;
     LaneSink m_sink;
-    std::function<void()> m_gate;
+    std::function<void(int)> m_ask;
     HandleWaitThread m_thread;
     HANDLE m_takeEvent = nullptr;     // auto-reset
     HANDLE m_computeEvent = nullptr;  // manual-reset

@@ -108,6 +108,7 @@ public:
     std::vector<QV_TRACK_MARK> GetLaneMarks(int lane) const;
     // The caret's place in scroll units, drawn as a line across the track.
     void SetCurrentPosition(int32_t position);
+    int32_t GetCurrentPosition() const { return m_currentPosition; }
 
     // ---- Geometry (pure, for the handlers and for tests) ----
     static Layout Measure(SIZE window, bool clientEdge, bool hScroll, const SCROLLINFO& info,

@@ -190,7 +190,10 @@ TEST(CQVHighlightWorker, BetweenGatedSlicesTheLockIsFree)
     Lanes lanes;
     CQVHighlightWorker worker(&layout.document, lanes.Sink());
     std::atomic<int> gated{0};
-    worker.SetSliceGate([&gated] { ++gated; });
+    worker.SetUiCallback([&gated](int ask) {
+        if (ask == CQVHighlightWorker::QV_ASK_NEXT_SLICE)
+            ++gated;
+    });
     worker.SetSliceLimit(0);
     worker.Publish(Request(L"needle"));
     worker.Start();
@@ -209,6 +212,30 @@ TEST(CQVHighlightWorker, BetweenGatedSlicesTheLockIsFree)
     EXPECT_EQ(continued, (layout.document.GetLineCount() - 1) / CQVHighlightWorker::kLinesPerCheck);
     EXPECT_EQ(freeBetween, continued);
     EXPECT_EQ(lanes.Lines(2), (std::vector<int>{0, 1000, 2000}));
+}
+
+// While the document builds its outline the take is put off, and the worker says so: nothing
+// else would start it again once the document is idle.
+TEST(CQVHighlightWorker, ABusyDocumentIsTakenLater)
+{
+    TestLayout layout;
+    layout.SetText(L"needle\n");
+    Lanes lanes;
+    CQVHighlightWorker worker(&layout.document, lanes.Sink());
+    std::atomic<int> later{0};
+    worker.SetUiCallback([&later](int ask) {
+        if (ask == CQVHighlightWorker::QV_ASK_TAKE_LATER)
+            ++later;
+    });
+    worker.Publish(Request(L"needle"));
+    layout.document.SetLoadState(QV_LOAD_OUTLINE);
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return later.load() == 1; }));
+    EXPECT_EQ(worker.GetScanCount(), 0);
+    layout.document.SetLoadState(QV_LOAD_IDLE);
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return lanes.HandOvers() == 3; }));
+    EXPECT_EQ(lanes.Lines(2), std::vector<int>{0});
 }
 
 // A million lines are scanned while a second thread inserts lines, each insertion taking the

@@ -265,6 +265,12 @@ TEST(CQVVScrollBar, LanesAreKeptPerLaneAndTheHighlightLaneClears)
     bar.ClearHighlightLane();
     EXPECT_TRUE(bar.GetLaneMarks(2).empty());
     EXPECT_EQ(bar.GetLaneMarks(0).size(), 1u);
+    // The caret's line is the line across the track, also after a scroll.
+    w.view.GetCursor().MoveCaret(MakeTextPos(0, 7), false, true, false);
+    EXPECT_EQ(bar.GetCurrentPosition(), 7);
+    w.view.ScrollBy(0, 100);
+    w.view.GetCursor().MoveCaret(MakeTextPos(0, 250), false, true, false);
+    EXPECT_EQ(bar.GetCurrentPosition(), 250);
 }
 
 // Saves a picture of a view with its bar and marks in all three lanes into the folder named by
@@ -298,9 +304,17 @@ TEST(CQVVScrollBar, ScreenshotOfTheBarWithItsLanes)
     HGDIOBJ old = SelectObject(dc, bitmap);
     SendMessageW(w.view.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
     bar.PaintBar(dc);
+    SaveBitmap(bitmap, std::wstring(folder) + L"\\view-scrollbar-lanes.bmp");
+    // The same window on the screen, its frame painted by the system's own non-client pass.
+    ShowWindow(w.view.m_hWnd, SW_SHOWNOACTIVATE);
+    RedrawWindow(w.view.m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    w.Pump();
+    screen = GetDC(nullptr);
+    BitBlt(dc, 0, 0, width, height, screen, window.left, window.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    SaveBitmap(bitmap, std::wstring(folder) + L"\\view-scrollbar-screen.bmp");
     SelectObject(dc, old);
     DeleteDC(dc);
-    SaveBitmap(bitmap, std::wstring(folder) + L"\\view-scrollbar-lanes.bmp");
     DeleteObject(bitmap);
 }
 

@@ -163,3 +163,41 @@ TEST(CQVLastOpenFiles, RestoreOpensInOrderAndActivatesTheSavedActiveOne)
         EXPECT_EQ(frame.calls, c.calls) << c.name;
     }
 }
+
+TEST(CQVLastOpenFiles, DamagedFilesReadAsSomethingSafe)
+{
+    ScratchFolder dir;
+    const std::wstring ini = dir / L"LastOpen.ini";
+    CQVProfile* profile = CQVProfile::GetInstance();
+    const wchar_t* numbers[] = {L"", L"-1", L"0", L"2", L"99999999", L"x", L"2147483648", L"-2147483648"};
+    const std::wstring paths[] = {L"", L"C:\\a.txt", L"rel", L"\\\\s\\h\\b", L"C:\\" + std::wstring(400, L'p')};
+    const std::wstring placements[] = {L"", L"2C", L"ZZ", L"2C000000FFFFFFFF", std::wstring(200, L'F')};
+    unsigned seed = 12345;
+    auto pick = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % n);
+    };
+    for (int round = 0; round < 200; ++round) {
+        profile->DeleteSection(L"FileOpenState", ini.c_str());
+        profile->WriteString(L"FileOpenState", L"Count", numbers[pick(8)], ini.c_str());
+        profile->WriteString(L"FileOpenState", L"Active", numbers[pick(8)], ini.c_str());
+        profile->WriteString(L"FileOpenState", L"Maximize", numbers[pick(8)], ini.c_str());
+        for (int i = 0; i < 3; ++i) {
+            if (pick(3))
+                profile->WriteString(L"FileOpenState", (L"Item0" + std::to_wstring(i)).c_str(), paths[pick(5)].c_str(), ini.c_str());
+            if (pick(2))
+                profile->WriteString(L"FileOpenState", (L"Placement0" + std::to_wstring(i)).c_str(), placements[pick(5)].c_str(),
+                                     ini.c_str());
+        }
+        const QV_LAST_OPEN_FILES read = CQVLastOpenFiles::Read(ini.c_str());
+        EXPECT_LE(read.items.size(), 3u);
+        EXPECT_GE(read.active, -1);
+        EXPECT_LT(read.active, static_cast<int>(read.items.size()));
+        for (const QV_LAST_OPEN_ITEM& item : read.items) {
+            EXPECT_FALSE(item.path.empty());
+            EXPECT_EQ(item.placement.length, sizeof(WINDOWPLACEMENT));
+        }
+        RecordingFrame frame;
+        CQVLastOpenFiles::Restore(read, frame);
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,10 @@ TEST(CQVEditorViewFiles, AJumpOpensThePathAtItsLineRelativeToTheDocument)
 {
     FilesView w(L"");
     const std::wstring include = w.tree.root + L"\\include";
-    const std::wstring text = L"a.h(12): error\n" + include + L"\\b.h(3) warning\nnothere.c(1)\n*.h(4)\n..\\include\\b.h\n";
+    const std::wstring drive = include.substr(0, 2);
+    const std::wstring rooted = include.substr(2);  // "\\...\\include", on the document's drive
+    const std::wstring text = L"a.h(12): error\n" + include + L"\\b.h(3) warning\nnothere.c(1)\n*.h(4)\n..\\include\\b.h\n" +
+                              drive + L"b.h(5)\n" + rooted + L"\\b.h(6)\n";
     w.layout.SetText(text);
     struct Case {
         int line;
@@ -160,10 +164,21 @@ TEST(CQVEditorViewFiles, AJumpOpensThePathAtItsLineRelativeToTheDocument)
         {2, false, L"", 0},
         {3, false, L"", 0},  // a pattern names no one file
         {4, true, include + L"\\b.h", 0},
+        {5, false, L"", 0},  // relative to the current folder of that drive
+        {6, true, include + L"\\b.h", 6},
     };
-    // The process's current folder is not where relative names are looked up.
+    // The process's current folder is not where relative names are looked up, and the current
+    // drive is not where a name from the root is.
     SetCurrentDirectoryW(include.c_str());
     for (const Case& c : cases) {
+        if (c.line == 6) {
+            wchar_t other[] = L"A:\\";
+            const DWORD drives = GetLogicalDrives();
+            while (other[0] <= L'Z' && (towupper(drive[0]) == other[0] || !(drives & (1u << (other[0] - L'A')))))
+                ++other[0];
+            if (other[0] <= L'Z')
+                SetCurrentDirectoryW(other);
+        }
         FrameDouble::Requests().clear();
         w.CaretAt(0, c.line);
         EXPECT_EQ(w.view.JumpToFileLine(), c.opened) << c.line;

@@ -98,7 +98,7 @@ std::vector<std::wstring> Sorted(std::vector<std::wstring> list)
 
 TEST(CQVEditorViewFiles, TheNameAtTheCaretBesideTheDocumentAndInTheReferenceFolders)
 {
-    FilesView w(L"#include \"a.h\"\nb.h\nmissing.h\nsub.d\n");
+    FilesView w(L"#include \"a.h\"\nb.h\nmissing.h\nsub.d\n#include \"aux.h\"\n");
     const std::wstring src = w.tree.root + L"\\src";
     struct Case {
         int line, column;
@@ -108,6 +108,7 @@ TEST(CQVEditorViewFiles, TheNameAtTheCaretBesideTheDocumentAndInTheReferenceFold
         {1, 1, {w.tree.root + L"\\src\\..\\include\\b.h"}},
         {2, 1, {}},
         {3, 1, {}},  // a folder is no file
+        {4, 11, {}},  // a device's name, which the search "finds" in any folder
     };
     for (const Case& c : cases) {
         w.CaretAt(c.column, c.line);
@@ -151,7 +152,7 @@ TEST(CQVEditorViewFiles, AJumpOpensThePathAtItsLineRelativeToTheDocument)
     const std::wstring drive = include.substr(0, 2);
     const std::wstring rooted = include.substr(2);  // "\\...\\include", on the document's drive
     const std::wstring text = L"a.h(12): error\n" + include + L"\\b.h(3) warning\nnothere.c(1)\n*.h(4)\n..\\include\\b.h\n" +
-                              drive + L"b.h(5)\n" + rooted + L"\\b.h(6)\n";
+                              drive + L"b.h(5)\n" + rooted + L"\\b.h(6)\nCOM1(7)\nnul.txt(8)\n";
     w.layout.SetText(text);
     struct Case {
         int line;
@@ -166,6 +167,8 @@ TEST(CQVEditorViewFiles, AJumpOpensThePathAtItsLineRelativeToTheDocument)
         {4, true, include + L"\\b.h", 0},
         {5, false, L"", 0},  // relative to the current folder of that drive
         {6, true, include + L"\\b.h", 6},
+        {7, false, L"", 0},  // devices: reading one could wait for ever, writing one loses the text
+        {8, false, L"", 0},
     };
     // The process's current folder is not where relative names are looked up, and the current
     // drive is not where a name from the root is.

@@ -9,28 +9,12 @@
 #include "chrome/CQVSelectListDlg.h"
 #include "core/CQVFormat.h"
 #include "core/CQVSettings.h"
+#include "core/Utility.h"
 #include "document/CQVDocument.h"
 
 namespace {
 
 bool HasWildcard(const std::wstring& name) { return name.find_first_of(L"*?") != std::wstring::npos; }
-
-// A name the system takes for a device in any folder ("NUL", "com1.txt"): a file search
-// "finds" it everywhere, and opening it would read a device, not a file.
-bool IsDeviceName(const std::wstring& name)
-{
-    std::wstring base = name.substr(0, name.find(L'.'));
-    while (!base.empty() && base.back() == L' ')
-        base.pop_back();
-    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"}) {
-        if (_wcsicmp(base.c_str(), device) == 0)
-            return true;
-    }
-    if (base.size() != 4 || (_wcsnicmp(base.c_str(), L"COM", 3) != 0 && _wcsnicmp(base.c_str(), L"LPT", 3) != 0))
-        return false;
-    const wchar_t digit = base[3];
-    return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
-}
 
 }  // namespace
 
@@ -41,12 +25,12 @@ bool IsAbsoluteReferFolder(const std::wstring& folder)
 
 std::wstring ResolveFileName(const std::wstring& path, const std::wstring& folder)
 {
+    if (IsDevicePath(path))
+        return std::wstring();  // pipes, volumes, disks and devices are no text to open
     auto isSlash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
     if (path.size() >= 2 && path[1] == L':')
         return path.size() > 2 && isSlash(path[2]) ? path : std::wstring();
     if (!path.empty() && isSlash(path[0])) {
-        if (path.size() >= 4 && isSlash(path[1]) && (path[2] == L'.' || path[2] == L'?') && isSlash(path[3]))
-            return std::wstring();  // the device namespaces: pipes, volumes, disks
         if (path.size() >= 2 && isSlash(path[1]))
             return path;  // a network name
         return folder.size() >= 2 && folder[1] == L':' ? folder.substr(0, 2) + path : std::wstring();
@@ -76,7 +60,7 @@ std::vector<std::wstring> FindFilesLike(const std::wstring& pattern)
     if (search == INVALID_HANDLE_VALUE)
         return found;
     do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsDeviceName(data.cFileName))
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsDevicePath(data.cFileName))
             continue;
         found.push_back(folder + data.cFileName);
     } while (::FindNextFileW(search, &data));

@@ -29,6 +29,11 @@ foreach(dir IN LISTS test_dirs)
   endif()
   # A test folder may bring resources (menus, strings) its windows load.
   file(GLOB rcs CONFIGURE_DEPENDS ${dir}/*.rc)
+  # The resource compiler reports no included files, so a test's resources would not be made
+  # again when a program resource file they include changes.
+  if(rcs)
+    set_source_files_properties(${rcs} PROPERTIES OBJECT_DEPENDS "${VEMO_RESOURCE_INPUTS}")
+  endif()
   add_executable(${name}_tests ${srcs} ${rcs} ${support_srcs})
   target_link_libraries(${name}_tests PRIVATE gmock gtest_main)
   target_precompile_headers(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/cmake/VemoPch.h <gtest/gtest.h>)

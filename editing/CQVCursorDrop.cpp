@@ -174,25 +174,16 @@ void CQVCursor::DropOwnBox(QV_TEXT_POS drop, const CQVText& text, DWORD effect)
     {
         EditingScope editing(this);
         CQVCmdBlock block;
-        if (effect == DROPEFFECT_COPY) {
-            ReleaseSelection();
-            InsertBoxLines(drop, lines, true, &block);
-        } else if (drop.x < topLeft.x || CompareRowOrder(drop, topLeft) < 0) {
-            ReleaseSelection();
+        std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>> removed;
+        if (effect != DROPEFFECT_COPY)
+            GetBoxRowRanges(topLeft, bottomRight, removed);
+        ReleaseSelection();
+        // A moved box leaves first; its rows then go in where the text the mouse pointed at
+        // stands once the box has left it (a wrapped line may hold several of its rows).
+        if (effect != DROPEFFECT_COPY)
             AddBoxDeleteCommands(topLeft, bottomRight, &block);
-            InsertBoxLines(drop, lines, true, &block);
-        } else {
-            std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>> ranges;
-            GetBoxRowRanges(topLeft, bottomRight, ranges);
-            ReleaseSelection();
-            InsertBoxLines(drop, lines, false, &block);
-            for (const auto& range : ranges) {
-                block.Add(std::make_unique<CQVCmdDelete>(range.first, range.second));
-                // On a row of the box the drop point moves left by what left that row before it.
-                if (range.first.line == drop.line && range.second.column <= drop.column)
-                    drop.column -= range.second.column - range.first.column;
-            }
-        }
+        InsertBoxLines(drop, lines, true, &block, 0, &removed);
+        drop.column = ColumnAfterRemoval(removed, drop.line, drop.column);
         Execute(&block);
     }
     MoveCaret(drop, false, true, false);

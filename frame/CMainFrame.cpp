@@ -27,7 +27,7 @@ const int kStatusPaneCount = 7;
 
 // Commands whose handlers exist in this build; other commands of the frame's menu stay disabled.
 const UINT kBuiltCommands[] = {
-    ID_APP_EXIT, ID_FILE_EXIT_ALL, ID_WINDOW_NEW_FRAME, ID_VIEW_STATUS_BAR, ID_VIEW_TOOLBAR,
+    ID_APP_EXIT, ID_FILE_EXIT_ALL, ID_FILE_NEW, ID_FILE_OPEN, ID_WINDOW_NEW_FRAME, ID_VIEW_STATUS_BAR, ID_VIEW_TOOLBAR,
     ID_VIEW_TOPMOST, ID_VIEW_MINIMIZE, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
     ID_WINDOW_TILE_VERT, ID_HELP_CONTENTS,
 };
@@ -570,6 +570,12 @@ bool CMainFrame::OnFrameCommand(WORD id, WORD, LRESULT& result)
     case ID_FILE_EXIT_ALL:
         ExitAll();
         return true;
+    case ID_FILE_NEW:
+        NewDocument();
+        return true;
+    case ID_FILE_OPEN:
+        ShowOpenDialog(nullptr);
+        return true;
     case ID_WINDOW_NEW_FRAME:
         m_rcNewFrame = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
         PostThreadMessageW(g_appModule.GetMainThreadID(), WM_QV_NEW_MAIN_WINDOW, reinterpret_cast<WPARAM>(m_hWnd), 1);
@@ -773,8 +779,10 @@ LRESULT CMainFrame::OnLockWarning(const CQVDocument* document)
     return 0;
 }
 
-LRESULT CMainFrame::OnAutoSaveRequest(CQVDocument*)
+LRESULT CMainFrame::OnAutoSaveRequest(CQVDocument* document)
 {
+    if (document)
+        document->AutoSave();
     return 0;
 }
 
@@ -808,11 +816,6 @@ void CMainFrame::RunStartupAction(bool)
 }
 
 LRESULT CMainFrame::OnLastFrame()
-{
-    return 0;
-}
-
-LRESULT CMainFrame::OnOpenRequest(QV_OPEN_FILE_REQUEST&)
 {
     return 0;
 }

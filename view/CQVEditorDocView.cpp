@@ -6,7 +6,7 @@
 #include "core/CQVFormat.h"
 #include "document/CQVBookmarkStore.h"
 #include "document/CQVDocument.h"
-#include "frame/CQVMainFrameList.h"
+#include "platform/WideFormat.h"
 #include "view/CQVDocumentArea.h"
 #include "view/CQVRender.h"
 
@@ -96,9 +96,8 @@ LRESULT CQVEditorDocView::OnDisplayMode(WORD, WORD id, HWND, BOOL&)
 
 std::wstring CQVEditorDocView::FormatDate(const SYSTEMTIME& time)
 {
-    wchar_t text[32];
-    swprintf(text, 32, L"%04u/%02u/%02u %02u:%02u", time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute);
-    return text;
+    return FormatText(L"%04u/%02u/%02u %02u:%02u", unsigned{time.wYear}, unsigned{time.wMonth}, unsigned{time.wDay},
+                      unsigned{time.wHour}, unsigned{time.wMinute});
 }
 
 LRESULT CQVEditorDocView::OnInsertText(WORD, WORD id, HWND, BOOL&)

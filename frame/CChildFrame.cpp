@@ -301,6 +301,22 @@ LRESULT CChildFrame::OnGetIcon(UINT, WPARAM, LPARAM, BOOL& handled)
     return reinterpret_cast<LRESULT>(m_hTabIcon);
 }
 
+LRESULT CChildFrame::OnPrintClient(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    if (((lParam & PRF_CHECKVISIBLE) && !::IsWindowVisible(m_hWnd)) || !(lParam & PRF_CHILDREN))
+        return 0;
+    if (!m_pView || !m_pView->m_hWnd) {
+        if (m_splitter.m_hWnd)
+            ::SendMessageW(m_splitter.m_hWnd, WM_PRINTCLIENT, wParam, lParam);
+        return 0;
+    }
+    const LONG_PTR style = ::GetWindowLongPtrW(m_pView->m_hWnd, GWL_STYLE);
+    ::SetWindowLongPtrW(m_pView->m_hWnd, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VSCROLL | WS_HSCROLL));
+    ::SendMessageW(m_pView->m_hWnd, WM_PRINTCLIENT, wParam, lParam);
+    ::SetWindowLongPtrW(m_pView->m_hWnd, GWL_STYLE, style);
+    return 0;
+}
+
 LRESULT CChildFrame::OnForwardMessage(UINT, WPARAM, LPARAM, BOOL&)
 {
     // The child has no accelerators of its own (the frame's table serves every child) and its

@@ -44,6 +44,7 @@ public:
             return TRUE;
         VM_MESSAGE_HANDLER(WM_CREATE, OnCreate)
         VM_MESSAGE_HANDLER(WM_GETICON, OnGetIcon)
+        VM_MESSAGE_HANDLER(WM_PRINTCLIENT, OnPrintClient)
         VM_MESSAGE_HANDLER(WM_FORWARDMSG, OnForwardMessage)
         VM_MESSAGE_HANDLER(WM_CLOSE, OnClose)
         VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
@@ -104,6 +105,8 @@ protected:
 
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnGetIcon(UINT, WPARAM, LPARAM, BOOL& handled);
+    // The view's picture without its scroll bars (taskbar thumbnails and previews).
+    LRESULT OnPrintClient(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
     LRESULT OnForwardMessage(UINT, WPARAM, LPARAM lParam, BOOL&);
     LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled);

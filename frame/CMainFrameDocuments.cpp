@@ -99,8 +99,6 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
         if (!PathFileExistsW(path.c_str()))
             return false;
     }
-    if (foreground)
-        ::SetForegroundWindow(m_hWnd);
 
     const bool firstTab = GetActiveChild() == nullptr;
     CChildFrame* child = new CChildFrame;
@@ -123,14 +121,15 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
         document->SetUntitledName(path);
         document->ChooseFormat(std::wstring());
     }
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
-    if (firstTab)
-        style |= WS_MAXIMIZE;
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
     if (!child->Create(m_hWndMDIClient, nullptr, path.c_str(), style)) {
         delete child;
         delete document;
         return false;
     }
+    // Maximised through the client, so that the client knows it and shows no scroll bars of its own.
+    if (firstTab)
+        ::SendMessageW(m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
     if (!untitled) {
         AddRecentFile(path);
         document->StartLoad();

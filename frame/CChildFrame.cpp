@@ -449,12 +449,12 @@ void CChildFrame::SetActiveView(CQVEditorView* view)
 BOOL CChildFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
 {
     switch (id) {
-    case ID_OUTLINE_BAR:
+    case QV_ID_OUTLINE_BAR:
         // The outline bar is not built yet: nothing to show or hide.
         ui->Enable(FALSE);
         ui->SetCheck(0);
         return TRUE;
-    case ID_HSCROLL_BAR: {
+    case QV_ID_HSCROLL_BAR: {
         const CQVFormat* format = m_pView ? m_pView->GetFormat() : nullptr;
         ui->Enable(TRUE);
         ui->SetCheck(format && format->GetRecord().HScrollBar ? 1 : 0);

@@ -12,6 +12,8 @@
 #include "frame/CUpdateCmdUI.h"
 #include "platform/CTabbedMDIChildWindowImpl.h"
 #include "platform/MdiFrameImpl.h"
+#include "resources/MainFrameIds.h"
+#include "resources/ViewIds.h"
 #include "view/CQVEditorDocView.h"
 
 class CQVDocument;
@@ -25,11 +27,10 @@ class CChildFrame : public CTabbedMDIChildWindowImpl<CChildFrame>,
                     public IQVDocumentFrame,
                     public IQVViewFrame {
 public:
+    // The child's own commands (save and save-as are ID_FILE_SAVE and ID_FILE_SAVE_AS).
     enum : WORD {
-        ID_FILE_SAVE = 57603,
-        ID_FILE_SAVE_AS = 57604,
-        ID_OUTLINE_BAR = 33040,
-        ID_HSCROLL_BAR = 34271,
+        QV_ID_OUTLINE_BAR = 33040,
+        QV_ID_HSCROLL_BAR = 34271,
     };
 
     static WindowClassSpec GetWindowClassSpec();
@@ -56,7 +57,7 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_QUERY, OnQuery)
         VM_COMMAND_ID_HANDLER(ID_FILE_SAVE, OnSaveCommand)
         VM_COMMAND_ID_HANDLER(ID_FILE_SAVE_AS, OnSaveCommand)
-        VM_COMMAND_ID_HANDLER(ID_HSCROLL_BAR, OnHScrollBarCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_HSCROLL_BAR, OnHScrollBarCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnOtherCommand)
         VM_CHAIN_MSG_MAP(CTabbedMDIChildWindowImpl<CChildFrame>)
     VM_END_MSG_MAP()

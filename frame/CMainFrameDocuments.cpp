@@ -30,19 +30,6 @@ IQVViewHost* FindFrameOfView(HWND view)
     return root ? CQVMainFrameList::GetInstance()->FindFrame(root) : nullptr;
 }
 
-// The frame's status bar parts, in the order of their pane ids.
-int StatusPartOf(int paneId)
-{
-    static const int kPaneIds[] = {CQVEditorView::QV_PANE_MESSAGE,       CQVEditorView::QV_PANE_POSITION,
-                                   CQVEditorView::QV_PANE_CHAR_CODE,     CQVEditorView::QV_PANE_DOCUMENT_CODE,
-                                   CQVEditorView::QV_PANE_LINE_END,      CQVEditorView::QV_PANE_RECORDING,
-                                   CQVEditorView::QV_PANE_INSERT_MODE};
-    for (int i = 0; i < static_cast<int>(std::size(kPaneIds)); ++i)
-        if (kPaneIds[i] == paneId)
-            return i;
-    return -1;
-}
-
 CChildFrame* GetChildFrame(HWND child)
 {
     QV_QUERY_RECORD query;
@@ -179,10 +166,20 @@ LRESULT CMainFrame::OnOpenRequest(QV_OPEN_FILE_REQUEST& request)
 
 void CMainFrame::SetStatusPaneText(int paneId, const std::wstring& text)
 {
-    const int part = StatusPartOf(paneId);
-    if (!m_hWndStatusBar || part < 0)
-        return;
-    ::SendMessageW(m_hWndStatusBar, SB_SETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text.c_str()));
+    // The views' pane ids are the status bar's.
+    SetPaneText(paneId, text);
+}
+
+LRESULT CMainFrame::OnFileNew(WORD, WORD, HWND, BOOL&)
+{
+    NewDocument();
+    return 0;
+}
+
+LRESULT CMainFrame::OnFileOpen(WORD, WORD, HWND, BOOL&)
+{
+    ShowOpenDialog(nullptr);
+    return 0;
 }
 
 void CMainFrame::AddRecentFile(const std::wstring&)

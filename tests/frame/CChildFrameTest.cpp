@@ -274,8 +274,8 @@ TEST(CChildFrameStateTest, WithoutAViewOnlyTheChildsAndTheSplittersCommandsAnswe
         bool answered;
         bool enabled;
     } cases[] = {
-        {CChildFrame::ID_HSCROLL_BAR, true, true},
-        {CChildFrame::ID_OUTLINE_BAR, true, false},
+        {CChildFrame::QV_ID_HSCROLL_BAR, true, true},
+        {CChildFrame::QV_ID_OUTLINE_BAR, true, false},
         {33310, true, false},  // refresh of a preview: no pane has one
         {33311, true, false},
         {33312, true, false},

@@ -77,6 +77,15 @@ public:
     }
 };
 
+// "line 0\nline 1\n..." with count lines.
+inline std::wstring NumberedLines(int count)
+{
+    std::wstring text;
+    for (int i = 0; i < count; ++i)
+        text += L"line " + std::to_wstring(i) + L"\n";
+    return text;
+}
+
 // Saves a bitmap as a 24-bit BMP file.
 inline void SaveBitmap(HBITMAP bitmap, const std::wstring& path)
 {

@@ -42,7 +42,7 @@ CChildFrame::~CChildFrame()
     if (m_hTabIcon)
         CQVGdiCache::GetInstance()->ReleaseIcon(m_hTabIcon);
     if (m_hChildMenu)
-        CQVGdiCache::GetInstance()->ReleaseMenu(m_hChildMenu);
+        DestroyMenu(m_hChildMenu);
 }
 
 // ---- The document ------------------------------------------------------------------------------
@@ -94,7 +94,9 @@ LRESULT CChildFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL& handled)
     m_pView = m_splitter.CreateFirstPane(m_pArea.get());
     if (!m_pView)
         return -1;
-    m_hChildMenu = CQVGdiCache::GetInstance()->GetMenu(IDR_CHILDFRAME);
+    // A menu of its own: the MDI client puts a maximised child's window buttons into the menu bar,
+    // so a menu shown by the frames of several threads at once would be changed by all of them.
+    m_hChildMenu = LoadMenuW(g_appModule.GetResourceInstance(), MAKEINTRESOURCEW(IDR_CHILDFRAME));
     return 0;
 }
 
@@ -242,8 +244,8 @@ LRESULT CChildFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
     m_splitter.DestroyPanes();
     if (m_splitter.m_hWnd)
         ::DestroyWindow(m_splitter.m_hWnd);
-    // The default MDI processing destroys the window.
-    handled = FALSE;
+    // Destroyed through the MDI client, which activates the next child and keeps its menu right.
+    MDIDestroy();
     return saved;
 }
 
@@ -258,15 +260,10 @@ LRESULT CChildFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     handled = FALSE;
     HWND frameWindow = GetMDIFrame();
     CMainFrame* frame = CQVMainFrameList::GetInstance()->FindFrame(frameWindow);
-    // Without another child the frame shows its own menu again.
+    // The menu goes with the child: the frame shows its own until another child shows its menu.
     if (ShowsChildMenu() && frame) {
-        bool another = false;
-        for (HWND w = ::GetWindow(GetMDIClient(), GW_CHILD); w && !another; w = ::GetWindow(w, GW_HWNDNEXT))
-            another = w != m_hWnd && !::GetWindow(w, GW_OWNER);
-        if (!another) {
-            ::SendMessageW(GetMDIClient(), WM_MDISETMENU, reinterpret_cast<WPARAM>(frame->GetFrameMenu()), 0);
-            ::DrawMenuBar(frameWindow);
-        }
+        ::SendMessageW(GetMDIClient(), WM_MDISETMENU, reinterpret_cast<WPARAM>(frame->GetFrameMenu()), 0);
+        ::DrawMenuBar(frameWindow);
     }
     CQVDocument* document = m_pDocument;
     LeaveDocument();

@@ -24,6 +24,11 @@ const UINT_PTR kFileCheckTimer = 2;
 const UINT kStatusMessageMs = 3000;
 const UINT kFileCheckMs = 1500;
 const UINT kReBarBandToolBar = 59392;
+// [OptionFlag] Window: closing or minimising the frame puts it in the notification area.
+constexpr int kCloseToTray = 0x10;
+constexpr int kMinimizeToTray = 0x20;
+// [OptionFlag] File: automatic saving is on.
+constexpr int kAutoSave = 0x10;
 
 // The status bar's panes, left to right; each fixed pane is as wide as its id's sample string.
 const int kStatusPanes[] = {ID_PANE_DEFAULT,  ID_PANE_POSITION, ID_PANE_CHARACTER, ID_PANE_ENCODING,
@@ -121,10 +126,12 @@ void CMainFrame::CreateBars()
     m_hWndToolBar = m_reBar;
     if (m_toolBar.Create(m_reBar ? m_reBar.m_hWnd : m_hWnd, ID_VIEW_TOOLBAR)) {
         m_toolBar.LoadImages(IDB_STD_SMALL_COLOR, HINST_COMMCTRL);
+        // The new, open and save buttons run their command; their arrows drop a menu down.
+        ::SendMessageW(m_toolBar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
         const TBBUTTON buttons[] = {
-            {STD_FILENEW, ID_FILE_NEW, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {STD_FILEOPEN, ID_FILE_OPEN, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {STD_FILESAVE, ID_FILE_SAVE, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+            {STD_FILENEW, ID_FILE_NEW, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
+            {STD_FILEOPEN, ID_FILE_OPEN, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
+            {STD_FILESAVE, ID_FILE_SAVE, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
             {0, 0, 0, BTNS_SEP, {}, 0, 0},
             {STD_PRINT, ID_FILE_PRINT, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
             {0, 0, 0, BTNS_SEP, {}, 0, 0},
@@ -203,6 +210,9 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
 void CMainFrame::ApplySettings()
 {
     UpdateFileCheckTimer();
+    const int fileFlag = CQVSettings::GetInstance()->GetOption(&CQVOptionSet::fileFlag);
+    UpdateAutoSaveTimers((fileFlag & kAutoSave) != 0);
+    RelockDocuments();
 }
 
 bool CMainFrame::WantsFileCheck() const
@@ -358,7 +368,7 @@ bool CMainFrame::IsBuiltCommand(UINT id)
     for (UINT built : kBuiltCommands)
         if (built == id)
             return true;
-    return false;
+    return IsTableCommand(id);
 }
 
 bool CMainFrame::IsFrameCommand(UINT id) const
@@ -382,6 +392,8 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         }
     }
     if (child && SendUpdateCmdUI(child, id, ui))
+        return TRUE;
+    if (UpdateFrameCommand(id, ui))
         return TRUE;
 
     switch (id) {
@@ -461,6 +473,10 @@ LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
 
 LRESULT CMainFrame::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
 {
+    if (wParam == SC_MINIMIZE && (CQVSettings::GetInstance()->GetOptions().windowFlag & kMinimizeToTray)) {
+        GoToTray();
+        return 0;
+    }
     if (LOWORD(wParam) != ID_VIEW_MENUBAR) {
         handled = FALSE;
         return 0;
@@ -476,15 +492,6 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CMainFrame::OnEndSession(UINT, WPARAM, LPARAM, BOOL&)
 {
-    return 0;
-}
-
-LRESULT CMainFrame::OnTrayNotify(UINT, WPARAM, LPARAM lParam, BOOL&)
-{
-    if (!IsWindowVisible() && lParam == WM_LBUTTONUP) {
-        ShowWindow(SW_SHOW);
-        SetForegroundWindow();
-    }
     return 0;
 }
 
@@ -641,6 +648,10 @@ bool CMainFrame::CloseAllChildren()
 
 LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
+    if (!m_bReallyClose && (CQVSettings::GetInstance()->GetOptions().windowFlag & kCloseToTray)) {
+        GoToTray();
+        return 0;
+    }
     if (!CloseAllChildren())
         return E_FAIL;
     // Written now, but kept: the documents of the other frames go on using their lists.
@@ -665,6 +676,8 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         loop->RemoveMessageFilter(this);
         loop->RemoveIdleHandler(this);
     }
+    if (m_bInTray)
+        RemoveTrayIcon();
     CQVSettings::GetInstance()->Save();
     handled = FALSE;   // the bases see it too
     return 0;
@@ -803,7 +816,10 @@ LRESULT CMainFrame::OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& ha
         handled = FALSE;   // the system menu
         return 0;
     }
-    if (!m_pAccelTable || !menu)
+    if (!menu)
+        return 0;
+    FillWindowList(menu);
+    if (!m_pAccelTable)
         return 0;
     int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {

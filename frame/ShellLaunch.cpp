@@ -46,6 +46,18 @@ ShellLaunch ExplorerSelectLaunch(const std::wstring& path)
     return {ExplorerProgram(), path.empty() ? std::wstring(L"/select,") : L"/select," + QuoteArgument(path)};
 }
 
+ShellLaunch ExplorerFolderLaunch(const std::wstring& folder)
+{
+    // Without its closing backslash: before the closing quote it would escape it for a parser
+    // that reads arguments the usual way. A bare drive keeps it ("C:" alone is a drive's
+    // current folder).
+    std::wstring bare = folder;
+    while (bare.size() > 1 && bare.back() == L'\\' && bare[bare.size() - 2] != L':')
+        bare.pop_back();
+    const std::wstring quoted = QuoteArgument(bare);
+    return {ExplorerProgram(), L"/root," + quoted + L" /e," + quoted};
+}
+
 ShellLaunch BrowserLaunch(const std::wstring& path)
 {
     if (!path.empty() && IsHtmlFile(path))

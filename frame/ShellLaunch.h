@@ -12,6 +12,9 @@ struct ShellLaunch {
 
 // Explorer with the item selected in its folder ("/select," alone without a path).
 ShellLaunch ExplorerSelectLaunch(const std::wstring& path);
+// Explorer at a folder, which is also the top of its tree: "/root,folder /e,folder", each
+// folder quoted.
+ShellLaunch ExplorerFolderLaunch(const std::wstring& folder);
 // The document in the web browser: an HTML document is opened itself, through its file association
 // (the default browser); any other document, or "about:blank" for an empty path, goes to the
 // program registered for HTML files. `program` stays empty when none is registered.

@@ -46,6 +46,14 @@ TEST(ShellLaunchTest, EachPathReachesTheProgramAsOneArgument)
         EXPECT_EQ(RecordedArguments(ExplorerSelectLaunch(path), out), L"/select," + std::wstring(path) + L"\n");
         EXPECT_EQ(RecordedArguments(BrowserLaunch(path), out), std::wstring(path) + L"\n");
     }
+    // A settings folder: the tree's root and the folder shown, each one argument; the closing
+    // backslash does not swallow the quote.
+    for (const wchar_t* folder : {L"C:\\Users\\山田 太郎\\Vemo\\", L"C:\\a,b\\Macro"}) {
+        std::wstring bare = folder;
+        if (bare.back() == L'\\')
+            bare.pop_back();
+        EXPECT_EQ(RecordedArguments(ExplorerFolderLaunch(folder), out), L"/root," + bare + L"\n/e," + bare + L"\n");
+    }
     // Without a document: Explorer gets "/select," alone, the browser a blank page.
     EXPECT_EQ(RecordedArguments(ExplorerSelectLaunch(L""), out), L"/select,\n");
     EXPECT_EQ(RecordedArguments(BrowserLaunch(L""), out), L"about:blank\n");

@@ -290,3 +290,55 @@ TEST(CChildFrameStateTest, WithoutAViewOnlyTheChildsAndTheSplittersCommandsAnswe
         EXPECT_EQ(c.enabled, probe.IsEnabled() != 0) << c.id;
     }
 }
+
+namespace {
+
+// Refuses, while it lives, the creation of every window of one class on this thread.
+class WindowRefusal {
+public:
+    explicit WindowRefusal(const wchar_t* className)
+    {
+        s_className = className;
+        m_hook = SetWindowsHookExW(WH_CBT, &WindowRefusal::Hook, nullptr, GetCurrentThreadId());
+    }
+    ~WindowRefusal() { UnhookWindowsHookEx(m_hook); }
+    WindowRefusal(const WindowRefusal&) = delete;
+    WindowRefusal& operator=(const WindowRefusal&) = delete;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_CREATEWND) {
+            wchar_t name[64] = {};
+            GetClassNameW(reinterpret_cast<HWND>(wParam), name, 64);
+            if (s_className == name)
+                return 1;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    HHOOK m_hook;
+    static inline std::wstring s_className;
+};
+
+}  // namespace
+
+TEST_F(CChildFrameTest, AChildWhoseWindowsCannotBeMadeLeavesNothingBehind)
+{
+    // The child's client and view windows fail as they would without window handles left.
+    for (const wchar_t* refused : {L"VemoSplitter", L"VemoChildFrame"}) {
+        SCOPED_TRACE(testing::Message() << "refused: " << refused);
+        ScopedFrame<> frame;
+        const std::wstring path = m_folder + L"refused.txt";
+        m_files.push_back(path);
+        WriteBytes(path, "abc\r\n");
+        {
+            WindowRefusal refusal(refused);
+            EXPECT_FALSE(frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()));
+            EXPECT_FALSE(frame->NewDocument());
+        }
+        EXPECT_EQ(nullptr, GetWindow(frame->GetMDIClient(), GW_CHILD));
+        // The frame still opens the file once windows can be made again.
+        EXPECT_NE(nullptr, Open(frame, L"refused.txt", "abc\r\n"));
+    }
+}

@@ -193,8 +193,9 @@ void CChildFrame::OnTabGetText(WPARAM kind, std::wstring& text)
         text = GetDocumentName();
         const bool hideExtension = (CQVSettings::GetInstance()->GetOptions().tabFlag & kTabWithoutExtension) != 0;
         if (hideExtension && !m_pDocument->GetPathName().empty()) {
+            // A name that is all extension (".gitignore") would leave the tab blank: it stays whole.
             const size_t dot = text.rfind(L'.');
-            if (dot != std::wstring::npos)
+            if (dot != std::wstring::npos && dot > 0)
                 text.resize(dot);
         }
         break;

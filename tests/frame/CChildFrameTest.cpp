@@ -342,3 +342,55 @@ TEST_F(CChildFrameTest, AChildWhoseWindowsCannotBeMadeLeavesNothingBehind)
         EXPECT_NE(nullptr, Open(frame, L"refused.txt", "abc\r\n"));
     }
 }
+
+TEST_F(CChildFrameTest, ClosingWhileTheFileIsReadLeavesTheFileFree)
+{
+    std::string text;
+    for (int i = 0; i < 400000; ++i)
+        text += "line " + std::to_string(i) + " of a file that takes the worker a while to read\r\n";
+    const std::wstring path = m_folder + L"long.txt";
+    m_files.push_back(path);
+    WriteBytes(path, text);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ScopedFrame<> frame;
+        ASSERT_TRUE(frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()));
+        HWND child = frame->FindChildByPath(path);
+        ASSERT_NE(nullptr, child);
+        if (round > 0)
+            PumpMessages();
+        BoxAnswerer boxes(IDCANCEL);
+        SendMessageW(child, WM_CLOSE, 0, 0);
+        PumpMessages();
+        EXPECT_FALSE(IsWindow(child));
+        EXPECT_TRUE(boxes.Seen().empty());
+    }
+    // Nothing keeps the file open or locked once its windows are gone.
+    EXPECT_TRUE(DeleteFileW(path.c_str())) << GetLastError();
+}
+
+TEST_F(CChildFrameTest, TabNamesWithoutExtensionsKeepNamesThatAreAllExtension)
+{
+    const CQVOptionSet saved = CQVSettings::GetInstance()->GetOptions();
+    CQVSettings::GetInstance()->ChangeOptions([](CQVOptionSet& o) { o.tabFlag |= 0x2000; });
+    struct Case {
+        const wchar_t* file;
+        const wchar_t* tab;
+    } cases[] = {
+        {L"readme.txt", L"readme"},
+        {L"Makefile", L"Makefile"},
+        {L"archive.tar.gz", L"archive.tar"},
+        {L"日本語の名前.テキスト", L"日本語の名前"},
+        {L".gitignore", L".gitignore"},
+    };
+    ScopedFrame<> frame;
+    for (const Case& c : cases) {
+        HWND child = Open(frame, c.file, "abc\r\n");
+        ASSERT_NE(nullptr, child) << c.tab;
+        std::wstring name;
+        Child(child)->OnTabGetText(QV_TAB_TEXT_NAME, name);
+        EXPECT_EQ(c.tab, name);
+        EXPECT_EQ(m_folder + c.file, Caption(child));
+    }
+    CQVSettings::GetInstance()->SetOptions(saved);
+}

@@ -13,6 +13,7 @@
 #include "editing/CQVCursor.h"
 #include "frame/CChildFrame.h"
 #include "frame/CUpdateCmdUI.h"
+#include "frame/DiagnosticSetup.h"
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
 #include "tests/core/BoxAnswerer.h"
@@ -501,4 +502,23 @@ TEST_F(CChildFrameTest, YesToTheCloseQuestionKeepsTheWindowWhenTheSaveFails)
         SendMessageW(child, WM_CLOSE, 0, 0);
         EXPECT_FALSE(IsWindow(child));
     }
+}
+
+TEST_F(CChildFrameTest, AnOpenRequestForAFileAlreadyShownAnswersShown)
+{
+    ScopedFrame<> frame;
+    HWND child = Open(frame, L"shown.txt", "one\r\ntwo\r\nthree\r\n");
+    ASSERT_NE(nullptr, child);
+    const std::wstring path = m_folder + L"shown.txt";
+    static int notOpened = 0;
+    notOpened = 0;
+    EXPECT_TRUE(OpenTextFileInFrame(frame->m_hWnd, path, [](HWND, const std::wstring&) { ++notOpened; }));
+    EXPECT_EQ(0, notOpened);
+
+    QV_OPEN_FILE_REQUEST jump;
+    jump.path = path;
+    jump.line = 3;
+    EXPECT_EQ(0, SendQuery(frame->m_hWnd, jump));
+    EXPECT_EQ(2, Child(child)->GetView()->GetCursor().GetCaret().line);
+    EXPECT_EQ(child, frame->FindChildByPath(path)) << "still one window on the file";
 }

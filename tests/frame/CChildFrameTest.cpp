@@ -396,60 +396,6 @@ TEST_F(CChildFrameTest, TabNamesWithoutExtensionsKeepNamesThatAreAllExtension)
     CQVSettings::GetInstance()->SetOptions(saved);
 }
 
-namespace {
-
-// Answers the questions of this thread's message boxes in turn from a script (the last answer
-// repeats) and closes every box without a question with OK; keeps the texts.
-class ScriptedBoxes {
-public:
-    explicit ScriptedBoxes(std::vector<int> answers) : m_timer(SetTimer(nullptr, 0, 50, &ScriptedBoxes::Tick))
-    {
-        s_answers = std::move(answers);
-        s_next = 0;
-        s_texts.clear();
-    }
-    ~ScriptedBoxes() { KillTimer(nullptr, m_timer); }
-    ScriptedBoxes(const ScriptedBoxes&) = delete;
-    ScriptedBoxes& operator=(const ScriptedBoxes&) = delete;
-    const std::vector<std::wstring>& Texts() const { return s_texts; }
-
-private:
-    static BOOL CALLBACK Find(HWND window, LPARAM found)
-    {
-        wchar_t name[16];
-        if (GetClassNameW(window, name, 16) && wcscmp(name, L"#32770") == 0 && IsWindowVisible(window) &&
-            !GetPropW(window, L"VemoAnswered")) {
-            *reinterpret_cast<HWND*>(found) = window;
-            return FALSE;
-        }
-        return TRUE;
-    }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        HWND box = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), Find, reinterpret_cast<LPARAM>(&box));
-        if (!box)
-            return;
-        SetPropW(box, L"VemoAnswered", reinterpret_cast<HANDLE>(1));
-        wchar_t text[2048] = L"";
-        GetDlgItemTextW(box, 0xFFFF, text, 2048);
-        s_texts.push_back(text);
-        int answer = IDOK;
-        if (GetDlgItem(box, IDYES) || GetDlgItem(box, IDCANCEL)) {
-            answer = s_answers[std::min(s_next, s_answers.size() - 1)];
-            ++s_next;
-        }
-        PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
-    }
-
-    UINT_PTR m_timer;
-    static inline std::vector<int> s_answers;
-    static inline size_t s_next = 0;
-    static inline std::vector<std::wstring> s_texts;
-};
-
-}  // namespace
-
 TEST_F(CChildFrameTest, YesToTheCloseQuestionKeepsTheWindowWhenTheSaveFails)
 {
     enum Obstacle { kLocked, kFolderInPlace, kReadOnlyKept };
@@ -481,12 +427,12 @@ TEST_F(CChildFrameTest, YesToTheCloseQuestionKeepsTheWindowWhenTheSaveFails)
         if (c.obstacle == kReadOnlyKept)
             SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
         {
-            ScriptedBoxes boxes(c.answers);
+            BoxAnswerer boxes(c.answers);
             SendMessageW(child, WM_CLOSE, 0, 0);
             PumpMessages();
             EXPECT_TRUE(IsWindow(child));
-            ASSERT_FALSE(boxes.Texts().empty());
-            EXPECT_EQ(c.toldWhy ? c.answers.size() + 1 : c.answers.size(), boxes.Texts().size());
+            ASSERT_FALSE(boxes.Seen().empty());
+            EXPECT_EQ(c.toldWhy ? c.answers.size() + 1 : c.answers.size(), boxes.Seen().size());
         }
         EXPECT_EQ(L"xabc", FirstLine(child));
         if (holder != INVALID_HANDLE_VALUE)

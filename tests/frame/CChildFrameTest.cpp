@@ -398,7 +398,7 @@ TEST_F(CChildFrameTest, TabNamesWithoutExtensionsKeepNamesThatAreAllExtension)
 
 TEST_F(CChildFrameTest, YesToTheCloseQuestionKeepsTheWindowWhenTheSaveFails)
 {
-    enum Obstacle { kLocked, kFolderInPlace, kReadOnlyKept };
+    enum Obstacle { kLocked, kFolderInPlace, kReadOnlyKept, kReadOnlyLocked };
     struct Case {
         const char* what;
         Obstacle obstacle;
@@ -408,6 +408,8 @@ TEST_F(CChildFrameTest, YesToTheCloseQuestionKeepsTheWindowWhenTheSaveFails)
         {"another program holds the file", kLocked, {IDYES}, true},
         {"a folder took the file's place", kFolderInPlace, {IDYES}, true},
         {"the user keeps the file read-only", kReadOnlyKept, {IDYES, IDNO}, false},
+        // Made writable for the save, which then fails: the file stays read-only as it was.
+        {"a read-only file another program holds", kReadOnlyLocked, {IDYES, IDYES}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -417,15 +419,15 @@ TEST_F(CChildFrameTest, YesToTheCloseQuestionKeepsTheWindowWhenTheSaveFails)
         ASSERT_NE(nullptr, child);
         Type(child, L"x");
         HANDLE holder = INVALID_HANDLE_VALUE;
-        if (c.obstacle == kLocked)
+        if (c.obstacle == kReadOnlyKept || c.obstacle == kReadOnlyLocked)
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        if (c.obstacle == kLocked || c.obstacle == kReadOnlyLocked)
             holder = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (c.obstacle == kFolderInPlace) {
             Child(child)->GetDocument()->UnlockFile();
             ASSERT_TRUE(DeleteFileW(path.c_str()));
             ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
         }
-        if (c.obstacle == kReadOnlyKept)
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
         {
             BoxAnswerer boxes(c.answers);
             SendMessageW(child, WM_CLOSE, 0, 0);
@@ -441,7 +443,8 @@ TEST_F(CChildFrameTest, YesToTheCloseQuestionKeepsTheWindowWhenTheSaveFails)
             RemoveDirectoryW(path.c_str());
         } else {
             EXPECT_EQ("abc\r\n", ReadBytes(path));
-            EXPECT_EQ(c.obstacle == kReadOnlyKept, (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0);
+            const bool readOnly = c.obstacle == kReadOnlyKept || c.obstacle == kReadOnlyLocked;
+            EXPECT_EQ(readOnly, (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0);
             SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         }
         BoxAnswerer discard(IDNO);

@@ -224,6 +224,12 @@ int CChildFrame::AskUser(const std::wstring& text, UINT captionId, UINT type)
 
 LRESULT CChildFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
+    // A save that waits for the elevated helper keeps answering messages, with the document and
+    // the view that runs it on its stack: neither may go before it is done.
+    if (m_pDocument && m_pDocument->IsBusy()) {
+        AskUser(L"保存が終わるまで閉じることはできません。", IDS_CONFIRM_CAPTION, MB_OK | MB_ICONINFORMATION);
+        return E_FAIL;
+    }
     HRESULT saved = 0;
     if (m_pDocument && m_pDocument->GetFrameCount() <= 1 && !m_pDocument->GetUndoList().IsCurrentSaved()) {
         const bool untitled = m_pDocument->GetPathName().empty();

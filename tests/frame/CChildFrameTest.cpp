@@ -10,6 +10,7 @@
 #include "core/CQVSettings.h"
 #include "core/Folders.h"
 #include "document/CQVDocument.h"
+#include "document/IQVDocumentHost.h"
 #include "editing/CQVCursor.h"
 #include "frame/CChildFrame.h"
 #include "frame/CUpdateCmdUI.h"
@@ -470,4 +471,66 @@ TEST_F(CChildFrameTest, AnOpenRequestForAFileAlreadyShownAnswersShown)
     EXPECT_EQ(0, SendQuery(frame->m_hWnd, jump));
     EXPECT_EQ(2, Child(child)->GetView()->GetCursor().GetCaret().line);
     EXPECT_EQ(child, frame->FindChildByPath(path)) << "still one window on the file";
+}
+
+namespace {
+
+// A host whose writes are refused for want of rights, so that saves go through the helper: a
+// stand-in that waits while its "VemoHelper.hang" file lies beside it. When the elevation is
+// asked, a close of the child is queued: the user closes it while the helper runs.
+class ElevatingHost : public IQVDocumentHost {
+public:
+    HWND closing = nullptr;
+    std::vector<std::wstring> messages;
+
+    int ShowMessage(const std::wstring& text, const std::wstring&, UINT) override
+    {
+        messages.push_back(text);
+        if (closing && text.rfind(L"昇格して保存", 0) == 0)
+            PostMessageW(closing, WM_CLOSE, 0, 0);
+        return IDOK;
+    }
+    bool IsWriteAccessDenied(const std::wstring&) override { return true; }
+    std::wstring GetHelperPath() override { return GetModuleFolder() + L"standins\\SlowHelper\\VemoHelper.exe"; }
+    const wchar_t* GetHelperVerb() override { return nullptr; }
+};
+
+}  // namespace
+
+TEST_F(CChildFrameTest, AChildIsNotClosedWhileItsDocumentWaitsForTheHelpersSave)
+{
+    ScopedFrame<> frame;
+    HWND child = Open(frame, L"elevated.txt", "abc\r\n");
+    ASSERT_NE(nullptr, child);
+    const std::wstring path = m_folder + L"elevated.txt";
+    Type(child, L"x");
+    const std::wstring hang = GetModuleFolder() + L"standins\\SlowHelper\\VemoHelper.hang";
+    WriteBytes(hang, "");
+    ElevatingHost host;
+    host.closing = child;
+    SetDocumentHost(&host);
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    {
+        // Whatever the close asks is answered No (close without saving); the helper ends once the
+        // close has been tried.
+        BoxAnswerer boxes(std::vector<int>{IDNO});
+        UINT_PTR release = SetTimer(nullptr, 0, 500, [](HWND, UINT, UINT_PTR, DWORD) {
+            DeleteFileW((GetModuleFolder() + L"standins\\SlowHelper\\VemoHelper.hang").c_str());
+        });
+        Child(child)->GetView()->Save();
+        KillTimer(nullptr, release);
+        PumpMessages();
+        ASSERT_EQ(1u, boxes.Seen().size());
+        EXPECT_FALSE(boxes.Seen()[0].question) << "told, not asked";
+    }
+    SetDocumentHost(nullptr);
+    CloseHandle(held);
+    DeleteFileW(hang.c_str());
+    ASSERT_TRUE(IsWindow(child)) << "closed under the running save";
+    EXPECT_EQ(L"xabc", FirstLine(child));
+    EXPECT_EQ("abc\r\n", ReadBytes(path));
+    BoxAnswerer discard(IDNO);
+    SendMessageW(child, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(child));
 }

@@ -652,8 +652,11 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
         GoToTray();
         return 0;
     }
-    if (!CloseAllChildren())
+    if (!CloseAllChildren()) {
+        // The next close is the user's again: with the option it goes to the tray.
+        m_bReallyClose = false;
         return E_FAIL;
+    }
     // Written now, but kept: the documents of the other frames go on using their lists.
     CQVBookmarkStore::SaveInstance();
     handled = FALSE;   // the default processing destroys the window

@@ -444,6 +444,17 @@ TEST_F(CMainFrameCommandsTest, AppliedOptionsRelockOpenFilesAndTellOfOneThatCann
         EXPECT_NE(std::wstring::npos, frame->log[0].find(held)) << "the box names the file";
         CloseHandle(writer);
 
+        // A lock that cannot change its mode (another program reads the file) stays as it was.
+        frame->log.clear();
+        HANDLE reader = CreateFileW(free.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+        setLockMode(2);
+        SendQuery(frame.hwnd(), changed);
+        EXPECT_EQ(1, documents[0]->GetLockShareMode());
+        EXPECT_EQ(1u, frame->log.size());
+        CloseHandle(reader);
+
         // Back to no lock: the files are let go, and nothing is said.
         frame->log.clear();
         setLockMode(0);

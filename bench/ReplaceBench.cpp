@@ -101,6 +101,8 @@ int main(int argc, char** argv)
         std::printf("  %9s %9s %9s %6s %9s %6s %9s %9s %8s %s\n", "replaced", "plain", "cursor", "ratio", "lexer",
                     "ratio", "undo", "redo", "pool MB", "same text");
         std::vector<double> ratios, lexerRatios;
+        // The best time of each: on a shared machine the least disturbed round shows the cost.
+        double bestPlain = 0, bestCursor = 0;
         CQVFormat format(-1);
         for (int round = 0; round < rounds; ++round) {
             double t0 = Now();
@@ -162,13 +164,15 @@ int main(int argc, char** argv)
             same = same && documentText() == replaced;
             allSame = allSame && same;
             ratios.push_back(atCursor / plain);
+            bestPlain = round ? std::min(bestPlain, plain) : plain;
+            bestCursor = round ? std::min(bestCursor, atCursor) : atCursor;
             lexerRatios.push_back(parse / plain);
             std::printf("  %9d %9.3f %9.3f %6.2f %9.3f %6.2f %9.3f %9.3f %+8.0f %s\n", request.count, plain, atCursor,
                         atCursor / plain, parse, parse / plain, undo, redo, poolGrowth, same ? "yes" : "NO");
             document.RemoveArea(&area);
         }
-        std::printf("median ratio cursor/plain %.2f (lexer alone %.2f); target: within 3\n", Median(ratios),
-                    Median(lexerRatios));
+        std::printf("median ratio cursor/plain %.2f (lexer alone %.2f), best times %.3f / %.3f = %.2f; target: within 3\n",
+                    Median(ratios), Median(lexerRatios), bestCursor, bestPlain, bestCursor / bestPlain);
     }
     g_pSmallObjectPool = nullptr;
     return allSame ? 0 : 1;

@@ -104,13 +104,25 @@ int CQVParser::ParseLine(CQVLine* line, int state)
     const MarkerStarts starts(m_pLineComments, m_pBlockStarts);
     uint32_t p = 0;
     while (p < n) {
+        if (!inside) {
+            // A run of units that start no marker and no string is plain text.
+            uint32_t q = p;
+            for (; q < n; ++q) {
+                const wchar_t c = t[q];
+                if (c == L'\'' || c == L'"' || starts.MayStart(c))
+                    break;
+                if (!combining && c >= 0x300 && IsCombiningChar(t + q, n - q))
+                    combining = true;
+            }
+            if (q > p) {
+                std::fill(attrs + p, attrs + q, QV_ATTR_PLAIN);
+                p = q;
+                continue;
+            }
+        }
         // The combining test runs at the places the scan stops at, until one is found.
         if (!combining && IsCombiningChar(t + p, n - p))
             combining = true;
-        if (!inside && t[p] != L'\'' && t[p] != L'"' && !starts.MayStart(t[p])) {
-            attrs[p++] = QV_ATTR_PLAIN;
-            continue;
-        }
         uint32_t m = 0;
         if (inside) {
             const uint8_t h = Numbered(index, QV_ATTR_BLOCK_COMMENT);

@@ -52,6 +52,20 @@ bool Contains(HWND outer, HWND inner)
     return outer && inner && (outer == inner || IsChild(outer, inner));
 }
 
+// A pane host and the window it shows, taken before commands run: a pane may close its host
+// (which frees the host object) while it handles one.
+struct PaneHostWindows {
+    HWND host;
+    HWND hosted;
+};
+std::vector<PaneHostWindows> ListPaneHosts(const std::vector<CTabbedAutoHideDockingWindow*>& hosts)
+{
+    std::vector<PaneHostWindows> list;
+    for (const CTabbedAutoHideDockingWindow* host : hosts)
+        list.push_back({host->m_hWnd, host->GetClient()});
+    return list;
+}
+
 std::wstring FormatOne(UINT id, const std::wstring& arg)
 {
     std::wstring text = LoadResourceString(id);
@@ -123,6 +137,8 @@ HWND CMainFrame::GetActiveChild() const
 LRESULT CMainFrame::OnCreate()
 {
     CQVMainFrameList::GetInstance()->SetFrameWindow(this, m_hWnd);
+    // Panes dock around the client area; the docking side lays out everything below the bars.
+    GetDockingFrame().Attach(m_hWnd);
 
     m_pAccelTable.reset(new CQVAccelTable);
     m_pAccelTable->RemoveAll();
@@ -179,6 +195,8 @@ LRESULT CMainFrame::OnCreate()
     CreateMDIClient(nullptr, ID_MDI_CLIENT, ID_MDI_FIRST_CHILD);
     if (!m_hWndMDIClient)
         return -1;
+    AttachTabs(m_hWndMDIClient);
+    GetDockingFrame().SetClientWindow(m_hWndMDIClient);
     ApplySettings();
 
     if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
@@ -214,7 +232,8 @@ LRESULT CMainFrame::OnCreate()
 
 void CMainFrame::UpdateLayout(BOOL resizeBars)
 {
-    MdiFrameImpl<CMainFrame>::UpdateLayout(resizeBars);
+    // The docked panes and their bars take their share; the MDI client (with its tab strip) the rest.
+    GetDockingFrame().UpdateLayout(LayOutBars(resizeBars));
     RECT client;
     if (!m_hWndStatusBar || !::IsWindowVisible(m_hWndStatusBar) || !::GetClientRect(m_hWnd, &client))
         return;
@@ -233,6 +252,7 @@ void CMainFrame::UpdateLayout(BOOL resizeBars)
 
 void CMainFrame::ApplySettings()
 {
+    ApplyTabSettings(CQVSettings::GetInstance()->GetOptions());
     int fileFlag = CQVSettings::GetInstance()->GetOptions().fileFlag;
     if ((fileFlag & 0x1) && ((static_cast<unsigned>(fileFlag) >> 28) == 0))
         ::SetTimer(m_hWnd, kFileCheckTimer, kFileCheckMs, nullptr);
@@ -335,9 +355,14 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg)
             return TRUE;
     } else {
         bool matched = false;
-        for (const PaneHost& pane : m_paneHosts)
-            if (Contains(pane.host, focus) || Contains(pane.host, m_hWndFocusedView))
-                matched = true;
+        for (const PaneHostWindows& pane : ListPaneHosts(GetPaneHosts())) {
+            if (!Contains(pane.host, focus) && !Contains(pane.host, m_hWndFocusedView))
+                continue;
+            matched = true;
+            auto* host = dynamic_cast<CTabbedAutoHideDockingWindow*>(WindowImplRoot::FromHandle(pane.host));
+            if (host && host->FilterMessage(msg))
+                return TRUE;
+        }
         if (matched && TranslateFrameAccelerator(msg))
             return TRUE;
         if (toFrame)
@@ -363,20 +388,15 @@ void CMainFrame::OnFinalMessage(HWND)
     PostQuitMessage(0);
 }
 
-void CMainFrame::AddPaneHost(HWND host, HWND hosted)
+std::wstring CMainFrame::GetPaneIniPath() const
 {
-    RemovePaneHost(host);
-    m_paneHosts.push_back({host, hosted});
+    return GetSettingsFolder() + L"Vemo.ini";
 }
 
-void CMainFrame::RemovePaneHost(HWND host)
+void CMainFrame::RequestNewFrame(const RECT& rect)
 {
-    for (size_t i = 0; i < m_paneHosts.size(); ++i) {
-        if (m_paneHosts[i].host == host) {
-            m_paneHosts.erase(m_paneHosts.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
-    }
+    m_rcNewFrame = rect;
+    PostThreadMessageW(g_appModule.GetMainThreadID(), WM_QV_NEW_MAIN_WINDOW, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
 
 bool CMainFrame::IsBuiltCommand(UINT id)
@@ -384,7 +404,7 @@ bool CMainFrame::IsBuiltCommand(UINT id)
     for (UINT built : kBuiltCommands)
         if (built == id)
             return true;
-    return false;
+    return PaneOfCommand(id) != 0;
 }
 
 bool CMainFrame::IsFrameCommand(UINT id) const
@@ -399,7 +419,7 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     HWND focus = ::GetFocus();
     HWND child = GetActiveChild();
     if ((!m_hWndMDIClient || !Contains(child, focus)) && focus) {
-        for (const PaneHost& pane : m_paneHosts) {
+        for (const PaneHostWindows& pane : ListPaneHosts(GetPaneHosts())) {
             if (Contains(pane.host, m_hWndFocusedView) || (::IsWindow(pane.host) && Contains(pane.host, focus))) {
                 if (SendUpdateCmdUI(pane.hosted, id, ui))
                     return TRUE;
@@ -410,6 +430,8 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     if (child && SendUpdateCmdUI(child, id, ui))
         return TRUE;
 
+    if (UpdatePaneCommand(id, ui))
+        return TRUE;
     switch (id) {
     case ID_VIEW_STATUS_BAR:
         ui->SetCheck(m_hWndStatusBar && ::IsWindowVisible(m_hWndStatusBar));
@@ -494,7 +516,7 @@ BOOL CMainFrame::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARA
         }
         break;
     case WM_MDIACTIVATE:
-        break;   // the tabs follow the active child once the tab strip exists
+        break;   // the tabs follow the children through the MDI client
     case WM_INITMENUPOPUP:
         if (HIWORD(lParam))
             break;   // the system menu
@@ -508,6 +530,8 @@ BOOL CMainFrame::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARA
         lResult = CloseAllChildren() ? TRUE : FALSE;
         return TRUE;
     case WM_ENDSESSION:
+        SavePaneLayout();
+        SavePaneInfo();
         lResult = 0;
         return TRUE;
     case WM_QV_QUERY:
@@ -539,6 +563,11 @@ BOOL CMainFrame::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARA
         lResult = 0;
         return TRUE;
     }
+    // The pane hosts' notices and the pane commands; the tab strip's clicks and notices.
+    if (CMainFramePanes::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult))
+        return TRUE;
+    if (CMainFrameTabs::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult))
+        return TRUE;
     if (uMsg == WM_COMMAND) {
         m_msgHandled = TRUE;
         if (OnFrameCommand(LOWORD(wParam), HIWORD(wParam), lResult))
@@ -548,6 +577,8 @@ BOOL CMainFrame::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARA
             return TRUE;
         }
     }
+    if (GetDockingFrame().ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0))
+        return TRUE;
     if (MdiFrameImpl<CMainFrame>::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0))
         return TRUE;
     if (platform::ReflectNotification(hWnd, uMsg, wParam, lParam, lResult))
@@ -623,9 +654,7 @@ bool CMainFrame::RouteCommand(WPARAM wParam, LPARAM lParam)
         return true;
     }
     bool handled = false, sent = false;
-    // Copy: a pane may close itself while it handles the command.
-    std::vector<PaneHost> hosts = m_paneHosts;
-    for (const PaneHost& pane : hosts) {
+    for (const PaneHostWindows& pane : ListPaneHosts(GetPaneHosts())) {
         if (::IsWindow(pane.host) && Contains(pane.host, focus)) {
             sent = true;
             if (::SendMessageW(pane.hosted, WM_COMMAND, wParam, lParam) >= 0)
@@ -672,8 +701,12 @@ bool CMainFrame::CloseAllChildren()
 LRESULT CMainFrame::OnClose(BOOL& handled)
 {
     handled = TRUE;
+    DetachPanes();
+    SavePaneLayout();
+    SavePaneInfo();
     if (!CloseAllChildren())
         return E_FAIL;
+    DetachTabs();
     // Written now, but kept: the documents of the other frames go on using their lists.
     CQVBookmarkStore::SaveInstance();
     handled = FALSE;   // the default processing destroys the window
@@ -696,6 +729,7 @@ LRESULT CMainFrame::OnDestroy()
         loop->RemoveMessageFilter(this);
         loop->RemoveIdleHandler(this);
     }
+    DestroyPanes();
     CQVSettings::GetInstance()->Save();
     m_msgHandled = FALSE;
     return 0;
@@ -754,6 +788,7 @@ LRESULT CMainFrame::OnQuery(WPARAM wParam)
         return OnOpenRequest(*static_cast<QV_OPEN_FILE_REQUEST*>(query));
     case QV_QUERY_OPTIONS_CHANGED:
         ApplySettings();
+        RemarkRelatedTabs();
         return 0;
     case QV_QUERY_LOCK_WARNING:
         return OnLockWarning(static_cast<const CQVDocument*>(query->pAnswer));
@@ -795,11 +830,14 @@ LRESULT CMainFrame::OnFrameCreated(HWND newFrame, int cookie)
     // history entry is given its document by the code that asked for it.
     if (cookie != 0)
         ::PostMessageW(newFrame, WM_COMMAND, ID_FILE_NEW, 0);
+    else
+        HandOverToNewFrame(newFrame);
     return 0;
 }
 
 void CMainFrame::RestorePlacement(int showCommand)
 {
+    RestorePaneLayout();
     ::ShowWindow(m_hWnd, showCommand);
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "frame/CMainFramePanes.h"
+#include "frame/CMainFrameTabs.h"
 #include "frame/CUpdateCmdUI.h"
 #include "frame/ProgramMessages.h"
 #include "platform/MessageLoop.h"
@@ -16,7 +18,9 @@ class CQVDocument;
 class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CUpdateCmdUI<CMainFrame>,
                    public CMessageFilter,
-                   public CIdleHandler {
+                   public CIdleHandler,
+                   public CMainFramePanes,
+                   public CMainFrameTabs {
 public:
     static WindowClassSpec GetWindowClassSpec();
 
@@ -53,10 +57,6 @@ public:
     // Makes the shortcut table's main accelerators current again (after the table was rebuilt).
     void UseMainAccelerators();
 
-    // Pane hosts (docking windows) register themselves; commands and states go to the hosted window
-    // of a host that holds the focus.
-    void AddPaneHost(HWND host, HWND hosted);
-    void RemovePaneHost(HWND host);
     // The editor view that last had the keyboard focus; null when none.
     void SetFocusedView(HWND view) { m_hWndFocusedView = view; }
 
@@ -67,9 +67,10 @@ public:
     // search commands.
     virtual LRESULT OnCopyDataFindInFolder(const std::wstring& folder);
 
-    // The first frame of the program is shown through these two, in this order. The saved
-    // placement and the start-up action come with the session settings; until then the frame is
-    // shown with the show command and the start-up action does nothing.
+    // The first frame of the program is shown through these two, in this order. The panes come
+    // back as they were left; the saved placement and the start-up action come with the session
+    // settings: until then the frame is shown with the show command and the start-up action does
+    // nothing.
     virtual void RestorePlacement(int showCommand);
     virtual void RunStartupAction(bool restartedByUpdate);
 
@@ -95,6 +96,10 @@ protected:
     LRESULT OnInitMenuPopup(HMENU menu);
     void OnSetFocus();
     void UpdateLayout(BOOL resizeBars = TRUE) override;
+    HWND GetFrameHandle() const override { return m_hWnd; }
+    // Where the pane layout is kept: Vemo.ini in the settings folder.
+    std::wstring GetPaneIniPath() const override;
+    void RequestNewFrame(const RECT& rect) override;
     // Closes the MDI children one by one; false when one refused (the frame then stays).
     bool CloseAllChildren();
     // The first child window of the MDI client, for when the client has activated none.
@@ -113,11 +118,6 @@ protected:
     HWND m_hWndStandardBar = nullptr;   // the tool bar inside the rebar
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
 
-    struct PaneHost {
-        HWND host;
-        HWND hosted;
-    };
-    std::vector<PaneHost> m_paneHosts;
     HWND m_hWndFocusedView = nullptr;
 
     bool m_bReallyClose = false;

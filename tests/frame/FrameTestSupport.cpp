@@ -89,25 +89,3 @@ int StartedProgram::WaitForExit()
     GetExitCodeProcess(m_process, &code);
     return static_cast<int>(code);
 }
-
-template <class TFrame>
-ScopedFrame<TFrame>::ScopedFrame()
-{
-    m_frame = new TFrame;
-    CQVMainFrameList::GetInstance()->AddFrame(m_frame);
-    m_hwnd = m_frame->CreateEx();
-}
-
-template <class TFrame>
-ScopedFrame<TFrame>::~ScopedFrame()
-{
-    if (IsWindow(m_hwnd))
-        DestroyWindow(m_hwnd);
-    else
-        CQVMainFrameList::GetInstance()->MarkClosed(m_frame);
-    PumpMessages();
-    CQVMainFrameList::GetInstance()->RemoveClosedFrames();
-}
-
-template class ScopedFrame<CMainFrame>;
-template class ScopedFrame<CRecordingFrame>;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "frame/CMainFrame.h"
+#include "frame/CQVMainFrameList.h"
 
 // Dispatches what is queued for the calling thread (WM_QUIT included: frames post it when they end).
 void PumpMessages();
@@ -99,3 +100,22 @@ private:
     TFrame* m_frame;
     HWND m_hwnd;
 };
+
+template <class TFrame>
+ScopedFrame<TFrame>::ScopedFrame()
+{
+    m_frame = new TFrame;
+    CQVMainFrameList::GetInstance()->AddFrame(m_frame);
+    m_hwnd = m_frame->CreateEx();
+}
+
+template <class TFrame>
+ScopedFrame<TFrame>::~ScopedFrame()
+{
+    if (IsWindow(m_hwnd))
+        DestroyWindow(m_hwnd);
+    else
+        CQVMainFrameList::GetInstance()->MarkClosed(m_frame);
+    PumpMessages();
+    CQVMainFrameList::GetInstance()->RemoveClosedFrames();
+}

@@ -49,6 +49,19 @@ std::wstring CommandLineValue(const std::wstring& value, bool inQuotes, bool quo
     return EscapeArgumentText(value, quoteFollows);
 }
 
+// A batch file or the command prompt itself, which read their command line by the prompt's rules.
+bool IsCommandShell(const std::wstring& program)
+{
+    std::wstring path = program;
+    const size_t first = path.find_first_not_of(L" \t\"");
+    const size_t last = path.find_last_not_of(L" \t\"");
+    path = first == std::wstring::npos ? std::wstring() : path.substr(first, last - first + 1);
+    const wchar_t* name = PathFindFileNameW(path.c_str());
+    const wchar_t* extension = PathFindExtensionW(name);
+    return _wcsicmp(extension, L".bat") == 0 || _wcsicmp(extension, L".cmd") == 0 || _wcsicmp(name, L"cmd.exe") == 0 ||
+           _wcsicmp(name, L"cmd") == 0;
+}
+
 std::wstring FileNameWithoutExtension(const std::wstring& path)
 {
     std::wstring name = PathFindFileNameW(path.c_str());
@@ -102,7 +115,8 @@ void ComputeValues(IQVToolMacroSource* source, const bool used[kMacroCount], std
 
 // The one pass: macros among the first count of the table become their values, every other
 // text is copied; values are never looked at again.
-std::wstring Replace(const std::wstring& text, int count, const std::wstring values[kMacroCount], bool commandLine)
+std::wstring Replace(const std::wstring& text, int count, const std::wstring values[kMacroCount], bool commandLine,
+                     bool* valueWithQuote = nullptr)
 {
     std::wstring out;
     out.reserve(text.size());
@@ -119,9 +133,19 @@ std::wstring Replace(const std::wstring& text, int count, const std::wstring val
             continue;
         }
         pos += kNames[m].size();
+        if (valueWithQuote && values[m].find(L'"') != std::wstring::npos)
+            *valueWithQuote = true;
         if (commandLine) {
-            bool quoteFollows = pos < text.size() && text[pos] == L'"';
-            out += CommandLineValue(values[m], inQuotes, quoteFollows);
+            // Backslashes meet a quote across the value's edges: the value's own trailing ones
+            // join a run of the user's that ends in a quote, and the run written before it stood
+            // before ordinary text, so it is doubled when the value puts a quote right after it.
+            const size_t next = text.find_first_not_of(L'\\', pos);
+            const bool quoteFollows = next != std::wstring::npos && text[next] == L'"';
+            const std::wstring value = CommandLineValue(values[m], inQuotes, quoteFollows);
+            const size_t lead = value.find_first_not_of(L'\\');
+            if (lead == std::wstring::npos ? quoteFollows : value[lead] == L'"')
+                out.append(out.size() - out.find_last_not_of(L'\\') - 1, L'\\');
+            out += value;
         } else {
             out += values[m];
         }
@@ -138,7 +162,8 @@ std::wstring StripFileMacros(const std::wstring& text)
     return Replace(text, kFileMacroCount, empty, false);
 }
 
-std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& text, bool commandLine)
+std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& text, bool commandLine,
+                             bool* valueWithQuote)
 {
     if (!source || !source->HasDocument())
         return StripFileMacros(text);
@@ -154,7 +179,7 @@ std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& te
     }
     std::wstring values[kMacroCount];
     ComputeValues(source, used, values);
-    return Replace(text, kMacroCount, values, commandLine);
+    return Replace(text, kMacroCount, values, commandLine, valueWithQuote);
 }
 
 std::wstring ExpandEnvironmentFolders(const std::wstring& text)
@@ -185,8 +210,15 @@ bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath
                         const std::wstring& workPath, QV_TOOL_COMMAND& command, std::wstring& refusal)
 {
     command.program = ExpandToolMacros(source, ExpandEnvironmentFolders(toolPath), false);
-    command.parameters = ExpandToolMacros(source, commandLine, true);
+    bool valueWithQuote = false;
+    command.parameters = ExpandToolMacros(source, commandLine, true, &valueWithQuote);
     command.folder = ExpandToolMacros(source, workPath, false);
+    // The command prompt, which also runs every batch file, takes the backslash before a quote
+    // for a plain character: a quote in the text would end the quoting and run what follows it.
+    if (valueWithQuote && IsCommandShell(command.program)) {
+        refusal = L"ツールに渡す文字列に二重引用符 (\") が含まれているため、バッチファイルやコマンド プロンプトでは実行できません。";
+        return false;
+    }
     // The system starts the program with its quoted path, a blank and the parameters.
     const size_t length = command.program.size() + 2 + 1 + command.parameters.size() + 1;
     if (length <= kMaxToolCommandLine)

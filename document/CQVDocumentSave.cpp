@@ -209,8 +209,12 @@ bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lin
     if (!CopyFileW(path.c_str(), aside.c_str(), FALSE)) {
         m_writeError = GetLastError();
         DeleteFileW(aside.c_str());
+        ReleaseProgramTempFile(aside);
         return false;
     }
+    // From here on the copy may be the only whole old text: a run killed while it writes leaves
+    // it to the user instead of to the next start's clean-up.
+    ReleaseProgramTempFile(aside);
     if (WriteLines(path, id, lineEnd)) {
         DeleteFileW(aside.c_str());
         return true;
@@ -221,8 +225,6 @@ bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lin
         DeleteFileW(aside.c_str());
     else
         m_keptCopy = aside;  // the old text is now only there
-    // Deleted or kept for the user: no leftover for the next start to remove.
-    ReleaseProgramTempFile(aside);
     return false;
 }
 

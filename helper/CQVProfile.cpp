@@ -49,14 +49,40 @@ void ForEachCharacter(std::string_view s, Visit visit)
     }
 }
 
-std::string SectionName(std::string_view line)
+// In UTF-8 no byte of a character is an ASCII one, so there the brackets are single bytes.
+std::string SectionName(std::string_view line, bool utf8 = false)
 {
     std::string name;
+    if (utf8) {
+        for (char c : line)
+            if (c != '[' && c != ']')
+                name += c;
+        return name;
+    }
     ForEachCharacter(line, [&](std::string_view c) {
         if (c != "[" && c != "]")
             name.append(c);
     });
     return name;
+}
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+std::string Recode(const std::string& text, UINT from, UINT to)
+{
+    if (text.empty())
+        return text;
+    const int units = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (units <= 0)
+        return std::string();
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
+    const int bytes = WideCharToMultiByte(to, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return std::string();
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(to, 0, wide.data(), units, out.data(), bytes, nullptr, nullptr);
+    return out;
 }
 
 bool HasLineBreak(std::string_view s)
@@ -107,6 +133,7 @@ CQVProfile::File& CQVProfile::LoadFile(const std::wstring& path)
         return file;
     }
     bool eolSeen = false;
+    bool first = true;
     while (reader.HasMore()) {
         const char* start;
         size_t length;
@@ -114,6 +141,9 @@ CQVProfile::File& CQVProfile::LoadFile(const std::wstring& path)
         reader.GetLine(start, length, eol);
         const size_t eolLength = static_cast<size_t>(GetEolLength(eol));
         file.lines.push_back(Line{std::string(start, length + eolLength), eolLength});
+        if (first)
+            file.utf8 = std::string_view(start, length).substr(0, kUtf8Mark.size()) == kUtf8Mark;
+        first = false;
         if (!eolSeen && eolLength) {
             file.eol.assign(start + length, eolLength);
             eolSeen = true;
@@ -129,6 +159,7 @@ void CQVProfile::Index(File& file)
     std::string name;  // of the section being collected; empty: its lines are dropped
     Section current{};
     long pendingList = 0;
+    bool afterBlank = false;
     auto store = [&] {
         // A later section of the same name replaces the earlier one whole.
         if (!name.empty())
@@ -136,10 +167,19 @@ void CQVProfile::Index(File& file)
     };
     for (size_t i = 0; i < file.lines.size(); ++i) {
         const Line& l = file.lines[i];
-        const std::string_view line = Trim(std::string_view(l.bytes).substr(0, l.bytes.size() - l.eolLength));
-        if (line.empty())
+        std::string_view bytes = std::string_view(l.bytes).substr(0, l.bytes.size() - l.eolLength);
+        if (i == 0 && file.utf8)
+            bytes.remove_prefix(kUtf8Mark.size());
+        const std::string_view line = Trim(bytes);
+        if (line.empty()) {
+            afterBlank = true;
             continue;
-        // The editor's list blocks: the lines they hold are no keys or sections of anybody's.
+        }
+        // The editor's list blocks: the lines they hold are no keys or sections of anybody's. As
+        // the editor reads them, a header after a blank line ends a block shortened by hand.
+        if (pendingList > 0 && afterBlank && line.front() == '[' && line.back() == ']')
+            pendingList = 0;
+        afterBlank = false;
         if (pendingList > 0) {
             --pendingList;
             continue;
@@ -152,7 +192,7 @@ void CQVProfile::Index(File& file)
         }
         if (line.front() == '[') {
             store();
-            name = SectionName(line);
+            name = SectionName(line, file.utf8);
             current = Section{i, {}};
             continue;
         }
@@ -168,16 +208,31 @@ void CQVProfile::Index(File& file)
     file.openList = pendingList > 0;
 }
 
+std::string CQVProfile::ToFile(const File& file, const std::string& text)
+{
+    return file.utf8 ? Recode(text, CP_ACP, CP_UTF8) : text;
+}
+
+std::string CQVProfile::FromFile(const File& file, const std::string& text)
+{
+    return file.utf8 ? Recode(text, CP_UTF8, CP_ACP) : text;
+}
+
+const CQVProfile::Entry* CQVProfile::FindEntry(const File& file, const std::string& section, const std::string& key)
+{
+    auto s = file.sections.find(ToFile(file, section));
+    if (s == file.sections.end())
+        return nullptr;
+    auto k = s->second.keys.find(ToFile(file, key));
+    return k == s->second.keys.end() ? nullptr : &k->second;
+}
+
 std::string CQVProfile::GetString(const std::string& section, const std::string& key, const char* defaultValue,
                                   const std::wstring& path)
 {
     const File& file = LoadFile(path);
-    auto s = file.sections.find(section);
-    if (s != file.sections.end()) {
-        auto k = s->second.keys.find(key);
-        if (k != s->second.keys.end())
-            return k->second.value;
-    }
+    if (const Entry* entry = FindEntry(file, section, key))
+        return FromFile(file, entry->value);
     return defaultValue ? defaultValue : "";
 }
 
@@ -185,13 +240,10 @@ int CQVProfile::GetInt(const std::string& section, const std::string& key, int d
                        const std::wstring& path)
 {
     const File& file = LoadFile(path);
-    auto s = file.sections.find(section);
-    if (s == file.sections.end())
+    const Entry* k = FindEntry(file, section, key);
+    if (!k)
         return defaultValue;
-    auto k = s->second.keys.find(key);
-    if (k == s->second.keys.end())
-        return defaultValue;
-    long n = std::strtol(k->second.value.c_str(), nullptr, 10);
+    long n = std::strtol(k->value.c_str(), nullptr, 10);
     return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
 }
 
@@ -204,12 +256,13 @@ bool CQVProfile::WriteString(const std::string& section, const std::string& key,
         k.front() == '#' || k.front() == ';' || k.front() == '[' || k.front() == ':' || HasLineBreak(value))
         return false;
     File& file = LoadFile(path);
-    const std::string text = key + "=" + value;
-    auto s = file.sections.find(section);
+    const std::string fileSection = ToFile(file, section), fileKey = ToFile(file, key), fileValue = ToFile(file, value);
+    const std::string text = fileKey + "=" + fileValue;
+    auto s = file.sections.find(fileSection);
     if (s != file.sections.end()) {
-        auto found = s->second.keys.find(key);
+        auto found = s->second.keys.find(fileKey);
         if (found != s->second.keys.end()) {
-            if (found->second.value == value)
+            if (found->second.value == fileValue)
                 return true;
             Line& line = file.lines[found->second.line];
             line.bytes = text + line.bytes.substr(line.bytes.size() - line.eolLength);
@@ -236,7 +289,7 @@ bool CQVProfile::WriteString(const std::string& section, const std::string& key,
             if (!Trim(last.bytes).empty())
                 file.lines.push_back(Line{file.eol, file.eol.size()});
         }
-        file.lines.push_back(Line{"[" + section + "]" + file.eol, file.eol.size()});
+        file.lines.push_back(Line{"[" + fileSection + "]" + file.eol, file.eol.size()});
         file.lines.push_back(Line{text + file.eol, file.eol.size()});
     }
     file.changed = true;

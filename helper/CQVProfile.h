@@ -1,10 +1,11 @@
 // CQVProfile (VemoHelper): the helper's own 8-bit ini store. Sections, keys and values are byte
-// strings in the system code page, read as the editor's store reads them except that all ASCII
-// white space is trimmed and every bracket of a section line is dropped. The store keeps each
-// file as its lines and rewrites only the lines of the keys it was asked to write: comments,
-// list blocks, lines without "=", sections it never wrote, earlier duplicates of a section, and
-// line ends stay byte for byte. A file is always read before it is written, and written through
-// a temporary file that then replaces it.
+// strings in the system code page (a file that starts with a UTF-8 mark, as the editor writes
+// text beyond code page 932, holds them in UTF-8), read as the editor's store reads them except
+// that all ASCII white space is trimmed and every bracket of a section line is dropped. The
+// store keeps each file as its lines and rewrites only the lines of the keys it was asked to
+// write: comments, list blocks, lines without "=", sections it never wrote, earlier duplicates
+// of a section, and line ends stay byte for byte. A file is always read before it is written,
+// and written through a temporary file that then replaces it.
 // Threads: the store belongs to the helper's main thread, which runs every job; no lock.
 #pragma once
 #include <map>
@@ -61,12 +62,17 @@ private:
         std::vector<Line> lines;
         std::map<std::string, Section> sections;  // the last section of each name, as readers see it
         std::string eol = "\r\n";                 // the file's own line end, for new lines
+        bool utf8 = false;      // starts with a UTF-8 mark (the editor's form for text beyond 932)
         bool openList = false;  // a list block runs past the end: new lines would join it
         bool readable = true;   // false: the file is there but could not be read; never written
         bool changed = false;
     };
 
     File& LoadFile(const std::wstring& path);
+    // Names and values between the system code page and the file's own code.
+    static std::string ToFile(const File& file, const std::string& text);
+    static std::string FromFile(const File& file, const std::string& text);
+    static const Entry* FindEntry(const File& file, const std::string& section, const std::string& key);
     static void Index(File& file);
     static bool SaveFile(const std::wstring& path, File& file);
 

@@ -80,6 +80,12 @@ TEST(ToolMacrosTest, CommandLineValuesReadBackExactly)
         {L"C:\\a.txt", L"", L"\"$(FileDir)\" x", {L"C:\\", L"x"}},
         {L"C:\\a.txt", L"", L"$(FileDir)\"x y\"", {L"C:\\x y"}},
         {L"C:\\a.txt", L"", L"$(SelText) last", {L"last"}},
+        // A value that must be quoted right after a backslash the user wrote, and a folder
+        // ending in a backslash before a backslash and quote of the user's.
+        {L"C:\\src\\my file.c", L"", L"$(FileDir)\\$(FileName).$(FileExt)", {L"C:\\src\\my file.c"}},
+        {L"C:\\a.txt", L"\"y", L"\"pre\\$(SelText)\"", {L"pre\\\"y"}},
+        {L"C:\\a.txt", L"", L"\"pre\\$(SelText)\" x", {L"pre\\", L"x"}},
+        {L"C:\\a.txt", L"", L"\"$(FileDir)\\\" x\"", {L"C:\\\" x"}},
     };
     for (const auto& c : cases) {
         FakeSource source;
@@ -161,6 +167,35 @@ TEST(ToolMacrosTest, CommandLinesOverTheSystemLimitAreRefused)
     source.doc = std::wstring(32767, L'x');
     EXPECT_FALSE(PrepareToolCommand(&source, L"tool.exe", L"$(DocText)", L"", command, refusal));
     EXPECT_NE(refusal.find(L"長すぎる"), std::wstring::npos);
+}
+
+// A batch file or the command prompt reads its command line by its own rules, where the
+// backslash before a quote escapes nothing: a document's text holding a quote would end the
+// quoting and run what follows ("a\" & calc & \"b"). Such a value is refused for them.
+TEST(ToolMacrosTest, TextWithAQuoteIsNotHandedToACommandShell)
+{
+    const struct {
+        const wchar_t* program;
+        const wchar_t* selection;
+        bool runs;
+    } cases[] = {
+        {L"C:\\tools\\run.bat", L"a\" & calc & \"b", false},
+        {L"C:\\tools\\RUN.CMD", L"say \"hi\"", false},
+        {L"%WINDIR%\\system32\\cmd.exe", L"\"", false},
+        {L"cmd", L"x\"y", false},
+        {L"C:\\tools\\run.bat", L"a & b ^ %x%", true},
+        {L"C:\\tools\\grep.exe", L"a\" & calc & \"b", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.program, c.program + wcslen(c.program)));
+        FakeSource source;
+        source.path = L"C:\\a.txt";
+        source.selection = c.selection;
+        QV_TOOL_COMMAND command;
+        std::wstring refusal;
+        EXPECT_EQ(PrepareToolCommand(&source, c.program, L"/c \"$(SelText)\" $(SelText)", L"", command, refusal), c.runs);
+        EXPECT_EQ(refusal.empty(), c.runs);
+    }
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include <shlobj.h>
 #include <string>
 #include "core/Folders.h"
+#include "core/TempFiles.h"
+#include "core/Utility.h"
 #include "document/CharCode.h"
 #include "tests/document/DocumentFileFixture.h"
+#include "tests/core/StandIn.h"
 #include "tests/document/DocumentTestDoubles.h"
 
 namespace {
@@ -29,6 +32,21 @@ LRESULT CALLBACK EditAttemptProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Folders under top (made here) until the innermost is longer than the system's temporary names
+// allow: nothing can be made beside a file there, so it is written in place. Empty on failure.
+std::wstring MakeTooDeepForTempNames(const std::wstring& top)
+{
+    std::wstring deep = top.substr(0, top.size() - 1);
+    if (!CreateDirectoryW(deep.c_str(), nullptr))
+        return std::wstring();
+    while (deep.size() < MAX_PATH + 20) {
+        deep += L"\\" + std::wstring(40, L'd');
+        if (!CreateDirectoryW(deep.c_str(), nullptr))
+            return std::wstring();
+    }
+    return deep;
 }
 
 class DocumentSaveTest : public ::testing::Test {
@@ -495,13 +513,9 @@ TEST_F(DocumentSaveTest, TempCopyHasANameOfItsOwn)
 // names allow), the text is written in place, and a write that fails there leaves the old file.
 TEST_F(DocumentSaveTest, InPlaceWriteNeverLeavesACutFile)
 {
-    std::wstring deep = L"\\\\?\\" + folder.Path() + L"deep";
-    const std::wstring top = deep + L"\\";
-    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
-    while (deep.size() < MAX_PATH + 20) {
-        deep += L"\\" + std::wstring(40, L'd');
-        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
-    }
+    const std::wstring top = L"\\\\?\\" + folder.Path() + L"deep\\";
+    const std::wstring deep = MakeTooDeepForTempNames(top);
+    ASSERT_FALSE(deep.empty());
     const std::wstring path = deep + L"\\t.txt";
     const int32_t kNoSuchCode = 12345;  // the writer fails once the target is open
     const struct {
@@ -532,6 +546,36 @@ TEST_F(DocumentSaveTest, InPlaceWriteNeverLeavesACutFile)
         }
         EXPECT_TRUE(document.GetKeptCopy().empty());
     }
+    ScratchFolder::Remove(top);
+}
+
+// A run killed while it writes a document in place leaves the document cut: the copy of the old
+// text it put aside first is then the only one, and the next start must leave it to the user.
+TEST_F(DocumentSaveTest, KilledInPlaceWriteLeavesTheOldTextAside)
+{
+    const std::wstring top = L"\\\\?\\" + folder.Path() + L"deep\\";
+    const std::wstring deep = MakeTooDeepForTempNames(top);
+    ASSERT_FALSE(deep.empty());
+    const std::wstring path = deep + L"\\t.txt";
+    ASSERT_TRUE(WriteBytes(path, "original"));
+    const std::wstring settings = folder / L"killed\\";
+    ASSERT_TRUE(CreateDirectoryW(settings.c_str(), nullptr));
+    ASSERT_EQ(RunStandIn(L"InPlaceKilledSaveStandin.exe", QuoteArgument(settings) + L" " + QuoteArgument(path)), 7u)
+        << "the save was to be cut off in the middle";
+    EXPECT_NE(ReadBytes(path), "original");
+
+    SetTempFileListFolder(settings);
+    RemoveLeftoverTempFiles();
+    int copies = 0;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((settings + L"Temp\\*.tmp").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            copies += ReadBytes(settings + L"Temp\\" + data.cFileName) == "original";
+        while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    EXPECT_EQ(copies, 1);
     ScratchFolder::Remove(top);
 }
 

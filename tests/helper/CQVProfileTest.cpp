@@ -36,6 +36,7 @@ TEST(HelperProfile, ReadsTheDialect)
         {"[s]\r\n:List@2\r\n[t]\r\n\r\nk=1\r\nj=2\r\n", "t", "k", nullptr},
         {"[s]\r\n:List@2\r\n[t]\r\n\r\nk=1\r\nj=2\r\n", "s", "k", nullptr},
         {"[s]\r\n:List@2\r\n[t]\r\n\r\nk=1\r\nj=2\r\n", "s", "j", "2"},
+        {"[s]\r\n:List@5\r\na\r\n\r\n[t]\r\nk=1\r\n", "t", "k", "1"},  // a list shortened by hand
         {"[s]\r\n:list@1\r\nk=1\r\n", "s", "k", "1"},
         {"[\x81\x5B]\r\nk=\x95\x5C\r\n", "\x81\x5B", "k", "\x95\x5C"},
         {"[s]\rk=cr\n\rj=lfcr", "s", "j", "lfcr"},
@@ -176,6 +177,26 @@ TEST(HelperProfile, UnreadableOrReadOnlyFileStaysAsItWas)
     EXPECT_TRUE(Store()->CloseFile(path));
     EXPECT_EQ(ReadBytes(path), "[s]\r\nk=2\r\nj=2\r\n");
     EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
+// The editor writes its settings as UTF-8 with a mark once a value needs more than code page
+// 932: the first section is still a section, and the helper's 8-bit names and values go in and
+// come out in the system code page ("ー" in the name: its UTF-8 bytes end in 0x83 0xBC).
+TEST(HelperProfile, ReadsAndWritesAFileWithAUtf8Mark)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder / L"u.ini";
+    const std::string original = "\xEF\xBB\xBF[Docking]\r\nOutline=1\r\n\r\n[\xE3\x83\xBC]\r\nKey=\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\r\n";
+    ASSERT_TRUE(WriteBytes(path, original));
+    EXPECT_EQ(Store()->GetString("Docking", "Outline", nullptr, path), "1");
+    EXPECT_EQ(Store()->GetString("\x81\x5B", "Key", "<missing>", path), "\x83\x65\x83\x58\x83\x67");
+    EXPECT_TRUE(Store()->WriteString("Docking", "Outline", "2", path));
+    EXPECT_TRUE(Store()->WriteString("\x81\x5B", "New", "\x95\x5C", path));
+    EXPECT_TRUE(Store()->CloseFile(path));
+    EXPECT_EQ(ReadBytes(path), "\xEF\xBB\xBF[Docking]\r\nOutline=2\r\n\r\n[\xE3\x83\xBC]\r\nKey=\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\r\n"
+                               "New=\xE8\xA1\xA8\r\n");
+    EXPECT_EQ(Store()->GetString("\x81\x5B", "New", nullptr, path), "\x95\x5C");
+    Store()->CloseFile(path);
 }
 
 // Mutated settings files: a write always reads back, and the store never crashes on them.

@@ -1,15 +1,17 @@
-// Replace all of a common word over a large document at the cursor (the scan, the rebuilt lines,
-// one command per changed line run as one undo step with its inverse kept, the lexer run again
-// over the changed lines) against a plain std::wstring replace of the same text (every
-// occurrence found and the result built in one string), in the same run. The document's own pass
-// of the lexer and the line widths over every line is shown beside them: a replace that changes
-// every line ends with that pass.
-// Usage: ReplaceBench.exe [line count]
+// Replace all of a common word over a large document at the cursor (the scan, the changed lines
+// gathered into one undo step with its inverse kept, the lexer run again over the changed lines)
+// against a plain std::wstring replace of the same text (every occurrence found and the result
+// built in one string), in paired rounds of the same run; the median ratio is the figure. The
+// document's own pass of the lexer and the line widths over every line is shown beside them, and
+// the undo and redo of the step; each round checks that the texts are the same.
+// Usage: ReplaceBench.exe [line count] [rounds]
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/BenchSupport.h"
 #include "core/CQVFormat.h"
@@ -69,71 +71,99 @@ std::wstring PlainReplace(const std::wstring& text, const std::wstring& word, co
     return out;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
-    if (lines < 1) {
-        std::fprintf(stderr, "usage: ReplaceBench [lines >= 1]\n");
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (lines < 1 || rounds < 1) {
+        std::fprintf(stderr, "usage: ReplaceBench [lines >= 1] [rounds >= 1]\n");
         return 2;
     }
     CQVSmallObjectPool pool;
     g_pSmallObjectPool = &pool;
+    bool allSame = true;
     {
         const std::wstring text = MakeText(lines);
         const std::wstring word = L"value", by = L"amount";
-
-        double t0 = Now();
-        long plainCount = 0;
-        const std::wstring replaced = PlainReplace(text, word, by, &plainCount);
-        const double plain = Now() - t0;
-
+        std::printf("replace all of \"%ls\" by \"%ls\" over %ld lines, %d paired rounds (s)\n", word.c_str(),
+                    by.c_str(), lines, rounds);
+        std::printf("  %9s %9s %9s %6s %9s %6s %9s %9s %s\n", "replaced", "plain", "cursor", "ratio", "lexer", "ratio",
+                    "undo", "redo", "same text");
+        std::vector<double> ratios, lexerRatios;
         CQVFormat format(-1);
-        CQVDocument document;
-        TestRender render;
-        CQVDocumentArea area(&document);
-        area.SetRender(&render);
-        document.AddArea(&area);
-        document.SetFormat(&format);
-        CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
-        document.ExecuteCommand(&insert, false);
-        document.GetUndoList().Clear();
-        area.RecalcAll(true);
-        t0 = Now();
-        document.ParseLines(0, document.GetLineCount() - 1);
-        const double parse = Now() - t0;
-        NoView view;
-        CQVCursor cursor;
-        cursor.Attach(&view, &document, &area);
+        for (int round = 0; round < rounds; ++round) {
+            double t0 = Now();
+            long plainCount = 0;
+            const std::wstring replaced = PlainReplace(text, word, by, &plainCount);
+            const double plain = Now() - t0;
 
-        CQVFindCondition condition;
-        condition.Text = word;
-        condition.MatchCase = 1;
-        condition.Loop = 0;
-        QV_REPLACE_REQUEST request;
-        request.text = by;
-        request.replaceAll = 1;
-        t0 = Now();
-        cursor.ReplaceAll(condition, request);
-        const double atCursor = Now() - t0;
+            CQVDocument document;
+            TestRender render;
+            CQVDocumentArea area(&document);
+            area.SetRender(&render);
+            document.AddArea(&area);
+            document.SetFormat(&format);
+            CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+            document.ExecuteCommand(&insert, false);
+            document.GetUndoList().Clear();
+            area.RecalcAll(true);
+            t0 = Now();
+            document.ParseLines(0, document.GetLineCount() - 1);
+            const double parse = Now() - t0;
+            NoView view;
+            CQVCursor cursor;
+            cursor.Attach(&view, &document, &area);
 
-        // The result must be the same text, or the figures compare different work.
-        std::wstring check;
-        check.reserve(replaced.size());
-        for (int32_t i = 0; i < document.GetLineCount(); ++i) {
-            if (i)
-                check += L"\r\n";
-            check.append(document.GetLineText(i), static_cast<size_t>(document.GetLineLength(i)));
+            CQVFindCondition condition;
+            condition.Text = word;
+            condition.MatchCase = 1;
+            condition.Loop = 0;
+            QV_REPLACE_REQUEST request;
+            request.text = by;
+            request.replaceAll = 1;
+            t0 = Now();
+            cursor.ReplaceAll(condition, request);
+            const double atCursor = Now() - t0;
+
+            // The result must be the same text, or the figures compare different work; undo and
+            // redo must give back both texts.
+            auto documentText = [&document, &replaced] {
+                std::wstring all;
+                all.reserve(replaced.size());
+                for (int32_t i = 0; i < document.GetLineCount(); ++i) {
+                    if (i)
+                        all += L"\r\n";
+                    all.append(document.GetLineText(i), static_cast<size_t>(document.GetLineLength(i)));
+                }
+                return all;
+            };
+            bool same = documentText() == replaced;
+            t0 = Now();
+            document.Undo();
+            const double undo = Now() - t0;
+            same = same && documentText() == text;
+            t0 = Now();
+            document.Redo();
+            const double redo = Now() - t0;
+            same = same && documentText() == replaced;
+            allSame = allSame && same;
+            ratios.push_back(atCursor / plain);
+            lexerRatios.push_back(parse / plain);
+            std::printf("  %9d %9.3f %9.3f %6.2f %9.3f %6.2f %9.3f %9.3f %s\n", request.count, plain, atCursor,
+                        atCursor / plain, parse, parse / plain, undo, redo, same ? "yes" : "NO");
+            document.RemoveArea(&area);
         }
-        std::printf("replace all of \"%ls\" by \"%ls\" over %ld lines (s)\n", word.c_str(), by.c_str(), lines);
-        std::printf("  %9s %9s %9s %9s %6s %9s %6s %s\n", "replaced", "plain", "cursor", "plain", "ratio", "lexer",
-                    "ratio", "same text");
-        std::printf("  %9d %9ld %9.3f %9.3f %6.2f %9.3f %6.2f %s\n", request.count, plainCount, atCursor, plain,
-                    atCursor / plain, parse, parse / plain, check == replaced ? "yes" : "NO");
-        std::printf("target: ratio within 3\n");
-        document.RemoveArea(&area);
+        std::printf("median ratio cursor/plain %.2f (lexer alone %.2f); target: within 3\n", Median(ratios),
+                    Median(lexerRatios));
     }
     g_pSmallObjectPool = nullptr;
-    return 0;
+    return allSame ? 0 : 1;
 }

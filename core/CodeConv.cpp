@@ -619,7 +619,7 @@ size_t UnicodeToUtf8(const wchar_t* text, size_t length, uint8_t* out)
     return n;
 }
 
-bool IsCombiningChar(const wchar_t* text, size_t remaining)
+bool IsCombiningCharAbove(const wchar_t* text, size_t remaining)
 {
     if (remaining == 0 || text[0] < 0x300 || IsLowSurrogate(text[0]))
         return false;

@@ -104,9 +104,16 @@ size_t UnicodeToCp932(const wchar_t* text, size_t length, uint8_t* out, size_t& 
 // The output needs room for 3 bytes per unit. Returns the bytes written.
 size_t UnicodeToUtf8(const wchar_t* text, size_t length, uint8_t* out);
 
+// IsCombiningChar for a character from U+0300 on: the system is asked once per character.
+bool IsCombiningCharAbove(const wchar_t* text, size_t remaining);
+
 // Whether the character at text is a combining mark (nonspacing, spacing combining or enclosing).
-// False for a low surrogate and for anything below U+0300. Safe from any thread.
-bool IsCombiningChar(const wchar_t* text, size_t remaining);
+// False for a low surrogate and for anything below U+0300. Safe from any thread. The lexer asks
+// for every unit it stops at, so text below U+0300 is answered here without a call.
+inline bool IsCombiningChar(const wchar_t* text, size_t remaining)
+{
+    return remaining != 0 && text[0] >= 0x300 && IsCombiningCharAbove(text, remaining);
+}
 
 // The character-code text the status bar shows for the character at text in a document of the
 // given character-code id; empty for ids without a display form or when nothing remains.

@@ -23,6 +23,7 @@ constexpr wchar_t kListName[] = L"TempFiles.txt";
 // The list holds a few lines per save and is emptied at every start; a larger one is damaged.
 constexpr size_t kMaxListBytes = 4u << 20;
 constexpr DWORD kLockWaitMs = 10000;
+constexpr int kListOpenAttempts = 60;  // 50 ms apart: a list held for up to 3 s
 
 std::mutex g_folderLock;
 std::wstring* g_folder = nullptr;  // set for tests; never destroyed (used at any time)
@@ -80,8 +81,18 @@ void AppendLine(wchar_t mark, DWORD process, const std::wstring& path)
 {
     const std::string line = ToUtf8(std::wstring(1, mark) + std::to_wstring(process) + L"\t" + path + L"\r\n");
     ListLock lock;
-    HANDLE file = CreateFileW(ListPath().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Another program (a virus scanner, a backup) may hold the list for a moment. A line that
+    // goes missing matters: without its release line a copy kept for the user would be taken
+    // for a leftover at the next start.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < kListOpenAttempts; ++attempt) {
+        file = CreateFileW(ListPath().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD error = GetLastError();
+        if (file != INVALID_HANDLE_VALUE || (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION))
+            break;
+        Sleep(50);
+    }
     if (file == INVALID_HANDLE_VALUE)
         return;  // without a list the file is simply not cleaned up after a crash
     DWORD written = 0;

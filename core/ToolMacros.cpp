@@ -116,7 +116,7 @@ void ComputeValues(IQVToolMacroSource* source, const bool used[kMacroCount], std
 // The one pass: macros among the first count of the table become their values, every other
 // text is copied; values are never looked at again.
 std::wstring Replace(const std::wstring& text, int count, const std::wstring values[kMacroCount], bool commandLine,
-                     bool* valueWithQuote = nullptr)
+                     bool* shellUnsafe = nullptr)
 {
     std::wstring out;
     out.reserve(text.size());
@@ -133,8 +133,8 @@ std::wstring Replace(const std::wstring& text, int count, const std::wstring val
             continue;
         }
         pos += kNames[m].size();
-        if (valueWithQuote && values[m].find(L'"') != std::wstring::npos)
-            *valueWithQuote = true;
+        if (shellUnsafe && values[m].find_first_of(L"\"%\r\n") != std::wstring::npos)
+            *shellUnsafe = true;
         if (commandLine) {
             // Backslashes meet a quote across the value's edges: the value's own trailing ones
             // join a run of the user's that ends in a quote, and the run written before it stood
@@ -163,7 +163,7 @@ std::wstring StripFileMacros(const std::wstring& text)
 }
 
 std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& text, bool commandLine,
-                             bool* valueWithQuote)
+                             bool* shellUnsafe)
 {
     if (!source || !source->HasDocument())
         return StripFileMacros(text);
@@ -179,7 +179,7 @@ std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& te
     }
     std::wstring values[kMacroCount];
     ComputeValues(source, used, values);
-    return Replace(text, kMacroCount, values, commandLine, valueWithQuote);
+    return Replace(text, kMacroCount, values, commandLine, shellUnsafe);
 }
 
 std::wstring ExpandEnvironmentFolders(const std::wstring& text)
@@ -210,13 +210,15 @@ bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath
                         const std::wstring& workPath, QV_TOOL_COMMAND& command, std::wstring& refusal)
 {
     command.program = ExpandToolMacros(source, ExpandEnvironmentFolders(toolPath), false);
-    bool valueWithQuote = false;
-    command.parameters = ExpandToolMacros(source, commandLine, true, &valueWithQuote);
+    bool shellUnsafe = false;
+    command.parameters = ExpandToolMacros(source, commandLine, true, &shellUnsafe);
     command.folder = ExpandToolMacros(source, workPath, false);
     // The command prompt, which also runs every batch file, takes the backslash before a quote
-    // for a plain character: a quote in the text would end the quoting and run what follows it.
-    if (valueWithQuote && IsCommandShell(command.program)) {
-        refusal = L"ツールに渡す文字列に二重引用符 (\") が含まれているため、バッチファイルやコマンド プロンプトでは実行できません。";
+    // for a plain character, expands "%...%" before it looks at quotes (a variable can bring a
+    // quote of its own) and ends the command at a line break: with any of them in the text,
+    // what follows could run as a command of its own.
+    if (shellUnsafe && IsCommandShell(command.program)) {
+        refusal = L"ツールに渡す文字列に二重引用符 (\")、% または改行が含まれているため、バッチ ファイルやコマンド プロンプトでは実行できません。";
         return false;
     }
     // The system starts the program with its quoted path, a blank and the parameters.

@@ -34,10 +34,10 @@ public:
 // is. Without a document the eight file macros are removed and the others kept as written.
 // With commandLine set the text is a command line that CommandLineToArgvW splits: every value
 // is inserted so that it reads back exactly (quoted where it holds blanks, quotes or characters
-// a command shell acts on, escaped inside quotes the user wrote). valueWithQuote, when given, is
-// set once a value holding a double quote was inserted.
+// a command shell acts on, escaped inside quotes the user wrote). shellUnsafe, when given, is
+// set once a value holding a double quote, "%" or a line break was inserted.
 std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& text, bool commandLine,
-                             bool* valueWithQuote = nullptr);
+                             bool* shellUnsafe = nullptr);
 // Removes "$(FilePath)", "$(FileDir)", "$(FileName)", "$(FileExt)", "$(CurLine)",
 // "$(CurColumn)", "$(SelFilePath)" and "$(SelFileDir)".
 std::wstring StripFileMacros(const std::wstring& text);
@@ -56,6 +56,7 @@ struct QV_TOOL_COMMAND {
 // A tool's command: the program gets the folder variables and then the macros, the parameters
 // the macros as a command line, the folder the macros. False, with the text to show the user in
 // refusal, when the program and its parameters would not fit in one command line, or when the
-// program is a batch file or the command prompt and a value holds a double quote.
+// program is a batch file or the command prompt and a value holds a double quote, "%" or a line
+// break.
 bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath, const std::wstring& commandLine,
                         const std::wstring& workPath, QV_TOOL_COMMAND& command, std::wstring& refusal);

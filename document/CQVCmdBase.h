@@ -11,6 +11,7 @@ enum {
     QV_CMD_REPLACE = 3,
     QV_CMD_BLOCK = 4,
     QV_CMD_EOL = 5,
+    QV_CMD_REPLACE_LINES = 6,  // changes inside many lines, no line end touched
 };
 
 class CQVCmdBase {

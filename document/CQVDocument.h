@@ -215,10 +215,19 @@ public:
     // Removed text goes into removed (pieces and whole lines) when it is given, else is deleted.
     void DeleteRange(const QV_TEXT_POS& start, QV_TEXT_POS& end, QV_TEXT_POS* outStart, CQVLineVector* removed,
                      uint8_t follow);
+    // Replaces count units at column of one line by the text, in the line's own buffer: neither
+    // side holds a line end, so no line moves and the bookmarks stay. The line takes the modified
+    // mark given. Row counts, parsing, widths and the change notice as the primitives above.
+    void ReplaceInLine(int32_t line, int32_t column, int32_t count, const wchar_t* text, int32_t length,
+                       uint8_t mark, uint8_t follow);
     // Answers the spill flag: 1 when the parser state change runs on past last.
     int32_t ParseLines(int32_t first, int32_t last);
     void RaiseLargeChange();
     void LowerLargeChange();
+    // The outline half of a large change alone: it hears nothing of the changes in between and
+    // rebuilds after them.
+    void SuspendOutline();
+    void ResumeOutline();
     int32_t GetParseSuspend() const { return m_parseSuspend; }
     int32_t GetOutlineSuspend() const { return m_outlineSuspend; }
 

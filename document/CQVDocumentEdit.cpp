@@ -1,5 +1,5 @@
 // CQVDocument: the primitives through which all text changes (insert, new line with automatic
-// indentation, delete) and the carrying of the lexer state from line to line.
+// indentation, delete, a change inside one line) and the carrying of the lexer state from line to line.
 #include <algorithm>
 #include "core/SingleLock.h"
 #include "document/CQVDocument.h"
@@ -324,6 +324,36 @@ void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_T
     }
 }
 
+void CQVDocument::ReplaceInLine(int32_t line, int32_t column, int32_t count, const wchar_t* text, int32_t length,
+                                uint8_t mark, uint8_t follow)
+{
+    if (line < 0 || line > LastLine())
+        return;
+    if (!text || length < 0)
+        length = 0;
+    RemoveRowCounts(line, line);
+    QV_TEXT_POS start, oldEnd, newEnd;
+    {
+        CSingleLock lock(&m_lock);
+        TouchText();
+        CQVLine* p = LineAt(line);
+        const uint32_t size = p->GetLength();
+        const uint32_t at = std::min(static_cast<uint32_t>(std::max(column, 0)), size);
+        const uint32_t removed = std::min(static_cast<uint32_t>(std::max(count, 0)), size - at);
+        p->Replace(at, removed, text, static_cast<uint32_t>(length));
+        MarkLineModified(p, mark != 0);
+        if (m_parseSuspend > 0)
+            DropAttributes(p);
+        start = MakeTextPos(static_cast<int32_t>(at), line);
+        oldEnd = MakeTextPos(static_cast<int32_t>(at + removed), line);
+        newEnd = MakeTextPos(static_cast<int32_t>(at) + length, line);
+    }
+    const int32_t spill = ParseLines(line, line);
+    UpdateColumnWidthsInRange(line, line, GetColumnIndex(line, start.column));
+    AddRowCounts(line, line);
+    NotifyTextChanged(start, oldEnd, newEnd, spill, follow, 0);
+}
+
 int32_t CQVDocument::ParseLines(int32_t first, int32_t last)
 {
     if (m_parseSuspend > 0) {
@@ -384,8 +414,7 @@ int32_t CQVDocument::ParseLines(int32_t first, int32_t last)
 void CQVDocument::RaiseLargeChange()
 {
     ++m_parseSuspend;
-    if (++m_outlineSuspend == 1 && m_pOutline)
-        m_pOutline->CancelBuild();
+    SuspendOutline();
 }
 
 void CQVDocument::LowerLargeChange()
@@ -396,6 +425,17 @@ void CQVDocument::LowerLargeChange()
         if (last >= 0)
             ParseLines(0, last);
     }
+    ResumeOutline();
+}
+
+void CQVDocument::SuspendOutline()
+{
+    if (++m_outlineSuspend == 1 && m_pOutline)
+        m_pOutline->CancelBuild();
+}
+
+void CQVDocument::ResumeOutline()
+{
     if (m_outlineSuspend > 0 && --m_outlineSuspend == 0 && m_pOutline)
         m_pOutline->ScheduleBuild();
 }

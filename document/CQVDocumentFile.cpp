@@ -123,7 +123,11 @@ void CQVDocument::DoOpen()
         // Pre-sized once, so appending rarely grows the slot array; never more slots than the
         // file could have lines.
         uint64_t slots = std::min<uint64_t>((size / 1048576) * 40000, size + 1);
-        ReserveLines(static_cast<uint32_t>(std::min<uint64_t>(slots, 0x7FFFFFF0u)));
+        try {
+            ReserveLines(static_cast<uint32_t>(std::min<uint64_t>(slots, 0x7FFFFFF0u)));
+        } catch (const std::bad_alloc&) {
+            // Only a head start: the table grows as lines come, as far as memory allows.
+        }
     }
     int32_t tab;
     {
@@ -167,63 +171,81 @@ void CQVDocument::DoOpen()
     // stuck ends the load early, and then the document may not be saved over its file.
     const int kStuckPieces = 64;
     int stuck = 0;
-    while (reader->GetStatus() != TextFileRPimpl::kStatusEnd) {
-        int32_t eol = QV_EOL_NONE;
-        size_t n = reader->ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
-        const bool lineDone = eol != QV_EOL_NONE || reader->GetStatus() == TextFileRPimpl::kStatusEnd;
-        if (n == 0 && !lineDone) {
-            if (++stuck >= kStuckPieces) {
-                m_loadCut = true;
-                m_openError = ERROR_READ_FAULT;
-                break;
-            }
-            continue;
-        }
-        stuck = 0;
-        if (!lineDone || !longLine.empty()) {
-            if (longLine.size() + n > CQVLine::kMaxCapacity)
-                throw std::bad_alloc();  // as a line grown past its largest capacity
-            longLine.insert(longLine.end(), buffer, buffer + n);
-            if (!lineDone)
+    auto cutShort = [this](DWORD reason) {
+        m_loadCut = true;
+        m_openError = reason;
+    };
+    // Memory that runs out on the way (a line longer than any line can hold counts so too) ends
+    // the load in the same way: the lines made so far stay, and the file is never saved over.
+    try {
+        while (reader->GetStatus() != TextFileRPimpl::kStatusEnd) {
+            int32_t eol = QV_EOL_NONE;
+            size_t n = reader->ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
+            const bool lineDone = eol != QV_EOL_NONE || reader->GetStatus() == TextFileRPimpl::kStatusEnd;
+            if (n == 0 && !lineDone) {
+                if (++stuck >= kStuckPieces) {
+                    cutShort(ERROR_READ_FAULT);
+                    break;
+                }
                 continue;
-        }
-        if (longLine.empty()) {
-            add(buffer, n, eol);
-        } else {
-            add(longLine.data(), longLine.size(), eol);
-            std::vector<wchar_t>().swap(longLine);
-        }
-        if (eol == QV_EOL_NONE) {
-            lastMade = true;  // the end of the data closed it
-            continue;
-        }
-        if (lines == 0)
-            firstEol = eol;
-        ++lines;
-        if (eol != first)
-            mixed = 1;
-        if (batch.size() >= kBatchLines || lines > target) {
-            AppendLoadedLines(batch, replace);
-            replace = false;
-        }
-        if (lines > target) {
-            m_defaultLineEnd = first;
-            PublishLines();
-            NotifyLoadProgress(QV_LOADPROGRESS_LINES, &info);
-            target += 100000;
-            if (!notified) {
-                notified = true;
-                info.placed = 1;
-                m_openInfo.placed = 1;
+            }
+            stuck = 0;
+            if (!lineDone || !longLine.empty()) {
+                if (longLine.size() + n > CQVLine::kMaxCapacity)
+                    throw std::bad_alloc();  // as a line grown past its largest capacity
+                longLine.insert(longLine.end(), buffer, buffer + n);
+                if (!lineDone)
+                    continue;
+            }
+            if (longLine.empty()) {
+                add(buffer, n, eol);
+            } else {
+                add(longLine.data(), longLine.size(), eol);
+                std::vector<wchar_t>().swap(longLine);
+            }
+            if (eol == QV_EOL_NONE) {
+                lastMade = true;  // the end of the data closed it
+                continue;
+            }
+            if (lines == 0)
+                firstEol = eol;
+            ++lines;
+            if (eol != first)
+                mixed = 1;
+            if (batch.size() >= kBatchLines || lines > target) {
+                AppendLoadedLines(batch, replace);
+                replace = false;
+            }
+            if (lines > target) {
+                m_defaultLineEnd = first;
+                PublishLines();
+                NotifyLoadProgress(QV_LOADPROGRESS_LINES, &info);
+                target += 100000;
+                if (!notified) {
+                    notified = true;
+                    info.placed = 1;
+                    m_openInfo.placed = 1;
+                }
             }
         }
+    } catch (const std::bad_alloc&) {
+        if (!batch.empty() && !batch.back())
+            batch.pop_back();  // the room of a line that could not be made
+        std::vector<wchar_t>().swap(longLine);
+        lastMade = false;
+        cutShort(ERROR_NOT_ENOUGH_MEMORY);
     }
     // A cut load ends with the line it was reading. The last line, which no line end closed,
     // takes the kind of the first line's end, as a line split off by a line end does.
-    if (!lastMade)
-        add(longLine.data(), longLine.size(), QV_EOL_NONE);
-    batch.back()->SetEol(firstEol);
-    AppendLoadedLines(batch, replace);
+    try {
+        if (!lastMade)
+            add(longLine.data(), longLine.size(), QV_EOL_NONE);
+        batch.back()->SetEol(firstEol);
+        AppendLoadedLines(batch, replace);
+    } catch (const std::bad_alloc&) {
+        // The line table cannot grow to take them: the load ends with the lines already in it.
+        cutShort(ERROR_NOT_ENOUGH_MEMORY);
+    }
     m_mixedLineEnds = mixed;
     reader->Close();
     reader.reset();

@@ -140,6 +140,28 @@ bool CQVLine::Remove(uint32_t column, uint32_t count)
     return true;
 }
 
+bool CQVLine::Replace(uint32_t column, uint32_t count, const wchar_t* text, uint32_t length)
+{
+    if (column > m_nLength || (length && !text))
+        return false;
+    count = std::min(count, m_nLength - column);
+    if (count == 0 && length == 0)
+        return true;
+    const uint64_t needed = uint64_t(m_nLength) - count + length;
+    if (needed > kMaxCapacity)
+        throw std::bad_alloc();
+    if (needed > m_nCapacity)
+        Grow(uint32_t(needed), false);
+    // The tail moves together with its LF and NUL.
+    std::memmove(m_pText + column + length, m_pText + column + count,
+                 (size_t(m_nLength - column - count) + 2) * sizeof(wchar_t));
+    if (length)
+        std::memcpy(m_pText + column, text, size_t(length) * sizeof(wchar_t));
+    m_nLength = uint32_t(needed);
+    Touch();
+    return true;
+}
+
 void CQVLine::Truncate(uint32_t column)
 {
     if (column >= m_nLength)

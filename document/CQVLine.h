@@ -103,6 +103,9 @@ public:
     bool Remove(uint32_t column, uint32_t count);
     // Cuts the line at column when column is shorter than the length.
     void Truncate(uint32_t column);
+    // Puts length units of text in place of count units at column (count clipped to the text)
+    // in one move; it grows as Insert does. False (nothing changes) as Insert.
+    bool Replace(uint32_t column, uint32_t count, const wchar_t* text, uint32_t length);
 
     // The process-wide change counter: each call returns the next value.
     static int32_t NextStamp();

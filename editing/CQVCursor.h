@@ -203,9 +203,14 @@ public:
     // added). forward 0 adds them last line first. Trailing line ends of the lines are dropped.
     // replacedLines: the group first removes that many line ends from the position's line on (a
     // stream selection over several lines): the rows after the first go into the lines below
-    // the removed text.
+    // the removed text. removed: ranges (of single lines) the group removes before these
+    // insertions; a place on their lines moves left by what left before it.
     void InsertBoxLines(const QV_TEXT_POS& position, const std::vector<std::wstring>& lines, bool forward,
-                        CQVCmdBlock* block, int32_t replacedLines = 0);
+                        CQVCmdBlock* block, int32_t replacedLines = 0,
+                        const std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>>* removed = nullptr);
+    // A column of the line once the ranges (of single lines, none holding the column) are gone.
+    static int32_t ColumnAfterRemoval(const std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>>& removed,
+                                      int32_t line, int32_t column);
     // Start and end of the box on every display row, top to bottom.
     void GetBoxRowRanges(const QV_TEXT_POS& topLeft, const QV_TEXT_POS& bottomRight,
                          std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>>& ranges);
@@ -334,6 +339,9 @@ public:
     HRESULT PointToPosition(POINT point, QV_TEXT_POS& position, bool boxTest);
     bool IsInStreamSelection(POINT point);
     bool IsInBoxSelection(POINT point);
+    // The same rules for a position (a box by its rows and x).
+    bool IsStreamSelectedAt(const QV_TEXT_POS& position) const;
+    bool IsBoxSelectedAt(const QV_TEXT_POS& position) const;
     // Re-anchor the selection at the far end of the unit the press chose (a word, a margin row),
     // so that the unit stays selected whichever way the drag goes.
     void ExtendFromOrigin(const QV_TEXT_POS& hit);
@@ -353,9 +361,13 @@ public:
     int32_t OnDropData(POINT point, IDataObject* data, DWORD keyState, DWORD* effect, int32_t* handled) override;
     // Text from elsewhere at the point; false when nothing went in.
     bool DropForeignText(POINT point, const CQVText& text);
-    // The own selection moved or copied to the point.
-    void DropOwnStream(POINT point, const CQVText& text, DWORD effect);
-    void DropOwnBox(POINT point, const CQVText& text, DWORD effect);
+    // The own selection moved or copied to a drop position.
+    void DropOwnStream(QV_TEXT_POS drop, const CQVText& text, DWORD effect);
+    void DropOwnBox(QV_TEXT_POS drop, const CQVText& text, DWORD effect);
+    // Where a drop at the point goes; false off the text.
+    bool GetDropPosition(POINT point, QV_TEXT_POS& position);
+    // The drop would put the selection into itself.
+    bool IsDropOnSelection(POINT point, const QV_TEXT_POS& position);
 
     // ---- Find and replace (CQVCursorFind.cpp) ----
     // Selects the next match (the caret at its end, also backwards); incremental: the search
@@ -578,8 +590,9 @@ private:
     bool Written(bool written);
     // The start and end of the selection in order (for a box its top-left and bottom-right
     // corners), and whether text is selected; the selection is then released and the group gets
-    // the deletion of the selected text.
-    bool TakeSelection(QV_TEXT_POS& start, QV_TEXT_POS& end, CQVCmdBlock* block);
+    // the deletion of the selected text. boxRanges, when given, gets the rows a box deletion takes.
+    bool TakeSelection(QV_TEXT_POS& start, QV_TEXT_POS& end, CQVCmdBlock* block,
+                       std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>>* boxRanges = nullptr);
     // With the edit option to match line ends: every line end of the text becomes that of the
     // line above the given line (the document's default for the first line).
     void MatchLineEnds(CQVText& text, int32_t line);

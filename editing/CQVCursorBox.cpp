@@ -79,8 +79,20 @@ void CQVCursor::ShiftBox(int32_t n)
     MoveBoxTo(topLeft, bottomRight, VirtualX(line, index));
 }
 
+int32_t CQVCursor::ColumnAfterRemoval(const std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>>& removed, int32_t line,
+                                      int32_t column)
+{
+    int32_t after = column;
+    for (const auto& [start, end] : removed) {
+        if (start.line == line && end.column <= column)
+            after -= end.column - start.column;
+    }
+    return after;
+}
+
 void CQVCursor::InsertBoxLines(const QV_TEXT_POS& position, const std::vector<std::wstring>& lines, bool forward,
-                               CQVCmdBlock* block, int32_t replacedLines)
+                               CQVCmdBlock* block, int32_t replacedLines,
+                               const std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>>* removed)
 {
     struct Row {
         int32_t line = 0;
@@ -138,6 +150,8 @@ void CQVCursor::InsertBoxLines(const QV_TEXT_POS& position, const std::vector<st
                 column = m_pArea->GetCharIndex(row.line, row.subRow, x, false);
             }
         }
+        if (removed)
+            column = ColumnAfterRemoval(*removed, row.line, column);
         column += forward ? added : 0;
         const int32_t line = k == 0 ? row.line : row.line - replacedLines;
         if (blanks) {

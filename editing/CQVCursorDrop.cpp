@@ -32,26 +32,44 @@ int32_t CQVCursor::OnDragLeave()
     return 1;
 }
 
+bool CQVCursor::GetDropPosition(POINT point, QV_TEXT_POS& position)
+{
+    QV_TEXT_POS second;
+    if (HitTest(point, position, second) != kHitText)
+        return false;
+    // An own box lands where the mouse points, in virtual space too; other text goes into the
+    // text.
+    if (!(m_ownDrag && m_selMode == QV_SELMODE_BOX))
+        ClampPosition(position, true);
+    position.goalX = position.x;
+    return true;
+}
+
+bool CQVCursor::IsDropOnSelection(POINT point, const QV_TEXT_POS& position)
+{
+    // Points above the view and below the last line reach rows the point test does not know.
+    if (IsInSelection(point))
+        return true;
+    if (m_selMode == QV_SELMODE_STREAM)
+        return IsStreamSelectedAt(position);
+    return m_selMode == QV_SELMODE_BOX && IsBoxSelectedAt(position);
+}
+
 int32_t CQVCursor::OnDragOver(POINT point, DWORD keyState, DWORD* effect)
 {
     m_dropCaretActive = 1;
     *effect = DROPEFFECT_NONE;
     if (m_pDocument->IsReadOnly())
         return 1;
-    QV_TEXT_POS hit, second;
-    if (HitTest(point, hit, second) != kHitText)
+    QV_TEXT_POS hit;
+    if (!GetDropPosition(point, hit))
         return 1;
-    // An own box lands where the mouse points, in virtual space too; other text goes into the
-    // text.
-    if (!(m_ownDrag && m_selMode == QV_SELMODE_BOX))
-        ClampPosition(hit, true);
-    hit.goalX = hit.x;
     m_dropPos = hit;
     if (!m_caretShown)
         ResetCaret();
     NotifyDropPosition(QV_TEXT_POS(m_dropPos));
     PlaceCaret(m_dropPos);
-    if (IsInSelection(point))
+    if (IsDropOnSelection(point, hit))
         return 1;
     *effect = !m_ownDrag || (keyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
     return 1;
@@ -84,26 +102,27 @@ int32_t CQVCursor::OnDrop(POINT point, const CQVText& text, DWORD keyState, DWOR
     }
     m_droppedOnSelf = 1;
     *effect = (keyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+    QV_TEXT_POS drop;
+    const bool onText = GetDropPosition(point, drop);
     // Onto itself the selection goes nowhere.
-    if (IsInSelection(point) || !CanEditText()) {
+    if (!onText || IsDropOnSelection(point, drop) || !CanEditText()) {
         *effect = DROPEFFECT_NONE;
         PlaceCurrentCaret();
         return 1;
     }
     if (m_selMode == QV_SELMODE_BOX)
-        DropOwnBox(point, text, *effect);
+        DropOwnBox(drop, text, *effect);
     else
-        DropOwnStream(point, text, *effect);
+        DropOwnStream(drop, text, *effect);
     return 1;
 }
 
 bool CQVCursor::DropForeignText(POINT point, const CQVText& text)
 {
-    QV_TEXT_POS hit, second;
-    const bool onText = HitTest(point, hit, second) == kHitText;
+    QV_TEXT_POS hit;
+    const bool onText = GetDropPosition(point, hit);
     bool inserted = false;
     if (onText && CanEditText()) {
-        ClampPosition(hit, true);
         if (m_selMode != QV_SELMODE_NONE)
             ReleaseSelection();
         InsertTextObject(hit, text);
@@ -113,13 +132,9 @@ bool CQVCursor::DropForeignText(POINT point, const CQVText& text)
     return inserted;
 }
 
-void CQVCursor::DropOwnStream(POINT point, const CQVText& text, DWORD effect)
+void CQVCursor::DropOwnStream(QV_TEXT_POS drop, const CQVText& text, DWORD effect)
 {
     const QV_TEXT_POS start = EarlierEnd(), end = LaterEnd();
-    QV_TEXT_POS drop, second;
-    if (HitTest(point, drop, second) != kHitText)
-        return;
-    ClampPosition(drop, true);
     {
         EditingScope editing(this);
         ReleaseSelection();
@@ -149,38 +164,26 @@ void CQVCursor::DropOwnStream(POINT point, const CQVText& text, DWORD effect)
     MoveCaret(drop, false, true, false);
 }
 
-void CQVCursor::DropOwnBox(POINT point, const CQVText& text, DWORD effect)
+void CQVCursor::DropOwnBox(QV_TEXT_POS drop, const CQVText& text, DWORD effect)
 {
     QV_TEXT_POS topLeft, bottomRight;
     GetBoxCorners(topLeft, bottomRight);
-    QV_TEXT_POS drop, second;
-    if (HitTest(point, drop, second) != kHitText)
-        return;
     std::vector<std::wstring> lines;
     for (int32_t i = 0; i < text.GetCount(); ++i)
         lines.emplace_back(text.GetLineText(i) ? text.GetLineText(i) : L"", static_cast<size_t>(text.GetLineLength(i)));
     {
         EditingScope editing(this);
         CQVCmdBlock block;
-        if (effect == DROPEFFECT_COPY) {
-            ReleaseSelection();
-            InsertBoxLines(drop, lines, true, &block);
-        } else if (drop.x < topLeft.x || CompareRowOrder(drop, topLeft) < 0) {
-            ReleaseSelection();
+        std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>> removed;
+        if (effect != DROPEFFECT_COPY)
+            GetBoxRowRanges(topLeft, bottomRight, removed);
+        ReleaseSelection();
+        // A moved box leaves first; its rows then go in where the text the mouse pointed at
+        // stands once the box has left it (a wrapped line may hold several of its rows).
+        if (effect != DROPEFFECT_COPY)
             AddBoxDeleteCommands(topLeft, bottomRight, &block);
-            InsertBoxLines(drop, lines, true, &block);
-        } else {
-            std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>> ranges;
-            GetBoxRowRanges(topLeft, bottomRight, ranges);
-            ReleaseSelection();
-            InsertBoxLines(drop, lines, false, &block);
-            for (const auto& range : ranges) {
-                block.Add(std::make_unique<CQVCmdDelete>(range.first, range.second));
-                // On a row of the box the drop point moves left by what left that row before it.
-                if (range.first.line == drop.line && range.second.column <= drop.column)
-                    drop.column -= range.second.column - range.first.column;
-            }
-        }
+        InsertBoxLines(drop, lines, true, &block, 0, &removed);
+        drop.column = ColumnAfterRemoval(removed, drop.line, drop.column);
         Execute(&block);
     }
     MoveCaret(drop, false, true, false);

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "core/SingleLock.h"
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdReplace.h"
+#include "document/CQVCmdReplaceLines.h"
 #include "document/CQVDocument.h"
 #include "search/CQVFindCondition.h"
+#include "search/CQVRegex.h"
 #include "search/FindText.h"
 #include "search/QVReplaceRequest.h"
 #include "view/CQVDocumentArea.h"
@@ -19,22 +22,23 @@
 namespace {
 
 // A replace-all may run for seconds over a large document; the user stops it with Escape. The
-// key is looked at after the first line and then every few milliseconds, which keeps the look
-// cheap and still answers within a blink.
+// key is looked at after the first line and then every few milliseconds (within a long line
+// too), which keeps the look cheap and still answers within a blink.
 constexpr ULONGLONG kEscapePollMs = 15;
 
 // Escape held now, or pressed and let go since the scan began: its key message then waits in the
 // thread's queue and is taken out, as the press is spent on stopping (a dialog must not close on
-// it as well). The peek also delivers messages other threads sent to this thread's windows; the
-// program's workers post theirs, and no other thread edits this document.
+// it as well). The peek looks at input and posted messages only: a message another thread sends
+// to this thread's windows is not run while a line is being read under the document's lock.
 bool IsEscapePressed()
 {
     if (GetAsyncKeyState(VK_ESCAPE) & 0x8000)
         return true;
+    constexpr UINT kQueues = PM_QS_INPUT | PM_QS_POSTMESSAGE;
     MSG msg;
-    if (!PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) || msg.wParam != VK_ESCAPE)
+    if (!PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | kQueues) || msg.wParam != VK_ESCAPE)
         return false;
-    PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);
+    PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE | kQueues);
     return true;
 }
 
@@ -208,8 +212,16 @@ void CQVCursor::ExecuteInReverse(std::vector<std::unique_ptr<CQVCmdBase>>& comma
     if (commands.empty())
         return;
     // The views move their caret with the first replacement only.
-    if (commands.front()->GetKind() == QV_CMD_REPLACE)
+    const int32_t kind = commands.front()->GetKind();
+    if (kind == QV_CMD_REPLACE || kind == QV_CMD_REPLACE_LINES)
         commands.front()->SetFollow(1);
+    // Changes inside lines alone are one command: it parses each line as it changes it, where a
+    // group would hold the parsing back and then parse the document from its first line.
+    if (commands.size() == 1 && kind == QV_CMD_REPLACE_LINES) {
+        Execute(commands.front().get());
+        commands.clear();
+        return;
+    }
     // Run from the last one back, every command still finds its place however the ones after it
     // changed their lines.
     CQVCmdBlock block(suspend ? 1 : 0);
@@ -242,13 +254,35 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
     const int32_t lastLine = LastLine();
     const std::wstring& pattern = condition.Text;
     std::vector<std::unique_ptr<CQVCmdBase>> commands;
+    // Lines changed in place gather in one command until a line whose change moves line ends.
+    std::unique_ptr<CQVCmdReplaceLines> inPlace;
+    // The matches of the line: where each stands and where its replacement stands in out.
+    struct Match {
+        size_t pos, length, outStart, outLength;
+    };
+    std::vector<Match> matches;
     std::wstring out;
     out.reserve(kOutputGrowth);
     int32_t count = 0;
     ULONGLONG nextPoll = 0;
-    for (int32_t line = first.line; line <= last.line; ++line) {
+    const auto stopAsked = [&nextPoll] {
+        const ULONGLONG now = GetTickCount64();
+        if (now < nextPoll)
+            return false;
+        nextPoll = now + kEscapePollMs;
+        return IsEscapePressed();
+    };
+    bool stopped = false;
+    for (int32_t line = first.line; line <= last.line && !stopped; ++line) {
         {
             CSingleLock lock(LineLock());
+            // The matches of one line cost one scan of it, however many there are (a plain
+            // search needs no scan state).
+            std::optional<CQVRegexScan> scan;
+            if (condition.Regexp)
+                scan.emplace();
+            // A long line is looked at for Escape within the line as well.
+            const ULONGLONG lineBegun = GetTickCount64();
             const wchar_t* text = m_pDocument->GetLineText(line);
             const size_t lineLength = static_cast<size_t>(LineLength(line));
             // The subject: the line with the line end that follows its text (a match may take
@@ -262,6 +296,8 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                                          condition.WordLap, condition.Regexp, &matchLength);
             size_t rangeStart = pos, copied = pos, previousEnd = QV_NOT_FOUND;
             out.clear();
+            matches.clear();
+            bool movesLineEnds = false;
             // A match past the line end belongs to the next line.
             while (pos != QV_NOT_FOUND && pos <= lineLength) {
                 // An empty match where the last one ended is passed over by one unit, so the
@@ -273,16 +309,35 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                                           condition.WordLap, condition.Regexp, &matchLength);
                     continue;
                 }
+                if (GetTickCount64() - lineBegun >= kEscapePollMs && stopAsked()) {
+                    stopped = true;
+                    break;
+                }
                 ++count;
                 Append(out, text + copied, pos - copied);
+                const size_t outStart = out.size();
                 AppendReplacement(out, condition, request.text, text, length, pos);
+                matches.push_back(Match{pos, matchLength, outStart, out.size() - outStart});
+                movesLineEnds = movesLineEnds || pos + matchLength > lineLength ||
+                                std::any_of(out.begin() + static_cast<ptrdiff_t>(outStart), out.end(),
+                                            [](wchar_t c) { return c == L'\r' || c == L'\n'; });
                 copied = previousEnd = pos + matchLength;
                 if (copied >= length)
                     break;
                 pos = FindTextForward(text, length, copied, pattern.c_str(), pattern.size(), condition.MatchCase,
                                       condition.WordLap, condition.Regexp, &matchLength);
             }
-            if (previousEnd != QV_NOT_FOUND) {
+            if (!matches.empty() && !movesLineEnds) {
+                if (!inPlace) {
+                    inPlace = std::make_unique<CQVCmdReplaceLines>();
+                    inPlace->SetFollow(0);
+                }
+                for (const Match& m : matches)
+                    inPlace->Add(line, static_cast<int32_t>(m.pos), text + m.pos, static_cast<int32_t>(m.length),
+                                 out.data() + m.outStart, static_cast<int32_t>(m.outLength));
+            } else if (!matches.empty()) {
+                if (inPlace)
+                    commands.push_back(std::move(inPlace));
                 // Only the run from the first match to the last one changes; a match that took
                 // in the line end takes the line end with it.
                 const QV_TEXT_POS a = MakeTextPos(static_cast<int32_t>(rangeStart), line);
@@ -297,13 +352,10 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                 commands.push_back(std::move(command));
             }
         }
-        const ULONGLONG now = GetTickCount64();
-        if (now >= nextPoll) {
-            if (IsEscapePressed())
-                break;
-            nextPoll = now + kEscapePollMs;
-        }
+        stopped = stopped || stopAsked();
     }
+    if (inPlace)
+        commands.push_back(std::move(inPlace));
     request.count = count;
     ExecuteInReverse(commands, true);
     return 1;

@@ -54,12 +54,15 @@ bool CQVCursor::DuplicateLine()
     {
         EditingScope editing(this);
         auto* lines = new CQVLineVector(1);
+        int32_t line = 0;
         {
             CSingleLock lock(LineLock());
-            const CQVLine* source = m_pDocument->GetLine(m_caret.line);
+            // Another thread's edit may have taken the caret's line away since the caret was set.
+            line = std::clamp(m_caret.line, 0, LastLine());
+            const CQVLine* source = m_pDocument->GetLine(line);
             // The copy goes in above its line, so it needs a line end even when the line is the
             // last one and has none.
-            int32_t eol = GetWrittenLineEnd(m_caret.line);
+            int32_t eol = GetWrittenLineEnd(line);
             if (eol == QV_EOL_NONE)
                 eol = m_pDocument->GetDefaultLineEnd();
             auto* copy = new CQVLine(source->GetText(), source->GetLength(), eol);
@@ -67,7 +70,7 @@ bool CQVCursor::DuplicateLine()
             copy->SetParserState(source->GetParserState());
             lines->SetAt(0, copy);
         }
-        CQVCmdInsert insert(MakeTextPos(0, m_caret.line), lines);
+        CQVCmdInsert insert(MakeTextPos(0, line), lines);
         done = Execute(&insert);
     }
     NotifyCaretMoved(m_caret, 0, 0);

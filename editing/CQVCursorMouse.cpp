@@ -125,16 +125,22 @@ HRESULT CQVCursor::PointToPosition(POINT point, QV_TEXT_POS& position, bool boxT
 bool CQVCursor::IsInStreamSelection(POINT point)
 {
     QV_TEXT_POS p;
-    if (FAILED(PointToPosition(point, p, false)))
-        return false;
-    return !IsTextPosBefore(p, EarlierEnd()) && IsTextPosBefore(p, LaterEnd());
+    return SUCCEEDED(PointToPosition(point, p, false)) && IsStreamSelectedAt(p);
 }
 
 bool CQVCursor::IsInBoxSelection(POINT point)
 {
     QV_TEXT_POS p;
-    if (FAILED(PointToPosition(point, p, true)))
-        return false;
+    return SUCCEEDED(PointToPosition(point, p, true)) && IsBoxSelectedAt(p);
+}
+
+bool CQVCursor::IsStreamSelectedAt(const QV_TEXT_POS& p) const
+{
+    return !IsTextPosBefore(p, EarlierEnd()) && IsTextPosBefore(p, LaterEnd());
+}
+
+bool CQVCursor::IsBoxSelectedAt(const QV_TEXT_POS& p) const
+{
     const bool anchorFirst = CompareRowOrder(m_anchor, m_caret) <= 0;
     const QV_TEXT_POS& upper = anchorFirst ? m_anchor : m_caret;
     const QV_TEXT_POS& lower = anchorFirst ? m_caret : m_anchor;

@@ -29,7 +29,8 @@ std::wstring TextOf(const wchar_t* text, int32_t count)
 
 }  // namespace
 
-bool CQVCursor::TakeSelection(QV_TEXT_POS& start, QV_TEXT_POS& end, CQVCmdBlock* block)
+bool CQVCursor::TakeSelection(QV_TEXT_POS& start, QV_TEXT_POS& end, CQVCmdBlock* block,
+                              std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>>* boxRanges)
 {
     const bool selected = HasSelection() || m_selState == QV_SELSTATE_BOX;
     const bool box = m_selMode == QV_SELMODE_BOX;
@@ -44,9 +45,11 @@ bool CQVCursor::TakeSelection(QV_TEXT_POS& start, QV_TEXT_POS& end, CQVCmdBlock*
         ReleaseSelection();
     if (!selected)
         return false;
-    if (box)
+    if (box) {
         AddBoxDeleteCommands(start, end, block);
-    else
+        if (boxRanges && end.x > start.x)
+            GetBoxRowRanges(start, end, *boxRanges);
+    } else
         block->Add(std::make_unique<CQVCmdDelete>(start, end));
     return true;
 }
@@ -88,14 +91,16 @@ void CQVCursor::InsertBoxText(const wchar_t* text, int32_t count)
     const bool stream = m_selMode == QV_SELMODE_STREAM;
     CQVCmdBlock block;
     QV_TEXT_POS start, end;
-    const bool selected = TakeSelection(start, end, &block);
+    std::vector<std::pair<QV_TEXT_POS, QV_TEXT_POS>> removed;
+    const bool selected = TakeSelection(start, end, &block, &removed);
     const std::wstring s = TextOf(text, count);
     CQVText rows;
     rows.SetText(s.c_str(), static_cast<int32_t>(s.size()));
     std::vector<std::wstring> lines;
     for (int32_t i = 0; i < rows.GetCount(); ++i)
         lines.emplace_back(rows.GetLineText(i) ? rows.GetLineText(i) : L"", static_cast<size_t>(rows.GetLineLength(i)));
-    InsertBoxLines(start, lines, true, &block, selected && stream ? end.line - start.line : 0);
+    // A box over a wrapped line leaves several rows of it before the rows go in.
+    InsertBoxLines(start, lines, true, &block, selected && stream ? end.line - start.line : 0, &removed);
     Execute(&block);
 }
 

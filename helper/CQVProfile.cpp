@@ -133,7 +133,6 @@ CQVProfile::File& CQVProfile::LoadFile(const std::wstring& path)
         return file;
     }
     bool eolSeen = false;
-    bool first = true;
     while (reader.HasMore()) {
         const char* start;
         size_t length;
@@ -141,9 +140,8 @@ CQVProfile::File& CQVProfile::LoadFile(const std::wstring& path)
         reader.GetLine(start, length, eol);
         const size_t eolLength = static_cast<size_t>(GetEolLength(eol));
         file.lines.push_back(Line{std::string(start, length + eolLength), eolLength});
-        if (first)
+        if (file.lines.size() == 1)
             file.utf8 = std::string_view(start, length).substr(0, kUtf8Mark.size()) == kUtf8Mark;
-        first = false;
         if (!eolSeen && eolLength) {
             file.eol.assign(start + length, eolLength);
             eolSeen = true;

@@ -5,3 +5,7 @@
 #define IDD_QV_INPUT 235
 #define IDC_QV_INPUT_TEXT 1001
 #define IDC_QV_INPUT_PROMPT 1386
+
+// The list chooser: pick one of several texts.
+#define IDD_QV_SELECT_LIST 271
+#define IDC_QV_SELECT_LIST 1351

@@ -6,6 +6,7 @@
 #define IDC_MARKER_COLOR 1151
 
 // Status-bar pane texts of the view.
+#define IDS_VIEW_OPEN_DOCUMENT 34      // "ドキュメント \"%s\" を開く" (the name of the file found at the caret)
 #define IDS_VIEW_RECORDING 17          // "REC" (the frame's sizing text of its pane)
 #define IDS_VIEW_POSITION 19           // "%5d行 %4d桁"
 #define IDS_VIEW_INSERT 20             // "挿入"

@@ -25,12 +25,75 @@ bool ForEachMatch(const wchar_t* text, size_t length, const CQVRegex::Expression
     return false;
 }
 
+}  // namespace
+
+// The scan a CQVRegexScan keeps: the match it stands at is the first that no call has passed over.
+struct CQVRegexScan::State {
+    const wchar_t* text = nullptr;
+    size_t length = 0;
+    size_t start = 0;  // of the last call
+    std::wstring key;
+    int32_t matchCase = 0;
+    bool begun = false;
+    Iterator match;
+};
+
+namespace {
+
+thread_local CQVRegexScan::State* t_scan = nullptr;
+
+// ForEachMatch, inside a CQVRegexScan from the match the last call stopped at where that call's
+// scan can go on: visit is never called for a match the last call passed over, which it would
+// have refused too (it began before that call's start, or failed the same whole-word test).
+template <class Visit>
+bool ForEachMatchFrom(const wchar_t* text, size_t length, size_t start, const CQVRegex::Expression& re,
+                      const std::wstring& key, int32_t matchCase, Visit visit)
+{
+    CQVRegexScan::State* scan = t_scan;
+    if (!scan)
+        return ForEachMatch(text, length, re, visit);
+    if (!(scan->begun && scan->text == text && scan->length == length && start >= scan->start &&
+          scan->matchCase == matchCase && scan->key == key)) {
+        scan->begun = false;  // stays so when the library throws
+        scan->match = Iterator(text, text + length, re, kScanFlags);
+        scan->text = text;
+        scan->length = length;
+        scan->key = key;
+        scan->matchCase = matchCase;
+        scan->begun = true;
+    }
+    scan->start = start;
+    try {
+        for (const Iterator end; scan->match != end; ++scan->match)
+            if (visit(*scan->match))
+                return true;
+    } catch (...) {
+        scan->begun = false;
+        throw;
+    }
+    return false;
+}
+
 bool PassesWholeWord(const wchar_t* text, size_t length, size_t start, size_t matchLength, int32_t wholeWord)
 {
     return !wholeWord || IsWholeWordMatch(text, static_cast<int32_t>(length), static_cast<int32_t>(start), matchLength);
 }
 
 }  // namespace
+
+CQVRegexScan::CQVRegexScan()
+{
+    if (!t_scan) {
+        m_state = std::make_unique<State>();
+        t_scan = m_state.get();
+    }
+}
+
+CQVRegexScan::~CQVRegexScan()
+{
+    if (m_state)
+        t_scan = nullptr;
+}
 
 CQVRegex* CQVRegex::GetInstance()
 {
@@ -86,7 +149,7 @@ int32_t CQVRegex::Search(const wchar_t* text, size_t length, size_t start, const
     CSingleLock lock(m_lock);
     try {
         const Expression& re = GetRegex(pattern, patternLength, matchCase);
-        return ForEachMatch(text, length, re, [&](const boost::wcmatch& m) {
+        return ForEachMatchFrom(text, length, start, re, m_key, matchCase, [&](const boost::wcmatch& m) {
             const size_t s = static_cast<size_t>(m.position()), n = static_cast<size_t>(m.length());
             if (s < start || !PassesWholeWord(text, length, s, n, wholeWord))
                 return false;
@@ -144,7 +207,7 @@ int32_t CQVRegex::Replace(const wchar_t* text, size_t length, size_t start, cons
         const Expression& re = GetRegex(pattern, patternLength, matchCase);
         const std::wstring& format = GetFormat(replacement ? replacement : L"", replacementLength);
         std::wstring expanded;
-        const bool found = ForEachMatch(text, length, re, [&](const boost::wcmatch& m) {
+        const bool found = ForEachMatchFrom(text, length, start, re, m_key, matchCase, [&](const boost::wcmatch& m) {
             if (static_cast<size_t>(m.position()) < start)
                 return false;
             expanded = m.format(format, boost::regex_constants::format_default, re);

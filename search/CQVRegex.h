@@ -20,6 +20,7 @@
 // in units. '.' never matches a line-break character in searches and replaces.
 class CQVRegex {
 public:
+    friend class CQVRegexScan;
     using w32_regex_traits_ex = QVRegexTraits;
     using Expression = boost::basic_regex<wchar_t, w32_regex_traits_ex>;
 
@@ -78,4 +79,24 @@ private:
     std::wstring m_key;          // pattern of m_regex; empty until the first compile
     int32_t m_keyMatchCase = 0;
     std::vector<std::unique_ptr<Expression>> m_rules;
+};
+
+// A run of searches and replaces over one text by one thread, each from where the one before it
+// stopped (a replace-all over a line). While an object lives, Search and Replace on its thread go
+// on with the scan the call before them made instead of scanning the text again from its start,
+// so the run costs one scan of the text instead of one per match; the matches are the same. Another
+// text, length, pattern or case, or a start before the last call's, begins a new scan. The text
+// must not change while the object lives. An object made while another lives on the thread does
+// nothing.
+class CQVRegexScan {
+public:
+    CQVRegexScan();
+    ~CQVRegexScan();
+    CQVRegexScan(const CQVRegexScan&) = delete;
+    CQVRegexScan& operator=(const CQVRegexScan&) = delete;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;  // null for an object made inside another
 };

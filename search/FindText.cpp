@@ -1,5 +1,6 @@
 // The plain scans, the whole-word test, the regular-expression hand-over and the wildcard matcher.
 #include "search/FindText.h"
+#include <algorithm>
 #include <cwchar>
 #include "core/CharClass.h"
 #include "search/CQVRegex.h"
@@ -39,6 +40,21 @@ size_t FindTextForward(const wchar_t* text, size_t length, size_t start, const w
     if (!text || !pattern || patternLength == 0 || length < patternLength)
         return QV_NOT_FOUND;
     *matchLength = patternLength;
+    if (matchCase && !wholeWord) {
+        // The common case, as a plain string search does it: the system's scan for the first
+        // unit, then the rest compared.
+        const size_t last = length - patternLength;
+        for (size_t a = start; a <= last;) {
+            const wchar_t* hit = std::wmemchr(text + a, pattern[0], last - a + 1);
+            if (!hit)
+                break;
+            a = static_cast<size_t>(hit - text);
+            if (std::equal(pattern + 1, pattern + patternLength, text + a + 1))
+                return a;
+            ++a;
+        }
+        return QV_NOT_FOUND;
+    }
     int before = start >= 1 && start <= length ? ClassAt(text, start - 1) : kNoClass;
     for (size_t a = start; a <= length - patternLength; ++a) {
         const int cls = wholeWord ? ClassAt(text, a) : kNoClass;

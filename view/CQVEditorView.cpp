@@ -12,6 +12,7 @@
 #include "chrome/CQVToolTip.h"
 #include "view/CQVCanvas.h"
 #include "view/CQVDocumentArea.h"
+#include "view/CQVHighlightWorker.h"
 #include "view/CQVRender.h"
 
 namespace {
@@ -35,7 +36,8 @@ CQVEditorView::TextLock::TextLock(CQVDocument* document) : m_pLock(document->Get
 
 CQVEditorView::TextLock::~TextLock() { LeaveCriticalSection(m_pLock); }
 
-CQVEditorView::CQVEditorView() : m_ownerThreadId(GetCurrentThreadId())
+CQVEditorView::CQVEditorView()
+    : m_ownerThreadId(GetCurrentThreadId()), m_vScrollBar(*this, [this] { return HasHScrollBar(); })
 {
     m_hMouseCursor = CQVGdiCache::GetInstance()->GetCursor(0);
     m_tabMarks.emplace_front();
@@ -43,6 +45,8 @@ CQVEditorView::CQVEditorView() : m_ownerThreadId(GetCurrentThreadId())
 
 CQVEditorView::~CQVEditorView()
 {
+    // The scan reads the document and writes the bar's lanes: it ends before either goes.
+    StopHighlightWorker();
     // A view deleted with its window still alive never saw WM_DESTROY: the document must not
     // call it any more.
     if (m_pDocument && m_listening)
@@ -108,6 +112,7 @@ LRESULT CQVEditorView::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     }
     if (auto registerTouch = reinterpret_cast<TouchWindowFunction>(FindUser32Function("RegisterTouchWindow")))
         registerTouch(m_hWnd, 0);
+    HideVScrollBar(((CQVSettings::GetInstance()->GetOption(&CQVOptionSet::generalFlag) >> 17) & 1) != 0);
     return 0;
 }
 
@@ -134,6 +139,7 @@ LRESULT CQVEditorView::OnSetCursor(UINT, WPARAM, LPARAM lParam, BOOL& handled)
 
 LRESULT CQVEditorView::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
 {
+    StopHighlightWorker();
     if (auto unregisterTouch = reinterpret_cast<BOOL(WINAPI*)(HWND)>(FindUser32Function("UnregisterTouchWindow")))
         unregisterTouch(m_hWnd);
     if (m_hMouseCursor)
@@ -187,6 +193,11 @@ LRESULT CQVEditorView::OnRunEvent(UINT, WPARAM, LPARAM, BOOL&)
     } else if (event->kind == QV_VIEW_EVENT_TEXT_CHANGED) {
         const auto* change = static_cast<const EventTextChanged*>(event.get());
         ApplyTextChange(change->start, change->oldEnd, change->newEnd, change->wide, false, false);
+    } else if (event->kind == QV_VIEW_EVENT_HIGHLIGHT_SLICE) {
+        if (m_pHighlightWorker)
+            m_pHighlightWorker->ContinueScan();
+    } else if (event->kind == QV_VIEW_EVENT_HIGHLIGHT_LATER) {
+        RestartTimer(QV_TIMER_HIGHLIGHT);
     }
     return 0;
 }
@@ -256,6 +267,7 @@ LRESULT CQVEditorView::OnRunLoadProgress(UINT, WPARAM, LPARAM, BOOL&)
             const int32_t last = std::max(m_pDocument->GetLineCount() - 1, 0);
             m_cursor.SetPosition(MakeTextPos(m_pDocument->GetLineLength(last), last), false);
         }
+        RestartTimer(QV_TIMER_HIGHLIGHT);
         break;
     case QV_LOADPROGRESS_BEGIN:
         m_paintingEnabled = 0;

@@ -5,6 +5,7 @@
 // selecting and scrolling with the mouse.
 #pragma once
 #include <windows.h>
+#include <imm.h>
 
 #include <cstdint>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "document/CQVDocumentEventer.h"
 #include "document/QVDocumentOpenInfo.h"
@@ -22,16 +24,29 @@
 #include "platform/WindowImpl.h"
 #include "search/CQVFindCondition.h"
 #include "view/CQVMarkerRanges.h"
+#include "view/CQVVScrollBar.h"
 #include "view/IQVViewHost.h"
 
 class CQVCanvas;
 class CQVDocument;
 class CQVDocumentArea;
 class CQVFormat;
+class CQVHighlightWorker;
+class IQVCompletionPopup;
+struct QV_HIGHLIGHT_REQUEST;
 class CQVPaint;
 class CQVRender;
 class CQVToolTip;
 struct QV_DW_PREVIEW_SETTINGS;
+
+// A reference folder of a format is absolute when it starts with a drive ("C:..."), else it lies
+// under the document's folder.
+bool IsAbsoluteReferFolder(const std::wstring& folder);
+// Neither rooted nor on a drive.
+bool IsRelativeFilePath(const std::wstring& path);
+// The files (not folders) a search pattern finds, each as its searched folder made absolute
+// joined with the found name.
+std::vector<std::wstring> FindFilesLike(const std::wstring& pattern);
 
 // A record of the loader's progress, queued on the loader's thread and run on the view's.
 struct QV_LOAD_PROGRESS_RECORD {
@@ -97,7 +112,8 @@ public:
         virtual ~Event() = default;
         int32_t kind;
     };
-    enum : int32_t { QV_VIEW_EVENT_UPDATE_FORMAT = 1, QV_VIEW_EVENT_TEXT_CHANGED = 2 };
+    enum : int32_t { QV_VIEW_EVENT_UPDATE_FORMAT = 1, QV_VIEW_EVENT_TEXT_CHANGED = 2, QV_VIEW_EVENT_HIGHLIGHT_SLICE = 3,
+                     QV_VIEW_EVENT_HIGHLIGHT_LATER = 4 };
     // The document's format or layout was reset on another thread.
     class EventUpdateFormat : public Event {
     public:
@@ -125,7 +141,7 @@ public:
         QV_PANE_CHAR_CODE = 95,
     };
     // Timers of the view.
-    enum : UINT_PTR { QV_TIMER_AUTO_SCROLL = 1 };
+    enum : UINT_PTR { QV_TIMER_AUTO_SCROLL = 1, QV_TIMER_INPUT_SUPPORT = 2, QV_TIMER_HIGHLIGHT = 3, QV_TIMER_AUTO_MARKER = 4 };
     // Pointer kinds of the GDI cache the view shows.
     enum : int { QV_POINTER_IBEAM = 0, QV_POINTER_ARROW = 1, QV_POINTER_GUTTER = 3, QV_POINTER_COLUMN_BORDER = 9 };
 
@@ -135,6 +151,7 @@ public:
     CQVEditorView& operator=(const CQVEditorView&) = delete;
 
     VM_BEGIN_MSG_MAP(CQVEditorView)
+        VM_CHAIN_MSG_MAP_MEMBER(m_vScrollBar)
         VM_MESSAGE_HANDLER(WM_PAINT, OnPaint)
         VM_MESSAGE_HANDLER(WM_PRINTCLIENT, OnPrintClient)
         VM_MESSAGE_HANDLER(WM_NCPAINT, OnNcPaint)
@@ -159,6 +176,10 @@ public:
         VM_MESSAGE_HANDLER(WM_CHAR, OnChar)
         VM_MESSAGE_HANDLER(WM_IME_CHAR, OnImeChar)
         VM_MESSAGE_HANDLER(WM_IME_NOTIFY, OnImeNotify)
+        VM_MESSAGE_HANDLER(WM_IME_COMPOSITION, OnImeComposition)
+        VM_MESSAGE_HANDLER(WM_IME_REQUEST, OnImeRequest)
+        VM_MESSAGE_HANDLER(WM_QV_INPUT_SUPPORT, OnInputSupportMessage)
+        VM_MESSAGE_HANDLER(WM_QV_FRAME_MOVED, OnFrameMoved)
         VM_MESSAGE_HANDLER(WM_TIMER, OnTimer)
         VM_MESSAGE_HANDLER(WM_SETCURSOR, OnSetCursor)
         VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
@@ -178,6 +199,10 @@ public:
         VM_COMMAND_ID_HANDLER(QV_ID_COPY_URL, OnUrlCommand)
         VM_COMMAND_ID_HANDLER(QV_ID_OPEN_URL, OnUrlCommand)
         VM_COMMAND_ID_HANDLER(QV_ID_RECALC_COLUMNS, OnRecalcColumns)
+        VM_COMMAND_ID_HANDLER(QV_ID_RECONVERT, OnReconvert)
+        VM_COMMAND_ID_HANDLER(QV_ID_OPEN_AT_CARET, OnFileCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_OPEN_SIBLING, OnFileCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_TAG_JUMP, OnFileCommand)
         VM_COMMAND_RANGE_HANDLER(QV_ID_WRAP_NONE, QV_ID_WRAP_WINDOW, OnWrapCommand)
         VM_COMMAND_RANGE_HANDLER(QV_ID_FORMAT_FIRST, QV_ID_FORMAT_LAST, OnFormatCommand)
     VM_END_MSG_MAP()
@@ -191,6 +216,10 @@ public:
         QV_ID_COPY_URL = 33381,
         QV_ID_OPEN_URL = 33382,
         QV_ID_RECALC_COLUMNS = 33196,
+        QV_ID_RECONVERT = 33391,
+        QV_ID_OPEN_AT_CARET = 33089,
+        QV_ID_OPEN_SIBLING = 33290,
+        QV_ID_TAG_JUMP = 33284,
         QV_ID_WRAP_NONE = 33210,
         QV_ID_WRAP_FIXED = 33211,
         QV_ID_WRAP_WINDOW = 33212,
@@ -289,6 +318,10 @@ public:
     int GetWheelLines();
     static int GetWheelLines(DWORD now);
     int32_t GetScrollPosition(int bar) const;
+    // The owner-drawn vertical bar; both bars' scroll information goes through it.
+    CQVVScrollBar& GetVScrollBar() { return m_vScrollBar; }
+    // Owner drawing of the vertical bar on (the standard bar is taken away) or off.
+    void HideVScrollBar(bool hide) { m_vScrollBar.SetEnabled(hide); }
 
     int GetClientWidth() const { return m_clientWidth; }
     int GetClientHeight() const { return m_clientHeight; }
@@ -325,6 +358,62 @@ public:
     POINT GetCellClientPos(int32_t line, int32_t index);
     // Repaints one line's gutter cell, or the whole visible gutter for -1.
     void RepaintGutter(int32_t line);
+
+    // ---- Highlights beyond the window (timers 3 and 4) ----
+    // Hands the conditions to the background scan and starts it (not while loading or without
+    // the owner-drawn bar, whose lanes show its hits).
+    void StartHighlightWorker();
+    // Stops a running scan until the next timer 3 (before typing and caret moves).
+    void PauseHighlightWorker();
+    void StopHighlightWorker();
+    CQVHighlightWorker* GetHighlightWorker() const { return m_pHighlightWorker.get(); }
+    // The word at the caret becomes the auto marker's text.
+    void UpdateAutoMarker();
+    void ClearAutoMarker();
+    const CQVFindCondition& GetAutoCondition() const { return m_autoCondition; }
+    CQVFindCondition& GetSelectionCondition() { return m_selectionCondition; }
+    // Another view's markers and highlight (the quick view shows what its source shows).
+    void CopyHighlights(const CQVEditorView& other);
+    // Kills and sets a 100 ms timer of the view.
+    void RestartTimer(UINT_PTR id);
+
+    // ---- The input method ----
+    // A result string of the input method typed at the caret as one undo step (not into a
+    // read-only document).
+    void InsertImeResult(const std::wstring& result);
+    // The answers to IMR_RECONVERTSTRING and IMR_DOCUMENTFEED: the record's size, 0 when there
+    // is nothing to offer or when the record (if given) is smaller than the text needs.
+    DWORD AnswerReconvert(RECONVERTSTRING* record);
+    DWORD AnswerDocumentFeed(RECONVERTSTRING* record);
+    // Places the composition window at a text position.
+    void SetCompositionPos(const QV_TEXT_POS& position, HIMC context);
+    uint32_t GetInputSupportFlag();
+
+    // ---- Completion ----
+    // Whether a character just typed asks for member completion: ".", "::" or "->" after a
+    // letter, a digit or ")", outside comments and strings.
+    bool IsCompletionTrigger(wchar_t ch);
+    // kind 0 after typing (timer 2); 1 or 2 when asked for explicitly.
+    void OnInputSupport(int kind);
+    void StartCompletion(const QV_TEXT_POS& start, int kind, const std::wstring* context, int contextKind);
+    void UpdateCompletionPrefix();
+    void HideCompletionIfLeft();
+    void MoveCompletionPopup();
+    void HideCompletion();
+    bool IsCompletionShown();
+
+    // ---- Files named by the text ----
+    // The document's folder (no trailing backslash); empty for an untitled document.
+    std::wstring GetFolder() const;
+    // Files of the name at the caret: beside the document first, then in each reference folder.
+    std::vector<std::wstring> GetFileCandidatesAtCaret();
+    // Files of the document's name with another extension, beside it and in the reference folders.
+    std::vector<std::wstring> GetSiblingFiles();
+    // Lets the user pick one of several (one is taken at once) and asks the frame to open it.
+    void OpenCandidate(const std::vector<std::wstring>& candidates);
+    // Opens the file named at the start of the caret line ("path(line)") at that line; false
+    // when it names no existing file.
+    bool JumpToFileLine();
 
     // ---- Keys and commands ----
     // A key of the keyboard or of a key macro; true when it was one the view handles.
@@ -481,6 +570,12 @@ protected:
     LRESULT OnChar(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnImeChar(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
     LRESULT OnImeNotify(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnImeComposition(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnImeRequest(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnInputSupportMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnFrameMoved(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnReconvert(WORD, WORD, HWND, BOOL&);
+    LRESULT OnFileCommand(WORD, WORD, HWND, BOOL&);
     LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDropFilesMessage(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnQuery(UINT, WPARAM, LPARAM, BOOL&);
@@ -602,6 +697,25 @@ protected:
         int32_t& m_flag;
         int32_t m_saved;
     };
+    // Selects the word at the caret when nothing is selected; the selection when it lies on one
+    // line (under the document lock), else empty.
+    void SelectForReconvert();
+    std::wstring GetReconvertText();
+    // The earlier end of the selection; the left column of a box.
+    QV_TEXT_POS GetSelectionStart();
+    // Document feed: the text before the caret (the character before it and up to two runs of
+    // other text) and after it (up to two runs); false when both are empty.
+    bool GetFeedParts(std::wstring* before, std::wstring* after);
+    // The format's reference folders, relative ones under folder.
+    std::vector<std::wstring> GetReferFolders(const std::wstring& folder);
+    // Sends the frame a request to open the file at a line (0: none).
+    void RequestOpenFile(const std::wstring& path, int32_t line);
+    IQVCompletionPopup* GetCompletionPopup();
+    // Below the character at start, in screen coordinates.
+    POINT GetCompletionPoint(const QV_TEXT_POS& start);
+    bool IsCaretInCompletion();
+    // The conditions and the markers as the background scan gets them.
+    std::shared_ptr<const QV_HIGHLIGHT_REQUEST> MakeHighlightRequest();
     // Holds the document lock for its scope.
     class TextLock {
     public:
@@ -617,6 +731,7 @@ protected:
     friend class LinePainting;
 
     DWORD m_ownerThreadId;
+    CQVVScrollBar m_vScrollBar;
     CQVDocument* m_pDocument = nullptr;
     CQVDocumentArea* m_pArea = nullptr;
     CQVCursor m_cursor;
@@ -642,6 +757,17 @@ protected:
     CQVFindCondition m_highlightCondition;
     CQVFindCondition m_selectionCondition;
     CQVFindCondition m_autoCondition;
+    // The caret when the auto marker's word was last found unchanged.
+    QV_TEXT_POS m_autoMarkerCaret;
+    std::unique_ptr<CQVHighlightWorker> m_pHighlightWorker;
+    // The frame's completion popup (not owned) and a completion typed but not yet opened.
+    IQVCompletionPopup* m_pCompletion = nullptr;
+    struct PendingCompletion {
+        std::wstring context;
+        QV_TEXT_POS position;
+        int kind = 0;
+    };
+    PendingCompletion m_pendingCompletion;
     POINT m_bracketFirst{0, 0};   // (index, line)
     POINT m_bracketSecond{0, 0};
     uint32_t m_bracketFlags = 0;  // bit 0: first valid, bit 1: second valid

@@ -64,6 +64,10 @@ void CQVEditorView::ApplyTextChange(const QV_TEXT_POS& start, const QV_TEXT_POS&
         AdjustAfterEdit(s, e0, e1, wide, moveCaret, select);
     else
         AdjustAfterForeignEdit(s, e0, e1, wide);
+    // An edit over several lines leaves the word at the caret behind.
+    if (start.line != oldEnd.line || start.line != newEnd.line)
+        ClearAutoMarker();
+    RestartTimer(QV_TIMER_HIGHLIGHT);
 }
 
 void CQVEditorView::QueueTextChanged(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
@@ -221,7 +225,7 @@ void CQVEditorView::SyncVScrollPosition()
 {
     if (!m_hWnd)
         return;
-    ::SetScrollPos(m_hWnd, SB_VERT, GetTopScrollPosition(), TRUE);
+    m_vScrollBar.SetScrollPos(SB_VERT, GetTopScrollPosition(), true);
 }
 
 void CQVEditorView::OnLineEndsChanged(const std::vector<int32_t>& lines, int32_t)
@@ -265,6 +269,7 @@ void CQVEditorView::OnFormatReset()
     UpdateVScrollBar(false);
     if (m_pArea && m_pDocument)
         m_cursor.RecalcDisplayPositions();
+    RestartTimer(QV_TIMER_HIGHLIGHT);
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                    SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -472,12 +477,22 @@ void CQVEditorView::OnCaretMoved(const QV_TEXT_POS& position, int32_t unchanged,
     m_caretMoving = false;
     if (unchanged)
         return;
+    RestartTimer(QV_TIMER_AUTO_MARKER);
+    HideCompletionIfLeft();
     POINT first{}, second{};
     const int found = FindMatchingBracket(position, &first, &second);
     SetBracketPair(first, second, static_cast<uint32_t>(found));
     if (!m_movingCaret)
         EnsureVisible(position, 0);
     ReplayNow();
+    {
+        // Counted from the top row, which the caret is near: no walk from the document's start.
+        TextLock lock(m_pDocument);
+        const int32_t fromTop = IsCountingRows()
+                                    ? m_pArea->GetRowDistance(m_topLine, m_topSubRow, position.line, position.subRow)
+                                    : position.line - m_topLine;
+        m_vScrollBar.SetCurrentPosition(m_vScrollBar.GetScrollPos(SB_VERT) + fromTop);
+    }
     ShowPosition();
     ShowCharCode();
     if (m_hasFocus && !m_cursor.IsCaretShown())

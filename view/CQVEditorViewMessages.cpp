@@ -110,6 +110,7 @@ bool CQVEditorView::HandleKey(UINT key, bool ctrl, bool shift, bool alt, int rep
     default:
         return false;
     }
+    PauseHighlightWorker();
     m_cursor.KeyDown(key, ctrl, shift, alt, repeat);
     if (ctrl && !shift && (key == VK_UP || key == VK_DOWN)) {
         const int rows = GetAutoScrollStep(repeat);
@@ -120,20 +121,17 @@ bool CQVEditorView::HandleKey(UINT key, bool ctrl, bool shift, bool alt, int rep
         if (!m_highlightCondition.Text.empty()) {
             m_highlightCondition.Text.clear();
             m_canvasWhole = false;
+            m_vScrollBar.ClearHighlightLane();
             InvalidateAll();
+            RestartTimer(QV_TIMER_HIGHLIGHT);
         } else if (!m_selectionCondition.Text.empty()) {
             m_selectionCondition.Text.clear();
             m_canvasWhole = false;
             ::InvalidateRect(m_hWnd, nullptr, FALSE);
+            RestartTimer(QV_TIMER_HIGHLIGHT);
         }
     }
     return true;
-}
-
-LRESULT CQVEditorView::OnChar(UINT, WPARAM wParam, LPARAM, BOOL&)
-{
-    m_cursor.TypeChar(static_cast<wchar_t>(wParam), IsDown(VK_CONTROL), IsDown(VK_SHIFT), IsDown(VK_MENU));
-    return 0;
 }
 
 LRESULT CQVEditorView::OnImeNotify(UINT, WPARAM wParam, LPARAM, BOOL& handled)
@@ -161,7 +159,22 @@ void CQVEditorView::OnAppsKey()
 
 LRESULT CQVEditorView::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& handled)
 {
-    if (wParam != QV_TIMER_AUTO_SCROLL) {
+    switch (wParam) {
+    case QV_TIMER_AUTO_SCROLL:
+        break;
+    case QV_TIMER_INPUT_SUPPORT:
+        ::KillTimer(m_hWnd, wParam);
+        ::PostMessageW(m_hWnd, WM_QV_INPUT_SUPPORT, 0, 0);
+        return 0;
+    case QV_TIMER_HIGHLIGHT:
+        ::KillTimer(m_hWnd, wParam);
+        StartHighlightWorker();
+        return 0;
+    case QV_TIMER_AUTO_MARKER:
+        ::KillTimer(m_hWnd, wParam);
+        UpdateAutoMarker();
+        return 0;
+    default:
         handled = FALSE;
         return 0;
     }

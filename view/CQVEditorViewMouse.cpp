@@ -24,9 +24,6 @@ POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(l
 // Pen and touch input announce themselves in the message's extra information.
 bool IsTouchInput() { return (GetMessageExtraInfo() & 0xFF515700) == 0xFF515700; }
 
-// The menu command of the document named at the caret; it has no text without a candidate.
-constexpr UINT kOpenCandidateCommand = 33089;
-
 }  // namespace
 
 // ---- Presses and releases ------------------------------------------------------------------------
@@ -134,8 +131,20 @@ void CQVEditorView::ShowContextMenu(POINT screen, bool selectionMenu)
     HMENU menu = tree.CreateMenu();
     if (!menu)
         return;
-    // Opening the document named at the caret needs a name found there first.
-    ::DeleteMenu(menu, kOpenCandidateCommand, MF_BYCOMMAND);
+    // Opening the document named at the caret names the first file found for it, or goes.
+    const std::vector<std::wstring> candidates = GetFileCandidatesAtCaret();
+    if (candidates.empty()) {
+        ::DeleteMenu(menu, QV_ID_OPEN_AT_CARET, MF_BYCOMMAND);
+    } else {
+        const std::wstring& first = candidates.front();
+        const size_t slash = first.find_last_of(L'\\');
+        const std::wstring name = slash == std::wstring::npos || slash == 0 ? first : first.substr(slash + 1);
+        std::wstring text = LoadResourceString(IDS_VIEW_OPEN_DOCUMENT);
+        const size_t at = text.find(L"%s");
+        if (at != std::wstring::npos)
+            text.replace(at, 2, name);
+        ::ModifyMenuW(menu, QV_ID_OPEN_AT_CARET, MF_BYCOMMAND | MF_STRING, QV_ID_OPEN_AT_CARET, text.c_str());
+    }
     const UINT flags = TPM_RIGHTBUTTON | TPM_VERTICAL;
     if (IQVViewHost* host = GetHost())
         host->TrackPopupMenu(menu, flags, screen.x, screen.y);

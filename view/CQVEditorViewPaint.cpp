@@ -399,7 +399,7 @@ LRESULT CQVEditorView::OnNcPaint(UINT, WPARAM, LPARAM, BOOL& handled)
     handled = FALSE;
     SCROLLINFO v{sizeof v, SIF_RANGE | SIF_PAGE};
     SCROLLINFO h{sizeof h, SIF_RANGE | SIF_PAGE};
-    if (!::GetScrollInfo(m_hWnd, SB_VERT, &v) || !::GetScrollInfo(m_hWnd, SB_HORZ, &h))
+    if (!m_vScrollBar.GetScrollInfo(SB_VERT, &v) || !m_vScrollBar.GetScrollInfo(SB_HORZ, &h))
         return 0;
     if (static_cast<int>(v.nPage) > v.nMax || static_cast<int>(h.nPage) > h.nMax)
         return 0;

@@ -10,7 +10,7 @@
 #include "document/CQVDocument.h"
 #include "view/CQVDocumentArea.h"
 
-int32_t CQVEditorView::GetFirstColumn() { return m_hWnd ? ::GetScrollPos(m_hWnd, SB_HORZ) : 0; }
+int32_t CQVEditorView::GetFirstColumn() { return m_hWnd ? m_vScrollBar.GetScrollPos(SB_HORZ) : 0; }
 
 POINT CQVEditorView::GetTextOrigin() { return POINT{m_leftMargin + m_textLeft, m_topMargin + m_rulerHeight}; }
 
@@ -63,9 +63,9 @@ void CQVEditorView::UpdateVScrollBar(bool invalidate)
     if (maximum < page)
         maximum = page - 1;
     if (m_hWnd) {
-        const int position = ::GetScrollPos(m_hWnd, SB_VERT);
+        const int position = m_vScrollBar.GetScrollPos(SB_VERT);
         if (position > maximum - page + 1) {
-            ::SetScrollPos(m_hWnd, SB_VERT, std::max(maximum - page + 1, 0), FALSE);
+            m_vScrollBar.SetScrollPos(SB_VERT, std::max(maximum - page + 1, 0), false);
             GetEndTopPosition(page, &m_topLine, &m_topSubRow);
             if (invalidate)
                 ::InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -78,7 +78,7 @@ void CQVEditorView::UpdateVScrollBar(bool invalidate)
         info.nMin = 0;
         info.nMax = maximum;
         info.nPage = static_cast<UINT>(page);
-        ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
+        m_vScrollBar.SetScrollInfo(SB_VERT, info, true);
     }
     m_lineCountSeen = lineCount;
     m_totalRows = total;
@@ -96,17 +96,17 @@ void CQVEditorView::UpdateHScrollBar()
     const int cell = std::max(GetCellWidth(), 1);
     const int page = std::max((m_clientWidth - m_textLeft) / cell, 0);
     SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE};
-    ::GetScrollInfo(m_hWnd, SB_HORZ, &info);
+    m_vScrollBar.GetScrollInfo(SB_HORZ, &info);
     int maximum = m_pArea->IsWrapOn() ? m_pArea->GetWrapColumn()
                                       : std::max(info.nMax, static_cast<int>(m_pDocument->GetTextWidth()));
     info.fMask = SIF_RANGE | SIF_PAGE;
     info.nMin = 0;
     info.nMax = maximum;
     info.nPage = static_cast<UINT>(page);
-    ::SetScrollInfo(m_hWnd, SB_HORZ, &info, TRUE);
+    m_vScrollBar.SetScrollInfo(SB_HORZ, info, true);
 }
 
-int32_t CQVEditorView::GetScrollPosition(int bar) const { return m_hWnd ? ::GetScrollPos(m_hWnd, bar) : 0; }
+int32_t CQVEditorView::GetScrollPosition(int bar) const { return m_hWnd ? m_vScrollBar.GetScrollPos(bar) : 0; }
 
 void CQVEditorView::ScrollBy(int columns, int rows)
 {
@@ -114,8 +114,8 @@ void CQVEditorView::ScrollBy(int columns, int rows)
         return;
     SCROLLINFO h{sizeof h, SIF_ALL};
     SCROLLINFO v{sizeof v, SIF_ALL};
-    ::GetScrollInfo(m_hWnd, SB_HORZ, &h);
-    ::GetScrollInfo(m_hWnd, SB_VERT, &v);
+    m_vScrollBar.GetScrollInfo(SB_HORZ, &h);
+    m_vScrollBar.GetScrollInfo(SB_VERT, &v);
     int newH = h.nPos;
     if (columns != 0) {
         newH = std::max(h.nPos + columns, 0);
@@ -124,7 +124,7 @@ void CQVEditorView::ScrollBy(int columns, int rows)
             // A caret further right than the widest line seen so far widens the bar.
             h.fMask = SIF_RANGE;
             h.nMax = newH + static_cast<int>(h.nPage);
-            ::SetScrollInfo(m_hWnd, SB_HORZ, &h, TRUE);
+            m_vScrollBar.SetScrollInfo(SB_HORZ, h, true);
         }
     }
     int newV = v.nPos;
@@ -138,7 +138,7 @@ void CQVEditorView::ScrollBy(int columns, int rows)
         return;
     CaretHidden hidden(*this);
     if (newH != h.nPos)
-        ::SetScrollPos(m_hWnd, SB_HORZ, newH, TRUE);
+        m_vScrollBar.SetScrollPos(SB_HORZ, newH, true);
     if (newV != v.nPos) {
         {
             TextLock lock(m_pDocument);
@@ -152,7 +152,7 @@ void CQVEditorView::ScrollBy(int columns, int rows)
         // that came into view are laid out.
         ::ScrollWindowEx(m_hWnd, 0, dy, &band, &band, nullptr, nullptr, 0);
         ScrollCanvas(dy);
-        ::SetScrollPos(m_hWnd, SB_VERT, newV, TRUE);
+        m_vScrollBar.SetScrollPos(SB_VERT, newV, true);
         ::RedrawWindow(m_hWnd, &band, nullptr,
                        RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOERASE | RDW_NOFRAME | RDW_NOCHILDREN |
                            RDW_NOINTERNALPAINT);
@@ -161,6 +161,7 @@ void CQVEditorView::ScrollBy(int columns, int rows)
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
         ::UpdateWindow(m_hWnd);
     }
+    MoveCompletionPopup();
     if (!m_noSplitterSync) {
         HWND parent = ::GetParent(m_hWnd);
         if (parent && ::IsWindow(parent))
@@ -173,7 +174,7 @@ void CQVEditorView::OnScroll(int bar, int code, bool wheel)
     if (!m_hWnd)
         return;
     SCROLLINFO info{sizeof info, SIF_ALL};
-    ::GetScrollInfo(m_hWnd, bar, &info);
+    m_vScrollBar.GetScrollInfo(bar, &info);
     const int64_t step = wheel ? GetWheelLines() : 1;
     int64_t position = info.nPos;
     switch (code) {
@@ -215,7 +216,7 @@ HRESULT CQVEditorView::EnsureVisible(const QV_TEXT_POS& position, int marginRows
         return E_PENDING;
     int h = 0;
     SCROLLINFO bar{sizeof bar, SIF_ALL};
-    ::GetScrollInfo(m_hWnd, SB_HORZ, &bar);
+    m_vScrollBar.GetScrollInfo(SB_HORZ, &bar);
     const bool wrapsAtWindow = m_pArea->IsWrapping() && m_pArea->GetWrapMode() == 2;
     if (!wrapsAtWindow && bar.nMax >= static_cast<int>(bar.nPage)) {
         // Three columns of margin on either side.
@@ -348,8 +349,8 @@ void CQVEditorView::CopyScrollState(CQVEditorView& other)
         return;
     {
         MovingCaret moving(m_movingCaret);
-        ::SetScrollPos(m_hWnd, SB_HORZ, other.GetScrollPosition(SB_HORZ), TRUE);
-        ::SetScrollPos(m_hWnd, SB_VERT, other.GetScrollPosition(SB_VERT), TRUE);
+        m_vScrollBar.SetScrollPos(SB_HORZ, other.GetScrollPosition(SB_HORZ), true);
+        m_vScrollBar.SetScrollPos(SB_VERT, other.GetScrollPosition(SB_VERT), true);
         m_cursor.MoveCaret(other.m_cursor.GetCaret(), false, true, false);
     }
     m_canvasWhole = false;

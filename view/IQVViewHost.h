@@ -6,6 +6,8 @@
 
 #include <string>
 
+class IQVCompletionPopup;
+
 class IQVViewHost {
 public:
     // Writes the pane with that id (the string id that sized it; 0 is the message pane); nothing
@@ -21,6 +23,8 @@ public:
     // Shows a pop-up menu at a screen point the way the frame shows its menus; with
     // TPM_RETURNCMD answers the chosen command, else the command goes to the frame as WM_COMMAND.
     virtual UINT TrackPopupMenu(HMENU menu, UINT flags, int x, int y) = 0;
+    // The frame's completion popup, made on first use; null when the frame offers none.
+    virtual IQVCompletionPopup* GetCompletionPopup() { return nullptr; }
 
 protected:
     ~IQVViewHost() = default;

@@ -67,3 +67,32 @@ TEST(TempFiles, LeftoversOfAKilledSaveGoAtTheNextStartAndNothingElse)
     RemoveLeftoverTempFiles();
     EXPECT_FALSE(Exists(settings / L"TempFiles.txt"));  // nothing left to remember
 }
+
+// A copy kept for the user is protected from the next start's clean-up only by its release line:
+// a list that another program holds for a moment must not make that line go missing.
+TEST(TempFiles, AReleaseWaitsForAListHeldForAMoment)
+{
+    ScratchFolder settings, documents;
+    SetTempFileListFolder(settings.Path());
+    const std::wstring kept = documents / L"vmo1F.tmp";
+    Touch(kept);
+    const std::wstring listPath = settings / L"TempFiles.txt";
+    const std::string made = "+0\t" + std::string(kept.begin(), kept.end()) + "\r\n";  // a run that is gone
+    ASSERT_TRUE(WriteBytes(listPath, made));
+    HANDLE held = CreateFileW(listPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    HANDLE releaser = CreateThread(
+        nullptr, 0,
+        [](void* h) -> DWORD {
+            Sleep(300);
+            CloseHandle(static_cast<HANDLE>(h));
+            return 0;
+        },
+        held, 0, nullptr);
+    ASSERT_NE(releaser, nullptr);
+    ReleaseProgramTempFile(kept);
+    WaitForSingleObject(releaser, 60000);
+    CloseHandle(releaser);
+    RemoveLeftoverTempFiles();
+    EXPECT_TRUE(Exists(kept));
+}

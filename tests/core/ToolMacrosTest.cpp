@@ -171,7 +171,9 @@ TEST(ToolMacrosTest, CommandLinesOverTheSystemLimitAreRefused)
 
 // A batch file or the command prompt reads its command line by its own rules, where the
 // backslash before a quote escapes nothing: a document's text holding a quote would end the
-// quoting and run what follows ("a\" & calc & \"b"). Such a value is refused for them.
+// quoting and run what follows ("a\" & calc & \"b"); "%...%" is expanded first and can bring a
+// quote of its own (the last character of %CMDCMDLINE%); a line break ends the command. Such a
+// value is refused for them.
 TEST(ToolMacrosTest, TextWithAQuoteIsNotHandedToACommandShell)
 {
     const struct {
@@ -183,7 +185,9 @@ TEST(ToolMacrosTest, TextWithAQuoteIsNotHandedToACommandShell)
         {L"C:\\tools\\RUN.CMD", L"say \"hi\"", false},
         {L"%WINDIR%\\system32\\cmd.exe", L"\"", false},
         {L"cmd", L"x\"y", false},
-        {L"C:\\tools\\run.bat", L"a & b ^ %x%", true},
+        {L"C:\\tools\\run.bat", L"%CMDCMDLINE:~-1%&calc", false},
+        {L"C:\\tools\\run.bat", L"one\r\ntwo", false},
+        {L"C:\\tools\\run.bat", L"a & b ^ (c) | <d>", true},
         {L"C:\\tools\\grep.exe", L"a\" & calc & \"b", true},
     };
     for (const auto& c : cases) {

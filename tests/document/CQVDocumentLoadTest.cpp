@@ -10,6 +10,7 @@
 #include "document/CharCode.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/document/DocumentTestDoubles.h"
+#include "tests/document/FailingAllocations.h"
 
 namespace {
 
@@ -341,6 +342,37 @@ private:
     int32_t m_lastCount = 0;
     std::thread m_thread;
 };
+
+// Memory that runs out while the worker loads (at a line longer than the memory left, or at the
+// line table a file over 1 MiB is given up front) ends the load with the lines read before it,
+// as a load cut short: the program goes on, the reason is kept for the user, and the part that
+// was read is never saved over the file.
+TEST_F(DocumentLoadTest, MemoryRunningOutEndsTheLoadAsCut)
+{
+    const std::string files[] = {
+        NumberedLines(1000) + std::string(600000, 'x') + "\r\ntail\r\n",
+        NumberedLines(150000),
+    };
+    for (const std::string& original : files) {
+        SCOPED_TRACE(original.size());
+        host.messages.clear();
+        ASSERT_TRUE(WriteBytes(path, original));
+        CQVDocument document;
+        ASSERT_EQ(document.Open(path, {}, 0), S_OK);
+        FailLargeAllocationsElsewhere(300000);
+        document.StartLoad();
+        const bool ended = WaitIdle(document, 60000);
+        FailLargeAllocationsElsewhere(0);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(document.GetOpenError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        ASSERT_GE(document.GetLineCount(), 1000);
+        EXPECT_EQ(std::wstring(document.GetLineText(999), static_cast<size_t>(document.GetLineLength(999))),
+                  L"line 999");
+        EXPECT_EQ(document.Save(path, 0, false, 0), E_FAIL);
+        EXPECT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(ReadBytes(path), original);
+    }
+}
 
 // A large file loads into exactly its lines and line ends, in every unit width and byte order,
 // while another thread reads the lines loaded so far.

@@ -181,6 +181,7 @@ TEST(CQVCursorClipboard, PasteGoesInByTheKindOfCopy)
         const wchar_t* target;
         const wchar_t* after;
         int flags = kDefaultEditFlags;
+        int wrapColumn = 0;
     } cases[] = {
         {"a box copy: rows below the caret, padded, lines added", L"|X\nY\nZ", L"SA+Right SA+Down SA+Down", L"",
          nullptr, L"0123|456\nab", L"0123X456\nab  Y\r\n    Z|"},
@@ -188,6 +189,8 @@ TEST(CQVCursorClipboard, PasteGoesInByTheKindOfCopy)
          L"a|bc\nde\nfg", L"aPbc\ndQ|e\nfg"},
         {"a box copy over a box replaces it", nullptr, L"SA+Right SA+Down", L"P\r\nQ", kBoxCopyFormat,
          L"a|bc\ndef", L"aPc\ndQ|f"},
+        {"a box copy over a box on the rows of one wrapped line", nullptr, L"SA+Right SA+Right SA+Down",
+         L"XY\r\nZW", kBoxCopyFormat, L"a|bcdefghij\nxy", L"aXYdefZW|ij\nxy", kDefaultEditFlags, 5},
         {"a box copy over stream lines goes below them", nullptr, L"", L"P\r\nQ", kBoxCopyFormat,
          L"ab^c\nd|ef\ngh\ni", L"abPef\nghQ|\ni"},
         {"a caret-line copy goes above the caret line, the caret stays", L"one\ntw|o\nthree", L"", L"",
@@ -220,7 +223,7 @@ TEST(CQVCursorClipboard, PasteGoesInByTheKindOfCopy)
             } else {
                 PutClipboard(window.hwnd, c.clipboard, c.marker);
             }
-            EditFixture f(c.target);
+            EditFixture f(c.target, c.wrapColumn);
             f.view.window = window.hwnd;
             if (!c.source)
                 f.Act(c.keys);

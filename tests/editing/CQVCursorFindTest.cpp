@@ -160,6 +160,8 @@ TEST(CQVCursorFind, ReplaceAllTable)
         {"a match that takes the line end joins lines", L"|ab\ncd\nab\ncd", L"", L"b\\n", "r", L"-", L"a-cd\na-cd", 2},
         {"line ends removed", L"|a\nb\nc", L"", L"\\n", "r", L"", L"abc", 2},
         {"replacements that break lines", L"|ab\nab", L"", L"b", "", L"1\n2", L"a1\n2\na1\n2", 2},
+        {"lines changed in place between lines that join", L"|ab\nxc\nab\nac\nd", L"", L"a|c\\n", "r", L"-",
+         L"-b\nx--b\n--d", 5},
         {"selection only: nothing before or after it", L"abc ^abc abc\nabc abc| abc", L"", L"abc", "s", L"X",
          L"abc X X\nX X abc", 4},
         {"selection only: an end at a line start", L"^abc\n|abc", L"", L"abc", "s", L"X", L"X\nabc", 1},
@@ -186,6 +188,49 @@ TEST(CQVCursorFind, ReplaceAllTable)
         EXPECT_FALSE(f.cursor.HasSelection()) << c.what;
         f.ExpectUndoSteps(undo, c.count ? 1 : 0, before, c.after, c.what);
     }
+}
+
+TEST(CQVCursorFind, ReplaceAllGivesLineMarksBackOnUndo)
+{
+    // Lines changed in place: undo gives each line its mark back, redo marks them again, and a
+    // step taken back past the save point marks what then differs from the file.
+    EditFixture f(L"|ab\ncd\nab ab\nab");
+    CQVDocument& d = f.layout.document;
+    ASSERT_TRUE(f.Act(L"End =x"));
+    d.GetUndoList().MarkSaved();
+    d.SetModified(false);
+    for (int32_t i = 0; i < d.GetLineCount(); ++i)
+        d.GetLine(i)->ClearFlags(QV_LINE_MODIFIED);
+    auto marks = [&d] {
+        std::string m;
+        for (int32_t i = 0; i < d.GetLineCount(); ++i)
+            m += d.GetLine(i)->HasFlag(QV_LINE_MODIFIED) ? 'M' : '-';
+        return m;
+    };
+    CQVFindCondition condition = Condition(L"ab", "c");
+    QV_REPLACE_REQUEST request;
+    request.text = L"xyz";
+    f.cursor.ReplaceAll(condition, request);
+    EXPECT_EQ(request.count, 4);
+    EXPECT_EQ(f.Text(), L"xyzx\ncd\nxyz xyz\nxyz");
+    EXPECT_EQ(marks(), "M-MM");
+    d.Undo();
+    EXPECT_EQ(f.Text(), L"abx\ncd\nab ab\nab");
+    EXPECT_EQ(marks(), "----");
+    d.Redo();
+    EXPECT_EQ(marks(), "M-MM");
+    d.Undo();
+    d.Undo();
+    EXPECT_EQ(f.Text(), L"ab\ncd\nab ab\nab");
+    EXPECT_EQ(marks(), "M---");
+    d.Redo();
+    d.Redo();
+    EXPECT_EQ(f.Text(), L"xyzx\ncd\nxyz xyz\nxyz");
+    EXPECT_EQ(marks(), "M-MM");
+    // The save point is after the replace now: undoing it makes its lines differ from the file.
+    d.GetUndoList().MarkSaved();
+    d.Undo();
+    EXPECT_EQ(marks(), "M-MM");
 }
 
 TEST(CQVCursorFind, ReplaceAllInABoxSearchesForward)
@@ -225,6 +270,32 @@ TEST(CQVCursorFind, EscapeStopsReplaceAllKeepingWhatWasDone)
     EXPECT_EQ(request.count, 2);
     const std::wstring after = L"Y x Y" + text.substr(line.size());
     f.ExpectUndoSteps(0, 1, text, after, "stopped at once");
+}
+
+// One very long line (a minified file): Escape is looked at within the line as well, and what
+// was done up to the stop stays, as one step.
+TEST(CQVCursorFind, EscapeStopsReplaceAllWithinOneLongLine)
+{
+    const int count = 1000000;
+    std::wstring text;
+    for (int i = 0; i < count; ++i)
+        text += L"abc x ";
+    EditFixture f(L"|" + text);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    PressEscape(GetCurrentThreadId());
+    CQVFindCondition condition = Condition(L"abc", "");
+    QV_REPLACE_REQUEST request;
+    request.text = L"Y";
+    EXPECT_EQ(f.cursor.ReplaceAll(condition, request), 1);
+    DropEscape();
+    ASSERT_GE(request.count, 1);
+    ASSERT_LT(request.count, count);
+    std::wstring after;
+    for (int i = 0; i < request.count; ++i)
+        after += L"Y x ";
+    after += text.substr(static_cast<size_t>(request.count) * 6);
+    f.ExpectUndoSteps(0, 1, text, after, "stopped within the line");
 }
 
 TEST(CQVCursorFind, EscapeDuringALongReplaceAll)

@@ -1,6 +1,7 @@
 // Line commands (delete, duplicate, select all, line and word) and the matching bracket.
 #include <gtest/gtest.h>
 
+#include "document/CQVCmdDelete.h"
 #include "editing/QVBracketMatch.h"
 #include "tests/editing/EditTestDoubles.h"
 
@@ -61,6 +62,26 @@ TEST(CQVCursorLines, LineCommands)
         {"the Delete command", L"a|bc", Delete, L"a|c", 1},
     };
     RunCommandCases(cases, std::size(cases));
+}
+
+// Another view of the document deleted the lines under the caret, and this view has not yet
+// heard of it (its thread follows the change later).
+TEST(CQVCursorLines, LineCommandsOnACaretLeftPastTheEnd)
+{
+    const CommandCase cases[] = {
+        {"delete line", L"", DeleteLine, L"", 1},
+        {"duplicate line", L"", DuplicateLine, L"c\r\nc", 1},
+    };
+    for (const CommandCase& c : cases) {
+        EditFixture f(L"a\r\nb\r\nc|");
+        CQVCmdDelete elsewhere(MakeTextPos(0, 0), MakeTextPos(0, 2));
+        elsewhere.SetFollow(0);
+        ASSERT_TRUE(f.layout.document.ExecuteCommand(&elsewhere));
+        ASSERT_EQ(f.cursor.GetCaret().line, 2);
+        const int undo = f.UndoCount();
+        c.run(f.cursor);
+        f.ExpectUndoSteps(undo, c.steps, L"c", c.after, c.what);
+    }
 }
 
 TEST(CQVCursorLines, SelectWordAndAllStates)

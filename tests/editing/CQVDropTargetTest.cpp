@@ -122,7 +122,7 @@ public:
     ComObject<CQVDropTarget>* created = nullptr;
     ComPtr<IDropTarget> target;
 
-    explicit DropFixture(const std::wstring& marked) : EditFixture(marked)
+    explicit DropFixture(const std::wstring& marked, int wrapColumn = 0) : EditFixture(marked, wrapColumn)
     {
         view.window = hwnd;
         ComObject<CQVDropTarget>::CreateInstance(&created);
@@ -142,6 +142,31 @@ public:
                    view.origin.y + row * layout.area.GetPitch() + layout.area.GetPitch() / 2};
         ClientToScreen(hwnd, &p);
         return POINTL{p.x, p.y};
+    }
+
+    // The own selection pressed at cell (pressX, pressRow) and dragged to a drop at cell (x, row)
+    // with keys held: the effect the drag showed there.
+    DWORD DragOwnSelection(int pressX, int pressRow, int x, int row, DWORD keys)
+    {
+        DWORD shown = 0;
+        view.dragLoop = [&](IDataObject* data, DWORD* effect) {
+            DWORD e = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+            target->DragEnter(data, MK_LBUTTON | keys, Screen(x, row), &e);
+            shown = e;
+            if (e == DROPEFFECT_NONE) {
+                target->DragLeave();
+                return DRAGDROP_S_CANCEL;
+            }
+            target->Drop(data, keys, Screen(x, row), &e);
+            *effect = e;
+            return DRAGDROP_S_DROP;
+        };
+        const POINTL press = Screen(pressX, pressRow);
+        POINT client = {press.x, press.y};
+        ScreenToClient(hwnd, &client);
+        EXPECT_TRUE(cursor.MouseDown(0, client));
+        cursor.MouseDrag(POINT{client.x + 30, client.y + 30});
+        return shown;
     }
 
     // A whole drag over the view ending in a drop at cell (x, row): the effect the drag showed
@@ -316,6 +341,10 @@ TEST(CQVCursorDrop, TheOwnSelectionMovesOrCopiesWithinTheView)
         {"moved to a later line", L"a^bc|d\nefgh", L"", 1, 0, 2, 1, 0, DROPEFFECT_MOVE, L"ad\nef|bcgh", 1},
         {"copied with Ctrl", L"a^bc|defgh", L"", 1, 0, 6, 0, MK_CONTROL, DROPEFFECT_COPY, L"abcdef|bcgh", 1},
         {"onto itself: nothing", L"a^bcd|efgh", L"", 1, 0, 2, 0, 0, DROPEFFECT_NONE, L"a^bcd|efgh", 0},
+        {"below the last row, onto the selection's part of it: nothing", L"a^bc\nde|fgh", L"", 1, 0, 1, 3, 0,
+         DROPEFFECT_NONE, L"a^bc\nde|fgh", 0},
+        {"a box onto its own last row from below the text: nothing", L"a|bcdef\nghijkl", L"SA+Right SA+Right SA+Down",
+         1, 0, 2, 3, 0, DROPEFFECT_NONE, L"abcdef\nghijkl", 0},
         {"a box moved right on its rows keeps the rows' other text", L"a|bcdef\nghijkl",
          L"SA+Right SA+Right SA+Down", 1, 0, 5, 0, 0, DROPEFFECT_MOVE, L"ade|bcf\ngjkhil", 1},
         {"a box moved left of itself", L"abc|def\nghijkl", L"SA+Right SA+Down", 3, 0, 1, 0, 0, DROPEFFECT_MOVE,
@@ -327,31 +356,25 @@ TEST(CQVCursorDrop, TheOwnSelectionMovesOrCopiesWithinTheView)
         DropFixture f(c.before);
         ASSERT_TRUE(f.Act(c.keys)) << c.what;
         const std::wstring selected = f.Marked();
-        DWORD shown = 0;
-        f.view.dragLoop = [&](IDataObject* data, DWORD* effect) {
-            DWORD e = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-            f.target->DragEnter(data, MK_LBUTTON | c.keys2, f.Screen(c.x, c.row), &e);
-            shown = e;
-            if (e == DROPEFFECT_NONE) {
-                f.target->DragLeave();
-                return DRAGDROP_S_CANCEL;
-            }
-            f.target->Drop(data, c.keys2, f.Screen(c.x, c.row), &e);
-            *effect = e;
-            return DRAGDROP_S_DROP;
-        };
         const int undo = f.UndoCount();
-        const POINTL press = f.Screen(c.pressX, c.pressRow);
-        POINT client = {press.x, press.y};
-        ScreenToClient(f.hwnd, &client);
-        ASSERT_TRUE(f.cursor.MouseDown(0, client)) << c.what;
-        f.cursor.MouseDrag(POINT{client.x + 30, client.y + 30});
+        const DWORD shown = f.DragOwnSelection(c.pressX, c.pressRow, c.x, c.row, c.keys2);
         ASSERT_EQ(f.view.dragLoops, 1) << c.what;
         EXPECT_EQ(shown, c.shown) << c.what;
         // A drop that did nothing is a click at the press point.
         EXPECT_EQ(f.Marked(), c.steps ? c.after : Unmarked(selected).insert(c.pressX, L"|")) << c.what;
         f.ExpectUndoSteps(undo, c.steps, Unmarked(selected), Unmarked(c.after), c.what);
     }
+}
+
+// A box over the rows of a wrapped line leaves each of them, however the text closes up.
+TEST(CQVCursorDrop, TheOwnBoxMovesOffTheRowsOfAWrappedLine)
+{
+    DropFixture f(L"a|bcdefghij\nxy", 5);
+    ASSERT_TRUE(f.Act(L"SA+Right SA+Right SA+Down"));
+    ASSERT_EQ(f.Marked(), L"box a^bcdefgh|ij\nxy");
+    EXPECT_EQ(f.DragOwnSelection(1, 0, 1, 3, 0), static_cast<DWORD>(DROPEFFECT_MOVE));  // line 1 (a full row leaves an empty one)
+    EXPECT_EQ(f.Marked(), L"adefij\nx|bcy\r\n gh");
+    f.ExpectUndoSteps(0, 1, L"abcdefghij\nxy", L"adefij\nxbcy\r\n gh", "wrapped box moved");
 }
 
 // Dragged data is outside input: blocks of any bytes, cut anywhere (an odd byte count of

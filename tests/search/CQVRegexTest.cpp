@@ -5,10 +5,14 @@
 #include <atomic>
 #include <cwchar>
 #include <thread>
+#include <utility>
+#include <vector>
 #include "search/CQVRegex.h"
 #include "search/RegexEngine.h"
 
 namespace {
+
+constexpr size_t QV_NOT_FOUND_IN_TEST = static_cast<size_t>(-1);
 
 // The replacement for the match at start, or "<none>" when the engine answers 0.
 std::wstring Replace(const wchar_t* text, size_t start, const wchar_t* pattern, const wchar_t* replacement,
@@ -52,6 +56,59 @@ TEST(CQVRegex, ReplacementFormats)
             << testing::PrintToString(std::wstring(c.pattern)) << " -> "
             << testing::PrintToString(std::wstring(c.replacement));
     EXPECT_EQ(Replace(L"Cat", 0, L"cat", L"dog", 0), L"dog");
+}
+
+// Inside a scan object every search and replace answers what it answers without one, whatever
+// the starts: rising ones go on with the scan, a lower one or another pattern begins anew.
+TEST(CQVRegex, AScanAnswersAsScansFromTheStart)
+{
+    const struct {
+        const wchar_t* text;
+        const wchar_t* pattern;
+        int32_t matchCase, wholeWord;
+    } cases[] = {
+        {L"aaa aa a", L"aa", 1, 0},      {L"xaxxbx", L"x*", 1, 0},       {L"ab ab", L"\\bab", 1, 0},
+        {L"abab b", L"(?<=a)b", 1, 0},   {L"ab\nab", L"^ab", 1, 0},     {L"ab cd\n", L"$", 1, 0},
+        {L"Ab aB ab", L"ab", 0, 0},      {L"ab abc ab", L"ab", 1, 1},    {L"\x65E5\x672C\x8A9E \x672C", L"\x672C", 1, 1},
+        {L"a1b22c333", L"[0-9]+", 1, 0}, {L"", L"a*", 1, 0},
+    };
+    CQVRegex* engine = CQVRegex::GetInstance();
+    for (const auto& c : cases) {
+        const size_t length = std::wcslen(c.text), patternLength = std::wcslen(c.pattern);
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.pattern)));
+        std::vector<std::pair<size_t, size_t>> found;
+        std::vector<std::wstring> replaced;
+        for (size_t start = 0; start <= length; ++start) {
+            size_t s = QV_NOT_FOUND_IN_TEST, n = 0;
+            engine->Search(c.text, length, start, c.pattern, patternLength, c.matchCase, c.wholeWord, &s, &n);
+            found.emplace_back(s, n);
+            std::wstring r = L"<none>";
+            engine->Replace(c.text, length, start, c.pattern, patternLength, L"<$&>", 4, c.matchCase, r);
+            replaced.push_back(r);
+        }
+        CQVRegexScan scan;
+        // Rising starts, each asked twice as replace-all does (the search, then the replacement).
+        for (size_t start = 0; start <= length; ++start) {
+            size_t s = QV_NOT_FOUND_IN_TEST, n = 0;
+            engine->Search(c.text, length, start, c.pattern, patternLength, c.matchCase, c.wholeWord, &s, &n);
+            EXPECT_EQ(std::make_pair(s, n), found[start]) << start;
+            std::wstring r = L"<none>";
+            engine->Replace(c.text, length, start, c.pattern, patternLength, L"<$&>", 4, c.matchCase, r);
+            EXPECT_EQ(r, replaced[start]) << start;
+        }
+        // Falling starts begin anew each time.
+        for (size_t start = length + 1; start-- > 0;) {
+            size_t s = QV_NOT_FOUND_IN_TEST, n = 0;
+            engine->Search(c.text, length, start, c.pattern, patternLength, c.matchCase, c.wholeWord, &s, &n);
+            EXPECT_EQ(std::make_pair(s, n), found[start]) << start;
+        }
+        // Another pattern between two calls.
+        size_t s = 0, n = 0;
+        engine->Search(c.text, length, 0, L"z", 1, 1, 0, &s, &n);
+        s = QV_NOT_FOUND_IN_TEST;
+        engine->Search(c.text, length, 0, c.pattern, patternLength, c.matchCase, c.wholeWord, &s, &n);
+        EXPECT_EQ(std::make_pair(s, n), found[0]);
+    }
 }
 
 TEST(CQVRegex, PatternChecks)

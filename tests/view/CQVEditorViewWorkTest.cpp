@@ -17,14 +17,6 @@
 
 namespace {
 
-std::wstring NumberedLines(int count)
-{
-    std::wstring text;
-    for (int i = 0; i < count; ++i)
-        text += L"line " + std::to_wstring(i) + L"\n";
-    return text;
-}
-
 // A hidden view measured by the render double (cells of 8 x 17 pixels), its text set and the
 // caret at the start.
 class MouseView : public WindowedView {

@@ -78,6 +78,15 @@ public:
     }
 };
 
+// "line 0\nline 1\n..." with count lines.
+inline std::wstring NumberedLines(int count)
+{
+    std::wstring text;
+    for (int i = 0; i < count; ++i)
+        text += L"line " + std::to_wstring(i) + L"\n";
+    return text;
+}
+
 // The frame as a view sees it: panes by id, the active view, the menus it was asked to show.
 class ViewHostDouble : public IQVViewHost {
 public:

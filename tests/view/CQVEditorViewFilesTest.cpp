@@ -1,0 +1,191 @@
+// Files named by the text: candidates for the name at the caret, sibling files of the document,
+// and the "path(line)" jump, each asked of the main frame as an open request.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/view/ViewWindow.h"
+
+namespace {
+
+// A folder tree under the temporary folder: src\a.c, a.h, a.txt; include\a.h, b.h.
+struct Tree {
+    std::wstring root;
+    Tree()
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        root = std::wstring(temp) + L"vemo-files-" + std::to_wstring(GetCurrentProcessId());
+        for (const wchar_t* folder : {L"", L"\\src", L"\\include", L"\\src\\sub.d"})
+            CreateDirectoryW((root + folder).c_str(), nullptr);
+        for (const wchar_t* file : {L"\\src\\a.c", L"\\src\\a.h", L"\\src\\a.txt", L"\\include\\a.h", L"\\include\\b.h"})
+            Write(root + file);
+    }
+    ~Tree()
+    {
+        for (const wchar_t* file : {L"\\src\\a.c", L"\\src\\a.h", L"\\src\\a.txt", L"\\include\\a.h", L"\\include\\b.h"})
+            DeleteFileW((root + file).c_str());
+        for (const wchar_t* folder : {L"\\src\\sub.d", L"\\include", L"\\src", L""})
+            RemoveDirectoryW((root + folder).c_str());
+    }
+    static void Write(const std::wstring& path)
+    {
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CloseHandle(h);
+    }
+};
+
+// The main frame as the view reaches it: the root of its parent chain, which records open
+// requests.
+struct FrameDouble {
+    static std::vector<std::pair<std::wstring, int>>& Requests()
+    {
+        static std::vector<std::pair<std::wstring, int>> requests;
+        return requests;
+    }
+    static LRESULT CALLBACK Proc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_QV_QUERY && wParam) {
+            auto* record = reinterpret_cast<QV_QUERY_RECORD*>(wParam);
+            if (record->kind == QV_QUERY_OPEN_FILE) {
+                auto* request = static_cast<QV_OPEN_FILE_REQUEST*>(record);
+                Requests().emplace_back(request->path, request->line);
+            }
+            return 0;
+        }
+        return DefWindowProcW(hWnd, message, wParam, lParam);
+    }
+    HWND window = nullptr;
+    explicit FrameDouble(HWND view)
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VemoTestFrameDouble";
+        RegisterClassW(&wc);
+        window = CreateWindowW(L"VemoTestFrameDouble", L"", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+        SetWindowLongPtrW(view, GWL_STYLE, (GetWindowLongPtrW(view, GWL_STYLE) & ~WS_POPUP) | WS_CHILD);
+        SetParent(view, window);
+        Requests().clear();
+    }
+    ~FrameDouble() { DestroyWindow(window); }
+};
+
+struct FilesView : WindowedView {
+    Tree tree;
+    FrameDouble frame{view.m_hWnd};
+    FilesView(const std::wstring& text, const std::wstring& documentName = L"\\src\\a.c") : WindowedView(400, 200)
+    {
+        layout.SetText(text);
+        if (!documentName.empty())
+            layout.document.SetPathName(tree.root + documentName);
+        layout.format.GetRecord().ReferFolders = {L"..\\include"};
+    }
+    void CaretAt(int column, int line) { view.GetCursor().SetPosition(MakeTextPos(column, line), false); }
+};
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+}  // namespace
+
+TEST(CQVEditorViewFiles, TheNameAtTheCaretBesideTheDocumentAndInTheReferenceFolders)
+{
+    FilesView w(L"#include \"a.h\"\nb.h\nmissing.h\nsub.d\n");
+    const std::wstring src = w.tree.root + L"\\src";
+    struct Case {
+        int line, column;
+        std::vector<std::wstring> candidates;
+    } cases[] = {
+        {0, 11, {src + L"\\a.h", w.tree.root + L"\\src\\..\\include\\a.h"}},
+        {1, 1, {w.tree.root + L"\\src\\..\\include\\b.h"}},
+        {2, 1, {}},
+        {3, 1, {}},  // a folder is no file
+    };
+    for (const Case& c : cases) {
+        w.CaretAt(c.column, c.line);
+        std::vector<std::wstring> got = w.view.GetFileCandidatesAtCaret();
+        // The search reports the folder made absolute: "..\" is resolved.
+        std::vector<std::wstring> expected = c.candidates;
+        for (std::wstring& e : expected) {
+            const size_t up = e.find(L"\\src\\..\\");
+            if (up != std::wstring::npos)
+                e = e.substr(0, up) + e.substr(up + 7);
+        }
+        EXPECT_EQ(got, expected) << c.line;
+    }
+}
+
+TEST(CQVEditorViewFiles, SiblingsOfAnotherExtensionListedOnce)
+{
+    FilesView w(L"text\n");
+    const std::wstring src = w.tree.root + L"\\src";
+    // The source folder again as an absolute reference folder finds nothing new.
+    w.layout.format.GetRecord().ReferFolders = {L"..\\include", src};
+    EXPECT_EQ(Sorted(w.view.GetSiblingFiles()),
+              Sorted({src + L"\\a.h", src + L"\\a.txt", w.tree.root + L"\\include\\a.h"}));
+}
+
+TEST(CQVEditorViewFiles, AnUntitledDocumentOffersNothing)
+{
+    FilesView w(L"a.h\nb.h(2)\n", L"");
+    w.CaretAt(1, 0);
+    EXPECT_TRUE(w.view.GetFileCandidatesAtCaret().empty());
+    EXPECT_TRUE(w.view.GetSiblingFiles().empty());
+    // A relative name has no folder to be looked up in.
+    w.CaretAt(0, 1);
+    EXPECT_FALSE(w.view.JumpToFileLine());
+}
+
+TEST(CQVEditorViewFiles, AJumpOpensThePathAtItsLineRelativeToTheDocument)
+{
+    FilesView w(L"");
+    const std::wstring include = w.tree.root + L"\\include";
+    const std::wstring text = L"a.h(12): error\n" + include + L"\\b.h(3) warning\nnothere.c(1)\n*.h(4)\n..\\include\\b.h\n";
+    w.layout.SetText(text);
+    struct Case {
+        int line;
+        bool opened;
+        std::wstring path;
+        int lineNumber;
+    } cases[] = {
+        {0, true, w.tree.root + L"\\src\\a.h", 12},
+        {1, true, include + L"\\b.h", 3},
+        {2, false, L"", 0},
+        {3, false, L"", 0},  // a pattern names no one file
+        {4, true, include + L"\\b.h", 0},
+    };
+    // The process's current folder is not where relative names are looked up.
+    SetCurrentDirectoryW(include.c_str());
+    for (const Case& c : cases) {
+        FrameDouble::Requests().clear();
+        w.CaretAt(0, c.line);
+        EXPECT_EQ(w.view.JumpToFileLine(), c.opened) << c.line;
+        if (!c.opened) {
+            EXPECT_TRUE(FrameDouble::Requests().empty());
+            continue;
+        }
+        ASSERT_EQ(FrameDouble::Requests().size(), 1u);
+        EXPECT_EQ(FrameDouble::Requests()[0].first, c.path);
+        EXPECT_EQ(FrameDouble::Requests()[0].second, c.lineNumber);
+    }
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    SetCurrentDirectoryW(temp);
+}
+
+TEST(CQVEditorViewFiles, OneCandidateIsOpenedAtOnce)
+{
+    FilesView w(L"b.h\n");
+    w.CaretAt(1, 0);
+    SendMessageW(w.view.m_hWnd, WM_COMMAND, CQVEditorView::QV_ID_OPEN_AT_CARET, 0);
+    ASSERT_EQ(FrameDouble::Requests().size(), 1u);
+    EXPECT_EQ(FrameDouble::Requests()[0].first, w.tree.root + L"\\include\\b.h");
+    EXPECT_EQ(FrameDouble::Requests()[0].second, 0);
+}

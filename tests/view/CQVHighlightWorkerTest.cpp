@@ -1,0 +1,344 @@
+// The background highlight scan: the lanes it fills, the slices it works in, and a second
+// thread editing the document while it scans.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/SingleLock.h"
+#include "document/CQVCmdInsert.h"
+#include "tests/support/TestLayout.h"
+#include "view/CQVHighlightWorker.h"
+
+namespace {
+
+constexpr COLORREF kAuto = RGB(1, 1, 1), kSelect = RGB(2, 2, 2), kHighlight = RGB(3, 3, 3);
+constexpr COLORREF kFirstMarker = RGB(4, 4, 4), kSecondMarker = RGB(5, 5, 5);
+
+CQVFindCondition Condition(const std::wstring& text)
+{
+    CQVFindCondition c;
+    c.Text = text;
+    return c;
+}
+
+QV_HIGHLIGHT_REQUEST::Marker Marker(const std::wstring& text, COLORREF colour, bool enabled)
+{
+    QV_HIGHLIGHT_REQUEST::Marker m;
+    m.condition = Condition(text);
+    m.colour = colour;
+    m.enabled = enabled;
+    return m;
+}
+
+std::shared_ptr<QV_HIGHLIGHT_REQUEST> Request(const std::wstring& highlight)
+{
+    auto r = std::make_shared<QV_HIGHLIGHT_REQUEST>();
+    r->highlight = Condition(highlight);
+    r->highlightColour = kHighlight;
+    r->autoMarker = Marker(L"", kAuto, true);
+    r->selectMarker = Marker(L"", kSelect, true);
+    return r;
+}
+
+// The lanes as the scroll bar would get them.
+class Lanes {
+public:
+    CQVHighlightWorker::LaneSink Sink()
+    {
+        return [this](int lane, const std::vector<QV_TRACK_MARK>& marks) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_lanes[lane] = marks;
+            ++m_handOvers;
+        };
+    }
+    std::vector<std::pair<int, COLORREF>> Get(int lane)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<std::pair<int, COLORREF>> out;
+        for (const QV_TRACK_MARK& m : m_lanes[lane])
+            out.emplace_back(m.position, m.colour);
+        return out;
+    }
+    std::vector<int> Lines(int lane)
+    {
+        std::vector<int> out;
+        for (const auto& m : Get(lane))
+            out.push_back(m.first);
+        return out;
+    }
+    int HandOvers()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_handOvers;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<QV_TRACK_MARK> m_lanes[3];
+    int m_handOvers = 0;
+};
+
+// Polls for up to 60 s until the condition holds.
+template <class Condition>
+bool WaitFor(Condition condition)
+{
+    for (int i = 0; i < 6000; ++i) {
+        if (condition())
+            return true;
+        Sleep(10);
+    }
+    return condition();
+}
+
+std::wstring ManyLines(int count, int every, const wchar_t* word)
+{
+    std::wstring text;
+    text.reserve(static_cast<size_t>(count) * 12);
+    for (int i = 0; i < count; ++i) {
+        text += i % every == 0 ? word : L"plain text";
+        text += L'\n';
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(CQVHighlightWorker, FillsTheThreeLanesFromTheConditionsAndTheMarkers)
+{
+    TestLayout layout;
+    layout.SetText(L"abc\nfoo here\nnothing\nbar and baz\nabc foo\nbaz\n");
+    Lanes lanes;
+    CQVHighlightWorker worker(&layout.document, lanes.Sink());
+    auto request = Request(L"foo");
+    request->autoWord = Condition(L"abc");
+    // A line matching two markers takes the first enabled one's colour; a disabled one is passed.
+    request->markers = {Marker(L"zzz", kFirstMarker, false), Marker(L"bar", kFirstMarker, true),
+                        Marker(L"baz", kSecondMarker, true)};
+    worker.Publish(request);
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return lanes.HandOvers() == 3; }));
+    EXPECT_EQ(lanes.Get(0), (std::vector<std::pair<int, COLORREF>>{{0, kAuto}, {4, kAuto}}));
+    EXPECT_EQ(lanes.Get(1), (std::vector<std::pair<int, COLORREF>>{{3, kFirstMarker}, {5, kSecondMarker}}));
+    EXPECT_EQ(lanes.Get(2), (std::vector<std::pair<int, COLORREF>>{{1, kHighlight}, {4, kHighlight}}));
+
+    // The same request again computes nothing; a new one scans again.
+    worker.Start();
+    Sleep(50);
+    EXPECT_EQ(worker.GetScanCount(), 1);
+    request = Request(L"nothing");
+    worker.Publish(request);
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return lanes.HandOvers() == 6; }));
+    EXPECT_EQ(lanes.Lines(2), std::vector<int>{2});
+    EXPECT_TRUE(lanes.Lines(0).empty());  // no auto-marker word any more
+}
+
+TEST(CQVHighlightWorker, TheAutoMarkerAndTheSelectionMarkerOnlyWhenSwitchedOn)
+{
+    TestLayout layout;
+    layout.SetText(L"abc\nsel\n");
+    Lanes lanes;
+    CQVHighlightWorker worker(&layout.document, lanes.Sink());
+    auto request = Request(L"");
+    request->autoWord = Condition(L"abc");
+    request->autoMarker.enabled = false;
+    request->selection = Condition(L"sel");
+    worker.Publish(request);
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return lanes.HandOvers() == 3; }));
+    EXPECT_TRUE(lanes.Lines(0).empty());
+    EXPECT_EQ(lanes.Get(1), (std::vector<std::pair<int, COLORREF>>{{1, kSelect}}));
+}
+
+TEST(CQVHighlightWorker, SlicesOfAHundredLinesAndAPauseResumeWhereTheScanStopped)
+{
+    TestLayout layout;
+    layout.SetText(ManyLines(20000, 1000, L"needle"));
+    Lanes lanes;
+    CQVHighlightWorker worker(&layout.document, lanes.Sink());
+    worker.SetSliceLimit(0);  // every time check ends the slice: 100 lines each
+    worker.Publish(Request(L"needle"));
+    worker.Start();
+    // Pauses cut the scan short; starting again goes on from there, as timer 3 does.
+    int interrupted = 0;
+    while (lanes.HandOvers() == 0 && interrupted < 50) {
+        if (worker.Pause()) {
+            ++interrupted;
+            worker.Start();
+        }
+        Sleep(1);
+    }
+    ASSERT_TRUE(WaitFor([&] { return lanes.HandOvers() == 3; }));
+    std::vector<int> expected;
+    for (int line = 0; line < 20000; line += 1000)
+        expected.push_back(line);
+    EXPECT_EQ(lanes.Lines(2), expected);
+    EXPECT_GE(worker.GetSliceCount(), 20000 / CQVHighlightWorker::kLinesPerCheck);
+    EXPECT_EQ(worker.GetScanCount(), 1);
+}
+
+// With a gate, a slice that ended by time leaves the lock free until the UI thread lets the
+// next one run: a thread that waited through a slice gets the lock before the next.
+TEST(CQVHighlightWorker, BetweenGatedSlicesTheLockIsFree)
+{
+    TestLayout layout;
+    layout.SetText(ManyLines(3000, 1000, L"needle"));
+    Lanes lanes;
+    CQVHighlightWorker worker(&layout.document, lanes.Sink());
+    std::atomic<int> gated{0};
+    worker.SetUiCallback([&gated](int ask) {
+        if (ask == CQVHighlightWorker::QV_ASK_NEXT_SLICE)
+            ++gated;
+    });
+    worker.SetSliceLimit(0);
+    worker.Publish(Request(L"needle"));
+    worker.Start();
+    int continued = 0, freeBetween = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        if (gated.load() > continued) {
+            if (TryEnterCriticalSection(layout.document.GetLock())) {
+                LeaveCriticalSection(layout.document.GetLock());
+                ++freeBetween;
+            }
+            ++continued;
+            worker.ContinueScan();
+        }
+        return lanes.HandOvers() == 3;
+    }));
+    EXPECT_EQ(continued, (layout.document.GetLineCount() - 1) / CQVHighlightWorker::kLinesPerCheck);
+    EXPECT_EQ(freeBetween, continued);
+    EXPECT_EQ(lanes.Lines(2), (std::vector<int>{0, 1000, 2000}));
+}
+
+// While the document builds its outline the take is put off, and the worker says so: nothing
+// else would start it again once the document is idle.
+TEST(CQVHighlightWorker, ABusyDocumentIsTakenLater)
+{
+    TestLayout layout;
+    layout.SetText(L"needle\n");
+    Lanes lanes;
+    CQVHighlightWorker worker(&layout.document, lanes.Sink());
+    std::atomic<int> later{0};
+    worker.SetUiCallback([&later](int ask) {
+        if (ask == CQVHighlightWorker::QV_ASK_TAKE_LATER)
+            ++later;
+    });
+    worker.Publish(Request(L"needle"));
+    layout.document.SetLoadState(QV_LOAD_OUTLINE);
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return later.load() == 1; }));
+    EXPECT_EQ(worker.GetScanCount(), 0);
+    layout.document.SetLoadState(QV_LOAD_IDLE);
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return lanes.HandOvers() == 3; }));
+    EXPECT_EQ(lanes.Lines(2), std::vector<int>{0});
+}
+
+// A million lines are scanned while a second thread inserts lines, each insertion taking the
+// document lock the scan works under; the test thread starts the worker again after every edit
+// as the view's timer does. The lanes end up as the final text has them.
+TEST(CQVHighlightWorker, AMillionLinesWhileAnotherThreadEdits)
+{
+    TestLayout layout;
+    const int count = 1000000;
+    layout.SetText(ManyLines(count, 50000, L"needle"));
+    Lanes lanes;
+    CQVHighlightWorker worker(&layout.document, lanes.Sink());
+    auto request = Request(L"ne+dle");
+    request->highlight.Regexp = 1;
+    worker.Publish(request);
+    worker.Start();
+
+    std::atomic<int> edits{0};
+    std::thread editor([&] {
+        for (int i = 0; i < 20; ++i) {
+            {
+                CSingleLock lock(layout.document.GetLock());
+                const wchar_t* line = L"needle inserted\n";
+                CQVCmdInsert insert(MakeTextPos(0, (i * 37171) % count), line, static_cast<int32_t>(wcslen(line)));
+                layout.document.ExecuteCommand(&insert, false);
+            }
+            ++edits;
+            Sleep(20);
+        }
+    });
+    int seen = 0;
+    while (seen < 20) {
+        if (edits.load() != seen) {
+            seen = edits.load();
+            worker.Start();
+        }
+        // The UI thread's pause returns as soon as the worker is between two lines.
+        if (worker.Pause())
+            worker.Start();
+        Sleep(5);
+    }
+    editor.join();
+    worker.Start();
+
+    std::vector<int> expected;
+    {
+        CSingleLock lock(layout.document.GetLock());
+        for (int line = 0; line < layout.document.GetLineCount(); ++line) {
+            if (wcsncmp(layout.document.GetLineText(line), L"needle", 6) == 0)
+                expected.push_back(line);
+        }
+    }
+    ASSERT_EQ(expected.size(), 40u);
+    EXPECT_TRUE(WaitFor([&] { return lanes.Lines(2) == expected; }));
+    EXPECT_GT(worker.GetSliceCount(), 1);
+}
+
+#include "tests/view/ViewWindow.h"
+
+TEST(CQVHighlightWorker, TheAutoMarkerTakesTheWordAtOrJustBeforeTheCaret)
+{
+    struct Case {
+        int line, column;
+        const wchar_t* word;
+    } cases[] = {
+        {0, 3, L"abc"},      // right after abc
+        {0, 1, L"abc"},      // inside it
+        {0, 4, L""},         // on "->": punctuation alone is no word
+        {0, 5, L"def"},
+        {1, 2, L"日本語"},   // other text counts whatever its class
+        {2, 0, L""},         // an empty line
+    };
+    WindowedView w(400, 200);
+    w.layout.SetText(L"abc->def\n日本語\n\n");
+    for (const Case& c : cases) {
+        w.view.GetCursor().SetPosition(MakeTextPos(c.column, c.line), false);
+        w.view.UpdateAutoMarker();
+        EXPECT_EQ(w.view.GetAutoCondition().Text, c.word) << c.line << ":" << c.column;
+    }
+    // With a selection the word is the format's own auto-marker text (none here).
+    w.view.GetCursor().SetPosition(MakeTextPos(0, 0), false);
+    w.view.UpdateAutoMarker();
+    w.view.GetCursor().SetPosition(MakeTextPos(3, 0), true);
+    w.view.UpdateAutoMarker();
+    EXPECT_EQ(w.view.GetAutoCondition().Text, L"");
+}
+
+TEST(CQVHighlightWorker, TheViewHandsItsHitsToTheScrollBarLanes)
+{
+    WindowedView w(400, 200);
+    w.layout.SetText(ManyLines(300, 50, L"word here"));
+    w.view.OnFormatReset();
+    w.view.Relayout();
+    w.view.GetCursor().SetPosition(MakeTextPos(2, 0), false);  // inside "word"
+    w.view.UpdateAutoMarker();
+    ASSERT_EQ(w.view.GetAutoCondition().Text, L"word");
+    w.view.StartHighlightWorker();
+    CQVVScrollBar& bar = w.view.GetVScrollBar();
+    // The next slices come through the view's queue.
+    ASSERT_TRUE(WaitFor([&] {
+        w.Pump();
+        return bar.GetLaneMarks(0).size() == 6;
+    }));
+    EXPECT_EQ(bar.GetLaneMarks(0)[1].position, 50);
+    EXPECT_TRUE(bar.GetLaneMarks(2).empty());
+}

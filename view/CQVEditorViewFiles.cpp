@@ -1,0 +1,188 @@
+// Opening files named by the text: the name at the caret, the document's siblings of another
+// extension, and the "path(line)" at the start of the caret line. Candidates are looked for
+// beside the document and in the format's reference folders; the main frame opens them.
+#include "view/CQVEditorView.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "chrome/CQVSelectListDlg.h"
+#include "core/CQVFormat.h"
+#include "core/CQVSettings.h"
+#include "document/CQVDocument.h"
+
+namespace {
+
+bool HasWildcard(const std::wstring& name) { return name.find_first_of(L"*?") != std::wstring::npos; }
+
+}  // namespace
+
+bool IsAbsoluteReferFolder(const std::wstring& folder)
+{
+    return folder.size() > 2 && std::iswalpha(folder[0]) && folder[1] == L':';
+}
+
+bool IsRelativeFilePath(const std::wstring& path)
+{
+    if (path.empty())
+        return false;
+    if (path[0] == L'\\' || path[0] == L'/')
+        return false;  // rooted on the current drive, or a network name
+    return !(path.size() >= 2 && path[1] == L':');
+}
+
+std::vector<std::wstring> FindFilesLike(const std::wstring& pattern)
+{
+    std::vector<std::wstring> found;
+    // The found names go into the searched folder, made absolute.
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = ::GetFullPathNameW(pattern.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+        full.resize(length + 1);
+        length = ::GetFullPathNameW(pattern.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (length == 0 || length >= full.size())
+        return found;
+    full.resize(length);
+    const size_t slash = full.find_last_of(L"\\/");
+    if (slash == std::wstring::npos)
+        return found;
+    const std::wstring folder = full.substr(0, slash + 1);
+    WIN32_FIND_DATAW data;
+    HANDLE search = ::FindFirstFileW(pattern.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        found.push_back(folder + data.cFileName);
+    } while (::FindNextFileW(search, &data));
+    ::FindClose(search);
+    return found;
+}
+
+std::wstring CQVEditorView::GetFolder() const { return m_pDocument ? m_pDocument->GetFolder() : std::wstring(); }
+
+std::vector<std::wstring> CQVEditorView::GetReferFolders(const std::wstring& folder)
+{
+    std::vector<std::wstring> folders;
+    if (const CQVFormat* format = GetFormat()) {
+        for (const std::wstring& r : format->GetRecord().ReferFolders) {
+            if (!r.empty())
+                folders.push_back(IsAbsoluteReferFolder(r) ? r : folder + L"\\" + r);
+        }
+    }
+    return folders;
+}
+
+std::vector<std::wstring> CQVEditorView::GetFileCandidatesAtCaret()
+{
+    std::vector<std::wstring> candidates;
+    if (!m_pDocument || m_pDocument->GetPathName().empty())
+        return candidates;
+    const std::wstring name = m_cursor.GetFileNameAtCaret();
+    if (name.empty() || HasWildcard(name))
+        return candidates;
+    const std::wstring folder = GetFolder();
+    const std::wstring beside = folder + L"\\" + name;
+    if (!FindFilesLike(beside).empty())
+        candidates.push_back(beside);
+    for (const std::wstring& r : GetReferFolders(folder)) {
+        const std::vector<std::wstring> found = FindFilesLike(r + L"\\" + name);
+        if (!found.empty())
+            candidates.push_back(found.front());
+    }
+    return candidates;
+}
+
+std::vector<std::wstring> CQVEditorView::GetSiblingFiles()
+{
+    std::vector<std::wstring> siblings;
+    if (!m_pDocument || m_pDocument->GetPathName().empty())
+        return siblings;
+    const std::wstring& path = m_pDocument->GetPathName();
+    const std::wstring folder = GetFolder();
+    std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+    const size_t dot = name.find_last_of(L'.');
+    if (dot != std::wstring::npos && dot > 0)
+        name.resize(dot);
+    auto isDocument = [&path](const std::wstring& found) { return _wcsicmp(found.c_str(), path.c_str()) == 0; };
+    for (const std::wstring& found : FindFilesLike(folder + L"\\" + name + L".*")) {
+        if (!isDocument(found))
+            siblings.push_back(found);
+    }
+    for (const std::wstring& r : GetReferFolders(folder)) {
+        for (const std::wstring& found : FindFilesLike(r + L"\\" + name + L".*")) {
+            if (!isDocument(found) && std::find(siblings.begin(), siblings.end(), found) == siblings.end())
+                siblings.push_back(found);
+        }
+    }
+    return siblings;
+}
+
+void CQVEditorView::OpenCandidate(const std::vector<std::wstring>& candidates)
+{
+    std::wstring choice;
+    if (candidates.size() == 1) {
+        choice = candidates.front();
+    } else if (candidates.size() > 1) {
+        CQVSelectListDlg dialog(candidates);
+        if (dialog.DoModal(m_hWnd) != IDOK || dialog.GetChosen() < 0)
+            return;
+        choice = candidates[static_cast<size_t>(dialog.GetChosen())];
+    }
+    if (!choice.empty())
+        RequestOpenFile(choice, 0);
+}
+
+void CQVEditorView::RequestOpenFile(const std::wstring& path, int32_t line)
+{
+    QV_OPEN_FILE_REQUEST request;
+    request.path = path;
+    request.line = line;
+    request.column = 0;
+    request.flag = CQVSettings::GetInstance()->GetOption(&CQVOptionSet::tabFlag) & 1;
+    if (HWND frame = ::GetAncestor(m_hWnd, GA_ROOT))
+        SendQuery(frame, request);
+}
+
+bool CQVEditorView::JumpToFileLine()
+{
+    if (!m_pDocument)
+        return false;
+    std::wstring path;
+    int32_t line = 0;
+    m_cursor.GetCaretLineText(path, line);
+    if (path.empty() || HasWildcard(path))
+        return false;
+    // A relative name is the document's neighbour, whatever the process's current folder is.
+    if (IsRelativeFilePath(path)) {
+        const std::wstring folder = GetFolder();
+        if (folder.empty())
+            return false;
+        path = folder + L"\\" + path;
+    }
+    const std::vector<std::wstring> found = FindFilesLike(path);
+    if (found.empty())
+        return false;
+    RequestOpenFile(found.front(), line);
+    return true;
+}
+
+LRESULT CQVEditorView::OnFileCommand(WORD, WORD id, HWND, BOOL&)
+{
+    switch (id) {
+    case QV_ID_OPEN_AT_CARET:
+        OpenCandidate(GetFileCandidatesAtCaret());
+        break;
+    case QV_ID_OPEN_SIBLING:
+        OpenCandidate(GetSiblingFiles());
+        break;
+    case QV_ID_TAG_JUMP:
+        JumpToFileLine();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}

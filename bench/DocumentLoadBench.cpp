@@ -10,6 +10,8 @@
 //   DocumentLoadBench.exe FILE               that file
 //   DocumentLoadBench.exe --make FILE MB CP  writes about MB megabytes of novel-like Japanese
 //                                            prose in code page CP (for load-vs-iconv.sh)
+//   DocumentLoadBench.exe --save FILE [N]    loads FILE once and times its save in N paired rounds
+//                                            (5), step by step, beside one WideCharToMultiByte
 #include <windows.h>
 #include <shellapi.h>
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include "document/CharCode.h"
 #include "document/IQVDocumentHost.h"
 #include "document/TextFileR.h"
+#include "document/TextFileW.h"
 
 namespace {
 
@@ -301,9 +304,113 @@ void MeasureGenerated(const wchar_t* label, const std::wstring& line, long lines
     DeleteFileW(path.c_str());
 }
 
+// The steps of a save, each timed on its own in every round: the loss check over all lines, the
+// writer alone (output to the null device, so only the encoding and the buffer count), the
+// writer into a file, the write through a temporary file that takes the target's place, and the
+// whole save. Prints the median of each against one WideCharToMultiByte over the whole text into
+// a warm buffer in the same rounds.
+int MeasureSave(const std::wstring& path, int rounds)
+{
+    CQVSmallObjectPool pool;
+    g_pSmallObjectPool = &pool;
+    CreateStartupSizeClasses(&pool);
+    bench::NullHost host;
+    SetDocumentHost(&host);
+    int status = 0;
+    {
+        CQVDocument document;
+        LoadNotices notices;
+        document.AddEventer(&notices);
+        if (FAILED(document.Open(path, {}, 0))) {
+            std::fprintf(stderr, "cannot open %ls\n", path.c_str());
+            return 1;
+        }
+        document.StartLoad();
+        WaitForSingleObject(notices.done, INFINITE);
+        while (document.GetLoadState() != QV_LOAD_IDLE)
+            Sleep(1);
+        const int id = document.GetCharCode();
+        const UINT cp = SystemCodePage(id);
+        const int32_t count = document.GetLineCount();
+        std::wstring all;
+        for (int32_t i = 0; i < count; ++i) {
+            all.append(document.GetLineText(i), size_t(document.GetLineLength(i)));
+            if (i + 1 < count)
+                all.append(GetEolText(document.GetLineEnd(i)), size_t(GetEolLength(document.GetLineEnd(i))));
+        }
+        std::string bytes(all.size() * 4 + 16, ' ');
+        const std::wstring target = path + L".saved";
+        auto writeLines = [&](const wchar_t* out) {
+            TextFileW file(id);
+            if (!file.Open(out) || !file.CreateWriter())
+                return false;
+            for (int32_t i = 0; i < count; ++i) {
+                CQVLine* line = document.GetLine(i);
+                file.Write(line->GetText(), line->GetLength());
+                if (i + 1 < count && GetEolLength(line->GetEol()))
+                    file.WriteEol(GetEolText(line->GetEol()), size_t(GetEolLength(line->GetEol())));
+            }
+            return file.Close();
+        };
+        static const char* const kSteps[] = {"one WideCharToMultiByte", "loss check (CanEncode)",
+                                             "writer to NUL", "writer to a file",
+                                             "WriteFile (temporary + replace)", "Save"};
+        constexpr int kStepCount = 6;
+        // Every round times each step once; a step's figure is the median of its rounds, and its
+        // ratio the median of the rounds' ratios to the conversion of the same round.
+        std::vector<std::vector<double>> ms(kStepCount), cpuMs(kStepCount), ratios(kStepCount);
+        for (int round = 0; round < rounds; ++round) {
+            for (int step = 0; step < kStepCount; ++step) {
+                const double cpu = bench::ProcessSeconds();
+                const double t0 = Now();
+                bool ok = true;
+                switch (step) {
+                case 0:
+                    ok = !cp || WideCharToMultiByte(cp, 0, all.data(), int(all.size()), bytes.data(), int(bytes.size()),
+                                                    nullptr, nullptr) > 0;
+                    break;
+                case 1: document.CanEncode(0); break;
+                case 2: ok = writeLines(L"NUL"); break;
+                case 3: ok = writeLines(target.c_str()); break;
+                case 4: ok = document.WriteFile(target, 0, 0, true); break;
+                case 5: ok = document.Save(target, 0, false, 0) == S_OK; break;
+                }
+                const double took = (Now() - t0) * 1000;
+                if (!ok) {
+                    std::fprintf(stderr, "%s failed\n", kSteps[step]);
+                    status = 1;
+                }
+                ms[size_t(step)].push_back(took);
+                cpuMs[size_t(step)].push_back((bench::ProcessSeconds() - cpu) * 1000);
+                ratios[size_t(step)].push_back(Ratio(took, ms[0].back()));
+                DeleteFileW(target.c_str());
+            }
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        std::printf("%ls (character code %d): %d lines, %.1f M units; medians of %d paired rounds\n", path.c_str(), id,
+                    count, all.size() / 1e6, rounds);
+        for (int step = 0; step < kStepCount; ++step) {
+            if (step == 0 && !cp)
+                continue;
+            std::printf("  %-32s %8.1f ms  processor %8.1f ms", kSteps[step], median(ms[size_t(step)]),
+                        median(cpuMs[size_t(step)]));
+            if (cp && step > 0)
+                std::printf("  %.2f x the conversion", median(ratios[size_t(step)]));
+            std::printf("\n");
+        }
+        document.RemoveEventer(&notices);
+    }
+    SetDocumentHost(nullptr);
+    g_pSmallObjectPool = nullptr;
+    return status;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: DocumentLoadBench [--lines N] | FILE | --make FILE MB CODEPAGE\n");
+    std::fprintf(stderr, "usage: DocumentLoadBench [--lines N] | FILE | --make FILE MB CODEPAGE | --save FILE [ROUNDS]\n");
     return 2;
 }
 
@@ -327,6 +434,8 @@ int main()
         bench::ProseGenerator prose;
         return bench::GenerateFile(args[1], cp, uint64_t(mb * 1e6), [&] { return prose.NovelLine(); }) ? 0 : 1;
     }
+    if ((args.size() == 2 || args.size() == 3) && args[0] == L"--save")
+        return MeasureSave(args[1], args.size() == 3 ? std::max(1, _wtoi(args[2].c_str())) : 5);
     if (args.size() == 1 && args[0].rfind(L"--", 0) != 0) {
         MeasureFile(args[0], args[0].c_str());
         return 0;

@@ -29,6 +29,10 @@ foreach(dir IN LISTS test_dirs)
   endif()
   # A test folder may bring resources (menus, strings) its windows load.
   file(GLOB rcs CONFIGURE_DEPENDS ${dir}/*.rc)
+  # They include the program's scripts, which windres does not report (see VemoPrograms.cmake).
+  file(GLOB_RECURSE resource_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.rc
+       ${CMAKE_SOURCE_DIR}/resources/*.h)
+  set_source_files_properties(${rcs} PROPERTIES OBJECT_DEPENDS "${resource_inputs}")
   add_executable(${name}_tests ${srcs} ${rcs} ${support_srcs})
   target_link_libraries(${name}_tests PRIVATE gmock gtest_main)
   target_precompile_headers(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/cmake/VemoPch.h <gtest/gtest.h>)

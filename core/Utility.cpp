@@ -78,8 +78,6 @@ bool IsMajorVersion5()
     return info.dwMajorVersion == 5;
 }
 
-std::wstring FormatResource(UINT id, const std::wstring& arg) { return FillPlaceholder(LoadResourceString(id), arg); }
-
 void ShowLinkRefused(HWND owner, const std::wstring& text)
 {
     CenteredMessageBox(owner, FormatResource(IDS_LINK_REFUSED, text).c_str(),
@@ -131,6 +129,8 @@ void OpenLocalPath(HWND owner, const std::wstring& path)
 }  // namespace
 
 // ---- Message boxes ----
+
+std::wstring FormatResource(UINT id, const std::wstring& arg) { return FillPlaceholder(LoadResourceString(id), arg); }
 
 std::wstring FillNumbers(const std::wstring& text, std::initializer_list<int> numbers)
 {

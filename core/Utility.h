@@ -27,6 +27,9 @@ std::wstring LoadResourceString(UINT id);
 // A message text with its "%s" replaced by the argument. Texts of the string table are data,
 // not formats: a name or path inside them is never read as a conversion.
 std::wstring FillPlaceholder(const std::wstring& text, const std::wstring& arg);
+// The string of an id with its "%s" replaced by the argument: the one way message texts with a
+// name in them are made.
+std::wstring FormatResource(UINT id, const std::wstring& arg);
 // A text of the string table with its "%d" conversions ("%5d" pads to five places) replaced by
 // the numbers in order; a conversion without a number left stays as it is.
 std::wstring FillNumbers(const std::wstring& text, std::initializer_list<int> numbers);

@@ -137,13 +137,16 @@ bool CQVDocument::CanEncode(int32_t id)
     TextFileW probe(id);
     if (!probe.CreateWriter())
         return false;
+    bool can = true;
+    TextBlocks blocks([&](const wchar_t* units, size_t n) { can = can && probe.CanEncode(units, n); },
+                      probe.GetWriter()->TakesBlocks());
     const int32_t count = static_cast<int32_t>(m_lines.GetSize());
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count && can; ++i) {
         CQVLine* p = LineAt(i);
-        if (p->GetLength() && !probe.CanEncode(p->GetText(), p->GetLength()))
-            return false;
+        blocks.Add(p->GetText(), p->GetLength());
     }
-    return true;
+    blocks.Flush();
+    return can;
 }
 
 std::wstring CQVDocument::GetErrorText(DWORD error)
@@ -174,18 +177,21 @@ bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineE
         m_writeError = ERROR_INVALID_PARAMETER;
         return false;
     }
-    const int32_t last = LastLine();
-    for (int32_t i = 0; i <= last; ++i) {
-        CQVLine* p = LineAt(i);
-        if (p->GetLength())
-            file.Write(p->GetText(), p->GetLength());
-        if (i == last)
-            break;
-        int32_t kind = lineEnd ? lineEnd : p->GetEol();
-        if (kind == QV_EOL_NONE)
-            kind = m_defaultLineEnd;
-        if (GetEolLength(kind))
-            file.WriteEol(GetEolText(kind), static_cast<size_t>(GetEolLength(kind)));
+    {
+        // Lines and line ends go to the writer in blocks: one encoding call per block.
+        TextBlocks blocks([&file](const wchar_t* units, size_t n) { file.Write(units, n); },
+                          file.GetWriter()->TakesBlocks());
+        const int32_t last = LastLine();
+        for (int32_t i = 0; i <= last; ++i) {
+            CQVLine* p = LineAt(i);
+            blocks.Add(p->GetText(), p->GetLength());
+            if (i == last)
+                break;
+            int32_t kind = lineEnd ? lineEnd : p->GetEol();
+            if (kind == QV_EOL_NONE)
+                kind = m_defaultLineEnd;
+            blocks.Add(GetEolText(kind), static_cast<size_t>(GetEolLength(kind)));
+        }
     }
     if (!file.Close()) {
         m_writeError = file.GetFile().GetError() ? file.GetFile().GetError() : ERROR_WRITE_FAULT;

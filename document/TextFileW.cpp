@@ -1,7 +1,39 @@
 // TextFileW: picks the encoding writer for a character-code id and owns the output file.
 #include "document/TextFileW.h"
 
+#include "core/CodeConv.h"
 #include "document/CharCode.h"
+
+TextBlocks::TextBlocks(std::function<void(const wchar_t*, size_t)> sink, bool join)
+    : m_sink(std::move(sink)), m_join(join)
+{
+    if (m_join)
+        m_block.reserve(kUnits);
+}
+
+void TextBlocks::Add(const wchar_t* units, size_t count)
+{
+    if (count == 0)
+        return;
+    if (!m_join) {
+        m_sink(units, count);
+        return;
+    }
+    if (!m_block.empty() &&
+        (m_block.size() + count > kUnits || (IsHighSurrogate(m_block.back()) && IsLowSurrogate(units[0]))))
+        Flush();
+    if (count >= kUnits)
+        m_sink(units, count);
+    else
+        m_block.append(units, count);
+}
+
+void TextBlocks::Flush()
+{
+    if (!m_block.empty())
+        m_sink(m_block.data(), m_block.size());
+    m_block.clear();
+}
 
 TextFileW::TextFileW(int code) : m_code(code) {}
 

@@ -4,12 +4,36 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/Object.h"
 #include "document/FileW.h"
 #include "document/TextFileWPimpl.h"
+
+// Gathers pieces of text (lines, line ends) into blocks of about kUnits units for one call of a
+// sink each, so that an encoding runs (and a code page converts) once per block rather than once
+// per line. A piece as long as a block goes on its own. A piece that begins with a low surrogate
+// never joins a block that ends in a high one: apart they were two lone halves, and stay so.
+// Without joining, every piece is a call of its own, as it came.
+class TextBlocks {
+public:
+    static constexpr size_t kUnits = 1 << 16;
+    TextBlocks(std::function<void(const wchar_t*, size_t)> sink, bool join);
+    ~TextBlocks() { Flush(); }
+    TextBlocks(const TextBlocks&) = delete;
+    TextBlocks& operator=(const TextBlocks&) = delete;
+
+    void Add(const wchar_t* units, size_t count);
+    // Hands over what waits.
+    void Flush();
+
+private:
+    std::function<void(const wchar_t*, size_t)> m_sink;
+    bool m_join;
+    std::wstring m_block;
+};
 
 class TextFileW : public Object {
 public:

@@ -145,6 +145,49 @@ bool TextFileWPimpl::ConvertChecked(UINT codePage, const wchar_t* units, size_t 
     return memcmp(check.data(), units, count * sizeof(wchar_t)) == 0;
 }
 
+bool TextFileWPimpl::EncodeByTable(const uint16_t* codes, const wchar_t* units, size_t count, bool write)
+{
+    // Surrogates have no code in the table: one look-up decides every other unit, and the rare
+    // rest (pairs, escape units, characters without a code) takes the longer way.
+    auto slow = [&](size_t& i, bool& lossless) -> uint16_t {
+        const wchar_t u = units[i];
+        if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1]))
+            ++i;  // no supplementary characters here: one "?" for the pair
+        else if (IsEscapeUnit(u))
+            return static_cast<uint16_t>(u & 0xFF);
+        lossless = false;
+        return '?';
+    };
+    bool lossless = true;
+    if (!write) {
+        for (size_t i = 0; i < count; ++i) {
+            if (codes[static_cast<uint16_t>(units[i])] == kNoCp932Code) {
+                slow(i, lossless);
+                if (!lossless)
+                    return false;
+            }
+        }
+        return true;
+    }
+    // At most two bytes a unit: a run of kRun units always fits the buffer.
+    constexpr size_t kRun = 4096;
+    uint8_t bytes[2 * kRun];
+    for (size_t i = 0; i < count;) {
+        const size_t end = count - i < kRun ? count : i + kRun;
+        size_t n = 0;
+        for (; i < end; ++i) {
+            uint16_t code = codes[static_cast<uint16_t>(units[i])];
+            if (code == kNoCp932Code)
+                code = slow(i, lossless);
+            if (code >= 0x100)
+                bytes[n++] = static_cast<uint8_t>(code >> 8);
+            bytes[n++] = static_cast<uint8_t>(code & 0xFF);
+        }
+        Put(bytes, n);
+    }
+    return lossless;
+}
+
 // ---- UTF-16 ----
 
 void wUtf16LE::Write(const wchar_t* units, size_t count)
@@ -224,29 +267,13 @@ bool wUTF8::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurro
 
 bool wMBCS::EncodeCp932(const wchar_t* units, size_t count, bool write)
 {
-    const uint16_t* codes = GetSaveCodes().sjis.data();
-    bool lossless = true;
-    for (size_t i = 0; i < count; ++i) {
-        wchar_t u = units[i];
-        uint16_t code = kNoCp932Code;
-        if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
-            ++i;  // code page 932 has no supplementary characters: one "?" for the pair
-        } else if (IsEscapeUnit(u)) {
-            code = static_cast<uint16_t>(u & 0xFF);
-        } else {
-            code = codes[static_cast<uint16_t>(u)];
-        }
-        if (code == kNoCp932Code) {
-            lossless = false;
-            code = '?';
-        }
-        if (!write)
-            continue;
-        if (code >= 0x100)
-            Put(static_cast<uint8_t>(code >> 8));
-        Put(static_cast<uint8_t>(code & 0xFF));
-    }
-    return lossless;
+    return EncodeByTable(GetSaveCodes().sjis.data(), units, count, write);
+}
+
+bool wMBCS::TakesBlocks() const
+{
+    CPINFO info;
+    return m_codePage == 932 || (GetCPInfo(m_codePage, &info) && info.MaxCharSize <= 2);
 }
 
 void wMBCS::Write(const wchar_t* units, size_t count)
@@ -302,28 +329,7 @@ bool wCheckedEncoder::CanEncode(const wchar_t* units, size_t count) { return Enc
 
 bool wEucJp::Encode(const wchar_t* units, size_t count, bool write)
 {
-    const uint16_t* codes = GetSaveCodes().eucJp.data();
-    bool lossless = true;
-    for (size_t i = 0; i < count; ++i) {
-        wchar_t u = units[i];
-        uint16_t code = '?';
-        if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
-            ++i;
-            lossless = false;
-        } else if (IsEscapeUnit(u)) {
-            code = static_cast<uint16_t>(u & 0xFF);
-        } else if (IsSurrogate(u) || codes[static_cast<uint16_t>(u)] == kNoCp932Code) {
-            lossless = false;
-        } else {
-            code = codes[static_cast<uint16_t>(u)];
-        }
-        if (!write)
-            continue;
-        if (code >= 0x100)
-            Put(static_cast<uint8_t>(code >> 8));
-        Put(static_cast<uint8_t>(code & 0xFF));
-    }
-    return lossless;
+    return EncodeByTable(GetSaveCodes().eucJp.data(), units, count, write);
 }
 
 // ---- ISO-2022-JP ----

@@ -25,12 +25,23 @@ public:
 
     // False once a write substituted or dropped something.
     bool IsLossless() const { return m_lossless; }
+    // Whether a text written (or checked) in one call gives the same bytes and answers as its
+    // pieces one call after another, provided no piece begins with a low surrogate that would
+    // join a high one at the end of the piece before (TextBlocks keeps to that). Writers whose
+    // every call begins and ends in a mode of its own answer false.
+    virtual bool TakesBlocks() const { return true; }
 
 protected:
     // Every byte a writer produces goes through these into the file's buffer, which checks its
     // room on each call: no writer sizes an output buffer of its own from a guess of the length.
     void Put(uint8_t b) { m_out.PutByte(b); }
     void Put(const void* bytes, size_t n) { m_out.Write(bytes, n); }
+
+    // Writes (or, without write, only checks) the units through a table of one- and two-byte codes
+    // (the high byte first from 0x100 on; kNoCp932Code where the character has none, surrogates
+    // included): an escape unit gives its byte back, anything else without a code (a pair too)
+    // gives "?". False when something was replaced.
+    bool EncodeByTable(const uint16_t* codes, const wchar_t* units, size_t count, bool write);
 
     // Converts with the system's conversion into the conversion buffer (m_conv, m_convLength bytes),
     // sized by the system's own count; true when every character has a code of its own there
@@ -101,6 +112,8 @@ public:
     wMBCS(FileW& out, UINT codePage) : TextFileWPimpl(out), m_codePage(codePage) {}
     void Write(const wchar_t* units, size_t count) override;
     bool CanEncode(const wchar_t* units, size_t count) override;
+    // Code page 932, and code pages of at most two bytes a character (no shift states).
+    bool TakesBlocks() const override;
 
 private:
     // Writes (or, without out, only measures) code page 932; false when something was replaced.
@@ -134,6 +147,7 @@ protected:
 class wIsoJp : public wCheckedEncoder {
 public:
     using wCheckedEncoder::wCheckedEncoder;
+    bool TakesBlocks() const override { return false; }
 
 protected:
     bool Encode(const wchar_t* units, size_t count, bool write) override;
@@ -205,6 +219,7 @@ private:
 class wUTF7 : public TextFileWPimpl {
 public:
     using TextFileWPimpl::TextFileWPimpl;
+    bool TakesBlocks() const override { return false; }
     void Write(const wchar_t* units, size_t count) override;
 };
 
@@ -212,6 +227,7 @@ public:
 class wIso2022 : public TextFileWPimpl {
 public:
     wIso2022(FileW& out, UINT codePage, bool hz) : TextFileWPimpl(out), m_codePage(codePage), m_hz(hz) {}
+    bool TakesBlocks() const override { return false; }
     void Write(const wchar_t* units, size_t count) override;
     bool CanEncode(const wchar_t* units, size_t count) override;
 

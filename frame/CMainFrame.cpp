@@ -66,15 +66,6 @@ std::vector<PaneHostWindows> ListPaneHosts(const std::vector<CTabbedAutoHideDock
     return list;
 }
 
-std::wstring FormatOne(UINT id, const std::wstring& arg)
-{
-    std::wstring text = LoadResourceString(id);
-    size_t at = text.find(L"%s");
-    if (at != std::wstring::npos)
-        text.replace(at, 2, arg);
-    return text;
-}
-
 template <class F>
 F LookUpUser32(const char* name)
 {
@@ -300,7 +291,7 @@ void CMainFrame::BeginTwoStrokeShortcut(UINT placeholder)
     // No time-out: the waiting text stays until the second key.
     if (m_hWndStatusBar) {
         ::KillTimer(m_hWnd, kStatusTimer);
-        std::wstring text = FormatOne(IDS_TWO_STROKE_WAIT, stroke);
+        std::wstring text = FormatResource(IDS_TWO_STROKE_WAIT, stroke);
         ::SendMessageW(m_hWndStatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
 }
@@ -332,7 +323,7 @@ BOOL CMainFrame::TranslateFrameAccelerator(MSG* msg)
         ResetStatusMessage();
         TranslateAcceleratorW(m_hWnd, second, msg);
     } else {
-        SetStatusMessage(FormatOne(IDS_TWO_STROKE_NONE, keys.GetText()));
+        SetStatusMessage(FormatResource(IDS_TWO_STROKE_NONE, keys.GetText()));
     }
     return TRUE;
 }
@@ -804,7 +795,7 @@ LRESULT CMainFrame::OnLockWarning(const CQVDocument* document)
 {
     if (!document)
         return 0;
-    ShowMessageBox(FormatOne(IDS_LOCK_WARNING, document->GetPathName()), MB_OK | MB_ICONWARNING);
+    ShowMessageBox(FormatResource(IDS_LOCK_WARNING, document->GetPathName()), MB_OK | MB_ICONWARNING);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include "core/CQVSettings.h"
 #include "core/Singletons.h"
+#include "core/Utility.h"
 #include "document/CQVFileLastData.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
@@ -11,6 +12,7 @@
 #include "frame/ProgramMessages.h"
 #include "platform/AppModule.h"
 #include "platform/MessageLoop.h"
+#include "resources/MainFrameIds.h"
 
 namespace {
 // UI threads started and not yet through their clean-up; counted before a thread runs, so that
@@ -58,6 +60,11 @@ void CMultiMdiThreadManager::ReportError(const wchar_t* text)
     MessageBoxW(nullptr, text, kCaption, MB_OK);
 }
 
+void CMultiMdiThreadManager::ReportNotAnswering()
+{
+    MessageBoxFromResource(nullptr, IDS_FIRST_INSTANCE_NOT_ANSWERING, IDS_CONFIRM_CAPTION, MB_OK | MB_ICONWARNING);
+}
+
 HANDLE CMultiMdiThreadManager::StartThread(QV_THREAD_START_INFO* info, unsigned* threadId)
 {
     InterlockedIncrement(&g_runningUiThreads);
@@ -94,12 +101,15 @@ bool CMultiMdiThreadManager::HandOver(const std::vector<QV_COMMAND_LINE_ITEM>& i
     HWND frame = FindRunningFrame();
     if (!frame)
         return false;
+    // The running instance may hang: nothing here waits for it without a limit.
     SetForegroundWindow(frame);
+    bool answered = true;
     if (IsIconic(frame))
-        ShowWindow(frame, SW_RESTORE);
+        ShowWindowAsync(frame, SW_RESTORE);
     else
-        SendMessageW(frame, WM_QV_TRAY_NOTIFY, 0, WM_LBUTTONUP);
-    SendCommandLineItems(items, frame, 0, GetStartFolder());
+        answered = SendWithTimeLimit(frame, WM_QV_TRAY_NOTIFY, 0, WM_LBUTTONUP);
+    if (!answered || !SendCommandLineItems(items, frame, 0, GetStartFolder()))
+        ReportNotAnswering();
     return true;
 }
 

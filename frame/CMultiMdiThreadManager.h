@@ -69,6 +69,8 @@ protected:
 
     // Seams for tests; the defaults are the program's behaviour.
     virtual void ReportError(const wchar_t* text);
+    // The running instance did not take what this start handed over.
+    virtual void ReportNotAnswering();
     virtual HANDLE StartThread(QV_THREAD_START_INFO* info, unsigned* threadId);
     virtual bool AllowsSeveralInstances();
     // Tries 100 times, 100 ms apart, to find a frame of a running instance.

@@ -197,6 +197,37 @@ bool IsAbsolutePath(const std::wstring& path)
     return path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\';
 }
 
+bool IsDevicePath(const std::wstring& path)
+{
+    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (path.size() >= 4 && separator(path[0]) && (path[1] == L'?' || separator(path[1])) &&
+        (path[2] == L'.' || path[2] == L'?') && separator(path[3]))
+        return true;
+    size_t nameStart = path.size();
+    while (nameStart > 0 && !separator(path[nameStart - 1]) && !(nameStart == 2 && path[1] == L':'))
+        --nameStart;
+    std::wstring base = path.substr(nameStart, path.find_first_of(L".:", nameStart) - nameStart);
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    for (wchar_t& c : base)
+        c = static_cast<wchar_t>(towupper(c));
+    static const wchar_t* const kNames[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* name : kNames)
+        if (base == name)
+            return true;
+    // COM and LPT with one digit, the superscript digits one to three included.
+    return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
+           ((base[3] >= L'0' && base[3] <= L'9') || base[3] == L'\u00B9' || base[3] == L'\u00B2' ||
+            base[3] == L'\u00B3');
+}
+
+bool SendWithTimeLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                               QV_HAND_OVER_TIMEOUT_MS, &answer) != 0;
+}
+
 bool ReadCopyDataRecord(const COPYDATASTRUCT* data, QV_COPYDATA_ITEM& item)
 {
     if (!data || data->dwData != 0 || !data->lpData)
@@ -219,7 +250,7 @@ bool ReadCopyDataRecord(const COPYDATASTRUCT* data, QV_COPYDATA_ITEM& item)
     } else {
         return false;
     }
-    if (!IsAbsolutePath(r.path))
+    if (!IsAbsolutePath(r.path) || IsDevicePath(r.path))
         return false;
     r.kind = data->cbData == sizeof(QV_COPYDATA_OPEN) ? QV_COPYDATA_KIND_OPEN : QV_COPYDATA_KIND_FIND_IN_FOLDER;
     item = r;
@@ -271,10 +302,11 @@ std::wstring ResolveCommandLinePath(const std::wstring& name, const std::wstring
     return full;
 }
 
-void SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
+bool SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
                           const std::wstring& baseFolder)
 {
-    std::wstring tooLong;
+    std::wstring tooLong, devices;
+    bool answered = true;
     for (size_t i = start; i < items.size(); ++i) {
         const QV_COMMAND_LINE_ITEM& item = items[i];
         COPYDATASTRUCT cds = {};
@@ -285,9 +317,14 @@ void SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND f
                 tooLong += item.path + L"\r\n";
                 continue;
             }
+            if (IsDevicePath(folder)) {
+                devices += item.path + L"\r\n";
+                continue;
+            }
             cds.cbData = sizeof rec;
             cds.lpData = &rec;
-            SendMessageW(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+            if (!(answered = SendWithTimeLimit(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds))))
+                break;
             continue;
         }
         std::wstring path = ResolveCommandLinePath(item.path, baseFolder);
@@ -296,20 +333,23 @@ void SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND f
             tooLong += item.path + L"\r\n";
             continue;
         }
+        // Before looking at the disk: a pipe or device is not even asked whether it exists.
+        if (IsDevicePath(path)) {
+            devices += item.path + L"\r\n";
+            continue;
+        }
         if (!PathFileExistsW(path.c_str()))
             continue;
         cds.cbData = sizeof rec;
         cds.lpData = &rec;
-        SendMessageW(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+        if (!(answered = SendWithTimeLimit(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds))))
+            break;
     }
-    if (!tooLong.empty()) {
-        wchar_t format[256] = {}, caption[64] = {};
-        LoadStringW(GetModuleHandleW(nullptr), IDS_COMMAND_LINE_TOO_LONG, format, 256);
-        LoadStringW(GetModuleHandleW(nullptr), IDS_CONFIRM_CAPTION, caption, 64);
-        std::wstring text = std::wstring(format[0] ? format : L"%s");
-        size_t at = text.find(L"%s");
-        if (at != std::wstring::npos)
-            text.replace(at, 2, tooLong);
-        MessageBoxW(nullptr, text.c_str(), caption, MB_OK | MB_ICONWARNING);
+    for (const auto& [names, textId] : {std::pair(tooLong, IDS_COMMAND_LINE_TOO_LONG),
+                                        std::pair(devices, IDS_COMMAND_LINE_DEVICE)}) {
+        if (!names.empty())
+            MessageBoxWithResourceCaption(nullptr, FormatResource(textId, names).c_str(), IDS_CONFIRM_CAPTION,
+                                          MB_OK | MB_ICONWARNING);
     }
+    return answered;
 }

@@ -60,13 +60,23 @@ bool ReadCopyDataRecord(const COPYDATASTRUCT* data, QV_COPYDATA_ITEM& item);
 
 // True for "X:\..." and "\\server\..." forms.
 bool IsAbsolutePath(const std::wstring& path);
+// True for names in the device namespace ("\\.\", "\\?\" and "\??\", also written with
+// forward slashes) and for names whose last part is a reserved device name ("CON", "NUL",
+// "COM1.txt" ...), which the system opens as that device. A file name from outside must never
+// make the editor open a pipe or a device; UNC names ("\\server\share\...") are not devices.
+bool IsDevicePath(const std::wstring& path);
 
 // Makes a command-line name absolute against baseFolder (not the process's current directory),
 // follows a shortcut, and gives the long form. Empty when the result does not fit a record field.
 std::wstring ResolveCommandLinePath(const std::wstring& name, const std::wstring& baseFolder);
 
 // Sends items [start, end) to the frame, one WM_COPYDATA each, in order. Files that do not exist are
-// skipped; names too long for a record are reported (one box for all) and skipped. Relative names
-// resolve against baseFolder.
-void SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
+// skipped; names too long for a record and names of devices are reported (one box for each kind)
+// and skipped. Relative names resolve against baseFolder. A frame of another thread gets
+// QV_HAND_OVER_TIMEOUT_MS for each record: false, with the rest unsent, when it did not answer.
+bool SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
                           const std::wstring& baseFolder);
+// How long a record sent to a main frame of another process may wait for its answer.
+const UINT QV_HAND_OVER_TIMEOUT_MS = 10000;
+// SendMessage with that limit; false when the window did not answer in time (or is gone).
+bool SendWithTimeLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -20,13 +20,8 @@ unsigned FramePanes(int) { return 0; }
 
 void TellNotOpened(HWND owner, const std::wstring& path)
 {
-    std::wstring text = LoadResourceString(IDS_LINK_NOT_OPENED);
-    const size_t at = text.find(L"%s");
-    if (at != std::wstring::npos)
-        text.replace(at, 2, path);
-    else
-        text += L"\n" + path;
-    CenteredMessageBox(owner, text.c_str(), LoadResourceString(IDS_LINK_CAPTION).c_str(), MB_OK | MB_ICONINFORMATION);
+    CenteredMessageBox(owner, FormatResource(IDS_LINK_NOT_OPENED, path).c_str(),
+                       LoadResourceString(IDS_LINK_CAPTION).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 bool OpenLinkedTextFile(const std::wstring& path)

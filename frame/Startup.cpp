@@ -63,11 +63,8 @@ bool EnsureSettingsFolder(DWORD timeoutMs)
     std::wstring folder = GetSettingsFolder();
     if (PrepareSettingsFolder(GetModuleFolder(), folder, timeoutMs) != QV_SETTINGS_FOLDER_STATE::Missing)
         return true;
-    std::wstring text = LoadResourceString(IDS_SETTINGS_FOLDER_MISSING);
-    size_t at = text.find(L"%s");
-    if (at != std::wstring::npos)
-        text.replace(at, 2, folder);
-    MessageBoxWithResourceCaption(nullptr, text.c_str(), IDS_CONFIRM_CAPTION, MB_OK | MB_ICONWARNING);
+    MessageBoxWithResourceCaption(nullptr, FormatResource(IDS_SETTINGS_FOLDER_MISSING, folder).c_str(),
+                                  IDS_CONFIRM_CAPTION, MB_OK | MB_ICONWARNING);
     return false;
 }
 

@@ -2,12 +2,15 @@
 # Creates the private Wine prefix once and keeps its settings current: Japanese UI fonts mapped
 # to IPA Gothic, no crash dialog (a crashing test would otherwise wait forever), and top-level
 # windows not handed to a window manager (under Xvfb there is none, and Wine then waits 2 s for
-# each hidden window to be withdrawn: closing many frames one after another would crawl).
+# each hidden window to be withdrawn: closing many frames one after another would crawl), and
+# no X input method: Xlib's input-method and locale code is not safe for the many threads that
+# open windows at once in a Wine process (its heap was corrupted, or a thread hung, when dozens
+# of frames opened together); the programs' own input handling is unchanged.
 # The first boot of a prefix on a fresh machine sometimes fails: it is tried once more. Every
 # failure says which step failed and shows the end of what Wine printed.
 set -uo pipefail
 source "$(dirname "$0")/wine-env.sh"
-version=2
+version=3
 ready="$WINEPREFIX/.vemo-ready"
 [ -f "$ready" ] && [ "$(cat "$ready")" = "$version" ] && exit 0
 
@@ -45,5 +48,6 @@ for face in "MS PGothic" "ＭＳ Ｐゴシック" "Meiryo UI"; do
 done
 reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
 reg 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N
+reg 'HKCU\Software\Wine\X11 Driver' /v UseXIM /t REG_SZ /d N
 wineserver -w >"$log" 2>&1 || fail "waiting for the Wine server to write the prefix failed (wineserver -w)"
 echo "$version" >"$ready" || fail "marking the prefix ready ($ready) failed"

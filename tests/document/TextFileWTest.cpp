@@ -275,3 +275,40 @@ TEST(TextFileW, FailedWriteIsReportedAtClose)
     w.Write(text.data(), text.size());
     EXPECT_FALSE(w.Close());
 }
+
+TEST(TextFileW, BlocksJoinWholePiecesAndNeverMakeAPair)
+{
+    const std::wstring longPiece(TextBlocks::kUnits, L'x');
+    const wchar_t high[] = {L'a', 0xD83D}, low[] = {0xDE00, L'b'};
+    const struct {
+        const char* what;
+        bool join;
+        std::vector<std::wstring> pieces;
+        std::vector<size_t> calls;  // the length of each call the sink sees
+    } cases[] = {
+        {"lines and line ends in one block", true, {L"ab", L"\r\n", L"", L"cd"}, {6}},
+        {"without joining, every piece as it came", false, {L"ab", L"\r\n", L"", L"cd"}, {2, 2, 2}},
+        {"a piece as long as a block goes alone", true, {L"ab", longPiece, L"cd"}, {2, TextBlocks::kUnits, 2}},
+        {"a block that would overflow goes first", true, {longPiece.substr(1), L"ab"}, {TextBlocks::kUnits - 1, 2}},
+        {"halves of a pair stay apart", true, {std::wstring(high, 2), std::wstring(low, 2), L"c"}, {2, 3}},
+    };
+    for (const auto& c : cases) {
+        std::vector<size_t> calls;
+        std::wstring seen;
+        {
+            TextBlocks blocks(
+                [&](const wchar_t* units, size_t n) {
+                    calls.push_back(n);
+                    seen.append(units, n);
+                },
+                c.join);
+            for (const std::wstring& piece : c.pieces)
+                blocks.Add(piece.data(), piece.size());
+        }
+        std::wstring all;
+        for (const std::wstring& piece : c.pieces)
+            all += piece;
+        EXPECT_EQ(calls, c.calls) << c.what;
+        EXPECT_EQ(seen, all) << c.what;
+    }
+}

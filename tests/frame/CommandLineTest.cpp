@@ -157,6 +157,10 @@ TEST(CommandLineTest, AcceptsOnlyWellFormedRecords)
         {"open", OpenRecord(L"C:\\a.txt", L".txt", 7), true},
         {"open unc", OpenRecord(L"\\\\server\\share\\a.txt", L""), true},
         {"folder", FolderRecord(L"C:\\src"), true},
+        {"a pipe", OpenRecord(L"\\\\.\\pipe\\vemo", L""), false},
+        {"a device below the global root", OpenRecord(L"\\\\?\\GLOBALROOT\\Device\\Null", L""), false},
+        {"a reserved device name", OpenRecord(L"C:\\temp\\com1.txt", L""), false},
+        {"a device as the folder", FolderRecord(L"\\\\.\\C:"), false},
         {"relative path", OpenRecord(L"a.txt", L""), false},
         {"empty path", OpenRecord(L"", L""), false},
         {"drive-relative", OpenRecord(L"C:a.txt", L""), false},
@@ -185,6 +189,39 @@ TEST(CommandLineTest, AcceptsOnlyWellFormedRecords)
     EXPECT_EQ(1, item.kind);
     EXPECT_EQ(L"C:\\src", item.path);
     EXPECT_FALSE(ReadCopyDataRecord(nullptr, item));
+}
+
+TEST(CommandLineTest, TellsDeviceNamesFromFiles)
+{
+    struct Case {
+        const wchar_t* path;
+        bool device;
+    } cases[] = {
+        {L"\\\\.\\pipe\\vemo", true},
+        {L"//./pipe/vemo", true},
+        {L"\\\\?\\GLOBALROOT\\Device\\Null", true},
+        {L"\\\\?\\C:\\a.txt", true},
+        {L"\\??\\C:\\a.txt", true},
+        {L"\\\\.\\PhysicalDrive0", true},
+        {L"NUL", true},
+        {L"C:\\temp\\con", true},
+        {L"C:\\temp\\Aux.txt", true},
+        {L"C:\\temp\\prn .log", true},
+        {L"C:\\temp\\COM9", true},
+        {L"C:lpt1", true},
+        {L"C:\\temp\\conout$", true},
+        {L"C:\\temp\\COM\u00B2", true},
+        {L"\\\\server\\share\\a.txt", false},   // UNC names stay files
+        {L"\\\\server\\share\\nul.txt", true},
+        {L"C:\\temp\\a.txt", false},
+        {L"C:\\con\\a.txt", false},   // a folder of that name is only a folder
+        {L"C:\\temp\\console.txt", false},
+        {L"C:\\temp\\COM10", false},
+        {L"C:\\temp\\nul1", false},
+        {L"a.txt", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.device, IsDevicePath(c.path)) << testing::PrintToString(std::wstring(c.path));
 }
 
 TEST(CommandLineTest, ResolvesAgainstTheGivenFolder)

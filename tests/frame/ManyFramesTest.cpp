@@ -14,15 +14,25 @@ namespace {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Polls until the process shows exactly `count` frames; the frames, or fewer when 60 s were not enough.
+// Said with a count that is not reached: a program that ended (crashed) is told from one that hangs.
+const char* State(const StartedProgram& program)
+{
+    return WaitForSingleObject(program.Handle(), 0) == WAIT_TIMEOUT ? "the program still runs" : "the program ended";
+}
+
+// Polls until the process shows exactly `count` frames; the frames it shows then. A loaded machine
+// may take long for 63 frames: the 60 s limit runs from the last change in their number, so only
+// a process that stops getting there fails.
 std::vector<HWND> WaitForFrames(DWORD processId, size_t count)
 {
-    std::vector<HWND> frames;
-    for (int i = 0; i < 1200; ++i) {
-        frames = FindProcessFrames(processId);
-        if (frames.size() == count)
-            break;
+    std::vector<HWND> frames = FindProcessFrames(processId);
+    DWORD lastChange = GetTickCount();
+    while (frames.size() != count && GetTickCount() - lastChange < 60000) {
         Sleep(50);
+        std::vector<HWND> now = FindProcessFrames(processId);
+        if (now.size() != frames.size())
+            lastChange = GetTickCount();
+        frames.swap(now);
     }
     return frames;
 }
@@ -36,12 +46,12 @@ void RunFrames(int extraFrames, CloseBy closeBy)
     StartedProgram vemo(L"Vemo.exe");
     ASSERT_TRUE(vemo.Started());
     std::vector<HWND> frames = WaitForFrames(vemo.Id(), 1);
-    ASSERT_EQ(1u, frames.size());
+    ASSERT_EQ(1u, frames.size()) << State(vemo);
     // Each command asks the main thread for one more frame, as the menu's new-window command does.
     for (int i = 0; i < extraFrames; ++i)
         PostMessageW(frames[0], WM_COMMAND, ID_WINDOW_NEW_FRAME, 0);
     frames = WaitForFrames(vemo.Id(), 1 + extraFrames);
-    ASSERT_EQ(size_t(1 + extraFrames), frames.size());
+    ASSERT_EQ(size_t(1 + extraFrames), frames.size()) << State(vemo);
 
     if (closeBy == CloseBy::ExitAll) {
         PostMessageW(frames[frames.size() / 2], WM_COMMAND, ID_FILE_EXIT_ALL, 0);
@@ -50,6 +60,7 @@ void RunFrames(int extraFrames, CloseBy closeBy)
         for (HWND frame : frames)
             PostMessageW(frame, WM_CLOSE, 0, 0);
     }
+    EXPECT_EQ(0u, WaitForFrames(vemo.Id(), 0).size()) << State(vemo);
     EXPECT_EQ(0, vemo.WaitForExit());
     EXPECT_FALSE(Exists(report)) << "the program crashed";
 }

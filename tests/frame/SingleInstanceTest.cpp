@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <string>
+#include <vector>
 #include "FrameTestSupport.h"
 #include "core/Folders.h"
 
@@ -26,24 +27,62 @@ void WriteFile(const std::wstring& path)
     CloseHandle(h);
 }
 
-// Runs a program of the build folder and pumps this thread's messages (the frame answers the
-// records on this thread) until it ends; its exit code, or -1.
-int RunAndPump(const std::wstring& program, const std::wstring& arguments, const std::wstring& folder)
+// The texts of the message boxes the process shows now, each box answered with OK.
+std::vector<std::wstring> AnswerMessageBoxes(DWORD processId)
 {
-    std::wstring commandLine = L"\"" + GetModuleFolder() + program + L"\" " + arguments;
-    STARTUPINFOW si = {sizeof si};
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
+    struct Search {
+        DWORD processId;
+        std::vector<HWND> boxes;
+    } search{processId, {}};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            wchar_t className[16] = {};
+            GetClassNameW(window, className, 16);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            if (pid == s->processId && wcscmp(className, L"#32770") == 0 && IsWindowVisible(window))
+                s->boxes.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    std::vector<std::wstring> texts;
+    for (HWND box : search.boxes) {
+        std::wstring text;
+        EnumChildWindows(
+            box,
+            [](HWND child, LPARAM param) -> BOOL {
+                wchar_t className[16] = {}, buffer[1024] = {};
+                GetClassNameW(child, className, 16);
+                if (lstrcmpiW(className, L"Static") == 0 && GetWindowTextW(child, buffer, 1024) > 0)
+                    *reinterpret_cast<std::wstring*>(param) += buffer;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&text));
+        texts.push_back(text);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    return texts;
+}
+
+// Runs a program of the build folder and pumps this thread's messages (the frame answers the
+// records on this thread) until it ends, answering its message boxes (their texts go to boxes);
+// its exit code, or -1.
+int RunAndPump(const std::wstring& program, const std::wstring& arguments, const std::wstring& folder,
+               std::vector<std::wstring>* boxes = nullptr)
+{
+    StartedProgram started(program, arguments, folder);
+    if (!started.Started())
         return -1;
-    CloseHandle(pi.hThread);
-    bool ended = PumpUntil([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }, 60000);
-    DWORD code = static_cast<DWORD>(-1);
-    if (ended)
-        GetExitCodeProcess(pi.hProcess, &code);
-    else
-        TerminateProcess(pi.hProcess, 9);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
+    PumpUntil(
+        [&] {
+            for (const std::wstring& text : AnswerMessageBoxes(started.Id()))
+                if (boxes)
+                    boxes->push_back(text);
+            return WaitForSingleObject(started.Handle(), 0) == WAIT_OBJECT_0;
+        },
+        60000);
+    return started.WaitForExit();
 }
 
 bool SamePath(const std::wstring& a, const std::wstring& b)
@@ -86,6 +125,60 @@ TEST(SingleInstanceTest, SecondStartHandsItsItemsToTheRunningFrame)
         ASSERT_EQ(1u, frame->opened.size()) << "only the well-formed record is taken";
         EXPECT_TRUE(SamePath(folder + L"a.txt", frame->opened[0].path));
         EXPECT_TRUE(IsWindow(frame.hwnd()));
+    }
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
+TEST(SingleInstanceTest, DeviceNamesAreNeverHandedOver)
+{
+    InitTestAppModule();
+    SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
+    std::wstring folder = TempFolder();
+    WriteFile(folder + L"a.txt");
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Vemo.exe");
+    ASSERT_NE(nullptr, mutex);
+    {
+        ScopedFrame<CRecordingFrame> frame;
+        std::vector<std::wstring> boxes;
+        EXPECT_EQ(0, RunAndPump(L"Vemo.exe",
+                                L"-f:\\\\?\\GLOBALROOT\\Device\\Null \\\\.\\pipe\\vemo_test NUL a.txt /NoMultipleBoot",
+                                folder, &boxes));
+        ASSERT_EQ(1u, frame->opened.size()) << "only the file is opened";
+        EXPECT_TRUE(SamePath(folder + L"a.txt", frame->opened[0].path));
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(L"次の名前はファイルではなくデバイスを指すため開けません。\r\n\\\\?\\GLOBALROOT\\Device\\Null\r\n"
+                  L"\\\\.\\pipe\\vemo_test\r\nNUL\r\n",
+                  boxes[0]);
+    }
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
+TEST(SingleInstanceTest, SecondStartGivesUpOnAFrameThatDoesNotAnswer)
+{
+    InitTestAppModule();
+    SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
+    std::wstring folder = TempFolder();
+    WriteFile(folder + L"a.txt");
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Vemo.exe");
+    ASSERT_NE(nullptr, mutex);
+    {
+        ScopedFrame<CRecordingFrame> frame;
+        // This thread's frame does not answer: the thread waits without taking messages.
+        StartedProgram second(L"Vemo.exe", L"a.txt /NoMultipleBoot", folder);
+        ASSERT_TRUE(second.Started());
+        std::vector<std::wstring> boxes;
+        for (int i = 0; i < 1200 && boxes.empty(); ++i) {
+            boxes = AnswerMessageBoxes(second.Id());
+            if (boxes.empty())
+                Sleep(50);
+        }
+        ASSERT_EQ(1u, boxes.size()) << "the second start tells the user";
+        EXPECT_EQ(L"起動中の Vemo が応答しません。\r\n応答しない Vemo を終了してから、もう一度起動してください。", boxes[0]);
+        EXPECT_EQ(0, second.WaitForExit());
+        PumpMessages();
+        EXPECT_TRUE(frame->opened.empty()) << "nothing was sent after the frame failed to answer";
     }
     ReleaseMutex(mutex);
     CloseHandle(mutex);

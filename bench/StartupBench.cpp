@@ -1,5 +1,7 @@
-// Start-up of Vemo.exe against a minimal Win32 program: time from process start to the first idle
-// (WaitForInputIdle) and the working set then, for the first (cold) start and warm starts.
+// Start-up of Vemo.exe against a minimal Win32 program: time from process start until its window is
+// visible and the window's thread answers a message, and the working set then, for the first
+// (cold) start and warm starts. Both programs are measured the same way: a first idle moment
+// (WaitForInputIdle) comes before Vemo's frame even exists, its UI thread being started later.
 //   bash tools/wine-run.sh build/x64/bench/StartupBench.exe      (under xvfb-run without a display)
 #include <windows.h>
 #include <psapi.h>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "bench/BenchSupport.h"
 #include "core/Folders.h"
 
 namespace {
@@ -20,7 +23,7 @@ LRESULT CALLBACK MinimalProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// The minimal program: one window and its loop; the bench measures its first idle, then closes it.
+// The minimal program: one window and its loop; the bench waits for the window, then closes it.
 int RunMinimal()
 {
     WNDCLASSW wc = {};
@@ -31,23 +34,10 @@ int RunMinimal()
     RegisterClassW(&wc);
     CreateWindowExW(0, wc.lpszClassName, L"minimal", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                     400, 300, nullptr, nullptr, wc.hInstance, nullptr);
-    // This program is a console program, which WaitForInputIdle does not watch: it tells the bench
-    // itself when its queue is empty for the first time.
-    HANDLE idle = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"StartupBenchIdle");
     MSG msg;
-    for (;;) {
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT)
-                return 0;
-            DispatchMessageW(&msg);
-        }
-        if (idle) {
-            SetEvent(idle);
-            CloseHandle(idle);
-            idle = nullptr;
-        }
-        WaitMessage();
-    }
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageW(&msg);
+    return 0;
 }
 
 struct Sample {
@@ -57,6 +47,7 @@ struct Sample {
 
 struct WindowSearch {
     DWORD pid;
+    bool visibleOnly;
     std::vector<HWND> windows;
 };
 
@@ -65,44 +56,47 @@ BOOL CALLBACK CollectWindows(HWND window, LPARAM param)
     auto* search = reinterpret_cast<WindowSearch*>(param);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    if (pid == search->pid)
+    if (pid == search->pid && (!search->visibleOnly || IsWindowVisible(window)))
         search->windows.push_back(window);
     return TRUE;
 }
 
+std::vector<HWND> TopLevelWindows(DWORD pid, bool visibleOnly)
+{
+    WindowSearch search = {pid, visibleOnly, {}};
+    EnumWindows(CollectWindows, reinterpret_cast<LPARAM>(&search));
+    return search.windows;
+}
+
 bool Measure(const std::wstring& program, const std::wstring& arguments, Sample& sample)
 {
-    HANDLE idleEvent = CreateEventW(nullptr, TRUE, FALSE, L"StartupBenchIdle");
-    bool minimal = arguments.find(L"--minimal") != std::wstring::npos;
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW si = {sizeof si};
     PROCESS_INFORMATION pi = {};
-    LARGE_INTEGER frequency, start, idle;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
+    const double start = bench::Now();
     if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return false;
-    DWORD waited = minimal ? WaitForSingleObject(idleEvent, 30000) : WaitForInputIdle(pi.hProcess, 30000);
-    QueryPerformanceCounter(&idle);
+    // The same poll for both programs, so its cost does not tilt the ratio.
+    std::vector<HWND> shown;
+    while (shown.empty() && bench::Now() - start < 30 && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
+        shown = TopLevelWindows(pi.dwProcessId, true);
+        if (shown.empty())
+            Sleep(1);
+    }
+    DWORD_PTR answer = 0;
+    bool ready = !shown.empty() && SendMessageTimeoutW(shown[0], WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer);
+    sample.ms = 1000.0 * (bench::Now() - start);
     PROCESS_MEMORY_COUNTERS counters = {sizeof counters};
     GetProcessMemoryInfo(pi.hProcess, &counters, sizeof counters);
-    sample.ms = 1000.0 * static_cast<double>(idle.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
     sample.workingSetMb = static_cast<double>(counters.WorkingSetSize) / (1024.0 * 1024.0);
     // Close the program: its top-level windows get WM_CLOSE.
-    WindowSearch search = {pi.dwProcessId, {}};
-    for (int i = 0; i < 100 && search.windows.empty(); ++i) {
-        EnumWindows(CollectWindows, reinterpret_cast<LPARAM>(&search));
-        if (search.windows.empty())
-            Sleep(20);
-    }
-    for (HWND w : search.windows)
+    for (HWND w : TopLevelWindows(pi.dwProcessId, false))
         PostMessageW(w, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0)
         TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    CloseHandle(idleEvent);
-    return waited == 0;
+    return ready;
 }
 
 void Report(const char* name, const std::wstring& program, const std::wstring& arguments, double* warmMedian)

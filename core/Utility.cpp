@@ -1,6 +1,7 @@
 // Shared helpers of many windows and commands: centred message boxes, links and web look-ups,
 // tab/blank conversion of a text run, string splitting, column labels and a few file queries.
 #include "core/Utility.h"
+#include "platform/ThreadLocal.h"
 
 #include <aclapi.h>
 #include <shlobj.h>
@@ -16,23 +17,23 @@ namespace {
 
 // ---- Message-box centring ----
 // Kept per thread, so that boxes of two UI threads do not take each other's hook.
-thread_local HHOOK t_centerHook = nullptr;
-thread_local HWND t_centerOwner = nullptr;
+platform::ThreadValue<HHOOK> t_centerHook;
+platform::ThreadValue<HWND> t_centerOwner;
 
 LRESULT CALLBACK CenterMessageBoxHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code != HCBT_ACTIVATE)
-        return CallNextHookEx(t_centerHook, code, wParam, lParam);
+        return CallNextHookEx(t_centerHook.Get(), code, wParam, lParam);
     // Only the box itself is moved; another window activated first leaves the hook waiting.
     HWND box = reinterpret_cast<HWND>(wParam);
     wchar_t className[16] = L"";
     GetClassNameW(box, className, ARRAYSIZE(className));
     if (wcscmp(className, L"#32770") != 0)
-        return CallNextHookEx(t_centerHook, code, wParam, lParam);
+        return CallNextHookEx(t_centerHook.Get(), code, wParam, lParam);
 
-    CenterWindowOverOwner(box, t_centerOwner);
-    HHOOK hook = t_centerHook;
-    t_centerHook = nullptr;
+    CenterWindowOverOwner(box, t_centerOwner.Get());
+    HHOOK hook = t_centerHook.Get();
+    t_centerHook.Set(nullptr);
     UnhookWindowsHookEx(hook);
     return 0;
 }
@@ -202,17 +203,17 @@ public:
     explicit CenteringHook(HWND owner)
     {
         // A box already pending on this thread keeps its hook; this one is then not centred.
-        if (!t_centerHook) {
-            t_centerOwner = owner;
-            t_centerHook = SetWindowsHookExW(WH_CBT, CenterMessageBoxHookProc, nullptr, GetCurrentThreadId());
+        if (!t_centerHook.Get()) {
+            t_centerOwner.Set(owner);
+            t_centerHook.Set(SetWindowsHookExW(WH_CBT, CenterMessageBoxHookProc, nullptr, GetCurrentThreadId()));
         }
     }
     ~CenteringHook()
     {
-        if (t_centerHook) {
+        if (HHOOK hook = t_centerHook.Get()) {
             // The box never activated (it failed to open): do not leave the hook behind.
-            UnhookWindowsHookEx(t_centerHook);
-            t_centerHook = nullptr;
+            UnhookWindowsHookEx(hook);
+            t_centerHook.Set(nullptr);
         }
     }
     CenteringHook(const CenteringHook&) = delete;

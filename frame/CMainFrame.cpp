@@ -23,7 +23,10 @@ const UINT_PTR kFileCheckTimer = 2;
 const UINT kStatusMessageMs = 3000;
 const UINT kFileCheckMs = 1500;
 const UINT kReBarBandToolBar = 59392;
-const int kStatusPaneCount = 7;
+
+// The status bar's panes, left to right; each fixed pane is as wide as its id's sample string.
+const int kStatusPanes[] = {ID_PANE_DEFAULT,  ID_PANE_POSITION, ID_PANE_CHARACTER, ID_PANE_ENCODING,
+                            ID_PANE_LINE_END, ID_PANE_RECORDING, ID_PANE_INSERT_MODE};
 
 // Commands whose handlers exist in this build; other commands of the frame's menu stay disabled.
 const UINT kBuiltCommands[] = {
@@ -125,7 +128,44 @@ HWND CMainFrame::GetActiveChild() const
     return reinterpret_cast<HWND>(::SendMessageW(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
 }
 
-LRESULT CMainFrame::OnCreate()
+void CMainFrame::CreateBars()
+{
+    m_reBar.Create(m_hWnd);
+    m_hWndToolBar = m_reBar;
+    if (m_toolBar.Create(m_reBar ? m_reBar.m_hWnd : m_hWnd, ID_VIEW_TOOLBAR)) {
+        m_toolBar.LoadImages(IDB_STD_SMALL_COLOR, HINST_COMMCTRL);
+        const TBBUTTON buttons[] = {
+            {STD_FILENEW, ID_FILE_NEW, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+            {STD_FILEOPEN, ID_FILE_OPEN, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+            {STD_FILESAVE, ID_FILE_SAVE, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+            {0, 0, 0, BTNS_SEP, {}, 0, 0},
+            {STD_PRINT, ID_FILE_PRINT, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+            {0, 0, 0, BTNS_SEP, {}, 0, 0},
+            {STD_FIND, ID_SEARCH_FIND, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+            {STD_REPLACE, ID_SEARCH_REPLACE, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+        };
+        m_toolBar.AddButtons(ARRAYSIZE(buttons), buttons);
+        // The bar does not size itself (it lives in a band): the band takes its height from the
+        // bar's window, which must hold the buttons.
+        SIZE size = {};
+        if (m_toolBar.GetMaxSize(&size))
+            m_toolBar.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        AddToolBar(m_toolBar);
+        if (m_reBar)
+            m_reBar.AddBand(m_toolBar, kReBarBandToolBar);
+    }
+    m_statusBar.Create(m_hWnd, IDS_IDLE_MESSAGE, ID_STATUS_BAR);
+    m_hWndStatusBar = m_statusBar;
+    SetStatusPanes();
+}
+
+void CMainFrame::SetStatusPanes()
+{
+    if (m_statusBar)
+        m_statusBar.SetPanes(kStatusPanes, ARRAYSIZE(kStatusPanes));
+}
+
+LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
 {
     CQVMainFrameList::GetInstance()->SetFrameWindow(this, m_hWnd);
     // Panes dock around the client area; the docking side lays out everything below the bars.
@@ -138,51 +178,7 @@ LRESULT CMainFrame::OnCreate()
     m_pAccelTable->Build();
     m_hAccel = m_pAccelTable->GetMainAccel();
 
-    HINSTANCE instance = g_appModule.GetModuleInstance();
-    m_hWndToolBar = CreateWindowExW(WS_EX_TOOLWINDOW, REBARCLASSNAMEW, nullptr,
-                                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | RBS_VARHEIGHT |
-                                      RBS_BANDBORDERS | RBS_AUTOSIZE | CCS_NODIVIDER,
-                                  0, 0, 0, 0, m_hWnd, nullptr, instance, nullptr);
-    m_hWndStandardBar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
-                                    WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | TBSTYLE_FLAT |
-                                        TBSTYLE_TOOLTIPS | CCS_NODIVIDER | CCS_NOPARENTALIGN | CCS_NORESIZE,
-                                    0, 0, 0, 0, m_hWndToolBar ? m_hWndToolBar : m_hWnd,
-                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(ID_VIEW_TOOLBAR)), instance, nullptr);
-    if (m_hWndStandardBar) {
-        ::SendMessageW(m_hWndStandardBar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-        ::SendMessageW(m_hWndStandardBar, TB_LOADIMAGES, IDB_STD_SMALL_COLOR, reinterpret_cast<LPARAM>(HINST_COMMCTRL));
-        const TBBUTTON buttons[] = {
-            {STD_FILENEW, ID_FILE_NEW, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {STD_FILEOPEN, ID_FILE_OPEN, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {STD_FILESAVE, ID_FILE_SAVE, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {0, 0, 0, BTNS_SEP, {}, 0, 0},
-            {STD_PRINT, ID_FILE_PRINT, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {0, 0, 0, BTNS_SEP, {}, 0, 0},
-            {STD_FIND, ID_SEARCH_FIND, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {STD_REPLACE, ID_SEARCH_REPLACE, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-        };
-        ::SendMessageW(m_hWndStandardBar, TB_ADDBUTTONSW, ARRAYSIZE(buttons), reinterpret_cast<LPARAM>(buttons));
-        AddToolBar(m_hWndStandardBar);
-        if (m_hWndToolBar) {
-            SIZE size = {};
-            ::SendMessageW(m_hWndStandardBar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size));
-            REBARBANDINFOW band = {};
-            band.cbSize = sizeof band;
-            band.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_ID | RBBIM_STYLE | RBBIM_SIZE;
-            band.fStyle = RBBS_CHILDEDGE | RBBS_FIXEDBMP;
-            band.hwndChild = m_hWndStandardBar;
-            band.cxMinChild = size.cx;
-            band.cyMinChild = size.cy;
-            band.cx = size.cx;
-            band.wID = kReBarBandToolBar;
-            ::SendMessageW(m_hWndToolBar, RB_INSERTBANDW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band));
-        }
-    }
-
-    m_hWndStatusBar = CreateWindowExW(0, STATUSCLASSNAMEW, LoadResourceString(IDS_IDLE_MESSAGE).c_str(),
-                                      WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0, 0, 0, 0, m_hWnd,
-                                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(ID_STATUS_BAR)), instance, nullptr);
-
+    CreateBars();
     CreateMDIClient(nullptr, ID_MDI_CLIENT, ID_MDI_FIRST_CHILD);
     if (!m_hWndMDIClient)
         return -1;
@@ -199,7 +195,7 @@ LRESULT CMainFrame::OnCreate()
     std::wstring ini = GetSettingsFolder() + L"Vemo.ini";
     const wchar_t* statusBar = CQVProfile::GetInstance()->GetString(L"MainFrame", L"StatusBar", ini.c_str());
     if (statusBar && _wtoi(statusBar) == 0)
-        ::ShowWindow(m_hWndStatusBar, SW_HIDE);
+        m_statusBar.ShowWindow(SW_HIDE);
 
     using RegisterTouchWindowFn = BOOL(WINAPI*)(HWND, ULONG);
     if (auto registerTouch = LookUpUser32<RegisterTouchWindowFn>("RegisterTouchWindow"))
@@ -223,49 +219,41 @@ LRESULT CMainFrame::OnCreate()
 
 void CMainFrame::UpdateLayout(BOOL resizeBars)
 {
-    // The docked panes and their bars take their share; the MDI client (with its tab strip) the rest.
     GetDockingFrame().UpdateLayout(LayOutBars(resizeBars));
-    RECT client;
-    if (!m_hWndStatusBar || !::IsWindowVisible(m_hWndStatusBar) || !::GetClientRect(m_hWnd, &client))
-        return;
-    // The message pane takes what the six value panes leave.
-    const int paneWidths[kStatusPaneCount - 1] = {90, 70, 70, 90, 60, 60};
-    int edges[kStatusPaneCount];
-    int right = client.right;
-    for (int i = kStatusPaneCount - 1; i >= 1; --i) {
-        edges[i] = right;
-        right -= paneWidths[i - 1];
-    }
-    edges[0] = right > 0 ? right : 0;
-    edges[kStatusPaneCount - 1] = -1;
-    ::SendMessageW(m_hWndStatusBar, SB_SETPARTS, kStatusPaneCount, reinterpret_cast<LPARAM>(edges));
 }
 
 void CMainFrame::ApplySettings()
 {
     ApplyTabSettings(CQVSettings::GetInstance()->GetOptions());
-    int fileFlag = CQVSettings::GetInstance()->GetOptions().fileFlag;
-    if ((fileFlag & 0x1) && ((static_cast<unsigned>(fileFlag) >> 28) == 0))
-        ::SetTimer(m_hWnd, kFileCheckTimer, kFileCheckMs, nullptr);
+    UpdateFileCheckTimer();
+}
+
+bool CMainFrame::WantsFileCheck() const
+{
+    // The check looks at the active document only: with none there is nothing to wake up for.
+    int fileFlag = CQVSettings::GetInstance()->GetOption(&CQVOptionSet::fileFlag);
+    return (fileFlag & 0x1) && (static_cast<unsigned>(fileFlag) >> 28) == 0 && GetActiveChild();
+}
+
+void CMainFrame::UpdateFileCheckTimer()
+{
+    m_bFileCheckArmed = WantsFileCheck();
+    if (m_bFileCheckArmed)
+        SetTimer(kFileCheckTimer, kFileCheckMs);
     else
-        ::KillTimer(m_hWnd, kFileCheckTimer);
+        KillTimer(kFileCheckTimer);
 }
 
 void CMainFrame::SetStatusMessage(const std::wstring& text)
 {
-    if (!m_hWndStatusBar)
-        return;
-    ::SendMessageW(m_hWndStatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    ::SetTimer(m_hWnd, kStatusTimer, kStatusMessageMs, nullptr);
+    m_statusBar.SetPaneText(ID_PANE_DEFAULT, text.c_str());
+    SetTimer(kStatusTimer, kStatusMessageMs);
 }
 
 void CMainFrame::ResetStatusMessage()
 {
-    ::KillTimer(m_hWnd, kStatusTimer);
-    if (m_hWndStatusBar) {
-        std::wstring idle = LoadResourceString(IDS_IDLE_MESSAGE);
-        ::SendMessageW(m_hWndStatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(idle.c_str()));
-    }
+    KillTimer(kStatusTimer);
+    m_statusBar.SetPaneText(ID_PANE_DEFAULT, LoadResourceString(IDS_IDLE_MESSAGE).c_str());
 }
 
 void CMainFrame::UseMainAccelerators()
@@ -289,11 +277,8 @@ void CMainFrame::BeginTwoStrokeShortcut(UINT placeholder)
     std::wstring stroke = CQVAccelItem::GetStrokeText(first.fVirt & FCONTROL, first.fVirt & FSHIFT,
                                                       first.fVirt & FALT, first.key);
     // No time-out: the waiting text stays until the second key.
-    if (m_hWndStatusBar) {
-        ::KillTimer(m_hWnd, kStatusTimer);
-        std::wstring text = FormatResource(IDS_TWO_STROKE_WAIT, stroke);
-        ::SendMessageW(m_hWndStatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
+    KillTimer(kStatusTimer);
+    m_statusBar.SetPaneText(ID_PANE_DEFAULT, FormatResource(IDS_TWO_STROKE_WAIT, stroke).c_str());
 }
 
 BOOL CMainFrame::TranslateFrameAccelerator(MSG* msg)
@@ -302,11 +287,8 @@ BOOL CMainFrame::TranslateFrameAccelerator(MSG* msg)
         return FALSE;
     if (msg->wParam == VK_SHIFT || msg->wParam == VK_CONTROL || msg->wParam == VK_MENU)
         return FALSE;
-    if (!m_bPendingStroke) {
-        if (m_hAccel && TranslateAcceleratorW(m_hWnd, m_hAccel, msg))
-            return TRUE;
-        return m_hWndMDIClient && TranslateMDISysAccel(m_hWndMDIClient, msg);
-    }
+    if (!m_bPendingStroke)
+        return TranslateMdiAccelerator(msg);
     CQVAccelItem keys;
     keys.ctrl1 = (m_pendingVirt & FCONTROL) ? 1 : 0;
     keys.shift1 = (m_pendingVirt & FSHIFT) ? 1 : 0;
@@ -369,6 +351,10 @@ BOOL CMainFrame::OnIdle()
 {
     for (HWND toolBar : GetToolBars())
         UpdateToolBar(toolBar);
+    // A document came or the last one went. Only a change touches the timer: setting it again
+    // on every idle moment would restart its count, and it would never come due while input flows.
+    if (WantsFileCheck() != m_bFileCheckArmed)
+        UpdateFileCheckTimer();
     return FALSE;
 }
 
@@ -402,7 +388,7 @@ bool CMainFrame::IsFrameCommand(UINT id) const
 {
     if (m_hMenu && MenuHasCommand(m_hMenu, id))
         return true;
-    return m_hWndStandardBar && ::SendMessageW(m_hWndStandardBar, TB_COMMANDTOINDEX, id, 0) >= 0;
+    return m_toolBar && m_toolBar.CommandToIndex(id) >= 0;
 }
 
 BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
@@ -459,204 +445,186 @@ void CMainFrame::GetDefaultCmdState(CCmdUI* ui)
         ui->Enable(m_hMenu && MenuHasCommand(m_hMenu, ui->m_nID));
 }
 
-BOOL CMainFrame::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
-                                      DWORD mapId)
+LRESULT CMainFrame::OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
 {
-    if (mapId != 0)
-        return FALSE;
-    platform::HandledFlagScope scope(m_msgHandled);
-
-    // The recorder sees every command first, also one the probe below swallows.
-    if (uMsg == WM_COMMAND) {
-        if (IQVCommandRecorder* recorder = GetCommandRecorder())
-            recorder->RecordCommand(LOWORD(wParam));
-    }
-
-    {
-        BOOL savedMenuHandled = m_bMenuHandled;
-        BOOL consumed = CUpdateCmdUI<CMainFrame>::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult);
-        m_bMenuHandled = savedMenuHandled;
-        if (consumed)
-            return TRUE;
-    }
-
-    m_msgHandled = TRUE;
-    switch (uMsg) {
-    case WM_CREATE:
-        lResult = OnCreate();
-        return TRUE;
-    case WM_CLOSE:
-        lResult = OnClose(m_msgHandled);
-        if (m_msgHandled)
-            return TRUE;
-        break;
-    case WM_DESTROY:
-        lResult = OnDestroy();
-        break;   // the default processing sees it too
-    case WM_TIMER:
-        lResult = OnTimer(wParam);
-        return TRUE;
-    case WM_COPYDATA:
-        lResult = OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-        return TRUE;
-    case WM_SYSCOMMAND:
-        if (LOWORD(wParam) == ID_VIEW_MENUBAR) {
-            ::PostMessageW(m_hWnd, WM_COMMAND, wParam, 0);
-            lResult = 0;
-            return TRUE;
-        }
-        break;
-    case WM_MDIACTIVATE:
-        break;   // the tabs follow the children through the MDI client
-    case WM_INITMENUPOPUP:
-        if (HIWORD(lParam))
-            break;   // the system menu
-        lResult = OnInitMenuPopup(reinterpret_cast<HMENU>(wParam));
-        return TRUE;
-    case WM_SETFOCUS:
-        OnSetFocus();
-        lResult = 0;
-        return TRUE;
-    case WM_QUERYENDSESSION:
-        lResult = CloseAllChildren() ? TRUE : FALSE;
-        return TRUE;
-    case WM_ENDSESSION:
-        SavePaneLayout();
-        SavePaneInfo();
-        lResult = 0;
-        return TRUE;
-    case WM_QV_QUERY:
-        lResult = OnQuery(wParam);
-        return TRUE;
-    case WM_QV_TRAY_NOTIFY:
-        if (!::IsWindowVisible(m_hWnd) && lParam == WM_LBUTTONUP) {
-            ::ShowWindow(m_hWnd, SW_SHOW);
-            ::SetForegroundWindow(m_hWnd);
-        }
-        lResult = 0;
-        return TRUE;
-    case WM_QV_FRAME_CREATED:
-        lResult = OnFrameCreated(reinterpret_cast<HWND>(wParam), static_cast<int>(lParam));
-        return TRUE;
-    case WM_QV_LAST_FRAME:
-        lResult = OnLastFrame();
-        return TRUE;
-    case WM_QV_ACTIVATE_FRAME:
-        ::SetForegroundWindow(m_hWnd);
-        lResult = 0;
-        return TRUE;
-    default:
-        break;
-    }
-    if (uMsg == m_uCloseFromUpdate && m_uCloseFromUpdate) {
-        m_bReallyClose = true;
-        ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
-        lResult = 0;
-        return TRUE;
-    }
-    // The pane hosts' notices and the pane commands; the tab strip's clicks and notices.
-    if (CMainFramePanes::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult))
-        return TRUE;
-    if (CMainFrameTabs::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult))
-        return TRUE;
-    if (uMsg == WM_COMMAND) {
-        m_msgHandled = TRUE;
-        if (OnFrameCommand(LOWORD(wParam), HIWORD(wParam), lResult))
-            return TRUE;
-        if (RouteCommand(wParam, lParam)) {
-            lResult = 0;
-            return TRUE;
-        }
-    }
-    if (GetDockingFrame().ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0))
-        return TRUE;
-    if (MdiFrameImpl<CMainFrame>::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0))
-        return TRUE;
-    if (platform::ReflectNotification(hWnd, uMsg, wParam, lParam, lResult))
-        return TRUE;
-    return FALSE;
+    // The recorder sees every command first, also one the command-UI probe swallows next.
+    if (IQVCommandRecorder* recorder = GetCommandRecorder())
+        recorder->RecordCommand(LOWORD(wParam));
+    handled = FALSE;
+    return 0;
 }
 
-bool CMainFrame::OnFrameCommand(WORD id, WORD, LRESULT& result)
+LRESULT CMainFrame::OnCloseFromUpdate(UINT, WPARAM, LPARAM, BOOL& handled)
 {
-    result = 0;
-    if (id >= QV_ACCEL_STROKE_ID_FIRST && id <= QV_ACCEL_STROKE_ID_LAST) {
-        BeginTwoStrokeShortcut(id);
-        return true;
+    if (!m_uCloseFromUpdate) {
+        handled = FALSE;   // the name could not be registered: the entry stands for no message
+        return 0;
     }
+    m_bReallyClose = true;
+    PostMessage(WM_CLOSE);
+    return 0;
+}
+
+LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    if (wParam == kStatusTimer) {
+        ResetStatusMessage();
+    } else if (wParam == kFileCheckTimer) {
+        HWND child = GetActiveChild();
+        if (!child) {
+            UpdateFileCheckTimer();
+        } else if (IsWindowEnabled() && IsWindowVisible()) {
+            QV_QUERY_RECORD query;
+            query.kind = QV_QUERY_DOCUMENT;
+            SendQuery(child, query);
+            if (CQVDocument* document = static_cast<CQVDocument*>(query.pAnswer))
+                document->CheckFileChanged();
+        }
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+{
+    if (LOWORD(wParam) != ID_VIEW_MENUBAR) {
+        handled = FALSE;
+        return 0;
+    }
+    PostMessage(WM_COMMAND, wParam);
+    return 0;
+}
+
+LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
+{
+    return CloseAllChildren() ? TRUE : FALSE;
+}
+
+LRESULT CMainFrame::OnEndSession(UINT, WPARAM, LPARAM, BOOL&)
+{
+    SavePaneLayout();
+    SavePaneInfo();
+    return 0;
+}
+
+LRESULT CMainFrame::OnTrayNotify(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    if (!IsWindowVisible() && lParam == WM_LBUTTONUP) {
+        ShowWindow(SW_SHOW);
+        SetForegroundWindow();
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::OnFrameCreatedMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    return OnFrameCreated(reinterpret_cast<HWND>(wParam), static_cast<int>(lParam));
+}
+
+LRESULT CMainFrame::OnLastFrameMessage(UINT, WPARAM, LPARAM, BOOL&)
+{
+    return OnLastFrame();
+}
+
+LRESULT CMainFrame::OnActivateFrame(UINT, WPARAM, LPARAM, BOOL&)
+{
+    SetForegroundWindow();
+    return 0;
+}
+
+LRESULT CMainFrame::OnTwoStrokeCommand(WORD, WORD id, HWND, BOOL&)
+{
+    BeginTwoStrokeShortcut(id);
+    return 0;
+}
+
+LRESULT CMainFrame::OnAppExit(WORD, WORD, HWND, BOOL&)
+{
+    m_bReallyClose = true;
+    return SendMessage(WM_CLOSE) ? E_FAIL : 0;
+}
+
+LRESULT CMainFrame::OnExitAll(WORD, WORD, HWND, BOOL&)
+{
+    ExitAll();
+    return 0;
+}
+
+LRESULT CMainFrame::OnNewFrame(WORD, WORD, HWND, BOOL&)
+{
+    m_rcNewFrame = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    PostThreadMessageW(g_appModule.GetMainThreadID(), WM_QV_NEW_MAIN_WINDOW, reinterpret_cast<WPARAM>(m_hWnd), 1);
+    return 0;
+}
+
+void CMainFrame::ToggleBar(HWND bar)
+{
+    if (bar)
+        ::ShowWindow(bar, ::IsWindowVisible(bar) ? SW_HIDE : SW_SHOW);
+    UpdateLayout();
+}
+
+LRESULT CMainFrame::OnViewStatusBar(WORD, WORD, HWND, BOOL&)
+{
+    ToggleBar(m_statusBar);
+    return 0;
+}
+
+LRESULT CMainFrame::OnViewToolBar(WORD, WORD, HWND, BOOL&)
+{
+    ToggleBar(m_reBar);
+    return 0;
+}
+
+LRESULT CMainFrame::OnViewTopmost(WORD, WORD, HWND, BOOL&)
+{
+    bool topmost = (GetExStyle() & WS_EX_TOPMOST) != 0;
+    SetWindowPos(topmost ? HWND_NOTOPMOST : HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    return 0;
+}
+
+LRESULT CMainFrame::OnViewMinimize(WORD, WORD, HWND, BOOL&)
+{
+    PostMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+    return 0;
+}
+
+LRESULT CMainFrame::OnWindowArrange(WORD, WORD id, HWND, BOOL&)
+{
     switch (id) {
-    case ID_APP_EXIT:
-        m_bReallyClose = true;
-        result = ::SendMessageW(m_hWnd, WM_CLOSE, 0, 0) ? E_FAIL : 0;
-        return true;
-    case ID_FILE_EXIT_ALL:
-        ExitAll();
-        return true;
-    case ID_WINDOW_NEW_FRAME:
-        m_rcNewFrame = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
-        PostThreadMessageW(g_appModule.GetMainThreadID(), WM_QV_NEW_MAIN_WINDOW, reinterpret_cast<WPARAM>(m_hWnd), 1);
-        return true;
-    case ID_VIEW_STATUS_BAR:
-        if (m_hWndStatusBar)
-            ::ShowWindow(m_hWndStatusBar, ::IsWindowVisible(m_hWndStatusBar) ? SW_HIDE : SW_SHOW);
-        UpdateLayout();
-        return true;
-    case ID_VIEW_TOOLBAR:
-        if (m_hWndToolBar)
-            ::ShowWindow(m_hWndToolBar, ::IsWindowVisible(m_hWndToolBar) ? SW_HIDE : SW_SHOW);
-        UpdateLayout();
-        return true;
-    case ID_VIEW_TOPMOST: {
-        bool topmost = (::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-        ::SetWindowPos(m_hWnd, topmost ? HWND_NOTOPMOST : HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        return true;
+    case ID_WINDOW_CASCADE: MDICascade(); break;
+    case ID_WINDOW_TILE_HORZ: MDITile(MDITILE_HORIZONTAL); break;
+    case ID_WINDOW_TILE_VERT: MDITile(MDITILE_VERTICAL); break;
+    default: MDIIconArrange(); break;
     }
-    case ID_VIEW_MINIMIZE:
-        ::PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        return true;
-    case ID_WINDOW_CASCADE:
-        ::SendMessageW(m_hWndMDIClient, WM_MDICASCADE, 0, 0);
-        return true;
-    case ID_WINDOW_TILE_HORZ:
-        ::SendMessageW(m_hWndMDIClient, WM_MDITILE, MDITILE_HORIZONTAL, 0);
-        return true;
-    case ID_WINDOW_TILE_VERT:
-        ::SendMessageW(m_hWndMDIClient, WM_MDITILE, MDITILE_VERTICAL, 0);
-        return true;
-    case ID_WINDOW_ARRANGE:
-        ::SendMessageW(m_hWndMDIClient, WM_MDIICONARRANGE, 0, 0);
-        return true;
-    case ID_HELP_CONTENTS: {
-        std::wstring help = GetModuleFolder() + L"Vemo.chm";
-        ShellExecuteW(m_hWnd, nullptr, help.c_str(), nullptr, nullptr, SW_SHOW);
-        return true;
-    }
-    default:
-        return false;
-    }
+    return 0;
 }
 
-bool CMainFrame::RouteCommand(WPARAM wParam, LPARAM lParam)
+LRESULT CMainFrame::OnHelpContents(WORD, WORD, HWND, BOOL&)
 {
+    std::wstring help = GetModuleFolder() + L"Vemo.chm";
+    ShellExecuteW(m_hWnd, nullptr, help.c_str(), nullptr, nullptr, SW_SHOW);
+    return 0;
+}
+
+LRESULT CMainFrame::OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    // The answers are not used: the walk goes on to the bases and the reflection.
+    handled = FALSE;
     HWND child = GetActiveChild();
     HWND focus = ::GetFocus();
     if (m_hWndMDIClient && child && Contains(child, focus)) {
         ::SendMessageW(child, WM_COMMAND, wParam, lParam);
-        return true;
+        return 0;
     }
-    bool handled = false, sent = false;
+    bool taken = false;
     for (const PaneHostWindows& pane : ListPaneHosts(GetPaneHosts())) {
-        if (::IsWindow(pane.host) && Contains(pane.host, focus)) {
-            sent = true;
-            if (::SendMessageW(pane.hosted, WM_COMMAND, wParam, lParam) >= 0)
-                handled = true;
-        }
+        if (::IsWindow(pane.host) && Contains(pane.host, focus) &&
+            ::SendMessageW(pane.hosted, WM_COMMAND, wParam, lParam) >= 0)
+            taken = true;
     }
-    if (!handled && child) {
+    if (!taken && child)
         ::SendMessageW(child, WM_COMMAND, wParam, lParam);
-        sent = true;
-    }
-    return sent;
+    return 0;
 }
 
 HWND CMainFrame::FirstChild() const
@@ -689,9 +657,8 @@ bool CMainFrame::CloseAllChildren()
     return true;
 }
 
-LRESULT CMainFrame::OnClose(BOOL& handled)
+LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
-    handled = TRUE;
     DetachPanes();
     SavePaneLayout();
     SavePaneInfo();
@@ -704,7 +671,7 @@ LRESULT CMainFrame::OnClose(BOOL& handled)
     return 0;
 }
 
-LRESULT CMainFrame::OnDestroy()
+LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     // Taken off the window first: the window would destroy it again on its way out.
     if (m_hMenu) {
@@ -722,7 +689,7 @@ LRESULT CMainFrame::OnDestroy()
     }
     DestroyPanes();
     CQVSettings::GetInstance()->Save();
-    m_msgHandled = FALSE;
+    handled = FALSE;   // the bases see it too
     return 0;
 }
 
@@ -746,15 +713,9 @@ void CMainFrame::ExitAll()
     ::PostMessageW(self, WM_COMMAND, ID_APP_EXIT, 0);
 }
 
-LRESULT CMainFrame::OnTimer(UINT_PTR id)
+LRESULT CMainFrame::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
-    if (id == kStatusTimer)
-        ResetStatusMessage();
-    return 0;
-}
-
-LRESULT CMainFrame::OnCopyData(const COPYDATASTRUCT* data)
-{
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     QV_COPYDATA_ITEM item;
     if (!ReadCopyDataRecord(data, item))
         return 0;
@@ -768,7 +729,7 @@ LRESULT CMainFrame::OnCopyData(const COPYDATASTRUCT* data)
     return SendQuery(m_hWnd, request);
 }
 
-LRESULT CMainFrame::OnQuery(WPARAM wParam)
+LRESULT CMainFrame::OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
     void* record = reinterpret_cast<void*>(wParam);
     if (!IsLocalRecord(record))
@@ -851,7 +812,7 @@ LRESULT CMainFrame::OnCopyDataFindInFolder(const std::wstring&)
     return 0;
 }
 
-void CMainFrame::OnSetFocus()
+LRESULT CMainFrame::OnSetFocus(UINT, WPARAM, LPARAM, BOOL&)
 {
     // The view a child frame answers to query kind 3 gets the focus once the views exist; until
     // then the active child itself takes it.
@@ -862,10 +823,16 @@ void CMainFrame::OnSetFocus()
         target = GetActiveChild();
     if (target)
         ::SetFocus(target);
+    return 0;
 }
 
-LRESULT CMainFrame::OnInitMenuPopup(HMENU menu)
+LRESULT CMainFrame::OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
+    HMENU menu = reinterpret_cast<HMENU>(wParam);
+    if (HIWORD(lParam)) {
+        handled = FALSE;   // the system menu
+        return 0;
+    }
     if (!m_pAccelTable || !menu)
         return 0;
     int count = GetMenuItemCount(menu);

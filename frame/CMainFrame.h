@@ -11,6 +11,10 @@
 #include "frame/ProgramMessages.h"
 #include "platform/MessageLoop.h"
 #include "platform/MdiFrameImpl.h"
+#include "platform/MultiPaneStatusBar.h"
+#include "platform/ReBarCtrl.h"
+#include "platform/ToolBarCtrl.h"
+#include "resources/MainFrameIds.h"
 
 class CQVAccelTable;
 class CQVDocument;
@@ -30,8 +34,49 @@ public:
     // Creates the hidden frame at the rectangle, or at the system's default place when null.
     HWND CreateEx(const RECT* rect = nullptr);
 
-    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
-                              DWORD mapId = 0) override;
+    // Entries are tried in order; the first that handles a message ends the walk. Later frame
+    // parts add their entries in their place: the search bar's map after the update map, notices
+    // and commands before the routing, the macro buffer's map before the bases.
+    VM_BEGIN_MSG_MAP(CMainFrame)
+        VM_MESSAGE_HANDLER(WM_COMMAND, OnRecordCommand)
+        VM_CHAIN_MSG_MAP(CUpdateCmdUI<CMainFrame>)
+        VM_MESSAGE_HANDLER(WM_CREATE, OnCreate)
+        VM_MESSAGE_HANDLER(WM_CLOSE, OnClose)
+        VM_MESSAGE_HANDLER(m_uCloseFromUpdate, OnCloseFromUpdate)
+        VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
+        VM_MESSAGE_HANDLER(WM_TIMER, OnTimer)
+        VM_MESSAGE_HANDLER(WM_COPYDATA, OnCopyData)
+        VM_MESSAGE_HANDLER(WM_SYSCOMMAND, OnSysCommand)
+        VM_MESSAGE_HANDLER(WM_INITMENUPOPUP, OnInitMenuPopup)
+        VM_MESSAGE_HANDLER(WM_SETFOCUS, OnSetFocus)
+        VM_MESSAGE_HANDLER(WM_QUERYENDSESSION, OnQueryEndSession)
+        VM_MESSAGE_HANDLER(WM_ENDSESSION, OnEndSession)
+        VM_MESSAGE_HANDLER(WM_QV_QUERY, OnQuery)
+        VM_MESSAGE_HANDLER(WM_QV_TRAY_NOTIFY, OnTrayNotify)
+        VM_MESSAGE_HANDLER(WM_QV_FRAME_CREATED, OnFrameCreatedMessage)
+        VM_MESSAGE_HANDLER(WM_QV_LAST_FRAME, OnLastFrameMessage)
+        VM_MESSAGE_HANDLER(WM_QV_ACTIVATE_FRAME, OnActivateFrame)
+        VM_CHAIN_MSG_MAP(CMainFramePanes)  // the pane hosts' notices, the pane commands
+        VM_CHAIN_MSG_MAP(CMainFrameTabs)   // the tab strip's clicks and notices
+        VM_COMMAND_RANGE_HANDLER(ID_TWO_STROKE_FIRST, ID_TWO_STROKE_LAST, OnTwoStrokeCommand)
+        VM_COMMAND_ID_HANDLER(ID_APP_EXIT, OnAppExit)
+        VM_COMMAND_ID_HANDLER(ID_FILE_EXIT_ALL, OnExitAll)
+        VM_COMMAND_ID_HANDLER(ID_WINDOW_NEW_FRAME, OnNewFrame)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_STATUS_BAR, OnViewStatusBar)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_TOOLBAR, OnViewToolBar)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_TOPMOST, OnViewTopmost)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_MINIMIZE, OnViewMinimize)
+        VM_COMMAND_ID_HANDLER(ID_WINDOW_CASCADE, OnWindowArrange)
+        VM_COMMAND_ID_HANDLER(ID_WINDOW_TILE_HORZ, OnWindowArrange)
+        VM_COMMAND_ID_HANDLER(ID_WINDOW_TILE_VERT, OnWindowArrange)
+        VM_COMMAND_ID_HANDLER(ID_WINDOW_ARRANGE, OnWindowArrange)
+        VM_COMMAND_ID_HANDLER(ID_HELP_CONTENTS, OnHelpContents)
+        VM_MESSAGE_HANDLER(WM_COMMAND, OnRouteCommand)
+        VM_CHAIN_MSG_MAP_MEMBER(GetDockingFrame())
+        VM_CHAIN_MSG_MAP(MdiFrameImpl<CMainFrame>)
+        VM_REFLECT_NOTIFICATIONS()
+    VM_END_MSG_MAP()
+
     BOOL ProcessUpdateCmdUI(UINT id, CCmdUI* ui);
     void GetDefaultCmdState(CCmdUI* ui) override;
 
@@ -42,15 +87,25 @@ public:
 
     // Re-reads the options the frame uses (also after the options dialog).
     void ApplySettings();
+    // Arms the file-change check (timer 2) while the option asks for it and a document is open,
+    // and stops it otherwise; the idle work calls it again when documents come and go.
+    void UpdateFileCheckTimer();
+    bool WantsFileCheck() const;
+    // The message pane shows the text for 3 seconds, then the idle text again.
     void SetStatusMessage(const std::wstring& text);
     void ResetStatusMessage();
     // A first stroke (placeholder command) of a two-stroke shortcut arrived.
     void BeginTwoStrokeShortcut(UINT placeholder);
 
     HWND GetMDIClient() const { return m_hWndMDIClient; }
-    HWND GetStatusBar() const { return m_hWndStatusBar; }
-    HWND GetReBar() const { return m_hWndToolBar; }
-    HWND GetToolBar() const { return m_hWndStandardBar; }
+    HWND GetStatusBar() const { return m_statusBar; }
+    HWND GetReBar() const { return m_reBar; }
+    HWND GetToolBar() const { return m_toolBar; }
+    // Gives the status bar its seven panes, each fixed one as wide as its sample text in the bar's
+    // font (again after the font changed).
+    void SetStatusPanes();
+    // Writes a status-bar pane by its id (ID_PANE_*); an id without a pane does nothing.
+    BOOL SetPaneText(int paneId, const std::wstring& text) { return m_statusBar.SetPaneText(paneId, text.c_str()); }
     HWND GetActiveChild() const;
     RECT GetNewFrameRect() const { return m_rcNewFrame; }
     CQVAccelTable* GetAccelTable() const { return m_pAccelTable.get(); }
@@ -87,35 +142,66 @@ public:
 protected:
     // The frame's message boxes go through here.
     virtual int ShowMessageBox(const std::wstring& text, UINT type);
-    LRESULT OnCreate();
-    LRESULT OnClose(BOOL& handled);
-    LRESULT OnDestroy();
-    LRESULT OnCopyData(const COPYDATASTRUCT* data);
-    LRESULT OnQuery(WPARAM wParam);
-    LRESULT OnTimer(UINT_PTR id);
-    LRESULT OnInitMenuPopup(HMENU menu);
-    void OnSetFocus();
+    // The bars: the rebar with the tool bar as its band, and the status bar with its panes.
+    void CreateBars();
+    // The bars, then the docked panes with their splitters and auto-hide bars, then the MDI client
+    // with its tab strip.
     void UpdateLayout(BOOL resizeBars = TRUE) override;
     HWND GetFrameHandle() const override { return m_hWnd; }
     // Where the pane layout is kept: Vemo.ini in the settings folder.
     std::wstring GetPaneIniPath() const override;
     void RequestNewFrame(const RECT& rect) override;
+
+    // Message handlers of the map; handled is TRUE on entry.
+    LRESULT OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL& handled);
+    LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL& handled);
+    LRESULT OnCloseFromUpdate(UINT, WPARAM, LPARAM, BOOL& handled);
+    LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled);
+    LRESULT OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    LRESULT OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& handled);
+    LRESULT OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    LRESULT OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    LRESULT OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled);
+    LRESULT OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL& handled);
+    LRESULT OnEndSession(UINT, WPARAM, LPARAM, BOOL& handled);
+    LRESULT OnQuery(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    LRESULT OnTrayNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled);
+    LRESULT OnFrameCreatedMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    LRESULT OnLastFrameMessage(UINT, WPARAM, LPARAM, BOOL& handled);
+    LRESULT OnActivateFrame(UINT, WPARAM, LPARAM, BOOL& handled);
+    // Commands the frame does not handle go to the focused pane or the active child; the walk
+    // then goes on (handled is cleared).
+    LRESULT OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
+
+    // Command handlers.
+    LRESULT OnTwoStrokeCommand(WORD, WORD id, HWND, BOOL&);
+    LRESULT OnAppExit(WORD, WORD, HWND, BOOL&);
+    LRESULT OnExitAll(WORD, WORD, HWND, BOOL&);
+    LRESULT OnNewFrame(WORD, WORD, HWND, BOOL&);
+    LRESULT OnViewStatusBar(WORD, WORD, HWND, BOOL&);
+    LRESULT OnViewToolBar(WORD, WORD, HWND, BOOL&);
+    LRESULT OnViewTopmost(WORD, WORD, HWND, BOOL&);
+    LRESULT OnViewMinimize(WORD, WORD, HWND, BOOL&);
+    LRESULT OnWindowArrange(WORD, WORD id, HWND, BOOL&);
+    LRESULT OnHelpContents(WORD, WORD, HWND, BOOL&);
+
     // Closes the MDI children one by one; false when one refused (the frame then stays).
     bool CloseAllChildren();
     // The first child window of the MDI client, for when the client has activated none.
     HWND FirstChild() const;
-    // The frame's own commands; false when the id is not one of them.
-    bool OnFrameCommand(WORD id, WORD code, LRESULT& result);
-    // Commands the frame does not handle go to the focused pane or the active child.
-    bool RouteCommand(WPARAM wParam, LPARAM lParam);
     void ExitAll();
     bool IsFrameCommand(UINT id) const;
     static bool IsBuiltCommand(UINT id);
     bool IsFocusInActiveChild() const;
+    // Shows or hides a bar and fits the client to what is left.
+    void ToggleBar(HWND bar);
 
     // The base keeps the MDI client, the rebar (its top bar), the status bar, the menu and the
-    // accelerators in force.
-    HWND m_hWndStandardBar = nullptr;   // the tool bar inside the rebar
+    // accelerators in force; these objects own the bars.
+    ReBarCtrl m_reBar;
+    ToolBarCtrl m_toolBar;
+    MultiPaneStatusBar m_statusBar;
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
 
     HWND m_hWndFocusedView = nullptr;
@@ -126,6 +212,7 @@ protected:
 
     // First stroke of a two-stroke shortcut, waiting for its second key.
     bool m_bPendingStroke = false;
+    bool m_bFileCheckArmed = false;   // timer 2 is set
     BYTE m_pendingVirt = 0;
     WORD m_pendingKey = 0;
 

@@ -69,7 +69,7 @@ protected:
 
 // T provides BOOL ProcessUpdateCmdUI(UINT id, CCmdUI*), and its message-handled flag through
 // BOOL IsMsgHandled() const and void SetMsgHandled(BOOL). Chain ProcessWindowMessage at the very head
-// of T's message map.
+// of T's message map (VM_CHAIN_MSG_MAP(CUpdateCmdUI<T>)).
 template <class T>
 class CUpdateCmdUI : public CUpdateCmdUIBase {
 public:
@@ -83,8 +83,20 @@ public:
         return answered;
     }
 
-    // True when the message was consumed.
-    BOOL ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+    // True when the message was consumed. The part's own handled state (m_bMenuHandled) is what it
+    // was before once the call returns: a chained map leaves nothing behind for the next message.
+    BOOL ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD mapId = 0)
+    {
+        if (mapId != 0)
+            return FALSE;
+        BOOL saved = m_bMenuHandled;
+        BOOL consumed = Dispatch(message, wParam, lParam, result);
+        m_bMenuHandled = saved;
+        return consumed;
+    }
+
+private:
+    BOOL Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
     {
         if (message == WM_COMMAND) {
             CPreCmdUI probe;
@@ -115,6 +127,7 @@ public:
         return FALSE;
     }
 
+public:
     // Updates every item of a popup; survives handlers that insert or delete items.
     void WalkMenu(HMENU menu)
     {

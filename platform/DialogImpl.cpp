@@ -10,9 +10,8 @@ INT_PTR CALLBACK DialogImplRoot::DialogProc(HWND hWnd, UINT uMsg, WPARAM wParam,
 {
     auto* self = static_cast<DialogImplRoot*>(FromHandle(hWnd));
     if (!self) {
-        WindowImplRoot*& pending = PendingObject();
-        self = static_cast<DialogImplRoot*>(pending);
-        pending = nullptr;
+        self = static_cast<DialogImplRoot*>(GetPendingObject());
+        SetPendingObject(nullptr);
         if (!self)
             return FALSE;
         self->Bind(hWnd);
@@ -56,9 +55,8 @@ INT_PTR DialogImplRoot::DoModal(HWND hWndOwner, LPARAM initParam)
     if (m_hWnd)
         return -1;
     m_modal = true;
-    WindowImplRoot*& pending = PendingObject();
-    WindowImplRoot* saved = pending;
-    pending = this;
+    WindowImplRoot* saved = GetPendingObject();
+    SetPendingObject(this);
     HINSTANCE inst = platform::ThisModule();
     INT_PTR r;
     if (m_charSet == platform::CharSet::Ansi)
@@ -69,7 +67,7 @@ INT_PTR DialogImplRoot::DoModal(HWND hWndOwner, LPARAM initParam)
         r = m_pTemplate ? ::DialogBoxIndirectParamW(inst, m_pTemplate, hWndOwner, &DialogProc, initParam)
                         : ::DialogBoxParamW(inst, MAKEINTRESOURCEW(GetTemplateId()), hWndOwner,
                                             &DialogProc, initParam);
-    pending = saved;
+    SetPendingObject(saved);
     platform::RethrowCallbackException();
     return r;
 }
@@ -79,9 +77,8 @@ HWND DialogImplRoot::Create(HWND hWndOwner, LPARAM initParam)
     if (m_hWnd)
         return nullptr;
     m_modal = false;
-    WindowImplRoot*& pending = PendingObject();
-    WindowImplRoot* saved = pending;
-    pending = this;
+    WindowImplRoot* saved = GetPendingObject();
+    SetPendingObject(this);
     HINSTANCE inst = platform::ThisModule();
     HWND h;
     if (m_charSet == platform::CharSet::Ansi)
@@ -92,7 +89,7 @@ HWND DialogImplRoot::Create(HWND hWndOwner, LPARAM initParam)
         h = m_pTemplate ? ::CreateDialogIndirectParamW(inst, m_pTemplate, hWndOwner, &DialogProc, initParam)
                         : ::CreateDialogParamW(inst, MAKEINTRESOURCEW(GetTemplateId()), hWndOwner,
                                                &DialogProc, initParam);
-    pending = saved;
+    SetPendingObject(saved);
     return h ? m_hWnd : nullptr;
 }
 

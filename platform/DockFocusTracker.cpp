@@ -2,10 +2,11 @@
 #include "platform/DockFocusTracker.h"
 #include "platform/AutoHideWindow.h"
 #include "platform/TabDockingBox.h"
+#include "platform/ThreadLocal.h"
 
 namespace {
-// Plain data: nothing runs when the thread ends (the thread removes its hook before that).
-thread_local HHOOK t_hook = nullptr;
+// Per thread: each UI thread hooks its own focus changes (and removes its hook before it ends).
+platform::ThreadValue<HHOOK> t_hook;
 
 // Repaints the caption of the tab box or auto-hide window that holds the window.
 void RepaintCaptionAround(HWND window)
@@ -30,21 +31,21 @@ LRESULT CALLBACK FocusHook(int code, WPARAM wParam, LPARAM lParam)
         RepaintCaptionAround((HWND)wParam);
         RepaintCaptionAround((HWND)lParam);
     }
-    return ::CallNextHookEx(t_hook, code, wParam, lParam);
+    return ::CallNextHookEx(t_hook.Get(), code, wParam, lParam);
 }
 }  // namespace
 
 bool dock::InstallFocusTracker()
 {
-    if (t_hook)
+    if (t_hook.Get())
         return true;
-    t_hook = ::SetWindowsHookExW(WH_CBT, &FocusHook, nullptr, ::GetCurrentThreadId());
-    return t_hook != nullptr;
+    t_hook.Set(::SetWindowsHookExW(WH_CBT, &FocusHook, nullptr, ::GetCurrentThreadId()));
+    return t_hook.Get() != nullptr;
 }
 
 void dock::RemoveFocusTracker()
 {
-    if (t_hook)
-        ::UnhookWindowsHookEx(t_hook);
-    t_hook = nullptr;
+    if (HHOOK hook = t_hook.Get())
+        ::UnhookWindowsHookEx(hook);
+    t_hook.Set(nullptr);
 }

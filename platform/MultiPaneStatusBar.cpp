@@ -52,8 +52,9 @@ int platform::MeasureStringResource(HWND hWnd, int id)
     HDC dc = ::GetDC(hWnd);
     if (!dc)
         return 0;
+    // A bar that was never given a font draws with the default GUI font, not the DC's own.
     HFONT font = (HFONT)::SendMessageW(hWnd, WM_GETFONT, 0, 0);
-    HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+    HGDIOBJ old = ::SelectObject(dc, font ? (HGDIOBJ)font : ::GetStockObject(DEFAULT_GUI_FONT));
     SIZE size{};
     ::GetTextExtentPoint32W(dc, s, n, &size);
     if (old)

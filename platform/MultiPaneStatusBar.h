@@ -26,7 +26,8 @@ public:
     static WindowClassSpec GetWindowClassSpec()
     {
         WindowClassSpec spec;
-        spec.name = L"Vemo.StatusBar";
+        // The class name other windows look for when they write into the frame's status bar.
+        spec.name = L"WTL_MultiPaneStatusBar";
         spec.superclassOf = STATUSCLASSNAMEW;
         return spec;
     }

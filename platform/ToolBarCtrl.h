@@ -82,7 +82,15 @@ public:
     {
         return (HIMAGELIST)SendMessage(TB_SETIMAGELIST, 0, (LPARAM)images);
     }
+    // Adds a bitmap of button images (one of the system's IDB_ sets with HINST_COMMCTRL); the
+    // index of its first image.
+    int LoadImages(UINT bitmapId, HINSTANCE instance) const
+    {
+        return (int)SendMessage(TB_LOADIMAGES, bitmapId, (LPARAM)instance);
+    }
     void AutoSize() const { SendMessage(TB_AUTOSIZE); }
+    // The size of all visible buttons and separators.
+    BOOL GetMaxSize(SIZE* size) const { return (BOOL)SendMessage(TB_GETMAXSIZE, 0, (LPARAM)size); }
 
 private:
     ImageList m_images;

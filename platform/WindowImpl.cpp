@@ -2,6 +2,7 @@
 #include "platform/WindowImpl.h"
 #include "platform/CallbackException.h"
 #include "platform/ModuleInstance.h"
+#include "platform/ThreadLocal.h"
 #include "platform/WideFormat.h"
 #include <cwchar>
 #include <map>
@@ -88,11 +89,12 @@ ATOM platform::RegisterWindowClass(const WindowClassSpec& spec, const void* owne
     return atom;
 }
 
-WindowImplRoot*& WindowImplRoot::PendingObject()
-{
-    thread_local WindowImplRoot* pending = nullptr;
-    return pending;
+namespace {
+platform::ThreadValue<WindowImplRoot*> g_pendingObject;
 }
+
+WindowImplRoot* WindowImplRoot::GetPendingObject() { return g_pendingObject.Get(); }
+void WindowImplRoot::SetPendingObject(WindowImplRoot* object) { g_pendingObject.Set(object); }
 
 WindowImplRoot::~WindowImplRoot()
 {
@@ -120,13 +122,12 @@ HWND WindowImplRoot::CreateImpl(LPCWSTR className, HWND hWndParent, const RECT* 
     if (m_hWnd)
         return nullptr;  // one object, one window
     m_destroyed = false;
-    WindowImplRoot*& pending = PendingObject();
-    WindowImplRoot* saved = pending;
-    pending = this;
+    WindowImplRoot* saved = GetPendingObject();
+    SetPendingObject(this);
     Window w;
     w.Create(className, hWndParent, rect, windowName, style, exStyle, idOrMenu, createParam);
     // A failed creation may never have sent a message: do not let the next window take us.
-    pending = saved;
+    SetPendingObject(saved);
     return w.m_hWnd ? m_hWnd : nullptr;
 }
 
@@ -159,9 +160,8 @@ LRESULT CALLBACK WindowImplRoot::StartWindowProc(HWND hWnd, UINT uMsg, WPARAM wP
 {
     WindowImplRoot* self = FromHandle(hWnd);
     if (!self) {
-        WindowImplRoot*& pending = PendingObject();
-        self = pending;
-        pending = nullptr;
+        self = GetPendingObject();
+        SetPendingObject(nullptr);
         if (!self)
             return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
         self->Bind(hWnd);

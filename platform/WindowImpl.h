@@ -101,8 +101,9 @@ protected:
     // Ends the binding after WM_NCDESTROY, once no handler of this object is on the stack.
     void FinishWindow(HWND hWnd);
 
-    // Objects waiting for their window's first message, per thread (set around creation).
-    static WindowImplRoot*& PendingObject();
+    // The object waiting for its window's first message, per thread (set around creation).
+    static WindowImplRoot* GetPendingObject();
+    static void SetPendingObject(WindowImplRoot* object);
 
     WNDPROC m_defaultProc = ::DefWindowProcW;
     WNDPROC m_subclassedProc = nullptr;  // the procedure we replaced when subclassing

@@ -17,8 +17,16 @@
 #define IDS_COMMAND_LINE_DEVICE 60003
 #define IDS_FIRST_INSTANCE_NOT_ANSWERING 60004
 
-// Status bar and MDI client.
+// Status bar and MDI client. Each fixed pane's id is also the string that sets its width (in
+// View.rc: the strings share their blocks of the string table with the view's own texts).
 #define ID_STATUS_BAR 59393
+#define ID_PANE_DEFAULT 0              // messages and menu prompts: takes the width left
+#define ID_PANE_POSITION 16            // caret line and column
+#define ID_PANE_CHARACTER 95           // code of the character at the caret
+#define ID_PANE_ENCODING 60            // encoding of the document
+#define ID_PANE_LINE_END 61            // line end of the document
+#define ID_PANE_RECORDING 17           // "REC" while a key macro is recorded (IDS_VIEW_RECORDING)
+#define ID_PANE_INSERT_MODE 18         // insert or overwrite
 #define ID_MDI_CLIENT 0xE900
 #define ID_MDI_FIRST_CHILD 0xFF00
 

@@ -12,11 +12,13 @@
 #include "document/CQVDocument.h"
 #include "view/CQVParser.h"
 #include "view/CQVRender.h"
+#include "platform/ThreadLocal.h"
 
 namespace {
 
-// Areas of one frame share its UI thread, so one scratch array per thread serves them all.
-thread_local std::vector<int> t_widthBuffer;
+// Areas of one frame share its UI thread, so one scratch array per thread serves them all. Not a
+// thread_local: it has a destructor (see ThreadLocal).
+platform::ThreadLocal<std::vector<int>> t_widthBuffer;
 
 }  // namespace
 
@@ -302,7 +304,10 @@ int CQVDocumentArea::GetCharAdvance(const wchar_t* text, int length, int index)
 
 int* CQVDocumentArea::GetWidthBuffer(int count)
 {
-    std::vector<int>& buffer = t_widthBuffer;
+    std::vector<int>* scratch = t_widthBuffer.Get();
+    if (!scratch)
+        throw std::bad_alloc();
+    std::vector<int>& buffer = *scratch;
     if (buffer.empty())
         buffer.resize(1024);
     if (count >= 0 && static_cast<size_t>(count) >= buffer.size())

@@ -8,11 +8,13 @@
 #include "core/FormatColors.h"
 #include "view/CQVDWriteTextRenderer.h"
 #include "view/CQVDocumentArea.h"
+#include "platform/ThreadLocal.h"
 
 namespace {
-thread_local uint32_t t_faults = QV_DW_FAULT_NONE;
+// Faults a test asks for, per thread (none is 0).
+platform::ThreadValue<uint32_t> t_faults;
 
-bool HasFault(uint32_t fault) { return (t_faults & fault) != 0; }
+bool HasFault(uint32_t fault) { return (t_faults.Get() & fault) != 0; }
 
 D2D1_COLOR_F ColorOf(COLORREF color)
 {
@@ -42,7 +44,7 @@ CQVRenderDW::~CQVRenderDW()
     }
 }
 
-void CQVRenderDW::SetFaults(uint32_t faults) { t_faults = faults; }
+void CQVRenderDW::SetFaults(uint32_t faults) { t_faults.Set(faults); }
 
 // ---- Factories and target -----------------------------------------------------------------------
 

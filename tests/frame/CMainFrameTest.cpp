@@ -6,6 +6,7 @@
 #include <map>
 #include "FrameTestSupport.h"
 #include "automation/IQVCommandRecorder.h"
+#include "core/CQVSettings.h"
 #include "document/CQVDocument.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CommandLine.h"
@@ -157,6 +158,75 @@ TEST_F(CMainFrameTest, IsCreatedHiddenWithItsBarsMenuAndClient)
         EXPECT_STREQ(captions[i], text);
     }
     EXPECT_EQ(frame.get(), FindMainFrame(frame->GetStatusBar()));
+    // Other windows find the status bar by its class name; the tool bar is the rebar's band.
+    GetClassNameW(frame->GetStatusBar(), className, 64);
+    EXPECT_STREQ(L"WTL_MultiPaneStatusBar", className);
+    EXPECT_EQ(frame->GetReBar(), GetParent(frame->GetToolBar()));
+    REBARBANDINFOW band = {};
+    band.cbSize = sizeof band;
+    band.fMask = RBBIM_CHILD;
+    int index = static_cast<int>(SendMessageW(frame->GetReBar(), RB_IDTOINDEX, ID_VIEW_TOOLBAR, 0));
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(SendMessageW(frame->GetReBar(), RB_GETBANDINFOW, index, reinterpret_cast<LPARAM>(&band)));
+    EXPECT_EQ(frame->GetToolBar(), band.hwndChild);
+    RECT button = {};
+    ASSERT_TRUE(SendMessageW(frame->GetToolBar(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&button)));
+    EXPECT_GE(static_cast<LONG>(SendMessageW(frame->GetReBar(), RB_GETBARHEIGHT, 0, 0)), button.bottom - button.top)
+        << "the band shows the whole buttons";
+}
+
+// The right edges of the status bar's parts.
+std::vector<int> PaneEdges(HWND statusBar)
+{
+    int count = static_cast<int>(SendMessageW(statusBar, SB_GETPARTS, 0, 0));
+    std::vector<int> edges(count > 0 ? count : 0);
+    SendMessageW(statusBar, SB_GETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+    return edges;
+}
+
+TEST_F(CMainFrameTest, StatusPanesAreAsWideAsTheirTextsAndTheMessagePaneTakesTheRest)
+{
+    ScopedFrame<> frame;
+    HWND bar = frame->GetStatusBar();
+    // The frame is hidden, so its layout leaves the bar alone: the bar is sized as showing the
+    // frame would size it.
+    MoveWindow(frame.hwnd(), 0, 0, 1000, 400, FALSE);
+    SendMessageW(bar, WM_SIZE, 0, 0);
+    std::vector<int> wide = PaneEdges(bar);
+    ASSERT_EQ(7u, wide.size());
+    RECT client = {};
+    GetClientRect(bar, &client);
+    EXPECT_LT(wide[6], client.right) << "the size grip keeps its corner";
+    EXPECT_GT(wide[6], client.right - 40);
+    // The encoding pane's sample is the longest, the macro pane's among the shortest.
+    std::vector<int> widths;
+    for (size_t i = 1; i < wide.size(); ++i)
+        widths.push_back(wide[i] - wide[i - 1]);
+    EXPECT_GT(widths[2], widths[3]) << "Unicode(UTF-16,BE,BOM) against CR+LF";
+    EXPECT_GT(widths[0], widths[4]) << "12345行 1234桁 against REC";
+
+    // A larger font widens every fixed pane; the message pane gives up the width.
+    HFONT big = CreateFontW(-24, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"IPAGothic");
+    SendMessageW(bar, WM_SETFONT, reinterpret_cast<WPARAM>(big), FALSE);
+    frame->SetStatusPanes();
+    SendMessageW(bar, WM_SIZE, 0, 0);
+    std::vector<int> larger = PaneEdges(bar);
+    ASSERT_EQ(7u, larger.size());
+    EXPECT_LT(larger[0], wide[0]);
+    for (size_t i = 1; i < larger.size(); ++i)
+        EXPECT_GT(larger[i] - larger[i - 1], widths[i - 1]) << "pane " << i;
+    SendMessageW(bar, WM_SETFONT, 0, FALSE);
+    DeleteObject(big);
+    frame->SetStatusPanes();
+
+    // On a frame too narrow for the fixed panes the message pane takes the whole bar, so a
+    // two-stroke prompt is not cut by empty panes.
+    MoveWindow(frame.hwnd(), 0, 0, 300, 400, FALSE);
+    SendMessageW(bar, WM_SIZE, 0, 0);
+    GetClientRect(bar, &client);
+    RECT message = {};
+    ASSERT_TRUE(SendMessageW(bar, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&message)));
+    EXPECT_GE(message.right, client.right - 30);
 }
 
 TEST_F(CMainFrameTest, MenuShowsStatesAndShortcuts)
@@ -385,6 +455,48 @@ TEST_F(CMainFrameTest, IgnoresMalformedCopyDataAndForeignQueryPointers)
     EXPECT_EQ(1u, frame->opened.size());
     EXPECT_EQ(1, SendQuery(frame.hwnd(), request));
     EXPECT_EQ(2u, frame->opened.size());
+}
+
+// Timer 2 runs the file-change check of the active document: armed only while the option asks
+// for it and a document is open. KillTimer tells whether it was armed (and disarms it).
+TEST_F(CMainFrameTest, FileCheckTimerRunsOnlyWhileItHasSomethingToCheck)
+{
+    ScopedFrame<> frame;
+    CQVSettings* settings = CQVSettings::GetInstance();
+    const int saved = settings->GetOption(&CQVOptionSet::fileFlag);
+    auto setFileFlag = [&](int flag) { settings->ChangeOptions([&](CQVOptionSet& o) { o.fileFlag = flag; }); };
+    struct Case {
+        const char* what;
+        int flag;
+        bool child;
+        bool armed;
+    } cases[] = {
+        {"checking on, no document", 0x1, false, false},
+        {"checking on, a document", 0x1, true, true},
+        {"checking off", 0x0, true, false},
+        {"checking on but held by the high bits", 0x10000001, true, false},
+    };
+    for (const Case& c : cases) {
+        setFileFlag(c.flag);
+        HWND child = c.child ? CreateChild(frame->GetMDIClient()) : nullptr;
+        frame->ApplySettings();
+        EXPECT_EQ(c.armed, KillTimer(frame.hwnd(), 2) != FALSE) << c.what;
+        if (child)
+            SendMessageW(frame->GetMDIClient(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
+    }
+    // The last document goes: the next tick stops the timer.
+    setFileFlag(0x1);
+    HWND child = CreateChild(frame->GetMDIClient());
+    frame->ApplySettings();
+    SendMessageW(frame->GetMDIClient(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
+    SendMessageW(frame.hwnd(), WM_TIMER, 2, 0);
+    EXPECT_FALSE(KillTimer(frame.hwnd(), 2));
+    // A document that comes arms it at the next idle moment.
+    child = CreateChild(frame->GetMDIClient());
+    frame->OnIdle();
+    EXPECT_TRUE(KillTimer(frame.hwnd(), 2));
+    SendMessageW(frame->GetMDIClient(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
+    setFileFlag(saved);
 }
 
 TEST_F(CMainFrameTest, AnswersLockWarningAutoSaveAndLastFrame)

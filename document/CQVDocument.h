@@ -30,6 +30,7 @@
 #include <windows.h>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,13 +99,16 @@ public:
     // The first match of the condition from start on (an empty match exactly at start skipped
     // unless inclusive). 1 when it ends at or before limit; 0 when none, or when it ends past
     // limit (the out positions then hold it). A match that takes in a line end ends at column 0
-    // of the next line. Both searches hold the document lock while they run.
+    // of the next line. Both searches hold the document lock while they run. stop, when given,
+    // is asked before each line after the first (under the lock); true ends the search with 0.
     int32_t FindForward(const CQVFindCondition& condition, const QV_TEXT_POS& start, const QV_TEXT_POS& limit,
-                        QV_TEXT_POS& outStart, QV_TEXT_POS& outEnd, bool inclusive);
+                        QV_TEXT_POS& outStart, QV_TEXT_POS& outEnd, bool inclusive,
+                        const std::function<bool()>& stop = nullptr);
     // The last match that ends at or before start (inclusive: one unit after start) on start's
     // line, else on the lines above it down to limit's line; 1 when found.
     int32_t FindBackward(const CQVFindCondition& condition, const QV_TEXT_POS& start, const QV_TEXT_POS& limit,
-                         QV_TEXT_POS& outStart, QV_TEXT_POS& outEnd, bool inclusive);
+                         QV_TEXT_POS& outStart, QV_TEXT_POS& outEnd, bool inclusive,
+                         const std::function<bool()>& stop = nullptr);
     // Whether the range on one line neither starts nor ends inside a run of one character class.
     bool IsWordRange(const QV_TEXT_POS& from, const QV_TEXT_POS& to);
 

@@ -24,7 +24,7 @@ bool IsSearchable(const CQVFindCondition& condition)
 
 int32_t CQVDocument::FindForward(const CQVFindCondition& condition, const QV_TEXT_POS& start,
                                  const QV_TEXT_POS& limit, QV_TEXT_POS& outStart, QV_TEXT_POS& outEnd,
-                                 bool inclusive)
+                                 bool inclusive, const std::function<bool()>& stop)
 {
     if (!IsSearchable(condition))
         return 0;
@@ -34,6 +34,8 @@ int32_t CQVDocument::FindForward(const CQVFindCondition& condition, const QV_TEX
         return 0;
     const QV_TEXT_POS end = limit.line > last ? MakeTextPos(GetLineLength(last), last) : limit;
     for (int32_t line = start.line; line <= end.line; ++line) {
+        if (stop && line > start.line && stop())
+            return 0;
         const CQVLine* p = GetLine(line);
         const size_t lineLength = p->GetLength();
         // The line end is searched as the LF that follows every line's text in memory.
@@ -62,7 +64,7 @@ int32_t CQVDocument::FindForward(const CQVFindCondition& condition, const QV_TEX
 
 int32_t CQVDocument::FindBackward(const CQVFindCondition& condition, const QV_TEXT_POS& start,
                                   const QV_TEXT_POS& limit, QV_TEXT_POS& outStart, QV_TEXT_POS& outEnd,
-                                  bool inclusive)
+                                  bool inclusive, const std::function<bool()>& stop)
 {
     if (!IsSearchable(condition))
         return 0;
@@ -72,6 +74,8 @@ int32_t CQVDocument::FindBackward(const CQVFindCondition& condition, const QV_TE
     if (limit.line < 0 || from.line < limit.line)
         return 0;
     for (int32_t line = from.line; line >= limit.line; --line) {
+        if (stop && line < from.line && stop())
+            return 0;
         const CQVLine* p = GetLine(line);
         const size_t lineLength = p->GetLength();
         const bool startLine = line == from.line;

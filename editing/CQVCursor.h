@@ -32,10 +32,12 @@ struct QV_REPLACE_REQUEST;
 int GetAutoScrollStep(int count);
 
 // Result bits of a find: a match was found; the search went on from the other end of the
-// document (set whenever that second pass ran, found or not).
+// document (set whenever that second pass ran, found or not); the user stopped a long search
+// with Escape (nothing found, the caret stays).
 enum : int32_t {
     QV_FIND_FOUND = 0x01,
     QV_FIND_WRAPPED = 0x02,
+    QV_FIND_STOPPED = 0x04,
 };
 
 // The conversions of selected text.
@@ -382,6 +384,7 @@ public:
     int32_t ReplaceAllInBox(CQVFindCondition& condition, QV_REPLACE_REQUEST& request);
     // The search from `from` towards `to` in the condition's direction, once more from the
     // document's other end up to `from` when wrap is set and the first pass found nothing.
+    // Escape stops a search that runs long (QV_FIND_STOPPED).
     int32_t FindInRange(const CQVFindCondition& condition, const QV_TEXT_POS& from, const QV_TEXT_POS& to,
                         QV_TEXT_POS& start, QV_TEXT_POS& end, bool wrap);
     // Where a find starts and stops by the selection and the condition.

@@ -4,6 +4,7 @@
 #include "editing/CQVCursor.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,23 @@ bool IsEscapePressed()
     return true;
 }
 
+// The Escape look at most every kEscapePollMs, the first not before the given tick.
+class EscapePoll {
+public:
+    explicit EscapePoll(ULONGLONG first) : m_next(first) {}
+    bool Pressed()
+    {
+        const ULONGLONG now = GetTickCount64();
+        if (now < m_next)
+            return false;
+        m_next = now + kEscapePollMs;
+        return IsEscapePressed();
+    }
+
+private:
+    ULONGLONG m_next;
+};
+
 // Runs of the output buffer grow by at least this much, so a long run of short replacements
 // does not reallocate for every one.
 constexpr size_t kOutputGrowth = 1024;
@@ -73,18 +91,27 @@ void AppendReplacement(std::wstring& out, const CQVFindCondition& condition, con
 int32_t CQVCursor::FindInRange(const CQVFindCondition& condition, const QV_TEXT_POS& from, const QV_TEXT_POS& to,
                                QV_TEXT_POS& start, QV_TEXT_POS& end, bool wrap)
 {
-    if (!condition.Reverse) {
-        const bool found = m_pDocument->FindForward(condition, from, to, start, end, false) != 0;
-        if (!wrap || found || (from.line == 0 && from.column == 0))
-            return found ? QV_FIND_FOUND : 0;
-        const bool again = m_pDocument->FindForward(condition, MakeTextPos(0, 0), from, start, end, true) != 0;
-        return QV_FIND_WRAPPED | (again ? QV_FIND_FOUND : 0);
-    }
-    const bool found = m_pDocument->FindBackward(condition, from, to, start, end, false) != 0;
-    const QV_TEXT_POS last = DocumentEnd();
-    if (!wrap || found || (from.line == last.line && from.column == last.column))
+    // A pattern that backtracks hard can take a long while on every line: Escape stops the
+    // search once it has run for a moment.
+    EscapePoll escape(GetTickCount64() + kEscapePollMs);
+    bool stopped = false;
+    const std::function<bool()> stop = [&] {
+        stopped = escape.Pressed();
+        return stopped;
+    };
+    const QV_TEXT_POS first = condition.Reverse ? DocumentEnd() : MakeTextPos(0, 0);
+    auto search = [&](const QV_TEXT_POS& a, const QV_TEXT_POS& b, bool inclusive) {
+        return (condition.Reverse ? m_pDocument->FindBackward(condition, a, b, start, end, inclusive, stop)
+                                  : m_pDocument->FindForward(condition, a, b, start, end, inclusive, stop)) != 0;
+    };
+    const bool found = search(from, to, false);
+    if (stopped)
+        return QV_FIND_STOPPED;
+    if (!wrap || found || (from.line == first.line && from.column == first.column))
         return found ? QV_FIND_FOUND : 0;
-    const bool again = m_pDocument->FindBackward(condition, last, from, start, end, true) != 0;
+    const bool again = search(first, from, true);
+    if (stopped)
+        return QV_FIND_WRAPPED | QV_FIND_STOPPED;
     return QV_FIND_WRAPPED | (again ? QV_FIND_FOUND : 0);
 }
 
@@ -159,7 +186,7 @@ int32_t CQVCursor::Find(const CQVFindCondition& condition, bool incremental)
     if (result & QV_FIND_FOUND) {
         MoveCaret(start, false, true, false);
         MoveCaret(end, true, true, false);
-    } else if (incremental && HasSelection()) {
+    } else if (incremental && HasSelection() && !(result & QV_FIND_STOPPED)) {
         QV_TEXT_POS first, last;
         GetOrderedSelection(first, last);
         MoveCaret(first, false, true, false);
@@ -264,14 +291,7 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
     std::wstring out;
     out.reserve(kOutputGrowth);
     int32_t count = 0;
-    ULONGLONG nextPoll = 0;
-    const auto stopAsked = [&nextPoll] {
-        const ULONGLONG now = GetTickCount64();
-        if (now < nextPoll)
-            return false;
-        nextPoll = now + kEscapePollMs;
-        return IsEscapePressed();
-    };
+    EscapePoll escape(0);
     bool stopped = false;
     for (int32_t line = first.line; line <= last.line && !stopped; ++line) {
         {
@@ -309,7 +329,7 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                                           condition.WordLap, condition.Regexp, &matchLength);
                     continue;
                 }
-                if (GetTickCount64() - lineBegun >= kEscapePollMs && stopAsked()) {
+                if (GetTickCount64() - lineBegun >= kEscapePollMs && escape.Pressed()) {
                     stopped = true;
                     break;
                 }
@@ -352,7 +372,7 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                 commands.push_back(std::move(command));
             }
         }
-        stopped = stopped || stopAsked();
+        stopped = stopped || escape.Pressed();
     }
     if (inPlace)
         commands.push_back(std::move(inPlace));

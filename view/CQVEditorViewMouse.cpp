@@ -139,10 +139,7 @@ void CQVEditorView::ShowContextMenu(POINT screen, bool selectionMenu)
         const std::wstring& first = candidates.front();
         const size_t slash = first.find_last_of(L'\\');
         const std::wstring name = slash == std::wstring::npos || slash == 0 ? first : first.substr(slash + 1);
-        std::wstring text = LoadResourceString(IDS_VIEW_OPEN_DOCUMENT);
-        const size_t at = text.find(L"%s");
-        if (at != std::wstring::npos)
-            text.replace(at, 2, name);
+        const std::wstring text = FormatResource(IDS_VIEW_OPEN_DOCUMENT, name);
         ::ModifyMenuW(menu, QV_ID_OPEN_AT_CARET, MF_BYCOMMAND | MF_STRING, QV_ID_OPEN_AT_CARET, text.c_str());
     }
     const UINT flags = TPM_RIGHTBUTTON | TPM_VERTICAL;

@@ -272,6 +272,28 @@ TEST(CQVCursorFind, EscapeStopsReplaceAllKeepingWhatWasDone)
     f.ExpectUndoSteps(0, 1, text, after, "stopped at once");
 }
 
+// A pattern that backtracks hard on every line takes a long while over a document: Escape stops
+// the find, and nothing is selected.
+TEST(CQVCursorFind, EscapeStopsALongFind)
+{
+    std::wstring line;
+    for (int i = 0; i < 100; ++i)
+        line += L"word another thing ";
+    const std::wstring text = Lines(100, line);
+    for (const char* flags : {"rl", "rbl"}) {
+        EditFixture f(flags[1] == 'b' ? text + L"|" : L"|" + text);
+        const std::wstring before = f.Marked();
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        PressEscape(GetCurrentThreadId());
+        EXPECT_EQ(f.cursor.Find(Condition(L"(\\w+\\s?)*x", flags), false), QV_FIND_STOPPED) << flags;
+        // The press is spent on stopping.
+        EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) << flags;
+        DropEscape();
+        EXPECT_EQ(f.Marked(), before) << flags;
+    }
+}
+
 // One very long line (a minified file): Escape is looked at within the line as well, and what
 // was done up to the stop stays, as one step.
 TEST(CQVCursorFind, EscapeStopsReplaceAllWithinOneLongLine)

@@ -35,25 +35,31 @@ void InitTestAppModule()
     }
 }
 
-std::vector<HWND> FindProcessFrames(DWORD processId)
+std::vector<HWND> FindProcessWindows(DWORD processId, const wchar_t* className)
 {
     struct Search {
         DWORD processId;
-        std::vector<HWND> frames;
-    } search{processId, {}};
+        const wchar_t* className;
+        std::vector<HWND> windows;
+    } search{processId, className, {}};
     EnumWindows(
         [](HWND window, LPARAM param) -> BOOL {
             auto* s = reinterpret_cast<Search*>(param);
-            wchar_t className[64] = {};
-            GetClassNameW(window, className, 64);
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
             DWORD pid = 0;
             GetWindowThreadProcessId(window, &pid);
-            if (pid == s->processId && wcscmp(className, L"VemoMainFrame") == 0 && IsWindowVisible(window))
-                s->frames.push_back(window);
+            if (pid == s->processId && wcscmp(name, s->className) == 0 && IsWindowVisible(window))
+                s->windows.push_back(window);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
-    return search.frames;
+    return search.windows;
+}
+
+std::vector<HWND> FindProcessFrames(DWORD processId)
+{
+    return FindProcessWindows(processId, QV_MAIN_FRAME_CLASS);
 }
 
 StartedProgram::StartedProgram(const std::wstring& program, const std::wstring& arguments,

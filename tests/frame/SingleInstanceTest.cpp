@@ -30,24 +30,8 @@ void WriteFile(const std::wstring& path)
 // The texts of the message boxes the process shows now, each box answered with OK.
 std::vector<std::wstring> AnswerMessageBoxes(DWORD processId)
 {
-    struct Search {
-        DWORD processId;
-        std::vector<HWND> boxes;
-    } search{processId, {}};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            wchar_t className[16] = {};
-            GetClassNameW(window, className, 16);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window, &pid);
-            if (pid == s->processId && wcscmp(className, L"#32770") == 0 && IsWindowVisible(window))
-                s->boxes.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
     std::vector<std::wstring> texts;
-    for (HWND box : search.boxes) {
+    for (HWND box : FindProcessWindows(processId, L"#32770")) {
         std::wstring text;
         EnumChildWindows(
             box,
@@ -90,98 +74,93 @@ bool SamePath(const std::wstring& a, const std::wstring& b)
     return lstrcmpiW(a.c_str(), b.c_str()) == 0;
 }
 
-TEST(SingleInstanceTest, SecondStartHandsItsItemsToTheRunningFrame)
+// A frame of this process stands for the running instance: this process holds the instance
+// mutex, and the second start finds the frame by its class. The folder holds "a.txt".
+class SingleInstanceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitTestAppModule();
+        // The second start would otherwise stop to create its settings folder first.
+        SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
+        folder = TempFolder();
+        WriteFile(folder + L"a.txt");
+        mutex = CreateMutexW(nullptr, TRUE, L"Vemo.exe");
+        ASSERT_NE(nullptr, mutex);
+    }
+    void TearDown() override
+    {
+        if (mutex) {
+            ReleaseMutex(mutex);
+            CloseHandle(mutex);
+        }
+    }
+
+    std::wstring folder;
+    HANDLE mutex = nullptr;
+};
+
+TEST_F(SingleInstanceTest, SecondStartHandsItsItemsToTheRunningFrame)
 {
-    InitTestAppModule();
-    // The second start would otherwise stop to create its settings folder first.
-    SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
-    std::wstring folder = TempFolder();
-    WriteFile(folder + L"a.txt");
     WriteFile(folder + L"b c.txt");
 
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Vemo.exe");
-    ASSERT_NE(nullptr, mutex);
-    {
-        ScopedFrame<CRecordingFrame> frame;
-        ASSERT_NE(nullptr, frame.hwnd());
-        ASSERT_FALSE(IsWindowVisible(frame.hwnd()));
+    ScopedFrame<CRecordingFrame> frame;
+    ASSERT_NE(nullptr, frame.hwnd());
+    ASSERT_FALSE(IsWindowVisible(frame.hwnd()));
 
-        // Relative names resolve against the folder the second start was made in; a missing file
-        // is skipped.
-        EXPECT_EQ(0, RunAndPump(L"Vemo.exe", L"a.txt -y:12 \"b c.txt\" missing.txt -c:cpp /NoMultipleBoot", folder));
-        ASSERT_EQ(2u, frame->opened.size());
-        EXPECT_TRUE(SamePath(folder + L"a.txt", frame->opened[0].path)) << testing::PrintToString(frame->opened[0].path);
-        EXPECT_EQ(12, frame->opened[0].line);
-        EXPECT_TRUE(SamePath(folder + L"b c.txt", frame->opened[1].path));
-        EXPECT_EQ(0, frame->opened[1].line);
-        EXPECT_TRUE(IsWindowVisible(frame.hwnd())) << "the second start brings the hidden frame back";
+    // Relative names resolve against the folder the second start was made in; a missing file
+    // is skipped.
+    EXPECT_EQ(0, RunAndPump(L"Vemo.exe", L"a.txt -y:12 \"b c.txt\" missing.txt -c:cpp /NoMultipleBoot", folder));
+    ASSERT_EQ(2u, frame->opened.size());
+    EXPECT_TRUE(SamePath(folder + L"a.txt", frame->opened[0].path)) << testing::PrintToString(frame->opened[0].path);
+    EXPECT_EQ(12, frame->opened[0].line);
+    EXPECT_TRUE(SamePath(folder + L"b c.txt", frame->opened[1].path));
+    EXPECT_EQ(0, frame->opened[1].line);
+    EXPECT_TRUE(IsWindowVisible(frame.hwnd())) << "the second start brings the hidden frame back";
 
-        EXPECT_EQ(0, RunAndPump(L"Vemo.exe", L"-G \"" + folder.substr(0, folder.size() - 1) + L"\" /NoMultipleBoot", folder));
-        ASSERT_EQ(1u, frame->folders.size());
-        EXPECT_TRUE(SamePath(folder.substr(0, folder.size() - 1), frame->folders[0]));
+    EXPECT_EQ(0, RunAndPump(L"Vemo.exe", L"-G \"" + folder.substr(0, folder.size() - 1) + L"\" /NoMultipleBoot", folder));
+    ASSERT_EQ(1u, frame->folders.size());
+    EXPECT_TRUE(SamePath(folder.substr(0, folder.size() - 1), frame->folders[0]));
 
-        frame->opened.clear();
-        EXPECT_EQ(0, RunAndPump(L"copydata_sender.exe", L"\"" + folder + L"a.txt\"", folder));
-        ASSERT_EQ(1u, frame->opened.size()) << "only the well-formed record is taken";
-        EXPECT_TRUE(SamePath(folder + L"a.txt", frame->opened[0].path));
-        EXPECT_TRUE(IsWindow(frame.hwnd()));
-    }
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
+    frame->opened.clear();
+    EXPECT_EQ(0, RunAndPump(L"copydata_sender.exe", L"\"" + folder + L"a.txt\"", folder));
+    ASSERT_EQ(1u, frame->opened.size()) << "only the well-formed record is taken";
+    EXPECT_TRUE(SamePath(folder + L"a.txt", frame->opened[0].path));
+    EXPECT_TRUE(IsWindow(frame.hwnd()));
 }
 
-TEST(SingleInstanceTest, DeviceNamesAreNeverHandedOver)
+TEST_F(SingleInstanceTest, DeviceNamesAreNeverHandedOver)
 {
-    InitTestAppModule();
-    SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
-    std::wstring folder = TempFolder();
-    WriteFile(folder + L"a.txt");
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Vemo.exe");
-    ASSERT_NE(nullptr, mutex);
-    {
-        ScopedFrame<CRecordingFrame> frame;
-        std::vector<std::wstring> boxes;
-        EXPECT_EQ(0, RunAndPump(L"Vemo.exe",
-                                L"-f:\\\\?\\GLOBALROOT\\Device\\Null \\\\.\\pipe\\vemo_test NUL a.txt /NoMultipleBoot",
-                                folder, &boxes));
-        ASSERT_EQ(1u, frame->opened.size()) << "only the file is opened";
-        EXPECT_TRUE(SamePath(folder + L"a.txt", frame->opened[0].path));
-        ASSERT_EQ(1u, boxes.size());
-        EXPECT_EQ(L"次の名前はファイルではなくデバイスを指すため開けません。\r\n\\\\?\\GLOBALROOT\\Device\\Null\r\n"
-                  L"\\\\.\\pipe\\vemo_test\r\nNUL\r\n",
-                  boxes[0]);
-    }
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
+    ScopedFrame<CRecordingFrame> frame;
+    std::vector<std::wstring> boxes;
+    EXPECT_EQ(0, RunAndPump(L"Vemo.exe",
+                            L"-f:\\\\?\\GLOBALROOT\\Device\\Null \\\\.\\pipe\\vemo_test NUL a.txt /NoMultipleBoot",
+                            folder, &boxes));
+    ASSERT_EQ(1u, frame->opened.size()) << "only the file is opened";
+    EXPECT_TRUE(SamePath(folder + L"a.txt", frame->opened[0].path));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(L"次の名前はファイルではなくデバイスを指すため開けません。\r\n\\\\?\\GLOBALROOT\\Device\\Null\r\n"
+              L"\\\\.\\pipe\\vemo_test\r\nNUL\r\n",
+              boxes[0]);
 }
 
-TEST(SingleInstanceTest, SecondStartGivesUpOnAFrameThatDoesNotAnswer)
+TEST_F(SingleInstanceTest, SecondStartGivesUpOnAFrameThatDoesNotAnswer)
 {
-    InitTestAppModule();
-    SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
-    std::wstring folder = TempFolder();
-    WriteFile(folder + L"a.txt");
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Vemo.exe");
-    ASSERT_NE(nullptr, mutex);
-    {
-        ScopedFrame<CRecordingFrame> frame;
-        // This thread's frame does not answer: the thread waits without taking messages.
-        StartedProgram second(L"Vemo.exe", L"a.txt /NoMultipleBoot", folder);
-        ASSERT_TRUE(second.Started());
-        std::vector<std::wstring> boxes;
-        for (int i = 0; i < 1200 && boxes.empty(); ++i) {
-            boxes = AnswerMessageBoxes(second.Id());
-            if (boxes.empty())
-                Sleep(50);
-        }
-        ASSERT_EQ(1u, boxes.size()) << "the second start tells the user";
-        EXPECT_EQ(L"起動中の Vemo が応答しません。\r\n応答しない Vemo を終了してから、もう一度起動してください。", boxes[0]);
-        EXPECT_EQ(0, second.WaitForExit());
-        PumpMessages();
-        EXPECT_TRUE(frame->opened.empty()) << "nothing was sent after the frame failed to answer";
+    ScopedFrame<CRecordingFrame> frame;
+    // This thread's frame does not answer: the thread waits without taking messages.
+    StartedProgram second(L"Vemo.exe", L"a.txt /NoMultipleBoot", folder);
+    ASSERT_TRUE(second.Started());
+    std::vector<std::wstring> boxes;
+    for (int i = 0; i < 1200 && boxes.empty(); ++i) {
+        boxes = AnswerMessageBoxes(second.Id());
+        if (boxes.empty())
+            Sleep(50);
     }
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
+    ASSERT_EQ(1u, boxes.size()) << "the second start tells the user";
+    EXPECT_EQ(L"起動中の Vemo が応答しません。\r\n応答しない Vemo を終了してから、もう一度起動してください。", boxes[0]);
+    EXPECT_EQ(0, second.WaitForExit());
+    PumpMessages();
+    EXPECT_TRUE(frame->opened.empty()) << "nothing was sent after the frame failed to answer";
 }
 
 }  // namespace

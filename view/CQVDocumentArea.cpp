@@ -9,6 +9,7 @@
 #include "core/CQVSettings.h"
 #include "core/CharClass.h"
 #include "core/CodeConv.h"
+#include "core/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "view/CQVParser.h"
 #include "view/CQVRender.h"
@@ -169,10 +170,27 @@ void CQVDocumentArea::SetRender(CQVRender* render)
     m_pLastRender = render;
 }
 
+void CQVDocumentArea::SetZoom(int percent)
+{
+    if (!IsOwnerThread()) {
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        m_pending.zoom = percent;
+        m_changesPending = true;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        m_pending.zoom = 0;
+    }
+    m_nZoom = percent;
+}
+
 bool CQVDocumentArea::GetRenderCellSize(int* width, int* height)
 {
     CQVRender* render = m_pRender ? m_pRender : m_pLastRender;
-    if (!render)
+    // The target draws and measures on the owner's thread only; the owner measures the cell
+    // when it takes up the fonts another thread asked for.
+    if (!render || !IsOwnerThread())
         return false;
     m_pRender = render;
     const SIZE cell = render->GetCharCellSize(this);
@@ -183,12 +201,26 @@ bool CQVDocumentArea::GetRenderCellSize(int* width, int* height)
 
 void CQVDocumentArea::SetCellMetrics(int charWidth, int lineHeight)
 {
+    if (!IsOwnerThread())
+        return;
     m_nCharWidth = charWidth;
     m_nLineHeight = lineHeight;
 }
 
 void CQVDocumentArea::SetWrap(bool on, int column, int mode)
 {
+    {
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        if (!IsOwnerThread()) {
+            m_pending.wrap = true;
+            m_pending.wrapOn = on;
+            m_pending.wrapColumn = column;
+            m_pending.wrapMode = mode;
+            m_changesPending = true;
+            return;
+        }
+        m_pending.wrap = false;
+    }
     m_bWrap = on ? 1 : 0;
     m_nWrapColumn = column;
     m_nWrapMode = mode;
@@ -219,6 +251,16 @@ void CQVDocumentArea::ReleaseFonts()
 
 void CQVDocumentArea::CreateFonts()
 {
+    {
+        // The owner may be painting with the fonts that would be released here.
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        if (!IsOwnerThread()) {
+            m_pending.fonts = true;
+            m_changesPending = true;
+            return;
+        }
+        m_pending.fonts = false;
+    }
     ReleaseFonts();
     HDC screen = GetDC(nullptr);
     LOGFONTW base{};
@@ -343,6 +385,9 @@ int CQVDocumentArea::GetLineRows(int line, bool force)
 {
     if (!IsWrapping() || (m_pDocument->GetLoadState() == QV_LOAD_LOADING && !force))
         return 1;
+    // A worker that edits the document changes the cache under this lock; the view asks for rows
+    // while it scrolls without holding it.
+    CSingleLock lock(m_pDocument->GetLock());
     if (line < 0 || line >= m_pDocument->GetLineCount())
         return 1;
     const CQVLine* p = m_pDocument->GetLine(line);
@@ -370,7 +415,7 @@ void CQVDocumentArea::ClearCache()
 
 void CQVDocumentArea::RecalcAll(bool force)
 {
-    if (GetCurrentThreadId() != m_ownerThreadId) {
+    if (!IsOwnerThread()) {
         // The owner may be walking the cache right now: it counts again itself.
         m_recountPending = true;
         return;
@@ -378,6 +423,7 @@ void CQVDocumentArea::RecalcAll(bool force)
     if (!force && m_pDocument->GetLoadState() == QV_LOAD_LOADING)
         return;
     m_recountPending = false;
+    CSingleLock lock(m_pDocument->GetLock());
     ClearCache();
     const int count = m_pDocument->GetLineCount();
     m_cache.assign(static_cast<size_t>(std::max(count, 0)), nullptr);
@@ -395,15 +441,31 @@ void CQVDocumentArea::RecalcAll(bool force)
     m_nTotalRows = total;
 }
 
-void CQVDocumentArea::DoPendingRecount()
+void CQVDocumentArea::DoPendingChanges()
 {
-    if (GetCurrentThreadId() == m_ownerThreadId && m_recountPending.exchange(false))
+    if (!IsOwnerThread())
+        return;
+    if (m_changesPending.exchange(false)) {
+        Pending pending;
+        {
+            std::lock_guard<std::mutex> guard(m_pendingLock);
+            pending = m_pending;
+            m_pending = Pending{};
+        }
+        if (pending.zoom)
+            m_nZoom = pending.zoom;
+        if (pending.wrap)
+            SetWrap(pending.wrapOn, pending.wrapColumn, pending.wrapMode);
+        if (pending.fonts || pending.zoom)
+            UpdateCharSize();
+    }
+    if (m_recountPending.exchange(false))
         RecalcAll(true);
 }
 
 int32_t CQVDocumentArea::GetTotalRows()
 {
-    DoPendingRecount();
+    DoPendingChanges();
     return m_nTotalRows;
 }
 
@@ -411,6 +473,7 @@ void CQVDocumentArea::ChangeRowCount(int first, int last, int sign)
 {
     if (m_pDocument->GetLoadState() == QV_LOAD_LOADING)
         return;
+    CSingleLock lock(m_pDocument->GetLock());
     if (last == -1)
         last = first;
     for (int i = first; i <= last; ++i)
@@ -421,7 +484,7 @@ void CQVDocumentArea::RemoveRowCount(int first, int last)
 {
     // An edit adjusts the total a due recount would otherwise throw away; a recount noted later
     // than this counts the edited text whole.
-    DoPendingRecount();
+    DoPendingChanges();
     ChangeRowCount(first, last, -1);
 }
 

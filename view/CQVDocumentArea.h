@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "core/Object.h"
@@ -20,9 +21,13 @@ class CQVRender;
 
 // Threads: an area belongs to the UI thread that made it. The document's loader appends lines on
 // its worker, so callers that walk lines hold the document lock (painting always does); the
-// document itself answers line questions safely during a load. The row cache, the total and the
-// fonts are touched only by the owning thread: a recount asked on another thread (the loader's
-// at the end of a load) is only noted there and done by the owner at its next use of the total.
+// document itself answers line questions safely during a load. The row cache and the total are
+// read and changed under the document lock, which the area takes itself: a worker editing a
+// shown document changes them from its thread while the view asks for rows. The fonts, the wrap
+// fields and the render target are touched only by the owning thread: a whole recount,
+// zoom, wrap or font change asked on another thread (the loader's recount at the end of a load,
+// a format saved on another frame's thread) is only noted there, under m_pendingLock, and done
+// by the owner at its next use of the total or its next DoPendingChanges.
 //
 // Units: positions are (line, character index) in UTF-16 units; sub-rows count the display rows
 // inside a wrapped line from 0; x in cells is pixels divided by the character width.
@@ -48,7 +53,9 @@ public:
 
     // ---- What the document asks ----
     int GetCharWidth() const override { return m_nCharWidth; }
-    void SetZoom(int percent) override { m_nZoom = percent; }
+    // On another thread than the owner's, this and the next four are only noted; there the cell
+    // is not measured (GetRenderCellSize answers false) and SetCellMetrics does nothing.
+    void SetZoom(int percent) override;
     // Releases and re-creates the nine fonts from the format at the zoom; the cell metrics go to
     // 0 and the render link is cleared until the cell is measured again.
     void CreateFonts() override;
@@ -57,10 +64,10 @@ public:
     void SetCellMetrics(int charWidth, int lineHeight) override;
     void SetWrap(bool on, int column, int mode) override;
     HWND GetWindow() const override { return m_hWnd; }
-    // On another thread than the owner's the recount is only noted (DoPendingRecount does it).
     void RecalcAll(bool force) override;
-    // The recount another thread asked for, on the owner's thread; nothing when none is due.
-    void DoPendingRecount();
+    // What other threads asked for, done on the owner's thread (zoom, wrap, fonts and cell, then
+    // the recount); nothing when nothing is due or on another thread.
+    void DoPendingChanges();
     bool IsRecountPending() const { return m_recountPending.load(); }
     void RemoveRowCount(int first, int last) override;
     void AddRowCount(int first, int last) override;
@@ -152,8 +159,22 @@ private:
 
     CQVDocument* m_pDocument;
     HWND m_hWnd;
+    bool IsOwnerThread() const { return GetCurrentThreadId() == m_ownerThreadId; }
+
     const DWORD m_ownerThreadId;
     std::atomic<bool> m_recountPending{false};
+    // Changes other threads asked for; the owner's own later change of a field drops its note.
+    struct Pending {
+        bool fonts = false;
+        bool wrap = false;
+        bool wrapOn = false;
+        int wrapColumn = 0;
+        int wrapMode = 0;
+        int zoom = 0;  // 0: none
+    };
+    std::mutex m_pendingLock;
+    Pending m_pending;
+    std::atomic<bool> m_changesPending{false};
     CQVRender* m_pRender = nullptr;
     // The render object that last served the area: CreateFonts drops the link, and the next
     // measure of the cell takes it up again.

@@ -262,6 +262,9 @@ void CQVEditorView::OnFormatReset()
         ::PostMessageW(m_hWnd, WM_QV_RUN_EVENT, 0, 0);
         return;
     }
+    // Fonts and wrapping a format change on another thread left to this one, before measuring.
+    if (m_pArea)
+        m_pArea->DoPendingChanges();
     CreateRender(nullptr);
     UpdateRulerHeight();
     UpdateGutterWidth();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "core/CodeConv.h"
+
 #include "view/CQVCanvas.h"
 #include "view/CQVDocumentArea.h"
 
@@ -25,7 +27,10 @@ void CQVPaintTurn::PaintText(bool draw, int* x, int* y, const wchar_t* text, int
         int sum = 0;
         int n = 0;
         while (n < count) {
-            const int advance = m_pCanvas->MeasureCharSpaced(text + n, count - n);
+            // A combining mark takes no room of its own, as in the layout's rows.
+            const int advance = m_zeroWidthMarks && IsCombiningChar(text + n, static_cast<size_t>(count - n))
+                                    ? 0
+                                    : m_pCanvas->MeasureCharSpaced(text + n, count - n);
             if (*x + sum + advance > m_nRight && !(n == 0 && *x == m_nOriginX))
                 break;
             sum += advance;

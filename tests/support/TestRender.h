@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,9 +21,13 @@ public:
     // Characters with a width of their own (a proportional font's narrow letters).
     std::map<wchar_t, int> widths;
     std::vector<std::string> calls;
+    // Measures asked on another thread than the one that made the target.
+    const DWORD ownerThread = GetCurrentThreadId();
+    std::atomic<int> foreignMeasures{0};
 
     SIZE GetCharCellSize(CQVDocumentArea* area) override
     {
+        CountThread();
         SetArea(area);
         m_zoom = area ? area->GetZoom() : 100;
         return SIZE{Scaled(cellWidth), Scaled(cellHeight)};
@@ -30,6 +35,7 @@ public:
 
     int MeasureChar(const wchar_t* text, int left) override
     {
+        CountThread();
         const wchar_t c = text[0];
         if (c >= 0xDC00 && c <= 0xDFFF)
             return Scaled(cellWidth);
@@ -100,6 +106,11 @@ public:
     }
 
 private:
+    void CountThread()
+    {
+        if (GetCurrentThreadId() != ownerThread)
+            ++foreignMeasures;
+    }
     int Scaled(int v) const { return v * m_zoom / 100; }
     void Log(const char* what, const std::string& args) { calls.push_back(std::string(what) + " " + args); }
     static std::string Hex(COLORREF c)

@@ -2,6 +2,7 @@
 // position questions and their round trips, zoom, and the row cache under edits and threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
 #include <thread>
@@ -485,4 +486,65 @@ TEST(CQVDocumentArea, ARecountAskedOnAnotherThreadIsDoneOnTheAreasOwn)
         }
         ExpectSameRowsAsFresh(layout, "after load " + std::to_string(round));
     }
+}
+
+// A format saved on another frame's UI thread tells every document of the format, also those
+// this thread shows: the area keeps its fonts and its target to this thread and takes the new
+// font, wrap and zoom itself.
+TEST(CQVDocumentArea, AFormatChangeOnAnotherThreadIsTakenUpOnTheAreasOwn)
+{
+    TestLayout layout(10);
+    layout.SetText(L"0123456789012345\nab");
+    layout.area.SetZoom(150);
+    layout.area.UpdateCharSize();
+    layout.area.RecalcAll(true);
+    const HFONT font = layout.area.GetFont(0);
+    CQVFormatRecord& r = layout.format.GetRecord();
+    r.Font.lfHeight = -23;
+    r.LineLimit = 5;
+    layout.format.RebuildParserData();
+    std::thread([&] { layout.document.OnFormatChanged(QV_FORMAT_CHANGE_LAYOUT); }).join();
+    EXPECT_EQ(layout.render.foreignMeasures.load(), 0);
+    EXPECT_EQ(layout.area.GetFont(0), font);
+    EXPECT_EQ(layout.area.GetWrapColumn(), 10);
+
+    EXPECT_EQ(layout.area.GetTotalRows(), 4 + 1);
+    EXPECT_EQ(layout.area.GetLogFont(0).lfHeight, -23);
+    EXPECT_EQ(layout.area.GetZoom(), 100);
+    EXPECT_EQ(layout.area.GetWrapColumn(), 5);
+    EXPECT_EQ(layout.area.GetCharWidth(), 8);
+    EXPECT_EQ(layout.render.foreignMeasures.load(), 0);
+}
+
+// The view scrolls, keeps the caret in view and sizes its scroll bar by asking for rows without
+// the document lock, while a worker that edits a shown document holds the lock around its edits.
+TEST(CQVDocumentArea, RowsAskedWithoutTheLockWhileAWorkerEdits)
+{
+    TestLayout layout(10);
+    layout.SetText(L"0123456789012345678901\nx");
+    CQVDocument& doc = layout.document;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 2000; ++i) {
+            CSingleLock lock(doc.GetLock());
+            const int last = doc.GetLineCount() - 1;
+            if (i % 4 == 3) {
+                CQVCmdDelete erase(MakeTextPos(0, last / 2), MakeTextPos(0, last / 2 + 1));
+                doc.ExecuteCommand(&erase, false);
+            } else {
+                const std::wstring line = L"\n" + std::wstring(size_t(i % 25), L'w');
+                CQVCmdInsert insert(MakeTextPos(doc.GetLineLength(last), last), line.c_str(), int32_t(line.size()));
+                doc.ExecuteCommand(&insert, false);
+            }
+        }
+        done = true;
+    });
+    while (!done) {
+        int line = 0, subRow = 0;
+        layout.area.OffsetRow(1 << 20, &line, &subRow);
+        ASSERT_GE(layout.area.GetRowDistance(0, 0, line, subRow), 0);
+        ASSERT_GE(layout.area.GetTotalRows(), 1);
+    }
+    worker.join();
+    ExpectSameRowsAsFresh(layout, "after the worker");
 }

@@ -108,11 +108,13 @@ TEST(CQVPaint, WrappingPainterFillsARowExactlyAndMovesWhatExceedsIt)
         {L"abcde", "0:abcd|0:e"},
         {L"abc\x3042", "0:abc|0:?"},  // a wide character does not fit in the last cell
         {L"ab\x3042", "0:ab?|"},
+        {L"e\x0301" L"e\x0301" L"e\x0301" L"d", "0:e?e?e?d|"},  // combining marks take no cell, as in the layout
     };
     for (const auto& c : cases) {
         ViewFixture f(4);
         f.layout.SetText(c.text);
         std::unique_ptr<CQVPaint> painter(f.view.CreatePainter(nullptr));
+        painter->SetZeroWidthMarks(true);
         const wchar_t* t = f.layout.document.GetLineText(0);
         const int n = static_cast<int>(wcslen(c.text));
         f.view.GetMarkerRanges().SetLine(0, t, n);

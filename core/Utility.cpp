@@ -551,6 +551,30 @@ HMODULE LoadSystemLibrary(const wchar_t* name)
     return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
+bool IsDevicePath(const std::wstring& path)
+{
+    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (path.size() >= 4 && separator(path[0]) && (path[1] == L'?' || separator(path[1])) &&
+        (path[2] == L'.' || path[2] == L'?') && separator(path[3]))
+        return true;
+    size_t nameStart = path.size();
+    while (nameStart > 0 && !separator(path[nameStart - 1]) && !(nameStart == 2 && path[1] == L':'))
+        --nameStart;
+    std::wstring base = path.substr(nameStart, path.find_first_of(L".:", nameStart) - nameStart);
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    for (wchar_t& c : base)
+        c = static_cast<wchar_t>(towupper(c));
+    static const wchar_t* const kNames[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* name : kNames)
+        if (base == name)
+            return true;
+    // COM and LPT with one digit, the superscript digits one to three included.
+    return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
+           ((base[3] >= L'0' && base[3] <= L'9') || base[3] == L'\u00B9' || base[3] == L'\u00B2' ||
+            base[3] == L'\u00B3');
+}
+
 bool IsWriteAccessDenied(const std::wstring& path)
 {
     if (IsMajorVersion5())

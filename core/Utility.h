@@ -120,6 +120,12 @@ std::wstring GetColumnLabel(int index);
 // is never loaded in its place. Null for a name with a path in it or a library the system lacks.
 HMODULE LoadSystemLibrary(const wchar_t* name);
 
+// True for names in the device namespace ("\\.\", "\\?\" and "\??\", also written with
+// forward slashes) and for names whose last part is a reserved device name ("CON", "NUL",
+// "COM1.txt" ...), which the system opens as that device. A file name from outside must never
+// make the editor open a pipe or a device; UNC names ("\\server\share\...") are not devices.
+bool IsDevicePath(const std::wstring& path);
+
 // True when the current user may not write the file (or, for a missing file, its folder).
 // Any failure to find out answers false, so the caller simply tries the write.
 bool IsWriteAccessDenied(const std::wstring& path);

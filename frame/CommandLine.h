@@ -60,11 +60,6 @@ bool ReadCopyDataRecord(const COPYDATASTRUCT* data, QV_COPYDATA_ITEM& item);
 
 // True for "X:\..." and "\\server\..." forms.
 bool IsAbsolutePath(const std::wstring& path);
-// True for names in the device namespace ("\\.\", "\\?\" and "\??\", also written with
-// forward slashes) and for names whose last part is a reserved device name ("CON", "NUL",
-// "COM1.txt" ...), which the system opens as that device. A file name from outside must never
-// make the editor open a pipe or a device; UNC names ("\\server\share\...") are not devices.
-bool IsDevicePath(const std::wstring& path);
 
 // Makes a command-line name absolute against baseFolder (not the process's current directory),
 // follows a shortcut, and gives the long form. Empty when the result does not fit a record field.

@@ -7,7 +7,11 @@ HWND Window::Create(LPCWSTR className, HWND hWndParent, const RECT* rect, LPCWST
                     DWORD style, DWORD exStyle, UINT_PTR idOrMenu, void* createParam)
 {
     RECT r = rect ? *rect : RECT{};
-    int x = r.left, y = r.top, cx = r.right - r.left, cy = r.bottom - r.top;
+    // A side at CW_USEDEFAULT asks the system for the place and size along it (their difference
+    // would overflow).
+    int x = r.left, y = r.top;
+    int cx = r.left == CW_USEDEFAULT ? CW_USEDEFAULT : r.right - r.left;
+    int cy = r.top == CW_USEDEFAULT ? CW_USEDEFAULT : r.bottom - r.top;
     // MDI children take the default placement of the MDI client, like top-level windows.
     if (!rect && (!(style & WS_CHILD) || (exStyle & WS_EX_MDICHILD)))
         x = y = cx = cy = CW_USEDEFAULT;

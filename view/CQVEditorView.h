@@ -42,10 +42,12 @@ struct QV_DW_PREVIEW_SETTINGS;
 // A reference folder of a format is absolute when it starts with a drive ("C:..."), else it lies
 // under the document's folder.
 bool IsAbsoluteReferFolder(const std::wstring& folder);
-// Neither rooted nor on a drive.
-bool IsRelativeFilePath(const std::wstring& path);
-// The files (not folders) a search pattern finds, each as its searched folder made absolute
-// joined with the found name.
+// A name written in a text as a full path: a relative one is the folder's neighbour, one from
+// the root lies on the folder's drive. Empty when it hangs on a current folder the user cannot
+// see ("X:name", or no folder to go by) and for the device namespaces ("\\\\.\\", "\\\\?\\").
+std::wstring ResolveFileName(const std::wstring& path, const std::wstring& folder);
+// The files (not folders, not device names) a search pattern finds, each as its searched folder
+// made absolute joined with the found name.
 std::vector<std::wstring> FindFilesLike(const std::wstring& pattern);
 
 // A record of the loader's progress, queued on the loader's thread and run on the view's.

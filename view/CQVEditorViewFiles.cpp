@@ -9,6 +9,7 @@
 #include "chrome/CQVSelectListDlg.h"
 #include "core/CQVFormat.h"
 #include "core/CQVSettings.h"
+#include "core/Utility.h"
 #include "document/CQVDocument.h"
 
 namespace {
@@ -22,13 +23,19 @@ bool IsAbsoluteReferFolder(const std::wstring& folder)
     return folder.size() > 2 && std::iswalpha(folder[0]) && folder[1] == L':';
 }
 
-bool IsRelativeFilePath(const std::wstring& path)
+std::wstring ResolveFileName(const std::wstring& path, const std::wstring& folder)
 {
-    if (path.empty())
-        return false;
-    if (path[0] == L'\\' || path[0] == L'/')
-        return false;  // rooted on the current drive, or a network name
-    return !(path.size() >= 2 && path[1] == L':');
+    if (IsDevicePath(path))
+        return std::wstring();  // pipes, volumes, disks and devices are no text to open
+    auto isSlash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (path.size() >= 2 && path[1] == L':')
+        return path.size() > 2 && isSlash(path[2]) ? path : std::wstring();
+    if (!path.empty() && isSlash(path[0])) {
+        if (path.size() >= 2 && isSlash(path[1]))
+            return path;  // a network name
+        return folder.size() >= 2 && folder[1] == L':' ? folder.substr(0, 2) + path : std::wstring();
+    }
+    return folder.empty() || path.empty() ? std::wstring() : folder + L"\\" + path;
 }
 
 std::vector<std::wstring> FindFilesLike(const std::wstring& pattern)
@@ -53,7 +60,7 @@ std::vector<std::wstring> FindFilesLike(const std::wstring& pattern)
     if (search == INVALID_HANDLE_VALUE)
         return found;
     do {
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsDevicePath(data.cFileName))
             continue;
         found.push_back(folder + data.cFileName);
     } while (::FindNextFileW(search, &data));
@@ -155,13 +162,10 @@ bool CQVEditorView::JumpToFileLine()
     m_cursor.GetCaretLineText(path, line);
     if (path.empty() || HasWildcard(path))
         return false;
-    // A relative name is the document's neighbour, whatever the process's current folder is.
-    if (IsRelativeFilePath(path)) {
-        const std::wstring folder = GetFolder();
-        if (folder.empty())
-            return false;
-        path = folder + L"\\" + path;
-    }
+    // Names are taken from the document's place, whatever the process's current folder is.
+    path = ResolveFileName(path, GetFolder());
+    if (path.empty())
+        return false;
     const std::vector<std::wstring> found = FindFilesLike(path);
     if (found.empty())
         return false;

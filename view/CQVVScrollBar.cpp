@@ -22,7 +22,8 @@ thread_local HHOOK t_hook = nullptr;
 // Position for a track row: the fraction of the range, rounded up from a tenth on.
 int PositionForRow(const CQVVScrollBar::Layout& layout, int range, int row)
 {
-    const double p = range * (static_cast<double>(row - layout.track.top) / layout.TrackHeight());
+    const double p = layout.unitsPerRow > 0 ? (row - layout.track.top) * layout.unitsPerRow
+                                            : range * (static_cast<double>(row - layout.track.top) / layout.TrackHeight());
     const double whole = std::trunc(p);
     int position = static_cast<int>(whole);
     if (p - whole > 0.1)
@@ -56,6 +57,7 @@ QV_VSCROLL_METRICS QV_VSCROLL_METRICS::FromSystem()
     m.cyHScroll = GetSystemMetrics(SM_CYHSCROLL);
     m.cxEdge = GetSystemMetrics(SM_CXEDGE);
     m.cyEdge = GetSystemMetrics(SM_CYEDGE);
+    m.cyVThumb = GetSystemMetrics(SM_CYVTHUMB);
     return m;
 }
 
@@ -252,6 +254,17 @@ CQVVScrollBar::Layout CQVVScrollBar::Measure(SIZE window, bool clientEdge, bool 
         layout.thumbTop = layout.track.top + static_cast<int>((double(info.nPos) - info.nMin) / range * height);
         layout.thumbBottom =
             layout.track.top + static_cast<int>((double(info.nPos) - info.nMin + info.nPage) / range * height);
+        const int least = std::min(m.cyVThumb, height);
+        if (double(info.nPage) / range * height < least && height > least) {
+            // In a long text a thumb in proportion shrinks to nothing, neither seen nor taken:
+            // it keeps the least height, and its top moves over the rest of the track.
+            const int rows = height - least;
+            const double last = double(range) - info.nPage;
+            layout.unitsPerRow = last / rows;
+            const double fraction = std::clamp((double(info.nPos) - info.nMin) / last, 0.0, 1.0);
+            layout.thumbTop = layout.track.top + static_cast<int>(fraction * rows);
+            layout.thumbBottom = layout.thumbTop + least;
+        }
     } else {
         layout.thumbTop = layout.track.top;
         layout.thumbBottom = layout.track.bottom;

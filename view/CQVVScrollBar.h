@@ -23,6 +23,7 @@ struct QV_VSCROLL_METRICS {
     int cyHScroll = 0;
     int cxEdge = 0;
     int cyEdge = 0;
+    int cyVThumb = 0;  // the least thumb height
     static QV_VSCROLL_METRICS FromSystem();
 };
 
@@ -60,6 +61,9 @@ public:
         bool hasThumb = false;  // a track of more than 5 pixels
         int thumbTop = 0;
         int thumbBottom = 0;
+        // Scroll units per track row for a thumb kept at its least height; 0 when the thumb is
+        // in proportion and positions spread over the whole track.
+        double unitsPerRow = 0;
         int TrackHeight() const { return track.bottom - track.top; }
     };
 

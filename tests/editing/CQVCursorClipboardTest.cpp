@@ -14,6 +14,7 @@
 #include "core/CQVSettings.h"
 #include "editing/CQVClipboard.h"
 #include "tests/editing/EditTestDoubles.h"
+#include "tests/support/LoadGate.h"
 
 namespace {
 
@@ -340,8 +341,11 @@ TEST(CQVCursorClipboard, WhileTheDocumentLoadsCopyReadsAndCutAndPasteWait)
     EditFixture f(L"|");
     f.view.window = window.hwnd;
     CQVDocument& document = f.layout.document;
+    // The first round runs while the loader is held mid-file, however fast the load would be.
+    LoadGate gate(&document);
     ASSERT_EQ(document.Open(path, {}, 0), S_OK);
     document.StartLoad();
+    ASSERT_TRUE(gate.WaitHeld());
     const int pitch = f.layout.area.GetPitch();
     int rounds = 0, copied = 0;
     bool changed = false;
@@ -359,7 +363,9 @@ TEST(CQVCursorClipboard, WhileTheDocumentLoadsCopyReadsAndCutAndPasteWait)
         if (changed)
             break;
         EXPECT_EQ(f.view.refused, refused + 2);
+        gate.Release();
     }
+    gate.Release();
     ASSERT_FALSE(document.IsLoadRunning());
     EXPECT_GT(rounds, 0);
     EXPECT_EQ(copied, rounds);

@@ -107,11 +107,14 @@ TEST(CQVCursorType, TypingWaitsForTheLoad)
     document.StartLoad();
     int refusedWhileLoading = 0;
     bool typedAfterTheLoad = false;
+    int32_t typedLine = 0;
     const DWORD start = GetTickCount();
     while (document.IsLoadRunning() && GetTickCount() - start < 60000) {
-        // The caret is moved and typed at while the worker appends lines; the load may end
-        // between the test and the key, and then the key goes in at the end.
+        // The caret is moved to the line being read and typed at while the worker appends lines;
+        // the load may end between the move and the key, and then the key goes in at the start
+        // of that line, which the loader has filled meanwhile.
         f.cursor.MoveCaret(MakeTextPos(0, document.GetLineCount()), false, true, false);
+        typedLine = f.cursor.GetCaret().line;
         if (f.cursor.TypeChar(L'y', false, false, false)) {
             typedAfterTheLoad = true;
             break;
@@ -123,8 +126,12 @@ TEST(CQVCursorType, TypingWaitsForTheLoad)
     EXPECT_EQ(f.view.refused, 1 + refusedWhileLoading);
     EXPECT_EQ(document.IsModified(), typedAfterTheLoad);
     std::wstring expected(bytes.begin(), bytes.end());
-    if (typedAfterTheLoad)
-        expected += L"y";
+    if (typedAfterTheLoad) {
+        size_t at = 0;
+        for (int32_t i = 0; i < typedLine; ++i)
+            at = expected.find(L"\r\n", at) + 2;
+        expected.insert(at, L"y");
+    }
     EXPECT_EQ(f.Text(), expected);
     f.cursor.MoveCaret(MakeTextPos(0, 0), false, true, false);
     EXPECT_TRUE(f.cursor.TypeChar(L'z', false, false, false));

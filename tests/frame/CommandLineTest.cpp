@@ -3,6 +3,7 @@
 #include <cstring>
 #include <shlobj.h>
 #include "frame/CommandLine.h"
+#include "core/Utility.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
+#include <set>
 #include <string>
 #include <vector>
 #include "FrameTestSupport.h"
@@ -28,10 +29,13 @@ void WriteFile(const std::wstring& path)
 }
 
 // The texts of the message boxes the process shows now, each box answered with OK.
-std::vector<std::wstring> AnswerMessageBoxes(DWORD processId)
+std::vector<std::wstring> AnswerMessageBoxes(DWORD processId, std::set<HWND>* answered = nullptr)
 {
     std::vector<std::wstring> texts;
     for (HWND box : FindProcessWindows(processId, L"#32770")) {
+        // A box answered at an earlier look may take a while to close on a busy machine.
+        if (answered && !answered->insert(box).second)
+            continue;
         std::wstring text;
         EnumChildWindows(
             box,
@@ -58,9 +62,10 @@ int RunAndPump(const std::wstring& program, const std::wstring& arguments, const
     StartedProgram started(program, arguments, folder);
     if (!started.Started())
         return -1;
+    std::set<HWND> answered;
     PumpUntil(
         [&] {
-            for (const std::wstring& text : AnswerMessageBoxes(started.Id()))
+            for (const std::wstring& text : AnswerMessageBoxes(started.Id(), &answered))
                 if (boxes)
                     boxes->push_back(text);
             return WaitForSingleObject(started.Handle(), 0) == WAIT_OBJECT_0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,7 @@ std::vector<std::wstring> Sorted(std::vector<std::wstring> list)
 
 TEST(CQVEditorViewFiles, TheNameAtTheCaretBesideTheDocumentAndInTheReferenceFolders)
 {
-    FilesView w(L"#include \"a.h\"\nb.h\nmissing.h\nsub.d\n");
+    FilesView w(L"#include \"a.h\"\nb.h\nmissing.h\nsub.d\n#include \"aux.h\"\n");
     const std::wstring src = w.tree.root + L"\\src";
     struct Case {
         int line, column;
@@ -107,6 +108,7 @@ TEST(CQVEditorViewFiles, TheNameAtTheCaretBesideTheDocumentAndInTheReferenceFold
         {1, 1, {w.tree.root + L"\\src\\..\\include\\b.h"}},
         {2, 1, {}},
         {3, 1, {}},  // a folder is no file
+        {4, 11, {}},  // a device's name, which the search "finds" in any folder
     };
     for (const Case& c : cases) {
         w.CaretAt(c.column, c.line);
@@ -147,7 +149,10 @@ TEST(CQVEditorViewFiles, AJumpOpensThePathAtItsLineRelativeToTheDocument)
 {
     FilesView w(L"");
     const std::wstring include = w.tree.root + L"\\include";
-    const std::wstring text = L"a.h(12): error\n" + include + L"\\b.h(3) warning\nnothere.c(1)\n*.h(4)\n..\\include\\b.h\n";
+    const std::wstring drive = include.substr(0, 2);
+    const std::wstring rooted = include.substr(2);  // "\\...\\include", on the document's drive
+    const std::wstring text = L"a.h(12): error\n" + include + L"\\b.h(3) warning\nnothere.c(1)\n*.h(4)\n..\\include\\b.h\n" +
+                              drive + L"b.h(5)\n" + rooted + L"\\b.h(6)\nCOM1(7)\nnul.txt(8)\n";
     w.layout.SetText(text);
     struct Case {
         int line;
@@ -160,10 +165,23 @@ TEST(CQVEditorViewFiles, AJumpOpensThePathAtItsLineRelativeToTheDocument)
         {2, false, L"", 0},
         {3, false, L"", 0},  // a pattern names no one file
         {4, true, include + L"\\b.h", 0},
+        {5, false, L"", 0},  // relative to the current folder of that drive
+        {6, true, include + L"\\b.h", 6},
+        {7, false, L"", 0},  // devices: reading one could wait for ever, writing one loses the text
+        {8, false, L"", 0},
     };
-    // The process's current folder is not where relative names are looked up.
+    // The process's current folder is not where relative names are looked up, and the current
+    // drive is not where a name from the root is.
     SetCurrentDirectoryW(include.c_str());
     for (const Case& c : cases) {
+        if (c.line == 6) {
+            wchar_t other[] = L"A:\\";
+            const DWORD drives = GetLogicalDrives();
+            while (other[0] <= L'Z' && (towupper(drive[0]) == other[0] || !(drives & (1u << (other[0] - L'A')))))
+                ++other[0];
+            if (other[0] <= L'Z')
+                SetCurrentDirectoryW(other);
+        }
         FrameDouble::Requests().clear();
         w.CaretAt(0, c.line);
         EXPECT_EQ(w.view.JumpToFileLine(), c.opened) << c.line;

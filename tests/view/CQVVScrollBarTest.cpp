@@ -19,6 +19,7 @@ QV_VSCROLL_METRICS Metrics()
     m.cyHScroll = 15;
     m.cxEdge = 2;
     m.cyEdge = 2;
+    m.cyVThumb = 17;
     return m;
 }
 
@@ -52,6 +53,9 @@ TEST(CQVVScrollBar, GeometryFollowsTheWindowEdgeAndTheHorizontalBar)
         {{200, 300}, false, false, Info(99, 10, 45), {183, 0, 200, 300}, {183, 17, 200, 283}, true, 136, 163},
         // a client edge moves it in; a horizontal bar shortens it
         {{200, 300}, true, true, Info(99, 10, 0), {181, 2, 198, 283}, {181, 19, 198, 266}, true, 19, 43},
+        // a long text keeps a thumb that can be seen and taken, inside the track at its end
+        {{200, 300}, false, false, Info(999999, 10, 0), {183, 0, 200, 300}, {183, 17, 200, 283}, true, 17, 34},
+        {{200, 300}, false, false, Info(999999, 10, 999990), {183, 0, 200, 300}, {183, 17, 200, 283}, true, 266, 283},
         // a track of 5 pixels has no thumb
         {{200, 39}, false, false, Info(99, 10, 0), {183, 0, 200, 39}, {183, 17, 200, 22}, false, 17, 17},
     };
@@ -125,6 +129,10 @@ TEST(CQVVScrollBar, ThumbDragPositionsStayInTheRange)
     EXPECT_EQ(Bar::DragPosition(layout, info, 900, grab), 100);  // past the end: the full range
     // A press on the track centres the thumb under the pointer.
     EXPECT_EQ(Bar::GrabOffset(layout, 250), -13);
+    // A long text's thumb, kept at its least height at the end: pressing it moves nothing.
+    const SCROLLINFO end = Info(999999, 10, 999990);
+    const Bar::Layout tail = Bar::Measure({200, 300}, false, false, end, Metrics());
+    EXPECT_EQ(Bar::DragPosition(tail, end, 270, Bar::GrabOffset(tail, 270)), 999990);
 }
 
 TEST(CQVVScrollBar, MarksOfOneColourThatTouchMergeIntoOneBand)
@@ -313,6 +321,12 @@ TEST(CQVVScrollBar, ScreenshotOfTheBarWithItsLanes)
     BitBlt(dc, 0, 0, width, height, screen, window.left, window.top, SRCCOPY);
     ReleaseDC(nullptr, screen);
     SaveBitmap(bitmap, std::wstring(folder) + L"\\view-scrollbar-screen.bmp");
+    // A long text halfway down: its thumb still shows.
+    BarView lengthy(100000);
+    lengthy.view.ScrollBy(0, 50000);
+    SendMessageW(lengthy.view.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    lengthy.view.GetVScrollBar().PaintBar(dc);
+    SaveBitmap(bitmap, std::wstring(folder) + L"\\view-scrollbar-long.bmp");
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(bitmap);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -60,6 +61,9 @@ static IQVDocumentFormat* FormatForDocumentFile(const wchar_t* extension)
 
 CQVFormatManager* CQVFormatManager::GetInstance()
 {
+    // Every frame's UI thread opens documents: the first of them must not make a second manager.
+    static std::mutex creation;
+    std::lock_guard<std::mutex> hold(creation);
     if (!g_pFormatManager) {
         g_pFormatManager = new CQVFormatManager(nullptr, std::wstring());
         g_pFormatManager->LoadRegistered();

@@ -1,6 +1,8 @@
 // The settings-file cache: loading, lookups, writes and the safe replacement of files on disk.
 #include "core/CQVProfile.h"
 
+#include <shlobj.h>
+
 #include <algorithm>
 
 #include "core/CustomFileIO.h"
@@ -524,6 +526,11 @@ bool CQVProfile::Save(const std::wstring& path, QV_PROFILE_FILE& file)
         return true;
     }
     const std::string bytes = EncodeIniText(FormatIniText(file.sections));
+    // A settings folder made without the default files lacks the sub-folders ("Format\Default"):
+    // they are made rather than losing what the user changed.
+    const size_t slash = path.find_last_of(L'\\');
+    if (slash != std::wstring::npos && slash > 0)
+        SHCreateDirectoryExW(nullptr, path.substr(0, slash).c_str(), nullptr);
     if (!ReplaceFileContents(path, bytes.data(), bytes.size()))
         return false;
     file.changed = 0;

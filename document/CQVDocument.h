@@ -167,6 +167,8 @@ public:
     void AddFrame(IQVDocumentFrame* frame, bool attach);
     void RemoveFrame(IQVDocumentFrame* frame);
     size_t GetFrameCount() const { return m_frames.size(); }
+    // In the order they joined; a frame's place numbers its caption.
+    const std::vector<IQVDocumentFrame*>& GetFrames() const { return m_frames; }
 
     // ---- Notification ----
     // Holds notices back for the scope's life, so that one command gives one merged notice.
@@ -359,6 +361,8 @@ public:
     CQVBookmarkList* GetBookmarkEntry();
     // Adds the line unless it is bookmarked already, then tells the listeners.
     void SetBookmark(int32_t line);
+    // Removes the line's bookmark when it has one, else adds it; then tells the listeners.
+    void ToggleBookmark(int32_t line);
     void ClearBookmarks();
     // Every text change notice shifts the bookmarks, except while a group that keeps the line
     // count runs.

@@ -21,6 +21,14 @@ void CQVDocument::SetBookmark(int32_t line)
         e->OnBookmarkChanged(line);
 }
 
+void CQVDocument::ToggleBookmark(int32_t line)
+{
+    if (CQVBookmarkList* list = GetBookmarkEntry())
+        list->Toggle(line);
+    for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
+        e->OnBookmarkChanged(line);
+}
+
 void CQVDocument::ClearBookmarks()
 {
     if (CQVBookmarkList* list = GetBookmarkEntry())

@@ -9,6 +9,7 @@
 #include "core/TempFiles.h"
 #include "core/Utility.h"
 #include "document/CQVDocument.h"
+#include "frame/ProgramMessages.h"
 
 namespace {
 IQVDocumentHost g_defaultHost;
@@ -45,12 +46,15 @@ int IQVDocumentHost::AskReload(CQVDocument*, bool* remember)
 void IQVDocumentHost::SendQuery(int32_t kind, CQVDocument* document)
 {
     // The record lives on this stack: only synchronous delivery keeps it valid for every window.
-    QV_QUERY_RECORD record{kind, document};
+    QV_QUERY_RECORD record;
+    record.kind = kind;
+    record.pAnswer = document;
+    CQVLocalRecordGuard guard(&record);
     for (HWND hwnd : std::vector<HWND>(document->GetViewWindows())) {
         // The worker sends to a UI thread that may itself be waiting for the worker to stop
         // (closing the document): the wait is cut into steps, and ends once the document closes.
         DWORD_PTR result = 0;
-        while (!SendMessageTimeoutW(hwnd, WM_QV_QUERY, 0, reinterpret_cast<LPARAM>(&record), SMTO_NORMAL, 200,
+        while (!SendMessageTimeoutW(hwnd, WM_QV_QUERY, reinterpret_cast<WPARAM>(&record), 0, SMTO_NORMAL, 200,
                                     &result)) {
             if (GetLastError() != ERROR_TIMEOUT || document->IsClosing() || !IsWindow(hwnd))
                 break;

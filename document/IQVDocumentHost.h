@@ -10,15 +10,11 @@
 class CQVDocument;
 class IQVDocumentFormat;
 
-// Sent to a main frame (and the document's view windows) with a QV_QUERY_RECORD in lParam.
-const UINT WM_QV_QUERY = WM_USER + 105;
+// Kinds of WM_QV_QUERY (frame/ProgramMessages.h) a document sends to its view windows, with the
+// document as the record's pAnswer; the views pass them on to their main frame.
 enum {
     QV_QUERY_WRITE_PROTECTED = 9,  // the file could not be locked: the document became read-only
     QV_QUERY_AUTOSAVE = 10,        // run CQVDocument::AutoSave on the frame's thread
-};
-struct QV_QUERY_RECORD {
-    int32_t kind;
-    CQVDocument* document;
 };
 
 // File option word ([OptionFlag] File).

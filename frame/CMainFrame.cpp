@@ -30,7 +30,7 @@ const int kStatusPanes[] = {ID_PANE_DEFAULT,  ID_PANE_POSITION, ID_PANE_CHARACTE
 
 // Commands whose handlers exist in this build; other commands of the frame's menu stay disabled.
 const UINT kBuiltCommands[] = {
-    ID_APP_EXIT, ID_FILE_EXIT_ALL, ID_WINDOW_NEW_FRAME, ID_VIEW_STATUS_BAR, ID_VIEW_TOOLBAR,
+    ID_APP_EXIT, ID_FILE_EXIT_ALL, ID_FILE_NEW, ID_FILE_OPEN, ID_WINDOW_NEW_FRAME, ID_VIEW_STATUS_BAR, ID_VIEW_TOOLBAR,
     ID_VIEW_TOPMOST, ID_VIEW_MINIMIZE, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
     ID_WINDOW_TILE_VERT, ID_HELP_CONTENTS,
 };
@@ -760,8 +760,10 @@ LRESULT CMainFrame::OnLockWarning(const CQVDocument* document)
     return 0;
 }
 
-LRESULT CMainFrame::OnAutoSaveRequest(CQVDocument*)
+LRESULT CMainFrame::OnAutoSaveRequest(CQVDocument* document)
 {
+    if (document)
+        document->AutoSave();
     return 0;
 }
 
@@ -798,11 +800,6 @@ void CMainFrame::RunStartupAction(bool)
 }
 
 LRESULT CMainFrame::OnLastFrame()
-{
-    return 0;
-}
-
-LRESULT CMainFrame::OnOpenRequest(QV_OPEN_FILE_REQUEST&)
 {
     return 0;
 }

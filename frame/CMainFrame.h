@@ -15,6 +15,7 @@
 #include "platform/ReBarCtrl.h"
 #include "platform/ToolBarCtrl.h"
 #include "resources/MainFrameIds.h"
+#include "view/IQVViewHost.h"
 
 class CQVAccelTable;
 class CQVDocument;
@@ -24,7 +25,8 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CMessageFilter,
                    public CIdleHandler,
                    public CMainFramePanes,
-                   public CMainFrameTabs {
+                   public CMainFrameTabs,
+                   public IQVViewHost {
 public:
     static WindowClassSpec GetWindowClassSpec();
 
@@ -61,6 +63,8 @@ public:
         VM_COMMAND_RANGE_HANDLER(ID_TWO_STROKE_FIRST, ID_TWO_STROKE_LAST, OnTwoStrokeCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_EXIT, OnAppExit)
         VM_COMMAND_ID_HANDLER(ID_FILE_EXIT_ALL, OnExitAll)
+        VM_COMMAND_ID_HANDLER(ID_FILE_NEW, OnFileNew)
+        VM_COMMAND_ID_HANDLER(ID_FILE_OPEN, OnFileOpen)
         VM_COMMAND_ID_HANDLER(ID_WINDOW_NEW_FRAME, OnNewFrame)
         VM_COMMAND_ID_HANDLER(ID_VIEW_STATUS_BAR, OnViewStatusBar)
         VM_COMMAND_ID_HANDLER(ID_VIEW_TOOLBAR, OnViewToolBar)
@@ -93,7 +97,7 @@ public:
     bool WantsFileCheck() const;
     // The message pane shows the text for 3 seconds, then the idle text again.
     void SetStatusMessage(const std::wstring& text);
-    void ResetStatusMessage();
+    void ResetStatusMessage() override;
     // A first stroke (placeholder command) of a two-stroke shortcut arrived.
     void BeginTwoStrokeShortcut(UINT placeholder);
 
@@ -115,9 +119,33 @@ public:
     // The editor view that last had the keyboard focus; null when none.
     void SetFocusedView(HWND view) { m_hWndFocusedView = view; }
 
-    // Opens a file, or shows the child that has it, for a kind-5 query. The document windows come
-    // with the child frames; until then nothing opens and the answer is 0.
+    // Opens a file, or shows the child that has it, for a kind-5 query: the child's answer, 0 when
+    // the file was opened, E_FAIL when it could not be.
     virtual LRESULT OnOpenRequest(QV_OPEN_FILE_REQUEST& request);
+
+    // ---- Documents (CMainFrameDocuments.cpp) ----
+    // Shows the file in a child of this frame (an empty path makes an untitled document); false
+    // when it could not be opened. code is a character-code choice (0 detects it); line is
+    // 1-based (0 for none); flag non-zero puts a new tab next to the selected one.
+    bool OpenDocument(bool foreground, const std::wstring& path, int32_t code, int32_t line, int32_t column,
+                      int32_t flag, const std::wstring& type);
+    bool NewDocument();
+    // The open dialog, starting in the folder (null: the dialog's default).
+    void ShowOpenDialog(const wchar_t* folder);
+    // The child window whose document has the path (compared without regard to case); null when none.
+    HWND FindChildByPath(const std::wstring& path) const;
+    // The frame's own menu, shown while no child is active.
+    HMENU GetFrameMenu() const { return m_hMenu; }
+
+    // ---- What the views ask of their frame ----
+    void SetStatusPaneText(int paneId, const std::wstring& text) override;
+    HWND GetActiveView() override { return m_hWndFocusedView; }
+    void SetActiveView(HWND view) override { m_hWndFocusedView = view; }
+    bool IsStatusSuppressed() override { return m_bStatusSuppressed; }
+    void SetStatusSuppressed(bool suppressed) override { m_bStatusSuppressed = suppressed; }
+    void AddRecentFile(const std::wstring& path) override;
+    bool IsRecordingKeyMacro() override { return false; }
+    UINT TrackPopupMenu(HMENU menu, UINT flags, int x, int y) override;
     // A folder search handed over from a second start; the folder-search dialog comes with the
     // search commands.
     virtual LRESULT OnCopyDataFindInFolder(const std::wstring& folder);
@@ -178,6 +206,8 @@ protected:
     LRESULT OnTwoStrokeCommand(WORD, WORD id, HWND, BOOL&);
     LRESULT OnAppExit(WORD, WORD, HWND, BOOL&);
     LRESULT OnExitAll(WORD, WORD, HWND, BOOL&);
+    LRESULT OnFileNew(WORD, WORD, HWND, BOOL&);
+    LRESULT OnFileOpen(WORD, WORD, HWND, BOOL&);
     LRESULT OnNewFrame(WORD, WORD, HWND, BOOL&);
     LRESULT OnViewStatusBar(WORD, WORD, HWND, BOOL&);
     LRESULT OnViewToolBar(WORD, WORD, HWND, BOOL&);
@@ -205,6 +235,7 @@ protected:
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
 
     HWND m_hWndFocusedView = nullptr;
+    bool m_bStatusSuppressed = false;
 
     bool m_bReallyClose = false;
     bool m_bClosingChildren = false;

@@ -50,7 +50,9 @@ bool OpenTextFileInFrame(HWND frameWindow, const std::wstring& path,
     if (frameWindow && ::IsWindow(frameWindow)) {
         QV_OPEN_FILE_REQUEST request;
         request.path = path;
-        if (SendLocalRecord(frameWindow, WM_QV_QUERY, &request) != 0)
+        // The frame answers 0 (or the answer of the child that shows the file) when the file
+        // is shown, a failure code when it could not be opened.
+        if (SUCCEEDED(static_cast<HRESULT>(SendLocalRecord(frameWindow, WM_QV_QUERY, &request))))
             return true;
     }
     if (notOpened)

@@ -1,5 +1,6 @@
 // The main routine of Vemo.exe and its start-up steps.
 #include "frame/Startup.h"
+#include "core/CQVFormatManager.h"
 #include "core/Folders.h"
 #include "core/Object.h"
 #include "core/Singletons.h"
@@ -85,6 +86,10 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     // Temporary files of saves that a killed run never finished.
     if (EnsureSettingsFolder())
         RemoveLeftoverTempFiles();
+    // The formats are made here, before any frame's UI thread opens a document with them.
+    CQVFormatManager* formats = CQVFormatManager::GetInstance();
+    formats->GetBuiltinFormat(0);
+    formats->GetBuiltinFormat(1);
     g_touchLibrary = LoadLibraryW(L"User32.dll");
 
     int result;

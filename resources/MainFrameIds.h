@@ -6,7 +6,11 @@
 #define IDR_CHILDFRAME 130
 
 // Strings.
+#define IDS_SAVE_BEFORE_CLOSE 4        // "\"%s\"は更新されています。\n閉じる前に保存しますか？"
 #define IDS_CONFIRM_CAPTION 5          // "確認"
+#define IDS_OPEN_FAILED 8              // "\"%s\"\nファイルを開けませんでした。..."
+#define IDS_FILE_NOT_FOUND 99          // "ファイルが見つかりません。\n\"%s\""
+#define IDS_UNTITLED 130               // "無題-%d"
 #define IDS_LOCK_WARNING 7
 #define IDS_RECENT_EMPTY 35
 #define IDS_TWO_STROKE_WAIT 178

@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "automation/QVKeyMacroRecord.h"
 #include "document/CQVDocumentEventer.h"
 #include "document/QVDocumentOpenInfo.h"
 #include "editing/CQVCursor.h"
 #include "editing/CQVCursorEventer.h"
 #include "editing/IQVCursorView.h"
+#include "frame/CUpdateCmdUI.h"
 #include "frame/ProgramMessages.h"
 #include "platform/WindowImpl.h"
 #include "search/CQVFindCondition.h"
@@ -69,6 +71,7 @@ struct QV_LOAD_PROGRESS_RECORD {
 // the document's text serial tells: a paint that finds the serial moved since the list was last
 // made whole lays every visible row out again instead of trusting the list.
 class CQVEditorView : public WindowImpl<CQVEditorView>,
+                      public CUpdateCmdUI<CQVEditorView>,
                       public CQVCursorEventer,
                       public CQVDocumentEventer,
                       public IQVCursorView {
@@ -93,6 +96,7 @@ public:
         QV_ITEM_HIGHLIGHT = 19,
         QV_ITEM_KEYWORD = 20,  // 20-29
         QV_ITEM_FILE_PATH = 31,
+        QV_ITEM_BOOKMARK = 32,
         QV_ITEM_BRACKET = 33,
         QV_ITEM_URL = 34,
         QV_ITEM_SEPARATOR = 35,
@@ -153,6 +157,9 @@ public:
     CQVEditorView& operator=(const CQVEditorView&) = delete;
 
     VM_BEGIN_MSG_MAP(CQVEditorView)
+        // Command states first: a command whose state is disabled does not run.
+        if (CUpdateCmdUI<CQVEditorView>::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult))
+            return TRUE;
         VM_CHAIN_MSG_MAP_MEMBER(m_vScrollBar)
         VM_MESSAGE_HANDLER(WM_PAINT, OnPaint)
         VM_MESSAGE_HANDLER(WM_PRINTCLIENT, OnPrintClient)
@@ -207,6 +214,7 @@ public:
         VM_COMMAND_ID_HANDLER(QV_ID_TAG_JUMP, OnFileCommand)
         VM_COMMAND_RANGE_HANDLER(QV_ID_WRAP_NONE, QV_ID_WRAP_WINDOW, OnWrapCommand)
         VM_COMMAND_RANGE_HANDLER(QV_ID_FORMAT_FIRST, QV_ID_FORMAT_LAST, OnFormatCommand)
+        VM_MESSAGE_HANDLER(WM_COMMAND, OnEditCommand)
     VM_END_MSG_MAP()
 
     // Commands the view answers itself.
@@ -427,6 +435,61 @@ public:
     // Opens the link around the caret (around the anchor with a selection).
     void OpenUrlAtCaret();
 
+    // ---- Editing commands (the command table, its states, key-macro playback) ----
+    // Runs a command of the editing table; false when the id is none of them.
+    bool RunEditCommand(UINT id);
+    // A character of a key macro, typed as from the keyboard.
+    void TypeCharRecord(wchar_t ch, bool ctrl, bool shift, bool alt);
+    bool CanCopy();
+    bool CanCut();
+    bool HasSelection();
+    bool IsStreamSelection();
+    void OnUpdateNeedSelection(CCmdUI* ui);
+    void OnUpdateFormat(UINT id, CCmdUI* ui);
+    void OnUpdateNeedPath(CCmdUI* ui);
+    void OnUpdateNeedUrl(CCmdUI* ui);
+    // The display-mode and completion states: disabled here, the document view answers them.
+    virtual void OnUpdateDisplayMode(UINT id, CCmdUI* ui);
+    virtual void OnUpdateInputSupport(CCmdUI* ui);
+    virtual void OnUpdateAutoInputSupport(CCmdUI* ui);
+    // The states of the view's commands; false for an id the view does not answer.
+    BOOL ProcessUpdateCmdUI(UINT id, CCmdUI* ui);
+    // Plays one record; false when the macro is to stop (a message box answered so).
+    bool PlayMacroRecord(const QV_KEY_MACRO_RECORD& record);
+    // A key the view does not handle goes to the view's own queue as key messages.
+    void DeliverKey(const QV_KEY_MACRO_RECORD& record);
+    void PasteRepeated();
+    // IDOK with the width, IDCANCEL, or -1 when the dialog could not be made.
+    int AskColumnWidth(int* width);
+    void SetAllColumnsWidth();
+    void SetSelectedColumnsWidth();
+    void ReloadWithCode(UINT id);
+    // The character-code choice of a reopen command: 0 detects the code.
+    static int32_t GetReloadChoice(UINT id);
+
+    // ---- Saving ----
+    // 0 when saved or nothing had to be saved, E_ABORT when the save was aborted (the document told
+    // the user), E_FAIL when the user refused, else the failure of the document's save.
+    HRESULT Save();
+    // With a path the dialog starts from it; E_FAIL when the dialog is cancelled.
+    HRESULT SaveAs(const wchar_t* path);
+    // 0 to go on, E_FAIL when the user keeps a read-only file.
+    HRESULT CheckSaveTarget(const std::wstring& path);
+
+    // What the user picked in the save dialog.
+    struct SaveChoice {
+        std::wstring defaultExtension;
+        std::wstring path;        // in: the proposed name; out: the chosen path
+        int32_t charCode = 0;     // character-code choice
+        int32_t mark = 0;         // byte-order mark
+        int32_t lineEnd = 0;      // 0 keeps each line's own
+    };
+    // ---- The user's answers (message boxes, input and save dialogs; tests answer them) ----
+    virtual int AskUser(const std::wstring& text, UINT captionId, UINT type);
+    // False when the user cancelled; the text is the dialog's answer.
+    virtual bool AskText(UINT titleId, const std::wstring& prompt, std::wstring& text);
+    virtual bool ChooseSavePath(SaveChoice& choice);
+
     // ---- Status-bar panes (written only by the frame's active view) ----
     void UpdateStatusBar();
     void ShowPosition();
@@ -591,6 +654,7 @@ protected:
     LRESULT OnRecalcColumns(WORD, WORD, HWND, BOOL&);
     LRESULT OnWrapCommand(WORD, WORD, HWND, BOOL&);
     LRESULT OnFormatCommand(WORD, WORD, HWND, BOOL&);
+    LRESULT OnEditCommand(UINT, WPARAM, LPARAM, BOOL&);
 
     // The keys after the message's own filtering: Ctrl, Shift and Alt from the key state.
     void OnKeyDown(UINT key, LPARAM lParam);
@@ -731,6 +795,8 @@ protected:
     };
     class LinePainting;
     friend class LinePainting;
+    // A line number drawn with every digit one cell wide.
+    static void DrawCells(CQVRender& render, const RECT& rect, const std::wstring& text, int cell);
 
     DWORD m_ownerThreadId;
     CQVVScrollBar m_vScrollBar;

@@ -15,15 +15,6 @@
 
 namespace {
 
-// A line number drawn with every digit one cell wide.
-void DrawCells(CQVRender& render, const RECT& rect, const std::wstring& text, int cell)
-{
-    int advances[16];
-    const int length = std::min(static_cast<int>(text.size()), 16);
-    std::fill(advances, advances + length, cell);
-    render.DrawString(&rect, text.c_str(), length, advances);
-}
-
 int CountDigits(int n)
 {
     int digits = 0;
@@ -95,6 +86,14 @@ void CQVEditorView::PaintColumnGuides()
         for (int y = textTop + lineHeight - 1; y < clip.bottom; y += lineHeight)
             m_pRender->DrawLine(m_leftMargin + m_textLeft - origin.x + 1, y, clip.right - origin.x, y);
     }
+}
+
+void CQVEditorView::DrawCells(CQVRender& render, const RECT& rect, const std::wstring& text, int cell)
+{
+    int advances[16];
+    const int length = std::min(static_cast<int>(text.size()), 16);
+    std::fill(advances, advances + length, cell);
+    render.DrawString(&rect, text.c_str(), length, advances);
 }
 
 void CQVEditorView::PaintWrapGuide()

@@ -208,6 +208,12 @@ LRESULT CQVEditorView::OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&)
     case QV_QUERY_FORMAT:
         record->pAnswer = GetFormat();
         break;
+    case QV_QUERY_LOCK_WARNING:
+    case QV_QUERY_AUTO_SAVE:
+        // The document's notices are the main frame's to act on; the sender guards the record.
+        if (HWND root = ::GetAncestor(m_hWnd, GA_ROOT); root && root != m_hWnd)
+            return ::SendMessageW(root, WM_QV_QUERY, wParam, 0);
+        break;
     default:
         break;
     }

@@ -20,10 +20,9 @@ void CQVMarkerRangeList::FindInLine(const wchar_t* text, int length)
     if (!text || length <= 0)
         return;
     const size_t n = static_cast<size_t>(length);
-    size_t start = 0;
     for (const Request& r : m_requests) {
         const CQVFindCondition& c = r.condition;
-        for (;;) {
+        for (size_t start = 0; start < n;) {
             size_t matched = 0;
             const size_t at = FindTextForward(text, n, start, c.Text.c_str(), c.Text.size(), c.MatchCase, c.WordLap,
                                               c.Regexp, &matched);
@@ -31,11 +30,23 @@ void CQVMarkerRangeList::FindInLine(const wchar_t* text, int length)
                 break;
             m_spans.push_back({text + at, text + at + matched, r.slot});
             start = at + matched;
-            // A match that reaches the line end leaves nothing for the requests after it.
-            if (start >= n)
-                return;
         }
     }
+    // The painters take the first span over a piece, so the spans go in text order and must not
+    // overlap: the span starting first wins, on a tie the earlier request (the stable sort keeps
+    // the request order), and a later span keeps only what lies past the end of those before it.
+    std::stable_sort(m_spans.begin(), m_spans.end(),
+                     [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    const wchar_t* covered = text;
+    size_t kept = 0;
+    for (Span s : m_spans) {
+        s.begin = std::max(s.begin, covered);
+        if (s.begin >= s.end)
+            continue;
+        covered = s.end;
+        m_spans[kept++] = s;
+    }
+    m_spans.resize(kept);
 }
 
 bool CQVMarkerRangeList::QueryFirstSpan(const wchar_t* p, int n, int* offset, int* length, int* slot)

@@ -37,9 +37,10 @@ public:
     const std::vector<Span>& GetSpans() const { return m_spans; }
     void ClearSpans() { m_spans.clear(); }
 
-    // The spans of every request in the line, in text order and never overlapping: the requests
-    // are searched in order with one running start, so a later request is looked for only after
-    // the last match of those before it; an empty match counts as none.
+    // The spans of every request in the line, in text order and never overlapping: each request
+    // is searched from the line start; where spans overlap, the one starting first wins (on a tie
+    // the earlier request) and the other is cut to start where it ends, or dropped when nothing is
+    // left. An empty match counts as none.
     void FindInLine(const wchar_t* text, int length);
     // The first span over the piece [p, p + n): its offset from p (0 when it covers p), its
     // length inside the piece and its slot. Spans that end before p are dropped on the way, so

@@ -6,6 +6,8 @@
 #include "view/CQVDocumentArea.h"
 #include "view/CQVRenderDW.h"
 
+#include <mutex>
+
 namespace {
 // The character at text as a code point; a pair only when both halves are there.
 uint32_t CodePointAt(const wchar_t* text, int left)
@@ -36,6 +38,10 @@ std::wstring CQVRenderDW::ResolveFamily(const LOGFONTW& font)
         return known->second;
     std::wstring family;
     ComPtr<IDWriteFontCollection> fonts;
+    // Every frame's UI thread makes views, several at once when frames open together; the shared
+    // system collection fills its caches on these first look-ups, so they go one at a time.
+    static std::mutex lookups;
+    std::lock_guard<std::mutex> hold(lookups);
     if (EnsureFactories() && SUCCEEDED(m_dwrite->GetSystemFontCollection(&fonts))) {
         auto exists = [&](const std::wstring& name) {
             UINT32 index = 0;

@@ -18,6 +18,11 @@ public:
     virtual void SetActiveView(HWND view) = 0;
     // Set while a repeated command or a key macro runs: the views leave the message pane alone.
     virtual bool IsStatusSuppressed() = 0;
+    virtual void SetStatusSuppressed(bool suppressed) = 0;
+    // Puts the frame's idle text back into the message pane.
+    virtual void ResetStatusMessage() = 0;
+    // A file the user saved under a new name joins the frame's recent files.
+    virtual void AddRecentFile(const std::wstring& path) = 0;
     // Whether key strokes are being recorded as a macro.
     virtual bool IsRecordingKeyMacro() = 0;
     // Shows a pop-up menu at a screen point the way the frame shows its menus; with

@@ -175,9 +175,12 @@ TEST(CQVProfile, FailedWriteStaysPending)
     ScratchFolder dir;
     const std::wstring folder = dir / L"later";
     const std::wstring path = folder + L"\\x.ini";
+    // A file where the folder should be: the folder cannot be made, so the write fails.
+    ASSERT_TRUE(WriteBytes(folder, "x"));
     CQVProfile profile;
     profile.WriteString(L"s", L"k", L"v", path.c_str());
     EXPECT_FALSE(profile.SaveFile(path.c_str()));
+    ASSERT_TRUE(DeleteFileW(folder.c_str()));
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     profile.Flush();
     EXPECT_EQ(ReadBytes(path), "[s]\r\nk=v\r\n");
@@ -187,6 +190,17 @@ TEST(CQVProfile, FailedWriteStaysPending)
     EXPECT_EQ(find, INVALID_HANDLE_VALUE);
     if (find != INVALID_HANDLE_VALUE)
         FindClose(find);
+}
+
+TEST(CQVProfile, WritingIntoMissingSubFoldersMakesThem)
+{
+    // A settings folder made without the default files has no Format\Default yet.
+    ScratchFolder dir;
+    const std::wstring path = dir / L"Format\\Default\\Standard.ini";
+    CQVProfile profile;
+    profile.WriteString(L"Config", L"Version", L"1.0", path.c_str());
+    EXPECT_TRUE(profile.SaveFile(path.c_str()));
+    EXPECT_EQ(ReadBytes(path), "[Config]\r\nVersion=1.0\r\n");
 }
 
 TEST(CQVProfile, LockedFileIsNeverReplacedByTheNewKeysAlone)

@@ -37,7 +37,7 @@ TEST(DiagnosticSetup, LinkedTextFileGoesToTheFrameOrTheUserIsTold)
 {
     InitTestAppModule();
     ScopedFrame<CRecordingFrame> recording;
-    ScopedFrame<> plain;  // cannot open files yet: answers the request with 0
+    ScopedFrame<> plain;  // the file is not there: the frame answers E_FAIL
     struct Case {
         HWND window;
         bool opened;

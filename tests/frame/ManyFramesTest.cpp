@@ -1,6 +1,12 @@
 // Many main frames in the real program: Vemo.exe opens extra frames on their own UI threads and
 // closes them all, by "exit all" and one by one, in several rounds; every run ends cleanly with
 // exit code 0 and no crash report.
+//
+// The program runs from a folder of its own whose standard format draws with GDI. Every new frame
+// makes an untitled document at once, and Wine builds each DirectWrite target on an emulated
+// Direct3D device that takes its turn for the whole process: 62 frames would spend minutes making
+// their first views, where the frames' threads are what is tested here. The DirectWrite views are
+// tested in a frame of their own.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -37,13 +43,31 @@ std::vector<HWND> WaitForFrames(DWORD processId, size_t count)
     return frames;
 }
 
+const wchar_t kFolder[] = L"many-frames\\";
+
+// The copy of the program and its portable settings: the standard format asks for GDI.
+void PrepareProgramFolder()
+{
+    const std::wstring folder = GetModuleFolder() + kFolder;
+    const std::wstring formats = folder + L"users\\portable\\Format\\Default\\";
+    const int made = SHCreateDirectoryExW(nullptr, formats.c_str(), nullptr);
+    ASSERT_TRUE(made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS) << made;
+    ASSERT_TRUE(CopyFileW((GetModuleFolder() + L"Vemo.exe").c_str(), (folder + L"Vemo.exe").c_str(), FALSE));
+    HANDLE marker = CreateFileW((folder + L"Vemo.portable").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, marker);
+    CloseHandle(marker);
+    // The flag's DirectWrite bit (0x10000) cleared; rendering mode and the rest as they come.
+    ASSERT_TRUE(WritePrivateProfileStringW(L"DirectWrite", L"Flag", L"-131069", (formats + L"Standard.ini").c_str()));
+}
+
 enum class CloseBy { ExitAll, EachFrame };
 
 void RunFrames(int extraFrames, CloseBy closeBy)
 {
-    const std::wstring report = GetModuleFolder() + L"FatalError.txt";
+    const std::wstring report = GetModuleFolder() + kFolder + L"FatalError.txt";
     DeleteFileW(report.c_str());
-    StartedProgram vemo(L"Vemo.exe");
+    StartedProgram vemo(std::wstring(kFolder) + L"Vemo.exe");
     ASSERT_TRUE(vemo.Started());
     std::vector<HWND> frames = WaitForFrames(vemo.Id(), 1);
     ASSERT_EQ(1u, frames.size()) << State(vemo);
@@ -67,8 +91,9 @@ void RunFrames(int extraFrames, CloseBy closeBy)
 
 TEST(ManyFramesTest, FramesCloseCleanlyByExitAllAndOneByOne)
 {
-    // A fresh build has no settings folder yet; the program would stop to ask for it.
-    SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
+    PrepareProgramFolder();
+    if (HasFatalFailure())
+        return;
     for (int round = 0; round < 3; ++round) {
         for (int extra : {20, 62}) {
             for (CloseBy closeBy : {CloseBy::ExitAll, CloseBy::EachFrame}) {

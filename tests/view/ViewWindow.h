@@ -90,6 +90,7 @@ inline std::wstring NumberedLines(int count)
 // The frame as a view sees it: panes by id, the active view, the menus it was asked to show.
 class ViewHostDouble : public IQVViewHost {
 public:
+    static constexpr int QV_PANE_IDLE = -1;  // ResetStatusMessage writes this pseudo pane
     std::vector<std::pair<int, std::wstring>> panes;  // every write, in order
     HWND active = nullptr;
     bool suppressed = false;
@@ -100,6 +101,10 @@ public:
     HWND GetActiveView() override { return active; }
     void SetActiveView(HWND view) override { active = view; }
     bool IsStatusSuppressed() override { return suppressed; }
+    void SetStatusSuppressed(bool on) override { suppressed = on; }
+    void ResetStatusMessage() override { panes.emplace_back(QV_PANE_IDLE, L"idle"); }
+    std::vector<std::wstring> recent;
+    void AddRecentFile(const std::wstring& path) override { recent.push_back(path); }
     bool IsRecordingKeyMacro() override { return recording; }
     UINT TrackPopupMenu(HMENU, UINT, int, int) override
     {

@@ -1,0 +1,472 @@
+// The child frame: its document and views, captions and tab texts, closing and the messages it
+// passes on to its active view.
+#include "frame/CChildFrame.h"
+
+#include "core/CQVFormat.h"
+#include "core/CQVGdiCache.h"
+#include "core/CQVSettings.h"
+#include "core/Utility.h"
+#include "document/CQVDocument.h"
+#include "editing/CQVCursor.h"
+#include "frame/CMainFrame.h"
+#include "frame/CQVMainFrameList.h"
+#include "platform/AppModule.h"
+#include "resources/MainFrameIds.h"
+#include "search/CQVFindCondition.h"
+#include "search/QVReplaceRequest.h"
+#include "view/CQVDocumentArea.h"
+
+namespace {
+
+// [OptionFlag] Window: ask before a modified untitled document closes.
+constexpr int kAskForUntitled = 0x40;
+// [OptionFlag] Tab: tabs show file names without their extension.
+constexpr int kTabWithoutExtension = 0x2000;
+
+}  // namespace
+
+WindowClassSpec CChildFrame::GetWindowClassSpec()
+{
+    WindowClassSpec spec;
+    spec.name = L"VemoChildFrame";
+    spec.background = 0;
+    spec.iconId = IDR_MAINFRAME;
+    return spec;
+}
+
+CChildFrame::CChildFrame() = default;
+
+CChildFrame::~CChildFrame()
+{
+    LeaveDocument();
+    if (m_hTabIcon)
+        CQVGdiCache::GetInstance()->ReleaseIcon(m_hTabIcon);
+    if (m_hChildMenu)
+        DestroyMenu(m_hChildMenu);
+}
+
+// ---- The document ------------------------------------------------------------------------------
+
+void CChildFrame::LeaveDocument()
+{
+    if (m_pDocument && m_listening)
+        m_pDocument->RemoveEventer(this);
+    m_listening = false;
+}
+
+CQVDocument* CChildFrame::CreateDocument()
+{
+    LeaveDocument();
+    m_pDocument = new CQVDocument;
+    m_pDocument->AddEventer(this);
+    m_listening = true;
+    return m_pDocument;
+}
+
+void CChildFrame::AttachDocument(CQVDocument* document)
+{
+    LeaveDocument();
+    m_pDocument = document;
+    if (m_pDocument) {
+        m_pDocument->AddEventer(this);
+        m_listening = true;
+    }
+}
+
+IQVDocumentArea* CChildFrame::GetArea() { return m_pArea.get(); }
+
+// ---- Creation and layout -------------------------------------------------------------------------
+
+LRESULT CChildFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    handled = FALSE;  // the MDI child's own creation runs as well
+    if (m_pDocument && !m_pDocument->GetPathName().empty())
+        SetTabIcon(m_pDocument->GetPathName());
+    m_splitter.SetDocument(m_pDocument);
+    m_splitter.SetFrame(this);
+    RECT empty{0, 0, 0, 0};
+    if (!m_splitter.Create(m_hWnd, &empty, nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0))
+        return -1;
+    // The area relays its wrapping changes to the splitter, which lays the panes out again.
+    m_pArea = std::make_unique<CQVDocumentArea>(m_pDocument, m_splitter.m_hWnd);
+    if (m_pDocument)
+        m_pDocument->AddArea(m_pArea.get());
+    m_pView = m_splitter.CreateFirstPane(m_pArea.get());
+    if (!m_pView)
+        return -1;
+    // A menu of its own: the MDI client puts a maximised child's window buttons into the menu bar,
+    // so a menu shown by the frames of several threads at once would be changed by all of them.
+    m_hChildMenu = LoadMenuW(g_appModule.GetResourceInstance(), MAKEINTRESOURCEW(IDR_CHILDFRAME));
+    return 0;
+}
+
+void CChildFrame::ShowContent()
+{
+    if (!m_splitter.m_hWnd)
+        return;
+    ::ShowWindow(m_splitter.m_hWnd, SW_SHOW);
+    m_lastLayout = {0, 0};
+    UpdateLayout();
+}
+
+void CChildFrame::UpdateLayout()
+{
+    if (!m_hWnd || !m_splitter.m_hWnd)
+        return;
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    m_lastLayout = {client.right, client.bottom};
+    ::SetWindowPos(m_splitter.m_hWnd, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_splitter.UpdateLayout();
+}
+
+void CChildFrame::SetTabIcon(const std::wstring& path)
+{
+    CQVGdiCache* cache = CQVGdiCache::GetInstance();
+    if (m_hTabIcon)
+        cache->ReleaseIcon(m_hTabIcon);
+    m_hTabIcon = cache->GetFileIcon(path);
+}
+
+// ---- Captions and tab texts ----------------------------------------------------------------------
+
+std::wstring CChildFrame::GetDocumentName() const
+{
+    if (!m_pDocument)
+        return std::wstring();
+    const std::wstring& path = m_pDocument->GetPathName();
+    if (path.empty())
+        return m_pDocument->GetUntitledName();
+    return path.substr(path.find_last_of(L'\\') + 1);
+}
+
+std::wstring CChildFrame::GetSuffix()
+{
+    std::wstring suffix;
+    if (!m_pDocument)
+        return suffix;
+    if (m_pDocument->GetFrameCount() > 1) {
+        int number = -1;
+        const std::vector<IQVDocumentFrame*>& frames = m_pDocument->GetFrames();
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (frames[i] == this)
+                number = static_cast<int>(i) + 1;
+        suffix += L":" + std::to_wstring(number);
+    }
+    if (m_pDocument->IsReadOnly())
+        suffix += L"[R]";
+    if (!m_pDocument->GetUndoList().IsCurrentSaved())
+        suffix += L"*";
+    return suffix;
+}
+
+std::wstring CChildFrame::GetCaption()
+{
+    if (!m_pDocument)
+        return std::wstring();
+    const std::wstring& path = m_pDocument->GetPathName();
+    return (path.empty() ? m_pDocument->GetUntitledName() : path) + GetSuffix();
+}
+
+void CChildFrame::UpdateTitle()
+{
+    if (!m_hWnd)
+        return;
+    const std::wstring caption = GetCaption();
+    if (caption != GetWindowText())
+        SetWindowText(caption.c_str());
+}
+
+void CChildFrame::OnTabGetText(WPARAM kind, std::wstring& text)
+{
+    if (!m_pDocument)
+        return;
+    switch (kind) {
+    case QV_TAB_TEXT_NAME: {
+        text = GetDocumentName();
+        const bool hideExtension = (CQVSettings::GetInstance()->GetOptions().tabFlag & kTabWithoutExtension) != 0;
+        if (hideExtension && !m_pDocument->GetPathName().empty()) {
+            const size_t dot = text.rfind(L'.');
+            if (dot != std::wstring::npos)
+                text.resize(dot);
+        }
+        break;
+    }
+    case QV_TAB_TEXT_SUFFIX:
+        text += GetSuffix();
+        break;
+    case QV_TAB_TEXT_TOOLTIP: {
+        const std::wstring& path = m_pDocument->GetPathName();
+        text = path.empty() ? m_pDocument->GetUntitledName() : path;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool CChildFrame::IsTabIconDraggable() { return m_pDocument && !m_pDocument->GetPathName().empty(); }
+
+// ---- Closing -----------------------------------------------------------------------------------
+
+int CChildFrame::AskUser(const std::wstring& text, UINT captionId, UINT type)
+{
+    return CenteredMessageBox(m_hWnd, text.c_str(), LoadResourceString(captionId).c_str(), type);
+}
+
+LRESULT CChildFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    HRESULT saved = 0;
+    if (m_pDocument && m_pDocument->GetFrameCount() <= 1 && !m_pDocument->GetUndoList().IsCurrentSaved()) {
+        const bool untitled = m_pDocument->GetPathName().empty();
+        const bool ask = !untitled || (CQVSettings::GetInstance()->GetOptions().windowFlag & kAskForUntitled);
+        if (ask) {
+            const std::wstring text = FillPlaceholder(LoadResourceString(IDS_SAVE_BEFORE_CLOSE), GetDocumentName());
+            const int answer = AskUser(text, IDS_CONFIRM_CAPTION, MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer == IDCANCEL)
+                return E_FAIL;
+            if (answer == IDYES) {
+                if (!m_pView)
+                    return E_FAIL;
+                saved = m_pView->Save();
+                if (FAILED(saved))
+                    return saved;
+            }
+        }
+    }
+    if (m_pDocument) {
+        if (m_pArea)
+            m_pDocument->RemoveArea(m_pArea.get());
+        m_pDocument->RemoveFrame(this);
+    }
+    m_pView = nullptr;
+    m_splitter.SetDocument(nullptr);
+    m_splitter.DestroyPanes();
+    if (m_splitter.m_hWnd)
+        ::DestroyWindow(m_splitter.m_hWnd);
+    // Destroyed through the MDI client, which activates the next child and keeps its menu right.
+    MDIDestroy();
+    return saved;
+}
+
+bool CChildFrame::ShowsChildMenu() const
+{
+    HWND frame = GetMDIFrame();
+    return frame && m_hChildMenu && ::GetMenu(frame) == m_hChildMenu;
+}
+
+LRESULT CChildFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    handled = FALSE;
+    HWND frameWindow = GetMDIFrame();
+    CMainFrame* frame = CQVMainFrameList::GetInstance()->FindFrame(frameWindow);
+    // The menu goes with the child: the frame shows its own until another child shows its menu.
+    if (ShowsChildMenu() && frame) {
+        ::SendMessageW(GetMDIClient(), WM_MDISETMENU, reinterpret_cast<WPARAM>(frame->GetFrameMenu()), 0);
+        ::DrawMenuBar(frameWindow);
+    }
+    CQVDocument* document = m_pDocument;
+    LeaveDocument();
+    if (document) {
+        document->RemoveFrame(this);
+        if (m_pArea)
+            document->RemoveArea(m_pArea.get());
+        // The last child of a document takes it with it.
+        if (document->GetViewWindows().empty() && document->GetFrameCount() == 0) {
+            if (frame && !document->GetPathName().empty())
+                frame->AddRecentFile(document->GetPathName());
+            delete document;
+        }
+    }
+    m_pDocument = nullptr;
+    return 0;
+}
+
+void CChildFrame::OnFinalMessage(HWND)
+{
+    delete this;
+}
+
+// ---- Messages passed on ----------------------------------------------------------------------------
+
+LRESULT CChildFrame::OnGetIcon(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    if (!m_hTabIcon) {
+        handled = FALSE;
+        return 0;
+    }
+    return reinterpret_cast<LRESULT>(m_hTabIcon);
+}
+
+LRESULT CChildFrame::OnPrintClient(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    if (((lParam & PRF_CHECKVISIBLE) && !::IsWindowVisible(m_hWnd)) || !(lParam & PRF_CHILDREN))
+        return 0;
+    if (!m_pView || !m_pView->m_hWnd) {
+        if (m_splitter.m_hWnd)
+            ::SendMessageW(m_splitter.m_hWnd, WM_PRINTCLIENT, wParam, lParam);
+        return 0;
+    }
+    const LONG_PTR style = ::GetWindowLongPtrW(m_pView->m_hWnd, GWL_STYLE);
+    ::SetWindowLongPtrW(m_pView->m_hWnd, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VSCROLL | WS_HSCROLL));
+    ::SendMessageW(m_pView->m_hWnd, WM_PRINTCLIENT, wParam, lParam);
+    ::SetWindowLongPtrW(m_pView->m_hWnd, GWL_STYLE, style);
+    return 0;
+}
+
+LRESULT CChildFrame::OnForwardMessage(UINT, WPARAM, LPARAM, BOOL&)
+{
+    // The child has no accelerators of its own (the frame's table serves every child) and its
+    // views carry no preview window.
+    return 0;
+}
+
+LRESULT CChildFrame::OnSetFocus(UINT, WPARAM, LPARAM, BOOL&)
+{
+    if (m_pView && m_pView->m_hWnd)
+        ::SetFocus(m_pView->m_hWnd);
+    return 0;
+}
+
+LRESULT CChildFrame::OnMDIActivate(UINT, WPARAM, LPARAM lParam, BOOL& handled)
+{
+    handled = FALSE;  // the tab strip hears of the activation too
+    if (reinterpret_cast<HWND>(lParam) == m_hWnd && m_hChildMenu && !ShowsChildMenu()) {
+        ::SendMessageW(GetMDIClient(), WM_MDISETMENU, reinterpret_cast<WPARAM>(m_hChildMenu), 0);
+        ::DrawMenuBar(GetMDIFrame());
+    }
+    return 0;
+}
+
+LRESULT CChildFrame::OnDropFiles(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    if (!m_pView)
+        return E_FAIL;
+    ::PostMessageW(m_pView->m_hWnd, WM_DROPFILES, wParam, lParam);
+    return 0;
+}
+
+LRESULT CChildFrame::OnFind(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    if (!m_pView)
+        return E_FAIL;
+    return ::SendMessageW(m_pView->m_hWnd, WM_QV_FIND, wParam, lParam);
+}
+
+LRESULT CChildFrame::OnReplace(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    auto* condition = reinterpret_cast<CQVFindCondition*>(wParam);
+    auto* request = reinterpret_cast<QV_REPLACE_REQUEST*>(lParam);
+    if (!condition || !request || !IsLocalRecord(condition))
+        return E_POINTER;
+    if (!m_pView)
+        return E_FAIL;
+    CQVCursor& cursor = m_pView->GetCursor();
+    return request->replaceAll ? cursor.ReplaceAll(*condition, *request) : cursor.ReplaceNext(*condition, *request);
+}
+
+LRESULT CChildFrame::OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    auto* record = reinterpret_cast<QV_QUERY_RECORD*>(wParam);
+    if (!record || !IsLocalRecord(record))
+        return 0;
+    switch (record->kind) {
+    case QV_QUERY_FIND_TEXT:
+        return m_pView ? ::SendMessageW(m_pView->m_hWnd, WM_QV_QUERY, wParam, 0) : E_FAIL;
+    case QV_QUERY_FOLDER:
+        if (!m_pView || !m_pDocument)
+            return E_FAIL;
+        record->text = m_pDocument->GetFolder();
+        return 0;
+    case QV_QUERY_VIEW:
+        if (!m_pView)
+            return E_FAIL;
+        record->pAnswer = static_cast<CQVEditorView*>(m_pView);
+        return 0;
+    case QV_QUERY_DOCUMENT:
+        record->pAnswer = m_pDocument;
+        return 0;
+    case QV_QUERY_OPEN_FILE: {
+        auto* jump = static_cast<QV_OPEN_FILE_REQUEST*>(record);
+        if (!m_pView || jump->line < 1)
+            return E_FAIL;
+        m_pView->GoToLineColumn(jump->line - 1, jump->column);
+        ::SetFocus(m_pView->m_hWnd);
+        return 0;
+    }
+    case QV_QUERY_CHILD_FRAME:
+        record->pAnswer = this;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+LRESULT CChildFrame::OnSaveCommand(WORD, WORD id, HWND, BOOL&)
+{
+    if (!m_pView)
+        return 0;
+    return id == ID_FILE_SAVE ? m_pView->Save() : m_pView->SaveAs(nullptr);
+}
+
+LRESULT CChildFrame::OnHScrollBarCommand(WORD, WORD, HWND, BOOL&)
+{
+    CQVFormat* format = m_pView ? m_pView->GetFormat() : nullptr;
+    if (!format)
+        return 0;
+    format->GetRecord().HScrollBar = format->GetRecord().HScrollBar ? 0 : 1;
+    format->Save();
+    return 0;
+}
+
+LRESULT CChildFrame::OnOtherCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    if (m_splitter.m_hWnd)
+        ::SendMessageW(m_splitter.m_hWnd, WM_COMMAND, wParam, lParam);
+    if (m_pView && m_pView->m_hWnd)
+        ::SendMessageW(m_pView->m_hWnd, WM_COMMAND, wParam, lParam);
+    handled = FALSE;
+    return 0;
+}
+
+// ---- The views ---------------------------------------------------------------------------------
+
+void CChildFrame::OnViewCaretMoved(const QV_TEXT_POS&)
+{
+    // The outline bar and the outline pane follow the caret once they exist.
+}
+
+void CChildFrame::SetActiveView(CQVEditorView* view)
+{
+    m_pView = static_cast<CQVEditorDocView*>(view);
+}
+
+// ---- Command states ------------------------------------------------------------------------------
+
+BOOL CChildFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
+{
+    switch (id) {
+    case QV_ID_OUTLINE_BAR:
+        // The outline bar is not built yet: nothing to show or hide.
+        ui->Enable(FALSE);
+        ui->SetCheck(0);
+        return TRUE;
+    case QV_ID_HSCROLL_BAR: {
+        const CQVFormat* format = m_pView ? m_pView->GetFormat() : nullptr;
+        ui->Enable(TRUE);
+        ui->SetCheck(format && format->GetRecord().HScrollBar ? 1 : 0);
+        return TRUE;
+    }
+    case ID_FILE_SAVE_AS:
+        ui->Enable(m_pView != nullptr);
+        return TRUE;
+    default:
+        break;
+    }
+    const BOOL saved = IsMsgHandled();
+    BOOL answered = m_splitter.ProcessUpdateCmdUI(id, ui);
+    if (!answered && m_pView)
+        answered = m_pView->ProcessUpdateCmdUI(id, ui);
+    SetMsgHandled(saved);
+    return answered;
+}

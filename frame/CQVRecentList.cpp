@@ -1,0 +1,263 @@
+// Most-recently-used lists: entries, merging save, menu items.
+#include "frame/CQVRecentList.h"
+
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/CQVProfile.h"
+#include "core/Utility.h"
+#include "platform/WideFormat.h"
+#include "resources/MainFrameIds.h"
+
+namespace {
+
+// Every frame's Save reads the section, merges and writes it back; the profile serialises single
+// calls only, so two frames saving at once would otherwise each write over the other's merge.
+std::mutex& SaveLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+bool Fits(const std::wstring& path)
+{
+    return !path.empty() && path.size() <= CQVRecentList::kMaxPathLength;
+}
+
+// A path in a menu label: a single '&' would underline the next letter instead of showing.
+std::wstring MenuText(const std::wstring& path)
+{
+    std::wstring text;
+    for (wchar_t c : path) {
+        if (c == L'&')
+            text += L'&';
+        text += c;
+    }
+    return text;
+}
+
+wchar_t AcceleratorOf(int position)
+{
+    return position < 9 ? static_cast<wchar_t>(L'1' + position) : static_cast<wchar_t>(L'A' + position - 9);
+}
+
+}  // namespace
+
+bool SamePath(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+std::wstring RecentFolderOf(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+CQVRecentList::CQVRecentList(Kind kind, int maximum) : m_kind(kind), m_maximum(std::max(1, maximum)) {}
+
+void CQVRecentList::SetMaximum(int maximum)
+{
+    m_maximum = std::max(1, maximum);
+    if (GetCount() > m_maximum)
+        m_entries.erase(m_entries.begin(), m_entries.end() - m_maximum);
+}
+
+const wchar_t* CQVRecentList::Section() const
+{
+    return m_kind == Kind::Files ? L"MruFile" : L"MruFolder";
+}
+
+std::wstring CQVRecentList::KeyName(int number) const
+{
+    return m_kind == Kind::Files ? FormatText(L"Item%02d.Path", number) : FormatText(L"Item%02d", number);
+}
+
+std::vector<std::wstring> CQVRecentList::ReadStored(const wchar_t* iniPath) const
+{
+    std::vector<std::wstring> stored;
+    CQVProfile* profile = CQVProfile::GetInstance();
+    for (int n = 1; n <= KeyLimit(m_kind); ++n) {
+        std::wstring value;
+        // A value longer than the field would have been cut into another path: it is left out.
+        if (profile->GetString(Section(), KeyName(n).c_str(), iniPath, value) && Fits(value))
+            stored.push_back(value);
+    }
+    return stored;
+}
+
+BOOL CQVRecentList::Load(const wchar_t* iniPath)
+{
+    m_entries.clear();
+    m_touched.clear();
+    m_removed.clear();
+    m_replaceOnSave = false;
+    std::vector<std::wstring> stored = ReadStored(iniPath);
+    if (static_cast<int>(stored.size()) > m_maximum)
+        stored.resize(m_maximum);
+    for (auto it = stored.rbegin(); it != stored.rend(); ++it)
+        Append(*it);
+    return TRUE;
+}
+
+BOOL CQVRecentList::Save(const wchar_t* iniPath)
+{
+    std::lock_guard<std::mutex> guard(SaveLock());
+    std::vector<std::wstring> merged;  // newest first
+    if (m_replaceOnSave) {
+        merged.assign(m_entries.rbegin(), m_entries.rend());
+    } else {
+        for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+            if (std::any_of(m_touched.begin(), m_touched.end(), [&](const std::wstring& t) { return SamePath(t, *it); }))
+                merged.push_back(*it);
+        }
+        for (const std::wstring& path : ReadStored(iniPath)) {
+            auto same = [&](const std::wstring& other) { return SamePath(other, path); };
+            if (std::none_of(merged.begin(), merged.end(), same) && std::none_of(m_removed.begin(), m_removed.end(), same))
+                merged.push_back(path);
+        }
+    }
+    if (static_cast<int>(merged.size()) > m_maximum)
+        merged.resize(m_maximum);
+
+    CQVProfile* profile = CQVProfile::GetInstance();
+    profile->DeleteSection(Section(), iniPath);
+    for (size_t i = 0; i < merged.size(); ++i)
+        profile->WriteString(Section(), KeyName(static_cast<int>(i) + 1).c_str(), merged[i].c_str(), iniPath);
+
+    m_entries.assign(merged.rbegin(), merged.rend());
+    m_touched.clear();
+    m_removed.clear();
+    m_replaceOnSave = false;
+    return TRUE;
+}
+
+void CQVRecentList::Append(const std::wstring& path)
+{
+    m_entries.push_back(path);
+}
+
+int CQVRecentList::Find(const std::wstring& path) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        if (SamePath(m_entries[i], path))
+            return i;
+    }
+    return -1;
+}
+
+void CQVRecentList::NoteTouched(const std::wstring& path)
+{
+    auto same = [&](const std::wstring& other) { return SamePath(other, path); };
+    m_removed.erase(std::remove_if(m_removed.begin(), m_removed.end(), same), m_removed.end());
+    if (std::none_of(m_touched.begin(), m_touched.end(), same))
+        m_touched.push_back(path);
+}
+
+void CQVRecentList::NoteRemoved(const std::wstring& path)
+{
+    auto same = [&](const std::wstring& other) { return SamePath(other, path); };
+    m_touched.erase(std::remove_if(m_touched.begin(), m_touched.end(), same), m_touched.end());
+    if (std::none_of(m_removed.begin(), m_removed.end(), same))
+        m_removed.push_back(path);
+}
+
+bool CQVRecentList::Add(const std::wstring& path)
+{
+    if (!Fits(path))
+        return false;
+    const int existing = Find(path);
+    if (existing >= 0)
+        m_entries.erase(m_entries.begin() + existing);
+    // Entries dropped for room are not removals: another frame may still list them as newer.
+    while (GetCount() >= m_maximum)
+        m_entries.erase(m_entries.begin());
+    Append(path);
+    NoteTouched(path);
+    return true;
+}
+
+bool CQVRecentList::Remove(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return false;
+    NoteRemoved(m_entries[index]);
+    m_entries.erase(m_entries.begin() + index);
+    return true;
+}
+
+bool CQVRecentList::MoveToFront(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return false;
+    std::wstring path = m_entries[index];
+    m_entries.erase(m_entries.begin() + index);
+    Append(path);
+    NoteTouched(path);
+    return true;
+}
+
+void CQVRecentList::Clear()
+{
+    m_entries.clear();
+    m_touched.clear();
+    m_removed.clear();
+    m_replaceOnSave = true;
+}
+
+int CQVRecentList::IndexOfCommand(UINT command) const
+{
+    const UINT first = FirstCommand(m_kind);
+    if (command < first || command >= first + static_cast<UINT>(CommandCount(m_kind)))
+        return -1;
+    const int index = GetCount() - 1 - static_cast<int>(command - first);
+    return index >= 0 ? index : -1;
+}
+
+std::wstring CQVRecentList::FindLastClosed(const std::function<bool(const std::wstring&)>& isOpen) const
+{
+    const int oldest = std::max(0, GetCount() - 49);
+    for (int i = GetCount() - 1; i >= oldest; --i) {
+        if (PathFileExistsW(m_entries[i].c_str()) && !isOpen(m_entries[i]))
+            return m_entries[i];
+    }
+    return std::wstring();
+}
+
+void CQVRecentList::SetMenu(HMENU menu)
+{
+    m_menu = menu;
+    if (m_emptyText.empty())
+        m_emptyText = LoadResourceString(IDS_RECENT_EMPTY);
+}
+
+void CQVRecentList::UpdateMenu()
+{
+    if (!m_menu)
+        return;
+    const UINT first = FirstCommand(m_kind);
+    const UINT last = first + static_cast<UINT>(CommandCount(m_kind)) - 1;
+    // The items stand together where the placeholder stood; remove them and insert anew there.
+    int position = -1;
+    for (int i = GetMenuItemCount(m_menu) - 1; i >= 0; --i) {
+        const UINT id = GetMenuItemID(m_menu, i);
+        if (id >= first && id <= last) {
+            DeleteMenu(m_menu, i, MF_BYPOSITION);
+            position = i;
+        }
+    }
+    if (position < 0)
+        return;
+    const int shown = std::min({GetCount(), m_maximum, CommandCount(m_kind)});
+    if (shown == 0) {
+        InsertMenuW(m_menu, position, MF_BYPOSITION | MF_STRING | MF_GRAYED, first, m_emptyText.c_str());
+        return;
+    }
+    for (int k = 0; k < shown; ++k) {
+        const std::wstring label = std::wstring(L"&") + AcceleratorOf(k) + L" " + MenuText(m_entries[GetCount() - 1 - k]);
+        InsertMenuW(m_menu, position + k, MF_BYPOSITION | MF_STRING, first + k, label.c_str());
+    }
+}

@@ -1,0 +1,292 @@
+// Child frames in a main frame: opening a file makes one, captions number the windows of one
+// document and mark read-only and changed documents, the close question's three answers, and
+// the states of the editing commands as the frame asks for them.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+#include <string>
+#include <vector>
+#include "FrameTestSupport.h"
+#include "core/CQVSettings.h"
+#include "core/Folders.h"
+#include "document/CQVDocument.h"
+#include "editing/CQVCursor.h"
+#include "frame/CChildFrame.h"
+#include "frame/CUpdateCmdUI.h"
+#include "resources/MainFrameIds.h"
+#include "resources/ViewIds.h"
+#include "tests/core/BoxAnswerer.h"
+
+namespace {
+
+std::string ReadBytes(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got)
+        bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+    CloseHandle(file);
+}
+
+std::wstring Caption(HWND window)
+{
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return text;
+}
+
+// The state the frame's command-UI walk would give a command of the active child.
+struct State {
+    bool answered;
+    bool enabled;
+};
+State AskState(HWND child, UINT id)
+{
+    CPreCmdUI probe;
+    probe.m_nID = id;
+    const bool answered = SendUpdateCmdUI(child, id, &probe) != 0;
+    return {answered, probe.IsEnabled() != 0};
+}
+
+class CChildFrameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitTestAppModule();
+        SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        m_folder = std::wstring(temp) + L"vemo-child-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        SHCreateDirectoryExW(nullptr, m_folder.c_str(), nullptr);
+    }
+    void TearDown() override
+    {
+        for (const std::wstring& file : m_files)
+            DeleteFileW(file.c_str());
+        RemoveDirectoryW(m_folder.c_str());
+    }
+
+    // A file with the text, opened in the frame; the child window showing it.
+    HWND Open(ScopedFrame<>& frame, const wchar_t* name, const std::string& text)
+    {
+        const std::wstring path = m_folder + name;
+        m_files.push_back(path);
+        WriteBytes(path, text);
+        if (!frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()))
+            return nullptr;
+        HWND child = frame->FindChildByPath(path);
+        CQVDocument* document = Child(child)->GetDocument();
+        // Typing waits for the file to be read.
+        PumpUntil([&] { return !document->IsLoadRunning(); });
+        PumpMessages();
+        return child;
+    }
+    static CChildFrame* Child(HWND child)
+    {
+        QV_QUERY_RECORD query;
+        query.kind = QV_QUERY_CHILD_FRAME;
+        SendQuery(child, query);
+        return static_cast<CChildFrame*>(query.pAnswer);
+    }
+    // Another window on the document of a child, as the new-window command makes it.
+    static HWND AddWindow(ScopedFrame<>& frame, HWND child)
+    {
+        CQVDocument* document = Child(child)->GetDocument();
+        auto* another = new CChildFrame;
+        another->AttachDocument(document);
+        if (!another->Create(frame->GetMDIClient(), nullptr, document->GetPathName().c_str())) {
+            delete another;
+            return nullptr;
+        }
+        document->AddFrame(another, true);
+        another->UpdateTitle();
+        another->ShowContent();
+        return another->m_hWnd;
+    }
+    static std::wstring FirstLine(HWND child)
+    {
+        CQVDocument* document = Child(child)->GetDocument();
+        return std::wstring(document->GetLineText(0), document->GetLineLength(0));
+    }
+    static void Type(HWND child, const wchar_t* text)
+    {
+        CQVCursor& cursor = Child(child)->GetView()->GetCursor();
+        for (const wchar_t* c = text; *c; ++c)
+            cursor.TypeChar(*c, false, false, false);
+    }
+
+    std::wstring m_folder;
+    std::vector<std::wstring> m_files;
+};
+
+}  // namespace
+
+TEST_F(CChildFrameTest, CaptionsNumberTheWindowsOfADocumentAndMarkItsState)
+{
+    ScopedFrame<> frame;
+    HWND first = Open(frame, L"a.txt", "abc\r\n");
+    ASSERT_NE(nullptr, first);
+    const std::wstring path = m_folder + L"a.txt";
+    EXPECT_EQ(path, Caption(first));
+    HWND second = AddWindow(frame, first);
+    HWND third = AddWindow(frame, first);
+    ASSERT_TRUE(second && third);
+    Type(first, L"x");
+    EXPECT_EQ(path + L":1*", Caption(first));
+    EXPECT_EQ(path + L":2*", Caption(second));
+    EXPECT_EQ(path + L":3*", Caption(third));
+
+    {
+        // The second of several windows closes without a question.
+        BoxAnswerer boxes(IDCANCEL);
+        SendMessageW(second, WM_CLOSE, 0, 0);
+        PumpMessages();
+        EXPECT_TRUE(boxes.Seen().empty());
+    }
+    EXPECT_FALSE(IsWindow(second));
+    EXPECT_EQ(path + L":1*", Caption(first));
+    EXPECT_EQ(path + L":2*", Caption(third));
+
+    CQVDocument* document = Child(first)->GetDocument();
+    SendMessageW(third, WM_CLOSE, 0, 0);
+    EXPECT_EQ(path + L"*", Caption(first));
+    document->SetReadOnly(true);
+    Child(first)->UpdateTitle();
+    EXPECT_EQ(path + L"[R]*", Caption(first));
+    document->Undo();
+    EXPECT_EQ(path + L"[R]", Caption(first));
+
+    std::wstring name, suffix = L"x", tip;
+    Child(first)->OnTabGetText(QV_TAB_TEXT_NAME, name);
+    Child(first)->OnTabGetText(QV_TAB_TEXT_SUFFIX, suffix);
+    Child(first)->OnTabGetText(QV_TAB_TEXT_TOOLTIP, tip);
+    EXPECT_EQ(L"a.txt", name);
+    EXPECT_EQ(L"x[R]", suffix);
+    EXPECT_EQ(path, tip);
+}
+
+TEST_F(CChildFrameTest, TheCloseQuestionSavesDiscardsOrKeepsTheWindow)
+{
+    struct Case {
+        const char* what;
+        int answer;
+        bool closed;
+        std::string file;
+    } cases[] = {
+        {"Cancel keeps the window and the text", IDCANCEL, false, "abc\r\n"},
+        {"No closes without saving", IDNO, true, "abc\r\n"},
+        {"Yes saves, then closes", IDYES, true, "xabc\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedFrame<> frame;
+        HWND child = Open(frame, L"b.txt", "abc\r\n");
+        ASSERT_NE(nullptr, child);
+        Type(child, L"x");
+        BoxAnswerer boxes(c.answer);
+        SendMessageW(child, WM_CLOSE, 0, 0);
+        PumpMessages();
+        ASSERT_EQ(1u, boxes.Seen().size());
+        EXPECT_TRUE(boxes.Seen()[0].question);
+        EXPECT_EQ(!c.closed, IsWindow(child) != 0);
+        EXPECT_EQ(c.file, ReadBytes(m_folder + L"b.txt"));
+        if (!c.closed)
+            EXPECT_EQ(L"xabc", FirstLine(child));
+    }
+}
+
+TEST_F(CChildFrameTest, EditCommandStatesFollowTheDocumentAndTheClipboard)
+{
+    ScopedFrame<> frame;
+    HWND child = Open(frame, L"c.txt", "abc\r\n");
+    ASSERT_NE(nullptr, child);
+    CQVCursor& cursor = Child(child)->GetView()->GetCursor();
+    const bool copyLineWithout = (CQVSettings::GetInstance()->GetOptions().editFlag & 0x04) != 0;
+    const bool cutLineWithout = (CQVSettings::GetInstance()->GetOptions().editFlag & 0x10) != 0;
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    struct Case {
+        UINT id;
+        bool enabled;
+    };
+    auto check = [&](const char* when, std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            const State state = AskState(child, c.id);
+            EXPECT_TRUE(state.answered) << when << " " << c.id;
+            EXPECT_EQ(c.enabled, state.enabled) << when << " " << c.id;
+        }
+    };
+    check("fresh", {{ID_EDIT_UNDO, false},
+                    {ID_EDIT_REDO, false},
+                    {ID_EDIT_COPY, copyLineWithout},
+                    {ID_EDIT_CUT, cutLineWithout},
+                    {ID_EDIT_PASTE, false},
+                    {ID_FILE_SAVE, false},
+                    {ID_EDIT_CONVERT_UPPER, false}});
+
+    Type(child, L"x");
+    cursor.SelectAll();
+    check("typed and selected", {{ID_EDIT_UNDO, true},
+                                 {ID_EDIT_REDO, false},
+                                 {ID_EDIT_COPY, true},
+                                 {ID_EDIT_CUT, true},
+                                 {ID_FILE_SAVE, true},
+                                 {ID_EDIT_CONVERT_UPPER, true}});
+
+    SendMessageW(child, WM_COMMAND, ID_EDIT_COPY, 0);
+    Child(child)->GetDocument()->Undo();
+    check("copied and undone", {{ID_EDIT_UNDO, false}, {ID_EDIT_REDO, true}, {ID_EDIT_PASTE, true}, {ID_FILE_SAVE, false}});
+
+    // A disabled command does not run: with nothing to redo the probe swallows it.
+    Child(child)->GetDocument()->Redo();
+    SendMessageW(child, WM_COMMAND, ID_EDIT_REDO, 0);
+    EXPECT_EQ(L"xabc", FirstLine(child));
+    SendMessageW(child, WM_COMMAND, ID_EDIT_UNDO, 0);
+    EXPECT_EQ(L"abc", FirstLine(child));
+
+    // Commands the view carries out but no state table names stay as the frame sees them.
+    EXPECT_FALSE(AskState(child, 40000).answered);
+    BoxAnswerer boxes(IDYES);
+    SendMessageW(child, WM_CLOSE, 0, 0);
+}
+
+TEST(CChildFrameStateTest, WithoutAViewOnlyTheChildsAndTheSplittersCommandsAnswer)
+{
+    CChildFrame child;
+    struct Case {
+        UINT id;
+        bool answered;
+        bool enabled;
+    } cases[] = {
+        {CChildFrame::QV_ID_HSCROLL_BAR, true, true},
+        {CChildFrame::QV_ID_OUTLINE_BAR, true, false},
+        {33310, true, false},  // refresh of a preview: no pane has one
+        {33311, true, false},
+        {33312, true, false},
+        {ID_EDIT_UNDO, false, true},
+        {ID_EDIT_PASTE, false, true},
+        {ID_FILE_SAVE, false, true},
+    };
+    for (const Case& c : cases) {
+        CPreCmdUI probe;
+        probe.m_nID = c.id;
+        EXPECT_EQ(c.answered, child.ProcessUpdateCmdUI(c.id, &probe) != 0) << c.id;
+        EXPECT_EQ(c.enabled, probe.IsEnabled() != 0) << c.id;
+    }
+}

@@ -1,0 +1,203 @@
+// LastOpen.ini: written in tab order with the active item, read back with broken items left
+// out, and opened again in order with the active one brought forward.
+#include <gtest/gtest.h>
+
+#include "core/CQVProfile.h"
+#include "frame/CQVLastOpenFiles.h"
+#include "tests/core/ScratchFolder.h"
+
+namespace {
+
+// A frame that records what the restore asks of it; files named "missing" do not open.
+class RecordingFrame : public ILastOpenTarget {
+public:
+    std::vector<std::wstring> calls;
+    std::vector<std::wstring> open;
+    bool closing = false;
+
+    void OpenPath(const std::wstring& path) override
+    {
+        calls.push_back(L"open " + path);
+        if (path.find(L"missing") == std::wstring::npos)
+            open.push_back(path);
+    }
+    HWND FindChild(const std::wstring& path) override
+    {
+        for (size_t i = 0; i < open.size(); ++i) {
+            if (open[i] == path)
+                return Child(i);
+        }
+        return nullptr;
+    }
+    void PlaceChild(HWND child, const WINDOWPLACEMENT& p) override
+    {
+        calls.push_back(L"place " + Name(child) + (p.showCmd == SW_SHOWMAXIMIZED ? L" maximized" : L" normal"));
+    }
+    void ReactToActivation(HWND child) override { calls.push_back(L"react " + Name(child)); }
+    bool IsClosingChildren() override { return closing; }
+    void ActivateAndFocus(HWND child) override { calls.push_back(L"activate " + Name(child)); }
+    HWND FirstTab() override { return open.empty() ? nullptr : Child(0); }
+    void ActivateMaximized(HWND child) override { calls.push_back(L"maximize " + Name(child)); }
+    void MaximizeActiveChild() override { calls.push_back(L"maximize active"); }
+
+private:
+    static HWND Child(size_t i) { return reinterpret_cast<HWND>(0x100 + i); }
+    std::wstring Name(HWND child) const { return open[reinterpret_cast<size_t>(child) - 0x100]; }
+};
+
+QV_LAST_OPEN_ITEM Item(const wchar_t* path, int show = -1)
+{
+    QV_LAST_OPEN_ITEM item;
+    item.path = path;
+    if (show >= 0) {
+        item.hasPlacement = true;
+        item.placement.showCmd = show;
+        item.placement.rcNormalPosition = {0, 0, 400, 300};
+    }
+    return item;
+}
+
+}  // namespace
+
+TEST(CQVLastOpenFiles, WrittenInTabOrderAndReadBackWithTheActiveItem)
+{
+    ScratchFolder dir;
+    const std::wstring ini = dir / L"LastOpen.ini";
+    CQVProfile* profile = CQVProfile::GetInstance();
+    profile->WriteString(L"FileOpenState", L"Item05", L"C:\\stale.txt", ini.c_str());
+
+    QV_LAST_OPEN_FILES files;
+    files.items = {Item(L"C:\\a.txt", SW_SHOWNORMAL), Item(L"C:\\文書\\b.txt", SW_SHOWMAXIMIZED), Item(L"C:\\c.txt")};
+    files.active = 1;
+    files.maximize = 1;
+    CQVLastOpenFiles::Write(ini.c_str(), files);
+
+    std::wstring value;
+    EXPECT_FALSE(profile->GetString(L"FileOpenState", L"Item05", ini.c_str(), value));  // the section is rewritten whole
+    ASSERT_TRUE(profile->GetString(L"FileOpenState", L"Item01", ini.c_str(), value));
+    EXPECT_EQ(value, L"C:\\文書\\b.txt");
+    ASSERT_TRUE(profile->GetString(L"FileOpenState", L"Count", ini.c_str(), value));
+    EXPECT_EQ(value, L"3");
+
+    const QV_LAST_OPEN_FILES read = CQVLastOpenFiles::Read(ini.c_str());
+    ASSERT_EQ(read.items.size(), 3u);
+    EXPECT_EQ(read.items[1].path, L"C:\\文書\\b.txt");
+    EXPECT_EQ(read.items[1].placement.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(memcmp(&read.items[0].placement, &files.items[0].placement, sizeof(WINDOWPLACEMENT)), 0);
+    EXPECT_FALSE(read.items[2].hasPlacement);
+    EXPECT_EQ(read.active, 1);
+    EXPECT_EQ(read.maximize, 1);
+
+    // A frame without tabs leaves the section empty.
+    CQVLastOpenFiles::Write(ini.c_str(), QV_LAST_OPEN_FILES{});
+    EXPECT_TRUE(CQVLastOpenFiles::Read(ini.c_str()).items.empty());
+}
+
+TEST(CQVLastOpenFiles, MissingEmptyAndRelativeItemsAreLeftOutNotOpenedUntitled)
+{
+    ScratchFolder dir;
+    const std::wstring ini = dir / L"LastOpen.ini";
+    CQVProfile* profile = CQVProfile::GetInstance();
+    profile->WriteInt(L"FileOpenState", L"Count", 5, ini.c_str());
+    profile->WriteString(L"FileOpenState", L"Item00", L"C:\\a.txt", ini.c_str());
+    profile->WriteString(L"FileOpenState", L"Item02", L"", ini.c_str());
+    profile->WriteString(L"FileOpenState", L"Item03", L"relative.txt", ini.c_str());
+    profile->WriteString(L"FileOpenState", L"Item04", L"\\\\server\\share\\e.txt", ini.c_str());
+    profile->WriteInt(L"FileOpenState", L"Active", 4, ini.c_str());
+
+    const QV_LAST_OPEN_FILES read = CQVLastOpenFiles::Read(ini.c_str());
+    ASSERT_EQ(read.items.size(), 2u);
+    EXPECT_EQ(read.items[0].path, L"C:\\a.txt");
+    EXPECT_EQ(read.items[1].path, L"\\\\server\\share\\e.txt");
+    EXPECT_EQ(read.active, 1);
+    EXPECT_EQ(read.maximize, -1);
+
+    RecordingFrame frame;
+    CQVLastOpenFiles::Restore(read, frame);
+    EXPECT_EQ(frame.calls, (std::vector<std::wstring>{L"open C:\\a.txt", L"open \\\\server\\share\\e.txt",
+                                                      L"activate \\\\server\\share\\e.txt"}));
+}
+
+TEST(CQVLastOpenFiles, RestoreOpensInOrderAndActivatesTheSavedActiveOne)
+{
+    struct Case {
+        const char* name;
+        QV_LAST_OPEN_FILES files;
+        bool closing;
+        std::vector<std::wstring> calls;
+    } cases[] = {
+        {"three files, the second active",
+         {{Item(L"a", SW_SHOWNORMAL), Item(L"b", SW_SHOWNORMAL), Item(L"c", SW_SHOWNORMAL)}, 1, 0},
+         false,
+         {L"open a", L"place a normal", L"open b", L"place b normal", L"open c", L"place c normal", L"react c",
+          L"activate b"}},
+        {"once one was maximized all are",
+         {{Item(L"a", SW_SHOWMAXIMIZED), Item(L"b", SW_SHOWNORMAL)}, 0, 1},
+         false,
+         {L"open a", L"place a maximized", L"open b", L"place b maximized", L"react b", L"activate a"}},
+        {"the active file is gone: the first tab comes forward maximized",
+         {{Item(L"a"), Item(L"missing")}, 1, 1},
+         false,
+         {L"open a", L"open missing", L"maximize a"}},
+        {"the active tab was untitled",
+         {{Item(L"a", SW_SHOWNORMAL)}, -1, 1},
+         false,
+         {L"open a", L"place a normal", L"react a", L"maximize active"}},
+        {"untitled active and not maximized",
+         {{Item(L"a")}, -1, 0},
+         false,
+         {L"open a"}},
+        {"untitled active and nothing recorded",
+         {{Item(L"a")}, -1, -1},
+         false,
+         {L"open a", L"maximize active"}},
+        {"the frame is closing its children",
+         {{Item(L"a", SW_SHOWNORMAL)}, 0, 0},
+         true,
+         {L"open a", L"place a normal", L"activate a"}},
+    };
+    for (const Case& c : cases) {
+        RecordingFrame frame;
+        frame.closing = c.closing;
+        CQVLastOpenFiles::Restore(c.files, frame);
+        EXPECT_EQ(frame.calls, c.calls) << c.name;
+    }
+}
+
+TEST(CQVLastOpenFiles, DamagedFilesReadAsSomethingSafe)
+{
+    ScratchFolder dir;
+    const std::wstring ini = dir / L"LastOpen.ini";
+    CQVProfile* profile = CQVProfile::GetInstance();
+    const wchar_t* numbers[] = {L"", L"-1", L"0", L"2", L"99999999", L"x", L"2147483648", L"-2147483648"};
+    const std::wstring paths[] = {L"", L"C:\\a.txt", L"rel", L"\\\\s\\h\\b", L"C:\\" + std::wstring(400, L'p')};
+    const std::wstring placements[] = {L"", L"2C", L"ZZ", L"2C000000FFFFFFFF", std::wstring(200, L'F')};
+    unsigned seed = 12345;
+    auto pick = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % n);
+    };
+    for (int round = 0; round < 200; ++round) {
+        profile->DeleteSection(L"FileOpenState", ini.c_str());
+        profile->WriteString(L"FileOpenState", L"Count", numbers[pick(8)], ini.c_str());
+        profile->WriteString(L"FileOpenState", L"Active", numbers[pick(8)], ini.c_str());
+        profile->WriteString(L"FileOpenState", L"Maximize", numbers[pick(8)], ini.c_str());
+        for (int i = 0; i < 3; ++i) {
+            if (pick(3))
+                profile->WriteString(L"FileOpenState", (L"Item0" + std::to_wstring(i)).c_str(), paths[pick(5)].c_str(), ini.c_str());
+            if (pick(2))
+                profile->WriteString(L"FileOpenState", (L"Placement0" + std::to_wstring(i)).c_str(), placements[pick(5)].c_str(),
+                                     ini.c_str());
+        }
+        const QV_LAST_OPEN_FILES read = CQVLastOpenFiles::Read(ini.c_str());
+        EXPECT_LE(read.items.size(), 3u);
+        EXPECT_GE(read.active, -1);
+        EXPECT_LT(read.active, static_cast<int>(read.items.size()));
+        for (const QV_LAST_OPEN_ITEM& item : read.items) {
+            EXPECT_FALSE(item.path.empty());
+            EXPECT_EQ(item.placement.length, sizeof(WINDOWPLACEMENT));
+        }
+        RecordingFrame frame;
+        CQVLastOpenFiles::Restore(read, frame);
+    }
+}

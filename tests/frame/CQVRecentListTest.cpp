@@ -1,0 +1,282 @@
+// Recent-file and recent-folder lists: their ini sections, the bound, reopening the file closed
+// last, menu items, and frames on two threads saving over each other.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/CQVProfile.h"
+#include "frame/CQVRecentList.h"
+#include "tests/core/ScratchFolder.h"
+
+namespace {
+
+using Kind = CQVRecentList::Kind;
+
+std::vector<std::wstring> Entries(const CQVRecentList& list)
+{
+    std::vector<std::wstring> out;
+    for (int i = 0; i < list.GetCount(); ++i)
+        out.push_back(list.GetEntry(i));
+    return out;
+}
+
+std::wstring Stored(const wchar_t* section, const wchar_t* key, const std::wstring& ini)
+{
+    std::wstring value;
+    return CQVProfile::GetInstance()->GetString(section, key, ini.c_str(), value) ? value : L"<none>";
+}
+
+std::wstring Numbered(const wchar_t* stem, int n)
+{
+    return std::wstring(stem) + std::to_wstring(n) + L".txt";
+}
+
+}  // namespace
+
+TEST(CQVRecentList, SaveWritesTheNewestAsItem01AndLoadGivesTheSameOrder)
+{
+    ScratchFolder dir;
+    const std::wstring ini = dir / L"Vemo.ini";
+    struct Case {
+        Kind kind;
+        const wchar_t* section;
+        const wchar_t* keys[4];
+    } cases[] = {
+        {Kind::Files, L"MruFile", {L"Item01.Path", L"Item02.Path", L"Item03.Path", L"Item04.Path"}},
+        {Kind::Folders, L"MruFolder", {L"Item01", L"Item02", L"Item03", L"Item04"}},
+    };
+    for (const Case& c : cases) {
+        CQVRecentList list(c.kind, 25);
+        for (const wchar_t* path : {L"C:\\F1", L"C:\\F2", L"C:\\F3"})
+            list.Add(path);
+        list.Save(ini.c_str());
+        EXPECT_EQ(Stored(c.section, c.keys[0], ini), L"C:\\F3");
+        EXPECT_EQ(Stored(c.section, c.keys[1], ini), L"C:\\F2");
+        EXPECT_EQ(Stored(c.section, c.keys[2], ini), L"C:\\F1");
+        EXPECT_EQ(Stored(c.section, c.keys[3], ini), L"<none>");
+
+        CQVRecentList again(c.kind, CQVRecentList::KeyLimit(c.kind));
+        again.Load(ini.c_str());
+        EXPECT_EQ(Entries(again), (std::vector<std::wstring>{L"C:\\F1", L"C:\\F2", L"C:\\F3"}));
+    }
+}
+
+TEST(CQVRecentList, LoadSkipsEmptyAndOverlongValuesAndTheNextSaveIsCompact)
+{
+    ScratchFolder dir;
+    const std::wstring ini = dir / L"Vemo.ini";
+    CQVProfile* profile = CQVProfile::GetInstance();
+    const std::wstring overlong = L"C:\\" + std::wstring(300, L'x');
+    profile->WriteString(L"MruFile", L"Item01.Path", L"C:\\newest", ini.c_str());
+    profile->WriteString(L"MruFile", L"Item02.Path", L"", ini.c_str());
+    profile->WriteString(L"MruFile", L"Item03.Path", overlong.c_str(), ini.c_str());
+    profile->WriteString(L"MruFile", L"Item49.Path", L"C:\\oldest", ini.c_str());
+    profile->WriteString(L"MruFile", L"Item50.Path", L"C:\\beyond", ini.c_str());
+
+    CQVRecentList list(Kind::Files, 49);
+    list.Load(ini.c_str());
+    EXPECT_EQ(Entries(list), (std::vector<std::wstring>{L"C:\\oldest", L"C:\\newest"}));
+    list.Save(ini.c_str());
+    EXPECT_EQ(Stored(L"MruFile", L"Item01.Path", ini), L"C:\\newest");
+    EXPECT_EQ(Stored(L"MruFile", L"Item02.Path", ini), L"C:\\oldest");
+    EXPECT_EQ(Stored(L"MruFile", L"Item03.Path", ini), L"<none>");
+    EXPECT_EQ(Stored(L"MruFile", L"Item49.Path", ini), L"<none>");
+}
+
+TEST(CQVRecentList, HoldsAtMostItsMaximumAndMovesAnEntryAddedAgainInAnyCase)
+{
+    CQVRecentList list(Kind::Files, 49);
+    for (int n = 1; n <= 30; ++n)
+        list.Add(Numbered(L"C:\\d\\f", n));
+    EXPECT_EQ(list.GetCount(), 30);
+    list.SetMaximum(25);  // what the frame does right after loading
+    ASSERT_EQ(list.GetCount(), 25);
+    EXPECT_EQ(list.GetEntry(0), L"C:\\d\\f6.txt");
+
+    list.Add(L"C:\\D\\F10.TXT");
+    EXPECT_EQ(list.GetCount(), 25);
+    EXPECT_EQ(list.GetEntry(24), L"C:\\D\\F10.TXT");
+    EXPECT_EQ(list.GetEntry(0), L"C:\\d\\f6.txt");
+
+    list.Add(L"C:\\d\\new.txt");
+    EXPECT_EQ(list.GetCount(), 25);
+    EXPECT_EQ(list.GetEntry(0), L"C:\\d\\f7.txt");
+
+    // A path that does not fit the 260-character field is refused, not cut into another path.
+    EXPECT_FALSE(list.Add(L"C:\\" + std::wstring(MAX_PATH, L'y')));
+    EXPECT_FALSE(list.Add(L""));
+    EXPECT_EQ(list.GetEntry(24), L"C:\\d\\new.txt");
+}
+
+TEST(CQVRecentList, CommandsCountFromTheNewestEntry)
+{
+    CQVRecentList files(Kind::Files, 25);
+    CQVRecentList folders(Kind::Folders, 25);
+    for (const wchar_t* path : {L"C:\\a", L"C:\\b", L"C:\\c"}) {
+        files.Add(path);
+        folders.Add(path);
+    }
+    struct Case {
+        const CQVRecentList* list;
+        UINT command;
+        int index;
+    } cases[] = {
+        {&files, 32900, 2}, {&files, 32902, 0}, {&files, 32903, -1}, {&files, 32899, -1}, {&files, 32950, -1},
+        {&folders, 32950, 2}, {&folders, 32952, 0}, {&folders, 32986, -1}, {&folders, 32900, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.list->IndexOfCommand(c.command), c.index) << c.command;
+}
+
+TEST(CQVRecentList, FolderOfAPathKeepsItsBackslash)
+{
+    EXPECT_EQ(RecentFolderOf(L"C:\\dir\\a.txt"), L"C:\\dir\\");
+    EXPECT_EQ(RecentFolderOf(L"\\\\server\\share\\b.txt"), L"\\\\server\\share\\");
+    EXPECT_EQ(RecentFolderOf(L"a.txt"), L"");
+
+    CQVRecentList folders(Kind::Folders, 25);
+    folders.Add(RecentFolderOf(L"C:\\dir\\a.txt"));
+    folders.Add(RecentFolderOf(L"D:\\other\\c.txt"));
+    folders.Add(RecentFolderOf(L"C:\\DIR\\b.txt"));
+    EXPECT_EQ(Entries(folders), (std::vector<std::wstring>{L"D:\\other\\", L"C:\\DIR\\"}));
+}
+
+TEST(CQVRecentList, ReopenLastClosedSkipsOpenAndDeletedFiles)
+{
+    ScratchFolder dir;
+    const std::wstring older = dir / L"older.txt", open = dir / L"open.txt", deleted = dir / L"deleted.txt";
+    for (const std::wstring& path : {older, open})
+        CloseHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+
+    CQVRecentList list(Kind::Files, 25);
+    for (const std::wstring& path : {older, open, deleted})
+        list.Add(path);
+    auto isOpen = [&](const std::wstring& path) { return SamePath(path, open); };
+    EXPECT_EQ(list.FindLastClosed(isOpen), older);
+    EXPECT_EQ(list.GetCount(), 3);  // finding changes nothing
+    EXPECT_EQ(list.FindLastClosed([](const std::wstring&) { return true; }), L"");
+}
+
+TEST(CQVRecentList, MenuShowsTheNewestFirstInPlaceOfThePlaceholder)
+{
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 57601, L"開く");
+    AppendMenuW(menu, MF_STRING, 32900, L"最近使ったファイル");
+    AppendMenuW(menu, MF_STRING, 57665, L"終了");
+    auto text = [&](int position) {
+        wchar_t buffer[MAX_PATH + 8] = {};
+        GetMenuStringW(menu, position, buffer, MAX_PATH + 8, MF_BYPOSITION);
+        return std::wstring(buffer);
+    };
+
+    CQVRecentList list(Kind::Files, 25);
+    list.SetMenu(menu);
+    list.UpdateMenu();
+    ASSERT_EQ(GetMenuItemCount(menu), 3);
+    EXPECT_EQ(text(1), L"(&なし)");
+    EXPECT_TRUE(GetMenuState(menu, 1, MF_BYPOSITION) & MF_GRAYED);
+
+    for (int n = 1; n <= 11; ++n)
+        list.Add(Numbered(L"C:\\f", n));
+    list.Add(L"C:\\R&D\\x.txt");
+    list.UpdateMenu();
+    ASSERT_EQ(GetMenuItemCount(menu), 14);
+    EXPECT_EQ(text(0), L"開く");
+    EXPECT_EQ(text(1), L"&1 C:\\R&&D\\x.txt");
+    EXPECT_EQ(GetMenuItemID(menu, 1), 32900u);
+    EXPECT_EQ(text(2), L"&2 C:\\f11.txt");
+    EXPECT_EQ(text(10), L"&A C:\\f3.txt");
+    EXPECT_EQ(text(12), L"&C C:\\f1.txt");
+    EXPECT_EQ(GetMenuItemID(menu, 12), 32911u);
+    EXPECT_EQ(text(13), L"終了");
+
+    list.Clear();
+    list.UpdateMenu();
+    EXPECT_EQ(GetMenuItemCount(menu), 3);
+    EXPECT_EQ(text(1), L"(&なし)");
+    DestroyMenu(menu);
+}
+
+TEST(CQVRecentList, SavesOfTwoFramesKeepEachOthersEntriesInEitherOrder)
+{
+    for (bool firstSavesFirst : {true, false}) {
+        ScratchFolder dir;
+        const std::wstring ini = dir / L"Vemo.ini";
+        {
+            CQVRecentList earlier(Kind::Files, 25);
+            for (const wchar_t* path : {L"C:\\old1", L"C:\\old2", L"C:\\gone"})
+                earlier.Add(path);
+            earlier.Save(ini.c_str());
+        }
+        CQVRecentList first(Kind::Files, 25), second(Kind::Files, 25);
+        first.Load(ini.c_str());
+        second.Load(ini.c_str());
+        first.Add(L"C:\\first");
+        second.Add(L"C:\\second");
+        second.Add(L"C:\\old1");
+        second.Remove(second.GetCount() - 3);  // C:\gone: the user found it deleted
+
+        CQVRecentList* order[2] = {&first, &second};
+        if (!firstSavesFirst)
+            std::swap(order[0], order[1]);
+        order[0]->Save(ini.c_str());
+        order[1]->Save(ini.c_str());
+
+        CQVRecentList reloaded(Kind::Files, 25);
+        reloaded.Load(ini.c_str());
+        const std::vector<std::wstring> expected = firstSavesFirst
+            ? std::vector<std::wstring>{L"C:\\old2", L"C:\\first", L"C:\\second", L"C:\\old1"}
+            : std::vector<std::wstring>{L"C:\\old2", L"C:\\second", L"C:\\old1", L"C:\\first"};
+        EXPECT_EQ(Entries(reloaded), expected) << firstSavesFirst;
+    }
+}
+
+TEST(CQVRecentList, ClearingReplacesTheSectionWholeAndOtherFramesWriteTheirOwnBack)
+{
+    ScratchFolder dir;
+    const std::wstring ini = dir / L"Vemo.ini";
+    CQVRecentList cleared(Kind::Folders, 25), other(Kind::Folders, 25);
+    cleared.Add(L"C:\\a\\");
+    cleared.Save(ini.c_str());
+    other.Load(ini.c_str());
+    other.Add(L"C:\\b\\");
+    cleared.Clear();
+    cleared.Save(ini.c_str());
+    EXPECT_EQ(Stored(L"MruFolder", L"Item01", ini), L"<none>");
+    other.Save(ini.c_str());
+    EXPECT_EQ(Stored(L"MruFolder", L"Item01", ini), L"C:\\b\\");
+    EXPECT_EQ(Stored(L"MruFolder", L"Item02", ini), L"<none>");
+}
+
+TEST(CQVRecentList, TwoUiThreadsAddingAndSavingAtOnceLoseNoEntry)
+{
+    ScratchFolder dir;
+    const std::wstring ini = dir / L"Vemo.ini";
+    auto frame = [&](const wchar_t* stem) {
+        CQVRecentList list(Kind::Files, 49);
+        list.Load(ini.c_str());
+        list.SetMaximum(25);
+        for (int n = 1; n <= 12; ++n) {
+            list.Add(Numbered(stem, n));
+            list.Save(ini.c_str());
+        }
+    };
+    std::thread a(frame, L"C:\\a"), b(frame, L"C:\\b");
+    a.join();
+    b.join();
+
+    CQVRecentList reloaded(Kind::Files, 49);
+    reloaded.Load(ini.c_str());
+    ASSERT_EQ(reloaded.GetCount(), 24);
+    for (const wchar_t* stem : {L"C:\\a", L"C:\\b"}) {
+        int previous = -1;
+        for (int n = 1; n <= 12; ++n) {
+            const std::vector<std::wstring> entries = Entries(reloaded);
+            const auto at = std::find(entries.begin(), entries.end(), Numbered(stem, n));
+            ASSERT_NE(at, entries.end()) << Numbered(stem, n);
+            const int index = static_cast<int>(at - entries.begin());
+            EXPECT_GT(index, previous);  // each frame's own order survives
+            previous = index;
+        }
+    }
+}

@@ -1,0 +1,272 @@
+// The view's command states (enabled, checked) and the playback of key-macro records.
+#include "view/CQVEditorView.h"
+
+#include <ctime>
+
+#include "core/CQVFormat.h"
+#include "core/CQVFormatManager.h"
+#include "core/CQVSettings.h"
+#include "core/Utility.h"
+#include "document/CQVDocument.h"
+#include "editing/CQVCursor.h"
+#include "resources/MainFrameIds.h"
+#include "resources/ViewIds.h"
+#include "search/QVReplaceRequest.h"
+#include "view/CQVDocumentArea.h"
+
+namespace {
+
+// [Edit] Flag: copy and cut without a selection take the caret's line.
+constexpr int kCopyLineWithoutSelection = 0x04;
+constexpr int kCutLineWithoutSelection = 0x10;
+
+int EditFlag() { return CQVSettings::GetInstance()->GetOptions().editFlag; }
+
+}  // namespace
+
+// ---- Predicates -------------------------------------------------------------------------------
+
+bool CQVEditorView::HasSelection()
+{
+    if (m_cursor.GetSelMode() == QV_SELMODE_BOX)
+        return true;
+    return !m_cursor.GetAnchor().IsEqual(m_cursor.GetCaret(), m_cursor.GetSelMode());
+}
+
+bool CQVEditorView::IsStreamSelection() { return m_cursor.GetSelMode() == QV_SELMODE_STREAM; }
+
+bool CQVEditorView::CanCopy() { return (EditFlag() & kCopyLineWithoutSelection) || HasSelection(); }
+
+bool CQVEditorView::CanCut() { return (EditFlag() & kCutLineWithoutSelection) || HasSelection(); }
+
+void CQVEditorView::OnUpdateNeedSelection(CCmdUI* ui) { ui->Enable(HasSelection()); }
+
+void CQVEditorView::OnUpdateFormat(UINT id, CCmdUI* ui)
+{
+    CQVFormatManager* manager = CQVFormatManager::GetInstance();
+    const int index = static_cast<int>(id) - QV_ID_FORMAT_FIRST;
+    const CQVFormat* format = index < 2 ? manager->GetBuiltinFormat(index) : manager->GetRegistered(index - 2);
+    ui->Enable(TRUE);
+    ui->SetCheck(format && format == GetFormat() ? 1 : 0);
+}
+
+void CQVEditorView::OnUpdateNeedPath(CCmdUI* ui) { ui->Enable(m_pDocument && !m_pDocument->GetPathName().empty()); }
+
+void CQVEditorView::OnUpdateNeedUrl(CCmdUI* ui)
+{
+    const QV_TEXT_POS around = HasSelection() ? m_cursor.GetAnchor() : m_cursor.GetCaret();
+    QV_TEXT_POS start, end;
+    ui->Enable(m_pDocument && m_cursor.FindLinkRange(around, start, end));
+}
+
+void CQVEditorView::OnUpdateDisplayMode(UINT, CCmdUI* ui) { ui->Enable(FALSE); }
+
+void CQVEditorView::OnUpdateInputSupport(CCmdUI* ui) { ui->Enable(FALSE); }
+
+void CQVEditorView::OnUpdateAutoInputSupport(CCmdUI* ui)
+{
+    ui->Enable(FALSE);
+    ui->SetCheck(0);
+}
+
+// ---- The map --------------------------------------------------------------------------------
+
+BOOL CQVEditorView::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
+{
+    if (!m_pDocument)
+        return FALSE;
+    // A handler may decline an id by clearing the handled flag.
+    auto runHandler = [this](auto handler) {
+        SetMsgHandled(TRUE);
+        handler();
+        return IsMsgHandled();
+    };
+    switch (id) {
+    case ID_EDIT_PASTE:
+        ui->Enable(IsClipboardFormatAvailable(CF_OEMTEXT));
+        return TRUE;
+    case ID_EDIT_CUT:
+        ui->Enable(CanCut());
+        return TRUE;
+    case ID_EDIT_COPY:
+    case ID_EDIT_COPY_QUOTED:
+        ui->Enable(CanCopy());
+        return TRUE;
+    case ID_EDIT_CONVERT_UPPER:
+    case ID_EDIT_CONVERT_LOWER:
+    case ID_EDIT_CONVERT_HALF:
+    case ID_EDIT_CONVERT_HIRAGANA:
+    case ID_EDIT_CONVERT_KATAKANA:
+    case ID_EDIT_CONVERT_TAB_TO_SPACE:
+    case ID_EDIT_CONVERT_SPACE_TO_TAB:
+    case ID_EDIT_CONVERT_FULL:
+        ui->Enable(HasSelection());
+        return TRUE;
+    case ID_EDIT_HIGHLIGHT_SELECTION:
+        ui->Enable(IsStreamSelection());
+        return TRUE;
+    case ID_EDIT_CLEAR_HIGHLIGHT:
+        ui->Enable(!m_highlightCondition.Text.empty());
+        return TRUE;
+    case ID_COLUMNS_RECALC:
+    case ID_COLUMNS_SET_ALL:
+        ui->Enable(m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL);
+        return TRUE;
+    case ID_COLUMNS_SET: {
+        int first = 0, last = 0;
+        ui->Enable(m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL && GetSelectedColumnRange(&first, &last));
+        return TRUE;
+    }
+    case ID_EDIT_OPEN_OTHER_EXTENSION:
+        ui->Enable(!m_pDocument->GetPathName().empty());
+        return TRUE;
+    case ID_FILE_SAVE:
+        ui->Enable(!m_pDocument->GetUndoList().IsCurrentSaved());
+        return TRUE;
+    case ID_EDIT_WRITE_PROTECT:
+        ui->Enable(TRUE);
+        ui->SetCheck(m_pDocument->IsReadOnly() ? 1 : 0);
+        return TRUE;
+    case ID_EDIT_UNDO:
+        ui->Enable(m_pDocument->CanUndo());
+        return TRUE;
+    case ID_EDIT_REDO:
+        ui->Enable(m_pDocument->CanRedo());
+        return TRUE;
+    case 33076:
+    case 33077:
+    case 33079:
+    case 33080:
+        return runHandler([&] { OnUpdateNeedSelection(ui); });
+    case ID_DISPLAY_NORMAL:
+    case ID_DISPLAY_CSV:
+    case ID_DISPLAY_TSV:
+        return runHandler([&] { OnUpdateDisplayMode(id, ui); });
+    case ID_EDIT_COMPLETION:
+        return runHandler([&] { OnUpdateInputSupport(ui); });
+    case ID_EDIT_COMPLETION_AUTO:
+        return runHandler([&] { OnUpdateAutoInputSupport(ui); });
+    default:
+        break;
+    }
+    if (id >= QV_ID_FORMAT_FIRST && id <= QV_ID_FORMAT_LAST && runHandler([&] { OnUpdateFormat(id, ui); }))
+        return TRUE;
+    if (((id >= ID_REOPEN_FIRST && id <= ID_REOPEN_LAST) || (id >= ID_REOPEN_MORE_FIRST && id <= ID_REOPEN_MORE_LAST)) &&
+        runHandler([&] { OnUpdateNeedPath(ui); }))
+        return TRUE;
+    if (id >= QV_ID_WRAP_NONE && id <= QV_ID_WRAP_WINDOW) {
+        const int mode = m_pArea && m_pArea->IsWrapOn() ? m_pArea->GetWrapMode() : 0;
+        ui->Enable(TRUE);
+        ui->SetCheck(mode == static_cast<int>(id - QV_ID_WRAP_NONE) ? 1 : 0);
+        return TRUE;
+    }
+    if (id >= QV_ID_COPY_URL && id <= QV_ID_OPEN_URL && runHandler([&] { OnUpdateNeedUrl(ui); }))
+        return TRUE;
+    return FALSE;
+}
+
+// ---- Key macros -----------------------------------------------------------------------------
+
+void CQVEditorView::TypeCharRecord(wchar_t ch, bool ctrl, bool shift, bool alt)
+{
+    m_cursor.TypeChar(ch, ctrl, shift, alt);
+}
+
+void CQVEditorView::DeliverKey(const QV_KEY_MACRO_RECORD& record)
+{
+    // Into the view's own queue, never into the system's input: another window that has the
+    // foreground by the time the macro plays must not receive the keys.
+    const UINT key = static_cast<UINT>(record.number) & 0xFF;
+    const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+    const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
+    const LPARAM up = down | (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
+    const bool alt = (record.modifiers & QV_MACRO_ALT) != 0;
+    ::PostMessageW(m_hWnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down | (alt ? (1 << 29) : 0));
+    ::PostMessageW(m_hWnd, alt ? WM_SYSKEYUP : WM_KEYUP, key, up | (alt ? (1 << 29) : 0));
+}
+
+bool CQVEditorView::PlayMacroRecord(const QV_KEY_MACRO_RECORD& record)
+{
+    const bool ctrl = (record.modifiers & QV_MACRO_CTRL) != 0;
+    const bool shift = (record.modifiers & QV_MACRO_SHIFT) != 0;
+    const bool alt = (record.modifiers & QV_MACRO_ALT) != 0;
+    switch (record.type) {
+    case QV_MACRO_KEY:
+        if (!HandleKey(static_cast<UINT>(record.number), ctrl, shift, alt, 0))
+            DeliverKey(record);
+        return true;
+    case QV_MACRO_CHAR:
+        TypeCharRecord(static_cast<wchar_t>(record.number), ctrl, shift, alt);
+        return true;
+    case QV_MACRO_TEXT:
+        m_cursor.InsertText(record.text.c_str(), static_cast<int32_t>(record.text.size()), false, false);
+        return true;
+    case QV_MACRO_TIME: {
+        wchar_t buffer[128] = {};
+        const time_t now = time(nullptr);
+        struct tm local {};
+        if (localtime_s(&local, &now) != 0 || wcsftime(buffer, 128, record.text.c_str(), &local) == 0)
+            buffer[0] = L'\0';
+        m_cursor.InsertText(buffer, static_cast<int32_t>(wcslen(buffer)), false, false);
+        return true;
+    }
+    case QV_MACRO_ASK: {
+        std::wstring answer;
+        if (AskText(IDR_MAINFRAME, record.text, answer) && !answer.empty())
+            m_cursor.InsertText(answer.c_str(), static_cast<int32_t>(answer.size()), false, false);
+        return true;
+    }
+    case QV_MACRO_MESSAGE: {
+        const UINT style = static_cast<UINT>(record.number);
+        const int answer = AskUser(record.text, IDR_MAINFRAME, style);
+        const UINT buttons = style & MB_TYPEMASK;
+        if ((buttons == MB_OKCANCEL || buttons == MB_YESNOCANCEL) && answer == IDCANCEL)
+            return false;
+        if (buttons == MB_YESNO && answer == IDNO)
+            return false;
+        return true;
+    }
+    case QV_MACRO_VARIABLE: {
+        std::wstring value;
+        if (!CQVMacroUserData::Get(record.text, value)) {
+            if (!AskText(IDR_MAINFRAME, record.text2, value) || value.empty())
+                return true;
+            CQVMacroUserData::Set(record.text, value);
+        }
+        m_cursor.InsertText(value.c_str(), static_cast<int32_t>(value.size()), false, false);
+        return true;
+    }
+    case QV_MACRO_CLEAR:
+        if (record.text.empty())
+            CQVMacroUserData::Clear();
+        else
+            CQVMacroUserData::Remove(record.text);
+        return true;
+    case QV_MACRO_FIND:
+    case QV_MACRO_REPLACE:
+    case QV_MACRO_REPLACE_ALL: {
+        CQVFindCondition condition;
+        condition.Text = record.text;
+        condition.MatchCase = (record.number & QV_MACRO_FIND_CASE) ? 1 : 0;
+        condition.WordLap = (record.number & QV_MACRO_FIND_WORD) ? 1 : 0;
+        condition.Regexp = (record.number & QV_MACRO_FIND_REGEXP) ? 1 : 0;
+        condition.Loop = (record.number & QV_MACRO_FIND_LOOP) ? 1 : 0;
+        condition.Reverse = (record.number & QV_MACRO_FIND_REVERSE) ? 1 : 0;
+        condition.Hilight = 0;
+        if (record.type == QV_MACRO_FIND) {
+            m_cursor.Find(condition, false);
+            return true;
+        }
+        QV_REPLACE_REQUEST request;
+        request.text = record.text2;
+        request.replaceAll = record.type == QV_MACRO_REPLACE_ALL ? 1 : 0;
+        if (request.replaceAll)
+            m_cursor.ReplaceAll(condition, request);
+        else
+            m_cursor.ReplaceNext(condition, request);
+        return true;
+    }
+    default:
+        return true;
+    }
+}

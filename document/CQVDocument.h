@@ -29,9 +29,11 @@
 #pragma once
 #include <windows.h>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "core/CQVFormatEventer.h"
@@ -462,7 +464,15 @@ private:
     std::vector<IQVDocumentArea*> m_areas;
     std::wstring m_path;
     QV_DOCUMENT_OPEN_INFO m_openInfo;
+    // The UI thread alone adds and removes listeners; the loader tells them of its progress from
+    // the worker, so changes and the worker's reads go under m_eventerLock, and the listener the
+    // worker is calling (m_eventerInCall, on m_eventerCallThread) is not taken off until the
+    // call returns: its owner deletes it right after.
     std::vector<CQVDocumentEventer*> m_eventers;
+    std::mutex m_eventerLock;
+    std::condition_variable m_eventerCallDone;
+    CQVDocumentEventer* m_eventerInCall = nullptr;
+    DWORD m_eventerCallThread = 0;
     std::atomic<int32_t> m_loadState{QV_LOAD_IDLE};
     std::atomic<bool> m_loadRunning{false};
     uint32_t m_loadEndWork = 0;            // QV_LOADEND_* bits left for the load's end (under the lock)

@@ -224,9 +224,10 @@ int CChildFrame::AskUser(const std::wstring& text, UINT captionId, UINT type)
 
 LRESULT CChildFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
-    // A save that waits for the elevated helper keeps answering messages, with the document and
-    // the view that runs it on its stack: neither may go before it is done.
-    if (m_pDocument && m_pDocument->IsBusy()) {
+    // A save keeps answering messages while it asks, shows its dialog or waits for the elevated
+    // helper, with the document and the view that runs it on its stack: neither may go before it
+    // is done.
+    if ((m_pDocument && m_pDocument->IsBusy()) || (m_pView && m_pView->IsSaving())) {
         AskUser(L"保存が終わるまで閉じることはできません。", IDS_CONFIRM_CAPTION, MB_OK | MB_ICONINFORMATION);
         return E_FAIL;
     }

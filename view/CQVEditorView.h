@@ -475,6 +475,9 @@ public:
     HRESULT SaveAs(const wchar_t* path);
     // 0 to go on, E_FAIL when the user keeps a read-only file.
     HRESULT CheckSaveTarget(const std::wstring& path);
+    // Whether Save or SaveAs is running: their questions and the save dialog answer messages,
+    // and the view and its document must outlive them.
+    bool IsSaving() const { return m_saveDepth > 0; }
 
     // What the user picked in the save dialog.
     struct SaveChoice {
@@ -799,6 +802,7 @@ protected:
     static void DrawCells(CQVRender& render, const RECT& rect, const std::wstring& text, int cell);
 
     DWORD m_ownerThreadId;
+    int m_saveDepth = 0;  // Save and SaveAs running (SaveAs may run inside Save)
     CQVVScrollBar m_vScrollBar;
     CQVDocument* m_pDocument = nullptr;
     CQVDocumentArea* m_pArea = nullptr;

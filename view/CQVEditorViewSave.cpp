@@ -37,6 +37,18 @@ void RestoreReadOnly(const std::wstring& path, DWORD before)
         SetFileAttributesW(path.c_str(), before);
 }
 
+// Counts a running save of the view for as long as it is in scope.
+class SaveScope {
+public:
+    explicit SaveScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~SaveScope() { --m_depth; }
+    SaveScope(const SaveScope&) = delete;
+    SaveScope& operator=(const SaveScope&) = delete;
+
+private:
+    int& m_depth;
+};
+
 bool IsMarkCode(int32_t code) { return code == -65001 || code == -8 || code == -7 || code == -4 || code == -3; }
 
 }  // namespace
@@ -97,6 +109,7 @@ HRESULT CQVEditorView::Save()
 {
     if (!m_pDocument)
         return E_FAIL;
+    SaveScope running(m_saveDepth);
     const std::wstring path = m_pDocument->GetPathName();
     if (path.empty())
         return SaveAs(nullptr);
@@ -122,6 +135,7 @@ HRESULT CQVEditorView::SaveAs(const wchar_t* path)
 {
     if (!m_pDocument)
         return E_FAIL;
+    SaveScope running(m_saveDepth);
     SaveChoice choice;
     choice.defaultExtension = L"txt";
     const int fileFlag = CQVSettings::GetInstance()->GetOptions().fileFlag;

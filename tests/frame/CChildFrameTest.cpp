@@ -481,16 +481,22 @@ namespace {
 class ElevatingHost : public IQVDocumentHost {
 public:
     HWND closing = nullptr;
+    std::wstring closeAt = L"昇格して保存";  // the question the close comes with
+    bool modal = false;                    // the question runs a message loop, as a box does
     std::vector<std::wstring> messages;
 
     int ShowMessage(const std::wstring& text, const std::wstring&, UINT) override
     {
         messages.push_back(text);
-        if (closing && text.rfind(L"昇格して保存", 0) == 0)
+        if (closing && text.rfind(closeAt, 0) == 0) {
             PostMessageW(closing, WM_CLOSE, 0, 0);
+            if (modal)
+                PumpMessages();
+        }
         return IDOK;
     }
-    bool IsWriteAccessDenied(const std::wstring&) override { return true; }
+    bool accessDenied = true;
+    bool IsWriteAccessDenied(const std::wstring&) override { return accessDenied; }
     std::wstring GetHelperPath() override { return GetModuleFolder() + L"standins\\SlowHelper\\VemoHelper.exe"; }
     const wchar_t* GetHelperVerb() override { return nullptr; }
 };
@@ -533,4 +539,34 @@ TEST_F(CChildFrameTest, AChildIsNotClosedWhileItsDocumentWaitsForTheHelpersSave)
     BoxAnswerer discard(IDNO);
     SendMessageW(child, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(child));
+}
+
+TEST_F(CChildFrameTest, AChildIsNotClosedFromInsideItsOwnSave)
+{
+    // The save asks whether to write over another program's change; while the question is up
+    // the child is closed (the frame's close, exit-all from another window).
+    ScopedFrame<> frame;
+    HWND child = Open(frame, L"asked.txt", "abc\r\n");
+    ASSERT_NE(nullptr, child);
+    const std::wstring path = m_folder + L"asked.txt";
+    Type(child, L"x");
+    WriteBytes(path, "changed elsewhere\r\n");
+    ElevatingHost host;
+    host.closing = child;
+    host.closeAt = L"このファイルは他のプログラムによって変更されています。";
+    host.modal = true;
+    host.accessDenied = false;
+    SetDocumentHost(&host);
+    {
+        BoxAnswerer boxes(std::vector<int>{IDNO});
+        EXPECT_EQ(S_OK, Child(child)->GetView()->Save());
+        SetDocumentHost(nullptr);
+        PumpMessages();
+        EXPECT_EQ(1u, boxes.Seen().size());
+    }
+    SetDocumentHost(nullptr);
+    ASSERT_TRUE(IsWindow(child)) << "closed under the running save";
+    EXPECT_EQ("xabc\r\n", ReadBytes(path));
+    SendMessageW(child, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(child)) << "saved: nothing to ask";
 }

@@ -5,10 +5,15 @@
 #include <windows.h>
 #include <algorithm>
 #include <memory>
+#include <shlobj.h>
+#include <string>
 #include <vector>
 #include "FrameTestSupport.h"
 #include "core/CQVSettings.h"
+#include "core/Folders.h"
 #include "document/CQVDocument.h"
+#include "editing/CQVCursor.h"
+#include "frame/CChildFrame.h"
 #include "platform/CTabbedMDIChildWindowImpl.h"
 #include "resources/MainFrameIds.h"
 #include "tests/support/SaveBitmap.h"
@@ -139,6 +144,55 @@ protected:
         QV_TAB_DRAG_OUT drop{{strip, 0, static_cast<UINT>(QV_TABN_DRAGOUT)}, index, rect, target, move ? 1 : 0};
         SendMessageW(frame.hwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&drop));
         return drop;
+    }
+};
+
+// Files in a folder of their own, opened as the user opens them: in real document windows.
+class CMainFrameDocumentTabsTest : public CMainFrameTabsTest {
+protected:
+    std::wstring m_folder;
+    std::vector<std::wstring> m_files;
+
+    void SetUp() override
+    {
+        CMainFrameTabsTest::SetUp();
+        SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        m_folder = std::wstring(temp) + L"vemo-tabs-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    }
+    void TearDown() override
+    {
+        for (const std::wstring& file : m_files)
+            DeleteFileW(file.c_str());
+        for (const wchar_t* sub : {L"メモ", L"作業", L""})
+            RemoveDirectoryW((m_folder + sub).c_str());
+        CMainFrameTabsTest::TearDown();
+    }
+    // The file (a path under the folder) with the text in UTF-8, opened in the frame; its window.
+    HWND OpenFile(const std::wstring& name, const std::string& text)
+    {
+        const std::wstring path = m_folder + name;
+        SHCreateDirectoryExW(nullptr, path.substr(0, path.rfind(L'\\')).c_str(), nullptr);
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD put = 0;
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+        CloseHandle(file);
+        m_files.push_back(path);
+        if (!frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()))
+            return nullptr;
+        HWND child = frame->FindChildByPath(path);
+        CQVDocument* document = child ? ChildFrame(child)->GetDocument() : nullptr;
+        if (document)
+            PumpUntil([&] { return !document->IsLoadRunning(); });
+        return child;
+    }
+    static CChildFrame* ChildFrame(HWND child)
+    {
+        QV_QUERY_RECORD query;
+        query.kind = QV_QUERY_CHILD_FRAME;
+        SendQuery(child, query);
+        return static_cast<CChildFrame*>(query.pAnswer);
     }
 };
 
@@ -341,18 +395,54 @@ TEST_F(CMainFrameTabsTest, ATabDraggedOutWithTheMouseReachesTheFrame)
     EXPECT_EQ(created->adopted, std::vector<HWND>{dragged});
 }
 
-TEST_F(CMainFrameTabsTest, PictureOfTheFrameWithJapaneseTabs)
+TEST_F(CMainFrameDocumentTabsTest, DocumentWindowsShowTheirNamesStateAndMarksOnTheTabs)
+{
+    HWND minutes = OpenFile(L"メモ\\議事録.txt", "abc\r\n");
+    HWND plan = OpenFile(L"メモ\\予定表.csv", "a,b\r\n");
+    HWND other = OpenFile(L"作業\\議事録.md", "# x\r\n");
+    ASSERT_TRUE(minutes && plan && other);
+    ASSERT_TRUE(frame->NewDocument());
+    HWND untitled = frame->GetActiveChild();
+    // A window opened over a maximised one is maximised too, and the frame's caption names it.
+    const std::wstring untitledName = ChildFrame(untitled)->GetDocument()->GetUntitledName();
+    EXPECT_TRUE(IsZoomed(untitled));
+    wchar_t caption[512] = {};
+    GetWindowTextW(frame.hwnd(), caption, 512);
+    EXPECT_NE(std::wstring(caption).find(L"[" + untitledName + L"]"), std::wstring::npos) << caption;
+    EXPECT_EQ(TabTexts(), (std::vector<std::wstring>{L"議事録.txt", L"予定表.csv", L"議事録.md", untitledName}));
+    EXPECT_EQ(Sorted(TabWindows()), Sorted(WindowList()));
+
+    // The marks come from the documents the windows answer with.
+    SendMessageW(frame->GetMDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(minutes), 0);
+    const DWORD T = QV_TAB_MARK_TINT, B = QV_TAB_MARK_BOLD;
+    EXPECT_EQ(Marks(), (std::vector<DWORD>{T | B, T, B, 0}));
+
+    // A change shows on its tab, and goes when it is undone.
+    CQVCursor& cursor = ChildFrame(minutes)->GetView()->GetCursor();
+    cursor.TypeChar(L'x', false, false, false);
+    EXPECT_EQ(TabTexts()[static_cast<size_t>(frame->FindTabIndex(minutes))], L"議事録.txt*");
+    ChildFrame(minutes)->GetDocument()->Undo();
+    EXPECT_EQ(TabTexts()[static_cast<size_t>(frame->FindTabIndex(minutes))], L"議事録.txt");
+
+    // Closing a window takes its tab away.
+    SendMessageW(plan, WM_CLOSE, 0, 0);
+    EXPECT_EQ(TabTexts(), (std::vector<std::wstring>{L"議事録.txt", L"議事録.md", untitledName}));
+    EXPECT_EQ(Sorted(TabWindows()), Sorted(WindowList()));
+}
+
+TEST_F(CMainFrameDocumentTabsTest, PictureOfTheFrameWithJapaneseTabs)
 {
     wchar_t folder[MAX_PATH] = {};
     if (!GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", folder, MAX_PATH))
         GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
-    DocChild& first = Open(L"C:\\メモ\\議事録.txt");
-    Open(L"C:\\メモ\\予定表.csv");
-    Open(L"D:\\作業\\議事録.md");
-    Open(L"");
-    Open(L"C:\\プロジェクト\\説明書き.html");
-    first.MDIActivate();
-    SendMessageW(frame->GetMDIClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(first.m_hWnd), 0);
+    // The files in UTF-8, as the editor reads them without a mark.
+    HWND first = OpenFile(L"メモ\\議事録.txt", "定例会議\r\n日時: 12月14日\r\n");
+    OpenFile(L"メモ\\予定表.csv", "月,火,水\r\n");
+    OpenFile(L"作業\\議事録.md", "# 作業\r\n");
+    frame->NewDocument();
+    OpenFile(L"作業\\説明書き.html", "<p>説明</p>\r\n");
+    ASSERT_TRUE(first);
+    SendMessageW(frame->GetMDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first), 0);
     SetForegroundWindow(frame.hwnd());
     UpdateWindow(frame.hwnd());
     RECT rect{};

@@ -295,20 +295,6 @@ TEST(CQVSettings, ReadersSeeWholeSetsWhileAnotherThreadImportsAndReverts)
     EXPECT_EQ(torn.load(), 0);
 }
 
-TEST(CQVSettings, SaveThatCannotWriteVemoIniSaysSo)
-{
-    ScratchFolder dir;
-    CQVProfile profile;
-    CQVSettings settings(&profile, dir.Path());
-    settings.Load();
-    settings.ChangeOptions([](CQVOptionSet& o) { o.rulerHeight = 12; });
-    ASSERT_EQ(settings.Save(), QV_SETTINGS_CHANGED_LAYOUT);
-    ASSERT_TRUE(SetFileAttributesW(settings.GetIniPath().c_str(), FILE_ATTRIBUTE_READONLY));
-    settings.ChangeOptions([](CQVOptionSet& o) { o.rulerHeight = 14; });
-    EXPECT_EQ(settings.Save(), QV_SETTINGS_CHANGED_LAYOUT | QV_SETTINGS_WRITE_FAILED);
-    SetFileAttributesW(settings.GetIniPath().c_str(), FILE_ATTRIBUTE_NORMAL);
-}
-
 namespace {
 // Read by the reporter below: the settings whose save is telling of its failed write.
 CQVSettings* g_savingSettings = nullptr;
@@ -316,7 +302,7 @@ std::atomic<bool> g_otherThreadRead{false};
 std::thread g_reader;
 }  // namespace
 
-TEST(CQVSettings, OtherThreadsReadTheOptionsWhileAFailedWriteIsTold)
+TEST(CQVSettings, SaveThatCannotWriteVemoIniSaysSoWhileOtherThreadsReadOn)
 {
     ScratchFolder dir;
     CQVProfile profile;

@@ -182,17 +182,10 @@ protected:
         if (!frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()))
             return nullptr;
         HWND child = frame->FindChildByPath(path);
-        CQVDocument* document = child ? ChildFrame(child)->GetDocument() : nullptr;
+        CQVDocument* document = child ? ChildFrameOf(child)->GetDocument() : nullptr;
         if (document)
             PumpUntil([&] { return !document->IsLoadRunning(); });
         return child;
-    }
-    static CChildFrame* ChildFrame(HWND child)
-    {
-        QV_QUERY_RECORD query;
-        query.kind = QV_QUERY_CHILD_FRAME;
-        SendQuery(child, query);
-        return static_cast<CChildFrame*>(query.pAnswer);
     }
 };
 
@@ -404,7 +397,7 @@ TEST_F(CMainFrameDocumentTabsTest, DocumentWindowsShowTheirNamesStateAndMarksOnT
     ASSERT_TRUE(frame->NewDocument());
     HWND untitled = frame->GetActiveChild();
     // A window opened over a maximised one is maximised too, and the frame's caption names it.
-    const std::wstring untitledName = ChildFrame(untitled)->GetDocument()->GetUntitledName();
+    const std::wstring untitledName = ChildFrameOf(untitled)->GetDocument()->GetUntitledName();
     EXPECT_TRUE(IsZoomed(untitled));
     wchar_t caption[512] = {};
     GetWindowTextW(frame.hwnd(), caption, 512);
@@ -418,10 +411,10 @@ TEST_F(CMainFrameDocumentTabsTest, DocumentWindowsShowTheirNamesStateAndMarksOnT
     EXPECT_EQ(Marks(), (std::vector<DWORD>{T | B, T, B, 0}));
 
     // A change shows on its tab, and goes when it is undone.
-    CQVCursor& cursor = ChildFrame(minutes)->GetView()->GetCursor();
+    CQVCursor& cursor = ChildFrameOf(minutes)->GetView()->GetCursor();
     cursor.TypeChar(L'x', false, false, false);
     EXPECT_EQ(TabTexts()[static_cast<size_t>(frame->FindTabIndex(minutes))], L"議事録.txt*");
-    ChildFrame(minutes)->GetDocument()->Undo();
+    ChildFrameOf(minutes)->GetDocument()->Undo();
     EXPECT_EQ(TabTexts()[static_cast<size_t>(frame->FindTabIndex(minutes))], L"議事録.txt");
 
     // Closing a window takes its tab away.

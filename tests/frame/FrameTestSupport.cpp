@@ -62,6 +62,15 @@ std::vector<HWND> FindProcessFrames(DWORD processId)
     return FindProcessWindows(processId, QV_MAIN_FRAME_CLASS);
 }
 
+CChildFrame* ChildFrameOf(HWND child)
+{
+    QV_QUERY_RECORD query;
+    query.kind = QV_QUERY_CHILD_FRAME;
+    if (!child || SendQuery(child, query) != 0)
+        return nullptr;
+    return static_cast<CChildFrame*>(query.pAnswer);
+}
+
 StartedProgram::StartedProgram(const std::wstring& program, const std::wstring& arguments,
                                const std::wstring& folder)
 {

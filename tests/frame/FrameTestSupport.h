@@ -17,6 +17,9 @@ void InitTestAppModule();
 std::vector<HWND> FindProcessWindows(DWORD processId, const wchar_t* className);
 // The visible main-frame windows ("VemoMainFrame") of a process.
 std::vector<HWND> FindProcessFrames(DWORD processId);
+// The document window object of a child window of a frame (query kind 6); null for another window.
+class CChildFrame;
+CChildFrame* ChildFrameOf(HWND child);
 
 // A program of the build folder started with the arguments; a failed assertion must not leave it
 // running (it would hold the test's output open), so one still running is ended with the object.

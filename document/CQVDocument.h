@@ -302,9 +302,13 @@ public:
     // The load itself (the worker runs it for the load event).
     void DoOpen();
     DWORD GetOpenError() const { return m_openError; }
+    // Locks the file as the lock option asks; false when that failed (a lock held before is
+    // then kept as it was).
     bool LockFile();
     void UnlockFile();
     bool IsFileLocked() const;
+    // The option code of the lock held (1 or 2); 0 without one.
+    int32_t GetLockShareMode() const;
     void RecordFileTime();
     bool IsFileChanged();
     void CheckFileChanged();

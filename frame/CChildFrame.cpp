@@ -231,6 +231,9 @@ LRESULT CChildFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
         AskUser(L"保存が終わるまで閉じることはできません。", IDS_CONFIRM_CAPTION, MB_OK | MB_ICONINFORMATION);
         return E_FAIL;
     }
+    // The same for a question of the view: it is on the screen, waiting to be answered first.
+    if (m_pView && m_pView->IsAskingUser())
+        return E_FAIL;
     HRESULT saved = 0;
     if (m_pDocument && m_pDocument->GetFrameCount() <= 1 && !m_pDocument->GetUndoList().IsCurrentSaved()) {
         const bool untitled = m_pDocument->GetPathName().empty();

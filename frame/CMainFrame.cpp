@@ -10,6 +10,7 @@
 #include "core/Utility.h"
 #include "document/CQVBookmarkStore.h"
 #include "document/CQVDocument.h"
+#include "frame/CAboutDlg.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
 #include "options/CQVAccelTable.h"
@@ -23,6 +24,11 @@ const UINT_PTR kFileCheckTimer = 2;
 const UINT kStatusMessageMs = 3000;
 const UINT kFileCheckMs = 1500;
 const UINT kReBarBandToolBar = 59392;
+// [OptionFlag] Window: closing or minimising the frame puts it in the notification area.
+constexpr int kCloseToTray = 0x10;
+constexpr int kMinimizeToTray = 0x20;
+// [OptionFlag] File: automatic saving is on.
+constexpr int kAutoSave = 0x10;
 
 // The status bar's panes, left to right; each fixed pane is as wide as its id's sample string.
 const int kStatusPanes[] = {ID_PANE_DEFAULT,  ID_PANE_POSITION, ID_PANE_CHARACTER, ID_PANE_ENCODING,
@@ -32,7 +38,7 @@ const int kStatusPanes[] = {ID_PANE_DEFAULT,  ID_PANE_POSITION, ID_PANE_CHARACTE
 const UINT kBuiltCommands[] = {
     ID_APP_EXIT, ID_FILE_EXIT_ALL, ID_FILE_NEW, ID_FILE_OPEN, ID_WINDOW_NEW_FRAME, ID_VIEW_STATUS_BAR, ID_VIEW_TOOLBAR,
     ID_VIEW_TOPMOST, ID_VIEW_MINIMIZE, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
-    ID_WINDOW_TILE_VERT, ID_HELP_CONTENTS,
+    ID_WINDOW_TILE_VERT, ID_HELP_CONTENTS, ID_APP_ABOUT,
 };
 
 bool MenuHasCommand(HMENU menu, UINT id)
@@ -120,10 +126,12 @@ void CMainFrame::CreateBars()
     m_hWndToolBar = m_reBar;
     if (m_toolBar.Create(m_reBar ? m_reBar.m_hWnd : m_hWnd, ID_VIEW_TOOLBAR)) {
         m_toolBar.LoadImages(IDB_STD_SMALL_COLOR, HINST_COMMCTRL);
+        // The new, open and save buttons run their command; their arrows drop a menu down.
+        ::SendMessageW(m_toolBar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
         const TBBUTTON buttons[] = {
-            {STD_FILENEW, ID_FILE_NEW, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {STD_FILEOPEN, ID_FILE_OPEN, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {STD_FILESAVE, ID_FILE_SAVE, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+            {STD_FILENEW, ID_FILE_NEW, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
+            {STD_FILEOPEN, ID_FILE_OPEN, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
+            {STD_FILESAVE, ID_FILE_SAVE, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
             {0, 0, 0, BTNS_SEP, {}, 0, 0},
             {STD_PRINT, ID_FILE_PRINT, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
             {0, 0, 0, BTNS_SEP, {}, 0, 0},
@@ -202,6 +210,9 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
 void CMainFrame::ApplySettings()
 {
     UpdateFileCheckTimer();
+    const int fileFlag = CQVSettings::GetInstance()->GetOption(&CQVOptionSet::fileFlag);
+    UpdateAutoSaveTimers((fileFlag & kAutoSave) != 0);
+    RelockDocuments();
 }
 
 bool CMainFrame::WantsFileCheck() const
@@ -357,7 +368,7 @@ bool CMainFrame::IsBuiltCommand(UINT id)
     for (UINT built : kBuiltCommands)
         if (built == id)
             return true;
-    return false;
+    return IsTableCommand(id);
 }
 
 bool CMainFrame::IsFrameCommand(UINT id) const
@@ -381,6 +392,8 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         }
     }
     if (child && SendUpdateCmdUI(child, id, ui))
+        return TRUE;
+    if (UpdateFrameCommand(id, ui))
         return TRUE;
 
     switch (id) {
@@ -460,6 +473,10 @@ LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
 
 LRESULT CMainFrame::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
 {
+    if (wParam == SC_MINIMIZE && (CQVSettings::GetInstance()->GetOptions().windowFlag & kMinimizeToTray)) {
+        GoToTray();
+        return 0;
+    }
     if (LOWORD(wParam) != ID_VIEW_MENUBAR) {
         handled = FALSE;
         return 0;
@@ -475,15 +492,6 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CMainFrame::OnEndSession(UINT, WPARAM, LPARAM, BOOL&)
 {
-    return 0;
-}
-
-LRESULT CMainFrame::OnTrayNotify(UINT, WPARAM, LPARAM lParam, BOOL&)
-{
-    if (!IsWindowVisible() && lParam == WM_LBUTTONUP) {
-        ShowWindow(SW_SHOW);
-        SetForegroundWindow();
-    }
     return 0;
 }
 
@@ -578,6 +586,13 @@ LRESULT CMainFrame::OnHelpContents(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
+LRESULT CMainFrame::OnAppAbout(WORD, WORD, HWND, BOOL&)
+{
+    CAboutDlg dialog;
+    dialog.DoModal(::GetActiveWindow());
+    return 0;
+}
+
 LRESULT CMainFrame::OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
     // The answers are not used: the walk goes on to the bases and the reflection.
@@ -633,8 +648,15 @@ bool CMainFrame::CloseAllChildren()
 
 LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
-    if (!CloseAllChildren())
+    if (!m_bReallyClose && (CQVSettings::GetInstance()->GetOptions().windowFlag & kCloseToTray)) {
+        GoToTray();
+        return 0;
+    }
+    if (!CloseAllChildren()) {
+        // The next close is the user's again: with the option it goes to the tray.
+        m_bReallyClose = false;
         return E_FAIL;
+    }
     // Written now, but kept: the documents of the other frames go on using their lists.
     CQVBookmarkStore::SaveInstance();
     handled = FALSE;   // the default processing destroys the window
@@ -657,6 +679,8 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         loop->RemoveMessageFilter(this);
         loop->RemoveIdleHandler(this);
     }
+    if (m_bInTray)
+        RemoveTrayIcon();
     CQVSettings::GetInstance()->Save();
     handled = FALSE;   // the bases see it too
     return 0;
@@ -795,7 +819,10 @@ LRESULT CMainFrame::OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& ha
         handled = FALSE;   // the system menu
         return 0;
     }
-    if (!m_pAccelTable || !menu)
+    if (!menu)
+        return 0;
+    FillWindowList(menu);
+    if (!m_pAccelTable)
         return 0;
     int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {

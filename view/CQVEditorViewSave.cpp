@@ -37,13 +37,13 @@ void RestoreReadOnly(const std::wstring& path, DWORD before)
         SetFileAttributesW(path.c_str(), before);
 }
 
-// Counts a running save of the view for as long as it is in scope.
-class SaveScope {
+// Counts a running save or question of the view for as long as it is in scope.
+class DepthScope {
 public:
-    explicit SaveScope(int& depth) : m_depth(depth) { ++m_depth; }
-    ~SaveScope() { --m_depth; }
-    SaveScope(const SaveScope&) = delete;
-    SaveScope& operator=(const SaveScope&) = delete;
+    explicit DepthScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthScope() { --m_depth; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
 
 private:
     int& m_depth;
@@ -55,11 +55,13 @@ bool IsMarkCode(int32_t code) { return code == -65001 || code == -8 || code == -
 
 int CQVEditorView::AskUser(const std::wstring& text, UINT captionId, UINT type)
 {
+    DepthScope asking(m_askDepth);
     return CenteredMessageBox(m_hWnd, text.c_str(), LoadResourceString(captionId).c_str(), type);
 }
 
 bool CQVEditorView::AskText(UINT titleId, const std::wstring& prompt, std::wstring& text)
 {
+    DepthScope asking(m_askDepth);
     CQVInputDlg dialog(titleId, 0, text);
     dialog.m_prompt = prompt;
     const INT_PTR answer = dialog.DoModal(::GetActiveWindow());
@@ -71,6 +73,7 @@ bool CQVEditorView::AskText(UINT titleId, const std::wstring& prompt, std::wstri
 
 bool CQVEditorView::ChooseSavePath(SaveChoice& choice)
 {
+    DepthScope asking(m_askDepth);
     CQVDocumentFileDialog dialog(false, choice.defaultExtension.c_str(), choice.path.c_str(), OFN_HIDEREADONLY);
     dialog.Prepare();
     dialog.m_charCode = choice.charCode;
@@ -109,7 +112,7 @@ HRESULT CQVEditorView::Save()
 {
     if (!m_pDocument)
         return E_FAIL;
-    SaveScope running(m_saveDepth);
+    DepthScope running(m_saveDepth);
     const std::wstring path = m_pDocument->GetPathName();
     if (path.empty())
         return SaveAs(nullptr);
@@ -135,7 +138,7 @@ HRESULT CQVEditorView::SaveAs(const wchar_t* path)
 {
     if (!m_pDocument)
         return E_FAIL;
-    SaveScope running(m_saveDepth);
+    DepthScope running(m_saveDepth);
     SaveChoice choice;
     choice.defaultExtension = L"txt";
     const int fileFlag = CQVSettings::GetInstance()->GetOptions().fileFlag;

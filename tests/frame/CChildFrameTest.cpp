@@ -570,3 +570,26 @@ TEST_F(CChildFrameTest, AChildIsNotClosedFromInsideItsOwnSave)
     SendMessageW(child, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(child)) << "saved: nothing to ask";
 }
+
+TEST_F(CChildFrameTest, AChildIsNotClosedWhileItsViewAsksTheUser)
+{
+    // Reopening a changed document with another code asks first; a close that comes while the
+    // question is up (queued before, taken by the question's message loop) must wait for it.
+    ScopedFrame<> frame;
+    HWND child = Open(frame, L"reopen.txt", "abc\r\n");
+    ASSERT_NE(nullptr, child);
+    Type(child, L"x");
+    {
+        // The reopen question is answered OK; a close question, were one asked, would be too.
+        BoxAnswerer boxes(std::vector<int>{IDOK});
+        PostMessageW(child, WM_CLOSE, 0, 0);
+        SendMessageW(child, WM_COMMAND, ID_REOPEN_FIRST + 1, 0);
+        PumpUntil([&] { return !IsWindow(child) || !Child(child)->GetDocument()->IsLoadRunning(); });
+        PumpMessages();
+        EXPECT_EQ(1u, boxes.Seen().size()) << "only the reopen question";
+    }
+    ASSERT_TRUE(IsWindow(child)) << "closed under the view's question";
+    EXPECT_EQ(L"abc", FirstLine(child)) << "reopened as the user said";
+    SendMessageW(child, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(child));
+}

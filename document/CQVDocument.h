@@ -395,6 +395,12 @@ private:
     void DropAttributes(CQVLine* line);
     std::wstring BuildIndent(int32_t line, const wchar_t* tail, int32_t tailLength);
     int32_t DisplayWidth(const CQVLine* line);
+    // Under the lock: makes the text width take in a line of that many cells; true when it grew
+    // (the caller tells the listeners after letting the lock go).
+    bool TakeWidth(int32_t width);
+    // Under the lock: parses lines first..stop (within the document) and marks the lines after
+    // them whose carried state changed; answers the spill flag as ParseLines.
+    int32_t ParseRange(int32_t first, int32_t stop, bool loading);
     void AttachFormat(IQVDocumentFormat* format);
     void ChooseFormatObject(IQVDocumentFormat* format);
     void FormatDisplayMode();

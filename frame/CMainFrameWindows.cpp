@@ -44,28 +44,17 @@ std::wstring WindowListLabel(int item, const std::wstring& title)
 
 std::vector<HWND> CMainFrame::GetTabWindows() const
 {
-    // Until the frame keeps a tab strip, the tabs are the MDI children in the order they were
-    // made: the client numbers its children by that order (icon titles of minimised children are
-    // owned windows, not children).
-    std::vector<std::pair<LONG_PTR, HWND>> children;
-    for (HWND w = m_hWndMDIClient ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr; w;
-         w = ::GetWindow(w, GW_HWNDNEXT))
-        if (!::GetWindow(w, GW_OWNER))
-            children.emplace_back(::GetWindowLongPtrW(w, GWLP_ID), w);
-    std::stable_sort(children.begin(), children.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<HWND> tabs;
-    for (const auto& child : children)
-        tabs.push_back(child.second);
+    for (int i = 0, count = GetTabCount(); i < count; ++i)
+        if (HWND child = GetTabWindow(i))
+            tabs.push_back(child);
     return tabs;
 }
 
 int CMainFrame::GetActiveTabIndex() const
 {
     const HWND active = GetActiveChild();
-    const std::vector<HWND> tabs = GetTabWindows();
-    const auto found = std::find(tabs.begin(), tabs.end(), active);
-    return active && found != tabs.end() ? static_cast<int>(found - tabs.begin()) : -1;
+    return active ? FindTabIndex(active) : -1;
 }
 
 void CMainFrame::ActivateLeftTab()

@@ -44,17 +44,32 @@ std::wstring WindowListLabel(int item, const std::wstring& title)
 
 std::vector<HWND> CMainFrame::GetTabWindows() const
 {
+    // The strip's order first (tabs are moved by dragging and placed by the Tab options); a child
+    // without a tab (a window that does not talk to the strip) follows in the order the children
+    // were made: the client numbers its children by that order (icon titles of minimised children
+    // are owned windows, not children).
     std::vector<HWND> tabs;
-    for (int i = 0, count = GetTabCount(); i < count; ++i)
-        if (HWND child = GetTabWindow(i))
-            tabs.push_back(child);
+    for (int i = 0; i < GetTabCount(); ++i)
+        if (HWND tab = GetTabWindow(i))
+            tabs.push_back(tab);
+    std::vector<std::pair<LONG_PTR, HWND>> children;
+    for (HWND w = m_hWndMDIClient ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr; w;
+         w = ::GetWindow(w, GW_HWNDNEXT))
+        if (!::GetWindow(w, GW_OWNER) && std::find(tabs.begin(), tabs.end(), w) == tabs.end())
+            children.emplace_back(::GetWindowLongPtrW(w, GWLP_ID), w);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& child : children)
+        tabs.push_back(child.second);
     return tabs;
 }
 
 int CMainFrame::GetActiveTabIndex() const
 {
     const HWND active = GetActiveChild();
-    return active ? FindTabIndex(active) : -1;
+    const std::vector<HWND> tabs = GetTabWindows();
+    const auto found = std::find(tabs.begin(), tabs.end(), active);
+    return active && found != tabs.end() ? static_cast<int>(found - tabs.begin()) : -1;
 }
 
 void CMainFrame::ActivateLeftTab()

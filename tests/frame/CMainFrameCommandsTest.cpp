@@ -16,6 +16,7 @@
 #include "resources/FrameCommandIds.h"
 #include "resources/MainFrameIds.h"
 #include "tests/core/ScratchFolder.h"
+#include "tests/support/LoadGate.h"
 
 namespace {
 
@@ -372,6 +373,14 @@ TEST_F(CMainFrameCommandsTest, TrayIconTipIsCutToItsFieldAndTheMenuActs)
     EXPECT_EQ(UINT(NIF_TIP | NIF_ICON | NIF_MESSAGE), data.uFlags);
     EXPECT_EQ(UINT(WM_QV_TRAY_NOTIFY), data.uCallbackMessage);
     EXPECT_EQ(L"", std::wstring(CMainFrame::MakeTrayIconData(nullptr, nullptr, nullptr).szTip));
+    // A character of two halves that would be cut between them is left out whole.
+    const std::wstring pairAtTheCut = std::wstring(126, L'あ') + L"\U00020BB7" + L"い";
+    EXPECT_EQ(std::wstring(126, L'あ'), CMainFrame::MakeTrayIconData(nullptr, nullptr, pairAtTheCut.c_str()).szTip);
+    const std::wstring pairBeforeTheCut = std::wstring(125, L'あ') + L"\U00020BB7" + L"いう";
+    EXPECT_EQ(std::wstring(125, L'あ') + L"\U00020BB7",
+              CMainFrame::MakeTrayIconData(nullptr, nullptr, pairBeforeTheCut.c_str()).szTip);
+    const std::wstring exactFit = std::wstring(125, L'あ') + L"\U00020BB7";
+    EXPECT_EQ(exactFit, CMainFrame::MakeTrayIconData(nullptr, nullptr, exactFit.c_str()).szTip);
 
     ScopedFrame<> frame;
     frame->ShowWindow(SW_SHOW);
@@ -410,6 +419,22 @@ TEST_F(CMainFrameCommandsTest, ClosingGoesToTheTrayWhenAskedButTheTrayMenuExitCl
     PumpMessages();
     EXPECT_FALSE(IsWindow(frame.hwnd()));
     settings->ChangeOptions([&](CQVOptionSet& o) { o.windowFlag = saved; });
+}
+
+TEST_F(CMainFrameCommandsTest, ExitFromTheTrayThatADocumentRefusesLeavesTheFrameWhereTheUserSeesIt)
+{
+    ScopedFrame<> frame;
+    frame->ShowWindow(SW_SHOW);
+    const std::vector<HWND> tabs = MakeTabs(frame->GetMDIClient(), 1);
+    Tabs()[tabs[0]].refuseClose = true;   // the user answers Cancel to "save the changes?"
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_TO_TRAY, 0);
+    frame->RunTrayCommand(ID_APP_EXIT);
+    PumpMessages();
+    ASSERT_TRUE(IsWindow(frame.hwnd()));
+    // Its icon is gone: hidden now, the frame and its document could not be reached again.
+    EXPECT_TRUE(IsWindowVisible(frame.hwnd()));
+    EXPECT_FALSE(frame->IsInTray());
+    Tabs()[tabs[0]].refuseClose = false;
 }
 
 TEST_F(CMainFrameCommandsTest, AppliedOptionsRelockOpenFilesAndTellOfOneThatCannotBeLocked)
@@ -470,6 +495,51 @@ TEST_F(CMainFrameCommandsTest, AppliedOptionsRelockOpenFilesAndTellOfOneThatCann
         SendQuery(frame.hwnd(), changed);
         EXPECT_EQ(0, documents[0]->GetLockShareMode());
         EXPECT_TRUE(frame->log.empty());
+    }
+    settings->ChangeOptions([&](CQVOptionSet& o) { o.fileFlag = saved; });
+}
+
+TEST_F(CMainFrameCommandsTest, AppliedOptionsLeaveALoadingDocumentToLockItselfWhenItsLoadEnds)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder / L"big.txt";
+    {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        std::string text;
+        for (int i = 0; i < 30000; ++i)
+            text += "line " + std::to_string(i) + "\r\n";
+        DWORD written = 0;
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    CQVSettings* settings = CQVSettings::GetInstance();
+    const int saved = settings->GetOptions().fileFlag;
+    auto setLockMode = [&](unsigned mode) {
+        settings->ChangeOptions([&](CQVOptionSet& o) { o.fileFlag = static_cast<int>((saved & 0x0FFFFFFF) | (mode << 28)); });
+    };
+    setLockMode(0);
+    {
+        CQVDocument document;
+        LoadGate gate(&document);
+        ScopedFrame<CRecordingFrame> frame;
+        const std::vector<HWND> tabs = MakeTabs(frame->GetMDIClient(), 1);
+        Tabs()[tabs[0]].document = &document;
+        ASSERT_EQ(S_OK, document.Open(path, {}, 0));
+        document.StartLoad();
+        ASSERT_TRUE(gate.WaitHeld());
+        // The loader still reads the file: a lock taken now would refuse the loader's handle, and
+        // the load's end takes the lock anyway, in the mode of that moment.
+        setLockMode(2);
+        frame->log.clear();
+        QV_QUERY_RECORD changed;
+        changed.kind = QV_QUERY_OPTIONS_CHANGED;
+        SendQuery(frame.hwnd(), changed);
+        EXPECT_TRUE(frame->log.empty()) << "nothing to tell of a lock the load will take";
+        gate.Release();
+        PumpUntil([&] { return !document.IsLoadRunning(); });
+        EXPECT_EQ(2, document.GetLockShareMode());
+        EXPECT_FALSE(document.IsReadOnly());
+        Tabs()[tabs[0]].document = nullptr;
     }
     settings->ChangeOptions([&](CQVOptionSet& o) { o.fileFlag = saved; });
 }

@@ -41,6 +41,7 @@ TEST(ShellLaunchTest, EachPathReachesTheProgramAsOneArgument)
         L"C:\\data\\one,two, three.txt",
         L"C:\\日本語 フォルダ\\メモ,控え.txt",
         L"\\\\server\\share\\a,b\\c d",
+        L"C:\\100% 済み\\%PATH%.txt",
     };
     for (const wchar_t* path : paths) {
         EXPECT_EQ(RecordedArguments(ExplorerSelectLaunch(path), out), L"/select," + std::wstring(path) + L"\n");
@@ -54,6 +55,8 @@ TEST(ShellLaunchTest, EachPathReachesTheProgramAsOneArgument)
             bare.pop_back();
         EXPECT_EQ(RecordedArguments(ExplorerFolderLaunch(folder), out), L"/root," + bare + L"\n/e," + bare + L"\n");
     }
+    // A drive's root keeps its backslash, which does not swallow the quote either.
+    EXPECT_EQ(RecordedArguments(ExplorerFolderLaunch(L"C:\\"), out), L"/root,C:\\\n/e,C:\\\n");
     // Without a document: Explorer gets "/select," alone, the browser a blank page.
     EXPECT_EQ(RecordedArguments(ExplorerSelectLaunch(L""), out), L"/select,\n");
     EXPECT_EQ(RecordedArguments(BrowserLaunch(L""), out), L"about:blank\n");

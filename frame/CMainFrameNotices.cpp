@@ -2,6 +2,7 @@
 // back) and the documents' file locks and automatic saving as the options ask for them.
 #include <shellapi.h>
 
+#include <cwchar>
 #include <set>
 #include <string>
 
@@ -28,9 +29,16 @@ NOTIFYICONDATAW CMainFrame::MakeTrayIconData(HWND owner, HICON icon, const wchar
     data.uFlags = NIF_TIP | NIF_ICON | NIF_MESSAGE;
     data.uCallbackMessage = WM_QV_TRAY_NOTIFY;
     data.hIcon = icon;
-    // A longer tip is cut to the field, which keeps its terminator.
-    if (tip)
-        lstrcpynW(data.szTip, tip, ARRAYSIZE(data.szTip));
+    // A longer tip is cut to the field, which keeps its terminator, and never between the two
+    // halves of a character outside the basic plane: half of one would show as garbage.
+    if (tip) {
+        const size_t room = ARRAYSIZE(data.szTip) - 1;
+        size_t length = wcsnlen(tip, room + 1);
+        if (length > room)
+            length = IS_HIGH_SURROGATE(tip[room - 1]) ? room - 1 : room;
+        wmemcpy(data.szTip, tip, length);
+        data.szTip[length] = L'\0';
+    }
     return data;
 }
 
@@ -101,7 +109,11 @@ void CMainFrame::RunTrayCommand(UINT command)
     if (command == ID_APP_EXIT) {
         // Closed for real, even where closing the frame would send it to the tray.
         m_bReallyClose = true;
+        const HWND self = m_hWnd;
         SendMessage(WM_CLOSE);
+        // A document the user kept open keeps the frame, whose icon is gone: it must be seen.
+        if (::IsWindow(self))
+            ShowWindow(SW_SHOW);
         return;
     }
     ShowWindow(SW_SHOW);
@@ -116,7 +128,9 @@ void CMainFrame::RelockDocuments()
     std::set<CQVDocument*> done;
     for (HWND tab : GetTabWindows()) {
         CQVDocument* document = GetChildDocument(tab);
-        if (!document || !done.insert(document).second)
+        // A load's end takes the lock in the mode of that moment; taken now from this thread, it
+        // would refuse the loader's own reading and race with the lock the loader takes.
+        if (!document || !done.insert(document).second || document->IsLoadRunning())
             continue;
         const int32_t held = document->GetLockShareMode();
         const uint32_t current = held == 1 || held == 2 ? static_cast<uint32_t>(held) : 0;

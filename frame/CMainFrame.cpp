@@ -10,6 +10,7 @@
 #include "core/Utility.h"
 #include "document/CQVBookmarkStore.h"
 #include "document/CQVDocument.h"
+#include "frame/CAboutDlg.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
 #include "options/CQVAccelTable.h"
@@ -23,6 +24,11 @@ const UINT_PTR kFileCheckTimer = 2;
 const UINT kStatusMessageMs = 3000;
 const UINT kFileCheckMs = 1500;
 const UINT kReBarBandToolBar = 59392;
+// [OptionFlag] Window: closing or minimising the frame puts it in the notification area.
+constexpr int kCloseToTray = 0x10;
+constexpr int kMinimizeToTray = 0x20;
+// [OptionFlag] File: automatic saving is on.
+constexpr int kAutoSave = 0x10;
 
 // The status bar's panes, left to right; each fixed pane is as wide as its id's sample string.
 const int kStatusPanes[] = {ID_PANE_DEFAULT,  ID_PANE_POSITION, ID_PANE_CHARACTER, ID_PANE_ENCODING,
@@ -32,7 +38,7 @@ const int kStatusPanes[] = {ID_PANE_DEFAULT,  ID_PANE_POSITION, ID_PANE_CHARACTE
 const UINT kBuiltCommands[] = {
     ID_APP_EXIT, ID_FILE_EXIT_ALL, ID_FILE_NEW, ID_FILE_OPEN, ID_WINDOW_NEW_FRAME, ID_VIEW_STATUS_BAR, ID_VIEW_TOOLBAR,
     ID_VIEW_TOPMOST, ID_VIEW_MINIMIZE, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
-    ID_WINDOW_TILE_VERT, ID_HELP_CONTENTS,
+    ID_WINDOW_TILE_VERT, ID_HELP_CONTENTS, ID_APP_ABOUT,
 };
 
 bool MenuHasCommand(HMENU menu, UINT id)
@@ -53,6 +59,20 @@ bool MenuHasCommand(HMENU menu, UINT id)
 bool Contains(HWND outer, HWND inner)
 {
     return outer && inner && (outer == inner || IsChild(outer, inner));
+}
+
+// A pane host and the window it shows, taken before commands run: a pane may close its host
+// (which frees the host object) while it handles one.
+struct PaneHostWindows {
+    HWND host;
+    HWND hosted;
+};
+std::vector<PaneHostWindows> ListPaneHosts(const std::vector<CTabbedAutoHideDockingWindow*>& hosts)
+{
+    std::vector<PaneHostWindows> list;
+    for (const CTabbedAutoHideDockingWindow* host : hosts)
+        list.push_back({host->m_hWnd, host->GetClient()});
+    return list;
 }
 
 template <class F>
@@ -120,10 +140,12 @@ void CMainFrame::CreateBars()
     m_hWndToolBar = m_reBar;
     if (m_toolBar.Create(m_reBar ? m_reBar.m_hWnd : m_hWnd, ID_VIEW_TOOLBAR)) {
         m_toolBar.LoadImages(IDB_STD_SMALL_COLOR, HINST_COMMCTRL);
+        // The new, open and save buttons run their command; their arrows drop a menu down.
+        ::SendMessageW(m_toolBar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
         const TBBUTTON buttons[] = {
-            {STD_FILENEW, ID_FILE_NEW, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {STD_FILEOPEN, ID_FILE_OPEN, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {STD_FILESAVE, ID_FILE_SAVE, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+            {STD_FILENEW, ID_FILE_NEW, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
+            {STD_FILEOPEN, ID_FILE_OPEN, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
+            {STD_FILESAVE, ID_FILE_SAVE, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
             {0, 0, 0, BTNS_SEP, {}, 0, 0},
             {STD_PRINT, ID_FILE_PRINT, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
             {0, 0, 0, BTNS_SEP, {}, 0, 0},
@@ -154,6 +176,8 @@ void CMainFrame::SetStatusPanes()
 LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
 {
     CQVMainFrameList::GetInstance()->SetFrameWindow(this, m_hWnd);
+    // Panes dock around the client area; the docking side lays out everything below the bars.
+    GetDockingFrame().Attach(m_hWnd);
 
     m_pAccelTable.reset(new CQVAccelTable);
     m_pAccelTable->RemoveAll();
@@ -166,6 +190,8 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     CreateMDIClient(nullptr, ID_MDI_CLIENT, ID_MDI_FIRST_CHILD);
     if (!m_hWndMDIClient)
         return -1;
+    AttachTabs(m_hWndMDIClient);
+    GetDockingFrame().SetClientWindow(m_hWndMDIClient);
     ApplySettings();
 
     if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
@@ -199,9 +225,18 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     return 0;
 }
 
+void CMainFrame::UpdateLayout(BOOL resizeBars)
+{
+    GetDockingFrame().UpdateLayout(LayOutBars(resizeBars));
+}
+
 void CMainFrame::ApplySettings()
 {
+    ApplyTabSettings(CQVSettings::GetInstance()->GetOptions());
     UpdateFileCheckTimer();
+    const int fileFlag = CQVSettings::GetInstance()->GetOption(&CQVOptionSet::fileFlag);
+    UpdateAutoSaveTimers((fileFlag & kAutoSave) != 0);
+    RelockDocuments();
 }
 
 bool CMainFrame::WantsFileCheck() const
@@ -304,9 +339,14 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg)
             return TRUE;
     } else {
         bool matched = false;
-        for (const PaneHost& pane : m_paneHosts)
-            if (Contains(pane.host, focus) || Contains(pane.host, m_hWndFocusedView))
-                matched = true;
+        for (const PaneHostWindows& pane : ListPaneHosts(GetPaneHosts())) {
+            if (!Contains(pane.host, focus) && !Contains(pane.host, m_hWndFocusedView))
+                continue;
+            matched = true;
+            auto* host = dynamic_cast<CTabbedAutoHideDockingWindow*>(WindowImplRoot::FromHandle(pane.host));
+            if (host && host->FilterMessage(msg))
+                return TRUE;
+        }
         if (matched && TranslateFrameAccelerator(msg))
             return TRUE;
         if (toFrame)
@@ -336,20 +376,15 @@ void CMainFrame::OnFinalMessage(HWND)
     PostQuitMessage(0);
 }
 
-void CMainFrame::AddPaneHost(HWND host, HWND hosted)
+std::wstring CMainFrame::GetPaneIniPath() const
 {
-    RemovePaneHost(host);
-    m_paneHosts.push_back({host, hosted});
+    return GetSettingsFolder() + L"Vemo.ini";
 }
 
-void CMainFrame::RemovePaneHost(HWND host)
+void CMainFrame::RequestNewFrame(const RECT& rect)
 {
-    for (size_t i = 0; i < m_paneHosts.size(); ++i) {
-        if (m_paneHosts[i].host == host) {
-            m_paneHosts.erase(m_paneHosts.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
-    }
+    m_rcNewFrame = rect;
+    PostThreadMessageW(g_appModule.GetMainThreadID(), WM_QV_NEW_MAIN_WINDOW, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
 
 bool CMainFrame::IsBuiltCommand(UINT id)
@@ -357,7 +392,7 @@ bool CMainFrame::IsBuiltCommand(UINT id)
     for (UINT built : kBuiltCommands)
         if (built == id)
             return true;
-    return false;
+    return PaneOfCommand(id) != 0 || IsTableCommand(id);
 }
 
 bool CMainFrame::IsFrameCommand(UINT id) const
@@ -372,7 +407,7 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     HWND focus = ::GetFocus();
     HWND child = GetActiveChild();
     if ((!m_hWndMDIClient || !Contains(child, focus)) && focus) {
-        for (const PaneHost& pane : m_paneHosts) {
+        for (const PaneHostWindows& pane : ListPaneHosts(GetPaneHosts())) {
             if (Contains(pane.host, m_hWndFocusedView) || (::IsWindow(pane.host) && Contains(pane.host, focus))) {
                 if (SendUpdateCmdUI(pane.hosted, id, ui))
                     return TRUE;
@@ -382,7 +417,11 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     }
     if (child && SendUpdateCmdUI(child, id, ui))
         return TRUE;
+    if (UpdateFrameCommand(id, ui))
+        return TRUE;
 
+    if (UpdatePaneCommand(id, ui))
+        return TRUE;
     switch (id) {
     case ID_VIEW_STATUS_BAR:
         ui->SetCheck(m_hWndStatusBar && ::IsWindowVisible(m_hWndStatusBar));
@@ -460,6 +499,10 @@ LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
 
 LRESULT CMainFrame::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
 {
+    if (wParam == SC_MINIMIZE && (CQVSettings::GetInstance()->GetOptions().windowFlag & kMinimizeToTray)) {
+        GoToTray();
+        return 0;
+    }
     if (LOWORD(wParam) != ID_VIEW_MENUBAR) {
         handled = FALSE;
         return 0;
@@ -475,15 +518,8 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CMainFrame::OnEndSession(UINT, WPARAM, LPARAM, BOOL&)
 {
-    return 0;
-}
-
-LRESULT CMainFrame::OnTrayNotify(UINT, WPARAM, LPARAM lParam, BOOL&)
-{
-    if (!IsWindowVisible() && lParam == WM_LBUTTONUP) {
-        ShowWindow(SW_SHOW);
-        SetForegroundWindow();
-    }
+    SavePaneLayout();
+    SavePaneInfo();
     return 0;
 }
 
@@ -578,6 +614,13 @@ LRESULT CMainFrame::OnHelpContents(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
+LRESULT CMainFrame::OnAppAbout(WORD, WORD, HWND, BOOL&)
+{
+    CAboutDlg dialog;
+    dialog.DoModal(::GetActiveWindow());
+    return 0;
+}
+
 LRESULT CMainFrame::OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
     // The answers are not used: the walk goes on to the bases and the reflection.
@@ -589,9 +632,7 @@ LRESULT CMainFrame::OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& han
         return 0;
     }
     bool taken = false;
-    // Copy: a pane may close itself while it handles the command.
-    std::vector<PaneHost> hosts = m_paneHosts;
-    for (const PaneHost& pane : hosts) {
+    for (const PaneHostWindows& pane : ListPaneHosts(GetPaneHosts())) {
         if (::IsWindow(pane.host) && Contains(pane.host, focus) &&
             ::SendMessageW(pane.hosted, WM_COMMAND, wParam, lParam) >= 0)
             taken = true;
@@ -633,8 +674,19 @@ bool CMainFrame::CloseAllChildren()
 
 LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
-    if (!CloseAllChildren())
+    if (!m_bReallyClose && (CQVSettings::GetInstance()->GetOptions().windowFlag & kCloseToTray)) {
+        GoToTray();
+        return 0;
+    }
+    DetachPanes();
+    SavePaneLayout();
+    SavePaneInfo();
+    if (!CloseAllChildren()) {
+        // The next close is the user's again: with the option it goes to the tray.
+        m_bReallyClose = false;
         return E_FAIL;
+    }
+    DetachTabs();
     // Written now, but kept: the documents of the other frames go on using their lists.
     CQVBookmarkStore::SaveInstance();
     handled = FALSE;   // the default processing destroys the window
@@ -657,6 +709,9 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         loop->RemoveMessageFilter(this);
         loop->RemoveIdleHandler(this);
     }
+    DestroyPanes();
+    if (m_bInTray)
+        RemoveTrayIcon();
     CQVSettings::GetInstance()->Save();
     handled = FALSE;   // the bases see it too
     return 0;
@@ -709,6 +764,7 @@ LRESULT CMainFrame::OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&)
         return OnOpenRequest(*static_cast<QV_OPEN_FILE_REQUEST*>(query));
     case QV_QUERY_OPTIONS_CHANGED:
         ApplySettings();
+        RemarkRelatedTabs();
         return 0;
     case QV_QUERY_LOCK_WARNING:
         return OnLockWarning(static_cast<const CQVDocument*>(query->pAnswer));
@@ -752,11 +808,14 @@ LRESULT CMainFrame::OnFrameCreated(HWND newFrame, int cookie)
     // history entry is given its document by the code that asked for it.
     if (cookie != 0)
         ::PostMessageW(newFrame, WM_COMMAND, ID_FILE_NEW, 0);
+    else
+        HandOverToNewFrame(newFrame);
     return 0;
 }
 
 void CMainFrame::RestorePlacement(int showCommand)
 {
+    RestorePaneLayout();
     ::ShowWindow(m_hWnd, showCommand);
 }
 
@@ -795,7 +854,10 @@ LRESULT CMainFrame::OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& ha
         handled = FALSE;   // the system menu
         return 0;
     }
-    if (!m_pAccelTable || !menu)
+    if (!menu)
+        return 0;
+    FillWindowList(menu);
+    if (!m_pAccelTable)
         return 0;
     int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {

@@ -2,9 +2,12 @@
 // two-stroke shortcuts, command routing with command-UI states, copy-data hand-over, and closing.
 #pragma once
 #include <windows.h>
+#include <shellapi.h>
 #include <memory>
 #include <string>
 #include <vector>
+#include "frame/CMainFramePanes.h"
+#include "frame/CMainFrameTabs.h"
 #include "frame/CUpdateCmdUI.h"
 #include "frame/ProgramMessages.h"
 #include "platform/MessageLoop.h"
@@ -22,6 +25,8 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CUpdateCmdUI<CMainFrame>,
                    public CMessageFilter,
                    public CIdleHandler,
+                   public CMainFramePanes,
+                   public CMainFrameTabs,
                    public IQVViewHost {
 public:
     static WindowClassSpec GetWindowClassSpec();
@@ -54,6 +59,8 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_FRAME_CREATED, OnFrameCreatedMessage)
         VM_MESSAGE_HANDLER(WM_QV_LAST_FRAME, OnLastFrameMessage)
         VM_MESSAGE_HANDLER(WM_QV_ACTIVATE_FRAME, OnActivateFrame)
+        VM_CHAIN_MSG_MAP(CMainFramePanes)  // the pane hosts' notices, the pane commands
+        VM_CHAIN_MSG_MAP(CMainFrameTabs)   // the tab strip's clicks and notices
         VM_COMMAND_RANGE_HANDLER(ID_TWO_STROKE_FIRST, ID_TWO_STROKE_LAST, OnTwoStrokeCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_EXIT, OnAppExit)
         VM_COMMAND_ID_HANDLER(ID_FILE_EXIT_ALL, OnExitAll)
@@ -69,7 +76,11 @@ public:
         VM_COMMAND_ID_HANDLER(ID_WINDOW_TILE_VERT, OnWindowArrange)
         VM_COMMAND_ID_HANDLER(ID_WINDOW_ARRANGE, OnWindowArrange)
         VM_COMMAND_ID_HANDLER(ID_HELP_CONTENTS, OnHelpContents)
+        VM_COMMAND_ID_HANDLER(ID_APP_ABOUT, OnAppAbout)
+        VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
+        VM_MESSAGE_HANDLER(WM_COMMAND, OnFrameCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRouteCommand)
+        VM_CHAIN_MSG_MAP_MEMBER(GetDockingFrame())
         VM_CHAIN_MSG_MAP(MdiFrameImpl<CMainFrame>)
         VM_REFLECT_NOTIFICATIONS()
     VM_END_MSG_MAP()
@@ -109,10 +120,6 @@ public:
     // Makes the shortcut table's main accelerators current again (after the table was rebuilt).
     void UseMainAccelerators();
 
-    // Pane hosts (docking windows) register themselves; commands and states go to the hosted window
-    // of a host that holds the focus.
-    void AddPaneHost(HWND host, HWND hosted);
-    void RemovePaneHost(HWND host);
     // The editor view that last had the keyboard focus; null when none.
     void SetFocusedView(HWND view) { m_hWndFocusedView = view; }
 
@@ -147,14 +154,77 @@ public:
     // search commands.
     virtual LRESULT OnCopyDataFindInFolder(const std::wstring& folder);
 
-    // The first frame of the program is shown through these two, in this order. The saved
-    // placement and the start-up action come with the session settings; until then the frame is
-    // shown with the show command and the start-up action does nothing.
+    // The first frame of the program is shown through these two, in this order. The panes come
+    // back as they were left; the saved placement and the start-up action come with the session
+    // settings: until then the frame is shown with the show command and the start-up action does
+    // nothing.
     virtual void RestorePlacement(int showCommand);
     virtual void RunStartupAction(bool restartedByUpdate);
 
     // Another process forbids writing the document's file: a warning box over the frame.
     LRESULT OnLockWarning(const CQVDocument* document);
+
+    // ---- Commands of the whole frame (CMainFrameCommands.cpp) ----
+    // Saves every document that has a path, each once however many tabs show it.
+    void SaveAllDocuments();
+    // Closes the active tab; its answer to WM_CLOSE (0 without one).
+    LRESULT CloseActiveChild();
+    // The document of the active child, or null.
+    CQVDocument* GetActiveDocument() const;
+    // The document a child window shows, or null.
+    static CQVDocument* GetChildDocument(HWND child);
+    void CopyFilePath();
+    void CopyFileName();
+    // The paths of the distinct documents of all tabs, one a line, inserted at the active view's caret.
+    void InsertFilePathList();
+    // Explorer showing the active document; the browser showing it (a blank page without one).
+    void ShowInExplorer();
+    void OpenInBrowser();
+    // Explorer at the settings folder, its macro folder or its skin folder.
+    void OpenSettingsFolder(UINT command);
+
+    // ---- The notification area and the documents' locks (CMainFrameNotices.cpp) ----
+    // The frame's icon in the notification area, with the callback WM_QV_TRAY_NOTIFY; false
+    // when the shell did not take it.
+    bool AddTrayIcon(UINT iconId, const wchar_t* tip);
+    void RemoveTrayIcon();
+    // The icon's record: owner, id 0, the callback message, and the tip cut to its field.
+    static NOTIFYICONDATAW MakeTrayIconData(HWND owner, HICON icon, const wchar_t* tip);
+    // Puts the frame's icon in the notification area and hides the frame.
+    void GoToTray();
+    bool IsInTray() const { return m_bInTray; }
+    // The icon's menu at the cursor: new document, show the frame, or close it.
+    LRESULT ShowTrayMenu();
+    // What the icon's menu does with the item chosen (0: none).
+    void RunTrayCommand(UINT command);
+    // The open documents take the lock the options ask for; a document that cannot be locked
+    // is told about, once, and keeps its old lock.
+    void RelockDocuments();
+    // Starts (on) or stops (off) the automatic-save timer of every tab's document.
+    void UpdateAutoSaveTimers(bool on);
+
+    // ---- Tabs and window arrangement (CMainFrameWindows.cpp) ----
+    // The MDI children in tab order.
+    std::vector<HWND> GetTabWindows() const;
+    // The place of the active child among them; -1 without one.
+    int GetActiveTabIndex() const;
+    // The tab left of (right of) the active one, wrapping around at the ends.
+    void ActivateLeftTab();
+    void ActivateRightTab();
+    // Each closes tabs from the outside in and stops at the first that refuses.
+    void CloseLeftTabs();
+    void CloseRightTabs();
+    void CloseOtherTabs();
+    void CloseAllTabs();
+    // The first tab the window list shows, for count tabs with the active one at index active.
+    static int GetWindowListStart(int count, int active);
+    // Window-list item k activates its tab; nothing when the item stands for no tab.
+    void ActivateFromWindowList(int item);
+    // Fills the window list into a Window menu (one that holds the window-selection command).
+    void FillWindowList(HMENU menu);
+    // The active child in the upper (left) half, the others together in the lower (right) half.
+    void TileTwoRows() { TileTwoHalves(true); }
+    void TileTwoColumns() { TileTwoHalves(false); }
     // The document's worker asks for an auto-save on this thread. Saving comes with the save
     // commands; until then nothing is written.
     virtual LRESULT OnAutoSaveRequest(CQVDocument* document);
@@ -168,6 +238,13 @@ protected:
     virtual int ShowMessageBox(const std::wstring& text, UINT type);
     // The bars: the rebar with the tool bar as its band, and the status bar with its panes.
     void CreateBars();
+    // The bars, then the docked panes with their splitters and auto-hide bars, then the MDI client
+    // with its tab strip.
+    void UpdateLayout(BOOL resizeBars = TRUE) override;
+    HWND GetFrameHandle() const override { return m_hWnd; }
+    // Where the pane layout is kept: Vemo.ini in the settings folder.
+    std::wstring GetPaneIniPath() const override;
+    void RequestNewFrame(const RECT& rect) override;
 
     // Message handlers of the map; handled is TRUE on entry.
     LRESULT OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
@@ -190,6 +267,16 @@ protected:
     // Commands the frame does not handle go to the focused pane or the active child; the walk
     // then goes on (handled is cleared).
     LRESULT OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    // The commands of the frame's command table; others go on (handled is cleared).
+    LRESULT OnFrameCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    // The enabled and checked states of the table's commands; false for another command.
+    BOOL UpdateFrameCommand(UINT id, CCmdUI* ui);
+    static bool IsTableCommand(UINT id);
+    // A tool-bar button's drop-down arrow: its menu under the button.
+    LRESULT OnToolbarDropDown(int, LPNMHDR header, BOOL&);
+    void TileTwoHalves(bool rows);
+    // The tab step places away from the active one (-1 left, 1 right), wrapping around.
+    void ActivateNeighbourTab(int step);
 
     // Command handlers.
     LRESULT OnTwoStrokeCommand(WORD, WORD id, HWND, BOOL&);
@@ -204,6 +291,7 @@ protected:
     LRESULT OnViewMinimize(WORD, WORD, HWND, BOOL&);
     LRESULT OnWindowArrange(WORD, WORD id, HWND, BOOL&);
     LRESULT OnHelpContents(WORD, WORD, HWND, BOOL&);
+    LRESULT OnAppAbout(WORD, WORD, HWND, BOOL&);
 
     // Closes the MDI children one by one; false when one refused (the frame then stays).
     bool CloseAllChildren();
@@ -223,15 +311,11 @@ protected:
     MultiPaneStatusBar m_statusBar;
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
 
-    struct PaneHost {
-        HWND host;
-        HWND hosted;
-    };
-    std::vector<PaneHost> m_paneHosts;
     HWND m_hWndFocusedView = nullptr;
     bool m_bStatusSuppressed = false;
 
     bool m_bReallyClose = false;
+    bool m_bInTray = false;
     bool m_bClosingChildren = false;
     RECT m_rcNewFrame = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
 

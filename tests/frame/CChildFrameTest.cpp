@@ -594,7 +594,7 @@ TEST_F(CChildFrameTest, AChildIsNotClosedWhileTheWriteProtectCommandAsksAboutACh
     ScopedFrame<> frame;
     HWND child = Open(frame, L"protected.txt", "abc\r\n");
     ASSERT_NE(nullptr, child);
-    Child(child)->GetDocument()->SetReadOnly(true);
+    ChildFrameOf(child)->GetDocument()->SetReadOnly(true);
     WriteBytes(m_folder + L"protected.txt", "changed elsewhere\r\n");
     {
         BoxAnswerer boxes(std::vector<int>{IDNO});
@@ -604,7 +604,7 @@ TEST_F(CChildFrameTest, AChildIsNotClosedWhileTheWriteProtectCommandAsksAboutACh
         EXPECT_EQ(1u, boxes.Seen().size()) << "only the reload question";
     }
     ASSERT_TRUE(IsWindow(child)) << "closed under the question";
-    EXPECT_FALSE(Child(child)->GetDocument()->IsReadOnly());
+    EXPECT_FALSE(ChildFrameOf(child)->GetDocument()->IsReadOnly());
     // Kept apart from the file on disk, the text is now a change of its own: asked, No.
     BoxAnswerer discard(IDNO);
     SendMessageW(child, WM_CLOSE, 0, 0);

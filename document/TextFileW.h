@@ -71,8 +71,8 @@ private:
     void RestoreAttributes();
 
     std::unique_ptr<TextFileWPimpl> m_writer;
-    // A large buffer: each write of it costs a call into the system, and under Wine a call into
-    // its server, which for 64 KB pieces came to a fifth of a large file's save.
+    // A large buffer: each write of it is a call into the system, and with 64 KB pieces those
+    // calls came to a fifth of a large file's save (measured under Wine).
     FileW m_file{1 << 20};
     int m_code;
     std::wstring m_path;        // where the saved attributes go back

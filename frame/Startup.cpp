@@ -99,7 +99,9 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
         DestroySingletons();
         manager.ReleaseInstanceMutex();
     }
-    g_pSmallObjectPool = nullptr;
-    delete pool;
+    // The pool is never deleted: blocks still come back after this returns (destructors of
+    // statics, threads of the system or the runtime ending during the exit), and such a block
+    // freed into a deleted pool, or handed to a heap that never gave it, corrupts the heap while
+    // the process ends, past the crash report. The process's end gives its memory back.
     return result;
 }

@@ -15,8 +15,21 @@ CQVFixedAllocator::~CQVFixedAllocator()
     ::operator delete(m_pByAddress);
 }
 
+namespace {
+constexpr int32_t kBits = 64;
+int32_t WordsFor(int32_t bits) { return (bits + kBits - 1) / kBits; }
+int32_t HighestBit(uint64_t word) { return kBits - 1 - __builtin_clzll(word); }
+}  // namespace
+
 void CQVFixedAllocator::NewChunkArray(int32_t capacity)
 {
+    const int32_t roomWords = WordsFor(capacity);
+    auto room = std::make_unique<uint64_t[]>(size_t(roomWords));
+    auto summary = std::make_unique<uint64_t[]>(size_t(WordsFor(roomWords)));
+    if (m_pRoom) {
+        std::copy_n(m_pRoom.get(), WordsFor(m_nChunkCapacity), room.get());
+        std::copy_n(m_pRoomSummary.get(), WordsFor(WordsFor(m_nChunkCapacity)), summary.get());
+    }
     auto* chunks = static_cast<MemBlock*>(::operator new(sizeof(MemBlock) * size_t(capacity)));
     ChunkAddress* byAddress;
     try {
@@ -39,6 +52,35 @@ void CQVFixedAllocator::NewChunkArray(int32_t capacity)
     m_pChunks = chunks;
     m_pByAddress = byAddress;
     m_nChunkCapacity = capacity;
+    m_pRoom = std::move(room);
+    m_pRoomSummary = std::move(summary);
+}
+
+void CQVFixedAllocator::NoteRoom(int32_t k)
+{
+    const uint64_t bit = uint64_t(1) << (k % kBits);
+    uint64_t& word = m_pRoom[k / kBits];
+    if (k < m_nChunkCount && m_pChunks[k].nFreeCount > 0)
+        word |= bit;
+    else
+        word &= ~bit;
+    const int32_t w = k / kBits;
+    const uint64_t summaryBit = uint64_t(1) << (w % kBits);
+    if (word)
+        m_pRoomSummary[w / kBits] |= summaryBit;
+    else
+        m_pRoomSummary[w / kBits] &= ~summaryBit;
+}
+
+int32_t CQVFixedAllocator::LastChunkWithRoom() const
+{
+    for (int32_t s = WordsFor(WordsFor(m_nChunkCount)) - 1; s >= 0; --s) {
+        if (const uint64_t summary = m_pRoomSummary[s]) {
+            const int32_t w = s * kBits + HighestBit(summary);
+            return w * kBits + HighestBit(m_pRoom[w]);
+        }
+    }
+    return -1;
 }
 
 int32_t CQVFixedAllocator::AddressSlot(const void* p, int32_t* probes) const
@@ -88,18 +130,27 @@ void CQVFixedAllocator::Init(uint8_t size, uint16_t count, CQVSmallObjectPool* p
     m_pByAddress[0] = ChunkAddress{m_pChunks[0].pMemory, 0};
     m_nChunkCount = 1;
     m_nLastAlloc = m_nLastFree = 0;
+    NoteRoom(0);
+}
+
+void* CQVFixedAllocator::AllocateFrom(int32_t chunk)
+{
+    MemBlock& c = m_pChunks[chunk];
+    void* block = c.Allocate(m_nBlockSize);
+    if (c.nFreeCount == 0)
+        NoteRoom(chunk);
+    return block;
 }
 
 void* CQVFixedAllocator::Allocate()
 {
     if (m_nChunkCount > 0 && m_pChunks[m_nLastAlloc].nFreeCount > 0)
-        return m_pChunks[m_nLastAlloc].Allocate(m_nBlockSize);
-    // From the end, so the spare wholly free chunk is reused first.
-    for (int32_t i = m_nChunkCount - 1; i >= 0; --i) {
-        if (m_pChunks[i].nFreeCount > 0) {
-            m_nLastAlloc = i;
-            return m_pChunks[i].Allocate(m_nBlockSize);
-        }
+        return AllocateFrom(m_nLastAlloc);
+    // The last chunk with room, so the spare wholly free chunk is reused first.
+    const int32_t k = LastChunkWithRoom();
+    if (k >= 0) {
+        m_nLastAlloc = k;
+        return AllocateFrom(k);
     }
     return AllocateFromNewChunk();
 }
@@ -112,7 +163,8 @@ void* CQVFixedAllocator::AllocateFromNewChunk()
     m_pChunks[m_nChunkCount].Init(m_nBlockSize, m_nBlocksPerChunk, m_pPool);
     AddAddress(m_pChunks[m_nChunkCount].pMemory, m_nChunkCount);
     m_nLastAlloc = m_nChunkCount++;
-    return m_pChunks[m_nLastAlloc].Allocate(m_nBlockSize);
+    NoteRoom(m_nLastAlloc);
+    return AllocateFrom(m_nLastAlloc);
 }
 
 int32_t CQVFixedAllocator::FindChunk(const void* block)
@@ -140,6 +192,8 @@ void CQVFixedAllocator::Deallocate(void* block)
         return;  // not a block this chunk handed out
     m_nLastFree = k;
     chunk.Deallocate(block, m_nBlockSize);
+    if (chunk.nFreeCount == 1)
+        NoteRoom(k);
     if (chunk.nFreeCount != m_nBlocksPerChunk || k == m_nChunkCount - 1)
         return;
     // Keep at most one wholly free chunk, and keep it last.
@@ -148,6 +202,7 @@ void CQVFixedAllocator::Deallocate(void* block)
         RemoveAddress(last.pMemory);
         last.Release();
         --m_nChunkCount;
+        NoteRoom(m_nChunkCount);
         if (m_nLastAlloc > m_nChunkCount - 1)
             m_nLastAlloc = m_nChunkCount - 1;
     }
@@ -156,4 +211,6 @@ void CQVFixedAllocator::Deallocate(void* block)
     std::swap(chunk.pMemory, end.pMemory);
     std::swap(chunk.nFirstFree, end.nFirstFree);
     std::swap(chunk.nFreeCount, end.nFreeCount);
+    NoteRoom(k);
+    NoteRoom(m_nChunkCount - 1);
 }

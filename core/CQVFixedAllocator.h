@@ -4,12 +4,17 @@
 #include "core/MemBlock.h"
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Invariant: at most one chunk is wholly free, and when there is one it is the last chunk of
 // the array. A size class keeps at least one chunk until it is destroyed.
 // A second array lists the chunks by address, so the owner of a freed block is found by a
 // binary search whatever order blocks come back in (a document whose lines were reordered
 // frees them in an order unrelated to the chunks).
+// Chunks with a free block are kept in a two-level bitmap, so the chunk an allocation turns to
+// once its chunk is full (the last one in the array with a free block) is found in a few word
+// reads however many chunks are full: freeing and allocating in turn, as a document whose lines
+// grow one after another does, would otherwise look through every chunk each time.
 // Not locked: the pool's critical section guards every call.
 class CQVFixedAllocator {
 public:
@@ -50,7 +55,12 @@ private:
     };
 
     void NewChunkArray(int32_t capacity);
+    void* AllocateFrom(int32_t chunk);
     void* AllocateFromNewChunk();
+    // Brings chunk k's bit in the room bitmap in line with its free count (clear past the count).
+    void NoteRoom(int32_t k);
+    // The last chunk with a free block, or -1.
+    int32_t LastChunkWithRoom() const;
     int32_t FindChunk(const void* block);
     // Position in m_pByAddress of the last entry whose memory is at or below p, or -1;
     // probes counts the entries looked at.
@@ -69,4 +79,8 @@ private:
     uint16_t m_nRequestedBlocks = 0; // as asked at creation, 0 = default
     int32_t m_nLastProbes = 0;
     CQVSmallObjectPool* m_pPool = nullptr;  // image cache of the owning pool, or null
+    // Bit k: chunk k has a free block. Summary bit w: room word w is not zero. Sized with the
+    // chunk array.
+    std::unique_ptr<uint64_t[]> m_pRoom;
+    std::unique_ptr<uint64_t[]> m_pRoomSummary;
 };

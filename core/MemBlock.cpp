@@ -2,11 +2,25 @@
 #include "core/MemBlock.h"
 #include "core/SmallObjectPool.h"
 #include <cstring>
+#include <algorithm>
 #include <new>
+
+namespace {
+// Chunks of the default size classes hold 8192 bytes or a little less (a whole number of
+// blocks). Taking them all at 8192 bytes lets the heap give a chunk one class released to the
+// next class that needs one (lines that grow move from one class to the next), where chunks a
+// few bytes apart would each need memory of their own.
+constexpr size_t kSmallestChunkBytes = 8192;
+
+uint8_t* NewChunkMemory(size_t bytes)
+{
+    return static_cast<uint8_t*>(::operator new(std::max(bytes, kSmallestChunkBytes)));
+}
+}  // namespace
 
 void MemBlock::Init(size_t size, uint16_t count, CQVSmallObjectPool*)
 {
-    pMemory = static_cast<uint8_t*>(::operator new(size * count));
+    pMemory = NewChunkMemory(size * count);
     nFreeCount = count;
     nFirstFree = 0;
     // The last block links to count, which is never followed.
@@ -41,7 +55,7 @@ void MemBlock::Deallocate(void* block, size_t size)
 void MemBlockW::Init(size_t size, uint16_t count, CQVSmallObjectPool* pool)
 {
     const size_t bytes = size * count;
-    pMemory = static_cast<uint8_t*>(::operator new(bytes));
+    pMemory = NewChunkMemory(bytes);
     nFreeCount = count;
     nFirstFree = 0;
     // A ready-made image saves writing one link per block.

@@ -452,13 +452,19 @@ bool CQVDocument::Redo()
 
 void CQVDocument::AddEventer(CQVDocumentEventer* eventer)
 {
-    if (eventer)
-        m_eventers.push_back(eventer);
+    if (!eventer)
+        return;
+    std::lock_guard<std::mutex> guard(m_eventerLock);
+    m_eventers.push_back(eventer);
 }
 
 void CQVDocument::RemoveEventer(CQVDocumentEventer* eventer)
 {
+    std::unique_lock<std::mutex> guard(m_eventerLock);
     m_eventers.erase(std::remove(m_eventers.begin(), m_eventers.end(), eventer), m_eventers.end());
+    // A listener in its own notice on this thread is leaving from inside it: nothing to wait for.
+    const DWORD self = GetCurrentThreadId();
+    m_eventerCallDone.wait(guard, [&] { return m_eventerInCall != eventer || m_eventerCallThread == self; });
 }
 
 void CQVDocument::AddArea(IQVDocumentArea* area)
@@ -649,8 +655,28 @@ void CQVDocument::FlushLineEndsChanged()
 
 void CQVDocument::NotifyLoadProgress(int32_t kind, const QV_DOCUMENT_OPEN_INFO* info)
 {
-    for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
+    // Told from the worker while a window may close on the UI thread: each listener only while it
+    // is still listed, and RemoveEventer waits for the call.
+    std::vector<CQVDocumentEventer*> listeners;
+    {
+        std::lock_guard<std::mutex> guard(m_eventerLock);
+        listeners = m_eventers;
+    }
+    for (CQVDocumentEventer* e : listeners) {
+        {
+            std::lock_guard<std::mutex> guard(m_eventerLock);
+            if (std::find(m_eventers.begin(), m_eventers.end(), e) == m_eventers.end())
+                continue;
+            m_eventerInCall = e;
+            m_eventerCallThread = GetCurrentThreadId();
+        }
         e->OnLoadProgress(kind, info);
+        {
+            std::lock_guard<std::mutex> guard(m_eventerLock);
+            m_eventerInCall = nullptr;
+        }
+        m_eventerCallDone.notify_all();
+    }
 }
 
 // ---- Areas ---------------------------------------------------------------------------------

@@ -29,9 +29,11 @@
 #pragma once
 #include <windows.h>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "core/CQVFormatEventer.h"
@@ -342,7 +344,8 @@ public:
     static std::wstring GetCharCodeName(int32_t id);
     // The system's text for an error code, without its trailing line break, for messages.
     static std::wstring GetErrorText(DWORD error);
-    // True while an elevated save waits for the helper: the text may not change nor the document close.
+    // True while a save runs (from its write until the text is in place, its questions and an
+    // elevated save's wait for the helper included): the text may not change nor the document close.
     bool IsBusy() const { return m_busy != 0; }
     // Set once the destructor has begun.
     bool IsClosing() const { return m_closing != 0; }
@@ -413,10 +416,22 @@ private:
     std::wstring GetSaveRefusal(const std::wstring& path) const;
     // Applies a successful save to the document: line ends, path, code, marks.
     void CommitSave(const std::wstring& path, int32_t id, int32_t lineEnd);
-    // The raw writer behind WriteFile, the in-place write when nothing can be made beside the
-    // target, and the helper run of an elevated save.
-    bool WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd);
-    bool WriteInPlace(const std::wstring& path, int32_t id, int32_t lineEnd);
+    // Asked once it is known whether the text converts without loss and before the new text takes
+    // the target's place; false stops the write and leaves the target as it was.
+    using ReplaceGate = std::function<bool(bool lossless)>;
+    // WriteFile with a gate (none: nothing is asked). The loss is learnt from the write itself
+    // where the text goes to a temporary file first; only an in-place write checks beforehand.
+    bool WriteAndReplace(const std::wstring& path, int32_t id, int32_t lineEnd, bool copy,
+                         const ReplaceGate& beforeReplace);
+    // What a save settles before its text takes the file's place, in the order the user is asked:
+    // the loss warning, a file another program changed, then the lock is let go (released is set)
+    // and the backup made. S_OK, or E_ABORT when the user said no.
+    HRESULT SettleSave(const std::wstring& path, int32_t id, bool lossless, bool autoSave, bool* released);
+    // The raw writer behind WriteFile (lossless, when given, says whether every unit was written
+    // exactly), the in-place write when nothing can be made beside the target, and the helper run
+    // of an elevated save.
+    bool WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd, bool* lossless = nullptr);
+    bool WriteInPlace(const std::wstring& path, int32_t id, int32_t lineEnd, const ReplaceGate& beforeWrite);
     HRESULT SaveElevated(const std::wstring& path, int32_t id, int32_t lineEnd);
     void NotifySaved();
     void ShiftBookmarks(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd);
@@ -462,7 +477,15 @@ private:
     std::vector<IQVDocumentArea*> m_areas;
     std::wstring m_path;
     QV_DOCUMENT_OPEN_INFO m_openInfo;
+    // The UI thread alone adds and removes listeners; the loader tells them of its progress from
+    // the worker, so changes and the worker's reads go under m_eventerLock, and the listener the
+    // worker is calling (m_eventerInCall, on m_eventerCallThread) is not taken off until the
+    // call returns: its owner deletes it right after.
     std::vector<CQVDocumentEventer*> m_eventers;
+    std::mutex m_eventerLock;
+    std::condition_variable m_eventerCallDone;
+    CQVDocumentEventer* m_eventerInCall = nullptr;
+    DWORD m_eventerCallThread = 0;
     std::atomic<int32_t> m_loadState{QV_LOAD_IDLE};
     std::atomic<bool> m_loadRunning{false};
     uint32_t m_loadEndWork = 0;            // QV_LOADEND_* bits left for the load's end (under the lock)

@@ -111,6 +111,19 @@ void WaitDispatching(HANDLE process)
         PostQuitMessage(static_cast<int>(quitCode));
 }
 
+// Marks the document busy for the scope's life; a scope inside another leaves it busy.
+class BusyScope {
+public:
+    explicit BusyScope(volatile LONG& busy) : m_busy(busy), m_was(InterlockedExchange(&busy, 1)) {}
+    ~BusyScope() { InterlockedExchange(&m_busy, m_was); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    volatile LONG& m_busy;
+    LONG m_was;
+};
+
 }  // namespace
 
 std::wstring CQVDocument::GetCharCodeName(int32_t id)
@@ -165,7 +178,7 @@ std::wstring CQVDocument::GetErrorText(DWORD error)
 
 // ---- Writing -------------------------------------------------------------------------------
 
-bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd)
+bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd, bool* lossless)
 {
     TextFileW file(id);
     if (!file.Open(path.c_str())) {
@@ -197,11 +210,19 @@ bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineE
         m_writeError = file.GetFile().GetError() ? file.GetFile().GetError() : ERROR_WRITE_FAULT;
         return false;
     }
+    if (lossless)
+        *lossless = file.IsLossless();
     return true;
 }
 
-bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lineEnd)
+bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lineEnd, const ReplaceGate& beforeWrite)
 {
+    // The file is cut as soon as it is opened: whatever must be asked is asked first, and here
+    // that takes a pass of its own to learn the loss.
+    if (beforeWrite && !beforeWrite(CanEncode(id))) {
+        m_writeError = ERROR_CANCELLED;
+        return false;
+    }
     // Writing in place cuts the file first: the old text is copied aside beforehand, so that a
     // write that fails half-way can be undone. Without that copy the file is not touched.
     IQVDocumentHost* host = GetDocumentHost();
@@ -236,6 +257,12 @@ bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lin
 
 bool CQVDocument::WriteFile(const std::wstring& path, int32_t id, int32_t lineEnd, bool copy)
 {
+    return WriteAndReplace(path, id, lineEnd, copy, nullptr);
+}
+
+bool CQVDocument::WriteAndReplace(const std::wstring& path, int32_t id, int32_t lineEnd, bool copy,
+                                  const ReplaceGate& beforeReplace)
+{
     m_writeError = ERROR_SUCCESS;
     if (id == 0)
         id = GetCharCode();
@@ -248,7 +275,12 @@ bool CQVDocument::WriteFile(const std::wstring& path, int32_t id, int32_t lineEn
     FileReplacement replacement(path);
     bool written;
     if (replacement.Begin()) {
-        written = WriteLines(replacement.GetTempPath(), id, lineEnd);
+        bool lossless = true;
+        written = WriteLines(replacement.GetTempPath(), id, lineEnd, &lossless);
+        if (written && beforeReplace && !beforeReplace(lossless)) {
+            m_writeError = ERROR_CANCELLED;
+            return false;  // the temporary file goes with the replacement
+        }
         if (written && !replacement.Commit()) {
             written = false;
             m_writeError = replacement.GetError();
@@ -265,7 +297,7 @@ bool CQVDocument::WriteFile(const std::wstring& path, int32_t id, int32_t lineEn
             m_writeError = replacement.GetError() ? replacement.GetError() : ERROR_ACCESS_DENIED;
             return false;
         }
-        written = WriteInPlace(path, id, lineEnd);
+        written = WriteInPlace(path, id, lineEnd, beforeReplace);
     }
     if (!written)
         return false;
@@ -348,9 +380,61 @@ HRESULT CQVDocument::SaveFile(const std::wstring& path, int32_t choice, bool wit
     int32_t id = choice ? CharCodeToCodePage(choice, withMark) : 0;
     if (id == 0)
         id = GetCharCode();
+    // In place, auto-save leaves a file another program changed to the user: nothing is written.
+    if (autoSave && path == m_path && IsFileChanged())
+        return E_ABORT;
+    m_keptCopy.clear();
+    m_writeFailure.clear();
+    HRESULT hr = S_OK;
+    bool released = false;  // the lock was let go: it is taken again whatever the outcome
+    {
+        // The text is written before the user is asked about it, and the text written is the text
+        // marked saved: it may not change until it is in place, while the questions let this
+        // thread's other windows run.
+        BusyScope busy(m_busy);
+        HRESULT settled = S_FALSE;  // not asked yet
+        const ReplaceGate settle = [&](bool lossless) {
+            settled = SettleSave(path, id, lossless, autoSave, &released);
+            return settled == S_OK;
+        };
+        if (!WriteAndReplace(path, id, lineEnd, false, settle)) {
+            const DWORD error = m_writeError;
+            if (settled == E_ABORT) {
+                hr = E_ABORT;
+            } else if (m_keptCopy.empty() && host->IsWriteAccessDenied(path)) {
+                // Nothing was written, so nothing was asked yet: the questions come before the
+                // helper's, as they would before any write.
+                if (settled == S_FALSE)
+                    settle(CanEncode(id));
+                hr = settled == S_OK ? SaveElevated(path, id, lineEnd) : E_ABORT;
+            } else {
+                hr = E_FAIL;
+            }
+            if (hr == E_FAIL) {
+                if (m_writeError == ERROR_SUCCESS)
+                    m_writeError = error;
+                std::wstring text = L"ファイルを保存できませんでした。\n" + path + L"\n\n" +
+                                    (m_writeFailure.empty() ? GetErrorText(m_writeError) : m_writeFailure);
+                if (!m_keptCopy.empty())
+                    text += L"\n\n次のファイルに残した内容から取り戻せます。\n" + m_keptCopy;
+                host->ShowMessage(text, kCaptionError, MB_OK | MB_ICONERROR);
+            }
+        }
+        if (hr == S_OK)
+            CommitSave(path, id, lineEnd);
+    }
+    // A no before the lock was let go leaves everything as it was, the listeners untold.
+    if (hr == E_ABORT && !released)
+        return hr;
+    LockFile();
+    NotifySaved();
+    return hr;
+}
 
-    // Asked before anything changes: a cancel leaves the path, the code and the lock as they were.
-    if (!CanEncode(id)) {
+HRESULT CQVDocument::SettleSave(const std::wstring& path, int32_t id, bool lossless, bool autoSave, bool* released)
+{
+    IQVDocumentHost* host = GetDocumentHost();
+    if (!lossless) {
         const std::wstring text =
             FormatText(L"文字コード \"%ls\" で保存します。\n文字コード変換により、一部の文字情報が失われます。",
                        GetCharCodeName(id));
@@ -370,38 +454,17 @@ HRESULT CQVDocument::SaveFile(const std::wstring& path, int32_t choice, bool wit
     // The lock shares at most one of reading and writing, which would stop the backup copy
     // or the replacement of the file.
     UnlockFile();
-    m_keptCopy.clear();
-    m_writeFailure.clear();
-    HRESULT hr = S_OK;
+    *released = true;
     // An auto-save keeps the backup of the file as it was opened instead of turning it over.
     const bool backup = samePath && (host->GetFileFlag() & QV_FILE_BACKUP) && !(autoSave && m_backupTaken);
     if (backup && !Backup()) {
         std::wstring text = L"バックアップファイルを作成できませんでした。\n" + GetBackupPath() + L"\n" +
                             GetErrorText(m_writeError) + L"\n\nバックアップを作成せずに保存しますか？";
         if (host->ShowMessage(text, kCaptionConfirm, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
-            hr = E_ABORT;
+            return E_ABORT;
+        m_writeError = ERROR_SUCCESS;  // the backup's failure is not the save's
     }
-    if (hr == S_OK && !WriteFile(path, id, lineEnd, false)) {
-        DWORD error = m_writeError;
-        if (m_keptCopy.empty() && host->IsWriteAccessDenied(path))
-            hr = SaveElevated(path, id, lineEnd);
-        else
-            hr = E_FAIL;
-        if (hr == E_FAIL) {
-            if (m_writeError == ERROR_SUCCESS)
-                m_writeError = error;
-            std::wstring text = L"ファイルを保存できませんでした。\n" + path + L"\n\n" +
-                                (m_writeFailure.empty() ? GetErrorText(m_writeError) : m_writeFailure);
-            if (!m_keptCopy.empty())
-                text += L"\n\n次のファイルに残した内容から取り戻せます。\n" + m_keptCopy;
-            host->ShowMessage(text, kCaptionError, MB_OK | MB_ICONERROR);
-        }
-    }
-    if (hr == S_OK)
-        CommitSave(path, id, lineEnd);
-    LockFile();
-    NotifySaved();
-    return hr;
+    return S_OK;
 }
 
 void CQVDocument::CommitSave(const std::wstring& path, int32_t id, int32_t lineEnd)
@@ -462,8 +525,7 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
     info.lpFile = helper.c_str();
     info.lpParameters = parameters.c_str();
     info.nShow = SW_SHOWNORMAL;
-    // Until the helper is done the text must stay what was written, and the document must stay.
-    InterlockedExchange(&m_busy, 1);
+    // The save keeps the document busy until the helper is done: the text stays what was written.
     bool started = ShellExecuteExW(&info) != FALSE;
     DWORD exitCode = ERROR_INVALID_FUNCTION;  // stays so when the helper's end cannot be known
     if (!started) {
@@ -474,7 +536,6 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
             exitCode = ERROR_INVALID_FUNCTION;
         ::CloseHandle(info.hProcess);
     }
-    InterlockedExchange(&m_busy, 0);
     if (!started) {
         // The helper never ran: the target is untouched and the text is still in the document.
         DeleteFileW(temp.c_str());

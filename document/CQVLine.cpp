@@ -68,12 +68,13 @@ uint8_t* CQVLine::EnsureAttributes()
     return m_pAttributes;
 }
 
-void CQVLine::Grow(uint32_t needed, bool keepAttributes)
+void CQVLine::Grow(uint32_t needed, bool keepAttributes, bool fit)
 {
     // Callers keep needed within kMaxCapacity; doubling and the slack stop there. The slack
     // matters when a line is filled from empty (the loader appends each line's text to a new
     // empty line): the next typed unit then fits without another move.
-    const uint64_t wanted = std::max<uint64_t>(uint64_t(m_nCapacity) * 2, uint64_t(needed) + kSlack);
+    const uint64_t wanted = fit ? uint64_t(needed) + kSlack
+                                : std::max<uint64_t>(uint64_t(m_nCapacity) * 2, uint64_t(needed) + kSlack);
     const uint32_t capacity = uint32_t(std::min<uint64_t>(wanted, kMaxCapacity));
     wchar_t* text = AllocText(capacity);
     uint8_t* attributes = nullptr;
@@ -150,8 +151,10 @@ bool CQVLine::Replace(uint32_t column, uint32_t count, const wchar_t* text, uint
     const uint64_t needed = uint64_t(m_nLength) - count + length;
     if (needed > kMaxCapacity)
         throw std::bad_alloc();
+    // A change made over many lines at once (replace all) grows each line only to fit, as a
+    // loaded line is made: doubling every changed line would double the document's memory.
     if (needed > m_nCapacity)
-        Grow(uint32_t(needed), false);
+        Grow(uint32_t(needed), false, true);
     // The tail moves together with its LF and NUL.
     std::memmove(m_pText + column + length, m_pText + column + count,
                  (size_t(m_nLength - column - count) + 2) * sizeof(wchar_t));

@@ -104,14 +104,16 @@ public:
     // Cuts the line at column when column is shorter than the length.
     void Truncate(uint32_t column);
     // Puts length units of text in place of count units at column (count clipped to the text)
-    // in one move; it grows as Insert does. False (nothing changes) as Insert.
+    // in one move; it grows to the new length plus the slack, without doubling. False (nothing
+    // changes) as Insert.
     bool Replace(uint32_t column, uint32_t count, const wchar_t* text, uint32_t length);
 
     // The process-wide change counter: each call returns the next value.
     static int32_t NextStamp();
 
 private:
-    void Grow(uint32_t needed, bool keepAttributes);
+    // fit: to needed plus the slack, without doubling.
+    void Grow(uint32_t needed, bool keepAttributes, bool fit = false);
     void Terminate() { m_pText[m_nLength] = L'\n'; m_pText[m_nLength + 1] = L'\0'; }
 
     // Ordered by alignment so no padding falls between fields: capacity and length fill the

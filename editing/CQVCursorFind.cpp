@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "core/SingleLock.h"
 #include "document/CQVCmdBlock.h"
@@ -59,6 +60,9 @@ public:
 private:
     ULONGLONG m_next;
 };
+
+// Replace all reads lines under the document lock in batches of about this many units.
+constexpr size_t kLockBatchUnits = 16384;
 
 // Runs of the output buffer grow by at least this much, so a long run of short replacements
 // does not reallocate for every one.
@@ -288,14 +292,33 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
         size_t pos, length, outStart, outLength;
     };
     std::vector<Match> matches;
+    // The expanded replacements of a regular expression's matches on the line.
     std::wstring out;
     out.reserve(kOutputGrowth);
+    // The changed run of a line whose change moves line ends.
+    std::wstring run;
+    auto replacement = [&](const Match& m) {
+        return condition.Regexp ? std::wstring_view(out.data() + m.outStart, m.outLength)
+                                : std::wstring_view(request.text);
+    };
     int32_t count = 0;
+    auto hasLineEnd = [](const wchar_t* from, const wchar_t* to) {
+        return std::any_of(from, to, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
+    };
+    // A plain replacement is the same at every match.
+    const bool replacementHasLineEnd = hasLineEnd(request.text.data(), request.text.data() + request.text.size());
     EscapePoll escape(0);
     bool stopped = false;
+    // The lock is held over a batch of lines rather than taken for each one: a reader on another
+    // thread waits for at most about kLockBatchUnits units of scanning.
+    std::optional<CSingleLock> lock;
+    size_t lockedUnits = 0;
     for (int32_t line = first.line; line <= last.line && !stopped; ++line) {
+        if (!lock) {
+            lock.emplace(LineLock());
+            lockedUnits = 0;
+        }
         {
-            CSingleLock lock(LineLock());
             // The matches of one line cost one scan of it, however many there are (a plain
             // search needs no scan state).
             std::optional<CQVRegexScan> scan;
@@ -303,8 +326,10 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                 scan.emplace();
             // A long line is looked at for Escape within the line as well.
             const ULONGLONG lineBegun = GetTickCount64();
-            const wchar_t* text = m_pDocument->GetLineText(line);
-            const size_t lineLength = static_cast<size_t>(LineLength(line));
+            const CQVLine* record = m_pDocument->GetLine(line);
+            const wchar_t* text = record ? record->GetText() : nullptr;
+            const size_t lineLength = record ? record->GetLength() : 0;
+            lockedUnits += lineLength + 1;
             // The subject: the line with the line end that follows its text (a match may take
             // it in), cut at the selection's end on the range's last line.
             size_t length = lineLength + (line < lastLine ? 1 : 0);
@@ -334,13 +359,14 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                     break;
                 }
                 ++count;
-                Append(out, text + copied, pos - copied);
+                // Only an expanded replacement needs room of its own.
                 const size_t outStart = out.size();
-                AppendReplacement(out, condition, request.text, text, length, pos);
+                if (condition.Regexp)
+                    AppendReplacement(out, condition, request.text, text, length, pos);
                 matches.push_back(Match{pos, matchLength, outStart, out.size() - outStart});
                 movesLineEnds = movesLineEnds || pos + matchLength > lineLength ||
-                                std::any_of(out.begin() + static_cast<ptrdiff_t>(outStart), out.end(),
-                                            [](wchar_t c) { return c == L'\r' || c == L'\n'; });
+                                (condition.Regexp ? hasLineEnd(out.data() + outStart, out.data() + out.size())
+                                                  : replacementHasLineEnd);
                 copied = previousEnd = pos + matchLength;
                 if (copied >= length)
                     break;
@@ -352,9 +378,11 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                     inPlace = std::make_unique<CQVCmdReplaceLines>();
                     inPlace->SetFollow(0);
                 }
-                for (const Match& m : matches)
+                for (const Match& m : matches) {
+                    const std::wstring_view by = replacement(m);
                     inPlace->Add(line, static_cast<int32_t>(m.pos), text + m.pos, static_cast<int32_t>(m.length),
-                                 out.data() + m.outStart, static_cast<int32_t>(m.outLength));
+                                 by.data(), static_cast<int32_t>(by.size()));
+                }
             } else if (!matches.empty()) {
                 if (inPlace)
                     commands.push_back(std::move(inPlace));
@@ -363,17 +391,27 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
                 const QV_TEXT_POS a = MakeTextPos(static_cast<int32_t>(rangeStart), line);
                 const QV_TEXT_POS b = copied > lineLength ? MakeTextPos(0, line + 1)
                                                           : MakeTextPos(static_cast<int32_t>(copied), line);
+                run.clear();
+                size_t at = rangeStart;
+                for (const Match& m : matches) {
+                    run.append(text + at, m.pos - at);
+                    run.append(replacement(m));
+                    at = m.pos + m.length;
+                }
                 std::unique_ptr<CQVCmdBase> command;
-                if (out.empty())
+                if (run.empty())
                     command = std::make_unique<CQVCmdDelete>(a, b);
                 else
-                    command = std::make_unique<CQVCmdReplace>(a, b, out.data(), static_cast<int32_t>(out.size()), 0);
+                    command = std::make_unique<CQVCmdReplace>(a, b, run.data(), static_cast<int32_t>(run.size()), 0);
                 command->SetFollow(0);
                 commands.push_back(std::move(command));
             }
         }
+        if (lockedUnits >= kLockBatchUnits)
+            lock.reset();
         stopped = stopped || escape.Pressed();
     }
+    lock.reset();
     if (inPlace)
         commands.push_back(std::move(inPlace));
     request.count = count;

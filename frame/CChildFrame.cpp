@@ -84,16 +84,23 @@ LRESULT CChildFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL& handled)
         SetTabIcon(m_pDocument->GetPathName());
     m_splitter.SetDocument(m_pDocument);
     m_splitter.SetFrame(this);
+    // A child without its windows is refused whole: its creator still owns the object and the
+    // document, so neither goes with the window.
+    auto refuse = [this, &handled] {
+        m_createFailed = true;
+        handled = TRUE;
+        return LRESULT{-1};
+    };
     RECT empty{0, 0, 0, 0};
     if (!m_splitter.Create(m_hWnd, &empty, nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0))
-        return -1;
+        return refuse();
     // The area relays its wrapping changes to the splitter, which lays the panes out again.
     m_pArea = std::make_unique<CQVDocumentArea>(m_pDocument, m_splitter.m_hWnd);
     if (m_pDocument)
         m_pDocument->AddArea(m_pArea.get());
     m_pView = m_splitter.CreateFirstPane(m_pArea.get());
     if (!m_pView)
-        return -1;
+        return refuse();
     // A menu of its own: the MDI client puts a maximised child's window buttons into the menu bar,
     // so a menu shown by the frames of several threads at once would be changed by all of them.
     m_hChildMenu = LoadMenuW(g_appModule.GetResourceInstance(), MAKEINTRESOURCEW(IDR_CHILDFRAME));
@@ -186,8 +193,9 @@ void CChildFrame::OnTabGetText(WPARAM kind, std::wstring& text)
         text = GetDocumentName();
         const bool hideExtension = (CQVSettings::GetInstance()->GetOptions().tabFlag & kTabWithoutExtension) != 0;
         if (hideExtension && !m_pDocument->GetPathName().empty()) {
+            // A name that is all extension (".gitignore") would leave the tab blank: it stays whole.
             const size_t dot = text.rfind(L'.');
-            if (dot != std::wstring::npos)
+            if (dot != std::wstring::npos && dot > 0)
                 text.resize(dot);
         }
         break;
@@ -216,6 +224,16 @@ int CChildFrame::AskUser(const std::wstring& text, UINT captionId, UINT type)
 
 LRESULT CChildFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
+    // A save keeps answering messages while it asks, shows its dialog or waits for the elevated
+    // helper, with the document and the view that runs it on its stack: neither may go before it
+    // is done.
+    if ((m_pDocument && m_pDocument->IsBusy()) || (m_pView && m_pView->IsSaving())) {
+        AskUser(L"保存が終わるまで閉じることはできません。", IDS_CONFIRM_CAPTION, MB_OK | MB_ICONINFORMATION);
+        return E_FAIL;
+    }
+    // The same for a question of the view: it is on the screen, waiting to be answered first.
+    if (m_pView && m_pView->IsAskingUser())
+        return E_FAIL;
     HRESULT saved = 0;
     if (m_pDocument && m_pDocument->GetFrameCount() <= 1 && !m_pDocument->GetUndoList().IsCurrentSaved()) {
         const bool untitled = m_pDocument->GetPathName().empty();
@@ -272,7 +290,7 @@ LRESULT CChildFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         if (m_pArea)
             document->RemoveArea(m_pArea.get());
         // The last child of a document takes it with it.
-        if (document->GetViewWindows().empty() && document->GetFrameCount() == 0) {
+        if (!m_createFailed && document->GetViewWindows().empty() && document->GetFrameCount() == 0) {
             if (frame && !document->GetPathName().empty())
                 frame->AddRecentFile(document->GetPathName());
             delete document;
@@ -284,7 +302,8 @@ LRESULT CChildFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 
 void CChildFrame::OnFinalMessage(HWND)
 {
-    delete this;
+    if (!m_createFailed)
+        delete this;
 }
 
 // ---- Messages passed on ----------------------------------------------------------------------------

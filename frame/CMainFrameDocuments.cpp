@@ -202,7 +202,9 @@ LRESULT CMainFrame::OnOpenRequest(QV_OPEN_FILE_REQUEST& request)
             c = L' ';
     SetStatusMessage(text);
     if (child) {
-        const LRESULT answer = SendQuery(child, request);
+        // Without a line there is nothing to jump to: the file is shown, which is all that was
+        // asked (the child refuses a jump to no line).
+        const LRESULT answer = request.line >= 1 ? SendQuery(child, request) : 0;
         ::SendMessageW(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
         return answer;
     }

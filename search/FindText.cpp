@@ -49,7 +49,11 @@ size_t FindTextForward(const wchar_t* text, size_t length, size_t start, const w
             if (!hit)
                 break;
             a = static_cast<size_t>(hit - text);
-            if (std::equal(pattern + 1, pattern + patternLength, text + a + 1))
+            // A loop rather than a call: the rest of a searched word is a few units.
+            size_t k = 1;
+            while (k < patternLength && text[a + k] == pattern[k])
+                ++k;
+            if (k == patternLength)
                 return a;
             ++a;
         }

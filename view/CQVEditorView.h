@@ -475,6 +475,11 @@ public:
     HRESULT SaveAs(const wchar_t* path);
     // 0 to go on, E_FAIL when the user keeps a read-only file.
     HRESULT CheckSaveTarget(const std::wstring& path);
+    // Whether Save or SaveAs is running, or the view waits for the user's answer (AskUser,
+    // AskText, ChooseSavePath): their message loops answer messages, and the view and its
+    // document must outlive them.
+    bool IsSaving() const { return m_saveDepth > 0; }
+    bool IsAskingUser() const { return m_askDepth > 0; }
 
     // What the user picked in the save dialog.
     struct SaveChoice {
@@ -799,6 +804,8 @@ protected:
     static void DrawCells(CQVRender& render, const RECT& rect, const std::wstring& text, int cell);
 
     DWORD m_ownerThreadId;
+    int m_saveDepth = 0;  // Save and SaveAs running (SaveAs may run inside Save)
+    int m_askDepth = 0;   // questions and dialogs of the view waiting for the user
     CQVVScrollBar m_vScrollBar;
     CQVDocument* m_pDocument = nullptr;
     CQVDocumentArea* m_pArea = nullptr;

@@ -1,7 +1,10 @@
 // The view's command states (enabled, checked) and the playback of key-macro records.
 #include "view/CQVEditorView.h"
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
+#include <utility>
 
 #include "core/CQVFormat.h"
 #include "core/CQVFormatManager.h"
@@ -174,15 +177,33 @@ void CQVEditorView::TypeCharRecord(wchar_t ch, bool ctrl, bool shift, bool alt)
 
 void CQVEditorView::DeliverKey(const QV_KEY_MACRO_RECORD& record)
 {
-    // Into the view's own queue, never into the system's input: another window that has the
-    // foreground by the time the macro plays must not receive the keys.
+    // Into the view itself, never into the system's input: another window that has the
+    // foreground by the time the macro plays must not receive the keys. The recorded modifiers
+    // are the thread's key state while the view takes the key and while it is translated into
+    // its character (posted to the view as typing would): a key posted bare would be read with
+    // whatever keys are held later, and a recorded Ctrl+Q would type "q".
     const UINT key = static_cast<UINT>(record.number) & 0xFF;
     const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
-    const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
-    const LPARAM up = down | (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
     const bool alt = (record.modifiers & QV_MACRO_ALT) != 0;
-    ::PostMessageW(m_hWnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down | (alt ? (1 << 29) : 0));
-    ::PostMessageW(m_hWnd, alt ? WM_SYSKEYUP : WM_KEYUP, key, up | (alt ? (1 << 29) : 0));
+    const LPARAM context = alt ? (static_cast<LPARAM>(1) << 29) : 0;
+    const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16) | context;
+    const LPARAM up = down | (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
+    BYTE held[256] = {};
+    const bool haveState = GetKeyboardState(held) != FALSE;
+    BYTE state[256];
+    std::copy(std::begin(held), std::end(held), std::begin(state));
+    const std::pair<int, int32_t> modifiers[] = {
+        {VK_CONTROL, QV_MACRO_CTRL}, {VK_SHIFT, QV_MACRO_SHIFT}, {VK_MENU, QV_MACRO_ALT}};
+    for (const auto& [virtualKey, flag] : modifiers)
+        state[virtualKey] = (record.modifiers & flag) ? 0x80 : 0;
+    if (haveState)
+        SetKeyboardState(state);
+    const MSG pressed{m_hWnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down, 0, {0, 0}};
+    ::SendMessageW(m_hWnd, pressed.message, pressed.wParam, pressed.lParam);
+    ::TranslateMessage(&pressed);
+    ::SendMessageW(m_hWnd, alt ? WM_SYSKEYUP : WM_KEYUP, key, up);
+    if (haveState)
+        SetKeyboardState(held);
 }
 
 bool CQVEditorView::PlayMacroRecord(const QV_KEY_MACRO_RECORD& record)

@@ -29,17 +29,39 @@ std::wstring FileNameExtension(const std::wstring& path)
     return path.substr(dot + 1);
 }
 
+// The read-only attribute the user let go for a save comes back when the save then fails: the
+// file stays as it was.
+void RestoreReadOnly(const std::wstring& path, DWORD before)
+{
+    if (before != INVALID_FILE_ATTRIBUTES && (before & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(path.c_str(), before);
+}
+
+// Counts a running save or question of the view for as long as it is in scope.
+class DepthScope {
+public:
+    explicit DepthScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthScope() { --m_depth; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+
+private:
+    int& m_depth;
+};
+
 bool IsMarkCode(int32_t code) { return code == -65001 || code == -8 || code == -7 || code == -4 || code == -3; }
 
 }  // namespace
 
 int CQVEditorView::AskUser(const std::wstring& text, UINT captionId, UINT type)
 {
+    DepthScope asking(m_askDepth);
     return CenteredMessageBox(m_hWnd, text.c_str(), LoadResourceString(captionId).c_str(), type);
 }
 
 bool CQVEditorView::AskText(UINT titleId, const std::wstring& prompt, std::wstring& text)
 {
+    DepthScope asking(m_askDepth);
     CQVInputDlg dialog(titleId, 0, text);
     dialog.m_prompt = prompt;
     const INT_PTR answer = dialog.DoModal(::GetActiveWindow());
@@ -51,6 +73,7 @@ bool CQVEditorView::AskText(UINT titleId, const std::wstring& prompt, std::wstri
 
 bool CQVEditorView::ChooseSavePath(SaveChoice& choice)
 {
+    DepthScope asking(m_askDepth);
     CQVDocumentFileDialog dialog(false, choice.defaultExtension.c_str(), choice.path.c_str(), OFN_HIDEREADONLY);
     dialog.Prepare();
     dialog.m_charCode = choice.charCode;
@@ -89,6 +112,7 @@ HRESULT CQVEditorView::Save()
 {
     if (!m_pDocument)
         return E_FAIL;
+    DepthScope running(m_saveDepth);
     const std::wstring path = m_pDocument->GetPathName();
     if (path.empty())
         return SaveAs(nullptr);
@@ -96,12 +120,14 @@ HRESULT CQVEditorView::Save()
     // changed it: then the text the user sees is no longer what the disk holds.
     if (m_pDocument->GetUndoList().IsCurrentSaved() && FileExists(path) && !m_pDocument->IsFileChanged())
         return 0;
+    const DWORD before = GetFileAttributesW(path.c_str());
     HRESULT result = CheckSaveTarget(path);
     if (FAILED(result))
         return result;
     result = m_pDocument->Save(path, 0, true, 0);
     if (SUCCEEDED(result))
         return 0;
+    RestoreReadOnly(path, before);
     // The document has told the user why its save failed; any other failure is told here.
     if (result != E_ABORT && result != E_FAIL)
         AskUser(FillPlaceholder(LoadResourceString(IDS_VIEW_SAVE_FAILED), path), IDS_CONFIRM_CAPTION, MB_ICONERROR);
@@ -112,6 +138,7 @@ HRESULT CQVEditorView::SaveAs(const wchar_t* path)
 {
     if (!m_pDocument)
         return E_FAIL;
+    DepthScope running(m_saveDepth);
     SaveChoice choice;
     choice.defaultExtension = L"txt";
     const int fileFlag = CQVSettings::GetInstance()->GetOptions().fileFlag;
@@ -149,12 +176,14 @@ HRESULT CQVEditorView::SaveAs(const wchar_t* path)
         if (AskUser(text, IDS_VIEW_SAVE_AS_CAPTION, MB_ICONWARNING | MB_YESNO) != IDYES)
             return E_FAIL;
     }
+    const DWORD before = GetFileAttributesW(choice.path.c_str());
     HRESULT result = CheckSaveTarget(choice.path);
     if (FAILED(result))
         return result;
     // The document carries its bookmarks over to the new name itself.
     result = m_pDocument->Save(choice.path, choice.charCode, choice.mark != 0, choice.lineEnd);
     if (FAILED(result)) {
+        RestoreReadOnly(choice.path, before);
         if (result != E_ABORT && result != E_FAIL)
             AskUser(FillPlaceholder(LoadResourceString(IDS_VIEW_SAVE_FAILED), choice.path), IDS_CONFIRM_CAPTION,
                     MB_ICONERROR);

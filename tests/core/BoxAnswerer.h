@@ -1,7 +1,10 @@
 // Answers the message boxes a test's own thread shows: a thread timer (it runs inside the box's
-// message loop) notes each box's text and whether it asks a question, then presses a button.
+// message loop) notes each box's text and whether it asks a question, then presses a button:
+// the one answer for every box, or from a script the next answer for each question (the last
+// one repeats) and OK for a box that only tells.
 #pragma once
 #include <windows.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,13 @@ public:
     explicit BoxAnswerer(int answer = IDOK) : m_timer(SetTimer(nullptr, 0, 50, &BoxAnswerer::Tick))
     {
         s_answer = answer;
+        s_script.clear();
         s_seen.clear();
+    }
+    explicit BoxAnswerer(std::vector<int> script) : BoxAnswerer(IDOK)
+    {
+        s_script = std::move(script);
+        s_next = 0;
     }
     ~BoxAnswerer() { KillTimer(nullptr, m_timer); }
     BoxAnswerer(const BoxAnswerer&) = delete;
@@ -49,10 +58,18 @@ private:
         seen.text = text;
         seen.question = GetDlgItem(box, IDCANCEL) != nullptr;
         s_seen.push_back(seen);
-        PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(s_answer), 0);
+        int answer = s_answer;
+        if (!s_script.empty()) {
+            answer = IDOK;
+            if (GetDlgItem(box, IDYES) || GetDlgItem(box, IDCANCEL))
+                answer = s_script[std::min(s_next++, s_script.size() - 1)];
+        }
+        PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
     }
 
     UINT_PTR m_timer;
     static inline int s_answer = IDOK;
+    static inline std::vector<int> s_script;
+    static inline size_t s_next = 0;
     static inline std::vector<QV_SEEN_BOX> s_seen;
 };

@@ -336,3 +336,40 @@ TEST(SmallObjectPool, OwnerSearchStaysShortWhateverTheOrderOfFrees)
     EXPECT_EQ(a->GetChunkCount(), 1);
     EXPECT_EQ(a->GetChunk(0).nFreeCount, 255);
 }
+
+TEST(SmallObjectPool, AllocationTakesTheLastChunkWithRoomHoweverFreesAndAllocationsMix)
+{
+    // Frees and allocations in turn over many chunks (lines growing one after another): each
+    // allocation must still come from the chunk last allocated from while it has room, else from
+    // the last chunk in the array with a free block, else from a new chunk.
+    CQVSmallObjectPool pool;
+    constexpr size_t size = 8;  // 255 blocks a chunk
+    std::vector<void*> live = Take(pool, size, 300 * 255);
+    const CQVFixedAllocator* a = pool.GetSizeClass(size);
+    std::mt19937 random(5);
+    for (int step = 0; step < 200000; ++step) {
+        if (!live.empty() && random() % 2) {
+            const size_t i = random() % live.size();
+            pool.Free(live[i], size);
+            live[i] = live.back();
+            live.pop_back();
+            continue;
+        }
+        int32_t expected = a->GetChunkCount();
+        if (a->GetChunk(a->GetLastAllocChunk()).nFreeCount > 0) {
+            expected = a->GetLastAllocChunk();
+        } else {
+            for (int32_t k = a->GetChunkCount() - 1; k >= 0; --k)
+                if (a->GetChunk(k).nFreeCount > 0) {
+                    expected = k;
+                    break;
+                }
+        }
+        void* p = pool.Allocate(size);
+        ASSERT_EQ(a->GetLastAllocChunk(), expected) << "step " << step;
+        ASSERT_TRUE(a->GetChunk(expected).Contains(p, a->GetChunkBytes())) << "step " << step;
+        live.push_back(p);
+    }
+    Give(pool, size, live, 0, live.size());
+    EXPECT_EQ(a->GetChunkCount(), 1);
+}

@@ -514,3 +514,36 @@ TEST_F(DocumentLoadTest, RandomUseFromTwoThreadsNeverLosesTheSavedText)
 }
 
 }  // namespace
+
+namespace {
+
+// A listener that notes a notice reaching it after it was taken off the document (its window and
+// object would be gone by then).
+class RemovedListener : public CQVDocumentEventer {
+public:
+    void OnLoadProgress(int32_t, const QV_DOCUMENT_OPEN_INFO*) override
+    {
+        if (removed)
+            ++heardAfterRemoval;
+    }
+    std::atomic<bool> removed{false};
+    std::atomic<int> heardAfterRemoval{0};
+};
+
+}  // namespace
+
+// A view taken off its document while the loader is telling the listeners of its progress (its
+// window closes mid-load) hears nothing more from the loader.
+TEST_F(DocumentLoadTest, AListenerTakenOffDuringALoadHearsNoMore)
+{
+    CQVDocument document;
+    LoadGate gate(&document);  // told first: holds the loader inside a notice
+    RemovedListener later;
+    document.AddEventer(&later);
+    OpenHeld(document, gate);
+    document.RemoveEventer(&later);
+    later.removed = true;
+    gate.Release();
+    ASSERT_TRUE(WaitIdle(document));
+    EXPECT_EQ(0, later.heardAfterRemoval.load());
+}

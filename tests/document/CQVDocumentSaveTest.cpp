@@ -82,19 +82,24 @@ protected:
         document.ExecuteCommand(&insert);
     }
 
-    // The elevated save's temporary files in the settings folder.
-    std::vector<std::wstring> HelperTempFiles() const
+    // The files of a folder (with its trailing backslash) whose names match the pattern.
+    static std::vector<std::wstring> FilesMatching(const std::wstring& in, const wchar_t* pattern)
     {
         std::vector<std::wstring> found;
         WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW((host.settingsFolder + L"Temp\\auc*.tmp").c_str(), &data);
+        HANDLE find = FindFirstFileW((in + pattern).c_str(), &data);
         if (find == INVALID_HANDLE_VALUE)
             return found;
         do
-            found.push_back(host.settingsFolder + L"Temp\\" + data.cFileName);
+            found.push_back(in + data.cFileName);
         while (FindNextFileW(find, &data));
         FindClose(find);
         return found;
+    }
+    // The elevated save's temporary files in the settings folder.
+    std::vector<std::wstring> HelperTempFiles() const
+    {
+        return FilesMatching(host.settingsFolder + L"Temp\\", L"auc*.tmp");
     }
 
     ScratchFolder folder;
@@ -188,7 +193,16 @@ TEST_F(DocumentSaveTest, SuccessfulSaveClearsModifiedAndTellsListeners)
 // modified flag.
 TEST_F(DocumentSaveTest, FailedOrCancelledSaveLeavesFileAndDocumentAsTheyWere)
 {
-    enum Fault { kLossyCancelled, kVanishedFolder, kBackupFails, kTargetHeld, kElevationCancelled, kHelperFails };
+    enum Fault {
+        kLossyCancelled,
+        kVanishedFolder,
+        kBackupFails,
+        kTargetHeld,
+        kElevationCancelled,
+        kHelperFails,
+        kLossyBeforeElevation,  // the loss is asked before the elevation, though nothing was written
+        kLossyThenElevationCancelled,
+    };
     const struct {
         Fault fault;
         HRESULT result;
@@ -200,6 +214,8 @@ TEST_F(DocumentSaveTest, FailedOrCancelledSaveLeavesFileAndDocumentAsTheyWere)
         {kTargetHeld, E_FAIL, L"ファイルを保存できませんでした。"},
         {kElevationCancelled, E_ABORT, L"昇格して保存を行います。"},
         {kHelperFails, E_FAIL, L"昇格して保存を行います。"},
+        {kLossyBeforeElevation, E_ABORT, L"文字コード \"日本語(Shift-JIS)\" で保存します。"},
+        {kLossyThenElevationCancelled, E_ABORT, L"文字コード \"日本語(Shift-JIS)\" で保存します。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.fault));
@@ -233,11 +249,17 @@ TEST_F(DocumentSaveTest, FailedOrCancelledSaveLeavesFileAndDocumentAsTheyWere)
         case kTargetHeld:
         case kElevationCancelled:
         case kHelperFails:
+        case kLossyBeforeElevation:
+        case kLossyThenElevationCancelled:
             held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(held, INVALID_HANDLE_VALUE);
             host.accessDenied = c.fault != kTargetHeld;
-            if (c.fault == kElevationCancelled)
+            if (c.fault == kElevationCancelled || c.fault == kLossyBeforeElevation)
                 host.answers = {IDCANCEL};
+            if (c.fault == kLossyBeforeElevation || c.fault == kLossyThenElevationCancelled)
+                choice = QV_CHARCODE_SJIS;
+            if (c.fault == kLossyThenElevationCancelled)
+                host.answers = {IDOK, IDCANCEL};
             break;
         }
         EXPECT_EQ(document.Save(target, choice, false, QV_EOL_LF), c.result);
@@ -245,6 +267,12 @@ TEST_F(DocumentSaveTest, FailedOrCancelledSaveLeavesFileAndDocumentAsTheyWere)
             CloseHandle(held);
         ASSERT_FALSE(host.messages.empty());
         EXPECT_EQ(host.messages[0].rfind(c.messageStart, 0), 0u) << host.messages[0].c_str();
+        if (c.fault == kLossyBeforeElevation) {
+            EXPECT_EQ(host.messages.size(), 1u);
+        } else if (c.fault == kLossyThenElevationCancelled) {
+            ASSERT_EQ(host.messages.size(), 2u);
+            EXPECT_EQ(host.messages[1].rfind(L"昇格して保存を行います。", 0), 0u);
+        }
         EXPECT_EQ(ReadBytes(path), "original");
         if (target != path) {
             EXPECT_EQ(ReadBytes(target), "<missing>");
@@ -329,6 +357,165 @@ TEST_F(DocumentSaveTest, HiddenTargetStaysHidden)
     EXPECT_EQ(document.Save(path, 0, false, 0), S_OK);
     EXPECT_EQ(ReadBytes(path), "yx");
     EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
+// The loss is learnt from the write of the new text into a temporary file beside the target, so
+// the question comes while the old file, its lock and its backup are untouched: a no takes the
+// temporary file away, a yes lets the lock go, makes the backup and puts the text in place. The
+// text may not change while the user is asked, or the file would not hold what is marked saved.
+TEST_F(DocumentSaveTest, LossIsAskedAfterTheWriteAndBeforeTheFileItsLockOrItsBackupChange)
+{
+    for (uint32_t lockMode : {1u, 2u}) {  // sharing reads only, sharing writes only
+        for (int answer : {IDCANCEL, IDOK}) {
+            SCOPED_TRACE(testing::Message() << "lock " << lockMode << " answer " << answer);
+            host = FakeDocumentHost();
+            UseRealHelper();
+            host.fileFlag = (lockMode << 28) | QV_FILE_BACKUP;
+            const std::wstring path = folder / L"lossy.txt";
+            CQVDocument document;
+            LoadRecorder recorder(&document);
+            Load(document, path, "old");
+            ASSERT_TRUE(document.IsFileLocked());
+            Type(document, L"한 ");  // not in Shift_JIS
+            struct {
+                bool locked = false, busy = false, backup = false;
+                std::vector<std::string> temps;
+            } asked;
+            host.answers = {answer};
+            host.onMessage = [&] {
+                asked.locked = document.IsFileLocked();
+                asked.busy = document.IsBusy();
+                asked.backup = ReadBytes(path + L".bak") != "<missing>";
+                for (const std::wstring& temp : FilesMatching(folder.Path(), L"vmo*"))
+                    asked.temps.push_back(ReadBytes(temp));
+                Type(document, L"late ");
+            };
+            const HRESULT hr = document.Save(path, 0, false, 0);
+            host.onMessage = nullptr;
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_EQ(host.messages[0].rfind(L"文字コード \"日本語(Shift-JIS)\" で保存します。", 0), 0u);
+            EXPECT_TRUE(asked.locked);
+            EXPECT_TRUE(asked.busy);
+            EXPECT_FALSE(asked.backup);
+            EXPECT_EQ(asked.temps, std::vector<std::string>{"? old"});
+            EXPECT_TRUE(FilesMatching(folder.Path(), L"vmo*").empty());
+            EXPECT_EQ(DocumentText(document), L"한 old");
+            EXPECT_FALSE(document.IsBusy());
+            EXPECT_TRUE(document.IsFileLocked());
+            if (answer == IDCANCEL) {
+                EXPECT_EQ(hr, E_ABORT);
+                document.UnlockFile();  // to read it
+                EXPECT_EQ(ReadBytes(path), "old");
+                EXPECT_EQ(ReadBytes(path + L".bak"), "<missing>");
+                EXPECT_TRUE(document.IsModified());
+                EXPECT_EQ(recorder.saved, 0);
+            } else {
+                EXPECT_EQ(hr, S_OK);
+                document.UnlockFile();
+                EXPECT_EQ(ReadBytes(path), "? old");
+                EXPECT_EQ(ReadBytes(path + L".bak"), "old");
+                EXPECT_FALSE(document.IsModified());
+                EXPECT_EQ(recorder.saved, 1);
+            }
+            DeleteFileW((path + L".bak").c_str());
+        }
+    }
+}
+
+// The questions keep their order: the loss first, then a file another program changed; a no to
+// the second still leaves the file and the lock as they were.
+TEST_F(DocumentSaveTest, LossIsAskedBeforeAnOutsideChange)
+{
+    host.fileFlag = 1u << 28;
+    const std::wstring path = folder / L"both.txt";
+    CQVDocument document;
+    Load(document, path, "old");
+    Type(document, L"한");
+    document.UnlockFile();
+    ASSERT_TRUE(WriteBytes(path, "theirs, longer"));
+    ASSERT_TRUE(document.LockFile());
+    host.answers = {IDOK, IDCANCEL};
+    EXPECT_EQ(document.Save(path, QV_CHARCODE_SJIS, false, 0), E_ABORT);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0].rfind(L"文字コード", 0), 0u);
+    EXPECT_EQ(host.messages[1].rfind(L"このファイルは他のプログラムによって変更されています。", 0), 0u);
+    EXPECT_TRUE(document.IsFileLocked());
+    document.UnlockFile();
+    EXPECT_EQ(ReadBytes(path), "theirs, longer");
+    EXPECT_TRUE(FilesMatching(folder.Path(), L"vmo*").empty());
+}
+
+// Whether the user is asked follows what the writer kept, and that is what the loss check answers,
+// for every kind of writer: lone surrogate halves on either side of a line end included.
+TEST_F(DocumentSaveTest, LossQuestionFollowsWhatTheWriteKept)
+{
+    const struct {
+        int32_t id;
+        const wchar_t* text;
+        bool lossy;
+    } cases[] = {
+        {QV_CP_SJIS, L"あ\nｱ", false},
+        {QV_CP_SJIS, L"あ\n한", true},
+        {QV_CP_SJIS, L"\xD83D\xDE00", true},
+        {QV_CP_EUCJP, L"ｱ漢", false},
+        {QV_CP_EUCJP, L"한", true},
+        {QV_CP_ISO2022JP, L"あｱ\nb", false},
+        {QV_CP_ISO2022JP, L"a\x1B", true},
+        {QV_CP_UTF8_PAGE, L"\xD83D\xDE00\n\xDC80", false},  // the escape unit goes back as its byte
+        {QV_CP_UTF8_PAGE, L"a\xD83D\n\xDE00", true},
+        {QV_CP_UTF32LE, L"\xD83D\xDE00", false},
+        {QV_CP_UTF32LE, L"\xD83D\n\xDE00", true},
+        {QV_CP_UTF1, L"\xD83D\xDE00", false},
+        {QV_CP_UTF1, L"x\xD83D\nx", true},
+        {QV_CP_UTF16LE, L"\xD800\n\xDC00", false},
+        {QV_CP_WEST, L"é", false},
+        {QV_CP_WEST, L"あ", true},
+        {1251, L"Ж\nж", false},
+        {1251, L"Ж\nあ", true},
+        {QV_CP_HZ, L"汉~", false},
+        {QV_CP_HZ, L"한", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << static_cast<int>(c.lossy));
+        CQVDocument document;
+        SetDocText(document, c.text);
+        EXPECT_EQ(document.CanEncode(c.id), !c.lossy);
+        // A file of the document's own to write over, in a code that keeps everything.
+        const std::wstring path = folder / L"code.txt";
+        ASSERT_EQ(document.Save(path, QV_CHARCODE_UTF16BE, false, 0), S_OK);
+        const std::string before = ReadBytes(path);
+        document.SetCharCode(c.id);
+        host.messages.clear();
+        host.answers = {IDCANCEL};
+        EXPECT_EQ(document.Save(path, 0, false, 0), c.lossy ? E_ABORT : S_OK);
+        EXPECT_EQ(host.messages.size(), c.lossy ? 1u : 0u);
+        EXPECT_EQ(ReadBytes(path) == before, c.lossy);
+        DeleteFileW(path.c_str());
+    }
+}
+
+// Where nothing can be made beside the target the text is written in place, which cuts the file:
+// there the loss is asked before the write.
+TEST_F(DocumentSaveTest, InPlaceSaveAsksAboutTheLossBeforeWriting)
+{
+    const std::wstring top = L"\\\\?\\" + folder.Path() + L"deep\\";
+    const std::wstring deep = MakeTooDeepForTempNames(top);
+    ASSERT_FALSE(deep.empty());
+    const std::wstring path = deep + L"\\t.txt";
+    host.settingsFolder = folder / L"settings\\";
+    for (int answer : {IDCANCEL, IDOK}) {
+        ASSERT_TRUE(WriteBytes(path, "original"));
+        CQVDocument document;
+        SetDocText(document, L"한 new");
+        std::string onDisk;
+        host.answers = {answer};
+        host.onMessage = [&] { onDisk = ReadBytes(path); };
+        EXPECT_EQ(document.Save(path, QV_CHARCODE_SJIS, false, 0), answer == IDOK ? S_OK : E_ABORT);
+        EXPECT_EQ(onDisk, "original");
+        EXPECT_EQ(ReadBytes(path), answer == IDOK ? "? new" : "original");
+    }
+    host.onMessage = nullptr;
+    ScratchFolder::Remove(top);
 }
 
 TEST_F(DocumentSaveTest, ElevatedSaveMovesTheTextIntoPlaceThroughTheHelper)

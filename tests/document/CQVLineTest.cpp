@@ -76,6 +76,41 @@ TEST(CQVLine, GrowthDoublesOrFitsTheNewLength)
     }
 }
 
+TEST(CQVLine, ReplaceGrowsOnlyToFit)
+{
+    // Replace all changes many lines once each: a grown line takes its new length plus the
+    // slack, not twice its capacity, so the document does not double in memory.
+    const struct {
+        uint32_t length, column, count;
+        const wchar_t* by;
+        const wchar_t* result;
+        uint32_t capacity;
+    } cases[] = {
+        {6, 1, 2, L"ZZZ", L"xZZZxxx", 7},     // the slack takes one more unit in place
+        {6, 1, 2, L"ZZZZ", L"xZZZZxxx", 9},   // past it: the new length and the slack
+        {6, 0, 6, L"", L"", 7},               // shrinking keeps the buffer
+        {6, 6, 9, L"ab", L"xxxxxxab", 9},     // the count is clipped to the text
+        {300, 0, 1, L"ab", nullptr, 301},
+        {300, 0, 1, L"abc", nullptr, 303},
+    };
+    for (const auto& c : cases) {
+        std::wstring text(c.length, L'x');
+        CQVLine l(text.data(), c.length);
+        const std::wstring by = c.by;
+        EXPECT_TRUE(l.Replace(c.column, c.count, by.data(), static_cast<uint32_t>(by.size())));
+        text.replace(c.column, c.count, by);
+        if (c.result)
+            EXPECT_EQ(text, c.result);
+        EXPECT_EQ(Text(l), text) << c.length << " " << c.column;
+        EXPECT_EQ(l.GetCapacity(), c.capacity) << c.length << " " << c.column;
+        ExpectTerminated(l, "after replace");
+    }
+    CQVLine l(L"ab", 2);
+    EXPECT_FALSE(l.Replace(3, 0, L"z", 1));
+    EXPECT_FALSE(l.Replace(0, 1, nullptr, 1));
+    EXPECT_EQ(Text(l), L"ab");
+}
+
 TEST(CQVLine, EditsKeepTheTextTerminatedAndTakeNewStamps)
 {
     CQVLine l(L"hello world", 11);

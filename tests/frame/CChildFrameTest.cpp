@@ -10,9 +10,11 @@
 #include "core/CQVSettings.h"
 #include "core/Folders.h"
 #include "document/CQVDocument.h"
+#include "document/IQVDocumentHost.h"
 #include "editing/CQVCursor.h"
 #include "frame/CChildFrame.h"
 #include "frame/CUpdateCmdUI.h"
+#include "frame/DiagnosticSetup.h"
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
 #include "tests/core/BoxAnswerer.h"
@@ -289,4 +291,305 @@ TEST(CChildFrameStateTest, WithoutAViewOnlyTheChildsAndTheSplittersCommandsAnswe
         EXPECT_EQ(c.answered, child.ProcessUpdateCmdUI(c.id, &probe) != 0) << c.id;
         EXPECT_EQ(c.enabled, probe.IsEnabled() != 0) << c.id;
     }
+}
+
+namespace {
+
+// Refuses, while it lives, the creation of every window of one class on this thread.
+class WindowRefusal {
+public:
+    explicit WindowRefusal(const wchar_t* className)
+    {
+        s_className = className;
+        m_hook = SetWindowsHookExW(WH_CBT, &WindowRefusal::Hook, nullptr, GetCurrentThreadId());
+    }
+    ~WindowRefusal() { UnhookWindowsHookEx(m_hook); }
+    WindowRefusal(const WindowRefusal&) = delete;
+    WindowRefusal& operator=(const WindowRefusal&) = delete;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_CREATEWND) {
+            wchar_t name[64] = {};
+            GetClassNameW(reinterpret_cast<HWND>(wParam), name, 64);
+            if (s_className == name)
+                return 1;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    HHOOK m_hook;
+    static inline std::wstring s_className;
+};
+
+}  // namespace
+
+TEST_F(CChildFrameTest, AChildWhoseWindowsCannotBeMadeLeavesNothingBehind)
+{
+    // The child's client and view windows fail as they would without window handles left.
+    for (const wchar_t* refused : {L"VemoSplitter", L"VemoChildFrame"}) {
+        SCOPED_TRACE(testing::Message() << "refused: " << refused);
+        ScopedFrame<> frame;
+        const std::wstring path = m_folder + L"refused.txt";
+        m_files.push_back(path);
+        WriteBytes(path, "abc\r\n");
+        {
+            WindowRefusal refusal(refused);
+            EXPECT_FALSE(frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()));
+            EXPECT_FALSE(frame->NewDocument());
+        }
+        EXPECT_EQ(nullptr, GetWindow(frame->GetMDIClient(), GW_CHILD));
+        // The frame still opens the file once windows can be made again.
+        EXPECT_NE(nullptr, Open(frame, L"refused.txt", "abc\r\n"));
+    }
+}
+
+TEST_F(CChildFrameTest, ClosingWhileTheFileIsReadLeavesTheFileFree)
+{
+    std::string text;
+    for (int i = 0; i < 400000; ++i)
+        text += "line " + std::to_string(i) + " of a file that takes the worker a while to read\r\n";
+    const std::wstring path = m_folder + L"long.txt";
+    m_files.push_back(path);
+    WriteBytes(path, text);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ScopedFrame<> frame;
+        ASSERT_TRUE(frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()));
+        HWND child = frame->FindChildByPath(path);
+        ASSERT_NE(nullptr, child);
+        if (round > 0)
+            PumpMessages();
+        BoxAnswerer boxes(IDCANCEL);
+        SendMessageW(child, WM_CLOSE, 0, 0);
+        PumpMessages();
+        EXPECT_FALSE(IsWindow(child));
+        EXPECT_TRUE(boxes.Seen().empty());
+    }
+    // Nothing keeps the file open or locked once its windows are gone.
+    EXPECT_TRUE(DeleteFileW(path.c_str())) << GetLastError();
+}
+
+TEST_F(CChildFrameTest, TabNamesWithoutExtensionsKeepNamesThatAreAllExtension)
+{
+    const CQVOptionSet saved = CQVSettings::GetInstance()->GetOptions();
+    CQVSettings::GetInstance()->ChangeOptions([](CQVOptionSet& o) { o.tabFlag |= 0x2000; });
+    struct Case {
+        const wchar_t* file;
+        const wchar_t* tab;
+    } cases[] = {
+        {L"readme.txt", L"readme"},
+        {L"Makefile", L"Makefile"},
+        {L"archive.tar.gz", L"archive.tar"},
+        {L"日本語の名前.テキスト", L"日本語の名前"},
+        {L".gitignore", L".gitignore"},
+    };
+    ScopedFrame<> frame;
+    for (const Case& c : cases) {
+        HWND child = Open(frame, c.file, "abc\r\n");
+        ASSERT_NE(nullptr, child) << c.tab;
+        std::wstring name;
+        Child(child)->OnTabGetText(QV_TAB_TEXT_NAME, name);
+        EXPECT_EQ(c.tab, name);
+        EXPECT_EQ(m_folder + c.file, Caption(child));
+    }
+    CQVSettings::GetInstance()->SetOptions(saved);
+}
+
+TEST_F(CChildFrameTest, YesToTheCloseQuestionKeepsTheWindowWhenTheSaveFails)
+{
+    enum Obstacle { kLocked, kFolderInPlace, kReadOnlyKept, kReadOnlyLocked };
+    struct Case {
+        const char* what;
+        Obstacle obstacle;
+        std::vector<int> answers;
+        bool toldWhy;
+    } cases[] = {
+        {"another program holds the file", kLocked, {IDYES}, true},
+        {"a folder took the file's place", kFolderInPlace, {IDYES}, true},
+        {"the user keeps the file read-only", kReadOnlyKept, {IDYES, IDNO}, false},
+        // Made writable for the save, which then fails: the file stays read-only as it was.
+        {"a read-only file another program holds", kReadOnlyLocked, {IDYES, IDYES}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedFrame<> frame;
+        const std::wstring path = m_folder + L"kept.txt";
+        HWND child = Open(frame, L"kept.txt", "abc\r\n");
+        ASSERT_NE(nullptr, child);
+        Type(child, L"x");
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        if (c.obstacle == kReadOnlyKept || c.obstacle == kReadOnlyLocked)
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        if (c.obstacle == kLocked || c.obstacle == kReadOnlyLocked)
+            holder = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (c.obstacle == kFolderInPlace) {
+            Child(child)->GetDocument()->UnlockFile();
+            ASSERT_TRUE(DeleteFileW(path.c_str()));
+            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+        }
+        {
+            BoxAnswerer boxes(c.answers);
+            SendMessageW(child, WM_CLOSE, 0, 0);
+            PumpMessages();
+            EXPECT_TRUE(IsWindow(child));
+            ASSERT_FALSE(boxes.Seen().empty());
+            EXPECT_EQ(c.toldWhy ? c.answers.size() + 1 : c.answers.size(), boxes.Seen().size());
+        }
+        EXPECT_EQ(L"xabc", FirstLine(child));
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        if (c.obstacle == kFolderInPlace) {
+            RemoveDirectoryW(path.c_str());
+        } else {
+            EXPECT_EQ("abc\r\n", ReadBytes(path));
+            const bool readOnly = c.obstacle == kReadOnlyKept || c.obstacle == kReadOnlyLocked;
+            EXPECT_EQ(readOnly, (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0);
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        BoxAnswerer discard(IDNO);
+        SendMessageW(child, WM_CLOSE, 0, 0);
+        EXPECT_FALSE(IsWindow(child));
+    }
+}
+
+TEST_F(CChildFrameTest, AnOpenRequestForAFileAlreadyShownAnswersShown)
+{
+    ScopedFrame<> frame;
+    HWND child = Open(frame, L"shown.txt", "one\r\ntwo\r\nthree\r\n");
+    ASSERT_NE(nullptr, child);
+    const std::wstring path = m_folder + L"shown.txt";
+    static int notOpened = 0;
+    notOpened = 0;
+    EXPECT_TRUE(OpenTextFileInFrame(frame->m_hWnd, path, [](HWND, const std::wstring&) { ++notOpened; }));
+    EXPECT_EQ(0, notOpened);
+
+    QV_OPEN_FILE_REQUEST jump;
+    jump.path = path;
+    jump.line = 3;
+    EXPECT_EQ(0, SendQuery(frame->m_hWnd, jump));
+    EXPECT_EQ(2, Child(child)->GetView()->GetCursor().GetCaret().line);
+    EXPECT_EQ(child, frame->FindChildByPath(path)) << "still one window on the file";
+}
+
+namespace {
+
+// A host whose writes are refused for want of rights, so that saves go through the helper: a
+// stand-in that waits while its "VemoHelper.hang" file lies beside it. When the elevation is
+// asked, a close of the child is queued: the user closes it while the helper runs.
+class ElevatingHost : public IQVDocumentHost {
+public:
+    HWND closing = nullptr;
+    std::wstring closeAt = L"昇格して保存";  // the question the close comes with
+    bool modal = false;                    // the question runs a message loop, as a box does
+    std::vector<std::wstring> messages;
+
+    int ShowMessage(const std::wstring& text, const std::wstring&, UINT) override
+    {
+        messages.push_back(text);
+        if (closing && text.rfind(closeAt, 0) == 0) {
+            PostMessageW(closing, WM_CLOSE, 0, 0);
+            if (modal)
+                PumpMessages();
+        }
+        return IDOK;
+    }
+    bool accessDenied = true;
+    bool IsWriteAccessDenied(const std::wstring&) override { return accessDenied; }
+    std::wstring GetHelperPath() override { return GetModuleFolder() + L"standins\\SlowHelper\\VemoHelper.exe"; }
+    const wchar_t* GetHelperVerb() override { return nullptr; }
+};
+
+}  // namespace
+
+TEST_F(CChildFrameTest, AChildIsNotClosedWhileItsDocumentWaitsForTheHelpersSave)
+{
+    ScopedFrame<> frame;
+    HWND child = Open(frame, L"elevated.txt", "abc\r\n");
+    ASSERT_NE(nullptr, child);
+    const std::wstring path = m_folder + L"elevated.txt";
+    Type(child, L"x");
+    const std::wstring hang = GetModuleFolder() + L"standins\\SlowHelper\\VemoHelper.hang";
+    WriteBytes(hang, "");
+    ElevatingHost host;
+    host.closing = child;
+    SetDocumentHost(&host);
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    {
+        // Whatever the close asks is answered No (close without saving); the helper ends once the
+        // close has been tried.
+        BoxAnswerer boxes(std::vector<int>{IDNO});
+        UINT_PTR release = SetTimer(nullptr, 0, 500, [](HWND, UINT, UINT_PTR, DWORD) {
+            DeleteFileW((GetModuleFolder() + L"standins\\SlowHelper\\VemoHelper.hang").c_str());
+        });
+        Child(child)->GetView()->Save();
+        KillTimer(nullptr, release);
+        PumpMessages();
+        ASSERT_EQ(1u, boxes.Seen().size());
+        EXPECT_FALSE(boxes.Seen()[0].question) << "told, not asked";
+    }
+    SetDocumentHost(nullptr);
+    CloseHandle(held);
+    DeleteFileW(hang.c_str());
+    ASSERT_TRUE(IsWindow(child)) << "closed under the running save";
+    EXPECT_EQ(L"xabc", FirstLine(child));
+    EXPECT_EQ("abc\r\n", ReadBytes(path));
+    BoxAnswerer discard(IDNO);
+    SendMessageW(child, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(child));
+}
+
+TEST_F(CChildFrameTest, AChildIsNotClosedFromInsideItsOwnSave)
+{
+    // The save asks whether to write over another program's change; while the question is up
+    // the child is closed (the frame's close, exit-all from another window).
+    ScopedFrame<> frame;
+    HWND child = Open(frame, L"asked.txt", "abc\r\n");
+    ASSERT_NE(nullptr, child);
+    const std::wstring path = m_folder + L"asked.txt";
+    Type(child, L"x");
+    WriteBytes(path, "changed elsewhere\r\n");
+    ElevatingHost host;
+    host.closing = child;
+    host.closeAt = L"このファイルは他のプログラムによって変更されています。";
+    host.modal = true;
+    host.accessDenied = false;
+    SetDocumentHost(&host);
+    {
+        BoxAnswerer boxes(std::vector<int>{IDNO});
+        EXPECT_EQ(S_OK, Child(child)->GetView()->Save());
+        SetDocumentHost(nullptr);
+        PumpMessages();
+        EXPECT_EQ(1u, boxes.Seen().size());
+    }
+    SetDocumentHost(nullptr);
+    ASSERT_TRUE(IsWindow(child)) << "closed under the running save";
+    EXPECT_EQ("xabc\r\n", ReadBytes(path));
+    SendMessageW(child, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(child)) << "saved: nothing to ask";
+}
+
+TEST_F(CChildFrameTest, AChildIsNotClosedWhileItsViewAsksTheUser)
+{
+    // Reopening a changed document with another code asks first; a close that comes while the
+    // question is up (queued before, taken by the question's message loop) must wait for it.
+    ScopedFrame<> frame;
+    HWND child = Open(frame, L"reopen.txt", "abc\r\n");
+    ASSERT_NE(nullptr, child);
+    Type(child, L"x");
+    {
+        // The reopen question is answered OK; a close question, were one asked, would be too.
+        BoxAnswerer boxes(std::vector<int>{IDOK});
+        PostMessageW(child, WM_CLOSE, 0, 0);
+        SendMessageW(child, WM_COMMAND, ID_REOPEN_FIRST + 1, 0);
+        PumpUntil([&] { return !IsWindow(child) || !Child(child)->GetDocument()->IsLoadRunning(); });
+        PumpMessages();
+        EXPECT_EQ(1u, boxes.Seen().size()) << "only the reopen question";
+    }
+    ASSERT_TRUE(IsWindow(child)) << "closed under the view's question";
+    EXPECT_EQ(L"abc", FirstLine(child)) << "reopened as the user said";
+    SendMessageW(child, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(child));
 }

@@ -359,15 +359,30 @@ TEST(CQVEditorDocViewTest, KeyMacroRecordsPlayIntoTheView)
     EXPECT_TRUE(w.view.PlayMacroRecord(right));
     EXPECT_EQ(L"a", w.Selected());
 
-    // A key the view does not handle goes to the view's own queue, nowhere else.
-    QV_KEY_MACRO_RECORD letter;
-    letter.type = QV_MACRO_KEY;
-    letter.number = 'Q';
-    letter.modifiers = QV_MACRO_CTRL;
-    EXPECT_TRUE(w.view.PlayMacroRecord(letter));
-    MSG msg;
-    ASSERT_TRUE(PeekMessageW(&msg, w.view.m_hWnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
-    EXPECT_EQ(WPARAM('Q'), msg.wParam);
+    // A key the view does not handle goes to the view itself, nowhere else, with the recorded
+    // modifiers: Ctrl+Q types nothing, Shift+A a capital.
+    struct Key {
+        UINT key;
+        int32_t modifiers;
+        const wchar_t* line;
+    } keys[] = {{'Q', QV_MACRO_CTRL, L"abc"}, {'A', QV_MACRO_SHIFT, L"Aabc"}, {'A', 0, L"aabc"}};
+    for (const Key& k : keys) {
+        w.Cursor().DropSelection();
+        w.view.GoToLineColumn(0, 0);
+        QV_KEY_MACRO_RECORD letter;
+        letter.type = QV_MACRO_KEY;
+        letter.number = static_cast<int32_t>(k.key);
+        letter.modifiers = k.modifiers;
+        EXPECT_TRUE(w.view.PlayMacroRecord(letter));
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        EXPECT_EQ(k.line, w.Line(0)) << k.key << " " << k.modifiers;
+        if (w.Line(0) != L"abc")
+            w.layout.document.Undo();
+    }
 
     struct Box {
         UINT style;

@@ -3,7 +3,8 @@
 // against a plain std::wstring replace of the same text (every occurrence found and the result
 // built in one string), in paired rounds of the same run; the median ratio is the figure. The
 // document's own pass of the lexer and the line widths over every line is shown beside them, and
-// the undo and redo of the step; each round checks that the texts are the same.
+// the undo and redo of the step; each round checks that the texts are the same. The program's own
+// lexer parses the lines, as in the editor.
 // Usage: ReplaceBench.exe [line count] [rounds]
 #include <windows.h>
 
@@ -23,6 +24,7 @@
 #include "search/QVReplaceRequest.h"
 #include "tests/support/TestRender.h"
 #include "view/CQVDocumentArea.h"
+#include "view/CQVParser.h"
 
 namespace {
 
@@ -89,15 +91,18 @@ int main(int argc, char** argv)
     }
     CQVSmallObjectPool pool;
     g_pSmallObjectPool = &pool;
+    CQVParser::Register();
     bool allSame = true;
     {
         const std::wstring text = MakeText(lines);
         const std::wstring word = L"value", by = L"amount";
         std::printf("replace all of \"%ls\" by \"%ls\" over %ld lines, %d paired rounds (s)\n", word.c_str(),
                     by.c_str(), lines, rounds);
-        std::printf("  %9s %9s %9s %6s %9s %6s %9s %9s %s\n", "replaced", "plain", "cursor", "ratio", "lexer", "ratio",
-                    "undo", "redo", "same text");
+        std::printf("  %9s %9s %9s %6s %9s %6s %9s %9s %8s %s\n", "replaced", "plain", "cursor", "ratio", "lexer",
+                    "ratio", "undo", "redo", "pool MB", "same text");
         std::vector<double> ratios, lexerRatios;
+        // The best time of each: on a shared machine the least disturbed round shows the cost.
+        double bestPlain = 0, bestCursor = 0;
         CQVFormat format(-1);
         for (int round = 0; round < rounds; ++round) {
             double t0 = Now();
@@ -129,9 +134,12 @@ int main(int argc, char** argv)
             QV_REPLACE_REQUEST request;
             request.text = by;
             request.replaceAll = 1;
+            const double poolBefore = static_cast<double>(pool.GetChunkBytes());
             t0 = Now();
             cursor.ReplaceAll(condition, request);
             const double atCursor = Now() - t0;
+            // What the changed lines took from the pool beyond what the old ones gave back.
+            const double poolGrowth = (static_cast<double>(pool.GetChunkBytes()) - poolBefore) / (1024 * 1024);
 
             // The result must be the same text, or the figures compare different work; undo and
             // redo must give back both texts.
@@ -156,13 +164,15 @@ int main(int argc, char** argv)
             same = same && documentText() == replaced;
             allSame = allSame && same;
             ratios.push_back(atCursor / plain);
+            bestPlain = round ? std::min(bestPlain, plain) : plain;
+            bestCursor = round ? std::min(bestCursor, atCursor) : atCursor;
             lexerRatios.push_back(parse / plain);
-            std::printf("  %9d %9.3f %9.3f %6.2f %9.3f %6.2f %9.3f %9.3f %s\n", request.count, plain, atCursor,
-                        atCursor / plain, parse, parse / plain, undo, redo, same ? "yes" : "NO");
+            std::printf("  %9d %9.3f %9.3f %6.2f %9.3f %6.2f %9.3f %9.3f %+8.0f %s\n", request.count, plain, atCursor,
+                        atCursor / plain, parse, parse / plain, undo, redo, poolGrowth, same ? "yes" : "NO");
             document.RemoveArea(&area);
         }
-        std::printf("median ratio cursor/plain %.2f (lexer alone %.2f); target: within 3\n", Median(ratios),
-                    Median(lexerRatios));
+        std::printf("median ratio cursor/plain %.2f (lexer alone %.2f), best times %.3f / %.3f = %.2f; target: within 3\n",
+                    Median(ratios), Median(lexerRatios), bestCursor, bestPlain, bestCursor / bestPlain);
     }
     g_pSmallObjectPool = nullptr;
     return allSame ? 0 : 1;

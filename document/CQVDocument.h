@@ -302,9 +302,13 @@ public:
     // The load itself (the worker runs it for the load event).
     void DoOpen();
     DWORD GetOpenError() const { return m_openError; }
+    // Locks the file as the lock option asks; false when that failed (a lock held before is
+    // then kept as it was).
     bool LockFile();
     void UnlockFile();
     bool IsFileLocked() const;
+    // The option code of the lock held (1 or 2); 0 without one.
+    int32_t GetLockShareMode() const;
     void RecordFileTime();
     bool IsFileChanged();
     void CheckFileChanged();
@@ -391,6 +395,12 @@ private:
     void DropAttributes(CQVLine* line);
     std::wstring BuildIndent(int32_t line, const wchar_t* tail, int32_t tailLength);
     int32_t DisplayWidth(const CQVLine* line);
+    // Under the lock: makes the text width take in a line of that many cells; true when it grew
+    // (the caller tells the listeners after letting the lock go).
+    bool TakeWidth(int32_t width);
+    // Under the lock: parses lines first..stop (within the document) and marks the lines after
+    // them whose carried state changed; answers the spill flag as ParseLines.
+    int32_t ParseRange(int32_t first, int32_t stop, bool loading);
     void AttachFormat(IQVDocumentFormat* format);
     void ChooseFormatObject(IQVDocumentFormat* format);
     void FormatDisplayMode();

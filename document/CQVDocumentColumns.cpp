@@ -228,16 +228,21 @@ void CQVDocument::WidenText(int32_t width)
 {
     if (m_displayMode != QV_DISPLAY_NORMAL || m_areas.empty())
         return;
-    bool wider = false;
+    bool wider;
     {
         CSingleLock lock(&m_lock);
-        if (m_textWidth < width + 1) {
-            m_textWidth = width + 1;
-            wider = true;
-        }
+        wider = TakeWidth(width);
     }
     if (wider && !IsLoading())
         NotifyWidthChanged();
+}
+
+bool CQVDocument::TakeWidth(int32_t width)
+{
+    if (m_textWidth >= width + 1)
+        return false;
+    m_textWidth = width + 1;
+    return true;
 }
 
 void CQVDocument::NotifyWidthChanged()

@@ -333,7 +333,14 @@ void CQVDocument::ReplaceInLine(int32_t line, int32_t column, int32_t count, con
         length = 0;
     RemoveRowCounts(line, line);
     QV_TEXT_POS start, oldEnd, newEnd;
+    const bool parseNow = m_parseSuspend == 0;
+    const bool loading = IsLoading();
+    const bool measure = parseNow && !loading && m_displayMode == QV_DISPLAY_NORMAL && !m_areas.empty();
+    int32_t spill = 0;
+    bool wider = false;
     {
+        // Changed, parsed and measured in one hold of the lock: replace all changes a line after
+        // another, and a reader on another thread never meets the new text without its attributes.
         CSingleLock lock(&m_lock);
         TouchText();
         CQVLine* p = LineAt(line);
@@ -342,16 +349,57 @@ void CQVDocument::ReplaceInLine(int32_t line, int32_t column, int32_t count, con
         const uint32_t removed = std::min(static_cast<uint32_t>(std::max(count, 0)), size - at);
         p->Replace(at, removed, text, static_cast<uint32_t>(length));
         MarkLineModified(p, mark != 0);
-        if (m_parseSuspend > 0)
+        if (parseNow)
+            spill = ParseRange(line, line, loading);
+        else
             DropAttributes(p);
+        if (measure)
+            wider = TakeWidth(DisplayWidth(p));
         start = MakeTextPos(static_cast<int32_t>(at), line);
         oldEnd = MakeTextPos(static_cast<int32_t>(at + removed), line);
         newEnd = MakeTextPos(static_cast<int32_t>(at) + length, line);
     }
-    const int32_t spill = ParseLines(line, line);
+    if (!parseNow)
+        ParseLines(line, line);  // keeps the line for the parse at the large change's end
+    if (wider)
+        NotifyWidthChanged();
     UpdateColumnWidthsInRange(line, line, GetColumnIndex(line, start.column));
     AddRowCounts(line, line);
     NotifyTextChanged(start, oldEnd, newEnd, spill, follow, 0);
+}
+
+int32_t CQVDocument::ParseRange(int32_t first, int32_t stop, bool loading)
+{
+    const int32_t lastLine = LastLine();
+    int32_t spill = 0;
+    // Taken under the lock: a format change on the UI thread swaps it under the same lock.
+    IQVDocumentFormat* format = GetFormat();
+    int state = LineAt(first)->GetParserState();
+    int32_t i = first;
+    for (; i <= stop; ++i) {
+        CQVLine* p = LineAt(i);
+        state = format->ParseLine(p, state);
+        if (loading && m_charCode == 932) {
+            p->ClearFlags(QV_LINE_COMBINING);
+            p->AddFlags(QV_LINE_COMBINING_CHECKED);
+        }
+        p->AddFlags(QV_LINE_PARSED);
+    }
+    if (i <= lastLine && LineAt(i)->GetParserState() != state) {
+        // The state at the end of the range changed: later lines must be parsed again from it.
+        spill = 1;
+        for (; i <= lastLine; ++i) {
+            CQVLine* p = LineAt(i);
+            if (p->GetParserState() == state)
+                break;
+            bool wasParsed = p->HasFlag(QV_LINE_PARSED);
+            p->SetParserState(static_cast<uint8_t>(state));
+            p->ClearFlags(QV_LINE_PARSED);
+            if (!wasParsed)
+                break;
+        }
+    }
+    return spill;
 }
 
 int32_t CQVDocument::ParseLines(int32_t first, int32_t last)
@@ -375,33 +423,7 @@ int32_t CQVDocument::ParseLines(int32_t first, int32_t last)
     int32_t spill = 0;
     {
         CSingleLock lock(&m_lock);
-        // Taken under the lock: a format change on the UI thread swaps it under the same lock.
-        IQVDocumentFormat* format = GetFormat();
-        int state = LineAt(first)->GetParserState();
-        int32_t i = first;
-        for (; i <= stop; ++i) {
-            CQVLine* p = LineAt(i);
-            state = format->ParseLine(p, state);
-            if (loading && m_charCode == 932) {
-                p->ClearFlags(QV_LINE_COMBINING);
-                p->AddFlags(QV_LINE_COMBINING_CHECKED);
-            }
-            p->AddFlags(QV_LINE_PARSED);
-        }
-        if (i <= lastLine && LineAt(i)->GetParserState() != state) {
-            // The state at the end of the range changed: later lines must be parsed again from it.
-            spill = 1;
-            for (; i <= lastLine; ++i) {
-                CQVLine* p = LineAt(i);
-                if (p->GetParserState() == state)
-                    break;
-                bool wasParsed = p->HasFlag(QV_LINE_PARSED);
-                p->SetParserState(static_cast<uint8_t>(state));
-                p->ClearFlags(QV_LINE_PARSED);
-                if (!wasParsed)
-                    break;
-            }
-        }
+        spill = ParseRange(first, stop, loading);
     }
     // Widths are measured after the lock is released: a width change calls the listeners.
     if (!loading) {

@@ -299,17 +299,26 @@ void CQVDocument::AppendLoadedLines(std::vector<CQVLine*>& batch, bool replace)
 // while the UI thread may release it for a save or an option change.
 bool CQVDocument::LockFile()
 {
+    // Our own handle goes first: it would refuse the new share mode.
+    const int32_t oldMode = GetLockShareMode();
     UnlockFile();
     uint32_t mode = GetFileLockMode(GetDocumentHost()->GetFileFlag());
     if ((mode != 1 && mode != 2) || IsReadOnly() || m_path.empty())
         return true;
-    auto lock = std::make_unique<FileLock>();
-    lock->path = m_path;
-    lock->shareMode = static_cast<int32_t>(mode);
-    lock->handle = CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                               mode == 1 ? FILE_SHARE_READ : FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    auto open = [this](int32_t shareMode) {
+        auto lock = std::make_unique<FileLock>();
+        lock->path = m_path;
+        lock->shareMode = shareMode;
+        lock->handle = CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   shareMode == 1 ? FILE_SHARE_READ : FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        return lock;
+    };
+    auto lock = open(static_cast<int32_t>(mode));
     bool ok = lock->handle != INVALID_HANDLE_VALUE;
+    // A lock that cannot be had in the new mode is taken again as it was.
+    if (!ok && (oldMode == 1 || oldMode == 2))
+        lock = open(oldMode);
     CSingleLock guard(&m_lock);
     m_pFileLock.swap(lock);
     return ok;
@@ -320,6 +329,12 @@ void CQVDocument::UnlockFile()
     std::unique_ptr<FileLock> old;
     CSingleLock guard(&m_lock);
     old.swap(m_pFileLock);
+}
+
+int32_t CQVDocument::GetLockShareMode() const
+{
+    CSingleLock guard(const_cast<CRITICAL_SECTION*>(&m_lock));
+    return m_pFileLock && m_pFileLock->handle != INVALID_HANDLE_VALUE ? m_pFileLock->shareMode : 0;
 }
 
 bool CQVDocument::IsFileLocked() const

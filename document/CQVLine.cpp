@@ -70,6 +70,11 @@ uint8_t* CQVLine::EnsureAttributes()
 
 void CQVLine::Grow(uint32_t needed, bool keepAttributes, bool fit)
 {
+    Move(needed, keepAttributes, fit, m_nLength, 0, 0);
+}
+
+void CQVLine::Move(uint32_t needed, bool keepAttributes, bool fit, uint32_t column, uint32_t removed, uint32_t room)
+{
     // Callers keep needed within kMaxCapacity; doubling and the slack stop there. The slack
     // matters when a line is filled from empty (the loader appends each line's text to a new
     // empty line): the next typed unit then fits without another move.
@@ -88,7 +93,10 @@ void CQVLine::Grow(uint32_t needed, bool keepAttributes, bool fit)
         if (keepAttributes)
             std::memcpy(attributes, m_pAttributes, m_nLength);
     }
-    std::memcpy(text, m_pText, TextBytes(m_nLength));  // text with its LF and NUL
+    // The text before the column, then the rest with its LF and NUL after the room.
+    std::memcpy(text, m_pText, size_t(column) * sizeof(wchar_t));
+    std::memcpy(text + column + room, m_pText + column + removed,
+                (size_t(m_nLength - column - removed) + 2) * sizeof(wchar_t));
     FreePoolBlock(m_pText, TextBytes(m_nCapacity));
     if (m_pAttributes)
         FreePoolBlock(m_pAttributes, AttributeBytes(m_nCapacity));
@@ -152,12 +160,13 @@ bool CQVLine::Replace(uint32_t column, uint32_t count, const wchar_t* text, uint
     if (needed > kMaxCapacity)
         throw std::bad_alloc();
     // A change made over many lines at once (replace all) grows each line only to fit, as a
-    // loaded line is made: doubling every changed line would double the document's memory.
+    // loaded line is made: doubling every changed line would double the document's memory. The
+    // tail moves together with its LF and NUL, straight to its new place when the line grows.
     if (needed > m_nCapacity)
-        Grow(uint32_t(needed), false, true);
-    // The tail moves together with its LF and NUL.
-    std::memmove(m_pText + column + length, m_pText + column + count,
-                 (size_t(m_nLength - column - count) + 2) * sizeof(wchar_t));
+        Move(uint32_t(needed), false, true, column, count, length);
+    else
+        std::memmove(m_pText + column + length, m_pText + column + count,
+                     (size_t(m_nLength - column - count) + 2) * sizeof(wchar_t));
     if (length)
         std::memcpy(m_pText + column, text, size_t(length) * sizeof(wchar_t));
     m_nLength = uint32_t(needed);

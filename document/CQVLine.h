@@ -114,6 +114,10 @@ public:
 private:
     // fit: to needed plus the slack, without doubling.
     void Grow(uint32_t needed, bool keepAttributes, bool fit = false);
+    // Grow that leaves out the removed units at column and leaves room units there instead
+    // (the caller fills them); the length stays. Attributes are kept as they stand, so only Grow,
+    // which leaves nothing out, keeps them.
+    void Move(uint32_t needed, bool keepAttributes, bool fit, uint32_t column, uint32_t removed, uint32_t room);
     void Terminate() { m_pText[m_nLength] = L'\n'; m_pText[m_nLength + 1] = L'\0'; }
 
     // Ordered by alignment so no padding falls between fields: capacity and length fill the

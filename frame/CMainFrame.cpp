@@ -12,6 +12,7 @@
 #include "document/CQVDocument.h"
 #include "document/CQVFileCharCodeConvertThread.h"
 #include "document/CQVFileLastData.h"
+#include "frame/CAboutDlg.h"
 #include "frame/CFolderConvertOutput.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
@@ -26,6 +27,11 @@ const UINT_PTR kFileCheckTimer = 2;
 const UINT kStatusMessageMs = 3000;
 const UINT kFileCheckMs = 1500;
 const UINT kReBarBandToolBar = 59392;
+// [OptionFlag] Window: closing or minimising the frame puts it in the notification area.
+constexpr int kCloseToTray = 0x10;
+constexpr int kMinimizeToTray = 0x20;
+// [OptionFlag] File: automatic saving is on.
+constexpr int kAutoSave = 0x10;
 
 // The status bar's panes, left to right; each fixed pane is as wide as its id's sample string.
 const int kStatusPanes[] = {ID_PANE_DEFAULT,  ID_PANE_POSITION, ID_PANE_CHARACTER, ID_PANE_ENCODING,
@@ -35,7 +41,7 @@ const int kStatusPanes[] = {ID_PANE_DEFAULT,  ID_PANE_POSITION, ID_PANE_CHARACTE
 const UINT kBuiltCommands[] = {
     ID_APP_EXIT, ID_FILE_EXIT_ALL, ID_FILE_NEW, ID_FILE_OPEN, ID_WINDOW_NEW_FRAME, ID_VIEW_STATUS_BAR, ID_VIEW_TOOLBAR,
     ID_VIEW_TOPMOST, ID_VIEW_MINIMIZE, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
-    ID_WINDOW_TILE_VERT, ID_HELP_CONTENTS, ID_WINDOW_NEW, ID_FILE_LAST_OPEN, ID_FILE_STARTUP_GROUP,
+    ID_WINDOW_TILE_VERT, ID_HELP_CONTENTS, ID_APP_ABOUT, ID_WINDOW_NEW, ID_FILE_LAST_OPEN, ID_FILE_STARTUP_GROUP,
     ID_FILE_REOPEN_LAST_CLOSED, ID_FILE_CONVERT_FOLDER,
 };
 
@@ -124,10 +130,12 @@ void CMainFrame::CreateBars()
     m_hWndToolBar = m_reBar;
     if (m_toolBar.Create(m_reBar ? m_reBar.m_hWnd : m_hWnd, ID_VIEW_TOOLBAR)) {
         m_toolBar.LoadImages(IDB_STD_SMALL_COLOR, HINST_COMMCTRL);
+        // The new, open and save buttons run their command; their arrows drop a menu down.
+        ::SendMessageW(m_toolBar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
         const TBBUTTON buttons[] = {
-            {STD_FILENEW, ID_FILE_NEW, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {STD_FILEOPEN, ID_FILE_OPEN, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {STD_FILESAVE, ID_FILE_SAVE, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
+            {STD_FILENEW, ID_FILE_NEW, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
+            {STD_FILEOPEN, ID_FILE_OPEN, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
+            {STD_FILESAVE, ID_FILE_SAVE, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
             {0, 0, 0, BTNS_SEP, {}, 0, 0},
             {STD_PRINT, ID_FILE_PRINT, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
             {0, 0, 0, BTNS_SEP, {}, 0, 0},
@@ -210,6 +218,9 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
 void CMainFrame::ApplySettings()
 {
     UpdateFileCheckTimer();
+    const int fileFlag = CQVSettings::GetInstance()->GetOption(&CQVOptionSet::fileFlag);
+    UpdateAutoSaveTimers((fileFlag & kAutoSave) != 0);
+    RelockDocuments();
 }
 
 bool CMainFrame::WantsFileCheck() const
@@ -365,7 +376,7 @@ bool CMainFrame::IsBuiltCommand(UINT id)
     for (UINT built : kBuiltCommands)
         if (built == id)
             return true;
-    return false;
+    return IsTableCommand(id);
 }
 
 bool CMainFrame::IsFrameCommand(UINT id) const
@@ -389,6 +400,8 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         }
     }
     if (child && SendUpdateCmdUI(child, id, ui))
+        return TRUE;
+    if (UpdateFrameCommand(id, ui))
         return TRUE;
 
     switch (id) {
@@ -477,6 +490,10 @@ LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
 
 LRESULT CMainFrame::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
 {
+    if (wParam == SC_MINIMIZE && (CQVSettings::GetInstance()->GetOptions().windowFlag & kMinimizeToTray)) {
+        GoToTray();
+        return 0;
+    }
     if (LOWORD(wParam) != ID_VIEW_MENUBAR) {
         handled = FALSE;
         return 0;
@@ -494,15 +511,6 @@ LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
     if (wParam)
         SaveSession();
-    return 0;
-}
-
-LRESULT CMainFrame::OnTrayNotify(UINT, WPARAM, LPARAM lParam, BOOL&)
-{
-    if (!IsWindowVisible() && lParam == WM_LBUTTONUP) {
-        ShowWindow(SW_SHOW);
-        SetForegroundWindow();
-    }
     return 0;
 }
 
@@ -539,6 +547,7 @@ LRESULT CMainFrame::OnAppExit(WORD, WORD, HWND, BOOL&)
     m_bSessionSaved = true;
     if (!CloseAllChildren()) {
         m_bSessionSaved = false;
+        m_bReallyClose = false;
         return E_FAIL;
     }
     PostMessage(WM_CLOSE);
@@ -608,6 +617,13 @@ LRESULT CMainFrame::OnHelpContents(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
+LRESULT CMainFrame::OnAppAbout(WORD, WORD, HWND, BOOL&)
+{
+    CAboutDlg dialog;
+    dialog.DoModal(::GetActiveWindow());
+    return 0;
+}
+
 LRESULT CMainFrame::OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
     // The answers are not used: the walk goes on to the bases and the reflection.
@@ -663,11 +679,18 @@ bool CMainFrame::CloseAllChildren()
 
 LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
+    if (!m_bReallyClose && (CQVSettings::GetInstance()->GetOptions().windowFlag & kCloseToTray)) {
+        GoToTray();
+        return 0;
+    }
     // Written while the tabs still show their files.
     if (!m_bSessionSaved)
         SaveSession();
-    if (!CloseAllChildren())
+    if (!CloseAllChildren()) {
+        // The next close is the user's again: with the option it goes to the tray.
+        m_bReallyClose = false;
         return E_FAIL;
+    }
     // Written now, but kept: the documents of the other frames go on using their lists.
     CQVBookmarkStore::SaveInstance();
     handled = FALSE;   // the default processing destroys the window
@@ -690,6 +713,8 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         loop->RemoveMessageFilter(this);
         loop->RemoveIdleHandler(this);
     }
+    if (m_bInTray)
+        RemoveTrayIcon();
     // The conversion worker stops after its current file before its output goes.
     m_pConvertThread.reset();
     m_pConvertOutput.reset();
@@ -825,8 +850,11 @@ LRESULT CMainFrame::OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& ha
         handled = FALSE;   // the system menu
         return 0;
     }
+    if (!menu)
+        return 0;
+    FillWindowList(menu);
     AttachRecentMenus(menu);
-    if (!m_pAccelTable || !menu)
+    if (!m_pAccelTable)
         return 0;
     int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {

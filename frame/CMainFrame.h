@@ -2,6 +2,7 @@
 // two-stroke shortcuts, command routing with command-UI states, copy-data hand-over, and closing.
 #pragma once
 #include <windows.h>
+#include <shellapi.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,9 @@ public:
         VM_COMMAND_ID_HANDLER(ID_FILE_CONVERT_FOLDER, OnConvertFolderCharCode)
         VM_COMMAND_RANGE_HANDLER(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, OnRecentFileCommand)
         VM_COMMAND_RANGE_HANDLER(ID_FOLDER_MRU_FIRST, ID_FOLDER_MRU_LAST, OnRecentFolderCommand)
+        VM_COMMAND_ID_HANDLER(ID_APP_ABOUT, OnAppAbout)
+        VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
+        VM_MESSAGE_HANDLER(WM_COMMAND, OnFrameCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRouteCommand)
         VM_CHAIN_MSG_MAP(MdiFrameImpl<CMainFrame>)
         VM_REFLECT_NOTIFICATIONS()
@@ -175,8 +179,6 @@ public:
     // A window on a document that has none in this frame; an untitled one gets a caption no tab
     // of the frame has.
     bool AddDocumentWindow(CQVDocument* document);
-    // The children in tab order.
-    std::vector<HWND> GetTabChildren() const;
     // The first child whose window text is the text.
     HWND FindChildByCaption(const std::wstring& text) const;
 
@@ -226,6 +228,68 @@ public:
 
     // Another process forbids writing the document's file: a warning box over the frame.
     LRESULT OnLockWarning(const CQVDocument* document);
+
+    // ---- Commands of the whole frame (CMainFrameCommands.cpp) ----
+    // Saves every document that has a path, each once however many tabs show it.
+    void SaveAllDocuments();
+    // Closes the active tab; its answer to WM_CLOSE (0 without one).
+    LRESULT CloseActiveChild();
+    // The document of the active child, or null.
+    CQVDocument* GetActiveDocument() const;
+    // The document a child window shows, or null.
+    static CQVDocument* GetChildDocument(HWND child);
+    void CopyFilePath();
+    void CopyFileName();
+    // The paths of the distinct documents of all tabs, one a line, inserted at the active view's caret.
+    void InsertFilePathList();
+    // Explorer showing the active document; the browser showing it (a blank page without one).
+    void ShowInExplorer();
+    void OpenInBrowser();
+    // Explorer at the settings folder, its macro folder or its skin folder.
+    void OpenSettingsFolder(UINT command);
+
+    // ---- The notification area and the documents' locks (CMainFrameNotices.cpp) ----
+    // The frame's icon in the notification area, with the callback WM_QV_TRAY_NOTIFY; false
+    // when the shell did not take it.
+    bool AddTrayIcon(UINT iconId, const wchar_t* tip);
+    void RemoveTrayIcon();
+    // The icon's record: owner, id 0, the callback message, and the tip cut to its field.
+    static NOTIFYICONDATAW MakeTrayIconData(HWND owner, HICON icon, const wchar_t* tip);
+    // Puts the frame's icon in the notification area and hides the frame.
+    void GoToTray();
+    bool IsInTray() const { return m_bInTray; }
+    // The icon's menu at the cursor: new document, show the frame, or close it.
+    LRESULT ShowTrayMenu();
+    // What the icon's menu does with the item chosen (0: none).
+    void RunTrayCommand(UINT command);
+    // The open documents take the lock the options ask for; a document that cannot be locked
+    // is told about, once, and keeps its old lock.
+    void RelockDocuments();
+    // Starts (on) or stops (off) the automatic-save timer of every tab's document.
+    void UpdateAutoSaveTimers(bool on);
+
+    // ---- Tabs and window arrangement (CMainFrameWindows.cpp) ----
+    // The MDI children in tab order.
+    std::vector<HWND> GetTabWindows() const;
+    // The place of the active child among them; -1 without one.
+    int GetActiveTabIndex() const;
+    // The tab left of (right of) the active one, wrapping around at the ends.
+    void ActivateLeftTab();
+    void ActivateRightTab();
+    // Each closes tabs from the outside in and stops at the first that refuses.
+    void CloseLeftTabs();
+    void CloseRightTabs();
+    void CloseOtherTabs();
+    void CloseAllTabs();
+    // The first tab the window list shows, for count tabs with the active one at index active.
+    static int GetWindowListStart(int count, int active);
+    // Window-list item k activates its tab; nothing when the item stands for no tab.
+    void ActivateFromWindowList(int item);
+    // Fills the window list into a Window menu (one that holds the window-selection command).
+    void FillWindowList(HMENU menu);
+    // The active child in the upper (left) half, the others together in the lower (right) half.
+    void TileTwoRows() { TileTwoHalves(true); }
+    void TileTwoColumns() { TileTwoHalves(false); }
     // The document's worker asks for an auto-save on this thread. Saving comes with the save
     // commands; until then nothing is written.
     virtual LRESULT OnAutoSaveRequest(CQVDocument* document);
@@ -265,6 +329,16 @@ protected:
     // Commands the frame does not handle go to the focused pane or the active child; the walk
     // then goes on (handled is cleared).
     LRESULT OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    // The commands of the frame's command table; others go on (handled is cleared).
+    LRESULT OnFrameCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    // The enabled and checked states of the table's commands; false for another command.
+    BOOL UpdateFrameCommand(UINT id, CCmdUI* ui);
+    static bool IsTableCommand(UINT id);
+    // A tool-bar button's drop-down arrow: its menu under the button.
+    LRESULT OnToolbarDropDown(int, LPNMHDR header, BOOL&);
+    void TileTwoHalves(bool rows);
+    // The tab step places away from the active one (-1 left, 1 right), wrapping around.
+    void ActivateNeighbourTab(int step);
 
     // Command handlers.
     LRESULT OnTwoStrokeCommand(WORD, WORD id, HWND, BOOL&);
@@ -294,6 +368,7 @@ protected:
     void CloseUntouchedUntitled();
     // The conversion log is ready: it is shown in a window of its own.
     void ShowFinishedConversion();
+    LRESULT OnAppAbout(WORD, WORD, HWND, BOOL&);
 
     // Closes the MDI children one by one; false when one refused (the frame then stays).
     bool CloseAllChildren();
@@ -322,6 +397,7 @@ protected:
     bool m_bStatusSuppressed = false;
 
     bool m_bReallyClose = false;
+    bool m_bInTray = false;
     bool m_bClosingChildren = false;
     RECT m_rcNewFrame = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
 

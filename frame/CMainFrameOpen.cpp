@@ -98,23 +98,9 @@ CQVDocument* GetChildDocument(HWND child)
 
 // ---- Tabs ----------------------------------------------------------------------------------------
 
-std::vector<HWND> CMainFrame::GetTabChildren() const
-{
-    std::vector<HWND> children;
-    // Icon titles of minimised children are owned windows, not tabs.
-    for (HWND w = m_hWndMDIClient ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr; w;
-         w = ::GetWindow(w, GW_HWNDNEXT))
-        if (!::GetWindow(w, GW_OWNER))
-            children.push_back(w);
-    // The MDI client numbers its children in the order they came and keeps the numbers packed.
-    std::sort(children.begin(), children.end(),
-              [](HWND a, HWND b) { return ::GetDlgCtrlID(a) < ::GetDlgCtrlID(b); });
-    return children;
-}
-
 HWND CMainFrame::FindChildByCaption(const std::wstring& text) const
 {
-    for (HWND child : GetTabChildren()) {
+    for (HWND child : GetTabWindows()) {
         const int length = ::GetWindowTextLengthW(child);
         std::wstring caption(static_cast<size_t>(length) + 1, L'\0');
         caption.resize(static_cast<size_t>(::GetWindowTextW(child, caption.data(), length + 1)));
@@ -179,7 +165,7 @@ void CMainFrame::CloseUntouchedUntitled()
 {
     if (!(CQVSettings::GetInstance()->GetOptions().fileFlag & kReplaceUntitled))
         return;
-    const std::vector<HWND> tabs = GetTabChildren();
+    const std::vector<HWND> tabs = GetTabWindows();
     if (tabs.size() != 1)
         return;
     CQVDocument* document = GetChildDocument(tabs[0]);
@@ -291,7 +277,7 @@ bool CMainFrame::NewWindow(HWND source)
         if (CQVEditorView* view = sourceFrame->GetActiveView())
             caret = view->GetCursor().GetCaret();
 
-    const bool firstTab = GetTabChildren().empty();
+    const bool firstTab = GetTabWindows().empty();
     CChildFrame* child = new CChildFrame;
     child->SetTabAddPosition(2);
     child->AttachDocument(document);
@@ -322,7 +308,7 @@ bool CMainFrame::AddDocumentWindow(CQVDocument* document)
             title = FormatText(L"%ls (%d)", name.c_str(), n);
         document->SetUntitledName(title);
     }
-    const bool firstTab = GetTabChildren().empty();
+    const bool firstTab = GetTabWindows().empty();
     CChildFrame* child = new CChildFrame;
     child->AttachDocument(document);
     if (!child->Create(m_hWndMDIClient, nullptr, title.c_str(), kChildStyle)) {

@@ -74,7 +74,7 @@ public:
     }
     HWND FirstTab() override
     {
-        const std::vector<HWND> tabs = m_frame.GetTabChildren();
+        const std::vector<HWND> tabs = m_frame.GetTabWindows();
         return tabs.empty() ? nullptr : tabs.front();
     }
     void ActivateMaximized(HWND child) override
@@ -185,7 +185,7 @@ void CMainFrame::SaveOpenFiles(const std::wstring& iniPath)
 {
     QV_LAST_OPEN_FILES mine;
     const HWND active = GetActiveChild();
-    for (HWND child : GetTabChildren()) {
+    for (HWND child : GetTabWindows()) {
         CQVDocument* document = GetChildDocument(child);
         if (!document || document->GetPathName().empty())
             continue;
@@ -238,7 +238,7 @@ void CMainFrame::RunStartupAction(bool restartedByUpdate)
         break;
     case kStartLastOpen:
         SendMessage(WM_COMMAND, ID_FILE_LAST_OPEN);
-        if (GetTabChildren().empty())
+        if (GetTabWindows().empty())
             SendMessage(WM_COMMAND, ID_FILE_NEW);
         break;
     case kStartGroup:

@@ -46,6 +46,45 @@ bool ContinuesUrl(wchar_t c)
     return c != 0 && std::wcschr(L"!#$%&+-./:;=?\\_~@", c) != nullptr;
 }
 
+// The first units of a format's comment markers: a unit that is none of them (and no quote)
+// starts no marker, so the lexer passes it without asking the marker lists.
+class MarkerStarts {
+public:
+    MarkerStarts(const CQVKeyword* a, const CQVKeyword* b)
+    {
+        Add(a);
+        Add(b);
+    }
+    bool MayStart(wchar_t c) const
+    {
+        if (m_many)
+            return true;
+        for (int i = 0; i < m_count; ++i)
+            if (m_units[i] == c)
+                return true;
+        return false;
+    }
+
+private:
+    void Add(const CQVKeyword* list)
+    {
+        for (int i = 0; list && i < list->GetCount() && !m_many; ++i) {
+            const CQVKeyword::CQVItem* item = list->GetItem(i);
+            if (item->GetLength() <= 0 || MayStart(item->GetText()[0]))
+                continue;
+            if (m_count == kMax)
+                m_many = true;
+            else
+                m_units[m_count++] = item->GetText()[0];
+        }
+    }
+
+    static constexpr int kMax = 8;
+    wchar_t m_units[kMax] = {};
+    int m_count = 0;
+    bool m_many = false;
+};
+
 }  // namespace
 
 CQVParser::CQVParser(CQVFormat* format) : CQVParserData(format) {}
@@ -62,8 +101,25 @@ int CQVParser::ParseLine(CQVLine* line, int state)
     bool inside = (state & 3) == 2;
     int index = (state >> 4) & 15;
     wchar_t open = 0;  // the quote of a string whose closing quote the scan stopped at
+    const MarkerStarts starts(m_pLineComments, m_pBlockStarts);
     uint32_t p = 0;
     while (p < n) {
+        if (!inside) {
+            // A run of units that start no marker and no string is plain text.
+            uint32_t q = p;
+            for (; q < n; ++q) {
+                const wchar_t c = t[q];
+                if (c == L'\'' || c == L'"' || starts.MayStart(c))
+                    break;
+                if (!combining && c >= 0x300 && IsCombiningChar(t + q, n - q))
+                    combining = true;
+            }
+            if (q > p) {
+                std::fill(attrs + p, attrs + q, QV_ATTR_PLAIN);
+                p = q;
+                continue;
+            }
+        }
         // The combining test runs at the places the scan stops at, until one is found.
         if (!combining && IsCombiningChar(t + p, n - p))
             combining = true;

@@ -121,6 +121,15 @@ TEST(CQVParser, LongStringsAndHighMarkerIndexes)
     CQVLine open(L"{Rx", 3);
     EXPECT_EQ(wide->ParseLine(&open, 0), 0x12);
     EXPECT_EQ(Attributes(open), "3.17 5.17 5.17");
+
+    // Line markers with more first units than the lexer keeps at hand: the last is still found.
+    Markers nine;
+    for (wchar_t j = 0; j < 9; ++j)
+        nine.line.push_back(std::wstring(1, wchar_t(L'1' + j)) + L"#");
+    auto numbered = MakeFormat(nine);
+    CQVLine comment(L"a9#b", 4);
+    EXPECT_EQ(numbered->ParseLine(&comment, 0), 0);
+    EXPECT_EQ(Attributes(comment), "0 1.8 2.8 2.8");
 }
 
 TEST(CQVParser, CombiningMarksAreFlagged)

@@ -18,14 +18,17 @@
 #include "resources/MainFrameIds.h"
 #include "view/IQVViewHost.h"
 
+class CChildFrame;
 class CQVAccelTable;
 class CQVDocument;
 class CQVFileCharCodeConvertThread;
 class CFolderConvertOutput;
 class IQVDroppedFiles;
 
-// The document a child window shows (query kind 4); null for none.
+// The document a child window shows (query kind 4), and the child frame object (kind 6); null
+// for none. The object belongs to the child's thread.
 CQVDocument* GetChildDocument(HWND child);
+CChildFrame* GetChildFrameOf(HWND child);
 // The handler of files dropped on editor views: the view's frame queues and opens them.
 IQVDroppedFiles* GetFrameDroppedFilesHandler();
 

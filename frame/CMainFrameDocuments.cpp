@@ -27,15 +27,6 @@ IQVViewHost* FindFrameOfView(HWND view)
     return root ? CQVMainFrameList::GetInstance()->FindFrame(root) : nullptr;
 }
 
-CChildFrame* GetChildFrame(HWND child)
-{
-    QV_QUERY_RECORD query;
-    query.kind = QV_QUERY_CHILD_FRAME;
-    if (!child || SendQuery(child, query) != 0)
-        return nullptr;
-    return static_cast<CChildFrame*>(query.pAnswer);
-}
-
 // The frames an open request can go to: this one, and the others of the process asked through
 // their windows, since their children belong to their own threads.
 class FrameRoutes : public IOpenRouteFrames {
@@ -71,7 +62,7 @@ HWND CMainFrame::FindChildByPath(const std::wstring& path) const
         return nullptr;
     HWND active = GetActiveChild();
     auto matches = [&path](HWND child) {
-        const CChildFrame* frame = GetChildFrame(child);
+        const CChildFrame* frame = GetChildFrameOf(child);
         const CQVDocument* document = frame ? frame->GetDocument() : nullptr;
         return document && EqualsAsciiNoCase(document->GetPathName(), path);
     };

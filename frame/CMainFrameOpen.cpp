@@ -30,13 +30,14 @@ constexpr int kMaxGroupItems = 10000;
 
 const DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
 
-CChildFrame* ChildFrameOf(HWND child)
+// A child's answer to an object query; null without a child or an answer.
+void* AskChild(HWND child, int32_t kind)
 {
     QV_QUERY_RECORD query;
-    query.kind = QV_QUERY_CHILD_FRAME;
+    query.kind = kind;
     if (!child || SendQuery(child, query) != 0)
         return nullptr;
-    return static_cast<CChildFrame*>(query.pAnswer);
+    return query.pAnswer;
 }
 
 bool IsShellLink(const std::wstring& path)
@@ -89,11 +90,12 @@ IQVDroppedFiles* GetFrameDroppedFilesHandler()
 
 CQVDocument* GetChildDocument(HWND child)
 {
-    QV_QUERY_RECORD query;
-    query.kind = QV_QUERY_DOCUMENT;
-    if (!child || SendQuery(child, query) != 0)
-        return nullptr;
-    return static_cast<CQVDocument*>(query.pAnswer);
+    return static_cast<CQVDocument*>(AskChild(child, QV_QUERY_DOCUMENT));
+}
+
+CChildFrame* GetChildFrameOf(HWND child)
+{
+    return static_cast<CChildFrame*>(AskChild(child, QV_QUERY_CHILD_FRAME));
 }
 
 // ---- Tabs ----------------------------------------------------------------------------------------
@@ -273,7 +275,7 @@ bool CMainFrame::NewWindow(HWND source)
     if (!document || !m_hWndMDIClient)
         return false;
     QV_TEXT_POS caret;
-    if (CChildFrame* sourceFrame = ChildFrameOf(source))
+    if (CChildFrame* sourceFrame = GetChildFrameOf(source))
         if (CQVEditorView* view = sourceFrame->GetActiveView())
             caret = view->GetCursor().GetCaret();
 

@@ -67,7 +67,8 @@ public:
     void ActivateAndFocus(HWND child) override
     {
         Activate(child);
-        if (HWND view = ViewWindow(child)) {
+        const CChildFrame* frame = GetChildFrameOf(child);
+        if (HWND view = frame ? frame->GetViewWindow() : nullptr) {
             ::PostMessageW(view, WM_SETFOCUS, 0, 0);
             ::PostMessageW(view, WM_QV_FRAME_CHANGED, 0, 0);
         }
@@ -92,14 +93,6 @@ private:
     void Activate(HWND child)
     {
         ::SendMessageW(m_frame.GetMDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
-    }
-    static HWND ViewWindow(HWND child)
-    {
-        QV_QUERY_RECORD query;
-        query.kind = QV_QUERY_CHILD_FRAME;
-        SendQuery(child, query);
-        auto* frame = static_cast<CChildFrame*>(query.pAnswer);
-        return frame ? frame->GetViewWindow() : nullptr;
     }
 
     CMainFrame& m_frame;

@@ -191,7 +191,8 @@ bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineE
         return false;
     }
     {
-        // Lines and line ends go to the writer in blocks: one encoding call per block.
+        // Lines and line ends go to the writer as they are, or joined into blocks where each call
+        // costs a conversion through the system.
         TextBlocks blocks([&file](const wchar_t* units, size_t n) { file.Write(units, n); },
                           file.GetWriter()->TakesBlocks());
         const int32_t last = LastLine();

@@ -34,6 +34,28 @@ public:
         m_buffer[m_fill++] = b;
     }
 
+    // For encoders that put their bytes straight into the buffer: Reserve flushes what waits when
+    // fewer than n bytes are free and returns where the next byte goes, with room for n (n is cut to
+    // the capacity); Commit then counts the bytes put there, at most the n reserved. Without a file
+    // the bytes are put into the buffer and dropped.
+    uint8_t* Reserve(size_t& n)
+    {
+        if (n > static_cast<size_t>(m_capacity))
+            n = static_cast<size_t>(m_capacity);
+        if (m_hFile == INVALID_HANDLE_VALUE)
+            m_fill = 0;
+        else if (static_cast<size_t>(m_capacity - m_fill) < n)
+            Flush();
+        return m_buffer.get() + m_fill;
+    }
+    void Commit(size_t n)
+    {
+        if (m_hFile != INVALID_HANDLE_VALUE)
+            m_fill += static_cast<int>(n);
+        if (m_fill == m_capacity)
+            Flush();
+    }
+
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
     bool HasFailed() const { return m_failed; }
     int GetFill() const { return m_fill; }

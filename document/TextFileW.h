@@ -13,8 +13,8 @@
 #include "document/TextFileWPimpl.h"
 
 // Gathers pieces of text (lines, line ends) into blocks of about kUnits units for one call of a
-// sink each, so that an encoding runs (and a code page converts) once per block rather than once
-// per line. A piece as long as a block goes on its own. A piece that begins with a low surrogate
+// sink each, so that a code page's conversion through the system runs once per block rather than
+// once per line. A piece as long as a block goes on its own. A piece that begins with a low surrogate
 // never joins a block that ends in a high one: apart they were two lone halves, and stay so.
 // Without joining, every piece is a call of its own, as it came.
 class TextBlocks {

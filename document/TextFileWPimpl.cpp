@@ -2,6 +2,7 @@
 // encodings (UTF-1, UTF-5, UTF-9, SCSU, BOCU-1, UTF-7, ISO-2022-KR/CN and HZ).
 #include "document/TextFileWPimpl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -169,21 +170,26 @@ bool TextFileWPimpl::EncodeByTable(const uint16_t* codes, const wchar_t* units, 
         }
         return true;
     }
-    // At most two bytes a unit: a run of kRun units always fits the buffer.
+    // At most two bytes a unit, put straight into the file's buffer: a run takes as many units
+    // as the room it got holds at two bytes each.
     constexpr size_t kRun = 4096;
-    uint8_t bytes[2 * kRun];
     for (size_t i = 0; i < count;) {
-        const size_t end = count - i < kRun ? count : i + kRun;
-        size_t n = 0;
+        size_t room = 2 * kRun;
+        uint8_t* const out = m_out.Reserve(room);
+        const size_t end = i + std::min(count - i, room / 2);
+        uint8_t* p = out;
         for (; i < end; ++i) {
             uint16_t code = codes[static_cast<uint16_t>(units[i])];
             if (code == kNoCp932Code)
                 code = slow(i, lossless);
-            if (code >= 0x100)
-                bytes[n++] = static_cast<uint8_t>(code >> 8);
-            bytes[n++] = static_cast<uint8_t>(code & 0xFF);
+            // One byte or two without a branch (mixed text would mispredict it): the second
+            // byte is put either way, and after a one-byte code the next one writes over it.
+            const unsigned two = code > 0xFF ? 1 : 0;
+            p[0] = static_cast<uint8_t>(code >> (8 * two));
+            p[1] = static_cast<uint8_t>(code);
+            p += 1 + two;
         }
-        Put(bytes, n);
+        m_out.Commit(static_cast<size_t>(p - out));
     }
     return lossless;
 }
@@ -248,15 +254,16 @@ void wUTF8::Write(const wchar_t* units, size_t count)
 {
     if (HasLoneSurrogate(units, count, true))
         m_lossless = false;
-    // UnicodeToUtf8 writes at most three bytes per unit; a slice never ends between the two
-    // halves of a pair, which would turn each into "?".
-    constexpr size_t kSlice = 256;
-    uint8_t bytes[3 * kSlice];
+    // UnicodeToUtf8 writes at most three bytes per unit, straight into the file's buffer; a slice
+    // never ends between the two halves of a pair, which would turn each into "?".
+    constexpr size_t kSlice = 4096;
     for (size_t i = 0; i < count;) {
-        size_t n = count - i < kSlice ? count - i : kSlice;
-        if (n == kSlice && IsHighSurrogate(units[i + n - 1]))
+        size_t room = 3 * kSlice;
+        uint8_t* const out = m_out.Reserve(room);
+        size_t n = std::min(count - i, room / 3);
+        if (n < count - i && n > 1 && IsHighSurrogate(units[i + n - 1]))
             --n;
-        Put(bytes, UnicodeToUtf8(units + i, n, bytes));
+        m_out.Commit(UnicodeToUtf8(units + i, n, out));
         i += n;
     }
 }
@@ -273,7 +280,7 @@ bool wMBCS::EncodeCp932(const wchar_t* units, size_t count, bool write)
 bool wMBCS::TakesBlocks() const
 {
     CPINFO info;
-    return m_codePage == 932 || (GetCPInfo(m_codePage, &info) && info.MaxCharSize <= 2);
+    return m_codePage != 932 && GetCPInfo(m_codePage, &info) && info.MaxCharSize <= 2;
 }
 
 void wMBCS::Write(const wchar_t* units, size_t count)

@@ -25,11 +25,13 @@ public:
 
     // False once a write substituted or dropped something.
     bool IsLossless() const { return m_lossless; }
-    // Whether a text written (or checked) in one call gives the same bytes and answers as its
-    // pieces one call after another, provided no piece begins with a low surrogate that would
-    // join a high one at the end of the piece before (TextBlocks keeps to that). Writers whose
-    // every call begins and ends in a mode of its own answer false.
-    virtual bool TakesBlocks() const { return true; }
+    // Whether pieces (line texts, line ends) are handed over joined into blocks (TextBlocks): only
+    // where a call has a cost of its own worth sharing (a conversion through the system) and a
+    // text written (or checked) in one call gives the same bytes and answers as its pieces one
+    // call after another, provided no piece begins with a low surrogate that would join a high
+    // one at the end of the piece before. The others take the pieces as they come, with nothing
+    // copied: writers whose every call begins and ends in a mode of its own could not do otherwise.
+    virtual bool TakesBlocks() const { return false; }
 
 protected:
     // Every byte a writer produces goes through these into the file's buffer, which checks its
@@ -112,7 +114,8 @@ public:
     wMBCS(FileW& out, UINT codePage) : TextFileWPimpl(out), m_codePage(codePage) {}
     void Write(const wchar_t* units, size_t count) override;
     bool CanEncode(const wchar_t* units, size_t count) override;
-    // Code page 932, and code pages of at most two bytes a character (no shift states).
+    // Code pages other than 932 (which goes through a table) of at most two bytes a character
+    // (no shift states).
     bool TakesBlocks() const override;
 
 private:
@@ -147,7 +150,6 @@ protected:
 class wIsoJp : public wCheckedEncoder {
 public:
     using wCheckedEncoder::wCheckedEncoder;
-    bool TakesBlocks() const override { return false; }
 
 protected:
     bool Encode(const wchar_t* units, size_t count, bool write) override;
@@ -219,7 +221,6 @@ private:
 class wUTF7 : public TextFileWPimpl {
 public:
     using TextFileWPimpl::TextFileWPimpl;
-    bool TakesBlocks() const override { return false; }
     void Write(const wchar_t* units, size_t count) override;
 };
 
@@ -227,7 +228,6 @@ public:
 class wIso2022 : public TextFileWPimpl {
 public:
     wIso2022(FileW& out, UINT codePage, bool hz) : TextFileWPimpl(out), m_codePage(codePage), m_hz(hz) {}
-    bool TakesBlocks() const override { return false; }
     void Write(const wchar_t* units, size_t count) override;
     bool CanEncode(const wchar_t* units, size_t count) override;
 

@@ -1,6 +1,9 @@
 // FileW: buffered writing and the write failures it must report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "document/FileW.h"
 #include "tests/document/TempFile.h"
 
@@ -19,6 +22,31 @@ TEST(FileW, WriteOfExactlyTheFreeSpaceGoesOutAtOnce)
     EXPECT_EQ(w.GetFill(), 8);
     EXPECT_TRUE(w.Close());
     EXPECT_EQ(f.Get().size(), 56u);
+}
+
+// An encoder that puts its bytes straight into the buffer never gets more room than the buffer
+// has: a larger wish is cut to the capacity, and what waits goes out first when the room is short.
+TEST(FileW, ReservedRoomNeverPassesTheBuffer)
+{
+    TempFile f;
+    FileW w(16);
+    ASSERT_TRUE(w.Open(f.Path()));
+    w.Write("abcdefghij", 10);
+    size_t room = 8;  // more than the 6 bytes left
+    uint8_t* p = w.Reserve(room);
+    EXPECT_EQ(room, 8u);
+    EXPECT_EQ(w.GetFill(), 0);  // the 10 bytes went out
+    std::fill(p, p + room, 'k');
+    w.Commit(room);
+    room = 100;
+    p = w.Reserve(room);
+    EXPECT_EQ(room, 16u);
+    std::fill(p, p + room, 'l');
+    w.Commit(room);  // a full buffer goes out at once
+    EXPECT_EQ(w.GetFill(), 0);
+    EXPECT_TRUE(w.Close());
+    const std::string expected = "abcdefghij" + std::string(8, 'k') + std::string(16, 'l');
+    EXPECT_EQ(f.Get(), Bytes(expected.begin(), expected.end()));
 }
 
 TEST(FileW, SecondOpenWritesThePendingBytesOfTheFirstFile)

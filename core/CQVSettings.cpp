@@ -98,22 +98,29 @@ void CQVSettings::Load()
 
 int CQVSettings::Save()
 {
-    CSingleLock lock(&m_cs);
-    const std::wstring ini = GetIniPath();
-    const int changes = WriteOptions(ini);
-    WriteGestures(GetMouseIniPath());
-    WriteMouseAssign(GetMouseIniPath());
-    const bool menusWritten = WriteMenus();
-    int failed = menusWritten ? 0 : QV_SETTINGS_WRITE_FAILED;
-    if (m_live.skin != m_backup.skin)
-        m_pProfile->WriteString(L"Skin", L"Skin", m_live.skin.c_str(), ini.c_str());
-    WriteCommandFiles(ini);
-    // Menus that did not reach the disk stay different from the backup, so the next save
-    // writes them again instead of taking the failed write for done.
-    CQVMenuTrees unsavedMenus;
-    if (!menusWritten) unsavedMenus = m_backup.menus;
-    m_backup.Assign(m_live);
-    if (!menusWritten) m_backup.menus = unsavedMenus;
+    int changes = 0;
+    int failed = 0;
+    {
+        CSingleLock lock(&m_cs);
+        const std::wstring ini = GetIniPath();
+        changes = WriteOptions(ini);
+        WriteGestures(GetMouseIniPath());
+        WriteMouseAssign(GetMouseIniPath());
+        const bool menusWritten = WriteMenus();
+        failed = menusWritten ? 0 : QV_SETTINGS_WRITE_FAILED;
+        if (m_live.skin != m_backup.skin)
+            m_pProfile->WriteString(L"Skin", L"Skin", m_live.skin.c_str(), ini.c_str());
+        WriteCommandFiles(ini);
+        // Menus that did not reach the disk stay different from the backup, so the next save
+        // writes them again instead of taking the failed write for done.
+        CQVMenuTrees unsavedMenus;
+        if (!menusWritten) unsavedMenus = m_backup.menus;
+        m_backup.Assign(m_live);
+        if (!menusWritten) m_backup.menus = unsavedMenus;
+    }
+    // Flushed outside the lock: a failed write is told in a message box, and every UI thread
+    // reads the options while it works; held across the box, the lock would freeze every other
+    // frame until the user closed it.
     if (!m_pProfile->Flush())
         failed = QV_SETTINGS_WRITE_FAILED;
     return changes | failed;

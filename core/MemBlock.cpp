@@ -2,25 +2,28 @@
 #include "core/MemBlock.h"
 #include "core/SmallObjectPool.h"
 #include <cstring>
-#include <algorithm>
 #include <new>
 
 namespace {
-// Chunks of the default size classes hold 8192 bytes or a little less (a whole number of
-// blocks). Taking them all at 8192 bytes lets the heap give a chunk one class released to the
-// next class that needs one (lines that grow move from one class to the next), where chunks a
-// few bytes apart would each need memory of their own.
+// Chunks of the default size classes of 32 bytes and more hold 8192 bytes or a little less (a
+// whole number of blocks). Taking those at 8192 bytes lets the heap give a chunk one class
+// released to the next class that needs one (lines that grow move from one class to the next),
+// where chunks a few bytes apart would each need memory of their own. The smaller classes stop at
+// 255 blocks, far below 8192 bytes: rounding them up would leave up to three quarters of every
+// chunk unused (the texts of empty and short lines live there).
 constexpr size_t kSmallestChunkBytes = 8192;
 
-uint8_t* NewChunkMemory(size_t bytes)
+uint8_t* NewChunkMemory(size_t size, uint16_t count)
 {
-    return static_cast<uint8_t*>(::operator new(std::max(bytes, kSmallestChunkBytes)));
+    const size_t bytes = size * count;
+    const bool nearlyFull = bytes < kSmallestChunkBytes && kSmallestChunkBytes - bytes <= size;
+    return static_cast<uint8_t*>(::operator new(nearlyFull ? kSmallestChunkBytes : bytes));
 }
 }  // namespace
 
 void MemBlock::Init(size_t size, uint16_t count, CQVSmallObjectPool*)
 {
-    pMemory = NewChunkMemory(size * count);
+    pMemory = NewChunkMemory(size, count);
     nFreeCount = count;
     nFirstFree = 0;
     // The last block links to count, which is never followed.
@@ -55,7 +58,7 @@ void MemBlock::Deallocate(void* block, size_t size)
 void MemBlockW::Init(size_t size, uint16_t count, CQVSmallObjectPool* pool)
 {
     const size_t bytes = size * count;
-    pMemory = NewChunkMemory(bytes);
+    pMemory = NewChunkMemory(size, count);
     nFreeCount = count;
     nFirstFree = 0;
     // A ready-made image saves writing one link per block.

@@ -65,6 +65,20 @@ bool Contains(HWND outer, HWND inner)
     return outer && inner && (outer == inner || IsChild(outer, inner));
 }
 
+// A pane host and the window it shows, taken before commands run: a pane may close its host
+// (which frees the host object) while it handles one.
+struct PaneHostWindows {
+    HWND host;
+    HWND hosted;
+};
+std::vector<PaneHostWindows> ListPaneHosts(const std::vector<CTabbedAutoHideDockingWindow*>& hosts)
+{
+    std::vector<PaneHostWindows> list;
+    for (const CTabbedAutoHideDockingWindow* host : hosts)
+        list.push_back({host->m_hWnd, host->GetClient()});
+    return list;
+}
+
 template <class F>
 F LookUpUser32(const char* name)
 {
@@ -166,6 +180,8 @@ void CMainFrame::SetStatusPanes()
 LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
 {
     CQVMainFrameList::GetInstance()->SetFrameWindow(this, m_hWnd);
+    // Panes dock around the client area; the docking side lays out everything below the bars.
+    GetDockingFrame().Attach(m_hWnd);
 
     m_pAccelTable.reset(new CQVAccelTable);
     m_pAccelTable->RemoveAll();
@@ -178,6 +194,8 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     CreateMDIClient(nullptr, ID_MDI_CLIENT, ID_MDI_FIRST_CHILD);
     if (!m_hWndMDIClient)
         return -1;
+    AttachTabs(m_hWndMDIClient);
+    GetDockingFrame().SetClientWindow(m_hWndMDIClient);
     ApplySettings();
 
     if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
@@ -215,8 +233,14 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     return 0;
 }
 
+void CMainFrame::UpdateLayout(BOOL resizeBars)
+{
+    GetDockingFrame().UpdateLayout(LayOutBars(resizeBars));
+}
+
 void CMainFrame::ApplySettings()
 {
+    ApplyTabSettings(CQVSettings::GetInstance()->GetOptions());
     UpdateFileCheckTimer();
     const int fileFlag = CQVSettings::GetInstance()->GetOption(&CQVOptionSet::fileFlag);
     UpdateAutoSaveTimers((fileFlag & kAutoSave) != 0);
@@ -323,9 +347,14 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg)
             return TRUE;
     } else {
         bool matched = false;
-        for (const PaneHost& pane : m_paneHosts)
-            if (Contains(pane.host, focus) || Contains(pane.host, m_hWndFocusedView))
-                matched = true;
+        for (const PaneHostWindows& pane : ListPaneHosts(GetPaneHosts())) {
+            if (!Contains(pane.host, focus) && !Contains(pane.host, m_hWndFocusedView))
+                continue;
+            matched = true;
+            auto* host = dynamic_cast<CTabbedAutoHideDockingWindow*>(WindowImplRoot::FromHandle(pane.host));
+            if (host && host->FilterMessage(msg))
+                return TRUE;
+        }
         if (matched && TranslateFrameAccelerator(msg))
             return TRUE;
         if (toFrame)
@@ -355,20 +384,15 @@ void CMainFrame::OnFinalMessage(HWND)
     PostQuitMessage(0);
 }
 
-void CMainFrame::AddPaneHost(HWND host, HWND hosted)
+std::wstring CMainFrame::GetPaneIniPath() const
 {
-    RemovePaneHost(host);
-    m_paneHosts.push_back({host, hosted});
+    return GetSettingsFolder() + L"Vemo.ini";
 }
 
-void CMainFrame::RemovePaneHost(HWND host)
+void CMainFrame::RequestNewFrame(const RECT& rect)
 {
-    for (size_t i = 0; i < m_paneHosts.size(); ++i) {
-        if (m_paneHosts[i].host == host) {
-            m_paneHosts.erase(m_paneHosts.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
-    }
+    m_rcNewFrame = rect;
+    PostThreadMessageW(g_appModule.GetMainThreadID(), WM_QV_NEW_MAIN_WINDOW, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
 
 bool CMainFrame::IsBuiltCommand(UINT id)
@@ -376,7 +400,7 @@ bool CMainFrame::IsBuiltCommand(UINT id)
     for (UINT built : kBuiltCommands)
         if (built == id)
             return true;
-    return IsTableCommand(id);
+    return PaneOfCommand(id) != 0 || IsTableCommand(id);
 }
 
 bool CMainFrame::IsFrameCommand(UINT id) const
@@ -391,7 +415,7 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     HWND focus = ::GetFocus();
     HWND child = GetActiveChild();
     if ((!m_hWndMDIClient || !Contains(child, focus)) && focus) {
-        for (const PaneHost& pane : m_paneHosts) {
+        for (const PaneHostWindows& pane : ListPaneHosts(GetPaneHosts())) {
             if (Contains(pane.host, m_hWndFocusedView) || (::IsWindow(pane.host) && Contains(pane.host, focus))) {
                 if (SendUpdateCmdUI(pane.hosted, id, ui))
                     return TRUE;
@@ -404,6 +428,8 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     if (UpdateFrameCommand(id, ui))
         return TRUE;
 
+    if (UpdatePaneCommand(id, ui))
+        return TRUE;
     switch (id) {
     case ID_VIEW_STATUS_BAR:
         ui->SetCheck(m_hWndStatusBar && ::IsWindowVisible(m_hWndStatusBar));
@@ -509,6 +535,8 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
+    SavePaneLayout();
+    SavePaneInfo();
     if (wParam)
         SaveSession();
     return 0;
@@ -635,9 +663,7 @@ LRESULT CMainFrame::OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& han
         return 0;
     }
     bool taken = false;
-    // Copy: a pane may close itself while it handles the command.
-    std::vector<PaneHost> hosts = m_paneHosts;
-    for (const PaneHost& pane : hosts) {
+    for (const PaneHostWindows& pane : ListPaneHosts(GetPaneHosts())) {
         if (::IsWindow(pane.host) && Contains(pane.host, focus) &&
             ::SendMessageW(pane.hosted, WM_COMMAND, wParam, lParam) >= 0)
             taken = true;
@@ -683,6 +709,9 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
         GoToTray();
         return 0;
     }
+    DetachPanes();
+    SavePaneLayout();
+    SavePaneInfo();
     // Written while the tabs still show their files.
     if (!m_bSessionSaved)
         SaveSession();
@@ -691,6 +720,7 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
         m_bReallyClose = false;
         return E_FAIL;
     }
+    DetachTabs();
     // Written now, but kept: the documents of the other frames go on using their lists.
     CQVBookmarkStore::SaveInstance();
     handled = FALSE;   // the default processing destroys the window
@@ -713,6 +743,7 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         loop->RemoveMessageFilter(this);
         loop->RemoveIdleHandler(this);
     }
+    DestroyPanes();
     if (m_bInTray)
         RemoveTrayIcon();
     // The conversion worker stops after its current file before its output goes.
@@ -771,6 +802,7 @@ LRESULT CMainFrame::OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&)
         return OnOpenRequest(*static_cast<QV_OPEN_FILE_REQUEST*>(query));
     case QV_QUERY_OPTIONS_CHANGED:
         ApplySettings();
+        RemarkRelatedTabs();
         return 0;
     case QV_QUERY_LOCK_WARNING:
         return OnLockWarning(static_cast<const CQVDocument*>(query->pAnswer));
@@ -816,6 +848,8 @@ LRESULT CMainFrame::OnFrameCreated(HWND newFrame, int cookie)
     // history entry is given its document by the code that asked for it.
     if (cookie != 0)
         ::PostMessageW(newFrame, WM_COMMAND, ID_FILE_NEW, 0);
+    else
+        HandOverToNewFrame(newFrame);
     return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "frame/CMainFramePanes.h"
+#include "frame/CMainFrameTabs.h"
 #include "frame/CQVFrameRecentLists.h"
 #include "frame/CUpdateCmdUI.h"
 #include "frame/OpenRouting.h"
@@ -36,6 +38,8 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CUpdateCmdUI<CMainFrame>,
                    public CMessageFilter,
                    public CIdleHandler,
+                   public CMainFramePanes,
+                   public CMainFrameTabs,
                    public IQVViewHost {
 public:
     static WindowClassSpec GetWindowClassSpec();
@@ -72,6 +76,8 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_QUEUE_OPEN, OnQueueOpen)
         VM_MESSAGE_HANDLER(WM_QV_ADOPT_DOCUMENT, OnAdoptDocument)
         VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
+        VM_CHAIN_MSG_MAP(CMainFramePanes)  // the pane hosts' notices, the pane commands
+        VM_CHAIN_MSG_MAP(CMainFrameTabs)   // the tab strip's clicks and notices
         VM_COMMAND_RANGE_HANDLER(ID_TWO_STROKE_FIRST, ID_TWO_STROKE_LAST, OnTwoStrokeCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_EXIT, OnAppExit)
         VM_COMMAND_ID_HANDLER(ID_FILE_EXIT_ALL, OnExitAll)
@@ -98,6 +104,7 @@ public:
         VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnFrameCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRouteCommand)
+        VM_CHAIN_MSG_MAP_MEMBER(GetDockingFrame())
         VM_CHAIN_MSG_MAP(MdiFrameImpl<CMainFrame>)
         VM_REFLECT_NOTIFICATIONS()
     VM_END_MSG_MAP()
@@ -137,10 +144,6 @@ public:
     // Makes the shortcut table's main accelerators current again (after the table was rebuilt).
     void UseMainAccelerators();
 
-    // Pane hosts (docking windows) register themselves; commands and states go to the hosted window
-    // of a host that holds the focus.
-    void AddPaneHost(HWND host, HWND hosted);
-    void RemovePaneHost(HWND host);
     // The editor view that last had the keyboard focus; null when none.
     void SetFocusedView(HWND view) { m_hWndFocusedView = view; }
 
@@ -223,9 +226,10 @@ public:
     // search commands.
     virtual LRESULT OnCopyDataFindInFolder(const std::wstring& folder);
 
-    // The first frame of the program is shown through these two, in this order: at its saved
-    // placement (when the options keep it), else with the show command; then it opens what the
-    // start-up mode asks for (a new document with Ctrl held, the last open files after an update).
+    // The first frame of the program is shown through these two, in this order: the panes come back
+    // as they were left and the frame at its saved placement (when the options keep it), else with
+    // the show command; then it opens what the start-up mode asks for (a new document with Ctrl
+    // held, the last open files after an update).
     virtual void RestorePlacement(int showCommand);
     virtual void RunStartupAction(bool restartedByUpdate);
 
@@ -306,6 +310,13 @@ protected:
     virtual int ShowMessageBox(const std::wstring& text, UINT type);
     // The bars: the rebar with the tool bar as its band, and the status bar with its panes.
     void CreateBars();
+    // The bars, then the docked panes with their splitters and auto-hide bars, then the MDI client
+    // with its tab strip.
+    void UpdateLayout(BOOL resizeBars = TRUE) override;
+    HWND GetFrameHandle() const override { return m_hWnd; }
+    // Where the pane layout is kept: Vemo.ini in the settings folder.
+    std::wstring GetPaneIniPath() const override;
+    void RequestNewFrame(const RECT& rect) override;
 
     // Message handlers of the map; handled is TRUE on entry.
     LRESULT OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
@@ -391,11 +402,6 @@ protected:
     MultiPaneStatusBar m_statusBar;
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
 
-    struct PaneHost {
-        HWND host;
-        HWND hosted;
-    };
-    std::vector<PaneHost> m_paneHosts;
     HWND m_hWndFocusedView = nullptr;
     bool m_bStatusSuppressed = false;
 

@@ -293,6 +293,40 @@ void CMainFramePanes::ActivateNextGrepView(bool forward)
     ShowPaneHost(HostOfWindow(m_grepViews[next]->GetResultWindow()));
 }
 
+BOOL CMainFramePanes::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM, LRESULT& lResult, DWORD mapId)
+{
+    if (mapId != 0)
+        return FALSE;
+    switch (uMsg) {
+    case WM_QV_PANE_DESTROY:
+        lResult = OnPaneDestroy((HWND)wParam);
+        return TRUE;
+    case WM_QV_PANE_CLOSING:
+        lResult = StorePaneState((HWND)wParam);
+        return TRUE;
+    case WM_QV_PANE_ACTIVATED:
+        lResult = OnPaneActivated((HWND)wParam);
+        return TRUE;
+    case WM_COMMAND:
+        break;
+    default:
+        return FALSE;
+    }
+    UINT command = LOWORD(wParam);
+    int paneId = PaneOfCommand(command);
+    if (!paneId)
+        return FALSE;
+    bool toggle = std::any_of(std::begin(kPaneCommands), std::end(kPaneCommands),
+                              [&](const auto& c) { return c.toggle == command; });
+    if (toggle) {
+        TogglePane(paneId);
+        lResult = 0;
+    } else {
+        lResult = FocusPane(command);
+    }
+    return TRUE;
+}
+
 int CMainFramePanes::PaneOfCommand(UINT command)
 {
     for (const auto& c : kPaneCommands)

@@ -81,6 +81,11 @@ public:
     // The checked state of a pane toggle; false for other commands.
     bool UpdatePaneCommand(UINT id, CCmdUI* ui) const;
 
+    // The frame's map chains here: the pane notices of the hosts and the pane commands (toggles
+    // and focus). TRUE when the message was one of them.
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                              DWORD mapId = 0);
+
     // The frame closes: every open pane leaves what it listens to; then its windows go.
     void DetachPanes();
     void DestroyPanes();

@@ -105,6 +105,7 @@ private:
 
 void CMainFrame::RestorePlacement(int showCommand)
 {
+    RestorePaneLayout();
     if (WindowFlag() & kRestorePlacement)
         LoadPlacement(VemoIni(), showCommand);
     else

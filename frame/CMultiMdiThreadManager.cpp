@@ -11,6 +11,7 @@
 #include "core/CQVExceptionDlg.h"
 #include "frame/ProgramMessages.h"
 #include "platform/AppModule.h"
+#include "platform/DockFocusTracker.h"
 #include "platform/MessageLoop.h"
 #include "resources/MainFrameIds.h"
 
@@ -236,6 +237,8 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
     QV_THREAD_START_INFO* info = static_cast<QV_THREAD_START_INFO*>(startInfo);
     HRESULT com = CoInitialize(nullptr);
     HRESULT ole = OleInitialize(nullptr);
+    // The captions of docked panes show which one holds the focus.
+    dock::InstallFocusTracker();
     MessageLoop loop;
     g_appModule.AddMessageLoop(&loop);
 
@@ -263,6 +266,7 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
         list->MarkClosed(frame);
     }
     delete info;
+    dock::RemoveFocusTracker();
     // The views of this thread's frame recorded their positions as they closed.
     CQVFileLastData::SaveInstance();
     list->RemoveClosedFrames();

@@ -35,6 +35,7 @@ public:
     int GetSelectedIndex() const { return m_owner.GetTabCtrl().GetCurSel(); }
     CMDITabOwner& GetTabOwner() { return m_owner; }
     CDotNetTabCtrl& GetTabCtrl() { return m_owner.GetTabCtrl(); }
+    const CDotNetTabCtrl& GetTabCtrl() const { return m_owner.GetTabCtrl(); }
 
     // Places the strip over the top of the shared area, as high as its rows, shown while there
     // are enough tabs, and the client below it.

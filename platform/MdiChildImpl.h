@@ -15,8 +15,15 @@ public:
             return nullptr;
         if (style == 0)
             style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-        return WindowImpl<T, TBase>::Create(hWndMDIClient, rect, title, style | WS_CHILD,
-                                            exStyle | WS_EX_MDICHILD, 0, (void*)param);
+        // A new window takes the place of a maximised active one maximised. Maximised through the
+        // client, not by its style: the client then also names the new window in the frame's caption.
+        BOOL maximized = FALSE;
+        ::SendMessageW(hWndMDIClient, WM_MDIGETACTIVE, 0, (LPARAM)&maximized);
+        HWND created = WindowImpl<T, TBase>::Create(hWndMDIClient, rect, title, style | WS_CHILD,
+                                                    exStyle | WS_EX_MDICHILD, 0, (void*)param);
+        if (created && maximized)
+            ::SendMessageW(hWndMDIClient, WM_MDIMAXIMIZE, (WPARAM)created, 0);
+        return created;
     }
 
     HWND GetMDIClient() const { return this->GetParent(); }

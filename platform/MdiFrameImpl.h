@@ -69,8 +69,9 @@ public:
         return m_hWndMDIClient && ::TranslateMDISysAccel(m_hWndMDIClient, msg);
     }
 
-    // Lets the top bar and the status bar size themselves, then fits the MDI client between.
-    virtual void UpdateLayout(BOOL resizeBars = TRUE)
+    // Lets the top bar and the status bar size themselves; the area left between them, in
+    // client coordinates.
+    RECT LayOutBars(BOOL resizeBars)
     {
         RECT rc{};
         this->GetClientRect(&rc);
@@ -90,6 +91,13 @@ public:
         }
         if (rc.bottom < rc.top)
             rc.bottom = rc.top;
+        return rc;
+    }
+
+    // Fits the MDI client between the bars.
+    virtual void UpdateLayout(BOOL resizeBars = TRUE)
+    {
+        RECT rc = LayOutBars(resizeBars);
         if (m_hWndMDIClient)
             ::SetWindowPos(m_hWndMDIClient, nullptr, rc.left, rc.top, rc.right - rc.left,
                            rc.bottom - rc.top, SWP_NOZORDER | SWP_NOACTIVATE);

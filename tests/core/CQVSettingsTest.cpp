@@ -295,7 +295,14 @@ TEST(CQVSettings, ReadersSeeWholeSetsWhileAnotherThreadImportsAndReverts)
     EXPECT_EQ(torn.load(), 0);
 }
 
-TEST(CQVSettings, SaveThatCannotWriteVemoIniSaysSo)
+namespace {
+// Read by the reporter below: the settings whose save is telling of its failed write.
+CQVSettings* g_savingSettings = nullptr;
+std::atomic<bool> g_otherThreadRead{false};
+std::thread g_reader;
+}  // namespace
+
+TEST(CQVSettings, SaveThatCannotWriteVemoIniSaysSoWhileOtherThreadsReadOn)
 {
     ScratchFolder dir;
     CQVProfile profile;
@@ -305,6 +312,23 @@ TEST(CQVSettings, SaveThatCannotWriteVemoIniSaysSo)
     ASSERT_EQ(settings.Save(), QV_SETTINGS_CHANGED_LAYOUT);
     ASSERT_TRUE(SetFileAttributesW(settings.GetIniPath().c_str(), FILE_ATTRIBUTE_READONLY));
     settings.ChangeOptions([](CQVOptionSet& o) { o.rulerHeight = 14; });
+
+    // The message box stands in here: while the user has not closed it, the other frames' threads
+    // go on reading the options (up to 60 s allowed, as a loaded machine may need).
+    g_savingSettings = &settings;
+    g_otherThreadRead = false;
+    CQVProfile::SetWriteFailureReporter([](const std::wstring&) {
+        g_reader = std::thread([] {
+            g_savingSettings->GetOption(&CQVOptionSet::rulerHeight);
+            g_otherThreadRead = true;
+        });
+        for (int waited = 0; waited < 60000 && !g_otherThreadRead; waited += 10)
+            Sleep(10);
+    });
     EXPECT_EQ(settings.Save(), QV_SETTINGS_CHANGED_LAYOUT | QV_SETTINGS_WRITE_FAILED);
+    EXPECT_TRUE(g_otherThreadRead);  // read while the failure was being told
+    ASSERT_TRUE(g_reader.joinable());
+    g_reader.join();  // a reader left waiting gets the lock once the save is over
+    CQVProfile::SetWriteFailureReporter([](const std::wstring&) {});
     SetFileAttributesW(settings.GetIniPath().c_str(), FILE_ATTRIBUTE_NORMAL);
 }

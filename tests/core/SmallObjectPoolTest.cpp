@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <malloc.h>
 #include <random>
 #include <set>
 #include <thread>
@@ -39,12 +40,17 @@ TEST(SmallObjectPool, ZeroBytesGiveNullAndFreeingZeroBytesDoesNothing)
     EXPECT_EQ(AllocPoolBlock(&pool, 0), nullptr);
 }
 
+// A chunk takes 8192 bytes when its blocks fill all but at most one block of that, so that
+// classes next to each other share chunk memory; the classes that stop at 255 blocks far below
+// it take only their blocks (the texts of empty and short lines would waste up to three quarters).
 TEST(SmallObjectPool, BlocksPerChunkFollowTheSizeAndLargeBlocksUseTheHeap)
 {
     const struct {
         size_t size;
         uint16_t blocks;
-    } cases[] = {{1, 255}, {3, 255}, {4, 255}, {32, 255}, {33, 248}, {56, 146}, {64, 128}, {255, 32}};
+        size_t heapBytes;  // what the chunk takes from the heap (operator new is malloc here)
+    } cases[] = {{1, 255, 255},   {3, 255, 765},   {4, 255, 1020},  {8, 255, 2040},  {24, 255, 6120},
+                 {32, 255, 8192}, {33, 248, 8192}, {56, 146, 8192}, {64, 128, 8192}, {255, 32, 8192}};
     CQVSmallObjectPool pool;
     for (const auto& c : cases) {
         void* p = pool.Allocate(c.size);
@@ -52,6 +58,7 @@ TEST(SmallObjectPool, BlocksPerChunkFollowTheSizeAndLargeBlocksUseTheHeap)
         const CQVFixedAllocator* a = pool.GetSizeClass(c.size);
         ASSERT_NE(a, nullptr) << c.size;
         EXPECT_EQ(a->GetBlocksPerChunk(), c.blocks) << c.size;
+        EXPECT_EQ(_msize(a->GetChunk(0).pMemory), c.heapBytes) << c.size;
         EXPECT_EQ(a->GetChunk(0).pMemory, p) << "first block of a new class is block 0, size " << c.size;
         pool.Free(p, c.size);
     }

@@ -91,23 +91,16 @@ protected:
         if (!frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()))
             return nullptr;
         HWND child = frame->FindChildByPath(path);
-        CQVDocument* document = Child(child)->GetDocument();
+        CQVDocument* document = ChildFrameOf(child)->GetDocument();
         // Typing waits for the file to be read.
         PumpUntil([&] { return !document->IsLoadRunning(); });
         PumpMessages();
         return child;
     }
-    static CChildFrame* Child(HWND child)
-    {
-        QV_QUERY_RECORD query;
-        query.kind = QV_QUERY_CHILD_FRAME;
-        SendQuery(child, query);
-        return static_cast<CChildFrame*>(query.pAnswer);
-    }
     // Another window on the document of a child, as the new-window command makes it.
     static HWND AddWindow(ScopedFrame<>& frame, HWND child)
     {
-        CQVDocument* document = Child(child)->GetDocument();
+        CQVDocument* document = ChildFrameOf(child)->GetDocument();
         auto* another = new CChildFrame;
         another->AttachDocument(document);
         if (!another->Create(frame->GetMDIClient(), nullptr, document->GetPathName().c_str())) {
@@ -121,12 +114,12 @@ protected:
     }
     static std::wstring FirstLine(HWND child)
     {
-        CQVDocument* document = Child(child)->GetDocument();
+        CQVDocument* document = ChildFrameOf(child)->GetDocument();
         return std::wstring(document->GetLineText(0), document->GetLineLength(0));
     }
     static void Type(HWND child, const wchar_t* text)
     {
-        CQVCursor& cursor = Child(child)->GetView()->GetCursor();
+        CQVCursor& cursor = ChildFrameOf(child)->GetView()->GetCursor();
         for (const wchar_t* c = text; *c; ++c)
             cursor.TypeChar(*c, false, false, false);
     }
@@ -163,19 +156,19 @@ TEST_F(CChildFrameTest, CaptionsNumberTheWindowsOfADocumentAndMarkItsState)
     EXPECT_EQ(path + L":1*", Caption(first));
     EXPECT_EQ(path + L":2*", Caption(third));
 
-    CQVDocument* document = Child(first)->GetDocument();
+    CQVDocument* document = ChildFrameOf(first)->GetDocument();
     SendMessageW(third, WM_CLOSE, 0, 0);
     EXPECT_EQ(path + L"*", Caption(first));
     document->SetReadOnly(true);
-    Child(first)->UpdateTitle();
+    ChildFrameOf(first)->UpdateTitle();
     EXPECT_EQ(path + L"[R]*", Caption(first));
     document->Undo();
     EXPECT_EQ(path + L"[R]", Caption(first));
 
     std::wstring name, suffix = L"x", tip;
-    Child(first)->OnTabGetText(QV_TAB_TEXT_NAME, name);
-    Child(first)->OnTabGetText(QV_TAB_TEXT_SUFFIX, suffix);
-    Child(first)->OnTabGetText(QV_TAB_TEXT_TOOLTIP, tip);
+    ChildFrameOf(first)->OnTabGetText(QV_TAB_TEXT_NAME, name);
+    ChildFrameOf(first)->OnTabGetText(QV_TAB_TEXT_SUFFIX, suffix);
+    ChildFrameOf(first)->OnTabGetText(QV_TAB_TEXT_TOOLTIP, tip);
     EXPECT_EQ(L"a.txt", name);
     EXPECT_EQ(L"x[R]", suffix);
     EXPECT_EQ(path, tip);
@@ -216,7 +209,7 @@ TEST_F(CChildFrameTest, EditCommandStatesFollowTheDocumentAndTheClipboard)
     ScopedFrame<> frame;
     HWND child = Open(frame, L"c.txt", "abc\r\n");
     ASSERT_NE(nullptr, child);
-    CQVCursor& cursor = Child(child)->GetView()->GetCursor();
+    CQVCursor& cursor = ChildFrameOf(child)->GetView()->GetCursor();
     const bool copyLineWithout = (CQVSettings::GetInstance()->GetOptions().editFlag & 0x04) != 0;
     const bool cutLineWithout = (CQVSettings::GetInstance()->GetOptions().editFlag & 0x10) != 0;
 
@@ -252,11 +245,11 @@ TEST_F(CChildFrameTest, EditCommandStatesFollowTheDocumentAndTheClipboard)
                                  {ID_EDIT_CONVERT_UPPER, true}});
 
     SendMessageW(child, WM_COMMAND, ID_EDIT_COPY, 0);
-    Child(child)->GetDocument()->Undo();
+    ChildFrameOf(child)->GetDocument()->Undo();
     check("copied and undone", {{ID_EDIT_UNDO, false}, {ID_EDIT_REDO, true}, {ID_EDIT_PASTE, true}, {ID_FILE_SAVE, false}});
 
     // A disabled command does not run: with nothing to redo the probe swallows it.
-    Child(child)->GetDocument()->Redo();
+    ChildFrameOf(child)->GetDocument()->Redo();
     SendMessageW(child, WM_COMMAND, ID_EDIT_REDO, 0);
     EXPECT_EQ(L"xabc", FirstLine(child));
     SendMessageW(child, WM_COMMAND, ID_EDIT_UNDO, 0);
@@ -390,7 +383,7 @@ TEST_F(CChildFrameTest, TabNamesWithoutExtensionsKeepNamesThatAreAllExtension)
         HWND child = Open(frame, c.file, "abc\r\n");
         ASSERT_NE(nullptr, child) << c.tab;
         std::wstring name;
-        Child(child)->OnTabGetText(QV_TAB_TEXT_NAME, name);
+        ChildFrameOf(child)->OnTabGetText(QV_TAB_TEXT_NAME, name);
         EXPECT_EQ(c.tab, name);
         EXPECT_EQ(m_folder + c.file, Caption(child));
     }
@@ -425,7 +418,7 @@ TEST_F(CChildFrameTest, YesToTheCloseQuestionKeepsTheWindowWhenTheSaveFails)
         if (c.obstacle == kLocked || c.obstacle == kReadOnlyLocked)
             holder = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (c.obstacle == kFolderInPlace) {
-            Child(child)->GetDocument()->UnlockFile();
+            ChildFrameOf(child)->GetDocument()->UnlockFile();
             ASSERT_TRUE(DeleteFileW(path.c_str()));
             ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
         }
@@ -469,7 +462,7 @@ TEST_F(CChildFrameTest, AnOpenRequestForAFileAlreadyShownAnswersShown)
     jump.path = path;
     jump.line = 3;
     EXPECT_EQ(0, SendQuery(frame->m_hWnd, jump));
-    EXPECT_EQ(2, Child(child)->GetView()->GetCursor().GetCaret().line);
+    EXPECT_EQ(2, ChildFrameOf(child)->GetView()->GetCursor().GetCaret().line);
     EXPECT_EQ(child, frame->FindChildByPath(path)) << "still one window on the file";
 }
 
@@ -524,7 +517,7 @@ TEST_F(CChildFrameTest, AChildIsNotClosedWhileItsDocumentWaitsForTheHelpersSave)
         UINT_PTR release = SetTimer(nullptr, 0, 500, [](HWND, UINT, UINT_PTR, DWORD) {
             DeleteFileW((GetModuleFolder() + L"standins\\SlowHelper\\VemoHelper.hang").c_str());
         });
-        Child(child)->GetView()->Save();
+        ChildFrameOf(child)->GetView()->Save();
         KillTimer(nullptr, release);
         PumpMessages();
         ASSERT_EQ(1u, boxes.Seen().size());
@@ -559,7 +552,7 @@ TEST_F(CChildFrameTest, AChildIsNotClosedFromInsideItsOwnSave)
     SetDocumentHost(&host);
     {
         BoxAnswerer boxes(std::vector<int>{IDNO});
-        EXPECT_EQ(S_OK, Child(child)->GetView()->Save());
+        EXPECT_EQ(S_OK, ChildFrameOf(child)->GetView()->Save());
         SetDocumentHost(nullptr);
         PumpMessages();
         EXPECT_EQ(1u, boxes.Seen().size());
@@ -584,7 +577,7 @@ TEST_F(CChildFrameTest, AChildIsNotClosedWhileItsViewAsksTheUser)
         BoxAnswerer boxes(std::vector<int>{IDOK});
         PostMessageW(child, WM_CLOSE, 0, 0);
         SendMessageW(child, WM_COMMAND, ID_REOPEN_FIRST + 1, 0);
-        PumpUntil([&] { return !IsWindow(child) || !Child(child)->GetDocument()->IsLoadRunning(); });
+        PumpUntil([&] { return !IsWindow(child) || !ChildFrameOf(child)->GetDocument()->IsLoadRunning(); });
         PumpMessages();
         EXPECT_EQ(1u, boxes.Seen().size()) << "only the reopen question";
     }

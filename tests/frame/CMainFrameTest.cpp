@@ -80,7 +80,7 @@ HWND CreateChild(HWND mdiClient, bool refuseClose = false)
     return child;
 }
 
-HWND CreatePane(HWND parent)
+HWND CreatePaneWindow(HWND parent, int id = 0)
 {
     static ATOM atom = [] {
         WNDCLASSW wc = {};
@@ -90,11 +90,28 @@ HWND CreatePane(HWND parent)
         return RegisterClassW(&wc);
     }();
     (void)atom;
-    HWND pane = CreateWindowExW(0, L"FrameTestPane", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
+    HWND pane = CreateWindowExW(0, L"FrameTestPane", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     Recorders()[pane];
     return pane;
 }
+
+// A main frame whose panes are recording windows.
+class CPaneFrame : public CMainFrame {
+protected:
+    class RecordingPane : public CQVPanelWnd {
+    public:
+        HWND window = nullptr;
+        HWND GetPanelWindow() const override { return window; }
+        void FocusPanel() override { ::SetFocus(window); }
+    };
+    std::unique_ptr<CQVPanelWnd> MakePane(int paneId, HWND host) override
+    {
+        auto pane = std::make_unique<RecordingPane>();
+        pane->window = CreatePaneWindow(host, paneId);
+        return pane;
+    }
+};
 
 std::wstring StatusText(HWND statusBar)
 {
@@ -261,12 +278,11 @@ TEST_F(CMainFrameTest, DefaultStateFollowsTheMenuWithoutChildren)
 
 TEST_F(CMainFrameTest, RoutesCommandsToFrameThenFocusedPaneThenActiveChild)
 {
-    ScopedFrame<> frame;
+    ScopedFrame<CPaneFrame> frame;
     ShowWindow(frame.hwnd(), SW_SHOW);
     HWND child = CreateChild(frame->GetMDIClient());
-    HWND host = CreatePane(frame.hwnd());
-    HWND hosted = CreatePane(host);
-    frame->AddPaneHost(host, hosted);
+    HWND hosted = frame->CreateOutlinePane(nullptr, kDockLeft);
+    ASSERT_TRUE(hosted);
 
     struct Case {
         const char* what;
@@ -297,7 +313,6 @@ TEST_F(CMainFrameTest, RoutesCommandsToFrameThenFocusedPaneThenActiveChild)
     SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_STATUS_BAR, 0);
     EXPECT_FALSE(IsWindowVisible(frame->GetStatusBar()));
     EXPECT_TRUE(Recorders()[hosted].commands.empty());
-    frame->RemovePaneHost(host);
     DestroyWindow(child);
 }
 
@@ -318,12 +333,11 @@ public:
 
 TEST_F(CMainFrameTest, RecorderIsOfferedEveryCommandBeforeAnyoneHandlesIt)
 {
-    ScopedFrame<> frame;
+    ScopedFrame<CPaneFrame> frame;
     ShowWindow(frame.hwnd(), SW_SHOW);
     HWND child = CreateChild(frame->GetMDIClient());
-    HWND host = CreatePane(frame.hwnd());
-    HWND hosted = CreatePane(host);
-    frame->AddPaneHost(host, hosted);
+    HWND hosted = frame->CreateOutlinePane(nullptr, kDockLeft);
+    ASSERT_TRUE(hosted);
     FakeRecorder recorder;
     recorder.pane = hosted;
     recorder.child = child;
@@ -361,7 +375,6 @@ TEST_F(CMainFrameTest, RecorderIsOfferedEveryCommandBeforeAnyoneHandlesIt)
     SendMessageW(frame.hwnd(), WM_NULL, 0, 0);
     EXPECT_TRUE(recorder.seen.empty());
     SetCommandRecorder(previous);
-    frame->RemovePaneHost(host);
     DestroyWindow(child);
 }
 

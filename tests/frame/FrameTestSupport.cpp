@@ -62,6 +62,15 @@ std::vector<HWND> FindProcessFrames(DWORD processId)
     return FindProcessWindows(processId, QV_MAIN_FRAME_CLASS);
 }
 
+CChildFrame* ChildFrameOf(HWND child)
+{
+    QV_QUERY_RECORD query;
+    query.kind = QV_QUERY_CHILD_FRAME;
+    if (!child || SendQuery(child, query) != 0)
+        return nullptr;
+    return static_cast<CChildFrame*>(query.pAnswer);
+}
+
 StartedProgram::StartedProgram(const std::wstring& program, const std::wstring& arguments,
                                const std::wstring& folder)
 {
@@ -95,25 +104,3 @@ int StartedProgram::WaitForExit()
     GetExitCodeProcess(m_process, &code);
     return static_cast<int>(code);
 }
-
-template <class TFrame>
-ScopedFrame<TFrame>::ScopedFrame()
-{
-    m_frame = new TFrame;
-    CQVMainFrameList::GetInstance()->AddFrame(m_frame);
-    m_hwnd = m_frame->CreateEx();
-}
-
-template <class TFrame>
-ScopedFrame<TFrame>::~ScopedFrame()
-{
-    if (IsWindow(m_hwnd))
-        DestroyWindow(m_hwnd);
-    else
-        CQVMainFrameList::GetInstance()->MarkClosed(m_frame);
-    PumpMessages();
-    CQVMainFrameList::GetInstance()->RemoveClosedFrames();
-}
-
-template class ScopedFrame<CMainFrame>;
-template class ScopedFrame<CRecordingFrame>;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "frame/CMainFrame.h"
+#include "frame/CQVMainFrameList.h"
 
 // Dispatches what is queued for the calling thread (WM_QUIT included: frames post it when they end).
 void PumpMessages();
@@ -16,6 +17,9 @@ void InitTestAppModule();
 std::vector<HWND> FindProcessWindows(DWORD processId, const wchar_t* className);
 // The visible main-frame windows ("VemoMainFrame") of a process.
 std::vector<HWND> FindProcessFrames(DWORD processId);
+// The document window object of a child window of a frame (query kind 6); null for another window.
+class CChildFrame;
+CChildFrame* ChildFrameOf(HWND child);
 
 // A program of the build folder started with the arguments; a failed assertion must not leave it
 // running (it would hold the test's output open), so one still running is ended with the object.
@@ -101,3 +105,22 @@ private:
     TFrame* m_frame;
     HWND m_hwnd;
 };
+
+template <class TFrame>
+ScopedFrame<TFrame>::ScopedFrame()
+{
+    m_frame = new TFrame;
+    CQVMainFrameList::GetInstance()->AddFrame(m_frame);
+    m_hwnd = m_frame->CreateEx();
+}
+
+template <class TFrame>
+ScopedFrame<TFrame>::~ScopedFrame()
+{
+    if (IsWindow(m_hwnd))
+        DestroyWindow(m_hwnd);
+    else
+        CQVMainFrameList::GetInstance()->MarkClosed(m_frame);
+    PumpMessages();
+    CQVMainFrameList::GetInstance()->RemoveClosedFrames();
+}

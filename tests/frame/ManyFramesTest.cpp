@@ -20,10 +20,30 @@ namespace {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Said with a count that is not reached: a program that ended (crashed) is told from one that hangs.
-const char* State(const StartedProgram& program)
+// Said with a count that is not reached: a program that ended (crashed) is told from one that hangs,
+// and what an open message box of the program says (a frame that waits on it holds up the rest).
+std::string State(const StartedProgram& program)
 {
-    return WaitForSingleObject(program.Handle(), 0) == WAIT_TIMEOUT ? "the program still runs" : "the program ended";
+    if (WaitForSingleObject(program.Handle(), 0) != WAIT_TIMEOUT)
+        return "the program ended";
+    std::string state = "the program still runs";
+    for (HWND box : FindProcessWindows(program.Id(), L"#32770")) {
+        std::wstring text;
+        EnumChildWindows(
+            box,
+            [](HWND child, LPARAM param) -> BOOL {
+                wchar_t part[512] = {};
+                GetWindowTextW(child, part, 512);
+                *reinterpret_cast<std::wstring*>(param) += std::wstring(part) + L" / ";
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&text));
+        std::string utf8(text.size() * 3, '\0');
+        utf8.resize((size_t)WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &utf8[0],
+                                                (int)utf8.size(), nullptr, nullptr));
+        state += "; a message box says: " + utf8;
+    }
+    return state;
 }
 
 // Polls until the process shows exactly `count` frames; the frames it shows then. A loaded machine

@@ -3,6 +3,7 @@
 // it gets and keeps its layout in an ini file of its own.
 #pragma once
 #include "frame/CMainFramePanes.h"
+#include "tests/frame/FrameTestSupport.h"
 #include "platform/WindowImpl.h"
 #include <string>
 #include <vector>
@@ -94,13 +95,3 @@ public:
     HWND GetResultWindow() const override { return m_hWnd; }
     HWND m_hWnd = nullptr;
 };
-
-// Delivers what was posted.
-inline void PumpMessages()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}

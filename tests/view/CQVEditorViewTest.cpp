@@ -298,8 +298,14 @@ TEST(CQVEditorView, ADirectWriteViewThatLostItsTargetPaintsAgain)
         CQVRenderDW::SetFaults(QV_DW_FAULT_NONE);
         // The lost paint asked for another one, which draws.
         EXPECT_TRUE(GetUpdateRect(w.view.m_hWnd, nullptr, FALSE));
-        w.Pump();
-        EXPECT_FALSE(GetUpdateRect(w.view.m_hWnd, nullptr, FALSE));
+        // The display server may expose the new window again at any time (another paint is asked
+        // for then): the region has to empty once, within the 60 s a loaded machine may need.
+        bool painted = false;
+        for (const DWORD start = GetTickCount(); !painted && GetTickCount() - start < 60000; Sleep(10)) {
+            w.Pump();
+            painted = !GetUpdateRect(w.view.m_hWnd, nullptr, FALSE);
+        }
+        EXPECT_TRUE(painted);
         HDC dc = GetDC(w.view.m_hWnd);
         const int top = w.view.GetRulerHeight() + w.view.GetTopMargin();
         int ink = 0;

@@ -10,6 +10,7 @@
 #include "tests/support/TestLayout.h"
 #include "view/CQVEditorView.h"
 #include "view/IQVViewHost.h"
+#include "tests/support/SaveBitmap.h"
 
 // A view that records which lines a pass laid out and how often the bands and the horizontal
 // scroll bar were measured; it is the view the user works in unless told otherwise.
@@ -84,27 +85,6 @@ inline std::wstring NumberedLines(int count)
     for (int i = 0; i < count; ++i)
         text += L"line " + std::to_wstring(i) + L"\n";
     return text;
-}
-
-// Saves a bitmap as a 24-bit BMP file.
-inline void SaveBitmap(HBITMAP bitmap, const std::wstring& path)
-{
-    BITMAP info{};
-    GetObjectW(bitmap, sizeof info, &info);
-    BITMAPINFOHEADER header{sizeof header, info.bmWidth, info.bmHeight, 1, 24, BI_RGB};
-    const int stride = (info.bmWidth * 3 + 3) & ~3;
-    std::vector<char> bits(static_cast<size_t>(stride) * info.bmHeight);
-    HDC dc = GetDC(nullptr);
-    GetDIBits(dc, bitmap, 0, info.bmHeight, bits.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
-    ReleaseDC(nullptr, dc);
-    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + bits.size()), 0, 0,
-                          sizeof(BITMAPFILEHEADER) + sizeof header};
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD put = 0;
-    WriteFile(h, &file, sizeof file, &put, nullptr);
-    WriteFile(h, &header, sizeof header, &put, nullptr);
-    WriteFile(h, bits.data(), static_cast<DWORD>(bits.size()), &put, nullptr);
-    CloseHandle(h);
 }
 
 // The frame as a view sees it: panes by id, the active view, the menus it was asked to show.

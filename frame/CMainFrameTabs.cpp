@@ -1,0 +1,153 @@
+// CMainFrameTabs: clicks, marks and tabs dragged out of the main frame's document tab strip.
+#include "frame/CMainFrameTabs.h"
+#include "core/CQVSettings.h"
+#include "document/CQVDocument.h"
+#include "frame/ProgramMessages.h"
+#include "frame/TabStripActions.h"
+#include <vector>
+
+bool CMainFrameTabs::AttachTabs(HWND mdiClient)
+{
+    return mdiClient && m_tabbedClient.SubclassWindow(mdiClient);
+}
+
+void CMainFrameTabs::DetachTabs()
+{
+    // Left bound when another procedure went over ours: the window's end unbinds it then.
+    if (m_tabbedClient.m_hWnd)
+        m_tabbedClient.UnsubclassWindow();
+}
+
+void CMainFrameTabs::ApplyTabSettings(const CQVOptionSet& options)
+{
+    m_tabbedClient.SetTabSettings(TabSettingsFromOptions(options));
+    if (m_tabbedClient.m_hWnd)
+        ::InvalidateRect(m_tabbedClient.GetTabCtrl().m_hWnd, nullptr, TRUE);
+}
+
+CQVDocument* CMainFrameTabs::GetTabDocument(HWND child) const
+{
+    if (!child)
+        return nullptr;
+    QV_QUERY_RECORD query;
+    query.kind = QV_QUERY_DOCUMENT;
+    SendQuery(child, query);
+    return static_cast<CQVDocument*>(query.pAnswer);
+}
+
+BOOL CMainFrameTabs::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                                          DWORD mapId)
+{
+    if (mapId != 0)
+        return FALSE;
+    if (uMsg == WMDF2_TAB_OPERATION_MSG) {
+        lResult = OnTabOperation((int)wParam, (int)lParam);
+        return TRUE;
+    }
+    if (uMsg != WM_NOTIFY || !lParam || !IsOwnStrip(((const NMHDR*)lParam)->hwndFrom))
+        return FALSE;
+    const NMHDR* header = (const NMHDR*)lParam;
+    switch ((int)header->code) {
+    case QV_TABN_DRAGOUT:
+        lResult = OnTabDropOutside(*(const QV_TAB_DRAG_OUT*)header);
+        return TRUE;
+    case QV_TABN_SELCHANGING:
+        MarkRelatedTabs(((const QV_NMTABPAIR*)header)->newIndex);
+        return FALSE;  // the selection goes on
+    default:
+        return FALSE;
+    }
+}
+
+bool CMainFrameTabs::IsOwnStrip(HWND window) const
+{
+    // Only the strip's own notices carry its records.
+    return window && m_tabbedClient.m_hWnd && window == m_tabbedClient.GetTabCtrl().m_hWnd;
+}
+
+LRESULT CMainFrameTabs::OnTabOperation(int kind, int index)
+{
+    QV_TAB_CLICK_ACTION action = ResolveTabClick(kind, index, CQVSettings::GetInstance()->GetOptions());
+    switch (action.kind) {
+    case QV_TAB_CLICK_ACTION::Command:
+        ::PostMessageW(GetFrameHandle(), WM_COMMAND, action.command, 0);
+        break;
+    case QV_TAB_CLICK_ACTION::CloseTab:
+        if (HWND child = GetTabWindow(index))
+            ::PostMessageW(child, WM_CLOSE, 0, 0);
+        break;
+    case QV_TAB_CLICK_ACTION::None:
+        break;
+    }
+    return 0;
+}
+
+void CMainFrameTabs::MarkRelatedTabs(int index)
+{
+    m_markedIndex = index;
+    if (!m_tabbedClient.m_hWnd)
+        return;
+    CDotNetTabCtrl& strip = m_tabbedClient.GetTabCtrl();
+    std::vector<QV_TAB_DOCUMENT> tabs((size_t)strip.GetItemCount());
+    for (int i = 0; i < (int)tabs.size(); ++i) {
+        if (const CQVDocument* document = GetTabDocument(GetTabWindow(i))) {
+            tabs[(size_t)i].hasDocument = true;
+            tabs[(size_t)i].path = document->GetPathName();
+        }
+    }
+    DWORD tabFlag = (DWORD)CQVSettings::GetInstance()->GetOptions().tabFlag;
+    std::vector<DWORD> marks = ComputeRelatedTabMarks(tabs, index, tabFlag);
+    bool changed = false;
+    for (int i = 0; i < (int)marks.size(); ++i) {
+        CTabViewTabItem* item = strip.GetItem(i);
+        if (item && item->m_displayBits != marks[(size_t)i]) {
+            item->m_displayBits = marks[(size_t)i];
+            changed = true;
+        }
+    }
+    if (changed)
+        ::InvalidateRect(strip.m_hWnd, nullptr, FALSE);
+}
+
+LRESULT CMainFrameTabs::OnTabDropOutside(const QV_TAB_DRAG_OUT& drop)
+{
+    HWND child = GetTabWindow(drop.index);
+    if (!child)
+        return 0;
+    if (drop.target) {
+        HandOverChild(child, drop.target, drop.move != 0);
+        return 0;
+    }
+    m_handOverChild = child;
+    m_handOverClose = drop.move != 0;
+    RequestNewFrame(drop.rect);
+    return 0;
+}
+
+void CMainFrameTabs::HandOverChild(HWND child, HWND target, bool close)
+{
+    if (!child || !target)
+        return;
+    GiveAway(child, target, close);
+    ::PostMessageW(target, WM_QV_ACTIVATE_FRAME, 0, 0);
+}
+
+void CMainFrameTabs::HandOverToNewFrame(HWND newFrame)
+{
+    HWND child = m_handOverChild;
+    bool close = m_handOverClose;
+    m_handOverChild = nullptr;
+    m_handOverClose = false;
+    // The tab may have been closed while the new frame was starting.
+    if (child && newFrame && FindTabIndex(child) >= 0)
+        GiveAway(child, newFrame, close);
+}
+
+void CMainFrameTabs::GiveAway(HWND child, HWND target, bool close)
+{
+    ::SendMessageW(target, WM_QV_ADOPT_DOCUMENT, (WPARAM)child, 0);
+    if (close && ::IsWindow(child))
+        ::SendMessageW(child, WM_CLOSE, 0, 0);
+    if (GetTabCount() == 0)
+        ::PostMessageW(GetFrameHandle(), WM_CLOSE, 0, 0);
+}

@@ -1,0 +1,231 @@
+// The main frame's panes on the real frame: docked panes take their share beside the MDI client,
+// the pane commands open and close them through the host's close bookkeeping, the layout is
+// written when the frame closes and comes back with the next frame; with a picture of the frame
+// with panes docked left and bottom and one pinned.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <memory>
+#include "FrameTestSupport.h"
+#include "core/CQVProfile.h"
+#include "resources/MainFrameIds.h"
+#include "resources/PaneIds.h"
+#include "tests/frame/PaneTestFrame.h"
+#include "tests/support/SaveBitmap.h"
+
+namespace {
+
+std::wstring& LayoutIni()
+{
+    static std::wstring ini;
+    return ini;
+}
+
+// A main frame that keeps its pane layout in the test's own ini file.
+class LayoutFrame : public CMainFrame {
+protected:
+    std::wstring GetPaneIniPath() const override { return LayoutIni(); }
+};
+
+struct AppModuleReady {
+    AppModuleReady() { InitTestAppModule(); }
+};
+
+class CMainFrameDockingTest : public testing::Test {
+protected:
+    AppModuleReady ready;
+    std::unique_ptr<ScopedFrame<LayoutFrame>> frame;
+
+    void SetUp() override
+    {
+        wchar_t folder[MAX_PATH] = L"";
+        GetTempPathW(MAX_PATH, folder);
+        LayoutIni() = std::wstring(folder) + L"VemoFrameDocking" + std::to_wstring(GetCurrentProcessId()) + L".ini";
+        CQVPaneLayout::ForgetPaneInfoRead();
+        frame = NewFrame();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        CQVProfile::GetInstance()->StartNewFile(LayoutIni().c_str());
+        DeleteFileW(LayoutIni().c_str());
+    }
+    static std::unique_ptr<ScopedFrame<LayoutFrame>> NewFrame()
+    {
+        auto made = std::make_unique<ScopedFrame<LayoutFrame>>();
+        SetWindowPos(made->hwnd(), nullptr, 40, 40, 900, 640, SWP_NOZORDER | SWP_NOACTIVATE);
+        (*made)->RestorePlacement(SW_SHOWNOACTIVATE);
+        return made;
+    }
+    LayoutFrame& F() { return *frame->get(); }
+    RECT InFrame(HWND window)
+    {
+        RECT r{};
+        GetWindowRect(window, &r);
+        MapWindowPoints(nullptr, frame->hwnd(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    // The client area as the MDI client and its tab strip share it.
+    RECT DocumentArea()
+    {
+        RECT client = InFrame(F().GetMDIClient());
+        HWND strip = F().GetTabbedClient().GetTabOwner().m_hWnd;
+        if (strip && IsWindowVisible(strip)) {
+            RECT stripRect = InFrame(strip);
+            UnionRect(&client, &client, &stripRect);
+        }
+        return client;
+    }
+    CTabbedAutoHideDockingWindow* HostOf(HWND pane)
+    {
+        return dynamic_cast<CTabbedAutoHideDockingWindow*>(WindowImplRoot::FromHandle(GetParent(pane)));
+    }
+    void Command(UINT id)
+    {
+        SendMessageW(frame->hwnd(), WM_COMMAND, id, 0);
+        PumpMessages();
+    }
+    bool Checked(UINT id)
+    {
+        struct Probe : CCmdUI {
+            int checked = 0;
+            void SetCheck(int state) override { checked = state; }
+        } probe;
+        probe.m_nID = id;
+        F().ProcessUpdateCmdUI(id, &probe);
+        return probe.checked != 0;
+    }
+    TestResultView* NewResult(int number)
+    {
+        auto view = std::make_unique<TestResultView>();
+        TestResultView* raw = view.get();
+        std::wstring title = L"検索結果 " + std::to_wstring(number);
+        RECT client{};
+        GetClientRect(frame->hwnd(), &client);
+        F().CreateGrepHost(std::move(view), title, title + L" - \"予定\"", nullptr, RECT{0, 0, 400, 200},
+                           RECT{0, 0, 150, client.right - 200}, F().GetLastGrepHost());
+        return raw;
+    }
+};
+
+}  // namespace
+
+TEST_F(CMainFrameDockingTest, DockedPanesTakeTheirShareBesideTheDocuments)
+{
+    RECT before = DocumentArea();
+    HWND outline = F().CreateOutlinePane(nullptr, kDockLeft);
+    ASSERT_TRUE(outline);
+    TestResultView* result = NewResult(1);
+    RECT box = InFrame(GetParent(GetParent(outline)));
+    RECT results = InFrame(GetParent(GetParent(result->m_hWnd)));
+    RECT area = DocumentArea();
+    EXPECT_EQ(box.left, before.left);
+    EXPECT_EQ(box.right - box.left, 200);
+    EXPECT_EQ(area.left, box.right + 5) << "a splitter between the pane and the documents";
+    EXPECT_EQ(area.bottom + 5, results.top);
+    EXPECT_EQ(results.bottom, before.bottom) << "above the status bar";
+    EXPECT_EQ(area.top, before.top);
+
+    // Pinned, the pane leaves only its bar's width to the side of the documents.
+    ASSERT_TRUE(F().GetDockingFrame().Pin(HostOf(outline), false));
+    RECT pinned = DocumentArea();
+    EXPECT_GT(pinned.left, before.left);
+    EXPECT_LT(pinned.left, 40);
+    EXPECT_FALSE(IsWindowVisible(GetParent(outline)));
+    EXPECT_EQ(F().ShowPaneHost(HostOf(outline)), 1) << "slides out of its bar";
+    EXPECT_TRUE(IsWindowVisible(outline));
+}
+
+TEST_F(CMainFrameDockingTest, PaneCommandsOpenAndCloseThroughTheHostsBookkeeping)
+{
+    EXPECT_FALSE(Checked(ID_VIEW_EXPLORER));
+    Command(ID_VIEW_EXPLORER);
+    HWND explorer = F().GetPaneWindow(1002);
+    ASSERT_TRUE(explorer);
+    EXPECT_TRUE(Checked(ID_VIEW_EXPLORER));
+    EXPECT_TRUE(F().GetDockingFrame().GetRows().Rows(kDockLeft).size() == 1) << "a pane without a place docks left";
+
+    // The caption's close: one closing and one destroy notice reach the frame's bookkeeping.
+    SendMessageW(GetParent(explorer), WM_CLOSE, 0, 0);
+    PumpMessages();
+    EXPECT_EQ(F().GetPaneWindow(1002), nullptr);
+    EXPECT_TRUE(F().GetPaneHosts().empty());
+    EXPECT_FALSE(Checked(ID_VIEW_EXPLORER));
+    EXPECT_TRUE(F().GetDockingFrame().GetRows().Rows(kDockLeft).empty());
+
+    // Back where it was; the toggle closes it again.
+    Command(ID_VIEW_EXPLORER);
+    ASSERT_TRUE(F().GetPaneWindow(1002));
+    EXPECT_EQ(F().GetDockingFrame().GetRows().Rows(kDockLeft).size(), 1u);
+    Command(ID_VIEW_EXPLORER);
+    EXPECT_EQ(F().GetPaneWindow(1002), nullptr);
+
+    // The focus command of a closed pane does nothing; of an open one it slides the pane out.
+    Command(ID_FOCUS_OUTLINE);
+    EXPECT_EQ(F().GetPaneWindow(1001), nullptr);
+    HWND outline = F().CreateOutlinePane(nullptr, kDockLeft);
+    ASSERT_TRUE(F().GetDockingFrame().Pin(HostOf(outline), false));
+    Command(ID_FOCUS_OUTLINE);
+    EXPECT_TRUE(IsWindowVisible(outline));
+}
+
+TEST_F(CMainFrameDockingTest, TheLayoutIsWrittenOnCloseAndComesBackWithTheNextFrame)
+{
+    HWND outline = F().CreateOutlinePane(nullptr, kDockLeft);
+    HWND favorite = F().CreateFavoritePane(nullptr, kDockRight);
+    F().CreateClipboardPane(GetParent(outline), kDockLeft);  // a tab beside the outline
+    ASSERT_TRUE(F().GetDockingFrame().Pin(HostOf(favorite), false));
+    PumpMessages();
+    SendMessageW(frame->hwnd(), WM_CLOSE, 0, 0);
+    ASSERT_FALSE(IsWindow(frame->hwnd()));
+    frame.reset();
+
+    CQVPaneLayout::ForgetPaneInfoRead();
+    frame = NewFrame();
+    HWND outline2 = F().GetPaneWindow(1001);
+    HWND clipboard2 = F().GetPaneWindow(1005);
+    HWND favorite2 = F().GetPaneWindow(1003);
+    ASSERT_TRUE(outline2 && clipboard2 && favorite2);
+    EXPECT_EQ(F().GetPaneWindow(1002), nullptr);
+    EXPECT_EQ(GetParent(GetParent(outline2)), GetParent(GetParent(clipboard2))) << "one tab box again";
+    EXPECT_EQ(F().GetDockingFrame().GetRows().Rows(kDockLeft).size(), 1u);
+    EXPECT_TRUE(HostOf(favorite2)->IsPinned());
+    EXPECT_EQ(F().GetDockingFrame().FindPinnedSide(GetParent(favorite2)), kDockRight);
+}
+
+TEST_F(CMainFrameDockingTest, NextAndPreviousResultWrapOnTheFrame)
+{
+    TestResultView* first = NewResult(1);
+    NewResult(2);
+    TestResultView* third = NewResult(3);
+    ASSERT_EQ(F().GetCurrentGrepView(), third);
+    F().ActivateNextGrepView(true);
+    EXPECT_TRUE(IsWindowVisible(first->m_hWnd)) << "from the last to the first";
+    EXPECT_FALSE(IsWindowVisible(third->m_hWnd));
+    // The view becomes current when its host reports its activation.
+    SendMessageW(frame->hwnd(), WM_QV_PANE_ACTIVATED, reinterpret_cast<WPARAM>(GetParent(first->m_hWnd)), 0);
+    EXPECT_EQ(F().GetCurrentGrepView(), first);
+    F().ActivateNextGrepView(false);
+    EXPECT_TRUE(IsWindowVisible(third->m_hWnd)) << "from the first back to the last";
+}
+
+TEST_F(CMainFrameDockingTest, PictureOfTheFrameWithDockedAndPinnedPanes)
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", folder, MAX_PATH))
+        GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
+    HWND outline = F().CreateOutlinePane(nullptr, kDockLeft);
+    F().CreateExplorerPane(GetParent(outline), kDockLeft);
+    HWND favorite = F().CreateFavoritePane(nullptr, kDockRight);
+    F().GetDockingFrame().Pin(HostOf(favorite), false);
+    F().CreateMacroPane(nullptr, kDockLeft);
+    NewResult(1);
+    NewResult(2);
+    SetForegroundWindow(frame->hwnd());
+    RedrawWindow(frame->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpUntil([] { return false; }, 500);
+    RECT rect{};
+    GetWindowRect(frame->hwnd(), &rect);
+    HBITMAP bitmap = CaptureScreen(rect);
+    SaveBitmap(bitmap, std::wstring(folder) + L"\\frame-panes.bmp");
+    DeleteObject(bitmap);
+}

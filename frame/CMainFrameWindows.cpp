@@ -44,17 +44,21 @@ std::wstring WindowListLabel(int item, const std::wstring& title)
 
 std::vector<HWND> CMainFrame::GetTabWindows() const
 {
-    // Until the frame keeps a tab strip, the tabs are the MDI children in the order they were
-    // made: the client numbers its children by that order (icon titles of minimised children are
-    // owned windows, not children).
+    // The strip's order first (tabs are moved by dragging and placed by the Tab options); a child
+    // without a tab (a window that does not talk to the strip) follows in the order the children
+    // were made: the client numbers its children by that order (icon titles of minimised children
+    // are owned windows, not children).
+    std::vector<HWND> tabs;
+    for (int i = 0; i < GetTabCount(); ++i)
+        if (HWND tab = GetTabWindow(i))
+            tabs.push_back(tab);
     std::vector<std::pair<LONG_PTR, HWND>> children;
     for (HWND w = m_hWndMDIClient ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr; w;
          w = ::GetWindow(w, GW_HWNDNEXT))
-        if (!::GetWindow(w, GW_OWNER))
+        if (!::GetWindow(w, GW_OWNER) && std::find(tabs.begin(), tabs.end(), w) == tabs.end())
             children.emplace_back(::GetWindowLongPtrW(w, GWLP_ID), w);
     std::stable_sort(children.begin(), children.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<HWND> tabs;
     for (const auto& child : children)
         tabs.push_back(child.second);
     return tabs;

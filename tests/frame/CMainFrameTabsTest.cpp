@@ -15,6 +15,7 @@
 #include "editing/CQVCursor.h"
 #include "frame/CChildFrame.h"
 #include "platform/CTabbedMDIChildWindowImpl.h"
+#include "resources/FrameCommandIds.h"
 #include "resources/MainFrameIds.h"
 #include "tests/support/SaveBitmap.h"
 
@@ -417,9 +418,16 @@ TEST_F(CMainFrameDocumentTabsTest, DocumentWindowsShowTheirNamesStateAndMarksOnT
     ChildFrameOf(minutes)->GetDocument()->Undo();
     EXPECT_EQ(TabTexts()[static_cast<size_t>(frame->FindTabIndex(minutes))], L"議事録.txt");
 
+    // The frame's tab commands go by the strip's order, which a drag changes.
+    ASSERT_TRUE(frame->GetTabbedClient().GetTabCtrl().MoveItem(frame->FindTabIndex(untitled), 0));
+    EXPECT_EQ(frame->GetTabWindows(), (std::vector<HWND>{untitled, minutes, plan, other}));
+    SendMessageW(frame->GetMDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(untitled), 0);
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_WINDOW_RIGHT_TAB, 0);
+    EXPECT_EQ(frame->GetActiveChild(), minutes);
+
     // Closing a window takes its tab away.
     SendMessageW(plan, WM_CLOSE, 0, 0);
-    EXPECT_EQ(TabTexts(), (std::vector<std::wstring>{L"議事録.txt", L"議事録.md", untitledName}));
+    EXPECT_EQ(TabTexts(), (std::vector<std::wstring>{untitledName, L"議事録.txt", L"議事録.md"}));
     EXPECT_EQ(Sorted(TabWindows()), Sorted(WindowList()));
 }
 

@@ -3,8 +3,9 @@
 // against a plain std::wstring replace of the same text (every occurrence found and the result
 // built in one string), in paired rounds of the same run; the median ratio is the figure. The
 // document's own pass of the lexer and the line widths over every line is shown beside them, and
-// the undo and redo of the step; each round checks that the texts are the same. The program's own
-// lexer parses the lines, as in the editor.
+// the undo and redo of the step, and the time to read every line's colours after the step (the
+// changed lines are parsed when read); each round checks that the texts are the same. The
+// program's own lexer parses the lines, as in the editor.
 // Usage: ReplaceBench.exe [line count] [rounds]
 #include <windows.h>
 
@@ -98,8 +99,8 @@ int main(int argc, char** argv)
         const std::wstring word = L"value", by = L"amount";
         std::printf("replace all of \"%ls\" by \"%ls\" over %ld lines, %d paired rounds (s)\n", word.c_str(),
                     by.c_str(), lines, rounds);
-        std::printf("  %9s %9s %9s %6s %9s %6s %9s %9s %8s %s\n", "replaced", "plain", "cursor", "ratio", "lexer",
-                    "ratio", "undo", "redo", "pool MB", "same text");
+        std::printf("  %9s %9s %9s %6s %9s %6s %9s %9s %9s %8s %s\n", "replaced", "plain", "cursor", "ratio", "lexer",
+                    "ratio", "read all", "undo", "redo", "pool MB", "same text");
         std::vector<double> ratios, lexerRatios;
         // The best time of each: on a shared machine the least disturbed round shows the cost.
         double bestPlain = 0, bestCursor = 0;
@@ -154,6 +155,12 @@ int main(int argc, char** argv)
                 return all;
             };
             bool same = documentText() == replaced;
+            // The changed lines are parsed when they are read: reading every line's colours once
+            // (a view scrolled through the whole document) shows the cost left for later.
+            t0 = Now();
+            for (int32_t i = 0; i < document.GetLineCount(); ++i)
+                document.GetLineAttributes(i);
+            const double readAll = Now() - t0;
             t0 = Now();
             document.Undo();
             const double undo = Now() - t0;
@@ -167,8 +174,9 @@ int main(int argc, char** argv)
             bestPlain = round ? std::min(bestPlain, plain) : plain;
             bestCursor = round ? std::min(bestCursor, atCursor) : atCursor;
             lexerRatios.push_back(parse / plain);
-            std::printf("  %9d %9.3f %9.3f %6.2f %9.3f %6.2f %9.3f %9.3f %+8.0f %s\n", request.count, plain, atCursor,
-                        atCursor / plain, parse, parse / plain, undo, redo, poolGrowth, same ? "yes" : "NO");
+            std::printf("  %9d %9.3f %9.3f %6.2f %9.3f %6.2f %9.3f %9.3f %9.3f %+8.0f %s\n", request.count, plain,
+                        atCursor, atCursor / plain, parse, parse / plain, readAll, undo, redo, poolGrowth,
+                        same ? "yes" : "NO");
             document.RemoveArea(&area);
         }
         std::printf("median ratio cursor/plain %.2f (lexer alone %.2f), best times %.3f / %.3f = %.2f; target: within 3\n",

@@ -183,6 +183,11 @@ uint8_t* CQVDocument::GetLineAttributes(int32_t line)
     }
     if (line < 0 || line > LastLine())
         return nullptr;
+    const int32_t later = m_parseLaterFrom.load();
+    if (later >= 0 && line >= later) {
+        CSingleLock lock(&m_lock);
+        CatchUpParse(line);
+    }
     CQVLine* p = LineAt(line);
     if (!(p->GetFlags() & QV_LINE_PARSED))
         ParseLines(line, line);

@@ -401,6 +401,9 @@ private:
     // Under the lock: parses lines first..stop (within the document) and marks the lines after
     // them whose carried state changed; answers the spill flag as ParseLines.
     int32_t ParseRange(int32_t first, int32_t stop, bool loading);
+    // Under the lock: parses the lines a change left for later, in order from the first of them
+    // through line, so that line and those above it carry the states their predecessors give.
+    void CatchUpParse(int32_t line);
     void AttachFormat(IQVDocumentFormat* format);
     void ChooseFormatObject(IQVDocumentFormat* format);
     void FormatDisplayMode();
@@ -505,6 +508,11 @@ private:
     int32_t m_pendingDocumentWide = 0;
     int32_t m_pendingParseFirst = -1;
     int32_t m_pendingParseLast = -1;
+    // The first line whose parse a change left for when it is read (-1: none). The lines above it
+    // are parsed from the states their predecessors give, and its own carried state is right;
+    // below it a line may be unparsed, or parsed from a state that has changed above it since.
+    // Written under the lock; GetLineAttributes reads it without.
+    std::atomic<int32_t> m_parseLaterFrom{-1};
     int32_t m_suspendCount = 0;
     int32_t m_defaultLineEnd = QV_EOL_CRLF;
     int32_t m_mixedLineEnds = 0;

@@ -347,12 +347,25 @@ void CQVDocument::ReplaceInLine(int32_t line, int32_t column, int32_t count, con
         const uint32_t size = p->GetLength();
         const uint32_t at = std::min(static_cast<uint32_t>(std::max(column, 0)), size);
         const uint32_t removed = std::min(static_cast<uint32_t>(std::max(count, 0)), size - at);
+        // Replace all changes line after line: each is parsed when it is read (painted, searched
+        // for comments, measured as separated values), not here. Its carried state stays, as the
+        // line above has not changed; the attribute bytes of the old text are not carried over.
+        const bool parseLater = parseNow && !loading;
+        if (parseLater)
+            p->ClearFlags(QV_LINE_PARSED);
         p->Replace(at, removed, text, static_cast<uint32_t>(length));
         MarkLineModified(p, mark != 0);
-        if (parseNow)
+        if (parseLater) {
+            const int32_t later = m_parseLaterFrom.load();
+            if (later < 0 || line < later)
+                m_parseLaterFrom = line;
+            // The lines below may take another state once this one is parsed.
+            spill = 1;
+        } else if (parseNow) {
             spill = ParseRange(line, line, loading);
-        else
+        } else {
             DropAttributes(p);
+        }
         if (measure)
             wider = TakeWidth(DisplayWidth(p));
         start = MakeTextPos(static_cast<int32_t>(at), line);
@@ -402,6 +415,22 @@ int32_t CQVDocument::ParseRange(int32_t first, int32_t stop, bool loading)
     return spill;
 }
 
+void CQVDocument::CatchUpParse(int32_t line)
+{
+    const int32_t from = m_parseLaterFrom.load();
+    const int32_t lastLine = LastLine();
+    if (from < 0 || from > line)
+        return;
+    line = std::min(line, lastLine);
+    // A parsed line below a line parsed here is right unless the state it carries changed, and
+    // then ParseRange has cleared its parsed bit.
+    for (int32_t i = from; i <= line; ++i) {
+        if (!LineAt(i)->HasFlag(QV_LINE_PARSED))
+            ParseRange(i, i, false);
+    }
+    m_parseLaterFrom = line < lastLine ? line + 1 : -1;
+}
+
 int32_t CQVDocument::ParseLines(int32_t first, int32_t last)
 {
     if (m_parseSuspend > 0) {
@@ -423,7 +452,17 @@ int32_t CQVDocument::ParseLines(int32_t first, int32_t last)
     int32_t spill = 0;
     {
         CSingleLock lock(&m_lock);
-        spill = ParseRange(first, stop, loading);
+        int32_t from = first;
+        if (m_parseLaterFrom >= 0 && first > 0) {
+            // A line put in from elsewhere (undo, a copied line) carries the state it had there:
+            // the line above, brought up to date, gives the right one.
+            CatchUpParse(first - 1);
+            from = first - 1;
+        }
+        spill = ParseRange(from, stop, loading);
+        // Lines may have come or gone below first: the lines left for later lie below stop.
+        if (m_parseLaterFrom >= 0)
+            m_parseLaterFrom = stop < LastLine() ? stop + 1 : -1;
     }
     // Widths are measured after the lock is released: a width change calls the listeners.
     if (!loading) {

@@ -282,8 +282,10 @@ void CQVDocument::AppendLoadedLines(std::vector<CQVLine*>& batch, bool replace)
     }
     CSingleLock lock(&m_lock);
     TouchText();
-    if (replace)
+    if (replace) {
         m_lines.Erase(0, m_lines.GetSize());  // none of them is published
+        m_parseLaterFrom = -1;
+    }
     if (grow)
         m_lines.Swap(grown);  // the old array, now in grown, owns nothing: freed after the lock
     for (CQVLine*& line : batch) {
@@ -450,6 +452,7 @@ void CQVDocument::Clear()
         TouchText();
         m_lines.Erase(0, m_lines.GetSize());
         m_lines.Append(new CQVLine(nullptr, 0, QV_EOL_NONE));
+        m_parseLaterFrom = -1;
         // Readers of a load that has begun must not see the deleted lines.
         m_published = 0;
     }

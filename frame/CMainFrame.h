@@ -204,7 +204,7 @@ public:
     void UpdateAutoSaveTimers(bool on);
 
     // ---- Tabs and window arrangement (CMainFrameWindows.cpp) ----
-    // The MDI children in tab order.
+    // The MDI children in the tab strip's order.
     std::vector<HWND> GetTabWindows() const;
     // The place of the active child among them; -1 without one.
     int GetActiveTabIndex() const;

@@ -71,8 +71,10 @@ LRESULT CQVEditorDocView::OnWriteProtect(WORD, WORD, HWND, BOOL&)
 {
     if (!m_pDocument)
         return 0;
-    if (m_pDocument->IsReadOnly())
+    if (m_pDocument->IsReadOnly()) {
+        UserWait asking(*this);  // it may ask whether to read the file again
         m_pDocument->CheckFileChanged();
+    }
     m_pDocument->SetReadOnly(!m_pDocument->IsReadOnly());
     if (!m_pDocument->LockFile()) {
         m_pDocument->SetReadOnly(true);

@@ -612,6 +612,18 @@ public:
     void ScrollCanvas(int dy);
 
 protected:
+    // Counts the view as waiting for the user's answer while it is in scope (IsAskingUser).
+    class UserWait {
+    public:
+        explicit UserWait(CQVEditorView& view) : m_view(view) { ++m_view.m_askDepth; }
+        ~UserWait() { --m_view.m_askDepth; }
+        UserWait(const UserWait&) = delete;
+        UserWait& operator=(const UserWait&) = delete;
+
+    private:
+        CQVEditorView& m_view;
+    };
+
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&);

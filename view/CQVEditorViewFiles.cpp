@@ -134,6 +134,7 @@ void CQVEditorView::OpenCandidate(const std::vector<std::wstring>& candidates)
         choice = candidates.front();
     } else if (candidates.size() > 1) {
         CQVSelectListDlg dialog(candidates);
+        UserWait asking(*this);
         if (dialog.DoModal(m_hWnd) != IDOK || dialog.GetChosen() < 0)
             return;
         choice = candidates[static_cast<size_t>(dialog.GetChosen())];

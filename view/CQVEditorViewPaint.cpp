@@ -90,13 +90,16 @@ public:
         m_tabSeparated = document.GetDisplayMode() == QV_DISPLAY_TSV;
         m_separator = document.GetSeparator();
         const CQVLine* record = document.GetLine(line);
+        // Asked first: a line left for a later parse is parsed here, which may change the state
+        // it carries and its combining mark.
+        uint8_t* attrs = record ? document.GetLineAttributes(line) : nullptr;
         const int state = record ? record->GetParserState() : 0;
         m_blockIndex = state >> 4;
         m_inBlockComment = (state & 3) == 2 && m_format->IsColorFlagSet(QV_ITEM_BLOCK_COMMENT + m_blockIndex, 1);
         m_text = record ? record->GetText() : L"";
         m_end = m_text + (record ? record->GetLength() : 0);
         m_combining = record && (record->GetFlags() & 0x0C) != 0x08;
-        m_attrs = m_end > m_text ? document.GetLineAttributes(line) : nullptr;
+        m_attrs = m_end > m_text ? attrs : nullptr;
     }
 
     // Paints the line's characters while they are inside the clip; true when it reached the

@@ -37,7 +37,7 @@ void RestoreReadOnly(const std::wstring& path, DWORD before)
         SetFileAttributesW(path.c_str(), before);
 }
 
-// Counts a running save or question of the view for as long as it is in scope.
+// Counts a running save of the view for as long as it is in scope.
 class DepthScope {
 public:
     explicit DepthScope(int& depth) : m_depth(depth) { ++m_depth; }
@@ -55,13 +55,13 @@ bool IsMarkCode(int32_t code) { return code == -65001 || code == -8 || code == -
 
 int CQVEditorView::AskUser(const std::wstring& text, UINT captionId, UINT type)
 {
-    DepthScope asking(m_askDepth);
+    UserWait asking(*this);
     return CenteredMessageBox(m_hWnd, text.c_str(), LoadResourceString(captionId).c_str(), type);
 }
 
 bool CQVEditorView::AskText(UINT titleId, const std::wstring& prompt, std::wstring& text)
 {
-    DepthScope asking(m_askDepth);
+    UserWait asking(*this);
     CQVInputDlg dialog(titleId, 0, text);
     dialog.m_prompt = prompt;
     const INT_PTR answer = dialog.DoModal(::GetActiveWindow());
@@ -73,7 +73,7 @@ bool CQVEditorView::AskText(UINT titleId, const std::wstring& prompt, std::wstri
 
 bool CQVEditorView::ChooseSavePath(SaveChoice& choice)
 {
-    DepthScope asking(m_askDepth);
+    UserWait asking(*this);
     CQVDocumentFileDialog dialog(false, choice.defaultExtension.c_str(), choice.path.c_str(), OFN_HIDEREADONLY);
     dialog.Prepare();
     dialog.m_charCode = choice.charCode;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/SingleLock.h"
 #include "search/CQVFindCondition.h"
@@ -364,4 +365,77 @@ TEST(CQVCursorFind, EscapeDuringALongReplaceAll)
     if (replaced < count)
         after += L"\n" + Lines(count - replaced, line);
     f.ExpectUndoSteps(0, 1, text, after, "stopped on the way");
+}
+
+namespace {
+
+// The carried state and the attribute bytes of every line, each line read in the order given
+// (the lines' own order when none is).
+std::vector<std::string> Colours(CQVDocument& d, std::vector<int32_t> order = {})
+{
+    if (order.empty())
+        for (int32_t i = 0; i < d.GetLineCount(); ++i)
+            order.push_back(i);
+    std::vector<std::string> colours(static_cast<size_t>(d.GetLineCount()));
+    for (int32_t line : order) {
+        const uint8_t* attributes = d.GetLineAttributes(line);
+        std::string& c = colours[static_cast<size_t>(line)];
+        c = std::to_string(d.GetLine(line)->GetParserState()) + ":";
+        for (int32_t i = 0; i < d.GetLineLength(line); ++i)
+            c += static_cast<char>('0' + attributes[i]);
+    }
+    return colours;
+}
+
+void UseCComments(EditFixture& f)
+{
+    f.layout.format.GetRecord().LineComments = {L"//"};
+    f.layout.format.GetRecord().BlockCommentStarts = {L"/*"};
+    f.layout.format.GetRecord().BlockCommentEnds = {L"*/"};
+    f.layout.Apply();
+}
+
+}  // namespace
+
+TEST(CQVCursorFind, ReplaceAllColoursAsAFreshParse)
+{
+    // Replace all leaves its lines to be parsed when they are read: in whatever order they are
+    // read, a replacement that opens or closes a block comment colours the lines below it as a
+    // fresh parse of the same text does, and so do undo, redo and an edit after it.
+    const std::wstring text = L"a X b\nc \"d\" e\nf Y g\nh // i\nj X \"k\"\nl\nm Y\nn";
+    const struct {
+        const char* what;
+        const wchar_t* pattern;
+        const wchar_t* replacement;
+        std::vector<int32_t> order;
+    } cases[] = {
+        {"opens comments, read top down", L"X", L"/*", {}},
+        {"opens comments, read bottom up", L"X", L"/*", {7, 6, 5, 4, 3, 2, 1, 0}},
+        {"opens comments, a line below first", L"X", L"/*", {5, 1, 7, 0, 2, 3, 4, 6}},
+        {"opens and closes them", L"[XY]", L"*/ /*", {3, 7, 0, 1, 2, 4, 5, 6}},
+        {"a string left open", L"X", L"\"", {6, 0, 1, 2, 3, 4, 5, 7}},
+    };
+    for (const auto& c : cases) {
+        EditFixture f(L"|" + text);
+        UseCComments(f);
+        CQVDocument& d = f.layout.document;
+        const std::vector<std::string> colours = Colours(d);
+        CQVFindCondition condition = Condition(c.pattern, c.pattern[0] == L'[' ? "r" : "");
+        QV_REPLACE_REQUEST request;
+        request.text = c.replacement;
+        f.cursor.ReplaceAll(condition, request);
+        const std::wstring after = f.Text();
+        EditFixture fresh(L"|" + after);
+        UseCComments(fresh);
+        EXPECT_EQ(Colours(d, c.order), Colours(fresh.layout.document)) << c.what;
+
+        d.Undo();
+        EXPECT_EQ(Colours(d, c.order), colours) << c.what << ", undone";
+        d.Redo();
+        // An edit near the end, with the lines above not read since the redo.
+        f.Place(6, 0);
+        ASSERT_TRUE(f.Act(L"=/*")) << c.what;
+        fresh.Load(L"|" + f.Text());
+        EXPECT_EQ(Colours(d, c.order), Colours(fresh.layout.document)) << c.what << ", edited after";
+    }
 }

@@ -586,3 +586,27 @@ TEST_F(CChildFrameTest, AChildIsNotClosedWhileItsViewAsksTheUser)
     SendMessageW(child, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(child));
 }
+
+TEST_F(CChildFrameTest, AChildIsNotClosedWhileTheWriteProtectCommandAsksAboutAChangedFile)
+{
+    // Lifting the write protection first asks whether to read a file changed on disk again; a
+    // close taken by that question's message loop must wait for it.
+    ScopedFrame<> frame;
+    HWND child = Open(frame, L"protected.txt", "abc\r\n");
+    ASSERT_NE(nullptr, child);
+    ChildFrameOf(child)->GetDocument()->SetReadOnly(true);
+    WriteBytes(m_folder + L"protected.txt", "changed elsewhere\r\n");
+    {
+        BoxAnswerer boxes(std::vector<int>{IDNO});
+        PostMessageW(child, WM_CLOSE, 0, 0);
+        SendMessageW(child, WM_COMMAND, ID_EDIT_WRITE_PROTECT, 0);
+        PumpMessages();
+        EXPECT_EQ(1u, boxes.Seen().size()) << "only the reload question";
+    }
+    ASSERT_TRUE(IsWindow(child)) << "closed under the question";
+    EXPECT_FALSE(ChildFrameOf(child)->GetDocument()->IsReadOnly());
+    // Kept apart from the file on disk, the text is now a change of its own: asked, No.
+    BoxAnswerer discard(IDNO);
+    SendMessageW(child, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(child));
+}

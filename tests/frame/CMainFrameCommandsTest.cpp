@@ -12,6 +12,7 @@
 #include "core/CQVSettings.h"
 #include "document/CQVDocument.h"
 #include "frame/CUpdateCmdUI.h"
+#include "platform/TabbedMdiMessages.h"
 #include "resources/FrameCommandIds.h"
 #include "resources/MainFrameIds.h"
 #include "tests/core/ScratchFolder.h"
@@ -38,6 +39,12 @@ std::vector<HWND>& CloseLog()
 
 LRESULT CALLBACK TabProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
+    // An activated child reports itself to the client, which gives it its tab.
+    if (m == WM_MDIACTIVATE && reinterpret_cast<HWND>(l) == h) {
+        const LRESULT result = DefMDIChildProcW(h, m, w, l);
+        SendMessageW(GetParent(h), UWM_MDICHILDACTIVATIONCHANGE_MSG, reinterpret_cast<WPARAM>(h), 0);
+        return result;
+    }
     auto it = Tabs().find(h);
     if (it != Tabs().end()) {
         if (m == WM_COMMAND) {
@@ -59,7 +66,7 @@ LRESULT CALLBACK TabProc(HWND h, UINT m, WPARAM w, LPARAM l)
     return DefMDIChildProcW(h, m, w, l);
 }
 
-// count tabs T0 ... in creation (tab) order; the last one made is active.
+// count tabs T0 ... in tab order (each new one at the end); the last one made is active.
 std::vector<HWND> MakeTabs(HWND mdiClient, int count)
 {
     static ATOM atom = [] {
@@ -78,6 +85,8 @@ std::vector<HWND> MakeTabs(HWND mdiClient, int count)
         mcs.szTitle = title.c_str();
         mcs.hOwner = GetModuleHandleW(nullptr);
         mcs.x = mcs.y = mcs.cx = mcs.cy = CW_USEDEFAULT;
+        // The client takes the styles as they are given: a tab is a visible, captioned child.
+        mcs.style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS;
         HWND tab = reinterpret_cast<HWND>(SendMessageW(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
         Tabs()[tab];
         tabs.push_back(tab);
@@ -443,6 +452,17 @@ TEST_F(CMainFrameCommandsTest, AppliedOptionsRelockOpenFilesAndTellOfOneThatCann
         ASSERT_EQ(1u, frame->log.size());
         EXPECT_NE(std::wstring::npos, frame->log[0].find(held)) << "the box names the file";
         CloseHandle(writer);
+
+        // A lock that cannot change its mode (another program reads the file) stays as it was.
+        frame->log.clear();
+        HANDLE reader = CreateFileW(free.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+        setLockMode(2);
+        SendQuery(frame.hwnd(), changed);
+        EXPECT_EQ(1, documents[0]->GetLockShareMode());
+        EXPECT_EQ(1u, frame->log.size());
+        CloseHandle(reader);
 
         // Back to no lock: the files are let go, and nothing is said.
         frame->log.clear();

@@ -225,7 +225,8 @@ public:
                      uint8_t follow);
     // Replaces count units at column of one line by the text, in the line's own buffer: neither
     // side holds a line end, so no line moves and the bookmarks stay. The line takes the modified
-    // mark given. Row counts, parsing, widths and the change notice as the primitives above.
+    // mark given. Row counts, widths and the change notice as the primitives above; the
+    // line is parsed when it is next read (GetLineAttributes), after the lines above it.
     void ReplaceInLine(int32_t line, int32_t column, int32_t count, const wchar_t* text, int32_t length,
                        uint8_t mark, uint8_t follow);
     // Answers the spill flag: 1 when the parser state change runs on past last.

@@ -339,8 +339,9 @@ void CQVDocument::ReplaceInLine(int32_t line, int32_t column, int32_t count, con
     int32_t spill = 0;
     bool wider = false;
     {
-        // Changed, parsed and measured in one hold of the lock: replace all changes a line after
-        // another, and a reader on another thread never meets the new text without its attributes.
+        // Changed, marked for its parse and measured in one hold of the lock: replace all changes
+        // a line after another, and a reader on another thread never meets the new text with the
+        // old text's attributes.
         CSingleLock lock(&m_lock);
         TouchText();
         CQVLine* p = LineAt(line);

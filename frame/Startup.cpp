@@ -7,6 +7,8 @@
 #include "core/SmallObjectPool.h"
 #include "core/TempFiles.h"
 #include "core/Utility.h"
+#include "editing/IQVDroppedFiles.h"
+#include "frame/CMainFrame.h"
 #include "frame/CMultiMdiThreadManager.h"
 #include "resources/MainFrameIds.h"
 #include "view/CQVParser.h"
@@ -91,11 +93,14 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     formats->GetBuiltinFormat(0);
     formats->GetBuiltinFormat(1);
     g_touchLibrary = LoadLibraryW(L"User32.dll");
+    // Files dropped on a view open in the view's frame.
+    SetDroppedFilesHandler(GetFrameDroppedFilesHandler());
 
     int result;
     {
         CMultiMdiThreadManager manager;
         result = manager.Run(commandLine, showCommand);
+        SetDroppedFilesHandler(nullptr);
         DestroySingletons();
         manager.ReleaseInstanceMutex();
     }

@@ -10,7 +10,10 @@
 #include "core/Utility.h"
 #include "document/CQVBookmarkStore.h"
 #include "document/CQVDocument.h"
+#include "document/CQVFileCharCodeConvertThread.h"
+#include "document/CQVFileLastData.h"
 #include "frame/CAboutDlg.h"
+#include "frame/CFolderConvertOutput.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
 #include "options/CQVAccelTable.h"
@@ -38,7 +41,8 @@ const int kStatusPanes[] = {ID_PANE_DEFAULT,  ID_PANE_POSITION, ID_PANE_CHARACTE
 const UINT kBuiltCommands[] = {
     ID_APP_EXIT, ID_FILE_EXIT_ALL, ID_FILE_NEW, ID_FILE_OPEN, ID_WINDOW_NEW_FRAME, ID_VIEW_STATUS_BAR, ID_VIEW_TOOLBAR,
     ID_VIEW_TOPMOST, ID_VIEW_MINIMIZE, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
-    ID_WINDOW_TILE_VERT, ID_HELP_CONTENTS, ID_APP_ABOUT,
+    ID_WINDOW_TILE_VERT, ID_HELP_CONTENTS, ID_APP_ABOUT, ID_WINDOW_NEW, ID_FILE_LAST_OPEN, ID_FILE_STARTUP_GROUP,
+    ID_FILE_REOPEN_LAST_CLOSED, ID_FILE_CONVERT_FOLDER,
 };
 
 bool MenuHasCommand(HMENU menu, UINT id)
@@ -98,7 +102,7 @@ WindowClassSpec CMainFrame::GetWindowClassSpec()
     return spec;
 }
 
-CMainFrame::CMainFrame()
+CMainFrame::CMainFrame() : m_recentLists(CQVFileLastData::GetInstance())
 {
     m_uTaskbarButtonCreated = RegisterWindowMessageW(QV_MSG_TASKBAR_BUTTON_CREATED);
     m_uCloseFromUpdate = RegisterWindowMessageW(QV_MSG_CLOSE_FROM_UPDATE);
@@ -198,6 +202,10 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
         loop->AddMessageFilter(this);
         loop->AddIdleHandler(this);
     }
+
+    LoadRecentLists();
+    // Files dropped on the frame outside the views (bars, client area) are opened too.
+    DragAcceptFiles(m_hWnd, TRUE);
 
     // A missing key shows the status bar; 0 hides it.
     std::wstring ini = GetSettingsFolder() + L"Vemo.ini";
@@ -441,6 +449,15 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     default:
         break;
     }
+    // A recent-list item stands for an entry while the list has one.
+    if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) {
+        ui->Enable(m_recentLists.Files().IndexOfCommand(id) >= 0);
+        return TRUE;
+    }
+    if (id >= ID_FOLDER_MRU_FIRST && id <= ID_FOLDER_MRU_LAST) {
+        ui->Enable(m_recentLists.Folders().IndexOfCommand(id) >= 0);
+        return TRUE;
+    }
     // A command of the frame's menu or tool bar whose handler is not in this build is shown
     // disabled, and the probe keeps it from running.
     if (!IsBuiltCommand(id) && IsFrameCommand(id)) {
@@ -516,10 +533,12 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
     return CloseAllChildren() ? TRUE : FALSE;
 }
 
-LRESULT CMainFrame::OnEndSession(UINT, WPARAM, LPARAM, BOOL&)
+LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
     SavePaneLayout();
     SavePaneInfo();
+    if (wParam)
+        SaveSession();
     return 0;
 }
 
@@ -536,6 +555,8 @@ LRESULT CMainFrame::OnLastFrameMessage(UINT, WPARAM, LPARAM, BOOL&)
 LRESULT CMainFrame::OnActivateFrame(UINT, WPARAM, LPARAM, BOOL&)
 {
     SetForegroundWindow();
+    // A folder conversion that ended says so through this message.
+    ShowFinishedConversion();
     return 0;
 }
 
@@ -548,7 +569,17 @@ LRESULT CMainFrame::OnTwoStrokeCommand(WORD, WORD id, HWND, BOOL&)
 LRESULT CMainFrame::OnAppExit(WORD, WORD, HWND, BOOL&)
 {
     m_bReallyClose = true;
-    return SendMessage(WM_CLOSE) ? E_FAIL : 0;
+    // The tabs close now, so that the answer tells whether the frame goes; the window itself goes
+    // from its own queue, so that an exit-all waits for no frame's window to be taken down.
+    SaveSession();
+    m_bSessionSaved = true;
+    if (!CloseAllChildren()) {
+        m_bSessionSaved = false;
+        m_bReallyClose = false;
+        return E_FAIL;
+    }
+    PostMessage(WM_CLOSE);
+    return 0;
 }
 
 LRESULT CMainFrame::OnExitAll(WORD, WORD, HWND, BOOL&)
@@ -681,6 +712,9 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
     DetachPanes();
     SavePaneLayout();
     SavePaneInfo();
+    // Written while the tabs still show their files.
+    if (!m_bSessionSaved)
+        SaveSession();
     if (!CloseAllChildren()) {
         // The next close is the user's again: with the option it goes to the tray.
         m_bReallyClose = false;
@@ -712,6 +746,10 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     DestroyPanes();
     if (m_bInTray)
         RemoveTrayIcon();
+    // The conversion worker stops after its current file before its output goes.
+    m_pConvertThread.reset();
+    m_pConvertOutput.reset();
+    SaveRecentLists();
     CQVSettings::GetInstance()->Save();
     handled = FALSE;   // the bases see it too
     return 0;
@@ -771,6 +809,8 @@ LRESULT CMainFrame::OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&)
     case QV_QUERY_AUTO_SAVE:
         OnAutoSaveRequest(static_cast<CQVDocument*>(query->pAnswer));
         return 0;
+    case QV_QUERY_FIND_CHILD:
+        return OnFindChildQuery(*query);
     default:
         return 0;
     }
@@ -813,16 +853,6 @@ LRESULT CMainFrame::OnFrameCreated(HWND newFrame, int cookie)
     return 0;
 }
 
-void CMainFrame::RestorePlacement(int showCommand)
-{
-    RestorePaneLayout();
-    ::ShowWindow(m_hWnd, showCommand);
-}
-
-void CMainFrame::RunStartupAction(bool)
-{
-}
-
 LRESULT CMainFrame::OnLastFrame()
 {
     return 0;
@@ -857,6 +887,7 @@ LRESULT CMainFrame::OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& ha
     if (!menu)
         return 0;
     FillWindowList(menu);
+    AttachRecentMenus(menu);
     if (!m_pAccelTable)
         return 0;
     int count = GetMenuItemCount(menu);

@@ -8,7 +8,9 @@
 #include <vector>
 #include "frame/CMainFramePanes.h"
 #include "frame/CMainFrameTabs.h"
+#include "frame/CQVFrameRecentLists.h"
 #include "frame/CUpdateCmdUI.h"
+#include "frame/OpenRouting.h"
 #include "frame/ProgramMessages.h"
 #include "platform/MessageLoop.h"
 #include "platform/MdiFrameImpl.h"
@@ -18,8 +20,19 @@
 #include "resources/MainFrameIds.h"
 #include "view/IQVViewHost.h"
 
+class CChildFrame;
 class CQVAccelTable;
 class CQVDocument;
+class CQVFileCharCodeConvertThread;
+class CFolderConvertOutput;
+class IQVDroppedFiles;
+
+// The document a child window shows (query kind 4), and the child frame object (kind 6); null
+// for none. The object belongs to the child's thread.
+CQVDocument* GetChildDocument(HWND child);
+CChildFrame* GetChildFrameOf(HWND child);
+// The handler of files dropped on editor views: the view's frame queues and opens them.
+IQVDroppedFiles* GetFrameDroppedFilesHandler();
 
 class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CUpdateCmdUI<CMainFrame>,
@@ -59,6 +72,10 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_FRAME_CREATED, OnFrameCreatedMessage)
         VM_MESSAGE_HANDLER(WM_QV_LAST_FRAME, OnLastFrameMessage)
         VM_MESSAGE_HANDLER(WM_QV_ACTIVATE_FRAME, OnActivateFrame)
+        VM_MESSAGE_HANDLER(WM_QV_OPEN_QUEUED, OnOpenQueued)
+        VM_MESSAGE_HANDLER(WM_QV_QUEUE_OPEN, OnQueueOpen)
+        VM_MESSAGE_HANDLER(WM_QV_ADOPT_DOCUMENT, OnAdoptDocument)
+        VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
         VM_CHAIN_MSG_MAP(CMainFramePanes)  // the pane hosts' notices, the pane commands
         VM_CHAIN_MSG_MAP(CMainFrameTabs)   // the tab strip's clicks and notices
         VM_COMMAND_RANGE_HANDLER(ID_TWO_STROKE_FIRST, ID_TWO_STROKE_LAST, OnTwoStrokeCommand)
@@ -76,6 +93,13 @@ public:
         VM_COMMAND_ID_HANDLER(ID_WINDOW_TILE_VERT, OnWindowArrange)
         VM_COMMAND_ID_HANDLER(ID_WINDOW_ARRANGE, OnWindowArrange)
         VM_COMMAND_ID_HANDLER(ID_HELP_CONTENTS, OnHelpContents)
+        VM_COMMAND_ID_HANDLER(ID_WINDOW_NEW, OnNewWindow)
+        VM_COMMAND_ID_HANDLER(ID_FILE_LAST_OPEN, OnFileLastOpen)
+        VM_COMMAND_ID_HANDLER(ID_FILE_STARTUP_GROUP, OnFileStartupGroup)
+        VM_COMMAND_ID_HANDLER(ID_FILE_REOPEN_LAST_CLOSED, OnReopenLastClosed)
+        VM_COMMAND_ID_HANDLER(ID_FILE_CONVERT_FOLDER, OnConvertFolderCharCode)
+        VM_COMMAND_RANGE_HANDLER(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, OnRecentFileCommand)
+        VM_COMMAND_RANGE_HANDLER(ID_FOLDER_MRU_FIRST, ID_FOLDER_MRU_LAST, OnRecentFolderCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_ABOUT, OnAppAbout)
         VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnFrameCommand)
@@ -141,6 +165,54 @@ public:
     // The frame's own menu, shown while no child is active.
     HMENU GetFrameMenu() const { return m_hMenu; }
 
+    // ---- Opening (CMainFrameOpen.cpp) ----
+    // Appends to this frame's open queue; call on the frame's thread (other threads send
+    // WM_QV_QUEUE_OPEN, which the frame's thread takes).
+    void QueueOpen(const QV_OPEN_QUEUED_REQUEST& request);
+    // One request of the open queue per message, so that many files open without blocking input.
+    void PostOpenQueued();
+    bool IsOpenQueueEmpty() const { return m_openQueue.IsEmpty(); }
+    // Queues every file of a drop (shortcuts as their targets); the number queued.
+    int QueueDroppedFiles(HDROP drop);
+    // A dropped name as it is queued: a shortcut's target, the full long form when it has one.
+    static std::wstring DroppedFilePath(const std::wstring& dropped);
+    // Opens the file and brings it forward; a missing file is reported.
+    bool OpenFile(const std::wstring& path);
+    // Opens the non-empty items of section "スタートアップ" of the file, in order.
+    void OpenStartupGroup(const std::wstring& iniPath);
+    // Another window on the document of a child (of this frame or another); false when none.
+    bool NewWindow(HWND child);
+    // A window on a document that has none in this frame; an untitled one gets a caption no tab
+    // of the frame has.
+    bool AddDocumentWindow(CQVDocument* document);
+    // The first child whose window text is the text.
+    HWND FindChildByCaption(const std::wstring& text) const;
+
+    // ---- Recent files and folders (CMainFrameRecent.cpp) ----
+    void LoadRecentLists();
+    // Binds the recent lists to their placeholders in a menu about to open.
+    void AttachRecentMenus(HMENU menu);
+    CQVFrameRecentLists& GetRecentLists() { return m_recentLists; }
+    void OpenRecentFile(UINT command);
+    void OpenRecentFolder(UINT command);
+    // The newest recent file that exists and that no tab shows.
+    void ReopenLastClosed();
+    // The options' clear buttons: the list empties and is written empty.
+    void ReloadRecentFiles();
+    void ReloadRecentFolders();
+    void SaveRecentLists();
+
+    // ---- Session (CMainFrameSession.cpp) ----
+    void LoadPlacement(const std::wstring& iniPath, int showCommand);
+    void SavePlacement(const std::wstring& iniPath);
+    // Histories, placement, last open files and bar states, as the options ask.
+    void SaveSession();
+    void SaveOpenFiles(const std::wstring& iniPath);
+    void RestoreOpenFiles(const std::wstring& iniPath);
+    bool IsRestoringOpenFiles() const { return m_bRestoringOpenFiles; }
+    // The folder conversion: its dialog, then the run on the frame's worker.
+    void ConvertFolderCharCode();
+
     // ---- What the views ask of their frame ----
     void SetStatusPaneText(int paneId, const std::wstring& text) override;
     HWND GetActiveView() override { return m_hWndFocusedView; }
@@ -154,10 +226,10 @@ public:
     // search commands.
     virtual LRESULT OnCopyDataFindInFolder(const std::wstring& folder);
 
-    // The first frame of the program is shown through these two, in this order. The panes come
-    // back as they were left; the saved placement and the start-up action come with the session
-    // settings: until then the frame is shown with the show command and the start-up action does
-    // nothing.
+    // The first frame of the program is shown through these two, in this order: the panes come back
+    // as they were left and the frame at its saved placement (when the options keep it), else with
+    // the show command; then it opens what the start-up mode asks for (a new document with Ctrl
+    // held, the last open files after an update).
     virtual void RestorePlacement(int showCommand);
     virtual void RunStartupAction(bool restartedByUpdate);
 
@@ -264,6 +336,10 @@ protected:
     LRESULT OnFrameCreatedMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnLastFrameMessage(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnActivateFrame(UINT, WPARAM, LPARAM, BOOL& handled);
+    LRESULT OnOpenQueued(UINT, WPARAM, LPARAM, BOOL& handled);
+    LRESULT OnQueueOpen(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    LRESULT OnAdoptDocument(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    LRESULT OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     // Commands the frame does not handle go to the focused pane or the active child; the walk
     // then goes on (handled is cleared).
     LRESULT OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
@@ -291,6 +367,21 @@ protected:
     LRESULT OnViewMinimize(WORD, WORD, HWND, BOOL&);
     LRESULT OnWindowArrange(WORD, WORD id, HWND, BOOL&);
     LRESULT OnHelpContents(WORD, WORD, HWND, BOOL&);
+    LRESULT OnNewWindow(WORD, WORD, HWND, BOOL&);
+    LRESULT OnFileLastOpen(WORD, WORD, HWND, BOOL&);
+    LRESULT OnFileStartupGroup(WORD, WORD, HWND, BOOL&);
+    LRESULT OnReopenLastClosed(WORD, WORD, HWND, BOOL&);
+    LRESULT OnConvertFolderCharCode(WORD, WORD, HWND, BOOL&);
+    LRESULT OnRecentFileCommand(WORD, WORD id, HWND, BOOL&);
+    LRESULT OnRecentFolderCommand(WORD, WORD id, HWND, BOOL&);
+    // Answers whether a child of this frame shows a path, for the frames of other threads.
+    LRESULT OnFindChildQuery(QV_QUERY_RECORD& query);
+    // Queues the request at another frame (whose thread appends it) and has it opened there.
+    bool HandToOtherFrame(HWND frame, const QV_OPEN_QUEUED_REQUEST& request, bool foreground);
+    // An untouched untitled document alone in the frame makes way for a file being opened.
+    void CloseUntouchedUntitled();
+    // The conversion log is ready: it is shown in a window of its own.
+    void ShowFinishedConversion();
     LRESULT OnAppAbout(WORD, WORD, HWND, BOOL&);
 
     // Closes the MDI children one by one; false when one refused (the frame then stays).
@@ -324,6 +415,15 @@ protected:
     bool m_bFileCheckArmed = false;   // timer 2 is set
     BYTE m_pendingVirt = 0;
     WORD m_pendingKey = 0;
+
+    // Requests waiting to be opened, one per WM_QV_OPEN_QUEUED.
+    CQVOpenQueue m_openQueue;
+    CQVFrameRecentLists m_recentLists;
+    bool m_bRestoringOpenFiles = false;
+    // The session was written by an exit that closed the tabs already.
+    bool m_bSessionSaved = false;
+    std::unique_ptr<CQVFileCharCodeConvertThread> m_pConvertThread;
+    std::unique_ptr<CFolderConvertOutput> m_pConvertOutput;
 
     UINT m_uTaskbarButtonCreated = static_cast<UINT>(-1);
     UINT m_uCloseFromUpdate = 0;

@@ -3,13 +3,12 @@
 // menus, recent files).
 #include <shlwapi.h>
 
-#include <atomic>
-
 #include "core/CQVFormatManager.h"
 #include "core/CQVSettings.h"
 #include "core/Utility.h"
 #include "document/CQVDocument.h"
 #include "document/CQVDocumentFileDialog.h"
+#include "document/CQVFileLastData.h"
 #include "frame/CChildFrame.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
@@ -18,11 +17,9 @@
 
 namespace {
 
-// Numbers of untitled documents, one count for every frame of the process.
-std::atomic<int> g_untitledCounter{1};
-
-// [OptionFlag] File: automatic saving is on.
+// [OptionFlag] File: automatic saving is on; a file opens where its caret was left.
 constexpr int kAutoSave = 0x10;
+constexpr int kReopenAtLastPosition = 0x2;
 
 IQVViewHost* FindFrameOfView(HWND view)
 {
@@ -30,14 +27,32 @@ IQVViewHost* FindFrameOfView(HWND view)
     return root ? CQVMainFrameList::GetInstance()->FindFrame(root) : nullptr;
 }
 
-CChildFrame* GetChildFrame(HWND child)
-{
-    QV_QUERY_RECORD query;
-    query.kind = QV_QUERY_CHILD_FRAME;
-    if (!child || SendQuery(child, query) != 0)
-        return nullptr;
-    return static_cast<CChildFrame*>(query.pAnswer);
-}
+// The frames an open request can go to: this one, and the others of the process asked through
+// their windows, since their children belong to their own threads.
+class FrameRoutes : public IOpenRouteFrames {
+public:
+    explicit FrameRoutes(const CMainFrame& frame) : m_frame(frame)
+    {
+        for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries())
+            if (entry.frame != &frame && entry.window)
+                m_others.push_back(entry.window);
+    }
+    bool ShownHere(const std::wstring& path) override { return m_frame.FindChildByPath(path) != nullptr; }
+    int OtherFrameCount() override { return static_cast<int>(m_others.size()); }
+    bool ShownInOtherFrame(int index, const std::wstring& path) override
+    {
+        QV_QUERY_RECORD query;
+        query.kind = QV_QUERY_FIND_CHILD;
+        query.text = path;
+        return ::IsWindow(m_others[index]) && SendQuery(m_others[index], query) != 0;
+    }
+    bool FileExists(const std::wstring& path) override { return PathFileExistsW(path.c_str()) != FALSE; }
+    HWND OtherFrame(int index) const { return m_others[index]; }
+
+private:
+    const CMainFrame& m_frame;
+    std::vector<HWND> m_others;
+};
 
 }  // namespace
 
@@ -47,7 +62,7 @@ HWND CMainFrame::FindChildByPath(const std::wstring& path) const
         return nullptr;
     HWND active = GetActiveChild();
     auto matches = [&path](HWND child) {
-        const CChildFrame* frame = GetChildFrame(child);
+        const CChildFrame* frame = GetChildFrameOf(child);
         const CQVDocument* document = frame ? frame->GetDocument() : nullptr;
         return document && EqualsAsciiNoCase(document->GetPathName(), path);
     };
@@ -68,35 +83,55 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
     // The views paint with the full formats: documents find them once the manager exists.
     CQVFormatManager::GetInstance();
     std::wstring path = requested;
-    const bool untitled = path.empty();
-    if (untitled) {
-        path = FillNumbers(LoadResourceString(IDS_UNTITLED), {g_untitledCounter.fetch_add(1)});
-    } else {
-        if (HWND child = FindChildByPath(path)) {
-            ::SendMessageW(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
-            if (line != 0) {
-                QV_OPEN_FILE_REQUEST jump;
-                jump.path = path;
-                jump.line = line;
-                jump.column = column;
-                SendQuery(child, jump);
-            }
-            return true;
+    FrameRoutes routes(*this);
+    const QV_OPEN_DECISION decision = DecideOpenRoute(path, routes);
+    switch (decision.route) {
+    case QV_OPEN_ROUTE::NewUntitled:
+        path = FillNumbers(LoadResourceString(IDS_UNTITLED), {NextUntitledNumber()});
+        break;
+    case QV_OPEN_ROUTE::ActivateHere: {
+        HWND child = FindChildByPath(path);
+        ::SendMessageW(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+        if (line != 0) {
+            QV_OPEN_FILE_REQUEST jump;
+            jump.path = path;
+            jump.line = line;
+            jump.column = column;
+            jump.flag = CQVSettings::GetInstance()->GetOptions().tabFlag & 0x1;
+            SendQuery(m_hWnd, jump);
         }
-        if (!PathFileExistsW(path.c_str()))
-            return false;
+        return true;
     }
+    case QV_OPEN_ROUTE::QueueToOther:
+        return HandToOtherFrame(routes.OtherFrame(decision.otherFrame), {path, code, column, line}, foreground);
+    case QV_OPEN_ROUTE::NotFound:
+        return false;
+    case QV_OPEN_ROUTE::NewChild:
+        CloseUntouchedUntitled();
+        break;
+    }
+    const bool untitled = decision.route == QV_OPEN_ROUTE::NewUntitled;
 
     const bool firstTab = GetActiveChild() == nullptr;
     CChildFrame* child = new CChildFrame;
-    const int tabFlag = CQVSettings::GetInstance()->GetOptions().tabFlag;
-    child->SetTabAddPosition(flag ? 2 : static_cast<int>(static_cast<unsigned>(tabFlag) >> 28));
+    const CQVOptionSet& options = CQVSettings::GetInstance()->GetOptions();
+    child->SetTabAddPosition(flag ? 2 : static_cast<int>(static_cast<unsigned>(options.tabFlag) >> 28));
     CQVDocument* document = child->CreateDocument();
     if (!untitled) {
         QV_DOCUMENT_OPEN_INFO info;
         info.caretLine = line;
         info.caretColumn = column;
         info.typeExtension = type;
+        if (line == 0 && column == 0 && (options.fileFlag & kReopenAtLastPosition)) {
+            info.fromStore = 1;
+            QV_FILE_LAST_DATA last;
+            if (CQVFileLastData::GetInstance()->Find(path, last)) {
+                info.caretLine = last.docY;
+                info.caretColumn = last.docX;
+                info.topLine = last.viewY;
+                info.topSubRow = last.viewLine;
+            }
+        }
         if (document->Open(path, info, code) < 0) {
             CenteredMessageBox(m_hWnd, FillPlaceholder(LoadResourceString(IDS_OPEN_FAILED), path).c_str(),
                                LoadResourceString(IDS_CONFIRM_CAPTION).c_str(), MB_ICONERROR);
@@ -120,7 +155,7 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
     if (!untitled) {
         AddRecentFile(path);
         document->StartLoad();
-    } else if (CQVSettings::GetInstance()->GetOptions().fileFlag & kAutoSave) {
+    } else if (options.fileFlag & kAutoSave) {
         CQVDocument::UpdateAutoSaveTimer(document, true);
     }
     document->AddFrame(child, false);
@@ -145,7 +180,8 @@ void CMainFrame::ShowOpenDialog(const wchar_t* folder)
     if (dialog.DoModal(owner ? owner : m_hWnd) != IDOK)
         return;
     for (const std::wstring& path : dialog.GetFileNames())
-        OpenDocument(true, path, dialog.m_charCode, 0, 0, 0, std::wstring());
+        QueueOpen({path, dialog.m_charCode, 0, 0});
+    PostOpenQueued();
 }
 
 LRESULT CMainFrame::OnOpenRequest(QV_OPEN_FILE_REQUEST& request)
@@ -182,11 +218,6 @@ LRESULT CMainFrame::OnFileOpen(WORD, WORD, HWND, BOOL&)
 {
     ShowOpenDialog(nullptr);
     return 0;
-}
-
-void CMainFrame::AddRecentFile(const std::wstring&)
-{
-    // The recent-file lists come with the frame's file history.
 }
 
 UINT CMainFrame::TrackPopupMenu(HMENU menu, UINT flags, int x, int y)

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/CQVProfile.h"
+#include "frame/CQVRecentList.h"
 #include "frame/SavedPlacement.h"
 #include "platform/WideFormat.h"
 
@@ -65,6 +66,32 @@ QV_LAST_OPEN_FILES CQVLastOpenFiles::Read(const wchar_t* iniPath)
     }
     files.maximize = ReadInt(L"Maximize", -1, iniPath);
     return files;
+}
+
+QV_LAST_OPEN_FILES CQVLastOpenFiles::Merge(const QV_LAST_OPEN_FILES& stored, const QV_LAST_OPEN_FILES& mine)
+{
+    QV_LAST_OPEN_FILES merged = stored;
+    auto indexOf = [&merged](const std::wstring& path) {
+        for (size_t i = 0; i < merged.items.size(); ++i)
+            if (SamePath(merged.items[i].path, path))
+                return static_cast<int>(i);
+        return -1;
+    };
+    int myActive = -1;
+    for (size_t i = 0; i < mine.items.size(); ++i) {
+        int at = indexOf(mine.items[i].path);
+        if (at < 0 && static_cast<int>(merged.items.size()) < kMaxItems) {
+            at = static_cast<int>(merged.items.size());
+            merged.items.push_back(mine.items[i]);
+        }
+        if (static_cast<int>(i) == mine.active)
+            myActive = at;
+    }
+    if (myActive >= 0) {
+        merged.active = myActive;
+        merged.maximize = mine.maximize;
+    }
+    return merged;
 }
 
 void CQVLastOpenFiles::Restore(const QV_LAST_OPEN_FILES& files, ILastOpenTarget& target)

@@ -47,6 +47,10 @@ public:
     // (opening it would make a new untitled document or depend on the current folder); the
     // active index follows the items that remain.
     static QV_LAST_OPEN_FILES Read(const wchar_t* iniPath);
+    // What another frame of the same run wrote, with this frame's files after it (a file both
+    // showed once, at its first place). The active file and its maximized state are this frame's
+    // when it has one: the frame closed last is the one the user saw last.
+    static QV_LAST_OPEN_FILES Merge(const QV_LAST_OPEN_FILES& stored, const QV_LAST_OPEN_FILES& mine);
     // Opens the items in order, gives the children their placements (all maximized once one
     // was), then activates the active item's child; when none was recorded, maximizes the
     // active child unless the record says it was not maximized.

@@ -55,6 +55,32 @@ int ReadInt(const wchar_t* section, const std::wstring& key, const std::wstring&
     return (int)std::wcstol(value.c_str(), nullptr, 10);
 }
 
+// No saved layout lists more boxes, bunches or tabs than there are panes; a larger count is a
+// damaged or hand-edited file, and reading on up to it would keep the frame from ever showing.
+int ReadCount(const wchar_t* section, const std::wstring& key, const std::wstring& ini, int missing)
+{
+    int count = ReadInt(section, key, ini, missing);
+    return std::min(count, (int)std::size(kPaneKinds));
+}
+
+// A floating place from another screen setup, or a damaged one, is pulled onto the nearest
+// monitor's work area and made no larger than it, so that the pane can be reached.
+void KeepOnScreen(RECT& rect)
+{
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!::GetMonitorInfoW(::MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT& work = monitor.rcWork;
+    long long width = std::min<long long>((long long)rect.right - rect.left, work.right - work.left);
+    long long height = std::min<long long>((long long)rect.bottom - rect.top, work.bottom - work.top);
+    long long left = std::clamp<long long>(rect.left, work.left, work.right - width);
+    long long top = std::clamp<long long>(rect.top, work.top, work.bottom - height);
+    rect = RECT{(LONG)left, (LONG)top, (LONG)(left + width), (LONG)(top + height)};
+}
+
 void WriteInt(const wchar_t* section, const std::wstring& key, int value, const std::wstring& ini)
 {
     Profile().WriteInt(section, key.c_str(), value, ini.c_str());
@@ -234,12 +260,12 @@ void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
     int tabBoxMask = 0, autoHideMask = 0;
 
     // Tab boxes: an empty box, its panes as tabs, then its place and its active tab.
-    int boxCount = ReadInt(kTabBoxSection, L"Count", ini, 0);
+    int boxCount = ReadCount(kTabBoxSection, L"Count", ini, 0);
     for (int n = 0; n < boxCount; ++n) {
         TabDockingBox* box = docking.CreateFloatingBox(RECT{0, 0, 100, 100});
         if (!box)
             break;
-        int tabCount = ReadInt(kTabBoxSection, FormatText(L"Item%02d.TabCount", n), ini, 0);
+        int tabCount = ReadCount(kTabBoxSection, FormatText(L"Item%02d.TabCount", n), ini, 0);
         for (int m = 0; m < tabCount; ++m) {
             int id = ReadInt(kTabBoxSection, FormatText(L"Item%02d.TabId%02d", n, m), ini, 0);
             if (!IsPaneId(id))
@@ -254,6 +280,7 @@ void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
         QV_DOCK_POSITION state{};
         Profile().GetBinary(kTabBoxSection, FormatText(L"Item%02d.State", n).c_str(), &state, sizeof(state),
                             ini.c_str());
+        KeepOnScreen(state.rcFloat);
         docking.SetBoxPosition(box, state);
         int active = ReadInt(kTabBoxSection, FormatText(L"Item%02d.Active", n), ini, 0);
         ::SendMessageW(box->m_hWnd, WM_QV_TABBOX_QUERY, kTabBoxSetActive, active);
@@ -262,9 +289,9 @@ void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
     // Auto-hide bars: each bunch docked as one box on its side, then pinned; then the widths.
     for (int side : kBarOrder) {
         std::map<int, int> widths;
-        int bunchCount = ReadInt(kAutoHideSection, FormatText(L"%02d.BunchCount", side), ini, 0);
+        int bunchCount = ReadCount(kAutoHideSection, FormatText(L"%02d.BunchCount", side), ini, 0);
         for (int b = 0; b < bunchCount; ++b) {
-            int count = ReadInt(kAutoHideSection, FormatText(L"%02d.Bunch%02d.Count", side, b), ini, -1);
+            int count = ReadCount(kAutoHideSection, FormatText(L"%02d.Bunch%02d.Count", side, b), ini, -1);
             BoxedDockingWindow* first = nullptr;
             for (int p = 0; p < count; ++p) {
                 int id = ReadInt(kAutoHideSection, FormatText(L"%02d.Bunch%02d.%02d", side, b, p), ini, 0);
@@ -302,6 +329,7 @@ void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
         QV_DOCK_POSITION record{};
         if (!Profile().GetBinary(kDockingSection, kind->key, &record, sizeof(record), ini.c_str()))
             continue;
+        KeepOnScreen(record.rcFloat);
         BoxedDockingWindow* host = HostOf(m_site.CreatePane(id, nullptr, kDockNoSide));
         if (!host)
             continue;
@@ -324,8 +352,10 @@ void CQVPaneLayout::LoadPaneInfo(const std::wstring& ini)
         if (m_paneInfo.count(id))
             continue;
         QV_PANE_INFO info{};
-        if (Profile().GetBinary(kPaneInfoSection, std::to_wstring(id).c_str(), &info, sizeof(info), ini.c_str()))
+        if (Profile().GetBinary(kPaneInfoSection, std::to_wstring(id).c_str(), &info, sizeof(info), ini.c_str())) {
+            KeepOnScreen(info.position.rcFloat);
             m_paneInfo[id] = info;
+        }
     }
 }
 

@@ -98,6 +98,7 @@ enum : int32_t {
     QV_QUERY_OPTIONS_CHANGED = 8,
     QV_QUERY_LOCK_WARNING = 9,     // answer slot: the document another process locked
     QV_QUERY_AUTO_SAVE = 10,       // answer slot: the document to auto-save
+    QV_QUERY_FIND_CHILD = 11,      // at a main frame: the child showing the path in text (an HWND)
 };
 
 // Sent with WM_QV_QUERY in wParam; owned by the sender. The sender clears the answer before sending

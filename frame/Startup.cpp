@@ -7,6 +7,8 @@
 #include "core/SmallObjectPool.h"
 #include "core/TempFiles.h"
 #include "core/Utility.h"
+#include "editing/IQVDroppedFiles.h"
+#include "frame/CMainFrame.h"
 #include "frame/CMultiMdiThreadManager.h"
 #include "resources/MainFrameIds.h"
 #include "view/CQVParser.h"
@@ -91,15 +93,20 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     formats->GetBuiltinFormat(0);
     formats->GetBuiltinFormat(1);
     g_touchLibrary = LoadLibraryW(L"User32.dll");
+    // Files dropped on a view open in the view's frame.
+    SetDroppedFilesHandler(GetFrameDroppedFilesHandler());
 
     int result;
     {
         CMultiMdiThreadManager manager;
         result = manager.Run(commandLine, showCommand);
+        SetDroppedFilesHandler(nullptr);
         DestroySingletons();
         manager.ReleaseInstanceMutex();
     }
-    g_pSmallObjectPool = nullptr;
-    delete pool;
+    // The pool is never deleted: blocks still come back after this returns (destructors of
+    // statics, threads of the system or the runtime ending during the exit), and such a block
+    // freed into a deleted pool, or handed to a heap that never gave it, corrupts the heap while
+    // the process ends, past the crash report. The process's end gives its memory back.
     return result;
 }

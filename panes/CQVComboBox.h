@@ -3,11 +3,11 @@
 #pragma once
 #include <string>
 #include <vector>
+#include "frame/ProgramMessages.h"
 #include "platform/WindowImpl.h"
 
-// Sent by a CQVComboBoxEdit to the combo box's parent before Enter or Escape act on the dialog:
-// wParam the key (13 or 27), lParam the combo box's control id.
-const UINT WM_QV_COMBO_KEY = WM_USER + 112;
+// WM_QV_COMBO_KEY is sent by a CQVComboBoxEdit to the combo box's parent before Enter or Escape
+// act on the dialog: wParam the key (13 or 27), lParam the combo box's control id.
 
 // UI thread of the owning dialog only.
 class CQVComboBoxEdit : public WindowImpl<CQVComboBoxEdit> {

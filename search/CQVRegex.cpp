@@ -3,6 +3,7 @@
 #include <mutex>
 #include "core/SingleLock.h"
 #include "core/Singletons.h"
+#include "platform/ThreadLocal.h"
 #include "search/FindText.h"
 #include "search/RegexEngine.h"
 
@@ -40,7 +41,7 @@ struct CQVRegexScan::State {
 
 namespace {
 
-thread_local CQVRegexScan::State* t_scan = nullptr;
+platform::ThreadValue<CQVRegexScan::State*> t_scan;
 
 // ForEachMatch, inside a CQVRegexScan from the match the last call stopped at where that call's
 // scan can go on: visit is never called for a match the last call passed over, which it would
@@ -49,7 +50,7 @@ template <class Visit>
 bool ForEachMatchFrom(const wchar_t* text, size_t length, size_t start, const CQVRegex::Expression& re,
                       const std::wstring& key, int32_t matchCase, Visit visit)
 {
-    CQVRegexScan::State* scan = t_scan;
+    CQVRegexScan::State* scan = t_scan.Get();
     if (!scan)
         return ForEachMatch(text, length, re, visit);
     if (!(scan->begun && scan->text == text && scan->length == length && start >= scan->start &&
@@ -83,16 +84,16 @@ bool PassesWholeWord(const wchar_t* text, size_t length, size_t start, size_t ma
 
 CQVRegexScan::CQVRegexScan()
 {
-    if (!t_scan) {
+    if (!t_scan.Get()) {
         m_state = std::make_unique<State>();
-        t_scan = m_state.get();
+        t_scan.Set(m_state.get());
     }
 }
 
 CQVRegexScan::~CQVRegexScan()
 {
     if (m_state)
-        t_scan = nullptr;
+        t_scan.Set(nullptr);
 }
 
 CQVRegex* CQVRegex::GetInstance()

@@ -2,6 +2,7 @@
 // arrows' auto-repeat, the thumb drag and the hover reports.
 #include "view/CQVVScrollBar.h"
 
+#include "platform/ThreadLocal.h"
 #include "platform/WindowImpl.h"
 
 #include <windowsx.h>
@@ -16,8 +17,8 @@ namespace {
 
 // The bar that owns the calling thread's mouse hook, and the hook. Each UI thread hovers its
 // own bars, so a bar of one thread never takes over or removes another thread's hook.
-thread_local CQVVScrollBar* t_hookOwner = nullptr;
-thread_local HHOOK t_hook = nullptr;
+platform::ThreadValue<CQVVScrollBar*> t_hookOwner;
+platform::ThreadValue<HHOOK> t_hook;
 
 // Position for a track row: the fraction of the range, rounded up from a tenth on.
 int PositionForRow(const CQVVScrollBar::Layout& layout, int range, int row)
@@ -549,7 +550,7 @@ void CQVVScrollBar::TrackHover(POINT screen)
     m_lastHover = position;
     // The hook follows the pointer into the client strip left of the bar, where the window
     // gets no non-client messages.
-    if (position >= 0 && !t_hookOwner)
+    if (position >= 0 && !t_hookOwner.Get())
         Hook();
     ::PostMessageW(Window(), WM_QV_SCROLLBAR_HOVER, static_cast<WPARAM>(position), 0);
 }
@@ -569,29 +570,30 @@ void CQVVScrollBar::ReportHoverAt(POINT screen)
 
 void CQVVScrollBar::Hook()
 {
-    t_hook = ::SetWindowsHookExW(WH_MOUSE, &MouseHookProc, nullptr, ::GetCurrentThreadId());
-    if (t_hook) {
-        t_hookOwner = this;
-        m_hook = t_hook;
+    HHOOK hook = ::SetWindowsHookExW(WH_MOUSE, &MouseHookProc, nullptr, ::GetCurrentThreadId());
+    if (hook) {
+        t_hook.Set(hook);
+        t_hookOwner.Set(this);
+        m_hook = hook;
     }
 }
 
 void CQVVScrollBar::Unhook()
 {
-    if (t_hookOwner != this)
+    if (t_hookOwner.Get() != this)
         return;
-    ::UnhookWindowsHookEx(t_hook);
-    t_hook = nullptr;
-    t_hookOwner = nullptr;
+    ::UnhookWindowsHookEx(t_hook.Get());
+    t_hook.Set(nullptr);
+    t_hookOwner.Set(nullptr);
     m_hook = nullptr;
 }
 
-bool CQVVScrollBar::OwnsHook() const { return t_hookOwner == this && m_hook != nullptr; }
+bool CQVVScrollBar::OwnsHook() const { return t_hookOwner.Get() == this && m_hook != nullptr; }
 
 LRESULT CALLBACK CQVVScrollBar::MouseHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
-    const LRESULT result = ::CallNextHookEx(t_hook, code, wParam, lParam);
-    CQVVScrollBar* owner = t_hookOwner;
+    const LRESULT result = ::CallNextHookEx(t_hook.Get(), code, wParam, lParam);
+    CQVVScrollBar* owner = t_hookOwner.Get();
     if (code < 0 || !owner)
         return result;
     if (owner->m_closing || !owner->Window()) {

@@ -257,3 +257,71 @@ TEST_F(PaneLayoutTest, ClosedPanesComeBackWhereTheyWereClosed)
     first.DestroyWindow();
     second.DestroyWindow();
 }
+
+// A layout section edited by hand or cut off: counts far beyond any saved layout, a pane listed
+// twice or under an id no pane has, a box that names no pane, places far off the screen or larger
+// than it. The restore ends, every pane has one host, and no floating pane lies off the screen.
+TEST_F(PaneLayoutTest, HostileLayoutRestoresWithinTheScreen)
+{
+    CQVProfile& profile = *CQVProfile::GetInstance();
+    auto put = [&](const wchar_t* section, const wchar_t* key, const wchar_t* value) {
+        profile.WriteString(section, key, value, ini.c_str());
+    };
+    put(L"TabDockingBox", L"Count", L"2147483647");
+    put(L"TabDockingBox", L"Item00.TabCount", L"2147483647");
+    put(L"TabDockingBox", L"Item00.TabId00", L"1001");
+    put(L"TabDockingBox", L"Item00.TabId01", L"1001");
+    put(L"TabDockingBox", L"Item00.TabId02", L"99999");
+    put(L"TabDockingBox", L"Item00.State", L"0102");  // cut off
+    put(L"TabDockingBox", L"Item01.TabCount", L"0");
+    put(L"AutoHideDockingBox", L"00.BunchCount", L"2147483647");
+    put(L"AutoHideDockingBox", L"00.Bunch00.Count", L"2147483647");
+    put(L"AutoHideDockingBox", L"00.Bunch00.00", L"1003");
+    put(L"AutoHideDockingBox", L"00.Bunch00.00.Width", L"-2147483647");
+    QV_DOCK_POSITION away{};
+    away.rcFloat = RECT{-2000000000, -2000000000, -1999999000, -1999999500};
+    away.bShown = 1;
+    profile.WriteBinary(L"Docking", L"Explorer", &away, sizeof(away), ini.c_str());
+    QV_DOCK_POSITION huge{};
+    huge.rcFloat = RECT{-2147483647, -2147483647, 2147483647, 2147483647};
+    huge.bShown = 1;
+    profile.WriteBinary(L"Docking", L"Macro", &huge, sizeof(huge), ini.c_str());
+    QV_DOCK_POSITION docked{};
+    docked.nSide = 0x7fffffff;
+    docked.nRow = 2147483647;
+    docked.nWidth = -2147483647;
+    docked.nHeight = 2147483647;
+    docked.fPosition = -1e30f;
+    docked.bDocked = docked.bShown = 1;
+    profile.WriteBinary(L"Docking", L"Clipboard", &docked, sizeof(docked), ini.c_str());
+
+    PaneTestFrame frame;
+    Open(frame);
+    frame.GetPaneLayout().RestorePaneLayout(ini);
+    frame.Layout();
+
+    EXPECT_EQ(frame.m_created, 5);  // outline once, favourites, explorer, macro, clipboard
+    RECT screen{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    for (int id : {1002, 1004}) {
+        CTabbedAutoHideDockingWindow* host = frame.HostOfPane(id);
+        ASSERT_NE(host, nullptr) << id;
+        RECT r{};
+        host->GetWindowRect(&r);
+        EXPECT_GE(r.left, screen.left) << id;
+        EXPECT_GE(r.top, screen.top) << id;
+        EXPECT_LE(r.right, screen.right) << id;
+        EXPECT_LE(r.bottom, screen.bottom) << id;
+        EXPECT_GT(r.right - r.left, 0) << id;
+    }
+    RECT client{};
+    frame.GetClientRect(&client);
+    if (CTabbedAutoHideDockingWindow* clipboard = frame.HostOfPane(1005)) {
+        RECT r{};
+        clipboard->GetWindowRect(&r);
+        EXPECT_LE(r.right - r.left, client.right) << "clipboard";
+        EXPECT_LE(r.bottom - r.top, client.bottom) << "clipboard";
+    }
+    frame.DestroyWindow();
+}

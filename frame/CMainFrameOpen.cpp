@@ -1,0 +1,348 @@
+// The roads by which files reach a main frame: its open queue (filled by drops, the open dialog,
+// other frames and the start-up group), files handed over by other frames, and further windows
+// on a document that is already open.
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+
+#include "core/CQVProfile.h"
+#include "core/CQVSettings.h"
+#include "core/Folders.h"
+#include "core/Utility.h"
+#include "document/CQVDocument.h"
+#include "editing/CQVCursor.h"
+#include "editing/IQVDroppedFiles.h"
+#include "frame/CChildFrame.h"
+#include "frame/CMainFrame.h"
+#include "frame/CMultiMdiThreadManager.h"
+#include "frame/CQVMainFrameList.h"
+#include "platform/WideFormat.h"
+#include "resources/MainFrameIds.h"
+#include "view/CQVEditorView.h"
+
+namespace {
+
+// [OptionFlag] File: a file that is opened replaces the untouched untitled document.
+constexpr int kReplaceUntitled = 0x80;
+// A start-up group longer than this is a damaged file.
+constexpr int kMaxGroupItems = 10000;
+
+const DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
+
+// A child's answer to an object query; null without a child or an answer.
+void* AskChild(HWND child, int32_t kind)
+{
+    QV_QUERY_RECORD query;
+    query.kind = kind;
+    if (!child || SendQuery(child, query) != 0)
+        return nullptr;
+    return query.pAnswer;
+}
+
+bool IsShellLink(const std::wstring& path)
+{
+    const wchar_t* extension = PathFindExtensionW(path.c_str());
+    return extension && CompareStringOrdinal(extension, -1, L".lnk", -1, TRUE) == CSTR_EQUAL;
+}
+
+// Names that could not be opened, one per line after the text.
+void ReportUnusableNames(CMainFrame& frame, const std::vector<std::wstring>& names)
+{
+    if (names.empty())
+        return;
+    std::wstring list;
+    for (const std::wstring& name : names)
+        list += (list.empty() ? L"" : L"\r\n") + name;
+    MessageBoxWithResourceCaption(frame.m_hWnd, FormatResource(IDS_COMMAND_LINE_TOO_LONG, list).c_str(),
+                                  IDS_CONFIRM_CAPTION, MB_OK | MB_ICONWARNING);
+}
+
+// Files dropped on an editor view are opened by the frame that owns the view.
+class FrameDroppedFiles : public IQVDroppedFiles {
+public:
+    int32_t OpenDroppedFiles(HWND window, IDataObject* data, DWORD, DWORD* effect, int32_t* handled) override
+    {
+        CMainFrame* frame = FindMainFrame(window);
+        FORMATETC format = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM medium = {};
+        if (!frame || !data || FAILED(data->GetData(&format, &medium))) {
+            *effect = DROPEFFECT_NONE;
+            return 0;
+        }
+        frame->QueueDroppedFiles(static_cast<HDROP>(medium.hGlobal));
+        ReleaseStgMedium(&medium);
+        frame->PostOpenQueued();
+        *effect = DROPEFFECT_COPY;
+        *handled = 1;
+        return 1;
+    }
+};
+
+FrameDroppedFiles g_droppedFiles;
+
+}  // namespace
+
+IQVDroppedFiles* GetFrameDroppedFilesHandler()
+{
+    return &g_droppedFiles;
+}
+
+CQVDocument* GetChildDocument(HWND child)
+{
+    return static_cast<CQVDocument*>(AskChild(child, QV_QUERY_DOCUMENT));
+}
+
+CChildFrame* GetChildFrameOf(HWND child)
+{
+    return static_cast<CChildFrame*>(AskChild(child, QV_QUERY_CHILD_FRAME));
+}
+
+// ---- Tabs ----------------------------------------------------------------------------------------
+
+HWND CMainFrame::FindChildByCaption(const std::wstring& text) const
+{
+    for (HWND child : GetTabWindows()) {
+        const int length = ::GetWindowTextLengthW(child);
+        std::wstring caption(static_cast<size_t>(length) + 1, L'\0');
+        caption.resize(static_cast<size_t>(::GetWindowTextW(child, caption.data(), length + 1)));
+        if (caption == text)
+            return child;
+    }
+    return nullptr;
+}
+
+// ---- The open queue -------------------------------------------------------------------------------
+
+void CMainFrame::QueueOpen(const QV_OPEN_QUEUED_REQUEST& request)
+{
+    m_openQueue.Push(request);
+}
+
+void CMainFrame::PostOpenQueued()
+{
+    PostMessage(WM_QV_OPEN_QUEUED);
+}
+
+LRESULT CMainFrame::OnOpenQueued(UINT, WPARAM, LPARAM, BOOL&)
+{
+    QV_OPEN_QUEUED_REQUEST request;
+    if (!m_openQueue.Pop(request))
+        return 0;
+    OpenDocument(false, request.path, request.code, request.line, request.column, 0, std::wstring());
+    UpdateWindow();
+    if (!m_openQueue.IsEmpty())
+        PostOpenQueued();
+    return 0;
+}
+
+LRESULT CMainFrame::OnQueueOpen(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    // Sent by frames of other threads: the request is appended here, on this frame's thread.
+    const void* record = reinterpret_cast<const void*>(wParam);
+    if (!IsLocalRecord(record))
+        return 0;
+    QueueOpen(*static_cast<const QV_OPEN_QUEUED_REQUEST*>(record));
+    return 1;
+}
+
+bool CMainFrame::HandToOtherFrame(HWND frame, const QV_OPEN_QUEUED_REQUEST& request, bool foreground)
+{
+    if (!SendLocalRecord(frame, WM_QV_QUEUE_OPEN, &request))
+        return false;
+    if (foreground)
+        ::SetForegroundWindow(frame);
+    ::PostMessageW(frame, WM_QV_OPEN_QUEUED, 0, 0);
+    return true;
+}
+
+LRESULT CMainFrame::OnFindChildQuery(QV_QUERY_RECORD& query)
+{
+    HWND child = FindChildByPath(query.text);
+    query.pAnswer = child;
+    return child ? 1 : 0;
+}
+
+void CMainFrame::CloseUntouchedUntitled()
+{
+    if (!(CQVSettings::GetInstance()->GetOptions().fileFlag & kReplaceUntitled))
+        return;
+    const std::vector<HWND> tabs = GetTabWindows();
+    if (tabs.size() != 1)
+        return;
+    CQVDocument* document = GetChildDocument(tabs[0]);
+    if (document && document->GetPathName().empty() && !document->IsModified() && !document->CanUndo() &&
+        document->GetFrameCount() == 1)
+        ::SendMessageW(tabs[0], WM_CLOSE, 0, 0);
+}
+
+// ---- Drops ------------------------------------------------------------------------------------------
+
+std::wstring CMainFrame::DroppedFilePath(const std::wstring& dropped)
+{
+    std::wstring path = dropped;
+    std::wstring target;
+    if (IsShellLink(path) && ResolveShellLink(path, target))
+        path = target;
+    // Dropped names are full; one that is not, or that does not fit the stores' field, is not
+    // opened rather than opened under another name.
+    std::wstring full = ResolveOpenPath(path, std::wstring());
+    if (full.empty())
+        return std::wstring();
+    const DWORD needed = GetLongPathNameW(full.c_str(), nullptr, 0);
+    if (needed > 1 && needed <= MAX_PATH) {
+        std::wstring longPath(needed, L'\0');
+        const DWORD written = GetLongPathNameW(full.c_str(), longPath.data(), needed);
+        if (written > 0 && written < needed) {
+            longPath.resize(written);
+            return longPath;
+        }
+    }
+    return full;
+}
+
+int CMainFrame::QueueDroppedFiles(HDROP drop)
+{
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    int queued = 0;
+    std::vector<std::wstring> unusable;
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring name(static_cast<size_t>(length) + 1, L'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
+        if (name.empty())
+            continue;
+        std::wstring path = DroppedFilePath(name);
+        if (path.empty()) {
+            unusable.push_back(name);
+            continue;
+        }
+        QueueOpen({path, 0, 0, 0});
+        ++queued;
+    }
+    ReportUnusableNames(*this, unusable);
+    return queued;
+}
+
+LRESULT CMainFrame::OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    // The view only resets its drag feedback; it never reads the drop.
+    if (HWND child = GetActiveChild())
+        ::PostMessageW(child, WM_DROPFILES, wParam, 0);
+    HDROP drop = reinterpret_cast<HDROP>(wParam);
+    QueueDroppedFiles(drop);
+    DragFinish(drop);
+    PostOpenQueued();
+    return 0;
+}
+
+// ---- Other roads --------------------------------------------------------------------------------------
+
+bool CMainFrame::OpenFile(const std::wstring& path)
+{
+    if (OpenDocument(true, path, 0, 0, 0, 0, std::wstring()))
+        return true;
+    if (!PathFileExistsW(path.c_str()))
+        ShowMessageBox(FormatResource(IDS_FILE_NOT_FOUND, path), MB_ICONERROR);
+    return false;
+}
+
+void CMainFrame::OpenStartupGroup(const std::wstring& iniPath)
+{
+    static const wchar_t kSection[] = L"スタートアップ";
+    CQVProfile* profile = CQVProfile::GetInstance();
+    std::wstring value;
+    int count = 0;
+    if (profile->GetString(kSection, L"Count", iniPath.c_str(), value))
+        count = std::min(_wtoi(value.c_str()), kMaxGroupItems);
+    std::vector<std::wstring> names;
+    for (int i = 0; i < count; ++i) {
+        if (profile->GetString(kSection, FormatText(L"Item%02d", i).c_str(), iniPath.c_str(), value) && !value.empty())
+            names.push_back(value);
+    }
+    // A relative name means the start folder, never whatever folder is current now.
+    QV_OPEN_NAMES sorted = SortOpenNames(names, CMultiMdiThreadManager::GetStartFolder());
+    for (const std::wstring& path : sorted.openable)
+        OpenDocument(false, path, 0, 0, 0, 0, std::wstring());
+    ReportUnusableNames(*this, sorted.unusable);
+}
+
+// ---- More windows on one document ------------------------------------------------------------------
+
+bool CMainFrame::NewWindow(HWND source)
+{
+    CQVDocument* document = GetChildDocument(source);
+    if (!document || !m_hWndMDIClient)
+        return false;
+    QV_TEXT_POS caret;
+    if (CChildFrame* sourceFrame = GetChildFrameOf(source))
+        if (CQVEditorView* view = sourceFrame->GetActiveView())
+            caret = view->GetCursor().GetCaret();
+
+    const bool firstTab = GetTabWindows().empty();
+    CChildFrame* child = new CChildFrame;
+    child->SetTabAddPosition(2);
+    child->AttachDocument(document);
+    const std::wstring title = document->GetPathName().empty() ? document->GetUntitledName() : document->GetPathName();
+    if (!child->Create(m_hWndMDIClient, nullptr, title.c_str(), kChildStyle)) {
+        delete child;
+        return false;
+    }
+    if (firstTab)
+        ::SendMessageW(m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
+    document->AddFrame(child, true);
+    if (CQVEditorView* view = child->GetActiveView())
+        view->GetCursor().MoveCaret(caret, false, true, false);
+    child->UpdateTitle();
+    child->ShowContent();
+    return true;
+}
+
+bool CMainFrame::AddDocumentWindow(CQVDocument* document)
+{
+    if (!document || !m_hWndMDIClient)
+        return false;
+    std::wstring title = document->GetPathName();
+    if (title.empty()) {
+        const std::wstring name = document->GetUntitledName();
+        title = name;
+        for (int n = 2; FindChildByCaption(title); ++n)
+            title = FormatText(L"%ls (%d)", name.c_str(), n);
+        document->SetUntitledName(title);
+    }
+    const bool firstTab = GetTabWindows().empty();
+    CChildFrame* child = new CChildFrame;
+    child->AttachDocument(document);
+    if (!child->Create(m_hWndMDIClient, nullptr, title.c_str(), kChildStyle)) {
+        delete child;
+        return false;
+    }
+    if (firstTab)
+        ::SendMessageW(m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
+    document->AddFrame(child, true);
+    child->UpdateTitle();
+    child->ShowContent();
+    return true;
+}
+
+LRESULT CMainFrame::OnAdoptDocument(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    // Only a child window of this process is taken: any program can send this message.
+    HWND child = reinterpret_cast<HWND>(wParam);
+    DWORD process = 0;
+    if (!child || !::GetWindowThreadProcessId(child, &process) || process != GetCurrentProcessId())
+        return FALSE;
+    return NewWindow(child) ? TRUE : FALSE;
+}
+
+LRESULT CMainFrame::OnNewWindow(WORD, WORD, HWND, BOOL&)
+{
+    NewWindow(GetActiveChild());
+    return 0;
+}
+
+LRESULT CMainFrame::OnFileStartupGroup(WORD, WORD, HWND, BOOL&)
+{
+    OpenStartupGroup(GetSettingsFolder() + L"FavoriteGroup.ini");
+    return 0;
+}

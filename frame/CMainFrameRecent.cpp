@@ -1,0 +1,94 @@
+// The main frame's recent files and folders: loaded when the frame is made, shown in its menus,
+// recorded as files open and close, and written when the frame goes.
+#include "core/CQVSettings.h"
+#include "core/Folders.h"
+#include "core/Utility.h"
+#include "frame/CMainFrame.h"
+#include "resources/MainFrameIds.h"
+
+namespace {
+
+std::wstring RecentIniPath()
+{
+    return GetSettingsFolder() + L"Vemo.ini";
+}
+
+int HistoryFlag()
+{
+    return CQVSettings::GetInstance()->GetOptions().historyFlag;
+}
+
+}  // namespace
+
+void CMainFrame::LoadRecentLists()
+{
+    m_recentLists.Load(RecentIniPath().c_str());
+}
+
+void CMainFrame::SaveRecentLists()
+{
+    m_recentLists.Save(RecentIniPath().c_str(), HistoryFlag());
+}
+
+void CMainFrame::AttachRecentMenus(HMENU menu)
+{
+    if (menu)
+        m_recentLists.AttachMenus(menu);
+}
+
+void CMainFrame::AddRecentFile(const std::wstring& path)
+{
+    m_recentLists.AddFile(path);
+}
+
+void CMainFrame::OpenRecentFile(UINT command)
+{
+    const QV_RECENT_FILE_CHOICE choice = m_recentLists.ChooseFile(command, RecentIniPath().c_str(), HistoryFlag());
+    if (choice.kind == QV_RECENT_FILE_CHOICE::Open)
+        OpenDocument(true, choice.path, 0, 0, 0, 0, std::wstring());
+    else if (choice.kind == QV_RECENT_FILE_CHOICE::Missing)
+        ShowMessageBox(FormatResource(IDS_FILE_NOT_FOUND, choice.path), MB_ICONERROR);
+}
+
+void CMainFrame::OpenRecentFolder(UINT command)
+{
+    const std::wstring folder = m_recentLists.ChooseFolder(command, RecentIniPath().c_str(), HistoryFlag());
+    if (!folder.empty())
+        ShowOpenDialog(folder.c_str());
+}
+
+void CMainFrame::ReopenLastClosed()
+{
+    const std::wstring path =
+        m_recentLists.Files().FindLastClosed([this](const std::wstring& p) { return FindChildByPath(p) != nullptr; });
+    if (!path.empty())
+        OpenDocument(true, path, 0, 0, 0, 0, std::wstring());
+}
+
+void CMainFrame::ReloadRecentFiles()
+{
+    m_recentLists.ClearFiles(RecentIniPath().c_str());
+}
+
+void CMainFrame::ReloadRecentFolders()
+{
+    m_recentLists.ClearFolders(RecentIniPath().c_str());
+}
+
+LRESULT CMainFrame::OnRecentFileCommand(WORD, WORD id, HWND, BOOL&)
+{
+    OpenRecentFile(id);
+    return 0;
+}
+
+LRESULT CMainFrame::OnRecentFolderCommand(WORD, WORD id, HWND, BOOL&)
+{
+    OpenRecentFolder(id);
+    return 0;
+}
+
+LRESULT CMainFrame::OnReopenLastClosed(WORD, WORD, HWND, BOOL&)
+{
+    ReopenLastClosed();
+    return 0;
+}

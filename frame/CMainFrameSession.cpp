@@ -1,0 +1,313 @@
+// The main frame across runs: its window placement, the files its tabs showed (LastOpen.ini),
+// the start-up action of the first frame, and the folder conversion it starts.
+#include <imm.h>
+
+#include <mutex>
+
+#include "core/CQVProfile.h"
+#include "core/CQVSettings.h"
+#include "core/Folders.h"
+#include "core/Utility.h"
+#include "document/CQVDocument.h"
+#include "document/CQVFileCharCodeConvertDlg.h"
+#include "document/CQVFileCharCodeConvertThread.h"
+#include "frame/CChildFrame.h"
+#include "frame/CFolderConvertOutput.h"
+#include "frame/CMainFrame.h"
+#include "frame/CQVLastOpenFiles.h"
+#include "frame/SavedPlacement.h"
+#include "platform/WideFormat.h"
+#include "resources/MainFrameIds.h"
+
+namespace {
+
+// [OptionFlag] Window bits.
+constexpr int kRestorePlacement = 0x1;
+constexpr int kRecordOpenFiles = 0x80;
+constexpr int kKeepSnappedPlace = 0x4000;
+
+enum StartupMode { kStartNothing = 0, kStartNewDocument = 1, kStartLastOpen = 2, kStartGroup = 3 };
+
+std::wstring VemoIni()
+{
+    return GetSettingsFolder() + L"Vemo.ini";
+}
+
+std::wstring LastOpenIni()
+{
+    return GetSettingsFolder() + L"LastOpen.ini";
+}
+
+int WindowFlag()
+{
+    return CQVSettings::GetInstance()->GetOptions().windowFlag;
+}
+
+// Frames of one process write LastOpen.ini one after the other; the first write of the run
+// replaces what an earlier run left, later ones add to it.
+std::mutex g_lastOpenLock;
+bool g_lastOpenWritten = false;
+
+// What restoring the last open files does to this frame.
+class FrameLastOpenTarget : public ILastOpenTarget {
+public:
+    FrameLastOpenTarget(CMainFrame& frame, bool closingChildren) : m_frame(frame), m_closing(closingChildren) {}
+
+    void OpenPath(const std::wstring& path) override
+    {
+        QV_OPEN_FILE_REQUEST request;
+        request.path = path;
+        SendQuery(m_frame.m_hWnd, request);
+    }
+    HWND FindChild(const std::wstring& path) override { return m_frame.FindChildByPath(path); }
+    void PlaceChild(HWND child, const WINDOWPLACEMENT& placement) override { ::SetWindowPlacement(child, &placement); }
+    // The panes that follow the active document come with the panes' own work.
+    void ReactToActivation(HWND) override {}
+    bool IsClosingChildren() override { return m_closing; }
+    void ActivateAndFocus(HWND child) override
+    {
+        Activate(child);
+        const CChildFrame* frame = GetChildFrameOf(child);
+        if (HWND view = frame ? frame->GetViewWindow() : nullptr) {
+            ::PostMessageW(view, WM_SETFOCUS, 0, 0);
+            ::PostMessageW(view, WM_QV_FRAME_CHANGED, 0, 0);
+        }
+    }
+    HWND FirstTab() override
+    {
+        const std::vector<HWND> tabs = m_frame.GetTabWindows();
+        return tabs.empty() ? nullptr : tabs.front();
+    }
+    void ActivateMaximized(HWND child) override
+    {
+        Activate(child);
+        ::SendMessageW(m_frame.GetMDIClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+    }
+    void MaximizeActiveChild() override
+    {
+        if (HWND active = m_frame.GetActiveChild())
+            ::SendMessageW(m_frame.GetMDIClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(active), 0);
+    }
+
+private:
+    void Activate(HWND child)
+    {
+        ::SendMessageW(m_frame.GetMDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+    }
+
+    CMainFrame& m_frame;
+    bool m_closing;
+};
+
+}  // namespace
+
+// ---- Placement ---------------------------------------------------------------------------------------
+
+void CMainFrame::RestorePlacement(int showCommand)
+{
+    RestorePaneLayout();
+    if (WindowFlag() & kRestorePlacement)
+        LoadPlacement(VemoIni(), showCommand);
+    else
+        ::ShowWindow(m_hWnd, showCommand);
+}
+
+void CMainFrame::LoadPlacement(const std::wstring& iniPath, int showCommand)
+{
+    WINDOWPLACEMENT placement{sizeof(WINDOWPLACEMENT)};
+    ::GetWindowPlacement(m_hWnd, &placement);
+    if (!ReadPlacement(L"MainFrame", L"Placement", iniPath.c_str(), placement)) {
+        ::ShowWindow(m_hWnd, showCommand);
+        return;
+    }
+    placement.length = sizeof(WINDOWPLACEMENT);
+    // The monitor the frame was on may be gone, or another size now.
+    ClampPlacementToMonitors(placement, GetMonitorAreas());
+    const UINT show = RestoredShowCommand(placement);
+    if (show == SW_SHOWMAXIMIZED) {
+        placement.showCmd = SW_SHOWMAXIMIZED;
+        ::SetWindowPlacement(m_hWnd, &placement);
+        return;
+    }
+    placement.showCmd = SW_HIDE;
+    ::SetWindowPlacement(m_hWnd, &placement);
+    ::ShowWindow(m_hWnd, static_cast<int>(show));
+}
+
+void CMainFrame::SavePlacement(const std::wstring& iniPath)
+{
+    WINDOWPLACEMENT placement{sizeof(WINDOWPLACEMENT)};
+    if (!::GetWindowPlacement(m_hWnd, &placement))
+        return;
+    QV_PLACEMENT_SAVE_STATE state{};
+    ::GetWindowRect(m_hWnd, &state.windowRect);
+    // Placements count from the work area's corner, window rectangles from the screen's.
+    MONITORINFO monitor{sizeof(MONITORINFO)};
+    if (::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor))
+        ::OffsetRect(&state.windowRect, monitor.rcMonitor.left - monitor.rcWork.left,
+                     monitor.rcMonitor.top - monitor.rcWork.top);
+    state.keepSnappedRect = (WindowFlag() & kKeepSnappedPlace) != 0;
+    state.fullScreen = (GetStyle() & WS_CAPTION) != WS_CAPTION;
+    state.maximizedBeforeFullScreen = false;
+    AdjustPlacementForSave(placement, state);
+    WritePlacement(L"MainFrame", L"Placement", iniPath.c_str(), placement);
+}
+
+// ---- Session ------------------------------------------------------------------------------------------
+
+void CMainFrame::SaveSession()
+{
+    const int flag = WindowFlag();
+    const std::wstring ini = VemoIni();
+    if (flag & kRestorePlacement)
+        SavePlacement(ini);
+    if (flag & kRecordOpenFiles)
+        SaveOpenFiles(LastOpenIni());
+    CQVProfile* profile = CQVProfile::GetInstance();
+    // The bar's own state: a frame closed while hidden or minimized still shows its bar.
+    const bool statusBarShown = m_statusBar && (::GetWindowLongPtrW(m_statusBar, GWL_STYLE) & WS_VISIBLE);
+    profile->WriteInt(L"MainFrame", L"StatusBar", statusBarShown ? 1 : 0, ini.c_str());
+    int imeOpen = 0;
+    if (HIMC context = ImmGetContext(m_hWnd)) {
+        imeOpen = ImmGetOpenStatus(context) ? 1 : 0;
+        ImmReleaseContext(m_hWnd, context);
+    }
+    profile->WriteInt(L"MainFrame", L"Ime", imeOpen, ini.c_str());
+}
+
+void CMainFrame::SaveOpenFiles(const std::wstring& iniPath)
+{
+    QV_LAST_OPEN_FILES mine;
+    const HWND active = GetActiveChild();
+    for (HWND child : GetTabWindows()) {
+        CQVDocument* document = GetChildDocument(child);
+        if (!document || document->GetPathName().empty())
+            continue;
+        QV_LAST_OPEN_ITEM item;
+        item.path = document->GetPathName();
+        item.hasPlacement = ::GetWindowPlacement(child, &item.placement) != FALSE;
+        if (child == active)
+            mine.active = static_cast<int>(mine.items.size());
+        mine.items.push_back(std::move(item));
+    }
+    WINDOWPLACEMENT activePlacement{sizeof(WINDOWPLACEMENT)};
+    mine.maximize = active && ::GetWindowPlacement(active, &activePlacement) &&
+                            activePlacement.showCmd == SW_SHOWMAXIMIZED ? 1 : 0;
+
+    std::lock_guard<std::mutex> hold(g_lastOpenLock);
+    if (g_lastOpenWritten)
+        mine = CQVLastOpenFiles::Merge(CQVLastOpenFiles::Read(iniPath.c_str()), mine);
+    CQVLastOpenFiles::Write(iniPath.c_str(), mine);
+    g_lastOpenWritten = true;
+}
+
+void CMainFrame::RestoreOpenFiles(const std::wstring& iniPath)
+{
+    const QV_LAST_OPEN_FILES files = CQVLastOpenFiles::Read(iniPath.c_str());
+    const BOOL locked = ::LockWindowUpdate(m_hWnd);
+    m_bRestoringOpenFiles = true;
+    FrameLastOpenTarget target(*this, m_bClosingChildren);
+    CQVLastOpenFiles::Restore(files, target);
+    m_bRestoringOpenFiles = false;
+    if (locked)
+        ::LockWindowUpdate(nullptr);
+}
+
+LRESULT CMainFrame::OnFileLastOpen(WORD, WORD, HWND, BOOL&)
+{
+    RestoreOpenFiles(LastOpenIni());
+    return 0;
+}
+
+void CMainFrame::RunStartupAction(bool restartedByUpdate)
+{
+    int mode = static_cast<int>(static_cast<unsigned>(WindowFlag()) >> 28);
+    if (GetKeyState(VK_CONTROL) < 0)
+        mode = kStartNewDocument;
+    if (restartedByUpdate)
+        mode = kStartLastOpen;
+    switch (mode) {
+    case kStartNewDocument:
+        SendMessage(WM_COMMAND, ID_FILE_NEW);
+        break;
+    case kStartLastOpen:
+        SendMessage(WM_COMMAND, ID_FILE_LAST_OPEN);
+        if (GetTabWindows().empty())
+            SendMessage(WM_COMMAND, ID_FILE_NEW);
+        break;
+    case kStartGroup:
+        SendMessage(WM_COMMAND, ID_FILE_STARTUP_GROUP);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Folder conversion ----------------------------------------------------------------------------
+
+CFolderConvertOutput::~CFolderConvertOutput()
+{
+    delete m_log;
+}
+
+void CFolderConvertOutput::BeginRun(const std::wstring& name)
+{
+    delete m_log;
+    m_finished = false;
+    m_log = new CQVDocument;
+    m_log->SetUntitledName(name);
+    m_log->ChooseFormat(std::wstring());
+}
+
+void CFolderConvertOutput::OnRunFinished()
+{
+    m_finished = true;
+    ::PostMessageW(m_frame, WM_QV_ACTIVATE_FRAME, 0, 0);
+}
+
+CQVDocument* CFolderConvertOutput::TakeFinishedLog()
+{
+    if (!m_finished)
+        return nullptr;
+    CQVDocument* log = m_log;
+    m_log = nullptr;
+    return log;
+}
+
+void CMainFrame::ConvertFolderCharCode()
+{
+    if (m_pConvertThread && m_pConvertThread->IsRunning())
+        return;
+    CQVFileCharCodeConvertDlg dialog(m_hWnd);
+    if (HWND active = GetActiveChild())
+        if (CQVDocument* document = GetChildDocument(active))
+            dialog.m_activeFolder = document->GetFolder();
+    HWND owner = ::GetActiveWindow();
+    if (dialog.DoModal(owner ? owner : m_hWnd) != IDOK)
+        return;
+    if (!m_pConvertThread) {
+        auto thread = std::make_unique<CQVFileCharCodeConvertThread>();
+        if (!thread->Initialize())
+            return;
+        m_pConvertThread = std::move(thread);
+    }
+    if (!m_pConvertOutput)
+        m_pConvertOutput = std::make_unique<CFolderConvertOutput>(m_hWnd);
+    m_pConvertOutput->BeginRun(FillNumbers(LoadResourceString(IDS_UNTITLED), {NextUntitledNumber()}));
+    QV_CHARCODE_CONVERT_REQUEST request = dialog.MakeRequest(CQVFindCondition());
+    request.output = m_pConvertOutput.get();
+    m_pConvertThread->Start(request);
+}
+
+void CMainFrame::ShowFinishedConversion()
+{
+    CQVDocument* log = m_pConvertOutput ? m_pConvertOutput->TakeFinishedLog() : nullptr;
+    if (log && !AddDocumentWindow(log))
+        delete log;
+}
+
+LRESULT CMainFrame::OnConvertFolderCharCode(WORD, WORD, HWND, BOOL&)
+{
+    ConvertFolderCharCode();
+    return 0;
+}

@@ -540,6 +540,8 @@ TEST_F(CMainFrameCommandsTest, AppliedOptionsLeaveALoadingDocumentToLockItselfWh
         EXPECT_EQ(2, document.GetLockShareMode());
         EXPECT_FALSE(document.IsReadOnly());
         Tabs()[tabs[0]].document = nullptr;
+        // Back before the frame closes: its close saves the options, and the other test programs
+        // read the same settings file.
+        settings->ChangeOptions([&](CQVOptionSet& o) { o.fileFlag = saved; });
     }
-    settings->ChangeOptions([&](CQVOptionSet& o) { o.fileFlag = saved; });
 }

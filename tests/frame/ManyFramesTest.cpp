@@ -81,6 +81,22 @@ void PrepareProgramFolder()
     ASSERT_TRUE(WritePrivateProfileStringW(L"DirectWrite", L"Flag", L"-131069", (formats + L"Standard.ini").c_str()));
 }
 
+// The crash report as it stands, for the failure message: the next round's start removes it.
+std::string ReportText(const std::wstring& path)
+{
+    std::string text;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (text.size() < 65536 && ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got)
+        text.append(buffer, got);
+    CloseHandle(file);
+    return text;
+}
+
 enum class CloseBy { ExitAll, EachFrame };
 
 void RunFrames(int extraFrames, CloseBy closeBy)
@@ -106,7 +122,7 @@ void RunFrames(int extraFrames, CloseBy closeBy)
     }
     EXPECT_EQ(0u, WaitForFrames(vemo.Id(), 0).size()) << State(vemo);
     EXPECT_EQ(0, vemo.WaitForExit());
-    EXPECT_FALSE(Exists(report)) << "the program crashed";
+    EXPECT_FALSE(Exists(report)) << "the program crashed; its report:\n" << ReportText(report);
 }
 
 TEST(ManyFramesTest, FramesCloseCleanlyByExitAllAndOneByOne)

@@ -49,8 +49,6 @@ private:
     int& m_depth;
 };
 
-bool IsMarkCode(int32_t code) { return code == -65001 || code == -8 || code == -7 || code == -4 || code == -3; }
-
 }  // namespace
 
 int CQVEditorView::AskUser(const std::wstring& text, UINT captionId, UINT type)
@@ -166,7 +164,7 @@ HRESULT CQVEditorView::SaveAs(const wchar_t* path)
         }
     }
     choice.charCode = m_pDocument->GetCharCodeIndex();
-    choice.mark = IsMarkCode(m_pDocument->GetCharCode()) ? 1 : 0;
+    choice.mark = HasByteOrderMark(m_pDocument->GetCharCode()) ? 1 : 0;
     choice.lineEnd = m_pDocument->GetMixedLineEnds() ? 0 : m_pDocument->GetDefaultLineEnd();
     if (!ChooseSavePath(choice))
         return E_FAIL;

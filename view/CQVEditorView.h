@@ -626,6 +626,10 @@ protected:
         CQVEditorView& m_view;
     };
 
+    // Writes the document to a path after CheckSaveTarget; a failed write puts back the read-only
+    // attribute the user let go and tells the user unless the document already did.
+    HRESULT SaveTo(const std::wstring& path, int32_t charCode, bool mark, int32_t lineEnd);
+
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&);

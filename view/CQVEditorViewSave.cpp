@@ -106,6 +106,22 @@ HRESULT CQVEditorView::CheckSaveTarget(const std::wstring& path)
     return 0;
 }
 
+HRESULT CQVEditorView::SaveTo(const std::wstring& path, int32_t charCode, bool mark, int32_t lineEnd)
+{
+    const DWORD before = GetFileAttributesW(path.c_str());
+    HRESULT result = CheckSaveTarget(path);
+    if (FAILED(result))
+        return result;
+    result = m_pDocument->Save(path, charCode, mark, lineEnd);
+    if (SUCCEEDED(result))
+        return 0;
+    RestoreReadOnly(path, before);
+    // The document has told the user why its save failed; any other failure is told here.
+    if (result != E_ABORT && result != E_FAIL)
+        AskUser(FillPlaceholder(LoadResourceString(IDS_VIEW_SAVE_FAILED), path), IDS_CONFIRM_CAPTION, MB_ICONERROR);
+    return result;
+}
+
 HRESULT CQVEditorView::Save()
 {
     if (!m_pDocument)
@@ -118,18 +134,7 @@ HRESULT CQVEditorView::Save()
     // changed it: then the text the user sees is no longer what the disk holds.
     if (m_pDocument->GetUndoList().IsCurrentSaved() && FileExists(path) && !m_pDocument->IsFileChanged())
         return 0;
-    const DWORD before = GetFileAttributesW(path.c_str());
-    HRESULT result = CheckSaveTarget(path);
-    if (FAILED(result))
-        return result;
-    result = m_pDocument->Save(path, 0, true, 0);
-    if (SUCCEEDED(result))
-        return 0;
-    RestoreReadOnly(path, before);
-    // The document has told the user why its save failed; any other failure is told here.
-    if (result != E_ABORT && result != E_FAIL)
-        AskUser(FillPlaceholder(LoadResourceString(IDS_VIEW_SAVE_FAILED), path), IDS_CONFIRM_CAPTION, MB_ICONERROR);
-    return result;
+    return SaveTo(path, 0, true, 0);
 }
 
 HRESULT CQVEditorView::SaveAs(const wchar_t* path)
@@ -174,19 +179,10 @@ HRESULT CQVEditorView::SaveAs(const wchar_t* path)
         if (AskUser(text, IDS_VIEW_SAVE_AS_CAPTION, MB_ICONWARNING | MB_YESNO) != IDYES)
             return E_FAIL;
     }
-    const DWORD before = GetFileAttributesW(choice.path.c_str());
-    HRESULT result = CheckSaveTarget(choice.path);
+    // The document carries its bookmarks over to the new name itself.
+    const HRESULT result = SaveTo(choice.path, choice.charCode, choice.mark != 0, choice.lineEnd);
     if (FAILED(result))
         return result;
-    // The document carries its bookmarks over to the new name itself.
-    result = m_pDocument->Save(choice.path, choice.charCode, choice.mark != 0, choice.lineEnd);
-    if (FAILED(result)) {
-        RestoreReadOnly(choice.path, before);
-        if (result != E_ABORT && result != E_FAIL)
-            AskUser(FillPlaceholder(LoadResourceString(IDS_VIEW_SAVE_FAILED), choice.path), IDS_CONFIRM_CAPTION,
-                    MB_ICONERROR);
-        return result;
-    }
     // The new name's extension (of the file name, not of a folder with a dot) may call for
     // another format; the standard format, the answer when nothing matches, changes nothing.
     IQVDocumentFormat* format = GetDocumentHost()->GetFormatForFile(CQVDocument::GetFormatExtension(choice.path));

@@ -89,14 +89,9 @@ bool CQVEditorView::ChooseSavePath(SaveChoice& choice)
 
 HRESULT CQVEditorView::CheckSaveTarget(const std::wstring& path)
 {
-    if (!FileExists(path))
-        return 0;
+    // A file that is not there yet has nothing to let go.
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        AskUser(LoadResourceString(IDS_VIEW_FILE_OP_FAILED), IDS_CONFIRM_CAPTION, MB_ICONERROR);
-        return 0;
-    }
-    if (!(attributes & FILE_ATTRIBUTE_READONLY))
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
         return 0;
     const std::wstring text = FillPlaceholder(LoadResourceString(IDS_VIEW_MAKE_WRITABLE), path);
     if (AskUser(text, IDS_CONFIRM_CAPTION, MB_ICONQUESTION | MB_YESNO) != IDYES)

@@ -18,6 +18,7 @@
 #include "frame/CMultiMdiThreadManager.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/WideFormat.h"
+#include "platform/Window.h"
 #include "resources/MainFrameIds.h"
 #include "view/CQVEditorView.h"
 
@@ -103,10 +104,7 @@ CChildFrame* GetChildFrameOf(HWND child)
 HWND CMainFrame::FindChildByCaption(const std::wstring& text) const
 {
     for (HWND child : GetTabWindows()) {
-        const int length = ::GetWindowTextLengthW(child);
-        std::wstring caption(static_cast<size_t>(length) + 1, L'\0');
-        caption.resize(static_cast<size_t>(::GetWindowTextW(child, caption.data(), length + 1)));
-        if (caption == text)
+        if (Window(child).GetWindowText() == text)
             return child;
     }
     return nullptr;

@@ -243,8 +243,6 @@ public:
     LRESULT CloseActiveChild();
     // The document of the active child, or null.
     CQVDocument* GetActiveDocument() const;
-    // The document a child window shows, or null.
-    static CQVDocument* GetChildDocument(HWND child);
     void CopyFilePath();
     void CopyFileName();
     // The paths of the distinct documents of all tabs, one a line, inserted at the active view's caret.

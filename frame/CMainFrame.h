@@ -304,6 +304,9 @@ public:
     virtual LRESULT OnLastFrame();
 
 protected:
+    // The style of every document window the frame makes.
+    static constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
+
     // The frame's message boxes go through here.
     virtual int ShowMessageBox(const std::wstring& text, UINT type);
     // The bars: the rebar with the tool bar as its band, and the status bar with its panes.

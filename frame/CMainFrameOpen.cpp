@@ -29,8 +29,6 @@ constexpr int kReplaceUntitled = 0x80;
 // A start-up group longer than this is a damaged file.
 constexpr int kMaxGroupItems = 10000;
 
-const DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
-
 // A child's answer to an object query; null without a child or an answer.
 void* AskChild(HWND child, int32_t kind)
 {

@@ -64,7 +64,7 @@ HWND CMainFrame::FindChildByPath(const std::wstring& path) const
     auto matches = [&path](HWND child) {
         const CChildFrame* frame = GetChildFrameOf(child);
         const CQVDocument* document = frame ? frame->GetDocument() : nullptr;
-        return document && EqualsAsciiNoCase(document->GetPathName(), path);
+        return document && SamePath(document->GetPathName(), path);
     };
     if (active && matches(active))
         return active;

@@ -76,10 +76,13 @@ TEST(InputContextGateTest, AThreadHoldingTheGateToItsEndKeepsTheNextOutUntilItHa
     EXPECT_TRUE(handover.secondSawFirstEnded);
 }
 
-// A UI thread's life as far as the input method sees it: its context made, windows that take the
-// focus and ask for the context, then its end.
-unsigned __stdcall UiThread(void*)
+// A UI thread's life as far as the input method sees it: its context made, a window that takes
+// the focus and asks for the context, then its end. All start at one signal, as frames do when
+// many are opened at once, which without the gate corrupted the heap in about half the runs with
+// the system's heap checks on.
+unsigned __stdcall UiThread(void* go)
 {
+    WaitForSingleObject(static_cast<HANDLE>(go), 60000);
     platform::MakeThreadInputContext();
     HWND window = CreateWindowExW(0, L"EDIT", L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr,
                                   nullptr);
@@ -96,10 +99,14 @@ unsigned __stdcall UiThread(void*)
 
 TEST(InputContextGateTest, ManyUiThreadsStartingAndEndingTogetherLeaveTheHeapSound)
 {
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(nullptr, go);
     std::vector<HANDLE> threads;
-    for (int i = 0; i < 48; ++i)
-        threads.push_back(Start(&UiThread, nullptr));
+    for (int i = 0; i < 63; ++i)
+        threads.push_back(Start(&UiThread, go));
+    SetEvent(go);
     Join(threads);
+    CloseHandle(go);
     EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
 }
 

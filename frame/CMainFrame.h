@@ -174,7 +174,8 @@ public:
     bool IsOpenQueueEmpty() const { return m_openQueue.IsEmpty(); }
     // Queues every file of a drop (shortcuts as their targets); the number queued.
     int QueueDroppedFiles(HDROP drop);
-    // A dropped name as it is queued: a shortcut's target, the full long form when it has one.
+    // A dropped name as it is queued: a shortcut's target, the full long form when it has one; a
+    // device's name as it is (opening it refuses it); empty when it cannot be used.
     static std::wstring DroppedFilePath(const std::wstring& dropped);
     // Opens the file and brings it forward; a missing file is reported.
     bool OpenFile(const std::wstring& path);

@@ -83,6 +83,12 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
     // The views paint with the full formats: documents find them once the manager exists.
     CQVFormatManager::GetInstance();
     std::wstring path = requested;
+    // Names from lists, drops and scripts reach here as well as typed ones: a device is refused
+    // before the disk is even asked whether it exists.
+    if (IsDevicePath(path)) {
+        ShowMessageBox(FormatResource(IDS_COMMAND_LINE_DEVICE, path), MB_ICONWARNING);
+        return false;
+    }
     FrameRoutes routes(*this);
     const QV_OPEN_DECISION decision = DecideOpenRoute(path, routes);
     switch (decision.route) {

@@ -180,6 +180,9 @@ std::wstring CMainFrame::DroppedFilePath(const std::wstring& dropped)
     std::wstring target;
     if (IsShellLink(path) && ResolveShellLink(path, target))
         path = target;
+    // Not looked up on the disk: opening it refuses it and says why.
+    if (IsDevicePath(path))
+        return path;
     // Dropped names are full; one that is not, or that does not fit the stores' field, is not
     // opened rather than opened under another name.
     std::wstring full = ResolveOpenPath(path, std::wstring());
@@ -238,7 +241,7 @@ bool CMainFrame::OpenFile(const std::wstring& path)
 {
     if (OpenDocument(true, path, 0, 0, 0, 0, std::wstring()))
         return true;
-    if (!PathFileExistsW(path.c_str()))
+    if (!IsDevicePath(path) && !PathFileExistsW(path.c_str()))
         ShowMessageBox(FormatResource(IDS_FILE_NOT_FOUND, path), MB_ICONERROR);
     return false;
 }

@@ -21,9 +21,11 @@ std::mutex& SaveLock()
     return lock;
 }
 
+// An entry fits the file's field and names a file or folder, never a device: choosing it, or
+// only looking whether it exists, must not make the editor touch a device.
 bool Fits(const std::wstring& path)
 {
-    return !path.empty() && path.size() <= CQVRecentList::kMaxPathLength;
+    return !path.empty() && path.size() <= CQVRecentList::kMaxPathLength && !IsDevicePath(path);
 }
 
 // A path in a menu label: a single '&' would underline the next letter instead of showing.
@@ -82,7 +84,8 @@ std::vector<std::wstring> CQVRecentList::ReadStored(const wchar_t* iniPath) cons
     CQVProfile* profile = CQVProfile::GetInstance();
     for (int n = 1; n <= KeyLimit(m_kind); ++n) {
         std::wstring value;
-        // A value longer than the field would have been cut into another path: it is left out.
+        // A value longer than the field would have been cut into another path, and a device is
+        // no file: both are left out.
         if (profile->GetString(Section(), KeyName(n).c_str(), iniPath, value) && Fits(value))
             stored.push_back(value);
     }

@@ -181,7 +181,8 @@ public:
     bool OpenFile(const std::wstring& path);
     // Opens the non-empty items of section "スタートアップ" of the file, in order.
     void OpenStartupGroup(const std::wstring& iniPath);
-    // Another window on the document of a child (of this frame or another); false when none.
+    // Another window on the document of a child (of this frame or another); false when none, or
+    // while the document is being read or saved.
     bool NewWindow(HWND child);
     // A window on a document that has none in this frame; an untitled one gets a caption no tab
     // of the frame has.

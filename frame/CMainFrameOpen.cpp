@@ -273,6 +273,10 @@ bool CMainFrame::NewWindow(HWND source)
     CQVDocument* document = GetChildDocument(source);
     if (!document || !m_hWndMDIClient)
         return false;
+    // While the loader owns the text a new view would be told the load is complete, and a
+    // document in the middle of a save is not handed about either: the window comes once it ends.
+    if (document->IsLoadRunning() || document->IsBusy())
+        return false;
     QV_TEXT_POS caret;
     if (CChildFrame* sourceFrame = GetChildFrameOf(source))
         if (CQVEditorView* view = sourceFrame->GetActiveView())

@@ -22,6 +22,7 @@
 
 class CChildFrame;
 class CQVAccelTable;
+class CQVCursor;
 class CQVDocument;
 class CQVFileCharCodeConvertThread;
 class CFolderConvertOutput;
@@ -189,6 +190,22 @@ public:
     bool AddDocumentWindow(CQVDocument* document);
     // The first child whose window text is the text.
     HWND FindChildByCaption(const std::wstring& text) const;
+    // Lookups by which scripts, find workers and panes reach the frame's documents; null, false or
+    // empty when there is nothing. Tabs are taken in tab order, the active child first where a
+    // document may have several.
+    HWND FindChildByDocument(const CQVDocument* document) const;
+    CChildFrame* GetActiveChildFrame() const;
+    // The distinct documents of the tabs.
+    std::vector<CQVDocument*> GetOpenDocuments() const;
+    // The cursor of the active view of the child that shows the document.
+    CQVCursor* GetDocumentCursor(const CQVDocument* document) const;
+    // Activates the child that shows the document unless it is active already.
+    void ActivateDocument(const CQVDocument* document);
+    // Closes every child that shows the document.
+    void CloseDocument(const CQVDocument* document);
+    bool HasActivePath() const;
+    // The folder of the active child's document (asked of the child).
+    std::wstring GetActiveDocumentFolder() const;
 
     // ---- Recent files and folders (CMainFrameRecent.cpp) ----
     void LoadRecentLists();

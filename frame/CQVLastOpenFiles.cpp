@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/CQVProfile.h"
+#include "core/Utility.h"
 #include "frame/CQVRecentList.h"
 #include "frame/SavedPlacement.h"
 #include "platform/WideFormat.h"

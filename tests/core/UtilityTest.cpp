@@ -211,6 +211,24 @@ TEST(AsciiNoCase, FoldsOnlyAsciiLetters)
     }
 }
 
+TEST(SamePath, EveryLetterWithoutRegardToCase)
+{
+    const struct {
+        const wchar_t* a;
+        const wchar_t* b;
+        bool same;
+    } cases[] = {
+        {L"C:\\Work\\a.txt", L"c:\\work\\A.TXT", true},
+        {L"C:\\r\u00e9sum\u00e9.txt", L"C:\\R\u00c9SUM\u00c9.TXT", true},  // beyond ASCII, as the file system folds
+        {L"C:\\\uff41.txt", L"C:\\\uff21.txt", true},                        // full-width letters fold too
+        {L"C:\\a.txt", L"C:\\a.txt ", false},
+        {L"C:\\a.txt", L"C:\\b.txt", false},
+        {L"", L"", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SamePath(c.a, c.b), c.same) << testing::PrintToString(std::wstring(c.a));
+}
+
 TEST(GetColumnLabel, LettersThenNumbers)
 {
     struct Case {

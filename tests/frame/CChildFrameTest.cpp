@@ -29,6 +29,14 @@ std::wstring Caption(HWND window)
     return text;
 }
 
+// Closes a child with changes, the close question answered No: the changes are dropped.
+void CloseDiscarding(HWND child)
+{
+    BoxAnswerer discard(IDNO);
+    SendMessageW(child, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(child));
+}
+
 // The state the frame's command-UI walk would give a command of the active child.
 struct State {
     bool answered;
@@ -419,9 +427,7 @@ TEST_F(CChildFrameTest, YesToTheCloseQuestionKeepsTheWindowWhenTheSaveFails)
             EXPECT_EQ(readOnly, (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0);
             SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         }
-        BoxAnswerer discard(IDNO);
-        SendMessageW(child, WM_CLOSE, 0, 0);
-        EXPECT_FALSE(IsWindow(child));
+        CloseDiscarding(child);
     }
 }
 
@@ -507,9 +513,7 @@ TEST_F(CChildFrameTest, AChildIsNotClosedWhileItsDocumentWaitsForTheHelpersSave)
     ASSERT_TRUE(IsWindow(child)) << "closed under the running save";
     EXPECT_EQ(L"xabc", FirstLine(child));
     EXPECT_EQ("abc\r\n", ReadFileBytes(path));
-    BoxAnswerer discard(IDNO);
-    SendMessageW(child, WM_CLOSE, 0, 0);
-    EXPECT_FALSE(IsWindow(child));
+    CloseDiscarding(child);
 }
 
 TEST_F(CChildFrameTest, AChildIsNotClosedFromInsideItsOwnSave)
@@ -584,7 +588,5 @@ TEST_F(CChildFrameTest, AChildIsNotClosedWhileTheWriteProtectCommandAsksAboutACh
     ASSERT_TRUE(IsWindow(child)) << "closed under the question";
     EXPECT_FALSE(ChildFrameOf(child)->GetDocument()->IsReadOnly());
     // Kept apart from the file on disk, the text is now a change of its own: asked, No.
-    BoxAnswerer discard(IDNO);
-    SendMessageW(child, WM_CLOSE, 0, 0);
-    EXPECT_FALSE(IsWindow(child));
+    CloseDiscarding(child);
 }

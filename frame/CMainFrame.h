@@ -243,8 +243,6 @@ public:
     LRESULT CloseActiveChild();
     // The document of the active child, or null.
     CQVDocument* GetActiveDocument() const;
-    // The document a child window shows, or null.
-    static CQVDocument* GetChildDocument(HWND child);
     void CopyFilePath();
     void CopyFileName();
     // The paths of the distinct documents of all tabs, one a line, inserted at the active view's caret.
@@ -306,6 +304,9 @@ public:
     virtual LRESULT OnLastFrame();
 
 protected:
+    // The style of every document window the frame makes.
+    static constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
+
     // The frame's message boxes go through here.
     virtual int ShowMessageBox(const std::wstring& text, UINT type);
     // The bars: the rebar with the tool bar as its band, and the status bar with its panes.

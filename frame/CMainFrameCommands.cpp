@@ -155,15 +155,6 @@ BOOL CMainFrame::UpdateFrameCommand(UINT id, CCmdUI* ui)
     return TRUE;
 }
 
-CQVDocument* CMainFrame::GetChildDocument(HWND child)
-{
-    QV_QUERY_RECORD query;
-    query.kind = QV_QUERY_DOCUMENT;
-    if (!child || SendQuery(child, query) != 0)
-        return nullptr;
-    return static_cast<CQVDocument*>(query.pAnswer);
-}
-
 CQVDocument* CMainFrame::GetActiveDocument() const
 {
     return GetChildDocument(GetActiveChild());

@@ -64,7 +64,7 @@ HWND CMainFrame::FindChildByPath(const std::wstring& path) const
     auto matches = [&path](HWND child) {
         const CChildFrame* frame = GetChildFrameOf(child);
         const CQVDocument* document = frame ? frame->GetDocument() : nullptr;
-        return document && EqualsAsciiNoCase(document->GetPathName(), path);
+        return document && SamePath(document->GetPathName(), path);
     };
     if (active && matches(active))
         return active;
@@ -143,8 +143,7 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
         document->SetUntitledName(path);
         document->ChooseFormat(std::wstring());
     }
-    const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
-    if (!child->Create(m_hWndMDIClient, nullptr, path.c_str(), style)) {
+    if (!child->Create(m_hWndMDIClient, nullptr, path.c_str(), kChildStyle)) {
         delete child;
         delete document;
         return false;

@@ -18,6 +18,7 @@
 #include "frame/CMultiMdiThreadManager.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/WideFormat.h"
+#include "platform/Window.h"
 #include "resources/MainFrameIds.h"
 #include "view/CQVEditorView.h"
 
@@ -27,8 +28,6 @@ namespace {
 constexpr int kReplaceUntitled = 0x80;
 // A start-up group longer than this is a damaged file.
 constexpr int kMaxGroupItems = 10000;
-
-const DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
 
 // A child's answer to an object query; null without a child or an answer.
 void* AskChild(HWND child, int32_t kind)
@@ -103,10 +102,7 @@ CChildFrame* GetChildFrameOf(HWND child)
 HWND CMainFrame::FindChildByCaption(const std::wstring& text) const
 {
     for (HWND child : GetTabWindows()) {
-        const int length = ::GetWindowTextLengthW(child);
-        std::wstring caption(static_cast<size_t>(length) + 1, L'\0');
-        caption.resize(static_cast<size_t>(::GetWindowTextW(child, caption.data(), length + 1)));
-        if (caption == text)
+        if (Window(child).GetWindowText() == text)
             return child;
     }
     return nullptr;

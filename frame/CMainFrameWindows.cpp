@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/CMainFrame.h"
+#include "platform/Window.h"
 #include "resources/FrameCommandIds.h"
 
 namespace {
@@ -17,14 +18,6 @@ bool CloseTab(HWND child)
 {
     const LRESULT answer = ::SendMessageW(child, WM_CLOSE, 0, 0);
     return answer >= 0 && !::IsWindow(child);
-}
-
-std::wstring WindowText(HWND window)
-{
-    const int length = ::GetWindowTextLengthW(window);
-    std::wstring text(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
 }
 
 // "&1 title" to "&9 title", then "1&0 title"; an ampersand of the title is shown as itself.
@@ -180,7 +173,7 @@ void CMainFrame::FillWindowList(HMENU menu)
         const HWND tab = tabs[static_cast<size_t>(start + item)];
         const UINT flags = MF_BYPOSITION | MF_STRING | (tab == active ? MF_CHECKED : MF_UNCHECKED);
         InsertMenuW(menu, static_cast<UINT>(select + item), flags, ID_WINDOW_LIST_FIRST + static_cast<UINT>(item),
-                    WindowListLabel(item, WindowText(tab)).c_str());
+                    WindowListLabel(item, Window(tab).GetWindowText()).c_str());
     }
 }
 

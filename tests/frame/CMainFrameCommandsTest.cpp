@@ -452,7 +452,7 @@ TEST_F(CMainFrameCommandsTest, AppliedOptionsRelockOpenFilesAndTellOfOneThatCann
         std::vector<CQVDocument*> documents;
         for (const std::wstring& path : {free, held}) {
             ASSERT_TRUE(frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()));
-            CQVDocument* document = CMainFrame::GetChildDocument(frame->FindChildByPath(path));
+            CQVDocument* document = GetChildDocument(frame->FindChildByPath(path));
             ASSERT_NE(nullptr, document);
             PumpUntil([&] { return !document->IsLoadRunning(); });
             documents.push_back(document);

@@ -51,6 +51,8 @@ std::wstring ResolveFileName(const std::wstring& path, const std::wstring& folde
 // The files (not folders, not device names) a search pattern finds, each as its searched folder
 // made absolute joined with the found name.
 std::vector<std::wstring> FindFilesLike(const std::wstring& pattern);
+// Whether a document's character-code id is one written with a byte-order mark.
+bool HasByteOrderMark(int32_t charCode);
 
 // A record of the loader's progress, queued on the loader's thread and run on the view's.
 struct QV_LOAD_PROGRESS_RECORD {
@@ -623,6 +625,10 @@ protected:
     private:
         CQVEditorView& m_view;
     };
+
+    // Writes the document to a path after CheckSaveTarget; a failed write puts back the read-only
+    // attribute the user let go and tells the user unless the document already did.
+    HRESULT SaveTo(const std::wstring& path, int32_t charCode, bool mark, int32_t lineEnd);
 
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL&);

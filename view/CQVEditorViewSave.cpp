@@ -49,8 +49,6 @@ private:
     int& m_depth;
 };
 
-bool IsMarkCode(int32_t code) { return code == -65001 || code == -8 || code == -7 || code == -4 || code == -3; }
-
 }  // namespace
 
 int CQVEditorView::AskUser(const std::wstring& text, UINT captionId, UINT type)
@@ -91,14 +89,9 @@ bool CQVEditorView::ChooseSavePath(SaveChoice& choice)
 
 HRESULT CQVEditorView::CheckSaveTarget(const std::wstring& path)
 {
-    if (!FileExists(path))
-        return 0;
+    // A file that is not there yet has nothing to let go.
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        AskUser(LoadResourceString(IDS_VIEW_FILE_OP_FAILED), IDS_CONFIRM_CAPTION, MB_ICONERROR);
-        return 0;
-    }
-    if (!(attributes & FILE_ATTRIBUTE_READONLY))
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
         return 0;
     const std::wstring text = FillPlaceholder(LoadResourceString(IDS_VIEW_MAKE_WRITABLE), path);
     if (AskUser(text, IDS_CONFIRM_CAPTION, MB_ICONQUESTION | MB_YESNO) != IDYES)
@@ -106,6 +99,22 @@ HRESULT CQVEditorView::CheckSaveTarget(const std::wstring& path)
     if (!SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
         AskUser(LoadResourceString(IDS_VIEW_FILE_OP_FAILED), IDS_CONFIRM_CAPTION, MB_ICONERROR);
     return 0;
+}
+
+HRESULT CQVEditorView::SaveTo(const std::wstring& path, int32_t charCode, bool mark, int32_t lineEnd)
+{
+    const DWORD before = GetFileAttributesW(path.c_str());
+    HRESULT result = CheckSaveTarget(path);
+    if (FAILED(result))
+        return result;
+    result = m_pDocument->Save(path, charCode, mark, lineEnd);
+    if (SUCCEEDED(result))
+        return 0;
+    RestoreReadOnly(path, before);
+    // The document has told the user why its save failed; any other failure is told here.
+    if (result != E_ABORT && result != E_FAIL)
+        AskUser(FillPlaceholder(LoadResourceString(IDS_VIEW_SAVE_FAILED), path), IDS_CONFIRM_CAPTION, MB_ICONERROR);
+    return result;
 }
 
 HRESULT CQVEditorView::Save()
@@ -120,18 +129,7 @@ HRESULT CQVEditorView::Save()
     // changed it: then the text the user sees is no longer what the disk holds.
     if (m_pDocument->GetUndoList().IsCurrentSaved() && FileExists(path) && !m_pDocument->IsFileChanged())
         return 0;
-    const DWORD before = GetFileAttributesW(path.c_str());
-    HRESULT result = CheckSaveTarget(path);
-    if (FAILED(result))
-        return result;
-    result = m_pDocument->Save(path, 0, true, 0);
-    if (SUCCEEDED(result))
-        return 0;
-    RestoreReadOnly(path, before);
-    // The document has told the user why its save failed; any other failure is told here.
-    if (result != E_ABORT && result != E_FAIL)
-        AskUser(FillPlaceholder(LoadResourceString(IDS_VIEW_SAVE_FAILED), path), IDS_CONFIRM_CAPTION, MB_ICONERROR);
-    return result;
+    return SaveTo(path, 0, true, 0);
 }
 
 HRESULT CQVEditorView::SaveAs(const wchar_t* path)
@@ -166,7 +164,7 @@ HRESULT CQVEditorView::SaveAs(const wchar_t* path)
         }
     }
     choice.charCode = m_pDocument->GetCharCodeIndex();
-    choice.mark = IsMarkCode(m_pDocument->GetCharCode()) ? 1 : 0;
+    choice.mark = HasByteOrderMark(m_pDocument->GetCharCode()) ? 1 : 0;
     choice.lineEnd = m_pDocument->GetMixedLineEnds() ? 0 : m_pDocument->GetDefaultLineEnd();
     if (!ChooseSavePath(choice))
         return E_FAIL;
@@ -176,19 +174,10 @@ HRESULT CQVEditorView::SaveAs(const wchar_t* path)
         if (AskUser(text, IDS_VIEW_SAVE_AS_CAPTION, MB_ICONWARNING | MB_YESNO) != IDYES)
             return E_FAIL;
     }
-    const DWORD before = GetFileAttributesW(choice.path.c_str());
-    HRESULT result = CheckSaveTarget(choice.path);
+    // The document carries its bookmarks over to the new name itself.
+    const HRESULT result = SaveTo(choice.path, choice.charCode, choice.mark != 0, choice.lineEnd);
     if (FAILED(result))
         return result;
-    // The document carries its bookmarks over to the new name itself.
-    result = m_pDocument->Save(choice.path, choice.charCode, choice.mark != 0, choice.lineEnd);
-    if (FAILED(result)) {
-        RestoreReadOnly(choice.path, before);
-        if (result != E_ABORT && result != E_FAIL)
-            AskUser(FillPlaceholder(LoadResourceString(IDS_VIEW_SAVE_FAILED), choice.path), IDS_CONFIRM_CAPTION,
-                    MB_ICONERROR);
-        return result;
-    }
     // The new name's extension (of the file name, not of a folder with a dot) may call for
     // another format; the standard format, the answer when nothing matches, changes nothing.
     IQVDocumentFormat* format = GetDocumentHost()->GetFormatForFile(CQVDocument::GetFormatExtension(choice.path));

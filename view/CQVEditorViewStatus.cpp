@@ -10,9 +10,16 @@
 #include "core/SingleLock.h"
 #include "core/Utility.h"
 #include "document/CQVDocument.h"
+#include "document/CharCode.h"
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
 #include "view/CQVDocumentArea.h"
+
+bool HasByteOrderMark(int32_t charCode)
+{
+    return charCode == QV_CP_UTF8_BOM || charCode == QV_CP_UTF16LE_BOM || charCode == QV_CP_UTF16BE_BOM ||
+           charCode == QV_CP_UTF32LE_BOM || charCode == QV_CP_UTF32BE_BOM;
+}
 
 namespace {
 
@@ -118,7 +125,7 @@ std::wstring CQVEditorView::GetDocumentCodeText()
     if (!m_pDocument)
         return std::wstring();
     const int32_t id = m_pDocument->GetCharCode();
-    const bool mark = id == -65001 || id == -8 || id == -7 || id == -4 || id == -3;
+    const bool mark = HasByteOrderMark(id);
     static const UINT kPlain[] = {IDS_VIEW_CODE_SJIS, IDS_VIEW_CODE_EUC,     IDS_VIEW_CODE_JIS,
                                   IDS_VIEW_CODE_UTF8, IDS_VIEW_CODE_UTF7,    IDS_VIEW_CODE_UTF16,
                                   IDS_VIEW_CODE_UTF16BE, IDS_VIEW_CODE_UTF32, IDS_VIEW_CODE_UTF32BE};

@@ -8,6 +8,7 @@
 #include <vector>
 #include "core/Utility.h"
 #include "tests/core/BoxAnswerer.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ std::wstring TempFolder(const wchar_t* name)
 
 void WriteBytes(const std::wstring& path, const char* bytes, DWORD n)
 {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(h, bytes, n, &written, nullptr);
-    CloseHandle(h);
+    ASSERT_TRUE(WriteFileBytes(path, bytes, n));
 }
 
 }  // namespace

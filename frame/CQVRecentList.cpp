@@ -8,6 +8,7 @@
 
 #include "core/CQVProfile.h"
 #include "core/Utility.h"
+#include "core/WindowHelpers.h"
 #include "platform/WideFormat.h"
 #include "resources/MainFrameIds.h"
 
@@ -28,30 +29,12 @@ bool Fits(const std::wstring& path)
     return !path.empty() && path.size() <= CQVRecentList::kMaxPathLength && !IsDevicePath(path);
 }
 
-// A path in a menu label: a single '&' would underline the next letter instead of showing.
-std::wstring MenuText(const std::wstring& path)
-{
-    std::wstring text;
-    for (wchar_t c : path) {
-        if (c == L'&')
-            text += L'&';
-        text += c;
-    }
-    return text;
-}
-
 wchar_t AcceleratorOf(int position)
 {
     return position < 9 ? static_cast<wchar_t>(L'1' + position) : static_cast<wchar_t>(L'A' + position - 9);
 }
 
 }  // namespace
-
-bool SamePath(const std::wstring& a, const std::wstring& b)
-{
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
 
 std::wstring RecentFolderOf(const std::wstring& path)
 {
@@ -260,7 +243,7 @@ void CQVRecentList::UpdateMenu()
         return;
     }
     for (int k = 0; k < shown; ++k) {
-        const std::wstring label = std::wstring(L"&") + AcceleratorOf(k) + L" " + MenuText(m_entries[GetCount() - 1 - k]);
+        const std::wstring label = std::wstring(L"&") + AcceleratorOf(k) + L" " + EscapeMenuText(m_entries[GetCount() - 1 - k]);
         InsertMenuW(m_menu, position + k, MF_BYPOSITION | MF_STRING, first + k, label.c_str());
     }
 }

@@ -96,5 +96,3 @@ private:
 
 // Drive and directory of a path, with the trailing backslash ("C:\dir\a.txt" gives "C:\dir\").
 std::wstring RecentFolderOf(const std::wstring& path);
-// Paths compare without regard to case, as the file system does.
-bool SamePath(const std::wstring& a, const std::wstring& b);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/CQVProfile.h"
+#include "core/Utility.h"
 #include "frame/CQVRecentList.h"
 #include "tests/core/ScratchFolder.h"
 

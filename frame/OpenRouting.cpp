@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cwctype>
 
-#include "frame/CQVRecentList.h"
+#include "core/Utility.h"
 
 void CQVOpenQueue::Push(QV_OPEN_QUEUED_REQUEST request)
 {

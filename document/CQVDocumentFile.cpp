@@ -32,13 +32,6 @@ int32_t ChoiceToReadId(int32_t choice)
     }
 }
 
-bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix)
-{
-    return !prefix.empty() && text.size() >= prefix.size() &&
-           CompareStringOrdinal(text.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
-                                static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
-}
-
 // requested: the id to read with (0 detects); defaultChoice: the format's choice detection falls back to.
 std::unique_ptr<TextFileR> OpenReader(const std::wstring& path, int32_t requested, int32_t defaultChoice,
                                       DWORD& error)

@@ -236,7 +236,7 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
 unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
 {
     QV_THREAD_START_INFO* info = static_cast<QV_THREAD_START_INFO*>(startInfo);
-    // Before any window: a thread's input context is made with its first window (see the gate).
+    // Before any window: the thread's input context is made now, one thread at a time.
     platform::MakeThreadInputContext();
     HRESULT com = CoInitialize(nullptr);
     HRESULT ole = OleInitialize(nullptr);

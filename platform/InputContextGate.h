@@ -17,8 +17,8 @@
 namespace platform {
 
 // First step of a UI thread, before its first window: makes the thread's input context under the
-// gate, through a hidden window that the thread keeps until HoldInputContextGateToThreadEnd (the
-// context would otherwise go with the thread's last window, and come back later outside the gate).
+// gate, through a hidden window that the thread keeps until HoldInputContextGateToThreadEnd, so
+// that the context stays with the thread whatever other windows come and go.
 void MakeThreadInputContext();
 // Last step of a UI thread: takes the gate (answering messages sent to the thread meanwhile),
 // destroys the window made above and keeps the gate until the thread has ended.

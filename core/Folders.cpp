@@ -74,6 +74,11 @@ std::wstring GetSettingsFolder()
     return *folder;
 }
 
+std::wstring GetSettingsIniPath()
+{
+    return GetSettingsFolder() + L"Vemo.ini";
+}
+
 namespace {
 
 bool IsDirectory(const std::wstring& path)

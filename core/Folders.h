@@ -10,6 +10,8 @@ std::wstring GetModuleFolder();
 
 // The user settings folder with a trailing backslash, decided once per process. Not created here.
 std::wstring GetSettingsFolder();
+// "Vemo.ini" in the user settings folder: the program's own settings, recent lists and bar state.
+std::wstring GetSettingsIniPath();
 
 // What decides the settings folder, gathered so that the rule can be run on any folder.
 struct QV_SETTINGS_FOLDER_INPUT {

@@ -491,6 +491,12 @@ bool StartsWithAsciiNoCase(std::wstring_view text, std::wstring_view prefix)
     return text.size() >= prefix.size() && EqualsAsciiNoCase(text.substr(0, prefix.size()), prefix);
 }
 
+bool SamePath(std::wstring_view a, std::wstring_view b)
+{
+    return a.size() == b.size() && CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                                        static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator, size_t maxPieces)
 {
     std::vector<std::wstring> pieces;

@@ -109,6 +109,9 @@ std::vector<std::wstring> SplitTrimmed(std::wstring_view text, wchar_t separator
 // does not depend on the user's locale (scheme names, folder prefixes).
 bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b);
 bool StartsWithAsciiNoCase(std::wstring_view text, std::wstring_view prefix);
+// File names compared as the file system compares them: every letter without regard to case,
+// not only ASCII, and independent of the user's locale.
+bool SamePath(std::wstring_view a, std::wstring_view b);
 
 // Spreadsheet letters 'A'..'ZZ' for 0..701; from 702 on the number index + 1.
 std::wstring GetColumnLabel(int index);

@@ -206,6 +206,18 @@ std::wstring GetMenuCommandText(HMENU menu, UINT item, UINT flags)
     return text;
 }
 
+std::wstring EscapeMenuText(const std::wstring& text)
+{
+    std::wstring escaped;
+    escaped.reserve(text.size());
+    for (wchar_t c : text) {
+        if (c == L'&')
+            escaped += L'&';
+        escaped += c;
+    }
+    return escaped;
+}
+
 int FindMenuItemByText(HMENU menu, const wchar_t* text)
 {
     if (!text)

@@ -39,6 +39,9 @@ bool InsertReBarBand(HWND rebar, HWND toolbar, UINT bandId, UINT bandStyle, int 
 // The caption of an item (by command, or by position with MF_BYPOSITION) cut before its first
 // "(" and without "&": "開く(&O)..." gives "開く".
 std::wstring GetMenuCommandText(HMENU menu, UINT item, UINT flags);
+// Text shown in a menu item as written: each "&" doubled, so that a path or title such as
+// "C:\R&D" does not underline its next letter.
+std::wstring EscapeMenuText(const std::wstring& text);
 // The command id of the first top-level item whose caption contains the text; -1 for none or
 // a null text.
 int FindMenuItemByText(HMENU menu, const wchar_t* text);

@@ -72,13 +72,6 @@ uint32_t EstimateLineCount(const FileR& file, int32_t code)
     return static_cast<uint32_t>(std::min<uint64_t>({estimate + estimate / 8 + 1024, units + 1, 0x7FFFFFF0u}));
 }
 
-bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix)
-{
-    return !prefix.empty() && text.size() >= prefix.size() &&
-           CompareStringOrdinal(text.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
-                                static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
-}
-
 // requested: the id to read with (0 detects); defaultChoice: the format's choice detection falls back to.
 std::unique_ptr<TextFileR> OpenReader(const std::wstring& path, int32_t requested, int32_t defaultChoice,
                                       DWORD& error)

@@ -8,6 +8,7 @@
 #include "core/Folders.h"
 #include "core/SingleLock.h"
 #include "core/TempFiles.h"
+#include "core/Utility.h"
 #include "document/CharCode.h"
 #include "document/FileReplacement.h"
 #include "document/IQVDocumentHost.h"
@@ -29,13 +30,6 @@ std::wstring FileNamePart(const std::wstring& path)
 bool FileExists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool SamePath(const std::wstring& a, const std::wstring& b)
-{
-    return a.size() == b.size() &&
-           CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-               CSTR_EQUAL;
 }
 
 // "name", then "name_01", "name_02", ... each with ".extension" when there is one.

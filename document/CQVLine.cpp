@@ -68,9 +68,9 @@ uint8_t* CQVLine::EnsureAttributes()
     return m_pAttributes;
 }
 
-void CQVLine::Grow(uint32_t needed, bool keepAttributes, bool fit)
+void CQVLine::Grow(uint32_t needed, bool keepAttributes)
 {
-    Move(needed, keepAttributes, fit, m_nLength, 0, 0);
+    Move(needed, keepAttributes, false, m_nLength, 0, 0);
 }
 
 void CQVLine::Move(uint32_t needed, bool keepAttributes, bool fit, uint32_t column, uint32_t removed, uint32_t room)

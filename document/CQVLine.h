@@ -112,11 +112,10 @@ public:
     static int32_t NextStamp();
 
 private:
-    // fit: to needed plus the slack, without doubling.
-    void Grow(uint32_t needed, bool keepAttributes, bool fit = false);
+    void Grow(uint32_t needed, bool keepAttributes);
     // Grow that leaves out the removed units at column and leaves room units there instead
     // (the caller fills them); the length stays. Attributes are kept as they stand, so only Grow,
-    // which leaves nothing out, keeps them.
+    // which leaves nothing out, keeps them. fit: to needed plus the slack, without doubling.
     void Move(uint32_t needed, bool keepAttributes, bool fit, uint32_t column, uint32_t removed, uint32_t room);
     void Terminate() { m_pText[m_nLength] = L'\n'; m_pText[m_nLength + 1] = L'\0'; }
 

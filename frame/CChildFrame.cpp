@@ -228,7 +228,7 @@ LRESULT CChildFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
     // helper, with the document and the view that runs it on its stack: neither may go before it
     // is done.
     if ((m_pDocument && m_pDocument->IsBusy()) || (m_pView && m_pView->IsSaving())) {
-        AskUser(L"保存が終わるまで閉じることはできません。", IDS_CONFIRM_CAPTION, MB_OK | MB_ICONINFORMATION);
+        AskUser(LoadResourceString(IDS_CLOSE_WHILE_SAVING), IDS_CONFIRM_CAPTION, MB_OK | MB_ICONINFORMATION);
         return E_FAIL;
     }
     // The same for a question of the view: it is on the screen, waiting to be answered first.

@@ -208,7 +208,7 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     DragAcceptFiles(m_hWnd, TRUE);
 
     // A missing key shows the status bar; 0 hides it.
-    std::wstring ini = GetSettingsFolder() + L"Vemo.ini";
+    std::wstring ini = GetSettingsIniPath();
     const wchar_t* statusBar = CQVProfile::GetInstance()->GetString(L"MainFrame", L"StatusBar", ini.c_str());
     if (statusBar && _wtoi(statusBar) == 0)
         m_statusBar.ShowWindow(SW_HIDE);
@@ -386,7 +386,7 @@ void CMainFrame::OnFinalMessage(HWND)
 
 std::wstring CMainFrame::GetPaneIniPath() const
 {
-    return GetSettingsFolder() + L"Vemo.ini";
+    return GetSettingsIniPath();
 }
 
 void CMainFrame::RequestNewFrame(const RECT& rect)

@@ -22,6 +22,7 @@
 
 class CChildFrame;
 class CQVAccelTable;
+class CQVCursor;
 class CQVDocument;
 class CQVFileCharCodeConvertThread;
 class CFolderConvertOutput;
@@ -174,19 +175,37 @@ public:
     bool IsOpenQueueEmpty() const { return m_openQueue.IsEmpty(); }
     // Queues every file of a drop (shortcuts as their targets); the number queued.
     int QueueDroppedFiles(HDROP drop);
-    // A dropped name as it is queued: a shortcut's target, the full long form when it has one.
+    // A dropped name as it is queued: a shortcut's target, the full long form when it has one; a
+    // device's name as it is (opening it refuses it); empty when it cannot be used.
     static std::wstring DroppedFilePath(const std::wstring& dropped);
     // Opens the file and brings it forward; a missing file is reported.
     bool OpenFile(const std::wstring& path);
     // Opens the non-empty items of section "スタートアップ" of the file, in order.
     void OpenStartupGroup(const std::wstring& iniPath);
-    // Another window on the document of a child (of this frame or another); false when none.
+    // Another window on the document of a child (of this frame or another); false when none, or
+    // while the document is being read or saved.
     bool NewWindow(HWND child);
     // A window on a document that has none in this frame; an untitled one gets a caption no tab
     // of the frame has.
     bool AddDocumentWindow(CQVDocument* document);
     // The first child whose window text is the text.
     HWND FindChildByCaption(const std::wstring& text) const;
+    // Lookups by which scripts, find workers and panes reach the frame's documents; null, false or
+    // empty when there is nothing. Tabs are taken in tab order, the active child first where a
+    // document may have several.
+    HWND FindChildByDocument(const CQVDocument* document) const;
+    CChildFrame* GetActiveChildFrame() const;
+    // The distinct documents of the tabs.
+    std::vector<CQVDocument*> GetOpenDocuments() const;
+    // The cursor of the active view of the child that shows the document.
+    CQVCursor* GetDocumentCursor(const CQVDocument* document) const;
+    // Activates the child that shows the document unless it is active already.
+    void ActivateDocument(const CQVDocument* document);
+    // Closes every child that shows the document.
+    void CloseDocument(const CQVDocument* document);
+    bool HasActivePath() const;
+    // The folder of the active child's document (asked of the child).
+    std::wstring GetActiveDocumentFolder() const;
 
     // ---- Recent files and folders (CMainFrameRecent.cpp) ----
     void LoadRecentLists();

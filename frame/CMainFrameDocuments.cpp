@@ -83,6 +83,17 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
     // The views paint with the full formats: documents find them once the manager exists.
     CQVFormatManager::GetInstance();
     std::wstring path = requested;
+    // Names from lists, drops and scripts reach here as well as typed ones: a device is refused
+    // before the disk is even asked whether it exists.
+    if (IsDevicePath(path)) {
+        ShowMessageBox(FormatResource(IDS_COMMAND_LINE_DEVICE, path), MB_ICONWARNING);
+        return false;
+    }
+    // Held until this frame's child shows the file: another frame asked for it meanwhile hands
+    // its request here instead of making a second child.
+    const CQVOpeningClaim claim(path, m_hWnd);
+    if (claim.HeldBy() && HandToOtherFrame(claim.HeldBy(), {path, code, column, line}, foreground))
+        return true;
     FrameRoutes routes(*this);
     const QV_OPEN_DECISION decision = DecideOpenRoute(path, routes);
     switch (decision.route) {
@@ -103,7 +114,13 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
         return true;
     }
     case QV_OPEN_ROUTE::QueueToOther:
-        return HandToOtherFrame(routes.OtherFrame(decision.otherFrame), {path, code, column, line}, foreground);
+        if (HandToOtherFrame(routes.OtherFrame(decision.otherFrame), {path, code, column, line}, foreground))
+            return true;
+        // That frame closed between the question and the hand-over: the file opens here.
+        if (!routes.FileExists(path))
+            return false;
+        CloseUntouchedUntitled();
+        break;
     case QV_OPEN_ROUTE::NotFound:
         return false;
     case QV_OPEN_ROUTE::NewChild:

@@ -108,6 +108,72 @@ HWND CMainFrame::FindChildByCaption(const std::wstring& text) const
     return nullptr;
 }
 
+HWND CMainFrame::FindChildByDocument(const CQVDocument* document) const
+{
+    if (!document)
+        return nullptr;
+    HWND active = GetActiveChild();
+    if (active && GetChildDocument(active) == document)
+        return active;
+    for (HWND child : GetTabWindows())
+        if (GetChildDocument(child) == document)
+            return child;
+    return nullptr;
+}
+
+CChildFrame* CMainFrame::GetActiveChildFrame() const
+{
+    return GetChildFrameOf(GetActiveChild());
+}
+
+std::vector<CQVDocument*> CMainFrame::GetOpenDocuments() const
+{
+    std::vector<CQVDocument*> documents;
+    for (HWND child : GetTabWindows()) {
+        CQVDocument* document = GetChildDocument(child);
+        if (document && std::find(documents.begin(), documents.end(), document) == documents.end())
+            documents.push_back(document);
+    }
+    return documents;
+}
+
+CQVCursor* CMainFrame::GetDocumentCursor(const CQVDocument* document) const
+{
+    CChildFrame* frame = GetChildFrameOf(FindChildByDocument(document));
+    CQVEditorView* view = frame ? frame->GetActiveView() : nullptr;
+    return view ? &view->GetCursor() : nullptr;
+}
+
+void CMainFrame::ActivateDocument(const CQVDocument* document)
+{
+    HWND child = FindChildByDocument(document);
+    if (child && child != GetActiveChild())
+        ::SendMessageW(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+}
+
+void CMainFrame::CloseDocument(const CQVDocument* document)
+{
+    if (!document)
+        return;
+    for (HWND child : GetTabWindows())
+        if (GetChildDocument(child) == document)
+            ::SendMessageW(child, WM_CLOSE, 0, 0);
+}
+
+bool CMainFrame::HasActivePath() const
+{
+    const CQVDocument* document = GetActiveDocument();
+    return document && !document->GetPathName().empty();
+}
+
+std::wstring CMainFrame::GetActiveDocumentFolder() const
+{
+    HWND active = GetActiveChild();
+    QV_QUERY_RECORD query;
+    query.kind = QV_QUERY_FOLDER;
+    return active && SendQuery(active, query) == 0 ? query.text : std::wstring();
+}
+
 // ---- The open queue -------------------------------------------------------------------------------
 
 void CMainFrame::QueueOpen(const QV_OPEN_QUEUED_REQUEST& request)
@@ -180,6 +246,9 @@ std::wstring CMainFrame::DroppedFilePath(const std::wstring& dropped)
     std::wstring target;
     if (IsShellLink(path) && ResolveShellLink(path, target))
         path = target;
+    // Not looked up on the disk: opening it refuses it and says why.
+    if (IsDevicePath(path))
+        return path;
     // Dropped names are full; one that is not, or that does not fit the stores' field, is not
     // opened rather than opened under another name.
     std::wstring full = ResolveOpenPath(path, std::wstring());
@@ -238,7 +307,7 @@ bool CMainFrame::OpenFile(const std::wstring& path)
 {
     if (OpenDocument(true, path, 0, 0, 0, 0, std::wstring()))
         return true;
-    if (!PathFileExistsW(path.c_str()))
+    if (!IsDevicePath(path) && !PathFileExistsW(path.c_str()))
         ShowMessageBox(FormatResource(IDS_FILE_NOT_FOUND, path), MB_ICONERROR);
     return false;
 }
@@ -269,6 +338,10 @@ bool CMainFrame::NewWindow(HWND source)
 {
     CQVDocument* document = GetChildDocument(source);
     if (!document || !m_hWndMDIClient)
+        return false;
+    // While the loader owns the text a new view would be told the load is complete, and a
+    // document in the middle of a save is not handed about either: the window comes once it ends.
+    if (document->IsLoadRunning() || document->IsBusy())
         return false;
     QV_TEXT_POS caret;
     if (CChildFrame* sourceFrame = GetChildFrameOf(source))

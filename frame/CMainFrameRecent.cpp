@@ -8,11 +8,6 @@
 
 namespace {
 
-std::wstring RecentIniPath()
-{
-    return GetSettingsFolder() + L"Vemo.ini";
-}
-
 int HistoryFlag()
 {
     return CQVSettings::GetInstance()->GetOptions().historyFlag;
@@ -22,12 +17,12 @@ int HistoryFlag()
 
 void CMainFrame::LoadRecentLists()
 {
-    m_recentLists.Load(RecentIniPath().c_str());
+    m_recentLists.Load(GetSettingsIniPath().c_str());
 }
 
 void CMainFrame::SaveRecentLists()
 {
-    m_recentLists.Save(RecentIniPath().c_str(), HistoryFlag());
+    m_recentLists.Save(GetSettingsIniPath().c_str(), HistoryFlag());
 }
 
 void CMainFrame::AttachRecentMenus(HMENU menu)
@@ -43,7 +38,7 @@ void CMainFrame::AddRecentFile(const std::wstring& path)
 
 void CMainFrame::OpenRecentFile(UINT command)
 {
-    const QV_RECENT_FILE_CHOICE choice = m_recentLists.ChooseFile(command, RecentIniPath().c_str(), HistoryFlag());
+    const QV_RECENT_FILE_CHOICE choice = m_recentLists.ChooseFile(command, GetSettingsIniPath().c_str(), HistoryFlag());
     if (choice.kind == QV_RECENT_FILE_CHOICE::Open)
         OpenDocument(true, choice.path, 0, 0, 0, 0, std::wstring());
     else if (choice.kind == QV_RECENT_FILE_CHOICE::Missing)
@@ -52,7 +47,7 @@ void CMainFrame::OpenRecentFile(UINT command)
 
 void CMainFrame::OpenRecentFolder(UINT command)
 {
-    const std::wstring folder = m_recentLists.ChooseFolder(command, RecentIniPath().c_str(), HistoryFlag());
+    const std::wstring folder = m_recentLists.ChooseFolder(command, GetSettingsIniPath().c_str(), HistoryFlag());
     if (!folder.empty())
         ShowOpenDialog(folder.c_str());
 }
@@ -67,12 +62,12 @@ void CMainFrame::ReopenLastClosed()
 
 void CMainFrame::ReloadRecentFiles()
 {
-    m_recentLists.ClearFiles(RecentIniPath().c_str());
+    m_recentLists.ClearFiles(GetSettingsIniPath().c_str());
 }
 
 void CMainFrame::ReloadRecentFolders()
 {
-    m_recentLists.ClearFolders(RecentIniPath().c_str());
+    m_recentLists.ClearFolders(GetSettingsIniPath().c_str());
 }
 
 LRESULT CMainFrame::OnRecentFileCommand(WORD, WORD id, HWND, BOOL&)

@@ -28,11 +28,6 @@ constexpr int kKeepSnappedPlace = 0x4000;
 
 enum StartupMode { kStartNothing = 0, kStartNewDocument = 1, kStartLastOpen = 2, kStartGroup = 3 };
 
-std::wstring VemoIni()
-{
-    return GetSettingsFolder() + L"Vemo.ini";
-}
-
 std::wstring LastOpenIni()
 {
     return GetSettingsFolder() + L"LastOpen.ini";
@@ -107,7 +102,7 @@ void CMainFrame::RestorePlacement(int showCommand)
 {
     RestorePaneLayout();
     if (WindowFlag() & kRestorePlacement)
-        LoadPlacement(VemoIni(), showCommand);
+        LoadPlacement(GetSettingsIniPath(), showCommand);
     else
         ::ShowWindow(m_hWnd, showCommand);
 }
@@ -158,7 +153,7 @@ void CMainFrame::SavePlacement(const std::wstring& iniPath)
 void CMainFrame::SaveSession()
 {
     const int flag = WindowFlag();
-    const std::wstring ini = VemoIni();
+    const std::wstring ini = GetSettingsIniPath();
     if (flag & kRestorePlacement)
         SavePlacement(ini);
     if (flag & kRecordOpenFiles)

@@ -145,7 +145,10 @@ void CMainFrameTabs::HandOverToNewFrame(HWND newFrame)
 
 void CMainFrameTabs::GiveAway(HWND child, HWND target, bool close)
 {
-    ::SendMessageW(target, WM_QV_ADOPT_DOCUMENT, (WPARAM)child, 0);
+    // Only a frame takes a document; dropped on any other window of the program the tab stays
+    // where it was instead of closing with nowhere to go.
+    if (!::SendMessageW(target, WM_QV_ADOPT_DOCUMENT, (WPARAM)child, 0))
+        return;
     if (close && ::IsWindow(child))
         ::SendMessageW(child, WM_CLOSE, 0, 0);
     if (GetTabCount() == 0)

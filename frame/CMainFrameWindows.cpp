@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/WindowHelpers.h"
 #include "frame/CMainFrame.h"
 #include "platform/Window.h"
 #include "resources/FrameCommandIds.h"
@@ -24,13 +25,7 @@ bool CloseTab(HWND child)
 std::wstring WindowListLabel(int item, const std::wstring& title)
 {
     std::wstring label = item < 9 ? L"&" + std::to_wstring(item + 1) : std::wstring(L"1&0");
-    label += L' ';
-    for (wchar_t c : title) {
-        if (c == L'&')
-            label += L'&';
-        label += c;
-    }
-    return label;
+    return label + L' ' + EscapeMenuText(title);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/CQVProfile.h"
+#include "core/Utility.h"
 #include "frame/CQVRecentList.h"
 #include "frame/SavedPlacement.h"
 #include "platform/WideFormat.h"
@@ -57,7 +58,7 @@ QV_LAST_OPEN_FILES CQVLastOpenFiles::Read(const wchar_t* iniPath)
     for (int i = 0; i < count; ++i) {
         QV_LAST_OPEN_ITEM item;
         if (!CQVProfile::GetInstance()->GetString(kSection, Numbered(L"Item", i).c_str(), iniPath, item.path) ||
-            item.path.empty() || PathIsRelativeW(item.path.c_str()))
+            item.path.empty() || PathIsRelativeW(item.path.c_str()) || IsDevicePath(item.path))
             continue;
         item.hasPlacement = ReadPlacement(kSection, Numbered(L"Placement", i).c_str(), iniPath, item.placement);
         if (i == active)

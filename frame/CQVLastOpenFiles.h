@@ -43,9 +43,9 @@ class CQVLastOpenFiles {
 public:
     // Replaces section FileOpenState of the file with the record.
     static void Write(const wchar_t* iniPath, const QV_LAST_OPEN_FILES& files);
-    // Reads section FileOpenState. An item that is missing, empty or not a full path is left out
-    // (opening it would make a new untitled document or depend on the current folder); the
-    // active index follows the items that remain.
+    // Reads section FileOpenState. An item that is missing, empty, not a full path or the name of
+    // a device is left out (opening it would make a new untitled document, depend on the current
+    // folder or read a device); the active index follows the items that remain.
     static QV_LAST_OPEN_FILES Read(const wchar_t* iniPath);
     // What another frame of the same run wrote, with this frame's files after it (a file both
     // showed once, at its first place). The active file and its maximized state are this frame's

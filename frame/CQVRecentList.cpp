@@ -8,6 +8,7 @@
 
 #include "core/CQVProfile.h"
 #include "core/Utility.h"
+#include "core/WindowHelpers.h"
 #include "platform/WideFormat.h"
 #include "resources/MainFrameIds.h"
 
@@ -21,21 +22,11 @@ std::mutex& SaveLock()
     return lock;
 }
 
+// An entry fits the file's field and names a file or folder, never a device: choosing it, or
+// only looking whether it exists, must not make the editor touch a device.
 bool Fits(const std::wstring& path)
 {
-    return !path.empty() && path.size() <= CQVRecentList::kMaxPathLength;
-}
-
-// A path in a menu label: a single '&' would underline the next letter instead of showing.
-std::wstring MenuText(const std::wstring& path)
-{
-    std::wstring text;
-    for (wchar_t c : path) {
-        if (c == L'&')
-            text += L'&';
-        text += c;
-    }
-    return text;
+    return !path.empty() && path.size() <= CQVRecentList::kMaxPathLength && !IsDevicePath(path);
 }
 
 wchar_t AcceleratorOf(int position)
@@ -44,12 +35,6 @@ wchar_t AcceleratorOf(int position)
 }
 
 }  // namespace
-
-bool SamePath(const std::wstring& a, const std::wstring& b)
-{
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
 
 std::wstring RecentFolderOf(const std::wstring& path)
 {
@@ -82,7 +67,8 @@ std::vector<std::wstring> CQVRecentList::ReadStored(const wchar_t* iniPath) cons
     CQVProfile* profile = CQVProfile::GetInstance();
     for (int n = 1; n <= KeyLimit(m_kind); ++n) {
         std::wstring value;
-        // A value longer than the field would have been cut into another path: it is left out.
+        // A value longer than the field would have been cut into another path, and a device is
+        // no file: both are left out.
         if (profile->GetString(Section(), KeyName(n).c_str(), iniPath, value) && Fits(value))
             stored.push_back(value);
     }
@@ -257,7 +243,7 @@ void CQVRecentList::UpdateMenu()
         return;
     }
     for (int k = 0; k < shown; ++k) {
-        const std::wstring label = std::wstring(L"&") + AcceleratorOf(k) + L" " + MenuText(m_entries[GetCount() - 1 - k]);
+        const std::wstring label = std::wstring(L"&") + AcceleratorOf(k) + L" " + EscapeMenuText(m_entries[GetCount() - 1 - k]);
         InsertMenuW(m_menu, position + k, MF_BYPOSITION | MF_STRING, first + k, label.c_str());
     }
 }

@@ -37,8 +37,8 @@ public:
     // The oldest entries beyond the new maximum are dropped.
     void SetMaximum(int maximum);
 
-    // Empties the list, then reads its section, Item01 the newest. Empty values and values too
-    // long for the field are skipped. Always true.
+    // Empties the list, then reads its section, Item01 the newest. Empty values, values too long
+    // for the field and names of devices are skipped. Always true.
     BOOL Load(const wchar_t* iniPath);
     // Writes the list as its section, Item01 the newest. What other frames saved since this list
     // was last loaded or saved is kept: the entries this list added or moved since then come
@@ -49,7 +49,8 @@ public:
     // Appends at the newest end (no duplicate check, no bound).
     void Append(const std::wstring& path);
     // Removes an equal entry (without regard to case), drops the oldest while the list is full,
-    // then appends. False, and nothing changes, for an empty path or one longer than the field.
+    // then appends. False, and nothing changes, for an empty path, one longer than the field or
+    // the name of a device.
     bool Add(const std::wstring& path);
     bool Remove(int index);
     // The entry becomes the newest.
@@ -95,5 +96,3 @@ private:
 
 // Drive and directory of a path, with the trailing backslash ("C:\dir\a.txt" gives "C:\dir\").
 std::wstring RecentFolderOf(const std::wstring& path);
-// Paths compare without regard to case, as the file system does.
-bool SamePath(const std::wstring& a, const std::wstring& b);

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cwctype>
 
+#include "core/Utility.h"
+
 void CQVOpenQueue::Push(QV_OPEN_QUEUED_REQUEST request)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -26,6 +28,53 @@ bool CQVOpenQueue::IsEmpty() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_requests.empty();
+}
+
+namespace {
+
+struct QV_OPENING_PATH {
+    std::wstring path;
+    HWND frame;
+    int count;  // nested opens of one frame
+};
+
+std::mutex g_openingLock;
+std::vector<QV_OPENING_PATH> g_opening;
+
+}  // namespace
+
+CQVOpeningClaim::CQVOpeningClaim(const std::wstring& path, HWND frame) : m_path(path), m_frame(frame)
+{
+    if (path.empty())
+        return;
+    std::lock_guard<std::mutex> guard(g_openingLock);
+    for (QV_OPENING_PATH& opening : g_opening) {
+        if (!SamePath(opening.path, path))
+            continue;
+        if (opening.frame != frame) {
+            m_heldBy = opening.frame;
+            return;
+        }
+        ++opening.count;
+        m_held = true;
+        return;
+    }
+    g_opening.push_back({path, frame, 1});
+    m_held = true;
+}
+
+CQVOpeningClaim::~CQVOpeningClaim()
+{
+    if (!m_held)
+        return;
+    std::lock_guard<std::mutex> guard(g_openingLock);
+    for (auto it = g_opening.begin(); it != g_opening.end(); ++it) {
+        if (it->frame == m_frame && SamePath(it->path, m_path)) {
+            if (--it->count == 0)
+                g_opening.erase(it);
+            return;
+        }
+    }
 }
 
 int NextUntitledNumber()

@@ -32,6 +32,28 @@ private:
     std::deque<QV_OPEN_QUEUED_REQUEST> m_requests;
 };
 
+// A frame's claim on a file it is about to open, for the scope of one open. A frame claims the
+// path before it asks the other frames whether they show it and keeps the claim until its own
+// child shows it, so that two frames asked for one file at the same moment do not both make a
+// child for it: the second finds the first one's claim and hands the request to that frame.
+// Threads: frames of every UI thread claim; one process-wide lock guards the claims.
+class CQVOpeningClaim {
+public:
+    // An empty path claims nothing. A frame may claim a path it holds already (a nested open).
+    CQVOpeningClaim(const std::wstring& path, HWND frame);
+    ~CQVOpeningClaim();
+    CQVOpeningClaim(const CQVOpeningClaim&) = delete;
+    CQVOpeningClaim& operator=(const CQVOpeningClaim&) = delete;
+    // The window of the other frame that is opening the path now (the claim failed), or null.
+    HWND HeldBy() const { return m_heldBy; }
+
+private:
+    std::wstring m_path;
+    HWND m_frame;
+    HWND m_heldBy = nullptr;
+    bool m_held = false;
+};
+
 // The next number for a new untitled document, 1 first, unique across every frame and thread
 // of the process.
 int NextUntitledNumber();

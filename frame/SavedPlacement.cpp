@@ -10,34 +10,39 @@ namespace {
 // Placements are 44 bytes in both 32- and 64-bit programs; the file format depends on it.
 static_assert(sizeof(WINDOWPLACEMENT) == 44, "stored placements are 44 bytes");
 
-LONG Overlap(const RECT& a, const RECT& b)
+// A rectangle in 64-bit numbers: a stored placement comes from a file, and its sizes, sums and
+// squares may not fit in a LONG.
+struct Box {
+    long long left, top, right, bottom;
+};
+
+long long Overlap(const RECT& area, const Box& box)
 {
-    RECT both;
-    if (!IntersectRect(&both, &a, &b))
-        return 0;
-    return (both.right - both.left) * (both.bottom - both.top);
+    const long long width = std::min<long long>(area.right, box.right) - std::max<long long>(area.left, box.left);
+    const long long height = std::min<long long>(area.bottom, box.bottom) - std::max<long long>(area.top, box.top);
+    return width > 0 && height > 0 ? width * height : 0;
 }
 
-LONG DistanceSquared(const RECT& rect, const RECT& area)
+double DistanceSquared(const Box& box, const RECT& area)
 {
-    const LONG x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
-    const LONG dx = x < area.left ? area.left - x : x > area.right ? x - area.right : 0;
-    const LONG dy = y < area.top ? area.top - y : y > area.bottom ? y - area.bottom : 0;
+    const double x = (static_cast<double>(box.left) + box.right) / 2, y = (static_cast<double>(box.top) + box.bottom) / 2;
+    const double dx = x < area.left ? area.left - x : x > area.right ? x - area.right : 0;
+    const double dy = y < area.top ? area.top - y : y > area.bottom ? y - area.bottom : 0;
     return dx * dx + dy * dy;
 }
 
-bool Contains(const RECT& outer, const RECT& inner)
+bool Contains(const RECT& outer, const Box& inner)
 {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
 }
 
 // Most overlap first; among monitors the rectangle does not touch, the nearest.
-bool Better(const QV_MONITOR_AREA& candidate, const QV_MONITOR_AREA& best, const RECT& rect)
+bool Better(const QV_MONITOR_AREA& candidate, const QV_MONITOR_AREA& best, const Box& box)
 {
-    const LONG a = Overlap(candidate.monitor, rect), b = Overlap(best.monitor, rect);
+    const long long a = Overlap(candidate.monitor, box), b = Overlap(best.monitor, box);
     if (a != b)
         return a > b;
-    return DistanceSquared(rect, candidate.monitor) < DistanceSquared(rect, best.monitor);
+    return DistanceSquared(box, candidate.monitor) < DistanceSquared(box, best.monitor);
 }
 
 BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
@@ -67,22 +72,30 @@ void ClampPlacementToMonitors(WINDOWPLACEMENT& placement, const std::vector<QV_M
     auto primaryAt = std::find_if(monitors.begin(), monitors.end(), [](const QV_MONITOR_AREA& m) { return m.primary; });
     const QV_MONITOR_AREA& primary = primaryAt == monitors.end() ? monitors.front() : *primaryAt;
     const LONG dx = primary.work.left - primary.monitor.left, dy = primary.work.top - primary.monitor.top;
-    RECT rect = placement.rcNormalPosition;
-    OffsetRect(&rect, dx, dy);
+    const RECT& saved = placement.rcNormalPosition;
+    const Box box{static_cast<long long>(saved.left) + dx, static_cast<long long>(saved.top) + dy,
+                  static_cast<long long>(saved.right) + dx, static_cast<long long>(saved.bottom) + dy};
+    // An empty or upside-down rectangle is a damaged value: the window would have no size.
+    if (box.right <= box.left || box.bottom <= box.top) {
+        const RECT& work = primary.work;
+        placement.rcNormalPosition = {work.left - dx, work.top - dy, work.right - dx, work.bottom - dy};
+        return;
+    }
 
     const QV_MONITOR_AREA* best = &monitors.front();
     for (const QV_MONITOR_AREA& m : monitors) {
-        if (Contains(m.monitor, rect))
+        if (Contains(m.monitor, box))
             return;
-        if (Better(m, *best, rect))
+        if (Better(m, *best, box))
             best = &m;
     }
     const RECT& work = best->work;
-    const LONG width = std::min(rect.right - rect.left, work.right - work.left);
-    const LONG height = std::min(rect.bottom - rect.top, work.bottom - work.top);
-    const LONG left = std::clamp(rect.left, work.left, work.right - width);
-    const LONG top = std::clamp(rect.top, work.top, work.bottom - height);
-    placement.rcNormalPosition = {left - dx, top - dy, left - dx + width, top - dy + height};
+    const long long width = std::min<long long>(box.right - box.left, work.right - work.left);
+    const long long height = std::min<long long>(box.bottom - box.top, work.bottom - work.top);
+    const LONG left = static_cast<LONG>(std::clamp<long long>(box.left, work.left, work.right - width));
+    const LONG top = static_cast<LONG>(std::clamp<long long>(box.top, work.top, work.bottom - height));
+    placement.rcNormalPosition = {left - dx, top - dy, static_cast<LONG>(left - dx + width),
+                                  static_cast<LONG>(top - dy + height)};
 }
 
 bool ReadPlacement(const wchar_t* section, const wchar_t* key, const wchar_t* iniPath, WINDOWPLACEMENT& placement)

@@ -5,6 +5,7 @@
 #include <vector>
 #include "core/CustomFileIO.h"
 #include "core/Folders.h"
+#include "core/Utility.h"
 
 namespace helper {
 
@@ -30,22 +31,16 @@ std::wstring FullPath(const std::wstring& path)
     return std::wstring(buffer.data(), got);
 }
 
-bool EqualNoCase(const std::wstring& a, const std::wstring& b)
-{
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                TRUE) == CSTR_EQUAL;
-}
-
 // The editor names its temporary file with GetTempFileName and the prefix "auc": "auc", a
 // hexadecimal number, ".tmp".
 bool IsEditorTempFile(const std::wstring& source, const std::wstring& settingsFolder)
 {
     const std::wstring tempFolder = FullPath(settingsFolder + L"Temp");
-    if (tempFolder.empty() || !EqualNoCase(GetFileFolder(source), tempFolder))
+    if (tempFolder.empty() || !SamePath(GetFileFolder(source), tempFolder))
         return false;
     const std::wstring name = source.substr(source.rfind(L'\\') + 1);
-    return name.size() > 7 && EqualNoCase(name.substr(0, 3), L"auc") &&
-           EqualNoCase(name.substr(name.size() - 4), L".tmp");
+    return name.size() > 7 && StartsWithAsciiNoCase(name, L"auc") &&
+           EqualsAsciiNoCase(std::wstring_view(name).substr(name.size() - 4), L".tmp");
 }
 
 // A full path on a drive or a share, naming a regular file or a new name in an existing folder.
@@ -130,7 +125,7 @@ QV_MOVE_RESULT MoveFileByCopy(const std::wstring& source, const std::wstring& ta
     if (from.empty() || !IsEditorTempFile(from, settingsFolder))
         return QV_MOVE_RESULT::SourceRefused;
     const std::wstring to = FullPath(target);
-    if (to.empty() || !IsAllowedTarget(to) || EqualNoCase(from, to))
+    if (to.empty() || !IsAllowedTarget(to) || SamePath(from, to))
         return QV_MOVE_RESULT::TargetRefused;
     // Opened without following a link, and kept open without sharing writes, so the file that
     // was checked is the file that is copied and then deleted.

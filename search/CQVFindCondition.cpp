@@ -36,7 +36,7 @@ struct Place {
     std::wstring section, prefix, path;
 
     Place(const wchar_t* s, const wchar_t* p, const wchar_t* f)
-        : section(s ? s : L"Find"), prefix(p ? p : L""), path(f ? f : GetSettingsFolder() + L"Vemo.ini")
+        : section(s ? s : L"Find"), prefix(p ? p : L""), path(f ? f : GetSettingsIniPath())
     {
     }
     std::wstring Key(const wchar_t* name) const { return prefix + name; }

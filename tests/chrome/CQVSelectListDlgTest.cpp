@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chrome/CQVSelectListDlg.h"
+#include "tests/support/SaveBitmap.h"
 
 namespace {
 
@@ -34,29 +35,9 @@ void SavePicture(HWND dialog)
         return;
     RECT r;
     GetWindowRect(dialog, &r);
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    BitBlt(dc, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    SelectObject(dc, old);
-    BITMAPINFOHEADER header{sizeof header, width, height, 1, 24, BI_RGB};
-    const int stride = (width * 3 + 3) & ~3;
-    std::vector<char> bits(static_cast<size_t>(stride) * height);
-    GetDIBits(dc, bitmap, 0, height, bits.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
+    HBITMAP bitmap = CaptureScreen(r);
+    SaveBitmap(bitmap, std::wstring(folder) + L"\\select-list.bmp");
     DeleteObject(bitmap);
-    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof file + sizeof header + bits.size()), 0, 0,
-                          sizeof file + sizeof header};
-    HANDLE h = CreateFileW((std::wstring(folder) + L"\\select-list.bmp").c_str(), GENERIC_WRITE, 0, nullptr,
-                           CREATE_ALWAYS, 0, nullptr);
-    DWORD put = 0;
-    WriteFile(h, &file, sizeof file, &put, nullptr);
-    WriteFile(h, &header, sizeof header, &put, nullptr);
-    WriteFile(h, bits.data(), static_cast<DWORD>(bits.size()), &put, nullptr);
-    CloseHandle(h);
 }
 
 void CALLBACK Drive(HWND, UINT, UINT_PTR timer, DWORD)

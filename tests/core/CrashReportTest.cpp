@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "core/CrashReport.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -54,21 +55,6 @@ DWORD RunStandin(const std::wstring& folder, const std::wstring& arguments)
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return exitCode;
-}
-
-std::string ReadAll(const std::wstring& path)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return std::string();
-    std::string data;
-    char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(h, buffer, sizeof(buffer), &n, nullptr) && n > 0)
-        data.append(buffer, n);
-    CloseHandle(h);
-    return data;
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -130,9 +116,9 @@ TEST(FatalErrorLog, FaultingProgramWritesTheReportAndRecovers)
         DWORD exitCode = RunStandin(folder, c.arguments);
         EXPECT_EQ(exitCode, c.exitCode) << std::hex << exitCode;   // 99: it hung and was stopped
         EXPECT_TRUE(Exists(folder + L"recovered.txt"));
-        EXPECT_EQ(ReadAll(folder + L"recovered.txt"), "x");   // hooks ran once
+        EXPECT_EQ(ReadFileBytes(folder + L"recovered.txt"), "x");   // hooks ran once
 
-        std::vector<std::string> lines = Lines(ReadAll(folder + L"FatalError.txt"));
+        std::vector<std::string> lines = Lines(ReadFileBytes(folder + L"FatalError.txt"));
         ASSERT_GE(lines.size(), 17u);
         const std::string rule(71, '=');
         EXPECT_EQ(lines[0], rule);
@@ -169,7 +155,7 @@ TEST(DiagnosticLog, FirstLineOfARunStartsAFreshLog)
 
     ASSERT_EQ(RunStandin(folder, L"log one"), 0u);
     ASSERT_EQ(RunStandin(folder, L"log two"), 0u);
-    std::string text = ReadAll(LogPath(folder));
+    std::string text = ReadFileBytes(LogPath(folder));
     ASSERT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
     std::vector<std::string> lines = Lines(text.substr(3));
     ASSERT_EQ(lines.size(), 2u);   // the second run replaced the first run's lines
@@ -209,7 +195,7 @@ TEST(CQVExceptionDlg, ShowsCopiesAndLogsTheReport)
     EXPECT_EQ(exitCode, 0u) << "failed checks: 0x" << std::hex << exitCode;
 
     // The "例外発生" line, the code line and one line per parameter.
-    std::string text = ReadAll(LogPath(folder));
+    std::string text = ReadFileBytes(LogPath(folder));
     ASSERT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
     std::vector<std::string> lines = Lines(text.substr(3));
     ASSERT_EQ(lines.size(), 4u);

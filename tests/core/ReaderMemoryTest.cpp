@@ -23,15 +23,6 @@ std::string Repeat(const std::string& piece, size_t bytes)
     return out;
 }
 
-void WriteFileBytes(const std::wstring& path, const std::string& bytes)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(h);
-}
-
 }  // namespace
 
 TEST(ReaderMemory, ManyTinyLinesCostASmallMultipleOfTheFile)
@@ -72,7 +63,7 @@ TEST(ReaderMemory, ManyTinyLinesCostASmallMultipleOfTheFile)
     int n = 0;
     for (const auto& c : cases) {
         const std::wstring path = dir / (L"file" + std::to_wstring(n++) + L".txt");
-        WriteFileBytes(path, c.bytes);
+        ASSERT_TRUE(WriteFileBytes(path, c.bytes)) << c.what;
         const size_t peak = PeakHeapGrowth([&] { c.read(path); });
         EXPECT_LT(peak, c.multiple * c.bytes.size()) << c.what << ": " << peak / 1048576.0 << " MB for "
                                             << c.bytes.size() / 1048576.0 << " MB";

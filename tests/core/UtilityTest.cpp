@@ -8,6 +8,7 @@
 #include <vector>
 #include "core/Utility.h"
 #include "tests/core/BoxAnswerer.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ std::wstring TempFolder(const wchar_t* name)
 
 void WriteBytes(const std::wstring& path, const char* bytes, DWORD n)
 {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(h, bytes, n, &written, nullptr);
-    CloseHandle(h);
+    ASSERT_TRUE(WriteFileBytes(path, bytes, n));
 }
 
 }  // namespace
@@ -209,6 +206,24 @@ TEST(AsciiNoCase, FoldsOnlyAsciiLetters)
         EXPECT_EQ(EqualsAsciiNoCase(c.text, c.prefix), c.equal) << c.text;
         EXPECT_EQ(StartsWithAsciiNoCase(c.text, c.prefix), c.startsWith) << c.text;
     }
+}
+
+TEST(SamePath, EveryLetterWithoutRegardToCase)
+{
+    const struct {
+        const wchar_t* a;
+        const wchar_t* b;
+        bool same;
+    } cases[] = {
+        {L"C:\\Work\\a.txt", L"c:\\work\\A.TXT", true},
+        {L"C:\\r\u00e9sum\u00e9.txt", L"C:\\R\u00c9SUM\u00c9.TXT", true},  // beyond ASCII, as the file system folds
+        {L"C:\\\uff41.txt", L"C:\\\uff21.txt", true},                        // full-width letters fold too
+        {L"C:\\a.txt", L"C:\\a.txt ", false},
+        {L"C:\\a.txt", L"C:\\b.txt", false},
+        {L"", L"", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SamePath(c.a, c.b), c.same) << testing::PrintToString(std::wstring(c.a));
 }
 
 TEST(GetColumnLabel, LettersThenNumbers)

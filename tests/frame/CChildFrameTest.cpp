@@ -18,37 +18,23 @@
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
 #include "tests/core/BoxAnswerer.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
-
-std::string ReadBytes(const std::wstring& path)
-{
-    std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got)
-        bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD put = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
-    CloseHandle(file);
-}
 
 std::wstring Caption(HWND window)
 {
     wchar_t text[512] = {};
     GetWindowTextW(window, text, 512);
     return text;
+}
+
+// Closes a child with changes, the close question answered No: the changes are dropped.
+void CloseDiscarding(HWND child)
+{
+    BoxAnswerer discard(IDNO);
+    SendMessageW(child, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(child));
 }
 
 // The state the frame's command-UI walk would give a command of the active child.
@@ -87,7 +73,7 @@ protected:
     {
         const std::wstring path = m_folder + name;
         m_files.push_back(path);
-        WriteBytes(path, text);
+        WriteFileBytes(path, text);
         if (!frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()))
             return nullptr;
         HWND child = frame->FindChildByPath(path);
@@ -198,7 +184,7 @@ TEST_F(CChildFrameTest, TheCloseQuestionSavesDiscardsOrKeepsTheWindow)
         ASSERT_EQ(1u, boxes.Seen().size());
         EXPECT_TRUE(boxes.Seen()[0].question);
         EXPECT_EQ(!c.closed, IsWindow(child) != 0);
-        EXPECT_EQ(c.file, ReadBytes(m_folder + L"b.txt"));
+        EXPECT_EQ(c.file, ReadFileBytes(m_folder + L"b.txt"));
         if (!c.closed)
             EXPECT_EQ(L"xabc", FirstLine(child));
     }
@@ -326,7 +312,7 @@ TEST_F(CChildFrameTest, AChildWhoseWindowsCannotBeMadeLeavesNothingBehind)
         ScopedFrame<> frame;
         const std::wstring path = m_folder + L"refused.txt";
         m_files.push_back(path);
-        WriteBytes(path, "abc\r\n");
+        WriteFileBytes(path, "abc\r\n");
         {
             WindowRefusal refusal(refused);
             EXPECT_FALSE(frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()));
@@ -345,7 +331,7 @@ TEST_F(CChildFrameTest, ClosingWhileTheFileIsReadLeavesTheFileFree)
         text += "line " + std::to_string(i) + " of a file that takes the worker a while to read\r\n";
     const std::wstring path = m_folder + L"long.txt";
     m_files.push_back(path);
-    WriteBytes(path, text);
+    WriteFileBytes(path, text);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ScopedFrame<> frame;
@@ -436,14 +422,12 @@ TEST_F(CChildFrameTest, YesToTheCloseQuestionKeepsTheWindowWhenTheSaveFails)
         if (c.obstacle == kFolderInPlace) {
             RemoveDirectoryW(path.c_str());
         } else {
-            EXPECT_EQ("abc\r\n", ReadBytes(path));
+            EXPECT_EQ("abc\r\n", ReadFileBytes(path));
             const bool readOnly = c.obstacle == kReadOnlyKept || c.obstacle == kReadOnlyLocked;
             EXPECT_EQ(readOnly, (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0);
             SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         }
-        BoxAnswerer discard(IDNO);
-        SendMessageW(child, WM_CLOSE, 0, 0);
-        EXPECT_FALSE(IsWindow(child));
+        CloseDiscarding(child);
     }
 }
 
@@ -504,7 +488,7 @@ TEST_F(CChildFrameTest, AChildIsNotClosedWhileItsDocumentWaitsForTheHelpersSave)
     const std::wstring path = m_folder + L"elevated.txt";
     Type(child, L"x");
     const std::wstring hang = GetModuleFolder() + L"standins\\SlowHelper\\VemoHelper.hang";
-    WriteBytes(hang, "");
+    WriteFileBytes(hang, "");
     ElevatingHost host;
     host.closing = child;
     SetDocumentHost(&host);
@@ -528,10 +512,8 @@ TEST_F(CChildFrameTest, AChildIsNotClosedWhileItsDocumentWaitsForTheHelpersSave)
     DeleteFileW(hang.c_str());
     ASSERT_TRUE(IsWindow(child)) << "closed under the running save";
     EXPECT_EQ(L"xabc", FirstLine(child));
-    EXPECT_EQ("abc\r\n", ReadBytes(path));
-    BoxAnswerer discard(IDNO);
-    SendMessageW(child, WM_CLOSE, 0, 0);
-    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ("abc\r\n", ReadFileBytes(path));
+    CloseDiscarding(child);
 }
 
 TEST_F(CChildFrameTest, AChildIsNotClosedFromInsideItsOwnSave)
@@ -543,7 +525,7 @@ TEST_F(CChildFrameTest, AChildIsNotClosedFromInsideItsOwnSave)
     ASSERT_NE(nullptr, child);
     const std::wstring path = m_folder + L"asked.txt";
     Type(child, L"x");
-    WriteBytes(path, "changed elsewhere\r\n");
+    WriteFileBytes(path, "changed elsewhere\r\n");
     ElevatingHost host;
     host.closing = child;
     host.closeAt = L"このファイルは他のプログラムによって変更されています。";
@@ -559,7 +541,7 @@ TEST_F(CChildFrameTest, AChildIsNotClosedFromInsideItsOwnSave)
     }
     SetDocumentHost(nullptr);
     ASSERT_TRUE(IsWindow(child)) << "closed under the running save";
-    EXPECT_EQ("xabc\r\n", ReadBytes(path));
+    EXPECT_EQ("xabc\r\n", ReadFileBytes(path));
     SendMessageW(child, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(child)) << "saved: nothing to ask";
 }
@@ -595,7 +577,7 @@ TEST_F(CChildFrameTest, AChildIsNotClosedWhileTheWriteProtectCommandAsksAboutACh
     HWND child = Open(frame, L"protected.txt", "abc\r\n");
     ASSERT_NE(nullptr, child);
     ChildFrameOf(child)->GetDocument()->SetReadOnly(true);
-    WriteBytes(m_folder + L"protected.txt", "changed elsewhere\r\n");
+    WriteFileBytes(m_folder + L"protected.txt", "changed elsewhere\r\n");
     {
         BoxAnswerer boxes(std::vector<int>{IDNO});
         PostMessageW(child, WM_CLOSE, 0, 0);
@@ -606,7 +588,5 @@ TEST_F(CChildFrameTest, AChildIsNotClosedWhileTheWriteProtectCommandAsksAboutACh
     ASSERT_TRUE(IsWindow(child)) << "closed under the question";
     EXPECT_FALSE(ChildFrameOf(child)->GetDocument()->IsReadOnly());
     // Kept apart from the file on disk, the text is now a change of its own: asked, No.
-    BoxAnswerer discard(IDNO);
-    SendMessageW(child, WM_CLOSE, 0, 0);
-    EXPECT_FALSE(IsWindow(child));
+    CloseDiscarding(child);
 }

@@ -108,13 +108,6 @@ bool IsEnabled(CMainFrame* frame, UINT id)
     return probe.IsEnabled() != FALSE;
 }
 
-std::wstring StatusText(HWND statusBar)
-{
-    wchar_t text[256] = {};
-    SendMessageW(statusBar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
 // Names of tabs by their index in tabs ("T2 T1").
 std::string Names(const std::vector<HWND>& windows, const std::vector<HWND>& tabs)
 {

@@ -53,7 +53,7 @@ public:
     {
         if (uMsg == WM_QV_ADOPT_DOCUMENT && mapId == 0) {
             adopted.push_back(reinterpret_cast<HWND>(wParam));
-            lResult = 0;
+            lResult = TRUE;
             return TRUE;
         }
         return CMainFrame::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, mapId);
@@ -331,6 +331,25 @@ TEST_F(CMainFrameTabsTest, ATabDroppedOnAnotherFrameMovesOrCopiesItsDocument)
     EXPECT_EQ(other->adopted.back(), lastChild);
     PumpMessages();
     EXPECT_FALSE(IsWindow(frame.hwnd()));
+}
+
+// A window of the program that is no frame (a tool window, a dialog) takes no document: a tab
+// moved onto it stays where it was instead of closing.
+TEST_F(CMainFrameTabsTest, ATabMovedOntoAWindowThatTakesNoDocumentStays)
+{
+    DocChild& a = Open(L"C:\\a.txt");
+    DocChild& b = Open(L"C:\\b.txt");
+    HWND notAFrame = CreateWindowExW(0, L"STATIC", L"tool", WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0, 200, 100,
+                                     nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(notAFrame);
+    DragOut(frame->FindTabIndex(a), notAFrame, true);
+    DragOut(frame->FindTabIndex(b), notAFrame, true);
+    PumpMessages();
+    EXPECT_TRUE(IsWindow(a.m_hWnd));
+    EXPECT_TRUE(IsWindow(b.m_hWnd));
+    EXPECT_TRUE(IsWindow(frame.hwnd()));
+    EXPECT_EQ(frame->GetTabCount(), 2);
+    DestroyWindow(notAFrame);
 }
 
 TEST_F(CMainFrameTabsTest, ATabDroppedOutsideAnyFrameGoesToANewFrameAtTheDropRectangle)

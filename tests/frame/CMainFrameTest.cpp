@@ -113,13 +113,6 @@ protected:
     }
 };
 
-std::wstring StatusText(HWND statusBar)
-{
-    wchar_t text[256] = {};
-    SendMessageW(statusBar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
 class CMainFrameTest : public testing::Test {
 protected:
     void SetUp() override

@@ -93,7 +93,7 @@ TEST(CQVLastOpenFiles, WrittenInTabOrderAndReadBackWithTheActiveItem)
     EXPECT_TRUE(CQVLastOpenFiles::Read(ini.c_str()).items.empty());
 }
 
-TEST(CQVLastOpenFiles, MissingEmptyAndRelativeItemsAreLeftOutNotOpenedUntitled)
+TEST(CQVLastOpenFiles, MissingEmptyRelativeAndDeviceItemsAreLeftOutNotOpenedUntitled)
 {
     ScratchFolder dir;
     const std::wstring ini = dir / L"LastOpen.ini";
@@ -103,6 +103,11 @@ TEST(CQVLastOpenFiles, MissingEmptyAndRelativeItemsAreLeftOutNotOpenedUntitled)
     profile->WriteString(L"FileOpenState", L"Item02", L"", ini.c_str());
     profile->WriteString(L"FileOpenState", L"Item03", L"relative.txt", ini.c_str());
     profile->WriteString(L"FileOpenState", L"Item04", L"\\\\server\\share\\e.txt", ini.c_str());
+    // Names of devices are not files to open again.
+    profile->WriteInt(L"FileOpenState", L"Count", 8, ini.c_str());
+    profile->WriteString(L"FileOpenState", L"Item05", L"\\\\.\\PhysicalDrive0", ini.c_str());
+    profile->WriteString(L"FileOpenState", L"Item06", L"C:\\dir\\CON", ini.c_str());
+    profile->WriteString(L"FileOpenState", L"Item07", L"C:\\dir\\aux.txt", ini.c_str());
     profile->WriteInt(L"FileOpenState", L"Active", 4, ini.c_str());
 
     const QV_LAST_OPEN_FILES read = CQVLastOpenFiles::Read(ini.c_str());

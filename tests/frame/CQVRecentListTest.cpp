@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/CQVProfile.h"
+#include "core/Utility.h"
 #include "frame/CQVRecentList.h"
 #include "tests/core/ScratchFolder.h"
 
@@ -81,6 +82,34 @@ TEST(CQVRecentList, LoadSkipsEmptyAndOverlongValuesAndTheNextSaveIsCompact)
     EXPECT_EQ(Stored(L"MruFile", L"Item02.Path", ini), L"C:\\oldest");
     EXPECT_EQ(Stored(L"MruFile", L"Item03.Path", ini), L"<none>");
     EXPECT_EQ(Stored(L"MruFile", L"Item49.Path", ini), L"<none>");
+}
+
+// Names of devices in a damaged or hand-edited file never become entries: choosing one, or
+// looking whether it exists, would make the editor touch the device.
+TEST(CQVRecentList, DeviceNamesAreNeitherLoadedNorAdded)
+{
+    ScratchFolder dir;
+    const std::wstring ini = dir / L"Vemo.ini";
+    CQVProfile* profile = CQVProfile::GetInstance();
+    const wchar_t* devices[] = {L"\\\\.\\PhysicalDrive0", L"C:\\dir\\CON", L"C:\\dir\\nul.txt", L"\\\\?\\C:\\a.txt",
+                                L"COM1"};
+    for (Kind kind : {Kind::Files, Kind::Folders}) {
+        const wchar_t* section = kind == Kind::Files ? L"MruFile" : L"MruFolder";
+        profile->DeleteSection(section, ini.c_str());
+        int n = 1;
+        for (const wchar_t* device : devices) {
+            const std::wstring key = (n < 10 ? L"Item0" : L"Item") + std::to_wstring(n) + (kind == Kind::Files ? L".Path" : L"");
+            profile->WriteString(section, key.c_str(), device, ini.c_str());
+            ++n;
+        }
+        profile->WriteString(section, kind == Kind::Files ? L"Item09.Path" : L"Item09", L"C:\\real.txt", ini.c_str());
+        CQVRecentList list(kind, CQVRecentList::KeyLimit(kind));
+        list.Load(ini.c_str());
+        EXPECT_EQ(Entries(list), (std::vector<std::wstring>{L"C:\\real.txt"}));
+        for (const wchar_t* device : devices)
+            EXPECT_FALSE(list.Add(device)) << device;
+        EXPECT_EQ(list.GetCount(), 1);
+    }
 }
 
 TEST(CQVRecentList, HoldsAtMostItsMaximumAndMovesAnEntryAddedAgainInAnyCase)

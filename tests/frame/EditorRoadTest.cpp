@@ -9,33 +9,11 @@
 #include "FrameTestSupport.h"
 #include "core/Folders.h"
 #include "resources/MainFrameIds.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-Bytes ReadAll(const std::wstring& path)
-{
-    Bytes bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    unsigned char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    CloseHandle(file);
-    return bytes;
-}
-
-void WriteAll(const std::wstring& path, const Bytes& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD put = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
-    CloseHandle(file);
-}
 
 std::wstring TextOf(HWND window)
 {
@@ -128,7 +106,7 @@ TEST(EditorRoadTest, OpensTypesUndoesAndSavesInTheFilesOwnEncoding)
         SCOPED_TRACE(c.what);
         DeleteFileW(report.c_str());
         const std::wstring path = folder + c.name;
-        WriteAll(path, c.original);
+        WriteFileBytes(path, c.original);
         StartedProgram vemo(L"Vemo.exe", L"\"" + path + L"\"");
         ASSERT_TRUE(vemo.Started());
         Windows w;
@@ -155,7 +133,8 @@ TEST(EditorRoadTest, OpensTypesUndoesAndSavesInTheFilesOwnEncoding)
         Bytes expected = c.original;
         expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(c.insertAt), c.typedBytes.begin(),
                         c.typedBytes.end());
-        EXPECT_TRUE(WaitFor([&] { return ReadAll(path) == expected; })) << "Ctrl+S did not write the expected bytes";
+        EXPECT_TRUE(WaitFor([&] { return ReadFileBytes<Bytes>(path) == expected; }))
+            << "Ctrl+S did not write the expected bytes";
         EXPECT_TRUE(WaitFor([&] { return TextOf(w.child) == path; })) << "the saved document still shows a change";
 
         PostMessageW(w.frame, WM_CLOSE, 0, 0);

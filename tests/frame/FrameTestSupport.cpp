@@ -1,5 +1,6 @@
 // Helpers of the frame tests.
 #include "FrameTestSupport.h"
+#include <commctrl.h>
 #include "core/Folders.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/AppModule.h"
@@ -60,6 +61,13 @@ std::vector<HWND> FindProcessWindows(DWORD processId, const wchar_t* className)
 std::vector<HWND> FindProcessFrames(DWORD processId)
 {
     return FindProcessWindows(processId, QV_MAIN_FRAME_CLASS);
+}
+
+std::wstring StatusText(HWND statusBar)
+{
+    wchar_t text[256] = {};
+    SendMessageW(statusBar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+    return text;
 }
 
 CChildFrame* ChildFrameOf(HWND child)

@@ -20,6 +20,8 @@ std::vector<HWND> FindProcessFrames(DWORD processId);
 // The document window object of a child window of a frame (query kind 6); null for another window.
 class CChildFrame;
 CChildFrame* ChildFrameOf(HWND child);
+// The text of a status bar's first part.
+std::wstring StatusText(HWND statusBar);
 
 // A program of the build folder started with the arguments; a failed assertion must not leave it
 // running (it would hold the test's output open), so one still running is ended with the object.

@@ -15,6 +15,7 @@
 #include "FrameTestSupport.h"
 #include "core/Folders.h"
 #include "resources/MainFrameIds.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -81,22 +82,6 @@ void PrepareProgramFolder()
     ASSERT_TRUE(WritePrivateProfileStringW(L"DirectWrite", L"Flag", L"-131069", (formats + L"Standard.ini").c_str()));
 }
 
-// The crash report as it stands, for the failure message: the next round's start removes it.
-std::string ReportText(const std::wstring& path)
-{
-    std::string text;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (text.size() < 65536 && ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got)
-        text.append(buffer, got);
-    CloseHandle(file);
-    return text;
-}
-
 enum class CloseBy { ExitAll, EachFrame };
 
 void RunFrames(int extraFrames, CloseBy closeBy)
@@ -122,7 +107,8 @@ void RunFrames(int extraFrames, CloseBy closeBy)
     }
     EXPECT_EQ(0u, WaitForFrames(vemo.Id(), 0).size()) << State(vemo);
     EXPECT_EQ(0, vemo.WaitForExit());
-    EXPECT_FALSE(Exists(report)) << "the program crashed; its report:\n" << ReportText(report);
+    // The report is read now: the next round's start removes it.
+    EXPECT_FALSE(Exists(report)) << "the program crashed; its report:\n" << ReadFileBytes(report, 65536);
 }
 
 TEST(ManyFramesTest, FramesCloseCleanlyByExitAllAndOneByOne)

@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "core/Utility.h"
 #include "frame/CQVRecentList.h"
 #include "frame/OpenRouting.h"
 

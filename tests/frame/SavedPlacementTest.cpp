@@ -59,6 +59,40 @@ TEST(SavedPlacement, APlaceOffEveryMonitorComesBackOnTheNearestWorkArea)
     EXPECT_TRUE(untouched.rcNormalPosition == (RECT{5000, 5000, 5100, 5100}));
 }
 
+// The stored value comes from a file: a damaged rectangle (upside down, empty, or with numbers at
+// the ends of their range) still comes back as a window of some size inside a work area.
+TEST(SavedPlacement, ADamagedPlaceComesBackAsAWindowInsideAWorkArea)
+{
+    const std::vector<QV_MONITOR_AREA> two = {
+        {{0, 0, 1920, 1080}, {0, 40, 1920, 1080}, true},
+        {{1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}, false},
+    };
+    const LONG lo = LONG_MIN, hi = LONG_MAX;
+    const RECT damaged[] = {
+        {900, 700, 100, 100},   // upside down
+        {500, 500, 500, 500},   // empty
+        {lo, lo, hi, hi},       // wider than any number
+        {hi - 10, hi - 10, hi, hi},
+        {lo, lo, lo + 10, lo + 10},
+        {hi, hi, lo, lo},
+        {0, lo, 800, 600},
+    };
+    for (const RECT& saved : damaged) {
+        WINDOWPLACEMENT p = Placement(saved);
+        ClampPlacementToMonitors(p, two);
+        // Back in screen coordinates, the rectangle lies whole inside one work area.
+        RECT screen = p.rcNormalPosition;
+        OffsetRect(&screen, 0, 40);
+        bool inside = false;
+        for (const QV_MONITOR_AREA& m : two)
+            inside = inside || (screen.left >= m.work.left && screen.top >= m.work.top &&
+                                screen.right <= m.work.right && screen.bottom <= m.work.bottom);
+        EXPECT_TRUE(inside) << Text(saved) << " came back as " << Text(p.rcNormalPosition);
+        EXPECT_GT(screen.right - screen.left, 0) << Text(saved);
+        EXPECT_GT(screen.bottom - screen.top, 0) << Text(saved);
+    }
+}
+
 TEST(SavedPlacement, StoredAsHexPairsAndAShortValueKeepsTheRest)
 {
     ScratchFolder dir;

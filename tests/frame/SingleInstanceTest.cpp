@@ -8,6 +8,7 @@
 #include <vector>
 #include "FrameTestSupport.h"
 #include "core/Folders.h"
+#include "core/Utility.h"
 
 namespace {
 
@@ -72,11 +73,6 @@ int RunAndPump(const std::wstring& program, const std::wstring& arguments, const
         },
         60000);
     return started.WaitForExit();
-}
-
-bool SamePath(const std::wstring& a, const std::wstring& b)
-{
-    return lstrcmpiW(a.c_str(), b.c_str()) == 0;
 }
 
 // A frame of this process stands for the running instance: this process holds the instance

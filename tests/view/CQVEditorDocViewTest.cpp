@@ -12,6 +12,7 @@
 #include "document/CQVCmdInsert.h"
 #include "editing/CQVCursor.h"
 #include "resources/ViewIds.h"
+#include "tests/support/FileBytes.h"
 #include "tests/view/ViewWindow.h"
 #include "view/CQVDocumentArea.h"
 #include "view/CQVEditorDocView.h"
@@ -125,27 +126,8 @@ struct ScratchFile {
         DeleteFileW(path.c_str());
     }
     bool Exists() const { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-    void Write(const std::string& bytes) const
-    {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD put = 0;
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
-        CloseHandle(file);
-    }
-    std::string Read() const
-    {
-        std::string bytes;
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return bytes;
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got)
-            bytes.append(buffer, got);
-        CloseHandle(file);
-        return bytes;
-    }
+    void Write(const std::string& bytes) const { WriteFileBytes(path, bytes); }
+    std::string Read() const { return ReadFileBytes(path); }
 };
 
 }  // namespace

@@ -344,11 +344,16 @@ int MeasureSave(const std::wstring& path, int rounds)
             TextFileW file(id);
             if (!file.Open(out) || !file.CreateWriter())
                 return false;
+            // In batches of lines with their line ends, as a save hands them over.
+            std::vector<LineToWrite> batch;
             for (int32_t i = 0; i < count; ++i) {
                 CQVLine* line = document.GetLine(i);
-                file.Write(line->GetText(), line->GetLength());
-                if (i + 1 < count && GetEolLength(line->GetEol()))
-                    file.WriteEol(GetEolText(line->GetEol()), size_t(GetEolLength(line->GetEol())));
+                const int32_t eol = i + 1 < count ? line->GetEol() : QV_EOL_NONE;
+                batch.push_back({line->GetText(), line->GetLength(), GetEolText(eol), size_t(GetEolLength(eol))});
+                if (batch.size() == 4096 || i + 1 == count) {
+                    file.WriteLines(batch.data(), batch.size());
+                    batch.clear();
+                }
             }
             return file.Close();
         };

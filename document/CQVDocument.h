@@ -430,6 +430,9 @@ private:
     std::wstring GetSaveRefusal(const std::wstring& path) const;
     // Applies a successful save to the document: line ends, path, code, marks.
     void CommitSave(const std::wstring& path, int32_t id, int32_t lineEnd);
+    // The lines as a write with this line-end choice left them in the file: each with the kind
+    // it was written with, none marked changed.
+    void MarkLinesWritten(int32_t lineEnd);
     // Asked once it is known whether the text converts without loss and before the new text takes
     // the target's place; false stops the write and leaves the target as it was.
     using ReplaceGate = std::function<bool(bool lossless)>;

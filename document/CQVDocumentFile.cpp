@@ -32,6 +32,46 @@ int32_t ChoiceToReadId(int32_t choice)
     }
 }
 
+// The lines a file probably holds, from the line ends in samples spread over it, and an eighth
+// more; never more than the file could hold (every line but the last ends in at least one unit).
+// A wrong guess costs only memory: the line table grows when the lines outnumber it.
+uint32_t EstimateLineCount(const FileR& file, int32_t code)
+{
+    size_t unit = 1;
+    bool bigEndian = false;
+    switch (code) {
+    case QV_CP_UTF16LE: case QV_CP_UTF16LE_BOM: unit = 2; break;
+    case QV_CP_UTF16BE: case QV_CP_UTF16BE_BOM: unit = 2, bigEndian = true; break;
+    case QV_CP_UTF32LE: case QV_CP_UTF32LE_BOM: unit = 4; break;
+    case QV_CP_UTF32BE: case QV_CP_UTF32BE_BOM: unit = 4, bigEndian = true; break;
+    default: break;
+    }
+    const uint8_t* const bytes = file.GetView();
+    const uint64_t units = file.GetSize() / unit;
+    auto at = [&](uint64_t i) {
+        uint32_t v = 0;
+        for (size_t k = 0; k < unit; ++k)
+            v |= uint32_t(bytes[i * unit + k]) << (8 * (bigEndian ? unit - 1 - k : k));
+        return v;
+    };
+    constexpr uint64_t kSamples = 32, kSampleUnits = 16384;
+    uint64_t ends = 0, seen = 0;
+    for (uint64_t s = 0; s < kSamples; ++s) {
+        const uint64_t from = units * s / kSamples;
+        const uint64_t to = std::min(units, from + kSampleUnits);
+        for (uint64_t i = from; i < to; ++i) {
+            const uint32_t u = at(i);
+            if (u == '\n' || (u == '\r' && (i + 1 == to || at(i + 1) != '\n')))
+                ++ends;
+        }
+        seen += to - from;
+    }
+    if (seen == 0)
+        return 1;
+    const uint64_t estimate = ends * units / seen;
+    return static_cast<uint32_t>(std::min<uint64_t>({estimate + estimate / 8 + 1024, units + 1, 0x7FFFFFF0u}));
+}
+
 // requested: the id to read with (0 detects); defaultChoice: the format's choice detection falls back to.
 std::unique_ptr<TextFileR> OpenReader(const std::wstring& path, int32_t requested, int32_t defaultChoice,
                                       DWORD& error)
@@ -113,11 +153,12 @@ void CQVDocument::DoOpen()
 
     const uint64_t size = reader->GetFile().GetSize();
     if (size > 1048576) {
-        // Pre-sized once, so appending rarely grows the slot array; never more slots than the
-        // file could have lines.
-        uint64_t slots = std::min<uint64_t>((size / 1048576) * 40000, size + 1);
+        // Pre-sized once, so appending rarely grows the slot array, and from the file's own lines:
+        // a fixed number of lines a MB committed a tenth to two fifths of the table for nothing
+        // (Japanese prose in Shift_JIS, UTF-16, UTF-8) and had a file of short lines grow and
+        // copy it again and again.
         try {
-            ReserveLines(static_cast<uint32_t>(std::min<uint64_t>(slots, 0x7FFFFFF0u)));
+            ReserveLines(EstimateLineCount(reader->GetFile(), reader->GetCharCode()));
         } catch (const std::bad_alloc&) {
             // Only a head start: the table grows as lines come, as far as memory allows.
         }

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <cstdio>
 #include <memory>
+#include <vector>
 #include "core/Folders.h"
 #include "core/SingleLock.h"
 #include "core/TempFiles.h"
@@ -185,20 +186,25 @@ bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineE
         return false;
     }
     {
-        // Lines and line ends go to the writer as they are, or joined into blocks where each call
-        // costs a conversion through the system.
-        TextBlocks blocks([&file](const wchar_t* units, size_t n) { file.Write(units, n); },
-                          file.GetWriter()->TakesBlocks());
+        // The lines go to the writer a batch at a time, each with its line end: a large file has
+        // millions of lines, and a call per piece cost as much as encoding them.
+        constexpr size_t kBatchLines = 4096;
+        std::vector<LineToWrite> batch;
+        batch.reserve(kBatchLines);
         const int32_t last = LastLine();
         for (int32_t i = 0; i <= last; ++i) {
             CQVLine* p = LineAt(i);
-            blocks.Add(p->GetText(), p->GetLength());
-            if (i == last)
-                break;
-            int32_t kind = lineEnd ? lineEnd : p->GetEol();
-            if (kind == QV_EOL_NONE)
-                kind = m_defaultLineEnd;
-            blocks.Add(GetEolText(kind), static_cast<size_t>(GetEolLength(kind)));
+            int32_t kind = QV_EOL_NONE;
+            if (i < last) {
+                kind = lineEnd ? lineEnd : p->GetEol();
+                if (kind == QV_EOL_NONE)
+                    kind = m_defaultLineEnd;
+            }
+            batch.push_back({p->GetText(), p->GetLength(), GetEolText(kind), static_cast<size_t>(GetEolLength(kind))});
+            if (batch.size() == kBatchLines || i == last) {
+                file.WriteLines(batch.data(), batch.size());
+                batch.clear();
+            }
         }
     }
     if (!file.Close()) {
@@ -296,18 +302,26 @@ bool CQVDocument::WriteAndReplace(const std::wstring& path, int32_t id, int32_t 
     }
     if (!written)
         return false;
-    if (!copy) {
-        const int32_t last = LastLine();
-        for (int32_t i = 0; i <= last; ++i) {
-            CQVLine* p = LineAt(i);
-            if (lineEnd)
-                p->SetEol(lineEnd);
-            else if (p->GetEol() == QV_EOL_NONE && i != last)
-                p->SetEol(m_defaultLineEnd);
-            MarkLineModified(p, false);
-        }
-    }
+    if (!copy)
+        MarkLinesWritten(lineEnd);
     return true;
+}
+
+void CQVDocument::MarkLinesWritten(int32_t lineEnd)
+{
+    // Only what differs is written: after a save of a large file nearly every line is already as
+    // it should be, and writing millions of line records back costs as much as encoding them.
+    const int32_t last = LastLine();
+    for (int32_t i = 0; i <= last; ++i) {
+        CQVLine* p = LineAt(i);
+        int32_t kind = lineEnd ? lineEnd : p->GetEol();
+        if (kind == QV_EOL_NONE && i != last)
+            kind = m_defaultLineEnd;
+        if (p->GetEol() != kind)
+            p->SetEol(kind);
+        if (p->HasFlag(QV_LINE_MODIFIED))
+            MarkLineModified(p, false);
+    }
 }
 
 // ---- Saving --------------------------------------------------------------------------------
@@ -392,7 +406,8 @@ HRESULT CQVDocument::SaveFile(const std::wstring& path, int32_t choice, bool wit
             settled = SettleSave(path, id, lossless, autoSave, &released);
             return settled == S_OK;
         };
-        if (!WriteAndReplace(path, id, lineEnd, false, settle)) {
+        // The lines are marked as written once, when the save has settled (CommitSave).
+        if (!WriteAndReplace(path, id, lineEnd, true, settle)) {
             const DWORD error = m_writeError;
             if (settled == E_ABORT) {
                 hr = E_ABORT;
@@ -474,13 +489,7 @@ void CQVDocument::CommitSave(const std::wstring& path, int32_t id, int32_t lineE
         m_tempCopyPath.clear();
     if (SamePath(path, m_autoSavePath))
         m_autoSavePath.clear();
-    const int32_t last = LastLine();
-    for (int32_t i = 0; i <= last; ++i) {
-        CQVLine* p = LineAt(i);
-        if (lineEnd)
-            p->SetEol(lineEnd);
-        MarkLineModified(p, false);
-    }
+    MarkLinesWritten(lineEnd);
     if (lineEnd) {
         m_defaultLineEnd = lineEnd;
         NotifyLineEndsChanged(-1, 1);

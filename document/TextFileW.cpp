@@ -147,6 +147,12 @@ void TextFileW::WriteEol(const wchar_t* units, size_t count)
         m_writer->WriteEol(units, count);
 }
 
+void TextFileW::WriteLines(const LineToWrite* lines, size_t count)
+{
+    if (m_writer)
+        m_writer->WriteLines(lines, count);
+}
+
 bool TextFileW::CanEncode(const wchar_t* units, size_t count)
 {
     return m_writer ? m_writer->CanEncode(units, count) : false;

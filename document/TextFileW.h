@@ -56,6 +56,7 @@ public:
     // Convenience forwards to the writer; nothing happens before CreateWriter.
     void Write(const wchar_t* units, size_t count);
     void WriteEol(const wchar_t* units, size_t count);
+    void WriteLines(const LineToWrite* lines, size_t count);
     bool CanEncode(const wchar_t* units, size_t count);
 
     // Deletes the writer, writes what waits, closes and restores the attributes. False when any

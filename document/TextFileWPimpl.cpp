@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/CodeConv.h"
+#include "document/TextFileW.h"
 
 namespace {
 
@@ -32,11 +33,14 @@ bool HasLoneSurrogate(const wchar_t* units, size_t count, bool escapesAllowed)
 // What a save writes for every unit that is not a surrogate, made once so that a unit costs one
 // look-up: the code page 932 code that reads back as the same character (kNoCp932Code for the
 // characters code page 932 reaches only by approximation and for the single bytes 80, A0 and
-// FD..FF, which no Shift_JIS reader takes for characters), and the same character in EUC-JP (one
-// byte below 0x80, else two bytes as high byte << 8 | low byte; kNoCp932Code where there is none).
+// FD..FF, which no Shift_JIS reader takes for characters), and the same character in EUC-JP.
+// Each code is held in the order of its bytes in the file, the first byte low: one byte below
+// 0x100, two bytes above (no second byte is 0), so a unit is put with one store.
 struct SaveCodes {
     std::vector<uint16_t> sjis, eucJp;
 };
+
+uint16_t InFileOrder(uint16_t code) { return code > 0xFF ? static_cast<uint16_t>(code >> 8 | code << 8) : code; }
 
 const SaveCodes& GetSaveCodes()
 {
@@ -57,17 +61,91 @@ const SaveCodes& GetSaveCodes()
             } else if (code < 0x100) {
                 if (code >= 0xA1 && code <= 0xDF) {
                     c.sjis[v] = code;
-                    c.eucJp[v] = static_cast<uint16_t>(0x8E00 | code);
+                    c.eucJp[v] = InFileOrder(static_cast<uint16_t>(0x8E00 | code));
                 }
             } else {
-                c.sjis[v] = code;
+                c.sjis[v] = InFileOrder(code);
                 if (SjisToJis(Cp932IbmToNecSelected(code), jis))
-                    c.eucJp[v] = static_cast<uint16_t>(jis | 0x8080);
+                    c.eucJp[v] = InFileOrder(static_cast<uint16_t>(jis | 0x8080));
             }
         }
         return c;
     }();
     return codes;
+}
+
+// The units a table gives no code (surrogates, characters without one): a pair is one "?", an
+// escape unit gives its byte back, anything else is "?" and a loss. i moves past a pair.
+uint16_t TableFallback(const wchar_t* units, size_t count, size_t& i, bool& lossless)
+{
+    const wchar_t u = units[i];
+    if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1]))
+        ++i;  // no supplementary characters here
+    else if (IsEscapeUnit(u))
+        return static_cast<uint16_t>(u & 0xFF);
+    lossless = false;
+    return '?';
+}
+
+// One piece through a table of codes in file order (GetSaveCodes) into out, which has room for two
+// bytes a unit; returns the bytes put.
+inline size_t EncodeRunByTable(const uint16_t* codes, const wchar_t* units, size_t count, uint8_t* out,
+                               bool& lossless)
+{
+    uint8_t* p = out;
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t code = codes[static_cast<uint16_t>(units[i])];
+        if (code == kNoCp932Code)
+            code = TableFallback(units, count, i, lossless);
+        // One byte or two without a branch (mixed text would mispredict it): both bytes are put,
+        // and after a one-byte code the next one writes over the second.
+        p[0] = static_cast<uint8_t>(code);
+        p[1] = static_cast<uint8_t>(code >> 8);
+        p += code > 0xFF ? 2 : 1;
+    }
+    return static_cast<size_t>(p - out);
+}
+
+// One piece as UTF-8 into out, which has room for three bytes a unit (a pair takes four for its
+// two): the bytes UnicodeToUtf8 gives, in one pass that also finds the loss (a surrogate that is
+// neither half of a pair nor an escape unit, written as "?"). Returns the bytes put.
+inline size_t EncodeRunUtf8(const wchar_t* units, size_t count, uint8_t* out, bool& lossless)
+{
+    uint8_t* p = out;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t u = units[i];
+        if (u < 0x80) {
+            *p++ = static_cast<uint8_t>(u);
+        } else if (u < 0x800) {
+            p[0] = static_cast<uint8_t>(0xC0 | (u >> 6));
+            p[1] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+            p += 2;
+        } else if (!IsSurrogate(static_cast<wchar_t>(u))) {
+            p[0] = static_cast<uint8_t>(0xE0 | (u >> 12));
+            p[1] = static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F));
+            p[2] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+            p += 3;
+        } else if (IsHighSurrogate(units[i]) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
+            p += EncodeUtf8(DecodeSurrogatePair(units + i, 2), p);
+            ++i;
+        } else if (IsEscapeUnit(units[i])) {
+            *p++ = static_cast<uint8_t>(u & 0xFF);
+        } else {
+            *p++ = '?';
+            lossless = false;
+        }
+    }
+    return static_cast<size_t>(p - out);
+}
+
+// One piece as big-endian UTF-16 into out, which has room for two bytes a unit.
+inline size_t EncodeRunUtf16BE(const wchar_t* units, size_t count, uint8_t* out, bool&)
+{
+    for (size_t i = 0; i < count; ++i) {
+        out[2 * i] = static_cast<uint8_t>(units[i] >> 8);
+        out[2 * i + 1] = static_cast<uint8_t>(units[i]);
+    }
+    return 2 * count;
 }
 
 // Shift_JIS IBM extension codes (FA40..FC4F) to JIS X 0208 for ISO-2022-JP: the characters with a
@@ -150,20 +228,11 @@ bool TextFileWPimpl::EncodeByTable(const uint16_t* codes, const wchar_t* units, 
 {
     // Surrogates have no code in the table: one look-up decides every other unit, and the rare
     // rest (pairs, escape units, characters without a code) takes the longer way.
-    auto slow = [&](size_t& i, bool& lossless) -> uint16_t {
-        const wchar_t u = units[i];
-        if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1]))
-            ++i;  // no supplementary characters here: one "?" for the pair
-        else if (IsEscapeUnit(u))
-            return static_cast<uint16_t>(u & 0xFF);
-        lossless = false;
-        return '?';
-    };
     bool lossless = true;
     if (!write) {
         for (size_t i = 0; i < count; ++i) {
             if (codes[static_cast<uint16_t>(units[i])] == kNoCp932Code) {
-                slow(i, lossless);
+                TableFallback(units, count, i, lossless);
                 if (!lossless)
                     return false;
             }
@@ -171,27 +240,68 @@ bool TextFileWPimpl::EncodeByTable(const uint16_t* codes, const wchar_t* units, 
         return true;
     }
     // At most two bytes a unit, put straight into the file's buffer: a run takes as many units
-    // as the room it got holds at two bytes each.
+    // as the room it got holds at two bytes each, and never ends between the two halves of a pair,
+    // which would turn one "?" into two.
     constexpr size_t kRun = 4096;
     for (size_t i = 0; i < count;) {
         size_t room = 2 * kRun;
         uint8_t* const out = m_out.Reserve(room);
-        const size_t end = i + std::min(count - i, room / 2);
-        uint8_t* p = out;
-        for (; i < end; ++i) {
-            uint16_t code = codes[static_cast<uint16_t>(units[i])];
-            if (code == kNoCp932Code)
-                code = slow(i, lossless);
-            // One byte or two without a branch (mixed text would mispredict it): the second
-            // byte is put either way, and after a one-byte code the next one writes over it.
-            const unsigned two = code > 0xFF ? 1 : 0;
-            p[0] = static_cast<uint8_t>(code >> (8 * two));
-            p[1] = static_cast<uint8_t>(code);
-            p += 1 + two;
-        }
-        m_out.Commit(static_cast<size_t>(p - out));
+        size_t n = std::min(count - i, room / 2);
+        if (n < count - i && n > 1 && IsHighSurrogate(units[i + n - 1]))
+            --n;
+        m_out.Commit(EncodeRunByTable(codes, units + i, n, out, lossless));
+        i += n;
     }
     return lossless;
+}
+
+void TextFileWPimpl::WriteLines(const LineToWrite* lines, size_t count)
+{
+    TextBlocks blocks([this](const wchar_t* units, size_t n) { Write(units, n); }, TakesBlocks());
+    for (size_t k = 0; k < count; ++k) {
+        blocks.Add(lines[k].text, lines[k].count);
+        blocks.Add(lines[k].eol, lines[k].eolCount);
+    }
+}
+
+template <class Encode>
+void TextFileWPimpl::PutLines(const LineToWrite* lines, size_t count, size_t maxBytesPerUnit, Encode encode)
+{
+    // Room is taken a run at a time, not a line at a time: most lines are short.
+    constexpr size_t kRun = 1 << 16;
+    constexpr size_t kAhead = 8;
+    for (size_t k = 0; k < count;) {
+        size_t room = kRun;
+        uint8_t* const out = m_out.Reserve(room);
+        uint8_t* p = out;
+        for (; k < count; ++k) {
+            // The texts lie apart in memory, each line's in the block of its size: asking for a
+            // text some lines ahead hides most of the wait for it.
+            if (k + kAhead < count)
+                __builtin_prefetch(lines[k + kAhead].text);
+            const LineToWrite& line = lines[k];
+            if (maxBytesPerUnit * (line.count + line.eolCount) > room - static_cast<size_t>(p - out))
+                break;
+            p += encode(line.text, line.count, p, m_lossless);
+            p += encode(line.eol, line.eolCount, p, m_lossless);
+        }
+        m_out.Commit(static_cast<size_t>(p - out));
+        if (k < count && p == out) {
+            // Longer than a whole run: piece by piece.
+            if (lines[k].count)
+                Write(lines[k].text, lines[k].count);
+            if (lines[k].eolCount)
+                Write(lines[k].eol, lines[k].eolCount);
+            ++k;
+        }
+    }
+}
+
+void TextFileWPimpl::WriteLinesByTable(const uint16_t* codes, const LineToWrite* lines, size_t count)
+{
+    PutLines(lines, count, 2, [codes](const wchar_t* units, size_t n, uint8_t* out, bool& lossless) {
+        return EncodeRunByTable(codes, units, n, out, lossless);
+    });
 }
 
 // ---- UTF-16 ----
@@ -203,11 +313,29 @@ void wUtf16LE::Write(const wchar_t* units, size_t count)
     Put(units, count * sizeof(wchar_t));
 }
 
-void wUtf16BE::PutUnit(wchar_t unit)
+void wUtf16LE::WriteLines(const LineToWrite* lines, size_t count)
 {
-    Put(static_cast<uint8_t>(unit >> 8));
-    Put(static_cast<uint8_t>(unit & 0xFF));
+    PutLines(lines, count, 2, [](const wchar_t* units, size_t n, uint8_t* out, bool&) {
+        std::memcpy(out, units, n * sizeof(wchar_t));
+        return n * sizeof(wchar_t);
+    });
 }
+
+void wUtf16BE::Write(const wchar_t* units, size_t count)
+{
+    constexpr size_t kRun = 4096;
+    for (size_t i = 0; i < count;) {
+        size_t room = 2 * kRun;
+        uint8_t* const out = m_out.Reserve(room);
+        const size_t n = std::min(count - i, room / 2);
+        m_out.Commit(EncodeRunUtf16BE(units + i, n, out, m_lossless));
+        i += n;
+    }
+}
+
+void wUtf16BE::PutUnit(wchar_t unit) { Write(&unit, 1); }
+
+void wUtf16BE::WriteLines(const LineToWrite* lines, size_t count) { PutLines(lines, count, 2, EncodeRunUtf16BE); }
 
 // ---- UTF-32 ----
 
@@ -252,10 +380,8 @@ bool wWest::CanEncode(const wchar_t* units, size_t count)
 
 void wUTF8::Write(const wchar_t* units, size_t count)
 {
-    if (HasLoneSurrogate(units, count, true))
-        m_lossless = false;
-    // UnicodeToUtf8 writes at most three bytes per unit, straight into the file's buffer; a slice
-    // never ends between the two halves of a pair, which would turn each into "?".
+    // At most three bytes a unit, straight into the file's buffer; a slice never ends between the
+    // two halves of a pair, which would turn each into "?".
     constexpr size_t kSlice = 4096;
     for (size_t i = 0; i < count;) {
         size_t room = 3 * kSlice;
@@ -263,10 +389,12 @@ void wUTF8::Write(const wchar_t* units, size_t count)
         size_t n = std::min(count - i, room / 3);
         if (n < count - i && n > 1 && IsHighSurrogate(units[i + n - 1]))
             --n;
-        m_out.Commit(UnicodeToUtf8(units + i, n, out));
+        m_out.Commit(EncodeRunUtf8(units + i, n, out, m_lossless));
         i += n;
     }
 }
+
+void wUTF8::WriteLines(const LineToWrite* lines, size_t count) { PutLines(lines, count, 3, EncodeRunUtf8); }
 
 bool wUTF8::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurrogate(units, count, true); }
 
@@ -281,6 +409,14 @@ bool wMBCS::TakesBlocks() const
 {
     CPINFO info;
     return m_codePage != 932 && GetCPInfo(m_codePage, &info) && info.MaxCharSize <= 2;
+}
+
+void wMBCS::WriteLines(const LineToWrite* lines, size_t count)
+{
+    if (m_codePage == 932)
+        WriteLinesByTable(GetSaveCodes().sjis.data(), lines, count);
+    else
+        TextFileWPimpl::WriteLines(lines, count);
 }
 
 void wMBCS::Write(const wchar_t* units, size_t count)
@@ -337,6 +473,11 @@ bool wCheckedEncoder::CanEncode(const wchar_t* units, size_t count) { return Enc
 bool wEucJp::Encode(const wchar_t* units, size_t count, bool write)
 {
     return EncodeByTable(GetSaveCodes().eucJp.data(), units, count, write);
+}
+
+void wEucJp::WriteLines(const LineToWrite* lines, size_t count)
+{
+    WriteLinesByTable(GetSaveCodes().eucJp.data(), lines, count);
 }
 
 // ---- ISO-2022-JP ----

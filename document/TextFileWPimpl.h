@@ -10,6 +10,14 @@
 #include "core/Object.h"
 #include "document/FileW.h"
 
+// A line's text and the line end that follows it (eolCount 0: none), as WriteLines takes them.
+struct LineToWrite {
+    const wchar_t* text;
+    size_t count;
+    const wchar_t* eol;
+    size_t eolCount;
+};
+
 class TextFileWPimpl : public Object {
 public:
     explicit TextFileWPimpl(FileW& out);
@@ -20,6 +28,10 @@ public:
     // The line-end text of a line; written exactly as text.
     virtual void WriteEol(const wchar_t* units, size_t count);
     virtual void PutUnit(wchar_t unit);
+    // Each line's text, then its line end: the same bytes and answers as Write for every piece
+    // that is not empty, in turn (joined into blocks where TakesBlocks says so). The common codes
+    // put a whole line into the file's buffer in one step: a save hands over millions of lines.
+    virtual void WriteLines(const LineToWrite* lines, size_t count);
     // Whether the units can be written so that they read back unchanged; converts without writing.
     virtual bool CanEncode(const wchar_t* units, size_t count);
 
@@ -44,6 +56,15 @@ protected:
     // included): an escape unit gives its byte back, anything else without a code (a pair too)
     // gives "?". False when something was replaced.
     bool EncodeByTable(const uint16_t* codes, const wchar_t* units, size_t count, bool write);
+    // WriteLines for the writers whose Write is EncodeByTable with these codes.
+    void WriteLinesByTable(const uint16_t* codes, const LineToWrite* lines, size_t count);
+
+    // Puts each line's text and line end through encode(units, count, out, lossless), which
+    // returns the bytes it put at out and clears lossless when something was replaced, at most
+    // maxBytesPerUnit bytes a unit, a piece never split. A line longer than the room taken at a
+    // time goes piece by piece through Write, whose answers are the same.
+    template <class Encode>
+    void PutLines(const LineToWrite* lines, size_t count, size_t maxBytesPerUnit, Encode encode);
 
     // Converts with the system's conversion into the conversion buffer (m_conv, m_convLength bytes),
     // sized by the system's own count; true when every character has a code of its own there
@@ -62,13 +83,16 @@ class wUtf16LE : public TextFileWPimpl {
 public:
     using TextFileWPimpl::TextFileWPimpl;
     void Write(const wchar_t* units, size_t count) override;
+    void WriteLines(const LineToWrite* lines, size_t count) override;
 };
 
-// UTF-16 big-endian, unit by unit.
+// UTF-16 big-endian: every unit with its bytes swapped.
 class wUtf16BE : public TextFileWPimpl {
 public:
     using TextFileWPimpl::TextFileWPimpl;
+    void Write(const wchar_t* units, size_t count) override;
     void PutUnit(wchar_t unit) override;
+    void WriteLines(const LineToWrite* lines, size_t count) override;
 };
 
 // UTF-32 in either byte order. A high surrogate joins only a following low one; any other
@@ -104,6 +128,7 @@ class wUTF8 : public TextFileWPimpl {
 public:
     using TextFileWPimpl::TextFileWPimpl;
     void Write(const wchar_t* units, size_t count) override;
+    void WriteLines(const LineToWrite* lines, size_t count) override;
     bool CanEncode(const wchar_t* units, size_t count) override;
 };
 
@@ -113,6 +138,7 @@ class wMBCS : public TextFileWPimpl {
 public:
     wMBCS(FileW& out, UINT codePage) : TextFileWPimpl(out), m_codePage(codePage) {}
     void Write(const wchar_t* units, size_t count) override;
+    void WriteLines(const LineToWrite* lines, size_t count) override;
     bool CanEncode(const wchar_t* units, size_t count) override;
     // Code pages other than 932 (which goes through a table) of at most two bytes a character
     // (no shift states).
@@ -141,6 +167,7 @@ protected:
 class wEucJp : public wCheckedEncoder {
 public:
     using wCheckedEncoder::wCheckedEncoder;
+    void WriteLines(const LineToWrite* lines, size_t count) override;
 
 protected:
     bool Encode(const wchar_t* units, size_t count, bool write) override;

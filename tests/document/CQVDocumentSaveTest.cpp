@@ -2,11 +2,13 @@
 // leave the file and the document as they were, the elevated move, temporary copies and auto-save.
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <random>
 #include <string>
 #include "core/Folders.h"
 #include "core/TempFiles.h"
 #include "core/Utility.h"
 #include "document/CharCode.h"
+#include "document/TextFileW.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/core/StandIn.h"
 #include "tests/document/DocumentTestDoubles.h"
@@ -833,3 +835,63 @@ TEST(CQVDocumentErrorTextTest, SystemTextWithoutLineEndOrTheBareCode)
 }
 
 }  // namespace
+
+// A large document writes, in every common code and with each line-end choice, exactly the bytes
+// its lines and line ends give when handed to the writer one piece at a time; a character the
+// code lacks is still asked about.
+TEST_F(DocumentSaveTest, LargeDocumentWritesWhatItsLinesWriteOneByOne)
+{
+    static const wchar_t kUnits[] = L"日本語の文章を保存するテキストエディタｱｲｳ abcXYZ019,.";
+    const int32_t kinds[] = {QV_EOL_CRLF, QV_EOL_CRLF, QV_EOL_LF, QV_EOL_CR, QV_EOL_LFCR};
+    std::mt19937 rng(7);
+    std::wstring file = L"\xFEFF";
+    for (int i = 0; i < 60000; ++i) {
+        const size_t length = i % 25000 == 100 ? 300000 : rng() % 80;
+        for (size_t k = 0; k < length; ++k) {
+            const uint32_t pick = rng() % 300;
+            if (pick == 0)
+                file += L"\xD83D\xDE00";
+            else if (pick == 1)
+                file += L"\u00E9";  // not in Shift_JIS or EUC-JP
+            else
+                file += kUnits[rng() % (sizeof kUnits / sizeof kUnits[0] - 1)];
+        }
+        if (i + 1 < 60000)
+            file += GetEolText(kinds[rng() % 5]);
+    }
+    const std::wstring source = folder / L"large.txt";
+    ASSERT_TRUE(WriteBytes(source, std::string(reinterpret_cast<const char*>(file.data()), file.size() * 2)));
+    CQVDocument document;
+    ASSERT_TRUE(OpenNow(document, source));
+    ASSERT_GT(document.GetLineCount(), 50000);  // a CR before an empty line that ends in LF reads as one CRLF
+
+    const int codes[] = {932, QV_CP_EUCJP, QV_CP_UTF8_PAGE, QV_CP_UTF8_BOM, QV_CP_UTF16LE, QV_CP_UTF16BE_BOM,
+                         QV_CP_UTF32BE, QV_CP_GB, QV_CP_ISO2022JP};
+    for (const int code : codes) {
+        for (const int32_t lineEnd : {QV_EOL_NONE, QV_EOL_LF, QV_EOL_CR}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " line end " << lineEnd);
+            const std::wstring target = folder / L"saved.txt", pieces = folder / L"pieces.txt";
+            ASSERT_TRUE(document.WriteFile(target, code, lineEnd, true));
+            {
+                TextFileW writer(code);
+                ASSERT_TRUE(writer.Open(pieces.c_str()) && writer.CreateWriter());
+                for (int32_t i = 0; i < document.GetLineCount(); ++i) {
+                    writer.Write(document.GetLineText(i), static_cast<size_t>(document.GetLineLength(i)));
+                    if (i + 1 < document.GetLineCount()) {
+                        const int32_t kind = lineEnd ? lineEnd : document.GetLineEnd(i);
+                        writer.Write(GetEolText(kind), static_cast<size_t>(GetEolLength(kind)));
+                    }
+                }
+                ASSERT_TRUE(writer.Close());
+            }
+            const std::string got = ReadBytes(target), want = ReadBytes(pieces);
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_TRUE(got == want);
+        }
+    }
+    EXPECT_TRUE(host.messages.empty());
+    host.answers = {IDCANCEL};
+    EXPECT_EQ(document.Save(folder / L"lossy.txt", QV_CHARCODE_SJIS, false, 0), E_ABORT);
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(GetFileAttributesW((folder / L"lossy.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+}

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -310,5 +312,124 @@ TEST(TextFileW, BlocksJoinWholePiecesAndNeverMakeAPair)
             all += piece;
         EXPECT_EQ(calls, c.calls) << c.what;
         EXPECT_EQ(seen, all) << c.what;
+    }
+}
+
+namespace {
+
+// The pieces of a large text, each line followed by its line end (the last one without): empty
+// lines, every line-end kind, lines longer than the writer's buffer takes in one step, escape
+// units and half-width kana; with pairs, a character beyond the first 65536 now and then (none of
+// the Japanese codes has it); with lone halves, a high half now and then, one at the very end of a
+// line, which no code but UTF-16 keeps.
+std::vector<std::pair<std::wstring, std::wstring>> GenerateLines(uint32_t seed, bool pairs, bool loneHalves)
+{
+    static const wchar_t kUnits[] = L"日本語の文章を保存するテキストエディタｱｲｳ abcXYZ019,.";
+    const wchar_t* const kEols[] = {L"\r\n", L"\n", L"\r", L"\n\r"};
+    std::mt19937 rng(seed);
+    std::vector<std::pair<std::wstring, std::wstring>> lines;
+    for (int i = 0; i < 30000; ++i) {
+        std::wstring text;
+        const uint32_t shape = rng() % 15000;
+        const size_t length = shape < 1500 ? 0 : shape < 14998 ? rng() % 70 : 600000 + rng() % 1000;
+        while (text.size() < length) {
+            const uint32_t pick = rng() % 200;
+            if (pick == 0 && pairs)
+                text += L"\xD83D\xDE00";
+            else if (pick == 1)
+                text += static_cast<wchar_t>(0xDC80 + rng() % 0x80);  // an escape unit: a byte of the file
+            else
+                text += kUnits[rng() % (sizeof kUnits / sizeof kUnits[0] - 1)];
+        }
+        if (loneHalves && i % 7001 == 5000)
+            text.insert(text.size() / 2, 1, static_cast<wchar_t>(0xD83D));
+        if (loneHalves && i == 29000)
+            text += static_cast<wchar_t>(0xD83D);
+        lines.emplace_back(std::move(text), kEols[rng() % 4]);
+    }
+    lines.back().second.clear();
+    return lines;
+}
+
+}  // namespace
+
+// Lines handed over in batches, each with its line end, give the bytes and the answer the same
+// text gives piece by piece, in every code whose writer takes whole lines and in some that do not.
+TEST(TextFileW, LinesInBatchesWriteWhatPiecesWrite)
+{
+    const int codes[] = {932,          QV_CP_EUCJP,   QV_CP_UTF8_PAGE,    QV_CP_UTF8_BOM, QV_CP_UTF16LE_BOM,
+                         QV_CP_UTF16BE, QV_CP_UTF16BE_BOM, QV_CP_UTF32LE, QV_CP_GB,       QV_CP_ISO2022JP,
+                         QV_CP_WEST};
+    const struct {
+        bool pairs, loneHalves;
+    } texts[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& t : texts) {
+        const auto lines = GenerateLines(t.pairs ? 2 : 1, t.pairs, t.loneHalves);
+        for (const int code : codes) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " pairs " << t.pairs << " lone halves " << t.loneHalves);
+            TempFile pieceFile, batchFile;
+            TextFileW byPiece(code), byBatch(code);
+            ASSERT_TRUE(byPiece.Open(pieceFile.Path()) && byPiece.CreateWriter());
+            ASSERT_TRUE(byBatch.Open(batchFile.Path()) && byBatch.CreateWriter());
+            for (const auto& line : lines) {
+                if (!line.first.empty())
+                    byPiece.Write(line.first.data(), line.first.size());
+                if (!line.second.empty())
+                    byPiece.Write(line.second.data(), line.second.size());
+            }
+            std::mt19937 rng(static_cast<uint32_t>(code));
+            std::vector<LineToWrite> batch;
+            for (size_t i = 0; i < lines.size();) {
+                const size_t n = std::min(lines.size() - i, size_t{1} + rng() % 5000);
+                batch.clear();
+                for (size_t k = i; k < i + n; ++k)
+                    batch.push_back({lines[k].first.data(), lines[k].first.size(), lines[k].second.data(),
+                                     lines[k].second.size()});
+                byBatch.WriteLines(batch.data(), batch.size());
+                i += n;
+            }
+            const bool pieceLossless = byPiece.IsLossless(), batchLossless = byBatch.IsLossless();
+            ASSERT_TRUE(byPiece.Close() && byBatch.Close());
+            const Bytes want = pieceFile.Get(), got = batchFile.Get();
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_TRUE(got == want) << "first difference at byte "
+                                     << (std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin());
+            EXPECT_EQ(batchLossless, pieceLossless);
+            if (code == 932 || code == QV_CP_EUCJP)
+                EXPECT_EQ(batchLossless, !t.pairs && !t.loneHalves);
+            if (code == QV_CP_UTF8_PAGE)
+                EXPECT_EQ(batchLossless, !t.loneHalves);
+        }
+    }
+}
+
+// A pair is one character wherever it falls in a long line, also where the writers put the line
+// into the file's buffer in parts.
+TEST(TextFileW, PairsInLongLinesStayOneCharacter)
+{
+    std::wstring text;
+    std::string sjis, utf8;
+    for (size_t i = 0; text.size() < 70000; ++i) {
+        // Pairs at every unit position around the multiples of 1024, ASCII elsewhere.
+        if (text.size() % 1024 > 1020 || text.size() % 1024 < 3) {
+            text += L"\xD83D\xDE00";
+            sjis += '?';
+            utf8 += "\xF0\x9F\x98\x80";
+        } else {
+            text += L'a';
+            sjis += 'a';
+            utf8 += 'a';
+        }
+    }
+    const struct {
+        int code;
+        const std::string& bytes;
+        bool lossless;
+    } cases[] = {{932, sjis, false}, {QV_CP_EUCJP, sjis, false}, {QV_CP_UTF8_PAGE, utf8, true}};
+    for (const auto& c : cases) {
+        bool lossless = !c.lossless;
+        const Bytes got = Write1(c.code, text, &lossless);
+        EXPECT_TRUE(got == Bytes(c.bytes.begin(), c.bytes.end())) << c.code;
+        EXPECT_EQ(lossless, c.lossless) << c.code;
     }
 }

@@ -2,7 +2,7 @@
 // bad columns, the line-end tables, the record's pool block and the line vector.
 #include <gtest/gtest.h>
 #include "document/CQVLine.h"
-#include "core/SmallObjectPool.h"
+#include "tests/support/PoolBlocks.h"
 #include <climits>
 #include <cstdint>
 #include <cwchar>
@@ -229,17 +229,11 @@ TEST(CQVLine, RecordsComeFromThePoolClassOfTheirSize)
     CQVLine* keep = new CQVLine(L"a", 1);  // makes sure the size class exists
     const CQVFixedAllocator* a = g_pSmallObjectPool->GetSizeClass(sizeof(CQVLine));
     ASSERT_NE(a, nullptr);
-    auto freeBlocks = [a] {
-        int n = 0;
-        for (int i = 0; i < a->GetChunkCount(); ++i)
-            n += a->GetChunk(i).nFreeCount;
-        return n;
-    };
-    const int before = freeBlocks();
+    const int before = FreeBlocks(a);
     CQVLine* line = new CQVLine(L"a", 1);
-    EXPECT_EQ(freeBlocks(), before - 1);
+    EXPECT_EQ(FreeBlocks(a), before - 1);
     delete line;
-    EXPECT_EQ(freeBlocks(), before);
+    EXPECT_EQ(FreeBlocks(a), before);
     delete keep;
 }
 

@@ -141,7 +141,10 @@ public:
     GapBufferObj() = default;
     ~GapBufferObj() override
     {
-        static_assert(std::has_virtual_destructor_v<T>, "owned elements are deleted through their base");
+        // Elements are deleted as T: that frees the right object only when T is the element's
+        // own class (final) or a base with a virtual destructor.
+        static_assert(std::has_virtual_destructor_v<T> || std::is_final_v<T>,
+                      "owned elements are deleted through their base");
         this->template Drop<true>(0, this->GetSize());
     }
 

@@ -9,9 +9,10 @@
 
 // Sizes of the three records the main routine gives large chunks before anything runs.
 // Their owners check their size against these (the document line does so in its source; the
-// display-list text item and the outline item do when they land). The line record holds three
-// pointers, five 32-bit fields and two bytes.
-constexpr size_t QV_POOL_LINE_SIZE = sizeof(void*) == 8 ? 48 : 36;
+// display-list text item and the outline item do when they land). The line record holds two
+// pointers, four 32-bit fields and three bytes. In the 64-bit build it is as large as the text
+// item, so the two share one size class.
+constexpr size_t QV_POOL_LINE_SIZE = sizeof(void*) == 8 ? 40 : 28;
 constexpr size_t QV_POOL_CANVAS_TEXT_SIZE = 40;
 constexpr size_t QV_POOL_OUTLINE_ITEM_SIZE = 144;
 constexpr uint16_t QV_POOL_LINE_BLOCKS = 5120;

@@ -38,7 +38,7 @@ int32_t CQVLine::NextStamp()
 
 CQVLine::CQVLine(const wchar_t* text, uint32_t length, int32_t eol)
     : m_nCapacity(0), m_nLength(0), m_pText(nullptr), m_pAttributes(nullptr), m_nStamp(NextStamp()),
-      m_nColumnCount(kColumnCountUnset), m_nEol(eol), m_nFlags(0), m_nParserState(0)
+      m_nColumnCount(kColumnCountUnset), m_nEol(EolByte(eol)), m_nFlags(0), m_nParserState(0)
 {
     if (!text)
         length = 0;

@@ -42,12 +42,15 @@ enum : uint8_t {
 // a terminator. A line made or grown to a length gets room for one unit more (kSlack), so
 // the first character typed into a loaded line fits without moving its buffer; past that,
 // growth takes the larger of twice the capacity and the new length plus the slack. Text and
-// attribute buffers come from the small-object pool.
-class CQVLine : public Object {
+// attribute buffers come from the small-object pool, and so does the record itself.
+// The class has no virtual functions, so a record carries no vtable pointer; it is final, so a
+// line is always freed with its own size, which the pool's sized delete needs. Nothing may hold
+// or delete a line through a base class pointer.
+class CQVLine final {
 public:
     static constexpr int32_t kColumnCountUnset = -1;
     // Spare units a made or grown line gets beyond its length: one keeps a loaded line within
-    // its text plus 64 bytes (record, LF and NUL, slack and the document's line pointer).
+    // its text plus 56 bytes (record, LF and NUL, slack and the document's line pointer).
     static constexpr uint32_t kSlack = 1;
     // Largest capacity a line may reach; a longer line raises std::bad_alloc like heap exhaustion.
     static constexpr uint32_t kMaxCapacity = 0x3FFFFFF0u;
@@ -55,9 +58,12 @@ public:
     // A null text with length 0 makes an empty line; a null text with a length is treated as
     // empty too (there is nothing to copy).
     CQVLine(const wchar_t* text, uint32_t length, int32_t eol = QV_EOL_NONE);
-    ~CQVLine() override;
+    ~CQVLine();
     CQVLine(const CQVLine&) = delete;
     CQVLine& operator=(const CQVLine&) = delete;
+
+    static void* operator new(size_t size) { return AllocPoolBlock(size); }
+    static void operator delete(void* p, size_t size) { FreePoolBlock(p, size); }
 
     uint32_t GetCapacity() const { return m_nCapacity; }
     uint32_t GetLength() const { return m_nLength; }
@@ -90,7 +96,8 @@ public:
     void SetParserState(uint8_t state) { m_nParserState = state; }
 
     int32_t GetEol() const { return m_nEol; }
-    void SetEol(int32_t eol) { m_nEol = eol; }
+    // A kind outside 0..4 is stored as no line end, which is how it would read anyway.
+    void SetEol(int32_t eol) { m_nEol = EolByte(eol); }
 
     // Inserts count units at column. False (nothing changes) when column is past the length
     // or text is null with a count; count 0 changes nothing, not even the stamp.
@@ -112,6 +119,10 @@ public:
     static int32_t NextStamp();
 
 private:
+    static uint8_t EolByte(int32_t eol)
+    {
+        return static_cast<uint8_t>(eol >= 0 && eol < QV_EOL_COUNT ? eol : QV_EOL_NONE);
+    }
     void Grow(uint32_t needed, bool keepAttributes);
     // Grow that leaves out the removed units at column and leaves room units there instead
     // (the caller fills them); the length stays. Attributes are kept as they stand, so only Grow,
@@ -119,20 +130,22 @@ private:
     void Move(uint32_t needed, bool keepAttributes, bool fit, uint32_t column, uint32_t removed, uint32_t room);
     void Terminate() { m_pText[m_nLength] = L'\n'; m_pText[m_nLength + 1] = L'\0'; }
 
-    // Ordered by alignment so no padding falls between fields: capacity and length fill the
-    // eight bytes after the vtable pointer, then the pointers, the other 32-bit fields and the
-    // bytes. The record is 48 bytes in the 64-bit build, what the document pays per line
-    // besides the text.
+    // Ordered by alignment so no padding falls between fields: capacity and length, the
+    // pointers, the other 32-bit fields, then the bytes. The record is 40 bytes in the 64-bit
+    // build, what the document pays per line besides the text (a vtable pointer or a 32-bit
+    // line-end kind would make it 48).
     uint32_t m_nCapacity;    // units the text buffer holds before the LF and NUL
     uint32_t m_nLength;      // units of text, line end excluded
     wchar_t* m_pText;        // capacity + 2 units from the pool
     uint8_t* m_pAttributes;  // capacity bytes from the pool, or null
     int32_t m_nStamp;        // change counter value of the last text change
     int32_t m_nColumnCount;  // separated-value columns last measured
-    int32_t m_nEol;          // QV_EOL_* of this line
+    uint8_t m_nEol;          // QV_EOL_* of this line, always 0..4
     uint8_t m_nFlags;        // QV_LINE_* bits
     uint8_t m_nParserState;  // lexer state at the start of the line
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(CQVLine) <= 40, "a document pays the line record for every line");
 
 // A growable array of line pointers. It does not own the lines: its owner (an undo command)
 // deletes them. The slot array comes from the pool.

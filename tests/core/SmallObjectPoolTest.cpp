@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "core/Object.h"
 #include "core/SmallObjectPool.h"
+#include "tests/support/PoolBlocks.h"
 #include "document/CQVLine.h"
 #include <algorithm>
 #include <atomic>
@@ -239,20 +240,14 @@ TEST(SmallObjectPool, DeleteThroughObjectPointerReturnsTheBlockToTheDynamicClass
     Object* keep = new Derived;  // makes sure the size class exists
     const CQVFixedAllocator* a = g_pSmallObjectPool->GetSizeClass(sizeof(Derived));
     ASSERT_NE(a, nullptr);
-    auto freeBlocks = [a] {
-        int n = 0;
-        for (int i = 0; i < a->GetChunkCount(); ++i)
-            n += a->GetChunk(i).nFreeCount;
-        return n;
-    };
-    const int before = freeBlocks();
+    const int before = FreeBlocks(a);
     Object* o = new Derived;
-    EXPECT_EQ(freeBlocks(), before - 1);
+    EXPECT_EQ(FreeBlocks(a), before - 1);
     delete o;
-    EXPECT_EQ(freeBlocks(), before);
+    EXPECT_EQ(FreeBlocks(a), before);
     Base* b = new Derived;
     delete b;
-    EXPECT_EQ(freeBlocks(), before);
+    EXPECT_EQ(FreeBlocks(a), before);
     delete keep;
 }
 

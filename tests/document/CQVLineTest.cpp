@@ -1,7 +1,10 @@
 // Document lines: sizing, growth, the LF and NUL after the text, attributes, change stamps,
-// bad columns, the line-end tables and the line vector.
+// bad columns, the line-end tables, the record's pool block and the line vector.
 #include <gtest/gtest.h>
 #include "document/CQVLine.h"
+#include "tests/support/PoolBlocks.h"
+#include <climits>
+#include <cstdint>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -200,6 +203,38 @@ TEST(CQVLine, LineEndTables)
         EXPECT_EQ(std::wstring(GetEolText(c.kind)), c.text) << c.kind;
         EXPECT_EQ(GetEolLength(c.kind), int32_t(std::wcslen(c.text))) << c.kind;
     }
+}
+
+TEST(CQVLine, LineEndKindsOutsideTheTableAreStoredAsNone)
+{
+    // The kind is kept in one byte: a kind that is no table index must not wrap onto one
+    // (259 would otherwise read as LF).
+    const struct {
+        int32_t given, kept;
+    } cases[] = {{QV_EOL_NONE, QV_EOL_NONE}, {QV_EOL_CRLF, QV_EOL_CRLF}, {QV_EOL_LFCR, QV_EOL_LFCR},
+                 {QV_EOL_LF, QV_EOL_LF},     {QV_EOL_CR, QV_EOL_CR},     {-1, QV_EOL_NONE},
+                 {5, QV_EOL_NONE},           {259, QV_EOL_NONE},         {INT32_MIN, QV_EOL_NONE}};
+    for (const auto& c : cases) {
+        CQVLine made(L"a", 1, c.given);
+        EXPECT_EQ(made.GetEol(), c.kept) << c.given;
+        CQVLine set(L"a", 1, QV_EOL_CR);
+        set.SetEol(c.given);
+        EXPECT_EQ(set.GetEol(), c.kept) << c.given;
+    }
+}
+
+TEST(CQVLine, RecordsComeFromThePoolClassOfTheirSize)
+{
+    ASSERT_NE(g_pSmallObjectPool, nullptr);
+    CQVLine* keep = new CQVLine(L"a", 1);  // makes sure the size class exists
+    const CQVFixedAllocator* a = g_pSmallObjectPool->GetSizeClass(sizeof(CQVLine));
+    ASSERT_NE(a, nullptr);
+    const int before = FreeBlocks(a);
+    CQVLine* line = new CQVLine(L"a", 1);
+    EXPECT_EQ(FreeBlocks(a), before - 1);
+    delete line;
+    EXPECT_EQ(FreeBlocks(a), before);
+    delete keep;
 }
 
 TEST(CQVLineVector, GrowsNeverShrinksAndRefusesBadIndexes)

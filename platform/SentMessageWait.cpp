@@ -10,7 +10,9 @@ DWORD platform::WaitAnsweringSentMessages(HANDLE handle, DWORD ms)
             const DWORD spent = ::GetTickCount() - start;
             left = spent >= ms ? 0 : ms - spent;
         }
-        const DWORD r = ::MsgWaitForMultipleObjects(1, &handle, FALSE, left, QS_SENDMESSAGE);
+        // Pending messages wake the wait, not only new ones: a message that other code of this
+        // thread already saw in the queue (a status check) would otherwise wait with its sender.
+        const DWORD r = ::MsgWaitForMultipleObjectsEx(1, &handle, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
         if (r != WAIT_OBJECT_0 + 1)
             return r;
         MSG msg;

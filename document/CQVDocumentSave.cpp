@@ -311,12 +311,16 @@ void CQVDocument::MarkLinesWritten(int32_t lineEnd)
 {
     // Only what differs is written: after a save of a large file nearly every line is already as
     // it should be, and writing millions of line records back costs as much as encoding them.
+    // The last line was written without a line end whatever the choice: it keeps none.
     const int32_t last = LastLine();
     for (int32_t i = 0; i <= last; ++i) {
         CQVLine* p = LineAt(i);
-        int32_t kind = lineEnd ? lineEnd : p->GetEol();
-        if (kind == QV_EOL_NONE && i != last)
-            kind = m_defaultLineEnd;
+        int32_t kind = QV_EOL_NONE;
+        if (i != last) {
+            kind = lineEnd ? lineEnd : p->GetEol();
+            if (kind == QV_EOL_NONE)
+                kind = m_defaultLineEnd;
+        }
         if (p->GetEol() != kind)
             p->SetEol(kind);
         if (p->HasFlag(QV_LINE_MODIFIED))

@@ -154,6 +154,8 @@ TEST_F(DocumentSaveTest, SaveWritesTheChosenCodeMarkAndLineEnds)
             EXPECT_EQ(document.GetLineEnd(0), c.lineEnd);
             EXPECT_EQ(document.GetLineEnd(1), c.lineEnd);
         }
+        // The last line was written without a line end, and the document says so.
+        EXPECT_EQ(document.GetLineEnd(2), QV_EOL_NONE);
         EXPECT_EQ(ReadBytes(folder / L"src.txt"), "\x82\xA0\r\nb\nc");
     }
 }

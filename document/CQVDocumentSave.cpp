@@ -317,10 +317,12 @@ void CQVDocument::MarkLinesWritten(int32_t lineEnd)
         int32_t kind = lineEnd ? lineEnd : p->GetEol();
         if (kind == QV_EOL_NONE && i != last)
             kind = m_defaultLineEnd;
-        if (p->GetEol() != kind)
-            p->SetEol(kind);
-        if (p->HasFlag(QV_LINE_MODIFIED))
-            MarkLineModified(p, false);
+        if (p->GetEol() == kind && !p->HasFlag(QV_LINE_MODIFIED))
+            continue;
+        // The kind and the mark share a byte with the flags a reader's parse sets under the lock.
+        CSingleLock lock(&m_lock);
+        p->SetEol(kind);
+        MarkLineModified(p, false);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "frame/ProgramMessages.h"
 #include "platform/AppModule.h"
 #include "platform/DockFocusTracker.h"
+#include "platform/InputContextGate.h"
 #include "platform/MessageLoop.h"
 #include "resources/MainFrameIds.h"
 
@@ -235,6 +236,8 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
 unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
 {
     QV_THREAD_START_INFO* info = static_cast<QV_THREAD_START_INFO*>(startInfo);
+    // Before any window: the thread's input context is made now, one thread at a time.
+    platform::MakeThreadInputContext();
     HRESULT com = CoInitialize(nullptr);
     HRESULT ole = OleInitialize(nullptr);
     // The captions of docked panes show which one holds the focus.
@@ -283,5 +286,7 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
         OleUninitialize();
     if (SUCCEEDED(com))
         CoUninitialize();
+    // The system gives the thread's input context back after this returns.
+    platform::HoldInputContextGateToThreadEnd();
     return exitCode;
 }

@@ -1,6 +1,7 @@
 // HandleWaitThread: the wait loop and the hand-shake that keeps handle removal safe.
 #include "platform/HandleWaitThread.h"
 #include <algorithm>
+#include "platform/SentMessageWait.h"
 
 HandleWaitThread::HandleWaitThread() = default;
 
@@ -172,23 +173,6 @@ void HandleWaitThread::WaitApplied(unsigned gen)
     }
 }
 
-DWORD HandleWaitThread::WaitAnswering(HANDLE h, DWORD ms)
-{
-    DWORD start = ::GetTickCount();
-    for (;;) {
-        DWORD left = INFINITE;
-        if (ms != INFINITE) {
-            DWORD spent = ::GetTickCount() - start;
-            left = spent >= ms ? 0 : ms - spent;
-        }
-        DWORD r = ::MsgWaitForMultipleObjects(1, &h, FALSE, left, QS_SENDMESSAGE);
-        if (r != WAIT_OBJECT_0 + 1)
-            return r;
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-}
-
 HRESULT HandleWaitThread::Shutdown(DWORD waitMs)
 {
     if (!m_thread)
@@ -200,9 +184,9 @@ HRESULT HandleWaitThread::Shutdown(DWORD waitMs)
         // the handles are left to the thread that deletes this object.
         return S_FALSE;
     }
-    if (WaitAnswering(m_thread, waitMs) != WAIT_OBJECT_0) {
+    if (platform::WaitAnsweringSentMessages(m_thread, waitMs) != WAIT_OBJECT_0) {
         hr = S_FALSE;  // late, but see the header: we do not kill the thread
-        WaitAnswering(m_thread, INFINITE);
+        platform::WaitAnsweringSentMessages(m_thread, INFINITE);
     }
     ::CloseHandle(m_thread);
     ::CloseHandle(m_shutdownEvent);

@@ -59,9 +59,6 @@ private:
     void Run();
     // Waits until the worker has taken up the list of generation gen (at once on the worker).
     void WaitApplied(unsigned gen);
-    // Waits for a handle while still answering messages sent to this thread, so a worker that
-    // sends to us synchronously cannot deadlock with us.
-    static DWORD WaitAnswering(HANDLE h, DWORD ms);
     bool OnWorker() const { return ::GetCurrentThreadId() == m_threadId; }
 
     std::mutex m_lock;  // guards m_entries and the generations

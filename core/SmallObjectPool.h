@@ -10,9 +10,9 @@
 // Sizes of the three records the main routine gives large chunks before anything runs.
 // Their owners check their size against these (the document line does so in its source; the
 // display-list text item and the outline item do when they land). The line record holds two
-// pointers, four 32-bit fields and three bytes. In the 64-bit build it is as large as the text
-// item, so the two share one size class.
-constexpr size_t QV_POOL_LINE_SIZE = sizeof(void*) == 8 ? 40 : 28;
+// pointers, three 32-bit fields, a 16-bit field and two bytes. Each of the three has a size
+// class of its own.
+constexpr size_t QV_POOL_LINE_SIZE = sizeof(void*) == 8 ? 32 : 24;
 constexpr size_t QV_POOL_CANVAS_TEXT_SIZE = 40;
 constexpr size_t QV_POOL_OUTLINE_ITEM_SIZE = 144;
 constexpr uint16_t QV_POOL_LINE_BLOCKS = 5120;

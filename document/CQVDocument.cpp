@@ -211,7 +211,11 @@ int32_t CQVDocument::SetLineEnd(int32_t line, int32_t kind)
         return 0;
     CQVLine* p = LineAt(line);
     int32_t old = p->GetEol();
-    p->SetEol(kind);
+    {
+        // The kind shares a byte with the flags a reader's parse sets under the lock.
+        CSingleLock lock(&m_lock);
+        p->SetEol(kind);
+    }
     NotifyLineEndsChanged(line, 0);
     return old;
 }

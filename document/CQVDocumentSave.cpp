@@ -321,10 +321,12 @@ void CQVDocument::MarkLinesWritten(int32_t lineEnd)
             if (kind == QV_EOL_NONE)
                 kind = m_defaultLineEnd;
         }
-        if (p->GetEol() != kind)
-            p->SetEol(kind);
-        if (p->HasFlag(QV_LINE_MODIFIED))
-            MarkLineModified(p, false);
+        if (p->GetEol() == kind && !p->HasFlag(QV_LINE_MODIFIED))
+            continue;
+        // The kind and the mark share a byte with the flags a reader's parse sets under the lock.
+        CSingleLock lock(&m_lock);
+        p->SetEol(kind);
+        MarkLineModified(p, false);
     }
 }
 

@@ -38,7 +38,7 @@ int32_t CQVLine::NextStamp()
 
 CQVLine::CQVLine(const wchar_t* text, uint32_t length, int32_t eol)
     : m_nCapacity(0), m_nLength(0), m_pText(nullptr), m_pAttributes(nullptr), m_nStamp(NextStamp()),
-      m_nColumnCount(kColumnCountUnset), m_nEol(EolByte(eol)), m_nFlags(0), m_nParserState(0)
+      m_nColumnCount(kColumnCountNone), m_nEolFlags(EolByte(eol)), m_nParserState(0)
 {
     if (!text)
         length = 0;
@@ -83,7 +83,7 @@ void CQVLine::Move(uint32_t needed, bool keepAttributes, bool fit, uint32_t colu
     const uint32_t capacity = uint32_t(std::min<uint64_t>(wanted, kMaxCapacity));
     wchar_t* text = AllocText(capacity);
     uint8_t* attributes = nullptr;
-    if (m_pAttributes && (keepAttributes || (m_nFlags & QV_LINE_PARSED))) {
+    if (m_pAttributes && (keepAttributes || HasFlag(QV_LINE_PARSED))) {
         try {
             attributes = static_cast<uint8_t*>(AllocPoolBlock(AttributeBytes(capacity)));
         } catch (...) {

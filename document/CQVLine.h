@@ -36,6 +36,11 @@ enum : uint8_t {
     QV_LINE_COMBINING_CHECKED = 0x08, // the lexer has looked for combining characters
     QV_LINE_PARSED = 0x10,           // attribute bytes and parser state are valid
 };
+// The flags share one byte with the line-end kind, which takes the low three bits.
+constexpr uint8_t QV_LINE_FLAG_MASK = 0x1F;
+static_assert(((QV_LINE_PIECE | QV_LINE_MODIFIED | QV_LINE_COMBINING | QV_LINE_COMBINING_CHECKED | QV_LINE_PARSED) &
+               ~QV_LINE_FLAG_MASK) == 0,
+              "a line flag beyond five bits would be lost");
 
 // The text buffer holds capacity + 2 units: text[length] is always LF and text[length + 1]
 // NUL, so a scanner that reads one unit past the line meets a line feed and two units past
@@ -46,11 +51,16 @@ enum : uint8_t {
 // The class has no virtual functions, so a record carries no vtable pointer; it is final, so a
 // line is always freed with its own size, which the pool's sized delete needs. Nothing may hold
 // or delete a line through a base class pointer.
+// The line-end kind and the flags share one byte. A reader's parse rewrites that byte under the
+// document lock, so once a line is in a document its kind is changed only under that lock.
 class CQVLine final {
 public:
     static constexpr int32_t kColumnCountUnset = -1;
+    // Largest column count a line keeps. A line with more columns keeps this many: the painter
+    // leaves its last kept column and every column after it unclipped, so all its text shows.
+    static constexpr int32_t kColumnCountMax = 0xFFFE;
     // Spare units a made or grown line gets beyond its length: one keeps a loaded line within
-    // its text plus 56 bytes (record, LF and NUL, slack and the document's line pointer).
+    // its text plus 46 bytes (record, LF and NUL, slack and the document's line pointer).
     static constexpr uint32_t kSlack = 1;
     // Largest capacity a line may reach; a longer line raises std::bad_alloc like heap exhaustion.
     static constexpr uint32_t kMaxCapacity = 0x3FFFFFF0u;
@@ -72,11 +82,11 @@ public:
     // (case conversions); they call Touch afterwards.
     wchar_t* GetBuffer() { return m_pText; }
 
-    uint8_t GetFlags() const { return m_nFlags; }
-    bool HasFlag(uint8_t flag) const { return (m_nFlags & flag) != 0; }
-    void SetFlags(uint8_t flags) { m_nFlags = flags; }
-    void AddFlags(uint8_t flags) { m_nFlags |= flags; }
-    void ClearFlags(uint8_t flags) { m_nFlags &= uint8_t(~flags); }
+    uint8_t GetFlags() const { return uint8_t(m_nEolFlags >> kFlagShift); }
+    bool HasFlag(uint8_t flag) const { return (GetFlags() & flag) != 0; }
+    void SetFlags(uint8_t flags) { m_nEolFlags = uint8_t((m_nEolFlags & kEolMask) | FlagBits(flags)); }
+    void AddFlags(uint8_t flags) { m_nEolFlags |= FlagBits(flags); }
+    void ClearFlags(uint8_t flags) { m_nEolFlags &= uint8_t(~FlagBits(flags)); }
 
     // A new line takes a fresh value too: a layout that caches by line address and stamp must not
     // mistake a new line for a freed one whose block the pool handed out again.
@@ -84,8 +94,13 @@ public:
     // Gives the line the next value of the process-wide change counter.
     void Touch() { m_nStamp = NextStamp(); }
 
-    int32_t GetColumnCount() const { return m_nColumnCount; }
-    void SetColumnCount(int32_t n) { m_nColumnCount = n; }
+    // kColumnCountUnset until measured.
+    int32_t GetColumnCount() const { return m_nColumnCount == kColumnCountNone ? kColumnCountUnset : m_nColumnCount; }
+    // A negative count is stored as unset, a count above kColumnCountMax as kColumnCountMax.
+    void SetColumnCount(int32_t n)
+    {
+        m_nColumnCount = n < 0 ? kColumnCountNone : uint16_t(n < kColumnCountMax ? n : kColumnCountMax);
+    }
 
     // One byte per unit of capacity (at least one byte), or null until requested.
     uint8_t* GetAttributes() const { return m_pAttributes; }
@@ -95,9 +110,9 @@ public:
     uint8_t GetParserState() const { return m_nParserState; }
     void SetParserState(uint8_t state) { m_nParserState = state; }
 
-    int32_t GetEol() const { return m_nEol; }
+    int32_t GetEol() const { return m_nEolFlags & kEolMask; }
     // A kind outside 0..4 is stored as no line end, which is how it would read anyway.
-    void SetEol(int32_t eol) { m_nEol = EolByte(eol); }
+    void SetEol(int32_t eol) { m_nEolFlags = uint8_t((m_nEolFlags & ~kEolMask) | EolByte(eol)); }
 
     // Inserts count units at column. False (nothing changes) when column is past the length
     // or text is null with a count; count 0 changes nothing, not even the stamp.
@@ -119,6 +134,12 @@ public:
     static int32_t NextStamp();
 
 private:
+    static constexpr uint8_t kEolMask = 0x07;
+    static constexpr int kFlagShift = 3;
+    static constexpr uint16_t kColumnCountNone = 0xFFFF;
+    static_assert(QV_EOL_COUNT - 1 <= kEolMask && (QV_LINE_FLAG_MASK << kFlagShift) <= 0xFF,
+                  "the line-end kind and the flags must share one byte");
+    static uint8_t FlagBits(uint8_t flags) { return uint8_t((flags & QV_LINE_FLAG_MASK) << kFlagShift); }
     static uint8_t EolByte(int32_t eol)
     {
         return static_cast<uint8_t>(eol >= 0 && eol < QV_EOL_COUNT ? eol : QV_EOL_NONE);
@@ -131,21 +152,19 @@ private:
     void Terminate() { m_pText[m_nLength] = L'\n'; m_pText[m_nLength + 1] = L'\0'; }
 
     // Ordered by alignment so no padding falls between fields: capacity and length, the
-    // pointers, the other 32-bit fields, then the bytes. The record is 40 bytes in the 64-bit
-    // build, what the document pays per line besides the text (a vtable pointer or a 32-bit
-    // line-end kind would make it 48).
-    uint32_t m_nCapacity;    // units the text buffer holds before the LF and NUL
-    uint32_t m_nLength;      // units of text, line end excluded
-    wchar_t* m_pText;        // capacity + 2 units from the pool
-    uint8_t* m_pAttributes;  // capacity bytes from the pool, or null
-    int32_t m_nStamp;        // change counter value of the last text change
-    int32_t m_nColumnCount;  // separated-value columns last measured
-    uint8_t m_nEol;          // QV_EOL_* of this line, always 0..4
-    uint8_t m_nFlags;        // QV_LINE_* bits
-    uint8_t m_nParserState;  // lexer state at the start of the line
+    // pointers, the stamp, the column count, then the bytes. The record is 32 bytes in the 64-bit
+    // build, what the document pays per line besides the text; one byte more anywhere makes it 40.
+    uint32_t m_nCapacity;     // units the text buffer holds before the LF and NUL
+    uint32_t m_nLength;       // units of text, line end excluded
+    wchar_t* m_pText;         // capacity + 2 units from the pool
+    uint8_t* m_pAttributes;   // capacity bytes from the pool, or null
+    int32_t m_nStamp;         // change counter value of the last text change
+    uint16_t m_nColumnCount;  // separated-value columns last measured, or kColumnCountNone
+    uint8_t m_nEolFlags;      // QV_EOL_* of this line (always 0..4) in the low bits, QV_LINE_* above
+    uint8_t m_nParserState;   // lexer state at the start of the line
 };
 
-static_assert(sizeof(void*) != 8 || sizeof(CQVLine) <= 40, "a document pays the line record for every line");
+static_assert(sizeof(void*) != 8 || sizeof(CQVLine) <= 32, "a document pays the line record for every line");
 
 // A growable array of line pointers. It does not own the lines: its owner (an undo command)
 // deletes them. The slot array comes from the pool.

@@ -53,6 +53,25 @@ TEST(CQVDocumentColumnsTest, WidthsOfSeparatedLines)
     }
 }
 
+TEST(CQVDocumentColumnsTest, ColumnsPastTheLargestKeptCountAreAllMeasured)
+{
+    // The line keeps the largest count it can; the painter leaves that column and the ones after
+    // it unclipped, and the widths and the cursor's column index come from the text itself.
+    const int32_t columns = CQVLine::kColumnCountMax + 10;
+    std::wstring line;
+    for (int32_t i = 1; i < columns; ++i)
+        line += L"a,";
+    line += L"bb";
+    ColumnsFixture f(QV_DISPLAY_CSV);
+    f.Type(0, 0, line);
+    EXPECT_EQ(f.doc.GetLine(0)->GetColumnCount(), CQVLine::kColumnCountMax);
+    const std::vector<int32_t> widths = f.doc.GetColumnWidths();
+    ASSERT_EQ(widths.size(), size_t(columns));
+    EXPECT_EQ(widths.back(), 3);
+    EXPECT_EQ(f.doc.GetColumnIndex(0, static_cast<int32_t>(line.size())), columns - 1);
+    EXPECT_EQ(f.doc.GetColumnX(columns - 1), 3 * (columns - 1));
+}
+
 TEST(CQVDocumentColumnsTest, WideningRaisesOnlyThatColumnAndShorteningKeepsIt)
 {
     ColumnsFixture f(QV_DISPLAY_CSV);

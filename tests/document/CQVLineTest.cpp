@@ -223,6 +223,54 @@ TEST(CQVLine, LineEndKindsOutsideTheTableAreStoredAsNone)
     }
 }
 
+TEST(CQVLine, LineEndKindAndFlagsShareOneByteWithoutMixing)
+{
+    const uint8_t all = QV_LINE_PIECE | QV_LINE_MODIFIED | QV_LINE_COMBINING | QV_LINE_COMBINING_CHECKED | QV_LINE_PARSED;
+    for (int32_t eol = QV_EOL_NONE; eol < QV_EOL_COUNT; ++eol) {
+        for (uint8_t flags = 0; flags <= all; ++flags) {
+            CQVLine l(L"a", 1, eol);
+            l.SetFlags(flags);
+            EXPECT_EQ(l.GetEol(), eol) << int(flags);
+            EXPECT_EQ(l.GetFlags(), flags) << eol;
+            // Every kind can be set under every flag combination, and back.
+            for (int32_t other = QV_EOL_NONE; other < QV_EOL_COUNT; ++other) {
+                l.SetEol(other);
+                EXPECT_EQ(l.GetEol(), other);
+                EXPECT_EQ(l.GetFlags(), flags) << eol << " -> " << other;
+            }
+            l.SetEol(eol);
+            l.ClearFlags(all);
+            EXPECT_EQ(l.GetFlags(), 0);
+            EXPECT_EQ(l.GetEol(), eol);
+            l.AddFlags(flags);
+            EXPECT_EQ(l.GetFlags(), flags);
+            EXPECT_EQ(l.GetEol(), eol);
+        }
+    }
+}
+
+TEST(CQVLine, ColumnCountsAboveTheLargestKeptAreKeptAsTheLargest)
+{
+    const struct {
+        int32_t given, kept;
+    } cases[] = {{0, 0},
+                 {1, 1},
+                 {32767, 32767},
+                 {65534, 65534},
+                 {65535, CQVLine::kColumnCountMax},
+                 {1000000, CQVLine::kColumnCountMax},
+                 {INT32_MAX, CQVLine::kColumnCountMax},
+                 {CQVLine::kColumnCountUnset, CQVLine::kColumnCountUnset},
+                 {INT32_MIN, CQVLine::kColumnCountUnset}};
+    for (const auto& c : cases) {
+        CQVLine l(L"a", 1, QV_EOL_LF);
+        l.SetColumnCount(c.given);
+        EXPECT_EQ(l.GetColumnCount(), c.kept) << c.given;
+        EXPECT_EQ(l.GetEol(), QV_EOL_LF) << c.given;
+        EXPECT_EQ(l.GetFlags(), 0) << c.given;
+    }
+}
+
 TEST(CQVLine, RecordsComeFromThePoolClassOfTheirSize)
 {
     ASSERT_NE(g_pSmallObjectPool, nullptr);

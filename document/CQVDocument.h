@@ -433,6 +433,19 @@ private:
     // The lines as a write with this line-end choice left them in the file: each with the kind
     // it was written with, none marked changed.
     void MarkLinesWritten(int32_t lineEnd);
+    // The range of lines a save's write found not yet as it wrote them (another kind, or marked
+    // changed): the marking pass after it need visit only those, instead of walking millions of
+    // line records again. Kept only while the document is busy with the save, which refuses
+    // every change between the write and the marking; first > last: none. UI thread only.
+    struct LinesToMark {
+        bool valid = false;
+        int32_t first = 0;
+        int32_t last = -1;
+        int32_t lineEnd = 0;
+        int32_t lastLine = -1;
+        int32_t defaultLineEnd = 0;
+    };
+    LinesToMark m_linesToMark;
     // Asked once it is known whether the text converts without loss and before the new text takes
     // the target's place; false stops the write and leaves the target as it was.
     using ReplaceGate = std::function<bool(bool lossless)>;

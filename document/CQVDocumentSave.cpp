@@ -2,6 +2,7 @@
 // program), the raw write of the lines, temporary copies for tools and auto-save.
 #include "document/CQVDocument.h"
 #include <shlobj.h>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -175,6 +176,7 @@ std::wstring CQVDocument::GetErrorText(DWORD error)
 
 bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd, bool* lossless)
 {
+    m_linesToMark.valid = false;
     TextFileW file(id);
     if (!file.Open(path.c_str())) {
         m_writeError = file.GetFile().GetError() ? file.GetFile().GetError() : ERROR_WRITE_FAULT;
@@ -185,6 +187,7 @@ bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineE
         m_writeError = ERROR_INVALID_PARAMETER;
         return false;
     }
+    LinesToMark marks;
     {
         // The lines go to the writer a batch at a time, each with its line end: a large file has
         // millions of lines, and a call per piece cost as much as encoding them.
@@ -192,6 +195,7 @@ bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineE
         std::vector<LineToWrite> batch;
         batch.reserve(kBatchLines);
         const int32_t last = LastLine();
+        marks = {true, last + 1, -1, lineEnd, last, m_defaultLineEnd};
         for (int32_t i = 0; i <= last; ++i) {
             CQVLine* p = LineAt(i);
             int32_t kind = QV_EOL_NONE;
@@ -199,6 +203,11 @@ bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineE
                 kind = lineEnd ? lineEnd : p->GetEol();
                 if (kind == QV_EOL_NONE)
                     kind = m_defaultLineEnd;
+            }
+            // The same test the marking pass makes, while the record is at hand.
+            if (p->GetEol() != kind || p->HasFlag(QV_LINE_MODIFIED)) {
+                marks.first = std::min(marks.first, i);
+                marks.last = i;
             }
             batch.push_back({p->GetText(), p->GetLength(), GetEolText(kind), static_cast<size_t>(GetEolLength(kind))});
             if (batch.size() == kBatchLines || i == last) {
@@ -213,6 +222,8 @@ bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineE
     }
     if (lossless)
         *lossless = file.IsLossless();
+    if (IsBusy())
+        m_linesToMark = marks;
     return true;
 }
 
@@ -313,7 +324,16 @@ void CQVDocument::MarkLinesWritten(int32_t lineEnd)
     // it should be, and writing millions of line records back costs as much as encoding them.
     // The last line was written without a line end whatever the choice: it keeps none.
     const int32_t last = LastLine();
-    for (int32_t i = 0; i <= last; ++i) {
+    int32_t from = 0;
+    int32_t to = last;
+    const LinesToMark marks = m_linesToMark;
+    m_linesToMark.valid = false;
+    if (marks.valid && IsBusy() && marks.lineEnd == lineEnd && marks.lastLine == last &&
+        marks.defaultLineEnd == m_defaultLineEnd) {
+        from = marks.first;
+        to = marks.last;
+    }
+    for (int32_t i = from; i <= to; ++i) {
         CQVLine* p = LineAt(i);
         int32_t kind = QV_EOL_NONE;
         if (i != last) {

@@ -160,6 +160,32 @@ TEST_F(DocumentSaveTest, SaveWritesTheChosenCodeMarkAndLineEnds)
     }
 }
 
+// Lines changed here and there, far apart: after the save none is marked changed and each has
+// the kind it was written with, those between and around the changed ones included.
+TEST_F(DocumentSaveTest, SaveMarksEveryLineAsWritten)
+{
+    for (int32_t lineEnd : {0, int32_t(QV_EOL_LF)}) {
+        CQVDocument document;
+        std::string bytes;
+        for (int i = 0; i < 40; ++i)
+            bytes += "line\r\n";
+        bytes += "end";
+        Load(document, folder / L"marks.txt", bytes);
+        for (int32_t line : {3, 17, 31}) {
+            CQVCmdInsert insert(MakeTextPos(0, line), L"x", 1);
+            document.ExecuteCommand(&insert);
+        }
+        ASSERT_TRUE(document.GetLine(17)->HasFlag(QV_LINE_MODIFIED));
+        EXPECT_EQ(document.Save(folder / L"marks.txt", 0, false, lineEnd), S_OK) << lineEnd;
+        const int32_t kind = lineEnd ? lineEnd : QV_EOL_CRLF;
+        for (int32_t i = 0; i < document.GetLineCount(); ++i) {
+            EXPECT_FALSE(document.GetLine(i)->HasFlag(QV_LINE_MODIFIED)) << lineEnd << " line " << i;
+            EXPECT_EQ(document.GetLineEnd(i), i + 1 < document.GetLineCount() ? kind : QV_EOL_NONE)
+                << lineEnd << " line " << i;
+        }
+    }
+}
+
 TEST_F(DocumentSaveTest, UntitledDocumentKeepsTheCodeOfItsFormat)
 {
     TestFormat format;

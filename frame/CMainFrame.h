@@ -325,6 +325,9 @@ public:
 protected:
     // The style of every document window the frame makes.
     static constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
+    // Makes the child's window in the document area; the first is maximised. False when the
+    // window could not be made: the child (and what it holds) is still the caller's to free.
+    bool CreateChildWindow(CChildFrame* child, const std::wstring& title);
 
     // The frame's message boxes go through here.
     virtual int ShowMessageBox(const std::wstring& text, UINT type);

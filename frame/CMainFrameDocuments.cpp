@@ -129,7 +129,6 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
     }
     const bool untitled = decision.route == QV_OPEN_ROUTE::NewUntitled;
 
-    const bool firstTab = GetActiveChild() == nullptr;
     CChildFrame* child = new CChildFrame;
     const CQVOptionSet& options = CQVSettings::GetInstance()->GetOptions();
     child->SetTabAddPosition(flag ? 2 : static_cast<int>(static_cast<unsigned>(options.tabFlag) >> 28));
@@ -160,14 +159,11 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
         document->SetUntitledName(path);
         document->ChooseFormat(std::wstring());
     }
-    if (!child->Create(m_hWndMDIClient, nullptr, path.c_str(), kChildStyle)) {
+    if (!CreateChildWindow(child, path)) {
         delete child;
         delete document;
         return false;
     }
-    // Maximised through the client, so that the client knows it and shows no scroll bars of its own.
-    if (firstTab)
-        ::SendMessageW(m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
     if (!untitled) {
         AddRecentFile(path);
         document->StartLoad();
@@ -177,6 +173,17 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
     document->AddFrame(child, false);
     child->UpdateTitle();
     child->ShowContent();
+    return true;
+}
+
+bool CMainFrame::CreateChildWindow(CChildFrame* child, const std::wstring& title)
+{
+    const bool firstTab = GetActiveChild() == nullptr;
+    if (!child->Create(m_hWndMDIClient, nullptr, title.c_str(), kChildStyle))
+        return false;
+    // Maximised through the client, so that the client knows it and shows no scroll bars of its own.
+    if (firstTab)
+        ::SendMessageW(m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
     return true;
 }
 

@@ -348,17 +348,14 @@ bool CMainFrame::NewWindow(HWND source)
         if (CQVEditorView* view = sourceFrame->GetActiveView())
             caret = view->GetCursor().GetCaret();
 
-    const bool firstTab = GetTabWindows().empty();
     CChildFrame* child = new CChildFrame;
     child->SetTabAddPosition(2);
     child->AttachDocument(document);
     const std::wstring title = document->GetPathName().empty() ? document->GetUntitledName() : document->GetPathName();
-    if (!child->Create(m_hWndMDIClient, nullptr, title.c_str(), kChildStyle)) {
+    if (!CreateChildWindow(child, title)) {
         delete child;
         return false;
     }
-    if (firstTab)
-        ::SendMessageW(m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
     document->AddFrame(child, true);
     if (CQVEditorView* view = child->GetActiveView())
         view->GetCursor().MoveCaret(caret, false, true, false);
@@ -379,15 +376,12 @@ bool CMainFrame::AddDocumentWindow(CQVDocument* document)
             title = FormatText(L"%ls (%d)", name.c_str(), n);
         document->SetUntitledName(title);
     }
-    const bool firstTab = GetTabWindows().empty();
     CChildFrame* child = new CChildFrame;
     child->AttachDocument(document);
-    if (!child->Create(m_hWndMDIClient, nullptr, title.c_str(), kChildStyle)) {
+    if (!CreateChildWindow(child, title)) {
         delete child;
         return false;
     }
-    if (firstTab)
-        ::SendMessageW(m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
     document->AddFrame(child, true);
     child->UpdateTitle();
     child->ShowContent();

@@ -120,6 +120,29 @@ std::string Names(const std::vector<HWND>& windows, const std::vector<HWND>& tab
     return names;
 }
 
+// The document lock mode for a scope (no lock to begin with); the file flag is put back at its end,
+// also when an assertion ends the test early. Made after the frame, it is put back before the
+// frame closes: the close saves the options to the settings file later test programs read.
+class LockModeScope {
+public:
+    LockModeScope() : m_saved(CQVSettings::GetInstance()->GetOptions().fileFlag) { Set(0); }
+    ~LockModeScope()
+    {
+        CQVSettings::GetInstance()->ChangeOptions([&](CQVOptionSet& o) { o.fileFlag = m_saved; });
+    }
+    LockModeScope(const LockModeScope&) = delete;
+    LockModeScope& operator=(const LockModeScope&) = delete;
+
+    void Set(unsigned mode)
+    {
+        CQVSettings::GetInstance()->ChangeOptions(
+            [&](CQVOptionSet& o) { o.fileFlag = static_cast<int>((m_saved & 0x0FFFFFFF) | (mode << 28)); });
+    }
+
+private:
+    const int m_saved;
+};
+
 class CMainFrameCommandsTest : public testing::Test {
 protected:
     void SetUp() override
@@ -435,20 +458,11 @@ TEST_F(CMainFrameCommandsTest, AppliedOptionsRelockOpenFilesAndTellOfOneThatCann
     ScratchFolder folder;
     const std::wstring free = folder / L"free.txt";
     const std::wstring held = folder / L"held by another.txt";
-    for (const std::wstring& path : {free, held}) {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD written = 0;
-        WriteFile(file, "text\r\n", 6, &written, nullptr);
-        CloseHandle(file);
-    }
-    CQVSettings* settings = CQVSettings::GetInstance();
-    const int saved = settings->GetOptions().fileFlag;
-    auto setLockMode = [&](unsigned mode) {
-        settings->ChangeOptions([&](CQVOptionSet& o) { o.fileFlag = static_cast<int>((saved & 0x0FFFFFFF) | (mode << 28)); });
-    };
-    setLockMode(0);
+    for (const std::wstring& path : {free, held})
+        ASSERT_TRUE(WriteBytes(path, "text\r\n"));
     {
         ScopedFrame<CRecordingFrame> frame;
+        LockModeScope lockMode;
         std::vector<CQVDocument*> documents;
         for (const std::wstring& path : {free, held}) {
             ASSERT_TRUE(frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()));
@@ -461,7 +475,7 @@ TEST_F(CMainFrameCommandsTest, AppliedOptionsRelockOpenFilesAndTellOfOneThatCann
         HANDLE writer = CreateFileW(held.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, writer);
-        setLockMode(1);
+        lockMode.Set(1);
         QV_QUERY_RECORD changed;
         changed.kind = QV_QUERY_OPTIONS_CHANGED;
         SendQuery(frame.hwnd(), changed);
@@ -476,7 +490,7 @@ TEST_F(CMainFrameCommandsTest, AppliedOptionsRelockOpenFilesAndTellOfOneThatCann
         HANDLE reader = CreateFileW(free.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, reader);
-        setLockMode(2);
+        lockMode.Set(2);
         SendQuery(frame.hwnd(), changed);
         EXPECT_EQ(1, documents[0]->GetLockShareMode());
         EXPECT_EQ(1u, frame->log.size());
@@ -484,37 +498,26 @@ TEST_F(CMainFrameCommandsTest, AppliedOptionsRelockOpenFilesAndTellOfOneThatCann
 
         // Back to no lock: the files are let go, and nothing is said.
         frame->log.clear();
-        setLockMode(0);
+        lockMode.Set(0);
         SendQuery(frame.hwnd(), changed);
         EXPECT_EQ(0, documents[0]->GetLockShareMode());
         EXPECT_TRUE(frame->log.empty());
     }
-    settings->ChangeOptions([&](CQVOptionSet& o) { o.fileFlag = saved; });
 }
 
 TEST_F(CMainFrameCommandsTest, AppliedOptionsLeaveALoadingDocumentToLockItselfWhenItsLoadEnds)
 {
     ScratchFolder folder;
     const std::wstring path = folder / L"big.txt";
-    {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        std::string text;
-        for (int i = 0; i < 30000; ++i)
-            text += "line " + std::to_string(i) + "\r\n";
-        DWORD written = 0;
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(file);
-    }
-    CQVSettings* settings = CQVSettings::GetInstance();
-    const int saved = settings->GetOptions().fileFlag;
-    auto setLockMode = [&](unsigned mode) {
-        settings->ChangeOptions([&](CQVOptionSet& o) { o.fileFlag = static_cast<int>((saved & 0x0FFFFFFF) | (mode << 28)); });
-    };
-    setLockMode(0);
+    std::string text;
+    for (int i = 0; i < 30000; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(WriteBytes(path, text));
     {
         CQVDocument document;
         LoadGate gate(&document);
         ScopedFrame<CRecordingFrame> frame;
+        LockModeScope lockMode;
         const std::vector<HWND> tabs = MakeTabs(frame->GetMDIClient(), 1);
         Tabs()[tabs[0]].document = &document;
         ASSERT_EQ(S_OK, document.Open(path, {}, 0));
@@ -522,7 +525,7 @@ TEST_F(CMainFrameCommandsTest, AppliedOptionsLeaveALoadingDocumentToLockItselfWh
         ASSERT_TRUE(gate.WaitHeld());
         // The loader still reads the file: a lock taken now would refuse the loader's handle, and
         // the load's end takes the lock anyway, in the mode of that moment.
-        setLockMode(2);
+        lockMode.Set(2);
         frame->log.clear();
         QV_QUERY_RECORD changed;
         changed.kind = QV_QUERY_OPTIONS_CHANGED;
@@ -533,8 +536,5 @@ TEST_F(CMainFrameCommandsTest, AppliedOptionsLeaveALoadingDocumentToLockItselfWh
         EXPECT_EQ(2, document.GetLockShareMode());
         EXPECT_FALSE(document.IsReadOnly());
         Tabs()[tabs[0]].document = nullptr;
-        // Back before the frame closes: its close saves the options, and the other test programs
-        // read the same settings file.
-        settings->ChangeOptions([&](CQVOptionSet& o) { o.fileFlag = saved; });
     }
 }

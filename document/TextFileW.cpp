@@ -1,6 +1,8 @@
 // TextFileW: picks the encoding writer for a character-code id and owns the output file.
 #include "document/TextFileW.h"
 
+#include <algorithm>
+
 #include "core/CodeConv.h"
 #include "document/CharCode.h"
 
@@ -81,9 +83,12 @@ bool TextFileW::CreateWriter()
     static const uint8_t kUtf16LEMark[] = {0xFF, 0xFE};
     static const uint8_t kUtf16BEMark[] = {0xFE, 0xFF};
 
+    FinishParallel(true);
     if (m_writer)
         m_lossless = m_lossless && m_writer->IsLossless();
     m_writer.reset();
+    m_unitsHanded = 0;
+    m_parallelTried = false;
     const uint8_t* leadIn = nullptr;
     size_t leadInLength = 0;
     auto lead = [&](const uint8_t* bytes, size_t n) {
@@ -137,20 +142,63 @@ bool TextFileW::CreateWriter()
 
 void TextFileW::Write(const wchar_t* units, size_t count)
 {
+    FinishParallel(false);
     if (m_writer)
         m_writer->Write(units, count);
 }
 
 void TextFileW::WriteEol(const wchar_t* units, size_t count)
 {
+    FinishParallel(false);
     if (m_writer)
         m_writer->WriteEol(units, count);
 }
 
 void TextFileW::WriteLines(const LineToWrite* lines, size_t count)
 {
-    if (m_writer)
+    if (!m_writer)
+        return;
+    if (!m_parallel && !m_parallelTried) {
+        // A small text is written at once: starting threads would cost more than it saves.
+        for (size_t k = 0; k < count && m_unitsHanded < kParallelFrom; ++k)
+            m_unitsHanded += lines[k].count + lines[k].eolCount;
+        const LineEncoding encoding = m_writer->GetLineEncoding();
+        if (m_unitsHanded >= kParallelFrom && encoding.encode && m_file.IsOpen()) {
+            m_parallelTried = true;
+            const int processors = static_cast<int>(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+            if (processors > 1) {
+                m_parallel.reset(new ParallelLineWriter(m_file, encoding, std::min(processors - 1, 4)));
+                if (!m_parallel->IsRunning())
+                    m_parallel.reset();
+            }
+        }
+    }
+    if (!m_parallel) {
         m_writer->WriteLines(lines, count);
+        return;
+    }
+    while (count > 0) {
+        const size_t taken = m_parallel->Add(lines, count);
+        lines += taken;
+        count -= taken;
+        if (count > 0) {
+            // A line too long for the workers' room goes after everything before it, by the writer.
+            m_parallel->Finish();
+            m_writer->WriteLines(lines, 1);
+            ++lines;
+            --count;
+        }
+    }
+}
+
+void TextFileW::FinishParallel(bool stop)
+{
+    if (!m_parallel)
+        return;
+    m_parallel->Finish();
+    m_lossless = m_lossless && m_parallel->IsLossless();
+    if (stop)
+        m_parallel.reset();
 }
 
 bool TextFileW::CanEncode(const wchar_t* units, size_t count)
@@ -158,10 +206,15 @@ bool TextFileW::CanEncode(const wchar_t* units, size_t count)
     return m_writer ? m_writer->CanEncode(units, count) : false;
 }
 
-bool TextFileW::IsLossless() const { return m_lossless && (!m_writer || m_writer->IsLossless()); }
+bool TextFileW::IsLossless()
+{
+    FinishParallel(false);
+    return m_lossless && (!m_writer || m_writer->IsLossless());
+}
 
 bool TextFileW::Close()
 {
+    FinishParallel(true);
     if (m_writer)
         m_lossless = m_lossless && m_writer->IsLossless();
     m_writer.reset();

@@ -10,6 +10,7 @@
 
 #include "core/Object.h"
 #include "document/FileW.h"
+#include "document/ParallelLineWriter.h"
 #include "document/TextFileWPimpl.h"
 
 // Gathers pieces of text (lines, line ends) into blocks of about kUnits units for one call of a
@@ -51,11 +52,15 @@ public:
     // Builds the writer of the code and writes its lead-in (byte-order mark or designation).
     // False for an id that is neither one of the program's codes nor a code page of this system.
     bool CreateWriter();
+    // For questions only: writing through it would overtake lines WriteLines still holds.
     TextFileWPimpl* GetWriter() const { return m_writer.get(); }
 
-    // Convenience forwards to the writer; nothing happens before CreateWriter.
+    // Forwards to the writer; nothing happens before CreateWriter.
     void Write(const wchar_t* units, size_t count);
     void WriteEol(const wchar_t* units, size_t count);
+    // A large text in a code whose lines encode each on its own is encoded on worker threads:
+    // the texts must then stay alive and unchanged until the next other call of this object
+    // (a write, IsLossless, CreateWriter or Close) returns.
     void WriteLines(const LineToWrite* lines, size_t count);
     bool CanEncode(const wchar_t* units, size_t count);
 
@@ -63,15 +68,24 @@ public:
     // write, flush or close failed, so that a short file is never reported as saved.
     bool Close();
 
-    // Whether every write so far kept the text exactly (no replacement character, no dropped unit).
-    bool IsLossless() const;
+    // Whether every write so far kept the text exactly (no replacement character, no dropped unit);
+    // lines WriteLines still holds are written first.
+    bool IsLossless();
     FileW& GetFile() { return m_file; }
     int GetCharCode() const { return m_code; }
 
+    // Units handed to WriteLines from which its lines go to worker threads.
+    static constexpr size_t kParallelFrom = 1 << 18;
+
 private:
     void RestoreAttributes();
+    // Writes every line the workers hold; with stop, ends them too.
+    void FinishParallel(bool stop);
 
     std::unique_ptr<TextFileWPimpl> m_writer;
+    std::unique_ptr<ParallelLineWriter> m_parallel;
+    size_t m_unitsHanded = 0;  // by WriteLines, until the workers start
+    bool m_parallelTried = false;
     // A large buffer: each write of it is a call into the system, and with 64 KB pieces those
     // calls came to a fifth of a large file's save (measured under Wine).
     FileW m_file{1 << 20};

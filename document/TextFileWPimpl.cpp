@@ -148,6 +148,39 @@ inline size_t EncodeRunUtf16BE(const wchar_t* units, size_t count, uint8_t* out,
     return 2 * count;
 }
 
+// Each line's text and then its line end through encode into out, which has room for all of them.
+template <class Encode>
+size_t EncodeLines(const LineToWrite* lines, size_t count, uint8_t* out, bool& lossless, Encode encode)
+{
+    constexpr size_t kAhead = 8;
+    uint8_t* p = out;
+    for (size_t k = 0; k < count; ++k) {
+        // The texts lie apart in memory, each line's in the block of its size: asking for a
+        // text some lines ahead hides most of the wait for it.
+        if (k + kAhead < count)
+            __builtin_prefetch(lines[k + kAhead].text);
+        p += encode(lines[k].text, lines[k].count, p, lossless);
+        p += encode(lines[k].eol, lines[k].eolCount, p, lossless);
+    }
+    return static_cast<size_t>(p - out);
+}
+
+inline size_t CopyRunUtf16LE(const wchar_t* units, size_t count, uint8_t* out, bool&)
+{
+    static_assert(sizeof(wchar_t) == 2);
+    std::memcpy(out, units, count * sizeof(wchar_t));
+    return count * sizeof(wchar_t);
+}
+
+size_t EncodeLinesByTable(const void* codes, const LineToWrite* lines, size_t count, uint8_t* out, bool& lossless)
+{
+    return EncodeLines(lines, count, out, lossless,
+                       [table = static_cast<const uint16_t*>(codes)](const wchar_t* units, size_t n, uint8_t* at,
+                                                                   bool& kept) {
+                           return EncodeRunByTable(table, units, n, at, kept);
+                       });
+}
+
 // Shift_JIS IBM extension codes (FA40..FC4F) to JIS X 0208 for ISO-2022-JP: the characters with a
 // place in the NEC rows go there, the rest to the code of their NEC-selected twin.
 uint16_t IbmExtensionToJis(uint16_t code)
@@ -269,24 +302,19 @@ void TextFileWPimpl::PutLines(const LineToWrite* lines, size_t count, size_t max
 {
     // Room is taken a run at a time, not a line at a time: most lines are short.
     constexpr size_t kRun = 1 << 16;
-    constexpr size_t kAhead = 8;
     for (size_t k = 0; k < count;) {
         size_t room = kRun;
         uint8_t* const out = m_out.Reserve(room);
-        uint8_t* p = out;
-        for (; k < count; ++k) {
-            // The texts lie apart in memory, each line's in the block of its size: asking for a
-            // text some lines ahead hides most of the wait for it.
-            if (k + kAhead < count)
-                __builtin_prefetch(lines[k + kAhead].text);
-            const LineToWrite& line = lines[k];
-            if (maxBytesPerUnit * (line.count + line.eolCount) > room - static_cast<size_t>(p - out))
+        size_t n = 0;
+        for (size_t need = 0; k + n < count; ++n) {
+            const size_t worst = maxBytesPerUnit * (lines[k + n].count + lines[k + n].eolCount);
+            if (worst > room - need)
                 break;
-            p += encode(line.text, line.count, p, m_lossless);
-            p += encode(line.eol, line.eolCount, p, m_lossless);
+            need += worst;
         }
-        m_out.Commit(static_cast<size_t>(p - out));
-        if (k < count && p == out) {
+        m_out.Commit(EncodeLines(lines + k, n, out, m_lossless, encode));
+        k += n;
+        if (k < count && n == 0) {
             // Longer than a whole run: piece by piece.
             if (lines[k].count)
                 Write(lines[k].text, lines[k].count);
@@ -304,6 +332,15 @@ void TextFileWPimpl::WriteLinesByTable(const uint16_t* codes, const LineToWrite*
     });
 }
 
+LineEncoding TextFileWPimpl::GetTableLineEncoding(const uint16_t* codes)
+{
+    LineEncoding encoding;
+    encoding.encode = &EncodeLinesByTable;
+    encoding.context = codes;
+    encoding.maxBytesPerUnit = 2;
+    return encoding;
+}
+
 // ---- UTF-16 ----
 
 void wUtf16LE::Write(const wchar_t* units, size_t count)
@@ -313,12 +350,16 @@ void wUtf16LE::Write(const wchar_t* units, size_t count)
     Put(units, count * sizeof(wchar_t));
 }
 
-void wUtf16LE::WriteLines(const LineToWrite* lines, size_t count)
+void wUtf16LE::WriteLines(const LineToWrite* lines, size_t count) { PutLines(lines, count, 2, CopyRunUtf16LE); }
+
+LineEncoding wUtf16LE::GetLineEncoding() const
 {
-    PutLines(lines, count, 2, [](const wchar_t* units, size_t n, uint8_t* out, bool&) {
-        std::memcpy(out, units, n * sizeof(wchar_t));
-        return n * sizeof(wchar_t);
-    });
+    LineEncoding encoding;
+    encoding.encode = [](const void*, const LineToWrite* lines, size_t count, uint8_t* out, bool& lossless) {
+        return EncodeLines(lines, count, out, lossless, CopyRunUtf16LE);
+    };
+    encoding.maxBytesPerUnit = 2;
+    return encoding;
 }
 
 void wUtf16BE::Write(const wchar_t* units, size_t count)
@@ -336,6 +377,16 @@ void wUtf16BE::Write(const wchar_t* units, size_t count)
 void wUtf16BE::PutUnit(wchar_t unit) { Write(&unit, 1); }
 
 void wUtf16BE::WriteLines(const LineToWrite* lines, size_t count) { PutLines(lines, count, 2, EncodeRunUtf16BE); }
+
+LineEncoding wUtf16BE::GetLineEncoding() const
+{
+    LineEncoding encoding;
+    encoding.encode = [](const void*, const LineToWrite* lines, size_t count, uint8_t* out, bool& lossless) {
+        return EncodeLines(lines, count, out, lossless, EncodeRunUtf16BE);
+    };
+    encoding.maxBytesPerUnit = 2;
+    return encoding;
+}
 
 // ---- UTF-32 ----
 
@@ -396,6 +447,16 @@ void wUTF8::Write(const wchar_t* units, size_t count)
 
 void wUTF8::WriteLines(const LineToWrite* lines, size_t count) { PutLines(lines, count, 3, EncodeRunUtf8); }
 
+LineEncoding wUTF8::GetLineEncoding() const
+{
+    LineEncoding encoding;
+    encoding.encode = [](const void*, const LineToWrite* lines, size_t count, uint8_t* out, bool& lossless) {
+        return EncodeLines(lines, count, out, lossless, EncodeRunUtf8);
+    };
+    encoding.maxBytesPerUnit = 3;
+    return encoding;
+}
+
 bool wUTF8::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurrogate(units, count, true); }
 
 // ---- code pages ----
@@ -409,6 +470,11 @@ bool wMBCS::TakesBlocks() const
 {
     CPINFO info;
     return m_codePage != 932 && GetCPInfo(m_codePage, &info) && info.MaxCharSize <= 2;
+}
+
+LineEncoding wMBCS::GetLineEncoding() const
+{
+    return m_codePage == 932 ? GetTableLineEncoding(GetSaveCodes().sjis.data()) : LineEncoding{};
 }
 
 void wMBCS::WriteLines(const LineToWrite* lines, size_t count)
@@ -474,6 +540,8 @@ bool wEucJp::Encode(const wchar_t* units, size_t count, bool write)
 {
     return EncodeByTable(GetSaveCodes().eucJp.data(), units, count, write);
 }
+
+LineEncoding wEucJp::GetLineEncoding() const { return GetTableLineEncoding(GetSaveCodes().eucJp.data()); }
 
 void wEucJp::WriteLines(const LineToWrite* lines, size_t count)
 {

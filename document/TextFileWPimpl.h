@@ -18,6 +18,16 @@ struct LineToWrite {
     size_t eolCount;
 };
 
+// How a writer whose lines each encode on their own (nothing carried from one line to the next)
+// encodes a run of whole lines: encode puts each line's text and then its line end at out, which
+// has room for maxBytesPerUnit bytes a unit of them all, returns the bytes put and clears lossless
+// when something was replaced. It keeps no state and may run on several threads at once.
+struct LineEncoding {
+    size_t (*encode)(const void* context, const LineToWrite* lines, size_t count, uint8_t* out, bool& lossless) = nullptr;
+    const void* context = nullptr;
+    size_t maxBytesPerUnit = 0;
+};
+
 class TextFileWPimpl : public Object {
 public:
     explicit TextFileWPimpl(FileW& out);
@@ -44,6 +54,9 @@ public:
     // one at the end of the piece before. The others take the pieces as they come, with nothing
     // copied: writers whose every call begins and ends in a mode of its own could not do otherwise.
     virtual bool TakesBlocks() const { return false; }
+    // The encoding of whole lines, for the writers that have one (encode set); what it puts is what
+    // WriteLines puts for the same lines.
+    virtual LineEncoding GetLineEncoding() const { return {}; }
 
 protected:
     // Every byte a writer produces goes through these into the file's buffer, which checks its
@@ -58,6 +71,8 @@ protected:
     bool EncodeByTable(const uint16_t* codes, const wchar_t* units, size_t count, bool write);
     // WriteLines for the writers whose Write is EncodeByTable with these codes.
     void WriteLinesByTable(const uint16_t* codes, const LineToWrite* lines, size_t count);
+    // GetLineEncoding for the same writers.
+    static LineEncoding GetTableLineEncoding(const uint16_t* codes);
 
     // Puts each line's text and line end through encode(units, count, out, lossless), which
     // returns the bytes it put at out and clears lossless when something was replaced, at most
@@ -82,6 +97,7 @@ protected:
 class wUtf16LE : public TextFileWPimpl {
 public:
     using TextFileWPimpl::TextFileWPimpl;
+    LineEncoding GetLineEncoding() const override;
     void Write(const wchar_t* units, size_t count) override;
     void WriteLines(const LineToWrite* lines, size_t count) override;
 };
@@ -90,6 +106,7 @@ public:
 class wUtf16BE : public TextFileWPimpl {
 public:
     using TextFileWPimpl::TextFileWPimpl;
+    LineEncoding GetLineEncoding() const override;
     void Write(const wchar_t* units, size_t count) override;
     void PutUnit(wchar_t unit) override;
     void WriteLines(const LineToWrite* lines, size_t count) override;
@@ -127,6 +144,7 @@ public:
 class wUTF8 : public TextFileWPimpl {
 public:
     using TextFileWPimpl::TextFileWPimpl;
+    LineEncoding GetLineEncoding() const override;
     void Write(const wchar_t* units, size_t count) override;
     void WriteLines(const LineToWrite* lines, size_t count) override;
     bool CanEncode(const wchar_t* units, size_t count) override;
@@ -143,6 +161,7 @@ public:
     // Code pages other than 932 (which goes through a table) of at most two bytes a character
     // (no shift states).
     bool TakesBlocks() const override;
+    LineEncoding GetLineEncoding() const override;  // code page 932 only
 
 private:
     // Writes (or, without out, only measures) code page 932; false when something was replaced.
@@ -168,6 +187,7 @@ class wEucJp : public wCheckedEncoder {
 public:
     using wCheckedEncoder::wCheckedEncoder;
     void WriteLines(const LineToWrite* lines, size_t count) override;
+    LineEncoding GetLineEncoding() const override;
 
 protected:
     bool Encode(const wchar_t* units, size_t count, bool write) override;

@@ -264,18 +264,26 @@ TEST(TextFileW, KeepsHiddenAndSystemAttributes)
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_SYSTEM);
 }
 
+// Also where the lines went through worker threads, whose bytes reach the file later.
 TEST(TextFileW, FailedWriteIsReportedAtClose)
 {
-    TempFile f;
-    TextFileW w(QV_CP_UTF8_PAGE);
-    ASSERT_TRUE(w.Open(f.Path()));
-    WholeFileLock lock(f.Path());
-    if (!lock.BlocksWrites() && !w.Open(kWineFullDevice))
-        GTEST_SKIP() << "no way to make a write fail on this system";
-    ASSERT_TRUE(w.CreateWriter());
-    std::wstring text(100000, L'a');
-    w.Write(text.data(), text.size());
-    EXPECT_FALSE(w.Close());
+    const std::wstring text(100000, L'a');
+    std::vector<LineToWrite> lines(20000, LineToWrite{text.data(), 60, L"\r\n", 2});
+    for (const bool byLines : {false, true}) {
+        SCOPED_TRACE(byLines);
+        TempFile f;
+        TextFileW w(QV_CP_UTF8_PAGE);
+        ASSERT_TRUE(w.Open(f.Path()));
+        WholeFileLock lock(f.Path());
+        if (!lock.BlocksWrites() && !w.Open(kWineFullDevice))
+            GTEST_SKIP() << "no way to make a write fail on this system";
+        ASSERT_TRUE(w.CreateWriter());
+        if (byLines)
+            w.WriteLines(lines.data(), lines.size());
+        else
+            w.Write(text.data(), text.size());
+        EXPECT_FALSE(w.Close());
+    }
 }
 
 TEST(TextFileW, BlocksJoinWholePiecesAndNeverMakeAPair)
@@ -431,5 +439,67 @@ TEST(TextFileW, PairsInLongLinesStayOneCharacter)
         const Bytes got = Write1(c.code, text, &lossless);
         EXPECT_TRUE(got == Bytes(c.bytes.begin(), c.bytes.end())) << c.code;
         EXPECT_EQ(lossless, c.lossless) << c.code;
+    }
+}
+
+// A large text goes to worker threads a run of lines at a time: its bytes keep their place
+// among pieces written between the batches, a question in between sees them all, and a writer
+// dropped without Close still writes every line.
+TEST(TextFileW, LinesFromWorkersKeepTheirPlace)
+{
+    auto lines = GenerateLines(3, false, false);
+    const std::wstring mark = L"<ここまで>";
+    const size_t marks[] = {10000, 20000};
+    // The one loss (a lone half, except in UTF-16) lies just before the first question.
+    lines[marks[0] - 1].first += L"\xD800" L"a";
+    const int codes[] = {932, QV_CP_EUCJP, QV_CP_UTF8_PAGE, QV_CP_UTF16LE, QV_CP_UTF16BE_BOM};
+    for (const int code : codes) {
+        for (const bool close : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " close " << close);
+            TempFile pieceFile, batchFile;
+            bool pieceLossless = true, batchLossless = true;
+            {
+                TextFileW byPiece(code);
+                ASSERT_TRUE(byPiece.Open(pieceFile.Path()) && byPiece.CreateWriter());
+                for (size_t i = 0; i < lines.size(); ++i) {
+                    if (std::find(std::begin(marks), std::end(marks), i) != std::end(marks))
+                        byPiece.Write(mark.data(), mark.size());
+                    if (i == marks[0])
+                        pieceLossless = byPiece.IsLossless();
+                    byPiece.Write(lines[i].first.data(), lines[i].first.size());
+                    byPiece.Write(lines[i].second.data(), lines[i].second.size());
+                }
+                ASSERT_TRUE(byPiece.Close());
+            }
+            {
+                TextFileW byBatch(code);
+                ASSERT_TRUE(byBatch.Open(batchFile.Path()) && byBatch.CreateWriter());
+                std::vector<LineToWrite> batch;
+                size_t from = 0;
+                for (const size_t to : {marks[0], marks[1], lines.size()}) {
+                    if (from > 0)
+                        byBatch.Write(mark.data(), mark.size());
+                    if (from == marks[0])
+                        batchLossless = byBatch.IsLossless();
+                    for (size_t i = from; i < to; i += 4096) {
+                        batch.clear();
+                        for (size_t k = i; k < std::min(to, i + 4096); ++k)
+                            batch.push_back({lines[k].first.data(), lines[k].first.size(), lines[k].second.data(),
+                                             lines[k].second.size()});
+                        byBatch.WriteLines(batch.data(), batch.size());
+                    }
+                    from = to;
+                }
+                if (close) {
+                    ASSERT_TRUE(byBatch.Close());
+                }
+            }
+            const Bytes want = pieceFile.Get(), got = batchFile.Get();
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_TRUE(got == want) << "first difference at byte "
+                                     << (std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin());
+            EXPECT_EQ(batchLossless, pieceLossless);
+            EXPECT_EQ(batchLossless, code == QV_CP_UTF16LE || code == QV_CP_UTF16BE_BOM);
+        }
     }
 }

@@ -43,6 +43,8 @@ TextFileW::~TextFileW() { Close(); }
 
 bool TextFileW::Open(const wchar_t* path)
 {
+    // Lines the workers hold belong to the file open now, which the new one closes.
+    FinishParallel(true);
     DWORD attributes = GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) &&
         !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {

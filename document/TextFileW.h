@@ -60,7 +60,7 @@ public:
     void WriteEol(const wchar_t* units, size_t count);
     // A large text in a code whose lines encode each on its own is encoded on worker threads:
     // the texts must then stay alive and unchanged until the next other call of this object
-    // (a write, IsLossless, CreateWriter or Close) returns.
+    // (a write, IsLossless, Open, CreateWriter or Close) returns.
     void WriteLines(const LineToWrite* lines, size_t count);
     bool CanEncode(const wchar_t* units, size_t count);
 

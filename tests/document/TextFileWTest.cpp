@@ -286,6 +286,22 @@ TEST(TextFileW, FailedWriteIsReportedAtClose)
     }
 }
 
+// Lines handed over before the writer is opened on another file belong to the first one, also
+// while they wait with the worker threads.
+TEST(TextFileW, LinesHandedBeforeAnotherOpenStayInTheFirstFile)
+{
+    const std::wstring text(60, L'a');
+    const std::vector<LineToWrite> lines(20000, LineToWrite{text.data(), text.size(), L"\r\n", 2});
+    TempFile first, second;
+    TextFileW w(QV_CP_UTF8_PAGE);
+    ASSERT_TRUE(w.Open(first.Path()) && w.CreateWriter());
+    w.WriteLines(lines.data(), lines.size());
+    ASSERT_TRUE(w.Open(second.Path()));
+    EXPECT_TRUE(w.Close());
+    EXPECT_EQ(first.Get().size(), lines.size() * 62);
+    EXPECT_EQ(second.Get().size(), 0u);
+}
+
 TEST(TextFileW, BlocksJoinWholePiecesAndNeverMakeAPair)
 {
     const std::wstring longPiece(TextBlocks::kUnits, L'x');

@@ -2,6 +2,7 @@
 #include "document/ParallelLineWriter.h"
 
 #include <algorithm>
+#include <new>
 
 ParallelLineWriter::ParallelLineWriter(FileW& out, const LineEncoding& encoding, int workers)
     : m_out(out), m_encoding(encoding)
@@ -73,16 +74,29 @@ size_t ParallelLineWriter::Add(const LineToWrite* lines, size_t count)
             Submit();
             job = &Filling();
         }
-        if (job->lines.empty()) {
-            // Made while filling, so that Finish (also run on the way out of a failed save) allocates nothing.
-            job->lines.reserve(kJobLines);
-            if (!job->bytes)
-                job->bytes.reset(new uint8_t[kJobBytes]);
+        if (job->lines.empty() && !MakeRoom(*job)) {
+            // The target may be cut already: the caller writes on without the workers.
+            return k;
         }
         job->lines.push_back(line);
         job->worstBytes += worst;
     }
     return count;
+}
+
+bool ParallelLineWriter::MakeRoom(Job& job)
+{
+    // Made while filling, so that Finish (also run on the way out of a failed save) allocates nothing.
+    if (!job.bytes)
+        job.bytes.reset(new (std::nothrow) uint8_t[kJobBytes]);
+    if (!job.bytes)
+        return false;
+    try {
+        job.lines.reserve(kJobLines);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 void ParallelLineWriter::Submit()

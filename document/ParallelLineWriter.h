@@ -37,7 +37,8 @@ public:
     bool IsRunning() const { return m_threadCount > 0; }
 
     // Takes lines in order; returns how many it took. It stops short only before a line whose
-    // encoding alone may need more than a job's bytes: the caller writes that one itself, after Finish.
+    // encoding alone may need more than a job's bytes, or when memory for a job runs out: the
+    // caller writes that one itself, after Finish.
     size_t Add(const LineToWrite* lines, size_t count);
     // Encodes what waits and writes every job to the file, in order.
     void Finish();
@@ -60,6 +61,8 @@ private:
     static DWORD WINAPI WorkerProc(void* self);
     void Work();
     Job& Filling() { return m_jobs[m_submitted % kSlots]; }
+    // Gives an empty job its lines' and bytes' room; false without the memory.
+    static bool MakeRoom(Job& job);
     // Hands the job being filled to the workers (when it holds lines); waits for a free slot.
     void Submit();
     // Writes the oldest job not yet written to the file, waiting for it when wait is set; false

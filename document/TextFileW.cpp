@@ -184,7 +184,8 @@ void TextFileW::WriteLines(const LineToWrite* lines, size_t count)
         lines += taken;
         count -= taken;
         if (count > 0) {
-            // A line too long for the workers' room goes after everything before it, by the writer.
+            // A line too long for the workers' room (or met without memory for it) goes after
+            // everything before it, by the writer.
             m_parallel->Finish();
             m_writer->WriteLines(lines, 1);
             ++lines;

@@ -9,6 +9,7 @@
 
 #include "document/CharCode.h"
 #include "document/TextFileW.h"
+#include "tests/document/FailingAllocations.h"
 #include "tests/document/TempFile.h"
 
 namespace {
@@ -300,6 +301,36 @@ TEST(TextFileW, LinesHandedBeforeAnotherOpenStayInTheFirstFile)
     EXPECT_TRUE(w.Close());
     EXPECT_EQ(first.Get().size(), lines.size() * 62);
     EXPECT_EQ(second.Get().size(), 0u);
+}
+
+// The workers' room is taken as the lines come, after the target may already be cut: without
+// memory for it the lines are written on this thread, never half a save.
+TEST(TextFileW, LinesGoOnWithoutRoomForTheWorkers)
+{
+    const std::wstring text(60, L'a');
+    const std::vector<LineToWrite> lines(8000, LineToWrite{text.data(), text.size(), L"\r\n", 2});
+    TempFile f;
+    TextFileW w(QV_CP_UTF8_PAGE);
+    ASSERT_TRUE(w.Open(f.Path()) && w.CreateWriter());
+    w.WriteLines(lines.data(), lines.size());  // enough for the workers to start
+    // Large blocks now fail on this thread alone.
+    HANDLE other = CreateThread(
+        nullptr, 0, [](void*) -> DWORD { FailLargeAllocationsElsewhere(TextFileW::kParallelFrom); return 0; }, nullptr,
+        0, nullptr);
+    ASSERT_TRUE(other);
+    WaitForSingleObject(other, INFINITE);
+    CloseHandle(other);
+    bool threw = false;
+    try {
+        for (int i = 0; i < 10; ++i)
+            w.WriteLines(lines.data(), lines.size());
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    FailLargeAllocationsElsewhere(0);
+    EXPECT_FALSE(threw);
+    EXPECT_TRUE(w.Close());
+    EXPECT_EQ(f.Get().size(), 11 * lines.size() * 62);
 }
 
 TEST(TextFileW, BlocksJoinWholePiecesAndNeverMakeAPair)

@@ -91,6 +91,9 @@ public:
     int32_t GetLineEnd(int32_t line);
     // Answers the old kind; past the end nothing happens and 0 is answered.
     int32_t SetLineEnd(int32_t line, int32_t kind);
+    // Sets or clears a line's changed-since-saved mark (under the lock: the mark shares a byte with
+    // the flags a reader's parse sets). Past the end nothing happens.
+    void SetLineModified(int32_t line, bool modified);
     int32_t GetIndentLength(int32_t line);
     std::wstring GetIndentString(int32_t line);
     int32_t GetRangeLength(const QV_TEXT_POS& from, const QV_TEXT_POS& to);

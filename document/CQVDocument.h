@@ -543,6 +543,10 @@ private:
     std::atomic<int32_t> m_readOnly{0};
     wchar_t m_separator = 0;
     std::vector<int32_t> m_columnWidths;
+    // Where each column starts (the sums of the widths before it, one more than the widths), made
+    // again on the first question after a width changed; empty until then. Under m_lock, as the
+    // widths are: painting asks for every column of a line.
+    std::vector<int32_t> m_columnStarts;
     int32_t m_displayMode = QV_DISPLAY_NORMAL;
     std::vector<IQVDocumentFrame*> m_frames;
     int32_t m_textWidth = 0;

@@ -21,14 +21,8 @@ std::unique_ptr<CQVCmdBase> CQVCmdDelete::Execute(CQVDocument* document, bool wa
     CQVLineVector* removed = wantInverse ? new CQVLineVector : nullptr;
     QV_TEXT_POS end = m_end, outStart;
     document->DeleteRange(m_start, end, &outStart, removed, m_follow);
-    if (m_restoreMark != -1) {
-        if (CQVLine* line = document->GetLine(outStart.line)) {
-            if (m_restoreMark)
-                line->AddFlags(QV_LINE_MODIFIED);
-            else
-                line->ClearFlags(QV_LINE_MODIFIED);
-        }
-    }
+    if (m_restoreMark != -1)
+        document->SetLineModified(outStart.line, m_restoreMark != 0);
     if (!wantInverse)
         return nullptr;
     auto inverse = std::make_unique<CQVCmdInsert>(outStart, removed);

@@ -22,10 +22,7 @@ std::unique_ptr<CQVCmdBase> CQVCmdEOL::SetLineKind(CQVDocument* document, bool w
     if (!line)
         return nullptr;  // a line that is gone changes nothing and needs no undo
     int32_t oldMark = line->HasFlag(QV_LINE_MODIFIED) ? 1 : 0;
-    if (m_mark)
-        line->AddFlags(QV_LINE_MODIFIED);
-    else
-        line->ClearFlags(QV_LINE_MODIFIED);
+    document->SetLineModified(m_line, m_mark != 0);
     int32_t oldKind = document->SetLineEnd(m_line, m_kind);
     if (!wantInverse)
         return nullptr;

@@ -242,12 +242,7 @@ std::unique_ptr<CQVCmdBase> CQVCmdInsert::InsertLines(CQVDocument* document, CQV
                 if (entry->GetLength() > 0 || eol != QV_EOL_NONE) {
                     document->InsertText(pos, entry->GetText(), static_cast<int32_t>(entry->GetLength()), eol, &s,
                                          &e, 0, m_follow, m_flag2);
-                    if (CQVLine* into = document->GetLine(s.line)) {
-                        if (entry->HasFlag(QV_LINE_MODIFIED))
-                            into->AddFlags(QV_LINE_MODIFIED);
-                        else
-                            into->ClearFlags(QV_LINE_MODIFIED);
-                    }
+                    document->SetLineModified(s.line, entry->HasFlag(QV_LINE_MODIFIED));
                 }
                 delete entry;
             } else {

@@ -39,13 +39,8 @@ std::unique_ptr<CQVCmdBase> CQVCmdReplace::Execute(CQVDocument* document, bool w
     if (m_delete)
         undoDelete = m_delete->Execute(document, wantInverse);
     if (keepMark) {
-        int32_t startLine = IsTextPosBefore(m_end, m_start) ? m_end.line : m_start.line;
-        if (CQVLine* p = document->GetLine(startLine)) {
-            if (mark)
-                p->AddFlags(QV_LINE_MODIFIED);
-            else
-                p->ClearFlags(QV_LINE_MODIFIED);
-        }
+        const int32_t startLine = IsTextPosBefore(m_end, m_start) ? m_end.line : m_start.line;
+        document->SetLineModified(startLine, mark != 0);
     }
     if (m_insert)
         undoInsert = m_insert->Execute(document, wantInverse);

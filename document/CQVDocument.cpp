@@ -220,6 +220,14 @@ int32_t CQVDocument::SetLineEnd(int32_t line, int32_t kind)
     return old;
 }
 
+void CQVDocument::SetLineModified(int32_t line, bool modified)
+{
+    if (line < 0 || line > LastLine())
+        return;
+    CSingleLock lock(&m_lock);
+    MarkLineModified(LineAt(line), modified);
+}
+
 int32_t CQVDocument::GetIndentLength(int32_t line)
 {
     CQVLine* p = GetLine(line);

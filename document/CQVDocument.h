@@ -91,6 +91,9 @@ public:
     int32_t GetLineEnd(int32_t line);
     // Answers the old kind; past the end nothing happens and 0 is answered.
     int32_t SetLineEnd(int32_t line, int32_t kind);
+    // Sets or clears a line's changed-since-saved mark (under the lock: the mark shares a byte with
+    // the flags a reader's parse sets). Past the end nothing happens.
+    void SetLineModified(int32_t line, bool modified);
     int32_t GetIndentLength(int32_t line);
     std::wstring GetIndentString(int32_t line);
     int32_t GetRangeLength(const QV_TEXT_POS& from, const QV_TEXT_POS& to);
@@ -540,6 +543,10 @@ private:
     std::atomic<int32_t> m_readOnly{0};
     wchar_t m_separator = 0;
     std::vector<int32_t> m_columnWidths;
+    // Where each column starts (the sums of the widths before it, one more than the widths), made
+    // again on the first question after a width changed; empty until then. Under m_lock, as the
+    // widths are: painting asks for every column of a line.
+    std::vector<int32_t> m_columnStarts;
     int32_t m_displayMode = QV_DISPLAY_NORMAL;
     std::vector<IQVDocumentFrame*> m_frames;
     int32_t m_textWidth = 0;

@@ -77,6 +77,8 @@ bool CQVDocument::MeasureColumns(int32_t index, CQVLine* line, int32_t column)
             m_columnWidths[j] = width;
             changed = true;
         }
+        if (changed)
+            m_columnStarts.clear();
     };
     for (int32_t i = 0; i < length; ++i) {
         sum += UnitCells(text + i) * f;
@@ -109,6 +111,7 @@ bool CQVDocument::UpdateColumnWidths(int32_t column)
             m_textWidth -= before - 1;
             m_columnWidths[column] = 1;
         }
+        m_columnStarts.clear();
     }
     bool changed = false;
     int32_t count = GetLineCount();
@@ -146,10 +149,13 @@ int32_t CQVDocument::GetColumnX(int32_t column)
     CSingleLock lock(&m_lock);
     if (column < 0 || static_cast<size_t>(column) > m_columnWidths.size())
         return 0;
-    int32_t x = 0;
-    for (int32_t i = 0; i < column; ++i)
-        x += m_columnWidths[i];
-    return x;
+    if (m_columnStarts.size() != m_columnWidths.size() + 1) {
+        m_columnStarts.resize(m_columnWidths.size() + 1);
+        m_columnStarts[0] = 0;
+        for (size_t i = 0; i < m_columnWidths.size(); ++i)
+            m_columnStarts[i + 1] = m_columnStarts[i] + m_columnWidths[i];
+    }
+    return m_columnStarts[static_cast<size_t>(column)];
 }
 
 void CQVDocument::SetColumnWidth(int32_t column, int32_t width)
@@ -162,6 +168,7 @@ void CQVDocument::SetColumnWidth(int32_t column, int32_t width)
         if (static_cast<size_t>(column) >= m_columnWidths.size())
             m_columnWidths.resize(static_cast<size_t>(column) + 1, 0);
         m_columnWidths[column] = width;
+        m_columnStarts.clear();
         old = m_textWidth;
         m_textWidth = 0;
         for (int32_t w : m_columnWidths)

@@ -2,8 +2,11 @@
 // redo exactly.
 #include <gtest/gtest.h>
 #include <functional>
+#include <atomic>
 #include <random>
+#include <thread>
 #include "core/CQVText.h"
+#include "core/SingleLock.h"
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdEOL.h"
@@ -325,6 +328,53 @@ TEST(CQVCmdTest, SaveDistanceDecidesTheLineMarksOfUndoAndRedo)
     EXPECT_EQ(DocText(doc2), L"abc\n\nxyz");
     EXPECT_FALSE(Marked(doc2, 0));
     EXPECT_TRUE(doc2.IsModified());
+}
+
+// Undo and redo put a line's mark back while a reader's parse sets the flags that share its byte
+// under the document's lock on another thread: neither loses the other's bits.
+TEST(CQVCmdTest, MarksComeBackWhileAnotherThreadParses)
+{
+    CQVDocument doc;
+    SetDocText(doc, L"abc\nxyz");
+    Save(doc);
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<CQVCmdBase>()> make;
+    } cases[] = {
+        {"insert", [] { return InsertCmd(1, 0, L"Q"); }},
+        {"line end", [] { return std::make_unique<CQVCmdEOL>(0, QV_EOL_CR, 1); }},
+        {"replace", [] {
+             return std::make_unique<CQVCmdReplace>(std::make_unique<CQVCmdDelete>(MakeTextPos(0, 0), MakeTextPos(2, 0)),
+                                                    InsertCmd(0, 0, L"R"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cmd = c.make();
+        doc.ExecuteCommand(cmd.get());
+        std::atomic<bool> stop{false};
+        std::thread parser([&] {
+            for (bool on = false; !stop; on = !on) {
+                CSingleLock lock(doc.GetLock());
+                CQVLine* line = doc.GetLine(0);
+                if (on)
+                    line->AddFlags(QV_LINE_COMBINING_CHECKED);
+                else
+                    line->ClearFlags(QV_LINE_COMBINING_CHECKED);
+            }
+        });
+        int wrong = 0;
+        for (int round = 0; round < 20000; ++round) {
+            doc.Undo();
+            wrong += Marked(doc, 0) ? 1 : 0;
+            doc.Redo();
+            wrong += Marked(doc, 0) ? 0 : 1;
+        }
+        stop = true;
+        parser.join();
+        EXPECT_EQ(wrong, 0);
+        doc.Undo();
+    }
 }
 
 // ---- Random edit scripts -------------------------------------------------------------------

@@ -1,5 +1,8 @@
 // Separated-value column widths and the plain text width.
 #include <gtest/gtest.h>
+
+#include <functional>
+
 #include "document/CQVCmdInsert.h"
 #include "tests/document/DocumentTestDoubles.h"
 
@@ -105,6 +108,42 @@ TEST(CQVDocumentColumnsTest, ColumnPositions)
     EXPECT_EQ(f.doc.GetTextWidth(), 18);
     f.doc.SetColumnWidth(5, 1);  // a column not seen yet is added
     EXPECT_EQ(f.doc.GetColumnWidths().size(), 6u);
+}
+
+// A column starts where the widths before it end, after every way the widths change; painting
+// asks once a column, so the answer must not be one from before the change.
+TEST(CQVDocumentColumnsTest, ColumnPositionsFollowEveryWidthChange)
+{
+    ColumnsFixture f(QV_DISPLAY_CSV);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"typed", [&] { f.Type(0, 0, L"a,bb,ccc"); }},
+        {"widened", [&] { f.Type(1, 0, L"xyzw"); }},
+        {"new line with more columns", [&] { f.Type(-1, 0, L"\n1,2,3,4,5"); }},
+        {"undone", [&] { f.doc.Undo(); }},
+        {"one column measured again", [&] { f.doc.UpdateColumnWidths(0); }},
+        {"all measured again", [&] { f.doc.UpdateColumnWidths(-1); }},
+        {"width set", [&] { f.doc.SetColumnWidth(1, 20); }},
+        {"width set past the end", [&] { f.doc.SetColumnWidth(7, 3); }},
+        {"a column no line reaches measured again", [&] { f.doc.UpdateColumnWidths(7); }},
+        {"mode switched", [&] { f.doc.SetDisplayMode(QV_DISPLAY_TSV); }},
+        {"mode switched back", [&] { f.doc.SetDisplayMode(QV_DISPLAY_CSV); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        f.doc.GetColumnX(1);  // the positions were asked for before the change
+        step.change();
+        const std::vector<int32_t> widths = f.doc.GetColumnWidths();
+        int32_t x = 0;
+        for (size_t i = 0; i <= widths.size(); ++i) {
+            EXPECT_EQ(f.doc.GetColumnX(static_cast<int32_t>(i)), x) << "column " << i;
+            if (i < widths.size())
+                x += widths[i];
+        }
+        EXPECT_EQ(f.doc.GetColumnX(static_cast<int32_t>(widths.size()) + 1), 0);
+    }
 }
 
 TEST(CQVDocumentColumnsTest, QuotedSeparatorsAreNotCountedInTheColumnIndex)

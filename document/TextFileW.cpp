@@ -37,6 +37,19 @@ void TextBlocks::Flush()
     m_block.clear();
 }
 
+namespace {
+
+// The processors this process may run on (its affinity), not all the system has.
+int AllowedProcessors()
+{
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
+        return 1;
+    return __builtin_popcountll(static_cast<unsigned long long>(process));
+}
+
+}  // namespace
+
 TextFileW::TextFileW(int code) : m_code(code) {}
 
 TextFileW::~TextFileW() { Close(); }
@@ -167,7 +180,7 @@ void TextFileW::WriteLines(const LineToWrite* lines, size_t count)
         const LineEncoding encoding = m_writer->GetLineEncoding();
         if (m_unitsHanded >= kParallelFrom && encoding.encode && m_file.IsOpen()) {
             m_parallelTried = true;
-            const int processors = static_cast<int>(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+            const int processors = AllowedProcessors();
             if (processors > 1) {
                 m_parallel.reset(new ParallelLineWriter(m_file, encoding, std::min(processors - 1, 4)));
                 if (!m_parallel->IsRunning())

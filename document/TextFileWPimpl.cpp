@@ -172,6 +172,18 @@ inline size_t CopyRunUtf16LE(const wchar_t* units, size_t count, uint8_t* out, b
     return count * sizeof(wchar_t);
 }
 
+// The line encoding of the writers whose every piece goes through Run, at most maxBytesPerUnit a unit.
+template <size_t (*Run)(const wchar_t*, size_t, uint8_t*, bool&)>
+LineEncoding LineEncodingOf(size_t maxBytesPerUnit)
+{
+    LineEncoding encoding;
+    encoding.encode = [](const void*, const LineToWrite* lines, size_t count, uint8_t* out, bool& lossless) {
+        return EncodeLines(lines, count, out, lossless, Run);
+    };
+    encoding.maxBytesPerUnit = maxBytesPerUnit;
+    return encoding;
+}
+
 size_t EncodeLinesByTable(const void* codes, const LineToWrite* lines, size_t count, uint8_t* out, bool& lossless)
 {
     return EncodeLines(lines, count, out, lossless,
@@ -352,15 +364,7 @@ void wUtf16LE::Write(const wchar_t* units, size_t count)
 
 void wUtf16LE::WriteLines(const LineToWrite* lines, size_t count) { PutLines(lines, count, 2, CopyRunUtf16LE); }
 
-LineEncoding wUtf16LE::GetLineEncoding() const
-{
-    LineEncoding encoding;
-    encoding.encode = [](const void*, const LineToWrite* lines, size_t count, uint8_t* out, bool& lossless) {
-        return EncodeLines(lines, count, out, lossless, CopyRunUtf16LE);
-    };
-    encoding.maxBytesPerUnit = 2;
-    return encoding;
-}
+LineEncoding wUtf16LE::GetLineEncoding() const { return LineEncodingOf<CopyRunUtf16LE>(2); }
 
 void wUtf16BE::Write(const wchar_t* units, size_t count)
 {
@@ -378,15 +382,7 @@ void wUtf16BE::PutUnit(wchar_t unit) { Write(&unit, 1); }
 
 void wUtf16BE::WriteLines(const LineToWrite* lines, size_t count) { PutLines(lines, count, 2, EncodeRunUtf16BE); }
 
-LineEncoding wUtf16BE::GetLineEncoding() const
-{
-    LineEncoding encoding;
-    encoding.encode = [](const void*, const LineToWrite* lines, size_t count, uint8_t* out, bool& lossless) {
-        return EncodeLines(lines, count, out, lossless, EncodeRunUtf16BE);
-    };
-    encoding.maxBytesPerUnit = 2;
-    return encoding;
-}
+LineEncoding wUtf16BE::GetLineEncoding() const { return LineEncodingOf<EncodeRunUtf16BE>(2); }
 
 // ---- UTF-32 ----
 
@@ -447,15 +443,7 @@ void wUTF8::Write(const wchar_t* units, size_t count)
 
 void wUTF8::WriteLines(const LineToWrite* lines, size_t count) { PutLines(lines, count, 3, EncodeRunUtf8); }
 
-LineEncoding wUTF8::GetLineEncoding() const
-{
-    LineEncoding encoding;
-    encoding.encode = [](const void*, const LineToWrite* lines, size_t count, uint8_t* out, bool& lossless) {
-        return EncodeLines(lines, count, out, lossless, EncodeRunUtf8);
-    };
-    encoding.maxBytesPerUnit = 3;
-    return encoding;
-}
+LineEncoding wUTF8::GetLineEncoding() const { return LineEncodingOf<EncodeRunUtf8>(3); }
 
 bool wUTF8::CanEncode(const wchar_t* units, size_t count) { return !HasLoneSurrogate(units, count, true); }
 

@@ -3,6 +3,7 @@
 #include "document/CQVDocument.h"
 #include <shlobj.h>
 #include <algorithm>
+#include <new>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -177,54 +178,62 @@ std::wstring CQVDocument::GetErrorText(DWORD error)
 bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd, bool* lossless)
 {
     m_linesToMark.valid = false;
-    TextFileW file(id);
-    if (!file.Open(path.c_str())) {
-        m_writeError = file.GetFile().GetError() ? file.GetFile().GetError() : ERROR_WRITE_FAULT;
-        return false;
-    }
-    if (!file.CreateWriter()) {
-        file.Close();
-        m_writeError = ERROR_INVALID_PARAMETER;
-        return false;
-    }
-    LinesToMark marks;
-    {
-        // The lines go to the writer a batch at a time, each with its line end: a large file has
-        // millions of lines, and a call per piece cost as much as encoding them.
-        constexpr size_t kBatchLines = 4096;
-        std::vector<LineToWrite> batch;
-        batch.reserve(kBatchLines);
-        const int32_t last = LastLine();
-        marks = {true, last + 1, -1, lineEnd, last, m_defaultLineEnd};
-        for (int32_t i = 0; i <= last; ++i) {
-            CQVLine* p = LineAt(i);
-            int32_t kind = QV_EOL_NONE;
-            if (i < last) {
-                kind = lineEnd ? lineEnd : p->GetEol();
-                if (kind == QV_EOL_NONE)
-                    kind = m_defaultLineEnd;
-            }
-            // The same test the marking pass makes, while the record is at hand.
-            if (p->GetEol() != kind || p->HasFlag(QV_LINE_MODIFIED)) {
-                marks.first = std::min(marks.first, i);
-                marks.last = i;
-            }
-            batch.push_back({p->GetText(), p->GetLength(), GetEolText(kind), static_cast<size_t>(GetEolLength(kind))});
-            if (batch.size() == kBatchLines || i == last) {
-                file.WriteLines(batch.data(), batch.size());
-                batch.clear();
+    // Memory can run out half-way, after a target written in place was cut: that is a failed
+    // write like any other, which the callers undo and report, not an exception out of the save.
+    try {
+        TextFileW file(id);
+        if (!file.Open(path.c_str())) {
+            m_writeError = file.GetFile().GetError() ? file.GetFile().GetError() : ERROR_WRITE_FAULT;
+            return false;
+        }
+        if (!file.CreateWriter()) {
+            file.Close();
+            m_writeError = ERROR_INVALID_PARAMETER;
+            return false;
+        }
+        LinesToMark marks;
+        {
+            // The lines go to the writer a batch at a time, each with its line end: a large file has
+            // millions of lines, and a call per piece cost as much as encoding them.
+            constexpr size_t kBatchLines = 4096;
+            std::vector<LineToWrite> batch;
+            batch.reserve(kBatchLines);
+            const int32_t last = LastLine();
+            marks = {true, last + 1, -1, lineEnd, last, m_defaultLineEnd};
+            for (int32_t i = 0; i <= last; ++i) {
+                CQVLine* p = LineAt(i);
+                int32_t kind = QV_EOL_NONE;
+                if (i < last) {
+                    kind = lineEnd ? lineEnd : p->GetEol();
+                    if (kind == QV_EOL_NONE)
+                        kind = m_defaultLineEnd;
+                }
+                // The same test the marking pass makes, while the record is at hand.
+                if (p->GetEol() != kind || p->HasFlag(QV_LINE_MODIFIED)) {
+                    marks.first = std::min(marks.first, i);
+                    marks.last = i;
+                }
+                batch.push_back(
+                    {p->GetText(), p->GetLength(), GetEolText(kind), static_cast<size_t>(GetEolLength(kind))});
+                if (batch.size() == kBatchLines || i == last) {
+                    file.WriteLines(batch.data(), batch.size());
+                    batch.clear();
+                }
             }
         }
-    }
-    if (!file.Close()) {
-        m_writeError = file.GetFile().GetError() ? file.GetFile().GetError() : ERROR_WRITE_FAULT;
+        if (!file.Close()) {
+            m_writeError = file.GetFile().GetError() ? file.GetFile().GetError() : ERROR_WRITE_FAULT;
+            return false;
+        }
+        if (lossless)
+            *lossless = file.IsLossless();
+        if (IsBusy())
+            m_linesToMark = marks;
+        return true;
+    } catch (const std::bad_alloc&) {
+        m_writeError = ERROR_NOT_ENOUGH_MEMORY;
         return false;
     }
-    if (lossless)
-        *lossless = file.IsLossless();
-    if (IsBusy())
-        m_linesToMark = marks;
-    return true;
 }
 
 bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lineEnd, const ReplaceGate& beforeWrite)

@@ -12,6 +12,7 @@
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/core/StandIn.h"
 #include "tests/document/DocumentTestDoubles.h"
+#include "tests/document/FailingAllocations.h"
 
 namespace {
 
@@ -762,6 +763,56 @@ TEST_F(DocumentSaveTest, InPlaceWriteNeverLeavesACutFile)
             EXPECT_NE(document.GetWriteError(), static_cast<DWORD>(ERROR_SUCCESS));
         }
         EXPECT_TRUE(document.GetKeptCopy().empty());
+    }
+    ScratchFolder::Remove(top);
+}
+
+// Memory that runs out once the target is open (the save's batch of lines is refused) fails the
+// save like a failed write: the file keeps its old bytes, also where it was written in place and
+// already cut, the document its text and changed state, and the user is told.
+TEST_F(DocumentSaveTest, SaveWithoutMemoryLeavesTheFileAndSaysSo)
+{
+    const std::wstring top = L"\\\\?\\" + folder.Path() + L"deep\\";
+    const std::wstring deep = MakeTooDeepForTempNames(top);
+    ASSERT_FALSE(deep.empty());
+    const struct {
+        const char* name;
+        std::wstring path;
+    } cases[] = {{"through a file beside", folder / L"beside.txt"}, {"in place", deep + L"\\in-place.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring& path = c.path;
+        host.messages.clear();
+        CQVDocument document;
+        Load(document, path, "original");
+        Type(document, L"x");
+        // Only the blocks between 100 and 200 KB fail, on this thread: the batch of lines, taken
+        // after the file is open.
+        HANDLE spare = CreateThread(
+            nullptr, 0, [](void*) -> DWORD { FailLargeAllocationsElsewhere(100 * 1024, 200 * 1024); return 0; },
+            nullptr, 0, nullptr);
+        ASSERT_TRUE(spare);
+        WaitForSingleObject(spare, INFINITE);
+        CloseHandle(spare);
+        HRESULT result = S_OK;
+        bool threw = false;
+        try {
+            result = document.Save(path, 0, false, 0);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        FailLargeAllocationsElsewhere(0);
+        EXPECT_FALSE(threw);
+        EXPECT_EQ(result, E_FAIL);
+        EXPECT_EQ(ReadBytes(path), "original");
+        EXPECT_EQ(DocumentText(document), L"xoriginal");
+        EXPECT_TRUE(document.IsModified());
+        EXPECT_EQ(document.GetWriteError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        EXPECT_TRUE(document.GetKeptCopy().empty());
+        EXPECT_EQ(host.messages.empty() ? std::wstring::npos : host.messages[0].rfind(L"ファイルを保存できませんでした。", 0),
+                  0u);
+        EXPECT_EQ(document.Save(path, 0, false, 0), S_OK);  // with the memory back
+        EXPECT_EQ(ReadBytes(path), "xoriginal");
     }
     ScratchFolder::Remove(top);
 }

@@ -10,21 +10,23 @@
 namespace {
 
 std::atomic<size_t> g_failFrom{0};
+std::atomic<size_t> g_failBelow{SIZE_MAX};
 std::atomic<DWORD> g_spared{0};
 
 void* Take(size_t n)
 {
     const size_t failFrom = g_failFrom.load();
-    if (failFrom && n >= failFrom && GetCurrentThreadId() != g_spared.load())
+    if (failFrom && n >= failFrom && n < g_failBelow.load() && GetCurrentThreadId() != g_spared.load())
         return nullptr;
     return std::malloc(n ? n : 1);
 }
 
 }  // namespace
 
-void FailLargeAllocationsElsewhere(size_t bytes)
+void FailLargeAllocationsElsewhere(size_t bytes, size_t below)
 {
     g_spared = GetCurrentThreadId();
+    g_failBelow = below;
     g_failFrom = bytes;
 }
 

@@ -3,6 +3,7 @@
 // the test thread goes on.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
-// From now on, blocks of at least bytes fail on every other thread; 0 ends it.
-void FailLargeAllocationsElsewhere(size_t bytes);
+// From now on, blocks of at least bytes (and below below) fail on every other thread; 0 ends it.
+void FailLargeAllocationsElsewhere(size_t bytes, size_t below = SIZE_MAX);

@@ -54,13 +54,16 @@ struct FileDigest {
 
 bool ReadDigest(const std::wstring& path, FileDigest* digest)
 {
+    // Asked on the way out of a failed write too, where memory may have run out: no exception.
+    static const DWORD kBlock = 65536;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlock]);
+    if (!block)
+        return false;
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     *digest = FileDigest();
-    static const DWORD kBlock = 65536;
-    std::unique_ptr<uint8_t[]> block(new uint8_t[kBlock]);
     bool ok = true;
     for (;;) {
         DWORD got = 0;
@@ -266,6 +269,13 @@ bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lin
     if (WriteLines(path, id, lineEnd)) {
         DeleteFileW(aside.c_str());
         return true;
+    }
+    // A target that could not be opened (another program holds it) was never cut: it keeps its
+    // bytes and attributes, and the copy is no one's only old text.
+    FileDigest old, now;
+    if (ReadDigest(aside, &old) && ReadDigest(path, &now) && old == now) {
+        DeleteFileW(aside.c_str());
+        return false;
     }
     // The copy keeps the old attributes; the target's own would stop a copy over a hidden file.
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);

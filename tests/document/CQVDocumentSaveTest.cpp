@@ -767,6 +767,32 @@ TEST_F(DocumentSaveTest, InPlaceWriteNeverLeavesACutFile)
     ScratchFolder::Remove(top);
 }
 
+// An in-place write that cannot open its target (another program holds it without sharing writes)
+// has cut nothing: the file keeps its bytes and its attributes, and no copy is left to the user as
+// if the old text were lost.
+TEST_F(DocumentSaveTest, InPlaceWriteThatCannotOpenTheTargetLeavesItAsItWas)
+{
+    const std::wstring top = L"\\\\?\\" + folder.Path() + L"deep\\";
+    const std::wstring deep = MakeTooDeepForTempNames(top);
+    ASSERT_FALSE(deep.empty());
+    const std::wstring path = deep + L"\\held.txt";
+    host.settingsFolder = folder / L"settings\\";
+    ASSERT_TRUE(WriteBytes(path, "original"));
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    CQVDocument document;
+    SetDocText(document, L"new text");
+    EXPECT_FALSE(document.WriteFile(path, 0, 0, false));
+    CloseHandle(held);
+    EXPECT_EQ(document.GetWriteError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(ReadBytes(path), "original");
+    EXPECT_EQ(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(document.GetKeptCopy(), L"");
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ScratchFolder::Remove(top);
+}
+
 // Memory that runs out once the target is open (the save's batch of lines is refused) fails the
 // save like a failed write: the file keeps its old bytes, also where it was written in place and
 // already cut, the document its text and changed state, and the user is told.

@@ -31,6 +31,8 @@ public:
     virtual void OnSaved() {}
     virtual void OnBookmarkChanged(int32_t line) {}
     virtual void OnBookmarksCleared() {}
+    // Called on the loading worker; RemoveEventer waits for a call in progress, so a listener must
+    // not wait for the UI thread here (post instead).
     virtual void OnLoadProgress(int32_t kind, const QV_DOCUMENT_OPEN_INFO* info) {}
     virtual HWND GetOwnerWindow() { return nullptr; }
 };

@@ -112,7 +112,6 @@ void CChildFrame::ShowContent()
     if (!m_splitter.m_hWnd)
         return;
     ::ShowWindow(m_splitter.m_hWnd, SW_SHOW);
-    m_lastLayout = {0, 0};
     UpdateLayout();
 }
 
@@ -122,7 +121,6 @@ void CChildFrame::UpdateLayout()
         return;
     RECT client;
     ::GetClientRect(m_hWnd, &client);
-    m_lastLayout = {client.right, client.bottom};
     ::SetWindowPos(m_splitter.m_hWnd, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
     m_splitter.UpdateLayout();
 }

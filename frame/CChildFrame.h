@@ -140,6 +140,5 @@ protected:
     CQVEditorDocView* m_pView = nullptr;
     std::unique_ptr<CQVDocumentArea> m_pArea;
     bool m_listening = false;
-    SIZE m_lastLayout{0, 0};
     bool m_createFailed = false;  // OnCreate refused the window: the creator deletes this and the document
 };

@@ -504,10 +504,7 @@ LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
         if (!child) {
             UpdateFileCheckTimer();
         } else if (IsWindowEnabled() && IsWindowVisible()) {
-            QV_QUERY_RECORD query;
-            query.kind = QV_QUERY_DOCUMENT;
-            SendQuery(child, query);
-            if (CQVDocument* document = static_cast<CQVDocument*>(query.pAnswer))
+            if (CQVDocument* document = GetChildDocument(child))
                 document->CheckFileChanged();
         }
     }

@@ -2,6 +2,7 @@
 #include "frame/CMainFrameTabs.h"
 #include "core/CQVSettings.h"
 #include "document/CQVDocument.h"
+#include "frame/CMainFrame.h"
 #include "frame/ProgramMessages.h"
 #include "frame/TabStripActions.h"
 #include <vector>
@@ -25,15 +26,7 @@ void CMainFrameTabs::ApplyTabSettings(const CQVOptionSet& options)
         ::InvalidateRect(m_tabbedClient.GetTabCtrl().m_hWnd, nullptr, TRUE);
 }
 
-CQVDocument* CMainFrameTabs::GetTabDocument(HWND child) const
-{
-    if (!child)
-        return nullptr;
-    QV_QUERY_RECORD query;
-    query.kind = QV_QUERY_DOCUMENT;
-    SendQuery(child, query);
-    return static_cast<CQVDocument*>(query.pAnswer);
-}
+CQVDocument* CMainFrameTabs::GetTabDocument(HWND child) const { return GetChildDocument(child); }
 
 BOOL CMainFrameTabs::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                                           DWORD mapId)

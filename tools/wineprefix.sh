@@ -6,8 +6,9 @@
 # no X input method: Xlib's input-method and locale code is not safe for the many threads that
 # open windows at once in a Wine process (its heap was corrupted, or a thread hung, when dozens
 # of frames opened together); the programs' own input handling is unchanged.
-# The first boot of a prefix on a fresh machine sometimes fails: it is tried once more. Every
-# failure says which step failed and shows the end of what Wine printed.
+# The first boot of a prefix on a fresh machine sometimes fails: it is tried once more, and each
+# registry write up to three times. Every failure says which step failed and shows the end of
+# what Wine printed.
 set -uo pipefail
 source "$(dirname "$0")/wine-env.sh"
 version=3
@@ -36,8 +37,15 @@ if [ ! -f "$ready" ]; then
     create || fail "creating the Wine prefix in $WINEPREFIX failed twice (wineboot -i)"
   fi
 fi
+# Under load Wine now and then fails to start a program at all ("ShellExecuteEx" fails): each
+# write is tried up to three times.
 reg() {
-  "$WINE" reg add "$@" /f </dev/null >"$log" 2>&1 || fail "writing \"$3\" under $1 in the Wine prefix failed (reg add)"
+  local attempt
+  for attempt in 1 2 3; do
+    "$WINE" reg add "$@" /f </dev/null >"$log" 2>&1 && return 0
+    sleep 2
+  done
+  fail "writing \"$3\" under $1 in the Wine prefix failed three times (reg add)"
 }
 subs='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
 for face in "MS Gothic" "ＭＳ ゴシック" "MS UI Gothic" "Meiryo" "メイリオ" "MS Mincho" "ＭＳ 明朝"; do

@@ -436,6 +436,9 @@ private:
     // The lines as a write with this line-end choice left them in the file: each with the kind
     // it was written with, none marked changed.
     void MarkLinesWritten(int32_t lineEnd);
+    // The line end a save with this line-end choice writes after a line: none after the last, else
+    // the choice, the line's own or the document's default, the first there is.
+    int32_t WrittenLineEnd(const CQVLine* p, bool lastLine, int32_t lineEnd) const;
     // The range of lines a save's write found not yet as it wrote them (another kind, or marked
     // changed): the marking pass after it need visit only those, instead of walking millions of
     // line records again. Kept only while the document is busy with the save, which refuses

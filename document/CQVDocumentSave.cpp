@@ -178,6 +178,14 @@ std::wstring CQVDocument::GetErrorText(DWORD error)
 
 // ---- Writing -------------------------------------------------------------------------------
 
+int32_t CQVDocument::WrittenLineEnd(const CQVLine* p, bool lastLine, int32_t lineEnd) const
+{
+    if (lastLine)
+        return QV_EOL_NONE;
+    const int32_t kind = lineEnd ? lineEnd : p->GetEol();
+    return kind == QV_EOL_NONE ? m_defaultLineEnd : kind;
+}
+
 bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd, bool* lossless)
 {
     m_linesToMark.valid = false;
@@ -205,12 +213,7 @@ bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineE
             marks = {true, last + 1, -1, lineEnd, last, m_defaultLineEnd};
             for (int32_t i = 0; i <= last; ++i) {
                 CQVLine* p = LineAt(i);
-                int32_t kind = QV_EOL_NONE;
-                if (i < last) {
-                    kind = lineEnd ? lineEnd : p->GetEol();
-                    if (kind == QV_EOL_NONE)
-                        kind = m_defaultLineEnd;
-                }
+                const int32_t kind = WrittenLineEnd(p, i == last, lineEnd);
                 // The same test the marking pass makes, while the record is at hand.
                 if (p->GetEol() != kind || p->HasFlag(QV_LINE_MODIFIED)) {
                     marks.first = std::min(marks.first, i);
@@ -354,12 +357,7 @@ void CQVDocument::MarkLinesWritten(int32_t lineEnd)
     }
     for (int32_t i = from; i <= to; ++i) {
         CQVLine* p = LineAt(i);
-        int32_t kind = QV_EOL_NONE;
-        if (i != last) {
-            kind = lineEnd ? lineEnd : p->GetEol();
-            if (kind == QV_EOL_NONE)
-                kind = m_defaultLineEnd;
-        }
+        const int32_t kind = WrittenLineEnd(p, i == last, lineEnd);
         if (p->GetEol() == kind && !p->HasFlag(QV_LINE_MODIFIED))
             continue;
         // The kind and the mark share a byte with the flags a reader's parse sets under the lock.

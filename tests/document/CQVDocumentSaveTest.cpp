@@ -37,20 +37,33 @@ LRESULT CALLBACK EditAttemptProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// Folders under top (made here) until the innermost is longer than the system's temporary names
-// allow: nothing can be made beside a file there, so it is written in place. Empty on failure.
-std::wstring MakeTooDeepForTempNames(const std::wstring& top)
-{
-    std::wstring deep = top.substr(0, top.size() - 1);
-    if (!CreateDirectoryW(deep.c_str(), nullptr))
-        return std::wstring();
-    while (deep.size() < MAX_PATH + 20) {
-        deep += L"\\" + std::wstring(40, L'd');
+// Folders under a parent (made here, removed with the object) until the innermost is longer than
+// the system's temporary names allow: nothing can be made beside a file there, so it is written in
+// place. path is empty when the folders could not be made.
+class TooDeepFolder {
+public:
+    explicit TooDeepFolder(const std::wstring& parent) : m_top(L"\\\\?\\" + parent + L"deep"), path(Make(m_top)) {}
+    ~TooDeepFolder() { ScratchFolder::Remove(m_top + L"\\"); }
+    TooDeepFolder(const TooDeepFolder&) = delete;
+    TooDeepFolder& operator=(const TooDeepFolder&) = delete;
+
+private:
+    static std::wstring Make(std::wstring deep)
+    {
         if (!CreateDirectoryW(deep.c_str(), nullptr))
             return std::wstring();
+        while (deep.size() < MAX_PATH + 20) {
+            deep += L"\\" + std::wstring(40, L'd');
+            if (!CreateDirectoryW(deep.c_str(), nullptr))
+                return std::wstring();
+        }
+        return deep;
     }
-    return deep;
-}
+    const std::wstring m_top;  // made before path
+
+public:
+    const std::wstring path;
+};
 
 class DocumentSaveTest : public ::testing::Test {
 protected:
@@ -529,10 +542,9 @@ TEST_F(DocumentSaveTest, LossQuestionFollowsWhatTheWriteKept)
 // there the loss is asked before the write.
 TEST_F(DocumentSaveTest, InPlaceSaveAsksAboutTheLossBeforeWriting)
 {
-    const std::wstring top = L"\\\\?\\" + folder.Path() + L"deep\\";
-    const std::wstring deep = MakeTooDeepForTempNames(top);
-    ASSERT_FALSE(deep.empty());
-    const std::wstring path = deep + L"\\t.txt";
+    const TooDeepFolder deep(folder.Path());
+    ASSERT_FALSE(deep.path.empty());
+    const std::wstring path = deep.path + L"\\t.txt";
     host.settingsFolder = folder / L"settings\\";
     for (int answer : {IDCANCEL, IDOK}) {
         ASSERT_TRUE(WriteBytes(path, "original"));
@@ -546,7 +558,6 @@ TEST_F(DocumentSaveTest, InPlaceSaveAsksAboutTheLossBeforeWriting)
         EXPECT_EQ(ReadBytes(path), answer == IDOK ? "? new" : "original");
     }
     host.onMessage = nullptr;
-    ScratchFolder::Remove(top);
 }
 
 TEST_F(DocumentSaveTest, ElevatedSaveMovesTheTextIntoPlaceThroughTheHelper)
@@ -731,10 +742,9 @@ TEST_F(DocumentSaveTest, TempCopyHasANameOfItsOwn)
 // names allow), the text is written in place, and a write that fails there leaves the old file.
 TEST_F(DocumentSaveTest, InPlaceWriteNeverLeavesACutFile)
 {
-    const std::wstring top = L"\\\\?\\" + folder.Path() + L"deep\\";
-    const std::wstring deep = MakeTooDeepForTempNames(top);
-    ASSERT_FALSE(deep.empty());
-    const std::wstring path = deep + L"\\t.txt";
+    const TooDeepFolder deep(folder.Path());
+    ASSERT_FALSE(deep.path.empty());
+    const std::wstring path = deep.path + L"\\t.txt";
     const int32_t kNoSuchCode = 12345;  // the writer fails once the target is open
     const struct {
         int32_t id;
@@ -764,7 +774,6 @@ TEST_F(DocumentSaveTest, InPlaceWriteNeverLeavesACutFile)
         }
         EXPECT_TRUE(document.GetKeptCopy().empty());
     }
-    ScratchFolder::Remove(top);
 }
 
 // An in-place write that cannot open its target (another program holds it without sharing writes)
@@ -772,10 +781,9 @@ TEST_F(DocumentSaveTest, InPlaceWriteNeverLeavesACutFile)
 // if the old text were lost.
 TEST_F(DocumentSaveTest, InPlaceWriteThatCannotOpenTheTargetLeavesItAsItWas)
 {
-    const std::wstring top = L"\\\\?\\" + folder.Path() + L"deep\\";
-    const std::wstring deep = MakeTooDeepForTempNames(top);
-    ASSERT_FALSE(deep.empty());
-    const std::wstring path = deep + L"\\held.txt";
+    const TooDeepFolder deep(folder.Path());
+    ASSERT_FALSE(deep.path.empty());
+    const std::wstring path = deep.path + L"\\held.txt";
     host.settingsFolder = folder / L"settings\\";
     ASSERT_TRUE(WriteBytes(path, "original"));
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
@@ -790,7 +798,6 @@ TEST_F(DocumentSaveTest, InPlaceWriteThatCannotOpenTheTargetLeavesItAsItWas)
     EXPECT_EQ(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
     EXPECT_EQ(document.GetKeptCopy(), L"");
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ScratchFolder::Remove(top);
 }
 
 // Memory that runs out once the target is open (the save's batch of lines is refused) fails the
@@ -798,13 +805,12 @@ TEST_F(DocumentSaveTest, InPlaceWriteThatCannotOpenTheTargetLeavesItAsItWas)
 // already cut, the document its text and changed state, and the user is told.
 TEST_F(DocumentSaveTest, SaveWithoutMemoryLeavesTheFileAndSaysSo)
 {
-    const std::wstring top = L"\\\\?\\" + folder.Path() + L"deep\\";
-    const std::wstring deep = MakeTooDeepForTempNames(top);
-    ASSERT_FALSE(deep.empty());
+    const TooDeepFolder deep(folder.Path());
+    ASSERT_FALSE(deep.path.empty());
     const struct {
         const char* name;
         std::wstring path;
-    } cases[] = {{"through a file beside", folder / L"beside.txt"}, {"in place", deep + L"\\in-place.txt"}};
+    } cases[] = {{"through a file beside", folder / L"beside.txt"}, {"in place", deep.path + L"\\in-place.txt"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring& path = c.path;
@@ -840,17 +846,15 @@ TEST_F(DocumentSaveTest, SaveWithoutMemoryLeavesTheFileAndSaysSo)
         EXPECT_EQ(document.Save(path, 0, false, 0), S_OK);  // with the memory back
         EXPECT_EQ(ReadBytes(path), "xoriginal");
     }
-    ScratchFolder::Remove(top);
 }
 
 // A run killed while it writes a document in place leaves the document cut: the copy of the old
 // text it put aside first is then the only one, and the next start must leave it to the user.
 TEST_F(DocumentSaveTest, KilledInPlaceWriteLeavesTheOldTextAside)
 {
-    const std::wstring top = L"\\\\?\\" + folder.Path() + L"deep\\";
-    const std::wstring deep = MakeTooDeepForTempNames(top);
-    ASSERT_FALSE(deep.empty());
-    const std::wstring path = deep + L"\\t.txt";
+    const TooDeepFolder deep(folder.Path());
+    ASSERT_FALSE(deep.path.empty());
+    const std::wstring path = deep.path + L"\\t.txt";
     ASSERT_TRUE(WriteBytes(path, "original"));
     const std::wstring settings = folder / L"killed\\";
     ASSERT_TRUE(CreateDirectoryW(settings.c_str(), nullptr));
@@ -870,7 +874,6 @@ TEST_F(DocumentSaveTest, KilledInPlaceWriteLeavesTheOldTextAside)
         FindClose(find);
     }
     EXPECT_EQ(copies, 1);
-    ScratchFolder::Remove(top);
 }
 
 // In place, auto-save leaves a file another program changed to the user, who is asked at the next

@@ -3,7 +3,7 @@
 # A step that fails says which one it was.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${VEMO_JOBS:-$(nproc)}
 source "$top/tools/step.sh"
 step "checking for C++ thread_local (tools/no-thread-local.sh)" bash "$top/tools/no-thread-local.sh"
 step "configuring the 64-bit build" cmake -S "$top" -B "$top/build/x64" -G Ninja \

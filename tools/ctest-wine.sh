@@ -6,7 +6,7 @@ source "$(dirname "$0")/wine-env.sh"
 wineserver -p </dev/null >/dev/null 2>&1
 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
 cd "$top/build/x64"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "${VEMO_JOBS:-$(nproc)}" "$@"
 rc=$?
 wineserver -k </dev/null >/dev/null 2>&1
 exit $rc

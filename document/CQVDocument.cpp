@@ -2,14 +2,14 @@
 #include "document/CQVDocument.h"
 #include <algorithm>
 #include <climits>
-#include "core/CQVText.h"
-#include "core/Folders.h"
-#include "core/SingleLock.h"
+#include "base/Folders.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdBase.h"
 #include "document/IQVDocumentArea.h"
 #include "document/IQVDocumentFrame.h"
 #include "document/IQVDocumentOutline.h"
-#include "document/TextFileR.h"
+#include "text/CQVText.h"
+#include "text/TextFileR.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // CQVDocument: separated-value column widths and the text width the views scroll over.
 #include <algorithm>
-#include "core/CharClass.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentArea.h"
+#include "text/CharClass.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // smart indentation look at comments.
 #include <gtest/gtest.h>
 
-#include "view/CQVParser.h"
+#include "layout/CQVParser.h"
 
 namespace {
 class EditingEnvironment : public ::testing::Environment {

@@ -1,7 +1,7 @@
 // The view tests' formats use the lexer, as the program's do from its start.
 #include <gtest/gtest.h>
 
-#include "view/CQVParser.h"
+#include "layout/CQVParser.h"
 
 namespace {
 class ViewEnvironment : public ::testing::Environment {

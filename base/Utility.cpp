@@ -1,5 +1,5 @@
 // Shared helpers of many windows and commands: centred message boxes, links and web look-ups,
-// tab/blank conversion of a text run, string splitting, column labels and a few file queries.
+// string splitting, column labels and a few file queries.
 #include "base/Utility.h"
 #include "platform/ThreadLocal.h"
 
@@ -9,9 +9,6 @@
 #include <cwchar>
 #include <cwctype>
 #include "base/Folders.h"
-#include "resources/UtilityIds.h"
-#include "settings/CQVSettings.h"
-#include "text/CharClass.h"
 
 namespace {
 
@@ -38,22 +35,6 @@ LRESULT CALLBACK CenterMessageBoxHookProc(int code, WPARAM wParam, LPARAM lParam
     return 0;
 }
 
-// ---- Character widths for the tab conversions ----
-
-// Columns the unit at i takes; the second half of a surrogate pair takes none, since the pair
-// is one character drawn in two cells.
-int UnitColumns(const wchar_t* s, size_t i)
-{
-    wchar_t c = s[i];
-    if (c >= 0xDC00 && c <= 0xDFFF && i > 0 && s[i - 1] >= 0xD800 && s[i - 1] <= 0xDBFF)
-        return 0;
-    return GetCharClass(&c) == QV_CHARCLASS_WIDE ? 2 : 1;
-}
-
-int NextStop(int column, int tabWidth) { return column + tabWidth - column % tabWidth; }
-
-QV_LINK_HOOKS g_linkHooks;
-
 // Hosts of the look-up services; the paths and queries are those the services answer.
 struct WebLookupRow {
     const wchar_t* head;
@@ -77,54 +58,6 @@ bool IsMajorVersion5()
         return false;
 #pragma GCC diagnostic pop
     return info.dwMajorVersion == 5;
-}
-
-void ShowLinkRefused(HWND owner, const std::wstring& text)
-{
-    CenteredMessageBox(owner, FormatResource(IDS_LINK_REFUSED, text).c_str(),
-                       LoadResourceString(IDS_LINK_CAPTION).c_str(), MB_OK | MB_ICONWARNING);
-}
-
-// A path on another computer, or on a drive that stands for one: looking at it opens a
-// connection with the user's credentials, so nothing touches it before the user agrees.
-bool IsRemotePath(const std::wstring& path)
-{
-    if (IsNetworkPath(path))
-        return true;
-    if (path.size() < 2 || path[1] != L':')
-        return false;
-    const wchar_t root[] = {path[0], L':', L'\\', 0};
-    return GetDriveTypeW(root) == DRIVE_REMOTE;
-}
-
-void OpenLocalPath(HWND owner, const std::wstring& path)
-{
-    const bool remote = IsRemotePath(path);
-    DWORD attributes = remote ? 0 : GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        ShowLinkRefused(owner, path);
-        return;
-    }
-    int answer = CenteredMessageBox(owner, FormatResource(IDS_LINK_LOCAL_ASK, path).c_str(),
-                                    LoadResourceString(IDS_LINK_CAPTION).c_str(),
-                                    MB_OKCANCEL | MB_ICONQUESTION);
-    if (answer != IDOK)
-        return;
-    if (remote && (attributes = GetFileAttributesW(path.c_str())) == INVALID_FILE_ATTRIBUTES) {
-        ShowLinkRefused(owner, path);
-        return;
-    }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && g_linkHooks.openTextFile &&
-        g_linkHooks.openTextFile(path))
-        return;
-    // Explorer only shows the item; nothing named by the link is started.
-    wchar_t windows[MAX_PATH];
-    UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return;
-    std::wstring explorer = std::wstring(windows) + L"\\explorer.exe";
-    std::wstring parameters = L"/select," + QuoteArgument(path);
-    ShellExecuteW(owner, L"open", explorer.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace
@@ -357,32 +290,6 @@ std::wstring QuoteArgument(const std::wstring& text)
     return L"\"" + EscapeArgumentText(text, true) + L"\"";
 }
 
-void SetLinkHooks(const QV_LINK_HOOKS& hooks) { g_linkHooks = hooks; }
-
-void OpenUrl(HWND owner, const std::wstring& text)
-{
-    std::wstring target;
-    switch (ClassifyLink(text, target)) {
-    case QV_LINK_WEB: {
-        const std::wstring browser = CQVSettings::GetInstance()->GetOptions().browser;
-        if (!browser.empty())
-            ShellExecuteW(owner, nullptr, browser.c_str(), QuoteArgument(target).c_str(), nullptr, SW_SHOWNORMAL);
-        else
-            ShellExecuteW(owner, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        break;
-    }
-    case QV_LINK_MAIL:
-        ShellExecuteW(owner, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        break;
-    case QV_LINK_LOCAL_PATH:
-        OpenLocalPath(owner, target);
-        break;
-    case QV_LINK_OTHER:
-        ShowLinkRefused(owner, text);
-        break;
-    }
-}
-
 std::wstring BuildWebLookupUrl(int kind, std::wstring_view text)
 {
     if (kind < 0 || kind >= static_cast<int>(ARRAYSIZE(kWebLookups)))
@@ -391,81 +298,6 @@ std::wstring BuildWebLookupUrl(int kind, std::wstring_view text)
     size_t fixed = wcslen(row.head) + wcslen(row.tail);
     size_t room = kWebLookupMaxChars > fixed ? kWebLookupMaxChars - fixed : 0;
     return row.head + UrlEncode(text, room) + row.tail;
-}
-
-void OpenWebLookup(HWND owner, int kind, std::wstring_view text)
-{
-    std::wstring url = BuildWebLookupUrl(kind, text);
-    if (!url.empty())
-        OpenUrl(owner, url);
-}
-
-// ---- Tabs and blanks ----
-
-std::wstring ExpandTabs(const wchar_t* source, size_t count, int column, int tabWidth)
-{
-    if (tabWidth < 1)
-        tabWidth = 1;
-    std::wstring out;
-    out.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        wchar_t c = source[i];
-        if (c == L'\t') {
-            int stop = NextStop(column, tabWidth);
-            out.append(static_cast<size_t>(stop - column), L' ');
-            column = stop;
-        } else {
-            out += c;
-            column = (c == L'\r' || c == L'\n') ? 0 : column + UnitColumns(source, i);
-        }
-    }
-    return out;
-}
-
-std::wstring CompressTabs(const wchar_t* source, size_t count, int column, int tabWidth)
-{
-    if (tabWidth < 1)
-        tabWidth = 1;
-    std::wstring out;
-    out.reserve(count);
-    size_t i = 0;
-    while (i < count) {
-        wchar_t c = source[i];
-        if (c == L' ') {
-            size_t run = 1;
-            while (i + run < count && source[i + run] == L' ')
-                ++run;
-            i += run;
-            if (run == 1) {
-                out += L' ';
-                ++column;
-                continue;
-            }
-            while (run > 0) {
-                int stop = NextStop(column, tabWidth);
-                size_t reach = static_cast<size_t>(stop - column);
-                if (reach <= run) {
-                    out += L'\t';
-                    column = stop;
-                    run -= reach;
-                } else {
-                    out.append(run, L' ');
-                    column += static_cast<int>(run);
-                    run = 0;
-                }
-            }
-            continue;
-        }
-        out += c;
-        if (c == L'\t')
-            column = NextStop(column, tabWidth);
-        else if (c == L'\r' || c == L'\n')
-            column = 0;
-        else
-            column += UnitColumns(source, i);
-        ++i;
-    }
-    return out;
 }
 
 // ---- Strings and labels ----

@@ -1,5 +1,5 @@
 // Shared helpers of many windows and commands: centred message boxes, links and web look-ups,
-// tab/blank conversion of a text run, string splitting, column labels and a few file queries.
+// string splitting, column labels and a few file queries.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -62,19 +62,6 @@ std::wstring QuoteArgument(const std::wstring& text);
 // escaped, backslashes before a quote doubled, and the trailing ones too when a quote follows.
 std::wstring EscapeArgumentText(const std::wstring& text, bool quoteFollows);
 
-// What the link opener needs from the frames; unset, local files only show their folder.
-struct QV_LINK_HOOKS {
-    // Opens the file in the editor when it is a text file; false when it is not one.
-    bool (*openTextFile)(const std::wstring& path) = nullptr;
-};
-void SetLinkHooks(const QV_LINK_HOOKS& hooks);
-
-// Opens a link. Web links go to the browser of the settings ([OptionFlag] Browser, as one quoted
-// argument) or the shell's "open"; mailto goes to the shell. A local path is never run: after the user agrees, a text
-// file opens in the editor and anything else shows its containing folder. Other schemes are
-// refused with a message.
-void OpenUrl(HWND owner, const std::wstring& text);
-
 enum QV_WEB_LOOKUP {
     QV_WEB_LOOKUP_GOOGLE_JA = 0,    // "Google日本語"
     QV_WEB_LOOKUP_GOOGLE_ALL = 1,   // "Googleウェブ全体"
@@ -83,16 +70,6 @@ enum QV_WEB_LOOKUP {
 };
 // The look-up URL for the text; empty for an unknown kind.
 std::wstring BuildWebLookupUrl(int kind, std::wstring_view text);
-void OpenWebLookup(HWND owner, int kind, std::wstring_view text);
-
-// ---- Tabs and blanks --------------------------------------------------------------------------
-// A wide character (coarse class 30) takes two columns, a surrogate pair two in all; CR and LF
-// start column 0 again. A tab width below 1 counts as 1.
-
-// Every tab becomes the blanks up to the next tab stop.
-std::wstring ExpandTabs(const wchar_t* source, size_t count, int column, int tabWidth);
-// Runs of two or more blanks become tabs wherever a whole stretch reaches a tab stop.
-std::wstring CompressTabs(const wchar_t* source, size_t count, int column, int tabWidth);
 
 // ---- Strings and labels -------------------------------------------------------------------------
 

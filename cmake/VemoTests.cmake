@@ -16,11 +16,11 @@ endforeach()
 file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
 # Shared test set-up (the pool every pooled object needs, temporary folders), in every test program.
 file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-# Replacements of operator new that count or refuse allocations (tests/support/probes), in a
-# library: one joins a test program only when that program's tests call it, so the programs that
-# do not probe allocations keep the ordinary allocator, and two probes never meet in one program.
-file(GLOB probe_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/probes/*.cpp)
-add_library(vemo_test_probes STATIC ${probe_srcs})
+# Allocation probes (tests/support/probes) replace operator new to count or refuse allocations, so
+# a test program takes one only when its tests use it, and never two: the folder and its probe.
+set(VEMO_TEST_PROBE_text FailingAllocations)
+set(VEMO_TEST_PROBE_document FailingAllocations)
+set(VEMO_TEST_PROBE_settings HeapPeak)
 
 foreach(dir IN LISTS test_dirs)
   get_filename_component(name ${dir} NAME)
@@ -38,8 +38,11 @@ foreach(dir IN LISTS test_dirs)
   file(GLOB_RECURSE resource_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.rc
        ${CMAKE_SOURCE_DIR}/resources/*.h)
   set_source_files_properties(${rcs} PROPERTIES OBJECT_DEPENDS "${resource_inputs}")
+  if(DEFINED VEMO_TEST_PROBE_${name})
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/support/probes/${VEMO_TEST_PROBE_${name}}.cpp)
+  endif()
   add_executable(${name}_tests ${srcs} ${rcs} ${support_srcs})
-  target_link_libraries(${name}_tests PRIVATE vemo_test_probes gmock gtest_main)
+  target_link_libraries(${name}_tests PRIVATE gmock gtest_main)
   target_precompile_headers(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/cmake/VemoPch.h <gtest/gtest.h>)
   vemo_link_all(${name}_tests)
   target_compile_definitions(${name}_tests PRIVATE VEMO_TEST_DATA=L"Z:${CMAKE_SOURCE_DIR}/tests/data")

@@ -10,6 +10,7 @@
 #include "document/CQVCmdReplace.h"
 #include "document/CQVDocument.h"
 #include "layout/CQVDocumentArea.h"
+#include "text/TabConversion.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "document/CQVDocument.h"
 #include "layout/CQVParser.h"
 #include "platform/WaitCursor.h"
+#include "settings/LinkOpening.h"
 #include "text/CharClass.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include "frame/CAboutDlg.h"
 #include "base/Utility.h"
 #include "base/VersionInfo.h"
+#include "settings/LinkOpening.h"
 
 const wchar_t* const CAboutDlg::kMakerPage = L"https://www.velqor.jp/vemo/";
 

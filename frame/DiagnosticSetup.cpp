@@ -5,6 +5,7 @@
 #include "base/VersionInfo.h"
 #include "frame/CQVMainFrameList.h"
 #include "resources/UtilityIds.h"
+#include "settings/LinkOpening.h"
 
 namespace {
 

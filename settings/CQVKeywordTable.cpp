@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "base/CustomFileIO.h"
+#include "text/CQVTextFileLines.h"
 #include "text/CharClass.h"
 #include "text/CharCode.h"
 #include "text/TextFileR.h"

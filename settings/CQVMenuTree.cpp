@@ -6,6 +6,7 @@
 #include "resources/MenuIds.h"
 #include "settings/CQVSettings.h"
 #include "settings/IniDialect.h"
+#include "text/CQVTextFileLines.h"
 
 #include <algorithm>
 #include <cstring>

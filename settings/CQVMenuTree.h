@@ -8,8 +8,8 @@
 #include <array>
 #include <vector>
 
-#include "base/CustomFileIO.h"
 #include "settings/DefaultTables.h"
+#include "text/CQVTextFileLines.h"
 
 // Item types are those of the built-in rows: QV_MENU_ROW_COMMAND, _SEPARATOR, _SUBMENU, and
 // QV_MENU_ROW_END for an item not read yet. The five trees, by index: "normal", "select",

@@ -12,6 +12,7 @@
 #include "base/SingleLock.h"
 #include "base/Singletons.h"
 #include "base/Utility.h"
+#include "text/CQVTextFileLines.h"
 
 namespace {
 

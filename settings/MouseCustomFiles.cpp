@@ -3,12 +3,12 @@
 
 #include <cwchar>
 
-#include "base/CustomFileIO.h"
 #include "base/Utility.h"
 #include "platform/WideFormat.h"
 #include "settings/CQVProfile.h"
 #include "settings/DefaultTables.h"
 #include "settings/IniDialect.h"
+#include "text/CQVTextFileLines.h"
 
 namespace {
 

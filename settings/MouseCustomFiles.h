@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/CustomFileIO.h"
 #include "settings/CQVOptionSet.h"
+#include "text/CQVTextFileLines.h"
 
 class CQVProfile;
 

@@ -1,4 +1,4 @@
-// Shared helpers: URL escaping, link classification, tab conversion, splitting, labels, file queries.
+// Shared helpers: URL escaping, link classification, splitting, labels, file queries.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -7,26 +7,8 @@
 #include <string>
 #include <vector>
 #include "base/Utility.h"
-#include "tests/support/BoxAnswerer.h"
 #include "tests/support/FileBytes.h"
-
-namespace {
-
-std::wstring TempFolder(const wchar_t* name)
-{
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    std::wstring folder = std::wstring(base) + name + L"\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
-}
-
-void WriteBytes(const std::wstring& path, const char* bytes, DWORD n)
-{
-    ASSERT_TRUE(WriteFileBytes(path, bytes, n));
-}
-
-}  // namespace
+#include "tests/support/TempFolderAndBox.h"
 
 TEST(UrlEncode, EscapesEveryUtf8Byte)
 {
@@ -121,53 +103,6 @@ TEST(WebLookup, BuildsHttpsUrlsWithEscapedText)
     std::wstring cut = BuildWebLookupUrl(QV_WEB_LOOKUP_EIJIRO, huge);
     EXPECT_LE(cut.size(), 5120u);
     EXPECT_EQ(cut.substr(cut.size() - 14), L"/UTF-8/?ref=sa");
-}
-
-TEST(Tabs, ExpandAndCompress)
-{
-    struct Case {
-        const wchar_t* source;
-        int column;
-        int tabWidth;
-        const wchar_t* expanded;   // ExpandTabs(source)
-    } expand[] = {
-        {L"\tx", 0, 4, L"    x"},
-        {L"ab\tx", 0, 4, L"ab  x"},
-        {L"abcd\tx", 0, 4, L"abcd    x"},
-        {L"\tx", 2, 4, L"  x"},
-        {L"\x3042\tx", 0, 4, L"\x3042  x"},            // wide: two columns
-        {L"\xD83D\xDE00\tx", 0, 4, L"\xD83D\xDE00  x"},  // a pair: two columns in all
-        {L"\xFF71\tx", 0, 4, L"\xFF71   x"},            // half-width katakana: one column
-        {L"ab\r\n\tx", 0, 4, L"ab\r\n    x"},            // line end restarts the column
-        {L"a\tb", 0, 0, L"a b"},                        // a bad width counts as 1
-    };
-    for (const Case& c : expand) {
-        std::wstring src = c.source;
-        EXPECT_EQ(ExpandTabs(src.data(), src.size(), c.column, c.tabWidth), c.expanded) << c.source;
-    }
-
-    struct CompressCase {
-        const wchar_t* source;
-        int column;
-        int tabWidth;
-        const wchar_t* compressed;
-    } compress[] = {
-        {L"    x", 0, 4, L"\tx"},
-        {L"     x", 0, 4, L"\t x"},
-        {L"  x", 2, 4, L"\tx"},
-        {L" x", 3, 4, L" x"},              // a single blank stays, even at a stop
-        {L"a   x", 0, 4, L"a\tx"},
-        {L"ab  x", 0, 8, L"ab  x"},        // a run that reaches no stop stays
-        {L"\t  x", 0, 4, L"\t  x"},
-        {L"\x3042  x", 0, 4, L"\x3042\tx"},
-        {L"ab\n    x", 0, 4, L"ab\n\tx"},
-        {L"        ", 0, 4, L"\t\t"},
-        {L"  ", 0, -3, L"\t\t"},
-    };
-    for (const CompressCase& c : compress) {
-        std::wstring src = c.source;
-        EXPECT_EQ(CompressTabs(src.data(), src.size(), c.column, c.tabWidth), c.compressed) << c.source;
-    }
 }
 
 TEST(SplitString, KeepsInnerEmptyPiecesOnly)
@@ -399,16 +334,6 @@ namespace {
 RECT g_seenBox{};
 bool g_sawBox = false;
 
-BOOL CALLBACK FindBoxProc(HWND window, LPARAM found)
-{
-    wchar_t name[16];
-    if (GetClassNameW(window, name, 16) && wcscmp(name, L"#32770") == 0 && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // Runs inside the box's own message loop: notes where the box is and closes it.
 void CALLBACK DismissBoxTimer(HWND, UINT, UINT_PTR id, DWORD)
 {
@@ -457,89 +382,4 @@ TEST(CenteredMessageBox, CentresOverOwnerOrWorkArea)
         EXPECT_NEAR(got.y, want.y, 1) << (visible ? "visible owner" : "hidden owner");
     }
     DestroyWindow(owner);
-}
-
-namespace {
-
-int g_boxAnswer = IDOK;
-int g_boxesSeen = 0;
-std::wstring g_openedInEditor;
-
-void CALLBACK AnswerBoxTimer(HWND, UINT, UINT_PTR, DWORD)
-{
-    HWND box = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindBoxProc, reinterpret_cast<LPARAM>(&box));
-    if (!box || GetPropW(box, L"VemoAnswered"))
-        return;
-    SetPropW(box, L"VemoAnswered", reinterpret_cast<HANDLE>(1));
-    ++g_boxesSeen;
-    PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(g_boxAnswer), 0);
-}
-
-bool OpenInEditor(const std::wstring& path)
-{
-    g_openedInEditor = path;
-    return true;
-}
-
-}  // namespace
-
-TEST(OpenUrl, LocalPathsAskFirstAndNeverRun)
-{
-    std::wstring folder = TempFolder(L"VemoOpenUrlTest");
-    std::wstring text = folder + L"notes.txt";
-    WriteBytes(text, "x", 1);
-    QV_LINK_HOOKS hooks;
-    hooks.openTextFile = OpenInEditor;
-    SetLinkHooks(hooks);
-    UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerBoxTimer);
-
-    struct Case {
-        std::wstring link;
-        int answer;
-        int boxes;
-        std::wstring opened;
-    } cases[] = {
-        {text, IDCANCEL, 1, L""},                                // the user declines: nothing happens
-        {text, IDOK, 1, text},                                   // agreed: the editor opens it
-        {L"file:///" + text.substr(0, 2) + L"/" + text.substr(3), IDOK, 1, L""},  // forward slashes: see below
-        {L"javascript:alert(1)", IDOK, 1, L""},                  // refused with a message
-        {folder + L"missing.txt", IDOK, 1, L""},                 // refused: nothing there
-    };
-    // A file: URL names the same file as its path.
-    for (wchar_t& c : cases[2].link)
-        if (c == L'\\')
-            c = L'/';
-    cases[2].opened = text;
-
-    for (const Case& c : cases) {
-        g_boxAnswer = c.answer;
-        g_boxesSeen = 0;
-        g_openedInEditor.clear();
-        OpenUrl(nullptr, c.link);
-        EXPECT_EQ(g_boxesSeen, c.boxes) << c.link;
-        EXPECT_EQ(_wcsicmp(g_openedInEditor.c_str(), c.opened.c_str()), 0) << c.link << " opened " << g_openedInEditor;
-    }
-    KillTimer(nullptr, timer);
-    SetLinkHooks(QV_LINK_HOOKS{});
-}
-
-TEST(OpenUrl, NetworkLinksAreNotTouchedBeforeTheUserAgrees)
-{
-    // Looking at a path on another computer connects to it with the user's credentials: the
-    // question comes first, and a declined link is never looked at.
-    const std::wstring link = L"file://vemo-test-no-such-host/share/notes.txt";
-    {
-        BoxAnswerer answerer(IDCANCEL);
-        OpenUrl(nullptr, link);
-        ASSERT_EQ(answerer.Seen().size(), 1u);
-        EXPECT_TRUE(answerer.Seen()[0].question) << answerer.Seen()[0].text;
-    }
-    {
-        BoxAnswerer answerer(IDOK);
-        OpenUrl(nullptr, link);
-        ASSERT_EQ(answerer.Seen().size(), 2u);  // agreed, then told that nothing is there
-        EXPECT_TRUE(answerer.Seen()[0].question);
-        EXPECT_FALSE(answerer.Seen()[1].question);
-    }
 }

@@ -5,6 +5,7 @@
 #include "base/Utility.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/DiagnosticSetup.h"
+#include "settings/LinkOpening.h"
 #include "tests/frame/FrameTestSupport.h"
 
 namespace {

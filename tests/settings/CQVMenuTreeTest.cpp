@@ -1,9 +1,9 @@
 // Right-click menu trees: binary records, the older code-page form, damaged files and the text exchange form.
 #include <gtest/gtest.h>
 
-#include "base/CustomFileIO.h"
 #include "settings/CQVMenuTree.h"
 #include "settings/DefaultTables.h"
+#include "text/CQVTextFileLines.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Mouse gestures and assignments: "Mouse.ini" rules, the ".qmg" / ".qma" exchange lines and damaged input.
 #include <gtest/gtest.h>
 
-#include "base/CustomFileIO.h"
 #include "settings/CQVProfile.h"
 #include "settings/MouseCustomFiles.h"
+#include "text/CQVTextFileLines.h"
 
 namespace {
 

@@ -21,6 +21,7 @@ file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp
 set(VEMO_TEST_PROBE_text FailingAllocations)
 set(VEMO_TEST_PROBE_document FailingAllocations)
 set(VEMO_TEST_PROBE_settings HeapPeak)
+set(VEMO_TEST_PROBE_layout HeapPeak)
 
 foreach(dir IN LISTS test_dirs)
   get_filename_component(name ${dir} NAME)

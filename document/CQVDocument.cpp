@@ -661,6 +661,12 @@ void CQVDocument::RemoveRowCounts(int32_t first, int32_t last)
         a->RemoveRowCount(first, last);
 }
 
+void CQVDocument::LineTextChanged(int32_t line, int32_t oldStamp, int32_t column)
+{
+    for (IQVDocumentArea* a : m_areas)
+        a->LineTextChanged(line, oldStamp, column);
+}
+
 void CQVDocument::AddRowCounts(int32_t first, int32_t last)
 {
     if (IsLoading())

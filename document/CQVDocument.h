@@ -255,6 +255,8 @@ public:
     void SetColumnWidth(int32_t column, int32_t width);
     // A copy: the loader may be measuring columns while a view asks.
     std::vector<int32_t> GetColumnWidths();
+    // One width (0 for a column past the last), without copying the others.
+    int32_t GetColumnWidth(int32_t column);
     int32_t GetTextWidth() const { return m_textWidth; }
     void UpdateLineWidth(int32_t line);
     void UpdateLineWidths();
@@ -265,6 +267,9 @@ public:
     void RecalcAreas(bool forced);
     void RemoveRowCounts(int32_t first, int32_t last);
     void AddRowCounts(int32_t first, int32_t last);
+    // After the text of a line changed from column on: the areas keep what they know of the text
+    // before it.
+    void LineTextChanged(int32_t line, int32_t oldStamp, int32_t column);
     void UpdateAreaWrap();
     void ResetAreas();
 

@@ -177,6 +177,11 @@ TEST(AssociationDefaults, AShellWithoutItsPiecesEndsTheFlowQuietly)
 
 TEST(AssociationDefaults, TheListComesFromTheSettingsAndTheSystemAnswersTheDefaults)
 {
+    // The helper's main thread is a COM apartment; so is this test's, for the system's object.
+    ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    struct Uninitialize {
+        ~Uninitialize() { CoUninitialize(); }
+    } uninitialize;
     AssociationKeys keys;
     ScratchFolder settings;
     ASSERT_TRUE(WriteBytes(settings / L"Vemo.ini",

@@ -12,6 +12,7 @@
 #include "layout/CQVParser.h"
 #include "outline/CQVOutline.h"
 #include "resources/MainFrameIds.h"
+#include "search/CQVTags.h"
 #include "settings/CQVFormatManager.h"
 
 namespace {
@@ -95,6 +96,8 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     formats->GetBuiltinFormat(1);
     // Every document keeps an outline from here on.
     SetOutlineFactory(&CQVOutline::Create);
+    // A tags outline reads the tag file nearest to its document.
+    SetTagLines(CQVTagsManager::GetInstance());
     g_touchLibrary = LoadLibraryW(L"User32.dll");
     // Files dropped on a view open in the view's frame.
     SetDroppedFilesHandler(GetFrameDroppedFilesHandler());
@@ -105,6 +108,7 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
         result = manager.Run(commandLine, showCommand);
         SetDroppedFilesHandler(nullptr);
         SetOutlineFactory(nullptr);
+        SetTagLines(nullptr);
         DestroySingletons();
         manager.ReleaseInstanceMutex();
     }

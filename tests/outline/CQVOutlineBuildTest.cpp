@@ -57,8 +57,7 @@ TEST(CQVOutlineBuild, TreesOfSmallDocuments)
 TEST(CQVOutlineBuild, TagsComeFromTheNearestTagFile)
 {
     OutlineFactoryScope factory;
-    FixtureTagFile tagFile;
-    TagLinesScope tags(&tagFile);
+    TagLinesScope tags(CQVTagsManager::GetInstance());
     ScratchFolder folder;
     CreateDirectoryW((folder / L"src").c_str(), nullptr);
     // Two tags on line 3, a number past the end, another file's tag, a tag without a number.

@@ -1,6 +1,5 @@
 // What the outline tests share: a format with outline settings and a small lexer, a document
-// whose outline is made by the real factory, tree pictures, an event recorder and a tag file
-// reader of the least the tags analysis needs.
+// whose outline is made by the real factory, tree pictures and an event recorder.
 #pragma once
 #include <windows.h>
 
@@ -15,7 +14,7 @@
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentOutline.h"
 #include "outline/CQVOutline.h"
-#include "search/IQVTagLines.h"
+#include "search/CQVTags.h"
 #include "settings/IQVDocumentFormat.h"
 #include "tests/document/DocumentTestDoubles.h"
 
@@ -210,67 +209,6 @@ struct OutlineDoc {
     {
         CQVCmdDelete cmd(MakeTextPos(column, line), MakeTextPos(endColumn, endLine));
         doc.ExecuteCommand(&cmd);
-    }
-};
-
-// The least a tags outline needs of a tag file: the "tags" file nearest to the document (its
-// folder, then each parent), lines not beginning with '!', the file field joined to the tag
-// file's folder and compared with the path ignoring case, and the address's leading number.
-class FixtureTagFile : public IQVTagLines {
-public:
-    bool GetFileLines(const std::wstring& path, std::vector<int32_t>& lines) override
-    {
-        std::wstring folder = path;
-        for (;;) {
-            const size_t slash = folder.find_last_of(L'\\');
-            if (slash == std::wstring::npos)
-                return false;
-            folder.resize(slash);
-            std::string bytes;
-            if (!ReadAll(folder + L"\\tags", bytes))
-                continue;
-            size_t at = 0;
-            while (at < bytes.size()) {
-                size_t end = bytes.find('\n', at);
-                if (end == std::string::npos)
-                    end = bytes.size();
-                std::string line = bytes.substr(at, end - at);
-                at = end + 1;
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                if (line.empty() || line[0] == '!')
-                    continue;
-                std::vector<std::string> fields;
-                for (size_t from = 0;;) {
-                    const size_t tab = line.find('\t', from);
-                    fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
-                    if (tab == std::string::npos)
-                        break;
-                    from = tab + 1;
-                }
-                if (fields.size() < 3)
-                    continue;
-                const std::wstring file = folder + L"\\" + std::wstring(fields[1].begin(), fields[1].end());
-                if (CompareStringOrdinal(file.c_str(), -1, path.c_str(), -1, TRUE) == CSTR_EQUAL)
-                    lines.push_back(std::atoi(fields[2].c_str()));
-            }
-            std::sort(lines.begin(), lines.end());
-            return true;
-        }
-    }
-
-private:
-    static bool ReadAll(const std::wstring& path, std::string& bytes)
-    {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return false;
-        char buffer[4096];
-        DWORD read = 0;
-        while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-            bytes.append(buffer, read);
-        CloseHandle(file);
-        return true;
     }
 };
 

@@ -88,6 +88,10 @@ public:
     CQVLine* GetLine(int32_t line);
     // One byte per unit; parses the line first when needed.
     uint8_t* GetLineAttributes(int32_t line);
+    // The same for a reader that holds the document lock (a builder on another thread, or the
+    // UI thread in the middle of a change notice): the line is parsed as GetLineAttributes
+    // would, but nothing is measured and no listener is told. Null outside the document.
+    const uint8_t* ReadLineAttributes(int32_t line);
     int32_t GetLineEnd(int32_t line);
     // Answers the old kind; past the end nothing happens and 0 is answered.
     int32_t SetLineEnd(int32_t line, int32_t kind);

@@ -191,6 +191,7 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     m_hAccel = m_pAccelTable->GetMainAccel();
 
     CreateBars();
+    m_paneIcons.LoadIcons();
     CreateMDIClient(nullptr, ID_MDI_CLIENT, ID_MDI_FIRST_CHILD);
     if (!m_hWndMDIClient)
         return -1;

@@ -75,7 +75,7 @@ HWND CMainFramePanes::CreatePane(int paneId, HWND target, int side)
     RECT client{};
     ::GetClientRect(GetFrameHandle(), &client);
     RECT rcDock{0, 0, 200, (client.bottom - client.top) / 2};
-    HICON icon = kind->iconIndex < (int)m_paneIcons.size() ? m_paneIcons[(size_t)kind->iconIndex] : nullptr;
+    HICON icon = m_paneIcons.GetIcon(kind->iconIndex);
     if (!CreatePaneHost(paneId, LoadText((UINT)kind->captionId), icon, kFloatingRect, rcDock, target, side))
         return nullptr;
     return GetPaneWindow(paneId);

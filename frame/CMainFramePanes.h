@@ -3,6 +3,7 @@
 // kept in Vemo.ini. The main frame derives from it, so these are the frame's own operations; its
 // message map hands the pane notices and commands to the handlers here.
 #pragma once
+#include "widgets/CQVIconList.h"
 #include "frame/CQVPaneLayout.h"
 #include "frame/CQVResultView.h"
 #include "frame/CTabbedAutoHideDockingWindow.h"
@@ -90,8 +91,9 @@ public:
     void DetachPanes();
     void DestroyPanes();
 
-    // The small icons of the panes, by icon index (search results 0, panes 1 to 6).
-    std::vector<HICON> m_paneIcons;
+    // The small icons of the panes, by icon index (search results 0, panes 1 to 6), loaded
+    // while the frame is created.
+    CQVIconList m_paneIcons;
 
 protected:
     // The frame window and where its settings are kept.

@@ -7,7 +7,7 @@
 #include "helper/AssociationRegistry.h"
 #include "helper/CQVAssociationAddDlg.h"
 #include "helper/CQVAssociationDlg.h"
-#include "tests/helper/DialogScript.h"
+#include "tests/support/DialogScript.h"
 #include "tests/helper/EditorStandIn.h"
 #include "tests/helper/HelperTestSupport.h"
 #include "tests/helper/RegistryTestSupport.h"

@@ -1,0 +1,10 @@
+// CQVToolConfigDlg: the exchange between the dialog's edits and the tool's texts.
+#include "automation/CQVToolConfigDlg.h"
+
+BOOL CQVToolConfigDlg::DoDataExchange(BOOL save, UINT)
+{
+    if (!save && !m_toolList.IsAttached())
+        m_toolList.Attach(m_hWnd, IDC_QV_TOOL_LIST);
+    return DdxText(IDC_QV_TOOL_TITLE, m_title, save) && DdxText(IDC_QV_TOOL_COMMAND, m_command, save) &&
+           DdxText(IDC_QV_TOOL_ARGUMENTS, m_arguments, save) && DdxText(IDC_QV_TOOL_WORK_PATH, m_workPath, save);
+}

@@ -311,6 +311,8 @@ public:
     void ActivateFromWindowList(int item);
     // Fills the window list into a Window menu (one that holds the window-selection command).
     void FillWindowList(HMENU menu);
+    // The window list dialog over the active window: activate, save or close document windows.
+    void ShowWindowList();
     // The active child in the upper (left) half, the others together in the lower (right) half.
     void TileTwoRows() { TileTwoHalves(true); }
     void TileTwoColumns() { TileTwoHalves(false); }

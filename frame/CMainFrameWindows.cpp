@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/WindowHelpers.h"
+#include "chrome/CQVWindowSelectDlg.h"
 #include "frame/CMainFrame.h"
 #include "platform/Window.h"
 #include "resources/FrameCommandIds.h"
@@ -170,6 +171,12 @@ void CMainFrame::FillWindowList(HMENU menu)
         InsertMenuW(menu, static_cast<UINT>(select + item), flags, ID_WINDOW_LIST_FIRST + static_cast<UINT>(item),
                     WindowListLabel(item, Window(tab).GetWindowText()).c_str());
     }
+}
+
+void CMainFrame::ShowWindowList()
+{
+    CQVWindowSelectDlg dialog(m_hWndMDIClient, [this] { return GetTabWindows(); });
+    dialog.DoModal(::GetActiveWindow());
 }
 
 void CMainFrame::TileTwoHalves(bool rows)

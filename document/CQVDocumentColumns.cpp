@@ -1,6 +1,7 @@
 // CQVDocument: separated-value column widths and the text width the views scroll over.
 #include <algorithm>
 #include "core/CharClass.h"
+#include "core/CodeConv.h"
 #include "core/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentArea.h"
@@ -13,11 +14,6 @@ const UINT kMsgRedraw = WM_USER + 116;
 
 const uint8_t kAttrKindMask = 7;
 const uint8_t kAttrDoubleQuoted = 7;
-
-bool IsLowSurrogate(wchar_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 // Cells of one unit: 0 for the low half of a surrogate pair, 2 for a wide unit, else 1.
 int32_t UnitCells(const wchar_t* p)

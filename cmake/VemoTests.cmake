@@ -14,8 +14,22 @@ foreach(s IN LISTS standins)
 endforeach()
 
 file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
-# Shared test set-up (the pool every pooled object needs, temporary folders), in every test program.
+
+# What every test file is compiled with. The tests' own code is compiled with -O1: it only drives
+# the product code, which keeps the product's flags in its libraries, and the optimiser's work on
+# the many expanded assertions was half the cost of compiling a test file.
+function(vemo_test_flags target)
+  target_link_libraries(${target} PRIVATE gtest)
+  target_compile_definitions(${target} PRIVATE VEMO_TEST_DATA=L"Z:${CMAKE_SOURCE_DIR}/tests/data")
+  target_compile_options(${target} PRIVATE -O1)
+endfunction()
+
+# Shared test set-up (the pool every pooled object needs), compiled once and linked into every
+# test program. It also makes the tests' precompiled header, which every test program reuses.
 file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(vemo_test_support OBJECT ${support_srcs})
+vemo_test_flags(vemo_test_support)
+target_precompile_headers(vemo_test_support PRIVATE ${CMAKE_SOURCE_DIR}/cmake/VemoPch.h <gtest/gtest.h>)
 
 foreach(dir IN LISTS test_dirs)
   get_filename_component(name ${dir} NAME)
@@ -33,11 +47,12 @@ foreach(dir IN LISTS test_dirs)
   file(GLOB_RECURSE resource_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.rc
        ${CMAKE_SOURCE_DIR}/resources/*.h)
   set_source_files_properties(${rcs} PROPERTIES OBJECT_DEPENDS "${resource_inputs}")
-  add_executable(${name}_tests ${srcs} ${rcs} ${support_srcs})
-  target_link_libraries(${name}_tests PRIVATE gmock gtest_main)
-  target_precompile_headers(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/cmake/VemoPch.h <gtest/gtest.h>)
+  add_executable(${name}_tests ${srcs} ${rcs})
+  vemo_test_flags(${name}_tests)
+  target_link_libraries(${name}_tests PRIVATE vemo_test_support gtest_main)
+  target_precompile_headers(${name}_tests REUSE_FROM vemo_test_support)
+  vemo_use_unity(${name}_tests)
   vemo_link_all(${name}_tests)
-  target_compile_definitions(${name}_tests PRIVATE VEMO_TEST_DATA=L"Z:${CMAKE_SOURCE_DIR}/tests/data")
   add_test(NAME ${name} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endforeach()

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include "core/CQVCharWidthCache.h"
-#include "core/Object.h"
-#include "core/SmallObjectPool.h"
+#include "base/Object.h"
+#include "base/SmallObjectPool.h"
+#include "layout/CQVCharWidthCache.h"
 
 namespace {
 

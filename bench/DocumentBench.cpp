@@ -9,9 +9,9 @@
 #include <cwchar>
 #include <random>
 #include <string>
+#include "base/SmallObjectPool.h"
 #include "bench/BenchDocument.h"
 #include "bench/BenchSupport.h"
-#include "core/SmallObjectPool.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"

@@ -19,14 +19,14 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "base/SmallObjectPool.h"
 #include "bench/BenchDocument.h"
 #include "bench/BenchSupport.h"
-#include "core/SmallObjectPool.h"
 #include "document/CQVDocument.h"
-#include "document/CharCode.h"
 #include "document/IQVDocumentHost.h"
-#include "document/TextFileR.h"
-#include "document/TextFileW.h"
+#include "text/CharCode.h"
+#include "text/TextFileR.h"
+#include "text/TextFileW.h"
 
 namespace {
 

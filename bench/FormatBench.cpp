@@ -8,11 +8,11 @@
 
 #include "bench/BenchSupport.h"
 
-#include "core/CQVFormatManager.h"
-#include "core/CQVProfile.h"
-#include "core/Object.h"
-#include "core/SmallObjectPool.h"
+#include "base/Object.h"
+#include "base/SmallObjectPool.h"
 #include "platform/WideFormat.h"
+#include "settings/CQVFormatManager.h"
+#include "settings/CQVProfile.h"
 
 using bench::Ms;
 

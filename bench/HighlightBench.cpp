@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/SingleLock.h"
 #include "bench/BenchSupport.h"
-#include "core/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "search/FindText.h"
 #include "view/CQVHighlightWorker.h"

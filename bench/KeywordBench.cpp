@@ -12,10 +12,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/CQVKeywordTable.h"
-#include "core/CharClass.h"
-#include "core/Object.h"
-#include "core/SmallObjectPool.h"
+#include "base/Object.h"
+#include "base/SmallObjectPool.h"
+#include "settings/CQVKeywordTable.h"
+#include "text/CharClass.h"
 
 using bench::Seconds;
 

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <string>
 
+#include "base/SmallObjectPool.h"
 #include "bench/BenchSupport.h"
-#include "core/CQVFormat.h"
-#include "core/SmallObjectPool.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
+#include "settings/CQVFormat.h"
 #include "tests/support/TestRender.h"
-#include "view/CQVDocumentArea.h"
 
 using bench::Now;
 

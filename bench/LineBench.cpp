@@ -1,9 +1,9 @@
 // Load-shaped line pattern: one million 40-character lines made as a loader makes them,
 // kept in a document-style gap buffer; prints the rate and the bytes each line costs.
 // Usage: LineBench.exe [lines] [characters per line]
-#include "core/GapBuffer.h"
-#include "core/SmallObjectPool.h"
-#include "document/CQVLine.h"
+#include "base/GapBuffer.h"
+#include "base/SmallObjectPool.h"
+#include "text/CQVLine.h"
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // then closed) with the small-object pool and with the general heap, in the same run; the
 // allocation-order free is shown beside it. Target: random-order frees within 2 times the heap.
 // Usage: LineFreeOrderBench.exe [lines] [characters per line]
-#include "core/Object.h"
-#include "core/SmallObjectPool.h"
-#include "document/CQVLine.h"
+#include "base/Object.h"
+#include "base/SmallObjectPool.h"
+#include "text/CQVLine.h"
 #include <windows.h>
 #include <algorithm>
 #include <cstdio>

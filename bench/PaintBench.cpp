@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "base/SmallObjectPool.h"
 #include "bench/BenchSupport.h"
-#include "core/CQVFormat.h"
-#include "core/SmallObjectPool.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVParser.h"
+#include "settings/CQVFormat.h"
 #include "view/CQVEditorView.h"
-#include "view/CQVParser.h"
 #include "view/CQVRenderDW.h"
 
 using bench::Now;

@@ -2,10 +2,10 @@
 // allocated and freed in allocation order and in random order; rates and peak memory.
 // Every run goes in a fresh child process, so no run inherits pages another one touched.
 // Usage: PoolBench.exe [count]
-#include "core/Object.h"
-#include "core/SmallObjectPool.h"
-#include "document/CQVLine.h"
+#include "base/Object.h"
+#include "base/SmallObjectPool.h"
 #include "platform/WideFormat.h"
+#include "text/CQVLine.h"
 #include <windows.h>
 #include <algorithm>
 #include <cstdio>

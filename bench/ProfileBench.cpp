@@ -8,8 +8,8 @@
 
 #include "bench/BenchSupport.h"
 
-#include "core/CQVProfile.h"
 #include "platform/WideFormat.h"
+#include "settings/CQVProfile.h"
 
 using bench::Ms;
 

@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "base/SmallObjectPool.h"
 #include "bench/BenchSupport.h"
-#include "core/CQVFormat.h"
-#include "core/SmallObjectPool.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVCursor.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVParser.h"
 #include "search/CQVFindCondition.h"
 #include "search/QVReplaceRequest.h"
+#include "settings/CQVFormat.h"
 #include "tests/support/TestRender.h"
-#include "view/CQVDocumentArea.h"
-#include "view/CQVParser.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "base/SmallObjectPool.h"
 #include "bench/BenchDocument.h"
 #include "bench/BenchSupport.h"
-#include "core/SmallObjectPool.h"
 #include "document/CQVDocument.h"
-#include "document/CharCode.h"
 #include "document/IQVDocumentHost.h"
-#include "document/TextFileW.h"
+#include "text/CharCode.h"
+#include "text/TextFileW.h"
 
 namespace {
 

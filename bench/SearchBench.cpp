@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 #include <boost/regex.hpp>
+#include "base/SmallObjectPool.h"
 #include "bench/BenchSupport.h"
-#include "core/SmallObjectPool.h"
 #include "document/CQVDocument.h"
 #include "search/CQVFindCondition.h"
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "base/Folders.h"
 #include "bench/BenchSupport.h"
-#include "core/Folders.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "base/GapBuffer.h"
+#include "base/SmallObjectPool.h"
 #include "bench/BenchSupport.h"
-#include "core/CodeConv.h"
-#include "core/GapBuffer.h"
-#include "core/SmallObjectPool.h"
-#include "document/CQVLine.h"
-#include "document/CharCode.h"
-#include "document/TextFileR.h"
-#include "document/TextFileW.h"
 #include "platform/WideFormat.h"
+#include "text/CQVLine.h"
+#include "text/CharCode.h"
+#include "text/CodeConv.h"
+#include "text/TextFileR.h"
+#include "text/TextFileW.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The splitter of a child frame: its pane views, their layout and the preview command states.
 #include "chrome/CQVSplitterWnd.h"
 
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
 #include "view/CQVEditorDocView.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 #include <memory>
-#include "frame/CUpdateCmdUI.h"
+#include "base/CUpdateCmdUI.h"
 #include "platform/WindowImpl.h"
 
 class CQVDocument;

@@ -1,8 +1,8 @@
 # Fails the build when a source calls a wide printf-style function directly. The compiler
 # checks narrow formats only; wide text is formatted through FormatText (platform/WideFormat.h),
 # whose formats are checked at compile time. Run as: cmake -DROOT=<source folder> -P <this file>
-set(folders platform core document editing view frame chrome search panes options automation helper
-    shellext resources tests bench)
+set(folders platform base text settings widgets search document layout editing view chrome panes
+    options automation frame helper shellext resources tests bench)
 set(sources "")
 foreach(folder IN LISTS folders)
   file(GLOB_RECURSE found ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.c)

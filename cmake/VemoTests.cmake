@@ -31,6 +31,12 @@ add_library(vemo_test_support OBJECT ${support_srcs})
 vemo_test_flags(vemo_test_support)
 target_precompile_headers(vemo_test_support PRIVATE ${CMAKE_SOURCE_DIR}/cmake/VemoPch.h <gtest/gtest.h>)
 
+# Allocation probes (tests/support/probes) replace operator new to count or refuse allocations, so
+# a test program takes one only when its tests use it, and never two: the folder and its probe.
+set(VEMO_TEST_PROBE_text FailingAllocations)
+set(VEMO_TEST_PROBE_document FailingAllocations)
+set(VEMO_TEST_PROBE_settings HeapPeak)
+
 foreach(dir IN LISTS test_dirs)
   get_filename_component(name ${dir} NAME)
   if(NOT IS_DIRECTORY ${dir} OR name STREQUAL "standins" OR name STREQUAL "data" OR name STREQUAL "support"
@@ -47,6 +53,9 @@ foreach(dir IN LISTS test_dirs)
   file(GLOB_RECURSE resource_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.rc
        ${CMAKE_SOURCE_DIR}/resources/*.h)
   set_source_files_properties(${rcs} PROPERTIES OBJECT_DEPENDS "${resource_inputs}")
+  if(DEFINED VEMO_TEST_PROBE_${name})
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/support/probes/${VEMO_TEST_PROBE_${name}}.cpp)
+  endif()
   add_executable(${name}_tests ${srcs} ${rcs})
   vemo_test_flags(${name}_tests)
   target_link_libraries(${name}_tests PRIVATE vemo_test_support gtest_main)

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <mutex>
 #include <utility>
-#include "core/CQVProfile.h"
-#include "core/IniDialect.h"
-#include "core/SingleLock.h"
-#include "core/Singletons.h"
+#include "base/SingleLock.h"
+#include "base/Singletons.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
 #include "platform/WideFormat.h"
+#include "settings/CQVProfile.h"
+#include "settings/IniDialect.h"
 
 namespace {
 

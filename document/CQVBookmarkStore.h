@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "editing/QVTextPos.h"
+#include "document/QVTextPos.h"
 
 class CQVDocument;
 

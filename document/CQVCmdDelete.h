@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "document/CQVCmdBase.h"
-#include "editing/QVTextPos.h"
+#include "document/QVTextPos.h"
 
 class CQVCmdDelete : public CQVCmdBase {
 public:

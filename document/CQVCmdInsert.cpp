@@ -2,9 +2,9 @@
 #include "document/CQVCmdInsert.h"
 #include <algorithm>
 #include <cstring>
-#include "core/CharClass.h"
-#include "core/CQVText.h"
-#include "core/Object.h"
+#include "text/CharClass.h"
+#include "text/CQVText.h"
+#include "base/Object.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVDocument.h"
 

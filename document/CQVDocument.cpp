@@ -2,77 +2,26 @@
 #include "document/CQVDocument.h"
 #include <algorithm>
 #include <climits>
-#include "core/CQVText.h"
-#include "core/Folders.h"
-#include "core/SingleLock.h"
+#include "base/Folders.h"
+#include "base/ProgramMessages.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdBase.h"
 #include "document/IQVDocumentArea.h"
 #include "document/IQVDocumentFrame.h"
 #include "document/IQVDocumentOutline.h"
-#include "document/TextFileR.h"
+#include "text/CQVText.h"
+#include "text/TextFileR.h"
 
 namespace {
-
-// The program's message number that asks an area's window to lay the document out again
-// (the frame's list of message numbers holds the same value).
-const UINT kMsgAreaRelayout = WM_USER + 115;
 
 bool IsIndentUnit(wchar_t c)
 {
     return c == L'\t' || c == L' ' || c == 0x3000;
 }
 
-// The plain format documents fall back to when no format manager is installed.
-class CQVPlainDocumentFormat : public IQVDocumentFormat {
-public:
-    explicit CQVPlainDocumentFormat(int index) { m_settings.DefaultEOL = QV_EOL_CRLF; (void)index; }
-    const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const override { return m_settings; }
-    int ParseLine(CQVLine* line, int state) override
-    {
-        line->SetParserState(static_cast<uint8_t>(state));
-        return state;
-    }
-    void AddFormatEventer(CQVFormatLink&) override {}
-    void RemoveFormatEventer(CQVFormatLink&) override {}
-
-private:
-    QV_DOCUMENT_FORMAT_SETTINGS m_settings;
-};
-
-QVBuiltinFormatProvider g_builtinFormatProvider = nullptr;
-QVFileFormatProvider g_fileFormatProvider = nullptr;
 QVOutlineFactory g_outlineFactory = nullptr;
 
 }  // namespace
-
-void SetBuiltinFormatProvider(QVBuiltinFormatProvider provider)
-{
-    g_builtinFormatProvider = provider;
-}
-
-IQVDocumentFormat* GetBuiltinDocumentFormat(int index)
-{
-    if (g_builtinFormatProvider) {
-        if (IQVDocumentFormat* f = g_builtinFormatProvider(index))
-            return f;
-    }
-    static CQVPlainDocumentFormat standard(0), searchResult(1);
-    return index == 1 ? &searchResult : &standard;
-}
-
-void SetFileFormatProvider(QVFileFormatProvider provider)
-{
-    g_fileFormatProvider = provider;
-}
-
-IQVDocumentFormat* GetDocumentFormatForFile(const wchar_t* extension)
-{
-    if (g_fileFormatProvider && extension) {
-        if (IQVDocumentFormat* f = g_fileFormatProvider(extension))
-            return f;
-    }
-    return GetBuiltinDocumentFormat(0);
-}
 
 void SetOutlineFactory(QVOutlineFactory factory)
 {
@@ -738,7 +687,7 @@ void CQVDocument::ResetAreas()
         if (a->GetRenderCellSize(&w, &h))
             a->SetCellMetrics(w + charGap, h + 1);
         if (HWND hwnd = a->GetWindow())
-            PostMessageW(hwnd, kMsgAreaRelayout, 0, 0);
+            PostMessageW(hwnd, WM_QV_AREA_RELAYOUT, 0, 0);
     }
     for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
         e->OnFormatReset();

@@ -36,15 +36,15 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include "core/CQVFormatEventer.h"
-#include "core/GapBuffer.h"
+#include "base/GapBuffer.h"
 #include "document/CQVDocumentEventer.h"
-#include "document/CQVLine.h"
 #include "document/CQVUndoList.h"
-#include "document/IQVDocumentFormat.h"
 #include "document/QVDocumentOpenInfo.h"
-#include "editing/QVTextPos.h"
+#include "document/QVTextPos.h"
 #include "platform/HandleWaitThread.h"
+#include "settings/CQVFormatEventer.h"
+#include "settings/IQVDocumentFormat.h"
+#include "text/CQVLine.h"
 
 class CQVBookmarkList;
 class CQVCmdBase;

@@ -1,16 +1,13 @@
 // CQVDocument: separated-value column widths and the text width the views scroll over.
 #include <algorithm>
-#include "core/CharClass.h"
-#include "core/CodeConv.h"
-#include "core/SingleLock.h"
+#include "base/ProgramMessages.h"
+#include "base/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentArea.h"
+#include "text/CharClass.h"
+#include "text/CodeConv.h"
 
 namespace {
-
-// The program's message number that asks a view to repaint (the frame's list of message
-// numbers holds the same value).
-const UINT kMsgRedraw = WM_USER + 116;
 
 const uint8_t kAttrKindMask = 7;
 const uint8_t kAttrDoubleQuoted = 7;
@@ -130,7 +127,7 @@ bool CQVDocument::UpdateColumnWidthsInRange(int32_t first, int32_t last, int32_t
     if (m_textWidth != oldWidth)
         NotifyWidthChanged();
     if (changed)
-        PostToViewWindows(kMsgRedraw, 0);
+        PostToViewWindows(WM_QV_REDRAW, 0);
     return changed;
 }
 
@@ -172,7 +169,7 @@ void CQVDocument::SetColumnWidth(int32_t column, int32_t width)
     }
     if (m_textWidth != old)
         NotifyWidthChanged();
-    PostToViewWindows(kMsgRedraw, 0);
+    PostToViewWindows(WM_QV_REDRAW, 0);
 }
 
 void CQVDocument::SetDisplayMode(int32_t mode)
@@ -189,7 +186,7 @@ void CQVDocument::SetDisplayMode(int32_t mode)
         UpdateColumnWidths(-1);
         UpdateLineWidths();
     }
-    PostToViewWindows(kMsgRedraw, 0);
+    PostToViewWindows(WM_QV_REDRAW, 0);
 }
 
 int32_t CQVDocument::DisplayWidth(const CQVLine* line)

@@ -1,7 +1,7 @@
 // CQVDocument: the primitives through which all text changes (insert, new line with automatic
 // indentation, delete, a change inside one line) and the carrying of the lexer state from line to line.
 #include <algorithm>
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentOutline.h"
 

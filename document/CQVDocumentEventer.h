@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <vector>
-#include "editing/QVTextPos.h"
+#include "document/QVTextPos.h"
 
 struct QV_DOCUMENT_OPEN_INFO;
 

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <new>
 #include <vector>
-#include "core/CharClass.h"
-#include "core/SingleLock.h"
-#include "core/Utility.h"
-#include "core/Folders.h"
-#include "document/CharCode.h"
+#include "text/CharClass.h"
+#include "base/SingleLock.h"
+#include "base/Utility.h"
+#include "base/Folders.h"
+#include "text/CharCode.h"
 #include "document/IQVDocumentHost.h"
 #include "document/IQVDocumentOutline.h"
-#include "document/TextFileR.h"
+#include "text/TextFileR.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // CQVDocumentFileDialog: filter list, filter choice and the controls of the child templates.
 #include "document/CQVDocumentFileDialog.h"
 #include <algorithm>
-#include "core/Folders.h"
-#include "core/Utility.h"
-#include "document/CQVLine.h"
+#include "base/Folders.h"
+#include "base/Utility.h"
+#include "text/CQVLine.h"
 
 namespace {
 

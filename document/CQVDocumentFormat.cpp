@@ -1,7 +1,7 @@
 // How a document chooses its file-type format: by the extension of its path or of a type name,
 // through the format provider the format manager installs.
 #include <shlobj.h>
-#include "core/Folders.h"
+#include "base/Folders.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
 #include "document/IQVDocumentOutline.h"

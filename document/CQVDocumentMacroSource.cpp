@@ -1,7 +1,7 @@
 // CQVDocumentMacroSource: path, folder, temporary copy and texts of a document for tool macros.
 #include "document/CQVDocumentMacroSource.h"
-#include "core/CQVText.h"
 #include "document/CQVDocument.h"
+#include "text/CQVText.h"
 
 std::wstring CQVDocumentMacroSource::GetPathName()
 {

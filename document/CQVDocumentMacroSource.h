@@ -2,8 +2,8 @@
 // a tool derives from it to add what its cursor and tab bar know (the selection, the word at the
 // caret, the selected tab).
 #pragma once
-#include "core/ToolMacros.h"
-#include "editing/QVTextPos.h"
+#include "base/ToolMacros.h"
+#include "document/QVTextPos.h"
 
 class CQVDocument;
 

@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
-#include "core/Folders.h"
-#include "core/SingleLock.h"
-#include "core/TempFiles.h"
-#include "core/Utility.h"
-#include "document/CharCode.h"
+#include "base/Folders.h"
+#include "base/SingleLock.h"
+#include "base/TempFiles.h"
+#include "base/Utility.h"
 #include "document/FileReplacement.h"
 #include "document/IQVDocumentHost.h"
-#include "document/TextFileW.h"
 #include "platform/WaitCursor.h"
 #include "platform/WideFormat.h"
+#include "text/CharCode.h"
+#include "text/TextFileW.h"
 
 namespace {
 

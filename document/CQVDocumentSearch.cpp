@@ -1,8 +1,8 @@
 // CQVDocument: searching the lines for a find condition, forward and backward, and the
 // whole-word test of a range.
 #include "document/CQVDocument.h"
-#include "core/CharClass.h"
-#include "core/SingleLock.h"
+#include "text/CharClass.h"
+#include "base/SingleLock.h"
 #include "search/CQVFindCondition.h"
 #include "search/FindText.h"
 

@@ -2,10 +2,10 @@
 // of Japanese text cut where the script changes.
 #include "document/CQVDocument.h"
 #include <string>
-#include "core/CQVKeywordTable.h"
-#include "core/CharClass.h"
-#include "core/SingleLock.h"
-#include "core/Utility.h"
+#include "base/SingleLock.h"
+#include "base/Utility.h"
+#include "settings/CQVKeywordTable.h"
+#include "text/CharClass.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // CQVFileCharCodeConvertDlg: the dialog's start values, its buttons and the values it gives.
 #include "document/CQVFileCharCodeConvertDlg.h"
-#include "chrome/CQVInputDlg.h"
-#include "core/Folders.h"
-#include "core/Utility.h"
+#include "base/Folders.h"
+#include "base/Utility.h"
 #include "document/CQVDocumentFileDialog.h"
-#include "document/IQVDocumentFormat.h"
-#include "panes/CQVFolderDialog.h"
+#include "settings/IQVDocumentFormat.h"
+#include "widgets/CQVFolderDialog.h"
+#include "widgets/CQVInputDlg.h"
 
 CQVFileCharCodeConvertDlg::CQVFileCharCodeConvertDlg(HWND frame) : m_hFrame(frame) {}
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 #include "document/CQVFileCharCodeConvertThread.h"
-#include "panes/CQVArrowButton.h"
-#include "panes/CQVComboBox.h"
 #include "platform/DialogImpl.h"
 #include "resources/DocumentIds.h"
+#include "widgets/CQVArrowButton.h"
+#include "widgets/CQVComboBox.h"
 
 // UI thread of the main frame that runs it.
 class CQVFileCharCodeConvertDlg : public DialogImpl<CQVFileCharCodeConvertDlg> {

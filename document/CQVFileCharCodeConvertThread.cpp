@@ -3,23 +3,23 @@
 #include "document/CQVFileCharCodeConvertThread.h"
 #include <shlwapi.h>
 #include <cstring>
-#include "core/CQVExceptionDlg.h"
-#include "core/CharClass.h"
-#include "core/CodeConv.h"
-#include "core/Utility.h"
+#include "base/CQVExceptionDlg.h"
+#include "base/Utility.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "document/CQVDocumentFileDialog.h"
-#include "document/CQVLine.h"
-#include "document/CharCode.h"
-#include "document/FileR.h"
 #include "document/FileReplacement.h"
-#include "document/IQVDocumentFormat.h"
 #include "document/IQVDocumentHost.h"
-#include "document/TextFileR.h"
-#include "document/TextFileW.h"
 #include "platform/WideFormat.h"
 #include "search/FindText.h"
+#include "settings/IQVDocumentFormat.h"
+#include "text/CQVLine.h"
+#include "text/CharClass.h"
+#include "text/CharCode.h"
+#include "text/CodeConv.h"
+#include "text/FileR.h"
+#include "text/TextFileR.h"
+#include "text/TextFileW.h"
 
 namespace {
 

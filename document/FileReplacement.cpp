@@ -1,8 +1,8 @@
 // FileReplacement: a unique temporary file beside the target and the one-step replacement.
 #include "document/FileReplacement.h"
 #include <utility>
-#include "core/Folders.h"
-#include "core/TempFiles.h"
+#include "base/Folders.h"
+#include "base/TempFiles.h"
 #include "document/IQVDocumentHost.h"
 
 FileReplacement::FileReplacement(std::wstring target) : m_target(std::move(target)) {}

@@ -16,7 +16,7 @@ public:
     virtual bool GetRenderCellSize(int* width, int* height) = 0;
     virtual void SetCellMetrics(int charWidth, int lineHeight) = 0;
     virtual void SetWrap(bool on, int column, int mode) = 0;
-    // Receives the relayout message (WM_USER + 115); may be null.
+    // Receives the relayout message (WM_QV_AREA_RELAYOUT); may be null.
     virtual HWND GetWindow() const = 0;
     // Recomputes the row count of every line; without forced nothing happens during a load.
     virtual void RecalcAll(bool forced) = 0;

@@ -1,15 +1,15 @@
 // The default document host: settings from CQVSettings, questions as centred message boxes,
 // queries to the document's view windows.
 #include "document/IQVDocumentHost.h"
-#include "document/IQVDocumentFormat.h"
+#include "settings/IQVDocumentFormat.h"
 #include <shlobj.h>
 #include <versionhelpers.h>
-#include "core/CQVSettings.h"
-#include "core/Folders.h"
-#include "core/TempFiles.h"
-#include "core/Utility.h"
+#include "base/Folders.h"
+#include "base/ProgramMessages.h"
+#include "base/TempFiles.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
-#include "frame/ProgramMessages.h"
+#include "settings/CQVSettings.h"
 
 namespace {
 IQVDocumentHost g_defaultHost;

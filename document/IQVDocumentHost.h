@@ -10,7 +10,7 @@
 class CQVDocument;
 class IQVDocumentFormat;
 
-// Kinds of WM_QV_QUERY (frame/ProgramMessages.h) a document sends to its view windows, with the
+// Kinds of WM_QV_QUERY (base/ProgramMessages.h) a document sends to its view windows, with the
 // document as the record's pAnswer; the views pass them on to their main frame.
 enum {
     QV_QUERY_WRITE_PROTECTED = 9,  // the file could not be locked: the document became read-only

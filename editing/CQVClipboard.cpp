@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/CQVText.h"
-#include "core/CodeConv.h"
-#include "document/CQVLine.h"
+#include "text/CQVLine.h"
+#include "text/CQVText.h"
+#include "text/CodeConv.h"
 
 const wchar_t kBoxCopyFormat[] = L"MSDEVColumnSelect";
 const wchar_t kLineCopyFormat[] = L"MSDEVLineSelect";

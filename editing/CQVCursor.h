@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "document/QVTextPos.h"
 #include "editing/CQVCursorEventer.h"
 #include "editing/CQVDropTargetEventer.h"
 #include "editing/IQVCursorView.h"
-#include "editing/QVTextPos.h"
 
 class CQVCmdBase;
 class CQVCmdBlock;

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
 
 void CQVCursor::ForEachBoxLine(const QV_TEXT_POS& top, const QV_TEXT_POS& bottom,
                                const std::function<void(int32_t, int32_t, int32_t)>& f)

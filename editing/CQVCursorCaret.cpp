@@ -4,11 +4,11 @@
 
 #include <imm.h>
 
-#include "core/CQVFormat.h"
-#include "core/FormatColors.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVDocument.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
+#include "settings/CQVFormat.h"
+#include "settings/FormatColors.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "core/CQVOptionSet.h"
-#include "core/CQVSettings.h"
-#include "core/CQVText.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVClipboard.h"
 #include "platform/WaitCursor.h"
+#include "settings/CQVOptionSet.h"
+#include "settings/CQVSettings.h"
+#include "text/CQVText.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
-#include "view/CQVDocumentArea.h"
-#include "view/CQVParser.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVParser.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/SingleLock.h"
-#include "core/Utility.h"
+#include "base/SingleLock.h"
+#include "base/Utility.h"
 #include "document/CQVCmdReplace.h"
 #include "document/CQVDocument.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
+#include "text/TabConversion.h"
 
 namespace {
 

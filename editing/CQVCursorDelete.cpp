@@ -1,10 +1,10 @@
 // Backspace and Delete, by character or by word, over a stream selection, a box or the caret.
 #include "editing/CQVCursor.h"
 
-#include "core/CharClass.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVDocument.h"
+#include "text/CharClass.h"
 
 bool CQVCursor::DeleteBackward(bool byWord)
 {

@@ -1,10 +1,10 @@
 // Drag and drop at the cursor: dragging the selection out of the view.
 #include "editing/CQVCursor.h"
 
-#include "core/CQVText.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVDropSource.h"
 #include "platform/ComPtr.h"
+#include "text/CQVText.h"
 
 bool CQVCursor::StartDrag(POINT pressPoint)
 {

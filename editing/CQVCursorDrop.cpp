@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/CQVText.h"
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVDropTarget.h"
 #include "editing/IQVDroppedFiles.h"
+#include "text/CQVText.h"
 
 void CQVCursor::RestoreCaretAfterDrag()
 {

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "core/CQVText.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdBase.h"
 #include "document/CQVDocument.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
+#include "text/CQVText.h"
 
 bool CQVCursor::CanEditText()
 {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "editing/QVTextPos.h"
+#include "document/QVTextPos.h"
 
 class CQVCursorEventer {
 public:

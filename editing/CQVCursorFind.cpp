@@ -9,17 +9,17 @@
 #include <optional>
 #include <string_view>
 
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdReplace.h"
 #include "document/CQVCmdReplaceLines.h"
 #include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
 #include "search/CQVFindCondition.h"
 #include "search/CQVRegex.h"
 #include "search/FindText.h"
 #include "search/QVReplaceRequest.h"
-#include "view/CQVDocumentArea.h"
 
 namespace {
 

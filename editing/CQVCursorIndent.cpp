@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
 
 namespace {
 

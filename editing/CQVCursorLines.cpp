@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "core/CharClass.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "editing/QVBracketMatch.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
+#include "text/CharClass.h"
 
 void CQVCursor::StartNewSelection()
 {

@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/CharClass.h"
-#include "core/SingleLock.h"
-#include "core/Utility.h"
+#include "base/SingleLock.h"
+#include "base/Utility.h"
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdEOL.h"
 #include "document/CQVDocument.h"
+#include "layout/CQVParser.h"
 #include "platform/WaitCursor.h"
-#include "view/CQVParser.h"
+#include "settings/LinkOpening.h"
+#include "text/CharClass.h"
 
 namespace {
 

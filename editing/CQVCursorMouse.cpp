@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/CQVOptionSet.h"
-#include "core/CQVSettings.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVDocument.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
+#include "settings/CQVOptionSet.h"
+#include "settings/CQVSettings.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "core/CQVSettings.h"
-#include "core/CharClass.h"
-#include "core/CodeConv.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVDocument.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
+#include "settings/CQVSettings.h"
+#include "text/CharClass.h"
+#include "text/CodeConv.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "core/CQVOptionSet.h"
-#include "core/CQVSettings.h"
-#include "core/CQVText.h"
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVClipboard.h"
+#include "settings/CQVOptionSet.h"
+#include "settings/CQVSettings.h"
+#include "text/CQVText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
 
 namespace {
 

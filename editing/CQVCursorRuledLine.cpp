@@ -7,13 +7,13 @@
 #include <cwchar>
 #include <memory>
 
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVCmdReplace.h"
 #include "document/CQVDocument.h"
-#include "document/CQVLine.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
+#include "text/CQVLine.h"
 
 namespace {
 

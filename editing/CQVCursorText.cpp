@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <climits>
 
-#include "automation/CompletionContext.h"
-#include "core/CharClass.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVDocument.h"
-#include "view/CQVDocumentArea.h"
+#include "editing/CompletionContext.h"
+#include "layout/CQVDocumentArea.h"
+#include "text/CharClass.h"
 
 namespace {
 

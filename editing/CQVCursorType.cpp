@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/CQVText.h"
-#include "core/CodeConv.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVCmdReplace.h"
 #include "document/CQVDocument.h"
-#include "view/CQVDocumentArea.h"
-#include "view/CQVParser.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVParser.h"
+#include "text/CQVText.h"
+#include "text/CodeConv.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/CQVText.h"
-#include "core/CodeConv.h"
+#include "text/CQVText.h"
+#include "text/CodeConv.h"
 
 namespace {
 

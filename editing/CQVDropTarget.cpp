@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "core/CQVText.h"
 #include "editing/CQVClipboard.h"
 #include "editing/CQVDropSource.h"
+#include "text/CQVText.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVDocument.h"
-#include "view/CQVParser.h"
+#include "layout/CQVParser.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // CAboutDlg: the version texts are filled in at start from the program's version block.
 #include "frame/CAboutDlg.h"
-#include "core/Utility.h"
-#include "core/VersionInfo.h"
+#include "base/Utility.h"
+#include "base/VersionInfo.h"
+#include "settings/LinkOpening.h"
 
 const wchar_t* const CAboutDlg::kMakerPage = L"https://www.velqor.jp/vemo/";
 

@@ -2,19 +2,19 @@
 // passes on to its active view.
 #include "frame/CChildFrame.h"
 
-#include "core/CQVFormat.h"
-#include "core/CQVGdiCache.h"
-#include "core/CQVSettings.h"
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVCursor.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVGdiCache.h"
 #include "platform/AppModule.h"
 #include "resources/MainFrameIds.h"
 #include "search/CQVFindCondition.h"
 #include "search/QVReplaceRequest.h"
-#include "view/CQVDocumentArea.h"
+#include "settings/CQVFormat.h"
+#include "settings/CQVSettings.h"
 
 namespace {
 

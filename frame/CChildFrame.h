@@ -6,10 +6,10 @@
 #include <windows.h>
 #include <memory>
 #include <string>
+#include "base/CUpdateCmdUI.h"
 #include "chrome/CQVSplitterWnd.h"
 #include "document/CQVDocumentEventer.h"
 #include "document/IQVDocumentFrame.h"
-#include "frame/CUpdateCmdUI.h"
 #include "platform/CTabbedMDIChildWindowImpl.h"
 #include "platform/MdiFrameImpl.h"
 #include "resources/MainFrameIds.h"

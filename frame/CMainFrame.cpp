@@ -4,10 +4,10 @@
 #include <imm.h>
 #include <shellapi.h>
 #include "automation/IQVCommandRecorder.h"
-#include "core/CQVProfile.h"
-#include "core/CQVSettings.h"
-#include "core/Folders.h"
-#include "core/Utility.h"
+#include "settings/CQVProfile.h"
+#include "settings/CQVSettings.h"
+#include "base/Folders.h"
+#include "base/Utility.h"
 #include "document/CQVBookmarkStore.h"
 #include "document/CQVDocument.h"
 #include "document/CQVFileCharCodeConvertThread.h"

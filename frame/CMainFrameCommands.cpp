@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Folders.h"
+#include "base/Folders.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVClipboard.h"
 #include "frame/CMainFrame.h"

@@ -3,9 +3,7 @@
 // menus, recent files).
 #include <shlwapi.h>
 
-#include "core/CQVFormatManager.h"
-#include "core/CQVSettings.h"
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "document/CQVDocumentFileDialog.h"
 #include "document/CQVFileLastData.h"
@@ -13,6 +11,8 @@
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
 #include "resources/MainFrameIds.h"
+#include "settings/CQVFormatManager.h"
+#include "settings/CQVSettings.h"
 #include "view/CQVEditorView.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <set>
 #include <string>
 
-#include "core/CQVSettings.h"
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
 #include "frame/CMainFrame.h"
 #include "platform/AppModule.h"
 #include "resources/FrameCommandIds.h"
+#include "settings/CQVSettings.h"
 
 namespace {
 

@@ -6,10 +6,8 @@
 
 #include <algorithm>
 
-#include "core/CQVProfile.h"
-#include "core/CQVSettings.h"
-#include "core/Folders.h"
-#include "core/Utility.h"
+#include "base/Folders.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVCursor.h"
 #include "editing/IQVDroppedFiles.h"
@@ -20,6 +18,8 @@
 #include "platform/WideFormat.h"
 #include "platform/Window.h"
 #include "resources/MainFrameIds.h"
+#include "settings/CQVProfile.h"
+#include "settings/CQVSettings.h"
 #include "view/CQVEditorView.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // CMainFramePanes: creating panes and their hosts, the search-result hosts, and the frame's
 // bookkeeping when a host goes away.
 #include "frame/CMainFramePanes.h"
-#include "frame/CUpdateCmdUI.h"
+#include "base/CUpdateCmdUI.h"
 #include "panes/CQVEmptyPane.h"
 #include "resources/MainFrameIds.h"
 #include "resources/PaneIds.h"

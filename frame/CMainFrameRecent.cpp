@@ -1,10 +1,10 @@
 // The main frame's recent files and folders: loaded when the frame is made, shown in its menus,
 // recorded as files open and close, and written when the frame goes.
-#include "core/CQVSettings.h"
-#include "core/Folders.h"
-#include "core/Utility.h"
+#include "base/Folders.h"
+#include "base/Utility.h"
 #include "frame/CMainFrame.h"
 #include "resources/MainFrameIds.h"
+#include "settings/CQVSettings.h"
 
 namespace {
 

@@ -4,10 +4,8 @@
 
 #include <mutex>
 
-#include "core/CQVProfile.h"
-#include "core/CQVSettings.h"
-#include "core/Folders.h"
-#include "core/Utility.h"
+#include "base/Folders.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "document/CQVFileCharCodeConvertDlg.h"
 #include "document/CQVFileCharCodeConvertThread.h"
@@ -18,6 +16,8 @@
 #include "frame/SavedPlacement.h"
 #include "platform/WideFormat.h"
 #include "resources/MainFrameIds.h"
+#include "settings/CQVProfile.h"
+#include "settings/CQVSettings.h"
 
 namespace {
 

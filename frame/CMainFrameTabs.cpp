@@ -1,10 +1,10 @@
 // CMainFrameTabs: clicks, marks and tabs dragged out of the main frame's document tab strip.
 #include "frame/CMainFrameTabs.h"
-#include "core/CQVSettings.h"
+#include "base/ProgramMessages.h"
 #include "document/CQVDocument.h"
 #include "frame/CMainFrame.h"
-#include "frame/ProgramMessages.h"
 #include "frame/TabStripActions.h"
+#include "settings/CQVSettings.h"
 #include <vector>
 
 bool CMainFrameTabs::AttachTabs(HWND mdiClient)

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/WindowHelpers.h"
+#include "base/WindowHelpers.h"
 #include "frame/CMainFrame.h"
 #include "platform/Window.h"
 #include "resources/FrameCommandIds.h"

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "core/CQVProfile.h"
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "frame/CQVRecentList.h"
 #include "frame/SavedPlacement.h"
 #include "platform/WideFormat.h"
+#include "settings/CQVProfile.h"
 
 namespace {
 

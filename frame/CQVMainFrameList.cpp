@@ -1,7 +1,7 @@
 // CQVMainFrameList: the process-wide list of main frames.
 #include "frame/CQVMainFrameList.h"
 #include "frame/CMainFrame.h"
-#include "core/Singletons.h"
+#include "base/Singletons.h"
 
 namespace {
 std::mutex g_instanceLock;

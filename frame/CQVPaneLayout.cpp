@@ -1,11 +1,11 @@
 // CQVPaneLayout: saving and restoring the panes' docking layout and their places when closed.
 #include "frame/CQVPaneLayout.h"
-#include "core/CQVProfile.h"
 #include "platform/DockingFrame.h"
 #include "platform/DockingWindow.h"
 #include "platform/TabDockingBox.h"
 #include "platform/WideFormat.h"
 #include "resources/PaneIds.h"
+#include "settings/CQVProfile.h"
 #include <algorithm>
 #include <atomic>
 #include <cstring>

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/CQVProfile.h"
-#include "core/Utility.h"
-#include "core/WindowHelpers.h"
+#include "base/Utility.h"
+#include "base/WindowHelpers.h"
 #include "platform/WideFormat.h"
 #include "resources/MainFrameIds.h"
+#include "settings/CQVProfile.h"
 
 namespace {
 

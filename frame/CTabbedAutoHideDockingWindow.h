@@ -2,7 +2,7 @@
 // view of a main frame lives in. It keeps its one hosted window (its client) filling it, hands it
 // the focus and keys, and tells the frame when the pane becomes active and when it closes.
 #pragma once
-#include "frame/ProgramMessages.h"
+#include "base/ProgramMessages.h"
 #include "platform/DockingWindow.h"
 #include <string>
 

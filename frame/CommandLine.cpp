@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <shlwapi.h>
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "resources/MainFrameIds.h"
 
 namespace {

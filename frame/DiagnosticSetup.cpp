@@ -1,10 +1,11 @@
 // The program's answers to the crash report (version texts, frame list) and the link opener.
 #include "frame/DiagnosticSetup.h"
-#include "core/Utility.h"
-#include "core/VersionInfo.h"
+#include "base/ProgramMessages.h"
+#include "base/Utility.h"
+#include "base/VersionInfo.h"
 #include "frame/CQVMainFrameList.h"
-#include "frame/ProgramMessages.h"
 #include "resources/UtilityIds.h"
+#include "settings/LinkOpening.h"
 
 namespace {
 

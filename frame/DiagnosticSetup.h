@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
-#include "core/CrashReport.h"
+#include "base/CrashReport.h"
 
 // Version texts of this program, the system's names, and the process-wide frame list.
 QV_DIAGNOSTIC_SOURCES GetProgramDiagnosticSources();

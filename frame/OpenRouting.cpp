@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cwctype>
 
-#include "core/Utility.h"
+#include "base/Utility.h"
 
 void CQVOpenQueue::Push(QV_OPEN_QUEUED_REQUEST request)
 {

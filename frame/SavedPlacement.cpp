@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/CQVProfile.h"
+#include "settings/CQVProfile.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "frame/ShellLaunch.h"
 #include <shellapi.h>
 #include <shlwapi.h>
-#include "core/Utility.h"
+#include "base/Utility.h"
 
 namespace {
 

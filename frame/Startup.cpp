@@ -1,17 +1,17 @@
 // The main routine of Vemo.exe and its start-up steps.
 #include "frame/Startup.h"
-#include "core/CQVFormatManager.h"
-#include "core/Folders.h"
-#include "core/Object.h"
-#include "core/Singletons.h"
-#include "core/SmallObjectPool.h"
-#include "core/TempFiles.h"
-#include "core/Utility.h"
+#include "base/Folders.h"
+#include "base/Object.h"
+#include "base/Singletons.h"
+#include "base/SmallObjectPool.h"
+#include "base/TempFiles.h"
+#include "base/Utility.h"
 #include "editing/IQVDroppedFiles.h"
 #include "frame/CMainFrame.h"
 #include "frame/CMultiMdiThreadManager.h"
+#include "layout/CQVParser.h"
 #include "resources/MainFrameIds.h"
-#include "view/CQVParser.h"
+#include "settings/CQVFormatManager.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
-#include "core/Folders.h"
+#include "base/Folders.h"
 
 // Runs the program on the calling (main) thread; 0.
 int RunApplication(const wchar_t* commandLine, int showCommand);
@@ -23,7 +23,7 @@ QV_START_FOLDER DecideStartFolder(const wchar_t* commandLine, const std::wstring
 // Returns whether the folder exists afterwards.
 bool EnsureSettingsFolder(DWORD timeoutMs = 60000);
 
-// PrepareSettingsFolder and QV_SETTINGS_FOLDER_STATE (core/Folders.h) are its silent part.
+// PrepareSettingsFolder and QV_SETTINGS_FOLDER_STATE (base/Folders.h) are its silent part.
 
 // The "User32.dll" handle that the touch functions are looked up in.
 HMODULE GetTouchLibrary();

@@ -1,8 +1,8 @@
 // Tab-strip clicks, related-tab marks and the strip's settings.
 #include "frame/TabStripActions.h"
-#include "core/CQVOptionSet.h"
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "platform/TabStripTypes.h"
+#include "settings/CQVOptionSet.h"
 
 namespace {
 // Commands for a click beside the tabs.

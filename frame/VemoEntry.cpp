@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <gdiplus.h>
-#include "core/CrashReport.h"
+#include "base/CrashReport.h"
 #include "frame/DiagnosticSetup.h"
 #include "frame/Startup.h"
 #include "platform/AppModule.h"

@@ -1,7 +1,7 @@
 // CMainDlg: set-up, the separator line, and the settings jobs of its buttons.
 #include "helper/CMainDlg.h"
 
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "helper/HelperUi.h"
 #include "helper/PortableConversion.h"
 #include "helper/SettingsCreation.h"

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <string>
-#include "document/CQVLine.h"
+#include "text/CQVLine.h"
 
 namespace helper {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string_view>
-#include "core/CustomFileIO.h"
+#include "base/CustomFileIO.h"
 #include "helper/CQVFileR.h"
 
 namespace helper {

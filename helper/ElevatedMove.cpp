@@ -3,9 +3,9 @@
 
 #include <cwctype>
 #include <vector>
-#include "core/CustomFileIO.h"
-#include "core/Folders.h"
-#include "core/Utility.h"
+#include "base/CustomFileIO.h"
+#include "base/Folders.h"
+#include "base/Utility.h"
 
 namespace helper {
 

@@ -2,7 +2,7 @@
 #include "helper/HelperCommands.h"
 
 #include <windows.h>
-#include "core/Folders.h"
+#include "base/Folders.h"
 #include "helper/CMainDlg.h"
 #include "helper/ElevatedMove.h"
 #include "helper/SettingsCreation.h"

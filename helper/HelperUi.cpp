@@ -1,7 +1,7 @@
 // The helper's 8-bit strings and message boxes, and the dialog separator.
 #include "helper/HelperUi.h"
 
-#include "core/Utility.h"
+#include "base/Utility.h"
 
 namespace helper {
 

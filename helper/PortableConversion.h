@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
-#include "core/Folders.h"
+#include "base/Folders.h"
 
 namespace helper {
 

@@ -5,7 +5,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <vector>
-#include "core/Folders.h"
+#include "base/Folders.h"
 
 namespace helper {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include "core/Folders.h"
+#include "base/Folders.h"
 #include "platform/WideFormat.h"
 
 namespace {

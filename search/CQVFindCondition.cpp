@@ -1,8 +1,8 @@
 // CQVFindCondition: the stored keys and their load and save.
 #include "search/CQVFindCondition.h"
-#include "core/CQVProfile.h"
-#include "core/Folders.h"
-#include "core/IniDialect.h"
+#include "base/Folders.h"
+#include "settings/CQVProfile.h"
+#include "settings/IniDialect.h"
 
 const wchar_t* const CQVFindCondition::kDefaultExclude = L"*.zip;*.exe;*.dll;*.bmp;*.png;.svn;.hg;.git";
 

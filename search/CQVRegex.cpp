@@ -1,8 +1,8 @@
 // CQVRegex: compiling with the one-entry caches, the scans, the replace and the outline rules.
 #include "search/CQVRegex.h"
 #include <mutex>
-#include "core/SingleLock.h"
-#include "core/Singletons.h"
+#include "base/SingleLock.h"
+#include "base/Singletons.h"
 #include "platform/ThreadLocal.h"
 #include "search/FindText.h"
 #include "search/RegexEngine.h"

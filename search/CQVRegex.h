@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "core/StartupStatics.h"
+#include "base/StartupStatics.h"
 #include "search/QVRegexTraits.h"
 
 // One object per process, used from every UI thread and the search workers. m_lock guards

@@ -2,8 +2,8 @@
 #include "search/FindText.h"
 #include <algorithm>
 #include <cwchar>
-#include "core/CharClass.h"
 #include "search/CQVRegex.h"
+#include "text/CharClass.h"
 
 namespace {
 

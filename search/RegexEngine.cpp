@@ -2,7 +2,7 @@
 #include "search/RegexEngine.h"
 #include <atomic>
 #include <mutex>
-#include "core/Singletons.h"
+#include "base/Singletons.h"
 #include "search/CQVRegex.h"
 
 namespace {

@@ -8,8 +8,8 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top" || exit 1
 found=$(grep -rnE --include='*.cpp' --include='*.h' '^[^/]*\bthread_local\b' \
-        automation chrome core document editing frame helper options panes platform resources \
-        search shellext view tests bench 2>/dev/null | grep -v '^tests/standins/CrashStandin/')
+        platform base text settings widgets search document layout editing view chrome panes \
+        options automation frame helper shellext resources tests bench 2>/dev/null | grep -v '^tests/standins/CrashStandin/')
 if [ -n "$found" ]; then
   echo "C++ thread_local in program code (use platform::ThreadLocal or ThreadValue):" >&2
   echo "$found" >&2

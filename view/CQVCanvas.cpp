@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "core/CQVFormat.h"
-#include "core/CodeConv.h"
-#include "core/SmallObjectPool.h"
-#include "document/CQVLine.h"
-#include "view/CQVDocumentArea.h"
-#include "view/CQVRender.h"
+#include "base/SmallObjectPool.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVRender.h"
+#include "settings/CQVFormat.h"
+#include "text/CQVLine.h"
+#include "text/CodeConv.h"
 
 // The main routine makes this size class in advance, with many blocks per chunk.
 static_assert(sizeof(CQVCanvas::Text) == QV_POOL_CANVAS_TEXT_SIZE);

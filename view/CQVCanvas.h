@@ -9,8 +9,8 @@
 #include <map>
 #include <memory>
 
-#include "core/GapBuffer.h"
-#include "core/Object.h"
+#include "base/GapBuffer.h"
+#include "base/Object.h"
 
 class CQVDocumentArea;
 class CQVFormat;

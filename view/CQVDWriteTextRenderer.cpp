@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "core/CodeConv.h"
+#include "text/CodeConv.h"
 
 int CeilPixels(float value)
 {

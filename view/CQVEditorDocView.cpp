@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "core/CQVFormat.h"
 #include "document/CQVBookmarkStore.h"
 #include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVRender.h"
 #include "platform/WideFormat.h"
-#include "view/CQVDocumentArea.h"
-#include "view/CQVRender.h"
+#include "settings/CQVFormat.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 
 #include <algorithm>
 
-#include "core/CQVFormat.h"
-#include "core/CQVGdiCache.h"
-#include "core/CQVSettings.h"
+#include "settings/CQVFormat.h"
+#include "layout/CQVGdiCache.h"
+#include "settings/CQVSettings.h"
 #include "document/CQVDocument.h"
 #include "document/CQVFileLastData.h"
-#include "chrome/CQVToolTip.h"
+#include "widgets/CQVToolTip.h"
 #include "view/CQVCanvas.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
 #include "view/CQVHighlightWorker.h"
-#include "view/CQVRender.h"
+#include "layout/CQVRender.h"
 
 namespace {
 

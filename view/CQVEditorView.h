@@ -15,19 +15,19 @@
 #include <string>
 #include <vector>
 
-#include "automation/QVKeyMacroRecord.h"
+#include "base/CUpdateCmdUI.h"
+#include "base/ProgramMessages.h"
 #include "document/CQVDocumentEventer.h"
 #include "document/QVDocumentOpenInfo.h"
 #include "editing/CQVCursor.h"
 #include "editing/CQVCursorEventer.h"
 #include "editing/IQVCursorView.h"
-#include "frame/CUpdateCmdUI.h"
-#include "frame/ProgramMessages.h"
+#include "layout/CQVMarkerRanges.h"
 #include "platform/WindowImpl.h"
 #include "search/CQVFindCondition.h"
-#include "view/CQVMarkerRanges.h"
 #include "view/CQVVScrollBar.h"
 #include "view/IQVViewHost.h"
+#include "view/QVKeyMacroRecord.h"
 
 class CQVCanvas;
 class CQVDocument;

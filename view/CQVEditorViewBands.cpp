@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/CQVFormat.h"
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVRender.h"
+#include "settings/CQVFormat.h"
 #include "view/CQVCanvas.h"
-#include "view/CQVDocumentArea.h"
-#include "view/CQVRender.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <iterator>
 #include <utility>
 
-#include "core/CQVFormat.h"
-#include "core/CQVFormatManager.h"
-#include "core/CQVSettings.h"
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVCursor.h"
+#include "layout/CQVDocumentArea.h"
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
 #include "search/QVReplaceRequest.h"
-#include "view/CQVDocumentArea.h"
+#include "settings/CQVFormat.h"
+#include "settings/CQVFormatManager.h"
+#include "settings/CQVSettings.h"
 
 namespace {
 

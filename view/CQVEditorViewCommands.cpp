@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "core/CQVFormat.h"
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVCursor.h"
+#include "layout/CQVDocumentArea.h"
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
-#include "view/CQVDocumentArea.h"
+#include "settings/CQVFormat.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cwctype>
 
-#include "core/CharClass.h"
-#include "core/CodeConv.h"
 #include "document/CQVDocument.h"
-#include "view/CQVParser.h"
+#include "layout/CQVParser.h"
+#include "text/CharClass.h"
+#include "text/CodeConv.h"
 #include "view/IQVCompletionPopup.h"
 
 namespace {

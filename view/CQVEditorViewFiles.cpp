@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "chrome/CQVSelectListDlg.h"
-#include "core/CQVFormat.h"
-#include "core/CQVSettings.h"
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
+#include "settings/CQVFormat.h"
+#include "settings/CQVSettings.h"
+#include "widgets/CQVSelectListDlg.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "core/CharClass.h"
-#include "core/CQVFormat.h"
+#include "text/CharClass.h"
+#include "settings/CQVFormat.h"
 #include "document/CQVDocument.h"
 #include "view/CQVHighlightWorker.h"
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/CharClass.h"
-#include "core/CQVFormat.h"
+#include "text/CharClass.h"
+#include "settings/CQVFormat.h"
 #include "document/CQVDocument.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <climits>
 
-#include "core/CQVFormat.h"
-#include "core/CharClass.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVRender.h"
+#include "settings/CQVFormat.h"
+#include "text/CharClass.h"
 #include "view/CQVCanvas.h"
-#include "view/CQVDocumentArea.h"
-#include "view/CQVRender.h"
 
 CQVEditorView::CaretHidden::CaretHidden(CQVEditorView& view) : m_view(view), m_wasShown(view.m_cursor.IsCaretShown())
 {

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/CQVFormat.h"
-#include "core/CodeConv.h"
 #include "document/CQVDocument.h"
 #include "editing/QVBracketMatch.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVParser.h"
+#include "layout/CQVRender.h"
+#include "settings/CQVFormat.h"
+#include "text/CodeConv.h"
 #include "view/CQVCanvas.h"
-#include "view/CQVDocumentArea.h"
-#include "view/CQVParser.h"
-#include "view/CQVRender.h"
 
 namespace {
 

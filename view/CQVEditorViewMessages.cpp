@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <atomic>
 
-#include "core/CQVFormat.h"
-#include "core/CQVFormatManager.h"
-#include "core/CQVSettings.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVCursor.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
+#include "settings/CQVFormat.h"
+#include "settings/CQVFormatManager.h"
+#include "settings/CQVSettings.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "chrome/CQVToolTip.h"
-#include "core/CQVGdiCache.h"
-#include "core/CQVMenuTree.h"
-#include "core/CQVSettings.h"
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVGdiCache.h"
 #include "resources/ViewIds.h"
-#include "view/CQVDocumentArea.h"
+#include "settings/CQVMenuTree.h"
+#include "settings/CQVSettings.h"
+#include "widgets/CQVToolTip.h"
 
 namespace {
 

@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <climits>
 
-#include "chrome/CQVMemoryDC.h"
-#include "core/CQVFormat.h"
-#include "core/CharClass.h"
-#include "core/CodeConv.h"
 #include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVParser.h"
+#include "layout/CQVRender.h"
 #include "search/FindText.h"
+#include "settings/CQVFormat.h"
+#include "text/CharClass.h"
+#include "text/CodeConv.h"
 #include "view/CQVCanvas.h"
-#include "view/CQVDocumentArea.h"
 #include "view/CQVPaint.h"
-#include "view/CQVParser.h"
-#include "view/CQVRender.h"
+#include "widgets/CQVMemoryDC.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <optional>
 
-#include "core/CQVFormat.h"
 #include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
+#include "settings/CQVFormat.h"
 #include "view/CQVCanvas.h"
-#include "view/CQVDocumentArea.h"
 #include "view/CQVPaintNoTurn.h"
 #include "view/CQVPaintSV.h"
 #include "view/CQVPaintTurn.h"

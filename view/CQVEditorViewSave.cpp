@@ -1,15 +1,15 @@
 // The view's save and save-as commands and the questions they ask the user.
 #include "view/CQVEditorView.h"
 
-#include "chrome/CQVInputDlg.h"
-#include "core/CQVFormat.h"
-#include "core/CQVSettings.h"
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "document/CQVDocumentFileDialog.h"
-#include "document/IQVDocumentFormat.h"
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
+#include "settings/CQVFormat.h"
+#include "settings/CQVSettings.h"
+#include "settings/IQVDocumentFormat.h"
+#include "widgets/CQVInputDlg.h"
 
 namespace {
 

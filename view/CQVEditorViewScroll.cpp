@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <atomic>
 
-#include "core/CQVSettings.h"
 #include "document/CQVDocument.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
+#include "settings/CQVSettings.h"
 
 int32_t CQVEditorView::GetFirstColumn() { return m_hWnd ? m_vScrollBar.GetScrollPos(SB_HORZ) : 0; }
 

@@ -5,15 +5,15 @@
 
 #include <algorithm>
 
-#include "core/CQVExceptionDlg.h"
-#include "core/CodeConv.h"
-#include "core/SingleLock.h"
-#include "core/Utility.h"
+#include "base/CQVExceptionDlg.h"
+#include "base/SingleLock.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
-#include "document/CharCode.h"
+#include "layout/CQVDocumentArea.h"
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
-#include "view/CQVDocumentArea.h"
+#include "text/CharCode.h"
+#include "text/CodeConv.h"
 
 bool HasByteOrderMark(int32_t charCode)
 {

@@ -2,7 +2,7 @@
 // and the scan step that searches line after line in time-bounded slices.
 #include "view/CQVHighlightWorker.h"
 
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "search/FindText.h"
 

@@ -1,7 +1,7 @@
 // The marker edit dialog: the text to mark and one of the ten marker colours.
 #include "view/CQVMarkerEditDlg.h"
 
-#include "core/CQVFormat.h"
+#include "settings/CQVFormat.h"
 
 LRESULT CQVMarkerEditDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "panes/CQVColorComboBox.h"
 #include "platform/DialogImpl.h"
 #include "resources/ViewIds.h"
+#include "widgets/CQVColorComboBox.h"
 
 class CQVFormat;
 

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "core/CQVFormat.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVMarkerRanges.h"
+#include "layout/CQVRender.h"
+#include "settings/CQVFormat.h"
 #include "view/CQVCanvas.h"
-#include "view/CQVDocumentArea.h"
 #include "view/CQVEditorView.h"
-#include "view/CQVMarkerRanges.h"
-#include "view/CQVRender.h"
 
 CQVPaint::CQVPaint(CQVCanvas* canvas, const RECT* band, CQVEditorView* view, CQVDocumentArea* area, CQVFormat* format,
                    int originX)

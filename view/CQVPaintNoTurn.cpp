@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "layout/CQVDocumentArea.h"
 #include "view/CQVCanvas.h"
-#include "view/CQVDocumentArea.h"
 
 int CQVPaintNoTurn::Pitch() const { return m_pArea->GetPitch(); }
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
 #include "view/CQVCanvas.h"
-#include "view/CQVDocumentArea.h"
 
 CQVPaintSV::CQVPaintSV(CQVCanvas* canvas, const RECT* band, CQVEditorView* view, CQVDocumentArea* area,
                        CQVFormat* format, int originX)

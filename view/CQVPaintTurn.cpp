@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "core/CodeConv.h"
+#include "text/CodeConv.h"
 
+#include "layout/CQVDocumentArea.h"
 #include "view/CQVCanvas.h"
-#include "view/CQVDocumentArea.h"
 
 CQVPaintTurn::CQVPaintTurn(CQVCanvas* canvas, const RECT* band, CQVEditorView* view, CQVDocumentArea* area,
                            CQVFormat* format, int originX)

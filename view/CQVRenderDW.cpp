@@ -3,11 +3,11 @@
 
 #include <cwchar>
 
-#include "core/CQVFormat.h"
-#include "core/CrashReport.h"
-#include "core/FormatColors.h"
+#include "settings/CQVFormat.h"
+#include "base/CrashReport.h"
+#include "settings/FormatColors.h"
 #include "view/CQVDWriteTextRenderer.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
 #include "platform/ThreadLocal.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "layout/CQVRender.h"
+#include "layout/QVLayoutCache.h"
 #include "platform/ComPtr.h"
-#include "view/CQVRender.h"
-#include "view/QVLayoutCache.h"
 
 // Rendering values the DirectWrite settings page previews before they are saved in a format.
 struct QV_DW_PREVIEW_SETTINGS {

@@ -1,9 +1,9 @@
 // CQVRenderDW: font selection, cell metrics, and the per-height layout and width caches.
 #include <cmath>
 
-#include "core/CodeConv.h"
+#include "layout/CQVDocumentArea.h"
+#include "text/CodeConv.h"
 #include "view/CQVDWriteTextRenderer.h"
-#include "view/CQVDocumentArea.h"
 #include "view/CQVRenderDW.h"
 
 #include <mutex>

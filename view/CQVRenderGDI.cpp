@@ -3,13 +3,13 @@
 
 #include <cwchar>
 
-#include "chrome/CQVMemoryDC.h"
-#include "core/CQVCharWidthCache.h"
-#include "core/CQVFormat.h"
-#include "core/CQVGdiCache.h"
-#include "core/WindowHelpers.h"
+#include "base/WindowHelpers.h"
+#include "layout/CQVCharWidthCache.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVGdiCache.h"
 #include "platform/DrawSelectionBackground.h"
-#include "view/CQVDocumentArea.h"
+#include "settings/CQVFormat.h"
+#include "widgets/CQVMemoryDC.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "view/CQVRender.h"
+#include "layout/CQVRender.h"
 
 class CQVCharWidthCache;
 class CQVMemoryDC;

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/WindowHelpers.h"
-#include "frame/ProgramMessages.h"
+#include "base/ProgramMessages.h"
+#include "base/WindowHelpers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "editing/QVTextPos.h"
+#include "document/QVTextPos.h"
 
 class CQVEditorView;
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "core/CQVProfile.h"
 #include "document/CQVBookmarkStore.h"
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdDelete.h"
+#include "settings/CQVProfile.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/document/DocumentTestDoubles.h"
 

@@ -5,14 +5,14 @@
 #include <atomic>
 #include <random>
 #include <thread>
-#include "core/CQVText.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdBlock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdEOL.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVCmdReplace.h"
 #include "tests/document/DocumentTestDoubles.h"
+#include "text/CQVText.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // line-end and byte-order-mark controls of its child templates.
 #include <gtest/gtest.h>
 #include "document/CQVDocumentFileDialog.h"
-#include "document/CQVLine.h"
 #include "tests/document/DocumentFileFixture.h"
+#include "text/CQVLine.h"
 
 namespace {
 

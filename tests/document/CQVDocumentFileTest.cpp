@@ -1,8 +1,8 @@
 // Opening and loading files on the document's worker, the file lock, change detection and reload.
 #include <gtest/gtest.h>
 #include <string>
-#include "document/CharCode.h"
 #include "tests/document/DocumentFileFixture.h"
+#include "text/CharCode.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
-#include "core/CQVFormatManager.h"
-#include "core/CQVProfile.h"
-#include "core/Folders.h"
+#include "base/Folders.h"
 #include "document/CQVDocument.h"
-#include "tests/core/FormatFolder.h"
+#include "settings/CQVFormatManager.h"
+#include "settings/CQVProfile.h"
+#include "tests/settings/FormatFolder.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <random>
 #include <string>
 #include <thread>
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdDelete.h"
-#include "document/CharCode.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/document/DocumentTestDoubles.h"
-#include "tests/document/FailingAllocations.h"
 #include "tests/support/LoadGate.h"
+#include "tests/support/probes/FailingAllocations.h"
+#include "text/CharCode.h"
 
 namespace {
 

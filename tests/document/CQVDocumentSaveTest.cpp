@@ -4,15 +4,15 @@
 #include <shlobj.h>
 #include <random>
 #include <string>
-#include "core/Folders.h"
-#include "core/TempFiles.h"
-#include "core/Utility.h"
-#include "document/CharCode.h"
-#include "document/TextFileW.h"
+#include "base/Folders.h"
+#include "base/TempFiles.h"
+#include "base/Utility.h"
+#include "text/CharCode.h"
+#include "text/TextFileW.h"
 #include "tests/document/DocumentFileFixture.h"
-#include "tests/core/StandIn.h"
+#include "tests/support/StandIn.h"
 #include "tests/document/DocumentTestDoubles.h"
-#include "tests/document/FailingAllocations.h"
+#include "tests/support/probes/FailingAllocations.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
-#include "core/CQVText.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/document/DocumentTestDoubles.h"
+#include "text/CQVText.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "core/CQVKeywordTable.h"
+#include "settings/CQVKeywordTable.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/document/DocumentTestDoubles.h"
 

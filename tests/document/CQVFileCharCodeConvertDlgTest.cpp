@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "chrome/CQVInputDlg.h"
 #include "document/CQVFileCharCodeConvertDlg.h"
-#include "document/CQVLine.h"
-#include "document/CharCode.h"
+#include "text/CQVLine.h"
+#include "text/CharCode.h"
+#include "widgets/CQVInputDlg.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <random>
 #include <string>
 #include <vector>
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVFileCharCodeConvertThread.h"
-#include "document/CharCode.h"
-#include "document/TextFileR.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/document/DocumentTestDoubles.h"
+#include "text/CharCode.h"
+#include "text/TextFileR.h"
 
 namespace {
 

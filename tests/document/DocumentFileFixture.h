@@ -9,7 +9,7 @@
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
-#include "tests/core/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 class FakeDocumentHost : public IQVDocumentHost {
 public:

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-#include "core/CQVFormatEventer.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentArea.h"
-#include "document/IQVDocumentFormat.h"
 #include "document/IQVDocumentFrame.h"
 #include "document/IQVDocumentOutline.h"
+#include "settings/CQVFormatEventer.h"
+#include "settings/IQVDocumentFormat.h"
 
 // A format whose lexer marks double-quoted strings (kind 7) and "/*" ... "*/" block comments
 // (state 2 inside, kind 5), enough to show quoting and state spills.

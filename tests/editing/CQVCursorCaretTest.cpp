@@ -4,7 +4,7 @@
 
 #include <imm.h>
 
-#include "core/FormatColors.h"
+#include "settings/FormatColors.h"
 #include "tests/editing/CursorTestDoubles.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <atomic>
 #include <thread>
 
-#include "core/CQVOptionSet.h"
-#include "core/CQVSettings.h"
 #include "editing/CQVClipboard.h"
+#include "settings/CQVOptionSet.h"
+#include "settings/CQVSettings.h"
 #include "tests/editing/EditTestDoubles.h"
 #include "tests/support/LoadGate.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "search/CQVFindCondition.h"
 #include "search/QVReplaceRequest.h"
 #include "tests/editing/EditTestDoubles.h"

@@ -2,8 +2,8 @@
 // Symbian styles and of block indentation when a brace or Enter is typed.
 #include <gtest/gtest.h>
 
+#include "layout/CQVParser.h"
 #include "tests/editing/EditTestDoubles.h"
-#include "view/CQVParser.h"
 
 TEST(CQVCursorIndent, TabAndShiftTabOverLines)
 {

@@ -2,7 +2,7 @@
 // and anchor end, the selection mode, the goal column and the repaint reports of the last key.
 #include <gtest/gtest.h>
 
-#include "core/CQVSettings.h"
+#include "settings/CQVSettings.h"
 #include "tests/editing/CursorTestDoubles.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "core/CQVText.h"
-#include "tests/core/ScratchFolder.h"
 #include "tests/editing/CursorTestDoubles.h"
+#include "tests/support/ScratchFolder.h"
+#include "text/CQVText.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // box, the press inside the selection that arms a drag, and the release.
 #include <gtest/gtest.h>
 
-#include "core/CQVOptionSet.h"
-#include "core/CQVSettings.h"
-#include "core/CQVText.h"
+#include "settings/CQVOptionSet.h"
+#include "settings/CQVSettings.h"
 #include "tests/editing/EditTestDoubles.h"
+#include "text/CQVText.h"
 
 namespace {
 

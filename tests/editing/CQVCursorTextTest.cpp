@@ -2,8 +2,8 @@
 // links around a position and opening them, line-end changes and the selection helpers.
 #include <gtest/gtest.h>
 
-#include "core/CQVSettings.h"
-#include "core/Folders.h"
+#include "base/Folders.h"
+#include "settings/CQVSettings.h"
 #include "tests/editing/EditTestDoubles.h"
 
 TEST(CQVCursorText, WordsAndSelectedText)

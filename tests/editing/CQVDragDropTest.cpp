@@ -2,10 +2,10 @@
 // selection leaves behind by the effect its drop chose (the drag loop played by the test).
 #include <gtest/gtest.h>
 
-#include "core/CQVText.h"
 #include "editing/CQVDropSource.h"
 #include "platform/ComPtr.h"
 #include "tests/editing/EditTestDoubles.h"
+#include "text/CQVText.h"
 
 namespace {
 

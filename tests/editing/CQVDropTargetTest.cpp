@@ -11,11 +11,11 @@
 #include <set>
 #include <vector>
 
-#include "core/CQVText.h"
 #include "editing/CQVDropTarget.h"
 #include "editing/IQVDroppedFiles.h"
 #include "platform/ComPtr.h"
 #include "tests/editing/EditTestDoubles.h"
+#include "text/CQVText.h"
 
 namespace {
 

@@ -1,13 +1,7 @@
 // The editing tests' formats use the lexer, as the program's do from its start: brackets and
 // smart indentation look at comments.
-#include <gtest/gtest.h>
-
-#include "view/CQVParser.h"
+#include "tests/support/LexerEnvironment.h"
 
 namespace {
-class EditingEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { CQVParser::Register(); }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new EditingEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new LexerEnvironment);
 }  // namespace

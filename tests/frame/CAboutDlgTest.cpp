@@ -2,7 +2,7 @@
 // cursor over the maker's name and logo, and the name drawn as a blue link.
 #include <gtest/gtest.h>
 #include <string>
-#include "core/VersionInfo.h"
+#include "base/VersionInfo.h"
 #include "frame/CAboutDlg.h"
 
 TEST(CAboutDlgTest, TextsFromTheVersionBlock)

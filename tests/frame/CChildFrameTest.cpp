@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 #include "FrameTestSupport.h"
-#include "core/CQVSettings.h"
-#include "core/Folders.h"
+#include "base/CUpdateCmdUI.h"
+#include "base/Folders.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
 #include "editing/CQVCursor.h"
 #include "frame/CChildFrame.h"
-#include "frame/CUpdateCmdUI.h"
 #include "frame/DiagnosticSetup.h"
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
-#include "tests/core/BoxAnswerer.h"
+#include "settings/CQVSettings.h"
+#include "tests/support/BoxAnswerer.h"
 #include "tests/support/FileBytes.h"
 
 namespace {

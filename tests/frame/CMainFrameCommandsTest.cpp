@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 #include "FrameTestSupport.h"
-#include "core/CQVSettings.h"
+#include "base/CUpdateCmdUI.h"
 #include "document/CQVDocument.h"
-#include "frame/CUpdateCmdUI.h"
 #include "platform/TabbedMdiMessages.h"
 #include "resources/FrameCommandIds.h"
 #include "resources/MainFrameIds.h"
-#include "tests/core/ScratchFolder.h"
+#include "settings/CQVSettings.h"
 #include "tests/support/LoadGate.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <windows.h>
 #include <memory>
 #include "FrameTestSupport.h"
-#include "core/CQVProfile.h"
 #include "resources/MainFrameIds.h"
 #include "resources/PaneIds.h"
+#include "settings/CQVProfile.h"
 #include "tests/frame/PaneTestFrame.h"
 #include "tests/support/SaveBitmap.h"
 

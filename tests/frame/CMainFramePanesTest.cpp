@@ -1,8 +1,8 @@
 // The main frame's panes: creating panes and search-result hosts, the bookkeeping when a host goes,
 // moving between results, toggles and focus commands.
 #include <gtest/gtest.h>
-#include "frame/CUpdateCmdUI.h"
-#include "core/CQVProfile.h"
+#include "base/CUpdateCmdUI.h"
+#include "settings/CQVProfile.h"
 #include "resources/MainFrameIds.h"
 #include "resources/PaneIds.h"
 #include "tests/frame/PaneTestFrame.h"

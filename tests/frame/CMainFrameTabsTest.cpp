@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 #include "FrameTestSupport.h"
-#include "core/CQVSettings.h"
-#include "core/Folders.h"
+#include "base/Folders.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVCursor.h"
 #include "frame/CChildFrame.h"
 #include "platform/CTabbedMDIChildWindowImpl.h"
 #include "resources/FrameCommandIds.h"
 #include "resources/MainFrameIds.h"
+#include "settings/CQVSettings.h"
 #include "tests/support/SaveBitmap.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <map>
 #include "FrameTestSupport.h"
 #include "automation/IQVCommandRecorder.h"
-#include "core/CQVSettings.h"
 #include "document/CQVDocument.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CommandLine.h"
 #include "options/CQVAccelTable.h"
 #include "resources/MainFrameIds.h"
+#include "settings/CQVSettings.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // an entry whose file or folder is gone.
 #include <gtest/gtest.h>
 
-#include "core/CQVProfile.h"
 #include "frame/CQVFrameRecentLists.h"
-#include "tests/core/ScratchFolder.h"
+#include "settings/CQVProfile.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

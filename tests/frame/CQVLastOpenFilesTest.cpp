@@ -2,9 +2,9 @@
 // out, and opened again in order with the active one brought forward.
 #include <gtest/gtest.h>
 
-#include "core/CQVProfile.h"
 #include "frame/CQVLastOpenFiles.h"
-#include "tests/core/ScratchFolder.h"
+#include "settings/CQVProfile.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

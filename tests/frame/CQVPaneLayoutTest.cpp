@@ -1,8 +1,8 @@
 // The panes' layout saved when a frame closes and restored when the next one starts, and the
 // places of closed panes.
 #include <gtest/gtest.h>
-#include "core/CQVProfile.h"
 #include "platform/TabDockingBox.h"
+#include "settings/CQVProfile.h"
 #include "tests/frame/PaneTestFrame.h"
 #include <cstdio>
 #include <string>

@@ -4,10 +4,10 @@
 
 #include <thread>
 
-#include "core/CQVProfile.h"
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "frame/CQVRecentList.h"
-#include "tests/core/ScratchFolder.h"
+#include "settings/CQVProfile.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

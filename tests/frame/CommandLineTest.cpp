@@ -3,7 +3,7 @@
 #include <cstring>
 #include <shlobj.h>
 #include "frame/CommandLine.h"
-#include "core/Utility.h"
+#include "base/Utility.h"
 
 namespace {
 

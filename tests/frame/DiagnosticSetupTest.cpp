@@ -2,9 +2,10 @@
 // list, and a linked text file goes to the frame as an open request, with the user told when
 // nothing opened it.
 #include <gtest/gtest.h>
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/DiagnosticSetup.h"
+#include "settings/LinkOpening.h"
 #include "tests/frame/FrameTestSupport.h"
 
 namespace {

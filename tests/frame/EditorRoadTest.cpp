@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "FrameTestSupport.h"
-#include "core/Folders.h"
+#include "base/Folders.h"
 #include "resources/MainFrameIds.h"
 #include "tests/support/FileBytes.h"
 

@@ -1,7 +1,7 @@
 // Helpers of the frame tests.
 #include "FrameTestSupport.h"
 #include <commctrl.h>
-#include "core/Folders.h"
+#include "base/Folders.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/AppModule.h"
 

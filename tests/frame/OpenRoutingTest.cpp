@@ -5,7 +5,7 @@
 #include <set>
 #include <thread>
 
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "frame/CQVRecentList.h"
 #include "frame/OpenRouting.h"
 

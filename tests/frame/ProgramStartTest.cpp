@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 #include "FrameTestSupport.h"
-#include "core/Folders.h"
+#include "base/Folders.h"
 #include "frame/Startup.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // stored form, and the show command a saved frame comes back with.
 #include <gtest/gtest.h>
 
-#include "core/CQVProfile.h"
 #include "frame/SavedPlacement.h"
-#include "tests/core/ScratchFolder.h"
+#include "settings/CQVProfile.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

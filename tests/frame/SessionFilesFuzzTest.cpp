@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/CQVProfile.h"
-#include "core/Utility.h"
+#include "base/Utility.h"
 #include "frame/CQVLastOpenFiles.h"
 #include "frame/CQVRecentList.h"
 #include "frame/SavedPlacement.h"
-#include "tests/core/ScratchFolder.h"
+#include "settings/CQVProfile.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // records the argument vector it was given.
 #include <gtest/gtest.h>
 #include <string>
-#include "core/Folders.h"
+#include "base/Folders.h"
 #include "frame/ShellLaunch.h"
-#include "tests/core/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 #include "FrameTestSupport.h"
-#include "core/Folders.h"
-#include "core/Utility.h"
+#include "base/Folders.h"
+#include "base/Utility.h"
 
 namespace {
 

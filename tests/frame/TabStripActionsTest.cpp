@@ -1,8 +1,8 @@
 // The frame's tab-strip clicks, the related-tab marks and the strip's settings from the options.
 #include <gtest/gtest.h>
-#include "core/CQVOptionSet.h"
 #include "frame/TabStripActions.h"
 #include "platform/TabStripTypes.h"
+#include "settings/CQVOptionSet.h"
 
 namespace {
 // The built-in values of the Tab options.

@@ -4,8 +4,8 @@
 #include <windows.h>
 #include <random>
 #include <string>
-#include "core/Folders.h"
-#include "tests/core/ScratchFolder.h"
+#include "base/Folders.h"
+#include "tests/support/ScratchFolder.h"
 
 // A program folder of its own with a copy of the built helper in it.
 class HelperProgram {

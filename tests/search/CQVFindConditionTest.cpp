@@ -1,9 +1,9 @@
 // The find condition: defaults, equality, and its keys in an ini file.
 #include <gtest/gtest.h>
 
-#include "core/CQVProfile.h"
 #include "search/CQVFindCondition.h"
-#include "tests/core/ScratchFolder.h"
+#include "settings/CQVProfile.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

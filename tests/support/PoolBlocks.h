@@ -1,6 +1,6 @@
 // Free blocks of one size class of a pool, for tests that check where a delete returned a block.
 #pragma once
-#include "core/SmallObjectPool.h"
+#include "base/SmallObjectPool.h"
 
 inline int FreeBlocks(const CQVFixedAllocator* sizeClass)
 {

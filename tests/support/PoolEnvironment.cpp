@@ -1,9 +1,9 @@
 // Every test program gets the process-wide small-object pool, as the main routine would make it,
 // and settings writes that fail on purpose are not reported with a message box nobody closes.
 #include <gtest/gtest.h>
-#include "core/CQVProfile.h"
-#include "core/Object.h"
-#include "core/SmallObjectPool.h"
+#include "base/Object.h"
+#include "base/SmallObjectPool.h"
+#include "settings/CQVProfile.h"
 
 namespace {
 class PoolEnvironment : public ::testing::Environment {

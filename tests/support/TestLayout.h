@@ -4,11 +4,11 @@
 #pragma once
 #include <string>
 
-#include "core/CQVFormat.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
+#include "settings/CQVFormat.h"
 #include "tests/support/TestRender.h"
-#include "view/CQVDocumentArea.h"
 
 class TestLayout {
 public:

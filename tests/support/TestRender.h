@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/CharClass.h"
-#include "view/CQVDocumentArea.h"
-#include "view/CQVRender.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVRender.h"
+#include "text/CharClass.h"
 
 class TestRender : public CQVRender {
 public:

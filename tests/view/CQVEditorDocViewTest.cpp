@@ -8,13 +8,13 @@
 #include <string>
 
 #include "document/CQVBookmarkStore.h"
-#include "core/CQVText.h"
+#include "text/CQVText.h"
 #include "document/CQVCmdInsert.h"
 #include "editing/CQVCursor.h"
 #include "resources/ViewIds.h"
 #include "tests/support/FileBytes.h"
 #include "tests/view/ViewWindow.h"
-#include "view/CQVDocumentArea.h"
+#include "layout/CQVDocumentArea.h"
 #include "view/CQVEditorDocView.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/CQVMarkerList.h"
+#include "settings/CQVMarkerList.h"
 #include "tests/view/ViewFixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
 #include "tests/view/ViewFixture.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
-#include "core/CQVSettings.h"
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
+#include "layout/CQVDocumentArea.h"
+#include "settings/CQVSettings.h"
 #include "tests/view/ViewWindow.h"
-#include "view/CQVDocumentArea.h"
 
 namespace {
 

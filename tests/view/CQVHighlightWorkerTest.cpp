@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/SingleLock.h"
+#include "base/SingleLock.h"
 #include "document/CQVCmdInsert.h"
 #include "tests/support/TestLayout.h"
 #include "view/CQVHighlightWorker.h"

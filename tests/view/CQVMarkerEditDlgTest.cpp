@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "core/CQVFormat.h"
+#include "settings/CQVFormat.h"
 #include "view/CQVMarkerEditDlg.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/CQVMarkerList.h"
+#include "settings/CQVMarkerList.h"
 #include "tests/view/ViewFixture.h"
 #include "view/CQVPaint.h"
 

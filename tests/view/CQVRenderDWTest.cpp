@@ -4,12 +4,12 @@
 
 #include <map>
 
-#include "core/CQVFormat.h"
-#include "core/CrashReport.h"
-#include "core/Folders.h"
+#include "base/CrashReport.h"
+#include "base/Folders.h"
 #include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
+#include "settings/CQVFormat.h"
 #include "view/CQVDWriteTextRenderer.h"
-#include "view/CQVDocumentArea.h"
 #include "view/CQVRenderDW.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // device context as it was, and the copy of the back buffer at the end of a paint.
 #include <gtest/gtest.h>
 
-#include "chrome/CQVMemoryDC.h"
 #include "tests/support/TestLayout.h"
 #include "view/CQVRenderGDI.h"
+#include "widgets/CQVMemoryDC.h"
 
 namespace {
 

@@ -1,12 +1,6 @@
 // The view tests' formats use the lexer, as the program's do from its start.
-#include <gtest/gtest.h>
-
-#include "view/CQVParser.h"
+#include "tests/support/LexerEnvironment.h"
 
 namespace {
-class ViewEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { CQVParser::Register(); }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new ViewEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new LexerEnvironment);
 }  // namespace

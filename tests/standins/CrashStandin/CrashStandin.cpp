@@ -13,7 +13,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
-#include "core/CrashReport.h"
+#include "base/CrashReport.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/DiagnosticSetup.h"
 

@@ -5,8 +5,8 @@
 #include <windows.h>
 #include <string>
 #include <vector>
-#include "core/CQVExceptionDlg.h"
-#include "core/Utility.h"
+#include "base/CQVExceptionDlg.h"
+#include "base/Utility.h"
 #include "resources/UtilityIds.h"
 
 namespace {

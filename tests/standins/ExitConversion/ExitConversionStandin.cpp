@@ -3,8 +3,8 @@
 // with both and writes what it got to the file named on the command line.
 #include <windows.h>
 #include <cwchar>
-#include "core/CodeConv.h"
-#include "core/Singletons.h"
+#include "base/Singletons.h"
+#include "text/CodeConv.h"
 
 namespace {
 

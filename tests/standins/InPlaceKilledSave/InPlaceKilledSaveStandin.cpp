@@ -4,9 +4,9 @@
 // document has been cut. Exit code 7 when it was cut off so, 0 when the save ran to its end.
 #include <windows.h>
 #include <string>
-#include "core/Object.h"
-#include "core/SmallObjectPool.h"
-#include "core/TempFiles.h"
+#include "base/Object.h"
+#include "base/SmallObjectPool.h"
+#include "base/TempFiles.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"

@@ -4,7 +4,7 @@
 // save); then ends at once, as a killed process does, without finishing anything.
 #include <windows.h>
 #include <string>
-#include "core/TempFiles.h"
+#include "base/TempFiles.h"
 #include "document/IQVDocumentHost.h"
 
 int wmain(int argc, wchar_t** argv)

@@ -1,7 +1,7 @@
 // Writes one key before and one after DestroySingletons (as at the end of the main routine),
 // then just returns: the store's process-exit hook has to write the second key.
-#include "core/CQVProfile.h"
-#include "core/Singletons.h"
+#include "base/Singletons.h"
+#include "settings/CQVProfile.h"
 
 int wmain(int argc, wchar_t** argv)
 {

@@ -1,0 +1,231 @@
+// Tool macros: one pass over the text that finds the macros, values computed only for those that
+// occur, command-line quoting by the rules CommandLineToArgvW reads, and the folder variables.
+#include "base/ToolMacros.h"
+#include <windows.h>
+#include <shlwapi.h>
+#include <string_view>
+#include "base/Folders.h"
+#include "base/Utility.h"
+#include "platform/WideFormat.h"
+
+namespace {
+
+enum Macro {
+    kFilePath, kFileDir, kFileName, kFileExt, kCurLine, kCurColumn, kSelFilePath, kSelFileDir,
+    kAppDir, kLineText, kWordText, kDocText, kSelText, kMacroCount
+};
+// Table order is the order values are computed in: "$(FileName)" and "$(FileExt)" of a document
+// without a file read the temporary copy that "$(FilePath)" made.
+const std::wstring_view kNames[kMacroCount] = {
+    L"$(FilePath)", L"$(FileDir)",    L"$(FileName)", L"$(FileExt)", L"$(CurLine)",
+    L"$(CurColumn)", L"$(SelFilePath)", L"$(SelFileDir)", L"$(AppDir)", L"$(LineText)",
+    L"$(WordText)", L"$(DocText)", L"$(SelText)",
+};
+constexpr int kFileMacroCount = kSelFileDir + 1;  // the macros that need a document
+
+// The macro that starts at pos, or -1.
+int MacroAt(const std::wstring& text, size_t pos, int count)
+{
+    if (text.compare(pos, 2, L"$(") != 0)
+        return -1;
+    for (int m = 0; m < count; ++m)
+        if (text.compare(pos, kNames[m].size(), kNames[m]) == 0)
+            return m;
+    return -1;
+}
+
+// Characters a command shell acts on, and blanks: a value holding one is quoted.
+bool NeedsQuotes(const std::wstring& value)
+{
+    return value.find_first_of(L" \t\"&|<>^%(),;=") != std::wstring::npos;
+}
+
+// The value as CommandLineToArgvW reads it back: inside the user's quotes escaped, outside them
+// quoted when it needs to be.
+std::wstring CommandLineValue(const std::wstring& value, bool inQuotes, bool quoteFollows)
+{
+    if (!inQuotes && NeedsQuotes(value))
+        return QuoteArgument(value);
+    return EscapeArgumentText(value, quoteFollows);
+}
+
+// A batch file or the command prompt itself, which read their command line by the prompt's rules.
+bool IsCommandShell(const std::wstring& program)
+{
+    std::wstring path = program;
+    const size_t first = path.find_first_not_of(L" \t\"");
+    const size_t last = path.find_last_not_of(L" \t\"");
+    path = first == std::wstring::npos ? std::wstring() : path.substr(first, last - first + 1);
+    const wchar_t* name = PathFindFileNameW(path.c_str());
+    const wchar_t* extension = PathFindExtensionW(name);
+    return _wcsicmp(extension, L".bat") == 0 || _wcsicmp(extension, L".cmd") == 0 || _wcsicmp(name, L"cmd.exe") == 0 ||
+           _wcsicmp(name, L"cmd") == 0;
+}
+
+std::wstring FileNameWithoutExtension(const std::wstring& path)
+{
+    std::wstring name = PathFindFileNameW(path.c_str());
+    size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
+std::wstring ExtensionWithoutDot(const std::wstring& path)
+{
+    const wchar_t* ext = PathFindExtensionW(path.c_str());
+    return *ext == L'.' ? std::wstring(ext + 1) : std::wstring();
+}
+
+// Values of the macros that occur (the others stay empty), in table order.
+void ComputeValues(IQVToolMacroSource* source, const bool used[kMacroCount], std::wstring values[kMacroCount])
+{
+    std::wstring path = source->GetPathName();
+    if (used[kFilePath]) {
+        if (path.empty())
+            path = source->WriteTempCopy();
+        values[kFilePath] = path;
+    }
+    if (used[kFileDir])
+        values[kFileDir] = source->GetFolder();
+    if (used[kFileName])
+        values[kFileName] = path.empty() ? std::wstring() : FileNameWithoutExtension(path);
+    if (used[kFileExt])
+        values[kFileExt] = ExtensionWithoutDot(path);
+    if (used[kCurLine] || used[kCurColumn]) {
+        int32_t column = 0, line = 0;
+        source->GetCaret(&column, &line);
+        values[kCurLine] = FormatText(L"%d", static_cast<int>(line + 1));
+        values[kCurColumn] = FormatText(L"%d", static_cast<int>(column + 1));
+    }
+    if (used[kSelFilePath] || used[kSelFileDir]) {
+        std::wstring selected = source->GetSelectedTabPath();
+        values[kSelFilePath] = selected;
+        values[kSelFileDir] = selected.empty() ? std::wstring() : GetFileFolder(selected);
+    }
+    if (used[kAppDir])
+        values[kAppDir] = GetModuleFolder();
+    if (used[kLineText])
+        values[kLineText] = source->GetLineText();
+    if (used[kWordText])
+        values[kWordText] = source->GetWordText();
+    if (used[kDocText])
+        values[kDocText] = source->GetDocText();
+    if (used[kSelText])
+        values[kSelText] = source->GetSelText();
+}
+
+// The one pass: macros among the first count of the table become their values, every other
+// text is copied; values are never looked at again.
+std::wstring Replace(const std::wstring& text, int count, const std::wstring values[kMacroCount], bool commandLine,
+                     bool* shellUnsafe = nullptr)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    bool inQuotes = false;
+    size_t backslashes = 0;  // run of backslashes just copied from the text
+    for (size_t pos = 0; pos < text.size();) {
+        int m = MacroAt(text, pos, count);
+        if (m < 0) {
+            wchar_t c = text[pos++];
+            if (c == L'"' && backslashes % 2 == 0)
+                inQuotes = !inQuotes;
+            backslashes = c == L'\\' ? backslashes + 1 : 0;
+            out += c;
+            continue;
+        }
+        pos += kNames[m].size();
+        if (shellUnsafe && values[m].find_first_of(L"\"%\r\n") != std::wstring::npos)
+            *shellUnsafe = true;
+        if (commandLine) {
+            // Backslashes meet a quote across the value's edges: the value's own trailing ones
+            // join a run of the user's that ends in a quote, and the run written before it stood
+            // before ordinary text, so it is doubled when the value puts a quote right after it.
+            const size_t next = text.find_first_not_of(L'\\', pos);
+            const bool quoteFollows = next != std::wstring::npos && text[next] == L'"';
+            const std::wstring value = CommandLineValue(values[m], inQuotes, quoteFollows);
+            const size_t lead = value.find_first_not_of(L'\\');
+            if (lead == std::wstring::npos ? quoteFollows : value[lead] == L'"')
+                out.append(out.size() - out.find_last_not_of(L'\\') - 1, L'\\');
+            out += value;
+        } else {
+            out += values[m];
+        }
+        backslashes = 0;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::wstring StripFileMacros(const std::wstring& text)
+{
+    static const std::wstring empty[kMacroCount];
+    return Replace(text, kFileMacroCount, empty, false);
+}
+
+std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& text, bool commandLine,
+                             bool* shellUnsafe)
+{
+    if (!source || !source->HasDocument())
+        return StripFileMacros(text);
+    bool used[kMacroCount] = {};
+    for (size_t pos = 0; pos < text.size();) {
+        int m = MacroAt(text, pos, kMacroCount);
+        if (m < 0) {
+            ++pos;
+            continue;
+        }
+        used[m] = true;
+        pos += kNames[m].size();
+    }
+    std::wstring values[kMacroCount];
+    ComputeValues(source, used, values);
+    return Replace(text, kMacroCount, values, commandLine, shellUnsafe);
+}
+
+std::wstring ExpandEnvironmentFolders(const std::wstring& text)
+{
+    static const wchar_t* const kVariables[] = {
+        L"%WINDIR%", L"%WinDir%", L"%PROGRAMFILES%", L"%ProgramFiles%", L"%SYSTEMROOT%", L"%SystemRoot%",
+    };
+    std::wstring out = text;
+    for (const wchar_t* variable : kVariables) {
+        const std::wstring name = variable;
+        if (out.find(name) == std::wstring::npos)
+            continue;
+        DWORD n = ExpandEnvironmentStringsW(variable, nullptr, 0);
+        if (n == 0)
+            continue;
+        std::wstring value(n, L'\0');
+        n = ExpandEnvironmentStringsW(variable, value.data(), n);
+        if (n == 0 || n > value.size())
+            continue;
+        value.resize(n - 1);
+        for (size_t pos = out.find(name); pos != std::wstring::npos; pos = out.find(name, pos + value.size()))
+            out.replace(pos, name.size(), value);
+    }
+    return out;
+}
+
+bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath, const std::wstring& commandLine,
+                        const std::wstring& workPath, QV_TOOL_COMMAND& command, std::wstring& refusal)
+{
+    command.program = ExpandToolMacros(source, ExpandEnvironmentFolders(toolPath), false);
+    bool shellUnsafe = false;
+    command.parameters = ExpandToolMacros(source, commandLine, true, &shellUnsafe);
+    command.folder = ExpandToolMacros(source, workPath, false);
+    // The command prompt, which also runs every batch file, takes the backslash before a quote
+    // for a plain character, expands "%...%" before it looks at quotes (a variable can bring a
+    // quote of its own) and ends the command at a line break: with any of them in the text,
+    // what follows could run as a command of its own.
+    if (shellUnsafe && IsCommandShell(command.program)) {
+        refusal = L"ツールに渡す文字列に二重引用符 (\")、% または改行が含まれているため、バッチ ファイルやコマンド プロンプトでは実行できません。";
+        return false;
+    }
+    // The system starts the program with its quoted path, a blank and the parameters.
+    const size_t length = command.program.size() + 2 + 1 + command.parameters.size() + 1;
+    if (length <= kMaxToolCommandLine)
+        return true;
+    refusal = FormatText(L"ツールのコマンドラインが長すぎるため、実行できません。\n(%zu 文字。実行できるのは %zu 文字までです。)",
+                         length - 1, kMaxToolCommandLine - 1);
+    return false;
+}

@@ -1,0 +1,706 @@
+// The line layout of one document: advances, tab stops, the row rule and its cache, and the
+// position questions of the caret, the mouse and the painters.
+#include "layout/CQVDocumentArea.h"
+
+#include <algorithm>
+
+#include "settings/CQVFormat.h"
+#include "layout/CQVGdiCache.h"
+#include "settings/CQVSettings.h"
+#include "text/CharClass.h"
+#include "text/CodeConv.h"
+#include "base/SingleLock.h"
+#include "document/CQVDocument.h"
+#include "layout/CQVParser.h"
+#include "layout/CQVRender.h"
+#include "platform/ThreadLocal.h"
+
+namespace {
+
+// Areas of one frame share its UI thread, so one scratch array per thread serves them all. Not a
+// thread_local: it has a destructor (see ThreadLocal).
+platform::ThreadLocal<std::vector<int>> t_widthBuffer;
+
+}  // namespace
+
+// A walk along one line: the pen moves over each character by the tab, separator and advance
+// rules, and with wrapping starts the next row by the row rule.
+struct CQVDocumentArea::Walk {
+    CQVDocumentArea& area;
+    const wchar_t* text = L"";
+    int length = 0;
+    const uint8_t* attrs = nullptr;  // read only in separated-values mode
+    bool separated = false;
+    bool tabSeparated = false;
+    wchar_t separator = 0;
+    bool wrap = false;
+    int c = 1;
+    int wrapWidth = 0;
+    int x = 0;
+    int row = 0;
+    int column = 0;
+    int columnStart = 0;
+    int columnEnd = 0;
+    bool tab = false;  // the last character went to a tab stop
+
+    // A plain run of text (rows are measured only outside separated-values mode).
+    Walk(CQVDocumentArea& owner, const wchar_t* run, int count) : area(owner), text(run), length(count)
+    {
+        wrap = area.IsWrapping();
+        c = area.Cell();
+        wrapWidth = area.WrapWidth();
+    }
+
+    Walk(CQVDocumentArea& owner, int line) : Walk(owner, L"", 0)
+    {
+        CQVDocument* document = area.m_pDocument;
+        if (line >= 0 && line < document->GetLineCount()) {
+            if (const CQVLine* p = document->GetLine(line)) {
+                text = p->GetText();
+                length = static_cast<int>(p->GetLength());
+            }
+        }
+        separated = area.IsSeparated();
+        tabSeparated = area.IsTabSeparated();
+        if (separated) {
+            separator = document->GetSeparator();
+            if (length > 0)
+                attrs = document->GetLineAttributes(line);
+            columnEnd = ColumnWidth(0) * c;
+        }
+    }
+
+    int ColumnWidth(int j) const
+    {
+        const std::vector<int32_t>& widths = area.m_pDocument->GetColumnWidths();
+        return j >= 0 && static_cast<size_t>(j) < widths.size() ? widths[static_cast<size_t>(j)] : 0;
+    }
+
+    // The low half of a pair belongs to the row of its high half, never starts one.
+    bool IsLowHalfAt(int k) const { return k > 0 && IsLowSurrogate(text[k]) && IsHighSurrogate(text[k - 1]); }
+    int After(int k) const { return k + 1 < length && IsLowHalfAt(k + 1) ? k + 2 : k + 1; }
+
+    bool IsSeparatorAt(int k) const
+    {
+        return separated && text[k] == separator && (!attrs || GetAttrKind(attrs[k]) != QV_ATTR_DQUOTE);
+    }
+
+    // Moves the pen over text[k]; answers the character's advance (0 for a tab stop or a column).
+    int Step(int k)
+    {
+        tab = false;
+        if (text[k] == L'\t' && !tabSeparated) {
+            x = area.TabStop(x);
+            tab = true;
+            return 0;
+        }
+        if (IsSeparatorAt(k)) {
+            ++column;
+            columnStart = area.m_pDocument->GetColumnX(column) * c;
+            columnEnd = columnStart + ColumnWidth(column) * c;
+            x = columnStart;
+            return 0;
+        }
+        const int w = area.GetCharAdvance(text, length, k);
+        x += w;
+        return w;
+    }
+
+    // A pen at or past the wrap width ends the row: the next starts at 0 after a tab or an exact
+    // fill, else with the character that crossed.
+    bool Break(int advance)
+    {
+        if (!wrap || x < wrapWidth)
+            return false;
+        ++row;
+        x = (tab || x == wrapWidth) ? 0 : advance;
+        return true;
+    }
+};
+
+CQVDocumentArea::CQVDocumentArea(CQVDocument* document, HWND window)
+    : m_pDocument(document), m_hWnd(window), m_ownerThreadId(GetCurrentThreadId())
+{
+    const QV_DOCUMENT_FORMAT_SETTINGS& s = m_pDocument->GetFormat()->GetDocumentSettings();
+    m_bWrap = s.TurnLine != 0;
+    m_nWrapColumn = m_bWrap ? s.LineLimit : 0;
+    m_nWrapMode = s.TurnLine;
+    CreateFonts();
+}
+
+CQVDocumentArea::~CQVDocumentArea()
+{
+    ReleaseFonts();
+    ClearCache();
+}
+
+CQVFormat* CQVDocumentArea::GetFormat() const { return m_pDocument->GetFormat()->GetFullFormat(); }
+
+int CQVDocumentArea::GetPitch() const
+{
+    const CQVFormat* format = GetFormat();
+    return m_nLineHeight + (format ? format->GetRecord().LineGap : 0);
+}
+
+bool CQVDocumentArea::IsSeparated() const { return m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL; }
+
+bool CQVDocumentArea::IsTabSeparated() const { return m_pDocument->GetDisplayMode() == QV_DISPLAY_TSV; }
+
+bool CQVDocumentArea::IsWrapping() const { return m_bWrap && !IsSeparated() && WrapWidth() > 0; }
+
+int CQVDocumentArea::TabWidthNow() const
+{
+    if (IsSeparated())
+        return 1;
+    return std::max(m_pDocument->GetFormat()->GetDocumentSettings().TabWidth, 1);
+}
+
+int CQVDocumentArea::TabStop(int x) const
+{
+    const int c = Cell();
+    const int t = TabWidthNow();
+    return ((x / c) / t + 1) * t * c;
+}
+
+// ---- Render link, metrics and fonts ---------------------------------------------------------
+
+void CQVDocumentArea::SetRender(CQVRender* render)
+{
+    m_pRender = render;
+    m_pLastRender = render;
+}
+
+void CQVDocumentArea::SetZoom(int percent)
+{
+    if (!IsOwnerThread()) {
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        m_pending.zoom = percent;
+        m_changesPending = true;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        m_pending.zoom = 0;
+    }
+    m_nZoom = percent;
+}
+
+bool CQVDocumentArea::GetRenderCellSize(int* width, int* height)
+{
+    CQVRender* render = m_pRender ? m_pRender : m_pLastRender;
+    // The target draws and measures on the owner's thread only; the owner measures the cell
+    // when it takes up the fonts another thread asked for.
+    if (!render || !IsOwnerThread())
+        return false;
+    m_pRender = render;
+    const SIZE cell = render->GetCharCellSize(this);
+    *width = cell.cx;
+    *height = cell.cy;
+    return true;
+}
+
+void CQVDocumentArea::SetCellMetrics(int charWidth, int lineHeight)
+{
+    if (!IsOwnerThread())
+        return;
+    m_nCharWidth = charWidth;
+    m_nLineHeight = lineHeight;
+}
+
+void CQVDocumentArea::SetWrap(bool on, int column, int mode)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        if (!IsOwnerThread()) {
+            m_pending.wrap = true;
+            m_pending.wrapOn = on;
+            m_pending.wrapColumn = column;
+            m_pending.wrapMode = mode;
+            m_changesPending = true;
+            return;
+        }
+        m_pending.wrap = false;
+    }
+    m_bWrap = on ? 1 : 0;
+    m_nWrapColumn = column;
+    m_nWrapMode = mode;
+}
+
+int CQVDocumentArea::UpdateCharSize()
+{
+    CreateFonts();
+    int w = 0, h = 0;
+    if (GetRenderCellSize(&w, &h))
+        SetCellMetrics(w + m_pDocument->GetFormat()->GetDocumentSettings().CharGap, h + 1);
+    return m_nLineHeight;
+}
+
+const LOGFONTW& CQVDocumentArea::GetLogFont(int style) const
+{
+    return m_logFonts[style >= 0 && style < kFontCount ? style : 0];
+}
+
+void CQVDocumentArea::ReleaseFonts()
+{
+    for (HFONT& font : m_fonts) {
+        if (font)
+            CQVGdiCache::GetInstance()->ReleaseFont(font);
+        font = nullptr;
+    }
+}
+
+void CQVDocumentArea::CreateFonts()
+{
+    {
+        // The owner may be painting with the fonts that would be released here.
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        if (!IsOwnerThread()) {
+            m_pending.fonts = true;
+            m_changesPending = true;
+            return;
+        }
+        m_pending.fonts = false;
+    }
+    ReleaseFonts();
+    HDC screen = GetDC(nullptr);
+    LOGFONTW base{};
+    if (const CQVFormat* format = GetFormat())
+        base = format->GetRecord().Font;
+    else
+        GetObjectW(GetStockObject(SYSTEM_FIXED_FONT), sizeof base, &base);
+    const LOGFONTW unzoomed = base;
+    if (m_nZoom != 100)
+        base.lfHeight = static_cast<LONG>(static_cast<float>(m_nZoom) / 100.0f * static_cast<float>(base.lfHeight));
+
+    // Weight, italic and underline of styles 0-7; -1 keeps the format's value.
+    static const int kStyles[8][3] = {
+        {-1, -1, -1}, {700, -1, -1}, {700, 1, -1}, {700, 0, 1},
+        {700, 1, 1},  {400, 1, 0},   {400, 1, 1},  {400, 0, 1},
+    };
+    for (int i = 0; i < 8; ++i) {
+        LOGFONTW font = base;
+        if (kStyles[i][0] >= 0)
+            font.lfWeight = kStyles[i][0];
+        if (kStyles[i][1] >= 0)
+            font.lfItalic = static_cast<BYTE>(kStyles[i][1]);
+        if (kStyles[i][2] >= 0)
+            font.lfUnderline = static_cast<BYTE>(kStyles[i][2]);
+        m_logFonts[i] = font;
+        m_fonts[i] = CQVGdiCache::GetInstance()->GetFont(font);
+    }
+
+    // The ruler's size follows the ruler height option, not the zoom.
+    LOGFONTW ruler = unzoomed;
+    ruler.lfWeight = 400;
+    ruler.lfItalic = 0;
+    ruler.lfUnderline = 0;
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    const int rulerHeight = CQVSettings::GetInstance()->GetOptions().rulerHeight;
+    int size = static_cast<int>(rulerHeight * 10 * 0.8);
+    size = static_cast<int>(static_cast<float>(size) / (static_cast<float>(dpi) / 96.0f));
+    POINT points[2] = {{0, MulDiv(dpi, size, 720)}, {0, 0}};
+    if (screen)
+        DPtoLP(screen, points, 2);
+    ruler.lfHeight = -std::abs(points[0].y - points[1].y);
+    m_logFonts[kRulerFont] = ruler;
+    m_fonts[kRulerFont] = CQVGdiCache::GetInstance()->GetFont(ruler);
+    if (screen)
+        ReleaseDC(nullptr, screen);
+
+    m_nLineHeight = 0;
+    m_nCharWidth = 0;
+    if (m_pRender)
+        m_pLastRender = m_pRender;
+    m_pRender = nullptr;
+}
+
+// ---- Measuring --------------------------------------------------------------------------------
+
+int CQVDocumentArea::GetLetterSpacing(const wchar_t* ch) const
+{
+    const QV_DOCUMENT_FORMAT_SETTINGS& s = m_pDocument->GetFormat()->GetDocumentSettings();
+    if (s.CharGap == 0)
+        return 0;
+    if ((s.FontPitchAndFamily & FIXED_PITCH) && GetCharClass(ch) == QV_CHARCLASS_WIDE)
+        return 2 * s.CharGap;
+    return s.CharGap;
+}
+
+int CQVDocumentArea::GetCharAdvance(const wchar_t* text, int length, int index)
+{
+    const wchar_t ch = text[index];
+    if (IsLowSurrogate(ch))
+        return index > 0 && IsHighSurrogate(text[index - 1]) ? 0 : m_nCharWidth;
+    if (IsCombiningChar(text + index, static_cast<size_t>(length - index)))
+        return 0;
+    if (!m_pRender)
+        return m_nCharWidth;
+    const wchar_t* p = text + index;
+    int left = length - index;
+    if (GetCharClassAt(text, index) == QV_CHARCLASS_CONTROL) {
+        p = L" ";
+        left = 1;
+    }
+    return m_pRender->MeasureChar(p, left) + GetLetterSpacing(p);
+}
+
+int* CQVDocumentArea::GetWidthBuffer(int count)
+{
+    std::vector<int>* scratch = t_widthBuffer.Get();
+    if (!scratch)
+        throw std::bad_alloc();
+    std::vector<int>& buffer = *scratch;
+    if (buffer.empty())
+        buffer.resize(1024);
+    if (count >= 0 && static_cast<size_t>(count) >= buffer.size())
+        buffer.resize(2 * static_cast<size_t>(count));
+    return buffer.data();
+}
+
+int* CQVDocumentArea::GetRunAdvances(const wchar_t* text, int count)
+{
+    int* advances = GetWidthBuffer(count);
+    int j = 0;
+    for (int i = 0; i < count; ++i) {
+        if (IsCombiningChar(text + i, static_cast<size_t>(count - i)))
+            continue;
+        const int measured = m_pRender ? m_pRender->MeasureChar(text + i, count - i) : m_nCharWidth;
+        advances[j++] = GetLetterSpacing(text + i) + measured;
+    }
+    return advances;
+}
+
+// ---- Rows -----------------------------------------------------------------------------------
+
+int CQVDocumentArea::MeasureRows(const wchar_t* text, int length)
+{
+    Walk w(*this, text, length);
+    for (int k = 0; k < length; ++k)
+        w.Break(w.Step(k));
+    // No room left for a cell after the last character: the caret takes a row of its own.
+    return w.row + 1 + (w.x + m_nCharWidth > w.wrapWidth ? 1 : 0);
+}
+
+int CQVDocumentArea::GetLineRows(int line, bool force)
+{
+    if (!IsWrapping() || (m_pDocument->GetLoadState() == QV_LOAD_LOADING && !force))
+        return 1;
+    // A worker that edits the document changes the cache under this lock; the view asks for rows
+    // while it scrolls without holding it.
+    CSingleLock lock(m_pDocument->GetLock());
+    if (line < 0 || line >= m_pDocument->GetLineCount())
+        return 1;
+    const CQVLine* p = m_pDocument->GetLine(line);
+    if (!p)
+        return 1;
+    if (static_cast<size_t>(line) >= m_cache.size())
+        m_cache.resize(static_cast<size_t>(line) + kCacheStep, nullptr);
+    CLineInfo*& info = m_cache[static_cast<size_t>(line)];
+    if (info && info->line == p && info->stamp == p->GetStamp())
+        return info->rows;
+    if (!info)
+        info = new CLineInfo;
+    info->line = p;
+    info->stamp = p->GetStamp();
+    info->rows = MeasureRows(p->GetText(), static_cast<int>(p->GetLength()));
+    return info->rows;
+}
+
+void CQVDocumentArea::ClearCache()
+{
+    for (CLineInfo* info : m_cache)
+        delete info;
+    m_cache.clear();
+}
+
+void CQVDocumentArea::RecalcAll(bool force)
+{
+    if (!IsOwnerThread()) {
+        // The owner may be walking the cache right now: it counts again itself.
+        m_recountPending = true;
+        return;
+    }
+    if (!force && m_pDocument->GetLoadState() == QV_LOAD_LOADING)
+        return;
+    m_recountPending = false;
+    CSingleLock lock(m_pDocument->GetLock());
+    ClearCache();
+    const int count = m_pDocument->GetLineCount();
+    m_cache.assign(static_cast<size_t>(std::max(count, 0)), nullptr);
+    // A GDI back end measures with the device context's font.
+    HDC dc = m_hWnd ? GetDC(m_hWnd) : nullptr;
+    HGDIOBJ old = dc && m_fonts[0] ? SelectObject(dc, m_fonts[0]) : nullptr;
+    int32_t total = 0;
+    for (int i = 0; i < count; ++i)
+        total += GetLineRows(i, force);
+    if (dc) {
+        if (old)
+            SelectObject(dc, old);
+        ReleaseDC(m_hWnd, dc);
+    }
+    m_nTotalRows = total;
+}
+
+void CQVDocumentArea::DoPendingChanges()
+{
+    if (!IsOwnerThread())
+        return;
+    if (m_changesPending.exchange(false)) {
+        Pending pending;
+        {
+            std::lock_guard<std::mutex> guard(m_pendingLock);
+            pending = m_pending;
+            m_pending = Pending{};
+        }
+        if (pending.zoom)
+            m_nZoom = pending.zoom;
+        if (pending.wrap)
+            SetWrap(pending.wrapOn, pending.wrapColumn, pending.wrapMode);
+        if (pending.fonts || pending.zoom)
+            UpdateCharSize();
+    }
+    if (m_recountPending.exchange(false))
+        RecalcAll(true);
+}
+
+int32_t CQVDocumentArea::GetTotalRows()
+{
+    DoPendingChanges();
+    return m_nTotalRows;
+}
+
+void CQVDocumentArea::ChangeRowCount(int first, int last, int sign)
+{
+    if (m_pDocument->GetLoadState() == QV_LOAD_LOADING)
+        return;
+    CSingleLock lock(m_pDocument->GetLock());
+    if (last == -1)
+        last = first;
+    for (int i = first; i <= last; ++i)
+        m_nTotalRows += sign * GetLineRows(i);
+}
+
+void CQVDocumentArea::RemoveRowCount(int first, int last)
+{
+    // An edit adjusts the total a due recount would otherwise throw away; a recount noted later
+    // than this counts the edited text whole.
+    DoPendingChanges();
+    ChangeRowCount(first, last, -1);
+}
+
+void CQVDocumentArea::AddRowCount(int first, int last) { ChangeRowCount(first, last, 1); }
+
+int CQVDocumentArea::OffsetRow(int n, int* line, int* subRow)
+{
+    int l = *line;
+    int s = *subRow;
+    const int last = m_pDocument->GetLineCount() - 1;
+    for (; n < 0; ++n) {
+        if (--s >= 0)
+            continue;
+        if (l <= 0) {
+            s = 0;
+            break;
+        }
+        --l;
+        s += GetLineRows(l);
+    }
+    for (; n > 0; --n) {
+        const int rows = GetLineRows(l);
+        if (++s < rows)
+            continue;
+        if (l >= last) {
+            s = rows - 1;
+            break;
+        }
+        ++l;
+        s = 0;
+    }
+    const int moved = l != *line || s != *subRow ? 1 : 0;
+    *line = l;
+    *subRow = s;
+    return moved;
+}
+
+int CQVDocumentArea::GetRowDistance(int line1, int subRow1, int line2, int subRow2)
+{
+    if (line1 == line2 && subRow1 == subRow2)
+        return 0;
+    int sign = 1;
+    if (line2 < line1 || (line2 == line1 && subRow2 < subRow1)) {
+        std::swap(line1, line2);
+        std::swap(subRow1, subRow2);
+        sign = -1;
+    }
+    const int last = std::max(m_pDocument->GetLineCount() - 1, 0);
+    line2 = std::min(line2, last);
+    line1 = std::min(line1, line2);
+    // Whole lines at once: the same count as walking them row by row.
+    int distance = 0;
+    for (; line1 < line2; ++line1, subRow1 = 0)
+        distance += std::max(GetLineRows(line1) - subRow1, 1);
+    const int target = std::min(subRow2, GetLineRows(line2) - 1);
+    distance += std::max(target - subRow1, 0);
+    return sign * distance;
+}
+
+// ---- Positions --------------------------------------------------------------------------------
+
+int CQVDocumentArea::GetCharIndex(int line, int subRow, int xCells, bool virtualSpace)
+{
+    if (line < 0 || line >= m_pDocument->GetLineCount())
+        return 0;
+    Walk w(*this, line);
+    const int target = xCells * m_nCharWidth;
+    int k = 0;
+    for (; k < w.length; ++k) {
+        const int advance = w.Step(k);
+        if (w.separated) {
+            if (target < w.x && w.columnStart <= w.x && w.x <= w.columnEnd)
+                return k;
+            continue;
+        }
+        if (w.row >= subRow && target < w.x)
+            return k;
+        if (w.wrap) {
+            if (w.Break(advance)) {
+                if (w.row == subRow && target < w.x)
+                    return k;
+            } else if (w.row > subRow && !w.IsLowHalfAt(k)) {
+                return k;
+            }
+        }
+    }
+    // A row that ended exactly at the line's end: nothing of the asked row lies beyond it.
+    if (!virtualSpace || (!w.separated && w.row > subRow))
+        return k;
+    int blank = 0;
+    if (m_pRender)
+        blank = m_pRender->MeasureChar(L" ", 1) + GetLetterSpacing(L" ");
+    blank = std::max(blank, Cell());
+    // Blanks fill the rest of the row; with wrapping they stop at the wrap width, so a target
+    // beyond it answers the row's last place instead of walking on.
+    for (;; ++k) {
+        if (w.wrap && w.x + blank > w.wrapWidth)
+            return k;
+        w.x += blank;
+        if (target < w.x)
+            return k;
+    }
+}
+
+int CQVDocumentArea::GetCharIndexNearest(int line, int subRow, int xPixels)
+{
+    Walk w(*this, line);
+    const int half = m_nCharWidth / 2;
+    for (int k = 0; k < w.length; ++k) {
+        const int start = w.columnStart;
+        const int end = w.columnEnd;
+        const int advance = w.Step(k);
+        if (w.separated) {
+            if (xPixels < w.x - half && start <= w.x && w.x <= end)
+                return k;
+            continue;
+        }
+        if (w.row >= subRow && xPixels < w.x - half)
+            return k;
+        if (!w.wrap)
+            continue;
+        if (w.x >= w.wrapWidth) {
+            if (w.row == subRow)
+                return w.x == w.wrapWidth ? w.After(k) : k;
+            w.Break(advance);
+            if (w.row == subRow && xPixels < w.x - half)
+                return k;
+        } else if (w.row > subRow && !w.IsLowHalfAt(k)) {
+            return k;
+        }
+    }
+    return w.length;
+}
+
+void CQVDocumentArea::WalkTo(int line, int index, int* x, int* subRow)
+{
+    Walk w(*this, line);
+    index = std::clamp(index, 0, w.length);
+    for (int k = 0; k < index; ++k)
+        w.Break(w.Step(k));
+    if (w.wrap) {
+        // A character that would cross the wrap width is shown at the start of the next row,
+        // and so is the caret at a line end with no cell left.
+        const int next = index < w.length ? GetCharAdvance(w.text, w.length, index) : m_nCharWidth;
+        if (w.x + next > w.wrapWidth) {
+            ++w.row;
+            w.x = 0;
+        }
+    }
+    *x = w.x;
+    *subRow = w.row;
+}
+
+void CQVDocumentArea::GetDisplayPos(int line, int index, int* xCells, int* subRow)
+{
+    const int count = m_pDocument->GetLineCount();
+    if (line < 0 || line >= count) {
+        *xCells = 0;
+        *subRow = count;
+        return;
+    }
+    int x = 0;
+    WalkTo(line, index, &x, subRow);
+    *xCells = (x + m_nCharWidth / 2) / Cell();
+}
+
+POINT CQVDocumentArea::GetClientPoint(const QV_TEXT_POS& pos, const QV_TEXT_POS& origin)
+{
+    int x = 0, row = 0;
+    WalkTo(pos.line, pos.column, &x, &row);
+    const int pitch = GetPitch();
+    int y = 0;
+    for (int l = origin.line; l < pos.line; ++l)
+        y += GetLineRows(l) * pitch;
+    y += (row - origin.subRow) * pitch;
+    return POINT{x - origin.column * m_nCharWidth, y};
+}
+
+int CQVDocumentArea::GetRowWidth(int line, int subRow)
+{
+    if (line < 0 || line >= m_pDocument->GetLineCount())
+        return 0;
+    if (IsSeparated())
+        return GetSeparatedRowWidth(line);
+    Walk w(*this, line);
+    for (int k = 0; k < w.length; ++k) {
+        const int advance = w.Step(k);
+        if (w.wrap && w.x >= w.wrapWidth && w.row == subRow)
+            return w.wrapWidth;
+        w.Break(advance);
+    }
+    return w.row == subRow ? w.x : 0;
+}
+
+int CQVDocumentArea::GetSeparatedRowWidth(int line)
+{
+    Walk w(*this, line);
+    const wchar_t separator = m_pDocument->GetSeparator();
+    std::wstring tabMark = L" ";
+    if (CQVFormat* format = GetFormat()) {
+        if (!format->GetTabMark().empty())
+            tabMark = format->GetTabMark();
+    }
+    bool quoted = false;
+    int column = 0;
+    for (int k = 0; k < w.length; ++k) {
+        const wchar_t ch = w.text[k];
+        if (ch == L'"')
+            quoted = !quoted;
+        if (ch == separator && !quoted) {
+            w.x = m_pDocument->GetColumnX(++column) * w.c;
+        } else if (ch == L'\t' && quoted && w.tabSeparated) {
+            w.x += GetCharAdvance(tabMark.c_str(), static_cast<int>(tabMark.size()), 0);
+        } else {
+            w.x += GetCharAdvance(w.text, w.length, k);
+        }
+    }
+    return w.x;
+}

@@ -1,0 +1,194 @@
+// CQVDocumentArea: the line layout of one document as one window shows it: the format's fonts,
+// the character cell, wrapping and zoom, a cache of display rows per line, and every question
+// that turns a (line, character index) into a place on the screen or back.
+#pragma once
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "base/Object.h"
+#include "document/IQVDocumentArea.h"
+#include "document/QVTextPos.h"
+
+class CQVDocument;
+class CQVFormat;
+class CQVLine;
+class CQVRender;
+
+// Threads: an area belongs to the UI thread that made it. The document's loader appends lines on
+// its worker, so callers that walk lines hold the document lock (painting always does); the
+// document itself answers line questions safely during a load. The row cache and the total are
+// read and changed under the document lock, which the area takes itself: a worker editing a
+// shown document changes them from its thread while the view asks for rows. The fonts, the wrap
+// fields and the render target are touched only by the owning thread: a whole recount,
+// zoom, wrap or font change asked on another thread (the loader's recount at the end of a load,
+// a format saved on another frame's thread) is only noted there, under m_pendingLock, and done
+// by the owner at its next use of the total or its next DoPendingChanges.
+//
+// Units: positions are (line, character index) in UTF-16 units; sub-rows count the display rows
+// inside a wrapped line from 0; x in cells is pixels divided by the character width.
+class CQVDocumentArea : public IQVDocumentArea {
+public:
+    static constexpr int kFontCount = 9;
+    static constexpr int kRulerFont = 8;
+    static constexpr uint32_t kCacheStep = 100;
+
+    // The measured rows of one line, valid while the line object and its stamp are unchanged.
+    class CLineInfo : public Object {
+    public:
+        const CQVLine* line = nullptr;
+        int32_t stamp = 0;
+        int32_t rows = 1;
+    };
+
+    // The document is not owned; window may be null (no relayout message, no device context).
+    explicit CQVDocumentArea(CQVDocument* document, HWND window = nullptr);
+    ~CQVDocumentArea() override;
+    CQVDocumentArea(const CQVDocumentArea&) = delete;
+    CQVDocumentArea& operator=(const CQVDocumentArea&) = delete;
+
+    // ---- What the document asks ----
+    int GetCharWidth() const override { return m_nCharWidth; }
+    // On another thread than the owner's, this and the next four are only noted; there the cell
+    // is not measured (GetRenderCellSize answers false) and SetCellMetrics does nothing.
+    void SetZoom(int percent) override;
+    // Releases and re-creates the nine fonts from the format at the zoom; the cell metrics go to
+    // 0 and the render link is cleared until the cell is measured again.
+    void CreateFonts() override;
+    // Re-attaches the render object that served the area and measures its cell.
+    bool GetRenderCellSize(int* width, int* height) override;
+    void SetCellMetrics(int charWidth, int lineHeight) override;
+    void SetWrap(bool on, int column, int mode) override;
+    HWND GetWindow() const override { return m_hWnd; }
+    void RecalcAll(bool force) override;
+    // What other threads asked for, done on the owner's thread (zoom, wrap, fonts and cell, then
+    // the recount); nothing when nothing is due or on another thread.
+    void DoPendingChanges();
+    bool IsRecountPending() const { return m_recountPending.load(); }
+    void RemoveRowCount(int first, int last) override;
+    void AddRowCount(int first, int last) override;
+
+    // ---- Render link and metrics ----
+    // The view's render object (not owned); null detaches.
+    void SetRender(CQVRender* render);
+    CQVRender* GetRender() const { return m_pRender; }
+    // CreateFonts, then the cell of the render object that served the area: character width =
+    // cell width + CharGap, line height = cell height + 1. Answers the line height.
+    int UpdateCharSize();
+    int GetLineHeight() const { return m_nLineHeight; }
+    // Line height plus the format's LineGap.
+    int GetPitch() const;
+    int GetZoom() const { return m_nZoom; }
+    // Display rows of the whole document (a recount that is due is done first).
+    int32_t GetTotalRows();
+
+    // Wrapping as the format asks for it; IsWrapping also says no in separated-values mode.
+    bool IsWrapOn() const { return m_bWrap != 0; }
+    bool IsWrapping() const;
+    int GetWrapColumn() const { return m_nWrapColumn; }
+    int GetWrapMode() const { return m_nWrapMode; }
+    // The view sets the column when lines wrap at the window width.
+    void SetWrapColumn(int column) { m_nWrapColumn = column; }
+
+    HFONT GetFont(int style) const { return style >= 0 && style < kFontCount ? m_fonts[style] : nullptr; }
+    const LOGFONTW& GetLogFont(int style) const;
+    // Gives the fonts back to the shared cache.
+    void ReleaseFonts();
+
+    CQVDocument* GetDocument() const { return m_pDocument; }
+    // The document's format when it is a full format (it always is in the program); else null.
+    CQVFormat* GetFormat() const;
+
+    // ---- Measuring ----
+    // Advance in pixels of text[index]: 0 for the low half of a pair and for a combining mark,
+    // one cell for a lone low surrogate, a control character as wide as a blank; letter spacing
+    // included.
+    int GetCharAdvance(const wchar_t* text, int length, int index);
+    // The format's CharGap, doubled for a wide character in a fixed-pitch font.
+    int GetLetterSpacing(const wchar_t* ch) const;
+    // Advances of a run drawn with explicit advances: one entry per character that is not a
+    // combining mark, in the thread's scratch array (valid until the next call).
+    int* GetRunAdvances(const wchar_t* text, int count);
+    // The scratch array of the calling UI thread: at least count + 1 entries.
+    static int* GetWidthBuffer(int count);
+
+    // ---- Rows ----
+    // 1 without wrapping, in separated-values mode, past the end and while loading (unless force).
+    int GetLineRows(int line, bool force = false);
+    // Moves (line, sub-row) by n rows, stopping at the first and last rows; 1 when it moved.
+    int OffsetRow(int n, int* line, int* subRow);
+    // Signed rows from the first position to the second (negative when the second lies above).
+    int GetRowDistance(int line1, int subRow1, int line2, int subRow2);
+
+    // ---- Positions ----
+    // The index at a display column of a row; with virtualSpace, columns past the line end count
+    // one index per blank.
+    int GetCharIndex(int line, int subRow, int xCells, bool virtualSpace);
+    // The index of the character boundary nearest a pixel x of a row (mouse hits).
+    int GetCharIndexNearest(int line, int subRow, int xPixels);
+    // Display column (cells, rounded) and sub-row of an index.
+    void GetDisplayPos(int line, int index, int* xCells, int* subRow);
+    // Pixel point of pos (its column and line) from an origin whose line and sub-row are the top
+    // row and whose column is the horizontal scroll in cells.
+    POINT GetClientPoint(const QV_TEXT_POS& pos, const QV_TEXT_POS& origin);
+    // Pixel width of one row; 0 for a row the line does not have.
+    int GetRowWidth(int line, int subRow);
+    // Pixel width of a line laid out in separated-value columns.
+    int GetSeparatedRowWidth(int line);
+
+private:
+    // One step of a walk along a line: where the pen goes for the character at k.
+    struct Walk;
+    // The character width for divisions: at least 1 before the cell is measured.
+    int Cell() const { return std::max(m_nCharWidth, 1); }
+    int TabStop(int x) const;
+    int TabWidthNow() const;
+    int WrapWidth() const { return m_nCharWidth * m_nWrapColumn; }
+    bool IsSeparated() const;
+    bool IsTabSeparated() const;
+    // Measures one line's rows by the row rule.
+    int MeasureRows(const wchar_t* text, int length);
+    // Walks to index: pixel x and sub-row, the caret rule at the end applied.
+    void WalkTo(int line, int index, int* x, int* subRow);
+    void ClearCache();
+    void ChangeRowCount(int first, int last, int sign);
+
+    CQVDocument* m_pDocument;
+    HWND m_hWnd;
+    bool IsOwnerThread() const { return GetCurrentThreadId() == m_ownerThreadId; }
+
+    const DWORD m_ownerThreadId;
+    std::atomic<bool> m_recountPending{false};
+    // Changes other threads asked for; the owner's own later change of a field drops its note.
+    struct Pending {
+        bool fonts = false;
+        bool wrap = false;
+        bool wrapOn = false;
+        int wrapColumn = 0;
+        int wrapMode = 0;
+        int zoom = 0;  // 0: none
+    };
+    std::mutex m_pendingLock;
+    Pending m_pending;
+    std::atomic<bool> m_changesPending{false};
+    CQVRender* m_pRender = nullptr;
+    // The render object that last served the area: CreateFonts drops the link, and the next
+    // measure of the cell takes it up again.
+    CQVRender* m_pLastRender = nullptr;
+    int32_t m_nTotalRows = 1;
+    int32_t m_nWrapColumn = 0;
+    int32_t m_bWrap = 0;
+    int32_t m_nWrapMode = 0;
+    int32_t m_nZoom = 100;
+    HFONT m_fonts[kFontCount] = {};
+    LOGFONTW m_logFonts[kFontCount] = {};
+    int32_t m_nLineHeight = 0;
+    int32_t m_nCharWidth = 0;
+    // One slot per line, null while not measured. A vector keeps appending lines one at a time
+    // linear; the slot count still follows the line + step rule.
+    std::vector<CLineInfo*> m_cache;
+};

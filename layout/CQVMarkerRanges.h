@@ -1,0 +1,89 @@
+// CQVMarkerRanges: what one view highlights in the line being painted. Before each paint the
+// view hands over its three conditions (the explicit highlight, the selected text, the word at
+// the caret) and the record is rebuilt from them and the format's markers; for every painted
+// line the spans of each request are found, and the painters ask for the first span over each
+// piece of text.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "document/QVTextPos.h"
+#include "search/CQVFindCondition.h"
+
+class CQVFormat;
+struct CQVMarkerItem;
+
+// The find condition a marker stands for: its stored keys read with the usual defaults.
+CQVFindCondition GetMarkerCondition(const CQVMarkerItem& marker);
+
+// One list of highlight requests and the spans they give in the current line.
+class CQVMarkerRangeList {
+public:
+    struct Request {
+        CQVFindCondition condition;
+        int32_t slot;  // the colour slot painted for it
+    };
+    // end is exclusive; both point into the line's text.
+    struct Span {
+        const wchar_t* begin;
+        const wchar_t* end;
+        int32_t slot;
+    };
+
+    // Removes the requests.
+    void Clear() { m_requests.clear(); }
+    void Add(const CQVFindCondition& condition, int32_t slot) { m_requests.push_back({condition, slot}); }
+    const std::vector<Request>& GetRequests() const { return m_requests; }
+    const std::vector<Span>& GetSpans() const { return m_spans; }
+    void ClearSpans() { m_spans.clear(); }
+
+    // The spans of every request in the line, in text order and never overlapping: each request
+    // is searched from the line start; where spans overlap, the one starting first wins (on a tie
+    // the earlier request) and the other is cut to start where it ends, or dropped when nothing is
+    // left. An empty match counts as none.
+    void FindInLine(const wchar_t* text, int length);
+    // The first span over the piece [p, p + n): its offset from p (0 when it covers p), its
+    // length inside the piece and its slot. Spans that end before p are dropped on the way, so
+    // the list is consumed as painting moves along the line.
+    bool QueryFirstSpan(const wchar_t* p, int n, int* offset, int* length, int* slot);
+
+private:
+    std::vector<Request> m_requests;
+    std::vector<Span> m_spans;
+};
+
+// Threads: the view's UI thread, while it paints under the document lock.
+class CQVMarkerRanges {
+public:
+    // The colour slots of the built-in requests.
+    static constexpr int32_t kHighlightSlot = 19;
+    static constexpr int32_t kAutoSlot = 44;
+    static constexpr int32_t kSelectSlot = 45;
+
+    // The view's conditions, copied in before every rebuild.
+    CQVFindCondition highlight;
+    CQVFindCondition selection;
+    CQVFindCondition autoWord;
+
+    // Rebuilds the four request lists from the conditions and the format's markers; the caret's
+    // line will show no automatic-marker spans.
+    void Rebuild(const QV_TEXT_POS& caret, const CQVFormat& format);
+    // Finds the spans of a line, once per line.
+    void SetLine(int32_t line, const wchar_t* text, int length);
+    // The next SetLine finds the spans again, also for the same line (painting consumed them).
+    void ForgetLine() { m_nLine = -1; }
+
+    int32_t GetCurrentLine() const { return m_nLine; }
+    CQVMarkerRangeList& GetHighlightList() { return m_highlight; }
+    CQVMarkerRangeList& GetMarkerList() { return m_markers; }
+    CQVMarkerRangeList& GetSelectionList() { return m_selection; }
+    CQVMarkerRangeList& GetAutoList() { return m_auto; }
+
+private:
+    int32_t m_nLine = -1;
+    QV_TEXT_POS m_caret;
+    CQVMarkerRangeList m_highlight;
+    CQVMarkerRangeList m_markers;
+    CQVMarkerRangeList m_selection;
+    CQVMarkerRangeList m_auto;
+};

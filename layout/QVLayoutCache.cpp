@@ -1,0 +1,78 @@
+// The string pool and the width slots of the DirectWrite layout caches.
+#include "layout/QVLayoutCache.h"
+
+size_t QVStringHash::operator()(std::wstring_view text) const
+{
+    uint64_t h = 14695981039346656037ull;
+    for (wchar_t unit : text) {
+        h = (h ^ static_cast<uint8_t>(unit & 0xFF)) * 1099511628211ull;
+        h = (h ^ static_cast<uint8_t>((unit >> 8) & 0xFF)) * 1099511628211ull;
+    }
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+
+std::wstring_view QV_STRING_POOL::Find(std::wstring_view text) const
+{
+    auto it = m_strings.find(text);
+    return it == m_strings.end() ? std::wstring_view() : std::wstring_view(*it);
+}
+
+std::wstring_view QV_STRING_POOL::Add(std::wstring_view text)
+{
+    auto [it, added] = m_strings.emplace(text);
+    if (added)
+        m_units += text.size();
+    return *it;
+}
+
+void QV_STRING_POOL::Remove(std::wstring_view text)
+{
+    auto it = m_strings.find(text);
+    if (it == m_strings.end())
+        return;
+    m_units -= it->size();
+    m_strings.erase(it);
+}
+
+bool QV_STRING_POOL::Fits(size_t units) const
+{
+    return m_strings.size() < kMaxStrings && m_units + units <= kMaxUnits;
+}
+
+void QV_STRING_POOL::Clear()
+{
+    m_strings.clear();
+    m_units = 0;
+}
+
+namespace {
+// The slot of a code point in the width array, or -1 when it lives in the map.
+int WidthSlot(uint32_t codePoint)
+{
+    if (codePoint < QV_LAYOUT_CACHE_ENTRY::kSingleCount)
+        return static_cast<int>(codePoint);
+    if (codePoint >= QV_LAYOUT_CACHE_ENTRY::kHiraganaFirst && codePoint <= QV_LAYOUT_CACHE_ENTRY::kHiraganaLast)
+        return QV_LAYOUT_CACHE_ENTRY::kSingleCount + static_cast<int>(codePoint - QV_LAYOUT_CACHE_ENTRY::kHiraganaFirst);
+    return -1;
+}
+}  // namespace
+
+int QV_LAYOUT_CACHE_ENTRY::GetWidth(uint32_t codePoint) const
+{
+    const int slot = WidthSlot(codePoint);
+    if (slot >= 0)
+        return widths[slot];
+    auto it = widthMap.find(codePoint);
+    return it == widthMap.end() ? 0 : it->second;
+}
+
+void QV_LAYOUT_CACHE_ENTRY::SetWidth(uint32_t codePoint, int width)
+{
+    if (width <= 0)
+        return;
+    const int slot = WidthSlot(codePoint);
+    if (slot >= 0)
+        widths[slot] = width;
+    else
+        widthMap[codePoint] = width;
+}

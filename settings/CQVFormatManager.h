@@ -1,0 +1,101 @@
+// CQVFormatManager: the process-wide owner of the file-type formats (two built-in, up to 100
+// registered in files numbered without gaps), their whole-format export and import, and
+// CQVFormatMenu, the menu section that lists them.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/CQVFormat.h"
+
+class CQVKeywordLibrary;
+class CQVProfile;
+
+enum QV_FORMAT_IMPORT_RESULT {
+    QV_FORMAT_IMPORTED = 0,
+    QV_FORMAT_IMPORT_CANCELLED,
+    QV_FORMAT_IMPORT_UNREADABLE,    // the file is missing, holds no [Config] or no name
+    QV_FORMAT_IMPORT_FULL,          // a new format was needed and 100 are registered
+    QV_FORMAT_IMPORT_WRITE_FAILED,  // the target's file could not be written
+};
+
+class CQVFormatManager {
+public:
+    static constexpr int kMaxRegistered = 100;
+
+    // Asks the user before an import: existing is true when the format is overwritten.
+    using ImportConfirm = bool (*)(HWND owner, const std::wstring& name, bool existing);
+
+    static CQVFormatManager* GetInstance();  // made and listed on first use
+    static void DestroyInstance();
+
+    // A null store or an empty folder means the process-wide ones. Lists nothing yet.
+    CQVFormatManager(CQVProfile* profile, const std::wstring& settingsFolder,
+                     CQVKeywordLibrary* library = nullptr);
+    ~CQVFormatManager();  // DeleteAll
+    CQVFormatManager(const CQVFormatManager&) = delete;
+    CQVFormatManager& operator=(const CQVFormatManager&) = delete;
+
+    // Lists "Registered00.ini" on (name and extensions only). Files after a gap are renumbered
+    // down to close it; when that fails the listing stops there and the user is told.
+    void LoadRegistered();
+    void DeleteAll();  // listeners are not told
+
+    CQVFormat* GetBuiltinFormat(int index);  // 0 standard, 1 search result; null otherwise
+    // The first registered format listing the extension (loaded), else the standard format.
+    CQVFormat* GetFormatForFile(const wchar_t* extension);
+    // Built-in formats, then registered ones, each loaded; null when none bears the name.
+    // A null name throws std::invalid_argument (as do the operations below).
+    CQVFormat* FindByName(const wchar_t* name);
+
+    int GetRegisteredCount() const { return static_cast<int>(m_registered.size()); }
+    // Not loaded here; null out of range.
+    CQVFormat* GetRegistered(int index) const;
+
+    // Add and Copy answer null when 100 formats are registered already (a further file could not
+    // be listed again). The operations on registered formats answer false when a file could not be written,
+    // moved or deleted; the files and the order in memory are then as before the call and the
+    // user has been told. A name no registered format bears does nothing and answers true.
+    CQVFormat* Add(const wchar_t* name);
+    bool Delete(const wchar_t* name);
+    bool Rename(const wchar_t* oldName, const wchar_t* newName);
+    CQVFormat* Copy(const wchar_t* name, const wchar_t* newName);
+    bool Swap(const wchar_t* name, const wchar_t* otherName);
+
+    // Whole-format files (".qfm").
+    bool ExportFormat(CQVFormat& format, const wchar_t* path);
+    // A null confirm asks with a message box centred on the owner.
+    QV_FORMAT_IMPORT_RESULT ImportFormat(const wchar_t* path, HWND owner, ImportConfirm confirm = nullptr);
+
+    std::wstring GetRegisteredPath(int index) const;
+
+private:
+    int FindRegistered(const wchar_t* name) const;
+    CQVFormat* NewFormat(int registeredIndex);
+    // Creates "Format\Registered" of the settings folder when it is missing.
+    void MakeRegisteredFolder() const;
+    // Writes what the store holds for the path and drops it, so the disk file is the whole truth
+    // before it is moved. False when the pending write failed.
+    bool Release(const std::wstring& path);
+    bool MoveFormatFile(const std::wstring& from, const std::wstring& to);
+    void ReportFailure(const std::wstring& path) const;
+
+    CQVProfile* m_pProfile;
+    std::wstring m_folder;
+    CQVKeywordLibrary* m_pLibrary;
+    CQVFormat* m_builtin[2] = {};
+    std::vector<CQVFormat*> m_registered;  // position n is stored in RegisteredNN.ini
+};
+
+// A menu section listing the formats: built-ins first, then the registered ones, format i
+// with the command id first + i.
+struct CQVFormatMenu {
+    HMENU menu = nullptr;
+    UINT first = 0;
+    UINT end = 0;  // exclusive; formats whose id would reach it are not listed
+
+    // Replaces the section's items at the end of the menu, keeping the checked format checked.
+    // False when the menu has no item with the first id. A null manager means the instance.
+    bool Rebuild(CQVFormatManager* manager = nullptr);
+};

@@ -1,0 +1,84 @@
+// CQVParserData: what a file-type format hands to its lexer (comment markers, keyword groups,
+// the escape rule) and the way the lexer's keyword tables report back to the format.
+#pragma once
+#include <cstdint>
+
+#include "settings/CQVKeywordTable.h"
+
+class CQVFormat;
+class CQVKeyword;
+class CQVLine;
+
+// The format owns one parser and fills it after every load, save and new format. The lexer of
+// the view subsystem derives from this class and registers its factory, so the format never
+// needs to know the lexer; without a factory the format keeps this data-only parser.
+class CQVParserData : public CQVKeywordMapEventer {
+public:
+    static constexpr int kGroupCount = 10;
+
+    using Factory = CQVParserData* (*)(CQVFormat* format);
+    // Set once at start-up, before the first format is created.
+    static void SetFactory(Factory factory);
+    // A parser for the format: the registered factory's, else a plain CQVParserData.
+    static CQVParserData* Create(CQVFormat* format);
+
+    explicit CQVParserData(CQVFormat* format) : m_pFormat(format) {}
+    // Does not leave the listener lists of the tables it holds: the format deletes them next.
+    ~CQVParserData() override = default;
+    CQVParserData(const CQVParserData&) = delete;
+    CQVParserData& operator=(const CQVParserData&) = delete;
+
+    // Indexes outside 0..9 are ignored. The parser joins a non-null table's listener list, so
+    // that replacing the table's words reaches the format.
+    void SetKeywordGroup(int group, CQVKeywordTable* table);
+    // Leaves the listener list of every table held and empties the slots; the tables must
+    // still exist.
+    void ClearKeywordGroups();
+    CQVKeywordTable* GetKeywordGroup(int group) const
+    {
+        return group >= 0 && group < kGroupCount ? m_groups[group] : nullptr;
+    }
+
+    // The lists stay owned by the format; starts and ends are paired by index.
+    void SetBlockComments(const CQVKeyword* starts, const CQVKeyword* ends)
+    {
+        m_pBlockStarts = starts;
+        m_pBlockEnds = ends;
+    }
+    void SetLineComments(const CQVKeyword* items) { m_pLineComments = items; }
+    const CQVKeyword* GetBlockCommentStarts() const { return m_pBlockStarts; }
+    const CQVKeyword* GetBlockCommentEnds() const { return m_pBlockEnds; }
+    const CQVKeyword* GetLineComments() const { return m_pLineComments; }
+
+    // Non-zero: a backslash inside a quoted string escapes the next character.
+    void SetEscape(int32_t escape) { m_nEscape = escape; }
+    int32_t GetEscape() const { return m_nEscape; }
+
+    CQVFormat* GetFormat() const { return m_pFormat; }
+
+    // Writes the line's attribute bytes and stores the incoming state; answers the state at the
+    // line's end. The lexer replaces this; the data-only parser knows no comment markers and so
+    // marks only quoted strings (with the escape rule), and a block comment the line starts in
+    // runs to its end because no end marker exists.
+    virtual int ParseLine(CQVLine* line, int state);
+
+    // One of the tables had its words replaced: the format tells its listeners.
+    void OnKeywordMapChanged() override;
+
+protected:
+    // The scan of a string opened by the quote at t[p]: answers where it stopped, at the next
+    // unit equal to the quote or at n. With escape on, a backslash reached by a one-unit step
+    // (and not the last unit) skips the unit after it; a unit reached by that jump is only
+    // tested for being the closing quote.
+    static uint32_t ScanString(const wchar_t* t, uint32_t n, uint32_t p, bool escape);
+    // Marks the string from its opening quote at p to q (exclusive): the quote carries the number
+    // of units between the quotes (at most 31), the rest the bare kind.
+    static void MarkString(uint8_t* attrs, uint32_t p, uint32_t q, uint8_t kind);
+
+    CQVFormat* m_pFormat;
+    int32_t m_nEscape = 0;
+    const CQVKeyword* m_pBlockStarts = nullptr;
+    const CQVKeyword* m_pBlockEnds = nullptr;
+    const CQVKeyword* m_pLineComments = nullptr;
+    CQVKeywordTable* m_groups[kGroupCount] = {};  // not owned
+};

@@ -1,0 +1,604 @@
+// The settings-file cache: loading, lookups, writes and the safe replacement of files on disk.
+#include "settings/CQVProfile.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "base/CustomFileIO.h"
+#include "base/SingleLock.h"
+#include "base/Singletons.h"
+#include "base/Utility.h"
+#include "resources/UtilityIds.h"
+
+namespace {
+
+// A settings file larger than this is damaged or not ours; it is treated as unreadable, so it
+// is neither parsed into memory nor overwritten.
+constexpr LONGLONG kMaxIniFileBytes = 64LL * 1024 * 1024;
+
+enum class DiskRead { ok, missing, unreadable };
+
+struct FileHandle {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    ~FileHandle()
+    {
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+};
+
+DiskRead ReadWholeFile(const std::wstring& path, std::string& bytes)
+{
+    FileHandle file;
+    file.h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file.h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? DiskRead::missing
+                                                                              : DiskRead::unreadable;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.h, &size) || size.QuadPart > kMaxIniFileBytes)
+        return DiskRead::unreadable;
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD got = 0;
+        if (!ReadFile(file.h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr))
+            return DiskRead::unreadable;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.resize(done);
+    return DiskRead::ok;
+}
+
+bool IsValidUtf8(const std::string& s)
+{
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t extra;
+        unsigned min;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1, min = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2, min = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + extra >= n)
+            return false;
+        unsigned cp = c & (0x3F >> extra);
+        for (size_t k = 1; k <= extra; ++k) {
+            unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::wstring DecodeCodePage(UINT cp, const char* p, size_t n)
+{
+    if (n == 0)
+        return std::wstring();
+    int len = MultiByteToWideChar(cp, 0, p, static_cast<int>(n), nullptr, 0);
+    if (len <= 0)
+        return std::wstring();
+    std::wstring out(static_cast<size_t>(len), L'\0');
+    MultiByteToWideChar(cp, 0, p, static_cast<int>(n), out.data(), len);
+    return out;
+}
+
+std::wstring DecodeBytesWithoutBom(const std::string& bytes)
+{
+    bool ascii = true;
+    for (size_t i = 0; i < bytes.size() && ascii; ++i)
+        ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
+    if (!ascii && IsValidUtf8(bytes))
+        return DecodeCodePage(CP_UTF8, bytes.data(), bytes.size());
+    return DecodeCodePage(932, bytes.data(), bytes.size());
+}
+
+// Parses decoded text, letting go of the file's bytes first: a large file is held once as
+// bytes or once as text while it is parsed, never both.
+bool ParseDecoded(std::wstring text, std::string& bytes, std::map<std::wstring, QV_PROFILE_SECTION>& sections)
+{
+    std::string().swap(bytes);
+    return ParseIniText(text, sections);
+}
+
+// The files are code page 932 unless a byte-order mark or valid UTF-8 says otherwise; files
+// that did not fit code page 932 are written as UTF-8 with a byte-order mark. Two junk bytes
+// that happen to look like a UTF-16 mark must not hide every key: when the UTF-16 reading
+// finds no section, the bytes are read as 8-bit text instead. The bytes are used up.
+bool ParseIniBytes(std::string& bytes, std::map<std::wstring, QV_PROFILE_SECTION>& sections)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        return ParseDecoded(DecodeCodePage(CP_UTF8, bytes.data() + 3, n - 3), bytes, sections);
+    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+        const bool big = b[0] == 0xFE;
+        std::wstring text;
+        text.reserve((n - 2) / 2);
+        for (size_t i = 2; i + 1 < n; i += 2)
+            text += static_cast<wchar_t>(big ? (b[i] << 8 | b[i + 1]) : (b[i + 1] << 8 | b[i]));
+        if (ParseIniText(text, sections))
+            return true;
+    }
+    return ParseDecoded(DecodeBytesWithoutBom(bytes), bytes, sections);
+}
+
+std::string EncodeCodePage(UINT cp, const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    int len = WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    if (len <= 0)
+        return std::string();
+    std::string out(static_cast<size_t>(len), '\0');
+    WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), out.data(), len, nullptr, nullptr);
+    return out;
+}
+
+// Code page 932 when the text survives the round trip unchanged (best-fit mappings do not);
+// otherwise UTF-8 with a byte-order mark, so paths with characters outside 932 are kept. Bytes
+// of 932 that also form valid UTF-8 ("ﾃｽ" is C3 BD, which is "ý") would be read back as UTF-8,
+// so such a file gets the mark too: every file the store writes reads back as it was.
+std::string EncodeIniText(const std::wstring& text)
+{
+    std::string sjis = EncodeCodePage(932, text);
+    if (DecodeCodePage(932, sjis.data(), sjis.size()) == text && DecodeBytesWithoutBom(sjis) == text)
+        return sjis;
+    return "\xEF\xBB\xBF" + EncodeCodePage(CP_UTF8, text);
+}
+
+const wchar_t* Str(const wchar_t* s) { return s ? s : L""; }
+
+int HexDigit(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    return -1;
+}
+
+// "#" stands for "0x"; then hexadecimal after "0x", else decimal; no digits gives 0.
+unsigned ParseColorNumber(const std::wstring& raw)
+{
+    std::wstring s;
+    for (wchar_t c : raw) {
+        if (c == L'#')
+            s += L"0x";
+        else
+            s += c;
+    }
+    size_t i = 0;
+    while (i < s.size() && (s[i] == L' ' || (s[i] >= L'\t' && s[i] <= L'\r')))
+        ++i;
+    if (i + 1 < s.size() && s[i] == L'0' && (s[i + 1] == L'x' || s[i + 1] == L'X')) {
+        unsigned value = 0;
+        for (i += 2; i < s.size() && HexDigit(s[i]) >= 0; ++i)
+            value = value << 4 | static_cast<unsigned>(HexDigit(s[i]));
+        return value;
+    }
+    return static_cast<unsigned>(ParseIniInt(s.c_str()));
+}
+
+CQVProfile* g_pProfile = nullptr;
+CQVProfile::WriteFailureReporter g_writeFailureReporter = &CQVProfile::ShowWriteFailure;
+
+// DestroySingletons flushes and deletes the store; its exit hook does the same for a store made
+// again after that, so settings changed late in shutdown still reach the disk.
+const CQVSingletonRegistrar g_profileRegistrar(QV_SINGLETON_PROFILE, &CQVProfile::DestroyInstance);
+
+}  // namespace
+
+CQVProfile::CQVProfile() { InitializeCriticalSection(&m_cs); }
+
+CQVProfile::~CQVProfile() { DeleteCriticalSection(&m_cs); }
+
+CQVProfile* CQVProfile::GetInstance()
+{
+    // Created on the start-up thread before any other thread runs.
+    if (!g_pProfile)
+        g_pProfile = new CQVProfile;
+    return g_pProfile;
+}
+
+void CQVProfile::DestroyInstance()
+{
+    CQVProfile* profile = g_pProfile;
+    g_pProfile = nullptr;
+    if (profile) {
+        profile->Flush();
+        delete profile;
+    }
+}
+
+QV_PROFILE_FILE* CQVProfile::Find(const std::wstring& path)
+{
+    auto it = m_files.find(path);
+    return it == m_files.end() ? nullptr : &it->second;
+}
+
+QV_PROFILE_FILE* CQVProfile::Load(const std::wstring& path)
+{
+    if (QV_PROFILE_FILE* file = Find(path)) {
+        if (file->readFailed || !file->readFromDisk)
+            MergeFromDisk(path, *file);
+        return file;
+    }
+    std::string bytes;
+    switch (ReadWholeFile(path, bytes)) {
+    case DiskRead::ok:
+        m_unreadable.erase(path);
+        break;
+    case DiskRead::missing:
+        m_unreadable.erase(path);
+        return nullptr;
+    case DiskRead::unreadable:
+        m_unreadable.insert(path);
+        return nullptr;
+    }
+    QV_PROFILE_FILE file;
+    if (!ParseIniBytes(bytes, file.sections))
+        return nullptr;
+    file.readFromDisk = true;
+    return &(m_files[path] = std::move(file));
+}
+
+// Reads the file under a record that writers built without reading it (or while it was
+// unreadable): what was written wins key by key (and list by list), what was deleted stays
+// deleted, everything else comes from the disk. False while the file still cannot be read.
+bool CQVProfile::MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file)
+{
+    std::string bytes;
+    DiskRead read = ReadWholeFile(path, bytes);
+    if (read == DiskRead::unreadable)
+        return false;
+    std::map<std::wstring, QV_PROFILE_SECTION> disk;
+    if (read == DiskRead::ok)
+        ParseIniBytes(bytes, disk);
+    for (const auto& name : file.deletedSections)
+        disk.erase(name);
+    for (const auto& [name, key] : file.deletedKeys) {
+        auto s = disk.find(name);
+        if (s != disk.end() && s->second.keys.erase(key) && s->second.keys.empty())
+            disk.erase(s);
+    }
+    for (auto& [name, section] : file.sections) {
+        QV_PROFILE_SECTION& merged = disk[name];
+        for (auto& [key, value] : section.keys)
+            merged.keys[key] = std::move(value);
+        if (!section.list.empty())
+            merged.list = std::move(section.list);
+    }
+    file.sections = std::move(disk);
+    file.deletedSections.clear();
+    file.deletedKeys.clear();
+    file.readFailed = false;
+    file.readFromDisk = true;
+    m_unreadable.erase(path);
+    return true;
+}
+
+QV_PROFILE_FILE& CQVProfile::Record(const std::wstring& path)
+{
+    auto [it, created] = m_files.try_emplace(path);
+    if (created)
+        it->second.readFailed = m_unreadable.count(path) != 0;
+    return it->second;
+}
+
+QV_PROFILE_SECTION* CQVProfile::FindSection(const wchar_t* section, const wchar_t* path)
+{
+    QV_PROFILE_FILE* file = Load(Str(path));
+    if (!file)
+        return nullptr;
+    auto s = file->sections.find(Str(section));
+    return s == file->sections.end() ? nullptr : &s->second;
+}
+
+const std::wstring* CQVProfile::Value(const wchar_t* section, const wchar_t* key, const wchar_t* path)
+{
+    QV_PROFILE_SECTION* s = FindSection(section, path);
+    if (!s)
+        return nullptr;
+    auto k = s->keys.find(Str(key));
+    return k == s->keys.end() ? nullptr : &k->second;
+}
+
+void CQVProfile::LoadFile(const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    Load(Str(path));
+}
+
+const wchar_t* CQVProfile::GetString(const wchar_t* section, const wchar_t* key, const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    const std::wstring* value = Value(section, key, path);
+    return value ? value->c_str() : nullptr;
+}
+
+bool CQVProfile::GetString(const wchar_t* section, const wchar_t* key, const wchar_t* path, std::wstring& value)
+{
+    CSingleLock lock(&m_cs);
+    const std::wstring* found = Value(section, key, path);
+    if (!found)
+        return false;
+    value = *found;
+    return true;
+}
+
+bool CQVProfile::GetBinary(const wchar_t* section, const wchar_t* key, void* buffer, int length, const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    const std::wstring* value = Value(section, key, path);
+    if (!value)
+        return false;
+    auto* out = static_cast<unsigned char*>(buffer);
+    for (int i = 0; i < length && static_cast<size_t>(i) * 2 + 1 < value->size(); ++i) {
+        // A pair is read like a two-digit number: digits up to the first non-hex character.
+        int hi = HexDigit((*value)[i * 2]);
+        int lo = HexDigit((*value)[i * 2 + 1]);
+        out[i] = static_cast<unsigned char>(hi < 0 ? 0 : lo < 0 ? hi : hi * 16 + lo);
+    }
+    return true;
+}
+
+COLORREF CQVProfile::GetColor(const wchar_t* key, COLORREF dflt, const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    const std::wstring* value = Value(L"Colors", key, path);
+    if (!value)
+        return dflt;
+    unsigned rgb = ParseColorNumber(*value);
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+bool CQVProfile::GetSection(const wchar_t* section, const wchar_t* path, QV_PROFILE_SECTION& out)
+{
+    CSingleLock lock(&m_cs);
+    const QV_PROFILE_SECTION* s = FindSection(section, path);
+    if (s)
+        out = *s;
+    return s != nullptr;
+}
+
+QV_PROFILE_LIST CQVProfile::GetList(const wchar_t* section, const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    const QV_PROFILE_SECTION* s = FindSection(section, path);
+    return s ? s->list : QV_PROFILE_LIST();
+}
+
+bool CQVProfile::HasSection(const wchar_t* section, const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    return FindSection(section, path) != nullptr;
+}
+
+bool CQVProfile::HasMarkerKey(const wchar_t* key, const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    return Value(L"Marker", key, path) != nullptr;
+}
+
+void CQVProfile::WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE& file = Record(Str(path));
+    auto [it, created] = file.sections[Str(section)].keys.try_emplace(Str(key));
+    // A new key is a change even with an empty value: a file made of such keys (a new format
+    // with no name yet) must still reach the disk.
+    if (created || it->second != Str(value)) {
+        it->second = Str(value);
+        file.changed = 1;
+    }
+}
+
+void CQVProfile::WriteInt(const wchar_t* section, const wchar_t* key, int value, const wchar_t* path)
+{
+    WriteString(section, key, std::to_wstring(value).c_str(), path);
+}
+
+void CQVProfile::WriteBinary(const wchar_t* section, const wchar_t* key, const void* data, int length,
+                             const wchar_t* path)
+{
+    static const wchar_t digits[] = L"0123456789ABCDEF";
+    std::wstring text;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (int i = 0; bytes && i < length; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    WriteString(section, key, text.c_str(), path);
+}
+
+void CQVProfile::WriteList(const wchar_t* section, const QV_PROFILE_LIST& lines, const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE& file = Record(Str(path));
+    QV_PROFILE_LIST& list = file.sections[Str(section)].list;
+    if (list != lines) {
+        list = lines;
+        file.changed = 1;
+    }
+}
+
+void CQVProfile::DeleteKey(const wchar_t* section, const wchar_t* key, const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE* file = Find(Str(path));
+    if (!file)
+        return;
+    // A record built by writes alone takes in the file's keys first, so the deletion reaches
+    // them; while the file cannot be read, the deletion waits for the merge.
+    if ((file->readFailed || !file->readFromDisk) && !MergeFromDisk(Str(path), *file)) {
+        file->deletedKeys.emplace(Str(section), Str(key));
+        file->changed = 1;
+    }
+    auto s = file->sections.find(Str(section));
+    if (s == file->sections.end())
+        return;
+    // Deleting what is not there changes nothing, and a file that did not change is not
+    // written again (which would drop its comment lines).
+    if (s->second.keys.erase(Str(key)))
+        file->changed = 1;
+    if (s->second.keys.empty())
+        file->sections.erase(s);
+}
+
+void CQVProfile::DeleteSection(const wchar_t* section, const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE* file = Find(Str(path));
+    if (!file)
+        return;
+    if ((file->readFailed || !file->readFromDisk) && !MergeFromDisk(Str(path), *file)) {
+        file->deletedSections.insert(Str(section));
+        file->changed = 1;
+    }
+    if (file->sections.erase(Str(section)))
+        file->changed = 1;
+}
+
+void CQVProfile::MigrateSections(const wchar_t* userPath, const wchar_t* referencePath)
+{
+    {
+        CSingleLock lock(&m_cs);
+        QV_PROFILE_FILE* user = Find(Str(userPath));
+        if (!user)
+            return;
+        QV_PROFILE_FILE* reference = Load(Str(referencePath));
+        if (!reference || reference == user)
+            return;
+        for (auto& [name, section] : user->sections) {
+            for (int n = 1; n <= 99; ++n) {
+                auto old = reference->sections.find(name + L"-Migration" + std::to_wstring(n));
+                if (old == reference->sections.end())
+                    break;
+                if (!(old->second == section))
+                    continue;
+                auto current = reference->sections.find(name);
+                if (current != reference->sections.end()) {
+                    section = current->second;
+                    user->changed = 1;
+                }
+                break;
+            }
+        }
+    }
+    CloseFile(referencePath);
+}
+
+bool CQVProfile::Save(const std::wstring& path, QV_PROFILE_FILE& file)
+{
+    if (!file.changed)
+        return true;
+    // Built by writes alone: the file's own keys are merged in first, and a file that exists
+    // but cannot be read now is not replaced.
+    if ((file.readFailed || !file.readFromDisk) && !MergeFromDisk(path, file))
+        return false;
+    if (file.sections.empty()) {
+        if (!DeleteFileW(path.c_str()) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return false;
+        file.changed = 0;
+        return true;
+    }
+    const std::string bytes = EncodeIniText(FormatIniText(file.sections));
+    // A settings folder made without the default files lacks the sub-folders ("Format\Default"):
+    // they are made rather than losing what the user changed.
+    const size_t slash = path.find_last_of(L'\\');
+    if (slash != std::wstring::npos && slash > 0)
+        SHCreateDirectoryExW(nullptr, path.substr(0, slash).c_str(), nullptr);
+    if (!ReplaceFileContents(path, bytes.data(), bytes.size()))
+        return false;
+    file.changed = 0;
+    file.readFromDisk = true;
+    return true;
+}
+
+bool CQVProfile::SaveFile(const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE* file = Find(Str(path));
+    return !file || Save(Str(path), *file);
+}
+
+bool CQVProfile::Flush()
+{
+    std::vector<std::wstring> failed;
+    bool written = true;
+    {
+        CSingleLock lock(&m_cs);
+        for (auto& [path, file] : m_files) {
+            if (Save(path, file)) {
+                m_reported.erase(path);
+                continue;
+            }
+            written = false;
+            if (m_reported.insert(path).second)
+                failed.push_back(path);
+        }
+    }
+    // Told outside the lock: a message box runs a message loop, and other threads must not
+    // wait on the store meanwhile.
+    for (const std::wstring& path : failed)
+        g_writeFailureReporter(path);
+    return written;
+}
+
+void CQVProfile::SetWriteFailureReporter(WriteFailureReporter reporter)
+{
+    g_writeFailureReporter = reporter ? reporter : &CQVProfile::ShowWriteFailure;
+}
+
+void CQVProfile::ShowWriteFailure(const std::wstring& path)
+{
+    std::wstring text = LoadResourceString(IDS_SETTINGS_WRITE_FAILED);
+    if (text.empty())
+        text = L"設定ファイルを保存できませんでした。\n%s";
+    std::wstring caption = LoadResourceString(IDS_SETTINGS_WRITE_CAPTION);
+    CenteredMessageBox(GetActiveWindow(), FillPlaceholder(text, path).c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void CQVProfile::StartNewFile(const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    QV_PROFILE_FILE file;
+    file.readFromDisk = true;  // nothing to merge: the disk's content is to be replaced
+    m_files[Str(path)] = std::move(file);
+    m_unreadable.erase(Str(path));
+}
+
+void CQVProfile::CloseFile(const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    auto it = m_files.find(Str(path));
+    if (it == m_files.end())
+        return;
+    // A file whose write failed stays cached with its changes, for the next flush to retry,
+    // rather than dropping what the user changed.
+    if (Save(it->first, it->second))
+        m_files.erase(it);
+}

@@ -1,0 +1,92 @@
+// CQVProfile: the one cache through which every settings file is read and written.
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "settings/IniDialect.h"
+
+// Files are parsed on first read and kept; writes change the cache only and reach the disk at
+// Flush, CloseFile or the end of the process. Paths are keys exactly as given, so callers build
+// them the same way every time (settings folder plus a fixed name). All calls are serialised
+// by one lock; the UI threads and the workers share the instance.
+class CQVProfile {
+public:
+    CQVProfile();
+    ~CQVProfile();  // writes nothing; DestroyInstance flushes first
+    CQVProfile(const CQVProfile&) = delete;
+    CQVProfile& operator=(const CQVProfile&) = delete;
+
+    static CQVProfile* GetInstance();
+    // Flushes every changed file and deletes the instance; a later GetInstance makes a new one.
+    static void DestroyInstance();
+
+    // Parses the file into the cache unless it is cached already. A file that cannot be read or
+    // holds no section stays out of the cache, and the next access tries again.
+    void LoadFile(const wchar_t* path);
+    // Writes the file if it changed, then drops it from the cache (unless the write failed).
+    void CloseFile(const wchar_t* path);
+    // Drops whatever the cache holds for the path, unsaved changes included, and starts an empty
+    // record that replaces the file whole at its next write: nothing of the file on disk is
+    // merged into it (exports and other files written from scratch).
+    void StartNewFile(const wchar_t* path);
+    // Writes every changed file. False when one could not be written: it stays changed for the
+    // next flush, and the write-failure reporter is told of it (once, until a write of that
+    // file succeeds again).
+    bool Flush();
+
+    // Who tells the user that a settings file could not be written by a flush (the exit flush
+    // included). The default shows a message box naming the file; null puts it back.
+    using WriteFailureReporter = void (*)(const std::wstring& path);
+    static void SetWriteFailureReporter(WriteFailureReporter reporter);
+    static void ShowWriteFailure(const std::wstring& path);
+
+    // Pointer to the cached value, or null. It stays valid until the value is replaced or the
+    // file leaves the cache; copy it at once, or use the copying form on shared files.
+    const wchar_t* GetString(const wchar_t* section, const wchar_t* key, const wchar_t* path);
+    bool GetString(const wchar_t* section, const wchar_t* key, const wchar_t* path, std::wstring& value);
+    // Hex pairs into buffer, at most length bytes; bytes past the value are left as they were.
+    bool GetBinary(const wchar_t* section, const wchar_t* key, void* buffer, int length, const wchar_t* path);
+    // "#RRGGBB" (or a number) of section "Colors" as a COLORREF; dflt when the key is missing.
+    COLORREF GetColor(const wchar_t* key, COLORREF dflt, const wchar_t* path);
+    // A copy of a whole section (keys and list); false when the file or the section is missing.
+    // Readers of many keys of one section look it up once this way.
+    bool GetSection(const wchar_t* section, const wchar_t* path, QV_PROFILE_SECTION& out);
+    QV_PROFILE_LIST GetList(const wchar_t* section, const wchar_t* path);
+    bool HasSection(const wchar_t* section, const wchar_t* path);
+    bool HasMarkerKey(const wchar_t* key, const wchar_t* path);
+
+    // Writers do not read the file; a record built by writes alone gets the file's content
+    // merged under it at its next read or write, so other keys of the file are kept.
+    void WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* path);
+    void WriteInt(const wchar_t* section, const wchar_t* key, int value, const wchar_t* path);
+    void WriteBinary(const wchar_t* section, const wchar_t* key, const void* data, int length, const wchar_t* path);
+    void WriteList(const wchar_t* section, const QV_PROFILE_LIST& lines, const wchar_t* path);
+    void DeleteKey(const wchar_t* section, const wchar_t* key, const wchar_t* path);
+    void DeleteSection(const wchar_t* section, const wchar_t* path);
+
+    // Replaces each section of the user file that still equals an earlier shipped state
+    // ("<name>-Migration<n>" in the reference file) by the reference file's section.
+    void MigrateSections(const wchar_t* userPath, const wchar_t* referencePath);
+
+    // Writes one file if it changed. False when the write failed; the file then stays changed.
+    bool SaveFile(const wchar_t* path);
+
+private:
+    QV_PROFILE_FILE* Find(const std::wstring& path);
+    QV_PROFILE_FILE* Load(const std::wstring& path);
+    bool MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file);
+    QV_PROFILE_FILE& Record(const std::wstring& path);
+    // The section of a file (read first if needed), or null.
+    QV_PROFILE_SECTION* FindSection(const wchar_t* section, const wchar_t* path);
+    const std::wstring* Value(const wchar_t* section, const wchar_t* key, const wchar_t* path);
+    bool Save(const std::wstring& path, QV_PROFILE_FILE& file);
+
+    CRITICAL_SECTION m_cs;
+    std::map<std::wstring, QV_PROFILE_FILE> m_files;  // by path, exactly as the callers spell it
+    std::set<std::wstring> m_unreadable;  // paths whose last read found a file it could not read
+    std::set<std::wstring> m_reported;    // paths whose failed write the user has been told of
+};

@@ -1,0 +1,395 @@
+// Loading and saving the program-wide settings and the macro-file bindings.
+#include "settings/CQVSettings.h"
+
+#include <shlwapi.h>
+#include <mutex>
+
+#include "settings/CQVProfile.h"
+#include "base/CustomFileIO.h"
+#include "settings/DefaultTables.h"
+#include "settings/MouseCustomFiles.h"
+#include "base/Folders.h"
+#include "base/SingleLock.h"
+#include "base/Singletons.h"
+#include "base/Utility.h"
+#include "text/CQVTextFileLines.h"
+
+namespace {
+
+CQVSettings* g_pSettings = nullptr;   // made under g_instanceLock
+std::recursive_mutex g_instanceLock;   // loading may ask for the instance again
+
+// A stored binding is relative to the "Macro" folder when it begins with one backslash; a
+// network path ("\\server\share\m.js") begins with two and stays as it is.
+bool IsMacroRelative(const std::wstring& stored) { return !stored.empty() && stored[0] == L'\\' && !IsNetworkPath(stored); }
+
+// Deleted by DestroySingletons (or at process exit) without saving.
+const CQVSingletonRegistrar g_settingsRegistrar(QV_SINGLETON_SETTINGS, &CQVSettings::DestroyInstance);
+
+}  // namespace
+
+CQVSettings::CQVSettings(CQVProfile* profile, const std::wstring& settingsFolder)
+    : m_pProfile(profile), m_folder(settingsFolder)
+{
+    InitializeCriticalSection(&m_cs);
+}
+
+CQVSettings::~CQVSettings() { DeleteCriticalSection(&m_cs); }
+
+CQVSettings* CQVSettings::GetInstance()
+{
+    // Usually first called by the start-up thread, but a start with "NoMultipleBoot" leaves it to
+    // the first UI thread, and documents' workers may ask as early.
+    std::lock_guard<std::recursive_mutex> hold(g_instanceLock);
+    if (!g_pSettings) {
+        g_pSettings = new CQVSettings(CQVProfile::GetInstance(), GetSettingsFolder());
+        g_pSettings->Load();
+    }
+    return g_pSettings;
+}
+
+void CQVSettings::DestroyInstance()
+{
+    CQVSettings* settings;
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_instanceLock);
+        settings = g_pSettings;
+        g_pSettings = nullptr;
+    }
+    delete settings;
+}
+
+const CQVOptionSet CQVSettings::GetOptions() const
+{
+    CSingleLock lock(&m_cs);
+    return m_live;
+}
+
+int CQVSettings::GetOption(int CQVOptionSet::*field) const
+{
+    CSingleLock lock(&m_cs);
+    return m_live.*field;
+}
+
+void CQVSettings::SetOptions(const CQVOptionSet& options)
+{
+    CSingleLock lock(&m_cs);
+    m_live.Assign(options);
+}
+
+const CQVOptionSet CQVSettings::GetBackup() const
+{
+    CSingleLock lock(&m_cs);
+    return m_backup;
+}
+
+void CQVSettings::Load()
+{
+    CSingleLock lock(&m_cs);
+    const std::wstring ini = GetIniPath();
+    ReadOptions(ini);
+    ReadGestures(GetMouseIniPath());
+    ReadMouseAssign(GetMouseIniPath());
+    ReadMenus();
+    std::wstring skin;
+    m_live.skin = m_pProfile->GetString(L"Skin", L"Skin", ini.c_str(), skin) ? skin : std::wstring();
+    ReadCommandFiles(ini);
+    m_backup.Assign(m_live);
+}
+
+int CQVSettings::Save()
+{
+    int changes = 0;
+    int failed = 0;
+    {
+        CSingleLock lock(&m_cs);
+        const std::wstring ini = GetIniPath();
+        changes = WriteOptions(ini);
+        WriteGestures(GetMouseIniPath());
+        WriteMouseAssign(GetMouseIniPath());
+        const bool menusWritten = WriteMenus();
+        failed = menusWritten ? 0 : QV_SETTINGS_WRITE_FAILED;
+        if (m_live.skin != m_backup.skin)
+            m_pProfile->WriteString(L"Skin", L"Skin", m_live.skin.c_str(), ini.c_str());
+        WriteCommandFiles(ini);
+        // Menus that did not reach the disk stay different from the backup, so the next save
+        // writes them again instead of taking the failed write for done.
+        CQVMenuTrees unsavedMenus;
+        if (!menusWritten) unsavedMenus = m_backup.menus;
+        m_backup.Assign(m_live);
+        if (!menusWritten) m_backup.menus = unsavedMenus;
+    }
+    // Flushed outside the lock: a failed write is told in a message box, and every UI thread
+    // reads the options while it works; held across the box, the lock would freeze every other
+    // frame until the user closed it.
+    if (!m_pProfile->Flush())
+        failed = QV_SETTINGS_WRITE_FAILED;
+    return changes | failed;
+}
+
+void CQVSettings::Revert()
+{
+    CSingleLock lock(&m_cs);
+    m_live.Assign(m_backup);
+}
+
+void CQVSettings::ReadOptions(const std::wstring& path)
+{
+    const wchar_t* ini = path.c_str();
+    std::wstring value;
+    m_bTest = m_pProfile->GetString(L"Test", L"Test", ini, value) && ParseIniInt(value.c_str()) != 0;
+    for (size_t i = 0; i < g_optionKeyCount; ++i) {
+        const QV_OPTION_KEY& k = g_optionKeys[i];
+        m_live.*k.field = m_pProfile->GetString(k.section, k.key, ini, value) ? ParseIniInt(value.c_str()) : k.dflt;
+    }
+    m_live.browser = m_pProfile->GetString(L"OptionFlag", L"Browser", ini, value) ? value : std::wstring();
+
+    // A folder that no longer exists (or a value too long to be one) falls back to the default,
+    // so backups are not aimed at a missing drive.
+    std::wstring folder = GetDefaultBackupFolder();
+    if (m_pProfile->GetString(L"OptionFlag", L"FileBackupFolder", ini, value))
+        folder = value;
+    if (folder.size() > kMaxBackupFolderLength || !PathIsDirectoryW(folder.c_str()))
+        folder = GetDefaultBackupFolder();
+    m_live.backupFolder = folder;
+}
+
+int CQVSettings::WriteOptions(const std::wstring& path)
+{
+    const wchar_t* ini = path.c_str();
+    int changes = 0;
+    for (size_t i = 0; i < g_optionKeyCount; ++i) {
+        const QV_OPTION_KEY& k = g_optionKeys[i];
+        if (m_live.*k.field == m_backup.*k.field)
+            continue;
+        m_pProfile->WriteInt(k.section, k.key, m_live.*k.field, ini);
+        if (k.field == &CQVOptionSet::rulerHeight || k.field == &CQVOptionSet::margin)
+            changes |= QV_SETTINGS_CHANGED_LAYOUT;
+        else if (k.field == &CQVOptionSet::panelTextColor || k.field == &CQVOptionSet::panelBkColor)
+            changes |= QV_SETTINGS_CHANGED_PANEL_COLOR;
+        else if (k.field == &CQVOptionSet::panelFlag)
+            changes |= QV_SETTINGS_CHANGED_PANEL_FLAG;
+    }
+    if (m_live.browser != m_backup.browser)
+        m_pProfile->WriteString(L"OptionFlag", L"Browser", m_live.browser.c_str(), ini);
+    // Compared exactly: a locale-aware comparison can call two different paths equal and then
+    // drop the user's change.
+    if (m_live.backupFolder != m_backup.backupFolder)
+        m_pProfile->WriteString(L"OptionFlag", L"FileBackupFolder", m_live.backupFolder.c_str(), ini);
+    return changes;
+}
+
+std::wstring CQVSettings::GetBackupFolder()
+{
+    CSingleLock lock(&m_cs);
+    return m_live.backupFolder;
+}
+
+std::wstring CQVSettings::GetCommandFile(int command)
+{
+    CSingleLock lock(&m_cs);
+    auto it = m_live.commandFiles.find(command);
+    if (it == m_live.commandFiles.end())
+        return std::wstring();
+    if (IsMacroRelative(it->second))
+        return MacroFolder() + it->second;
+    return it->second;
+}
+
+void CQVSettings::SetCommandFile(int command, const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    if (!path) {
+        m_live.commandFiles.erase(command);
+        return;
+    }
+    std::wstring stored = path;
+    const std::wstring macro = MacroFolder();
+    // Only a file inside the folder itself is stored relative: '…\Macro2\x.js' merely shares the
+    // first letters and must stay absolute.
+    if (stored.size() > macro.size() && StartsWithAsciiNoCase(stored, macro) && stored[macro.size()] == L'\\') {
+        stored.erase(0, macro.size());
+        // A doubled backslash after the folder would read back as a network path.
+        while (IsNetworkPath(stored))
+            stored.erase(0, 1);
+    }
+    m_live.commandFiles[command] = stored;
+}
+
+void CQVSettings::ReadCommandFiles(const std::wstring& path)
+{
+    m_live.commandFiles.clear();
+    std::wstring value;
+    for (int id = QV_FIRST_MACRO_COMMAND; id <= QV_LAST_MACRO_COMMAND; ++id) {
+        if (m_pProfile->GetString(L"CommandFile", std::to_wstring(id).c_str(), path.c_str(), value) && !value.empty())
+            m_live.commandFiles[id] = value;
+    }
+}
+
+void CQVSettings::WriteCommandFiles(const std::wstring& path)
+{
+    if (m_live.commandFiles == m_backup.commandFiles)
+        return;
+    m_pProfile->DeleteSection(L"CommandFile", path.c_str());
+    for (const auto& [id, file] : m_live.commandFiles)
+        m_pProfile->WriteString(L"CommandFile", std::to_wstring(id).c_str(), file.c_str(), path.c_str());
+}
+
+void CQVSettings::SetDefaultGestures()
+{
+    CSingleLock lock(&m_cs);
+    m_live.gestures = GetDefaultGestures();
+}
+
+void CQVSettings::SetDefaultMouseAssign()
+{
+    CSingleLock lock(&m_cs);
+    m_live.mouseAssign = GetDefaultMouseAssign();
+}
+
+namespace {
+
+void BuiltInMenus(CQVMenuTrees& trees)
+{
+    for (int i = 0; i < QV_MENU_TREE_COUNT; ++i) trees[size_t(i)].LoadDefaults(g_defaultMenus[i]);
+}
+
+}  // namespace
+
+void CQVSettings::SetDefaultMenus()
+{
+    CSingleLock lock(&m_cs);
+    BuiltInMenus(m_live.menus);
+}
+
+void CQVSettings::ReadGestures(const std::wstring& path)
+{
+    if (!ReadGestureSection(*m_pProfile, path, m_live.gestures)) SetDefaultGestures();
+}
+
+void CQVSettings::WriteGestures(const std::wstring& path)
+{
+    WriteGestureSection(*m_pProfile, path, m_live.gestures, m_backup.gestures);
+}
+
+void CQVSettings::ReadMouseAssign(const std::wstring& path)
+{
+    if (!ReadAssignSection(*m_pProfile, path, m_live.mouseAssign)) SetDefaultMouseAssign();
+}
+
+void CQVSettings::WriteMouseAssign(const std::wstring& path)
+{
+    WriteAssignSection(*m_pProfile, path, m_live.mouseAssign, m_backup.mouseAssign);
+}
+
+void CQVSettings::AddGesture(int command, const std::wstring& stroke)
+{
+    CSingleLock lock(&m_cs);
+    m_live.gestures.push_back({command, stroke});
+}
+
+void CQVSettings::ReadMenus()
+{
+    // "MenuW.dat" first: a "Menu.dat" left behind by a failed rename is older than it.
+    CQVMenuTrees builtIn;
+    BuiltInMenus(builtIn);
+    m_bMenuFileUnread = false;
+    for (bool oldForm : {false, true}) {
+        const std::wstring path = oldForm ? GetOldMenuPath() : GetMenuPath();
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+        if (ReadMenuFile(path, oldForm, m_live.menus, builtIn)) return;
+        m_bMenuFileUnread = true;
+        break;
+    }
+    m_live.menus = builtIn;
+}
+
+bool CQVSettings::WriteMenus()
+{
+    CQVMenuTrees builtIn;
+    BuiltInMenus(builtIn);
+    const bool allBuiltIn = m_live.menus == builtIn;
+    const bool changed = !(m_live.menus == m_backup.menus);
+    if (!changed && (m_bMenuFileUnread || !allBuiltIn)) return true;
+    bool ok;
+    if (allBuiltIn) {
+        ok = DeleteFileW(GetMenuPath().c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    } else {
+        std::vector<uint8_t> bytes = SerializeMenuFile(m_live.menus);
+        ok = ReplaceFileContents(GetMenuPath(), bytes.data(), bytes.size());
+    }
+    // The older file goes out of the way only once the new state is on disk; after a failed
+    // write it is still the user's last good menus. An existing ".bak" is not replaced, and
+    // then "Menu.dat" stays: "MenuW.dat" is read first, so it hides nothing.
+    if (ok) {
+        MoveFileW(GetOldMenuPath().c_str(), (GetOldMenuPath() + L".bak").c_str());
+        // The older file stayed (its ".bak" name is taken): with "MenuW.dat" gone the next start
+        // would read the older file and undo the reset, so the built-in menus are written out.
+        if (allBuiltIn && GetFileAttributesW(GetOldMenuPath().c_str()) != INVALID_FILE_ATTRIBUTES) {
+            std::vector<uint8_t> bytes = SerializeMenuFile(builtIn);
+            ok = ReplaceFileContents(GetMenuPath(), bytes.data(), bytes.size());
+        }
+        m_bMenuFileUnread = false;
+    }
+    return ok;
+}
+
+void CQVSettings::CopyMenuTree(CQVMenuTree& out, int index)
+{
+    CSingleLock lock(&m_cs);
+    if (index < 0 || index >= QV_MENU_TREE_COUNT) {
+        out = CQVMenuTree();
+        return;
+    }
+    out = m_live.menus[size_t(index)];
+}
+
+void CQVSettings::SetMenuTree(int index, const CQVMenuTree& tree)
+{
+    CSingleLock lock(&m_cs);
+    if (index < 0 || index >= QV_MENU_TREE_COUNT) return;
+    m_live.menus[size_t(index)].items = tree.items;
+}
+
+HRESULT CQVSettings::ExportGestures(const std::wstring& path)
+{
+    CSingleLock lock(&m_cs);
+    return WriteTextLinesCp932(path, FormatGestureExport(m_live.gestures, GetMainMenuCommandCaption)) ? S_OK : E_FAIL;
+}
+
+HRESULT CQVSettings::ImportGestures(const std::wstring& path)
+{
+    CQVTextFileLines lines;
+    if (!lines.Open(path)) return E_FAIL;
+    CSingleLock lock(&m_cs);
+    return ParseGestureExport(lines, m_live.gestures) ? S_OK : E_FAIL;
+}
+
+HRESULT CQVSettings::ExportMouseAssign(const std::wstring& path)
+{
+    CSingleLock lock(&m_cs);
+    return WriteTextLinesCp932(path, FormatMouseAssignExport(m_live.mouseAssign, GetMainMenuCommandCaption)) ? S_OK
+                                                                                                              : E_FAIL;
+}
+
+HRESULT CQVSettings::ImportMouseAssign(const std::wstring& path)
+{
+    CQVTextFileLines lines;
+    if (!lines.Open(path)) return E_FAIL;
+    CSingleLock lock(&m_cs);
+    return ParseMouseAssignExport(lines, m_live.mouseAssign) ? S_OK : E_FAIL;
+}
+
+HRESULT CQVSettings::ExportMenus(const std::wstring& path)
+{
+    CSingleLock lock(&m_cs);
+    return WriteTextLinesCp932(path, FormatMenuExport(m_live.menus, GetMainMenuCommandCaption)) ? S_OK : E_FAIL;
+}
+
+HRESULT CQVSettings::ImportMenus(const std::wstring& path)
+{
+    CQVTextFileLines lines;
+    if (!lines.Open(path)) return E_FAIL;
+    CSingleLock lock(&m_cs);
+    return ParseMenuExport(lines, m_live.menus) ? S_OK : E_FAIL;
+}

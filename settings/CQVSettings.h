@@ -1,0 +1,122 @@
+// CQVSettings: the program-wide settings, a live option set and the backup it is saved against.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "base/SingleLock.h"
+#include "settings/CQVOptionSet.h"
+
+class CQVProfile;
+
+// Change bits of Save, for the windows the options dialog refreshes.
+enum {
+    QV_SETTINGS_CHANGED_LAYOUT = 0x01,       // ruler height or margins
+    QV_SETTINGS_CHANGED_PANEL_COLOR = 0x02,  // pane tree colours
+    QV_SETTINGS_CHANGED_PANEL_FLAG = 0x04,   // pane tree options
+    QV_SETTINGS_WRITE_FAILED = 0x100,        // a settings file or "MenuW.dat" could not be written
+};
+
+// The twenty macro commands whose files can be bound.
+enum { QV_FIRST_MACRO_COMMAND = 33331, QV_LAST_MACRO_COMMAND = 33350 };
+
+// The live set is what the program reads and the options dialog edits in place; the backup is
+// the live set as last loaded or saved, so Save writes only what differs and Cancel can restore.
+class CQVSettings {
+public:
+    // settingsFolder ends in a backslash; the files are read through profile.
+    CQVSettings(CQVProfile* profile, const std::wstring& settingsFolder);
+    ~CQVSettings();
+    CQVSettings(const CQVSettings&) = delete;
+    CQVSettings& operator=(const CQVSettings&) = delete;
+
+    // Made and loaded on first use, from the settings folder through the shared ini store.
+    static CQVSettings* GetInstance();
+    // Deletes the instance without saving.
+    static void DestroyInstance();
+
+    // The live options, copied under the lock: a consistent set however another thread changes
+    // them meanwhile (an import, a revert). No reference to the live set leaves the lock.
+    const CQVOptionSet GetOptions() const;
+    // One integer option, read under the lock without copying the set.
+    int GetOption(int CQVOptionSet::*field) const;
+    // The options dialog hands back its edited copy; other writers change the set in place
+    // under the lock (change must not call the settings again).
+    void SetOptions(const CQVOptionSet& options);
+    template <class Change>
+    void ChangeOptions(Change change)
+    {
+        CSingleLock lock(&m_cs);
+        change(m_live);
+    }
+    const CQVOptionSet GetBackup() const;
+    bool IsTest() const { return m_bTest; }
+
+    void Load();
+    // Writes what differs from the backup, makes the backup equal the live set and flushes the
+    // ini store. Returns QV_SETTINGS_CHANGED_ bits.
+    int Save();
+    // Cancel of the options dialog: the live set becomes the backup again.
+    void Revert();
+
+    std::wstring GetBackupFolder();
+    // The bound file of a macro command, absolute; empty when unbound.
+    std::wstring GetCommandFile(int command);
+    // null removes the binding; a file inside the settings folder's "Macro" folder is kept
+    // relative to it, so the binding survives a move of the settings folder.
+    void SetCommandFile(int command, const wchar_t* path);
+
+    // The built-in lists, when the user resets a page of the options dialog.
+    void SetDefaultGestures();
+    void SetDefaultMouseAssign();
+    void SetDefaultMenus();
+
+    // Mouse gestures, in the order the mouse engine tries them.
+    void AddGesture(int command, const std::wstring& stroke);
+
+    // Right-click menus by tree index (0 "normal" to 4 "tab-margin"); out-of-range indexes
+    // give an empty tree and change nothing.
+    void CopyMenuTree(CQVMenuTree& out, int index);
+    void SetMenuTree(int index, const CQVMenuTree& tree);
+
+    // Exchange files of the options dialog: S_OK, or E_FAIL when the file cannot be written,
+    // opened or its first line is wrong (the live set is then untouched). A failed export
+    // leaves any earlier file as it was.
+    HRESULT ExportGestures(const std::wstring& path);
+    HRESULT ImportGestures(const std::wstring& path);
+    HRESULT ExportMouseAssign(const std::wstring& path);
+    HRESULT ImportMouseAssign(const std::wstring& path);
+    HRESULT ExportMenus(const std::wstring& path);
+    HRESULT ImportMenus(const std::wstring& path);
+
+    std::wstring GetIniPath() const { return m_folder + L"Vemo.ini"; }
+    std::wstring GetMouseIniPath() const { return m_folder + L"Mouse.ini"; }
+    std::wstring GetMenuPath() const { return m_folder + L"MenuW.dat"; }
+    std::wstring GetOldMenuPath() const { return m_folder + L"Menu.dat"; }
+    std::wstring GetDefaultBackupFolder() const { return m_folder + L"Backup"; }
+
+private:
+    void ReadOptions(const std::wstring& path);
+    int WriteOptions(const std::wstring& path);
+    void ReadCommandFiles(const std::wstring& path);
+    void WriteCommandFiles(const std::wstring& path);
+    void ReadGestures(const std::wstring& path);
+    void WriteGestures(const std::wstring& path);
+    void ReadMouseAssign(const std::wstring& path);
+    void WriteMouseAssign(const std::wstring& path);
+    void ReadMenus();
+    bool WriteMenus();  // false when "MenuW.dat" could not be written or deleted
+    std::wstring MacroFolder() const { return m_folder + L"Macro"; }
+
+    // Guards both sets and the menu-file flag: the UI threads and the document workers share
+    // the settings; every read and every change of a set takes it.
+    mutable CRITICAL_SECTION m_cs;
+    CQVProfile* m_pProfile;  // not owned
+    std::wstring m_folder;   // the settings folder, with trailing backslash
+    CQVOptionSet m_live;
+    CQVOptionSet m_backup;
+    bool m_bTest = false;    // [Test] Test
+    // The menu file exists but could not be read (locked, damaged beyond use): the built-in
+    // menus stand in for this run, and the file is left alone unless the user edits the menus.
+    bool m_bMenuFileUnread = false;
+};

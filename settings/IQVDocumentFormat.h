@@ -1,0 +1,76 @@
+// IQVDocumentFormat: what a document needs of its file-type format (settings, lexer, listeners).
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string>
+
+#include "settings/CQVFormatEventer.h"
+
+class CQVFormat;
+class CQVLine;
+
+// Display modes of a document.
+enum {
+    QV_DISPLAY_NORMAL = 0,
+    QV_DISPLAY_CSV = 1,
+    QV_DISPLAY_TSV = 2,
+};
+
+// Automatic indentation modes ([General] Indent).
+enum {
+    QV_INDENT_NONE = 0,
+    QV_INDENT_BLOCK = 1,      // copy the previous line's leading blanks
+    QV_INDENT_SMART_CPP = 2,
+    QV_INDENT_SMART_SYMBIAN = 3,
+};
+
+// The format values a document reads; the defaults are those of a fresh format record.
+struct QV_DOCUMENT_FORMAT_SETTINGS {
+    int32_t TabWidth = 4;
+    int32_t SpaceTab = 0;          // a typed TAB becomes blanks
+    int32_t Indent = QV_INDENT_NONE;
+    int32_t DisplayMode = QV_DISPLAY_NORMAL;
+    int32_t DefaultEOL = 1;        // a line-end kind
+    int32_t TurnLine = 0;          // wrap mode, 0 = no wrapping
+    int32_t LineLimit = 100;       // wrap column
+    int32_t CharGap = 0;           // pixels between characters
+    uint8_t FontPitchAndFamily = 0x31;
+    int32_t DefaultCharCode = 1;   // a character-code choice
+    // [InputSupport] Flag: bit 0x80 set keeps runs of wide characters whole (no Japanese words
+    // for completion); bit 0x100 set makes the picked words case-insensitive.
+    uint32_t InputSupportFlag = 127;
+    // The first configured comment markers (empty: none): the line marker and the block pair.
+    std::wstring LineComment;
+    std::wstring BlockCommentStart;
+    std::wstring BlockCommentEnd;
+};
+
+class IQVDocumentFormat {
+public:
+    virtual ~IQVDocumentFormat() = default;
+    virtual const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const = 0;
+    // Runs the format's lexer over one line: writes its attribute bytes, stores state as the
+    // line's parser state, sets its combining flags; answers the state at the end of the line.
+    virtual int ParseLine(CQVLine* line, int state) = 0;
+    // The format's listener list; a document joins the list of the format it shows through the
+    // link it embeds, and leaves it through the same link.
+    virtual void AddFormatEventer(CQVFormatLink& link) = 0;
+    virtual void RemoveFormatEventer(CQVFormatLink& link) = 0;
+    // The full format behind the interface, for the views that paint with its colours and
+    // fonts; null for a plain format. A call, not a cast: painting asks many times per line.
+    virtual CQVFormat* GetFullFormat() { return nullptr; }
+};
+
+// The built-in format of an index (0 standard, 1 search result) that documents fall back to.
+// The format manager installs its provider; without one a plain format with fresh settings
+// and no lexer is answered. Never null.
+using QVBuiltinFormatProvider = IQVDocumentFormat* (*)(int index);
+void SetBuiltinFormatProvider(QVBuiltinFormatProvider provider);
+IQVDocumentFormat* GetBuiltinDocumentFormat(int index);
+
+// The format of a file by its lower-cased extension without the dot ("NONE" for none, "html"
+// for a file in the Internet cache). The format manager installs its provider; without one,
+// or when it answers null, the standard built-in format is answered. Never null.
+using QVFileFormatProvider = IQVDocumentFormat* (*)(const wchar_t* extension);
+void SetFileFormatProvider(QVFileFormatProvider provider);
+IQVDocumentFormat* GetDocumentFormatForFile(const wchar_t* extension);

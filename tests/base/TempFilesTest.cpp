@@ -1,0 +1,98 @@
+// The program's temporary files: what a killed save leaves behind is removed at the next start,
+// and nothing the program did not make, nor what it kept for the user, is touched.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <string>
+#include "base/TempFiles.h"
+#include "base/Utility.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/StandIn.h"
+
+namespace {
+
+bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::vector<std::wstring> TempNames(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"*.tmp").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(data.cFileName);
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
+}
+
+void Touch(const std::wstring& path)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+}
+
+}  // namespace
+
+TEST(TempFiles, LeftoversOfAKilledSaveGoAtTheNextStartAndNothingElse)
+{
+    ScratchFolder settings, documents;
+    const std::wstring decoy = documents / L"vmoA1B2.tmp";  // a name like ours, not made by us
+    Touch(decoy);
+    EXPECT_EQ(RunStandIn(L"KilledSaveStandin.exe", QuoteArgument(settings.Path()) + L" " + QuoteArgument(documents.Path())),
+              0u);
+    ASSERT_EQ(TempNames(documents.Path()).size(), 3u);  // the decoy, the unfinished and the kept file
+
+    // A file of this run (still going) and a listed name that is no temporary name stay too.
+    SetTempFileListFolder(settings.Path());
+    std::wstring mine;
+    ASSERT_TRUE(CreateProgramTempFile(documents.Path(), L"vmo", mine));
+    const std::wstring notes = documents / L"notes.txt";
+    Touch(notes);
+    HANDLE list = CreateFileW((settings / L"TempFiles.txt").c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(list, INVALID_HANDLE_VALUE);
+    const std::string edited = "+1\t" + std::string(notes.begin(), notes.end()) + "\r\n";
+    DWORD written = 0;
+    WriteFile(list, edited.data(), DWORD(edited.size()), &written, nullptr);
+    CloseHandle(list);
+
+    RemoveLeftoverTempFiles();
+    EXPECT_EQ(TempNames(documents.Path()).size(), 3u);  // the unfinished one is gone
+    EXPECT_TRUE(PathExists(decoy));
+    EXPECT_TRUE(PathExists(mine));
+    EXPECT_TRUE(PathExists(notes));
+    ReleaseProgramTempFile(mine);
+    DeleteFileW(mine.c_str());
+    RemoveLeftoverTempFiles();
+    EXPECT_FALSE(PathExists(settings / L"TempFiles.txt"));  // nothing left to remember
+}
+
+// A copy kept for the user is protected from the next start's clean-up only by its release line:
+// a list that another program holds for a moment must not make that line go missing.
+TEST(TempFiles, AReleaseWaitsForAListHeldForAMoment)
+{
+    ScratchFolder settings, documents;
+    SetTempFileListFolder(settings.Path());
+    const std::wstring kept = documents / L"vmo1F.tmp";
+    Touch(kept);
+    const std::wstring listPath = settings / L"TempFiles.txt";
+    const std::string made = "+0\t" + std::string(kept.begin(), kept.end()) + "\r\n";  // a run that is gone
+    ASSERT_TRUE(WriteBytes(listPath, made));
+    HANDLE held = CreateFileW(listPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    HANDLE releaser = CreateThread(
+        nullptr, 0,
+        [](void* h) -> DWORD {
+            Sleep(300);
+            CloseHandle(static_cast<HANDLE>(h));
+            return 0;
+        },
+        held, 0, nullptr);
+    ASSERT_NE(releaser, nullptr);
+    ReleaseProgramTempFile(kept);
+    WaitForSingleObject(releaser, 60000);
+    CloseHandle(releaser);
+    RemoveLeftoverTempFiles();
+    EXPECT_TRUE(PathExists(kept));
+}

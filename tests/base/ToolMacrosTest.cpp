@@ -1,0 +1,205 @@
+// Tool macros: values read back by CommandLineToArgvW for hostile file names and texts, one
+// pass only, values computed only when their macro occurs, no document, the folder variables
+// and the command-line limit.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
+#include <string>
+#include <vector>
+#include "base/Folders.h"
+#include "base/ToolMacros.h"
+
+namespace {
+
+struct FakeSource : IQVToolMacroSource {
+    bool document = true;
+    std::wstring path, selectedTab, line, word, doc, selection;
+    std::wstring tempCopy = L"C:\\Temp\\無題1";
+    int32_t column = 0, row = 0;
+    int tempCopies = 0, docReads = 0;
+
+    bool HasDocument() override { return document; }
+    std::wstring GetPathName() override { return path; }
+    std::wstring WriteTempCopy() override
+    {
+        ++tempCopies;
+        return tempCopy;
+    }
+    std::wstring GetFolder() override { return path.empty() ? std::wstring() : GetFileFolder(path); }
+    void GetCaret(int32_t* c, int32_t* l) override
+    {
+        *c = column;
+        *l = row;
+    }
+    std::wstring GetSelectedTabPath() override { return selectedTab; }
+    std::wstring GetLineText() override { return line; }
+    std::wstring GetWordText() override { return word; }
+    std::wstring GetDocText() override
+    {
+        ++docReads;
+        return doc;
+    }
+    std::wstring GetSelText() override { return selection; }
+};
+
+// The arguments a program started with "tool.exe " + parameters gets.
+std::vector<std::wstring> Arguments(const std::wstring& parameters)
+{
+    std::wstring line = L"tool.exe " + parameters;
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
+    std::vector<std::wstring> args;
+    for (int i = 1; argv && i < count; ++i)
+        args.push_back(argv[i]);
+    LocalFree(argv);
+    return args;
+}
+
+using Args = std::vector<std::wstring>;
+
+TEST(ToolMacrosTest, CommandLineValuesReadBackExactly)
+{
+    const std::wstring hostile = L"C:\\my docs\\a&b^c%PATH%(1);x=y.txt";
+    const std::wstring quoteText = L"say \"hi\" \\\" and end\\";
+    const struct {
+        std::wstring path;
+        std::wstring selection;
+        std::wstring parameters;
+        Args args;
+    } cases[] = {
+        {hostile, L"", L"$(FilePath)", {hostile}},
+        {hostile, L"", L"\"$(FilePath)\"", {hostile}},
+        {hostile, L"", L"/select,\"$(FilePath)\"", {L"/select," + hostile}},
+        {hostile, L"", L"--file=$(FilePath) -n$(CurLine)", {L"--file=" + hostile, L"-n8"}},
+        {L"C:\\plain.txt", L"", L"$(FilePath) $(CurLine):$(CurColumn)", {L"C:\\plain.txt", L"8:3"}},
+        // A name that holds a macro keeps it: values are not expanded again.
+        {L"C:\\t\\$(FilePath).txt", L"", L"$(FilePath) $(FileName)", {L"C:\\t\\$(FilePath).txt", L"$(FilePath)"}},
+        {L"C:\\a.txt", quoteText, L"$(SelText)", {quoteText}},
+        {L"C:\\a.txt", quoteText, L"\"$(SelText)\" next", {quoteText, L"next"}},
+        // A folder with its trailing backslash before the closing quote the user wrote.
+        {L"C:\\a.txt", L"", L"\"$(FileDir)\" x", {L"C:\\", L"x"}},
+        {L"C:\\a.txt", L"", L"$(FileDir)\"x y\"", {L"C:\\x y"}},
+        {L"C:\\a.txt", L"", L"$(SelText) last", {L"last"}},
+        // A value that must be quoted right after a backslash the user wrote, and a folder
+        // ending in a backslash before a backslash and quote of the user's.
+        {L"C:\\src\\my file.c", L"", L"$(FileDir)\\$(FileName).$(FileExt)", {L"C:\\src\\my file.c"}},
+        {L"C:\\a.txt", L"\"y", L"\"pre\\$(SelText)\"", {L"pre\\\"y"}},
+        {L"C:\\a.txt", L"", L"\"pre\\$(SelText)\" x", {L"pre\\", L"x"}},
+        {L"C:\\a.txt", L"", L"\"$(FileDir)\\\" x\"", {L"C:\\\" x"}},
+    };
+    for (const auto& c : cases) {
+        FakeSource source;
+        source.path = c.path;
+        source.selection = c.selection;
+        source.column = 2;
+        source.row = 7;
+        std::wstring expanded = ExpandToolMacros(&source, c.parameters, true);
+        EXPECT_EQ(Arguments(expanded), c.args) << std::string(expanded.begin(), expanded.end());
+    }
+}
+
+TEST(ToolMacrosTest, PathFieldsTakeValuesAsTheyAre)
+{
+    const struct {
+        std::wstring path;
+        std::wstring text;
+        std::wstring expanded;
+    } cases[] = {
+        {L"C:\\src\\main.cpp", L"$(FileName).$(FileExt)", L"main.cpp"},
+        {L"C:\\src\\Makefile", L"$(FileName).$(FileExt)", L"Makefile."},
+        {L"C:\\src\\a b.txt", L"$(FileDir)\\out", L"C:\\src\\out"},
+        {L"C:\\src\\a.txt", L"$(filepath)|$(FilePath", L"$(filepath)|$(FilePath"},
+        {L"C:\\src\\a.txt", L"$(AppDir)x", GetModuleFolder() + L"x"},
+    };
+    for (const auto& c : cases) {
+        FakeSource source;
+        source.path = c.path;
+        EXPECT_EQ(ExpandToolMacros(&source, c.text, false), c.expanded);
+    }
+}
+
+TEST(ToolMacrosTest, ValuesAreComputedOnlyForMacrosThatOccur)
+{
+    FakeSource source;  // a document without a file
+    EXPECT_EQ(ExpandToolMacros(&source, L"[$(FileName)][$(FileDir)][$(CurLine)]", false), L"[][][1]");
+    EXPECT_EQ(source.tempCopies, 0);
+    EXPECT_EQ(source.docReads, 0);
+    // With "$(FilePath)" the temporary copy names the file for the others, not its folder.
+    EXPECT_EQ(ExpandToolMacros(&source, L"$(FileName)|$(FilePath)|$(FileDir)|$(FilePath)", false),
+              L"無題1|C:\\Temp\\無題1||C:\\Temp\\無題1");
+    EXPECT_EQ(source.tempCopies, 1);
+
+    source.selectedTab = L"D:\\x\\y.txt";
+    source.doc = L"$(SelText)";
+    source.selection = L"sel";
+    EXPECT_EQ(ExpandToolMacros(&source, L"$(SelFileDir) $(SelFilePath) $(DocText)", false),
+              L"D:\\x D:\\x\\y.txt $(SelText)");
+
+    // Without a document the file macros go and the others stay as written.
+    source.document = false;
+    EXPECT_EQ(ExpandToolMacros(&source, L"$(AppDir)a $(FilePath)$(SelFileDir)$(CurColumn) $(SelText)", false),
+              L"$(AppDir)a  $(SelText)");
+    EXPECT_EQ(ExpandToolMacros(nullptr, L"$(FileExt)$(LineText)", true), L"$(LineText)");
+}
+
+TEST(ToolMacrosTest, EnvironmentFoldersOnlyInTheirFixedSpellings)
+{
+    wchar_t root[MAX_PATH];
+    ASSERT_GT(GetEnvironmentVariableW(L"SystemRoot", root, MAX_PATH), 0u);
+    EXPECT_EQ(ExpandEnvironmentFolders(L"%SystemRoot%\\a;%SYSTEMROOT%"),
+              std::wstring(root) + L"\\a;" + root);
+    EXPECT_EQ(ExpandEnvironmentFolders(L"%systemroot% %TEMP% %WINDIR"), L"%systemroot% %TEMP% %WINDIR");
+}
+
+TEST(ToolMacrosTest, CommandLinesOverTheSystemLimitAreRefused)
+{
+    FakeSource source;
+    source.path = L"C:\\a.txt";
+    QV_TOOL_COMMAND command;
+    std::wstring refusal;
+    source.doc = std::wstring(32700, L'x');
+    EXPECT_TRUE(PrepareToolCommand(&source, L"%WINDIR%\\notepad.exe", L"$(DocText)", L"$(FileDir)", command, refusal));
+    EXPECT_EQ(command.folder, L"C:\\");
+    EXPECT_NE(command.program.find(L"notepad.exe"), std::wstring::npos);
+    EXPECT_EQ(command.program.find(L"%"), std::wstring::npos);
+    EXPECT_TRUE(refusal.empty());
+
+    source.doc = std::wstring(32767, L'x');
+    EXPECT_FALSE(PrepareToolCommand(&source, L"tool.exe", L"$(DocText)", L"", command, refusal));
+    EXPECT_NE(refusal.find(L"長すぎる"), std::wstring::npos);
+}
+
+// A batch file or the command prompt reads its command line by its own rules, where the
+// backslash before a quote escapes nothing: a document's text holding a quote would end the
+// quoting and run what follows ("a\" & calc & \"b"); "%...%" is expanded first and can bring a
+// quote of its own (the last character of %CMDCMDLINE%); a line break ends the command. Such a
+// value is refused for them.
+TEST(ToolMacrosTest, TextWithAQuoteIsNotHandedToACommandShell)
+{
+    const struct {
+        const wchar_t* program;
+        const wchar_t* selection;
+        bool runs;
+    } cases[] = {
+        {L"C:\\tools\\run.bat", L"a\" & calc & \"b", false},
+        {L"C:\\tools\\RUN.CMD", L"say \"hi\"", false},
+        {L"%WINDIR%\\system32\\cmd.exe", L"\"", false},
+        {L"cmd", L"x\"y", false},
+        {L"C:\\tools\\run.bat", L"%CMDCMDLINE:~-1%&calc", false},
+        {L"C:\\tools\\run.bat", L"one\r\ntwo", false},
+        {L"C:\\tools\\run.bat", L"a & b ^ (c) | <d>", true},
+        {L"C:\\tools\\grep.exe", L"a\" & calc & \"b", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.program, c.program + wcslen(c.program)));
+        FakeSource source;
+        source.path = L"C:\\a.txt";
+        source.selection = c.selection;
+        QV_TOOL_COMMAND command;
+        std::wstring refusal;
+        EXPECT_EQ(PrepareToolCommand(&source, c.program, L"/c \"$(SelText)\" $(SelText)", L"", command, refusal), c.runs);
+        EXPECT_EQ(refusal.empty(), c.runs);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,550 @@
+// The document area on a render double with fixed advances: rows, tab stops, wrap points, the
+// position questions and their round trips, zoom, and the row cache under edits and threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/SingleLock.h"
+#include "document/CQVCmdDelete.h"
+#include "settings/CQVSettings.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestLayout.h"
+
+namespace {
+
+const wchar_t kPair[] = L"\xD842\xDFB7";  // one character outside the BMP, two units
+
+bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Every row count and the total of a fresh area over the same document.
+void ExpectSameRowsAsFresh(TestLayout& layout, const std::string& step)
+{
+    CQVDocumentArea fresh(&layout.document);
+    fresh.SetRender(&layout.render);
+    fresh.UpdateCharSize();
+    fresh.RecalcAll(true);
+    ASSERT_EQ(layout.area.GetTotalRows(), fresh.GetTotalRows()) << step;
+    for (int i = 0; i < layout.document.GetLineCount(); ++i)
+        ASSERT_EQ(layout.area.GetLineRows(i), fresh.GetLineRows(i)) << step << " line " << i;
+}
+
+}  // namespace
+
+TEST(CQVDocumentArea, RowsOfALineWrappedAtTenCells)
+{
+    TestLayout layout(10);
+    layout.render.widths[L'i'] = 4;  // a proportional font's narrow letter
+    ASSERT_EQ(layout.area.GetCharWidth(), 8);
+    const struct {
+        std::wstring text;
+        int rows;
+    } cases[] = {
+        {L"", 1},
+        {L"012", 1},
+        {L"012345678", 1},
+        {L"0123456789", 2},            // fills the row exactly: the second row is empty
+        {L"012345678ii", 2},           // the same with narrow letters
+        {L"012345678i", 2},            // less than a cell left after the last character
+        {L"01234567i", 1},
+        {L"012345678\x3042", 2},       // a wide character crossing the edge moves whole
+        {L"01234567\x3042", 2},        // a wide character that ends exactly at the edge
+        {L"0123456789012345678", 2},
+        {L"01234567\tX", 2},           // a tab reaching past the edge ends its row
+        {L"\t\t\t", 2},
+        {std::wstring(L"012345678") + kPair, 2},  // a pair crossing the edge moves whole
+        {std::wstring(L"01234567") + kPair, 2},
+        {L"e\x0301\x0301\x0301\x0301\x0301\x0301\x0301\x0301\x0301\x0301", 1},  // marks are 0 wide
+        {L"\x01\x02\x03\x04\x05\x06\x07\x08\x0E\x0F", 2},  // controls are as wide as a blank
+    };
+    for (const auto& c : cases) {
+        layout.SetText(c.text);
+        EXPECT_EQ(layout.area.GetLineRows(0), c.rows) << TestRender::Narrow(c.text.c_str(), int(c.text.size()));
+        EXPECT_EQ(layout.area.GetTotalRows(), c.rows);
+    }
+}
+
+TEST(CQVDocumentArea, EveryLineIsOneRowWithoutWrapping)
+{
+    const std::wstring longLine(200, L'x');
+    {
+        TestLayout layout(0);
+        layout.SetText(longLine);
+        EXPECT_EQ(layout.area.GetLineRows(0), 1);
+    }
+    {
+        TestLayout layout(10);
+        layout.format.GetRecord().DisplayMode = QV_DISPLAY_CSV;
+        layout.Apply();
+        layout.SetText(longLine + L"," + longLine);
+        EXPECT_EQ(layout.area.GetLineRows(0), 1) << "separated values";
+        EXPECT_FALSE(layout.area.IsWrapping());
+    }
+    {
+        TestLayout layout(10);
+        layout.SetText(longLine);
+        layout.document.SetLoadState(QV_LOAD_LOADING);
+        EXPECT_EQ(layout.area.GetLineRows(0), 1) << "loading";
+        layout.document.SetLoadState(QV_LOAD_IDLE);
+        EXPECT_EQ(layout.area.GetLineRows(0), 21);  // the last row filled exactly: one more, empty
+    }
+}
+
+TEST(CQVDocumentArea, AdvancesAndLetterSpacing)
+{
+    const struct {
+        const char* what;
+        uint8_t pitch;
+        int gap;
+        std::wstring text;
+        int index;
+        int advance;
+    } cases[] = {
+        {"narrow", 0x31, 0, L"a", 0, 8},
+        {"wide", 0x31, 0, L"\x3042", 0, 16},
+        {"pair", 0x31, 0, kPair, 0, 16},
+        {"low half of a pair", 0x31, 0, kPair, 1, 0},
+        {"lone low surrogate", 0x31, 0, L"a\xDFB7", 1, 8},
+        {"combining mark", 0x31, 0, L"e\x0301", 1, 0},
+        {"control as a blank", 0x31, 0, L"\x01", 0, 8},
+        {"narrow, fixed pitch gap", 0x31, 2, L"a", 0, 10},
+        {"wide, fixed pitch gap doubled", 0x31, 2, L"\x3042", 0, 20},
+        {"wide, proportional gap", 0x32, 2, L"\x3042", 0, 18},
+        {"lone low surrogate is one cell with the gap", 0x31, 2, L"a\xDFB7", 1, 10},
+    };
+    for (const auto& c : cases) {
+        TestLayout layout;
+        layout.format.GetRecord().Font.lfPitchAndFamily = c.pitch;
+        layout.format.GetRecord().CharGap = c.gap;
+        layout.Apply();
+        EXPECT_EQ(layout.area.GetCharWidth(), 8 + c.gap) << c.what;
+        EXPECT_EQ(layout.area.GetCharAdvance(c.text.c_str(), int(c.text.size()), c.index), c.advance) << c.what;
+    }
+}
+
+TEST(CQVDocumentArea, TabStops)
+{
+    TestLayout layout(0, 4);
+    layout.render.widths[L'i'] = 4;
+    const struct {
+        std::wstring text;  // the character after the tab is 'X'
+        int x;
+    } cases[] = {
+        {L"\tX", 32}, {L"012\tX", 32}, {L"0123\tX", 64}, {L"iiiiiii\tX", 32}, {L"iiiiiiii\tX", 64}, {L"\t\tX", 64},
+    };
+    for (const auto& c : cases) {
+        layout.SetText(c.text);
+        QV_TEXT_POS pos = MakeTextPos(int(c.text.size()) - 1, 0);
+        EXPECT_EQ(layout.area.GetClientPoint(pos, QV_TEXT_POS{}).x, c.x) << TestRender::Narrow(c.text.c_str(), 9);
+        EXPECT_EQ(layout.area.GetRowWidth(0, 0), c.x + 8);
+    }
+}
+
+TEST(CQVDocumentArea, PositionsRoundTrip)
+{
+    const struct {
+        int wrap;
+        std::wstring text;
+    } cases[] = {
+        {0, L"abc\tdef"},
+        {0, L"\x3042\x3044\x3046\tx"},
+        {0, std::wstring(L"a") + kPair + L"b"},
+        {0, L"e\x0301x"},
+        {0, L""},
+        {0, L"\t\t"},
+        {10, L"0123456789AB"},
+        {10, L"012345678\x3042" L"B"},
+        {10, L"01234567\tX"},
+        {10, std::wstring(L"01234567") + kPair + L"Z"},
+        {10, L"\x3042\x3042\x3042\x3042\x3042\x3042"},
+        {10, L"0123456789"},
+        {10, L"012345678\x3042"},
+        {10, L"\t\t\tab\t"},
+    };
+    for (const auto& c : cases) {
+        TestLayout layout(c.wrap);
+        layout.SetText(L"first line\n" + c.text);
+        const int pitch = layout.area.GetPitch();
+        const int length = int(c.text.size());
+        for (int index = 0; index <= length; ++index) {
+            if (index < length && (IsLowSurrogate(c.text[index]) || c.text[index] == 0x0301))
+                continue;  // the caret never stands inside a character
+            const std::string what = TestRender::Narrow(c.text.c_str(), length) + " @" + std::to_string(index);
+            int x = -1, row = -1;
+            layout.area.GetDisplayPos(1, index, &x, &row);
+            EXPECT_EQ(layout.area.GetCharIndex(1, row, x, false), index) << what;
+            EXPECT_EQ(layout.area.GetCharIndexNearest(1, row, x * 8), index) << what;
+            QV_TEXT_POS origin;
+            origin.line = 1;
+            const POINT p = layout.area.GetClientPoint(MakeTextPos(index, 1), origin);
+            EXPECT_EQ(p.x, x * 8) << what;
+            EXPECT_EQ(p.y, row * pitch) << what;
+        }
+    }
+}
+
+TEST(CQVDocumentArea, DisplayPositionsOfWrapPoints)
+{
+    TestLayout layout(10);
+    const struct {
+        std::wstring text;
+        int index;
+        int x, row;
+    } cases[] = {
+        {L"0123456789AB", 10, 0, 1},              // first character after an exact fill
+        {L"0123456789", 10, 0, 1},                // the line end after an exact fill
+        {L"012345678\x3042" L"B", 9, 0, 1},       // a crossing wide character starts the next row
+        {L"012345678\x3042" L"B", 10, 2, 1},
+        {std::wstring(L"012345678") + kPair + L"Z", 9, 0, 1},
+        {std::wstring(L"012345678") + kPair + L"Z", 11, 2, 1},  // after the pair, never between
+        {L"01234567\tX", 8, 8, 0},                // the tab stays at the end of its row
+        {L"01234567\tX", 9, 0, 1},
+        {L"abc", 99, 3, 0},                       // an index past the end is the line end
+    };
+    for (const auto& c : cases) {
+        layout.SetText(c.text);
+        int x = -1, row = -1;
+        layout.area.GetDisplayPos(0, c.index, &x, &row);
+        EXPECT_EQ(x, c.x) << TestRender::Narrow(c.text.c_str(), int(c.text.size())) << " @" << c.index;
+        EXPECT_EQ(row, c.row) << TestRender::Narrow(c.text.c_str(), int(c.text.size())) << " @" << c.index;
+    }
+    int x = -1, row = -1;
+    layout.area.GetDisplayPos(5, 0, &x, &row);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(row, layout.document.GetLineCount()) << "a line past the end";
+}
+
+TEST(CQVDocumentArea, VirtualSpacePastTheLineEnd)
+{
+    const struct {
+        int wrap;
+        std::wstring text;
+        int row, x;
+        bool virtualSpace;
+        int index;
+    } cases[] = {
+        {0, L"abc", 0, 10, true, 10},   // three characters and seven whole blanks
+        {0, L"abc", 0, 10, false, 3},
+        {0, L"\x3042\x3044", 0, 10, true, 8},
+        {0, L"\x3042\x3044", 0, 10, false, 2},
+        {10, L"abc", 0, 9, true, 9},
+        {10, L"abc", 0, 25, true, 10},  // blanks stop at the wrap width
+        {10, L"abc", 3, 5, true, 5},    // a row the line does not have counts on its last row
+        {10, L"0123456789AB", 0, 15, true, 10},
+        {10, L"0123456789AB", 1, 5, true, 15},
+        {0, L"abc", 0, 1, true, 1},     // inside the text virtual space changes nothing
+        {10, std::wstring(L"01234567") + kPair + L"Z", 0, 10, false, 10},  // a pair filling the row stays whole
+    };
+    for (const auto& c : cases) {
+        TestLayout layout(c.wrap);
+        layout.SetText(c.text);
+        EXPECT_EQ(layout.area.GetCharIndex(0, c.row, c.x, c.virtualSpace), c.index)
+            << TestRender::Narrow(c.text.c_str(), int(c.text.size())) << " row " << c.row << " x " << c.x;
+    }
+    TestLayout layout(10);
+    layout.SetText(std::wstring(L"01234567") + kPair + L"Z");
+    EXPECT_EQ(layout.area.GetCharIndexNearest(0, 0, 85), 10) << "a click past a pair that fills the row";
+}
+
+TEST(CQVDocumentArea, MovingByRowsAndRowDistance)
+{
+    TestLayout layout(10);
+    // Rows per line: 3, 1, 2.
+    layout.SetText(L"0123456789012345678901\nx\n0123456789ab");
+    ASSERT_EQ(layout.area.GetTotalRows(), 6);
+    const struct {
+        int line, subRow, n;
+        int moved, toLine, toSubRow;
+    } moves[] = {
+        {0, 0, -1, 0, 0, 0}, {2, 1, 1, 0, 2, 1},  {0, 2, 1, 1, 1, 0},   {1, 0, -1, 1, 0, 2},
+        {0, 0, 5, 1, 2, 1},  {0, 0, 10, 1, 2, 1}, {2, 1, -10, 1, 0, 0}, {0, 1, 0, 0, 0, 1},
+    };
+    for (const auto& m : moves) {
+        int line = m.line, subRow = m.subRow;
+        EXPECT_EQ(layout.area.OffsetRow(m.n, &line, &subRow), m.moved) << m.line << "," << m.subRow << " by " << m.n;
+        EXPECT_EQ(line, m.toLine) << m.line << "," << m.subRow << " by " << m.n;
+        EXPECT_EQ(subRow, m.toSubRow) << m.line << "," << m.subRow << " by " << m.n;
+    }
+    const struct {
+        int line1, subRow1, line2, subRow2, distance;
+    } distances[] = {
+        {0, 0, 2, 1, 5}, {2, 1, 0, 0, -5}, {1, 0, 1, 0, 0}, {0, 1, 1, 0, 2},
+        {0, 0, 9, 0, 4}, {0, 0, 9, 5, 5},  // a line past the end counts as the last, up to its last row
+    };
+    for (const auto& d : distances)
+        EXPECT_EQ(layout.area.GetRowDistance(d.line1, d.subRow1, d.line2, d.subRow2), d.distance)
+            << d.line1 << "," << d.subRow1 << " to " << d.line2 << "," << d.subRow2;
+}
+
+TEST(CQVDocumentArea, RowWidths)
+{
+    TestLayout layout(10);
+    layout.SetText(L"0123456789012\n012345678\x3042\n01234567\t\n");
+    const struct {
+        int line, subRow, width;
+    } cases[] = {
+        {0, 0, 80}, {0, 1, 24}, {0, 2, 0}, {1, 0, 80}, {1, 1, 16}, {2, 0, 80}, {2, 1, 0}, {3, 0, 0}, {9, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(layout.area.GetRowWidth(c.line, c.subRow), c.width) << c.line << "," << c.subRow;
+}
+
+TEST(CQVDocumentArea, SeparatedValueColumns)
+{
+    TestLayout layout(10);
+    layout.format.GetRecord().DisplayMode = QV_DISPLAY_CSV;
+    layout.Apply();
+    const std::wstring text = L"a,bb,\"c,d\",e";
+    layout.SetText(text + L"\nxxxxxx,y");
+    CQVDocument& doc = layout.document;
+    ASSERT_GE(doc.GetColumnWidths().size(), 3u);
+    const struct {
+        int index;
+        int x;
+    } cases[] = {
+        {0, 0}, {2, doc.GetColumnX(1)}, {5, doc.GetColumnX(2)}, {8, doc.GetColumnX(2) + 3}, {11, doc.GetColumnX(3)},
+    };
+    for (const auto& c : cases) {
+        int x = -1, row = -1;
+        layout.area.GetDisplayPos(0, c.index, &x, &row);
+        EXPECT_EQ(x, c.x) << c.index;
+        EXPECT_EQ(row, 0) << c.index;
+        EXPECT_EQ(layout.area.GetCharIndex(0, 0, c.x, false), c.index) << c.index;
+    }
+    EXPECT_EQ(layout.area.GetSeparatedRowWidth(0), doc.GetColumnX(3) * 8 + 8);
+    EXPECT_EQ(layout.area.GetRowWidth(0, 0), layout.area.GetSeparatedRowWidth(0));
+}
+
+TEST(CQVDocumentArea, ZoomStepsScaleTheFonts)
+{
+    TestLayout layout(10);
+    layout.format.GetRecord().Font.lfHeight = -13;
+    layout.Apply();
+    const LONG ruler = layout.area.GetLogFont(CQVDocumentArea::kRulerFont).lfHeight;
+    const struct {
+        int zoom;
+        LONG height;
+        int charWidth;
+    } cases[] = {{100, -13, 8}, {150, -19, 12}, {75, -9, 6}, {200, -26, 16}, {100, -13, 8}};
+    for (const auto& c : cases) {
+        layout.area.SetZoom(c.zoom);
+        layout.area.UpdateCharSize();
+        for (int style = 0; style < 8; ++style)
+            EXPECT_EQ(layout.area.GetLogFont(style).lfHeight, c.height) << c.zoom << " style " << style;
+        EXPECT_EQ(layout.area.GetLogFont(CQVDocumentArea::kRulerFont).lfHeight, ruler) << "the ruler does not zoom";
+        EXPECT_EQ(layout.area.GetCharWidth(), c.charWidth) << c.zoom;
+        layout.SetText(L"0123456789");
+        EXPECT_EQ(layout.area.GetRowWidth(0, 0), 10 * c.charWidth) << c.zoom;
+    }
+}
+
+TEST(CQVDocumentArea, FontStyles)
+{
+    TestLayout layout;
+    LOGFONTW& font = layout.format.GetRecord().Font;
+    font.lfWeight = 400;
+    font.lfItalic = 0;
+    font.lfUnderline = 0;
+    layout.Apply();
+    const struct {
+        int style;
+        LONG weight;
+        BYTE italic, underline;
+    } cases[] = {{0, 400, 0, 0}, {1, 700, 0, 0}, {2, 700, 1, 0}, {3, 700, 0, 1}, {4, 700, 1, 1},
+                 {5, 400, 1, 0}, {6, 400, 1, 1}, {7, 400, 0, 1}, {8, 400, 0, 0}};
+    for (const auto& c : cases) {
+        const LOGFONTW& f = layout.area.GetLogFont(c.style);
+        EXPECT_EQ(f.lfWeight, c.weight) << c.style;
+        EXPECT_EQ(f.lfItalic, c.italic) << c.style;
+        EXPECT_EQ(f.lfUnderline, c.underline) << c.style;
+        EXPECT_NE(layout.area.GetFont(c.style), nullptr) << c.style;
+    }
+    HDC screen = GetDC(nullptr);
+    const bool standard = GetDeviceCaps(screen, LOGPIXELSY) == 96 &&
+                          CQVSettings::GetInstance()->GetOptions().rulerHeight == 10;
+    ReleaseDC(nullptr, screen);
+    if (standard) {
+        EXPECT_EQ(layout.area.GetLogFont(CQVDocumentArea::kRulerFont).lfHeight, -11);
+    }
+}
+
+TEST(CQVDocumentArea, RowCacheFollowsEditsAndUndo)
+{
+    TestLayout layout(10);
+    layout.SetText(L"0123456789012345678901\nx\n\t\t\tab");
+    std::mt19937 random(19);
+    const std::wstring pieces[] = {L"0123456", L"\x3042\x3044", L"\t", L"\n", L"ab\ncd\n", kPair};
+    for (int step = 0; step < 300; ++step) {
+        CQVDocument& doc = layout.document;
+        const int lines = doc.GetLineCount();
+        const int line = int(random() % unsigned(lines));
+        const int column = int(random() % unsigned(doc.GetLineLength(line) + 1));
+        const int what = int(random() % 4);
+        if (what <= 1) {
+            const std::wstring& piece = pieces[random() % std::size(pieces)];
+            CQVCmdInsert insert(MakeTextPos(column, line), piece.c_str(), int32_t(piece.size()));
+            doc.ExecuteCommand(&insert);
+        } else if (what == 2) {
+            const int endLine = std::min(lines - 1, line + int(random() % 3));
+            const int endColumn = int(random() % unsigned(doc.GetLineLength(endLine) + 1));
+            if (endLine == line && endColumn <= column)
+                continue;
+            CQVCmdDelete erase(MakeTextPos(column, line), MakeTextPos(endColumn, endLine));
+            doc.ExecuteCommand(&erase);
+        } else if (doc.CanUndo()) {
+            doc.Undo();
+        }
+        ExpectSameRowsAsFresh(layout, "step " + std::to_string(step));
+    }
+}
+
+TEST(CQVDocumentArea, LayoutUnderTheDocumentLockWhileAWorkerEdits)
+{
+    TestLayout layout(10);
+    layout.SetText(L"0123456789012345678901\nx");
+    CQVDocument& doc = layout.document;
+    std::thread worker([&doc] {
+        for (int i = 0; i < 200; ++i) {
+            // A worker that edits a shown document holds its lock around the edit.
+            CSingleLock lock(doc.GetLock());
+            const std::wstring line = L"\n" + std::wstring(size_t(i % 25), L'w');
+            CQVCmdInsert insert(MakeTextPos(0, doc.GetLineCount() - 1), line.c_str(), int32_t(line.size()));
+            doc.ExecuteCommand(&insert, false);
+        }
+    });
+    for (int pass = 0; pass < 200; ++pass) {
+        CSingleLock lock(doc.GetLock());
+        const int last = doc.GetLineCount() - 1;
+        int rows = 0;
+        for (int i = 0; i <= last; ++i)
+            rows += layout.area.GetLineRows(i);
+        const POINT end = layout.area.GetClientPoint(MakeTextPos(doc.GetLineLength(last), last), QV_TEXT_POS{});
+        ASSERT_GE(end.y, (rows - layout.area.GetLineRows(last)) * layout.area.GetPitch());
+    }
+    worker.join();
+    ExpectSameRowsAsFresh(layout, "after the worker");
+}
+
+TEST(CQVDocumentArea, ANewLineInAFreedLinesPlaceIsMeasuredAgain)
+{
+    TestLayout layout(10);
+    layout.format.GetRecord().Indent = QV_INDENT_BLOCK;
+    layout.Apply();
+    CQVDocument& doc = layout.document;
+    layout.SetText(L"\t\t\t\t\t\t\t\t\t\tq");
+    // A new line made from the indent alone: ten tabs take four rows.
+    doc.NewLine(0, L"", 0, 1, QV_EOL_CRLF);
+    ASSERT_EQ(doc.GetLineLength(1), 10);
+    ASSERT_EQ(layout.area.GetLineRows(1), 4);
+    // The line goes; the first line keeps one tab; a new indent line takes the freed place.
+    QV_TEXT_POS end = MakeTextPos(10, 1);
+    doc.DeleteRange(MakeTextPos(11, 0), end, nullptr, nullptr, 0);
+    QV_TEXT_POS tabs = MakeTextPos(9, 0);
+    doc.DeleteRange(MakeTextPos(0, 0), tabs, nullptr, nullptr, 0);
+    doc.NewLine(0, L"", 0, 1, QV_EOL_CRLF);
+    ASSERT_EQ(doc.GetLineLength(1), 1);
+    EXPECT_EQ(layout.area.GetLineRows(1), 1);
+}
+
+// The loader asks every area for a recount when a load ends, on its own thread; the area is the
+// UI thread's, which may be walking the row cache at that moment.
+TEST(CQVDocumentArea, ARecountAskedOnAnotherThreadIsDoneOnTheAreasOwn)
+{
+    TestLayout layout(10);
+    layout.SetText(L"0123456789012345\nab\n012345678901234567890123");
+    layout.area.SetWrap(true, 5, 1);
+    std::thread([&] { layout.area.RecalcAll(true); }).join();
+    EXPECT_TRUE(layout.area.IsRecountPending());
+    EXPECT_EQ(layout.area.GetTotalRows(), 4 + 1 + 5);
+    EXPECT_FALSE(layout.area.IsRecountPending());
+
+    // A wrapped document loaded by the worker while this thread keeps asking for rows.
+    ScratchFolder folder;
+    const std::wstring path = folder / L"wrapped.txt";
+    std::string bytes;
+    for (int i = 0; i < 60000; ++i)
+        bytes += std::string(size_t(i % 37), 'w') + "\r\n";
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    for (int round = 0; round < 3; ++round) {
+        CQVDocument& doc = layout.document;
+        ASSERT_EQ(doc.Open(path, {}, 0), S_OK);
+        doc.SetFormat(&layout.format);
+        layout.area.SetWrap(true, 10, 1);
+        doc.StartLoad();
+        const DWORD start = GetTickCount();
+        while (doc.GetLoadState() != QV_LOAD_IDLE) {
+            ASSERT_LT(GetTickCount() - start, 60000u) << "the load did not end";
+            CSingleLock lock(doc.GetLock());
+            const int last = doc.GetLineCount() - 1;
+            int line = last, subRow = 0;
+            layout.area.OffsetRow(-40, &line, &subRow);
+            ASSERT_GE(layout.area.GetRowDistance(0, 0, last, 0), 0);
+            ASSERT_GE(layout.area.GetTotalRows(), 1);
+        }
+        ExpectSameRowsAsFresh(layout, "after load " + std::to_string(round));
+    }
+}
+
+// A format saved on another frame's UI thread tells every document of the format, also those
+// this thread shows: the area keeps its fonts and its target to this thread and takes the new
+// font, wrap and zoom itself.
+TEST(CQVDocumentArea, AFormatChangeOnAnotherThreadIsTakenUpOnTheAreasOwn)
+{
+    TestLayout layout(10);
+    layout.SetText(L"0123456789012345\nab");
+    layout.area.SetZoom(150);
+    layout.area.UpdateCharSize();
+    layout.area.RecalcAll(true);
+    const HFONT font = layout.area.GetFont(0);
+    CQVFormatRecord& r = layout.format.GetRecord();
+    r.Font.lfHeight = -23;
+    r.LineLimit = 5;
+    layout.format.RebuildParserData();
+    std::thread([&] { layout.document.OnFormatChanged(QV_FORMAT_CHANGE_LAYOUT); }).join();
+    EXPECT_EQ(layout.render.foreignMeasures.load(), 0);
+    EXPECT_EQ(layout.area.GetFont(0), font);
+    EXPECT_EQ(layout.area.GetWrapColumn(), 10);
+
+    EXPECT_EQ(layout.area.GetTotalRows(), 4 + 1);
+    EXPECT_EQ(layout.area.GetLogFont(0).lfHeight, -23);
+    EXPECT_EQ(layout.area.GetZoom(), 100);
+    EXPECT_EQ(layout.area.GetWrapColumn(), 5);
+    EXPECT_EQ(layout.area.GetCharWidth(), 8);
+    EXPECT_EQ(layout.render.foreignMeasures.load(), 0);
+}
+
+// The view scrolls, keeps the caret in view and sizes its scroll bar by asking for rows without
+// the document lock, while a worker that edits a shown document holds the lock around its edits.
+TEST(CQVDocumentArea, RowsAskedWithoutTheLockWhileAWorkerEdits)
+{
+    TestLayout layout(10);
+    layout.SetText(L"0123456789012345678901\nx");
+    CQVDocument& doc = layout.document;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 2000; ++i) {
+            CSingleLock lock(doc.GetLock());
+            const int last = doc.GetLineCount() - 1;
+            if (i % 4 == 3) {
+                CQVCmdDelete erase(MakeTextPos(0, last / 2), MakeTextPos(0, last / 2 + 1));
+                doc.ExecuteCommand(&erase, false);
+            } else {
+                const std::wstring line = L"\n" + std::wstring(size_t(i % 25), L'w');
+                CQVCmdInsert insert(MakeTextPos(doc.GetLineLength(last), last), line.c_str(), int32_t(line.size()));
+                doc.ExecuteCommand(&insert, false);
+            }
+        }
+        done = true;
+    });
+    while (!done) {
+        int line = 0, subRow = 0;
+        layout.area.OffsetRow(1 << 20, &line, &subRow);
+        ASSERT_GE(layout.area.GetRowDistance(0, 0, line, subRow), 0);
+        ASSERT_GE(layout.area.GetTotalRows(), 1);
+    }
+    worker.join();
+    ExpectSameRowsAsFresh(layout, "after the worker");
+}

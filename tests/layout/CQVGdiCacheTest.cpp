@@ -1,0 +1,178 @@
+// Shared GDI handles and the character widths of shared fonts.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+#include "layout/CQVGdiCache.h"
+
+namespace {
+
+LOGFONTW JapaneseMonospace()
+{
+    LOGFONTW font{};
+    font.lfHeight = -16;
+    font.lfCharSet = SHIFTJIS_CHARSET;
+    wcscpy(font.lfFaceName, L"ＭＳ ゴシック");
+    return font;
+}
+
+std::wstring TempFile(const wchar_t* name)
+{
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    std::wstring folder = std::wstring(base) + L"VemoGdiCacheTest\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring path = folder + name;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    return path;
+}
+
+}  // namespace
+
+TEST(CQVGdiCache, SharesOneFontPerDescriptionUntilTheLastRelease)
+{
+    CQVGdiCache cache;
+    LOGFONTW description = JapaneseMonospace();
+    HFONT first = cache.GetFont(description);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(cache.GetFont(description), first);
+
+    // A byte after the face name's terminator makes another description.
+    LOGFONTW other = description;
+    other.lfFaceName[LF_FACESIZE - 1] = L'x';
+    HFONT second = cache.GetFont(other);
+    EXPECT_NE(second, first);
+
+    cache.ReleaseFont(nullptr);
+    cache.ReleaseFont(reinterpret_cast<HFONT>(GetStockObject(SYSTEM_FONT)));   // unknown: ignored
+    EXPECT_EQ(GetObjectType(GetStockObject(SYSTEM_FONT)), static_cast<DWORD>(OBJ_FONT));
+
+    cache.ReleaseFont(first);
+    EXPECT_EQ(GetObjectType(first), static_cast<DWORD>(OBJ_FONT));   // one reference left
+    cache.ReleaseFont(first);
+    EXPECT_EQ(GetObjectType(first), 0u);                               // deleted
+    EXPECT_EQ(GetObjectType(second), static_cast<DWORD>(OBJ_FONT));
+    cache.ReleaseFont(second);
+}
+
+TEST(CQVGdiCache, SharesIconsByExtensionAndCursorsByNumber)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    CQVGdiCache cache;
+    HICON lower = cache.GetFileIcon(TempFile(L"a.txt"));
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(cache.GetFileIcon(TempFile(L"B.TXT")), lower);
+    HICON bare = cache.GetFileIcon(TempFile(L"Makefile"));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(cache.GetFileIcon(TempFile(L"README")), bare);
+    cache.ReleaseIcon(lower);
+    cache.ReleaseIcon(lower);
+    cache.ReleaseIcon(bare);
+    cache.ReleaseIcon(bare);
+
+    HCURSOR arrow = cache.GetCursor(1);
+    EXPECT_EQ(arrow, LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(cache.GetCursor(1), arrow);
+    EXPECT_EQ(cache.GetCursor(0), LoadCursorW(nullptr, IDC_IBEAM));
+    EXPECT_EQ(cache.GetCursor(11), nullptr);
+    EXPECT_EQ(cache.GetCursor(-1), nullptr);
+    cache.ReleaseCursor(arrow);
+    cache.ReleaseCursor(arrow);
+    // The system's shared arrow is still usable after the last release.
+    EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), arrow);
+    EXPECT_NE(SetCursor(arrow), reinterpret_cast<HCURSOR>(-1));
+
+    EXPECT_EQ(cache.GetMenu(65000), nullptr);   // no such resource
+    CoUninitialize();
+}
+
+TEST(CQVCharWidthCache, WidthsOfAJapaneseMonospaceFont)
+{
+    CQVGdiCache cache;
+    HFONT font = cache.GetFont(JapaneseMonospace());
+    ASSERT_NE(font, nullptr);
+    CQVCharWidthCache* widths = cache.GetCharWidthCache(nullptr, font);
+    ASSERT_NE(widths, nullptr);
+    EXPECT_EQ(cache.GetCharWidthCache(nullptr, font), widths);
+
+    auto width = [&](const wchar_t* text) { return widths->GetWidth(nullptr, font, text); };
+    int cell = width(L"a");
+    ASSERT_GT(cell, 0);
+    struct Case {
+        const wchar_t* text;
+        int expected;
+    } cases[] = {
+        {L"x", cell},
+        {L"\t", cell},           // a tab measures as "x"
+        {L"\x01", cell},         // a control character as the blank
+        {L"\x3042", 2 * cell},   // hiragana: the flat array
+        {L"\x3042", 2 * cell},   // and again from the cache
+        {L"\x6F22", 2 * cell},   // a kanji: the map
+        {L"\xFF71", cell},       // half-width katakana
+        {L"\xDE00", 0},          // the low half of a pair
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(width(c.text), c.expected) << std::hex << static_cast<int>(c.text[0]);
+    EXPECT_GT(width(L"\xD83D\xDE00\n"), 0);   // the pair is measured at its high half
+
+    // A caller's device context with the font selected gives the same answers.
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    CQVCharWidthCache direct(dc, font);
+    EXPECT_EQ(direct.GetWidth(dc, font, L"\x3044"), 2 * cell);
+    EXPECT_EQ(direct.GetWidth(dc, font, L"a"), cell);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    cache.ReleaseFont(font);
+}
+
+TEST(CQVCharWidthCache, SharedByPaintingThreads)
+{
+    // Frames on different UI threads lay out text in the same shared font at the same time:
+    // some meet characters for the first time while others read those already measured.
+    CQVGdiCache cache;
+    HFONT font = cache.GetFont(JapaneseMonospace());
+    ASSERT_NE(font, nullptr);
+    CQVCharWidthCache* widths = cache.GetCharWidthCache(nullptr, font);
+    const int cell = widths->GetWidth(nullptr, font, L"a");
+    ASSERT_GT(cell, 0);
+    const wchar_t seen[] = {0x4E00, 0};
+    ASSERT_EQ(widths->GetWidth(nullptr, font, seen), 2 * cell);
+
+    constexpr int kMeasuring = 4;
+    constexpr int kChars = 20000;  // kanji after U+4E00, dealt out to the measuring threads
+    std::atomic<int> wrong{0};
+    std::atomic<int> measuring{kMeasuring};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kMeasuring; ++t) {
+        threads.emplace_back([&, t] {
+            // Each painting thread measures with its own device context.
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, font);
+            for (int i = 1 + t; i <= kChars; i += kMeasuring) {
+                const wchar_t text[] = {static_cast<wchar_t>(0x4E00 + i), 0};
+                if (widths->GetWidth(dc, font, text) != 2 * cell)
+                    ++wrong;
+            }
+            SelectObject(dc, old);
+            DeleteDC(dc);
+            --measuring;
+        });
+    }
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            while (measuring > 0) {
+                if (widths->GetWidth(nullptr, font, seen) != 2 * cell)
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    cache.ReleaseFont(font);
+}

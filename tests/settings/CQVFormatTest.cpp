@@ -1,0 +1,486 @@
+// A format against real files: file defaults, what a save writes and reports, value encodings,
+// comments and keywords handed to the parser, extensions, tab marks, colour schemes, pens,
+// listeners, damaged files, failed writes and the migration of old files.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "settings/CQVFormat.h"
+#include "settings/CQVKeywordLibrary.h"
+#include "settings/CQVParserData.h"
+#include "settings/CQVProfile.h"
+#include "tests/settings/FormatFolder.h"
+
+namespace {
+
+// A standard format over a scratch settings folder, its file written first.
+struct Loaded {
+    explicit Loaded(const char* ini)
+    {
+        WriteBytes(dir.Standard(), ini);
+        format.SetBuiltinIndex(0);
+        format.Load();
+    }
+    FormatFolder dir;
+    CQVProfile profile;
+    CQVFormat format{-1, &profile, dir.Path()};
+};
+
+struct CountingListener : CQVFormatEventer {
+    std::vector<uint32_t> calls;
+    void OnFormatChanged(uint32_t bits) override { calls.push_back(bits); }
+};
+
+std::vector<std::wstring> Items(const CQVKeyword* list)
+{
+    std::vector<std::wstring> items;
+    for (int i = 0; list && i < list->GetCount(); ++i)
+        items.emplace_back(list->GetItem(i)->GetText(), static_cast<size_t>(list->GetItem(i)->GetLength()));
+    return items;
+}
+
+}  // namespace
+
+TEST(CQVFormat, ConfigOnlyFileLoadsFileDefaults)
+{
+    Loaded f("[Config]\r\nName=Plain\r\n");
+    const CQVFormatRecord& r = f.format.GetRecord();
+    EXPECT_TRUE(f.format.IsLoaded());
+    EXPECT_EQ(r.Name, L"Plain");
+    EXPECT_EQ(r.LineLimit, 80);
+    EXPECT_EQ(r.HScrollBar, 1);
+    EXPECT_EQ(r.DirectWriteFlag, 0xFFFF0003u);
+    EXPECT_FLOAT_EQ(r.Gamma, 1.5f);
+    EXPECT_FLOAT_EQ(r.Contrast, 1.0f);
+    EXPECT_FLOAT_EQ(r.ClearTypeLv, 0.5f);
+    EXPECT_EQ(r.OutlineFlag, 28u);
+    EXPECT_EQ(r.InputSupportFlag, 127u);
+    EXPECT_EQ(r.TabDisplay, L"^");
+    EXPECT_EQ(r.BlockCommentStarts.size(), 3u);
+    EXPECT_EQ(r.LineComments.size(), 3u);
+    EXPECT_EQ(r.Colors.size(), 57u);
+    EXPECT_EQ(wcscmp(r.Font.lfFaceName, L"ＭＳ ゴシック"), 0);
+
+    // The defaults a new format starts from are exactly what the file gave.
+    CQVFormatRecord defaults;
+    defaults.Name = L"Plain";
+    CQVFormat::ApplyFileDefaults(defaults);
+    CQVFormat probe(-1, &f.profile, f.dir.Path());
+    probe.AssignRecord(defaults);
+    WriteBytes(f.dir / L"a.ini", "");
+    WriteBytes(f.dir / L"b.ini", "");
+    f.format.WriteSettings((f.dir / L"a.ini").c_str(), true);
+    probe.WriteSettings((f.dir / L"b.ini").c_str(), true);
+    f.profile.Flush();
+    EXPECT_EQ(ReadBytes(f.dir / L"a.ini"), ReadBytes(f.dir / L"b.ini"));
+
+    // Saving without a change writes nothing and tells nobody.
+    CountingListener listener;
+    CQVFormatLink link(&listener);
+    AttachFormatEventer(link, &f.format);
+    const std::string before = ReadBytes(f.dir.Standard());
+    EXPECT_EQ(f.format.Save(), 0u);
+    EXPECT_TRUE(listener.calls.empty());
+    EXPECT_EQ(ReadBytes(f.dir.Standard()), before);
+}
+
+TEST(CQVFormat, SaveWritesOnlyChangedKeysAndReportsTheirBits)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CQVFormat&)> change;
+        uint32_t bits;
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* value;
+    } cases[] = {
+        {"tab width", [](CQVFormat& f) { f.GetRecord().TabWidth = 8; }, 0x8000, L"Display", L"TabWidth", L"8"},
+        {"wrap column", [](CQVFormat& f) { f.GetRecord().LineLimit = 120; }, 0x8001, L"Display", L"LineLimit", L"120"},
+        {"wrap mode", [](CQVFormat& f) { f.GetRecord().TurnLine = 2; }, 0x8001, L"General", L"TurnLine", L"2"},
+        {"line gap", [](CQVFormat& f) { f.GetRecord().LineGap = 3; }, 0x8002, L"Display", L"LineGap", L"3"},
+        {"font", [](CQVFormat& f) { f.GetRecord().Font.lfHeight = -20; }, 0x8002, L"Display", L"Font", nullptr},
+        {"line comment", [](CQVFormat& f) { f.SetLineComment(0, L"//"); }, 0x8008, L"LineComment", L"Item00", L"//"},
+        {"outline type", [](CQVFormat& f) { f.GetRecord().OutlineFlag = 28 | 0x01000000; }, 0x8010, L"Outline",
+         L"Flag", L"16777244"},
+        {"outline bar only", [](CQVFormat& f) { f.GetRecord().OutlineFlag = 29; }, 0x8000, L"Outline", L"Flag", L"29"},
+        {"outline rule", [](CQVFormat& f) { f.AddOutlineRule(1, L"^#", L""); }, 0x8010, L"OutlineParse", L"Item00",
+         L"^#"},
+        {"history", [](CQVFormat& f) { f.GetRecord().HistoryCount = 5; }, 0x8040, L"InputSupport", L"HistoryCount",
+         L"5"},
+        {"scroll bar", [](CQVFormat& f) { f.GetRecord().HScrollBar = 0; }, 0x8080, L"Display", L"HScrollBar", L"0"},
+        {"gamma", [](CQVFormat& f) { f.GetRecord().Gamma = 1.8f; }, 0x8100, L"DirectWrite", L"Gamma", L"180"},
+        {"extensions", [](CQVFormat& f) { f.GetRecord().Ext = L"c;h"; }, 0x8000, L"Config", L"Ext", L"c;h"},
+        {"colour", [](CQVFormat& f) { f.SetTextColor(4, 0x123456); }, 0x8000, L"Color", L"Item04", L"563412000000000001000000"},
+        {"keywords", [](CQVFormat& f) { f.GetKeyword(0, true)->Add(L"int", 3); }, 0x8000, L"Keyword1", L"Case", L"0"},
+        {"refer folder", [](CQVFormat& f) { f.GetRecord().ReferFolders = {L"C:\\inc"}; }, 0x8000, L"ReferFolder",
+         L"Item00", L"C:\\inc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded f("[Config]\r\nName=X\r\n");
+        CountingListener listener;
+        CQVFormatLink link(&listener);
+        AttachFormatEventer(link, &f.format);
+        c.change(f.format);
+        EXPECT_EQ(f.format.Save(), c.bits);
+        ASSERT_EQ(listener.calls.size(), 1u);
+        EXPECT_EQ(listener.calls[0], c.bits);
+        IniSections ini = ReadIni(f.dir.Standard());
+        if (c.value)
+            EXPECT_EQ(IniValue(ini, c.section, c.key), c.value);
+        else
+            EXPECT_NE(IniValue(ini, c.section, c.key), L"<none>");
+        // Only the changed section (and the untouched [Config]) is in the file.
+        for (const auto& [name, section] : ini)
+            EXPECT_TRUE(name == L"Config" || name == c.section) << std::string(name.begin(), name.end());
+        EXPECT_EQ(f.format.Save(), 0u);
+        EXPECT_EQ(listener.calls.size(), 1u);
+    }
+}
+
+TEST(CQVFormat, ValueEncodingsReadAndWriteBack)
+{
+    Loaded f("[Config]\r\nName=X\r\n[DirectWrite]\r\nGamma=183\r\nContrast=53\r\n"
+             "[BlockComment]\r\nItemS00= /* \r\nItemE00=*/\r\nItemS01=\t{\r\nItemE01=\r\nItemS02=<!--\r\nItemE02=-->\r\n"
+             "[LineComment]\r\nItem00=\xE3\x80\x80//\xE3\x80\x80\r\n"
+             "[OutlineParse]\r\nCount=3\r\nItem00=^a\r\nItem01=\r\nItem02=^c\r\nItemLv02=2\r\n"
+             "[Keyword3]\r\nCase=1\r\n");
+    const CQVFormatRecord& r = f.format.GetRecord();
+    EXPECT_FLOAT_EQ(r.Gamma, 1.83f);
+    EXPECT_EQ(r.BlockCommentStarts[0], L"/*");
+    EXPECT_EQ(r.BlockCommentStarts[1], L"\t{");
+    EXPECT_EQ(r.LineComments[0], L"//");
+    ASSERT_EQ(r.OutlineRules.size(), 2u);
+    EXPECT_EQ(r.OutlineRules[1].level, 2);
+    ASSERT_NE(r.Keywords[2], nullptr);
+    EXPECT_EQ(r.Keywords[2]->IsCaseSensitive(), 1);
+    EXPECT_EQ(r.Keywords[2]->GetCount(), 0);
+
+    // The parser gets whole pairs only: the pair with an empty end is left out, the next kept.
+    CQVParserData* parser = f.format.GetParser();
+    EXPECT_EQ(Items(parser->GetBlockCommentStarts()), (std::vector<std::wstring>{L"/*", L"<!--"}));
+    EXPECT_EQ(Items(parser->GetBlockCommentEnds()), (std::vector<std::wstring>{L"*/", L"-->"}));
+    EXPECT_EQ(Items(parser->GetLineComments()), (std::vector<std::wstring>{L"//"}));
+    EXPECT_EQ(parser->GetKeywordGroup(2), r.Keywords[2].get());
+    EXPECT_EQ(parser->GetEscape(), 1);
+
+    const std::wstring out = f.dir / L"out.qfm";
+    f.format.WriteSettings(out.c_str(), true);
+    f.profile.CloseFile(out.c_str());
+    IniSections ini = ReadIni(out);
+    EXPECT_EQ(IniValue(ini, L"DirectWrite", L"Gamma"), L"183");
+    EXPECT_EQ(IniValue(ini, L"DirectWrite", L"Contrast"), L"53");  // 0.53f * 100 is 52.999996
+    EXPECT_EQ(IniValue(ini, L"DirectWrite", L"Flag"), L"-65533");
+    EXPECT_EQ(IniValue(ini, L"OutlineParse", L"Item01"), L"^c");
+    EXPECT_EQ(IniValue(ini, L"OutlineParse", L"Count"), L"2");
+    EXPECT_EQ(IniValue(ini, L"Keyword3", L"Case"), L"1");
+    EXPECT_TRUE(ini[L"Keyword3"].list.empty());
+    EXPECT_EQ(ini.count(L"Keyword1"), 0u);
+    EXPECT_EQ(IniValue(ini, L"Config", L"Version"), L"<none>");
+}
+
+TEST(CQVFormat, ExtensionListMatchesWholePiecesOnly)
+{
+    struct Case {
+        const wchar_t* ext;
+        const wchar_t* text;
+        bool match;
+    } cases[] = {
+        {L"TXT; log", L"txt", true},  {L"TXT; log", L"log", true},   {L"TXT; log", L"TXT", false},
+        {L"TXT; log", L" log", false}, {L"c;h;cpp", L"cpp", true},     {L"c;h;cpp", L"cp", false},
+        {L"*", L"txt", false},         {L"*", L"*", true},             {L"txt;;ini", L"", true},
+        {L"txt;", L"", false},         {L"NONE", L"none", true},       {L"", L"", false},
+        {L"ｔｘｔ\x3000", L"ｔｘｔ", true},
+    };
+    for (const Case& c : cases) {
+        FormatFolder dir;
+        WriteBytes(dir.Registered(0), "");
+        CQVProfile profile;
+        CQVFormat format(0, &profile, dir.Path());
+        profile.WriteString(L"Config", L"Ext", c.ext, dir.Registered(0).c_str());
+        format.ReadConfig(dir.Registered(0).c_str());
+        EXPECT_EQ(format.MatchFileName(c.text), c.match) << static_cast<int>(&c - cases);
+    }
+    FormatFolder dir;
+    CQVProfile profile;
+    CQVFormat format(0, &profile, dir.Path());
+    format.GetRecord().Ext = L"txt;;ini";
+    std::vector<std::wstring> pieces;
+    EXPECT_EQ(format.GetExtList(pieces), 3u);
+}
+
+TEST(CQVFormat, TabMarkPadsToTheTabWidth)
+{
+    struct Case {
+        const wchar_t* display;
+        int width;
+        const wchar_t* mark;
+    } cases[] = {{L"^", 4, L"^   "}, {L"^", 0, L"^"}, {L">>>>>", 2, L">>>>>"}, {L"", 2, L"  "}};
+    for (const Case& c : cases) {
+        FormatFolder dir;
+        CQVProfile profile;
+        CQVFormat format(-1, &profile, dir.Path());
+        format.GetRecord().TabDisplay = c.display;
+        format.GetRecord().TabWidth = c.width;
+        format.RebuildParserData();
+        EXPECT_EQ(format.GetTabMark(), c.mark);
+    }
+}
+
+TEST(CQVFormat, MissingColourSlotsFollowTheSchemeOfSlotZero)
+{
+    struct Case {
+        const char* ini;
+        QV_COLOR_SCHEME scheme;
+    } cases[] = {
+        {"[Color]\r\nItem00=FFFFFF000000000001000000\r\n", QV_COLOR_SCHEME_DARK},
+        {"[Color]\r\nItem00=000000000A0B0C0001000000\r\n", QV_COLOR_SCHEME_LIGHT},
+        {"[Config]\r\nName=X\r\n", QV_COLOR_SCHEME_LIGHT},
+    };
+    for (const Case& c : cases) {
+        Loaded f(c.ini);
+        for (int slot = 1; slot < QV_COLOR_SLOT_COUNT; ++slot) {
+            if (slot == 41)
+                continue;
+            EXPECT_EQ(f.format.GetRecord().Colors.at(slot), GetDefaultColor(c.scheme, slot)) << slot;
+        }
+        const QV_COLOR_ENTRY& zero = f.format.GetRecord().Colors.at(0);
+        const QV_COLOR_ENTRY& digits = f.format.GetRecord().Colors.at(41);
+        EXPECT_EQ(digits.text, zero.text);
+        EXPECT_EQ(digits.back, zero.back);
+        EXPECT_EQ(digits.flags, 0u);
+    }
+}
+
+TEST(CQVFormat, ColourAccessorsStylesAndPens)
+{
+    Loaded f("[Color]\r\nItem05=ZZ\r\nItem10=60000000\r\n");
+    // A damaged value takes the slot's default; a short one fills the leading bytes only.
+    EXPECT_EQ(f.format.GetRecord().Colors.at(5), GetDefaultColor(QV_COLOR_SCHEME_LIGHT, 5));
+    EXPECT_EQ(f.format.GetTextColor(10), 0x60u);
+    EXPECT_EQ(f.format.GetRecord().Colors.at(10).back, 0u);
+    EXPECT_EQ(f.format.GetBackColor(10), 0xFFFAFAu);  // no background of its own: slot 0's
+    EXPECT_EQ(f.format.GetBackColor(16), f.format.GetBackColor(0));
+    EXPECT_EQ(f.format.GetBackColor(16), 0xFFFAFAu);
+
+    struct Style {
+        uint32_t flags;
+        int style;
+    } styles[] = {{0x00, 0}, {0x10, 1}, {0x30, 2}, {0x51, 3}, {0x70, 4}, {0x20, 5}, {0x60, 6}, {0x40, 7}};
+    for (const Style& s : styles) {
+        f.format.SetColorFlags(20, s.flags);
+        EXPECT_EQ(f.format.GetFontStyle(20), s.style) << s.flags;
+    }
+
+    EXPECT_EQ(f.format.GetPenColor(6), f.format.GetBackColor(19));
+    EXPECT_EQ(f.format.GetPenColor(13), 0u);
+    EXPECT_EQ(GetObjectType(f.format.GetPen(1)), static_cast<DWORD>(OBJ_EXTPEN));  // always dotted
+    HPEN cursor = f.format.GetPen(4);
+    EXPECT_EQ(GetObjectType(cursor), static_cast<DWORD>(OBJ_PEN));
+    f.format.SetColorFlags(18, 0x81);
+    EXPECT_EQ(f.format.GetPen(4), cursor);  // cached until the next save
+    EXPECT_NE(f.format.Save() & 0x8000, 0u);
+    EXPECT_EQ(GetObjectType(f.format.GetPen(4)), static_cast<DWORD>(OBJ_EXTPEN));
+
+    // Slots outside the table are never created.
+    f.format.SetTextColor(99, 1);
+    EXPECT_FALSE(f.format.TestColorFlag(-1, 1));
+    EXPECT_EQ(f.format.GetRecord().Colors.count(99), 0u);
+}
+
+TEST(CQVFormat, DamagedFileKeepsWhatIsGoodAndDefaultsTheRest)
+{
+    Loaded f("[Config]\r\nName=Broken\r\nExt=C;H\r\n"
+             "[Display]\r\nTabWidth=-3\r\nLineLimit=abc\r\nFont=4142\r\nTabDisplay=>\r\n"
+             "[DirectWrite]\r\nGamma=0\r\nClearTypeLv=900\r\nContrast=120\r\n"
+             "[General]\r\nTurnLine=7\r\nDisplayMode=2\r\nWebDiv=-1\r\n"
+             "[OutlineParse]\r\nCount=2000000000\r\nItem00=^x\r\n"
+             "[Marker]\r\nCount=-5\r\n"
+             "[Color]\r\nItem00=\r\n");
+    const CQVFormatRecord& r = f.format.GetRecord();
+    EXPECT_EQ(r.Ext, L"c;h");
+    EXPECT_EQ(r.TabWidth, 4);
+    EXPECT_EQ(r.LineLimit, 80);  // "abc" has no digits: 0, out of range
+    EXPECT_EQ(r.Font.lfHeight & 0xFFFF, 0x4241);  // two bytes read, the rest kept
+    EXPECT_EQ(r.TabDisplay, L">");
+    EXPECT_FLOAT_EQ(r.Gamma, 1.5f);
+    EXPECT_FLOAT_EQ(r.ClearTypeLv, 0.5f);
+    EXPECT_FLOAT_EQ(r.Contrast, 1.2f);
+    EXPECT_EQ(r.TurnLine, 0);
+    EXPECT_EQ(r.DisplayMode, 2);
+    EXPECT_EQ(r.WebDiv, 1);
+    EXPECT_EQ(r.OutlineRules.size(), 1u);
+    EXPECT_EQ(r.Markers.GetCount(), 0);
+    EXPECT_EQ(r.Colors.at(0), GetDefaultColor(QV_COLOR_SCHEME_LIGHT, 0));
+}
+
+namespace {
+std::vector<std::wstring> g_failedPaths;
+void CaptureFailure(const std::wstring& path) { g_failedPaths.push_back(path); }
+}  // namespace
+
+TEST(CQVFormat, FailedSaveKeepsTheChangeForTheNextSave)
+{
+    g_failedPaths.clear();
+    CQVFormat::SetErrorReporter(&CaptureFailure);
+    Loaded f("[Config]\r\nName=X\r\n");
+    SetFileAttributesW(f.dir.Standard().c_str(), FILE_ATTRIBUTE_READONLY);
+    f.format.GetRecord().TabWidth = 2;
+    bool failed = false;
+    EXPECT_EQ(f.format.Save(&failed), 0x8000u);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(g_failedPaths, (std::vector<std::wstring>{f.dir.Standard()}));
+    EXPECT_EQ(f.format.GetSavedRecord().TabWidth, 4);
+    SetFileAttributesW(f.dir.Standard().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(f.format.Save(&failed), 0x8000u);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(IniValue(ReadIni(f.dir.Standard()), L"Display", L"TabWidth"), L"2");
+    EXPECT_EQ(g_failedPaths.size(), 1u);
+    CQVFormat::SetErrorReporter(nullptr);
+}
+
+TEST(CQVFormat, ListenersFollowTheirLinkAndHearKeywordReplacements)
+{
+    FormatFolder dir;
+    CQVProfile profile;
+    auto* first = new CQVFormat(-1, &profile, dir.Path());
+    CQVFormat second(-1, &profile, dir.Path());
+    CountingListener a, b;
+    CQVFormatLink linkA(&a), linkB(&b);
+    EXPECT_EQ(AttachFormatEventer(linkA, first), first);
+    AttachFormatEventer(linkB, first);
+    EXPECT_EQ(first->CopyListeners(), (std::vector<CQVFormatEventer*>{&a, &b}));
+    AttachFormatEventer(linkA, &second);
+    EXPECT_EQ(first->CopyListeners(), (std::vector<CQVFormatEventer*>{&b}));
+
+    // Replacing a group's words reaches the listeners through the parser.
+    second.GetKeyword(4, true);
+    second.RebuildParserData();
+    CQVKeywordTable words;
+    words.Add(L"alpha", 5);
+    second.GetKeyword(4, false)->CopyFrom(words);
+    EXPECT_EQ(a.calls, (std::vector<uint32_t>{0x0004}));
+
+    // A format deleted before its listeners leaves no dangling link behind.
+    delete first;
+    EXPECT_EQ(linkB.format, nullptr);
+}
+
+TEST(CQVFormat, OldFileIsMigratedOnceWithItsNamedKeywordSets)
+{
+    FormatFolder dir;
+    WriteBytes(dir / L"Keyword\\KeywordList.ini", "[Keyword]\r\nCount=2\r\nName00=C\r\nData00=1\r\nName01=Gone\r\n");
+    WriteBytes(dir / L"Keyword\\Keyword00.txt", "int\r\nchar\r\n");
+    WriteBytes(dir.Standard(), "[Config]\r\nName=Old\r\n[Keyword]\r\nItem00=C\r\nItem01=Gone\r\nItem02=Unknown\r\n");
+    CQVProfile profile;
+    CQVKeywordLibrary library(&profile, dir.Path());
+    library.Load();
+    CQVFormat format(-1, &profile, dir.Path());
+    format.SetBuiltinIndex(0);
+    format.SetKeywordLibrary(&library);
+    const std::wstring path = dir.Standard();
+    EXPECT_TRUE(format.MigrateFile(path.c_str(), L"3.0.0.1"));
+    profile.CloseFile(path.c_str());
+    IniSections ini = ReadIni(path);
+    EXPECT_EQ(IniValue(ini, L"Config", L"Version"), L"3.0.0.1");
+    EXPECT_EQ(IniValue(ini, L"Keyword1", L"Case"), L"1");
+    EXPECT_EQ(ini[L"Keyword1"].list, (std::vector<std::wstring>{L"char", L"int"}));
+    EXPECT_EQ(ini.count(L"Keyword2"), 0u);  // its word file is gone: nothing to convert
+    EXPECT_EQ(IniValue(ini, L"Keyword", L"Item00"), L"C");
+    EXPECT_FALSE(format.MigrateFile(path.c_str(), L"3.0.0.1"));
+
+    // A file of 2.1 or later keeps its groups as they are.
+    profile.CloseFile(path.c_str());
+    WriteBytes(path, "[Config]\r\nVersion=2.1.0.0\r\n[Keyword]\r\nItem00=C\r\n");
+    EXPECT_TRUE(format.MigrateFile(path.c_str(), L"3.0.0.1"));
+    profile.CloseFile(path.c_str());
+    EXPECT_EQ(ReadIni(path).count(L"Keyword1"), 0u);
+}
+
+namespace {
+struct LexerStandIn : CQVParserData {
+    using CQVParserData::CQVParserData;
+};
+CQVParserData* MakeLexer(CQVFormat* format) { return new LexerStandIn(format); }
+std::vector<uint32_t> g_hookBits;
+void Hook(CQVFormat*, uint32_t bits) { g_hookBits.push_back(bits); }
+}  // namespace
+
+TEST(CQVFormat, LexerAndSearchBarPlugInThroughTheirSeams)
+{
+    FormatFolder dir;
+    CQVProfile profile;
+    CQVParserData::SetFactory(&MakeLexer);
+    CQVFormat::SetChangeHook(&Hook);
+    g_hookBits.clear();
+    {
+        CQVFormat format(-1, &profile, dir.Path());
+        EXPECT_NE(dynamic_cast<LexerStandIn*>(format.GetParser()), nullptr);
+        EXPECT_EQ(format.GetParser()->GetFormat(), &format);
+        format.NotifyChanged(0x8001);
+    }
+    CQVParserData::SetFactory(nullptr);
+    CQVFormat::SetChangeHook(nullptr);
+    EXPECT_EQ(g_hookBits, (std::vector<uint32_t>{0x8001}));
+    CQVFormat plain(-1, &profile, dir.Path());
+    EXPECT_EQ(dynamic_cast<LexerStandIn*>(plain.GetParser()), nullptr);
+}
+
+TEST(CQVFormat, DocumentsReadTheRecordAndJoinThroughTheirLink)
+{
+    Loaded f("[Config]\r\nName=Data\r\n[Display]\r\nTabWidth=8\r\n[General]\r\nDisplayMode=1\r\nIndent=2\r\n"
+             "DefaultEOL=2\r\nDefaultCharCode=4\r\n");
+    IQVDocumentFormat& seam = f.format;
+    EXPECT_EQ(seam.GetDocumentSettings().TabWidth, 8);
+    EXPECT_EQ(seam.GetDocumentSettings().DisplayMode, 1);
+    EXPECT_EQ(seam.GetDocumentSettings().Indent, 2);
+    EXPECT_EQ(seam.GetDocumentSettings().DefaultEOL, 2);
+    EXPECT_EQ(seam.GetDocumentSettings().DefaultCharCode, 4);
+    EXPECT_EQ(seam.GetDocumentSettings().LineLimit, 80);
+
+    // A document joins and leaves through its link, the same list the format's own listeners use.
+    CountingListener listener;
+    CQVFormatLink link(&listener);
+    seam.AddFormatEventer(link);
+    EXPECT_EQ(link.format, &f.format);
+    // The settings follow a save before the listeners hear of it.
+    int seenTabWidth = 0;
+    struct Reader : CQVFormatEventer {
+        IQVDocumentFormat* format;
+        int* seen;
+        void OnFormatChanged(uint32_t) override { *seen = format->GetDocumentSettings().TabWidth; }
+    } reader;
+    reader.format = &seam;
+    reader.seen = &seenTabWidth;
+    CQVFormatLink readerLink(&reader);
+    seam.AddFormatEventer(readerLink);
+    f.format.GetRecord().TabWidth = 2;
+    f.format.GetRecord().TurnLine = 1;
+    f.format.Save();
+    EXPECT_EQ(seenTabWidth, 2);
+    EXPECT_EQ(seam.GetDocumentSettings().TurnLine, 1);
+    ASSERT_EQ(listener.calls.size(), 1u);
+
+    // Leaving another format's list through this one does nothing.
+    CQVFormat other(-1, &f.profile, f.dir.Path());
+    other.RemoveFormatEventer(link);
+    EXPECT_EQ(link.format, &f.format);
+    seam.RemoveFormatEventer(link);
+    EXPECT_EQ(link.format, nullptr);
+    EXPECT_EQ(f.format.CopyListeners(), std::vector<CQVFormatEventer*>{&reader});
+}
+
+TEST(CQVFormat, DocumentJoiningAListedFormatLoadsIt)
+{
+    FormatFolder dir;
+    CQVProfile profile;
+    WriteBytes(dir.Registered(0), "[Config]\r\nName=Wide\r\nExt=w\r\n[Display]\r\nTabWidth=8\r\n");
+    CQVFormat format(0, &profile, dir.Path());
+    format.ReadConfig(dir.Registered(0).c_str());
+    ASSERT_FALSE(format.IsLoaded());
+    CountingListener document;
+    CQVFormatLink link(&document);
+    static_cast<IQVDocumentFormat&>(format).AddFormatEventer(link);
+    EXPECT_TRUE(format.IsLoaded());
+    EXPECT_EQ(format.GetDocumentSettings().TabWidth, 8);
+}

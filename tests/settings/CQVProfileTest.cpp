@@ -1,0 +1,459 @@
+// The ini-file store against real files: caching, what reaches the disk and when, encodings,
+// attributes, and files that are damaged, locked or read-only.
+#include <gtest/gtest.h>
+
+#include "settings/CQVProfile.h"
+#include "tests/support/BoxAnswerer.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/StandIn.h"
+
+namespace {
+
+std::wstring Get(CQVProfile& profile, const wchar_t* section, const wchar_t* key, const std::wstring& path)
+{
+    const wchar_t* value = profile.GetString(section, key, path.c_str());
+    return value ? value : L"<null>";
+}
+
+}  // namespace
+
+TEST(CQVProfile, WritesReachTheDiskAtFlushAndReadBack)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"a.ini";
+    const std::wstring longValue(5000, L'v');
+    {
+        CQVProfile profile;
+        profile.WriteString(L"Main", L"Name", L"日本語", path.c_str());
+        profile.WriteInt(L"Main", L"Count", -65536, path.c_str());
+        profile.WriteString(L"Main", L"Long", longValue.c_str(), path.c_str());
+        profile.WriteList(L"Hist", {L"one", L"  [two]", std::wstring(3000, L'x')}, path.c_str());
+        EXPECT_EQ(ReadBytes(path), "<missing>");
+        profile.Flush();
+    }
+    const std::string bytes = ReadBytes(path);
+    EXPECT_EQ(bytes.substr(0, 6), "[Hist]");
+    EXPECT_NE(bytes.find("Name=\x93\xfa\x96\x7b\x8c\xea\r\n"), std::string::npos);  // code page 932
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+
+    CQVProfile again;
+    EXPECT_EQ(Get(again, L"Main", L"Name", path), L"日本語");
+    EXPECT_EQ(Get(again, L"Main", L"Count", path), L"-65536");
+    EXPECT_EQ(Get(again, L"Main", L"Long", path), longValue);
+    // A list line keeps no blanks at its start: the dialect trims every line.
+    EXPECT_EQ(again.GetList(L"Hist", path.c_str()), (std::vector<std::wstring>{L"one", L"[two]", std::wstring(3000, L'x')}));
+}
+
+TEST(CQVProfile, TextThatCodePage932CannotCarryIsWrittenAsUtf8)
+{
+    ScratchFolder dir;
+    struct Case {
+        const wchar_t* value;
+        bool utf8;
+    } cases[] = {
+        {L"C:\\文書\\メモ.txt", false},
+        {L"\x2460 \xFF76", false},                // circled digit and half-width kana are in 932
+        {L"C:\\\xD55C\xAD6D\\a.txt", true},       // Hangul
+        {L"caf\x00E9", true},                     // 932 would only best-fit this to 'e'
+        {L"\xD83D\xDE00", true},                  // outside the BMP
+        {L"\xFF83\xFF7D", true},                  // "ﾃｽ": its 932 bytes C3 BD also read as UTF-8 "ý"
+        {L"\xFF71\xFF72", false},                 // "ｱｲ": B1 B2 is no UTF-8
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::wstring path = dir / (L"e" + std::to_wstring(n++) + L".ini");
+        {
+            CQVProfile profile;
+            profile.WriteString(L"Last", L"File", c.value, path.c_str());
+            profile.Flush();
+        }
+        EXPECT_EQ(ReadBytes(path).rfind("\xEF\xBB\xBF", 0) == 0, c.utf8) << c.value;
+        CQVProfile again;
+        EXPECT_EQ(Get(again, L"Last", L"File", path), c.value);
+    }
+}
+
+TEST(CQVProfile, ReadsEveryEncodingItMayMeet)
+{
+    ScratchFolder dir;
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"code page 932", "[s]\r\nk=\x93\xfa\x96\x7b\r\n"},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF[s]\r\nk=\xE6\x97\xA5\xE6\x9C\xAC\r\n"},
+        {"UTF-8 without byte-order mark", "[s]\nk=\xE6\x97\xA5\xE6\x9C\xAC\n"},
+        {"UTF-16LE", std::string("\xFF\xFE[\0s\0]\0\n\0k\0=\0\xE5\x65\x2C\x67", 18)},
+        {"UTF-16BE", std::string("\xFE\xFF\0[\0s\0]\0\n\0k\0=\x65\xE5\x67\x2C", 18)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::wstring path = dir / (L"r" + std::to_wstring(n++) + L".ini");
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        CQVProfile profile;
+        EXPECT_EQ(Get(profile, L"s", L"k", path), L"日本") << c.what;
+    }
+}
+
+TEST(CQVProfile, DamagedFileGivesItsGoodKeys)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"junk.ini";
+    std::string junk = "\x01\x02\xFF\xFE\xFD garbage\r\n[Good]\r\nA=1\r\n";
+    junk += std::string("\0\0\x80\x81\x9F\xE0\xEF\xFC", 8);
+    junk += "\r\nno equals sign\r\n:List@999999\r\n";
+    ASSERT_TRUE(WriteBytes(path, "[Before]\r\nB=2\r\n" + junk));
+    CQVProfile profile;
+    EXPECT_EQ(Get(profile, L"Before", L"B", path), L"2");
+    EXPECT_EQ(Get(profile, L"Good", L"A", path), L"1");
+    EXPECT_EQ(Get(profile, L"Good", L"Missing", path), L"<null>");
+}
+
+TEST(CQVProfile, NothingChangedWritesNothing)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"same.ini";
+    const std::string original = "; kept only while the file is not rewritten\r\n[s]\r\nk=v\r\n";
+    ASSERT_TRUE(WriteBytes(path, original));
+    CQVProfile profile;
+    EXPECT_EQ(Get(profile, L"s", L"k", path), L"v");
+    profile.WriteString(L"s", L"k", L"v", path.c_str());
+    profile.WriteList(L"s", {}, path.c_str());
+    profile.Flush();
+    profile.CloseFile(path.c_str());
+    EXPECT_EQ(ReadBytes(path), original);
+
+    // A key made with the empty value is a change: it is written (and then read back as
+    // empty rather than as the reader's default).
+    profile.WriteString(L"t", L"empty", nullptr, path.c_str());
+    EXPECT_EQ(Get(profile, L"t", L"empty", path), L"");
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=v\r\n\r\n[t]\r\nempty=\r\n");
+}
+
+TEST(CQVProfile, HiddenFileStaysHidden)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"hidden.ini";
+    ASSERT_TRUE(WriteBytes(path, "[s]\r\nk=v\r\n"));
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    CQVProfile profile;
+    profile.LoadFile(path.c_str());
+    profile.WriteString(L"s", L"k", L"new", path.c_str());
+    EXPECT_TRUE(profile.SaveFile(path.c_str()));
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=new\r\n");
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_SYSTEM);
+}
+
+TEST(CQVProfile, ReadOnlyFileIsLeftAloneAndTheChangeKept)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"ro.ini";
+    ASSERT_TRUE(WriteBytes(path, "[s]\r\nk=v\r\n"));
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    CQVProfile profile;
+    profile.LoadFile(path.c_str());
+    profile.WriteString(L"s", L"k", L"new", path.c_str());
+    EXPECT_FALSE(profile.SaveFile(path.c_str()));
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=v\r\n");
+    EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY);
+
+    // Closing the file does not drop the change either.
+    profile.CloseFile(path.c_str());
+    EXPECT_EQ(Get(profile, L"s", L"k", path), L"new");
+
+    // The change is still pending: once the file may be written, the next flush writes it.
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=new\r\n");
+}
+
+TEST(CQVProfile, FailedWriteStaysPending)
+{
+    ScratchFolder dir;
+    const std::wstring folder = dir / L"later";
+    const std::wstring path = folder + L"\\x.ini";
+    // A file where the folder should be: the folder cannot be made, so the write fails.
+    ASSERT_TRUE(WriteBytes(folder, "x"));
+    CQVProfile profile;
+    profile.WriteString(L"s", L"k", L"v", path.c_str());
+    EXPECT_FALSE(profile.SaveFile(path.c_str()));
+    ASSERT_TRUE(DeleteFileW(folder.c_str()));
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=v\r\n");
+    // No temporary file is left behind.
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*.tmp").c_str(), &data);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE);
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
+}
+
+TEST(CQVProfile, WritingIntoMissingSubFoldersMakesThem)
+{
+    // A settings folder made without the default files has no Format\Default yet.
+    ScratchFolder dir;
+    const std::wstring path = dir / L"Format\\Default\\Standard.ini";
+    CQVProfile profile;
+    profile.WriteString(L"Config", L"Version", L"1.0", path.c_str());
+    EXPECT_TRUE(profile.SaveFile(path.c_str()));
+    EXPECT_EQ(ReadBytes(path), "[Config]\r\nVersion=1.0\r\n");
+}
+
+TEST(CQVProfile, LockedFileIsNeverReplacedByTheNewKeysAlone)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"locked.ini";
+    ASSERT_TRUE(WriteBytes(path, "[Old]\r\nkeep=1\r\n"));
+    HANDLE lock = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+
+    CQVProfile profile;
+    EXPECT_EQ(Get(profile, L"Old", L"keep", path), L"<null>");
+    profile.WriteString(L"New", L"k", L"v", path.c_str());
+    EXPECT_FALSE(profile.SaveFile(path.c_str()));
+    CloseHandle(lock);
+    EXPECT_EQ(ReadBytes(path), "[Old]\r\nkeep=1\r\n");
+
+    // Once readable, the file's own keys come back under what was written.
+    EXPECT_EQ(Get(profile, L"Old", L"keep", path), L"1");
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[New]\r\nk=v\r\n\r\n[Old]\r\nkeep=1\r\n");
+}
+
+TEST(CQVProfile, WriterWithoutReadKeepsTheFilesOtherKeys)
+{
+    // A caller that writes before reading (or after closing the file around another program's
+    // edit) must not replace the file with only its own keys.
+    ScratchFolder dir;
+    const std::wstring path = dir / L"w.ini";
+    ASSERT_TRUE(WriteBytes(path, "[Cmd]\r\n1=a\r\n[Gone]\r\nx=1\r\n[Old]\r\nkeep=1\r\ndrop=2\r\n"));
+    CQVProfile profile;
+    profile.WriteString(L"New", L"k", L"v", path.c_str());
+    profile.DeleteSection(L"Cmd", path.c_str());
+    profile.WriteString(L"Cmd", L"2", L"b", path.c_str());
+    profile.DeleteSection(L"Gone", path.c_str());
+    profile.DeleteKey(L"Old", L"drop", path.c_str());
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[Cmd]\r\n2=b\r\n\r\n[New]\r\nk=v\r\n\r\n[Old]\r\nkeep=1\r\n");
+
+    // Closed for another program, changed there, then written again without a read.
+    profile.CloseFile(path.c_str());
+    ASSERT_TRUE(WriteBytes(path, "[Old]\r\nkeep=2\r\n"));
+    profile.WriteString(L"New", L"k", L"w", path.c_str());
+    EXPECT_EQ(Get(profile, L"Old", L"keep", path), L"2");
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[New]\r\nk=w\r\n\r\n[Old]\r\nkeep=2\r\n");
+
+    // A file started anew replaces the old one whole.
+    profile.StartNewFile(path.c_str());
+    EXPECT_EQ(Get(profile, L"Old", L"keep", path), L"<null>");
+    profile.WriteString(L"Only", L"k", L"1", path.c_str());
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[Only]\r\nk=1\r\n");
+}
+
+TEST(CQVProfile, WriterWithoutReadStartsAfreshOverAFileWithoutSections)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"c.ini";
+    ASSERT_TRUE(WriteBytes(path, "; comments only\r\nk=before any header\r\n"));
+    CQVProfile profile;
+    EXPECT_FALSE(profile.HasSection(L"s", path.c_str()));
+    profile.WriteString(L"s", L"k", L"v", path.c_str());
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=v\r\n");
+}
+
+TEST(CQVProfile, DeletingKeysAndSections)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"d.ini";
+    ASSERT_TRUE(WriteBytes(path, "[a]\r\nx=1\r\n:List@1\r\nitem\r\n[b]\r\ny=2\r\nz=3\r\n"));
+    CQVProfile profile;
+    profile.LoadFile(path.c_str());
+    profile.DeleteKey(L"b", L"y", path.c_str());
+    profile.DeleteKey(L"a", L"x", path.c_str());  // the last key: the section and its list go
+    EXPECT_FALSE(profile.HasSection(L"a", path.c_str()));
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[b]\r\nz=3\r\n");
+
+    profile.DeleteSection(L"b", path.c_str());
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "<missing>");
+}
+
+TEST(CQVProfile, CloseFileWritesAndForgets)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"close.ini";
+    ASSERT_TRUE(WriteBytes(path, "[s]\r\nk=1\r\n"));
+    CQVProfile profile;
+    EXPECT_EQ(Get(profile, L"s", L"k", path), L"1");
+    ASSERT_TRUE(WriteBytes(path, "[s]\r\nk=2\r\n"));
+    EXPECT_EQ(Get(profile, L"s", L"k", path), L"1");  // cached
+    profile.WriteString(L"s", L"j", L"x", path.c_str());
+    profile.CloseFile(path.c_str());
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nj=x\r\nk=1\r\n");
+    ASSERT_TRUE(WriteBytes(path, "[s]\r\nk=3\r\n"));
+    EXPECT_EQ(Get(profile, L"s", L"k", path), L"3");
+}
+
+TEST(CQVProfile, TypedReads)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"t.ini";
+    ASSERT_TRUE(WriteBytes(path, "[Colors]\r\nOrange=#FF8000\r\nDec=255\r\nHex=0x0000FF\r\nBad=zz\r\n"
+                                 "[Bin]\r\nOdd=0A0b1\r\nJunk=ZZ1\r\n[Marker]\r\nM=\r\n"));
+    CQVProfile profile;
+    struct ColorCase {
+        const wchar_t* key;
+        COLORREF expected;
+    } colors[] = {
+        {L"Orange", 0x000080FF}, {L"Dec", 0x00FF0000}, {L"Hex", 0x00FF0000}, {L"Bad", 0}, {L"Missing", 0x123456},
+    };
+    for (const auto& c : colors)
+        EXPECT_EQ(profile.GetColor(c.key, 0x123456, path.c_str()), c.expected) << c.key;
+
+    unsigned char buffer[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_TRUE(profile.GetBinary(L"Bin", L"Odd", buffer, 4, path.c_str()));
+    EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + 4), (std::vector<unsigned char>{0x0A, 0x0B, 0xEE, 0xEE}));
+    EXPECT_TRUE(profile.GetBinary(L"Bin", L"Junk", buffer, 1, path.c_str()));
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_FALSE(profile.GetBinary(L"Bin", L"Missing", buffer, 4, path.c_str()));
+
+    const unsigned char data[] = {0x00, 0xAB, 0x7F};
+    profile.WriteBinary(L"Bin", L"New", data, 3, path.c_str());
+    EXPECT_EQ(Get(profile, L"Bin", L"New", path), L"00AB7F");
+    profile.WriteBinary(L"Bin", L"None", data, 0, path.c_str());
+    EXPECT_EQ(Get(profile, L"Bin", L"None", path), L"");
+
+    EXPECT_TRUE(profile.HasMarkerKey(L"M", path.c_str()));
+    EXPECT_FALSE(profile.HasMarkerKey(L"m", path.c_str()));
+    EXPECT_TRUE(profile.HasSection(L"Bin", path.c_str()));
+    EXPECT_FALSE(profile.HasSection(L"bin", path.c_str()));
+    std::wstring copy;
+    EXPECT_TRUE(profile.GetString(L"Colors", L"Orange", path.c_str(), copy));
+    EXPECT_EQ(copy, L"#FF8000");
+}
+
+TEST(CQVProfile, MigrateSectionsReplacesOnlyUntouchedSections)
+{
+    ScratchFolder dir;
+    const std::wstring user = dir / L"user.ini";
+    const std::wstring shipped = dir / L"shipped.ini";
+    ASSERT_TRUE(WriteBytes(user, "[Same]\r\nk=old\r\n[Edited]\r\nk=mine\r\n[Older]\r\nk=v1\r\n[Gone]\r\nk=x\r\n"));
+    ASSERT_TRUE(WriteBytes(shipped,
+                           "[Same]\r\nk=new\r\n[Same-Migration1]\r\nk=old\r\n"
+                           "[Edited]\r\nk=new\r\n[Edited-Migration1]\r\nk=old\r\n"
+                           "[Older]\r\nk=v3\r\n[Older-Migration1]\r\nk=v2\r\n[Older-Migration2]\r\nk=v1\r\n"
+                           "[Gone-Migration1]\r\nk=x\r\n"));
+    CQVProfile profile;
+    profile.LoadFile(user.c_str());
+    profile.MigrateSections(user.c_str(), shipped.c_str());
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(user), "[Edited]\r\nk=mine\r\n\r\n[Gone]\r\nk=x\r\n\r\n[Older]\r\nk=v3\r\n\r\n[Same]\r\nk=new\r\n");
+}
+
+TEST(CQVProfile, DestroyInstanceFlushes)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"singleton.ini";
+    CQVProfile::GetInstance()->WriteString(L"s", L"k", L"v", path.c_str());
+    CQVProfile::DestroyInstance();
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=v\r\n");
+    // A store made again after that works like the first.
+    EXPECT_EQ(Get(*CQVProfile::GetInstance(), L"s", L"k", path), L"v");
+    CQVProfile::GetInstance()->CloseFile(path.c_str());
+}
+
+TEST(CQVProfile, ChangesMadeLateInShutdownReachTheDisk)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"exit.ini";
+    EXPECT_EQ(RunStandIn(L"ProfileExitStandin.exe", L"\"" + path + L"\""), 0u);
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nafter=2\r\nbefore=1\r\n");
+}
+
+TEST(CQVProfile, SharedByThreads)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"threads.ini";
+    CQVProfile profile;
+    struct Work {
+        CQVProfile* profile;
+        std::wstring path;
+        int id;
+    };
+    auto run = [](void* p) -> DWORD {
+        auto* w = static_cast<Work*>(p);
+        const std::wstring section = L"T" + std::to_wstring(w->id);
+        for (int i = 0; i < 300; ++i) {
+            const std::wstring key = L"k" + std::to_wstring(i);
+            w->profile->WriteInt(section.c_str(), key.c_str(), i, w->path.c_str());
+            std::wstring value;
+            w->profile->GetString(section.c_str(), key.c_str(), w->path.c_str(), value);
+            if (i % 50 == 0)
+                w->profile->Flush();
+        }
+        return 0;
+    };
+    Work work[4];
+    HANDLE threads[4];
+    for (int t = 0; t < 4; ++t) {
+        work[t] = {&profile, path, t};
+        threads[t] = CreateThread(nullptr, 0, run, &work[t], 0, nullptr);
+        ASSERT_NE(threads[t], nullptr);
+    }
+    WaitForMultipleObjects(4, threads, TRUE, INFINITE);
+    for (HANDLE h : threads)
+        CloseHandle(h);
+    profile.Flush();
+
+    CQVProfile again;
+    for (int t = 0; t < 4; ++t) {
+        const std::wstring section = L"T" + std::to_wstring(t);
+        for (int i = 0; i < 300; i += 37)
+            EXPECT_EQ(Get(again, section.c_str(), (L"k" + std::to_wstring(i)).c_str(), path), std::to_wstring(i));
+    }
+}
+
+namespace {
+std::vector<std::wstring> g_writeFailures;
+}  // namespace
+
+TEST(CQVProfile, FailedFlushIsReportedOnceUntilAWriteSucceeds)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"locked.ini";
+    ASSERT_TRUE(WriteBytes(path, "[s]\r\nk=old\r\n"));
+    CQVProfile::SetWriteFailureReporter([](const std::wstring& p) { g_writeFailures.push_back(p); });
+    g_writeFailures.clear();
+    {
+        CQVProfile profile;
+        profile.LoadFile(path.c_str());
+        profile.WriteString(L"s", L"k", L"new", path.c_str());
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        EXPECT_FALSE(profile.Flush());
+        EXPECT_FALSE(profile.Flush());
+        EXPECT_EQ(g_writeFailures, std::vector<std::wstring>{path});  // once, not at every flush
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+        EXPECT_TRUE(profile.Flush());
+        // After a good write, a new failure is news again.
+        profile.WriteString(L"s", L"k", L"newer", path.c_str());
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        EXPECT_FALSE(profile.Flush());
+        EXPECT_EQ(g_writeFailures.size(), 2u);
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    // What the user sees names the file.
+    CQVProfile::SetWriteFailureReporter(nullptr);
+    BoxAnswerer answerer;
+    CQVProfile::ShowWriteFailure(path);
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_NE(answerer.Seen()[0].text.find(path), std::wstring::npos);
+    CQVProfile::SetWriteFailureReporter([](const std::wstring&) {});
+}

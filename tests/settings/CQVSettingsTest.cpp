@@ -1,0 +1,334 @@
+// The program-wide settings: defaults of a fresh settings folder, what a save writes and
+// returns, reloading, the backup folder and the macro-file bindings.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "settings/CQVProfile.h"
+#include "settings/CQVSettings.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace {
+
+struct IntField {
+    const char* name;
+    int CQVOptionSet::*field;
+};
+
+#define FIELD(f) {#f, &CQVOptionSet::f}
+
+}  // namespace
+
+TEST(CQVSettings, FreshFolderGivesEveryDefaultAndSavesNothing)
+{
+    ScratchFolder dir;
+    CQVProfile profile;
+    CQVSettings settings(&profile, dir.Path());
+    settings.Load();
+    const CQVOptionSet& o = settings.GetOptions();
+
+    struct Case {
+        IntField field;
+        int expected;
+    } cases[] = {
+        {FIELD(windowFlag), 0x100003C1}, {FIELD(generalFlag), -65536}, {FIELD(updateCheck), 0},
+        {FIELD(wheelScrollVol), 4}, {FIELD(taskbarFlag), 1}, {FIELD(tabFlag), 0x20001A11},
+        {FIELD(tabRClick), 33000}, {FIELD(tabDbClick), 32998}, {FIELD(tabMClick), 32995},
+        {FIELD(tabSize), 3932185}, {FIELD(tabTextLimit), 0}, {FIELD(panelFlag), 3},
+        {FIELD(panelTextColor), 0}, {FIELD(panelBkColor), 0xFFFFFF}, {FIELD(editFlag), 20},
+        {FIELD(fileFlag), 327815}, {FIELD(inputSupportFlag), 1}, {FIELD(troubleFixFlag), 0},
+        {FIELD(mouseFlag), 1}, {FIELD(historyFlag), -65536}, {FIELD(margin), 0x00030000},
+        {FIELD(rulerHeight), 10}, {FIELD(encode), 0}, {FIELD(encodeRange), 10},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(o.*c.field.field, c.expected) << c.field.name;
+    EXPECT_EQ(o.backupFolder, dir.Path() + L"Backup");
+    EXPECT_EQ(settings.GetBackupFolder(), dir.Path() + L"Backup");
+    EXPECT_EQ(o.browser, L"");
+    EXPECT_EQ(o.skin, L"");
+    EXPECT_TRUE(o.commandFiles.empty());
+    EXPECT_FALSE(settings.IsTest());
+
+    // Built-in gestures: fifteen, in their order, "close all tabs" bound twice.
+    ASSERT_EQ(o.gestures.size(), 15u);
+    EXPECT_EQ(o.gestures.front(), (QV_GESTURE_ITEM{33151, L"↑↓"}));
+    EXPECT_EQ(o.gestures[1], (QV_GESTURE_ITEM{33032, L"↑↓←→"}));
+    EXPECT_EQ(o.gestures[6], (QV_GESTURE_ITEM{33032, L"↓→↑↓"}));
+    EXPECT_EQ(o.gestures.back(), (QV_GESTURE_ITEM{33399, L"↓→↑"}));
+
+    // Built-in mouse assignments, table = 4 x Ctrl + 2 x Shift + Alt.
+    const std::vector<int> zeros(8, 0);
+    const std::vector<int> expected[8] = {
+        {32995, 32824, 33024, 33026, 0, 0, 0, 33191}, zeros, {0, 0, 0, 0, 32791, 0, 0, 0}, zeros,
+        {0, 0, 0, 0, 33049, 33046, 33047, 33192}, zeros, {0, 0, 0, 0, 0, 32811, 32810, 0}, zeros,
+    };
+    for (int t = 0; t < 8; ++t)
+        EXPECT_EQ(o.mouseAssign[t], expected[t]) << "table " << t;
+
+    // Built-in menus; the normal menu's "検索結果" is the search-result menu.
+    const size_t sizes[] = {17, 13, 13, 10, 10};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(o.menus[i].items.size(), sizes[i]) << "tree " << i;
+    const CQVMenuTreeItem& results = o.menus[0].items[15];
+    EXPECT_EQ(results.type, QV_MENU_ROW_SUBMENU);
+    EXPECT_EQ(results.caption, L"検索結果");
+    EXPECT_EQ(results.children, o.menus[3].items);
+    EXPECT_EQ(o.menus[1].items[11].children.size(), 15u);  // "変換"
+    EXPECT_EQ(o.menus[2].items.back().command, 33411);
+
+    EXPECT_EQ(settings.Save(), 0);
+    EXPECT_EQ(ReadBytes(settings.GetIniPath()), "<missing>");
+}
+
+TEST(CQVSettings, SaveWritesOnlyTheChangedKeyAndReportsIt)
+{
+    struct Case {
+        IntField field;
+        int value;
+        int bits;
+        const char* file;
+    } cases[] = {
+        {FIELD(panelBkColor), 0x123456, 2, "[Panel]\r\nBkColor=1193046\r\n"},
+        {FIELD(panelTextColor), 255, 2, "[Panel]\r\nTextColor=255\r\n"},
+        {FIELD(panelFlag), 1, 4, "[Panel]\r\nFlag=1\r\n"},
+        {FIELD(rulerHeight), 12, 1, "[Layout]\r\nRulerHeight=12\r\n"},
+        {FIELD(margin), 0x00050002, 1, "[Layout]\r\nMargin=327682\r\n"},
+        {FIELD(generalFlag), static_cast<int>(0xFFFF0001u), 0, "[OptionFlag]\r\nFlag=-65535\r\n"},
+        {FIELD(wheelScrollVol), 3, 0, "[Window]\r\nWheelScrollVol=3\r\n"},
+        {FIELD(encodeRange), 64, 0, "[Encode]\r\nRange=64\r\n"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder dir;
+        CQVProfile profile;
+        CQVSettings settings(&profile, dir.Path());
+        settings.Load();
+        settings.ChangeOptions([&](CQVOptionSet& o) { o.*c.field.field = c.value; });
+        EXPECT_EQ(settings.Save(), c.bits) << c.field.name;
+        EXPECT_EQ(ReadBytes(settings.GetIniPath()), c.file) << c.field.name;
+        // Saved once, the next save has nothing to write.
+        EXPECT_EQ(settings.Save(), 0) << c.field.name;
+
+        CQVProfile profile2;
+        CQVSettings reloaded(&profile2, dir.Path());
+        reloaded.Load();
+        EXPECT_EQ(reloaded.GetOptions().*c.field.field, c.value) << c.field.name;
+    }
+}
+
+TEST(CQVSettings, StringsSkinAndRevert)
+{
+    ScratchFolder dir;
+    CQVProfile profile;
+    CQVSettings settings(&profile, dir.Path());
+    settings.Load();
+    CQVOptionSet edited = settings.GetOptions();  // as the options dialog edits its copy
+    edited.browser = L"C:\\ブラウザ\\b.exe \"%s\"";
+    edited.skin = L"Dark";
+    edited.backupFolder = dir.Path() + L"Saved";
+    settings.SetOptions(edited);
+    ASSERT_TRUE(CreateDirectoryW((dir.Path() + L"Saved").c_str(), nullptr));
+    EXPECT_EQ(settings.Save(), 0);
+
+    // Cancel of the dialog: only what changed since the last save is undone.
+    settings.ChangeOptions([](CQVOptionSet& o) {
+        o.skin = L"Other";
+        o.tabFlag = 0;
+    });
+    settings.Revert();
+    EXPECT_EQ(settings.GetOptions().skin, L"Dark");
+    EXPECT_EQ(settings.GetOptions().tabFlag, 0x20001A11);
+
+    CQVProfile profile2;
+    CQVSettings reloaded(&profile2, dir.Path());
+    reloaded.Load();
+    EXPECT_EQ(reloaded.GetOptions().browser, L"C:\\ブラウザ\\b.exe \"%s\"");
+    EXPECT_EQ(reloaded.GetOptions().skin, L"Dark");
+    EXPECT_EQ(reloaded.GetBackupFolder(), dir.Path() + L"Saved");
+}
+
+TEST(CQVSettings, BackupFolderFallsBackToTheDefault)
+{
+    ScratchFolder dir;
+    ASSERT_TRUE(CreateDirectoryW((dir.Path() + L"Exists").c_str(), nullptr));
+    struct Case {
+        std::wstring stored;
+        std::wstring expected;
+    } cases[] = {
+        {dir.Path() + L"Exists", dir.Path() + L"Exists"},
+        {dir.Path() + L"Missing", dir.Path() + L"Backup"},
+        {L"", dir.Path() + L"Backup"},
+        {dir.Path() + std::wstring(300, L'a'), dir.Path() + L"Backup"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring ini = dir.Path() + L"Vemo.ini";
+        DeleteFileW(ini.c_str());
+        {
+            CQVProfile writer;
+            writer.WriteString(L"OptionFlag", L"FileBackupFolder", c.stored.c_str(), ini.c_str());
+            writer.Flush();
+        }
+        CQVProfile profile;
+        CQVSettings settings(&profile, dir.Path());
+        settings.Load();
+        EXPECT_EQ(settings.GetBackupFolder(), c.expected) << c.stored;
+    }
+}
+
+TEST(CQVSettings, MacroFileBindings)
+{
+    ScratchFolder dir;
+    const std::wstring macro = dir.Path() + L"Macro";
+    std::wstring upperMacro = macro;
+    for (auto& ch : upperMacro)
+        if (ch >= L'a' && ch <= L'z')
+            ch -= L'a' - L'A';
+    struct Case {
+        int command;
+        std::wstring path;
+        const wchar_t* stored;
+        std::wstring back;
+    } cases[] = {
+        {33350, macro + L"\\sub\\x.js", L"\\sub\\x.js", macro + L"\\sub\\x.js"},
+        {33331, upperMacro + L"\\y.vbs", L"\\y.vbs", macro + L"\\y.vbs"},
+        {33332, macro + L"2\\z.js", nullptr, macro + L"2\\z.js"},  // a sibling folder stays absolute
+        {33333, L"D:\\m\\sort.js", L"D:\\m\\sort.js", L"D:\\m\\sort.js"},
+        {33334, L"\\\\server\\share\\m.js", L"\\\\server\\share\\m.js", L"\\\\server\\share\\m.js"},  // UNC stays UNC
+    };
+    {
+        CQVProfile profile;
+        CQVSettings settings(&profile, dir.Path());
+        settings.Load();
+        for (const auto& c : cases) {
+            settings.SetCommandFile(c.command, c.path.c_str());
+            EXPECT_EQ(settings.GetCommandFile(c.command), c.back) << c.command;
+        }
+        EXPECT_EQ(settings.GetCommandFile(33340), L"");
+        settings.Save();
+    }
+    {
+        CQVProfile profile;
+        CQVSettings settings(&profile, dir.Path());
+        settings.Load();
+        for (const auto& c : cases) {
+            EXPECT_EQ(settings.GetCommandFile(c.command), c.back) << c.command;
+            std::wstring stored;
+            ASSERT_TRUE(profile.GetString(L"CommandFile", std::to_wstring(c.command).c_str(),
+                                          settings.GetIniPath().c_str(), stored));
+            EXPECT_EQ(stored, c.stored ? c.stored : c.path) << c.command;
+        }
+        // An unchanged map leaves the section as it is on disk.
+        profile.WriteString(L"CommandFile", L"33349", L"written by hand", settings.GetIniPath().c_str());
+        profile.Flush();
+        settings.Save();
+        EXPECT_TRUE(profile.GetString(L"CommandFile", L"33349", settings.GetIniPath().c_str()));
+
+        // Removing bindings rewrites the section; removing the last one removes it.
+        for (const auto& c : cases)
+            settings.SetCommandFile(c.command, nullptr);
+        settings.Save();
+        EXPECT_FALSE(profile.HasSection(L"CommandFile", settings.GetIniPath().c_str()));
+    }
+}
+
+TEST(CQVSettings, DamagedIniKeepsItsGoodKeysAndIsNotRewritten)
+{
+    ScratchFolder dir;
+    const std::wstring ini = dir.Path() + L"Vemo.ini";
+    // Starts like a UTF-16 byte-order mark, which it is not.
+    std::string bytes("\xFF\xFE\x00junk without a section\r\n", 27);
+    bytes += "[OptionFlag]\r\nWindow=abc\r\nTab=12xyz\r\n";
+    bytes += std::string("\0\x01\x02\x80\xFF\r\n", 7);
+    bytes += "Browser\r\n=\r\n[Panel\r\nBkColor=255\r\n[Test]\r\nTest=1\r\n[Edit]\r\nFlag=99999999999\r\n"
+             "[CommandFile]\r\n33331=\r\n40000=x.js\r\n33332=C:\\a.js\r\n:List@1000\r\n";
+    ASSERT_TRUE(WriteBytes(ini, bytes));
+
+    CQVProfile profile;
+    CQVSettings settings(&profile, dir.Path());
+    settings.Load();
+    const CQVOptionSet& o = settings.GetOptions();
+    EXPECT_EQ(o.windowFlag, 0);   // present but not a number
+    EXPECT_EQ(o.tabFlag, 12);
+    EXPECT_EQ(o.panelBkColor, 255);
+    EXPECT_EQ(o.editFlag, 2147483647);
+    EXPECT_TRUE(settings.IsTest());
+    EXPECT_EQ(o.fileFlag, 327815);  // missing: the default
+    EXPECT_EQ(o.commandFiles, (std::map<int, std::wstring>{{33332, L"C:\\a.js"}}));
+
+    EXPECT_EQ(settings.Save(), 0);
+    EXPECT_EQ(ReadBytes(ini), bytes);
+}
+
+TEST(CQVSettings, ReadersSeeWholeSetsWhileAnotherThreadImportsAndReverts)
+{
+    ScratchFolder dir;
+    CQVProfile profile;
+    CQVSettings settings(&profile, dir.Path());
+    settings.Load();
+    const size_t builtIn = settings.GetOptions().gestures.size();
+    std::vector<QV_GESTURE_ITEM> many;
+    for (int i = 0; i < 50; ++i)
+        many.push_back({33024 + i, std::wstring(size_t(i % 7 + 1), L'→')});
+    settings.ChangeOptions([&](CQVOptionSet& o) { o.gestures = many; });
+    const std::wstring path = dir / L"many.qmg";
+    ASSERT_EQ(settings.ExportGestures(path), S_OK);
+    settings.Revert();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!stop) {
+            const std::vector<QV_GESTURE_ITEM> seen = settings.GetOptions().gestures;
+            if (seen.size() != builtIn && seen != many)
+                ++torn;
+            for (const auto& g : seen)
+                torn += g.command == 0 || g.stroke.empty();
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(settings.ImportGestures(path), S_OK);
+        settings.Revert();
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+}
+
+namespace {
+// Read by the reporter below: the settings whose save is telling of its failed write.
+CQVSettings* g_savingSettings = nullptr;
+std::atomic<bool> g_otherThreadRead{false};
+std::thread g_reader;
+}  // namespace
+
+TEST(CQVSettings, SaveThatCannotWriteVemoIniSaysSoWhileOtherThreadsReadOn)
+{
+    ScratchFolder dir;
+    CQVProfile profile;
+    CQVSettings settings(&profile, dir.Path());
+    settings.Load();
+    settings.ChangeOptions([](CQVOptionSet& o) { o.rulerHeight = 12; });
+    ASSERT_EQ(settings.Save(), QV_SETTINGS_CHANGED_LAYOUT);
+    ASSERT_TRUE(SetFileAttributesW(settings.GetIniPath().c_str(), FILE_ATTRIBUTE_READONLY));
+    settings.ChangeOptions([](CQVOptionSet& o) { o.rulerHeight = 14; });
+
+    // The message box stands in here: while the user has not closed it, the other frames' threads
+    // go on reading the options (up to 60 s allowed, as a loaded machine may need).
+    g_savingSettings = &settings;
+    g_otherThreadRead = false;
+    CQVProfile::SetWriteFailureReporter([](const std::wstring&) {
+        g_reader = std::thread([] {
+            g_savingSettings->GetOption(&CQVOptionSet::rulerHeight);
+            g_otherThreadRead = true;
+        });
+        for (int waited = 0; waited < 60000 && !g_otherThreadRead; waited += 10)
+            Sleep(10);
+    });
+    EXPECT_EQ(settings.Save(), QV_SETTINGS_CHANGED_LAYOUT | QV_SETTINGS_WRITE_FAILED);
+    EXPECT_TRUE(g_otherThreadRead);  // read while the failure was being told
+    ASSERT_TRUE(g_reader.joinable());
+    g_reader.join();  // a reader left waiting gets the lock once the save is over
+    CQVProfile::SetWriteFailureReporter([](const std::wstring&) {});
+    SetFileAttributesW(settings.GetIniPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+}

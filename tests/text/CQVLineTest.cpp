@@ -1,0 +1,310 @@
+// Document lines: sizing, growth, the LF and NUL after the text, attributes, change stamps,
+// bad columns, the line-end tables, the record's pool block and the line vector.
+#include <gtest/gtest.h>
+#include "tests/support/PoolBlocks.h"
+#include "text/CQVLine.h"
+#include <climits>
+#include <cstdint>
+#include <cwchar>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring Text(const CQVLine& l) { return std::wstring(l.GetText(), l.GetLength()); }
+
+void ExpectTerminated(const CQVLine& l, const char* what)
+{
+    EXPECT_EQ(l.GetText()[l.GetLength()], L'\n') << what;
+    EXPECT_EQ(l.GetText()[l.GetLength() + 1], L'\0') << what;
+}
+
+TEST(CQVLine, NewLinesAreSizedToTheirText)
+{
+    const struct {
+        const wchar_t* text;
+        uint32_t length;
+        uint32_t capacity;
+    } cases[] = {{nullptr, 0, 1}, {L"", 0, 1}, {L"a", 1, 2}, {L"ab", 2, 3}, {L"abc", 3, 4}, {nullptr, 5, 1}};
+    for (const auto& c : cases) {
+        CQVLine l(c.text, c.length, QV_EOL_CRLF);
+        EXPECT_EQ(l.GetCapacity(), c.capacity) << c.length;
+        EXPECT_EQ(l.GetLength(), c.text ? c.length : 0u);
+        ExpectTerminated(l, "new line");
+        EXPECT_EQ(l.GetEol(), QV_EOL_CRLF);
+        EXPECT_EQ(l.GetFlags(), 0);
+        EXPECT_NE(l.GetStamp(), 0);
+        EXPECT_EQ(l.GetColumnCount(), CQVLine::kColumnCountUnset);
+        EXPECT_EQ(l.GetAttributes(), nullptr);
+        EXPECT_EQ(l.GetParserState(), 0);
+    }
+}
+
+TEST(CQVLine, GrowthDoublesOrFitsTheNewLength)
+{
+    // A new line has room for its length plus one unit.
+    const struct {
+        uint32_t length, insert, capacity;
+        bool moved;  // the text went to a new buffer
+    } cases[] = {
+        {300, 1, 301, false},  // the slack takes one typed unit in place
+        {300, 2, 602, true},   // past the slack the capacity doubles, not 302
+        {10, 1000, 1011, true}, // a long insertion takes what it needs plus the slack
+        {0, 1, 1, false},
+        {0, 2, 3, true},
+        {0, 40, 41, true},     // how the loader fills a new empty line
+        {2, 2, 6, true},
+        {40, 0, 41, false},    // nothing inserted, nothing grown
+    };
+    for (const auto& c : cases) {
+        std::wstring text(c.length, L'x');
+        CQVLine l(text.data(), c.length);
+        ASSERT_EQ(l.GetCapacity(), c.length + 1);
+        const wchar_t* before = l.GetText();
+        std::wstring ins(c.insert, L'y');
+        EXPECT_TRUE(l.Insert(c.length / 2, ins.data(), c.insert));
+        EXPECT_EQ(l.GetCapacity(), c.capacity) << c.length << "+" << c.insert;
+        EXPECT_EQ(l.GetText() != before, c.moved) << c.length << "+" << c.insert;
+        text.insert(c.length / 2, ins);
+        EXPECT_EQ(Text(l), text);
+        ExpectTerminated(l, "after growth");
+        if (c.moved) {
+            // A grown line keeps room for the next typed unit.
+            const wchar_t* grown = l.GetText();
+            EXPECT_TRUE(l.Append(L"z", 1));
+            EXPECT_EQ(l.GetText(), grown) << c.length << "+" << c.insert;
+            ExpectTerminated(l, "after the slack");
+        }
+    }
+}
+
+TEST(CQVLine, ReplaceGrowsOnlyToFit)
+{
+    // Replace all changes many lines once each: a grown line takes its new length plus the
+    // slack, not twice its capacity, so the document does not double in memory.
+    const struct {
+        uint32_t length, column, count;
+        const wchar_t* by;
+        const wchar_t* result;
+        uint32_t capacity;
+    } cases[] = {
+        {6, 1, 2, L"ZZZ", L"xZZZxxx", 7},     // the slack takes one more unit in place
+        {6, 1, 2, L"ZZZZ", L"xZZZZxxx", 9},   // past it: the new length and the slack
+        {6, 0, 6, L"", L"", 7},               // shrinking keeps the buffer
+        {6, 6, 9, L"ab", L"xxxxxxab", 9},     // the count is clipped to the text
+        {300, 0, 1, L"ab", nullptr, 301},
+        {300, 0, 1, L"abc", nullptr, 303},
+    };
+    for (const auto& c : cases) {
+        std::wstring text(c.length, L'x');
+        CQVLine l(text.data(), c.length);
+        const std::wstring by = c.by;
+        EXPECT_TRUE(l.Replace(c.column, c.count, by.data(), static_cast<uint32_t>(by.size())));
+        text.replace(c.column, c.count, by);
+        if (c.result)
+            EXPECT_EQ(text, c.result);
+        EXPECT_EQ(Text(l), text) << c.length << " " << c.column;
+        EXPECT_EQ(l.GetCapacity(), c.capacity) << c.length << " " << c.column;
+        ExpectTerminated(l, "after replace");
+    }
+    CQVLine l(L"ab", 2);
+    EXPECT_FALSE(l.Replace(3, 0, L"z", 1));
+    EXPECT_FALSE(l.Replace(0, 1, nullptr, 1));
+    EXPECT_EQ(Text(l), L"ab");
+}
+
+TEST(CQVLine, EditsKeepTheTextTerminatedAndTakeNewStamps)
+{
+    CQVLine l(L"hello world", 11);
+    struct Step {
+        const char* what;
+        std::function<bool(CQVLine&)> edit;
+        const wchar_t* result;
+        bool stamps;
+    };
+    const Step steps[] = {
+        {"insert in place", [](CQVLine& x) { return x.Insert(5, L",", 1); }, L"hello, world", true},
+        {"insert at end", [](CQVLine& x) { return x.Append(L"!!", 2); }, L"hello, world!!", true},
+        {"insert nothing", [](CQVLine& x) { return x.Insert(3, L"zz", 0); }, L"hello, world!!", false},
+        {"remove middle", [](CQVLine& x) { return x.Remove(5, 2); }, L"helloworld!!", true},
+        {"remove clipped", [](CQVLine& x) { return x.Remove(10, 50); }, L"helloworld", true},
+        {"remove nothing", [](CQVLine& x) { return x.Remove(2, 0); }, L"helloworld", false},
+        {"truncate", [](CQVLine& x) { x.Truncate(5); return true; }, L"hello", true},
+        {"truncate past end", [](CQVLine& x) { x.Truncate(9); return true; }, L"hello", false},
+        {"insert at front", [](CQVLine& x) { return x.Insert(0, L">", 1); }, L">hello", true},
+        {"remove all", [](CQVLine& x) { return x.Remove(0, 6); }, L"", true},
+        {"column past end", [](CQVLine& x) { return !x.Insert(1, L"a", 1); }, L"", false},
+        {"null text", [](CQVLine& x) { return !x.Insert(0, nullptr, 3); }, L"", false},
+        {"remove past end", [](CQVLine& x) { return !x.Remove(1, 1); }, L"", false},
+    };
+    for (const Step& s : steps) {
+        const int32_t stamp = l.GetStamp();
+        EXPECT_TRUE(s.edit(l)) << s.what;
+        EXPECT_EQ(Text(l), s.result) << s.what;
+        ExpectTerminated(l, s.what);
+        if (s.stamps)
+            EXPECT_NE(l.GetStamp(), stamp) << s.what;
+        else
+            EXPECT_EQ(l.GetStamp(), stamp) << s.what;
+    }
+}
+
+TEST(CQVLine, AttributesOnGrowthReserveAndRemove)
+{
+    // Growth by Insert: a parsed line gets a fresh buffer, an unparsed one loses it.
+    for (bool parsed : {true, false}) {
+        CQVLine l(L"ab", 2);
+        ASSERT_NE(l.EnsureAttributes(), nullptr);
+        if (parsed)
+            l.AddFlags(QV_LINE_PARSED);
+        l.Insert(2, L"cdef", 4);
+        EXPECT_EQ(l.GetAttributes() != nullptr, parsed);
+    }
+    CQVLine empty(nullptr, 0);
+    EXPECT_NE(empty.EnsureAttributes(), nullptr);
+    empty.Append(L"abc", 3);
+    // Reserve keeps the bytes; Remove moves them with the text.
+    CQVLine l(L"abcd", 4);
+    uint8_t* a = l.EnsureAttributes();
+    for (int i = 0; i < 4; ++i)
+        a[i] = uint8_t(10 + i);
+    l.Reserve(100);
+    EXPECT_EQ(l.GetCapacity(), 105u);  // 4 + 100 and the slack
+    EXPECT_EQ(Text(l), L"abcd");
+    ExpectTerminated(l, "reserve");
+    ASSERT_NE(l.GetAttributes(), nullptr);
+    EXPECT_EQ(l.GetAttributes()[3], 13);
+    l.Remove(1, 2);
+    EXPECT_EQ(Text(l), L"ad");
+    EXPECT_EQ(l.GetAttributes()[0], 10);
+    EXPECT_EQ(l.GetAttributes()[1], 13);
+}
+
+TEST(CQVLine, ChangeStampsIncrease)
+{
+    CQVLine a(L"x", 1), b(L"y", 1);
+    EXPECT_NE(a.GetStamp(), b.GetStamp());  // new lines never share a stamp
+    a.Append(L"1", 1);
+    b.Append(L"2", 1);
+    a.Append(L"3", 1);
+    EXPECT_GT(b.GetStamp(), 0);
+    EXPECT_GT(a.GetStamp(), b.GetStamp());
+}
+
+TEST(CQVLine, LineEndTables)
+{
+    const struct {
+        int32_t kind;
+        const wchar_t* text;
+    } cases[] = {{QV_EOL_NONE, L""}, {QV_EOL_CRLF, L"\r\n"}, {QV_EOL_LFCR, L"\n\r"}, {QV_EOL_LF, L"\n"},
+                 {QV_EOL_CR, L"\r"}, {-1, L""}, {5, L""}, {1000, L""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::wstring(GetEolText(c.kind)), c.text) << c.kind;
+        EXPECT_EQ(GetEolLength(c.kind), int32_t(std::wcslen(c.text))) << c.kind;
+    }
+}
+
+TEST(CQVLine, LineEndKindsOutsideTheTableAreStoredAsNone)
+{
+    // The kind is kept in one byte: a kind that is no table index must not wrap onto one
+    // (259 would otherwise read as LF).
+    const struct {
+        int32_t given, kept;
+    } cases[] = {{QV_EOL_NONE, QV_EOL_NONE}, {QV_EOL_CRLF, QV_EOL_CRLF}, {QV_EOL_LFCR, QV_EOL_LFCR},
+                 {QV_EOL_LF, QV_EOL_LF},     {QV_EOL_CR, QV_EOL_CR},     {-1, QV_EOL_NONE},
+                 {5, QV_EOL_NONE},           {259, QV_EOL_NONE},         {INT32_MIN, QV_EOL_NONE}};
+    for (const auto& c : cases) {
+        CQVLine made(L"a", 1, c.given);
+        EXPECT_EQ(made.GetEol(), c.kept) << c.given;
+        CQVLine set(L"a", 1, QV_EOL_CR);
+        set.SetEol(c.given);
+        EXPECT_EQ(set.GetEol(), c.kept) << c.given;
+    }
+}
+
+TEST(CQVLine, LineEndKindAndFlagsShareOneByteWithoutMixing)
+{
+    const uint8_t all = QV_LINE_PIECE | QV_LINE_MODIFIED | QV_LINE_COMBINING | QV_LINE_COMBINING_CHECKED | QV_LINE_PARSED;
+    for (int32_t eol = QV_EOL_NONE; eol < QV_EOL_COUNT; ++eol) {
+        for (uint8_t flags = 0; flags <= all; ++flags) {
+            CQVLine l(L"a", 1, eol);
+            l.SetFlags(flags);
+            EXPECT_EQ(l.GetEol(), eol) << int(flags);
+            EXPECT_EQ(l.GetFlags(), flags) << eol;
+            // Every kind can be set under every flag combination, and back.
+            for (int32_t other = QV_EOL_NONE; other < QV_EOL_COUNT; ++other) {
+                l.SetEol(other);
+                EXPECT_EQ(l.GetEol(), other);
+                EXPECT_EQ(l.GetFlags(), flags) << eol << " -> " << other;
+            }
+            l.SetEol(eol);
+            l.ClearFlags(all);
+            EXPECT_EQ(l.GetFlags(), 0);
+            EXPECT_EQ(l.GetEol(), eol);
+            l.AddFlags(flags);
+            EXPECT_EQ(l.GetFlags(), flags);
+            EXPECT_EQ(l.GetEol(), eol);
+        }
+    }
+}
+
+TEST(CQVLine, ColumnCountsAboveTheLargestKeptAreKeptAsTheLargest)
+{
+    const struct {
+        int32_t given, kept;
+    } cases[] = {{0, 0},
+                 {1, 1},
+                 {32767, 32767},
+                 {65534, 65534},
+                 {65535, CQVLine::kColumnCountMax},
+                 {1000000, CQVLine::kColumnCountMax},
+                 {INT32_MAX, CQVLine::kColumnCountMax},
+                 {CQVLine::kColumnCountUnset, CQVLine::kColumnCountUnset},
+                 {INT32_MIN, CQVLine::kColumnCountUnset}};
+    for (const auto& c : cases) {
+        CQVLine l(L"a", 1, QV_EOL_LF);
+        l.SetColumnCount(c.given);
+        EXPECT_EQ(l.GetColumnCount(), c.kept) << c.given;
+        EXPECT_EQ(l.GetEol(), QV_EOL_LF) << c.given;
+        EXPECT_EQ(l.GetFlags(), 0) << c.given;
+    }
+}
+
+TEST(CQVLine, RecordsComeFromThePoolClassOfTheirSize)
+{
+    ASSERT_NE(g_pSmallObjectPool, nullptr);
+    CQVLine* keep = new CQVLine(L"a", 1);  // makes sure the size class exists
+    const CQVFixedAllocator* a = g_pSmallObjectPool->GetSizeClass(sizeof(CQVLine));
+    ASSERT_NE(a, nullptr);
+    const int before = FreeBlocks(a);
+    CQVLine* line = new CQVLine(L"a", 1);
+    EXPECT_EQ(FreeBlocks(a), before - 1);
+    delete line;
+    EXPECT_EQ(FreeBlocks(a), before);
+    delete keep;
+}
+
+TEST(CQVLineVector, GrowsNeverShrinksAndRefusesBadIndexes)
+{
+    CQVLine l1(L"a", 1), l2(L"b", 1);
+    CQVLineVector v(3);
+    EXPECT_EQ(v.GetSize(), 3);
+    EXPECT_EQ(v.GetAt(2), nullptr);
+    v.SetAt(1, &l1);
+    v.Resize(2);
+    EXPECT_EQ(v.GetSize(), 3);
+    EXPECT_TRUE(v.SetAt(40, &l2));  // beyond the size: grows to 41
+    EXPECT_EQ(v.GetSize(), 41);
+    EXPECT_EQ(v.GetAt(1), &l1);
+    EXPECT_EQ(v.GetAt(40), &l2);
+    EXPECT_EQ(v.GetAt(39), nullptr);
+    EXPECT_EQ(v.GetAt(41), nullptr);
+    EXPECT_EQ(v.GetAt(-1), nullptr);
+    EXPECT_FALSE(v.SetAt(-1, &l1));
+    CQVLineVector empty;
+    EXPECT_EQ(empty.GetSize(), 0);
+    EXPECT_EQ(empty.GetData(), nullptr);
+}
+
+}  // namespace

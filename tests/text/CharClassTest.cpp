@@ -1,0 +1,67 @@
+// Character classes: the sample units of both classifications and the surrogate rule.
+#include <gtest/gtest.h>
+#include "text/CharClass.h"
+
+namespace {
+
+TEST(CharClass, CoarseClassOfSampleUnits)
+{
+    const struct {
+        wchar_t c;
+        int cls;
+    } cases[] = {
+        {L'\t', QV_CHARCLASS_TAB},   {L' ', QV_CHARCLASS_SPACE},    {L'_', QV_CHARCLASS_WORD},
+        {L'-', QV_CHARCLASS_PUNCT},  {0x7F, QV_CHARCLASS_CONTROL},  {0x00, QV_CHARCLASS_CONTROL},
+        {L'\n', QV_CHARCLASS_CONTROL}, {L'0', QV_CHARCLASS_WORD},   {L'9', QV_CHARCLASS_WORD},
+        {L'A', QV_CHARCLASS_WORD},   {L'z', QV_CHARCLASS_WORD},     {L'@', QV_CHARCLASS_PUNCT},
+        {L'`', QV_CHARCLASS_PUNCT},  {L'~', QV_CHARCLASS_PUNCT},    {L'[', QV_CHARCLASS_PUNCT},
+        {0xFF70, QV_CHARCLASS_WORD}, {0xFF61, QV_CHARCLASS_WORD},   {0xFF9F, QV_CHARCLASS_WORD},
+        {0xFF60, QV_CHARCLASS_WIDE}, {0xFFA0, QV_CHARCLASS_WIDE},   {0x0085, QV_CHARCLASS_CONTROL},
+        {0x0080, QV_CHARCLASS_CONTROL}, {0x00E9, QV_CHARCLASS_WIDE}, {0x3000, QV_CHARCLASS_WIDE},
+        {0x4E00, QV_CHARCLASS_WIDE}, {0xFF21, QV_CHARCLASS_WIDE},   {0xD800, QV_CHARCLASS_WIDE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetCharClass(&c.c), c.cls) << std::hex << int(c.c);
+    EXPECT_EQ(GetCharClass(nullptr), QV_CHARCLASS_CONTROL);
+}
+
+TEST(CharClass, StrayLowSurrogateSeparatesWords)
+{
+    const wchar_t pair[] = {0xD842, 0xDFB7, 0};
+    const wchar_t stray[] = {L'a', L'b', L'c', 0xDC00, 0};
+    const wchar_t lead[] = {0xDC00, L'a', 0};
+    const struct {
+        const wchar_t* text;
+        int index;
+        int cls;
+    } cases[] = {
+        {pair, 0, QV_CHARCLASS_WIDE}, {pair, 1, QV_CHARCLASS_WIDE},    {stray, 3, QV_CHARCLASS_CONTROL},
+        {stray, 2, QV_CHARCLASS_WORD}, {lead, 0, QV_CHARCLASS_WIDE},   {nullptr, 0, QV_CHARCLASS_CONTROL},
+        {stray, -1, QV_CHARCLASS_CONTROL},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetCharClassAt(c.text, c.index), c.cls) << c.index;
+}
+
+TEST(CharClass, JapaneseClassOfSampleUnits)
+{
+    const struct {
+        wchar_t c;
+        int cls;
+    } cases[] = {
+        {0x30FC, QV_JCLASS_PROLONGED}, {0x30FB, QV_JCLASS_SYMBOL},  {0xFF1A, QV_JCLASS_DIGIT},
+        {0xFF3F, QV_JCLASS_LOWLINE},   {0x309B, QV_JCLASS_OTHER},   {0x4E00, QV_JCLASS_OTHER},
+        {0x03B1, QV_JCLASS_GREEK},     {0x0451, QV_JCLASS_OTHER},   {0x2500, QV_JCLASS_BOX},
+        {0x257F, QV_JCLASS_BOX},       {0x3000, QV_JCLASS_SPACE},   {0x3041, QV_JCLASS_HIRAGANA},
+        {0x309E, QV_JCLASS_HIRAGANA},  {0x3097, QV_JCLASS_OTHER},   {0x30A1, QV_JCLASS_KATAKANA},
+        {0x30FE, QV_JCLASS_KATAKANA},  {0xFF10, QV_JCLASS_DIGIT},   {0xFF21, QV_JCLASS_LATIN},
+        {0xFF5A, QV_JCLASS_LATIN},     {0x3001, QV_JCLASS_SYMBOL},  {0x25EF, QV_JCLASS_SYMBOL},
+        {0x00D7, QV_JCLASS_SYMBOL},    {0x0410, QV_JCLASS_CYRILLIC}, {0x044F, QV_JCLASS_CYRILLIC},
+        {0x3005, QV_JCLASS_OTHER},     {L'A', QV_JCLASS_OTHER},     {0xFF71, QV_JCLASS_OTHER},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetJapaneseCharClass(&c.c), c.cls) << std::hex << int(c.c);
+    EXPECT_EQ(GetJapaneseCharClass(nullptr), QV_JCLASS_OTHER);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The list chooser: a double click chooses at once, OK needs a selection, Cancel chooses
+// nothing, and the list grows with the dialog.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/SaveBitmap.h"
+#include "widgets/CQVSelectListDlg.h"
+
+namespace {
+
+HWND FindChooser() { return FindWindowW(L"#32770", L"候補選択"); }
+
+struct ChooserScript {
+    int step = 0;
+    bool okWithoutSelection = false;  // the run only presses OK with nothing selected, then Cancel
+    int listWidthBefore = 0, listWidthAfter = 0;
+    bool okRightOfList = false;
+};
+ChooserScript* g_chooserScript = nullptr;
+
+int Width(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    return r.right - r.left;
+}
+
+// Saves the dialog as a 24-bit BMP into the folder named by VEMO_VIEW_SHOTS.
+void SavePicture(HWND dialog)
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", folder, MAX_PATH))
+        return;
+    RECT r;
+    GetWindowRect(dialog, &r);
+    HBITMAP bitmap = CaptureScreen(r);
+    SaveBitmap(bitmap, std::wstring(folder) + L"\\select-list.bmp");
+    DeleteObject(bitmap);
+}
+
+void CALLBACK DriveChooser(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = FindChooser();
+    if (!dialog || !IsWindowVisible(dialog))
+        return;
+    HWND list = GetDlgItem(dialog, IDC_QV_SELECT_LIST);
+    ChooserScript& s = *g_chooserScript;
+    if (s.step == 0 && s.okWithoutSelection) {
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+        ++s.step;
+    } else if (s.step == 0) {
+        SavePicture(dialog);
+        // A larger dialog has a wider list and the buttons at its right edge.
+        s.listWidthBefore = Width(list);
+        RECT r;
+        GetWindowRect(dialog, &r);
+        SetWindowPos(dialog, nullptr, 0, 0, r.right - r.left + 100, r.bottom - r.top + 50, SWP_NOMOVE | SWP_NOZORDER);
+        s.listWidthAfter = Width(list);
+        RECT ok, cancel, client;
+        GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+        GetWindowRect(GetDlgItem(dialog, IDCANCEL), &cancel);
+        GetClientRect(dialog, &client);
+        POINT corner{client.right, client.bottom};
+        ClientToScreen(dialog, &corner);
+        s.okRightOfList = cancel.right == corner.x - 5 && cancel.bottom == corner.y - 5 && ok.right == cancel.left - 5;
+        // A double click chooses the entry at once.
+        SendMessageW(list, LB_SETCURSEL, 1, 0);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_QV_SELECT_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+        ++s.step;
+        KillTimer(nullptr, timer);
+    } else {
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        KillTimer(nullptr, timer);
+    }
+}
+
+INT_PTR RunChooser(CQVSelectListDlg& dialog)
+{
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, &DriveChooser);
+    UINT_PTR guard = SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR, DWORD) {
+        PostMessageW(FindChooser(), WM_COMMAND, IDCANCEL, 0);  // a stuck test ends
+    });
+    const INT_PTR result = dialog.DoModal(nullptr);
+    KillTimer(nullptr, timer);
+    KillTimer(nullptr, guard);
+    return result;
+}
+
+}  // namespace
+
+TEST(CQVSelectListDlgTest, ADoubleClickChoosesAndCancelChoosesNothing)
+{
+    ChooserScript script;
+    g_chooserScript = &script;
+    CQVSelectListDlg choose({L"C:\\src\\a.h", L"C:\\include\\a.h", L"C:\\ヘッダ\\日本語.h"});
+    EXPECT_EQ(RunChooser(choose), IDOK);
+    EXPECT_EQ(choose.GetChosen(), 1);
+    EXPECT_EQ(script.listWidthAfter - script.listWidthBefore, 100);
+    EXPECT_TRUE(script.okRightOfList);
+
+    // OK with nothing selected leaves the dialog open: the Cancel after it ends it.
+    ChooserScript second;
+    second.okWithoutSelection = true;
+    g_chooserScript = &second;
+    CQVSelectListDlg cancel({L"x", L"y"});
+    EXPECT_EQ(RunChooser(cancel), IDCANCEL);
+    EXPECT_EQ(cancel.GetChosen(), -1);
+}

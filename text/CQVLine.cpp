@@ -1,0 +1,219 @@
+// Document lines: pooled text buffers kept terminated by LF and NUL, and the line-pointer vector.
+#include "text/CQVLine.h"
+#include "base/SmallObjectPool.h"
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <new>
+
+const wchar_t* const g_aszEolText[QV_EOL_COUNT] = {L"", L"\r\n", L"\n\r", L"\n", L"\r"};
+const int32_t g_anEolLength[QV_EOL_COUNT] = {0, 2, 2, 1, 1};
+
+// The main routine gives the line record's size class large chunks; it names the size so that
+// core need not see this class.
+static_assert(sizeof(CQVLine) == QV_POOL_LINE_SIZE, "the start-up size class must match the line record");
+
+namespace {
+// Layout caches only compare stamps for equality, so a relaxed counter is enough; it must
+// still be atomic because loader, editing and highlight threads all change lines.
+std::atomic<int32_t> s_nChangeCounter{0};
+
+size_t TextBytes(uint32_t capacity) { return (size_t(capacity) + 2) * sizeof(wchar_t); }
+// One byte per unit; an empty line still gets one byte so that a created buffer is never null.
+size_t AttributeBytes(uint32_t capacity) { return capacity ? capacity : 1; }
+
+wchar_t* AllocText(uint32_t capacity)
+{
+    if (capacity > CQVLine::kMaxCapacity)
+        throw std::bad_alloc();
+    return static_cast<wchar_t*>(AllocPoolBlock(TextBytes(capacity)));
+}
+}  // namespace
+
+int32_t CQVLine::NextStamp()
+{
+    return s_nChangeCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+CQVLine::CQVLine(const wchar_t* text, uint32_t length, int32_t eol)
+    : m_nCapacity(0), m_nLength(0), m_pText(nullptr), m_pAttributes(nullptr), m_nStamp(NextStamp()),
+      m_nColumnCount(kColumnCountNone), m_nEolFlags(EolByte(eol)), m_nParserState(0)
+{
+    if (!text)
+        length = 0;
+    // Sized to the text plus the slack, not to a full edit buffer: a loaded file of short
+    // lines must not cost much more than its text.
+    m_nCapacity = length < kMaxCapacity ? length + kSlack : length;
+    m_pText = AllocText(m_nCapacity);
+    if (length)
+        std::memcpy(m_pText, text, length * sizeof(wchar_t));
+    m_nLength = length;
+    Terminate();
+}
+
+CQVLine::~CQVLine()
+{
+    FreePoolBlock(m_pText, TextBytes(m_nCapacity));
+    if (m_pAttributes)
+        FreePoolBlock(m_pAttributes, AttributeBytes(m_nCapacity));
+}
+
+uint8_t* CQVLine::EnsureAttributes()
+{
+    if (!m_pAttributes) {
+        m_pAttributes = static_cast<uint8_t*>(AllocPoolBlock(AttributeBytes(m_nCapacity)));
+        std::memset(m_pAttributes, 0, AttributeBytes(m_nCapacity));
+    }
+    return m_pAttributes;
+}
+
+void CQVLine::Grow(uint32_t needed, bool keepAttributes)
+{
+    Move(needed, keepAttributes, false, m_nLength, 0, 0);
+}
+
+void CQVLine::Move(uint32_t needed, bool keepAttributes, bool fit, uint32_t column, uint32_t removed, uint32_t room)
+{
+    // Callers keep needed within kMaxCapacity; doubling and the slack stop there. The slack
+    // matters when a line is filled from empty (the loader appends each line's text to a new
+    // empty line): the next typed unit then fits without another move.
+    const uint64_t wanted = fit ? uint64_t(needed) + kSlack
+                                : std::max<uint64_t>(uint64_t(m_nCapacity) * 2, uint64_t(needed) + kSlack);
+    const uint32_t capacity = uint32_t(std::min<uint64_t>(wanted, kMaxCapacity));
+    wchar_t* text = AllocText(capacity);
+    uint8_t* attributes = nullptr;
+    if (m_pAttributes && (keepAttributes || HasFlag(QV_LINE_PARSED))) {
+        try {
+            attributes = static_cast<uint8_t*>(AllocPoolBlock(AttributeBytes(capacity)));
+        } catch (...) {
+            FreePoolBlock(text, TextBytes(capacity));
+            throw;
+        }
+        if (keepAttributes)
+            std::memcpy(attributes, m_pAttributes, m_nLength);
+    }
+    // The text before the column, then the rest with its LF and NUL after the room.
+    std::memcpy(text, m_pText, size_t(column) * sizeof(wchar_t));
+    std::memcpy(text + column + room, m_pText + column + removed,
+                (size_t(m_nLength - column - removed) + 2) * sizeof(wchar_t));
+    FreePoolBlock(m_pText, TextBytes(m_nCapacity));
+    if (m_pAttributes)
+        FreePoolBlock(m_pAttributes, AttributeBytes(m_nCapacity));
+    m_pText = text;
+    m_pAttributes = attributes;
+    m_nCapacity = capacity;
+}
+
+bool CQVLine::Insert(uint32_t column, const wchar_t* text, uint32_t count)
+{
+    if (column > m_nLength || (count && !text))
+        return false;
+    if (count == 0)
+        return true;
+    const uint64_t needed = uint64_t(m_nLength) + count;
+    if (needed > kMaxCapacity)
+        throw std::bad_alloc();
+    if (needed > m_nCapacity)
+        Grow(uint32_t(needed), false);
+    // The tail moves up together with its LF and NUL.
+    std::memmove(m_pText + column + count, m_pText + column, (size_t(m_nLength - column) + 2) * sizeof(wchar_t));
+    std::memcpy(m_pText + column, text, size_t(count) * sizeof(wchar_t));
+    m_nLength += count;
+    Touch();
+    return true;
+}
+
+void CQVLine::Reserve(uint32_t count)
+{
+    const uint64_t needed = uint64_t(m_nLength) + count;
+    if (needed > kMaxCapacity)
+        throw std::bad_alloc();
+    if (needed > m_nCapacity)
+        Grow(uint32_t(needed), true);
+}
+
+bool CQVLine::Remove(uint32_t column, uint32_t count)
+{
+    if (column > m_nLength)
+        return false;
+    count = std::min(count, m_nLength - column);
+    if (count == 0)
+        return true;
+    std::memmove(m_pText + column, m_pText + column + count,
+                 (size_t(m_nLength - column - count) + 2) * sizeof(wchar_t));
+    if (m_pAttributes)
+        std::memmove(m_pAttributes + column, m_pAttributes + column + count, m_nLength - column - count);
+    m_nLength -= count;
+    Touch();
+    return true;
+}
+
+bool CQVLine::Replace(uint32_t column, uint32_t count, const wchar_t* text, uint32_t length)
+{
+    if (column > m_nLength || (length && !text))
+        return false;
+    count = std::min(count, m_nLength - column);
+    if (count == 0 && length == 0)
+        return true;
+    const uint64_t needed = uint64_t(m_nLength) - count + length;
+    if (needed > kMaxCapacity)
+        throw std::bad_alloc();
+    // A change made over many lines at once (replace all) grows each line only to fit, as a
+    // loaded line is made: doubling every changed line would double the document's memory. The
+    // tail moves together with its LF and NUL, straight to its new place when the line grows.
+    if (needed > m_nCapacity)
+        Move(uint32_t(needed), false, true, column, count, length);
+    else
+        std::memmove(m_pText + column + length, m_pText + column + count,
+                     (size_t(m_nLength - column - count) + 2) * sizeof(wchar_t));
+    if (length)
+        std::memcpy(m_pText + column, text, size_t(length) * sizeof(wchar_t));
+    m_nLength = uint32_t(needed);
+    Touch();
+    return true;
+}
+
+void CQVLine::Truncate(uint32_t column)
+{
+    if (column >= m_nLength)
+        return;
+    m_nLength = column;
+    Terminate();
+    Touch();
+}
+
+CQVLineVector::CQVLineVector(int32_t size) : m_ppSlots(nullptr), m_nSize(0)
+{
+    Resize(size);
+}
+
+CQVLineVector::~CQVLineVector()
+{
+    if (m_ppSlots)
+        FreePoolBlock(m_ppSlots, size_t(m_nSize) * sizeof(CQVLine*));
+}
+
+void CQVLineVector::Resize(int32_t n)
+{
+    if (n <= m_nSize)
+        return;
+    auto* slots = static_cast<CQVLine**>(AllocPoolBlock(size_t(n) * sizeof(CQVLine*)));
+    if (m_nSize)
+        std::memcpy(slots, m_ppSlots, size_t(m_nSize) * sizeof(CQVLine*));
+    std::fill(slots + m_nSize, slots + n, nullptr);
+    if (m_ppSlots)
+        FreePoolBlock(m_ppSlots, size_t(m_nSize) * sizeof(CQVLine*));
+    m_ppSlots = slots;
+    m_nSize = n;
+}
+
+bool CQVLineVector::SetAt(int32_t index, CQVLine* line)
+{
+    if (index < 0 || index == INT32_MAX)
+        return false;
+    if (index >= m_nSize)
+        Resize(index + 1);
+    m_ppSlots[index] = line;
+    return true;
+}

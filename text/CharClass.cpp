@@ -1,0 +1,142 @@
+// Character classes: the ASCII table, the half-width range, the system's control test, and
+// the Japanese classes with their symbol list.
+#include "text/CharClass.h"
+#include <windows.h>
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <vector>
+
+namespace {
+constexpr unsigned char C = QV_CHARCLASS_CONTROL, T = QV_CHARCLASS_TAB, S = QV_CHARCLASS_SPACE,
+                        W = QV_CHARCLASS_WORD, P = QV_CHARCLASS_PUNCT;
+
+// clang-format off
+constexpr unsigned char kAsciiClass[128] = {
+    C, C, C, C, C, C, C, C, C, T, C, C, C, C, C, C,  // 00-0F
+    C, C, C, C, C, C, C, C, C, C, C, C, C, C, C, C,  // 10-1F
+    S, P, P, P, P, P, P, P, P, P, P, P, P, P, P, P,  // 20-2F
+    W, W, W, W, W, W, W, W, W, W, P, P, P, P, P, P,  // 30-3F
+    P, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W,  // 40-4F
+    W, W, W, W, W, W, W, W, W, W, W, P, P, P, P, W,  // 50-5F
+    P, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W,  // 60-6F
+    W, W, W, W, W, W, W, W, W, W, W, P, P, P, P, C,  // 70-7F
+};
+
+// The symbol set of the Japanese classes, in the order of the JIS symbol rows.
+constexpr wchar_t kSymbols[] = {
+    0x3000, 0x3001, 0x3002, 0xFF0C, 0xFF0E, 0x30FB, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF01, 0x00B4, 0xFF40,
+    0x00A8, 0xFF3E, 0xFFE3, 0xFF3F, 0x3003, 0x2015, 0x2010, 0xFF0F, 0xFF3C, 0xFF5E, 0x2225, 0xFF5C,
+    0x2026, 0x2025, 0x2018, 0x2019, 0x201C, 0x201D, 0xFF08, 0xFF09, 0x3014, 0x3015, 0xFF3B, 0xFF3D,
+    0xFF5B, 0xFF5D, 0x3008, 0x3009, 0x300A, 0x300B, 0x300C, 0x300D, 0x300E, 0x300F, 0x3010, 0x3011,
+    0xFF0B, 0xFF0D, 0x00B1, 0x00D7, 0x00F7, 0xFF1D, 0x2260, 0xFF1C, 0xFF1E, 0x2266, 0x2267, 0x221E,
+    0x2234, 0x2642, 0x2640, 0x00B0, 0x2032, 0x2033, 0x2103, 0xFFE5, 0xFF04, 0xFFE0, 0xFFE1, 0xFF05,
+    0xFF03, 0xFF06, 0xFF0A, 0xFF20, 0x00A7, 0x2606, 0x2605, 0x25CB, 0x25CF, 0x25CE, 0x25C7, 0x25C6,
+    0x25A1, 0x25A0, 0x25B3, 0x25B2, 0x25BD, 0x25BC, 0x203B, 0x3012, 0x2192, 0x2190, 0x2191, 0x2193,
+    0x3013, 0x2208, 0x220B, 0x2286, 0x2287, 0x2282, 0x2283, 0x222A, 0x2229, 0x2227, 0x2228, 0xFFE2,
+    0x21D2, 0x21D4, 0x2200, 0x2203, 0x2220, 0x22A5, 0x2312, 0x2202, 0x2207, 0x2261, 0x2252, 0x226A,
+    0x226B, 0x221A, 0x223D, 0x221D, 0x2235, 0x222B, 0x222C, 0x212B, 0x2030, 0x266F, 0x266D, 0x266A,
+    0x2020, 0x2021, 0x00B6, 0x25EF,
+};
+// clang-format on
+static_assert(std::size(kSymbols) == 136);
+
+// The system's control bit of every unit, asked once for all of them: asked unit by unit, the
+// system's classification was the slowest part of measuring a large text.
+const std::bitset<65536>& SystemControlUnits()
+{
+    static const std::bitset<65536> controls = [] {
+        std::bitset<65536> bits;
+        std::vector<wchar_t> units(65536);
+        std::vector<WORD> types(65536, 0);
+        for (size_t i = 0; i < units.size(); ++i)
+            units[i] = static_cast<wchar_t>(i);
+        if (GetStringTypeW(CT_CTYPE1, units.data(), static_cast<int>(units.size()), types.data())) {
+            for (size_t i = 0; i < types.size(); ++i)
+                bits[i] = (types[i] & C1_CNTRL) != 0;
+        }
+        return bits;
+    }();
+    return controls;
+}
+
+bool IsSystemControl(wchar_t c)
+{
+    return SystemControlUnits()[c];
+}
+
+bool IsHalfWidthForm(wchar_t c) { return c >= 0xFF61 && c <= 0xFF9F; }
+}  // namespace
+
+int GetCharClass(const wchar_t* p)
+{
+    if (!p)
+        return QV_CHARCLASS_CONTROL;
+    const wchar_t c = *p;
+    if (c < 0x80)
+        return kAsciiClass[c];
+    if (IsHalfWidthForm(c))
+        return QV_CHARCLASS_WORD;
+    return IsSystemControl(c) ? QV_CHARCLASS_CONTROL : QV_CHARCLASS_WIDE;
+}
+
+int GetCharClassAt(const wchar_t* text, int index)
+{
+    if (!text || index < 0)
+        return QV_CHARCLASS_CONTROL;
+    const int cls = GetCharClass(text + index);
+    if (cls != QV_CHARCLASS_WIDE)
+        return cls;
+    const wchar_t c = text[index];
+    // A stray low surrogate separates words; a pair stays two wide units.
+    if (index > 0 && c >= 0xDC00 && c <= 0xDFFF && !(text[index - 1] >= 0xD800 && text[index - 1] <= 0xDBFF))
+        return QV_CHARCLASS_CONTROL;
+    return QV_CHARCLASS_WIDE;
+}
+
+int GetJapaneseCharClass(const wchar_t* p)
+{
+    if (!p)
+        return QV_JCLASS_OTHER;
+    const wchar_t c = *p;
+    if (c == 0x30FC)
+        return QV_JCLASS_PROLONGED;
+    if (c == 0x3000)
+        return QV_JCLASS_SPACE;
+    if (c >= 0xFF10 && c <= 0xFF1A)
+        return QV_JCLASS_DIGIT;
+    if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A))
+        return QV_JCLASS_LATIN;
+    if ((c >= 0x3041 && c <= 0x3096) || c == 0x309D || c == 0x309E)
+        return QV_JCLASS_HIRAGANA;
+    if ((c >= 0x30A1 && c <= 0x30FA) || c == 0x30FD || c == 0x30FE)
+        return QV_JCLASS_KATAKANA;
+    if (c == 0xFF3F)
+        return QV_JCLASS_LOWLINE;
+    if (std::find(std::begin(kSymbols), std::end(kSymbols), c) != std::end(kSymbols))
+        return QV_JCLASS_SYMBOL;
+    if (c >= 0x0391 && c <= 0x03C9)
+        return QV_JCLASS_GREEK;
+    if (c >= 0x0410 && c <= 0x044F)
+        return QV_JCLASS_CYRILLIC;
+    if (c >= 0x2500 && c <= 0x257F)
+        return QV_JCLASS_BOX;
+    return QV_JCLASS_OTHER;
+}
+
+int32_t CountCells(const wchar_t* text, size_t length, int32_t tabWidth)
+{
+    // One pass with the classes inlined: the text width of a large file is counted over every
+    // unit of it at the end of a load.
+    const int32_t tab = std::max(tabWidth, 1);
+    const std::bitset<65536>& controls = SystemControlUnits();
+    int32_t cells = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const wchar_t c = text[i];
+        if (c < 0x80)
+            cells = c == L'\t' ? (cells / tab + 1) * tab : cells + 1;
+        else if (c < 0xDC00 || c > 0xDFFF)
+            cells += IsHalfWidthForm(c) || controls[c] ? 1 : 2;
+    }
+    return cells;
+}

@@ -1,0 +1,72 @@
+// FileW: buffered writing that keeps track of every failed write, flush and close.
+#include "text/FileW.h"
+
+#include <cstring>
+
+FileW::FileW(int capacity) : m_capacity(capacity < 16 ? 16 : capacity), m_buffer(new uint8_t[m_capacity]) {}
+
+FileW::~FileW() { Close(); }
+
+void FileW::Fail(DWORD error)
+{
+    if (!m_failed)
+        m_error = error ? error : ERROR_WRITE_FAULT;
+    m_failed = true;
+}
+
+bool FileW::Open(const wchar_t* path)
+{
+    Close();
+    m_fill = 0;
+    m_failed = false;
+    m_error = ERROR_SUCCESS;
+    m_hFile = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN,
+                          nullptr);
+    if (m_hFile == INVALID_HANDLE_VALUE) {
+        m_error = GetLastError();
+        return false;
+    }
+    return true;
+}
+
+void FileW::Flush()
+{
+    if (m_fill == 0)
+        return;
+    DWORD written = 0;
+    if (!WriteFile(m_hFile, m_buffer.get(), static_cast<DWORD>(m_fill), &written, nullptr))
+        Fail(GetLastError());
+    else if (written != static_cast<DWORD>(m_fill))
+        Fail(ERROR_DISK_FULL);
+    m_fill = 0;
+}
+
+bool FileW::Close()
+{
+    if (m_hFile == INVALID_HANDLE_VALUE) {
+        m_fill = 0;
+        return !m_failed;
+    }
+    Flush();
+    if (!CloseHandle(m_hFile))
+        Fail(GetLastError());
+    m_hFile = INVALID_HANDLE_VALUE;
+    return !m_failed;
+}
+
+void FileW::Write(const void* data, size_t length)
+{
+    if (m_hFile == INVALID_HANDLE_VALUE)
+        return;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (length >= static_cast<size_t>(m_capacity - m_fill)) {
+        size_t part = static_cast<size_t>(m_capacity - m_fill);
+        memcpy(m_buffer.get() + m_fill, p, part);
+        m_fill = m_capacity;
+        Flush();
+        p += part;
+        length -= part;
+    }
+    memcpy(m_buffer.get() + m_fill, p, length);
+    m_fill += static_cast<int>(length);
+}

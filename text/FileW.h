@@ -1,0 +1,75 @@
+// FileW: a write-only file with a byte buffer in front of it.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "base/Object.h"
+
+class FileW : public Object {
+public:
+    explicit FileW(int capacity = 65536);
+    ~FileW() override;  // writes what waits and closes; a failure here can no longer be reported
+    FileW(const FileW&) = delete;
+    FileW& operator=(const FileW&) = delete;
+
+    // Creates the path anew (shared for reading). An open file is closed first; close it yourself
+    // beforehand when its result matters. False when the file cannot be created.
+    bool Open(const wchar_t* path);
+    // Writes what waits and closes the file. False when any write, the flush or the close failed
+    // since Open, so a short file is never taken for a saved one. True when no file was open.
+    bool Close();
+
+    // Writes to a writer without a file are ignored: that is how the lossless test runs without output.
+    // Both check the room left in the buffer, so no caller can write past it whatever it puts.
+    void Write(const void* data, size_t length);
+    void PutByte(uint8_t b)
+    {
+        if (m_hFile == INVALID_HANDLE_VALUE)
+            return;
+        if (m_capacity - m_fill < 2)
+            Flush();
+        m_buffer[m_fill++] = b;
+    }
+
+    // For encoders that put their bytes straight into the buffer: Reserve flushes what waits when
+    // fewer than n bytes are free and returns where the next byte goes, with room for n (n is cut to
+    // the capacity); Commit then counts the bytes put there, at most the n reserved. Without a file
+    // the bytes are put into the buffer and dropped.
+    uint8_t* Reserve(size_t& n)
+    {
+        if (n > static_cast<size_t>(m_capacity))
+            n = static_cast<size_t>(m_capacity);
+        if (m_hFile == INVALID_HANDLE_VALUE)
+            m_fill = 0;
+        else if (static_cast<size_t>(m_capacity - m_fill) < n)
+            Flush();
+        return m_buffer.get() + m_fill;
+    }
+    void Commit(size_t n)
+    {
+        if (m_hFile != INVALID_HANDLE_VALUE)
+            m_fill += static_cast<int>(n);
+        if (m_fill == m_capacity)
+            Flush();
+    }
+
+    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    bool HasFailed() const { return m_failed; }
+    int GetFill() const { return m_fill; }
+    // The Win32 error of the first failure since Open.
+    DWORD GetError() const { return m_error; }
+
+private:
+    void Flush();
+    void Fail(DWORD error);
+
+    int m_capacity;
+    HANDLE m_hFile = INVALID_HANDLE_VALUE;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    int m_fill = 0;  // bytes waiting in the buffer; always below the capacity
+    bool m_failed = false;
+    DWORD m_error = ERROR_SUCCESS;
+};

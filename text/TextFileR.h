@@ -1,0 +1,76 @@
+// TextFileR: reads a text file (or bytes in memory) as UTF-16 lines in any supported character
+// code, detecting the code and the line end from the first 10240 bytes unless one was requested.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/CQVString.h"
+#include "base/Object.h"
+#include "text/FileR.h"
+#include "text/TextFileRPimpl.h"
+
+class TextFileR : public Object {
+public:
+    static constexpr size_t kSampleSize = 10240;  // bytes detection looks at
+    // How far into a file whose first sample is plain ASCII detection looks for a byte that decides.
+    static constexpr size_t kLookFurtherBytes = 16 * 1024 * 1024;
+    static constexpr size_t kLineBufferUnits = 102400;
+
+    // requested: the id to read with (0 = detect); fallback: what detection falls back to.
+    TextFileR(int requested = 0, int fallback = 932);
+    ~TextFileR() override;
+    TextFileR(const TextFileR&) = delete;
+    TextFileR& operator=(const TextFileR&) = delete;
+
+    // Reads the file and creates its reader. False when the file cannot be read (GetError says why).
+    bool Open(const wchar_t* path);
+    // Detects (or refines) the code on these bytes and builds the reader; the bytes must outlive it.
+    bool CreateReader(const uint8_t* bytes, size_t size);
+
+    // One line or piece of at most count units; eol receives the line-end kind (QV_EOL_NONE for a
+    // piece or the end of the data). A 0 unit follows the text when there is room.
+    size_t ReadBuf(wchar_t* buffer, size_t count, int32_t& eol);
+    // The next line (or piece of a long line), cut at its first 0 unit; false once reading has ended.
+    bool ReadLine(CQVString& line);
+    // Releases the file's bytes and the reader; later reads return nothing.
+    void Close();
+
+    // Restarts reading at the first line.
+    void Rewind();
+
+    int GetCharCode() const { return m_code; }
+    int32_t GetLineEndGuess() const { return m_eolGuess; }
+    bool HasNoLineEnd() const { return m_noLineEnd; }
+    // 0 once reading has reached the end of the data (also before CreateReader).
+    int32_t GetStatus() const { return m_reader ? m_reader->GetStatus() : TextFileRPimpl::kStatusEnd; }
+    TextFileRPimpl* GetReader() const { return m_reader.get(); }
+    const std::wstring& GetPath() const { return m_path; }
+    DWORD GetError() const { return m_file.GetError(); }
+    const FileR& GetFile() const { return m_file; }
+
+    // A unit buffer of at least the given size for callers that read piece by piece; freed with the reader.
+    wchar_t* GetScratch(size_t units);
+
+    // Decides the id of the sample; stores the line-end guess and the no-line-end flag.
+    int DetectCharCode(int requested, const uint8_t* sample, size_t length);
+
+private:
+    // After a sample of plain ASCII that decided nothing: the id that a sample starting at the
+    // first byte further on that can decide gives, or the current code when none does.
+    int LookFurther(const uint8_t* bytes, size_t size, size_t from) const;
+
+    std::unique_ptr<TextFileRPimpl> m_reader;
+    FileR m_file;
+    int m_code;
+    int m_fallback;
+    int32_t m_eolGuess;
+    bool m_noLineEnd = false;
+    bool m_sampleUndecided = false;  // the last detection's sample was ASCII and nothing scored
+    std::unique_ptr<wchar_t[]> m_scratch;
+    size_t m_scratchUnits = 0;
+    std::wstring m_path;
+};

@@ -1,0 +1,666 @@
+// The text readers: UTF-16, UTF-32, UTF-7, Shift_JIS, UTF-8, EUC-JP and ISO-2022/HZ.
+#include "text/TextFileRPimpl.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "text/CQVLine.h"
+#include "text/CodeConv.h"
+
+namespace {
+
+bool IsEolUnit(uint32_t u) { return u == '\r' || u == '\n'; }
+
+int32_t EolKind(uint32_t first, bool hasNext, uint32_t next)
+{
+    if (first == '\r')
+        return hasNext && next == '\n' ? QV_EOL_CRLF : QV_EOL_CR;
+    return hasNext && next == '\r' ? QV_EOL_LFCR : QV_EOL_LF;
+}
+
+// One two-byte character of a Chinese or Korean code page, or 0 when the system rejects it.
+wchar_t DecodeDbcs(UINT codePage, uint8_t lead, uint8_t trail)
+{
+    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    wchar_t out[2] = {0, 0};
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, in, 2, out, 2) != 1)
+        return 0;
+    return out[0];
+}
+
+// The shared loop of the byte readers. step(p, lim, atEnd, out) decodes one character at p:
+// it moves p and out and returns true, or returns false to stop before a character whose bytes
+// cross the limit (never when atEnd: there every byte must be consumed). No step produces more
+// units than it consumes bytes, so count / 2 bytes always fit the buffer.
+template <class Step>
+size_t ReadBytes(const uint8_t* start, size_t size, size_t& pos, int32_t& status, wchar_t* buffer, size_t count,
+                 int32_t& eol, Step step)
+{
+    if (count < TextFileRPimpl::kMinReadUnits) {
+        status = TextFileRPimpl::kStatusEnd;
+        return 0;
+    }
+    const uint8_t* p = start + pos;
+    const uint8_t* end = start + size;
+    const size_t limit = count / 2;
+    wchar_t* out = buffer;
+    for (;;) {
+        const uint8_t* lim = static_cast<size_t>(end - p) > limit ? p + limit : end;
+        const bool atEnd = lim == end;
+        status = atEnd ? TextFileRPimpl::kStatusEnd : TextFileRPimpl::kStatusPiece;
+        while (p < lim) {
+            uint8_t b = *p;
+            if (b == '\r' || b == '\n') {
+                bool hasNext = p + 1 < end;
+                eol = EolKind(b, hasNext, hasNext ? p[1] : 0);
+                p += (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR) ? 2 : 1;
+                status = TextFileRPimpl::kStatusLine;
+                break;
+            }
+            if (!step(p, lim, atEnd, out))
+                break;
+        }
+        // Bytes that give no text (a long run of shifts or escape sequences) must not make an empty
+        // piece while data remains: callers take that for the end of the file. The next window
+        // starts where this one stopped and holds at least one whole character or sequence.
+        if (out != buffer || status != TextFileRPimpl::kStatusPiece)
+            break;
+    }
+    pos = static_cast<size_t>(p - start);
+    return static_cast<size_t>(out - buffer);
+}
+
+// ReadBytes for the codes whose bytes below 0x80 are always that ASCII character (UTF-8, Shift_JIS,
+// EUC-JP): those pass straight through, and step sees only the other bytes.
+template <class Step>
+size_t ReadAsciiBytes(const uint8_t* start, size_t size, size_t& pos, int32_t& status, wchar_t* buffer,
+                      size_t count, int32_t& eol, Step step)
+{
+    return ReadBytes(start, size, pos, status, buffer, count, eol,
+                     [&step](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
+        if (p[0] < 0x80) {
+            *out++ = p[0];
+            ++p;
+            return true;
+        }
+        return step(p, lim, atEnd, out);
+    });
+}
+
+}  // namespace
+
+// ---- TextFileRPimpl ----
+
+void TextFileRPimpl::Rewind()
+{
+    m_pos = 0;
+    m_status = kStatusLine;
+}
+
+// ---- rBasicUTF ----
+
+void rBasicUTF::Rewind()
+{
+    TextFileRPimpl::Rewind();
+    m_mark = true;
+}
+
+template <class Reader>
+size_t rBasicUTF::ReadUnits(Reader& reader, wchar_t* buffer, size_t count, int32_t& eol)
+{
+    m_status = kStatusEnd;
+    size_t n = 0;
+    if (count == 0) {
+        m_mark = false;
+        return 0;
+    }
+    while (!reader.AtEnd()) {
+        const wchar_t u = reader.PeekUnit();
+        reader.Advance();
+        if (m_mark) {
+            m_mark = false;
+            if (u == 0xFEFF)
+                continue;  // a leading byte-order mark is not text
+        }
+        if (IsEolUnit(u)) {
+            m_status = kStatusLine;
+            const bool hasNext = !reader.AtEnd();
+            eol = EolKind(u, hasNext, hasNext ? reader.PeekUnit() : 0);
+            if (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR)
+                reader.Advance();
+            break;
+        }
+        buffer[n] = u;
+        if (++n == count) {
+            m_status = kStatusPiece;
+            break;
+        }
+    }
+    m_mark = false;
+    return n;
+}
+
+size_t rBasicUTF::Read(wchar_t* buffer, size_t count, int32_t& eol)
+{
+    return ReadUnits(*this, buffer, count, eol);
+}
+
+// ---- rUCS ----
+
+wchar_t rUCS::PeekUnit()
+{
+    const uint8_t* p = m_start + m_pos;
+    if (m_size - m_pos == 1)
+        return static_cast<wchar_t>(m_bigEndian ? p[0] << 8 : p[0]);
+    return static_cast<wchar_t>(m_bigEndian ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8));
+}
+
+void rUCS::Advance() { m_pos = m_pos + 2 < m_size ? m_pos + 2 : m_size; }
+
+bool rUCS::AtEnd() { return m_pos >= m_size; }
+
+size_t rUCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
+{
+    // The units before the line end are copied in one tight loop; the mark, the line end and a
+    // last odd byte are read as ReadUnits reads them.
+    m_status = kStatusEnd;
+    if (count == 0) {
+        m_mark = false;
+        return 0;
+    }
+    if (m_mark) {
+        m_mark = false;
+        if (m_size - m_pos >= 2 && PeekUnit() == 0xFEFF)
+            m_pos += 2;
+    }
+    const uint8_t* p = m_start + m_pos;
+    const size_t room = std::min(count, (m_size - m_pos) / 2);
+    const int high = m_bigEndian ? 0 : 1;  // the more significant byte of a unit
+    size_t n = 0;
+    for (; n < room; ++n) {
+        const wchar_t u = static_cast<wchar_t>((p[2 * n + high] << 8) | p[2 * n + 1 - high]);
+        if (IsEolUnit(u))
+            break;
+        buffer[n] = u;
+    }
+    m_pos += n * 2;
+    if (n == count) {
+        m_status = kStatusPiece;
+        return n;
+    }
+    if (AtEnd())
+        return n;
+    // A line end, or a last odd byte.
+    const wchar_t u = PeekUnit();
+    Advance();
+    if (!IsEolUnit(u)) {
+        buffer[n++] = u;
+        if (n == count)
+            m_status = kStatusPiece;
+        return n;
+    }
+    m_status = kStatusLine;
+    const bool hasNext = !AtEnd();
+    eol = EolKind(u, hasNext, hasNext ? PeekUnit() : 0);
+    if (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR)
+        Advance();
+    return n;
+}
+
+// ---- rUCS32 / rUtf32 ----
+
+bool rUCS32::AtEnd() { return m_pos >= m_size; }
+
+size_t rUCS32::ValueSize() const { return m_size - m_pos >= 4 ? 4 : 1; }
+
+uint32_t rUCS32::PeekValue() const
+{
+    const uint8_t* p = m_start + m_pos;
+    if (m_size - m_pos < 4)
+        return p[0];  // a cut-off value: its bytes are kept one by one rather than dropped
+    if (m_bigEndian)
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+wchar_t rUtf32::PeekUnit()
+{
+    uint32_t v = PeekValue();
+    if (v < 0x10000)
+        return static_cast<wchar_t>(v);
+    if (!m_lowHalf)
+        return static_cast<wchar_t>((((v >> 10) - 64) & 0x3FF) | 0xD800);
+    return static_cast<wchar_t>((v & 0x3FF) | 0xDC00);
+}
+
+void rUtf32::Advance()
+{
+    if (PeekValue() > 0xFFFF && !m_lowHalf) {
+        m_lowHalf = true;
+        return;
+    }
+    m_lowHalf = false;
+    m_pos += ValueSize();
+}
+
+size_t rUtf32::Read(wchar_t* buffer, size_t count, int32_t& eol) { return ReadUnits(*this, buffer, count, eol); }
+
+void rUtf32::Rewind()
+{
+    rUCS32::Rewind();
+    m_lowHalf = false;
+}
+
+// ---- rUtf7 ----
+
+rUtf7::rUtf7(const uint8_t* data, size_t size) : rBasicUTF(data, size) { DecodeNextGroup(); }
+
+wchar_t rUtf7::PeekUnit() { return m_pending ? m_units[m_index] : 0; }
+
+void rUtf7::Advance()
+{
+    if (m_pending == 0)
+        return;
+    ++m_index;
+    if (--m_pending == 0)
+        DecodeNextGroup();
+}
+
+bool rUtf7::AtEnd() { return m_pending == 0 && m_pos >= m_size; }
+
+void rUtf7::Rewind()
+{
+    rBasicUTF::Rewind();
+    m_base64 = false;
+    m_pending = 0;
+    DecodeNextGroup();
+}
+
+void rUtf7::DecodeNextGroup()
+{
+    m_index = 0;
+    while (m_pending == 0 && m_pos < m_size) {
+        const uint8_t* p = m_start;
+        if (!m_base64) {
+            uint8_t b = p[m_pos];
+            if (b != '+') {
+                m_units[0] = b;
+                m_pending = 1;
+                ++m_pos;
+            } else if (m_pos + 1 < m_size && p[m_pos + 1] == '-') {
+                m_units[0] = '+';
+                m_pending = 1;
+                m_pos += 2;
+            } else {
+                m_base64 = true;
+                ++m_pos;
+            }
+            continue;
+        }
+        uint64_t bits = 0;
+        int digits = 0;
+        while (digits < 8 && m_pos < m_size && Base64Value(p[m_pos]) >= 0) {
+            bits = (bits << 6) | static_cast<uint64_t>(Base64Value(p[m_pos]));
+            ++digits;
+            ++m_pos;
+        }
+        if (digits > 0) {
+            int totalBits = 6 * digits;
+            int units = digits <= 5 ? 1 : digits <= 7 ? 2 : 3;
+            if (totalBits < 16) {
+                bits <<= 16 - totalBits;  // one or two digits: the unit gets the bits there are
+                totalBits = 16;
+            }
+            for (int i = 0; i < units; ++i)
+                m_units[i] = static_cast<wchar_t>((bits >> (totalBits - 16 * (i + 1))) & 0xFFFF);
+            m_pending = units;
+        }
+        if (digits < 8) {
+            m_base64 = false;
+            if (m_pos < m_size && p[m_pos] == '-')
+                ++m_pos;
+        }
+    }
+}
+
+// ---- rMBCS ----
+
+rMBCS::rMBCS(const uint8_t* data, size_t size, bool utf8) : TextFileRPimpl(data, size), m_utf8(utf8) { Rewind(); }
+
+void rMBCS::Rewind()
+{
+    TextFileRPimpl::Rewind();
+    if (m_utf8 && m_size >= 3 && m_start[0] == 0xEF && m_start[1] == 0xBB && m_start[2] == 0xBF)
+        m_pos = 3;
+}
+
+size_t rMBCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
+{
+    if (m_utf8) {
+        return ReadAsciiBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
+                              [](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
+            uint8_t b = p[0];
+            const Utf8Lead lead = GetUtf8Lead(b);
+            const size_t n = lead.length;
+            if (n && static_cast<size_t>(lim - p) < n && !atEnd)
+                return false;
+            if (static_cast<size_t>(lim - p) < n || !IsUtf8Sequence(p, lead)) {
+                *out++ = MakeEscapeUnit(b);
+                ++p;
+                return true;
+            }
+            uint32_t c = n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+            for (size_t i = 1; i < n; ++i)
+                c = (c << 6) | (p[i] & 0x3F);
+            if (c < 0x10000) {
+                *out++ = static_cast<wchar_t>(c);
+            } else {
+                c -= 0x10000;
+                *out++ = static_cast<wchar_t>(0xD800 | (c >> 10));
+                *out++ = static_cast<wchar_t>(0xDC00 | (c & 0x3FF));
+            }
+            p += n;
+            return true;
+        });
+    }
+    const wchar_t* roundTrip = GetCp932RoundTripTable();
+    return ReadAsciiBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
+                          [roundTrip](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
+        uint8_t b = p[0];
+        if (IsCp932LeadByte(b)) {
+            if (lim - p < 2) {
+                if (!atEnd)
+                    return false;
+                *out++ = MakeEscapeUnit(b);  // a lead byte that is the last byte of the data
+                ++p;
+                return true;
+            }
+            uint8_t t = p[1];
+            if (t >= 0x40 && t <= 0xFC && t != 0x7F) {
+                wchar_t u = roundTrip[(b << 8) | t];
+                if (u) {
+                    *out++ = u;
+                } else {
+                    *out++ = MakeEscapeUnit(b);
+                    *out++ = MakeEscapeUnit(t);
+                }
+                p += 2;
+                return true;
+            }
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            wchar_t u = roundTrip[b];  // half-width katakana
+            *out++ = u ? u : MakeEscapeUnit(b);
+            ++p;
+            return true;
+        }
+        *out++ = MakeEscapeUnit(b);
+        ++p;
+        return true;
+    });
+}
+
+// ---- rEUC ----
+
+namespace {
+
+// The character of every EUC-JP pair A1..FE A1..FE (0 where there is none that reads back): its
+// JIS X 0208 code turned into Shift_JIS, a NEC-selected IBM extension moved to the IBM code of
+// the same character, decoded with code page 932 and kept only when it encodes back. Made once,
+// so that a pair costs one look-up.
+const wchar_t* EucJpPairTable()
+{
+    static const std::vector<wchar_t> table = [] {
+        std::vector<wchar_t> pairs(94 * 94, 0);
+        for (int b = 0xA1; b <= 0xFE; ++b) {
+            for (int t = 0xA1; t <= 0xFE; ++t) {
+                uint16_t sjis;
+                if (!JisToSjis(static_cast<uint16_t>(((b & 0x7F) << 8) | (t & 0x7F)), sjis))
+                    continue;
+                if ((sjis >> 8) == 0xED || (sjis >> 8) == 0xEE)
+                    sjis = Cp932NecSelectedToIbm(sjis);
+                pairs[static_cast<size_t>((b - 0xA1) * 94 + (t - 0xA1))] = Cp932DecodeRoundTrip(sjis);
+            }
+        }
+        return pairs;
+    }();
+    return table.data();
+}
+
+}  // namespace
+
+size_t rEUC::Read(wchar_t* buffer, size_t count, int32_t& eol)
+{
+    const wchar_t* pairs = EucJpPairTable();
+    return ReadAsciiBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
+                          [pairs](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
+        uint8_t b = p[0];
+        bool twoByte = (b >= 0xA1 && b <= 0xFE) || b == 0x8E;
+        if (twoByte && lim - p < 2 && !atEnd)
+            return false;
+        uint8_t t = lim - p >= 2 ? p[1] : 0;
+        if (b >= 0xA1 && b <= 0xFE && t >= 0xA1 && t <= 0xFE) {
+            const wchar_t u = pairs[(b - 0xA1) * 94 + (t - 0xA1)];
+            if (u) {
+                *out++ = u;
+            } else {
+                *out++ = MakeEscapeUnit(b);
+                *out++ = MakeEscapeUnit(t);
+            }
+            p += 2;
+            return true;
+        }
+        if (b == 0x8E && t >= 0xA1 && t <= 0xDF) {
+            wchar_t u = Cp932DecodeChar(t);
+            if (u && Cp932EncodeChar(u) == t) {
+                *out++ = u;
+                p += 2;
+                return true;
+            }
+        }
+        *out++ = MakeEscapeUnit(b);  // 8F (JIS X 0212 is not read) and every other stray byte
+        ++p;
+        return true;
+    });
+}
+
+// ---- rIso2022 ----
+
+rIso2022::rIso2022(const uint8_t* data, size_t size, bool hz) : TextFileRPimpl(data, size), m_hz(hz) { Reset(); }
+
+void rIso2022::Reset()
+{
+    m_g[0] = kAscii;
+    m_g[1] = kKana;
+    m_g[2] = kAscii;
+    m_g[3] = kAscii;
+    m_gl = 0;
+    m_singleShift = 0;
+    m_hzShifted = false;
+}
+
+size_t rIso2022::ParseDesignation(const uint8_t* p, size_t left, int& set, SetKind& kind)
+{
+    if (left < 3)
+        return 0;
+    const uint8_t x = p[1], y = p[2];
+    if (x >= 0x28 && x <= 0x2B && (y == 0x4A || y == 0x49)) {
+        set = x - 0x28;  // JIS X 0201 Roman reads as ASCII
+        kind = y == 0x4A ? kAscii : kKana;
+        return 3;
+    }
+    if (x == 0x28 && y == 0x42) {
+        set = 0, kind = kAscii;
+        return 3;
+    }
+    if (x == 0x2E && y == 0x41) {
+        set = 2, kind = kLatin1High;
+        return 3;
+    }
+    if (x == 0x24 && (y == 0x40 || y == 0x42 || y == 0x41)) {
+        set = 0, kind = y == 0x41 ? kGb : kJis0208;
+        return 3;
+    }
+    if (x == 0x24 && y >= 0x28 && y <= 0x2B && left >= 4 && (p[3] == 0x41 || p[3] == 0x43)) {
+        set = y - 0x28, kind = p[3] == 0x41 ? kGb : kKsc;
+        return 4;
+    }
+    return 0;
+}
+
+void rIso2022::Rewind()
+{
+    TextFileRPimpl::Rewind();
+    Reset();
+}
+
+size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
+{
+    return ReadBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
+                     [this](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
+        const size_t left = static_cast<size_t>(lim - p);
+        const uint8_t b = p[0];
+        if (m_hz && b == '~') {
+            if (left < 2 && !atEnd)
+                return false;
+            uint8_t next = left >= 2 ? p[1] : 0;
+            if (!m_hzShifted && next == '{') {
+                m_hzShifted = true;
+                p += 2;
+                return true;
+            }
+            if (m_hzShifted && next == '}') {
+                m_hzShifted = false;
+                p += 2;
+                return true;
+            }
+            if (!m_hzShifted) {
+                *out++ = '~';  // "~~" is one tilde; a tilde before anything else stays as it is
+                p += next == '~' ? 2 : 1;
+                return true;
+            }
+        }
+        if (m_hz && m_hzShifted) {
+            if (left < 2 && !atEnd)
+                return false;
+            if (left < 2 || p[1] < 0x21 || p[1] > 0x7E || b < 0x21 || b > 0x7E) {
+                *out++ = MakeEscapeUnit(b);
+                ++p;
+                return true;
+            }
+            wchar_t u = DecodeDbcs(936, b | 0x80, p[1] | 0x80);
+            if (u) {
+                *out++ = u;
+            } else {
+                *out++ = MakeEscapeUnit(b);
+                *out++ = MakeEscapeUnit(p[1]);
+            }
+            p += 2;
+            return true;
+        }
+        // A single shift to a set that holds ASCII would read the next byte as a plain character and
+        // vanish from the text, so a save would change the file unnoticed: such a shift has nothing
+        // to shift to, and its bytes stay as escape units.
+        auto singleShift = [&](int g, size_t length) {
+            if (m_g[g] == kAscii) {
+                for (size_t i = 0; i < length; ++i)
+                    *out++ = MakeEscapeUnit(p[i]);
+            } else {
+                m_singleShift = g;
+            }
+            p += length;
+            return true;
+        };
+        switch (b) {
+        case 0x0E: m_gl = 1; ++p; return true;
+        case 0x0F: m_gl = 0; ++p; return true;
+        case 0x8E: return singleShift(2, 1);
+        case 0x8F: return singleShift(3, 1);
+        case 0x1B: {
+            // Escape sequences: at most four bytes, which must not be split at the limit.
+            if (left < 4 && !atEnd)
+                return false;
+            if (left >= 2 && (p[1] == 0x4E || p[1] == 0x4F))
+                return singleShift(p[1] == 0x4E ? 2 : 3, 2);
+            if (left >= 2 && p[1] == 0x7E) {
+                p += 2;  // G1 to the upper half: the only upper-half set here
+                return true;
+            }
+            if (left < 3) {
+                // Cut off by the end of the data: kept as escape units, not dropped.
+                for (size_t i = 0; i < left; ++i)
+                    *out++ = MakeEscapeUnit(p[i]);
+                p += left;
+                return true;
+            }
+            int set;
+            SetKind kind;
+            if (size_t length = ParseDesignation(p, left, set, kind)) {
+                m_g[set] = kind;
+                p += length;
+                return true;
+            }
+            // A sequence this reader does not know: its three bytes stay visible as escape units
+            // (so a save can tell that they cannot be written back) and the rest reads on.
+            for (int i = 0; i < 3; ++i)
+                *out++ = MakeEscapeUnit(p[i]);
+            p += 3;
+            return true;
+        }
+        default:
+            break;
+        }
+        const int g = m_singleShift ? m_singleShift : (b < 0x80 ? m_gl : 1);
+        const SetKind set = m_g[g];
+        if (set == kAscii || set == kLatin1High || set == kKana) {
+            wchar_t u = set == kAscii ? static_cast<wchar_t>(b & 0x7F)
+                      : set == kLatin1High ? static_cast<wchar_t>(b | 0x80)
+                                           : Cp932DecodeChar(static_cast<uint8_t>(b | 0x80));
+            *out++ = (u || set == kAscii) ? u : MakeEscapeUnit(b);
+            m_singleShift = 0;
+            ++p;
+            return true;
+        }
+        if (b < 0x21) {
+            *out++ = b;  // a control or a space is never half of a two-byte character
+            m_singleShift = 0;
+            ++p;
+            return true;
+        }
+        if (left < 2) {
+            if (!atEnd)
+                return false;
+            *out++ = MakeEscapeUnit(b);  // the first half of a character cut off by the end of the data
+            ++p;
+            return true;
+        }
+        const uint8_t t = p[1];
+        if (t < 0x21) {
+            // A line end, shift or escape after a first half: the half stays alone, and the line
+            // end or shift is read as what it is.
+            *out++ = MakeEscapeUnit(b);
+            m_singleShift = 0;
+            ++p;
+            return true;
+        }
+        wchar_t u = 0;
+        if (set == kJis0208) {
+            uint16_t sjis;
+            if (JisToSjis(static_cast<uint16_t>(((b & 0x7F) << 8) | (t & 0x7F)), sjis))
+                u = Cp932DecodeChar(sjis);
+        } else {
+            u = DecodeDbcs(set == kKsc ? 949 : 936, b | 0x80, t | 0x80);
+        }
+        if (u) {
+            *out++ = u;
+        } else {
+            *out++ = MakeEscapeUnit(b);
+            *out++ = MakeEscapeUnit(t);
+        }
+        m_singleShift = 0;
+        p += 2;
+        return true;
+    });
+}

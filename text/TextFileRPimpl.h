@@ -1,0 +1,162 @@
+// TextFileRPimpl and the readers behind TextFileR: each turns the bytes of one family of
+// character codes into UTF-16 text, one line (or one piece of a long line) per Read.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "base/Object.h"
+
+class TextFileRPimpl : public Object {
+public:
+    // Reading status: 0 the last read reached the end of the data, 1 a line end closed it,
+    // 2 it stopped at its limit with more of the same line to come.
+    enum : int32_t { kStatusEnd = 0, kStatusLine = 1, kStatusPiece = 2 };
+    // Smaller buffers cannot hold the longest character; a read into one ends the reading.
+    static constexpr size_t kMinReadUnits = 8;
+
+    TextFileRPimpl(const uint8_t* data, size_t size) : m_start(data), m_size(size) {}
+    ~TextFileRPimpl() override = default;
+
+    // Reads at most count units (unit readers) or count / 2 bytes (byte readers) of one line.
+    // The line end is not stored; its kind goes to eol. A read that ends at the limit or at the
+    // end of the data leaves eol as it was. Returns the number of units stored.
+    virtual size_t Read(wchar_t* buffer, size_t count, int32_t& eol) = 0;
+    // Starts again at the first byte with status 1.
+    virtual void Rewind();
+
+    int32_t GetStatus() const { return m_status; }
+
+protected:
+    // Decides the kind of the line end at m_pos (a CR or LF byte) and moves past it.
+    void TakeByteLineEnd(int32_t& eol);
+
+    const uint8_t* m_start;
+    size_t m_size;
+    size_t m_pos = 0;  // offset of the next byte to read
+    int32_t m_status = kStatusLine;
+};
+
+// Readers that work in 16-bit units through four slots; Read is shared by all of them.
+class rBasicUTF : public TextFileRPimpl {
+public:
+    using TextFileRPimpl::TextFileRPimpl;
+    size_t Read(wchar_t* buffer, size_t count, int32_t& eol) override;
+    void Rewind() override;
+
+    virtual wchar_t PeekUnit() = 0;
+    virtual wchar_t GetUnit()
+    {
+        wchar_t u = PeekUnit();
+        Advance();
+        return u;
+    }
+    virtual void Advance() = 0;
+    virtual bool AtEnd() = 0;
+
+protected:
+    // The Read of the unit readers, over Reader's PeekUnit, Advance and AtEnd. The UTF-32 reader
+    // is final, so in its instance these calls bind at compile time and a line is copied without
+    // four virtual calls per unit.
+    template <class Reader>
+    size_t ReadUnits(Reader& reader, wchar_t* buffer, size_t count, int32_t& eol);
+
+    bool m_mark = true;  // set while a leading U+FEFF may still be dropped
+};
+
+// UTF-16 in either byte order. A last odd byte reads as a unit of its own with the other byte 0.
+class rUCS final : public rBasicUTF {
+public:
+    rUCS(const uint8_t* data, size_t size, bool bigEndian) : rBasicUTF(data, size), m_bigEndian(bigEndian) {}
+    size_t Read(wchar_t* buffer, size_t count, int32_t& eol) override;
+    wchar_t PeekUnit() override;
+    void Advance() override;
+    bool AtEnd() override;
+
+private:
+    bool m_bigEndian;
+};
+
+// 32-bit units in either byte order; the base of rUtf32.
+class rUCS32 : public rBasicUTF {
+public:
+    rUCS32(const uint8_t* data, size_t size, bool bigEndian) : rBasicUTF(data, size), m_bigEndian(bigEndian) {}
+    bool AtEnd() override;
+
+protected:
+    // The 32-bit value at the position; 1..3 trailing bytes each read as a value of their own.
+    uint32_t PeekValue() const;
+    size_t ValueSize() const;
+    bool m_bigEndian;
+};
+
+// UTF-32: values above U+FFFF come out as two units, the high half first.
+class rUtf32 final : public rUCS32 {
+public:
+    using rUCS32::rUCS32;
+    size_t Read(wchar_t* buffer, size_t count, int32_t& eol) override;
+    wchar_t PeekUnit() override;
+    void Advance() override;
+    void Rewind() override;
+
+private:
+    bool m_lowHalf = false;
+};
+
+// UTF-7 (RFC 2152), decoded one base64 group ahead.
+class rUtf7 : public rBasicUTF {
+public:
+    rUtf7(const uint8_t* data, size_t size);
+    wchar_t PeekUnit() override;
+    void Advance() override;
+    bool AtEnd() override;
+    void Rewind() override;
+
+private:
+    void DecodeNextGroup();
+    wchar_t m_units[3] = {};
+    int m_pending = 0;  // units of m_units not yet handed out
+    int m_index = 0;
+    bool m_base64 = false;
+};
+
+// Shift_JIS (code page 932) and UTF-8; undecodable bytes become escape units.
+class rMBCS : public TextFileRPimpl {
+public:
+    rMBCS(const uint8_t* data, size_t size, bool utf8);
+    size_t Read(wchar_t* buffer, size_t count, int32_t& eol) override;
+    void Rewind() override;
+
+private:
+    bool m_utf8;
+};
+
+// EUC-JP (JIS X 0208 and half-width katakana); undecodable bytes become escape units.
+class rEUC : public TextFileRPimpl {
+public:
+    using TextFileRPimpl::TextFileRPimpl;
+    size_t Read(wchar_t* buffer, size_t count, int32_t& eol) override;
+};
+
+// ISO-2022 as used for Japanese, Chinese and Korean mail, and HZ; undecodable characters
+// become escape units of their bytes.
+class rIso2022 : public TextFileRPimpl {
+public:
+    rIso2022(const uint8_t* data, size_t size, bool hz);
+    size_t Read(wchar_t* buffer, size_t count, int32_t& eol) override;
+    void Rewind() override;
+
+    enum SetKind : uint8_t { kAscii, kLatin1High, kKana, kJis0208, kKsc, kGb };
+
+    // The designation of an escape sequence (p starts with ESC, left bytes there): its length (3 or
+    // 4), the set G0..G3 it designates and the kind that set gets; 0 for a sequence that
+    // designates nothing this reader knows.
+    static size_t ParseDesignation(const uint8_t* p, size_t left, int& set, SetKind& kind);
+
+private:
+    void Reset();
+    bool m_hz;
+    SetKind m_g[4];
+    int m_gl;           // the set bytes below 0x80 use (0 or 1)
+    int m_singleShift;  // 0, or 2/3 for the next character
+    bool m_hzShifted;   // inside ~{ ... ~}
+};

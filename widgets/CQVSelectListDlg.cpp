@@ -1,0 +1,63 @@
+// CQVSelectListDlg: the texts in, the chosen position out.
+#include "widgets/CQVSelectListDlg.h"
+
+#include "base/Utility.h"
+
+LRESULT CQVSelectListDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
+{
+    CenterWindowOverOwner(m_hWnd, GetParent());
+    HWND list = GetDlgItem(IDC_QV_SELECT_LIST);
+    for (const std::wstring& item : m_items)
+        ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    ::SendMessageW(list, LB_SETCURSEL, 0, 0);
+    LayoutControls();
+    return TRUE;
+}
+
+LRESULT CQVSelectListDlg::OnSize(UINT, WPARAM, LPARAM, BOOL&)
+{
+    LayoutControls();
+    return 0;
+}
+
+void CQVSelectListDlg::LayoutControls()
+{
+    HWND list = GetDlgItem(IDC_QV_SELECT_LIST);
+    HWND ok = GetDlgItem(IDOK);
+    HWND cancel = GetDlgItem(IDCANCEL);
+    if (!list || !ok || !cancel)
+        return;
+    RECT client, button;
+    ::GetClientRect(m_hWnd, &client);
+    ::GetWindowRect(cancel, &button);
+    const int w = button.right - button.left, h = button.bottom - button.top;
+    const int top = client.bottom - 5 - h;
+    ::SetWindowPos(cancel, nullptr, client.right - 5 - w, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(ok, nullptr, client.right - 10 - 2 * w, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(list, nullptr, client.left + 5, client.top + 5, std::max<int>(client.right - 10, 0),
+                   std::max<int>(top - 5 - (client.top + 5), 0), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CQVSelectListDlg::OnOk(WORD, WORD, HWND, BOOL&)
+{
+    const LRESULT selected = ::SendMessageW(GetDlgItem(IDC_QV_SELECT_LIST), LB_GETCURSEL, 0, 0);
+    // Without a selection the dialog stays open.
+    if (selected == LB_ERR || selected < 0 || selected >= static_cast<LRESULT>(m_items.size()))
+        return 0;
+    m_chosen = static_cast<int>(selected);
+    EndDialog(IDOK);
+    return 0;
+}
+
+LRESULT CQVSelectListDlg::OnCancel(WORD, WORD, HWND, BOOL&)
+{
+    EndDialog(IDCANCEL);
+    return 0;
+}
+
+LRESULT CQVSelectListDlg::OnDoubleClick(WORD, WORD, HWND, BOOL&)
+{
+    if (::SendMessageW(GetDlgItem(IDC_QV_SELECT_LIST), LB_GETCURSEL, 0, 0) != LB_ERR)
+        ::PostMessageW(m_hWnd, WM_COMMAND, IDOK, 0);
+    return 0;
+}

@@ -39,8 +39,10 @@ set(VEMO_TEST_PROBE_settings HeapPeak)
 
 # The longest test programs run as several CTest entries, each a share of their tests
 # (GoogleTest's sharding) in a Wine of its own (tools/wine-shard.sh), so that every processor
-# keeps busy to the end and no one program runs for most of the test time.
-set(VEMO_TEST_SHARDS_frame 3)
+# keeps busy to the end and no one program runs for most of the test time. A share should take
+# well under a tenth of the runner's limit on a quiet machine: a loaded one stretches it.
+set(VEMO_TEST_SHARDS_frame 6)
+set(VEMO_TEST_SHARDS_document 3)
 set(VEMO_TEST_SHARDS_text 2)
 set(VEMO_TEST_SHARDS_view 2)
 
@@ -73,7 +75,9 @@ foreach(dir IN LISTS test_dirs)
     set(shards ${VEMO_TEST_SHARDS_${name}})
     foreach(k RANGE 1 ${shards})
       add_test(NAME ${name}_${k}of${shards} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)
-      set_tests_properties(${name}_${k}of${shards} PROPERTIES TIMEOUT 600 ENVIRONMENT VEMO_TEST_SHARD=${k}/${shards})
+      # Started before the short programs while CTest has no times of its own yet.
+      set_tests_properties(${name}_${k}of${shards} PROPERTIES TIMEOUT 600 COST 100
+                           ENVIRONMENT VEMO_TEST_SHARD=${k}/${shards})
     endforeach()
   else()
     add_test(NAME ${name} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)

@@ -4,6 +4,10 @@ set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+# The runner stops a hung program after VEMO_TEST_TIME_LIMIT seconds (tools/wine-test.sh, 540 by
+# default); CTest's own limit is only a backstop behind it, so that a run on a loaded machine can
+# give the runner a longer limit without configuring again.
+set(VEMO_CTEST_TIMEOUT 3600)
 set(VEMO_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-test.sh)
 
 # Small stand-in programs and DLLs that tests load or start (tests/standins/*).
@@ -76,12 +80,12 @@ foreach(dir IN LISTS test_dirs)
     foreach(k RANGE 1 ${shards})
       add_test(NAME ${name}_${k}of${shards} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)
       # Started before the short programs while CTest has no times of its own yet.
-      set_tests_properties(${name}_${k}of${shards} PROPERTIES TIMEOUT 600 COST 100
+      set_tests_properties(${name}_${k}of${shards} PROPERTIES TIMEOUT ${VEMO_CTEST_TIMEOUT} COST 100
                            ENVIRONMENT VEMO_TEST_SHARD=${k}/${shards})
     endforeach()
   else()
     add_test(NAME ${name} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${VEMO_CTEST_TIMEOUT})
   endif()
 endforeach()
 

@@ -41,15 +41,6 @@ set(VEMO_TEST_PROBE_text FailingAllocations)
 set(VEMO_TEST_PROBE_document FailingAllocations)
 set(VEMO_TEST_PROBE_settings HeapPeak)
 
-# The longest test programs run as several CTest entries, each a share of their tests
-# (GoogleTest's sharding) in a Wine of its own (tools/wine-shard.sh), so that every processor
-# keeps busy to the end and no one program runs for most of the test time. A share should take
-# well under a tenth of the runner's limit on a quiet machine: a loaded one stretches it.
-set(VEMO_TEST_SHARDS_frame 6)
-set(VEMO_TEST_SHARDS_document 3)
-set(VEMO_TEST_SHARDS_text 2)
-set(VEMO_TEST_SHARDS_view 2)
-
 foreach(dir IN LISTS test_dirs)
   get_filename_component(name ${dir} NAME)
   if(NOT IS_DIRECTORY ${dir} OR name STREQUAL "standins" OR name STREQUAL "data" OR name STREQUAL "support"
@@ -75,17 +66,11 @@ foreach(dir IN LISTS test_dirs)
   target_precompile_headers(${name}_tests REUSE_FROM vemo_test_support)
   vemo_use_unity(${name}_tests)
   vemo_link_all(${name}_tests)
-  if(DEFINED VEMO_TEST_SHARDS_${name})
-    set(shards ${VEMO_TEST_SHARDS_${name}})
-    foreach(k RANGE 1 ${shards})
-      add_test(NAME ${name}_${k}of${shards} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)
-      # Started before the short programs while CTest has no times of its own yet.
-      set_tests_properties(${name}_${k}of${shards} PROPERTIES TIMEOUT ${VEMO_CTEST_TIMEOUT} COST 100
-                           ENVIRONMENT VEMO_TEST_SHARD=${k}/${shards})
-    endforeach()
-  else()
-    add_test(NAME ${name} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${VEMO_CTEST_TIMEOUT})
+  add_test(NAME ${name} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${VEMO_CTEST_TIMEOUT})
+  # The longest programs start first while CTest has no times of its own yet.
+  if(name MATCHES "^(frame|document|text|view)$")
+    set_tests_properties(${name} PROPERTIES COST 100)
   endif()
 endforeach()
 

@@ -9,8 +9,7 @@ work=$(mktemp -d)
 trap 'touch "$work/stop"; sleep 1; rm -rf "$work"' EXIT
 bad=0
 
-# mode, expected result of the runner (pass or fail), and the share of the tests run (none: all);
-# the second of the two tests fails in mode fail, and a share runs in a Wine of its own
+# mode, expected result of the runner (pass or fail)
 cases=(
   "pass pass"
   "fail fail"
@@ -18,20 +17,17 @@ cases=(
   "quit fail"
   "hang fail"
   "linger pass"
-  "fail pass 1/2"
-  "fail fail 2/2"
 )
 for c in "${cases[@]}"; do
-  read -r mode want shard <<<"$c"
+  read -r mode want <<<"$c"
   # The output is read through a pipe, as CTest reads it; 120 s bound a runner that never ends.
-  output=$( (VEMO_TEST_SHARD=$shard VEMO_TEST_TIME_LIMIT=30 timeout 120 bash "$here/wine-test.sh" "$standin" "$mode" \
-               "Z:${work//\//\\}"
+  output=$( (VEMO_TEST_TIME_LIMIT=30 timeout 120 bash "$here/wine-test.sh" "$standin" "$mode" "Z:${work//\//\\}"
              echo $? >"$work/rc") | cat)
   rc=$(cat "$work/rc")
   got=fail
   [ "$rc" -eq 0 ] && got=pass
   if [ "$got" != "$want" ]; then
-    echo "wine-test-check: mode $mode${shard:+, share $shard}: expected $want, got $got (runner exit $rc)"
+    echo "wine-test-check: mode $mode: expected $want, got $got (runner exit $rc)"
     bad=1
   elif [ "$mode" = linger ] && [ ! -e "$work/alive" ]; then
     # The pipe closed only when the lingering copy ended: it held the runner's output.

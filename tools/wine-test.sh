@@ -4,34 +4,23 @@
 # writes no result, whatever its exit code (under Wine a crash can end a process with code 0);
 # one that hangs is stopped after VEMO_TEST_TIME_LIMIT seconds (default 540; CTest's own limit is
 # only a backstop behind it).
-# A share of a program's tests (VEMO_TEST_SHARD, see tools/wine-shard.sh) runs in a Wine of its own.
 # The output goes through a file, so that a program the test started and left running cannot
 # hold CTest's output pipe open.
 source "$(dirname "$0")/wine-env.sh"
 limit=${VEMO_TEST_TIME_LIMIT:-540}
 work=$(mktemp -d)
-program=$1
-shift
-sharded=
-trap '[ -z "$sharded" ] || shard_stop; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 xml=$work/result.xml
+# Without --foreground, timeout stops the whole process group: a program that hangs and what it
+# started.
+timeout -k 10 "$limit" "$WINE" "$@" "--gtest_output=xml:Z:${xml//\//\\}" >"$work/output" 2>&1 </dev/null
+rc=$?
+cat "$work/output"
 
 fail() {
   echo "wine-test: FAILED: $*"
   exit 1
 }
-
-# One share of a program's tests (VEMO_TEST_SHARD=K/N) runs in a Wine of its own.
-if [ -n "${VEMO_TEST_SHARD:-}" ]; then
-  source "$(dirname "$0")/wine-shard.sh"
-  sharded=1
-  shard_start || fail "preparing share $VEMO_TEST_SHARD of $(basename "$program") (its folder, Wine prefix or display)"
-fi
-# Without --foreground, timeout stops the whole process group: a program that hangs and what it
-# started.
-timeout -k 10 "$limit" "$WINE" "$program" "$@" "--gtest_output=xml:Z:${xml//\//\\}" >"$work/output" 2>&1 </dev/null
-rc=$?
-cat "$work/output"
 if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
   fail "no end within $limit s (the program hung and was stopped)"
 fi

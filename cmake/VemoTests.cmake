@@ -40,6 +40,7 @@ target_precompile_headers(vemo_test_support PRIVATE ${CMAKE_SOURCE_DIR}/cmake/Ve
 set(VEMO_TEST_PROBE_text FailingAllocations)
 set(VEMO_TEST_PROBE_document FailingAllocations)
 set(VEMO_TEST_PROBE_settings HeapPeak)
+set(VEMO_TEST_PROBE_layout HeapPeak)
 
 foreach(dir IN LISTS test_dirs)
   get_filename_component(name ${dir} NAME)

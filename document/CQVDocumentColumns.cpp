@@ -137,6 +137,12 @@ std::vector<int32_t> CQVDocument::GetColumnWidths()
     return m_columnWidths;
 }
 
+int32_t CQVDocument::GetColumnWidth(int32_t column)
+{
+    CSingleLock lock(&m_lock);
+    return column >= 0 && static_cast<size_t>(column) < m_columnWidths.size() ? m_columnWidths[column] : 0;
+}
+
 int32_t CQVDocument::GetColumnX(int32_t column)
 {
     CSingleLock lock(&m_lock);

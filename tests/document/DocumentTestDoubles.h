@@ -79,6 +79,7 @@ public:
     void RecalcAll(bool) override { ++recalcs; }
     void RemoveRowCount(int, int) override { ++removed; }
     void AddRowCount(int, int) override { ++added; }
+    void LineTextChanged(int, int32_t, int) override {}
 };
 
 // Records every notice as one short text, in order.

@@ -11,10 +11,12 @@ set_source_files_properties(${VEMO_RC} ${HELPER_RC} ${SHELLEXT_RC} PROPERTIES OB
 if(NOT VEMO_SHELLEXT_ONLY)
   add_executable(Vemo WIN32 ${CMAKE_SOURCE_DIR}/frame/VemoEntry.cpp ${VEMO_RC})
   target_link_options(Vemo PRIVATE -municode)
+  vemo_use_pch(Vemo)
   vemo_link_all(Vemo)
 
   add_executable(VemoHelper WIN32 ${CMAKE_SOURCE_DIR}/helper/HelperEntry.cpp ${HELPER_RC})
   target_link_options(VemoHelper PRIVATE -municode)
+  vemo_use_pch(VemoHelper)
   vemo_link_all(VemoHelper)
 endif()
 
@@ -25,4 +27,5 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # The exports are listed undecorated in the .def file.
   target_link_options(VemoShellExt PRIVATE -Wl,--enable-stdcall-fixup)
 endif()
+vemo_use_pch(VemoShellExt)
 vemo_link_all(VemoShellExt)

@@ -14,7 +14,7 @@
 
 namespace {
 
-const wchar_t kPair[] = L"\xD842\xDFB7";
+const wchar_t kMarkPair[] = L"\xD842\xDFB7";
 
 // Characters the render measured while f ran.
 int Measured(TestRender& render, const std::function<void()>& f)
@@ -27,7 +27,7 @@ int Measured(TestRender& render, const std::function<void()>& f)
 // Narrow and wide letters, blanks and tabs, as a long line of program text or prose has them.
 std::wstring LongLine(int length)
 {
-    const std::wstring pieces[] = {L"value", L" ", L"\x3042\x3044", L"\t", L"x = y;", kPair};
+    const std::wstring pieces[] = {L"value", L" ", L"\x3042\x3044", L"\t", L"x = y;", kMarkPair};
     std::wstring text;
     for (size_t i = 0; static_cast<int>(text.size()) < length; ++i)
         text += pieces[(i * 7 + i / 3) % std::size(pieces)];
@@ -91,7 +91,7 @@ TEST(CQVLineMarks, AQuestionAtALongLinesEndMeasuresAboutAsMuchAsOneAtItsStart)
 TEST(CQVLineMarks, AnswersFromCheckpointsAreThoseOfAWalkFromTheLineStart)
 {
     std::mt19937 random(71);
-    const std::wstring pieces[] = {L"a",     L"i",      L"W",    L"\t",   L"\x3042", kPair, L"\xDC01",
+    const std::wstring pieces[] = {L"a",     L"i",      L"W",    L"\t",   L"\x3042", kMarkPair, L"\xDC01",
                                    L"\xD842", L"e\x0301", L"\x01", L" ", L"word\tword"};
     auto randomText = [&](int length) {
         std::wstring text;

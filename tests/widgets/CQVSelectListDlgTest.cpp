@@ -14,13 +14,13 @@ namespace {
 
 HWND FindChooser() { return FindWindowW(L"#32770", L"候補選択"); }
 
-struct Script {
+struct ChooserScript {
     int step = 0;
     bool okWithoutSelection = false;  // the run only presses OK with nothing selected, then Cancel
     int listWidthBefore = 0, listWidthAfter = 0;
     bool okRightOfList = false;
 };
-Script* g_script = nullptr;
+ChooserScript* g_chooserScript = nullptr;
 
 int Width(HWND window)
 {
@@ -42,13 +42,13 @@ void SavePicture(HWND dialog)
     DeleteObject(bitmap);
 }
 
-void CALLBACK Drive(HWND, UINT, UINT_PTR timer, DWORD)
+void CALLBACK DriveChooser(HWND, UINT, UINT_PTR timer, DWORD)
 {
     HWND dialog = FindChooser();
     if (!dialog || !IsWindowVisible(dialog))
         return;
     HWND list = GetDlgItem(dialog, IDC_QV_SELECT_LIST);
-    Script& s = *g_script;
+    ChooserScript& s = *g_chooserScript;
     if (s.step == 0 && s.okWithoutSelection) {
         SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         SendMessageW(dialog, WM_COMMAND, IDOK, 0);
@@ -81,7 +81,7 @@ void CALLBACK Drive(HWND, UINT, UINT_PTR timer, DWORD)
 
 INT_PTR RunChooser(CQVSelectListDlg& dialog)
 {
-    UINT_PTR timer = SetTimer(nullptr, 0, 50, &Drive);
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, &DriveChooser);
     UINT_PTR guard = SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR, DWORD) {
         PostMessageW(FindChooser(), WM_COMMAND, IDCANCEL, 0);  // a stuck test ends
     });
@@ -95,8 +95,8 @@ INT_PTR RunChooser(CQVSelectListDlg& dialog)
 
 TEST(CQVSelectListDlgTest, ADoubleClickChoosesAndCancelChoosesNothing)
 {
-    Script script;
-    g_script = &script;
+    ChooserScript script;
+    g_chooserScript = &script;
     CQVSelectListDlg choose({L"C:\\src\\a.h", L"C:\\include\\a.h", L"C:\\ヘッダ\\日本語.h"});
     EXPECT_EQ(RunChooser(choose), IDOK);
     EXPECT_EQ(choose.GetChosen(), 1);
@@ -104,9 +104,9 @@ TEST(CQVSelectListDlgTest, ADoubleClickChoosesAndCancelChoosesNothing)
     EXPECT_TRUE(script.okRightOfList);
 
     // OK with nothing selected leaves the dialog open: the Cancel after it ends it.
-    Script second;
+    ChooserScript second;
     second.okWithoutSelection = true;
-    g_script = &second;
+    g_chooserScript = &second;
     CQVSelectListDlg cancel({L"x", L"y"});
     EXPECT_EQ(RunChooser(cancel), IDCANCEL);
     EXPECT_EQ(cancel.GetChosen(), -1);

@@ -801,6 +801,7 @@ LRESULT CMainFrame::OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&)
     case QV_QUERY_OPTIONS_CHANGED:
         ApplySettings();
         RemarkRelatedTabs();
+        RefreshAllViews();
         return 0;
     case QV_QUERY_LOCK_WARNING:
         return OnLockWarning(static_cast<const CQVDocument*>(query->pAnswer));

@@ -120,6 +120,8 @@ public:
 
     // Re-reads the options the frame uses (also after the options dialog).
     void ApplySettings();
+    // Every pane of every document window takes the changed options (gutter, ruler, margins).
+    void RefreshAllViews();
     // Arms the file-change check (timer 2) while the option asks for it and a document is open,
     // and stops it otherwise; the idle work calls it again when documents come and go.
     void UpdateFileCheckTimer();

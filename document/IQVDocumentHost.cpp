@@ -10,6 +10,7 @@
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "settings/CQVSettings.h"
+#include "widgets/CQVMessageCheckDlg.h"
 
 namespace {
 IQVDocumentHost g_defaultHost;
@@ -38,9 +39,13 @@ int IQVDocumentHost::ShowMessage(const std::wstring& text, const std::wstring& c
 
 int IQVDocumentHost::AskReload(CQVDocument*, bool* remember)
 {
+    // The question names no file: it comes up over the window that shows the document.
+    CQVMessageCheckDlg question;
+    INT_PTR answer = question.DoModal(GetActiveWindow());
     if (remember)
-        *remember = false;
-    return ShowMessage(L"ファイルが更新されています。\n再読込を行いますか？", L"確認", MB_YESNO | MB_ICONQUESTION);
+        *remember = answer != -1 && question.m_check != 0;
+    // A question that could not be shown keeps the text as it is.
+    return answer == IDYES ? IDYES : IDNO;
 }
 
 void IQVDocumentHost::SendQuery(int32_t kind, CQVDocument* document)

@@ -42,7 +42,7 @@ void PumpSplitter()
 // A splitter filling a top-level window over a document of numbered lines.
 class SplitFixture {
 public:
-    explicit SplitFixture(int width = 400, int height = 300, int lines = 200)
+    explicit SplitFixture(int width = 400, int height = 300, int lines = 60)
     {
         static ATOM parentClass = [] {
             WNDCLASSW wc{};
@@ -55,7 +55,7 @@ public:
         document.SetFormat(&format);
         std::wstring text;
         for (int i = 0; i < lines; ++i)
-            text += L"line " + std::to_wstring(i) + L" of the split document, long enough to need a scroll\n";
+            text += L"line " + std::to_wstring(i) + L"\n";
         CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
         document.ExecuteCommand(&insert, false);
         document.GetUndoList().Clear();

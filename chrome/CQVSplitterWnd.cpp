@@ -164,19 +164,20 @@ void CQVSplitterWnd::CreateRightColumn()
         CreatePane(3, m_panes[1].get());
 }
 
-void CQVSplitterWnd::RemoveBottomRow()
+void CQVSplitterWnd::RemovePanes(const int (&gone)[2], const int (&neighbours)[2])
 {
     CQVEditorDocView* current = GetCurrentView();
-    const bool currentGoes = current == m_panes[1].get() || current == m_panes[3].get();
-    CQVEditorDocView* survivor = current == m_panes[3].get() ? m_panes[2].get()
-                                 : current == m_panes[1].get() ? m_panes[0].get()
-                                                                : current;
+    CQVEditorDocView* survivor = current;
+    for (int k = 0; k < 2; ++k)
+        if (current == m_panes[gone[k]].get())
+            survivor = m_panes[neighbours[k]].get();
+    const bool currentGoes = survivor != current;
     // The frame must not point at a view that goes.
     if (currentGoes && m_pFrame)
         m_pFrame->SetActiveView(survivor);
-    if (m_pDropPane == m_panes[1].get() || m_pDropPane == m_panes[3].get())
-        m_pDropPane = nullptr;
-    for (int slot : {1, 3}) {
+    for (int slot : gone) {
+        if (m_pDropPane == m_panes[slot].get())
+            m_pDropPane = nullptr;
         if (m_panes[slot] && m_panes[slot]->m_hWnd)
             ::DestroyWindow(m_panes[slot]->m_hWnd);
         m_panes[slot].reset();
@@ -189,28 +190,9 @@ void CQVSplitterWnd::RemoveBottomRow()
     }
 }
 
-void CQVSplitterWnd::RemoveRightColumn()
-{
-    CQVEditorDocView* current = GetCurrentView();
-    const bool currentGoes = current == m_panes[2].get() || current == m_panes[3].get();
-    CQVEditorDocView* survivor = current == m_panes[3].get() ? m_panes[1].get()
-                                 : current == m_panes[2].get() ? m_panes[0].get()
-                                                                : current;
-    if (currentGoes && m_pFrame)
-        m_pFrame->SetActiveView(survivor);
-    if (m_pDropPane == m_panes[2].get() || m_pDropPane == m_panes[3].get())
-        m_pDropPane = nullptr;
-    for (int slot : {2, 3}) {
-        if (m_panes[slot] && m_panes[slot]->m_hWnd)
-            ::DestroyWindow(m_panes[slot]->m_hWnd);
-        m_panes[slot].reset();
-    }
-    if (survivor) {
-        survivor->CreateRender(nullptr);
-        if (currentGoes && survivor->m_hWnd)
-            ::SetFocus(survivor->m_hWnd);
-    }
-}
+void CQVSplitterWnd::RemoveBottomRow() { RemovePanes({1, 3}, {0, 2}); }
+
+void CQVSplitterWnd::RemoveRightColumn() { RemovePanes({2, 3}, {0, 1}); }
 
 void CQVSplitterWnd::ExchangeRows()
 {

@@ -187,6 +187,9 @@ protected:
     // survivor above (to the left) when it went.
     void RemoveBottomRow();
     void RemoveRightColumn();
+    // Removes the views of the two slots; the current view, when it is one of them, moves to
+    // the neighbour given for its slot.
+    void RemovePanes(const int (&gone)[2], const int (&neighbours)[2]);
     void ExchangeRows();
     void ExchangeColumns();
     // Wrap width, layout, relayout of the panes and a repaint of the frame and bars.

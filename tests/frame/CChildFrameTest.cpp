@@ -18,6 +18,8 @@
 #include "resources/ViewIds.h"
 #include "settings/CQVSettings.h"
 #include "tests/support/BoxAnswerer.h"
+#include "tests/support/DialogScript.h"
+#include "resources/ChromeIds.h"
 #include "tests/support/FileBytes.h"
 
 namespace {
@@ -579,11 +581,23 @@ TEST_F(CChildFrameTest, AChildIsNotClosedWhileTheWriteProtectCommandAsksAboutACh
     ChildFrameOf(child)->GetDocument()->SetReadOnly(true);
     WriteFileBytes(m_folder + L"protected.txt", "changed elsewhere\r\n");
     {
-        BoxAnswerer boxes(std::vector<int>{IDNO});
+        // The reload question is the box with the "do not show again" check: its No is 1102.
+        int questions = 0;
+        DialogScript script({
+            [&] {
+                HWND box = DialogScript::Find(L"確認");
+                if (!box || !GetDlgItem(box, IDC_QV_MESSAGE_CHECK_SECOND))
+                    return false;
+                ++questions;
+                DialogScript::Click(box, IDC_QV_MESSAGE_CHECK_SECOND);
+                return true;
+            },
+        });
         PostMessageW(child, WM_CLOSE, 0, 0);
         SendMessageW(child, WM_COMMAND, ID_EDIT_WRITE_PROTECT, 0);
         PumpMessages();
-        EXPECT_EQ(1u, boxes.Seen().size()) << "only the reload question";
+        EXPECT_EQ(1, questions) << "only the reload question";
+        EXPECT_TRUE(script.Finished());
     }
     ASSERT_TRUE(IsWindow(child)) << "closed under the question";
     EXPECT_FALSE(ChildFrameOf(child)->GetDocument()->IsReadOnly());

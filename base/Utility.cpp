@@ -97,6 +97,20 @@ std::wstring FillPlaceholder(const std::wstring& text, const std::wstring& arg)
     return text.substr(0, at) + arg + text.substr(at + 2);
 }
 
+std::wstring FillPlaceholders(const std::wstring& text, std::initializer_list<std::wstring> args)
+{
+    std::wstring out;
+    const std::wstring* next = args.begin();
+    size_t from = 0;
+    for (size_t at = text.find(L"%s"); at != std::wstring::npos && next != args.end(); at = text.find(L"%s", from)) {
+        out.append(text, from, at - from);
+        out += *next++;
+        from = at + 2;
+    }
+    out.append(text, from, std::wstring::npos);
+    return out;
+}
+
 POINT CenterRectPosition(const RECT& area, const RECT& workArea, int width, int height)
 {
     LONG x = area.left + ((area.right - area.left) - width) / 2;

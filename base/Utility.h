@@ -27,6 +27,9 @@ std::wstring LoadResourceString(UINT id);
 // A message text with its "%s" replaced by the argument. Texts of the string table are data,
 // not formats: a name or path inside them is never read as a conversion.
 std::wstring FillPlaceholder(const std::wstring& text, const std::wstring& arg);
+// Each "%s" of the text replaced by the next argument in one pass, so that an argument holding
+// "%s" stays as it is; a "%s" without an argument left stays too.
+std::wstring FillPlaceholders(const std::wstring& text, std::initializer_list<std::wstring> args);
 // The string of an id with its "%s" replaced by the argument: the one way message texts with a
 // name in them are made.
 std::wstring FormatResource(UINT id, const std::wstring& arg);

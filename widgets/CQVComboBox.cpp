@@ -87,3 +87,28 @@ void CQVComboBox::SyncItems(const std::vector<std::wstring>& items)
     if (SendMessage(CB_GETCOUNT) == 0)
         SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L""));
 }
+
+int CQVComboBox::FindText(int start, const std::wstring& text)
+{
+    if (!text.empty())
+        return static_cast<int>(SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(start),
+                                            reinterpret_cast<LPARAM>(text.c_str())));
+    const int count = static_cast<int>(SendMessage(CB_GETCOUNT));
+    for (int i = 0; i < count; ++i)
+        if (ItemText(m_hWnd, i).empty())
+            return i;
+    return -1;
+}
+
+int CQVComboBox::PromoteItem(const std::wstring& text, int position)
+{
+    const int found = FindText(-1, text);
+    if (found == position)
+        return found;
+    if (found >= 0 && found < position)
+        return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(found)));
+    if (found > position)
+        SendMessage(CB_DELETESTRING, static_cast<WPARAM>(found));
+    const LRESULT at = SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(text.c_str()));
+    return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(at)));
+}

@@ -378,8 +378,7 @@ LRESULT CChildFrame::OnReplace(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
         return E_POINTER;
     if (!m_pView)
         return E_FAIL;
-    CQVCursor& cursor = m_pView->GetCursor();
-    return request->replaceAll ? cursor.ReplaceAll(*condition, *request) : cursor.ReplaceNext(*condition, *request);
+    return ::SendMessageW(m_pView->m_hWnd, WM_QV_REPLACE, wParam, lParam);
 }
 
 LRESULT CChildFrame::OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&)

@@ -131,6 +131,11 @@ HWND CMainFrame::CreateEx(const RECT* rect)
     return window;
 }
 
+HWND CMainFrame::GetFocusedViewHandle()
+{
+    return m_hWndFocusedView && ::IsWindow(m_hWndFocusedView) ? m_hWndFocusedView : nullptr;
+}
+
 HWND CMainFrame::GetActiveChild() const
 {
     if (!m_hWndMDIClient)
@@ -426,6 +431,8 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     if (child && SendUpdateCmdUI(child, id, ui))
         return TRUE;
     if (UpdateFrameCommand(id, ui))
+        return TRUE;
+    if (UpdateFindCommand(id, ui))
         return TRUE;
 
     if (UpdatePaneCommand(id, ui))

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "frame/CMainFrameFind.h"
 #include "frame/CMainFramePanes.h"
 #include "frame/CMainFrameTabs.h"
 #include "frame/CQVFrameRecentLists.h"
@@ -41,6 +42,7 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CIdleHandler,
                    public CMainFramePanes,
                    public CMainFrameTabs,
+                   public CMainFrameFind,
                    public IQVViewHost {
 public:
     static WindowClassSpec GetWindowClassSpec();
@@ -79,6 +81,7 @@ public:
         VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
         VM_CHAIN_MSG_MAP(CMainFramePanes)  // the pane hosts' notices, the pane commands
         VM_CHAIN_MSG_MAP(CMainFrameTabs)   // the tab strip's clicks and notices
+        VM_CHAIN_MSG_MAP(CMainFrameFind)   // the find commands with a view, replace with a child
         VM_COMMAND_RANGE_HANDLER(ID_TWO_STROKE_FIRST, ID_TWO_STROKE_LAST, OnTwoStrokeCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_EXIT, OnAppExit)
         VM_COMMAND_ID_HANDLER(ID_FILE_EXIT_ALL, OnExitAll)
@@ -125,7 +128,7 @@ public:
     void UpdateFileCheckTimer();
     bool WantsFileCheck() const;
     // The message pane shows the text for 3 seconds, then the idle text again.
-    void SetStatusMessage(const std::wstring& text);
+    void SetStatusMessage(const std::wstring& text) override;
     void ResetStatusMessage() override;
     // A first stroke (placeholder command) of a two-stroke shortcut arrived.
     void BeginTwoStrokeShortcut(UINT placeholder);
@@ -241,6 +244,9 @@ public:
     void AddRecentFile(const std::wstring& path) override;
     bool IsRecordingKeyMacro() override { return false; }
     UINT TrackPopupMenu(HMENU menu, UINT flags, int x, int y) override;
+    void GetFindCondition(CQVFindCondition& condition) override { CMainFrameFind::GetFindCondition(condition); }
+    void SetFindCondition(const CQVFindCondition& condition) override { CMainFrameFind::SetFindCondition(condition); }
+    void AddFindHistory(const std::wstring& text) override { GetHistories().AddItem(QV_HISTORY_FIND, text); }
     // A folder search handed over from a second start; the folder-search dialog comes with the
     // search commands.
     virtual LRESULT OnCopyDataFindInFolder(const std::wstring& folder);
@@ -340,6 +346,13 @@ protected:
     // Where the pane layout is kept: Vemo.ini in the settings folder.
     std::wstring GetPaneIniPath() const override;
     void RequestNewFrame(const RECT& rect) override;
+    // What the find side asks of the frame.
+    HWND GetFocusedViewHandle() override;
+    HWND GetActiveChildHandle() const override { return GetActiveChild(); }
+    const CQVAccelTable* GetShortcutTable() const override { return m_pAccelTable.get(); }
+    void ShowFindStatus(const std::wstring& text) override { SetStatusMessage(text); }
+    void ResetFindStatus() override { ResetStatusMessage(); }
+    void HoldStatus(bool hold) override { m_bStatusSuppressed = hold; }
 
     // Message handlers of the map; handled is TRUE on entry.
     LRESULT OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);

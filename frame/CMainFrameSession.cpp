@@ -168,6 +168,7 @@ void CMainFrame::SaveSession()
         ImmReleaseContext(m_hWnd, context);
     }
     profile->WriteInt(L"MainFrame", L"Ime", imeOpen, ini.c_str());
+    SaveFindState();
 }
 
 void CMainFrame::SaveOpenFiles(const std::wstring& iniPath)

@@ -101,6 +101,8 @@
 #define ID_EDIT_UNDO 57643
 #define ID_EDIT_REDO 57644
 #define ID_SEARCH_WEB_FIRST 33076      // 33076, 33077, 33079, 33080: web look-ups of the selection
+#define ID_SEARCH_WEB_LAST 33080
+#define ID_EDIT_GO_TO_LINE 33039       // "ジャンプ"
 #define ID_REOPEN_FIRST 33150          // 33150-33159 and 33810-33910: reopen with a character code
 #define ID_REOPEN_LAST 33159
 #define ID_REOPEN_MORE_FIRST 33810

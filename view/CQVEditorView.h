@@ -37,6 +37,7 @@ class CQVFormat;
 class CQVHighlightWorker;
 class IQVCompletionPopup;
 struct QV_HIGHLIGHT_REQUEST;
+struct QV_REPLACE_REQUEST;
 class CQVPaint;
 class CQVRender;
 class CQVToolTip;
@@ -204,6 +205,13 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_SMOOTH_SCROLL, OnSmoothScrollMessage)
         VM_MESSAGE_HANDLER(WM_QV_FRAME_CHANGED, OnFrameChanged)
         VM_MESSAGE_HANDLER(WM_QV_RUN_EVENT, OnRunEvent)
+        VM_MESSAGE_HANDLER(WM_QV_FIND, OnFindMessage)
+        VM_MESSAGE_HANDLER(WM_QV_REPLACE, OnReplaceMessage)
+        VM_MESSAGE_HANDLER(WM_QV_SET_HIGHLIGHT, OnSetHighlightMessage)
+        VM_COMMAND_ID_HANDLER(QV_ID_HIGHLIGHT_SELECTION, OnFindCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_CLEAR_HIGHLIGHT, OnFindCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_GO_TO_LINE, OnFindCommand)
+        VM_COMMAND_RANGE_HANDLER(QV_ID_WEB_LOOKUP_FIRST, QV_ID_WEB_LOOKUP_LAST, OnFindCommand)
         VM_COMMAND_ID_HANDLER(QV_ID_UNDO, OnUndoRedo)
         VM_COMMAND_ID_HANDLER(QV_ID_REDO, OnUndoRedo)
         VM_COMMAND_ID_HANDLER(QV_ID_PAGE_UP, OnPageCommand)
@@ -238,6 +246,11 @@ public:
         QV_ID_WRAP_WINDOW = 33212,
         QV_ID_FORMAT_FIRST = 33090,
         QV_ID_FORMAT_LAST = 33125,
+        QV_ID_HIGHLIGHT_SELECTION = 33192,
+        QV_ID_CLEAR_HIGHLIGHT = 36081,
+        QV_ID_GO_TO_LINE = 33039,
+        QV_ID_WEB_LOOKUP_FIRST = 33076,  // 33076, 33077, 33079 and 33080
+        QV_ID_WEB_LOOKUP_LAST = 33080,
     };
 
     // ---- Binding (before the window is made) ----
@@ -391,6 +404,32 @@ public:
     void CopyHighlights(const CQVEditorView& other);
     // Kills and sets a 100 ms timer of the view.
     void RestartTimer(UINT_PTR id);
+
+    // ---- Find, replace and the explicit highlight (CQVEditorViewFind.cpp) ----
+    // Selects the next match of the condition (incremental: the dialogs' search as the user
+    // types, which changes neither the frame's condition nor its history), scrolls a hit found
+    // further down to three quarters of the page and one further up to a quarter, highlights
+    // with Hilight and tells the frame when nothing was found or the search wrapped. The
+    // cursor's QV_FIND_* bits.
+    int32_t Find(const CQVFindCondition& condition, bool incremental);
+    // One replace, or every match with the request's all flag; the request's count is written.
+    int32_t Replace(const CQVFindCondition& condition, QV_REPLACE_REQUEST& request);
+    // The condition becomes the explicit highlight unless its text and switches are those of
+    // the current one (then the background scan is not restarted).
+    void SetHighlight(const CQVFindCondition& condition);
+    void ClearHighlight();
+    // The frame's switches with this text, case, word and expression off (scripts); an empty
+    // text clears the highlight.
+    void HighlightText(const std::wstring& text);
+    // The first line of a stream selection, as a whole word.
+    void HighlightSelection();
+    // Asks for a line number (the caret's line offered) and goes to the start of that line.
+    void GoToLineDialog();
+    // The selection's text for a web look-up: each line's (or box row's) part trimmed of blanks
+    // and TABs, the non-empty ones joined with one blank.
+    std::wstring GetLookupText();
+    // Opens the look-up page of the command (33076, 33077, 33079, 33080) for GetLookupText.
+    void WebLookup(UINT id);
 
     // ---- The input method ----
     // A result string of the input method typed at the caret as one undo step (not into a
@@ -681,6 +720,12 @@ protected:
     LRESULT OnWrapCommand(WORD, WORD, HWND, BOOL&);
     LRESULT OnFormatCommand(WORD, WORD, HWND, BOOL&);
     LRESULT OnEditCommand(UINT, WPARAM, LPARAM, BOOL&);
+    // WM_QV_FIND, WM_QV_REPLACE and WM_QV_SET_HIGHLIGHT: E_POINTER for a condition this process
+    // is not sending.
+    LRESULT OnFindMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnReplaceMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSetHighlightMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnFindCommand(WORD, WORD, HWND, BOOL&);
 
     // The keys after the message's own filtering: Ctrl, Shift and Alt from the key state.
     void OnKeyDown(UINT key, LPARAM lParam);

@@ -111,6 +111,9 @@ BOOL CQVEditorView::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_EDIT_CLEAR_HIGHLIGHT:
         ui->Enable(!m_highlightCondition.Text.empty());
         return TRUE;
+    case ID_EDIT_GO_TO_LINE:
+        ui->Enable(TRUE);
+        return TRUE;
     case ID_COLUMNS_RECALC:
     case ID_COLUMNS_SET_ALL:
         ui->Enable(m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL);

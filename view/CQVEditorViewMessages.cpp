@@ -119,10 +119,7 @@ bool CQVEditorView::HandleKey(UINT key, bool ctrl, bool shift, bool alt, int rep
     if (key == VK_ESCAPE && !m_cursor.HasSelection()) {
         // Escape with nothing selected takes the highlights away, the explicit one first.
         if (!m_highlightCondition.Text.empty()) {
-            m_highlightCondition.Text.clear();
-            m_canvasWhole = false;
-            m_vScrollBar.ClearHighlightLane();
-            InvalidateAll();
+            ClearHighlight();
             RestartTimer(QV_TIMER_HIGHLIGHT);
         } else if (!m_selectionCondition.Text.empty()) {
             m_selectionCondition.Text.clear();

@@ -57,6 +57,8 @@ public:
     virtual ~IQVKeyMacroRecorder() = default;
     virtual void RecordKeyDown(UINT key) = 0;
     virtual void RecordChar(wchar_t ch) = 0;
+    // A find or replace the view ran (QV_MACRO_FIND, QV_MACRO_REPLACE, QV_MACRO_REPLACE_ALL).
+    virtual void RecordStep(const QV_KEY_MACRO_RECORD&) {}
 };
 
 // The installed recorder, or null while none is installed.

@@ -9,6 +9,7 @@
 
 #include "tests/support/TestLayout.h"
 #include "view/CQVEditorView.h"
+#include "search/CQVFindCondition.h"
 #include "view/IQVViewHost.h"
 #include "tests/support/SaveBitmap.h"
 
@@ -96,6 +97,9 @@ public:
     bool suppressed = false;
     bool recording = false;
     int menus = 0;
+    CQVFindCondition findCondition;
+    int findConditionSets = 0;
+    std::vector<std::wstring> findHistory;
 
     void SetStatusPaneText(int paneId, const std::wstring& text) override { panes.emplace_back(paneId, text); }
     HWND GetActiveView() override { return active; }
@@ -111,6 +115,13 @@ public:
         ++menus;
         return 0;
     }
+    void GetFindCondition(CQVFindCondition& condition) override { condition = findCondition; }
+    void SetFindCondition(const CQVFindCondition& condition) override
+    {
+        findCondition = condition;
+        ++findConditionSets;
+    }
+    void AddFindHistory(const std::wstring& text) override { findHistory.push_back(text); }
     // The last text written to a pane; "-" when none was.
     std::wstring Pane(int paneId) const
     {

@@ -5,7 +5,7 @@
 #include "base/ProgramMessages.h"
 #include "base/Utility.h"
 #include "editing/CQVCursor.h"
-#include "options/CQVAccelTable.h"
+#include "settings/CQVAccelTable.h"
 #include "resources/MainFrameIds.h"
 #include "resources/SearchIds.h"
 #include "search/CQVFindDlg.h"

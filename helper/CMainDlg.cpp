@@ -2,6 +2,7 @@
 #include "helper/CMainDlg.h"
 
 #include "base/Utility.h"
+#include "helper/CQVApplicationDlg.h"
 #include "helper/CQVAssociationDlg.h"
 #include "helper/HelperUi.h"
 #include "helper/PortableConversion.h"
@@ -13,15 +14,7 @@ namespace helper {
 LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     CenterWindowOverOwner(m_hWnd, GetOwner());
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    auto icon = [instance](int metricX, int metricY) {
-        return reinterpret_cast<LPARAM>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_HELPER), IMAGE_ICON,
-                                                   GetSystemMetrics(metricX), GetSystemMetrics(metricY), LR_SHARED));
-    };
-    SendMessage(WM_SETICON, ICON_BIG, icon(SM_CXICON, SM_CYICON));
-    SendMessage(WM_SETICON, ICON_SMALL, icon(SM_CXSMICON, SM_CYSMICON));
-    // The integration dialog is not part of this program yet.
-    ::EnableWindow(GetDlgItem(IDC_APPLICATION_CONFIG), FALSE);
+    SetProgramIcons(m_hWnd);
     if (MessageLoop* loop = g_appModule.GetMessageLoop())
         loop->AddMessageFilter(this);
     return TRUE;
@@ -29,10 +22,7 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CMainDlg::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    DrawDialogSeparator(m_hWnd, dc, IDOK);
-    EndPaint(m_hWnd, &ps);
+    PaintDialogSeparator(m_hWnd, IDOK);
     return 0;
 }
 
@@ -48,6 +38,13 @@ LRESULT CMainDlg::OnCloseCmd(WORD, WORD id, HWND, BOOL&)
 {
     DestroyWindow();
     PostQuitMessage(id);
+    return 0;
+}
+
+LRESULT CMainDlg::OnApplicationConfig(WORD, WORD, HWND, BOOL&)
+{
+    CQVApplicationDlg dialog(m_hWnd);
+    dialog.DoModal(::GetActiveWindow());
     return 0;
 }
 

@@ -71,13 +71,7 @@ LRESULT CQVAssociationDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     // Room for the 16 x 16 icon drawn 2 pixels below the item's top.
     if (m_list.SendMessage(LB_GETITEMHEIGHT) < 20)
         m_list.SendMessage(LB_SETITEMHEIGHT, 0, MAKELPARAM(20, 0));
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    auto icon = [instance](int metricX, int metricY) {
-        return reinterpret_cast<LPARAM>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_HELPER), IMAGE_ICON,
-                                                   GetSystemMetrics(metricX), GetSystemMetrics(metricY), LR_SHARED));
-    };
-    SendMessage(WM_SETICON, ICON_BIG, icon(SM_CXICON, SM_CYICON));
-    SendMessage(WM_SETICON, ICON_SMALL, icon(SM_CXSMICON, SM_CYSMICON));
+    SetProgramIcons(m_hWnd);
     CenterWindowOverOwner(m_hWnd, m_centreOn);
     LoadList();
     return TRUE;
@@ -85,10 +79,7 @@ LRESULT CQVAssociationDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CQVAssociationDlg::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    DrawDialogSeparator(m_hWnd, dc, IDCANCEL);
-    EndPaint(m_hWnd, &ps);
+    PaintDialogSeparator(m_hWnd, IDCANCEL);
     return 0;
 }
 

@@ -1,7 +1,9 @@
 // The helper's 8-bit strings and message boxes, and the dialog separator.
 #include "helper/HelperUi.h"
 
+#include <tuple>
 #include "base/Utility.h"
+#include "resources/HelperIds.h"
 
 namespace helper {
 
@@ -90,6 +92,25 @@ void DrawDialogSeparator(HWND dialog, HDC dc, int buttonId)
     fill(x, y, 1, 1, COLOR_BTNSHADOW);
     fill(x + width - 1, y, 1, 2, COLOR_BTNHIGHLIGHT);
     fill(x, y + 1, width, 1, COLOR_BTNHIGHLIGHT);
+}
+
+void PaintDialogSeparator(HWND dialog, int buttonId)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(dialog, &ps);
+    DrawDialogSeparator(dialog, dc, buttonId);
+    EndPaint(dialog, &ps);
+}
+
+void SetProgramIcons(HWND dialog)
+{
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    for (const auto& [kind, width, height] : {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON},
+                                              std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {
+        HANDLE icon = LoadImageW(instance, MAKEINTRESOURCEW(IDI_HELPER), IMAGE_ICON, GetSystemMetrics(width),
+                                 GetSystemMetrics(height), LR_SHARED);
+        SendMessageW(dialog, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon));
+    }
 }
 
 }  // namespace helper

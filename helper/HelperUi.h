@@ -25,5 +25,9 @@ int MessageBoxWithResourceCaption(HWND owner, const std::string& text, UINT capt
 // An etched horizontal line 2 pixels high, its upper row 8 pixels above the top of the control
 // buttonId, from 6 pixels inside the dialog's left edge to 6 pixels inside its right edge.
 void DrawDialogSeparator(HWND dialog, HDC dc, int buttonId);
+// The WM_PAINT answer of a dialog whose only painting is that line.
+void PaintDialogSeparator(HWND dialog, int buttonId);
+// The program icon at the system's large and small sizes as the dialog's icons.
+void SetProgramIcons(HWND dialog);
 
 }  // namespace helper

@@ -58,6 +58,12 @@ foreach(dir IN LISTS test_dirs)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${VEMO_CTEST_TIMEOUT})
 endforeach()
 
+# The shell extension's tests and the helper's integration tests register the same class and
+# handler keys in the one Wine prefix, and each reads back what it wrote: never both at once.
+if(TEST shellext AND TEST helper)
+  set_tests_properties(shellext helper PROPERTIES RESOURCE_LOCK shell_registration)
+endif()
+
 # Wide formats the compiler must refuse (tests/compile-fail): case 0 compiles, every other case
 # must fail. Runs the cross compiler on this machine; no Wine needed.
 foreach(n RANGE 0 9)

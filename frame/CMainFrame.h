@@ -321,6 +321,8 @@ public:
     LRESULT OnFrameCreated(HWND newFrame, int cookie);
     // Every other frame has ended.
     virtual LRESULT OnLastFrame();
+    // The frame's message boxes go through here, also those of the thread that starts it.
+    virtual int ShowMessageBox(const std::wstring& text, UINT type);
 
 protected:
     // The style of every document window the frame makes.
@@ -329,8 +331,6 @@ protected:
     // window could not be made: the child (and what it holds) is still the caller's to free.
     bool CreateChildWindow(CChildFrame* child, const std::wstring& title);
 
-    // The frame's message boxes go through here.
-    virtual int ShowMessageBox(const std::wstring& text, UINT type);
     // The bars: the rebar with the tool bar as its band, and the status bar with its panes.
     void CreateBars();
     // The bars, then the docked panes with their splitters and auto-hide bars, then the MDI client

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks tools/wineprefix.sh with a stand-in for Wine: a first boot that fails is tried once
-# more, and every failure says which step failed and shows what Wine printed.
+# more, and every failure says which step failed and shows what Wine printed. Then checks that
+# tools/debian-archive.sh finds the Debian archive in either layout of apt's sources, and says
+# what to add when there is none.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -55,5 +57,41 @@ for c in "${cases[@]}"; do
     bad=1
   fi
 done
-[ $bad -eq 0 ] && echo "setup-check: all ${#cases[@]} cases as expected"
+
+# tools/debian-archive.sh on the two layouts of apt's sources: a folder per case under $work/apt.
+# Each case: its files as "name|content" pairs (content with \n), the expected output (or
+# "fails: TEXT" when it must fail and say TEXT).
+archive_case() {
+  local name=$1 want=$2
+  shift 2
+  local etc="$work/apt/$name"
+  mkdir -p "$etc/sources.list.d"
+  for file in "$@"; do
+    printf '%b' "${file#*|}" >"$etc/${file%%|*}"
+  done
+  local out rc
+  out=$(VEMO_APT_ETC=$etc VEMO_CODENAME=bookworm bash "$here/debian-archive.sh" 2>&1)
+  rc=$?
+  if [[ "$want" == fails:* ]]; then
+    [ $rc -ne 0 ] && grep -qF "${want#fails: }" <<<"$out" && return
+  elif [ $rc -eq 0 ] && [ "$out" = "$want" ]; then
+    return
+  fi
+  echo "setup-check: sources $name: expected \"$want\", got exit $rc:"
+  echo "$out" | sed 's/^/    /'
+  bad=1
+}
+archive_case deb822 "http://deb.debian.org/debian bookworm /usr/share/keyrings/debian-archive-keyring.gpg" \
+  "sources.list.d/debian.sources|Types: deb\n# a mirror note\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\nTypes: deb\nURIs: http://deb.debian.org/debian-security\nSuites: bookworm-security\nComponents: main\n"
+archive_case one-line "http://deb.debian.org/debian bookworm -" \
+  "sources.list|deb http://deb.debian.org/debian bookworm main\n"
+archive_case one-line-options "http://ftp.jp.debian.org/debian/ bookworm /usr/share/keyrings/k.gpg" \
+  "sources.list|# deb cdrom:[Debian GNU/Linux 12]/ bookworm main\ndeb http://security.debian.org/debian-security bookworm-security main\ndeb [arch=amd64 signed-by=/usr/share/keyrings/k.gpg] http://ftp.jp.debian.org/debian/ bookworm contrib main # the mirror\n"
+archive_case disabled-stanza "http://b.example/debian bookworm -" \
+  "sources.list.d/debian.sources|Types: deb\nURIs: http://a.example/debian\nSuites: bookworm\nComponents: main\nEnabled: no\n\nTypes: deb-src deb\nURIs: http://b.example/debian\nSuites: bookworm\nComponents: main non-free\n"
+archive_case none "fails: deb http://deb.debian.org/debian bookworm main" \
+  "sources.list|# deb http://deb.debian.org/debian bookworm main\n" \
+  "sources.list.d/nodesource.sources|Types: deb\nURIs: https://deb.nodesource.com/node_20.x\nSuites: nodistro\nComponents: main\n"
+
+[ $bad -eq 0 ] && echo "setup-check: all ${#cases[@]} Wine prefix cases and the apt source cases as expected"
 exit $bad

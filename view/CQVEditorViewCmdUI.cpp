@@ -198,7 +198,8 @@ void CQVEditorView::DeliverKey(const QV_KEY_MACRO_RECORD& record)
         state[virtualKey] = (record.modifiers & flag) ? 0x80 : 0;
     if (haveState)
         SetKeyboardState(state);
-    const MSG pressed{m_hWnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down, 0, {0, 0}};
+    const UINT message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    const MSG pressed{m_hWnd, message, key, down, 0, {0, 0}};
     ::SendMessageW(m_hWnd, pressed.message, pressed.wParam, pressed.lParam);
     ::TranslateMessage(&pressed);
     ::SendMessageW(m_hWnd, alt ? WM_SYSKEYUP : WM_KEYUP, key, up);

@@ -185,8 +185,9 @@ TEST_F(CChildFrameTest, TheCloseQuestionSavesDiscardsOrKeepsTheWindow)
         EXPECT_TRUE(boxes.Seen()[0].question);
         EXPECT_EQ(!c.closed, IsWindow(child) != 0);
         EXPECT_EQ(c.file, ReadFileBytes(m_folder + L"b.txt"));
-        if (!c.closed)
+        if (!c.closed) {
             EXPECT_EQ(L"xabc", FirstLine(child));
+        }
     }
 }
 

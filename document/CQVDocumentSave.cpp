@@ -111,6 +111,28 @@ void WaitDispatching(HANDLE process)
         PostQuitMessage(static_cast<int>(quitCode));
 }
 
+// Why the helper did not put the text in place, from its exit code (its own words for the
+// move's outcomes).
+std::wstring HelperFailureText(DWORD exitCode, const std::wstring& tempFolder)
+{
+    switch (exitCode) {
+    case 0:
+        return L"保存先の内容が保存した内容と一致しません。";
+    case 2:
+        return L"VemoHelper.exe は一時ファイルを受け付けませんでした。設定フォルダーの Temp フォルダーにある"
+               L"通常のファイル (リンクではないもの) だけを移動します。";
+    case 3:
+        return L"VemoHelper.exe は保存先を受け付けませんでした。保存先は通常のファイルか、"
+               L"既存のフォルダー内の新しい名前でなければなりません。";
+    case 5:
+        return L"設定フォルダーの Temp フォルダーが通常のフォルダーではない (リンクまたはジャンクションです) ため、"
+               L"VemoHelper.exe は保存を行いませんでした。\n" + tempFolder;
+    default:
+        return FormatText(L"VemoHelper.exe が保存を完了できませんでした (終了コード %lu)。",
+                          static_cast<unsigned long>(exitCode));
+    }
+}
+
 // Marks the document busy for the scope's life; a scope inside another leaves it busy.
 class BusyScope {
 public:
@@ -597,12 +619,7 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
         return S_OK;
     }
     // The helper may have cut the target: the temporary file can be the only whole copy of the text.
-    if (exitCode == 0) {
-        m_writeFailure = L"保存先の内容が保存した内容と一致しません。";
-    } else {
-        m_writeFailure = FormatText(L"VemoHelper.exe が保存を完了できませんでした (終了コード %lu)。",
-                                    static_cast<unsigned long>(exitCode));
-    }
+    m_writeFailure = HelperFailureText(exitCode, folder);
     if (FileExists(temp))
         m_keptCopy = temp;
     ReleaseProgramTempFile(temp);  // kept for the user, not a leftover

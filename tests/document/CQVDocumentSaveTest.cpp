@@ -606,7 +606,16 @@ TEST_F(DocumentSaveTest, ElevatedSaveMovesTheTextIntoPlaceThroughTheHelper)
 TEST_F(DocumentSaveTest, ElevatedSaveLeftHalfDoneKeepsTheTextInItsTemporaryFile)
 {
     host.helperPath = GetModuleFolder() + L"standins\\BrokenHelper\\VemoHelper.exe";
-    for (const wchar_t* exitCode : {L"3", L"0"}) {
+    // The helper's refusals are told in words: which file or folder it would not take.
+    const struct {
+        const wchar_t* exitCode;
+        const wchar_t* says;
+    } cases[] = {
+        {L"3", L"保存先を受け付けませんでした"},
+        {L"0", L"一致しません"},
+        {L"5", L"Temp フォルダーが通常のフォルダーではない"},
+    };
+    for (const auto& [exitCode, says] : cases) {
         SCOPED_TRACE(testing::Message() << "exit " << exitCode);
         host.messages.clear();
         const std::wstring path = folder / L"protected.txt";
@@ -628,6 +637,7 @@ TEST_F(DocumentSaveTest, ElevatedSaveLeftHalfDoneKeepsTheTextInItsTemporaryFile)
         EXPECT_EQ(ReadBytes(kept[0]), "new old text");
         ASSERT_EQ(host.messages.size(), 2u);
         EXPECT_NE(host.messages[1].find(kept[0]), std::wstring::npos) << host.messages[1].c_str();
+        EXPECT_NE(host.messages[1].find(says), std::wstring::npos) << host.messages[1].c_str();
         EXPECT_EQ(DocumentText(document), L"new old text");
         EXPECT_TRUE(document.IsModified());
         DeleteFileW(kept[0].c_str());

@@ -53,12 +53,14 @@ TEST(ReaderMemory, ManyTinyLinesCostASmallMultipleOfTheFile)
         {"assignment export of assignments",
          ";Vemo MouseAssign Format\t1\r\n" + Repeat("0\t0\t0\t1\t33000\r\n", kBytes),
          [&](const std::wstring& p) { settings.ImportMouseAssign(p); }, 1},
-        {"settings list of short lines", "[s]\r\n:List@999999999\r\n" + Repeat("a\r\n", kBytes),
+        // The count is a limit, not a reservation; the list is kept as text of two bytes a
+        // character and read a piece at a time, never held whole as bytes and as text at once.
+        {"settings list of short lines", "[s]\n:List@99999999\n" + Repeat("a\n", kBytes),
          [&](const std::wstring& p) {
              profile.LoadFile(p.c_str());
              profile.CloseFile(p.c_str());
          },
-         6},  // held as text once decoded: two bytes a character
+         3},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -218,6 +218,8 @@ void RemoveLeftoverTempFiles()
     CloseHandle(file);
 }
 
+bool IsRunMaybeGoing(unsigned long processId) { return IsRunning(processId); }
+
 void SetTempFileListFolder(const std::wstring& folder)
 {
     std::lock_guard<std::mutex> guard(g_folderLock);

@@ -13,6 +13,7 @@
 #include "base/Utility.h"
 #include "document/FileReplacement.h"
 #include "document/IQVDocumentHost.h"
+#include "document/UnfinishedSaves.h"
 #include "platform/WaitCursor.h"
 #include "platform/WideFormat.h"
 #include "text/CharCode.h"
@@ -43,42 +44,6 @@ std::wstring NumberedName(const std::wstring& base, int n, const std::wstring& e
     if (!extension.empty())
         name += L"." + extension;
     return name;
-}
-
-// What a file holds, enough to tell whether another program put exactly these bytes in place.
-struct FileDigest {
-    uint64_t size = 0;
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    bool operator==(const FileDigest& o) const { return size == o.size && hash == o.hash; }
-};
-
-bool ReadDigest(const std::wstring& path, FileDigest* digest)
-{
-    // Asked on the way out of a failed write too, where memory may have run out: no exception.
-    static const DWORD kBlock = 65536;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlock]);
-    if (!block)
-        return false;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    *digest = FileDigest();
-    bool ok = true;
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(h, block.get(), kBlock, &got, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        for (DWORD i = 0; i < got; ++i)
-            digest->hash = (digest->hash ^ block[i]) * 1099511628211ull;
-        digest->size += got;
-    }
-    CloseHandle(h);
-    return ok;
 }
 
 // Creates the folder with all missing parents; true when it exists afterwards.
@@ -289,25 +254,39 @@ bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lin
         return false;
     }
     // From here on the copy may be the only whole old text: a run killed while it writes leaves
-    // it to the user instead of to the next start's clean-up.
+    // it to the user instead of to the next start's clean-up, with a record that makes the next
+    // start offer it back. Without the record the file is not cut.
     ReleaseProgramTempFile(aside);
+    QV_UNFINISHED_SAVE record;
+    record.process = GetCurrentProcessId();
+    record.target = path;
+    record.copy = aside;
+    if (!ReadFileDigest(aside, &record.old) || !WriteUnfinishedSave(record)) {
+        m_writeError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        DeleteFileW(aside.c_str());
+        return false;
+    }
     if (WriteLines(path, id, lineEnd)) {
         DeleteFileW(aside.c_str());
+        RemoveUnfinishedSave(aside);
         return true;
     }
     // A target that could not be opened (another program holds it) was never cut: it keeps its
     // bytes and attributes, and the copy is no one's only old text.
-    FileDigest old, now;
-    if (ReadDigest(aside, &old) && ReadDigest(path, &now) && old == now) {
+    QV_FILE_DIGEST now;
+    if (ReadFileDigest(path, &now) && record.old == now) {
         DeleteFileW(aside.c_str());
+        RemoveUnfinishedSave(aside);
         return false;
     }
     // The copy keeps the old attributes; the target's own would stop a copy over a hidden file.
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (CopyFileW(aside.c_str(), path.c_str(), FALSE))
+    if (CopyFileW(aside.c_str(), path.c_str(), FALSE)) {
         DeleteFileW(aside.c_str());
-    else
-        m_keptCopy = aside;  // the old text is now only there
+        RemoveUnfinishedSave(aside);
+    } else {
+        m_keptCopy = aside;  // the old text is now only there, and the next start offers it back
+    }
     return false;
 }
 
@@ -579,8 +558,8 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
         m_writeError = GetLastError();
         return E_FAIL;
     }
-    FileDigest written;
-    if (!WriteLines(temp, id, lineEnd) || !ReadDigest(temp, &written)) {
+    QV_FILE_DIGEST written;
+    if (!WriteLines(temp, id, lineEnd) || !ReadFileDigest(temp, &written)) {
         DeleteFileW(temp.c_str());
         return E_FAIL;
     }
@@ -613,8 +592,8 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
         return E_FAIL;
     }
     // Done only when the helper says so and the target holds exactly what was written.
-    FileDigest placed;
-    if (exitCode == 0 && ReadDigest(path, &placed) && placed == written) {
+    QV_FILE_DIGEST placed;
+    if (exitCode == 0 && ReadFileDigest(path, &placed) && placed == written) {
         DeleteFileW(temp.c_str());  // a helper that could not remove it leaves it behind
         return S_OK;
     }

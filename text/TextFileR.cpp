@@ -302,6 +302,14 @@ private:
                 euc = 2;
                 return p + 2;
             }
+            // Two bytes of A1..DF are one EUC-JP kanji or two half-width katakana of Shift_JIS;
+            // real Shift_JIS text seldom holds runs of half-width katakana, while short cuts of
+            // kanji-rich EUC-JP text are little else. The pair counts for both, more for EUC-JP.
+            if (in(c1, 0xA1, 0xDF)) {
+                euc = 2;
+                sjis = 1;
+                return p + 2;
+            }
             sjis = 1;
             return p + 1;
         }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CustomFileIO.h"
 #include "tests/text/TempFile.h"
 #include "tests/text/TextLine.h"
 #include "text/CQVLine.h"
@@ -124,12 +125,39 @@ TEST(TextFileRDetect, ChoosesTheCode)
         // A save in UTF-7 would put the backslash into base64: such text is no UTF-7 file.
         {"a word like +abc- in text with a backslash", Str("C:\\dir +abc-"), 932, 932},
         {"B0 B0 with EUC-JP fallback", {0xB0, 0xB0, 'x'}, QV_CP_EUCJP, QV_CP_EUCJP},
-        {"B0 B0 otherwise", {0xB0, 0xB0, 'x'}, 932, 932},
+        // One EUC-JP kanji, or two half-width katakana of Shift_JIS: EUC-JP weighs more.
+        {"B0 B0 otherwise", {0xB0, 0xB0, 'x'}, QV_CP_EUCJP, 932},
+        {"half-width katakana beside other Shift_JIS",
+         Str("\xC3\xDE\xB0\xC0\x82\xF0\x95\xCF\x8D\x58\x81\x42\xBB\xB0\xCA\xDE\xB0"), 932, 932},
         {"nothing scores, fallback EUC-JP", Str("plain"), QV_CP_EUCJP, QV_CP_EUCJP},
         {"nothing scores, fallback 1252", Str("plain"), 932, 1252},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Detect(c.bytes, 0, c.fallback), c.code) << c.what;
+}
+
+// Short cuts of real Japanese prose, anywhere in the text (a cut may begin or end inside a
+// character), are told apart in EUC-JP and Shift_JIS: kanji-rich EUC-JP pieces look to
+// Shift_JIS like runs of half-width katakana, which real Shift_JIS text seldom holds.
+TEST(TextFileRDetect, ShortCutsOfRealTextInEucJpAndShiftJis)
+{
+    const struct {
+        const wchar_t* file;
+        int code;
+    } texts[] = {{L"prose.euc-jp.txt", QV_CP_EUCJP}, {L"prose.shift_jis.txt", 932}};
+    for (const auto& t : texts) {
+        std::vector<uint8_t> text;
+        ASSERT_TRUE(ReadWholeFile(std::wstring(VEMO_TEST_DATA) + L"/detect/" + t.file, text, 1 << 20)) << t.file;
+        int wrong = 0, cuts = 0;
+        for (size_t length : {24, 60, 150, 300}) {
+            for (size_t at = 0; at + length <= text.size(); at += 37, ++cuts) {
+                const int code = Detect(Bytes(text.begin() + at, text.begin() + at + length));
+                if (code != t.code && ++wrong <= 5)
+                    ADD_FAILURE() << "cut of " << length << " bytes at " << at << " read as " << code;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "of " << cuts << " cuts of " << t.file;
+    }
 }
 
 TEST(TextFileRDetect, LooksFurtherWhenTheSampleIsPlainAscii)

@@ -497,6 +497,16 @@ HRESULT CQVDocument::SettleSave(const std::wstring& path, int32_t id, bool lossl
     }
     // Another program's text is not written over without the user's word.
     const bool samePath = path == m_path;
+    // Bytes that the load kept no character for would change without an edit: asked first,
+    // and the answer given without reading keeps the file.
+    if (m_loadInexact && SamePath(path, m_path)) {
+        if (autoSave)
+            return E_ABORT;
+        const std::wstring text = L"このファイルには文字として読み込めなかったバイトがあり、保存するとその部分は"
+                                  L"元のバイトのとおりには戻りません。\n" + path + L"\n\n保存しますか？";
+        if (host->ShowMessage(text, kCaptionConfirm, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
+            return E_ABORT;
+    }
     if (samePath && IsFileChanged()) {
         if (autoSave)
             return E_ABORT;
@@ -523,6 +533,7 @@ HRESULT CQVDocument::SettleSave(const std::wstring& path, int32_t id, bool lossl
 
 void CQVDocument::CommitSave(const std::wstring& path, int32_t id, int32_t lineEnd)
 {
+    m_loadInexact = false;  // the file holds what was written
     if (path != m_path)
         m_backupTaken = false;
     CarryBookmarks(path);

@@ -936,6 +936,37 @@ TEST_F(DocumentSaveTest, KilledInPlaceWriteIsOfferedBackAtTheNextStart)
     EXPECT_EQ(ReadBytes(record), "<missing>");
 }
 
+// A file holding bytes that no save gives back as they were is not changed behind the user's
+// back: the save asks first, naming the file, and its default answer keeps every byte.
+TEST_F(DocumentSaveTest, SaveOverBytesThatCannotComeBackAsksFirst)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"FF FE 00", std::string("\xFF\xFE\x00", 3)},
+        {"UTF-16LE text with an odd last byte", std::string("\xFF\xFE" "a\0b\0c", 7)},
+        {"a lone ESC $ B", "\x1B$B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = folder / L"edge.txt";
+        CQVDocument document;
+        Load(document, path, c.bytes);
+        host.messages.clear();
+        host.answers = {IDCANCEL};
+        EXPECT_EQ(document.Save(path, 0, false, 0), E_ABORT);
+        EXPECT_EQ(ReadBytes(path), c.bytes);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(host.messages[0].find(path), std::wstring::npos);
+        host.answers = {IDOK};
+        EXPECT_EQ(document.Save(path, 0, false, 0), S_OK);
+        host.messages.clear();
+        EXPECT_EQ(document.Save(path, 0, false, 0), S_OK);  // the file now holds what was written
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
 // A whole in-place write leaves neither the copy nor the record behind.
 TEST_F(DocumentSaveTest, FinishedInPlaceWriteLeavesNoRecord)
 {

@@ -85,7 +85,7 @@ TEST(TextFileRDetect, ChoosesTheCode)
         {"BOCU-1 mark", {0xFB, 0xEE, 0x28, 'a'}, QV_CP_BOCU1, 932},
         {"UTF-32BE mark", {0x00, 0x00, 0xFE, 0xFF, 0, 0, 0, 'a'}, QV_CP_UTF32BE_BOM, 932},
         {"UTF-32LE mark", {0xFF, 0xFE, 0x00, 0x00, 'a', 0, 0, 0}, QV_CP_UTF32LE_BOM, 932},
-        {"UTF-32LE mark in three bytes", {0xFF, 0xFE, 0x00}, QV_CP_UTF32LE_BOM, 932},
+        {"FF FE 00 is no UTF-32 mark: that takes four bytes", {0xFF, 0xFE, 0x00}, QV_CP_UTF16LE_BOM, 932},
         {"UTF-16BE mark", {0xFE, 0xFF, 0, 'a'}, QV_CP_UTF16BE_BOM, 932},
         {"UTF-16LE mark", {0xFF, 0xFE, 'a', 0}, QV_CP_UTF16LE_BOM, 932},
         {"lone UTF-16LE mark", {0xFF, 0xFE}, QV_CP_UTF16LE_BOM, 932},
@@ -134,6 +134,36 @@ TEST(TextFileRDetect, ChoosesTheCode)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Detect(c.bytes, 0, c.fallback), c.code) << c.what;
+}
+
+// Files whose bytes a save does not give back even without an edit say so once read: the
+// save asks before it changes them.
+TEST(TextFileRRead, BytesNoSaveGivesBackMakeTheReadInexact)
+{
+    const struct {
+        const char* what;
+        Bytes bytes;
+        int code;
+        bool exact;
+    } cases[] = {
+        {"FF FE 00: a UTF-16 mark and an odd byte, no UTF-32 mark", {0xFF, 0xFE, 0x00}, QV_CP_UTF16LE_BOM, false},
+        {"UTF-16LE text with an odd last byte", {0xFF, 0xFE, 'a', 0, 'b', 0, 'c'}, QV_CP_UTF16LE_BOM, false},
+        {"a lone ESC $ B", {0x1B, '$', 'B'}, QV_CP_ISO2022JP, false},
+        {"UTF-16LE text", {0xFF, 0xFE, 'a', 0, 'b', 0}, QV_CP_UTF16LE_BOM, true},
+        {"UTF-32LE with its mark", {0xFF, 0xFE, 0, 0, 'a', 0, 0, 0}, QV_CP_UTF32LE_BOM, true},
+        {"ISO-2022-JP text", {0x1B, '$', 'B', 0x30, 0x21, 0x1B, '(', 'B', 'a'}, QV_CP_ISO2022JP, true},
+    };
+    for (const auto& c : cases) {
+        TextFileR r(0, 932);
+        ASSERT_TRUE(r.CreateReader(c.bytes.data(), c.bytes.size())) << c.what;
+        EXPECT_EQ(r.GetCharCode(), c.code) << c.what;
+        std::vector<wchar_t> buffer(1025);
+        for (int guard = 0; r.GetStatus() != 0 && guard < 100; ++guard) {
+            int32_t eol;
+            r.ReadBuf(buffer.data(), 1024, eol);
+        }
+        EXPECT_EQ(r.IsExact(), c.exact) << c.what;
+    }
 }
 
 // Short cuts of real Japanese prose, anywhere in the text (a cut may begin or end inside a

@@ -20,25 +20,6 @@ constexpr wchar_t kRecordTag[] = L"VemoUnfinishedSave=1";
 // A record holds two paths and three numbers; a larger file is not one.
 constexpr size_t kMaxRecordBytes = 16 * 1024;
 
-std::string ToUtf8(const std::wstring& text)
-{
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring FromUtf8(const std::vector<uint8_t>& bytes)
-{
-    const char* p = reinterpret_cast<const char*>(bytes.data());
-    const int n = MultiByteToWideChar(CP_UTF8, 0, p, int(bytes.size()), nullptr, 0);
-    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, p, int(bytes.size()), out.data(), n);
-    return out;
-}
-
 // The value of "name=" in the record's lines, or empty.
 std::wstring Field(const std::wstring& text, const wchar_t* name)
 {
@@ -66,7 +47,7 @@ bool ReadRecord(const std::wstring& path, const std::wstring& tempFolder, QV_UNF
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes, kMaxRecordBytes))
         return false;
-    const std::wstring text = FromUtf8(bytes);
+    const std::wstring text = Utf8ToWide(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (text.rfind(kRecordTag, 0) != 0)
         return false;
     bool ok = true;
@@ -113,7 +94,7 @@ bool ReadFileDigest(const std::wstring& path, QV_FILE_DIGEST* digest)
 
 bool WriteUnfinishedSave(const QV_UNFINISHED_SAVE& save)
 {
-    const std::string text = ToUtf8(std::wstring(kRecordTag) + L"\r\nProcess=" + std::to_wstring(save.process) +
+    const std::string text = WideToUtf8(std::wstring(kRecordTag) + L"\r\nProcess=" + std::to_wstring(save.process) +
                                     L"\r\nTarget=" + save.target + L"\r\nCopy=" + save.copy +
                                     L"\r\nSize=" + std::to_wstring(save.old.size) +
                                     FormatText(L"\r\nDigest=%016llX\r\n", static_cast<unsigned long long>(save.old.hash)));

@@ -191,8 +191,8 @@ QV_RECOVERY_CHOICE AskAboutUnfinishedSave(const QV_UNFINISHED_SAVE& save)
         L"前回、次のファイルの保存が途中で終わりました。ファイルは保存前の内容とも保存しようとした内容とも"
         L"異なっている可能性があります。\n" + save.target +
         L"\n\n保存前の内容は次のファイルに残っています。\n" + save.copy +
-        L"\n\n[はい]\t保存前の内容に戻す\n[いいえ]\t今の内容のままにする (残した内容は削除されます)\n"
-        L"[キャンセル]\t残した内容を開く (何も削除しません)";
+        L"\n\n「はい」: 保存前の内容に戻す\n「いいえ」: 今の内容のままにする (残した内容は削除されます)\n"
+        L"「キャンセル」: 残した内容を開く (何も削除しません)";
     switch (CenteredMessageBox(nullptr, text.c_str(), L"確認", MB_YESNOCANCEL | MB_DEFBUTTON3 | MB_ICONWARNING)) {
     case IDYES:
         return QV_RECOVERY_CHOICE::Restore;

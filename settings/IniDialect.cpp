@@ -173,11 +173,19 @@ QV_PROFILE_LIST::QV_PROFILE_LIST(const std::vector<std::wstring>& lines)
 
 void QV_PROFILE_LIST::push_back(std::wstring_view line)
 {
-    if (m_blocks.empty() || m_blocks.back().size() + line.size() + 1 > kBlockUnits) {
+    if (m_blocks.empty() || m_blocks.back().size() + line.size() + 1 > kBlockUnits)
         m_blocks.emplace_back();
-        m_blocks.back().reserve(std::max(kBlockUnits, line.size() + 1));
-    }
     std::wstring& block = m_blocks.back();
+    // A block grows by doubling up to its full size, so that a list of one short line (a file
+    // may hold thousands of such sections) costs about its characters, not a whole block. The
+    // room is taken exactly: a string that grows itself may take twice what is asked.
+    const size_t need = block.size() + line.size() + 1;
+    if (need > block.capacity()) {
+        std::wstring grown;
+        grown.reserve(std::max(need, std::min(kBlockUnits, block.capacity() * 2)));
+        grown.append(block);
+        block.swap(grown);
+    }
     const size_t at = block.size();
     block.append(line);
     for (size_t i = at; i < block.size(); ++i)

@@ -568,6 +568,10 @@ private:
     std::wstring m_writeFailure;           // a reason for the last failed write no error code says
     std::wstring m_keptCopy;               // a file kept by the last failed write: it holds text
     bool m_loadCut = false;                // the last load stopped before the end of the file
+    // The file holds bytes a save does not give back (an odd last byte of UTF-16, a designation
+    // with nothing after it): set by the loader, read by the save on the UI thread once the load
+    // is over; the user is asked before a save over the file changes them.
+    std::atomic<bool> m_loadInexact{false};
     bool m_backupTaken = false;            // a backup of the file was made since it was opened
     std::wstring m_tempCopyPath;
     std::wstring m_autoSavePath;

@@ -129,6 +129,7 @@ void CQVDocument::BeginLoad(std::unique_ptr<TextFileR> reader, bool reload)
 {
     m_charCode = reader->GetCharCode();
     m_loadCut = false;
+    m_loadInexact = false;
     // The first line's end becomes the document's line end before any line is there.
     wchar_t* buffer = reader->GetScratch(TextFileR::kLineBufferUnits);
     int32_t eol = QV_EOL_NONE;
@@ -281,6 +282,7 @@ void CQVDocument::DoOpen()
         cutShort(ERROR_NOT_ENOUGH_MEMORY);
     }
     m_mixedLineEnds = mixed;
+    m_loadInexact = !reader->IsExact();
     reader->Close();
     reader.reset();
     SetLoadState(QV_LOAD_OUTLINE);

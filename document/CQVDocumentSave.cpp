@@ -13,6 +13,7 @@
 #include "base/Utility.h"
 #include "document/FileReplacement.h"
 #include "document/IQVDocumentHost.h"
+#include "document/UnfinishedSaves.h"
 #include "platform/WaitCursor.h"
 #include "platform/WideFormat.h"
 #include "text/CharCode.h"
@@ -45,42 +46,6 @@ std::wstring NumberedName(const std::wstring& base, int n, const std::wstring& e
     return name;
 }
 
-// What a file holds, enough to tell whether another program put exactly these bytes in place.
-struct FileDigest {
-    uint64_t size = 0;
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    bool operator==(const FileDigest& o) const { return size == o.size && hash == o.hash; }
-};
-
-bool ReadDigest(const std::wstring& path, FileDigest* digest)
-{
-    // Asked on the way out of a failed write too, where memory may have run out: no exception.
-    static const DWORD kBlock = 65536;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlock]);
-    if (!block)
-        return false;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    *digest = FileDigest();
-    bool ok = true;
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(h, block.get(), kBlock, &got, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        for (DWORD i = 0; i < got; ++i)
-            digest->hash = (digest->hash ^ block[i]) * 1099511628211ull;
-        digest->size += got;
-    }
-    CloseHandle(h);
-    return ok;
-}
-
 // Creates the folder with all missing parents; true when it exists afterwards.
 bool MakeFolder(const std::wstring& folder)
 {
@@ -109,6 +74,28 @@ void WaitDispatching(HANDLE process)
     }
     if (quit)
         PostQuitMessage(static_cast<int>(quitCode));
+}
+
+// Why the helper did not put the text in place, from its exit code (its own words for the
+// move's outcomes).
+std::wstring HelperFailureText(DWORD exitCode, const std::wstring& tempFolder)
+{
+    switch (exitCode) {
+    case 0:
+        return L"保存先の内容が保存した内容と一致しません。";
+    case 2:
+        return L"VemoHelper.exe は一時ファイルを受け付けませんでした。設定フォルダーの Temp フォルダーにある"
+               L"通常のファイル (リンクではないもの) だけを移動します。";
+    case 3:
+        return L"VemoHelper.exe は保存先を受け付けませんでした。保存先は通常のファイルか、"
+               L"既存のフォルダー内の新しい名前でなければなりません。";
+    case 5:
+        return L"設定フォルダーの Temp フォルダーが通常のフォルダーではない (リンクまたはジャンクションです) ため、"
+               L"VemoHelper.exe は保存を行いませんでした。\n" + tempFolder;
+    default:
+        return FormatText(L"VemoHelper.exe が保存を完了できませんでした (終了コード %lu)。",
+                          static_cast<unsigned long>(exitCode));
+    }
 }
 
 // Marks the document busy for the scope's life; a scope inside another leaves it busy.
@@ -267,25 +254,39 @@ bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lin
         return false;
     }
     // From here on the copy may be the only whole old text: a run killed while it writes leaves
-    // it to the user instead of to the next start's clean-up.
+    // it to the user instead of to the next start's clean-up, with a record that makes the next
+    // start offer it back. Without the record the file is not cut.
     ReleaseProgramTempFile(aside);
+    QV_UNFINISHED_SAVE record;
+    record.process = GetCurrentProcessId();
+    record.target = path;
+    record.copy = aside;
+    if (!ReadFileDigest(aside, &record.old) || !WriteUnfinishedSave(record)) {
+        m_writeError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        DeleteFileW(aside.c_str());
+        return false;
+    }
     if (WriteLines(path, id, lineEnd)) {
         DeleteFileW(aside.c_str());
+        RemoveUnfinishedSave(aside);
         return true;
     }
     // A target that could not be opened (another program holds it) was never cut: it keeps its
     // bytes and attributes, and the copy is no one's only old text.
-    FileDigest old, now;
-    if (ReadDigest(aside, &old) && ReadDigest(path, &now) && old == now) {
+    QV_FILE_DIGEST now;
+    if (ReadFileDigest(path, &now) && record.old == now) {
         DeleteFileW(aside.c_str());
+        RemoveUnfinishedSave(aside);
         return false;
     }
     // The copy keeps the old attributes; the target's own would stop a copy over a hidden file.
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (CopyFileW(aside.c_str(), path.c_str(), FALSE))
+    if (CopyFileW(aside.c_str(), path.c_str(), FALSE)) {
         DeleteFileW(aside.c_str());
-    else
-        m_keptCopy = aside;  // the old text is now only there
+        RemoveUnfinishedSave(aside);
+    } else {
+        m_keptCopy = aside;  // the old text is now only there, and the next start offers it back
+    }
     return false;
 }
 
@@ -496,6 +497,16 @@ HRESULT CQVDocument::SettleSave(const std::wstring& path, int32_t id, bool lossl
     }
     // Another program's text is not written over without the user's word.
     const bool samePath = path == m_path;
+    // Bytes that the load kept no character for would change without an edit: asked first,
+    // and the answer given without reading keeps the file.
+    if (m_loadInexact && SamePath(path, m_path)) {
+        if (autoSave)
+            return E_ABORT;
+        const std::wstring text = L"このファイルには文字として読み込めなかったバイトがあり、保存するとその部分は"
+                                  L"元のバイトのとおりには戻りません。\n" + path + L"\n\n保存しますか？";
+        if (host->ShowMessage(text, kCaptionConfirm, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
+            return E_ABORT;
+    }
     if (samePath && IsFileChanged()) {
         if (autoSave)
             return E_ABORT;
@@ -522,6 +533,7 @@ HRESULT CQVDocument::SettleSave(const std::wstring& path, int32_t id, bool lossl
 
 void CQVDocument::CommitSave(const std::wstring& path, int32_t id, int32_t lineEnd)
 {
+    m_loadInexact = false;  // the file holds what was written
     if (path != m_path)
         m_backupTaken = false;
     CarryBookmarks(path);
@@ -557,8 +569,8 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
         m_writeError = GetLastError();
         return E_FAIL;
     }
-    FileDigest written;
-    if (!WriteLines(temp, id, lineEnd) || !ReadDigest(temp, &written)) {
+    QV_FILE_DIGEST written;
+    if (!WriteLines(temp, id, lineEnd) || !ReadFileDigest(temp, &written)) {
         DeleteFileW(temp.c_str());
         return E_FAIL;
     }
@@ -591,18 +603,13 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
         return E_FAIL;
     }
     // Done only when the helper says so and the target holds exactly what was written.
-    FileDigest placed;
-    if (exitCode == 0 && ReadDigest(path, &placed) && placed == written) {
+    QV_FILE_DIGEST placed;
+    if (exitCode == 0 && ReadFileDigest(path, &placed) && placed == written) {
         DeleteFileW(temp.c_str());  // a helper that could not remove it leaves it behind
         return S_OK;
     }
     // The helper may have cut the target: the temporary file can be the only whole copy of the text.
-    if (exitCode == 0) {
-        m_writeFailure = L"保存先の内容が保存した内容と一致しません。";
-    } else {
-        m_writeFailure = FormatText(L"VemoHelper.exe が保存を完了できませんでした (終了コード %lu)。",
-                                    static_cast<unsigned long>(exitCode));
-    }
+    m_writeFailure = HelperFailureText(exitCode, folder);
     if (FileExists(temp))
         m_keptCopy = temp;
     ReleaseProgramTempFile(temp);  // kept for the user, not a leftover

@@ -7,6 +7,7 @@
 #include "base/Folders.h"
 #include "base/TempFiles.h"
 #include "base/Utility.h"
+#include "document/UnfinishedSaves.h"
 #include "text/CharCode.h"
 #include "text/TextFileW.h"
 #include "tests/document/DocumentFileFixture.h"
@@ -606,7 +607,16 @@ TEST_F(DocumentSaveTest, ElevatedSaveMovesTheTextIntoPlaceThroughTheHelper)
 TEST_F(DocumentSaveTest, ElevatedSaveLeftHalfDoneKeepsTheTextInItsTemporaryFile)
 {
     host.helperPath = GetModuleFolder() + L"standins\\BrokenHelper\\VemoHelper.exe";
-    for (const wchar_t* exitCode : {L"3", L"0"}) {
+    // The helper's refusals are told in words: which file or folder it would not take.
+    const struct {
+        const wchar_t* exitCode;
+        const wchar_t* says;
+    } cases[] = {
+        {L"3", L"保存先を受け付けませんでした"},
+        {L"0", L"一致しません"},
+        {L"5", L"Temp フォルダーが通常のフォルダーではない"},
+    };
+    for (const auto& [exitCode, says] : cases) {
         SCOPED_TRACE(testing::Message() << "exit " << exitCode);
         host.messages.clear();
         const std::wstring path = folder / L"protected.txt";
@@ -628,6 +638,7 @@ TEST_F(DocumentSaveTest, ElevatedSaveLeftHalfDoneKeepsTheTextInItsTemporaryFile)
         EXPECT_EQ(ReadBytes(kept[0]), "new old text");
         ASSERT_EQ(host.messages.size(), 2u);
         EXPECT_NE(host.messages[1].find(kept[0]), std::wstring::npos) << host.messages[1].c_str();
+        EXPECT_NE(host.messages[1].find(says), std::wstring::npos) << host.messages[1].c_str();
         EXPECT_EQ(DocumentText(document), L"new old text");
         EXPECT_TRUE(document.IsModified());
         DeleteFileW(kept[0].c_str());
@@ -849,8 +860,9 @@ TEST_F(DocumentSaveTest, SaveWithoutMemoryLeavesTheFileAndSaysSo)
 }
 
 // A run killed while it writes a document in place leaves the document cut: the copy of the old
-// text it put aside first is then the only one, and the next start must leave it to the user.
-TEST_F(DocumentSaveTest, KilledInPlaceWriteLeavesTheOldTextAside)
+// text it put aside first is then the only one, and the next start must leave it to the user
+// and offer it back, naming the file; nothing goes before the user chose.
+TEST_F(DocumentSaveTest, KilledInPlaceWriteIsOfferedBackAtTheNextStart)
 {
     const TooDeepFolder deep(folder.Path());
     ASSERT_FALSE(deep.path.empty());
@@ -860,20 +872,122 @@ TEST_F(DocumentSaveTest, KilledInPlaceWriteLeavesTheOldTextAside)
     ASSERT_TRUE(CreateDirectoryW(settings.c_str(), nullptr));
     ASSERT_EQ(RunStandIn(L"InPlaceKilledSaveStandin.exe", QuoteArgument(settings) + L" " + QuoteArgument(path)), 7u)
         << "the save was to be cut off in the middle";
-    EXPECT_NE(ReadBytes(path), "original");
+    const std::string cut = ReadBytes(path);
+    EXPECT_NE(cut, "original");
 
     SetTempFileListFolder(settings);
     RemoveLeftoverTempFiles();
-    int copies = 0;
+    std::vector<std::wstring> copies;
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW((settings + L"Temp\\*.tmp").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
         do
-            copies += ReadBytes(settings + L"Temp\\" + data.cFileName) == "original";
+            if (ReadBytes(settings + L"Temp\\" + data.cFileName) == "original")
+                copies.push_back(settings + L"Temp\\" + data.cFileName);
         while (FindNextFileW(find, &data));
         FindClose(find);
     }
-    EXPECT_EQ(copies, 1);
+    ASSERT_EQ(copies.size(), 1u);
+    const std::wstring copy = copies[0];
+    const std::wstring record = copy + L".unfinished";
+    const std::string recordBytes = ReadBytes(record);
+    ASSERT_NE(recordBytes, "<missing>");
+
+    const struct {
+        const char* what;
+        QV_RECOVERY_CHOICE choice;
+        const char* file;  // afterwards
+        bool copyStays, recordStays, opened;
+    } cases[] = {
+        {"restore", QV_RECOVERY_CHOICE::Restore, "original", false, false, false},
+        {"keep as it is", QV_RECOVERY_CHOICE::Keep, nullptr, false, false, false},
+        {"open the copy", QV_RECOVERY_CHOICE::Open, nullptr, true, false, true},
+        {"not now", QV_RECOVERY_CHOICE::Later, nullptr, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(path, cut));
+        ASSERT_TRUE(WriteBytes(copy, "original"));
+        ASSERT_TRUE(WriteBytes(record, recordBytes));
+        std::vector<std::wstring> asked;
+        const std::vector<std::wstring> opened = RecoverUnfinishedSaves(
+            settings,
+            [&](const QV_UNFINISHED_SAVE& save) {
+                asked.push_back(save.target);
+                EXPECT_EQ(ReadBytes(save.copy), "original");  // nothing deleted before the answer
+                return c.choice;
+            },
+            [](const QV_UNFINISHED_SAVE&) { ADD_FAILURE() << "the restore failed"; });
+        EXPECT_EQ(asked, std::vector<std::wstring>{path});
+        EXPECT_EQ(ReadBytes(path), c.file ? std::string(c.file) : cut);
+        EXPECT_EQ(ReadBytes(copy) == "original", c.copyStays);
+        EXPECT_EQ(ReadBytes(record) != "<missing>", c.recordStays);
+        EXPECT_EQ(opened, c.opened ? std::vector<std::wstring>{copy} : std::vector<std::wstring>{});
+    }
+
+    // A file that holds its old text after all needs no question: copy and record just go.
+    ASSERT_TRUE(WriteBytes(path, "original"));
+    ASSERT_TRUE(WriteBytes(record, recordBytes));
+    EXPECT_TRUE(RecoverUnfinishedSaves(
+                    settings, [](const QV_UNFINISHED_SAVE&) { ADD_FAILURE() << "asked"; return QV_RECOVERY_CHOICE::Later; },
+                    [](const QV_UNFINISHED_SAVE&) {})
+                    .empty());
+    EXPECT_EQ(ReadBytes(copy), "<missing>");
+    EXPECT_EQ(ReadBytes(record), "<missing>");
+}
+
+// A file holding bytes that no save gives back as they were is not changed behind the user's
+// back: the save asks first, naming the file, and its default answer keeps every byte.
+TEST_F(DocumentSaveTest, SaveOverBytesThatCannotComeBackAsksFirst)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"FF FE 00", std::string("\xFF\xFE\x00", 3)},
+        {"UTF-16LE text with an odd last byte", std::string("\xFF\xFE" "a\0b\0c", 7)},
+        {"a lone ESC $ B", "\x1B$B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = folder / L"edge.txt";
+        CQVDocument document;
+        Load(document, path, c.bytes);
+        host.messages.clear();
+        host.answers = {IDCANCEL};
+        EXPECT_EQ(document.Save(path, 0, false, 0), E_ABORT);
+        EXPECT_EQ(ReadBytes(path), c.bytes);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(host.messages[0].find(path), std::wstring::npos);
+        host.answers = {IDOK};
+        EXPECT_EQ(document.Save(path, 0, false, 0), S_OK);
+        host.messages.clear();
+        EXPECT_EQ(document.Save(path, 0, false, 0), S_OK);  // the file now holds what was written
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+// A whole in-place write leaves neither the copy nor the record behind.
+TEST_F(DocumentSaveTest, FinishedInPlaceWriteLeavesNoRecord)
+{
+    const TooDeepFolder deep(folder.Path());
+    ASSERT_FALSE(deep.path.empty());
+    const std::wstring path = deep.path + L"\\done.txt";
+    CQVDocument document;
+    Load(document, path, "original");
+    Type(document, L"x");
+    ASSERT_EQ(document.Save(path, 0, false, 0), S_OK);
+    EXPECT_EQ(ReadBytes(path), "xoriginal");
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((host.GetSettingsFolder() + L"Temp\\*").c_str(), &data);
+    size_t left = 0;
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            left += !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    EXPECT_EQ(left, 0u);
 }
 
 // In place, auto-save leaves a file another program changed to the user, who is asked at the next

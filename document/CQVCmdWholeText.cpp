@@ -2,6 +2,7 @@
 #include "document/CQVCmdWholeText.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
+#include "document/BookmarkShiftPause.h"
 #include "document/CQVDocument.h"
 
 CQVCmdWholeText::CQVCmdWholeText(CQVLineVector* lines)
@@ -24,12 +25,7 @@ std::unique_ptr<CQVCmdBase> CQVCmdWholeText::Execute(CQVDocument* document, bool
     if (!document || !m_insert)
         return nullptr;
     // Line numbers mean the same lines before and after a reload: bookmarks stay where they are.
-    struct BookmarkScope {
-        CQVDocument* document;
-        bool before;
-        ~BookmarkScope() { document->SetBookmarkShiftSuspended(before); }
-    } bookmarks{document, document->IsBookmarkShiftSuspended()};
-    document->SetBookmarkShiftSuspended(true);
+    BookmarkShiftPause bookmarks(document);
     CQVDocument::NotifyScope scope(document);
     const int32_t last = document->GetLineCount() - 1;
     CQVCmdDelete all(MakeTextPos(0, 0), MakeTextPos(document->GetLineLength(last), last));

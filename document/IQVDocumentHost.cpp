@@ -57,12 +57,12 @@ int IQVDocumentHost::AskReload(CQVDocument* document, bool* remember)
     // Unsaved changes stay unless the user chooses otherwise.
     dialog.m_defaultButton = modified ? IDC_QV_MESSAGE_SECOND : IDC_QV_MESSAGE_FIRST;
     const INT_PTR answer = dialog.DoModal(GetActiveWindow());
-    // A question that could not be shown keeps the text.
-    if (answer != IDYES)
+    // A question that could not be shown keeps the text, and nothing is remembered of it.
+    if (answer != IDYES && answer != IDNO)
         return IDNO;
     if (remember)
         *remember = dialog.m_check != 0;
-    return IDYES;
+    return static_cast<int>(answer);
 }
 
 void IQVDocumentHost::SendQuery(int32_t kind, CQVDocument* document)

@@ -450,7 +450,6 @@ public:
     bool CanCut();
     bool HasSelection();
     bool IsStreamSelection();
-    void OnUpdateNeedSelection(CCmdUI* ui);
     void OnUpdateFormat(UINT id, CCmdUI* ui);
     void OnUpdateNeedPath(CCmdUI* ui);
     void OnUpdateNeedUrl(CCmdUI* ui);

@@ -285,7 +285,7 @@ TEST_F(DocumentFileTest, ReloadKeepsThePlaceAndTellsTheListeners)
 }
 
 // The question names the file; over unsaved changes it says they go, and its default answer
-// (Enter) keeps them. A tick on the box is told to the caller with a yes.
+// (Enter) keeps them. A tick on the box is told to the caller with either answer.
 struct ReloadQuestionScript {
     bool tick;
     int button;  // 0: Enter on the default button
@@ -325,7 +325,8 @@ TEST_F(DocumentFileTest, ReloadQuestionNamesTheFileAndKeepsUnsavedChangesByDefau
         int defaultId;
     } cases[] = {
         {"saved text: Enter reloads", false, {false, 0}, IDYES, false, IDC_QV_MESSAGE_FIRST},
-        {"unsaved changes: Enter keeps them", true, {true, 0}, IDNO, false, IDC_QV_MESSAGE_SECOND},
+        {"unsaved changes: Enter keeps them", true, {false, 0}, IDNO, false, IDC_QV_MESSAGE_SECOND},
+        {"unsaved changes: no with the box", true, {true, 0}, IDNO, true, IDC_QV_MESSAGE_SECOND},
         {"unsaved changes: yes with the box", true, {true, IDC_QV_MESSAGE_FIRST}, IDYES, true, IDC_QV_MESSAGE_SECOND},
     };
     for (const auto& c : cases) {
@@ -395,10 +396,10 @@ TEST_F(DocumentFileTest, ReloadIsOneUndoStep)
         EXPECT_TRUE(document.GetBookmarkEntry()->Contains(1));
 
         ASSERT_TRUE(document.Undo());
+        EXPECT_TRUE(document.GetBookmarkEntry()->Contains(1));
         EXPECT_EQ(document.Undo(), !c.typed.empty());
         EXPECT_EQ(DocumentText(document), opened);
         EXPECT_TRUE(document.IsModified());
-        EXPECT_TRUE(document.GetBookmarkEntry()->Contains(1));
         document.ClearBookmarks();
     }
 }

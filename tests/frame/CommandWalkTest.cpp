@@ -15,6 +15,7 @@
 #include "editing/CQVCursor.h"
 #include "frame/CChildFrame.h"
 #include "platform/AppModule.h"
+#include "platform/CommandProbe.h"
 #include "resources/FrameCommandIds.h"
 #include "resources/ViewIds.h"
 #include "settings/CQVMenuTree.h"
@@ -123,7 +124,45 @@ std::wstring Joined(const std::vector<std::wstring>& lines)
     return text;
 }
 
+// The walk's owner: it handles command 41001 only, and opening a popup greys 41003 as a frame's
+// state update would.
+LRESULT CALLBACK WalkOwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (platform::IsCommandProbe(message))
+        return LOWORD(wParam) == 41001 ? 1 : 0;
+    if (message == WM_INITMENUPOPUP)
+        ::EnableMenuItem(reinterpret_cast<HMENU>(wParam), 41003, MF_BYCOMMAND | MF_GRAYED);
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 }  // namespace
+
+// The walk itself: an enabled command that reaches no handler is listed with where it is, also
+// in a sub-menu; one with a handler, a separator and a command the owner greys when the popup
+// opens are not.
+TEST(CommandWalkTest, TheWalkListsAnEnabledCommandWithoutAHandler)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = WalkOwnerProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"CommandWalkTestOwner";
+    ::RegisterClassW(&wc);
+    HWND owner = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                                   wc.hInstance, nullptr);
+    ASSERT_TRUE(owner);
+    HMENU popup = ::CreatePopupMenu();
+    HMENU sub = ::CreatePopupMenu();
+    ::AppendMenuW(popup, MF_STRING, 41001, L"handled");
+    ::AppendMenuW(popup, MF_STRING, 41002, L"lost");
+    ::AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(popup, MF_STRING, 41003, L"greyed on opening");
+    ::AppendMenuW(sub, MF_STRING, 41004, L"lost below");
+    ::AppendMenuW(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"more");
+    EXPECT_EQ((std::vector<std::wstring>{L"test: 41002 lost", L"test > more: 41004 lost below"}),
+              FindEnabledWithoutHandler(owner, popup, L"test"));
+    ::DestroyMenu(popup);
+    ::DestroyWindow(owner);
+}
 
 TEST(CommandWalkTest, EveryEnabledCommandReachesAHandler)
 {

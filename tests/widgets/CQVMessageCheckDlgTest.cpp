@@ -31,18 +31,6 @@ RECT ClientRectOf(HWND dialog, int id)
     return r;
 }
 
-void SavePicture(HWND dialog)
-{
-    wchar_t folder[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", folder, MAX_PATH))
-        return;
-    RECT r;
-    GetWindowRect(dialog, &r);
-    HBITMAP bitmap = CaptureScreen(r);
-    SaveBitmap(bitmap, std::wstring(folder) + L"\\message-check.bmp");
-    DeleteObject(bitmap);
-}
-
 void CALLBACK Drive(HWND, UINT, UINT_PTR timer, DWORD)
 {
     HWND dialog = FindWindowW(L"#32770", kCaption);
@@ -63,7 +51,7 @@ void CALLBACK Drive(HWND, UINT, UINT_PTR timer, DWORD)
     RECT client;
     GetClientRect(dialog, &client);
     s.buttonsBelowText = check.top >= message.bottom && first.top >= check.bottom && first.bottom <= client.bottom;
-    SavePicture(dialog);
+    SaveWindowPicture(dialog, L"message-check.bmp");
     if (s.tick)
         CheckDlgButton(dialog, IDC_QV_MESSAGE_CHECK, BST_CHECKED);
     if (s.escapeFirst) {
@@ -77,7 +65,7 @@ void CALLBACK Drive(HWND, UINT, UINT_PTR timer, DWORD)
         PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
 }
 
-INT_PTR Run(CQVMessageCheckDlg& dialog, Script& script)
+INT_PTR RunDialog(CQVMessageCheckDlg& dialog, Script& script)
 {
     g_script = &script;
     UINT_PTR timer = SetTimer(nullptr, 0, 50, &Drive);
@@ -118,7 +106,7 @@ TEST(CQVMessageCheckDlgTest, AnswersAndTheBoxComeBack)
         dialog.m_message = L"一行目\n二行目";
         dialog.m_buttons = c.buttons;
         dialog.m_defaultButton = c.defaultButton;
-        EXPECT_EQ(Run(dialog, script), c.result);
+        EXPECT_EQ(RunDialog(dialog, script), c.result);
         EXPECT_EQ(dialog.m_check, c.check);
         EXPECT_EQ(script.caption, kCaption);
         EXPECT_EQ(script.message, L"一行目\n二行目");
@@ -147,7 +135,7 @@ TEST(CQVMessageCheckDlgTest, ALongMessagePushesTheBoxAndButtonsDown)
     CQVMessageCheckDlg dialog;
     dialog.m_caption = kCaption;
     dialog.m_message = message;
-    EXPECT_EQ(Run(dialog, script), IDNO);
+    EXPECT_EQ(RunDialog(dialog, script), IDNO);
     EXPECT_EQ(script.message, message);
     EXPECT_TRUE(script.buttonsBelowText);
 }

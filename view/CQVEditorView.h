@@ -662,6 +662,8 @@ protected:
     LRESULT OnKeyUp(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSysKeyDown(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSysKeyUp(UINT, WPARAM, LPARAM, BOOL&);
+    // The Alt held now served the view with the key or mouse button: its release is the view's.
+    void UseAlt(UINT key);
     LRESULT OnChar(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnImeChar(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
     LRESULT OnImeNotify(UINT, WPARAM, LPARAM, BOOL&);

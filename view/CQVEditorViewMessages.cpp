@@ -81,9 +81,18 @@ LRESULT CQVEditorView::OnSysKeyDown(UINT, WPARAM wParam, LPARAM lParam, BOOL& ha
         handled = FALSE;
         return 0;
     }
-    m_altUsed = true;
+    UseAlt(key);
     HandleKey(key, IsDown(VK_CONTROL), IsDown(VK_SHIFT), true, repeat);
     return 0;
+}
+
+void CQVEditorView::UseAlt(UINT key)
+{
+    m_altUsed = true;
+    // The default processing opens the menu bar on an Alt let go with no other key pressed
+    // meanwhile: it hears of the key (or button) that served, so that its own count of the Alt
+    // stays right for the next Alt pressed alone.
+    ::DefWindowProcW(m_hWnd, WM_SYSKEYDOWN, key, static_cast<LPARAM>(KF_ALTDOWN) << 16);
 }
 
 LRESULT CQVEditorView::OnSysKeyUp(UINT, WPARAM wParam, LPARAM, BOOL& handled)

@@ -50,7 +50,7 @@ void CQVEditorView::PressText(WPARAM keys, POINT point)
 {
     // A press with Alt held makes a box; the Alt's release then belongs to the box.
     if (GetKeyState(VK_MENU) < 0)
-        m_altUsed = true;
+        UseAlt(VK_LBUTTON);
     if (m_cursor.MouseDown(static_cast<uint32_t>(keys) | m_extraMouseKeys, point))
         ::SetCapture(m_hWnd);
 }

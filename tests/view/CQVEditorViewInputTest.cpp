@@ -353,6 +353,7 @@ TEST(CQVEditorViewInput, AnAltThatMadeABoxDoesNotOpenTheMenuBar)
         {"Alt and a drag", AltUse::Drag, 0},
         {"Alt alone after a drag", AltUse::None, 1},
         {"Alt and an arrow", AltUse::Arrow, 0},
+        {"Alt alone after an arrow", AltUse::None, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -56,6 +56,7 @@ enum : UINT {
     WM_QV_SCROLLBAR_PREVIEW = WM_USER + 140,
     WM_QV_SCROLLBAR_END = WM_USER + 141,
     WM_QV_RUN_EVENT = WM_USER + 142,
+    WM_QV_STATUS_FOLLOW = WM_USER + 143,  // the frame's status bar takes the active child's state
     WM_QV_SEARCHBAR_UPDATE = WM_USER + 200,
     WM_QV_NEW_MAIN_WINDOW = WM_USER + 2100,
     WM_QV_SKINFRAME_REDRAW = WM_USER + 4001,

@@ -52,6 +52,7 @@ struct CQVFindCondition;
 class CQVKeywordTable;
 class CQVText;
 class TextFileR;
+class TextFileW;
 class IQVDocumentArea;
 class IQVDocumentFrame;
 class IQVDocumentOutline;
@@ -322,6 +323,10 @@ public:
     HRESULT Reload(int32_t choice);
     // Every line deleted, one empty line, the undo list emptied, modified cleared.
     void Clear();
+    // Every line out of the store for one empty line, the undo list and modified flag untouched.
+    // The lines go to kept when it is given (as the lines and pieces a delete of the whole text
+    // removes, owned by the caller), else they are freed.
+    void ClearLines(CQVLineVector** kept);
     int32_t GetReloadAnswer() const { return m_reloadAnswer; }
     void SetReloadAnswer(int32_t answer) { m_reloadAnswer = answer; }
 
@@ -335,6 +340,9 @@ public:
     DWORD GetWriteError() const { return m_writeError; }
     // A file a failed save kept because it holds text that is nowhere else on disk; empty when none.
     const std::wstring& GetKeptCopy() const { return m_keptCopy; }
+    // The characters the last save could not write in its code (the user agreed to the loss);
+    // the document then shows what the file holds in their place, one undo step away from them.
+    int64_t GetUnwrittenCount() const { return m_unwrittenCount; }
     bool CanEncode(int32_t id);
     // Copies the file to its backup name; false (with GetWriteError) when that failed.
     bool Backup();
@@ -470,6 +478,16 @@ private:
     bool WriteInPlace(const std::wstring& path, int32_t id, int32_t lineEnd, const ReplaceGate& beforeWrite);
     HRESULT SaveElevated(const std::wstring& path, int32_t id, int32_t lineEnd);
     void NotifySaved();
+    // After a save the user let lose characters: the lines that differ from the file take the
+    // file's text, as one undo step that brings the characters back (the document then changed),
+    // and the lost characters are counted. Costs in proportion to the lines that lost some.
+    void TakeWrittenText(int32_t id);
+    // The lines the probe's code cannot write exactly, in order.
+    std::vector<int32_t> FindUnwritableLines(TextFileW& probe);
+    // The lines written in the code to a file of their own and read back: what the file holds
+    // for each. False when the code is not read back as written or the lines did not come back
+    // one for one.
+    bool ReadWrittenLines(int32_t id, const std::vector<int32_t>& lines, std::vector<std::wstring>* texts);
     void ShiftBookmarks(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd);
     // Save-as: the bookmarks go with the text to the new path (moved from an untitled name,
     // copied from the old path).
@@ -567,6 +585,7 @@ private:
     DWORD m_writeError = 0;
     std::wstring m_writeFailure;           // a reason for the last failed write no error code says
     std::wstring m_keptCopy;               // a file kept by the last failed write: it holds text
+    int64_t m_unwrittenCount = 0;          // characters the last save could not write
     bool m_loadCut = false;                // the last load stopped before the end of the file
     // The file holds bytes a save does not give back (an odd last byte of UTF-16, a designation
     // with nothing after it): set by the loader, read by the save on the UI thread once the load

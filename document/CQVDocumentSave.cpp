@@ -11,12 +11,15 @@
 #include "base/SingleLock.h"
 #include "base/TempFiles.h"
 #include "base/Utility.h"
+#include "document/CQVCmdReplaceLines.h"
 #include "document/FileReplacement.h"
 #include "document/IQVDocumentHost.h"
 #include "document/UnfinishedSaves.h"
 #include "platform/WaitCursor.h"
 #include "platform/WideFormat.h"
 #include "text/CharCode.h"
+#include "text/CodeConv.h"
+#include "text/TextFileR.h"
 #include "text/TextFileW.h"
 
 namespace {
@@ -438,8 +441,10 @@ HRESULT CQVDocument::SaveFile(const std::wstring& path, int32_t choice, bool wit
         return E_ABORT;
     m_keptCopy.clear();
     m_writeFailure.clear();
+    m_unwrittenCount = 0;
     HRESULT hr = S_OK;
     bool released = false;  // the lock was let go: it is taken again whatever the outcome
+    bool writtenExactly = true;
     {
         // The text is written before the user is asked about it, and the text written is the text
         // marked saved: it may not change until it is in place, while the questions let this
@@ -447,6 +452,7 @@ HRESULT CQVDocument::SaveFile(const std::wstring& path, int32_t choice, bool wit
         BusyScope busy(m_busy);
         HRESULT settled = S_FALSE;  // not asked yet
         const ReplaceGate settle = [&](bool lossless) {
+            writtenExactly = lossless;
             settled = SettleSave(path, id, lossless, autoSave, &released);
             return settled == S_OK;
         };
@@ -477,6 +483,9 @@ HRESULT CQVDocument::SaveFile(const std::wstring& path, int32_t choice, bool wit
         if (hr == S_OK)
             CommitSave(path, id, lineEnd);
     }
+    // The user agreed to the loss: the screen shows what the file now holds.
+    if (hr == S_OK && !writtenExactly)
+        TakeWrittenText(id);
     // A no before the lock was let go leaves everything as it was, the listeners untold.
     if (hr == E_ABORT && !released)
         return hr;
@@ -614,6 +623,145 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
         m_keptCopy = temp;
     ReleaseProgramTempFile(temp);  // kept for the user, not a leftover
     return E_FAIL;
+}
+
+// ---- After a save that lost characters --------------------------------------------------------
+
+std::vector<int32_t> CQVDocument::FindUnwritableLines(TextFileW& probe)
+{
+    std::vector<int32_t> found;
+    const int32_t count = static_cast<int32_t>(m_lines.GetSize());
+    // A block of lines in one question, as the save's own check does; a block that cannot be
+    // written is asked about line by line. A line feed between the lines keeps a lone high
+    // surrogate at the end of one from pairing with a lone low one at the start of the next.
+    constexpr size_t kBlockUnits = 1 << 16;
+    std::wstring block;
+    for (int32_t from = 0; from < count;) {
+        int32_t to = from;
+        block.clear();
+        do {
+            const CQVLine* p = LineAt(to++);
+            block.append(p->GetText(), p->GetLength());
+            block += L'\n';
+        } while (to < count && block.size() < kBlockUnits);
+        if (!probe.CanEncode(block.data(), block.size())) {
+            for (int32_t i = from; i < to; ++i) {
+                const CQVLine* p = LineAt(i);
+                if (!probe.CanEncode(p->GetText(), p->GetLength()))
+                    found.push_back(i);
+            }
+        }
+        from = to;
+    }
+    return found;
+}
+
+bool CQVDocument::ReadWrittenLines(int32_t id, const std::vector<int32_t>& lines, std::vector<std::wstring>* texts)
+{
+    IQVDocumentHost* host = GetDocumentHost();
+    const std::wstring folder = host->GetSettingsFolder() + L"Temp";
+    MakeFolder(folder);
+    std::wstring temp;
+    if (!host->CreateTempFile(folder, L"vmo", &temp))
+        return false;
+    struct Remove {
+        const std::wstring& path;
+        ~Remove()
+        {
+            DeleteFileW(path.c_str());
+            ReleaseProgramTempFile(path);
+        }
+    } remove{temp};
+    {
+        TextFileW file(id);
+        if (!file.Open(temp.c_str()) || !file.CreateWriter())
+            return false;
+        for (int32_t line : lines) {
+            const CQVLine* p = LineAt(line);
+            file.Write(p->GetText(), p->GetLength());
+            file.WriteEol(L"\r\n", 2);
+        }
+        if (!file.Close())
+            return false;
+    }
+    // Only a code this program reads is read back as it was written.
+    TextFileR reader(id, QV_CP_SJIS);
+    if (!reader.Open(temp.c_str()) || reader.GetCharCode() != id)
+        return false;
+    const size_t units = TextFileR::kLineBufferUnits;
+    wchar_t* buffer = reader.GetScratch(units);
+    texts->clear();
+    std::wstring text;
+    for (size_t i = 0; i <= lines.size(); ++i) {
+        text.clear();
+        int32_t eol = QV_EOL_NONE;
+        for (;;) {
+            const size_t n = reader.ReadBuf(buffer, units, eol);
+            text.append(buffer, n);
+            if (eol != QV_EOL_NONE || n < units)
+                break;
+        }
+        // Every line went with a line end, and nothing follows the last: anything else means the
+        // lines did not come back one for one.
+        if (i == lines.size())
+            return eol == QV_EOL_NONE && text.empty();
+        if (eol == QV_EOL_NONE)
+            return false;
+        texts->push_back(text);
+    }
+    return false;
+}
+
+void CQVDocument::TakeWrittenText(int32_t id)
+{
+    TextFileW probe(id);
+    if (!probe.CreateWriter())
+        return;
+    const std::vector<int32_t> lines = FindUnwritableLines(probe);
+    for (int32_t line : lines) {
+        const CQVLine* p = LineAt(line);
+        const wchar_t* text = p->GetText();
+        const size_t length = p->GetLength();
+        for (size_t i = 0; i < length;) {
+            const size_t n = i + 1 < length && IsHighSurrogate(text[i]) && IsLowSurrogate(text[i + 1]) ? 2 : 1;
+            if (!probe.CanEncode(text + i, n))
+                ++m_unwrittenCount;
+            i += n;
+        }
+    }
+    std::vector<std::wstring> written;
+    if (lines.empty() || !ReadWrittenLines(id, lines, &written))
+        return;
+    CQVCmdReplaceLines command;
+    std::vector<int32_t> changed;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const CQVLine* p = LineAt(lines[i]);
+        const wchar_t* from = p->GetText();
+        const size_t fromLength = p->GetLength();
+        const std::wstring& to = written[i];
+        size_t head = 0;
+        while (head < fromLength && head < to.size() && from[head] == to[head])
+            ++head;
+        size_t tail = 0;
+        while (tail < fromLength - head && tail < to.size() - head &&
+               from[fromLength - 1 - tail] == to[to.size() - 1 - tail])
+            ++tail;
+        if (head == fromLength && head == to.size())
+            continue;
+        command.Add(lines[i], static_cast<int32_t>(head), from + head, static_cast<int32_t>(fromLength - head - tail),
+                    to.data() + head, static_cast<int32_t>(to.size() - head - tail));
+        changed.push_back(lines[i]);
+    }
+    if (!command.IsApplicable())
+        return;
+    command.SetFollow(0);
+    if (!ExecuteCommand(&command))
+        return;
+    // The new text is the file's: one undo step away from the characters the file lacks.
+    m_undo.MarkSaved();
+    for (int32_t line : changed)
+        SetLineModified(line, false);
+    SetModified(false);
 }
 
 void CQVDocument::NotifySaved()

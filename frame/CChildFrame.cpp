@@ -446,6 +446,14 @@ LRESULT CChildFrame::OnOtherCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& ha
     return 0;
 }
 
+LRESULT CChildFrame::OnProbeCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    for (HWND to : {m_splitter.m_hWnd, m_pView ? m_pView->m_hWnd : nullptr})
+        if (to && ::SendMessageW(to, message, wParam, lParam) == 1)
+            return 1;
+    return 0;
+}
+
 // ---- The views ---------------------------------------------------------------------------------
 
 void CChildFrame::OnViewCaretMoved(const QV_TEXT_POS&)

@@ -77,6 +77,8 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_QUEUE_OPEN, OnQueueOpen)
         VM_MESSAGE_HANDLER(WM_QV_ADOPT_DOCUMENT, OnAdoptDocument)
         VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
+        VM_MESSAGE_HANDLER(WM_MDIACTIVATE, OnChildActivated)
+        VM_MESSAGE_HANDLER(WM_QV_STATUS_FOLLOW, OnStatusFollow)
         VM_CHAIN_MSG_MAP(CMainFramePanes)  // the pane hosts' notices, the pane commands
         VM_CHAIN_MSG_MAP(CMainFrameTabs)   // the tab strip's clicks and notices
         VM_COMMAND_RANGE_HANDLER(ID_TWO_STROKE_FIRST, ID_TWO_STROKE_LAST, OnTwoStrokeCommand)
@@ -105,13 +107,13 @@ public:
         VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnFrameCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRouteCommand)
+        VM_MESSAGE_HANDLER(platform::GetCommandProbeMessage(), OnProbeCommand)
         VM_CHAIN_MSG_MAP_MEMBER(GetDockingFrame())
         VM_CHAIN_MSG_MAP(MdiFrameImpl<CMainFrame>)
         VM_REFLECT_NOTIFICATIONS()
     VM_END_MSG_MAP()
 
     BOOL ProcessUpdateCmdUI(UINT id, CCmdUI* ui);
-    void GetDefaultCmdState(CCmdUI* ui) override;
 
     BOOL PreTranslateMessage(MSG* msg) override;
     virtual BOOL TranslateFrameAccelerator(MSG* msg);
@@ -234,11 +236,15 @@ public:
 
     // ---- What the views ask of their frame ----
     void SetStatusPaneText(int paneId, const std::wstring& text) override;
+    // The status bar speaks of the child's document at once (the panes of its view), or of none
+    // when there is no child: a tab switch or the last close does not wait for a view's focus.
+    void ShowChildStatus(HWND child);
     HWND GetActiveView() override { return m_hWndFocusedView; }
     void SetActiveView(HWND view) override { m_hWndFocusedView = view; }
     bool IsStatusSuppressed() override { return m_bStatusSuppressed; }
     void SetStatusSuppressed(bool suppressed) override { m_bStatusSuppressed = suppressed; }
     void AddRecentFile(const std::wstring& path) override;
+    std::wstring GetRecentFolder() override;
     bool IsRecordingKeyMacro() override { return false; }
     UINT TrackPopupMenu(HMENU menu, UINT flags, int x, int y) override;
     // A folder search handed over from a second start; the folder-search dialog comes with the
@@ -363,9 +369,17 @@ protected:
     LRESULT OnQueueOpen(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnAdoptDocument(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    // The MDI client tells of every activation, the last child's going too (wParam null).
+    LRESULT OnChildActivated(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    LRESULT OnStatusFollow(UINT, WPARAM, LPARAM, BOOL&);
     // Commands the frame does not handle go to the focused pane or the active child; the walk
     // then goes on (handled is cleared).
     LRESULT OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    // The command probe: the frame's own tables, then where OnRouteCommand would hand it.
+    LRESULT OnProbeCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&);
+    // Hands a command (or its probe) to the active child when it has the focus, else to the
+    // focused panes and, when none takes it, to the active child; true when one took it.
+    bool RouteToFocus(UINT message, WPARAM wParam, LPARAM lParam);
     // The commands of the frame's command table; others go on (handled is cleared).
     LRESULT OnFrameCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     // The enabled and checked states of the table's commands; false for another command.
@@ -412,8 +426,6 @@ protected:
     // The first child window of the MDI client, for when the client has activated none.
     HWND FirstChild() const;
     void ExitAll();
-    bool IsFrameCommand(UINT id) const;
-    static bool IsBuiltCommand(UINT id);
     bool IsFocusInActiveChild() const;
     // Shows or hides a bar and fits the client to what is left.
     void ToggleBar(HWND bar);
@@ -427,6 +439,8 @@ protected:
 
     HWND m_hWndFocusedView = nullptr;
     bool m_bStatusSuppressed = false;
+    // The message pane holds what a view wrote there (a selection's size), not the frame's own.
+    bool m_bViewMessage = false;
 
     bool m_bReallyClose = false;
     bool m_bInTray = false;

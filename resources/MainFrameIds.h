@@ -8,6 +8,7 @@
 // Strings.
 #define IDS_SAVE_BEFORE_CLOSE 4        // "\"%s\"は更新されています。\n閉じる前に保存しますか？"
 #define IDS_CONFIRM_CAPTION 5          // "確認"
+#define IDS_FILE_CHANGED_ASK 6         // "ファイルが更新されています。\n再読込を行いますか？"
 #define IDS_OPEN_FAILED 8              // "\"%s\"\nファイルを開けませんでした。..."
 #define IDS_FILE_NOT_FOUND 99          // "ファイルが見つかりません。\n\"%s\""
 #define IDS_UNTITLED 130               // "無題-%d"

@@ -52,6 +52,7 @@
 #define IDS_VIEW_ESCAPE_STOPS 94       // "Escキーにて繰り返し実行を中断します。"
 #define IDS_VIEW_MAKE_WRITABLE 161     // "\"%s\"\n\n読み取り専用です。..."
 #define IDS_VIEW_OVERWRITE_ASK 60010   // "%s は既に存在します。\n上書きしますか？"
+#define IDS_VIEW_UNWRITTEN 162         // "保存しました。... %d 文字は ... 置き換えて保存しました..."
 
 // Editing commands of the view and the document view.
 #define ID_EDIT_BOOKMARK_TOGGLE 33009

@@ -10,6 +10,7 @@
 #include "document/CQVDocument.h"
 #include "editing/CQVCursor.h"
 #include "layout/CQVDocumentArea.h"
+#include "platform/CommandProbe.h"
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
 #include "search/QVReplaceRequest.h"
@@ -41,8 +42,6 @@ bool CQVEditorView::IsStreamSelection() { return m_cursor.GetSelMode() == QV_SEL
 bool CQVEditorView::CanCopy() { return (EditFlag() & kCopyLineWithoutSelection) || HasSelection(); }
 
 bool CQVEditorView::CanCut() { return (EditFlag() & kCutLineWithoutSelection) || HasSelection(); }
-
-void CQVEditorView::OnUpdateNeedSelection(CCmdUI* ui) { ui->Enable(HasSelection()); }
 
 void CQVEditorView::OnUpdateFormat(UINT id, CCmdUI* ui)
 {
@@ -105,8 +104,10 @@ BOOL CQVEditorView::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_EDIT_CONVERT_FULL:
         ui->Enable(HasSelection());
         return TRUE;
+    // These come with the find commands and the browser look-ups: until their handlers are
+    // here, they stay greyed rather than do nothing.
     case ID_EDIT_HIGHLIGHT_SELECTION:
-        ui->Enable(IsStreamSelection());
+        ui->Enable(IsStreamSelection() && platform::HasCommandHandler(m_hWnd, id));
         return TRUE;
     case ID_EDIT_CLEAR_HIGHLIGHT:
         ui->Enable(!m_highlightCondition.Text.empty());
@@ -140,7 +141,8 @@ BOOL CQVEditorView::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case 33077:
     case 33079:
     case 33080:
-        return runHandler([&] { OnUpdateNeedSelection(ui); });
+        ui->Enable(HasSelection() && platform::HasCommandHandler(m_hWnd, id));
+        return TRUE;
     case ID_DISPLAY_NORMAL:
     case ID_DISPLAY_CSV:
     case ID_DISPLAY_TSV:

@@ -444,7 +444,7 @@ TEST_F(DocumentSaveTest, LossIsAskedAfterTheWriteAndBeforeTheFileItsLockOrItsBac
             EXPECT_FALSE(asked.backup);
             EXPECT_EQ(asked.temps, std::vector<std::string>{"? old"});
             EXPECT_TRUE(FilesMatching(folder.Path(), L"vmo*").empty());
-            EXPECT_EQ(DocumentText(document), L"한 old");
+            EXPECT_EQ(DocumentText(document), answer == IDOK ? L"? old" : L"한 old");
             EXPECT_FALSE(document.IsBusy());
             EXPECT_TRUE(document.IsFileLocked());
             if (answer == IDCANCEL) {
@@ -464,6 +464,54 @@ TEST_F(DocumentSaveTest, LossIsAskedAfterTheWriteAndBeforeTheFileItsLockOrItsBac
             }
             DeleteFileW((path + L".bak").c_str());
         }
+    }
+}
+
+// After a loss the user agreed to, the document shows what the file holds, as one undo step:
+// an undo brings the characters back and marks the document changed, a redo gives the file's
+// text again. The characters that could not be written are counted, a pair as one.
+TEST_F(DocumentSaveTest, AgreedLossShowsWhatTheFileHoldsAsOneUndoStep)
+{
+    const struct {
+        const char* what;
+        std::string opened;  // UTF-8
+        const wchar_t* typed;
+        int32_t choice;
+        std::wstring shown;  // after the save
+        std::string file;
+        int64_t lost;
+    } cases[] = {
+        {"a pair, a sign and an accent", "ok\r\n", L"😀©é\r\n", QV_CHARCODE_SJIS, L"???\r\nok\r\n", "???\r\nok\r\n", 3},
+        {"between kept characters", "b", L"a😀", QV_CHARCODE_SJIS, L"a?b", "a?b", 1},
+        {"EUC-JP", "x", L"한글", QV_CHARCODE_EUCJP, L"??x", "??x", 2},
+        {"nothing lost", "x", L"😀", QV_CHARCODE_UTF8, L"😀x", "\xF0\x9F\x98\x80x", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = folder / L"agreed.txt";
+        CQVDocument document;
+        Load(document, path, c.opened);
+        Type(document, c.typed);
+        const std::wstring typed = DocumentText(document);
+        host.answers = {IDOK};
+        ASSERT_EQ(document.Save(path, c.choice, false, 0), S_OK);
+        EXPECT_EQ(ReadBytes(path), c.file);
+        EXPECT_EQ(DocumentText(document), c.shown);
+        EXPECT_FALSE(document.IsModified());
+        EXPECT_EQ(document.GetUnwrittenCount(), c.lost);
+        for (int32_t line = 0; line < document.GetLineCount(); ++line)
+            EXPECT_FALSE(document.GetLine(line)->HasFlag(QV_LINE_MODIFIED)) << line;
+        ASSERT_TRUE(document.Undo());
+        if (c.lost == 0) {
+            EXPECT_EQ(DocumentText(document), L"x");  // no step of its own: the typing goes
+            continue;
+        }
+        EXPECT_EQ(DocumentText(document), typed);
+        EXPECT_TRUE(document.IsModified());
+        EXPECT_TRUE(document.GetLine(0)->HasFlag(QV_LINE_MODIFIED));
+        ASSERT_TRUE(document.Redo());
+        EXPECT_EQ(DocumentText(document), c.shown);
+        EXPECT_FALSE(document.IsModified());
     }
 }
 

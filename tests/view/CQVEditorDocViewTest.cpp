@@ -2,6 +2,7 @@
 // keeps the selection, save and save-as with their questions, the editing command table, the
 // repeated paste and column-width answers, and key-macro records played into the view.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <deque>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "document/CQVBookmarkStore.h"
 #include "text/CQVText.h"
 #include "document/CQVCmdInsert.h"
+#include "document/IQVDocumentHost.h"
 #include "editing/CQVCursor.h"
 #include "resources/ViewIds.h"
 #include "tests/support/FileBytes.h"
@@ -25,6 +27,7 @@ public:
     std::deque<int> answers;          // message boxes, IDOK when empty
     std::deque<std::wstring> texts;   // input dialogs; cancelled when empty
     std::wstring savePath;            // the save dialog's choice; cancelled when empty
+    std::wstring proposed;            // the path the save dialog was opened with
     std::vector<std::wstring> asked;  // every message box text
 
     int AskUser(const std::wstring& text, UINT, UINT) override
@@ -46,6 +49,7 @@ public:
     }
     bool ChooseSavePath(SaveChoice& choice) override
     {
+        proposed = choice.path;
         if (savePath.empty())
             return false;
         choice.path = savePath;
@@ -220,6 +224,65 @@ TEST(CQVEditorDocViewTest, SaveAsAsksBeforeReplacingAFileAndTakesANewName)
 
     w.view.savePath.clear();
     EXPECT_EQ(E_FAIL, w.view.SaveAs(nullptr)) << "a cancelled dialog";
+}
+
+// A new document's save dialog opens where the user last was, else among the user's documents,
+// never in the folder the program runs in.
+TEST(CQVEditorDocViewTest, SaveAsOfANewDocumentStartsInTheRecentFolderElseTheDocuments)
+{
+    wchar_t documents[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents)));
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring recent = temp;
+    recent.pop_back();  // as the recent-folder list keeps it, without a trailing backslash
+    const struct {
+        const char* what;
+        std::wstring recentFolder;
+        std::wstring folder;  // where the dialog opens, with a trailing backslash
+    } cases[] = {
+        {"the recent folder", recent, recent + L"\\"},
+        {"a recent folder that is gone", recent + L"\\no such folder", std::wstring(documents) + L"\\"},
+        {"no recent folder", L"", std::wstring(documents) + L"\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocViewWindow w(L"text");
+        w.host.recentFolder = c.recentFolder;
+        EXPECT_EQ(E_FAIL, w.view.SaveAs(nullptr));
+        EXPECT_EQ(c.folder + w.layout.document.GetUntitledName(), w.view.proposed);
+    }
+}
+
+// The document answers the loss question as the user would: yes.
+class AgreeingHost : public IQVDocumentHost {
+public:
+    std::vector<std::wstring> asked;
+    int ShowMessage(const std::wstring& text, const std::wstring&, UINT) override
+    {
+        asked.push_back(text);
+        return IDOK;
+    }
+};
+
+TEST(CQVEditorDocViewTest, AnAgreedLossIsToldInTheStatusBarAndShownInTheText)
+{
+    AgreeingHost agreeing;
+    SetDocumentHost(&agreeing);
+    ScratchFile file(L"lossy.txt");
+    {
+        DocViewWindow w(L"a😀b©");
+        w.view.savePath = file.path;
+        EXPECT_EQ(S_OK, w.view.Save());
+        EXPECT_EQ(1u, agreeing.asked.size());
+        EXPECT_EQ("a?b?", file.Read());
+        EXPECT_EQ(L"a?b?", w.Line(0));
+        EXPECT_NE(std::wstring::npos, w.host.Pane(CQVEditorView::QV_PANE_MESSAGE).find(L" 2 文字"))
+            << w.host.Pane(CQVEditorView::QV_PANE_MESSAGE);
+        w.Command(ID_EDIT_UNDO);
+        EXPECT_EQ(L"a😀b©", w.Line(0));
+    }
+    SetDocumentHost(nullptr);
 }
 
 TEST(CQVEditorDocViewTest, SaveWritesAnUnchangedDocumentWhoseFileIsGone)

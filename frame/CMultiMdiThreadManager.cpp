@@ -227,10 +227,12 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     std::vector<QV_COMMAND_LINE_ITEM> items;
     bool ignored = false;
     ParseCommandLine(info.commandLine.c_str(), items, ignored);
-    frame.RestorePlacement(info.showCommand);
+    // The frame is shown once what it starts with is in it: its first picture is its final layout,
+    // not an empty frame or a document window on its way to its place.
     if (!(itemsCancelStartupAction && !items.empty()))
         frame.RunStartupAction(restartedByUpdate);
     SendCommandLineItems(items, frame.m_hWnd, 0, GetStartFolder());
+    frame.RestorePlacement(info.showCommand);
 }
 
 unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)

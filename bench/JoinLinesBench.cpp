@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/SmallObjectPool.h"
+#include "bench/BenchCursor.h"
 #include "bench/BenchSupport.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
@@ -29,19 +30,9 @@
 
 namespace {
 
+using bench::Median;
+using bench::NoView;
 using bench::Now;
-
-// A view that shows nothing: replace all asks nothing of it.
-class NoView : public IQVCursorView {
-public:
-    HWND GetCaretWindow() override { return nullptr; }
-    POINT GetTextOrigin() override { return POINT{0, 0}; }
-    int32_t GetFirstColumn() override { return 0; }
-    int32_t GetTopLine() override { return 0; }
-    int32_t GetTopSubRow() override { return 0; }
-    int32_t GetVisibleColumns() override { return 80; }
-    int32_t GetVisibleRows() override { return 40; }
-};
 
 std::wstring MakeText(long lines, const wchar_t* separator)
 {
@@ -73,12 +64,6 @@ double ReadColours(CQVDocument& document)
     for (int32_t i = 0; i < document.GetLineCount(); ++i)
         document.GetLineAttributes(i);
     return Now() - t0;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The median seconds of each step at one size.

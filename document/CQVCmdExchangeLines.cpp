@@ -25,11 +25,7 @@ std::unique_ptr<CQVCmdBase> CQVCmdExchangeLines::Execute(CQVDocument* document, 
 {
     if (!document)
         return nullptr;
-    struct OutlineScope {
-        CQVDocument* document;
-        ~OutlineScope() { document->ResumeOutline(); }
-    } outline{document};
-    document->SuspendOutline();
+    CQVDocument::OutlineScope outline(document);
     CQVDocument::NotifyScope scope(document);
 
     // Where each run stands once the runs before it have added or taken lines.

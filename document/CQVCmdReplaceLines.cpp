@@ -66,11 +66,7 @@ std::unique_ptr<CQVCmdBase> CQVCmdReplaceLines::Execute(CQVDocument* document, b
         ~BookmarkScope() { document->SetBookmarkShiftSuspended(before); }
     } bookmarks{document, document->IsBookmarkShiftSuspended()};
     document->SetBookmarkShiftSuspended(true);
-    struct OutlineScope {
-        CQVDocument* document;
-        ~OutlineScope() { document->ResumeOutline(); }
-    } outline{document};
-    document->SuspendOutline();
+    CQVDocument::OutlineScope outline(document);
     CQVDocument::NotifyScope scope(document);
 
     std::wstring run;

@@ -187,6 +187,17 @@ public:
     private:
         CQVDocument* m_document;
     };
+    // Holds the outline's updates back while a command changes many lines.
+    class OutlineScope {
+    public:
+        explicit OutlineScope(CQVDocument* document) : m_document(document) { m_document->SuspendOutline(); }
+        ~OutlineScope() { m_document->ResumeOutline(); }
+        OutlineScope(const OutlineScope&) = delete;
+        OutlineScope& operator=(const OutlineScope&) = delete;
+
+    private:
+        CQVDocument* m_document;
+    };
     // Defers parsing and outline updates around a change of many lines.
     class LargeChangeScope {
     public:

@@ -86,6 +86,20 @@ enum : UINT {
 // The window class of every main frame; a second start finds the first through it.
 #define QV_MAIN_FRAME_CLASS L"VemoMainFrame"
 
+// Sent by VemoHelper to the main frames of the editors that use the "Vemo.ini" it is about to
+// rewrite (its association list), so that no cached copy of the editor overwrites the helper's
+// lines, nor the helper the editor's:
+//   wParam QV_HANDOVER_RELEASE: write out the cached "Vemo.ini", drop it, and write it no more
+//     until told; answer QV_HANDOVER_DONE once that is so.
+//   wParam QV_HANDOVER_RELOAD: the helper is done; read the file again on its next use, write
+//     as before, and answer QV_HANDOVER_DONE.
+// Any other answer (a window that does not know the message answers 0) counts as a refusal:
+// the helper then writes neither the file nor the registry. Every frame of a process may be
+// asked; a process answers each of them alike.
+#define QV_MSG_SETTINGS_HANDOVER L"VemoSettingsHandOver"
+enum : WPARAM { QV_HANDOVER_RELEASE = 1, QV_HANDOVER_RELOAD = 2 };
+constexpr LRESULT QV_HANDOVER_DONE = 0x564D4831;
+
 // Kinds of WM_QV_QUERY.
 enum : int32_t {
     QV_QUERY_FIND_TEXT = 1,        // text to search for (text answer)

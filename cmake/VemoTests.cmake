@@ -5,6 +5,14 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 set(VEMO_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-test.sh)
+# tools/wine-test.sh stops a program that hangs after VEMO_TEST_TIME_LIMIT seconds (540 unless
+# set, as on a busy machine); CTest's own limit lies a minute beyond, so that the script's
+# report of the hang, not CTest's, is what a reader sees.
+if(DEFINED ENV{VEMO_TEST_TIME_LIMIT} AND "$ENV{VEMO_TEST_TIME_LIMIT}" MATCHES "^[0-9]+$")
+  math(EXPR VEMO_CTEST_TIMEOUT "$ENV{VEMO_TEST_TIME_LIMIT} + 60")
+else()
+  set(VEMO_CTEST_TIMEOUT 600)
+endif()
 
 # Small stand-in programs and DLLs that tests load or start (tests/standins/*).
 file(GLOB standins CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/standins/*/CMakeLists.txt)
@@ -47,7 +55,7 @@ foreach(dir IN LISTS test_dirs)
   vemo_link_all(${name}_tests)
   target_compile_definitions(${name}_tests PRIVATE VEMO_TEST_DATA=L"Z:${CMAKE_SOURCE_DIR}/tests/data")
   add_test(NAME ${name} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${VEMO_CTEST_TIMEOUT})
 endforeach()
 
 # Wide formats the compiler must refuse (tests/compile-fail): case 0 compiles, every other case

@@ -2,6 +2,7 @@
 #include "helper/CMainDlg.h"
 
 #include "base/Utility.h"
+#include "helper/CQVAssociationDlg.h"
 #include "helper/HelperUi.h"
 #include "helper/PortableConversion.h"
 #include "helper/SettingsCreation.h"
@@ -19,8 +20,7 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     };
     SendMessage(WM_SETICON, ICON_BIG, icon(SM_CXICON, SM_CYICON));
     SendMessage(WM_SETICON, ICON_SMALL, icon(SM_CXSMICON, SM_CYSMICON));
-    // The association and integration dialogs are not part of this program yet.
-    ::EnableWindow(GetDlgItem(IDC_ASSOCIATION_CONFIG), FALSE);
+    // The integration dialog is not part of this program yet.
     ::EnableWindow(GetDlgItem(IDC_APPLICATION_CONFIG), FALSE);
     if (MessageLoop* loop = g_appModule.GetMessageLoop())
         loop->AddMessageFilter(this);
@@ -51,6 +51,13 @@ LRESULT CMainDlg::OnCloseCmd(WORD, WORD id, HWND, BOOL&)
     return 0;
 }
 
+LRESULT CMainDlg::OnAssociationConfig(WORD, WORD, HWND, BOOL&)
+{
+    CQVAssociationDlg dialog(m_hWnd);
+    dialog.DoModal(::GetActiveWindow());
+    return 0;
+}
+
 LRESULT CMainDlg::OnCreateSetting(WORD, WORD, HWND, BOOL&)
 {
     CreateSettingFolder();
@@ -73,19 +80,11 @@ LRESULT CMainDlg::OnConvertPortable(WORD, WORD, HWND, BOOL&)
     case QV_CONVERT_RESULT::ToPortable:
         helper::MessageBoxFromResource(m_hWnd, IDS_CONVERTED_TO_PORTABLE, IDS_HELPER_CONFIRM, MB_OK | MB_ICONINFORMATION);
         break;
-    case QV_CONVERT_RESULT::Failed: {
-        std::string text = LoadResourceString(IDS_CONVERT_FAILED);
-        size_t at = 0;
-        for (const std::string& part : {ToSystemCodePage(outcome.folder), SystemErrorText(outcome.error)}) {
-            at = text.find("%s", at);
-            if (at == std::string::npos)
-                break;
-            text.replace(at, 2, part);
-            at += part.size();
-        }
-        MessageBoxWithResourceCaption(m_hWnd, text, IDS_HELPER_CONFIRM, MB_OK | MB_ICONERROR);
+    case QV_CONVERT_RESULT::Failed:
+        ::MessageBoxWithResourceCaption(
+            m_hWnd, FormatHelperString(IDS_CONVERT_FAILED, {outcome.folder, SystemErrorMessage(outcome.error)}).c_str(),
+            IDS_HELPER_CONFIRM, MB_OK | MB_ICONERROR);
         break;
-    }
     }
     return 0;
 }

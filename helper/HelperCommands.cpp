@@ -2,8 +2,11 @@
 #include "helper/HelperCommands.h"
 
 #include <windows.h>
+#include <cwchar>
 #include "base/Folders.h"
+#include "helper/AssociationDefaults.h"
 #include "helper/CMainDlg.h"
+#include "helper/CQVAssociationDlg.h"
 #include "helper/ElevatedMove.h"
 #include "helper/SettingsCreation.h"
 #include "platform/AppModule.h"
@@ -37,6 +40,13 @@ int RunMoveFile(const std::wstring& argument)
 }
 
 }  // namespace
+
+HWND ParseWindowArgument(const std::wstring& argument)
+{
+    // The editor writes the handle as a signed decimal number.
+    const long long value = std::wcstoll(argument.c_str(), nullptr, 10);
+    return reinterpret_cast<HWND>(static_cast<INT_PTR>(value));
+}
 
 QV_COMMAND_LINE SplitCommandLine(const wchar_t* commandLine)
 {
@@ -81,10 +91,16 @@ int RunCommandLine(const wchar_t* commandLine, int showCommand)
         return 0;
     case QV_HELPER_COMMAND::MoveFile:
         return RunMoveFile(line.argument);
-    // The association, integration and update jobs belong to later work; their words are
-    // known and end with 0, as every word other than "MoveFile" does.
-    case QV_HELPER_COMMAND::AssociationConfig:
+    case QV_HELPER_COMMAND::AssociationConfig: {
+        CQVAssociationDlg dialog(ParseWindowArgument(line.argument));
+        dialog.DoModal(GetActiveWindow());
+        break;
+    }
     case QV_HELPER_COMMAND::AssociationLater:
+        RunAssociationLater(ParseWindowArgument(line.argument));
+        break;
+    // The integration and update jobs belong to later work; their words are known and end
+    // with 0, as every word other than "MoveFile" does.
     case QV_HELPER_COMMAND::ApplicationConfig:
     case QV_HELPER_COMMAND::UpdateFromServer:
     case QV_HELPER_COMMAND::UpdateFromLocal:

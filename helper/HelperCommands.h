@@ -1,5 +1,6 @@
 // The helper's command line: a command word, a blank and an argument, each start doing one job.
 #pragma once
+#include <windows.h>
 #include <string>
 
 namespace helper {
@@ -25,6 +26,10 @@ struct QV_COMMAND_LINE {
 QV_COMMAND_LINE SplitCommandLine(const wchar_t* commandLine);
 // The word's command, compared exactly and case-sensitively; an empty word is the main dialog.
 QV_HELPER_COMMAND FindCommandWord(const std::wstring& word);
+
+// The window handle a command word's argument names: a signed decimal number at its start (the
+// editor writes it so), null when there is none.
+HWND ParseWindowArgument(const std::wstring& argument);
 
 // Runs the job of the command line and returns the exit code: for "MoveFile" 0 only when the
 // target holds the new text; for the main dialog the id of the button that closed it (0 when

@@ -28,6 +28,11 @@ std::string ToSystemCodePage(const std::wstring& text)
 
 std::string SystemErrorText(DWORD error)
 {
+    return ToSystemCodePage(SystemErrorMessage(error));
+}
+
+std::wstring SystemErrorMessage(DWORD error)
+{
     wchar_t* text = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
@@ -36,7 +41,21 @@ std::string SystemErrorText(DWORD error)
         LocalFree(text);
     while (!s.empty() && (s.back() == L'\n' || s.back() == L'\r'))
         s.pop_back();
-    return ToSystemCodePage(s);
+    return s;
+}
+
+std::wstring FormatHelperString(UINT id, std::initializer_list<std::wstring> arguments)
+{
+    std::wstring text = ::LoadResourceString(id);
+    size_t at = 0;
+    for (const std::wstring& argument : arguments) {
+        at = text.find(L"%s", at);
+        if (at == std::wstring::npos)
+            break;
+        text.replace(at, 2, argument);
+        at += argument.size();
+    }
+    return text;
 }
 
 int MessageBoxFromResource(HWND owner, UINT textId, UINT captionId, UINT flags)

@@ -2,6 +2,7 @@
 // the system code page, and the etched line its dialogs draw above their bottom buttons.
 #pragma once
 #include <windows.h>
+#include <initializer_list>
 #include <string>
 
 namespace helper {
@@ -12,6 +13,11 @@ std::string LoadResourceString(UINT id);
 std::string ToSystemCodePage(const std::wstring& text);
 // The system's text for an error code, in the system code page.
 std::string SystemErrorText(DWORD error);
+// The same in UTF-16, without the closing line break.
+std::wstring SystemErrorMessage(DWORD error);
+// The string of an id with each "%s" replaced by the next argument in turn; the arguments'
+// own text is never read as a placeholder.
+std::wstring FormatHelperString(UINT id, std::initializer_list<std::wstring> arguments);
 // Both texts from the string table, shown by the 8-bit message box centred over owner.
 int MessageBoxFromResource(HWND owner, UINT textId, UINT captionId, UINT flags);
 int MessageBoxWithResourceCaption(HWND owner, const std::string& text, UINT captionId, UINT flags);

@@ -1,8 +1,21 @@
-// Resource ids of VemoHelper: its program icon, the main dialog and the string table.
+// Resource ids of VemoHelper: its icons, dialogs and the string table.
 #pragma once
 
 #define IDI_HELPER 128
 #define IDD_HELPER_MAIN 129
+
+// Document icons, in resource order after the program icon, so that the shell's icon index of
+// each is its number minus 500: 1 any other extension, 2 txt, 3 c, 4 cpp, 5 h, 6 ini, 7 log,
+// 8 csv, 9 tsv.
+#define IDI_DOCUMENT_OTHER 501
+#define IDI_DOCUMENT_TXT 502
+#define IDI_DOCUMENT_C 503
+#define IDI_DOCUMENT_CPP 504
+#define IDI_DOCUMENT_H 505
+#define IDI_DOCUMENT_INI 506
+#define IDI_DOCUMENT_LOG 507
+#define IDI_DOCUMENT_CSV 508
+#define IDI_DOCUMENT_TSV 509
 
 // Main dialog buttons (1 is "完了").
 #define IDC_ASSOCIATION_CONFIG 1001
@@ -10,11 +23,42 @@
 #define IDC_CREATE_SETTING 1003
 #define IDC_CONVERT_PORTABLE 1004
 
+// The association dialog ("完了" is 1, "キャンセル" 2).
+#define IDD_ASSOCIATION 201
+#define IDC_ASSOCIATION_ADD 1001
+#define IDC_ASSOCIATION_LIST 1002
+#define IDC_ASSOCIATION_DELETE 1003
+#define IDC_ASSOCIATION_PROPERTY 1004
+
+// The add dialog: the extensions to add.
+#define IDD_ASSOCIATION_ADD 203
+#define IDC_ASSOCIATION_ADD_TEXT 1003
+
+// The property dialog: type name, icon file with its browse button, and the icon picker.
+#define IDD_ASSOCIATION_PROPERTY 210
+#define IDC_PROPERTY_BROWSE 1001
+#define IDC_PROPERTY_ICONS 1002
+#define IDC_PROPERTY_TYPE_NAME 1004
+#define IDC_PROPERTY_ICON_FILE 1005
+
+// Association messages.
+#define IDS_EXTENSION_REGISTERED 129
 // Caption of every message box.
 #define IDS_HELPER_CONFIRM 130
-// Portable conversion: the refusals, the two results and a failed rename or marker change.
+#define IDS_TYPE_NAME 131
+#define IDS_TAKE_OVER_ICON 132
+// Portable conversion: the refusals, the two results and a failed rename or marker change. The
+// refusal while an editor runs also answers an association change that an editor holds off.
 #define IDS_EDITOR_RUNNING 134
 #define IDS_INSTALLED_COPY 135
 #define IDS_CONVERTED_TO_USER 136
 #define IDS_CONVERTED_TO_PORTABLE 137
-#define IDS_CONVERT_FAILED 138
+// The steps that finish the association on the system's Default Programs page.
+#define IDS_DEFAULT_PROGRAMS_STEPS 138
+#define IDS_CONVERT_FAILED 139
+// Association failures: an extension name refused, no right to write the registry, a write
+// that stopped half-way, and a settings file that could not be written.
+#define IDS_EXTENSION_REFUSED 140
+#define IDS_ASSOCIATION_NOT_ALLOWED 141
+#define IDS_ASSOCIATION_FAILED 142
+#define IDS_SETTINGS_WRITE_FAILED 143

@@ -1,0 +1,76 @@
+// A running editor as the settings hand-over sees it: the SettingsEditorStandin program copied
+// into a program folder of its own, whose settings folder (by the editor's rule) holds a
+// "Vemo.ini". It answers or refuses the hand-over requests and keeps what it saw.
+#pragma once
+#include <windows.h>
+#include <string>
+#include "base/Folders.h"
+#include "tests/support/ScratchFolder.h"
+
+class EditorStandIn {
+public:
+    // mode: "answer" or "refuse".
+    EditorStandIn(const wchar_t* mode, const std::string& iniBytes)
+    {
+        QV_SETTINGS_FOLDER_INPUT input = GetSettingsFolderInput();
+        input.programFolder = m_program.Path();
+        m_settings = ChooseSettingsFolder(input);
+        CreateDirectoryW((m_program / L"users").c_str(), nullptr);
+        CreateDirectoryW(m_settings.c_str(), nullptr);
+        WriteBytes(IniPath(), iniBytes);
+        const std::wstring exe = m_program / L"Vemo.exe";
+        if (!CopyFileW((GetModuleFolder() + L"standins\\SettingsEditorStandin.exe").c_str(), exe.c_str(), FALSE))
+            return;
+        std::wstring line = L"\"" + exe + L"\" " + mode + L" \"" + IniPath() + L"\" \"" + (m_program / L"seen-") + L"\"";
+        STARTUPINFOW si{sizeof si};
+        if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_process))
+            return;
+        CloseHandle(m_process.hThread);
+        for (int i = 0; i < 600 && !m_window; ++i) {
+            EnumWindows(
+                [](HWND window, LPARAM param) -> BOOL {
+                    auto* self = reinterpret_cast<EditorStandIn*>(param);
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(window, &pid);
+                    if (pid == self->m_process.dwProcessId) {
+                        self->m_window = window;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(this));
+            if (!m_window)
+                Sleep(50);
+        }
+    }
+    ~EditorStandIn()
+    {
+        if (m_window)
+            PostMessageW(m_window, WM_CLOSE, 0, 0);
+        if (m_process.hProcess) {
+            if (WaitForSingleObject(m_process.hProcess, 10000) != WAIT_OBJECT_0)
+                TerminateProcess(m_process.hProcess, 1);
+            CloseHandle(m_process.hProcess);
+        }
+    }
+    EditorStandIn(const EditorStandIn&) = delete;
+    EditorStandIn& operator=(const EditorStandIn&) = delete;
+
+    bool Ready() const { return m_window != nullptr; }
+    const std::wstring& SettingsFolder() const { return m_settings; }
+    std::wstring IniPath() const { return m_settings + L"Vemo.ini"; }
+    // "release\n", "reload\n" lines in the order of the requests; empty when none came.
+    std::string Requests() const
+    {
+        const std::string log = ReadBytes(m_program / L"seen-log");
+        return log == "<missing>" ? std::string() : log;
+    }
+    // "Vemo.ini" as it was at the last request of the kind ("release" or "reload").
+    std::string SeenAt(const wchar_t* request) const { return ReadBytes(m_program / (std::wstring(L"seen-") + request + L".ini")); }
+
+private:
+    ScratchFolder m_program;
+    std::wstring m_settings;
+    PROCESS_INFORMATION m_process{};
+    HWND m_window = nullptr;
+};

@@ -62,11 +62,7 @@ std::unique_ptr<CQVCmdBase> CQVCmdReplaceLines::Execute(CQVDocument* document, b
         return nullptr;
     // No line moves: a notice merged over many lines must not shift or drop bookmarks.
     BookmarkShiftPause bookmarks(document);
-    struct OutlineScope {
-        CQVDocument* document;
-        ~OutlineScope() { document->ResumeOutline(); }
-    } outline{document};
-    document->SuspendOutline();
+    CQVDocument::OutlineScope outline(document);
     CQVDocument::NotifyScope scope(document);
 
     std::wstring run;

@@ -321,7 +321,8 @@ void CQVDocument::AppendLoadedLines(std::vector<CQVLine*>& batch, bool replace)
     TouchText();
     if (replace) {
         m_lines.Erase(0, m_lines.GetSize());  // none of them is published
-        m_parseLaterFrom = -1;
+        // Loaded lines are parsed at the load's end, or in order when they are read.
+        m_parseLaterFrom = 0;
     }
     if (grow)
         m_lines.Swap(grown);  // the old array, now in grown, owns nothing: freed after the lock

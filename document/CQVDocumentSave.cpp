@@ -168,12 +168,21 @@ std::wstring CQVDocument::GetErrorText(DWORD error)
 
 // ---- Writing -------------------------------------------------------------------------------
 
-int32_t CQVDocument::WrittenLineEnd(const CQVLine* p, bool lastLine, int32_t lineEnd) const
+int32_t CQVDocument::ChosenLineEnd(const CQVLine* p, int32_t lineEnd) const
 {
-    if (lastLine)
-        return QV_EOL_NONE;
     const int32_t kind = lineEnd ? lineEnd : p->GetEol();
     return kind == QV_EOL_NONE ? m_defaultLineEnd : kind;
+}
+
+int32_t CQVDocument::WrittenLineEnd(int32_t line, int32_t lineEnd) const
+{
+    if (line >= LastLine())
+        return QV_EOL_NONE;
+    const CQVLine* p = LineAt(line);
+    const int32_t kind = ChosenLineEnd(p, lineEnd);
+    if (line == 0)
+        return kind;
+    return SeparableLineEnd(ChosenLineEnd(LineAt(line - 1), lineEnd), p->GetLength() == 0, kind);
 }
 
 bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd, bool* lossless)
@@ -203,7 +212,7 @@ bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineE
             marks = {true, last + 1, -1, lineEnd, last, m_defaultLineEnd};
             for (int32_t i = 0; i <= last; ++i) {
                 CQVLine* p = LineAt(i);
-                const int32_t kind = WrittenLineEnd(p, i == last, lineEnd);
+                const int32_t kind = WrittenLineEnd(i, lineEnd);
                 // The same test the marking pass makes, while the record is at hand.
                 if (p->GetEol() != kind || p->HasFlag(QV_LINE_MODIFIED)) {
                     marks.first = std::min(marks.first, i);
@@ -359,9 +368,11 @@ void CQVDocument::MarkLinesWritten(int32_t lineEnd)
         from = marks.first;
         to = marks.last;
     }
-    for (int32_t i = from; i <= to; ++i) {
+    // Last first: a line's written kind depends on the kind of the line before it as the write
+    // found it, which must not have been marked yet.
+    for (int32_t i = to; i >= from; --i) {
         CQVLine* p = LineAt(i);
-        const int32_t kind = WrittenLineEnd(p, i == last, lineEnd);
+        const int32_t kind = WrittenLineEnd(i, lineEnd);
         if (p->GetEol() == kind && !p->HasFlag(QV_LINE_MODIFIED))
             continue;
         // The kind and the mark share a byte with the flags a reader's parse sets under the lock.

@@ -13,6 +13,7 @@
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/support/StandIn.h"
 #include "tests/document/DocumentTestDoubles.h"
+#include "tests/document/EditScripts.h"
 #include "tests/support/probes/FailingAllocations.h"
 
 namespace {
@@ -198,6 +199,58 @@ TEST_F(DocumentSaveTest, SaveMarksEveryLineAsWritten)
             EXPECT_EQ(document.GetLineEnd(i), i + 1 < document.GetLineCount() ? kind : QV_EOL_NONE)
                 << lineEnd << " line " << i;
         }
+    }
+}
+
+// Lone line ends on either side of an empty line: the file must read back as the same lines, each
+// with the kind the document shows after the save.
+TEST_F(DocumentSaveTest, AnEmptyLineBetweenLoneLineEndsComesBackFromTheFile)
+{
+    const char* const cases[] = {"a\rX\nb", "a\nX\rb", "a\rX\n\rb", "a\nX\r\nb", "a\rX\nY\rZ\nb"};
+    for (const char* bytes : cases) {
+        const std::wstring path = folder / L"lone.txt";
+        DocState saved;
+        {
+            CQVDocument document;
+            Load(document, path, bytes);
+            // Delete on each X, Y and Z: the letters go, their lines stay.
+            for (int32_t line = 1; line + 1 < document.GetLineCount(); ++line) {
+                CQVCmdDelete del(MakeTextPos(0, line), MakeTextPos(1, line));
+                document.ExecuteCommand(&del);
+            }
+            EXPECT_EQ(document.Save(path, 0, false, 0), S_OK) << bytes;
+            saved = Capture(document);
+        }
+        CQVDocument reopened;
+        ASSERT_TRUE(OpenNow(reopened, path));
+        EXPECT_EQ(reopened.GetLineCount(), static_cast<int32_t>(saved.kinds.size()) + 1) << bytes;
+        EXPECT_EQ(Capture(reopened).text, saved.text) << bytes;
+        EXPECT_EQ(Capture(reopened).kinds, saved.kinds) << bytes;
+    }
+}
+
+TEST_F(DocumentSaveTest, RandomEditsOverMixedLineEndsComeBackFromTheFile)
+{
+    const std::wstring path = folder / L"mixed.txt";
+    for (uint32_t seed = 1; seed <= 100; ++seed) {
+        ScriptMaker maker(seed, {L"a", L"\r", L"\n", L"\r\n", L"\n\r", L"b", L"\r\r", L"\n\n"});
+        DocState saved;
+        {
+            CQVDocument document;
+            SetDocText(document, maker.Text(30));
+            for (int step = 0; step < 12; ++step) {
+                std::unique_ptr<CQVCmdBase> command = maker.Command(document, 0);
+                if (command->IsApplicable())
+                    document.ExecuteCommand(command.get());
+            }
+            ASSERT_EQ(document.Save(path, QV_CHARCODE_UTF16LE, true, 0), S_OK) << "seed " << seed;
+            saved = Capture(document);
+        }
+        CQVDocument reopened;
+        ASSERT_TRUE(OpenNow(reopened, path)) << "seed " << seed;
+        const DocState read = Capture(reopened);
+        ASSERT_EQ(read.text, saved.text) << "seed " << seed;
+        ASSERT_EQ(read.kinds, saved.kinds) << "seed " << seed;
     }
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr DWORD kCppExceptionCode = 0xE06D7363;
+constexpr DWORD kCppThrowCode = 0xE06D7363;
 
 std::wstring FromAnsi(const char* text)
 {
@@ -152,7 +152,7 @@ void CQVExceptionDlg::OnCopy(HWND dialog)
 void ReportCaughtException(const wchar_t* functionName, HWND parent)
 {
     EXCEPTION_RECORD record{};
-    record.ExceptionCode = kCppExceptionCode;
+    record.ExceptionCode = kCppThrowCode;
     record.ExceptionAddress = __builtin_return_address(0);
     std::wstring context = functionName ? functionName : L"";
     try {

@@ -22,6 +22,7 @@ public:
     void RecalcAll(bool) override {}
     void RemoveRowCount(int, int) override {}
     void AddRowCount(int, int) override {}
+    void LineTextChanged(int, int32_t, int) override {}
 };
 
 class NullHost : public IQVDocumentHost {

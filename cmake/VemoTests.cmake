@@ -4,15 +4,11 @@ set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+# The runner stops a hung program after VEMO_TEST_TIME_LIMIT seconds (tools/wine-test.sh, 540 by
+# default); CTest's own limit is only a backstop behind it, so that a run on a loaded machine can
+# give the runner a longer limit without configuring again.
+set(VEMO_CTEST_TIMEOUT 3600)
 set(VEMO_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-test.sh)
-# tools/wine-test.sh stops a program that hangs after VEMO_TEST_TIME_LIMIT seconds (540 unless
-# set, as on a busy machine); CTest's own limit lies a minute beyond, so that the script's
-# report of the hang, not CTest's, is what a reader sees.
-if(DEFINED ENV{VEMO_TEST_TIME_LIMIT} AND "$ENV{VEMO_TEST_TIME_LIMIT}" MATCHES "^[0-9]+$")
-  math(EXPR VEMO_CTEST_TIMEOUT "$ENV{VEMO_TEST_TIME_LIMIT} + 60")
-else()
-  set(VEMO_CTEST_TIMEOUT 600)
-endif()
 
 # Small stand-in programs and DLLs that tests load or start (tests/standins/*).
 file(GLOB standins CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/standins/*/CMakeLists.txt)
@@ -22,13 +18,29 @@ foreach(s IN LISTS standins)
 endforeach()
 
 file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
-# Shared test set-up (the pool every pooled object needs, temporary folders), in every test program.
+
+# What every test file is compiled with. The tests' own code is compiled with -O1: it only drives
+# the product code, which keeps the product's flags in its libraries, and the optimiser's work on
+# the many expanded assertions was half the cost of compiling a test file.
+function(vemo_test_flags target)
+  target_link_libraries(${target} PRIVATE gtest)
+  target_compile_definitions(${target} PRIVATE VEMO_TEST_DATA=L"Z:${CMAKE_SOURCE_DIR}/tests/data")
+  target_compile_options(${target} PRIVATE -O1)
+endfunction()
+
+# Shared test set-up (the pool every pooled object needs), compiled once and linked into every
+# test program. It also makes the tests' precompiled header, which every test program reuses.
 file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(vemo_test_support OBJECT ${support_srcs})
+vemo_test_flags(vemo_test_support)
+target_precompile_headers(vemo_test_support PRIVATE ${CMAKE_SOURCE_DIR}/cmake/VemoPch.h <gtest/gtest.h>)
+
 # Allocation probes (tests/support/probes) replace operator new to count or refuse allocations, so
 # a test program takes one only when its tests use it, and never two: the folder and its probe.
 set(VEMO_TEST_PROBE_text FailingAllocations)
 set(VEMO_TEST_PROBE_document FailingAllocations)
 set(VEMO_TEST_PROBE_settings HeapPeak)
+set(VEMO_TEST_PROBE_layout HeapPeak)
 
 foreach(dir IN LISTS test_dirs)
   get_filename_component(name ${dir} NAME)
@@ -49,13 +61,18 @@ foreach(dir IN LISTS test_dirs)
   if(DEFINED VEMO_TEST_PROBE_${name})
     list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/support/probes/${VEMO_TEST_PROBE_${name}}.cpp)
   endif()
-  add_executable(${name}_tests ${srcs} ${rcs} ${support_srcs})
-  target_link_libraries(${name}_tests PRIVATE gmock gtest_main)
-  target_precompile_headers(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/cmake/VemoPch.h <gtest/gtest.h>)
+  add_executable(${name}_tests ${srcs} ${rcs})
+  vemo_test_flags(${name}_tests)
+  target_link_libraries(${name}_tests PRIVATE vemo_test_support gtest_main)
+  target_precompile_headers(${name}_tests REUSE_FROM vemo_test_support)
+  vemo_use_unity(${name}_tests)
   vemo_link_all(${name}_tests)
-  target_compile_definitions(${name}_tests PRIVATE VEMO_TEST_DATA=L"Z:${CMAKE_SOURCE_DIR}/tests/data")
   add_test(NAME ${name} COMMAND ${VEMO_WINE_RUN} $<TARGET_FILE:${name}_tests> --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${VEMO_CTEST_TIMEOUT})
+  # The longest programs start first while CTest has no times of its own yet.
+  if(name MATCHES "^(frame|document|text|view)$")
+    set_tests_properties(${name} PROPERTIES COST 100)
+  endif()
 endforeach()
 
 # The shell extension's tests and the helper's integration tests register the same class and

@@ -143,6 +143,24 @@ uint8_t* CQVDocument::GetLineAttributes(int32_t line)
     return p->EnsureAttributes();
 }
 
+const uint8_t* CQVDocument::ReadLineAttributes(int32_t line)
+{
+    CSingleLock lock(&m_lock);
+    if (IsLoading()) {
+        CQVLine* p = GetLine(line);
+        return p ? p->EnsureAttributes() : nullptr;
+    }
+    if (line < 0 || line > LastLine())
+        return nullptr;
+    CatchUpParse(line);
+    CQVLine* p = LineAt(line);
+    // A line a large change left unparsed takes the state the line above leaves it: its own
+    // carried state is right once that line is parsed, which the change's end does again.
+    if (!p->HasFlag(QV_LINE_PARSED))
+        ParseRange(line, line, false);
+    return p->EnsureAttributes();
+}
+
 int32_t CQVDocument::GetLineEnd(int32_t line)
 {
     int32_t count = GetLineCount();
@@ -300,6 +318,8 @@ void CQVDocument::SetFormat(IQVDocumentFormat* format)
         UpdateColumnWidthsInRange(0, LastLine(), -1);
     }
     RecalcAreas(false);
+    if (IQVDocumentOutline* outline = GetOutline())
+        outline->UpdateSettings(false);
     RefreshOutline();
     ResetAreas();
 }
@@ -315,6 +335,11 @@ void CQVDocument::OnFormatChanged(uint32_t bits)
             ChooseFormat(m_path);
     }
     if (bits & QV_FORMAT_CHANGE_LAYOUT) {
+        // The tab width is a layout value, and the indentation outline counts with it.
+        if (!(bits & QV_FORMAT_CHANGE_OUTLINE)) {
+            if (IQVDocumentOutline* outline = GetOutline())
+                outline->UpdateSettings(false);
+        }
         UpdateAreaWrap();
         RecalcAreas(false);
         if (!DeferToLoadEnd(QV_LOADEND_WIDTHS))
@@ -661,6 +686,12 @@ void CQVDocument::RemoveRowCounts(int32_t first, int32_t last)
         a->RemoveRowCount(first, last);
 }
 
+void CQVDocument::LineTextChanged(int32_t line, int32_t oldStamp, int32_t column)
+{
+    for (IQVDocumentArea* a : m_areas)
+        a->LineTextChanged(line, oldStamp, column);
+}
+
 void CQVDocument::AddRowCounts(int32_t first, int32_t last)
 {
     if (IsLoading())
@@ -796,10 +827,8 @@ HRESULT CQVDocument::Execute(DWORD_PTR param, HANDLE hObject)
     case QV_WORKER_OUTLINE_TIMER:
         if (hObject)
             CancelWaitableTimer(hObject);
-        if (m_pOutline) {
+        if (m_pOutline)
             m_pOutline->Build(2);
-            m_pOutline->ClearScheduled();
-        }
         break;
     default:
         break;

@@ -89,6 +89,10 @@ public:
     CQVLine* GetLine(int32_t line);
     // One byte per unit; parses the line first when needed.
     uint8_t* GetLineAttributes(int32_t line);
+    // The same for a reader that holds the document lock (a builder on another thread, or the
+    // UI thread in the middle of a change notice): the line is parsed as GetLineAttributes
+    // would, but nothing is measured and no listener is told. Null outside the document.
+    const uint8_t* ReadLineAttributes(int32_t line);
     int32_t GetLineEnd(int32_t line);
     // Answers the old kind; past the end nothing happens and 0 is answered.
     int32_t SetLineEnd(int32_t line, int32_t kind);
@@ -279,6 +283,8 @@ public:
     void SetColumnWidth(int32_t column, int32_t width);
     // A copy: the loader may be measuring columns while a view asks.
     std::vector<int32_t> GetColumnWidths();
+    // One width (0 for a column past the last), without copying the others.
+    int32_t GetColumnWidth(int32_t column);
     int32_t GetTextWidth() const { return m_textWidth; }
     void UpdateLineWidth(int32_t line);
     void UpdateLineWidths();
@@ -289,6 +295,9 @@ public:
     void RecalcAreas(bool forced);
     void RemoveRowCounts(int32_t first, int32_t last);
     void AddRowCounts(int32_t first, int32_t last);
+    // After the text of a line changed from column on: the areas keep what they know of the text
+    // before it.
+    void LineTextChanged(int32_t line, int32_t oldStamp, int32_t column);
     void UpdateAreaWrap();
     void ResetAreas();
 

@@ -5,16 +5,12 @@
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentArea.h"
 #include "text/CharClass.h"
+#include "text/CodeConv.h"
 
 namespace {
 
 const uint8_t kAttrKindMask = 7;
 const uint8_t kAttrDoubleQuoted = 7;
-
-bool IsLowSurrogate(wchar_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 // Cells of one unit: 0 for the low half of a surrogate pair, 2 for a wide unit, else 1.
 int32_t UnitCells(const wchar_t* p)
@@ -139,6 +135,12 @@ std::vector<int32_t> CQVDocument::GetColumnWidths()
 {
     CSingleLock lock(&m_lock);
     return m_columnWidths;
+}
+
+int32_t CQVDocument::GetColumnWidth(int32_t column)
+{
+    CSingleLock lock(&m_lock);
+    return column >= 0 && static_cast<size_t>(column) < m_columnWidths.size() ? m_columnWidths[column] : 0;
 }
 
 int32_t CQVDocument::GetColumnX(int32_t column)

@@ -160,6 +160,7 @@ void CQVDocument::InsertText(QV_TEXT_POS& pos, const wchar_t* text, int32_t coun
         RemoveRowCounts(line, -1);
 
     int32_t endColumn, endLine, lastChanged;
+    const int32_t oldStamp = p->GetStamp();
     {
         CSingleLock lock(&m_lock);
         TouchText();
@@ -201,6 +202,7 @@ void CQVDocument::InsertText(QV_TEXT_POS& pos, const wchar_t* text, int32_t coun
             lastChanged = line;
         }
     }
+    LineTextChanged(line, oldStamp, startColumn);
     QV_TEXT_POS start = MakeTextPos(startColumn, line);
     QV_TEXT_POS end = MakeTextPos(endColumn, endLine);
     if (outStart)
@@ -308,6 +310,7 @@ void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_T
         *outStart = outStartPos;
     const QV_TEXT_POS oldEnd = MakeTextPos(end.column, end.line);
     RemoveRowCounts(start.line, end.line);
+    const int32_t oldStamp = LineAt(start.line)->GetStamp();
 
     int32_t columnIndex = -1;
     {
@@ -369,6 +372,7 @@ void CQVDocument::DeleteRange(const QV_TEXT_POS& startIn, QV_TEXT_POS& end, QV_T
             m_lines.Erase(static_cast<uint32_t>(start.line + 1), 1);
         }
     }
+    LineTextChanged(start.line, oldStamp, start.column);
     int32_t spill = ParseLines(start.line, start.line);
     UpdateColumnWidthsInRange(start.line, start.line, columnIndex);
     if (!loading) {
@@ -391,6 +395,7 @@ void CQVDocument::ReplaceInLine(int32_t line, int32_t column, int32_t count, con
     const bool measure = parseNow && !loading && m_displayMode == QV_DISPLAY_NORMAL && !m_areas.empty();
     int32_t spill = 0;
     bool wider = false;
+    int32_t oldStamp = 0;
     {
         // Changed, marked for its parse and measured in one hold of the lock: replace all changes
         // a line after another, and a reader on another thread never meets the new text with the
@@ -398,6 +403,7 @@ void CQVDocument::ReplaceInLine(int32_t line, int32_t column, int32_t count, con
         CSingleLock lock(&m_lock);
         TouchText();
         CQVLine* p = LineAt(line);
+        oldStamp = p->GetStamp();
         const uint32_t size = p->GetLength();
         const uint32_t at = std::min(static_cast<uint32_t>(std::max(column, 0)), size);
         const uint32_t removed = std::min(static_cast<uint32_t>(std::max(count, 0)), size - at);
@@ -424,6 +430,7 @@ void CQVDocument::ReplaceInLine(int32_t line, int32_t column, int32_t count, con
         oldEnd = MakeTextPos(static_cast<int32_t>(at + removed), line);
         newEnd = MakeTextPos(static_cast<int32_t>(at) + length, line);
     }
+    LineTextChanged(line, oldStamp, start.column);
     if (!parseNow)
         ParseLines(line, line);  // keeps the line for the parse at the large change's end
     if (wider)

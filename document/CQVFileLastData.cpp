@@ -17,20 +17,20 @@ namespace {
 
 const wchar_t kSection[] = L"FileLastData";
 
-std::mutex g_instanceLock;  // guards the pointer, not the store
-CQVFileLastData* g_pInstance = nullptr;
+std::mutex g_fileLastDataLock;  // guards the pointer, not the store
+CQVFileLastData* g_pFileLastData = nullptr;
 
 // Past the end of the process's main routine the ini store may already have written its files:
 // whatever this store still holds is written to disk here itself.
-void SaveAtExit()
+void SaveFileLastDataAtExit()
 {
     std::wstring path;
     bool changed = false;
     {
-        std::lock_guard<std::mutex> guard(g_instanceLock);
-        if (g_pInstance) {
-            path = g_pInstance->GetIniPath();
-            changed = g_pInstance->IsChanged();
+        std::lock_guard<std::mutex> guard(g_fileLastDataLock);
+        if (g_pFileLastData) {
+            path = g_pFileLastData->GetIniPath();
+            changed = g_pFileLastData->IsChanged();
         }
     }
     CQVFileLastData::DestroyInstance();
@@ -38,7 +38,7 @@ void SaveAtExit()
         CQVProfile::GetInstance()->SaveFile(path.c_str());
 }
 
-const CQVSingletonRegistrar g_registrar(QV_SINGLETON_FILE_LAST_DATA, &CQVFileLastData::DestroyInstance, &SaveAtExit);
+const CQVSingletonRegistrar g_fileLastDataRegistrar(QV_SINGLETON_FILE_LAST_DATA, &CQVFileLastData::DestroyInstance, &SaveFileLastDataAtExit);
 
 std::wstring Key(size_t index, const wchar_t* name)
 {
@@ -66,20 +66,20 @@ int64_t TimeValue(const SYSTEMTIME& time)
 
 CQVFileLastData* CQVFileLastData::GetInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
-    if (!g_pInstance) {
-        g_pInstance = new CQVFileLastData(GetDocumentHost()->GetSettingsFolder() + L"FileLastData.ini");
-        g_pInstance->Load();
+    std::lock_guard<std::mutex> guard(g_fileLastDataLock);
+    if (!g_pFileLastData) {
+        g_pFileLastData = new CQVFileLastData(GetDocumentHost()->GetSettingsFolder() + L"FileLastData.ini");
+        g_pFileLastData->Load();
     }
-    return g_pInstance;
+    return g_pFileLastData;
 }
 
 void CQVFileLastData::DestroyInstance()
 {
     CQVFileLastData* store;
     {
-        std::lock_guard<std::mutex> guard(g_instanceLock);
-        store = std::exchange(g_pInstance, nullptr);
+        std::lock_guard<std::mutex> guard(g_fileLastDataLock);
+        store = std::exchange(g_pFileLastData, nullptr);
     }
     if (store) {
         store->Save();
@@ -93,8 +93,8 @@ void CQVFileLastData::SaveInstance()
     // store, after every UI thread has ended.
     CQVFileLastData* store;
     {
-        std::lock_guard<std::mutex> guard(g_instanceLock);
-        store = g_pInstance;
+        std::lock_guard<std::mutex> guard(g_fileLastDataLock);
+        store = g_pFileLastData;
     }
     if (store)
         store->Save();

@@ -24,4 +24,7 @@ public:
     virtual void RemoveRowCount(int first, int last) = 0;
     // After lines changed: recomputes their row counts and adds them to the total.
     virtual void AddRowCount(int first, int last) = 0;
+    // After the text of one line changed from column on (its stamp was oldStamp before): what
+    // the layout knows of the text before column still holds.
+    virtual void LineTextChanged(int line, int32_t oldStamp, int column) = 0;
 };

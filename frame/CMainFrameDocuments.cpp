@@ -19,7 +19,7 @@
 namespace {
 
 // [OptionFlag] File: automatic saving is on; a file opens where its caret was left.
-constexpr int kAutoSave = 0x10;
+constexpr int kFileAutoSave = 0x10;
 constexpr int kReopenAtLastPosition = 0x2;
 
 IQVViewHost* FindFrameOfView(HWND view)
@@ -169,7 +169,7 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
     if (!untitled) {
         AddRecentFile(path);
         document->StartLoad();
-    } else if (options.fileFlag & kAutoSave) {
+    } else if (options.fileFlag & kFileAutoSave) {
         CQVDocument::UpdateAutoSaveTimer(document, true);
     }
     document->AddFrame(child, false);

@@ -11,7 +11,9 @@
 #include "frame/CMainFrame.h"
 #include "frame/CMultiMdiThreadManager.h"
 #include "layout/CQVParser.h"
+#include "outline/CQVOutline.h"
 #include "resources/MainFrameIds.h"
+#include "search/CQVTags.h"
 #include "settings/CQVFormatManager.h"
 
 namespace {
@@ -100,6 +102,10 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     CQVFormatManager* formats = CQVFormatManager::GetInstance();
     formats->GetBuiltinFormat(0);
     formats->GetBuiltinFormat(1);
+    // Every document keeps an outline from here on.
+    SetOutlineFactory(&CQVOutline::Create);
+    // A tags outline reads the tag file nearest to its document.
+    SetTagLines(CQVTagsManager::GetInstance());
     g_touchLibrary = LoadLibraryW(L"User32.dll");
     // Files dropped on a view open in the view's frame.
     SetDroppedFilesHandler(GetFrameDroppedFilesHandler());
@@ -109,6 +115,8 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
         CMultiMdiThreadManager manager;
         result = manager.Run(line.c_str(), showCommand);
         SetDroppedFilesHandler(nullptr);
+        SetOutlineFactory(nullptr);
+        SetTagLines(nullptr);
         DestroySingletons();
         manager.ReleaseInstanceMutex();
     }

@@ -13,8 +13,6 @@ namespace helper {
 
 namespace {
 
-// The name the Default Programs registration gives the editor.
-constexpr wchar_t kApplicationName[] = L"Vemo";
 // Up to this many extensions the user is asked one by one; for more, on one page.
 constexpr size_t kMaxOpenWithDialogs = 3;
 
@@ -100,7 +98,7 @@ void SetDefaultProgramsVista(const std::vector<std::wstring>& extensions, const 
         !registration)
         return;
     for (const std::wstring& extension : extensions)
-        registration->SetAppAsDefault(kApplicationName, (L"." + extension).c_str(), AT_FILEEXTENSION);
+        registration->SetAppAsDefault(kAssociationApplicationName, (L"." + extension).c_str(), AT_FILEEXTENSION);
 }
 
 void SetDefaultProgramsWin8(HWND owner, const std::vector<std::wstring>& extensions,
@@ -138,7 +136,7 @@ void SetDefaultProgramsWin8(HWND owner, const std::vector<std::wstring>& extensi
         shell.showSteps(owner);
     ComPtr<IApplicationAssociationRegistrationUI> ui;
     if (shell.createRegistrationUI && SUCCEEDED(shell.createRegistrationUI(&ui)) && ui)
-        ui->LaunchAdvancedAssociationUI(kApplicationName);
+        ui->LaunchAdvancedAssociationUI(kAssociationApplicationName);
 }
 
 }  // namespace helper

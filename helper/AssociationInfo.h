@@ -10,6 +10,9 @@
 
 namespace helper {
 
+// The name the Default Programs registration and the default-app prompts give the editor.
+inline constexpr wchar_t kAssociationApplicationName[] = L"Vemo";
+
 struct QV_ASSOCIATION_INFO {
     std::wstring typeName;  // the text Explorer shows for the file type
     std::wstring iconFile;  // the file holding the icon

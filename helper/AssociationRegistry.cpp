@@ -14,7 +14,6 @@ constexpr wchar_t kMaker[] = L"SOFTWARE\\Velqor";
 constexpr wchar_t kApplication[] = L"SOFTWARE\\Velqor\\Vemo";
 constexpr wchar_t kCapabilities[] = L"SOFTWARE\\Velqor\\Vemo\\Capabilities";
 constexpr wchar_t kFileAssociations[] = L"SOFTWARE\\Velqor\\Vemo\\Capabilities\\FileAssociations";
-constexpr wchar_t kApplicationName[] = L"Vemo";
 constexpr wchar_t kDescription[] =
     L"Vemo はテキストエディタです。関連付け可能な拡張子は、Vemo の「オプション」→[関連付け]で変更できます。";
 // Longest value the association keys are read with: a ProgID or an owner's name.
@@ -125,8 +124,8 @@ bool DeleteProgId(HKEY classes, const std::wstring& extension, QV_REGISTRY_FAILU
 bool RegisterCapabilities(HKEY machine, const std::vector<std::wstring>& extensions, QV_REGISTRY_FAILURE& failure)
 {
     // The pointer to the capabilities is written last, so that it never names a missing key.
-    if (!WriteValue(machine, kApplication, L"LocalizedString", kApplicationName, failure) ||
-        !WriteValue(machine, kCapabilities, L"ApplicationName", kApplicationName, failure) ||
+    if (!WriteValue(machine, kApplication, L"LocalizedString", kAssociationApplicationName, failure) ||
+        !WriteValue(machine, kCapabilities, L"ApplicationName", kAssociationApplicationName, failure) ||
         !WriteValue(machine, kCapabilities, L"ApplicationDescription", kDescription, failure))
         return false;
     RegistryKey capabilities;
@@ -140,7 +139,7 @@ bool RegisterCapabilities(HKEY machine, const std::vector<std::wstring>& extensi
         if (!WriteValue(machine, kFileAssociations, (L"." + extension).c_str(), MakeProgId(extension), failure))
             return false;
     }
-    return WriteValue(machine, kRegisteredApplications, kApplicationName, kCapabilities, failure);
+    return WriteValue(machine, kRegisteredApplications, kAssociationApplicationName, kCapabilities, failure);
 }
 
 bool UnregisterCapabilities(HKEY machine, QV_REGISTRY_FAILURE& failure)
@@ -148,7 +147,7 @@ bool UnregisterCapabilities(HKEY machine, QV_REGISTRY_FAILURE& failure)
     RegistryKey applications;
     LONG error = applications.Open(machine, kRegisteredApplications, KEY_READ | KEY_WRITE);
     if (error == ERROR_SUCCESS)
-        error = applications.DeleteValue(kApplicationName);
+        error = applications.DeleteValue(kAssociationApplicationName);
     else if (error == ERROR_FILE_NOT_FOUND)
         error = ERROR_SUCCESS;
     failure.Note(kRegisteredApplications, error);

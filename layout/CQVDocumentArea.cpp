@@ -3,6 +3,7 @@
 #include "layout/CQVDocumentArea.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "settings/CQVFormat.h"
 #include "layout/CQVGdiCache.h"
@@ -42,6 +43,12 @@ struct CQVDocumentArea::Walk {
     int columnStart = 0;
     int columnEnd = 0;
     bool tab = false;  // the last character went to a tab stop
+    int rowMax = INT_MIN;
+    const CQVLine* record = nullptr;
+    int start = 0;  // the first index the question steps
+    // The marks of the line, extended when the walk passes the place of the next one.
+    std::vector<WalkMark>* marks = nullptr;
+    int nextMark = INT_MAX;
 
     // A plain run of text (rows are measured only outside separated-values mode).
     Walk(CQVDocumentArea& owner, const wchar_t* run, int count) : area(owner), text(run), length(count)
@@ -56,6 +63,7 @@ struct CQVDocumentArea::Walk {
         CQVDocument* document = area.m_pDocument;
         if (line >= 0 && line < document->GetLineCount()) {
             if (const CQVLine* p = document->GetLine(line)) {
+                record = p;
                 text = p->GetText();
                 length = static_cast<int>(p->GetLength());
             }
@@ -70,10 +78,23 @@ struct CQVDocumentArea::Walk {
         }
     }
 
-    int ColumnWidth(int j) const
+    int ColumnWidth(int j) const { return area.m_pDocument->GetColumnWidth(j); }
+
+    void Resume(const WalkMark& mark)
     {
-        const std::vector<int32_t>& widths = area.m_pDocument->GetColumnWidths();
-        return j >= 0 && static_cast<size_t>(j) < widths.size() ? widths[static_cast<size_t>(j)] : 0;
+        start = mark.index;
+        x = mark.x;
+        row = mark.row;
+        rowMax = mark.rowMax;
+    }
+
+    // Before the character at k: the next mark, when k is its place.
+    void Pass(int k)
+    {
+        if (k != nextMark)
+            return;
+        marks->push_back(WalkMark{k, x, row, rowMax});
+        nextMark += kMarkSpacing;
     }
 
     // The low half of a pair belongs to the row of its high half, never starts one.
@@ -91,6 +112,7 @@ struct CQVDocumentArea::Walk {
         tab = false;
         if (text[k] == L'\t' && !tabSeparated) {
             x = area.TabStop(x);
+            rowMax = std::max(rowMax, x);
             tab = true;
             return 0;
         }
@@ -103,6 +125,7 @@ struct CQVDocumentArea::Walk {
         }
         const int w = area.GetCharAdvance(text, length, k);
         x += w;
+        rowMax = std::max(rowMax, x);
         return w;
     }
 
@@ -114,6 +137,7 @@ struct CQVDocumentArea::Walk {
             return false;
         ++row;
         x = (tab || x == wrapWidth) ? 0 : advance;
+        rowMax = x;
         return true;
     }
 };
@@ -312,6 +336,7 @@ void CQVDocumentArea::CreateFonts()
     if (m_pRender)
         m_pLastRender = m_pRender;
     m_pRender = nullptr;
+    ++m_fontsMade;
 }
 
 // ---- Measuring --------------------------------------------------------------------------------
@@ -372,11 +397,14 @@ int* CQVDocumentArea::GetRunAdvances(const wchar_t* text, int count)
 
 // ---- Rows -----------------------------------------------------------------------------------
 
-int CQVDocumentArea::MeasureRows(const wchar_t* text, int length)
+int CQVDocumentArea::MeasureRows(int line)
 {
-    Walk w(*this, text, length);
-    for (int k = 0; k < length; ++k)
+    Walk w(*this, line);
+    ResumeAtIndex(w, w.length);
+    for (int k = w.start; k < w.length; ++k) {
+        w.Pass(k);
         w.Break(w.Step(k));
+    }
     // No room left for a cell after the last character: the caret takes a row of its own.
     return w.row + 1 + (w.x + m_nCharWidth > w.wrapWidth ? 1 : 0);
 }
@@ -402,7 +430,7 @@ int CQVDocumentArea::GetLineRows(int line, bool force)
         info = new CLineInfo;
     info->line = p;
     info->stamp = p->GetStamp();
-    info->rows = MeasureRows(p->GetText(), static_cast<int>(p->GetLength()));
+    info->rows = MeasureRows(line);
     return info->rows;
 }
 
@@ -411,6 +439,8 @@ void CQVDocumentArea::ClearCache()
     for (CLineInfo* info : m_cache)
         delete info;
     m_cache.clear();
+    m_marks.Clear();
+    m_lineChanges.Clear();
 }
 
 void CQVDocumentArea::RecalcAll(bool force)
@@ -490,6 +520,58 @@ void CQVDocumentArea::RemoveRowCount(int first, int last)
 
 void CQVDocumentArea::AddRowCount(int first, int last) { ChangeRowCount(first, last, 1); }
 
+void CQVDocumentArea::LineTextChanged(int line, int32_t oldStamp, int column)
+{
+    CSingleLock lock(m_pDocument->GetLock());
+    if (line < 0 || line >= m_pDocument->GetLineCount())
+        return;
+    if (const CQVLine* p = m_pDocument->GetLine(line))
+        m_lineChanges.Add(p, oldStamp, p->GetStamp(), column);
+}
+
+// ---- Checkpoints along long lines ---------------------------------------------------------
+
+std::vector<CQVDocumentArea::WalkMark>* CQVDocumentArea::MarksOf(const Walk& w)
+{
+    if (!w.record || w.separated || w.length < kMarkedLength)
+        return nullptr;
+    const QV_DOCUMENT_FORMAT_SETTINGS& s = m_pDocument->GetFormat()->GetDocumentSettings();
+    const MarksKey key{m_nCharWidth, w.wrapWidth, w.wrap,      TabWidthNow(), s.CharGap, s.FontPitchAndFamily,
+                       m_pRender,    m_fontsMade.load()};
+    if (!(key == m_marksKey)) {
+        m_marks.Clear();
+        m_marksKey = key;
+    }
+    return &m_marks.Get(w.record, m_lineChanges).marks;
+}
+
+void CQVDocumentArea::ResumeAtIndex(Walk& w, int index)
+{
+    std::vector<WalkMark>* marks = MarksOf(w);
+    if (!marks)
+        return;
+    const size_t before = std::min(static_cast<size_t>(std::max(index, 0) / kMarkSpacing), marks->size());
+    if (before > 0)
+        w.Resume((*marks)[before - 1]);
+    w.marks = marks;
+    w.nextMark = static_cast<int>(marks->size() + 1) * kMarkSpacing;
+}
+
+void CQVDocumentArea::ResumeBefore(Walk& w, int subRow, int64_t x)
+{
+    std::vector<WalkMark>* marks = MarksOf(w);
+    if (!marks)
+        return;
+    // Rows and the farthest x on a row only grow along the line.
+    const auto after = std::partition_point(marks->begin(), marks->end(), [subRow, x](const WalkMark& m) {
+        return m.row < subRow || (m.row == subRow && m.rowMax <= x);
+    });
+    if (after != marks->begin())
+        w.Resume(*(after - 1));
+    w.marks = marks;
+    w.nextMark = static_cast<int>(marks->size() + 1) * kMarkSpacing;
+}
+
 int CQVDocumentArea::OffsetRow(int n, int* line, int* subRow)
 {
     int l = *line;
@@ -550,10 +632,13 @@ int CQVDocumentArea::GetCharIndex(int line, int subRow, int xCells, bool virtual
 {
     if (line < 0 || line >= m_pDocument->GetLineCount())
         return 0;
+    CSingleLock lock(m_pDocument->GetLock());
     Walk w(*this, line);
     const int target = xCells * m_nCharWidth;
-    int k = 0;
+    ResumeBefore(w, subRow, target);
+    int k = w.start;
     for (; k < w.length; ++k) {
+        w.Pass(k);
         const int advance = w.Step(k);
         if (w.separated) {
             if (target < w.x && w.columnStart <= w.x && w.x <= w.columnEnd)
@@ -591,9 +676,12 @@ int CQVDocumentArea::GetCharIndex(int line, int subRow, int xCells, bool virtual
 
 int CQVDocumentArea::GetCharIndexNearest(int line, int subRow, int xPixels)
 {
+    CSingleLock lock(m_pDocument->GetLock());
     Walk w(*this, line);
     const int half = m_nCharWidth / 2;
-    for (int k = 0; k < w.length; ++k) {
+    ResumeBefore(w, subRow, static_cast<int64_t>(xPixels) + half);
+    for (int k = w.start; k < w.length; ++k) {
+        w.Pass(k);
         const int start = w.columnStart;
         const int end = w.columnEnd;
         const int advance = w.Step(k);
@@ -621,10 +709,14 @@ int CQVDocumentArea::GetCharIndexNearest(int line, int subRow, int xPixels)
 
 void CQVDocumentArea::WalkTo(int line, int index, int* x, int* subRow)
 {
+    CSingleLock lock(m_pDocument->GetLock());
     Walk w(*this, line);
     index = std::clamp(index, 0, w.length);
-    for (int k = 0; k < index; ++k)
+    ResumeAtIndex(w, index);
+    for (int k = w.start; k < index; ++k) {
+        w.Pass(k);
         w.Break(w.Step(k));
+    }
     if (w.wrap) {
         // A character that would cross the wrap width is shown at the start of the next row,
         // and so is the caret at a line end with no cell left.
@@ -669,8 +761,11 @@ int CQVDocumentArea::GetRowWidth(int line, int subRow)
         return 0;
     if (IsSeparated())
         return GetSeparatedRowWidth(line);
+    CSingleLock lock(m_pDocument->GetLock());
     Walk w(*this, line);
-    for (int k = 0; k < w.length; ++k) {
+    ResumeBefore(w, subRow, INT64_MAX);
+    for (int k = w.start; k < w.length; ++k) {
+        w.Pass(k);
         const int advance = w.Step(k);
         if (w.wrap && w.x >= w.wrapWidth && w.row == subRow)
             return w.wrapWidth;

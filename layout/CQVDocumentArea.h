@@ -13,6 +13,7 @@
 #include "base/Object.h"
 #include "document/IQVDocumentArea.h"
 #include "document/QVTextPos.h"
+#include "layout/CQVLineMarks.h"
 
 class CQVDocument;
 class CQVFormat;
@@ -23,7 +24,9 @@ class CQVRender;
 // its worker, so callers that walk lines hold the document lock (painting always does); the
 // document itself answers line questions safely during a load. The row cache and the total are
 // read and changed under the document lock, which the area takes itself: a worker editing a
-// shown document changes them from its thread while the view asks for rows. The fonts, the wrap
+// shown document changes them from its thread while the view asks for rows. So are the
+// checkpoints of long lines and the log of line changes, which every position question reads
+// and extends. The fonts, the wrap
 // fields and the render target are touched only by the owning thread: a whole recount,
 // zoom, wrap or font change asked on another thread (the loader's recount at the end of a load,
 // a format saved on another frame's thread) is only noted there, under m_pendingLock, and done
@@ -71,6 +74,10 @@ public:
     bool IsRecountPending() const { return m_recountPending.load(); }
     void RemoveRowCount(int first, int last) override;
     void AddRowCount(int first, int last) override;
+    void LineTextChanged(int line, int32_t oldStamp, int column) override;
+    // The recent changes of line text, for other holders of checkpoints along lines (the
+    // painters); read under the document lock.
+    const CQVLineChangeLog& GetLineChanges() const { return m_lineChanges; }
 
     // ---- Render link and metrics ----
     // The view's render object (not owned); null detaches.
@@ -83,6 +90,8 @@ public:
     // Line height plus the format's LineGap.
     int GetPitch() const;
     int GetZoom() const { return m_nZoom; }
+    // Counts the times the fonts were made: advances measured with other fonts differ.
+    int GetFontsMade() const { return m_fontsMade.load(); }
     // Display rows of the whole document (a recount that is due is done first).
     int32_t GetTotalRows();
 
@@ -140,9 +149,44 @@ public:
     // Pixel width of a line laid out in separated-value columns.
     int GetSeparatedRowWidth(int line);
 
+    // Characters between two checkpoints of the walk along a long line; lines shorter than
+    // kMarkedLength are walked from their start.
+    static constexpr int kMarkSpacing = 512;
+    static constexpr int kMarkedLength = 4 * kMarkSpacing;
+
 private:
     // One step of a walk along a line: where the pen goes for the character at k.
     struct Walk;
+    // The walk's state before the character at index: the pen, its row, and the farthest the
+    // pen reached on that row (INT_MIN before its first character), which is what tells a
+    // question looking for a place on the row that it has not passed it yet.
+    struct WalkMark {
+        int32_t index;
+        int32_t x;
+        int32_t row;
+        int32_t rowMax;
+        // The state follows from the text up to the character after the one before index.
+        int32_t Reach() const { return index + 2; }
+    };
+    // What the marks were measured with; marks of another layout are thrown away.
+    struct MarksKey {
+        int charWidth = 0;
+        int wrapWidth = 0;
+        bool wrapping = false;
+        int tabWidth = 0;
+        int charGap = 0;
+        int pitchAndFamily = 0;
+        const CQVRender* render = nullptr;
+        int fontsMade = 0;
+        bool operator==(const MarksKey&) const = default;
+    };
+    // Starts w at the last mark at or before index (walks of other lines start at 0).
+    void ResumeAtIndex(Walk& w, int index);
+    // Starts w at the last mark before which the walk neither reached subRow nor passed x on it,
+    // so that a question stopping at the first place past x on that row stops after the mark.
+    void ResumeBefore(Walk& w, int subRow, int64_t x);
+    // The marks of the walk's line, null for a short line and in separated-values mode.
+    std::vector<WalkMark>* MarksOf(const Walk& w);
     // The character width for divisions: at least 1 before the cell is measured.
     int Cell() const { return std::max(m_nCharWidth, 1); }
     int TabStop(int x) const;
@@ -151,7 +195,7 @@ private:
     bool IsSeparated() const;
     bool IsTabSeparated() const;
     // Measures one line's rows by the row rule.
-    int MeasureRows(const wchar_t* text, int length);
+    int MeasureRows(int line);
     // Walks to index: pixel x and sub-row, the caret rule at the end applied.
     void WalkTo(int line, int index, int* x, int* subRow);
     void ClearCache();
@@ -191,4 +235,10 @@ private:
     // One slot per line, null while not measured. A vector keeps appending lines one at a time
     // linear; the slot count still follows the line + step rule.
     std::vector<CLineInfo*> m_cache;
+    // Checkpoints of the walk along long lines and the line changes they outlive; both under the
+    // document lock, as the row cache is.
+    CQVLineMarks<WalkMark> m_marks;
+    MarksKey m_marksKey;
+    CQVLineChangeLog m_lineChanges;
+    std::atomic<int> m_fontsMade{0};
 };

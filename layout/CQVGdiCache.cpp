@@ -11,8 +11,8 @@
 
 namespace {
 
-CQVGdiCache* g_instance = nullptr;
-const CQVSingletonRegistrar g_registrar(QV_SINGLETON_GDI_CACHE, &CQVGdiCache::DestroyInstance);
+CQVGdiCache* g_gdiCache = nullptr;
+const CQVSingletonRegistrar g_gdiCacheRegistrar(QV_SINGLETON_GDI_CACHE, &CQVGdiCache::DestroyInstance);
 
 const int kCursorResources[] = {215, 254, 255, 256, 257, 258, 259, 260};
 
@@ -63,15 +63,15 @@ bool Unshare(Entries& entries, Handle handle)
 CQVGdiCache* CQVGdiCache::GetInstance()
 {
     // Made by the start-up thread before any frame exists; later calls only read the pointer.
-    if (!g_instance)
-        g_instance = new CQVGdiCache;
-    return g_instance;
+    if (!g_gdiCache)
+        g_gdiCache = new CQVGdiCache;
+    return g_gdiCache;
 }
 
 void CQVGdiCache::DestroyInstance()
 {
     // The pointer is cleared first, so nothing reaches a half-destroyed object.
-    delete std::exchange(g_instance, nullptr);
+    delete std::exchange(g_gdiCache, nullptr);
 }
 
 CQVGdiCache::CQVGdiCache() { InitializeCriticalSection(&m_section); }

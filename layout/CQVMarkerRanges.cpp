@@ -16,7 +16,7 @@ CQVFindCondition GetMarkerCondition(const CQVMarkerItem& marker)
 
 void CQVMarkerRangeList::FindInLine(const wchar_t* text, int length)
 {
-    m_spans.clear();
+    ClearSpans();
     if (!text || length <= 0)
         return;
     const size_t n = static_cast<size_t>(length);
@@ -52,23 +52,20 @@ void CQVMarkerRangeList::FindInLine(const wchar_t* text, int length)
 bool CQVMarkerRangeList::QueryFirstSpan(const wchar_t* p, int n, int* offset, int* length, int* slot)
 {
     const wchar_t* e = p + n;
-    for (size_t i = 0; i < m_spans.size();) {
+    while (m_first < m_spans.size() && m_spans[m_first].end < p)
+        ++m_first;
+    // A span that ends exactly at p is kept; the first that starts at or past the piece's end
+    // ends the search, as every later one starts later still.
+    for (size_t i = m_first; i < m_spans.size() && m_spans[i].begin < e; ++i) {
         const Span& s = m_spans[i];
         if (s.begin <= p && p < s.end) {
             *offset = 0;
             *length = static_cast<int>(std::min(s.end, e) - p);
-        } else if (s.begin < e && e < s.end) {
-            *offset = static_cast<int>(s.begin - p);
-            *length = static_cast<int>(e - s.begin);
-        } else if (p <= s.begin && s.begin < e) {
+        } else if (p <= s.begin) {
             *offset = static_cast<int>(s.begin - p);
             *length = static_cast<int>(std::min(s.end, e) - s.begin);
         } else {
-            if (s.end < p)
-                m_spans.erase(m_spans.begin() + static_cast<std::ptrdiff_t>(i));
-            else
-                ++i;  // ends exactly at p, or lies beyond the piece
-            continue;
+            continue;  // ends exactly at p
         }
         *slot = s.slot;
         return true;

@@ -5,6 +5,7 @@
 // piece of text.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "document/QVTextPos.h"
@@ -34,8 +35,16 @@ public:
     void Clear() { m_requests.clear(); }
     void Add(const CQVFindCondition& condition, int32_t slot) { m_requests.push_back({condition, slot}); }
     const std::vector<Request>& GetRequests() const { return m_requests; }
-    const std::vector<Span>& GetSpans() const { return m_spans; }
-    void ClearSpans() { m_spans.clear(); }
+    // The spans not yet passed by the queries.
+    std::span<const Span> GetSpans() const
+    {
+        return std::span<const Span>(m_spans).subspan(std::min(m_first, m_spans.size()));
+    }
+    void ClearSpans()
+    {
+        m_spans.clear();
+        m_first = 0;
+    }
 
     // The spans of every request in the line, in text order and never overlapping: each request
     // is searched from the line start; where spans overlap, the one starting first wins (on a tie
@@ -43,13 +52,15 @@ public:
     // left. An empty match counts as none.
     void FindInLine(const wchar_t* text, int length);
     // The first span over the piece [p, p + n): its offset from p (0 when it covers p), its
-    // length inside the piece and its slot. Spans that end before p are dropped on the way, so
-    // the list is consumed as painting moves along the line.
+    // length inside the piece and its slot. Spans that end before p are passed for good, so the
+    // list is consumed as painting moves along the line, each span once.
     bool QueryFirstSpan(const wchar_t* p, int n, int* offset, int* length, int* slot);
 
 private:
     std::vector<Request> m_requests;
+    // In text order, never overlapping: their ends grow as their starts do.
     std::vector<Span> m_spans;
+    size_t m_first = 0;  // the spans before it ended before a piece asked about
 };
 
 // Threads: the view's UI thread, while it paints under the document lock.

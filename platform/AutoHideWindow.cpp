@@ -6,11 +6,6 @@
 #include <algorithm>
 
 namespace {
-POINT PointOf(LPARAM lParam)
-{
-    return POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)};
-}
-
 bool CursorIn(HWND window, const RECT& clientRect)
 {
     POINT pt{};

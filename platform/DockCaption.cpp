@@ -7,7 +7,7 @@ namespace dock {
 namespace {
 constexpr int kButtonOrder[3] = {kCaptionClose, kCaptionPin, kCaptionMenu};
 constexpr int kButtonMargin = 3;
-constexpr int kTextMargin = 5;
+constexpr int kCaptionTextMargin = 5;
 
 int ButtonSize(const RECT& caption, bool horizontal)
 {
@@ -134,7 +134,7 @@ void DrawCaption(HDC dc, const RECT& caption, const std::wstring& text, const Ca
     int oldMode = ::SetBkMode(dc, TRANSPARENT);
     COLORREF oldColor = ::SetTextColor(dc, fore);
     if (look.horizontal) {
-        textRect.left += kTextMargin;
+        textRect.left += kCaptionTextMargin;
         textRect.right -= buttonsEnd + 2;
         if (textRect.right > textRect.left)
             ::DrawTextW(dc, text.c_str(), (int)text.size(), &textRect,
@@ -143,7 +143,7 @@ void DrawCaption(HDC dc, const RECT& caption, const std::wstring& text, const Ca
         TEXTMETRICW tm{};
         ::GetTextMetricsW(dc, &tm);
         textRect.top += buttonsEnd + 2;
-        textRect.bottom -= kTextMargin;
+        textRect.bottom -= kCaptionTextMargin;
         int x = caption.left + ((caption.right - caption.left) - tm.tmHeight) / 2;
         ::ExtTextOutW(dc, x, textRect.bottom, ETO_CLIPPED, &textRect, text.c_str(), (UINT)text.size(), nullptr);
     }

@@ -19,6 +19,9 @@ constexpr int kDockPinnedBit = 0x20;  // in a side value: pinned to that side's 
 
 inline bool IsWidthSizedSide(int side) { return (side & 1) != 0; }
 
+// The client point of a mouse message, signed: left of or above the window is negative.
+inline POINT PointOf(LPARAM lParam) { return POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)}; }
+
 // Where a docked window or tab box sits, or where a floating one floats. Stored byte for byte in
 // the settings as hexadecimal pairs, so the layout is fixed (checked below).
 struct QV_DOCK_POSITION {

@@ -10,11 +10,6 @@
 namespace {
 constexpr int kLabelIconSize = 16;
 
-POINT PointOf(LPARAM lParam)
-{
-    return POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)};
-}
-
 HICON SmallIconOf(HWND window)
 {
     HICON icon = (HICON)::SendMessageW(window, WM_GETICON, ICON_SMALL, 0);

@@ -7,11 +7,6 @@
 
 namespace {
 constexpr UINT kStripId = 1;
-
-POINT PointOf(LPARAM lParam)
-{
-    return POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)};
-}
 }  // namespace
 
 WindowClassSpec TabDockingBox::GetWindowClassSpec()

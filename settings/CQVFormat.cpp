@@ -783,6 +783,10 @@ void CQVFormat::UpdateDocumentSettings()
     d.LineComment = EntryOr(m_live.LineComments, 0);
     d.BlockCommentStart = EntryOr(m_live.BlockCommentStarts, 0);
     d.BlockCommentEnd = EntryOr(m_live.BlockCommentEnds, 0);
+    d.OutlineFlag = m_live.OutlineFlag;
+    d.OutlineLimit = m_live.OutlineLimit;
+    d.SyncLevel = m_live.SyncLevel;
+    d.OutlineRules = m_live.OutlineRules;
 }
 
 int CQVFormat::ParseLine(CQVLine* line, int state) { return m_pParser->ParseLine(line, state); }

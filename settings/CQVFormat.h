@@ -22,14 +22,6 @@ class CQVKeywordLibrary;
 class CQVParserData;
 class CQVProfile;
 
-struct QV_OUTLINE_RULE {
-    int32_t level = 0;
-    std::wstring pattern;  // regular expression; rules with an empty pattern are not kept
-    std::wstring display;  // replacement ("$1"); empty shows the line as it is
-
-    bool operator==(const QV_OUTLINE_RULE&) const = default;
-};
-
 // The settings of one format. Fields are named after the ini keys that store them; the values
 // below are those of a fresh record (the file defaults of missing keys are another set, see
 // CQVFormat::ApplyFileDefaults).

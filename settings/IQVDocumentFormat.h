@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "settings/CQVFormatEventer.h"
 
@@ -24,6 +25,16 @@ enum {
     QV_INDENT_SMART_SYMBIAN = 3,
 };
 
+// One outline rule of a format ([OutlineParse]): a line that the pattern matches is an outline
+// item of the rule's level.
+struct QV_OUTLINE_RULE {
+    int32_t level = 0;
+    std::wstring pattern;  // regular expression; rules with an empty pattern are not kept
+    std::wstring display;  // replacement ("$1"); empty shows the line as it is
+
+    bool operator==(const QV_OUTLINE_RULE&) const = default;
+};
+
 // The format values a document reads; the defaults are those of a fresh format record.
 struct QV_DOCUMENT_FORMAT_SETTINGS {
     int32_t TabWidth = 4;
@@ -43,6 +54,12 @@ struct QV_DOCUMENT_FORMAT_SETTINGS {
     std::wstring LineComment;
     std::wstring BlockCommentStart;
     std::wstring BlockCommentEnd;
+    // [Outline] Flag, Limit and SyncLevel with the defaults of a file that lacks them, and the
+    // rules of [OutlineParse]; the document's outline copies them on the UI thread.
+    uint32_t OutlineFlag = 28;
+    int32_t OutlineLimit = 100000;
+    int32_t SyncLevel = 3;
+    std::vector<QV_OUTLINE_RULE> OutlineRules;
 };
 
 class IQVDocumentFormat {

@@ -19,6 +19,7 @@ settings
 widgets
 search
 document
+outline
 layout
 editing
 view

@@ -27,6 +27,7 @@
 #include "platform/WindowImpl.h"
 #include "search/CQVFindCondition.h"
 #include "view/CQVCaretPicture.h"
+#include "view/CQVPaintMarks.h"
 #include "view/CQVVScrollBar.h"
 #include "view/IQVViewHost.h"
 #include "view/QVKeyMacroRecord.h"
@@ -287,6 +288,8 @@ public:
     void RepaintBand(const RECT& band);
     // The line loop: lays the visible rows inside the clip and the band out into the list.
     void PaintLines();
+    // Gives the checkpoints of long lines the layout of this paint.
+    void UsePaintMarks();
     // Text colour of a colour item: the item's own when it is on, else the plain text's.
     COLORREF GetItemTextColor(int item);
     // The first hit of the explicit highlight in text from `from`; false without one.
@@ -856,6 +859,7 @@ protected:
     std::unique_ptr<CQVCanvas> m_pCanvas;
     std::unique_ptr<CQVRender> m_pRender;
     CQVMarkerRanges m_markerRanges;
+    CQVPaintMarks m_paintMarks;
     int32_t m_textLeft = -1;
     int32_t m_lineNumberDigits = 0;
     int32_t m_rulerHeight = 0;

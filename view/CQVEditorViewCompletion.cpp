@@ -12,14 +12,14 @@
 
 namespace {
 
-bool IsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+bool IsKeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 }  // namespace
 
 LRESULT CQVEditorView::OnChar(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
     const wchar_t ch = static_cast<wchar_t>(wParam);
-    const bool ctrl = IsDown(VK_CONTROL), shift = IsDown(VK_SHIFT), alt = IsDown(VK_MENU);
+    const bool ctrl = IsKeyDown(VK_CONTROL), shift = IsKeyDown(VK_SHIFT), alt = IsKeyDown(VK_MENU);
     PauseHighlightWorker();
     m_cursor.TypeChar(ch, ctrl, shift, alt);
     if ((GetInputSupportFlag() & 1) && !IsCompletionShown()) {

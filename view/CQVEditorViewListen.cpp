@@ -265,6 +265,8 @@ void CQVEditorView::OnFormatReset()
     // Fonts and wrapping a format change on another thread left to this one, before measuring.
     if (m_pArea)
         m_pArea->DoPendingChanges();
+    // Keywords and comment markers may have changed in place.
+    m_paintMarks.Clear();
     CreateRender(nullptr);
     UpdateRulerHeight();
     UpdateGutterWidth();

@@ -16,6 +16,7 @@
 #include "text/CodeConv.h"
 #include "view/CQVCanvas.h"
 #include "view/CQVPaint.h"
+#include "view/CQVPaintMarks.h"
 #include "widgets/CQVMemoryDC.h"
 
 namespace {
@@ -90,10 +91,12 @@ public:
         m_tabSeparated = document.GetDisplayMode() == QV_DISPLAY_TSV;
         m_separator = document.GetSeparator();
         const CQVLine* record = document.GetLine(line);
+        m_record = record;
         // Asked first: a line left for a later parse is parsed here, which may change the state
         // it carries and its combining mark.
         uint8_t* attrs = record ? document.GetLineAttributes(line) : nullptr;
         const int state = record ? record->GetParserState() : 0;
+        m_state = state;
         m_blockIndex = state >> 4;
         m_inBlockComment = (state & 3) == 2 && m_format->IsColorFlagSet(QV_ITEM_BLOCK_COMMENT + m_blockIndex, 1);
         m_text = record ? record->GetText() : L"";
@@ -103,7 +106,8 @@ public:
     }
 
     // Paints the line's characters while they are inside the clip; true when it reached the
-    // end of the text.
+    // end of the text. A long line starts at its last checkpoint before the clip and notes the
+    // checkpoints it passes.
     bool Paint(const RECT& clip, bool stopAtRight, int rightEdge)
     {
         const int clipBottom = clip.bottom;
@@ -111,23 +115,117 @@ public:
         m_painter.SetZeroWidthMarks(m_combining);
         m_view.m_markerRanges.SetLine(m_line, m_text, static_cast<int>(m_end - m_text));
         m_view.PaintLineBackground(&m_painter, m_line, *m_y, clip.right);
-        m_prefixEnd = m_text + m_view.GetLinePrefixLength(m_line);
-        m_hasHit = m_view.FindHighlightInLine(m_text, static_cast<int>(m_end - m_text) + 1, 0, &m_hitStart,
-                                              &m_hitLength);
+        const int prefix = m_view.GetLinePrefixLength(m_line);
+        m_prefixEnd = m_text + prefix;
+        m_lineX = *m_x;
+        m_lineY = *m_y;
+        m_painter.SetFarthestX(*m_x);
+        // The state carried in, the line's marks and attributes and its prefix start the walk
+        // as much as its text does.
+        const uint64_t context = static_cast<uint64_t>(m_state & 0xFF) | (m_combining ? 0x100u : 0u) |
+                                 (m_attrs ? 0x200u : 0u) | (static_cast<uint64_t>(static_cast<uint32_t>(prefix)) << 32);
+        std::vector<CQVPaintMarks::Mark>* marks =
+            m_record ? m_view.m_paintMarks.Get(m_record, context, m_view.m_pArea->GetLineChanges()) : nullptr;
         const wchar_t* p = m_text;
-        while (p < m_end && *m_y < clipBottom && (!stopAtRight || *m_x <= rightEdge))
+        if (!marks || !Resume(*marks, clip, &p))
+            m_hasHit = m_view.FindHighlightInLine(m_text, static_cast<int>(m_end - m_text) + 1, 0, &m_hitStart,
+                                                  &m_hitLength);
+        if (marks)
+            m_nextMark = (marks->empty() ? 0 : marks->back().offset) + CQVPaintMarks::kSpacing;
+        while (p < m_end && *m_y < clipBottom && (!stopAtRight || *m_x <= rightEdge)) {
+            if (marks && p - m_text >= m_nextMark)
+                Note(*marks, p);
             p = Step(p);
+        }
         return p >= m_end;
     }
 
 private:
+    using Mark = CQVPaintMarks::Mark;
+
     int Length(const wchar_t* p) const { return static_cast<int>(m_end - p); }
+
+    // Starts at the last checkpoint before which nothing shows in the clip: on rows wholly
+    // above it, or left of it on one row. False when there is none.
+    bool Resume(const std::vector<Mark>& marks, const RECT& clip, const wchar_t** p)
+    {
+        const bool wrapping = m_view.m_pArea->IsWrapping();
+        const int rowHeight = std::max(m_view.GetLineHeight(), m_view.m_pArea->GetPitch());
+        // The pen only goes down, and on one row only right.
+        const auto after = std::partition_point(marks.begin(), marks.end(), [&](const Mark& m) {
+            return wrapping ? m_lineY + m.y + rowHeight <= clip.top
+                            : clip.right > clip.left && m_lineX + m.farthest <= clip.left;
+        });
+        if (after == marks.begin())
+            return false;
+        const Mark& m = *(after - 1);
+        *m_x = m_lineX + m.x;
+        *m_y = m_lineY + m.y;
+        m_painter.SetFarthestX(m_lineX + m.farthest);
+        m_reach = m.textReach;
+        m_colour = m.colour;
+        m_current = m.current;
+        m_back = m.back;
+        m_quote = m.quote;
+        m_inLineComment = m.inLineComment;
+        m_lineCommentIndex = m.lineCommentIndex;
+        m_inBlockComment = m.inBlockComment;
+        m_blockIndex = m.blockIndex;
+        m_continued = m.continued;
+        // The hit at hand is searched again from where it was: the text after the checkpoint
+        // may have changed.
+        m_hitFrom = m.hitFrom;
+        m_hasHit = m_view.FindHighlightInLine(m_text, static_cast<int>(m_end - m_text) + 1, m_hitFrom, &m_hitStart,
+                                              &m_hitLength);
+        if (m_current != -1)
+            m_painter.SetForeColor(m_view.GetItemTextColor(m_current));
+        if (m_back != -1)
+            m_painter.SetBackColor(m_view.GetFormatColor(m_back, m_line));
+        *p = m_text + m.offset;
+        return true;
+    }
+
+    // Notes the walk before the run at p.
+    void Note(std::vector<Mark>& marks, const wchar_t* p)
+    {
+        Mark m;
+        m.offset = static_cast<int32_t>(p - m_text);
+        m.x = *m_x - m_lineX;
+        m.y = *m_y - m_lineY;
+        m.farthest = m_painter.GetFarthestX() - m_lineX;
+        m.textReach = m_reach;
+        m.reach = static_cast<int32_t>(
+            std::min<int64_t>(static_cast<int64_t>(m_reach) + m_view.m_paintMarks.GetLookAhead(), INT_MAX));
+        m.colour = m_colour;
+        m.current = m_current;
+        m.back = m_back;
+        m.quote = m_quote;
+        m.inLineComment = m_inLineComment;
+        m.lineCommentIndex = m_lineCommentIndex;
+        m.inBlockComment = m_inBlockComment;
+        m.blockIndex = m_blockIndex;
+        m.continued = m_continued;
+        m.hitFrom = m_hitFrom;
+        marks.push_back(m);
+        m_nextMark = m.offset + CQVPaintMarks::kSpacing;
+    }
+
+    // The text read up to q (exclusive); a character's class may look at the one after it.
+    void Read(const wchar_t* q) { m_reach = std::max(m_reach, static_cast<int32_t>(q - m_text) + 1); }
 
     // One run from p; answers where the next begins.
     const wchar_t* Step(const wchar_t* p)
     {
+        const wchar_t* next = StepRun(p);
+        Read(next + 1);
+        return next;
+    }
+
+    const wchar_t* StepRun(const wchar_t* p)
+    {
         if (m_hasHit && p >= m_hitStart + m_hitLength) {
             const int from = static_cast<int>(m_hitStart - m_text) + m_hitLength;
+            m_hitFrom = from;
             m_hasHit = m_view.FindHighlightInLine(m_text, static_cast<int>(m_end - m_text) + 1, from, &m_hitStart,
                                                   &m_hitLength);
         }
@@ -264,6 +362,7 @@ private:
         const wchar_t* q = p + 1;
         while (q < m_end && GetCharClassAt(m_text, static_cast<int>(q - m_text)) == QV_CHARCLASS_WORD)
             ++q;
+        Read(q + 1);
         if (m_parser->MatchKeyword(p, static_cast<int>(q - p), &group, &length) && length > 0) {
             m_colour = QV_ITEM_KEYWORD + group;
             return length;
@@ -318,8 +417,10 @@ private:
         if (item == m_current)
             return;
         m_painter.SetForeColor(m_view.GetItemTextColor(item));
-        if (m_current == -1 || m_current == QV_ITEM_HIGHLIGHT || item == QV_ITEM_HIGHLIGHT)
+        if (m_current == -1 || m_current == QV_ITEM_HIGHLIGHT || item == QV_ITEM_HIGHLIGHT) {
             m_painter.SetBackColor(m_view.GetFormatColor(item, m_line));
+            m_back = item;
+        }
         m_current = item;
     }
 
@@ -328,6 +429,13 @@ private:
     const int m_line;
     int* m_x;
     int* m_y;
+    const CQVLine* m_record = nullptr;
+    int m_state = 0;
+    // Where the line's first row starts, from which checkpoints count.
+    int m_lineX = 0;
+    int m_lineY = 0;
+    int32_t m_nextMark = 0;
+    int32_t m_reach = 0;
     CQVFormat* m_format = nullptr;
     const CQVParser* m_parser = nullptr;
     bool m_escapes = false;
@@ -342,9 +450,11 @@ private:
     bool m_hasHit = false;
     const wchar_t* m_hitStart = nullptr;
     int m_hitLength = 0;
+    int m_hitFrom = 0;
     // The per-line state of the character loop.
     int m_colour = QV_ITEM_TEXT;
     int m_current = -1;
+    int m_back = -1;  // the item whose background the painter holds
     wchar_t m_quote = 0;
     bool m_inLineComment = false;
     int m_lineCommentIndex = 0;
@@ -595,6 +705,7 @@ void CQVEditorView::PaintLines()
         return;
     std::unique_ptr<CQVPaint> painter(CreatePainter(m_pPaintBand));
     m_pCanvas->BeginUpdate(clip);
+    UsePaintMarks();
 
     // The first line with a row in the clip, from the first row of that line.
     const int lineHeight = GetLineHeight();
@@ -634,6 +745,30 @@ void CQVEditorView::PaintLines()
     }
     // A separated-values painter leaves its column cut behind.
     m_pCanvas->SetClipRect(RECT{0, 0, 0, 0});
+}
+
+void CQVEditorView::UsePaintMarks()
+{
+    const CQVFormat* format = GetFormat();
+    CQVPaintMarks::Key key;
+    key.format = format;
+    key.render = m_pRender.get();
+    key.charWidth = m_pArea->GetCharWidth();
+    key.lineHeight = GetLineHeight();
+    key.zoom = m_pArea->GetZoom();
+    key.fontsMade = m_pArea->GetFontsMade();
+    key.wrapping = m_pArea->IsWrapping();
+    key.wrapColumn = m_pArea->GetWrapColumn();
+    key.tabWidth = format->GetRecord().TabWidth;
+    key.charGap = format->GetRecord().CharGap;
+    key.originX = m_textLeft;
+    key.separated = m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL;
+    key.tabMark = GetTabMark();
+    key.highlight = m_highlightCondition.Text;
+    key.highlightCase = m_highlightCondition.MatchCase != 0;
+    key.highlightWord = m_highlightCondition.WordLap != 0;
+    key.highlightRegexp = m_highlightCondition.Regexp != 0;
+    m_paintMarks.Use(key, *format);
 }
 
 bool CQVEditorView::FindHighlightInLine(const wchar_t* text, int count, int from, const wchar_t** start, int* length)

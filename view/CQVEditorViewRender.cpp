@@ -63,6 +63,7 @@ void CQVEditorView::MakeCanvas()
 {
     m_pCanvas = std::make_unique<CQVCanvas>(m_pRender.get(), m_pArea);
     m_canvasWhole = false;
+    m_paintMarks.Clear();
     // Nothing points into the older marks any more.
     m_tabMarks.resize(1);
 }

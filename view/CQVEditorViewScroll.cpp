@@ -333,6 +333,7 @@ void CQVEditorView::OnOptionsChanged()
     UpdateGutterWidth();
     UpdateVScrollBar(false);
     m_canvasWhole = false;
+    m_paintMarks.Clear();
     InvalidateAll();
     if (m_hWnd)
         ::UpdateWindow(m_hWnd);

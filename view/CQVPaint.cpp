@@ -102,6 +102,10 @@ void CQVPaint::PaintRun(int* x, int* y, const wchar_t* text, int count, int slot
 
 bool CQVPaint::IsVisible(const RECT& rect) const
 {
+    // A band repaint keeps the items of the rows outside it: a line that starts above the band
+    // must not lay its upper rows out a second time.
+    if (m_pBand && (rect.bottom <= m_pBand->top || m_pBand->bottom <= rect.top))
+        return false;
     if (m_clip.right == m_clip.left)
         return true;
     RECT meet;

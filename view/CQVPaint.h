@@ -53,6 +53,10 @@ public:
     HFONT GetCurrentFont() const { return m_hCurrentFont; }
     void SetCurrentFont(HFONT font) { m_hCurrentFont = font; }
     int GetLine() const { return m_nLine; }
+    // The farthest right the pieces of the line reached (the painter on one row notes it): a
+    // paint that starts at a checkpoint of a long line places nothing left of it.
+    int GetFarthestX() const { return m_farthest; }
+    void SetFarthestX(int x) { m_farthest = x; }
 
 protected:
     struct Span {
@@ -96,4 +100,5 @@ protected:
     COLORREF m_highlightBack = 0;
     int m_nCurrentStyle = -1;
     int m_nLine = 0;
+    int m_farthest = 0;
 };

@@ -22,12 +22,14 @@ void CQVPaintNoTurn::PaintText(bool draw, int* x, int* y, const wchar_t* text, i
             m_pCanvas->AddText(r, text, count, slot, m_zeroWidthMarks);
     }
     *x += w;
+    m_farthest = std::max(m_farthest, *x);
 }
 
 void CQVPaintNoTurn::PaintBlank(Mark mark, int width, bool showMark, int* x, int* y, const wchar_t* text, int count)
 {
     AddBlank(mark, showMark, RECT{*x, *y, *x + width, *y + LineHeight()}, text, count);
     *x += width;
+    m_farthest = std::max(m_farthest, *x);
 }
 
 void CQVPaintNoTurn::PaintSpace(bool showMark, int* x, int* y, const wchar_t* text, int count)
@@ -51,6 +53,7 @@ void CQVPaintNoTurn::PaintTab(bool showMark, int* x, int* y, const wchar_t* text
     if (tab.length > 0)
         PaintText(showMark, x, y, tab.mark, tab.length, tab.slot);
     *x = tab.stop;
+    m_farthest = std::max(m_farthest, *x);
 }
 
 void CQVPaintNoTurn::PaintEol(bool showMark, int* x, int* y, int kind)

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::vector<std::wstring> TempNames(const std::wstring& folder)
 {
@@ -59,13 +59,13 @@ TEST(TempFiles, LeftoversOfAKilledSaveGoAtTheNextStartAndNothingElse)
 
     RemoveLeftoverTempFiles();
     EXPECT_EQ(TempNames(documents.Path()).size(), 3u);  // the unfinished one is gone
-    EXPECT_TRUE(Exists(decoy));
-    EXPECT_TRUE(Exists(mine));
-    EXPECT_TRUE(Exists(notes));
+    EXPECT_TRUE(PathExists(decoy));
+    EXPECT_TRUE(PathExists(mine));
+    EXPECT_TRUE(PathExists(notes));
     ReleaseProgramTempFile(mine);
     DeleteFileW(mine.c_str());
     RemoveLeftoverTempFiles();
-    EXPECT_FALSE(Exists(settings / L"TempFiles.txt"));  // nothing left to remember
+    EXPECT_FALSE(PathExists(settings / L"TempFiles.txt"));  // nothing left to remember
 }
 
 // A copy kept for the user is protected from the next start's clean-up only by its release line:
@@ -94,5 +94,5 @@ TEST(TempFiles, AReleaseWaitsForAListHeldForAMoment)
     WaitForSingleObject(releaser, 60000);
     CloseHandle(releaser);
     RemoveLeftoverTempFiles();
-    EXPECT_TRUE(Exists(kept));
+    EXPECT_TRUE(PathExists(kept));
 }

@@ -274,7 +274,6 @@ public:
     void UpdateSettings(bool) override {}
     void NotifyRebuild() override {}
     HANDLE GetTimerHandle() const override { return nullptr; }
-    void ClearScheduled() override {}
 
 private:
     CQVDocument* m_doc;
@@ -315,7 +314,6 @@ public:
     void UpdateSettings(bool) override {}
     void NotifyRebuild() override {}
     HANDLE GetTimerHandle() const override { return m_timer; }
-    void ClearScheduled() override {}
 
 private:
     HANDLE m_timer;

@@ -91,6 +91,7 @@ public:
         ++added;
         Measure(first, last);
     }
+    void LineTextChanged(int, int32_t, int) override {}
 
 private:
     void Measure(int first, int last)

@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::wstring kText = L"abc   def\n"       // 0
+const std::wstring kModelText = L"abc   def\n"       // 0
                            L"\tx\xD842\xDFB7y\n"  // 1
                            L"e\x0301\x0301" L"f\n"  // 2
                            L"    text\n"        // 3
@@ -55,7 +55,7 @@ TEST(CQVCursorModel, MoveCaretTrustsNoPosition)
          "5:4 x50 r0 g50"},
     };
     for (const auto& c : cases) {
-        CursorFixture f(kText, 0);
+        CursorFixture f(kModelText, 0);
         f.cursor.MoveCaret(c.request, false, true, c.raw);
         EXPECT_EQ(FullPosText(f.cursor.GetCaret()), c.caret) << c.what;
         EXPECT_EQ(FullPosText(f.cursor.GetAnchor()), c.caret) << c.what;
@@ -81,7 +81,7 @@ TEST(CQVCursorModel, WhatACaretMoveTellsItsListeners)
          "moved 0:1 01, range 0/0/1-0/0/1=0, cleared, moved 1:0 00, changed", 0},
     };
     for (const auto& c : cases) {
-        CursorFixture f(kText, 0);
+        CursorFixture f(kModelText, 0);
         f.Place(0, 1);
         ASSERT_TRUE(f.Press(c.setup)) << c.what;
         f.recorder.events.clear();
@@ -107,7 +107,7 @@ TEST(CQVCursorModel, ColumnsOffTheLineContinueOnTheNextLines)
         {2, 5, "3:0"},
     };
     for (const auto& c : cases) {
-        CursorFixture f(kText, 0);
+        CursorFixture f(kModelText, 0);
         QV_TEXT_POS p = MakeTextPos(c.column, c.line);
         f.cursor.NormalizePosition(p);
         EXPECT_EQ(PosText(p), c.result) << c.line << ":" << c.column;
@@ -135,7 +135,7 @@ TEST(CQVCursorModel, WhichEndIsActiveAndTheSelectedText)
         {"a box on one row", 0, 3, "SA+Left SA+Left", true, 1, "bc", {L"bc"}},
     };
     for (const auto& c : cases) {
-        CursorFixture f(kText, 0);
+        CursorFixture f(kModelText, 0);
         f.Place(c.line, c.column);
         ASSERT_TRUE(f.Press(c.keys)) << c.what;
         EXPECT_EQ(f.cursor.IsActiveEndGreater(), c.activeEndGreater) << c.what;
@@ -184,7 +184,7 @@ TEST(CQVCursorModel, MovementCommands)
         {"an unknown kind stays", 2, 1, "", 13, false, "2:1 x1 r0 g1", "2:1"},
     };
     for (const auto& c : cases) {
-        CursorFixture f(kText, 0);
+        CursorFixture f(kModelText, 0);
         f.Place(c.line, c.column);
         ASSERT_TRUE(f.Press(c.keys)) << c.what;
         f.cursor.MoveByUnit(c.kind, c.extend);

@@ -124,7 +124,7 @@ public:
     }
 };
 
-const wchar_t kText[] = L"one two three\nfour five\nsix";
+const wchar_t kMouseText[] = L"one two three\nfour five\nsix";
 
 struct MouseCase {
     const char* what;
@@ -198,18 +198,18 @@ TEST(CQVCursorMouse, PressesAndDragsSelectByCharacterWordAndRow)
 TEST(CQVCursorMouse, AltDragSelectsABox)
 {
     const MouseCase cases[] = {
-        {"Alt+drag opens a box, into virtual space", kText, L"down+A:2,0 move:5,2 up:5,2", L"box 0/0/2-2/0/5",
+        {"Alt+drag opens a box, into virtual space", kMouseText, L"down+A:2,0 move:5,2 up:5,2", L"box 0/0/2-2/0/5",
          QV_SELSTATE_BOX},
-        {"an Alt press alone arms an empty box", kText, L"down+A:2,1 up:2,1", L"box 1/0/2-1/0/2",
+        {"an Alt press alone arms an empty box", kMouseText, L"down+A:2,1 up:2,1", L"box 1/0/2-1/0/2",
          QV_SELSTATE_BOX_EMPTY},
         {"an Alt press on the right half of a wide character starts at its left edge", L"a\x3042\x3044\nxyz",
          L"down+A:2,0 move:4,1 up:4,1", L"box 0/0/1-1/0/4", QV_SELSTATE_BOX},
-        {"the drag goes on right of the visible columns", kText, L"down+A:2,0 move:45,1 up:45,1",
+        {"the drag goes on right of the visible columns", kMouseText, L"down+A:2,0 move:45,1 up:45,1",
          L"box 0/0/2-1/0/45", QV_SELSTATE_BOX},
     };
     RunMouseCases(cases, std::size(cases));
 
-    MouseFixture f(kText);
+    MouseFixture f(kMouseText);
     f.Mouse(L"down+A:1,0 move:3,1 up:3,1");
     CQVText text;
     f.cursor.GetSelectedText(&text);

@@ -26,10 +26,6 @@ protected:
     std::wstring GetPaneIniPath() const override { return LayoutIni(); }
 };
 
-struct AppModuleReady {
-    AppModuleReady() { InitTestAppModule(); }
-};
-
 class CMainFrameDockingTest : public testing::Test {
 protected:
     AppModuleReady ready;

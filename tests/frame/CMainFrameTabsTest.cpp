@@ -60,11 +60,6 @@ public:
     }
 };
 
-// The module is set up before the frame is made.
-struct AppModuleReady {
-    AppModuleReady() { InitTestAppModule(); }
-};
-
 class CMainFrameTabsTest : public testing::Test {
 protected:
     AppModuleReady ready;

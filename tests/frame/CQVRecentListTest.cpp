@@ -21,7 +21,7 @@ std::vector<std::wstring> Entries(const CQVRecentList& list)
     return out;
 }
 
-std::wstring Stored(const wchar_t* section, const wchar_t* key, const std::wstring& ini)
+std::wstring StoredEntry(const wchar_t* section, const wchar_t* key, const std::wstring& ini)
 {
     std::wstring value;
     return CQVProfile::GetInstance()->GetString(section, key, ini.c_str(), value) ? value : L"<none>";
@@ -51,10 +51,10 @@ TEST(CQVRecentList, SaveWritesTheNewestAsItem01AndLoadGivesTheSameOrder)
         for (const wchar_t* path : {L"C:\\F1", L"C:\\F2", L"C:\\F3"})
             list.Add(path);
         list.Save(ini.c_str());
-        EXPECT_EQ(Stored(c.section, c.keys[0], ini), L"C:\\F3");
-        EXPECT_EQ(Stored(c.section, c.keys[1], ini), L"C:\\F2");
-        EXPECT_EQ(Stored(c.section, c.keys[2], ini), L"C:\\F1");
-        EXPECT_EQ(Stored(c.section, c.keys[3], ini), L"<none>");
+        EXPECT_EQ(StoredEntry(c.section, c.keys[0], ini), L"C:\\F3");
+        EXPECT_EQ(StoredEntry(c.section, c.keys[1], ini), L"C:\\F2");
+        EXPECT_EQ(StoredEntry(c.section, c.keys[2], ini), L"C:\\F1");
+        EXPECT_EQ(StoredEntry(c.section, c.keys[3], ini), L"<none>");
 
         CQVRecentList again(c.kind, CQVRecentList::KeyLimit(c.kind));
         again.Load(ini.c_str());
@@ -78,10 +78,10 @@ TEST(CQVRecentList, LoadSkipsEmptyAndOverlongValuesAndTheNextSaveIsCompact)
     list.Load(ini.c_str());
     EXPECT_EQ(Entries(list), (std::vector<std::wstring>{L"C:\\oldest", L"C:\\newest"}));
     list.Save(ini.c_str());
-    EXPECT_EQ(Stored(L"MruFile", L"Item01.Path", ini), L"C:\\newest");
-    EXPECT_EQ(Stored(L"MruFile", L"Item02.Path", ini), L"C:\\oldest");
-    EXPECT_EQ(Stored(L"MruFile", L"Item03.Path", ini), L"<none>");
-    EXPECT_EQ(Stored(L"MruFile", L"Item49.Path", ini), L"<none>");
+    EXPECT_EQ(StoredEntry(L"MruFile", L"Item01.Path", ini), L"C:\\newest");
+    EXPECT_EQ(StoredEntry(L"MruFile", L"Item02.Path", ini), L"C:\\oldest");
+    EXPECT_EQ(StoredEntry(L"MruFile", L"Item03.Path", ini), L"<none>");
+    EXPECT_EQ(StoredEntry(L"MruFile", L"Item49.Path", ini), L"<none>");
 }
 
 // Names of devices in a damaged or hand-edited file never become entries: choosing one, or
@@ -271,10 +271,10 @@ TEST(CQVRecentList, ClearingReplacesTheSectionWholeAndOtherFramesWriteTheirOwnBa
     other.Add(L"C:\\b\\");
     cleared.Clear();
     cleared.Save(ini.c_str());
-    EXPECT_EQ(Stored(L"MruFolder", L"Item01", ini), L"<none>");
+    EXPECT_EQ(StoredEntry(L"MruFolder", L"Item01", ini), L"<none>");
     other.Save(ini.c_str());
-    EXPECT_EQ(Stored(L"MruFolder", L"Item01", ini), L"C:\\b\\");
-    EXPECT_EQ(Stored(L"MruFolder", L"Item02", ini), L"<none>");
+    EXPECT_EQ(StoredEntry(L"MruFolder", L"Item01", ini), L"C:\\b\\");
+    EXPECT_EQ(StoredEntry(L"MruFolder", L"Item02", ini), L"<none>");
 }
 
 TEST(CQVRecentList, TwoUiThreadsAddingAndSavingAtOnceLoseNoEntry)

@@ -13,6 +13,10 @@ void PumpMessages();
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 60000);
 // The application module records the test program's main thread once.
 void InitTestAppModule();
+// A fixture's first member, so that the module is set up before the fixture's frame is made.
+struct AppModuleReady {
+    AppModuleReady() { InitTestAppModule(); }
+};
 // The visible top-level windows of a process with the class name.
 std::vector<HWND> FindProcessWindows(DWORD processId, const wchar_t* className);
 // The visible main-frame windows ("VemoMainFrame") of a process.

@@ -12,7 +12,7 @@ namespace {
 
 using namespace helper;
 
-const std::wstring kProgram = L"C:\\Program Files\\Vemo\\";
+const std::wstring kRegistryProgram = L"C:\\Program Files\\Vemo\\";
 const std::wstring kCommand = L"\"C:\\Program Files\\Vemo\\Vemo.exe\" \"%1\"";
 const std::wstring kCapabilities = L"SOFTWARE\\Velqor\\Vemo\\Capabilities";
 const std::wstring kDescription =
@@ -62,7 +62,7 @@ QV_APPLY_OUTCOME Apply(const QV_ASSOCIATION_MAP& loaded, const QV_ASSOCIATION_MA
                        std::vector<std::wstring> removed = {}, bool withCapabilities = true,
                        const QV_REGISTRY_ROOTS& roots = {})
 {
-    return ApplyAssociations(QV_ASSOCIATION_CHANGE{loaded, edited, std::move(removed)}, kProgram, withCapabilities,
+    return ApplyAssociations(QV_ASSOCIATION_CHANGE{loaded, edited, std::move(removed)}, kRegistryProgram, withCapabilities,
                              roots);
 }
 

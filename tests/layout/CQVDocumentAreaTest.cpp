@@ -13,6 +13,7 @@
 #include "settings/CQVSettings.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestLayout.h"
+#include "tests/support/probes/HeapPeak.h"
 
 namespace {
 
@@ -316,6 +317,28 @@ TEST(CQVDocumentArea, SeparatedValueColumns)
     }
     EXPECT_EQ(layout.area.GetSeparatedRowWidth(0), doc.GetColumnX(3) * 8 + 8);
     EXPECT_EQ(layout.area.GetRowWidth(0, 0), layout.area.GetSeparatedRowWidth(0));
+}
+
+TEST(CQVDocumentArea, SeparatedValuePositionsCopyNoColumnWidths)
+{
+    TestLayout layout;
+    layout.format.GetRecord().DisplayMode = QV_DISPLAY_CSV;
+    layout.Apply();
+    constexpr int kColumns = 4000;
+    std::wstring row;
+    for (int i = 0; i < kColumns; ++i)
+        row += L"ab,";
+    layout.SetText(row + L"\n" + row);
+    ASSERT_GE(layout.document.GetColumnWidths().size(), size_t(kColumns));
+    const int end = int(row.size());
+    int x = 0, subRow = 0;
+    layout.area.GetDisplayPos(0, end, &x, &subRow);  // the line's attributes are made once
+    const size_t taken = TotalHeapTaken([&] {
+        layout.area.GetDisplayPos(0, end, &x, &subRow);
+        layout.area.GetCharIndex(0, 0, x, false);
+        layout.area.GetCharIndexNearest(0, 0, x * 8);
+    });
+    EXPECT_LT(taken, kColumns * sizeof(int32_t)) << "less than one copy of the widths";
 }
 
 TEST(CQVDocumentArea, ZoomStepsScaleTheFonts)

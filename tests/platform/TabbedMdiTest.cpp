@@ -76,7 +76,7 @@ public:
     }
 };
 
-void Pump()
+void PumpWaiting()
 {
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -294,7 +294,7 @@ TEST_F(TabbedMdiTest, ClicksGoToTheFrameAndTheCloseMarkClosesTheChild)
     RECT mark = tabstrip::CloseMarkRect(r1);
     click(WM_LBUTTONDOWN, mark.left + 3);
     click(WM_LBUTTONUP, mark.left + 3);
-    Pump();
+    PumpWaiting();
     EXPECT_FALSE(::IsWindow(second.m_hWnd));
     EXPECT_EQ(TabTexts(), std::vector<std::wstring>{L"first.txt"});
 

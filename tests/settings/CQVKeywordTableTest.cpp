@@ -25,7 +25,7 @@ std::vector<std::wstring> Words(const CQVKeywordTable& t)
     return w;
 }
 
-struct CountingListener : CQVKeywordMapEventer {
+struct KeywordCountingListener : CQVKeywordMapEventer {
     int calls = 0;
     void OnKeywordMapChanged() override { ++calls; }
 };
@@ -115,7 +115,7 @@ TEST(CQVKeywordTable, RemoveCopyEqualAndListeners)
     EXPECT_EQ(Words(a), (std::vector<std::wstring>{L"alpha", L"beta"}));
     EXPECT_EQ(a.GetCount(), 3);               // removals do not lower the count
 
-    CountingListener l1, l2;
+    KeywordCountingListener l1, l2;
     b.AddListener(&l1);
     b.AddListener(&l2);
     b.RemoveListener(&l2);

@@ -24,6 +24,8 @@ public:
     // Measures asked on another thread than the one that made the target.
     const DWORD ownerThread = GetCurrentThreadId();
     std::atomic<int> foreignMeasures{0};
+    // Characters measured, one by one or in runs.
+    std::atomic<int> measured{0};
 
     SIZE GetCharCellSize(CQVDocumentArea* area) override
     {
@@ -36,6 +38,7 @@ public:
     int MeasureChar(const wchar_t* text, int left) override
     {
         CountThread();
+        ++measured;
         const wchar_t c = text[0];
         if (c >= 0xDC00 && c <= 0xDFFF)
             return Scaled(cellWidth);

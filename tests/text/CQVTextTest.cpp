@@ -9,15 +9,15 @@
 
 namespace {
 
-struct Line {
+struct StoredLine {
     std::wstring text;
     int32_t eol;
-    bool operator==(const Line&) const = default;
+    bool operator==(const StoredLine&) const = default;
 };
 
-std::vector<Line> Lines(const CQVText& t)
+std::vector<StoredLine> Lines(const CQVText& t)
 {
-    std::vector<Line> v;
+    std::vector<StoredLine> v;
     for (int32_t i = 0; i < t.GetCount(); ++i) {
         const wchar_t* p = t.GetLineText(i);
         v.push_back({p ? std::wstring(p, t.GetLineLength(i)) : std::wstring(), t.GetLineEol(i)});
@@ -28,7 +28,7 @@ std::vector<Line> Lines(const CQVText& t)
     return v;
 }
 
-void PrintTo(const Line& l, std::ostream* os) { *os << "{" << l.text.size() << " units, eol " << l.eol << "}"; }
+void PrintTo(const StoredLine& l, std::ostream* os) { *os << "{" << l.text.size() << " units, eol " << l.eol << "}"; }
 
 TEST(CQVText, SetTextCutsAtEveryLineEnd)
 {
@@ -36,7 +36,7 @@ TEST(CQVText, SetTextCutsAtEveryLineEnd)
         const char* name;
         std::wstring text;
         int32_t length;  // -1: the whole text
-        std::vector<Line> lines;
+        std::vector<StoredLine> lines;
         std::wstring joined;
     } cases[] = {
         {"crlf between", L"a\r\nb", -1, {{L"a", QV_EOL_CRLF}, {L"b", QV_EOL_NONE}}, L"a\r\nb"},
@@ -66,7 +66,7 @@ TEST(CQVText, SetTextCutsAtEveryLineEnd)
     // Cutting a text out of the block's own characters.
     t.AddLine(L"x\ry", 3, QV_EOL_NONE);
     t.SetText(t.GetLineText(0), 3);
-    EXPECT_EQ(Lines(t), (std::vector<Line>{{L"x", QV_EOL_CR}, {L"y", QV_EOL_NONE}}));
+    EXPECT_EQ(Lines(t), (std::vector<StoredLine>{{L"x", QV_EOL_CR}, {L"y", QV_EOL_NONE}}));
 }
 
 TEST(CQVText, JoinAndSplitRoundTripForEveryLineEnd)
@@ -139,7 +139,7 @@ TEST(CQVText, DeleteLineKeepsChunksOtherLinesStillUse)
                 scratch.push_back(AllocPoolBlock(bytes));
                 std::memset(scratch.back(), 0x55, bytes);
             }
-        EXPECT_EQ(Lines(t), (std::vector<Line>{{L"beta", QV_EOL_CRLF}, {L"delta", QV_EOL_CRLF}})) << reserved;
+        EXPECT_EQ(Lines(t), (std::vector<StoredLine>{{L"beta", QV_EOL_CRLF}, {L"delta", QV_EOL_CRLF}})) << reserved;
         t.AddLine(L"epsilon", 7, QV_EOL_NONE);
         EXPECT_EQ(t.ToString(), L"beta\r\ndelta\r\nepsilon") << reserved;
         size_t i = 0;

@@ -9,11 +9,11 @@
 #include "text/CodeConv.h"
 
 namespace {
-using Bytes = std::vector<uint8_t>;
+using ByteVector = std::vector<uint8_t>;
 
-Bytes ToCp932(const std::wstring& text, size_t room)
+ByteVector ToCp932(const std::wstring& text, size_t room)
 {
-    Bytes out(room + 1, 0xEE);
+    ByteVector out(room + 1, 0xEE);
     size_t count = room;
     size_t n = UnicodeToCp932(text.data(), text.size(), out.data(), count);
     EXPECT_EQ(n, count);
@@ -33,13 +33,13 @@ TEST(CodeConv, DecodeSurrogatePair)
 
 TEST(CodeConv, EncodeUtf8)
 {
-    struct Case { uint32_t cp; Bytes bytes; } cases[] = {
+    struct Case { uint32_t cp; ByteVector bytes; } cases[] = {
         {0x41, {0x41}}, {0xE9, {0xC3, 0xA9}}, {0x3042, {0xE3, 0x81, 0x82}}, {0x1F600, {0xF0, 0x9F, 0x98, 0x80}},
     };
     for (const auto& c : cases) {
         uint8_t out[4];
         int n = EncodeUtf8(c.cp, out);
-        EXPECT_EQ(Bytes(out, out + n), c.bytes) << std::hex << c.cp;
+        EXPECT_EQ(ByteVector(out, out + n), c.bytes) << std::hex << c.cp;
     }
 }
 
@@ -84,13 +84,13 @@ TEST(CodeConv, SjisJisArithmetic)
 
 TEST(CodeConv, UnicodeToCp932)
 {
-    EXPECT_EQ(ToCp932(L"a\u00E9", 10), (Bytes{0x61, 0x3F}));
-    EXPECT_EQ(ToCp932(L"\xDC81", 10), (Bytes{0x81}));
-    EXPECT_EQ(ToCp932(L"\u3042", 1), Bytes{});
-    EXPECT_EQ(ToCp932(L"\u3042", 2), (Bytes{0x82, 0xA0}));
-    EXPECT_EQ(ToCp932(L"\xD83D\xDE00x", 10), (Bytes{0x3F, 0x78}));
-    EXPECT_EQ(ToCp932(L"\xD83Dx", 10), (Bytes{0x3F, 0x78}));
-    EXPECT_EQ(ToCp932(L"\uFF71", 10), (Bytes{0xB1}));
+    EXPECT_EQ(ToCp932(L"a\u00E9", 10), (ByteVector{0x61, 0x3F}));
+    EXPECT_EQ(ToCp932(L"\xDC81", 10), (ByteVector{0x81}));
+    EXPECT_EQ(ToCp932(L"\u3042", 1), ByteVector{});
+    EXPECT_EQ(ToCp932(L"\u3042", 2), (ByteVector{0x82, 0xA0}));
+    EXPECT_EQ(ToCp932(L"\xD83D\xDE00x", 10), (ByteVector{0x3F, 0x78}));
+    EXPECT_EQ(ToCp932(L"\xD83Dx", 10), (ByteVector{0x3F, 0x78}));
+    EXPECT_EQ(ToCp932(L"\uFF71", 10), (ByteVector{0xB1}));
 }
 
 TEST(CodeConv, Cp932ToUnicode)
@@ -119,7 +119,7 @@ TEST(CodeConv, UnicodeToUtf8)
     const wchar_t text[] = {L'a', 0xD83D, 0xDE00, 0xDCC0, 0xD800, 0x3042};
     uint8_t out[18];
     size_t n = UnicodeToUtf8(text, 6, out);
-    EXPECT_EQ(Bytes(out, out + n), (Bytes{0x61, 0xF0, 0x9F, 0x98, 0x80, 0xC0, 0x3F, 0xE3, 0x81, 0x82}));
+    EXPECT_EQ(ByteVector(out, out + n), (ByteVector{0x61, 0xF0, 0x9F, 0x98, 0x80, 0xC0, 0x3F, 0xE3, 0x81, 0x82}));
 }
 
 TEST(CodeConv, IsCombiningChar)

@@ -42,7 +42,7 @@ int CountOther(HBITMAP bitmap, const RECT& r, COLORREF colour)
     return n;
 }
 
-std::wstring NumberedLines(int count, const std::wstring& tail)
+std::wstring NumberedLinesWithTail(int count, const std::wstring& tail)
 {
     std::wstring text;
     for (int i = 0; i < count; ++i)
@@ -55,7 +55,7 @@ std::wstring NumberedLines(int count, const std::wstring& tail)
 TEST(CQVEditorView, ChangingOneLineLaysOutOnlyThatLinesRows)
 {
     WindowedView w(400, 300);
-    w.layout.SetText(NumberedLines(40, L" abc"));
+    w.layout.SetText(NumberedLinesWithTail(40, L" abc"));
     w.view.UpdateVScrollBar(false);
     // The caret followed the text to its end: back to the start.
     w.view.GoToLineColumn(0, 0);
@@ -102,7 +102,7 @@ TEST(CQVEditorView, TextChangedOnAnotherThreadIsLaidOutAgainBeforeTheListIsDrawn
 {
     ViewFixture f;
     f.SetItem(CQVEditorView::QV_ITEM_EOF, 0);
-    f.layout.SetText(NumberedLines(8, L" AAAAAAAA"));
+    f.layout.SetText(NumberedLinesWithTail(8, L" AAAAAAAA"));
     f.view.Paint(nullptr);
     ASSERT_EQ(f.Items().size(), 16u);
     // Another thread puts three lines in place of the eight; the view hears of it only there.
@@ -110,7 +110,7 @@ TEST(CQVEditorView, TextChangedOnAnotherThreadIsLaidOutAgainBeforeTheListIsDrawn
         CSingleLock lock(f.layout.document.GetLock());
         CQVCmdDelete remove(MakeTextPos(0, 0), MakeTextPos(100, 7));
         f.layout.document.ExecuteCommand(&remove, false);
-        const std::wstring text = NumberedLines(3, L" BB");
+        const std::wstring text = NumberedLinesWithTail(3, L" BB");
         CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
         f.layout.document.ExecuteCommand(&insert, false);
     });
@@ -124,7 +124,7 @@ TEST(CQVEditorView, ScrollingTheListAfterAnotherThreadsChangeReadsNoOldText)
 {
     for (bool changed : {false, true}) {
         ViewFixture f;
-        f.layout.SetText(NumberedLines(30, L" AAAA"));
+        f.layout.SetText(NumberedLinesWithTail(30, L" AAAA"));
         f.view.Paint(nullptr);
         if (changed) {
             std::thread other([&] {
@@ -146,7 +146,7 @@ TEST(CQVEditorView, ScrollingTheListAfterAnotherThreadsChangeReadsNoOldText)
 TEST(CQVEditorView, PaintingWhileAnotherThreadEditsReadsOnlyLiveText)
 {
     WindowedView w(400, 200);
-    w.layout.SetText(NumberedLines(30, L" abcdefghij"));
+    w.layout.SetText(NumberedLinesWithTail(30, L" abcdefghij"));
     auto owned = std::make_unique<TestRender>();
     TestRender* render = owned.get();
     w.view.UseRender(std::move(owned));
@@ -158,7 +158,7 @@ TEST(CQVEditorView, PaintingWhileAnotherThreadEditsReadsOnlyLiveText)
             if (i % 50 == 49) {
                 // As a reload does: every line goes and new ones come.
                 w.layout.document.Clear();
-                const std::wstring text = NumberedLines(30, L" klmnopqrst");
+                const std::wstring text = NumberedLinesWithTail(30, L" klmnopqrst");
                 CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
                 w.layout.document.ExecuteCommand(&insert, false);
                 continue;
@@ -216,7 +216,7 @@ TEST(CQVEditorView, FormatResetFromAnotherThreadWaitsForTheViewsThread)
 TEST(CQVEditorView, LoadProgressPlacesTheTopAndTurnsPaintingOffAndOn)
 {
     WindowedView w(300, 200);
-    w.layout.SetText(NumberedLines(100, L" x"));
+    w.layout.SetText(NumberedLinesWithTail(100, L" x"));
     w.Pump();
     w.view.OnLoadProgress(QV_LOADPROGRESS_BEGIN, nullptr);
     w.Pump();

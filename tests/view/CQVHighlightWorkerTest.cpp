@@ -18,7 +18,7 @@ namespace {
 constexpr COLORREF kAuto = RGB(1, 1, 1), kSelect = RGB(2, 2, 2), kHighlight = RGB(3, 3, 3);
 constexpr COLORREF kFirstMarker = RGB(4, 4, 4), kSecondMarker = RGB(5, 5, 5);
 
-CQVFindCondition Condition(const std::wstring& text)
+CQVFindCondition PlainCondition(const std::wstring& text)
 {
     CQVFindCondition c;
     c.Text = text;
@@ -28,7 +28,7 @@ CQVFindCondition Condition(const std::wstring& text)
 QV_HIGHLIGHT_REQUEST::Marker Marker(const std::wstring& text, COLORREF colour, bool enabled)
 {
     QV_HIGHLIGHT_REQUEST::Marker m;
-    m.condition = Condition(text);
+    m.condition = PlainCondition(text);
     m.colour = colour;
     m.enabled = enabled;
     return m;
@@ -37,7 +37,7 @@ QV_HIGHLIGHT_REQUEST::Marker Marker(const std::wstring& text, COLORREF colour, b
 std::shared_ptr<QV_HIGHLIGHT_REQUEST> Request(const std::wstring& highlight)
 {
     auto r = std::make_shared<QV_HIGHLIGHT_REQUEST>();
-    r->highlight = Condition(highlight);
+    r->highlight = PlainCondition(highlight);
     r->highlightColour = kHighlight;
     r->autoMarker = Marker(L"", kAuto, true);
     r->selectMarker = Marker(L"", kSelect, true);
@@ -83,8 +83,8 @@ private:
 };
 
 // Polls for up to 60 s until the condition holds.
-template <class Condition>
-bool WaitFor(Condition condition)
+template <class PlainCondition>
+bool WaitFor(PlainCondition condition)
 {
     for (int i = 0; i < 6000; ++i) {
         if (condition())
@@ -114,7 +114,7 @@ TEST(CQVHighlightWorker, FillsTheThreeLanesFromTheConditionsAndTheMarkers)
     Lanes lanes;
     CQVHighlightWorker worker(&layout.document, lanes.Sink());
     auto request = Request(L"foo");
-    request->autoWord = Condition(L"abc");
+    request->autoWord = PlainCondition(L"abc");
     // A line matching two markers takes the first enabled one's colour; a disabled one is passed.
     request->markers = {Marker(L"zzz", kFirstMarker, false), Marker(L"bar", kFirstMarker, true),
                         Marker(L"baz", kSecondMarker, true)};
@@ -144,9 +144,9 @@ TEST(CQVHighlightWorker, TheAutoMarkerAndTheSelectionMarkerOnlyWhenSwitchedOn)
     Lanes lanes;
     CQVHighlightWorker worker(&layout.document, lanes.Sink());
     auto request = Request(L"");
-    request->autoWord = Condition(L"abc");
+    request->autoWord = PlainCondition(L"abc");
     request->autoMarker.enabled = false;
-    request->selection = Condition(L"sel");
+    request->selection = PlainCondition(L"sel");
     worker.Publish(request);
     worker.Start();
     ASSERT_TRUE(WaitFor([&] { return lanes.HandOvers() == 3; }));

@@ -12,13 +12,13 @@ namespace {
 
 HWND FindChooser() { return FindWindowW(L"#32770", L"候補選択"); }
 
-struct Script {
+struct ChooserScript {
     int step = 0;
     bool okWithoutSelection = false;  // the run only presses OK with nothing selected, then Cancel
     int listWidthBefore = 0, listWidthAfter = 0;
     bool okRightOfList = false;
 };
-Script* g_script = nullptr;
+ChooserScript* g_chooserScript = nullptr;
 
 int Width(HWND window)
 {
@@ -27,13 +27,26 @@ int Width(HWND window)
     return r.right - r.left;
 }
 
-void CALLBACK Drive(HWND, UINT, UINT_PTR timer, DWORD)
+// Saves the dialog as a 24-bit BMP into the folder named by VEMO_VIEW_SHOTS.
+void SavePicture(HWND dialog)
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", folder, MAX_PATH))
+        return;
+    RECT r;
+    GetWindowRect(dialog, &r);
+    HBITMAP bitmap = CaptureScreen(r);
+    SaveBitmap(bitmap, std::wstring(folder) + L"\\select-list.bmp");
+    DeleteObject(bitmap);
+}
+
+void CALLBACK DriveChooser(HWND, UINT, UINT_PTR timer, DWORD)
 {
     HWND dialog = FindChooser();
     if (!dialog || !IsWindowVisible(dialog))
         return;
     HWND list = GetDlgItem(dialog, IDC_QV_SELECT_LIST);
-    Script& s = *g_script;
+    ChooserScript& s = *g_chooserScript;
     if (s.step == 0 && s.okWithoutSelection) {
         SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         SendMessageW(dialog, WM_COMMAND, IDOK, 0);
@@ -66,7 +79,7 @@ void CALLBACK Drive(HWND, UINT, UINT_PTR timer, DWORD)
 
 INT_PTR RunChooser(CQVSelectListDlg& dialog)
 {
-    UINT_PTR timer = SetTimer(nullptr, 0, 50, &Drive);
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, &DriveChooser);
     UINT_PTR guard = SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR, DWORD) {
         PostMessageW(FindChooser(), WM_COMMAND, IDCANCEL, 0);  // a stuck test ends
     });
@@ -80,8 +93,8 @@ INT_PTR RunChooser(CQVSelectListDlg& dialog)
 
 TEST(CQVSelectListDlgTest, ADoubleClickChoosesAndCancelChoosesNothing)
 {
-    Script script;
-    g_script = &script;
+    ChooserScript script;
+    g_chooserScript = &script;
     CQVSelectListDlg choose({L"C:\\src\\a.h", L"C:\\include\\a.h", L"C:\\ヘッダ\\日本語.h"});
     EXPECT_EQ(RunChooser(choose), IDOK);
     EXPECT_EQ(choose.GetChosen(), 1);
@@ -89,9 +102,9 @@ TEST(CQVSelectListDlgTest, ADoubleClickChoosesAndCancelChoosesNothing)
     EXPECT_TRUE(script.okRightOfList);
 
     // OK with nothing selected leaves the dialog open: the Cancel after it ends it.
-    Script second;
+    ChooserScript second;
     second.okWithoutSelection = true;
-    g_script = &second;
+    g_chooserScript = &second;
     CQVSelectListDlg cancel({L"x", L"y"});
     EXPECT_EQ(RunChooser(cancel), IDCANCEL);
     EXPECT_EQ(cancel.GetChosen(), -1);

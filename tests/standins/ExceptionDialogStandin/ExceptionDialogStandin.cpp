@@ -75,8 +75,16 @@ void CALLBACK CheckDialog(HWND, UINT, UINT_PTR id, DWORD)
         g_failures |= kText;
     if (!SendMessageW(dialog, WM_GETICON, ICON_BIG, 0))
         g_failures |= kIcon;
-    SendMessageW(dialog, WM_COMMAND, IDC_EXCEPTION_COPY, 0);
-    if (ClipboardText(dialog) != shown)
+    // The clipboard belongs to the whole desktop: another program may hold it open or write it
+    // between the copy and the read, so the copy is tried again for a while before it counts as lost.
+    bool copied = false;
+    for (int attempt = 0; attempt < 50 && !copied; ++attempt) {
+        if (attempt > 0)
+            Sleep(100);
+        SendMessageW(dialog, WM_COMMAND, IDC_EXCEPTION_COPY, 0);
+        copied = ClipboardText(dialog) == shown;
+    }
+    if (!copied)
         g_failures |= kClipboard;
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
 }

@@ -1,0 +1,233 @@
+// Work on one very long line in a shown editor view: a repaint, a scroll step and a keystroke at
+// the line's start and near its end, wrapped at 80 columns and not wrapped (there scrolled to
+// column 990,000 and on), as end/start ratios of their times in the same run; and the end of a
+// 1,000,000-character line against the end of a 10,000-character one, a line 100 times longer.
+// Then keystrokes in a separated-values view of 20 lines of 20,000 columns, against 20 lines of
+// 200 columns.
+// Every figure is the best of several tries, in milliseconds of the wall clock.
+// Usage: LongLineBench.exe
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "base/SmallObjectPool.h"
+#include "bench/BenchSupport.h"
+#include "document/CQVCmdInsert.h"
+#include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
+#include "layout/CQVParser.h"
+#include "settings/CQVFormat.h"
+#include "view/CQVEditorView.h"
+
+using bench::Now;
+
+namespace {
+
+constexpr int kWidth = 1000;
+constexpr int kRows = 40;
+
+// Program text and Japanese prose, with keywords, strings and tabs, and no comment marker.
+std::wstring LongLine(int length)
+{
+    const std::wstring pieces[] = {
+        L"int value = Compute(left, right); ", L"日本語のテキストを表示する速さ、", L"\treturn \"string\"; ",
+        L"カタカナとひらがな　全角 ", L"The quick brown fox 0123456789 ",
+    };
+    std::wstring text;
+    for (size_t i = 0; static_cast<int>(text.size()) < length; ++i)
+        text += pieces[i % std::size(pieces)];
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+// Milliseconds of the best of tries of f.
+double BestMs(int tries, const std::function<void()>& f)
+{
+    double best = 1e30;
+    for (int i = 0; i < tries; ++i) {
+        const double start = Now();
+        f();
+        best = std::min(best, (Now() - start) * 1000.0);
+    }
+    return best;
+}
+
+// A shown view over a document, kRows rows high.
+struct Scene {
+    CQVFormat format{-1};
+    CQVDocument document;
+    CQVDocumentArea* area = nullptr;
+    CQVEditorView view;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+
+    Scene(const std::wstring& text, int wrap, int displayMode = QV_DISPLAY_NORMAL)
+    {
+        document.SetFormat(&format);
+        area = new CQVDocumentArea(&document);
+        document.AddArea(area);
+        format.GetKeyword(0, true)->ImportLines({L"int", L"return"});
+        CQVFormatRecord& r = format.GetRecord();
+        r.TurnLine = wrap > 0 ? 1 : 0;
+        if (wrap > 0)
+            r.LineLimit = wrap;
+        r.DisplayMode = displayMode;
+        r.DirectWriteFlag &= ~0x10000u;
+        format.RebuildParserData();
+        document.SetFormat(&format);
+        CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+        document.ExecuteCommand(&insert, false);
+        document.GetUndoList().Clear();
+        view.SetDocument(&document);
+        view.AttachArea(area);
+        RECT rect{0, 0, kWidth, 400};
+        view.Create(nullptr, &rect, nullptr, WS_POPUP);
+        const int height = view.GetRulerHeight() + view.GetTopMargin() + kRows * view.GetLineHeight();
+        SetWindowPos(view.m_hWnd, nullptr, 0, 0, kWidth, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        view.UpdateVScrollBar(false);
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, kWidth, height);
+        ReleaseDC(nullptr, screen);
+        oldBitmap = SelectObject(dc, bitmap);
+        Pump();
+    }
+    ~Scene()
+    {
+        SelectObject(dc, oldBitmap);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        DestroyWindow(view.m_hWnd);
+        document.RemoveArea(area);
+        delete area;
+    }
+
+    static void Pump()
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+
+    // The caret at the index of the line, the view scrolled to show it, painted once.
+    void GoTo(int32_t line, int32_t index)
+    {
+        view.GetCursor().MoveCaret(MakeTextPos(index, line), false, true, false);
+        view.EnsureVisible(MakeTextPos(index, line), 2);
+        Pump();
+        view.Paint(dc);
+        UpdateWindow(view.m_hWnd);
+    }
+
+    double Repaint() { return BestMs(9, [&] { view.Paint(dc); }); }
+
+    // One step each way: rows when the line wraps, columns when it does not.
+    double Scroll(bool wrapped)
+    {
+        return BestMs(9, [&] {
+                   view.ScrollBy(wrapped ? 0 : 1, wrapped ? 1 : 0);
+                   view.ScrollBy(wrapped ? 0 : -1, wrapped ? -1 : 0);
+                   Pump();
+               }) /
+               2;
+    }
+
+    double Keystroke()
+    {
+        return BestMs(9, [&] {
+            SendMessageW(view.m_hWnd, WM_CHAR, L'x', 0);
+            UpdateWindow(view.m_hWnd);
+            Pump();
+        });
+    }
+};
+
+struct Costs {
+    double repaint, scroll, keystroke;
+};
+
+Costs Measure(Scene& scene, int32_t line, int32_t index, bool wrapped)
+{
+    scene.GoTo(line, index);
+    Costs c;
+    c.repaint = scene.Repaint();
+    c.scroll = scene.Scroll(wrapped);
+    c.keystroke = scene.Keystroke();
+    return c;
+}
+
+void LongLines(bool wrapped)
+{
+    const int wrap = wrapped ? 80 : 0;
+    std::printf("One long line %s\n", wrapped ? "wrapped at 80 columns" : "not wrapped");
+    Costs normalEnd{};
+    {
+        constexpr int kNormal = 10000;
+        Scene scene(L"first\n" + LongLine(kNormal) + L"\nlast", wrap);
+        normalEnd = Measure(scene, 1, kNormal * 99 / 100, wrapped);
+    }
+    constexpr int kLong = 1000000;
+    Scene scene(L"first\n" + LongLine(kLong) + L"\nlast", wrap);
+    const double first = BestMs(1, [&] { scene.GoTo(1, 990000); });
+    const Costs end = Measure(scene, 1, 990000, wrapped);
+    const Costs start = Measure(scene, 1, 10, wrapped);
+    auto row = [&](const char* what, double s, double e, double normal) {
+        std::printf("  %-10s start %8.2f ms  end %8.2f ms  end/start %5.2f   end of 1 M / end of 10 k %5.2f\n", what, s,
+                    e, e / s, e / normal);
+    };
+    row("repaint", start.repaint, end.repaint, normalEnd.repaint);
+    row("scroll", start.scroll, end.scroll, normalEnd.scroll);
+    row("keystroke", start.keystroke, end.keystroke, normalEnd.keystroke);
+    std::printf("  the first jump to index 990,000 and its paint: %.2f ms\n", first);
+}
+
+void SeparatedValues()
+{
+    std::printf("Separated values, 20 lines, a keystroke in the last cell of a line and a separator at its end\n");
+    double small[2] = {};
+    for (int columns : {200, 20000}) {
+        std::wstring line;
+        for (int c = 0; c < columns; ++c)
+            line += L"v" + std::to_wstring(c % 100) + L",";
+        std::wstring text;
+        for (int i = 0; i < 20; ++i)
+            text += line + L"\n";
+        Scene scene(text, 0, QV_DISPLAY_CSV);
+        const int32_t end = static_cast<int32_t>(line.size());
+        scene.GoTo(10, end - 2);
+        const double cell = scene.Keystroke();
+        scene.GoTo(11, end);
+        const double separator = BestMs(5, [&] {
+            SendMessageW(scene.view.m_hWnd, WM_CHAR, L',', 0);
+            UpdateWindow(scene.view.m_hWnd);
+            Scene::Pump();
+        });
+        std::printf("  %6d columns: keystroke %8.2f ms, separator %8.2f ms", columns, cell, separator);
+        if (columns == 200) {
+            small[0] = cell;
+            small[1] = separator;
+            std::printf("\n");
+        } else {
+            std::printf("   (%.0f and %.0f times those at 200 columns, for 100 times the columns)\n",
+                        cell / small[0], separator / small[1]);
+        }
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    CQVSmallObjectPool pool;
+    g_pSmallObjectPool = &pool;
+    CreateStartupSizeClasses(&pool);
+    CQVParser::Register();
+    LongLines(true);
+    LongLines(false);
+    SeparatedValues();
+    return 0;
+}

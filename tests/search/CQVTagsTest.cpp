@@ -1,0 +1,256 @@
+// The tag file model: reading a tag file, the lines it gives one source file, the cache that
+// finds the nearest file and follows its changes, and damaged files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <string>
+#include <thread>
+#include <vector>
+#include "search/CQVTags.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace {
+
+// A tag file as ctags writes it for a folder with a.cpp and sub\b.c (line numbers as
+// addresses, prototypes added), with the pseudo-tags at its head.
+const char kRealTags[] =
+    "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\r\n"
+    "!_TAG_FILE_SORTED\t1\t/0=unsorted, 1=sorted, 2=foldcase/\r\n"
+    "!_TAG_OUTPUT_EXCMD\tnumber\t/number, pattern, mixed, or combineV2/\r\n"
+    "!_TAG_OUTPUT_FILESEP\tbackslash\t/slash or backslash/\r\n"
+    "!_TAG_OUTPUT_MODE\tu-ctags\t/u-ctags or e-ctags/\r\n"
+    "!_TAG_PATTERN_LENGTH_LIMIT\t96\t/0 for no limit/\r\n"
+    "!_TAG_PROC_CWD\tC:/src/demo/\t//\r\n"
+    "!_TAG_PROGRAM_NAME\tUniversal Ctags\t/Derived from Exuberant Ctags/\r\n"
+    "!_TAG_PROGRAM_VERSION\t5.9.0\t//\r\n"
+    "Resize\ta.cpp\t10;\"\tf\tclass:demo::Widget\ttyperef:typename:void\r\n"
+    "Resize\ta.cpp\t5;\"\tp\tclass:demo::Widget\ttyperef:typename:void\tfile:\r\n"
+    "Size\ta.cpp\t4;\"\tp\tclass:demo::Widget\ttyperef:typename:int\tfile:\r\n"
+    "Size\ta.cpp\t9;\"\tf\tclass:demo::Widget\ttyperef:typename:int\r\n"
+    "Widget\ta.cpp\t2;\"\tc\tnamespace:demo\tfile:\r\n"
+    "add\tsub\\b.c\t2;\"\tf\ttyperef:typename:int\tfile:\r\n"
+    "demo\ta.cpp\t1;\"\tn\tfile:\r\n"
+    "m_size\ta.cpp\t7;\"\tm\tclass:demo::Widget\ttyperef:typename:int\tfile:\r\n"
+    "main\tsub\\b.c\t3;\"\tf\ttyperef:typename:int\r\n"
+    "point\tsub\\b.c\t1;\"\ts\tfile:\r\n"
+    "x\tsub\\b.c\t1;\"\tm\tstruct:point\ttyperef:typename:int\tfile:\r\n"
+    "y\tsub\\b.c\t1;\"\tm\tstruct:point\ttyperef:typename:int\tfile:\r\n";
+
+void WriteTags(const std::wstring& folder, const std::string& bytes, WORD minute = 0)
+{
+    const std::wstring path = folder + L"\\tags";
+    ASSERT_TRUE(WriteFileBytes(path, bytes.data(), bytes.size()));
+    if (minute) {
+        // A write time of its own: two writes within the file system's time step read as one.
+        SYSTEMTIME st{2024, 5, 0, 1, 10, minute, 0, 0};
+        FILETIME ft;
+        SystemTimeToFileTime(&st, &ft);
+        HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        SetFileTime(file, nullptr, nullptr, &ft);
+        CloseHandle(file);
+    }
+}
+
+// The folder without its trailing backslash, as documents' paths name it.
+std::wstring Folder(const ScratchFolder& dir)
+{
+    return dir.Path().substr(0, dir.Path().size() - 1);
+}
+
+std::vector<int32_t> Lines(const CQVTags& tags, const std::wstring& path)
+{
+    std::vector<int32_t> lines;
+    tags.GetFileLines(path, lines);
+    return lines;
+}
+
+}  // namespace
+
+TEST(CQVTags, GivesTheLinesOfOneFile)
+{
+    ScratchFolder dir;
+    const std::wstring folder = Folder(dir);
+    WriteTags(folder, std::string(kRealTags) +
+                          "noFields\r\n"
+                          "\r\n"
+                          "noAddress\ta.cpp\r\n"
+                          "badAddress\tA.CPP\tx;\"\tf\r\n"
+                          "huge\ta.cpp\t99999999999;\"\tf\r\n");
+    CQVTags tags;
+    ASSERT_TRUE(tags.Load(folder));
+    EXPECT_EQ(tags.GetCount(), 16u);  // no pseudo-tags, no empty line
+    EXPECT_EQ(tags.GetItem(0).GetFilePath(), folder + L"\\a.cpp");
+    EXPECT_EQ(tags.GetItem(0).GetLineNumber(), 10);
+
+    const std::vector<int32_t> a = {0, 0, 1, 2, 4, 5, 7, 9, 10, INT32_MAX};
+    EXPECT_EQ(Lines(tags, folder + L"\\a.cpp"), a);
+    // Names compare ignoring case; the folder part of the path too.
+    const std::vector<int32_t> b = {1, 1, 1, 2, 3};
+    EXPECT_EQ(Lines(tags, folder + L"\\SUB\\B.c"), b);
+    std::wstring upper = folder;
+    CharUpperW(upper.data());
+    EXPECT_EQ(Lines(tags, upper + L"\\sub\\b.c"), b);
+    EXPECT_TRUE(Lines(tags, folder + L"\\b.c").empty());
+    EXPECT_TRUE(Lines(tags, folder + L"x\\a.cpp").empty());
+    // What the caller had is sorted in with the rest.
+    std::vector<int32_t> mixed = {8};
+    EXPECT_EQ(tags.GetFileLines(folder + L"\\sub\\b.c", mixed), 6);
+    EXPECT_EQ(mixed, (std::vector<int32_t>{1, 1, 1, 2, 3, 8}));
+}
+
+TEST(CQVTags, RefusesMissingAndOversizedFiles)
+{
+    ScratchFolder dir;
+    const std::wstring folder = Folder(dir);
+    CQVTags tags;
+    EXPECT_FALSE(tags.Load(folder));
+    WriteTags(folder, kRealTags);
+    EXPECT_FALSE(tags.Load(folder, sizeof kRealTags / 2));
+    EXPECT_EQ(tags.GetCount(), 0u);
+    EXPECT_TRUE(tags.Load(folder, sizeof kRealTags));
+    EXPECT_EQ(tags.GetCount(), 12u);
+    // A file that is all pseudo-tags loads as tags without items.
+    WriteTags(folder, "!_TAG_FILE_FORMAT\t2\t//\r\n");
+    EXPECT_TRUE(tags.Load(folder));
+    EXPECT_EQ(tags.GetCount(), 0u);
+}
+
+TEST(CQVTagsManager, NearestFileWinsAndFollowsChanges)
+{
+    ScratchFolder dir;
+    const std::wstring top = Folder(dir);
+    const std::wstring sub = top + L"\\sub";
+    ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+    const std::wstring doc = sub + L"\\b.c";
+    CQVTagsManager* manager = CQVTagsManager::GetInstance();
+    std::vector<int32_t> lines;
+    EXPECT_FALSE(manager->GetFileLines(doc, lines));
+
+    WriteTags(top, kRealTags, 1);
+    ASSERT_TRUE(manager->GetFileLines(doc, lines));
+    EXPECT_EQ(lines, (std::vector<int32_t>{1, 1, 1, 2, 3}));
+    WriteTags(sub, "near\tb.c\t42;\"\tf\r\n", 1);
+    const std::shared_ptr<const CQVTags> nearest = manager->GetTags(doc);
+    ASSERT_TRUE(nearest);
+    EXPECT_EQ(nearest->GetFolder(), sub);
+    EXPECT_EQ(Lines(*nearest, doc), std::vector<int32_t>{42});
+    // The same file unchanged: the same object.
+    EXPECT_EQ(manager->GetTags(doc), nearest);
+
+    // Rewritten: read again; the copy a reader still holds stays as it was.
+    WriteTags(sub, "near\tb.c\t43;\"\tf\r\n", 2);
+    const std::shared_ptr<const CQVTags> again = manager->GetTags(doc);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Lines(*again, doc), std::vector<int32_t>{43});
+    EXPECT_EQ(Lines(*nearest, doc), std::vector<int32_t>{42});
+
+    // Gone: the next folder up answers, then nobody.
+    ASSERT_TRUE(DeleteFileW((sub + L"\\tags").c_str()));
+    lines.clear();
+    ASSERT_TRUE(manager->GetFileLines(doc, lines));
+    EXPECT_EQ(lines, (std::vector<int32_t>{1, 1, 1, 2, 3}));
+    ASSERT_TRUE(DeleteFileW((top + L"\\tags").c_str()));
+    EXPECT_EQ(manager->GetTags(doc), nullptr);
+}
+
+// Outline builders read while another thread's request reloads the file: every answer is one of
+// the file's versions, and nothing read is freed under a reader.
+TEST(CQVTagsManager, ReadersAndReloadsOnSeveralThreads)
+{
+    ScratchFolder dir;
+    const std::wstring folder = Folder(dir);
+    const std::wstring doc = folder + L"\\a.cpp";
+    WriteTags(folder, kRealTags, 1);
+    CQVTagsManager* manager = CQVTagsManager::GetInstance();
+    const std::vector<int32_t> first = {1, 2, 4, 5, 7, 9, 10}, second = {3};
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0}, reads{0};
+    auto reader = [&] {
+        while (!done) {
+            std::vector<int32_t> lines;
+            if (manager->GetFileLines(doc, lines) && lines != first && lines != second)
+                ++wrong;
+            ++reads;
+        }
+    };
+    std::thread a(reader), b(reader);
+    for (int round = 0; round < 40; ++round) {
+        // Written beside and moved in, as ctags's file appears whole to a reader.
+        const std::string bytes = round % 2 ? std::string(kRealTags) : "only\ta.cpp\t3;\"\tf\r\n";
+        ASSERT_TRUE(WriteFileBytes(folder + L"\\tags.new", bytes.data(), bytes.size()));
+        // A reader may hold the old file open for a moment.
+        bool moved = false;
+        for (int tries = 0; tries < 2000 && !moved; ++tries) {
+            moved = MoveFileExW((folder + L"\\tags.new").c_str(), (folder + L"\\tags").c_str(),
+                                MOVEFILE_REPLACE_EXISTING) != FALSE;
+            if (!moved)
+                Sleep(1);
+        }
+        ASSERT_TRUE(moved);
+        SYSTEMTIME st{2024, 5, 0, 1, 11, static_cast<WORD>(round), 0, 0};
+        FILETIME ft;
+        SystemTimeToFileTime(&st, &ft);
+        HANDLE file = CreateFileW((folder + L"\\tags").c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            SetFileTime(file, nullptr, nullptr, &ft);
+            CloseHandle(file);
+        }
+        manager->GetTags(doc);
+    }
+    done = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(reads.load(), 0);
+}
+
+// Mutated copies of a real tag file (bytes flipped, runs cut, pieces put in: huge numbers, NUL
+// bytes, byte order marks, lines longer than the reader's line buffer) load without harm.
+TEST(CQVTagsFuzz, MutatedRealFilesLoadSafely)
+{
+    ScratchFolder dir;
+    const std::wstring folder = Folder(dir);
+    unsigned seed = 20261215;
+    auto pick = [&seed](size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<size_t>((seed >> 16) % n);
+    };
+    const std::string pieces[] = {"\t", "\r\n", "\n", "\r", "!", ";\"", "99999999999", "-5", std::string(1, '\0'),
+                                  "\xFF\xFE", "\xEF\xBB\xBF", "\xE6\x97\xA5", "\x82\xA0", "class:", "..\\",
+                                  std::string(110000, 'w')};
+    const DWORD start = GetTickCount();
+    for (int round = 0; round < 400 && GetTickCount() - start < 20000; ++round) {
+        SCOPED_TRACE(round);
+        std::string bytes = kRealTags;
+        for (size_t edits = 1 + pick(6); edits-- > 0 && !bytes.empty();) {
+            const size_t at = pick(bytes.size());
+            switch (pick(4)) {
+            case 0: bytes[at] = static_cast<char>(bytes[at] ^ (1 << pick(8))); break;
+            case 1: bytes.erase(at, pick(60)); break;
+            case 2: bytes.insert(at, pieces[pick(std::size(pieces))]); break;
+            default: bytes.insert(at, bytes.substr(at, pick(200))); break;
+            }
+        }
+        WriteTags(folder, bytes);
+        CQVTags tags;
+        ASSERT_TRUE(tags.Load(folder));
+        // Never more items than lines, long lines aside.
+        EXPECT_LE(tags.GetCount(), bytes.size() / 2 + 1);
+        std::vector<int32_t> lines;
+        const int32_t count = tags.GetFileLines(folder + L"\\a.cpp", lines);
+        EXPECT_EQ(static_cast<size_t>(count), lines.size());
+        EXPECT_LE(lines.size(), tags.GetCount());
+        EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+        EXPECT_TRUE(std::all_of(lines.begin(), lines.end(), [](int32_t n) { return n >= 0; }));
+        for (size_t i = 0; i < tags.GetCount(); ++i) {
+            tags.GetItem(i).GetFilePath();
+            EXPECT_GE(tags.GetItem(i).GetLineNumber(), 0);
+        }
+    }
+}

@@ -1,0 +1,71 @@
+// The checkpoints of the paint's walk along long lines and what they depend on.
+#include "view/CQVPaintMarks.h"
+
+#include <algorithm>
+
+#include "settings/CQVFormat.h"
+#include "settings/CQVKeyword.h"
+#include "settings/CQVKeywordTable.h"
+#include "settings/CQVParserData.h"
+
+namespace {
+
+int32_t LongestMarker(const CQVKeyword* list)
+{
+    int32_t longest = 0;
+    for (int32_t i = 0; list && i < list->GetCount(); ++i)
+        longest = std::max(longest, list->GetItem(i)->GetLength());
+    return longest;
+}
+
+int32_t LongestKeyword(const CQVKeywordTable* table)
+{
+    int32_t longest = 0;
+    for (int b = 0; table && b < CQVKeywordTable::kBucketCount; ++b) {
+        const CQVKeywordSort* bucket = table->GetBucketAt(b);
+        for (int32_t i = 0; bucket && i < bucket->GetCount(); ++i)
+            longest = std::max(longest, bucket->GetItem(i)->GetLength());
+    }
+    return longest;
+}
+
+}  // namespace
+
+void CQVPaintMarks::Use(const Key& key, const CQVFormat& format)
+{
+    if (m_keyed && key == m_key)
+        return;
+    m_marks.Clear();
+    m_key = key;
+    m_keyed = true;
+    // A keyword is matched by reading one character past it (it must end a word), a comment
+    // marker changes the attributes of the characters it starts with, a highlight hit begun
+    // before a checkpoint may end after it; a URL prefix is read whole before it is refused.
+    int32_t longest = 8;
+    if (const CQVParserData* parser = format.GetParser()) {
+        for (int g = 0; g < CQVParserData::kGroupCount; ++g)
+            longest = std::max(longest, LongestKeyword(parser->GetKeywordGroup(g)));
+        longest = std::max({longest, LongestMarker(parser->GetLineComments()),
+                            LongestMarker(parser->GetBlockCommentStarts()), LongestMarker(parser->GetBlockCommentEnds())});
+    }
+    if (!key.highlight.empty())
+        longest = key.highlightRegexp ? INT_MAX / 4 : std::max(longest, static_cast<int32_t>(key.highlight.size()));
+    m_lookAhead = longest + 2;
+}
+
+void CQVPaintMarks::Clear()
+{
+    m_marks.Clear();
+    m_keyed = false;
+}
+
+std::vector<CQVPaintMarks::Mark>* CQVPaintMarks::Get(const CQVLine* line, uint64_t context,
+                                                     const CQVLineChangeLog& log)
+{
+    // Letter spacing below zero would let the pen move left, and separated values jump to
+    // column starts: both are painted from the line's start.
+    if (!m_keyed || !line || line->GetLength() < static_cast<uint32_t>(kMarkedLength) || m_key.charGap < 0 ||
+        m_key.separated)
+        return nullptr;
+    return &m_marks.Get(line, log, context).marks;
+}

@@ -89,7 +89,7 @@ TEST(CommandLineTest, ReportsTheSwitchesItDoesNotKnow)
         {L"-nomultipleboot /NoMultipleBootX -g:long", {L"-nomultipleboot", L"/NoMultipleBootX", L"-g:long"}, 0},
         {L"\"/tmp/my notes.txt\" -", {L"/tmp/my notes.txt", L"-"}, 0},
         // What follows a folder search is not read, so it is not reported either.
-        {L"-G C:\src x.txt -z", {}, 1},
+        {L"-G C:\\src x.txt -z", {}, 1},
     };
     for (const auto& c : cases) {
         std::vector<QV_COMMAND_LINE_ITEM> items;

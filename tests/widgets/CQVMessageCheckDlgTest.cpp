@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Script {
+struct CheckDlgScript {
     bool tick = false;
     bool escapeFirst = false;  // Esc is sent before the button
     int button = 0;            // pressed; 0 presses the default button with Enter
@@ -20,7 +20,7 @@ struct Script {
     bool stayedOpen = false;
     bool buttonsBelowText = false;
 };
-Script* g_script = nullptr;
+CheckDlgScript* g_checkDlgScript = nullptr;
 const wchar_t kCaption[] = L"質問のテスト";
 
 RECT ClientRectOf(HWND dialog, int id)
@@ -31,13 +31,13 @@ RECT ClientRectOf(HWND dialog, int id)
     return r;
 }
 
-void CALLBACK Drive(HWND, UINT, UINT_PTR timer, DWORD)
+void CALLBACK DriveCheckDlg(HWND, UINT, UINT_PTR timer, DWORD)
 {
     HWND dialog = FindWindowW(L"#32770", kCaption);
     if (!dialog || !IsWindowVisible(dialog))
         return;
     KillTimer(nullptr, timer);
-    Script& s = *g_script;
+    CheckDlgScript& s = *g_checkDlgScript;
     wchar_t text[1024];
     GetWindowTextW(dialog, text, 1024);
     s.caption = text;
@@ -65,10 +65,10 @@ void CALLBACK Drive(HWND, UINT, UINT_PTR timer, DWORD)
         PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
 }
 
-INT_PTR RunDialog(CQVMessageCheckDlg& dialog, Script& script)
+INT_PTR RunDialog(CQVMessageCheckDlg& dialog, CheckDlgScript& script)
 {
-    g_script = &script;
-    UINT_PTR timer = SetTimer(nullptr, 0, 50, &Drive);
+    g_checkDlgScript = &script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, &DriveCheckDlg);
     UINT_PTR guard = SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR, DWORD) {
         // A stuck test ends.
         PostMessageW(FindWindowW(L"#32770", kCaption), WM_COMMAND, IDC_QV_MESSAGE_SECOND, 0);
@@ -85,7 +85,7 @@ TEST(CQVMessageCheckDlgTest, AnswersAndTheBoxComeBack)
         const char* what;
         UINT buttons;
         int defaultButton;
-        Script script;
+        CheckDlgScript script;
         INT_PTR result;
         int check;
     } cases[] = {
@@ -100,7 +100,7 @@ TEST(CQVMessageCheckDlgTest, AnswersAndTheBoxComeBack)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Script script = c.script;
+        CheckDlgScript script = c.script;
         CQVMessageCheckDlg dialog;
         dialog.m_caption = kCaption;
         dialog.m_message = L"一行目\n二行目";
@@ -131,7 +131,7 @@ TEST(CQVMessageCheckDlgTest, ALongMessagePushesTheBoxAndButtonsDown)
     std::wstring message = L"\"C:\\とても\\長い\\フォルダの\\名前\\が\\続く\\場所\\にある\\ファイル.txt\"";
     for (int i = 0; i < 12; ++i)
         message += L"\n" + std::to_wstring(i) + L" 行目の説明";
-    Script script{false, false, IDC_QV_MESSAGE_SECOND};
+    CheckDlgScript script{false, false, IDC_QV_MESSAGE_SECOND};
     CQVMessageCheckDlg dialog;
     dialog.m_caption = kCaption;
     dialog.m_message = message;

@@ -209,7 +209,7 @@ bool MakeSymbolicLink(const std::wstring& link, const std::wstring& target, bool
 // cannot make a kind of link, that case is reported as not made.
 TEST_F(ElevatedMoveTest, LinksInTheTempFolderAreRefused)
 {
-    const std::wstring target = folder / L"target\t.txt";
+    const std::wstring target = folder / L"target\\t.txt";
     const std::wstring victims = folder / L"victims";
     ASSERT_TRUE(CreateDirectoryW(victims.c_str(), nullptr));
     const struct {

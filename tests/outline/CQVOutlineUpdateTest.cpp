@@ -84,7 +84,8 @@ TEST(CQVOutlineUpdate, RulesEditsTellWhatChanged)
         {"a heading changes its level", 0, kHeadings, 0, two, Put(1, 0, L"#"), "updated", "0(1*)"},
         {"Enter after a heading", 0, kHeadings, 0, two, Put(0, 3, L"\n"), "", "0 2"},
         {"Enter inside a heading", 0, kHeadings, 0, two, Put(0, 2, L"\n"), "changed:0", "0 2"},
-        {"Enter before a heading", 0, kHeadings, 0, two, Put(1, 0, L"\n"), "changed:1", "0 2"},
+        // A line end typed at a line's start puts a new line above it: the heading only moves.
+        {"Enter before a heading", 0, kHeadings, 0, two, Put(1, 0, L"\n"), "", "0 2"},
         {"lines pasted between headings", 0, kHeadings, 0, two, Put(0, 3, L"\nfoo\nbar"), "", "0 3"},
         {"lines deleted between headings", 0, kHeadings, 0, L"# A\nx\ny\n# B", Cut(1, 0, 3, 0), "changed:1", "0 1"},
         {"a comment that runs on", 0, kHeadings, 0x40, L"# A\nx\n# B", Put(1, 0, L"/*"), "updated", "0"},
@@ -142,7 +143,7 @@ TEST(CQVOutlineUpdate, TagItemsFollowTheirLines)
     const UpdateCase cases[] = {
         {"typing in a tagged line", 3, {}, 0, text, Put(2, 1, L"x"), "changed:1 changed:2", "0 2 2 4"},
         {"Enter after a tagged line", 3, {}, 0, text, Put(0, 2, L"\n"), "", "0 3 3 5"},
-        {"Enter before a tagged line", 3, {}, 0, text, Put(2, 0, L"\n"), "changed:1 changed:2", "0 3 3 5"},
+        {"Enter before a tagged line", 3, {}, 0, text, Put(2, 0, L"\n"), "", "0 3 3 5"},
         {"tagged lines deleted", 3, {}, 0, text, Cut(1, 0, 3, 0), "removed:2 removed:1", "0 2"},
         {"two lines joined", 3, {}, 0, text, Cut(0, 2, 1, 0), "changed:0", "0 1 1 3"},
     };

@@ -72,8 +72,9 @@ TEST(FindText, PlainForward)
     for (const Case& c : cases) {
         const Found f = Forward(c.text, c.start, c.pattern, c.matchCase, c.wholeWord, 0);
         EXPECT_EQ(f.pos, c.expected) << "'" << testing::PrintToString(std::wstring(c.text)) << "' " << c.start;
-        if (f.pos != N)
+        if (f.pos != N) {
             EXPECT_EQ(f.length, std::wcslen(c.pattern));
+        }
     }
 }
 

@@ -112,8 +112,9 @@ TEST(CQVMessageCheckDlgTest, AnswersAndTheBoxComeBack)
         EXPECT_EQ(script.message, L"一行目\n二行目");
         EXPECT_EQ(script.defaultId, c.defaultButton);
         EXPECT_EQ(script.focusId, c.defaultButton);
-        if (c.script.escapeFirst)
+        if (c.script.escapeFirst) {
             EXPECT_TRUE(script.stayedOpen);
+        }
     }
 }
 

@@ -379,17 +379,25 @@ TEST(CQVCursorFind, EscapeDuringALongReplaceAll)
     });
     // A reader on another thread, as the painter and the highlight worker read while edits run.
     std::atomic<bool> done{false};
+    std::atomic<bool> reading{false};
     size_t seen = 0;
     std::thread reader([&] {
         while (!done.load()) {
-            CSingleLock lock(f.layout.document.GetLock());
-            for (int32_t i = 0; i < f.layout.document.GetLineCount(); i += 97)
-                seen += f.layout.document.GetLineText(i)[0];
+            {
+                CSingleLock lock(f.layout.document.GetLock());
+                for (int32_t i = 0; i < f.layout.document.GetLineCount(); i += 97)
+                    seen += f.layout.document.GetLineText(i)[0];
+            }
+            reading = true;
         }
     });
     CQVFindCondition condition = Condition(L"abc", "");
     QV_REPLACE_REQUEST request;
     request.text = L"Y";
+    // The replacement starts once the reader has read: on a busy machine it may otherwise not
+    // have run at all before the replacement ends.
+    while (!reading.load())
+        Sleep(0);
     started = true;
     f.cursor.ReplaceAll(condition, request);
     presser.join();

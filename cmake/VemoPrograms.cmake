@@ -8,30 +8,16 @@ file(GLOB_RECURSE VEMO_RESOURCE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res
      ${CMAKE_SOURCE_DIR}/resources/*.h)
 set_source_files_properties(${VEMO_RC} ${HELPER_RC} ${SHELLEXT_RC} PROPERTIES OBJECT_DEPENDS "${VEMO_RESOURCE_INPUTS}")
 
-# The programs go out without debug information: Wine reads all of it into memory at every start.
-# It is kept beside each program in "<file>.debug" (named in the program's debug link, which
-# debuggers follow), so that the addresses of a crash report can still be read back to lines.
-# The split does not care how much debug information the compile flags asked for.
-function(vemo_split_debug_info target)
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
-    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug
-            $<TARGET_FILE:${target}>
-    VERBATIM)
-endfunction()
-
 if(NOT VEMO_SHELLEXT_ONLY)
   add_executable(Vemo WIN32 ${CMAKE_SOURCE_DIR}/frame/VemoEntry.cpp ${VEMO_RC})
   target_link_options(Vemo PRIVATE -municode)
   vemo_use_pch(Vemo)
   vemo_link_all(Vemo)
-  vemo_split_debug_info(Vemo)
 
   add_executable(VemoHelper WIN32 ${CMAKE_SOURCE_DIR}/helper/HelperEntry.cpp ${HELPER_RC})
   target_link_options(VemoHelper PRIVATE -municode)
   vemo_use_pch(VemoHelper)
   vemo_link_all(VemoHelper)
-  vemo_split_debug_info(VemoHelper)
 endif()
 
 add_library(VemoShellExt SHARED ${CMAKE_SOURCE_DIR}/shellext/ShellExtEntry.cpp
@@ -46,4 +32,3 @@ else()
 endif()
 vemo_use_pch(VemoShellExt)
 vemo_link_all(VemoShellExt)
-vemo_split_debug_info(VemoShellExt)

@@ -253,12 +253,12 @@ public:
     // search commands.
     virtual LRESULT OnCopyDataFindInFolder(const std::wstring& folder);
 
-    // The first frame of the program is shown through these two, in this order: while still hidden
-    // it opens what the start-up mode asks for (a new document with Ctrl held, the last open files
-    // after an update); then the panes come back as they were left and the frame shows at its
-    // saved placement (when the options keep it), else with the show command.
-    virtual void RunStartupAction(bool restartedByUpdate);
+    // The first frame of the program is shown through these two, in this order: the panes come back
+    // as they were left and the frame at its saved placement (when the options keep it), else with
+    // the show command; then it opens what the start-up mode asks for (a new document with Ctrl
+    // held, the last open files after an update).
     virtual void RestorePlacement(int showCommand);
+    virtual void RunStartupAction(bool restartedByUpdate);
 
     // Another process forbids writing the document's file: a warning box over the frame.
     LRESULT OnLockWarning(const CQVDocument* document);

@@ -10,7 +10,6 @@
 #include "frame/CChildFrame.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
-#include "platform/RedrawHold.h"
 #include "resources/MainFrameIds.h"
 #include "settings/CQVFormatManager.h"
 #include "settings/CQVSettings.h"
@@ -160,7 +159,6 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
         document->SetUntitledName(path);
         document->ChooseFormat(std::wstring());
     }
-    RedrawHold hold(m_hWndMDIClient);
     if (!CreateChildWindow(child, path)) {
         delete child;
         delete document;
@@ -178,9 +176,6 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
     return true;
 }
 
-// Callers hold the document area's drawing (RedrawHold) from here until the window shows its
-// content: making a window restores a maximised one for a moment, a new window starts small
-// before it is maximised, and its view is empty until laid out. None of that may reach the screen.
 bool CMainFrame::CreateChildWindow(CChildFrame* child, const std::wstring& title)
 {
     const bool firstTab = GetActiveChild() == nullptr;

@@ -15,7 +15,6 @@
 #include "frame/CMainFrame.h"
 #include "frame/CMultiMdiThreadManager.h"
 #include "frame/CQVMainFrameList.h"
-#include "platform/RedrawHold.h"
 #include "platform/WideFormat.h"
 #include "platform/Window.h"
 #include "resources/MainFrameIds.h"
@@ -353,7 +352,6 @@ bool CMainFrame::NewWindow(HWND source)
     child->SetTabAddPosition(2);
     child->AttachDocument(document);
     const std::wstring title = document->GetPathName().empty() ? document->GetUntitledName() : document->GetPathName();
-    RedrawHold hold(m_hWndMDIClient);
     if (!CreateChildWindow(child, title)) {
         delete child;
         return false;
@@ -380,7 +378,6 @@ bool CMainFrame::AddDocumentWindow(CQVDocument* document)
     }
     CChildFrame* child = new CChildFrame;
     child->AttachDocument(document);
-    RedrawHold hold(m_hWndMDIClient);
     if (!CreateChildWindow(child, title)) {
         delete child;
         return false;

@@ -235,12 +235,10 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     bool ignored = false;
     std::vector<std::wstring> unknownSwitches;
     ParseCommandLine(info.commandLine.c_str(), items, ignored, &unknownSwitches);
-    // The frame is shown once what it starts with is in it: its first picture is its final layout,
-    // not an empty frame or a document window on its way to its place.
+    frame.RestorePlacement(info.showCommand);
     if (!(itemsCancelStartupAction && !items.empty()))
         frame.RunStartupAction(restartedByUpdate);
     SendCommandLineItems(items, frame.m_hWnd, 0, GetStartFolder());
-    frame.RestorePlacement(info.showCommand);
     const std::wstring warning = UnknownSwitchesMessage(unknownSwitches);
     if (!warning.empty())
         frame.ShowMessageBox(warning, MB_OK | MB_ICONWARNING);

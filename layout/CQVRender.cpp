@@ -17,23 +17,14 @@ void CQVRender::Resize(int cx, int cy) { m_size = SIZE{cx, cy}; }
 
 void CQVRender::SetOrigin(int x, int y) { m_origin = POINT{x, y}; }
 
-void CQVRender::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
+void CQVRender::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC)
 {
     m_pArea = area;
     m_pFormat = format;
-    m_shown = kEverything;
-    if (m_size.cx > 0 && m_size.cy > 0)
-        m_shown = RECT{0, 0, m_size.cx, m_size.cy};
-    RECT box{};
-    const int kind = dc ? GetClipBox(dc, &box) : ERROR;
-    const bool clipped = kind == SIMPLEREGION || kind == COMPLEXREGION;
-    if (kind == NULLREGION || (clipped && !IntersectRect(&m_shown, &m_shown, &box)))
-        m_shown = RECT{0, 0, 0, 0};
 }
 
 void CQVRender::EndDraw()
 {
-    m_shown = kEverything;
     // Through the slots, so a back end re-applies its device clip and origin as well.
     while (!m_clips.empty())
         PushClip(nullptr);

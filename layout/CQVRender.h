@@ -3,7 +3,6 @@
 #pragma once
 #include <windows.h>
 
-#include <climits>
 #include <initializer_list>
 #include <vector>
 
@@ -41,22 +40,9 @@ public:
     // The character cell of the area's plain font: width and height in pixels.
     virtual SIZE GetCharCellSize(CQVDocumentArea* area) = 0;
 
-    // Also takes the part of the target the paint will show: the clip box of dc, or the whole
-    // target without a dc or a clip.
     virtual void BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc);
     // Pops what is still on the clip stack, puts the origin back to (0, 0) and forgets the format.
     virtual void EndDraw();
-    // Whether a paint will show anything of the device rows top..bottom (device coordinates, the
-    // origin not applied): drawing that lies wholly outside may be skipped. Everything is shown
-    // outside a paint.
-    bool ShowsRows(int top, int bottom) const { return top < m_shown.bottom && bottom > m_shown.top; }
-    // The same for a rectangle (device coordinates).
-    bool Shows(const RECT& r) const
-    {
-        return r.left < m_shown.right && r.right > m_shown.left && ShowsRows(r.top, r.bottom);
-    }
-    // The part of the target the paint shows, in device coordinates.
-    const RECT& GetShownBox() const { return m_shown; }
     virtual void SetAntialias(bool on);
 
     // Advance in pixels of the character at text; left is the number of units readable from
@@ -116,6 +102,4 @@ private:
     CQVDocumentArea* m_pArea = nullptr;
     RECT m_clip{0, 0, 0, 0};
     std::vector<RECT> m_clips;  // oldest first
-    static constexpr RECT kEverything{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
-    RECT m_shown = kEverything;
 };

@@ -184,25 +184,11 @@ void CQVCanvas::Draw(bool textLayer)
     if (!m_pRender)
         return;
     CQVRender& render = *m_pRender;
-    // Only what the paint shows is drawn: a key typed draws one row again, not the window. An
-    // item is taken a cell wider on each side, for glyphs that reach past their advances.
-    const POINT origin = render.GetOrigin();
-    const int reach = std::max(m_pArea ? m_pArea->GetCharWidth() : 0, 1) * 2;
-    auto shows = [&render, origin, reach](const RECT& r) {
-        return render.Shows(RECT{r.left + origin.x - reach, r.top + origin.y, r.right + origin.x + reach,
-                                 r.bottom + origin.y});
-    };
-    auto showsCell = [&shows, reach](int x, int y, int height) {
-        return shows(RECT{x, y, x + reach, y + height});
-    };
     render.SelectFont(0);
     if (!textLayer) {
         for (GapBufferObj<Rect>* rects : {&m_rects, &m_backRects}) {
-            for (uint32_t i = 0; i < rects->GetSize(); ++i) {
-                const Rect& r = *(*rects)[i];
-                if (shows(r.rect))
-                    render.FillRectangle(&r.rect, r.color, 255);
-            }
+            for (uint32_t i = 0; i < rects->GetSize(); ++i)
+                render.FillRectangle(&(*rects)[i]->rect, (*rects)[i]->color, 255);
         }
         return;
     }
@@ -225,8 +211,7 @@ void CQVCanvas::Draw(bool textLayer)
         color = keyColor;
         for (uint32_t i = 0; i < runs->GetSize(); ++i) {
             const Text& t = *(*runs)[i];
-            if (shows(t.rect))
-                render.DrawString(&t.rect, t.text, t.length, GetCharWidths(t.text, t.length, t.zeroWidthMarks != 0));
+            render.DrawString(&t.rect, t.text, t.length, GetCharWidths(t.text, t.length, t.zeroWidthMarks != 0));
         }
     }
     render.SelectPen(0);
@@ -234,7 +219,7 @@ void CQVCanvas::Draw(bool textLayer)
     for (uint32_t i = 0; i < m_eolMarks.GetSize(); ++i) {
         const Eol& e = *m_eolMarks[i];
         const int shape = e.kind == QV_EOL_CRLF ? 0 : e.kind == QV_EOL_LF ? 1 : e.kind == QV_EOL_CR ? 2 : -1;
-        if (shape >= 0 && showsCell(e.x, e.y, lineHeight))
+        if (shape >= 0)
             render.DrawEolMark(POINT{e.x, e.y}, shape, charWidth, lineHeight);
     }
     render.SetAntialias(false);
@@ -243,22 +228,18 @@ void CQVCanvas::Draw(bool textLayer)
         render.SelectPen(8);
         render.SelectPenColor(TextColor(5));
         for (uint32_t i = 0; i < m_spaceMarks.GetSize(); ++i)
-            if (showsCell(m_spaceMarks[i]->x, m_spaceMarks[i]->y, lineHeight))
-                render.DrawSpaceMark(POINT{m_spaceMarks[i]->x, m_spaceMarks[i]->y}, blank, lineHeight);
+            render.DrawSpaceMark(POINT{m_spaceMarks[i]->x, m_spaceMarks[i]->y}, blank, lineHeight);
     }
     if (m_controlMarks.GetSize()) {
         render.SelectPen(10);
         for (uint32_t i = 0; i < m_controlMarks.GetSize(); ++i)
-            if (showsCell(m_controlMarks[i]->x, m_controlMarks[i]->y, lineHeight))
-                render.DrawControlMark(POINT{m_controlMarks[i]->x, m_controlMarks[i]->y}, charWidth, lineHeight);
+            render.DrawControlMark(POINT{m_controlMarks[i]->x, m_controlMarks[i]->y}, charWidth, lineHeight);
     }
     if (m_wideSpaceMarks.GetSize()) {
         render.SelectPen(9);
         render.SelectPenColor(TextColor(6));
         for (uint32_t i = 0; i < m_wideSpaceMarks.GetSize(); ++i)
-            if (showsCell(m_wideSpaceMarks[i]->x, m_wideSpaceMarks[i]->y, lineHeight))
-                render.DrawWideSpaceMark(POINT{m_wideSpaceMarks[i]->x, m_wideSpaceMarks[i]->y}, 2 * blank,
-                                         lineHeight);
+            render.DrawWideSpaceMark(POINT{m_wideSpaceMarks[i]->x, m_wideSpaceMarks[i]->y}, 2 * blank, lineHeight);
     }
 }
 

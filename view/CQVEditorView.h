@@ -26,7 +26,6 @@
 #include "layout/CQVMarkerRanges.h"
 #include "platform/WindowImpl.h"
 #include "search/CQVFindCondition.h"
-#include "view/CQVCaretPicture.h"
 #include "view/CQVPaintMarks.h"
 #include "view/CQVVScrollBar.h"
 #include "view/IQVViewHost.h"
@@ -720,15 +719,8 @@ protected:
     // Writes a pane of the frame when this view is the frame's active view.
     void SetPaneText(int paneId, const std::wstring& text);
     // Draws the display list and the marks again through a window device context, the caret
-    // hidden meanwhile: where the caret's marks were and are now, or everything when they may
-    // reach anywhere (a selection).
+    // hidden meanwhile.
     void ReplayNow();
-    // The device rectangles of the marks that follow the caret: its row, the matching brackets'
-    // lines, its cell on the ruler and the column line. *everywhere is set when they may reach
-    // anywhere (a selection), and then nothing is answered. Under the text lock.
-    std::vector<RECT> GetCaretMarkPlaces(bool* everywhere);
-    // After a paint through a DC: where the caret's marks now show.
-    void NoteCaretMarksPainted(const RECT& shown);
     // A text change on the owner thread: the positions as the view shows them, then the view
     // that the user works in follows it as its own edit, any other view as another's.
     void ApplyTextChange(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
@@ -889,7 +881,6 @@ protected:
     POINT m_bracketFirst{0, 0};   // (index, line)
     POINT m_bracketSecond{0, 0};
     uint32_t m_bracketFlags = 0;  // bit 0: first valid, bit 1: second valid
-    CQVCaretPicture m_caretPicture;
     int32_t m_movingCaret = 0;
     // Between the cursor's notices before and after a caret move.
     bool m_caretMoving = false;

@@ -136,7 +136,7 @@ void CQVEditorView::PaintLineNumbers()
     int y = m_topMargin + m_rulerHeight - m_topSubRow * lineHeight;
     for (int32_t line = m_topLine; line < lineCount && y < clip.bottom; ++line) {
         const int y2 = y + m_pArea->GetLineRows(line) * lineHeight;
-        if (y2 > clip.top && m_pRender->ShowsRows(y, y2)) {
+        if (y2 > clip.top) {
             const bool edited = showEdited && IsLineModified(line);
             if (edited) {
                 const RECT cellRect{clip.left, y, m_textLeft, y2};
@@ -166,7 +166,7 @@ void CQVEditorView::PaintLineNumbers()
 
 void CQVEditorView::PaintRuler()
 {
-    if (m_rulerHeight == 0 || !m_pRender->ShowsRows(0, m_rulerHeight))
+    if (m_rulerHeight == 0)
         return;
     if (m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL) {
         PaintColumnHeader();
@@ -190,13 +190,8 @@ void CQVEditorView::PaintRuler()
     if (cell <= 0)
         return;
     const int leading = m_rulerMetrics.tmInternalLeading;
-    // A caret move draws its cell of the ruler again, not the ruler: columns the paint does not
-    // show are left out (a number reaches three cells to the right of its tick).
-    const RECT shown = m_pRender->GetShownBox();
     for (int c = GetFirstColumn(); m_textLeft + c * cell <= clip.right; ++c) {
         const int x = m_textLeft + c * cell;
-        if (x + origin.x + 4 * cell < shown.left || x + origin.x - cell > shown.right)
-            continue;
         if (c % 5 != 0) {
             m_pRender->DrawLine(x, m_rulerHeight - 4, x, base);
         } else if (c % 10 != 0) {

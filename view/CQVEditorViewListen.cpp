@@ -459,67 +459,11 @@ void CQVEditorView::ReplayNow()
 {
     if (!m_hWnd || !m_paintingEnabled || !m_pCanvas || GetCurrentThreadId() != m_ownerThreadId)
         return;
-    bool everywhere = false, everything = false;
-    std::vector<RECT> places;
-    {
-        TextLock lock(m_pDocument);
-        places = m_caretPicture.Move(GetCaretMarkPlaces(&everywhere), everywhere, &everything);
-    }
-    if (everything)
-        places.assign(1, RECT{0, 0, m_clientWidth, m_clientHeight});
     CaretHidden hidden(*this);
-    for (const RECT& place : places) {
-        if (HDC dc = ::GetDC(m_hWnd)) {
-            IntersectClipRect(dc, place.left, place.top, place.right, place.bottom);
-            Replay(dc);
-            ::ReleaseDC(m_hWnd, dc);
-        }
+    if (HDC dc = ::GetDC(m_hWnd)) {
+        Replay(dc);
+        ::ReleaseDC(m_hWnd, dc);
     }
-}
-
-std::vector<RECT> CQVEditorView::GetCaretMarkPlaces(bool* everywhere)
-{
-    std::vector<RECT> places;
-    *everywhere = m_cursor.HasSelection() || m_cursor.GetSelState() == QV_SELSTATE_BOX;
-    if (*everywhere || !m_pDocument || !m_pArea)
-        return places;
-    const int lineHeight = GetLineHeight();
-    const RECT text{0, m_topMargin + m_rulerHeight, m_clientWidth, m_clientHeight};
-    auto addRows = [&](int32_t line, int32_t subRow, int32_t rows) {
-        if (line < 0 || line >= m_pDocument->GetLineCount())
-            return;
-        const int top = GetLineTop(line);
-        if (top <= INT_MIN / 2 || top >= INT_MAX / 2)
-            return;
-        RECT r{0, top + subRow * lineHeight, m_clientWidth, top + (subRow + rows) * lineHeight};
-        if (IntersectRect(&r, &r, &text))
-            places.push_back(r);
-    };
-    const QV_TEXT_POS& caret = m_cursor.GetCaret();
-    addRows(caret.line, caret.subRow, 1);
-    const POINT pair[] = {m_bracketFirst, m_bracketSecond};
-    for (int i = 0; i < 2; ++i)
-        if (m_bracketFlags & (1u << i))
-            addRows(pair[i].y, 0, pair[i].y >= 0 && pair[i].y < m_pDocument->GetLineCount()
-                                      ? m_pArea->GetLineRows(pair[i].y)
-                                      : 1);
-    // The caret's cell as the paint's origin places it (see SetPaintOrigin).
-    const int cell = GetCellWidth();
-    const int x = m_textLeft + caret.x * cell + m_leftMargin - GetFirstColumn() * cell + 1;
-    if (m_rulerHeight > 0)
-        places.push_back(RECT{x - cell, 0, x + 2 * cell, m_rulerHeight});
-    if (GetFormat() && GetFormat()->IsColorFlagSet(QV_ITEM_CURSOR_COLUMN, 1))
-        places.push_back(RECT{x - 2, m_rulerHeight, x + 3, m_clientHeight});
-    return places;
-}
-
-void CQVEditorView::NoteCaretMarksPainted(const RECT& shown)
-{
-    bool everywhere = false;
-    const std::vector<RECT> places = GetCaretMarkPlaces(&everywhere);
-    const bool covered = shown.left <= 0 && shown.top <= 0 && shown.right >= m_clientWidth &&
-                         shown.bottom >= m_clientHeight;
-    m_caretPicture.Painted(places, everywhere, covered);
 }
 
 void CQVEditorView::OnCaretMoved(const QV_TEXT_POS& position, int32_t unchanged, int32_t before)

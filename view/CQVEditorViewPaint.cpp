@@ -556,12 +556,10 @@ void CQVEditorView::Paint(HDC dc, const RECT* band)
     if (ValidateCanvas())
         band = nullptr;
     m_pRender->BeginDraw(m_pArea, GetFormat(), dc);
-    const RECT shown = m_pRender->GetShownBox();
     m_pPaintBand = band;
     PaintPass(true);
     m_pPaintBand = nullptr;
     m_pRender->EndDraw();
-    NoteCaretMarksPainted(shown);
     if (!band) {
         m_canvasWhole = true;
         m_canvasSerial = m_pDocument->GetTextSerial();
@@ -575,10 +573,8 @@ void CQVEditorView::Replay(HDC dc)
     TextLock lock(m_pDocument);
     const bool layLines = ValidateCanvas();
     m_pRender->BeginDraw(m_pArea, GetFormat(), dc);
-    const RECT shown = m_pRender->GetShownBox();
     PaintPass(layLines);
     m_pRender->EndDraw();
-    NoteCaretMarksPainted(shown);
     if (layLines) {
         m_canvasWhole = true;
         m_canvasSerial = m_pDocument->GetTextSerial();

@@ -148,18 +148,14 @@ void CQVEditorView::ScrollBy(int columns, int rows)
         }
         const int dy = (v.nPos - newV) * GetLineHeight();
         RECT band{0, m_topMargin + m_rulerHeight, m_clientWidth, m_clientHeight};
-        // The pixels that stay on the screen move, and the list and the caret's marks with them:
-        // only the rows that came into view are laid out and drawn.
-        HRGN exposed = ::CreateRectRgn(0, 0, 0, 0);
-        ::ScrollWindowEx(m_hWnd, 0, dy, &band, &band, exposed, nullptr, 0);
+        // The pixels that stay on the screen move; the list moves with them, and only the rows
+        // that came into view are laid out.
+        ::ScrollWindowEx(m_hWnd, 0, dy, &band, &band, nullptr, nullptr, 0);
         ScrollCanvas(dy);
-        m_caretPicture.Scrolled(dy, band);
         m_vScrollBar.SetScrollPos(SB_VERT, newV, true);
-        ::RedrawWindow(m_hWnd, nullptr, exposed ? exposed : nullptr,
+        ::RedrawWindow(m_hWnd, &band, nullptr,
                        RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOERASE | RDW_NOFRAME | RDW_NOCHILDREN |
                            RDW_NOINTERNALPAINT);
-        if (exposed)
-            ::DeleteObject(exposed);
     }
     if (newH != h.nPos) {
         ::InvalidateRect(m_hWnd, nullptr, TRUE);

@@ -1,13 +1,11 @@
-// CQVRenderDW: factories, the DC target, the end of a paint, and the drawing operations.
+// CQVRenderDW: factories, the bitmap target, the end of a paint, and the drawing operations.
 #include "view/CQVRenderDW.h"
 
-#include <climits>
 #include <cwchar>
 
 #include "settings/CQVFormat.h"
 #include "base/CrashReport.h"
 #include "settings/FormatColors.h"
-#include "view/CQVDWFactories.h"
 #include "view/CQVDWriteTextRenderer.h"
 #include "layout/CQVDocumentArea.h"
 #include "platform/ThreadLocal.h"
@@ -22,6 +20,9 @@ D2D1_COLOR_F ColorOf(COLORREF color)
 {
     return D2D1::ColorF(GetRValue(color) / 255.0f, GetGValue(color) / 255.0f, GetBValue(color) / 255.0f, 1.0f);
 }
+
+// Whole hundreds of pixels, at least one hundred: small growth keeps the bitmap.
+LONG RoundUpToHundreds(LONG v) { return std::max<LONG>((v + 99) / 100 * 100, 100); }
 
 bool IsColorSlotDotted(const CQVFormat& format, int slot)
 {
@@ -49,11 +50,12 @@ void CQVRenderDW::SetFaults(uint32_t faults) { t_faults.Set(faults); }
 
 bool CQVRenderDW::EnsureFactories()
 {
-    if (!m_dwrite || !m_d2d) {
-        const QV_DW_FACTORIES& shared = GetDWFactories();
-        m_dwrite = shared.dwrite;
-        m_d2d = shared.d2d;
-    }
+    if (!m_dwrite)
+        DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                            reinterpret_cast<IUnknown**>(m_dwrite.AddressOf()));
+    if (!m_d2d)
+        D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, __uuidof(ID2D1Factory1), nullptr,
+                          reinterpret_cast<void**>(m_d2d.AddressOf()));
     return m_dwrite && m_d2d;
 }
 
@@ -119,23 +121,49 @@ HRESULT CQVRenderDW::ApplyRenderingParams()
     return S_OK;
 }
 
-HRESULT CQVRenderDW::EnsureTarget() { return m_target ? S_OK : CreateTarget(); }
+HRESULT CQVRenderDW::EnsureTarget()
+{
+    const SIZE size = GetSize();
+    const SIZE need{RoundUpToHundreds(size.cx), RoundUpToHundreds(size.cy)};
+    if (m_target && m_bitmapSize.cx == need.cx && m_bitmapSize.cy == need.cy)
+        return S_OK;
+    return CreateTarget();
+}
 
 HRESULT CQVRenderDW::CreateTarget()
 {
     DiscardTarget();
     if (!EnsureFactories())
         return E_FAIL;
+    if (!m_wic) {
+        HRESULT hr = m_wic.CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER);
+        if (FAILED(hr))
+            return hr;
+    }
+    const SIZE size = GetSize();
+    const SIZE need{RoundUpToHundreds(size.cx), RoundUpToHundreds(size.cy)};
+    if (!m_bitmap || m_bitmapSize.cx != need.cx || m_bitmapSize.cy != need.cy) {
+        const bool replaced = m_bitmap;
+        m_bitmap = nullptr;
+        m_bitmapSize = SIZE{0, 0};
+        HRESULT hr = m_wic->CreateBitmap(static_cast<UINT>(need.cx), static_cast<UINT>(need.cy),
+                                         GUID_WICPixelFormat32bppBGR, WICBitmapCacheOnLoad, &m_bitmap);
+        if (FAILED(hr))
+            return hr;
+        m_bitmapSize = need;
+        // A new bitmap is blank: everything the window shows has to be painted into it again.
+        if (replaced && m_hWnd)
+            InvalidateRect(m_hWnd, nullptr, FALSE);
+    }
     if (HasFault(QV_DW_FAULT_TARGET))
         return static_cast<HRESULT>(D2DERR_RECREATE_TARGET);
     // 96 DPI: one DIP is one pixel, so every coordinate is a client pixel.
     const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
         D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f,
         96.0f, D2D1_RENDER_TARGET_USAGE_GDI_COMPATIBLE);
-    HRESULT hr = m_d2d->CreateDCRenderTarget(&properties, &m_dcTarget);
+    HRESULT hr = m_d2d->CreateWicBitmapRenderTarget(m_bitmap, &properties, &m_target);
     if (FAILED(hr))
         return hr;
-    m_target = m_dcTarget.Get();
     m_target.As(m_gdiTarget);
     if (m_renderingParams)
         m_target->SetTextRenderingParams(m_renderingParams);
@@ -143,17 +171,9 @@ HRESULT CQVRenderDW::CreateTarget()
                                        ? D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE
                                        : D2D1_TEXT_ANTIALIAS_MODE_DEFAULT);
     m_target->SetAntialiasMode(m_bAntialias ? D2D1_ANTIALIAS_MODE_PER_PRIMITIVE : D2D1_ANTIALIAS_MODE_ALIASED);
-    ApplyTransform();
-    return S_OK;
-}
-
-void CQVRenderDW::ApplyTransform()
-{
-    if (!m_target)
-        return;
     const POINT origin = GetOrigin();
-    m_target->SetTransform(D2D1::Matrix3x2F::Translation(static_cast<float>(origin.x - m_band.left),
-                                                         static_cast<float>(origin.y - m_band.top)));
+    m_target->SetTransform(D2D1::Matrix3x2F::Translation(static_cast<float>(origin.x), static_cast<float>(origin.y)));
+    return S_OK;
 }
 
 void CQVRenderDW::DiscardTarget()
@@ -164,7 +184,6 @@ void CQVRenderDW::DiscardTarget()
         brush->brush = nullptr;
     m_gdiTarget = nullptr;
     m_target = nullptr;
-    m_dcTarget = nullptr;
     m_bClipPushed = false;
     m_bDrawing = false;
 }
@@ -176,6 +195,7 @@ void CQVRenderDW::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
     if (area != GetArea())
         m_measure = nullptr;
     CQVRender::BeginDraw(area, format, dc);
+    m_paintDC = dc;
     m_usedHeights.clear();
     // The first font of every paint is selected afresh, so its height counts as used.
     m_style = -1;
@@ -184,21 +204,6 @@ void CQVRenderDW::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
     m_underline = m_bold = m_italic = false;
     if (FAILED(EnsureTarget()))
         return;
-    // The band the paint shows: the target's size, cut to the device's clip box.
-    RECT band = GetShownBox();
-    if (!dc) {
-        const RECT whole{0, 0, GetSize().cx, GetSize().cy};
-        IntersectRect(&band, &band, &whole);
-    } else if (band.left <= INT_MIN / 2) {
-        band = RECT{0, 0, 0, 0};  // neither a size nor a clip box says how much to draw
-    }
-    if (IsRectEmpty(&band))
-        return;
-    HDC device = dc ? dc : m_ownDevice.Get(SIZE{band.right, band.bottom});
-    if (!device || FAILED(m_dcTarget->BindDC(device, &band)))
-        return;
-    m_band = band;
-    ApplyTransform();
     m_target->BeginDraw();
     m_bDrawing = true;
 }
@@ -212,7 +217,6 @@ void CQVRenderDW::EndDraw()
             m_target->PopAxisAlignedClip();
             m_bClipPushed = false;
         }
-        // The DC target copies its band to the device here.
         HRESULT hr = m_target->EndDraw();
         m_bDrawing = false;
         if (HasFault(QV_DW_FAULT_LOST))
@@ -222,55 +226,57 @@ void CQVRenderDW::EndDraw()
             DiscardTarget();
             if (m_hWnd)
                 InvalidateRect(m_hWnd, nullptr, FALSE);
+        } else {
+            CopyToDevice();
         }
     }
     m_bDrawing = false;
-    m_band = RECT{0, 0, 0, 0};
+    m_paintDC = nullptr;
     EvictUnusedHeights();
     CQVRender::EndDraw();
 }
 
-CQVRenderDW::OwnDevice::~OwnDevice()
+void CQVRenderDW::CopyToDevice()
 {
-    if (m_dc) {
-        SelectObject(m_dc, m_old);
-        DeleteDC(m_dc);
-    }
-    if (m_bitmap)
-        DeleteObject(m_bitmap);
-}
-
-HDC CQVRenderDW::OwnDevice::Get(SIZE size)
-{
-    if (m_dc && m_size.cx >= size.cx && m_size.cy >= size.cy)
-        return m_dc;
-    if (!m_dc && !(m_dc = CreateCompatibleDC(nullptr)))
-        return nullptr;
-    if (m_bitmap) {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        m_bitmap = nullptr;
-        m_size = SIZE{0, 0};
-    }
+    if (!m_paintDC || !m_bitmap)
+        return;
+    const SIZE size = GetSize();
+    RECT whole{0, 0, std::min(size.cx, m_bitmapSize.cx), std::min(size.cy, m_bitmapSize.cy)};
+    RECT box{};
+    const int kind = GetClipBox(m_paintDC, &box);
+    if (kind == NULLREGION || kind == ERROR || IsRectEmpty(&box))
+        box = whole;
+    RECT copy{};
+    if (!IntersectRect(&copy, &box, &whole))
+        return;
+    const WICRect source{copy.left, copy.top, copy.right - copy.left, copy.bottom - copy.top};
+    ComPtr<IWICBitmapLock> lock;
+    if (FAILED(m_bitmap->Lock(&source, WICBitmapLockRead, &lock)))
+        return;
+    UINT stride = 0, bytes = 0;
+    BYTE* pixels = nullptr;
+    if (FAILED(lock->GetStride(&stride)) || FAILED(lock->GetDataPointer(&bytes, &pixels)) || !pixels)
+        return;
+    if (stride < static_cast<UINT>(source.Width) * 4 ||
+        static_cast<uint64_t>(bytes) < static_cast<uint64_t>(stride) * static_cast<uint64_t>(source.Height - 1) +
+                                           static_cast<uint64_t>(source.Width) * 4)
+        return;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = std::max<LONG>(size.cx, 1);
-    info.bmiHeader.biHeight = -std::max<LONG>(size.cy, 1);
+    info.bmiHeader.biWidth = static_cast<LONG>(stride / 4);
+    info.bmiHeader.biHeight = -source.Height;  // top-down, as the bitmap lies in memory
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    m_bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!m_bitmap)
-        return nullptr;
-    m_old = SelectObject(m_dc, m_bitmap);
-    m_size = SIZE{info.bmiHeader.biWidth, -info.bmiHeader.biHeight};
-    return m_dc;
+    info.bmiHeader.biCompression = BI_RGB;
+    StretchDIBits(m_paintDC, copy.left, copy.top, source.Width, source.Height, 0, 0, source.Width, source.Height,
+                  pixels, &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 void CQVRenderDW::SetOrigin(int x, int y)
 {
     CQVRender::SetOrigin(x, y);
-    ApplyTransform();
+    if (m_target)
+        m_target->SetTransform(D2D1::Matrix3x2F::Translation(static_cast<float>(x), static_cast<float>(y)));
     ApplyClip();
 }
 
@@ -482,7 +488,7 @@ void CQVRenderDW::InvertRectangle(const RECT* rect)
         return;
     RECT r = *rect;
     const POINT origin = GetOrigin();
-    OffsetRect(&r, origin.x - m_band.left, origin.y - m_band.top);
+    OffsetRect(&r, origin.x, origin.y);
     // The device context of the target is not clipped by the target's clip: take the clip off
     // while GDI draws and give it to GDI instead.
     const bool clipped = m_bClipPushed;
@@ -494,12 +500,12 @@ void CQVRenderDW::InvertRectangle(const RECT* rect)
     if (SUCCEEDED(m_gdiTarget->GetDC(D2D1_DC_INITIALIZE_MODE_COPY, &dc)) && dc) {
         if (clipped) {
             RECT clip = m_appliedClip;
-            OffsetRect(&clip, m_appliedOrigin.x - m_band.left, m_appliedOrigin.y - m_band.top);
+            OffsetRect(&clip, m_appliedOrigin.x, m_appliedOrigin.y);
             IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
         }
         InvertRect(dc, &r);
         RECT update{};
-        const RECT target{0, 0, m_band.right - m_band.left, m_band.bottom - m_band.top};
+        const RECT target{0, 0, size.cx, size.cy};
         IntersectRect(&update, &r, &target);
         m_gdiTarget->ReleaseDC(&update);
     }

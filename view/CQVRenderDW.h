@@ -1,10 +1,10 @@
-// CQVRenderDW: the render target that draws an editor view with Direct2D on the paint's device
-// context and lays text out with DirectWrite on the view's character grid, with per-font-height
-// layout caches.
+// CQVRenderDW: the render target that draws an editor view with Direct2D into a bitmap and lays
+// text out with DirectWrite on the view's character grid, with per-font-height layout caches.
 #pragma once
 #include <windows.h>
 #include <d2d1_1.h>
 #include <dwrite_2.h>
+#include <wincodec.h>
 
 #include <map>
 #include <memory>
@@ -34,14 +34,13 @@ enum : uint32_t {
 };
 
 // Threads: a render object belongs to the UI thread of the frame that owns its view; it is used
-// for measuring and painting there only and has no lock. The fault bits are per thread. The
-// factories are the process's (view/CQVDWFactories.h).
+// for measuring and painting there only and has no lock. The fault bits are per thread.
 //
-// Each paint binds a DC render target to the part of the paint's device context that the paint
-// shows (its clip box): Direct2D draws that band only and copies it to the device at the end of
-// the paint, so a key that repaints one row costs one row, and the object keeps no picture of
-// its own between paints. A DC target draws the same in a child window as in a top-level one;
-// should it be lost all the same, it is made again and the window asked to paint once more.
+// Drawing goes to a bitmap the size of the view (rounded up to hundreds of pixels, so a window
+// that grows a little keeps it); the end of a paint copies the paint's clip box to the paint's
+// device context. A bitmap target draws the same in a child window as in a top-level one, keeps
+// what earlier paints drew outside the current band, and has no device to lose; should the
+// target still be lost, it is made again and the window asked to paint once more.
 class CQVRenderDW : public CQVRender {
 public:
     explicit CQVRenderDW(const QV_DW_PREVIEW_SETTINGS* preview = nullptr);
@@ -55,8 +54,8 @@ public:
     long Attach(HWND window, CQVFormat* format) override;
     SIZE GetCharCellSize(CQVDocumentArea* area) override;
     void SetOrigin(int x, int y) override;
-    // dc receives the paint at EndDraw (its clip box, or everything when it has none); without
-    // one the paint goes to a bitmap of the object's own, which nothing shows.
+    // dc receives the paint at EndDraw (its clip box, or everything when it has none); null
+    // keeps the result in the bitmap only.
     void BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc) override;
     void EndDraw() override;
     void SetAntialias(bool on) override;
@@ -113,32 +112,14 @@ private:
         bool chosen = false;  // a colour was set, even while there is no target to make it on
     };
 
-    // A bitmap selected into a memory DC: where a paint without a device goes.
-    class OwnDevice {
-    public:
-        OwnDevice() = default;
-        ~OwnDevice();
-        OwnDevice(const OwnDevice&) = delete;
-        OwnDevice& operator=(const OwnDevice&) = delete;
-        // The DC with a bitmap of at least the size; null when it cannot be made.
-        HDC Get(SIZE size);
-
-    private:
-        HDC m_dc = nullptr;
-        HBITMAP m_bitmap = nullptr;
-        HGDIOBJ m_old = nullptr;
-        SIZE m_size{0, 0};
-    };
-
     bool EnsureFactories();
-    // Makes the target when missing; false when it cannot.
+    // Makes bitmap and target when missing or too small for the view; false when it cannot.
     HRESULT EnsureTarget();
     HRESULT CreateTarget();
     // Lets go of the target and everything made on it (brushes, gradient stops).
     void DiscardTarget();
     HRESULT ApplyRenderingParams();
-    // The world transform: the origin, less the top left of the band the target is bound to.
-    void ApplyTransform();
+    void CopyToDevice();
     bool IsDrawing() const { return m_bDrawing && m_target; }
 
     // The family DirectWrite knows for a GDI face: the face itself, else the family GDI draws the
@@ -182,12 +163,12 @@ private:
     ComPtr<ID2D1Factory1> m_d2d;
     ComPtr<IDWriteFactory> m_dwrite;
     ComPtr<IDWriteFactory2> m_dwrite2;
+    ComPtr<IWICImagingFactory> m_wic;
     ComPtr<IDWriteRenderingParams> m_renderingParams;
-    ComPtr<ID2D1DCRenderTarget> m_dcTarget;
-    ComPtr<ID2D1RenderTarget> m_target;  // the DC target's drawing interface
+    ComPtr<IWICBitmap> m_bitmap;
+    SIZE m_bitmapSize{0, 0};
+    ComPtr<ID2D1RenderTarget> m_target;
     ComPtr<ID2D1GdiInteropRenderTarget> m_gdiTarget;
-    RECT m_band{0, 0, 0, 0};  // where the target is bound in the paint's device context
-    OwnDevice m_ownDevice;
 
     SolidBrush m_textBrush, m_penBrush, m_fillBrush;
     ComPtr<ID2D1SolidColorBrush> m_layerBrush;
@@ -218,6 +199,7 @@ private:
 
     bool m_bAntialias = true;
     bool m_bDrawing = false;
+    HDC m_paintDC = nullptr;
     bool m_bClipPushed = false;
     RECT m_appliedClip{0, 0, 0, 0};
     POINT m_appliedOrigin{0, 0};

@@ -134,8 +134,7 @@ TEST(CMultiMdiThreadManagerTest, RequestsQueuedTogetherAreAllTakenInOneWakeUp)
     DestroyWindow(requester);
 }
 
-// The frame shows last, so that its first picture holds what it started with.
-TEST(CMultiMdiThreadManagerTest, FirstFrameRunsStartupActionTakesTheItemsThenShows)
+TEST(CMultiMdiThreadManagerTest, FirstFrameRestoresPlacementRunsStartupActionThenTakesTheItems)
 {
     InitTestAppModule();
     wchar_t folder[MAX_PATH] = {};
@@ -152,14 +151,14 @@ TEST(CMultiMdiThreadManagerTest, FirstFrameRunsStartupActionTakesTheItemsThenSho
         bool itemsCancel;
         std::vector<std::wstring> log;
     } cases[] = {
-        {L"no items", L"", true, {L"startup", L"placement 3"}},
-        {L"restarted by an update", L"/RunFromUpdate", true, {L"startup after update", L"placement 3"}},
+        {L"no items", L"", true, {L"placement 3", L"startup"}},
+        {L"restarted by an update", L"/RunFromUpdate", true, {L"placement 3", L"startup after update"}},
         {L"only the exact word means an update", L"/runfromupdate", true,
-         {L"startup", L"placement 3", L"box 48 " + UnknownSwitchesMessage({L"/runfromupdate"})}},
-        {L"an unknown switch is reported once the frame shows", quoted + L" /root/memo.txt", true,
-         {L"open " + file, L"placement 3", L"box 48 " + UnknownSwitchesMessage({L"/root/memo.txt"})}},
-        {L"an item cancels the start-up action", quoted, true, {L"open " + file, L"placement 3"}},
-        {L"unless the option is off", quoted, false, {L"startup", L"open " + file, L"placement 3"}},
+         {L"placement 3", L"startup", L"box 48 " + UnknownSwitchesMessage({L"/runfromupdate"})}},
+        {L"an unknown switch is reported after the items", quoted + L" /root/memo.txt", true,
+         {L"placement 3", L"open " + file, L"box 48 " + UnknownSwitchesMessage({L"/root/memo.txt"})}},
+        {L"an item cancels the start-up action", quoted, true, {L"placement 3", L"open " + file}},
+        {L"unless the option is off", quoted, false, {L"placement 3", L"startup", L"open " + file}},
         {L"a missing file is no item to open but still cancels", L"missing-file.txt", true, {L"placement 3"}},
     };
     for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include "frame/CommandLine.h"
 #include "platform/CommandProbe.h"
 #include "resources/MainFrameIds.h"
+#include "resources/ViewIds.h"
 #include "settings/AccelKeyText.h"
 #include "settings/CQVAccelTable.h"
 #include "settings/CQVSettings.h"
@@ -30,8 +31,9 @@ std::map<HWND, Recorder>& Recorders()
     return recorders;
 }
 
-// The test windows have handlers for the commands from 40000 on, as the command probe learns.
-LRESULT AnswerProbe(WPARAM w) { return LOWORD(w) >= 40000 ? 1 : 0; }
+// The test windows have handlers for the commands from 40000 on, as the command probe learns, and,
+// as a document's view has, for the next bookmark (a built-in two-stroke shortcut's command).
+LRESULT AnswerProbe(WPARAM w) { return LOWORD(w) >= 40000 || LOWORD(w) == ID_EDIT_BOOKMARK_NEXT ? 1 : 0; }
 
 LRESULT CALLBACK ChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {

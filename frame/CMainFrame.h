@@ -18,6 +18,7 @@
 #include "platform/ReBarCtrl.h"
 #include "platform/ToolBarCtrl.h"
 #include "resources/MainFrameIds.h"
+#include "panes/IQVPaneHost.h"
 #include "view/IQVViewHost.h"
 
 class CChildFrame;
@@ -41,7 +42,8 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CIdleHandler,
                    public CMainFramePanes,
                    public CMainFrameTabs,
-                   public IQVViewHost {
+                   public IQVViewHost,
+                   public IQVPaneHost {
 public:
     static WindowClassSpec GetWindowClassSpec();
 
@@ -343,6 +345,10 @@ protected:
     // with its tab strip.
     void UpdateLayout(BOOL resizeBars = TRUE) override;
     HWND GetFrameHandle() const override { return m_hWnd; }
+    IQVPaneHost* GetPaneHost() override { return this; }
+    // What the panes ask: the active document window and its view.
+    HWND GetActiveDocumentWindow() const override { return GetActiveChild(); }
+    CQVEditorView* GetActiveEditorView() const override;
     // Where the pane layout is kept: Vemo.ini in the settings folder.
     std::wstring GetPaneIniPath() const override;
     void RequestNewFrame(const RECT& rect) override;
@@ -450,8 +456,7 @@ protected:
     // First stroke of a two-stroke shortcut, waiting for its second key.
     bool m_bPendingStroke = false;
     bool m_bFileCheckArmed = false;   // timer 2 is set
-    BYTE m_pendingVirt = 0;
-    WORD m_pendingKey = 0;
+    ACCEL m_pendingStroke = {};
 
     // Requests waiting to be opened, one per WM_QV_OPEN_QUEUED.
     CQVOpenQueue m_openQueue;

@@ -14,7 +14,7 @@ namespace helper {
 LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     CenterWindowOverOwner(m_hWnd, GetOwner());
-    SetProgramIcons(m_hWnd);
+    SetHelperIcons(m_hWnd);
     if (MessageLoop* loop = g_appModule.GetMessageLoop())
         loop->AddMessageFilter(this);
     return TRUE;

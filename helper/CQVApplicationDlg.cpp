@@ -44,7 +44,7 @@ CQVApplicationDlg::CQVApplicationDlg(HWND centreOn, QV_INTEGRATION_SETUP setup)
 
 LRESULT CQVApplicationDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
-    SetProgramIcons(m_hWnd);
+    SetHelperIcons(m_hWnd);
     CenterWindowOverOwner(m_hWnd, m_centreOn);
     for (const IntegrationBox& box : kIntegrationBoxes)
         CheckDlgButton(m_hWnd, box.id, IsIntegrated(box.piece, m_setup) ? BST_CHECKED : BST_UNCHECKED);

@@ -70,6 +70,17 @@ int MessageBoxWithResourceCaption(HWND owner, const std::string& text, UINT capt
     return CenteredMessageBox(owner, text.c_str(), LoadResourceString(captionId).c_str(), flags);
 }
 
+void SetHelperIcons(HWND window)
+{
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    auto icon = [instance](int metricX, int metricY) {
+        return reinterpret_cast<LPARAM>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_HELPER), IMAGE_ICON,
+                                                   GetSystemMetrics(metricX), GetSystemMetrics(metricY), LR_SHARED));
+    };
+    SendMessageW(window, WM_SETICON, ICON_BIG, icon(SM_CXICON, SM_CYICON));
+    SendMessageW(window, WM_SETICON, ICON_SMALL, icon(SM_CXSMICON, SM_CYSMICON));
+}
+
 void DrawDialogSeparator(HWND dialog, HDC dc, int buttonId)
 {
     RECT client;
@@ -100,17 +111,6 @@ void PaintDialogSeparator(HWND dialog, int buttonId)
     HDC dc = BeginPaint(dialog, &ps);
     DrawDialogSeparator(dialog, dc, buttonId);
     EndPaint(dialog, &ps);
-}
-
-void SetProgramIcons(HWND dialog)
-{
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    for (const auto& [kind, width, height] : {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON},
-                                              std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {
-        HANDLE icon = LoadImageW(instance, MAKEINTRESOURCEW(IDI_HELPER), IMAGE_ICON, GetSystemMetrics(width),
-                                 GetSystemMetrics(height), LR_SHARED);
-        SendMessageW(dialog, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon));
-    }
 }
 
 }  // namespace helper

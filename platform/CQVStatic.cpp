@@ -1,5 +1,40 @@
 // CQVStatic: the caption bar's painting.
 #include "platform/CQVStatic.h"
+#include "platform/GdiDraw.h"
+#include <string>
+
+void DrawCaptionGradient(HDC dc, const RECT& rect)
+{
+    TRIVERTEX corners[2] = {
+        {rect.left, rect.top, 153 << 8, 198 << 8, 241 << 8, 0},
+        {rect.right + 1, rect.bottom + 1, 50 << 8, 80 << 8, 180 << 8, 0},
+    };
+    GRADIENT_RECT span{0, 1};
+    ::GradientFill(dc, corners, 2, &span, 1, GRADIENT_FILL_RECT_V);
+}
+
+void CQVStatic::PaintCaption(HDC dc, const RECT& client) const
+{
+    HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(49, 106, 197));
+    {
+        GdiSelect selected(dc, pen, true);
+        const POINT frame[5] = {{client.left, client.top}, {client.right, client.top}, {client.right, client.bottom},
+                                {client.left, client.bottom}, {client.left, client.top}};
+        ::Polyline(dc, frame, 5);
+    }
+    RECT inside = client;
+    ::InflateRect(&inside, -1, -1);
+    DrawCaptionGradient(dc, inside);
+    const std::wstring text = GetWindowText();
+    RECT words = inside;
+    words.left += 5;
+    GdiSelect font(dc, GetFont(), false);
+    const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColour = ::SetTextColor(dc, RGB(255, 255, 255));
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &words, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
+    ::SetTextColor(dc, oldColour);
+    ::SetBkMode(dc, oldMode);
+}
 
 bool CQVStatic::SubclassCaption(HWND control)
 {
@@ -14,50 +49,12 @@ bool CQVStatic::SubclassCaption(HWND control)
 
 LRESULT CQVStatic::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    RECT r;
-    ::GetClientRect(m_hWnd, &r);
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(49, 106, 197));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    const POINT frame[] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
-    Polyline(dc, frame, static_cast<int>(std::size(frame)));
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
-    InflateRect(&r, -1, -1);
-    DrawCaptionGradient(dc, r);
-    wchar_t text[256] = {};
-    ::GetWindowTextW(m_hWnd, text, static_cast<int>(std::size(text)));
-    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)));
-    SetTextColor(dc, RGB(255, 255, 255));
-    SetBkMode(dc, TRANSPARENT);
-    r.left += 5;
-    DrawTextW(dc, text, -1, &r, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
-    SelectObject(dc, oldFont);
-    EndPaint(m_hWnd, &ps);
+    PAINTSTRUCT paint;
+    if (HDC dc = ::BeginPaint(m_hWnd, &paint)) {
+        RECT client{};
+        GetClientRect(&client);
+        PaintCaption(dc, client);
+        ::EndPaint(m_hWnd, &paint);
+    }
     return 0;
-}
-
-LRESULT CQVStatic::OnSetText(UINT, WPARAM, LPARAM, BOOL& handled)
-{
-    ::InvalidateRect(m_hWnd, nullptr, TRUE);
-    handled = FALSE;
-    return 0;
-}
-
-void DrawCaptionGradient(HDC dc, const RECT& rect)
-{
-    TRIVERTEX vertices[2] = {};
-    vertices[0].x = rect.left;
-    vertices[0].y = rect.top;
-    vertices[0].Red = 153 << 8;
-    vertices[0].Green = 198 << 8;
-    vertices[0].Blue = 241 << 8;
-    vertices[1].x = rect.right + 1;
-    vertices[1].y = rect.bottom + 1;
-    vertices[1].Red = 50 << 8;
-    vertices[1].Green = 80 << 8;
-    vertices[1].Blue = 180 << 8;
-    GRADIENT_RECT area = {0, 1};
-    GradientFill(dc, vertices, 2, &area, 1, GRADIENT_FILL_RECT_V);
 }

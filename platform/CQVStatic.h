@@ -1,11 +1,15 @@
-// CQVStatic: a section caption made of a dialog's static control, painted as a bar (a blue
-// one-pixel frame, a vertical gradient from light to dark blue, the text in white on one line)
-// and repainted whole whenever its text changes. The owner removes the control's static edge
-// before subclassing it (SubclassCaption does both). Used on the dialog's thread only.
+// CQVStatic: the section-caption static of the option and format dialogs, painted as a blue
+// gradient bar with a frame line and its text in white; and the gradient itself.
 #pragma once
 #include <windows.h>
 #include "platform/WindowImpl.h"
 
+// A vertical gradient over the rectangle including its right column and bottom row: light blue
+// RGB(153,198,241) at the top to dark blue RGB(50,80,180) at the bottom.
+void DrawCaptionGradient(HDC dc, const RECT& rect);
+
+// The owner removes WS_EX_STATICEDGE from the static before subclassing it (SubclassCaption does
+// both). Thread: the UI thread of the owning dialog only.
 class CQVStatic : public WindowImpl<CQVStatic> {
 public:
     VM_BEGIN_MSG_MAP(CQVStatic)
@@ -15,12 +19,15 @@ public:
 
     // Takes the static edge off the control and subclasses it.
     bool SubclassCaption(HWND control);
+    // Paints the caption into a device context whose client rectangle is client.
+    void PaintCaption(HDC dc, const RECT& client) const;
 
 private:
     LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnSetText(UINT, WPARAM, LPARAM, BOOL& handled);
+    LRESULT OnSetText(UINT, WPARAM, LPARAM, BOOL& handled)
+    {
+        Invalidate(TRUE);  // the whole bar, not only the old text's extent
+        handled = FALSE;
+        return 0;
+    }
 };
-
-// The caption's fill: a vertical gradient over the rectangle, its right column and bottom row
-// included, from RGB(153,198,241) at the top to RGB(50,80,180) at the bottom.
-void DrawCaptionGradient(HDC dc, const RECT& rect);

@@ -5,11 +5,11 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <vector>
+#include "platform/CQVStatic.h"
 #include "platform/WindowImpl.h"
 #include "widgets/CQVColorDialog.h"
 #include "widgets/CQVColorListBox.h"
 #include "widgets/CQVSpinCtrl.h"
-#include "widgets/CQVStatic.h"
 
 namespace {
 

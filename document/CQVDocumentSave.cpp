@@ -271,6 +271,7 @@ bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lin
     ReleaseProgramTempFile(aside);
     QV_UNFINISHED_SAVE record;
     record.process = GetCurrentProcessId();
+    record.started = GetProcessStartTime(record.process);
     record.target = path;
     record.copy = aside;
     if (!ReadFileDigest(aside, &record.old) || !WriteUnfinishedSave(record)) {

@@ -56,8 +56,37 @@ bool ReadRecord(const std::wstring& path, const std::wstring& tempFolder, QV_UNF
     save.copy = Field(text, L"Copy");
     save.old.size = Number(Field(text, L"Size"), 10, ok);
     save.old.hash = Number(Field(text, L"Digest"), 16, ok);
+    const std::wstring started = Field(text, L"Started");
+    if (!started.empty())
+        save.started = Number(started, 10, ok);
     return ok && !save.target.empty() && SamePath(GetFileFolder(save.copy), tempFolder) &&
            SamePath(save.copy + kRecordSuffix, path);
+}
+
+uint64_t StartTimeOf(HANDLE process)
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return 0;
+    return (uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// Whether the run that wrote the record may still be writing. A record that names its start
+// only counts a live process that started then: after a restart its id is soon another
+// program's, and one the user cannot even look at (a service) cannot be that run. An older
+// record without its start counts any live process with the id.
+bool IsWriterMaybeGoing(const QV_UNFINISHED_SAVE& save)
+{
+    if (save.started == 0)
+        return IsRunMaybeGoing(save.process);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, save.process);
+    if (!process)
+        return false;
+    DWORD code = 0;
+    const bool going = StartTimeOf(process) == save.started && GetExitCodeProcess(process, &code) &&
+                       code == STILL_ACTIVE;
+    CloseHandle(process);
+    return going;
 }
 
 void Forget(const QV_UNFINISHED_SAVE& save)
@@ -92,12 +121,24 @@ bool ReadFileDigest(const std::wstring& path, QV_FILE_DIGEST* digest)
     }
 }
 
+uint64_t GetProcessStartTime(unsigned long processId)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return 0;
+    const uint64_t started = StartTimeOf(process);
+    CloseHandle(process);
+    return started;
+}
+
 bool WriteUnfinishedSave(const QV_UNFINISHED_SAVE& save)
 {
     const std::string text = WideToUtf8(std::wstring(kRecordTag) + L"\r\nProcess=" + std::to_wstring(save.process) +
                                     L"\r\nTarget=" + save.target + L"\r\nCopy=" + save.copy +
                                     L"\r\nSize=" + std::to_wstring(save.old.size) +
-                                    FormatText(L"\r\nDigest=%016llX\r\n", static_cast<unsigned long long>(save.old.hash)));
+                                    FormatText(L"\r\nDigest=%016llX\r\nStarted=%llu\r\n",
+                                               static_cast<unsigned long long>(save.old.hash),
+                                               static_cast<unsigned long long>(save.started)));
     const std::wstring path = save.copy + kRecordSuffix;
     ScopedFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                       nullptr));
@@ -140,7 +181,7 @@ std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFol
             DeleteFileW(record.c_str());
             continue;
         }
-        if (IsRunMaybeGoing(save.process))
+        if (IsWriterMaybeGoing(save))
             continue;  // another instance is writing it right now
         QV_FILE_DIGEST copy, now;
         if (!ReadFileDigest(save.copy, &copy) || !(copy == save.old)) {

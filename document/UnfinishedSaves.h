@@ -18,9 +18,14 @@ struct QV_FILE_DIGEST {
 // False when the file cannot be read. Throws nothing, also without memory.
 bool ReadFileDigest(const std::wstring& path, QV_FILE_DIGEST* digest);
 
+// When the process with this id started (FILETIME); 0 when it cannot be told. Ids come back:
+// the id and this time together name one run.
+uint64_t GetProcessStartTime(unsigned long processId);
+
 // The record of one unfinished in-place write.
 struct QV_UNFINISHED_SAVE {
     unsigned long process = 0;  // the run that was writing
+    uint64_t started = 0;       // when that run started (FILETIME); 0 in a record that does not say
     std::wstring target;        // the file being written
     std::wstring copy;          // the old text, copied aside in the settings folder's Temp folder
     QV_FILE_DIGEST old;         // what the old text was

@@ -48,9 +48,18 @@ public:
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    // The factory is a static object; the locks it hands out keep the module instead.
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    // The factory is a static object: each reference a client holds keeps the module instead,
+    // so that the library is not unloaded under a factory someone means to use later.
+    STDMETHODIMP_(ULONG) AddRef() override
+    {
+        LockShellExtModule();
+        return 2;
+    }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        UnlockShellExtModule();
+        return 1;
+    }
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override
     {
         if (!out)

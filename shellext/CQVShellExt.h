@@ -46,7 +46,8 @@ private:
 void SetShellExtModule(HMODULE module);
 HMODULE GetShellExtModule();
 
-// Live objects and class-factory locks; the library may be unloaded when there are none.
+// Live objects, references to the class factory and its locks; the library may be unloaded
+// when there are none.
 void LockShellExtModule();
 void UnlockShellExtModule();
 LONG GetShellExtLockCount();

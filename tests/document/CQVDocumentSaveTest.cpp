@@ -8,6 +8,7 @@
 #include "base/TempFiles.h"
 #include "base/Utility.h"
 #include "document/UnfinishedSaves.h"
+#include "platform/WideFormat.h"
 #include "text/CharCode.h"
 #include "text/TextFileW.h"
 #include "tests/document/DocumentFileFixture.h"
@@ -1035,6 +1036,53 @@ TEST_F(DocumentSaveTest, KilledInPlaceWriteIsOfferedBackAtTheNextStart)
                     .empty());
     EXPECT_EQ(ReadBytes(copy), "<missing>");
     EXPECT_EQ(ReadBytes(record), "<missing>");
+}
+
+// After a restart the id of the killed run comes back as the id of some other program (here:
+// this test's own process): the record's start time tells the two apart, so the old text is
+// offered instead of being passed over as long as that other program runs.
+TEST_F(DocumentSaveTest, AnUnfinishedSaveWhoseRunIdCameBackIsStillOffered)
+{
+    const std::wstring settings = folder / L"reused\\";
+    const std::wstring temp = settings + L"Temp";
+    ASSERT_TRUE(CreateDirectoryW(settings.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    const std::wstring path = folder / L"reused.txt", copy = temp + L"\\vmo1.tmp";
+    ASSERT_TRUE(WriteBytes(copy, "original"));
+    QV_FILE_DIGEST old;
+    ASSERT_TRUE(ReadFileDigest(copy, &old));
+    FILETIME created, exited, kernel, user;
+    ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user));
+    const unsigned long long thisRun = (static_cast<unsigned long long>(created.dwHighDateTime) << 32) |
+                                       created.dwLowDateTime;
+    const struct {
+        const char* what;
+        unsigned long long started;
+        bool asked;
+    } cases[] = {
+        {"another run had the id", thisRun - 10000000, true},
+        {"the run is still going", thisRun, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(path, "cut"));
+        ASSERT_TRUE(WriteBytes(copy + L".unfinished",
+                               WideToUtf8(L"VemoUnfinishedSave=1\r\nProcess=" + std::to_wstring(GetCurrentProcessId()) +
+                                          L"\r\nTarget=" + path + L"\r\nCopy=" + copy +
+                                          L"\r\nSize=" + std::to_wstring(old.size) +
+                                          FormatText(L"\r\nDigest=%016llX\r\nStarted=%llu\r\n",
+                                                     static_cast<unsigned long long>(old.hash), c.started))));
+        std::vector<std::wstring> asked;
+        RecoverUnfinishedSaves(
+            settings,
+            [&](const QV_UNFINISHED_SAVE& save) {
+                asked.push_back(save.target);
+                return QV_RECOVERY_CHOICE::Later;
+            },
+            [](const QV_UNFINISHED_SAVE&) {});
+        EXPECT_EQ(asked, c.asked ? std::vector<std::wstring>{path} : std::vector<std::wstring>{});
+        EXPECT_EQ(ReadBytes(copy), "original");
+    }
 }
 
 // A file holding bytes that no save gives back as they were is not changed behind the user's

@@ -358,3 +358,28 @@ TEST(ShellExtServer, VerbsAndCommandStrings)
     EXPECT_EQ(RunProgram(L"regsvr32.exe /u /s \"" + program.Library() + L"\""), 0u);
     CoFreeUnusedLibrariesEx(0, 0);
 }
+
+TEST(ShellExtServer, AHeldClassFactoryKeepsTheLibraryLoaded)
+{
+    // COM may unload a library whose DllCanUnloadNow says yes while a client still holds its
+    // class factory (CoGetClassObject, then CreateInstance later): the factory must count.
+    HMODULE library = LoadLibraryW((GetModuleFolder() + L"VemoShellExt64.dll").c_str());
+    ASSERT_TRUE(library);
+    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
+    auto getClassObject =
+        reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(library, "DllGetClassObject")));
+    auto canUnload = reinterpret_cast<CanUnloadNow>(reinterpret_cast<void*>(GetProcAddress(library, "DllCanUnloadNow")));
+    ASSERT_TRUE(getClassObject && canUnload);
+    ASSERT_EQ(canUnload(), S_OK);
+    IClassFactory* factory = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(getClassObject(CLSID_QVShellExt64, IID_IClassFactory, reinterpret_cast<void**>(&factory)));
+    EXPECT_EQ(canUnload(), S_FALSE);
+    IUnknown* second = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(factory->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&second)));
+    factory->Release();
+    EXPECT_EQ(canUnload(), S_FALSE);
+    second->Release();
+    EXPECT_EQ(canUnload(), S_OK);
+    FreeLibrary(library);
+}

@@ -141,6 +141,16 @@ HWND CMainFrame::GetActiveChild() const
     return reinterpret_cast<HWND>(::SendMessageW(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
 }
 
+CQVEditorView* CMainFrame::GetActiveEditorView() const
+{
+    QV_QUERY_RECORD query;
+    query.kind = QV_QUERY_VIEW;
+    HWND child = GetActiveChild();
+    if (!child || SendQuery(child, query) != 0)
+        return nullptr;
+    return static_cast<CQVEditorView*>(query.pAnswer);
+}
+
 void CMainFrame::CreateBars()
 {
     m_reBar.Create(m_hWnd);

@@ -18,6 +18,7 @@
 #include "platform/ReBarCtrl.h"
 #include "platform/ToolBarCtrl.h"
 #include "resources/MainFrameIds.h"
+#include "panes/IQVPaneHost.h"
 #include "view/CQVMacroManager.h"
 #include "view/IQVViewHost.h"
 
@@ -43,6 +44,7 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CMainFramePanes,
                    public CMainFrameTabs,
                    public IQVViewHost,
+                   public IQVPaneHost,
                    public IQVMacroPlayHost {
 public:
     static WindowClassSpec GetWindowClassSpec();
@@ -375,6 +377,10 @@ protected:
     // with its tab strip.
     void UpdateLayout(BOOL resizeBars = TRUE) override;
     HWND GetFrameHandle() const override { return m_hWnd; }
+    IQVPaneHost* GetPaneHost() override { return this; }
+    // What the panes ask: the active document window and its view.
+    HWND GetActiveDocumentWindow() const override { return GetActiveChild(); }
+    CQVEditorView* GetActiveEditorView() const override;
     // Where the pane layout is kept: Vemo.ini in the settings folder.
     std::wstring GetPaneIniPath() const override;
     void RequestNewFrame(const RECT& rect) override;

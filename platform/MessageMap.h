@@ -4,6 +4,12 @@
 #pragma once
 #include <windows.h>
 
+// Asks a window to run its own message filter on the MSG in lParam; the answer is TRUE when the
+// filter consumed it. Frames send it to the active MDI child and to the pane that has the focus.
+#ifndef WM_FORWARDMSG
+#define WM_FORWARDMSG 0x037F
+#endif
+
 // Reflected messages arrive at a child control as this base plus the original number.
 constexpr UINT kReflectBase = WM_USER + 0x1C00;
 

@@ -15,6 +15,7 @@
 #include "search/QVReplaceRequest.h"
 #include "settings/CQVFormat.h"
 #include "settings/CQVSettings.h"
+#include "view/CQVMacroManager.h"
 
 namespace {
 
@@ -378,6 +379,7 @@ LRESULT CChildFrame::OnReplace(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
         return E_POINTER;
     if (!m_pView)
         return E_FAIL;
+    CQVMacroManager::GetInstance().RecordReplace(*condition, *request);
     CQVCursor& cursor = m_pView->GetCursor();
     return request->replaceAll ? cursor.ReplaceAll(*condition, *request) : cursor.ReplaceNext(*condition, *request);
 }

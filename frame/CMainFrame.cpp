@@ -84,6 +84,8 @@ CMainFrame::CMainFrame() : m_recentLists(CQVFileLastData::GetInstance())
 {
     m_uTaskbarButtonCreated = RegisterWindowMessageW(QV_MSG_TASKBAR_BUTTON_CREATED);
     m_uCloseFromUpdate = RegisterWindowMessageW(QV_MSG_CLOSE_FROM_UPDATE);
+    // The views hand their keys to the macro manager, which installs itself when first asked for.
+    CQVMacroManager::GetInstance();
 }
 
 CMainFrame::~CMainFrame()
@@ -392,6 +394,8 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
             }
         }
     }
+    if (UpdateMacroCommand(id, ui))
+        return TRUE;
     if (child && SendUpdateCmdUI(child, id, ui))
         return TRUE;
     if (UpdateFrameCommand(id, ui))
@@ -443,6 +447,7 @@ LRESULT CMainFrame::OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
     // The recorder sees every command first, also one the command-UI probe swallows next.
     if (IQVCommandRecorder* recorder = GetCommandRecorder())
         recorder->RecordCommand(LOWORD(wParam));
+    CQVMacroManager::GetInstance().RecordCommand(LOWORD(wParam));
     handled = FALSE;
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "platform/ToolBarCtrl.h"
 #include "resources/MainFrameIds.h"
 #include "panes/IQVPaneHost.h"
+#include "view/CQVMacroManager.h"
 #include "view/IQVViewHost.h"
 
 class CChildFrame;
@@ -43,7 +44,8 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CMainFramePanes,
                    public CMainFrameTabs,
                    public IQVViewHost,
-                   public IQVPaneHost {
+                   public IQVPaneHost,
+                   public IQVMacroPlayHost {
 public:
     static WindowClassSpec GetWindowClassSpec();
 
@@ -81,6 +83,13 @@ public:
         VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
         VM_MESSAGE_HANDLER(WM_MDIACTIVATE, OnChildActivated)
         VM_MESSAGE_HANDLER(WM_QV_STATUS_FOLLOW, OnStatusFollow)
+        VM_MESSAGE_HANDLER(WM_QV_MACRO_STEP, OnMacroStepMessage)
+        VM_MESSAGE_RANGE_HANDLER(WM_QV_MACRO_COUNT, WM_QV_MACRO_GET_W, OnMacroRecordMessage)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_RECORD, OnMacroCommand)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_PLAY, OnMacroCommand)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_PLAY_TIMES, OnMacroCommand)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_SAVE, OnMacroCommand)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_LOAD, OnMacroCommand)
         VM_CHAIN_MSG_MAP(CMainFramePanes)  // the pane hosts' notices, the pane commands
         VM_CHAIN_MSG_MAP(CMainFrameTabs)   // the tab strip's clicks and notices
         VM_COMMAND_RANGE_HANDLER(ID_TWO_STROKE_FIRST, ID_TWO_STROKE_LAST, OnTwoStrokeCommand)
@@ -143,6 +152,7 @@ public:
     void SetStatusPanes();
     // Writes a status-bar pane by its id (ID_PANE_*); an id without a pane does nothing.
     BOOL SetPaneText(int paneId, const std::wstring& text) { return m_statusBar.SetPaneText(paneId, text.c_str()); }
+    std::wstring GetPaneText(int paneId) const { return m_statusBar.GetPaneText(paneId); }
     HWND GetActiveChild() const;
     RECT GetNewFrameRect() const { return m_rcNewFrame; }
     CQVAccelTable* GetAccelTable() const { return m_pAccelTable.get(); }
@@ -247,7 +257,7 @@ public:
     void SetStatusSuppressed(bool suppressed) override { m_bStatusSuppressed = suppressed; }
     void AddRecentFile(const std::wstring& path) override;
     std::wstring GetRecentFolder() override;
-    bool IsRecordingKeyMacro() override { return false; }
+    bool IsRecordingKeyMacro() override { return CQVMacroManager::GetInstance().IsRecording(); }
     UINT TrackPopupMenu(HMENU menu, UINT flags, int x, int y) override;
     // A folder search handed over from a second start; the folder-search dialog comes with the
     // search commands.
@@ -262,6 +272,32 @@ public:
 
     // Another process forbids writing the document's file: a warning box over the frame.
     LRESULT OnLockWarning(const CQVDocument* document);
+
+    // ---- Key macros (CMainFrameMacro.cpp) ----
+    // The record command: recording on or off, and the "REC" pane after it.
+    void ToggleMacroRecording();
+    void UpdateRecordPane();
+    // Plays the current macro once (recording stops first).
+    void PlayMacro();
+    // Asks how many times and plays that often (PlayMacroTimes with the answer).
+    void PlayMacroRepeated();
+    // Plays the macro as often as the text says: only digits 0-9, at least one; 0 plays it once.
+    // False, with nothing played, for any other text.
+    bool PlayMacroTimes(const std::wstring& text);
+    // The save and load dialogs in the settings folder's "Macro" folder, then SaveMacroTo /
+    // LoadMacroFrom with the chosen file.
+    void SaveMacroFile();
+    void LoadMacroFile();
+    // Writes the key records to the file through the macro-file library; a failed write is told.
+    HRESULT SaveMacroTo(const std::wstring& path);
+    HRESULT LoadMacroFrom(const std::wstring& path);
+    bool IsMacroPlaying() const { return m_bMacroPlaying; }
+    // The command states: run needs a macro, save needs records, and none works while recording.
+    BOOL UpdateMacroCommand(UINT id, CCmdUI* ui);
+    // What playing needs of the frame.
+    HWND GetMacroFrameWindow() override { return m_hWnd; }
+    const CQVAccelTable* GetMacroAccelTable() override { return m_pAccelTable.get(); }
+    CQVEditorView* GetMacroView() override;
 
     // ---- Commands of the whole frame (CMainFrameCommands.cpp) ----
     // Saves every document that has a path, each once however many tabs show it.
@@ -339,6 +375,8 @@ protected:
     // window could not be made: the child (and what it holds) is still the caller's to free.
     bool CreateChildWindow(CChildFrame* child, const std::wstring& title);
 
+    // An error of the key macros, in a box with the program's name as caption.
+    virtual void ShowMacroError(const std::wstring& text);
     // The bars: the rebar with the tool bar as its band, and the status bar with its panes.
     void CreateBars();
     // The bars, then the docked panes with their splitters and auto-hide bars, then the MDI client
@@ -355,6 +393,9 @@ protected:
 
     // Message handlers of the map; handled is TRUE on entry.
     LRESULT OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    LRESULT OnMacroCommand(WORD, WORD id, HWND, BOOL&);
+    LRESULT OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
+    LRESULT OnMacroRecordMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnCloseFromUpdate(UINT, WPARAM, LPARAM, BOOL& handled);
@@ -447,6 +488,8 @@ protected:
     bool m_bStatusSuppressed = false;
     // The message pane holds what a view wrote there (a selection's size), not the frame's own.
     bool m_bViewMessage = false;
+    // A key macro plays in this frame (from the start of a run to its end).
+    bool m_bMacroPlaying = false;
 
     bool m_bReallyClose = false;
     bool m_bInTray = false;

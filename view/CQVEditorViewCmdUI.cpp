@@ -17,6 +17,7 @@
 #include "settings/CQVFormat.h"
 #include "settings/CQVFormatManager.h"
 #include "settings/CQVSettings.h"
+#include "view/CQVMacroManager.h"
 
 namespace {
 
@@ -229,7 +230,8 @@ bool CQVEditorView::PlayMacroRecord(const QV_KEY_MACRO_RECORD& record)
         wchar_t buffer[128] = {};
         const time_t now = time(nullptr);
         struct tm local {};
-        if (localtime_s(&local, &now) != 0 || wcsftime(buffer, 128, record.text.c_str(), &local) == 0)
+        if (!IsSafeMacroTimeFormat(record.text) || localtime_s(&local, &now) != 0 ||
+            wcsftime(buffer, 128, record.text.c_str(), &local) == 0)
             buffer[0] = L'\0';
         m_cursor.InsertText(buffer, static_cast<int32_t>(wcslen(buffer)), false, false);
         return true;
@@ -251,20 +253,21 @@ bool CQVEditorView::PlayMacroRecord(const QV_KEY_MACRO_RECORD& record)
         return true;
     }
     case QV_MACRO_VARIABLE: {
+        CQVMacroUserData& texts = CQVMacroManager::GetInstance().GetUserData();
         std::wstring value;
-        if (!CQVMacroUserData::Get(record.text, value)) {
+        if (!texts.Get(record.text, value)) {
             if (!AskText(IDR_MAINFRAME, record.text2, value) || value.empty())
                 return true;
-            CQVMacroUserData::Set(record.text, value);
+            texts.Set(record.text, value);
         }
         m_cursor.InsertText(value.c_str(), static_cast<int32_t>(value.size()), false, false);
         return true;
     }
     case QV_MACRO_CLEAR:
         if (record.text.empty())
-            CQVMacroUserData::Clear();
+            CQVMacroManager::GetInstance().GetUserData().RemoveAll();
         else
-            CQVMacroUserData::Remove(record.text);
+            CQVMacroManager::GetInstance().GetUserData().Remove(record.text);
         return true;
     case QV_MACRO_FIND:
     case QV_MACRO_REPLACE:

@@ -15,9 +15,11 @@
 #include "editing/CQVCursor.h"
 #include "resources/ViewIds.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/view/ViewWindow.h"
 #include "layout/CQVDocumentArea.h"
 #include "view/CQVEditorDocView.h"
+#include "view/CQVMacroManager.h"
 
 namespace {
 
@@ -472,7 +474,9 @@ TEST(CQVEditorDocViewTest, KeyMacroRecordsPlayIntoTheView)
         EXPECT_EQ(b.goesOn, w.view.PlayMacroRecord(message)) << b.style << " " << b.answer;
     }
 
-    CQVMacroUserData::Clear();
+    ScratchFolder textsFolder;
+    CQVMacroManager::GetInstance().Reset();
+    CQVMacroManager::GetInstance().SetUserDataFolder(textsFolder.Path());
     QV_KEY_MACRO_RECORD variable;
     variable.type = QV_MACRO_VARIABLE;
     variable.text = L"名前";
@@ -483,5 +487,33 @@ TEST(CQVEditorDocViewTest, KeyMacroRecordsPlayIntoTheView)
     EXPECT_TRUE(w.view.PlayMacroRecord(variable));
     EXPECT_TRUE(w.view.PlayMacroRecord(variable)) << "asked once, then taken from the variable";
     EXPECT_EQ(L"花子花子abc", w.Line(0));
-    CQVMacroUserData::Clear();
+    CQVMacroManager::GetInstance().Reset();
+    CQVMacroUserData stored(textsFolder.Path());
+    std::wstring storedText;
+    EXPECT_EQ(S_OK, stored.Load());
+    EXPECT_TRUE(stored.Get(L"名前", storedText) && storedText == L"花子") << "written when the manager ends";
+    CQVMacroManager::GetInstance().SetUserDataFolder(std::wstring());
+}
+
+// A date format from a macro file reaches the runtime's formatter only when every code is one it
+// knows: an unknown code would stop the program there.
+TEST(CQVEditorDocViewTest, KeyMacroTimeFormatsAreCheckedBeforeFormatting)
+{
+    const struct {
+        const wchar_t* format;
+        bool safe;
+    } formats[] = {{L"%Y/%m/%d %H:%M:%S", true}, {L"%#x 100%%", true}, {L"plain", true}, {L"%Q", false},
+                   {L"%Ex", false}, {L"ends with %", false}, {L"%#", false}, {L"%#%", true}};
+    for (const auto& f : formats)
+        EXPECT_EQ(f.safe, IsSafeMacroTimeFormat(f.format)) << f.format;
+
+    DocViewWindow w(L"abc");
+    QV_KEY_MACRO_RECORD time;
+    time.type = QV_MACRO_TIME;
+    time.text = L"[%Q]";
+    EXPECT_TRUE(w.view.PlayMacroRecord(time));
+    EXPECT_EQ(L"abc", w.Line(0)) << "a format that fails inserts nothing";
+    time.text = L"%Y";
+    EXPECT_TRUE(w.view.PlayMacroRecord(time));
+    EXPECT_EQ(7u, w.Line(0).size());
 }

@@ -114,22 +114,23 @@ int32_t CQVMacroManager::GetModifierState()
            ((GetKeyState(VK_SHIFT) & 0x8000) ? QV_MACRO_SHIFT : 0) | ((GetKeyState(VK_MENU) & 0x8000) ? QV_MACRO_ALT : 0);
 }
 
-void CQVMacroManager::AddRecordLocked(QV_KEY_MACRO_RECORD record) { m_records.push_back(std::move(record)); }
+void CQVMacroManager::AddIfRecording(QV_KEY_MACRO_RECORD record)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_recording)
+        m_records.push_back(std::move(record));
+}
 
 void CQVMacroManager::RecordKeyDown(UINT key)
 {
     const bool recorded = key == VK_BACK || (key >= VK_PRIOR && key <= VK_DOWN) || key == VK_INSERT || key == VK_DELETE;
     if (!recorded)
         return;
-    const int32_t modifiers = GetModifierState();
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_recording)
-        return;
     QV_KEY_MACRO_RECORD record;
     record.type = QV_MACRO_KEY;
     record.number = static_cast<int32_t>(key);
-    record.modifiers = modifiers;
-    AddRecordLocked(std::move(record));
+    record.modifiers = GetModifierState();
+    AddIfRecording(std::move(record));
 }
 
 void CQVMacroManager::RecordChar(wchar_t ch)
@@ -156,58 +157,46 @@ void CQVMacroManager::RecordChar(wchar_t ch)
     } else {
         record.type = QV_MACRO_KEY;
     }
-    AddRecordLocked(std::move(record));
+    m_records.push_back(std::move(record));
 }
 
 void CQVMacroManager::RecordImeString(const std::wstring& result)
 {
     if (result.empty())
         return;
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_recording)
-        return;
     QV_KEY_MACRO_RECORD record;
     record.type = QV_MACRO_TEXT;
     record.text = result;
-    AddRecordLocked(std::move(record));
+    AddIfRecording(std::move(record));
 }
 
 void CQVMacroManager::RecordCommand(UINT id)
 {
     if (IsUnrecordedMacroCommand(id))
         return;
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_recording)
-        return;
     QV_KEY_MACRO_RECORD record;
     record.type = QV_MACRO_COMMAND;
     record.number = static_cast<int32_t>(id);
-    AddRecordLocked(std::move(record));
+    AddIfRecording(std::move(record));
 }
 
 void CQVMacroManager::RecordFind(const CQVFindCondition& condition)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_recording)
-        return;
     QV_KEY_MACRO_RECORD record;
     record.type = QV_MACRO_FIND;
     record.text = condition.Text;
     record.number = FindOptionBits(condition);
-    AddRecordLocked(std::move(record));
+    AddIfRecording(std::move(record));
 }
 
 void CQVMacroManager::RecordReplace(const CQVFindCondition& condition, const QV_REPLACE_REQUEST& request)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_recording)
-        return;
     QV_KEY_MACRO_RECORD record;
     record.type = request.replaceAll ? QV_MACRO_REPLACE_ALL : QV_MACRO_REPLACE;
     record.text = condition.Text;
     record.text2 = request.text;
     record.number = FindOptionBits(condition);
-    AddRecordLocked(std::move(record));
+    AddIfRecording(std::move(record));
 }
 
 // ---- The current macro --------------------------------------------------------------------
@@ -236,7 +225,7 @@ bool CQVMacroManager::GetRecord(size_t index, QV_KEY_MACRO_RECORD& record) const
 void CQVMacroManager::AddRecord(const QV_KEY_MACRO_RECORD& record)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    AddRecordLocked(record);
+    m_records.push_back(record);
 }
 
 void CQVMacroManager::ClearRecords()

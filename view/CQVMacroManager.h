@@ -117,7 +117,8 @@ public:
     void Reset();
 
 private:
-    void AddRecordLocked(QV_KEY_MACRO_RECORD record);
+    // Appends the record while recording is on.
+    void AddIfRecording(QV_KEY_MACRO_RECORD record);
     static int32_t GetModifierState();
 
     mutable std::mutex m_lock;

@@ -74,10 +74,8 @@ protected:
     }
     void Type(HWND view, const std::wstring& text)
     {
-        for (wchar_t ch : text) {
+        for (wchar_t ch : text)
             SendMessageW(view, WM_CHAR, ch, 1);
-            PumpMessages();
-        }
     }
     void Key(HWND view, UINT key)
     {

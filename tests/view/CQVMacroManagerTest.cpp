@@ -152,6 +152,30 @@ TEST_F(CQVMacroManagerTest, RecordingMakesTheRecordsOfKeysTextAndCommands)
     EXPECT_EQ(L"置換", records[9].text2);
 }
 
+// Two frames' threads: one records commands while the other reads, clears and adds records.
+TEST_F(CQVMacroManagerTest, ASecondThreadRecordsWhileTheFirstWorksOnTheRecords)
+{
+    manager.SetRecording(true);
+    std::atomic<bool> done{false};
+    std::thread recorder([&] {
+        for (int i = 0; i < 20000; ++i)
+            manager.RecordCommand(40000 + static_cast<UINT>(i % 100));
+        done = true;
+    });
+    size_t reads = 0;
+    while (!done) {
+        for (const QV_KEY_MACRO_RECORD& record : manager.GetRecords())
+            ASSERT_EQ(QV_MACRO_COMMAND, record.type);
+        if (++reads % 16 == 0)
+            manager.ClearRecords();
+        manager.AddRecord(MakeMacroRecord(QV_MACRO_COMMAND, L"", 1));
+    }
+    recorder.join();
+    manager.SetRecording(false);
+    EXPECT_GT(reads, 0u);
+    EXPECT_LE(manager.GetRecordCount(), 20000u + reads);
+}
+
 TEST_F(CQVMacroManagerTest, OnlyALowerCaseMacExtensionIsAKeyMacroFile)
 {
     const struct {

@@ -2,7 +2,8 @@
 # Checks tools/wineprefix.sh with a stand-in for Wine: a first boot that fails is tried once
 # more, and every failure says which step failed and shows what Wine printed. Then checks that
 # tools/debian-archive.sh finds the Debian archive in either layout of apt's sources, and says
-# what to add when there is none.
+# what to add when there is none, and that two runs of tools/ctest-wine.sh on one prefix take
+# turns.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -93,5 +94,26 @@ archive_case none "fails: deb http://deb.debian.org/debian bookworm main" \
   "sources.list|# deb http://deb.debian.org/debian bookworm main\n" \
   "sources.list.d/nodesource.sources|Types: deb\nURIs: https://deb.nodesource.com/node_20.x\nSuites: nodistro\nComponents: main\n"
 
-[ $bad -eq 0 ] && echo "setup-check: all ${#cases[@]} Wine prefix cases and the apt source cases as expected"
+# tools/ctest-wine.sh: two runs on one prefix take turns, the second neither sharing the first's
+# server nor ending it early. A copy of the scripts runs with stand-ins for Wine and CTest; each
+# stand-in CTest notes its start and end.
+tree="$work/tree"
+mkdir -p "$tree/tools" "$tree/build/x64" "$work/ctest-bin"
+cp "$here/ctest-wine.sh" "$here/wine-env.sh" "$tree/tools/"
+printf '#!/usr/bin/env bash\necho "start $1" >>"$FAKE_RUNS"\nsleep 2\necho "end $1" >>"$FAKE_RUNS"\n' \
+  >"$work/ctest-bin/ctest"
+chmod +x "$work/ctest-bin/ctest"
+runs="$work/runs"
+for run in 1 2; do
+  FAKE_RUNS=$runs VEMO_WINE="$work/bin/wine" PATH="$work/ctest-bin:$work/bin:$PATH" \
+    VEMO_WINEPREFIX="$work/shared-prefix" bash "$tree/tools/ctest-wine.sh" --run$run >/dev/null 2>&1 &
+done
+wait
+order=$(sed 's/ .*//' "$runs" 2>/dev/null | tr '\n' ' ')
+if [ "$order" != "start end start end " ]; then
+  echo "setup-check: two test runs on one Wine prefix overlapped (CTest calls: ${order:-none})"
+  bad=1
+fi
+
+[ $bad -eq 0 ] && echo "setup-check: all ${#cases[@]} Wine prefix cases, the apt source cases and the test run turns as expected"
 exit $bad

@@ -512,3 +512,21 @@ bool ResolveShellLink(const std::wstring& linkPath, std::wstring& target)
     link->Release();
     return found;
 }
+
+std::string WideToUtf8(const std::wstring& text)
+{
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring Utf8ToWide(const char* bytes, size_t length)
+{
+    const int units = MultiByteToWideChar(CP_UTF8, 0, bytes, int(length), nullptr, 0);
+    std::wstring out(size_t(units > 0 ? units : 0), L'\0');
+    if (units > 0)
+        MultiByteToWideChar(CP_UTF8, 0, bytes, int(length), out.data(), units);
+    return out;
+}

@@ -93,6 +93,11 @@ bool StartsWithAsciiNoCase(std::wstring_view text, std::wstring_view prefix);
 // not only ASCII, and independent of the user's locale.
 bool SamePath(std::wstring_view a, std::wstring_view b);
 
+// UTF-8 to and from UTF-16, for the program's own small text files; invalid input becomes
+// replacement characters.
+std::string WideToUtf8(const std::wstring& text);
+std::wstring Utf8ToWide(const char* bytes, size_t length);
+
 // Spreadsheet letters 'A'..'ZZ' for 0..701; from 702 on the number index + 1.
 std::wstring GetColumnLabel(int index);
 

@@ -15,6 +15,7 @@
 #include "search/QVReplaceRequest.h"
 #include "settings/CQVFormat.h"
 #include "settings/CQVSettings.h"
+#include "view/CQVMacroManager.h"
 
 namespace {
 
@@ -442,6 +443,14 @@ LRESULT CChildFrame::OnOtherCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& ha
     if (m_pView && m_pView->m_hWnd)
         ::SendMessageW(m_pView->m_hWnd, WM_COMMAND, wParam, lParam);
     handled = FALSE;
+    return 0;
+}
+
+LRESULT CChildFrame::OnProbeCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    for (HWND to : {m_splitter.m_hWnd, m_pView ? m_pView->m_hWnd : nullptr})
+        if (to && ::SendMessageW(to, message, wParam, lParam) == 1)
+            return 1;
     return 0;
 }
 

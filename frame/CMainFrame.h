@@ -19,6 +19,8 @@
 #include "platform/ReBarCtrl.h"
 #include "platform/ToolBarCtrl.h"
 #include "resources/MainFrameIds.h"
+#include "panes/IQVPaneHost.h"
+#include "view/CQVMacroManager.h"
 #include "view/IQVViewHost.h"
 
 class CChildFrame;
@@ -43,7 +45,9 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CMainFramePanes,
                    public CMainFrameTabs,
                    public CMainFrameFind,
-                   public IQVViewHost {
+                   public IQVViewHost,
+                   public IQVPaneHost,
+                   public IQVMacroPlayHost {
 public:
     static WindowClassSpec GetWindowClassSpec();
 
@@ -79,6 +83,15 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_QUEUE_OPEN, OnQueueOpen)
         VM_MESSAGE_HANDLER(WM_QV_ADOPT_DOCUMENT, OnAdoptDocument)
         VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
+        VM_MESSAGE_HANDLER(WM_MDIACTIVATE, OnChildActivated)
+        VM_MESSAGE_HANDLER(WM_QV_STATUS_FOLLOW, OnStatusFollow)
+        VM_MESSAGE_HANDLER(WM_QV_MACRO_STEP, OnMacroStepMessage)
+        VM_MESSAGE_RANGE_HANDLER(WM_QV_MACRO_COUNT, WM_QV_MACRO_GET_W, OnMacroRecordMessage)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_RECORD, OnMacroCommand)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_PLAY, OnMacroCommand)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_PLAY_TIMES, OnMacroCommand)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_SAVE, OnMacroCommand)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_LOAD, OnMacroCommand)
         VM_CHAIN_MSG_MAP(CMainFramePanes)  // the pane hosts' notices, the pane commands
         VM_CHAIN_MSG_MAP(CMainFrameTabs)   // the tab strip's clicks and notices
         VM_CHAIN_MSG_MAP(CMainFrameFind)   // the find commands with a view, replace with a child
@@ -108,13 +121,13 @@ public:
         VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnFrameCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRouteCommand)
+        VM_MESSAGE_HANDLER(platform::GetCommandProbeMessage(), OnProbeCommand)
         VM_CHAIN_MSG_MAP_MEMBER(GetDockingFrame())
         VM_CHAIN_MSG_MAP(MdiFrameImpl<CMainFrame>)
         VM_REFLECT_NOTIFICATIONS()
     VM_END_MSG_MAP()
 
     BOOL ProcessUpdateCmdUI(UINT id, CCmdUI* ui);
-    void GetDefaultCmdState(CCmdUI* ui) override;
 
     BOOL PreTranslateMessage(MSG* msg) override;
     virtual BOOL TranslateFrameAccelerator(MSG* msg);
@@ -142,6 +155,7 @@ public:
     void SetStatusPanes();
     // Writes a status-bar pane by its id (ID_PANE_*); an id without a pane does nothing.
     BOOL SetPaneText(int paneId, const std::wstring& text) { return m_statusBar.SetPaneText(paneId, text.c_str()); }
+    std::wstring GetPaneText(int paneId) const { return m_statusBar.GetPaneText(paneId); }
     HWND GetActiveChild() const;
     RECT GetNewFrameRect() const { return m_rcNewFrame; }
     CQVAccelTable* GetAccelTable() const { return m_pAccelTable.get(); }
@@ -237,12 +251,16 @@ public:
 
     // ---- What the views ask of their frame ----
     void SetStatusPaneText(int paneId, const std::wstring& text) override;
+    // The status bar speaks of the child's document at once (the panes of its view), or of none
+    // when there is no child: a tab switch or the last close does not wait for a view's focus.
+    void ShowChildStatus(HWND child);
     HWND GetActiveView() override { return m_hWndFocusedView; }
     void SetActiveView(HWND view) override { m_hWndFocusedView = view; }
     bool IsStatusSuppressed() override { return m_bStatusSuppressed; }
     void SetStatusSuppressed(bool suppressed) override { m_bStatusSuppressed = suppressed; }
     void AddRecentFile(const std::wstring& path) override;
-    bool IsRecordingKeyMacro() override { return false; }
+    std::wstring GetRecentFolder() override;
+    bool IsRecordingKeyMacro() override { return CQVMacroManager::GetInstance().IsRecording(); }
     UINT TrackPopupMenu(HMENU menu, UINT flags, int x, int y) override;
     void GetFindCondition(CQVFindCondition& condition) override { CMainFrameFind::GetFindCondition(condition); }
     void SetFindCondition(const CQVFindCondition& condition) override { CMainFrameFind::SetFindCondition(condition); }
@@ -260,6 +278,32 @@ public:
 
     // Another process forbids writing the document's file: a warning box over the frame.
     LRESULT OnLockWarning(const CQVDocument* document);
+
+    // ---- Key macros (CMainFrameMacro.cpp) ----
+    // The record command: recording on or off, and the "REC" pane after it.
+    void ToggleMacroRecording();
+    void UpdateRecordPane();
+    // Plays the current macro once (recording stops first).
+    void PlayMacro();
+    // Asks how many times and plays that often (PlayMacroTimes with the answer).
+    void PlayMacroRepeated();
+    // Plays the macro as often as the text says: only digits 0-9, at least one; 0 plays it once.
+    // False, with nothing played, for any other text.
+    bool PlayMacroTimes(const std::wstring& text);
+    // The save and load dialogs in the settings folder's "Macro" folder, then SaveMacroTo /
+    // LoadMacroFrom with the chosen file.
+    void SaveMacroFile();
+    void LoadMacroFile();
+    // Writes the key records to the file through the macro-file library; a failed write is told.
+    HRESULT SaveMacroTo(const std::wstring& path);
+    HRESULT LoadMacroFrom(const std::wstring& path);
+    bool IsMacroPlaying() const { return m_bMacroPlaying; }
+    // The command states: run needs a macro, save needs records, and none works while recording.
+    BOOL UpdateMacroCommand(UINT id, CCmdUI* ui);
+    // What playing needs of the frame.
+    HWND GetMacroFrameWindow() override { return m_hWnd; }
+    const CQVAccelTable* GetMacroAccelTable() override { return m_pAccelTable.get(); }
+    CQVEditorView* GetMacroView() override;
 
     // ---- Commands of the whole frame (CMainFrameCommands.cpp) ----
     // Saves every document that has a path, each once however many tabs show it.
@@ -327,6 +371,8 @@ public:
     LRESULT OnFrameCreated(HWND newFrame, int cookie);
     // Every other frame has ended.
     virtual LRESULT OnLastFrame();
+    // The frame's message boxes go through here, also those of the thread that starts it.
+    virtual int ShowMessageBox(const std::wstring& text, UINT type);
 
 protected:
     // The style of every document window the frame makes.
@@ -335,14 +381,18 @@ protected:
     // window could not be made: the child (and what it holds) is still the caller's to free.
     bool CreateChildWindow(CChildFrame* child, const std::wstring& title);
 
-    // The frame's message boxes go through here.
-    virtual int ShowMessageBox(const std::wstring& text, UINT type);
+    // An error of the key macros, in a box with the program's name as caption.
+    virtual void ShowMacroError(const std::wstring& text);
     // The bars: the rebar with the tool bar as its band, and the status bar with its panes.
     void CreateBars();
     // The bars, then the docked panes with their splitters and auto-hide bars, then the MDI client
     // with its tab strip.
     void UpdateLayout(BOOL resizeBars = TRUE) override;
     HWND GetFrameHandle() const override { return m_hWnd; }
+    IQVPaneHost* GetPaneHost() override { return this; }
+    // What the panes ask: the active document window and its view.
+    HWND GetActiveDocumentWindow() const override { return GetActiveChild(); }
+    CQVEditorView* GetActiveEditorView() const override;
     // Where the pane layout is kept: Vemo.ini in the settings folder.
     std::wstring GetPaneIniPath() const override;
     void RequestNewFrame(const RECT& rect) override;
@@ -356,6 +406,9 @@ protected:
 
     // Message handlers of the map; handled is TRUE on entry.
     LRESULT OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    LRESULT OnMacroCommand(WORD, WORD id, HWND, BOOL&);
+    LRESULT OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
+    LRESULT OnMacroRecordMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnCloseFromUpdate(UINT, WPARAM, LPARAM, BOOL& handled);
@@ -376,9 +429,17 @@ protected:
     LRESULT OnQueueOpen(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnAdoptDocument(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    // The MDI client tells of every activation, the last child's going too (wParam null).
+    LRESULT OnChildActivated(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    LRESULT OnStatusFollow(UINT, WPARAM, LPARAM, BOOL&);
     // Commands the frame does not handle go to the focused pane or the active child; the walk
     // then goes on (handled is cleared).
     LRESULT OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    // The command probe: the frame's own tables, then where OnRouteCommand would hand it.
+    LRESULT OnProbeCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&);
+    // Hands a command (or its probe) to the active child when it has the focus, else to the
+    // focused panes and, when none takes it, to the active child; true when one took it.
+    bool RouteToFocus(UINT message, WPARAM wParam, LPARAM lParam);
     // The commands of the frame's command table; others go on (handled is cleared).
     LRESULT OnFrameCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     // The enabled and checked states of the table's commands; false for another command.
@@ -425,8 +486,6 @@ protected:
     // The first child window of the MDI client, for when the client has activated none.
     HWND FirstChild() const;
     void ExitAll();
-    bool IsFrameCommand(UINT id) const;
-    static bool IsBuiltCommand(UINT id);
     bool IsFocusInActiveChild() const;
     // Shows or hides a bar and fits the client to what is left.
     void ToggleBar(HWND bar);
@@ -440,6 +499,10 @@ protected:
 
     HWND m_hWndFocusedView = nullptr;
     bool m_bStatusSuppressed = false;
+    // The message pane holds what a view wrote there (a selection's size), not the frame's own.
+    bool m_bViewMessage = false;
+    // A key macro plays in this frame (from the start of a run to its end).
+    bool m_bMacroPlaying = false;
 
     bool m_bReallyClose = false;
     bool m_bInTray = false;

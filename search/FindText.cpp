@@ -164,8 +164,9 @@ bool ExpandRegexReplacement(const wchar_t* text, size_t length, size_t start, co
 bool IsWholeWordMatch(const wchar_t* text, int32_t length, int32_t position, size_t matchLength)
 {
     const int64_t end = int64_t(position) + int64_t(matchLength);
-    const bool startStands = position <= 0 || ClassAt(text, position - 1) != ClassAt(text, position);
-    const bool endStands = end >= length || ClassAt(text, end - 1) != ClassAt(text, end);
+    const bool startStands =
+        position <= 0 || position >= length || ClassAt(text, position - 1) != ClassAt(text, position);
+    const bool endStands = end <= 0 || end >= length || ClassAt(text, end - 1) != ClassAt(text, end);
     return startStands && endStands;
 }
 

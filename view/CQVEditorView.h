@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -186,6 +187,7 @@ public:
         VM_MESSAGE_HANDLER(WM_KEYDOWN, OnKeyDownMessage)
         VM_MESSAGE_HANDLER(WM_KEYUP, OnKeyUp)
         VM_MESSAGE_HANDLER(WM_SYSKEYDOWN, OnSysKeyDown)
+        VM_MESSAGE_HANDLER(WM_SYSKEYUP, OnSysKeyUp)
         VM_MESSAGE_HANDLER(WM_CHAR, OnChar)
         VM_MESSAGE_HANDLER(WM_IME_CHAR, OnImeChar)
         VM_MESSAGE_HANDLER(WM_IME_NOTIFY, OnImeNotify)
@@ -226,6 +228,7 @@ public:
         VM_COMMAND_RANGE_HANDLER(QV_ID_WRAP_NONE, QV_ID_WRAP_WINDOW, OnWrapCommand)
         VM_COMMAND_RANGE_HANDLER(QV_ID_FORMAT_FIRST, QV_ID_FORMAT_LAST, OnFormatCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnEditCommand)
+        VM_MESSAGE_HANDLER(platform::GetCommandProbeMessage(), OnEditCommand)
     VM_END_MSG_MAP()
 
     // Commands the view answers itself.
@@ -480,15 +483,15 @@ public:
     void OpenUrlAtCaret();
 
     // ---- Editing commands (the command table, its states, key-macro playback) ----
-    // Runs a command of the editing table; false when the id is none of them.
-    bool RunEditCommand(UINT id);
+    // What a command of the editing table does (run when the command comes; a command probe
+    // only learns that there is one); empty when the id is none of them.
+    std::function<void()> EditCommandAction(UINT id);
     // A character of a key macro, typed as from the keyboard.
     void TypeCharRecord(wchar_t ch, bool ctrl, bool shift, bool alt);
     bool CanCopy();
     bool CanCut();
     bool HasSelection();
     bool IsStreamSelection();
-    void OnUpdateNeedSelection(CCmdUI* ui);
     void OnUpdateFormat(UINT id, CCmdUI* ui);
     void OnUpdateNeedPath(CCmdUI* ui);
     void OnUpdateNeedUrl(CCmdUI* ui);
@@ -519,6 +522,9 @@ public:
     HRESULT SaveAs(const wchar_t* path);
     // 0 to go on, E_FAIL when the user keeps a read-only file.
     HRESULT CheckSaveTarget(const std::wstring& path);
+    // Where save-as proposes a new document's file: the frame's most recent folder when it still
+    // exists, else the user's documents folder; with a trailing backslash (empty when neither is).
+    std::wstring GetNewFileFolder();
     // Whether Save or SaveAs is running, or the view waits for the user's answer (AskUser,
     // AskText, ChooseSavePath): their message loops answer messages, and the view and its
     // document must outlive them.
@@ -697,6 +703,9 @@ protected:
     LRESULT OnKeyDownMessage(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnKeyUp(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSysKeyDown(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSysKeyUp(UINT, WPARAM, LPARAM, BOOL&);
+    // The Alt held now served the view with the key or mouse button: its release is the view's.
+    void UseAlt(UINT key);
     LRESULT OnChar(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnImeChar(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
     LRESULT OnImeNotify(UINT, WPARAM, LPARAM, BOOL&);
@@ -719,7 +728,8 @@ protected:
     LRESULT OnRecalcColumns(WORD, WORD, HWND, BOOL&);
     LRESULT OnWrapCommand(WORD, WORD, HWND, BOOL&);
     LRESULT OnFormatCommand(WORD, WORD, HWND, BOOL&);
-    LRESULT OnEditCommand(UINT, WPARAM, LPARAM, BOOL&);
+    // The editing table's commands, and the command probe for them.
+    LRESULT OnEditCommand(UINT message, WPARAM, LPARAM, BOOL&);
     // WM_QV_FIND, WM_QV_REPLACE and WM_QV_SET_HIGHLIGHT: E_POINTER for a condition this process
     // is not sending.
     LRESULT OnFindMessage(UINT, WPARAM, LPARAM, BOOL&);
@@ -893,6 +903,9 @@ protected:
     TEXTMETRICW m_rulerMetrics{};
     // Key flags added to presses: Ctrl after a double click until the button goes up.
     uint32_t m_extraMouseKeys = 0;
+    // The Alt held now served the view (a box dragged with the mouse or made with the arrows):
+    // its release is the view's, not the menu bar's.
+    bool m_altUsed = false;
     int32_t m_mouseCursorId = QV_POINTER_IBEAM;
     HCURSOR m_hMouseCursor = nullptr;
     int32_t m_hasFocus = 0;

@@ -16,28 +16,9 @@
 #include "search/QVReplaceRequest.h"
 #include "settings/LinkOpening.h"
 #include "text/CQVText.h"
+#include "view/CQVMacroManager.h"
 
 namespace {
-
-int32_t MacroFindFlags(const CQVFindCondition& condition)
-{
-    return (condition.MatchCase ? QV_MACRO_FIND_CASE : 0) | (condition.WordLap ? QV_MACRO_FIND_WORD : 0) |
-           (condition.Regexp ? QV_MACRO_FIND_REGEXP : 0) | (condition.Loop ? QV_MACRO_FIND_LOOP : 0) |
-           (condition.Reverse ? QV_MACRO_FIND_REVERSE : 0);
-}
-
-void RecordMacroStep(int32_t type, const CQVFindCondition& condition, const std::wstring& replacement)
-{
-    IQVKeyMacroRecorder* recorder = GetKeyMacroRecorder();
-    if (!recorder)
-        return;
-    QV_KEY_MACRO_RECORD record;
-    record.type = type;
-    record.text = condition.Text;
-    record.text2 = replacement;
-    record.number = MacroFindFlags(condition);
-    recorder->RecordStep(record);
-}
 
 // Blanks, then TABs, off both ends.
 std::wstring TrimLookupPiece(std::wstring piece)
@@ -103,7 +84,7 @@ int32_t CQVEditorView::Find(const CQVFindCondition& condition, bool incremental)
 {
     if (!m_pDocument || !m_pArea || condition.Text.empty())
         return 0;
-    RecordMacroStep(QV_MACRO_FIND, condition, std::wstring());
+    CQVMacroManager::GetInstance().RecordFind(condition);
     IQVViewHost* host = GetHost();
     if (!incremental && host) {
         host->SetFindCondition(condition);
@@ -138,7 +119,7 @@ int32_t CQVEditorView::Replace(const CQVFindCondition& condition, QV_REPLACE_REQ
 {
     if (!m_pDocument || condition.Text.empty())
         return 0;
-    RecordMacroStep(request.replaceAll ? QV_MACRO_REPLACE_ALL : QV_MACRO_REPLACE, condition, request.text);
+    CQVMacroManager::GetInstance().RecordReplace(condition, request);
     // The cursor may narrow the condition (a box replace-all searches forward only).
     CQVFindCondition used = condition;
     const int32_t result = request.replaceAll ? m_cursor.ReplaceAll(used, request) : m_cursor.ReplaceNext(used, request);

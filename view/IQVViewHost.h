@@ -24,6 +24,8 @@ public:
     virtual void ResetStatusMessage() = 0;
     // A file the user saved under a new name joins the frame's recent files.
     virtual void AddRecentFile(const std::wstring& path) = 0;
+    // The folder of the file the user last opened or saved in the frame; empty when none.
+    virtual std::wstring GetRecentFolder() { return std::wstring(); }
     // Whether key strokes are being recorded as a macro.
     virtual bool IsRecordingKeyMacro() = 0;
     // Shows a pop-up menu at a screen point the way the frame shows its menus; with

@@ -109,6 +109,8 @@ public:
     void ResetStatusMessage() override { panes.emplace_back(QV_PANE_IDLE, L"idle"); }
     std::vector<std::wstring> recent;
     void AddRecentFile(const std::wstring& path) override { recent.push_back(path); }
+    std::wstring recentFolder;
+    std::wstring GetRecentFolder() override { return recentFolder; }
     bool IsRecordingKeyMacro() override { return recording; }
     UINT TrackPopupMenu(HMENU, UINT, int, int) override
     {

@@ -4,6 +4,7 @@
 #include "text/CharClass.h"
 #include "base/SingleLock.h"
 #include "search/CQVFindCondition.h"
+#include "search/CQVLineSubject.h"
 #include "search/FindText.h"
 
 namespace {
@@ -33,17 +34,18 @@ int32_t CQVDocument::FindForward(const CQVFindCondition& condition, const QV_TEX
     if (start.line < 0 || start.line > last || limit.line < start.line)
         return 0;
     const QV_TEXT_POS end = limit.line > last ? MakeTextPos(GetLineLength(last), last) : limit;
+    CQVLineSubject subject(condition.Text.c_str(), condition.Text.size(), condition.Regexp);
     for (int32_t line = start.line; line <= end.line; ++line) {
         if (stop && line > start.line && stop())
             return 0;
         const CQVLine* p = GetLine(line);
         const size_t lineLength = p->GetLength();
-        // The line end is searched as the LF that follows every line's text in memory.
-        const size_t length = lineLength + (line < last ? 1 : 0);
+        subject.SetLine(p->GetText(), lineLength, line < last);
         const size_t begin = line == start.line ? ClampColumn(start.column, lineLength) : 0;
         auto find = [&](size_t from, size_t* matchLength) {
-            return FindTextForward(p->GetText(), length, from, condition.Text.c_str(), condition.Text.size(), condition.MatchCase,
-                                   condition.WordLap, condition.Regexp, matchLength);
+            return FindTextForward(subject.GetText(), subject.GetLength(), from, condition.Text.c_str(),
+                                   condition.Text.size(), condition.MatchCase, condition.WordLap, condition.Regexp,
+                                   matchLength);
         };
         size_t matchLength = 0;
         size_t pos = find(begin, &matchLength);
@@ -52,7 +54,7 @@ int32_t CQVDocument::FindForward(const CQVFindCondition& condition, const QV_TEX
         if (pos == begin && matchLength == 0 && !inclusive && line == start.line)
             pos = find(begin + 1, &matchLength);
         // A match after the line end belongs to the next line, where it is searched again.
-        if (pos == QV_NOT_FOUND || pos > lineLength)
+        if (pos == QV_NOT_FOUND || !subject.Place(pos, matchLength))
             continue;
         const size_t matchEnd = pos + matchLength;
         outStart = MakeTextPos(static_cast<int32_t>(pos), line);
@@ -73,37 +75,38 @@ int32_t CQVDocument::FindBackward(const CQVFindCondition& condition, const QV_TE
     const QV_TEXT_POS from = start.line > last ? MakeTextPos(GetLineLength(last), last) : start;
     if (limit.line < 0 || from.line < limit.line)
         return 0;
+    CQVLineSubject subject(condition.Text.c_str(), condition.Text.size(), condition.Regexp);
     for (int32_t line = from.line; line >= limit.line; --line) {
         if (stop && line < from.line && stop())
             return 0;
         const CQVLine* p = GetLine(line);
         const size_t lineLength = p->GetLength();
         const bool startLine = line == from.line;
-        const size_t length = lineLength + (!startLine || inclusive ? 1 : 0);
+        // On the start line of a first pass the match must end by the start, before the line end.
+        const bool withLineEnd = !startLine || inclusive;
+        subject.SetLine(p->GetText(), lineLength, withLineEnd && line < last);
         const size_t startColumn = startLine ? ClampColumn(from.column, lineLength) : lineLength;
-        size_t begin = startColumn + (!startLine || inclusive ? 1 : 0);
+        size_t begin = startColumn + (withLineEnd ? 1 : 0);
+        // Past the line's text the bound takes in the whole line end, as the search sees it.
+        if (begin > lineLength)
+            begin = subject.GetLength();
         const size_t lower = line == limit.line ? ClampColumn(limit.column, lineLength) : 0;
         for (;;) {
             size_t matchLength = 0;
-            const size_t pos = FindTextBackward(p->GetText(), length, begin, lower, condition.Text.c_str(),
-                                                condition.Text.size(), condition.MatchCase, condition.WordLap, condition.Regexp,
-                                                &matchLength);
+            size_t pos = FindTextBackward(subject.GetText(), subject.GetLength(), begin, lower, condition.Text.c_str(),
+                                          condition.Text.size(), condition.MatchCase, condition.WordLap,
+                                          condition.Regexp, &matchLength);
             if (pos == QV_NOT_FOUND)
                 break;
             const size_t matchEnd = pos + matchLength;
-            // Passed over: an empty match exactly at the start of a first pass, a match after the
-            // line end, and on the last line one that is no more than the line end. The search
-            // goes on for a match that ends before this one.
+            // Passed over: an empty match exactly at the start of a first pass and a match after
+            // the line end. The search goes on for a match that ends before this one.
             const bool passed = (!inclusive && startLine && pos == startColumn && matchLength == 0) ||
-                                pos > lineLength || (line == last && matchEnd > lineLength && pos >= lineLength);
+                                !subject.Place(pos, matchLength);
             if (!passed) {
                 outStart = MakeTextPos(static_cast<int32_t>(pos), line);
-                if (matchEnd <= lineLength)
-                    outEnd = MakeTextPos(static_cast<int32_t>(matchEnd), line);
-                else if (line == last)
-                    outEnd = MakeTextPos(static_cast<int32_t>(lineLength), line);
-                else
-                    outEnd = MakeTextPos(0, line + 1);
+                outEnd = matchEnd <= lineLength ? MakeTextPos(static_cast<int32_t>(matchEnd), line)
+                                                : MakeTextPos(0, line + 1);
                 return 1;
             }
             if (matchEnd == 0)

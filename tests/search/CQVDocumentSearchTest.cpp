@@ -68,7 +68,8 @@ TEST(CQVDocumentSearch, Forward)
         // Patterns that take in a line end end at column 0 of the next line.
         {L"ab\ncd", Condition(L"b\n"), MakeTextPos(0, 0), kEnd, false, {1, 1, 0, 0, 1}},
         {L"l0\nl1\nl2\nl3\nxx\nl5", Condition(L"x\\n", 1), MakeTextPos(0, 0), kEnd, false, {1, 1, 4, 0, 5}},
-        {L"ab\r\ncd", Condition(L"b\\r\\n", 1), MakeTextPos(0, 0), kEnd, false, {0, -9, -9, -9, -9}},
+        {L"ab\r\ncd", Condition(L"b\\r\\n", 1), MakeTextPos(0, 0), kEnd, false, {1, 1, 0, 0, 1}},
+        {L"ab \ncd", Condition(L"\\s+", 1), MakeTextPos(0, 0), kEnd, false, {1, 2, 0, 3, 0}},  // names none
         {L"ab", Condition(L"b\\n", 1), MakeTextPos(0, 0), kEnd, false, {0, -9, -9, -9, -9}},  // last line
         {L"ab\ncd", Condition(L"b$", 1), MakeTextPos(0, 0), kEnd, false, {1, 1, 0, 2, 0}},
         // An empty match exactly at the start is stepped over on a first pass.
@@ -101,10 +102,11 @@ TEST(CQVDocumentSearch, Backward)
         {L"xab\ncd", Condition(L"b\n"), MakeTextPos(0, 1), kStart, false, {1, 2, 0, 0, 1}},
         {L"xab\ncd", Condition(L"b\\n", 1), MakeTextPos(0, 1), kStart, false, {1, 2, 0, 0, 1}},
         {L"abc\ndef", Condition(L"$", 1), MakeTextPos(3, 1), kStart, false, {1, 3, 0, 3, 0}},
-        // Inclusive takes in the unit at the start, and on the last line its line end is clamped.
+        // Inclusive takes in the unit at the start; the last line has no line end to take in.
         {L"abc", Condition(L"c"), MakeTextPos(2, 0), kStart, false, {0, -9, -9, -9, -9}},
         {L"abc", Condition(L"c"), MakeTextPos(2, 0), kStart, true, {1, 2, 0, 3, 0}},
-        {L"abc", Condition(L"c\\n", 1), MakeTextPos(3, 0), kStart, true, {1, 2, 0, 3, 0}},
+        {L"abc", Condition(L"c\\n", 1), MakeTextPos(3, 0), kStart, true, {0, -9, -9, -9, -9}},
+        {L"abc\r\ndef", Condition(L"c\\r\\n", 1), MakeTextPos(3, 0), kStart, true, {1, 2, 0, 0, 1}},
         {L"abc", Condition(L"\\n", 1), MakeTextPos(3, 0), kStart, true, {0, -9, -9, -9, -9}},
         // The limit column holds a plain match by its last unit.
         {L"abcabc", Condition(L"abc"), MakeTextPos(5, 0), MakeTextPos(2, 0), false, {1, 0, 0, 3, 0}},
@@ -126,7 +128,7 @@ TEST(CQVDocumentSearch, SearchingOnFromEachMatchEnds)
         CQVFindCondition condition;
         std::vector<std::pair<int32_t, int32_t>> starts;  // (column, line) of each match
     } loops[] = {
-        {L"ab\nc", Condition(L"x*", 1), {{1, 0}, {2, 0}, {0, 1}}},
+        {L"ab\nc", Condition(L"x*", 1), {{1, 0}, {2, 0}, {0, 1}, {1, 1}}},
         {L"aa\naa", Condition(L"a"), {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
         {L"a\n\nb", Condition(L"^", 1), {{0, 1}, {0, 2}}},
         {L"xa\nxa", Condition(L"a\\n|x", 1), {{0, 0}, {1, 0}, {0, 1}}},

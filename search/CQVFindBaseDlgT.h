@@ -10,6 +10,7 @@
 #include <string>
 #include "base/Utility.h"
 #include "platform/AppModule.h"
+#include "platform/MessageLoop.h"
 #include "search/CQVFindCondition.h"
 #include "search/IQVFindHost.h"
 #include "search/RegexEngine.h"

@@ -5,6 +5,7 @@
 #include "base/ProgramMessages.h"
 #include "base/Utility.h"
 #include "editing/CQVCursor.h"
+#include "platform/CommandProbe.h"
 #include "settings/CQVAccelTable.h"
 #include "resources/MainFrameIds.h"
 #include "resources/SearchIds.h"
@@ -294,21 +295,24 @@ BOOL CMainFrameFind::UpdateFindCommand(UINT id, CCmdUI* ui)
 
 BOOL CMainFrameFind::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM, LRESULT& lResult, DWORD)
 {
-    if (uMsg != WM_COMMAND)
+    const bool probe = platform::IsCommandProbe(uMsg);
+    if (uMsg != WM_COMMAND && !probe)
         return FALSE;
     const UINT id = LOWORD(wParam);
-    if (id == ID_SEARCH_REPLACE) {
-        if (!GetActiveChildHandle())
-            return FALSE;
-        OnReplace();
-        lResult = 0;
+    const bool replace = id == ID_SEARCH_REPLACE;
+    if (!replace && id != ID_SEARCH_FIND && (id < ID_SEARCH_FIND_PREV || id > ID_SEARCH_FIND_WORD_PREV))
+        return FALSE;
+    if (replace ? !GetActiveChildHandle() : !GetFocusedViewHandle())
+        return FALSE;
+    // The command probe learns that the command is handled here, and nothing runs.
+    if (probe) {
+        lResult = 1;
         return TRUE;
     }
-    if (id != ID_SEARCH_FIND && (id < ID_SEARCH_FIND_PREV || id > ID_SEARCH_FIND_WORD_PREV))
-        return FALSE;
-    if (!GetFocusedViewHandle())
-        return FALSE;
     switch (id) {
+    case ID_SEARCH_REPLACE:
+        OnReplace();
+        break;
     case ID_SEARCH_FIND:
         OnFind();
         break;

@@ -10,6 +10,7 @@
 #include "FrameTestSupport.h"
 #include "automation/CQVWshHost.h"
 #include "document/CQVDocument.h"
+#include "document/IQVDocumentHost.h"
 #include "frame/CChildFrame.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
@@ -201,6 +202,52 @@ TEST_F(ScriptFrameTest, TheMacroCommandsRunAScriptAndRefuseOneInside)
     PumpMessages();
     EXPECT_EQ((Boxes{L"ran", L"still one"}), frame->boxes) << "the play command inside the script does not start another run";
     manager.Reset();
+}
+
+// A save the document could not make is a failure the script sees; an existing file is not
+// written over without the user's Yes.
+class TellingHost : public IQVDocumentHost {
+public:
+    std::vector<std::wstring> told;
+    int ShowMessage(const std::wstring& text, const std::wstring&, UINT) override
+    {
+        told.push_back(text);
+        return IDOK;
+    }
+    bool IsWriteAccessDenied(const std::wstring&) override { return false; }
+};
+
+std::string ScriptLiteral(const std::wstring& path)
+{
+    std::string out;
+    for (wchar_t ch : path)
+        out += ch == L'\\' ? std::string("\\\\") : std::string(1, char(ch));
+    return "'" + out + "'";
+}
+
+TEST_F(ScriptFrameTest, SaveTellsTheScriptWhatHappened)
+{
+    ASSERT_TRUE(NewDocument(L"saved text"));
+    TellingHost host;
+    SetDocumentHost(&host);
+    EXPECT_EQ(Boxes{L"80004005"},
+              Run("try { Document.Save(" + ScriptLiteral(folder / L"no\\such\\x.txt") +
+                  "); alert('saved'); } catch (e) { alert((e.number >>> 0).toString(16)); }"));
+    EXPECT_FALSE(host.told.empty()) << "the document told the user";
+    SetDocumentHost(nullptr);
+
+    const std::wstring existing = folder / L"existing.txt";
+    WriteFileBytes(existing, std::string("old"));
+    frame->answer = IDNO;
+    const Boxes asked = Run("Document.Save(" + ScriptLiteral(existing) + "); alert(Document.Saved);");
+    ASSERT_EQ(2u, asked.size());
+    EXPECT_NE(std::wstring::npos, asked[0].find(L"は既に存在します。"));
+    EXPECT_EQ(L"False", asked[1]);
+    EXPECT_EQ("old", ReadFileBytes(existing)) << "No leaves the file untouched";
+    frame->answer = IDYES;
+    EXPECT_EQ(L"True", Run("Document.Save(" + ScriptLiteral(existing) + "); alert(Document.Saved);").back());
+    EXPECT_EQ("saved text", ReadFileBytes(existing));
+    EXPECT_EQ(existing, frame->GetActiveDocument()->GetPathName());
 }
 
 }  // namespace

@@ -446,7 +446,9 @@ CQVMacroUserData& CQVMacroManager::GetUserData()
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_pUserData) {
         m_pUserData = std::make_unique<CQVMacroUserData>(m_userDataFolder);
-        if (FAILED(m_pUserData->Load()))
+        // The older file stands in only for a missing one: one that is there but cannot be read
+        // holds newer texts.
+        if (FAILED(m_pUserData->Load()) && !m_pUserData->IsFileUnreadable())
             m_pUserData->LoadAnsi();
     }
     return *m_pUserData;

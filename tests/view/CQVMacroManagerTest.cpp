@@ -286,6 +286,23 @@ TEST_F(CQVMacroManagerTest, AMissingLibraryIsReportedEachTime)
     EXPECT_EQ(1u, manager.GetRecordCount());
 }
 
+// The older file stands in for a missing newer one only: a newer file that cannot be read keeps
+// its texts, and the texts set meanwhile are not saved over it.
+TEST_F(CQVMacroManagerTest, TheOlderTextsDoNotReplaceANewerFileThatCouldNotBeRead)
+{
+    const std::string damaged("\x02\0\0\0\x01\0\0\0a\0", 10);
+    ASSERT_TRUE(WriteFileBytes(folder / L"MacroUserW.dat", damaged));
+    const std::string legacy("\x01\0\0\0\x01\0\0\0a\x01\0\0\0b", 14);
+    ASSERT_TRUE(WriteFileBytes(folder / L"MacroUser.dat", legacy));
+    std::wstring text;
+    EXPECT_FALSE(manager.GetUserData().Get(L"a", text)) << "the older file's text";
+    manager.GetUserData().Set(L"x", L"y");
+    EXPECT_EQ(E_FAIL, manager.SaveUserData());
+    EXPECT_EQ(damaged, ReadFileBytes(folder / L"MacroUserW.dat"));
+    EXPECT_EQ(legacy, ReadFileBytes(folder / L"MacroUser.dat"));
+    manager.GetUserData().RemoveAll();
+}
+
 // The record messages answer only inside the library's own call on that thread: another thread
 // or process cannot hand the frame an address, and an index past the records is refused.
 TEST_F(CQVMacroManagerTest, RecordMessagesAnswerOnlyTheLibrarysOwnCalls)

@@ -377,4 +377,27 @@ TEST_F(CQVMacroManagerTest, MutatedMacroFilesAreRefusedOrReadWhole)
     }
 }
 
+// Two frames, each on its own thread inside its own library call, read records at once: the
+// texts handed to one stay its own until that thread reads again.
+TEST(CQVMacroMsgBufferTest, EachThreadKeepsTheTextsHandedToIt)
+{
+    CQVMacroMsgBuffer& buffer = CQVMacroMsgBuffer::GetInstance();
+    QV_KEY_MACRO_RECORD mine, theirs;
+    mine.text = L"この枠の文字列、長めにして共有の領域に載せる";
+    theirs.text = L"別の枠の短い文字列、共有領域に載る";
+    QV_MACRO_RECORD wide = {}, narrow = {};
+    buffer.ToWide(mine, wide);
+    buffer.ToAnsi(mine, narrow);
+    std::thread other([&] {
+        QV_MACRO_RECORD out = {};
+        buffer.ToWide(theirs, out);
+        buffer.ToAnsi(theirs, out);
+    });
+    other.join();
+    EXPECT_STREQ(mine.text.c_str(), static_cast<const wchar_t*>(wide.text[0]));
+    char expected[256] = {};
+    WideCharToMultiByte(932, 0, mine.text.c_str(), -1, expected, sizeof expected, nullptr, nullptr);
+    EXPECT_STREQ(expected, static_cast<const char*>(narrow.text[0]));
+}
+
 }  // namespace

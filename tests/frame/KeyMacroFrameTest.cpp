@@ -191,6 +191,16 @@ TEST_F(KeyMacroFrameTest, TheMacroIsSavedToAFileAndLoadedBack)
     EXPECT_EQ(L"日本", manager.GetRecords()[0].text);
     EXPECT_TRUE(frame->errors.empty());
 
+    // A file the library refuses is named, and the current macro stays.
+    const std::wstring damaged = folder / L"壊れた.mac";
+    ASSERT_TRUE(WriteFileBytes(damaged, expected.substr(0, expected.size() - 3)));
+    EXPECT_EQ(S_OK, frame->LoadMacroFrom(damaged));
+    ASSERT_EQ(1u, frame->errors.size());
+    EXPECT_NE(std::wstring::npos, frame->errors[0].find(damaged)) << frame->errors[0];
+    ASSERT_EQ(1u, manager.GetRecordCount());
+    EXPECT_EQ(L"日本", manager.GetRecords()[0].text);
+    frame->errors.clear();
+
     // A save that fails is told, and the file keeps its bytes.
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
     manager.AddRecord(manager.GetRecords()[0]);

@@ -369,10 +369,14 @@ TEST_F(CQVMacroManagerTest, MutatedMacroFilesAreRefusedOrReadWhole)
         ASSERT_TRUE(WriteFileBytes(path, MutatedBytes(real, random)));
         manager.ClearRecords();
         manager.AddRecord(MakeMacroRecord(QV_MACRO_TEXT, L"before"));
-        ASSERT_EQ(S_OK, manager.OpenMacro(frame.hwnd, path));
+        std::wstring failure;
+        ASSERT_EQ(S_OK, manager.OpenMacro(frame.hwnd, path, &failure));
         const std::vector<QV_KEY_MACRO_RECORD> records = manager.GetRecords();
-        if (records.size() == 1 && records[0].text == L"before")
+        if (records.size() == 1 && records[0].text == L"before") {
+            ASSERT_NE(std::wstring::npos, failure.find(path)) << round << ": a refused file is named";
             continue;
+        }
+        ASSERT_EQ(L"", failure) << round;
         ASSERT_LE(records.size(), 100000u) << round;
     }
 }

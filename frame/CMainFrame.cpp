@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <imm.h>
 #include <shellapi.h>
+#include "automation/CQVWshHost.h"
 #include "automation/IQVCommandRecorder.h"
 #include "settings/AccelKeyText.h"
 #include "settings/CQVAccelTable.h"
@@ -12,13 +13,14 @@
 #include "base/Utility.h"
 #include "document/CQVBookmarkStore.h"
 #include "document/CQVDocument.h"
-#include "document/CQVFileCharCodeConvertThread.h"
+#include "search/CQVFileCharCodeConvertThread.h"
 #include "document/CQVFileLastData.h"
 #include "frame/CAboutDlg.h"
 #include "frame/CFolderConvertOutput.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/AppModule.h"
+#include "resources/AutomationIds.h"
 #include "resources/MainFrameIds.h"
 
 namespace {
@@ -712,6 +714,11 @@ bool CMainFrame::CloseAllChildren()
 
 LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
+    if (CQVWshHost::GetInstance().IsRunning()) {
+        // The objects of a script that waits use this frame until the script ends.
+        SetStatusMessage(LoadResourceString(IDS_WSH_CLOSE_WHILE_RUNNING));
+        return 0;
+    }
     if (!m_bReallyClose && (CQVSettings::GetInstance()->GetOptions().windowFlag & kCloseToTray)) {
         GoToTray();
         return 0;

@@ -237,6 +237,37 @@ TEST_F(ScriptFrameTest, WindowMembersReachTheActiveView)
     EXPECT_EQ(Boxes{L"1"}, Run("Close(); alert(Documents.Count);"));
 }
 
+// The frame whose script waits stays until the script ends: its objects use it.
+TEST_F(ScriptFrameTest, TheFrameIsNotClosedUnderItsScript)
+{
+    PostMessageW(frame.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(Boxes{L"still here"}, Run("Sleep(300); alert('still here');"));
+    EXPECT_TRUE(IsWindow(frame.hwnd()));
+}
+
+// Texts the ini store cannot keep apart are refused; a read-only document is not changed.
+TEST_F(ScriptFrameTest, UnstorableValuesAndReadOnlyDocumentsAreRefused)
+{
+    const char* const refused[] = {
+        "WriteProfileString('a\\nb', 'k', 'v');", "WriteProfileString('S', 'k=1', 'v');",
+        "WriteProfileString('S]', 'k', 'v');",      "WriteProfileString('S', 'k', 'two\\r\\nlines');",
+        "GetProfileString('S', 'k\\n');",          "WriteProfileInt('S', '', 1);",
+    };
+    for (const char* script : refused) {
+        EXPECT_EQ(Boxes{L"80070057"},
+                  Run(std::string("try { ") + script + " alert('stored'); } catch (e) { alert((e.number >>> 0).toString(16)); }"))
+            << script;
+    }
+    CQVDocument* document = NewDocument(L"kept");
+    ASSERT_TRUE(document);
+    document->SetReadOnly(true);
+    EXPECT_EQ((Boxes{L"80070005", L"80070005", L"kept"}),
+              Run("try { Document.Text = 'x'; } catch (e) { alert((e.number >>> 0).toString(16)); }"
+                  "try { Document.write('x'); } catch (e) { alert((e.number >>> 0).toString(16)); }"
+                  "alert(Document.Text);"));
+    document->SetReadOnly(false);
+}
+
 // A save the document could not make is a failure the script sees; an existing file is not
 // written over without the user's Yes.
 class TellingHost : public IQVDocumentHost {

@@ -3,8 +3,10 @@
 
 BOOL CQVToolConfigDlg::DoDataExchange(BOOL save, UINT)
 {
-    if (!save && !m_toolList.IsAttached())
-        m_toolList.Attach(m_hWnd, IDC_QV_TOOL_LIST);
+    if (!save && !m_toolList.m_hWnd) {
+        if (HWND list = GetDlgItem(IDC_QV_TOOL_LIST))
+            m_toolList.SubclassWindow(list);
+    }
     return DdxText(IDC_QV_TOOL_TITLE, m_title, save) && DdxText(IDC_QV_TOOL_COMMAND, m_command, save) &&
            DdxText(IDC_QV_TOOL_ARGUMENTS, m_arguments, save) && DdxText(IDC_QV_TOOL_WORK_PATH, m_workPath, save);
 }

@@ -53,7 +53,8 @@ std::wstring CQVWindowSelectDlg::GetWindowName(const std::wstring& title)
 
 LRESULT CQVWindowSelectDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
-    m_list.Attach(m_hWnd, IDC_QV_WINDOW_LIST);
+    if (HWND list = GetDlgItem(IDC_QV_WINDOW_LIST))
+        m_list.SubclassWindow(list);
     ::SendMessageW(m_list.m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     const UINT titles[] = {IDS_QV_WINDOW_NAME_COLUMN, IDS_QV_WINDOW_FILE_COLUMN};
     for (int column = 0; column < 2; ++column) {

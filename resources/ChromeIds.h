@@ -11,15 +11,14 @@
 #define IDD_QV_SELECT_LIST 271
 #define IDC_QV_SELECT_LIST 1351
 
-// The question with a "do not show again" check box.
+// The question with a "do not show this again" box: its two answers, the message, the box and
+// the icon.
 #define IDD_QV_MESSAGE_CHECK 301
-#define IDC_QV_MESSAGE_CHECK_FIRST 1101   // "はい"
-#define IDC_QV_MESSAGE_CHECK_SECOND 1102  // "いいえ"
-#define IDC_QV_MESSAGE_CHECK_TEXT 1386
-#define IDC_QV_MESSAGE_CHECK_BOX 1051
-#define IDC_QV_MESSAGE_CHECK_ICON 1251
-#define IDS_QV_MESSAGE_CHECK_CAPTION 5    // "確認", shared with the main frame's questions
-#define IDS_QV_MESSAGE_CHECK_TEXT 6       // "ファイルが更新されています。\n再読込を行いますか？"
+#define IDC_QV_MESSAGE_FIRST 1101
+#define IDC_QV_MESSAGE_SECOND 1102
+#define IDC_QV_MESSAGE_TEXT 1386
+#define IDC_QV_MESSAGE_CHECK 1051
+#define IDC_QV_MESSAGE_ICON 1251
 
 // One outline rule of a format.
 #define IDD_QV_INPUT_OUTLINE 254

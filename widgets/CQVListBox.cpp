@@ -1,59 +1,97 @@
-// CQVListBox: the item text in the list's font, selected items on the highlight colours.
+// CQVListBox: row drawing, the erase that leaves the rows alone, and Enter.
 #include "widgets/CQVListBox.h"
+#include <vector>
+#include "platform/DrawSelectionBackground.h"
+#include "platform/GdiDraw.h"
+#include "widgets/OwnerDrawMeasure.h"
 
-#include <string>
-
-BOOL CQVListBox::Attach(HWND dialog, int id)
+BOOL CQVListBox::SubclassWindow(HWND list)
 {
-    if (m_hWnd)
-        return TRUE;
-    HWND list = ::GetDlgItem(dialog, id);
-    return list && SubclassWindow(list);
-}
-
-LRESULT CQVListBox::OnMeasureItem(UINT, WPARAM, LPARAM lParam, BOOL&)
-{
-    auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-    // Measured before the list is subclassed for the items made at creation; afterwards the
-    // font's height plus a little air.
-    int height = 16;
-    if (HDC dc = ::GetDC(m_hWnd)) {
-        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)));
-        TEXTMETRICW metrics{};
-        if (::GetTextMetricsW(dc, &metrics))
-            height = metrics.tmHeight + 4;
-        ::SelectObject(dc, old);
-        ::ReleaseDC(m_hWnd, dc);
-    }
-    measure->itemHeight = static_cast<UINT>(height);
+    if (!WindowImplRoot::SubclassWindow(list))
+        return FALSE;
+    ModifyStyleEx(0, WS_EX_COMPOSITED);
     return TRUE;
 }
 
 LRESULT CQVListBox::OnDrawItem(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
-    const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-    if (!draw || draw->CtlType != ODT_LISTBOX)
-        return FALSE;
-    HDC dc = draw->hDC;
-    RECT row = draw->rcItem;
-    const bool selected = (draw->itemState & ODS_SELECTED) != 0;
-    ::SetBkColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &row, nullptr, 0, nullptr);
-    if (draw->itemID != static_cast<UINT>(-1)) {
-        const LRESULT length = ::SendMessageW(m_hWnd, LB_GETTEXTLEN, draw->itemID, 0);
-        if (length > 0) {
-            std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-            const LRESULT got = ::SendMessageW(m_hWnd, LB_GETTEXT, draw->itemID, reinterpret_cast<LPARAM>(text.data()));
-            text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-            ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-            ::SetBkMode(dc, TRANSPARENT);
-            RECT textRect = row;
-            textRect.left += 3;
-            ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
-                        DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-        }
-    }
-    if (draw->itemState & ODS_FOCUS)
-        ::DrawFocusRect(dc, &row);
+    DrawItem(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
     return TRUE;
+}
+
+LRESULT CQVListBox::OnMeasureItem(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    item->itemHeight = DefaultOwnerDrawHeight(*item);
+    return TRUE;
+}
+
+void CQVListBox::DrawItem(const DRAWITEMSTRUCT& item)
+{
+    if (item.itemID == static_cast<UINT>(-1))
+        return;
+    HDC dc = item.hDC;
+    const bool columns = (GetStyle() & LBS_MULTICOLUMN) != 0;
+    RECT rect = item.rcItem;
+    if (columns)
+        --rect.right;
+    FillSolidRect(dc, rect, RGB(255, 255, 255));
+    if (item.itemState & ODS_SELECTED)
+        DrawSelectionBackground(dc, rect);
+    if (columns) {
+        LOGBRUSH brush{BS_SOLID, RGB(192, 192, 192), 0};
+        const DWORD dots[2] = {1, 2};
+        HPEN pen = ::ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 1, &brush, 2, dots);
+        GdiSelect selected(dc, pen, true);
+        ::MoveToEx(dc, rect.right, rect.top, nullptr);
+        ::LineTo(dc, rect.right, rect.bottom);
+    }
+    const LRESULT length = SendMessage(LB_GETTEXTLEN, item.itemID);
+    std::vector<wchar_t> text(length > 0 ? static_cast<size_t>(length) + 1 : 1, L'\0');
+    if (length > 0)
+        SendMessage(LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+    RECT words = rect;
+    words.left += 2;
+    words.top += 2;
+    const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColour = ::SetTextColor(dc, RGB(0, 0, 0));
+    // A TAB in a caption is a gap, not a box.
+    ::DrawTextW(dc, text.data(), -1, &words, DT_WORD_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS);
+    ::SetTextColor(dc, oldColour);
+    ::SetBkMode(dc, oldMode);
+}
+
+RECT CQVListBox::GetUncoveredArea() const
+{
+    RECT client{};
+    GetClientRect(&client);
+    const int count = static_cast<int>(SendMessage(LB_GETCOUNT));
+    if (count <= 0 || (GetStyle() & LBS_MULTICOLUMN))
+        return client;
+    RECT last{};
+    if (SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(&last)) == LB_ERR)
+        return client;
+    client.top = last.bottom > client.top ? last.bottom : client.top;
+    if (client.top >= client.bottom)
+        return RECT{};
+    return client;
+}
+
+LRESULT CQVListBox::OnEraseBackground(UINT, WPARAM dc, LPARAM, BOOL&)
+{
+    // Only where no row is drawn, so that the rows do not flash white.
+    const RECT area = GetUncoveredArea();
+    if (area.bottom > area.top && area.right > area.left)
+        FillSolidRect(reinterpret_cast<HDC>(dc), area, RGB(255, 255, 255));
+    return 0;
+}
+
+LRESULT CQVListBox::OnKeyUp(UINT, WPARAM key, LPARAM, BOOL& handled)
+{
+    handled = FALSE;
+    if (key == VK_RETURN) {
+        NMHDR header{m_hWnd, static_cast<UINT_PTR>(GetDlgCtrlID()), QV_TVN_RUN};
+        ::SendMessageW(GetParent(), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+    }
+    return 0;
 }

@@ -1,6 +1,7 @@
-// CQVMessageCheckDlg: a question box like the system's with one more check box ("今後、このダイアログ
-// を表示しない"), whose state the caller reads back (dialog 301).
+// CQVMessageCheckDlg: a question box like the system's message box with one more check box
+// ("do not show this again") whose state the caller reads afterwards (dialog 301).
 #pragma once
+#include <windows.h>
 #include <string>
 #include "platform/DialogImpl.h"
 #include "resources/ChromeIds.h"
@@ -10,24 +11,25 @@ class CQVMessageCheckDlg : public DialogImpl<CQVMessageCheckDlg> {
 public:
     enum { IDD = IDD_QV_MESSAGE_CHECK };
 
-    // Caption and message from the string table (the question whether to reload a file changed
-    // on disk); a missing string leaves the text empty. The caller may change every field first.
+    // Caption and message from the string table (strings 5 and 6; a missing string leaves them
+    // empty); the caller may change every field before DoModal.
     CQVMessageCheckDlg();
 
     VM_BEGIN_MSG_MAP(CQVMessageCheckDlg)
         VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
-        VM_COMMAND_ID_HANDLER(IDC_QV_MESSAGE_CHECK_FIRST, OnAnswer)
-        VM_COMMAND_ID_HANDLER(IDC_QV_MESSAGE_CHECK_SECOND, OnAnswer)
-        // Neither Esc nor the caption's close button answers the question.
-        VM_COMMAND_ID_HANDLER(IDCANCEL, OnIgnore)
+        VM_COMMAND_ID_HANDLER(IDC_QV_MESSAGE_FIRST, OnAnswer)
+        VM_COMMAND_ID_HANDLER(IDC_QV_MESSAGE_SECOND, OnAnswer)
     VM_END_MSG_MAP()
 
-    // A MessageBox type value: with MB_YESNO the buttons answer IDYES and IDNO, with any other
-    // set their own ids.
-    int m_buttons = MB_YESNO;
-    // A system icon id (LoadIcon without a module).
+    // With MB_YESNO the first button ends the dialog with IDYES and the second with IDNO; with
+    // any other set the result is the button's id. Neither Esc nor the caption ends it: the
+    // question has no third answer.
+    UINT m_buttons = MB_YESNO;
+    // A system icon (IDI_INFORMATION, IDI_WARNING, ...).
     LPCWSTR m_icon = IDI_INFORMATION;
-    // 1 when the check box was ticked at the answer.
+    // The button Enter presses and the focus starts on: the first or the second.
+    int m_defaultButton = IDC_QV_MESSAGE_FIRST;
+    // 1 when the box was ticked, read after the dialog.
     int m_check = 0;
     std::wstring m_caption;
     std::wstring m_message;
@@ -35,7 +37,6 @@ public:
 private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnAnswer(WORD, WORD id, HWND, BOOL&);
-    LRESULT OnIgnore(WORD, WORD, HWND, BOOL&) { return 0; }
-
-    HICON m_hIcon = nullptr;
+    // Makes the message's static as tall as its text and moves what lies below it down.
+    void FitMessage();
 };

@@ -15,7 +15,8 @@ std::wstring CQVSelectListDlg::GetPlacementFile() { return GetSettingsFolder() +
 
 LRESULT CQVSelectListDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
-    m_list.Attach(m_hWnd, IDC_QV_SELECT_LIST);
+    if (HWND list = GetDlgItem(IDC_QV_SELECT_LIST))
+        m_list.SubclassWindow(list);
     RestorePlacement();
     CenterWindowOverOwner(m_hWnd, GetParent());
     for (const std::wstring& item : m_items)

@@ -9,8 +9,11 @@
 #include "document/CQVDocument.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CommandLine.h"
-#include "options/CQVAccelTable.h"
+#include "platform/CommandProbe.h"
 #include "resources/MainFrameIds.h"
+#include "resources/ViewIds.h"
+#include "settings/AccelKeyText.h"
+#include "settings/CQVAccelTable.h"
 #include "settings/CQVSettings.h"
 
 namespace {
@@ -28,8 +31,14 @@ std::map<HWND, Recorder>& Recorders()
     return recorders;
 }
 
+// The test windows have handlers for the commands from 40000 on, as the command probe learns, and,
+// as a document's view has, for the next bookmark (a built-in two-stroke shortcut's command).
+LRESULT AnswerProbe(WPARAM w) { return LOWORD(w) >= 40000 || LOWORD(w) == ID_EDIT_BOOKMARK_NEXT ? 1 : 0; }
+
 LRESULT CALLBACK ChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
+    if (platform::IsCommandProbe(m))
+        return AnswerProbe(w);
     auto it = Recorders().find(h);
     if (it != Recorders().end()) {
         if (m == WM_COMMAND) {
@@ -44,6 +53,8 @@ LRESULT CALLBACK ChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
 
 LRESULT CALLBACK PaneProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
+    if (platform::IsCommandProbe(m))
+        return AnswerProbe(w);
     // A pane's update map: it disables 40020 and knows nothing else.
     if (m == GetUpdateCmdUIMessage()) {
         if (w != 40020)
@@ -239,33 +250,43 @@ TEST_F(CMainFrameTest, MenuShowsStatesAndShortcuts)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.grayed, (GetMenuState(file, c.id, MF_BYCOMMAND) & MF_GRAYED) != 0) << c.id;
+    // The shortcut is written in the keyboard layout's words.
+    const ACCEL ctrlN = {FVIRTKEY | FCONTROL, 'N', 0};
+    const std::wstring expected = L"新規作成(&N)       \t" + GetAccelStrokeText(ctrlN);
     wchar_t text[128] = {};
     GetMenuStringW(file, ID_FILE_NEW, text, 128, MF_BYCOMMAND);
-    EXPECT_EQ(std::wstring(L"新規作成(&N)       \tCtrl+N"), text);
+    EXPECT_EQ(expected, text);
     // The popup is prepared again every time it opens: the shortcut is not appended twice.
     SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
     GetMenuStringW(file, ID_FILE_NEW, text, 128, MF_BYCOMMAND);
-    EXPECT_EQ(std::wstring(L"新規作成(&N)       \tCtrl+N"), text);
+    EXPECT_EQ(expected, text);
 }
 
-TEST_F(CMainFrameTest, DefaultStateFollowsTheMenuWithoutChildren)
+// A command no part speaks for is enabled exactly when a handler for it is reached, in the frame
+// or where the frame hands it; the system's own commands stay the system's.
+TEST_F(CMainFrameTest, ACommandNoPartSpeaksForIsEnabledWhenAHandlerIsReached)
 {
     ScopedFrame<> frame;
+    auto state = [&](UINT id) {
+        CPreCmdUI probe;
+        probe.m_nID = id;
+        const BOOL answered = frame->ProcessUpdateCmdUI(id, &probe);
+        return answered ? probe.IsEnabled() : -1;
+    };
     struct Case {
         UINT id;
-        BOOL enabled;
-    } cases[] = {{ID_APP_EXIT, TRUE}, {40000, FALSE}};
-    for (const Case& c : cases) {
-        CPreCmdUI probe;
-        probe.m_nID = c.id;
-        frame->GetDefaultCmdState(&probe);
-        EXPECT_EQ(c.enabled, probe.IsEnabled()) << c.id;
-    }
+        int withoutChild, withChild;  // -1: not answered
+    } cases[] = {
+        {ID_APP_EXIT, TRUE, TRUE},              // the frame's own
+        {ID_FILE_OPEN_HISTORY, FALSE, FALSE},   // nothing handles it in this build
+        {40000, FALSE, TRUE},                   // the child's
+        {SC_CLOSE, -1, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.withoutChild, state(c.id)) << c.id;
     HWND child = CreateChild(frame->GetMDIClient());
-    CPreCmdUI probe;
-    probe.m_nID = 40000;
-    frame->GetDefaultCmdState(&probe);
-    EXPECT_TRUE(probe.IsEnabled()) << "with an active child every command is enabled by default";
+    for (const Case& c : cases)
+        EXPECT_EQ(c.withChild, state(c.id)) << c.id;
     DestroyWindow(child);
 }
 
@@ -379,10 +400,10 @@ TEST_F(CMainFrameTest, TwoStrokeShortcuts)
     SetFocus(child);
     CQVAccelItem binding;
     binding.command = 40010;
-    binding.ctrl1 = 1;
-    binding.key1 = 'K';
-    binding.ctrl2 = 1;
-    binding.key2 = 'N';
+    binding.first.ctrl = 1;
+    binding.first.key = 'K';
+    binding.second.ctrl = 1;
+    binding.second.key = 'N';
     frame->GetAccelTable()->SetItems({binding});
     frame->GetAccelTable()->Build();
     frame->UseMainAccelerators();
@@ -395,9 +416,12 @@ TEST_F(CMainFrameTest, TwoStrokeShortcuts)
         MSG msg = {child, WM_KEYDOWN, key, 0, 0, {}};
         return frame->PreTranslateMessage(&msg);
     };
+    // The texts are in the keyboard layout's words ("Ctrl" may be called otherwise).
+    const ACCEL ctrlK = {FVIRTKEY | FCONTROL, 'K', 0}, ctrlQ = {FVIRTKEY | FCONTROL, 'Q', 0};
 
     EXPECT_TRUE(press('K'));
-    EXPECT_EQ(L"(Ctrl+K) が渡されました。2 番目のキーを待っています...", StatusText(frame->GetStatusBar()));
+    EXPECT_EQ(L"(" + GetAccelStrokeText(ctrlK) + L") が渡されました。2 番目のキーを待っています...",
+              StatusText(frame->GetStatusBar()));
     EXPECT_TRUE(press('N'));
     EXPECT_EQ(std::vector<UINT>{40010}, Recorders()[child].commands);
     EXPECT_EQ(L"レディ", StatusText(frame->GetStatusBar()));
@@ -405,9 +429,18 @@ TEST_F(CMainFrameTest, TwoStrokeShortcuts)
     Recorders()[child].commands.clear();
     EXPECT_TRUE(press('K'));
     EXPECT_TRUE(press('Q')) << "an unbound second key is consumed";
-    EXPECT_EQ(L"キーの組み合わせ (Ctrl+K, Ctrl+Q) はコマンドではありません。", StatusText(frame->GetStatusBar()));
+    EXPECT_EQ(L"キーの組み合わせ (" + GetAccelPairText(&ctrlK, &ctrlQ) + L") はコマンドではありません。",
+              StatusText(frame->GetStatusBar()));
     EXPECT_FALSE(press('N')) << "after a two-stroke attempt the next key is a first stroke again";
     EXPECT_TRUE(Recorders()[child].commands.empty());
+
+    // The built-in table: Ctrl+K, Ctrl+N is the next bookmark.
+    frame->GetAccelTable()->ResetToDefault();
+    frame->GetAccelTable()->Build();
+    frame->UseMainAccelerators();
+    EXPECT_TRUE(press('K'));
+    EXPECT_TRUE(press('N'));
+    EXPECT_EQ(std::vector<UINT>{33011}, Recorders()[child].commands);
 
     keys[VK_CONTROL] = 0;
     SetKeyboardState(keys);

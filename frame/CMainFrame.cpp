@@ -243,6 +243,7 @@ void CMainFrame::ApplySettings()
     const int fileFlag = CQVSettings::GetInstance()->GetOption(&CQVOptionSet::fileFlag);
     UpdateAutoSaveTimers((fileFlag & kAutoSave) != 0);
     RelockDocuments();
+    ApplyPanelOptions();
 }
 
 bool CMainFrame::WantsFileCheck() const

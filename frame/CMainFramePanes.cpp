@@ -382,6 +382,17 @@ bool CMainFramePanes::UpdatePaneCommand(UINT id, CCmdUI* ui) const
     return false;
 }
 
+void CMainFramePanes::ApplyPanelOptions()
+{
+    // A pane without a tree (the clipboard pane) has no control to apply them to.
+    for (const auto& pane : m_panes) {
+        if (pane) {
+            pane->ApplyColors();
+            pane->ApplyPanelFlags();
+        }
+    }
+}
+
 void CMainFramePanes::DetachPanes()
 {
     for (auto& pane : m_panes)

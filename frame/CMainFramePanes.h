@@ -88,6 +88,9 @@ public:
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                               DWORD mapId = 0);
 
+    // The Panel options changed: every open pane's tree takes their colours and click behaviour.
+    void ApplyPanelOptions();
+
     // The frame closes: every open pane leaves what it listens to; then its windows go.
     void DetachPanes();
     void DestroyPanes();

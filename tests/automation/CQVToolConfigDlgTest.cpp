@@ -8,7 +8,7 @@ namespace {
 
 class ToolConfigProbe : public CQVToolConfigDlg {
 public:
-    bool ListAttached() const { return m_toolList.IsAttached(); }
+    bool ListAttached() const { return m_toolList.m_hWnd != nullptr; }
     HWND ListWindow() const { return m_toolList.m_hWnd; }
 };
 

@@ -80,11 +80,14 @@ BOOL CQVPrintDlg::DoDataExchange(BOOL save, UINT)
         // What is typed counts, also a face that the list does not hold.
         s.FontName = GetDlgItemText(IDC_PRINT_FONT_NAME);
     } else {
+        // The list finds faces without regard to case (and may take a full-width name for its
+        // half-width twin): only the item of the very same name is selected.
         const int found = m_fontName.FindText(-1, s.FontName.c_str());
-        if (found >= 0 && m_fontName.GetWindowText() != s.FontName)
-            ::SendMessageW(m_fontName.m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
-        if (found < 0 || Window(GetDlgItem(IDC_PRINT_FONT_NAME)).GetWindowText() != s.FontName)
-            SetDlgItemText(IDC_PRINT_FONT_NAME, s.FontName.c_str());
+        wchar_t item[LF_FACESIZE] = {};
+        if (found >= 0 && ::SendMessageW(m_fontName.m_hWnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(found), 0) < LF_FACESIZE)
+            ::SendMessageW(m_fontName.m_hWnd, CB_GETLBTEXT, static_cast<WPARAM>(found), reinterpret_cast<LPARAM>(item));
+        ::SendMessageW(m_fontName.m_hWnd, CB_SETCURSEL, s.FontName == item ? static_cast<WPARAM>(found) : static_cast<WPARAM>(-1), 0);
+        SetDlgItemText(IDC_PRINT_FONT_NAME, s.FontName.c_str());
         SetDlgItemText(IDC_PRINT_PRINTER_NAME, m_printerName.c_str());
         SetDlgItemText(IDC_PRINT_PAPER, m_paper.c_str());
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <mutex>
 #include <utility>
 
 #include "base/Folders.h"
@@ -113,6 +114,9 @@ private:
 
 CQVPrint* CQVPrint::GetInstance()
 {
+    // The UI threads of two frames may ask for it first at the same moment.
+    static std::mutex s_creation;
+    std::lock_guard<std::mutex> guard(s_creation);
     if (!s_pPrint)
         s_pPrint = new CQVPrint(GetSettingsIniPath());
     return s_pPrint;
@@ -120,9 +124,11 @@ CQVPrint* CQVPrint::GetInstance()
 
 void CQVPrint::DestroyInstance() { delete std::exchange(s_pPrint, nullptr); }
 
-CQVPrint::CQVPrint(const std::wstring& iniPath) : m_iniPath(iniPath)
+CQVPrint::CQVPrint(const std::wstring& iniPath, bool takeDefaultPrinter) : m_iniPath(iniPath)
 {
     LoadSettings();
+    if (!takeDefaultPrinter)
+        return;
     DWORD length = 0;
     ::GetDefaultPrinterW(nullptr, &length);
     std::wstring name(length, L'\0');

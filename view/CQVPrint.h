@@ -86,8 +86,8 @@ public:
     static void DestroyInstance();
 
     // Settings from iniPath (Vemo.ini of the settings folder for the singleton); the printer is
-    // the system's default one, when there is one.
-    explicit CQVPrint(const std::wstring& iniPath);
+    // the system's default one, when there is one and it is asked for.
+    explicit CQVPrint(const std::wstring& iniPath, bool takeDefaultPrinter = true);
     ~CQVPrint() override;
     CQVPrint(const CQVPrint&) = delete;
     CQVPrint& operator=(const CQVPrint&) = delete;

@@ -337,6 +337,7 @@ public:
     std::atomic<bool> inside{false};
     std::atomic<bool> release{false};
     std::vector<std::wstring> told;
+    bool dialogRan = false;
 
     void TellUser(const std::wstring& text) override
     {
@@ -347,6 +348,7 @@ public:
 protected:
     INT_PTR RunDialog(bool, QV_PRINT_DIALOG_VALUES&) override
     {
+        dialogRan = true;
         Hold();
         return IDCANCEL;
     }
@@ -379,5 +381,23 @@ TEST(CQVPrint, ASecondFrameCannotPrintWhileOnePrints)
     print.inside = false;
     print.Print(&layout.document, nullptr);
     EXPECT_TRUE(print.inside);
+    CQVProfile::GetInstance()->CloseFile((folder / L"Vemo.ini").c_str());
+}
+
+TEST(CQVPrint, WithoutAPrinterTheUserIsToldAndNothingOpens)
+{
+    ScratchFolder folder;
+    TestLayout layout;
+    layout.SetText(Lines(5));
+    HeldPrint print(folder / L"Vemo.ini", false);
+    print.release = true;
+    ASSERT_FALSE(print.HasPrinter());
+    EXPECT_FALSE(print.Print(&layout.document, nullptr));
+    EXPECT_FALSE(print.PageSetup());
+    ASSERT_EQ(print.told.size(), 2u);
+    EXPECT_NE(print.told[0].find(L"\x30D7\x30EA\x30F3\x30BF"), std::wstring::npos) << "it names the printer";  // プリンタ
+    EXPECT_FALSE(print.dialogRan);
+    print.SetDocument(&layout.document);
+    EXPECT_EQ(print.GetPageCount(false), 0) << "nothing to measure without a printer";
     CQVProfile::GetInstance()->CloseFile((folder / L"Vemo.ini").c_str());
 }

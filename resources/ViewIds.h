@@ -149,5 +149,5 @@
 #define IDS_PRINT_POS_LEFT 113
 #define IDS_PRINT_POS_CENTER 114
 #define IDS_PRINT_POS_RIGHT 115
-#define IDS_PRINT_NO_PRINTER 60040     // "印刷できるプリンタがありません。..."
-#define IDS_PRINT_FAILED 60041         // "\"%s\"\n\n印刷できませんでした。..."
+#define IDS_PRINT_NO_PRINTER 60043     // "印刷できるプリンタがありません。..."
+#define IDS_PRINT_FAILED 60044         // "\"%s\"\n\n印刷できませんでした。..."

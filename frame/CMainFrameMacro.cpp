@@ -134,12 +134,16 @@ LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&
         m_bMacroPlaying = false;
         m_bStatusSuppressed = false;
         SetStatusMessage(m_statusBar.GetPaneText(ID_PANE_DEFAULT));
+        if (lParam == kMacroRunDone && manager.NextRepeat()) {
+            PostMessage(WM_QV_MACRO_STEP, kMacroRunStart, 0);
+            break;
+        }
+        // The named texts are written once the repetition ends: a failure is told once, not
+        // after each of a thousand runs.
         if (FAILED(manager.SaveUserData())) {
             ShowMacroError(FormatResource(IDS_VIEW_MACRO_TEXTS_SAVE_FAILED,
                                           manager.GetUserData().GetFolder() + L"MacroUserW.dat"));
         }
-        if (lParam == kMacroRunDone && manager.NextRepeat())
-            PostMessage(WM_QV_MACRO_STEP, kMacroRunStart, 0);
         break;
     }
     default:

@@ -325,6 +325,9 @@ public:
     // ---- Commands of the whole frame (CMainFrameCommands.cpp) ----
     // Saves every document that has a path, each once however many tabs show it.
     void SaveAllDocuments() override;
+    // The print dialog and job for the active document and view; page setup with a child open.
+    void PrintActiveDocument();
+    void ShowPageSetup();
     // Closes the active tab; its answer to WM_CLOSE (0 without one).
     LRESULT CloseActiveChild() override;
     // The document of the active child, or null.

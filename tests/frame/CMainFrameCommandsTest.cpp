@@ -235,6 +235,8 @@ TEST_F(CMainFrameCommandsTest, TabCommandsAreEnabledWhereTheyHaveTabsToWorkOn)
         EXPECT_EQ(c.closeOthers, IsEnabled(f, ID_WINDOW_CLOSE_OTHERS)) << c.what;
         EXPECT_EQ(c.closeAll, IsEnabled(f, ID_WINDOW_CLOSE_ALL)) << c.what;
         EXPECT_EQ(c.closeAll, IsEnabled(f, ID_FILE_SAVE_ALL)) << c.what;
+        EXPECT_EQ(c.active >= 0, IsEnabled(f, ID_FILE_PAGE_SETUP)) << c.what;
+        EXPECT_FALSE(IsEnabled(f, ID_FILE_PRINT)) << c.what << ": these tabs hold no document to print";
     }
 }
 

@@ -1,6 +1,7 @@
 // CQVOutlineWnd: the outline pane's window, which the main frame docks. It holds the form, gives
-// the form's tree the Panel colours and click behaviour, and hands every message it does not
-// handle itself to the form, so that the frame's commands reach the form.
+// the form's tree the Panel colours and click behaviour, lets the dialog manager take the keys
+// the frame forwards, and hands every message it does not handle itself to the form, so that the
+// frame's commands reach the form.
 #pragma once
 #include <memory>
 #include "panes/CQVOutlineForm.h"
@@ -21,6 +22,12 @@ public:
         m_pPanelCtrl = &GetForm()->GetTree();
         ApplyColors();
         ApplyPanelFlags();
+    }
+    // Tab moves between the tree and the filter box.
+    BOOL PreTranslateMessage(MSG* msg)
+    {
+        CQVOutlineForm* form = GetForm();
+        return form && form->m_hWnd && ::IsDialogMessageW(form->m_hWnd, msg);
     }
     // The caret of a view of the document moved.
     void OnCaretMoved(CQVDocument* document, const QV_TEXT_POS& position)

@@ -207,6 +207,7 @@ void CMainFrame::RestoreOpenFiles(const std::wstring& iniPath)
     m_bRestoringOpenFiles = false;
     if (locked)
         ::LockWindowUpdate(nullptr);
+    RequestOutlineFollow();
 }
 
 LRESULT CMainFrame::OnFileLastOpen(WORD, WORD, HWND, BOOL&)

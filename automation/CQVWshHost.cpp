@@ -178,9 +178,14 @@ HRESULT CQVWshEngine::ExpandInclude(std::vector<std::wstring>& lines, QV_WSH_INC
         return E_ABORT;
     lines.pop_back();
     m_units -= std::min(m_units, line.size() + 2);
+    // A file read already adds no lines, but stays in the tree as an empty part: its directive
+    // line is gone from the text all the same, and the lines below it count on from there.
     QV_WSH_INCLUDE child;
-    if (LoadScript(canonical, lines, child) == S_OK)
-        node.children.push_back(std::move(child));
+    child.path = canonical;
+    child.firstLine = static_cast<int32_t>(lines.size());
+    child.lastLine = child.firstLine - 1;
+    LoadScript(canonical, lines, child);
+    node.children.push_back(std::move(child));
     return 1;
 }
 

@@ -16,7 +16,7 @@ struct QV_WSH_INCLUDE {
     int32_t firstLine = 0;   // 0-based line of the joined text where the file's part begins
     int32_t lastLine = -1;   // its last line, includes counted in; firstLine - 1 when the part is empty
     std::wstring path;       // as it was opened
-    std::vector<QV_WSH_INCLUDE> children;  // the files it included, in the order of the directives
+    std::vector<QV_WSH_INCLUDE> children;  // one per directive carried out, in order; empty for a file read already
 };
 
 // One run's reading of a script: the engine's ProgID, the file, its include tree and the files

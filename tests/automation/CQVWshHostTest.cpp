@@ -110,12 +110,26 @@ TEST_F(WshHostTest, AFileIsReadOncePerRunEvenInACycle)
     Load(a);
     EXPECT_EQ(L"c\r\nb\r\na", Joined());
     ASSERT_EQ(1u, root.children.size());
-    EXPECT_EQ(1u, root.children[0].children.size());
+    EXPECT_EQ(3u, root.children[0].children.size()) << "the repeated ones as empty parts";
     std::wstring path;
     int32_t line = -1;
     ASSERT_EQ(S_OK, CQVWshEngine::MapLine(root, 2, path, line));
     EXPECT_EQ(a, path);
     EXPECT_EQ(1, line);
+}
+
+TEST_F(WshHostTest, LinesBelowARepeatedIncludeKeepTheirNumbers)
+{
+    // The second directive adds nothing, yet it is a line of the file that the error must count.
+    Write(L"lib.js", "l1");
+    const std::wstring a = Write(L"a.js", "#include \"lib.js\"\r\n#include \"LIB.JS\"\r\nbad");
+    Load(a);
+    EXPECT_EQ(L"l1\r\nbad", Joined());
+    std::wstring path;
+    int32_t line = -1;
+    ASSERT_EQ(S_OK, CQVWshEngine::MapLine(root, 1, path, line));
+    EXPECT_EQ(a, path);
+    EXPECT_EQ(2, line);
 }
 
 TEST_F(WshHostTest, LongLinesStayWholeAndMissingFilesGiveNoLines)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -148,6 +149,18 @@ HRESULT CQVWshObj::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISP
 
 HRESULT CQVWshObj::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                           UINT*)
+{
+    // The engine's frames cannot be unwound through: a routine's exception becomes its answer.
+    try {
+        return InvokeMember(id, flags, params, result);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT CQVWshObj::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result)
 {
     const QV_WSH_MEMBER* table = GetMemberTable();
     const int32_t rows = GetMemberCount();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "FakeScriptFrame.h"
 #include "automation/CQVWshObjClipboardData.h"
 #include "automation/CQVWshObjDocument.h"
@@ -222,6 +225,33 @@ TEST_F(WshObjTest, ArgumentsArriveInSourceOrderAndAreTypedExactly)
     SysFreeString(text);
     SysFreeString(folder);
     SysFreeString(with);
+}
+
+// An object whose members fail the C++ way, as a routine does when a text cannot be allocated.
+class ThrowingWshObj : public CQVWshObj {
+public:
+    ThrowingWshObj() : CQVWshObj(nullptr, nullptr) {}
+    const QV_WSH_MEMBER* GetMemberTable() override
+    {
+        static const QV_WSH_MEMBER table[] = {
+            {L"NoMemory", [](CQVWshObj*, WORD, DISPPARAMS*, VARIANT*) -> HRESULT { throw std::bad_alloc(); }, nullptr,
+             0, QV_WSH_METHOD},
+            {L"Broken", [](CQVWshObj*, WORD, DISPPARAMS*, VARIANT*) -> HRESULT { throw std::runtime_error("x"); },
+             nullptr, 0, QV_WSH_METHOD},
+            {nullptr, nullptr, nullptr, 0, 0},
+        };
+        return table;
+    }
+};
+
+TEST(WshObjFailureTest, NoExceptionLeavesInvokeForTheEngine)
+{
+    Held<ThrowingWshObj> object{new ThrowingWshObj};
+    VARIANT result;
+    EXPECT_EQ(E_OUTOFMEMORY, Call(object.object, 100, DISPATCH_METHOD, {Int(1)}, &result));
+    EXPECT_EQ(VT_EMPTY, V_VT(&result));
+    EXPECT_EQ(E_UNEXPECTED, Call(object.object, 101, DISPATCH_METHOD, {}, &result));
+    EXPECT_EQ(VT_EMPTY, V_VT(&result));
 }
 
 TEST_F(WshObjTest, FolderSearchFlagsSetTheSixSwitchesOnlyWhenGiven)

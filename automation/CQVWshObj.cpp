@@ -67,15 +67,20 @@ private:
     DISPPARAMS m_params{};
 };
 
-// Runs a read routine into a fresh value and hands it to the caller's result.
+// Runs a read routine into a fresh value and moves it into the caller's result, which is an out
+// parameter: what it held before is not read or cleared, and a long text is not copied.
 HRESULT RunIntoResult(QV_WSH_ROUTINE routine, CQVWshObj* object, WORD flags, DISPPARAMS* params, VARIANT* result)
 {
     VARIANT fresh;
     VariantInit(&fresh);
     const HRESULT hr = routine(object, flags, params, &fresh);
-    if (result)
-        VariantCopyInd(result, &fresh);
+    if (result && SUCCEEDED(hr)) {
+        *result = fresh;
+        return hr;
+    }
     VariantClear(&fresh);
+    if (result)
+        VariantInit(result);
     return hr;
 }
 

@@ -254,6 +254,34 @@ TEST(WshObjFailureTest, NoExceptionLeavesInvokeForTheEngine)
     EXPECT_EQ(VT_EMPTY, V_VT(&result));
 }
 
+// Counts the releases of what a caller left in its result slot.
+struct ReleaseCounter : IUnknown {
+    int releases = 0;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return ++releases, 1; }
+};
+
+TEST_F(WshObjTest, TheResultSlotIsWrittenWithoutReadingIt)
+{
+    // The result is an out parameter: whatever the caller's memory held there is not the callee's
+    // to clear.
+    ReleaseCounter left;
+    VARIANT result;
+    V_VT(&result) = VT_UNKNOWN;
+    V_UNKNOWN(&result) = &left;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    ASSERT_EQ(S_OK, editor->Invoke(IdOf(editor.object, L"Version"), IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result,
+                                   nullptr, nullptr));
+    EXPECT_EQ(0, left.releases);
+    EXPECT_EQ(VT_BSTR, V_VT(&result));
+    VariantClear(&result);
+}
+
 TEST_F(WshObjTest, FolderSearchFlagsSetTheSixSwitchesOnlyWhenGiven)
 {
     frame.condition.MatchCase = 1;

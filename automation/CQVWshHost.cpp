@@ -73,6 +73,7 @@ void CQVWshEngine::ReadScript(const std::wstring& path, std::vector<std::wstring
     m_loaded.clear();
     m_units = 0;
     m_tooLarge = false;
+    m_unreadable = false;
     lines.clear();
     LoadScript(path, lines, m_root);
 }
@@ -83,6 +84,13 @@ HRESULT CQVWshEngine::Run(IQVScriptFrame* frame, const std::wstring& path)
     ReadScript(path, lines);
     if (m_tooLarge) {
         ShowScriptError(frame, FormatResource(IDS_WSH_SCRIPT_TOO_LARGE, path));
+        m_loaded.clear();
+        return E_FAIL;
+    }
+    // A script gone or held by another program since it was chosen would otherwise run as an
+    // empty text, and the macro end as if it had done its work.
+    if (m_unreadable) {
+        ShowScriptError(frame, FormatResource(IDS_WSH_SCRIPT_UNREADABLE, path));
         m_loaded.clear();
         return E_FAIL;
     }
@@ -114,7 +122,10 @@ HRESULT CQVWshEngine::LoadScript(const std::wstring& path, std::vector<std::wstr
         return S_OK;
     }
     TextFileR reader(0, 932);
-    if (reader.Open(path.c_str())) {
+    const bool opened = reader.Open(path.c_str());
+    if (!opened && &node == &m_root)
+        m_unreadable = true;
+    if (opened) {
         constexpr size_t kPiece = 4096;
         wchar_t* buffer = reader.GetScratch(kPiece + 1);
         bool including = true;

@@ -208,6 +208,25 @@ TEST(WshHostRunTest, AnExtensionWithoutAnEngineRunsNothingAndShowsNothing)
     EXPECT_EQ(L"", CQVWshEngine::FindForExtension(L""));
 }
 
+TEST(WshHostRunTest, AScriptFileThatCannotBeOpenedIsToldAndNotRun)
+{
+    // Gone since it was chosen, or held open by another program without sharing.
+    ScratchFolder folder;
+    const std::wstring held = folder / L"held.js";
+    WriteFileBytes(held, std::string("alert(1)"));
+    HANDLE lock = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (const std::wstring& path : {folder / L"gone.js", held}) {
+        FakeScriptFrame frame;
+        EXPECT_EQ(E_FAIL, CQVWshHost::GetInstance().RunScript(&frame, path));
+        EXPECT_EQ(1u, frame.messages.size()) << "the user is told";
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    CloseHandle(lock);
+}
+
 }  // namespace
 
 namespace {

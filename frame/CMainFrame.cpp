@@ -719,6 +719,7 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
     DetachPanes();
     SavePaneLayout();
     SavePaneInfo();
+    RecordTabHistory(nullptr);
     // Written while the tabs still show their files.
     if (!m_bSessionSaved)
         SaveSession();

@@ -12,7 +12,7 @@
 #include "base/Utility.h"
 #include "document/CQVBookmarkStore.h"
 #include "document/CQVDocument.h"
-#include "document/CQVFileCharCodeConvertThread.h"
+#include "search/CQVFileCharCodeConvertThread.h"
 #include "document/CQVFileLastData.h"
 #include "frame/CAboutDlg.h"
 #include "frame/CFolderConvertOutput.h"

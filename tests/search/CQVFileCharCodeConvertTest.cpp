@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 #include "base/SingleLock.h"
-#include "document/CQVFileCharCodeConvertThread.h"
+#include "search/CQVFileCharCodeConvertThread.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/document/DocumentTestDoubles.h"
 #include "text/CharCode.h"

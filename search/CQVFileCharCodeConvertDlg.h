@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 #include <vector>
-#include "document/CQVFileCharCodeConvertThread.h"
+#include "search/CQVFileCharCodeConvertThread.h"
 #include "platform/DialogImpl.h"
 #include "resources/DocumentIds.h"
 #include "widgets/CQVArrowButton.h"

@@ -1,5 +1,5 @@
 // CQVFileCharCodeConvertDlg: the dialog's start values, its buttons and the values it gives.
-#include "document/CQVFileCharCodeConvertDlg.h"
+#include "search/CQVFileCharCodeConvertDlg.h"
 #include "base/Folders.h"
 #include "base/Utility.h"
 #include "document/CQVDocumentFileDialog.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "document/CQVFileCharCodeConvertDlg.h"
+#include "search/CQVFileCharCodeConvertDlg.h"
 #include "text/CQVLine.h"
 #include "text/CharCode.h"
 #include "widgets/CQVInputDlg.h"

@@ -1,6 +1,6 @@
 // CQVFileCharCodeConvertThread: the folder walk, the decision whether a file needs a change,
 // the rewrite through a temporary file that replaces the original in one step, and the log.
-#include "document/CQVFileCharCodeConvertThread.h"
+#include "search/CQVFileCharCodeConvertThread.h"
 #include <shlwapi.h>
 #include <cstring>
 #include "base/CQVExceptionDlg.h"

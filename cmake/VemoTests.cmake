@@ -75,7 +75,7 @@ foreach(dir IN LISTS test_dirs)
   endif()
   # These programs copy, paste and watch the clipboard, which every program of the one Wine
   # prefix shares: run side by side, one program's copy landed in another's paste or check.
-  if(name MATCHES "^(editing|frame|panes|view)$")
+  if(name MATCHES "^(automation|editing|frame|panes|view)$")
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK clipboard)
   endif()
 endforeach()

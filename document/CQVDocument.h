@@ -313,6 +313,10 @@ public:
     uint32_t GetTextSerial() const { return m_textSerial.load(); }
     // Whether every text change after the serial `since` was made on the thread; under the lock.
     bool IsTextChangedOnlyBy(DWORD thread, uint32_t since) const;
+    // A token that lives exactly as long as the document: an object that may outlive it (a
+    // script's Document object) keeps a weak reference and learns that the document is gone
+    // without touching it. Read on the UI thread that owns the document.
+    std::weak_ptr<const void> GetLifeToken() const { return m_lifeToken; }
 
     // ---- Files: opening and loading, the file lock, change detection, reload, saving ----
     // Records the path and the request, chooses the format, opens the file and learns its first
@@ -519,6 +523,7 @@ private:
     CRITICAL_SECTION m_lock;
     // The text serial, and the thread of the latest run of changes with the serial it began at.
     std::atomic<uint32_t> m_textSerial{0};
+    std::shared_ptr<const void> m_lifeToken = std::make_shared<int>(0);  // released first on destruction
     DWORD m_textChanger = 0;
     uint32_t m_textChangerFrom = 0;
     std::vector<HWND> m_viewWindows;

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <imm.h>
 #include <shellapi.h>
+#include "automation/CQVWshHost.h"
 #include "automation/IQVCommandRecorder.h"
 #include "settings/AccelKeyText.h"
 #include "settings/CQVAccelTable.h"
@@ -19,6 +20,7 @@
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/AppModule.h"
+#include "resources/AutomationIds.h"
 #include "resources/MainFrameIds.h"
 
 namespace {
@@ -720,6 +722,11 @@ bool CMainFrame::CloseAllChildren()
 
 LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
+    if (CQVWshHost::GetInstance().IsRunning()) {
+        // The objects of a script that waits use this frame until the script ends.
+        SetStatusMessage(LoadResourceString(IDS_WSH_CLOSE_WHILE_RUNNING));
+        return 0;
+    }
     if (!m_bReallyClose && (CQVSettings::GetInstance()->GetOptions().windowFlag & kCloseToTray)) {
         GoToTray();
         return 0;

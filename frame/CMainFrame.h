@@ -18,6 +18,7 @@
 #include "platform/ReBarCtrl.h"
 #include "platform/ToolBarCtrl.h"
 #include "resources/MainFrameIds.h"
+#include "automation/IQVScriptFrame.h"
 #include "panes/CQVDynamicMenus.h"
 #include "panes/CQVHistoryData.h"
 #include "panes/IQVMenuHost.h"
@@ -49,7 +50,8 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public IQVViewHost,
                    public IQVPaneHost,
                    public IQVMenuHost,
-                   public IQVMacroPlayHost {
+                   public IQVMacroPlayHost,
+                   public IQVScriptFrame {
 public:
     static WindowClassSpec GetWindowClassSpec();
 
@@ -148,7 +150,7 @@ public:
     void UpdateFileCheckTimer();
     bool WantsFileCheck() const;
     // The message pane shows the text for 3 seconds, then the idle text again.
-    void SetStatusMessage(const std::wstring& text);
+    void SetStatusMessage(const std::wstring& text) override;
     void ResetStatusMessage() override;
     // A first stroke (placeholder command) of a two-stroke shortcut arrived.
     void BeginTwoStrokeShortcut(UINT placeholder);
@@ -174,7 +176,7 @@ public:
 
     // Opens a file, or shows the child that has it, for a kind-5 query: the child's answer, 0 when
     // the file was opened, E_FAIL when it could not be.
-    virtual LRESULT OnOpenRequest(QV_OPEN_FILE_REQUEST& request);
+    LRESULT OnOpenRequest(QV_OPEN_FILE_REQUEST& request) override;
 
     // ---- Documents (CMainFrameDocuments.cpp) ----
     // Shows the file in a child of this frame (an empty path makes an untitled document); false
@@ -182,7 +184,7 @@ public:
     // 1-based (0 for none); flag non-zero puts a new tab next to the selected one.
     bool OpenDocument(bool foreground, const std::wstring& path, int32_t code, int32_t line, int32_t column,
                       int32_t flag, const std::wstring& type);
-    bool NewDocument();
+    bool NewDocument() override;
     // The open dialog, starting in the folder (null: the dialog's default).
     void ShowOpenDialog(const wchar_t* folder);
     // The child window whose document has the path (compared without regard to case); null when none.
@@ -203,12 +205,12 @@ public:
     // device's name as it is (opening it refuses it); empty when it cannot be used.
     static std::wstring DroppedFilePath(const std::wstring& dropped);
     // Opens the file and brings it forward; a missing file is reported.
-    bool OpenFile(const std::wstring& path);
+    bool OpenFile(const std::wstring& path) override;
     // Opens the non-empty items of section "スタートアップ" of the file, in order.
     void OpenStartupGroup(const std::wstring& iniPath);
     // Another window on the document of a child (of this frame or another); false when none, or
     // while the document is being read or saved.
-    bool NewWindow(HWND child);
+    bool NewWindow(HWND child) override;
     // A window on a document that has none in this frame; an untitled one gets a caption no tab
     // of the frame has.
     bool AddDocumentWindow(CQVDocument* document);
@@ -217,16 +219,16 @@ public:
     // Lookups by which scripts, find workers and panes reach the frame's documents; null, false or
     // empty when there is nothing. Tabs are taken in tab order, the active child first where a
     // document may have several.
-    HWND FindChildByDocument(const CQVDocument* document) const;
+    HWND FindChildByDocument(const CQVDocument* document) const override;
     CChildFrame* GetActiveChildFrame() const;
     // The distinct documents of the tabs.
-    std::vector<CQVDocument*> GetOpenDocuments() const;
+    std::vector<CQVDocument*> GetOpenDocuments() const override;
     // The cursor of the active view of the child that shows the document.
-    CQVCursor* GetDocumentCursor(const CQVDocument* document) const;
+    CQVCursor* GetDocumentCursor(const CQVDocument* document) const override;
     // Activates the child that shows the document unless it is active already.
-    void ActivateDocument(const CQVDocument* document);
+    void ActivateDocument(const CQVDocument* document) override;
     // Closes every child that shows the document.
-    void CloseDocument(const CQVDocument* document);
+    void CloseDocument(const CQVDocument* document) override;
     bool HasActivePath() const;
     // The folder of the active child's document (asked of the child).
     std::wstring GetActiveDocumentFolder() const;
@@ -326,11 +328,26 @@ public:
     const CQVAccelTable* GetMacroAccelTable() override { return m_pAccelTable.get(); }
     CQVEditorView* GetMacroView() override;
 
+    // ---- What script macros ask of their frame (CMainFrameMacro.cpp) ----
+    HWND GetScriptFrameWindow() override { return m_hWnd; }
+    HWND GetScriptActiveChild() override { return GetActiveChild(); }
+    CQVDocument* GetScriptChildDocument(HWND child) override;
+    CQVEditorView* GetScriptChildView(HWND child) override;
+    std::wstring GetStatusMessage() override { return m_statusBar.GetPaneText(ID_PANE_DEFAULT); }
+    // The find options of the settings, read at the first request.
+    CQVFindCondition GetFindCondition() override;
+    // No input history of file patterns is kept yet.
+    std::wstring GetRecentFileTypes() override { return std::wstring(); }
+    // The folder search windows are not built yet: E_NOTIMPL.
+    HRESULT StartFolderSearch(const CQVFindCondition& condition, const std::wstring* replacement) override;
+    int ShowScriptMessage(const std::wstring& text, const std::wstring& caption, UINT type) override;
+    bool PromptScriptText(const std::wstring& message, const std::wstring& initial, std::wstring& answer) override;
+
     // ---- Commands of the whole frame (CMainFrameCommands.cpp) ----
     // Saves every document that has a path, each once however many tabs show it.
-    void SaveAllDocuments();
+    void SaveAllDocuments() override;
     // Closes the active tab; its answer to WM_CLOSE (0 without one).
-    LRESULT CloseActiveChild();
+    LRESULT CloseActiveChild() override;
     // The document of the active child, or null.
     CQVDocument* GetActiveDocument() const;
     void CopyFilePath();
@@ -375,7 +392,7 @@ public:
     void CloseLeftTabs();
     void CloseRightTabs();
     void CloseOtherTabs();
-    void CloseAllTabs();
+    void CloseAllTabs() override;
     // The first tab the window list shows, for count tabs with the active one at index active.
     static int GetWindowListStart(int count, int active);
     // Window-list item k activates its tab; nothing when the item stands for no tab.
@@ -515,6 +532,8 @@ protected:
     bool m_bStatusSuppressed = false;
     // A key macro plays in this frame (from the start of a run to its end).
     bool m_bMacroPlaying = false;
+    // The frame's find options once read from the settings.
+    std::unique_ptr<CQVFindCondition> m_pFindCondition;
 
     bool m_bReallyClose = false;
     bool m_bInTray = false;

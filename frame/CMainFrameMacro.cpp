@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "automation/CQVWshHost.h"
 #include "base/Folders.h"
 #include "base/Utility.h"
 #include "frame/CChildFrame.h"
@@ -115,9 +116,10 @@ LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&
         PostMessage(WM_QV_MACRO_STEP, kMacroRunStep, 0);
         break;
     case kMacroRunStep: {
-        if (!manager.GetScriptPath().empty()) {
-            // Script macros run in the script host, which this program does not have yet: the
-            // run ends as one whose file has no script engine.
+        const std::wstring script = manager.GetScriptPath();
+        if (!script.empty()) {
+            // The whole script runs in this step; a file without an engine ends the run as done.
+            CQVWshHost::GetInstance().RunScript(this, script);
             PostMessage(WM_QV_MACRO_STEP, kMacroRunEnd, kMacroRunDone);
             break;
         }
@@ -132,12 +134,16 @@ LRESULT CMainFrame::OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&
         m_bMacroPlaying = false;
         m_bStatusSuppressed = false;
         SetStatusMessage(m_statusBar.GetPaneText(ID_PANE_DEFAULT));
+        if (lParam == kMacroRunDone && manager.NextRepeat()) {
+            PostMessage(WM_QV_MACRO_STEP, kMacroRunStart, 0);
+            break;
+        }
+        // The named texts are written once the repetition ends: a failure is told once, not
+        // after each of a thousand runs.
         if (FAILED(manager.SaveUserData())) {
             ShowMacroError(FormatResource(IDS_VIEW_MACRO_TEXTS_SAVE_FAILED,
                                           manager.GetUserData().GetFolder() + L"MacroUserW.dat"));
         }
-        if (lParam == kMacroRunDone && manager.NextRepeat())
-            PostMessage(WM_QV_MACRO_STEP, kMacroRunStart, 0);
         break;
     }
     default:
@@ -243,4 +249,42 @@ LRESULT CMainFrame::OnMacroRecordMessage(UINT message, WPARAM wParam, LPARAM lPa
     LRESULT result = 0;
     handled = CQVMacroMsgBuffer::GetInstance().OnMacroRecordMessage(m_hWnd, message, wParam, lParam, result);
     return result;
+}
+
+// ---- What script macros ask of their frame ---------------------------------------------------------
+
+CQVDocument* CMainFrame::GetScriptChildDocument(HWND child)
+{
+    return child && ::GetParent(child) == m_hWndMDIClient ? GetChildDocument(child) : nullptr;
+}
+
+CQVEditorView* CMainFrame::GetScriptChildView(HWND child)
+{
+    CChildFrame* frame = child && ::GetParent(child) == m_hWndMDIClient ? GetChildFrameOf(child) : nullptr;
+    return frame ? frame->GetView() : nullptr;
+}
+
+CQVFindCondition CMainFrame::GetFindCondition()
+{
+    if (!m_pFindCondition) {
+        m_pFindCondition = std::make_unique<CQVFindCondition>();
+        m_pFindCondition->Load();
+    }
+    return *m_pFindCondition;
+}
+
+HRESULT CMainFrame::StartFolderSearch(const CQVFindCondition&, const std::wstring*) { return E_NOTIMPL; }
+
+int CMainFrame::ShowScriptMessage(const std::wstring& text, const std::wstring& caption, UINT type)
+{
+    return CenteredMessageBox(m_hWnd, text.c_str(), caption.c_str(), type);
+}
+
+bool CMainFrame::PromptScriptText(const std::wstring& message, const std::wstring& initial, std::wstring& answer)
+{
+    CQVInputDlg dialog(message, initial);
+    if (dialog.DoModal(::GetActiveWindow()) != IDOK)
+        return false;
+    answer = dialog.m_text;
+    return true;
 }

@@ -119,6 +119,29 @@ BOOL CQVClipboardForm::OnIdle()
     return FALSE;
 }
 
+BOOL CQVClipboardForm::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
+{
+    switch (id) {
+    case ID_CLIPBOARD_COPY:
+        ui->Enable(SingleSelection() != nullptr);
+        return TRUE;
+    case ID_CLIPBOARD_PASTE: {
+        const CQVEditorView* view = m_host && m_host->GetActiveDocumentWindow() ? m_host->GetActiveEditorView() : nullptr;
+        const CQVDocument* document = view ? view->GetDocument() : nullptr;
+        ui->Enable(SingleSelection() && document && !document->IsReadOnly());
+        return TRUE;
+    }
+    case ID_CLIPBOARD_DELETE:
+        ui->Enable(m_list.m_hWnd && m_list.SendMessage(LB_GETSELCOUNT) > 0);
+        return TRUE;
+    case ID_CLIPBOARD_CLEAR:
+        ui->Enable(GetEntryCount() > 0);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
 LRESULT CQVClipboardForm::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     LeaveViewerChain();

@@ -34,7 +34,10 @@ public:
 
     void FocusMainControl() override;
     BOOL OnIdle() override;
-    BOOL ProcessUpdateCmdUI(UINT, CCmdUI*) { return FALSE; }
+    // The tool bar's commands are greyed while they would do nothing: copy and paste need one
+    // selected entry (paste also a document that takes text), delete a selected entry, clear an
+    // entry.
+    BOOL ProcessUpdateCmdUI(UINT id, CCmdUI* ui);
 
     // Adds what the clipboard holds now, as a viewer notification does (capture on); false when
     // nothing was added (no text, the clipboard taken, the same text as the newest entry, our own

@@ -127,7 +127,20 @@ std::map<std::wstring, std::wstring> CQVMacroUserData::GetEntries() const
     return m_entries;
 }
 
-HRESULT CQVMacroUserData::Load() { return LoadFile(kUserDataFile, false); }
+HRESULT CQVMacroUserData::Load()
+{
+    const HRESULT hr = LoadFile(kUserDataFile, false);
+    const bool unreadable = FAILED(hr) && GetFileAttributesW((m_folder + kUserDataFile).c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_unreadable = unreadable ? 1 : 0;
+    return hr;
+}
+
+bool CQVMacroUserData::IsFileUnreadable() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_unreadable != 0;
+}
 
 HRESULT CQVMacroUserData::LoadAnsi() { return LoadFile(kUserDataLegacyFile, true); }
 
@@ -162,6 +175,8 @@ HRESULT CQVMacroUserData::Save()
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_changed)
             return S_OK;
+        if (m_unreadable)
+            return E_FAIL;
         entries = m_entries;
     }
     const std::wstring path = m_folder + kUserDataFile;

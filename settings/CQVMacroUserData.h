@@ -37,9 +37,13 @@ public:
     // large, or is damaged (a length past the limit or past the end of the file).
     HRESULT Load();
     HRESULT LoadAnsi();
+    // Whether the last Load found "MacroUserW.dat" but could not read it (held by another
+    // program, too large, damaged): the older file is then no stand-in for it, and Save leaves it.
+    bool IsFileUnreadable() const;
     // Writes the entries back when they changed: the file is written beside and moved over the
     // old one (deleted when no entry is left); only then is "MacroUser.dat" renamed to
-    // "MacroUser.dat.bak". E_FAIL leaves both files as they were.
+    // "MacroUser.dat.bak". E_FAIL leaves both files as they were; so does a save over a file
+    // that could not be read, whose texts the entries do not hold.
     HRESULT Save();
 
     const std::wstring& GetFolder() const { return m_folder; }
@@ -51,4 +55,5 @@ private:
     mutable std::mutex m_lock;
     std::map<std::wstring, std::wstring> m_entries;
     int32_t m_changed = 0;
+    int32_t m_unreadable = 0;
 };

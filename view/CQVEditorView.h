@@ -291,6 +291,9 @@ public:
     // The first hit of the explicit highlight in text from `from`; false without one.
     bool FindHighlightInLine(const wchar_t* text, int count, int from, const wchar_t** start, int* length);
     CQVFindCondition& GetHighlightCondition() { return m_highlightCondition; }
+    // Highlights every occurrence of the condition's text with its options; an empty text takes
+    // the highlight away. The window and the bar's lane follow at once.
+    void HighlightText(const CQVFindCondition& condition);
     // The display list can be replayed as it is: made whole and not outrun by the text.
     bool IsCanvasCurrent();
 

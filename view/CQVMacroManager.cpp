@@ -273,7 +273,10 @@ HRESULT CQVMacroManager::OpenMacro(HWND owner, const std::wstring& path, std::ws
     }
     if (!load)
         return E_NOINTERFACE;
-    CallLibrary(load, owner, path);
+    // The library keeps the current records when it refuses a file (damaged, or not one of its
+    // own); the user is told which file it was.
+    if (FAILED(CallLibrary(load, owner, path)))
+        ShowLibraryFailure(owner, FormatResource(IDS_VIEW_MACRO_DLL_FAILED, path), failure);
     return S_OK;
 }
 
@@ -287,6 +290,14 @@ void CQVMacroManager::SetMacroDllFolder(const std::wstring& folder)
         m_dllFolder += L'\\';
 }
 
+void CQVMacroManager::ShowLibraryFailure(HWND owner, const std::wstring& text, std::wstring* failure)
+{
+    if (failure)
+        *failure = text;
+    else
+        MessageBoxWithResourceCaption(owner, text.c_str(), IDR_MAINFRAME, MB_OK | MB_ICONERROR);
+}
+
 HRESULT CQVMacroManager::LoadMacroDll(HWND owner, std::wstring* failure)
 {
     std::wstring path;
@@ -298,11 +309,7 @@ HRESULT CQVMacroManager::LoadMacroDll(HWND owner, std::wstring* failure)
     }
     HMODULE dll = LoadLibraryW(path.c_str());
     if (!dll) {
-        const std::wstring text = FormatResource(IDS_VIEW_MACRO_DLL_FAILED, path);
-        if (failure)
-            *failure = text;
-        else
-            MessageBoxWithResourceCaption(owner, text.c_str(), IDR_MAINFRAME, MB_OK | MB_ICONERROR);
+        ShowLibraryFailure(owner, FormatResource(IDS_VIEW_MACRO_DLL_FAILED, path), failure);
         return E_FAIL;
     }
     std::lock_guard<std::mutex> guard(m_lock);
@@ -446,7 +453,9 @@ CQVMacroUserData& CQVMacroManager::GetUserData()
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_pUserData) {
         m_pUserData = std::make_unique<CQVMacroUserData>(m_userDataFolder);
-        if (FAILED(m_pUserData->Load()))
+        // The older file stands in only for a missing one: one that is there but cannot be read
+        // holds newer texts.
+        if (FAILED(m_pUserData->Load()) && !m_pUserData->IsFileUnreadable())
             m_pUserData->LoadAnsi();
     }
     return *m_pUserData;

@@ -72,9 +72,9 @@ public:
     bool HasMacro() const;
     // True when the path's part from its last '.' is exactly ".mac".
     static bool IsKeyMacroFile(const std::wstring& path);
-    // A ".mac" file is read through the library (its failure to load was shown: 0;
-    // E_NOINTERFACE when it has no LoadMacro); any other file becomes the script path.
-    // failure: see LoadMacroDll.
+    // A ".mac" file is read through the library (its failure to load, or its refusal of the
+    // file, was shown: 0; E_NOINTERFACE when it has no LoadMacro); any other file becomes the
+    // script path. failure: see LoadMacroDll.
     HRESULT OpenMacro(HWND owner, const std::wstring& path, std::wstring* failure = nullptr);
 
     // ---- The macro-file library ----
@@ -117,6 +117,8 @@ public:
     void Reset();
 
 private:
+    // The error text handed out through failure, or else shown in a box on the owner.
+    static void ShowLibraryFailure(HWND owner, const std::wstring& text, std::wstring* failure);
     // Appends the record while recording is on.
     void AddIfRecording(QV_KEY_MACRO_RECORD record);
     static int32_t GetModifierState();

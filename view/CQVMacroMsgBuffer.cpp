@@ -74,10 +74,11 @@ void CQVMacroMsgBuffer::ToWide(const QV_KEY_MACRO_RECORD& source, QV_MACRO_RECOR
 {
     QV_KEY_MACRO_RECORD record = source;
     std::lock_guard<std::mutex> guard(m_lock);
-    m_wide.assign(5, std::wstring());
+    std::vector<std::wstring>& wide = m_wide[GetCurrentThreadId()];
+    wide.assign(5, std::wstring());
     for (int i = 0; i < 5; ++i) {
-        m_wide[i] = *MacroTextField(record, i);
-        out.text[i] = m_wide[i].c_str();
+        wide[i] = *MacroTextField(record, i);
+        out.text[i] = wide[i].c_str();
     }
     FillHead(record, out);
 }
@@ -86,16 +87,17 @@ void CQVMacroMsgBuffer::ToAnsi(const QV_KEY_MACRO_RECORD& source, QV_MACRO_RECOR
 {
     QV_KEY_MACRO_RECORD record = source;
     std::lock_guard<std::mutex> guard(m_lock);
-    m_narrow.assign(5, std::string());
+    std::vector<std::string>& narrow = m_narrow[GetCurrentThreadId()];
+    narrow.assign(5, std::string());
     for (int i = 0; i < 5; ++i) {
         const std::wstring& text = *MacroTextField(record, i);
         char buffer[kNarrowLimit + 1];
         if (!text.empty()) {
             const int bytes = WideCharToMultiByte(932, 0, text.c_str(), -1, buffer, kNarrowLimit + 1, nullptr, nullptr);
             if (bytes > 0)
-                m_narrow[i] = buffer;
+                narrow[i] = buffer;
         }
-        out.text[i] = m_narrow[i].c_str();
+        out.text[i] = narrow[i].c_str();
     }
     FillHead(record, out);
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,9 +24,11 @@ struct QV_MACRO_RECORD {
 static_assert(offsetof(QV_MACRO_RECORD, text) == 8 && offsetof(QV_MACRO_RECORD, value) == 48,
               "the library's record layout");
 
-// Threads: one object for the process; m_lock guards both lists. The messages are answered
-// only on the thread that is inside the library's SaveMacro or LoadMacro, and only when they
-// come from that thread itself, so no other thread or process can hand the frame an address.
+// Threads: one object for the process; m_lock guards both maps. Each thread has lists of its
+// own, so that the texts handed to one frame's library call stay valid while another frame's
+// thread reads records too. The messages are answered only on the thread that is inside the
+// library's SaveMacro or LoadMacro, and only when they come from that thread itself, so no other
+// thread or process can hand the frame an address.
 class CQVMacroMsgBuffer {
 public:
     // A code-page-932 text that needs more units than this is stored, or handed out, empty.
@@ -41,13 +44,15 @@ public:
     // The record a library record stands for (null texts count as empty).
     static QV_KEY_MACRO_RECORD FromWide(const QV_MACRO_RECORD& in);
     static QV_KEY_MACRO_RECORD FromAnsi(const QV_MACRO_RECORD& in);
-    // Fills a library record from a record; the strings stay valid until the next read of the
-    // same kind.
+    // Fills a library record from a record; the strings stay valid until the calling thread's
+    // next read of the same kind.
     void ToWide(const QV_KEY_MACRO_RECORD& record, QV_MACRO_RECORD& out);
     void ToAnsi(const QV_KEY_MACRO_RECORD& record, QV_MACRO_RECORD& out);
 
 private:
     std::mutex m_lock;
-    std::vector<std::string> m_narrow;
-    std::vector<std::wstring> m_wide;
+    // By thread id; a thread's lists are written only by that thread, and a map's entries stay
+    // where they are while others are added.
+    std::map<DWORD, std::vector<std::string>> m_narrow;
+    std::map<DWORD, std::vector<std::wstring>> m_wide;
 };

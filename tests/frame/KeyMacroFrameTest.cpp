@@ -169,6 +169,28 @@ TEST_F(KeyMacroFrameTest, EscapeStopsTheRunAndTheRepetitions)
     EXPECT_FALSE(frame->IsMacroPlaying());
 }
 
+// The named texts cannot be written: the user hears of it once when the repetition ends, not
+// after every run.
+TEST_F(KeyMacroFrameTest, AFailedWriteOfTheNamedTextsIsToldOnce)
+{
+    ASSERT_TRUE(NewDocumentView());
+    const std::wstring texts = folder / L"MacroUserW.dat";
+    ASSERT_TRUE(WriteFileBytes(texts, std::string(4, '\0')));
+    SetFileAttributesW(texts.c_str(), FILE_ATTRIBUTE_READONLY);
+    manager.GetUserData().Set(L"名前", L"値");
+    QV_KEY_MACRO_RECORD record;
+    record.type = QV_MACRO_VARIABLE;
+    record.text = L"名前";
+    manager.AddRecord(record);
+    EXPECT_TRUE(frame->PlayMacroTimes(L"3"));
+    RunToEnd();
+    EXPECT_EQ(L"値値値", Line(ActiveDocument(), 0));
+    ASSERT_EQ(1u, frame->errors.size());
+    EXPECT_NE(std::wstring::npos, frame->errors[0].find(texts)) << frame->errors[0];
+    SetFileAttributesW(texts.c_str(), FILE_ATTRIBUTE_NORMAL);
+    manager.GetUserData().RemoveAll();
+}
+
 TEST_F(KeyMacroFrameTest, TheMacroIsSavedToAFileAndLoadedBack)
 {
     HWND view = NewDocumentView();
@@ -190,6 +212,16 @@ TEST_F(KeyMacroFrameTest, TheMacroIsSavedToAFileAndLoadedBack)
     ASSERT_EQ(1u, manager.GetRecordCount());
     EXPECT_EQ(L"日本", manager.GetRecords()[0].text);
     EXPECT_TRUE(frame->errors.empty());
+
+    // A file the library refuses is named, and the current macro stays.
+    const std::wstring damaged = folder / L"壊れた.mac";
+    ASSERT_TRUE(WriteFileBytes(damaged, expected.substr(0, expected.size() - 3)));
+    EXPECT_EQ(S_OK, frame->LoadMacroFrom(damaged));
+    ASSERT_EQ(1u, frame->errors.size());
+    EXPECT_NE(std::wstring::npos, frame->errors[0].find(damaged)) << frame->errors[0];
+    ASSERT_EQ(1u, manager.GetRecordCount());
+    EXPECT_EQ(L"日本", manager.GetRecords()[0].text);
+    frame->errors.clear();
 
     // A save that fails is told, and the file keeps its bytes.
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);

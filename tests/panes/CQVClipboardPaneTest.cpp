@@ -324,6 +324,37 @@ TEST_F(ClipboardPaneTest, DeleteAndClear)
     EXPECT_EQ(Form().GetEntryCount(), 0);
 }
 
+// The tool bar shows which commands would do something now.
+TEST_F(ClipboardPaneTest, ButtonsAreGreyedWhileTheyWouldDoNothing)
+{
+    OpenPane();
+    const WORD commands[] = {ID_CLIPBOARD_COPY, ID_CLIPBOARD_PASTE, ID_CLIPBOARD_DELETE, ID_CLIPBOARD_CLEAR};
+    auto enabled = [&] {
+        Form().OnIdle();
+        std::wstring states;
+        for (WORD id : commands)
+            states += ::SendMessageW(Form().GetToolBar(), TB_ISBUTTONENABLED, id, 0) ? L'1' : L'0';
+        return states;
+    };
+    Command(ID_CLIPBOARD_CLEAR);
+    EXPECT_EQ(L"0000", enabled()) << "copy, paste, delete, clear with no entry";
+    CopyFromOther(L"pane:one");
+    CopyFromOther(L"pane:two");
+    ASSERT_GE(IndexOf(L"pane:one"), 0);
+    Form().GetList().SendMessage(LB_SETSEL, FALSE, -1);
+    EXPECT_EQ(L"0001", enabled()) << "nothing selected";
+    Select({IndexOf(L"pane:one")});
+    EXPECT_EQ(L"1111", enabled()) << "one selected";
+    Select({IndexOf(L"pane:one"), IndexOf(L"pane:two")});
+    EXPECT_EQ(L"0011", enabled()) << "two selected";
+    Select({IndexOf(L"pane:one")});
+    layout.document.SetReadOnly(true);
+    EXPECT_EQ(L"1011", enabled()) << "a read-only document takes no paste";
+    layout.document.SetReadOnly(false);
+    frame.child = nullptr;
+    EXPECT_EQ(L"1011", enabled()) << "no document window";
+}
+
 // A well-behaved viewer of its own that joins the chain after the pane.
 struct OtherViewer {
     HWND next = nullptr;

@@ -140,6 +140,43 @@ TEST(CQVMacroUserDataTest, ALockedFileFailsTheSaveAndKeepsItsBytes)
     store.RemoveAll();
 }
 
+// A file that is there but cannot be read holds texts the store does not: a save must not
+// replace it with the few texts set since.
+TEST(CQVMacroUserDataTest, AFileThatCouldNotBeReadIsNotWrittenOver)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder / L"MacroUserW.dat";
+    const std::string good = Int32Bytes(2) + WideEntry(L"a", L"1") + WideEntry(L"b", L"2");
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool held;
+    } cases[] = {
+        {"damaged", good.substr(0, good.size() - 2), false},
+        {"held by another program", good, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+        HANDLE held = c.held ? CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                             : INVALID_HANDLE_VALUE;
+        CQVMacroUserData store(folder.Path());
+        EXPECT_EQ(E_FAIL, store.Load()) << c.what;
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        EXPECT_TRUE(store.IsFileUnreadable()) << c.what;
+        store.Set(L"new", L"3");
+        EXPECT_EQ(E_FAIL, store.Save()) << c.what;
+        EXPECT_EQ(c.bytes, ReadFileBytes(path)) << c.what;
+        store.RemoveAll();
+        EXPECT_EQ(E_FAIL, store.Save()) << c.what << ": nor deleted";
+        EXPECT_EQ(c.bytes, ReadFileBytes(path)) << c.what;
+    }
+    DeleteFileW(path.c_str());
+    CQVMacroUserData missing(folder.Path());
+    EXPECT_EQ(E_FAIL, missing.Load());
+    EXPECT_FALSE(missing.IsFileUnreadable()) << "a missing file is no damage";
+}
+
 TEST(CQVMacroUserDataTest, DamagedFilesAreRefusedWhole)
 {
     const struct {

@@ -286,6 +286,23 @@ TEST_F(CQVMacroManagerTest, AMissingLibraryIsReportedEachTime)
     EXPECT_EQ(1u, manager.GetRecordCount());
 }
 
+// The older file stands in for a missing newer one only: a newer file that cannot be read keeps
+// its texts, and the texts set meanwhile are not saved over it.
+TEST_F(CQVMacroManagerTest, TheOlderTextsDoNotReplaceANewerFileThatCouldNotBeRead)
+{
+    const std::string damaged("\x02\0\0\0\x01\0\0\0a\0", 10);
+    ASSERT_TRUE(WriteFileBytes(folder / L"MacroUserW.dat", damaged));
+    const std::string legacy("\x01\0\0\0\x01\0\0\0a\x01\0\0\0b", 14);
+    ASSERT_TRUE(WriteFileBytes(folder / L"MacroUser.dat", legacy));
+    std::wstring text;
+    EXPECT_FALSE(manager.GetUserData().Get(L"a", text)) << "the older file's text";
+    manager.GetUserData().Set(L"x", L"y");
+    EXPECT_EQ(E_FAIL, manager.SaveUserData());
+    EXPECT_EQ(damaged, ReadFileBytes(folder / L"MacroUserW.dat"));
+    EXPECT_EQ(legacy, ReadFileBytes(folder / L"MacroUser.dat"));
+    manager.GetUserData().RemoveAll();
+}
+
 // The record messages answer only inside the library's own call on that thread: another thread
 // or process cannot hand the frame an address, and an index past the records is refused.
 TEST_F(CQVMacroManagerTest, RecordMessagesAnswerOnlyTheLibrarysOwnCalls)
@@ -352,12 +369,39 @@ TEST_F(CQVMacroManagerTest, MutatedMacroFilesAreRefusedOrReadWhole)
         ASSERT_TRUE(WriteFileBytes(path, MutatedBytes(real, random)));
         manager.ClearRecords();
         manager.AddRecord(MakeMacroRecord(QV_MACRO_TEXT, L"before"));
-        ASSERT_EQ(S_OK, manager.OpenMacro(frame.hwnd, path));
+        std::wstring failure;
+        ASSERT_EQ(S_OK, manager.OpenMacro(frame.hwnd, path, &failure));
         const std::vector<QV_KEY_MACRO_RECORD> records = manager.GetRecords();
-        if (records.size() == 1 && records[0].text == L"before")
+        if (records.size() == 1 && records[0].text == L"before") {
+            ASSERT_NE(std::wstring::npos, failure.find(path)) << round << ": a refused file is named";
             continue;
+        }
+        ASSERT_EQ(L"", failure) << round;
         ASSERT_LE(records.size(), 100000u) << round;
     }
+}
+
+// Two frames, each on its own thread inside its own library call, read records at once: the
+// texts handed to one stay its own until that thread reads again.
+TEST(CQVMacroMsgBufferTest, EachThreadKeepsTheTextsHandedToIt)
+{
+    CQVMacroMsgBuffer& buffer = CQVMacroMsgBuffer::GetInstance();
+    QV_KEY_MACRO_RECORD mine, theirs;
+    mine.text = L"この枠の文字列、長めにして共有の領域に載せる";
+    theirs.text = L"別の枠の短い文字列、共有領域に載る";
+    QV_MACRO_RECORD wide = {}, narrow = {};
+    buffer.ToWide(mine, wide);
+    buffer.ToAnsi(mine, narrow);
+    std::thread other([&] {
+        QV_MACRO_RECORD out = {};
+        buffer.ToWide(theirs, out);
+        buffer.ToAnsi(theirs, out);
+    });
+    other.join();
+    EXPECT_STREQ(mine.text.c_str(), static_cast<const wchar_t*>(wide.text[0]));
+    char expected[256] = {};
+    WideCharToMultiByte(932, 0, mine.text.c_str(), -1, expected, sizeof expected, nullptr, nullptr);
+    EXPECT_STREQ(expected, static_cast<const char*>(narrow.text[0]));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ const FrameCommand kFrameCommands[] = {
     {ID_WINDOW_RIGHT_TAB, ID_WINDOW_RIGHT_TAB, Run<&CMainFrame::ActivateRightTab>},
     {ID_WINDOW_CLOSE_LEFT, ID_WINDOW_CLOSE_LEFT, Run<&CMainFrame::CloseLeftTabs>},
     {ID_WINDOW_CLOSE_RIGHT, ID_WINDOW_CLOSE_RIGHT, Run<&CMainFrame::CloseRightTabs>},
-    {ID_WINDOW_CLOSE_ALL, ID_WINDOW_CLOSE_ALL, Run<&CMainFrame::CloseAllTabs>},
+    {ID_WINDOW_CLOSE_ALL, ID_WINDOW_CLOSE_ALL, Run<&CMainFrame::RecordAndCloseAllTabs>},
     {ID_WINDOW_CLOSE_OTHERS, ID_WINDOW_CLOSE_OTHERS, Run<&CMainFrame::CloseOtherTabs>},
     {ID_WINDOW_LIST_FIRST, ID_WINDOW_LIST_LAST,
      [](CMainFrame& frame, UINT id) {

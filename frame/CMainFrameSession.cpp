@@ -158,6 +158,7 @@ void CMainFrame::SaveSession()
         SavePlacement(ini);
     if (flag & kRecordOpenFiles)
         SaveOpenFiles(LastOpenIni());
+    m_historyData.Save();
     CQVProfile* profile = CQVProfile::GetInstance();
     // The bar's own state: a frame closed while hidden or minimized still shows its bar.
     const bool statusBarShown = m_statusBar && (::GetWindowLongPtrW(m_statusBar, GWL_STYLE) & WS_VISIBLE);
@@ -218,6 +219,8 @@ LRESULT CMainFrame::OnFileLastOpen(WORD, WORD, HWND, BOOL&)
 
 void CMainFrame::RunStartupAction(bool restartedByUpdate)
 {
+    if (!restartedByUpdate && OpenStartupTabHistory())
+        return;
     int mode = static_cast<int>(static_cast<unsigned>(WindowFlag()) >> 28);
     if (GetKeyState(VK_CONTROL) < 0)
         mode = kStartNewDocument;

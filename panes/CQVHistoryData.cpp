@@ -1,0 +1,176 @@
+#include "panes/CQVHistoryData.h"
+
+#include <algorithm>
+
+#include "base/Folders.h"
+#include "platform/WideFormat.h"
+#include "settings/CQVProfile.h"
+#include "settings/CQVSettings.h"
+
+namespace {
+
+const wchar_t* const kHistorySections[QV_HISTORY_KIND_COUNT] = {
+    L"HistoryFind", L"HistoryReplace", L"HistoryFileExt", L"HistoryFolder", L"HistoryTags", L"HistoryGrepClose"};
+const int kHistorySaveBits[QV_HISTORY_KIND_COUNT] = {0x80000, 0x100000, 0x200000, 0x400000, 0, 0};
+const wchar_t* const kDefaultFileFilters[] = {L"*.*", L"*.txt;*.ini", L"*.htm;*.html;*.xml",
+                                              L"*.c;*.cc;*.cpp;*.h;*.hpp;*.hrh;*.inl"};
+
+// Leading decimal digits; 0 when there are none.
+size_t LeadingCount(const std::wstring& text)
+{
+    size_t n = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9')
+            break;
+        n = std::min<size_t>(n * 10 + static_cast<size_t>(c - L'0'), 1000000);
+    }
+    return n;
+}
+
+std::wstring ItemKey(size_t i) { return FormatText(L"Item%02d", static_cast<int>(i)); }
+
+}  // namespace
+
+CQVHistoryData::CQVHistoryData(std::wstring iniPath) : m_iniPath(std::move(iniPath))
+{
+    if (m_iniPath.empty())
+        m_iniPath = GetSettingsIniPath();
+}
+
+CQVHistoryData::~CQVHistoryData() = default;
+
+const wchar_t* CQVHistoryData::SectionName(int kind) { return ValidKind(kind) ? kHistorySections[kind] : L""; }
+
+int CQVHistoryData::SaveBit(int kind) { return ValidKind(kind) ? kHistorySaveBits[kind] : 0; }
+
+std::vector<std::wstring> CQVHistoryData::ReadItems(int kind) const
+{
+    std::vector<std::wstring> items;
+    QV_PROFILE_SECTION section;
+    if (!CQVProfile::GetInstance()->GetSection(kHistorySections[kind], m_iniPath.c_str(), section))
+        return items;
+    const auto count = section.keys.find(L"Count");
+    if (count == section.keys.end())
+        return items;
+    // A damaged count cannot make the history longer than it may grow, and the entries end
+    // at the first missing key.
+    const size_t n = std::min(LeadingCount(count->second), kMaxItems);
+    for (size_t i = 0; i < n; ++i) {
+        const auto item = section.keys.find(ItemKey(i));
+        if (item == section.keys.end())
+            break;
+        items.push_back(item->second);
+    }
+    return items;
+}
+
+void CQVHistoryData::Load(int kind)
+{
+    if (!ValidKind(kind) || m_kinds[kind].loaded)
+        return;
+    Kind& k = m_kinds[kind];
+    for (std::wstring& item : ReadItems(kind))
+        k.items.push_back(std::move(item));
+    if (kind == QV_HISTORY_FILEEXT && k.items.empty())
+        k.items.assign(std::begin(kDefaultFileFilters), std::end(kDefaultFileFilters));
+    if (!CQVProfile::GetInstance()->GetString(kHistorySections[kind], L"Current", m_iniPath.c_str(), k.current))
+        k.current.clear();
+    k.loaded = true;
+}
+
+void CQVHistoryData::AddItem(int kind, const std::wstring& text)
+{
+    if (!ValidKind(kind))
+        return;
+    Load(kind);
+    std::vector<std::wstring>& items = m_kinds[kind].items;
+    const auto found = std::find(items.begin(), items.end(), text);
+    if (found == items.begin() && !items.empty())
+        return;
+    if (found != items.end())
+        items.erase(found);
+    items.insert(items.begin(), text);
+    if (items.size() > kMaxItems)
+        items.resize(kMaxItems);
+}
+
+void CQVHistoryData::SetCurrent(int kind, const std::wstring& text)
+{
+    if (!ValidKind(kind))
+        return;
+    Load(kind);
+    m_kinds[kind].current = text;
+}
+
+void CQVHistoryData::Clear(int kind)
+{
+    if (!ValidKind(kind))
+        return;
+    Kind& k = m_kinds[kind];
+    k.loaded = true;
+    k.cleared = true;
+    k.items.clear();
+    k.current.clear();
+    if (kind == QV_HISTORY_FILEEXT)
+        k.items.push_back(L"*.*");
+}
+
+void CQVHistoryData::Save() { Save(CQVSettings::GetInstance()->GetOption(&CQVOptionSet::historyFlag)); }
+
+void CQVHistoryData::Save(int historyFlag)
+{
+    for (int kind = 0; kind < QV_HISTORY_KIND_COUNT; ++kind) {
+        Kind& k = m_kinds[kind];
+        if (!k.loaded || (SaveBit(kind) && !(historyFlag & SaveBit(kind))))
+            continue;
+        // Another frame that closed first wrote its entries: they follow this frame's own, so
+        // that the frame closing last does not wipe out what the other one gathered.
+        if (!k.cleared) {
+            for (std::wstring& item : ReadItems(kind)) {
+                if (k.items.size() >= kMaxItems)
+                    break;
+                if (std::find(k.items.begin(), k.items.end(), item) == k.items.end())
+                    k.items.push_back(std::move(item));
+            }
+        }
+        SaveHistory(kind, true, historyFlag);
+    }
+}
+
+void CQVHistoryData::SaveHistory(int kind, bool force)
+{
+    SaveHistory(kind, force, CQVSettings::GetInstance()->GetOption(&CQVOptionSet::historyFlag));
+}
+
+void CQVHistoryData::SaveHistory(int kind, bool force, int historyFlag)
+{
+    if (!ValidKind(kind) || !m_kinds[kind].loaded)
+        return;
+    if (!force && SaveBit(kind) && !(historyFlag & SaveBit(kind)))
+        return;
+    const Kind& k = m_kinds[kind];
+    CQVProfile* profile = CQVProfile::GetInstance();
+    const wchar_t* section = kHistorySections[kind];
+    profile->DeleteSection(section, m_iniPath.c_str());
+    if (!k.items.empty()) {
+        profile->WriteInt(section, L"Count", static_cast<int>(k.items.size()), m_iniPath.c_str());
+        for (size_t i = 0; i < k.items.size(); ++i)
+            profile->WriteString(section, ItemKey(i).c_str(), k.items[i].c_str(), m_iniPath.c_str());
+    }
+    if (!k.current.empty())
+        profile->WriteString(section, L"Current", k.current.c_str(), m_iniPath.c_str());
+}
+
+const std::vector<std::wstring>& CQVHistoryData::Items(int kind) const
+{
+    static const std::vector<std::wstring> none;
+    return ValidKind(kind) ? m_kinds[kind].items : none;
+}
+
+const std::wstring& CQVHistoryData::Current(int kind) const
+{
+    static const std::wstring none;
+    return ValidKind(kind) ? m_kinds[kind].current : none;
+}
+
+bool CQVHistoryData::IsLoaded(int kind) const { return ValidKind(kind) && m_kinds[kind].loaded; }

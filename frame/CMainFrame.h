@@ -21,7 +21,7 @@
 #include "resources/MainFrameIds.h"
 #include "automation/IQVScriptFrame.h"
 #include "panes/CQVDynamicMenus.h"
-#include "panes/CQVHistoryData.h"
+#include "settings/CQVHistoryData.h"
 #include "panes/IQVMenuHost.h"
 #include "panes/IQVPaneHost.h"
 #include "view/CQVMacroManager.h"
@@ -253,7 +253,7 @@ public:
     void SaveRecentLists();
 
     // ---- Histories and their menus (CMainFrameHistory.cpp) ----
-    CQVHistoryData& GetHistoryData() { return m_historyData; }
+    CQVHistoryData& GetHistoryData() { return GetHistories(); }
     CQVDynamicMenus& GetDynamicMenus() { return m_dynamicMenus; }
     // The documents of the tabs, in tab order, become the newest item of the tab history
     // (name null: unnamed, or the name an equal item had). False when no tab has a file.
@@ -578,7 +578,6 @@ protected:
     // Requests waiting to be opened, one per WM_QV_OPEN_QUEUED.
     CQVOpenQueue m_openQueue;
     CQVFrameRecentLists m_recentLists;
-    CQVHistoryData m_historyData;
     CQVDynamicMenus m_dynamicMenus{this};
     bool m_bRestoringOpenFiles = false;
     // The session was written by an exit that closed the tabs already.

@@ -158,7 +158,6 @@ void CMainFrame::SaveSession()
         SavePlacement(ini);
     if (flag & kRecordOpenFiles)
         SaveOpenFiles(LastOpenIni());
-    m_historyData.Save();
     CQVProfile* profile = CQVProfile::GetInstance();
     // The bar's own state: a frame closed while hidden or minimized still shows its bar.
     const bool statusBarShown = m_statusBar && (::GetWindowLongPtrW(m_statusBar, GWL_STYLE) & WS_VISIBLE);

@@ -70,6 +70,7 @@ public:
         VM_MESSAGE_HANDLER(WM_INITMENUPOPUP, OnDynamicMenuMessage)
         VM_MESSAGE_HANDLER(WM_MENUSELECT, OnDynamicMenuMessage)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnDynamicMenuMessage)
+        VM_PROBE_ANSWER_(m_dynamicMenus.FindOwner(LOWORD(wParam)) != nullptr)
         VM_MESSAGE_HANDLER(WM_MEASUREITEM, OnMenuItemMeasure)
         VM_MESSAGE_HANDLER(WM_DRAWITEM, OnMenuItemDraw)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRecordCommand)

@@ -323,6 +323,8 @@ TEST(CQVSplitterWndTest, TypingInOnePaneShowsInTheOtherAtOnce)
     SplitFixture f(400, 300, 20);
     f.Command(CQVSplitterWnd::QV_ID_SPLIT_ROWS);
     HWND top = f.Pane(0), bottom = f.Pane(1);
+    // The check reads the screen: no other program's window may cover the panes meanwhile.
+    SetWindowPos(f.parent, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     UpdateWindow(f.parent);
     PumpSplitter();
     RECT shown;

@@ -1,11 +1,13 @@
 // The outline pane's tree and the outline bar under random edits: after every edit and the
 // rebuild it may ask for, the bar's entries and mirror equal the outline's major items and shape,
 // and the pane's tree (grouped or not, sorted or not, filtered or not, with the branches it has
-// loaded) equals a tree filled from scratch. Then the pane's own commands: filters per document,
-// class groups, switching the analysis type, and jumps and selections in a view.
+// loaded) equals a tree filled from scratch; also when the edits come from another thread. Then
+// the pane's own commands: filters per document, class groups, switching the analysis type, and
+// jumps and selections in a view.
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
+#include <thread>
 #include "document/CQVCmdReplace.h"
 #include "tests/panes/OutlinePaneTestSupport.h"
 #include "view/CQVEditorView.h"
@@ -227,6 +229,47 @@ TEST_F(OutlinePaneTest, GroupsByClassSortAndTheAnalysisType)
     PumpOutline();  // the cleared and rebuilt notices that follow leave it so
     EXPECT_EQ(TreePicture(pane.form.GetTree(), TVI_ROOT, false), "");
     EXPECT_EQ(pane.form.GetRootNode().children.size(), 0u);
+}
+
+// The document shown in this frame is edited in another frame, on that frame's thread: its item
+// events wait in the queue while more edits change the tree, so each one, read when its turn
+// comes, named another item than the one it was told for.
+TEST_F(OutlinePaneTest, EditsOnAnotherThreadReachThePaneAndTheBar)
+{
+    OutlineDoc d(OutlineFormat(QV_OUTLINE_TYPE_NORMAL, kHeadings), L"# a\n# b\n# c\n# e");
+    OutlineHostWindow barHost;
+    RECT place{40, 520, 540, 560};
+    barHost.Create(nullptr, &place, L"bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    CQVOutlineBar bar;
+    bar.SetDocument(&d.doc);
+    bar.Create(barHost);
+    PaneUnderTest pane(d.doc, 40), fresh(d.doc, 360);
+    PumpOutline();
+    ASSERT_EQ(BarEntries(bar), "# a|# b|# c|# e");
+
+    std::thread other([&] {
+        d.Insert(2, 3, L"\n# d");  // "# d" after "# c"
+        d.Insert(0, 3, L"\n# x");  // "# x" after "# a": "# d" moves on
+        d.Insert(0, 3, L"z");      // "# a" shows another text
+    });
+    other.join();
+    ASSERT_FALSE(d.Outline().IsRebuildPending()) << "the outline followed the edits itself";
+    PumpOutline();
+
+    std::string expected;
+    std::string shape;
+    {
+        CSingleLock lock(d.Outline().GetLock());
+        ExpectedBarEntries(d.doc, *d.Outline().GetRoot(), expected);
+        shape = TreeShape(*d.Outline().GetRoot());
+    }
+    EXPECT_EQ(expected, "# az|# x|# b|# c|# d|# e");
+    EXPECT_EQ(BarEntries(bar), expected);
+    EXPECT_EQ(MirrorShape(bar.GetMirror()), shape);
+    fresh.form.Rebuild();
+    EXPECT_EQ(TreePicture(pane.form.GetTree(), TVI_ROOT, false), TreePicture(fresh.form.GetTree(), TVI_ROOT, false));
+    bar.DestroyWindow();
+    barHost.DestroyWindow();
 }
 
 namespace {

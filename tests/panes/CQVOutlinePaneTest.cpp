@@ -8,7 +8,6 @@
 #include <memory>
 #include <random>
 #include <thread>
-#include "document/CQVCmdReplace.h"
 #include "tests/panes/OutlinePaneTestSupport.h"
 #include "view/CQVEditorView.h"
 
@@ -102,42 +101,15 @@ TEST(OutlinePaneTree, RandomEditsKeepThePaneAndTheBarEqualToTheOutline)
             fresh.form.SetFilter(config.filter);
             PumpOutline();
             for (int step = 0; step < 60; ++step) {
-                const int32_t count = d.doc.GetLineCount();
-                const int32_t line = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
-                const int32_t column = static_cast<int32_t>(random() % static_cast<uint32_t>(d.doc.GetLineLength(line) + 1));
-                switch (random() % 6) {
-                case 0:
-                case 1:
-                    d.Insert(line, column, RandomOutlineText(random, 1 + static_cast<int>(random() % 3)));
-                    break;
-                case 2: {
-                    const int32_t endLine = std::min(count - 1, line + static_cast<int32_t>(random() % 3));
-                    const int32_t endColumn =
-                        static_cast<int32_t>(random() % static_cast<uint32_t>(d.doc.GetLineLength(endLine) + 1));
-                    if (endLine == line && endColumn < column)
-                        continue;
-                    d.Delete(line, column, endLine, endColumn);
-                    break;
-                }
-                case 3: {
-                    const int32_t endColumn = column + static_cast<int32_t>(
-                                                           random() % static_cast<uint32_t>(d.doc.GetLineLength(line) - column + 1));
-                    const std::wstring text = RandomOutlineText(random, 1 + static_cast<int>(random() % 2));
-                    CQVCmdReplace cmd(MakeTextPos(column, line), MakeTextPos(endColumn, line), text.c_str(),
-                                      static_cast<int32_t>(text.size()));
-                    d.doc.ExecuteCommand(&cmd);
-                    break;
-                }
-                case 4:
+                const RandomOutlineEdit edit(d, random);
+                static constexpr OutlineEditKind kKinds[] = {OUTLINE_EDIT_INSERT, OUTLINE_EDIT_INSERT,
+                                                             OUTLINE_EDIT_DELETE, OUTLINE_EDIT_REPLACE,
+                                                             OUTLINE_EDIT_INSERT, OUTLINE_EDIT_UNDO_REDO};
+                const uint32_t choice = random() % 6;
+                if (choice == 4)
                     ExpandSomething(incremental.form, random);
-                    break;
-                default:
-                    if (random() % 2)
-                        d.doc.Undo();
-                    else
-                        d.doc.Redo();
-                    break;
-                }
+                else if (!edit.Run(d, random, kKinds[choice], &RandomOutlineText))
+                    continue;
                 d.Settle();
                 PumpOutline();
 

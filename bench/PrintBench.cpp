@@ -9,29 +9,18 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/SmallObjectPool.h"
+#include "bench/BenchDocument.h"
 #include "bench/BenchSupport.h"
 #include "document/CQVDocument.h"
 #include "view/CQVPrint.h"
 
 namespace {
 
-using bench::Now;
-
-double BestMs(int tries, const std::function<void()>& f)
-{
-    double best = 1e30;
-    for (int i = 0; i < tries; ++i) {
-        const double start = Now();
-        f();
-        best = std::min(best, (Now() - start) * 1000.0);
-    }
-    return best;
-}
+using bench::BestMs;
 
 // Program text and Japanese prose with tabs.
 std::wstring Text(size_t length)
@@ -45,18 +34,6 @@ std::wstring Text(size_t length)
     return text;
 }
 
-void Fill(CQVDocument& doc, const std::vector<std::wstring>& lines)
-{
-    doc.SetLoadState(QV_LOAD_LOADING);
-    doc.ReserveLines(static_cast<uint32_t>(lines.size()) + 1);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        QV_TEXT_POS pos = MakeTextPos(-1, static_cast<int32_t>(i));
-        doc.InsertText(pos, lines[i].data(), static_cast<int32_t>(lines[i].size()),
-                       i + 1 < lines.size() ? QV_EOL_CRLF : QV_EOL_NONE, nullptr, nullptr, 0, 0, 0);
-    }
-    doc.SetLoadState(QV_LOAD_IDLE);
-}
-
 // A document of the lines and a print object over it, measuring on a memory DC.
 struct Job {
     CQVDocument doc;
@@ -66,7 +43,7 @@ struct Job {
 
     Job(const std::wstring& ini, const std::vector<std::wstring>& lines) : print(ini, false)
     {
-        Fill(doc, lines);
+        bench::FillLines(doc, lines);
         print.SetDocument(&doc);
         pages = print.Paginate(dc, false);
         print.SetPageRange(QV_PRINT_RANGE_ALL, 1, pages);

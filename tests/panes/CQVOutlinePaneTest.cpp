@@ -47,6 +47,27 @@ struct PaneUnderTest {
     }
 };
 
+// A bar in a host window of its own, on a document.
+struct BarUnderTest {
+    OutlineHostWindow host;
+    CQVOutlineBar bar;
+
+    explicit BarUnderTest(CQVDocument& document)
+    {
+        RECT place{40, 520, 540, 560};
+        host.Create(nullptr, &place, L"bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        bar.SetDocument(&document);
+        bar.Create(host);
+    }
+    ~BarUnderTest()
+    {
+        if (bar.m_hWnd)
+            bar.DestroyWindow();
+        if (host.m_hWnd)
+            host.DestroyWindow();
+    }
+};
+
 // Expands a random shown node of the pane with children (and its parents on the way).
 void ExpandSomething(CQVOutlineForm& form, std::mt19937& random)
 {
@@ -90,12 +111,8 @@ TEST(OutlinePaneTree, RandomEditsKeepThePaneAndTheBarEqualToTheOutline)
             OutlineDoc d(OutlineFormat(config.type, config.rules), RandomOutlineText(random, 80));
             d.Outline().SetSort(config.sort);
             d.Outline().SetGroupByClass(config.group);
-            OutlineHostWindow barHost;
-            RECT place{40, 520, 540, 560};
-            barHost.Create(nullptr, &place, L"bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-            CQVOutlineBar bar;
-            bar.SetDocument(&d.doc);
-            bar.Create(barHost);
+            BarUnderTest shown(d.doc);
+            CQVOutlineBar& bar = shown.bar;
             PaneUnderTest incremental(d.doc, 40), fresh(d.doc, 360);
             incremental.form.SetFilter(config.filter);
             fresh.form.SetFilter(config.filter);
@@ -113,13 +130,8 @@ TEST(OutlinePaneTree, RandomEditsKeepThePaneAndTheBarEqualToTheOutline)
                 d.Settle();
                 PumpOutline();
 
-                std::string expected;
-                std::string shape;
-                {
-                    CSingleLock lock(d.Outline().GetLock());
-                    ExpectedBarEntries(d.doc, *d.Outline().GetRoot(), expected);
-                    shape = TreeShape(*d.Outline().GetRoot());
-                }
+                std::string expected, shape;
+                ExpectedBar(d, expected, shape);
                 ASSERT_EQ(BarEntries(bar), expected) << "step " << step;
                 ASSERT_EQ(MirrorShape(bar.GetMirror()), shape) << "step " << step;
 
@@ -135,8 +147,6 @@ TEST(OutlinePaneTree, RandomEditsKeepThePaneAndTheBarEqualToTheOutline)
                     << "step " << step;
                 ASSERT_EQ(incremental.form.GetRootNode().children.size(), d.Outline().GetRoot()->children.size());
             }
-            bar.DestroyWindow();
-            barHost.DestroyWindow();
         }
     }
 }
@@ -209,12 +219,8 @@ TEST_F(OutlinePaneTest, GroupsByClassSortAndTheAnalysisType)
 TEST_F(OutlinePaneTest, EditsOnAnotherThreadReachThePaneAndTheBar)
 {
     OutlineDoc d(OutlineFormat(QV_OUTLINE_TYPE_NORMAL, kHeadings), L"# a\n# b\n# c\n# e");
-    OutlineHostWindow barHost;
-    RECT place{40, 520, 540, 560};
-    barHost.Create(nullptr, &place, L"bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-    CQVOutlineBar bar;
-    bar.SetDocument(&d.doc);
-    bar.Create(barHost);
+    BarUnderTest shown(d.doc);
+    CQVOutlineBar& bar = shown.bar;
     PaneUnderTest pane(d.doc, 40), fresh(d.doc, 360);
     PumpOutline();
     ASSERT_EQ(BarEntries(bar), "# a|# b|# c|# e");
@@ -228,20 +234,13 @@ TEST_F(OutlinePaneTest, EditsOnAnotherThreadReachThePaneAndTheBar)
     ASSERT_FALSE(d.Outline().IsRebuildPending()) << "the outline followed the edits itself";
     PumpOutline();
 
-    std::string expected;
-    std::string shape;
-    {
-        CSingleLock lock(d.Outline().GetLock());
-        ExpectedBarEntries(d.doc, *d.Outline().GetRoot(), expected);
-        shape = TreeShape(*d.Outline().GetRoot());
-    }
+    std::string expected, shape;
+    ExpectedBar(d, expected, shape);
     EXPECT_EQ(expected, "# az|# x|# b|# c|# d|# e");
     EXPECT_EQ(BarEntries(bar), expected);
     EXPECT_EQ(MirrorShape(bar.GetMirror()), shape);
     fresh.form.Rebuild();
     EXPECT_EQ(TreePicture(pane.form.GetTree(), TVI_ROOT, false), TreePicture(fresh.form.GetTree(), TVI_ROOT, false));
-    bar.DestroyWindow();
-    barHost.DestroyWindow();
 }
 
 namespace {

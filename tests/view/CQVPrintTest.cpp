@@ -48,6 +48,12 @@ struct PrintBench {
     }
     ~PrintBench() { DeleteDC(dc); }
 
+    void WithoutHeaderAndFooter()
+    {
+        print.Settings().HeaderPos = QV_PRINT_POS_NONE;
+        print.Settings().FooterPos = QV_PRINT_POS_NONE;
+    }
+
     // The page metrics the font gives, found by paginating one line.
     void Measure(int& linesPerPage, int& columns)
     {
@@ -152,8 +158,7 @@ TEST(CQVPrint, HeaderOffKeepsTheLinesPerPageAndATinyPageStillPrints)
     PrintBench bench;
     int lpp = 0, columns = 0;
     bench.Measure(lpp, columns);
-    bench.print.Settings().HeaderPos = QV_PRINT_POS_NONE;
-    bench.print.Settings().FooterPos = QV_PRINT_POS_NONE;
+    bench.WithoutHeaderAndFooter();
     bench.print.Paginate(bench.dc, false);
     EXPECT_EQ(bench.print.GetLinesPerPage(), lpp);
 
@@ -343,8 +348,7 @@ TEST(CQVPrint, PagesOfALongLineGoOnWhereTheLastOneEnded)
     PrintBench bench;
     int lpp = 0, columns = 0;
     bench.Measure(lpp, columns);
-    bench.print.Settings().HeaderPos = QV_PRINT_POS_NONE;
-    bench.print.Settings().FooterPos = QV_PRINT_POS_NONE;
+    bench.WithoutHeaderAndFooter();
     const std::wstring line = Repeat(L"ab\tcde\tf", columns * lpp / 3);
     bench.layout.SetText(line);
     bench.print.SetDocument(&bench.layout.document);

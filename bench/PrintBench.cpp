@@ -25,11 +25,11 @@ using bench::BestMs;
 // Program text and Japanese prose with tabs.
 std::wstring Text(size_t length)
 {
-    const std::wstring pieces[] = {L"int value = Compute(left, right); ", L"日本語のテキストを印刷する速さ、",
+    const std::wstring samples[] = {L"int value = Compute(left, right); ", L"日本語のテキストを印刷する速さ、",
                                    L"\treturn \"string\"; ", L"The quick brown fox 0123456789 "};
     std::wstring text;
     for (size_t i = 0; text.size() < length; ++i)
-        text += pieces[i % std::size(pieces)];
+        text += samples[i % std::size(samples)];
     text.resize(length);
     return text;
 }

@@ -171,7 +171,9 @@ void CQVFavoriteItem::DestroyRoot()
 
 int32_t CQVFavoriteItem::Read(const std::wstring& file, bool legacy)
 {
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Others may read it meanwhile (another instance starting at the same moment).
+    HANDLE handle =
+        CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return LastErrorStatus();
     ScopedFileHandle owner(handle);
@@ -200,7 +202,10 @@ int32_t CQVFavoriteItem::Read(const std::wstring& file, bool legacy)
 int32_t CQVFavoriteItem::Load(const std::wstring& folder)
 {
     const int32_t status = Read(folder + L"FavoriteW.dat", false);
-    m_loadRefused = status == QV_FAVORITE_DAMAGED;
+    // Only a file that is not there is an empty tree; one that is there but could not be read
+    // (held by another program, no access) still holds the user's favorites.
+    m_loadRefused = status < 0 && status != static_cast<int32_t>(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) &&
+                    status != static_cast<int32_t>(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
     return status;
 }
 

@@ -53,8 +53,9 @@ public:
     static CRITICAL_SECTION* GetTreeLock();
 
     // Reads FavoriteW.dat / Favorite.dat of folder (ends with a backslash) into this node. 0 when
-    // read; the HRESULT of the failed open (nothing read); QV_FAVORITE_DAMAGED (nothing read, and
-    // for FavoriteW.dat Save refuses to write over the file until it is read well).
+    // read; the HRESULT of the failed open (nothing read); QV_FAVORITE_DAMAGED (nothing read). A
+    // FavoriteW.dat that is there but was not read (damaged, or it could not be opened) is not
+    // written over by Save until it is read well.
     int32_t Load(const std::wstring& folder);
     int32_t LoadLegacy(const std::wstring& folder);
     // Both, as the root does at its creation: the older file only when the new one cannot be

@@ -19,6 +19,7 @@
 #include "options/CQVAccelTable.h"
 #include "platform/AppModule.h"
 #include "resources/MainFrameIds.h"
+#include "widgets/CQVSkinManager.h"
 
 namespace {
 
@@ -32,10 +33,6 @@ constexpr int kCloseToTray = 0x10;
 constexpr int kMinimizeToTray = 0x20;
 // [OptionFlag] File: automatic saving is on.
 constexpr int kAutoSave = 0x10;
-
-// The status bar's panes, left to right; each fixed pane is as wide as its id's sample string.
-const int kStatusPanes[] = {ID_PANE_DEFAULT,  ID_PANE_POSITION, ID_PANE_CHARACTER, ID_PANE_ENCODING,
-                            ID_PANE_LINE_END, ID_PANE_RECORDING, ID_PANE_INSERT_MODE};
 
 // Commands whose handlers exist in this build; other commands of the frame's menu stay disabled.
 const UINT kBuiltCommands[] = {
@@ -166,15 +163,28 @@ void CMainFrame::CreateBars()
         if (m_reBar)
             m_reBar.AddBand(m_toolBar, kReBarBandToolBar);
     }
-    m_statusBar.Create(m_hWnd, IDS_IDLE_MESSAGE, ID_STATUS_BAR);
+    CreateStatusBar();
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    m_statusBar.Create(m_hWnd);
     m_hWndStatusBar = m_statusBar;
+    // The panes' menus are shown as the frame shows every popup menu.
+    m_statusBar.SetMenuTracker([this](HMENU popup, UINT flags, POINT at) { TrackPopupMenu(popup, flags, at.x, at.y); });
     SetStatusPanes();
 }
 
 void CMainFrame::SetStatusPanes()
 {
     if (m_statusBar)
-        m_statusBar.SetPanes(kStatusPanes, ARRAYSIZE(kStatusPanes));
+        m_statusBar.SetFramePanes();
+}
+
+LRESULT CMainFrame::OnSkinChanged(UINT, WPARAM, LPARAM, BOOL&)
+{
+    RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    return 0;
 }
 
 LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
@@ -190,6 +200,8 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     m_pAccelTable->Build();
     m_hAccel = m_pAccelTable->GetMainAccel();
 
+    // The skin is the process's; the first frame loads the one the settings name, before any bar.
+    CQVSkinManager::GetInstance()->LoadSkin(CQVSettings::GetInstance()->GetOptions().skin);
     CreateBars();
     CreateMDIClient(nullptr, ID_MDI_CLIENT, ID_MDI_FIRST_CHILD);
     if (!m_hWndMDIClient)

@@ -10,11 +10,11 @@
 #include "frame/CMainFrameTabs.h"
 #include "frame/CQVFrameRecentLists.h"
 #include "base/CUpdateCmdUI.h"
+#include "chrome/CQVStatusBar.h"
 #include "frame/OpenRouting.h"
 #include "base/ProgramMessages.h"
 #include "platform/MessageLoop.h"
 #include "platform/MdiFrameImpl.h"
-#include "platform/MultiPaneStatusBar.h"
 #include "platform/ReBarCtrl.h"
 #include "platform/ToolBarCtrl.h"
 #include "resources/MainFrameIds.h"
@@ -77,6 +77,7 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_QUEUE_OPEN, OnQueueOpen)
         VM_MESSAGE_HANDLER(WM_QV_ADOPT_DOCUMENT, OnAdoptDocument)
         VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
+        VM_MESSAGE_HANDLER(WM_QV_SKIN_CHANGED, OnSkinChanged)
         VM_CHAIN_MSG_MAP(CMainFramePanes)  // the pane hosts' notices, the pane commands
         VM_CHAIN_MSG_MAP(CMainFrameTabs)   // the tab strip's clicks and notices
         VM_COMMAND_RANGE_HANDLER(ID_TWO_STROKE_FIRST, ID_TWO_STROKE_LAST, OnTwoStrokeCommand)
@@ -137,6 +138,8 @@ public:
     // Gives the status bar its seven panes, each fixed one as wide as its sample text in the bar's
     // font (again after the font changed).
     void SetStatusPanes();
+    // Empties every status pane but the message pane; when the last document window went.
+    void ClearStatusPanes() { m_statusBar.ClearDocumentPanes(); }
     // Writes a status-bar pane by its id (ID_PANE_*); an id without a pane does nothing.
     BOOL SetPaneText(int paneId, const std::wstring& text) { return m_statusBar.SetPaneText(paneId, text.c_str()); }
     HWND GetActiveChild() const;
@@ -333,6 +336,8 @@ protected:
     virtual int ShowMessageBox(const std::wstring& text, UINT type);
     // The bars: the rebar with the tool bar as its band, and the status bar with its panes.
     void CreateBars();
+    // The status bar (id 59393, "レディ" in its message pane) with its seven panes.
+    void CreateStatusBar();
     // The bars, then the docked panes with their splitters and auto-hide bars, then the MDI client
     // with its tab strip.
     void UpdateLayout(BOOL resizeBars = TRUE) override;
@@ -363,6 +368,8 @@ protected:
     LRESULT OnQueueOpen(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnAdoptDocument(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    // Another skin was applied: the bars draw again with it.
+    LRESULT OnSkinChanged(UINT, WPARAM, LPARAM, BOOL& handled);
     // Commands the frame does not handle go to the focused pane or the active child; the walk
     // then goes on (handled is cleared).
     LRESULT OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
@@ -422,7 +429,7 @@ protected:
     // accelerators in force; these objects own the bars.
     ReBarCtrl m_reBar;
     ToolBarCtrl m_toolBar;
-    MultiPaneStatusBar m_statusBar;
+    CQVStatusBar m_statusBar;
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
 
     HWND m_hWndFocusedView = nullptr;

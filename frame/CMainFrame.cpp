@@ -139,6 +139,8 @@ void CMainFrame::CreateBars()
 {
     m_reBar.Create(m_hWnd);
     m_hWndToolBar = m_reBar;
+    if (m_reBar)
+        m_skinReBar.SubclassWindow(m_reBar);
     if (m_toolBar.Create(m_reBar ? m_reBar.m_hWnd : m_hWnd, ID_VIEW_TOOLBAR)) {
         m_toolBar.LoadImages(IDB_STD_SMALL_COLOR, HINST_COMMCTRL);
         // The new, open and save buttons run their command; their arrows drop a menu down.

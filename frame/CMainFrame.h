@@ -11,6 +11,7 @@
 #include "frame/CQVFrameRecentLists.h"
 #include "base/CUpdateCmdUI.h"
 #include "chrome/CQVStatusBar.h"
+#include "widgets/CQVSkinReBar.h"
 #include "frame/OpenRouting.h"
 #include "base/ProgramMessages.h"
 #include "platform/MessageLoop.h"
@@ -428,6 +429,7 @@ protected:
     // The base keeps the MDI client, the rebar (its top bar), the status bar, the menu and the
     // accelerators in force; these objects own the bars.
     ReBarCtrl m_reBar;
+    CQVSkinReBar m_skinReBar;  // paints m_reBar from the skin
     ToolBarCtrl m_toolBar;
     CQVStatusBar m_statusBar;
     std::unique_ptr<CQVAccelTable> m_pAccelTable;

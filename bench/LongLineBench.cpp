@@ -3,7 +3,8 @@
 // column 990,000 and on), as end/start ratios of their times in the same run; and the end of a
 // 1,000,000-character line against the end of a 10,000-character one, a line 100 times longer.
 // Then keystrokes in a separated-values view of 20 lines of 20,000 columns, against 20 lines of
-// 200 columns.
+// 200 columns; the caret placed at the end of a cell of 100,000 characters against one of 1,000;
+// and every column of 20,000 set to one width against 200.
 // Every figure is the best of several tries, in milliseconds of the wall clock.
 // Usage: LongLineBench.exe
 #include <windows.h>
@@ -15,12 +16,8 @@
 
 #include "base/SmallObjectPool.h"
 #include "bench/BenchSupport.h"
-#include "document/CQVCmdInsert.h"
-#include "document/CQVDocument.h"
-#include "layout/CQVDocumentArea.h"
+#include "bench/BenchView.h"
 #include "layout/CQVParser.h"
-#include "settings/CQVFormat.h"
-#include "view/CQVEditorView.h"
 
 using bench::Now;
 
@@ -56,61 +53,19 @@ double BestMs(int tries, const std::function<void()>& f)
 }
 
 // A shown view over a document, kRows rows high.
-struct Scene {
-    CQVFormat format{-1};
-    CQVDocument document;
-    CQVDocumentArea* area = nullptr;
-    CQVEditorView view;
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ oldBitmap = nullptr;
-
+struct Scene : bench::ShownView {
     Scene(const std::wstring& text, int wrap, int displayMode = QV_DISPLAY_NORMAL)
+        : ShownView(text, kWidth, kRows, [&](CQVFormat& format) {
+              CQVFormatRecord& r = format.GetRecord();
+              r.TurnLine = wrap > 0 ? 1 : 0;
+              if (wrap > 0)
+                  r.LineLimit = wrap;
+              r.DisplayMode = displayMode;
+              r.DirectWriteFlag &= ~0x10000u;
+          })
     {
-        document.SetFormat(&format);
-        area = new CQVDocumentArea(&document);
-        document.AddArea(area);
-        format.GetKeyword(0, true)->ImportLines({L"int", L"return"});
-        CQVFormatRecord& r = format.GetRecord();
-        r.TurnLine = wrap > 0 ? 1 : 0;
-        if (wrap > 0)
-            r.LineLimit = wrap;
-        r.DisplayMode = displayMode;
-        r.DirectWriteFlag &= ~0x10000u;
-        format.RebuildParserData();
-        document.SetFormat(&format);
-        CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
-        document.ExecuteCommand(&insert, false);
-        document.GetUndoList().Clear();
-        view.SetDocument(&document);
-        view.AttachArea(area);
-        RECT rect{0, 0, kWidth, 400};
-        view.Create(nullptr, &rect, nullptr, WS_POPUP);
-        const int height = view.GetRulerHeight() + view.GetTopMargin() + kRows * view.GetLineHeight();
-        SetWindowPos(view.m_hWnd, nullptr, 0, 0, kWidth, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-        view.UpdateVScrollBar(false);
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        bitmap = CreateCompatibleBitmap(screen, kWidth, height);
-        ReleaseDC(nullptr, screen);
-        oldBitmap = SelectObject(dc, bitmap);
+        SetWindowPos(view.m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         Pump();
-    }
-    ~Scene()
-    {
-        SelectObject(dc, oldBitmap);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        DestroyWindow(view.m_hWnd);
-        document.RemoveArea(area);
-        delete area;
-    }
-
-    static void Pump()
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
     }
 
     // The caret at the index of the line, the view scrolled to show it, painted once.
@@ -118,6 +73,15 @@ struct Scene {
     {
         view.GetCursor().MoveCaret(MakeTextPos(index, line), false, true, false);
         view.EnsureVisible(MakeTextPos(index, line), 2);
+        // The caret in the middle of the window, so that the keystrokes measured scroll nothing
+        // wherever the caret is.
+        if (!area->IsWrapping()) {
+            int x = 0, subRow = 0;
+            area->GetDisplayPos(line, index, &x, &subRow);
+            const int middle = x / std::max(area->GetCharWidth(), 1) - kWidth / std::max(area->GetCharWidth(), 1) / 2;
+            if (middle > view.GetFirstColumn())
+                view.ScrollBy(middle - view.GetFirstColumn(), 0);
+        }
         Pump();
         view.Paint(dc);
         UpdateWindow(view.m_hWnd);
@@ -204,7 +168,7 @@ void SeparatedValues()
         const double separator = BestMs(5, [&] {
             SendMessageW(scene.view.m_hWnd, WM_CHAR, L',', 0);
             UpdateWindow(scene.view.m_hWnd);
-            Scene::Pump();
+            bench::ShownView::Pump();
         });
         std::printf("  %6d columns: keystroke %8.2f ms, separator %8.2f ms", columns, cell, separator);
         if (columns == 200) {
@@ -214,6 +178,39 @@ void SeparatedValues()
         } else {
             std::printf("   (%.0f and %.0f times those at 200 columns, for 100 times the columns)\n",
                         cell / small[0], separator / small[1]);
+        }
+    }
+}
+
+// The caret placed at the end of a long cell, and every column set to one width: each should
+// cost in proportion to the cell or to the columns, so 100 times the size costs about 100 times.
+void SeparatedValueQuestions()
+{
+    std::printf("Separated values, the caret at the end of a long last cell, and every column set to one width\n");
+    double small[2] = {};
+    for (int size : {1000, 100000}) {
+        Scene cellScene(L"a,b,c," + std::wstring(static_cast<size_t>(size), L'x') + L"\nz", 0, QV_DISPLAY_CSV);
+        const int32_t end = 6 + size;
+        const double caret = BestMs(5, [&] { cellScene.view.GetCellClientPos(0, end); });
+        std::wstring line;
+        for (int c = 0; c < size / 5; ++c)
+            line += L"v" + std::to_wstring(c % 100) + L",";
+        Scene columnScene(line + L"\n" + line, 0, QV_DISPLAY_CSV);
+        columnScene.document.UpdateColumnWidths(-1);
+        const int32_t columns = columnScene.document.GetColumnCount();
+        int width = 5;
+        const double widths = BestMs(3, [&] {
+            columnScene.document.SetColumnWidths(0, columns - 1, ++width);
+            bench::ShownView::Pump();
+        });
+        std::printf("  cell of %6d characters: caret %8.3f ms;  %5d columns: all widths %8.3f ms", size, caret,
+                    columns, widths);
+        if (size == 1000) {
+            small[0] = caret;
+            small[1] = widths;
+            std::printf("\n");
+        } else {
+            std::printf("   (%.0f and %.0f times, for 100 times the size)\n", caret / small[0], widths / small[1]);
         }
     }
 }
@@ -229,5 +226,6 @@ int main()
     LongLines(true);
     LongLines(false);
     SeparatedValues();
+    SeparatedValueQuestions();
     return 0;
 }

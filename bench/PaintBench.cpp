@@ -14,6 +14,7 @@
 
 #include "base/SmallObjectPool.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchView.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "layout/CQVDocumentArea.h"
@@ -62,54 +63,16 @@ double RoundFps(Draw draw)
 }
 
 // A hidden view over a document of the given lines, 60 rows high.
-struct Scene {
-    CQVFormat format{-1};
-    CQVDocument document;
-    CQVDocumentArea* area = nullptr;
-    CQVEditorView view;
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ oldBitmap = nullptr;
-    int height = 0;
-
+struct Scene : bench::ShownView {
     explicit Scene(long lines, bool directWrite = false)
+        : ShownView(MakeText(lines), kWidth, kRows, [directWrite](CQVFormat& format) {
+              format.SetLineComment(0, L"//");
+              if (directWrite)
+                  format.GetRecord().DirectWriteFlag |= 0x10000u;
+              else
+                  format.GetRecord().DirectWriteFlag &= ~0x10000u;
+          })
     {
-        document.SetFormat(&format);
-        area = new CQVDocumentArea(&document);
-        document.AddArea(area);
-        format.GetKeyword(0, true)->ImportLines({L"int", L"return"});
-        format.SetLineComment(0, L"//");
-        if (directWrite)
-            format.GetRecord().DirectWriteFlag |= 0x10000u;
-        else
-            format.GetRecord().DirectWriteFlag &= ~0x10000u;
-        format.RebuildParserData();
-        document.SetFormat(&format);
-        const std::wstring text = MakeText(lines);
-        CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
-        document.ExecuteCommand(&insert, false);
-        document.GetUndoList().Clear();
-        view.SetDocument(&document);
-        view.AttachArea(area);
-        RECT r{0, 0, kWidth, 400};
-        view.Create(nullptr, &r, nullptr, WS_POPUP);
-        height = view.GetRulerHeight() + view.GetTopMargin() + kRows * view.GetLineHeight();
-        SetWindowPos(view.m_hWnd, nullptr, 0, 0, kWidth, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        view.UpdateVScrollBar(false);
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        bitmap = CreateCompatibleBitmap(screen, kWidth, height);
-        ReleaseDC(nullptr, screen);
-        oldBitmap = SelectObject(dc, bitmap);
-    }
-    ~Scene()
-    {
-        SelectObject(dc, oldBitmap);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        DestroyWindow(view.m_hWnd);
-        document.RemoveArea(area);
-        delete area;
     }
 
     void ScrollTo(int32_t line) { view.ScrollRows(line - view.GetTopLine()); }

@@ -252,11 +252,19 @@ public:
     wchar_t GetSeparator() const { return m_separator; }
     void SetDisplayMode(int32_t mode);
     int32_t GetColumnIndex(int32_t line, int32_t column);
+    // Where the cell that holds the character at index begins: just after the last separator
+    // (outside quotes) before index, or 0. Reads the cell's own characters only.
+    int32_t GetCellStart(int32_t line, int32_t index);
     bool MeasureColumns(int32_t index, CQVLine* line, int32_t column);
     bool UpdateColumnWidths(int32_t column);
     bool UpdateColumnWidthsInRange(int32_t first, int32_t last, int32_t column);
     int32_t GetColumnX(int32_t column);
     void SetColumnWidth(int32_t column, int32_t width);
+    // The columns first to last at one width: one pass over the widths and one notice, however
+    // many columns there are.
+    void SetColumnWidths(int32_t first, int32_t last, int32_t width);
+    // How many columns have a width.
+    int32_t GetColumnCount();
     // A copy: the loader may be measuring columns while a view asks.
     std::vector<int32_t> GetColumnWidths();
     // One width (0 for a column past the last), without copying the others.

@@ -40,6 +40,23 @@ int32_t CQVDocument::GetColumnIndex(int32_t line, int32_t column)
     return n;
 }
 
+int32_t CQVDocument::GetCellStart(int32_t line, int32_t index)
+{
+    if (IsLoading() || m_displayMode == QV_DISPLAY_NORMAL)
+        return index;
+    CSingleLock lock(&m_lock);
+    CQVLine* p = GetLine(line);
+    if (!p)
+        return index;
+    const uint8_t* attrs = GetLineAttributes(line);
+    const wchar_t* text = p->GetText();
+    int32_t start = std::clamp(index, 0, static_cast<int32_t>(p->GetLength()));
+    while (start > 0 &&
+           !(text[start - 1] == m_separator && (!attrs || (attrs[start - 1] & kAttrKindMask) != kAttrDoubleQuoted)))
+        --start;
+    return start;
+}
+
 bool CQVDocument::MeasureColumns(int32_t index, CQVLine* line, int32_t column)
 {
     if (m_displayMode == QV_DISPLAY_NORMAL || m_areas.empty() || !line)
@@ -159,14 +176,19 @@ int32_t CQVDocument::GetColumnX(int32_t column)
 
 void CQVDocument::SetColumnWidth(int32_t column, int32_t width)
 {
-    if (column < 0 || width < 0)
+    SetColumnWidths(column, column, width);
+}
+
+void CQVDocument::SetColumnWidths(int32_t first, int32_t last, int32_t width)
+{
+    if (first < 0 || last < first || width < 0)
         return;
     int32_t old;
     {
         CSingleLock lock(&m_lock);
-        if (static_cast<size_t>(column) >= m_columnWidths.size())
-            m_columnWidths.resize(static_cast<size_t>(column) + 1, 0);
-        m_columnWidths[column] = width;
+        if (static_cast<size_t>(last) >= m_columnWidths.size())
+            m_columnWidths.resize(static_cast<size_t>(last) + 1, 0);
+        std::fill(m_columnWidths.begin() + first, m_columnWidths.begin() + last + 1, width);
         m_columnStarts.clear();
         old = m_textWidth;
         m_textWidth = 0;
@@ -176,6 +198,12 @@ void CQVDocument::SetColumnWidth(int32_t column, int32_t width)
     if (m_textWidth != old)
         NotifyWidthChanged();
     PostToViewWindows(WM_QV_REDRAW, 0);
+}
+
+int32_t CQVDocument::GetColumnCount()
+{
+    CSingleLock lock(&m_lock);
+    return static_cast<int32_t>(m_columnWidths.size());
 }
 
 void CQVDocument::SetDisplayMode(int32_t mode)

@@ -13,13 +13,7 @@ namespace helper {
 LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     CenterWindowOverOwner(m_hWnd, GetOwner());
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    auto icon = [instance](int metricX, int metricY) {
-        return reinterpret_cast<LPARAM>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_HELPER), IMAGE_ICON,
-                                                   GetSystemMetrics(metricX), GetSystemMetrics(metricY), LR_SHARED));
-    };
-    SendMessage(WM_SETICON, ICON_BIG, icon(SM_CXICON, SM_CYICON));
-    SendMessage(WM_SETICON, ICON_SMALL, icon(SM_CXSMICON, SM_CYSMICON));
+    SetHelperIcons(m_hWnd);
     // The integration dialog is not part of this program yet.
     ::EnableWindow(GetDlgItem(IDC_APPLICATION_CONFIG), FALSE);
     if (MessageLoop* loop = g_appModule.GetMessageLoop())

@@ -2,6 +2,7 @@
 #include "helper/CQVAssociationDlg.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include "base/Folders.h"
 #include "base/RegistryKey.h"
@@ -71,16 +72,31 @@ LRESULT CQVAssociationDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     // Room for the 16 x 16 icon drawn 2 pixels below the item's top.
     if (m_list.SendMessage(LB_GETITEMHEIGHT) < 20)
         m_list.SendMessage(LB_SETITEMHEIGHT, 0, MAKELPARAM(20, 0));
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    auto icon = [instance](int metricX, int metricY) {
-        return reinterpret_cast<LPARAM>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_HELPER), IMAGE_ICON,
-                                                   GetSystemMetrics(metricX), GetSystemMetrics(metricY), LR_SHARED));
-    };
-    SendMessage(WM_SETICON, ICON_BIG, icon(SM_CXICON, SM_CYICON));
-    SendMessage(WM_SETICON, ICON_SMALL, icon(SM_CXSMICON, SM_CYSMICON));
+    SetHelperIcons(m_hWnd);
     CenterWindowOverOwner(m_hWnd, m_centreOn);
     LoadList();
+    UpdateButtons();
     return TRUE;
+}
+
+LRESULT CQVAssociationDlg::OnSelectionChange(WORD, WORD, HWND, BOOL&)
+{
+    UpdateButtons();
+    return 0;
+}
+
+void CQVAssociationDlg::UpdateButtons()
+{
+    const LRESULT selected = m_list.SendMessage(LB_GETSELCOUNT);
+    const int ids[] = {IDC_ASSOCIATION_DELETE, IDC_ASSOCIATION_PROPERTY};
+    const bool enable[] = {selected != LB_ERR && selected > 0, selected == 1};
+    for (size_t i = 0; i < std::size(ids); ++i) {
+        HWND button = GetDlgItem(ids[i]);
+        // A button that greys while it has the focus hands it on, so that the keys still work.
+        if (!enable[i] && ::GetFocus() == button)
+            SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(IDC_ASSOCIATION_LIST)), TRUE);
+        ::EnableWindow(button, enable[i]);
+    }
 }
 
 LRESULT CQVAssociationDlg::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
@@ -182,6 +198,7 @@ LRESULT CQVAssociationDlg::OnDelete(WORD, WORD, HWND, BOOL&)
     }
     if (m_list.SendMessage(LB_GETCOUNT) > 0)
         m_list.SendMessage(LB_SETSEL, TRUE, 0);
+    UpdateButtons();
     return 0;
 }
 

@@ -47,6 +47,7 @@ public:
         VM_COMMAND_HANDLER(IDC_ASSOCIATION_ADD, BN_CLICKED, OnAdd)
         VM_COMMAND_HANDLER(IDC_ASSOCIATION_DELETE, BN_CLICKED, OnDelete)
         VM_COMMAND_HANDLER(IDC_ASSOCIATION_PROPERTY, BN_CLICKED, OnProperty)
+        VM_COMMAND_HANDLER(IDC_ASSOCIATION_LIST, LBN_SELCHANGE, OnSelectionChange)
         VM_REFLECT_NOTIFICATIONS()
     VM_END_MSG_MAP()
 
@@ -67,6 +68,9 @@ private:
     LRESULT OnAdd(WORD, WORD, HWND, BOOL&);
     LRESULT OnDelete(WORD, WORD, HWND, BOOL&);
     LRESULT OnProperty(WORD, WORD, HWND, BOOL&);
+    LRESULT OnSelectionChange(WORD, WORD, HWND, BOOL&);
+    // "削除" with any item selected, "プロパティ" with exactly one; greyed otherwise.
+    void UpdateButtons();
 
     // Fills the list and both maps from "Vemo.ini" and the registry.
     void LoadList();

@@ -2,7 +2,7 @@
 #include "helper/CQVAssociationListBox.h"
 
 #include <shellapi.h>
-#include "platform/DrawSelectionBackground.h"
+#include "helper/ListItemCanvas.h"
 
 namespace helper {
 
@@ -74,18 +74,9 @@ void CQVAssociationListBox::DrawItem(const DRAWITEMSTRUCT& draw)
 {
     if (draw.itemID == static_cast<UINT>(-1))
         return;
-    HDC dc = draw.hDC;
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
-    HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    const COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
-    const COLORREF oldBack = SetBkColor(dc, RGB(255, 255, 255));
-    RECT r = draw.rcItem;
-    if (draw.itemState & ODS_SELECTED)
-        DrawSelectionBackground(dc, r);
-    else
-        Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    ListItemCanvas canvas(draw);
+    HDC dc = canvas.GetHdc();
+    const RECT& r = draw.rcItem;
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const std::wstring extension = GetItemText(static_cast<int>(draw.itemID));
     auto found = m_items.find(extension);
@@ -94,14 +85,8 @@ void CQVAssociationListBox::DrawItem(const DRAWITEMSTRUCT& draw)
     RECT textRect{r.left + 24, r.top + 2, r.right, r.bottom};
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_WORD_ELLIPSIS);
     SetBkMode(dc, oldMode);
-    SetTextColor(dc, oldText);
-    SetBkColor(dc, oldBack);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
     if (found != m_items.end() && found->second.icon)
         DrawIconEx(dc, r.left + 2, r.top + 2, found->second.icon, 16, 16, 0, nullptr, DI_NORMAL);
-    DeleteObject(pen);
-    DeleteObject(brush);
 }
 
 }  // namespace helper

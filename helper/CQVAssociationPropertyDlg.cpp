@@ -29,7 +29,23 @@ LRESULT CQVAssociationPropertyDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_picker.SendMessage(LB_SETITEMHEIGHT, 0, MAKELPARAM(36, 0));
     m_picker.SendMessage(LB_SETCOLUMNWIDTH, 36);
     m_picker.LoadIcons(m_info.iconFile, m_info.iconIndex);
+    UpdateOk();
     return TRUE;
+}
+
+LRESULT CQVAssociationPropertyDlg::OnIconChosen(WORD, WORD, HWND, BOOL&)
+{
+    UpdateOk();
+    return 0;
+}
+
+void CQVAssociationPropertyDlg::UpdateOk()
+{
+    const bool enable = m_fileHasIcons && m_picker.SendMessage(LB_GETCURSEL) != LB_ERR;
+    HWND ok = GetDlgItem(IDOK);
+    if (!enable && ::GetFocus() == ok)
+        SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_picker.m_hWnd), TRUE);
+    ::EnableWindow(ok, enable);
 }
 
 LRESULT CQVAssociationPropertyDlg::OnOK(WORD, WORD, HWND, BOOL&)
@@ -64,7 +80,8 @@ LRESULT CQVAssociationPropertyDlg::OnBrowse(WORD, WORD, HWND, BOOL&)
     m_picker.LoadIcons(m_info.iconFile, 0);
     SetDlgItemText(IDC_PROPERTY_TYPE_NAME, m_info.typeName.c_str());
     SetDlgItemText(IDC_PROPERTY_ICON_FILE, m_info.iconFile.c_str());
-    ::EnableWindow(GetDlgItem(IDOK), icons > 0);
+    m_fileHasIcons = icons > 0;
+    UpdateOk();
     return 0;
 }
 
@@ -74,16 +91,13 @@ LRESULT CQVAssociationPropertyDlg::OnIconFileChange(WORD, WORD, HWND, BOOL&)
     m_info.iconFile = GetDlgItemText(IDC_PROPERTY_ICON_FILE);
     if (m_picker.GetIconFile().empty())
         return 0;
-    if (CQVBigIconListBox::CountIcons(m_info.iconFile) == 0) {
-        // The picker keeps the last file that had icons.
-        ::EnableWindow(GetDlgItem(IDOK), FALSE);
-        return 0;
-    }
-    if (m_info.iconFile != m_picker.GetIconFile()) {
+    // Without icons the picker keeps the last file that had them.
+    m_fileHasIcons = CQVBigIconListBox::CountIcons(m_info.iconFile) > 0;
+    if (m_fileHasIcons && m_info.iconFile != m_picker.GetIconFile()) {
         m_info.iconIndex = 0;
         ShowIcons();
     }
-    ::EnableWindow(GetDlgItem(IDOK), TRUE);
+    UpdateOk();
     return 0;
 }
 

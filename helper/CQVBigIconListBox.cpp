@@ -3,7 +3,8 @@
 
 #include <shellapi.h>
 #include <algorithm>
-#include "platform/DrawSelectionBackground.h"
+#include <climits>
+#include "helper/ListItemCanvas.h"
 #include "platform/WideFormat.h"
 
 namespace helper {
@@ -13,6 +14,9 @@ int CQVBigIconListBox::CountIcons(const std::wstring& iconFile)
     if (iconFile.empty())
         return 0;
     const UINT n = ExtractIconExW(iconFile.c_str(), -1, nullptr, nullptr, 0);
+    // A file that cannot be read (one not there) answers UINT_MAX: no icons, not thousands.
+    if (n == UINT_MAX)
+        return 0;
     return static_cast<int>(std::min<UINT>(n, kMaxIcons));
 }
 
@@ -60,26 +64,10 @@ void CQVBigIconListBox::DrawItem(const DRAWITEMSTRUCT& draw)
 {
     if (draw.itemID == static_cast<UINT>(-1))
         return;
-    HDC dc = draw.hDC;
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
-    HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    const COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
-    const COLORREF oldBack = SetBkColor(dc, RGB(255, 255, 255));
+    ListItemCanvas canvas(draw);
     const RECT& r = draw.rcItem;
-    if (draw.itemState & ODS_SELECTED)
-        DrawSelectionBackground(dc, r);
-    else
-        Rectangle(dc, r.left, r.top, r.right, r.bottom);
     if (draw.itemID < m_icons.size() && m_icons[draw.itemID])
-        DrawIconEx(dc, r.left + 2, r.top + 2, m_icons[draw.itemID], 32, 32, 0, nullptr, DI_NORMAL);
-    SetTextColor(dc, oldText);
-    SetBkColor(dc, oldBack);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
-    DeleteObject(brush);
+        DrawIconEx(canvas.GetHdc(), r.left + 2, r.top + 2, m_icons[draw.itemID], 32, 32, 0, nullptr, DI_NORMAL);
 }
 
 }  // namespace helper

@@ -2,6 +2,7 @@
 #include "helper/HelperUi.h"
 
 #include "base/Utility.h"
+#include "resources/HelperIds.h"
 
 namespace helper {
 
@@ -66,6 +67,17 @@ int MessageBoxFromResource(HWND owner, UINT textId, UINT captionId, UINT flags)
 int MessageBoxWithResourceCaption(HWND owner, const std::string& text, UINT captionId, UINT flags)
 {
     return CenteredMessageBox(owner, text.c_str(), LoadResourceString(captionId).c_str(), flags);
+}
+
+void SetHelperIcons(HWND window)
+{
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    auto icon = [instance](int metricX, int metricY) {
+        return reinterpret_cast<LPARAM>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_HELPER), IMAGE_ICON,
+                                                   GetSystemMetrics(metricX), GetSystemMetrics(metricY), LR_SHARED));
+    };
+    SendMessageW(window, WM_SETICON, ICON_BIG, icon(SM_CXICON, SM_CYICON));
+    SendMessageW(window, WM_SETICON, ICON_SMALL, icon(SM_CXSMICON, SM_CYSMICON));
 }
 
 void DrawDialogSeparator(HWND dialog, HDC dc, int buttonId)

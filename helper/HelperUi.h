@@ -22,6 +22,9 @@ std::wstring FormatHelperString(UINT id, std::initializer_list<std::wstring> arg
 int MessageBoxFromResource(HWND owner, UINT textId, UINT captionId, UINT flags);
 int MessageBoxWithResourceCaption(HWND owner, const std::string& text, UINT captionId, UINT flags);
 
+// The program's icon at the system's large and small icon sizes, as the window's two icons.
+void SetHelperIcons(HWND window);
+
 // An etched horizontal line 2 pixels high, its upper row 8 pixels above the top of the control
 // buttonId, from 6 pixels inside the dialog's left edge to 6 pixels inside its right edge.
 void DrawDialogSeparator(HWND dialog, HDC dc, int buttonId);

@@ -261,9 +261,7 @@ void CQVEditorView::SetAllColumnsWidth()
     int width = 0;
     if (AskColumnWidth(&width) != IDOK)
         return;
-    const int32_t count = static_cast<int32_t>(m_pDocument->GetColumnWidths().size());
-    for (int32_t i = 0; i < count; ++i)
-        m_pDocument->SetColumnWidth(i, width);
+    m_pDocument->SetColumnWidths(0, m_pDocument->GetColumnCount() - 1, width);
     Relayout();
     InvalidateAll();
 }
@@ -278,8 +276,7 @@ void CQVEditorView::SetSelectedColumnsWidth()
     int width = 0;
     if (AskColumnWidth(&width) != IDOK)
         return;
-    for (int i = first; i <= last; ++i)
-        m_pDocument->SetColumnWidth(i, width);
+    m_pDocument->SetColumnWidths(first, last, width);
     const bool stream = m_cursor.GetSelMode() == QV_SELMODE_STREAM && !m_cursor.IsAllSelected();
     if (stream) {
         // The widths moved the ends' display columns: the same characters are selected again.

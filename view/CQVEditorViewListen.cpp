@@ -423,16 +423,12 @@ POINT CQVEditorView::GetCellClientPos(int32_t line, int32_t index)
     const int32_t column = std::max(m_pDocument->GetColumnIndex(line, index), 0);
     // The column's start, then the characters of the cell before the index.
     const wchar_t* text = m_pDocument->GetLineText(line);
-    int32_t cellStart = index;
-    while (cellStart > 0 && m_pDocument->GetColumnIndex(line, cellStart - 1) == column)
-        --cellStart;
     const int cell = std::max(GetCellWidth(), 1);
     int x = m_pDocument->GetColumnX(column) * cell;
-    for (int32_t k = cellStart; k < index; ++k)
+    for (int32_t k = m_pDocument->GetCellStart(line, index); k < index; ++k)
         x += m_pArea->GetCharAdvance(text, length, k);
     // A cell's text that runs past its column shows no further than the next column's start.
-    const std::vector<int32_t> widths = m_pDocument->GetColumnWidths();
-    if (static_cast<size_t>(column) + 1 < widths.size())
+    if (column + 1 < m_pDocument->GetColumnCount())
         x = std::min(x, m_pDocument->GetColumnX(column + 1) * cell);
     return POINT{origin.x + 1 + x - GetFirstColumn() * cell, at.y};
 }

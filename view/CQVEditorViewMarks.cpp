@@ -186,13 +186,11 @@ bool CQVEditorView::IsCharInColumnView(int index, int line)
     if (m_pDocument->GetDisplayMode() == QV_DISPLAY_NORMAL)
         return true;
     const int32_t column = m_pDocument->GetColumnIndex(line, index);
-    const std::vector<int32_t> widths = m_pDocument->GetColumnWidths();
-    if (column < 0 || static_cast<size_t>(column) >= widths.size())
+    if (column < 0 || column >= m_pDocument->GetColumnCount())
         return false;
     int x = 0, subRow = 0;
     m_pArea->GetDisplayPos(line, index, &x, &subRow);
-    const int start = m_pDocument->GetColumnX(column);
-    return start <= x && x < start + widths[column];
+    return m_pDocument->GetColumnX(column) <= x && x < m_pDocument->GetColumnX(column + 1);
 }
 
 void CQVEditorView::PaintBracketChar(int index, int line)

@@ -297,7 +297,7 @@ void CQVEditorView::OnRulerButtonDown(int x)
     if (x < m_textLeft) {
         // The corner left of the ruler selects everything.
         if (separated)
-            SelectColumns(0, static_cast<int>(m_pDocument->GetColumnWidths().size()) - 1);
+            SelectColumns(0, m_pDocument->GetColumnCount() - 1);
         else
             m_cursor.SelectAll();
         return;
@@ -309,7 +309,7 @@ void CQVEditorView::OnRulerButtonDown(int x)
         ::SetCapture(m_hWnd);
         m_resizingColumn = 1;
         m_resizeColumnIndex = border;
-        m_resizeGuideColumn = m_pDocument->GetColumnX(border) + m_pDocument->GetColumnWidths()[border];
+        m_resizeGuideColumn = m_pDocument->GetColumnX(border) + m_pDocument->GetColumnWidth(border);
         DrawColumnGuide(m_resizeGuideColumn);
         ShowColumnWidthTip();
         return;
@@ -371,8 +371,8 @@ void CQVEditorView::ShowColumnWidthTip()
              -m_pWidthTip->GetTextHeight() - 3};
     ::ClientToScreen(m_hWnd, &at);
     m_pWidthTip->SetPosition(at.x, at.y);
-    const std::vector<int32_t> widths = m_pDocument->GetColumnWidths();
-    m_pWidthTip->SetText(FillNumbers(LoadResourceString(IDS_VIEW_COLUMN_WIDTH_TIP), {widths[m_resizeColumnIndex]}));
+    m_pWidthTip->SetText(FillNumbers(LoadResourceString(IDS_VIEW_COLUMN_WIDTH_TIP),
+                                     {m_pDocument->GetColumnWidth(m_resizeColumnIndex)}));
     m_pWidthTip->SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
@@ -392,8 +392,7 @@ void CQVEditorView::EndColumnResize()
     int first = 0, last = 0;
     const bool columnsSelected = GetSelectedColumnRange(&first, &last);
     if (columnsSelected && first <= m_resizeColumnIndex && m_resizeColumnIndex <= last) {
-        for (int column = first; column <= last; ++column)
-            m_pDocument->SetColumnWidth(column, width);
+        m_pDocument->SetColumnWidths(first, last, width);
     } else {
         m_pDocument->SetColumnWidth(m_resizeColumnIndex, width);
     }
@@ -444,12 +443,11 @@ void CQVEditorView::SelectColumns(int first, int last)
 {
     if (!m_pDocument || first < 0 || last < first)
         return;
-    const std::vector<int32_t> widths = m_pDocument->GetColumnWidths();
-    if (static_cast<size_t>(last) >= widths.size())
+    if (last >= m_pDocument->GetColumnCount())
         return;
     const int32_t lastLine = std::max(m_pDocument->GetLineCount() - 1, 0);
     QV_TEXT_POS from{0, 0, m_pDocument->GetColumnX(first), 0, 0};
-    QV_TEXT_POS to{0, lastLine, m_pDocument->GetColumnX(last) + widths[last], 0, 0};
+    QV_TEXT_POS to{0, lastLine, m_pDocument->GetColumnX(last + 1), 0, 0};
     {
         TextLock lock(m_pDocument);
         from.column = m_pArea->GetCharIndex(0, 0, from.x, false);

@@ -153,6 +153,26 @@ TEST(CQVDocumentColumnsTest, QuotedSeparatorsAreNotCountedInTheColumnIndex)
     EXPECT_EQ(f.doc.GetColumnIndex(0, 7), 1);
 }
 
+// A cell begins just after the separator before it, quoted ones not counting: at every index the
+// start is where the column index last changed.
+TEST(CQVDocumentColumnsTest, CellStartsAreWhereTheColumnIndexLastChanged)
+{
+    for (const wchar_t* line : {L"ab,\"c,d\",,efg", L",x,", L"plain"}) {
+        ColumnsFixture f(QV_DISPLAY_CSV);
+        f.Type(0, 0, line);
+        const int32_t length = f.doc.GetLineLength(0);
+        for (int32_t index = 0; index <= length; ++index) {
+            int32_t start = index;
+            while (start > 0 && f.doc.GetColumnIndex(0, start - 1) == f.doc.GetColumnIndex(0, index))
+                --start;
+            EXPECT_EQ(f.doc.GetCellStart(0, index), start) << line << " at " << index;
+        }
+    }
+    ColumnsFixture f(QV_DISPLAY_NORMAL);
+    f.Type(0, 0, L"a,b");
+    EXPECT_EQ(f.doc.GetCellStart(0, 3), 3);
+}
+
 TEST(CQVDocumentColumnsTest, SwitchingModesKeepsTheSeparatedWidthEqualToTheSum)
 {
     ColumnsFixture f(QV_DISPLAY_NORMAL);

@@ -4,9 +4,12 @@
 // holds "Vemo.ini").
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "helper/AssociationRegistry.h"
 #include "helper/CQVAssociationAddDlg.h"
 #include "helper/CQVAssociationDlg.h"
+#include "helper/CQVAssociationPropertyDlg.h"
 #include "tests/helper/DialogScript.h"
 #include "tests/helper/EditorStandIn.h"
 #include "tests/helper/HelperTestSupport.h"
@@ -54,6 +57,14 @@ std::wstring ListItem(HWND dialog, int index)
     return text;
 }
 
+// The list box tells its dialog of a selection the user makes.
+void TellSelectionChange(HWND dialog, int listId)
+{
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(listId, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, listId)));
+}
+
+// The extension alone selected, as a click on it leaves the list.
 void SelectOnly(HWND dialog, const wchar_t* extension)
 {
     HWND list = GetDlgItem(dialog, IDC_ASSOCIATION_LIST);
@@ -61,6 +72,60 @@ void SelectOnly(HWND dialog, const wchar_t* extension)
     const LRESULT index = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                        reinterpret_cast<LPARAM>(extension));
     SendMessageW(list, LB_SETSEL, TRUE, index);
+    TellSelectionChange(dialog, IDC_ASSOCIATION_LIST);
+}
+
+bool IsButtonEnabled(HWND dialog, int id)
+{
+    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
+}
+
+// A step that acts on the association dialog once it is the one in front (no dialog of its
+// own open over it) and, when given, ready says it is in the state the step expects.
+DialogScript::Step OnDialog(std::function<void(HWND)> act, std::function<bool(HWND)> ready = nullptr)
+{
+    return [act, ready] {
+        HWND dialog = DialogScript::Find(kCaption);
+        if (!dialog || DialogScript::Find(L"関連付け追加") || DialogScript::Find(L"プロパティ") ||
+            (ready && !ready(dialog)))
+            return false;
+        act(dialog);
+        return true;
+    };
+}
+
+// The steps that add the text through the add dialog.
+std::vector<DialogScript::Step> AddSteps(std::wstring text, std::function<void(HWND)> look = nullptr)
+{
+    return {
+        OnDialog([](HWND dialog) { DialogScript::Click(dialog, IDC_ASSOCIATION_ADD); }),
+        [text, look] {
+            HWND add = DialogScript::Find(L"関連付け追加");
+            if (!add)
+                return false;
+            SetDlgItemTextW(add, IDC_ASSOCIATION_ADD_TEXT, text.c_str());
+            if (look)
+                look(add);
+            DialogScript::Click(add, IDOK);
+            return true;
+        },
+    };
+}
+
+std::vector<DialogScript::Step> Joined(std::vector<DialogScript::Step> steps, std::vector<DialogScript::Step> more)
+{
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+// Runs the association dialog on the setup with the script; its result.
+INT_PTR RunScripted(const QV_ASSOCIATION_SETUP& setup, std::vector<DialogScript::Step> steps)
+{
+    DialogScript script(std::move(steps));
+    CQVAssociationDlg dialog(nullptr, setup);
+    const INT_PTR result = dialog.DoModal(nullptr);
+    EXPECT_TRUE(script.Finished() && !script.TimedOut()) << "stopped at step " << script.StepsDone();
+    return result;
 }
 
 // A step that answers the message box with the text by pressing the button.
@@ -101,37 +166,22 @@ TEST(AssociationDialog, ListsAddsChecksEditsDeletesAndApplies)
     std::vector<std::wstring> boxes;
     std::wstring listedAtStart, iconFileShown;
     int pickerCount = 0, pickerSelection = -2;
-    DialogScript script({
-        [&] {
-            HWND dialog = DialogScript::Find(kCaption);
-            if (!dialog)
-                return false;
+    std::vector<DialogScript::Step> steps = Joined(
+        {OnDialog([&](HWND dialog) {
             for (int i = 0; i < ListCount(dialog); ++i)
                 listedAtStart += ListItem(dialog, i) + L";";
-            DialogScript::Click(dialog, IDC_ASSOCIATION_ADD);
-            return true;
-        },
-        [&] {
-            HWND add = DialogScript::Find(L"関連付け追加");
-            if (!add)
-                return false;
-            SetDlgItemTextW(add, IDC_ASSOCIATION_ADD_TEXT, L".VemoTestC;vemotestc; bad name;vemotesta;vemotestd");
-            DialogScript::Picture(add, L"association-add.bmp");
-            DialogScript::Click(add, IDOK);
-            return true;
-        },
+        })},
+        AddSteps(L".VemoTestC;vemotestc; bad name;vemotesta;vemotestd",
+                 [](HWND add) { DialogScript::Picture(add, L"association-add.bmp"); }));
+    steps = Joined(steps, {
         Answer(L"take over", IDYES, &boxes),
         Answer(L"twice", IDOK, &boxes),
         Answer(L"refused", IDOK, &boxes),
         Answer(L"listed", IDOK, &boxes),
-        [&] {
-            HWND dialog = DialogScript::Find(kCaption);
-            if (!dialog)
-                return false;
+        OnDialog([](HWND dialog) {
             SelectOnly(dialog, L"vemotestc");
             DialogScript::Click(dialog, IDC_ASSOCIATION_PROPERTY);
-            return true;
-        },
+        }),
         [&] {
             HWND property = DialogScript::Find(L"プロパティ");
             if (!property)
@@ -143,24 +193,19 @@ TEST(AssociationDialog, ListsAddsChecksEditsDeletesAndApplies)
             pickerSelection = static_cast<int>(SendDlgItemMessageW(property, IDC_PROPERTY_ICONS, LB_GETCURSEL, 0, 0));
             SetDlgItemTextW(property, IDC_PROPERTY_TYPE_NAME, L"C テキスト");
             SendDlgItemMessageW(property, IDC_PROPERTY_ICONS, LB_SETCURSEL, 4, 0);
+            TellSelectionChange(property, IDC_PROPERTY_ICONS);
             DialogScript::Picture(property, L"association-property.bmp");
             DialogScript::Click(property, IDOK);
             return true;
         },
-        [&] {
-            HWND dialog = DialogScript::Find(kCaption);
-            if (!dialog || DialogScript::Find(L"プロパティ"))
-                return false;
+        OnDialog([](HWND dialog) {
             DialogScript::Picture(dialog, L"association.bmp");
             SelectOnly(dialog, L"vemotesta");
             DialogScript::Click(dialog, IDC_ASSOCIATION_DELETE);
             DialogScript::Click(dialog, IDOK);
-            return true;
-        },
+        }),
     });
-    CQVAssociationDlg dialog(nullptr, TestSetup(settings.Path()));
-    EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
-    ASSERT_TRUE(script.Finished() && !script.TimedOut()) << "stopped at step " << script.StepsDone();
+    EXPECT_EQ(RunScripted(TestSetup(settings.Path()), steps), IDOK);
 
     EXPECT_EQ(listedAtStart, L"vemotesta;");
     ASSERT_EQ(boxes.size(), 4u);
@@ -200,32 +245,14 @@ TEST(AssociationDialog, AnUnchangedListWritesNothing)
     EditorStandIn editor(L"refuse", before);
     ASSERT_TRUE(editor.Ready());
     // Deleted and added again with the same name and icon: no change.
-    DialogScript script({
-        [&] {
-            HWND dialog = DialogScript::Find(kCaption);
-            if (!dialog)
-                return false;
-            SelectOnly(dialog, L"vemotesta");
-            DialogScript::Click(dialog, IDC_ASSOCIATION_DELETE);
-            DialogScript::Click(dialog, IDC_ASSOCIATION_ADD);
-            return true;
-        },
-        [&] {
-            HWND add = DialogScript::Find(L"関連付け追加");
-            if (!add)
-                return false;
-            SetDlgItemTextW(add, IDC_ASSOCIATION_ADD_TEXT, L"vemotesta");
-            DialogScript::Click(add, IDOK);
-            return true;
-        },
-        [&] {
-            HWND dialog = DialogScript::Find(kCaption);
-            if (!dialog || DialogScript::Find(L"関連付け追加") || ListCount(dialog) != 1)
-                return false;
-            DialogScript::Click(dialog, IDOK);
-            return true;
-        },
-    });
+    const std::vector<DialogScript::Step> steps = Joined(
+        Joined({OnDialog([](HWND dialog) {
+                 SelectOnly(dialog, L"vemotesta");
+                 DialogScript::Click(dialog, IDC_ASSOCIATION_DELETE);
+             })},
+             AddSteps(L"vemotesta")),
+        {OnDialog([](HWND dialog) { DialogScript::Click(dialog, IDOK); },
+                  [](HWND dialog) { return ListCount(dialog) == 1; })});
     const QV_ASSOCIATION_SETUP setup = TestSetup(editor.SettingsFolder());
     // Associated with the type name and icon that adding it gives.
     ASSERT_EQ(ApplyAssociations(QV_ASSOCIATION_CHANGE{{}, {{L"vemotesta", {L"vemotesta ﾌｧｲﾙ", setup.iconProgram, 1}}}, {}},
@@ -233,9 +260,7 @@ TEST(AssociationDialog, AnUnchangedListWritesNothing)
                   .result,
               QV_APPLY_RESULT::Applied);
     const std::vector<std::wstring> registryBefore = AssociationKeys::Dump();
-    CQVAssociationDlg dialog(nullptr, setup);
-    EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
-    ASSERT_TRUE(script.Finished() && !script.TimedOut()) << "stopped at step " << script.StepsDone();
+    EXPECT_EQ(RunScripted(setup, steps), IDOK);
     EXPECT_EQ(AssociationKeys::Dump(), registryBefore);
     EXPECT_EQ(ReadBytes(editor.IniPath()), before);
     EXPECT_EQ(editor.Requests(), "");
@@ -249,47 +274,100 @@ TEST(AssociationDialog, NothingIsWrittenWhileAnEditorHoldsTheSettings)
     ASSERT_TRUE(editor.Ready());
     const std::vector<std::wstring> registryBefore = AssociationKeys::Dump();
     std::vector<std::wstring> boxes;
-    DialogScript script({
-        [&] {
-            HWND dialog = DialogScript::Find(kCaption);
-            if (!dialog)
-                return false;
-            DialogScript::Click(dialog, IDC_ASSOCIATION_ADD);
-            return true;
-        },
-        [&] {
-            HWND add = DialogScript::Find(L"関連付け追加");
-            if (!add)
-                return false;
-            SetDlgItemTextW(add, IDC_ASSOCIATION_ADD_TEXT, L"vemotesta");
-            DialogScript::Click(add, IDOK);
-            return true;
-        },
-        [&] {
-            HWND dialog = DialogScript::Find(kCaption);
-            if (!dialog || DialogScript::Find(L"関連付け追加") || ListCount(dialog) != 1)
-                return false;
-            DialogScript::Click(dialog, IDOK);
-            return true;
-        },
-        Answer(L"editor running", IDOK, &boxes),
-        [&] {
-            // The dialog stays open with the user's list; only Cancel ends it.
-            HWND dialog = DialogScript::Find(kCaption);
-            if (!dialog || ListCount(dialog) != 1)
-                return false;
-            DialogScript::Click(dialog, IDCANCEL);
-            return true;
-        },
-    });
-    CQVAssociationDlg dialog(nullptr, TestSetup(editor.SettingsFolder()));
-    EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
-    ASSERT_TRUE(script.Finished() && !script.TimedOut()) << "stopped at step " << script.StepsDone();
+    const auto oneListed = [](HWND dialog) { return ListCount(dialog) == 1; };
+    const std::vector<DialogScript::Step> steps =
+        Joined(AddSteps(L"vemotesta"),
+             {
+                 OnDialog([](HWND dialog) { DialogScript::Click(dialog, IDOK); }, oneListed),
+                 Answer(L"editor running", IDOK, &boxes),
+                 // The dialog stays open with the user's list; only Cancel ends it.
+                 OnDialog([](HWND dialog) { DialogScript::Click(dialog, IDCANCEL); }, oneListed),
+             });
+    EXPECT_EQ(RunScripted(TestSetup(editor.SettingsFolder()), steps), IDCANCEL);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], L"Vemo の起動中では、行えません。\nVemo を終了させて、再度行ってください。");
     EXPECT_EQ(AssociationKeys::Dump(), registryBefore);
     EXPECT_EQ(ReadBytes(editor.IniPath()), before);
     EXPECT_EQ(editor.Requests(), "release\n");
+}
+
+// "削除" and "プロパティ" are greyed while they could do nothing: no item selected, or (for the
+// properties) more than one.
+TEST(AssociationDialog, DeleteAndPropertiesAreGreyedWhileTheyCannotAct)
+{
+    AssociationKeys keys;
+    ScratchFolder settings;
+    const QV_ASSOCIATION_SETUP setup = TestSetup(settings.Path());
+    ASSERT_EQ(ApplyAssociations(QV_ASSOCIATION_CHANGE{{},
+                                                      {{L"vemotesta", {L"A ﾌｧｲﾙ", setup.iconProgram, 2}},
+                                                       {L"vemotestb", {L"B ﾌｧｲﾙ", setup.iconProgram, 1}}},
+                                                      {}},
+                                kProgram, true)
+                  .result,
+              QV_APPLY_RESULT::Applied);
+    ASSERT_TRUE(WriteBytes(settings / L"Vemo.ini", SettingsWithList("Count=2\r\nItem00=vemotesta\r\nItem01=vemotestb\r\n")));
+    // "delete property" as 0 and 1 at each point.
+    std::vector<std::string> states;
+    auto note = [&states](HWND dialog) {
+        states.push_back(std::to_string(IsButtonEnabled(dialog, IDC_ASSOCIATION_DELETE)) + " " +
+                         std::to_string(IsButtonEnabled(dialog, IDC_ASSOCIATION_PROPERTY)));
+    };
+    const std::vector<DialogScript::Step> steps = {
+        OnDialog([&](HWND dialog) {
+            note(dialog);
+            SelectOnly(dialog, L"vemotestb");
+            note(dialog);
+            SendDlgItemMessageW(dialog, IDC_ASSOCIATION_LIST, LB_SETSEL, TRUE, -1);
+            TellSelectionChange(dialog, IDC_ASSOCIATION_LIST);
+            note(dialog);
+            DialogScript::Click(dialog, IDC_ASSOCIATION_DELETE);
+        }),
+        OnDialog(
+            [&](HWND dialog) {
+                note(dialog);
+                DialogScript::Click(dialog, IDCANCEL);
+            },
+            [](HWND dialog) { return ListCount(dialog) == 0; }),
+    };
+    EXPECT_EQ(RunScripted(setup, steps), IDCANCEL);
+    EXPECT_EQ(states, (std::vector<std::string>{"0 0", "1 1", "1 0", "0 0"}));
+}
+
+// The property dialog's OK is greyed while it cannot end the dialog: no icon chosen (the index
+// it opened with is not in the file), or a typed file without icons, such as one that is not
+// there (for which the shell's count of icons is UINT_MAX).
+TEST(AssociationPropertyDialog, OkIsGreyedUntilAnIconOfAFileIsChosen)
+{
+    const std::wstring self = SelfPath();
+    std::vector<int> okEnabled;
+    int pickerCount = -1;
+    auto note = [&okEnabled](HWND property) { okEnabled.push_back(IsButtonEnabled(property, IDOK)); };
+    DialogScript script({
+        [&] {
+            HWND property = DialogScript::Find(L"プロパティ");
+            if (!property)
+                return false;
+            note(property);
+            SendDlgItemMessageW(property, IDC_PROPERTY_ICONS, LB_SETCURSEL, 2, 0);
+            TellSelectionChange(property, IDC_PROPERTY_ICONS);
+            note(property);
+            SetDlgItemTextW(property, IDC_PROPERTY_ICON_FILE, L"C:\\no such folder\\none.ico");
+            note(property);
+            pickerCount = static_cast<int>(SendDlgItemMessageW(property, IDC_PROPERTY_ICONS, LB_GETCOUNT, 0, 0));
+            SetDlgItemTextW(property, IDC_PROPERTY_ICON_FILE, self.c_str());
+            note(property);
+            DialogScript::Click(property, IDOK);
+            return true;
+        },
+    });
+    CQVAssociationPropertyDlg property(QV_ASSOCIATION_INFO{L"A ﾌｧｲﾙ", self, 99});
+    EXPECT_EQ(property.DoModal(nullptr), IDOK);
+    ASSERT_TRUE(script.Finished() && !script.TimedOut());
+    EXPECT_EQ(okEnabled, (std::vector<int>{0, 1, 0, 1}));
+    // A file that is not there holds no icons: the picker kept the last file's.
+    EXPECT_EQ(pickerCount, 10);
+    // The picker kept the file's icons and the choice while the text named no icon file.
+    EXPECT_EQ(property.GetInfo(), (QV_ASSOCIATION_INFO{L"A ﾌｧｲﾙ", self, 2}));
 }
 
 TEST(AssociationAddDialog, RemovesPeriodsAndLowersLetters)

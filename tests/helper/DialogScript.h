@@ -4,6 +4,7 @@
 // dialog of the thread and counts as failed, so a test never hangs on a window it did not
 // expect.
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
 #include <functional>
 #include <string>
@@ -63,9 +64,15 @@ public:
         GetDlgItemTextW(box, 0xFFFF, text, 2048);
         return text;
     }
-    // A click on a dialog's button, as the button itself reports it.
+    // A click on a dialog's button, as the button itself reports it. A user cannot click a
+    // greyed button: a script that does fails its test.
     static void Click(HWND dialog, int id)
     {
+        HWND button = GetDlgItem(dialog, id);
+        if (button && !IsWindowEnabled(button)) {
+            ADD_FAILURE() << "a click on the greyed button " << id;
+            return;
+        }
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
     }
     // Saves the window as a BMP into the folder named by VEMO_VIEW_SHOTS, when it is set.

@@ -66,85 +66,67 @@ void RunCase(const UpdateCase& c)
 
 }  // namespace
 
-TEST(CQVOutlineUpdate, RulesEditsTellWhatChanged)
-{
-    OutlineFactoryScope factory;
-    const wchar_t* two = L"# A\n# B\nz";
-    const UpdateCase cases[] = {
-        {"typing in a heading", 0, kHeadings, 0, L"# A\nx\n## a1\ny\n# B\nz", Put(0, 3, L"Z"), "changed:0", "0(2*) 4"},
-        {"typing in the text", 0, kHeadings, 0, L"# A\nx\n## a1\ny\n# B\nz", Put(1, 1, L"q"), "", "0(2*) 4"},
-        {"erasing a sibling heading", 0, kHeadings, 0, two, Cut(1, 0, 1, 2), "removed:1", "0"},
-        {"erasing a heading after a deeper one", 0, kHeadings, 0, L"# A\n## a\n# B\nz", Cut(2, 0, 2, 2), "updated",
-         "0(1*)"},
-        {"erasing a heading with children", 0, kHeadings, 0, L"# A\n## a", Cut(0, 0, 0, 2), "updated", ""},
-        {"a new heading after a childless one", 0, kHeadings, 0, L"# A\nx\n# B\ny", Put(3, 0, L"# "), "inserted:2",
-         "0 2 3"},
-        {"a new heading that would take children", 0, kHeadings, 0, L"# A\nx\n## a\ny", Put(1, 0, L"# "), "updated",
-         "0 1(2*)"},
-        {"a heading changes its level", 0, kHeadings, 0, two, Put(1, 0, L"#"), "updated", "0(1*)"},
-        {"Enter after a heading", 0, kHeadings, 0, two, Put(0, 3, L"\n"), "", "0 2"},
-        {"Enter inside a heading", 0, kHeadings, 0, two, Put(0, 2, L"\n"), "changed:0", "0 2"},
-        {"Enter before a heading", 0, kHeadings, 0, two, Put(1, 0, L"\n"), "changed:1", "0 2"},
-        {"lines pasted between headings", 0, kHeadings, 0, two, Put(0, 3, L"\nfoo\nbar"), "", "0 3"},
-        {"lines deleted between headings", 0, kHeadings, 0, L"# A\nx\ny\n# B", Cut(1, 0, 3, 0), "changed:1", "0 1"},
-        {"a comment that runs on", 0, kHeadings, 0x40, L"# A\nx\n# B", Put(1, 0, L"/*"), "updated", "0"},
-    };
-    for (const UpdateCase& c : cases)
-        RunCase(c);
-}
-
-TEST(CQVOutlineUpdate, BraceEditsTellWhatChanged)
-{
-    OutlineFactoryScope factory;
-    const wchar_t* text = L"void f()\n{\n    x();\n}\nint g() {\n}";
-    const UpdateCase cases[] = {
-        {"typing in a block", 1, {}, 0, text, Put(2, 4, L"y"), "", "0{1,3}* 4{4,5}"},
-        {"typing in a heading", 1, {}, 0, text, Put(4, 3, L"x"), "changed:1", "0{1,3}* 4{4,5}"},
-        {"typing in a heading above its brace", 1, {}, 0, text, Put(0, 4, L"x"), "changed:0", "0{1,3}* 4{4,5}"},
-        {"a new brace", 1, {}, 0, text, Put(2, 0, L"{"), "updated", "0{1,-1}*(2{2,3} 4{4,5})"},
-        {"Enter after a brace", 1, {}, 0, text, Put(1, 1, L"\n"), "", "0{1,4}* 5{5,6}"},
-        {"Enter before a brace", 1, {}, 0, text, Put(4, 8, L"\n"), "changed:1", "0{1,3}* 4{5,6}*"},
-        {"a block line deleted", 1, {}, 0, text, Cut(2, 0, 3, 0), "", "0{1,2}* 3{3,4}"},
-        {"a brace line deleted", 1, {}, 0, text, Cut(3, 0, 4, 0), "updated", "0{1,-1}*(3{3,4})"},
-        {"a rule match above moves the heading", 1, {Rule(0, L"^void ")}, 0, L"int f()\nint x;\n{\n}",
-         Put(0, 0, L"void "), "changed:0", "0{2,3}"},
-    };
-    for (const UpdateCase& c : cases)
-        RunCase(c);
-}
-
-TEST(CQVOutlineUpdate, IndentationEditsTellWhatChanged)
-{
-    OutlineFactoryScope factory;
-    const wchar_t* text = L"a\n  b\n  c\nd\n  e\nz";
-    const UpdateCase cases[] = {
-        {"typing in a line", 2, {}, 0, text, Put(1, 2, L"x"), "", "0@0 3@0"},
-        {"typing in a heading", 2, {}, 0, text, Put(0, 1, L"x"), "changed:0", "0@0 3@0"},
-        {"a deeper line makes a heading", 2, {}, 0, text, Put(2, 0, L"  "), "inserted:0.0", "0@0(1@2) 3@0"},
-        {"a line no longer deeper", 2, {}, 0, L"a\n  b\n    c\nd\nz", Cut(2, 0, 2, 2), "removed:0.0", "0@0"},
-        {"a heading moves down", 2, {}, 0, L"a\n  b\n    c\n  d\n    e\nz", Cut(1, 0, 1, 2), "changed:0 removed:0.0",
-         "1@0(3@2)"},
-        {"a deeper chain", 2, {}, 0, L"a\n  b\n    c\n  d\n    e\nz", Put(3, 0, L"    "), "updated",
-         "0@0(1@2(2@4))"},
-        {"the last line is never a reason", 2, {}, 0, L"a\nb", Put(1, 0, L"  "), "", ""},
-        {"Enter makes the last line count", 2, {}, 0, L"a\n  b", Put(1, 3, L"\n"), "inserted:0", "0@0"},
-    };
-    for (const UpdateCase& c : cases)
-        RunCase(c);
-}
-
-TEST(CQVOutlineUpdate, TagItemsFollowTheirLines)
+// One table for the four analyses (the tags ones read lines 1, 3 twice and 5 from FixedTags).
+TEST(CQVOutlineUpdate, EditsTellWhatChanged)
 {
     OutlineFactoryScope factory;
     FixedTags fixed;
     TagLinesScope tags(&fixed);
-    const wchar_t* text = L"l0\nl1\nl2\nl3\nl4\nl5";
+    const wchar_t* twoHeadings = L"# A\n# B\nz";
+    const wchar_t* headings = L"# A\nx\n## a1\ny\n# B\nz";
+    const wchar_t* blocks = L"void f()\n{\n    x();\n}\nint g() {\n}";
+    const wchar_t* indented = L"a\n  b\n  c\nd\n  e\nz";
+    const wchar_t* steps = L"a\n  b\n    c\n  d\n    e\nz";
+    const wchar_t* tagged = L"l0\nl1\nl2\nl3\nl4\nl5";
     const UpdateCase cases[] = {
-        {"typing in a tagged line", 3, {}, 0, text, Put(2, 1, L"x"), "changed:1 changed:2", "0 2 2 4"},
-        {"Enter after a tagged line", 3, {}, 0, text, Put(0, 2, L"\n"), "", "0 3 3 5"},
-        {"Enter before a tagged line", 3, {}, 0, text, Put(2, 0, L"\n"), "changed:1 changed:2", "0 3 3 5"},
-        {"tagged lines deleted", 3, {}, 0, text, Cut(1, 0, 3, 0), "removed:2 removed:1", "0 2"},
-        {"two lines joined", 3, {}, 0, text, Cut(0, 2, 1, 0), "changed:0", "0 1 1 3"},
+        {"rules: typing in a heading", 0, kHeadings, 0, headings, Put(0, 3, L"Z"), "changed:0", "0(2*) 4"},
+        {"rules: typing in the text", 0, kHeadings, 0, headings, Put(1, 1, L"q"), "", "0(2*) 4"},
+        {"rules: erasing a sibling heading", 0, kHeadings, 0, twoHeadings, Cut(1, 0, 1, 2), "removed:1", "0"},
+        {"rules: erasing a heading after a deeper one", 0, kHeadings, 0, L"# A\n## a\n# B\nz", Cut(2, 0, 2, 2),
+         "updated", "0(1*)"},
+        {"rules: erasing a heading with children", 0, kHeadings, 0, L"# A\n## a", Cut(0, 0, 0, 2), "updated", ""},
+        {"rules: a new heading after a childless one", 0, kHeadings, 0, L"# A\nx\n# B\ny", Put(3, 0, L"# "),
+         "inserted:2", "0 2 3"},
+        {"rules: a new heading that would take children", 0, kHeadings, 0, L"# A\nx\n## a\ny", Put(1, 0, L"# "),
+         "updated", "0 1(2*)"},
+        {"rules: a heading changes its level", 0, kHeadings, 0, twoHeadings, Put(1, 0, L"#"), "updated", "0(1*)"},
+        {"rules: Enter after a heading", 0, kHeadings, 0, twoHeadings, Put(0, 3, L"\n"), "", "0 2"},
+        {"rules: Enter inside a heading", 0, kHeadings, 0, twoHeadings, Put(0, 2, L"\n"), "changed:0", "0 2"},
+        {"rules: Enter before a heading", 0, kHeadings, 0, twoHeadings, Put(1, 0, L"\n"), "changed:1", "0 2"},
+        {"rules: lines pasted between headings", 0, kHeadings, 0, twoHeadings, Put(0, 3, L"\nfoo\nbar"), "", "0 3"},
+        {"rules: lines deleted between headings", 0, kHeadings, 0, L"# A\nx\ny\n# B", Cut(1, 0, 3, 0), "changed:1",
+         "0 1"},
+        {"rules: a comment that runs on", 0, kHeadings, 0x40, L"# A\nx\n# B", Put(1, 0, L"/*"), "updated", "0"},
+
+        {"braces: typing in a block", 1, {}, 0, blocks, Put(2, 4, L"y"), "", "0{1,3}* 4{4,5}"},
+        {"braces: typing in a heading", 1, {}, 0, blocks, Put(4, 3, L"x"), "changed:1", "0{1,3}* 4{4,5}"},
+        {"braces: typing in a heading above its brace", 1, {}, 0, blocks, Put(0, 4, L"x"), "changed:0",
+         "0{1,3}* 4{4,5}"},
+        {"braces: a new brace", 1, {}, 0, blocks, Put(2, 0, L"{"), "updated", "0{1,-1}*(2{2,3} 4{4,5})"},
+        {"braces: Enter after a brace", 1, {}, 0, blocks, Put(1, 1, L"\n"), "", "0{1,4}* 5{5,6}"},
+        {"braces: Enter before a brace", 1, {}, 0, blocks, Put(4, 8, L"\n"), "changed:1", "0{1,3}* 4{5,6}*"},
+        {"braces: a block line deleted", 1, {}, 0, blocks, Cut(2, 0, 3, 0), "", "0{1,2}* 3{3,4}"},
+        {"braces: a brace line deleted", 1, {}, 0, blocks, Cut(3, 0, 4, 0), "updated", "0{1,-1}*(3{3,4})"},
+        {"braces: a rule match above moves the heading", 1, {Rule(0, L"^void ")}, 0, L"int f()\nint x;\n{\n}",
+         Put(0, 0, L"void "), "changed:0", "0{2,3}"},
+
+        {"indentation: typing in a line", 2, {}, 0, indented, Put(1, 2, L"x"), "", "0@0 3@0"},
+        {"indentation: typing in a heading", 2, {}, 0, indented, Put(0, 1, L"x"), "changed:0", "0@0 3@0"},
+        {"indentation: a deeper line makes a heading", 2, {}, 0, indented, Put(2, 0, L"  "), "inserted:0.0",
+         "0@0(1@2) 3@0"},
+        {"indentation: a line no longer deeper", 2, {}, 0, L"a\n  b\n    c\nd\nz", Cut(2, 0, 2, 2), "removed:0.0",
+         "0@0"},
+        {"indentation: a heading moves down", 2, {}, 0, steps, Cut(1, 0, 1, 2), "changed:0 removed:0.0", "1@0(3@2)"},
+        {"indentation: a deeper chain", 2, {}, 0, steps, Put(3, 0, L"    "), "updated", "0@0(1@2(2@4))"},
+        {"indentation: the last line is never a reason", 2, {}, 0, L"a\nb", Put(1, 0, L"  "), "", ""},
+        {"indentation: Enter makes the last line count", 2, {}, 0, L"a\n  b", Put(1, 3, L"\n"), "inserted:0",
+         "0@0"},
+
+        {"tags: typing in a tagged line", 3, {}, 0, tagged, Put(2, 1, L"x"), "changed:1 changed:2", "0 2 2 4"},
+        {"tags: Enter after a tagged line", 3, {}, 0, tagged, Put(0, 2, L"\n"), "", "0 3 3 5"},
+        {"tags: Enter before a tagged line", 3, {}, 0, tagged, Put(2, 0, L"\n"), "changed:1 changed:2", "0 3 3 5"},
+        {"tags: tagged lines deleted", 3, {}, 0, tagged, Cut(1, 0, 3, 0), "removed:2 removed:1", "0 2"},
+        {"tags: two lines joined", 3, {}, 0, tagged, Cut(0, 2, 1, 0), "changed:0", "0 1 1 3"},
     };
     for (const UpdateCase& c : cases)
         RunCase(c);

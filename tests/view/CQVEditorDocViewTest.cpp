@@ -323,6 +323,33 @@ TEST(CQVEditorDocViewTest, RepeatedPasteAndColumnWidthsTakeOnlyNumbers)
     }
 }
 
+// Every column of a wide table set to one width is one change: one width notice to the views,
+// not one per column (each of which summed every width again).
+TEST(CQVEditorDocViewTest, SettingEveryColumnsWidthIsOneChange)
+{
+    struct WidthNotices : CQVDocumentEventer {
+        int count = 0;
+        void OnWidthChanged() override { ++count; }
+    } notices;
+    std::wstring line;
+    for (int c = 0; c < 300; ++c)
+        line += L"v" + std::to_wstring(c) + L",";
+    DocViewWindow w(line + L"\n" + line);
+    CQVDocument& document = w.layout.document;
+    document.SetDisplayMode(QV_DISPLAY_CSV);
+    document.UpdateColumnWidths(-1);
+    const int32_t columns = document.GetColumnCount();
+    ASSERT_GE(columns, 300);
+    document.AddEventer(&notices);
+    w.view.texts = {L"9"};
+    w.Command(ID_COLUMNS_SET_ALL);
+    document.RemoveEventer(&notices);
+    EXPECT_EQ(notices.count, 1);
+    for (int32_t c = 0; c < columns; ++c)
+        ASSERT_EQ(document.GetColumnWidth(c), 9) << c;
+    EXPECT_EQ(document.GetColumnX(columns), 9 * columns);
+}
+
 TEST(CQVEditorDocViewTest, KeyMacroRecordsPlayIntoTheView)
 {
     DocViewWindow w(L"abc");

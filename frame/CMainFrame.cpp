@@ -4,6 +4,8 @@
 #include <imm.h>
 #include <shellapi.h>
 #include "automation/IQVCommandRecorder.h"
+#include "settings/AccelKeyText.h"
+#include "settings/CQVAccelTable.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
 #include "base/Folders.h"
@@ -16,7 +18,6 @@
 #include "frame/CFolderConvertOutput.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
-#include "options/CQVAccelTable.h"
 #include "platform/AppModule.h"
 #include "resources/MainFrameIds.h"
 #include "widgets/CQVSkinManager.h"
@@ -305,13 +306,10 @@ void CMainFrame::BeginTwoStrokeShortcut(UINT placeholder)
         return;
     m_hAccel = second;
     m_bPendingStroke = true;
-    m_pendingVirt = first.fVirt;
-    m_pendingKey = first.key;
-    std::wstring stroke = CQVAccelItem::GetStrokeText(first.fVirt & FCONTROL, first.fVirt & FSHIFT,
-                                                      first.fVirt & FALT, first.key);
+    m_pendingStroke = first;
     // No time-out: the waiting text stays until the second key.
     KillTimer(kStatusTimer);
-    m_statusBar.SetPaneText(ID_PANE_DEFAULT, FormatResource(IDS_TWO_STROKE_WAIT, stroke).c_str());
+    m_statusBar.SetPaneText(ID_PANE_DEFAULT, FormatResource(IDS_TWO_STROKE_WAIT, GetAccelStrokeText(first)).c_str());
 }
 
 BOOL CMainFrame::TranslateFrameAccelerator(MSG* msg)
@@ -323,14 +321,11 @@ BOOL CMainFrame::TranslateFrameAccelerator(MSG* msg)
     if (!m_bPendingStroke)
         return TranslateMdiAccelerator(msg);
     CQVAccelItem keys;
-    keys.ctrl1 = (m_pendingVirt & FCONTROL) ? 1 : 0;
-    keys.shift1 = (m_pendingVirt & FSHIFT) ? 1 : 0;
-    keys.alt1 = (m_pendingVirt & FALT) ? 1 : 0;
-    keys.key1 = m_pendingKey;
-    keys.ctrl2 = GetKeyState(VK_CONTROL) < 0 ? 1 : 0;
-    keys.shift2 = GetKeyState(VK_SHIFT) < 0 ? 1 : 0;
-    keys.alt2 = GetKeyState(VK_MENU) < 0 ? 1 : 0;
-    keys.key2 = static_cast<uint16_t>(msg->wParam);
+    keys.first = QV_ACCEL_STROKE::FromAccel(m_pendingStroke);
+    keys.second.ctrl = GetKeyState(VK_CONTROL) < 0 ? 1 : 0;
+    keys.second.shift = GetKeyState(VK_SHIFT) < 0 ? 1 : 0;
+    keys.second.alt = GetKeyState(VK_MENU) < 0 ? 1 : 0;
+    keys.second.key = static_cast<uint16_t>(msg->wParam);
     const CQVAccelItem* found = m_pAccelTable ? m_pAccelTable->FindBinding(keys) : nullptr;
     HACCEL second = m_hAccel;
     UseMainAccelerators();

@@ -445,8 +445,7 @@ protected:
     // First stroke of a two-stroke shortcut, waiting for its second key.
     bool m_bPendingStroke = false;
     bool m_bFileCheckArmed = false;   // timer 2 is set
-    BYTE m_pendingVirt = 0;
-    WORD m_pendingKey = 0;
+    ACCEL m_pendingStroke = {};
 
     // Requests waiting to be opened, one per WM_QV_OPEN_QUEUED.
     CQVOpenQueue m_openQueue;

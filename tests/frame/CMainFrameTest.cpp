@@ -9,8 +9,9 @@
 #include "document/CQVDocument.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CommandLine.h"
-#include "options/CQVAccelTable.h"
 #include "resources/MainFrameIds.h"
+#include "settings/AccelKeyText.h"
+#include "settings/CQVAccelTable.h"
 #include "settings/CQVSettings.h"
 
 namespace {
@@ -239,13 +240,16 @@ TEST_F(CMainFrameTest, MenuShowsStatesAndShortcuts)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.grayed, (GetMenuState(file, c.id, MF_BYCOMMAND) & MF_GRAYED) != 0) << c.id;
+    // The shortcut is written in the keyboard layout's words.
+    const ACCEL ctrlN = {FVIRTKEY | FCONTROL, 'N', 0};
+    const std::wstring expected = L"新規作成(&N)       \t" + GetAccelStrokeText(ctrlN);
     wchar_t text[128] = {};
     GetMenuStringW(file, ID_FILE_NEW, text, 128, MF_BYCOMMAND);
-    EXPECT_EQ(std::wstring(L"新規作成(&N)       \tCtrl+N"), text);
+    EXPECT_EQ(expected, text);
     // The popup is prepared again every time it opens: the shortcut is not appended twice.
     SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
     GetMenuStringW(file, ID_FILE_NEW, text, 128, MF_BYCOMMAND);
-    EXPECT_EQ(std::wstring(L"新規作成(&N)       \tCtrl+N"), text);
+    EXPECT_EQ(expected, text);
 }
 
 TEST_F(CMainFrameTest, DefaultStateFollowsTheMenuWithoutChildren)
@@ -379,10 +383,10 @@ TEST_F(CMainFrameTest, TwoStrokeShortcuts)
     SetFocus(child);
     CQVAccelItem binding;
     binding.command = 40010;
-    binding.ctrl1 = 1;
-    binding.key1 = 'K';
-    binding.ctrl2 = 1;
-    binding.key2 = 'N';
+    binding.first.ctrl = 1;
+    binding.first.key = 'K';
+    binding.second.ctrl = 1;
+    binding.second.key = 'N';
     frame->GetAccelTable()->SetItems({binding});
     frame->GetAccelTable()->Build();
     frame->UseMainAccelerators();
@@ -395,9 +399,12 @@ TEST_F(CMainFrameTest, TwoStrokeShortcuts)
         MSG msg = {child, WM_KEYDOWN, key, 0, 0, {}};
         return frame->PreTranslateMessage(&msg);
     };
+    // The texts are in the keyboard layout's words ("Ctrl" may be called otherwise).
+    const ACCEL ctrlK = {FVIRTKEY | FCONTROL, 'K', 0}, ctrlQ = {FVIRTKEY | FCONTROL, 'Q', 0};
 
     EXPECT_TRUE(press('K'));
-    EXPECT_EQ(L"(Ctrl+K) が渡されました。2 番目のキーを待っています...", StatusText(frame->GetStatusBar()));
+    EXPECT_EQ(L"(" + GetAccelStrokeText(ctrlK) + L") が渡されました。2 番目のキーを待っています...",
+              StatusText(frame->GetStatusBar()));
     EXPECT_TRUE(press('N'));
     EXPECT_EQ(std::vector<UINT>{40010}, Recorders()[child].commands);
     EXPECT_EQ(L"レディ", StatusText(frame->GetStatusBar()));
@@ -405,9 +412,18 @@ TEST_F(CMainFrameTest, TwoStrokeShortcuts)
     Recorders()[child].commands.clear();
     EXPECT_TRUE(press('K'));
     EXPECT_TRUE(press('Q')) << "an unbound second key is consumed";
-    EXPECT_EQ(L"キーの組み合わせ (Ctrl+K, Ctrl+Q) はコマンドではありません。", StatusText(frame->GetStatusBar()));
+    EXPECT_EQ(L"キーの組み合わせ (" + GetAccelPairText(&ctrlK, &ctrlQ) + L") はコマンドではありません。",
+              StatusText(frame->GetStatusBar()));
     EXPECT_FALSE(press('N')) << "after a two-stroke attempt the next key is a first stroke again";
     EXPECT_TRUE(Recorders()[child].commands.empty());
+
+    // The built-in table: Ctrl+K, Ctrl+N is the next bookmark.
+    frame->GetAccelTable()->ResetToDefault();
+    frame->GetAccelTable()->Build();
+    frame->UseMainAccelerators();
+    EXPECT_TRUE(press('K'));
+    EXPECT_TRUE(press('N'));
+    EXPECT_EQ(std::vector<UINT>{33011}, Recorders()[child].commands);
 
     keys[VK_CONTROL] = 0;
     SetKeyboardState(keys);

@@ -99,12 +99,16 @@ private:
     BOOL Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
     {
         if (message == WM_COMMAND) {
+            // A control's notice (a window other than a tool bar sends it) is no command of a
+            // menu, a shortcut or a tool bar: it has no state to ask for.
+            HWND from = reinterpret_cast<HWND>(lParam);
+            if (from && !IsToolBar(from))
+                return FALSE;
             CPreCmdUI probe;
             probe.m_nID = LOWORD(wParam);
             UpdateCommand(probe.m_nID, &probe);
             if (probe.IsEnabled()) {
-                HWND from = reinterpret_cast<HWND>(lParam);
-                if (from && IsToolBar(from))
+                if (from)
                     UpdateWindow(from);
                 return FALSE;
             }

@@ -11,10 +11,21 @@
 // Owns one file handle (INVALID_HANDLE_VALUE for none) and closes it.
 class ScopedFileHandle {
 public:
+    ScopedFileHandle() : m_h(INVALID_HANDLE_VALUE) {}
     explicit ScopedFileHandle(HANDLE h) : m_h(h) {}
     ~ScopedFileHandle() { Close(); }
     ScopedFileHandle(const ScopedFileHandle&) = delete;
     ScopedFileHandle& operator=(const ScopedFileHandle&) = delete;
+    ScopedFileHandle(ScopedFileHandle&& o) noexcept : m_h(o.m_h) { o.m_h = INVALID_HANDLE_VALUE; }
+    ScopedFileHandle& operator=(ScopedFileHandle&& o) noexcept
+    {
+        if (this != &o) {
+            Close();
+            m_h = o.m_h;
+            o.m_h = INVALID_HANDLE_VALUE;
+        }
+        return *this;
+    }
     HANDLE Get() const { return m_h; }
     bool Valid() const { return m_h != INVALID_HANDLE_VALUE; }
     // Closing can report a failed write-back; the caller must hear of it.

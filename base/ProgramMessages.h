@@ -56,7 +56,9 @@ enum : UINT {
     WM_QV_SCROLLBAR_PREVIEW = WM_USER + 140,
     WM_QV_SCROLLBAR_END = WM_USER + 141,
     WM_QV_RUN_EVENT = WM_USER + 142,
+    WM_QV_STATUS_FOLLOW = WM_USER + 143,  // the frame's status bar takes the active child's state
     WM_QV_SEARCHBAR_UPDATE = WM_USER + 200,
+    WM_QV_CMDBAR_GETMENU = WM_USER + 302,  // to a tool bar: a command bar answers its menu, others 0
     WM_QV_NEW_MAIN_WINDOW = WM_USER + 2100,
     WM_QV_SKINFRAME_REDRAW = WM_USER + 4001,
     WM_QV_RELATION_DONE = WM_APP,
@@ -71,6 +73,10 @@ enum : UINT {
     WM_QV_MACRO_GET_W = WM_APP + 1006,
     WM_QV_TABHISTORY_REFRESH = WM_APP + 3021,
 };
+
+// WM_NOTIFY code by which the program's trees and list boxes ask their parent to run an item (the
+// caret item of a tree travels in an NMTREEVIEWW record, a list box sends a bare NMHDR).
+constexpr UINT QV_TVN_RUN = static_cast<UINT>(-98);
 
 // Registered message names (RegisterWindowMessageW); VemoHelper registers the first one too.
 #define QV_MSG_CLOSE_FROM_UPDATE L"VemoCloseFromUpdate"

@@ -16,6 +16,7 @@
 
 #include "base/CustomFileIO.h"
 #include "base/Folders.h"
+#include "base/Utility.h"
 
 namespace {
 
@@ -59,27 +60,9 @@ private:
     bool m_held = false;
 };
 
-std::string ToUtf8(const std::wstring& text)
-{
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring FromUtf8(const char* p, size_t n)
-{
-    const int units = MultiByteToWideChar(CP_UTF8, 0, p, int(n), nullptr, 0);
-    std::wstring out(size_t(units > 0 ? units : 0), L'\0');
-    if (units > 0)
-        MultiByteToWideChar(CP_UTF8, 0, p, int(n), out.data(), units);
-    return out;
-}
-
 void AppendLine(wchar_t mark, DWORD process, const std::wstring& path)
 {
-    const std::string line = ToUtf8(std::wstring(1, mark) + std::to_wstring(process) + L"\t" + path + L"\r\n");
+    const std::string line = WideToUtf8(std::wstring(1, mark) + std::to_wstring(process) + L"\t" + path + L"\r\n");
     ListLock lock;
     // Another program (a virus scanner, a backup) may hold the list for a moment. A line that
     // goes missing matters: without its release line a copy kept for the user would be taken
@@ -171,7 +154,7 @@ void RemoveLeftoverTempFiles()
     // The files still listed, with the process that made them, in the order they were made.
     std::map<std::wstring, DWORD> made;
     std::vector<std::wstring> order;
-    const std::wstring text = FromUtf8(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::wstring text = Utf8ToWide(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find_first_of(L"\r\n", at);
         if (end == std::wstring::npos)
@@ -202,7 +185,7 @@ void RemoveLeftoverTempFiles()
             stays = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
         }
         if (stays)
-            kept += ToUtf8(L"+" + std::to_wstring(it->second) + L"\t" + path + L"\r\n");
+            kept += WideToUtf8(L"+" + std::to_wstring(it->second) + L"\t" + path + L"\r\n");
         made.erase(it);
     }
     if (kept.empty()) {
@@ -217,6 +200,8 @@ void RemoveLeftoverTempFiles()
     WriteFile(file, kept.data(), DWORD(kept.size()), &written, nullptr);
     CloseHandle(file);
 }
+
+bool IsRunMaybeGoing(unsigned long processId) { return IsRunning(processId); }
 
 void SetTempFileListFolder(const std::wstring& folder)
 {

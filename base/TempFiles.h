@@ -21,3 +21,7 @@ void RemoveLeftoverTempFiles();
 
 // Where the list lives: the settings folder unless another folder was set (tests).
 void SetTempFileListFolder(const std::wstring& folder);
+
+// Whether the run of the program with that process id may still be going: any live process
+// with the id counts, and so does one whose state cannot be told.
+bool IsRunMaybeGoing(unsigned long processId);

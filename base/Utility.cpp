@@ -97,6 +97,20 @@ std::wstring FillPlaceholder(const std::wstring& text, const std::wstring& arg)
     return text.substr(0, at) + arg + text.substr(at + 2);
 }
 
+std::wstring FillPlaceholders(const std::wstring& text, std::initializer_list<std::wstring> args)
+{
+    std::wstring out;
+    const std::wstring* next = args.begin();
+    size_t from = 0;
+    for (size_t at = text.find(L"%s"); at != std::wstring::npos && next != args.end(); at = text.find(L"%s", from)) {
+        out.append(text, from, at - from);
+        out += *next++;
+        from = at + 2;
+    }
+    out.append(text, from, std::wstring::npos);
+    return out;
+}
+
 POINT CenterRectPosition(const RECT& area, const RECT& workArea, int width, int height)
 {
     LONG x = area.left + ((area.right - area.left) - width) / 2;
@@ -497,4 +511,22 @@ bool ResolveShellLink(const std::wstring& linkPath, std::wstring& target)
     }
     link->Release();
     return found;
+}
+
+std::string WideToUtf8(const std::wstring& text)
+{
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring Utf8ToWide(const char* bytes, size_t length)
+{
+    const int units = MultiByteToWideChar(CP_UTF8, 0, bytes, int(length), nullptr, 0);
+    std::wstring out(size_t(units > 0 ? units : 0), L'\0');
+    if (units > 0)
+        MultiByteToWideChar(CP_UTF8, 0, bytes, int(length), out.data(), units);
+    return out;
 }

@@ -27,6 +27,9 @@ std::wstring LoadResourceString(UINT id);
 // A message text with its "%s" replaced by the argument. Texts of the string table are data,
 // not formats: a name or path inside them is never read as a conversion.
 std::wstring FillPlaceholder(const std::wstring& text, const std::wstring& arg);
+// Each "%s" of the text replaced by the next argument in one pass, so that an argument holding
+// "%s" stays as it is; a "%s" without an argument left stays too.
+std::wstring FillPlaceholders(const std::wstring& text, std::initializer_list<std::wstring> args);
 // The string of an id with its "%s" replaced by the argument: the one way message texts with a
 // name in them are made.
 std::wstring FormatResource(UINT id, const std::wstring& arg);
@@ -89,6 +92,11 @@ bool StartsWithAsciiNoCase(std::wstring_view text, std::wstring_view prefix);
 // File names compared as the file system compares them: every letter without regard to case,
 // not only ASCII, and independent of the user's locale.
 bool SamePath(std::wstring_view a, std::wstring_view b);
+
+// UTF-8 to and from UTF-16, for the program's own small text files; invalid input becomes
+// replacement characters.
+std::string WideToUtf8(const std::wstring& text);
+std::wstring Utf8ToWide(const char* bytes, size_t length);
 
 // Spreadsheet letters 'A'..'ZZ' for 0..701; from 702 on the number index + 1.
 std::wstring GetColumnLabel(int index);

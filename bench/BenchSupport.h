@@ -3,12 +3,14 @@
 #pragma once
 #include <windows.h>
 #include <psapi.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace bench {
 
@@ -34,6 +36,13 @@ inline double ProcessSeconds()
         return 0;
     auto value = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
     return double(value(kernel) + value(user)) / 1e7;
+}
+
+// The middle value of a round's figures: one disturbed round does not move it.
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 inline double Seconds(std::chrono::steady_clock::time_point since)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/SmallObjectPool.h"
+#include "bench/BenchCursor.h"
 #include "bench/BenchSupport.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
@@ -29,19 +30,9 @@
 
 namespace {
 
+using bench::Median;
+using bench::NoView;
 using bench::Now;
-
-// A view that shows nothing: replace all asks nothing of it.
-class NoView : public IQVCursorView {
-public:
-    HWND GetCaretWindow() override { return nullptr; }
-    POINT GetTextOrigin() override { return POINT{0, 0}; }
-    int32_t GetFirstColumn() override { return 0; }
-    int32_t GetTopLine() override { return 0; }
-    int32_t GetTopSubRow() override { return 0; }
-    int32_t GetVisibleColumns() override { return 80; }
-    int32_t GetVisibleRows() override { return 40; }
-};
 
 // Ordinary source lines; the word occurs twice in each, and once more in every third line.
 std::wstring MakeText(long lines)
@@ -72,12 +63,6 @@ std::wstring PlainReplace(const std::wstring& text, const std::wstring& word, co
     }
     out.append(text, from, std::wstring::npos);
     return out;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace

@@ -23,7 +23,10 @@ endif()
 add_library(VemoShellExt SHARED ${CMAKE_SOURCE_DIR}/shellext/ShellExtEntry.cpp
             ${CMAKE_SOURCE_DIR}/shellext/VemoShellExt.def ${SHELLEXT_RC})
 set_target_properties(VemoShellExt PROPERTIES PREFIX "")
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+# Both builds lie in the program folder: the 64-bit one as VemoShellExt64.dll.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set_target_properties(VemoShellExt PROPERTIES OUTPUT_NAME VemoShellExt64)
+else()
   # The exports are listed undecorated in the .def file.
   target_link_options(VemoShellExt PRIVATE -Wl,--enable-stdcall-fixup)
 endif()

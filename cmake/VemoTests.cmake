@@ -4,7 +4,7 @@ set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# The runner stops a hung program after VEMO_TEST_TIME_LIMIT seconds (tools/wine-test.sh, 540 by
+# The runner stops a hung program after VEMO_TEST_TIME_LIMIT seconds (tools/wine-test.sh, 1200 by
 # default); CTest's own limit is only a backstop behind it, so that a run on a loaded machine can
 # give the runner a longer limit without configuring again.
 set(VEMO_CTEST_TIMEOUT 3600)
@@ -73,7 +73,18 @@ foreach(dir IN LISTS test_dirs)
   if(name MATCHES "^(frame|document|text|view)$")
     set_tests_properties(${name} PROPERTIES COST 100)
   endif()
+  # These programs copy, paste and watch the clipboard, which every program of the one Wine
+  # prefix shares: run side by side, one program's copy landed in another's paste or check.
+  if(name MATCHES "^(automation|editing|frame|panes|view)$")
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK clipboard)
+  endif()
 endforeach()
+
+# The shell extension's tests and the helper's integration tests register the same class and
+# handler keys in the one Wine prefix, and each reads back what it wrote: never both at once.
+if(TEST shellext AND TEST helper)
+  set_tests_properties(shellext helper PROPERTIES RESOURCE_LOCK shell_registration)
+endif()
 
 # Wide formats the compiler must refuse (tests/compile-fail): case 0 compiles, every other case
 # must fail. Runs the cross compiler on this machine; no Wine needed.

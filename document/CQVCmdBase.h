@@ -12,6 +12,8 @@ enum {
     QV_CMD_BLOCK = 4,
     QV_CMD_EOL = 5,
     QV_CMD_REPLACE_LINES = 6,  // changes inside many lines, no line end touched
+    QV_CMD_WHOLE_TEXT = 7,      // the whole text for stored lines (a reload)
+    QV_CMD_EXCHANGE_LINES = 8,  // runs of whole lines exchanged for other lines
 };
 
 class CQVCmdBase {

@@ -160,14 +160,8 @@ std::unique_ptr<CQVCmdBase> CQVCmdInsert::InsertBuffer(CQVDocument* document, co
         while (i < length && buffer[i] != L'\r' && buffer[i] != L'\n')
             ++i;
         int32_t pieceLength = i - begin;
-        int32_t eol = QV_EOL_NONE;
-        if (i < length) {
-            if (buffer[i] == L'\r')
-                eol = (i + 1 < length && buffer[i + 1] == L'\n') ? QV_EOL_CRLF : QV_EOL_CR;
-            else
-                eol = (i + 1 < length && buffer[i + 1] == L'\r') ? QV_EOL_LFCR : QV_EOL_LF;
-            i += GetEolLength(eol);
-        }
+        const int32_t eol = ReadLineEnd(buffer, static_cast<size_t>(length), static_cast<size_t>(i));
+        i += GetEolLength(eol);
         if (eol != QV_EOL_NONE && eol != defaultEol)
             mixed = true;
         // Only a buffer that begins with a line end (Enter) indents the new line.

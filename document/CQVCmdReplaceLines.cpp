@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include "document/BookmarkShiftPause.h"
 #include "document/CQVDocument.h"
 
 CQVCmdReplaceLines::CQVCmdReplaceLines() : CQVCmdBase(QV_CMD_REPLACE_LINES)
@@ -60,17 +61,8 @@ std::unique_ptr<CQVCmdBase> CQVCmdReplaceLines::Execute(CQVDocument* document, b
     if (!document)
         return nullptr;
     // No line moves: a notice merged over many lines must not shift or drop bookmarks.
-    struct BookmarkScope {
-        CQVDocument* document;
-        bool before;
-        ~BookmarkScope() { document->SetBookmarkShiftSuspended(before); }
-    } bookmarks{document, document->IsBookmarkShiftSuspended()};
-    document->SetBookmarkShiftSuspended(true);
-    struct OutlineScope {
-        CQVDocument* document;
-        ~OutlineScope() { document->ResumeOutline(); }
-    } outline{document};
-    document->SuspendOutline();
+    BookmarkShiftPause bookmarks(document);
+    CQVDocument::OutlineScope outline(document);
     CQVDocument::NotifyScope scope(document);
 
     std::wstring run;

@@ -51,6 +51,7 @@ CQVDocument::CQVDocument() : m_endLine(nullptr, 0, QV_EOL_NONE)
 
 CQVDocument::~CQVDocument()
 {
+    m_lifeToken.reset();
     // The worker may be inside Execute reading lines or building the outline: it is asked to
     // stop and joined first, never terminated, and nothing below runs while it still can.
     // A worker waiting for this thread to take a query gives up once it sees the document closing.

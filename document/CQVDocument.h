@@ -52,6 +52,7 @@ struct CQVFindCondition;
 class CQVKeywordTable;
 class CQVText;
 class TextFileR;
+class TextFileW;
 class IQVDocumentArea;
 class IQVDocumentFrame;
 class IQVDocumentOutline;
@@ -191,6 +192,17 @@ public:
     private:
         CQVDocument* m_document;
     };
+    // Holds the outline's updates back while a command changes many lines.
+    class OutlineScope {
+    public:
+        explicit OutlineScope(CQVDocument* document) : m_document(document) { m_document->SuspendOutline(); }
+        ~OutlineScope() { m_document->ResumeOutline(); }
+        OutlineScope(const OutlineScope&) = delete;
+        OutlineScope& operator=(const OutlineScope&) = delete;
+
+    private:
+        CQVDocument* m_document;
+    };
     // Defers parsing and outline updates around a change of many lines.
     class LargeChangeScope {
     public:
@@ -223,7 +235,8 @@ public:
     // pos is clamped (unsigned, so -1 is the last line / end of line) and advanced past the text.
     void InsertText(QV_TEXT_POS& pos, const wchar_t* text, int32_t count, int32_t eol, QV_TEXT_POS* outStart,
                     QV_TEXT_POS* outEnd, int32_t autoIndent, uint8_t follow, uint8_t flag2);
-    // The document takes ownership of line.
+    // The document takes ownership of line; it starts in the lexer state of the line it goes in
+    // front of.
     void InsertLine(const QV_TEXT_POS& pos, CQVLine* line, QV_TEXT_POS* outStart, QV_TEXT_POS* outEnd,
                     uint8_t follow, uint8_t flag2);
     void NewLine(int32_t line, const wchar_t* tail, int32_t tailLength, int32_t autoIndent, int32_t eol);
@@ -236,7 +249,18 @@ public:
     // line is parsed when it is next read (GetLineAttributes), after the lines above it.
     void ReplaceInLine(int32_t line, int32_t column, int32_t count, const wchar_t* text, int32_t length,
                        uint8_t mark, uint8_t follow);
-    // Answers the spill flag: 1 when the parser state change runs on past last.
+    // Exchanges the count whole lines from first for lines (at least one), which the document
+    // takes; the lines taken out come back in lines, in order. Neither side's text is copied, so
+    // the cost is what the lines hold however long they are. count is cut at the document's end.
+    // Row counts, widths, bookmarks and the change notice as the primitives above; the new lines
+    // are parsed when they are read. False, with nothing changed, for an empty lines or a first
+    // outside the document.
+    bool ExchangeLines(int32_t first, int32_t count, std::vector<CQVLine*>& lines, uint8_t follow);
+    // Parses lines first..last from the state the line above gives. Every line's carried state
+    // is what parsing from the line above gives, except below the first line a change left for
+    // later (m_parseLaterFrom), which a reader brings up to date first: a change never walks the
+    // lines below it. Answers the spill flag: 1 when the state after last changed, so that lines
+    // below may be coloured otherwise.
     int32_t ParseLines(int32_t first, int32_t last);
     void RaiseLargeChange();
     void LowerLargeChange();
@@ -313,6 +337,10 @@ public:
     uint32_t GetTextSerial() const { return m_textSerial.load(); }
     // Whether every text change after the serial `since` was made on the thread; under the lock.
     bool IsTextChangedOnlyBy(DWORD thread, uint32_t since) const;
+    // A token that lives exactly as long as the document: an object that may outlive it (a
+    // script's Document object) keeps a weak reference and learns that the document is gone
+    // without touching it. Read on the UI thread that owns the document.
+    std::weak_ptr<const void> GetLifeToken() const { return m_lifeToken; }
 
     // ---- Files: opening and loading, the file lock, change detection, reload, saving ----
     // Records the path and the request, chooses the format, opens the file and learns its first
@@ -339,6 +367,10 @@ public:
     HRESULT Reload(int32_t choice);
     // Every line deleted, one empty line, the undo list emptied, modified cleared.
     void Clear();
+    // Every line out of the store for one empty line, the undo list and modified flag untouched.
+    // The lines go to kept when it is given (as the lines and pieces a delete of the whole text
+    // removes, owned by the caller), else they are freed.
+    void ClearLines(CQVLineVector** kept);
     int32_t GetReloadAnswer() const { return m_reloadAnswer; }
     void SetReloadAnswer(int32_t answer) { m_reloadAnswer = answer; }
 
@@ -352,6 +384,9 @@ public:
     DWORD GetWriteError() const { return m_writeError; }
     // A file a failed save kept because it holds text that is nowhere else on disk; empty when none.
     const std::wstring& GetKeptCopy() const { return m_keptCopy; }
+    // The characters the last save could not write in its code (the user agreed to the loss);
+    // the document then shows what the file holds in their place, one undo step away from them.
+    int64_t GetUnwrittenCount() const { return m_unwrittenCount; }
     bool CanEncode(int32_t id);
     // Copies the file to its backup name; false (with GetWriteError) when that failed.
     bool Backup();
@@ -412,19 +447,26 @@ private:
     const QV_DOCUMENT_FORMAT_SETTINGS& Settings() { return GetFormat()->GetDocumentSettings(); }
     int32_t LastLine() const { return static_cast<int32_t>(m_lines.GetSize()) - 1; }
     CQVLine* LineAt(int32_t i) { return m_lines[static_cast<size_t>(i)]; }
+    const CQVLine* LineAt(int32_t i) const { return m_lines[static_cast<size_t>(i)]; }
     void MarkLineModified(CQVLine* line, bool modified);
     void DropAttributes(CQVLine* line);
+    // InsertText of a line end at a line's start, no indentation asked: a new line in front.
+    void InsertLineBefore(QV_TEXT_POS& pos, const wchar_t* text, int32_t count, int32_t eol, QV_TEXT_POS* outStart,
+                          QV_TEXT_POS* outEnd, uint8_t follow, uint8_t flag2);
     std::wstring BuildIndent(int32_t line, const wchar_t* tail, int32_t tailLength);
     int32_t DisplayWidth(const CQVLine* line);
     // Under the lock: makes the text width take in a line of that many cells; true when it grew
     // (the caller tells the listeners after letting the lock go).
     bool TakeWidth(int32_t width);
-    // Under the lock: parses lines first..stop (within the document) and marks the lines after
-    // them whose carried state changed; answers the spill flag as ParseLines.
+    // Under the lock: parses lines first..stop (within the document) from the state first
+    // carries, and gives the line after them the state they end in; when that changed, the line
+    // is left for later. Answers the spill flag as ParseLines.
     int32_t ParseRange(int32_t first, int32_t stop, bool loading);
-    // Under the lock: parses the lines a change left for later, in order from the first of them
-    // through line, so that line and those above it carry the states their predecessors give.
+    // Under the lock: parses the lines left for later, in order from the first of them through
+    // line, so that line and those above it are parsed and carry the states their predecessors give.
     void CatchUpParse(int32_t line);
+    // Under the lock: lines from line on may be unparsed or carry a state that changed above them.
+    void LeaveParseFrom(int32_t line);
     void AttachFormat(IQVDocumentFormat* format);
     void ChooseFormatObject(IQVDocumentFormat* format);
     void FormatDisplayMode();
@@ -454,8 +496,11 @@ private:
     // it was written with, none marked changed.
     void MarkLinesWritten(int32_t lineEnd);
     // The line end a save with this line-end choice writes after a line: none after the last, else
-    // the choice, the line's own or the document's default, the first there is.
-    int32_t WrittenLineEnd(const CQVLine* p, bool lastLine, int32_t lineEnd) const;
+    // the choice, the line's own or the document's default, the first there is; an empty line
+    // whose end would join the lone one before it takes a pair (SeparableLineEnd), so that the
+    // file reads back as the same lines.
+    int32_t WrittenLineEnd(int32_t line, int32_t lineEnd) const;
+    int32_t ChosenLineEnd(const CQVLine* p, int32_t lineEnd) const;
     // The range of lines a save's write found not yet as it wrote them (another kind, or marked
     // changed): the marking pass after it need visit only those, instead of walking millions of
     // line records again. Kept only while the document is busy with the save, which refuses
@@ -487,6 +532,16 @@ private:
     bool WriteInPlace(const std::wstring& path, int32_t id, int32_t lineEnd, const ReplaceGate& beforeWrite);
     HRESULT SaveElevated(const std::wstring& path, int32_t id, int32_t lineEnd);
     void NotifySaved();
+    // After a save the user let lose characters: the lines that differ from the file take the
+    // file's text, as one undo step that brings the characters back (the document then changed),
+    // and the lost characters are counted. Costs in proportion to the lines that lost some.
+    void TakeWrittenText(int32_t id);
+    // The lines the probe's code cannot write exactly, in order.
+    std::vector<int32_t> FindUnwritableLines(TextFileW& probe);
+    // The lines written in the code to a file of their own and read back: what the file holds
+    // for each. False when the code is not read back as written or the lines did not come back
+    // one for one.
+    bool ReadWrittenLines(int32_t id, const std::vector<int32_t>& lines, std::vector<std::wstring>* texts);
     void ShiftBookmarks(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd);
     // Save-as: the bookmarks go with the text to the new path (moved from an untitled name,
     // copied from the old path).
@@ -519,6 +574,7 @@ private:
     CRITICAL_SECTION m_lock;
     // The text serial, and the thread of the latest run of changes with the serial it began at.
     std::atomic<uint32_t> m_textSerial{0};
+    std::shared_ptr<const void> m_lifeToken = std::make_shared<int>(0);  // released first on destruction
     DWORD m_textChanger = 0;
     uint32_t m_textChangerFrom = 0;
     std::vector<HWND> m_viewWindows;
@@ -549,9 +605,10 @@ private:
     int32_t m_pendingParseFirst = -1;
     int32_t m_pendingParseLast = -1;
     // The first line whose parse a change left for when it is read (-1: none). The lines above it
-    // are parsed from the states their predecessors give, and its own carried state is right;
-    // below it a line may be unparsed, or parsed from a state that has changed above it since.
-    // Written under the lock; GetLineAttributes reads it without.
+    // are parsed, and its own carried state is right; below it a line may be unparsed. Wherever a
+    // line is parsed, the line after it carries the state it ends in, so a reader that parses the
+    // unparsed lines in order from here (CatchUpParse) sets every state right without parsing
+    // again the lines that are. Written under the lock; GetLineAttributes reads it without.
     std::atomic<int32_t> m_parseLaterFrom{-1};
     int32_t m_suspendCount = 0;
     int32_t m_defaultLineEnd = QV_EOL_CRLF;
@@ -584,7 +641,12 @@ private:
     DWORD m_writeError = 0;
     std::wstring m_writeFailure;           // a reason for the last failed write no error code says
     std::wstring m_keptCopy;               // a file kept by the last failed write: it holds text
+    int64_t m_unwrittenCount = 0;          // characters the last save could not write
     bool m_loadCut = false;                // the last load stopped before the end of the file
+    // The file holds bytes a save does not give back (an odd last byte of UTF-16, a designation
+    // with nothing after it): set by the loader, read by the save on the UI thread once the load
+    // is over; the user is asked before a save over the file changes them.
+    std::atomic<bool> m_loadInexact{false};
     bool m_backupTaken = false;            // a backup of the file was made since it was opened
     std::wstring m_tempCopyPath;
     std::wstring m_autoSavePath;

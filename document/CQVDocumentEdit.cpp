@@ -1,6 +1,8 @@
 // CQVDocument: the primitives through which all text changes (insert, new line with automatic
 // indentation, delete, a change inside one line) and the carrying of the lexer state from line to line.
 #include <algorithm>
+#include <memory>
+#include <new>
 #include "base/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentOutline.h"
@@ -73,9 +75,9 @@ void CQVDocument::MarkLineModified(CQVLine* line, bool modified)
 
 void CQVDocument::DropAttributes(CQVLine* line)
 {
-    // The bytes stay allocated; clearing the parsed bit makes the next reader parse again.
+    // The bytes stay allocated; clearing the parsed bit makes the next reader parse again. The
+    // carried state stays: the line above gives it, and a change of this line does not change it.
     line->ClearFlags(QV_LINE_PARSED);
-    line->SetParserState(0);
 }
 
 std::wstring CQVDocument::BuildIndent(int32_t line, const wchar_t* tail, int32_t tailLength)
@@ -149,6 +151,11 @@ void CQVDocument::InsertText(QV_TEXT_POS& pos, const wchar_t* text, int32_t coun
     pos.line = line;
     pos.column = column;
     const int32_t startColumn = column;
+    const bool indents = autoIndent && !loading && Settings().Indent != QV_INDENT_NONE;
+    if (eol != QV_EOL_NONE && column == 0 && !indents) {
+        InsertLineBefore(pos, text, count, eol, outStart, outEnd, follow, flag2);
+        return;
+    }
     if (!loading)
         RemoveRowCounts(line, -1);
 
@@ -204,9 +211,49 @@ void CQVDocument::InsertText(QV_TEXT_POS& pos, const wchar_t* text, int32_t coun
         *outEnd = end;
     if (loading)
         return;
-    int32_t spill = ParseLines(line, lastChanged);
+    // A new line is parsed with the line it was cut from, so that it carries the state that line
+    // ends in before anything reads it.
+    int32_t spill = ParseLines(line, endLine);
     UpdateColumnWidthsInRange(line, lastChanged, GetColumnIndex(line, startColumn));
     AddRowCounts(line, endLine);
+    NotifyTextChanged(start, start, end, spill, follow, flag2);
+}
+
+void CQVDocument::InsertLineBefore(QV_TEXT_POS& pos, const wchar_t* text, int32_t count, int32_t eol,
+                                   QV_TEXT_POS* outStart, QV_TEXT_POS* outEnd, uint8_t follow, uint8_t flag2)
+{
+    // The text becomes a new line in front of the line at pos, which moves down whole with its
+    // own text, row count and colours: a paste of many lines into a long line never copies or
+    // measures the long line once for every line pasted.
+    const bool loading = IsLoading();
+    const int32_t line = pos.line;
+    std::unique_ptr<CQVLine> fresh(new CQVLine(text, static_cast<uint32_t>(count), eol));
+    if (!loading)
+        fresh->AddFlags(QV_LINE_MODIFIED);
+    {
+        CSingleLock lock(&m_lock);
+        TouchText();
+        CQVLine* moved = LineAt(line);
+        // It stands where the moved line stood: the state that line carries is the one it starts in.
+        fresh->SetParserState(moved->GetParserState());
+        m_lines.Insert(static_cast<uint32_t>(line), fresh.get());
+        fresh.release();
+        // A line split off a line without a line end takes the inserted kind, as a split does.
+        if (moved->GetEol() == QV_EOL_NONE)
+            moved->SetEol(eol);
+    }
+    pos.column = count;
+    const QV_TEXT_POS start = MakeTextPos(0, line);
+    const QV_TEXT_POS end = MakeTextPos(0, line + 1);
+    if (outStart)
+        *outStart = start;
+    if (outEnd)
+        *outEnd = end;
+    if (loading)
+        return;
+    const int32_t spill = ParseLines(line, line);
+    UpdateColumnWidthsInRange(line, line, GetColumnIndex(line, 0));
+    AddRowCounts(line, line);
     NotifyTextChanged(start, start, end, spill, follow, flag2);
 }
 
@@ -216,11 +263,16 @@ void CQVDocument::InsertLine(const QV_TEXT_POS& pos, CQVLine* record, QV_TEXT_PO
     if (!record)
         return;
     int32_t line = std::clamp(pos.line, 0, LastLine() + 1);
+    const bool atEnd = line > LastLine();
     int32_t columnIndex = GetColumnIndex(std::min(line, LastLine()), pos.column);
     {
         CSingleLock lock(&m_lock);
         TouchText();
         record->ClearFlags(QV_LINE_PIECE);
+        // The record carries the state it had where it came from (an undo, a copied line); here
+        // it starts in the state the line at its place carried, which the line above gives.
+        if (!atEnd)
+            record->SetParserState(LineAt(line)->GetParserState());
         m_lines.Insert(static_cast<uint32_t>(line), record);
         if (m_parseSuspend > 0)
             DropAttributes(record);
@@ -231,7 +283,8 @@ void CQVDocument::InsertLine(const QV_TEXT_POS& pos, CQVLine* record, QV_TEXT_PO
         *outStart = start;
     if (outEnd)
         *outEnd = end;
-    int32_t spill = ParseLines(line, line + 1);
+    // After the last line only the line above, parsed again, tells the state the record starts in.
+    int32_t spill = ParseLines(atEnd ? line - 1 : line, line);
     UpdateColumnWidthsInRange(line, line + 1, columnIndex);
     AddRowCounts(line, line);
     if (!IsLoading())
@@ -363,9 +416,7 @@ void CQVDocument::ReplaceInLine(int32_t line, int32_t column, int32_t count, con
         p->Replace(at, removed, text, static_cast<uint32_t>(length));
         MarkLineModified(p, mark != 0);
         if (parseLater) {
-            const int32_t later = m_parseLaterFrom.load();
-            if (later < 0 || line < later)
-                m_parseLaterFrom = line;
+            LeaveParseFrom(line);
             // The lines below may take another state once this one is parsed.
             spill = 1;
         } else if (parseNow) {
@@ -389,10 +440,63 @@ void CQVDocument::ReplaceInLine(int32_t line, int32_t column, int32_t count, con
     NotifyTextChanged(start, oldEnd, newEnd, spill, follow, 0);
 }
 
+bool CQVDocument::ExchangeLines(int32_t first, int32_t count, std::vector<CQVLine*>& lines, uint8_t follow)
+{
+    if (lines.empty() || first < 0 || first > LastLine())
+        return false;
+    count = std::clamp(count, 1, LastLine() - first + 1);
+    const int32_t added = static_cast<int32_t>(lines.size());
+    // A run that ends the text ends at the end of its last line, any other at the next line's start.
+    auto endOf = [this](int32_t from, int32_t n) {
+        const int32_t last = from + n - 1;
+        return last == LastLine() ? MakeTextPos(static_cast<int32_t>(LineAt(last)->GetLength()), last)
+                                  : MakeTextPos(0, from + n);
+    };
+    const QV_TEXT_POS start = MakeTextPos(0, first);
+    const QV_TEXT_POS oldEnd = endOf(first, count);
+    // What may fail comes first: once lines are taken out, nothing may stop half-way.
+    std::vector<CQVLine*> taken(static_cast<size_t>(count));
+    {
+        CSingleLock lock(&m_lock);
+        const uint64_t needed = uint64_t(m_lines.GetSize()) - uint64_t(count) + uint64_t(added) + 1;
+        if (needed > UINT32_MAX)
+            throw std::bad_alloc();
+        m_lines.Reserve(static_cast<uint32_t>(needed));
+    }
+    RemoveRowCounts(first, first + count - 1);
+    {
+        CSingleLock lock(&m_lock);
+        TouchText();
+        // The first new line starts in the state the first old one carried: the line above gives it.
+        const uint8_t state = LineAt(first)->GetParserState();
+        for (int32_t i = 0; i < count; ++i)
+            taken[static_cast<size_t>(i)] = LineAt(first + i);
+        m_lines.Remove(static_cast<uint32_t>(first), static_cast<uint32_t>(count));
+        for (int32_t i = 0; i < added; ++i) {
+            CQVLine* p = lines[static_cast<size_t>(i)];
+            p->ClearFlags(QV_LINE_PIECE | QV_LINE_PARSED);
+            m_lines.Insert(static_cast<uint32_t>(first + i), p);
+        }
+        lines.front()->SetParserState(state);
+        lines.swap(taken);
+        LeaveParseFrom(first);
+    }
+    const int32_t lastNew = first + added - 1;
+    if (m_displayMode == QV_DISPLAY_NORMAL && !m_areas.empty()) {
+        int32_t widest = 0;
+        for (int32_t i = first; i <= lastNew; ++i)
+            widest = std::max(widest, DisplayWidth(LineAt(i)));
+        WidenText(widest);
+    }
+    UpdateColumnWidthsInRange(first, lastNew, -1);
+    AddRowCounts(first, lastNew);
+    // The lines below may start in another state once the new ones are parsed.
+    NotifyTextChanged(start, oldEnd, endOf(first, added), 1, follow, 0);
+    return true;
+}
+
 int32_t CQVDocument::ParseRange(int32_t first, int32_t stop, bool loading)
 {
-    const int32_t lastLine = LastLine();
-    int32_t spill = 0;
     // Taken under the lock: a format change on the UI thread swaps it under the same lock.
     IQVDocumentFormat* format = GetFormat();
     int state = LineAt(first)->GetParserState();
@@ -406,21 +510,23 @@ int32_t CQVDocument::ParseRange(int32_t first, int32_t stop, bool loading)
         }
         p->AddFlags(QV_LINE_PARSED);
     }
-    if (i <= lastLine && LineAt(i)->GetParserState() != state) {
-        // The state at the end of the range changed: later lines must be parsed again from it.
-        spill = 1;
-        for (; i <= lastLine; ++i) {
-            CQVLine* p = LineAt(i);
-            if (p->GetParserState() == state)
-                break;
-            bool wasParsed = p->HasFlag(QV_LINE_PARSED);
-            p->SetParserState(static_cast<uint8_t>(state));
-            p->ClearFlags(QV_LINE_PARSED);
-            if (!wasParsed)
-                break;
-        }
-    }
-    return spill;
+    if (i > LastLine() || LineAt(i)->GetParserState() == state)
+        return 0;
+    // The next line starts in another state now. It alone is told: when it is read, it is parsed
+    // again from that state, and so on down only as far as the states keep changing. Writing the
+    // state into every line below would colour them all from this one line.
+    CQVLine* next = LineAt(i);
+    next->SetParserState(static_cast<uint8_t>(state));
+    next->ClearFlags(QV_LINE_PARSED);
+    LeaveParseFrom(i);
+    return 1;
+}
+
+void CQVDocument::LeaveParseFrom(int32_t line)
+{
+    const int32_t later = m_parseLaterFrom.load();
+    if (later < 0 || line < later)
+        m_parseLaterFrom = line;
 }
 
 void CQVDocument::CatchUpParse(int32_t line)
@@ -430,8 +536,8 @@ void CQVDocument::CatchUpParse(int32_t line)
     if (from < 0 || from > line)
         return;
     line = std::min(line, lastLine);
-    // A parsed line below a line parsed here is right unless the state it carries changed, and
-    // then ParseRange has cleared its parsed bit.
+    // A parsed line needs nothing: the line after a parsed line carries the state that line ends
+    // in, and a line whose state changed was left unparsed by ParseRange.
     for (int32_t i = from; i <= line; ++i) {
         if (!LineAt(i)->HasFlag(QV_LINE_PARSED))
             ParseRange(i, i, false);
@@ -449,6 +555,20 @@ int32_t CQVDocument::ParseLines(int32_t first, int32_t last)
             m_pendingParseFirst = std::min(m_pendingParseFirst, first);
             m_pendingParseLast = std::max(m_pendingParseLast, last);
         }
+        // Left for the parse at the large change's end, or for a reader before it.
+        int32_t lastLine;
+        {
+            CSingleLock lock(&m_lock);
+            lastLine = LastLine();
+            for (int32_t i = std::max(first, 0); i <= std::min(last, lastLine); ++i)
+                DropAttributes(LineAt(i));
+            LeaveParseFrom(std::clamp(first, 0, lastLine));
+        }
+        // Measured now, while the line numbers are those of the change: a text width only grows.
+        if (!IsLoading()) {
+            for (int32_t i = std::max(first, 0); i <= std::min(last, lastLine); ++i)
+                UpdateLineWidth(i);
+        }
         return 0;
     }
     const bool loading = IsLoading();
@@ -460,17 +580,15 @@ int32_t CQVDocument::ParseLines(int32_t first, int32_t last)
     int32_t spill = 0;
     {
         CSingleLock lock(&m_lock);
-        int32_t from = first;
-        if (m_parseLaterFrom >= 0 && first > 0) {
-            // A line put in from elsewhere (undo, a copied line) carries the state it had there:
-            // the line above, brought up to date, gives the right one.
+        // The lines above are brought up to date first, so that first carries the state they give.
+        if (first > 0)
             CatchUpParse(first - 1);
-            from = first - 1;
-        }
-        spill = ParseRange(from, stop, loading);
-        // Lines may have come or gone below first: the lines left for later lie below stop.
-        if (m_parseLaterFrom >= 0)
-            m_parseLaterFrom = stop < LastLine() ? stop + 1 : -1;
+        spill = ParseRange(first, stop, loading);
+        // Lines may have gone below first (a delete that joined lines): the lines left for later
+        // may have moved up, but not above the lines just parsed.
+        const int32_t later = m_parseLaterFrom.load();
+        if (later >= 0)
+            m_parseLaterFrom = stop < LastLine() ? std::min(later, stop + 1) : -1;
     }
     // Widths are measured after the lock is released: a width change calls the listeners.
     if (!loading) {
@@ -489,10 +607,19 @@ void CQVDocument::RaiseLargeChange()
 void CQVDocument::LowerLargeChange()
 {
     if (m_parseSuspend > 0 && --m_parseSuspend == 0) {
-        int32_t last = m_pendingParseLast;
+        const int32_t last = m_pendingParseLast;
         m_pendingParseFirst = m_pendingParseLast = -1;
-        if (last >= 0)
-            ParseLines(0, last);
+        if (last >= 0) {
+            // Only the lines the change left unparsed are parsed, in order, and the lines after
+            // them as far as their states change; the rest waits for its readers.
+            {
+                CSingleLock lock(&m_lock);
+                CatchUpParse(std::min(last, LastLine()));
+            }
+            // The lines below may start in other states now: the views paint them again.
+            if (!m_pending.none)
+                m_pending.spill = 1;
+        }
     }
     ResumeOutline();
 }

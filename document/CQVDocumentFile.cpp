@@ -9,6 +9,7 @@
 #include "base/Utility.h"
 #include "base/Folders.h"
 #include "text/CharCode.h"
+#include "document/CQVCmdWholeText.h"
 #include "document/IQVDocumentHost.h"
 #include "document/IQVDocumentOutline.h"
 #include "text/TextFileR.h"
@@ -129,6 +130,7 @@ void CQVDocument::BeginLoad(std::unique_ptr<TextFileR> reader, bool reload)
 {
     m_charCode = reader->GetCharCode();
     m_loadCut = false;
+    m_loadInexact = false;
     // The first line's end becomes the document's line end before any line is there.
     wchar_t* buffer = reader->GetScratch(TextFileR::kLineBufferUnits);
     int32_t eol = QV_EOL_NONE;
@@ -281,6 +283,7 @@ void CQVDocument::DoOpen()
         cutShort(ERROR_NOT_ENOUGH_MEMORY);
     }
     m_mixedLineEnds = mixed;
+    m_loadInexact = !reader->IsExact();
     reader->Close();
     reader.reset();
     SetLoadState(QV_LOAD_OUTLINE);
@@ -318,7 +321,8 @@ void CQVDocument::AppendLoadedLines(std::vector<CQVLine*>& batch, bool replace)
     TouchText();
     if (replace) {
         m_lines.Erase(0, m_lines.GetSize());  // none of them is published
-        m_parseLaterFrom = -1;
+        // Loaded lines are parsed at the load's end, or in order when they are read.
+        m_parseLaterFrom = 0;
     }
     if (grow)
         m_lines.Swap(grown);  // the old array, now in grown, owns nothing: freed after the lock
@@ -466,7 +470,13 @@ HRESULT CQVDocument::Reload(int32_t choice)
     m_openError = ERROR_SUCCESS;
     for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
         e->OnBeforeReload();
-    Clear();
+    // The text shown until now stays one undo step away, the history before it too: a reload
+    // over unsaved changes must not lose them. The step's end is the file's text.
+    CQVLineVector* before = nullptr;
+    ClearLines(&before);
+    m_undo.Add(std::make_unique<CQVCmdWholeText>(before));
+    m_undo.MarkSaved();
+    SetModified(false);
     for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
         e->OnCleared();
     m_openInfo.placed = 1;
@@ -481,17 +491,41 @@ HRESULT CQVDocument::Reload(int32_t choice)
 
 void CQVDocument::Clear()
 {
+    ClearLines(nullptr);
+    m_undo.Clear();
+    SetModified(false);
+}
+
+void CQVDocument::ClearLines(CQVLineVector** kept)
+{
     {
         CSingleLock lock(&m_lock);
         TouchText();
-        m_lines.Erase(0, m_lines.GetSize());
-        m_lines.Append(new CQVLine(nullptr, 0, QV_EOL_NONE));
+        const uint32_t count = static_cast<uint32_t>(m_lines.GetSize());
+        int32_t lastEol = QV_EOL_NONE;
+        if (kept) {
+            // As a delete of the whole text leaves them: every line, the first and the last as
+            // pieces of the line that stays.
+            auto* lines = new CQVLineVector(static_cast<int32_t>(count));
+            for (uint32_t i = 0; i < count; ++i)
+                lines->SetAt(static_cast<int32_t>(i), m_lines[i]);
+            CQVLine* first = m_lines[0];
+            CQVLine* last = m_lines[count - 1];
+            lastEol = last->GetEol();
+            first->SetFlags(static_cast<uint8_t>(QV_LINE_PIECE | (first->GetFlags() & QV_LINE_MODIFIED)));
+            last->SetFlags(static_cast<uint8_t>(QV_LINE_PIECE | (last->GetFlags() & QV_LINE_MODIFIED)));
+            if (count == 1)
+                first->SetEol(QV_EOL_NONE);
+            m_lines.Remove(0, count);
+            *kept = lines;
+        } else {
+            m_lines.Erase(0, count);
+        }
+        m_lines.Append(new CQVLine(nullptr, 0, lastEol));
         m_parseLaterFrom = -1;
         // Readers of a load that has begun must not see the deleted lines.
         m_published = 0;
     }
-    m_undo.Clear();
     m_mixedLineEnds = 0;
-    SetModified(false);
     RecalcAreas(false);
 }

@@ -11,11 +11,15 @@
 #include "base/SingleLock.h"
 #include "base/TempFiles.h"
 #include "base/Utility.h"
+#include "document/CQVCmdReplaceLines.h"
 #include "document/FileReplacement.h"
 #include "document/IQVDocumentHost.h"
+#include "document/UnfinishedSaves.h"
 #include "platform/WaitCursor.h"
 #include "platform/WideFormat.h"
 #include "text/CharCode.h"
+#include "text/CodeConv.h"
+#include "text/TextFileR.h"
 #include "text/TextFileW.h"
 
 namespace {
@@ -43,42 +47,6 @@ std::wstring NumberedName(const std::wstring& base, int n, const std::wstring& e
     if (!extension.empty())
         name += L"." + extension;
     return name;
-}
-
-// What a file holds, enough to tell whether another program put exactly these bytes in place.
-struct FileDigest {
-    uint64_t size = 0;
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    bool operator==(const FileDigest& o) const { return size == o.size && hash == o.hash; }
-};
-
-bool ReadDigest(const std::wstring& path, FileDigest* digest)
-{
-    // Asked on the way out of a failed write too, where memory may have run out: no exception.
-    static const DWORD kBlock = 65536;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlock]);
-    if (!block)
-        return false;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    *digest = FileDigest();
-    bool ok = true;
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(h, block.get(), kBlock, &got, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        for (DWORD i = 0; i < got; ++i)
-            digest->hash = (digest->hash ^ block[i]) * 1099511628211ull;
-        digest->size += got;
-    }
-    CloseHandle(h);
-    return ok;
 }
 
 // Creates the folder with all missing parents; true when it exists afterwards.
@@ -109,6 +77,28 @@ void WaitDispatching(HANDLE process)
     }
     if (quit)
         PostQuitMessage(static_cast<int>(quitCode));
+}
+
+// Why the helper did not put the text in place, from its exit code (its own words for the
+// move's outcomes).
+std::wstring HelperFailureText(DWORD exitCode, const std::wstring& tempFolder)
+{
+    switch (exitCode) {
+    case 0:
+        return L"保存先の内容が保存した内容と一致しません。";
+    case 2:
+        return L"VemoHelper.exe は一時ファイルを受け付けませんでした。設定フォルダーの Temp フォルダーにある"
+               L"通常のファイル (リンクではないもの) だけを移動します。";
+    case 3:
+        return L"VemoHelper.exe は保存先を受け付けませんでした。保存先は通常のファイルか、"
+               L"既存のフォルダー内の新しい名前でなければなりません。";
+    case 5:
+        return L"設定フォルダーの Temp フォルダーが通常のフォルダーではない (リンクまたはジャンクションです) ため、"
+               L"VemoHelper.exe は保存を行いませんでした。\n" + tempFolder;
+    default:
+        return FormatText(L"VemoHelper.exe が保存を完了できませんでした (終了コード %lu)。",
+                          static_cast<unsigned long>(exitCode));
+    }
 }
 
 // Marks the document busy for the scope's life; a scope inside another leaves it busy.
@@ -178,12 +168,21 @@ std::wstring CQVDocument::GetErrorText(DWORD error)
 
 // ---- Writing -------------------------------------------------------------------------------
 
-int32_t CQVDocument::WrittenLineEnd(const CQVLine* p, bool lastLine, int32_t lineEnd) const
+int32_t CQVDocument::ChosenLineEnd(const CQVLine* p, int32_t lineEnd) const
 {
-    if (lastLine)
-        return QV_EOL_NONE;
     const int32_t kind = lineEnd ? lineEnd : p->GetEol();
     return kind == QV_EOL_NONE ? m_defaultLineEnd : kind;
+}
+
+int32_t CQVDocument::WrittenLineEnd(int32_t line, int32_t lineEnd) const
+{
+    if (line >= LastLine())
+        return QV_EOL_NONE;
+    const CQVLine* p = LineAt(line);
+    const int32_t kind = ChosenLineEnd(p, lineEnd);
+    if (line == 0)
+        return kind;
+    return SeparableLineEnd(ChosenLineEnd(LineAt(line - 1), lineEnd), p->GetLength() == 0, kind);
 }
 
 bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineEnd, bool* lossless)
@@ -213,7 +212,7 @@ bool CQVDocument::WriteLines(const std::wstring& path, int32_t id, int32_t lineE
             marks = {true, last + 1, -1, lineEnd, last, m_defaultLineEnd};
             for (int32_t i = 0; i <= last; ++i) {
                 CQVLine* p = LineAt(i);
-                const int32_t kind = WrittenLineEnd(p, i == last, lineEnd);
+                const int32_t kind = WrittenLineEnd(i, lineEnd);
                 // The same test the marking pass makes, while the record is at hand.
                 if (p->GetEol() != kind || p->HasFlag(QV_LINE_MODIFIED)) {
                     marks.first = std::min(marks.first, i);
@@ -267,25 +266,40 @@ bool CQVDocument::WriteInPlace(const std::wstring& path, int32_t id, int32_t lin
         return false;
     }
     // From here on the copy may be the only whole old text: a run killed while it writes leaves
-    // it to the user instead of to the next start's clean-up.
+    // it to the user instead of to the next start's clean-up, with a record that makes the next
+    // start offer it back. Without the record the file is not cut.
     ReleaseProgramTempFile(aside);
+    QV_UNFINISHED_SAVE record;
+    record.process = GetCurrentProcessId();
+    record.started = GetProcessStartTime(record.process);
+    record.target = path;
+    record.copy = aside;
+    if (!ReadFileDigest(aside, &record.old) || !WriteUnfinishedSave(record)) {
+        m_writeError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        DeleteFileW(aside.c_str());
+        return false;
+    }
     if (WriteLines(path, id, lineEnd)) {
         DeleteFileW(aside.c_str());
+        RemoveUnfinishedSave(aside);
         return true;
     }
     // A target that could not be opened (another program holds it) was never cut: it keeps its
     // bytes and attributes, and the copy is no one's only old text.
-    FileDigest old, now;
-    if (ReadDigest(aside, &old) && ReadDigest(path, &now) && old == now) {
+    QV_FILE_DIGEST now;
+    if (ReadFileDigest(path, &now) && record.old == now) {
         DeleteFileW(aside.c_str());
+        RemoveUnfinishedSave(aside);
         return false;
     }
     // The copy keeps the old attributes; the target's own would stop a copy over a hidden file.
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (CopyFileW(aside.c_str(), path.c_str(), FALSE))
+    if (CopyFileW(aside.c_str(), path.c_str(), FALSE)) {
         DeleteFileW(aside.c_str());
-    else
-        m_keptCopy = aside;  // the old text is now only there
+        RemoveUnfinishedSave(aside);
+    } else {
+        m_keptCopy = aside;  // the old text is now only there, and the next start offers it back
+    }
     return false;
 }
 
@@ -355,9 +369,11 @@ void CQVDocument::MarkLinesWritten(int32_t lineEnd)
         from = marks.first;
         to = marks.last;
     }
-    for (int32_t i = from; i <= to; ++i) {
+    // Last first: a line's written kind depends on the kind of the line before it as the write
+    // found it, which must not have been marked yet.
+    for (int32_t i = to; i >= from; --i) {
         CQVLine* p = LineAt(i);
-        const int32_t kind = WrittenLineEnd(p, i == last, lineEnd);
+        const int32_t kind = WrittenLineEnd(i, lineEnd);
         if (p->GetEol() == kind && !p->HasFlag(QV_LINE_MODIFIED))
             continue;
         // The kind and the mark share a byte with the flags a reader's parse sets under the lock.
@@ -437,8 +453,10 @@ HRESULT CQVDocument::SaveFile(const std::wstring& path, int32_t choice, bool wit
         return E_ABORT;
     m_keptCopy.clear();
     m_writeFailure.clear();
+    m_unwrittenCount = 0;
     HRESULT hr = S_OK;
     bool released = false;  // the lock was let go: it is taken again whatever the outcome
+    bool writtenExactly = true;
     {
         // The text is written before the user is asked about it, and the text written is the text
         // marked saved: it may not change until it is in place, while the questions let this
@@ -446,6 +464,7 @@ HRESULT CQVDocument::SaveFile(const std::wstring& path, int32_t choice, bool wit
         BusyScope busy(m_busy);
         HRESULT settled = S_FALSE;  // not asked yet
         const ReplaceGate settle = [&](bool lossless) {
+            writtenExactly = lossless;
             settled = SettleSave(path, id, lossless, autoSave, &released);
             return settled == S_OK;
         };
@@ -476,6 +495,9 @@ HRESULT CQVDocument::SaveFile(const std::wstring& path, int32_t choice, bool wit
         if (hr == S_OK)
             CommitSave(path, id, lineEnd);
     }
+    // The user agreed to the loss: the screen shows what the file now holds.
+    if (hr == S_OK && !writtenExactly)
+        TakeWrittenText(id);
     // A no before the lock was let go leaves everything as it was, the listeners untold.
     if (hr == E_ABORT && !released)
         return hr;
@@ -496,6 +518,16 @@ HRESULT CQVDocument::SettleSave(const std::wstring& path, int32_t id, bool lossl
     }
     // Another program's text is not written over without the user's word.
     const bool samePath = path == m_path;
+    // Bytes that the load kept no character for would change without an edit: asked first,
+    // and the answer given without reading keeps the file.
+    if (m_loadInexact && SamePath(path, m_path)) {
+        if (autoSave)
+            return E_ABORT;
+        const std::wstring text = L"このファイルには文字として読み込めなかったバイトがあり、保存するとその部分は"
+                                  L"元のバイトのとおりには戻りません。\n" + path + L"\n\n保存しますか？";
+        if (host->ShowMessage(text, kCaptionConfirm, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
+            return E_ABORT;
+    }
     if (samePath && IsFileChanged()) {
         if (autoSave)
             return E_ABORT;
@@ -522,6 +554,7 @@ HRESULT CQVDocument::SettleSave(const std::wstring& path, int32_t id, bool lossl
 
 void CQVDocument::CommitSave(const std::wstring& path, int32_t id, int32_t lineEnd)
 {
+    m_loadInexact = false;  // the file holds what was written
     if (path != m_path)
         m_backupTaken = false;
     CarryBookmarks(path);
@@ -557,8 +590,8 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
         m_writeError = GetLastError();
         return E_FAIL;
     }
-    FileDigest written;
-    if (!WriteLines(temp, id, lineEnd) || !ReadDigest(temp, &written)) {
+    QV_FILE_DIGEST written;
+    if (!WriteLines(temp, id, lineEnd) || !ReadFileDigest(temp, &written)) {
         DeleteFileW(temp.c_str());
         return E_FAIL;
     }
@@ -591,22 +624,156 @@ HRESULT CQVDocument::SaveElevated(const std::wstring& path, int32_t id, int32_t 
         return E_FAIL;
     }
     // Done only when the helper says so and the target holds exactly what was written.
-    FileDigest placed;
-    if (exitCode == 0 && ReadDigest(path, &placed) && placed == written) {
+    QV_FILE_DIGEST placed;
+    if (exitCode == 0 && ReadFileDigest(path, &placed) && placed == written) {
         DeleteFileW(temp.c_str());  // a helper that could not remove it leaves it behind
         return S_OK;
     }
     // The helper may have cut the target: the temporary file can be the only whole copy of the text.
-    if (exitCode == 0) {
-        m_writeFailure = L"保存先の内容が保存した内容と一致しません。";
-    } else {
-        m_writeFailure = FormatText(L"VemoHelper.exe が保存を完了できませんでした (終了コード %lu)。",
-                                    static_cast<unsigned long>(exitCode));
-    }
+    m_writeFailure = HelperFailureText(exitCode, folder);
     if (FileExists(temp))
         m_keptCopy = temp;
     ReleaseProgramTempFile(temp);  // kept for the user, not a leftover
     return E_FAIL;
+}
+
+// ---- After a save that lost characters --------------------------------------------------------
+
+std::vector<int32_t> CQVDocument::FindUnwritableLines(TextFileW& probe)
+{
+    std::vector<int32_t> found;
+    const int32_t count = static_cast<int32_t>(m_lines.GetSize());
+    // A block of lines in one question, as the save's own check does; a block that cannot be
+    // written is asked about line by line. A line feed between the lines keeps a lone high
+    // surrogate at the end of one from pairing with a lone low one at the start of the next.
+    constexpr size_t kBlockUnits = 1 << 16;
+    std::wstring block;
+    for (int32_t from = 0; from < count;) {
+        int32_t to = from;
+        block.clear();
+        do {
+            const CQVLine* p = LineAt(to++);
+            block.append(p->GetText(), p->GetLength());
+            block += L'\n';
+        } while (to < count && block.size() < kBlockUnits);
+        if (!probe.CanEncode(block.data(), block.size())) {
+            for (int32_t i = from; i < to; ++i) {
+                const CQVLine* p = LineAt(i);
+                if (!probe.CanEncode(p->GetText(), p->GetLength()))
+                    found.push_back(i);
+            }
+        }
+        from = to;
+    }
+    return found;
+}
+
+bool CQVDocument::ReadWrittenLines(int32_t id, const std::vector<int32_t>& lines, std::vector<std::wstring>* texts)
+{
+    IQVDocumentHost* host = GetDocumentHost();
+    const std::wstring folder = host->GetSettingsFolder() + L"Temp";
+    MakeFolder(folder);
+    std::wstring temp;
+    if (!host->CreateTempFile(folder, L"vmo", &temp))
+        return false;
+    struct Remove {
+        const std::wstring& path;
+        ~Remove()
+        {
+            DeleteFileW(path.c_str());
+            ReleaseProgramTempFile(path);
+        }
+    } remove{temp};
+    {
+        TextFileW file(id);
+        if (!file.Open(temp.c_str()) || !file.CreateWriter())
+            return false;
+        for (int32_t line : lines) {
+            const CQVLine* p = LineAt(line);
+            file.Write(p->GetText(), p->GetLength());
+            file.WriteEol(L"\r\n", 2);
+        }
+        if (!file.Close())
+            return false;
+    }
+    // Only a code this program reads is read back as it was written.
+    TextFileR reader(id, QV_CP_SJIS);
+    if (!reader.Open(temp.c_str()) || reader.GetCharCode() != id)
+        return false;
+    const size_t units = TextFileR::kLineBufferUnits;
+    wchar_t* buffer = reader.GetScratch(units);
+    texts->clear();
+    std::wstring text;
+    for (size_t i = 0; i <= lines.size(); ++i) {
+        text.clear();
+        int32_t eol = QV_EOL_NONE;
+        for (;;) {
+            const size_t n = reader.ReadBuf(buffer, units, eol);
+            text.append(buffer, n);
+            if (eol != QV_EOL_NONE || n < units)
+                break;
+        }
+        // Every line went with a line end, and nothing follows the last: anything else means the
+        // lines did not come back one for one.
+        if (i == lines.size())
+            return eol == QV_EOL_NONE && text.empty();
+        if (eol == QV_EOL_NONE)
+            return false;
+        texts->push_back(text);
+    }
+    return false;
+}
+
+void CQVDocument::TakeWrittenText(int32_t id)
+{
+    TextFileW probe(id);
+    if (!probe.CreateWriter())
+        return;
+    const std::vector<int32_t> lines = FindUnwritableLines(probe);
+    for (int32_t line : lines) {
+        const CQVLine* p = LineAt(line);
+        const wchar_t* text = p->GetText();
+        const size_t length = p->GetLength();
+        for (size_t i = 0; i < length;) {
+            const size_t n = i + 1 < length && IsHighSurrogate(text[i]) && IsLowSurrogate(text[i + 1]) ? 2 : 1;
+            if (!probe.CanEncode(text + i, n))
+                ++m_unwrittenCount;
+            i += n;
+        }
+    }
+    std::vector<std::wstring> written;
+    if (lines.empty() || !ReadWrittenLines(id, lines, &written))
+        return;
+    CQVCmdReplaceLines command;
+    std::vector<int32_t> changed;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const CQVLine* p = LineAt(lines[i]);
+        const wchar_t* from = p->GetText();
+        const size_t fromLength = p->GetLength();
+        const std::wstring& to = written[i];
+        size_t head = 0;
+        while (head < fromLength && head < to.size() && from[head] == to[head])
+            ++head;
+        size_t tail = 0;
+        while (tail < fromLength - head && tail < to.size() - head &&
+               from[fromLength - 1 - tail] == to[to.size() - 1 - tail])
+            ++tail;
+        if (head == fromLength && head == to.size())
+            continue;
+        command.Add(lines[i], static_cast<int32_t>(head), from + head, static_cast<int32_t>(fromLength - head - tail),
+                    to.data() + head, static_cast<int32_t>(to.size() - head - tail));
+        changed.push_back(lines[i]);
+    }
+    if (!command.IsApplicable())
+        return;
+    command.SetFollow(0);
+    if (!ExecuteCommand(&command))
+        return;
+    // The new text is the file's: one undo step away from the characters the file lacks.
+    m_undo.MarkSaved();
+    for (int32_t line : changed)
+        SetLineModified(line, false);
+    SetModified(false);
 }
 
 void CQVDocument::NotifySaved()

@@ -10,6 +10,7 @@
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "settings/CQVSettings.h"
+#include "widgets/CQVMessageCheckDlg.h"
 
 namespace {
 IQVDocumentHost g_defaultHost;
@@ -36,11 +37,32 @@ int IQVDocumentHost::ShowMessage(const std::wstring& text, const std::wstring& c
     return CenteredMessageBox(GetActiveWindow(), text.c_str(), caption.c_str(), flags);
 }
 
-int IQVDocumentHost::AskReload(CQVDocument*, bool* remember)
+std::wstring IQVDocumentHost::GetReloadQuestion(const std::wstring& path, bool modified)
+{
+    std::wstring text = L"\"" + path + L"\"\nファイルが更新されています。\n再読込を行いますか？";
+    if (modified)
+        text += L"\n\n保存していない変更は失われます。\n(再読込の直後なら「元に戻す」で戻せます)";
+    return text;
+}
+
+int IQVDocumentHost::AskReload(CQVDocument* document, bool* remember)
 {
     if (remember)
         *remember = false;
-    return ShowMessage(L"ファイルが更新されています。\n再読込を行いますか？", L"確認", MB_YESNO | MB_ICONQUESTION);
+    const bool modified = document->IsModified();
+    CQVMessageCheckDlg dialog;
+    dialog.m_caption = L"確認";
+    dialog.m_message = GetReloadQuestion(document->GetPathName(), modified);
+    dialog.m_icon = modified ? IDI_WARNING : IDI_QUESTION;
+    // Unsaved changes stay unless the user chooses otherwise.
+    dialog.m_defaultButton = modified ? IDC_QV_MESSAGE_SECOND : IDC_QV_MESSAGE_FIRST;
+    const INT_PTR answer = dialog.DoModal(GetActiveWindow());
+    // A question that could not be shown keeps the text, and nothing is remembered of it.
+    if (answer != IDYES && answer != IDNO)
+        return IDNO;
+    if (remember)
+        *remember = dialog.m_check != 0;
+    return static_cast<int>(answer);
 }
 
 void IQVDocumentHost::SendQuery(int32_t kind, CQVDocument* document)

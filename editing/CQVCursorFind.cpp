@@ -11,12 +11,13 @@
 
 #include "base/SingleLock.h"
 #include "document/CQVCmdBlock.h"
-#include "document/CQVCmdDelete.h"
 #include "document/CQVCmdReplace.h"
 #include "document/CQVCmdReplaceLines.h"
+#include "editing/CQVReplaceAllCommands.h"
 #include "document/CQVDocument.h"
 #include "layout/CQVDocumentArea.h"
 #include "search/CQVFindCondition.h"
+#include "search/CQVLineSubject.h"
 #include "search/CQVRegex.h"
 #include "search/FindText.h"
 #include "search/QVReplaceRequest.h"
@@ -76,9 +77,11 @@ void Append(std::wstring& out, const wchar_t* text, size_t count)
 }
 
 // Appends the replacement for the match at matchStart of the subject: expanded by the engine for
-// a regular expression, else the text as it is.
+// a regular expression, else the text as it is. A line break the expansion makes (a "\n" or "\r\n"
+// of the replacement, a line end the match took in) is written as lineEnd, the document's: what
+// a user types for a line end means the file's line end, not a lone LF in a CR LF file.
 void AppendReplacement(std::wstring& out, const CQVFindCondition& condition, const std::wstring& replacement,
-                       const wchar_t* subject, size_t length, size_t matchStart)
+                       const wchar_t* subject, size_t length, size_t matchStart, int32_t lineEnd)
 {
     if (!condition.Regexp || replacement.empty()) {
         Append(out, replacement.data(), replacement.size());
@@ -87,8 +90,96 @@ void AppendReplacement(std::wstring& out, const CQVFindCondition& condition, con
     std::wstring expanded = replacement;
     ExpandRegexReplacement(subject, length, matchStart, condition.Text.c_str(), condition.Text.size(),
                            replacement.c_str(), replacement.size(), condition.MatchCase, expanded);
-    Append(out, expanded.data(), expanded.size());
+    for (size_t i = 0; i < expanded.size();) {
+        const int32_t eol = ReadLineEnd(expanded.data(), expanded.size(), i);
+        if (eol != QV_EOL_NONE) {
+            Append(out, GetEolText(lineEnd), static_cast<size_t>(GetEolLength(lineEnd)));
+            i += static_cast<size_t>(GetEolLength(eol));
+            continue;
+        }
+        const size_t next = std::min(expanded.find_first_of(L"\r\n", i), expanded.size());
+        Append(out, expanded.data() + i, next - i);
+        i = next;
+    }
 }
+
+// The matches of one line of a replace all with their replacements, found in one scan of the line
+// (a regular expression's scan goes on from match to match, CQVRegexScan).
+class LineMatches {
+public:
+    LineMatches(const CQVFindCondition& condition, const std::wstring& replacement, int32_t lineEnd)
+        : m_condition(condition), m_replacement(replacement), m_lineEnd(lineEnd)
+    {
+        m_out.reserve(kOutputGrowth);
+    }
+
+    // The matches in the subject's first length units from from on, as ranges of the line. False
+    // when Escape stopped the scan; the matches found before it stay.
+    bool Scan(const CQVLineSubject& subject, size_t length, size_t from, EscapePoll& escape)
+    {
+        const std::wstring& pattern = m_condition.Text;
+        const wchar_t* text = subject.GetText();
+        auto find = [&](size_t at, size_t* matchLength) {
+            return FindTextForward(text, length, at, pattern.c_str(), pattern.size(), m_condition.MatchCase,
+                                   m_condition.WordLap, m_condition.Regexp, matchLength);
+        };
+        std::optional<CQVRegexScan> scan;
+        if (m_condition.Regexp)
+            scan.emplace();
+        // A long line is looked at for Escape within the line as well.
+        const ULONGLONG begun = GetTickCount64();
+        m_out.clear();
+        m_found.clear();
+        m_matches.clear();
+        bool stopped = false;
+        size_t matchLength = 0;
+        size_t pos = find(from, &matchLength);
+        size_t previousEnd = QV_NOT_FOUND;
+        // A match past the line end belongs to the next line.
+        while (pos != QV_NOT_FOUND && subject.Place(pos, matchLength)) {
+            // An empty match where the last one ended is passed over by one unit, so the scan
+            // always moves on.
+            if (matchLength == 0 && pos == previousEnd) {
+                if (pos + 1 > length)
+                    break;
+                pos = find(pos + 1, &matchLength);
+                continue;
+            }
+            if (GetTickCount64() - begun >= kEscapePollMs && escape.Pressed()) {
+                stopped = true;
+                break;
+            }
+            // Only an expanded replacement needs room of its own.
+            const size_t outStart = m_out.size();
+            if (m_condition.Regexp)
+                AppendReplacement(m_out, m_condition, m_replacement, text, length, pos, m_lineEnd);
+            m_found.push_back(Found{pos, matchLength, outStart, m_out.size() - outStart});
+            previousEnd = pos + matchLength;
+            if (previousEnd >= length)
+                break;
+            pos = find(previousEnd, &matchLength);
+        }
+        // The views into the replacements are made once they stop growing.
+        for (const Found& f : m_found) {
+            const std::wstring_view by = m_condition.Regexp ? std::wstring_view(m_out.data() + f.outStart, f.outLength)
+                                                            : std::wstring_view(m_replacement);
+            m_matches.push_back(CQVReplaceAllCommands::Match{f.position, f.length, by});
+        }
+        return !stopped;
+    }
+    const std::vector<CQVReplaceAllCommands::Match>& Get() const { return m_matches; }
+
+private:
+    struct Found {
+        size_t position, length, outStart, outLength;
+    };
+    const CQVFindCondition& m_condition;
+    const std::wstring& m_replacement;
+    const int32_t m_lineEnd;
+    std::wstring m_out;  // the expanded replacements of a regular expression's matches
+    std::vector<Found> m_found;
+    std::vector<CQVReplaceAllCommands::Match> m_matches;
+};
 
 }  // namespace
 
@@ -204,11 +295,13 @@ std::wstring CQVCursor::ExpandReplacementAt(const CQVFindCondition& condition, c
     if (!condition.Regexp || replacement.empty())
         return replacement;
     CSingleLock lock(LineLock());
-    // The line as the search saw it: with the line end that follows its text, but on the last line.
-    const size_t length = LineLength(matchStart.line) + (matchStart.line < LastLine() ? 1 : 0);
+    // The line as the search saw it.
+    CQVLineSubject subject(condition.Text.c_str(), condition.Text.size(), condition.Regexp);
+    subject.SetLine(m_pDocument->GetLineText(matchStart.line), static_cast<size_t>(LineLength(matchStart.line)),
+                    matchStart.line < LastLine());
     std::wstring result;
-    AppendReplacement(result, condition, replacement, m_pDocument->GetLineText(matchStart.line), length,
-                      static_cast<size_t>(matchStart.column));
+    AppendReplacement(result, condition, replacement, subject.GetText(), subject.GetLength(),
+                      static_cast<size_t>(matchStart.column), m_pDocument->GetDefaultLineEnd());
     return result;
 }
 
@@ -244,11 +337,13 @@ void CQVCursor::ExecuteInReverse(std::vector<std::unique_ptr<CQVCmdBase>>& comma
         return;
     // The views move their caret with the first replacement only.
     const int32_t kind = commands.front()->GetKind();
-    if (kind == QV_CMD_REPLACE || kind == QV_CMD_REPLACE_LINES)
+    const bool lines = kind == QV_CMD_REPLACE_LINES || kind == QV_CMD_EXCHANGE_LINES;
+    if (kind == QV_CMD_REPLACE || lines)
         commands.front()->SetFollow(1);
-    // Changes inside lines alone are one command: it parses each line as it changes it, where a
-    // group would hold the parsing back and then parse the document from its first line.
-    if (commands.size() == 1 && kind == QV_CMD_REPLACE_LINES) {
+    // Changes of whole lines alone are one command: it leaves each line it changes to be parsed
+    // when it is read, where a group would hold the parsing back and then parse the document from
+    // its first line.
+    if (commands.size() == 1 && lines) {
         Execute(commands.front().get());
         commands.clear();
         return;
@@ -283,139 +378,60 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
     }
     ReleaseSelection();
     const int32_t lastLine = LastLine();
-    const std::wstring& pattern = condition.Text;
-    std::vector<std::unique_ptr<CQVCmdBase>> commands;
-    // Lines changed in place gather in one command until a line whose change moves line ends.
-    std::unique_ptr<CQVCmdReplaceLines> inPlace;
-    // The matches of the line: where each stands and where its replacement stands in out.
-    struct Match {
-        size_t pos, length, outStart, outLength;
-    };
-    std::vector<Match> matches;
-    // The expanded replacements of a regular expression's matches on the line.
-    std::wstring out;
-    out.reserve(kOutputGrowth);
-    // The changed run of a line whose change moves line ends.
-    std::wstring run;
-    auto replacement = [&](const Match& m) {
-        return condition.Regexp ? std::wstring_view(out.data() + m.outStart, m.outLength)
-                                : std::wstring_view(request.text);
-    };
+    const int32_t lineEnd = m_pDocument->GetDefaultLineEnd();
+    // A plain replacement keeps the line breaks it holds as they are.
+    CQVReplaceAllCommands changes(condition.Regexp ? lineEnd : QV_EOL_NONE);
+    CQVLineSubject subject(condition.Text.c_str(), condition.Text.size(), condition.Regexp);
+    LineMatches matches(condition, request.text, lineEnd);
     int32_t count = 0;
-    auto hasLineEnd = [](const wchar_t* from, const wchar_t* to) {
-        return std::any_of(from, to, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
-    };
-    // A plain replacement is the same at every match.
-    const bool replacementHasLineEnd = hasLineEnd(request.text.data(), request.text.data() + request.text.size());
     EscapePoll escape(0);
     bool stopped = false;
     // The lock is held over a batch of lines rather than taken for each one: a reader on another
     // thread waits for at most about kLockBatchUnits units of scanning.
     std::optional<CSingleLock> lock;
     size_t lockedUnits = 0;
-    for (int32_t line = first.line; line <= last.line && !stopped; ++line) {
+    int32_t line = first.line;
+    for (; line <= last.line && !stopped; ++line) {
         if (!lock) {
             lock.emplace(LineLock());
             lockedUnits = 0;
         }
-        {
-            // The matches of one line cost one scan of it, however many there are (a plain
-            // search needs no scan state).
-            std::optional<CQVRegexScan> scan;
-            if (condition.Regexp)
-                scan.emplace();
-            // A long line is looked at for Escape within the line as well.
-            const ULONGLONG lineBegun = GetTickCount64();
-            const CQVLine* record = m_pDocument->GetLine(line);
-            const wchar_t* text = record ? record->GetText() : nullptr;
-            const size_t lineLength = record ? record->GetLength() : 0;
-            lockedUnits += lineLength + 1;
-            // The subject: the line with the line end that follows its text (a match may take
-            // it in), cut at the selection's end on the range's last line.
-            size_t length = lineLength + (line < lastLine ? 1 : 0);
-            if (inSelection && line == last.line)
-                length = std::min(length, static_cast<size_t>(std::max(last.column, 0)));
-            const size_t from = line == first.line ? std::min(static_cast<size_t>(first.column), length) : 0;
-            size_t matchLength = 0;
-            size_t pos = FindTextForward(text, length, from, pattern.c_str(), pattern.size(), condition.MatchCase,
-                                         condition.WordLap, condition.Regexp, &matchLength);
-            size_t rangeStart = pos, copied = pos, previousEnd = QV_NOT_FOUND;
-            out.clear();
-            matches.clear();
-            bool movesLineEnds = false;
-            // A match past the line end belongs to the next line.
-            while (pos != QV_NOT_FOUND && pos <= lineLength) {
-                // An empty match where the last one ended is passed over by one unit, so the
-                // scan always moves on.
-                if (matchLength == 0 && pos == previousEnd) {
-                    if (pos + 1 > length)
-                        break;
-                    pos = FindTextForward(text, length, pos + 1, pattern.c_str(), pattern.size(), condition.MatchCase,
-                                          condition.WordLap, condition.Regexp, &matchLength);
-                    continue;
-                }
-                if (GetTickCount64() - lineBegun >= kEscapePollMs && escape.Pressed()) {
-                    stopped = true;
-                    break;
-                }
-                ++count;
-                // Only an expanded replacement needs room of its own.
-                const size_t outStart = out.size();
-                if (condition.Regexp)
-                    AppendReplacement(out, condition, request.text, text, length, pos);
-                matches.push_back(Match{pos, matchLength, outStart, out.size() - outStart});
-                movesLineEnds = movesLineEnds || pos + matchLength > lineLength ||
-                                (condition.Regexp ? hasLineEnd(out.data() + outStart, out.data() + out.size())
-                                                  : replacementHasLineEnd);
-                copied = previousEnd = pos + matchLength;
-                if (copied >= length)
-                    break;
-                pos = FindTextForward(text, length, copied, pattern.c_str(), pattern.size(), condition.MatchCase,
-                                      condition.WordLap, condition.Regexp, &matchLength);
-            }
-            if (!matches.empty() && !movesLineEnds) {
-                if (!inPlace) {
-                    inPlace = std::make_unique<CQVCmdReplaceLines>();
-                    inPlace->SetFollow(0);
-                }
-                for (const Match& m : matches) {
-                    const std::wstring_view by = replacement(m);
-                    inPlace->Add(line, static_cast<int32_t>(m.pos), text + m.pos, static_cast<int32_t>(m.length),
-                                 by.data(), static_cast<int32_t>(by.size()));
-                }
-            } else if (!matches.empty()) {
-                if (inPlace)
-                    commands.push_back(std::move(inPlace));
-                // Only the run from the first match to the last one changes; a match that took
-                // in the line end takes the line end with it.
-                const QV_TEXT_POS a = MakeTextPos(static_cast<int32_t>(rangeStart), line);
-                const QV_TEXT_POS b = copied > lineLength ? MakeTextPos(0, line + 1)
-                                                          : MakeTextPos(static_cast<int32_t>(copied), line);
-                run.clear();
-                size_t at = rangeStart;
-                for (const Match& m : matches) {
-                    run.append(text + at, m.pos - at);
-                    run.append(replacement(m));
-                    at = m.pos + m.length;
-                }
-                std::unique_ptr<CQVCmdBase> command;
-                if (run.empty())
-                    command = std::make_unique<CQVCmdDelete>(a, b);
-                else
-                    command = std::make_unique<CQVCmdReplace>(a, b, run.data(), static_cast<int32_t>(run.size()), 0);
-                command->SetFollow(0);
-                commands.push_back(std::move(command));
-            }
-        }
+        const CQVLine* record = m_pDocument->GetLine(line);
+        const size_t lineLength = record ? record->GetLength() : 0;
+        lockedUnits += lineLength + 1;
+        // The subject: the line, with its line end where the search sees one (a match may take
+        // it in), but on the last line of a selection, which is cut at the selection's end.
+        const bool endOfSelection = inSelection && line == last.line;
+        subject.SetLine(record ? record->GetText() : nullptr, lineLength, line < lastLine && !endOfSelection);
+        size_t length = subject.GetLength();
+        if (endOfSelection)
+            length = std::min(length, static_cast<size_t>(std::max(last.column, 0)));
+        const size_t from = line == first.line ? std::min(static_cast<size_t>(first.column), length) : 0;
+        stopped = !matches.Scan(subject, length, from, escape);
+        count += static_cast<int32_t>(matches.Get().size());
+        changes.AddLine(line, subject.GetText(), lineLength, record ? record->GetEol() : QV_EOL_NONE, matches.Get());
         if (lockedUnits >= kLockBatchUnits)
             lock.reset();
         stopped = stopped || escape.Pressed();
     }
-    lock.reset();
-    if (inPlace)
-        commands.push_back(std::move(inPlace));
+    // Stopped after a line whose line end a match took in: the next line joins it as it stands.
+    std::vector<std::unique_ptr<CQVCmdBase>> commands;
+    {
+        if (!lock)
+            lock.emplace(LineLock());
+        const CQVLine* next = changes.TakesNextLine() ? m_pDocument->GetLine(line) : nullptr;
+        commands = changes.Finish(line, next ? next->GetText() : nullptr, next ? next->GetLength() : 0,
+                                  next ? next->GetEol() : QV_EOL_NONE);
+        lock.reset();
+    }
     request.count = count;
-    ExecuteInReverse(commands, true);
+    if (commands.empty())
+        return 1;
+    ExecuteInReverse(commands, false);
+    if (changes.MadeOtherLineEnds(lineEnd)) {
+        m_pDocument->SetMixedLineEnds(1);
+        m_pDocument->NotifyLineEndsChanged(-1, 1);
+    }
     return 1;
 }
 

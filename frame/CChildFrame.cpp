@@ -15,6 +15,7 @@
 #include "search/QVReplaceRequest.h"
 #include "settings/CQVFormat.h"
 #include "settings/CQVSettings.h"
+#include "view/CQVMacroManager.h"
 
 namespace {
 
@@ -381,8 +382,7 @@ LRESULT CChildFrame::OnReplace(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
         return E_POINTER;
     if (!m_pView)
         return E_FAIL;
-    CQVCursor& cursor = m_pView->GetCursor();
-    return request->replaceAll ? cursor.ReplaceAll(*condition, *request) : cursor.ReplaceNext(*condition, *request);
+    return ::SendMessageW(m_pView->m_hWnd, WM_QV_REPLACE, wParam, lParam);
 }
 
 LRESULT CChildFrame::OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&)
@@ -446,6 +446,14 @@ LRESULT CChildFrame::OnOtherCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& ha
     if (m_pView && m_pView->m_hWnd)
         ::SendMessageW(m_pView->m_hWnd, WM_COMMAND, wParam, lParam);
     handled = FALSE;
+    return 0;
+}
+
+LRESULT CChildFrame::OnProbeCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    for (HWND to : {m_splitter.m_hWnd, m_pView ? m_pView->m_hWnd : nullptr})
+        if (to && ::SendMessageW(to, message, wParam, lParam) == 1)
+            return 1;
     return 0;
 }
 

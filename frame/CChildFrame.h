@@ -59,6 +59,7 @@ public:
         VM_COMMAND_ID_HANDLER(ID_FILE_SAVE_AS, OnSaveCommand)
         VM_COMMAND_ID_HANDLER(QV_ID_HSCROLL_BAR, OnHScrollBarCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnOtherCommand)
+        VM_MESSAGE_HANDLER(platform::GetCommandProbeMessage(), OnProbeCommand)
         VM_CHAIN_MSG_MAP(CTabbedMDIChildWindowImpl<CChildFrame>)
     VM_END_MSG_MAP()
 
@@ -120,6 +121,8 @@ protected:
     LRESULT OnSaveCommand(WORD, WORD id, HWND, BOOL&);
     LRESULT OnHScrollBarCommand(WORD, WORD, HWND, BOOL&);
     LRESULT OnOtherCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    // The command probe, handed where OnOtherCommand hands the command.
+    LRESULT OnProbeCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&);
 
     // Stops listening to the current document (before another one is taken).
     void LeaveDocument();

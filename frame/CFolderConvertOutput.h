@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <atomic>
 #include <string>
-#include "document/CQVFileCharCodeConvertThread.h"
+#include "search/CQVFileCharCodeConvertThread.h"
 
 class CQVDocument;
 

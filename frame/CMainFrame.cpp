@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <imm.h>
 #include <shellapi.h>
+#include "automation/CQVWshHost.h"
 #include "automation/IQVCommandRecorder.h"
 #include "settings/AccelKeyText.h"
 #include "settings/CQVAccelTable.h"
@@ -12,13 +13,14 @@
 #include "base/Utility.h"
 #include "document/CQVBookmarkStore.h"
 #include "document/CQVDocument.h"
-#include "document/CQVFileCharCodeConvertThread.h"
+#include "search/CQVFileCharCodeConvertThread.h"
 #include "document/CQVFileLastData.h"
 #include "frame/CAboutDlg.h"
 #include "frame/CFolderConvertOutput.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/AppModule.h"
+#include "resources/AutomationIds.h"
 #include "resources/MainFrameIds.h"
 #include "widgets/CQVSkinManager.h"
 
@@ -35,28 +37,6 @@ constexpr int kMinimizeToTray = 0x20;
 // [OptionFlag] File: automatic saving is on.
 constexpr int kAutoSave = 0x10;
 
-// Commands whose handlers exist in this build; other commands of the frame's menu stay disabled.
-const UINT kBuiltCommands[] = {
-    ID_APP_EXIT, ID_FILE_EXIT_ALL, ID_FILE_NEW, ID_FILE_OPEN, ID_WINDOW_NEW_FRAME, ID_VIEW_STATUS_BAR, ID_VIEW_TOOLBAR,
-    ID_VIEW_TOPMOST, ID_VIEW_MINIMIZE, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
-    ID_WINDOW_TILE_VERT, ID_HELP_CONTENTS, ID_APP_ABOUT, ID_WINDOW_NEW, ID_FILE_LAST_OPEN, ID_FILE_STARTUP_GROUP,
-    ID_FILE_REOPEN_LAST_CLOSED, ID_FILE_CONVERT_FOLDER,
-};
-
-bool MenuHasCommand(HMENU menu, UINT id)
-{
-    int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        HMENU sub = GetSubMenu(menu, i);
-        if (sub) {
-            if (MenuHasCommand(sub, id))
-                return true;
-        } else if (GetMenuItemID(menu, i) == id) {
-            return true;
-        }
-    }
-    return false;
-}
 
 bool Contains(HWND outer, HWND inner)
 {
@@ -104,6 +84,8 @@ CMainFrame::CMainFrame() : m_recentLists(CQVFileLastData::GetInstance())
 {
     m_uTaskbarButtonCreated = RegisterWindowMessageW(QV_MSG_TASKBAR_BUTTON_CREATED);
     m_uCloseFromUpdate = RegisterWindowMessageW(QV_MSG_CLOSE_FROM_UPDATE);
+    // The views hand their keys to the macro manager, which installs itself when first asked for.
+    CQVMacroManager::GetInstance();
 }
 
 CMainFrame::~CMainFrame()
@@ -129,11 +111,26 @@ HWND CMainFrame::CreateEx(const RECT* rect)
     return window;
 }
 
+HWND CMainFrame::GetFocusedViewHandle()
+{
+    return m_hWndFocusedView && ::IsWindow(m_hWndFocusedView) ? m_hWndFocusedView : nullptr;
+}
+
 HWND CMainFrame::GetActiveChild() const
 {
     if (!m_hWndMDIClient)
         return nullptr;
     return reinterpret_cast<HWND>(::SendMessageW(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
+}
+
+CQVEditorView* CMainFrame::GetActiveEditorView() const
+{
+    QV_QUERY_RECORD query;
+    query.kind = QV_QUERY_VIEW;
+    HWND child = GetActiveChild();
+    if (!child || SendQuery(child, query) != 0)
+        return nullptr;
+    return static_cast<CQVEditorView*>(query.pAnswer);
 }
 
 void CMainFrame::CreateBars()
@@ -281,6 +278,7 @@ void CMainFrame::UpdateFileCheckTimer()
 void CMainFrame::SetStatusMessage(const std::wstring& text)
 {
     m_statusBar.SetPaneText(ID_PANE_DEFAULT, text.c_str());
+    m_bViewMessage = false;
     SetTimer(kStatusTimer, kStatusMessageMs);
 }
 
@@ -288,6 +286,7 @@ void CMainFrame::ResetStatusMessage()
 {
     KillTimer(kStatusTimer);
     m_statusBar.SetPaneText(ID_PANE_DEFAULT, LoadResourceString(IDS_IDLE_MESSAGE).c_str());
+    m_bViewMessage = false;
 }
 
 void CMainFrame::UseMainAccelerators()
@@ -404,21 +403,6 @@ void CMainFrame::RequestNewFrame(const RECT& rect)
     PostThreadMessageW(g_appModule.GetMainThreadID(), WM_QV_NEW_MAIN_WINDOW, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
 
-bool CMainFrame::IsBuiltCommand(UINT id)
-{
-    for (UINT built : kBuiltCommands)
-        if (built == id)
-            return true;
-    return PaneOfCommand(id) != 0 || IsTableCommand(id);
-}
-
-bool CMainFrame::IsFrameCommand(UINT id) const
-{
-    if (m_hMenu && MenuHasCommand(m_hMenu, id))
-        return true;
-    return m_toolBar && m_toolBar.CommandToIndex(id) >= 0;
-}
-
 BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
 {
     HWND focus = ::GetFocus();
@@ -432,9 +416,13 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
             }
         }
     }
+    if (UpdateMacroCommand(id, ui))
+        return TRUE;
     if (child && SendUpdateCmdUI(child, id, ui))
         return TRUE;
     if (UpdateFrameCommand(id, ui))
+        return TRUE;
+    if (UpdateFindCommand(id, ui))
         return TRUE;
 
     if (UpdatePaneCommand(id, ui))
@@ -467,21 +455,15 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         ui->Enable(m_recentLists.Folders().IndexOfCommand(id) >= 0);
         return TRUE;
     }
-    // A command of the frame's menu or tool bar whose handler is not in this build is shown
-    // disabled, and the probe keeps it from running.
-    if (!IsBuiltCommand(id) && IsFrameCommand(id)) {
-        ui->Enable(FALSE);
-        return TRUE;
-    }
-    return FALSE;
-}
-
-void CMainFrame::GetDefaultCmdState(CCmdUI* ui)
-{
-    if (GetActiveChild())
-        ui->Enable(TRUE);
-    else
-        ui->Enable(m_hMenu && MenuHasCommand(m_hMenu, ui->m_nID));
+    // The system's own commands (a maximised child's window buttons in the menu bar) are the
+    // system's to handle.
+    if (id >= SC_SIZE)
+        return FALSE;
+    // Every other command that no part speaks for is enabled exactly when a handler for it is
+    // reached, wherever it is: a command whose part is not built yet is greyed, and its
+    // shortcut does nothing.
+    ui->Enable(platform::HasCommandHandler(m_hWnd, id));
+    return TRUE;
 }
 
 LRESULT CMainFrame::OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
@@ -489,6 +471,7 @@ LRESULT CMainFrame::OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
     // The recorder sees every command first, also one the command-UI probe swallows next.
     if (IQVCommandRecorder* recorder = GetCommandRecorder())
         recorder->RecordCommand(LOWORD(wParam));
+    CQVMacroManager::GetInstance().RecordCommand(LOWORD(wParam));
     handled = FALSE;
     return 0;
 }
@@ -662,21 +645,36 @@ LRESULT CMainFrame::OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& han
 {
     // The answers are not used: the walk goes on to the bases and the reflection.
     handled = FALSE;
+    RouteToFocus(WM_COMMAND, wParam, lParam);
+    return 0;
+}
+
+LRESULT CMainFrame::OnProbeCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    const UINT id = LOWORD(wParam);
+    if (IsTableCommand(id) || PaneOfCommand(id) != 0)
+        return 1;
+    return RouteToFocus(message, wParam, lParam) ? 1 : 0;
+}
+
+bool CMainFrame::RouteToFocus(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // A pane takes a command by any answer but -1; a probe is taken by the answer 1.
+    const bool probe = platform::IsCommandProbe(message);
     HWND child = GetActiveChild();
     HWND focus = ::GetFocus();
-    if (m_hWndMDIClient && child && Contains(child, focus)) {
-        ::SendMessageW(child, WM_COMMAND, wParam, lParam);
-        return 0;
-    }
+    if (m_hWndMDIClient && child && Contains(child, focus))
+        return ::SendMessageW(child, message, wParam, lParam) == 1;
     bool taken = false;
     for (const PaneHostWindows& pane : ListPaneHosts(GetPaneHosts())) {
-        if (::IsWindow(pane.host) && Contains(pane.host, focus) &&
-            ::SendMessageW(pane.hosted, WM_COMMAND, wParam, lParam) >= 0)
-            taken = true;
+        if (::IsWindow(pane.host) && Contains(pane.host, focus)) {
+            const LRESULT answer = ::SendMessageW(pane.hosted, message, wParam, lParam);
+            taken = taken || (probe ? answer == 1 : answer >= 0);
+        }
     }
     if (!taken && child)
-        ::SendMessageW(child, WM_COMMAND, wParam, lParam);
-    return 0;
+        return ::SendMessageW(child, message, wParam, lParam) == 1;
+    return taken;
 }
 
 HWND CMainFrame::FirstChild() const
@@ -711,6 +709,11 @@ bool CMainFrame::CloseAllChildren()
 
 LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 {
+    if (CQVWshHost::GetInstance().IsRunning()) {
+        // The objects of a script that waits use this frame until the script ends.
+        SetStatusMessage(LoadResourceString(IDS_WSH_CLOSE_WHILE_RUNNING));
+        return 0;
+    }
     if (!m_bReallyClose && (CQVSettings::GetInstance()->GetOptions().windowFlag & kCloseToTray)) {
         GoToTray();
         return 0;

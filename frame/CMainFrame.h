@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "frame/CMainFrameFind.h"
 #include "frame/CMainFramePanes.h"
 #include "frame/CMainFrameTabs.h"
 #include "frame/CQVFrameRecentLists.h"
@@ -19,6 +20,9 @@
 #include "platform/ReBarCtrl.h"
 #include "platform/ToolBarCtrl.h"
 #include "resources/MainFrameIds.h"
+#include "automation/IQVScriptFrame.h"
+#include "panes/IQVPaneHost.h"
+#include "view/CQVMacroManager.h"
 #include "view/IQVViewHost.h"
 
 class CChildFrame;
@@ -42,7 +46,11 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CIdleHandler,
                    public CMainFramePanes,
                    public CMainFrameTabs,
-                   public IQVViewHost {
+                   public CMainFrameFind,
+                   public IQVViewHost,
+                   public IQVPaneHost,
+                   public IQVMacroPlayHost,
+                   public IQVScriptFrame {
 public:
     static WindowClassSpec GetWindowClassSpec();
 
@@ -79,8 +87,18 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_ADOPT_DOCUMENT, OnAdoptDocument)
         VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
         VM_MESSAGE_HANDLER(WM_QV_SKIN_CHANGED, OnSkinChanged)
+        VM_MESSAGE_HANDLER(WM_MDIACTIVATE, OnChildActivated)
+        VM_MESSAGE_HANDLER(WM_QV_STATUS_FOLLOW, OnStatusFollow)
+        VM_MESSAGE_HANDLER(WM_QV_MACRO_STEP, OnMacroStepMessage)
+        VM_MESSAGE_RANGE_HANDLER(WM_QV_MACRO_COUNT, WM_QV_MACRO_GET_W, OnMacroRecordMessage)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_RECORD, OnMacroCommand)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_PLAY, OnMacroCommand)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_PLAY_TIMES, OnMacroCommand)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_SAVE, OnMacroCommand)
+        VM_COMMAND_ID_HANDLER(ID_MACRO_LOAD, OnMacroCommand)
         VM_CHAIN_MSG_MAP(CMainFramePanes)  // the pane hosts' notices, the pane commands
         VM_CHAIN_MSG_MAP(CMainFrameTabs)   // the tab strip's clicks and notices
+        VM_CHAIN_MSG_MAP(CMainFrameFind)   // the find commands with a view, replace with a child
         VM_COMMAND_RANGE_HANDLER(ID_TWO_STROKE_FIRST, ID_TWO_STROKE_LAST, OnTwoStrokeCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_EXIT, OnAppExit)
         VM_COMMAND_ID_HANDLER(ID_FILE_EXIT_ALL, OnExitAll)
@@ -107,13 +125,13 @@ public:
         VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnFrameCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRouteCommand)
+        VM_MESSAGE_HANDLER(platform::GetCommandProbeMessage(), OnProbeCommand)
         VM_CHAIN_MSG_MAP_MEMBER(GetDockingFrame())
         VM_CHAIN_MSG_MAP(MdiFrameImpl<CMainFrame>)
         VM_REFLECT_NOTIFICATIONS()
     VM_END_MSG_MAP()
 
     BOOL ProcessUpdateCmdUI(UINT id, CCmdUI* ui);
-    void GetDefaultCmdState(CCmdUI* ui) override;
 
     BOOL PreTranslateMessage(MSG* msg) override;
     virtual BOOL TranslateFrameAccelerator(MSG* msg);
@@ -127,7 +145,7 @@ public:
     void UpdateFileCheckTimer();
     bool WantsFileCheck() const;
     // The message pane shows the text for 3 seconds, then the idle text again.
-    void SetStatusMessage(const std::wstring& text);
+    void SetStatusMessage(const std::wstring& text) override;
     void ResetStatusMessage() override;
     // A first stroke (placeholder command) of a two-stroke shortcut arrived.
     void BeginTwoStrokeShortcut(UINT placeholder);
@@ -143,6 +161,7 @@ public:
     void ClearStatusPanes() { m_statusBar.ClearDocumentPanes(); }
     // Writes a status-bar pane by its id (ID_PANE_*); an id without a pane does nothing.
     BOOL SetPaneText(int paneId, const std::wstring& text) { return m_statusBar.SetPaneText(paneId, text.c_str()); }
+    std::wstring GetPaneText(int paneId) const { return m_statusBar.GetPaneText(paneId); }
     HWND GetActiveChild() const;
     RECT GetNewFrameRect() const { return m_rcNewFrame; }
     CQVAccelTable* GetAccelTable() const { return m_pAccelTable.get(); }
@@ -154,7 +173,7 @@ public:
 
     // Opens a file, or shows the child that has it, for a kind-5 query: the child's answer, 0 when
     // the file was opened, E_FAIL when it could not be.
-    virtual LRESULT OnOpenRequest(QV_OPEN_FILE_REQUEST& request);
+    LRESULT OnOpenRequest(QV_OPEN_FILE_REQUEST& request) override;
 
     // ---- Documents (CMainFrameDocuments.cpp) ----
     // Shows the file in a child of this frame (an empty path makes an untitled document); false
@@ -162,7 +181,7 @@ public:
     // 1-based (0 for none); flag non-zero puts a new tab next to the selected one.
     bool OpenDocument(bool foreground, const std::wstring& path, int32_t code, int32_t line, int32_t column,
                       int32_t flag, const std::wstring& type);
-    bool NewDocument();
+    bool NewDocument() override;
     // The open dialog, starting in the folder (null: the dialog's default).
     void ShowOpenDialog(const wchar_t* folder);
     // The child window whose document has the path (compared without regard to case); null when none.
@@ -183,12 +202,12 @@ public:
     // device's name as it is (opening it refuses it); empty when it cannot be used.
     static std::wstring DroppedFilePath(const std::wstring& dropped);
     // Opens the file and brings it forward; a missing file is reported.
-    bool OpenFile(const std::wstring& path);
+    bool OpenFile(const std::wstring& path) override;
     // Opens the non-empty items of section "スタートアップ" of the file, in order.
     void OpenStartupGroup(const std::wstring& iniPath);
     // Another window on the document of a child (of this frame or another); false when none, or
     // while the document is being read or saved.
-    bool NewWindow(HWND child);
+    bool NewWindow(HWND child) override;
     // A window on a document that has none in this frame; an untitled one gets a caption no tab
     // of the frame has.
     bool AddDocumentWindow(CQVDocument* document);
@@ -197,16 +216,16 @@ public:
     // Lookups by which scripts, find workers and panes reach the frame's documents; null, false or
     // empty when there is nothing. Tabs are taken in tab order, the active child first where a
     // document may have several.
-    HWND FindChildByDocument(const CQVDocument* document) const;
+    HWND FindChildByDocument(const CQVDocument* document) const override;
     CChildFrame* GetActiveChildFrame() const;
     // The distinct documents of the tabs.
-    std::vector<CQVDocument*> GetOpenDocuments() const;
+    std::vector<CQVDocument*> GetOpenDocuments() const override;
     // The cursor of the active view of the child that shows the document.
-    CQVCursor* GetDocumentCursor(const CQVDocument* document) const;
+    CQVCursor* GetDocumentCursor(const CQVDocument* document) const override;
     // Activates the child that shows the document unless it is active already.
-    void ActivateDocument(const CQVDocument* document);
+    void ActivateDocument(const CQVDocument* document) override;
     // Closes every child that shows the document.
-    void CloseDocument(const CQVDocument* document);
+    void CloseDocument(const CQVDocument* document) override;
     bool HasActivePath() const;
     // The folder of the active child's document (asked of the child).
     std::wstring GetActiveDocumentFolder() const;
@@ -238,13 +257,20 @@ public:
 
     // ---- What the views ask of their frame ----
     void SetStatusPaneText(int paneId, const std::wstring& text) override;
+    // The status bar speaks of the child's document at once (the panes of its view), or of none
+    // when there is no child: a tab switch or the last close does not wait for a view's focus.
+    void ShowChildStatus(HWND child);
     HWND GetActiveView() override { return m_hWndFocusedView; }
     void SetActiveView(HWND view) override { m_hWndFocusedView = view; }
     bool IsStatusSuppressed() override { return m_bStatusSuppressed; }
     void SetStatusSuppressed(bool suppressed) override { m_bStatusSuppressed = suppressed; }
     void AddRecentFile(const std::wstring& path) override;
-    bool IsRecordingKeyMacro() override { return false; }
+    std::wstring GetRecentFolder() override;
+    bool IsRecordingKeyMacro() override { return CQVMacroManager::GetInstance().IsRecording(); }
     UINT TrackPopupMenu(HMENU menu, UINT flags, int x, int y) override;
+    void GetFindCondition(CQVFindCondition& condition) override { CMainFrameFind::GetFindCondition(condition); }
+    void SetFindCondition(const CQVFindCondition& condition) override { CMainFrameFind::SetFindCondition(condition); }
+    void AddFindHistory(const std::wstring& text) override { GetHistories().AddItem(QV_HISTORY_FIND, text); }
     // A folder search handed over from a second start; the folder-search dialog comes with the
     // search commands.
     virtual LRESULT OnCopyDataFindInFolder(const std::wstring& folder);
@@ -259,11 +285,52 @@ public:
     // Another process forbids writing the document's file: a warning box over the frame.
     LRESULT OnLockWarning(const CQVDocument* document);
 
+    // ---- Key macros (CMainFrameMacro.cpp) ----
+    // The record command: recording on or off, and the "REC" pane after it.
+    void ToggleMacroRecording();
+    void UpdateRecordPane();
+    // Plays the current macro once (recording stops first).
+    void PlayMacro();
+    // Asks how many times and plays that often (PlayMacroTimes with the answer).
+    void PlayMacroRepeated();
+    // Plays the macro as often as the text says: only digits 0-9, at least one; 0 plays it once.
+    // False, with nothing played, for any other text.
+    bool PlayMacroTimes(const std::wstring& text);
+    // The save and load dialogs in the settings folder's "Macro" folder, then SaveMacroTo /
+    // LoadMacroFrom with the chosen file.
+    void SaveMacroFile();
+    void LoadMacroFile();
+    // Writes the key records to the file through the macro-file library; a failed write is told.
+    HRESULT SaveMacroTo(const std::wstring& path);
+    HRESULT LoadMacroFrom(const std::wstring& path);
+    bool IsMacroPlaying() const { return m_bMacroPlaying; }
+    // The command states: run needs a macro, save needs records, and none works while recording.
+    BOOL UpdateMacroCommand(UINT id, CCmdUI* ui);
+    // What playing needs of the frame.
+    HWND GetMacroFrameWindow() override { return m_hWnd; }
+    const CQVAccelTable* GetMacroAccelTable() override { return m_pAccelTable.get(); }
+    CQVEditorView* GetMacroView() override;
+
+    // ---- What script macros ask of their frame (CMainFrameMacro.cpp) ----
+    HWND GetScriptFrameWindow() override { return m_hWnd; }
+    HWND GetScriptActiveChild() override { return GetActiveChild(); }
+    CQVDocument* GetScriptChildDocument(HWND child) override;
+    CQVEditorView* GetScriptChildView(HWND child) override;
+    std::wstring GetStatusMessage() override { return m_statusBar.GetPaneText(ID_PANE_DEFAULT); }
+    // The find options of the settings, read at the first request.
+    CQVFindCondition GetFindCondition() override;
+    // No input history of file patterns is kept yet.
+    std::wstring GetRecentFileTypes() override { return std::wstring(); }
+    // The folder search windows are not built yet: E_NOTIMPL.
+    HRESULT StartFolderSearch(const CQVFindCondition& condition, const std::wstring* replacement) override;
+    int ShowScriptMessage(const std::wstring& text, const std::wstring& caption, UINT type) override;
+    bool PromptScriptText(const std::wstring& message, const std::wstring& initial, std::wstring& answer) override;
+
     // ---- Commands of the whole frame (CMainFrameCommands.cpp) ----
     // Saves every document that has a path, each once however many tabs show it.
-    void SaveAllDocuments();
+    void SaveAllDocuments() override;
     // Closes the active tab; its answer to WM_CLOSE (0 without one).
-    LRESULT CloseActiveChild();
+    LRESULT CloseActiveChild() override;
     // The document of the active child, or null.
     CQVDocument* GetActiveDocument() const;
     void CopyFilePath();
@@ -308,7 +375,7 @@ public:
     void CloseLeftTabs();
     void CloseRightTabs();
     void CloseOtherTabs();
-    void CloseAllTabs();
+    void CloseAllTabs() override;
     // The first tab the window list shows, for count tabs with the active one at index active.
     static int GetWindowListStart(int count, int active);
     // Window-list item k activates its tab; nothing when the item stands for no tab.
@@ -325,6 +392,8 @@ public:
     LRESULT OnFrameCreated(HWND newFrame, int cookie);
     // Every other frame has ended.
     virtual LRESULT OnLastFrame();
+    // The frame's message boxes go through here, also those of the thread that starts it.
+    virtual int ShowMessageBox(const std::wstring& text, UINT type);
 
 protected:
     // The style of every document window the frame makes.
@@ -333,8 +402,8 @@ protected:
     // window could not be made: the child (and what it holds) is still the caller's to free.
     bool CreateChildWindow(CChildFrame* child, const std::wstring& title);
 
-    // The frame's message boxes go through here.
-    virtual int ShowMessageBox(const std::wstring& text, UINT type);
+    // An error of the key macros, in a box with the program's name as caption.
+    virtual void ShowMacroError(const std::wstring& text);
     // The bars: the rebar with the tool bar as its band, and the status bar with its panes.
     void CreateBars();
     // The status bar (id 59393, "レディ" in its message pane) with its seven panes.
@@ -343,12 +412,26 @@ protected:
     // with its tab strip.
     void UpdateLayout(BOOL resizeBars = TRUE) override;
     HWND GetFrameHandle() const override { return m_hWnd; }
+    IQVPaneHost* GetPaneHost() override { return this; }
+    // What the panes ask: the active document window and its view.
+    HWND GetActiveDocumentWindow() const override { return GetActiveChild(); }
+    CQVEditorView* GetActiveEditorView() const override;
     // Where the pane layout is kept: Vemo.ini in the settings folder.
     std::wstring GetPaneIniPath() const override;
     void RequestNewFrame(const RECT& rect) override;
+    // What the find side asks of the frame.
+    HWND GetFocusedViewHandle() override;
+    HWND GetActiveChildHandle() const override { return GetActiveChild(); }
+    const CQVAccelTable* GetShortcutTable() const override { return m_pAccelTable.get(); }
+    void ShowFindStatus(const std::wstring& text) override { SetStatusMessage(text); }
+    void ResetFindStatus() override { ResetStatusMessage(); }
+    void HoldStatus(bool hold) override { m_bStatusSuppressed = hold; }
 
     // Message handlers of the map; handled is TRUE on entry.
     LRESULT OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    LRESULT OnMacroCommand(WORD, WORD id, HWND, BOOL&);
+    LRESULT OnMacroStepMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
+    LRESULT OnMacroRecordMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnCloseFromUpdate(UINT, WPARAM, LPARAM, BOOL& handled);
@@ -371,9 +454,17 @@ protected:
     LRESULT OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     // Another skin was applied: the bars draw again with it.
     LRESULT OnSkinChanged(UINT, WPARAM, LPARAM, BOOL& handled);
+    // The MDI client tells of every activation, the last child's going too (wParam null).
+    LRESULT OnChildActivated(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    LRESULT OnStatusFollow(UINT, WPARAM, LPARAM, BOOL&);
     // Commands the frame does not handle go to the focused pane or the active child; the walk
     // then goes on (handled is cleared).
     LRESULT OnRouteCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    // The command probe: the frame's own tables, then where OnRouteCommand would hand it.
+    LRESULT OnProbeCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&);
+    // Hands a command (or its probe) to the active child when it has the focus, else to the
+    // focused panes and, when none takes it, to the active child; true when one took it.
+    bool RouteToFocus(UINT message, WPARAM wParam, LPARAM lParam);
     // The commands of the frame's command table; others go on (handled is cleared).
     LRESULT OnFrameCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     // The enabled and checked states of the table's commands; false for another command.
@@ -420,8 +511,6 @@ protected:
     // The first child window of the MDI client, for when the client has activated none.
     HWND FirstChild() const;
     void ExitAll();
-    bool IsFrameCommand(UINT id) const;
-    static bool IsBuiltCommand(UINT id);
     bool IsFocusInActiveChild() const;
     // Shows or hides a bar and fits the client to what is left.
     void ToggleBar(HWND bar);
@@ -436,6 +525,12 @@ protected:
 
     HWND m_hWndFocusedView = nullptr;
     bool m_bStatusSuppressed = false;
+    // The message pane holds what a view wrote there (a selection's size), not the frame's own.
+    bool m_bViewMessage = false;
+    // A key macro plays in this frame (from the start of a run to its end).
+    bool m_bMacroPlaying = false;
+    // The frame's find options once read from the settings.
+    std::unique_ptr<CQVFindCondition> m_pFindCondition;
 
     bool m_bReallyClose = false;
     bool m_bInTray = false;

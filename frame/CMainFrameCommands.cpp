@@ -198,12 +198,9 @@ void CMainFrame::CopyFileName()
 
 void CMainFrame::InsertFilePathList()
 {
-    QV_QUERY_RECORD query;
-    query.kind = QV_QUERY_VIEW;
-    HWND child = GetActiveChild();
-    if (!child || SendQuery(child, query) != 0 || !query.pAnswer)
+    CQVEditorView* view = GetActiveEditorView();
+    if (!view)
         return;
-    auto* view = static_cast<CQVEditorView*>(query.pAnswer);
     std::set<const CQVDocument*> listed;
     std::wstring text;
     for (HWND tab : GetTabWindows()) {

@@ -229,6 +229,50 @@ void CMainFrame::SetStatusPaneText(int paneId, const std::wstring& text)
 {
     // The views' pane ids are the status bar's.
     SetPaneText(paneId, text);
+    if (paneId == ID_PANE_DEFAULT)
+        m_bViewMessage = true;
+}
+
+LRESULT CMainFrame::OnChildActivated(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+{
+    handled = FALSE;  // the frame's default processing hears of it too
+    // No child named: the last one is on its way out, or a close stopped at a child that stays.
+    // Which it is shows once the close is over.
+    if (HWND child = reinterpret_cast<HWND>(wParam))
+        ShowChildStatus(child);
+    else
+        PostMessage(WM_QV_STATUS_FOLLOW);
+    return 0;
+}
+
+LRESULT CMainFrame::OnStatusFollow(UINT, WPARAM, LPARAM, BOOL&)
+{
+    ShowChildStatus(GetActiveChild());
+    return 0;
+}
+
+void CMainFrame::ShowChildStatus(HWND child)
+{
+    CChildFrame* frame = child ? GetChildFrameOf(child) : nullptr;
+    CQVEditorView* view = frame ? frame->GetActiveView() : nullptr;
+    if (view && view->m_hWnd) {
+        SetActiveView(view->m_hWnd);
+        view->UpdateStatusBar();
+        // Another document's selection is not this one's; a message of the frame's own stays.
+        if (view->HasSelection())
+            view->ShowSelection();
+        else if (m_bViewMessage)
+            ResetStatusMessage();
+        return;
+    }
+    // A view in a pane (search results) that has the status bar keeps it.
+    if (::IsWindow(m_hWndFocusedView) && !(m_hWndMDIClient && ::IsChild(m_hWndMDIClient, m_hWndFocusedView)))
+        return;
+    SetActiveView(nullptr);
+    for (int pane : {ID_PANE_POSITION, ID_PANE_CHARACTER, ID_PANE_ENCODING, ID_PANE_LINE_END, ID_PANE_INSERT_MODE})
+        SetPaneText(pane, std::wstring());
+    if (m_bViewMessage)
+        ResetStatusMessage();
 }
 
 LRESULT CMainFrame::OnFileNew(WORD, WORD, HWND, BOOL&)

@@ -2,6 +2,7 @@
 // bookkeeping when a host goes away.
 #include "frame/CMainFramePanes.h"
 #include "base/CUpdateCmdUI.h"
+#include "panes/CQVClipboardWnd.h"
 #include "panes/CQVEmptyPane.h"
 #include "resources/MainFrameIds.h"
 #include "resources/PaneIds.h"
@@ -56,13 +57,22 @@ HWND CMainFramePanes::GetPaneWindow(int paneId) const
     return pane ? pane->GetPanelWindow() : nullptr;
 }
 
-std::unique_ptr<CQVPanelWnd> CMainFramePanes::MakePane(int paneId, HWND host)
+namespace {
+template <class Pane>
+std::unique_ptr<CQVPanelWnd> CreatePaneWindow(std::unique_ptr<Pane> pane, int paneId, HWND host)
 {
-    auto pane = std::make_unique<CQVEmptyPane>();
     RECT empty{};
     if (!pane->Create(host, &empty, nullptr, kPaneStyle, 0, (UINT_PTR)paneId))
         return nullptr;
     return pane;
+}
+}  // namespace
+
+std::unique_ptr<CQVPanelWnd> CMainFramePanes::MakePane(int paneId, HWND host)
+{
+    if (paneId == kClipboardPaneId)
+        return CreatePaneWindow(std::make_unique<CQVClipboardWnd>(GetPaneHost()), paneId, host);
+    return CreatePaneWindow(std::make_unique<CQVEmptyPane>(), paneId, host);
 }
 
 HWND CMainFramePanes::CreatePane(int paneId, HWND target, int side)

@@ -7,6 +7,7 @@
 #include "frame/CQVResultView.h"
 #include "frame/CTabbedAutoHideDockingWindow.h"
 #include "panes/CQVPanelWnd.h"
+#include "panes/IQVPaneHost.h"
 #include "platform/DockingFrame.h"
 #include <memory>
 #include <string>
@@ -99,6 +100,8 @@ protected:
     virtual std::wstring GetPaneIniPath() const = 0;
     // Makes a pane's window object, its window a child of the host with the pane id as its id.
     virtual std::unique_ptr<CQVPanelWnd> MakePane(int paneId, HWND host);
+    // What the panes ask of the frame (the active document); null where no frame answers.
+    virtual IQVPaneHost* GetPaneHost() { return nullptr; }
 
 private:
     CQVResultView* ViewOfWindow(HWND window) const;

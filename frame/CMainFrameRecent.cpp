@@ -36,6 +36,12 @@ void CMainFrame::AddRecentFile(const std::wstring& path)
     m_recentLists.AddFile(path);
 }
 
+std::wstring CMainFrame::GetRecentFolder()
+{
+    const CQVRecentList& folders = m_recentLists.Folders();
+    return folders.GetCount() > 0 ? folders.GetEntry(folders.GetCount() - 1) : std::wstring();
+}
+
 void CMainFrame::OpenRecentFile(UINT command)
 {
     const QV_RECENT_FILE_CHOICE choice = m_recentLists.ChooseFile(command, GetSettingsIniPath().c_str(), HistoryFlag());

@@ -7,8 +7,8 @@
 #include "base/Folders.h"
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
-#include "document/CQVFileCharCodeConvertDlg.h"
-#include "document/CQVFileCharCodeConvertThread.h"
+#include "search/CQVFileCharCodeConvertDlg.h"
+#include "search/CQVFileCharCodeConvertThread.h"
 #include "frame/CChildFrame.h"
 #include "frame/CFolderConvertOutput.h"
 #include "frame/CMainFrame.h"
@@ -168,6 +168,7 @@ void CMainFrame::SaveSession()
         ImmReleaseContext(m_hWnd, context);
     }
     profile->WriteInt(L"MainFrame", L"Ime", imeOpen, ini.c_str());
+    SaveFindState();
 }
 
 void CMainFrame::SaveOpenFiles(const std::wstring& iniPath)

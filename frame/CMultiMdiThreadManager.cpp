@@ -195,9 +195,16 @@ int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
     try {
         std::vector<QV_COMMAND_LINE_ITEM> items;
         bool noMultipleBoot = false;
-        ParseCommandLine(commandLine, items, noMultipleBoot);
-        if (HandOver(items, noMultipleBoot))
+        std::vector<std::wstring> unknownSwitches;
+        ParseCommandLine(commandLine, items, noMultipleBoot, &unknownSwitches);
+        if (HandOver(items, noMultipleBoot)) {
+            // A first instance tells of them over its frame; this one has no window of its own.
+            const std::wstring warning = UnknownSwitchesMessage(unknownSwitches);
+            if (!warning.empty())
+                MessageBoxWithResourceCaption(nullptr, warning.c_str(), IDS_CONFIRM_CAPTION,
+                                              MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
             return 0;
+        }
         AddThread(commandLine, showCommand, nullptr, 0);
         while (m_dwCount && WaitOnce()) {
         }
@@ -226,11 +233,15 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     bool restartedByUpdate = IsRestartFromUpdate(info.commandLine);
     std::vector<QV_COMMAND_LINE_ITEM> items;
     bool ignored = false;
-    ParseCommandLine(info.commandLine.c_str(), items, ignored);
+    std::vector<std::wstring> unknownSwitches;
+    ParseCommandLine(info.commandLine.c_str(), items, ignored, &unknownSwitches);
     frame.RestorePlacement(info.showCommand);
     if (!(itemsCancelStartupAction && !items.empty()))
         frame.RunStartupAction(restartedByUpdate);
     SendCommandLineItems(items, frame.m_hWnd, 0, GetStartFolder());
+    const std::wstring warning = UnknownSwitchesMessage(unknownSwitches);
+    if (!warning.empty())
+        frame.ShowMessageBox(warning, MB_OK | MB_ICONWARNING);
 }
 
 unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)

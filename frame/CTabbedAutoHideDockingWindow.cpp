@@ -3,10 +3,6 @@
 #include "platform/DockCaption.h"
 #include "platform/DockingFrame.h"
 
-#ifndef WM_FORWARDMSG
-#define WM_FORWARDMSG 0x037F
-#endif
-
 HWND CTabbedAutoHideDockingWindow::CreateHost(HWND frame, const RECT& rect, LPCWSTR caption)
 {
     return Create(frame, &rect, caption, kFloatingStyle, kFloatingExStyle);

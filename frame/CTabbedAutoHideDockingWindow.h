@@ -6,7 +6,9 @@
 #include "platform/DockingWindow.h"
 #include <string>
 
-static_assert(WM_QV_PANE_MENU == WM_DOCK_CAPTION_MENU && WM_QV_PANE_WANTS_MENU == WM_DOCK_WANTS_MENU,
+// The two lists of numbers are enums of their own: compared as numbers.
+static_assert(UINT{WM_QV_PANE_MENU} == UINT{WM_DOCK_CAPTION_MENU} &&
+                  UINT{WM_QV_PANE_WANTS_MENU} == UINT{WM_DOCK_WANTS_MENU},
               "the captions of the docking layer speak to panes in the program's numbers");
 
 // Thread: the UI thread of its main frame. The host object deletes itself when its window is

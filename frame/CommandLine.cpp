@@ -104,7 +104,7 @@ bool IsPlainType(const std::wstring& type)
 }  // namespace
 
 void ParseCommandLine(const wchar_t* commandLine, std::vector<QV_COMMAND_LINE_ITEM>& items,
-                      bool& noMultipleBoot)
+                      bool& noMultipleBoot, std::vector<std::wstring>* unknownSwitches)
 {
     if (!commandLine)
         return;
@@ -128,11 +128,20 @@ void ParseCommandLine(const wchar_t* commandLine, std::vector<QV_COMMAND_LINE_IT
             continue;
         }
         wchar_t letter = token.size() >= 2 ? token[1] : 0;
+        auto unknown = [&] {
+            if (unknownSwitches)
+                unknownSwitches->push_back(token);
+        };
         if (token.size() < 4) {
             if (letter == L'g' || letter == L'G')
                 current.findInFolder = 1;
+            else
+                unknown();
             continue;
         }
+        // The whole command line of a restart after an update; the thread manager reads it.
+        if (token.compare(1, std::wstring::npos, L"RunFromUpdate") == 0)
+            continue;
         std::wstring value = token.substr(3);
         switch (letter) {
         case L'c':
@@ -150,8 +159,11 @@ void ParseCommandLine(const wchar_t* commandLine, std::vector<QV_COMMAND_LINE_IT
         case L'N':
             if (token.compare(1, std::wstring::npos, L"NoMultipleBoot") == 0)
                 noMultipleBoot = true;
+            else
+                unknown();
             break;
         default:
+            unknown();
             break;
         }
     }
@@ -163,6 +175,16 @@ void ParseCommandLine(const wchar_t* commandLine, std::vector<QV_COMMAND_LINE_IT
         result.push_back(current);
     }
     items.insert(items.end(), result.begin(), result.end());
+}
+
+std::wstring UnknownSwitchesMessage(const std::vector<std::wstring>& unknownSwitches)
+{
+    if (unknownSwitches.empty())
+        return L"";
+    std::wstring list;
+    for (const std::wstring& token : unknownSwitches)
+        list += token + L"\r\n";
+    return FormatResource(IDS_COMMAND_LINE_UNKNOWN_SWITCH, list);
 }
 
 bool MakeCopyDataOpen(const std::wstring& path, int line, int column, const std::wstring& type,

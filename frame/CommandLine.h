@@ -15,8 +15,14 @@ struct QV_COMMAND_LINE_ITEM {
 };
 
 // Appends the items of the command line in order. noMultipleBoot is only ever set, never cleared.
+// unknownSwitches, when given, receives each option the program does not know, as written: it is
+// ignored, but the user is told (UnknownSwitchesMessage), since it is often a name that was meant
+// as a file (a path that starts with "/").
 void ParseCommandLine(const wchar_t* commandLine, std::vector<QV_COMMAND_LINE_ITEM>& items,
-                      bool& noMultipleBoot);
+                      bool& noMultipleBoot, std::vector<std::wstring>* unknownSwitches = nullptr);
+
+// The warning that lists the unknown switches and the ones there are; empty when there are none.
+std::wstring UnknownSwitchesMessage(const std::vector<std::wstring>& unknownSwitches);
 
 const int QV_COPYDATA_PATH_CHARS = 260;
 const int32_t QV_COPYDATA_KIND_OPEN = 0;

@@ -6,6 +6,7 @@
 #include "base/SmallObjectPool.h"
 #include "base/TempFiles.h"
 #include "base/Utility.h"
+#include "document/UnfinishedSaves.h"
 #include "editing/IQVDroppedFiles.h"
 #include "frame/CMainFrame.h"
 #include "frame/CMultiMdiThreadManager.h"
@@ -87,9 +88,16 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     if (start.changeCurrentFolder)
         SetCurrentDirectoryW(programFolder.c_str());
 
-    // Temporary files of saves that a killed run never finished.
-    if (EnsureSettingsFolder())
+    // Temporary files of saves that a killed run never finished, and the files such a run was
+    // writing in place: their old text is offered back, and a copy the user chose to see opens
+    // like a file named on the command line.
+    std::wstring line = commandLine ? commandLine : L"";
+    if (EnsureSettingsFolder()) {
         RemoveLeftoverTempFiles();
+        for (const std::wstring& copy :
+             RecoverUnfinishedSaves(GetSettingsFolder(), &AskAboutUnfinishedSave, &TellRestoreFailed))
+            line += (line.empty() ? L"\"" : L" \"") + copy + L"\"";
+    }
     // The formats are made here, before any frame's UI thread opens a document with them.
     CQVFormatManager* formats = CQVFormatManager::GetInstance();
     formats->GetBuiltinFormat(0);
@@ -105,7 +113,7 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     int result;
     {
         CMultiMdiThreadManager manager;
-        result = manager.Run(commandLine, showCommand);
+        result = manager.Run(line.c_str(), showCommand);
         SetDroppedFilesHandler(nullptr);
         SetOutlineFactory(nullptr);
         SetTagLines(nullptr);

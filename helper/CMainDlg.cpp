@@ -2,6 +2,7 @@
 #include "helper/CMainDlg.h"
 
 #include "base/Utility.h"
+#include "helper/CQVApplicationDlg.h"
 #include "helper/CQVAssociationDlg.h"
 #include "helper/HelperUi.h"
 #include "helper/PortableConversion.h"
@@ -14,8 +15,6 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     CenterWindowOverOwner(m_hWnd, GetOwner());
     SetHelperIcons(m_hWnd);
-    // The integration dialog is not part of this program yet.
-    ::EnableWindow(GetDlgItem(IDC_APPLICATION_CONFIG), FALSE);
     if (MessageLoop* loop = g_appModule.GetMessageLoop())
         loop->AddMessageFilter(this);
     return TRUE;
@@ -23,10 +22,7 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CMainDlg::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    DrawDialogSeparator(m_hWnd, dc, IDOK);
-    EndPaint(m_hWnd, &ps);
+    PaintDialogSeparator(m_hWnd, IDOK);
     return 0;
 }
 
@@ -42,6 +38,13 @@ LRESULT CMainDlg::OnCloseCmd(WORD, WORD id, HWND, BOOL&)
 {
     DestroyWindow();
     PostQuitMessage(id);
+    return 0;
+}
+
+LRESULT CMainDlg::OnApplicationConfig(WORD, WORD, HWND, BOOL&)
+{
+    CQVApplicationDlg dialog(m_hWnd);
+    dialog.DoModal(::GetActiveWindow());
     return 0;
 }
 

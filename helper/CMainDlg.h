@@ -24,6 +24,7 @@ public:
         VM_COMMAND_ID_HANDLER(IDOK, OnCloseCmd)
         VM_COMMAND_ID_HANDLER(IDCANCEL, OnCloseCmd)
         VM_COMMAND_HANDLER(IDC_ASSOCIATION_CONFIG, BN_CLICKED, OnAssociationConfig)
+        VM_COMMAND_HANDLER(IDC_APPLICATION_CONFIG, BN_CLICKED, OnApplicationConfig)
         VM_COMMAND_HANDLER(IDC_CREATE_SETTING, BN_CLICKED, OnCreateSetting)
         VM_COMMAND_HANDLER(IDC_CONVERT_PORTABLE, BN_CLICKED, OnConvertPortable)
     VM_END_MSG_MAP()
@@ -35,6 +36,7 @@ private:
     // Destroys the window and ends the loop with the button's id as the program's exit code.
     LRESULT OnCloseCmd(WORD, WORD id, HWND, BOOL&);
     LRESULT OnAssociationConfig(WORD, WORD, HWND, BOOL&);
+    LRESULT OnApplicationConfig(WORD, WORD, HWND, BOOL&);
     LRESULT OnCreateSetting(WORD, WORD, HWND, BOOL&);
     LRESULT OnConvertPortable(WORD, WORD, HWND, BOOL&);
 };

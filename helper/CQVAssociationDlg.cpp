@@ -101,10 +101,7 @@ void CQVAssociationDlg::UpdateButtons()
 
 LRESULT CQVAssociationDlg::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    DrawDialogSeparator(m_hWnd, dc, IDCANCEL);
-    EndPaint(m_hWnd, &ps);
+    PaintDialogSeparator(m_hWnd, IDCANCEL);
     return 0;
 }
 

@@ -157,7 +157,6 @@ void CQVProfile::Index(File& file)
     std::string name;  // of the section being collected; empty: its lines are dropped
     Section current{};
     long pendingList = 0;
-    bool afterBlank = false;
     auto store = [&] {
         // A later section of the same name replaces the earlier one whole.
         if (!name.empty())
@@ -169,15 +168,12 @@ void CQVProfile::Index(File& file)
         if (i == 0 && file.utf8)
             bytes.remove_prefix(kUtf8Mark.size());
         const std::string_view line = Trim(bytes);
-        if (line.empty()) {
-            afterBlank = true;
+        if (line.empty())
             continue;
-        }
         // The editor's list blocks: the lines they hold are no keys or sections of anybody's. As
-        // the editor reads them, a header after a blank line ends a block shortened by hand.
-        if (pendingList > 0 && afterBlank && line.front() == '[' && line.back() == ']')
+        // the editor reads them, a header ends a block whatever its count says.
+        if (pendingList > 0 && line.size() >= 2 && line.front() == '[' && line.back() == ']')
             pendingList = 0;
-        afterBlank = false;
         if (pendingList > 0) {
             --pendingList;
             continue;

@@ -43,6 +43,52 @@ bool IsEditorTempFile(const std::wstring& source, const std::wstring& settingsFo
            EqualsAsciiNoCase(std::wstring_view(name).substr(name.size() - 4), L".tmp");
 }
 
+// The path a handle's file really has, links and junctions resolved; empty when unknown.
+std::wstring FinalPath(HANDLE h)
+{
+    DWORD n = GetFinalPathNameByHandleW(h, nullptr, 0, FILE_NAME_NORMALIZED);
+    if (n == 0)
+        return std::wstring();
+    std::vector<wchar_t> buffer(n + 1);
+    DWORD got = GetFinalPathNameByHandleW(h, buffer.data(), n + 1, FILE_NAME_NORMALIZED);
+    if (got == 0 || got > n)
+        return std::wstring();
+    return std::wstring(buffer.data(), got);
+}
+
+// Opens a folder itself, a link or junction as the link and not what it points to. The folder
+// cannot be renamed or removed while the handle is open.
+ScopedFileHandle OpenFolder(const std::wstring& folder, bool followLink)
+{
+    return ScopedFileHandle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                                        nullptr));
+}
+
+bool IsPlain(HANDLE h, bool folder, BY_HANDLE_FILE_INFORMATION* info)
+{
+    return GetFileInformationByHandle(h, info) && !(info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           !!(info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == folder;
+}
+
+// The settings folder's "Temp" folder opened and checked: a real folder, no link or junction,
+// that is where the settings folder says. Its final path, or empty when refused.
+std::wstring CheckTempFolder(const std::wstring& settingsFolder, ScopedFileHandle& folder)
+{
+    const std::wstring path = FullPath(settingsFolder + L"Temp");
+    ScopedFileHandle settings = OpenFolder(settingsFolder, true);
+    folder = OpenFolder(path, false);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!settings.Valid() || !folder.Valid() || !IsPlain(folder.Get(), true, &info))
+        return std::wstring();
+    const std::wstring settingsFinal = FinalPath(settings.Get());
+    const std::wstring final = FinalPath(folder.Get());
+    if (settingsFinal.empty() || !SamePath(final, settingsFinal + (settingsFinal.back() == L'\\' ? L"" : L"\\") + L"Temp"))
+        return std::wstring();
+    return final;
+}
+
 // A full path on a drive or a share, naming a regular file or a new name in an existing folder.
 bool IsAllowedTarget(const std::wstring& target)
 {
@@ -127,16 +173,23 @@ QV_MOVE_RESULT MoveFileByCopy(const std::wstring& source, const std::wstring& ta
     const std::wstring to = FullPath(target);
     if (to.empty() || !IsAllowedTarget(to) || SamePath(from, to))
         return QV_MOVE_RESULT::TargetRefused;
+    // A "Temp" folder that is a link or junction (which any user can make) would hand over the
+    // files of the folder it points to. The folder stays open, so it cannot be swapped while
+    // the file in it is opened and checked.
+    ScopedFileHandle folder;
+    const std::wstring tempFolder = CheckTempFolder(settingsFolder, folder);
+    if (tempFolder.empty())
+        return QV_MOVE_RESULT::TempFolderRefused;
     // Opened without following a link, and kept open without sharing writes, so the file that
-    // was checked is the file that is copied and then deleted.
+    // was checked is the file that is copied and then deleted through the same handle.
     ScopedFileHandle in(CreateFileW(from.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!in.Valid())
         return QV_MOVE_RESULT::Failed;
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(in.Get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
-        info.nNumberOfLinks != 1)
+    const std::wstring name = from.substr(from.rfind(L'\\') + 1);
+    if (!IsPlain(in.Get(), false, &info) || info.nNumberOfLinks != 1 ||
+        !SamePath(FinalPath(in.Get()), tempFolder + L"\\" + name))
         return QV_MOVE_RESULT::SourceRefused;
     if (!ReplaceThroughTemp(to, [&](HANDLE out) { return CopyBlocks(in.Get(), out); }))
         return QV_MOVE_RESULT::Failed;

@@ -1,8 +1,10 @@
 // The elevated file move ("MoveFile"): the editor could not write a file, saved the text to a
 // temporary file in the "Temp" folder of the settings folder and started the helper elevated
 // to put it in place. Run elevated, the helper must not be a tool for moving any file anywhere:
-// it takes only the editor's temporary files as sources, only regular files or new names in an
-// existing folder as targets, and replaces a target only with a whole copy.
+// it takes only the editor's temporary files as sources, and only from a "Temp" folder that is
+// a real folder under the settings folder (no link or junction on the folder or the file,
+// checked on the handles it opens, so nothing can be swapped in between), only regular files or
+// new names in an existing folder as targets, and replaces a target only with a whole copy.
 #pragma once
 #include <windows.h>
 #include <functional>
@@ -17,6 +19,7 @@ enum class QV_MOVE_RESULT : int {
     SourceRefused = 2,  // not the editor's temporary file in the settings folder's "Temp" folder
     TargetRefused = 3,  // neither a regular file nor a new name in an existing folder
     Failed = 4,         // the copy or the replacement failed: the target is as it was
+    TempFolderRefused = 5,  // the settings folder's "Temp" is no real folder there (a link, a junction)
 };
 
 struct QV_MOVE_PATHS {

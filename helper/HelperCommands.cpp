@@ -6,6 +6,7 @@
 #include "base/Folders.h"
 #include "helper/AssociationDefaults.h"
 #include "helper/CMainDlg.h"
+#include "helper/CQVApplicationDlg.h"
 #include "helper/CQVAssociationDlg.h"
 #include "helper/ElevatedMove.h"
 #include "helper/SettingsCreation.h"
@@ -99,9 +100,13 @@ int RunCommandLine(const wchar_t* commandLine, int showCommand)
     case QV_HELPER_COMMAND::AssociationLater:
         RunAssociationLater(ParseWindowArgument(line.argument));
         break;
-    // The integration and update jobs belong to later work; their words are known and end
-    // with 0, as every word other than "MoveFile" does.
-    case QV_HELPER_COMMAND::ApplicationConfig:
+    case QV_HELPER_COMMAND::ApplicationConfig: {
+        CQVApplicationDlg dialog(nullptr);
+        dialog.DoModal(GetActiveWindow());
+        break;
+    }
+    // The update jobs belong to later work; their words are known and end with 0, as every
+    // word other than "MoveFile" does.
     case QV_HELPER_COMMAND::UpdateFromServer:
     case QV_HELPER_COMMAND::UpdateFromLocal:
     case QV_HELPER_COMMAND::Unknown:

@@ -1,6 +1,7 @@
 // The helper's 8-bit strings and message boxes, and the dialog separator.
 #include "helper/HelperUi.h"
 
+#include <tuple>
 #include "base/Utility.h"
 #include "resources/HelperIds.h"
 
@@ -102,6 +103,14 @@ void DrawDialogSeparator(HWND dialog, HDC dc, int buttonId)
     fill(x, y, 1, 1, COLOR_BTNSHADOW);
     fill(x + width - 1, y, 1, 2, COLOR_BTNHIGHLIGHT);
     fill(x, y + 1, width, 1, COLOR_BTNHIGHLIGHT);
+}
+
+void PaintDialogSeparator(HWND dialog, int buttonId)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(dialog, &ps);
+    DrawDialogSeparator(dialog, dc, buttonId);
+    EndPaint(dialog, &ps);
 }
 
 }  // namespace helper

@@ -28,5 +28,7 @@ void SetHelperIcons(HWND window);
 // An etched horizontal line 2 pixels high, its upper row 8 pixels above the top of the control
 // buttonId, from 6 pixels inside the dialog's left edge to 6 pixels inside its right edge.
 void DrawDialogSeparator(HWND dialog, HDC dc, int buttonId);
+// The WM_PAINT answer of a dialog whose only painting is that line.
+void PaintDialogSeparator(HWND dialog, int buttonId);
 
 }  // namespace helper

@@ -59,3 +59,10 @@ COLORREF BlendHighlightColour(COLORREF highlight, COLORREF window, bool strong);
 // Fills with BlendHighlightColour of the system colours, framed in the highlight colour;
 // optionally with the system check mark in the middle.
 void DrawHighlightRect(HDC dc, const RECT& rect, bool strong, bool checkMark);
+
+// Hue, lightness and saturation, each 0-255, packed in one int: hue in the low byte, lightness in
+// the second, saturation in the third. A grey has saturation 0 (and hue 0).
+int RgbToHls(COLORREF colour);
+COLORREF HlsToRgb(int hls);
+// A small black triangle pointing down, 5 pixels wide at the top, centred in the rectangle.
+void DrawDropDownArrow(HDC dc, const RECT& rect);

@@ -4,12 +4,6 @@
 #include "platform/WindowImpl.h"
 #include "platform/ModuleInstance.h"
 
-// Asks a window to run its own message filter on the MSG in lParam; the answer is TRUE when
-// the filter consumed it. Frames send it to the active MDI child.
-#ifndef WM_FORWARDMSG
-#define WM_FORWARDMSG 0x037F
-#endif
-
 template <class T, class TBase = WindowImplRoot>
 class MdiFrameImpl : public WindowImpl<T, TBase> {
 public:

@@ -3,6 +3,13 @@
 // handled flag lets the message go on to later entries, chained maps and default processing.
 #pragma once
 #include <windows.h>
+#include "platform/CommandProbe.h"
+
+// Asks a window to run its own message filter on the MSG in lParam; the answer is TRUE when the
+// filter consumed it. Frames send it to the active MDI child and to the pane that has the focus.
+#ifndef WM_FORWARDMSG
+#define WM_FORWARDMSG 0x037F
+#endif
 
 // Reflected messages arrive at a child control as this base plus the original number.
 constexpr UINT kReflectBase = WM_USER + 0x1C00;
@@ -91,7 +98,16 @@ public:                                                                         
             return TRUE;                                            \
     }
 
+// The command entries answer the command probe (platform/CommandProbe.h) for what they match,
+// without calling their handler.
+#define VM_PROBE_ANSWER_(matches)                                                            \
+    if (::platform::IsCommandProbe(uMsg) && (matches)) {                                     \
+        lResult = 1;                                                                         \
+        return TRUE;                                                                         \
+    }
+
 #define VM_COMMAND_HANDLER(id, code, func)                                                   \
+    VM_PROBE_ANSWER_(LOWORD(wParam) == (id) && HIWORD(wParam) == (code))                     \
     if (uMsg == WM_COMMAND && LOWORD(wParam) == (id) && HIWORD(wParam) == (code)) {          \
         this->m_msgHandled = TRUE;                                                                 \
         lResult = func(HIWORD(wParam), LOWORD(wParam), (HWND)lParam, this->m_msgHandled);          \
@@ -100,6 +116,7 @@ public:                                                                         
     }
 
 #define VM_COMMAND_ID_HANDLER(id, func)                                                      \
+    VM_PROBE_ANSWER_(LOWORD(wParam) == (id))                                                 \
     if (uMsg == WM_COMMAND && LOWORD(wParam) == (id)) {                                      \
         this->m_msgHandled = TRUE;                                                                 \
         lResult = func(HIWORD(wParam), LOWORD(wParam), (HWND)lParam, this->m_msgHandled);          \
@@ -108,6 +125,7 @@ public:                                                                         
     }
 
 #define VM_COMMAND_CODE_HANDLER(code, func)                                                  \
+    VM_PROBE_ANSWER_(HIWORD(wParam) == (code))                                               \
     if (uMsg == WM_COMMAND && HIWORD(wParam) == (code)) {                                    \
         this->m_msgHandled = TRUE;                                                                 \
         lResult = func(HIWORD(wParam), LOWORD(wParam), (HWND)lParam, this->m_msgHandled);          \
@@ -116,6 +134,7 @@ public:                                                                         
     }
 
 #define VM_COMMAND_RANGE_HANDLER(idFirst, idLast, func)                                      \
+    VM_PROBE_ANSWER_(LOWORD(wParam) >= (idFirst) && LOWORD(wParam) <= (idLast))              \
     if (uMsg == WM_COMMAND && LOWORD(wParam) >= (idFirst) && LOWORD(wParam) <= (idLast)) {   \
         this->m_msgHandled = TRUE;                                                                 \
         lResult = func(HIWORD(wParam), LOWORD(wParam), (HWND)lParam, this->m_msgHandled);          \

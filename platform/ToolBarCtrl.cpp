@@ -18,6 +18,26 @@ BOOL ToolBarTemplate::Parse(const void* data, size_t size, ToolBarTemplate* out)
     return TRUE;
 }
 
+BOOL ToolBarTemplate::Load(UINT resourceId, ToolBarTemplate* out)
+{
+    HINSTANCE inst = platform::ThisModule();
+    HRSRC res = ::FindResourceW(inst, MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(241));
+    HGLOBAL loaded = res ? ::LoadResource(inst, res) : nullptr;
+    const void* data = loaded ? ::LockResource(loaded) : nullptr;
+    return data && Parse(data, ::SizeofResource(inst, res), out);
+}
+
+int GetBitmapResourceBitCount(UINT resourceId)
+{
+    HINSTANCE inst = platform::ThisModule();
+    HRSRC res = ::FindResourceW(inst, MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(2));  // RT_BITMAP
+    HGLOBAL loaded = res ? ::LoadResource(inst, res) : nullptr;
+    const auto* header = loaded ? static_cast<const BITMAPINFOHEADER*>(::LockResource(loaded)) : nullptr;
+    if (!header || ::SizeofResource(inst, res) < sizeof(BITMAPINFOHEADER))
+        return 0;
+    return header->biBitCount;
+}
+
 HWND ToolBarCtrl::Create(HWND hWndParent, UINT id, DWORD style)
 {
     if (!Window::Create(TOOLBARCLASSNAMEW, hWndParent, nullptr, nullptr, style, 0, id))
@@ -28,12 +48,8 @@ HWND ToolBarCtrl::Create(HWND hWndParent, UINT id, DWORD style)
 
 HWND ToolBarCtrl::CreateFromResource(HWND hWndParent, UINT resourceId, UINT id, DWORD style)
 {
-    HINSTANCE inst = platform::ThisModule();
-    HRSRC res = ::FindResourceW(inst, MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(241));
-    HGLOBAL loaded = res ? ::LoadResource(inst, res) : nullptr;
-    const void* data = loaded ? ::LockResource(loaded) : nullptr;
     ToolBarTemplate tpl;
-    if (!data || !ToolBarTemplate::Parse(data, ::SizeofResource(inst, res), &tpl))
+    if (!ToolBarTemplate::Load(resourceId, &tpl))
         return nullptr;
     if (!Create(hWndParent, id, style))
         return nullptr;

@@ -15,7 +15,13 @@ struct ToolBarTemplate {
 
     // FALSE for data that is short, of another version, or whose count does not fit.
     static BOOL Parse(const void* data, size_t size, ToolBarTemplate* out);
+    // The program's tool bar resource of that id; FALSE when it is missing or broken.
+    static BOOL Load(UINT resourceId, ToolBarTemplate* out);
 };
+
+// The bits per pixel in the header of one of the program's bitmap resources; 0 when it is missing.
+int GetBitmapResourceBitCount(UINT resourceId);
+inline bool IsBitmapResource32Bit(UINT resourceId) { return GetBitmapResourceBitCount(resourceId) == 32; }
 
 class ToolBarCtrl : public Window {
 public:

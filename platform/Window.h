@@ -105,3 +105,10 @@ public:
     BOOL KillTimer(UINT_PTR id) const { return ::KillTimer(m_hWnd, id); }
     DWORD GetWindowThreadID() const { return ::GetWindowThreadProcessId(m_hWnd, nullptr); }
 };
+
+// The signed client or screen point that mouse messages carry in lParam (windowsx.h's macros
+// without that header, whose SubclassWindow macro breaks the window layer's member of that name).
+inline POINT PointFromLParam(LPARAM lParam)
+{
+    return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}

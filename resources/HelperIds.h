@@ -41,6 +41,16 @@
 #define IDC_PROPERTY_TYPE_NAME 1004
 #define IDC_PROPERTY_ICON_FILE 1005
 
+// The application integration dialog: two section captions and five check boxes.
+#define IDD_APPLICATION 211
+#define IDC_APPLICATION_VIEW_SOURCE 1006
+#define IDC_APPLICATION_HTML_EDITOR 1007
+#define IDC_APPLICATION_BROWSER_CAPTION 1008
+#define IDC_APPLICATION_MENU_CAPTION 1009
+#define IDC_APPLICATION_FILE_MENU 1010
+#define IDC_APPLICATION_FOLDER_MENU 1011
+#define IDC_APPLICATION_SEND_TO 1012
+
 // Association messages.
 #define IDS_EXTENSION_REGISTERED 129
 // Caption of every message box.
@@ -62,3 +72,5 @@
 #define IDS_ASSOCIATION_NOT_ALLOWED 141
 #define IDS_ASSOCIATION_FAILED 142
 #define IDS_SETTINGS_WRITE_FAILED 143
+// The integration pieces that did not end up as the user asked.
+#define IDS_INTEGRATION_FAILED 144

@@ -8,6 +8,7 @@
 // Strings.
 #define IDS_SAVE_BEFORE_CLOSE 4        // "\"%s\"は更新されています。\n閉じる前に保存しますか？"
 #define IDS_CONFIRM_CAPTION 5          // "確認"
+#define IDS_FILE_CHANGED_ASK 6         // "ファイルが更新されています。\n再読込を行いますか？"
 #define IDS_OPEN_FAILED 8              // "\"%s\"\nファイルを開けませんでした。..."
 #define IDS_FILE_NOT_FOUND 99          // "ファイルが見つかりません。\n\"%s\""
 #define IDS_UNTITLED 130               // "無題-%d"
@@ -21,6 +22,7 @@
 #define IDS_COMMAND_LINE_DEVICE 60003
 #define IDS_FIRST_INSTANCE_NOT_ANSWERING 60004
 #define IDS_CLOSE_WHILE_SAVING 60005  // "保存が終わるまで閉じることはできません。"
+#define IDS_COMMAND_LINE_UNKNOWN_SWITCH 60006
 
 // Status bar and MDI client. Each fixed pane's id is also the string that sets its width (in
 // View.rc: the strings share their blocks of the string table with the view's own texts).

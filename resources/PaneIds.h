@@ -15,3 +15,13 @@
 #define ID_FOCUS_MACRO 34253
 #define ID_FOCUS_CLIPBOARD 34254
 #define ID_FOCUS_TAB_HISTORY 36051
+
+// The clipboard pane: its form, tool bar (and the bitmap of the same id), controls and commands.
+#define IDD_CLIPBOARD_FORM 273
+#define IDR_CLIPBOARD_TOOLS 277
+#define IDC_CLIPBOARD_LIST 1351
+#define IDC_CLIPBOARD_PREVIEW 1001
+#define ID_CLIPBOARD_PASTE 33321
+#define ID_CLIPBOARD_COPY 33322
+#define ID_CLIPBOARD_CLEAR 33323
+#define ID_CLIPBOARD_DELETE 33324

@@ -50,8 +50,13 @@
 #define IDS_VIEW_REPEAT_COUNT_ASK 90   // "繰り返す回数を入力してください。"
 #define IDS_VIEW_PASTE_REPEAT 91       // "貼り付けを回数指定"
 #define IDS_VIEW_ESCAPE_STOPS 94       // "Escキーにて繰り返し実行を中断します。"
+#define IDS_VIEW_MACRO_DLL_FAILED 87   // "\"%s\"\n読込に失敗しました。"
+#define IDS_VIEW_MACRO_PLAY_TIMES 92   // "マクロの実行を回数指定"
+#define IDS_VIEW_MACRO_SAVE_FAILED 60031  // "\"%s\"\nマクロを保存できませんでした。..."
+#define IDS_VIEW_MACRO_TEXTS_SAVE_FAILED 60032  // "\"%s\"\nマクロの名前付きテキストを保存できませんでした。"
 #define IDS_VIEW_MAKE_WRITABLE 161     // "\"%s\"\n\n読み取り専用です。..."
 #define IDS_VIEW_OVERWRITE_ASK 60010   // "%s は既に存在します。\n上書きしますか？"
+#define IDS_VIEW_UNWRITTEN 162         // "保存しました。... %d 文字は ... 置き換えて保存しました..."
 
 // Editing commands of the view and the document view.
 #define ID_EDIT_BOOKMARK_TOGGLE 33009
@@ -102,6 +107,8 @@
 #define ID_EDIT_UNDO 57643
 #define ID_EDIT_REDO 57644
 #define ID_SEARCH_WEB_FIRST 33076      // 33076, 33077, 33079, 33080: web look-ups of the selection
+#define ID_SEARCH_WEB_LAST 33080
+#define ID_EDIT_GO_TO_LINE 33039       // "ジャンプ"
 #define ID_REOPEN_FIRST 33150          // 33150-33159 and 33810-33910: reopen with a character code
 #define ID_REOPEN_LAST 33159
 #define ID_REOPEN_MORE_FIRST 33810

@@ -145,7 +145,9 @@ int32_t CQVRegex::Search(const wchar_t* text, size_t length, size_t start, const
                          size_t patternLength, int32_t matchCase, int32_t wholeWord, size_t* matchStart,
                          size_t* matchLength)
 {
-    if (!text || !pattern || length == 0 || patternLength == 0 || start >= length || (start > 0 && pattern[0] == L'^'))
+    // An empty match at the very end of the text is a match like any other: a line's end is
+    // searched so when its line end is not part of the text.
+    if (!text || !pattern || patternLength == 0 || start > length || (start > 0 && pattern[0] == L'^'))
         return 0;
     CSingleLock lock(m_lock);
     try {
@@ -167,7 +169,7 @@ int32_t CQVRegex::SearchBackward(const wchar_t* text, size_t length, size_t uppe
                                  const wchar_t* pattern, size_t patternLength, int32_t matchCase, int32_t wholeWord,
                                  size_t* matchStart, size_t* matchLength)
 {
-    if (!text || !pattern || length == 0 || patternLength == 0)
+    if (!text || !pattern || patternLength == 0)
         return 0;
     const bool anchored = pattern[0] == L'^' || pattern[0] == L'$';
     CSingleLock lock(m_lock);
@@ -178,7 +180,7 @@ int32_t CQVRegex::SearchBackward(const wchar_t* text, size_t length, size_t uppe
         size_t bestStart = 0, bestLength = 0;
         ForEachMatch(text, length, re, [&](const boost::wcmatch& m) {
             const size_t s = static_cast<size_t>(m.position()), n = static_cast<size_t>(m.length());
-            if (s >= length || (n == 0 && !anchored))
+            if (n == 0 && !anchored)
                 return false;
             if (s >= lower && s + n <= upper && PassesWholeWord(text, length, s, n, wholeWord)) {
                 found = true;

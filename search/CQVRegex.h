@@ -35,12 +35,15 @@ public:
 
     // The first match of a scan of the whole text that begins at or after start (with
     // wholeWord, the first such match that stands as a whole word). A pattern that begins with
-    // '^' finds nothing from a start above 0. 1 with the match, 0 when none; an empty text or
-    // pattern, a start at or past the end and a pattern that does not compile find nothing.
+    // '^' finds nothing from a start above 0. 1 with the match, 0 when none; an empty pattern,
+    // a start past the end and a pattern that does not compile find nothing. An empty match at
+    // the very end of the text counts (so an empty text has one for "^$" or "x*"), as each line
+    // ends there when its line end is not searched with it.
     int32_t Search(const wchar_t* text, size_t length, size_t start, const wchar_t* pattern, size_t patternLength,
                    int32_t matchCase, int32_t wholeWord, size_t* matchStart, size_t* matchLength);
     // The last match of a scan of the whole text that begins at or after lower and ends at or
-    // before upper. Empty matches count only for a pattern that begins with '^' or '$'.
+    // before upper. Empty matches count only for a pattern that begins with '^' or '$', the one
+    // at the very end of the text included.
     int32_t SearchBackward(const wchar_t* text, size_t length, size_t upper, size_t lower, const wchar_t* pattern,
                            size_t patternLength, int32_t matchCase, int32_t wholeWord, size_t* matchStart,
                            size_t* matchLength);

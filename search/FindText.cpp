@@ -2,7 +2,9 @@
 #include "search/FindText.h"
 #include <algorithm>
 #include <cwchar>
+#include "search/CQVBregonig.h"
 #include "search/CQVRegex.h"
+#include "search/RegexEngine.h"
 #include "text/CharClass.h"
 
 namespace {
@@ -119,8 +121,13 @@ size_t FindRegexForward(const wchar_t* text, size_t length, size_t start, const 
     if (!pattern || !IsValidRegexPattern(pattern))
         return QV_NOT_FOUND;
     size_t matchStart = 0;
-    if (!CQVRegex::GetInstance()->Search(text, length, start, pattern, patternLength, matchCase, wholeWord,
-                                         &matchStart, matchLength))
+    const int32_t found = *UseBregonig() ? CQVBregonig::GetInstance()->Search(text, length, start, pattern,
+                                                                              patternLength, matchCase, wholeWord,
+                                                                              &matchStart, matchLength)
+                                         : CQVRegex::GetInstance()->Search(text, length, start, pattern, patternLength,
+                                                                           matchCase, wholeWord, &matchStart,
+                                                                           matchLength);
+    if (!found)
         return QV_NOT_FOUND;
     return matchStart;
 }
@@ -131,8 +138,14 @@ size_t FindRegexBackward(const wchar_t* text, size_t length, size_t start, size_
     if (!pattern || !IsValidRegexPattern(pattern))
         return QV_NOT_FOUND;
     size_t matchStart = 0;
-    if (!CQVRegex::GetInstance()->SearchBackward(text, length, start, lower, pattern, patternLength, matchCase,
-                                                 wholeWord, &matchStart, matchLength))
+    const int32_t found = *UseBregonig()
+                              ? CQVBregonig::GetInstance()->SearchBackward(text, length, start, lower, pattern,
+                                                                           patternLength, matchCase, wholeWord,
+                                                                           &matchStart, matchLength)
+                              : CQVRegex::GetInstance()->SearchBackward(text, length, start, lower, pattern,
+                                                                        patternLength, matchCase, wholeWord,
+                                                                        &matchStart, matchLength);
+    if (!found)
         return QV_NOT_FOUND;
     return matchStart;
 }
@@ -141,6 +154,9 @@ bool ExpandRegexReplacement(const wchar_t* text, size_t length, size_t start, co
                             size_t patternLength, const wchar_t* replacement, size_t replacementLength,
                             int32_t matchCase, std::wstring& result)
 {
+    if (*UseBregonig())
+        return CQVBregonig::GetInstance()->Substitute(text, length, start, pattern, patternLength, replacement,
+                                                      replacementLength, matchCase, result) != 0;
     return CQVRegex::GetInstance()->Replace(text, length, start, pattern, patternLength, replacement,
                                             replacementLength, matchCase, result) != 0;
 }
@@ -148,13 +164,16 @@ bool ExpandRegexReplacement(const wchar_t* text, size_t length, size_t start, co
 bool IsWholeWordMatch(const wchar_t* text, int32_t length, int32_t position, size_t matchLength)
 {
     const int64_t end = int64_t(position) + int64_t(matchLength);
-    const bool startStands = position <= 0 || ClassAt(text, position - 1) != ClassAt(text, position);
-    const bool endStands = end >= length || ClassAt(text, end - 1) != ClassAt(text, end);
+    const bool startStands =
+        position <= 0 || position >= length || ClassAt(text, position - 1) != ClassAt(text, position);
+    const bool endStands = end <= 0 || end >= length || ClassAt(text, end - 1) != ClassAt(text, end);
     return startStands && endStands;
 }
 
 bool IsValidRegexPattern(const wchar_t* pattern)
 {
+    if (*UseBregonig())
+        return CQVBregonig::GetInstance()->IsValidPattern(pattern);
     return CQVRegex::GetInstance()->IsValidPattern(pattern);
 }
 

@@ -24,7 +24,9 @@ size_t FindTextBackward(const wchar_t* text, size_t length, size_t start, size_t
                         size_t patternLength, int32_t matchCase, int32_t wholeWord, int32_t regex,
                         size_t* matchLength);
 
-// The regular-expression forms: a pattern that does not compile finds nothing.
+// The regular-expression forms: a pattern that does not compile finds nothing. Unlike the plain
+// scans they find an empty match at the very end of the text (CQVRegex::Search). Which text a
+// document line gives them, with or without its line end, is CQVLineSubject's.
 size_t FindRegexForward(const wchar_t* text, size_t length, size_t start, const wchar_t* pattern,
                         size_t patternLength, int32_t matchCase, int32_t wholeWord, size_t* matchLength);
 size_t FindRegexBackward(const wchar_t* text, size_t length, size_t start, size_t lower, const wchar_t* pattern,
@@ -37,7 +39,8 @@ bool ExpandRegexReplacement(const wchar_t* text, size_t length, size_t start, co
                             size_t patternLength, const wchar_t* replacement, size_t replacementLength,
                             int32_t matchCase, std::wstring& result);
 // The whole-word test of regular-expression matches: each end stands at the text's edge or
-// where the character class (GetCharClass) changes, whatever the classes are.
+// where the character class (GetCharClass) changes, whatever the classes are. Nothing past the
+// length is read.
 bool IsWholeWordMatch(const wchar_t* text, int32_t length, int32_t position, size_t matchLength);
 
 // Whether the process's regular-expression engine compiles the pattern (NUL-terminated).

@@ -28,39 +28,12 @@ struct FileHandle {
     }
 };
 
-DiskRead ReadWholeFile(const std::wstring& path, std::string& bytes)
+bool IsValidUtf8(const char* bytes, size_t n)
 {
-    FileHandle file;
-    file.h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file.h == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? DiskRead::missing
-                                                                              : DiskRead::unreadable;
-    }
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.h, &size) || size.QuadPart > kMaxIniFileBytes)
-        return DiskRead::unreadable;
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD got = 0;
-        if (!ReadFile(file.h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr))
-            return DiskRead::unreadable;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    bytes.resize(done);
-    return DiskRead::ok;
-}
-
-bool IsValidUtf8(const std::string& s)
-{
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes);
     size_t i = 0;
-    const size_t n = s.size();
     while (i < n) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
+        unsigned char c = s[i];
         size_t extra;
         unsigned min;
         if (c < 0x80) {
@@ -79,7 +52,7 @@ bool IsValidUtf8(const std::string& s)
             return false;
         unsigned cp = c & (0x3F >> extra);
         for (size_t k = 1; k <= extra; ++k) {
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
+            unsigned char d = s[i + k];
             if ((d & 0xC0) != 0x80)
                 return false;
             cp = (cp << 6) | (d & 0x3F);
@@ -90,6 +63,8 @@ bool IsValidUtf8(const std::string& s)
     }
     return true;
 }
+
+bool IsValidUtf8(const std::string& s) { return IsValidUtf8(s.data(), s.size()); }
 
 std::wstring DecodeCodePage(UINT cp, const char* p, size_t n)
 {
@@ -113,34 +88,159 @@ std::wstring DecodeBytesWithoutBom(const std::string& bytes)
     return DecodeCodePage(932, bytes.data(), bytes.size());
 }
 
-// Parses decoded text, letting go of the file's bytes first: a large file is held once as
-// bytes or once as text while it is parsed, never both.
-bool ParseDecoded(std::wstring text, std::string& bytes, std::map<std::wstring, QV_PROFILE_SECTION>& sections)
+// How the bytes of a settings file are text.
+enum class IniEncoding { utf8, sjis, utf16le, utf16be };
+
+// How many bytes at the end of a piece begin a character that the next piece ends.
+size_t CutCharacter(IniEncoding encoding, const unsigned char* b, size_t n)
 {
-    std::string().swap(bytes);
-    return ParseIniText(text, sections);
+    switch (encoding) {
+    case IniEncoding::utf16le:
+    case IniEncoding::utf16be:
+        return n % 2;
+    case IniEncoding::sjis: {
+        // Trail bytes can look like lead bytes: the walk starts where a character starts.
+        size_t i = 0;
+        while (i < n)
+            i += IsDBCSLeadByteEx(932, b[i]) ? 2 : 1;
+        return i > n ? 1 : 0;
+    }
+    case IniEncoding::utf8: {
+        size_t back = 0;
+        while (back < 3 && back < n && (b[n - 1 - back] & 0xC0) == 0x80)
+            ++back;
+        if (back == n)
+            return 0;
+        const unsigned char lead = b[n - 1 - back];
+        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        return length > back + 1 ? back + 1 : 0;
+    }
+    }
+    return 0;
 }
 
-// The files are code page 932 unless a byte-order mark or valid UTF-8 says otherwise; files
-// that did not fit code page 932 are written as UTF-8 with a byte-order mark. Two junk bytes
-// that happen to look like a UTF-16 mark must not hide every key: when the UTF-16 reading
-// finds no section, the bytes are read as 8-bit text instead. The bytes are used up.
-bool ParseIniBytes(std::string& bytes, std::map<std::wstring, QV_PROFILE_SECTION>& sections)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
-    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
-        return ParseDecoded(DecodeCodePage(CP_UTF8, bytes.data() + 3, n - 3), bytes, sections);
-    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
-        const bool big = b[0] == 0xFE;
-        std::wstring text;
-        text.reserve((n - 2) / 2);
-        for (size_t i = 2; i + 1 < n; i += 2)
-            text += static_cast<wchar_t>(big ? (b[i] << 8 | b[i + 1]) : (b[i + 1] << 8 | b[i]));
-        if (ParseIniText(text, sections))
-            return true;
+// A settings file read a piece at a time: what a read holds beside what it keeps is one piece
+// of bytes and its text, whatever the size of the file.
+class IniFileReader {
+public:
+    static constexpr DWORD kPieceBytes = 65536;
+
+    explicit IniFileReader(HANDLE file) : m_file(file), m_bytes(kPieceBytes + 4) {}
+
+    // Reads from offset to the end, each piece handed to use with the bytes that end a
+    // character it begins left for the next piece. False when a read failed.
+    template <typename Use>
+    bool Pieces(LONGLONG offset, IniEncoding encoding, Use use)
+    {
+        LARGE_INTEGER at;
+        at.QuadPart = offset;
+        if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN))
+            return false;
+        size_t kept = 0;
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(m_file, m_bytes.data() + kept, kPieceBytes, &got, nullptr))
+                return false;
+            const size_t n = kept + got;
+            const auto* b = reinterpret_cast<const unsigned char*>(m_bytes.data());
+            const size_t cut = got == 0 ? 0 : CutCharacter(encoding, b, n);
+            if (!use(m_bytes.data(), n - cut) || got == 0)
+                return true;
+            std::copy(m_bytes.data() + n - cut, m_bytes.data() + n, m_bytes.data());
+            kept = cut;
+        }
     }
-    return ParseDecoded(DecodeBytesWithoutBom(bytes), bytes, sections);
+
+    // Whether the 8-bit text from offset on is UTF-8 (with some byte from 0x80 up) rather
+    // than code page 932.
+    bool IsUtf8(LONGLONG offset, bool& utf8)
+    {
+        bool high = false, valid = true;
+        const bool read = Pieces(offset, IniEncoding::utf8, [&](const char* p, size_t n) {
+            for (size_t i = 0; i < n && !high; ++i)
+                high = static_cast<unsigned char>(p[i]) >= 0x80;
+            valid = IsValidUtf8(p, n);
+            return valid;
+        });
+        utf8 = high && valid;
+        return read;
+    }
+
+    // Decodes from offset on into the parser. False when a read failed.
+    bool Parse(LONGLONG offset, IniEncoding encoding, QV_INI_PARSER& parser)
+    {
+        return Pieces(offset, encoding, [&](const char* p, size_t n) {
+            if (encoding == IniEncoding::utf16le || encoding == IniEncoding::utf16be) {
+                m_text.resize(n / 2);
+                const auto* b = reinterpret_cast<const unsigned char*>(p);
+                for (size_t i = 0; i + 1 < n; i += 2)
+                    m_text[i / 2] = static_cast<wchar_t>(encoding == IniEncoding::utf16be ? (b[i] << 8 | b[i + 1])
+                                                                                          : (b[i + 1] << 8 | b[i]));
+            } else {
+                const UINT cp = encoding == IniEncoding::utf8 ? CP_UTF8 : 932;
+                const int len = n ? MultiByteToWideChar(cp, 0, p, static_cast<int>(n), nullptr, 0) : 0;
+                m_text.resize(static_cast<size_t>(len > 0 ? len : 0));
+                if (len > 0)
+                    MultiByteToWideChar(cp, 0, p, static_cast<int>(n), m_text.data(), len);
+            }
+            parser.Feed(m_text.data(), m_text.size());
+            return true;
+        });
+    }
+
+private:
+    HANDLE m_file;
+    std::vector<char> m_bytes;
+    std::wstring m_text;
+};
+
+// Reads a settings file into sections. The files are code page 932 unless a byte-order mark
+// or valid UTF-8 says otherwise; files that did not fit code page 932 are written as UTF-8
+// with a byte-order mark. Two junk bytes that happen to look like a UTF-16 mark must not hide
+// every key: when the UTF-16 reading finds no section, the bytes are read as 8-bit text
+// instead. entered: whether the file held a section.
+DiskRead ReadIniFile(const std::wstring& path, std::map<std::wstring, QV_PROFILE_SECTION>& sections, bool& entered)
+{
+    entered = false;
+    FileHandle file;
+    file.h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file.h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? DiskRead::missing
+                                                                              : DiskRead::unreadable;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.h, &size) || size.QuadPart > kMaxIniFileBytes)
+        return DiskRead::unreadable;
+    unsigned char mark[3] = {};
+    DWORD got = 0;
+    if (!ReadFile(file.h, mark, sizeof mark, &got, nullptr))
+        return DiskRead::unreadable;
+    IniFileReader reader(file.h);
+    if (got == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) {
+        QV_INI_PARSER parser(sections);
+        if (!reader.Parse(3, IniEncoding::utf8, parser))
+            return DiskRead::unreadable;
+        entered = parser.Finish();
+        return DiskRead::ok;
+    }
+    if (got >= 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF))) {
+        QV_INI_PARSER parser(sections);
+        if (!reader.Parse(2, mark[0] == 0xFE ? IniEncoding::utf16be : IniEncoding::utf16le, parser))
+            return DiskRead::unreadable;
+        entered = parser.Finish();
+        if (entered)
+            return DiskRead::ok;
+    }
+    bool utf8 = false;
+    if (!reader.IsUtf8(0, utf8))
+        return DiskRead::unreadable;
+    QV_INI_PARSER parser(sections);
+    if (!reader.Parse(0, utf8 ? IniEncoding::utf8 : IniEncoding::sjis, parser))
+        return DiskRead::unreadable;
+    entered = parser.Finish();
+    return DiskRead::ok;
 }
 
 std::string EncodeCodePage(UINT cp, const std::wstring& text)
@@ -246,8 +346,9 @@ QV_PROFILE_FILE* CQVProfile::Load(const std::wstring& path)
             MergeFromDisk(path, *file);
         return file;
     }
-    std::string bytes;
-    switch (ReadWholeFile(path, bytes)) {
+    QV_PROFILE_FILE file;
+    bool entered = false;
+    switch (ReadIniFile(path, file.sections, entered)) {
     case DiskRead::ok:
         m_unreadable.erase(path);
         break;
@@ -258,8 +359,7 @@ QV_PROFILE_FILE* CQVProfile::Load(const std::wstring& path)
         m_unreadable.insert(path);
         return nullptr;
     }
-    QV_PROFILE_FILE file;
-    if (!ParseIniBytes(bytes, file.sections))
+    if (!entered)
         return nullptr;
     file.readFromDisk = true;
     return &(m_files[path] = std::move(file));
@@ -270,13 +370,10 @@ QV_PROFILE_FILE* CQVProfile::Load(const std::wstring& path)
 // deleted, everything else comes from the disk. False while the file still cannot be read.
 bool CQVProfile::MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file)
 {
-    std::string bytes;
-    DiskRead read = ReadWholeFile(path, bytes);
-    if (read == DiskRead::unreadable)
-        return false;
     std::map<std::wstring, QV_PROFILE_SECTION> disk;
-    if (read == DiskRead::ok)
-        ParseIniBytes(bytes, disk);
+    bool entered = false;
+    if (ReadIniFile(path, disk, entered) == DiskRead::unreadable)
+        return false;
     for (const auto& name : file.deletedSections)
         disk.erase(name);
     for (const auto& [name, key] : file.deletedKeys) {

@@ -359,10 +359,18 @@ HRESULT CQVSettings::ExportGestures(const std::wstring& path)
 
 HRESULT CQVSettings::ImportGestures(const std::wstring& path)
 {
+    // Read twice: the count first, so that a file of thousands of short lines costs the list
+    // it gives and not the spare room of a list that doubles as it grows.
+    size_t expected = 0;
+    {
+        CQVTextFileLines count;
+        if (!count.Open(path)) return E_FAIL;
+        expected = CountGestureExport(count);
+    }
     CQVTextFileLines lines;
     if (!lines.Open(path)) return E_FAIL;
     CSingleLock lock(&m_cs);
-    return ParseGestureExport(lines, m_live.gestures) ? S_OK : E_FAIL;
+    return ParseGestureExport(lines, m_live.gestures, expected) ? S_OK : E_FAIL;
 }
 
 HRESULT CQVSettings::ExportMouseAssign(const std::wstring& path)

@@ -9,33 +9,32 @@ namespace {
 
 bool IsIniBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-bool IsSectionHeader(const std::wstring& line) { return line.size() >= 2 && line.front() == L'[' && line.back() == L']'; }
+bool IsSectionHeader(std::wstring_view line) { return line.size() >= 2 && line.front() == L'[' && line.back() == L']'; }
 
 // Only blanks and tabs count: a full-width space or a stray control character is content.
-std::wstring TrimIniLine(const wchar_t* begin, const wchar_t* end)
+std::wstring_view TrimIniLine(std::wstring_view line)
 {
-    while (begin < end && IsIniBlank(*begin))
+    size_t begin = 0, end = line.size();
+    while (begin < end && IsIniBlank(line[begin]))
         ++begin;
-    while (end > begin && IsIniBlank(end[-1]))
+    while (end > begin && IsIniBlank(line[end - 1]))
         --end;
-    return std::wstring(begin, end);
+    return line.substr(begin, end - begin);
 }
 
 class IniParser {
 public:
     explicit IniParser(std::map<std::wstring, QV_PROFILE_SECTION>& sections) : m_sections(sections) {}
 
-    void Line(const std::wstring& line)
+    void Line(std::wstring_view line)
     {
-        if (line.empty()) {
-            m_afterBlank = true;
+        if (line.empty())
             return;
-        }
-        const bool afterBlank = std::exchange(m_afterBlank, false);
-        // The writer never puts a blank line inside a list and always one before a section, so
-        // a header after a blank line is the next section even when the count reaches past it:
-        // a list shortened by hand must not swallow the section that follows.
-        if (m_pending > 0 && afterBlank && IsSectionHeader(line))
+        // A header ends a list block whatever its count says: the writer never puts a line of
+        // that form into a list, and a count that reaches too far (a list shortened by hand, a
+        // damaged count) must not swallow the section that follows. The count is only a limit:
+        // nothing is set aside for it.
+        if (m_pending > 0 && IsSectionHeader(line))
             m_pending = 0;
         if (m_pending > 0) {
             m_current.list.push_back(line);
@@ -47,8 +46,8 @@ public:
         case L';':
             return;
         case L':':
-            if (line.size() >= 7 && line.compare(1, 5, L"List@") == 0) {
-                int n = ParseIniInt(line.c_str() + 6);
+            if (line.size() >= 7 && line.substr(1, 5) == L"List@") {
+                int n = ParseIniInt(std::wstring(line.substr(6)).c_str());
                 m_pending = n > 0 ? n : 0;
             }
             return;
@@ -68,7 +67,7 @@ public:
         size_t eq = line.find(L'=');
         if (eq == std::wstring::npos)
             return;
-        m_current.keys[line.substr(0, eq)] = line.substr(eq + 1);
+        m_current.keys[std::wstring(line.substr(0, eq))] = line.substr(eq + 1);
     }
 
     // A last header with an empty name ('[]') must not lose what came before it, so the file
@@ -95,10 +94,70 @@ private:
     QV_PROFILE_SECTION m_current;  // keys and list of the current section
     int m_pending = 0;            // list lines still to come in the current ":List@" block
     bool m_stored = false;
-    bool m_afterBlank = false;    // the line before this one was empty
 };
 
 }  // namespace
+
+// Cuts the pieces of text into lines: CR, LF, CR LF and LF CR each end one line, also when a
+// piece ends between the two characters of a pair.
+class QV_INI_PARSER::Lines {
+public:
+    explicit Lines(std::map<std::wstring, QV_PROFILE_SECTION>& sections) : m_parser(sections) {}
+
+    void Feed(const wchar_t* p, const wchar_t* end)
+    {
+        if (p < end && m_lastEnd && (*p == L'\r' || *p == L'\n') && *p != m_lastEnd)
+            ++p;  // the second half of a pair cut between two pieces
+        m_lastEnd = 0;
+        while (p < end) {
+            const wchar_t* lineEnd = p;
+            while (lineEnd < end && *lineEnd != L'\r' && *lineEnd != L'\n')
+                ++lineEnd;
+            if (lineEnd == end) {
+                m_carry.append(p, lineEnd);  // the line goes on in the next piece
+                return;
+            }
+            if (m_carry.empty()) {
+                m_parser.Line(TrimIniLine(std::wstring_view(p, size_t(lineEnd - p))));
+            } else {
+                m_carry.append(p, lineEnd);
+                m_parser.Line(TrimIniLine(m_carry));
+                m_carry.clear();
+            }
+            const wchar_t first = *lineEnd;
+            p = lineEnd + 1;
+            if (p == end)
+                m_lastEnd = first;
+            else if ((*p == L'\r' || *p == L'\n') && *p != first)
+                ++p;
+        }
+    }
+
+    bool Finish()
+    {
+        if (!m_carry.empty())
+            m_parser.Line(TrimIniLine(m_carry));
+        std::wstring().swap(m_carry);
+        return m_parser.Finish();
+    }
+
+private:
+    IniParser m_parser;
+    std::wstring m_carry;   // the start of a line that the next piece ends
+    wchar_t m_lastEnd = 0;  // the line end that closed the last piece, if it did
+};
+
+QV_INI_PARSER::QV_INI_PARSER(std::map<std::wstring, QV_PROFILE_SECTION>& sections)
+    : m_lines(new Lines(sections))
+{
+    sections.clear();
+}
+
+QV_INI_PARSER::~QV_INI_PARSER() { delete m_lines; }
+
+void QV_INI_PARSER::Feed(const wchar_t* text, size_t length) { m_lines->Feed(text, text + length); }
+
+bool QV_INI_PARSER::Finish() { return m_lines->Finish(); }
 
 QV_PROFILE_LIST::QV_PROFILE_LIST(std::initializer_list<std::wstring_view> lines)
 {
@@ -114,35 +173,32 @@ QV_PROFILE_LIST::QV_PROFILE_LIST(const std::vector<std::wstring>& lines)
 
 void QV_PROFILE_LIST::push_back(std::wstring_view line)
 {
-    const size_t at = m_text.size();
-    m_text.append(line);
-    for (size_t i = at; i < m_text.size(); ++i)
-        if (m_text[i] == L'\r' || m_text[i] == L'\n')
-            m_text[i] = L' ';
-    m_text += L'\n';
+    if (m_blocks.empty() || m_blocks.back().size() + line.size() + 1 > kBlockUnits)
+        m_blocks.emplace_back();
+    std::wstring& block = m_blocks.back();
+    // A block grows by doubling up to its full size, so that a list of one short line (a file
+    // may hold thousands of such sections) costs about its characters, not a whole block. The
+    // room is taken exactly: a string that grows itself may take twice what is asked.
+    const size_t need = block.size() + line.size() + 1;
+    if (need > block.capacity()) {
+        std::wstring grown;
+        grown.reserve(std::max(need, std::min(kBlockUnits, block.capacity() * 2)));
+        grown.append(block);
+        block.swap(grown);
+    }
+    const size_t at = block.size();
+    block.append(line);
+    for (size_t i = at; i < block.size(); ++i)
+        if (block[i] == L'\r' || block[i] == L'\n')
+            block[i] = L' ';
+    block += L'\n';
     ++m_count;
 }
 
 bool ParseIniText(const std::wstring& text, std::map<std::wstring, QV_PROFILE_SECTION>& sections)
 {
-    sections.clear();
-    IniParser parser(sections);
-    const wchar_t* p = text.data();
-    const wchar_t* const end = p + text.size();
-    // CR, LF, CR LF and LF CR each end one line: a blank line between two lines is one that
-    // holds nothing between two line ends, and it matters inside a list block.
-    while (p < end) {
-        const wchar_t* lineEnd = p;
-        while (lineEnd < end && *lineEnd != L'\r' && *lineEnd != L'\n')
-            ++lineEnd;
-        parser.Line(TrimIniLine(p, lineEnd));
-        p = lineEnd;
-        if (p < end) {
-            const wchar_t first = *p++;
-            if (p < end && (*p == L'\r' || *p == L'\n') && *p != first)
-                ++p;
-        }
-    }
+    QV_INI_PARSER parser(sections);
+    parser.Feed(text.data(), text.size());
     return parser.Finish();
 }
 
@@ -178,15 +234,17 @@ std::wstring FormatIniText(const std::map<std::wstring, QV_PROFILE_SECTION>& sec
             out += OneLine(value);
             out += L"\r\n";
         }
-        // The reader does not count blank lines, so a blank list line would make the count
-        // reach past the list and swallow the next section's header: such lines are left out.
-        size_t written = 0;
-        for (std::wstring_view line : section.list)
-            written += line.find_first_not_of(L" \t") != std::wstring_view::npos;
+        // The reader does not count blank lines, and a line of a header's form ends the list:
+        // such lines cannot be carried in a list, and are left out.
+        auto carried = [](std::wstring_view line) {
+            line = TrimIniLine(line);
+            return !line.empty() && !IsSectionHeader(line);
+        };
+        const size_t written = size_t(std::count_if(section.list.begin(), section.list.end(), carried));
         if (written > 0) {
             out += L":List@" + std::to_wstring(written) + L"\r\n";
             for (std::wstring_view line : section.list) {
-                if (line.find_first_not_of(L" \t") == std::wstring_view::npos)
+                if (!carried(line))
                     continue;
                 out += line;
                 out += L"\r\n";

@@ -14,9 +14,10 @@
 
 #include "platform/WideFormat.h"
 
-// The list lines of a section in file order, kept as one text in which every line is followed
-// by a line feed: a list of millions of short lines costs about its characters, not one string
-// object a line. A line break inside a line becomes a blank, as it would in the file.
+// The list lines of a section in file order, kept as text in blocks in which every line is
+// followed by a line feed: a list of millions of short lines costs about its characters, not
+// one string object a line, and it grows a block at a time, never by copying all it holds into
+// a buffer twice the size. A line break inside a line becomes a blank, as it would in the file.
 class QV_PROFILE_LIST {
 public:
     class const_iterator {
@@ -27,21 +28,29 @@ public:
         using pointer = const std::wstring_view*;
         using reference = std::wstring_view;
         const_iterator() = default;
-        const_iterator(const wchar_t* at, const wchar_t* end) : m_at(at), m_end(end) {}
+        const_iterator(const std::vector<std::wstring>* blocks, size_t block, size_t at)
+            : m_blocks(blocks), m_block(block), m_at(at)
+        {
+        }
         std::wstring_view operator*() const
         {
-            return std::wstring_view(m_at, static_cast<size_t>(std::find(m_at, m_end, L'\n') - m_at));
+            const std::wstring& b = (*m_blocks)[m_block];
+            return std::wstring_view(b.data() + m_at, b.find(L'\n', m_at) - m_at);
         }
         const_iterator& operator++()
         {
-            m_at = std::find(m_at, m_end, L'\n') + 1;
+            const std::wstring& b = (*m_blocks)[m_block];
+            m_at = b.find(L'\n', m_at) + 1;
+            if (m_at == b.size())
+                ++m_block, m_at = 0;
             return *this;
         }
-        bool operator==(const const_iterator& o) const { return m_at == o.m_at; }
+        bool operator==(const const_iterator& o) const { return m_block == o.m_block && m_at == o.m_at; }
 
     private:
-        const wchar_t* m_at = nullptr;
-        const wchar_t* m_end = nullptr;
+        const std::vector<std::wstring>* m_blocks = nullptr;
+        size_t m_block = 0;
+        size_t m_at = 0;
     };
 
     QV_PROFILE_LIST() = default;
@@ -51,8 +60,8 @@ public:
     void push_back(std::wstring_view line);
     size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
-    const_iterator begin() const { return const_iterator(m_text.data(), m_text.data() + m_text.size()); }
-    const_iterator end() const { return const_iterator(m_text.data() + m_text.size(), m_text.data() + m_text.size()); }
+    const_iterator begin() const { return const_iterator(&m_blocks, 0, 0); }
+    const_iterator end() const { return const_iterator(&m_blocks, m_blocks.size(), 0); }
     std::vector<std::wstring> ToVector() const
     {
         std::vector<std::wstring> lines;
@@ -63,11 +72,16 @@ public:
     }
     operator std::vector<std::wstring>() const { return ToVector(); }
 
-    bool operator==(const QV_PROFILE_LIST&) const = default;
+    bool operator==(const QV_PROFILE_LIST& o) const
+    {
+        return m_count == o.m_count && std::equal(begin(), end(), o.begin());
+    }
     bool operator==(const std::vector<std::wstring>& lines) const { return *this == QV_PROFILE_LIST(lines); }
 
 private:
-    std::wstring m_text;
+    // Lines shorter than a block are never split between two; a longer one has a block of its own.
+    static constexpr size_t kBlockUnits = 16384;
+    std::vector<std::wstring> m_blocks;  // each ends with a line feed; none is empty
     size_t m_count = 0;
 };
 
@@ -98,14 +112,34 @@ struct QV_PROFILE_FILE {
     std::set<std::pair<std::wstring, std::wstring>> deletedKeys;  // section, key
 };
 
-// Parses the text of a file. Returns false when the text holds no section at all (such a file
-// does not enter the store). Malformed lines are dropped; see the .cpp for the line rules.
+// Parses the text of a file piece by piece, as it is read: only what it keeps (the sections,
+// and the line being read) is held, never the whole text. Malformed lines are dropped; see the
+// .cpp for the line rules.
+class QV_INI_PARSER {
+public:
+    explicit QV_INI_PARSER(std::map<std::wstring, QV_PROFILE_SECTION>& sections);
+    ~QV_INI_PARSER();
+    QV_INI_PARSER(const QV_INI_PARSER&) = delete;
+    QV_INI_PARSER& operator=(const QV_INI_PARSER&) = delete;
+
+    // The next piece of the text; a line or a line end may be cut between two pieces.
+    void Feed(const wchar_t* text, size_t length);
+    // The end of the text. False when it held no section at all (such a file does not enter
+    // the store).
+    bool Finish();
+
+private:
+    class Lines;
+    Lines* m_lines;
+};
+
+// Parses a whole text at once (see QV_INI_PARSER).
 bool ParseIniText(const std::wstring& text, std::map<std::wstring, QV_PROFILE_SECTION>& sections);
 
 // The text of a file: sections in name order, one empty line between sections, CR LF after
 // every line, ":List@n" before a section's list lines. Every name, key, value and list line
-// stays on one line (breaks become blanks) and blank list lines are left out, so the text
-// always reads back with the same sections.
+// stays on one line (breaks become blanks); blank list lines and list lines that would read
+// back as a section header are left out, so the text always reads back with the same sections.
 std::wstring FormatIniText(const std::map<std::wstring, QV_PROFILE_SECTION>& sections);
 
 // A key or file name with one number in it, as the numbered keys of the files are built

@@ -33,6 +33,20 @@ std::wstring CommentFor(const QV_COMMAND_CAPTION& caption, int command)
     return L";" + (caption ? caption(command) : std::wstring());
 }
 
+// A gesture line of an exchange file, "command<TAB>stroke". False for comments, and for a
+// gesture without a stroke or a command: it could not be exported and read back, and
+// "Mouse.ini" drops it at the next start.
+bool ReadGestureExportLine(const std::wstring& line, QV_GESTURE_ITEM* item)
+{
+    if (line.starts_with(L";")) return false;
+    auto f = SplitString(line, L'\t', 2);
+    if (f.size() < 2) return false;
+    const int command = ParseIniInt(f[0].c_str());
+    if (command == 0 || f[1].empty()) return false;
+    if (item) *item = {command, std::move(f[1])};
+    return true;
+}
+
 }  // namespace
 
 std::vector<QV_GESTURE_ITEM> GetDefaultGestures()
@@ -144,22 +158,26 @@ std::vector<std::wstring> FormatGestureExport(const std::vector<QV_GESTURE_ITEM>
     return lines;
 }
 
-bool ParseGestureExport(IQVLineSource& lines, std::vector<QV_GESTURE_ITEM>& gestures)
+size_t CountGestureExport(IQVLineSource& lines)
+{
+    if (!ReadFormatTag(lines, kGestureTag)) return 0;
+    size_t count = 0;
+    std::wstring line;
+    while (count < size_t(kMaxGestureCount) && lines.Next(line))
+        count += ReadGestureExportLine(line, nullptr);
+    return count;
+}
+
+bool ParseGestureExport(IQVLineSource& lines, std::vector<QV_GESTURE_ITEM>& gestures, size_t expected)
 {
     if (!ReadFormatTag(lines, kGestureTag)) return false;
     std::vector<QV_GESTURE_ITEM> read;
+    read.reserve(std::min(expected, size_t(kMaxGestureCount)));
     std::wstring line;
+    QV_GESTURE_ITEM item;
     // Nobody draws more gestures than "Mouse.ini" keeps; the rest of a larger file is skipped.
-    while (lines.Next(line) && read.size() < size_t(kMaxGestureCount)) {
-        if (line.starts_with(L";")) continue;
-        auto f = SplitString(line, L'\t', 2);
-        if (f.size() < 2) continue;
-        // A gesture without a stroke or a command could not be exported and read back, and
-        // "Mouse.ini" drops it at the next start.
-        const int command = ParseIniInt(f[0].c_str());
-        if (command == 0 || f[1].empty()) continue;
-        read.push_back({command, f[1]});
-    }
+    while (read.size() < size_t(kMaxGestureCount) && lines.Next(line))
+        if (ReadGestureExportLine(line, &item)) read.push_back(std::move(item));
     gestures = std::move(read);
     return true;
 }

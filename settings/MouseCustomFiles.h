@@ -41,7 +41,10 @@ void WriteAssignSection(CQVProfile& profile, const std::wstring& path, const QV_
 // not the format tag with version "1"; the output is then untouched. A gesture list keeps at
 // most 9999 gestures, as "Mouse.ini" does.
 std::vector<std::wstring> FormatGestureExport(const std::vector<QV_GESTURE_ITEM>& gestures, const QV_COMMAND_CAPTION& caption);
-bool ParseGestureExport(IQVLineSource& lines, std::vector<QV_GESTURE_ITEM>& gestures);
+// expected: the gestures a first reading counted (CountGestureExport), so that the list is
+// made once at its size instead of growing to twice what it holds while the file is read.
+bool ParseGestureExport(IQVLineSource& lines, std::vector<QV_GESTURE_ITEM>& gestures, size_t expected = 0);
+size_t CountGestureExport(IQVLineSource& lines);
 bool ParseGestureExport(const std::vector<std::wstring>& lines, std::vector<QV_GESTURE_ITEM>& gestures);
 std::vector<std::wstring> FormatMouseAssignExport(const QV_MOUSE_TABLES& tables, const QV_COMMAND_CAPTION& caption);
 bool ParseMouseAssignExport(IQVLineSource& lines, QV_MOUSE_TABLES& tables);

@@ -1,25 +1,42 @@
-// VemoShellExt.dll entry points of the in-process COM server.
+// VemoShellExt.dll (VemoShellExt64.dll in the 64-bit build): the exports of the in-process COM
+// server that Explorer and regsvr32 call.
 #include <windows.h>
 #include <objbase.h>
+#include <olectl.h>
+#include "shellext/CQVShellExt.h"
+#include "shellext/ShellExtRegistration.h"
+#include "shellext/ShellExtLaunch.h"
 
-static HINSTANCE g_hModule;
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE hinst, DWORD reason, LPVOID)
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH) {
-        g_hModule = hinst;
-        DisableThreadLibraryCalls(hinst);
+        shellext::SetShellExtModule(instance);
+        DisableThreadLibraryCalls(instance);
     }
     return TRUE;
 }
 
-STDAPI DllCanUnloadNow() { return S_OK; }
-
-STDAPI DllGetClassObject(REFCLSID, REFIID, void** ppv)
+STDAPI DllCanUnloadNow()
 {
-    if (ppv) *ppv = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
+    return shellext::GetShellExtLockCount() == 0 ? S_OK : S_FALSE;
 }
 
-STDAPI DllRegisterServer() { return E_NOTIMPL; }
-STDAPI DllUnregisterServer() { return E_NOTIMPL; }
+STDAPI DllGetClassObject(REFCLSID classId, REFIID iid, void** out)
+{
+    return shellext::GetShellExtClassObject(classId, iid, out);
+}
+
+STDAPI DllRegisterServer()
+{
+    std::wstring path(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(shellext::GetShellExtModule(), path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0 || n >= path.size())
+        return SELFREG_E_CLASS;
+    path.resize(n);
+    return shellext::RegisterShellExt(path);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return shellext::UnregisterShellExt();
+}

@@ -10,6 +10,26 @@
 const wchar_t* const g_aszEolText[QV_EOL_COUNT] = {L"", L"\r\n", L"\n\r", L"\n", L"\r"};
 const int32_t g_anEolLength[QV_EOL_COUNT] = {0, 2, 2, 1, 1};
 
+int32_t ReadLineEnd(const wchar_t* text, size_t length, size_t at)
+{
+    if (!text || at >= length || (text[at] != L'\r' && text[at] != L'\n'))
+        return QV_EOL_NONE;
+    const bool cr = text[at] == L'\r';
+    const bool pair = at + 1 < length && text[at + 1] == (cr ? L'\n' : L'\r');
+    return cr ? (pair ? QV_EOL_CRLF : QV_EOL_CR) : (pair ? QV_EOL_LFCR : QV_EOL_LF);
+}
+
+int32_t SeparableLineEnd(int32_t previous, bool empty, int32_t kind)
+{
+    if (!empty)
+        return kind;
+    if (previous == QV_EOL_CR && (kind == QV_EOL_LF || kind == QV_EOL_LFCR))
+        return QV_EOL_CRLF;
+    if (previous == QV_EOL_LF && (kind == QV_EOL_CR || kind == QV_EOL_CRLF))
+        return QV_EOL_LFCR;
+    return kind;
+}
+
 // The main routine gives the line record's size class large chunks; it names the size so that
 // core need not see this class.
 static_assert(sizeof(CQVLine) == QV_POOL_LINE_SIZE, "the start-up size class must match the line record");

@@ -2,6 +2,7 @@
 // texts; CQVLineVector, the array of line pointers that undo commands keep removed lines in.
 #pragma once
 #include "base/Object.h"
+#include <cstddef>
 #include <cstdint>
 
 // Line-end kinds. Every line carries its own; the values are stored in files and undo records.
@@ -27,6 +28,19 @@ inline int32_t GetEolLength(int32_t kind)
 {
     return kind >= 0 && kind < QV_EOL_COUNT ? g_anEolLength[kind] : 0;
 }
+
+// The kind of the line end that begins at text[at]: CR LF, LF CR, LF or CR, the longest that lies
+// within length, as every reader of text splits lines; QV_EOL_NONE when at is not below length or
+// the unit there is neither CR nor LF.
+int32_t ReadLineEnd(const wchar_t* text, size_t length, size_t at);
+
+// The kind a writer puts after a line so that a reader that splits as ReadLineEnd does gives every
+// line back. A lone CR (LF) and then an empty line whose end begins with LF (CR) would read as one
+// line end and lose the empty line: that line is written with CR LF (LF CR) instead. A pair never
+// joins what follows it, and the lone end before it stays alone. previous is the kind the line
+// before is written with without this rule (QV_EOL_NONE for the first line), empty whether this
+// line has no text, kind the kind it would be written with.
+int32_t SeparableLineEnd(int32_t previous, bool empty, int32_t kind);
 
 // Flag bits of a line.
 enum : uint8_t {

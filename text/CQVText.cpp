@@ -169,10 +169,9 @@ void CQVText::SetText(const wchar_t* text, int32_t length)
             ++i;
             continue;
         }
-        const bool pair = i + 1 < length && (text[i + 1] == L'\r' || text[i + 1] == L'\n') && text[i + 1] != c;
-        const int32_t eol = pair ? (c == L'\r' ? QV_EOL_CRLF : QV_EOL_LFCR) : (c == L'\r' ? QV_EOL_CR : QV_EOL_LF);
+        const int32_t eol = ReadLineEnd(text, size_t(length), size_t(i));
         AddLine(text + start, i - start, eol);
-        i += pair ? 2 : 1;
+        i += GetEolLength(eol);
         start = i;
     }
     if (i > start)
@@ -188,13 +187,19 @@ void CQVText::Assign(const CQVText& other)
         AddLine(other.m_pLines[i].pText, other.m_pLines[i].nLength, other.m_pLines[i].nEol);
 }
 
+int32_t CQVText::JoinedEol(int32_t index) const
+{
+    const QV_TEXT_LINE& line = m_pLines[index];
+    return SeparableLineEnd(index > 0 ? m_pLines[index - 1].nEol : QV_EOL_NONE, line.nLength == 0, line.nEol);
+}
+
 int32_t CQVText::GetBufferLength() const
 {
     int64_t total = 1;
     for (int32_t i = 0; i < m_nCount; ++i) {
         total += m_pLines[i].nLength;
         if (i + 1 < m_nCount)
-            total += GetEolLength(m_pLines[i].nEol);
+            total += GetEolLength(JoinedEol(i));
     }
     return int32_t(std::min<int64_t>(total, INT32_MAX));
 }
@@ -216,9 +221,10 @@ int32_t CQVText::CopyTo(wchar_t* buffer, int32_t capacity) const
         room -= n;
         // Strictly shorter: the terminator keeps its place, and the last line's end never fits
         // a buffer of GetBufferLength units.
-        const int32_t eolLength = GetEolLength(line.nEol);
+        const int32_t eol = JoinedEol(i);
+        const int32_t eolLength = GetEolLength(eol);
         if (eolLength < room) {
-            std::memcpy(out, GetEolText(line.nEol), size_t(eolLength) * sizeof(wchar_t));
+            std::memcpy(out, GetEolText(eol), size_t(eolLength) * sizeof(wchar_t));
             out += eolLength;
             room -= eolLength;
         }

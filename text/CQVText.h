@@ -13,7 +13,9 @@ struct QV_TEXT_LINE {
 };
 
 // The text a CQVText stands for is its lines joined by the line ends of every line but the
-// last; the last line's kind stays recorded but is not part of that text. Line characters
+// last; the last line's kind stays recorded but is not part of that text. An empty line whose
+// line end would join the lone one before it is joined with a pair instead (SeparableLineEnd), so
+// that the text, split again, gives the same lines. Line characters
 // live in zero-filled chunks from the pool; a caller that knows the totals calls Reserve
 // with the line count and AllocChunk with the sum of (length + 1) so all lines share one
 // chunk, otherwise every non-empty line gets its own.
@@ -71,6 +73,8 @@ private:
         int32_t n;
     };
     void AddChunkRecord(wchar_t* chunk, int32_t n);
+    // The kind the joined text has after the line.
+    int32_t JoinedEol(int32_t index) const;
     void FreeChunk(int32_t record);
 
     QV_TEXT_LINE* m_pLines = nullptr;  // table of m_nCapacity entries

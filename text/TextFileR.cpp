@@ -302,6 +302,14 @@ private:
                 euc = 2;
                 return p + 2;
             }
+            // Two bytes of A1..DF are one EUC-JP kanji or two half-width katakana of Shift_JIS;
+            // real Shift_JIS text seldom holds runs of half-width katakana, while short cuts of
+            // kanji-rich EUC-JP text are little else. The pair counts for both, more for EUC-JP.
+            if (in(c1, 0xA1, 0xDF)) {
+                euc = 2;
+                sjis = 1;
+                return p + 2;
+            }
             sjis = 1;
             return p + 1;
         }
@@ -493,7 +501,8 @@ int TextFileR::DetectCharCode(int requested, const uint8_t* s, size_t length)
     if (startsWith(0x0E, 0xFE, 0xFF)) return QV_CP_SCSU;
     if (startsWith(0xFB, 0xEE, 0x28)) return QV_CP_BOCU1;
     if (d == 0x0000FEFF) return QV_CP_UTF32BE_BOM;
-    if (d == 0xFFFE0000) return QV_CP_UTF32LE_BOM;
+    // FF FE 00 alone is UTF-16 with its mark and one odd byte: a UTF-32 mark takes four bytes.
+    if (length >= 4 && d == 0xFFFE0000) return QV_CP_UTF32LE_BOM;
     if (e == 0xFEFF) return QV_CP_UTF16BE_BOM;
     if (e == 0xFFFE) return QV_CP_UTF16LE_BOM;
 

@@ -43,6 +43,9 @@ public:
     void Rewind();
 
     int GetCharCode() const { return m_code; }
+    // False when the file holds bytes that a save does not give back as they were, even
+    // without an edit (see TextFileRPimpl::IsExact); known once the data was read.
+    bool IsExact() const { return !m_reader || m_reader->IsExact(); }
     int32_t GetLineEndGuess() const { return m_eolGuess; }
     bool HasNoLineEnd() const { return m_noLineEnd; }
     // 0 once reading has reached the end of the data (also before CreateReader).

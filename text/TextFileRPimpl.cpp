@@ -599,6 +599,10 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
             SetKind kind;
             if (size_t length = ParseDesignation(p, left, set, kind)) {
                 m_g[set] = kind;
+                // The writer designates a set only for the characters that need it: one that
+                // ends the data is not written back.
+                if (atEnd && length == left)
+                    m_inexact = true;
                 p += length;
                 return true;
             }

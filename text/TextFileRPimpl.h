@@ -25,6 +25,10 @@ public:
     virtual void Rewind();
 
     int32_t GetStatus() const { return m_status; }
+    // False once the reader met bytes that no writer gives back as they were (an odd byte at
+    // the end of UTF-16, a designation with nothing after it): a save over the file changes
+    // them even when the text was not edited.
+    bool IsExact() const { return !m_inexact; }
 
 protected:
     // Decides the kind of the line end at m_pos (a CR or LF byte) and moves past it.
@@ -34,6 +38,7 @@ protected:
     size_t m_size;
     size_t m_pos = 0;  // offset of the next byte to read
     int32_t m_status = kStatusLine;
+    bool m_inexact = false;
 };
 
 // Readers that work in 16-bit units through four slots; Read is shared by all of them.
@@ -66,7 +71,10 @@ protected:
 // UTF-16 in either byte order. A last odd byte reads as a unit of its own with the other byte 0.
 class rUCS final : public rBasicUTF {
 public:
-    rUCS(const uint8_t* data, size_t size, bool bigEndian) : rBasicUTF(data, size), m_bigEndian(bigEndian) {}
+    rUCS(const uint8_t* data, size_t size, bool bigEndian) : rBasicUTF(data, size), m_bigEndian(bigEndian)
+    {
+        m_inexact = size % 2 != 0;
+    }
     size_t Read(wchar_t* buffer, size_t count, int32_t& eol) override;
     wchar_t PeekUnit() override;
     void Advance() override;
@@ -79,7 +87,10 @@ private:
 // 32-bit units in either byte order; the base of rUtf32.
 class rUCS32 : public rBasicUTF {
 public:
-    rUCS32(const uint8_t* data, size_t size, bool bigEndian) : rBasicUTF(data, size), m_bigEndian(bigEndian) {}
+    rUCS32(const uint8_t* data, size_t size, bool bigEndian) : rBasicUTF(data, size), m_bigEndian(bigEndian)
+    {
+        m_inexact = size % 4 != 0;
+    }
     bool AtEnd() override;
 
 protected:

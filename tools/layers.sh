@@ -17,8 +17,8 @@ base
 text
 settings
 widgets
-search
 document
+search
 outline
 layout
 editing

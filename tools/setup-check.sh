@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Checks tools/wineprefix.sh with a stand-in for Wine: a first boot that fails is tried once
-# more, and every failure says which step failed and shows what Wine printed.
+# more, and every failure says which step failed and shows what Wine printed. Then checks that
+# tools/debian-archive.sh finds the Debian archive in either layout of apt's sources, and says
+# what to add when there is none, and that two runs of tools/ctest-wine.sh on one prefix take
+# turns.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -55,5 +58,62 @@ for c in "${cases[@]}"; do
     bad=1
   fi
 done
-[ $bad -eq 0 ] && echo "setup-check: all ${#cases[@]} cases as expected"
+
+# tools/debian-archive.sh on the two layouts of apt's sources: a folder per case under $work/apt.
+# Each case: its files as "name|content" pairs (content with \n), the expected output (or
+# "fails: TEXT" when it must fail and say TEXT).
+archive_case() {
+  local name=$1 want=$2
+  shift 2
+  local etc="$work/apt/$name"
+  mkdir -p "$etc/sources.list.d"
+  for file in "$@"; do
+    printf '%b' "${file#*|}" >"$etc/${file%%|*}"
+  done
+  local out rc
+  out=$(VEMO_APT_ETC=$etc VEMO_CODENAME=bookworm bash "$here/debian-archive.sh" 2>&1)
+  rc=$?
+  if [[ "$want" == fails:* ]]; then
+    [ $rc -ne 0 ] && grep -qF "${want#fails: }" <<<"$out" && return
+  elif [ $rc -eq 0 ] && [ "$out" = "$want" ]; then
+    return
+  fi
+  echo "setup-check: sources $name: expected \"$want\", got exit $rc:"
+  echo "$out" | sed 's/^/    /'
+  bad=1
+}
+archive_case deb822 "http://deb.debian.org/debian bookworm /usr/share/keyrings/debian-archive-keyring.gpg" \
+  "sources.list.d/debian.sources|Types: deb\n# a mirror note\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\nTypes: deb\nURIs: http://deb.debian.org/debian-security\nSuites: bookworm-security\nComponents: main\n"
+archive_case one-line "http://deb.debian.org/debian bookworm -" \
+  "sources.list|deb http://deb.debian.org/debian bookworm main\n"
+archive_case one-line-options "http://ftp.jp.debian.org/debian/ bookworm /usr/share/keyrings/k.gpg" \
+  "sources.list|# deb cdrom:[Debian GNU/Linux 12]/ bookworm main\ndeb http://security.debian.org/debian-security bookworm-security main\ndeb [arch=amd64 signed-by=/usr/share/keyrings/k.gpg] http://ftp.jp.debian.org/debian/ bookworm contrib main # the mirror\n"
+archive_case disabled-stanza "http://b.example/debian bookworm -" \
+  "sources.list.d/debian.sources|Types: deb\nURIs: http://a.example/debian\nSuites: bookworm\nComponents: main\nEnabled: no\n\nTypes: deb-src deb\nURIs: http://b.example/debian\nSuites: bookworm\nComponents: main non-free\n"
+archive_case none "fails: deb http://deb.debian.org/debian bookworm main" \
+  "sources.list|# deb http://deb.debian.org/debian bookworm main\n" \
+  "sources.list.d/nodesource.sources|Types: deb\nURIs: https://deb.nodesource.com/node_20.x\nSuites: nodistro\nComponents: main\n"
+
+# tools/ctest-wine.sh: two runs on one prefix take turns, the second neither sharing the first's
+# server nor ending it early. A copy of the scripts runs with stand-ins for Wine and CTest; each
+# stand-in CTest notes its start and end.
+tree="$work/tree"
+mkdir -p "$tree/tools" "$tree/build/x64" "$work/ctest-bin"
+cp "$here/ctest-wine.sh" "$here/wine-env.sh" "$tree/tools/"
+printf '#!/usr/bin/env bash\necho "start $1" >>"$FAKE_RUNS"\nsleep 2\necho "end $1" >>"$FAKE_RUNS"\n' \
+  >"$work/ctest-bin/ctest"
+chmod +x "$work/ctest-bin/ctest"
+runs="$work/runs"
+for run in 1 2; do
+  FAKE_RUNS=$runs VEMO_WINE="$work/bin/wine" PATH="$work/ctest-bin:$work/bin:$PATH" \
+    VEMO_WINEPREFIX="$work/shared-prefix" bash "$tree/tools/ctest-wine.sh" --run$run >/dev/null 2>&1 &
+done
+wait
+order=$(sed 's/ .*//' "$runs" 2>/dev/null | tr '\n' ' ')
+if [ "$order" != "start end start end " ]; then
+  echo "setup-check: two test runs on one Wine prefix overlapped (CTest calls: ${order:-none})"
+  bad=1
+fi
+
+[ $bad -eq 0 ] && echo "setup-check: all ${#cases[@]} Wine prefix cases, the apt source cases and the test run turns as expected"
 exit $bad

@@ -5,7 +5,9 @@
 # one it was.
 set -Eeuo pipefail
 doing="starting"
-trap 'echo "setup: $doing failed (exit code $?)" >&2' ERR
+# Said once, by the script itself: a command substitution that fails also trips the trap in its
+# own subshell.
+trap 'rc=$?; [ "$BASH_SUBSHELL" = 0 ] && echo "setup: $doing failed (exit code $rc)" >&2' ERR
 top=$(cd "$(dirname "$0")/.." && pwd)
 deps="$top/.deps"
 doing="making the folder $deps"
@@ -17,12 +19,22 @@ doing="checking the installed packages (dpkg-query)"
 need_install=0
 pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
       googletest libboost1.81-dev libz-mingw-w64-dev
-      wine wine64 xvfb xauth imagemagick fonts-ipafont-gothic locales
+      wine wine64 xvfb xauth xclip imagemagick fonts-ipafont-gothic locales
       dpkg-dev bzip2 xz-utils ca-certificates git)
 for p in "${pkgs[@]}" wine32:i386; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need_install=1
 done
+# Both the packages and the minizip sources come from the Debian archive the machine uses.
+archive=""
+if [ "$need_install" = 1 ] || [ ! -f "$deps/minizip/unzip.c" ]; then
+  doing="finding the Debian archive in the apt sources (tools/debian-archive.sh)"
+  archive=$(bash "$top/tools/debian-archive.sh")
+fi
 if [ "$need_install" = 1 ]; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "setup: installing the packages needs root: run the command again as root (for example with sudo)." >&2
+    exit 1
+  fi
   doing="adding the i386 architecture (dpkg --add-architecture)"
   dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
   doing="updating the package lists (apt-get update)"
@@ -50,14 +62,16 @@ if [ ! -f "$deps/minizip/unzip.c" ]; then
   doing="preparing the private apt folder for the zlib sources"
   apt_dir="$deps/apt"
   mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$deps/src"
-  src=/etc/apt/sources.list.d/debian.sources
-  uri=$(awk '/^URIs:/{print $2; exit}' "$src")
-  suite=$(awk '/^Suites:/{print $2; exit}' "$src")
-  keyring=$(awk '/^Signed-By:/{print $2; exit}' "$src")
-  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
-    "$uri" "$suite" "$keyring" > "$apt_dir/sources.list.d/src.sources"
+  read -r uri suite keyring <<<"$archive"
+  {
+    printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\n' "$uri" "$suite"
+    # Without a key file of its own the entry is checked with apt's trusted keys.
+    [ "$keyring" = - ] || printf 'Signed-By: %s\n' "$keyring"
+  } > "$apt_dir/sources.list.d/src.sources"
+  # The folder lies in the checkout, which apt's own user may not reach (under /root, say): the
+  # download runs as root, as apt would do anyway after a warning.
   aopts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
-         -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache")
+         -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o APT::Sandbox::User=root)
   doing="reading the source package lists (apt-get update)"
   apt-get "${aopts[@]}" update -qq
   doing="downloading the zlib source package (apt-get source)"

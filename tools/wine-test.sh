@@ -2,12 +2,12 @@
 # Runs one GoogleTest program under Wine for CTest and passes it only for a complete run: exit
 # code 0 and a written XML result that lists no failure. A program that crashed or quit early
 # writes no result, whatever its exit code (under Wine a crash can end a process with code 0);
-# one that hangs is stopped after VEMO_TEST_TIME_LIMIT seconds (default 540; CTest's own limit is
-# only a backstop behind it).
+# one that hangs is stopped after VEMO_TEST_TIME_LIMIT seconds (default 1200, room for the frame
+# tests on a two-core machine; CTest's own limit is only a backstop behind it).
 # The output goes through a file, so that a program the test started and left running cannot
 # hold CTest's output pipe open.
 source "$(dirname "$0")/wine-env.sh"
-limit=${VEMO_TEST_TIME_LIMIT:-540}
+limit=${VEMO_TEST_TIME_LIMIT:-1200}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 xml=$work/result.xml

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +38,7 @@ class CQVFormat;
 class CQVHighlightWorker;
 class IQVCompletionPopup;
 struct QV_HIGHLIGHT_REQUEST;
+struct QV_REPLACE_REQUEST;
 class CQVPaint;
 class CQVRender;
 class CQVToolTip;
@@ -185,6 +187,7 @@ public:
         VM_MESSAGE_HANDLER(WM_KEYDOWN, OnKeyDownMessage)
         VM_MESSAGE_HANDLER(WM_KEYUP, OnKeyUp)
         VM_MESSAGE_HANDLER(WM_SYSKEYDOWN, OnSysKeyDown)
+        VM_MESSAGE_HANDLER(WM_SYSKEYUP, OnSysKeyUp)
         VM_MESSAGE_HANDLER(WM_CHAR, OnChar)
         VM_MESSAGE_HANDLER(WM_IME_CHAR, OnImeChar)
         VM_MESSAGE_HANDLER(WM_IME_NOTIFY, OnImeNotify)
@@ -204,6 +207,13 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_SMOOTH_SCROLL, OnSmoothScrollMessage)
         VM_MESSAGE_HANDLER(WM_QV_FRAME_CHANGED, OnFrameChanged)
         VM_MESSAGE_HANDLER(WM_QV_RUN_EVENT, OnRunEvent)
+        VM_MESSAGE_HANDLER(WM_QV_FIND, OnFindMessage)
+        VM_MESSAGE_HANDLER(WM_QV_REPLACE, OnReplaceMessage)
+        VM_MESSAGE_HANDLER(WM_QV_SET_HIGHLIGHT, OnSetHighlightMessage)
+        VM_COMMAND_ID_HANDLER(QV_ID_HIGHLIGHT_SELECTION, OnFindCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_CLEAR_HIGHLIGHT, OnFindCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_GO_TO_LINE, OnFindCommand)
+        VM_COMMAND_RANGE_HANDLER(QV_ID_WEB_LOOKUP_FIRST, QV_ID_WEB_LOOKUP_LAST, OnFindCommand)
         VM_COMMAND_ID_HANDLER(QV_ID_UNDO, OnUndoRedo)
         VM_COMMAND_ID_HANDLER(QV_ID_REDO, OnUndoRedo)
         VM_COMMAND_ID_HANDLER(QV_ID_PAGE_UP, OnPageCommand)
@@ -218,6 +228,7 @@ public:
         VM_COMMAND_RANGE_HANDLER(QV_ID_WRAP_NONE, QV_ID_WRAP_WINDOW, OnWrapCommand)
         VM_COMMAND_RANGE_HANDLER(QV_ID_FORMAT_FIRST, QV_ID_FORMAT_LAST, OnFormatCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnEditCommand)
+        VM_MESSAGE_HANDLER(platform::GetCommandProbeMessage(), OnEditCommand)
     VM_END_MSG_MAP()
 
     // Commands the view answers itself.
@@ -238,6 +249,11 @@ public:
         QV_ID_WRAP_WINDOW = 33212,
         QV_ID_FORMAT_FIRST = 33090,
         QV_ID_FORMAT_LAST = 33125,
+        QV_ID_HIGHLIGHT_SELECTION = 33192,
+        QV_ID_CLEAR_HIGHLIGHT = 36081,
+        QV_ID_GO_TO_LINE = 33039,
+        QV_ID_WEB_LOOKUP_FIRST = 33076,  // 33076, 33077, 33079 and 33080
+        QV_ID_WEB_LOOKUP_LAST = 33080,
     };
 
     // ---- Binding (before the window is made) ----
@@ -291,6 +307,9 @@ public:
     // The first hit of the explicit highlight in text from `from`; false without one.
     bool FindHighlightInLine(const wchar_t* text, int count, int from, const wchar_t** start, int* length);
     CQVFindCondition& GetHighlightCondition() { return m_highlightCondition; }
+    // Highlights every occurrence of the condition's text with its options; an empty text takes
+    // the highlight away. The window and the bar's lane follow at once.
+    void HighlightText(const CQVFindCondition& condition);
     // The display list can be replayed as it is: made whole and not outrun by the text.
     bool IsCanvasCurrent();
 
@@ -392,6 +411,32 @@ public:
     // Kills and sets a 100 ms timer of the view.
     void RestartTimer(UINT_PTR id);
 
+    // ---- Find, replace and the explicit highlight (CQVEditorViewFind.cpp) ----
+    // Selects the next match of the condition (incremental: the dialogs' search as the user
+    // types, which changes neither the frame's condition nor its history), scrolls a hit found
+    // further down to three quarters of the page and one further up to a quarter, highlights
+    // with Hilight and tells the frame when nothing was found or the search wrapped. The
+    // cursor's QV_FIND_* bits.
+    int32_t Find(const CQVFindCondition& condition, bool incremental);
+    // One replace, or every match with the request's all flag; the request's count is written.
+    int32_t Replace(const CQVFindCondition& condition, QV_REPLACE_REQUEST& request);
+    // The condition becomes the explicit highlight unless its text and switches are those of
+    // the current one (then the background scan is not restarted).
+    void SetHighlight(const CQVFindCondition& condition);
+    void ClearHighlight();
+    // The frame's switches with this text, case, word and expression off (scripts); an empty
+    // text clears the highlight.
+    void HighlightText(const std::wstring& text);
+    // The first line of a stream selection, as a whole word.
+    void HighlightSelection();
+    // Asks for a line number (the caret's line offered) and goes to the start of that line.
+    void GoToLineDialog();
+    // The selection's text for a web look-up: each line's (or box row's) part trimmed of blanks
+    // and TABs, the non-empty ones joined with one blank.
+    std::wstring GetLookupText();
+    // Opens the look-up page of the command (33076, 33077, 33079, 33080) for GetLookupText.
+    void WebLookup(UINT id);
+
     // ---- The input method ----
     // A result string of the input method typed at the caret as one undo step (not into a
     // read-only document).
@@ -441,15 +486,15 @@ public:
     void OpenUrlAtCaret();
 
     // ---- Editing commands (the command table, its states, key-macro playback) ----
-    // Runs a command of the editing table; false when the id is none of them.
-    bool RunEditCommand(UINT id);
+    // What a command of the editing table does (run when the command comes; a command probe
+    // only learns that there is one); empty when the id is none of them.
+    std::function<void()> EditCommandAction(UINT id);
     // A character of a key macro, typed as from the keyboard.
     void TypeCharRecord(wchar_t ch, bool ctrl, bool shift, bool alt);
     bool CanCopy();
     bool CanCut();
     bool HasSelection();
     bool IsStreamSelection();
-    void OnUpdateNeedSelection(CCmdUI* ui);
     void OnUpdateFormat(UINT id, CCmdUI* ui);
     void OnUpdateNeedPath(CCmdUI* ui);
     void OnUpdateNeedUrl(CCmdUI* ui);
@@ -480,6 +525,9 @@ public:
     HRESULT SaveAs(const wchar_t* path);
     // 0 to go on, E_FAIL when the user keeps a read-only file.
     HRESULT CheckSaveTarget(const std::wstring& path);
+    // Where save-as proposes a new document's file: the frame's most recent folder when it still
+    // exists, else the user's documents folder; with a trailing backslash (empty when neither is).
+    std::wstring GetNewFileFolder();
     // Whether Save or SaveAs is running, or the view waits for the user's answer (AskUser,
     // AskText, ChooseSavePath): their message loops answer messages, and the view and its
     // document must outlive them.
@@ -658,6 +706,9 @@ protected:
     LRESULT OnKeyDownMessage(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnKeyUp(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSysKeyDown(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSysKeyUp(UINT, WPARAM, LPARAM, BOOL&);
+    // The Alt held now served the view with the key or mouse button: its release is the view's.
+    void UseAlt(UINT key);
     LRESULT OnChar(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnImeChar(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
     LRESULT OnImeNotify(UINT, WPARAM, LPARAM, BOOL&);
@@ -680,7 +731,14 @@ protected:
     LRESULT OnRecalcColumns(WORD, WORD, HWND, BOOL&);
     LRESULT OnWrapCommand(WORD, WORD, HWND, BOOL&);
     LRESULT OnFormatCommand(WORD, WORD, HWND, BOOL&);
-    LRESULT OnEditCommand(UINT, WPARAM, LPARAM, BOOL&);
+    // The editing table's commands, and the command probe for them.
+    LRESULT OnEditCommand(UINT message, WPARAM, LPARAM, BOOL&);
+    // WM_QV_FIND, WM_QV_REPLACE and WM_QV_SET_HIGHLIGHT: E_POINTER for a condition this process
+    // is not sending.
+    LRESULT OnFindMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnReplaceMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSetHighlightMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnFindCommand(WORD, WORD, HWND, BOOL&);
 
     // The keys after the message's own filtering: Ctrl, Shift and Alt from the key state.
     void OnKeyDown(UINT key, LPARAM lParam);
@@ -848,6 +906,9 @@ protected:
     TEXTMETRICW m_rulerMetrics{};
     // Key flags added to presses: Ctrl after a double click until the button goes up.
     uint32_t m_extraMouseKeys = 0;
+    // The Alt held now served the view (a box dragged with the mouse or made with the arrows):
+    // its release is the view's, not the menu bar's.
+    bool m_altUsed = false;
     int32_t m_mouseCursorId = QV_POINTER_IBEAM;
     HCURSOR m_hMouseCursor = nullptr;
     int32_t m_hasFocus = 0;

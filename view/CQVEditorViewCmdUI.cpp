@@ -10,12 +10,14 @@
 #include "document/CQVDocument.h"
 #include "editing/CQVCursor.h"
 #include "layout/CQVDocumentArea.h"
+#include "platform/CommandProbe.h"
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
 #include "search/QVReplaceRequest.h"
 #include "settings/CQVFormat.h"
 #include "settings/CQVFormatManager.h"
 #include "settings/CQVSettings.h"
+#include "view/CQVMacroManager.h"
 
 namespace {
 
@@ -41,8 +43,6 @@ bool CQVEditorView::IsStreamSelection() { return m_cursor.GetSelMode() == QV_SEL
 bool CQVEditorView::CanCopy() { return (EditFlag() & kCopyLineWithoutSelection) || HasSelection(); }
 
 bool CQVEditorView::CanCut() { return (EditFlag() & kCutLineWithoutSelection) || HasSelection(); }
-
-void CQVEditorView::OnUpdateNeedSelection(CCmdUI* ui) { ui->Enable(HasSelection()); }
 
 void CQVEditorView::OnUpdateFormat(UINT id, CCmdUI* ui)
 {
@@ -105,11 +105,16 @@ BOOL CQVEditorView::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_EDIT_CONVERT_FULL:
         ui->Enable(HasSelection());
         return TRUE;
+    // These come with the find commands and the browser look-ups: until their handlers are
+    // here, they stay greyed rather than do nothing.
     case ID_EDIT_HIGHLIGHT_SELECTION:
-        ui->Enable(IsStreamSelection());
+        ui->Enable(IsStreamSelection() && platform::HasCommandHandler(m_hWnd, id));
         return TRUE;
     case ID_EDIT_CLEAR_HIGHLIGHT:
         ui->Enable(!m_highlightCondition.Text.empty());
+        return TRUE;
+    case ID_EDIT_GO_TO_LINE:
+        ui->Enable(TRUE);
         return TRUE;
     case ID_COLUMNS_RECALC:
     case ID_COLUMNS_SET_ALL:
@@ -140,7 +145,8 @@ BOOL CQVEditorView::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case 33077:
     case 33079:
     case 33080:
-        return runHandler([&] { OnUpdateNeedSelection(ui); });
+        ui->Enable(HasSelection() && platform::HasCommandHandler(m_hWnd, id));
+        return TRUE;
     case ID_DISPLAY_NORMAL:
     case ID_DISPLAY_CSV:
     case ID_DISPLAY_TSV:
@@ -198,7 +204,8 @@ void CQVEditorView::DeliverKey(const QV_KEY_MACRO_RECORD& record)
         state[virtualKey] = (record.modifiers & flag) ? 0x80 : 0;
     if (haveState)
         SetKeyboardState(state);
-    const MSG pressed{m_hWnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down, 0, {0, 0}};
+    const UINT message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    const MSG pressed{m_hWnd, message, key, down, 0, {0, 0}};
     ::SendMessageW(m_hWnd, pressed.message, pressed.wParam, pressed.lParam);
     ::TranslateMessage(&pressed);
     ::SendMessageW(m_hWnd, alt ? WM_SYSKEYUP : WM_KEYUP, key, up);
@@ -226,7 +233,8 @@ bool CQVEditorView::PlayMacroRecord(const QV_KEY_MACRO_RECORD& record)
         wchar_t buffer[128] = {};
         const time_t now = time(nullptr);
         struct tm local {};
-        if (localtime_s(&local, &now) != 0 || wcsftime(buffer, 128, record.text.c_str(), &local) == 0)
+        if (!IsSafeMacroTimeFormat(record.text) || localtime_s(&local, &now) != 0 ||
+            wcsftime(buffer, 128, record.text.c_str(), &local) == 0)
             buffer[0] = L'\0';
         m_cursor.InsertText(buffer, static_cast<int32_t>(wcslen(buffer)), false, false);
         return true;
@@ -248,20 +256,21 @@ bool CQVEditorView::PlayMacroRecord(const QV_KEY_MACRO_RECORD& record)
         return true;
     }
     case QV_MACRO_VARIABLE: {
+        CQVMacroUserData& texts = CQVMacroManager::GetInstance().GetUserData();
         std::wstring value;
-        if (!CQVMacroUserData::Get(record.text, value)) {
+        if (!texts.Get(record.text, value)) {
             if (!AskText(IDR_MAINFRAME, record.text2, value) || value.empty())
                 return true;
-            CQVMacroUserData::Set(record.text, value);
+            texts.Set(record.text, value);
         }
         m_cursor.InsertText(value.c_str(), static_cast<int32_t>(value.size()), false, false);
         return true;
     }
     case QV_MACRO_CLEAR:
         if (record.text.empty())
-            CQVMacroUserData::Clear();
+            CQVMacroManager::GetInstance().GetUserData().RemoveAll();
         else
-            CQVMacroUserData::Remove(record.text);
+            CQVMacroManager::GetInstance().GetUserData().Remove(record.text);
         return true;
     case QV_MACRO_FIND:
     case QV_MACRO_REPLACE:

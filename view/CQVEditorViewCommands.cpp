@@ -3,6 +3,7 @@
 #include "view/CQVEditorView.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
@@ -44,174 +45,151 @@ int ParseCount(const std::wstring& digits)
 
 }  // namespace
 
-bool CQVEditorView::RunEditCommand(UINT id)
+std::function<void()> CQVEditorView::EditCommandAction(UINT id)
 {
-    CQVCursor& cursor = m_cursor;
-    const QV_TEXT_POS caret = cursor.GetCaret();
+    // Each action reads the caret when it runs.
     switch (id) {
     case ID_EDIT_CONVERT_UPPER:
     case ID_EDIT_CONVERT_LOWER:
     case ID_EDIT_CONVERT_HALF:
-        cursor.ConvertSelection(static_cast<int32_t>(id - ID_EDIT_CONVERT_UPPER));
-        return true;
+        return [this, id] { m_cursor.ConvertSelection(static_cast<int32_t>(id - ID_EDIT_CONVERT_UPPER)); };
     case ID_EDIT_CONVERT_FULL:
-        cursor.ConvertSelection(3);
-        return true;
+        return [this] { m_cursor.ConvertSelection(3); };
     case ID_EDIT_CONVERT_HIRAGANA:
     case ID_EDIT_CONVERT_KATAKANA:
     case ID_EDIT_CONVERT_TAB_TO_SPACE:
     case ID_EDIT_CONVERT_SPACE_TO_TAB:
-        cursor.ConvertSelection(static_cast<int32_t>(id - ID_EDIT_CONVERT_HIRAGANA) + 4);
-        return true;
+        return [this, id] { m_cursor.ConvertSelection(static_cast<int32_t>(id - ID_EDIT_CONVERT_HIRAGANA) + 4); };
     case ID_EDIT_COMMENT:
-        cursor.CommentSelection();
-        return true;
+        return [this] { m_cursor.CommentSelection(); };
     case ID_EDIT_UNCOMMENT:
-        cursor.UncommentSelection();
-        return true;
+        return [this] { m_cursor.UncommentSelection(); };
     case ID_EDIT_SELECT_LINE:
-        cursor.SelectLine();
-        return true;
+        return [this] { m_cursor.SelectLine(); };
     case ID_EDIT_DELETE_CHAR:
-        cursor.Delete();
-        return true;
+        return [this] { m_cursor.Delete(); };
     case ID_EDIT_DELETE_LINE:
-        cursor.DeleteLine();
-        return true;
+        return [this] { m_cursor.DeleteLine(); };
     case ID_EDIT_COPY_QUOTED:
-        cursor.CopyQuoted();
-        return true;
+        return [this] { m_cursor.CopyQuoted(); };
     case ID_EDIT_DUPLICATE_LINE:
-        cursor.DuplicateLine();
-        return true;
+        return [this] { m_cursor.DuplicateLine(); };
     case ID_EDIT_RULED_UP:
-        cursor.DrawRuledLineUp();
-        return true;
+        return [this] { m_cursor.DrawRuledLineUp(); };
     case ID_EDIT_RULED_DOWN:
-        cursor.DrawRuledLineDown();
-        return true;
+        return [this] { m_cursor.DrawRuledLineDown(); };
     case ID_EDIT_RULED_LEFT:
-        cursor.DrawRuledLineLeft();
-        return true;
+        return [this] { m_cursor.DrawRuledLineLeft(); };
     case ID_EDIT_RULED_RIGHT:
-        cursor.DrawRuledLineRight();
-        return true;
+        return [this] { m_cursor.DrawRuledLineRight(); };
     case ID_EDIT_EOL_CRLF:
-        cursor.ConvertLineEnds(QV_EOL_CRLF);
-        return true;
+        return [this] { m_cursor.ConvertLineEnds(QV_EOL_CRLF); };
     case ID_EDIT_EOL_CR:
-        cursor.ConvertLineEnds(QV_EOL_CR);
-        return true;
+        return [this] { m_cursor.ConvertLineEnds(QV_EOL_CR); };
     case ID_EDIT_EOL_LF:
-        cursor.ConvertLineEnds(QV_EOL_LF);
-        return true;
+        return [this] { m_cursor.ConvertLineEnds(QV_EOL_LF); };
     case 33945:
     case 33946:
     case 33947:
     case 33948:
     case 33949:
     case 33950:
-        cursor.MoveByUnit(static_cast<int>(id - 33945), false);
-        return true;
+        return [this, id] { m_cursor.MoveByUnit(static_cast<int>(id - 33945), false); };
     case 33263:
     case 33264:
-        cursor.MoveByUnit(static_cast<int>(id - 33263) + 6, false);
-        return true;
+        return [this, id] { m_cursor.MoveByUnit(static_cast<int>(id - 33263) + 6, false); };
     case 33295:
     case 33296:
-        cursor.MoveByUnit(static_cast<int>(id - 33295) + 10, false);
-        return true;
+        return [this, id] { m_cursor.MoveByUnit(static_cast<int>(id - 33295) + 10, false); };
     case ID_EDIT_GO_BRACKET:
-        cursor.MoveByUnit(12, false);
-        return true;
+        return [this] { m_cursor.MoveByUnit(12, false); };
     case ID_EDIT_SELECT_TO_BRACKET:
-        cursor.MoveByUnit(12, true);
-        return true;
+        return [this] { m_cursor.MoveByUnit(12, true); };
     case ID_EDIT_NEW_LINE:
-        cursor.NewLine();
-        return true;
+        return [this] { m_cursor.NewLine(); };
     case ID_EDIT_DELETE_BACK:
-        if (m_pDocument && !m_pDocument->IsReadOnly())
-            cursor.DeleteBackward(false);
-        return true;
+        return [this] {
+            if (m_pDocument && !m_pDocument->IsReadOnly())
+                m_cursor.DeleteBackward(false);
+        };
     case ID_EDIT_SELECT_WORD:
-        cursor.SelectWord(caret);
-        return true;
+        return [this] { m_cursor.SelectWord(m_cursor.GetCaret()); };
     case 34231:
-    case 34232: {
-        QV_TEXT_POS target = MakeTextPos(0, 0);
-        if (id == 34232 && m_pDocument) {
-            target.line = std::max(m_pDocument->GetLineCount() - 1, 0);
-            target.column = m_pDocument->GetLineLength(target.line);
-        }
-        cursor.MoveCaret(target, true, true, false);
-        return true;
-    }
+    case 34232:
+        return [this, id] {
+            QV_TEXT_POS target = MakeTextPos(0, 0);
+            if (id == 34232 && m_pDocument) {
+                target.line = std::max(m_pDocument->GetLineCount() - 1, 0);
+                target.column = m_pDocument->GetLineLength(target.line);
+            }
+            m_cursor.MoveCaret(target, true, true, false);
+        };
     case 34233:
     case 34234:
-        cursor.MoveCaret(cursor.MoveByRows(WithGoal(caret), id == 34233 ? -1 : 1), true, false, false);
-        return true;
+        return [this, id] {
+            m_cursor.MoveCaret(m_cursor.MoveByRows(WithGoal(m_cursor.GetCaret()), id == 34233 ? -1 : 1), true, false, false);
+        };
     case 34235:
     case 34236:
     case 34237:
-    case 34238: {
-        const bool byWord = id >= 34237;
-        const int step = (id == 34235 || id == 34237) ? -1 : 1;
-        cursor.MoveCaret(cursor.MoveHorizontally(WithGoal(caret), step, byWord, byWord), true, true, false);
-        return true;
-    }
+    case 34238:
+        return [this, id] {
+            const bool byWord = id >= 34237;
+            const int step = (id == 34235 || id == 34237) ? -1 : 1;
+            m_cursor.MoveCaret(m_cursor.MoveHorizontally(WithGoal(m_cursor.GetCaret()), step, byWord, byWord), true, true, false);
+        };
     case 34239:
     case 34240:
-        cursor.MoveCaret(cursor.MoveByRows(WithGoal(caret), id == 34239 ? -m_pageRows : m_pageRows), true, false,
-                         false);
-        return true;
+        return [this, id] {
+            m_cursor.MoveCaret(m_cursor.MoveByRows(WithGoal(m_cursor.GetCaret()), id == 34239 ? -m_pageRows : m_pageRows), true,
+                             false, false);
+        };
     case 34241:
-        cursor.MoveCaret(cursor.GetHomePosition(WithGoal(caret)), true, true, false);
-        return true;
-    case 34242: {
-        QV_TEXT_POS target = WithGoal(caret);
-        if (!m_pArea || !m_pArea->IsWrapping() || m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL) {
-            target.column = m_pDocument->GetLineLength(caret.line);
-        } else {
-            target.column = m_pArea->GetCharIndex(caret.line, caret.subRow, m_pArea->GetWrapColumn(), false);
-        }
-        cursor.MoveCaret(target, true, true, false);
-        return true;
-    }
+        return [this] { m_cursor.MoveCaret(m_cursor.GetHomePosition(WithGoal(m_cursor.GetCaret())), true, true, false); };
+    case 34242:
+        return [this] {
+            const QV_TEXT_POS at = m_cursor.GetCaret();
+            QV_TEXT_POS target = WithGoal(at);
+            if (!m_pArea || !m_pArea->IsWrapping() || m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL) {
+                target.column = m_pDocument->GetLineLength(at.line);
+            } else {
+                target.column = m_pArea->GetCharIndex(at.line, at.subRow, m_pArea->GetWrapColumn(), false);
+            }
+            m_cursor.MoveCaret(target, true, true, false);
+        };
     case ID_EDIT_COPY:
-        cursor.Copy();
-        return true;
+        return [this] { m_cursor.Copy(); };
     case ID_EDIT_CUT:
-        cursor.Cut();
-        return true;
+        return [this] { m_cursor.Cut(); };
     case ID_EDIT_PASTE:
-        cursor.Paste();
-        return true;
+        return [this] { m_cursor.Paste(); };
     case ID_EDIT_SELECT_ALL:
-        cursor.SelectAll();
-        return true;
+        return [this] { m_cursor.SelectAll(); };
+    case ID_EDIT_PASTE_REPEAT:
+        return [this] { PasteRepeated(); };
+    case ID_COLUMNS_SET_ALL:
+        return [this] { SetAllColumnsWidth(); };
+    case ID_COLUMNS_SET:
+        return [this] { SetSelectedColumnsWidth(); };
     default:
-        return false;
+        break;
     }
+    if ((id >= ID_REOPEN_FIRST && id <= ID_REOPEN_LAST) || (id >= ID_REOPEN_MORE_FIRST && id <= ID_REOPEN_MORE_LAST))
+        return [this, id] { ReloadWithCode(id); };
+    return nullptr;
 }
 
-LRESULT CQVEditorView::OnEditCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+LRESULT CQVEditorView::OnEditCommand(UINT message, WPARAM wParam, LPARAM, BOOL& handled)
 {
-    const UINT id = LOWORD(wParam);
-    if (!m_pDocument) {
+    const std::function<void()> action = m_pDocument ? EditCommandAction(LOWORD(wParam)) : nullptr;
+    if (!action) {
         handled = FALSE;
         return 0;
     }
-    if (id == ID_EDIT_PASTE_REPEAT)
-        PasteRepeated();
-    else if (id == ID_COLUMNS_SET_ALL)
-        SetAllColumnsWidth();
-    else if (id == ID_COLUMNS_SET)
-        SetSelectedColumnsWidth();
-    else if ((id >= ID_REOPEN_FIRST && id <= ID_REOPEN_LAST) || (id >= ID_REOPEN_MORE_FIRST && id <= ID_REOPEN_MORE_LAST))
-        ReloadWithCode(id);
-    else if (!RunEditCommand(id))
-        handled = FALSE;
+    // A probe learns that the command is handled here; it runs nothing.
+    if (platform::IsCommandProbe(message))
+        return 1;
+    action();
     return 0;
 }
 

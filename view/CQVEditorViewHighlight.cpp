@@ -136,6 +136,16 @@ void CQVEditorView::ClearAutoMarker()
     RestartTimer(QV_TIMER_HIGHLIGHT);
 }
 
+void CQVEditorView::HighlightText(const CQVFindCondition& condition)
+{
+    m_highlightCondition = condition;
+    m_canvasWhole = false;
+    if (condition.Text.empty())
+        m_vScrollBar.ClearHighlightLane();
+    InvalidateAll();
+    RestartTimer(QV_TIMER_HIGHLIGHT);
+}
+
 void CQVEditorView::CopyHighlights(const CQVEditorView& other)
 {
     m_selectionCondition = other.m_selectionCondition;

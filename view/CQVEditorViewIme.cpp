@@ -64,6 +64,8 @@ LRESULT CQVEditorView::OnImeComposition(UINT, WPARAM, LPARAM lParam, BOOL& handl
         InputContext context(m_hWnd);
         result = context.Read(GCS_RESULTSTR);
     }
+    if (IQVKeyMacroRecorder* recorder = GetKeyMacroRecorder())
+        recorder->RecordImeString(result);
     InsertImeResult(result);
     return 0;
 }

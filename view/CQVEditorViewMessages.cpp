@@ -73,12 +73,37 @@ LRESULT CQVEditorView::OnSysKeyDown(UINT, WPARAM wParam, LPARAM lParam, BOOL& ha
 {
     const int repeat = NextRepeat(g_sysKeyRepeat, lParam);
     const UINT key = static_cast<UINT>(wParam) & 0xFF;
+    // A new press of Alt (not its auto-repeat) has served nothing yet.
+    if (key == VK_MENU && !(lParam & (1 << 30)))
+        m_altUsed = false;
     // Alt with an arrow makes a box; every other key is the menu's.
     if (key < VK_LEFT || key > VK_DOWN) {
         handled = FALSE;
         return 0;
     }
+    UseAlt(key);
     HandleKey(key, IsDown(VK_CONTROL), IsDown(VK_SHIFT), true, repeat);
+    return 0;
+}
+
+void CQVEditorView::UseAlt(UINT key)
+{
+    m_altUsed = true;
+    // The default processing opens the menu bar on an Alt let go with no other key pressed
+    // meanwhile: it hears of the key (or button) that served, so that its own count of the Alt
+    // stays right for the next Alt pressed alone.
+    ::DefWindowProcW(m_hWnd, WM_SYSKEYDOWN, key, static_cast<LPARAM>(KF_ALTDOWN) << 16);
+}
+
+LRESULT CQVEditorView::OnSysKeyUp(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+{
+    // The release of an Alt that made a box would open the menu bar, and the next shortcut
+    // would go to the menu instead.
+    if ((wParam & 0xFF) == VK_MENU && m_altUsed) {
+        m_altUsed = false;
+        return 0;
+    }
+    handled = FALSE;
     return 0;
 }
 
@@ -119,10 +144,7 @@ bool CQVEditorView::HandleKey(UINT key, bool ctrl, bool shift, bool alt, int rep
     if (key == VK_ESCAPE && !m_cursor.HasSelection()) {
         // Escape with nothing selected takes the highlights away, the explicit one first.
         if (!m_highlightCondition.Text.empty()) {
-            m_highlightCondition.Text.clear();
-            m_canvasWhole = false;
-            m_vScrollBar.ClearHighlightLane();
-            InvalidateAll();
+            ClearHighlight();
             RestartTimer(QV_TIMER_HIGHLIGHT);
         } else if (!m_selectionCondition.Text.empty()) {
             m_selectionCondition.Text.clear();

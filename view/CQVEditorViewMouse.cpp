@@ -48,6 +48,9 @@ LRESULT CQVEditorView::OnLButtonDown(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 
 void CQVEditorView::PressText(WPARAM keys, POINT point)
 {
+    // A press with Alt held makes a box; the Alt's release then belongs to the box.
+    if (GetKeyState(VK_MENU) < 0)
+        UseAlt(VK_LBUTTON);
     if (m_cursor.MouseDown(static_cast<uint32_t>(keys) | m_extraMouseKeys, point))
         ::SetCapture(m_hWnd);
 }

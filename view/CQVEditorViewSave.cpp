@@ -1,6 +1,9 @@
 // The view's save and save-as commands and the questions they ask the user.
 #include "view/CQVEditorView.h"
 
+#include <shlobj.h>
+#include <algorithm>
+
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "document/CQVDocumentFileDialog.h"
@@ -87,6 +90,24 @@ bool CQVEditorView::ChooseSavePath(SaveChoice& choice)
     return true;
 }
 
+std::wstring CQVEditorView::GetNewFileFolder()
+{
+    // Where the user last was, else among the user's documents: never the folder the program
+    // happens to run in.
+    IQVViewHost* host = GetHost();
+    std::wstring folder = host ? host->GetRecentFolder() : std::wstring();
+    const DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        wchar_t documents[MAX_PATH] = {};
+        folder = SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents))
+                     ? documents
+                     : L"";
+    }
+    if (!folder.empty() && folder.back() != L'\\')
+        folder += L'\\';
+    return folder;
+}
+
 HRESULT CQVEditorView::CheckSaveTarget(const std::wstring& path)
 {
     // A file that is not there yet has nothing to let go.
@@ -108,8 +129,14 @@ HRESULT CQVEditorView::SaveTo(const std::wstring& path, int32_t charCode, bool m
     if (FAILED(result))
         return result;
     result = m_pDocument->Save(path, charCode, mark, lineEnd);
-    if (SUCCEEDED(result))
+    if (SUCCEEDED(result)) {
+        // The file lacks characters the user agreed to lose: say how many, as the document now
+        // shows the file's text.
+        if (const int64_t lost = m_pDocument->GetUnwrittenCount())
+            SetPaneText(QV_PANE_MESSAGE, FillNumbers(LoadResourceString(IDS_VIEW_UNWRITTEN),
+                                                     {static_cast<int>(std::min<int64_t>(lost, INT32_MAX))}));
         return 0;
+    }
     RestoreReadOnly(path, before);
     // The document has told the user why its save failed; any other failure is told here.
     if (result != E_ABORT && result != E_FAIL)
@@ -150,7 +177,7 @@ HRESULT CQVEditorView::SaveAs(const wchar_t* path)
             choice.defaultExtension = extension;
         useFormatExtension = (fileFlag & kSaveAsFormatExtension) != 0;
     } else {
-        choice.path = m_pDocument->GetUntitledName();
+        choice.path = GetNewFileFolder() + m_pDocument->GetUntitledName();
         useFormatExtension = (fileFlag & kSaveAsFormatExtensionUntitled) != 0;
     }
     if (useFormatExtension) {

@@ -7,6 +7,7 @@
 #include <string>
 
 class IQVCompletionPopup;
+struct CQVFindCondition;
 
 class IQVViewHost {
 public:
@@ -23,6 +24,8 @@ public:
     virtual void ResetStatusMessage() = 0;
     // A file the user saved under a new name joins the frame's recent files.
     virtual void AddRecentFile(const std::wstring& path) = 0;
+    // The folder of the file the user last opened or saved in the frame; empty when none.
+    virtual std::wstring GetRecentFolder() { return std::wstring(); }
     // Whether key strokes are being recorded as a macro.
     virtual bool IsRecordingKeyMacro() = 0;
     // Shows a pop-up menu at a screen point the way the frame shows its menus; with
@@ -30,6 +33,14 @@ public:
     virtual UINT TrackPopupMenu(HMENU menu, UINT flags, int x, int y) = 0;
     // The frame's completion popup, made on first use; null when the frame offers none.
     virtual IQVCompletionPopup* GetCompletionPopup() { return nullptr; }
+    // The frame's find condition (a copy, SelectOnly cleared), and setting it (SelectOnly
+    // cleared); a frame without one keeps nothing.
+    virtual void GetFindCondition(CQVFindCondition&) {}
+    virtual void SetFindCondition(const CQVFindCondition&) {}
+    // A searched text joins the frame's find history.
+    virtual void AddFindHistory(const std::wstring&) {}
+    // The message pane shows the text for a while, then the idle text again.
+    virtual void SetStatusMessage(const std::wstring& text) { SetStatusPaneText(0, text); }
 
 protected:
     ~IQVViewHost() = default;

@@ -1,47 +1,21 @@
-// The user variables of key macros and the installed key-macro recorder.
+// The check of a macro file's time format and the installed key-macro recorder.
 #include "view/QVKeyMacroRecord.h"
 
 #include <atomic>
-#include <map>
-#include <mutex>
+#include <cwchar>
 
-namespace {
-
-std::mutex g_lock;
-std::map<std::wstring, std::wstring>& Variables()
+bool IsSafeMacroTimeFormat(const std::wstring& format)
 {
-    static std::map<std::wstring, std::wstring> variables;
-    return variables;
-}
-
-}  // namespace
-
-bool CQVMacroUserData::Get(const std::wstring& name, std::wstring& value)
-{
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto it = Variables().find(name);
-    if (it == Variables().end())
-        return false;
-    value = it->second;
+    static const wchar_t kCodes[] = L"aAbBcdHIjmMpSUwWxXyYzZ%";
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != L'%')
+            continue;
+        if (++i < format.size() && format[i] == L'#')
+            ++i;
+        if (i >= format.size() || format[i] == L'\0' || !wcschr(kCodes, format[i]))
+            return false;
+    }
     return true;
-}
-
-void CQVMacroUserData::Set(const std::wstring& name, const std::wstring& value)
-{
-    std::lock_guard<std::mutex> guard(g_lock);
-    Variables()[name] = value;
-}
-
-void CQVMacroUserData::Remove(const std::wstring& name)
-{
-    std::lock_guard<std::mutex> guard(g_lock);
-    Variables().erase(name);
-}
-
-void CQVMacroUserData::Clear()
-{
-    std::lock_guard<std::mutex> guard(g_lock);
-    Variables().clear();
 }
 
 namespace {

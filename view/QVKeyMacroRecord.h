@@ -1,5 +1,5 @@
 // QV_KEY_MACRO_RECORD: one step of a key macro as the recorder makes it and the editor view plays
-// it back, and the user variables that macro steps of kinds 8 and 9 read and write.
+// it back, and the seam through which the views hand their keys to the recorder.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -36,19 +36,18 @@ struct QV_KEY_MACRO_RECORD {
     int32_t type = 0;
     std::wstring text;
     std::wstring text2;
+    // Texts and numbers the editor's own kinds leave unused; a macro file's records carry them
+    // through unchanged.
+    std::wstring text3, text4, text5;
     int32_t number = 0;
+    int32_t number2 = 0, number3 = 0, number4 = 0, number5 = 0;
     int32_t modifiers = 0;
 };
 
-// The user variables of key macros, one set for the process. Used on UI threads only; a lock
-// keeps two frames' threads apart.
-namespace CQVMacroUserData {
-// False when the variable is not set.
-bool Get(const std::wstring& name, std::wstring& value);
-void Set(const std::wstring& name, const std::wstring& value);
-void Remove(const std::wstring& name);
-void Clear();
-}  // namespace CQVMacroUserData
+// Whether a date-and-time format of a macro file is one the C runtime formats without failing:
+// only the codes %a %A %b %B %c %d %H %I %j %m %M %p %S %U %w %W %x %X %y %Y %z %Z and %%, each
+// with an optional '#'. Another code would make the runtime's formatter stop the program.
+bool IsSafeMacroTimeFormat(const std::wstring& format);
 
 // What the editor views hand to the key-macro recorder while they pre-process their messages;
 // the recorder keeps them only while it records and makes the records of them.
@@ -57,6 +56,8 @@ public:
     virtual ~IQVKeyMacroRecorder() = default;
     virtual void RecordKeyDown(UINT key) = 0;
     virtual void RecordChar(wchar_t ch) = 0;
+    // The result string of an input method's composition (empty when it reported none or an error).
+    virtual void RecordImeString(const std::wstring& result) = 0;
 };
 
 // The installed recorder, or null while none is installed.

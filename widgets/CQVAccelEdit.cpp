@@ -96,7 +96,9 @@ LRESULT CQVAccelEdit::OnKey(UINT message, WPARAM key, LPARAM, BOOL& handled)
     }
     ACCEL& stroke = m_count == 0 ? m_first : m_second;
     stroke.key = static_cast<WORD>(key);
-    stroke.fVirt |= FVIRTKEY;
+    // A modifier held now counts even when its own message went elsewhere: the press that armed
+    // the edit (focus given by the program, the user already holding Ctrl) is swallowed.
+    stroke.fVirt |= FVIRTKEY | HeldModifiers();
     ++m_count;
     if (m_count == 1)
         m_second.fVirt = HeldModifiers();   // so that a modifier still held is part of the next stroke

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/WindowHelpers.h"
+#include "widgets/OwnerDrawMeasure.h"
 
 LRESULT CQVColorComboBox::OnDrawItem(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
@@ -15,16 +16,7 @@ LRESULT CQVColorComboBox::OnDrawItem(UINT, WPARAM, LPARAM lParam, BOOL&)
 LRESULT CQVColorComboBox::OnMeasureItem(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-    if (item->CtlType == ODT_MENU) {
-        item->itemHeight = static_cast<UINT>(GetSystemMetrics(SM_CYMENU));
-        return TRUE;
-    }
-    // The height of the screen's default font.
-    HDC screen = ::GetDC(nullptr);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(screen, &metrics);
-    ::ReleaseDC(nullptr, screen);
-    item->itemHeight = static_cast<UINT>(metrics.tmHeight);
+    item->itemHeight = DefaultOwnerDrawHeight(*item);
     return TRUE;
 }
 

@@ -87,3 +87,44 @@ void CQVComboBox::SyncItems(const std::vector<std::wstring>& items)
     if (SendMessage(CB_GETCOUNT) == 0)
         SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L""));
 }
+
+int CQVComboBox::FindText(int start, const wchar_t* text) const
+{
+    if (!text)
+        return CB_ERR;
+    if (*text)
+        return static_cast<int>(SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text)));
+    // The combo box's own search cannot look for an empty text.
+    const int count = static_cast<int>(SendMessage(CB_GETCOUNT));
+    for (int i = 0; i < count; ++i)
+        if (SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(i)) == 0)
+            return i;
+    return CB_ERR;
+}
+
+int CQVComboBox::PromoteItem(const std::wstring& text, int position)
+{
+    const int found = FindText(-1, text.c_str());
+    if (found == position)
+        return found;
+    if (found != CB_ERR && found < position)
+        return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(found)));
+    if (found != CB_ERR)
+        SendMessage(CB_DELETESTRING, static_cast<WPARAM>(found));
+    // A position past the end (a short history) appends: the combo box refuses such an index.
+    const int count = static_cast<int>(SendMessage(CB_GETCOUNT));
+    const int at = position > count ? count : position;
+    const LRESULT inserted = SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text.c_str()));
+    return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(inserted)));
+}
+
+void CQVComboBox::RemoveEmptyItems()
+{
+    std::vector<int> empty;
+    const int count = static_cast<int>(SendMessage(CB_GETCOUNT));
+    for (int i = 0; i < count; ++i)
+        if (SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(i)) <= 0)
+            empty.push_back(i);
+    for (auto it = empty.rbegin(); it != empty.rend(); ++it)
+        SendMessage(CB_DELETESTRING, static_cast<WPARAM>(*it));
+}

@@ -36,6 +36,16 @@ public:
     // Makes the list equal to the items, touching as few items as possible; an empty list gets
     // one empty item, so that the list is never empty.
     void SyncItems(const std::vector<std::wstring>& items);
+    // Brings the text to the position and selects it. A text already there is left alone (not
+    // selected); one found above the position is only selected where it is. Returns the found
+    // index when nothing moved, else what CB_SETCURSEL answered.
+    int PromoteItem(const std::wstring& text, int position);
+    // The index of the item with the text after start (-1: the whole list), or -1. A non-empty
+    // text is found as the combo box finds it (ignoring case, wrapping); an empty text finds the
+    // first empty item from the top. A null text finds nothing.
+    int FindText(int start, const wchar_t* text) const;
+    // Deletes every item whose text is empty (or cannot be read).
+    void RemoveEmptyItems();
     CQVComboBoxEdit& GetEdit() { return m_edit; }
 
 private:

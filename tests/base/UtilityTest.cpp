@@ -383,3 +383,10 @@ TEST(CenteredMessageBox, CentresOverOwnerOrWorkArea)
     }
     DestroyWindow(owner);
 }
+
+TEST(FillPlaceholders, OnePassSoThatArgumentsStayAsTheyAre)
+{
+    EXPECT_EQ(FillPlaceholders(L"%s置換: \"%s\"→\"%s\"", {L"全て", L"%s", L"x"}), L"全て置換: \"%s\"→\"x\"");
+    EXPECT_EQ(FillPlaceholders(L"a %s b %s", {L"1"}), L"a 1 b %s");
+    EXPECT_EQ(FillPlaceholders(L"none", {L"1"}), L"none");
+}

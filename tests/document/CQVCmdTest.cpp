@@ -12,6 +12,7 @@
 #include "document/CQVCmdInsert.h"
 #include "document/CQVCmdReplace.h"
 #include "tests/document/DocumentTestDoubles.h"
+#include "tests/document/EditScripts.h"
 #include "text/CQVText.h"
 
 namespace {
@@ -285,6 +286,50 @@ TEST(CQVCmdTest, PastedTextAfterALineEndKeepsTheAutomaticIndentInFront)
     EXPECT_EQ(DocText(doc), L"\tx");
 }
 
+// Pasting many lines into a long line, its undo and its redo measure the long line's text a
+// bounded number of times, not once for every pasted line.
+TEST(CQVCmdTest, ManyLinesPastedIntoALongLineCostWhatTheyChange)
+{
+    std::wstring pasted;
+    for (int i = 0; i < 1000; ++i)
+        pasted += L"ab\r\n";
+    pasted += L"end";
+    const std::wstring line(20000, L'x');
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<CQVCmdBase>()> make;
+    } cases[] = {
+        {"a buffer", [&] { return InsertCmd(10, 0, pasted); }},
+        {"a text block", [&] {
+             auto* text = new CQVText;
+             text->SetText(pasted.c_str(), static_cast<int32_t>(pasted.size()));
+             return std::make_unique<CQVCmdInsert>(MakeTextPos(10, 0), text);
+         }},
+    };
+    for (const auto& c : cases) {
+        CQVDocument doc;
+        TestArea area;
+        area.measured = &doc;
+        doc.AddArea(&area);
+        SetDocText(doc, line);
+        const size_t bound = 4 * (line.size() + pasted.size());
+        area.units = 0;
+        auto cmd = c.make();
+        doc.ExecuteCommand(cmd.get());
+        EXPECT_EQ(doc.GetLineCount(), 1001) << c.what;
+        EXPECT_LE(area.units, bound) << c.what;
+        area.units = 0;
+        doc.Undo();
+        EXPECT_EQ(DocText(doc), line) << c.what;
+        EXPECT_LE(area.units, bound) << c.what << ", undone";
+        area.units = 0;
+        doc.Redo();
+        EXPECT_EQ(DocText(doc), line.substr(0, 10) + pasted + line.substr(10)) << c.what;
+        EXPECT_LE(area.units, bound) << c.what << ", redone";
+        doc.RemoveArea(&area);
+    }
+}
+
 namespace {
 
 // What a save does to the marks: the lines match the file, and the history learns the save point.
@@ -378,110 +423,6 @@ TEST(CQVCmdTest, MarksComeBackWhileAnotherThreadParses)
 }
 
 // ---- Random edit scripts -------------------------------------------------------------------
-
-namespace {
-
-struct DocState {
-    std::wstring text;
-    std::vector<int32_t> kinds;
-    int32_t defaultLineEnd;
-    bool operator==(const DocState& o) const
-    {
-        return text == o.text && kinds == o.kinds && defaultLineEnd == o.defaultLineEnd;
-    }
-};
-
-void PrintTo(const DocState& s, std::ostream* os)
-{
-    std::string t;
-    for (wchar_t c : s.text)
-        t += c == L'\r' ? std::string("<CR>") : c == L'\n' ? std::string("<LF>") : c < 128 ? std::string(1, char(c)) : std::string("?");
-    *os << '"' << t << "\" kinds";
-    for (int32_t k : s.kinds)
-        *os << ' ' << k;
-    *os << " default " << s.defaultLineEnd;
-}
-
-// The last line's kind is left out: no writer writes it, and splitting a line without a line
-// end gives the new line the inserted kind, which the join of an undo keeps.
-DocState Capture(CQVDocument& doc)
-{
-    std::vector<int32_t> kinds = LineEnds(doc);
-    kinds.pop_back();
-    return DocState{DocText(doc), kinds, doc.GetDefaultLineEnd()};
-}
-
-class ScriptMaker {
-public:
-    explicit ScriptMaker(uint32_t seed) : m_rng(seed) {}
-
-    int Next(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
-
-    std::wstring Text(int maxUnits)
-    {
-        static const wchar_t* const parts[] = {L"a", L"bc", L"\r", L"\n", L"\r\n", L"\t", L"\x3042", L" ", L"{", L")"};
-        std::wstring s;
-        for (int n = Next(maxUnits + 1); n > 0; --n)
-            s += parts[Next(10)];
-        return s;
-    }
-
-    QV_TEXT_POS Position(CQVDocument& doc, bool pastEnd)
-    {
-        int32_t line = Next(doc.GetLineCount());
-        int32_t len = doc.GetLineLength(line);
-        int32_t column = pastEnd && Next(4) == 0 ? len + 1 + Next(3) : Next(len + 1);
-        QV_TEXT_POS p = MakeTextPos(column, line);
-        return p;
-    }
-
-    std::unique_ptr<CQVCmdBase> Command(CQVDocument& doc, int depth)
-    {
-        switch (Next(depth > 0 ? 6 : 7)) {
-        case 0: {
-            std::wstring t = Text(6);
-            return std::make_unique<CQVCmdInsert>(Position(doc, false), t.c_str(), static_cast<int32_t>(t.size()),
-                                                  Next(2), 0);
-        }
-        case 1:
-            return std::make_unique<CQVCmdDelete>(Position(doc, true), Position(doc, true), Next(3) - 1, Next(2));
-        case 2: {
-            std::wstring t = Text(4);
-            return std::make_unique<CQVCmdReplace>(Position(doc, false), Position(doc, false), t.c_str(),
-                                                   static_cast<int32_t>(t.size()), Next(2), 0);
-        }
-        case 3:
-            if (Next(3) == 0)
-                return std::make_unique<CQVCmdEOL>(-1, 1 + Next(4), Next(2));
-            return std::make_unique<CQVCmdEOL>(Next(doc.GetLineCount()), 1 + Next(4), Next(2));
-        case 4:
-            return std::make_unique<CQVCmdInsert>(Position(doc, false), L"\t", 1, 0, 1);
-        case 5: {
-            CQVText* text = new CQVText;
-            for (int n = 1 + Next(3); n > 0; --n) {
-                std::wstring t = Text(3);
-                t.erase(std::remove_if(t.begin(), t.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }),
-                        t.end());
-                text->AddLine(t.c_str(), static_cast<int32_t>(t.size()), n > 1 ? 1 + Next(4) : 0);
-            }
-            return std::make_unique<CQVCmdInsert>(Position(doc, false), text);
-        }
-        default: {
-            // Members are built against the text as it is now; later members see positions the
-            // earlier ones moved, which the document clamps.
-            auto group = std::make_unique<CQVCmdBlock>(static_cast<uint8_t>(Next(2)));
-            for (int n = 1 + Next(3); n > 0; --n)
-                group->Add(Command(doc, depth + 1));
-            return group;
-        }
-        }
-    }
-
-private:
-    std::mt19937 m_rng;
-};
-
-}  // namespace
 
 TEST(CQVCmdTest, RandomScriptsUndoAndRedoExactly)
 {

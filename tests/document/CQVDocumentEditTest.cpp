@@ -1,7 +1,10 @@
 // CQVDocument text-change primitives: insertion, line splitting with modified marks, deletion,
 // automatic indentation and the spill of the lexer state.
 #include <gtest/gtest.h>
+#include <ostream>
+#include <vector>
 #include "tests/document/DocumentTestDoubles.h"
+#include "tests/document/EditScripts.h"
 
 namespace {
 
@@ -102,9 +105,10 @@ TEST(CQVDocumentEditTest, DeleteKeepsPiecesAndWholeLinesForUndo)
 TEST(CQVDocumentEditTest, RowCountsAreTakenOffBeforeAndAddedAfter)
 {
     CQVDocument doc;
+    SetDocText(doc, L"x");
     TestArea area;
     doc.AddArea(&area);
-    QV_TEXT_POS pos = MakeTextPos(0, 0);
+    QV_TEXT_POS pos = MakeTextPos(1, 0);
     doc.InsertText(pos, L"ab", 2, QV_EOL_LF, nullptr, nullptr, 0, 1, 0);
     EXPECT_EQ(area.removed, 1);
     EXPECT_EQ(area.added, 1);
@@ -184,13 +188,109 @@ TEST(CQVDocumentEditTest, CommentStartSpillsTheStateToFollowingLines)
     doc.InsertText(pos, L"/*", 2, QV_EOL_NONE, nullptr, nullptr, 0, 1, 0);
     ASSERT_EQ(ev.changes.size(), 1u);
     EXPECT_EQ(ev.changes[0].spill, 1);
-    // Every following line is invalidated cheaply; parsing them in order sets them right.
-    for (int32_t i = 1; i < doc.GetLineCount(); ++i)
-        EXPECT_FALSE(doc.GetLine(i)->HasFlag(QV_LINE_PARSED)) << i;
-    EXPECT_EQ(doc.GetLineAttributes(1)[0], 5);
-    EXPECT_EQ(doc.GetLineAttributes(2)[2], 4);
+    // Read from the bottom up, as a view does after a jump: each line as its predecessors give it.
+    EXPECT_EQ(doc.GetLineAttributes(4)[0], 0);
+    EXPECT_EQ(doc.GetLine(4)->GetParserState(), 0);
     EXPECT_EQ(doc.GetLineAttributes(3)[0], 0);
     EXPECT_EQ(doc.GetLine(3)->GetParserState(), 0);
+    EXPECT_EQ(doc.GetLineAttributes(2)[2], 4);
+    EXPECT_EQ(doc.GetLineAttributes(1)[0], 5);
+}
+
+namespace {
+
+// A line's incoming lexer state and its colour bytes.
+struct LineParse {
+    int state;
+    std::vector<uint8_t> attributes;
+    bool operator==(const LineParse& o) const { return state == o.state && attributes == o.attributes; }
+};
+
+void PrintTo(const LineParse& p, std::ostream* os)
+{
+    *os << "state " << p.state << " colours";
+    for (uint8_t a : p.attributes)
+        *os << ' ' << int(a);
+}
+
+// What parsing the whole text from its first line gives, on copies of the lines.
+std::vector<LineParse> FreshParse(TestFormat& format, CQVDocument& doc)
+{
+    std::vector<LineParse> lines;
+    int state = 0;
+    for (int32_t i = 0; i < doc.GetLineCount(); ++i) {
+        CQVLine copy(doc.GetLineText(i), static_cast<uint32_t>(doc.GetLineLength(i)));
+        const int in = state;
+        state = format.ParseLine(&copy, state);
+        const uint8_t* a = copy.GetAttributes();
+        lines.push_back({in, std::vector<uint8_t>(a, a + copy.GetLength())});
+    }
+    return lines;
+}
+
+// The line as a view reads it.
+LineParse Read(CQVDocument& doc, int32_t line)
+{
+    const uint8_t* a = doc.GetLineAttributes(line);
+    return {doc.GetLine(line)->GetParserState(), std::vector<uint8_t>(a, a + doc.GetLineLength(line))};
+}
+
+}  // namespace
+
+TEST(CQVDocumentEditTest, EveryLineReadsAsAFreshParseAfterRandomEdits)
+{
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        ScriptMaker maker(seed, {L"a", L"/*", L"*/", L"\"", L"\n", L"\r\n", L" ", L"bc"});
+        TestFormat format;
+        CQVDocument doc;
+        doc.SetFormat(&format);
+        SetDocText(doc, maker.Text(30));
+        for (int step = 0; step < 20; ++step) {
+            const int what = maker.Next(6);
+            if (what == 0) {
+                doc.Undo();
+            } else if (what == 1) {
+                doc.Redo();
+            } else {
+                std::unique_ptr<CQVCmdBase> command = maker.Command(doc, 0);
+                if (command->IsApplicable())
+                    doc.ExecuteCommand(command.get());
+            }
+            // Views read a few lines in any order, and leave the rest for later.
+            const std::vector<LineParse> fresh = FreshParse(format, doc);
+            for (int n = maker.Next(4); n > 0; --n) {
+                const int32_t line = maker.Next(doc.GetLineCount());
+                ASSERT_EQ(Read(doc, line), fresh[static_cast<size_t>(line)]) << "seed " << seed << " step " << step
+                                                                             << " line " << line;
+            }
+        }
+        const std::vector<LineParse> fresh = FreshParse(format, doc);
+        for (int32_t line = doc.GetLineCount() - 1; line >= 0; --line)
+            ASSERT_EQ(Read(doc, line), fresh[static_cast<size_t>(line)]) << "seed " << seed << " line " << line;
+    }
+}
+
+TEST(CQVDocumentEditTest, ACommentOpenedAtTheTopParsesOneLineAtOnceAndTheRestWhenRead)
+{
+    TestFormat format;
+    CQVDocument doc;
+    doc.SetFormat(&format);
+    std::wstring text;
+    for (int i = 0; i < 3000; ++i)
+        text += (i == 10 ? L"x */ " : L"line ") + std::to_wstring(i) + L"\n";
+    SetDocText(doc, text);
+    for (int32_t i = 0; i < doc.GetLineCount(); ++i)
+        doc.GetLineAttributes(i);
+    format.parsedLines = 0;
+    QV_TEXT_POS pos = MakeTextPos(0, 0);
+    doc.InsertText(pos, L"/*", 2, QV_EOL_NONE, nullptr, nullptr, 0, 1, 0);
+    EXPECT_LE(format.parsedLines, 1);
+    // A view that jumps far below sees the comment end where its end marker stands; only the
+    // lines whose state changed are parsed again.
+    EXPECT_EQ(Read(doc, 2500).state, 0);
+    EXPECT_EQ(Read(doc, 5).state, 2);
+    EXPECT_EQ(Read(doc, 11).state, 0);
+    EXPECT_LE(format.parsedLines, 12);
 }
 
 TEST(CQVDocumentEditTest, SuspendedParsingIsCaughtUpWhenTheLargeChangeEnds)

@@ -1,6 +1,8 @@
 // Opening and loading files on the document's worker, the file lock, change detection and reload.
 #include <gtest/gtest.h>
 #include <string>
+#include "document/CQVBookmarkStore.h"
+#include "resources/ChromeIds.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "text/CharCode.h"
 
@@ -280,7 +282,126 @@ TEST_F(DocumentFileTest, ReloadKeepsThePlaceAndTellsTheListeners)
     EXPECT_EQ(DocumentText(document), L"あ\nb");
     EXPECT_EQ(document.GetCharCode(), QV_CP_UTF8_BOM);
     EXPECT_FALSE(document.IsModified());
-    EXPECT_FALSE(document.CanUndo());
+}
+
+// The question names the file; over unsaved changes it says they go, and its default answer
+// (Enter) keeps them. A tick on the box is told to the caller with either answer.
+struct ReloadQuestionScript {
+    bool tick;
+    int button;  // 0: Enter on the default button
+    std::wstring message;
+    int defaultId = 0;
+};
+ReloadQuestionScript* g_question = nullptr;
+
+void CALLBACK AnswerReloadQuestion(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = FindWindowW(L"#32770", L"確認");
+    if (!dialog || !IsWindowVisible(dialog))
+        return;
+    KillTimer(nullptr, timer);
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(dialog, IDC_QV_MESSAGE_TEXT, text, 1024);
+    g_question->message = text;
+    g_question->defaultId = LOWORD(SendMessageW(dialog, DM_GETDEFID, 0, 0));
+    if (g_question->tick)
+        CheckDlgButton(dialog, IDC_QV_MESSAGE_CHECK, BST_CHECKED);
+    if (g_question->button)
+        PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(g_question->button), 0);
+    else
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+}
+
+TEST_F(DocumentFileTest, ReloadQuestionNamesTheFileAndKeepsUnsavedChangesByDefault)
+{
+    const std::wstring path = folder / L"asked.txt";
+    ASSERT_TRUE(WriteBytes(path, "text"));
+    const struct {
+        const char* what;
+        bool modified;
+        ReloadQuestionScript script;
+        int answer;
+        bool remember;
+        int defaultId;
+    } cases[] = {
+        {"saved text: Enter reloads", false, {false, 0}, IDYES, false, IDC_QV_MESSAGE_FIRST},
+        {"unsaved changes: Enter keeps them", true, {false, 0}, IDNO, false, IDC_QV_MESSAGE_SECOND},
+        {"unsaved changes: no with the box", true, {true, 0}, IDNO, true, IDC_QV_MESSAGE_SECOND},
+        {"unsaved changes: yes with the box", true, {true, IDC_QV_MESSAGE_FIRST}, IDYES, true, IDC_QV_MESSAGE_SECOND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CQVDocument document;
+        ASSERT_TRUE(OpenNow(document, path));
+        if (c.modified) {
+            CQVCmdInsert insert(MakeTextPos(0, 0), L"x", 1);
+            ASSERT_TRUE(document.ExecuteCommand(&insert));
+        }
+        ReloadQuestionScript script = c.script;
+        g_question = &script;
+        UINT_PTR timer = SetTimer(nullptr, 0, 50, &AnswerReloadQuestion);
+        bool remember = false;
+        // The program's own question, not the test host's.
+        EXPECT_EQ(host.IQVDocumentHost::AskReload(&document, &remember), c.answer);
+        KillTimer(nullptr, timer);
+        EXPECT_EQ(remember, c.remember);
+        EXPECT_EQ(script.defaultId, c.defaultId);
+        EXPECT_EQ(script.message, IQVDocumentHost::GetReloadQuestion(path, c.modified));
+        EXPECT_NE(script.message.find(L"\"" + path + L"\""), std::wstring::npos);
+        EXPECT_EQ(script.message.find(L"失われます") != std::wstring::npos, c.modified);
+    }
+}
+
+// A reload is one undo step: the text before it comes back (changed, as the file now holds
+// another), a redo gives the file's text again, unchanged, and the history before it stays.
+// Bookmarks keep their lines throughout, as they do over a reload.
+TEST_F(DocumentFileTest, ReloadIsOneUndoStep)
+{
+    const struct {
+        const char* what;
+        std::string before, after;
+        std::wstring typed;  // typed at the start before the reload; empty for none
+    } cases[] = {
+        {"unsaved edits", "one\r\ntwo\r\nthree", "new\r\n", L"x"},
+        {"saved text", "a\nb", "c", L""},
+        {"one line into many", "single", "1\n2\n3\n4", L"y\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = folder / L"undo-reload.txt";
+        ASSERT_TRUE(WriteBytes(path, c.before));
+        CQVDocument document;
+        ASSERT_TRUE(OpenNow(document, path));
+        const std::wstring opened = DocumentText(document);
+        if (!c.typed.empty()) {
+            CQVCmdInsert insert(MakeTextPos(0, 0), c.typed.c_str(), static_cast<int32_t>(c.typed.size()));
+            ASSERT_TRUE(document.ExecuteCommand(&insert));
+        }
+        const std::wstring shown = DocumentText(document);
+        document.SetBookmark(1);
+        ASSERT_TRUE(WriteBytes(path, c.after));
+        ASSERT_EQ(document.Reload(0), S_OK);
+        ASSERT_TRUE(WaitIdle(document));
+        const std::wstring reloaded = DocumentText(document);
+        EXPECT_FALSE(document.IsModified());
+        ASSERT_TRUE(document.CanUndo());
+
+        ASSERT_TRUE(document.Undo());
+        EXPECT_EQ(DocumentText(document), shown);
+        EXPECT_TRUE(document.IsModified());
+        ASSERT_TRUE(document.Redo());
+        EXPECT_EQ(DocumentText(document), reloaded);
+        EXPECT_FALSE(document.IsModified());
+        ASSERT_TRUE(document.GetBookmarkEntry());
+        EXPECT_TRUE(document.GetBookmarkEntry()->Contains(1));
+
+        ASSERT_TRUE(document.Undo());
+        EXPECT_TRUE(document.GetBookmarkEntry()->Contains(1));
+        EXPECT_EQ(document.Undo(), !c.typed.empty());
+        EXPECT_EQ(DocumentText(document), opened);
+        EXPECT_TRUE(document.IsModified());
+        document.ClearBookmarks();
+    }
 }
 
 // Without a new choice a reload reads the file as the document has it, and keeps the line end

@@ -89,8 +89,9 @@ TEST(CQVDocumentFormat, FormatIsChosenByTheExtension)
         // The document listens to the format it shows and to no other.
         CQVFormat* format = static_cast<CQVFormat*>(doc.GetFormat());
         EXPECT_TRUE(Formats::Listens(format, &doc));
-        if (previous && previous != format)
+        if (previous && previous != format) {
             EXPECT_FALSE(Formats::Listens(previous, &doc));
+        }
         previous = format;
     }
 }

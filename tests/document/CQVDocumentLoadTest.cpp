@@ -440,8 +440,9 @@ TEST_F(DocumentLoadTest, RandomUseFromTwoThreadsNeverLosesTheSavedText)
                 // Only this thread starts loads: a document that may change now still may below.
                 const bool may = document.CanChangeText();
                 const bool done = document.ExecuteCommand(&insert);
-                if (may)
+                if (may) {
                     EXPECT_TRUE(done);
+                }
                 break;
             }
             case 3: {

@@ -7,11 +7,14 @@
 #include "base/Folders.h"
 #include "base/TempFiles.h"
 #include "base/Utility.h"
+#include "document/UnfinishedSaves.h"
+#include "platform/WideFormat.h"
 #include "text/CharCode.h"
 #include "text/TextFileW.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/support/StandIn.h"
 #include "tests/document/DocumentTestDoubles.h"
+#include "tests/document/EditScripts.h"
 #include "tests/support/probes/FailingAllocations.h"
 
 namespace {
@@ -197,6 +200,58 @@ TEST_F(DocumentSaveTest, SaveMarksEveryLineAsWritten)
             EXPECT_EQ(document.GetLineEnd(i), i + 1 < document.GetLineCount() ? kind : QV_EOL_NONE)
                 << lineEnd << " line " << i;
         }
+    }
+}
+
+// Lone line ends on either side of an empty line: the file must read back as the same lines, each
+// with the kind the document shows after the save.
+TEST_F(DocumentSaveTest, AnEmptyLineBetweenLoneLineEndsComesBackFromTheFile)
+{
+    const char* const cases[] = {"a\rX\nb", "a\nX\rb", "a\rX\n\rb", "a\nX\r\nb", "a\rX\nY\rZ\nb"};
+    for (const char* bytes : cases) {
+        const std::wstring path = folder / L"lone.txt";
+        DocState saved;
+        {
+            CQVDocument document;
+            Load(document, path, bytes);
+            // Delete on each X, Y and Z: the letters go, their lines stay.
+            for (int32_t line = 1; line + 1 < document.GetLineCount(); ++line) {
+                CQVCmdDelete del(MakeTextPos(0, line), MakeTextPos(1, line));
+                document.ExecuteCommand(&del);
+            }
+            EXPECT_EQ(document.Save(path, 0, false, 0), S_OK) << bytes;
+            saved = Capture(document);
+        }
+        CQVDocument reopened;
+        ASSERT_TRUE(OpenNow(reopened, path));
+        EXPECT_EQ(reopened.GetLineCount(), static_cast<int32_t>(saved.kinds.size()) + 1) << bytes;
+        EXPECT_EQ(Capture(reopened).text, saved.text) << bytes;
+        EXPECT_EQ(Capture(reopened).kinds, saved.kinds) << bytes;
+    }
+}
+
+TEST_F(DocumentSaveTest, RandomEditsOverMixedLineEndsComeBackFromTheFile)
+{
+    const std::wstring path = folder / L"mixed.txt";
+    for (uint32_t seed = 1; seed <= 100; ++seed) {
+        ScriptMaker maker(seed, {L"a", L"\r", L"\n", L"\r\n", L"\n\r", L"b", L"\r\r", L"\n\n"});
+        DocState saved;
+        {
+            CQVDocument document;
+            SetDocText(document, maker.Text(30));
+            for (int step = 0; step < 12; ++step) {
+                std::unique_ptr<CQVCmdBase> command = maker.Command(document, 0);
+                if (command->IsApplicable())
+                    document.ExecuteCommand(command.get());
+            }
+            ASSERT_EQ(document.Save(path, QV_CHARCODE_UTF16LE, true, 0), S_OK) << "seed " << seed;
+            saved = Capture(document);
+        }
+        CQVDocument reopened;
+        ASSERT_TRUE(OpenNow(reopened, path)) << "seed " << seed;
+        const DocState read = Capture(reopened);
+        ASSERT_EQ(read.text, saved.text) << "seed " << seed;
+        ASSERT_EQ(read.kinds, saved.kinds) << "seed " << seed;
     }
 }
 
@@ -443,7 +498,7 @@ TEST_F(DocumentSaveTest, LossIsAskedAfterTheWriteAndBeforeTheFileItsLockOrItsBac
             EXPECT_FALSE(asked.backup);
             EXPECT_EQ(asked.temps, std::vector<std::string>{"? old"});
             EXPECT_TRUE(FilesMatching(folder.Path(), L"vmo*").empty());
-            EXPECT_EQ(DocumentText(document), L"한 old");
+            EXPECT_EQ(DocumentText(document), answer == IDOK ? L"? old" : L"한 old");
             EXPECT_FALSE(document.IsBusy());
             EXPECT_TRUE(document.IsFileLocked());
             if (answer == IDCANCEL) {
@@ -463,6 +518,54 @@ TEST_F(DocumentSaveTest, LossIsAskedAfterTheWriteAndBeforeTheFileItsLockOrItsBac
             }
             DeleteFileW((path + L".bak").c_str());
         }
+    }
+}
+
+// After a loss the user agreed to, the document shows what the file holds, as one undo step:
+// an undo brings the characters back and marks the document changed, a redo gives the file's
+// text again. The characters that could not be written are counted, a pair as one.
+TEST_F(DocumentSaveTest, AgreedLossShowsWhatTheFileHoldsAsOneUndoStep)
+{
+    const struct {
+        const char* what;
+        std::string opened;  // UTF-8
+        const wchar_t* typed;
+        int32_t choice;
+        std::wstring shown;  // after the save
+        std::string file;
+        int64_t lost;
+    } cases[] = {
+        {"a pair, a sign and an accent", "ok\r\n", L"😀©é\r\n", QV_CHARCODE_SJIS, L"???\r\nok\r\n", "???\r\nok\r\n", 3},
+        {"between kept characters", "b", L"a😀", QV_CHARCODE_SJIS, L"a?b", "a?b", 1},
+        {"EUC-JP", "x", L"한글", QV_CHARCODE_EUCJP, L"??x", "??x", 2},
+        {"nothing lost", "x", L"😀", QV_CHARCODE_UTF8, L"😀x", "\xF0\x9F\x98\x80x", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = folder / L"agreed.txt";
+        CQVDocument document;
+        Load(document, path, c.opened);
+        Type(document, c.typed);
+        const std::wstring typed = DocumentText(document);
+        host.answers = {IDOK};
+        ASSERT_EQ(document.Save(path, c.choice, false, 0), S_OK);
+        EXPECT_EQ(ReadBytes(path), c.file);
+        EXPECT_EQ(DocumentText(document), c.shown);
+        EXPECT_FALSE(document.IsModified());
+        EXPECT_EQ(document.GetUnwrittenCount(), c.lost);
+        for (int32_t line = 0; line < document.GetLineCount(); ++line)
+            EXPECT_FALSE(document.GetLine(line)->HasFlag(QV_LINE_MODIFIED)) << line;
+        ASSERT_TRUE(document.Undo());
+        if (c.lost == 0) {
+            EXPECT_EQ(DocumentText(document), L"x");  // no step of its own: the typing goes
+            continue;
+        }
+        EXPECT_EQ(DocumentText(document), typed);
+        EXPECT_TRUE(document.IsModified());
+        EXPECT_TRUE(document.GetLine(0)->HasFlag(QV_LINE_MODIFIED));
+        ASSERT_TRUE(document.Redo());
+        EXPECT_EQ(DocumentText(document), c.shown);
+        EXPECT_FALSE(document.IsModified());
     }
 }
 
@@ -606,7 +709,16 @@ TEST_F(DocumentSaveTest, ElevatedSaveMovesTheTextIntoPlaceThroughTheHelper)
 TEST_F(DocumentSaveTest, ElevatedSaveLeftHalfDoneKeepsTheTextInItsTemporaryFile)
 {
     host.helperPath = GetModuleFolder() + L"standins\\BrokenHelper\\VemoHelper.exe";
-    for (const wchar_t* exitCode : {L"3", L"0"}) {
+    // The helper's refusals are told in words: which file or folder it would not take.
+    const struct {
+        const wchar_t* exitCode;
+        const wchar_t* says;
+    } cases[] = {
+        {L"3", L"保存先を受け付けませんでした"},
+        {L"0", L"一致しません"},
+        {L"5", L"Temp フォルダーが通常のフォルダーではない"},
+    };
+    for (const auto& [exitCode, says] : cases) {
         SCOPED_TRACE(testing::Message() << "exit " << exitCode);
         host.messages.clear();
         const std::wstring path = folder / L"protected.txt";
@@ -628,6 +740,7 @@ TEST_F(DocumentSaveTest, ElevatedSaveLeftHalfDoneKeepsTheTextInItsTemporaryFile)
         EXPECT_EQ(ReadBytes(kept[0]), "new old text");
         ASSERT_EQ(host.messages.size(), 2u);
         EXPECT_NE(host.messages[1].find(kept[0]), std::wstring::npos) << host.messages[1].c_str();
+        EXPECT_NE(host.messages[1].find(says), std::wstring::npos) << host.messages[1].c_str();
         EXPECT_EQ(DocumentText(document), L"new old text");
         EXPECT_TRUE(document.IsModified());
         DeleteFileW(kept[0].c_str());
@@ -849,8 +962,9 @@ TEST_F(DocumentSaveTest, SaveWithoutMemoryLeavesTheFileAndSaysSo)
 }
 
 // A run killed while it writes a document in place leaves the document cut: the copy of the old
-// text it put aside first is then the only one, and the next start must leave it to the user.
-TEST_F(DocumentSaveTest, KilledInPlaceWriteLeavesTheOldTextAside)
+// text it put aside first is then the only one, and the next start must leave it to the user
+// and offer it back, naming the file; nothing goes before the user chose.
+TEST_F(DocumentSaveTest, KilledInPlaceWriteIsOfferedBackAtTheNextStart)
 {
     const TooDeepFolder deep(folder.Path());
     ASSERT_FALSE(deep.path.empty());
@@ -860,20 +974,169 @@ TEST_F(DocumentSaveTest, KilledInPlaceWriteLeavesTheOldTextAside)
     ASSERT_TRUE(CreateDirectoryW(settings.c_str(), nullptr));
     ASSERT_EQ(RunStandIn(L"InPlaceKilledSaveStandin.exe", QuoteArgument(settings) + L" " + QuoteArgument(path)), 7u)
         << "the save was to be cut off in the middle";
-    EXPECT_NE(ReadBytes(path), "original");
+    const std::string cut = ReadBytes(path);
+    EXPECT_NE(cut, "original");
 
     SetTempFileListFolder(settings);
     RemoveLeftoverTempFiles();
-    int copies = 0;
+    std::vector<std::wstring> copies;
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW((settings + L"Temp\\*.tmp").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
         do
-            copies += ReadBytes(settings + L"Temp\\" + data.cFileName) == "original";
+            if (ReadBytes(settings + L"Temp\\" + data.cFileName) == "original")
+                copies.push_back(settings + L"Temp\\" + data.cFileName);
         while (FindNextFileW(find, &data));
         FindClose(find);
     }
-    EXPECT_EQ(copies, 1);
+    ASSERT_EQ(copies.size(), 1u);
+    const std::wstring copy = copies[0];
+    const std::wstring record = copy + L".unfinished";
+    const std::string recordBytes = ReadBytes(record);
+    ASSERT_NE(recordBytes, "<missing>");
+
+    const struct {
+        const char* what;
+        QV_RECOVERY_CHOICE choice;
+        const char* file;  // afterwards
+        bool copyStays, recordStays, opened;
+    } cases[] = {
+        {"restore", QV_RECOVERY_CHOICE::Restore, "original", false, false, false},
+        {"keep as it is", QV_RECOVERY_CHOICE::Keep, nullptr, false, false, false},
+        {"open the copy", QV_RECOVERY_CHOICE::Open, nullptr, true, false, true},
+        {"not now", QV_RECOVERY_CHOICE::Later, nullptr, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(path, cut));
+        ASSERT_TRUE(WriteBytes(copy, "original"));
+        ASSERT_TRUE(WriteBytes(record, recordBytes));
+        std::vector<std::wstring> asked;
+        const std::vector<std::wstring> opened = RecoverUnfinishedSaves(
+            settings,
+            [&](const QV_UNFINISHED_SAVE& save) {
+                asked.push_back(save.target);
+                EXPECT_EQ(ReadBytes(save.copy), "original");  // nothing deleted before the answer
+                return c.choice;
+            },
+            [](const QV_UNFINISHED_SAVE&) { ADD_FAILURE() << "the restore failed"; });
+        EXPECT_EQ(asked, std::vector<std::wstring>{path});
+        EXPECT_EQ(ReadBytes(path), c.file ? std::string(c.file) : cut);
+        EXPECT_EQ(ReadBytes(copy) == "original", c.copyStays);
+        EXPECT_EQ(ReadBytes(record) != "<missing>", c.recordStays);
+        EXPECT_EQ(opened, c.opened ? std::vector<std::wstring>{copy} : std::vector<std::wstring>{});
+    }
+
+    // A file that holds its old text after all needs no question: copy and record just go.
+    ASSERT_TRUE(WriteBytes(path, "original"));
+    ASSERT_TRUE(WriteBytes(record, recordBytes));
+    EXPECT_TRUE(RecoverUnfinishedSaves(
+                    settings, [](const QV_UNFINISHED_SAVE&) { ADD_FAILURE() << "asked"; return QV_RECOVERY_CHOICE::Later; },
+                    [](const QV_UNFINISHED_SAVE&) {})
+                    .empty());
+    EXPECT_EQ(ReadBytes(copy), "<missing>");
+    EXPECT_EQ(ReadBytes(record), "<missing>");
+}
+
+// After a restart the id of the killed run comes back as the id of some other program (here:
+// this test's own process): the record's start time tells the two apart, so the old text is
+// offered instead of being passed over as long as that other program runs.
+TEST_F(DocumentSaveTest, AnUnfinishedSaveWhoseRunIdCameBackIsStillOffered)
+{
+    const std::wstring settings = folder / L"reused\\";
+    const std::wstring temp = settings + L"Temp";
+    ASSERT_TRUE(CreateDirectoryW(settings.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    const std::wstring path = folder / L"reused.txt", copy = temp + L"\\vmo1.tmp";
+    ASSERT_TRUE(WriteBytes(copy, "original"));
+    QV_FILE_DIGEST old;
+    ASSERT_TRUE(ReadFileDigest(copy, &old));
+    FILETIME created, exited, kernel, user;
+    ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user));
+    const unsigned long long thisRun = (static_cast<unsigned long long>(created.dwHighDateTime) << 32) |
+                                       created.dwLowDateTime;
+    const struct {
+        const char* what;
+        unsigned long long started;
+        bool asked;
+    } cases[] = {
+        {"another run had the id", thisRun - 10000000, true},
+        {"the run is still going", thisRun, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(path, "cut"));
+        ASSERT_TRUE(WriteBytes(copy + L".unfinished",
+                               WideToUtf8(L"VemoUnfinishedSave=1\r\nProcess=" + std::to_wstring(GetCurrentProcessId()) +
+                                          L"\r\nTarget=" + path + L"\r\nCopy=" + copy +
+                                          L"\r\nSize=" + std::to_wstring(old.size) +
+                                          FormatText(L"\r\nDigest=%016llX\r\nStarted=%llu\r\n",
+                                                     static_cast<unsigned long long>(old.hash), c.started))));
+        std::vector<std::wstring> asked;
+        RecoverUnfinishedSaves(
+            settings,
+            [&](const QV_UNFINISHED_SAVE& save) {
+                asked.push_back(save.target);
+                return QV_RECOVERY_CHOICE::Later;
+            },
+            [](const QV_UNFINISHED_SAVE&) {});
+        EXPECT_EQ(asked, c.asked ? std::vector<std::wstring>{path} : std::vector<std::wstring>{});
+        EXPECT_EQ(ReadBytes(copy), "original");
+    }
+}
+
+// A file holding bytes that no save gives back as they were is not changed behind the user's
+// back: the save asks first, naming the file, and its default answer keeps every byte.
+TEST_F(DocumentSaveTest, SaveOverBytesThatCannotComeBackAsksFirst)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"FF FE 00", std::string("\xFF\xFE\x00", 3)},
+        {"UTF-16LE text with an odd last byte", std::string("\xFF\xFE" "a\0b\0c", 7)},
+        {"a lone ESC $ B", "\x1B$B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = folder / L"edge.txt";
+        CQVDocument document;
+        Load(document, path, c.bytes);
+        host.messages.clear();
+        host.answers = {IDCANCEL};
+        EXPECT_EQ(document.Save(path, 0, false, 0), E_ABORT);
+        EXPECT_EQ(ReadBytes(path), c.bytes);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(host.messages[0].find(path), std::wstring::npos);
+        host.answers = {IDOK};
+        EXPECT_EQ(document.Save(path, 0, false, 0), S_OK);
+        host.messages.clear();
+        EXPECT_EQ(document.Save(path, 0, false, 0), S_OK);  // the file now holds what was written
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+// A whole in-place write leaves neither the copy nor the record behind.
+TEST_F(DocumentSaveTest, FinishedInPlaceWriteLeavesNoRecord)
+{
+    const TooDeepFolder deep(folder.Path());
+    ASSERT_FALSE(deep.path.empty());
+    const std::wstring path = deep.path + L"\\done.txt";
+    CQVDocument document;
+    Load(document, path, "original");
+    Type(document, L"x");
+    ASSERT_EQ(document.Save(path, 0, false, 0), S_OK);
+    EXPECT_EQ(ReadBytes(path), "xoriginal");
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((host.GetSettingsFolder() + L"Temp\\*").c_str(), &data);
+    size_t left = 0;
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            left += !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    EXPECT_EQ(left, 0u);
 }
 
 // In place, auto-save leaves a file another program changed to the user, who is asked at the next

@@ -63,6 +63,10 @@ public:
     int charWidth = 8;
     int removed = 0, added = 0, recalcs = 0;
     std::vector<std::string> calls;
+    // With a document: the units of the lines whose rows were counted, which a wrapping layout
+    // measures, added up.
+    CQVDocument* measured = nullptr;
+    size_t units = 0;
 
     int GetCharWidth() const override { return charWidth; }
     void SetZoom(int) override { calls.push_back("zoom"); }
@@ -77,9 +81,26 @@ public:
     void SetWrap(bool, int, int) override { calls.push_back("wrap"); }
     HWND GetWindow() const override { return nullptr; }
     void RecalcAll(bool) override { ++recalcs; }
-    void RemoveRowCount(int, int) override { ++removed; }
-    void AddRowCount(int, int) override { ++added; }
+    void RemoveRowCount(int first, int last) override
+    {
+        ++removed;
+        Measure(first, last);
+    }
+    void AddRowCount(int first, int last) override
+    {
+        ++added;
+        Measure(first, last);
+    }
     void LineTextChanged(int, int32_t, int) override {}
+
+private:
+    void Measure(int first, int last)
+    {
+        if (!measured)
+            return;
+        for (int i = first; i <= std::max(first, last); ++i)
+            units += static_cast<size_t>(measured->GetLineLength(i));
+    }
 };
 
 // Records every notice as one short text, in order.

@@ -370,8 +370,9 @@ TEST(CQVCursorClipboard, WhileTheDocumentLoadsCopyReadsAndCutAndPasteWait)
     EXPECT_GT(rounds, 0);
     EXPECT_EQ(copied, rounds);
     EXPECT_EQ(f.view.clipboardFailures, 0);
-    if (!changed)
+    if (!changed) {
         EXPECT_TRUE(f.Text() == std::wstring(bytes.begin(), bytes.end()));
+    }
 }
 
 // A box of no width holds no text: its cut takes no character beside its column.

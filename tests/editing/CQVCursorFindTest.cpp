@@ -11,6 +11,7 @@
 #include "base/SingleLock.h"
 #include "search/CQVFindCondition.h"
 #include "search/QVReplaceRequest.h"
+#include "tests/document/DocumentTestDoubles.h"
 #include "tests/editing/EditTestDoubles.h"
 
 namespace {
@@ -82,6 +83,9 @@ TEST(CQVCursorFind, FindTable)
         {"whole word, regex, Japanese runs", L"|\x691C\x7D22\x3059\x308B \x691C\x7D22", L"", L"\x691C\x7D22", "wr", false,
          L"\x691C\x7D22\x3059\x308B ^\x691C\x7D22|", QV_FIND_FOUND},
         {"a regex over the line end", L"|ab\ncd", L"", L"b\\n", "r", false, L"a^b\n|cd", QV_FIND_FOUND},
+        {"a regex stops at the line end", L"|ab \ncd", L"", L"\\s+", "r", false, L"ab^ |\ncd", QV_FIND_FOUND},
+        {"a regex over a CR LF", L"|ab\r\ncd", L"", L"b\\r\\n", "r", false, L"a^b\r\n|cd", QV_FIND_FOUND},
+        {"backwards, a line's end", L"ab\ncd|", L"", L"$", "rb", false, L"ab|\ncd", QV_FIND_FOUND},
         {"a plain text over the line end", L"|ab\ncd", L"", L"b\n", "", false, L"a^b\n|cd", QV_FIND_FOUND},
         {"an empty match at the caret is passed", L"|ab\ncd", L"", L"^", "r", false, L"ab\n|cd", QV_FIND_FOUND},
         {"an expression that does not compile", L"a|bc", L"", L"(", "rl", false, L"a|bc", QV_FIND_WRAPPED},
@@ -153,13 +157,21 @@ TEST(CQVCursorFind, ReplaceAllTable)
         {"the whole match twice", L"|ab", L"", L"ab", "r", L"$&$&", L"abab", 1},
         {"upper case", L"|ab cd", L"", L"[a-z]+", "r", L"\\U$&", L"AB CD", 2},
         {"a dollar", L"|a b", L"", L"b", "r", L"$$", L"a $", 1},
-        // The engine finds nothing from the end of a text, so the last line has no empty match
-        // after its last character.
-        {"empty matches everywhere, once each", L"|ab\ncd", L"", L"x*", "r", L"-", L"-a-b-\n-c-d", 5},
+        {"empty matches everywhere, the end of the text too", L"|ab\ncd", L"", L"x*", "r", L"-", L"-a-b-\n-c-d-", 6},
+        {"an empty line has its empty match", L"|a\n\nb", L"", L"^$", "r", L"-", L"a\n-\nb", 1},
         {"line starts", L"|ab\ncd", L"", L"^", "r", L"> ", L"> ab\n> cd", 2},
         {"line ends", L"|ab\ncd", L"", L"$", "r", L";", L"ab;\ncd;", 2},
         {"a match that takes the line end joins lines", L"|ab\ncd\nab\ncd", L"", L"b\\n", "r", L"-", L"a-cd\na-cd", 2},
         {"line ends removed", L"|a\nb\nc", L"", L"\\n", "r", L"", L"abc", 2},
+        {"trailing blanks go, the lines stay", L"|a  \nb\t\nc \n", L"", L"\\s+$", "r", L"", L"a\nb\nc\n", 3},
+        {"blanks up to the line end only", L"|a \n b", L"", L"\\s+", "r", L"_", L"a_\n_b", 2},
+        {"a class without a line end in it", L"|a\nb", L"", L"[^x]", "r", L"-", L"-\n-", 2},
+        {"CR LF named as such", L"|a\r\nb\r\nc", L"", L"\\r\\n", "r", L",", L"a,b,c", 2},
+        {"CR LF or LF", L"|a\r\nb\nc", L"", L"\\r?\\n", "r", L",", L"a,b,c", 2},
+        {"a line end put in is the document's", L"|a,b,c", L"", L",", "r", L"\\n", L"a\r\nb\r\nc", 2},
+        {"so is one from the match", L"|a\nb", L"", L"a(\\n)", "r", L"x$1y$1", L"x\r\ny\r\nb", 1},
+        {"a plain replacement keeps its own", L"|a,b", L"", L",", "", L"\n", L"a\nb", 1},
+        {"a plain text over the line end", L"|a \nb", L"", L" \n", "", L"", L"ab", 1},
         {"replacements that break lines", L"|ab\nab", L"", L"b", "", L"1\n2", L"a1\n2\na1\n2", 2},
         {"lines changed in place between lines that join", L"|ab\nxc\nab\nac\nd", L"", L"a|c\\n", "r", L"-",
          L"-b\nx--b\n--d", 5},
@@ -170,7 +182,7 @@ TEST(CQVCursorFind, ReplaceAllTable)
         {"selection only in a box", L"abc |abc\nabc abc\nabc abc", L"SA+Down SA+Right SA+Right SA+Right", L"abc", "s",
          L"X", L"abc X\nabc X\nabc abc", 2},
         {"selection only in a box, empty matches", L"|ab\nab", L"SA+Down SA+Right SA+Right", L"x*", "sr", L"-",
-         L"-a-b-\n-a-b", 5},
+         L"-a-b-\n-a-b-", 6},
         {"selection only in a box, regex groups", L"|a1 b2\na3 b4", L"SA+Down SA+Right SA+Right", L"([a-z])(\\d)", "sr",
          L"$2$1", L"1a b2\n3a b4", 2},
         {"no match: no step", L"|abc", L"", L"zz", "", L"X", L"abc", 0},
@@ -189,6 +201,35 @@ TEST(CQVCursorFind, ReplaceAllTable)
         EXPECT_FALSE(f.cursor.HasSelection()) << c.what;
         f.ExpectUndoSteps(undo, c.count ? 1 : 0, before, c.after, c.what);
     }
+}
+
+// Joining many lines into one: the replace, its undo and its redo each measure every line they
+// change a bounded number of times, not the growing line again at every join.
+TEST(CQVCursorFind, ReplaceAllJoiningLinesCostsWhatItChanges)
+{
+    EditFixture f(L"|" + Lines(2000, L"item"));
+    CQVDocument& d = f.layout.document;
+    TestArea area;
+    area.measured = &d;
+    d.AddArea(&area);
+    const std::wstring before = f.Text();
+    const size_t bound = 4 * before.size();
+    CQVFindCondition condition = Condition(L"\\n", "r");
+    QV_REPLACE_REQUEST request;
+    request.text = L",";
+    f.cursor.ReplaceAll(condition, request);
+    EXPECT_EQ(request.count, 1999);
+    EXPECT_EQ(d.GetLineCount(), 1);
+    EXPECT_LE(area.units, bound);
+    area.units = 0;
+    d.Undo();
+    EXPECT_EQ(f.Text(), before);
+    EXPECT_LE(area.units, bound);
+    area.units = 0;
+    d.Redo();
+    EXPECT_EQ(d.GetLineCount(), 1);
+    EXPECT_LE(area.units, bound);
+    d.RemoveArea(&area);
 }
 
 TEST(CQVCursorFind, ReplaceAllGivesLineMarksBackOnUndo)
@@ -338,17 +379,25 @@ TEST(CQVCursorFind, EscapeDuringALongReplaceAll)
     });
     // A reader on another thread, as the painter and the highlight worker read while edits run.
     std::atomic<bool> done{false};
+    std::atomic<bool> reading{false};
     size_t seen = 0;
     std::thread reader([&] {
         while (!done.load()) {
-            CSingleLock lock(f.layout.document.GetLock());
-            for (int32_t i = 0; i < f.layout.document.GetLineCount(); i += 97)
-                seen += f.layout.document.GetLineText(i)[0];
+            {
+                CSingleLock lock(f.layout.document.GetLock());
+                for (int32_t i = 0; i < f.layout.document.GetLineCount(); i += 97)
+                    seen += f.layout.document.GetLineText(i)[0];
+            }
+            reading = true;
         }
     });
     CQVFindCondition condition = Condition(L"abc", "");
     QV_REPLACE_REQUEST request;
     request.text = L"Y";
+    // The replacement starts once the reader has read: on a busy machine it may otherwise not
+    // have run at all before the replacement ends.
+    while (!reading.load())
+        Sleep(0);
     started = true;
     f.cursor.ReplaceAll(condition, request);
     presser.join();

@@ -3,22 +3,26 @@
 // the states of the editing commands as the frame asks for them.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 #include <string>
 #include <vector>
 #include "FrameTestSupport.h"
 #include "base/CUpdateCmdUI.h"
 #include "base/Folders.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
 #include "editing/CQVCursor.h"
 #include "frame/CChildFrame.h"
 #include "frame/DiagnosticSetup.h"
+#include "resources/FrameCommandIds.h"
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
 #include "settings/CQVSettings.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/FileBytes.h"
+#include "view/CQVEditorView.h"
 
 namespace {
 
@@ -178,9 +182,77 @@ TEST_F(CChildFrameTest, TheCloseQuestionSavesDiscardsOrKeepsTheWindow)
         EXPECT_TRUE(boxes.Seen()[0].question);
         EXPECT_EQ(!c.closed, IsWindow(child) != 0);
         EXPECT_EQ(c.file, ReadFileBytes(m_folder + L"b.txt"));
-        if (!c.closed)
+        if (!c.closed) {
             EXPECT_EQ(L"xabc", FirstLine(child));
+        }
     }
+}
+
+// The status bar's parts, left to right: message, position, character, code, line end, macro
+// recording, insert mode.
+std::wstring PaneText(HWND statusBar, int index)
+{
+    wchar_t text[256] = {};
+    SendMessageW(statusBar, SB_GETTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// The status bar speaks of the active document at once: a tab switch shows the other document's
+// place, code and line end and drops the first one's selection message; closing the last one
+// leaves no pane speaking of a document. The position pane holds an eight-digit line number.
+TEST_F(CChildFrameTest, StatusBarFollowsTheActiveDocument)
+{
+    ScopedFrame<> frame;
+    frame->ShowWindow(SW_SHOW);
+    HWND first = Open(frame, L"status-a.txt", "abc\r\n");
+    HWND second = Open(frame, L"status-b.txt", "\xEF\xBB\xBF" "one\ntwo\nthree");
+    ASSERT_TRUE(first && second);
+    HWND bar = frame->GetStatusBar();
+    CQVEditorView* firstView = ChildFrameOf(first)->GetView();
+    CQVEditorView* secondView = ChildFrameOf(second)->GetView();
+    ChildFrameOf(second)->GetView()->GetCursor().SelectAll();
+    PumpMessages();
+    SendMessageW(frame->GetMDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(second), 0);
+    PumpMessages();
+    ASSERT_NE(std::wstring::npos, PaneText(bar, 0).find(L"選択しています")) << PaneText(bar, 0);
+    ASSERT_EQ(secondView->GetDocumentCodeText(), PaneText(bar, 3));
+    ASSERT_NE(firstView->GetDocumentCodeText(), secondView->GetDocumentCodeText());
+    ASSERT_NE(firstView->GetLineEndText(), secondView->GetLineEndText());
+
+    // A tab switch, as a click on the tab makes it.
+    SendMessageW(frame->GetMDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first), 0);
+    PumpMessages();
+    EXPECT_EQ(L"レディ", PaneText(bar, 0));
+    EXPECT_EQ(firstView->GetPositionText(), PaneText(bar, 1));
+    EXPECT_EQ(firstView->GetDocumentCodeText(), PaneText(bar, 3));
+    EXPECT_EQ(firstView->GetLineEndText(), PaneText(bar, 4));
+    EXPECT_EQ(firstView->GetInsertModeText(), PaneText(bar, 6));
+
+    // And back: the selection is the second document's again.
+    SendMessageW(frame->GetMDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(second), 0);
+    PumpMessages();
+    EXPECT_NE(std::wstring::npos, PaneText(bar, 0).find(L"選択しています")) << PaneText(bar, 0);
+    EXPECT_EQ(secondView->GetPositionText(), PaneText(bar, 1));
+
+    // Eight digits of line and five of column fit their pane.
+    const std::wstring widest = FillNumbers(LoadResourceString(IDS_VIEW_POSITION), {12345678, 12345});
+    HDC dc = GetDC(bar);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(bar, WM_GETFONT, 0, 0)));
+    SIZE extent = {};
+    GetTextExtentPoint32W(dc, widest.c_str(), static_cast<int>(widest.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(bar, dc);
+    RECT pane = {};
+    SendMessageW(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&pane));
+    EXPECT_GE(pane.right - pane.left, extent.cx);
+
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_WINDOW_CLOSE_ALL, 0);
+    PumpMessages();
+    ASSERT_EQ(nullptr, frame->GetActiveChild());
+    EXPECT_EQ(L"レディ", PaneText(bar, 0));
+    for (int index : {1, 2, 3, 4, 6})
+        EXPECT_EQ(L"", PaneText(bar, index)) << index;
+    EXPECT_EQ(nullptr, frame->GetActiveView());
 }
 
 TEST_F(CChildFrameTest, EditCommandStatesFollowTheDocumentAndTheClipboard)

@@ -1,16 +1,20 @@
 // The main frame's panes on the real frame: docked panes take their share beside the MDI client,
 // the pane commands open and close them through the host's close bookkeeping, the layout is
 // written when the frame closes and comes back with the next frame; with a picture of the frame
-// with panes docked left and bottom and one pinned.
+// with panes docked left and bottom and one pinned, and the clipboard pane pasting into the active
+// document.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <memory>
 #include "FrameTestSupport.h"
+#include "document/CQVDocument.h"
+#include "panes/CQVClipboardWnd.h"
 #include "resources/MainFrameIds.h"
 #include "resources/PaneIds.h"
 #include "settings/CQVProfile.h"
 #include "tests/frame/PaneTestFrame.h"
 #include "tests/support/SaveBitmap.h"
+#include "view/CQVEditorView.h"
 
 namespace {
 
@@ -25,6 +29,19 @@ class LayoutFrame : public CMainFrame {
 protected:
     std::wstring GetPaneIniPath() const override { return LayoutIni(); }
 };
+
+// The frame in front and painted, as a picture for a person to look at.
+void SaveFramePicture(HWND frame, const std::wstring& path)
+{
+    SetForegroundWindow(frame);
+    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpUntil([] { return false; }, 500);
+    RECT rect{};
+    GetWindowRect(frame, &rect);
+    HBITMAP bitmap = CaptureScreen(rect);
+    SaveBitmap(bitmap, path);
+    DeleteObject(bitmap);
+}
 
 class CMainFrameDockingTest : public testing::Test {
 protected:
@@ -216,12 +233,58 @@ TEST_F(CMainFrameDockingTest, PictureOfTheFrameWithDockedAndPinnedPanes)
     F().CreateMacroPane(nullptr, kDockLeft);
     NewResult(1);
     NewResult(2);
-    SetForegroundWindow(frame->hwnd());
-    RedrawWindow(frame->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    PumpUntil([] { return false; }, 500);
-    RECT rect{};
-    GetWindowRect(frame->hwnd(), &rect);
-    HBITMAP bitmap = CaptureScreen(rect);
-    SaveBitmap(bitmap, std::wstring(folder) + L"\\frame-panes.bmp");
-    DeleteObject(bitmap);
+    SaveFramePicture(frame->hwnd(), std::wstring(folder) + L"\\frame-panes.bmp");
+}
+
+namespace {
+// Puts a text on the clipboard as another program would.
+void CopyAsAnotherProgram(HWND owner, const std::wstring& text)
+{
+    if (!OpenClipboard(owner))
+        return;
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+}
+}  // namespace
+
+// The clipboard pane docked in the frame: it pastes the chosen entry into the active document
+// window's view, which the frame names; with a picture of it.
+TEST_F(CMainFrameDockingTest, ClipboardPanePastesIntoTheActiveDocument)
+{
+    HWND paneWindow = F().CreateClipboardPane(nullptr, kDockLeft);
+    ASSERT_TRUE(paneWindow);
+    auto* pane = dynamic_cast<CQVClipboardWnd*>(F().GetPane(kClipboardPaneId));
+    ASSERT_TRUE(pane && pane->GetForm());
+    SendMessageW(frame->hwnd(), WM_COMMAND, ID_FILE_NEW, 0);
+    PumpUntil([&] { return static_cast<IQVPaneHost&>(F()).GetActiveEditorView() != nullptr; }, 5000);
+    CQVEditorView* view = static_cast<IQVPaneHost&>(F()).GetActiveEditorView();
+    ASSERT_TRUE(view);
+    HWND other = CreateWindowW(L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    for (const wchar_t* text : {L"frame:first copy", L"frame:\tsecond copy\r\nwith two lines", L"frame:貼り付ける文字"})
+        CopyAsAnotherProgram(other, text);
+    PumpUntil([] { return false; }, 100);
+    CQVClipboardForm& form = *pane->GetForm();
+    int chosen = -1;
+    for (int i = 0; i < form.GetEntryCount(); ++i)
+        if (form.GetEntry(i)->text.ToString() == L"frame:貼り付ける文字")
+            chosen = i;
+    ASSERT_GE(chosen, 0);
+    form.GetList().SendMessage(LB_SETSEL, TRUE, chosen);
+    SendMessageW(form.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_CLIPBOARD_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(form.GetList().m_hWnd));
+    SendMessageW(paneWindow, WM_COMMAND, ID_CLIPBOARD_PASTE, 0);
+    CQVDocument* document = view->GetDocument();
+    ASSERT_TRUE(document);
+    EXPECT_EQ(std::wstring(document->GetLineText(0), static_cast<size_t>(document->GetLineLength(0))), L"frame:貼り付ける文字");
+
+    wchar_t folder[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", folder, MAX_PATH)) {
+        form.GetList().SetFocus();
+        SaveFramePicture(frame->hwnd(), std::wstring(folder) + L"\\frame-clipboard-pane.bmp");
+    }
+    DestroyWindow(other);
+    document->SetModified(false);
 }

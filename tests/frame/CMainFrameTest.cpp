@@ -9,7 +9,9 @@
 #include "document/CQVDocument.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CommandLine.h"
+#include "platform/CommandProbe.h"
 #include "resources/MainFrameIds.h"
+#include "resources/ViewIds.h"
 #include "settings/AccelKeyText.h"
 #include "settings/CQVAccelTable.h"
 #include "settings/CQVSettings.h"
@@ -29,8 +31,14 @@ std::map<HWND, Recorder>& Recorders()
     return recorders;
 }
 
+// The test windows have handlers for the commands from 40000 on, as the command probe learns, and,
+// as a document's view has, for the next bookmark (a built-in two-stroke shortcut's command).
+LRESULT AnswerProbe(WPARAM w) { return LOWORD(w) >= 40000 || LOWORD(w) == ID_EDIT_BOOKMARK_NEXT ? 1 : 0; }
+
 LRESULT CALLBACK ChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
+    if (platform::IsCommandProbe(m))
+        return AnswerProbe(w);
     auto it = Recorders().find(h);
     if (it != Recorders().end()) {
         if (m == WM_COMMAND) {
@@ -45,6 +53,8 @@ LRESULT CALLBACK ChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
 
 LRESULT CALLBACK PaneProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
+    if (platform::IsCommandProbe(m))
+        return AnswerProbe(w);
     // A pane's update map: it disables 40020 and knows nothing else.
     if (m == GetUpdateCmdUIMessage()) {
         if (w != 40020)
@@ -252,24 +262,31 @@ TEST_F(CMainFrameTest, MenuShowsStatesAndShortcuts)
     EXPECT_EQ(expected, text);
 }
 
-TEST_F(CMainFrameTest, DefaultStateFollowsTheMenuWithoutChildren)
+// A command no part speaks for is enabled exactly when a handler for it is reached, in the frame
+// or where the frame hands it; the system's own commands stay the system's.
+TEST_F(CMainFrameTest, ACommandNoPartSpeaksForIsEnabledWhenAHandlerIsReached)
 {
     ScopedFrame<> frame;
+    auto state = [&](UINT id) {
+        CPreCmdUI probe;
+        probe.m_nID = id;
+        const BOOL answered = frame->ProcessUpdateCmdUI(id, &probe);
+        return answered ? probe.IsEnabled() : -1;
+    };
     struct Case {
         UINT id;
-        BOOL enabled;
-    } cases[] = {{ID_APP_EXIT, TRUE}, {40000, FALSE}};
-    for (const Case& c : cases) {
-        CPreCmdUI probe;
-        probe.m_nID = c.id;
-        frame->GetDefaultCmdState(&probe);
-        EXPECT_EQ(c.enabled, probe.IsEnabled()) << c.id;
-    }
+        int withoutChild, withChild;  // -1: not answered
+    } cases[] = {
+        {ID_APP_EXIT, TRUE, TRUE},              // the frame's own
+        {ID_FILE_OPEN_HISTORY, FALSE, FALSE},   // nothing handles it in this build
+        {40000, FALSE, TRUE},                   // the child's
+        {SC_CLOSE, -1, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.withoutChild, state(c.id)) << c.id;
     HWND child = CreateChild(frame->GetMDIClient());
-    CPreCmdUI probe;
-    probe.m_nID = 40000;
-    frame->GetDefaultCmdState(&probe);
-    EXPECT_TRUE(probe.IsEnabled()) << "with an active child every command is enabled by default";
+    for (const Case& c : cases)
+        EXPECT_EQ(c.withChild, state(c.id)) << c.id;
     DestroyWindow(child);
 }
 

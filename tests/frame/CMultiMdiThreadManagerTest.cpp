@@ -153,7 +153,10 @@ TEST(CMultiMdiThreadManagerTest, FirstFrameRestoresPlacementRunsStartupActionThe
     } cases[] = {
         {L"no items", L"", true, {L"placement 3", L"startup"}},
         {L"restarted by an update", L"/RunFromUpdate", true, {L"placement 3", L"startup after update"}},
-        {L"only the exact word means an update", L"/runfromupdate", true, {L"placement 3", L"startup"}},
+        {L"only the exact word means an update", L"/runfromupdate", true,
+         {L"placement 3", L"startup", L"box 48 " + UnknownSwitchesMessage({L"/runfromupdate"})}},
+        {L"an unknown switch is reported after the items", quoted + L" /root/memo.txt", true,
+         {L"placement 3", L"open " + file, L"box 48 " + UnknownSwitchesMessage({L"/root/memo.txt"})}},
         {L"an item cancels the start-up action", quoted, true, {L"placement 3", L"open " + file}},
         {L"unless the option is off", quoted, false, {L"placement 3", L"startup", L"open " + file}},
         {L"a missing file is no item to open but still cancels", L"missing-file.txt", true, {L"placement 3"}},

@@ -73,6 +73,42 @@ TEST(CommandLineTest, ParsesTheGrammar)
     }
 }
 
+// A switch the program does not know is still ignored, but it is reported, so that a name meant as
+// a file (a path that starts with "/") does not vanish without a word.
+TEST(CommandLineTest, ReportsTheSwitchesItDoesNotKnow)
+{
+    const struct {
+        const wchar_t* commandLine;
+        std::vector<std::wstring> unknown;
+        size_t items;
+    } cases[] = {
+        {L"a.txt -y:10 -c:txt -f:b.txt -G /NoMultipleBoot", {}, 1},
+        {L"/RunFromUpdate", {}, 0},
+        {L"/root/notes/memo.txt", {L"/root/notes/memo.txt"}, 0},
+        {L"a.txt /home/taro/b.txt -x -y5 /?", {L"/home/taro/b.txt", L"-x", L"-y5", L"/?"}, 1},
+        {L"-nomultipleboot /NoMultipleBootX -g:long", {L"-nomultipleboot", L"/NoMultipleBootX", L"-g:long"}, 0},
+        {L"\"/tmp/my notes.txt\" -", {L"/tmp/my notes.txt", L"-"}, 0},
+        // What follows a folder search is not read, so it is not reported either.
+        {L"-G C:\\src x.txt -z", {}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<QV_COMMAND_LINE_ITEM> items;
+        std::vector<std::wstring> unknown;
+        bool flag = false;
+        ParseCommandLine(c.commandLine, items, flag, &unknown);
+        EXPECT_EQ(c.unknown, unknown) << testing::PrintToString(std::wstring(c.commandLine));
+        EXPECT_EQ(c.items, items.size()) << testing::PrintToString(std::wstring(c.commandLine));
+    }
+}
+
+TEST(CommandLineTest, UnknownSwitchesMessageNamesThemAndTheWayToGiveSuchAName)
+{
+    EXPECT_EQ(L"", UnknownSwitchesMessage({}));
+    const std::wstring text = UnknownSwitchesMessage({L"/root/a.txt", L"-x"});
+    EXPECT_NE(std::wstring::npos, text.find(L"/root/a.txt\r\n-x\r\n")) << text;
+    EXPECT_NE(std::wstring::npos, text.find(L"-f:")) << text;
+}
+
 TEST(CommandLineTest, FlagIsNeverCleared)
 {
     std::vector<QV_COMMAND_LINE_ITEM> items;

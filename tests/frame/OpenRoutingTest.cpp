@@ -105,8 +105,9 @@ TEST(OpenRouting, RequestsHandedToAFrameOnAnotherThreadArriveInOrderAndWhole)
     for (const wchar_t* name : {L"a", L"b"}) {
         int expected = 1;
         for (const std::wstring& entry : opened) {
-            if (entry[0] == name[0])
+            if (entry[0] == name[0]) {
                 EXPECT_EQ(entry, std::wstring(name) + L":" + std::to_wstring(expected++));
+            }
         }
         EXPECT_EQ(expected, kPerSender + 1);
     }

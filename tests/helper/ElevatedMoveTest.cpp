@@ -2,6 +2,9 @@
 // is either wholly replaced or left byte for byte as it was.
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <winioctl.h>
+#include <cstdio>
+#include <functional>
 #include "helper/ElevatedMove.h"
 #include "tests/helper/HelperTestSupport.h"
 
@@ -155,6 +158,97 @@ TEST_F(ElevatedMoveTest, RefusesSourcesAndTargetsItMustNotTouch)
     SetCurrentDirectoryW(current);
     EXPECT_EQ(ReadBytes(folder / L"target\\t.txt"), "new text");
     EXPECT_EQ(ReadBytes(folder / L"auc1.tmp"), "elsewhere");
+}
+
+// Makes folder a junction to target (any user may make one). False where the file system
+// cannot.
+bool MakeJunction(const std::wstring& folder, const std::wstring& target)
+{
+    if (!CreateDirectoryW(folder.c_str(), nullptr))
+        return false;
+    HANDLE h = CreateFileW(folder.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const std::wstring substitute = L"\\??\\" + target;
+    struct {
+        ULONG tag;
+        USHORT length;
+        USHORT reserved;
+        USHORT substituteOffset, substituteLength, printOffset, printLength;
+        wchar_t names[MAX_PATH * 2 + 8];
+    } data{};
+    data.tag = IO_REPARSE_TAG_MOUNT_POINT;
+    data.substituteLength = USHORT(substitute.size() * 2);
+    data.printOffset = USHORT(data.substituteLength + 2);
+    data.printLength = USHORT(target.size() * 2);
+    memcpy(data.names, substitute.c_str(), data.substituteLength);
+    memcpy(reinterpret_cast<char*>(data.names) + data.printOffset, target.c_str(), data.printLength);
+    data.length = USHORT(8 + data.printOffset + data.printLength + 2);
+    DWORD got = 0;
+    const bool made = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, &data, 8 + data.length, nullptr, 0, &got, nullptr);
+    CloseHandle(h);
+    if (!made)
+        RemoveDirectoryW(folder.c_str());
+    return made;
+}
+
+// A link counts only when it is there afterwards: some systems report success and make nothing.
+bool MakeSymbolicLink(const std::wstring& link, const std::wstring& target, bool folder)
+{
+    const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), flags))
+        return false;
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Links planted where the helper takes its sources, by a user without privilege, must not make
+// the elevated helper copy and delete a file elsewhere: a Temp folder that is a junction or a
+// symbolic link, and a temporary file that is a symbolic link. Where the file system here
+// cannot make a kind of link, that case is reported as not made.
+TEST_F(ElevatedMoveTest, LinksInTheTempFolderAreRefused)
+{
+    const std::wstring target = folder / L"target\\t.txt";
+    const std::wstring victims = folder / L"victims";
+    ASSERT_TRUE(CreateDirectoryW(victims.c_str(), nullptr));
+    const struct {
+        const char* what;
+        std::function<bool()> plant;  // false when it could not be made
+        QV_MOVE_RESULT result;
+    } cases[] = {
+        {"Temp a junction", [&] {
+             RemoveDirectoryW((settings + L"Temp").c_str());
+             return MakeJunction(settings + L"Temp", victims);
+         }, QV_MOVE_RESULT::TempFolderRefused},
+        {"Temp a symbolic link", [&] {
+             RemoveDirectoryW((settings + L"Temp").c_str());
+             return MakeSymbolicLink(settings + L"Temp", victims, true);
+         }, QV_MOVE_RESULT::TempFolderRefused},
+        {"the file a symbolic link", [&] {
+             return MakeSymbolicLink(settings + L"Temp\\aucL1.tmp", victims + L"\\aucL1.tmp", false);
+         }, QV_MOVE_RESULT::SourceRefused},
+    };
+    std::string notMade;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(target, "old text"));
+        ASSERT_TRUE(WriteBytes(victims + L"\\aucL1.tmp", "someone else's"));
+        const bool planted = c.plant();
+        if (planted) {
+            EXPECT_EQ(MoveFileByCopy(settings + L"Temp\\aucL1.tmp", target, settings), c.result);
+            EXPECT_EQ(ReadBytes(target), "old text");
+            EXPECT_EQ(ReadBytes(victims + L"\\aucL1.tmp"), "someone else's");
+        } else {
+            notMade += std::string(notMade.empty() ? "" : ", ") + c.what;
+        }
+        // Back to a plain Temp folder: a link goes without what it points to.
+        DeleteFileW((settings + L"Temp\\aucL1.tmp").c_str());
+        RemoveDirectoryW((settings + L"Temp").c_str());
+        CreateDirectoryW((settings + L"Temp").c_str(), nullptr);
+    }
+    if (!notMade.empty())
+        std::printf("[ NOTE     ] this file system could not make: %s\n", notMade.c_str());
 }
 
 // A target that cannot be replaced keeps every byte, and no file is left beside it.

@@ -99,7 +99,7 @@ TEST(HelperMainDialog, ShowsAnEightBitDialogAndEndsWithTheClosingButton)
         GetDlgItemTextW(dialog, IDC_CONVERT_PORTABLE, text, 32);
         EXPECT_STREQ(text, L"ユーザー設定のポータブル変換");
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_ASSOCIATION_CONFIG)));
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_APPLICATION_CONFIG)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_APPLICATION_CONFIG)));
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_CREATE_SETTING)));
         if (closing == IDOK) {
             PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);

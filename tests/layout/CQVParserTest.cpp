@@ -198,8 +198,9 @@ TEST(CQVParser, KeywordGroups)
         EXPECT_EQ(parser->MatchKeyword(c.text.c_str(), int(c.text.size()), &group, &length), c.found)
             << TestRender::Narrow(c.text.c_str(), int(c.text.size()));
         EXPECT_EQ(group, c.group) << TestRender::Narrow(c.text.c_str(), int(c.text.size()));
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(length, c.length) << TestRender::Narrow(c.text.c_str(), int(c.text.size()));
+        }
     }
 }
 
@@ -226,8 +227,9 @@ TEST(CQVParser, Urls)
         int length = -1;
         const bool found = MatchUrl(c.text.c_str(), int(c.text.size()), &length);
         EXPECT_EQ(found, c.length >= 0) << TestRender::Narrow(c.text.c_str(), int(c.text.size()));
-        if (found)
+        if (found) {
             EXPECT_EQ(length, c.length) << TestRender::Narrow(c.text.c_str(), int(c.text.size()));
+        }
     }
 }
 

@@ -92,7 +92,8 @@ TEST(CQVOutlineUpdate, EditsTellWhatChanged)
         {"rules: a heading changes its level", 0, kHeadings, 0, twoHeadings, Put(1, 0, L"#"), "updated", "0(1*)"},
         {"rules: Enter after a heading", 0, kHeadings, 0, twoHeadings, Put(0, 3, L"\n"), "", "0 2"},
         {"rules: Enter inside a heading", 0, kHeadings, 0, twoHeadings, Put(0, 2, L"\n"), "changed:0", "0 2"},
-        {"rules: Enter before a heading", 0, kHeadings, 0, twoHeadings, Put(1, 0, L"\n"), "changed:1", "0 2"},
+        // A line end typed at a line's start puts a new line above it: the heading only moves.
+        {"rules: Enter before a heading", 0, kHeadings, 0, twoHeadings, Put(1, 0, L"\n"), "", "0 2"},
         {"rules: lines pasted between headings", 0, kHeadings, 0, twoHeadings, Put(0, 3, L"\nfoo\nbar"), "", "0 3"},
         {"rules: lines deleted between headings", 0, kHeadings, 0, L"# A\nx\ny\n# B", Cut(1, 0, 3, 0), "changed:1",
          "0 1"},
@@ -124,7 +125,7 @@ TEST(CQVOutlineUpdate, EditsTellWhatChanged)
 
         {"tags: typing in a tagged line", 3, {}, 0, tagged, Put(2, 1, L"x"), "changed:1 changed:2", "0 2 2 4"},
         {"tags: Enter after a tagged line", 3, {}, 0, tagged, Put(0, 2, L"\n"), "", "0 3 3 5"},
-        {"tags: Enter before a tagged line", 3, {}, 0, tagged, Put(2, 0, L"\n"), "changed:1 changed:2", "0 3 3 5"},
+        {"tags: Enter before a tagged line", 3, {}, 0, tagged, Put(2, 0, L"\n"), "", "0 3 3 5"},
         {"tags: tagged lines deleted", 3, {}, 0, tagged, Cut(1, 0, 3, 0), "removed:2 removed:1", "0 2"},
         {"tags: two lines joined", 3, {}, 0, tagged, Cut(0, 2, 1, 0), "changed:0", "0 1 1 3"},
     };

@@ -51,8 +51,9 @@ TEST(DockDragTrackerTest, DropTargetsByWhereThePointerIs)
         EXPECT_EQ(t.outermost, c.outermost) << c.name;
         EXPECT_TRUE(EqualRect(&t.ghost, &c.ghost)) << c.name << ": " << t.ghost.left << "," << t.ghost.top << ","
                                                    << t.ghost.right << "," << t.ghost.bottom;
-        if (c.kind == DropKind::Tab)
+        if (c.kind == DropKind::Tab) {
             EXPECT_EQ(t.box, Handle(1)) << c.name;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include "search/CQVLineSubject.h"
 #include "search/FindText.h"
 
 namespace {
@@ -71,8 +72,9 @@ TEST(FindText, PlainForward)
     for (const Case& c : cases) {
         const Found f = Forward(c.text, c.start, c.pattern, c.matchCase, c.wholeWord, 0);
         EXPECT_EQ(f.pos, c.expected) << "'" << testing::PrintToString(std::wstring(c.text)) << "' " << c.start;
-        if (f.pos != N)
+        if (f.pos != N) {
             EXPECT_EQ(f.length, std::wcslen(c.pattern));
+        }
     }
 }
 
@@ -126,6 +128,10 @@ TEST(FindText, RegularExpressions)
         {L"\x0391", false, 0, 0, L"\x03B1", 0, 0, {0, 1}},
         {L"abc", false, 0, 0, L"x*", 1, 0, {0, 0}},
         {L"abc", false, 1, 0, L"x*", 1, 0, {1, 0}},
+        {L"abc", false, 3, 0, L"x*", 1, 0, {3, 0}},  // an empty match at the very end of the text
+        {L"abc", false, 3, 0, L"c", 1, 0, {N, 0}},
+        {L"abc", false, 4, 0, L"x*", 1, 0, {N, 0}},
+        {L"", false, 0, 0, L"^$", 1, 0, {0, 0}},
         {L"aaa", false, 1, 0, L"aa", 1, 0, {N, 0}},  // the scan's matches start at 0 only
         {L"ab\ncd", false, 0, 0, L"b.c", 1, 0, {N, 0}},  // '.' does not take a line break
         {L"ab\ncd", false, 0, 0, L"b\\nc", 1, 0, {1, 3}},
@@ -141,8 +147,8 @@ TEST(FindText, RegularExpressions)
         {L"a aaa", true, 5, 3, L"a+", 1, 0, {N, 0}},
         {L"abc", true, 3, 0, L"x*", 1, 0, {N, 0}},
         {L"abc", true, 3, 0, L"^", 1, 0, {0, 0}},
-        {L"abc", true, 3, 0, L"$", 1, 0, {N, 0}},  // a match at the very end is not recorded
-        {L"ab\n", true, 3, 0, L"$", 1, 0, {2, 0}},
+        {L"abc", true, 3, 0, L"$", 1, 0, {3, 0}},  // a line's end, also where the text ends
+        {L"ab\n", true, 3, 0, L"$", 1, 0, {3, 0}},
         {L"cat concat", true, 10, 0, L"cat", 1, 1, {0, 3}},
         {L"ab(", true, 3, 0, L"(", 1, 0, {N, 0}},
     };
@@ -209,4 +215,53 @@ TEST(FindText, Wildcards)
         EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.expected)
             << testing::PrintToString(std::wstring(c.pattern)) << " " << testing::PrintToString(std::wstring(c.name));
     EXPECT_FALSE(MatchWildcard(nullptr, L"x"));
+}
+
+TEST(FindText, ALineEndIsSearchedWhereThePatternNamesOne)
+{
+    using Form = CQVLineSubject::Form;
+    const struct {
+        const wchar_t* pattern;
+        int32_t regex;
+        Form form;
+    } cases[] = {
+        {L"a b", 0, CQVLineSubject::kLf},  // a plain search keeps its line end
+        {L"\\s+$", 1, CQVLineSubject::kUnseen},
+        {L"[^x]", 1, CQVLineSubject::kUnseen},
+        {L"\\\\n", 1, CQVLineSubject::kUnseen},  // a backslash, then the letter n
+        {L"a\\n", 1, CQVLineSubject::kLf},
+        {L"[\\n]", 1, CQVLineSubject::kLf},
+        {L"a\n", 1, CQVLineSubject::kLf},
+        {L"\\r\\n", 1, CQVLineSubject::kCrLf},
+        {L"\\r?\\n", 1, CQVLineSubject::kCrLf},
+        {L"\\R", 1, CQVLineSubject::kCrLf},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CQVLineSubject::GetForm(c.pattern, std::wcslen(c.pattern), c.regex), c.form)
+            << testing::PrintToString(std::wstring(c.pattern));
+
+    // A line's text followed by its LF, as a document keeps it.
+    const wchar_t line[] = L"ab\n";
+    CQVLineSubject crlf(L"\\r\\n", 4, 1);
+    crlf.SetLine(line, 2, true);
+    EXPECT_EQ(std::wstring(crlf.GetText(), crlf.GetLength()), L"ab\r\n");
+    crlf.SetLine(line, 2, false);
+    EXPECT_EQ(std::wstring(crlf.GetText(), crlf.GetLength()), L"ab");
+    CQVLineSubject lf(L"\\n", 2, 1);
+    lf.SetLine(line, 2, true);
+    EXPECT_EQ(lf.GetText(), line);
+    EXPECT_EQ(lf.GetLength(), 3u);
+
+    // Matches as ranges of the line: one that begins inside the line end takes all of it; an
+    // empty one after the text belongs to the next line.
+    crlf.SetLine(line, 2, true);
+    size_t pos = 3, length = 1;
+    EXPECT_TRUE(crlf.Place(pos, length));
+    EXPECT_EQ(pos, 2u);
+    EXPECT_EQ(length, 2u);
+    pos = 4, length = 0;
+    EXPECT_FALSE(crlf.Place(pos, length));
+    pos = 2, length = 0;
+    EXPECT_TRUE(crlf.Place(pos, length));
+    EXPECT_EQ(pos, 2u);
 }

@@ -48,9 +48,11 @@ TEST(IniDialect, Parse)
         {"header names kept as they are", L"[ a ]\nk=1\n[a]]\nk=2\n[b\nk=3\n", true, L"[ a ]k=1[a]]k=2[b]k=3"},
         {"list lines count, blank lines do not",
          L"[s]\n:List@3\na\n\nb\n  c  \nk=v\n", true, L"[s]k=v:a|b|c"},
-        {"list lines may look like headers", L"[s]\n:List@2\n[a]\n[b]\n[t]\nk=v\n", true, L"[s]:[a]|[b][t]k=v"},
+        {"a header ends a list whatever its count", L"[A]\nx=1\n:List@3\nw1\n[B]\nkey=keep\nk2=v\n", true,
+         L"[A]x=1:w1[B]k2=v|key=keep"},
         {"a header after a blank line ends a shortened list",
          L"[s]\r\n:List@3\r\na\r\nb\r\n\r\n[t]\r\nk=v\r\n", true, L"[s]:a|b[t]k=v"},
+        {"only a whole header ends a list", L"[s]\n:List@3\n[a\nb]\n[]x\n", true, L"[s]:[a|b]|[]x"},
         {"list may hold comment-like lines", L"[s]\n:List@2\n;x\n:List@9\n", true, L"[s]:;x|:List@9"},
         {"wrong list markers ignored", L"[s]\n:list@3\na=1\n:List@\n:List@x\nb=2\n", true, L"[s]a=1|b=2"},
         {"negative list count", L"[s]\n:List@-2\na=1\n", true, L"[s]a=1"},
@@ -64,7 +66,7 @@ TEST(IniDialect, Parse)
         {"[] alone", L"[]\nx=1\n", false, L""},
         {"keys after [] dropped", L"[]\nx=1\n[s]\ny=2\n", true, L"[s]y=2"},
         {"LF, CR and CR LF line ends", L"[s]\rk1=a\nk2=b\r\nk3=c\n\r", true, L"[s]k1=a|k2=b|k3=c"},
-        {"LF CR is one line end", L"[s]\n\r:List@2\n\rx\n\r[y]\n\r", true, L"[s]:x|[y]"},
+        {"LF CR is one line end", L"[s]\n\r:List@2\n\rx\n\ry\n\r", true, L"[s]:x|y"},
         {"binary junk among good keys",
          std::wstring(L"[s]\nk=v\n\x01\x02\xFFFF=junk\n") + std::wstring(1, L'\0') + L"\x7F\n\x0B=\x0C\nz=9\n",
          true, L"[s]\x01\x02\xFFFF=junk|\x0B=\x0C|k=v|z=9"},
@@ -73,6 +75,16 @@ TEST(IniDialect, Parse)
         std::map<std::wstring, QV_PROFILE_SECTION> sections;
         EXPECT_EQ(ParseIniText(c.text, sections), c.entered) << c.what;
         EXPECT_EQ(Dump(sections), c.sections) << c.what;
+        // Read as a file is, a piece at a time: a cut anywhere, inside a line or a CR LF pair,
+        // gives the same sections.
+        for (size_t cut = 1; cut < c.text.size(); ++cut) {
+            std::map<std::wstring, QV_PROFILE_SECTION> pieces;
+            QV_INI_PARSER parser(pieces);
+            parser.Feed(c.text.data(), cut);
+            parser.Feed(c.text.data() + cut, c.text.size() - cut);
+            EXPECT_EQ(parser.Finish(), c.entered) << c.what << " cut at " << cut;
+            EXPECT_EQ(Dump(pieces), c.sections) << c.what << " cut at " << cut;
+        }
     }
 }
 
@@ -95,10 +107,10 @@ TEST(IniDialect, Format)
 
     sections[L"b"].keys = {{L"Item9", L"x"}, {L"Item10", L"y"}};
     sections[L"a"].keys = {{L"k", L"v"}};
-    sections[L"a"].list = {L"one", L"[two]"};
+    sections[L"a"].list = {L"one", L"[two", L"two]"};
     sections[L"empty"];
     EXPECT_EQ(FormatIniText(sections),
-              L"[a]\r\nk=v\r\n:List@2\r\none\r\n[two]\r\n"
+              L"[a]\r\nk=v\r\n:List@3\r\none\r\n[two\r\ntwo]\r\n"
               L"\r\n[b]\r\nItem10=y\r\nItem9=x\r\n"
               L"\r\n[empty]\r\n");
 
@@ -127,7 +139,7 @@ TEST(IniDialect, WrittenStructureSurvivesAwkwardValues)
     // Blank list lines and line breaks inside values must not shift the list count or make
     // sections of their own: every other section reads back whole.
     std::map<std::wstring, QV_PROFILE_SECTION> sections;
-    sections[L"A"].list = {L"one", L"", L"   ", L"two\r\n[B]\r\nk=stolen"};
+    sections[L"A"].list = {L"one", L"", L"   ", L"two\r\n[B]\r\nk=stolen", L" [C] "};
     sections[L"A"].keys = {{L"find", L"line1\r\n[C]\nx=1"}};
     sections[L"B"].keys = {{L"k", L"kept"}};
     std::map<std::wstring, QV_PROFILE_SECTION> back;

@@ -1,16 +1,18 @@
 // Answers the message boxes a test's own thread shows: a thread timer (it runs inside the box's
 // message loop) notes each box's text and whether it asks a question, then presses a button:
 // the one answer for every box, or from a script the next answer for each question (the last
-// one repeats) and OK for a box that only tells.
+// one repeats) and OK for a box that only tells. The program's own question with a "do not ask
+// again" box is answered as a message box: its first and second buttons stand for yes and no.
 #pragma once
 #include <windows.h>
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "resources/ChromeIds.h"
 
 struct QV_SEEN_BOX {
     std::wstring text;
-    bool question = false;  // it has a Cancel button
+    bool question = false;  // it has a Cancel button, or is the question with a check box
 };
 
 class BoxAnswerer {
@@ -53,17 +55,21 @@ private:
             return;
         SetPropW(box, L"VemoAnswered", reinterpret_cast<HANDLE>(1));
         QV_SEEN_BOX seen;
+        const bool checkBox = GetDlgItem(box, IDC_QV_MESSAGE_FIRST) && GetDlgItem(box, IDC_QV_MESSAGE_SECOND);
         wchar_t text[2048] = L"";
-        GetDlgItemTextW(box, 0xFFFF, text, 2048);  // the text control of a message box
+        // The text control of a message box, or of the question with the check box.
+        GetDlgItemTextW(box, checkBox ? IDC_QV_MESSAGE_TEXT : 0xFFFF, text, 2048);
         seen.text = text;
-        seen.question = GetDlgItem(box, IDCANCEL) != nullptr;
+        seen.question = checkBox || GetDlgItem(box, IDCANCEL) != nullptr;
         s_seen.push_back(seen);
         int answer = s_answer;
         if (!s_script.empty()) {
             answer = IDOK;
-            if (GetDlgItem(box, IDYES) || GetDlgItem(box, IDCANCEL))
+            if (checkBox || GetDlgItem(box, IDYES) || GetDlgItem(box, IDCANCEL))
                 answer = s_script[std::min(s_next++, s_script.size() - 1)];
         }
+        if (checkBox)
+            answer = answer == IDYES || answer == IDOK ? IDC_QV_MESSAGE_FIRST : IDC_QV_MESSAGE_SECOND;
         PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
     }
 

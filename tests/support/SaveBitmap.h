@@ -39,3 +39,17 @@ inline HBITMAP CaptureScreen(const RECT& rect)
     ReleaseDC(nullptr, screen);
     return bitmap;
 }
+
+// Saves what the screen shows of the window as a BMP of the name into the folder named by
+// VEMO_VIEW_SHOTS; nothing when no folder is named.
+inline void SaveWindowPicture(HWND window, const std::wstring& name)
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", folder, MAX_PATH))
+        return;
+    RECT r;
+    GetWindowRect(window, &r);
+    HBITMAP bitmap = CaptureScreen(r);
+    SaveBitmap(bitmap, std::wstring(folder) + L"\\" + name);
+    DeleteObject(bitmap);
+}

@@ -12,9 +12,15 @@ public:
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
         static LONG counter = 0;
+        // Process ids repeat from run to run (under Wine nearly always): the start time of the
+        // process keeps a path, and what the settings remember of a file there (the caret's last
+        // place, the recent files), from meeting an earlier run's.
+        FILETIME created = {}, unused = {};
+        GetProcessTimes(GetCurrentProcess(), &created, &unused, &unused, &unused);
         for (;;) {
             m_path = std::wstring(temp) + L"vemo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                     std::to_wstring(InterlockedIncrement(&counter)) + L"\\";
+                     std::to_wstring(created.dwLowDateTime) + L"-" + std::to_wstring(InterlockedIncrement(&counter)) +
+                     L"\\";
             if (CreateDirectoryW(m_path.c_str(), nullptr))
                 break;
         }

@@ -102,8 +102,9 @@ TEST(CQVLine, ReplaceGrowsOnlyToFit)
         const std::wstring by = c.by;
         EXPECT_TRUE(l.Replace(c.column, c.count, by.data(), static_cast<uint32_t>(by.size())));
         text.replace(c.column, c.count, by);
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(text, c.result);
+        }
         EXPECT_EQ(Text(l), text) << c.length << " " << c.column;
         EXPECT_EQ(l.GetCapacity(), c.capacity) << c.length << " " << c.column;
         ExpectTerminated(l, "after replace");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CustomFileIO.h"
 #include "tests/text/TempFile.h"
 #include "tests/text/TextLine.h"
 #include "text/CQVLine.h"
@@ -84,7 +85,7 @@ TEST(TextFileRDetect, ChoosesTheCode)
         {"BOCU-1 mark", {0xFB, 0xEE, 0x28, 'a'}, QV_CP_BOCU1, 932},
         {"UTF-32BE mark", {0x00, 0x00, 0xFE, 0xFF, 0, 0, 0, 'a'}, QV_CP_UTF32BE_BOM, 932},
         {"UTF-32LE mark", {0xFF, 0xFE, 0x00, 0x00, 'a', 0, 0, 0}, QV_CP_UTF32LE_BOM, 932},
-        {"UTF-32LE mark in three bytes", {0xFF, 0xFE, 0x00}, QV_CP_UTF32LE_BOM, 932},
+        {"FF FE 00 is no UTF-32 mark: that takes four bytes", {0xFF, 0xFE, 0x00}, QV_CP_UTF16LE_BOM, 932},
         {"UTF-16BE mark", {0xFE, 0xFF, 0, 'a'}, QV_CP_UTF16BE_BOM, 932},
         {"UTF-16LE mark", {0xFF, 0xFE, 'a', 0}, QV_CP_UTF16LE_BOM, 932},
         {"lone UTF-16LE mark", {0xFF, 0xFE}, QV_CP_UTF16LE_BOM, 932},
@@ -124,12 +125,69 @@ TEST(TextFileRDetect, ChoosesTheCode)
         // A save in UTF-7 would put the backslash into base64: such text is no UTF-7 file.
         {"a word like +abc- in text with a backslash", Str("C:\\dir +abc-"), 932, 932},
         {"B0 B0 with EUC-JP fallback", {0xB0, 0xB0, 'x'}, QV_CP_EUCJP, QV_CP_EUCJP},
-        {"B0 B0 otherwise", {0xB0, 0xB0, 'x'}, 932, 932},
+        // One EUC-JP kanji, or two half-width katakana of Shift_JIS: EUC-JP weighs more.
+        {"B0 B0 otherwise", {0xB0, 0xB0, 'x'}, QV_CP_EUCJP, 932},
+        {"half-width katakana beside other Shift_JIS",
+         Str("\xC3\xDE\xB0\xC0\x82\xF0\x95\xCF\x8D\x58\x81\x42\xBB\xB0\xCA\xDE\xB0"), 932, 932},
         {"nothing scores, fallback EUC-JP", Str("plain"), QV_CP_EUCJP, QV_CP_EUCJP},
         {"nothing scores, fallback 1252", Str("plain"), 932, 1252},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Detect(c.bytes, 0, c.fallback), c.code) << c.what;
+}
+
+// Files whose bytes a save does not give back even without an edit say so once read: the
+// save asks before it changes them.
+TEST(TextFileRRead, BytesNoSaveGivesBackMakeTheReadInexact)
+{
+    const struct {
+        const char* what;
+        Bytes bytes;
+        int code;
+        bool exact;
+    } cases[] = {
+        {"FF FE 00: a UTF-16 mark and an odd byte, no UTF-32 mark", {0xFF, 0xFE, 0x00}, QV_CP_UTF16LE_BOM, false},
+        {"UTF-16LE text with an odd last byte", {0xFF, 0xFE, 'a', 0, 'b', 0, 'c'}, QV_CP_UTF16LE_BOM, false},
+        {"a lone ESC $ B", {0x1B, '$', 'B'}, QV_CP_ISO2022JP, false},
+        {"UTF-16LE text", {0xFF, 0xFE, 'a', 0, 'b', 0}, QV_CP_UTF16LE_BOM, true},
+        {"UTF-32LE with its mark", {0xFF, 0xFE, 0, 0, 'a', 0, 0, 0}, QV_CP_UTF32LE_BOM, true},
+        {"ISO-2022-JP text", {0x1B, '$', 'B', 0x30, 0x21, 0x1B, '(', 'B', 'a'}, QV_CP_ISO2022JP, true},
+    };
+    for (const auto& c : cases) {
+        TextFileR r(0, 932);
+        ASSERT_TRUE(r.CreateReader(c.bytes.data(), c.bytes.size())) << c.what;
+        EXPECT_EQ(r.GetCharCode(), c.code) << c.what;
+        std::vector<wchar_t> buffer(1025);
+        for (int guard = 0; r.GetStatus() != 0 && guard < 100; ++guard) {
+            int32_t eol;
+            r.ReadBuf(buffer.data(), 1024, eol);
+        }
+        EXPECT_EQ(r.IsExact(), c.exact) << c.what;
+    }
+}
+
+// Short cuts of real Japanese prose, anywhere in the text (a cut may begin or end inside a
+// character), are told apart in EUC-JP and Shift_JIS: kanji-rich EUC-JP pieces look to
+// Shift_JIS like runs of half-width katakana, which real Shift_JIS text seldom holds.
+TEST(TextFileRDetect, ShortCutsOfRealTextInEucJpAndShiftJis)
+{
+    const struct {
+        const wchar_t* file;
+        int code;
+    } texts[] = {{L"prose.euc-jp.txt", QV_CP_EUCJP}, {L"prose.shift_jis.txt", 932}};
+    for (const auto& t : texts) {
+        std::vector<uint8_t> text;
+        ASSERT_TRUE(ReadWholeFile(std::wstring(VEMO_TEST_DATA) + L"/detect/" + t.file, text, 1 << 20)) << t.file;
+        int wrong = 0, cuts = 0;
+        for (size_t length : {24, 60, 150, 300}) {
+            for (size_t at = 0; at + length <= text.size(); at += 37, ++cuts) {
+                const int code = Detect(Bytes(text.begin() + at, text.begin() + at + length));
+                if (code != t.code && ++wrong <= 5)
+                    ADD_FAILURE() << "cut of " << length << " bytes at " << at << " read as " << code;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "of " << cuts << " cuts of " << t.file;
+    }
 }
 
 TEST(TextFileRDetect, LooksFurtherWhenTheSampleIsPlainAscii)

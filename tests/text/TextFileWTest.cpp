@@ -450,10 +450,12 @@ TEST(TextFileW, LinesInBatchesWriteWhatPiecesWrite)
             EXPECT_TRUE(got == want) << "first difference at byte "
                                      << (std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin());
             EXPECT_EQ(batchLossless, pieceLossless);
-            if (code == 932 || code == QV_CP_EUCJP)
+            if (code == 932 || code == QV_CP_EUCJP) {
                 EXPECT_EQ(batchLossless, !t.pairs && !t.loneHalves);
-            if (code == QV_CP_UTF8_PAGE)
+            }
+            if (code == QV_CP_UTF8_PAGE) {
                 EXPECT_EQ(batchLossless, !t.loneHalves);
+            }
         }
     }
 }

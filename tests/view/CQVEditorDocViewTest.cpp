@@ -2,6 +2,7 @@
 // keeps the selection, save and save-as with their questions, the editing command table, the
 // repeated paste and column-width answers, and key-macro records played into the view.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <deque>
 #include <memory>
@@ -10,12 +11,15 @@
 #include "document/CQVBookmarkStore.h"
 #include "text/CQVText.h"
 #include "document/CQVCmdInsert.h"
+#include "document/IQVDocumentHost.h"
 #include "editing/CQVCursor.h"
 #include "resources/ViewIds.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/view/ViewWindow.h"
 #include "layout/CQVDocumentArea.h"
 #include "view/CQVEditorDocView.h"
+#include "view/CQVMacroManager.h"
 
 namespace {
 
@@ -25,6 +29,7 @@ public:
     std::deque<int> answers;          // message boxes, IDOK when empty
     std::deque<std::wstring> texts;   // input dialogs; cancelled when empty
     std::wstring savePath;            // the save dialog's choice; cancelled when empty
+    std::wstring proposed;            // the path the save dialog was opened with
     std::vector<std::wstring> asked;  // every message box text
 
     int AskUser(const std::wstring& text, UINT, UINT) override
@@ -46,6 +51,7 @@ public:
     }
     bool ChooseSavePath(SaveChoice& choice) override
     {
+        proposed = choice.path;
         if (savePath.empty())
             return false;
         choice.path = savePath;
@@ -220,6 +226,65 @@ TEST(CQVEditorDocViewTest, SaveAsAsksBeforeReplacingAFileAndTakesANewName)
 
     w.view.savePath.clear();
     EXPECT_EQ(E_FAIL, w.view.SaveAs(nullptr)) << "a cancelled dialog";
+}
+
+// A new document's save dialog opens where the user last was, else among the user's documents,
+// never in the folder the program runs in.
+TEST(CQVEditorDocViewTest, SaveAsOfANewDocumentStartsInTheRecentFolderElseTheDocuments)
+{
+    wchar_t documents[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents)));
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring recent = temp;
+    recent.pop_back();  // as the recent-folder list keeps it, without a trailing backslash
+    const struct {
+        const char* what;
+        std::wstring recentFolder;
+        std::wstring folder;  // where the dialog opens, with a trailing backslash
+    } cases[] = {
+        {"the recent folder", recent, recent + L"\\"},
+        {"a recent folder that is gone", recent + L"\\no such folder", std::wstring(documents) + L"\\"},
+        {"no recent folder", L"", std::wstring(documents) + L"\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocViewWindow w(L"text");
+        w.host.recentFolder = c.recentFolder;
+        EXPECT_EQ(E_FAIL, w.view.SaveAs(nullptr));
+        EXPECT_EQ(c.folder + w.layout.document.GetUntitledName(), w.view.proposed);
+    }
+}
+
+// The document answers the loss question as the user would: yes.
+class AgreeingHost : public IQVDocumentHost {
+public:
+    std::vector<std::wstring> asked;
+    int ShowMessage(const std::wstring& text, const std::wstring&, UINT) override
+    {
+        asked.push_back(text);
+        return IDOK;
+    }
+};
+
+TEST(CQVEditorDocViewTest, AnAgreedLossIsToldInTheStatusBarAndShownInTheText)
+{
+    AgreeingHost agreeing;
+    SetDocumentHost(&agreeing);
+    ScratchFile file(L"lossy.txt");
+    {
+        DocViewWindow w(L"a😀b©");
+        w.view.savePath = file.path;
+        EXPECT_EQ(S_OK, w.view.Save());
+        EXPECT_EQ(1u, agreeing.asked.size());
+        EXPECT_EQ("a?b?", file.Read());
+        EXPECT_EQ(L"a?b?", w.Line(0));
+        EXPECT_NE(std::wstring::npos, w.host.Pane(CQVEditorView::QV_PANE_MESSAGE).find(L" 2 文字"))
+            << w.host.Pane(CQVEditorView::QV_PANE_MESSAGE);
+        w.Command(ID_EDIT_UNDO);
+        EXPECT_EQ(L"a😀b©", w.Line(0));
+    }
+    SetDocumentHost(nullptr);
 }
 
 TEST(CQVEditorDocViewTest, SaveWritesAnUnchangedDocumentWhoseFileIsGone)
@@ -409,7 +474,9 @@ TEST(CQVEditorDocViewTest, KeyMacroRecordsPlayIntoTheView)
         EXPECT_EQ(b.goesOn, w.view.PlayMacroRecord(message)) << b.style << " " << b.answer;
     }
 
-    CQVMacroUserData::Clear();
+    ScratchFolder textsFolder;
+    CQVMacroManager::GetInstance().Reset();
+    CQVMacroManager::GetInstance().SetUserDataFolder(textsFolder.Path());
     QV_KEY_MACRO_RECORD variable;
     variable.type = QV_MACRO_VARIABLE;
     variable.text = L"名前";
@@ -420,5 +487,33 @@ TEST(CQVEditorDocViewTest, KeyMacroRecordsPlayIntoTheView)
     EXPECT_TRUE(w.view.PlayMacroRecord(variable));
     EXPECT_TRUE(w.view.PlayMacroRecord(variable)) << "asked once, then taken from the variable";
     EXPECT_EQ(L"花子花子abc", w.Line(0));
-    CQVMacroUserData::Clear();
+    CQVMacroManager::GetInstance().Reset();
+    CQVMacroUserData stored(textsFolder.Path());
+    std::wstring storedText;
+    EXPECT_EQ(S_OK, stored.Load());
+    EXPECT_TRUE(stored.Get(L"名前", storedText) && storedText == L"花子") << "written when the manager ends";
+    CQVMacroManager::GetInstance().SetUserDataFolder(std::wstring());
+}
+
+// A date format from a macro file reaches the runtime's formatter only when every code is one it
+// knows: an unknown code would stop the program there.
+TEST(CQVEditorDocViewTest, KeyMacroTimeFormatsAreCheckedBeforeFormatting)
+{
+    const struct {
+        const wchar_t* format;
+        bool safe;
+    } formats[] = {{L"%Y/%m/%d %H:%M:%S", true}, {L"%#x 100%%", true}, {L"plain", true}, {L"%Q", false},
+                   {L"%Ex", false}, {L"ends with %", false}, {L"%#", false}, {L"%#%", true}};
+    for (const auto& f : formats)
+        EXPECT_EQ(f.safe, IsSafeMacroTimeFormat(f.format)) << f.format;
+
+    DocViewWindow w(L"abc");
+    QV_KEY_MACRO_RECORD time;
+    time.type = QV_MACRO_TIME;
+    time.text = L"[%Q]";
+    EXPECT_TRUE(w.view.PlayMacroRecord(time));
+    EXPECT_EQ(L"abc", w.Line(0)) << "a format that fails inserts nothing";
+    time.text = L"%Y";
+    EXPECT_TRUE(w.view.PlayMacroRecord(time));
+    EXPECT_EQ(7u, w.Line(0).size());
 }

@@ -292,3 +292,90 @@ TEST(CQVEditorViewInput, NoTimerWithCompletionOffOrAfterABlank)
     EXPECT_EQ(w.host.popup.prefix, L"");
     EXPECT_EQ(w.host.popup.kind, 1);
 }
+
+namespace {
+
+int g_menuRequests = 0;
+
+// What the Alt served before it is let go.
+enum class AltUse { None, Drag, Arrow };
+
+// The view's parent counts the requests to open its menu bar instead of opening one.
+LRESULT CALLBACK MenuCountingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) {
+        ++g_menuRequests;
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void SetAltState(bool down)
+{
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_MENU] = state[VK_LMENU] = down ? 0x80 : 0;
+    SetKeyboardState(state);
+}
+
+}  // namespace
+
+// An Alt that served the view (a box dragged with the mouse or made with the arrows) is let go
+// without opening the menu bar, which would take the next shortcut; an Alt pressed alone still
+// opens it, also right after a box.
+TEST(CQVEditorViewInput, AnAltThatMadeABoxDoesNotOpenTheMenuBar)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = MenuCountingProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"AltReleaseTestParent";
+    RegisterClassW(&wc);
+    HWND parent = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 500, 300, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+    ASSERT_TRUE(parent);
+    TestLayout layout;
+    RecordingView view;
+    view.SetDocument(&layout.document);
+    view.AttachArea(&layout.area);
+    RECT r{0, 0, 400, 200};
+    ASSERT_TRUE(view.Create(parent, &r, nullptr, WS_CHILD | WS_VISIBLE));
+    layout.SetText(L"first line\nsecond line\nthird line\n");
+    view.UpdateGutterWidth();
+    const LPARAM altDown = 0x20380001;  // Alt held (context bit), the key's scan code
+    const LPARAM altUp = static_cast<LPARAM>(0xC0380001u);
+
+    const struct {
+        const char* what;
+        AltUse use;
+        int requests;
+    } cases[] = {
+        {"Alt alone", AltUse::None, 1},
+        {"Alt and a drag", AltUse::Drag, 0},
+        {"Alt alone after a drag", AltUse::None, 1},
+        {"Alt and an arrow", AltUse::Arrow, 0},
+        {"Alt alone after an arrow", AltUse::None, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_menuRequests = 0;
+        SetAltState(true);
+        SendMessageW(view.m_hWnd, WM_SYSKEYDOWN, VK_MENU, altDown);
+        if (c.use == AltUse::Drag) {
+            const POINT origin = view.GetTextOrigin();
+            SendMessageW(view.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(origin.x + 2, origin.y + 2));
+            SendMessageW(view.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(origin.x + 40, origin.y + 30));
+            SendMessageW(view.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(origin.x + 40, origin.y + 30));
+            EXPECT_EQ(QV_SELMODE_BOX, view.GetCursor().GetSelMode());
+        } else if (c.use == AltUse::Arrow) {
+            SendMessageW(view.m_hWnd, WM_SYSKEYDOWN, VK_RIGHT, 0x204D0001);
+            SendMessageW(view.m_hWnd, WM_SYSKEYUP, VK_RIGHT, static_cast<LPARAM>(0xE04D0001u));
+        }
+        SetAltState(false);
+        SendMessageW(view.m_hWnd, WM_SYSKEYUP, VK_MENU, altUp);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        EXPECT_EQ(c.requests, g_menuRequests);
+    }
+    DestroyWindow(parent);
+}

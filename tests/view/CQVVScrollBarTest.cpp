@@ -66,8 +66,9 @@ TEST(CQVVScrollBar, GeometryFollowsTheWindowEdgeAndTheHorizontalBar)
         EXPECT_TRUE(EqualRect(&layout.track, &c.track)) << layout.track.top << "," << layout.track.bottom;
         EXPECT_EQ(layout.hasThumb, c.thumb);
         EXPECT_EQ(layout.thumbTop, c.thumbTop);
-        if (c.thumb)
+        if (c.thumb) {
             EXPECT_EQ(layout.thumbBottom, c.thumbBottom);
+        }
     }
 }
 

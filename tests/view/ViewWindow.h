@@ -9,6 +9,7 @@
 
 #include "tests/support/TestLayout.h"
 #include "view/CQVEditorView.h"
+#include "search/CQVFindCondition.h"
 #include "view/IQVViewHost.h"
 #include "tests/support/SaveBitmap.h"
 
@@ -96,6 +97,9 @@ public:
     bool suppressed = false;
     bool recording = false;
     int menus = 0;
+    CQVFindCondition findCondition;
+    int findConditionSets = 0;
+    std::vector<std::wstring> findHistory;
 
     void SetStatusPaneText(int paneId, const std::wstring& text) override { panes.emplace_back(paneId, text); }
     HWND GetActiveView() override { return active; }
@@ -105,12 +109,21 @@ public:
     void ResetStatusMessage() override { panes.emplace_back(QV_PANE_IDLE, L"idle"); }
     std::vector<std::wstring> recent;
     void AddRecentFile(const std::wstring& path) override { recent.push_back(path); }
+    std::wstring recentFolder;
+    std::wstring GetRecentFolder() override { return recentFolder; }
     bool IsRecordingKeyMacro() override { return recording; }
     UINT TrackPopupMenu(HMENU, UINT, int, int) override
     {
         ++menus;
         return 0;
     }
+    void GetFindCondition(CQVFindCondition& condition) override { condition = findCondition; }
+    void SetFindCondition(const CQVFindCondition& condition) override
+    {
+        findCondition = condition;
+        ++findConditionSets;
+    }
+    void AddFindHistory(const std::wstring& text) override { findHistory.push_back(text); }
     // The last text written to a pane; "-" when none was.
     std::wstring Pane(int paneId) const
     {

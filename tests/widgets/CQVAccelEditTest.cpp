@@ -136,6 +136,23 @@ TEST_F(CQVAccelEditTest, CapturesOneOrTwoStrokes)
     }
 }
 
+// The focus given by the program: the user's first press, Ctrl, only arms the edit, but the
+// stroke it then makes is still Ctrl+K.
+TEST_F(CQVAccelEditTest, AModifierThatArmedTheEditStillCounts)
+{
+    Send({WM_KEYDOWN, VK_CONTROL});
+    EXPECT_EQ(0, m_edit.GetStrokeCount());
+    Send({WM_KEYDOWN, 'K'});
+    ASSERT_EQ(1, m_edit.GetStrokeCount());
+    EXPECT_EQ(FVIRTKEY | FCONTROL, m_edit.GetStroke(0).fVirt);
+    EXPECT_EQ('K', m_edit.GetStroke(0).key);
+    Send({WM_KEYUP, 'K'});
+    Send({WM_KEYUP, VK_CONTROL});
+    Send({WM_KEYDOWN, 'N'});
+    ASSERT_EQ(2, m_edit.GetStrokeCount());
+    EXPECT_EQ(FVIRTKEY, m_edit.GetStroke(1).fVirt) << "released before the second stroke";
+}
+
 TEST_F(CQVAccelEditTest, TheKeyThatBroughtTheFocusOnlyArms)
 {
     Arm();

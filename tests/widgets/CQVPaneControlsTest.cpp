@@ -99,6 +99,65 @@ TEST_F(ComboTest, SyncItemsTouchesOnlyItemsThatDiffer)
     }
 }
 
+TEST_F(ComboTest, PromoteItemBringsTheTextToItsPlace)
+{
+    using List = std::vector<std::wstring>;
+    const struct {
+        List before;
+        std::wstring text;
+        int position;
+        List after;
+        int selected;  // -1: nothing selected
+    } cases[] = {
+        {{L"a", L"b", L"c", L"d", L"e"}, L"e", 0, {L"e", L"a", L"b", L"c", L"d"}, 0},
+        {{L"a", L"b", L"c", L"d", L"E"}, L"e", 0, {L"e", L"a", L"b", L"c", L"d"}, 0},  // found ignoring case
+        {{L"a", L"b"}, L"x", 0, {L"x", L"a", L"b"}, 0},
+        {{L"a", L"b", L"c"}, L"a", 2, {L"a", L"b", L"c"}, 0},   // above the place: only selected
+        {{L"a", L"b", L"c"}, L"a", 0, {L"a", L"b", L"c"}, -1},  // already there: untouched
+        {{L"a"}, L"x", 2, {L"a", L"x"}, 1},                     // a place past the end appends
+        {{L"a", L"b", L"c", L"d"}, L"d", 2, {L"a", L"b", L"d", L"c"}, 2},
+    };
+    for (const auto& c : cases) {
+        dlg.combo.SendMessage(CB_RESETCONTENT);
+        for (const auto& item : c.before)
+            dlg.combo.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+        dlg.combo.PromoteItem(c.text, c.position);
+        EXPECT_EQ(Items(), c.after) << c.text;
+        EXPECT_EQ(dlg.combo.SendMessage(CB_GETCURSEL), c.selected) << c.text;
+    }
+}
+
+TEST_F(ComboTest, FindTextAndRemoveEmptyItems)
+{
+    for (const wchar_t* item : {L"abc", L"", L"Def", L"", L"abc"})
+        dlg.combo.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    const struct {
+        int start;
+        const wchar_t* text;
+        int found;
+    } cases[] = {
+        {-1, L"abc", 0}, {0, L"abc", 4}, {-1, L"def", 2}, {-1, L"", 1}, {3, L"", 1}, {-1, L"ab", -1}, {-1, nullptr, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dlg.combo.FindText(c.start, c.text), c.found) << (c.text ? c.text : L"(null)") << " from " << c.start;
+    dlg.combo.RemoveEmptyItems();
+    EXPECT_EQ(Items(), (std::vector<std::wstring>{L"abc", L"Def", L"abc"}));
+    EXPECT_EQ(dlg.combo.FindText(-1, L""), -1);
+}
+
+TEST_F(ComboTest, EnterWithTheListOpenOnlyClosesIt)
+{
+    HWND edit = dlg.combo.GetEdit();
+    dlg.combo.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"one"));
+    dlg.combo.SendMessage(CB_SHOWDROPDOWN, TRUE);
+    ASSERT_TRUE(dlg.combo.SendMessage(CB_GETDROPPEDSTATE));
+    SendMessageW(edit, WM_CHAR, VK_RETURN, 0);
+    EXPECT_FALSE(dlg.combo.SendMessage(CB_GETDROPPEDSTATE));
+    EXPECT_TRUE(dlg.keys.empty());
+    SendMessageW(edit, WM_CHAR, VK_RETURN, 0);
+    EXPECT_EQ(dlg.keys, (std::vector<WPARAM>{VK_RETURN}));
+}
+
 TEST_F(ComboTest, EnterAndEscapeInTheEditReachTheDialog)
 {
     HWND edit = dlg.combo.GetEdit();

@@ -27,19 +27,6 @@ int Width(HWND window)
     return r.right - r.left;
 }
 
-// Saves the dialog as a 24-bit BMP into the folder named by VEMO_VIEW_SHOTS.
-void SavePicture(HWND dialog)
-{
-    wchar_t folder[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", folder, MAX_PATH))
-        return;
-    RECT r;
-    GetWindowRect(dialog, &r);
-    HBITMAP bitmap = CaptureScreen(r);
-    SaveBitmap(bitmap, std::wstring(folder) + L"\\select-list.bmp");
-    DeleteObject(bitmap);
-}
-
 void CALLBACK DriveChooser(HWND, UINT, UINT_PTR timer, DWORD)
 {
     HWND dialog = FindChooser();
@@ -52,7 +39,7 @@ void CALLBACK DriveChooser(HWND, UINT, UINT_PTR timer, DWORD)
         SendMessageW(dialog, WM_COMMAND, IDOK, 0);
         ++s.step;
     } else if (s.step == 0) {
-        SavePicture(dialog);
+        SaveWindowPicture(dialog, L"select-list.bmp");
         // A larger dialog has a wider list and the buttons at its right edge.
         s.listWidthBefore = Width(list);
         RECT r;

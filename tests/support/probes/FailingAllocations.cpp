@@ -30,6 +30,10 @@ void FailLargeAllocationsElsewhere(size_t bytes, size_t below)
     g_failFrom = bytes;
 }
 
+// These operators pair every new with malloc and every delete with free themselves; the compiler,
+// seeing a delete expression end in free, takes the pair for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(size_t n)
 {
     if (void* p = Take(n))

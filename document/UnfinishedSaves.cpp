@@ -1,0 +1,255 @@
+// Records of unfinished in-place writes, and the recovery at the next start.
+#include "document/UnfinishedSaves.h"
+
+#include <windows.h>
+
+#include <cwchar>
+#include <memory>
+#include <new>
+
+#include "base/CustomFileIO.h"
+#include "base/Folders.h"
+#include "base/TempFiles.h"
+#include "base/Utility.h"
+#include "platform/WideFormat.h"
+
+namespace {
+
+constexpr wchar_t kRecordSuffix[] = L".unfinished";
+constexpr wchar_t kRecordTag[] = L"VemoUnfinishedSave=1";
+// A record holds two paths and three numbers; a larger file is not one.
+constexpr size_t kMaxRecordBytes = 16 * 1024;
+
+// The value of "name=" in the record's lines, or empty.
+std::wstring Field(const std::wstring& text, const wchar_t* name)
+{
+    const std::wstring start = std::wstring(L"\n") + name + L"=";
+    const size_t at = (L"\n" + text).find(start);
+    if (at == std::wstring::npos)
+        return std::wstring();
+    const size_t from = at + start.size() - 1;
+    const size_t end = text.find_first_of(L"\r\n", from);
+    return text.substr(from, end == std::wstring::npos ? std::wstring::npos : end - from);
+}
+
+uint64_t Number(const std::wstring& text, int base, bool& ok)
+{
+    wchar_t* end = nullptr;
+    const uint64_t n = text.empty() ? 0 : wcstoull(text.c_str(), &end, base);
+    ok = ok && !text.empty() && end && *end == 0;
+    return n;
+}
+
+// A record read back; false when it is none of ours or names a copy outside the Temp folder
+// (a record must never make the program copy over a file from anywhere else).
+bool ReadRecord(const std::wstring& path, const std::wstring& tempFolder, QV_UNFINISHED_SAVE& save)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes, kMaxRecordBytes))
+        return false;
+    const std::wstring text = Utf8ToWide(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.rfind(kRecordTag, 0) != 0)
+        return false;
+    bool ok = true;
+    save.process = static_cast<unsigned long>(Number(Field(text, L"Process"), 10, ok));
+    save.target = Field(text, L"Target");
+    save.copy = Field(text, L"Copy");
+    save.old.size = Number(Field(text, L"Size"), 10, ok);
+    save.old.hash = Number(Field(text, L"Digest"), 16, ok);
+    const std::wstring started = Field(text, L"Started");
+    if (!started.empty())
+        save.started = Number(started, 10, ok);
+    return ok && !save.target.empty() && SamePath(GetFileFolder(save.copy), tempFolder) &&
+           SamePath(save.copy + kRecordSuffix, path);
+}
+
+uint64_t StartTimeOf(HANDLE process)
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return 0;
+    return (uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// Whether the run that wrote the record may still be writing. A record that names its start
+// only counts a live process that started then: after a restart its id is soon another
+// program's, and one the user cannot even look at (a service) cannot be that run. An older
+// record without its start counts any live process with the id.
+bool IsWriterMaybeGoing(const QV_UNFINISHED_SAVE& save)
+{
+    if (save.started == 0)
+        return IsRunMaybeGoing(save.process);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, save.process);
+    if (!process)
+        return false;
+    DWORD code = 0;
+    const bool going = StartTimeOf(process) == save.started && GetExitCodeProcess(process, &code) &&
+                       code == STILL_ACTIVE;
+    CloseHandle(process);
+    return going;
+}
+
+void Forget(const QV_UNFINISHED_SAVE& save)
+{
+    DeleteFileW(save.copy.c_str());
+    RemoveUnfinishedSave(save.copy);
+}
+
+}  // namespace
+
+bool ReadFileDigest(const std::wstring& path, QV_FILE_DIGEST* digest)
+{
+    // Asked on the way out of a failed write too, where memory may have run out: no exception.
+    static const DWORD kBlock = 65536;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlock]);
+    if (!block)
+        return false;
+    ScopedFileHandle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!h.Valid())
+        return false;
+    *digest = QV_FILE_DIGEST();
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(h.Get(), block.get(), kBlock, &got, nullptr))
+            return false;
+        if (got == 0)
+            return true;
+        for (DWORD i = 0; i < got; ++i)
+            digest->hash = (digest->hash ^ block[i]) * 1099511628211ull;
+        digest->size += got;
+    }
+}
+
+uint64_t GetProcessStartTime(unsigned long processId)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return 0;
+    const uint64_t started = StartTimeOf(process);
+    CloseHandle(process);
+    return started;
+}
+
+bool WriteUnfinishedSave(const QV_UNFINISHED_SAVE& save)
+{
+    const std::string text = WideToUtf8(std::wstring(kRecordTag) + L"\r\nProcess=" + std::to_wstring(save.process) +
+                                    L"\r\nTarget=" + save.target + L"\r\nCopy=" + save.copy +
+                                    L"\r\nSize=" + std::to_wstring(save.old.size) +
+                                    FormatText(L"\r\nDigest=%016llX\r\nStarted=%llu\r\n",
+                                               static_cast<unsigned long long>(save.old.hash),
+                                               static_cast<unsigned long long>(save.started)));
+    const std::wstring path = save.copy + kRecordSuffix;
+    ScopedFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
+    DWORD written = 0;
+    const bool ok = file.Valid() && WriteFile(file.Get(), text.data(), DWORD(text.size()), &written, nullptr) &&
+                    written == text.size() && FlushFileBuffers(file.Get()) && file.Close();
+    if (!ok) {
+        file.Close();
+        DeleteFileW(path.c_str());
+    }
+    return ok;
+}
+
+void RemoveUnfinishedSave(const std::wstring& copy)
+{
+    DeleteFileW((copy + kRecordSuffix).c_str());
+}
+
+std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFolder,
+                                                 const QV_RECOVERY_QUESTION& ask,
+                                                 const std::function<void(const QV_UNFINISHED_SAVE&)>& tell)
+{
+    std::vector<std::wstring> open;
+    const std::wstring tempFolder = settingsFolder + L"Temp";
+    std::vector<std::wstring> records;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((tempFolder + L"\\*" + kRecordSuffix).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return open;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            records.push_back(tempFolder + L"\\" + data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+
+    for (const std::wstring& record : records) {
+        QV_UNFINISHED_SAVE save;
+        if (!ReadRecord(record, tempFolder, save)) {
+            // Cut short while it was written, before the target was touched, or not ours.
+            DeleteFileW(record.c_str());
+            continue;
+        }
+        if (IsWriterMaybeGoing(save))
+            continue;  // another instance is writing it right now
+        QV_FILE_DIGEST copy, now;
+        if (!ReadFileDigest(save.copy, &copy) || !(copy == save.old)) {
+            // No whole old text to offer: the copy (if any) stays for the user, the record goes.
+            DeleteFileW(record.c_str());
+            continue;
+        }
+        if (ReadFileDigest(save.target, &now) && now == save.old) {
+            Forget(save);  // the file holds its old text: nothing was lost
+            continue;
+        }
+        switch (ask(save)) {
+        case QV_RECOVERY_CHOICE::Restore: {
+            // Written in place, as the save was: the folder may take no new file.
+            const DWORD attributes = GetFileAttributesW(save.target.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+                tell(save);
+                break;
+            }
+            if (attributes != INVALID_FILE_ATTRIBUTES)
+                SetFileAttributesW(save.target.c_str(), FILE_ATTRIBUTE_NORMAL);
+            const bool copied = CopyFileW(save.copy.c_str(), save.target.c_str(), FALSE) &&
+                                ReadFileDigest(save.target, &now) && now == save.old;
+            if (copied)
+                Forget(save);
+            else
+                tell(save);
+            break;
+        }
+        case QV_RECOVERY_CHOICE::Keep:
+            Forget(save);
+            break;
+        case QV_RECOVERY_CHOICE::Open:
+            // The copy is the user's file from now on: the record goes, the copy stays.
+            RemoveUnfinishedSave(save.copy);
+            open.push_back(save.copy);
+            break;
+        case QV_RECOVERY_CHOICE::Later:
+            break;
+        }
+    }
+    return open;
+}
+
+QV_RECOVERY_CHOICE AskAboutUnfinishedSave(const QV_UNFINISHED_SAVE& save)
+{
+    const std::wstring text =
+        L"前回、次のファイルの保存が途中で終わりました。ファイルは保存前の内容とも保存しようとした内容とも"
+        L"異なっている可能性があります。\n" + save.target +
+        L"\n\n保存前の内容は次のファイルに残っています。\n" + save.copy +
+        L"\n\n「はい」: 保存前の内容に戻す\n「いいえ」: 今の内容のままにする (残した内容は削除されます)\n"
+        L"「キャンセル」: 残した内容を開く (何も削除しません)";
+    switch (CenteredMessageBox(nullptr, text.c_str(), L"確認", MB_YESNOCANCEL | MB_DEFBUTTON3 | MB_ICONWARNING)) {
+    case IDYES:
+        return QV_RECOVERY_CHOICE::Restore;
+    case IDNO:
+        return QV_RECOVERY_CHOICE::Keep;
+    case IDCANCEL:
+        return QV_RECOVERY_CHOICE::Open;
+    default:
+        return QV_RECOVERY_CHOICE::Later;
+    }
+}
+
+void TellRestoreFailed(const QV_UNFINISHED_SAVE& save)
+{
+    const std::wstring text = L"保存前の内容に戻せませんでした。\n" + save.target +
+                              L"\n\n保存前の内容は次のファイルに残っています。次回の起動時にもう一度確認します。\n" +
+                              save.copy;
+    CenteredMessageBox(nullptr, text.c_str(), L"エラー", MB_OK | MB_ICONERROR);
+}

@@ -1,0 +1,65 @@
+// A save written in place cuts the user's file before the new text is in: the old text is
+// copied aside first, and a record of the unfinished write is left beside that copy until the
+// write is whole. A run killed in between leaves the record, and the next start offers the old
+// text back.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// What a file holds, enough to tell whether it still holds exactly these bytes.
+struct QV_FILE_DIGEST {
+    uint64_t size = 0;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    bool operator==(const QV_FILE_DIGEST& o) const { return size == o.size && hash == o.hash; }
+};
+
+// False when the file cannot be read. Throws nothing, also without memory.
+bool ReadFileDigest(const std::wstring& path, QV_FILE_DIGEST* digest);
+
+// When the process with this id started (FILETIME); 0 when it cannot be told. Ids come back:
+// the id and this time together name one run.
+uint64_t GetProcessStartTime(unsigned long processId);
+
+// The record of one unfinished in-place write.
+struct QV_UNFINISHED_SAVE {
+    unsigned long process = 0;  // the run that was writing
+    uint64_t started = 0;       // when that run started (FILETIME); 0 in a record that does not say
+    std::wstring target;        // the file being written
+    std::wstring copy;          // the old text, copied aside in the settings folder's Temp folder
+    QV_FILE_DIGEST old;         // what the old text was
+};
+
+// Writes the record beside the copy (its path plus ".unfinished"), flushed to the disk before
+// the target is cut. False when it could not be written: the target must not be cut then.
+bool WriteUnfinishedSave(const QV_UNFINISHED_SAVE& save);
+// The write is whole (or the target has its old text back): the record goes.
+void RemoveUnfinishedSave(const std::wstring& copy);
+
+// What the user chose for a file whose write never finished.
+enum class QV_RECOVERY_CHOICE {
+    Restore,  // put the old text back into the file
+    Keep,     // keep the file as it is now; the copy of the old text goes
+    Open,     // open the copy; nothing is deleted
+    Later,    // nothing now: asked again at the next start
+};
+
+// Asks about one file (the question names it and the copy).
+using QV_RECOVERY_QUESTION = std::function<QV_RECOVERY_CHOICE(const QV_UNFINISHED_SAVE& save)>;
+
+// At start: every record in the settings folder's Temp folder whose run has ended. A file that
+// still holds its old text needs nothing: copy and record go without a word. A file that
+// differs is asked about; the copy and the record are deleted only after the user chose to
+// restore (and the old text is back) or to keep the file as it is. Returns the copies the user
+// chose to open. tell reports a restore that failed (the copy then stays, and so does the
+// record).
+std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFolder,
+                                                 const QV_RECOVERY_QUESTION& ask,
+                                                 const std::function<void(const QV_UNFINISHED_SAVE&)>& tell);
+
+// The question as the program asks it: a message box naming the file and the copy, whose
+// default button opens the copy, so that an answer given without reading loses nothing.
+QV_RECOVERY_CHOICE AskAboutUnfinishedSave(const QV_UNFINISHED_SAVE& save);
+// Tells the user that the old text could not be put back, and where it stays.
+void TellRestoreFailed(const QV_UNFINISHED_SAVE& save);

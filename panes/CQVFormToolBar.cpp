@@ -1,0 +1,223 @@
+// CQVForm: the form's tool bar buttons drawn by the form, and the chevron menu of a rebar band.
+#include "panes/CQVForm.h"
+#include "base/ProgramMessages.h"
+#include "platform/GdiDraw.h"
+
+namespace {
+bool IsToolBarWindow(HWND window)
+{
+    wchar_t name[32] = L"";
+    ::GetClassNameW(window, name, ARRAYSIZE(name));
+    return _wcsicmp(name, TOOLBARCLASSNAMEW) == 0;
+}
+
+}  // namespace
+
+LRESULT CQVForm::OnCustomDraw(int, NMHDR* header, BOOL& handled)
+{
+    // Only tool bars are drawn here; other controls that custom-draw are their form's own.
+    if (!IsToolBarWindow(header->hwndFrom)) {
+        handled = FALSE;
+        return 0;
+    }
+    auto* draw = reinterpret_cast<NMTBCUSTOMDRAW*>(header);
+    if (draw->nmcd.dwDrawStage == CDDS_PREPAINT)
+        return CDRF_NOTIFYITEMDRAW;
+    if (draw->nmcd.dwDrawStage != CDDS_ITEMPREPAINT)
+        return 0;
+    DrawToolBarButton(*draw);
+    return CDRF_SKIPDEFAULT;
+}
+
+void CQVForm::DrawToolBarButton(NMTBCUSTOMDRAW& draw)
+{
+    HDC dc = draw.nmcd.hdc;
+    HWND toolBar = draw.nmcd.hdr.hwndFrom;
+    const UINT id = static_cast<UINT>(draw.nmcd.dwItemSpec);
+    const RECT& r = draw.nmcd.rc;
+    const UINT itemState = draw.nmcd.uItemState;
+
+    wchar_t text[260] = L"";
+    TBBUTTONINFOW info{sizeof info};
+    info.dwMask = TBIF_IMAGE | TBIF_TEXT | TBIF_STATE | TBIF_STYLE;
+    info.pszText = text;
+    info.cchText = ARRAYSIZE(text);
+    if (::SendMessageW(toolBar, TB_GETBUTTONINFOW, id, reinterpret_cast<LPARAM>(&info)) == -1)
+        return;
+    if (!text[0]) {
+        const LRESULT length = ::SendMessageW(toolBar, TB_GETBUTTONTEXTW, id, 0);
+        if (length > 0 && length < static_cast<LRESULT>(ARRAYSIZE(text)))
+            ::SendMessageW(toolBar, TB_GETBUTTONTEXTW, id, reinterpret_cast<LPARAM>(text));
+    }
+    const bool list = (::SendMessageW(toolBar, TB_GETSTYLE, 0, 0) & TBSTYLE_LIST) != 0;
+    const bool enabled = (info.fsState & TBSTATE_ENABLED) != 0;
+    const bool pressed = (itemState & CDIS_SELECTED) || (info.fsState & TBSTATE_PRESSED);
+    const bool hot = (itemState & CDIS_HOT) != 0;
+    const bool checked = (info.fsState & TBSTATE_CHECKED) != 0;
+    const bool dropDown = (info.fsStyle & BTNS_DROPDOWN) != 0;
+    const bool wholeDropDown = (info.fsStyle & BTNS_WHOLEDROPDOWN) != 0;
+
+    HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+    GdiSelect selectedFont(dc, font, false);
+    if (enabled && (pressed || hot || checked)) {
+        if (m_menuOpen) {
+            // The button whose menu is open.
+            FillSolidRect(dc, r, RGB(252, 252, 249));
+            RECT edge = r;
+            ::DrawEdge(dc, &edge, EDGE_RAISED, BF_MONO | BF_FLAT | BF_TOPLEFT | BF_RIGHT);
+            DrawFramed(dc, RGB(252, 252, 249), RGB(49, 106, 197), [&] {
+                ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+                ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
+            });
+            m_menuOpen = false;
+        } else {
+            const COLORREF fill = (itemState & CDIS_SELECTED) ? m_colors.pressedHighlight : m_colors.paleHighlight;
+            DrawFramed(dc, fill, m_colors.highlight, [&] { ::Rectangle(dc, r.left, r.top, r.right, r.bottom); });
+            if (dropDown)
+                DrawFramed(dc, fill, m_colors.highlight, [&] { ::Rectangle(dc, r.right - 14, r.top, r.right, r.bottom); });
+        }
+    }
+    if (dropDown)
+        DrawDropDownArrow(dc, RECT{r.right - 14, r.top, r.right, r.bottom});
+    else if (wholeDropDown)
+        DrawDropDownArrow(dc, RECT{r.right - 10, r.top, r.right, r.bottom});
+
+    HIMAGELIST images = nullptr;
+    if (hot)
+        images = reinterpret_cast<HIMAGELIST>(::SendMessageW(toolBar, TB_GETHOTIMAGELIST, 0, 0));
+    else if (!enabled)
+        images = reinterpret_cast<HIMAGELIST>(::SendMessageW(toolBar, TB_GETDISABLEDIMAGELIST, 0, 0));
+    if (!images)
+        images = reinterpret_cast<HIMAGELIST>(::SendMessageW(toolBar, TB_GETIMAGELIST, 0, 0));
+    RECT textRect = r;
+    bool drewImage = false;
+    if (images && info.iImage >= 0) {
+        int cx = 0, cy = 0;
+        ::ImageList_GetIconSize(images, &cx, &cy);
+        const LRESULT size = ::SendMessageW(toolBar, TB_GETBUTTONSIZE, 0, 0);
+        const int width = LOWORD(size), height = HIWORD(size);
+        const int x = list ? r.left + 4 : r.left + (width - cx) / 2;
+        const int y = text[0] ? r.top + 4 : r.top + (height - cy) / 2 + 1;
+        const bool resting = !hot && !pressed;
+        if (!enabled) {
+            DrawSilhouette(dc, images, info.iImage, x, y, m_colors.disabledIcon);
+        } else if (resting) {
+            ::ImageList_Draw(images, info.iImage, dc, x, y, ILD_TRANSPARENT);
+        } else if (checked) {
+            ::ImageList_Draw(images, info.iImage, dc, r.left + 3, r.top + 4, ILD_TRANSPARENT);
+        } else if (hot) {
+            DrawSilhouette(dc, images, info.iImage, r.left + 4, r.top + 5, HotShadowColor());
+            ::ImageList_Draw(images, info.iImage, dc, r.left + 2, r.top + 3, ILD_TRANSPARENT);
+        } else {
+            DrawSilhouette(dc, images, info.iImage, r.left + 3, r.top + 4, RestShadowColor());
+            ::ImageList_Draw(images, info.iImage, dc, r.left + 3, r.top + 4, ILD_TRANSPARENT);
+        }
+        drewImage = true;
+        if (list)
+            textRect.left = r.left + cx + 8;
+        else if (text[0])
+            textRect.top += (height - cy) / 2 + 6;
+    }
+    if (text[0]) {
+        const UINT format = DT_HIDEPREFIX | DT_SINGLELINE | DT_VCENTER | (drewImage && list ? DT_LEFT : DT_CENTER);
+        const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+        const COLORREF oldColour = ::SetTextColor(dc, !enabled ? m_colors.grayText : hot ? m_colors.hotButtonText : m_colors.buttonText);
+        ::DrawTextW(dc, text, -1, &textRect, format);
+        ::SetTextColor(dc, oldColour);
+        ::SetBkMode(dc, oldMode);
+    }
+}
+
+// ---- The chevron ----
+
+LRESULT CQVForm::OnChevronPushed(int, NMHDR* header, BOOL& handled)
+{
+    auto* chevron = reinterpret_cast<NMREBARCHEVRON*>(header);
+    HWND rebar = header->hwndFrom;
+    REBARBANDINFOW band{};
+    band.cbSize = sizeof band;
+    band.fMask = RBBIM_CHILD;
+    HWND toolBar = nullptr;
+    if (::SendMessageW(rebar, RB_GETBANDINFOW, chevron->uBand, reinterpret_cast<LPARAM>(&band)))
+        toolBar = band.hwndChild;
+    const int count = toolBar ? static_cast<int>(::SendMessageW(toolBar, TB_BUTTONCOUNT, 0, 0)) : 0;
+    if (count <= 0) {
+        handled = FALSE;
+        return 0;
+    }
+    HMENU barMenu = reinterpret_cast<HMENU>(::SendMessageW(toolBar, WM_QV_CMDBAR_GETMENU, 0, 0));
+    HMENU popup = ::CreatePopupMenu();
+    if (!popup) {
+        handled = FALSE;
+        return 0;
+    }
+    std::vector<HMENU> dropDowns;  // fetched for this menu; destroyed afterwards
+    RECT client{};
+    ::GetClientRect(toolBar, &client);
+    for (int i = 0; i < count; ++i) {
+        TBBUTTON button{};
+        RECT place{};
+        if (!::SendMessageW(toolBar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&button)) || (button.fsState & TBSTATE_HIDDEN)
+            || !::SendMessageW(toolBar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&place)) || place.right <= client.right)
+            continue;
+        const UINT grayed = (button.fsState & TBSTATE_ENABLED) ? 0 : MF_GRAYED;
+        if (button.fsStyle & BTNS_SEP) {
+            if (::GetMenuItemCount(popup) > 0)
+                ::AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        if (barMenu) {
+            wchar_t text[200] = L"";
+            MENUITEMINFOW item{sizeof item};
+            item.fMask = MIIM_TYPE | MIIM_SUBMENU;
+            item.dwTypeData = text;
+            item.cch = ARRAYSIZE(text);
+            if (::GetMenuItemInfoW(barMenu, static_cast<UINT>(i), TRUE, &item) && item.hSubMenu)
+                ::AppendMenuW(popup, MF_POPUP | grayed, reinterpret_cast<UINT_PTR>(item.hSubMenu), text);
+            continue;
+        }
+        wchar_t text[200] = L"";
+        TBBUTTONINFOW info{sizeof info};
+        info.dwMask = TBIF_TEXT;
+        info.pszText = text;
+        info.cchText = ARRAYSIZE(text);
+        ::SendMessageW(toolBar, TB_GETBUTTONINFOW, static_cast<WPARAM>(button.idCommand), reinterpret_cast<LPARAM>(&info));
+        std::wstring caption = text[0] ? std::wstring(text) : LoadTipText(static_cast<UINT>(button.idCommand));
+        if (button.fsStyle & BTNS_WHOLEDROPDOWN) {
+            HMENU menu = GetDropDownMenu(static_cast<UINT>(button.idCommand));
+            if (!menu)
+                continue;
+            dropDowns.push_back(menu);
+            if (HMENU first = ::GetSubMenu(menu, 0))
+                ::AppendMenuW(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(first), caption.c_str());
+            continue;
+        }
+        ::AppendMenuW(popup, MF_STRING | grayed, static_cast<UINT_PTR>(button.idCommand), caption.c_str());
+    }
+    if (::GetMenuItemCount(popup) <= 0) {
+        ::DestroyMenu(popup);
+        ::MessageBeep(0xFFFFFFFF);
+        handled = FALSE;
+        return 0;
+    }
+    RECT excluded = chevron->rc;
+    ::MapWindowPoints(rebar, nullptr, reinterpret_cast<POINT*>(&excluded), 2);
+    TPMPARAMS exclude{sizeof exclude, excluded};
+    TrackPopupMenu(popup, TPM_VERTICAL, excluded.left, excluded.bottom, &exclude);
+    // Submenus that belong to the command bar or to a drop-down menu leave the popup before it
+    // goes, so that each is destroyed once, by its owner.
+    for (int i = ::GetMenuItemCount(popup) - 1; i >= 0; --i)
+        if (::GetSubMenu(popup, i))
+            ::RemoveMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);
+    ::DestroyMenu(popup);
+    for (HMENU menu : dropDowns)
+        ::DestroyMenu(menu);
+    // A click on the chevron that closed the menu must not open it again.
+    MSG msg;
+    if (::PeekMessageW(&msg, rebar, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE)) {
+        const POINT at = PointFromLParam(msg.lParam);
+        if (::PtInRect(&chevron->rc, at))
+            ::PeekMessageW(&msg, rebar, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE);
+    }
+    return 0;
+}

@@ -1,0 +1,12 @@
+// Resource ids of the script macros: the host's and the site's message texts. The strings live in
+// View.rc, whose string table blocks they share.
+#pragma once
+
+#define IDS_WSH_OPEN_FILE_ASK 100          // "ファイルを開きますか？"
+#define IDS_WSH_ERROR_CAPTION 171          // "WSH エラー"
+#define IDS_WSH_ENGINE_NOT_FOUND 172       // "スクリプトエンジンが見つかりません。"
+#define IDS_WSH_ENGINE_CREATE_FAILED 173   // "スクリプトエンジンの作成に失敗しました。"
+#define IDS_WSH_SETUP_FAILED 175           // "スクリプトの設定に失敗しました。"
+#define IDS_WSH_SCRIPT_TOO_LARGE 60040     // the script and its includes past the size the host reads
+#define IDS_WSH_SCRIPT_RUNNING 60041       // a script macro asked to start while one runs on the thread
+#define IDS_WSH_CLOSE_WHILE_RUNNING 60042 // the frame asked to close while its script waits

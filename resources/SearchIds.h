@@ -1,0 +1,37 @@
+// Resource ids of the find and replace dialogs and of the search messages.
+#pragma once
+
+// The find dialog and the replace dialog.
+#define IDD_QV_FIND 216
+#define IDD_QV_REPLACE 217
+#define IDC_QV_FIND_TEXT 1151
+#define IDC_QV_REPLACE_TEXT 1152
+#define IDC_QV_FIND_MATCH_CASE 1051
+#define IDC_QV_FIND_WHOLE_WORD 1052
+#define IDC_QV_FIND_REGEXP 1053
+#define IDC_QV_FIND_HIGHLIGHT 1054
+#define IDC_QV_FIND_LOOP 1055
+#define IDC_QV_FIND_SELECT_ONLY 1360
+#define IDC_QV_FIND_AUTO_CLOSE 1361
+#define IDC_QV_FIND_INCREMENTAL 1362
+// Buttons of the find dialog.
+#define IDC_QV_FIND_UP 1101
+#define IDC_QV_FIND_DOWN 1102
+// Buttons of the replace dialog.
+#define IDC_QV_REPLACE_ONE 1101
+#define IDC_QV_REPLACE_ALL 1102
+#define IDC_QV_REPLACE_FIND_UP 1103
+#define IDC_QV_REPLACE_FIND_DOWN 1104
+
+// The go-to-line input dialog's title and prompt.
+#define IDS_QV_GOTO_LINE_TITLE 23       // "指定行へのジャンプ"
+#define IDS_QV_GOTO_LINE_PROMPT 24      // "行番号を指定してください。"
+#define IDS_QV_TAGS_NOT_FOUND 89        // "タグファイルが見つからない為、...作成しますか？"
+// Status texts of finds and replaces: the first %s is a prefix ("↓", "↑", "全て" or none).
+#define IDS_QV_FIND_NOT_FOUND 133       // "%s見つかりませんでした: \"%s\""
+#define IDS_QV_FIND_WRAPPED 135         // "%sドキュメントの終わりまで検索しました: \"%s\""
+#define IDS_QV_REPLACING 136            // "%s置換: \"%s\"→\"%s\""
+#define IDS_QV_REPLACED_COUNT 139       // "%s置換: \"%s\"→\"%s\": %d個のアイテムを交換しました"
+#define IDS_QV_REPLACING_ALL 169        // as 136, with the note that Escape stops it
+// A regular-expression library in the program folder that the editor does not use.
+#define IDS_REGEX_LIBRARY_REFUSED 390   // "%s を使用できないため、..."

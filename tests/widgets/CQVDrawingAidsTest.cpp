@@ -76,8 +76,9 @@ TEST(CQVToolTipTest, SizesItselfToItsTextAtThePositionGiven)
         GetWindowRect(tip.m_hWnd, &r);
         EXPECT_EQ(r.left, 30);
         EXPECT_EQ(r.top, 40);
-        if (!*t.text)
+        if (!*t.text) {
             EXPECT_EQ(r.right - r.left, 6);
+        }
         EXPECT_GT(r.right - r.left, lastWidth - 1);
         EXPECT_GE(r.bottom - r.top, 6);
         lastWidth = r.right - r.left;

@@ -101,8 +101,9 @@ TEST(CQVSkinReBarTest, RowsGetSeparatorsBetweenThemAndBandsWithinARowToTheirLeft
         ASSERT_GT(second.left, first.left);
         EXPECT_EQ(canvas.At(second.left - 2, (second.top + second.bottom) / 2), kBorderTL);
         EXPECT_EQ(canvas.At(second.left - 1, second.bottom - 3), kBorderBR);
-        if (first.left >= 2)
+        if (first.left >= 2) {
             EXPECT_NE(canvas.At(first.left - 2, (first.top + first.bottom) / 2), kBorderTL);
+        }
     }
 }
 

@@ -64,15 +64,25 @@ struct StatusBarWindow {
         return r.bottom;
     }
     void Print(DibCanvas& canvas) { bar.SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT); }
-    int Count(const DibCanvas& canvas, const RECT& r, COLORREF colour)
+    template <typename Looks>
+    int Count(const DibCanvas& canvas, const RECT& r, Looks looks)
     {
         int n = 0;
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
-                n += canvas.At(x, y) == colour;
+                n += looks(canvas.At(x, y));
         return n;
     }
 };
+
+// Text is smoothed: its thin strokes blend with what lies under them, so few pixels keep the exact
+// text colour. A pixel counts by the hue a reader sees. No colour of the skin's picture passes either
+// test (the pane frame is green, blue or yellow, the grip magenta, the background light grey).
+bool LooksRed(COLORREF c)
+{
+    return GetRValue(c) >= 128 && GetGValue(c) + 64 < GetRValue(c) && GetBValue(c) + 64 < GetRValue(c);
+}
+bool LooksCyan(COLORREF c) { return GetGValue(c) >= 128 && GetBValue(c) >= 128 && GetRValue(c) < 96; }
 
 TEST(CQVSkinStatusBarTest, DrawsBackgroundPaneFramesTextAndGripFromTheSkin)
 {
@@ -96,12 +106,12 @@ TEST(CQVSkinStatusBarTest, DrawsBackgroundPaneFramesTextAndGripFromTheSkin)
     EXPECT_EQ(canvas.At(client.right - 1, client.bottom - 1), AsColorRef(kGrip));
     // The text in its colour over a shadow in the shadow colour.
     const RECT textArea{pane.left, 2, pane.right, client.bottom};
-    EXPECT_GT(w.Count(canvas, textArea, RGB(255, 0, 0)), 5);
-    EXPECT_GT(w.Count(canvas, textArea, RGB(0, 255, 255)), 5);
+    EXPECT_GT(w.Count(canvas, textArea, LooksRed), 5);
+    EXPECT_GT(w.Count(canvas, textArea, LooksCyan), 5);
     // No text, no shadow in the empty pane.
     RECT empty{};
     ASSERT_TRUE(w.bar.GetPaneRect(60, &empty));
-    EXPECT_EQ(w.Count(canvas, empty, RGB(255, 0, 0)), 0);
+    EXPECT_EQ(w.Count(canvas, empty, LooksRed), 0);
 }
 
 TEST(CQVSkinStatusBarTest, ATextLongerThanItsPaneWidensTheDrawnFrameOnly)
@@ -124,7 +134,7 @@ TEST(CQVSkinStatusBarTest, ATextLongerThanItsPaneWidensTheDrawnFrameOnly)
         rightEnd += canvas.At(x, 3) == AsColorRef(kPaneRight);
     EXPECT_GT(rightEnd, 0);
     // No shadow without the switch: the default text colour (black) only.
-    EXPECT_EQ(w.Count(canvas, RECT{0, 0, w.Width(), w.Height()}, RGB(0, 255, 255)), 0);
+    EXPECT_EQ(w.Count(canvas, RECT{0, 0, w.Width(), w.Height()}, LooksCyan), 0);
 }
 
 TEST(CQVSkinStatusBarTest, WithoutTheStatusBarPictureTheBarIsNative)
@@ -137,8 +147,8 @@ TEST(CQVSkinStatusBarTest, WithoutTheStatusBarPictureTheBarIsNative)
     DibCanvas canvas(w.Width(), w.Height(), RGB(1, 2, 3));
     w.Print(canvas);
     EXPECT_NE(canvas.At(100, 0), AsColorRef(kTopRows));
-    EXPECT_EQ(w.Count(canvas, RECT{0, 0, w.Width(), w.Height()}, RGB(255, 0, 0)), 0);
-    EXPECT_EQ(w.Count(canvas, RECT{0, 0, w.Width(), w.Height()}, RGB(0, 255, 255)), 0);
+    EXPECT_EQ(w.Count(canvas, RECT{0, 0, w.Width(), w.Height()}, LooksRed), 0);
+    EXPECT_EQ(w.Count(canvas, RECT{0, 0, w.Width(), w.Height()}, LooksCyan), 0);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ HRESULT EditorExecuteCommandByID(CQVWshObj* object, WORD, DISPPARAMS* params, VA
 }
 
 // The folder search of FindInFiles (textCount 1) and ReplaceInFiles (textCount 2): the texts,
-// then the folder specification, then the optional flags.
+// then the folder text (a folder, or a folder with a file pattern), then the optional flags.
 HRESULT EditorFolderSearch(CQVWshObj* object, DISPPARAMS* params, UINT textCount)
 {
     HRESULT hr = wsh::CheckCount(params, textCount + 1, UINT_MAX);

@@ -27,7 +27,7 @@ public:
     // The Documents collection, made on first request and kept; no reference for the caller.
     CQVWshObjDocuments* GetDocumentsObject();
 
-    // The folder and file types of a folder search from one specification: "C:\dir" searches
+    // The folder and file types of a folder search from one text: "C:\dir" searches
     // the folder with the condition's file types, "C:\dir\*.txt" the folder for that pattern;
     // a last part with a dot counts as the pattern. Empty file types then take recentTypes.
     static void SetFolderSpec(CQVFindCondition& condition, const std::wstring& spec, const std::wstring& recentTypes);

@@ -7,6 +7,7 @@
 #include "FakeScriptFrame.h"
 #include "automation/CQVWshHost.h"
 #include "automation/CQVWshSite.h"
+#include "tests/support/MutatedBytes.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -257,6 +258,40 @@ TEST(WshHostRunTest, AScriptCannotStartAnotherOnItsThread)
     EXPECT_EQ(E_ABORT, frame.nestedResult);
     EXPECT_EQ(std::vector<std::wstring>{L"outer"}, frame.messages);
     EXPECT_EQ(1, frame.statusCalls) << "the refusal is told in the status bar";
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged script files with includes are read within their size: every line of the joined text
+// maps back to a file, and nothing runs away.
+TEST(WshHostFuzzTest, DamagedScriptsAreReadWithinBounds)
+{
+    ScratchFolder folder;
+    WriteFileBytes(folder / L"lib1.js", std::string("// lib1\r\n#include \"lib2.js\"\r\nfunction one() { return 1; }\r\n"));
+    WriteFileBytes(folder / L"lib2.js", std::string("/*\r\n two\r\n*/\r\nfunction two() { return 2; }\r\n"));
+    const std::string real = "// main\r\n' vb\r\n/* block\r\n*/\r\n#include \"lib1.js\"\r\n#include \"lib2.js\"\r\n"
+                             "#include \"" + std::string(200, 'x') + ".js\"\r\nalert(one() + two());\r\n";
+    std::mt19937 random(65);
+    const DWORD start = GetTickCount();
+    for (int round = 0; round < 300; ++round) {
+        const std::string bytes = MutatedBytes(real, random);
+        WriteFileBytes(folder / L"main.js", bytes);
+        CQVWshEngine engine(L"JScript");
+        std::vector<std::wstring> lines;
+        engine.ReadScript(folder / L"main.js", lines);
+        ASSERT_LE(lines.size(), bytes.size() + 20) << round;
+        const QV_WSH_INCLUDE& root = engine.GetRoot();
+        ASSERT_EQ(static_cast<int32_t>(lines.size()) - 1, root.lastLine) << round;
+        for (int32_t line = 0; line < static_cast<int32_t>(lines.size()); ++line) {
+            std::wstring path;
+            int32_t at = -1;
+            ASSERT_EQ(S_OK, CQVWshEngine::MapLine(root, line, path, at)) << round;
+            ASSERT_GE(at, 0) << round;
+        }
+    }
+    EXPECT_LT(GetTickCount() - start, 60000u);
 }
 
 }  // namespace

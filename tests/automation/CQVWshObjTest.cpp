@@ -9,6 +9,7 @@
 #include "automation/CQVWshObjDocument.h"
 #include "automation/CQVWshObjEditor.h"
 #include "automation/CQVWshObjPopupMenu.h"
+#include "automation/CQVWshObjWindow.h"
 #include "search/CQVFindCondition.h"
 
 namespace {
@@ -156,6 +157,12 @@ TEST_F(WshObjTest, InvokeMatchesTheMemberKindAgainstTheFlags)
     EXPECT_EQ(0x2000, V_I4(&value));
     EXPECT_EQ(DISP_E_UNKNOWNINTERFACE, editor->Invoke(115, IID_NULL, 0, kGet, nullptr, nullptr, nullptr, nullptr))
         << "a constant read without a result";
+    Held<CQVWshObjWindow> window{new CQVWshObjWindow(nullptr, &frame)};
+    for (DISPID id : {103, 104, 107}) {
+        EXPECT_EQ(DISP_E_EXCEPTION, Call(window.object, id, kGet, {}, &value)) << "no active view: " << id;
+        EXPECT_EQ(DISP_E_EXCEPTION, Call(window.object, id, kPut, {Int(1)}, &value)) << "no active view: " << id;
+    }
+    EXPECT_EQ(DISP_E_TYPEMISMATCH, Call(window.object, 106, kGet, {}, &value)) << "Redraw cannot be read";
     CQVWshObjDocuments* documents = editor->GetDocumentsObject();
     EXPECT_EQ(documents, editor->GetDocumentsObject());
     EXPECT_EQ(DISP_E_BADINDEX, Call(documents, 101, kGet, {Int(1)}, &value)) << "Item past the documents";
@@ -397,6 +404,34 @@ TEST(WshClipboardTest, AClipboardHeldElsewhereFailsAndKeepsItsText)
     EXPECT_EQ(DISP_E_BADVARTYPE, Call(clipboard.object, 102, DISPATCH_METHOD, {Int(1)}, &result));
     SysFreeString(kept);
     SysFreeString(other);
+}
+
+}  // namespace
+
+namespace {
+
+// Sleep keeps the thread answering, one message per 50 ms slice: 120 ms take three.
+TEST(WshWindowSleepTest, EachSliceServesAtMostOneMessage)
+{
+    constexpr UINT kProbe = WM_APP + 77;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    for (int i = 0; i < 5; ++i)
+        PostThreadMessageW(GetCurrentThreadId(), kProbe, i, 0);
+    const DWORD start = GetTickCount();
+    CQVWshObjWindow::SleepServing(120);
+    EXPECT_GE(GetTickCount() - start, 100u);
+    int left = 0;
+    while (PeekMessageW(&msg, nullptr, kProbe, kProbe, PM_REMOVE))
+        ++left;
+    EXPECT_EQ(2, left);
+    CQVWshObjWindow::SleepServing(-5);   // returns at once
+    // A quit message ends the wait and stays for the thread's own loop.
+    PostQuitMessage(3);
+    CQVWshObjWindow::SleepServing(10000);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(3u, msg.wParam);
 }
 
 }  // namespace

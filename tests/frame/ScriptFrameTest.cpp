@@ -204,6 +204,70 @@ TEST_F(ScriptFrameTest, TheMacroCommandsRunAScriptAndRefuseOneInside)
     manager.Reset();
 }
 
+// The window members that work on the active view, and the roots reached through the window.
+TEST_F(ScriptFrameTest, WindowMembersReachTheActiveView)
+{
+    ShowWindow(frame.hwnd(), SW_SHOW);
+    std::wstring many;
+    for (int i = 1; i <= 300; ++i)
+        many += L"line " + std::to_wstring(i) + L"\r\n";
+    ASSERT_TRUE(NewDocument(many));
+    PumpMessages();
+    HWND view = ChildFrameOf(frame->GetActiveChild())->GetView()->m_hWnd;
+    const struct {
+        const char* script;
+        Boxes boxes;
+    } cases[] = {
+        {"ScrollY = 40; alert(ScrollY); ScrollY = 1; alert(ScrollY);", {L"40", L"1"}},
+        {"Highlight = 'line 7'; alert(Highlight); Highlight = ''; alert('[' + Highlight + ']');", {L"line 7", L"[]"}},
+        {"try { var r = Redraw; } catch (e) { alert((e.number >>> 0).toString(16)); }", {L"80020005"}},
+        {"alert((document === ActiveDocument) + ',' + (clipboardData === ClipboardData) + ',' + (editor === Editor));",
+         {L"true,true,true"}},
+        {"try { ScrollX = 'a'; } catch (e) { alert((e.number >>> 0).toString(16)); }", {L"80020008"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.boxes, Run(c.script)) << c.script;
+    // Drawing a script switched off comes back when the script ends.
+    Run("Redraw = false; Redraw = false; Redraw = true;");
+    EXPECT_TRUE(IsWindowVisible(view));
+    Run("Redraw = false;");
+    EXPECT_TRUE(IsWindowVisible(view));
+    // Close takes the active tab, here an untouched one that closes without a question.
+    ASSERT_TRUE(NewDocument(L""));
+    EXPECT_EQ(Boxes{L"1"}, Run("Close(); alert(Documents.Count);"));
+}
+
+// The frame whose script waits stays until the script ends: its objects use it.
+TEST_F(ScriptFrameTest, TheFrameIsNotClosedUnderItsScript)
+{
+    PostMessageW(frame.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(Boxes{L"still here"}, Run("Sleep(300); alert('still here');"));
+    EXPECT_TRUE(IsWindow(frame.hwnd()));
+}
+
+// Texts the ini store cannot keep apart are refused; a read-only document is not changed.
+TEST_F(ScriptFrameTest, UnstorableValuesAndReadOnlyDocumentsAreRefused)
+{
+    const char* const refused[] = {
+        "WriteProfileString('a\\nb', 'k', 'v');", "WriteProfileString('S', 'k=1', 'v');",
+        "WriteProfileString('S]', 'k', 'v');",      "WriteProfileString('S', 'k', 'two\\r\\nlines');",
+        "GetProfileString('S', 'k\\n');",          "WriteProfileInt('S', '', 1);",
+    };
+    for (const char* script : refused) {
+        EXPECT_EQ(Boxes{L"80070057"},
+                  Run(std::string("try { ") + script + " alert('stored'); } catch (e) { alert((e.number >>> 0).toString(16)); }"))
+            << script;
+    }
+    CQVDocument* document = NewDocument(L"kept");
+    ASSERT_TRUE(document);
+    document->SetReadOnly(true);
+    EXPECT_EQ((Boxes{L"80070005", L"80070005", L"kept"}),
+              Run("try { Document.Text = 'x'; } catch (e) { alert((e.number >>> 0).toString(16)); }"
+                  "try { Document.write('x'); } catch (e) { alert((e.number >>> 0).toString(16)); }"
+                  "alert(Document.Text);"));
+    document->SetReadOnly(false);
+}
+
 // A save the document could not make is a failure the script sees; an existing file is not
 // written over without the user's Yes.
 class TellingHost : public IQVDocumentHost {

@@ -33,8 +33,11 @@ RECT ClientRectOf(HWND dialog, int id)
 
 void CALLBACK DriveCheckDlg(HWND, UINT, UINT_PTR timer, DWORD)
 {
+    // The box is looked at once it is shown and has the keyboard focus: activation (and with it
+    // the focus) can arrive a little after the window is shown.
     HWND dialog = FindWindowW(L"#32770", kCaption);
-    if (!dialog || !IsWindowVisible(dialog))
+    HWND focus = GetFocus();
+    if (!dialog || !IsWindowVisible(dialog) || !focus || !IsChild(dialog, focus))
         return;
     KillTimer(nullptr, timer);
     CheckDlgScript& s = *g_checkDlgScript;

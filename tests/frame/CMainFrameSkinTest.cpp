@@ -13,6 +13,7 @@
 #include "base/Folders.h"
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
+#include "view/CQVEditorDocView.h"
 #include "resources/MainFrameIds.h"
 #include "settings/CQVSettings.h"
 #include "tests/support/DibCanvas.h"
@@ -152,6 +153,63 @@ TEST_F(CMainFrameSkinTest, PanesEmptyWhenTheLastDocumentGoes)
     for (int i = 1; i < 7; ++i)
         EXPECT_EQ(paneText(i), L"") << "pane " << i;
     EXPECT_EQ(paneText(0), L"保存しました");
+}
+
+// Answers the go-to-line question on the test's own thread: the first visible dialog gets the line
+// number typed into its box and is confirmed.
+class LineAnswerer {
+public:
+    explicit LineAnswerer(const wchar_t* answer) : m_timer(SetTimer(nullptr, 0, 50, &LineAnswerer::Tick))
+    {
+        s_answer = answer;
+        s_offered.clear();
+    }
+    ~LineAnswerer() { KillTimer(nullptr, m_timer); }
+    static std::wstring Offered() { return s_offered; }
+
+private:
+    static BOOL CALLBACK Find(HWND window, LPARAM found)
+    {
+        wchar_t name[16];
+        if (GetClassNameW(window, name, 16) && wcscmp(name, L"#32770") == 0 && IsWindowVisible(window)) {
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        HWND dialog = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), Find, reinterpret_cast<LPARAM>(&dialog));
+        HWND edit = dialog ? FindWindowExW(dialog, nullptr, L"Edit", nullptr) : nullptr;
+        if (!edit)
+            return;
+        wchar_t text[64] = L"";
+        GetWindowTextW(edit, text, 64);
+        s_offered = text;
+        SetWindowTextW(edit, s_answer);
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    }
+    UINT_PTR m_timer;
+    static inline const wchar_t* s_answer = L"";
+    static inline std::wstring s_offered;
+};
+
+TEST_F(CMainFrameSkinTest, ADoubleClickOnThePositionPaneAsksForTheLineAndGoesThere)
+{
+    ScopedFrame<> frame;
+    HWND child = Open(frame, L"lines.txt", "one\r\ntwo\r\nthree\r\nfour\r\n");
+    ASSERT_NE(child, nullptr);
+    CQVEditorDocView* view = ChildFrameOf(child)->GetView();
+    frame->SetActiveView(view->m_hWnd);
+    HWND bar = frame->GetStatusBar();
+    RECT pane{};
+    ASSERT_TRUE(SendMessageW(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&pane)));
+    LineAnswerer answerer(L"3");
+    SendMessageW(bar, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(pane.left + 2, pane.top + 2));
+    PumpUntil([&] { return view->GetCursor().GetCaret().line == 2; });
+    EXPECT_EQ(view->GetCursor().GetCaret().line, 2);
+    EXPECT_EQ(LineAnswerer::Offered(), L"1");
 }
 
 // The shipped skin's files copied into the skins folder under a name of the frame tests.

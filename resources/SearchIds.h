@@ -59,16 +59,20 @@
 #define IDC_QV_PROGRESS_COUNT 1251
 #define IDC_QV_PROGRESS_FILE 1252
 #define IDC_QV_PROGRESS_FOLDER 1253
-#define IDS_QV_ADVANCED_CLOSED 79       // "高度な検索 >>"
-#define IDS_QV_ADVANCED_OPEN 80         // "高度な検索 <<"
-#define IDS_QV_CURRENT_FOLDER 81        // "現在のフォルダ"
-#define IDS_QV_CURRENT_RESULT 82        // "現在の検索結果"
+// The dialog's texts and those of a result document share the string block of the library
+// notice below, which no other resource file fills: the linker crashed merging string blocks
+// that two other resource files filled as well.
+#define IDS_QV_ADVANCED_CLOSED 384      // "高度な検索 >>"
+#define IDS_QV_ADVANCED_OPEN 385        // "高度な検索 <<"
+#define IDS_QV_CURRENT_FOLDER 386       // "現在のフォルダ"
+#define IDS_QV_CURRENT_RESULT 387       // "現在の検索結果"
 // The texts of a result document.
-#define IDS_QV_GREP_REFINE_HEADER 83    // "絞込み検索 \"%s\", %s"
-#define IDS_QV_GREP_NAMES_FOOTER 84     // "  一致したファイル: %d  検索ファイル総数: %d"
-#define IDS_QV_GREP_DOCUMENT_HEADER 85  // "すべて検索 \"%s\", \"%s\""
-#define IDS_QV_GREP_TITLE 138           // "検索結果 %d"
-#define IDS_QV_GREP_FOOTER 140          // "  一致した行: %d  一致したファイル: %d  検索ファイル総数: %d"
-#define IDS_QV_GREP_FOLDER_HEADER 141   // "すべて検索 \"%s\", \"%s\", \"%s\""
-#define IDS_QV_GREP_CANCELLED 142       // "  検索が処理中に中止されました。"
-#define IDS_QV_GREP_FILE_FAILED 143     // "このファイルは検索できませんでした。"
+#define IDS_QV_GREP_REFINE_HEADER 388   // "絞込み検索 \"%s\", %s"
+#define IDS_QV_GREP_NAMES_FOOTER 389    // "  一致したファイル: %d  検索ファイル総数: %d"
+#define IDS_QV_GREP_DOCUMENT_HEADER 391 // "すべて検索 \"%s\", \"%s\""
+#define IDS_QV_GREP_TITLE 392           // "検索結果 %d"
+#define IDS_QV_GREP_FOOTER 393          // "  一致した行: %d  一致したファイル: %d  検索ファイル総数: %d"
+#define IDS_QV_GREP_FOLDER_HEADER 394   // "すべて検索 \"%s\", \"%s\", \"%s\""
+#define IDS_QV_GREP_CANCELLED 395       // "  検索が処理中に中止されました。"
+#define IDS_QV_GREP_CLOSE_PROMPT 397    // "検索結果を閉じるフォルダを指定します。..."
+#define IDS_QV_GREP_FILE_FAILED 396     // "このファイルは検索できませんでした。"

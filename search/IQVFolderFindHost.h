@@ -16,7 +16,7 @@ public:
     // Starts the search of the condition (the dialog is hidden already).
     virtual void FindInFolder(const CQVFindCondition& condition) = 0;
     // The folder of the active child's document; empty without one.
-    virtual std::wstring GetActiveDocumentFolder() = 0;
+    virtual std::wstring GetActiveDocumentFolder() const = 0;
     // The captions of the frame's result views in its order, and the current one's (empty
     // without one).
     virtual std::vector<std::wstring> GetGrepViewTitles() = 0;

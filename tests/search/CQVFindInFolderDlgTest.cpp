@@ -44,7 +44,7 @@ public:
     BOOL TranslateFindAccelerator(MSG*) override { return FALSE; }
     void RememberDialogPlace(QV_FIND_DIALOG_PAIR, POINT) override {}
     void FindInFolder(const CQVFindCondition& c) override { started.push_back(c); }
-    std::wstring GetActiveDocumentFolder() override { return activeFolder; }
+    std::wstring GetActiveDocumentFolder() const override { return activeFolder; }
     std::vector<std::wstring> GetGrepViewTitles() override { return titles; }
     std::wstring GetActiveGrepViewTitle() override { return activeTitle; }
     bool HasDocumentWindow() override { return hasDocument; }

@@ -452,13 +452,12 @@ CQVEditorGrepView* CMainFrameGrep::CurrentOrContextView(bool context)
     return EditorViewOf(view);
 }
 
-BOOL CMainFrameGrep::UpdateGrepCommand(UINT id, CCmdUI* ui)
+// 1 for a command of the folder searches that can run now, 0 for one that cannot, -1 for another.
+int CMainFrameGrep::GrepCommandState(UINT id) const
 {
-    const bool anyView = !GetGrepEditorViews().empty();
     switch (id) {
     case ID_SEARCH_FIND_IN_FOLDER:
-        ui->Enable(TRUE);
-        return TRUE;
+        return 1;
     case ID_SEARCH_NEXT_PLACE:
     case ID_SEARCH_PREV_PLACE:
     case kCmdKeepCurrentResult:
@@ -466,11 +465,19 @@ BOOL CMainFrameGrep::UpdateGrepCommand(UINT id, CCmdUI* ui)
     case kCmdSaveCurrentResult:
     case kCmdSaveAllResults:
     case kCmdCloseResultsOfFolder:
-        ui->Enable(anyView);
-        return TRUE;
+        return GetGrepEditorViews().empty() ? 0 : 1;
     default:
-        return FALSE;
+        return -1;
     }
+}
+
+BOOL CMainFrameGrep::UpdateGrepCommand(UINT id, CCmdUI* ui)
+{
+    const int state = GrepCommandState(id);
+    if (state < 0)
+        return FALSE;
+    ui->Enable(state > 0);
+    return TRUE;
 }
 
 BOOL CMainFrameGrep::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM, LRESULT& lResult, DWORD mapId)
@@ -479,23 +486,8 @@ BOOL CMainFrameGrep::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM
     if (mapId != 0 || (uMsg != WM_COMMAND && !probe))
         return FALSE;
     const UINT id = LOWORD(wParam);
-    const bool anyView = !GetGrepEditorViews().empty();
-    switch (id) {
-    case ID_SEARCH_FIND_IN_FOLDER:
-        break;
-    case ID_SEARCH_NEXT_PLACE:
-    case ID_SEARCH_PREV_PLACE:
-    case kCmdKeepCurrentResult:
-    case kCmdKeepAllResults:
-    case kCmdSaveCurrentResult:
-    case kCmdSaveAllResults:
-    case kCmdCloseResultsOfFolder:
-        if (!anyView)
-            return FALSE;
-        break;
-    default:
+    if (GrepCommandState(id) <= 0)
         return FALSE;
-    }
     lResult = probe ? 1 : 0;
     if (probe)
         return TRUE;

@@ -96,6 +96,7 @@ protected:
     void StopGrep();
 
 private:
+    int GrepCommandState(UINT id) const;
     void CreateFindProgressDlg();
     CQVEditorGrepView* CreateGrepView(QV_GREP_KIND kind, const CQVFindCondition& condition);
     CQVEditorGrepView* CurrentOrContextView(bool context);

@@ -8,6 +8,7 @@
 #include "search/CQVGrepFeed.h"
 #include "search/FindText.h"
 #include "settings/CQVFormat.h"
+#include "settings/CQVFormatManager.h"
 #include "settings/CQVMenuTree.h"
 #include "settings/CQVSettings.h"
 #include "layout/CQVRender.h"
@@ -124,6 +125,8 @@ LRESULT CQVEditorGrepView::OnDestroyGrep(UINT message, WPARAM wParam, LPARAM lPa
 void CQVEditorGrepView::BindDocument()
 {
     if (m_pDocument) {
+        // The built-in formats come from the manager: it may not have been asked for yet.
+        CQVFormatManager::GetInstance();
         m_pDocument->SetBuiltinFormatIndex(1);
         m_pDocument->ChooseFormat(std::wstring());
         m_pDocument->SetReadOnly(true);

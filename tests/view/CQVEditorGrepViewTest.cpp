@@ -12,7 +12,6 @@
 #include "document/CQVDocument.h"
 #include "search/CQVFindInFolderThread.h"
 #include "search/CQVGrepFeed.h"
-#include "settings/CQVFormatManager.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "view/CQVEditorGrepView.h"
 
@@ -52,8 +51,6 @@ protected:
     GrepViewTest()
     {
         root = folder.Path().substr(0, folder.Path().size() - 1);
-        // The result document takes the built-in search-result format from the manager.
-        CQVFormatManager::GetInstance();
         view.SetOwner(&owner);
         RECT r{0, 0, 600, 300};
         view.Create(nullptr, &r, nullptr, WS_POPUP);

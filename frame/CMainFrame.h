@@ -12,15 +12,19 @@
 #include "frame/CMainFrameTabs.h"
 #include "frame/CQVFrameRecentLists.h"
 #include "base/CUpdateCmdUI.h"
+#include "chrome/CQVStatusBar.h"
+#include "widgets/CQVSkinReBar.h"
 #include "frame/OpenRouting.h"
 #include "base/ProgramMessages.h"
 #include "platform/MessageLoop.h"
 #include "platform/MdiFrameImpl.h"
-#include "platform/MultiPaneStatusBar.h"
 #include "platform/ReBarCtrl.h"
 #include "platform/ToolBarCtrl.h"
 #include "resources/MainFrameIds.h"
 #include "automation/IQVScriptFrame.h"
+#include "panes/CQVDynamicMenus.h"
+#include "settings/CQVHistoryData.h"
+#include "panes/IQVMenuHost.h"
 #include "panes/IQVPaneHost.h"
 #include "view/CQVMacroManager.h"
 #include "view/IQVViewHost.h"
@@ -50,6 +54,7 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CMainFrameGrep,
                    public IQVViewHost,
                    public IQVPaneHost,
+                   public IQVMenuHost,
                    public IQVMacroPlayHost,
                    public IQVScriptFrame {
 public:
@@ -65,6 +70,12 @@ public:
     // parts add their entries in their place: the search bar's map after the update map, notices
     // and commands before the routing, the macro buffer's map before the bases.
     VM_BEGIN_MSG_MAP(CMainFrame)
+        VM_MESSAGE_HANDLER(WM_INITMENUPOPUP, OnDynamicMenuMessage)
+        VM_MESSAGE_HANDLER(WM_MENUSELECT, OnDynamicMenuMessage)
+        VM_MESSAGE_HANDLER(WM_COMMAND, OnDynamicMenuMessage)
+        VM_PROBE_ANSWER_(m_dynamicMenus.FindOwner(LOWORD(wParam)) != nullptr)
+        VM_MESSAGE_HANDLER(WM_MEASUREITEM, OnMenuItemMeasure)
+        VM_MESSAGE_HANDLER(WM_DRAWITEM, OnMenuItemDraw)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRecordCommand)
         VM_CHAIN_MSG_MAP(CUpdateCmdUI<CMainFrame>)
         VM_MESSAGE_HANDLER(WM_CREATE, OnCreate)
@@ -87,6 +98,7 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_QUEUE_OPEN, OnQueueOpen)
         VM_MESSAGE_HANDLER(WM_QV_ADOPT_DOCUMENT, OnAdoptDocument)
         VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
+        VM_MESSAGE_HANDLER(WM_QV_SKIN_CHANGED, OnSkinChanged)
         VM_MESSAGE_HANDLER(WM_MDIACTIVATE, OnChildActivated)
         VM_MESSAGE_HANDLER(WM_QV_STATUS_FOLLOW, OnStatusFollow)
         VM_MESSAGE_HANDLER(WM_QV_MACRO_STEP, OnMacroStepMessage)
@@ -123,6 +135,9 @@ public:
         VM_COMMAND_RANGE_HANDLER(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, OnRecentFileCommand)
         VM_COMMAND_RANGE_HANDLER(ID_FOLDER_MRU_FIRST, ID_FOLDER_MRU_LAST, OnRecentFolderCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_ABOUT, OnAppAbout)
+        VM_COMMAND_ID_HANDLER(ID_TAB_HISTORY_SAVE, OnSaveTabs)
+        VM_COMMAND_RANGE_HANDLER(ID_TAB_LIST_FIRST, ID_TAB_LIST_LAST, OnTabListCommand)
+        VM_COMMAND_RANGE_HANDLER(ID_RECENT_TREE_FIRST, ID_RECENT_TREE_LAST, OnRecentTreeCommand)
         VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnFrameCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRouteCommand)
@@ -158,6 +173,8 @@ public:
     // Gives the status bar its seven panes, each fixed one as wide as its sample text in the bar's
     // font (again after the font changed).
     void SetStatusPanes();
+    // Empties every status pane but the message pane; when the last document window went.
+    void ClearStatusPanes() { m_statusBar.ClearDocumentPanes(); }
     // Writes a status-bar pane by its id (ID_PANE_*); an id without a pane does nothing.
     BOOL SetPaneText(int paneId, const std::wstring& text) { return m_statusBar.SetPaneText(paneId, text.c_str()); }
     std::wstring GetPaneText(int paneId) const { return m_statusBar.GetPaneText(paneId); }
@@ -242,6 +259,27 @@ public:
     void ReloadRecentFiles();
     void ReloadRecentFolders();
     void SaveRecentLists();
+
+    // ---- Histories and their menus (CMainFrameHistory.cpp) ----
+    CQVHistoryData& GetHistoryData() { return GetHistories(); }
+    CQVDynamicMenus& GetDynamicMenus() { return m_dynamicMenus; }
+    // The documents of the tabs, in tab order, become the newest item of the tab history
+    // (name null: unnamed, or the name an equal item had). False when no tab has a file.
+    bool RecordTabHistory(const wchar_t* name);
+    // The paths of the tabs' documents in tab order (untitled ones empty).
+    std::vector<std::wstring> GetTabPaths() const;
+    // Opens the files of the tab-history item marked for start-up; false when there is none
+    // to open (the start-up action then goes on as the options say).
+    bool OpenStartupTabHistory();
+    // What the dynamic menus ask of the frame.
+    void OpenFromMenu(const std::wstring& path) override;
+    void ShowOpenDialogFromMenu(const std::wstring& folder) override;
+    void RequestOpenFromMenu(const std::wstring& path) override;
+    void CloseAllTabsFromMenu() override;
+    std::vector<QV_MENU_HOST_TAB> GetMenuTabs() const override;
+    int GetActiveMenuTab() const override { return GetActiveTabIndex(); }
+    // Close-all records the tabs in the tab history first.
+    void RecordAndCloseAllTabs();
 
     // ---- Session (CMainFrameSession.cpp) ----
     void LoadPlacement(const std::wstring& iniPath, int showCommand);
@@ -328,6 +366,9 @@ public:
     // ---- Commands of the whole frame (CMainFrameCommands.cpp) ----
     // Saves every document that has a path, each once however many tabs show it.
     void SaveAllDocuments() override;
+    // The print dialog and job for the active document and view; page setup with a child open.
+    void PrintActiveDocument();
+    void ShowPageSetup();
     // Closes the active tab; its answer to WM_CLOSE (0 without one).
     LRESULT CloseActiveChild() override;
     // The document of the active child, or null.
@@ -405,6 +446,8 @@ protected:
     virtual void ShowMacroError(const std::wstring& text);
     // The bars: the rebar with the tool bar as its band, and the status bar with its panes.
     void CreateBars();
+    // The status bar (id 59393, "レディ" in its message pane) with its seven panes.
+    void CreateStatusBar();
     // The bars, then the docked panes with their splitters and auto-hide bars, then the MDI client
     // with its tab strip.
     void UpdateLayout(BOOL resizeBars = TRUE) override;
@@ -459,6 +502,8 @@ protected:
     LRESULT OnQueueOpen(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnAdoptDocument(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    // Another skin was applied: the bars draw again with it.
+    LRESULT OnSkinChanged(UINT, WPARAM, LPARAM, BOOL& handled);
     // The MDI client tells of every activation, the last child's going too (wParam null).
     LRESULT OnChildActivated(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnStatusFollow(UINT, WPARAM, LPARAM, BOOL&);
@@ -510,6 +555,12 @@ protected:
     // The conversion log is ready: it is shown in a window of its own.
     void ShowFinishedConversion();
     LRESULT OnAppAbout(WORD, WORD, HWND, BOOL&);
+    LRESULT OnDynamicMenuMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    LRESULT OnMenuItemMeasure(UINT, WPARAM, LPARAM lParam, BOOL& handled);
+    LRESULT OnMenuItemDraw(UINT, WPARAM, LPARAM lParam, BOOL& handled);
+    LRESULT OnSaveTabs(WORD, WORD, HWND, BOOL&);
+    LRESULT OnTabListCommand(WORD, WORD id, HWND, BOOL&);
+    LRESULT OnRecentTreeCommand(WORD, WORD id, HWND, BOOL&);
 
     // Closes the MDI children one by one; false when one refused (the frame then stays).
     bool CloseAllChildren();
@@ -523,8 +574,9 @@ protected:
     // The base keeps the MDI client, the rebar (its top bar), the status bar, the menu and the
     // accelerators in force; these objects own the bars.
     ReBarCtrl m_reBar;
+    CQVSkinReBar m_skinReBar;  // paints m_reBar from the skin
     ToolBarCtrl m_toolBar;
-    MultiPaneStatusBar m_statusBar;
+    CQVStatusBar m_statusBar;
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
 
     HWND m_hWndFocusedView = nullptr;
@@ -549,6 +601,7 @@ protected:
     // Requests waiting to be opened, one per WM_QV_OPEN_QUEUED.
     CQVOpenQueue m_openQueue;
     CQVFrameRecentLists m_recentLists;
+    CQVDynamicMenus m_dynamicMenus{this};
     bool m_bRestoringOpenFiles = false;
     // The session was written by an exit that closed the tabs already.
     bool m_bSessionSaved = false;

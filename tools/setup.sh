@@ -20,7 +20,8 @@ need_install=0
 pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
       googletest libboost1.81-dev libz-mingw-w64-dev
       wine wine64 xvfb xauth xclip imagemagick fonts-ipafont-gothic locales
-      dpkg-dev bzip2 xz-utils ca-certificates git)
+      dpkg-dev bzip2 xz-utils ca-certificates git
+      cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils fonts-vlgothic)
 for p in "${pkgs[@]}" wine32:i386; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need_install=1
 done
@@ -47,6 +48,10 @@ fi
 # Japanese locale, so that Wine runs with ANSI code page 932.
 doing="making the ja_JP.UTF-8 locale (locale-gen)"
 if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf8$'; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "setup: making the ja_JP.UTF-8 locale needs root: run the command again as root (for example with sudo)." >&2
+    exit 1
+  fi
   grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen
   locale-gen >/dev/null
 fi
@@ -83,5 +88,20 @@ if [ ! -f "$deps/minizip/unzip.c" ]; then
   mz=$(find "$deps/src/unpacked" -type d -path '*contrib/minizip' | head -n 1)
   mkdir -p "$deps/minizip"
   cp "$mz"/{unzip.c,unzip.h,ioapi.c,ioapi.h,iowin32.c,iowin32.h,zip.c,zip.h,crypt.h} "$deps/minizip/"
+fi
+# The printer queue the print test prints through: CUPS with the cups-pdf printer. Without
+# systemd the scheduler is started here; a machine where it cannot run skips that one test.
+doing="starting the CUPS scheduler (cupsd)"
+if ! LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running'; then
+  /usr/sbin/cupsd || echo "setup: the CUPS scheduler did not start; the printer-queue test will be skipped" >&2
+  for _ in $(seq 1 50); do
+    LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running' && break
+    sleep 0.1
+  done
+fi
+doing="adding the PDF printer queue VemoPDF (lpadmin)"
+if ! lpstat -p VemoPDF >/dev/null 2>&1; then
+  lpadmin -p VemoPDF -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null ||
+    echo "setup: the printer queue VemoPDF could not be added; the printer-queue test will be skipped" >&2
 fi
 echo "setup: done"

@@ -367,22 +367,26 @@ CQVDocument* CMainFrameGrep::FindGrepDocument(const std::wstring& title) const
     return nullptr;
 }
 
+bool CMainFrameGrep::IsResultOfFolder(const std::wstring& searchedFolder, const std::wstring& folder, bool subFolders)
+{
+    const std::wstring searched = WithoutTrailingBackslash(searchedFolder);
+    const std::wstring wanted = WithoutTrailingBackslash(folder);
+    if (searched.empty() || wanted.empty())
+        return false;
+    if (SameFolderText(searched, wanted))
+        return true;
+    // Below the folder: the folder's name ends at a backslash of the searched one.
+    return subFolders && searched.size() > wanted.size() && SameFolderText(searched.substr(0, wanted.size()), wanted) &&
+           (searched[wanted.size()] == L'\\' || wanted.back() == L':');
+}
+
 void CMainFrameGrep::CloseGrepViewsOfFolder(const std::wstring& folder, bool subFolders)
 {
-    const std::wstring wanted = WithoutTrailingBackslash(folder);
     std::vector<HWND> hosts;
     for (CQVResultView* result : GetGrepPanes().GetGrepViews()) {
+        // Searches of open documents and of results keep no folder.
         CQVEditorGrepView* view = EditorViewOf(result);
-        // Searches of open documents and of results have no folder.
-        if (!view || view->GetSearchedFolder().empty())
-            continue;
-        const std::wstring searched = WithoutTrailingBackslash(view->GetSearchedFolder());
-        bool match = SameFolderText(searched, wanted);
-        // Below the folder: the folder's name ends at a backslash of the searched one.
-        if (!match && subFolders && searched.size() > wanted.size() && !wanted.empty())
-            match = SameFolderText(searched.substr(0, wanted.size()), wanted) &&
-                    (searched[wanted.size()] == L'\\' || wanted.back() == L'\\' || wanted.back() == L':');
-        if (match)
+        if (view && IsResultOfFolder(view->GetSearchedFolder(), folder, subFolders))
             if (HWND host = GetGrepPanes().GetGrepHostWindow(result))
                 hosts.push_back(host);
     }

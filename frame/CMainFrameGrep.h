@@ -63,6 +63,9 @@ public:
     // Closes the results of searches of the folder (any letter case), or of folders below it
     // with subFolders; the searched folder is the one kept with each view.
     void CloseGrepViewsOfFolder(const std::wstring& folder, bool subFolders);
+    // Whether a search of searchedFolder is one of folder (any letter case of ASCII letters), or,
+    // with subFolders, of a folder below it: the name must end at a backslash.
+    static bool IsResultOfFolder(const std::wstring& searchedFolder, const std::wstring& folder, bool subFolders);
 
     // The result becomes an ordinary modified document in a tab; its pane goes.
     void KeepGrepAsDocument(CQVEditorGrepView* view);

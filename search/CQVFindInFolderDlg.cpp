@@ -59,14 +59,14 @@ void CQVFindInFolderDlg::InitFromCondition()
     m_pHost->GetFindCondition(m_condition);
     CQVHistoryData& histories = m_pHost->GetHistories();
     histories.Load(QV_HISTORY_FIND);
-    const std::vector<std::wstring>& finds = histories.GetItems(QV_HISTORY_FIND);
+    const std::vector<std::wstring>& finds = histories.Items(QV_HISTORY_FIND);
     m_textBox.SyncItems(finds);
     if (!finds.empty())
         m_text = finds.front();
     histories.Load(QV_HISTORY_FILEEXT);
-    const std::vector<std::wstring>& types = histories.GetItems(QV_HISTORY_FILEEXT);
+    const std::vector<std::wstring>& types = histories.Items(QV_HISTORY_FILEEXT);
     m_typesBox.SyncItems(types);
-    m_types = histories.GetCurrent(QV_HISTORY_FILEEXT);
+    m_types = histories.Current(QV_HISTORY_FILEEXT);
     if (m_types.empty() && !types.empty())
         m_types = types.front();
     // The list follows the switches the dialog last held; the condition's come after it.
@@ -138,10 +138,10 @@ void CQVFindInFolderDlg::FillFolderList()
     CQVHistoryData& histories = m_pHost->GetHistories();
     histories.Load(QV_HISTORY_FOLDER);
     std::vector<std::wstring> items = {kQVTargetActiveDocument, kQVTargetAllDocuments};
-    const std::vector<std::wstring>& folders = histories.GetItems(QV_HISTORY_FOLDER);
+    const std::vector<std::wstring>& folders = histories.Items(QV_HISTORY_FOLDER);
     items.insert(items.end(), folders.begin(), folders.end());
     m_targetBox.SyncItems(items);
-    m_target = histories.GetCurrent(QV_HISTORY_FOLDER);
+    m_target = histories.Current(QV_HISTORY_FOLDER);
     if (m_target.empty() && !folders.empty())
         m_target = folders.front();
     if (m_target.empty())

@@ -87,7 +87,7 @@ TEST_F(FrameGrepTest, FolderSearchesGetNumberedPanesOpenResultsAndKeepOneAsADocu
     ASSERT_NE(first, nullptr);
     const std::wstring bare = folder.Path().substr(0, folder.Path().size() - 1);
     EXPECT_EQ(frame->GetGrepCaption(first), L"検索結果 1 - \"abc\", \"" + bare + L"\", \"*.txt\"");
-    EXPECT_EQ(frame->GetHistories().GetItems(QV_HISTORY_FOLDER).front(), folder.Path());
+    EXPECT_EQ(frame->GetHistories().Items(QV_HISTORY_FOLDER).front(), folder.Path());
     EXPECT_EQ(first->GetSearchedFolder(), bare);
     EXPECT_EQ(Line(first, 1), folder / L"a.txt" + L"(2):abc here");
     EXPECT_EQ(Line(first, 2), L"  一致した行: 1  一致したファイル: 1  検索ファイル総数: 1");
@@ -118,42 +118,45 @@ TEST_F(FrameGrepTest, FolderSearchesGetNumberedPanesOpenResultsAndKeepOneAsADocu
               folder / L"a.txt" + L"(2):abc here");
 }
 
-TEST_F(FrameGrepTest, ResultsOfAFolderCloseByTheKeptFolderAtANameBoundary)
+TEST(FrameGrepFolders, AResultBelongsToItsFolderAndToTheFoldersAboveItAtANameBoundary)
+{
+    struct Case {
+        const wchar_t* searched;
+        const wchar_t* folder;
+        bool subFolders, match;
+    };
+    const Case cases[] = {
+        {L"C:\\ab", L"c:\\AB", false, true},      // other letter case
+        {L"C:\\ab", L"C:\\ab\\", false, true},    // a trailing backslash
+        {L"C:\\abc", L"C:\\ab", false, false},
+        {L"C:\\abc", L"C:\\ab", true, false},      // a name cut short is no folder above
+        {L"C:\\ab\\c", L"C:\\ab", true, true},
+        {L"C:\\ab\\c", L"C:\\ab", false, false},
+        {L"C:\\ab\\c", L"C:\\", true, true},
+        {L"C:\\ab\\c", L"C:", true, true},
+        {L"C:\\a,b \"x\"", L"C:\\a,b \"x\"", false, true},  // commas and quotes in the name
+        {L"", L"C:\\ab", true, false},            // a search of open documents has no folder
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainFrameGrep::IsResultOfFolder(c.searched, c.folder, c.subFolders), c.match)
+            << c.searched << " " << c.folder << " " << c.subFolders;
+}
+
+TEST_F(FrameGrepTest, ResultsOfAFolderCloseByTheFolderKeptWithEachView)
 {
     ScratchFolder folder;
-    const std::wstring root = folder.Path().substr(0, folder.Path().size() - 1);
     for (const wchar_t* name : {L"ab", L"abc", L"ab\\c"})
         CreateDirectoryW((folder / name).c_str(), nullptr);
-    struct Case {
-        std::wstring closeFolder;
-        bool subFolders;
-        std::vector<std::wstring> left;  // the searched folders still open, in order
-    };
     const std::wstring ab = folder / L"ab", abc = folder / L"abc", abSub = folder / L"ab\\c";
-    std::wstring upper = ab;
-    for (wchar_t& c : upper)
-        if (c < 0x80)
-            c = static_cast<wchar_t>(towupper(c));
-    const Case cases[] = {
-        {upper, false, {abc, abSub}},  // other letter case; "abc" only begins like it
-        {ab, true, {abc}},             // and the folder below it
-        {folder / L"a", true, {ab, abc, abSub}},  // a name cut short closes nothing
-        {root, true, {}},
-    };
     ScopedFrame<CRecordingFrame> frame;
-    for (const Case& c : cases) {
-        // What an earlier case left open goes first.
-        frame->CloseGrepViewsOfFolder(root, true);
-        PumpMessages();
-        for (const std::wstring& target : {ab, abc, abSub})
-            ASSERT_NE(Search(frame, L"x", target), nullptr);
-        frame->CloseGrepViewsOfFolder(c.closeFolder, c.subFolders);
-        PumpMessages();
-        std::vector<std::wstring> left;
-        for (CQVEditorGrepView* view : frame->GetGrepEditorViews())
-            left.push_back(view->GetSearchedFolder());
-        EXPECT_EQ(left, c.left) << c.closeFolder << " " << c.subFolders;
-    }
+    for (const std::wstring& target : {ab, abc, abSub})
+        ASSERT_NE(Search(frame, L"x", target), nullptr);
+    frame->CloseGrepViewsOfFolder(ab, true);
+    PumpMessages();
+    std::vector<std::wstring> left;
+    for (CQVEditorGrepView* view : frame->GetGrepEditorViews())
+        left.push_back(view->GetSearchedFolder());
+    EXPECT_EQ(left, std::vector<std::wstring>{abc});
 }
 
 TEST_F(FrameGrepTest, PictureOfAFrameWithAResultPane)

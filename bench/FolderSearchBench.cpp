@@ -39,7 +39,7 @@ int Make(const std::wstring& root, int megabytes)
     CreateDirectoryW(root.c_str(), nullptr);
     CreateDirectoryW((root + L"\\mixed").c_str(), nullptr);
     CreateDirectoryW((root + L"\\utf8").c_str(), nullptr);
-    bench::ProseGenerator prose(40);
+    bench::ProseGenerator prose(7);
     const uint64_t fileBytes = 256 * 1024;
     const int files = megabytes * 4;
     for (int i = 0; i < files; ++i) {

@@ -42,7 +42,7 @@ bool CQVFileGrep::SearchLines(TextFileR& reader, const std::wstring& path, const
         const size_t n = reader.ReadBuf(buffer, kGrepReadUnits, eol);
         const bool ended = eol != QV_EOL_NONE || reader.GetStatus() == TextFileRPimpl::kStatusEnd;
         if (!ended || longLine) {
-            // A piece of a longer line: kept until its end comes.
+            // Part of a longer line: kept until its end comes.
             if (!longLine)
                 m_long.clear();
             m_long.append(buffer, n);

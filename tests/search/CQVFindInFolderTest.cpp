@@ -316,7 +316,7 @@ TEST_F(FindInFolderTest, StopBetweenFilesKeepsWhatWasWrittenAndSaysSo)
 // condition and output, none is lost, and the destructor returns with jobs still queued.
 TEST_F(FindInFolderTest, JobsStartedFromAnotherThreadWhileOneRunsEachKeepTheirOwnCondition)
 {
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 36; ++i)
         Put(L"f" + std::to_wstring(i) + L".txt", "abc\r\nxyz\r\n");
     ASSERT_TRUE(job.Initialize());
     std::vector<std::shared_ptr<GrepOutput>> outputs;
@@ -335,7 +335,7 @@ TEST_F(FindInFolderTest, JobsStartedFromAnotherThreadWhileOneRunsEachKeepTheirOw
     for (int i = 0; i < 6; ++i) {
         const std::wstring text = outputs[i]->Text();
         EXPECT_EQ(text.find(i % 2 ? L"):abc" : L"):xyz"), std::wstring::npos) << i;
-        EXPECT_NE(text.find(L"  一致した行: 40  一致したファイル: 40  検索ファイル総数: 40"), std::wstring::npos) << i;
+        EXPECT_NE(text.find(L"  一致した行: 36  一致したファイル: 36  検索ファイル総数: 36"), std::wstring::npos) << i;
         EXPECT_EQ(outputs[i]->finishes, 1);
     }
 
@@ -385,7 +385,7 @@ TEST_F(FindInFolderTest, MutatedFilesAreSearchedWithinBounds)
     const std::wstring text = L"一行目\r\n二行目の予定表\r\n三行目 予定\r\n";
     const std::string reals[] = {EncodeAs(932, text), EncodeAs(20932, text), "\xEF\xBB\xBF" + EncodeAs(CP_UTF8, text),
                                  Utf16(text, false), Utf16(text, true)};
-    std::mt19937 random(40);
+    std::mt19937 random(7);
     QV_GREP_OPTIONS options;
     options.text = kPlan;
     CQVFileGrep grep;

@@ -426,6 +426,8 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         return TRUE;
     if (UpdateFindCommand(id, ui))
         return TRUE;
+    if (UpdateGrepCommand(id, ui))
+        return TRUE;
 
     if (UpdatePaneCommand(id, ui))
         return TRUE;
@@ -763,6 +765,8 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         loop->RemoveMessageFilter(this);
         loop->RemoveIdleHandler(this);
     }
+    // The folder searches stop before their result views go.
+    StopGrep();
     DestroyPanes();
     if (m_bInTray)
         RemoveTrayIcon();
@@ -879,9 +883,18 @@ LRESULT CMainFrame::OnLastFrame()
     return 0;
 }
 
-LRESULT CMainFrame::OnCopyDataFindInFolder(const std::wstring&)
+LRESULT CMainFrame::OnCopyDataFindInFolder(const std::wstring& folder)
 {
+    ShowFindInFolderDlg(folder);
     return 0;
+}
+
+std::wstring CMainFrame::GetChildDocumentName(HWND child)
+{
+    CQVDocument* document = GetChildDocument(child);
+    if (!document)
+        return std::wstring();
+    return document->GetPathName().empty() ? document->GetUntitledName() : document->GetPathName();
 }
 
 LRESULT CMainFrame::OnSetFocus(UINT, WPARAM, LPARAM, BOOL&)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "frame/CMainFrameFind.h"
+#include "frame/CMainFrameGrep.h"
 #include "frame/CMainFramePanes.h"
 #include "frame/CMainFrameTabs.h"
 #include "frame/CQVFrameRecentLists.h"
@@ -50,6 +51,7 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CMainFramePanes,
                    public CMainFrameTabs,
                    public CMainFrameFind,
+                   public CMainFrameGrep,
                    public IQVViewHost,
                    public IQVPaneHost,
                    public IQVMenuHost,
@@ -109,6 +111,7 @@ public:
         VM_CHAIN_MSG_MAP(CMainFramePanes)  // the pane hosts' notices, the pane commands
         VM_CHAIN_MSG_MAP(CMainFrameTabs)   // the tab strip's clicks and notices
         VM_CHAIN_MSG_MAP(CMainFrameFind)   // the find commands with a view, replace with a child
+        VM_CHAIN_MSG_MAP(CMainFrameGrep)   // the folder searches and the commands on results
         VM_COMMAND_RANGE_HANDLER(ID_TWO_STROKE_FIRST, ID_TWO_STROKE_LAST, OnTwoStrokeCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_EXIT, OnAppExit)
         VM_COMMAND_ID_HANDLER(ID_FILE_EXIT_ALL, OnExitAll)
@@ -243,7 +246,7 @@ public:
     void CloseDocument(const CQVDocument* document) override;
     bool HasActivePath() const;
     // The folder of the active child's document (asked of the child).
-    std::wstring GetActiveDocumentFolder() const;
+    std::wstring GetActiveDocumentFolder() const override;
 
     // ---- Recent files and folders (CMainFrameRecent.cpp) ----
     void LoadRecentLists();
@@ -467,6 +470,16 @@ protected:
     void ShowFindStatus(const std::wstring& text) override { SetStatusMessage(text); }
     void ResetFindStatus() override { ResetStatusMessage(); }
     void HoldStatus(bool hold) override { m_bStatusSuppressed = hold; }
+    // What the find-in-folder dialog and the folder searches ask of the frame.
+    void FindInFolder(const CQVFindCondition& condition) override { StartGrep(condition); }
+    std::vector<std::wstring> GetGrepViewTitles() override { return GetGrepCaptions(); }
+    std::wstring GetActiveGrepViewTitle() override { return GetActiveGrepCaption(); }
+    bool HasDocumentWindow() override { return !GetTabWindows().empty(); }
+    CMainFramePanes& GetGrepPanes() override { return *this; }
+    CMainFrameFind& GetGrepFind() override { return *this; }
+    UINT TrackGrepPopupMenu(HMENU menu, UINT flags, int x, int y) override { return TrackPopupMenu(menu, flags, x, y); }
+    std::wstring GetChildDocumentName(HWND child) override;
+    CQVDocument* GetGrepChildDocument(HWND child) override { return GetChildDocument(child); }
 
     // Message handlers of the map; handled is TRUE on entry.
     LRESULT OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);

@@ -273,6 +273,20 @@ CTabbedAutoHideDockingWindow* CMainFramePanes::FindPaneHost(int paneId) const
     return nullptr;
 }
 
+std::vector<CQVResultView*> CMainFramePanes::GetGrepViews() const
+{
+    std::vector<CQVResultView*> views;
+    for (const auto& view : m_grepViews)
+        views.push_back(view.get());
+    return views;
+}
+
+HWND CMainFramePanes::GetGrepHostWindow(const CQVResultView* view) const
+{
+    CTabbedAutoHideDockingWindow* host = view ? HostOfWindow(view->GetResultWindow()) : nullptr;
+    return host ? host->m_hWnd : nullptr;
+}
+
 HWND CMainFramePanes::GetLastGrepHost() const
 {
     for (auto v = m_grepViews.rbegin(); v != m_grepViews.rend(); ++v)

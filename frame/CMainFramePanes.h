@@ -71,6 +71,11 @@ public:
     CQVResultView* GetCurrentGrepView() const { return m_currentGrepView; }
     CQVResultView* GetContextGrepView() const { return m_contextGrepView; }
     int GetGrepViewCount() const { return (int)m_grepViews.size(); }
+    // The search-result views in creation order, and the host window of one (null when none).
+    std::vector<CQVResultView*> GetGrepViews() const;
+    HWND GetGrepHostWindow(const CQVResultView* view) const;
+    // A command of a view's own menu runs for that view.
+    void SetContextGrepView(CQVResultView* view) { m_contextGrepView = view; }
 
     // The pane layout in Vemo.ini.
     void SavePaneLayout() { m_paneLayout.SavePaneLayout(GetPaneIniPath()); }

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "frame/CMainFrameFind.h"
@@ -173,6 +174,9 @@ public:
     std::wstring GetPaneText(int paneId) const { return m_statusBar.GetPaneText(paneId); }
     HWND GetActiveChild() const;
     RECT GetNewFrameRect() const { return m_rcNewFrame; }
+    // The files the next new frame opens (the tab history's "open in a new frame"), handed over
+    // once.
+    std::vector<std::wstring> TakeNewFramePaths();
     CQVAccelTable* GetAccelTable() const { return m_pAccelTable.get(); }
     // Makes the shortcut table's main accelerators current again (after the table was rebuilt).
     void UseMainAccelerators();
@@ -269,6 +273,8 @@ public:
     void ShowOpenDialogFromMenu(const std::wstring& folder) override;
     void RequestOpenFromMenu(const std::wstring& path) override;
     void CloseAllTabsFromMenu() override;
+    void OpenInNewFrame(const std::vector<std::wstring>& paths) override;
+    void SaveTabsFromMenu() override;
     std::vector<QV_MENU_HOST_TAB> GetMenuTabs() const override;
     int GetActiveMenuTab() const override { return GetActiveTabIndex(); }
     // Close-all records the tabs in the tab history first.
@@ -444,6 +450,7 @@ protected:
     void UpdateLayout(BOOL resizeBars = TRUE) override;
     HWND GetFrameHandle() const override { return m_hWnd; }
     IQVPaneHost* GetPaneHost() override { return this; }
+    IQVMenuHost* GetMenuHost() override { return this; }
     // What the panes ask: the active document window and its view.
     HWND GetActiveDocumentWindow() const override { return GetActiveChild(); }
     CQVEditorView* GetActiveEditorView() const override;
@@ -570,6 +577,9 @@ protected:
     bool m_bInTray = false;
     bool m_bClosingChildren = false;
     RECT m_rcNewFrame = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    // Written on this frame's thread, taken on the new frame's: m_newFrameLock guards it.
+    std::mutex m_newFrameLock;
+    std::vector<std::wstring> m_newFramePaths;
 
     // First stroke of a two-stroke shortcut, waiting for its second key.
     bool m_bPendingStroke = false;

@@ -1,7 +1,9 @@
 // The main frame's histories: the tab history it records at closing, at close-all and on the
 // save-tabs command and opens at start-up, and the dynamic menus (favorites, tab history, the
 // tab and recent-file lists) that its menus offer.
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Folders.h"
@@ -62,6 +64,26 @@ void CMainFrame::RequestOpenFromMenu(const std::wstring& path)
 }
 
 void CMainFrame::CloseAllTabsFromMenu() { SendMessage(WM_COMMAND, ID_WINDOW_CLOSE_ALL); }
+
+void CMainFrame::OpenInNewFrame(const std::vector<std::wstring>& paths)
+{
+    RECT rect{};
+    GetWindowRect(&rect);
+    ::OffsetRect(&rect, 100, 100);
+    {
+        std::lock_guard<std::mutex> hold(m_newFrameLock);
+        m_newFramePaths = paths;
+    }
+    RequestNewFrame(rect);
+}
+
+std::vector<std::wstring> CMainFrame::TakeNewFramePaths()
+{
+    std::lock_guard<std::mutex> hold(m_newFrameLock);
+    return std::exchange(m_newFramePaths, {});
+}
+
+void CMainFrame::SaveTabsFromMenu() { SendMessage(WM_COMMAND, ID_TAB_HISTORY_SAVE); }
 
 std::vector<QV_MENU_HOST_TAB> CMainFrame::GetMenuTabs() const
 {

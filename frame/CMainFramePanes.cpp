@@ -4,6 +4,7 @@
 #include "base/CUpdateCmdUI.h"
 #include "panes/CQVClipboardWnd.h"
 #include "panes/CQVOutlineWnd.h"
+#include "panes/CQVTabHistoryWnd.h"
 #include "panes/CQVEmptyPane.h"
 #include "resources/MainFrameIds.h"
 #include "resources/PaneIds.h"
@@ -87,6 +88,8 @@ std::unique_ptr<CQVPanelWnd> CMainFramePanes::MakePane(int paneId, HWND host)
         return CreatePaneWindow(std::make_unique<CQVClipboardWnd>(GetPaneHost()), paneId, host);
     if (paneId == kOutlinePaneId)
         return CreatePaneWindow(std::make_unique<CQVOutlineWnd>(GetPaneHost()), paneId, host);
+    if (paneId == kTabHistoryPaneId)
+        return CreatePaneWindow(std::make_unique<CQVTabHistoryWnd>(GetMenuHost()), paneId, host);
     return CreatePaneWindow(std::make_unique<CQVEmptyPane>(), paneId, host);
 }
 

@@ -5,10 +5,12 @@
 #include <commctrl.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "panes/CQVFavoriteDialogs.h"
 #include "panes/CQVFavoriteItem.h"
+#include "panes/CQVFavoriteWnd.h"
 #include "settings/CQVProfile.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/SaveBitmap.h"
@@ -278,6 +280,83 @@ TEST_F(FavoriteDialogTest, AddDialogPutsAPathEntryIntoTheChosenFolder)
     EXPECT_EQ(Saved(), "a,F(b,x,c),d,G(n)");
     m_root.RemoveEventer(&listener);
     dialog.DestroyWindow();
+}
+
+class FavoritePaneHost : public IQVMenuHost {
+public:
+    void OpenFromMenu(const std::wstring& path) override { opened.push_back(path); }
+    void ShowOpenDialogFromMenu(const std::wstring& folder) override { opened.push_back(L"dialog:" + folder); }
+    void RequestOpenFromMenu(const std::wstring& path) override { opened.push_back(path); }
+    void CloseAllTabsFromMenu() override {}
+    std::vector<QV_MENU_HOST_TAB> GetMenuTabs() const override { return {}; }
+    int GetActiveMenuTab() const override { return -1; }
+    std::vector<std::wstring> opened;
+};
+
+TEST(FavoritePaneVerbs, DeleteRemovesTheFavoriteAndMovesOfTheFileAreGreyed)
+{
+    const struct {
+        const wchar_t* verb;
+        CQVFavoriteWnd::Verb does;
+    } cases[] = {
+        {L"delete", CQVFavoriteWnd::Verb::RemoveFavorite}, {L"Delete", CQVFavoriteWnd::Verb::RemoveFavorite},
+        {L"cut", CQVFavoriteWnd::Verb::Disable},           {L"rename", CQVFavoriteWnd::Verb::Disable},
+        {L"copy", CQVFavoriteWnd::Verb::Invoke},           {L"properties", CQVFavoriteWnd::Verb::Invoke},
+        {L"", CQVFavoriteWnd::Verb::Invoke},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CQVFavoriteWnd::ClassifyVerb(c.verb), c.does);
+}
+
+TEST_F(FavoriteDialogTest, PaneRunsEntriesAndKeepsItsSelectionAcrossAnotherThreadsChange)
+{
+    FavoritePaneHost host;
+    CQVFavoriteWnd pane(&host, &m_root, m_folder.Path());
+    ASSERT_TRUE(pane.Create(nullptr, nullptr, L"favorites", WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    ::SetWindowPos(pane, nullptr, 60, 60, 260, 300, SWP_NOZORDER);
+    PumpFavoriteDialog();
+    HWND tree = pane.GetTree();
+    EXPECT_EQ(FavTreeShape(tree, nullptr), "a,F(b,c),d,G()");
+    EXPECT_EQ(TreeView_GetSelection(tree), TreeView_GetRoot(tree));
+    TreeView_Expand(tree, FavTreeItem(tree, nullptr, L"F"), TVE_EXPAND);
+    SaveWindowPicture(pane, L"favorite-pane.bmp");
+
+    // A folder entry opens the open dialog there; a file entry is opened; a folder of the tree
+    // runs nothing.
+    {
+        CQVFavoriteLock lock;
+        FavNamed(m_root, L"a")->SetPath(m_folder.Path());
+    }
+    pane.RunItem(FavTreeItem(tree, nullptr, L"a"));
+    pane.RunItem(FavTreeItem(tree, nullptr, L"c"));
+    pane.RunItem(FavTreeItem(tree, nullptr, L"F"));
+    EXPECT_EQ(host.opened, (std::vector<std::wstring>{L"dialog:" + m_folder.Path(), L"C:\\c"}));
+
+    // Another frame's thread adds an entry and tells the listeners: the pane rebuilds on its own
+    // thread and keeps c selected.
+    TreeView_SelectItem(tree, FavTreeItem(tree, nullptr, L"c"));
+    std::thread other([&] {
+        {
+            CQVFavoriteLock lock;
+            FavNamed(m_root, L"F")->AddChild(QV_FAVORITE_TYPE_PATH, L"e", L"C:\\e");
+        }
+        m_root.NotifyChanged();
+    });
+    other.join();
+    PumpFavoriteDialog();
+    EXPECT_EQ(FavTreeShape(tree, nullptr), "a,F(b,c,e),d,G()");
+    EXPECT_EQ(TreeView_GetSelection(tree), FavTreeItem(tree, nullptr, L"c"));
+
+    // The selected entry went: the first entry is selected.
+    {
+        CQVFavoriteLock lock;
+        CQVFavoriteItem* f = FavNamed(m_root, L"F");
+        f->RemoveChild(FavNamed(m_root, L"c"));
+    }
+    m_root.NotifyChanged();
+    PumpFavoriteDialog();
+    EXPECT_EQ(TreeView_GetSelection(tree), TreeView_GetRoot(tree));
+    pane.DestroyWindow();
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "document/CQVDocument.h"
 #include "frame/CMainFrame.h"
 #include "resources/FrameCommandIds.h"
+#include "panes/CQVFavoriteDialogs.h"
+#include "panes/CQVOpenFromHistoryDlg.h"
 #include "panes/CQVTabHistory.h"
 #include "settings/CQVProfile.h"
 #include "widgets/CQVInputDlg.h"
@@ -163,5 +165,35 @@ LRESULT CMainFrame::OnRecentTreeCommand(WORD, WORD id, HWND, BOOL&)
     const std::wstring path = m_dynamicMenus.RecentFiles().GetPathOfCommand(id);
     if (!path.empty())
         RequestOpenFromMenu(path);
+    return 0;
+}
+
+LRESULT CMainFrame::OnOpenFromHistory(WORD, WORD, HWND, BOOL&)
+{
+    CQVOpenFromHistoryDlg dialog(nullptr, std::wstring(), m_hWnd);
+    if (dialog.DoModal(::GetActiveWindow() ? ::GetActiveWindow() : m_hWnd) != IDOK)
+        return 0;
+    for (const std::wstring& path : dialog.m_result) {
+        QV_OPEN_QUEUED_REQUEST request;
+        request.path = path;
+        QueueOpen(request);
+    }
+    PostOpenQueued();
+    return 0;
+}
+
+LRESULT CMainFrame::OnFavoriteAdd(WORD, WORD, HWND, BOOL&)
+{
+    CQVFavoriteAddDlg dialog;
+    if (const CQVDocument* document = GetActiveDocument(); document && !document->GetPathName().empty())
+        dialog.SetTarget(document->GetPathName());
+    dialog.DoModal(::GetActiveWindow() ? ::GetActiveWindow() : m_hWnd);
+    return 0;
+}
+
+LRESULT CMainFrame::OnFavoriteOrganize(WORD, WORD, HWND, BOOL&)
+{
+    CQVFavoriteOrganizeDlg dialog;
+    dialog.DoModal(::GetActiveWindow() ? ::GetActiveWindow() : m_hWnd);
     return 0;
 }

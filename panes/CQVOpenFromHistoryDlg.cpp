@@ -327,8 +327,10 @@ void CQVOpenFromHistoryDlg::Layout()
     ::MoveWindow(GetDlgItem(IDOK), client.right - margin - w - 10 - w, top, w, h, TRUE);
     const int width = std::max<int>(client.right - margin - list.left, 0);
     ::MoveWindow(m_list, list.left, list.top, width, std::max<int>(top - 5 - list.top, 0), TRUE);
-    ListView_SetColumnWidth(m_list, 0, std::max(width - 135, 0));
-    ListView_SetColumnWidth(m_list, 1, 110);
+    // The time column is 110 pixels unless its widest text needs more in the dialog's font.
+    const int timeWidth = std::max(110, ListView_GetStringWidth(m_list, L"0000/00/00 00:00") + 16);
+    ListView_SetColumnWidth(m_list, 0, std::max(width - timeWidth - 25, 0));
+    ListView_SetColumnWidth(m_list, 1, timeWidth);
 }
 
 LRESULT CQVOpenFromHistoryDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)

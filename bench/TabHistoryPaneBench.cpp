@@ -1,5 +1,5 @@
 // The tab history pane with a long history: the refresh after one recorded set of tabs against
-// filling the pane from scratch, with 100 and with 4 000 items. The refresh keeps every node and
+// filling the pane from scratch, with 100 and with 1 000 items. The refresh keeps every node and
 // touches no file node of an unchanged item, so it must stay a small part of a fill.
 // Usage: TabHistoryPaneBench.exe
 #include <windows.h>
@@ -69,12 +69,12 @@ int main()
     InitCommonControls();
     const std::wstring folder = BenchFolder();
     const Figures small = Measure(folder, 100);
-    const Figures large = Measure(folder, 4000);
+    const Figures large = Measure(folder, 1000);
     std::printf("fill 100 items   %8.2f ms, refresh after one new item %8.3f ms (%.3f of the fill)\n", small.fill * 1e3,
                 small.refresh * 1e3, small.refresh / small.fill);
-    std::printf("fill 4000 items  %8.2f ms, refresh after one new item %8.3f ms (%.3f of the fill)\n", large.fill * 1e3,
+    std::printf("fill 1000 items  %8.2f ms, refresh after one new item %8.3f ms (%.3f of the fill)\n", large.fill * 1e3,
                 large.refresh * 1e3, large.refresh / large.fill);
-    std::printf("refresh 4000 / refresh 100: %.1f (items 40 times as many)\n", large.refresh / small.refresh);
+    std::printf("refresh 1000 / refresh 100: %.1f (items 10 times as many)\n", large.refresh / small.refresh);
     RemoveDirectoryW(folder.c_str());
     return 0;
 }

@@ -165,9 +165,12 @@ LRESULT CQVTabHistoryForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_listening = true;
 
     const std::vector<QV_TAB_HISTORY_ITEM> items = Store().GetItems();
+    // Drawn once at the end: a tree that lays itself out after every insert fills in square time.
+    m_tree.SendMessage(WM_SETREDRAW, FALSE);
     for (const QV_TAB_HISTORY_ITEM& item : items)
         if (!IsHidden(item))
             InsertItemNode(item);
+    m_tree.SendMessage(WM_SETREDRAW, TRUE);
     const std::vector<HTREEITEM> nodes = TabHistoryChildren(m_tree, nullptr);
     for (size_t i = 0; i < nodes.size() && i < static_cast<size_t>(kExpandAtStart) && i < items.size(); ++i)
         TreeView_Expand(m_tree, nodes[i], TVE_EXPAND);
@@ -278,6 +281,7 @@ void CQVTabHistoryForm::Refresh()
     m_shownLevel = m_displayPathLevel;
     // Top to bottom; the oldest shown item belongs at the bottom, so matching starts there.
     std::vector<HTREEITEM> nodes = TabHistoryChildren(m_tree, nullptr);
+    m_tree.SendMessage(WM_SETREDRAW, FALSE);
     ptrdiff_t p = static_cast<ptrdiff_t>(nodes.size()) - 1;
     HTREEITEM inserted = nullptr;
     for (const QV_TAB_HISTORY_ITEM& item : items) {
@@ -315,6 +319,7 @@ void CQVTabHistoryForm::Refresh()
     // Nodes above every match stand for items that have gone.
     for (; p >= 0; --p)
         TreeView_DeleteItem(m_tree, nodes[static_cast<size_t>(p)]);
+    m_tree.SendMessage(WM_SETREDRAW, TRUE);
     if (inserted)
         TreeView_SelectItem(m_tree, inserted);
     ::InvalidateRect(m_tree, nullptr, FALSE);

@@ -592,6 +592,7 @@ LRESULT CMainFrame::OnExitAll(WORD, WORD, HWND, BOOL&)
 LRESULT CMainFrame::OnNewFrame(WORD, WORD, HWND, BOOL&)
 {
     m_rcNewFrame = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    TakeNewFramePaths();
     PostThreadMessageW(g_appModule.GetMainThreadID(), WM_QV_NEW_MAIN_WINDOW, reinterpret_cast<WPARAM>(m_hWnd), 1);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "frame/CMainFrameFind.h"
@@ -136,6 +137,9 @@ public:
         VM_COMMAND_RANGE_HANDLER(ID_FOLDER_MRU_FIRST, ID_FOLDER_MRU_LAST, OnRecentFolderCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_ABOUT, OnAppAbout)
         VM_COMMAND_ID_HANDLER(ID_TAB_HISTORY_SAVE, OnSaveTabs)
+        VM_COMMAND_ID_HANDLER(ID_FILE_OPEN_HISTORY, OnOpenFromHistory)
+        VM_COMMAND_ID_HANDLER(ID_FAVORITE_ADD, OnFavoriteAdd)
+        VM_COMMAND_ID_HANDLER(ID_FAVORITE_ORGANIZE, OnFavoriteOrganize)
         VM_COMMAND_RANGE_HANDLER(ID_TAB_LIST_FIRST, ID_TAB_LIST_LAST, OnTabListCommand)
         VM_COMMAND_RANGE_HANDLER(ID_RECENT_TREE_FIRST, ID_RECENT_TREE_LAST, OnRecentTreeCommand)
         VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
@@ -182,6 +186,9 @@ public:
     std::wstring GetPaneText(int paneId) const { return m_statusBar.GetPaneText(paneId); }
     HWND GetActiveChild() const;
     RECT GetNewFrameRect() const { return m_rcNewFrame; }
+    // The files the next new frame opens (the tab history's "open in a new frame"), handed over
+    // once.
+    std::vector<std::wstring> TakeNewFramePaths();
     CQVAccelTable* GetAccelTable() const { return m_pAccelTable.get(); }
     // Makes the shortcut table's main accelerators current again (after the table was rebuilt).
     void UseMainAccelerators();
@@ -278,6 +285,8 @@ public:
     void ShowOpenDialogFromMenu(const std::wstring& folder) override;
     void RequestOpenFromMenu(const std::wstring& path) override;
     void CloseAllTabsFromMenu() override;
+    void OpenInNewFrame(const std::vector<std::wstring>& paths) override;
+    void SaveTabsFromMenu() override;
     std::vector<QV_MENU_HOST_TAB> GetMenuTabs() const override;
     int GetActiveMenuTab() const override { return GetActiveTabIndex(); }
     // Close-all records the tabs in the tab history first.
@@ -457,6 +466,7 @@ protected:
     void UpdateLayout(BOOL resizeBars = TRUE) override;
     HWND GetFrameHandle() const override { return m_hWnd; }
     IQVPaneHost* GetPaneHost() override { return this; }
+    IQVMenuHost* GetMenuHost() override { return this; }
     // What the panes ask: the active document window and its view.
     HWND GetActiveDocumentWindow() const override { return GetActiveChild(); }
     CQVEditorView* GetActiveEditorView() const override;
@@ -563,6 +573,9 @@ protected:
     LRESULT OnMenuItemMeasure(UINT, WPARAM, LPARAM lParam, BOOL& handled);
     LRESULT OnMenuItemDraw(UINT, WPARAM, LPARAM lParam, BOOL& handled);
     LRESULT OnSaveTabs(WORD, WORD, HWND, BOOL&);
+    LRESULT OnOpenFromHistory(WORD, WORD, HWND, BOOL&);
+    LRESULT OnFavoriteAdd(WORD, WORD, HWND, BOOL&);
+    LRESULT OnFavoriteOrganize(WORD, WORD, HWND, BOOL&);
     LRESULT OnTabListCommand(WORD, WORD id, HWND, BOOL&);
     LRESULT OnRecentTreeCommand(WORD, WORD id, HWND, BOOL&);
 
@@ -596,6 +609,9 @@ protected:
     bool m_bInTray = false;
     bool m_bClosingChildren = false;
     RECT m_rcNewFrame = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    // Written on this frame's thread, taken on the new frame's: m_newFrameLock guards it.
+    std::mutex m_newFrameLock;
+    std::vector<std::wstring> m_newFramePaths;
 
     // First stroke of a two-stroke shortcut, waiting for its second key.
     bool m_bPendingStroke = false;

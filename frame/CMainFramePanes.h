@@ -9,6 +9,7 @@
 #include "frame/CTabbedAutoHideDockingWindow.h"
 #include "panes/CQVOutlineWnd.h"
 #include "panes/CQVPanelWnd.h"
+#include "panes/IQVMenuHost.h"
 #include "panes/IQVPaneHost.h"
 #include "platform/DockingFrame.h"
 #include <memory>
@@ -117,6 +118,7 @@ protected:
     virtual std::unique_ptr<CQVPanelWnd> MakePane(int paneId, HWND host);
     // What the panes ask of the frame (the active document); null where no frame answers.
     virtual IQVPaneHost* GetPaneHost() { return nullptr; }
+    virtual IQVMenuHost* GetMenuHost() { return nullptr; }
 
 private:
     CQVResultView* ViewOfWindow(HWND window) const;

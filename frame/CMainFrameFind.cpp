@@ -11,6 +11,7 @@
 #include "resources/SearchIds.h"
 #include "search/CQVFindDlg.h"
 #include "search/CQVReplaceDlg.h"
+#include "search/RegexEngine.h"
 #include "view/CQVEditorView.h"
 
 CMainFrameFind::CMainFrameFind() = default;
@@ -249,6 +250,7 @@ int32_t CMainFrameFind::Replace(const CQVFindCondition& condition, QV_REPLACE_RE
     HoldStatus(true);
     // The condition is copied so that the view's answer cannot reach the stored one.
     const CQVFindCondition sent = condition;
+    TakeRegexGivenUp();  // a mark an earlier search left is not this one's
     const LRESULT answer = SendLocalRecord(child, WM_QV_REPLACE, &sent, reinterpret_cast<LPARAM>(&request));
     HoldStatus(false);
     m_replaceRequest.count = request.count;
@@ -259,9 +261,9 @@ int32_t CMainFrameFind::Replace(const CQVFindCondition& condition, QV_REPLACE_RE
             ShowFindStatus(FillPlaceholders(FillNumbers(LoadResourceString(IDS_QV_REPLACED_COUNT), {request.count}),
                                             {all, condition.Text, request.text}));
         else
-            ShowFindStatus(FillPlaceholders(LoadResourceString(IDS_QV_FIND_NOT_FOUND), {L"", condition.Text}));
+            ShowFindStatus(DescribeFindMiss(L"", condition.Text, condition.Regexp));
     } else if (!found) {
-        ShowFindStatus(FillPlaceholders(LoadResourceString(IDS_QV_FIND_NOT_FOUND), {direction, condition.Text}));
+        ShowFindStatus(DescribeFindMiss(direction, condition.Text, condition.Regexp));
     } else if (answer & 2) {
         ShowFindStatus(FillPlaceholders(LoadResourceString(IDS_QV_FIND_WRAPPED), {direction, condition.Text}));
     }

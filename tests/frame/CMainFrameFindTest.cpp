@@ -144,6 +144,18 @@ TEST_F(CMainFrameFindTest, ReplaceAllEqualsTheLineByLineReplacementAndUndoesInOn
     Press(dialog->m_hWnd, IDC_QV_REPLACE_ALL);
     EXPECT_EQ(StatusText(frame->GetStatusBar()), L"見つかりませんでした: \"qqq\"");
     EXPECT_EQ(DocumentText(document), before);
+
+    // An expression that does not compile (from a script or the stored condition: the dialog
+    // greys its buttons for it) is told as such, not as text that is not there.
+    CQVFindCondition broken;
+    broken.Text = L"a(";
+    broken.Regexp = 1;
+    QV_REPLACE_REQUEST request;
+    request.text = L"x";
+    request.replaceAll = 1;
+    EXPECT_EQ(frame->Replace(broken, request), 0);
+    EXPECT_EQ(StatusText(frame->GetStatusBar()), L"正規表現が正しくありません: \"a(\"");
+    EXPECT_EQ(DocumentText(document), before);
 }
 
 TEST_F(CMainFrameFindTest, TheDialogsShareAPlaceAndTheConditionDropsSelectionOnly)

@@ -25,20 +25,17 @@
 #include "base/SmallObjectPool.h"
 #include "bench/BenchCursor.h"
 #include "bench/BenchSupport.h"
-#include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVCursor.h"
-#include "layout/CQVDocumentArea.h"
 #include "layout/CQVParser.h"
 #include "search/CQVFindCondition.h"
 #include "search/QVReplaceRequest.h"
 #include "settings/CQVFormat.h"
-#include "tests/support/TestRender.h"
 
 namespace {
 
+using bench::CursorDocument;
 using bench::Median;
-using bench::NoView;
 using bench::Now;
 
 // Ordinary source lines; the word occurs twice in each, and once more in every third line.
@@ -72,43 +69,6 @@ std::wstring PlainReplace(const std::wstring& text, const std::wstring& word, co
     return out;
 }
 
-// A document holding a text, laid out as a view lays it out, with a cursor on it.
-struct ReplaceDocument {
-    ReplaceDocument(const std::wstring& text, CQVFormat& format) : area(&document)
-    {
-        area.SetRender(&render);
-        document.AddArea(&area);
-        document.SetFormat(&format);
-        CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
-        document.ExecuteCommand(&insert, false);
-        document.GetUndoList().Clear();
-        area.RecalcAll(true);
-        cursor.Attach(&view, &document, &area);
-    }
-    ~ReplaceDocument() { document.RemoveArea(&area); }
-    ReplaceDocument(const ReplaceDocument&) = delete;
-    ReplaceDocument& operator=(const ReplaceDocument&) = delete;
-
-    // The lines joined with CR LF.
-    std::wstring Text(size_t expectedSize)
-    {
-        std::wstring all;
-        all.reserve(expectedSize);
-        for (int32_t i = 0; i < document.GetLineCount(); ++i) {
-            if (i)
-                all += L"\r\n";
-            all.append(document.GetLineText(i), static_cast<size_t>(document.GetLineLength(i)));
-        }
-        return all;
-    }
-
-    CQVDocument document;
-    TestRender render;
-    CQVDocumentArea area;
-    NoView view;
-    CQVCursor cursor;
-};
-
 std::vector<std::wstring> MakeKeyLines(long lines)
 {
     std::vector<std::wstring> out;
@@ -135,7 +95,7 @@ LinesRound ReplaceEveryLine(const std::vector<std::wstring>& lines, CQVFormat& f
     for (size_t i = 0; i < lines.size(); ++i)
         expected += (i ? L"\r\n" : L"") + std::regex_replace(lines[i], pattern, L"$2 = $1");
 
-    ReplaceDocument doc(text, format);
+    CursorDocument doc(text, format);
     CQVFindCondition condition;
     condition.Text = L"^(\\w+) = (\\d+)";
     condition.Regexp = 1;
@@ -148,9 +108,9 @@ LinesRound ReplaceEveryLine(const std::vector<std::wstring>& lines, CQVFormat& f
     const double t0 = Now();
     doc.cursor.ReplaceAll(condition, request);
     round.seconds = Now() - t0;
-    round.same = request.count == static_cast<int32_t>(lines.size()) && doc.Text(text.size()) == expected;
+    round.same = request.count == static_cast<int32_t>(lines.size()) && doc.Text() == expected;
     doc.document.Undo();
-    round.same = round.same && doc.Text(text.size()) == text;
+    round.same = round.same && doc.Text() == text;
     return round;
 }
 
@@ -210,7 +170,7 @@ int main(int argc, char** argv)
             const std::wstring replaced = PlainReplace(text, word, by, &plainCount);
             const double plain = Now() - t0;
 
-            ReplaceDocument doc(text, format);
+            CursorDocument doc(text, format);
             CQVDocument& document = doc.document;
             t0 = Now();
             document.ParseLines(0, document.GetLineCount() - 1);
@@ -232,7 +192,7 @@ int main(int argc, char** argv)
 
             // The result must be the same text, or the figures compare different work; undo and
             // redo must give back both texts.
-            auto documentText = [&doc, &replaced] { return doc.Text(replaced.size()); };
+            auto documentText = [&doc] { return doc.Text(); };
             bool same = documentText() == replaced;
             // The changed lines are parsed when they are read: reading every line's colours once
             // (a view scrolled through the whole document) shows the cost left for later.

@@ -257,11 +257,16 @@ int32_t CMainFrameFind::Replace(const CQVFindCondition& condition, QV_REPLACE_RE
     // A replace-all that changed nothing found nothing, whatever the view answers.
     const bool found = answer >= 0 && (answer & 1) && (!request.replaceAll || request.count > 0);
     if (request.replaceAll) {
-        if (found)
-            ShowFindStatus(FillPlaceholders(FillNumbers(LoadResourceString(IDS_QV_REPLACED_COUNT), {request.count}),
-                                            {all, condition.Text, request.text}));
-        else
+        if (found) {
+            std::wstring done = FillPlaceholders(FillNumbers(LoadResourceString(IDS_QV_REPLACED_COUNT), {request.count}),
+                                                 {all, condition.Text, request.text});
+            // Lines the engine gave up were left as they were: the count alone would hide them.
+            if (TakeRegexGivenUp())
+                done += L"  " + FillPlaceholders(LoadResourceString(IDS_QV_FIND_GIVEN_UP), {L"", condition.Text});
+            ShowFindStatus(done);
+        } else {
             ShowFindStatus(DescribeFindMiss(L"", condition.Text, condition.Regexp));
+        }
     } else if (!found) {
         ShowFindStatus(DescribeFindMiss(direction, condition.Text, condition.Regexp));
     } else if (answer & 2) {

@@ -31,6 +31,8 @@
 #define IDS_QV_FIND_NOT_FOUND 133       // "%s見つかりませんでした: \"%s\""
 #define IDS_QV_FIND_WRAPPED 135         // "%sドキュメントの終わりまで検索しました: \"%s\""
 #define IDS_QV_REPLACING 136            // "%s置換: \"%s\"→\"%s\""
+#define IDS_QV_FIND_BAD_PATTERN 137     // "%s正規表現が正しくありません: \"%s\""
+#define IDS_QV_FIND_GIVEN_UP 138        // "%s正規表現が複雑すぎるため検索できない行がありました: \"%s\""
 #define IDS_QV_REPLACED_COUNT 139       // "%s置換: \"%s\"→\"%s\": %d個のアイテムを交換しました"
 #define IDS_QV_REPLACING_ALL 169        // as 136, with the note that Escape stops it
 // A regular-expression library in the program folder that the editor does not use.

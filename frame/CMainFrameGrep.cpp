@@ -244,7 +244,7 @@ CQVEditorGrepView* CMainFrameGrep::CreateGrepView(QV_GREP_KIND kind, const CQVFi
     const std::wstring caption = title + L" - " + GetGrepDescription(condition, kind);
     auto result = std::make_unique<CGrepResultView>(this);
     CQVEditorGrepView* view = &result->GetView();
-    HICON icon = panes.m_paneIcons.empty() ? nullptr : panes.m_paneIcons[0];
+    HICON icon = panes.m_paneIcons.GetIcon(0);  // search results
     if (!panes.CreateGrepHost(std::move(result), title, caption, icon, rcFloat, rcDock, panes.GetLastGrepHost()))
         return nullptr;
     return view;

@@ -10,6 +10,7 @@
 #include "document/FileReplacement.h"
 #include "platform/WideFormat.h"
 #include "search/FolderWalk.h"
+#include "search/WorkerStartEvent.h"
 #include "text/CQVLine.h"
 #include "text/CharClass.h"
 #include "text/CharCode.h"
@@ -73,19 +74,7 @@ CQVFileCharCodeConvertThread::~CQVFileCharCodeConvertThread()
 
 bool CQVFileCharCodeConvertThread::Initialize()
 {
-    if (m_hStart)
-        return true;
-    if (FAILED(m_worker.Initialize()))
-        return false;
-    m_hStart = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!m_hStart)
-        return false;
-    if (FAILED(m_worker.AddHandle(m_hStart, this, 0))) {
-        ::CloseHandle(m_hStart);
-        m_hStart = nullptr;
-        return false;
-    }
-    return true;
+    return MakeWorkerStartEvent(m_worker, this, m_hStart);
 }
 
 bool CQVFileCharCodeConvertThread::Start(const QV_CHARCODE_CONVERT_REQUEST& request)

@@ -2,6 +2,8 @@
 #include "search/CQVFileGrep.h"
 #include "search/FindText.h"
 #include "search/FolderWalk.h"
+#include "search/GrepPrefilter.h"
+#include "text/CharCode.h"
 #include "text/CQVLine.h"
 #include "text/TextFileR.h"
 
@@ -28,16 +30,77 @@ bool CQVFileGrep::SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& op
     TextFileR reader(0, GetFallbackCharCode(path));
     if (!reader.Open(path.c_str()) || IsBinaryText(reader))
         return false;
+    if (const CQVGrepPrefilter* prefilter = GetPrefilter(reader, options))
+        return SearchHits(reader, *prefilter, path, options);
     return SearchLines(reader, path, options);
 }
 
-bool CQVFileGrep::SearchLines(TextFileR& reader, const std::wstring& path, const QV_GREP_OPTIONS& options)
+const CQVGrepPrefilter* CQVFileGrep::GetPrefilter(const TextFileR& reader, const QV_GREP_OPTIONS& options)
 {
-    Clear();
-    int32_t number = 0;
+    const TextFileRPimpl* lines = reader.GetReader();
+    if (!m_usePrefilter || !lines || !lines->CanSkipLines())
+        return nullptr;
+    const int code = reader.GetCharCode();
+    const bool utf16 = code == QV_CP_UTF16LE || code == QV_CP_UTF16LE_BOM || code == QV_CP_UTF16BE ||
+                       code == QV_CP_UTF16BE_BOM;
+    if (utf16 && reader.GetFile().GetSize() % 2 != 0)
+        return nullptr;  // the last unit is a lone byte, which no sought unit is
+    std::wstring key = options.text;
+    key += static_cast<wchar_t>(1 + (options.regex ? 2 : 0) + (options.matchCase ? 4 : 0));
+    if (key != m_prefilterKey) {
+        m_prefilters.clear();
+        m_runs = GetSoughtRuns(options);
+        m_prefilterKey = std::move(key);
+    }
+    for (const auto& prefilter : m_prefilters)
+        if (prefilter->GetCode() == code)
+            return prefilter->IsUsable() ? prefilter.get() : nullptr;
+    // Letters fold only as the searches fold them: the plain scans and the built-in engine both
+    // fold ASCII letters, and the runs hold no other character that folds.
+    m_prefilters.push_back(std::make_unique<CQVGrepPrefilter>(m_runs, code, !options.matchCase));
+    return m_prefilters.back()->IsUsable() ? m_prefilters.back().get() : nullptr;
+}
+
+bool CQVFileGrep::SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilter, const std::wstring& path,
+                             const QV_GREP_OPTIONS& options)
+{
+    // The stop flag is read between blocks of bytes as well as between lines.
+    constexpr size_t kScanBlock = 4 * 1024 * 1024;
+    TextFileRPimpl& lines = *reader.GetReader();
+    const uint8_t* bytes = reader.GetFile().GetView();
+    const size_t size = static_cast<size_t>(reader.GetFile().GetSize());
+    int32_t number = 0;  // of the last line read
+    for (size_t from = lines.GetPosition(); from < size && !Stopped();) {
+        const size_t limit = size - from > kScanBlock ? from + kScanBlock : size;
+        const size_t hit = prefilter.Find(bytes, size, from, limit);
+        if (hit == CQVGrepPrefilter::npos) {
+            from = limit;
+            continue;
+        }
+        number += static_cast<int32_t>(lines.SkipLinesBefore(hit)) + 1;
+        const wchar_t* text = nullptr;
+        size_t length = 0, eolLength = 0;
+        if (!ReadWholeLine(reader, text, length, eolLength))
+            break;
+        if (SearchLine(text, length, eolLength, options)) {
+            AddResultLine(path, number, text, length, options);
+            if (options.namesOnly)
+                break;
+        }
+        if (lines.GetStatus() == TextFileRPimpl::kStatusEnd)
+            break;
+        from = lines.GetPosition();
+    }
+    if (Stopped())
+        Clear();
+    return m_resultLines > 0;
+}
+
+bool CQVFileGrep::ReadWholeLine(TextFileR& reader, const wchar_t*& text, size_t& length, size_t& eolLength)
+{
     wchar_t* buffer = m_buffer.get();
     bool longLine = false;
-    while (reader.GetStatus() != TextFileRPimpl::kStatusEnd && !Stopped()) {
+    for (;;) {
         int32_t eol = QV_EOL_NONE;
         const size_t n = reader.ReadBuf(buffer, kGrepReadUnits, eol);
         const bool ended = eol != QV_EOL_NONE || reader.GetStatus() == TextFileRPimpl::kStatusEnd;
@@ -47,24 +110,39 @@ bool CQVFileGrep::SearchLines(TextFileR& reader, const std::wstring& path, const
                 m_long.clear();
             m_long.append(buffer, n);
             longLine = true;
-            if (!ended)
+            if (!ended) {
+                if (Stopped())
+                    return false;
                 continue;
+            }
         }
-        ++number;
         const wchar_t* eolText = GetEolText(eol);
-        const size_t eolLength = static_cast<size_t>(GetEolLength(eol));
-        const wchar_t* text = buffer;
-        size_t length = n;
+        eolLength = static_cast<size_t>(GetEolLength(eol));
         if (longLine) {
             length = m_long.size();
             m_long.append(eolText, eolLength);
             text = m_long.c_str();
-            longLine = false;
         } else {
             for (size_t i = 0; i < eolLength; ++i)
                 buffer[n + i] = eolText[i];
             buffer[n + eolLength] = 0;
+            text = buffer;
+            length = n;
         }
+        return true;
+    }
+}
+
+bool CQVFileGrep::SearchLines(TextFileR& reader, const std::wstring& path, const QV_GREP_OPTIONS& options)
+{
+    Clear();
+    int32_t number = 0;
+    while (reader.GetStatus() != TextFileRPimpl::kStatusEnd && !Stopped()) {
+        const wchar_t* text = nullptr;
+        size_t length = 0, eolLength = 0;
+        if (!ReadWholeLine(reader, text, length, eolLength))
+            break;
+        ++number;
         if (SearchLine(text, length, eolLength, options)) {
             AddResultLine(path, number, text, length, options);
             if (options.namesOnly)

@@ -1,13 +1,17 @@
 // CQVFileGrep: the search of one file on disk for a folder search: the file is read in its
 // detected code (falling back to the code of the format its extension has), line by line, and
 // every line that holds a match gives one result line "path(line):text"; with names only, the
-// first matching line gives "path(line)" or the bare path and ends the file.
+// first matching line gives "path(line)" or the bare path and ends the file. Where the file's code
+// allows it, a text that every match holds is first sought in the raw bytes (CQVGrepPrefilter), and
+// only the lines with a hit are decoded and searched; the result is the same as reading every line.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+class CQVGrepPrefilter;
 class TextFileR;
 
 struct QV_GREP_OPTIONS {
@@ -31,6 +35,8 @@ public:
     // Reads and searches the file; true when it gave result lines and was not stopped. A file
     // that cannot be read, and a binary file (NUL bytes in a code without them), gives none.
     bool SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& options);
+    // Whether SearchFile may seek in the bytes first (the default); off, it reads every line.
+    void SetBytePrefilter(bool use) { m_usePrefilter = use; }
     // The line loop over an open reader; path prefixes the result lines. A line longer than the
     // read buffer is put together whole first, so that it keeps one number and a match across
     // the buffer's edge is found. The searched text takes the line's own line end, so that a
@@ -44,6 +50,14 @@ public:
 
 private:
     bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    // The prefilter for the file's code and these options, null when none serves.
+    const CQVGrepPrefilter* GetPrefilter(const TextFileR& reader, const QV_GREP_OPTIONS& options);
+    // The line loop over the byte hits: the lines between them are counted, not read.
+    bool SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilter, const std::wstring& path,
+                    const QV_GREP_OPTIONS& options);
+    // Reads the next whole line (a line longer than the buffer is put together from its pieces)
+    // and puts its line end after it; false when stopped on the way.
+    bool ReadWholeLine(TextFileR& reader, const wchar_t*& text, size_t& length, size_t& eolLength);
     // Searches one whole line (its text, then eolLength units of line end); true on a match.
     bool SearchLine(const wchar_t* line, size_t length, size_t eolLength, const QV_GREP_OPTIONS& options);
     void AddResultLine(const std::wstring& path, int32_t number, const wchar_t* text, size_t length,
@@ -54,4 +68,9 @@ private:
     std::wstring m_long;                  // a line put together from several reads
     std::wstring m_result;
     int32_t m_resultLines = 0;
+    bool m_usePrefilter = true;
+    // The options the runs and prefilters below were made for, and one prefilter per code met.
+    std::wstring m_prefilterKey;
+    std::vector<std::wstring> m_runs;
+    std::vector<std::unique_ptr<CQVGrepPrefilter>> m_prefilters;
 };

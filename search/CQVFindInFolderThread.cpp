@@ -9,6 +9,7 @@
 #include "search/CQVLineSubject.h"
 #include "search/FindText.h"
 #include "search/FolderWalk.h"
+#include "search/WorkerStartEvent.h"
 
 namespace {
 
@@ -45,19 +46,7 @@ CQVFindInFolderThread::~CQVFindInFolderThread()
 
 bool CQVFindInFolderThread::Initialize()
 {
-    if (m_hStart)
-        return true;
-    if (FAILED(m_worker.Initialize()))
-        return false;
-    m_hStart = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!m_hStart)
-        return false;
-    if (FAILED(m_worker.AddHandle(m_hStart, this, 0))) {
-        ::CloseHandle(m_hStart);
-        m_hStart = nullptr;
-        return false;
-    }
-    return true;
+    return MakeWorkerStartEvent(m_worker, this, m_hStart);
 }
 
 bool CQVFindInFolderThread::Start(QV_FIND_IN_FOLDER_REQUEST request)

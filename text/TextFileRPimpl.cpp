@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "text/CQVLine.h"
+#include "text/CharCode.h"
 #include "text/CodeConv.h"
 
 namespace {
@@ -93,6 +95,45 @@ size_t ReadAsciiBytes(const uint8_t* start, size_t size, size_t& pos, int32_t& s
 }  // namespace
 
 // ---- TextFileRPimpl ----
+
+namespace {
+
+// The first CR or LF byte in [p, end), or end. Eight bytes at a time: a line is tens of bytes,
+// and the bytes between the lines are what a search of a file passes over most.
+const uint8_t* FindLineEndByte(const uint8_t* p, const uint8_t* end)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        const uint64_t cr = v ^ (kOnes * '\r'), lf = v ^ (kOnes * '\n');
+        if (((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs))
+            break;
+        p += 8;
+    }
+    while (p < end && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
+}  // namespace
+
+size_t TextFileRPimpl::SkipByteLinesBefore(size_t target)
+{
+    const uint8_t* const end = m_start + m_size;
+    const uint8_t* const stop = m_start + std::min(target, m_size);
+    const uint8_t* p = m_start + m_pos;
+    size_t lines = 0;
+    for (const uint8_t* q; (q = FindLineEndByte(p, stop)) < stop; ++lines) {
+        const bool hasNext = q + 1 < end;
+        const int32_t eol = EolKind(*q, hasNext, hasNext ? q[1] : 0);
+        p = q + ((eol == QV_EOL_CRLF || eol == QV_EOL_LFCR) ? 2 : 1);
+    }
+    m_pos = static_cast<size_t>(p - m_start);
+    m_status = kStatusLine;
+    return lines;
+}
+
 
 void TextFileRPimpl::Rewind()
 {
@@ -208,6 +249,31 @@ size_t rUCS::Read(wchar_t* buffer, size_t count, int32_t& eol)
     if (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR)
         Advance();
     return n;
+}
+
+size_t rUCS::SkipLinesBefore(size_t target)
+{
+    // Whole units before target only: a line end is a unit of its own.
+    const size_t stop = std::min(target, m_size);
+    const int high = m_bigEndian ? 0 : 1;
+    size_t lines = 0;
+    for (size_t at = m_pos; at + 2 <= stop;) {
+        const uint8_t* p = m_start + at;
+        const wchar_t u = static_cast<wchar_t>((p[high] << 8) | p[1 - high]);
+        at += 2;
+        if (!IsEolUnit(u))
+            continue;
+        m_pos = at;
+        const bool hasNext = !AtEnd();
+        const int32_t eol = EolKind(u, hasNext, hasNext ? PeekUnit() : 0);
+        if (eol == QV_EOL_CRLF || eol == QV_EOL_LFCR)
+            Advance();
+        at = m_pos;
+        m_mark = false;  // a mark is dropped only before the first line
+        ++lines;
+    }
+    m_status = kStatusLine;
+    return lines;
 }
 
 // ---- rUCS32 / rUtf32 ----
@@ -667,4 +733,139 @@ size_t rIso2022::Read(wchar_t* buffer, size_t count, int32_t& eol)
         p += 2;
         return true;
     });
+}
+
+// ---- the bytes of a sought character ----
+
+namespace {
+
+constexpr uint16_t kNoSequence = 0;
+constexpr uint16_t kManySequences = 0xFFFF;  // no code of Shift_JIS or EUC-JP has FF as its last byte
+
+// For every unit, the one sequence of bytes the reader reads as it (one byte below 0x100, else
+// lead << 8 | trail), kNoSequence, or kManySequences. Made from the very tables the readers
+// decode with, so that the search sees a character in exactly the bytes the reader reads it from.
+std::vector<uint16_t> InvertDecoding(const std::vector<std::pair<uint16_t, wchar_t>>& decoded)
+{
+    std::vector<uint16_t> sequences(0x10000, kNoSequence);
+    for (int b = 0; b < 0x80; ++b)
+        sequences[static_cast<size_t>(b)] = static_cast<uint16_t>(b);
+    for (const auto& [code, unit] : decoded) {
+        uint16_t& slot = sequences[unit];
+        slot = slot == kNoSequence ? code : kManySequences;
+    }
+    return sequences;
+}
+
+const uint16_t* Cp932Sequences()
+{
+    static const std::vector<uint16_t> table = [] {
+        const wchar_t* roundTrip = GetCp932RoundTripTable();
+        std::vector<std::pair<uint16_t, wchar_t>> decoded;
+        for (int b = 0xA1; b <= 0xDF; ++b)
+            if (roundTrip[b])
+                decoded.emplace_back(static_cast<uint16_t>(b), roundTrip[b]);
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            if (!IsCp932LeadByte(static_cast<uint8_t>(b)))
+                continue;
+            for (int t = 0x40; t <= 0xFC; ++t) {
+                const uint16_t code = static_cast<uint16_t>((b << 8) | t);
+                if (t != 0x7F && roundTrip[code])
+                    decoded.emplace_back(code, roundTrip[code]);
+            }
+        }
+        return InvertDecoding(decoded);
+    }();
+    return table.data();
+}
+
+const uint16_t* EucJpSequences()
+{
+    static const std::vector<uint16_t> table = [] {
+        const wchar_t* pairs = EucJpPairTable();
+        std::vector<std::pair<uint16_t, wchar_t>> decoded;
+        for (int b = 0xA1; b <= 0xFE; ++b)
+            for (int t = 0xA1; t <= 0xFE; ++t)
+                if (const wchar_t u = pairs[(b - 0xA1) * 94 + (t - 0xA1)])
+                    decoded.emplace_back(static_cast<uint16_t>((b << 8) | t), u);
+        for (int t = 0xA1; t <= 0xDF; ++t) {
+            const wchar_t u = Cp932DecodeChar(static_cast<uint16_t>(t));
+            if (u && Cp932EncodeChar(u) == t)
+                decoded.emplace_back(static_cast<uint16_t>(0x8E00 | t), u);
+        }
+        return InvertDecoding(decoded);
+    }();
+    return table.data();
+}
+
+size_t PutSequence(uint16_t sequence, uint8_t (&bytes)[4])
+{
+    if (sequence == kNoSequence || sequence == kManySequences)
+        return 0;
+    if (sequence < 0x100) {
+        bytes[0] = static_cast<uint8_t>(sequence);
+        return 1;
+    }
+    bytes[0] = static_cast<uint8_t>(sequence >> 8);
+    bytes[1] = static_cast<uint8_t>(sequence & 0xFF);
+    return 2;
+}
+
+}  // namespace
+
+size_t EncodeSoughtChar(int code, const wchar_t* text, size_t length, size_t at, uint8_t (&bytes)[4], size_t& units)
+{
+    units = 1;
+    if (at >= length)
+        return 0;
+    const wchar_t u = text[at];
+    if (IsEolUnit(u))
+        return 0;
+    switch (code) {
+    case QV_CP_UTF16LE:
+    case QV_CP_UTF16LE_BOM:
+    case QV_CP_UTF16BE:
+    case QV_CP_UTF16BE_BOM: {
+        const bool bigEndian = code == QV_CP_UTF16BE || code == QV_CP_UTF16BE_BOM;
+        bytes[bigEndian ? 0 : 1] = static_cast<uint8_t>(u >> 8);
+        bytes[bigEndian ? 1 : 0] = static_cast<uint8_t>(u & 0xFF);
+        return 2;
+    }
+    case QV_CP_UTF8_PAGE:
+    case QV_CP_UTF8_BOM: {
+        uint32_t c = u;
+        if (IsHighSurrogate(u) && at + 1 < length && IsLowSurrogate(text[at + 1])) {
+            c = 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(text[at + 1]) - 0xDC00);
+            units = 2;
+        } else if (IsSurrogate(u) || u == 0) {
+            return 0;  // a lone half is an escape unit or no text at all
+        }
+        if (c < 0x80) {
+            bytes[0] = static_cast<uint8_t>(c);
+            return 1;
+        }
+        if (c < 0x800) {
+            bytes[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
+            bytes[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+            return 2;
+        }
+        if (c < 0x10000) {
+            bytes[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
+            bytes[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+            bytes[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+            return 3;
+        }
+        bytes[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
+        bytes[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+        bytes[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+        bytes[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        return 4;
+    }
+    case QV_CP_SJIS:
+        return u == 0 || IsEscapeUnit(u) ? 0 : PutSequence(Cp932Sequences()[u], bytes);
+    case QV_CP_EUCJP:
+        return u == 0 || IsEscapeUnit(u) ? 0 : PutSequence(EucJpSequences()[u], bytes);
+    default:
+        return 0;
+    }
 }

@@ -25,6 +25,15 @@ public:
     virtual void Rewind();
 
     int32_t GetStatus() const { return m_status; }
+    // The offset of the next byte to read.
+    size_t GetPosition() const { return m_pos; }
+    // Whether SkipLinesBefore serves: readers whose lines carry no state from the lines before
+    // them and whose line ends are found by their bytes alone (UTF-8, Shift_JIS, EUC-JP, UTF-16).
+    virtual bool CanSkipLines() const { return false; }
+    // From the start of a line, where the reader stands, past every line end that lies before the
+    // byte at target, without decoding: the next Read gives the line that holds that byte. Returns
+    // the number of line ends passed. The byte at target must not be part of a line end.
+    virtual size_t SkipLinesBefore(size_t target) { return 0; }
     // False once the reader met bytes that no writer gives back as they were (an odd byte at
     // the end of UTF-16, a designation with nothing after it): a save over the file changes
     // them even when the text was not edited.
@@ -33,6 +42,8 @@ public:
 protected:
     // Decides the kind of the line end at m_pos (a CR or LF byte) and moves past it.
     void TakeByteLineEnd(int32_t& eol);
+    // SkipLinesBefore of the readers whose line ends are the bytes CR and LF wherever they stand.
+    size_t SkipByteLinesBefore(size_t target);
 
     const uint8_t* m_start;
     size_t m_size;
@@ -79,6 +90,8 @@ public:
     wchar_t PeekUnit() override;
     void Advance() override;
     bool AtEnd() override;
+    bool CanSkipLines() const override { return true; }
+    size_t SkipLinesBefore(size_t target) override;
 
 private:
     bool m_bigEndian;
@@ -136,6 +149,8 @@ public:
     rMBCS(const uint8_t* data, size_t size, bool utf8);
     size_t Read(wchar_t* buffer, size_t count, int32_t& eol) override;
     void Rewind() override;
+    bool CanSkipLines() const override { return true; }
+    size_t SkipLinesBefore(size_t target) override { return SkipByteLinesBefore(target); }
 
 private:
     bool m_utf8;
@@ -146,6 +161,8 @@ class rEUC : public TextFileRPimpl {
 public:
     using TextFileRPimpl::TextFileRPimpl;
     size_t Read(wchar_t* buffer, size_t count, int32_t& eol) override;
+    bool CanSkipLines() const override { return true; }
+    size_t SkipLinesBefore(size_t target) override { return SkipByteLinesBefore(target); }
 };
 
 // ISO-2022 as used for Japanese, Chinese and Korean mail, and HZ; undecodable characters
@@ -171,3 +188,11 @@ private:
     int m_singleShift;  // 0, or 2/3 for the next character
     bool m_hzShifted;   // inside ~{ ... ~}
 };
+
+// For a search in the raw bytes of a file: the bytes that the reader of the code reads as the
+// character at text[at] (a surrogate pair counts as one), written to bytes, and the units the
+// character takes (1 or 2) in units. 0 when the character cannot be sought by bytes: no bytes, or
+// more than one sequence of them, read as it, or it is a line end. The codes served are those of
+// the readers that can skip lines (UTF-8, Shift_JIS, EUC-JP, UTF-16 in either order, with or
+// without a mark); any other gives 0.
+size_t EncodeSoughtChar(int code, const wchar_t* text, size_t length, size_t at, uint8_t (&bytes)[4], size_t& units);

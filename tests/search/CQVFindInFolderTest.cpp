@@ -378,25 +378,85 @@ TEST_F(FindInFolderTest, DestroyedWhileJobsRunAndWaitWaitsForTheWorkerOnly)
     EXPECT_EQ(out.use_count(), 1);
 }
 
-// Damaged copies of real encoded files: each is searched within bounds, and what it gives is a
-// set of whole result lines of that file.
+// Seeking the bytes first gives what reading every line gives, also where a byte search is
+// tripped: a Shift_JIS trail byte that is the sought letter, UTF-16 units read off their
+// alignment, line ends of every kind, a mark in mid-file, a line longer than the read buffer, a
+// letter that folds with a third character, and each kind of search.
+TEST_F(FindInFolderTest, SeekingTheBytesFirstGivesWhatReadingEveryLineGives)
+{
+    const std::wstring text = L"一\r\n二の予定表\n三\r四\n\r五 予定書\r\n\r\nアイウ\r\nabc ABC xabc\n"
+                              L"\u8861N\r\n5\u212A\r\n\uFEFFabc\r\n最後の予定";
+    std::wstring longLine(150000, L'あ');
+    longLine += L"予定";
+    const std::pair<const wchar_t*, std::string> files[] = {
+        {L"sjis.txt", EncodeAs(932, text)},
+        {L"eucjp.txt", EncodeAs(20932, text)},
+        {L"utf8.txt", EncodeAs(CP_UTF8, text)},
+        {L"utf8bom.txt", "\xEF\xBB\xBF" + EncodeAs(CP_UTF8, text)},
+        {L"utf16.txt", Utf16(text, false)},
+        {L"utf16be.txt", Utf16(text, true)},
+        {L"utf16odd.txt", Utf16(text, false) + "A"},
+        {L"long.txt", EncodeAs(CP_UTF8, L"一\r\n" + longLine + L"\r\n三の予定\r\n")},
+    };
+    struct Search {
+        const wchar_t* text;
+        int32_t matchCase, wholeWord, regex, namesOnly;
+    };
+    const Search searches[] = {
+        {L"予定", 1, 0, 0, 0},      {L"予", 1, 0, 0, 0},   {L"abc", 0, 0, 0, 0},        {L"abc", 0, 1, 0, 0},
+        {L"A", 1, 0, 0, 0},         {L"\uFEFFabc", 1, 0, 0, 0}, {L"予定[表書]", 1, 0, 1, 0}, {L"b+c\\r", 0, 0, 1, 0},
+        {L"5k", 0, 0, 1, 0},        {L"(予定|x)", 1, 0, 1, 0}, {L"予定", 1, 0, 0, 1},
+    };
+    CQVFileGrep seeking, reading;
+    reading.SetBytePrefilter(false);
+    size_t found = 0;
+    for (const auto& [name, bytes] : files) {
+        Put(name, bytes);
+        for (const Search& s : searches) {
+            QV_GREP_OPTIONS options;
+            options.text = s.text;
+            options.matchCase = s.matchCase;
+            options.wholeWord = s.wholeWord;
+            options.regex = s.regex;
+            options.namesOnly = s.namesOnly;
+            options.lineNumbers = 1;
+            seeking.SearchFile(Path(name), options);
+            reading.SearchFile(Path(name), options);
+            EXPECT_EQ(seeking.GetResult(), reading.GetResult()) << name << L" " << s.text;
+            found += static_cast<size_t>(reading.GetResultLineCount());
+        }
+    }
+    EXPECT_GT(found, 0u);
+    // The line numbers a byte search counts, in one file for each code.
+    seeking.SearchFile(Path(L"sjis.txt"), QV_GREP_OPTIONS{L"予定"});
+    EXPECT_EQ(seeking.GetResult(), Path(L"sjis.txt") + L"(2):二の予定表\r\n" + Path(L"sjis.txt") + L"(5):五 予定書\r\n" +
+                                       Path(L"sjis.txt") + L"(12):最後の予定\r\n");
+}
+
+// Damaged copies of real encoded files: each is searched within bounds, what it gives is a set of
+// whole result lines of that file, and seeking the bytes first gives the same as reading every line.
 TEST_F(FindInFolderTest, MutatedFilesAreSearchedWithinBounds)
 {
     const std::wstring text = L"一行目\r\n二行目の予定表\r\n三行目 予定\r\n";
     const std::string reals[] = {EncodeAs(932, text), EncodeAs(20932, text), "\xEF\xBB\xBF" + EncodeAs(CP_UTF8, text),
                                  Utf16(text, false), Utf16(text, true)};
     std::mt19937 random(7);
-    QV_GREP_OPTIONS options;
-    options.text = kPlan;
-    CQVFileGrep grep;
+    QV_GREP_OPTIONS options[2];
+    options[0].text = kPlan;
+    options[1].text = L"行目.予定";
+    options[1].regex = 1;
+    CQVFileGrep grep, reading;
+    reading.SetBytePrefilter(false);
     for (int i = 0; i < 400; ++i) {
         const std::wstring path = Path(L"m.txt");
         ASSERT_TRUE(WriteBytes(path, MutatedBytes(reals[i % 5], random)));
-        grep.SearchFile(path, options);
+        grep.SearchFile(path, options[i / 5 % 2]);
         const std::wstring& result = grep.GetResult();
         EXPECT_TRUE(result.empty() || result.substr(result.size() - 2) == L"\r\n");
         for (size_t at = 0; at < result.size(); at = result.find(L"\r\n", at) + 2)
             EXPECT_EQ(result.compare(at, path.size(), path), 0);
+        reading.SearchFile(path, options[i / 5 % 2]);
+        EXPECT_EQ(result, reading.GetResult()) << i;
     }
 }
 

@@ -11,6 +11,11 @@ namespace {
 
 constexpr size_t kGrepReadUnits = TextFileR::kLineBufferUnits;
 constexpr size_t kGrepBufferUnits = kGrepReadUnits + 3;  // a line end of two units and a NUL
+// Files up to this size are read whole into one buffer that the next file reuses: a mapping of the
+// file, and the question of its volume that comes before one, cost more than reading such a file.
+// Larger files are mapped as the reader maps them, so that the buffer stays this small.
+constexpr uint64_t kGrepWholeReadBytes = 8 * 1024 * 1024;
+const uint8_t kGrepNoBytes = 0;
 
 }  // namespace
 
@@ -28,14 +33,52 @@ bool CQVFileGrep::SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& op
 {
     Clear();
     TextFileR reader(0, GetFallbackCharCode(path));
-    if (!reader.Open(path.c_str()) || IsBinaryText(reader))
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    if (!OpenFile(reader, path, bytes, size) || IsBinaryText(reader.GetCharCode(), bytes, size))
         return false;
-    if (const CQVGrepPrefilter* prefilter = GetPrefilter(reader, options))
-        return SearchHits(reader, *prefilter, path, options);
+    if (const CQVGrepPrefilter* prefilter = GetPrefilter(reader, size, options))
+        return SearchHits(reader, *prefilter, bytes, size, path, options);
     return SearchLines(reader, path, options);
 }
 
-const CQVGrepPrefilter* CQVFileGrep::GetPrefilter(const TextFileR& reader, const QV_GREP_OPTIONS& options)
+bool CQVFileGrep::OpenFile(TextFileR& reader, const std::wstring& path, const uint8_t*& bytes, size_t& size)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER length;
+    const bool whole = GetFileSizeEx(file, &length) && static_cast<uint64_t>(length.QuadPart) <= kGrepWholeReadBytes;
+    bool read = whole;
+    size_t got = 0;
+    if (whole) {
+        const size_t want = static_cast<size_t>(length.QuadPart);
+        if (m_bytes.size() < want)
+            m_bytes.resize(want);
+        while (read && got < want) {
+            DWORD step = 0;
+            read = ReadFile(file, m_bytes.data() + got, static_cast<DWORD>(want - got), &step, nullptr) && step > 0;
+            got += step;
+        }
+        read = got == want;  // a file that shrinks meanwhile fails, as the reader's own open does
+    }
+    CloseHandle(file);
+    if (!whole) {
+        if (!reader.Open(path.c_str()))
+            return false;
+        bytes = reader.GetFile().GetView();
+        size = static_cast<size_t>(reader.GetFile().GetSize());
+        return true;
+    }
+    if (!read)
+        return false;
+    bytes = got ? m_bytes.data() : &kGrepNoBytes;
+    size = got;
+    return reader.CreateReader(bytes, size);
+}
+
+const CQVGrepPrefilter* CQVFileGrep::GetPrefilter(const TextFileR& reader, size_t size, const QV_GREP_OPTIONS& options)
 {
     const TextFileRPimpl* lines = reader.GetReader();
     if (!m_usePrefilter || !lines || !lines->CanSkipLines())
@@ -43,7 +86,7 @@ const CQVGrepPrefilter* CQVFileGrep::GetPrefilter(const TextFileR& reader, const
     const int code = reader.GetCharCode();
     const bool utf16 = code == QV_CP_UTF16LE || code == QV_CP_UTF16LE_BOM || code == QV_CP_UTF16BE ||
                        code == QV_CP_UTF16BE_BOM;
-    if (utf16 && reader.GetFile().GetSize() % 2 != 0)
+    if (utf16 && size % 2 != 0)
         return nullptr;  // the last unit is a lone byte, which no sought unit is
     std::wstring key = options.text;
     key += static_cast<wchar_t>(1 + (options.regex ? 2 : 0) + (options.matchCase ? 4 : 0));
@@ -61,14 +104,12 @@ const CQVGrepPrefilter* CQVFileGrep::GetPrefilter(const TextFileR& reader, const
     return m_prefilters.back()->IsUsable() ? m_prefilters.back().get() : nullptr;
 }
 
-bool CQVFileGrep::SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilter, const std::wstring& path,
-                             const QV_GREP_OPTIONS& options)
+bool CQVFileGrep::SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilter, const uint8_t* bytes, size_t size,
+                             const std::wstring& path, const QV_GREP_OPTIONS& options)
 {
     // The stop flag is read between blocks of bytes as well as between lines.
     constexpr size_t kScanBlock = 4 * 1024 * 1024;
     TextFileRPimpl& lines = *reader.GetReader();
-    const uint8_t* bytes = reader.GetFile().GetView();
-    const size_t size = static_cast<size_t>(reader.GetFile().GetSize());
     int32_t number = 0;  // of the last line read
     for (size_t from = lines.GetPosition(); from < size && !Stopped();) {
         const size_t limit = size - from > kScanBlock ? from + kScanBlock : size;

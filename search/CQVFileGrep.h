@@ -50,11 +50,14 @@ public:
 
 private:
     bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    // Makes the reader on the file's bytes: a file up to a few megabytes read whole into m_bytes,
+    // a larger one opened (mapped) by the reader itself. False when the file cannot be read.
+    bool OpenFile(TextFileR& reader, const std::wstring& path, const uint8_t*& bytes, size_t& size);
     // The prefilter for the file's code and these options, null when none serves.
-    const CQVGrepPrefilter* GetPrefilter(const TextFileR& reader, const QV_GREP_OPTIONS& options);
+    const CQVGrepPrefilter* GetPrefilter(const TextFileR& reader, size_t size, const QV_GREP_OPTIONS& options);
     // The line loop over the byte hits: the lines between them are counted, not read.
-    bool SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilter, const std::wstring& path,
-                    const QV_GREP_OPTIONS& options);
+    bool SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilter, const uint8_t* bytes, size_t size,
+                    const std::wstring& path, const QV_GREP_OPTIONS& options);
     // Reads the next whole line (a line longer than the buffer is put together from its pieces)
     // and puts its line end after it; false when stopped on the way.
     bool ReadWholeLine(TextFileR& reader, const wchar_t*& text, size_t& length, size_t& eolLength);
@@ -66,6 +69,7 @@ private:
     const std::atomic<bool>* m_stop;
     std::unique_ptr<wchar_t[]> m_buffer;  // one read; room for the line end and a NUL after it
     std::wstring m_long;                  // a line put together from several reads
+    std::vector<uint8_t> m_bytes;         // the last file read whole
     std::wstring m_result;
     int32_t m_resultLines = 0;
     bool m_usePrefilter = true;

@@ -1,6 +1,7 @@
 // The folder walk with its filters, shared by the folder searches and the folder conversion.
 #include "search/FolderWalk.h"
 #include <shlwapi.h>
+#include <algorithm>
 #include <cstring>
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
@@ -127,9 +128,24 @@ int GetFallbackCharCode(const std::wstring& path)
 
 bool IsBinaryText(const TextFileR& reader)
 {
-    const int code = reader.GetCharCode();
+    const FileR& file = reader.GetFile();
+    return IsBinaryText(reader.GetCharCode(), file.GetView(), static_cast<size_t>(file.GetSize()));
+}
+
+bool IsBinaryText(int code, const uint8_t* bytes, size_t size)
+{
     if (code <= QV_CP_UTF16BE_BOM && code >= QV_CP_UTF32LE)  // UTF-16 and UTF-32
         return false;
-    const FileR& file = reader.GetFile();
-    return file.GetSize() && std::memchr(file.GetView(), 0, static_cast<size_t>(file.GetSize())) != nullptr;
+    // Eight bytes at a time: the C runtime's memchr goes byte by byte in some runtimes, and a
+    // folder search asks this of every byte of every file it reads.
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const uint8_t* p = bytes;
+    const uint8_t* const end = bytes + size;
+    for (; end - p >= 8; p += 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        if ((v - kOnes) & ~v & kHighs)
+            return true;
+    }
+    return std::find(p, end, uint8_t{0}) != end;
 }

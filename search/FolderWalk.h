@@ -3,6 +3,8 @@
 // folder conversion share it, so that they take and skip the same files.
 #pragma once
 #include <windows.h>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,3 +64,5 @@ void WalkFolderTree(const std::wstring& root, bool subFolders, const CQVFolderFi
 int GetFallbackCharCode(const std::wstring& path);
 // Whether the read file holds NUL bytes in a code that has none in text (not UTF-16 or UTF-32).
 bool IsBinaryText(const TextFileR& reader);
+// The same over the bytes a reader of the code was made on.
+bool IsBinaryText(int code, const uint8_t* bytes, size_t size);

@@ -28,6 +28,16 @@ CQVCursor* SelNoArgs(CQVWshObj* object, DISPPARAMS* params, HRESULT& hr)
     return CQVWshObjSelection::CursorWithArgs(object, params, hr, 0, 0);
 }
 
+// A member of at most `most` arguments, none read, that runs one cursor operation.
+template <class Operation>
+HRESULT SelRun(CQVWshObj* object, DISPPARAMS* params, UINT most, Operation operation)
+{
+    HRESULT hr;
+    if (CQVCursor* cursor = CQVWshObjSelection::CursorWithArgs(object, params, hr, 0, most))
+        operation(*cursor);
+    return hr;
+}
+
 // The lenient switch of the character and word moves: only a true VT_BOOL sets it.
 bool SelLenientSwitch(const DISPPARAMS* params, UINT i)
 {
@@ -272,34 +282,22 @@ HRESULT SelSetAnchorPoint(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 
 HRESULT SelCollapse(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr;
-    if (CQVCursor* cursor = CQVWshObjSelection::CursorWithArgs(object, params, hr, 0, 1))
-        cursor->MoveCaret(cursor->GetCaret(), false, false, false);
-    return hr;
+    return SelRun(object, params, 1, [](CQVCursor& c) { c.MoveCaret(c.GetCaret(), false, false, false); });
 }
 
 HRESULT SelSelectAll(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr;
-    if (CQVCursor* cursor = SelNoArgs(object, params, hr))
-        cursor->SelectAll();
-    return hr;
+    return SelRun(object, params, 0, [](CQVCursor& c) { c.SelectAll(); });
 }
 
 HRESULT SelSelectLine(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr;
-    if (CQVCursor* cursor = SelNoArgs(object, params, hr))
-        cursor->SelectLine();
-    return hr;
+    return SelRun(object, params, 0, [](CQVCursor& c) { c.SelectLine(); });
 }
 
 HRESULT SelSelectWord(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr;
-    if (CQVCursor* cursor = SelNoArgs(object, params, hr))
-        cursor->SelectWord(cursor->GetCaret());
-    return hr;
+    return SelRun(object, params, 0, [](CQVCursor& c) { c.SelectWord(c.GetCaret()); });
 }
 
 using namespace wsh_selection;

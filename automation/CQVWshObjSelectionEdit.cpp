@@ -98,6 +98,21 @@ CQVCursor* EditNoArgs(CQVWshObj* object, DISPPARAMS* params, HRESULT& hr)
     return EditCursorWithArgs(object, params, hr, 0, 0);
 }
 
+// A member without arguments that runs one cursor operation; with edits, as one step of a
+// document that is not read-only.
+template <class Operation>
+HRESULT EditRun(CQVWshObj* object, DISPPARAMS* params, bool edits, Operation operation)
+{
+    HRESULT hr;
+    CQVCursor* cursor = edits ? EditNoArgs(object, params, hr)
+                              : CQVWshObjSelection::CursorWithArgs(object, params, hr, 0, 0);
+    if (cursor) {
+        EditStep step(object);
+        operation(*cursor);
+    }
+    return hr;
+}
+
 // The conversion members: the cursor's conversion of the selection.
 HRESULT EditConvert(CQVWshObj* object, DISPPARAMS* params, bool takesCode, int32_t first, int32_t second)
 {
@@ -231,56 +246,33 @@ HRESULT Untabify(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 
 HRESULT Copy(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr;
-    if (CQVCursor* cursor = CQVWshObjSelection::CursorWithArgs(object, params, hr, 0, 0))
-        cursor->Copy();  // a clipboard held elsewhere is told to the user by the view
-    return hr;
+    // A clipboard held elsewhere is told to the user by the view.
+    return EditRun(object, params, false, [](CQVCursor& c) { c.Copy(); });
 }
 
 HRESULT CopyLink(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr;
-    if (CQVCursor* cursor = CQVWshObjSelection::CursorWithArgs(object, params, hr, 0, 0))
-        cursor->CopyLink();
-    return hr;
+    return EditRun(object, params, false, [](CQVCursor& c) { c.CopyLink(); });
 }
 
 HRESULT OpenLink(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr;
-    if (CQVCursor* cursor = CQVWshObjSelection::CursorWithArgs(object, params, hr, 0, 0))
-        cursor->OpenLink();
-    return hr;
+    return EditRun(object, params, false, [](CQVCursor& c) { c.OpenLink(); });
 }
 
 HRESULT Cut(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr;
-    if (CQVCursor* cursor = EditNoArgs(object, params, hr)) {
-        EditStep step(object);
-        cursor->Cut();
-    }
-    return hr;
+    return EditRun(object, params, true, [](CQVCursor& c) { c.Cut(); });
 }
 
 HRESULT Paste(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr;
-    if (CQVCursor* cursor = EditNoArgs(object, params, hr)) {
-        EditStep step(object);
-        cursor->Paste();
-    }
-    return hr;
+    return EditRun(object, params, true, [](CQVCursor& c) { c.Paste(); });
 }
 
 HRESULT DuplicateLine(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr;
-    if (CQVCursor* cursor = EditNoArgs(object, params, hr)) {
-        EditStep step(object);
-        cursor->DuplicateLine();
-    }
-    return hr;
+    return EditRun(object, params, true, [](CQVCursor& c) { c.DuplicateLine(); });
 }
 
 HRESULT Delete(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*) { return EditDeleteRepeated(object, params, true); }
@@ -452,18 +444,12 @@ HRESULT Replace(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 
 HRESULT SetBookmark(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr;
-    if (CQVCursor* cursor = CQVWshObjSelection::CursorWithArgs(object, params, hr, 0, 0))
-        cursor->GetDocument()->SetBookmark(cursor->GetCaret().line);
-    return hr;
+    return EditRun(object, params, false, [](CQVCursor& c) { c.GetDocument()->SetBookmark(c.GetCaret().line); });
 }
 
 HRESULT ClearBookmark(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr;
-    if (CQVCursor* cursor = CQVWshObjSelection::CursorWithArgs(object, params, hr, 0, 0))
-        cursor->GetDocument()->ClearBookmarks();
-    return hr;
+    return EditRun(object, params, false, [](CQVCursor& c) { c.GetDocument()->ClearBookmarks(); });
 }
 
 HRESULT NextBookmark(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)

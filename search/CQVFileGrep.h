@@ -24,7 +24,8 @@ struct QV_GREP_OPTIONS {
 };
 
 // Threads: an object is used by one thread at a time. The stop flag belongs to whoever made the
-// object and may be set from any thread; it is read before every line.
+// object and may be set from any thread; it is read before every line read and between blocks
+// of bytes sought.
 class CQVFileGrep {
 public:
     explicit CQVFileGrep(const std::atomic<bool>* stop = nullptr);
@@ -58,7 +59,7 @@ private:
     // The line loop over the byte hits: the lines between them are counted, not read.
     bool SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilter, const uint8_t* bytes, size_t size,
                     const std::wstring& path, const QV_GREP_OPTIONS& options);
-    // Reads the next whole line (a line longer than the buffer is put together from its pieces)
+    // Reads the next whole line (a line longer than the buffer is put together from several reads)
     // and puts its line end after it; false when stopped on the way.
     bool ReadWholeLine(TextFileR& reader, const wchar_t*& text, size_t& length, size_t& eolLength);
     // Searches one whole line (its text, then eolLength units of line end); true on a match.

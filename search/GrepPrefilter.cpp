@@ -237,17 +237,17 @@ std::vector<std::wstring> GetSoughtRuns(const QV_GREP_OPTIONS& options)
         return runs;
     std::vector<std::wstring> alone;
     for (const std::wstring& run : runs) {
-        std::wstring piece;
+        std::wstring stretch;
         for (wchar_t c : run) {
             if (FoldsAlone(c)) {
-                piece += c;
-            } else if (!piece.empty()) {
-                alone.push_back(piece);
-                piece.clear();
+                stretch += c;
+            } else if (!stretch.empty()) {
+                alone.push_back(stretch);
+                stretch.clear();
             }
         }
-        if (!piece.empty())
-            alone.push_back(piece);
+        if (!stretch.empty())
+            alone.push_back(stretch);
     }
     return alone;
 }
@@ -258,19 +258,19 @@ CQVGrepPrefilter::CQVGrepPrefilter(const std::vector<std::wstring>& runs, int co
         m_fold[b] = static_cast<uint8_t>(foldAscii && b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
     if (code == QV_CP_UTF16LE || code == QV_CP_UTF16LE_BOM || code == QV_CP_UTF16BE || code == QV_CP_UTF16BE_BOM)
         m_alignment = 2;
-    // The longest piece of sought bytes: the fewer chance hits.
+    // The longest stretch of sought bytes: the fewer chance hits.
     for (const std::wstring& run : runs) {
-        std::string piece;
+        std::string stretch;
         for (size_t at = 0; at <= run.size();) {
             uint8_t bytes[4];
             size_t units = 1;
             const size_t n = at < run.size() ? EncodeSoughtChar(code, run.data(), run.size(), at, bytes, units) : 0;
             if (n) {
-                piece.append(reinterpret_cast<const char*>(bytes), n);
+                stretch.append(reinterpret_cast<const char*>(bytes), n);
             } else {
-                if (piece.size() > m_needle.size())
-                    m_needle = piece;
-                piece.clear();
+                if (stretch.size() > m_needle.size())
+                    m_needle = stretch;
+                stretch.clear();
             }
             at += units;
         }

@@ -29,7 +29,7 @@ class CQVGrepPrefilter {
 public:
     static constexpr size_t npos = static_cast<size_t>(-1);
 
-    // The longest piece of the runs whose characters the reader of the code reads from one
+    // The longest stretch of the runs whose characters the reader of the code reads from one
     // sequence of bytes each (EncodeSoughtChar). foldAscii: ASCII letters match in either case,
     // as the searches without match-case fold them.
     CQVGrepPrefilter(const std::vector<std::wstring>& runs, int code, bool foldAscii);

@@ -833,33 +833,12 @@ size_t EncodeSoughtChar(int code, const wchar_t* text, size_t length, size_t at,
     }
     case QV_CP_UTF8_PAGE:
     case QV_CP_UTF8_BOM: {
-        uint32_t c = u;
-        if (IsHighSurrogate(u) && at + 1 < length && IsLowSurrogate(text[at + 1])) {
-            c = 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(text[at + 1]) - 0xDC00);
+        const uint32_t c = DecodeSurrogatePair(text + at, length - at);
+        if (c > 0xFFFF)
             units = 2;
-        } else if (IsSurrogate(u) || u == 0) {
+        else if (IsSurrogate(u) || u == 0)
             return 0;  // a lone half is an escape unit or no text at all
-        }
-        if (c < 0x80) {
-            bytes[0] = static_cast<uint8_t>(c);
-            return 1;
-        }
-        if (c < 0x800) {
-            bytes[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
-            bytes[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-            return 2;
-        }
-        if (c < 0x10000) {
-            bytes[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
-            bytes[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-            bytes[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-            return 3;
-        }
-        bytes[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
-        bytes[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
-        bytes[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-        bytes[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-        return 4;
+        return static_cast<size_t>(EncodeUtf8(c, bytes));
     }
     case QV_CP_SJIS:
         return u == 0 || IsEscapeUnit(u) ? 0 : PutSequence(Cp932Sequences()[u], bytes);

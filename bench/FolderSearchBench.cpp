@@ -5,6 +5,9 @@
 //                                          same texts in UTF-8), about MB megabytes each
 //   FolderSearchBench FOLDER TEXT REGEX   searches FOLDER and its sub-folders for TEXT (REGEX 1:
 //                                          a regular expression) and prints its figures
+//   FolderSearchBench --read FOLDER       opens, reads whole and closes every file of the tree
+//                                          through the system's calls, searching nothing: the
+//                                          floor under any folder search on this system
 // bench/folder-search-vs-grep.sh runs it beside grep -rn and rg -n -j1 in one run and prints
 // the ratios per MB.
 #include <shellapi.h>
@@ -14,6 +17,7 @@
 #include <string>
 #include "bench/BenchSupport.h"
 #include "search/CQVFindInFolderThread.h"
+#include "search/FolderWalk.h"
 
 namespace {
 
@@ -93,6 +97,32 @@ int Search(const std::wstring& folder, const std::wstring& text, int regex)
     return 0;
 }
 
+struct ReadingVisitor : IQVFolderVisitor {
+    std::string buffer = std::string(8 << 20, '\0');
+    size_t bytes = 0;
+    void OnFile(const std::wstring& path, const std::wstring&) override
+    {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return;
+        DWORD got = 0;
+        while (ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got)
+            bytes += got;
+        CloseHandle(file);
+    }
+};
+
+int ReadTree(const std::wstring& folder)
+{
+    ReadingVisitor visitor;
+    const CQVFolderFilter filter(L"*.*", L"");
+    const double start = bench::Now();
+    WalkFolderTree(folder, true, filter, visitor);
+    std::printf("read %.1f ms bytes %zu\n", (bench::Now() - start) * 1000, visitor.bytes);
+    return 0;
+}
+
 }  // namespace
 
 int main()
@@ -101,8 +131,10 @@ int main()
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argc == 4 && std::wstring(argv[1]) == L"--make")
         return Make(argv[2], _wtoi(argv[3]));
+    if (argc == 3 && std::wstring(argv[1]) == L"--read")
+        return ReadTree(argv[2]);
     if (argc == 4)
         return Search(argv[1], argv[2], _wtoi(argv[3]));
-    std::fprintf(stderr, "FolderSearchBench --make ROOT MB | FOLDER TEXT REGEX\n");
+    std::fprintf(stderr, "FolderSearchBench --make ROOT MB | --read FOLDER | FOLDER TEXT REGEX\n");
     return 2;
 }

@@ -2,7 +2,9 @@
 # Searches a generated tree of Japanese prose (Shift_JIS, EUC-JP, UTF-8 with and without a
 # byte-order mark, UTF-16) with FolderSearchBench, and its UTF-8 copy with FolderSearchBench,
 # grep -rn and rg -n -j1, for a plain word and a regular expression, in one run, and prints the
-# times per MB and the ratios against grep.
+# times per MB and the ratios against grep. It also prints what merely opening, reading and
+# closing every file through the system's calls costs (the floor under any folder search there;
+# under Wine each open and close is a round trip to its server) and the ratio of the search to it.
 #   bash bench/folder-search-vs-grep.sh [MB (200)]
 # Needs the bench built (cmake --build build/x64 --target FolderSearchBench) and the test prefix.
 set -euo pipefail
@@ -22,6 +24,7 @@ mixed_mb=$(du -sm "$work/mixed" | cut -f1)
 echo "tree: mixed $mixed_mb MB, UTF-8 copy $size_mb MB"
 # A first pass reads the files into the page cache, so that every tool finds them there.
 cat "$work"/mixed/*/* "$work"/utf8/*/* >/dev/null
+floor_ms() { "$WINE" "$bench" --read "$(winpath "$1")" | awk '{print $2}'; }
 
 run_tool() {  # name, command...; prints ms
     local start=$(now_ms)
@@ -36,9 +39,14 @@ for kind in plain regex; do
     utf8=$("$WINE" "$bench" "$(winpath "$work/utf8")" "$word" $flag)
     mixed_ms=$(echo "$mixed" | awk '{print $2}')
     utf8_ms=$(echo "$utf8" | awk '{print $2}')
+    mixed_floor=$(floor_ms "$work/mixed")
+    utf8_floor=$(floor_ms "$work/utf8")
     awk -v k=$kind -v g=$grep_ms -v r=$rg_ms -v m=$mixed_ms -v u=$utf8_ms -v mm=$mixed_mb -v um=$size_mb -v fm="$(echo "$mixed" | awk '{print $5}')" 'BEGIN {
         printf "%-5s grep %6.2f ms/MB  rg %s  vemo mixed %6.2f ms/MB (%.2f x grep)  vemo utf8 %6.2f ms/MB (%.2f x grep)  first result %s ms\n",
             k, g / um, (r == "-" ? "not installed" : sprintf("%6.2f ms/MB", r / um)), m / mm, (m / mm) / (g / um), u / um, (u / um) / (g / um), fm }'
     echo "  vemo mixed: $mixed"
     echo "  vemo utf8:  $utf8"
+    awk -v m=$mixed_ms -v u=$utf8_ms -v fm=$mixed_floor -v fu=$utf8_floor -v mm=$mixed_mb -v um=$size_mb 'BEGIN {
+        printf "  read floor: mixed %.2f ms/MB (search %.2f x floor)  utf8 %.2f ms/MB (search %.2f x floor)\n",
+            fm / mm, m / fm, fu / um, u / fu }'
 done

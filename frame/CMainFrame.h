@@ -10,6 +10,7 @@
 #include "frame/CMainFramePanes.h"
 #include "frame/CMainFrameTabs.h"
 #include "frame/CQVFrameRecentLists.h"
+#include "resources/FormatDialogIds.h"
 #include "base/CUpdateCmdUI.h"
 #include "frame/OpenRouting.h"
 #include "base/ProgramMessages.h"
@@ -120,6 +121,7 @@ public:
         VM_COMMAND_RANGE_HANDLER(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, OnRecentFileCommand)
         VM_COMMAND_RANGE_HANDLER(ID_FOLDER_MRU_FIRST, ID_FOLDER_MRU_LAST, OnRecentFolderCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_ABOUT, OnAppAbout)
+        VM_COMMAND_ID_HANDLER(ID_FORMAT_SETTINGS, OnFormatSettings)
         VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnFrameCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRouteCommand)
@@ -497,6 +499,7 @@ protected:
     // The conversion log is ready: it is shown in a window of its own.
     void ShowFinishedConversion();
     LRESULT OnAppAbout(WORD, WORD, HWND, BOOL&);
+    LRESULT OnFormatSettings(WORD, WORD, HWND, BOOL&);
 
     // Closes the MDI children one by one; false when one refused (the frame then stays).
     bool CloseAllChildren();

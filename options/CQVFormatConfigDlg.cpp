@@ -180,10 +180,11 @@ void CQVFormatConfigDlg::ShowPage(HTREEITEM item)
             ::ShowWindow(page, SW_HIDE);
     }
     const int number = static_cast<int>(info.lParam);
-    if (number >= 1 && number <= kPageCount) {
-        if (HWND page = CreatePage(number))
-            ::ShowWindow(page, SW_SHOW);
-    }
+    HWND page = number >= 1 && number <= kPageCount ? CreatePage(number) : nullptr;
+    if (page)
+        ::ShowWindow(page, SW_SHOW);
+    // The hint lies under the page area; a page paints over it only while it is hidden.
+    ::ShowWindow(GetDlgItem(IDC_QV_FORMAT_HINT), page ? SW_HIDE : SW_SHOW);
     SetDlgItemText(IDC_QV_FORMAT_CAPTION, m_captionText.c_str());
     m_shownItem = item;
 }
@@ -223,6 +224,11 @@ bool CQVFormatConfigDlg::NotifyPages(WPARAM kind, CQVFormat* format)
 {
     if (format)
         m_touched.insert(format);
+    // The formats the pages store into now are the ones Cancel must put back.
+    for (const auto& page : m_pages) {
+        if (page && page->GetBoundFormat())
+            m_touched.insert(page->GetBoundFormat());
+    }
     platform::LocalRecordGuard guard(format);
     bool took = true;
     for (HWND page : m_pageWindows) {

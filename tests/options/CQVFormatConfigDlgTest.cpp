@@ -100,10 +100,14 @@ TEST_F(FormatDialogTest, TreeStartsOnTheRememberedItemAndItemsWithoutPagesShowTh
     // Without an active view the standard format is chosen.
     EXPECT_EQ(first.GetChosenFormat(), m_manager->GetBuiltinFormat(0));
     EXPECT_EQ(ItemText(first.m_hWnd, IDC_QV_FORMAT_CAPTION), L"全般");
-    EXPECT_TRUE(GetWindowLongPtrW(first.GetPage(1)->GetPageWindow(), GWL_STYLE) & WS_VISIBLE);
+    auto shown = [](HWND window) { return (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0; };
+    HWND hint = GetDlgItem(first.m_hWnd, IDC_QV_FORMAT_HINT);
+    EXPECT_TRUE(shown(first.GetPage(1)->GetPageWindow()));
+    EXPECT_FALSE(shown(hint));
     first.ShowPage(first.FindTreeItem(L"アウトライン"));
     EXPECT_EQ(ItemText(first.m_hWnd, IDC_QV_FORMAT_CAPTION), L"アウトライン");
-    EXPECT_FALSE(GetWindowLongPtrW(first.GetPage(1)->GetPageWindow(), GWL_STYLE) & WS_VISIBLE);
+    EXPECT_FALSE(shown(first.GetPage(1)->GetPageWindow()));
+    EXPECT_TRUE(shown(hint));
     HWND tree = GetDlgItem(first.m_hWnd, IDC_QV_FORMAT_TREE);
     SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(first.FindTreeItem(L"表示")));
     SendMessageW(first.m_hWnd, WM_COMMAND, IDCANCEL, 0);
@@ -142,6 +146,20 @@ TEST_F(FormatDialogTest, SwitchingFormatsKeepsEditsUntilApplyAndCancelPutsThemBa
     SendMessageW(dialog.m_hWnd, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(a->GetRecord().TabWidth, a->GetSavedRecord().TabWidth);
     EXPECT_EQ(a->GetRecord().LineComments[0], L"");
+}
+
+TEST_F(FormatDialogTest, CancelAfterAnApplyPutsBackWhatASwitchStoredSinceThen)
+{
+    CQVFormat* a = m_manager->Add(L"A");
+    CQVFormat* b = m_manager->Add(L"B");
+    CQVFormatConfigDlg& dialog = Open(a);
+    HWND general = PageWindow(1);
+    ASSERT_TRUE(dialog.Apply());
+    SetDlgItemTextW(general, IDC_QV_EDIT5, L"11");
+    ASSERT_TRUE(dialog.ChooseFormat(b));
+    EXPECT_EQ(a->GetRecord().TabWidth, 11);
+    SendMessageW(dialog.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(a->GetRecord().TabWidth, a->GetSavedRecord().TabWidth);
 }
 
 TEST_F(FormatDialogTest, ARefusedValueStopsApplyAndOkWithAMessageAndChangesNothing)

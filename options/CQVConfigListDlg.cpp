@@ -49,23 +49,12 @@ bool CQVConfigListDlg::NameInUse(const std::wstring& name) const
 {
     const int count = static_cast<int>(::SendDlgItemMessageW(m_hWnd, IDC_QV_CONFIG_LIST, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        if (SameNameIgnoringCase(LineText(i), name))
+        if (SameNameIgnoringCase(m_list.GetLineText(i), name))
             return true;
     }
     return false;
 }
 
-std::wstring CQVConfigListDlg::LineText(int index) const
-{
-    HWND list = GetDlgItem(IDC_QV_CONFIG_LIST);
-    const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, index, 0);
-    if (length < 0)
-        return std::wstring();
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    ::SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
 
 int CQVConfigListDlg::Selected() const
 {
@@ -121,7 +110,7 @@ void CQVConfigListDlg::CopySelected()
     const int selected = Selected();
     if (selected < 0)
         return;
-    const std::wstring source = LineText(selected);
+    const std::wstring source = m_list.GetLineText(selected);
     std::wstring name = source;
     if (!AskName(IDS_QV_CONFIG_COPY_TITLE, IDS_QV_CONFIG_COPY_PROMPT, name, IDS_QV_CONFIG_COPY_REFUSED))
         return;
@@ -136,7 +125,7 @@ void CQVConfigListDlg::RenameSelected()
     const int selected = Selected();
     if (selected < 0)
         return;
-    const std::wstring old = LineText(selected);
+    const std::wstring old = m_list.GetLineText(selected);
     std::wstring name = old;
     if (!OptionsUi().askText(m_hWnd, IDS_QV_CONFIG_RENAME_TITLE, IDS_QV_CONFIG_RENAME_PROMPT, name))
         return;
@@ -160,7 +149,7 @@ void CQVConfigListDlg::DeleteSelected()
     const int selected = Selected();
     if (selected < 0)
         return;
-    const std::wstring name = LineText(selected);
+    const std::wstring name = m_list.GetLineText(selected);
     // A format and its file go for good: the default answer keeps them.
     if (AskOrTell(m_hWnd, IDS_QV_CONFIG_DELETE_ASK, name, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
         return;
@@ -177,8 +166,8 @@ void CQVConfigListDlg::Move(int step)
     const int other = selected + step;
     if (selected < 0 || other < 0 || other >= count)
         return;
-    const std::wstring name = LineText(selected);
-    if (!SwapConfigs(name, LineText(other)))
+    const std::wstring name = m_list.GetLineText(selected);
+    if (!SwapConfigs(name, m_list.GetLineText(other)))
         return;
     HWND list = GetDlgItem(IDC_QV_CONFIG_LIST);
     ::SendMessageW(list, LB_DELETESTRING, selected, 0);

@@ -50,7 +50,6 @@ protected:
     virtual bool NameInUse(const std::wstring& name) const;
 
     void AppendName(const std::wstring& name);
-    std::wstring LineText(int index) const;
     int Selected() const;
     void UpdateButtons();
 

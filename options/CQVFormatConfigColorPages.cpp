@@ -52,7 +52,8 @@ int CheckMarkHeight()
 
 std::wstring FormatTrackValue(float value, int decimals)
 {
-    return decimals == 1 ? FormatText(L"%.1f", static_cast<double>(value)) : FormatText(L"%.2f", static_cast<double>(value));
+    const double shown = static_cast<double>(value);
+    return decimals == 1 ? FormatText(L"%.1f", shown) : FormatText(L"%.2f", shown);
 }
 
 // ---- Color --------------------------------------------------------------------------------------------
@@ -202,14 +203,10 @@ LRESULT CQVFormatConfigColorPage::OnColorClick(UINT, WPARAM box, LPARAM, BOOL&)
 
 LRESULT CQVFormatConfigColorPage::OnSchemeButton(WORD, WORD, HWND, BOOL&)
 {
-    HMENU menu = ::LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_QV_COLOR_SCHEME_MENU));
-    if (!menu)
-        return 0;
     RECT button;
     ::GetWindowRect(GetDlgItem(IDC_QV_BUTTON3), &button);
-    const UINT command = OptionsUi().trackMenu(m_hWnd, ::GetSubMenu(menu, 0), POINT{button.right, button.bottom},
-                                               TPM_RIGHTALIGN | TPM_TOPALIGN);
-    ::DestroyMenu(menu);
+    const UINT command = TrackResourceMenu(m_hWnd, IDR_QV_COLOR_SCHEME_MENU, POINT{button.right, button.bottom},
+                                           TPM_RIGHTALIGN | TPM_TOPALIGN);
     if (command == ID_QV_SCHEME_DARK)
         ApplyScheme(QV_COLOR_SCHEME_DARK);
     else if (command == ID_QV_SCHEME_LIGHT)

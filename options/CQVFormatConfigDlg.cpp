@@ -85,7 +85,8 @@ void CQVFormatConfigDlg::BuildPageTree()
         insert.item.mask = TVIF_TEXT | TVIF_PARAM;
         insert.item.pszText = const_cast<wchar_t*>(kPageTree[i].caption);
         insert.item.lParam = kPageTree[i].number;
-        items[i] = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+        items[i] = reinterpret_cast<HTREEITEM>(
+            ::SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
     }
     for (size_t i = 0; i < std::size(kPageTree); ++i) {
         if (kPageTree[i].parent >= 0)
@@ -377,14 +378,10 @@ LRESULT CQVFormatConfigDlg::OnMenuButton(WORD, WORD, HWND, BOOL&)
 
 void CQVFormatConfigDlg::ShowFormatMenu()
 {
-    HMENU menu = ::LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_QV_FORMAT_MENU));
-    if (!menu)
-        return;
     RECT button;
     ::GetWindowRect(GetDlgItem(IDC_QV_FORMAT_LIST), &button);
-    const UINT command = OptionsUi().trackMenu(m_hWnd, ::GetSubMenu(menu, 0), POINT{button.left, button.bottom},
-                                               TPM_LEFTALIGN | TPM_TOPALIGN);
-    ::DestroyMenu(menu);
+    const UINT command = TrackResourceMenu(m_hWnd, IDR_QV_FORMAT_MENU, POINT{button.left, button.bottom},
+                                           TPM_LEFTALIGN | TPM_TOPALIGN);
     if (command == ID_QV_FORMAT_IMPORT) {
         ImportFormat();
         RefreshFormats();

@@ -90,23 +90,12 @@ LRESULT CQVFormatConfigEtcRefFile::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     return TRUE;
 }
 
-std::wstring CQVFormatConfigEtcRefFile::LineText(int index) const
-{
-    const LRESULT length = ::SendMessageW(m_list.m_hWnd, LB_GETTEXTLEN, index, 0);
-    if (length < 0)
-        return std::wstring();
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    ::SendMessageW(m_list.m_hWnd, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
-
 std::vector<std::wstring> CQVFormatConfigEtcRefFile::Folders() const
 {
     std::vector<std::wstring> folders;
     const int count = static_cast<int>(::SendMessageW(m_list.m_hWnd, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i)
-        folders.push_back(LineText(i));
+        folders.push_back(m_list.GetLineText(i));
     return folders;
 }
 
@@ -146,7 +135,7 @@ void CQVFormatConfigEtcRefFile::EditSelected()
     const int selected = Selected();
     if (selected < 0)
         return;
-    std::wstring folder = LineText(selected);
+    std::wstring folder = m_list.GetLineText(selected);
     if (!OptionsUi().askFolder(m_hWnd, folder) || folder.empty())
         return;
     ::SendMessageW(m_list.m_hWnd, LB_DELETESTRING, selected, 0);
@@ -171,7 +160,7 @@ void CQVFormatConfigEtcRefFile::MoveSelected(int step)
     const int target = selected + step;
     if (selected < 0 || target < 0 || target >= count)
         return;
-    const std::wstring folder = LineText(selected);
+    const std::wstring folder = m_list.GetLineText(selected);
     ::SendMessageW(m_list.m_hWnd, LB_DELETESTRING, selected, 0);
     ::SendMessageW(m_list.m_hWnd, LB_INSERTSTRING, target, reinterpret_cast<LPARAM>(folder.c_str()));
     Select(target);
@@ -181,8 +170,10 @@ void CQVFormatConfigEtcRefFile::LoadPage(const CQVFormat& format)
 {
     ::SendMessageW(m_list.m_hWnd, LB_RESETCONTENT, 0, 0);
     ::UpdateWindow(m_list.m_hWnd);
-    for (const std::wstring& folder : format.GetRecord().ReferFolders)
-        ::SendMessageW(m_list.m_hWnd, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(folder.c_str()));
+    for (const std::wstring& folder : format.GetRecord().ReferFolders) {
+        ::SendMessageW(m_list.m_hWnd, LB_INSERTSTRING, static_cast<WPARAM>(-1),
+                       reinterpret_cast<LPARAM>(folder.c_str()));
+    }
     Select(format.GetRecord().ReferFolders.empty() ? -1 : 0);
 }
 

@@ -114,7 +114,6 @@ private:
         return 0;
     }
     void UpdateButtons();
-    std::wstring LineText(int index) const;
 
     CQVStatic m_caption;
     CQVListBox m_list;

@@ -121,22 +121,18 @@ bool CQVFormatConfigKeywordPage::EditSelected(const std::wstring& word)
     if (m_group < 0 || ::SendMessageW(m_list.m_hWnd, LB_GETSELCOUNT, 0, 0) != 1 ||
         ::SendMessageW(m_list.m_hWnd, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&index)) != 1)
         return false;
-    wchar_t old[CQVKeywordTable::kMaxWordPiece + 1] = L"";
-    const LRESULT length = ::SendMessageW(m_list.m_hWnd, LB_GETTEXTLEN, index, 0);
-    if (length < 0 || length > CQVKeywordTable::kMaxWordPiece)
-        return false;
-    ::SendMessageW(m_list.m_hWnd, LB_GETTEXT, index, reinterpret_cast<LPARAM>(old));
+    const std::wstring old = m_list.GetLineText(index);
     TakeCaseCheck();
     // The new word is checked against the group without the old one before anything changes,
     // so a refused edit loses nothing.
     CQVKeywordTable without;
     without.CopyFrom(*m_tables[m_group]);
-    without.Remove(old, static_cast<int32_t>(length));
+    without.Remove(old.c_str(), static_cast<int32_t>(old.size()));
     if (!KeywordWouldBeAdded(without, word)) {
         OptionsUi().messageBox(m_hWnd, LoadResourceString(IDS_QV_KEYWORD_REFUSED), MB_OK | MB_ICONERROR);
         return false;
     }
-    m_tables[m_group]->Remove(old, static_cast<int32_t>(length));
+    m_tables[m_group]->Remove(old.c_str(), static_cast<int32_t>(old.size()));
     ::SendMessageW(m_list.m_hWnd, LB_DELETESTRING, index, 0);
     m_tables[m_group]->Add(word.c_str(), static_cast<int32_t>(word.size()));
     ::SendMessageW(m_list.m_hWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(word.c_str()));
@@ -154,12 +150,7 @@ void CQVFormatConfigKeywordPage::DeleteSelected()
     ::SendMessageW(m_list.m_hWnd, LB_GETSELITEMS, count, reinterpret_cast<LPARAM>(selected.data()));
     std::sort(selected.begin(), selected.end());
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-        const LRESULT length = ::SendMessageW(m_list.m_hWnd, LB_GETTEXTLEN, *it, 0);
-        if (length < 0)
-            continue;
-        std::wstring word(static_cast<size_t>(length) + 1, L'\0');
-        ::SendMessageW(m_list.m_hWnd, LB_GETTEXT, *it, reinterpret_cast<LPARAM>(word.data()));
-        word.resize(static_cast<size_t>(length));
+        const std::wstring word = m_list.GetLineText(*it);
         m_tables[m_group]->Remove(word.c_str(), static_cast<int32_t>(word.size()));
         ::SendMessageW(m_list.m_hWnd, LB_DELETESTRING, *it, 0);
     }
@@ -179,12 +170,7 @@ LRESULT CQVFormatConfigKeywordPage::OnEdit(WORD, WORD, HWND, BOOL&)
     if (::SendMessageW(m_list.m_hWnd, LB_GETSELCOUNT, 0, 0) != 1 ||
         ::SendMessageW(m_list.m_hWnd, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&index)) != 1)
         return 0;
-    const LRESULT length = ::SendMessageW(m_list.m_hWnd, LB_GETTEXTLEN, index, 0);
-    if (length < 0)
-        return 0;
-    std::wstring word(static_cast<size_t>(length) + 1, L'\0');
-    ::SendMessageW(m_list.m_hWnd, LB_GETTEXT, index, reinterpret_cast<LPARAM>(word.data()));
-    word.resize(static_cast<size_t>(length));
+    std::wstring word = m_list.GetLineText(index);
     if (OptionsUi().askText(m_hWnd, IDS_QV_KEYWORD_EDIT_TITLE, IDS_QV_KEYWORD_EDIT_PROMPT, word))
         EditSelected(word);
     return 0;
@@ -198,14 +184,10 @@ LRESULT CQVFormatConfigKeywordPage::OnDelete(WORD, WORD, HWND, BOOL&)
 
 LRESULT CQVFormatConfigKeywordPage::OnGroupMenu(WORD, WORD, HWND, BOOL&)
 {
-    HMENU menu = ::LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_QV_KEYWORD_MENU));
-    if (!menu)
-        return 0;
     RECT button;
     ::GetWindowRect(GetDlgItem(IDC_QV_BUTTON6), &button);
-    const UINT command = OptionsUi().trackMenu(m_hWnd, ::GetSubMenu(menu, 0), POINT{button.left, button.bottom},
-                                               TPM_LEFTALIGN | TPM_TOPALIGN);
-    ::DestroyMenu(menu);
+    const UINT command = TrackResourceMenu(m_hWnd, IDR_QV_KEYWORD_MENU, POINT{button.left, button.bottom},
+                                           TPM_LEFTALIGN | TPM_TOPALIGN);
     switch (command) {
     case ID_QV_KEYWORD_IMPORT: ImportGroup(); break;
     case ID_QV_KEYWORD_EXPORT: ExportGroup(); break;

@@ -104,3 +104,13 @@ int AskOrTell(HWND owner, UINT textId, const std::wstring& arg, UINT flags)
 {
     return OptionsUi().messageBox(owner, FillPlaceholder(LoadResourceString(textId), arg), flags);
 }
+
+UINT TrackResourceMenu(HWND owner, UINT menuId, POINT at, UINT alignment)
+{
+    HMENU menu = ::LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(menuId));
+    if (!menu)
+        return 0;
+    const UINT command = OptionsUi().trackMenu(owner, ::GetSubMenu(menu, 0), at, alignment);
+    ::DestroyMenu(menu);
+    return command;
+}

@@ -55,5 +55,8 @@ QV_OPTIONS_UI& OptionsUi();
 // The program's own table, for a test to put back.
 QV_OPTIONS_UI DefaultOptionsUi();
 
+// The first popup of a menu resource tracked through the table; the chosen command, or 0.
+UINT TrackResourceMenu(HWND owner, UINT menuId, POINT at, UINT alignment);
+
 // A resource string with "%s" filled, in a message box of the table.
 int AskOrTell(HWND owner, UINT textId, const std::wstring& arg, UINT flags);

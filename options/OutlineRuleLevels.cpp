@@ -60,7 +60,8 @@ size_t MoveOutlineBlock(QV_OUTLINE_RULES& rules, size_t position, int direction)
     } else {
         target = OutlineBlockEnd(rules, end) - block.size();
     }
-    rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(position), rules.begin() + static_cast<std::ptrdiff_t>(end));
+    rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(position),
+                rules.begin() + static_cast<std::ptrdiff_t>(end));
     for (size_t i = 0; i < block.size(); ++i)
         block[i].level = static_cast<int32_t>(i);
     rules.insert(rules.begin() + static_cast<std::ptrdiff_t>(target), block.begin(), block.end());

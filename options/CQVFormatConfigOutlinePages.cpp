@@ -108,9 +108,8 @@ void CQVFormatConfigOutlinePage::ShowRules(int select)
 {
     ::SendMessageW(m_list.m_hWnd, LVM_DELETEALLITEMS, 0, 0);
     for (size_t i = 0; i < m_rules.size(); ++i) {
-        // The level is the item's data, and shows as an indent of the pattern.
-        const std::wstring pattern = std::wstring(static_cast<size_t>(std::clamp(m_rules[i].level, 0, 16)) * 2, L' ') +
-                                     m_rules[i].pattern;
+        // The level is the item's data; the list draws it as an indent.
+        const std::wstring& pattern = m_rules[i].pattern;
         LVITEMW item = {};
         item.mask = LVIF_TEXT | LVIF_PARAM;
         item.iItem = static_cast<int>(i);

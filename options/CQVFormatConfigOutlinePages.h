@@ -7,7 +7,7 @@
 #include "platform/CQVStatic.h"
 #include "resources/FormatDialogIds.h"
 #include "widgets/CQVComboBox.h"
-#include "widgets/CQVListViewCtrl.h"
+#include "widgets/CQVOutlineListViewCtrl.h"
 
 // The outline flag's bits that the pages edit.
 enum : uint32_t {
@@ -83,7 +83,7 @@ private:
     void SizeColumns();
     void UpdateButtons();
 
-    CQVListViewCtrl m_list;
+    CQVOutlineListViewCtrl m_list;
     CQVStatic m_generalCaption, m_rulesCaption;
     CQVComboBox m_type;
     QV_OUTLINE_RULES m_rules;

@@ -162,6 +162,19 @@ TEST_F(FormatDialogTest, CancelAfterAnApplyPutsBackWhatASwitchStoredSinceThen)
     EXPECT_EQ(a->GetRecord().TabWidth, a->GetSavedRecord().TabWidth);
 }
 
+// Any program can send a page this message number: a format pointer counts only while the dialog
+// itself sends it.
+TEST_F(FormatDialogTest, APageTakesAFormatOnlyFromItsOwnDialog)
+{
+    CQVFormat* plain = m_manager->Add(L"Plain");
+    CQVFormatConfigDlg& dialog = Open(plain);
+    HWND general = PageWindow(1);
+    CQVFormatRecord stranger;
+    EXPECT_EQ(SendMessageW(general, WM_QV_FORMAT_PAGE_NOTIFY, QV_PAGE_SWITCH, reinterpret_cast<LPARAM>(&stranger)), 0);
+    EXPECT_EQ(SendMessageW(general, WM_QV_FORMAT_PAGE_NOTIFY, QV_PAGE_RELOAD, 0x1234), 0);
+    EXPECT_EQ(dialog.GetPage(1)->GetBoundFormat(), plain);
+}
+
 TEST_F(FormatDialogTest, ARefusedValueStopsApplyAndOkWithAMessageAndChangesNothing)
 {
     CQVFormat* standard = m_manager->GetBuiltinFormat(0);

@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "options/OptionsUi.h"
+#include "resources/ChromeIds.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ void CQVFormatConfigOutlinePage::AddRule()
     if (!m_editable)
         return;
     QV_OUTLINE_RULE_INPUT input;
-    input.titleId = IDS_QV_RULE_ADD_TITLE;
+    input.titleId = IDS_QV_OUTLINE_ADD;
     for (size_t i = 0; i < m_rules.size(); ++i)
         input.choices.emplace_back(m_rules[i].pattern, static_cast<int>(i));
     if (!OptionsUi().askOutlineRule(m_hWnd, input) || input.pattern.empty())
@@ -163,7 +164,7 @@ void CQVFormatConfigOutlinePage::EditSelected()
         return;
     const size_t s = static_cast<size_t>(selected);
     QV_OUTLINE_RULE_INPUT input;
-    input.titleId = IDS_QV_RULE_EDIT_TITLE;
+    input.titleId = IDS_QV_OUTLINE_EDIT;
     input.pattern = m_rules[s].pattern;
     input.display = m_rules[s].display;
     for (size_t i = 0; i < m_rules.size(); ++i) {

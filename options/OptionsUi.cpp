@@ -1,12 +1,12 @@
 // The program's own answers: the system's dialogs and menus.
 #include "options/OptionsUi.h"
 
-#include "options/CQVInputOutlineDlg.h"
-
 #include "base/Utility.h"
 #include "platform/FileDialog.h"
 #include "widgets/CQVColorDialog.h"
 #include "widgets/CQVInputDlg.h"
+#include "widgets/CQVInputOutlineDlg.h"
+#include "widgets/CQVInputReferFolderDlg.h"
 
 namespace {
 
@@ -31,19 +31,29 @@ public:
 
 bool AskOutlineRuleInDialog(HWND owner, QV_OUTLINE_RULE_INPUT& rule)
 {
-    CQVInputOutlineDlg dialog(rule);
+    CQVInputOutlineDlg dialog(rule.titleId);
+    dialog.m_condition = rule.pattern;
+    dialog.m_displayFormat = rule.display;
+    for (size_t i = 0; i < rule.choices.size(); ++i) {
+        dialog.AddItem(rule.choices[i].first, rule.choices[i].second);
+        if (rule.choices[i].second == rule.parent)
+            dialog.m_selected = static_cast<int>(i) + 1;  // after "なし"
+    }
     if (dialog.DoModal(owner) != IDOK)
         return false;
-    rule = dialog.m_rule;
+    rule.pattern = dialog.m_condition;
+    rule.display = dialog.m_displayFormat;
+    rule.parent = dialog.m_chosenValue;
     return true;
 }
 
 bool AskFolderInDialog(HWND owner, std::wstring& folder)
 {
-    CQVInputReferFolderDlg dialog(folder);
+    CQVInputReferFolderDlg dialog;
+    dialog.m_path = folder;
     if (dialog.DoModal(owner) != IDOK)
         return false;
-    folder = dialog.m_folder;
+    folder = dialog.m_path;
     return true;
 }
 

@@ -43,15 +43,6 @@
 #define IDC_QV_CONFIG_UP 1391
 #define IDC_QV_CONFIG_DOWN 1392
 
-// The outline rule and reference folder inputs.
-#define IDD_QV_INPUT_OUTLINE 254
-#define IDC_QV_RULE_PATTERN 1001
-#define IDC_QV_RULE_DISPLAY 1002
-#define IDC_QV_RULE_PARENT 1151
-#define IDD_QV_INPUT_REFER_FOLDER 270
-#define IDC_QV_REFER_TEXT 1001
-#define IDC_QV_REFER_BROWSE 1101
-
 // Controls the pages share by number.
 #define IDC_QV_EDIT1 1001
 #define IDC_QV_EDIT2 1002
@@ -121,8 +112,6 @@
 #define IDS_QV_CONFIG_COPY_TITLE 660
 #define IDS_QV_CONFIG_COPY_PROMPT 661
 #define IDS_QV_CONFIG_COPY_REFUSED 662
-#define IDS_QV_RULE_ADD_TITLE 663
-#define IDS_QV_RULE_EDIT_TITLE 664
 #define IDS_QV_EOL_CRLF 665
 #define IDS_QV_EOL_CR 666
 #define IDS_QV_EOL_LF 667

@@ -1,9 +1,10 @@
 // Pictures of the format dialog on every page and of its small dialogs, for a person to look at
 // (taken only when VEMO_OPTIONS_SHOTS names a folder).
 #include "options/CQVConfigListDlg.h"
-#include "options/CQVInputOutlineDlg.h"
 #include "tests/options/FormatDialogFixture.h"
 #include "tests/support/SaveBitmap.h"
+#include "widgets/CQVInputOutlineDlg.h"
+#include "widgets/CQVInputReferFolderDlg.h"
 
 namespace {
 
@@ -67,18 +68,17 @@ TEST_F(FormatDialogTest, PicturesOfEveryPage)
     Shoot(list.m_hWnd, folder + L"\\config-list.bmp");
     list.DestroyWindow();
 
-    QV_OUTLINE_RULE_INPUT rule;
-    rule.titleId = IDS_QV_RULE_EDIT_TITLE;
-    rule.pattern = L"^\\s+(\\w+)\\(";
-    rule.display = L"$1()";
-    rule.choices = {{L"^class\\s+(\\w+)", 0}};
-    rule.parent = 0;
-    CQVInputOutlineDlg ruleDialog(rule);
+    CQVInputOutlineDlg ruleDialog(IDS_QV_OUTLINE_EDIT);
+    ruleDialog.m_condition = L"^\\s+(\\w+)\\(";
+    ruleDialog.m_displayFormat = L"$1()";
+    ruleDialog.AddItem(L"^class\\s+(\\w+)", 0);
+    ruleDialog.m_selected = 1;
     ASSERT_TRUE(ruleDialog.Create(nullptr));
     Shoot(ruleDialog.m_hWnd, folder + L"\\outline-rule.bmp");
     ruleDialog.DestroyWindow();
 
-    CQVInputReferFolderDlg folderDialog(L"..\\include");
+    CQVInputReferFolderDlg folderDialog;
+    folderDialog.m_path = L"..\\include";
     ASSERT_TRUE(folderDialog.Create(nullptr));
     Shoot(folderDialog.m_hWnd, folder + L"\\refer-folder.bmp");
     folderDialog.DestroyWindow();

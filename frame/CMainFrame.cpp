@@ -19,6 +19,8 @@
 #include "frame/CFolderConvertOutput.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
+#include "options/CQVFormatConfigDlg.h"
+#include "options/OptionsUi.h"
 #include "platform/AppModule.h"
 #include "resources/AutomationIds.h"
 #include "resources/MainFrameIds.h"
@@ -650,6 +652,42 @@ LRESULT CMainFrame::OnHelpContents(WORD, WORD, HWND, BOOL&)
 LRESULT CMainFrame::OnAppAbout(WORD, WORD, HWND, BOOL&)
 {
     CAboutDlg dialog;
+    dialog.DoModal(::GetActiveWindow());
+    return 0;
+}
+
+namespace {
+
+// The other frames run on threads of their own: they are only marked for repainting, which each
+// does on its own thread.
+void RedrawEveryFrame()
+{
+    for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries()) {
+        if (entry.window)
+            ::RedrawWindow(entry.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
+}
+
+void PreviewInEveryFrame(const QV_DIRECTWRITE_PREVIEW& preview)
+{
+    for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries()) {
+        if (entry.window)
+            SendLocalRecord(entry.window, WM_QV_DIRECTWRITE_PREVIEW, &preview);
+    }
+}
+
+}  // namespace
+
+LRESULT CMainFrame::OnFormatSettings(WORD, WORD, HWND, BOOL&)
+{
+    CQVFormat* format = nullptr;
+    if (HWND child = GetActiveChild()) {
+        if (CQVDocument* document = GetChildDocument(child))
+            format = document->GetFormat() ? document->GetFormat()->GetFullFormat() : nullptr;
+    }
+    OptionsUi().redrawAllViews = &RedrawEveryFrame;
+    OptionsUi().previewDirectWrite = &PreviewInEveryFrame;
+    CQVFormatConfigDlg dialog(format);
     dialog.DoModal(::GetActiveWindow());
     return 0;
 }

@@ -35,6 +35,13 @@ LRESULT CQVInputOutlineDlg::OnClose(WORD, WORD id, HWND, BOOL&)
     m_displayFormat = GetDlgItemText(IDC_QV_OUTLINE_FORMAT);
     HWND combo = GetDlgItem(IDC_QV_OUTLINE_PARENT);
     m_selected = static_cast<int>(::SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    // A rule without a condition matches nothing and the outline page would drop it with the
+    // texts typed: OK waits for a condition instead.
+    if (id == IDOK && m_condition.empty()) {
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        ::SetFocus(GetDlgItem(IDC_QV_OUTLINE_CONDITION));
+        return 0;
+    }
     if (id == IDOK)
         m_chosenValue = m_selected > 0
                             ? static_cast<int32_t>(::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(m_selected), 0))

@@ -26,7 +26,8 @@ public:
     // Appends a parent choice after "なし"; the value comes back as the chosen value.
     void AddItem(const std::wstring& name, int32_t value) { m_choices.emplace_back(name, value); }
 
-    // Preset by the caller, read back on both buttons.
+    // Preset by the caller, read back on both buttons; OK keeps the dialog open while the
+    // condition is empty.
     std::wstring m_caption;
     std::wstring m_condition;      // a regular expression
     std::wstring m_displayFormat;  // "$1, $2" style; empty shows the line's own text

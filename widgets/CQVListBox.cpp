@@ -1,6 +1,6 @@
 // CQVListBox: row drawing, the erase that leaves the rows alone, and Enter.
 #include "widgets/CQVListBox.h"
-#include <vector>
+#include <algorithm>
 #include "platform/DrawSelectionBackground.h"
 #include "platform/GdiDraw.h"
 #include "widgets/OwnerDrawMeasure.h"
@@ -46,19 +46,27 @@ void CQVListBox::DrawItem(const DRAWITEMSTRUCT& item)
         ::MoveToEx(dc, rect.right, rect.top, nullptr);
         ::LineTo(dc, rect.right, rect.bottom);
     }
-    const LRESULT length = SendMessage(LB_GETTEXTLEN, item.itemID);
-    std::vector<wchar_t> text(length > 0 ? static_cast<size_t>(length) + 1 : 1, L'\0');
-    if (length > 0)
-        SendMessage(LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+    const std::wstring text = GetLineText(static_cast<int>(item.itemID));
     RECT words = rect;
     words.left += 2;
     words.top += 2;
     const int oldMode = ::SetBkMode(dc, TRANSPARENT);
     const COLORREF oldColour = ::SetTextColor(dc, RGB(0, 0, 0));
     // A TAB in a caption is a gap, not a box.
-    ::DrawTextW(dc, text.data(), -1, &words, DT_WORD_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS);
+    ::DrawTextW(dc, text.c_str(), -1, &words, DT_WORD_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS);
     ::SetTextColor(dc, oldColour);
     ::SetBkMode(dc, oldMode);
+}
+
+std::wstring CQVListBox::GetLineText(int index) const
+{
+    const LRESULT length = SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(index));
+    if (length <= 0)
+        return std::wstring();
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT got = SendMessage(LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(got > 0 ? std::min(static_cast<size_t>(got), static_cast<size_t>(length)) : 0);
+    return text;
 }
 
 RECT CQVListBox::GetUncoveredArea() const

@@ -1,6 +1,7 @@
 // CQVListBox: the owner-drawn list box of the clipboard pane, option pages and tools: white rows,
 // the program's highlight on selected ones, and Enter reported to the parent as a run request.
 #pragma once
+#include <string>
 #include "base/ProgramMessages.h"
 #include "platform/MessageMap.h"
 #include "platform/WindowImpl.h"
@@ -16,6 +17,8 @@ public:
     // Subclasses the list box and lets it draw without flicker (WS_EX_COMPOSITED).
     BOOL SubclassWindow(HWND list);
     virtual void DrawItem(const DRAWITEMSTRUCT& item);
+    // The text of a line; empty for a line that does not exist.
+    std::wstring GetLineText(int index) const;
 
     VM_BEGIN_MSG_MAP(CQVListBox)
         VM_MESSAGE_HANDLER(kReflectBase + WM_DRAWITEM, OnDrawItem)

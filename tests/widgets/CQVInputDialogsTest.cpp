@@ -141,3 +141,33 @@ TEST(CQVInputDialogsTest, OutlineRuleGivesTheChosenParentsValueOrNone)
         EXPECT_EQ(L"$1()", dialog.m_displayFormat);
     }
 }
+
+TEST(CQVInputDialogsTest, OutlineRuleOkWaitsForACondition)
+{
+    CQVInputOutlineDlg dialog(IDS_QV_OUTLINE_ADD);
+    bool focusOnCondition = false;
+    DialogScript script({
+        [&] {
+            HWND box = DialogScript::Find(L"アウトライン条件の追加");
+            if (!box)
+                return false;
+            SetDlgItemTextW(box, IDC_QV_OUTLINE_FORMAT, L"$1");
+            DialogScript::Click(box, IDOK);
+            return true;
+        },
+        [&] {
+            HWND box = DialogScript::Find(L"アウトライン条件の追加");
+            if (!box)
+                return false;
+            focusOnCondition = GetFocus() == GetDlgItem(box, IDC_QV_OUTLINE_CONDITION);
+            SetDlgItemTextW(box, IDC_QV_OUTLINE_CONDITION, L"^#+ (.*)");
+            DialogScript::Click(box, IDOK);
+            return true;
+        },
+    });
+    EXPECT_EQ(IDOK, dialog.DoModal(nullptr));
+    EXPECT_TRUE(script.Finished()) << "OK with an empty condition closed the dialog";
+    EXPECT_TRUE(focusOnCondition);
+    EXPECT_EQ(L"^#+ (.*)", dialog.m_condition);
+    EXPECT_EQ(L"$1", dialog.m_displayFormat);
+}

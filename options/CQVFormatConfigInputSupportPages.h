@@ -1,0 +1,120 @@
+// The completion pages of the format settings dialog: InputSupport (automatic display, the
+// sources of candidates, the history size; one program-wide option), InputSupportPickup (case and
+// Japanese words) and EtcRefFile (the folders searched for a file named in the text).
+#pragma once
+#include "options/CQVFormatConfigPage.h"
+#include "platform/CQVStatic.h"
+#include "resources/FormatDialogIds.h"
+#include "widgets/CQVListBox.h"
+
+class CQVSettings;
+
+// The completion flag's bits.
+enum : uint32_t {
+    QV_INPUT_AUTO_SHOW = 0x01,
+    QV_INPUT_KEYWORDS = 0x02,
+    QV_INPUT_THIS_DOCUMENT = 0x04,
+    QV_INPUT_OPEN_DOCUMENTS = 0x08,
+    QV_INPUT_HISTORY = 0x10,
+    QV_INPUT_DICTIONARIES = 0x20,
+    QV_INPUT_TAGS = 0x40,
+    QV_INPUT_NO_JAPANESE = 0x80,
+    QV_INPUT_IGNORE_CASE = 0x100,
+};
+
+// Thread: the dialog's UI thread only (all three pages).
+class CQVFormatConfigInputSupportPage : public CQVFormatConfigPageT<CQVFormatConfigInputSupportPage> {
+public:
+    enum { IDD = IDD_QV_PAGE_INPUT_SUPPORT };
+
+    explicit CQVFormatConfigInputSupportPage(CQVSettings* settings) : m_pSettings(settings) {}
+
+    VM_BEGIN_MSG_MAP(CQVFormatConfigInputSupportPage)
+        VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+        VM_CHAIN_MSG_MAP(CQVFormatConfigPageT<CQVFormatConfigInputSupportPage>)
+    VM_END_MSG_MAP()
+
+protected:
+    void LoadPage(const CQVFormat& format) override;
+    bool StorePage(CQVFormat& format) override;
+
+private:
+    LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
+
+    CQVSettings* m_pSettings;
+    CQVStatic m_generalCaption, m_sourcesCaption;
+    int m_historyCount = 20;
+};
+
+class CQVFormatConfigInputSupportPickupPage : public CQVFormatConfigPageT<CQVFormatConfigInputSupportPickupPage> {
+public:
+    enum { IDD = IDD_QV_PAGE_PICKUP };
+
+    VM_BEGIN_MSG_MAP(CQVFormatConfigInputSupportPickupPage)
+        VM_CHAIN_MSG_MAP(CQVFormatConfigPageT<CQVFormatConfigInputSupportPickupPage>)
+    VM_END_MSG_MAP()
+
+protected:
+    void LoadPage(const CQVFormat& format) override;
+    bool StorePage(CQVFormat& format) override;
+};
+
+class CQVFormatConfigEtcRefFile : public CQVFormatConfigPageT<CQVFormatConfigEtcRefFile> {
+public:
+    enum { IDD = IDD_QV_PAGE_REFER_FOLDER };
+
+    VM_BEGIN_MSG_MAP(CQVFormatConfigEtcRefFile)
+        VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_ADD, OnAdd)
+        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_EDIT, OnEdit)
+        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_DELETE, OnDelete)
+        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_UP, OnMove)
+        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_DOWN, OnMove)
+        VM_COMMAND_HANDLER(IDC_QV_LIST, LBN_SELCHANGE, OnSelChange)
+        VM_CHAIN_MSG_MAP(CQVFormatConfigPageT<CQVFormatConfigEtcRefFile>)
+    VM_END_MSG_MAP()
+
+    std::vector<std::wstring> Folders() const;
+    int Selected() const;
+    void Select(int index);
+    void AddFolder();
+    void EditSelected();
+    void DeleteSelected();
+    void MoveSelected(int step);
+
+protected:
+    void LoadPage(const CQVFormat& format) override;
+    bool StorePage(CQVFormat& format) override;
+
+private:
+    LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnAdd(WORD, WORD, HWND, BOOL&)
+    {
+        AddFolder();
+        return 0;
+    }
+    LRESULT OnEdit(WORD, WORD, HWND, BOOL&)
+    {
+        EditSelected();
+        return 0;
+    }
+    LRESULT OnDelete(WORD, WORD, HWND, BOOL&)
+    {
+        DeleteSelected();
+        return 0;
+    }
+    LRESULT OnMove(WORD, WORD id, HWND, BOOL&)
+    {
+        MoveSelected(id == IDC_QV_LIST_UP ? -1 : 1);
+        return 0;
+    }
+    LRESULT OnSelChange(WORD, WORD, HWND, BOOL&)
+    {
+        UpdateButtons();
+        return 0;
+    }
+    void UpdateButtons();
+
+    CQVStatic m_caption;
+    CQVListBox m_list;
+};

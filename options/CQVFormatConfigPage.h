@@ -1,0 +1,118 @@
+// CQVFormatConfigPageT: what every page of the format settings dialog shares: the format it is
+// bound to, and the notice by which the dialog has it store its controls into that format and load
+// another.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "base/ProgramMessages.h"
+#include "platform/DialogImpl.h"
+#include "platform/LocalRecord.h"
+#include "settings/CQVFormat.h"
+
+// wParam of WM_QV_FORMAT_PAGE_NOTIFY; lParam the format (kinds 0 and 2), sent under a
+// LocalRecordGuard of that format. The page answers 0, or 1 when one of its fields held a value
+// it refused: that value then kept what the format held.
+enum : WPARAM {
+    QV_PAGE_SWITCH = 0,  // store into the bound format, then load and bind the one given
+    QV_PAGE_STORE = 1,   // store into the bound format (apply, OK, before an export)
+    QV_PAGE_RELOAD = 2,  // load and bind the one given; the previous format may be gone
+};
+
+// What the dialog holds of a page of any class.
+class IQVFormatConfigPage {
+public:
+    virtual ~IQVFormatConfigPage() = default;
+    // The modeless page as a child of the dialog; null when it could not be made.
+    virtual HWND CreatePage(HWND dialog) = 0;
+    virtual HWND GetPageWindow() const = 0;
+    CQVFormat* GetBoundFormat() const { return m_pBound; }
+
+protected:
+    CQVFormat* m_pBound = nullptr;  // none before the first load
+};
+
+// T is the page; it declares IDD, its map chained to this one, and the two steps below.
+// Thread: the dialog's UI thread only.
+template <class T>
+class CQVFormatConfigPageT : public DialogImpl<T>, public IQVFormatConfigPage {
+public:
+    HWND CreatePage(HWND dialog) override { return this->Create(dialog); }
+    HWND GetPageWindow() const override { return this->m_hWnd; }
+
+    VM_BEGIN_MSG_MAP(CQVFormatConfigPageT)
+        VM_MESSAGE_HANDLER(WM_QV_FORMAT_PAGE_NOTIFY, OnPageNotify)
+        VM_REFLECT_NOTIFICATIONS()
+    VM_END_MSG_MAP()
+
+protected:
+    // The members from the format, then the controls from the members.
+    virtual void LoadPage(const CQVFormat& format) = 0;
+    // The controls into the members, then the members into the format. False when a field was
+    // refused (beeped and focused); its value in the format stays as it was.
+    virtual bool StorePage(CQVFormat& format) = 0;
+
+    // A numeric field: its number when it reads within [low, high]; else a beep, the focus, and
+    // the value stays. The value as shown, untouched, is taken whatever its range: opening and
+    // applying changes nothing and refuses nothing.
+    bool ReadNumber(int id, int& value, int low, int high)
+    {
+        if (this->GetDlgItemText(id) == std::to_wstring(value))
+            return true;
+        return this->DdxInt(id, value, TRUE, low, high) != FALSE;
+    }
+    // A list whose item i stands for value i: no selection while the value has no item, and no
+    // selection stores nothing, so a value the page cannot show passes through unchanged.
+    void ShowChoice(int id, int value, int count)
+    {
+        ::SendDlgItemMessageW(this->m_hWnd, id, CB_SETCURSEL, value >= 0 && value < count ? value : -1, 0);
+    }
+    void ReadChoice(int id, int& value)
+    {
+        const int index = static_cast<int>(::SendDlgItemMessageW(this->m_hWnd, id, CB_GETCURSEL, 0, 0));
+        if (index >= 0)
+            value = index;
+    }
+    // The same for a group of radio buttons from firstId.
+    void ShowRadio(int firstId, int value, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            ::CheckDlgButton(this->m_hWnd, firstId + i, i == value ? BST_CHECKED : BST_UNCHECKED);
+    }
+    void ReadRadio(int firstId, int& value, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (::IsDlgButtonChecked(this->m_hWnd, firstId + i) == BST_CHECKED)
+                value = i;
+        }
+    }
+    // A check box over a value that may hold more than 0 and 1: an untouched box keeps it.
+    void ReadCheck(int id, int& value)
+    {
+        if (IsChecked(id) != (value != 0))
+            value = IsChecked(id) ? 1 : 0;
+    }
+    bool IsChecked(int id) { return ::IsDlgButtonChecked(this->m_hWnd, id) == BST_CHECKED; }
+    void Check(int id, bool on) { ::CheckDlgButton(this->m_hWnd, id, on ? BST_CHECKED : BST_UNCHECKED); }
+    static void SetBit(uint32_t& flags, uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
+    void Bind(CQVFormat* format)
+    {
+        m_pBound = format;
+        LoadPage(*format);
+    }
+
+private:
+    LRESULT OnPageNotify(UINT, WPARAM kind, LPARAM lParam, BOOL&)
+    {
+        auto* format = reinterpret_cast<CQVFormat*>(lParam);
+        if (kind != QV_PAGE_STORE && !(format && platform::IsLocalRecord(format)))
+            return 0;
+        bool stored = true;
+        if (kind != QV_PAGE_RELOAD && m_pBound && this->m_hWnd)
+            stored = StorePage(*m_pBound);
+        if (kind != QV_PAGE_STORE)
+            Bind(format);
+        return stored ? 0 : 1;
+    }
+};

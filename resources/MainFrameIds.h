@@ -4,6 +4,7 @@
 // Icon, menu, title and tool bar of the main frame; the full menu of the child frames.
 #define IDR_MAINFRAME 129
 #define IDR_CHILDFRAME 130
+#define IDR_BARS_MENU 287   // the menu of a right click on the bars
 
 // Strings.
 #define IDS_SAVE_BEFORE_CLOSE 4        // "\"%s\"は更新されています。\n閉じる前に保存しますか？"

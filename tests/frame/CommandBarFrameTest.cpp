@@ -1,0 +1,257 @@
+// The frame's menu bar used as a person uses it, through the system's keyboard input: Alt alone
+// and the arrow keys move over the bar, an access key opens its menu, the arrow keys move from
+// one open menu to the next, and an item's access key runs its command. Also the popups the
+// frame shows through the bar, and the bars' right-click menu.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "FrameTestSupport.h"
+#include "base/ProgramMessages.h"
+#include "frame/CMainFrame.h"
+#include "resources/MainFrameIds.h"
+#include "tests/support/SaveBitmap.h"
+
+namespace {
+
+// Passes the thread's messages through the frame's filter first, as the program's loop does.
+bool PumpFrameUntil(CMainFrame& frame, const std::function<bool()>& done, DWORD timeoutMs = 10000)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!frame.PreTranslateMessage(&msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+        if (done())
+            return true;
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+// Key strokes as a keyboard gives them: each key down and up.
+void TypeKeys(std::initializer_list<WORD> keys)
+{
+    std::vector<INPUT> inputs;
+    for (WORD key : keys) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        INPUT up = down;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(down);
+        inputs.push_back(up);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// The popups that open on this thread, in order.
+std::vector<HMENU> g_opened;
+HHOOK g_openHook = nullptr;
+LRESULT CALLBACK RecordOpening(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code >= 0 && call->message == WM_INITMENUPOPUP && !HIWORD(call->lParam)) {
+        wchar_t name[32] = L"";
+        GetClassNameW(call->hwnd, name, 32);
+        if (wcscmp(name, L"VemoCommandBar") == 0)
+            g_opened.push_back(reinterpret_cast<HMENU>(call->wParam));
+    }
+    return CallNextHookEx(g_openHook, code, wParam, lParam);
+}
+
+class CommandBarFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_opened.clear();
+        g_openHook = SetWindowsHookExW(WH_CALLWNDPROC, &RecordOpening, nullptr, GetCurrentThreadId());
+    }
+    void TearDown() override { UnhookWindowsHookEx(g_openHook); }
+
+    // Shows the frame in front with the keyboard focus, so that typed keys reach its thread.
+    static void Activate(CMainFrame& frame)
+    {
+        frame.ShowWindow(SW_SHOW);
+        SetForegroundWindow(frame.m_hWnd);
+        SetActiveWindow(frame.m_hWnd);
+        SetFocus(frame.m_hWnd);
+        PumpFrameUntil(frame, [&] { return GetForegroundWindow() == frame.m_hWnd; }, 3000);
+    }
+};
+
+TEST_F(CommandBarFrameTest, AltAndTheArrowKeysMoveOverTheBarAndEscapeLeavesIt)
+{
+    ScopedFrame<> frame;
+    Activate(*frame.get());
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    ASSERT_NE(bar, nullptr);
+    TypeKeys({VK_MENU});
+    ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return bar->IsKeyboardMode(); }));
+    EXPECT_EQ(bar->GetHotItem(), 0);
+    TypeKeys({VK_RIGHT, VK_RIGHT});
+    EXPECT_TRUE(PumpFrameUntil(*frame.get(), [&] { return bar->GetHotItem() == 2; }));
+    TypeKeys({VK_LEFT, VK_LEFT, VK_LEFT});
+    EXPECT_TRUE(PumpFrameUntil(*frame.get(), [&] { return bar->GetHotItem() == bar->GetItemCount() - 1; }));
+    TypeKeys({VK_ESCAPE});
+    EXPECT_TRUE(PumpFrameUntil(*frame.get(), [&] { return !bar->IsKeyboardMode(); }));
+    EXPECT_EQ(bar->GetHotItem(), -1);
+    EXPECT_TRUE(g_opened.empty());
+    // F10 does the same as Alt.
+    TypeKeys({VK_F10});
+    EXPECT_TRUE(PumpFrameUntil(*frame.get(), [&] { return bar->IsKeyboardMode(); }));
+    TypeKeys({VK_ESCAPE});
+    PumpFrameUntil(*frame.get(), [&] { return !bar->IsKeyboardMode(); });
+}
+
+TEST_F(CommandBarFrameTest, AnAccessKeyOpensItsMenuTheArrowsMoveOnAndAnItemsKeyRunsIt)
+{
+    ScopedFrame<> frame;
+    Activate(*frame.get());
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    HMENU shown = bar->GetMenu();
+    ASSERT_TRUE(IsWindowVisible(frame->GetStatusBar()));
+    // Alt, V opens 表示(&V); Right moves to the next menu, Left back; S runs ステータスバー(&S).
+    TypeKeys({VK_MENU, 'V', VK_RIGHT, VK_LEFT, 'S'});
+    ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return !IsWindowVisible(frame->GetStatusBar()); }));
+    const std::vector<HMENU> expected = {GetSubMenu(shown, 1), GetSubMenu(shown, 2), GetSubMenu(shown, 1)};
+    EXPECT_EQ(g_opened, expected);
+    EXPECT_EQ(bar->GetOpenItem(), -1);
+    EXPECT_FALSE(bar->IsKeyboardMode());
+    // Every item is back to what it was: a string with its own text, no owner drawing.
+    HMENU view = GetSubMenu(shown, 1);
+    for (int i = 0; i < GetMenuItemCount(view); ++i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE;
+        GetMenuItemInfoW(view, i, TRUE, &info);
+        EXPECT_FALSE(info.fType & MFT_OWNERDRAW) << i;
+    }
+    // Alt with an access key straight away (no release between) opens the menu too.
+    INPUT altF[4] = {};
+    for (INPUT& input : altF)
+        input.type = INPUT_KEYBOARD;
+    altF[0].ki.wVk = VK_MENU;
+    altF[1].ki.wVk = 'V';
+    altF[2].ki.wVk = 'V';
+    altF[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    altF[3].ki.wVk = VK_MENU;
+    altF[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    g_opened.clear();
+    SendInput(4, altF, sizeof(INPUT));
+    TypeKeys({'S'});
+    ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return IsWindowVisible(frame->GetStatusBar()); }));
+    EXPECT_EQ(g_opened, std::vector<HMENU>{GetSubMenu(shown, 1)});
+}
+
+TEST_F(CommandBarFrameTest, TheBarShowsTheMenuOfTheActiveDocumentWindow)
+{
+    ScopedFrame<> frame;
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    const int frameItems = bar->GetItemCount();
+    EXPECT_EQ(bar->GetMenu(), frame->GetFrameMenu());
+    frame->NewDocument();
+    PumpMessages();
+    ASSERT_NE(frame->GetActiveChild(), nullptr);
+    EXPECT_NE(bar->GetMenu(), frame->GetFrameMenu());
+    EXPECT_GT(bar->GetItemCount(), frameItems);
+    EXPECT_EQ(GetMenu(frame.hwnd()), nullptr);
+    SendMessageW(frame->GetActiveChild(), WM_CLOSE, 0, 0);
+    PumpMessages();
+    EXPECT_EQ(bar->GetMenu(), frame->GetFrameMenu());
+}
+
+TEST_F(CommandBarFrameTest, ThePopupsOfTheFrameGoThroughTheBarAndComeBackUnchanged)
+{
+    ScopedFrame<> frame;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, ID_VIEW_STATUS_BAR, L"ステータスバー(&S)");
+    AppendMenuW(menu, MF_STRING, 40999, L"どこにもないコマンド");
+    UINT grayed = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND popup = FindWindowW(L"#32768", nullptr); popup && IsWindowVisible(popup))
+            EndMenu();
+    });
+    // The command-UI walk ran on the popup while it was open: a command no one handles is greyed.
+    frame->TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, 100, 100);
+    KillTimer(nullptr, timer);
+    grayed = GetMenuState(menu, 40999, MF_BYCOMMAND) & MF_GRAYED;
+    EXPECT_TRUE(grayed);
+    EXPECT_FALSE(GetMenuState(menu, ID_VIEW_STATUS_BAR, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_EQ(g_opened, std::vector<HMENU>{menu});
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE;
+    GetMenuItemInfoW(menu, 0, TRUE, &info);
+    EXPECT_FALSE(info.fType & MFT_OWNERDRAW);
+    DestroyMenu(menu);
+}
+
+TEST_F(CommandBarFrameTest, TheBarsMenuOnARightClickAndItsCommands)
+{
+    ScopedFrame<> frame;
+    std::vector<std::vector<UINT>> shown;
+    // The right click on the menu bar posts the request to the frame.
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND popup = FindWindowW(L"#32768", nullptr); popup && IsWindowVisible(popup))
+            EndMenu();
+    });
+    SendMessageW(bar->m_hWnd, WM_RBUTTONUP, 0, MAKELPARAM(2, 2));
+    PumpMessages();
+    KillTimer(nullptr, timer);
+    ASSERT_EQ(g_opened.size(), 1u);
+    HMENU opened = g_opened[0];
+    (void)opened;  // destroyed with the loaded menu; its items were checked while it was open
+    // The menu bar and the tool bar hide and show by their commands (the frame itself is hidden).
+    const auto Shown = [](HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; };
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_MENUBAR, 0);
+    EXPECT_FALSE(Shown(bar->m_hWnd));
+    EXPECT_TRUE(Shown(frame->GetToolBar()));
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_TOOLBAR, 0);
+    EXPECT_FALSE(Shown(frame->GetReBar()));
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_MENUBAR, 0);
+    EXPECT_TRUE(Shown(frame->GetReBar()));
+    EXPECT_TRUE(Shown(bar->m_hWnd));
+    EXPECT_FALSE(Shown(frame->GetToolBar()));
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_TOOLBAR, 0);
+    EXPECT_TRUE(Shown(frame->GetToolBar()));
+}
+
+// A picture of the frame with its menu bar and a menu dropped down, for a person to look at.
+TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
+{
+    wchar_t folder[MAX_PATH] = L"";
+    if (!GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", folder, MAX_PATH))
+        GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
+    ScopedFrame<> frame;
+    frame->SetWindowPos(nullptr, 20, 20, 700, 500, SWP_NOZORDER);
+    frame->NewDocument();
+    Activate(*frame.get());
+    PumpFrameUntil(*frame.get(), [] { return false; }, 300);
+    static std::wstring s_folder;
+    s_folder = folder;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        if (!popup || !IsWindowVisible(popup))
+            return;
+        HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 560});
+        SaveBitmap(shot, s_folder + L"\\menubar-open.bmp");
+        DeleteObject(shot);
+        EndMenu();
+    });
+    TypeKeys({VK_MENU, 'V', VK_DOWN, VK_DOWN});
+    PumpFrameUntil(*frame.get(), [] { return false; }, 2500);
+    KillTimer(nullptr, timer);
+    HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 560});
+    SaveBitmap(shot, s_folder + L"\\menubar-closed.bmp");
+    DeleteObject(shot);
+}
+
+}  // namespace

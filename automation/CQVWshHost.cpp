@@ -73,6 +73,7 @@ void CQVWshEngine::ReadScript(const std::wstring& path, std::vector<std::wstring
     m_loaded.clear();
     m_units = 0;
     m_tooLarge = false;
+    m_unreadable = false;
     lines.clear();
     LoadScript(path, lines, m_root);
 }
@@ -83,6 +84,13 @@ HRESULT CQVWshEngine::Run(IQVScriptFrame* frame, const std::wstring& path)
     ReadScript(path, lines);
     if (m_tooLarge) {
         ShowScriptError(frame, FormatResource(IDS_WSH_SCRIPT_TOO_LARGE, path));
+        m_loaded.clear();
+        return E_FAIL;
+    }
+    // A script gone or held by another program since it was chosen would otherwise run as an
+    // empty text, and the macro end as if it had done its work.
+    if (m_unreadable) {
+        ShowScriptError(frame, FormatResource(IDS_WSH_SCRIPT_UNREADABLE, path));
         m_loaded.clear();
         return E_FAIL;
     }
@@ -114,7 +122,10 @@ HRESULT CQVWshEngine::LoadScript(const std::wstring& path, std::vector<std::wstr
         return S_OK;
     }
     TextFileR reader(0, 932);
-    if (reader.Open(path.c_str())) {
+    const bool opened = reader.Open(path.c_str());
+    if (!opened && &node == &m_root)
+        m_unreadable = true;
+    if (opened) {
         constexpr size_t kPiece = 4096;
         wchar_t* buffer = reader.GetScratch(kPiece + 1);
         bool including = true;
@@ -178,9 +189,14 @@ HRESULT CQVWshEngine::ExpandInclude(std::vector<std::wstring>& lines, QV_WSH_INC
         return E_ABORT;
     lines.pop_back();
     m_units -= std::min(m_units, line.size() + 2);
+    // A file read already adds no lines, but stays in the tree as an empty part: its directive
+    // line is gone from the text all the same, and the lines below it count on from there.
     QV_WSH_INCLUDE child;
-    if (LoadScript(canonical, lines, child) == S_OK)
-        node.children.push_back(std::move(child));
+    child.path = canonical;
+    child.firstLine = static_cast<int32_t>(lines.size());
+    child.lastLine = child.firstLine - 1;
+    LoadScript(canonical, lines, child);
+    node.children.push_back(std::move(child));
     return 1;
 }
 

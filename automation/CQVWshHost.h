@@ -16,7 +16,7 @@ struct QV_WSH_INCLUDE {
     int32_t firstLine = 0;   // 0-based line of the joined text where the file's part begins
     int32_t lastLine = -1;   // its last line, includes counted in; firstLine - 1 when the part is empty
     std::wstring path;       // as it was opened
-    std::vector<QV_WSH_INCLUDE> children;  // the files it included, in the order of the directives
+    std::vector<QV_WSH_INCLUDE> children;  // one per directive carried out, in order; empty for a file read already
 };
 
 // One run's reading of a script: the engine's ProgID, the file, its include tree and the files
@@ -34,7 +34,8 @@ public:
     // The ProgID of the extension's engine (".js" -> "JScript"), empty when the registry names none.
     static std::wstring FindForExtension(const std::wstring& extension);
 
-    // Runs the file for the frame: E_FAIL when the engine could not be made (the error was shown), else 0.
+    // Runs the file for the frame: E_FAIL when the file could not be read or the engine could not
+    // be made (the error was shown), else 0.
     HRESULT Run(IQVScriptFrame* frame, const std::wstring& path);
 
     // Starts a run's reading: the file and its includes into lines, the tree under the root.
@@ -58,6 +59,8 @@ public:
     const QV_WSH_INCLUDE& GetRoot() const { return m_root; }
     // The text passed the size limit while it was read.
     bool IsTooLarge() const { return m_tooLarge; }
+    // The script file itself could not be opened (an include that cannot be is left out).
+    bool IsUnreadable() const { return m_unreadable; }
 
 private:
     std::wstring m_progId;
@@ -66,6 +69,7 @@ private:
     std::vector<std::wstring> m_loaded;   // lower-cased paths read in this run
     size_t m_units = 0;                   // units of the text so far
     bool m_tooLarge = false;
+    bool m_unreadable = false;
 };
 
 class CQVWshSite;
@@ -102,7 +106,8 @@ public:
     static CQVWshHost& GetInstance();
 
     // Runs the script file for the frame on the calling thread. 0 after the run, whatever the
-    // script did; E_FAIL when no engine is registered for the extension or it could not be made;
+    // script did; E_FAIL when no engine is registered for the extension, the file could not be
+    // opened or the engine could not be made;
     // E_ABORT when this thread runs a script already (a script's own waiting must not start
     // another macro: the user is told in the status bar).
     HRESULT RunScript(IQVScriptFrame* frame, const std::wstring& path);

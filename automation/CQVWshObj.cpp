@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -66,15 +67,20 @@ private:
     DISPPARAMS m_params{};
 };
 
-// Runs a read routine into a fresh value and hands it to the caller's result.
+// Runs a read routine into a fresh value and moves it into the caller's result, which is an out
+// parameter: what it held before is not read or cleared, and a long text is not copied.
 HRESULT RunIntoResult(QV_WSH_ROUTINE routine, CQVWshObj* object, WORD flags, DISPPARAMS* params, VARIANT* result)
 {
     VARIANT fresh;
     VariantInit(&fresh);
     const HRESULT hr = routine(object, flags, params, &fresh);
-    if (result)
-        VariantCopyInd(result, &fresh);
+    if (result && SUCCEEDED(hr)) {
+        *result = fresh;
+        return hr;
+    }
     VariantClear(&fresh);
+    if (result)
+        VariantInit(result);
     return hr;
 }
 
@@ -148,6 +154,18 @@ HRESULT CQVWshObj::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISP
 
 HRESULT CQVWshObj::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                           UINT*)
+{
+    // The engine's frames cannot be unwound through: a routine's exception becomes its answer.
+    try {
+        return InvokeMember(id, flags, params, result);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT CQVWshObj::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result)
 {
     const QV_WSH_MEMBER* table = GetMemberTable();
     const int32_t rows = GetMemberCount();

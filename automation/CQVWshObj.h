@@ -71,6 +71,9 @@ protected:
     ULONG m_nRef = 0;
 
 private:
+    // Invoke's work; may throw, which Invoke turns into a failure code.
+    HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+
     CQVWshSite* m_pSite;       // not owned
     IQVScriptFrame* m_pFrame;  // not owned
     int32_t m_nMembers = -1;   // fixed on the first fetch of the table

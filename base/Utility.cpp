@@ -359,6 +359,17 @@ std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator,
     return pieces;
 }
 
+void TrimRun(std::wstring& text, wchar_t c)
+{
+    const size_t last = text.find_last_not_of(c);
+    if (last == std::wstring::npos) {
+        text.clear();
+        return;
+    }
+    text.erase(last + 1);
+    text.erase(0, text.find_first_not_of(c));
+}
+
 std::vector<std::wstring> SplitTrimmed(std::wstring_view text, wchar_t separator)
 {
     std::vector<std::wstring> pieces;

@@ -81,6 +81,8 @@ std::wstring BuildWebLookupUrl(int kind, std::wstring_view text);
 // that needs the first few fields of a line does not turn a line of a million separators
 // into a million strings.
 std::vector<std::wstring> SplitString(std::wstring_view text, wchar_t separator, size_t maxPieces = SIZE_MAX);
+// Removes every c from the end of the text, then from its start (one character kind a call).
+void TrimRun(std::wstring& text, wchar_t c);
 // The pieces between separators with blanks and tabs trimmed off both ends, empty ones dropped:
 // ' *.txt ; ;*.ini ' gives '*.txt', '*.ini'.
 std::vector<std::wstring> SplitTrimmed(std::wstring_view text, wchar_t separator);

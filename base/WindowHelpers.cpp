@@ -6,6 +6,7 @@
 #include <uxtheme.h>
 #include <cmath>
 #include "base/SingleLock.h"
+#include "platform/ModuleInstance.h"
 #include "base/Utility.h"
 
 namespace {
@@ -135,6 +136,25 @@ bool IsThemeUnavailable(HWND window)
     }
     FreeLibrary(theme);
     return unavailable;
+}
+
+HIMAGELIST CreateImageListFromBitmap(UINT bitmapId)
+{
+    HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageW(platform::ThisModule(), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0,
+                                                       0, LR_CREATEDIBSECTION));
+    if (!bitmap)
+        return nullptr;
+    BITMAP info{};
+    ::GetObjectW(bitmap, sizeof info, &info);
+    const int size = info.bmHeight > 0 ? info.bmHeight : -info.bmHeight;
+    const UINT depth = info.bmBitsPixel == 32 ? ILC_COLOR32 : ILC_COLOR24;
+    HIMAGELIST list = size > 0 ? ::ImageList_Create(size, size, depth | ILC_MASK, info.bmWidth / size, 1) : nullptr;
+    if (list && ::ImageList_AddMasked(list, bitmap, RGB(255, 0, 255)) < 0) {
+        ::ImageList_Destroy(list);
+        list = nullptr;
+    }
+    ::DeleteObject(bitmap);
+    return list;
 }
 
 HWND CreateReBar(HWND parent)

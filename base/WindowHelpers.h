@@ -2,6 +2,7 @@
 // rectangle fills, the visual-style test, rebars, menu queries and item-ID lists.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 #include <string>
 #include "platform/GdiDraw.h"
@@ -33,6 +34,12 @@ bool IsThemeUnavailable(HWND window);
 HWND CreateReBar(HWND parent);
 // Adds the toolbar as the last band, sized from its buttons; width 0 takes the toolbar's own.
 bool InsertReBarBand(HWND rebar, HWND toolbar, UINT bandId, UINT bandStyle, int width);
+
+// ---- Image lists ----
+
+// A masked image list of square images as high as the bitmap resource, magenta (0xFF00FF) being
+// the mask colour; the caller destroys it. Null when the bitmap is missing.
+HIMAGELIST CreateImageListFromBitmap(UINT bitmapId);
 
 // ---- Menus ----
 

@@ -36,6 +36,12 @@ void CQVCommandBarCtrl::DrawMenuItem(const DRAWITEMSTRUCT& draw, const CommandBa
         DrawOrdinaryItem(draw, item);
 }
 
+void CQVCommandBarCtrl::DrawDynamicImage(HDC dc, int x, int y, UINT id, bool grayed)
+{
+    if (m_drawDynamicImage)
+        m_drawDynamicImage(dc, x, y, id, grayed);
+}
+
 bool CQVCommandBarCtrl::AttachMDIClient(HWND client)
 {
     DetachMDIClient();

@@ -23,6 +23,8 @@ namespace {
 constexpr int kAskForUntitled = 0x40;
 // [OptionFlag] Tab: tabs show file names without their extension.
 constexpr int kTabWithoutExtension = 0x2000;
+// [Outline] Flag of a format: its documents show the outline bar.
+constexpr uint32_t kOutlineBarByDefault = 0x01;
 
 }  // namespace
 
@@ -102,6 +104,10 @@ LRESULT CChildFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL& handled)
     m_pView = m_splitter.CreateFirstPane(m_pArea.get());
     if (!m_pView)
         return refuse();
+    // Made hidden; ShowContent shows it when the format asks for it.
+    m_outlineBar.SetDocument(m_pDocument);
+    m_outlineBar.SetFrame(this);
+    m_outlineBar.Create(m_hWnd);
     // A menu of its own: the MDI client puts a maximised child's window buttons into the menu bar,
     // so a menu shown by the frames of several threads at once would be changed by all of them.
     m_hChildMenu = LoadMenuW(g_appModule.GetResourceInstance(), MAKEINTRESOURCEW(IDR_CHILDFRAME));
@@ -113,6 +119,21 @@ void CChildFrame::ShowContent()
     if (!m_splitter.m_hWnd)
         return;
     ::ShowWindow(m_splitter.m_hWnd, SW_SHOW);
+    const CQVFormat* format = m_pView ? m_pView->GetFormat() : nullptr;
+    if (format && (format->GetRecord().OutlineFlag & kOutlineBarByDefault))
+        ShowOutlineBar(true);
+    UpdateLayout();
+}
+
+void CChildFrame::ShowOutlineBar(bool show)
+{
+    m_outlineBarVisible = show && m_outlineBar.m_hWnd;
+    if (m_outlineBar.m_hWnd) {
+        m_outlineBar.ShowWindow(m_outlineBarVisible ? SW_SHOW : SW_HIDE);
+        // A bar shown again selects the caret's item, which it did not follow while hidden.
+        if (m_outlineBarVisible && m_pView)
+            m_outlineBar.OnCaretMoved(m_pView->GetCursor().GetCaret());
+    }
     UpdateLayout();
 }
 
@@ -122,7 +143,14 @@ void CChildFrame::UpdateLayout()
         return;
     RECT client;
     ::GetClientRect(m_hWnd, &client);
-    ::SetWindowPos(m_splitter.m_hWnd, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    int top = 0;
+    if (m_outlineBarVisible && m_outlineBar.m_hWnd) {
+        RECT bar{};
+        m_outlineBar.GetClientRect(&bar);
+        top = bar.bottom - bar.top;
+        m_outlineBar.SetWindowPos(nullptr, 0, 0, client.right, top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ::SetWindowPos(m_splitter.m_hWnd, nullptr, 0, top, client.right, client.bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
     m_splitter.UpdateLayout();
 }
 
@@ -261,6 +289,8 @@ LRESULT CChildFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
     m_splitter.DestroyPanes();
     if (m_splitter.m_hWnd)
         ::DestroyWindow(m_splitter.m_hWnd);
+    if (m_outlineBar.m_hWnd)
+        m_outlineBar.DestroyWindow();
     // Destroyed through the MDI client, which activates the next child and keeps its menu right.
     MDIDestroy();
     return saved;
@@ -288,6 +318,16 @@ LRESULT CChildFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     }
     CQVDocument* document = m_pDocument;
     LeaveDocument();
+    // The bar leaves the outline before the document (and its outline) may go below, and so does
+    // the frame's outline pane: a document may live on in a window of another frame, where this
+    // frame's pane would not hear of its end. The pane follows the next active window again.
+    if (m_outlineBar.m_hWnd)
+        m_outlineBar.DestroyWindow();
+    if (frame && document)
+        if (CQVOutlineWnd* pane = frame->GetOutlinePane(); pane && pane->GetForm()) {
+            pane->GetForm()->DetachOutline(document);
+            frame->RequestOutlineFollow();
+        }
     if (document) {
         document->RemoveFrame(this);
         if (m_pArea)
@@ -360,6 +400,9 @@ LRESULT CChildFrame::OnMDIActivate(UINT, WPARAM, LPARAM lParam, BOOL& handled)
         ::SendMessageW(GetMDIClient(), WM_MDISETMENU, reinterpret_cast<WPARAM>(m_hChildMenu), 0);
         ::DrawMenuBar(GetMDIFrame());
     }
+    if (reinterpret_cast<HWND>(lParam) == m_hWnd)
+        if (CMainFrame* frame = CQVMainFrameList::GetInstance()->FindFrame(GetMDIFrame()))
+            frame->RequestOutlineFollow();
     return 0;
 }
 
@@ -443,6 +486,18 @@ LRESULT CChildFrame::OnHScrollBarCommand(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
+LRESULT CChildFrame::OnOutlineBarCommand(WORD, WORD, HWND, BOOL&)
+{
+    ShowOutlineBar(!m_outlineBarVisible);
+    // The format remembers the choice for the documents opened later.
+    if (CQVFormat* format = m_pView ? m_pView->GetFormat() : nullptr) {
+        uint32_t& flag = format->GetRecord().OutlineFlag;
+        flag = m_outlineBarVisible ? (flag | kOutlineBarByDefault) : (flag & ~kOutlineBarByDefault);
+        format->Save();
+    }
+    return 0;
+}
+
 LRESULT CChildFrame::OnOtherCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
     if (m_splitter.m_hWnd)
@@ -463,9 +518,13 @@ LRESULT CChildFrame::OnProbeCommand(UINT message, WPARAM wParam, LPARAM lParam, 
 
 // ---- The views ---------------------------------------------------------------------------------
 
-void CChildFrame::OnViewCaretMoved(const QV_TEXT_POS&)
+void CChildFrame::OnViewCaretMoved(const QV_TEXT_POS& position)
 {
-    // The outline bar and the outline pane follow the caret once they exist.
+    if (m_outlineBarVisible && m_outlineBar.m_hWnd)
+        m_outlineBar.OnCaretMoved(position);
+    if (CMainFrame* frame = CQVMainFrameList::GetInstance()->FindFrame(GetMDIFrame()))
+        if (CQVOutlineWnd* pane = frame->GetOutlinePane())
+            pane->OnCaretMoved(m_pDocument, position);
 }
 
 void CChildFrame::SetActiveView(CQVEditorView* view)
@@ -479,9 +538,8 @@ BOOL CChildFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
 {
     switch (id) {
     case QV_ID_OUTLINE_BAR:
-        // The outline bar is not built yet: nothing to show or hide.
-        ui->Enable(FALSE);
-        ui->SetCheck(0);
+        ui->Enable(m_outlineBar.m_hWnd != nullptr);
+        ui->SetCheck(m_outlineBarVisible ? 1 : 0);
         return TRUE;
     case QV_ID_HSCROLL_BAR: {
         const CQVFormat* format = m_pView ? m_pView->GetFormat() : nullptr;

@@ -10,6 +10,7 @@
 #include "chrome/CQVSplitterWnd.h"
 #include "document/CQVDocumentEventer.h"
 #include "document/IQVDocumentFrame.h"
+#include "panes/CQVOutlineBar.h"
 #include "platform/CTabbedMDIChildWindowImpl.h"
 #include "platform/MdiFrameImpl.h"
 #include "resources/MainFrameIds.h"
@@ -58,6 +59,7 @@ public:
         VM_COMMAND_ID_HANDLER(ID_FILE_SAVE, OnSaveCommand)
         VM_COMMAND_ID_HANDLER(ID_FILE_SAVE_AS, OnSaveCommand)
         VM_COMMAND_ID_HANDLER(QV_ID_HSCROLL_BAR, OnHScrollBarCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_OUTLINE_BAR, OnOutlineBarCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnOtherCommand)
         VM_MESSAGE_HANDLER(platform::GetCommandProbeMessage(), OnProbeCommand)
         VM_CHAIN_MSG_MAP(CTabbedMDIChildWindowImpl<CChildFrame>)
@@ -79,6 +81,10 @@ public:
     std::wstring GetCaption();
     CQVSplitterWnd& GetSplitter() { return m_splitter; }
     CQVEditorDocView* GetView() const { return m_pView; }
+    CQVOutlineBar& GetOutlineBar() { return m_outlineBar; }
+    bool IsOutlineBarVisible() const { return m_outlineBarVisible; }
+    // Shows or hides the outline bar above the views.
+    void ShowOutlineBar(bool show);
 
     // The states of the child's commands, then of its splitter's and its view's.
     BOOL ProcessUpdateCmdUI(UINT id, CCmdUI* ui);
@@ -120,6 +126,7 @@ protected:
     LRESULT OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&);
     LRESULT OnSaveCommand(WORD, WORD id, HWND, BOOL&);
     LRESULT OnHScrollBarCommand(WORD, WORD, HWND, BOOL&);
+    LRESULT OnOutlineBarCommand(WORD, WORD, HWND, BOOL&);
     LRESULT OnOtherCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     // The command probe, handed where OnOtherCommand hands the command.
     LRESULT OnProbeCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL&);
@@ -138,6 +145,8 @@ protected:
     HICON m_hTabIcon = nullptr;
     HMENU m_hChildMenu = nullptr;
     CQVSplitterWnd m_splitter;
+    CQVOutlineBar m_outlineBar;
+    bool m_outlineBarVisible = false;
     int m_tabAddPosition = 2;
     CQVDocument* m_pDocument = nullptr;
     CQVEditorDocView* m_pView = nullptr;

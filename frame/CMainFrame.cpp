@@ -427,6 +427,9 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_VIEW_TOPMOST:
         ui->SetCheck((::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
         return TRUE;
+    case ID_TAB_HISTORY_SAVE:
+        ui->Enable(!GetTabWindows().empty());
+        return TRUE;
     case ID_WINDOW_ARRANGE:
     case ID_WINDOW_CASCADE:
     case ID_WINDOW_TILE_HORZ:
@@ -435,6 +438,11 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         return TRUE;
     default:
         break;
+    }
+    // The items a dynamic menu put in run its entries.
+    if (m_dynamicMenus.FindOwner(id)) {
+        ui->Enable(TRUE);
+        return TRUE;
     }
     // A recent-list item stands for an entry while the list has one.
     if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) {
@@ -711,6 +719,7 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
     DetachPanes();
     SavePaneLayout();
     SavePaneInfo();
+    RecordTabHistory(nullptr);
     // Written while the tabs still show their files.
     if (!m_bSessionSaved)
         SaveSession();

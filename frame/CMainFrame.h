@@ -24,6 +24,9 @@
 #include "platform/ToolBarCtrl.h"
 #include "resources/MainFrameIds.h"
 #include "automation/IQVScriptFrame.h"
+#include "panes/CQVDynamicMenus.h"
+#include "settings/CQVHistoryData.h"
+#include "panes/IQVMenuHost.h"
 #include "panes/IQVPaneHost.h"
 #include "view/CQVMacroManager.h"
 #include "view/IQVViewHost.h"
@@ -52,6 +55,7 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CMainFrameFind,
                    public IQVViewHost,
                    public IQVPaneHost,
+                   public IQVMenuHost,
                    public IQVMacroPlayHost,
                    public IQVScriptFrame {
 public:
@@ -67,6 +71,12 @@ public:
     // parts add their entries in their place: the search bar's map after the update map, notices
     // and commands before the routing, the macro buffer's map before the bases.
     VM_BEGIN_MSG_MAP(CMainFrame)
+        VM_MESSAGE_HANDLER(WM_INITMENUPOPUP, OnDynamicMenuMessage)
+        VM_MESSAGE_HANDLER(WM_MENUSELECT, OnDynamicMenuMessage)
+        VM_MESSAGE_HANDLER(WM_COMMAND, OnDynamicMenuMessage)
+        VM_PROBE_ANSWER_(m_dynamicMenus.FindOwner(LOWORD(wParam)) != nullptr)
+        VM_MESSAGE_HANDLER(WM_MEASUREITEM, OnMenuItemMeasure)
+        VM_MESSAGE_HANDLER(WM_DRAWITEM, OnMenuItemDraw)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRecordCommand)
         VM_CHAIN_MSG_MAP(CUpdateCmdUI<CMainFrame>)
         VM_MESSAGE_HANDLER(WM_CREATE, OnCreate)
@@ -135,6 +145,9 @@ public:
         VM_COMMAND_RANGE_HANDLER(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, OnRecentFileCommand)
         VM_COMMAND_RANGE_HANDLER(ID_FOLDER_MRU_FIRST, ID_FOLDER_MRU_LAST, OnRecentFolderCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_ABOUT, OnAppAbout)
+        VM_COMMAND_ID_HANDLER(ID_TAB_HISTORY_SAVE, OnSaveTabs)
+        VM_COMMAND_RANGE_HANDLER(ID_TAB_LIST_FIRST, ID_TAB_LIST_LAST, OnTabListCommand)
+        VM_COMMAND_RANGE_HANDLER(ID_RECENT_TREE_FIRST, ID_RECENT_TREE_LAST, OnRecentTreeCommand)
         VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnFrameCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRouteCommand)
@@ -262,6 +275,29 @@ public:
     void ReloadRecentFolders();
     void SaveRecentLists();
 
+    // ---- Histories and their menus (CMainFrameHistory.cpp) ----
+    CQVHistoryData& GetHistoryData() { return GetHistories(); }
+    CQVDynamicMenus& GetDynamicMenus() { return m_dynamicMenus; }
+    // The documents of the tabs, in tab order, become the newest item of the tab history
+    // (name null: unnamed, or the name an equal item had). False when no tab has a file.
+    bool RecordTabHistory(const wchar_t* name);
+    // The paths of the tabs' documents in tab order (untitled ones empty).
+    std::vector<std::wstring> GetTabPaths() const;
+    // Opens the files of the tab-history item marked for start-up; false when there is none
+    // to open (the start-up action then goes on as the options say).
+    bool OpenStartupTabHistory();
+    // What the dynamic menus ask of the frame.
+    void OpenFromMenu(const std::wstring& path) override;
+    void ShowOpenDialogFromMenu(const std::wstring& folder) override;
+    void RequestOpenFromMenu(const std::wstring& path) override;
+    void CloseAllTabsFromMenu() override;
+    std::vector<QV_MENU_HOST_TAB> GetMenuTabs() const override;
+    int GetActiveMenuTab() const override { return GetActiveTabIndex(); }
+    // The menu bar gives a popup's items back their own look before a menu rebuilds them.
+    void RestoreMenu(HMENU popup) override;
+    // Close-all records the tabs in the tab history first.
+    void RecordAndCloseAllTabs();
+
     // ---- Session (CMainFrameSession.cpp) ----
     void LoadPlacement(const std::wstring& iniPath, int showCommand);
     void SavePlacement(const std::wstring& iniPath);
@@ -347,6 +383,9 @@ public:
     // ---- Commands of the whole frame (CMainFrameCommands.cpp) ----
     // Saves every document that has a path, each once however many tabs show it.
     void SaveAllDocuments() override;
+    // The print dialog and job for the active document and view; page setup with a child open.
+    void PrintActiveDocument();
+    void ShowPageSetup();
     // Closes the active tab; its answer to WM_CLOSE (0 without one).
     LRESULT CloseActiveChild() override;
     // The document of the active child, or null.
@@ -541,6 +580,12 @@ protected:
     // The conversion log is ready: it is shown in a window of its own.
     void ShowFinishedConversion();
     LRESULT OnAppAbout(WORD, WORD, HWND, BOOL&);
+    LRESULT OnDynamicMenuMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    LRESULT OnMenuItemMeasure(UINT, WPARAM, LPARAM lParam, BOOL& handled);
+    LRESULT OnMenuItemDraw(UINT, WPARAM, LPARAM lParam, BOOL& handled);
+    LRESULT OnSaveTabs(WORD, WORD, HWND, BOOL&);
+    LRESULT OnTabListCommand(WORD, WORD id, HWND, BOOL&);
+    LRESULT OnRecentTreeCommand(WORD, WORD id, HWND, BOOL&);
 
     // Closes the MDI children one by one; false when one refused (the frame then stays).
     bool CloseAllChildren();
@@ -584,6 +629,7 @@ protected:
     // Requests waiting to be opened, one per WM_QV_OPEN_QUEUED.
     CQVOpenQueue m_openQueue;
     CQVFrameRecentLists m_recentLists;
+    CQVDynamicMenus m_dynamicMenus{this};
     bool m_bRestoringOpenFiles = false;
     // The session was written by an exit that closed the tabs already.
     bool m_bSessionSaved = false;

@@ -58,6 +58,10 @@ void CMainFrame::CreateCommandBar()
     m_pCommandBar->SetMenu(m_hMenu);
     ::SetMenu(m_hWnd, nullptr);
     m_pCommandBar->ApplySkinColors();
+    // Only the tools menu draws an image for a greyed item; the frame has no tools menu yet.
+    m_pCommandBar->SetDynamicImageDrawer([this](HDC dc, int x, int y, UINT id, bool grayed) {
+        return !grayed && m_dynamicMenus.DrawMenuItemImage(dc, x, y, id);
+    });
     m_pCommandBar->SetWindowPos(nullptr, 0, 0, m_pCommandBar->GetIdealWidth(), m_pCommandBar->GetBarHeight(),
                                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (m_reBar)
@@ -108,6 +112,12 @@ void CMainFrame::CreateToolBar()
     AddToolBar(m_toolBar);
     if (m_reBar)
         m_reBar.AddBand(m_toolBar, ID_VIEW_TOOLBAR, nullptr, TRUE, FALSE);
+}
+
+void CMainFrame::RestoreMenu(HMENU popup)
+{
+    if (m_pCommandBar)
+        m_pCommandBar->RevertOwnerDraw(popup);
 }
 
 HMENU CMainFrame::GetShownMenu() const

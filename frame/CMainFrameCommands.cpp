@@ -13,6 +13,7 @@
 #include "platform/AppModule.h"
 #include "resources/FrameCommandIds.h"
 #include "view/CQVEditorView.h"
+#include "view/CQVPrint.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ LRESULT OpenFromCurrentFolder(CMainFrame& frame, UINT)
 }
 
 const FrameCommand kFrameCommands[] = {
+    {ID_FILE_PRINT, ID_FILE_PRINT, Run<&CMainFrame::PrintActiveDocument>},
+    {ID_FILE_PAGE_SETUP, ID_FILE_PAGE_SETUP, Run<&CMainFrame::ShowPageSetup>},
     {ID_FILE_SAVE_ALL, ID_FILE_SAVE_ALL, Run<&CMainFrame::SaveAllDocuments>},
     {ID_FILE_CLOSE, ID_FILE_CLOSE, [](CMainFrame& frame, UINT) { return frame.CloseActiveChild(); }},
     {ID_FILE_OPEN_CURRENT_FOLDER, ID_FILE_OPEN_CURRENT_FOLDER, OpenFromCurrentFolder},
@@ -51,7 +54,7 @@ const FrameCommand kFrameCommands[] = {
     {ID_WINDOW_RIGHT_TAB, ID_WINDOW_RIGHT_TAB, Run<&CMainFrame::ActivateRightTab>},
     {ID_WINDOW_CLOSE_LEFT, ID_WINDOW_CLOSE_LEFT, Run<&CMainFrame::CloseLeftTabs>},
     {ID_WINDOW_CLOSE_RIGHT, ID_WINDOW_CLOSE_RIGHT, Run<&CMainFrame::CloseRightTabs>},
-    {ID_WINDOW_CLOSE_ALL, ID_WINDOW_CLOSE_ALL, Run<&CMainFrame::CloseAllTabs>},
+    {ID_WINDOW_CLOSE_ALL, ID_WINDOW_CLOSE_ALL, Run<&CMainFrame::RecordAndCloseAllTabs>},
     {ID_WINDOW_CLOSE_OTHERS, ID_WINDOW_CLOSE_OTHERS, Run<&CMainFrame::CloseOtherTabs>},
     {ID_WINDOW_LIST_FIRST, ID_WINDOW_LIST_LAST,
      [](CMainFrame& frame, UINT id) {
@@ -132,7 +135,11 @@ BOOL CMainFrame::UpdateFrameCommand(UINT id, CCmdUI* ui)
     case ID_WINDOW_TILE_TWO_COLUMNS:
         ui->Enable(count > 0);
         break;
+    case ID_FILE_PRINT:
+        ui->Enable(document && GetActiveEditorView());
+        break;
     case ID_FILE_CLOSE:
+    case ID_FILE_PAGE_SETUP:
     case ID_EDIT_PATH_LIST:
         ui->Enable(active >= 0);
         break;
@@ -158,6 +165,20 @@ BOOL CMainFrame::UpdateFrameCommand(UINT id, CCmdUI* ui)
 CQVDocument* CMainFrame::GetActiveDocument() const
 {
     return GetChildDocument(GetActiveChild());
+}
+
+void CMainFrame::PrintActiveDocument()
+{
+    CQVDocument* document = GetActiveDocument();
+    CQVEditorView* view = GetActiveEditorView();
+    if (document && view)
+        CQVPrint::GetInstance()->Print(document, view);
+}
+
+void CMainFrame::ShowPageSetup()
+{
+    if (GetActiveChild())
+        CQVPrint::GetInstance()->PageSetup();
 }
 
 void CMainFrame::SaveAllDocuments()

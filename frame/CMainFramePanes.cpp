@@ -3,6 +3,7 @@
 #include "frame/CMainFramePanes.h"
 #include "base/CUpdateCmdUI.h"
 #include "panes/CQVClipboardWnd.h"
+#include "panes/CQVOutlineWnd.h"
 #include "panes/CQVEmptyPane.h"
 #include "resources/MainFrameIds.h"
 #include "resources/PaneIds.h"
@@ -51,6 +52,18 @@ CQVPanelWnd* CMainFramePanes::GetPane(int paneId) const
     return FindPaneKind(paneId) ? Slot(paneId).get() : nullptr;
 }
 
+CQVOutlineWnd* CMainFramePanes::GetOutlinePane() const
+{
+    return dynamic_cast<CQVOutlineWnd*>(GetPane(kOutlinePaneId));
+}
+
+void CMainFramePanes::RequestOutlineFollow()
+{
+    CQVOutlineWnd* pane = GetOutlinePane();
+    if (pane && pane->GetForm() && pane->GetForm()->m_hWnd)
+        pane->GetForm()->RequestFollow();
+}
+
 HWND CMainFramePanes::GetPaneWindow(int paneId) const
 {
     CQVPanelWnd* pane = GetPane(paneId);
@@ -72,6 +85,8 @@ std::unique_ptr<CQVPanelWnd> CMainFramePanes::MakePane(int paneId, HWND host)
 {
     if (paneId == kClipboardPaneId)
         return CreatePaneWindow(std::make_unique<CQVClipboardWnd>(GetPaneHost()), paneId, host);
+    if (paneId == kOutlinePaneId)
+        return CreatePaneWindow(std::make_unique<CQVOutlineWnd>(GetPaneHost()), paneId, host);
     return CreatePaneWindow(std::make_unique<CQVEmptyPane>(), paneId, host);
 }
 
@@ -354,6 +369,8 @@ void CMainFramePanes::TogglePane(int paneId)
         return;
     }
     ShowPane(paneId);
+    if (paneId == kOutlinePaneId)
+        RequestOutlineFollow();
 }
 
 LRESULT CMainFramePanes::FocusPane(UINT command)

@@ -6,6 +6,7 @@
 #include "frame/CQVPaneLayout.h"
 #include "frame/CQVResultView.h"
 #include "frame/CTabbedAutoHideDockingWindow.h"
+#include "panes/CQVOutlineWnd.h"
 #include "panes/CQVPanelWnd.h"
 #include "panes/IQVPaneHost.h"
 #include "platform/DockingFrame.h"
@@ -36,6 +37,10 @@ public:
     HWND CreatePane(int paneId, HWND target, int side) override;
     HWND GetPaneWindow(int paneId) const override;
     CQVPanelWnd* GetPane(int paneId) const;
+    // The outline pane while it is open, or null.
+    CQVOutlineWnd* GetOutlinePane() const;
+    // The outline pane follows the active document half a second from now.
+    void RequestOutlineFollow();
 
     // A host for a pane already made: floating at rcFloat, then joining target or docked on side
     // with rcDock's width across the side and its height along it. Null when no host could be made.

@@ -207,6 +207,7 @@ void CMainFrame::RestoreOpenFiles(const std::wstring& iniPath)
     m_bRestoringOpenFiles = false;
     if (locked)
         ::LockWindowUpdate(nullptr);
+    RequestOutlineFollow();
 }
 
 LRESULT CMainFrame::OnFileLastOpen(WORD, WORD, HWND, BOOL&)
@@ -217,6 +218,8 @@ LRESULT CMainFrame::OnFileLastOpen(WORD, WORD, HWND, BOOL&)
 
 void CMainFrame::RunStartupAction(bool restartedByUpdate)
 {
+    if (!restartedByUpdate && OpenStartupTabHistory())
+        return;
     int mode = static_cast<int>(static_cast<unsigned>(WindowFlag()) >> 28);
     if (GetKeyState(VK_CONTROL) < 0)
         mode = kStartNewDocument;

@@ -31,6 +31,7 @@ struct QV_PANE_KIND {
 };
 constexpr int kGrepPaneId = 1000;  // every search-result view
 constexpr int kFirstPaneId = 1001;
+constexpr int kOutlinePaneId = 1001;
 constexpr int kLastPaneId = 1006;
 constexpr int kClipboardPaneId = 1005;
 extern const QV_PANE_KIND kPaneKinds[6];

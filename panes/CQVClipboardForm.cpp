@@ -1,6 +1,7 @@
 // CQVClipboardForm: capturing clipboard texts, the list and its preview, and the pane's commands.
 #include "panes/CQVClipboardForm.h"
 #include <vector>
+#include "base/Utility.h"
 #include "base/WindowHelpers.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVClipboard.h"
@@ -8,20 +9,6 @@
 #include "platform/AppModule.h"
 #include "platform/ModuleInstance.h"
 #include "view/CQVEditorView.h"
-
-namespace {
-// Trims one kind of character from the end, then from the start.
-void TrimBoth(std::wstring& text, wchar_t c)
-{
-    const size_t last = text.find_last_not_of(c);
-    if (last == std::wstring::npos) {
-        text.clear();
-        return;
-    }
-    text.erase(last + 1);
-    text.erase(0, text.find_first_not_of(c));
-}
-}  // namespace
 
 CQVClipboardForm::CQVClipboardForm(IQVPaneHost* host) : CQVForm(IDD_CLIPBOARD_FORM), m_host(host) {}
 
@@ -33,9 +20,9 @@ std::wstring CQVClipboardForm::MakeCaption(const CQVText& text)
         const wchar_t* characters = text.GetLineText(i);
         std::wstring line(characters ? characters : L"", static_cast<size_t>(characters ? text.GetLineLength(i) : 0));
         // Each kind in a pass of its own: blanks, then ideographic spaces, then TABs.
-        TrimBoth(line, L' ');
-        TrimBoth(line, L'\u3000');
-        TrimBoth(line, L'\t');
+        TrimRun(line, L' ');
+        TrimRun(line, L'\u3000');
+        TrimRun(line, L'\t');
         if (!line.empty())
             return line;
     }

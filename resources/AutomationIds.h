@@ -10,3 +10,4 @@
 #define IDS_WSH_SCRIPT_TOO_LARGE 60040     // the script and its includes past the size the host reads
 #define IDS_WSH_SCRIPT_RUNNING 60041       // a script macro asked to start while one runs on the thread
 #define IDS_WSH_CLOSE_WHILE_RUNNING 60042 // the frame asked to close while its script waits
+#define IDS_WSH_SCRIPT_UNREADABLE 60045   // the script file itself could not be opened

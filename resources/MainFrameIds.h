@@ -107,6 +107,15 @@
 // Favorites.
 #define ID_FAVORITE_ADD 33274
 #define ID_FAVORITE_ORGANIZE 33275
+#define ID_FAVORITE_ANCHOR 33276
+
+// Tab history, and the tab and recent-file lists that context menus hold.
+#define ID_TAB_HISTORY_SAVE 36011
+#define ID_TAB_HISTORY_ANCHOR 36052
+#define ID_TAB_LIST_FIRST 34300  // flat 34300-34399, tree 34400-34499
+#define ID_TAB_LIST_LAST 34499
+#define ID_RECENT_TREE_FIRST 35200
+#define ID_RECENT_TREE_LAST 35700
 
 // Tools, windows, help.
 #define ID_HELP_CONTENTS 33183

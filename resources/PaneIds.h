@@ -25,3 +25,31 @@
 #define ID_CLIPBOARD_COPY 33322
 #define ID_CLIPBOARD_CLEAR 33323
 #define ID_CLIPBOARD_DELETE 33324
+
+// The outline bar of a document window.
+#define IDD_OUTLINE_BAR 241
+#define IDC_OUTLINE_BAR_COMBO 1151
+
+// The outline pane: its form, the tree's and the tool bar's images (the tool bar resource has the
+// tool bar's id), the rules list's level mark, the menus, controls and commands.
+#define IDD_OUTLINE_FORM 276
+#define IDB_OUTLINE_TREE 280
+#define IDR_OUTLINE_TOOLS 281
+#define IDR_OUTLINE_MENU 283
+#define IDB_OUTLINE_LEVEL 298
+#define IDC_OUTLINE_TREE 1301
+#define IDC_OUTLINE_FILTER 1414
+#define IDC_OUTLINE_FILTER_LABEL 1416
+#define ID_OUTLINE_SORT 33352
+#define ID_OUTLINE_GROUP 33353
+#define ID_OUTLINE_TYPE 33354
+#define ID_OUTLINE_TYPE_NORMAL 33355
+#define ID_OUTLINE_TYPE_BRACE 33356
+#define ID_OUTLINE_JUMP 33365
+#define ID_OUTLINE_SELECT 33366
+#define ID_OUTLINE_SELECT_BRACE 33367
+#define ID_OUTLINE_COLLAPSE_BELOW 33368
+#define ID_OUTLINE_EXPAND_BELOW 33369
+#define ID_OUTLINE_COLLAPSE_ALL 33370
+#define ID_OUTLINE_EXPAND_ALL 33371
+#define ID_OUTLINE_TYPE_SPACE 33372

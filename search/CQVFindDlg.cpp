@@ -28,7 +28,7 @@ void CQVFindDlg::LoadFindHistory()
 {
     CQVHistoryData& histories = m_pHost->GetHistories();
     histories.Load(QV_HISTORY_FIND);
-    const std::vector<std::wstring>& items = histories.GetItems(QV_HISTORY_FIND);
+    const std::vector<std::wstring>& items = histories.Items(QV_HISTORY_FIND);
     m_textBox.SyncItems(items);
     if (!items.empty())
         m_text = items.front();

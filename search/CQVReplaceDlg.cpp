@@ -30,8 +30,8 @@ void CQVReplaceDlg::LoadHistories()
     CQVHistoryData& histories = m_pHost->GetHistories();
     histories.Load(QV_HISTORY_FIND);
     histories.Load(QV_HISTORY_REPLACE);
-    const std::vector<std::wstring>& finds = histories.GetItems(QV_HISTORY_FIND);
-    const std::vector<std::wstring>& replacements = histories.GetItems(QV_HISTORY_REPLACE);
+    const std::vector<std::wstring>& finds = histories.Items(QV_HISTORY_FIND);
+    const std::vector<std::wstring>& replacements = histories.Items(QV_HISTORY_REPLACE);
     m_textBox.SyncItems(finds);
     m_replacementBox.SyncItems(replacements);
     if (!finds.empty())

@@ -1,85 +1,91 @@
-// CQVHistoryData: reading, growing and writing the input histories.
 #include "settings/CQVHistoryData.h"
+
 #include <algorithm>
-#include <cwchar>
-#include <string>
+
 #include "base/Folders.h"
+#include "platform/WideFormat.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
 
 namespace {
 
-const wchar_t* const kSections[QV_HISTORY_KIND_COUNT] = {
-    L"HistoryFind", L"HistoryReplace", L"HistoryFileExt", L"HistoryFolder", L"HistoryTags", L"HistoryGrepClose",
-};
+const wchar_t* const kHistorySections[QV_HISTORY_KIND_COUNT] = {
+    L"HistoryFind", L"HistoryReplace", L"HistoryFileExt", L"HistoryFolder", L"HistoryTags", L"HistoryGrepClose"};
+const int kHistorySaveBits[QV_HISTORY_KIND_COUNT] = {0x80000, 0x100000, 0x200000, 0x400000, 0, 0};
+const wchar_t* const kDefaultFileFilters[] = {L"*.*", L"*.txt;*.ini", L"*.htm;*.html;*.xml",
+                                              L"*.c;*.cc;*.cpp;*.h;*.hpp;*.hrh;*.inl"};
 
-const wchar_t* const kDefaultFilters[] = {
-    L"*.*", L"*.txt;*.ini", L"*.htm;*.html;*.xml", L"*.c;*.cc;*.cpp;*.h;*.hpp;*.hrh;*.inl",
-};
-
-std::wstring ItemKey(size_t index)
+// Leading decimal digits; 0 when there are none.
+size_t LeadingCount(const std::wstring& text)
 {
-    // "Item%02d": at least two digits.
-    return (index < 10 ? L"Item0" : L"Item") + std::to_wstring(index);
+    size_t n = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9')
+            break;
+        n = std::min<size_t>(n * 10 + static_cast<size_t>(c - L'0'), 1000000);
+    }
+    return n;
 }
+
+std::wstring ItemKey(size_t i) { return FormatText(L"Item%02d", static_cast<int>(i)); }
 
 }  // namespace
 
-CQVHistoryData::CQVHistoryData(const wchar_t* iniPath) : m_iniPath(iniPath ? iniPath : L"") {}
-
-int32_t CQVHistoryData::GetSaveBit(QV_HISTORY_KIND kind)
+CQVHistoryData::CQVHistoryData(std::wstring iniPath) : m_iniPath(std::move(iniPath))
 {
-    switch (kind) {
-    case QV_HISTORY_FIND:
-        return 0x80000;
-    case QV_HISTORY_REPLACE:
-        return 0x100000;
-    case QV_HISTORY_FILEEXT:
-        return 0x200000;
-    case QV_HISTORY_FOLDER:
-        return 0x400000;
-    default:
-        return 0;
+    if (m_iniPath.empty())
+        m_iniPath = GetSettingsIniPath();
+}
+
+CQVHistoryData::~CQVHistoryData() = default;
+
+const wchar_t* CQVHistoryData::SectionName(int kind) { return ValidKind(kind) ? kHistorySections[kind] : L""; }
+
+int CQVHistoryData::SaveBit(int kind) { return ValidKind(kind) ? kHistorySaveBits[kind] : 0; }
+
+std::vector<std::wstring> CQVHistoryData::ReadItems(int kind) const
+{
+    std::vector<std::wstring> items;
+    QV_PROFILE_SECTION section;
+    if (!CQVProfile::GetInstance()->GetSection(kHistorySections[kind], m_iniPath.c_str(), section))
+        return items;
+    const auto count = section.keys.find(L"Count");
+    if (count == section.keys.end())
+        return items;
+    // A damaged count cannot make the history longer than it may grow, and the entries end
+    // at the first missing key.
+    const size_t n = std::min(LeadingCount(count->second), kMaxItems);
+    for (size_t i = 0; i < n; ++i) {
+        const auto item = section.keys.find(ItemKey(i));
+        if (item == section.keys.end())
+            break;
+        items.push_back(item->second);
     }
+    return items;
 }
 
-bool CQVHistoryData::MaySave(QV_HISTORY_KIND kind) const
+void CQVHistoryData::Load(int kind)
 {
-    const int32_t bit = GetSaveBit(kind);
-    return bit == 0 || (CQVSettings::GetInstance()->GetOption(&CQVOptionSet::historyFlag) & bit) != 0;
-}
-
-void CQVHistoryData::Load(QV_HISTORY_KIND kind)
-{
-    Kind& k = m_kinds[kind];
-    if (k.loaded)
+    if (!ValidKind(kind) || m_kinds[kind].loaded)
         return;
-    const std::wstring path = m_iniPath.empty() ? GetSettingsIniPath() : m_iniPath;
-    CQVProfile* profile = CQVProfile::GetInstance();
-    std::wstring value;
-    if (profile->GetString(kSections[kind], L"Count", path.c_str(), value)) {
-        // The leading digits; a file that holds more than the list keeps is read in full and cut
-        // at the next AddItem. The count is bounded by what a section can hold in any case.
-        const unsigned long count = std::min<unsigned long>(std::wcstoul(value.c_str(), nullptr, 10), 100000);
-        for (unsigned long i = 0; i < count; ++i) {
-            std::wstring item;
-            profile->GetString(kSections[kind], ItemKey(i).c_str(), path.c_str(), item);
-            k.items.push_back(std::move(item));
-        }
-    }
+    Kind& k = m_kinds[kind];
+    for (std::wstring& item : ReadItems(kind))
+        k.items.push_back(std::move(item));
     if (kind == QV_HISTORY_FILEEXT && k.items.empty())
-        k.items.assign(std::begin(kDefaultFilters), std::end(kDefaultFilters));
-    k.current.clear();
-    profile->GetString(kSections[kind], L"Current", path.c_str(), k.current);
+        k.items.assign(std::begin(kDefaultFileFilters), std::end(kDefaultFileFilters));
+    if (!CQVProfile::GetInstance()->GetString(kHistorySections[kind], L"Current", m_iniPath.c_str(), k.current))
+        k.current.clear();
     k.loaded = true;
 }
 
-void CQVHistoryData::AddItem(QV_HISTORY_KIND kind, const std::wstring& text)
+void CQVHistoryData::AddItem(int kind, const std::wstring& text)
 {
+    if (!ValidKind(kind))
+        return;
     Load(kind);
     std::vector<std::wstring>& items = m_kinds[kind].items;
     const auto found = std::find(items.begin(), items.end(), text);
-    if (found == items.begin() && found != items.end())
+    if (found == items.begin() && !items.empty())
         return;
     if (found != items.end())
         items.erase(found);
@@ -88,41 +94,83 @@ void CQVHistoryData::AddItem(QV_HISTORY_KIND kind, const std::wstring& text)
         items.resize(kMaxItems);
 }
 
-void CQVHistoryData::SetCurrent(QV_HISTORY_KIND kind, const std::wstring& text)
+void CQVHistoryData::SetCurrent(int kind, const std::wstring& text)
 {
+    if (!ValidKind(kind))
+        return;
     Load(kind);
     m_kinds[kind].current = text;
 }
 
-void CQVHistoryData::Save()
+void CQVHistoryData::Clear(int kind)
 {
-    for (int32_t kind = 0; kind < QV_HISTORY_KIND_COUNT; ++kind)
-        SaveHistory(static_cast<QV_HISTORY_KIND>(kind), false);
-}
-
-void CQVHistoryData::SaveHistory(QV_HISTORY_KIND kind, bool force)
-{
-    const Kind& k = m_kinds[kind];
-    if (!k.loaded || (!force && !MaySave(kind)))
+    if (!ValidKind(kind))
         return;
-    const std::wstring path = m_iniPath.empty() ? GetSettingsIniPath() : m_iniPath;
-    CQVProfile* profile = CQVProfile::GetInstance();
-    profile->DeleteSection(kSections[kind], path.c_str());
-    if (!k.items.empty()) {
-        profile->WriteInt(kSections[kind], L"Count", static_cast<int>(k.items.size()), path.c_str());
-        for (size_t i = 0; i < k.items.size(); ++i)
-            profile->WriteString(kSections[kind], ItemKey(i).c_str(), k.items[i].c_str(), path.c_str());
-    }
-    if (!k.current.empty())
-        profile->WriteString(kSections[kind], L"Current", k.current.c_str(), path.c_str());
-}
-
-void CQVHistoryData::Clear(QV_HISTORY_KIND kind)
-{
     Kind& k = m_kinds[kind];
     k.loaded = true;
+    k.cleared = true;
     k.items.clear();
     k.current.clear();
     if (kind == QV_HISTORY_FILEEXT)
         k.items.push_back(L"*.*");
 }
+
+void CQVHistoryData::Save() { Save(CQVSettings::GetInstance()->GetOption(&CQVOptionSet::historyFlag)); }
+
+void CQVHistoryData::Save(int historyFlag)
+{
+    for (int kind = 0; kind < QV_HISTORY_KIND_COUNT; ++kind) {
+        Kind& k = m_kinds[kind];
+        if (!k.loaded || (SaveBit(kind) && !(historyFlag & SaveBit(kind))))
+            continue;
+        // Another frame that closed first wrote its entries: they follow this frame's own, so
+        // that the frame closing last does not wipe out what the other one gathered.
+        if (!k.cleared) {
+            for (std::wstring& item : ReadItems(kind)) {
+                if (k.items.size() >= kMaxItems)
+                    break;
+                if (std::find(k.items.begin(), k.items.end(), item) == k.items.end())
+                    k.items.push_back(std::move(item));
+            }
+        }
+        SaveHistory(kind, true, historyFlag);
+    }
+}
+
+void CQVHistoryData::SaveHistory(int kind, bool force)
+{
+    SaveHistory(kind, force, CQVSettings::GetInstance()->GetOption(&CQVOptionSet::historyFlag));
+}
+
+void CQVHistoryData::SaveHistory(int kind, bool force, int historyFlag)
+{
+    if (!ValidKind(kind) || !m_kinds[kind].loaded)
+        return;
+    if (!force && SaveBit(kind) && !(historyFlag & SaveBit(kind)))
+        return;
+    const Kind& k = m_kinds[kind];
+    CQVProfile* profile = CQVProfile::GetInstance();
+    const wchar_t* section = kHistorySections[kind];
+    profile->DeleteSection(section, m_iniPath.c_str());
+    if (!k.items.empty()) {
+        profile->WriteInt(section, L"Count", static_cast<int>(k.items.size()), m_iniPath.c_str());
+        for (size_t i = 0; i < k.items.size(); ++i)
+            profile->WriteString(section, ItemKey(i).c_str(), k.items[i].c_str(), m_iniPath.c_str());
+    }
+    if (!k.current.empty())
+        profile->WriteString(section, L"Current", k.current.c_str(), m_iniPath.c_str());
+}
+
+const std::vector<std::wstring>& CQVHistoryData::Items(int kind) const
+{
+    static const std::vector<std::wstring> none;
+    return ValidKind(kind) ? m_kinds[kind].items : none;
+}
+
+const std::wstring& CQVHistoryData::Current(int kind) const
+{
+    static const std::wstring none;
+    return ValidKind(kind) ? m_kinds[kind].current : none;
+}
+
+bool CQVHistoryData::IsLoaded(int kind) const { return ValidKind(kind) && m_kinds[kind].loaded; }

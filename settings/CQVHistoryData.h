@@ -1,56 +1,70 @@
-// CQVHistoryData: the input histories of one main frame (texts searched for, replacements, file
-// filters, folders of folder searches, tag-file folders, folders of the close-results dialog),
-// each read from its section of "Vemo.ini" on first use and written back when the frame closes.
+// CQVHistoryData: the six input histories of one main frame (find and replacement texts, file
+// filters, folders of folder searches, of tags files and of the close-search-results dialog),
+// newest first, read from "Vemo.ini" on first use and written back when the frame closes.
 #pragma once
-#include <cstdint>
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
-enum QV_HISTORY_KIND : int32_t {
+enum QV_HISTORY_KIND : int {
     QV_HISTORY_FIND = 0,
     QV_HISTORY_REPLACE = 1,
     QV_HISTORY_FILEEXT = 2,
     QV_HISTORY_FOLDER = 3,
     QV_HISTORY_TAGS = 4,
     QV_HISTORY_GREPCLOSE = 5,
-    QV_HISTORY_KIND_COUNT = 6,
+    QV_HISTORY_KIND_COUNT = 6
 };
 
-// Belongs to its main frame and is used on that frame's thread only; it has no lock.
+// Threads: owned by its main frame and used only on that frame's UI thread. The ini store it
+// reads and writes has its own lock.
 class CQVHistoryData {
 public:
-    // A list grown by AddItem keeps at most this many entries.
+    // A history grows to at most this many entries, and no more are read from the file.
     static constexpr size_t kMaxItems = 40;
 
-    // Null uses "Vemo.ini" in the settings folder.
-    explicit CQVHistoryData(const wchar_t* iniPath = nullptr);
-    virtual ~CQVHistoryData() = default;
+    // iniPath: the settings file; empty means "Vemo.ini" of the settings folder.
+    explicit CQVHistoryData(std::wstring iniPath = std::wstring());
+    virtual ~CQVHistoryData();
+    CQVHistoryData(const CQVHistoryData&) = delete;
+    CQVHistoryData& operator=(const CQVHistoryData&) = delete;
 
-    // Reads the kind unless it was read (or cleared) before: Count, Item00..., Current. A file
-    // filter list that reads empty gets the four default filters.
-    void Load(QV_HISTORY_KIND kind);
-    // Puts the text at the front (loading first); an equal entry (case-sensitive) moves there.
-    void AddItem(QV_HISTORY_KIND kind, const std::wstring& text);
-    void SetCurrent(QV_HISTORY_KIND kind, const std::wstring& text);
-    // The entries, newest first, and the current text, as last loaded or changed.
-    const std::vector<std::wstring>& GetItems(QV_HISTORY_KIND kind) const { return m_kinds[kind].items; }
-    const std::wstring& GetCurrent(QV_HISTORY_KIND kind) const { return m_kinds[kind].current; }
-    // Writes every loaded kind the History options allow (the tag and close-results kinds always).
+    // Reads the kind unless it was read or cleared already. Readers call it before they look.
+    void Load(int kind);
+    // Puts the text first; an equal entry elsewhere moves to the front, an equal first entry
+    // changes nothing; the oldest entries beyond kMaxItems go.
+    void AddItem(int kind, const std::wstring& text);
+    void SetCurrent(int kind, const std::wstring& text);
+    // Empties the kind ("*.*" stays for file filters); it is not read from the file again.
+    void Clear(int kind);
+
+    // Writes every loaded kind whose History Flag bit allows it (the live options' flag).
     void Save();
-    // Writes one kind now, in place of its section; without force only when the options allow it.
-    void SaveHistory(QV_HISTORY_KIND kind, bool force);
-    // Empties a kind (the file filters keep "*.*").
-    void Clear(QV_HISTORY_KIND kind);
-    // The History option bit that allows saving a kind; 0 for the kinds always saved.
-    static int32_t GetSaveBit(QV_HISTORY_KIND kind);
+    void Save(int historyFlag);
+    // Writes one kind into the ini store now; without force only when historyFlag allows it.
+    void SaveHistory(int kind, bool force);
+    void SaveHistory(int kind, bool force, int historyFlag);
+
+    // The entries and the current text of a kind (empty for a kind out of range).
+    const std::vector<std::wstring>& Items(int kind) const;
+    const std::wstring& Current(int kind) const;
+    bool IsLoaded(int kind) const;
+
+    static const wchar_t* SectionName(int kind);
+    // The History Flag bit that allows saving the kind; 0 for the kinds always saved.
+    static int SaveBit(int kind);
 
 private:
     struct Kind {
         bool loaded = false;
+        bool cleared = false;  // emptied by the user: what another frame wrote is not merged back
         std::vector<std::wstring> items;
         std::wstring current;
     };
-    bool MaySave(QV_HISTORY_KIND kind) const;
+    static bool ValidKind(int kind) { return kind >= 0 && kind < QV_HISTORY_KIND_COUNT; }
+    // The entries the file holds now (another frame may have written them since Load).
+    std::vector<std::wstring> ReadItems(int kind) const;
 
     std::wstring m_iniPath;
     Kind m_kinds[QV_HISTORY_KIND_COUNT];

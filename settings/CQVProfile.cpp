@@ -639,7 +639,10 @@ bool CQVProfile::SaveFile(const wchar_t* path)
 {
     CSingleLock lock(&m_cs);
     QV_PROFILE_FILE* file = Find(Str(path));
-    return !file || Save(Str(path), *file);
+    if (file && !Save(Str(path), *file))
+        return false;
+    m_reported.erase(Str(path));
+    return true;
 }
 
 bool CQVProfile::Flush()
@@ -663,6 +666,16 @@ bool CQVProfile::Flush()
     for (const std::wstring& path : failed)
         g_writeFailureReporter(path);
     return written;
+}
+
+void CQVProfile::ReportWriteFailure(const std::wstring& path)
+{
+    {
+        CSingleLock lock(&m_cs);
+        if (!m_reported.insert(path).second)
+            return;
+    }
+    g_writeFailureReporter(path);
 }
 
 void CQVProfile::SetWriteFailureReporter(WriteFailureReporter reporter)

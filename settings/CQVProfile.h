@@ -43,6 +43,10 @@ public:
     using WriteFailureReporter = void (*)(const std::wstring& path);
     static void SetWriteFailureReporter(WriteFailureReporter reporter);
     static void ShowWriteFailure(const std::wstring& path);
+    // Tells the registered reporter of a file that could not be written by SaveFile (the
+    // stores that save one file themselves), once until a write of it succeeds, as a flush
+    // does. Not to be called under a lock.
+    void ReportWriteFailure(const std::wstring& path);
 
     // Pointer to the cached value, or null. It stays valid until the value is replaced or the
     // file leaves the cache; copy it at once, or use the copying form on shared files.

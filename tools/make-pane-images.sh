@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Draws the clipboard pane's tool bar images (resources/Vemo/ClipboardTools.bmp) with ImageMagick:
-# four 16 x 16 images side by side on light grey (192,192,192), the tool bars' transparent colour:
-# copy, paste, delete and delete all. The bitmap is kept in the repository; run this only to draw
-# it again.
+# Draws the panes' images with ImageMagick: the clipboard pane's tool bar
+# (resources/Vemo/ClipboardTools.bmp), four 16 x 16 images side by side on light grey (192,192,192),
+# the tool bars' transparent colour: copy, paste, delete and delete all; and the outline pane's tool
+# bar, tree and rule-level images below. The bitmaps are kept in the repository; run this only to
+# draw them again.
 set -euo pipefail
 out=$(cd "$(dirname "$0")/.." && pwd)/resources/Vemo/ClipboardTools.bmp
 work=$(mktemp -d)
@@ -23,3 +24,29 @@ convert +antialias -size 16x16 "xc:$bg" -stroke 'rgb(200,30,30)' -strokewidth 2 
 convert +antialias -size 16x16 "xc:$bg" $page -draw 'rectangle 2,1 12,14' $lines -draw 'line 4,4 10,4' -draw 'line 4,6 10,6' \
   -draw 'line 4,8 10,8' -stroke 'rgb(200,30,30)' -strokewidth 2 -draw 'line 7,8 14,15' -draw 'line 14,8 7,15' "$work/3.png"
 convert "$work/0.png" "$work/1.png" "$work/2.png" "$work/3.png" +append -type TrueColor "BMP3:$out"
+
+# The outline pane. Its tool bar (resources/Vemo/OutlineTools.bmp): three 16 x 16 images on light
+# grey, group by class, sort, analysis type.
+out=$(dirname "$out")
+convert +antialias -size 16x16 "xc:$bg" -fill 'rgb(250,220,120)' -stroke 'rgb(150,110,30)' -strokewidth 1 \
+  -draw 'rectangle 1,3 7,7' -draw 'rectangle 1,9 7,13' $lines -draw 'line 9,5 14,5' -draw 'line 9,11 14,11' "$work/o0.png"
+convert +antialias -size 16x16 "xc:$bg" -fill 'rgb(40,70,160)' -stroke none -draw 'rectangle 2,2 5,3' \
+  -draw 'rectangle 2,6 8,7' -draw 'rectangle 2,10 11,11' -draw 'rectangle 2,14 14,15' "$work/o1.png"
+convert +antialias -size 16x16 "xc:$bg" -stroke 'rgb(40,110,40)' -strokewidth 1 -fill none \
+  -draw 'line 2,2 2,13' -draw 'line 2,4 6,4' -draw 'line 2,9 6,9' -draw 'line 2,13 6,13' \
+  -fill 'rgb(120,200,120)' -draw 'rectangle 7,3 12,5' -draw 'rectangle 7,8 12,10' -draw 'rectangle 7,12 12,14' "$work/o2.png"
+convert "$work/o0.png" "$work/o1.png" "$work/o2.png" +append -type TrueColor "BMP3:$out/OutlineTools.bmp"
+# Its tree (resources/Vemo/OutlineTree.bmp): three 17 x 17 images on magenta, a class group, an
+# ordinary item and a minor item.
+mg='rgb(255,0,255)'
+convert +antialias -size 17x17 "xc:$mg" -fill 'rgb(250,210,90)' -stroke 'rgb(150,100,20)' -strokewidth 1 \
+  -draw 'rectangle 1,4 15,14' -draw 'rectangle 1,2 7,4' "$work/t0.png"
+convert +antialias -size 17x17 "xc:$mg" -fill 'rgb(70,120,220)' -stroke 'rgb(30,60,130)' -strokewidth 1 \
+  -draw 'rectangle 4,4 12,12' "$work/t1.png"
+convert +antialias -size 17x17 "xc:$mg" -fill 'rgb(200,200,200)' -stroke 'rgb(110,110,110)' -strokewidth 1 \
+  -draw 'rectangle 6,6 10,10' "$work/t2.png"
+convert "$work/t0.png" "$work/t1.png" "$work/t2.png" +append -type TrueColor "BMP3:$out/OutlineTree.bmp"
+# The level mark of the outline rules list (resources/Vemo/OutlineLevel.bmp): one 8 x 8 image on
+# magenta.
+convert +antialias -size 8x8 "xc:$mg" -fill 'rgb(90,90,90)' -stroke none -draw 'polygon 2,1 6,4 2,7' \
+  -type TrueColor "BMP3:$out/OutlineLevel.bmp"

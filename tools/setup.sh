@@ -20,7 +20,8 @@ need_install=0
 pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
       googletest libboost1.81-dev libz-mingw-w64-dev
       wine wine64 xvfb xauth xclip imagemagick fonts-ipafont-gothic locales
-      dpkg-dev bzip2 xz-utils ca-certificates git)
+      dpkg-dev bzip2 xz-utils ca-certificates git
+      cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils fonts-vlgothic)
 for p in "${pkgs[@]}" wine32:i386; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need_install=1
 done
@@ -83,5 +84,20 @@ if [ ! -f "$deps/minizip/unzip.c" ]; then
   mz=$(find "$deps/src/unpacked" -type d -path '*contrib/minizip' | head -n 1)
   mkdir -p "$deps/minizip"
   cp "$mz"/{unzip.c,unzip.h,ioapi.c,ioapi.h,iowin32.c,iowin32.h,zip.c,zip.h,crypt.h} "$deps/minizip/"
+fi
+# The printer queue the print test prints through: CUPS with the cups-pdf printer. Without
+# systemd the scheduler is started here; a machine where it cannot run skips that one test.
+doing="starting the CUPS scheduler (cupsd)"
+if ! LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running'; then
+  /usr/sbin/cupsd || echo "setup: the CUPS scheduler did not start; the printer-queue test will be skipped" >&2
+  for _ in $(seq 1 50); do
+    LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running' && break
+    sleep 0.1
+  done
+fi
+doing="adding the PDF printer queue VemoPDF (lpadmin)"
+if ! lpstat -p VemoPDF >/dev/null 2>&1; then
+  lpadmin -p VemoPDF -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null ||
+    echo "setup: the printer queue VemoPDF could not be added; the printer-queue test will be skipped" >&2
 fi
 echo "setup: done"

@@ -138,6 +138,7 @@ void CQVListViewCtrl::DrawItem(const DRAWITEMSTRUCT& item)
         sub.iImage = -1;
         if (!SendMessage(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&sub)))
             text[0] = L'\0';
+        DrawLeadingMark(dc, index, column, cell);
         if (column == 0 && small && sub.iImage != -1) {
             int cx = 0, cy = 0;
             ::ImageList_GetIconSize(small, &cx, &cy);

@@ -40,6 +40,9 @@ public:
     VM_END_MSG_MAP()
 
 protected:
+    // Drawn before a cell's image and text, which then start at cell.left (default: nothing).
+    virtual void DrawLeadingMark(HDC /*dc*/, int /*row*/, int /*column*/, RECT& /*cell*/) {}
+
     LRESULT OnDrawItem(UINT, WPARAM, LPARAM lParam, BOOL&);
     LRESULT OnMeasureItem(UINT, WPARAM, LPARAM lParam, BOOL&);
     LRESULT OnIgnoredItem(UINT, WPARAM, LPARAM, BOOL&) { return 0; }

@@ -231,6 +231,8 @@ void CQVSkinCommandBarCtrl::DrawDynamicItem(const DRAWITEMSTRUCT& draw, const Co
     const bool grayed = (draw.itemState & ODS_GRAYED) != 0;
     if (!grayed && ((draw.itemState & ODS_CHECKED) || item.uncheckedBitmap))
         DrawCheckBox(draw.hDC, cell, selected, false);
+    DrawDynamicImage(draw.hDC, r.left + (kButtonWidth - kImageSize) / 2, cell.top + (kButtonHeight - kImageSize) / 2, item.id,
+                     grayed);
     const COLORREF text = grayed ? m_colors.grayText : selected ? m_colors.itemTextSelected : m_colors.itemText;
     DrawItemText(draw.hDC, RECT{r.left + kButtonWidth + 11, r.top, r.right - kButtonWidth, r.bottom}, item.text, text);
 }

@@ -73,6 +73,9 @@ protected:
     void DrawCheckBox(HDC dc, const RECT& cell, bool selected, bool glyph);
     void DrawItemText(HDC dc, const RECT& rect, const std::wstring& text, COLORREF colour);
     void DrawImage(HDC dc, int image, int x, int y, bool silhouette, COLORREF colour);
+    // The image of a dynamic menu's item, drawn by the menu that owns it (a greyed item only when
+    // the menu draws one for it); nothing by default.
+    virtual void DrawDynamicImage(HDC, int /*x*/, int /*y*/, UINT /*id*/, bool /*grayed*/) {}
 
     QV_MENU_COLORS m_colors{};
     QV_BAR_TEXT_COLORS m_text;

@@ -110,12 +110,26 @@ TEST_F(WshHostTest, AFileIsReadOncePerRunEvenInACycle)
     Load(a);
     EXPECT_EQ(L"c\r\nb\r\na", Joined());
     ASSERT_EQ(1u, root.children.size());
-    EXPECT_EQ(1u, root.children[0].children.size());
+    EXPECT_EQ(3u, root.children[0].children.size()) << "the repeated ones as empty parts";
     std::wstring path;
     int32_t line = -1;
     ASSERT_EQ(S_OK, CQVWshEngine::MapLine(root, 2, path, line));
     EXPECT_EQ(a, path);
     EXPECT_EQ(1, line);
+}
+
+TEST_F(WshHostTest, LinesBelowARepeatedIncludeKeepTheirNumbers)
+{
+    // The second directive adds nothing, yet it is a line of the file that the error must count.
+    Write(L"lib.js", "l1");
+    const std::wstring a = Write(L"a.js", "#include \"lib.js\"\r\n#include \"LIB.JS\"\r\nbad");
+    Load(a);
+    EXPECT_EQ(L"l1\r\nbad", Joined());
+    std::wstring path;
+    int32_t line = -1;
+    ASSERT_EQ(S_OK, CQVWshEngine::MapLine(root, 1, path, line));
+    EXPECT_EQ(a, path);
+    EXPECT_EQ(2, line);
 }
 
 TEST_F(WshHostTest, LongLinesStayWholeAndMissingFilesGiveNoLines)
@@ -192,6 +206,25 @@ TEST(WshHostRunTest, AnExtensionWithoutAnEngineRunsNothingAndShowsNothing)
     EXPECT_EQ(L"JScript", CQVWshEngine::FindForExtension(L".js"));
     EXPECT_EQ(L"JScript", CQVWshEngine::FindForExtension(L".JS")) << "the registry ignores case; the cache does not";
     EXPECT_EQ(L"", CQVWshEngine::FindForExtension(L""));
+}
+
+TEST(WshHostRunTest, AScriptFileThatCannotBeOpenedIsToldAndNotRun)
+{
+    // Gone since it was chosen, or held open by another program without sharing.
+    ScratchFolder folder;
+    const std::wstring held = folder / L"held.js";
+    WriteFileBytes(held, std::string("alert(1)"));
+    HANDLE lock = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (const std::wstring& path : {folder / L"gone.js", held}) {
+        FakeScriptFrame frame;
+        EXPECT_EQ(E_FAIL, CQVWshHost::GetInstance().RunScript(&frame, path));
+        EXPECT_EQ(1u, frame.messages.size()) << "the user is told";
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    CloseHandle(lock);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "FakeScriptFrame.h"
 #include "automation/CQVWshObjClipboardData.h"
 #include "automation/CQVWshObjDocument.h"
@@ -222,6 +225,61 @@ TEST_F(WshObjTest, ArgumentsArriveInSourceOrderAndAreTypedExactly)
     SysFreeString(text);
     SysFreeString(folder);
     SysFreeString(with);
+}
+
+// An object whose members fail the C++ way, as a routine does when a text cannot be allocated.
+class ThrowingWshObj : public CQVWshObj {
+public:
+    ThrowingWshObj() : CQVWshObj(nullptr, nullptr) {}
+    const QV_WSH_MEMBER* GetMemberTable() override
+    {
+        static const QV_WSH_MEMBER table[] = {
+            {L"NoMemory", [](CQVWshObj*, WORD, DISPPARAMS*, VARIANT*) -> HRESULT { throw std::bad_alloc(); }, nullptr,
+             0, QV_WSH_METHOD},
+            {L"Broken", [](CQVWshObj*, WORD, DISPPARAMS*, VARIANT*) -> HRESULT { throw std::runtime_error("x"); },
+             nullptr, 0, QV_WSH_METHOD},
+            {nullptr, nullptr, nullptr, 0, 0},
+        };
+        return table;
+    }
+};
+
+TEST(WshObjFailureTest, NoExceptionLeavesInvokeForTheEngine)
+{
+    Held<ThrowingWshObj> object{new ThrowingWshObj};
+    VARIANT result;
+    EXPECT_EQ(E_OUTOFMEMORY, Call(object.object, 100, DISPATCH_METHOD, {Int(1)}, &result));
+    EXPECT_EQ(VT_EMPTY, V_VT(&result));
+    EXPECT_EQ(E_UNEXPECTED, Call(object.object, 101, DISPATCH_METHOD, {}, &result));
+    EXPECT_EQ(VT_EMPTY, V_VT(&result));
+}
+
+// Counts the releases of what a caller left in its result slot.
+struct ReleaseCounter : IUnknown {
+    int releases = 0;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return ++releases, 1; }
+};
+
+TEST_F(WshObjTest, TheResultSlotIsWrittenWithoutReadingIt)
+{
+    // The result is an out parameter: whatever the caller's memory held there is not the callee's
+    // to clear.
+    ReleaseCounter left;
+    VARIANT result;
+    V_VT(&result) = VT_UNKNOWN;
+    V_UNKNOWN(&result) = &left;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    ASSERT_EQ(S_OK, editor->Invoke(IdOf(editor.object, L"Version"), IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result,
+                                   nullptr, nullptr));
+    EXPECT_EQ(0, left.releases);
+    EXPECT_EQ(VT_BSTR, V_VT(&result));
+    VariantClear(&result);
 }
 
 TEST_F(WshObjTest, FolderSearchFlagsSetTheSixSwitchesOnlyWhenGiven)

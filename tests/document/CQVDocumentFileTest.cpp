@@ -299,6 +299,10 @@ void CALLBACK AnswerReloadQuestion(HWND, UINT, UINT_PTR timer, DWORD)
     HWND dialog = FindWindowW(L"#32770", L"確認");
     if (!dialog || !IsWindowVisible(dialog))
         return;
+    // Enter goes to the control with the keyboard focus, which the box takes a little after it shows.
+    HWND focus = GetFocus();
+    if (!focus || (focus != dialog && !IsChild(dialog, focus)))
+        return;
     KillTimer(nullptr, timer);
     wchar_t text[1024] = {};
     GetDlgItemTextW(dialog, IDC_QV_MESSAGE_TEXT, text, 1024);

@@ -11,6 +11,7 @@
 #include "FrameTestSupport.h"
 #include "base/CUpdateCmdUI.h"
 #include "document/CQVDocument.h"
+#include "panes/CQVTabHistory.h"
 #include "platform/TabbedMdiMessages.h"
 #include "resources/FrameCommandIds.h"
 #include "resources/MainFrameIds.h"
@@ -235,6 +236,8 @@ TEST_F(CMainFrameCommandsTest, TabCommandsAreEnabledWhereTheyHaveTabsToWorkOn)
         EXPECT_EQ(c.closeOthers, IsEnabled(f, ID_WINDOW_CLOSE_OTHERS)) << c.what;
         EXPECT_EQ(c.closeAll, IsEnabled(f, ID_WINDOW_CLOSE_ALL)) << c.what;
         EXPECT_EQ(c.closeAll, IsEnabled(f, ID_FILE_SAVE_ALL)) << c.what;
+        EXPECT_EQ(c.active >= 0, IsEnabled(f, ID_FILE_PAGE_SETUP)) << c.what;
+        EXPECT_FALSE(IsEnabled(f, ID_FILE_PRINT)) << c.what << ": these tabs hold no document to print";
     }
 }
 
@@ -319,6 +322,48 @@ TEST_F(CMainFrameCommandsTest, TwoRowsAndTwoColumnsPutTheActiveTabInTheFirstHalf
     EXPECT_EQ(area.bottom - 4, active.rcNormalPosition.bottom);
     EXPECT_EQ((area.right - 4) / 2, normal(tabs[0]).rcNormalPosition.left);
     EXPECT_EQ(area.right - 4, normal(tabs[2]).rcNormalPosition.right);
+}
+
+// Close-all records the tabs' files in the tab history first, once each, and the tab-history
+// menu of the frame lists them when it opens and lets them go when it closes.
+TEST_F(CMainFrameCommandsTest, CloseAllRecordsTheTabsForTheTabHistoryMenu)
+{
+    ScopedFrame<> frame;
+    const HWND client = frame->GetMDIClient();
+    CQVDocument shown2x;
+    shown2x.SetPathName(L"C:\\memo\\history-a.txt");
+    CQVDocument other;
+    other.SetPathName(L"C:\\memo\\history-b.txt");
+    CQVDocument untitled;
+    const std::vector<HWND> tabs = MakeTabs(client, 4);
+    Tabs()[tabs[0]].document = &shown2x;
+    Tabs()[tabs[1]].document = &other;
+    Tabs()[tabs[2]].document = &shown2x;
+    Tabs()[tabs[3]].document = &untitled;
+    CQVTabHistory* store = CQVTabHistory::GetInstance();
+    const size_t before = store->GetCount();
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_WINDOW_CLOSE_ALL, 0);
+    const std::vector<QV_TAB_HISTORY_ITEM> items = store->GetItems();
+    ASSERT_FALSE(items.empty());
+    EXPECT_LE(items.size(), before + 1);
+    EXPECT_EQ(items.back().Files, (std::vector<std::wstring>{L"C:\\memo\\history-a.txt", L"C:\\memo\\history-b.txt"}));
+
+    HMENU history = nullptr;
+    HMENU bar = GetMenu(frame.hwnd());
+    for (int i = 0; i < GetMenuItemCount(bar) && !history; ++i) {
+        HMENU popup = GetSubMenu(bar, i);
+        if (popup && GetMenuItemID(popup, 0) == ID_TAB_HISTORY_SAVE)
+            history = popup;
+    }
+    ASSERT_NE(history, nullptr);
+    const int fixed = GetMenuItemCount(history) - 1;  // the anchor goes at the first opening
+    SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(history), 3);
+    EXPECT_EQ(GetMenuItemCount(history), fixed + static_cast<int>(items.size()));
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(history, fixed), 0), 8193u);  // the newest item's "open all"
+    SendMessageW(frame.hwnd(), WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    EXPECT_EQ(GetMenuItemCount(history), fixed);
+    for (HWND tab : tabs)
+        Tabs()[tab].document = nullptr;
 }
 
 TEST_F(CMainFrameCommandsTest, SaveAllSavesEachDocumentOnceAndNamesNeedAPath)

@@ -1,14 +1,18 @@
 // The main frame's panes on the real frame: docked panes take their share beside the MDI client,
 // the pane commands open and close them through the host's close bookkeeping, the layout is
 // written when the frame closes and comes back with the next frame; with a picture of the frame
-// with panes docked left and bottom and one pinned, and the clipboard pane pasting into the active
-// document.
+// with panes docked left and bottom and one pinned, the clipboard pane pasting into the active
+// document, and the outline pane and bar showing a C++ document.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <memory>
 #include "FrameTestSupport.h"
+#include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
+#include "frame/CChildFrame.h"
+#include "outline/CQVOutline.h"
 #include "panes/CQVClipboardWnd.h"
+#include "panes/CQVOutlineWnd.h"
 #include "resources/MainFrameIds.h"
 #include "resources/PaneIds.h"
 #include "settings/CQVProfile.h"
@@ -286,5 +290,95 @@ TEST_F(CMainFrameDockingTest, ClipboardPanePastesIntoTheActiveDocument)
         SaveFramePicture(frame->hwnd(), std::wstring(folder) + L"\\frame-clipboard-pane.bmp");
     }
     DestroyWindow(other);
+    document->SetModified(false);
+}
+
+namespace {
+const wchar_t kOutlineCpp[] =
+    L"// 図形の面積を数える小さなプログラム\n"
+    L"#include <cstdio>\n"
+    L"\n"
+    L"namespace shapes {\n"
+    L"\n"
+    L"class Circle {\n"
+    L"public:\n"
+    L"    explicit Circle(double r) : radius(r) {}\n"
+    L"    double Area() const {\n"
+    L"        return 3.14159 * radius * radius;\n"
+    L"    }\n"
+    L"private:\n"
+    L"    double radius;\n"
+    L"};\n"
+    L"\n"
+    L"double Square(double side) {\n"
+    L"    return side * side;\n"
+    L"}\n"
+    L"\n"
+    L"}  // namespace shapes\n"
+    L"\n"
+    L"int main() {\n"
+    L"    shapes::Circle circle(2.0);\n"
+    L"    {\n"
+    L"        double area = circle.Area();\n"
+    L"        std::printf(\"%f %f\\n\", area, shapes::Square(3.0));\n"
+    L"    }\n"
+    L"    return 0;\n"
+    L"}\n";
+}  // namespace
+
+// The outline pane and the outline bar of a document window on a C++ text: the pane follows the
+// active document, both show its outline by braces (the bar only the major items, nested ones in
+// tree order), and both follow the caret; with a picture of them.
+TEST_F(CMainFrameDockingTest, OutlinePaneAndBarFollowACppDocument)
+{
+    SetOutlineFactory(&CQVOutline::Create);
+    struct FactoryReset {
+        ~FactoryReset() { SetOutlineFactory(nullptr); }
+    } factoryReset;
+    ASSERT_TRUE(F().CreateOutlinePane(nullptr, kDockLeft));
+    CQVOutlineWnd* pane = F().GetOutlinePane();
+    ASSERT_TRUE(pane && pane->GetForm());
+    CQVOutlineForm& form = *pane->GetForm();
+    SendMessageW(frame->hwnd(), WM_COMMAND, ID_FILE_NEW, 0);
+    PumpUntil([&] { return static_cast<IQVPaneHost&>(F()).GetActiveEditorView() != nullptr; }, 5000);
+    CQVEditorView* view = static_cast<IQVPaneHost&>(F()).GetActiveEditorView();
+    ASSERT_TRUE(view);
+    CQVDocument* document = view->GetDocument();
+    CQVCmdInsert insert(MakeTextPos(0, 0), kOutlineCpp, static_cast<int32_t>(wcslen(kOutlineCpp)));
+    document->ExecuteCommand(&insert);
+    ASSERT_TRUE(PumpUntil([&] { return form.GetDocument() == document; }, 5000)) << "the pane follows the new window";
+    SendMessageW(form, WM_COMMAND, ID_OUTLINE_TYPE_BRACE, 0);
+    auto* child = dynamic_cast<CChildFrame*>(WindowImplRoot::FromHandle(F().GetActiveChild()));
+    ASSERT_TRUE(child);
+    SendMessageW(child->m_hWnd, WM_COMMAND, CChildFrame::QV_ID_OUTLINE_BAR, 0);
+    ASSERT_TRUE(child->IsOutlineBarVisible());
+    CQVOutlineBar& bar = child->GetOutlineBar();
+    ASSERT_TRUE(PumpUntil([&] { return bar.GetCombo().GetCount() == 5; }, 5000));
+    EXPECT_EQ(bar.GetCombo().GetText(1), L"class Circle {");
+    EXPECT_EQ(bar.GetCombo().GetText(2), L"    double Area() const {");
+    EXPECT_EQ(bar.GetCombo().GetText(4), L"int main() {");
+    EXPECT_EQ(form.GetRootNode().children.size(), 2u) << "the namespace and main";
+
+    view->GoToLineColumn(9, 4);  // inside Area
+    PumpMessages();
+    EXPECT_EQ(bar.GetCombo().m_selection, 2);
+    EXPECT_EQ(form.GetNodePath(TreeView_GetSelection(form.GetTree())), (QVOutlinePath{0, 0, 0}));
+
+    wchar_t folder[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", folder, MAX_PATH)) {
+        SaveFramePicture(frame->hwnd(), std::wstring(folder) + L"\\frame-outline.bmp");
+        // The bar's list open under it, with the caret's entry highlighted.
+        bar.GetCombo().ToggleList();
+        SaveFramePicture(frame->hwnd(), std::wstring(folder) + L"\\frame-outline-list.bmp");
+        if (bar.GetCombo().IsListOpen())
+            bar.GetCombo().ToggleList();
+    }
+    // The bar's choice moves the caret to the item.
+    bar.GetCombo().SetSelection(4);
+    SendMessageW(bar, WM_COMMAND, MAKEWPARAM(CQVOutlineBar::kComboId, CBN_SELCHANGE), 0);
+    EXPECT_EQ(view->GetCursor().GetCaret().line, 21);
+    // Hiding the bar again gives the format its old flag back.
+    SendMessageW(child->m_hWnd, WM_COMMAND, CChildFrame::QV_ID_OUTLINE_BAR, 0);
+    EXPECT_FALSE(child->IsOutlineBarVisible());
     document->SetModified(false);
 }

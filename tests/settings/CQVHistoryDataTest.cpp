@@ -1,8 +1,12 @@
-// The input histories: growing at the front without duplicates, the limit of entries, the
-// default file filters, and what saving writes or leaves as it was.
+// The input histories of a frame: what Vemo.ini holds after a save and what a new frame reads
+// back, the matching and trimming rules, the History Flag bits, and damaged sections.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <random>
 #include <string>
 #include <vector>
+
 #include "settings/CQVHistoryData.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
@@ -10,7 +14,176 @@
 
 namespace {
 
-std::wstring ReadKey(const std::wstring& ini, const wchar_t* section, const wchar_t* key)
+constexpr int kAllHistoryBits = 0x80000 | 0x100000 | 0x200000 | 0x400000;
+
+class HistoryDataTest : public ::testing::Test {
+protected:
+    std::wstring Ini() const { return m_folder / L"Vemo.ini"; }
+    // Writes the cache to disk and forgets it, as a later start would find the file.
+    void FlushAndForget() { CQVProfile::GetInstance()->CloseFile(Ini().c_str()); }
+    void WriteIni(const std::string& text)
+    {
+        CQVProfile::GetInstance()->CloseFile(Ini().c_str());
+        ASSERT_TRUE(WriteBytes(Ini(), text));
+    }
+    void TearDown() override { CQVProfile::GetInstance()->StartNewFile(Ini().c_str()); }
+    ScratchFolder m_folder;
+};
+
+TEST_F(HistoryDataTest, AddItemKeepsNewestFirstWithoutRepeats)
+{
+    struct Case {
+        std::vector<std::wstring> added;
+        std::vector<std::wstring> expected;
+    } cases[] = {
+        {{L"a", L"b", L"c"}, {L"c", L"b", L"a"}},
+        {{L"a", L"b", L"b"}, {L"b", L"a"}},              // the newest again: no change
+        {{L"a", L"b", L"c", L"a"}, {L"a", L"c", L"b"}},  // an older one moves to the front
+        {{L"abc", L"ABC"}, {L"ABC", L"abc"}},            // letter case makes another entry
+        {{L"", L"x", L""}, {L"", L"x"}},                 // an empty text is an entry too
+    };
+    for (const Case& c : cases) {
+        WriteIni("");
+        CQVHistoryData data(Ini());
+        for (const std::wstring& text : c.added)
+            data.AddItem(QV_HISTORY_FIND, text);
+        EXPECT_EQ(data.Items(QV_HISTORY_FIND), c.expected);
+    }
+}
+
+TEST_F(HistoryDataTest, FortyEntriesAtMost)
+{
+    WriteIni("");
+    CQVHistoryData data(Ini());
+    for (int i = 0; i < 41; ++i)
+        data.AddItem(QV_HISTORY_REPLACE, std::to_wstring(i));
+    ASSERT_EQ(data.Items(QV_HISTORY_REPLACE).size(), 40u);
+    EXPECT_EQ(data.Items(QV_HISTORY_REPLACE).front(), L"40");
+    EXPECT_EQ(data.Items(QV_HISTORY_REPLACE).back(), L"1");
+}
+
+TEST_F(HistoryDataTest, SavedHistoriesReadBack)
+{
+    WriteIni("");
+    {
+        CQVHistoryData data(Ini());
+        data.AddItem(QV_HISTORY_FIND, L"older");
+        data.AddItem(QV_HISTORY_FIND, L"newer");
+        data.SetCurrent(QV_HISTORY_FIND, L"now");
+        data.AddItem(QV_HISTORY_TAGS, L"C:\\src");
+        data.Save(kAllHistoryBits);
+    }
+    FlushAndForget();
+    EXPECT_EQ(ReadBytes(Ini()),
+              "[HistoryFind]\r\nCount=2\r\nCurrent=now\r\nItem00=newer\r\nItem01=older\r\n\r\n"
+              "[HistoryTags]\r\nCount=1\r\nItem00=C:\\src\r\n");
+    CQVHistoryData again(Ini());
+    again.Load(QV_HISTORY_FIND);
+    EXPECT_EQ(again.Items(QV_HISTORY_FIND), (std::vector<std::wstring>{L"newer", L"older"}));
+    EXPECT_EQ(again.Current(QV_HISTORY_FIND), L"now");
+}
+
+TEST_F(HistoryDataTest, HistoryFlagDecidesWhatIsSaved)
+{
+    WriteIni("[HistoryFind]\r\nCount=1\r\nItem00=kept\r\n");
+    {
+        CQVHistoryData data(Ini());
+        data.AddItem(QV_HISTORY_FIND, L"new");       // bit 0x80000 is clear: not written
+        data.AddItem(QV_HISTORY_GREPCLOSE, L"C:\\g");  // always written
+        data.Save(0);
+    }
+    FlushAndForget();
+    EXPECT_EQ(ReadBytes(Ini()), "[HistoryFind]\r\nCount=1\r\nItem00=kept\r\n\r\n[HistoryGrepClose]\r\nCount=1\r\nItem00=C:\\g\r\n");
+}
+
+TEST_F(HistoryDataTest, FileFiltersDefaultAndClear)
+{
+    WriteIni("[HistoryFind]\r\nCount=1\r\nItem00=x\r\nCurrent=y\r\n");
+    CQVHistoryData data(Ini());
+    data.Load(QV_HISTORY_FILEEXT);
+    EXPECT_EQ(data.Items(QV_HISTORY_FILEEXT).size(), 4u);
+    EXPECT_EQ(data.Items(QV_HISTORY_FILEEXT).front(), L"*.*");
+    data.Clear(QV_HISTORY_FILEEXT);
+    EXPECT_EQ(data.Items(QV_HISTORY_FILEEXT), std::vector<std::wstring>{L"*.*"});
+    // A cleared kind saved with force is written even with its bit clear; an emptied one
+    // leaves no section.
+    data.Clear(QV_HISTORY_FIND);
+    data.SaveHistory(QV_HISTORY_FIND, true, 0);
+    data.SaveHistory(QV_HISTORY_FILEEXT, true, 0);
+    FlushAndForget();
+    EXPECT_EQ(ReadBytes(Ini()), "[HistoryFileExt]\r\nCount=1\r\nItem00=*.*\r\n");
+}
+
+TEST_F(HistoryDataTest, TwoFramesKeepWhatTheOtherGathered)
+{
+    WriteIni("");
+    CQVHistoryData first(Ini()), second(Ini());
+    first.AddItem(QV_HISTORY_FIND, L"one");
+    second.AddItem(QV_HISTORY_FIND, L"two");
+    first.Save(kAllHistoryBits);
+    second.Save(kAllHistoryBits);  // closes last
+    CQVHistoryData third(Ini());
+    third.Load(QV_HISTORY_FIND);
+    EXPECT_EQ(third.Items(QV_HISTORY_FIND), (std::vector<std::wstring>{L"two", L"one"}));
+}
+
+TEST_F(HistoryDataTest, DamagedCountsStayBounded)
+{
+    struct Case {
+        const char* section;
+        size_t expected;
+    } cases[] = {
+        {"[HistoryFind]\r\nCount=2147483647\r\nItem00=a\r\nItem01=b\r\n", 2},  // stops at the first missing key
+        {"[HistoryFind]\r\nCount=99999999999999999999\r\nItem00=a\r\n", 1},
+        {"[HistoryFind]\r\nCount=-5\r\nItem00=a\r\n", 0},
+        {"[HistoryFind]\r\nCount=x\r\nItem00=a\r\n", 0},
+        {"[HistoryFind]\r\nItem00=a\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        WriteIni(c.section);
+        CQVHistoryData data(Ini());
+        data.Load(QV_HISTORY_FIND);
+        EXPECT_EQ(data.Items(QV_HISTORY_FIND).size(), c.expected) << c.section;
+    }
+    std::string many = "[HistoryFind]\r\nCount=60\r\n";
+    for (int i = 0; i < 60; ++i)
+        many += "Item" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "=t" + std::to_string(i) + "\r\n";
+    WriteIni(many);
+    CQVHistoryData data(Ini());
+    data.Load(QV_HISTORY_FIND);
+    EXPECT_EQ(data.Items(QV_HISTORY_FIND).size(), CQVHistoryData::kMaxItems);
+}
+
+TEST_F(HistoryDataTest, MutatedSectionsReadSafely)
+{
+    const std::string real = "[HistoryFind]\r\nCount=3\r\nItem00=a\r\nItem01=\x82\xa0\r\nItem02=c\r\nCurrent=a\r\n"
+                             "[HistoryFolder]\r\nCount=1\r\nItem00=C:\\x\r\n";
+    std::mt19937 random(58);
+    const DWORD end = GetTickCount() + 1500;
+    while (GetTickCount() < end) {
+        std::string bytes = real;
+        for (int n = 1 + random() % 6; n > 0; --n) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 3) {
+            case 0: bytes[at] = static_cast<char>(random()); break;
+            case 1: bytes.insert(at, random() % 2 ? "99999999" : "\r\nCount="); break;
+            default: bytes.erase(at, random() % 8); break;
+            }
+        }
+        WriteIni(bytes);
+        CQVHistoryData data(Ini());
+        for (int kind = 0; kind < QV_HISTORY_KIND_COUNT; ++kind) {
+            data.Load(kind);
+            ASSERT_LE(data.Items(kind).size(), CQVHistoryData::kMaxItems);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring ReadHistoryKey(const std::wstring& ini, const wchar_t* section, const wchar_t* key)
 {
     std::wstring value = L"<none>";
     CQVProfile::GetInstance()->GetString(section, key, ini.c_str(), value);
@@ -26,16 +199,16 @@ TEST(CQVHistoryData, GrowsAtTheFrontWithoutDuplicates)
     CQVHistoryData histories(ini.c_str());
     for (const wchar_t* text : {L"a", L"b", L"A", L"b", L"a", L"a"})
         histories.AddItem(QV_HISTORY_FIND, text);
-    EXPECT_EQ(histories.GetItems(QV_HISTORY_FIND), (std::vector<std::wstring>{L"a", L"b", L"A"}));
+    EXPECT_EQ(histories.Items(QV_HISTORY_FIND), (std::vector<std::wstring>{L"a", L"b", L"A"}));
     for (int i = 0; i < 45; ++i)
         histories.AddItem(QV_HISTORY_REPLACE, std::to_wstring(i));
-    ASSERT_EQ(histories.GetItems(QV_HISTORY_REPLACE).size(), CQVHistoryData::kMaxItems);
-    EXPECT_EQ(histories.GetItems(QV_HISTORY_REPLACE).front(), L"44");
-    EXPECT_EQ(histories.GetItems(QV_HISTORY_REPLACE).back(), L"5");
+    ASSERT_EQ(histories.Items(QV_HISTORY_REPLACE).size(), CQVHistoryData::kMaxItems);
+    EXPECT_EQ(histories.Items(QV_HISTORY_REPLACE).front(), L"44");
+    EXPECT_EQ(histories.Items(QV_HISTORY_REPLACE).back(), L"5");
     histories.Load(QV_HISTORY_FILEEXT);
-    EXPECT_EQ(histories.GetItems(QV_HISTORY_FILEEXT).size(), 4u);
+    EXPECT_EQ(histories.Items(QV_HISTORY_FILEEXT).size(), 4u);
     histories.Clear(QV_HISTORY_FILEEXT);
-    EXPECT_EQ(histories.GetItems(QV_HISTORY_FILEEXT), (std::vector<std::wstring>{L"*.*"}));
+    EXPECT_EQ(histories.Items(QV_HISTORY_FILEEXT), (std::vector<std::wstring>{L"*.*"}));
 }
 
 TEST(CQVHistoryData, SavesWhatTheOptionsAllowAndReadsItBack)
@@ -54,18 +227,18 @@ TEST(CQVHistoryData, SavesWhatTheOptionsAllowAndReadsItBack)
         histories.Save();
     }
     // Find texts may not be saved: the section stays as it was; the others are written.
-    EXPECT_EQ(ReadKey(ini, L"HistoryFind", L"Item00"), L"old");
-    EXPECT_EQ(ReadKey(ini, L"HistoryReplace", L"Count"), L"1");
-    EXPECT_EQ(ReadKey(ini, L"HistoryReplace", L"Item00"), L"by");
-    EXPECT_EQ(ReadKey(ini, L"HistoryTags", L"Current"), L"C:\\src");
-    EXPECT_EQ(ReadKey(ini, L"HistoryTags", L"Count"), L"<none>");
+    EXPECT_EQ(ReadHistoryKey(ini, L"HistoryFind", L"Item00"), L"old");
+    EXPECT_EQ(ReadHistoryKey(ini, L"HistoryReplace", L"Count"), L"1");
+    EXPECT_EQ(ReadHistoryKey(ini, L"HistoryReplace", L"Item00"), L"by");
+    EXPECT_EQ(ReadHistoryKey(ini, L"HistoryTags", L"Current"), L"C:\\src");
+    EXPECT_EQ(ReadHistoryKey(ini, L"HistoryTags", L"Count"), L"<none>");
     {
         CQVHistoryData histories(ini.c_str());
         histories.AddItem(QV_HISTORY_FIND, L"newer");
-        EXPECT_EQ(histories.GetItems(QV_HISTORY_FIND), (std::vector<std::wstring>{L"newer", L"old"}));
+        EXPECT_EQ(histories.Items(QV_HISTORY_FIND), (std::vector<std::wstring>{L"newer", L"old"}));
         // Saving with force writes even what the options keep back.
         histories.SaveHistory(QV_HISTORY_FIND, true);
     }
-    EXPECT_EQ(ReadKey(ini, L"HistoryFind", L"Item01"), L"old");
+    EXPECT_EQ(ReadHistoryKey(ini, L"HistoryFind", L"Item01"), L"old");
     CQVSettings::GetInstance()->ChangeOptions([saved](CQVOptionSet& o) { o.historyFlag = saved; });
 }

@@ -9,6 +9,7 @@
 #include "platform/WindowImpl.h"
 #include "widgets/CQVListBox.h"
 #include "widgets/CQVListViewCtrl.h"
+#include "widgets/CQVOutlineListViewCtrl.h"
 #include "widgets/CQVTreeViewCtrl.h"
 
 namespace {
@@ -340,3 +341,48 @@ TEST_F(TreeListTest, HeldMouseMovesTheSelectionAndScrolls)
 }
 
 }  // namespace
+
+// The outline rules list draws a row's level as an indent of 5 pixels a level with a small mark
+// before its text; a row of level 0 has no mark.
+TEST_F(TreeListTest, RuleRowsShowTheirLevelAsAnIndentedMark)
+{
+    CQVOutlineListViewCtrl list;
+    ASSERT_TRUE(list.SubclassWindow(MakeChild(WC_LISTVIEWW, LVS_REPORT | LVS_OWNERDRAWFIXED, 6)));
+    LVCOLUMNW column{};
+    column.mask = LVCF_WIDTH | LVCF_TEXT;
+    column.cx = 200;
+    column.pszText = const_cast<wchar_t*>(L"rule");
+    list.SendMessage(LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    for (int level : {0, 2}) {
+        LVITEMW item{};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = level;
+        item.pszText = const_cast<wchar_t*>(L"");
+        item.lParam = level;
+        list.SendMessage(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    // The mark's darkest pixels, leftmost first, in each row drawn into a bitmap of the list's size.
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 200);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    int marks[2] = {-1, -1};
+    for (int row = 0; row < 2; ++row) {
+        RECT bounds{LVIR_BOUNDS};
+        list.SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds));
+        DRAWITEMSTRUCT draw{ODT_LISTVIEW, 6, static_cast<UINT>(row), ODA_DRAWENTIRE, 0, list.m_hWnd, dc, bounds, 0};
+        list.DrawItem(draw);
+        for (int x = bounds.left; x < bounds.right && marks[row] < 0; ++x)
+            for (int y = bounds.top; y < bounds.bottom; ++y)
+                if (GetPixel(dc, x, y) == RGB(90, 90, 90)) {
+                    marks[row] = x - bounds.left;
+                    break;
+                }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(marks[0], -1);
+    EXPECT_EQ(marks[1], 2 + 10 + 2) << "2 pixels in, 5 a level, and the mark's own first column";
+}

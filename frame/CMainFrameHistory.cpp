@@ -1,0 +1,145 @@
+// The main frame's histories: the tab history it records at closing, at close-all and on the
+// save-tabs command and opens at start-up, and the dynamic menus (favorites, tab history, the
+// tab and recent-file lists) that its menus offer.
+#include <string>
+#include <vector>
+
+#include "base/Folders.h"
+#include "document/CQVDocument.h"
+#include "frame/CMainFrame.h"
+#include "resources/FrameCommandIds.h"
+#include "panes/CQVTabHistory.h"
+#include "settings/CQVProfile.h"
+#include "widgets/CQVInputDlg.h"
+
+std::vector<std::wstring> CMainFrame::GetTabPaths() const
+{
+    std::vector<std::wstring> paths;
+    for (HWND child : GetTabWindows()) {
+        const CQVDocument* document = GetChildDocument(child);
+        paths.push_back(document ? document->GetPathName() : std::wstring());
+    }
+    return paths;
+}
+
+bool CMainFrame::RecordTabHistory(const wchar_t* name)
+{
+    return CQVTabHistory::GetInstance()->AddCurrentTabs(name, GetTabPaths());
+}
+
+void CMainFrame::RecordAndCloseAllTabs()
+{
+    RecordTabHistory(nullptr);
+    CloseAllTabs();
+}
+
+bool CMainFrame::OpenStartupTabHistory()
+{
+    std::wstring use;
+    if (!CQVProfile::GetInstance()->GetString(L"Startup", L"UseTabHistory", GetSettingsIniPath().c_str(), use) ||
+        _wtoi(use.c_str()) == 0)
+        return false;
+    CQVTabHistory* store = CQVTabHistory::GetInstance();
+    const std::vector<QV_TAB_HISTORY_ITEM> items = store->GetItems();
+    const int index = store->GetStartupIndex();
+    if (index < 0 || static_cast<size_t>(index) >= items.size())
+        return false;
+    for (const std::wstring& path : items[static_cast<size_t>(index)].Files)
+        RequestOpenFromMenu(path);
+    return true;
+}
+
+void CMainFrame::OpenFromMenu(const std::wstring& path) { OpenFile(path); }
+
+void CMainFrame::ShowOpenDialogFromMenu(const std::wstring& folder) { ShowOpenDialog(folder.c_str()); }
+
+void CMainFrame::RequestOpenFromMenu(const std::wstring& path)
+{
+    QV_OPEN_QUEUED_REQUEST request;
+    request.path = path;
+    QueueOpen(request);
+    PostOpenQueued();
+}
+
+void CMainFrame::CloseAllTabsFromMenu() { SendMessage(WM_COMMAND, ID_WINDOW_CLOSE_ALL); }
+
+std::vector<QV_MENU_HOST_TAB> CMainFrame::GetMenuTabs() const
+{
+    std::vector<QV_MENU_HOST_TAB> tabs;
+    for (HWND child : GetTabWindows()) {
+        const CQVDocument* document = child ? GetChildDocument(child) : nullptr;
+        tabs.push_back(QV_MENU_HOST_TAB{child, document != nullptr, document ? document->GetPathName() : std::wstring()});
+    }
+    return tabs;
+}
+
+LRESULT CMainFrame::OnDynamicMenuMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    if (message == WM_INITMENUPOPUP) {
+        if (HIWORD(lParam)) {  // the system menu
+            handled = FALSE;
+            return 0;
+        }
+        m_dynamicMenus.AttachMenu(GetShownMenu());
+    }
+    LRESULT result = 0;
+    handled = m_dynamicMenus.ProcessWindowMessage(m_hWnd, message, wParam, lParam, result);
+    return result;
+}
+
+// The dynamic menus' items ask for their icon beside the text (HBMMENU_CALLBACK).
+LRESULT CMainFrame::OnMenuItemMeasure(UINT, WPARAM, LPARAM lParam, BOOL& handled)
+{
+    auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (!item || item->CtlType != ODT_MENU || !m_dynamicMenus.FindOwner(item->itemID)) {
+        handled = FALSE;
+        return 0;
+    }
+    item->itemWidth = static_cast<UINT>(GetSystemMetrics(SM_CXSMICON));
+    item->itemHeight = static_cast<UINT>(GetSystemMetrics(SM_CYSMICON));
+    return TRUE;
+}
+
+LRESULT CMainFrame::OnMenuItemDraw(UINT, WPARAM, LPARAM lParam, BOOL& handled)
+{
+    auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+    if (!item || item->CtlType != ODT_MENU || !m_dynamicMenus.FindOwner(item->itemID)) {
+        handled = FALSE;
+        return 0;
+    }
+    const int height = item->rcItem.bottom - item->rcItem.top;
+    const int y = item->rcItem.top + (height - GetSystemMetrics(SM_CYSMICON)) / 2;
+    m_dynamicMenus.DrawMenuItemImage(item->hDC, item->rcItem.left, y, item->itemID);
+    return TRUE;
+}
+
+LRESULT CMainFrame::OnSaveTabs(WORD, WORD, HWND, BOOL&)
+{
+    if (GetTabWindows().empty())
+        return 0;
+    CQVInputDlg dialog(0, 0);
+    dialog.m_caption = L"名前の入力";
+    dialog.m_prompt = L"名前を入力してください。\n\n※空の場合は、現在日時が使用されます。";
+    if (dialog.DoModal(m_hWnd) != IDOK)
+        return 0;
+    RecordTabHistory(dialog.m_text.empty() ? nullptr : dialog.m_text.c_str());
+    return 0;
+}
+
+LRESULT CMainFrame::OnTabListCommand(WORD, WORD id, HWND, BOOL&)
+{
+    CQVTabListMenu& list = id <= CQVTabListMenu::kFlatLastId ? m_dynamicMenus.FlatTabs() : m_dynamicMenus.TreeTabs();
+    const int index = list.FindTabIndex(id);
+    const std::vector<HWND> tabs = GetTabWindows();
+    if (index >= 0 && static_cast<size_t>(index) < tabs.size() && tabs[static_cast<size_t>(index)])
+        ::SendMessageW(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(tabs[static_cast<size_t>(index)]), 0);
+    return 0;
+}
+
+LRESULT CMainFrame::OnRecentTreeCommand(WORD, WORD id, HWND, BOOL&)
+{
+    const std::wstring path = m_dynamicMenus.RecentFiles().GetPathOfCommand(id);
+    if (!path.empty())
+        RequestOpenFromMenu(path);
+    return 0;
+}

@@ -1,0 +1,147 @@
+#include "panes/CQVExpImageListManager.h"
+
+#include <shellapi.h>
+#include <shlwapi.h>
+
+
+#include "base/Folders.h"
+#include "base/SingleLock.h"
+#include "base/Singletons.h"
+
+namespace {
+
+struct DocumentIconRow {
+    const wchar_t* extension;
+    int position;  // icon order in the helper's executable
+};
+const DocumentIconRow kDocumentIconRows[] = {{L"", 1},     {L".txt", 2}, {L".ini", 6},
+                                             {L".log", 7}, {L".csv", 8}, {L".tsv", 9}};
+
+// Programs each have their own icon; a long session cannot make the list grow past this.
+constexpr size_t kMaxProgramIcons = 256;
+
+// Made on first use and never destroyed, so that the exit hook may still reach it.
+struct ImageListHolder {
+    CRITICAL_SECTION cs;
+    std::shared_ptr<CQVExpImageListManager> manager;
+    ImageListHolder() { InitializeCriticalSection(&cs); }
+};
+
+ImageListHolder& ImageListHolderOf()
+{
+    static ImageListHolder* holder = new ImageListHolder();
+    return *holder;
+}
+
+const CQVSingletonRegistrar g_imageListRegistrar(QV_SINGLETON_EXP_IMAGE_LIST, &CQVExpImageListManager::Release);
+
+}  // namespace
+
+std::shared_ptr<CQVExpImageListManager> CQVExpImageListManager::GetInstance()
+{
+    ImageListHolder& holder = ImageListHolderOf();
+    CSingleLock lock(&holder.cs);
+    if (!holder.manager)
+        holder.manager = std::make_shared<CQVExpImageListManager>();
+    return holder.manager;
+}
+
+void CQVExpImageListManager::Release()
+{
+    std::shared_ptr<CQVExpImageListManager> dropped;
+    ImageListHolder& holder = ImageListHolderOf();
+    CSingleLock lock(&holder.cs);
+    dropped.swap(holder.manager);
+}
+
+CQVExpImageListManager::CQVExpImageListManager(std::wstring helperPath) : m_helperPath(std::move(helperPath))
+{
+    if (m_helperPath.empty())
+        m_helperPath = GetModuleFolder() + L"VemoHelper.exe";
+    InitializeCriticalSection(&m_cs);
+}
+
+CQVExpImageListManager::~CQVExpImageListManager()
+{
+    if (m_list)
+        ImageList_Destroy(m_list);
+    DeleteCriticalSection(&m_cs);
+}
+
+std::wstring CQVExpImageListManager::ExtensionKey(const std::wstring& path)
+{
+    std::wstring ext = PathFindExtensionW(path.c_str());
+    CharLowerBuffW(ext.data(), static_cast<DWORD>(ext.size()));
+    return ext;
+}
+
+int CQVExpImageListManager::AddShellIcon(const std::wstring& path, DWORD attributes, UINT flags)
+{
+    SHFILEINFOW info{};
+    if (!SHGetFileInfoW(path.c_str(), attributes, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON | flags) || !info.hIcon)
+        return -1;
+    const int index = ImageList_ReplaceIcon(m_list, -1, info.hIcon);
+    DestroyIcon(info.hIcon);
+    return index;
+}
+
+void CQVExpImageListManager::EnsureList()
+{
+    if (m_list)
+        return;
+    m_list = ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), ILC_COLOR32 | ILC_MASK, 16, 16);
+    ImageList_SetBkColor(m_list, CLR_NONE);
+    for (const DocumentIconRow& row : kDocumentIconRows) {
+        HICON icon = nullptr;
+        int index = -1;
+        if (ExtractIconExW(m_helperPath.c_str(), row.position, nullptr, &icon, 1) == 1 && icon) {
+            index = ImageList_ReplaceIcon(m_list, -1, icon);
+            DestroyIcon(icon);
+        }
+        m_icons[row.extension] = index;
+    }
+    m_folderIcon = AddShellIcon(L"folder", FILE_ATTRIBUTE_DIRECTORY, SHGFI_USEFILEATTRIBUTES);
+}
+
+HIMAGELIST CQVExpImageListManager::GetImageList()
+{
+    CSingleLock lock(&m_cs);
+    EnsureList();
+    return m_list;
+}
+
+int CQVExpImageListManager::GetFolderIconIndex()
+{
+    CSingleLock lock(&m_cs);
+    EnsureList();
+    return m_folderIcon;
+}
+
+int CQVExpImageListManager::GetIconIndex(const std::wstring& path)
+{
+    CSingleLock lock(&m_cs);
+    EnsureList();
+    const std::wstring ext = ExtensionKey(path);
+    if (ext == L".exe") {
+        std::wstring key = path;
+        CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
+        const auto known = m_programs.find(key);
+        if (known != m_programs.end())
+            return known->second;
+        if (m_programs.size() < kMaxProgramIcons && PathFileExistsW(path.c_str())) {
+            const int index = AddShellIcon(path, 0, 0);
+            m_programs[key] = index;
+            return index;
+        }
+    } else {
+        const auto known = m_icons.find(ext);
+        if (known != m_icons.end())
+            return known->second;
+        if (PathFileExistsW(path.c_str())) {
+            const int index = AddShellIcon(path, 0, 0);
+            m_icons[ext] = index;
+            return index;
+        }
+    }
+    return m_icons[L""];
+}

@@ -1,0 +1,355 @@
+#include "panes/CQVTabHistory.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <utility>
+
+#include "base/Folders.h"
+#include "base/SingleLock.h"
+#include "base/Singletons.h"
+#include "platform/WideFormat.h"
+#include "settings/CQVProfile.h"
+#include "settings/CQVSettings.h"
+
+namespace {
+
+constexpr int kTabHistorySaveBit = 0x40000;
+
+std::atomic<uint32_t> g_tabHistoryNextId{1};
+CQVTabHistory* g_tabHistory = nullptr;
+INIT_ONCE g_tabHistoryOnce = INIT_ONCE_STATIC_INIT;
+
+const CQVSingletonRegistrar g_tabHistoryRegistrar(QV_SINGLETON_TAB_HISTORY, &CQVTabHistory::DestroyInstance);
+
+uint32_t NewTabHistoryId() { return g_tabHistoryNextId.fetch_add(1); }
+
+std::wstring TabHistorySection(size_t i) { return FormatText(L"Item%02d", static_cast<int>(i)); }
+
+// Leading decimal digits, bounded; 0 when there are none.
+size_t TabHistoryCount(const std::wstring* text, size_t cap)
+{
+    size_t n = 0;
+    if (!text)
+        return 0;
+    for (wchar_t c : *text) {
+        if (c < L'0' || c > L'9')
+            break;
+        n = std::min(n * 10 + static_cast<size_t>(c - L'0'), cap);
+    }
+    return n;
+}
+
+int TabHistoryInt(const std::map<std::wstring, std::wstring>& keys, const wchar_t* key)
+{
+    const auto found = keys.find(key);
+    return found == keys.end() ? 0 : _wtoi(found->second.c_str());
+}
+
+SYSTEMTIME LocalNow()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return now;
+}
+
+}  // namespace
+
+CQVTabHistory* CQVTabHistory::GetInstance()
+{
+    // Two frames may ask first at the same moment; one store is made and read.
+    InitOnceExecuteOnce(
+        &g_tabHistoryOnce,
+        [](PINIT_ONCE, PVOID, PVOID*) -> BOOL {
+            auto* store = new CQVTabHistory(GetSettingsFolder());
+            store->Load();
+            store->LoadLastSession();
+            g_tabHistory = store;
+            return TRUE;
+        },
+        nullptr, nullptr);
+    return g_tabHistory;
+}
+
+bool CQVTabHistory::HasInstance() { return g_tabHistory != nullptr; }
+
+void CQVTabHistory::DestroyInstance()
+{
+    CQVTabHistory* store = std::exchange(g_tabHistory, nullptr);
+    if (!store)
+        return;
+    store->Save();
+    delete store;
+    INIT_ONCE fresh = INIT_ONCE_STATIC_INIT;
+    g_tabHistoryOnce = fresh;
+}
+
+CQVTabHistory::CQVTabHistory(std::wstring settingsFolder) : m_folder(std::move(settingsFolder))
+{
+    InitializeCriticalSection(&m_cs);
+    InitializeCriticalSection(&m_listenerCs);
+}
+
+CQVTabHistory::~CQVTabHistory()
+{
+    DeleteCriticalSection(&m_listenerCs);
+    DeleteCriticalSection(&m_cs);
+}
+
+void CQVTabHistory::Load()
+{
+    CQVProfile* profile = CQVProfile::GetInstance();
+    const std::wstring path = GetFilePath();
+    std::vector<QV_TAB_HISTORY_ITEM> items;
+    int startup = -1;
+    std::wstring countText;
+    const bool hasCount = profile->GetString(L"Items", L"Count", path.c_str(), countText);
+    const size_t count = TabHistoryCount(hasCount ? &countText : nullptr, kMaxReadItems);
+    for (size_t i = 0; i < count; ++i) {
+        QV_PROFILE_SECTION section;
+        // A count beyond the sections present ends the history there.
+        if (!profile->GetSection(TabHistorySection(i).c_str(), path.c_str(), section))
+            break;
+        QV_TAB_HISTORY_ITEM item;
+        item.Id = NewTabHistoryId();
+        profile->GetBinary(TabHistorySection(i).c_str(), L"Datetime", &item.Datetime, sizeof item.Datetime, path.c_str());
+        for (std::wstring_view file : section.list)
+            item.Files.emplace_back(file);
+        item.Flags = TabHistoryInt(section.keys, L"Flags");
+        const auto name = section.keys.find(L"Name");
+        if (name != section.keys.end())
+            item.Name = name->second;
+        if (item.Flags & QV_TAB_HISTORY_STARTUP)
+            startup = static_cast<int>(items.size());
+        items.push_back(std::move(item));
+    }
+    CSingleLock lock(&m_cs);
+    m_items = std::move(items);
+    m_startupIndex = startup;
+}
+
+QV_TAB_HISTORY_ITEM CQVTabHistory::ReadLastOpen() const
+{
+    QV_TAB_HISTORY_ITEM item;
+    const std::wstring path = m_folder + L"LastOpen.ini";
+    QV_PROFILE_SECTION section;
+    if (CQVProfile::GetInstance()->GetSection(L"FileOpenState", path.c_str(), section)) {
+        const auto count = section.keys.find(L"Count");
+        const size_t n = TabHistoryCount(count == section.keys.end() ? nullptr : &count->second, kMaxLastOpenFiles);
+        for (size_t i = 0; i < n; ++i) {
+            const auto file = section.keys.find(TabHistorySection(i));
+            if (file == section.keys.end())
+                break;
+            item.Files.push_back(file->second);
+        }
+    }
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    FILETIME written{}, local{};
+    if (file != INVALID_HANDLE_VALUE && GetFileTime(file, nullptr, nullptr, &written) &&
+        FileTimeToLocalFileTime(&written, &local) && FileTimeToSystemTime(&local, &item.Datetime)) {
+    } else {
+        item.Datetime = LocalNow();
+    }
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return item;
+}
+
+void CQVTabHistory::LoadLastSession()
+{
+    {
+        CSingleLock lock(&m_cs);
+        if (!m_items.empty())
+            return;
+    }
+    QV_TAB_HISTORY_ITEM item = ReadLastOpen();
+    if (item.Files.empty())
+        return;
+    item.Id = NewTabHistoryId();
+    CSingleLock lock(&m_cs);
+    if (m_items.empty())
+        m_items.push_back(std::move(item));
+}
+
+bool CQVTabHistory::AddCurrentTabs(const wchar_t* name, const std::vector<std::wstring>& paths, const SYSTEMTIME* now)
+{
+    QV_TAB_HISTORY_ITEM item;
+    item.Datetime = now ? *now : LocalNow();
+    for (const std::wstring& path : paths) {
+        if (!path.empty() && std::find(item.Files.begin(), item.Files.end(), path) == item.Files.end())
+            item.Files.push_back(path);
+    }
+    if (item.Files.empty())
+        return false;
+    item.Id = NewTabHistoryId();
+    {
+        CSingleLock lock(&m_cs);
+        const auto match = std::find_if(m_items.begin(), m_items.end(), [&](const QV_TAB_HISTORY_ITEM& old) {
+            return (!name || old.Name.empty()) && old.Files == item.Files;
+        });
+        if (match != m_items.end()) {
+            item.Flags = match->Flags;
+            item.Name = match->Name;
+            m_items.erase(match);
+        }
+        if (name)
+            item.Name = name;
+        m_items.push_back(std::move(item));
+    }
+    Notify();
+    return true;
+}
+
+size_t CQVTabHistory::IndexOf(uint32_t id) const
+{
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].Id == id)
+            return i;
+    }
+    return std::wstring::npos;
+}
+
+bool CQVTabHistory::Remove(uint32_t id, int index)
+{
+    {
+        CSingleLock lock(&m_cs);
+        const size_t at = IndexOf(id);
+        if (at == std::wstring::npos)
+            return false;
+        std::vector<std::wstring>& files = m_items[at].Files;
+        if (index == -1)
+            m_items.erase(m_items.begin() + static_cast<ptrdiff_t>(at));
+        else if (index >= 0 && static_cast<size_t>(index) < files.size())
+            files.erase(files.begin() + index);
+        else
+            return false;
+    }
+    Notify();
+    return true;
+}
+
+bool CQVTabHistory::SetFlags(uint32_t id, int32_t flags)
+{
+    {
+        CSingleLock lock(&m_cs);
+        const size_t at = IndexOf(id);
+        if (at == std::wstring::npos)
+            return false;
+        m_items[at].Flags = flags;
+    }
+    Notify();
+    return true;
+}
+
+void CQVTabHistory::Clear()
+{
+    {
+        CSingleLock lock(&m_cs);
+        m_items.clear();
+    }
+    CQVProfile* profile = CQVProfile::GetInstance();
+    const std::wstring path = GetFilePath();
+    std::wstring countText;
+    const bool hasCount = profile->GetString(L"Items", L"Count", path.c_str(), countText);
+    const size_t count = TabHistoryCount(hasCount ? &countText : nullptr, kMaxReadItems);
+    for (size_t i = 0; i < count; ++i)
+        profile->DeleteSection(TabHistorySection(i).c_str(), path.c_str());
+    profile->DeleteSection(L"Items", path.c_str());
+    Notify();
+}
+
+void CQVTabHistory::Trim(std::vector<QV_TAB_HISTORY_ITEM>& items, size_t keep)
+{
+    auto it = items.begin();
+    while (items.size() > keep) {
+        it = std::find_if(it, items.end(), [](const QV_TAB_HISTORY_ITEM& item) { return item.Flags == 0; });
+        if (it == items.end())
+            break;
+        it = items.erase(it);
+    }
+}
+
+bool CQVTabHistory::Save() { return Save(CQVSettings::GetInstance()->GetOption(&CQVOptionSet::historyFlag)); }
+
+bool CQVTabHistory::Save(int historyFlag)
+{
+    CQVProfile* profile = CQVProfile::GetInstance();
+    const std::wstring vemoIni = m_folder + L"Vemo.ini";
+    if (!(historyFlag & kTabHistorySaveBit)) {
+        profile->WriteInt(L"Startup", L"UseTabHistory", 0, vemoIni.c_str());
+        return true;
+    }
+    std::vector<QV_TAB_HISTORY_ITEM> items;
+    {
+        CSingleLock lock(&m_cs);
+        Trim(m_items, kKeepItems);
+        items = m_items;
+    }
+    const std::wstring path = GetFilePath();
+    profile->WriteInt(L"Items", L"Count", static_cast<int>(items.size()), path.c_str());
+    int startup = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::wstring section = TabHistorySection(i);
+        const QV_TAB_HISTORY_ITEM& item = items[i];
+        profile->WriteBinary(section.c_str(), L"Datetime", &item.Datetime, sizeof item.Datetime, path.c_str());
+        profile->WriteList(section.c_str(), QV_PROFILE_LIST(item.Files), path.c_str());
+        profile->WriteInt(section.c_str(), L"Flags", item.Flags, path.c_str());
+        profile->WriteString(section.c_str(), L"Name", item.Name.c_str(), path.c_str());
+        if (item.Flags & QV_TAB_HISTORY_STARTUP)
+            startup = 1;
+    }
+    profile->WriteInt(L"Startup", L"UseTabHistory", startup, vemoIni.c_str());
+    if (profile->SaveFile(path.c_str()))
+        return true;
+    profile->ReportWriteFailure(path);
+    return false;
+}
+
+std::vector<QV_TAB_HISTORY_ITEM> CQVTabHistory::GetItems() const
+{
+    CSingleLock lock(&m_cs);
+    return m_items;
+}
+
+bool CQVTabHistory::FindItem(uint32_t id, QV_TAB_HISTORY_ITEM& item) const
+{
+    CSingleLock lock(&m_cs);
+    const size_t at = IndexOf(id);
+    if (at == std::wstring::npos)
+        return false;
+    item = m_items[at];
+    return true;
+}
+
+size_t CQVTabHistory::GetCount() const
+{
+    CSingleLock lock(&m_cs);
+    return m_items.size();
+}
+
+int CQVTabHistory::GetStartupIndex() const
+{
+    CSingleLock lock(&m_cs);
+    return m_startupIndex;
+}
+
+void CQVTabHistory::AddListener(CQVTabHistoryNotify* listener)
+{
+    CSingleLock lock(&m_listenerCs);
+    m_listeners.push_back(listener);
+}
+
+void CQVTabHistory::RemoveListener(CQVTabHistoryNotify* listener)
+{
+    CSingleLock lock(&m_listenerCs);
+    const auto found = std::find(m_listeners.begin(), m_listeners.end(), listener);
+    if (found != m_listeners.end())
+        m_listeners.erase(found);
+}
+
+void CQVTabHistory::Notify()
+{
+    CSingleLock lock(&m_listenerCs);
+    for (CQVTabHistoryNotify* listener : m_listeners)
+        listener->OnTabHistoryChanged();
+}

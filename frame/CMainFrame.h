@@ -93,6 +93,9 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_CMDBAR_QUERY, OnCommandBarQuery)
         VM_MESSAGE_HANDLER(WM_QV_TOOLBAR_RCLICK, OnToolbarRClick)
         VM_MESSAGE_HANDLER(UWM_MDICHILDMENUCHANGE_MSG, OnChildMenuChange)
+        VM_MESSAGE_HANDLER(UWM_MDICLINET_RBUTTONUP_MSG, OnClientRButtonUp)
+        VM_COMMAND_ID_HANDLER(ID_TAB_POPUP_MENU, OnContextMenuCommand)
+        VM_COMMAND_ID_HANDLER(ID_TAB_AREA_MENU, OnContextMenuCommand)
         VM_NOTIFY_CODE_HANDLER(NM_CUSTOMDRAW, OnBarCustomDraw)
         VM_MESSAGE_HANDLER(WM_SETFOCUS, OnSetFocus)
         VM_MESSAGE_HANDLER(WM_QUERYENDSESSION, OnQueryEndSession)
@@ -184,6 +187,9 @@ public:
     CQVCommandBarCtrl* GetCommandBar() const { return m_pCommandBar.get(); }
     // The menu the menu bar shows: the frame's own, or the active document window's.
     HMENU GetShownMenu() const;
+    // Right-click menu tree kind of the settings (2 the tab menu, 4 the menu beside the tabs) at
+    // the screen point, through the menu bar.
+    void ShowContextMenu(int kind, int x, int y);
     CQVToolbar& GetToolBarWrapper() { return m_toolBarWrapper; }
     // Gives the status bar its seven panes, each fixed one as wide as its sample text in the bar's
     // font (again after the font changed).
@@ -538,6 +544,8 @@ protected:
     LRESULT OnCommandBarQuery(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnToolbarRClick(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnChildMenuChange(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnClientRButtonUp(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnContextMenuCommand(WORD, WORD id, HWND, BOOL&);
     LRESULT OnBarCustomDraw(int, LPNMHDR header, BOOL& handled);
     LRESULT OnViewMenuBar(WORD, WORD, HWND, BOOL&);
     LRESULT OnViewLockToolBar(WORD, WORD, HWND, BOOL&);

@@ -8,6 +8,8 @@
 #include "platform/AppModule.h"
 #include "resources/FrameCommandIds.h"
 #include "resources/MainFrameIds.h"
+#include "settings/CQVMenuTree.h"
+#include "settings/CQVSettings.h"
 
 namespace {
 
@@ -230,6 +232,31 @@ LRESULT CMainFrame::OnToolbarRClick(UINT, WPARAM, LPARAM, BOOL&)
     return 0;
 }
 
+void CMainFrame::ShowContextMenu(int kind, int x, int y)
+{
+    CQVMenuTree tree;
+    CQVSettings::GetInstance()->CopyMenuTree(tree, kind);
+    // The tree keeps the menu it built and destroys it with itself.
+    if (HMENU menu = tree.CreateMenu())
+        TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_VERTICAL, x, y);
+}
+
+LRESULT CMainFrame::OnContextMenuCommand(WORD, WORD id, HWND, BOOL&)
+{
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    ShowContextMenu(id == ID_TAB_POPUP_MENU ? 2 : 4, cursor.x, cursor.y);
+    return 0;
+}
+
+LRESULT CMainFrame::OnClientRButtonUp(UINT, WPARAM, LPARAM, BOOL&)
+{
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    ShowContextMenu(4, cursor.x, cursor.y);
+    return 0;
+}
+
 LRESULT CMainFrame::OnChildMenuChange(UINT, WPARAM, LPARAM, BOOL&)
 {
     if (!m_pCommandBar || !m_reBar)
@@ -310,6 +337,28 @@ LRESULT CMainFrame::OnMenuSelect(UINT, WPARAM wParam, LPARAM lParam, BOOL& handl
 
 UINT CMainFrame::TrackPopupMenu(HMENU menu, UINT flags, int x, int y)
 {
+    // The live lists fill the placeholders a right-click menu holds, for as long as it is open.
+    struct Plugged {
+        UINT placeholder;
+        CQVDynamicMenu* list;
+        bool keepsItsMenu;  // gets its own menu back even when the placeholder was absent
+        HMENU before = nullptr;
+        bool found = false;
+    } lists[] = {
+        {33330, &m_dynamicMenus.Macros(), true},
+        {34275, &m_dynamicMenus.FlatTabs(), false},
+        {34276, &m_dynamicMenus.TreeTabs(), false},
+        {34501, &m_dynamicMenus.RecentFiles(), false},
+    };
+    for (Plugged& plug : lists) {
+        HMENU owner = nullptr;
+        int position = -1;
+        plug.before = plug.list->GetPopup();
+        if (menu && FindPopupItem(menu, plug.placeholder, owner, position)) {
+            plug.found = true;
+            plug.list->SetPopup(::GetSubMenu(owner, position));
+        }
+    }
     // A right-click menu may hold the placeholder of the recent files: the "open" menu of the
     // command list takes its place, with the recent files and folders, while the popup is open.
     HMENU owner = nullptr;
@@ -336,6 +385,14 @@ UINT CMainFrame::TrackPopupMenu(HMENU menu, UINT flags, int x, int y)
     if (openMenu) {
         SwapSubMenu(owner, position, placeholder);
         ::DestroyMenu(openMenu);
+    }
+    // The macro list gets its menu back; the tab lists and the recent files by folder have none
+    // until the menu bar gives them one again, unless their placeholder was there.
+    for (Plugged& plug : lists) {
+        if (plug.found)
+            plug.list->SetPopup(plug.before);
+        else if (!plug.keepsItsMenu)
+            plug.list->SetPopup(nullptr);
     }
     return result;
 }

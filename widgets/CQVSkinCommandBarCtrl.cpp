@@ -197,7 +197,6 @@ void CQVSkinCommandBarCtrl::DrawOrdinaryItem(const DRAWITEMSTRUCT& draw, const C
     const bool grayed = (draw.itemState & ODS_GRAYED) != 0;
     const bool checked = (draw.itemState & ODS_CHECKED) != 0;
     const bool ownUnchecked = item.uncheckedBitmap;
-    COLORREF text = grayed ? m_colors.grayText : selected ? m_colors.itemTextSelected : m_colors.itemText;
     if (item.image < 0) {
         if (checked || ownUnchecked)
             DrawCheckBox(draw.hDC, cell, selected, checked);
@@ -218,7 +217,16 @@ void CQVSkinCommandBarCtrl::DrawOrdinaryItem(const DRAWITEMSTRUCT& draw, const C
             DrawImage(draw.hDC, item.image, r.left + 3, r.top + 4, false, 0);
         }
     }
-    DrawItemText(draw.hDC, RECT{r.left + kButtonWidth + 11, r.top, r.right - kButtonWidth, r.bottom}, item.text, text);
+    DrawItemLabel(draw, item);
+}
+
+void CQVSkinCommandBarCtrl::DrawItemLabel(const DRAWITEMSTRUCT& draw, const CommandBarMenuItem& item)
+{
+    const RECT& r = draw.rcItem;
+    const COLORREF colour = (draw.itemState & ODS_GRAYED)     ? m_colors.grayText
+                            : (draw.itemState & ODS_SELECTED) ? m_colors.itemTextSelected
+                                                              : m_colors.itemText;
+    DrawItemText(draw.hDC, RECT{r.left + kButtonWidth + 11, r.top, r.right - kButtonWidth, r.bottom}, item.text, colour);
 }
 
 void CQVSkinCommandBarCtrl::DrawDynamicItem(const DRAWITEMSTRUCT& draw, const CommandBarMenuItem& item)
@@ -233,8 +241,7 @@ void CQVSkinCommandBarCtrl::DrawDynamicItem(const DRAWITEMSTRUCT& draw, const Co
         DrawCheckBox(draw.hDC, cell, selected, false);
     DrawDynamicImage(draw.hDC, r.left + (kButtonWidth - kImageSize) / 2, cell.top + (kButtonHeight - kImageSize) / 2, item.id,
                      grayed);
-    const COLORREF text = grayed ? m_colors.grayText : selected ? m_colors.itemTextSelected : m_colors.itemText;
-    DrawItemText(draw.hDC, RECT{r.left + kButtonWidth + 11, r.top, r.right - kButtonWidth, r.bottom}, item.text, text);
+    DrawItemLabel(draw, item);
 }
 
 void CQVSkinCommandBarCtrl::DrawCheckBox(HDC dc, const RECT& cell, bool selected, bool glyph)

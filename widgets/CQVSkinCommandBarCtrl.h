@@ -72,6 +72,8 @@ protected:
     bool DrawItemFrame(const DRAWITEMSTRUCT& draw, const CommandBarMenuItem& item, RECT& cell);
     void DrawCheckBox(HDC dc, const RECT& cell, bool selected, bool glyph);
     void DrawItemText(HDC dc, const RECT& rect, const std::wstring& text, COLORREF colour);
+    // The item's text in the colour of its state, right of the icon column.
+    void DrawItemLabel(const DRAWITEMSTRUCT& draw, const CommandBarMenuItem& item);
     void DrawImage(HDC dc, int image, int x, int y, bool silhouette, COLORREF colour);
     // The image of a dynamic menu's item, drawn by the menu that owns it (a greyed item only when
     // the menu draws one for it); nothing by default.

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
+#include "base/Folders.h"
 #include "base/ProgramMessages.h"
 #include "frame/CMainFrame.h"
 #include "resources/MainFrameIds.h"
+#include "settings/CQVProfile.h"
 #include "tests/support/SaveBitmap.h"
 
 namespace {
@@ -193,6 +195,51 @@ TEST_F(CommandBarFrameTest, ThePopupsOfTheFrameGoThroughTheBarAndComeBackUnchang
     DestroyMenu(menu);
 }
 
+TEST_F(CommandBarFrameTest, TheLiveListsFillThePlaceholdersOfARightClickMenuWhileItIsOpen)
+{
+    ScopedFrame<> frame;
+    CQVDynamicMenus& lists = frame->GetDynamicMenus();
+    HMENU tabs = CreatePopupMenu();
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, ID_VIEW_STATUS_BAR, L"ステータスバー(&S)");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(tabs), L"タブの一覧");
+    MENUITEMINFOW id{};
+    id.cbSize = sizeof id;
+    id.fMask = MIIM_ID;
+    id.wID = 34275;
+    SetMenuItemInfoW(menu, 1, TRUE, &id);
+    HMENU before = CreatePopupMenu();
+    lists.FlatTabs().SetPopup(before);
+    lists.TreeTabs().SetPopup(before);
+    HMENU seen = nullptr;
+    static HMENU* s_seen;
+    static CQVDynamicMenus* s_lists;
+    s_seen = &seen;
+    s_lists = &lists;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND popup = FindWindowW(L"#32768", nullptr); popup && IsWindowVisible(popup)) {
+            *s_seen = s_lists->FlatTabs().GetPopup();
+            EndMenu();
+        }
+    });
+    frame->TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, 100, 100);
+    EXPECT_EQ(seen, tabs);
+    EXPECT_EQ(lists.FlatTabs().GetPopup(), before);
+    // The second list's placeholder was not there: it has no menu afterwards.
+    EXPECT_EQ(lists.TreeTabs().GetPopup(), nullptr);
+    // A menu without placeholders is shown as it is, and leaves the lists without menus.
+    HMENU plain = CreatePopupMenu();
+    AppendMenuW(plain, MF_STRING, ID_VIEW_STATUS_BAR, L"ステータスバー(&S)");
+    frame->TrackPopupMenu(plain, TPM_RETURNCMD | TPM_RIGHTBUTTON, 100, 100);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(lists.FlatTabs().GetPopup(), nullptr);
+    EXPECT_EQ(lists.RecentFiles().GetPopup(), nullptr);
+    EXPECT_EQ(GetMenuItemCount(plain), 1);
+    DestroyMenu(plain);
+    DestroyMenu(menu);
+    DestroyMenu(before);
+}
+
 TEST_F(CommandBarFrameTest, TheBarsMenuOnARightClickAndItsCommands)
 {
     ScopedFrame<> frame;
@@ -252,6 +299,43 @@ TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
     HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 560});
     SaveBitmap(shot, s_folder + L"\\menubar-closed.bmp");
     DeleteObject(shot);
+    // The bars' right-click menu, and the tool bar's customise dialog.
+    static const wchar_t* s_name;
+    s_name = L"\\bars-menu.bmp";
+    const UINT_PTR again = SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        HWND dialog = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM out) {
+                wchar_t name[16] = L"";
+                GetClassNameW(window, name, 16);
+                if (wcscmp(name, L"#32770") == 0 && IsWindowVisible(window)) {
+                    *reinterpret_cast<HWND*>(out) = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&dialog));
+        if ((!popup || !IsWindowVisible(popup)) && !dialog)
+            return;
+        HBITMAP picture = CaptureScreen(RECT{0, 0, 1000, 700});
+        SaveBitmap(picture, s_folder + s_name);
+        DeleteObject(picture);
+        if (dialog)
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        else
+            EndMenu();
+    });
+    SetCursorPos(200, 80);
+    SendMessageW(frame.hwnd(), WM_QV_TOOLBAR_RCLICK, 0, 0);
+    s_name = L"\\toolbar-customize.bmp";
+    PostMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
+    PumpFrameUntil(*frame.get(), [] { return false; }, 2500);
+    KillTimer(nullptr, again);
+    // The dialog saved the layout: the other tests start from the default one again.
+    CQVProfile::GetInstance()->DeleteKey(L"Toolbar", L"Toolbar59392", GetSettingsIniPath().c_str());
+    CQVProfile::GetInstance()->SaveFile(GetSettingsIniPath().c_str());
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "TestHost.h"
+#include "tests/support/DibCanvas.h"
 #include "platform/CommandBarCtrl.h"
+#include "platform/DrawSelectionBackground.h"
 #include "platform/GdiDraw.h"
 #include "platform/LocalRecord.h"
 
@@ -338,6 +340,33 @@ TEST(ColourSpaceTest, HueLightnessSaturationBothWays)
     };
     for (const Back& c : toRgb)
         EXPECT_EQ(HlsToRgb(c.hls), c.rgb) << std::hex << c.hls;
+}
+
+// The highlight of hot and selected items: a rounded outline, inside it a vertical gradient from
+// a pale to a deeper blue.
+TEST(ColourSpaceTest, TheSelectionHighlightAsAPersonSeesIt)
+{
+    DibCanvas canvas(60, 24, RGB(255, 255, 255));
+    DrawSelectionBackground(canvas.dc(), RECT{0, 0, 60, 24});
+    struct Case {
+        const char* what;
+        int x, y;
+        COLORREF colour;
+    } cases[] = {
+        {"outline at the top", 30, 0, RGB(152, 181, 226)},
+        {"outline at the left", 0, 12, RGB(152, 181, 226)},
+        {"outline at the right", 59, 12, RGB(152, 181, 226)},
+        {"outline at the bottom", 30, 23, RGB(152, 181, 226)},
+        {"pale at the top", 30, 1, RGB(240, 245, 255)},
+        {"deeper at the bottom", 30, 22, RGB(185, 205, 230)},
+        {"the corner stays outside", 0, 0, RGB(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        const COLORREF got = canvas.At(c.x, c.y);
+        EXPECT_NEAR(GetRValue(got), GetRValue(c.colour), 6) << c.what;
+        EXPECT_NEAR(GetGValue(got), GetGValue(c.colour), 6) << c.what;
+        EXPECT_NEAR(GetBValue(got), GetBValue(c.colour), 6) << c.what;
+    }
 }
 
 }  // namespace

@@ -157,7 +157,10 @@ void CQVSkinCommandBarCtrl::MeasureMenuItem(MEASUREITEMSTRUCT& measure, const Co
     ReleaseDC(m_hWnd, dc);
     const int extra = tab.cx < 4 ? x.cx : 0;
     measure.itemHeight = std::max<int>(tm.tmHeight + 8, kButtonHeight);
-    measure.itemWidth = std::max(0, static_cast<int>(r.right) + 2 * kButtonWidth + 6 + extra - GetSystemMetrics(SM_CXMENUCHECK));
+    // Room for the text rectangle (from 11 right of the image cell to one cell short of the right
+    // edge); the system may add its check-mark width on top, but not every system does, and an
+    // item cut short of its text is worse than a wider menu.
+    measure.itemWidth = static_cast<UINT>(r.right + 2 * kButtonWidth + 11 + extra);
 }
 
 void CQVSkinCommandBarCtrl::DrawMenuItem(const DRAWITEMSTRUCT& draw, const CommandBarMenuItem& item)

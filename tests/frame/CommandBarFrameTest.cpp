@@ -53,6 +53,17 @@ void TypeKeys(std::initializer_list<WORD> keys)
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+// Whether a popup menu shows now (hidden menu windows of earlier popups may linger).
+bool AnyPopupShown()
+{
+    for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
+         popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
+        if (IsWindowVisible(popup))
+            return true;
+    }
+    return false;
+}
+
 // The popups that open on this thread, in order.
 std::vector<HMENU> g_opened;
 HHOOK g_openHook = nullptr;
@@ -68,14 +79,45 @@ LRESULT CALLBACK RecordOpening(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(g_openHook, code, wParam, lParam);
 }
 
+// A popup of this thread that stays open longer than a test can wait is closed, so that keys
+// that went astray never leave the test program in a menu's loop.
+DWORD g_popupSince = 0;
+void CALLBACK CloseForgottenPopup(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!AnyPopupShown()) {
+        g_popupSince = 0;
+        return;
+    }
+    if (!g_popupSince)
+        g_popupSince = GetTickCount();
+    else if (GetTickCount() - g_popupSince > 8000)
+        EndMenu();
+}
+
+// Keys typed one at a time inside a menu's loop: the n-th key once the n-th popup is open.
+std::vector<WORD> g_keys;
+size_t g_sent = 0;
+void CALLBACK TypeNextKeyInsideMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (AnyPopupShown() && g_sent < g_keys.size() && g_opened.size() == g_sent + 1)
+        TypeKeys({g_keys[g_sent++]});
+}
+
 class CommandBarFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         g_opened.clear();
+        g_popupSince = 0;
         g_openHook = SetWindowsHookExW(WH_CALLWNDPROC, &RecordOpening, nullptr, GetCurrentThreadId());
+        m_guard = SetTimer(nullptr, 0, 200, &CloseForgottenPopup);
     }
-    void TearDown() override { UnhookWindowsHookEx(g_openHook); }
+    void TearDown() override
+    {
+        KillTimer(nullptr, m_guard);
+        UnhookWindowsHookEx(g_openHook);
+    }
+    UINT_PTR m_guard = 0;
 
     // Shows the frame in front with the keyboard focus, so that typed keys reach its thread.
     static void Activate(CMainFrame& frame)
@@ -119,10 +161,18 @@ TEST_F(CommandBarFrameTest, AnAccessKeyOpensItsMenuTheArrowsMoveOnAndAnItemsKeyR
     CQVCommandBarCtrl* bar = frame->GetCommandBar();
     HMENU shown = bar->GetMenu();
     ASSERT_TRUE(IsWindowVisible(frame->GetStatusBar()));
-    // Alt, V opens 表示(&V); Right moves to the next menu, Left back; S runs ステータスバー(&S).
-    TypeKeys({VK_MENU, 'V', VK_RIGHT, VK_LEFT, 'S'});
-    ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return !IsWindowVisible(frame->GetStatusBar()); }));
-    const std::vector<HMENU> expected = {GetSubMenu(shown, 1), GetSubMenu(shown, 2), GetSubMenu(shown, 1)};
+    // Alt, V opens 表示(&V); Left moves to the menu before it, Right back; S runs ステータスバー(&S).
+    // Each key goes once the one before has done its work (a timer runs inside the menu's loop).
+    TypeKeys({VK_MENU});
+    ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return bar->IsKeyboardMode(); }));
+    g_keys = {VK_LEFT, VK_RIGHT, 'S'};
+    g_sent = 0;
+    const UINT_PTR driver = SetTimer(nullptr, 0, 50, &TypeNextKeyInsideMenu);
+    TypeKeys({'V'});
+    const bool ran = PumpFrameUntil(*frame.get(), [&] { return !IsWindowVisible(frame->GetStatusBar()); });
+    KillTimer(nullptr, driver);
+    ASSERT_TRUE(ran) << "popups " << g_opened.size() << ", keys " << g_sent;
+    const std::vector<HMENU> expected = {GetSubMenu(shown, 1), GetSubMenu(shown, 0), GetSubMenu(shown, 1)};
     EXPECT_EQ(g_opened, expected);
     EXPECT_EQ(bar->GetOpenItem(), -1);
     EXPECT_FALSE(bar->IsKeyboardMode());
@@ -146,9 +196,13 @@ TEST_F(CommandBarFrameTest, AnAccessKeyOpensItsMenuTheArrowsMoveOnAndAnItemsKeyR
     altF[3].ki.wVk = VK_MENU;
     altF[3].ki.dwFlags = KEYEVENTF_KEYUP;
     g_opened.clear();
+    g_keys = {'S'};
+    g_sent = 0;
+    const UINT_PTR second = SetTimer(nullptr, 0, 50, &TypeNextKeyInsideMenu);
     SendInput(4, altF, sizeof(INPUT));
-    TypeKeys({'S'});
-    ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return IsWindowVisible(frame->GetStatusBar()); }));
+    const bool shownAgain = PumpFrameUntil(*frame.get(), [&] { return IsWindowVisible(frame->GetStatusBar()); });
+    KillTimer(nullptr, second);
+    ASSERT_TRUE(shownAgain);
     EXPECT_EQ(g_opened, std::vector<HMENU>{GetSubMenu(shown, 1)});
 }
 
@@ -177,7 +231,7 @@ TEST_F(CommandBarFrameTest, ThePopupsOfTheFrameGoThroughTheBarAndComeBackUnchang
     AppendMenuW(menu, MF_STRING, 40999, L"どこにもないコマンド");
     UINT grayed = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (HWND popup = FindWindowW(L"#32768", nullptr); popup && IsWindowVisible(popup))
+        if (AnyPopupShown())
             EndMenu();
     });
     // The command-UI walk ran on the popup while it was open: a command no one handles is greyed.
@@ -217,7 +271,7 @@ TEST_F(CommandBarFrameTest, TheLiveListsFillThePlaceholdersOfARightClickMenuWhil
     s_seen = &seen;
     s_lists = &lists;
     const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (HWND popup = FindWindowW(L"#32768", nullptr); popup && IsWindowVisible(popup)) {
+        if (AnyPopupShown()) {
             *s_seen = s_lists->FlatTabs().GetPopup();
             EndMenu();
         }
@@ -247,7 +301,7 @@ TEST_F(CommandBarFrameTest, TheBarsMenuOnARightClickAndItsCommands)
     // The right click on the menu bar posts the request to the frame.
     CQVCommandBarCtrl* bar = frame->GetCommandBar();
     const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (HWND popup = FindWindowW(L"#32768", nullptr); popup && IsWindowVisible(popup))
+        if (AnyPopupShown())
             EndMenu();
     });
     SendMessageW(bar->m_hWnd, WM_RBUTTONUP, 0, MAKELPARAM(2, 2));
@@ -285,8 +339,7 @@ TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
     static std::wstring s_folder;
     s_folder = folder;
     const UINT_PTR timer = SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND popup = FindWindowW(L"#32768", nullptr);
-        if (!popup || !IsWindowVisible(popup))
+        if (!AnyPopupShown())
             return;
         HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 560});
         SaveBitmap(shot, s_folder + L"\\menubar-open.bmp");
@@ -303,7 +356,7 @@ TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
     static const wchar_t* s_name;
     s_name = L"\\bars-menu.bmp";
     const UINT_PTR again = SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND popup = FindWindowW(L"#32768", nullptr);
+        const bool popup = AnyPopupShown();
         HWND dialog = nullptr;
         EnumThreadWindows(
             GetCurrentThreadId(),
@@ -317,7 +370,7 @@ TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
                 return TRUE;
             },
             reinterpret_cast<LPARAM>(&dialog));
-        if ((!popup || !IsWindowVisible(popup)) && !dialog)
+        if (!popup && !dialog)
             return;
         HBITMAP picture = CaptureScreen(RECT{0, 0, 1000, 700});
         SaveBitmap(picture, s_folder + s_name);

@@ -5,6 +5,7 @@
 
 #include "automation/CQVWshHost.h"
 #include "automation/CQVWshObjClipboardData.h"
+#include "automation/CQVWshObjDocument.h"
 #include "automation/CQVWshObjEditor.h"
 #include "automation/CQVWshObjWindow.h"
 #include "automation/IQVScriptFrame.h"

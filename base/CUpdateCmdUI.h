@@ -175,7 +175,7 @@ public:
             TBBUTTON button = {};
             if (!SendMessageW(toolBar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button)))
                 continue;
-            if (button.fsStyle & BTNS_SEP)
+            if ((button.fsStyle & BTNS_SEP) || LOWORD(button.idCommand) == 0xFFFF)
                 continue;
             CToolCmdUI ui;
             ui.m_hWndOther = toolBar;

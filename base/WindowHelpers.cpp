@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 #include <uxtheme.h>
+#include <algorithm>
 #include <cmath>
 #include "base/SingleLock.h"
 #include "platform/ModuleInstance.h"
@@ -298,4 +299,20 @@ LPITEMIDLIST FindLastIdListItem(LPITEMIDLIST list)
         last = item;
         item += size;
     }
+}
+
+void KeepRectOnScreen(RECT& rect)
+{
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!::GetMonitorInfoW(::MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT& work = monitor.rcWork;
+    long long width = std::min<long long>((long long)rect.right - rect.left, work.right - work.left);
+    long long height = std::min<long long>((long long)rect.bottom - rect.top, work.bottom - work.top);
+    long long left = std::clamp<long long>(rect.left, work.left, work.right - width);
+    long long top = std::clamp<long long>(rect.top, work.top, work.bottom - height);
+    rect = RECT{(LONG)left, (LONG)top, (LONG)(left + width), (LONG)(top + height)};
 }

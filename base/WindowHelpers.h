@@ -22,6 +22,13 @@ void FillRoundRect(HDC dc, const RECT& rect, COLORREF colour);
 // The colour laid over the rectangle with a constant alpha (0..255).
 BOOL AlphaFillRect(HDC dc, const RECT& rect, COLORREF colour, BYTE alpha);
 
+// ---- Places read back from settings files ----
+
+// A place from another screen setup, or a damaged one, is pulled onto the nearest monitor's
+// work area and made no larger than it, so that the window can be reached. An empty or upside
+// down rectangle stays as it is.
+void KeepRectOnScreen(RECT& rect);
+
 // ---- Visual styles ----
 
 // True when the theme library is there but gives no theme for "Window"; false when a theme

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <vector>
+#include "document/CQVDocument.h"
 #include "document/IQVDocumentArea.h"
 #include "document/IQVDocumentHost.h"
 
@@ -31,5 +33,18 @@ public:
     int ShowMessage(const std::wstring&, const std::wstring&, UINT) override { return IDOK; }
     void SendQuery(int32_t, CQVDocument*) override {}
 };
+
+// The lines as the document's text, put in as a load puts them (no undo, no change notices).
+inline void FillLines(CQVDocument& doc, const std::vector<std::wstring>& lines)
+{
+    doc.SetLoadState(QV_LOAD_LOADING);
+    doc.ReserveLines(static_cast<uint32_t>(lines.size()) + 1);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        QV_TEXT_POS pos = MakeTextPos(-1, static_cast<int32_t>(i));
+        doc.InsertText(pos, lines[i].data(), static_cast<int32_t>(lines[i].size()),
+                       i + 1 < lines.size() ? QV_EOL_CRLF : QV_EOL_NONE, nullptr, nullptr, 0, 0, 0);
+    }
+    doc.SetLoadState(QV_LOAD_IDLE);
+}
 
 }  // namespace bench

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,18 @@ inline double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Milliseconds of the best of tries of f.
+inline double BestMs(int tries, const std::function<void()>& f)
+{
+    double best = 1e30;
+    for (int i = 0; i < tries; ++i) {
+        const double start = Now();
+        f();
+        best = std::min(best, (Now() - start) * 1000.0);
+    }
+    return best;
 }
 
 inline double Seconds(std::chrono::steady_clock::time_point since)

@@ -19,6 +19,7 @@
 #include "bench/BenchView.h"
 #include "layout/CQVParser.h"
 
+using bench::BestMs;
 using bench::Now;
 
 namespace {
@@ -38,18 +39,6 @@ std::wstring LongLine(int length)
         text += pieces[i % std::size(pieces)];
     text.resize(static_cast<size_t>(length));
     return text;
-}
-
-// Milliseconds of the best of tries of f.
-double BestMs(int tries, const std::function<void()>& f)
-{
-    double best = 1e30;
-    for (int i = 0; i < tries; ++i) {
-        const double start = Now();
-        f();
-        best = std::min(best, (Now() - start) * 1000.0);
-    }
-    return best;
 }
 
 // A shown view over a document, kRows rows high.

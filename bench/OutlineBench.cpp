@@ -14,6 +14,7 @@
 
 #include "base/SingleLock.h"
 #include "base/SmallObjectPool.h"
+#include "bench/BenchDocument.h"
 #include "bench/BenchSupport.h"
 #include "document/CQVDocument.h"
 #include "outline/CQVOutline.h"
@@ -88,18 +89,6 @@ std::vector<std::wstring> CppLines(long count)
     return lines;
 }
 
-void Fill(CQVDocument& doc, const std::vector<std::wstring>& lines)
-{
-    doc.SetLoadState(QV_LOAD_LOADING);
-    doc.ReserveLines(static_cast<uint32_t>(lines.size()) + 1);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        QV_TEXT_POS pos = MakeTextPos(-1, static_cast<int32_t>(i));
-        doc.InsertText(pos, lines[i].data(), static_cast<int32_t>(lines[i].size()),
-                       i + 1 < lines.size() ? QV_EOL_CRLF : QV_EOL_NONE, nullptr, nullptr, 0, 0, 0);
-    }
-    doc.SetLoadState(QV_LOAD_IDLE);
-}
-
 // One plain pass: every line copied as a build copies it, and its first '{' and '}' found.
 double PlainPass(CQVDocument& doc)
 {
@@ -172,7 +161,7 @@ double TimeTyping(long count, int32_t type)
 {
     BenchFormat format(type);  // outlives the document, which leaves its listener list last
     CQVDocument doc;
-    Fill(doc, CppLines(count));
+    bench::FillLines(doc, CppLines(count));
     doc.SetFormat(&format);
     // Not the document's own outline: the document tells it nothing, so only its update is timed.
     CQVOutline outline(&doc);
@@ -221,7 +210,7 @@ int main(int argc, char** argv)
     const long lines = argc > 1 ? std::atol(argv[1]) : 100000;
 
     CQVDocument doc;
-    Fill(doc, CppLines(lines));
+    bench::FillLines(doc, CppLines(lines));
     std::vector<double> plains;
     const double cpuStart = bench::ProcessSeconds();
     for (int run = 0; run < 7; ++run)

@@ -41,6 +41,7 @@ set(VEMO_TEST_PROBE_text FailingAllocations)
 set(VEMO_TEST_PROBE_document FailingAllocations)
 set(VEMO_TEST_PROBE_settings HeapPeak)
 set(VEMO_TEST_PROBE_layout HeapPeak)
+set(VEMO_TEST_PROBE_view HeapPeak)
 
 foreach(dir IN LISTS test_dirs)
   get_filename_component(name ${dir} NAME)

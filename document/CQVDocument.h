@@ -289,6 +289,9 @@ public:
     void SetColumnWidths(int32_t first, int32_t last, int32_t width);
     // How many columns have a width.
     int32_t GetColumnCount();
+    // The first column whose end (its start plus its width, in cells) is at x or beyond; the
+    // column count when none is. A search of the kept starts, whatever the number of columns.
+    int32_t FindColumnEndingFrom(int32_t x);
     // A copy: the loader may be measuring columns while a view asks.
     std::vector<int32_t> GetColumnWidths();
     // One width (0 for a column past the last), without copying the others.
@@ -624,6 +627,8 @@ private:
     // again on the first question after a width changed; empty until then. Under m_lock, as the
     // widths are: painting asks for every column of a line.
     std::vector<int32_t> m_columnStarts;
+    // Under m_lock: makes m_columnStarts again when a width changed since.
+    void MakeColumnStarts();
     int32_t m_displayMode = QV_DISPLAY_NORMAL;
     std::vector<IQVDocumentFrame*> m_frames;
     int32_t m_textWidth = 0;

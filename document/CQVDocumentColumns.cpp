@@ -165,13 +165,27 @@ int32_t CQVDocument::GetColumnX(int32_t column)
     CSingleLock lock(&m_lock);
     if (column < 0 || static_cast<size_t>(column) > m_columnWidths.size())
         return 0;
-    if (m_columnStarts.size() != m_columnWidths.size() + 1) {
-        m_columnStarts.resize(m_columnWidths.size() + 1);
-        m_columnStarts[0] = 0;
-        for (size_t i = 0; i < m_columnWidths.size(); ++i)
-            m_columnStarts[i + 1] = m_columnStarts[i] + m_columnWidths[i];
-    }
+    MakeColumnStarts();
     return m_columnStarts[static_cast<size_t>(column)];
+}
+
+void CQVDocument::MakeColumnStarts()
+{
+    if (m_columnStarts.size() == m_columnWidths.size() + 1)
+        return;
+    m_columnStarts.resize(m_columnWidths.size() + 1);
+    m_columnStarts[0] = 0;
+    for (size_t i = 0; i < m_columnWidths.size(); ++i)
+        m_columnStarts[i + 1] = m_columnStarts[i] + m_columnWidths[i];
+}
+
+int32_t CQVDocument::FindColumnEndingFrom(int32_t x)
+{
+    CSingleLock lock(&m_lock);
+    MakeColumnStarts();
+    // Column i ends where column i + 1 starts; the widths are never negative, so the ends rise.
+    const auto ends = m_columnStarts.begin() + 1;
+    return static_cast<int32_t>(std::lower_bound(ends, m_columnStarts.end(), x) - ends);
 }
 
 void CQVDocument::SetColumnWidth(int32_t column, int32_t width)

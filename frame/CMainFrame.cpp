@@ -182,6 +182,7 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     // The skin is the process's; the first frame loads the one the settings name, before any bar.
     CQVSkinManager::GetInstance()->LoadSkin(CQVSettings::GetInstance()->GetOptions().skin);
     CreateBars();
+    m_paneIcons.LoadIcons();
     CreateMDIClient(nullptr, ID_MDI_CLIENT, ID_MDI_FIRST_CHILD);
     if (!m_hWndMDIClient)
         return -1;
@@ -238,6 +239,7 @@ void CMainFrame::ApplySettings()
     const int fileFlag = CQVSettings::GetInstance()->GetOption(&CQVOptionSet::fileFlag);
     UpdateAutoSaveTimers((fileFlag & kAutoSave) != 0);
     RelockDocuments();
+    ApplyPanelOptions();
 }
 
 bool CMainFrame::WantsFileCheck() const
@@ -407,6 +409,8 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     if (UpdateFrameCommand(id, ui))
         return TRUE;
     if (UpdateFindCommand(id, ui))
+        return TRUE;
+    if (UpdateGrepCommand(id, ui))
         return TRUE;
 
     if (UpdatePaneCommand(id, ui))
@@ -578,6 +582,7 @@ LRESULT CMainFrame::OnExitAll(WORD, WORD, HWND, BOOL&)
 LRESULT CMainFrame::OnNewFrame(WORD, WORD, HWND, BOOL&)
 {
     m_rcNewFrame = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    TakeNewFramePaths();
     PostThreadMessageW(g_appModule.GetMainThreadID(), WM_QV_NEW_MAIN_WINDOW, reinterpret_cast<WPARAM>(m_hWnd), 1);
     return 0;
 }
@@ -751,6 +756,8 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         loop->RemoveMessageFilter(this);
         loop->RemoveIdleHandler(this);
     }
+    // The folder searches stop before their result views go.
+    StopGrep();
     DestroyPanes();
     if (m_bInTray)
         RemoveTrayIcon();
@@ -811,6 +818,7 @@ LRESULT CMainFrame::OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&)
     case QV_QUERY_OPTIONS_CHANGED:
         ApplySettings();
         RemarkRelatedTabs();
+        RefreshAllViews();
         return 0;
     case QV_QUERY_LOCK_WARNING:
         return OnLockWarning(static_cast<const CQVDocument*>(query->pAnswer));
@@ -866,9 +874,18 @@ LRESULT CMainFrame::OnLastFrame()
     return 0;
 }
 
-LRESULT CMainFrame::OnCopyDataFindInFolder(const std::wstring&)
+LRESULT CMainFrame::OnCopyDataFindInFolder(const std::wstring& folder)
 {
+    ShowFindInFolderDlg(folder);
     return 0;
+}
+
+std::wstring CMainFrame::GetChildDocumentName(HWND child)
+{
+    CQVDocument* document = GetChildDocument(child);
+    if (!document)
+        return std::wstring();
+    return document->GetPathName().empty() ? document->GetUntitledName() : document->GetPathName();
 }
 
 LRESULT CMainFrame::OnSetFocus(UINT, WPARAM, LPARAM, BOOL&)

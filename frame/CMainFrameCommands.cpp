@@ -61,6 +61,7 @@ const FrameCommand kFrameCommands[] = {
          frame.ActivateFromWindowList(static_cast<int>(id - ID_WINDOW_LIST_FIRST));
          return LRESULT(0);
      }},
+    {ID_WINDOW_SELECT, ID_WINDOW_SELECT, Run<&CMainFrame::ShowWindowList>},
     {ID_WINDOW_TILE_TWO_ROWS, ID_WINDOW_TILE_TWO_ROWS, Run<&CMainFrame::TileTwoRows>},
     {ID_WINDOW_TILE_TWO_COLUMNS, ID_WINDOW_TILE_TWO_COLUMNS, Run<&CMainFrame::TileTwoColumns>},
     {ID_TOOL_SHOW_IN_EXPLORER, ID_TOOL_SHOW_IN_EXPLORER, Run<&CMainFrame::ShowInExplorer>},

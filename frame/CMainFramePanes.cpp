@@ -3,7 +3,9 @@
 #include "frame/CMainFramePanes.h"
 #include "base/CUpdateCmdUI.h"
 #include "panes/CQVClipboardWnd.h"
+#include "panes/CQVFavoriteWnd.h"
 #include "panes/CQVOutlineWnd.h"
+#include "panes/CQVTabHistoryWnd.h"
 #include "panes/CQVEmptyPane.h"
 #include "resources/MainFrameIds.h"
 #include "resources/PaneIds.h"
@@ -87,6 +89,10 @@ std::unique_ptr<CQVPanelWnd> CMainFramePanes::MakePane(int paneId, HWND host)
         return CreatePaneWindow(std::make_unique<CQVClipboardWnd>(GetPaneHost()), paneId, host);
     if (paneId == kOutlinePaneId)
         return CreatePaneWindow(std::make_unique<CQVOutlineWnd>(GetPaneHost()), paneId, host);
+    if (paneId == kFavoritePaneId)
+        return CreatePaneWindow(std::make_unique<CQVFavoriteWnd>(GetMenuHost()), paneId, host);
+    if (paneId == kTabHistoryPaneId)
+        return CreatePaneWindow(std::make_unique<CQVTabHistoryWnd>(GetMenuHost()), paneId, host);
     return CreatePaneWindow(std::make_unique<CQVEmptyPane>(), paneId, host);
 }
 
@@ -100,7 +106,7 @@ HWND CMainFramePanes::CreatePane(int paneId, HWND target, int side)
     RECT client{};
     ::GetClientRect(GetFrameHandle(), &client);
     RECT rcDock{0, 0, 200, (client.bottom - client.top) / 2};
-    HICON icon = kind->iconIndex < (int)m_paneIcons.size() ? m_paneIcons[(size_t)kind->iconIndex] : nullptr;
+    HICON icon = m_paneIcons.GetIcon(kind->iconIndex);
     if (!CreatePaneHost(paneId, LoadText((UINT)kind->captionId), icon, kFloatingRect, rcDock, target, side))
         return nullptr;
     return GetPaneWindow(paneId);
@@ -273,6 +279,20 @@ CTabbedAutoHideDockingWindow* CMainFramePanes::FindPaneHost(int paneId) const
     return nullptr;
 }
 
+std::vector<CQVResultView*> CMainFramePanes::GetGrepViews() const
+{
+    std::vector<CQVResultView*> views;
+    for (const auto& view : m_grepViews)
+        views.push_back(view.get());
+    return views;
+}
+
+HWND CMainFramePanes::GetGrepHostWindow(const CQVResultView* view) const
+{
+    CTabbedAutoHideDockingWindow* host = view ? HostOfWindow(view->GetResultWindow()) : nullptr;
+    return host ? host->m_hWnd : nullptr;
+}
+
 HWND CMainFramePanes::GetLastGrepHost() const
 {
     for (auto v = m_grepViews.rbegin(); v != m_grepViews.rend(); ++v)
@@ -397,6 +417,17 @@ bool CMainFramePanes::UpdatePaneCommand(UINT id, CCmdUI* ui) const
         return true;
     }
     return false;
+}
+
+void CMainFramePanes::ApplyPanelOptions()
+{
+    // A pane without a tree (the clipboard pane) has no control to apply them to.
+    for (const auto& pane : m_panes) {
+        if (pane) {
+            pane->ApplyColors();
+            pane->ApplyPanelFlags();
+        }
+    }
 }
 
 void CMainFramePanes::DetachPanes()

@@ -3,11 +3,13 @@
 // kept in Vemo.ini. The main frame derives from it, so these are the frame's own operations; its
 // message map hands the pane notices and commands to the handlers here.
 #pragma once
+#include "widgets/CQVIconList.h"
 #include "frame/CQVPaneLayout.h"
 #include "frame/CQVResultView.h"
 #include "frame/CTabbedAutoHideDockingWindow.h"
 #include "panes/CQVOutlineWnd.h"
 #include "panes/CQVPanelWnd.h"
+#include "panes/IQVMenuHost.h"
 #include "panes/IQVPaneHost.h"
 #include "platform/DockingFrame.h"
 #include <memory>
@@ -70,6 +72,11 @@ public:
     CQVResultView* GetCurrentGrepView() const { return m_currentGrepView; }
     CQVResultView* GetContextGrepView() const { return m_contextGrepView; }
     int GetGrepViewCount() const { return (int)m_grepViews.size(); }
+    // The search-result views in creation order, and the host window of one (null when none).
+    std::vector<CQVResultView*> GetGrepViews() const;
+    HWND GetGrepHostWindow(const CQVResultView* view) const;
+    // A command of a view's own menu runs for that view.
+    void SetContextGrepView(CQVResultView* view) { m_contextGrepView = view; }
 
     // The pane layout in Vemo.ini.
     void SavePaneLayout() { m_paneLayout.SavePaneLayout(GetPaneIniPath()); }
@@ -92,12 +99,16 @@ public:
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                               DWORD mapId = 0);
 
+    // The Panel options changed: every open pane's tree takes their colours and click behaviour.
+    void ApplyPanelOptions();
+
     // The frame closes: every open pane leaves what it listens to; then its windows go.
     void DetachPanes();
     void DestroyPanes();
 
-    // The small icons of the panes, by icon index (search results 0, panes 1 to 6).
-    std::vector<HICON> m_paneIcons;
+    // The small icons of the panes, by icon index (search results 0, panes 1 to 6), loaded
+    // while the frame is created.
+    CQVIconList m_paneIcons;
 
 protected:
     // The frame window and where its settings are kept.
@@ -107,6 +118,7 @@ protected:
     virtual std::unique_ptr<CQVPanelWnd> MakePane(int paneId, HWND host);
     // What the panes ask of the frame (the active document); null where no frame answers.
     virtual IQVPaneHost* GetPaneHost() { return nullptr; }
+    virtual IQVMenuHost* GetMenuHost() { return nullptr; }
 
 private:
     CQVResultView* ViewOfWindow(HWND window) const;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/WindowHelpers.h"
+#include "chrome/CQVWindowSelectDlg.h"
+#include "frame/CChildFrame.h"
 #include "frame/CMainFrame.h"
 #include "platform/Window.h"
 #include "resources/FrameCommandIds.h"
@@ -170,6 +172,19 @@ void CMainFrame::FillWindowList(HMENU menu)
         InsertMenuW(menu, static_cast<UINT>(select + item), flags, ID_WINDOW_LIST_FIRST + static_cast<UINT>(item),
                     WindowListLabel(item, Window(tab).GetWindowText()).c_str());
     }
+}
+
+void CMainFrame::RefreshAllViews()
+{
+    for (HWND tab : GetTabWindows())
+        if (CChildFrame* child = GetChildFrameOf(tab))
+            child->GetSplitter().RefreshPanes();
+}
+
+void CMainFrame::ShowWindowList()
+{
+    CQVWindowSelectDlg dialog(m_hWndMDIClient, [this] { return GetTabWindows(); });
+    dialog.DoModal(::GetActiveWindow());
 }
 
 void CMainFrame::TileTwoHalves(bool rows)

@@ -1,5 +1,6 @@
 // CQVPaneLayout: saving and restoring the panes' docking layout and their places when closed.
 #include "frame/CQVPaneLayout.h"
+#include "base/WindowHelpers.h"
 #include "platform/DockingFrame.h"
 #include "platform/DockingWindow.h"
 #include "platform/TabDockingBox.h"
@@ -61,24 +62,6 @@ int ReadCount(const wchar_t* section, const std::wstring& key, const std::wstrin
 {
     int count = ReadInt(section, key, ini, missing);
     return std::min(count, (int)std::size(kPaneKinds));
-}
-
-// A floating place from another screen setup, or a damaged one, is pulled onto the nearest
-// monitor's work area and made no larger than it, so that the pane can be reached.
-void KeepOnScreen(RECT& rect)
-{
-    if (rect.right <= rect.left || rect.bottom <= rect.top)
-        return;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    if (!::GetMonitorInfoW(::MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &monitor))
-        return;
-    const RECT& work = monitor.rcWork;
-    long long width = std::min<long long>((long long)rect.right - rect.left, work.right - work.left);
-    long long height = std::min<long long>((long long)rect.bottom - rect.top, work.bottom - work.top);
-    long long left = std::clamp<long long>(rect.left, work.left, work.right - width);
-    long long top = std::clamp<long long>(rect.top, work.top, work.bottom - height);
-    rect = RECT{(LONG)left, (LONG)top, (LONG)(left + width), (LONG)(top + height)};
 }
 
 void WriteInt(const wchar_t* section, const std::wstring& key, int value, const std::wstring& ini)
@@ -280,7 +263,7 @@ void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
         QV_DOCK_POSITION state{};
         Profile().GetBinary(kTabBoxSection, FormatText(L"Item%02d.State", n).c_str(), &state, sizeof(state),
                             ini.c_str());
-        KeepOnScreen(state.rcFloat);
+        KeepRectOnScreen(state.rcFloat);
         docking.SetBoxPosition(box, state);
         int active = ReadInt(kTabBoxSection, FormatText(L"Item%02d.Active", n), ini, 0);
         ::SendMessageW(box->m_hWnd, WM_QV_TABBOX_QUERY, kTabBoxSetActive, active);
@@ -329,7 +312,7 @@ void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
         QV_DOCK_POSITION record{};
         if (!Profile().GetBinary(kDockingSection, kind->key, &record, sizeof(record), ini.c_str()))
             continue;
-        KeepOnScreen(record.rcFloat);
+        KeepRectOnScreen(record.rcFloat);
         BoxedDockingWindow* host = HostOf(m_site.CreatePane(id, nullptr, kDockNoSide));
         if (!host)
             continue;
@@ -353,7 +336,7 @@ void CQVPaneLayout::LoadPaneInfo(const std::wstring& ini)
             continue;
         QV_PANE_INFO info{};
         if (Profile().GetBinary(kPaneInfoSection, std::to_wstring(id).c_str(), &info, sizeof(info), ini.c_str())) {
-            KeepOnScreen(info.position.rcFloat);
+            KeepRectOnScreen(info.position.rcFloat);
             m_paneInfo[id] = info;
         }
     }

@@ -67,8 +67,21 @@ UINT CQVDynamicMenu::TakeId(HMENU popup, UINT reserved)
     return m_nextId++;
 }
 
-void CQVDynamicMenu::AppendItem(HMENU popup, UINT id, const std::wstring& caption, HMENU submenu, UINT state)
+std::wstring MenuCaptionOf(const std::wstring& text)
 {
+    std::wstring caption;
+    caption.reserve(text.size());
+    for (wchar_t c : text) {
+        caption += c;
+        if (c == L'&')
+            caption += L'&';
+    }
+    return caption;
+}
+
+void CQVDynamicMenu::AppendItem(HMENU popup, UINT id, const std::wstring& text, HMENU submenu, UINT state)
+{
+    const std::wstring caption = MenuCaptionOf(text);
     MENUITEMINFOW info{sizeof info};
     info.fMask = MIIM_ID | MIIM_STRING | MIIM_FTYPE | MIIM_STATE | MIIM_BITMAP | (submenu ? MIIM_SUBMENU : 0);
     info.fType = MFT_STRING;
@@ -184,6 +197,7 @@ struct MenuTreeWalk {
         std::wstring childCaption = caption;
         bool childInline = false;
         if (!inlineLevel) {
+            const std::wstring shown = MenuCaptionOf(caption);
             childMenu = CreatePopupMenu();
             MENUITEMINFOW info{sizeof info};
             info.fMask = MIIM_ID | MIIM_STRING | MIIM_FTYPE | MIIM_SUBMENU | MIIM_BITMAP;
@@ -191,7 +205,7 @@ struct MenuTreeWalk {
             info.hbmpItem = HBMMENU_CALLBACK;
             info.wID = folderId;
             info.hSubMenu = childMenu;
-            info.dwTypeData = const_cast<wchar_t*>(caption.c_str());
+            info.dwTypeData = const_cast<wchar_t*>(shown.c_str());
             InsertMenuItemW(menu, static_cast<UINT>(GetMenuItemCount(menu)), TRUE, &info);
             childCaption.clear();
             childInline = alternate;

@@ -68,8 +68,9 @@ protected:
     UINT TakeId(HMENU popup, UINT reserved = 0);
     void ResetIds() { m_nextId = m_firstId; m_full = false; }
 
-    // Appends at the popup's end; with a submenu, a new empty popup is made and returned.
-    static void AppendItem(HMENU popup, UINT id, const std::wstring& caption, HMENU submenu = nullptr,
+    // Appends at the popup's end, the text shown as it is (an ampersand too); with a submenu,
+    // the item opens it.
+    static void AppendItem(HMENU popup, UINT id, const std::wstring& text, HMENU submenu = nullptr,
                            UINT state = 0);
     static void AppendDisabled(HMENU popup, const wchar_t* text);
     // Empties a popup: each submenu in it emptied and destroyed, then every item deleted.
@@ -96,6 +97,9 @@ protected:
     bool m_full = false;
 };
 
+// A name or path as a menu item's text: every ampersand doubled, so that it is shown and not
+// taken for the mark of the item's key.
+std::wstring MenuCaptionOf(const std::wstring& text);
 std::vector<std::wstring> SplitMenuPath(const std::wstring& path);
 // Folds A to Z only, as the C library's lower-casing does in the "C" locale.
 std::wstring FoldMenuPath(std::wstring text);

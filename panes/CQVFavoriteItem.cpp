@@ -171,7 +171,9 @@ void CQVFavoriteItem::DestroyRoot()
 
 int32_t CQVFavoriteItem::Read(const std::wstring& file, bool legacy)
 {
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Others may read it meanwhile (another instance starting at the same moment).
+    HANDLE handle =
+        CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return LastErrorStatus();
     ScopedFileHandle owner(handle);
@@ -200,7 +202,10 @@ int32_t CQVFavoriteItem::Read(const std::wstring& file, bool legacy)
 int32_t CQVFavoriteItem::Load(const std::wstring& folder)
 {
     const int32_t status = Read(folder + L"FavoriteW.dat", false);
-    m_loadRefused = status == QV_FAVORITE_DAMAGED;
+    // Only a file that is not there is an empty tree; one that is there but could not be read
+    // (held by another program, no access) still holds the user's favorites.
+    m_loadRefused = status < 0 && status != static_cast<int32_t>(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) &&
+                    status != static_cast<int32_t>(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
     return status;
 }
 
@@ -333,6 +338,39 @@ void CQVFavoriteItem::RemoveEventer(CQVFavoriteEventer* eventer)
     const auto found = std::find(m_eventers.begin(), m_eventers.end(), eventer);
     if (found != m_eventers.end())
         m_eventers.erase(found);
+}
+
+CQVFavoriteItem* CQVFavoriteItem::FindParentOf(const CQVFavoriteItem* node)
+{
+    for (auto& child : children) {
+        if (child.get() == node)
+            return this;
+        if (CQVFavoriteItem* found = child->FindParentOf(node))
+            return found;
+    }
+    return nullptr;
+}
+
+bool CQVFavoriteItem::MoveNode(CQVFavoriteItem* node, CQVFavoriteItem* target, int position)
+{
+    if (!node || !target || node == target || position < 0 || position > 2 || node->FindParentOf(target))
+        return false;
+    if (position == 2 && target->type != QV_FAVORITE_TYPE_FOLDER)
+        return false;
+    CQVFavoriteItem* from = FindParentOf(node);
+    CQVFavoriteItem* to = position == 2 ? target : FindParentOf(target);
+    if (!from || !to || (position == 2 && !FindParentOf(target)))
+        return false;
+    auto indexIn = [](const CQVFavoriteItem* parent, const CQVFavoriteItem* child) {
+        size_t i = 0;
+        while (i < parent->children.size() && parent->children[i].get() != child)
+            ++i;
+        return i;
+    };
+    CQVFavoriteItem* moved = from->DetachChildAt(indexIn(from, node));
+    const size_t at = position == 2 ? to->children.size() : indexIn(to, target) + (position == 1 ? 1 : 0);
+    to->InsertChildAt(at, moved);
+    return true;
 }
 
 CQVFavoriteItem* CQVFavoriteItem::FindById(uint32_t id)

@@ -53,8 +53,9 @@ public:
     static CRITICAL_SECTION* GetTreeLock();
 
     // Reads FavoriteW.dat / Favorite.dat of folder (ends with a backslash) into this node. 0 when
-    // read; the HRESULT of the failed open (nothing read); QV_FAVORITE_DAMAGED (nothing read, and
-    // for FavoriteW.dat Save refuses to write over the file until it is read well).
+    // read; the HRESULT of the failed open (nothing read); QV_FAVORITE_DAMAGED (nothing read). A
+    // FavoriteW.dat that is there but was not read (damaged, or it could not be opened) is not
+    // written over by Save until it is read well.
     int32_t Load(const std::wstring& folder);
     int32_t LoadLegacy(const std::wstring& folder);
     // Both, as the root does at its creation: the older file only when the new one cannot be
@@ -84,6 +85,14 @@ public:
 
     // The node with the id in this subtree, or null.
     CQVFavoriteItem* FindById(uint32_t id);
+    // The node of this subtree whose child the node is, or null (the node is not below this one).
+    CQVFavoriteItem* FindParentOf(const CQVFavoriteItem* node);
+    // Moves a node of this subtree with all it holds before (0) or after (1) the target, or to
+    // the end of the target folder's children (2). The nodes are named by identity, never by
+    // position, since nodes of types no list shows still hold positions. False, and nothing
+    // changed, when either node is not below this one, the node is the target or holds it, or
+    // the target of an "into" is no folder.
+    bool MoveNode(CQVFavoriteItem* node, CQVFavoriteItem* target, int position);
 
     int32_t type = QV_FAVORITE_TYPE_PATH;
     std::wstring name;

@@ -23,7 +23,15 @@ void QVOutlineEventQueue::Deliver(HWND window, const QV_OUTLINE_EVENT& event)
             ::SendMessageW(window, WM_QV_OUTLINE_EVENT, 0, reinterpret_cast<LPARAM>(&event));
             return;
         }
-        Post(window, event);
+        // By the time the window takes it, later edits may have moved the tree: its path may
+        // name another item. The window shows the tree as it then stands instead, once for all
+        // the edits that came meanwhile.
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (!m_events.empty() && m_events.back().kind == QV_OUTLINE_EVENT_UPDATED)
+                return;
+        }
+        Post(window, {QV_OUTLINE_EVENT_UPDATED, {}});
         return;
     case QV_OUTLINE_EVENT_REBUILT:
     case QV_OUTLINE_EVENT_UPDATED:

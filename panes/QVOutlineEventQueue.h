@@ -2,9 +2,10 @@
 // form) takes the outline's events onto its own thread. Rebuild events may come on a document's
 // worker: they are copied into the queue and WM_QV_OUTLINE_EVENT (wParam 1) is posted. Item
 // events come on the editing thread inside the edit: on the window's own thread they are sent
-// (wParam 0, lParam the event) and applied before the edit goes on; from another thread they are
-// queued like the others, as nothing here may wait for the window's thread (it may be waiting for
-// the outline to finish this very call).
+// (wParam 0, lParam the event) and applied before the edit goes on; from another thread nothing
+// here may wait for the window's thread (it may be waiting for the outline to finish this very
+// call), and a path told now may name another item once later edits have come: such events are
+// queued as one UPDATED, which has the window show the tree as it stands when taken.
 #pragma once
 #include <windows.h>
 #include <list>

@@ -1,4 +1,5 @@
-// Resource ids of the shared small dialogs of the window chrome.
+// Resource ids of the shared small dialogs of the window chrome, the splitter's cursors and the
+// panes' icons.
 #pragma once
 
 // The one-line input dialog: its prompt and its text.
@@ -18,3 +19,38 @@
 #define IDC_QV_MESSAGE_TEXT 1386
 #define IDC_QV_MESSAGE_CHECK 1051
 #define IDC_QV_MESSAGE_ICON 1251
+
+// One outline rule of a format.
+#define IDD_QV_INPUT_OUTLINE 254
+#define IDC_QV_OUTLINE_CONDITION 1001
+#define IDC_QV_OUTLINE_FORMAT 1002
+#define IDC_QV_OUTLINE_PARENT 1151
+#define IDS_QV_OUTLINE_ADD 25             // "アウトライン条件の追加"
+#define IDS_QV_OUTLINE_EDIT 27            // "アウトライン条件の編集"
+
+// One reference folder of a format.
+#define IDD_QV_INPUT_REFER_FOLDER 270
+#define IDC_QV_REFER_PATH 1001
+#define IDC_QV_REFER_BROWSE 1101
+#define IDC_QV_REFER_UP 1102
+
+// The window list of a main frame.
+#define IDD_QV_WINDOW_SELECT 253
+#define IDC_QV_WINDOW_LIST 1351
+#define IDC_QV_WINDOW_ACTIVATE 1373
+#define IDC_QV_WINDOW_CLOSE 1374
+#define IDC_QV_WINDOW_SAVE 1375
+#define IDS_QV_WINDOW_NAME_COLUMN 65      // "名前"
+#define IDS_QV_WINDOW_FILE_COLUMN 66      // "ファイル"
+
+// The small icons of the panes: seven 16 x 16 images side by side.
+#define IDB_QV_PANE_ICONS 201
+
+// The splitter's cursors: frame edges top, bottom, left, right; the bars; their crossing.
+#define IDC_QV_SPLIT_TOP 254
+#define IDC_QV_SPLIT_BOTTOM 255
+#define IDC_QV_SPLIT_LEFT 256
+#define IDC_QV_SPLIT_RIGHT 257
+#define IDC_QV_SPLIT_ROWS 258
+#define IDC_QV_SPLIT_COLUMNS 259
+#define IDC_QV_SPLIT_CROSS 260

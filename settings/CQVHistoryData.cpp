@@ -71,6 +71,7 @@ void CQVHistoryData::Load(int kind)
     Kind& k = m_kinds[kind];
     for (std::wstring& item : ReadItems(kind))
         k.items.push_back(std::move(item));
+    k.fileHadItems = !k.items.empty();
     if (kind == QV_HISTORY_FILEEXT && k.items.empty())
         k.items.assign(std::begin(kDefaultFileFilters), std::end(kDefaultFileFilters));
     if (!CQVProfile::GetInstance()->GetString(kHistorySections[kind], L"Current", m_iniPath.c_str(), k.current))
@@ -78,20 +79,35 @@ void CQVHistoryData::Load(int kind)
     k.loaded = true;
 }
 
-void CQVHistoryData::AddItem(int kind, const std::wstring& text)
+namespace {
+
+// Puts the text first in items, as a history takes a new entry.
+void PutFirst(std::vector<std::wstring>& items, const std::wstring& text)
 {
-    if (!ValidKind(kind))
-        return;
-    Load(kind);
-    std::vector<std::wstring>& items = m_kinds[kind].items;
     const auto found = std::find(items.begin(), items.end(), text);
     if (found == items.begin() && !items.empty())
         return;
     if (found != items.end())
         items.erase(found);
     items.insert(items.begin(), text);
-    if (items.size() > kMaxItems)
-        items.resize(kMaxItems);
+    if (items.size() > CQVHistoryData::kMaxItems)
+        items.resize(CQVHistoryData::kMaxItems);
+}
+
+}  // namespace
+
+void CQVHistoryData::AddItem(int kind, const std::wstring& text)
+{
+    if (!ValidKind(kind))
+        return;
+    Load(kind);
+    Kind& k = m_kinds[kind];
+    PutFirst(k.items, text);
+    // Only the newest matter: older ones would fall off the end of the list anyway.
+    k.added.erase(std::remove(k.added.begin(), k.added.end(), text), k.added.end());
+    k.added.push_back(text);
+    if (k.added.size() > kMaxItems)
+        k.added.erase(k.added.begin());
 }
 
 void CQVHistoryData::SetCurrent(int kind, const std::wstring& text)
@@ -110,6 +126,7 @@ void CQVHistoryData::Clear(int kind)
     k.loaded = true;
     k.cleared = true;
     k.items.clear();
+    k.added.clear();
     k.current.clear();
     if (kind == QV_HISTORY_FILEEXT)
         k.items.push_back(L"*.*");
@@ -123,15 +140,18 @@ void CQVHistoryData::Save(int historyFlag)
         Kind& k = m_kinds[kind];
         if (!k.loaded || (SaveBit(kind) && !(historyFlag & SaveBit(kind))))
             continue;
-        // Another frame that closed first wrote its entries: they follow this frame's own, so
-        // that the frame closing last does not wipe out what the other one gathered.
+        // Another frame that closed first wrote its entries, newer than what this frame read:
+        // this frame's own new entries go on top of them, so that the frame closing last does
+        // not wipe out what the other one gathered. A file that held nothing when the kind was
+        // read and holds nothing now leaves this frame's list as it is (the default filters).
         if (!k.cleared) {
-            for (std::wstring& item : ReadItems(kind)) {
-                if (k.items.size() >= kMaxItems)
-                    break;
-                if (std::find(k.items.begin(), k.items.end(), item) == k.items.end())
-                    k.items.push_back(std::move(item));
+            std::vector<std::wstring> merged = ReadItems(kind);
+            if (!merged.empty() || k.fileHadItems) {
+                for (const std::wstring& text : k.added)
+                    PutFirst(merged, text);
+                k.items = std::move(merged);
             }
+            k.added.clear();
         }
         SaveHistory(kind, true, historyFlag);
     }

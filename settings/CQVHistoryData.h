@@ -59,8 +59,12 @@ private:
     struct Kind {
         bool loaded = false;
         bool cleared = false;  // emptied by the user: what another frame wrote is not merged back
+        bool fileHadItems = false;  // the file held entries when the kind was read
         std::vector<std::wstring> items;
         std::wstring current;
+        // The texts added since the kind was read, oldest first: at saving they go on top of
+        // what the file holds then, which may be newer than what this frame read.
+        std::vector<std::wstring> added;
     };
     static bool ValidKind(int kind) { return kind >= 0 && kind < QV_HISTORY_KIND_COUNT; }
     // The entries the file holds now (another frame may have written them since Load).

@@ -328,6 +328,9 @@ public:
     // Scrolls by columns and display rows, clamped to the scroll bars' ranges: the display list
     // moves with the text and only the rows that came into view are laid out.
     void ScrollBy(int columns, int rows);
+    // ScrollBy for a split pane kept in step with the one the user scrolled: its own scroll is
+    // not reported back to the splitter.
+    void ScrollAsSplitPartner(int columns, int rows);
     // One scroll request of a bar (SB_VERT or SB_HORZ): SB_LINEUP ... SB_BOTTOM; a wheel line
     // is the wheel step.
     void OnScroll(int bar, int code, bool wheel);

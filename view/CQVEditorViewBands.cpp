@@ -67,16 +67,15 @@ void CQVEditorView::PaintColumnGuides()
         m_pRender->SelectPenColor(format->GetBackColor(QV_ITEM_COLUMN_GUIDE));
         const int first = GetFirstColumn();
         const int visible = m_clientWidth / std::max(cell, 1) + 1;
-        const std::vector<int32_t> widths = m_pDocument->GetColumnWidths();
-        int end = 0;
-        for (int32_t w : widths) {
-            end += w;
+        // From the first column that ends in view: a view far to the right walks no columns
+        // left of it.
+        const int32_t count = m_pDocument->GetColumnCount();
+        for (int32_t column = m_pDocument->FindColumnEndingFrom(first); column < count; ++column) {
+            const int end = m_pDocument->GetColumnX(column + 1);
             if (end > first + visible)
                 break;
-            if (end >= first) {
-                const int x = m_textLeft + end * cell;
-                m_pRender->DrawLine(x, std::max<int>(clip.top, textTop), x, clip.bottom);
-            }
+            const int x = m_textLeft + end * cell;
+            m_pRender->DrawLine(x, std::max<int>(clip.top, textTop), x, clip.bottom);
         }
     }
     if (format->IsColorFlagSet(QV_ITEM_ROW_GUIDE, 1) && lineHeight > 0) {
@@ -228,12 +227,11 @@ void CQVEditorView::PaintColumnHeader()
         header = RECT{0, 0, m_clientWidth, m_clientHeight};
     m_pRender->PushClip(&header);
     const int cell = GetCellWidth();
-    const std::vector<int32_t> widths = m_pDocument->GetColumnWidths();
-    int start = 0;
-    for (size_t i = 0; i < widths.size(); ++i) {
-        const int x1 = m_textLeft + start * cell;
-        const int x2 = x1 + widths[i] * cell;
-        start += widths[i];
+    const int32_t count = m_pDocument->GetColumnCount();
+    const int left = clip.left - m_textLeft;
+    for (int32_t i = m_pDocument->FindColumnEndingFrom(left > 0 ? left / std::max(cell, 1) : 0); i < count; ++i) {
+        const int x1 = m_textLeft + m_pDocument->GetColumnX(i) * cell;
+        const int x2 = m_textLeft + m_pDocument->GetColumnX(i + 1) * cell;
         if (x1 > clip.right)
             break;
         if (x2 < clip.left)

@@ -272,22 +272,18 @@ int CQVEditorView::FindColumn(int x, bool border)
 {
     if (!m_pDocument)
         return -1;
-    const int cell = GetCellWidth();
-    const int target = x + GetFirstColumn() * cell;
-    int sum = 0;
-    const std::vector<int32_t> widths = m_pDocument->GetColumnWidths();
-    for (size_t i = 0; i < widths.size(); ++i) {
-        sum += widths[i];
-        // The column's right border on the screen.
-        const int right = cell * sum + m_leftMargin + m_textLeft;
-        if (!border && target < right)
-            return static_cast<int>(i);
-        if (border && target < right - 2)
-            return -1;
-        if (border && target <= right + 2)
-            return static_cast<int>(i);
-    }
-    return -1;
+    const int cell = std::max(GetCellWidth(), 1);
+    // Pixels from where the first column starts.
+    const int target = x + GetFirstColumn() * cell - m_leftMargin - m_textLeft;
+    // A column is hit left of its right border; a border is hit within 2 pixels of it. The
+    // first right border at or past reach, found among the kept column starts.
+    const int reach = border ? target - 2 : target + 1;
+    const int column = m_pDocument->FindColumnEndingFrom(reach >= 0 ? (reach + cell - 1) / cell : reach / cell);
+    if (column >= m_pDocument->GetColumnCount())
+        return -1;
+    if (border && target < cell * m_pDocument->GetColumnX(column + 1) - 2)
+        return -1;
+    return column;
 }
 
 int CQVEditorView::HitColumnBorder(int x) { return FindColumn(x, true); }

@@ -169,6 +169,14 @@ void CQVEditorView::ScrollBy(int columns, int rows)
     }
 }
 
+void CQVEditorView::ScrollAsSplitPartner(int columns, int rows)
+{
+    const uint8_t saved = m_noSplitterSync;
+    m_noSplitterSync = 1;
+    ScrollBy(columns, rows);
+    m_noSplitterSync = saved;
+}
+
 void CQVEditorView::OnScroll(int bar, int code, bool wheel)
 {
     if (!m_hWnd)

@@ -91,6 +91,20 @@ std::wstring FileNamePart(const std::wstring& path)
 // Hundredths of a millimetre as device pixels at dpi.
 int MarginPixels(int32_t margin, int dpi) { return MulDiv(margin, dpi, 2540); }
 
+// The row rule, a unit at a time: a row ends before the unit that would pass the width; a unit
+// of no width stays with the one before, and every row holds at least one unit.
+struct PrintRowBreaker {
+    int width;
+    int x = 0;
+    // Whether the unit of this advance begins a new row; either way it is counted in.
+    bool Breaks(int advance)
+    {
+        const bool breaks = advance > 0 && x > 0 && x + advance > width;
+        x = (breaks ? 0 : x) + advance;
+        return breaks;
+    }
+};
+
 }  // namespace
 
 // Holds the singleton for one command; a second command meanwhile (another frame's thread)
@@ -517,11 +531,16 @@ int CQVPrint::Paginate(HDC dc, bool selectionOnly)
         for (int32_t line = m_firstLine; line < m_endLine; ++line) {
             const wchar_t* chars = m_pDocument->GetLineText(line);
             const int32_t length = chars ? m_pDocument->GetLineLength(line) : 0;
-            GetLineAdvances(dc, chars, length);
-            const int32_t rows = static_cast<int32_t>(BreakRows(m_advances.data(), length, m_textWidth).size());
+            GetLineAdvances(dc, chars, length, 0, 0, INT32_MAX, m_rowStarts);
+            int x = 0;
+            int32_t measured = 0;  // the units x holds the advances of
+            const int32_t rows = static_cast<int32_t>(m_rowStarts.size());
             for (int32_t row = 0; row < rows; ++row) {
                 if (rowsOnPage == m_linesPerPage) {
-                    m_pages.push_back(QV_PRINT_PAGE_START{line, row});
+                    const int32_t unit = m_rowStarts[static_cast<size_t>(row)];
+                    for (; measured < unit; ++measured)
+                        x += m_advances[static_cast<size_t>(measured)];
+                    m_pages.push_back(QV_PRINT_PAGE_START{line, row, unit, x});
                     rowsOnPage = 0;
                 }
                 ++rowsOnPage;
@@ -540,37 +559,47 @@ int CQVPrint::GetCharWidth(HDC dc, const wchar_t* text)
     return m_widths->GetWidth(dc, m_font, text);
 }
 
-void CQVPrint::GetLineAdvances(HDC dc, const wchar_t* text, int32_t length)
+int CQVPrint::GetUnitAdvance(HDC dc, const wchar_t* text, int32_t length, int32_t index, int x)
+{
+    if (text[index] == L'\t') {
+        const int stop = m_tabWidth * m_charWidth;
+        return stop - x % stop;
+    }
+    if (IsCombiningChar(text + index, static_cast<size_t>(length - index)))
+        return 0;
+    return GetCharWidth(dc, text + index);
+}
+
+int32_t CQVPrint::GetLineAdvances(HDC dc, const wchar_t* text, int32_t length, int32_t start, int x, int32_t maxRows,
+                              std::vector<int32_t>& starts)
 {
     if (static_cast<size_t>(length) > m_advances.size())
         m_advances.resize(static_cast<size_t>(length) * 2);
-    int x = 0;
-    for (int32_t i = 0; i < length; ++i) {
-        int advance;
-        if (text[i] == L'\t') {
-            const int stop = m_tabWidth * m_charWidth;
-            advance = stop - x % stop;
-        } else if (IsCombiningChar(text + i, static_cast<size_t>(length - i))) {
-            advance = 0;
-        } else {
-            advance = GetCharWidth(dc, text + i);
+    // A page laid out before the line was shortened (an edit in another frame) starts at its end.
+    start = std::clamp(start, 0, std::max(0, length));
+    starts.assign(1, start);
+    PrintRowBreaker breaker{m_textWidth};
+    int32_t i = start;
+    for (; i < length; ++i) {
+        const int advance = GetUnitAdvance(dc, text, length, i, x);
+        if (breaker.Breaks(advance)) {
+            if (static_cast<int32_t>(starts.size()) >= maxRows)
+                break;
+            starts.push_back(i);
         }
         m_advances[static_cast<size_t>(i)] = advance;
         x += advance;
     }
+    return i;
 }
 
 std::vector<int32_t> CQVPrint::BreakRows(const int* advances, int32_t length, int width)
 {
     std::vector<int32_t> starts{0};
-    int x = 0;
+    PrintRowBreaker breaker{width};
     for (int32_t i = 0; i < length; ++i) {
-        const int advance = advances[i];
-        if (advance > 0 && x > 0 && x + advance > width) {
+        if (breaker.Breaks(advances[i]))
             starts.push_back(i);
-            x = 0;
-        }
-        x += advance;
     }
     return starts;
 }
@@ -703,13 +732,13 @@ bool CQVPrint::PrintPage(UINT jobPage, HDC dc)
     CSingleLock lock(m_pDocument->GetLock());
     const int32_t endLine = std::min(m_endLine, m_pDocument->GetLineCount());
     QV_PRINT_PAGE_START at = m_pages[static_cast<size_t>(page - 1)];
-    for (int printed = 0; printed < m_linesPerPage && at.line < endLine; ++at.line, at.row = 0) {
+    // Only what the page shows is measured: a page deep in a long line starts where it starts.
+    for (int printed = 0; printed < m_linesPerPage && at.line < endLine; ++at.line, at.row = 0, at.unit = 0, at.x = 0) {
         const wchar_t* chars = m_pDocument->GetLineText(at.line);
         const int32_t length = chars ? m_pDocument->GetLineLength(at.line) : 0;
-        GetLineAdvances(dc, chars, length);
-        const std::vector<int32_t> rows = BreakRows(m_advances.data(), length, m_textWidth);
-        for (; at.row < static_cast<int32_t>(rows.size()) && printed < m_linesPerPage; ++at.row, ++printed) {
-            if (m_settings.LineNumber && at.row == 0) {
+        const int32_t end = GetLineAdvances(dc, chars, length, at.unit, at.x, m_linesPerPage - printed, m_rowStarts);
+        for (size_t r = 0; r < m_rowStarts.size(); ++r, ++printed) {
+            if (m_settings.LineNumber && at.row == 0 && r == 0) {
                 const std::wstring number = std::to_wstring(at.line + 1);
                 const int numberX = m_pageArea.left + m_charWidth * (m_numberDigits - static_cast<int>(number.size()));
                 RECT box{m_pageArea.left, y, x - m_charWidth, y + m_lineHeight};
@@ -717,8 +746,8 @@ bool CQVPrint::PrintPage(UINT jobPage, HDC dc)
                 ::ExtTextOutW(dc, numberX, y, ETO_CLIPPED | ETO_OPAQUE, &box, number.c_str(),
                               static_cast<UINT>(number.size()), numberAdvances.data());
             }
-            const int32_t start = rows[static_cast<size_t>(at.row)];
-            const int32_t stop = at.row + 1 < static_cast<int32_t>(rows.size()) ? rows[static_cast<size_t>(at.row) + 1] : length;
+            const int32_t start = m_rowStarts[r];
+            const int32_t stop = r + 1 < m_rowStarts.size() ? m_rowStarts[r + 1] : end;
             // Tabs were given their width as advances; a blank stands for their glyph.
             m_rowText.assign(chars ? chars + start : L"", static_cast<size_t>(stop - start));
             std::replace(m_rowText.begin(), m_rowText.end(), L'\t', L' ');
@@ -727,8 +756,6 @@ bool CQVPrint::PrintPage(UINT jobPage, HDC dc)
                           m_advances.data() + start);
             y += m_lineGap + m_lineHeight;
         }
-        if (printed >= m_linesPerPage)
-            break;
     }
     if (m_settings.LineNumber) {
         const int lineX = x - m_charWidth / 2;

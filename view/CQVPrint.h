@@ -70,10 +70,13 @@ struct QV_PRINT_TOKEN_VALUES {
 };
 
 // Where a printed page starts: a document line and the row of it (rows past the first are the
-// continuation of a line wider than the page).
+// continuation of a line wider than the page), with the row's first unit and the line's width
+// before it, so that a page of a long line is measured from there and not from the line's start.
 struct QV_PRINT_PAGE_START {
     int32_t line = 0;
     int32_t row = 0;
+    int32_t unit = 0;
+    int x = 0;
 };
 
 // Thread: every member belongs to the UI thread that runs Print or PageSetup; frames of other
@@ -171,8 +174,13 @@ protected:
 private:
     class BusyScope;
 
-    // The advance of every unit of the line into m_advances (tabs to the next tab stop).
-    void GetLineAdvances(HDC dc, const wchar_t* text, int32_t length);
+    // The advance of the unit at index (x: the line's width before it, for a tab's stop).
+    int GetUnitAdvance(HDC dc, const wchar_t* text, int32_t length, int32_t index, int x);
+    // The advances of the line's units from start on into m_advances (x: the line's width
+    // before start), breaking it into rows at the text's width as BreakRows does, no more than
+    // maxRows of them: starts gets where each row begins; answers where the last one ends.
+    int32_t GetLineAdvances(HDC dc, const wchar_t* text, int32_t length, int32_t start, int x, int32_t maxRows,
+                        std::vector<int32_t>& starts);
     int GetCharWidth(HDC dc, const wchar_t* text);
     void CreatePrintFont(HDC dc);
     void DeletePrintFont();
@@ -199,6 +207,7 @@ private:
     int32_t m_selMode = QV_SELMODE_NONE;
 
     std::vector<int> m_advances = std::vector<int>(1024);
+    std::vector<int32_t> m_rowStarts;
     std::wstring m_rowText;
     HFONT m_font = nullptr;
     std::unique_ptr<CQVCharWidthCache> m_widths;

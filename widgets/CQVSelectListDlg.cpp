@@ -1,17 +1,60 @@
-// CQVSelectListDlg: the texts in, the chosen position out.
+// CQVSelectListDlg: the texts in, the chosen position out; the size kept between runs.
 #include "widgets/CQVSelectListDlg.h"
 
+#include "base/Folders.h"
 #include "base/Utility.h"
+#include "base/WindowHelpers.h"
+#include "settings/CQVProfile.h"
+
+namespace {
+constexpr wchar_t kSelectListSection[] = L"SelectList";
+constexpr wchar_t kSelectListPosKey[] = L"Pos";
+}  // namespace
+
+std::wstring CQVSelectListDlg::GetPlacementFile() { return GetSettingsFolder() + L"dlg.ini"; }
 
 LRESULT CQVSelectListDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
+    if (HWND list = GetDlgItem(IDC_QV_SELECT_LIST))
+        m_list.SubclassWindow(list);
+    RestorePlacement();
     CenterWindowOverOwner(m_hWnd, GetParent());
-    HWND list = GetDlgItem(IDC_QV_SELECT_LIST);
     for (const std::wstring& item : m_items)
-        ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-    ::SendMessageW(list, LB_SETCURSEL, 0, 0);
+        ::SendMessageW(m_list.m_hWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    ::SendMessageW(m_list.m_hWnd, LB_SETCURSEL, 0, 0);
     LayoutControls();
     return TRUE;
+}
+
+void CQVSelectListDlg::RestorePlacement()
+{
+    // Missing bytes of a short value stay 0.
+    RECT saved{0, 0, 0, 0};
+    if (!CQVProfile::GetInstance()->GetBinary(kSelectListSection, kSelectListPosKey, &saved, sizeof saved,
+                                              GetPlacementFile().c_str()))
+        return;
+    // A rectangle from another screen setup must not give a dialog larger than the screen.
+    KeepRectOnScreen(saved);
+    if (saved.right <= saved.left || saved.bottom <= saved.top)
+        return;
+    ::SetWindowPos(m_hWnd, nullptr, saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CQVSelectListDlg::SavePlacement()
+{
+    RECT window;
+    if (!::GetWindowRect(m_hWnd, &window))
+        return;
+    CQVProfile::GetInstance()->WriteBinary(kSelectListSection, kSelectListPosKey, &window, sizeof window,
+                                           GetPlacementFile().c_str());
+}
+
+LRESULT CQVSelectListDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    SavePlacement();
+    handled = FALSE;
+    return 0;
 }
 
 LRESULT CQVSelectListDlg::OnSize(UINT, WPARAM, LPARAM, BOOL&)

@@ -110,6 +110,22 @@ TEST(CQVDocumentColumnsTest, ColumnPositions)
     EXPECT_EQ(f.doc.GetColumnWidths().size(), 6u);
 }
 
+// The first column ending at or past a display column, found among the kept starts; a column of
+// width 0 ends where the one before it does.
+TEST(CQVDocumentColumnsTest, FirstColumnEndingFromADisplayColumn)
+{
+    ColumnsFixture f(QV_DISPLAY_CSV);
+    f.doc.SetColumnWidths(0, 2, 3);
+    f.doc.SetColumnWidth(1, 0);
+    f.doc.SetColumnWidth(2, 2);  // the columns end at 3, 3 and 5
+    const struct {
+        int32_t x;
+        int32_t column;
+    } cases[] = {{-1, 0}, {0, 0}, {3, 0}, {4, 2}, {5, 2}, {6, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(f.doc.FindColumnEndingFrom(c.x), c.column) << c.x;
+}
+
 // A column starts where the widths before it end, after every way the widths change; painting
 // asks once a column, so the answer must not be one from before the change.
 TEST(CQVDocumentColumnsTest, ColumnPositionsFollowEveryWidthChange)

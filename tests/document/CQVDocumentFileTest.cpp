@@ -329,6 +329,7 @@ TEST_F(DocumentFileTest, ReloadQuestionNamesTheFileAndKeepsUnsavedChangesByDefau
         int defaultId;
     } cases[] = {
         {"saved text: Enter reloads", false, {false, 0}, IDYES, false, IDC_QV_MESSAGE_FIRST},
+        {"saved text: no with the box", false, {true, IDC_QV_MESSAGE_SECOND}, IDNO, true, IDC_QV_MESSAGE_FIRST},
         {"unsaved changes: Enter keeps them", true, {false, 0}, IDNO, false, IDC_QV_MESSAGE_SECOND},
         {"unsaved changes: no with the box", true, {true, 0}, IDNO, true, IDC_QV_MESSAGE_SECOND},
         {"unsaved changes: yes with the box", true, {true, IDC_QV_MESSAGE_FIRST}, IDYES, true, IDC_QV_MESSAGE_SECOND},

@@ -18,6 +18,9 @@
 #include "settings/CQVSettings.h"
 #include "tests/support/LoadGate.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/DialogScript.h"
+#include "resources/ChromeIds.h"
+#include "frame/CChildFrame.h"
 
 namespace {
 
@@ -582,4 +585,75 @@ TEST_F(CMainFrameCommandsTest, AppliedOptionsLeaveALoadingDocumentToLockItselfWh
         EXPECT_FALSE(document.IsReadOnly());
         Tabs()[tabs[0]].document = nullptr;
     }
+}
+
+TEST_F(CMainFrameCommandsTest, TheWindowListSavesTheChangedDocumentsSelectedInIt)
+{
+    ScratchFolder folder;
+    const std::vector<std::wstring> paths = {folder / L"one.txt", folder / L"two.txt", folder / L"three.txt"};
+    for (const std::wstring& path : paths)
+        ASSERT_TRUE(WriteBytes(path, "text\r\n"));
+    ScopedFrame<CRecordingFrame> frame;
+    std::vector<HWND> children;
+    for (const std::wstring& path : paths) {
+        ASSERT_TRUE(frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()));
+        HWND child = frame->FindChildByPath(path);
+        CQVDocument* document = GetChildDocument(child);
+        ASSERT_NE(nullptr, document);
+        PumpUntil([&] { return !document->IsLoadRunning(); });
+        children.push_back(child);
+    }
+    // Every document is changed; the list saves the first and the last.
+    for (HWND child : children) {
+        HWND view = ChildFrameOf(child)->GetView()->m_hWnd;
+        SendMessageW(view, WM_CHAR, L'X', 1);
+    }
+    EXPECT_TRUE(IsEnabled(frame.get(), ID_WINDOW_SELECT));
+    std::vector<int> wantedRows, rowsOfSaved;
+    DialogScript script({
+        [&] {
+            HWND box = DialogScript::Find(L"ウィンドウの選択");
+            if (!box)
+                return false;
+            HWND list = GetDlgItem(box, IDC_QV_WINDOW_LIST);
+            LVITEMW none{};
+            none.stateMask = LVIS_SELECTED;
+            SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+            const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+            for (int row = 0; row < count; ++row) {
+                wchar_t text[MAX_PATH] = {};
+                LVITEMW cell{};
+                cell.iSubItem = 1;
+                cell.pszText = text;
+                cell.cchTextMax = MAX_PATH;
+                SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+                if (text != paths[0] && text != paths[2])
+                    continue;
+                wantedRows.push_back(row);
+                LVITEMW item{};
+                item.stateMask = item.state = LVIS_SELECTED;
+                SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+            }
+            DialogScript::Click(box, IDC_QV_WINDOW_SAVE);
+            return true;
+        },
+        [&] {
+            HWND box = DialogScript::Find(L"ウィンドウの選択");
+            if (!box)
+                return false;
+            HWND list = GetDlgItem(box, IDC_QV_WINDOW_LIST);
+            for (int row = -1; (row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, row, LVNI_SELECTED))) >= 0;)
+                rowsOfSaved.push_back(row);
+            DialogScript::Picture(box, L"window-list-frame.bmp");
+            DialogScript::Click(box, IDOK);
+            return true;
+        },
+    });
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_WINDOW_SELECT, 0);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(2u, wantedRows.size());
+    EXPECT_EQ(wantedRows, rowsOfSaved);
+    EXPECT_EQ("Xtext\r\n", ReadBytes(paths[0]));
+    EXPECT_EQ("text\r\n", ReadBytes(paths[1])) << "not selected, not saved";
+    EXPECT_EQ("Xtext\r\n", ReadBytes(paths[2]));
 }

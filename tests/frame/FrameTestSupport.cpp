@@ -1,12 +1,30 @@
 // Helpers of the frame tests.
 #include "FrameTestSupport.h"
 #include <commctrl.h>
+#include <gtest/gtest.h>
 #include "base/Folders.h"
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
 #include "tests/support/FileBytes.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/AppModule.h"
+#include "settings/CQVSettings.h"
+
+namespace {
+
+// Frames record their tabs in the process's tab history, which the exit saves in the settings
+// folder this program shares with the editor built beside it: the tests' scratch files then
+// showed in that editor's tab-history menu. Saving it is switched off before the exit.
+class TabHistoryKeptOut : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        CQVSettings::GetInstance()->ChangeOptions([](CQVOptionSet& o) { o.historyFlag &= ~0x40000; });
+    }
+};
+const auto* const g_tabHistoryKeptOut = ::testing::AddGlobalTestEnvironment(new TabHistoryKeptOut);
+
+}  // namespace
 
 void PumpMessages()
 {

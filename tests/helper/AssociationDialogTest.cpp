@@ -10,7 +10,7 @@
 #include "helper/CQVAssociationAddDlg.h"
 #include "helper/CQVAssociationDlg.h"
 #include "helper/CQVAssociationPropertyDlg.h"
-#include "tests/helper/DialogScript.h"
+#include "tests/support/DialogScript.h"
 #include "tests/helper/EditorStandIn.h"
 #include "tests/helper/HelperTestSupport.h"
 #include "tests/helper/RegistryTestSupport.h"
@@ -315,6 +315,7 @@ TEST(AssociationDialog, DeleteAndPropertiesAreGreyedWhileTheyCannotAct)
     const std::vector<DialogScript::Step> steps = {
         OnDialog([&](HWND dialog) {
             note(dialog);
+            DialogScript::Picture(dialog, L"association-nothing-selected.bmp");
             SelectOnly(dialog, L"vemotestb");
             note(dialog);
             SendDlgItemMessageW(dialog, IDC_ASSOCIATION_LIST, LB_SETSEL, TRUE, -1);
@@ -348,6 +349,7 @@ TEST(AssociationPropertyDialog, OkIsGreyedUntilAnIconOfAFileIsChosen)
             if (!property)
                 return false;
             note(property);
+            DialogScript::Picture(property, L"association-property-no-icon.bmp");
             SendDlgItemMessageW(property, IDC_PROPERTY_ICONS, LB_SETCURSEL, 2, 0);
             TellSelectionChange(property, IDC_PROPERTY_ICONS);
             note(property);

@@ -8,7 +8,7 @@
 #include "base/ShellExtClasses.h"
 #include "helper/CQVApplicationDlg.h"
 #include "helper/ShellIntegration.h"
-#include "tests/helper/DialogScript.h"
+#include "tests/support/DialogScript.h"
 #include "tests/helper/HelperTestSupport.h"
 #include "tests/support/RegistryDump.h"
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include "document/CQVCmdReplace.h"
 #include "text/CQVText.h"
 #include "tests/outline/OutlineTestSupport.h"
 
@@ -255,43 +254,14 @@ TEST(CQVOutlineUpdate, RandomEditsKeepTheTreeEqualToAFreshBuild)
                 mirror = Mirror::Of(*d.Outline().GetRoot());
             }
             for (int step = 0; step < 120; ++step) {
-                const int32_t count = d.doc.GetLineCount();
-                const int32_t line = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
-                const int32_t column =
-                    static_cast<int32_t>(random() % static_cast<uint32_t>(d.doc.GetLineLength(line) + 1));
-                std::string what;
-                switch (random() % 6) {
-                case 0: case 1: {
-                    const std::wstring text = RandomText(random, 1 + static_cast<int>(random() % 3));
-                    d.Insert(line, column, text);
-                    what = "insert";
-                    break;
-                }
-                case 2: case 3: {
-                    const int32_t endLine = std::min(count - 1, line + static_cast<int32_t>(random() % 3));
-                    const int32_t endColumn =
-                        static_cast<int32_t>(random() % static_cast<uint32_t>(d.doc.GetLineLength(endLine) + 1));
-                    if (endLine == line && endColumn < column)
-                        continue;
-                    d.Delete(line, column, endLine, endColumn);
-                    what = "delete";
-                    break;
-                }
-                case 4: {
-                    const int32_t endColumn =
-                        column + static_cast<int32_t>(random() % static_cast<uint32_t>(d.doc.GetLineLength(line) - column + 1));
-                    const std::wstring text = RandomText(random, 1 + static_cast<int>(random() % 2));
-                    CQVCmdReplace cmd(MakeTextPos(column, line), MakeTextPos(endColumn, line), text.c_str(),
-                                      static_cast<int32_t>(text.size()));
-                    d.doc.ExecuteCommand(&cmd);
-                    what = "replace";
-                    break;
-                }
-                default:
-                    if (random() % 2 ? d.doc.Undo() : d.doc.Redo())
-                        what = "undo/redo";
-                    break;
-                }
+                const RandomOutlineEdit edit(d, random);
+                static constexpr OutlineEditKind kKinds[] = {OUTLINE_EDIT_INSERT, OUTLINE_EDIT_INSERT,
+                                                             OUTLINE_EDIT_DELETE, OUTLINE_EDIT_DELETE,
+                                                             OUTLINE_EDIT_REPLACE, OUTLINE_EDIT_UNDO_REDO};
+                const char* done = edit.Run(d, random, kKinds[random() % 6], &RandomText);
+                if (!done)
+                    continue;
+                const std::string what = done;
                 for (const QV_OUTLINE_EVENT& e : recorder.Take())
                     ASSERT_TRUE(mirror.Apply(e, d.Outline())) << what << " " << EventsText({e}) << " step " << step;
                 d.Settle();

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cwctype>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 #include "base/SingleLock.h"
 #include "document/CQVCmdDelete.h"
 #include "document/CQVCmdInsert.h"
+#include "document/CQVCmdReplace.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentOutline.h"
 #include "outline/CQVOutline.h"
@@ -209,6 +211,52 @@ struct OutlineDoc {
     {
         CQVCmdDelete cmd(MakeTextPos(column, line), MakeTextPos(endColumn, endLine));
         doc.ExecuteCommand(&cmd);
+    }
+};
+
+// The random edits the outline's property tests make, at a random place of the document.
+enum OutlineEditKind { OUTLINE_EDIT_INSERT, OUTLINE_EDIT_DELETE, OUTLINE_EDIT_REPLACE, OUTLINE_EDIT_UNDO_REDO };
+using OutlineTextMaker = std::wstring (*)(std::mt19937& random, int tokens);
+
+struct RandomOutlineEdit {
+    int32_t line, column;
+
+    // The place: a line and a column in it.
+    RandomOutlineEdit(OutlineDoc& d, std::mt19937& random)
+        : line(static_cast<int32_t>(random() % static_cast<uint32_t>(d.doc.GetLineCount()))),
+          column(static_cast<int32_t>(random() % static_cast<uint32_t>(d.doc.GetLineLength(line) + 1)))
+    {
+    }
+    // Inserts one to three tokens, deletes to a place up to two lines further, replaces a part of
+    // the line with one or two tokens, or undoes or redoes. Answers what it did (empty for an
+    // undo or redo that had nothing to do), or null when the place gave no edit.
+    const char* Run(OutlineDoc& d, std::mt19937& random, OutlineEditKind kind, OutlineTextMaker text) const
+    {
+        switch (kind) {
+        case OUTLINE_EDIT_INSERT:
+            d.Insert(line, column, text(random, 1 + static_cast<int>(random() % 3)));
+            return "insert";
+        case OUTLINE_EDIT_DELETE: {
+            const int32_t endLine = std::min(d.doc.GetLineCount() - 1, line + static_cast<int32_t>(random() % 3));
+            const int32_t endColumn =
+                static_cast<int32_t>(random() % static_cast<uint32_t>(d.doc.GetLineLength(endLine) + 1));
+            if (endLine == line && endColumn < column)
+                return nullptr;
+            d.Delete(line, column, endLine, endColumn);
+            return "delete";
+        }
+        case OUTLINE_EDIT_REPLACE: {
+            const int32_t endColumn =
+                column + static_cast<int32_t>(random() % static_cast<uint32_t>(d.doc.GetLineLength(line) - column + 1));
+            const std::wstring with = text(random, 1 + static_cast<int>(random() % 2));
+            CQVCmdReplace cmd(MakeTextPos(column, line), MakeTextPos(endColumn, line), with.c_str(),
+                              static_cast<int32_t>(with.size()));
+            d.doc.ExecuteCommand(&cmd);
+            return "replace";
+        }
+        default:
+            return (random() % 2 ? d.doc.Undo() : d.doc.Redo()) ? "undo/redo" : "";
+        }
     }
 };
 

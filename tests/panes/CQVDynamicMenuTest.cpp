@@ -294,6 +294,35 @@ TEST_F(DynamicMenuTest, TreeCaptionsFollowTheFolders)
     }
 }
 
+// A menu takes "&" for the mark of the key that chooses the item: a name or path holding one
+// showed without it ("R&D" as "RD", the D underlined).
+TEST_F(DynamicMenuTest, AmpersandsInNamesAreShownAsTheyAre)
+{
+    for (const wchar_t* path : {L"C:\\R&D\\a.txt", L"C:\\R&D\\b&c.txt"})
+        m_host.tabs.push_back(QV_MENU_HOST_TAB{reinterpret_cast<HWND>(1), true, path});
+    HMENU popup = CreatePopupMenu();
+    CQVTabListMenu flat(&m_host, false), tree(&m_host, true);
+    flat.SetPopup(popup);
+    Open(flat, popup);
+    EXPECT_EQ(MenuTexts(popup), (std::vector<std::wstring>{L"C:\\R&&D\\a.txt", L"C:\\R&&D\\b&&c.txt"}));
+    Close(flat);
+    flat.SetPopup(nullptr);
+    tree.SetPopup(popup);
+    Open(tree, popup);
+    EXPECT_EQ(MenuTexts(popup), (std::vector<std::wstring>{L"C:\\R&&D\\a.txt", L"C:\\R&&D\\b&&c.txt"}));
+    Close(tree);
+    DestroyMenu(popup);
+
+    SetFavorites({{L"Tom & Jerry", L"C:\\t.txt"}});
+    popup = PopupWithFixedItems({{33276, L"anchor"}});
+    CQVFavoriteMenu favorites(&m_host);
+    favorites.SetPopup(popup);
+    Open(favorites, popup);
+    EXPECT_EQ(MenuTexts(popup), (std::vector<std::wstring>{L"Tom && Jerry"}));
+    Close(favorites);
+    DestroyMenu(popup);
+}
+
 TEST_F(DynamicMenuTest, RecentFilesAsATreeOfWhatExists)
 {
     for (const wchar_t* name : {L"a", L"a\\x", L"a\\y"})

@@ -140,6 +140,35 @@ TEST_F(FavoriteItemTest, DamagedFileIsNeitherReadNorSavedOver)
     EXPECT_EQ(g_favoriteFailures.size(), 1u);  // told once until a write of the file succeeds
 }
 
+// A file that is there but held by another program at start-up used to read as no file at all:
+// the tree came up empty (or from the older file), and the next save replaced the user's
+// favorites with it.
+TEST_F(FavoriteItemTest, AFileThatCannotBeOpenedIsNotSavedOver)
+{
+    CQVFavoriteItem real;
+    Fill(real);
+    ASSERT_EQ(real.Save(m_folder.Path()), 0);
+    const std::string saved = ReadBytes(NewFile());
+    ASSERT_TRUE(WriteBytes(OldFile(), FavInt(0) + FavNarrow("") + FavNarrow("") + FavInt(0)));
+
+    HANDLE other = CreateFileW(NewFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    CQVFavoriteItem root;
+    root.LoadBoth(m_folder.Path());
+    CloseHandle(other);
+    root.AddChild(QV_FAVORITE_TYPE_PATH, L"new", L"C:\\new.txt");
+    EXPECT_EQ(root.Save(m_folder.Path()), QV_FAVORITE_REFUSED);
+    EXPECT_EQ(ReadBytes(NewFile()), saved);
+    EXPECT_EQ(g_favoriteFailures.size(), 1u) << "the user is told";
+
+    // Only a file that is not there reads as an empty tree that may be saved.
+    ScratchFolder empty;
+    CQVFavoriteItem fresh;
+    EXPECT_LT(fresh.Load(empty.Path()), 0);
+    fresh.AddChild(QV_FAVORITE_TYPE_PATH, L"new", L"C:\\new.txt");
+    EXPECT_EQ(fresh.Save(empty.Path()), 0);
+}
+
 TEST_F(FavoriteItemTest, DeepNestingIsRefused)
 {
     std::string bytes;

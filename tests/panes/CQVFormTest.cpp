@@ -10,8 +10,10 @@
 #include "panes/CQVPanelWnd.h"
 #include "platform/DialogTemplate.h"
 #include "platform/WindowImpl.h"
+#include "settings/CQVSettings.h"
 #include "tests/support/SaveBitmap.h"
 #include "widgets/CQVToolbar.h"
+#include "widgets/CQVTreeViewCtrl.h"
 
 namespace {
 
@@ -280,6 +282,38 @@ TEST(CQVPanelWndTest, PanelFlagsRewriteTheClickBehaviour)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CQVPanelWnd::PanelBehaviour(c.tree, c.panel), c.after) << c.tree << " " << c.panel;
+}
+
+// A pane whose main control is a tree, as the frame sees it.
+class TreePane : public CQVPanelWnd {
+public:
+    HWND GetPanelWindow() const override { return nullptr; }
+    void FocusPanel() override {}
+};
+
+TEST(CQVPanelWndTest, PanelOptionsReachTheTree)
+{
+    HWND window = CreateWindowExW(0, WC_TREEVIEWW, L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    CQVTreeViewCtrl tree;
+    ASSERT_TRUE(tree.Subclass(window));
+    tree.m_flags = 0x1 | 0x2;
+    const CQVOptionSet saved = CQVSettings::GetInstance()->GetOptions();
+    CQVSettings::GetInstance()->ChangeOptions([](CQVOptionSet& o) {
+        o.panelFlag = 0x1;
+        o.panelBkColor = RGB(10, 20, 30);
+        o.panelTextColor = RGB(200, 100, 50);
+    });
+    TreePane pane;
+    pane.ApplyColors();  // without a control: nothing, and no harm
+    pane.ApplyPanelFlags();
+    pane.m_pPanelCtrl = &tree;
+    pane.ApplyColors();
+    pane.ApplyPanelFlags();
+    EXPECT_EQ(static_cast<COLORREF>(tree.SendMessage(TVM_GETBKCOLOR)), RGB(10, 20, 30));
+    EXPECT_EQ(static_cast<COLORREF>(tree.SendMessage(TVM_GETTEXTCOLOR)), RGB(200, 100, 50));
+    EXPECT_EQ(tree.m_flags, 0x1 | 0x4);
+    CQVSettings::GetInstance()->SetOptions(saved);
+    DestroyWindow(window);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The outline pane's tree and the outline bar under random edits: after every edit and the
 // rebuild it may ask for, the bar's entries and mirror equal the outline's major items and shape,
 // and the pane's tree (grouped or not, sorted or not, filtered or not, with the branches it has
-// loaded) equals a tree filled from scratch. Then the pane's own commands: filters per document,
-// class groups, switching the analysis type, and jumps and selections in a view.
+// loaded) equals a tree filled from scratch; also when the edits come from another thread. Then
+// the pane's own commands: filters per document, class groups, switching the analysis type, and
+// jumps and selections in a view.
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
-#include "document/CQVCmdReplace.h"
+#include <thread>
 #include "tests/panes/OutlinePaneTestSupport.h"
 #include "view/CQVEditorView.h"
 
@@ -41,6 +42,27 @@ struct PaneUnderTest {
     {
         if (form.m_hWnd)
             form.DestroyWindow();
+        if (host.m_hWnd)
+            host.DestroyWindow();
+    }
+};
+
+// A bar in a host window of its own, on a document.
+struct BarUnderTest {
+    OutlineHostWindow host;
+    CQVOutlineBar bar;
+
+    explicit BarUnderTest(CQVDocument& document)
+    {
+        RECT place{40, 520, 540, 560};
+        host.Create(nullptr, &place, L"bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        bar.SetDocument(&document);
+        bar.Create(host);
+    }
+    ~BarUnderTest()
+    {
+        if (bar.m_hWnd)
+            bar.DestroyWindow();
         if (host.m_hWnd)
             host.DestroyWindow();
     }
@@ -89,63 +111,27 @@ TEST(OutlinePaneTree, RandomEditsKeepThePaneAndTheBarEqualToTheOutline)
             OutlineDoc d(OutlineFormat(config.type, config.rules), RandomOutlineText(random, 80));
             d.Outline().SetSort(config.sort);
             d.Outline().SetGroupByClass(config.group);
-            OutlineHostWindow barHost;
-            RECT place{40, 520, 540, 560};
-            barHost.Create(nullptr, &place, L"bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-            CQVOutlineBar bar;
-            bar.SetDocument(&d.doc);
-            bar.Create(barHost);
+            BarUnderTest shown(d.doc);
+            CQVOutlineBar& bar = shown.bar;
             PaneUnderTest incremental(d.doc, 40), fresh(d.doc, 360);
             incremental.form.SetFilter(config.filter);
             fresh.form.SetFilter(config.filter);
             PumpOutline();
             for (int step = 0; step < 60; ++step) {
-                const int32_t count = d.doc.GetLineCount();
-                const int32_t line = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
-                const int32_t column = static_cast<int32_t>(random() % static_cast<uint32_t>(d.doc.GetLineLength(line) + 1));
-                switch (random() % 6) {
-                case 0:
-                case 1:
-                    d.Insert(line, column, RandomOutlineText(random, 1 + static_cast<int>(random() % 3)));
-                    break;
-                case 2: {
-                    const int32_t endLine = std::min(count - 1, line + static_cast<int32_t>(random() % 3));
-                    const int32_t endColumn =
-                        static_cast<int32_t>(random() % static_cast<uint32_t>(d.doc.GetLineLength(endLine) + 1));
-                    if (endLine == line && endColumn < column)
-                        continue;
-                    d.Delete(line, column, endLine, endColumn);
-                    break;
-                }
-                case 3: {
-                    const int32_t endColumn = column + static_cast<int32_t>(
-                                                           random() % static_cast<uint32_t>(d.doc.GetLineLength(line) - column + 1));
-                    const std::wstring text = RandomOutlineText(random, 1 + static_cast<int>(random() % 2));
-                    CQVCmdReplace cmd(MakeTextPos(column, line), MakeTextPos(endColumn, line), text.c_str(),
-                                      static_cast<int32_t>(text.size()));
-                    d.doc.ExecuteCommand(&cmd);
-                    break;
-                }
-                case 4:
+                const RandomOutlineEdit edit(d, random);
+                static constexpr OutlineEditKind kKinds[] = {OUTLINE_EDIT_INSERT, OUTLINE_EDIT_INSERT,
+                                                             OUTLINE_EDIT_DELETE, OUTLINE_EDIT_REPLACE,
+                                                             OUTLINE_EDIT_INSERT, OUTLINE_EDIT_UNDO_REDO};
+                const uint32_t choice = random() % 6;
+                if (choice == 4)
                     ExpandSomething(incremental.form, random);
-                    break;
-                default:
-                    if (random() % 2)
-                        d.doc.Undo();
-                    else
-                        d.doc.Redo();
-                    break;
-                }
+                else if (!edit.Run(d, random, kKinds[choice], &RandomOutlineText))
+                    continue;
                 d.Settle();
                 PumpOutline();
 
-                std::string expected;
-                std::string shape;
-                {
-                    CSingleLock lock(d.Outline().GetLock());
-                    ExpectedBarEntries(d.doc, *d.Outline().GetRoot(), expected);
-                    shape = TreeShape(*d.Outline().GetRoot());
-                }
+                std::string expected, shape;
+                ExpectedBar(d, expected, shape);
                 ASSERT_EQ(BarEntries(bar), expected) << "step " << step;
                 ASSERT_EQ(MirrorShape(bar.GetMirror()), shape) << "step " << step;
 
@@ -161,8 +147,6 @@ TEST(OutlinePaneTree, RandomEditsKeepThePaneAndTheBarEqualToTheOutline)
                     << "step " << step;
                 ASSERT_EQ(incremental.form.GetRootNode().children.size(), d.Outline().GetRoot()->children.size());
             }
-            bar.DestroyWindow();
-            barHost.DestroyWindow();
         }
     }
 }
@@ -227,6 +211,36 @@ TEST_F(OutlinePaneTest, GroupsByClassSortAndTheAnalysisType)
     PumpOutline();  // the cleared and rebuilt notices that follow leave it so
     EXPECT_EQ(TreePicture(pane.form.GetTree(), TVI_ROOT, false), "");
     EXPECT_EQ(pane.form.GetRootNode().children.size(), 0u);
+}
+
+// The document shown in this frame is edited in another frame, on that frame's thread: its item
+// events wait in the queue while more edits change the tree, so each one, read when its turn
+// comes, named another item than the one it was told for.
+TEST_F(OutlinePaneTest, EditsOnAnotherThreadReachThePaneAndTheBar)
+{
+    OutlineDoc d(OutlineFormat(QV_OUTLINE_TYPE_NORMAL, kHeadings), L"# a\n# b\n# c\n# e");
+    BarUnderTest shown(d.doc);
+    CQVOutlineBar& bar = shown.bar;
+    PaneUnderTest pane(d.doc, 40), fresh(d.doc, 360);
+    PumpOutline();
+    ASSERT_EQ(BarEntries(bar), "# a|# b|# c|# e");
+
+    std::thread other([&] {
+        d.Insert(2, 3, L"\n# d");  // "# d" after "# c"
+        d.Insert(0, 3, L"\n# x");  // "# x" after "# a": "# d" moves on
+        d.Insert(0, 3, L"z");      // "# a" shows another text
+    });
+    other.join();
+    ASSERT_FALSE(d.Outline().IsRebuildPending()) << "the outline followed the edits itself";
+    PumpOutline();
+
+    std::string expected, shape;
+    ExpectedBar(d, expected, shape);
+    EXPECT_EQ(expected, "# az|# x|# b|# c|# d|# e");
+    EXPECT_EQ(BarEntries(bar), expected);
+    EXPECT_EQ(MirrorShape(bar.GetMirror()), shape);
+    fresh.form.Rebuild();
+    EXPECT_EQ(TreePicture(pane.form.GetTree(), TVI_ROOT, false), TreePicture(fresh.form.GetTree(), TVI_ROOT, false));
 }
 
 namespace {

@@ -57,6 +57,16 @@ inline void ExpectedBarEntries(CQVDocument& doc, const CQVOutlineItem& item, std
     }
 }
 
+inline std::string TreeShape(const CQVOutlineItem& item);
+
+// What the bar should show for the outline now: its entries and the shape of its mirror.
+inline void ExpectedBar(OutlineDoc& d, std::string& entries, std::string& shape)
+{
+    CSingleLock lock(d.Outline().GetLock());
+    ExpectedBarEntries(d.doc, *d.Outline().GetRoot(), entries);
+    shape = TreeShape(*d.Outline().GetRoot());
+}
+
 // The shape of the bar's mirror or of an outline tree: "(" children ")" with "*" for minor items.
 inline std::string MirrorShape(const QV_OUTLINE_BAR_NODE& node)
 {

@@ -127,6 +127,38 @@ TEST_F(HistoryDataTest, TwoFramesKeepWhatTheOtherGathered)
     EXPECT_EQ(third.Items(QV_HISTORY_FIND), (std::vector<std::wstring>{L"two", L"one"}));
 }
 
+// With a full history, the frame that closed last put its own list first and cut it at 40: what
+// the other frame had searched for meanwhile fell off the end and was lost.
+TEST_F(HistoryDataTest, AFullHistoryKeepsTheOtherFramesNewestEntries)
+{
+    std::string full = "[HistoryFind]\r\nCount=40\r\n";
+    for (int i = 0; i < 40; ++i)
+        full += "Item" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "=x" + std::to_string(i) + "\r\n";
+    const struct {
+        const char* what;
+        const wchar_t* firstAdds;  // null: the first frame only looked
+        std::vector<std::wstring> front;
+    } cases[] = {
+        {"both searched", L"one", {L"one", L"two", L"x0", L"x1"}},
+        {"the last only looked", nullptr, {L"two", L"x0", L"x1", L"x2"}},
+    };
+    for (const auto& c : cases) {
+        WriteIni(full);
+        CQVHistoryData first(Ini()), second(Ini());
+        first.Load(QV_HISTORY_FIND);
+        second.AddItem(QV_HISTORY_FIND, L"two");
+        second.Save(kAllHistoryBits);
+        if (c.firstAdds)
+            first.AddItem(QV_HISTORY_FIND, c.firstAdds);
+        first.Save(kAllHistoryBits);  // closes last
+        CQVHistoryData third(Ini());
+        third.Load(QV_HISTORY_FIND);
+        const std::vector<std::wstring>& items = third.Items(QV_HISTORY_FIND);
+        ASSERT_EQ(items.size(), CQVHistoryData::kMaxItems) << c.what;
+        EXPECT_EQ(std::vector<std::wstring>(items.begin(), items.begin() + 4), c.front) << c.what;
+    }
+}
+
 TEST_F(HistoryDataTest, DamagedCountsStayBounded)
 {
     struct Case {

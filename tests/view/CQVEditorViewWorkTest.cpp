@@ -13,6 +13,7 @@
 #include "document/CQVCmdInsert.h"
 #include "layout/CQVDocumentArea.h"
 #include "settings/CQVSettings.h"
+#include "tests/support/probes/HeapPeak.h"
 #include "tests/view/ViewWindow.h"
 
 namespace {
@@ -556,6 +557,37 @@ TEST(CQVEditorViewWork, ColumnsOfSeparatedValuesAreSizedAndSelectedInTheRuler)
     ASSERT_TRUE(w.view.GetSelectedColumnRange(&first, &last));
     EXPECT_EQ(first, 1);
     EXPECT_EQ(last, 2);
+}
+
+// Questions about the columns of a wide table read the kept column starts: the ruler's hit test,
+// the caret's place in a cell and a paint of the ruler and the column guides copy no width table.
+TEST(CQVEditorViewWork, ColumnQuestionsCopyNoWidthTable)
+{
+    constexpr int kColumns = 4000;
+    std::wstring row;
+    for (int i = 0; i < kColumns; ++i)
+        row += L"a,";
+    MouseView w(L"", 600, 200);
+    w.layout.format.SetColorFlags(CQVEditorView::QV_ITEM_RULER, 1);
+    w.layout.format.SetColorFlags(CQVEditorView::QV_ITEM_COLUMN_GUIDE, 1);
+    w.view.UpdateRulerHeight();
+    CQVDocument& document = w.layout.document;
+    document.SetDisplayMode(QV_DISPLAY_CSV);
+    w.SetText(row + L"\n" + row);
+    document.UpdateColumnWidths(-1);
+    ASSERT_GE(document.GetColumnCount(), kColumns);
+    const int ruler = w.view.GetRulerHeight() / 2;
+    ASSERT_GT(ruler, 0);
+    const int border = w.view.GetTextOrigin().x + w.view.GetCellWidth() * document.GetColumnX(1);
+    auto ask = [&] {
+        w.view.UpdatePointer(POINT{border, ruler}, false);
+        w.view.GetCellClientPos(0, static_cast<int32_t>(row.size()) - 1);
+        DeleteObject(w.Print());
+    };
+    ask();  // what a first paint makes once
+    const size_t taken = TotalHeapTaken(ask);
+    EXPECT_LT(taken, kColumns * sizeof(int32_t)) << "less than one copy of the widths";
+    EXPECT_EQ(w.view.GetPointerKind(), CQVEditorView::QV_POINTER_COLUMN_BORDER);
 }
 
 // Saves pictures of selections and of the column-width tip into the folder named by

@@ -3,6 +3,7 @@
 // (into an enhanced metafile), and one print command at a time across threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -46,6 +47,12 @@ struct PrintBench {
         print.Settings().FontName = L"\xFF2D\xFF33 \x30B4\x30B7\x30C3\x30AF";  // ＭＳ ゴシック
     }
     ~PrintBench() { DeleteDC(dc); }
+
+    void WithoutHeaderAndFooter()
+    {
+        print.Settings().HeaderPos = QV_PRINT_POS_NONE;
+        print.Settings().FooterPos = QV_PRINT_POS_NONE;
+    }
 
     // The page metrics the font gives, found by paginating one line.
     void Measure(int& linesPerPage, int& columns)
@@ -151,8 +158,7 @@ TEST(CQVPrint, HeaderOffKeepsTheLinesPerPageAndATinyPageStillPrints)
     PrintBench bench;
     int lpp = 0, columns = 0;
     bench.Measure(lpp, columns);
-    bench.print.Settings().HeaderPos = QV_PRINT_POS_NONE;
-    bench.print.Settings().FooterPos = QV_PRINT_POS_NONE;
+    bench.WithoutHeaderAndFooter();
     bench.print.Paginate(bench.dc, false);
     EXPECT_EQ(bench.print.GetLinesPerPage(), lpp);
 
@@ -239,15 +245,23 @@ namespace {
 struct DrawnText {
     std::wstring text;
     int x, y;
+    std::vector<int> advances;
 };
 
 int CALLBACK CollectText(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM out)
 {
     if (record->iType == EMR_EXTTEXTOUTW) {
         const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
-        const auto* chars = reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(record) + t->emrtext.offString);
-        reinterpret_cast<std::vector<DrawnText>*>(out)->push_back(
-            {std::wstring(chars, t->emrtext.nChars), t->emrtext.ptlReference.x, t->emrtext.ptlReference.y});
+        const BYTE* base = reinterpret_cast<const BYTE*>(record);
+        const auto* chars = reinterpret_cast<const wchar_t*>(base + t->emrtext.offString);
+        std::vector<int> advances;
+        if (t->emrtext.offDx) {
+            const auto* dx = reinterpret_cast<const INT*>(base + t->emrtext.offDx);
+            advances.assign(dx, dx + t->emrtext.nChars);
+        }
+        reinterpret_cast<std::vector<DrawnText>*>(out)->push_back({std::wstring(chars, t->emrtext.nChars),
+                                                                    t->emrtext.ptlReference.x,
+                                                                    t->emrtext.ptlReference.y, advances});
     }
     return 1;
 }
@@ -325,6 +339,42 @@ TEST(CQVPrint, DrawsAPageWithHeaderFooterAndLineNumbers)
     EXPECT_EQ(bareFirst->y, 3 * lh);
     EXPECT_EQ(bareFirst->x, 3 * cw);
     EXPECT_FALSE(Find(bare, L"\x8A66\x9A13.txt (2/3)"));
+}
+
+// A page deep in a line that wraps over several pages is measured from where it starts: its rows
+// go on from the last page's, and a tab still reaches the next stop counted from the line's start.
+TEST(CQVPrint, PagesOfALongLineGoOnWhereTheLastOneEnded)
+{
+    PrintBench bench;
+    int lpp = 0, columns = 0;
+    bench.Measure(lpp, columns);
+    bench.WithoutHeaderAndFooter();
+    const std::wstring line = Repeat(L"ab\tcde\tf", columns * lpp / 3);
+    bench.layout.SetText(line);
+    bench.print.SetDocument(&bench.layout.document);
+    const int pages = bench.print.Paginate(bench.dc, false);
+    ASSERT_GE(pages, 3);
+    bench.print.SetPageRange(QV_PRINT_RANGE_ALL, 1, pages);
+
+    std::wstring printed;
+    std::vector<int> advances;
+    for (int page = 1; page <= pages; ++page) {
+        for (const DrawnText& row : DrawPage(bench.print, static_cast<UINT>(page))) {
+            printed += row.text;
+            advances.insert(advances.end(), row.advances.begin(), row.advances.end());
+        }
+    }
+    std::wstring blanks = line;
+    std::replace(blanks.begin(), blanks.end(), L'\t', L' ');
+    ASSERT_EQ(printed, blanks) << "every unit once, in order";
+    const int stop = bench.layout.document.GetFormat()->GetDocumentSettings().TabWidth * bench.print.GetCharWidth();
+    std::vector<int> expected;
+    int x = 0;
+    for (wchar_t c : line) {
+        expected.push_back(c == L'\t' ? stop - x % stop : bench.print.GetCharWidth());
+        x += expected.back();
+    }
+    EXPECT_EQ(advances, expected);
 }
 
 namespace {

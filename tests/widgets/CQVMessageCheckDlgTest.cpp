@@ -96,6 +96,8 @@ TEST(CQVMessageCheckDlgTest, AnswersAndTheBoxComeBack)
         {"no with the box ticked", MB_YESNO, IDC_QV_MESSAGE_FIRST, {true, false, IDC_QV_MESSAGE_SECOND}, IDNO, 1},
         {"another button set answers the button", MB_OKCANCEL, IDC_QV_MESSAGE_FIRST,
          {false, false, IDC_QV_MESSAGE_FIRST}, IDC_QV_MESSAGE_FIRST, 0},
+        {"another button set answers the second button with the box ticked", MB_OKCANCEL, IDC_QV_MESSAGE_FIRST,
+         {true, false, IDC_QV_MESSAGE_SECOND}, IDC_QV_MESSAGE_SECOND, 1},
         {"Esc and the caption leave it open", MB_YESNO, IDC_QV_MESSAGE_FIRST,
          {true, true, IDC_QV_MESSAGE_SECOND}, IDNO, 1},
         {"Enter on the default first button", MB_YESNO, IDC_QV_MESSAGE_FIRST, {false, false, 0}, IDYES, 0},

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/CQVProfile.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/SaveBitmap.h"
 #include "widgets/CQVSelectListDlg.h"
 
@@ -95,4 +97,65 @@ TEST(CQVSelectListDlgTest, ADoubleClickChoosesAndCancelChoosesNothing)
     CQVSelectListDlg cancel({L"x", L"y"});
     EXPECT_EQ(RunChooser(cancel), IDCANCEL);
     EXPECT_EQ(cancel.GetChosen(), -1);
+}
+
+namespace {
+
+std::wstring HexOf(const RECT& rect, size_t digits)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&rect);
+    const wchar_t digits16[] = L"0123456789ABCDEF";
+    std::wstring hex;
+    for (size_t i = 0; i < sizeof rect; ++i) {
+        hex += digits16[bytes[i] >> 4];
+        hex += digits16[bytes[i] & 15];
+    }
+    return hex.substr(0, digits);
+}
+
+}  // namespace
+
+TEST(CQVSelectListDlgTest, TheSavedSizeComesBackOnAMonitorAndTheNewOneIsKept)
+{
+    const std::wstring ini = CQVSelectListDlg::GetPlacementFile();
+    CQVProfile* profile = CQVProfile::GetInstance();
+    const struct {
+        const char* what;
+        RECT saved;
+        size_t digits;
+        int width, height;
+    } cases[] = {
+        // The last byte of bottom is missing: it reads as 0, which it is.
+        {"a short value", {100, 100, 500, 400}, 30, 400, 300},
+        // Saved on a monitor far to the right that is gone; and larger than any screen.
+        {"another screen", {30000, 20000, 30000 + 420, 20000 + 310}, 32, 420, 310},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        profile->WriteString(L"SelectList", L"Pos", HexOf(c.saved, c.digits).c_str(), ini.c_str());
+        CQVSelectListDlg dialog({L"a", L"b"});
+        RECT shown{};
+        bool onMonitor = false;
+        DialogScript script({
+            [&] {
+                HWND box = FindChooser();
+                if (!box)
+                    return false;
+                GetWindowRect(box, &shown);
+                onMonitor = MonitorFromRect(&shown, MONITOR_DEFAULTTONULL) != nullptr;
+                SetWindowPos(box, nullptr, 0, 0, 333, 222, SWP_NOMOVE | SWP_NOZORDER);
+                DialogScript::Click(box, IDCANCEL);
+                return true;
+            },
+        });
+        EXPECT_EQ(IDCANCEL, dialog.DoModal(nullptr));
+        EXPECT_EQ(c.width, shown.right - shown.left);
+        EXPECT_EQ(c.height, shown.bottom - shown.top);
+        EXPECT_TRUE(onMonitor);
+        RECT kept{};
+        ASSERT_TRUE(profile->GetBinary(L"SelectList", L"Pos", &kept, sizeof kept, ini.c_str()));
+        EXPECT_EQ(333, kept.right - kept.left);
+        EXPECT_EQ(222, kept.bottom - kept.top);
+    }
+    profile->DeleteSection(L"SelectList", ini.c_str());
 }

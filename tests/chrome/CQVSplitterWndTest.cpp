@@ -1,0 +1,370 @@
+// The editor pane splitter: its layout and hit tables, bars scaled on a resize, splits made and
+// removed by commands, double clicks and drags, the zoom's limits, the scroll partner, the wrap
+// column at the window edge, and typing in one pane showing in the other at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chrome/CQVSplitterWnd.h"
+#include "document/CQVCmdInsert.h"
+#include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
+#include "settings/CQVFormat.h"
+#include "settings/CQVSettings.h"
+#include "tests/support/DialogScript.h"
+#include "tests/support/SaveBitmap.h"
+#include "view/CQVEditorDocView.h"
+
+namespace {
+
+// The child frame as the panes see it: it only keeps the current view.
+class SplitTestFrame : public IQVViewFrame {
+public:
+    CQVEditorView* current = nullptr;
+    void UpdateTitle() override {}
+    void OnViewCaretMoved(const QV_TEXT_POS&) override {}
+    void SetActiveView(CQVEditorView* view) override { current = view; }
+    CQVEditorView* GetActiveView() override { return current; }
+};
+
+void PumpSplitter()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// A splitter filling a top-level window over a document of numbered lines.
+class SplitFixture {
+public:
+    explicit SplitFixture(int width = 400, int height = 300, int lines = 60)
+    {
+        static ATOM parentClass = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = DefWindowProcW;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"SplitterTestParent";
+            return RegisterClassW(&wc);
+        }();
+        (void)parentClass;
+        document.SetFormat(&format);
+        std::wstring text;
+        for (int i = 0; i < lines; ++i)
+            text += L"line " + std::to_wstring(i) + L"\n";
+        CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+        document.ExecuteCommand(&insert, false);
+        document.GetUndoList().Clear();
+        RECT frameRect{0, 0, width, height};
+        AdjustWindowRect(&frameRect, WS_POPUP | WS_BORDER, FALSE);
+        parent = CreateWindowW(L"SplitterTestParent", L"split", WS_POPUP | WS_BORDER | WS_VISIBLE, 40, 40,
+                               frameRect.right - frameRect.left, frameRect.bottom - frameRect.top, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+        splitter.SetDocument(&document);
+        splitter.SetFrame(&frame);
+        RECT rect{0, 0, width, height};
+        splitter.Create(parent, &rect, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0);
+        area = std::make_unique<CQVDocumentArea>(&document, splitter.m_hWnd);
+        document.AddArea(area.get());
+        splitter.CreateFirstPane(area.get());
+        splitter.UpdateLayout();
+        PumpSplitter();
+    }
+    ~SplitFixture()
+    {
+        splitter.DestroyPanes();
+        DestroyWindow(splitter.m_hWnd);
+        document.RemoveArea(area.get());
+        DestroyWindow(parent);
+    }
+    SplitFixture(const SplitFixture&) = delete;
+    SplitFixture& operator=(const SplitFixture&) = delete;
+
+    HWND Pane(int slot) const
+    {
+        CQVEditorDocView* view = splitter.GetPane(slot);
+        return view ? view->m_hWnd : nullptr;
+    }
+    // A pane's place in the splitter's client coordinates (x, y, width, height).
+    RECT Place(int slot) const
+    {
+        RECT r;
+        GetWindowRect(Pane(slot), &r);
+        MapWindowPoints(nullptr, splitter.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        return RECT{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    }
+    void Command(WORD id) { SendMessageW(splitter.m_hWnd, WM_COMMAND, id, 0); }
+    void Drag(POINT from, POINT to)
+    {
+        SendMessageW(splitter.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        SendMessageW(splitter.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        SendMessageW(splitter.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(to.x), static_cast<WORD>(to.y)));
+    }
+    void Picture(const wchar_t* name) const
+    {
+        RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        DialogScript::Picture(parent, name);
+    }
+
+    CQVFormat format{-1};
+    CQVDocument document;
+    SplitTestFrame frame;
+    HWND parent = nullptr;
+    CQVSplitterWnd splitter;
+    std::unique_ptr<CQVDocumentArea> area;
+};
+
+bool SamePlace(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+}  // namespace
+
+TEST(CQVSplitterWndTest, PanesAreLaidOutByTheTable)
+{
+    const RECT client{0, 0, 400, 300};
+    const int X = 200, Y = 120;
+    const struct {
+        bool bottom, right;
+        RECT slots[4];  // x, y, width, height; width 0 for an absent slot
+    } cases[] = {
+        {false, false, {{3, 3, 394, 294}, {}, {}, {}}},
+        {true, false, {{3, 3, 394, 116}, {3, 122, 394, 175}, {}, {}}},
+        {false, true, {{3, 3, 196, 294}, {}, {202, 3, 195, 294}, {}}},
+        {true, true, {{3, 3, 196, 116}, {3, 122, 196, 175}, {202, 3, 195, 116}, {202, 122, 195, 175}}},
+    };
+    for (const auto& c : cases) {
+        for (int slot = 0; slot < 4; ++slot) {
+            SCOPED_TRACE(std::to_string(c.bottom) + std::to_string(c.right) + " slot " + std::to_string(slot));
+            RECT place{};
+            const bool present = CQVSplitterWnd::GetPaneRect(slot, client, c.bottom, c.right, X, Y, &place);
+            EXPECT_EQ(c.slots[slot].right != 0, present);
+            if (present) {
+                EXPECT_TRUE(SamePlace(c.slots[slot], place));
+            }
+        }
+    }
+}
+
+TEST(CQVSplitterWndTest, HitCodesFollowTheArrangement)
+{
+    const RECT client{0, 0, 400, 300};
+    const int X = 200, Y = 120;
+    const struct {
+        bool bottom, right;
+        POINT point;
+        int code;
+    } cases[] = {
+        {false, false, {100, 0}, 0},   {false, false, {100, 3}, 0},   {false, false, {100, 4}, -1},
+        {false, false, {100, 297}, 1}, {false, false, {0, 100}, 2},   {false, false, {400, 100}, 3},
+        {false, false, {200, 120}, -1},  // with one pane only the edges count
+        {true, false, {100, 0}, -1},   // the rows are split: no top edge
+        {true, false, {0, 100}, 2},    {true, false, {100, 119}, 4},  {true, false, {100, 122}, 4},
+        {true, false, {100, 123}, -1}, {true, false, {200, 50}, -1},  // only code 4 counts
+        {false, true, {199, 50}, 5},   {false, true, {202, 50}, 5},   {false, true, {203, 50}, -1},
+        {false, true, {100, 120}, -1}, {true, true, {200, 120}, 6},   {true, true, {100, 120}, 4},
+        {true, true, {200, 50}, 5},    {true, true, {398, 100}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.point.x) + "," + std::to_string(c.point.y));
+        EXPECT_EQ(c.code, CQVSplitterWnd::GetHitCode(client, c.bottom, c.right, X, Y, c.point));
+    }
+}
+
+TEST(CQVSplitterWndTest, BarsScaleWithTheWindowAndKeepOffTheEdges)
+{
+    const struct {
+        int position, client, extent, scaled;
+    } cases[] = {
+        {200, 400, 800, 400},
+        {390, 400, 800, 390},  // beyond the old extent: the old extent less 10
+        {200, 400, 300, 150},
+        {12, 400, 200, 10},
+        {150, 400, 400, 150},
+        {150, 0, 400, 150},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.scaled, CQVSplitterWnd::ScaleSplit(c.position, c.client, c.extent)) << c.position;
+    // The window does it on a resize.
+    SplitFixture f;
+    f.Command(CQVSplitterWnd::QV_ID_SPLIT_COLUMNS);
+    EXPECT_EQ(200, f.splitter.GetSplitX());
+    SetWindowPos(f.splitter.m_hWnd, nullptr, 0, 0, 800, 300, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(400, f.splitter.GetSplitX());
+    EXPECT_EQ(402, f.Place(2).left);
+}
+
+TEST(CQVSplitterWndTest, CommandsAndDoubleClicksSplitAndUnsplit)
+{
+    SplitFixture f;
+    ASSERT_NE(nullptr, f.Pane(0));
+    EXPECT_EQ(1, f.splitter.GetPaneCount());
+    f.Command(CQVSplitterWnd::QV_ID_SPLIT_ROWS);
+    EXPECT_EQ(2, f.splitter.GetPaneCount());
+    EXPECT_EQ(150, f.splitter.GetSplitY());
+    EXPECT_TRUE(SamePlace(RECT{3, 152, 394, 145}, f.Place(1)));
+    f.Command(CQVSplitterWnd::QV_ID_SPLIT_COLUMNS);
+    ASSERT_EQ(4, f.splitter.GetPaneCount());
+    EXPECT_TRUE(SamePlace(RECT{202, 152, 195, 145}, f.Place(3)));
+    f.Picture(L"split-four.bmp");
+    // The frame and the bars: ring colours at the edge, the bars' middle lines.
+    HDC dc = GetDC(f.splitter.m_hWnd);
+    EXPECT_EQ(RGB(152, 181, 226), GetPixel(dc, 100, 0));
+    EXPECT_EQ(RGB(206, 220, 242), GetPixel(dc, 100, 1));
+    EXPECT_EQ(RGB(206, 220, 242), GetPixel(dc, 100, 150));
+    EXPECT_EQ(RGB(152, 181, 226), GetPixel(dc, 100, 151));
+    EXPECT_EQ(RGB(206, 220, 242), GetPixel(dc, 200, 60));
+    ReleaseDC(f.splitter.m_hWnd, dc);
+
+    // A double click on the crossing posts both commands, which leave one pane.
+    SendMessageW(f.splitter.m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(200, 150));
+    PumpSplitter();
+    EXPECT_EQ(1, f.splitter.GetPaneCount());
+    // On an edge it splits that direction.
+    SendMessageW(f.splitter.m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(399, 100));
+    PumpSplitter();
+    EXPECT_TRUE(f.splitter.HasRightColumn());
+    EXPECT_FALSE(f.splitter.HasBottomRow());
+}
+
+TEST(CQVSplitterWndTest, DragsCreateMoveAndRemoveSplits)
+{
+    SplitFixture f;
+    // Ending inside the 10-pixel border makes no split.
+    f.Drag(POINT{100, 1}, POINT{100, 8});
+    EXPECT_EQ(1, f.splitter.GetPaneCount());
+    // From the top edge into the window: a bottom row at the point.
+    f.Drag(POINT{100, 1}, POINT{100, 100});
+    EXPECT_TRUE(f.splitter.HasBottomRow());
+    EXPECT_EQ(100, f.splitter.GetSplitY());
+    f.Drag(POINT{399, 50}, POINT{250, 50});
+    ASSERT_EQ(4, f.splitter.GetPaneCount());
+    // The bar moves.
+    f.Drag(POINT{100, 100}, POINT{100, 180});
+    EXPECT_EQ(180, f.splitter.GetSplitY());
+    // Out of the window at the top: the top row goes, the former bottom panes move up.
+    const HWND bottomLeft = f.Pane(1), bottomRight = f.Pane(3);
+    f.frame.current = f.splitter.GetPane(0);
+    f.Drag(POINT{100, 180}, POINT{100, 5});
+    EXPECT_FALSE(f.splitter.HasBottomRow());
+    EXPECT_EQ(bottomLeft, f.Pane(0));
+    EXPECT_EQ(bottomRight, f.Pane(2));
+    EXPECT_EQ(f.splitter.GetPane(0), f.frame.current) << "the current view went: its neighbour takes over";
+    // The crossing dragged out at the bottom right leaves one pane.
+    f.Command(CQVSplitterWnd::QV_ID_SPLIT_ROWS);
+    f.Drag(POINT{f.splitter.GetSplitX(), f.splitter.GetSplitY()}, POINT{395, 295});
+    EXPECT_EQ(1, f.splitter.GetPaneCount());
+}
+
+TEST(CQVSplitterWndTest, ZoomStopsAtItsLimits)
+{
+    SplitFixture f;
+    for (int i = 0; i < 35; ++i)
+        f.Command(CQVSplitterWnd::QV_ID_ZOOM_IN);
+    EXPECT_EQ(400, f.area->GetZoom());
+    f.Command(CQVSplitterWnd::QV_ID_ZOOM_RESET);
+    EXPECT_EQ(100, f.area->GetZoom());
+    const int height = f.area->GetLineHeight();
+    for (int i = 0; i < 12; ++i)
+        f.Command(CQVSplitterWnd::QV_ID_ZOOM_OUT);
+    EXPECT_EQ(10, f.area->GetZoom());
+    EXPECT_LT(f.area->GetLineHeight(), height);
+}
+
+TEST(CQVSplitterWndTest, VerticalSyncScrollsThePaneBesideNeverTheOneBelow)
+{
+    SplitFixture f;
+    f.Command(CQVSplitterWnd::QV_ID_SPLIT_ROWS);
+    f.Command(CQVSplitterWnd::QV_ID_SPLIT_COLUMNS);
+    uint32_t flags = f.splitter.GetScrollSyncFlags();
+    const int savedOption = CQVSettings::GetInstance()->GetOption(&CQVOptionSet::generalFlag);
+    // Only vertical sync.
+    if (flags & CQVSplitterWnd::QV_SYNC_HORIZONTAL)
+        f.Command(CQVSplitterWnd::QV_ID_SYNC_HORIZONTAL);
+    if (!(flags & CQVSplitterWnd::QV_SYNC_VERTICAL))
+        f.Command(CQVSplitterWnd::QV_ID_SYNC_VERTICAL);
+    EXPECT_EQ(CQVSplitterWnd::QV_SYNC_VERTICAL, f.splitter.GetScrollSyncFlags());
+    EXPECT_EQ(0x1000, CQVSettings::GetInstance()->GetOption(&CQVOptionSet::generalFlag) & 0x1800)
+        << "the choice holds for splitters made later";
+    f.splitter.GetPane(0)->ScrollBy(0, 7);
+    PumpSplitter();
+    EXPECT_EQ(7, f.splitter.GetPane(0)->GetScrollPosition(SB_VERT));
+    EXPECT_EQ(7, f.splitter.GetPane(2)->GetScrollPosition(SB_VERT));
+    EXPECT_EQ(0, f.splitter.GetPane(1)->GetScrollPosition(SB_VERT));
+    // Without sync nothing follows.
+    f.Command(CQVSplitterWnd::QV_ID_SYNC_VERTICAL);
+    f.splitter.GetPane(0)->ScrollBy(0, 3);
+    PumpSplitter();
+    EXPECT_EQ(7, f.splitter.GetPane(2)->GetScrollPosition(SB_VERT));
+    CQVSettings::GetInstance()->ChangeOptions([&](CQVOptionSet& o) { o.generalFlag = savedOption; });
+}
+
+TEST(CQVSplitterWndTest, WrapAtTheWindowEdgeFollowsTheWiderColumn)
+{
+    SplitFixture f(400, 300, 20);
+    f.area->SetWrap(true, 40, 2);
+    f.splitter.UpdateWrapWidth();
+    const int wide = f.area->GetWrapColumn();
+    const int cell = f.area->GetCharWidth();
+    CQVEditorDocView* pane = f.splitter.GetPane(0);
+    const int expected = (400 - 6 - (pane->GetLeftMargin() + pane->GetTextLeft() + GetSystemMetrics(SM_CXVSCROLL))) / cell - 1;
+    EXPECT_EQ(std::max(expected, 10), wide);
+    // Side by side, the wider column decides; narrow panes still get 10 columns.
+    f.Drag(POINT{399, 50}, POINT{300, 50});
+    EXPECT_LT(f.area->GetWrapColumn(), wide);
+    SetWindowPos(f.splitter.m_hWnd, nullptr, 0, 0, 60, 300, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(10, f.area->GetWrapColumn());
+}
+
+TEST(CQVSplitterWndTest, TypingInOnePaneShowsInTheOtherAtOnce)
+{
+    SplitFixture f(400, 300, 20);
+    f.Command(CQVSplitterWnd::QV_ID_SPLIT_ROWS);
+    HWND top = f.Pane(0), bottom = f.Pane(1);
+    // The check reads the screen: no other program's window may cover the panes meanwhile.
+    SetWindowPos(f.parent, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    UpdateWindow(f.parent);
+    PumpSplitter();
+    RECT shown;
+    GetWindowRect(bottom, &shown);
+    HBITMAP before = CaptureScreen(shown);
+    SetFocus(top);
+    for (wchar_t ch : std::wstring(L"WWWWWWWW"))
+        SendMessageW(top, WM_CHAR, ch, 1);
+    // Without waiting for anything else to run: the other pane is painted by now.
+    UpdateWindow(bottom);
+    HBITMAP after = CaptureScreen(shown);
+    f.Picture(L"split-typing.bmp");
+    EXPECT_EQ(L"WWWWWWWWline 0", std::wstring(f.document.GetLineText(0)).substr(0, 14));
+    auto bits = [](HBITMAP bitmap) {
+        BITMAP info{};
+        GetObjectW(bitmap, sizeof info, &info);
+        BITMAPINFOHEADER header{sizeof header, info.bmWidth, -info.bmHeight, 1, 32, BI_RGB};
+        std::vector<DWORD> pixels(static_cast<size_t>(info.bmWidth) * info.bmHeight);
+        HDC dc = GetDC(nullptr);
+        GetDIBits(dc, bitmap, 0, info.bmHeight, pixels.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
+        ReleaseDC(nullptr, dc);
+        return pixels;
+    };
+    EXPECT_NE(bits(before), bits(after)) << "the bottom pane shows the typed text";
+    DeleteObject(before);
+    DeleteObject(after);
+}
+
+TEST(CQVSplitterWndTest, DragsOverTheChildGoToThePaneUnderThePoint)
+{
+    SplitFixture f;
+    f.Command(CQVSplitterWnd::QV_ID_SPLIT_ROWS);
+    RECT bottom;
+    GetWindowRect(f.Pane(1), &bottom);
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(1, f.splitter.DragOverPane(POINT{bottom.left + 60, bottom.top + 40}, 0, &effect));
+    EXPECT_NE(static_cast<DWORD>(DROPEFFECT_NONE), effect) << "the pane takes text";
+    // Over the bar between the panes no pane takes it.
+    RECT splitter;
+    GetWindowRect(f.splitter.m_hWnd, &splitter);
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(0, f.splitter.DragOverPane(POINT{splitter.left + 100, splitter.top + f.splitter.GetSplitY()}, 0, &effect));
+}

@@ -60,7 +60,9 @@ enum : UINT {
     WM_QV_GREP_OUTPUT = WM_USER + 144,    // a search-result view: more text of its search waits
     WM_QV_GREP_PROGRESS = WM_USER + 145,  // the folder-search progress: its state changed
     WM_QV_SEARCHBAR_UPDATE = WM_USER + 200,
-    WM_QV_CMDBAR_GETMENU = WM_USER + 302,  // to a tool bar: a command bar answers its menu, others 0
+    WM_QV_CMDBAR_GETWND = WM_USER + 301,   // to the frame: its menu bar
+    WM_QV_CMDBAR_GETMENU = WM_USER + 302,  // to a tool bar: a command bar answers its menu, others 0; the frame too
+    WM_QV_CMDBAR_QUERY = WM_USER + 303,    // to the frame or its menu bar: show the popup of the record in lParam
     WM_QV_NEW_MAIN_WINDOW = WM_USER + 2100,
     WM_QV_SKINFRAME_REDRAW = WM_USER + 4001,
     WM_QV_RELATION_DONE = WM_APP,

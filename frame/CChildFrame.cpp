@@ -299,7 +299,11 @@ LRESULT CChildFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 bool CChildFrame::ShowsChildMenu() const
 {
     HWND frame = GetMDIFrame();
-    return frame && m_hChildMenu && ::GetMenu(frame) == m_hChildMenu;
+    if (!frame || !m_hChildMenu)
+        return false;
+    // The menu bar shows the menu; a frame without one has it as its window's menu.
+    HMENU shown = reinterpret_cast<HMENU>(::SendMessageW(frame, WM_QV_CMDBAR_GETMENU, 0, 0));
+    return (shown ? shown : ::GetMenu(frame)) == m_hChildMenu;
 }
 
 LRESULT CChildFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)

@@ -32,7 +32,6 @@ const UINT_PTR kStatusTimer = 1;
 const UINT_PTR kFileCheckTimer = 2;
 const UINT kStatusMessageMs = 3000;
 const UINT kFileCheckMs = 1500;
-const UINT kReBarBandToolBar = 59392;
 // [OptionFlag] Window: closing or minimising the frame puts it in the notification area.
 constexpr int kCloseToTray = 0x10;
 constexpr int kMinimizeToTray = 0x20;
@@ -141,30 +140,8 @@ void CMainFrame::CreateBars()
     m_hWndToolBar = m_reBar;
     if (m_reBar)
         m_skinReBar.SubclassWindow(m_reBar);
-    if (m_toolBar.Create(m_reBar ? m_reBar.m_hWnd : m_hWnd, ID_VIEW_TOOLBAR)) {
-        m_toolBar.LoadImages(IDB_STD_SMALL_COLOR, HINST_COMMCTRL);
-        // The new, open and save buttons run their command; their arrows drop a menu down.
-        ::SendMessageW(m_toolBar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
-        const TBBUTTON buttons[] = {
-            {STD_FILENEW, ID_FILE_NEW, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
-            {STD_FILEOPEN, ID_FILE_OPEN, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
-            {STD_FILESAVE, ID_FILE_SAVE, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
-            {0, 0, 0, BTNS_SEP, {}, 0, 0},
-            {STD_PRINT, ID_FILE_PRINT, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {0, 0, 0, BTNS_SEP, {}, 0, 0},
-            {STD_FIND, ID_SEARCH_FIND, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-            {STD_REPLACE, ID_SEARCH_REPLACE, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-        };
-        m_toolBar.AddButtons(ARRAYSIZE(buttons), buttons);
-        // The bar does not size itself (it lives in a band): the band takes its height from the
-        // bar's window, which must hold the buttons.
-        SIZE size = {};
-        if (m_toolBar.GetMaxSize(&size))
-            m_toolBar.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        AddToolBar(m_toolBar);
-        if (m_reBar)
-            m_reBar.AddBand(m_toolBar, kReBarBandToolBar);
-    }
+    CreateCommandBar();
+    CreateToolBar();
     CreateStatusBar();
 }
 
@@ -185,6 +162,8 @@ void CMainFrame::SetStatusPanes()
 
 LRESULT CMainFrame::OnSkinChanged(UINT, WPARAM, LPARAM, BOOL&)
 {
+    if (m_pCommandBar)
+        m_pCommandBar->ApplySkinColors();
     RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     return 0;
 }
@@ -209,6 +188,8 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     CreateMDIClient(nullptr, ID_MDI_CLIENT, ID_MDI_FIRST_CHILD);
     if (!m_hWndMDIClient)
         return -1;
+    if (m_pCommandBar)
+        m_pCommandBar->AttachMDIClient(m_hWndMDIClient);
     AttachTabs(m_hWndMDIClient);
     GetDockingFrame().SetClientWindow(m_hWndMDIClient);
     ApplySettings();
@@ -350,6 +331,9 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg)
 {
     if (!msg)
         return FALSE;
+    // The menu bar's keys (Alt, F10, its access keys and its keyboard mode) come before any other.
+    if (m_pCommandBar && m_pCommandBar->PreTranslateMessage(msg))
+        return TRUE;
     bool toFrame = msg->hwnd == m_hWnd || (m_hWndMDIClient && msg->hwnd == m_hWndMDIClient);
     if (toFrame && TranslateFrameAccelerator(msg))
         return TRUE;
@@ -438,7 +422,13 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         ui->SetCheck(m_hWndStatusBar && ::IsWindowVisible(m_hWndStatusBar));
         return TRUE;
     case ID_VIEW_TOOLBAR:
-        ui->SetCheck(m_hWndToolBar && ::IsWindowVisible(m_hWndToolBar));
+        ui->SetCheck(IsBandVisible(ID_VIEW_TOOLBAR));
+        return TRUE;
+    case ID_VIEW_MENUBAR:
+        ui->SetCheck(IsBandVisible(ID_VIEW_MENUBAR));
+        return TRUE;
+    case ID_VIEW_LOCK_TOOLBAR:
+        ui->SetCheck(m_bBarsLocked);
         return TRUE;
     case ID_VIEW_TOPMOST:
         ui->SetCheck((::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
@@ -614,7 +604,7 @@ LRESULT CMainFrame::OnViewStatusBar(WORD, WORD, HWND, BOOL&)
 
 LRESULT CMainFrame::OnViewToolBar(WORD, WORD, HWND, BOOL&)
 {
-    ToggleBar(m_reBar);
+    ToggleBand(ID_VIEW_TOOLBAR);
     return 0;
 }
 

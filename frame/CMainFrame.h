@@ -14,12 +14,15 @@
 #include "frame/CQVFrameRecentLists.h"
 #include "resources/FormatDialogIds.h"
 #include "base/CUpdateCmdUI.h"
+#include "chrome/CQVCommandBarCtrl.h"
 #include "chrome/CQVStatusBar.h"
+#include "widgets/CQVToolbar.h"
 #include "widgets/CQVSkinReBar.h"
 #include "frame/OpenRouting.h"
 #include "base/ProgramMessages.h"
 #include "platform/MessageLoop.h"
 #include "platform/MdiFrameImpl.h"
+#include "platform/TabbedMdiMessages.h"
 #include "platform/ReBarCtrl.h"
 #include "platform/ToolBarCtrl.h"
 #include "resources/MainFrameIds.h"
@@ -88,6 +91,16 @@ public:
         VM_MESSAGE_HANDLER(WM_COPYDATA, OnCopyData)
         VM_MESSAGE_HANDLER(WM_SYSCOMMAND, OnSysCommand)
         VM_MESSAGE_HANDLER(WM_INITMENUPOPUP, OnInitMenuPopup)
+        VM_MESSAGE_HANDLER(WM_MENUSELECT, OnMenuSelect)
+        VM_MESSAGE_HANDLER(WM_QV_CMDBAR_GETWND, OnCommandBarGetWnd)
+        VM_MESSAGE_HANDLER(WM_QV_CMDBAR_GETMENU, OnCommandBarGetMenu)
+        VM_MESSAGE_HANDLER(WM_QV_CMDBAR_QUERY, OnCommandBarQuery)
+        VM_MESSAGE_HANDLER(WM_QV_TOOLBAR_RCLICK, OnToolbarRClick)
+        VM_MESSAGE_HANDLER(UWM_MDICHILDMENUCHANGE_MSG, OnChildMenuChange)
+        VM_MESSAGE_HANDLER(UWM_MDICLINET_RBUTTONUP_MSG, OnClientRButtonUp)
+        VM_COMMAND_ID_HANDLER(ID_TAB_POPUP_MENU, OnContextMenuCommand)
+        VM_COMMAND_ID_HANDLER(ID_TAB_AREA_MENU, OnContextMenuCommand)
+        VM_NOTIFY_CODE_HANDLER(NM_CUSTOMDRAW, OnBarCustomDraw)
         VM_MESSAGE_HANDLER(WM_SETFOCUS, OnSetFocus)
         VM_MESSAGE_HANDLER(WM_QUERYENDSESSION, OnQueryEndSession)
         VM_MESSAGE_HANDLER(WM_ENDSESSION, OnEndSession)
@@ -122,6 +135,9 @@ public:
         VM_COMMAND_ID_HANDLER(ID_WINDOW_NEW_FRAME, OnNewFrame)
         VM_COMMAND_ID_HANDLER(ID_VIEW_STATUS_BAR, OnViewStatusBar)
         VM_COMMAND_ID_HANDLER(ID_VIEW_TOOLBAR, OnViewToolBar)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_MENUBAR, OnViewMenuBar)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_LOCK_TOOLBAR, OnViewLockToolBar)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_CUSTOMIZE, OnViewCustomize)
         VM_COMMAND_ID_HANDLER(ID_VIEW_TOPMOST, OnViewTopmost)
         VM_COMMAND_ID_HANDLER(ID_VIEW_MINIMIZE, OnViewMinimize)
         VM_COMMAND_ID_HANDLER(ID_WINDOW_CASCADE, OnWindowArrange)
@@ -178,6 +194,14 @@ public:
     HWND GetStatusBar() const { return m_statusBar; }
     HWND GetReBar() const { return m_reBar; }
     HWND GetToolBar() const { return m_toolBar; }
+    // The menu bar (null before the frame's window is made).
+    CQVCommandBarCtrl* GetCommandBar() const { return m_pCommandBar.get(); }
+    // The menu the menu bar shows: the frame's own, or the active document window's.
+    HMENU GetShownMenu() const;
+    // Right-click menu tree kind of the settings (2 the tab menu, 4 the menu beside the tabs) at
+    // the screen point, through the menu bar.
+    void ShowContextMenu(int kind, int x, int y);
+    CQVToolbar& GetToolBarWrapper() { return m_toolBarWrapper; }
     // Gives the status bar its seven panes, each fixed one as wide as its sample text in the bar's
     // font (again after the font changed).
     void SetStatusPanes();
@@ -291,6 +315,8 @@ public:
     void SaveTabsFromMenu() override;
     std::vector<QV_MENU_HOST_TAB> GetMenuTabs() const override;
     int GetActiveMenuTab() const override { return GetActiveTabIndex(); }
+    // The menu bar gives a popup's items back their own look before a menu rebuilds them.
+    void RestoreMenu(HMENU popup) override;
     // Close-all records the tabs in the tab history first.
     void RecordAndCloseAllTabs();
 
@@ -539,6 +565,26 @@ protected:
     static bool IsTableCommand(UINT id);
     // A tool-bar button's drop-down arrow: its menu under the button.
     LRESULT OnToolbarDropDown(int, LPNMHDR header, BOOL&);
+    // The menu bar and the tool bars (CMainFrameBars.cpp).
+    void CreateCommandBar();
+    void CreateToolBar();
+    LRESULT OnMenuSelect(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    LRESULT OnCommandBarGetWnd(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnCommandBarGetMenu(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnCommandBarQuery(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    LRESULT OnToolbarRClick(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnChildMenuChange(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnClientRButtonUp(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnContextMenuCommand(WORD, WORD id, HWND, BOOL&);
+    LRESULT OnBarCustomDraw(int, LPNMHDR header, BOOL& handled);
+    LRESULT OnViewMenuBar(WORD, WORD, HWND, BOOL&);
+    LRESULT OnViewLockToolBar(WORD, WORD, HWND, BOOL&);
+    LRESULT OnViewCustomize(WORD, WORD, HWND, BOOL&);
+    // Shows or hides the rebar band that holds the window; the rebar goes when no band is left.
+    void ToggleBand(UINT bandId);
+    bool IsBandVisible(UINT bandId) const;
+    // The prompt of a menu item as the status bar shows it while the item is highlighted.
+    static std::wstring MenuPrompt(HMENU menu, UINT item, UINT flags);
     void TileTwoHalves(bool rows);
     // The tab step places away from the active one (-1 left, 1 right), wrapping around.
     void ActivateNeighbourTab(int step);
@@ -597,6 +643,9 @@ protected:
     ReBarCtrl m_reBar;
     CQVSkinReBar m_skinReBar;  // paints m_reBar from the skin
     ToolBarCtrl m_toolBar;
+    CQVToolbar m_toolBarWrapper;  // the tool bar's right click, customisation and saved layout
+    std::unique_ptr<CQVCommandBarCtrl> m_pCommandBar;
+    bool m_bBarsLocked = false;
     CQVStatusBar m_statusBar;
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
 

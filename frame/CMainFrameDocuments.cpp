@@ -287,7 +287,3 @@ LRESULT CMainFrame::OnFileOpen(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
-UINT CMainFrame::TrackPopupMenu(HMENU menu, UINT flags, int x, int y)
-{
-    return static_cast<UINT>(::TrackPopupMenuEx(menu, flags, x, y, m_hWnd, nullptr));
-}

@@ -104,7 +104,7 @@ LRESULT CMainFrame::OnDynamicMenuMessage(UINT message, WPARAM wParam, LPARAM lPa
             handled = FALSE;
             return 0;
         }
-        m_dynamicMenus.AttachMenu(::GetMenu(m_hWnd));
+        m_dynamicMenus.AttachMenu(GetShownMenu());
     }
     LRESULT result = 0;
     handled = m_dynamicMenus.ProcessWindowMessage(m_hWnd, message, wParam, lParam, result);

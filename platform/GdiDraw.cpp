@@ -1,6 +1,8 @@
 // Drawing helpers: fills, lines and the highlight look.
 #include "platform/GdiDraw.h"
 
+#include <algorithm>
+
 namespace {
 int Blend(int h, int w, int k) { return h + (w - h) * k / 100; }
 }  // namespace
@@ -55,52 +57,56 @@ void DrawHighlightRect(HDC dc, const RECT& rect, bool strong, bool checkMark)
 
 int RgbToHls(COLORREF colour)
 {
-    const double r = GetRValue(colour) / 255.0, g = GetGValue(colour) / 255.0, b = GetBValue(colour) / 255.0;
-    const double high = r > g ? (r > b ? r : b) : (g > b ? g : b);
-    const double low = r < g ? (r < b ? r : b) : (g < b ? g : b);
-    const double l = (high + low) / 2;
-    double h = 0, s = 0;
-    if (high > low) {
-        const double d = high - low;
-        s = l <= 0.5 ? d / (high + low) : d / (2 - high - low);
-        if (high == r)
-            h = (g - b) / d + (g < b ? 6 : 0);
-        else if (high == g)
-            h = (b - r) / d + 2;
+    // Single precision and truncation throughout, so that every copy of the program tints alike.
+    const float r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+    const float mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
+    const float sum = mx + mn;
+    const float l = sum / 510.0f;
+    float h = 0, s = 0;
+    if (mx != mn) {
+        const float delta = mx - mn;
+        s = l <= 0.5f ? delta / sum : delta / (510.0f - sum);
+        if (b == mx)
+            h = 60.0f * (4.0f + (r - g) / delta);
+        else if (g == mx)
+            h = 60.0f * (2.0f + (b - r) / delta);
         else
-            h = (r - g) / d + 4;
-        h /= 6;
+            h = 60.0f * (6.0f + (g - b) / delta);
+        if (h > 360.0f)
+            h -= 360.0f;
     }
-    const auto byte = [](double v) { return static_cast<int>(v * 255 + 0.5) & 0xFF; };
-    return byte(h) | (byte(l) << 8) | (byte(s) << 16);
+    const int hue = static_cast<int>(h * 255.0f / 360.0f) & 0xFF;
+    const int light = static_cast<int>(l * 255.0f) & 0xFF;
+    const int sat = static_cast<int>(s * 255.0f) & 0xFF;
+    return hue | (light << 8) | (sat << 16);
 }
-
-namespace {
-double HueChannel(double p, double q, double t)
-{
-    if (t < 0)
-        t += 1;
-    if (t > 1)
-        t -= 1;
-    if (t < 1.0 / 6)
-        return p + (q - p) * 6 * t;
-    if (t < 0.5)
-        return q;
-    if (t < 2.0 / 3)
-        return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
-}
-}  // namespace
 
 COLORREF HlsToRgb(int hls)
 {
-    const double h = (hls & 0xFF) / 255.0, l = ((hls >> 8) & 0xFF) / 255.0, s = ((hls >> 16) & 0xFF) / 255.0;
-    const auto byte = [](double v) { return static_cast<BYTE>(v * 255 + 0.5); };
-    if (s == 0)
-        return RGB(byte(l), byte(l), byte(l));
-    const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
-    const double p = 2 * l - q;
-    return RGB(byte(HueChannel(p, q, h + 1.0 / 3)), byte(HueChannel(p, q, h)), byte(HueChannel(p, q, h - 1.0 / 3)));
+    const float s = ((hls >> 16) & 0xFF) / 255.0f;
+    if (s == 0) {
+        const BYTE grey = static_cast<BYTE>((hls >> 8) & 0xFF);
+        return RGB(grey, grey, grey);
+    }
+    const float l = ((hls >> 8) & 0xFF) / 255.0f;
+    const float m2 = l <= 0.5f ? l * (1 + s) : l + s - l * s;
+    const float m1 = 2 * l - m2;
+    const float h = (hls & 0xFF) * 360.0f / 255.0f;
+    const auto value = [&](float x) {
+        if (x > 360.0f)
+            x -= 360.0f;
+        if (x < 0.0f)
+            x += 360.0f;
+        float v = m1;
+        if (x < 60.0f)
+            v = m1 + (m2 - m1) * x / 60.0f;
+        else if (x < 180.0f)
+            v = m2;
+        else if (x < 240.0f)
+            v = m1 + (m2 - m1) * (240.0f - x) / 60.0f;
+        return static_cast<BYTE>(std::clamp(static_cast<int>(v * 255.0f), 0, 255));
+    };
+    return RGB(value(h + 120.0f), value(h), value(h - 120.0f));
 }
 
 void DrawDropDownArrow(HDC dc, const RECT& rect)

@@ -4,6 +4,7 @@
 // Icon, menu, title and tool bar of the main frame; the full menu of the child frames.
 #define IDR_MAINFRAME 129
 #define IDR_CHILDFRAME 130
+#define IDR_BARS_MENU 287   // the menu of a right click on the bars
 
 // Strings.
 #define IDS_SAVE_BEFORE_CLOSE 4        // "\"%s\"は更新されています。\n閉じる前に保存しますか？"
@@ -69,6 +70,8 @@
 #define ID_VIEW_MULTIROW_TABS 33218
 #define ID_VIEW_LOCK_TOOLBAR 33088
 #define ID_VIEW_CUSTOMIZE 33130
+#define ID_TAB_POPUP_MENU 33000      // "ポップアップメニュー(&P)": the tab menu at the cursor
+#define ID_TAB_AREA_MENU 34272       // the menu beside the tabs at the cursor
 #define ID_VIEW_OUTLINE 33044
 #define ID_VIEW_EXPLORER 33219
 #define ID_VIEW_FAVORITE 33277

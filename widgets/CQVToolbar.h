@@ -1,7 +1,13 @@
-// CQVToolbar: the flat tool bar of the panes: made with tool tips inside its rebar band, it
-// destroys its image list with its window and tells the top-level window of a right click.
+// CQVToolbar: every tool bar of the program: made with tool tips inside its rebar band (the panes'
+// bars), or a subclassed one (the frame's); it destroys its image list with its window and tells
+// the top-level window of a right click. The frame's bar also keeps the buttons a user may place,
+// a default layout, drop-down buttons and the layout saved in the settings.
 #pragma once
 #include <commctrl.h>
+
+#include <string>
+#include <vector>
+
 #include "base/ProgramMessages.h"
 #include "platform/WindowImpl.h"
 
@@ -15,9 +21,27 @@ public:
     // null when the window could not be made (the image list is destroyed then too).
     HWND Create(HWND parent, UINT id, HIMAGELIST images, const TBBUTTON* buttons, int count, DWORD extendedStyle = 0);
 
+    // The buttons now on the bar (separators too) become the ones a user may place.
+    void StoreButtons();
+    const std::vector<TBBUTTON>& GetAvailableButtons() const { return m_available; }
+    // The default layout (separators as -1); ids that are not available are skipped.
+    static const std::vector<int>& GetDefaultLayout();
+    void SetDefaultButtons();
+    void SetDropDownButtons();
+    // The order of the buttons, left to right, separators as -1.
+    std::vector<int> GetLayout() const;
+    // Key "Toolbar<control id>" of section [Toolbar] of the ini file.
+    void SaveLayout(const std::wstring& iniPath);
+    // E_FAIL, the bar untouched, when nothing is saved; otherwise the saved order (an unknown id
+    // is skipped, an empty or non-numeric entry takes one of the available separators).
+    HRESULT LoadLayout(const std::wstring& iniPath);
+    // The system's customise dialog; the layout is saved to the ini file as soon as it closes.
+    void Customize(const std::wstring& iniPath);
+
     VM_BEGIN_MSG_MAP(CQVToolbar)
         VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
         VM_MESSAGE_HANDLER(WM_RBUTTONUP, OnRButtonUp)
+        VM_MESSAGE_HANDLER(kReflectBase + WM_NOTIFY, OnReflectedNotify)
     VM_END_MSG_MAP()
 
 private:
@@ -28,4 +52,12 @@ private:
         handled = FALSE;
         return 0;
     }
+    LRESULT OnReflectedNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled);
+    // Removes every button.
+    void Clear();
+    // Appends the available button with the id (the last one that has it); false when none has.
+    bool AppendAvailable(int id);
+    bool HasAvailable(int id) const;
+
+    std::vector<TBBUTTON> m_available;
 };

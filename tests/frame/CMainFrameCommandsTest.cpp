@@ -352,7 +352,7 @@ TEST_F(CMainFrameCommandsTest, CloseAllRecordsTheTabsForTheTabHistoryMenu)
     EXPECT_EQ(items.back().Files, (std::vector<std::wstring>{L"C:\\memo\\history-a.txt", L"C:\\memo\\history-b.txt"}));
 
     HMENU history = nullptr;
-    HMENU bar = GetMenu(frame.hwnd());
+    HMENU bar = reinterpret_cast<HMENU>(SendMessageW(frame.hwnd(), WM_QV_CMDBAR_GETMENU, 0, 0));
     for (int i = 0; i < GetMenuItemCount(bar) && !history; ++i) {
         HMENU popup = GetSubMenu(bar, i);
         if (popup && GetMenuItemID(popup, 0) == ID_TAB_HISTORY_SAVE)

@@ -151,7 +151,9 @@ TEST_F(CMainFrameTest, IsCreatedHiddenWithItsBarsMenuAndClient)
     EXPECT_TRUE(IsWindow(frame->GetReBar()));
     EXPECT_TRUE(IsWindow(frame->GetToolBar()));
     EXPECT_EQ(L"レディ", StatusText(frame->GetStatusBar()));
-    HMENU menu = GetMenu(frame.hwnd());
+    // The menu bar shows the frame's menu; the window itself has none.
+    EXPECT_EQ(nullptr, GetMenu(frame.hwnd()));
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(frame.hwnd(), WM_QV_CMDBAR_GETMENU, 0, 0));
     ASSERT_NE(nullptr, menu);
     const wchar_t* captions[] = {L"ファイル(&F)", L"表示(&V)", L"お気に入り(&A)", L"タブ履歴",
                                  L"検索(&S)", L"ツール(&T)", L"ウィンドウ(&W)", L"ヘルプ(&H)"};
@@ -236,7 +238,7 @@ TEST_F(CMainFrameTest, StatusPanesAreAsWideAsTheirTextsAndTheMessagePaneTakesThe
 TEST_F(CMainFrameTest, MenuShowsStatesAndShortcuts)
 {
     ScopedFrame<> frame;
-    HMENU file = GetSubMenu(GetMenu(frame.hwnd()), 0);
+    HMENU file = GetSubMenu(reinterpret_cast<HMENU>(SendMessageW(frame.hwnd(), WM_QV_CMDBAR_GETMENU, 0, 0)), 0);
     SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
     struct Case {
         UINT id;

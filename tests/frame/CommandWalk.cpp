@@ -45,7 +45,7 @@ std::vector<std::wstring> FindEnabledWithoutHandler(HWND owner, HMENU popup, con
 std::vector<std::wstring> FindMenuBarWithoutHandler(HWND frame, const std::wstring& where)
 {
     std::vector<std::wstring> found;
-    HMENU bar = ::GetMenu(frame);
+    HMENU bar = reinterpret_cast<HMENU>(::SendMessageW(frame, WM_QV_CMDBAR_GETMENU, 0, 0));
     const int count = ::GetMenuItemCount(bar);
     // Each popup of the bar opens on its own; the bar's plain items are a maximised child's
     // window buttons.

@@ -405,7 +405,7 @@ TEST(CQVSkinManagerTest, MutatedCopiesOfTheShippedSkinLoadSafely)
     CreateDirectoryW((skin + L"\\controls").c_str(), nullptr);
     CQVSkinManager manager(SkinsFolderOf(skins));
     ASSERT_TRUE(manager.LoadSkin(L"Mutated"));  // empty folder: nothing loads
-    std::mt19937 random(44);
+    std::mt19937 random(12345);
     const DWORD start = GetTickCount();
     int rounds = 0;
     for (; rounds < 60 && GetTickCount() - start < 20000; ++rounds) {

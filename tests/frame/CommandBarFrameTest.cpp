@@ -1,0 +1,394 @@
+// The frame's menu bar used as a person uses it, through the system's keyboard input: Alt alone
+// and the arrow keys move over the bar, an access key opens its menu, the arrow keys move from
+// one open menu to the next, and an item's access key runs its command. Also the popups the
+// frame shows through the bar, and the bars' right-click menu.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "FrameTestSupport.h"
+#include "base/Folders.h"
+#include "base/ProgramMessages.h"
+#include "frame/CMainFrame.h"
+#include "resources/MainFrameIds.h"
+#include "settings/CQVProfile.h"
+#include "tests/support/SaveBitmap.h"
+
+namespace {
+
+// Passes the thread's messages through the frame's filter first, as the program's loop does.
+bool PumpFrameUntil(CMainFrame& frame, const std::function<bool()>& done, DWORD timeoutMs = 10000)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!frame.PreTranslateMessage(&msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+        if (done())
+            return true;
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+// Key strokes as a keyboard gives them: each key down and up.
+void TypeKeys(std::initializer_list<WORD> keys)
+{
+    std::vector<INPUT> inputs;
+    for (WORD key : keys) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        INPUT up = down;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(down);
+        inputs.push_back(up);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Whether a popup menu shows now (hidden menu windows of earlier popups may linger).
+bool AnyPopupShown()
+{
+    for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
+         popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
+        if (IsWindowVisible(popup))
+            return true;
+    }
+    return false;
+}
+
+// The popups that open on this thread, in order.
+std::vector<HMENU> g_opened;
+HHOOK g_openHook = nullptr;
+LRESULT CALLBACK RecordOpening(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code >= 0 && call->message == WM_INITMENUPOPUP && !HIWORD(call->lParam)) {
+        wchar_t name[32] = L"";
+        GetClassNameW(call->hwnd, name, 32);
+        if (wcscmp(name, L"VemoCommandBar") == 0)
+            g_opened.push_back(reinterpret_cast<HMENU>(call->wParam));
+    }
+    return CallNextHookEx(g_openHook, code, wParam, lParam);
+}
+
+// A popup of this thread that stays open longer than a test can wait is closed, so that keys
+// that went astray never leave the test program in a menu's loop.
+DWORD g_popupSince = 0;
+void CALLBACK CloseForgottenPopup(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!AnyPopupShown()) {
+        g_popupSince = 0;
+        return;
+    }
+    if (!g_popupSince)
+        g_popupSince = GetTickCount();
+    else if (GetTickCount() - g_popupSince > 8000)
+        EndMenu();
+}
+
+// Keys typed one at a time inside a menu's loop: the n-th key once the n-th popup is open.
+std::vector<WORD> g_keys;
+size_t g_sent = 0;
+void CALLBACK TypeNextKeyInsideMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (AnyPopupShown() && g_sent < g_keys.size() && g_opened.size() == g_sent + 1)
+        TypeKeys({g_keys[g_sent++]});
+}
+
+class CommandBarFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_opened.clear();
+        g_popupSince = 0;
+        g_openHook = SetWindowsHookExW(WH_CALLWNDPROC, &RecordOpening, nullptr, GetCurrentThreadId());
+        m_guard = SetTimer(nullptr, 0, 200, &CloseForgottenPopup);
+    }
+    void TearDown() override
+    {
+        KillTimer(nullptr, m_guard);
+        UnhookWindowsHookEx(g_openHook);
+    }
+    UINT_PTR m_guard = 0;
+
+    // Shows the frame in front with the keyboard focus, so that typed keys reach its thread.
+    static void Activate(CMainFrame& frame)
+    {
+        frame.ShowWindow(SW_SHOW);
+        SetForegroundWindow(frame.m_hWnd);
+        SetActiveWindow(frame.m_hWnd);
+        SetFocus(frame.m_hWnd);
+        PumpFrameUntil(frame, [&] { return GetForegroundWindow() == frame.m_hWnd; }, 3000);
+    }
+};
+
+TEST_F(CommandBarFrameTest, AltAndTheArrowKeysMoveOverTheBarAndEscapeLeavesIt)
+{
+    ScopedFrame<> frame;
+    Activate(*frame.get());
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    ASSERT_NE(bar, nullptr);
+    TypeKeys({VK_MENU});
+    ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return bar->IsKeyboardMode(); }));
+    EXPECT_EQ(bar->GetHotItem(), 0);
+    TypeKeys({VK_RIGHT, VK_RIGHT});
+    EXPECT_TRUE(PumpFrameUntil(*frame.get(), [&] { return bar->GetHotItem() == 2; }));
+    TypeKeys({VK_LEFT, VK_LEFT, VK_LEFT});
+    EXPECT_TRUE(PumpFrameUntil(*frame.get(), [&] { return bar->GetHotItem() == bar->GetItemCount() - 1; }));
+    TypeKeys({VK_ESCAPE});
+    EXPECT_TRUE(PumpFrameUntil(*frame.get(), [&] { return !bar->IsKeyboardMode(); }));
+    EXPECT_EQ(bar->GetHotItem(), -1);
+    EXPECT_TRUE(g_opened.empty());
+    // F10 does the same as Alt.
+    TypeKeys({VK_F10});
+    EXPECT_TRUE(PumpFrameUntil(*frame.get(), [&] { return bar->IsKeyboardMode(); }));
+    TypeKeys({VK_ESCAPE});
+    PumpFrameUntil(*frame.get(), [&] { return !bar->IsKeyboardMode(); });
+}
+
+TEST_F(CommandBarFrameTest, AnAccessKeyOpensItsMenuTheArrowsMoveOnAndAnItemsKeyRunsIt)
+{
+    ScopedFrame<> frame;
+    Activate(*frame.get());
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    HMENU shown = bar->GetMenu();
+    ASSERT_TRUE(IsWindowVisible(frame->GetStatusBar()));
+    // Alt, V opens 表示(&V); Left moves to the menu before it, Right back; S runs ステータスバー(&S).
+    // Each key goes once the one before has done its work (a timer runs inside the menu's loop).
+    TypeKeys({VK_MENU});
+    ASSERT_TRUE(PumpFrameUntil(*frame.get(), [&] { return bar->IsKeyboardMode(); }));
+    g_keys = {VK_LEFT, VK_RIGHT, 'S'};
+    g_sent = 0;
+    const UINT_PTR driver = SetTimer(nullptr, 0, 50, &TypeNextKeyInsideMenu);
+    TypeKeys({'V'});
+    const bool ran = PumpFrameUntil(*frame.get(), [&] { return !IsWindowVisible(frame->GetStatusBar()); });
+    KillTimer(nullptr, driver);
+    ASSERT_TRUE(ran) << "popups " << g_opened.size() << ", keys " << g_sent;
+    const std::vector<HMENU> expected = {GetSubMenu(shown, 1), GetSubMenu(shown, 0), GetSubMenu(shown, 1)};
+    EXPECT_EQ(g_opened, expected);
+    EXPECT_EQ(bar->GetOpenItem(), -1);
+    EXPECT_FALSE(bar->IsKeyboardMode());
+    // Every item is back to what it was: a string with its own text, no owner drawing.
+    HMENU view = GetSubMenu(shown, 1);
+    for (int i = 0; i < GetMenuItemCount(view); ++i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE;
+        GetMenuItemInfoW(view, i, TRUE, &info);
+        EXPECT_FALSE(info.fType & MFT_OWNERDRAW) << i;
+    }
+    // Alt with an access key straight away (no release between) opens the menu too.
+    INPUT altF[4] = {};
+    for (INPUT& input : altF)
+        input.type = INPUT_KEYBOARD;
+    altF[0].ki.wVk = VK_MENU;
+    altF[1].ki.wVk = 'V';
+    altF[2].ki.wVk = 'V';
+    altF[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    altF[3].ki.wVk = VK_MENU;
+    altF[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    g_opened.clear();
+    g_keys = {'S'};
+    g_sent = 0;
+    const UINT_PTR second = SetTimer(nullptr, 0, 50, &TypeNextKeyInsideMenu);
+    SendInput(4, altF, sizeof(INPUT));
+    const bool shownAgain = PumpFrameUntil(*frame.get(), [&] { return IsWindowVisible(frame->GetStatusBar()); });
+    KillTimer(nullptr, second);
+    ASSERT_TRUE(shownAgain);
+    EXPECT_EQ(g_opened, std::vector<HMENU>{GetSubMenu(shown, 1)});
+}
+
+TEST_F(CommandBarFrameTest, TheBarShowsTheMenuOfTheActiveDocumentWindow)
+{
+    ScopedFrame<> frame;
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    const int frameItems = bar->GetItemCount();
+    EXPECT_EQ(bar->GetMenu(), frame->GetFrameMenu());
+    frame->NewDocument();
+    PumpMessages();
+    ASSERT_NE(frame->GetActiveChild(), nullptr);
+    EXPECT_NE(bar->GetMenu(), frame->GetFrameMenu());
+    EXPECT_GT(bar->GetItemCount(), frameItems);
+    EXPECT_EQ(GetMenu(frame.hwnd()), nullptr);
+    SendMessageW(frame->GetActiveChild(), WM_CLOSE, 0, 0);
+    PumpMessages();
+    EXPECT_EQ(bar->GetMenu(), frame->GetFrameMenu());
+}
+
+TEST_F(CommandBarFrameTest, ThePopupsOfTheFrameGoThroughTheBarAndComeBackUnchanged)
+{
+    ScopedFrame<> frame;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, ID_VIEW_STATUS_BAR, L"ステータスバー(&S)");
+    AppendMenuW(menu, MF_STRING, 40999, L"どこにもないコマンド");
+    UINT grayed = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (AnyPopupShown())
+            EndMenu();
+    });
+    // The command-UI walk ran on the popup while it was open: a command no one handles is greyed.
+    frame->TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, 100, 100);
+    KillTimer(nullptr, timer);
+    grayed = GetMenuState(menu, 40999, MF_BYCOMMAND) & MF_GRAYED;
+    EXPECT_TRUE(grayed);
+    EXPECT_FALSE(GetMenuState(menu, ID_VIEW_STATUS_BAR, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_EQ(g_opened, std::vector<HMENU>{menu});
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE;
+    GetMenuItemInfoW(menu, 0, TRUE, &info);
+    EXPECT_FALSE(info.fType & MFT_OWNERDRAW);
+    DestroyMenu(menu);
+}
+
+TEST_F(CommandBarFrameTest, TheLiveListsFillThePlaceholdersOfARightClickMenuWhileItIsOpen)
+{
+    ScopedFrame<> frame;
+    CQVDynamicMenus& lists = frame->GetDynamicMenus();
+    HMENU tabs = CreatePopupMenu();
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, ID_VIEW_STATUS_BAR, L"ステータスバー(&S)");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(tabs), L"タブの一覧");
+    MENUITEMINFOW id{};
+    id.cbSize = sizeof id;
+    id.fMask = MIIM_ID;
+    id.wID = 34275;
+    SetMenuItemInfoW(menu, 1, TRUE, &id);
+    HMENU before = CreatePopupMenu();
+    lists.FlatTabs().SetPopup(before);
+    lists.TreeTabs().SetPopup(before);
+    HMENU seen = nullptr;
+    static HMENU* s_seen;
+    static CQVDynamicMenus* s_lists;
+    s_seen = &seen;
+    s_lists = &lists;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (AnyPopupShown()) {
+            *s_seen = s_lists->FlatTabs().GetPopup();
+            EndMenu();
+        }
+    });
+    frame->TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, 100, 100);
+    EXPECT_EQ(seen, tabs);
+    EXPECT_EQ(lists.FlatTabs().GetPopup(), before);
+    // The second list's placeholder was not there: it has no menu afterwards.
+    EXPECT_EQ(lists.TreeTabs().GetPopup(), nullptr);
+    // A menu without placeholders is shown as it is, and leaves the lists without menus.
+    HMENU plain = CreatePopupMenu();
+    AppendMenuW(plain, MF_STRING, ID_VIEW_STATUS_BAR, L"ステータスバー(&S)");
+    frame->TrackPopupMenu(plain, TPM_RETURNCMD | TPM_RIGHTBUTTON, 100, 100);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(lists.FlatTabs().GetPopup(), nullptr);
+    EXPECT_EQ(lists.RecentFiles().GetPopup(), nullptr);
+    EXPECT_EQ(GetMenuItemCount(plain), 1);
+    DestroyMenu(plain);
+    DestroyMenu(menu);
+    DestroyMenu(before);
+}
+
+TEST_F(CommandBarFrameTest, TheBarsMenuOnARightClickAndItsCommands)
+{
+    ScopedFrame<> frame;
+    std::vector<std::vector<UINT>> shown;
+    // The right click on the menu bar posts the request to the frame.
+    CQVCommandBarCtrl* bar = frame->GetCommandBar();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (AnyPopupShown())
+            EndMenu();
+    });
+    SendMessageW(bar->m_hWnd, WM_RBUTTONUP, 0, MAKELPARAM(2, 2));
+    PumpMessages();
+    KillTimer(nullptr, timer);
+    ASSERT_EQ(g_opened.size(), 1u);
+    HMENU opened = g_opened[0];
+    (void)opened;  // destroyed with the loaded menu; its items were checked while it was open
+    // The menu bar and the tool bar hide and show by their commands (the frame itself is hidden).
+    const auto Shown = [](HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; };
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_MENUBAR, 0);
+    EXPECT_FALSE(Shown(bar->m_hWnd));
+    EXPECT_TRUE(Shown(frame->GetToolBar()));
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_TOOLBAR, 0);
+    EXPECT_FALSE(Shown(frame->GetReBar()));
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_MENUBAR, 0);
+    EXPECT_TRUE(Shown(frame->GetReBar()));
+    EXPECT_TRUE(Shown(bar->m_hWnd));
+    EXPECT_FALSE(Shown(frame->GetToolBar()));
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_TOOLBAR, 0);
+    EXPECT_TRUE(Shown(frame->GetToolBar()));
+}
+
+// A picture of the frame with its menu bar and a menu dropped down, for a person to look at.
+TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
+{
+    wchar_t folder[MAX_PATH] = L"";
+    if (!GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", folder, MAX_PATH))
+        GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
+    ScopedFrame<> frame;
+    frame->SetWindowPos(nullptr, 20, 20, 700, 500, SWP_NOZORDER);
+    frame->NewDocument();
+    Activate(*frame.get());
+    PumpFrameUntil(*frame.get(), [] { return false; }, 300);
+    static std::wstring s_folder;
+    s_folder = folder;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (!AnyPopupShown())
+            return;
+        HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 560});
+        SaveBitmap(shot, s_folder + L"\\menubar-open.bmp");
+        DeleteObject(shot);
+        EndMenu();
+    });
+    TypeKeys({VK_MENU, 'V', VK_DOWN, VK_DOWN});
+    PumpFrameUntil(*frame.get(), [] { return false; }, 2500);
+    KillTimer(nullptr, timer);
+    HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 560});
+    SaveBitmap(shot, s_folder + L"\\menubar-closed.bmp");
+    DeleteObject(shot);
+    // The bars' right-click menu, and the tool bar's customise dialog.
+    static const wchar_t* s_name;
+    s_name = L"\\bars-menu.bmp";
+    const UINT_PTR again = SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR, DWORD) {
+        const bool popup = AnyPopupShown();
+        HWND dialog = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM out) {
+                wchar_t name[16] = L"";
+                GetClassNameW(window, name, 16);
+                if (wcscmp(name, L"#32770") == 0 && IsWindowVisible(window)) {
+                    *reinterpret_cast<HWND*>(out) = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&dialog));
+        if (!popup && !dialog)
+            return;
+        HBITMAP picture = CaptureScreen(RECT{0, 0, 1000, 700});
+        SaveBitmap(picture, s_folder + s_name);
+        DeleteObject(picture);
+        if (dialog)
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        else
+            EndMenu();
+    });
+    SetCursorPos(200, 80);
+    SendMessageW(frame.hwnd(), WM_QV_TOOLBAR_RCLICK, 0, 0);
+    s_name = L"\\toolbar-customize.bmp";
+    PostMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
+    PumpFrameUntil(*frame.get(), [] { return false; }, 2500);
+    KillTimer(nullptr, again);
+    // The dialog saved the layout: the other tests start from the default one again.
+    CQVProfile::GetInstance()->DeleteKey(L"Toolbar", L"Toolbar59392", GetSettingsIniPath().c_str());
+    CQVProfile::GetInstance()->SaveFile(GetSettingsIniPath().c_str());
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+// The menu bar's popups: items owner-drawn only while a popup is open and given back exactly,
+// the x of a popup moved onto a monitor, the popup request checked before it is honoured,
+// owner-draw requests with foreign item data left alone, and the colour-space pair.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TestHost.h"
+#include "tests/support/DibCanvas.h"
+#include "platform/CommandBarCtrl.h"
+#include "platform/DrawSelectionBackground.h"
+#include "platform/GdiDraw.h"
+#include "platform/LocalRecord.h"
+
+namespace {
+
+// The popup window this thread shows, or null.
+HWND OwnPopup()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM out) {
+            wchar_t name[16] = L"";
+            GetClassNameW(window, name, 16);
+            if (wcscmp(name, L"#32768") == 0 && IsWindowVisible(window)) {
+                *reinterpret_cast<HWND*>(out) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Runs once inside the popup's loop (a thread timer fires there), then closes the popup.
+class InsidePopup {
+public:
+    explicit InsidePopup(std::function<void()> look) : m_timer(SetTimer(nullptr, 0, 30, &InsidePopup::Tick))
+    {
+        s_look = std::move(look);
+        s_done = false;
+    }
+    ~InsidePopup() { KillTimer(nullptr, m_timer); }
+    static bool Done() { return s_done; }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        if (s_done || !OwnPopup())
+            return;
+        s_done = true;
+        if (s_look)
+            s_look();
+        EndMenu();
+    }
+    UINT_PTR m_timer;
+    static inline std::function<void()> s_look;
+    static inline bool s_done = false;
+};
+
+struct ItemState {
+    UINT type, state, id;
+    ULONG_PTR data;
+    std::wstring text;
+    HMENU sub;
+    bool operator==(const ItemState&) const = default;
+};
+
+std::vector<ItemState> ReadItems(HMENU menu)
+{
+    std::vector<ItemState> items;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[100] = L"";
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_STRING | MIIM_SUBMENU;
+        info.dwTypeData = text;
+        info.cch = 100;
+        GetMenuItemInfoW(menu, i, TRUE, &info);
+        items.push_back({info.fType, info.fState, info.wID, info.dwItemData, text, info.hSubMenu});
+    }
+    return items;
+}
+
+struct Bar {
+    TestHost host;
+    CommandBarCtrl bar;
+    Bar() { bar.Create(host, host, 1); }
+    ~Bar()
+    {
+        if (bar.m_hWnd)
+            bar.DestroyWindow();
+    }
+};
+
+TEST(CommandBarCtrlTest, APopupIsOwnerDrawnWhileOpenAndGivenBackExactly)
+{
+    Bar b;
+    HMENU sub = CreatePopupMenu();
+    AppendMenuW(sub, MF_STRING, 201, L"下(&D)");
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING | MF_CHECKED, 101, L"開く(&O)\tCtrl+O");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING | MF_GRAYED, 102, L"灰色");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"サブ(&S)");
+    MENUITEMINFOW data{};
+    data.cbSize = sizeof data;
+    data.fMask = MIIM_DATA;
+    data.dwItemData = 0x5A5A;  // the owner's own item data comes back too
+    SetMenuItemInfoW(menu, 0, TRUE, &data);
+    const std::vector<ItemState> before = ReadItems(menu);
+
+    std::vector<ItemState> during;
+    bool recordsRecognised = false;
+    InsidePopup inside([&] {
+        during = ReadItems(menu);
+        recordsRecognised = b.bar.IsOwnRecord(during[0].data) && !b.bar.IsOwnRecord(0x5A5A);
+    });
+    b.bar.DoTrackPopupMenu(menu, TPM_RETURNCMD, 100, 100);
+    ASSERT_TRUE(InsidePopup::Done());
+    ASSERT_EQ(during.size(), before.size());
+    for (const ItemState& item : during)
+        EXPECT_TRUE(item.type & MFT_OWNERDRAW);
+    EXPECT_TRUE(recordsRecognised);
+    EXPECT_EQ(ReadItems(menu), before);
+    EXPECT_FALSE(b.bar.IsConverted(menu));
+    DestroyMenu(menu);
+}
+
+TEST(CommandBarCtrlTest, APopupOpenedAgainWithinOneTrackingIsNeitherFilledNorConvertedTwice)
+{
+    TestHost host;
+    class CountingBar : public CommandBarCtrl {
+    public:
+        int opened = 0;
+
+    protected:
+        void OnPopupOpening(HMENU, UINT, BOOL) override { ++opened; }
+    } bar;
+    bar.Create(host, host, 1);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 101, L"一");
+    InsidePopup inside([&] {
+        // The system sends it once; a second opening of the same popup in the same tracking.
+        SendMessageW(bar.m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    });
+    bar.DoTrackPopupMenu(menu, TPM_RETURNCMD, 100, 100);
+    ASSERT_TRUE(InsidePopup::Done());
+    EXPECT_EQ(bar.opened, 1);
+    EXPECT_EQ(ReadItems(menu)[0].type, static_cast<UINT>(MFT_STRING));
+    DestroyMenu(menu);
+    bar.DestroyWindow();
+}
+
+// A popup open on one UI thread holds up no other: a second thread makes its own window and bar
+// and shows and closes a popup while the first thread's popup stays open.
+DWORD WINAPI ShowOwnPopup(void* done)
+{
+    Bar second;
+    HMENU own = CreatePopupMenu();
+    AppendMenuW(own, MF_STRING, 102, L"二");
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND popup = OwnPopup())
+            PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    second.bar.DoTrackPopupMenu(own, TPM_RETURNCMD, 150, 150);
+    KillTimer(nullptr, timer);
+    DestroyMenu(own);
+    SetEvent(static_cast<HANDLE>(done));
+    return 0;
+}
+
+TEST(CommandBarCtrlTest, APopupOnOneThreadLetsAnotherThreadMakeWindowsAndShowItsOwn)
+{
+    Bar b;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 101, L"一");
+    HANDLE otherDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE other = nullptr;
+    DWORD waited = WAIT_TIMEOUT;
+    InsidePopup inside([&] {
+        other = CreateThread(nullptr, 0, &ShowOwnPopup, otherDone, 0, nullptr);
+        // The first popup stays open (its loop is below this call) until the other thread is through.
+        waited = WaitForSingleObject(otherDone, 20000);
+    });
+    b.bar.DoTrackPopupMenu(menu, TPM_RETURNCMD, 100, 100);
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
+    if (other) {
+        if (WaitForSingleObject(other, 5000) != WAIT_OBJECT_0)
+            TerminateThread(other, 1);  // stuck in its popup: the failure above says so
+        CloseHandle(other);
+    }
+    CloseHandle(otherDone);
+    DestroyMenu(menu);
+}
+
+TEST(CommandBarCtrlTest, APopupLeftOfEveryMonitorOpensAtTheWorkAreasLeftEdge)
+{
+    Bar b;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 101, L"一");
+    RECT shown{};
+    InsidePopup inside([&] { GetWindowRect(OwnPopup(), &shown); });
+    b.bar.DoTrackPopupMenu(menu, TPM_RETURNCMD, -30000, 200);
+    ASSERT_TRUE(InsidePopup::Done());
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromPoint(POINT{-30000, 200}, MONITOR_DEFAULTTONEAREST), &monitor);
+    EXPECT_EQ(shown.left, monitor.rcWork.left);
+    DestroyMenu(menu);
+}
+
+TEST(CommandBarCtrlTest, APopupRequestIsHonouredOnlyWhenThisProcessSendsAWholeRecord)
+{
+    Bar b;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 101, L"一");
+    QV_CMDBAR_POPUP request{sizeof(QV_CMDBAR_POPUP), menu, TPM_RETURNCMD, 100, 100, nullptr};
+    struct Case {
+        const char* what;
+        int32_t size;
+        bool guarded;
+        bool opens;
+    } cases[] = {
+        {"a record of the wrong size", 32, true, false},
+        {"a record no one of this process sends", sizeof(QV_CMDBAR_POPUP), false, false},
+        {"a whole record sent here", sizeof(QV_CMDBAR_POPUP), true, true},
+    };
+    for (const Case& c : cases) {
+        request.size = c.size;
+        InsidePopup inside(nullptr);
+        if (c.guarded) {
+            platform::LocalRecordGuard guard(&request);
+            SendMessageW(b.bar.m_hWnd, CommandBarCtrl::WM_QV_CMDBAR_QUERY_, 0, reinterpret_cast<LPARAM>(&request));
+        } else {
+            SendMessageW(b.bar.m_hWnd, CommandBarCtrl::WM_QV_CMDBAR_QUERY_, 0, reinterpret_cast<LPARAM>(&request));
+        }
+        EXPECT_EQ(InsidePopup::Done(), c.opens) << c.what;
+    }
+    EXPECT_EQ(SendMessageW(b.bar.m_hWnd, CommandBarCtrl::WM_QV_CMDBAR_QUERY_, 0, 0), 0);
+    DestroyMenu(menu);
+}
+
+TEST(CommandBarCtrlTest, OwnerDrawRequestsWithForeignItemDataAreNotRead)
+{
+    Bar b;
+    // Item data of another owner-drawn menu: not a pointer at all.
+    DRAWITEMSTRUCT draw{};
+    draw.CtlType = ODT_MENU;
+    draw.itemData = 0x10;
+    draw.hDC = GetDC(b.bar.m_hWnd);
+    EXPECT_EQ(SendMessageW(b.bar.m_hWnd, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw)), 0);
+    ReleaseDC(b.bar.m_hWnd, draw.hDC);
+    MEASUREITEMSTRUCT measure{};
+    measure.CtlType = ODT_MENU;
+    measure.itemData = 0x10;
+    EXPECT_EQ(SendMessageW(b.bar.m_hWnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)), 0);
+}
+
+TEST(CommandBarCtrlTest, TopLevelItemsTheirAccessKeysAndTheRightClick)
+{
+    Bar b;
+    HMENU menu = CreateMenu();
+    HMENU file = CreatePopupMenu(), view = CreatePopupMenu();
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"ファイル(&F)");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(view), L"表示(&V)");
+    AppendMenuW(menu, MF_POPUP | MF_GRAYED, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), L"灰(&G)");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), std::wstring(259, L'x').c_str());
+    b.bar.SetMenu(menu);
+    b.bar.SetWindowPos(nullptr, 0, 0, 600, b.bar.GetBarHeight(), SWP_NOZORDER);
+    ASSERT_EQ(b.bar.GetItemCount(), 4);
+    struct Case {
+        wchar_t key;
+        int item;
+    } cases[] = {{L'f', 0}, {L'F', 0}, {L'v', 1}, {L'g', -1}, {L'x', -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(b.bar.FindMnemonic(c.key), c.item) << static_cast<char>(c.key);
+    // A text that fills the whole buffer is shown as no text.
+    EXPECT_EQ(b.bar.GetItemText(3), L"");
+    RECT first{}, second{};
+    ASSERT_TRUE(b.bar.GetItemRect(0, &first));
+    ASSERT_TRUE(b.bar.GetItemRect(1, &second));
+    EXPECT_EQ(first.right, second.left);
+    // A right click asks the top-level window for its bars' menu, and opens no drop-down.
+    SendMessageW(b.bar.m_hWnd, WM_RBUTTONUP, 0, MAKELPARAM(first.left + 2, first.top + 2));
+    MSG posted{};
+    EXPECT_TRUE(PeekMessageW(&posted, b.host, CommandBarCtrl::WM_QV_TOOLBAR_RCLICK_, CommandBarCtrl::WM_QV_TOOLBAR_RCLICK_, PM_REMOVE));
+    EXPECT_EQ(b.bar.GetOpenItem(), -1);
+    b.bar.SetMenu(nullptr);
+    DestroyMenu(menu);
+}
+
+TEST(CommandBarCtrlTest, ItemsThatDoNotFitGoBehindTheChevron)
+{
+    Bar b;
+    HMENU menu = CreateMenu();
+    for (int i = 0; i < 6; ++i)
+        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), L"メニュー項目");
+    b.bar.SetMenu(menu);
+    const int ideal = b.bar.GetIdealWidth();
+    RECT last{};
+    b.bar.SetWindowPos(nullptr, 0, 0, ideal, b.bar.GetBarHeight(), SWP_NOZORDER);
+    EXPECT_TRUE(b.bar.GetItemRect(5, &last));
+    b.bar.SetWindowPos(nullptr, 0, 0, ideal / 2, b.bar.GetBarHeight(), SWP_NOZORDER);
+    EXPECT_FALSE(b.bar.GetItemRect(5, &last));
+    EXPECT_TRUE(b.bar.GetItemRect(0, &last));
+    EXPECT_LE(last.right, ideal / 2);
+    b.bar.SetMenu(nullptr);
+    DestroyMenu(menu);
+}
+
+TEST(ColourSpaceTest, HueLightnessSaturationBothWays)
+{
+    struct Case {
+        COLORREF rgb;
+        int hls;
+    } toHls[] = {
+        {RGB(255, 255, 255), 0x00FF00},  // lightness 255, no hue, no saturation
+        {RGB(0, 0, 0), 0x000000},
+        {RGB(128, 128, 128), 0x008000},
+        {RGB(255, 0, 0), 0xFF7FFF},      // red: hue 360 (6 x 60) kept, full saturation
+        {RGB(0, 255, 0), 0xFF7F55},      // green: hue 120
+        {RGB(0, 0, 255), 0xFF7FAA},      // blue: hue 240
+        {RGB(49, 106, 197), 0x997B99},
+    };
+    for (const Case& c : toHls)
+        EXPECT_EQ(RgbToHls(c.rgb), c.hls) << std::hex << c.rgb;
+    struct Back {
+        int hls;
+        COLORREF rgb;
+    } toRgb[] = {
+        {0x008000, RGB(128, 128, 128)},  // saturation 0: the grey of the lightness byte
+        {0x00C8FF, RGB(200, 200, 200)},
+        {0xFF7F00, RGB(254, 0, 0)},
+        {0xFF7F55, RGB(0, 254, 0)},
+    };
+    for (const Back& c : toRgb)
+        EXPECT_EQ(HlsToRgb(c.hls), c.rgb) << std::hex << c.hls;
+}
+
+// The highlight of hot and selected items: a rounded outline, inside it a vertical gradient from
+// a pale to a deeper blue.
+TEST(ColourSpaceTest, TheSelectionHighlightAsAPersonSeesIt)
+{
+    DibCanvas canvas(60, 24, RGB(255, 255, 255));
+    DrawSelectionBackground(canvas.dc(), RECT{0, 0, 60, 24});
+    struct Case {
+        const char* what;
+        int x, y;
+        COLORREF colour;
+    } cases[] = {
+        {"outline at the top", 30, 0, RGB(152, 181, 226)},
+        {"outline at the left", 0, 12, RGB(152, 181, 226)},
+        {"outline at the right", 59, 12, RGB(152, 181, 226)},
+        {"outline at the bottom", 30, 23, RGB(152, 181, 226)},
+        {"pale at the top", 30, 1, RGB(240, 245, 255)},
+        {"deeper at the bottom", 30, 22, RGB(185, 205, 230)},
+        {"the corner stays outside", 0, 0, RGB(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        const COLORREF got = canvas.At(c.x, c.y);
+        EXPECT_NEAR(GetRValue(got), GetRValue(c.colour), 6) << c.what;
+        EXPECT_NEAR(GetGValue(got), GetGValue(c.colour), 6) << c.what;
+        EXPECT_NEAR(GetBValue(got), GetBValue(c.colour), 6) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// CQVMacroMenu: the "マクロの一覧" popup of the Tools menu: the settings folder's "Macro" folder,
+// its subfolders as submenus and its macro files as items; choosing one makes it the current
+// macro and runs it once.
+#pragma once
+#include <windows.h>
+
+#include "panes/CQVExplorerMenu.h"
+#include "panes/CQVMacroFiles.h"
+
+// Threads: the UI thread of its frame.
+class CQVMacroMenu : public CQVExplorerMenu {
+public:
+    explicit CQVMacroMenu(IQVMenuHost* host);
+
+    // The frame the chosen macro runs in.
+    void SetFrameWindow(HWND frame) { m_frame = frame; }
+
+    bool AcceptFile(const std::wstring& path) override;
+    bool AcceptFolder(const std::wstring& path) override;
+    void RunEntry(const std::wstring& path) override;
+
+private:
+    HWND m_frame = nullptr;
+    CQVMacroFiles m_files;
+};

@@ -414,6 +414,8 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
 
     if (UpdatePaneCommand(id, ui))
         return TRUE;
+    if (UpdateToolCommand(id, ui))
+        return TRUE;
     switch (id) {
     case ID_VIEW_STATUS_BAR:
         ui->SetCheck(m_hWndStatusBar && ::IsWindowVisible(m_hWndStatusBar));

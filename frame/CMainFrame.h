@@ -21,6 +21,7 @@
 #include "resources/MainFrameIds.h"
 #include "automation/IQVScriptFrame.h"
 #include "panes/CQVDynamicMenus.h"
+#include "settings/CQVToolList.h"
 #include "settings/CQVHistoryData.h"
 #include "panes/IQVMenuHost.h"
 #include "panes/IQVPaneHost.h"
@@ -108,6 +109,8 @@ public:
         VM_CHAIN_MSG_MAP(CMainFrameTabs)   // the tab strip's clicks and notices
         VM_CHAIN_MSG_MAP(CMainFrameFind)   // the find commands with a view, replace with a child
         VM_COMMAND_RANGE_HANDLER(ID_TWO_STROKE_FIRST, ID_TWO_STROKE_LAST, OnTwoStrokeCommand)
+        VM_COMMAND_RANGE_HANDLER(CQVToolList::kFirstToolCommand, CQVToolList::kLastToolCommand, OnToolCommand)
+        VM_COMMAND_ID_HANDLER(ID_TOOL_EXTERNAL_CONFIG, OnToolConfig)
         VM_COMMAND_ID_HANDLER(ID_APP_EXIT, OnAppExit)
         VM_COMMAND_ID_HANDLER(ID_FILE_EXIT_ALL, OnExitAll)
         VM_COMMAND_ID_HANDLER(ID_FILE_NEW, OnFileNew)
@@ -342,6 +345,14 @@ public:
     HWND GetMacroFrameWindow() override { return m_hWnd; }
     const CQVAccelTable* GetMacroAccelTable() override { return m_pAccelTable.get(); }
     CQVEditorView* GetMacroView() override;
+
+    // ---- External tools (CMainFrameTools.cpp) ----
+    // A tool command works when its tool can run for the active document.
+    BOOL UpdateToolCommand(UINT id, CCmdUI* ui);
+    // Runs the tool; a refused or failed start is told.
+    LRESULT OnToolCommand(WORD code, WORD id, HWND sender, BOOL& handled);
+    // The external tools dialog.
+    LRESULT OnToolConfig(WORD code, WORD id, HWND sender, BOOL& handled);
 
     // ---- What script macros ask of their frame (CMainFrameMacro.cpp) ----
     HWND GetScriptFrameWindow() override { return m_hWnd; }

@@ -81,6 +81,7 @@ LRESULT CMainFrame::OnDynamicMenuMessage(UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         }
         m_dynamicMenus.AttachMenu(::GetMenu(m_hWnd));
+        m_dynamicMenus.Macros().SetFrameWindow(m_hWnd);
     }
     LRESULT result = 0;
     handled = m_dynamicMenus.ProcessWindowMessage(m_hWnd, message, wParam, lParam, result);

@@ -32,3 +32,20 @@ else()
 endif()
 vemo_use_pch(VemoShellExt)
 vemo_link_all(VemoShellExt)
+
+# The skins that ship with the program lie beside it under "resources\skins" (the settings
+# folder's first start copies "resources" from there); the script that draws them stays behind.
+if(NOT VEMO_SHELLEXT_ONLY)
+  file(GLOB_RECURSE VEMO_SKIN_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/resources/skins
+       ${CMAKE_SOURCE_DIR}/resources/skins/*.png ${CMAKE_SOURCE_DIR}/resources/skins/*.PNG
+       ${CMAKE_SOURCE_DIR}/resources/skins/*.ini ${CMAKE_SOURCE_DIR}/resources/skins/*.html)
+  set(VEMO_SKIN_OUTPUTS "")
+  foreach(f IN LISTS VEMO_SKIN_FILES)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/resources/skins/${f}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/resources/skins/${f}
+                               ${CMAKE_BINARY_DIR}/resources/skins/${f}
+                       DEPENDS ${CMAKE_SOURCE_DIR}/resources/skins/${f})
+    list(APPEND VEMO_SKIN_OUTPUTS ${CMAKE_BINARY_DIR}/resources/skins/${f})
+  endforeach()
+  add_custom_target(vemo_skins ALL DEPENDS ${VEMO_SKIN_OUTPUTS})
+endif()

@@ -158,8 +158,7 @@ void RemoveUnfinishedSave(const std::wstring& copy)
 }
 
 std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFolder,
-                                                 const QV_RECOVERY_QUESTION& ask,
-                                                 const std::function<void(const QV_UNFINISHED_SAVE&)>& tell)
+                                                 const QV_RECOVERY_QUESTION& ask, const QV_RECOVERY_TELL& tell)
 {
     std::vector<std::wstring> open;
     const std::wstring tempFolder = settingsFolder + L"Temp";
@@ -184,13 +183,15 @@ std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFol
         if (IsWriterMaybeGoing(save))
             continue;  // another instance is writing it right now
         QV_FILE_DIGEST copy, now;
-        if (!ReadFileDigest(save.copy, &copy) || !(copy == save.old)) {
-            // No whole old text to offer: the copy (if any) stays for the user, the record goes.
-            DeleteFileW(record.c_str());
-            continue;
-        }
         if (ReadFileDigest(save.target, &now) && now == save.old) {
             Forget(save);  // the file holds its old text: nothing was lost
+            continue;
+        }
+        if (!ReadFileDigest(save.copy, &copy) || !(copy == save.old)) {
+            // No whole old text to offer: the user learns that the file may have lost text; what
+            // is left of the copy stays for them, and the record goes, so as not to ask each start.
+            tell(save, QV_RECOVERY_TROUBLE::CopyNotWhole);
+            DeleteFileW(record.c_str());
             continue;
         }
         switch (ask(save)) {
@@ -198,17 +199,20 @@ std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFol
             // Written in place, as the save was: the folder may take no new file.
             const DWORD attributes = GetFileAttributesW(save.target.c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-                tell(save);
+                tell(save, QV_RECOVERY_TROUBLE::RestoreFailed);
                 break;
             }
             if (attributes != INVALID_FILE_ATTRIBUTES)
                 SetFileAttributesW(save.target.c_str(), FILE_ATTRIBUTE_NORMAL);
             const bool copied = CopyFileW(save.copy.c_str(), save.target.c_str(), FALSE) &&
                                 ReadFileDigest(save.target, &now) && now == save.old;
+            // The copy took the copy's attributes along: the file gets its own back (hidden stays hidden).
+            if (attributes != INVALID_FILE_ATTRIBUTES)
+                SetFileAttributesW(save.target.c_str(), attributes);
             if (copied)
                 Forget(save);
             else
-                tell(save);
+                tell(save, QV_RECOVERY_TROUBLE::RestoreFailed);
             break;
         }
         case QV_RECOVERY_CHOICE::Keep:
@@ -246,10 +250,17 @@ QV_RECOVERY_CHOICE AskAboutUnfinishedSave(const QV_UNFINISHED_SAVE& save)
     }
 }
 
-void TellRestoreFailed(const QV_UNFINISHED_SAVE& save)
+void TellRecoveryTrouble(const QV_UNFINISHED_SAVE& save, QV_RECOVERY_TROUBLE trouble)
 {
-    const std::wstring text = L"保存前の内容に戻せませんでした。\n" + save.target +
-                              L"\n\n保存前の内容は次のファイルに残っています。次回の起動時にもう一度確認します。\n" +
-                              save.copy;
+    std::wstring text;
+    if (trouble == QV_RECOVERY_TROUBLE::RestoreFailed) {
+        text = L"保存前の内容に戻せませんでした。\n" + save.target +
+               L"\n\n保存前の内容は次のファイルに残っています。次回の起動時にもう一度確認します。\n" + save.copy;
+    } else {
+        text = L"前回、次のファイルの保存が途中で終わりました。ファイルの内容の一部が失われている可能性があります。\n" +
+               save.target + L"\n\n保存前の内容の写しも完全ではないため、元に戻せません。";
+        if (GetFileAttributesW(save.copy.c_str()) != INVALID_FILE_ATTRIBUTES)
+            text += L"残っている写しは次のファイルです。\n" + save.copy;
+    }
     CenteredMessageBox(nullptr, text.c_str(), L"エラー", MB_OK | MB_ICONERROR);
 }

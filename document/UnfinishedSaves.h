@@ -48,18 +48,25 @@ enum class QV_RECOVERY_CHOICE {
 // Asks about one file (the question names it and the copy).
 using QV_RECOVERY_QUESTION = std::function<QV_RECOVERY_CHOICE(const QV_UNFINISHED_SAVE& save)>;
 
+// What went wrong with a file whose write never finished.
+enum class QV_RECOVERY_TROUBLE {
+    RestoreFailed,  // the user chose to restore and the old text could not be put back
+    CopyNotWhole,   // the file was cut and the copy no longer holds the whole old text
+};
+using QV_RECOVERY_TELL = std::function<void(const QV_UNFINISHED_SAVE& save, QV_RECOVERY_TROUBLE trouble)>;
+
 // At start: every record in the settings folder's Temp folder whose run has ended. A file that
 // still holds its old text needs nothing: copy and record go without a word. A file that
 // differs is asked about; the copy and the record are deleted only after the user chose to
-// restore (and the old text is back) or to keep the file as it is. Returns the copies the user
-// chose to open. tell reports a restore that failed (the copy then stays, and so does the
-// record).
+// restore (and the old text is back, with the file's own attributes) or to keep the file as it
+// is. Returns the copies the user chose to open. tell reports a restore that failed (the copy
+// then stays, and so does the record), and a cut file whose copy is no longer whole (nothing
+// is offered then; what is left of the copy stays, the record goes).
 std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFolder,
-                                                 const QV_RECOVERY_QUESTION& ask,
-                                                 const std::function<void(const QV_UNFINISHED_SAVE&)>& tell);
+                                                 const QV_RECOVERY_QUESTION& ask, const QV_RECOVERY_TELL& tell);
 
 // The question as the program asks it: a message box naming the file and the copy, whose
 // default button opens the copy, so that an answer given without reading loses nothing.
 QV_RECOVERY_CHOICE AskAboutUnfinishedSave(const QV_UNFINISHED_SAVE& save);
-// Tells the user that the old text could not be put back, and where it stays.
-void TellRestoreFailed(const QV_UNFINISHED_SAVE& save);
+// Tells the user what went wrong, naming the file and where what is left of the old text stays.
+void TellRecoveryTrouble(const QV_UNFINISHED_SAVE& save, QV_RECOVERY_TROUBLE trouble);

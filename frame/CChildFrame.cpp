@@ -336,6 +336,9 @@ LRESULT CChildFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         }
     }
     m_pDocument = nullptr;
+    // The tab went before its window: with the last one no document is left to describe.
+    if (frame && frame->GetTabCount() == 0)
+        frame->ClearStatusPanes();
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/AppModule.h"
 #include "resources/AutomationIds.h"
 #include "resources/MainFrameIds.h"
+#include "widgets/CQVSkinManager.h"
 
 namespace {
 
@@ -36,9 +37,6 @@ constexpr int kMinimizeToTray = 0x20;
 // [OptionFlag] File: automatic saving is on.
 constexpr int kAutoSave = 0x10;
 
-// The status bar's panes, left to right; each fixed pane is as wide as its id's sample string.
-const int kStatusPanes[] = {ID_PANE_DEFAULT,  ID_PANE_POSITION, ID_PANE_CHARACTER, ID_PANE_ENCODING,
-                            ID_PANE_LINE_END, ID_PANE_RECORDING, ID_PANE_INSERT_MODE};
 
 bool Contains(HWND outer, HWND inner)
 {
@@ -139,6 +137,8 @@ void CMainFrame::CreateBars()
 {
     m_reBar.Create(m_hWnd);
     m_hWndToolBar = m_reBar;
+    if (m_reBar)
+        m_skinReBar.SubclassWindow(m_reBar);
     if (m_toolBar.Create(m_reBar ? m_reBar.m_hWnd : m_hWnd, ID_VIEW_TOOLBAR)) {
         m_toolBar.LoadImages(IDB_STD_SMALL_COLOR, HINST_COMMCTRL);
         // The new, open and save buttons run their command; their arrows drop a menu down.
@@ -163,15 +163,28 @@ void CMainFrame::CreateBars()
         if (m_reBar)
             m_reBar.AddBand(m_toolBar, kReBarBandToolBar);
     }
-    m_statusBar.Create(m_hWnd, IDS_IDLE_MESSAGE, ID_STATUS_BAR);
+    CreateStatusBar();
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    m_statusBar.Create(m_hWnd);
     m_hWndStatusBar = m_statusBar;
+    // The panes' menus are shown as the frame shows every popup menu.
+    m_statusBar.SetMenuTracker([this](HMENU popup, UINT flags, POINT at) { TrackPopupMenu(popup, flags, at.x, at.y); });
     SetStatusPanes();
 }
 
 void CMainFrame::SetStatusPanes()
 {
     if (m_statusBar)
-        m_statusBar.SetPanes(kStatusPanes, ARRAYSIZE(kStatusPanes));
+        m_statusBar.SetFramePanes();
+}
+
+LRESULT CMainFrame::OnSkinChanged(UINT, WPARAM, LPARAM, BOOL&)
+{
+    RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    return 0;
 }
 
 LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
@@ -187,6 +200,8 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     m_pAccelTable->Build();
     m_hAccel = m_pAccelTable->GetMainAccel();
 
+    // The skin is the process's; the first frame loads the one the settings name, before any bar.
+    CQVSkinManager::GetInstance()->LoadSkin(CQVSettings::GetInstance()->GetOptions().skin);
     CreateBars();
     m_paneIcons.LoadIcons();
     CreateMDIClient(nullptr, ID_MDI_CLIENT, ID_MDI_FIRST_CHILD);

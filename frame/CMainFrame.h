@@ -11,11 +11,12 @@
 #include "frame/CMainFrameTabs.h"
 #include "frame/CQVFrameRecentLists.h"
 #include "base/CUpdateCmdUI.h"
+#include "chrome/CQVStatusBar.h"
+#include "widgets/CQVSkinReBar.h"
 #include "frame/OpenRouting.h"
 #include "base/ProgramMessages.h"
 #include "platform/MessageLoop.h"
 #include "platform/MdiFrameImpl.h"
-#include "platform/MultiPaneStatusBar.h"
 #include "platform/ReBarCtrl.h"
 #include "platform/ToolBarCtrl.h"
 #include "resources/MainFrameIds.h"
@@ -96,6 +97,7 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_QUEUE_OPEN, OnQueueOpen)
         VM_MESSAGE_HANDLER(WM_QV_ADOPT_DOCUMENT, OnAdoptDocument)
         VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
+        VM_MESSAGE_HANDLER(WM_QV_SKIN_CHANGED, OnSkinChanged)
         VM_MESSAGE_HANDLER(WM_MDIACTIVATE, OnChildActivated)
         VM_MESSAGE_HANDLER(WM_QV_STATUS_FOLLOW, OnStatusFollow)
         VM_MESSAGE_HANDLER(WM_QV_MACRO_STEP, OnMacroStepMessage)
@@ -173,6 +175,8 @@ public:
     // Gives the status bar its seven panes, each fixed one as wide as its sample text in the bar's
     // font (again after the font changed).
     void SetStatusPanes();
+    // Empties every status pane but the message pane; when the last document window went.
+    void ClearStatusPanes() { m_statusBar.ClearDocumentPanes(); }
     // Writes a status-bar pane by its id (ID_PANE_*); an id without a pane does nothing.
     BOOL SetPaneText(int paneId, const std::wstring& text) { return m_statusBar.SetPaneText(paneId, text.c_str()); }
     std::wstring GetPaneText(int paneId) const { return m_statusBar.GetPaneText(paneId); }
@@ -454,6 +458,8 @@ protected:
     virtual void ShowMacroError(const std::wstring& text);
     // The bars: the rebar with the tool bar as its band, and the status bar with its panes.
     void CreateBars();
+    // The status bar (id 59393, "レディ" in its message pane) with its seven panes.
+    void CreateStatusBar();
     // The bars, then the docked panes with their splitters and auto-hide bars, then the MDI client
     // with its tab strip.
     void UpdateLayout(BOOL resizeBars = TRUE) override;
@@ -498,6 +504,8 @@ protected:
     LRESULT OnQueueOpen(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnAdoptDocument(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    // Another skin was applied: the bars draw again with it.
+    LRESULT OnSkinChanged(UINT, WPARAM, LPARAM, BOOL& handled);
     // The MDI client tells of every activation, the last child's going too (wParam null).
     LRESULT OnChildActivated(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnStatusFollow(UINT, WPARAM, LPARAM, BOOL&);
@@ -568,8 +576,9 @@ protected:
     // The base keeps the MDI client, the rebar (its top bar), the status bar, the menu and the
     // accelerators in force; these objects own the bars.
     ReBarCtrl m_reBar;
+    CQVSkinReBar m_skinReBar;  // paints m_reBar from the skin
     ToolBarCtrl m_toolBar;
-    MultiPaneStatusBar m_statusBar;
+    CQVStatusBar m_statusBar;
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
 
     HWND m_hWndFocusedView = nullptr;

@@ -95,7 +95,7 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     if (EnsureSettingsFolder()) {
         RemoveLeftoverTempFiles();
         for (const std::wstring& copy :
-             RecoverUnfinishedSaves(GetSettingsFolder(), &AskAboutUnfinishedSave, &TellRestoreFailed))
+             RecoverUnfinishedSaves(GetSettingsFolder(), &AskAboutUnfinishedSave, &TellRecoveryTrouble))
             line += (line.empty() ? L"\"" : L" \"") + copy + L"\"";
     }
     // The formats are made here, before any frame's UI thread opens a document with them.

@@ -5,18 +5,35 @@
 # the deb822 files of sources.list.d (debian.sources, as the installer writes them) and the
 # one-line /etc/apt/sources.list (as debootstrap and many older installs write it). When neither
 # names the archive of this release, says so with the line to add, and exits 1.
-# VEMO_APT_ETC and VEMO_CODENAME stand in for /etc/apt and the release where the script is
-# checked (tools/setup-check.sh).
+# A suite may also be named by its class ("stable") when apt's downloaded Release file of that
+# suite says it is this release.
+# VEMO_APT_ETC, VEMO_APT_LISTS and VEMO_CODENAME stand in for /etc/apt, /var/lib/apt/lists and the
+# release where the script is checked (tools/setup-check.sh).
 set -uo pipefail
 etc=${VEMO_APT_ETC:-/etc/apt}
+lists=${VEMO_APT_LISTS:-/var/lib/apt/lists}
 codename=${VEMO_CODENAME:-$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")}
 codename=${codename:-bookworm}
 
+# The names this release goes by: its codename, and each suite whose Release file names it.
+names=$codename
+for release in "$lists"/*Release; do
+  [ -f "$release" ] || continue
+  head -c 1048576 "$release" | grep -qx "Codename: $codename" || continue
+  alias=$(head -c 1048576 "$release" | sed -n 's/^Suite: *\([^ ]*\) *$/\1/p' | head -n 1)
+  [ -n "$alias" ] && names="$names $alias"
+done
+
 # deb822 stanzas: Types holds "deb", Components holds "main", Suites holds this release.
 from_deb822() {
-  awk -v want="$codename" '
+  awk -v want="$codename" -v names="$names" '
+    function ours(list,    n, i, s) {
+      n = split(list, s, " ")
+      for (i = 1; i <= n; i++) if (index(" " names " ", " " s[i] " ")) return 1
+      return 0
+    }
     function flush() {
-      if (types ~ /(^| )deb( |$)/ && comps ~ /(^| )main( |$)/ && suites ~ "(^| )" want "( |$)" &&
+      if (types ~ /(^| )deb( |$)/ && comps ~ /(^| )main( |$)/ && ours(suites) &&
           enabled != "no" && uri != "") {
         print uri, want, (key ~ /^\// ? key : "-"); found = 1; exit
       }
@@ -43,7 +60,7 @@ from_deb822() {
 
 # One-line entries: "deb [options] URI SUITE COMPONENT...", the options in brackets.
 from_one_line() {
-  awk -v want="$codename" '
+  awk -v want="$codename" -v names="$names" '
     /^[ \t]*deb[ \t]/ {
       line = $0; sub(/#.*/, "", line); sub(/^[ \t]*deb[ \t]+/, "", line)
       key = "-"
@@ -55,7 +72,7 @@ from_one_line() {
       }
       n = split(line, f, /[ \t]+/)
       if (f[1] == "") { for (i = 1; i < n; i++) f[i] = f[i + 1]; n-- }
-      if (f[2] != want) next
+      if (!index(" " names " ", " " f[2] " ")) next
       for (i = 3; i <= n; i++) if (f[i] == "main") { print f[1], want, key; found = 1; exit }
     }
     END { exit found ? 0 : 1 }' "$1"

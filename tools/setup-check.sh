@@ -66,12 +66,12 @@ archive_case() {
   local name=$1 want=$2
   shift 2
   local etc="$work/apt/$name"
-  mkdir -p "$etc/sources.list.d"
+  mkdir -p "$etc/sources.list.d" "$etc/lists"
   for file in "$@"; do
     printf '%b' "${file#*|}" >"$etc/${file%%|*}"
   done
   local out rc
-  out=$(VEMO_APT_ETC=$etc VEMO_CODENAME=bookworm bash "$here/debian-archive.sh" 2>&1)
+  out=$(VEMO_APT_ETC=$etc VEMO_APT_LISTS=$etc/lists VEMO_CODENAME=bookworm bash "$here/debian-archive.sh" 2>&1)
   rc=$?
   if [[ "$want" == fails:* ]]; then
     [ $rc -ne 0 ] && grep -qF "${want#fails: }" <<<"$out" && return
@@ -90,6 +90,12 @@ archive_case one-line-options "http://ftp.jp.debian.org/debian/ bookworm /usr/sh
   "sources.list|# deb cdrom:[Debian GNU/Linux 12]/ bookworm main\ndeb http://security.debian.org/debian-security bookworm-security main\ndeb [arch=amd64 signed-by=/usr/share/keyrings/k.gpg] http://ftp.jp.debian.org/debian/ bookworm contrib main # the mirror\n"
 archive_case disabled-stanza "http://b.example/debian bookworm -" \
   "sources.list.d/debian.sources|Types: deb\nURIs: http://a.example/debian\nSuites: bookworm\nComponents: main\nEnabled: no\n\nTypes: deb-src deb\nURIs: http://b.example/debian\nSuites: bookworm\nComponents: main non-free\n"
+archive_case stable-is-this-release "http://deb.debian.org/debian bookworm -" \
+  "sources.list|deb http://deb.debian.org/debian stable main\n" \
+  "lists/deb.debian.org_debian_dists_stable_InRelease|-----BEGIN PGP SIGNED MESSAGE-----\nOrigin: Debian\nSuite: stable\nCodename: bookworm\n"
+archive_case stable-is-a-later-release "fails: deb http://deb.debian.org/debian bookworm main" \
+  "sources.list.d/debian.sources|Types: deb\nURIs: http://deb.debian.org/debian\nSuites: stable\nComponents: main\n" \
+  "lists/deb.debian.org_debian_dists_stable_InRelease|Origin: Debian\nSuite: stable\nCodename: trixie\n"
 archive_case none "fails: deb http://deb.debian.org/debian bookworm main" \
   "sources.list|# deb http://deb.debian.org/debian bookworm main\n" \
   "sources.list.d/nodesource.sources|Types: deb\nURIs: https://deb.nodesource.com/node_20.x\nSuites: nodistro\nComponents: main\n"

@@ -48,6 +48,10 @@ fi
 # Japanese locale, so that Wine runs with ANSI code page 932.
 doing="making the ja_JP.UTF-8 locale (locale-gen)"
 if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf8$'; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "setup: making the ja_JP.UTF-8 locale needs root: run the command again as root (for example with sudo)." >&2
+    exit 1
+  fi
   grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen
   locale-gen >/dev/null
 fi

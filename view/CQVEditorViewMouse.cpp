@@ -366,12 +366,13 @@ void CQVEditorView::ShowColumnWidthTip()
             return;
         }
     }
-    m_pWidthTip->SetText(FillNumbers(LoadResourceString(IDS_VIEW_COLUMN_WIDTH_TIP),
-                                     {m_pDocument->GetColumnWidth(m_resizeColumnIndex)}));
     POINT at{(m_resizeGuideColumn - GetFirstColumn()) * GetCellWidth() + m_leftMargin + m_textLeft,
              -m_pWidthTip->GetTextHeight() - 3};
     ::ClientToScreen(m_hWnd, &at);
-    m_pWidthTip->SetWindowPos(HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    m_pWidthTip->SetPosition(at.x, at.y);
+    m_pWidthTip->SetText(FillNumbers(LoadResourceString(IDS_VIEW_COLUMN_WIDTH_TIP),
+                                     {m_pDocument->GetColumnWidth(m_resizeColumnIndex)}));
+    m_pWidthTip->SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void CQVEditorView::UpdateColumnWidthTip()

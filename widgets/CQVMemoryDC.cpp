@@ -62,6 +62,9 @@ void CQVMemoryDC::Flush()
     RECT box{};
     if (GetClipBox(m_target, &box) == NULLREGION || IsRectEmpty(&box))
         box = m_area;
+    // A target larger than the area (a printed copy's device context) gets only what the
+    // bitmap holds: outside it a copy would read past the bitmap.
+    IntersectRect(&box, &box, &m_area);
     BitBlt(m_target, box.left, box.top, box.right - box.left, box.bottom - box.top, m_memory, box.left, box.top,
            SRCCOPY);
     if (m_oldBitmap)

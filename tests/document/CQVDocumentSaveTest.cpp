@@ -1000,15 +1000,20 @@ TEST_F(DocumentSaveTest, KilledInPlaceWriteIsOfferedBackAtTheNextStart)
         QV_RECOVERY_CHOICE choice;
         const char* file;  // afterwards
         bool copyStays, recordStays, opened;
+        DWORD attributes;  // the file's, before and after
     } cases[] = {
-        {"restore", QV_RECOVERY_CHOICE::Restore, "original", false, false, false},
-        {"keep as it is", QV_RECOVERY_CHOICE::Keep, nullptr, false, false, false},
-        {"open the copy", QV_RECOVERY_CHOICE::Open, nullptr, true, false, true},
-        {"not now", QV_RECOVERY_CHOICE::Later, nullptr, true, true, false},
+        {"restore", QV_RECOVERY_CHOICE::Restore, "original", false, false, false, FILE_ATTRIBUTE_ARCHIVE},
+        {"restore a hidden file", QV_RECOVERY_CHOICE::Restore, "original", false, false, false,
+         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+        {"keep as it is", QV_RECOVERY_CHOICE::Keep, nullptr, false, false, false, FILE_ATTRIBUTE_ARCHIVE},
+        {"open the copy", QV_RECOVERY_CHOICE::Open, nullptr, true, false, true, FILE_ATTRIBUTE_ARCHIVE},
+        {"not now", QV_RECOVERY_CHOICE::Later, nullptr, true, true, false, FILE_ATTRIBUTE_ARCHIVE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         ASSERT_TRUE(WriteBytes(path, cut));
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), c.attributes));
         ASSERT_TRUE(WriteBytes(copy, "original"));
         ASSERT_TRUE(WriteBytes(record, recordBytes));
         std::vector<std::wstring> asked;
@@ -1019,23 +1024,48 @@ TEST_F(DocumentSaveTest, KilledInPlaceWriteIsOfferedBackAtTheNextStart)
                 EXPECT_EQ(ReadBytes(save.copy), "original");  // nothing deleted before the answer
                 return c.choice;
             },
-            [](const QV_UNFINISHED_SAVE&) { ADD_FAILURE() << "the restore failed"; });
+            [](const QV_UNFINISHED_SAVE&, QV_RECOVERY_TROUBLE) { ADD_FAILURE() << "the restore failed"; });
         EXPECT_EQ(asked, std::vector<std::wstring>{path});
         EXPECT_EQ(ReadBytes(path), c.file ? std::string(c.file) : cut);
+        EXPECT_EQ(GetFileAttributesW(path.c_str()), c.attributes);
         EXPECT_EQ(ReadBytes(copy) == "original", c.copyStays);
         EXPECT_EQ(ReadBytes(record) != "<missing>", c.recordStays);
         EXPECT_EQ(opened, c.opened ? std::vector<std::wstring>{copy} : std::vector<std::wstring>{});
     }
 
-    // A file that holds its old text after all needs no question: copy and record just go.
-    ASSERT_TRUE(WriteBytes(path, "original"));
-    ASSERT_TRUE(WriteBytes(record, recordBytes));
-    EXPECT_TRUE(RecoverUnfinishedSaves(
-                    settings, [](const QV_UNFINISHED_SAVE&) { ADD_FAILURE() << "asked"; return QV_RECOVERY_CHOICE::Later; },
-                    [](const QV_UNFINISHED_SAVE&) {})
-                    .empty());
-    EXPECT_EQ(ReadBytes(copy), "<missing>");
-    EXPECT_EQ(ReadBytes(record), "<missing>");
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // Without a whole copy nothing can be offered back: a cut file is told (it may have lost
+    // text), what is left of the copy stays; a file that holds its old text after all needs no
+    // word, whatever became of the copy: copy and record just go.
+    const struct {
+        const char* what;
+        std::string file, copyBytes;
+        bool told, copyStays;
+    } whole[] = {
+        {"file whole, copy whole", "original", "original", false, false},
+        {"file whole, copy changed", "original", "origin", false, false},
+        {"file cut, copy changed", cut, "origin", true, true},
+    };
+    for (const auto& c : whole) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(path, c.file));
+        ASSERT_TRUE(WriteBytes(copy, c.copyBytes));
+        ASSERT_TRUE(WriteBytes(record, recordBytes));
+        std::vector<QV_RECOVERY_TROUBLE> told;
+        EXPECT_TRUE(RecoverUnfinishedSaves(
+                        settings,
+                        [](const QV_UNFINISHED_SAVE&) { ADD_FAILURE() << "asked"; return QV_RECOVERY_CHOICE::Later; },
+                        [&](const QV_UNFINISHED_SAVE& save, QV_RECOVERY_TROUBLE trouble) {
+                            EXPECT_EQ(save.target, path);
+                            told.push_back(trouble);
+                        })
+                        .empty());
+        EXPECT_EQ(told, c.told ? std::vector<QV_RECOVERY_TROUBLE>{QV_RECOVERY_TROUBLE::CopyNotWhole}
+                               : std::vector<QV_RECOVERY_TROUBLE>{});
+        EXPECT_EQ(ReadBytes(path), c.file);
+        EXPECT_EQ(ReadBytes(copy), c.copyStays ? c.copyBytes : std::string("<missing>"));
+        EXPECT_EQ(ReadBytes(record), "<missing>");
+    }
 }
 
 // After a restart the id of the killed run comes back as the id of some other program (here:
@@ -1079,7 +1109,7 @@ TEST_F(DocumentSaveTest, AnUnfinishedSaveWhoseRunIdCameBackIsStillOffered)
                 asked.push_back(save.target);
                 return QV_RECOVERY_CHOICE::Later;
             },
-            [](const QV_UNFINISHED_SAVE&) {});
+            [](const QV_UNFINISHED_SAVE&, QV_RECOVERY_TROUBLE) {});
         EXPECT_EQ(asked, c.asked ? std::vector<std::wstring>{path} : std::vector<std::wstring>{});
         EXPECT_EQ(ReadBytes(copy), "original");
     }

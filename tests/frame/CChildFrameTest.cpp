@@ -77,15 +77,8 @@ protected:
     {
         const std::wstring path = m_folder + name;
         m_files.push_back(path);
-        WriteFileBytes(path, text);
-        if (!frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()))
-            return nullptr;
-        HWND child = frame->FindChildByPath(path);
-        CQVDocument* document = ChildFrameOf(child)->GetDocument();
         // Typing waits for the file to be read.
-        PumpUntil([&] { return !document->IsLoadRunning(); });
-        PumpMessages();
-        return child;
+        return OpenWrittenFile(frame.get(), path, text);
     }
     // Another window on the document of a child, as the new-window command makes it.
     static HWND AddWindow(ScopedFrame<>& frame, HWND child)

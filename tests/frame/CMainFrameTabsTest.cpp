@@ -170,18 +170,8 @@ protected:
     {
         const std::wstring path = m_folder + name;
         SHCreateDirectoryExW(nullptr, path.substr(0, path.rfind(L'\\')).c_str(), nullptr);
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD put = 0;
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
-        CloseHandle(file);
         m_files.push_back(path);
-        if (!frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()))
-            return nullptr;
-        HWND child = frame->FindChildByPath(path);
-        CQVDocument* document = child ? ChildFrameOf(child)->GetDocument() : nullptr;
-        if (document)
-            PumpUntil([&] { return !document->IsLoadRunning(); });
-        return child;
+        return OpenWrittenFile(frame.get(), path, text);
     }
 };
 

@@ -3,6 +3,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include "base/Folders.h"
+#include "document/CQVDocument.h"
+#include "frame/CChildFrame.h"
+#include "tests/support/FileBytes.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/AppModule.h"
 #include "settings/CQVSettings.h"
@@ -129,4 +132,17 @@ int StartedProgram::WaitForExit()
     DWORD code = 0;
     GetExitCodeProcess(m_process, &code);
     return static_cast<int>(code);
+}
+
+HWND OpenWrittenFile(CMainFrame* frame, const std::wstring& path, const std::string& bytes)
+{
+    WriteFileBytes(path, bytes);
+    if (!frame->OpenDocument(false, path, 0, 0, 0, 0, std::wstring()))
+        return nullptr;
+    HWND child = frame->FindChildByPath(path);
+    CQVDocument* document = child ? ChildFrameOf(child)->GetDocument() : nullptr;
+    if (document)
+        PumpUntil([&] { return !document->IsLoadRunning(); });
+    PumpMessages();
+    return child;
 }

@@ -26,6 +26,9 @@ class CChildFrame;
 CChildFrame* ChildFrameOf(HWND child);
 // The text of a status bar's first part.
 std::wstring StatusText(HWND statusBar);
+// Writes the bytes as the file and opens it in the frame, as the user opens it; its document
+// window once the file is read, null when it did not open.
+HWND OpenWrittenFile(CMainFrame* frame, const std::wstring& path, const std::string& bytes);
 
 // A program of the build folder started with the arguments; a failed assertion must not leave it
 // running (it would hold the test's output open), so one still running is ended with the object.

@@ -18,20 +18,17 @@
 #include "base/SmallObjectPool.h"
 #include "bench/BenchCursor.h"
 #include "bench/BenchSupport.h"
-#include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVCursor.h"
-#include "layout/CQVDocumentArea.h"
 #include "layout/CQVParser.h"
 #include "search/CQVFindCondition.h"
 #include "search/QVReplaceRequest.h"
 #include "settings/CQVFormat.h"
-#include "tests/support/TestRender.h"
 
 namespace {
 
+using bench::CursorDocument;
 using bench::Median;
-using bench::NoView;
 using bench::Now;
 
 std::wstring MakeText(long lines, const wchar_t* separator)
@@ -44,17 +41,6 @@ std::wstring MakeText(long lines, const wchar_t* separator)
         text += L"item " + std::to_wstring(i);
     }
     return text;
-}
-
-std::wstring DocumentText(CQVDocument& document)
-{
-    std::wstring all;
-    for (int32_t i = 0; i < document.GetLineCount(); ++i) {
-        if (i)
-            all += L"\r\n";
-        all.append(document.GetLineText(i), static_cast<size_t>(document.GetLineLength(i)));
-    }
-    return all;
 }
 
 // Every line's colours read once, as a view scrolled through the text reads them.
@@ -80,21 +66,9 @@ Figures Measure(long lines, int rounds, CQVFormat& format, bool& allSame)
                 "colours", "same text");
     std::vector<double> replaces, undos, redos, undoRatios, redoRatios;
     for (int round = 0; round < rounds; ++round) {
-        CQVDocument document;
-        TestRender render;
-        CQVDocumentArea area(&document);
-        area.SetRender(&render);
-        area.SetWrap(true, 80, 1);
-        document.AddArea(&area);
-        document.SetFormat(&format);
-        CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
-        document.ExecuteCommand(&insert, false);
-        document.GetUndoList().Clear();
-        area.RecalcAll(true);
+        CursorDocument doc(text, format, 80);
+        CQVDocument& document = doc.document;
         ReadColours(document);
-        NoView view;
-        CQVCursor cursor;
-        cursor.Attach(&view, &document, &area);
 
         CQVFindCondition condition;
         condition.Text = L"\\n";
@@ -104,9 +78,9 @@ Figures Measure(long lines, int rounds, CQVFormat& format, bool& allSame)
         request.text = L",";
         request.replaceAll = 1;
         double t0 = Now();
-        cursor.ReplaceAll(condition, request);
+        doc.cursor.ReplaceAll(condition, request);
         const double replace = Now() - t0;
-        bool same = document.GetLineCount() == 1 && DocumentText(document) == joined;
+        bool same = document.GetLineCount() == 1 && doc.Text() == joined;
         double colours = ReadColours(document);
         // A small document's steps are repeated, so that each figure is well above the clock's grain.
         const long repeats = std::max(3L, 100000 / lines);
@@ -116,14 +90,14 @@ Figures Measure(long lines, int rounds, CQVFormat& format, bool& allSame)
             document.Undo();
             undo += Now() - t0;
             if (i == 0) {
-                same = same && DocumentText(document) == text;
+                same = same && doc.Text() == text;
                 colours += ReadColours(document);
             }
             t0 = Now();
             document.Redo();
             redo += Now() - t0;
             if (i == 0) {
-                same = same && DocumentText(document) == joined;
+                same = same && doc.Text() == joined;
                 colours += ReadColours(document);
             }
         }
@@ -137,7 +111,6 @@ Figures Measure(long lines, int rounds, CQVFormat& format, bool& allSame)
         redoRatios.push_back(redo / replace);
         std::printf("  %9d %9.3f %9.3f %9.3f %7.2f %7.2f %9.3f %s\n", request.count, replace * 1e3, undo * 1e3,
                     redo * 1e3, undo / replace, redo / replace, colours * 1e3, same ? "yes" : "NO");
-        document.RemoveArea(&area);
     }
     std::printf("median ratios undo/replace %.2f, redo/replace %.2f; target: each within 2\n", Median(undoRatios),
                 Median(redoRatios));

@@ -6,32 +6,36 @@
 // the undo and redo of the step, and the time to read every line's colours after the step (the
 // changed lines are parsed when read); each round checks that the texts are the same. The
 // program's own lexer parses the lines, as in the editor.
-// Usage: ReplaceBench.exe [line count] [rounds]
+// Then replace all with a regular expression that matches every line, at a tenth of the line
+// count and at ten times that: the cost per line at the larger size against the smaller one,
+// measured in the same run, in paired rounds; the median ratio is the figure (target: within
+// 1.2, so that the replace grows with the lines and not faster). Each round checks the text
+// against the same replacement made line by line with the standard library, and that one undo
+// gives the text back.
+// Usage: ReplaceBench.exe [line count] [rounds] [small line count of the per-line figure]
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "base/SmallObjectPool.h"
 #include "bench/BenchCursor.h"
 #include "bench/BenchSupport.h"
-#include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVCursor.h"
-#include "layout/CQVDocumentArea.h"
 #include "layout/CQVParser.h"
 #include "search/CQVFindCondition.h"
 #include "search/QVReplaceRequest.h"
 #include "settings/CQVFormat.h"
-#include "tests/support/TestRender.h"
 
 namespace {
 
+using bench::CursorDocument;
 using bench::Median;
-using bench::NoView;
 using bench::Now;
 
 // Ordinary source lines; the word occurs twice in each, and once more in every third line.
@@ -65,14 +69,84 @@ std::wstring PlainReplace(const std::wstring& text, const std::wstring& word, co
     return out;
 }
 
+std::vector<std::wstring> MakeKeyLines(long lines)
+{
+    std::vector<std::wstring> out;
+    out.reserve(static_cast<size_t>(lines));
+    for (long i = 0; i < lines; ++i)
+        out.push_back(L"key_" + std::to_wstring(i % 5000) + L" = " + std::to_wstring(i) + L"; // entry");
+    return out;
+}
+
+struct LinesRound {
+    double seconds = 0;
+    bool same = false;
+};
+
+// Every line's key and number exchanged by one replace all.
+LinesRound ReplaceEveryLine(const std::vector<std::wstring>& lines, CQVFormat& format)
+{
+    std::wstring text;
+    for (size_t i = 0; i < lines.size(); ++i)
+        text += (i ? L"\r\n" : L"") + lines[i];
+    // What the replacement gives line by line, by the standard library.
+    const std::wregex pattern(L"^(\\w+) = (\\d+)");
+    std::wstring expected;
+    for (size_t i = 0; i < lines.size(); ++i)
+        expected += (i ? L"\r\n" : L"") + std::regex_replace(lines[i], pattern, L"$2 = $1");
+
+    CursorDocument doc(text, format);
+    CQVFindCondition condition;
+    condition.Text = L"^(\\w+) = (\\d+)";
+    condition.Regexp = 1;
+    condition.MatchCase = 1;
+    condition.Loop = 0;
+    QV_REPLACE_REQUEST request;
+    request.text = L"$2 = $1";
+    request.replaceAll = 1;
+    LinesRound round;
+    const double t0 = Now();
+    doc.cursor.ReplaceAll(condition, request);
+    round.seconds = Now() - t0;
+    round.same = request.count == static_cast<int32_t>(lines.size()) && doc.Text() == expected;
+    doc.document.Undo();
+    round.same = round.same && doc.Text() == text;
+    return round;
+}
+
+// The per-line cost of ReplaceEveryLine at ten times the lines against small; false when a text
+// differed.
+bool PerLineFigure(long small, int rounds, CQVFormat& format)
+{
+    const std::vector<std::wstring> smallLines = MakeKeyLines(small), largeLines = MakeKeyLines(small * 10);
+    std::printf("replace all of ^(\\w+) = (\\d+) by \"$2 = $1\", every line, %ld and %ld lines (us per line)\n",
+                small, small * 10);
+    std::printf("  %10s %10s %6s %s\n", "small", "large", "ratio", "same text");
+    std::vector<double> ratios;
+    bool allSame = true;
+    for (int r = 0; r < rounds; ++r) {
+        const LinesRound a = ReplaceEveryLine(smallLines, format);
+        const LinesRound b = ReplaceEveryLine(largeLines, format);
+        const double perSmall = a.seconds / static_cast<double>(small) * 1e6;
+        const double perLarge = b.seconds / static_cast<double>(small * 10) * 1e6;
+        ratios.push_back(perLarge / perSmall);
+        allSame = allSame && a.same && b.same;
+        std::printf("  %10.2f %10.2f %6.2f %s\n", perSmall, perLarge, perLarge / perSmall,
+                    a.same && b.same ? "yes" : "NO");
+    }
+    std::printf("median ratio of the cost per line, large/small: %.2f; target: within 1.2\n", Median(ratios));
+    return allSame;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-    if (lines < 1 || rounds < 1) {
-        std::fprintf(stderr, "usage: ReplaceBench [lines >= 1] [rounds >= 1]\n");
+    const long small = argc > 3 ? std::atol(argv[3]) : 10000;
+    if (lines < 1 || rounds < 1 || small < 1) {
+        std::fprintf(stderr, "usage: ReplaceBench [lines >= 1] [rounds >= 1] [small line count >= 1]\n");
         return 2;
     }
     CQVSmallObjectPool pool;
@@ -96,22 +170,11 @@ int main(int argc, char** argv)
             const std::wstring replaced = PlainReplace(text, word, by, &plainCount);
             const double plain = Now() - t0;
 
-            CQVDocument document;
-            TestRender render;
-            CQVDocumentArea area(&document);
-            area.SetRender(&render);
-            document.AddArea(&area);
-            document.SetFormat(&format);
-            CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
-            document.ExecuteCommand(&insert, false);
-            document.GetUndoList().Clear();
-            area.RecalcAll(true);
+            CursorDocument doc(text, format);
+            CQVDocument& document = doc.document;
             t0 = Now();
             document.ParseLines(0, document.GetLineCount() - 1);
             const double parse = Now() - t0;
-            NoView view;
-            CQVCursor cursor;
-            cursor.Attach(&view, &document, &area);
 
             CQVFindCondition condition;
             condition.Text = word;
@@ -122,23 +185,14 @@ int main(int argc, char** argv)
             request.replaceAll = 1;
             const double poolBefore = static_cast<double>(pool.GetChunkBytes());
             t0 = Now();
-            cursor.ReplaceAll(condition, request);
+            doc.cursor.ReplaceAll(condition, request);
             const double atCursor = Now() - t0;
             // What the changed lines took from the pool beyond what the old ones gave back.
             const double poolGrowth = (static_cast<double>(pool.GetChunkBytes()) - poolBefore) / (1024 * 1024);
 
             // The result must be the same text, or the figures compare different work; undo and
             // redo must give back both texts.
-            auto documentText = [&document, &replaced] {
-                std::wstring all;
-                all.reserve(replaced.size());
-                for (int32_t i = 0; i < document.GetLineCount(); ++i) {
-                    if (i)
-                        all += L"\r\n";
-                    all.append(document.GetLineText(i), static_cast<size_t>(document.GetLineLength(i)));
-                }
-                return all;
-            };
+            auto documentText = [&doc] { return doc.Text(); };
             bool same = documentText() == replaced;
             // The changed lines are parsed when they are read: reading every line's colours once
             // (a view scrolled through the whole document) shows the cost left for later.
@@ -162,10 +216,10 @@ int main(int argc, char** argv)
             std::printf("  %9d %9.3f %9.3f %6.2f %9.3f %6.2f %9.3f %9.3f %9.3f %+8.0f %s\n", request.count, plain,
                         atCursor, atCursor / plain, parse, parse / plain, readAll, undo, redo, poolGrowth,
                         same ? "yes" : "NO");
-            document.RemoveArea(&area);
         }
         std::printf("median ratio cursor/plain %.2f (lexer alone %.2f), best times %.3f / %.3f = %.2f; target: within 3\n",
                     Median(ratios), Median(lexerRatios), bestCursor, bestPlain, bestCursor / bestPlain);
+        allSame = PerLineFigure(small, rounds, format) && allSame;
     }
     g_pSmallObjectPool = nullptr;
     return allSame ? 0 : 1;

@@ -1,8 +1,12 @@
 // Regular-expression find over a large document: every match of a pattern found by searching
 // the document on from each match's end, against the regex library alone searching the same
 // lines with an expression compiled once, in the same run.
+// Then find next near the end of one long line, 1,000,000 units against 10,000 (a line 100 times
+// longer), plain and as a regular expression: the ratio of the two times shows whether a find
+// next costs what its place in the line costs or what the line costs.
 // Usage: SearchBench.exe [line count]
 #include <windows.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -75,6 +79,52 @@ void Measure(CQVDocument& doc, const wchar_t* pattern, int matchCase)
                 reference, t1 - t0, t2 - t1, (t1 - t0) / (t2 - t1));
 }
 
+// One line of words of the given length.
+void FillOneLine(CQVDocument& doc, size_t units)
+{
+    std::wstring text;
+    text.reserve(units + 8);
+    for (size_t i = 0; text.size() < units; ++i)
+        text += L"word" + std::to_wstring(i % 10) + L" ";
+    text.resize(units);
+    doc.SetLoadState(QV_LOAD_LOADING);
+    QV_TEXT_POS pos = MakeTextPos(-1, 0);
+    doc.InsertText(pos, text.data(), static_cast<int32_t>(text.size()), QV_EOL_NONE, nullptr, nullptr, 0, 0, 0);
+    doc.SetLoadState(QV_LOAD_IDLE);
+}
+
+// The best time of a find next from 40 units before the end of the line.
+double FindNextNearTheEnd(CQVDocument& doc, const CQVFindCondition& condition)
+{
+    const int32_t length = doc.GetLineLength(0);
+    double best = 1e9;
+    for (int round = 0; round < 20; ++round) {
+        QV_TEXT_POS s, e;
+        const double t0 = Now();
+        doc.FindForward(condition, MakeTextPos(length - 40, 0), MakeTextPos(length, 0), s, e, false);
+        best = std::min(best, Now() - t0);
+    }
+    return best;
+}
+
+void MeasureLongLine()
+{
+    CQVDocument shortDoc, longDoc;
+    FillOneLine(shortDoc, 10000);
+    FillOneLine(longDoc, 1000000);
+    std::printf("find next 40 units before the end of a line of 1,000,000 units against 10,000 (ms)\n");
+    std::printf("  %-12s %9s %9s %8s\n", "pattern", "10,000", "1,000,000", "ratio");
+    for (int regexp = 0; regexp < 2; ++regexp) {
+        CQVFindCondition condition;
+        condition.Text = regexp ? L"word\\d" : L"word";
+        condition.Regexp = regexp;
+        condition.MatchCase = 1;
+        const double a = FindNextNearTheEnd(shortDoc, condition), b = FindNextNearTheEnd(longDoc, condition);
+        std::printf("  %-12ls %9.3f %9.3f %8.1f\n", condition.Text.c_str(), a * 1e3, b * 1e3, b / a);
+    }
+    std::printf("in proportion to the place, not the line: ratio near 1 (100 when the line is scanned)\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -98,6 +148,7 @@ int main(int argc, char** argv)
         Measure(doc, L"\\w+\\)", 1);
         Measure(doc, L"[a-z]+", 1);
         std::printf("target: ratio within 3\n");
+        MeasureLongLine();
     }
     g_pSmallObjectPool = nullptr;
     return 0;

@@ -426,6 +426,8 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         return TRUE;
     if (UpdateFindCommand(id, ui))
         return TRUE;
+    if (UpdateGrepCommand(id, ui))
+        return TRUE;
 
     if (UpdatePaneCommand(id, ui))
         return TRUE;
@@ -592,6 +594,7 @@ LRESULT CMainFrame::OnExitAll(WORD, WORD, HWND, BOOL&)
 LRESULT CMainFrame::OnNewFrame(WORD, WORD, HWND, BOOL&)
 {
     m_rcNewFrame = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    TakeNewFramePaths();
     PostThreadMessageW(g_appModule.GetMainThreadID(), WM_QV_NEW_MAIN_WINDOW, reinterpret_cast<WPARAM>(m_hWnd), 1);
     return 0;
 }
@@ -765,6 +768,8 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         loop->RemoveMessageFilter(this);
         loop->RemoveIdleHandler(this);
     }
+    // The folder searches stop before their result views go.
+    StopGrep();
     DestroyPanes();
     if (m_bInTray)
         RemoveTrayIcon();
@@ -881,9 +886,18 @@ LRESULT CMainFrame::OnLastFrame()
     return 0;
 }
 
-LRESULT CMainFrame::OnCopyDataFindInFolder(const std::wstring&)
+LRESULT CMainFrame::OnCopyDataFindInFolder(const std::wstring& folder)
 {
+    ShowFindInFolderDlg(folder);
     return 0;
+}
+
+std::wstring CMainFrame::GetChildDocumentName(HWND child)
+{
+    CQVDocument* document = GetChildDocument(child);
+    if (!document)
+        return std::wstring();
+    return document->GetPathName().empty() ? document->GetUntitledName() : document->GetPathName();
 }
 
 LRESULT CMainFrame::OnSetFocus(UINT, WPARAM, LPARAM, BOOL&)

@@ -4,9 +4,11 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "frame/CMainFrameFind.h"
+#include "frame/CMainFrameGrep.h"
 #include "frame/CMainFramePanes.h"
 #include "frame/CMainFrameTabs.h"
 #include "frame/CQVFrameRecentLists.h"
@@ -51,6 +53,7 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CMainFramePanes,
                    public CMainFrameTabs,
                    public CMainFrameFind,
+                   public CMainFrameGrep,
                    public IQVViewHost,
                    public IQVPaneHost,
                    public IQVMenuHost,
@@ -110,6 +113,7 @@ public:
         VM_CHAIN_MSG_MAP(CMainFramePanes)  // the pane hosts' notices, the pane commands
         VM_CHAIN_MSG_MAP(CMainFrameTabs)   // the tab strip's clicks and notices
         VM_CHAIN_MSG_MAP(CMainFrameFind)   // the find commands with a view, replace with a child
+        VM_CHAIN_MSG_MAP(CMainFrameGrep)   // the folder searches and the commands on results
         VM_COMMAND_RANGE_HANDLER(ID_TWO_STROKE_FIRST, ID_TWO_STROKE_LAST, OnTwoStrokeCommand)
         VM_COMMAND_RANGE_HANDLER(CQVToolList::kFirstToolCommand, CQVToolList::kLastToolCommand, OnToolCommand)
         VM_COMMAND_ID_HANDLER(ID_TOOL_EXTERNAL_CONFIG, OnToolConfig)
@@ -136,6 +140,9 @@ public:
         VM_COMMAND_RANGE_HANDLER(ID_FOLDER_MRU_FIRST, ID_FOLDER_MRU_LAST, OnRecentFolderCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_ABOUT, OnAppAbout)
         VM_COMMAND_ID_HANDLER(ID_TAB_HISTORY_SAVE, OnSaveTabs)
+        VM_COMMAND_ID_HANDLER(ID_FILE_OPEN_HISTORY, OnOpenFromHistory)
+        VM_COMMAND_ID_HANDLER(ID_FAVORITE_ADD, OnFavoriteAdd)
+        VM_COMMAND_ID_HANDLER(ID_FAVORITE_ORGANIZE, OnFavoriteOrganize)
         VM_COMMAND_RANGE_HANDLER(ID_TAB_LIST_FIRST, ID_TAB_LIST_LAST, OnTabListCommand)
         VM_COMMAND_RANGE_HANDLER(ID_RECENT_TREE_FIRST, ID_RECENT_TREE_LAST, OnRecentTreeCommand)
         VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
@@ -182,6 +189,9 @@ public:
     std::wstring GetPaneText(int paneId) const { return m_statusBar.GetPaneText(paneId); }
     HWND GetActiveChild() const;
     RECT GetNewFrameRect() const { return m_rcNewFrame; }
+    // The files the next new frame opens (the tab history's "open in a new frame"), handed over
+    // once.
+    std::vector<std::wstring> TakeNewFramePaths();
     CQVAccelTable* GetAccelTable() const { return m_pAccelTable.get(); }
     // Makes the shortcut table's main accelerators current again (after the table was rebuilt).
     void UseMainAccelerators();
@@ -246,7 +256,7 @@ public:
     void CloseDocument(const CQVDocument* document) override;
     bool HasActivePath() const;
     // The folder of the active child's document (asked of the child).
-    std::wstring GetActiveDocumentFolder() const;
+    std::wstring GetActiveDocumentFolder() const override;
 
     // ---- Recent files and folders (CMainFrameRecent.cpp) ----
     void LoadRecentLists();
@@ -278,6 +288,8 @@ public:
     void ShowOpenDialogFromMenu(const std::wstring& folder) override;
     void RequestOpenFromMenu(const std::wstring& path) override;
     void CloseAllTabsFromMenu() override;
+    void OpenInNewFrame(const std::vector<std::wstring>& paths) override;
+    void SaveTabsFromMenu() override;
     std::vector<QV_MENU_HOST_TAB> GetMenuTabs() const override;
     int GetActiveMenuTab() const override { return GetActiveTabIndex(); }
     // Close-all records the tabs in the tab history first.
@@ -465,6 +477,7 @@ protected:
     void UpdateLayout(BOOL resizeBars = TRUE) override;
     HWND GetFrameHandle() const override { return m_hWnd; }
     IQVPaneHost* GetPaneHost() override { return this; }
+    IQVMenuHost* GetMenuHost() override { return this; }
     // What the panes ask: the active document window and its view.
     HWND GetActiveDocumentWindow() const override { return GetActiveChild(); }
     CQVEditorView* GetActiveEditorView() const override;
@@ -478,6 +491,16 @@ protected:
     void ShowFindStatus(const std::wstring& text) override { SetStatusMessage(text); }
     void ResetFindStatus() override { ResetStatusMessage(); }
     void HoldStatus(bool hold) override { m_bStatusSuppressed = hold; }
+    // What the find-in-folder dialog and the folder searches ask of the frame.
+    void FindInFolder(const CQVFindCondition& condition) override { StartGrep(condition); }
+    std::vector<std::wstring> GetGrepViewTitles() override { return GetGrepCaptions(); }
+    std::wstring GetActiveGrepViewTitle() override { return GetActiveGrepCaption(); }
+    bool HasDocumentWindow() override { return !GetTabWindows().empty(); }
+    CMainFramePanes& GetGrepPanes() override { return *this; }
+    CMainFrameFind& GetGrepFind() override { return *this; }
+    UINT TrackGrepPopupMenu(HMENU menu, UINT flags, int x, int y) override { return TrackPopupMenu(menu, flags, x, y); }
+    std::wstring GetChildDocumentName(HWND child) override;
+    CQVDocument* GetGrepChildDocument(HWND child) override { return GetChildDocument(child); }
 
     // Message handlers of the map; handled is TRUE on entry.
     LRESULT OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
@@ -561,6 +584,9 @@ protected:
     LRESULT OnMenuItemMeasure(UINT, WPARAM, LPARAM lParam, BOOL& handled);
     LRESULT OnMenuItemDraw(UINT, WPARAM, LPARAM lParam, BOOL& handled);
     LRESULT OnSaveTabs(WORD, WORD, HWND, BOOL&);
+    LRESULT OnOpenFromHistory(WORD, WORD, HWND, BOOL&);
+    LRESULT OnFavoriteAdd(WORD, WORD, HWND, BOOL&);
+    LRESULT OnFavoriteOrganize(WORD, WORD, HWND, BOOL&);
     LRESULT OnTabListCommand(WORD, WORD id, HWND, BOOL&);
     LRESULT OnRecentTreeCommand(WORD, WORD id, HWND, BOOL&);
 
@@ -594,6 +620,9 @@ protected:
     bool m_bInTray = false;
     bool m_bClosingChildren = false;
     RECT m_rcNewFrame = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    // Written on this frame's thread, taken on the new frame's: m_newFrameLock guards it.
+    std::mutex m_newFrameLock;
+    std::vector<std::wstring> m_newFramePaths;
 
     // First stroke of a two-stroke shortcut, waiting for its second key.
     bool m_bPendingStroke = false;

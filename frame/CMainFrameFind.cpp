@@ -11,6 +11,7 @@
 #include "resources/SearchIds.h"
 #include "search/CQVFindDlg.h"
 #include "search/CQVReplaceDlg.h"
+#include "search/RegexEngine.h"
 #include "view/CQVEditorView.h"
 
 CMainFrameFind::CMainFrameFind() = default;
@@ -249,19 +250,25 @@ int32_t CMainFrameFind::Replace(const CQVFindCondition& condition, QV_REPLACE_RE
     HoldStatus(true);
     // The condition is copied so that the view's answer cannot reach the stored one.
     const CQVFindCondition sent = condition;
+    TakeRegexGivenUp();  // a mark an earlier search left is not this one's
     const LRESULT answer = SendLocalRecord(child, WM_QV_REPLACE, &sent, reinterpret_cast<LPARAM>(&request));
     HoldStatus(false);
     m_replaceRequest.count = request.count;
     // A replace-all that changed nothing found nothing, whatever the view answers.
     const bool found = answer >= 0 && (answer & 1) && (!request.replaceAll || request.count > 0);
     if (request.replaceAll) {
-        if (found)
-            ShowFindStatus(FillPlaceholders(FillNumbers(LoadResourceString(IDS_QV_REPLACED_COUNT), {request.count}),
-                                            {all, condition.Text, request.text}));
-        else
-            ShowFindStatus(FillPlaceholders(LoadResourceString(IDS_QV_FIND_NOT_FOUND), {L"", condition.Text}));
+        if (found) {
+            std::wstring done = FillPlaceholders(FillNumbers(LoadResourceString(IDS_QV_REPLACED_COUNT), {request.count}),
+                                                 {all, condition.Text, request.text});
+            // Lines the engine gave up were left as they were: the count alone would hide them.
+            if (TakeRegexGivenUp())
+                done += L"  " + FillPlaceholders(LoadResourceString(IDS_QV_FIND_GIVEN_UP), {L"", condition.Text});
+            ShowFindStatus(done);
+        } else {
+            ShowFindStatus(DescribeFindMiss(L"", condition.Text, condition.Regexp));
+        }
     } else if (!found) {
-        ShowFindStatus(FillPlaceholders(LoadResourceString(IDS_QV_FIND_NOT_FOUND), {direction, condition.Text}));
+        ShowFindStatus(DescribeFindMiss(direction, condition.Text, condition.Regexp));
     } else if (answer & 2) {
         ShowFindStatus(FillPlaceholders(LoadResourceString(IDS_QV_FIND_WRAPPED), {direction, condition.Text}));
     }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 #include "search/CQVFindCondition.h"
-#include "search/IQVFindHost.h"
+#include "search/IQVFolderFindHost.h"
 #include "search/QVReplaceRequest.h"
 #include "settings/CQVHistoryData.h"
 
@@ -18,7 +18,7 @@ class CQVFindDlg;
 class CQVReplaceDlg;
 
 // Thread: everything here belongs to the frame's UI thread.
-class CMainFrameFind : public IQVFindHost {
+class CMainFrameFind : public IQVFolderFindHost {
 public:
     CMainFrameFind();
     virtual ~CMainFrameFind();

@@ -1,13 +1,17 @@
 // The main frame's histories: the tab history it records at closing, at close-all and on the
 // save-tabs command and opens at start-up, and the dynamic menus (favorites, tab history, the
 // tab and recent-file lists) that its menus offer.
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Folders.h"
 #include "document/CQVDocument.h"
 #include "frame/CMainFrame.h"
 #include "resources/FrameCommandIds.h"
+#include "panes/CQVFavoriteDialogs.h"
+#include "panes/CQVOpenFromHistoryDlg.h"
 #include "panes/CQVTabHistory.h"
 #include "settings/CQVProfile.h"
 #include "widgets/CQVInputDlg.h"
@@ -62,6 +66,26 @@ void CMainFrame::RequestOpenFromMenu(const std::wstring& path)
 }
 
 void CMainFrame::CloseAllTabsFromMenu() { SendMessage(WM_COMMAND, ID_WINDOW_CLOSE_ALL); }
+
+void CMainFrame::OpenInNewFrame(const std::vector<std::wstring>& paths)
+{
+    RECT rect{};
+    GetWindowRect(&rect);
+    ::OffsetRect(&rect, 100, 100);
+    {
+        std::lock_guard<std::mutex> hold(m_newFrameLock);
+        m_newFramePaths = paths;
+    }
+    RequestNewFrame(rect);
+}
+
+std::vector<std::wstring> CMainFrame::TakeNewFramePaths()
+{
+    std::lock_guard<std::mutex> hold(m_newFrameLock);
+    return std::exchange(m_newFramePaths, {});
+}
+
+void CMainFrame::SaveTabsFromMenu() { SendMessage(WM_COMMAND, ID_TAB_HISTORY_SAVE); }
 
 std::vector<QV_MENU_HOST_TAB> CMainFrame::GetMenuTabs() const
 {
@@ -142,5 +166,35 @@ LRESULT CMainFrame::OnRecentTreeCommand(WORD, WORD id, HWND, BOOL&)
     const std::wstring path = m_dynamicMenus.RecentFiles().GetPathOfCommand(id);
     if (!path.empty())
         RequestOpenFromMenu(path);
+    return 0;
+}
+
+LRESULT CMainFrame::OnOpenFromHistory(WORD, WORD, HWND, BOOL&)
+{
+    CQVOpenFromHistoryDlg dialog(nullptr, std::wstring(), m_hWnd);
+    if (dialog.DoModal(::GetActiveWindow() ? ::GetActiveWindow() : m_hWnd) != IDOK)
+        return 0;
+    for (const std::wstring& path : dialog.m_result) {
+        QV_OPEN_QUEUED_REQUEST request;
+        request.path = path;
+        QueueOpen(request);
+    }
+    PostOpenQueued();
+    return 0;
+}
+
+LRESULT CMainFrame::OnFavoriteAdd(WORD, WORD, HWND, BOOL&)
+{
+    CQVFavoriteAddDlg dialog;
+    if (const CQVDocument* document = GetActiveDocument(); document && !document->GetPathName().empty())
+        dialog.SetTarget(document->GetPathName());
+    dialog.DoModal(::GetActiveWindow() ? ::GetActiveWindow() : m_hWnd);
+    return 0;
+}
+
+LRESULT CMainFrame::OnFavoriteOrganize(WORD, WORD, HWND, BOOL&)
+{
+    CQVFavoriteOrganizeDlg dialog;
+    dialog.DoModal(::GetActiveWindow() ? ::GetActiveWindow() : m_hWnd);
     return 0;
 }

@@ -3,7 +3,9 @@
 #include "frame/CMainFramePanes.h"
 #include "base/CUpdateCmdUI.h"
 #include "panes/CQVClipboardWnd.h"
+#include "panes/CQVFavoriteWnd.h"
 #include "panes/CQVOutlineWnd.h"
+#include "panes/CQVTabHistoryWnd.h"
 #include "panes/CQVEmptyPane.h"
 #include "resources/MainFrameIds.h"
 #include "resources/PaneIds.h"
@@ -87,6 +89,10 @@ std::unique_ptr<CQVPanelWnd> CMainFramePanes::MakePane(int paneId, HWND host)
         return CreatePaneWindow(std::make_unique<CQVClipboardWnd>(GetPaneHost()), paneId, host);
     if (paneId == kOutlinePaneId)
         return CreatePaneWindow(std::make_unique<CQVOutlineWnd>(GetPaneHost()), paneId, host);
+    if (paneId == kFavoritePaneId)
+        return CreatePaneWindow(std::make_unique<CQVFavoriteWnd>(GetMenuHost()), paneId, host);
+    if (paneId == kTabHistoryPaneId)
+        return CreatePaneWindow(std::make_unique<CQVTabHistoryWnd>(GetMenuHost()), paneId, host);
     return CreatePaneWindow(std::make_unique<CQVEmptyPane>(), paneId, host);
 }
 
@@ -271,6 +277,20 @@ CTabbedAutoHideDockingWindow* CMainFramePanes::FindPaneHost(int paneId) const
         if (host->GetClient() && ::GetDlgCtrlID(host->GetClient()) == paneId)
             return host;
     return nullptr;
+}
+
+std::vector<CQVResultView*> CMainFramePanes::GetGrepViews() const
+{
+    std::vector<CQVResultView*> views;
+    for (const auto& view : m_grepViews)
+        views.push_back(view.get());
+    return views;
+}
+
+HWND CMainFramePanes::GetGrepHostWindow(const CQVResultView* view) const
+{
+    CTabbedAutoHideDockingWindow* host = view ? HostOfWindow(view->GetResultWindow()) : nullptr;
+    return host ? host->m_hWnd : nullptr;
 }
 
 HWND CMainFramePanes::GetLastGrepHost() const

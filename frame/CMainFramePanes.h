@@ -9,6 +9,7 @@
 #include "frame/CTabbedAutoHideDockingWindow.h"
 #include "panes/CQVOutlineWnd.h"
 #include "panes/CQVPanelWnd.h"
+#include "panes/IQVMenuHost.h"
 #include "panes/IQVPaneHost.h"
 #include "platform/DockingFrame.h"
 #include <memory>
@@ -71,6 +72,11 @@ public:
     CQVResultView* GetCurrentGrepView() const { return m_currentGrepView; }
     CQVResultView* GetContextGrepView() const { return m_contextGrepView; }
     int GetGrepViewCount() const { return (int)m_grepViews.size(); }
+    // The search-result views in creation order, and the host window of one (null when none).
+    std::vector<CQVResultView*> GetGrepViews() const;
+    HWND GetGrepHostWindow(const CQVResultView* view) const;
+    // A command of a view's own menu runs for that view.
+    void SetContextGrepView(CQVResultView* view) { m_contextGrepView = view; }
 
     // The pane layout in Vemo.ini.
     void SavePaneLayout() { m_paneLayout.SavePaneLayout(GetPaneIniPath()); }
@@ -112,6 +118,7 @@ protected:
     virtual std::unique_ptr<CQVPanelWnd> MakePane(int paneId, HWND host);
     // What the panes ask of the frame (the active document); null where no frame answers.
     virtual IQVPaneHost* GetPaneHost() { return nullptr; }
+    virtual IQVMenuHost* GetMenuHost() { return nullptr; }
 
 private:
     CQVResultView* ViewOfWindow(HWND window) const;

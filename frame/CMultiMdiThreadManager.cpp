@@ -264,6 +264,8 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
     unsigned exitCode = 0;
     if (window) {
         ShowNewFrame(*frame, *info, (CQVSettings::GetInstance()->GetOptions().generalFlag & 0x10000) != 0);
+        for (const std::wstring& path : list->TakeNewFramePaths(info->requester))
+            frame->RequestOpenFromMenu(path);
         delete info;
         info = nullptr;
         for (;;) {

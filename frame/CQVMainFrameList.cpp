@@ -107,6 +107,17 @@ bool CQVMainFrameList::GetNewFrameRect(HWND window, RECT& rect) const
     return false;
 }
 
+std::vector<std::wstring> CQVMainFrameList::TakeNewFramePaths(HWND window) const
+{
+    if (!window)
+        return {};
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (const Entry& e : m_entries)
+        if (!e.closed && e.window == window)
+            return e.frame->TakeNewFramePaths();
+    return {};
+}
+
 CMainFrame* CQVMainFrameList::GetCurrentThreadFrame() const
 {
     DWORD thread = GetCurrentThreadId();

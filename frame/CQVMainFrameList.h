@@ -9,6 +9,7 @@
 #pragma once
 #include <windows.h>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class CMainFrame;
@@ -41,6 +42,9 @@ public:
     // The new-frame rectangle of the open frame whose window this is; read under the list's lock,
     // so the frame cannot be deleted by its thread meanwhile. False when no such frame.
     bool GetNewFrameRect(HWND window, RECT& rect) const;
+    // The files the open frame whose window this is asked its new frame to open, taken from it
+    // under the list's lock; empty when none or no such frame.
+    std::vector<std::wstring> TakeNewFramePaths(HWND window) const;
     HWND GetCurrentThreadFrameWindow() const;
 
     // Deletes the calling thread's closed frames (a frame is never deleted by another thread, which

@@ -34,6 +34,8 @@ constexpr int kFirstPaneId = 1001;
 constexpr int kOutlinePaneId = 1001;
 constexpr int kLastPaneId = 1006;
 constexpr int kClipboardPaneId = 1005;
+constexpr int kFavoritePaneId = 1003;
+constexpr int kTabHistoryPaneId = 1006;
 extern const QV_PANE_KIND kPaneKinds[6];
 const QV_PANE_KIND* FindPaneKind(int paneId);
 

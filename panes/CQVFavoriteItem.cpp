@@ -340,6 +340,39 @@ void CQVFavoriteItem::RemoveEventer(CQVFavoriteEventer* eventer)
         m_eventers.erase(found);
 }
 
+CQVFavoriteItem* CQVFavoriteItem::FindParentOf(const CQVFavoriteItem* node)
+{
+    for (auto& child : children) {
+        if (child.get() == node)
+            return this;
+        if (CQVFavoriteItem* found = child->FindParentOf(node))
+            return found;
+    }
+    return nullptr;
+}
+
+bool CQVFavoriteItem::MoveNode(CQVFavoriteItem* node, CQVFavoriteItem* target, int position)
+{
+    if (!node || !target || node == target || position < 0 || position > 2 || node->FindParentOf(target))
+        return false;
+    if (position == 2 && target->type != QV_FAVORITE_TYPE_FOLDER)
+        return false;
+    CQVFavoriteItem* from = FindParentOf(node);
+    CQVFavoriteItem* to = position == 2 ? target : FindParentOf(target);
+    if (!from || !to || (position == 2 && !FindParentOf(target)))
+        return false;
+    auto indexIn = [](const CQVFavoriteItem* parent, const CQVFavoriteItem* child) {
+        size_t i = 0;
+        while (i < parent->children.size() && parent->children[i].get() != child)
+            ++i;
+        return i;
+    };
+    CQVFavoriteItem* moved = from->DetachChildAt(indexIn(from, node));
+    const size_t at = position == 2 ? to->children.size() : indexIn(to, target) + (position == 1 ? 1 : 0);
+    to->InsertChildAt(at, moved);
+    return true;
+}
+
 CQVFavoriteItem* CQVFavoriteItem::FindById(uint32_t id)
 {
     if (Id == id)

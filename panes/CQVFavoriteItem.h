@@ -85,6 +85,14 @@ public:
 
     // The node with the id in this subtree, or null.
     CQVFavoriteItem* FindById(uint32_t id);
+    // The node of this subtree whose child the node is, or null (the node is not below this one).
+    CQVFavoriteItem* FindParentOf(const CQVFavoriteItem* node);
+    // Moves a node of this subtree with all it holds before (0) or after (1) the target, or to
+    // the end of the target folder's children (2). The nodes are named by identity, never by
+    // position, since nodes of types no list shows still hold positions. False, and nothing
+    // changed, when either node is not below this one, the node is the target or holds it, or
+    // the target of an "into" is no folder.
+    bool MoveNode(CQVFavoriteItem* node, CQVFavoriteItem* target, int position);
 
     int32_t type = QV_FAVORITE_TYPE_PATH;
     std::wstring name;

@@ -241,6 +241,36 @@ bool CQVTabHistory::SetFlags(uint32_t id, int32_t flags)
     return true;
 }
 
+bool CQVTabHistory::ToggleFlag(uint32_t id, int32_t flag)
+{
+    {
+        CSingleLock lock(&m_cs);
+        const size_t at = IndexOf(id);
+        if (at == std::wstring::npos)
+            return false;
+        const bool set = (m_items[at].Flags & flag) == 0;
+        if (set && flag == QV_TAB_HISTORY_STARTUP)
+            for (QV_TAB_HISTORY_ITEM& item : m_items)
+                item.Flags &= ~QV_TAB_HISTORY_STARTUP;
+        m_items[at].Flags = set ? (m_items[at].Flags | flag) : (m_items[at].Flags & ~flag);
+    }
+    Notify();
+    return true;
+}
+
+bool CQVTabHistory::SetName(uint32_t id, const std::wstring& name)
+{
+    {
+        CSingleLock lock(&m_cs);
+        const size_t at = IndexOf(id);
+        if (at == std::wstring::npos)
+            return false;
+        m_items[at].Name = name;
+    }
+    Notify();
+    return true;
+}
+
 void CQVTabHistory::Clear()
 {
     {

@@ -70,6 +70,11 @@ public:
     bool Remove(uint32_t id, int index);
     // Replaces an item's marks; false when it is gone.
     bool SetFlags(uint32_t id, int32_t flags);
+    // Switches one mark of an item; the start-up mark, when set, leaves every other item, so
+    // that at most one item starts up. False when the item is gone.
+    bool ToggleFlag(uint32_t id, int32_t flag);
+    // Renames an item (empty: unnamed); false when it is gone.
+    bool SetName(uint32_t id, const std::wstring& name);
     // Empties the store and removes the items from TabHistory.ini.
     void Clear();
     // Trims the history and writes TabHistory.ini beside and in place of the old file, and

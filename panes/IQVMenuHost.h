@@ -25,6 +25,11 @@ public:
     virtual void RequestOpenFromMenu(const std::wstring& path) = 0;
     // Closes every tab (recording them in the tab history first).
     virtual void CloseAllTabsFromMenu() = 0;
+    // Asks for a new main frame, placed 100 pixels right of and below this one, that opens the
+    // paths in order.
+    virtual void OpenInNewFrame(const std::vector<std::wstring>& paths) { (void)paths; }
+    // Records the frame's tabs under a name the user is asked for, as the save-tabs command does.
+    virtual void SaveTabsFromMenu() {}
     virtual std::vector<QV_MENU_HOST_TAB> GetMenuTabs() const = 0;
     // Index of the active tab in GetTabs, -1 for none.
     virtual int GetActiveMenuTab() const = 0;

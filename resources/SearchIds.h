@@ -31,7 +31,50 @@
 #define IDS_QV_FIND_NOT_FOUND 133       // "%s見つかりませんでした: \"%s\""
 #define IDS_QV_FIND_WRAPPED 135         // "%sドキュメントの終わりまで検索しました: \"%s\""
 #define IDS_QV_REPLACING 136            // "%s置換: \"%s\"→\"%s\""
+#define IDS_QV_FIND_BAD_PATTERN 137     // "%s正規表現が正しくありません: \"%s\""
+#define IDS_QV_FIND_GIVEN_UP 138        // "%s正規表現が複雑すぎるため検索できない行がありました: \"%s\""
 #define IDS_QV_REPLACED_COUNT 139       // "%s置換: \"%s\"→\"%s\": %d個のアイテムを交換しました"
 #define IDS_QV_REPLACING_ALL 169        // as 136, with the note that Escape stops it
 // A regular-expression library in the program folder that the editor does not use.
 #define IDS_REGEX_LIBRARY_REFUSED 390   // "%s を使用できないため、..."
+
+// The find-in-folder dialog and the progress dialog of the folder searches.
+#define IDD_QV_FIND_IN_FOLDER 218
+#define IDD_QV_FIND_PROGRESS 219
+#define IDC_QV_FOLDER_TEXT 1151
+#define IDC_QV_FOLDER_TYPES 1152
+#define IDC_QV_FOLDER_TARGET 1153
+#define IDC_QV_FOLDER_MATCH_CASE 1051
+#define IDC_QV_FOLDER_WHOLE_WORD 1052
+#define IDC_QV_FOLDER_REGEXP 1053
+#define IDC_QV_FOLDER_SUBFOLDER 1054
+#define IDC_QV_FOLDER_REFINE 1055
+#define IDC_QV_FOLDER_NAMES_ONLY 1361
+#define IDC_QV_FOLDER_FILE_NAMES 1360
+#define IDC_QV_FOLDER_NO_LINE_NUMBER 1201
+#define IDC_QV_FOLDER_LINE_NUMBER 1202
+#define IDC_QV_FOLDER_BROWSE 1101
+#define IDC_QV_FOLDER_CURRENT 1102
+#define IDC_QV_FOLDER_PARENT 1103
+#define IDC_QV_FOLDER_ADVANCED 1104
+#define IDC_QV_FOLDER_EXCLUDE 1105
+#define IDC_QV_PROGRESS_COUNT 1251
+#define IDC_QV_PROGRESS_FILE 1252
+#define IDC_QV_PROGRESS_FOLDER 1253
+// The dialog's texts and those of a result document share the string block of the library
+// notice below, which no other resource file fills: the linker crashed merging string blocks
+// that two other resource files filled as well.
+#define IDS_QV_ADVANCED_CLOSED 384      // "高度な検索 >>"
+#define IDS_QV_ADVANCED_OPEN 385        // "高度な検索 <<"
+#define IDS_QV_CURRENT_FOLDER 386       // "現在のフォルダ"
+#define IDS_QV_CURRENT_RESULT 387       // "現在の検索結果"
+// The texts of a result document.
+#define IDS_QV_GREP_REFINE_HEADER 388   // "絞込み検索 \"%s\", %s"
+#define IDS_QV_GREP_NAMES_FOOTER 389    // "  一致したファイル: %d  検索ファイル総数: %d"
+#define IDS_QV_GREP_DOCUMENT_HEADER 391 // "すべて検索 \"%s\", \"%s\""
+#define IDS_QV_GREP_TITLE 392           // "検索結果 %d"
+#define IDS_QV_GREP_FOOTER 393          // "  一致した行: %d  一致したファイル: %d  検索ファイル総数: %d"
+#define IDS_QV_GREP_FOLDER_HEADER 394   // "すべて検索 \"%s\", \"%s\", \"%s\""
+#define IDS_QV_GREP_CANCELLED 395       // "  検索が処理中に中止されました。"
+#define IDS_QV_GREP_CLOSE_PROMPT 397    // "検索結果を閉じるフォルダを指定します。..."
+#define IDS_QV_GREP_FILE_FAILED 396     // "このファイルは検索できませんでした。"

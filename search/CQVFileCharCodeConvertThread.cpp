@@ -1,7 +1,6 @@
 // CQVFileCharCodeConvertThread: the folder walk, the decision whether a file needs a change,
 // the rewrite through a temporary file that replaces the original in one step, and the log.
 #include "search/CQVFileCharCodeConvertThread.h"
-#include <shlwapi.h>
 #include <cstring>
 #include "base/CQVExceptionDlg.h"
 #include "base/Utility.h"
@@ -9,10 +8,8 @@
 #include "document/CQVDocument.h"
 #include "document/CQVDocumentFileDialog.h"
 #include "document/FileReplacement.h"
-#include "document/IQVDocumentHost.h"
 #include "platform/WideFormat.h"
-#include "search/FindText.h"
-#include "settings/IQVDocumentFormat.h"
+#include "search/FolderWalk.h"
 #include "text/CQVLine.h"
 #include "text/CharClass.h"
 #include "text/CharCode.h"
@@ -26,47 +23,6 @@ namespace {
 const wchar_t kCrLf[] = L"\r\n";
 const wchar_t kIndent[] = L"    ";
 constexpr int kLineEndColumn = 80;  // where the line-end part of a log line starts
-
-std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)
-{
-    if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
-        return folder + name;
-    return folder + L"\\" + name;
-}
-
-struct FolderEntry {
-    std::wstring name;
-    DWORD attributes;
-};
-
-// Every entry of the folder in the order the file system gives them, taken at once: the
-// conversion adds and renames files in the folder while it goes through the list.
-bool ListFolder(const std::wstring& folder, std::vector<FolderEntry>& entries, DWORD& error)
-{
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileExW(JoinPath(folder, L"*.*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) {
-        error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND;
-    }
-    do {
-        entries.push_back({data.cFileName, data.dwFileAttributes});
-    } while (FindNextFileW(find, &data));
-    error = GetLastError();
-    FindClose(find);
-    return error == ERROR_NO_MORE_FILES;
-}
-
-bool IsWideCode(int id)
-{
-    return id <= QV_CP_UTF16BE_BOM && id >= QV_CP_UTF32LE;  // -3 .. -10: UTF-16 and UTF-32
-}
-
-bool HasNulByte(const FileR& file)
-{
-    return file.GetSize() && std::memchr(file.GetView(), 0, static_cast<size_t>(file.GetSize())) != nullptr;
-}
 
 // A unit the reader made of a byte it could not decode (U+DC00 plus the byte, standing alone).
 bool HasEscapeUnit(const wchar_t* units, size_t count)
@@ -204,12 +160,6 @@ void CQVFileCharCodeConvertThread::Run(const QV_CHARCODE_CONVERT_REQUEST& reques
         output->OnRunStarted();
 
     const CQVFindCondition& condition = request.condition;
-    m_types = SplitTrimmed(condition.FileTypes, L';');
-    m_filterTypes = true;
-    for (const std::wstring& type : m_types)
-        if (type == L"*.*")
-            m_filterTypes = false;
-    m_excludes = SplitTrimmed(condition.Exclude, L';');
 
     CQVDocument* document = output ? output->GetLogDocument() : nullptr;
     Append(document, FormatText(L"文字コードの変更 \"%ls\", \"%ls\", \"%ls\", \"%ls\"", condition.Folder,
@@ -226,53 +176,34 @@ void CQVFileCharCodeConvertThread::Run(const QV_CHARCODE_CONVERT_REQUEST& reques
 
 void CQVFileCharCodeConvertThread::ScanFolder(const std::wstring& folder, CQVDocument* document)
 {
-    std::vector<FolderEntry> entries;
-    DWORD error = ERROR_SUCCESS;
-    if (folder.empty() || !ListFolder(folder, entries, error)) {
-        AppendPath(document, folder, Reason(L"フォルダの内容を読めませんでした。", folder.empty() ? ERROR_PATH_NOT_FOUND : error));
-        return;
-    }
-    auto excluded = [this](const std::wstring& name) {
-        for (const std::wstring& pattern : m_excludes)
-            if (MatchWildcard(pattern.c_str(), name.c_str()))
-                return true;
-        return false;
-    };
-    for (const FolderEntry& entry : entries) {
-        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;
-        bool taken = !m_filterTypes;
-        for (size_t i = 0; !taken && i < m_types.size(); ++i)
-            taken = PathMatchSpecW(entry.name.c_str(), m_types[i].c_str()) != FALSE;
-        if (taken && !excluded(entry.name)) {
-            if (m_request.output)
-                m_request.output->OnFileStarted(entry.name);
-            const std::wstring path = JoinPath(folder, entry.name);
-            std::wstring log;
-            QV_CONVERT_RESULT result = ConvertFile(path, log);
-            if (result != QV_CONVERT_RESULT::Unchanged)
-                AppendPath(document, path, log);
-            if (result == QV_CONVERT_RESULT::Changed) {
-                ++m_changed;
-                if (m_request.output)
-                    m_request.output->OnChangedCount(m_changed);
-            }
-            ++m_examined;
+    struct Visitor : IQVFolderVisitor {
+        CQVFileCharCodeConvertThread& job;
+        CQVDocument* document;
+        Visitor(CQVFileCharCodeConvertThread& j, CQVDocument* d) : job(j), document(d) {}
+        void OnFolderError(const std::wstring& where, DWORD error) override
+        {
+            job.AppendPath(document, where, Reason(L"フォルダの内容を読めませんでした。", error));
         }
-        if (Cancelled())
-            return;
-    }
-    if (!m_request.condition.SubFolder)
-        return;
-    for (const FolderEntry& entry : entries) {
-        // A junction or link may lead back up the tree: the walk would never end.
-        if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY) || (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-            entry.name == L"." || entry.name == L".." || excluded(entry.name))
-            continue;
-        ScanFolder(JoinPath(folder, entry.name), document);
-        if (Cancelled())
-            return;
-    }
+        void OnFile(const std::wstring& path, const std::wstring& name) override
+        {
+            if (job.m_request.output)
+                job.m_request.output->OnFileStarted(name);
+            std::wstring log;
+            QV_CONVERT_RESULT result = job.ConvertFile(path, log);
+            if (result != QV_CONVERT_RESULT::Unchanged)
+                job.AppendPath(document, path, log);
+            if (result == QV_CONVERT_RESULT::Changed) {
+                ++job.m_changed;
+                if (job.m_request.output)
+                    job.m_request.output->OnChangedCount(job.m_changed);
+            }
+            ++job.m_examined;
+        }
+        bool IsStopped() override { return job.Cancelled(); }
+    } visitor(*this, document);
+    const CQVFindCondition& condition = m_request.condition;
+    WalkFolderTree(folder, condition.SubFolder != 0, CQVFolderFilter(condition.FileTypes, condition.Exclude),
+                   visitor);
 }
 
 QV_CONVERT_RESULT CQVFileCharCodeConvertThread::ConvertFile(const std::wstring& path, std::wstring& log)
@@ -284,17 +215,13 @@ QV_CONVERT_RESULT CQVFileCharCodeConvertThread::ConvertFile(const std::wstring& 
         log = kIndent + std::wstring(L"変換先の文字コードが正しくありません。");
         return QV_CONVERT_RESULT::NotConverted;
     }
-    IQVDocumentFormat* format = GetDocumentHost()->GetFormatForFile(CQVDocument::GetFormatExtension(path));
-    if (!format)
-        format = GetBuiltinDocumentFormat(0);
-    const int fallback = CharCodeToCodePage(format->GetDocumentSettings().DefaultCharCode, false);
-    TextFileR reader(0, fallback ? fallback : QV_CP_SJIS);
+    TextFileR reader(0, GetFallbackCharCode(path));
     if (!reader.Open(path.c_str())) {
         log = Reason(L"ファイルを開けませんでした。", reader.GetError());
         return QV_CONVERT_RESULT::NotConverted;
     }
     const int detected = reader.GetCharCode();
-    if (!IsWideCode(detected) && HasNulByte(reader.GetFile())) {
+    if (IsBinaryText(reader)) {
         log = kIndent + std::wstring(L"バイナリファイルのため変更しませんでした。");
         return QV_CONVERT_RESULT::NotConverted;
     }

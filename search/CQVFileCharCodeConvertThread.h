@@ -96,9 +96,6 @@ private:
     std::atomic<bool> m_stop{false};          // the destructor's request to stop
     // The run's state, the worker's alone.
     QV_CHARCODE_CONVERT_REQUEST m_request;
-    std::vector<std::wstring> m_types;
-    std::vector<std::wstring> m_excludes;
-    bool m_filterTypes = true;
     int32_t m_examined = 0;
     int32_t m_changed = 0;
     bool m_cancelled = false;

@@ -8,12 +8,15 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include "base/Utility.h"
 #include "platform/AppModule.h"
 #include "platform/MessageLoop.h"
+#include "resources/SearchIds.h"
 #include "search/CQVFindCondition.h"
 #include "search/IQVFindHost.h"
 #include "search/RegexEngine.h"
+#include "widgets/CQVComboBox.h"
 
 // Shared by the find and replace dialogs: WM_QV_FIND with the condition to a view (lParam 1 for
 // an incremental step); nothing without a view.
@@ -24,8 +27,20 @@ bool IsUsableFindText(const std::wstring& text, int regexp);
 // while CBN_SELCHANGE is sent); empty when none is.
 std::wstring GetSelectedComboText(HWND combo);
 
-// T derives from its dialog implementation and from this, and has GetFindHost(). UI thread of
-// the owner frame only.
+// The message map entries the dialogs share: the handlers of the base below.
+#define QV_FIND_DIALOG_SHARED_HANDLERS()                                \
+    VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)                     \
+    VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)                           \
+    VM_MESSAGE_HANDLER(WM_SHOWWINDOW, OnShowWindow)                     \
+    VM_COMMAND_ID_HANDLER(IDCANCEL, OnCancel)                           \
+    VM_COMMAND_HANDLER(IDC_QV_FIND_REGEXP, BN_CLICKED, OnSwitchClicked) \
+    VM_COMMAND_HANDLER(IDC_QV_FIND_SELECT_ONLY, BN_CLICKED, OnSwitchClicked) \
+    VM_COMMAND_CODE_HANDLER(CBN_EDITCHANGE, OnEditChange)               \
+    VM_COMMAND_CODE_HANDLER(CBN_SELCHANGE, OnSelChange)
+
+// T derives from its dialog implementation and from this, is a friend of this, and has
+// GetFindHost(), DoDataExchange, InitFromCondition, GetCondition, UpdateButtons and
+// ShowShortcutKeys. UI thread of the owner frame only.
 template <class T>
 class CQVFindBaseDlgT {
 public:
@@ -135,8 +150,122 @@ public:
         SendFindToView(self.GetFindHost()->GetFocusViewWindow(), condition, 1);
     }
 
+    // The handlers both dialogs' message maps name (QV_FIND_DIALOG_SHARED_HANDLERS).
+    LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        AddMessageFilter();
+        ShowRegexEngineVersion(IDC_QV_FIND_REGEXP);
+        Self().DoDataExchange(FALSE);
+        return TRUE;
+    }
+    LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
+    {
+        RemoveMessageFilter();
+        handled = FALSE;
+        return 0;
+    }
+    // Shown: centred when the frame moved, filled from the frame's condition, the keys on the
+    // buttons. Hidden: the entries and the place handed to the frame. Left to the default too.
+    LRESULT OnShowWindow(UINT, WPARAM shown, LPARAM, BOOL& handled)
+    {
+        handled = FALSE;
+        if (shown) {
+            CentreOverMovedOwner();
+            Self().InitFromCondition();
+            Self().ShowShortcutKeys();
+            return 0;
+        }
+        HandOverOnHide(m_condition);
+        return 0;
+    }
+    LRESULT OnCancel(WORD, WORD, HWND, BOOL&)
+    {
+        Self().ShowWindow(SW_HIDE);
+        return 0;
+    }
+    // The other check boxes are read when the controls are next exchanged.
+    LRESULT OnSwitchClicked(WORD, WORD, HWND, BOOL&)
+    {
+        Self().DoDataExchange(TRUE);
+        Self().UpdateButtons();
+        return 0;
+    }
+    // Typing in either text box repeats the incremental search of the search text.
+    LRESULT OnEditChange(WORD, WORD, HWND, BOOL&)
+    {
+        Self().DoDataExchange(TRUE);
+        if (m_incremental && !m_selectOnly)
+            SendIncrementalFind(m_condition);
+        Self().UpdateButtons();
+        return 0;
+    }
+    LRESULT OnSelChange(WORD, WORD id, HWND control, BOOL&)
+    {
+        Self().DoDataExchange(TRUE);
+        Self().TakeListItem(static_cast<int>(id), GetSelectedComboText(control));
+        Self().UpdateButtons();
+        return 0;
+    }
+
 protected:
     static constexpr UINT kCaptionId = 5;  // "確認"
+
+    // The search text and the switches both dialogs have, between the members and the controls;
+    // the first load into the controls attaches the text box. False when the text cannot be read.
+    BOOL ExchangeSearchEntries(BOOL save)
+    {
+        T& self = Self();
+        if (!save && !m_textBox.m_hWnd)
+            m_textBox.Attach(self.m_hWnd, IDC_QV_FIND_TEXT);
+        if (!self.DdxText(IDC_QV_FIND_TEXT, m_text, save))
+            return FALSE;
+        const std::pair<int, int*> switches[] = {
+            {IDC_QV_FIND_MATCH_CASE, &m_matchCase}, {IDC_QV_FIND_WHOLE_WORD, &m_wordLap},
+            {IDC_QV_FIND_REGEXP, &m_regexp},        {IDC_QV_FIND_HIGHLIGHT, &m_hilight},
+            {IDC_QV_FIND_LOOP, &m_loop},            {IDC_QV_FIND_SELECT_ONLY, &m_selectOnly},
+            {IDC_QV_FIND_INCREMENTAL, &m_incremental},
+        };
+        for (const auto& [id, value] : switches)
+            ExchangeSwitch(id, *value, save);
+        return TRUE;
+    }
+    void ExchangeSwitch(int id, int& value, BOOL save)
+    {
+        // A stored value the box cannot show counts as off.
+        if (!save && (value < 0 || value > 2))
+            value = 0;
+        Self().DdxCheck(id, value, save);
+    }
+    // The text and the shared switches into the condition; its other fields keep their values.
+    void PutEntries(CQVFindCondition& condition) const
+    {
+        condition.Text = m_text;
+        condition.MatchCase = m_matchCase;
+        condition.WordLap = m_wordLap;
+        condition.Regexp = m_regexp;
+        condition.Hilight = m_hilight;
+        condition.Loop = m_loop;
+        condition.SelectOnly = m_selectOnly;
+        condition.Incremental = m_incremental;
+    }
+    // The text and the shared switches from the condition, all but SelectOnly, which each
+    // dialog takes from the view's selection.
+    void TakeEntries(const CQVFindCondition& condition)
+    {
+        m_text = condition.Text;
+        m_matchCase = condition.MatchCase;
+        m_wordLap = condition.WordLap;
+        m_regexp = condition.Regexp;
+        m_hilight = condition.Hilight;
+        m_loop = condition.Loop;
+        m_incremental = condition.Incremental;
+    }
+    // The list item the user picked becomes the text of its box.
+    void TakeListItem(int id, const std::wstring& item)
+    {
+        if (id == IDC_QV_FIND_TEXT)
+            m_text = item;
+    }
 
     T& Self() { return static_cast<T&>(*this); }
 
@@ -181,4 +310,9 @@ protected:
     // The width each widened window had before it was first widened (the dialog under -1).
     std::map<int, int> m_baseWidths;
     RECT m_ownerRect{0, 0, 0, 0};
+
+    CQVComboBox m_textBox;
+    std::wstring m_text;  // last exchanged with the text box
+    int m_matchCase = 0, m_wordLap = 0, m_regexp = 0, m_hilight = 1, m_loop = 1, m_selectOnly = 0, m_incremental = 0;
+    CQVFindCondition m_condition;  // the working copy handed to the frame and the view
 };

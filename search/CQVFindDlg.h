@@ -23,16 +23,9 @@ public:
     CQVFindDlg& operator=(const CQVFindDlg&) = delete;
 
     VM_BEGIN_MSG_MAP(CQVFindDlg)
-        VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
-        VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
-        VM_MESSAGE_HANDLER(WM_SHOWWINDOW, OnShowWindow)
+        QV_FIND_DIALOG_SHARED_HANDLERS()
         VM_COMMAND_ID_HANDLER(IDC_QV_FIND_UP, OnFindButton)
         VM_COMMAND_ID_HANDLER(IDC_QV_FIND_DOWN, OnFindButton)
-        VM_COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
-        VM_COMMAND_HANDLER(IDC_QV_FIND_REGEXP, BN_CLICKED, OnSwitchClicked)
-        VM_COMMAND_HANDLER(IDC_QV_FIND_SELECT_ONLY, BN_CLICKED, OnSwitchClicked)
-        VM_COMMAND_CODE_HANDLER(CBN_EDITCHANGE, OnEditChange)
-        VM_COMMAND_CODE_HANDLER(CBN_SELCHANGE, OnSelChange)
     VM_END_MSG_MAP()
 
     IQVFindHost* GetFindHost() const { return m_pHost; }
@@ -48,23 +41,14 @@ public:
     // box needs SelectOnly off.
     void UpdateButtons();
     void LoadFindHistory();
+    // The keys of find previous and find next on the search buttons.
+    void ShowShortcutKeys();
 
 private:
-    LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnShowWindow(UINT, WPARAM, LPARAM, BOOL&);
+    friend class CQVFindBaseDlgT<CQVFindDlg>;
+
     LRESULT OnFindButton(WORD, WORD id, HWND, BOOL&);
-    LRESULT OnCancel(WORD, WORD, HWND, BOOL&);
-    LRESULT OnSwitchClicked(WORD, WORD, HWND, BOOL&);
-    LRESULT OnEditChange(WORD, WORD, HWND, BOOL&);
-    LRESULT OnSelChange(WORD, WORD id, HWND, BOOL&);
-    // Sends WM_QV_FIND with the condition to the frame's view, when there is one.
-    void SendFind(int incremental);
 
     IQVFindHost* m_pHost;
-    CQVComboBox m_textBox;
-    std::wstring m_text;
-    int m_matchCase = 0, m_wordLap = 0, m_regexp = 0, m_hilight = 1, m_loop = 1, m_selectOnly = 0, m_autoClose = 0,
-        m_incremental = 0;
-    CQVFindCondition m_condition;
+    int m_autoClose = 0;
 };

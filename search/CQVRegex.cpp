@@ -134,6 +134,15 @@ const CQVRegex::Expression& CQVRegex::GetRegex(const wchar_t* pattern, size_t pa
     return m_regex;
 }
 
+const CQVRegex::Expression* CQVRegex::Compile(const wchar_t* pattern, size_t patternLength, int32_t matchCase)
+{
+    try {
+        return &GetRegex(pattern, patternLength, matchCase);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 const std::wstring& CQVRegex::GetFormat(const wchar_t* replacement, size_t replacementLength)
 {
     if (m_format.size() != replacementLength || std::wmemcmp(m_format.data(), replacement, replacementLength) != 0)
@@ -150,9 +159,11 @@ int32_t CQVRegex::Search(const wchar_t* text, size_t length, size_t start, const
     if (!text || !pattern || patternLength == 0 || start > length || (start > 0 && pattern[0] == L'^'))
         return 0;
     CSingleLock lock(m_lock);
+    const Expression* re = Compile(pattern, patternLength, matchCase);
+    if (!re)
+        return 0;
     try {
-        const Expression& re = GetRegex(pattern, patternLength, matchCase);
-        return ForEachMatchFrom(text, length, start, re, m_key, matchCase, [&](const boost::wcmatch& m) {
+        return ForEachMatchFrom(text, length, start, *re, m_key, matchCase, [&](const boost::wcmatch& m) {
             const size_t s = static_cast<size_t>(m.position()), n = static_cast<size_t>(m.length());
             if (s < start || !PassesWholeWord(text, length, s, n, wholeWord))
                 return false;
@@ -161,6 +172,7 @@ int32_t CQVRegex::Search(const wchar_t* text, size_t length, size_t start, const
             return true;
         });
     } catch (...) {
+        NoteRegexGivenUp();
         return 0;
     }
 }
@@ -173,12 +185,14 @@ int32_t CQVRegex::SearchBackward(const wchar_t* text, size_t length, size_t uppe
         return 0;
     const bool anchored = pattern[0] == L'^' || pattern[0] == L'$';
     CSingleLock lock(m_lock);
+    const Expression* re = Compile(pattern, patternLength, matchCase);
+    if (!re)
+        return 0;
     try {
-        const Expression& re = GetRegex(pattern, patternLength, matchCase);
         // The last suitable match of the forward scan wins.
         bool found = false;
         size_t bestStart = 0, bestLength = 0;
-        ForEachMatch(text, length, re, [&](const boost::wcmatch& m) {
+        ForEachMatch(text, length, *re, [&](const boost::wcmatch& m) {
             const size_t s = static_cast<size_t>(m.position()), n = static_cast<size_t>(m.length());
             if (n == 0 && !anchored)
                 return false;
@@ -195,6 +209,7 @@ int32_t CQVRegex::SearchBackward(const wchar_t* text, size_t length, size_t uppe
         *matchLength = bestLength;
         return 1;
     } catch (...) {
+        NoteRegexGivenUp();
         return 0;
     }
 }
@@ -206,8 +221,11 @@ int32_t CQVRegex::Replace(const wchar_t* text, size_t length, size_t start, cons
     if (!text || !pattern || patternLength == 0 || (!replacement && replacementLength))
         return 0;
     CSingleLock lock(m_lock);
+    const Expression* pRe = Compile(pattern, patternLength, matchCase);
+    if (!pRe)
+        return 0;
+    const Expression& re = *pRe;
     try {
-        const Expression& re = GetRegex(pattern, patternLength, matchCase);
         const std::wstring& format = GetFormat(replacement ? replacement : L"", replacementLength);
         std::wstring expanded;
         const bool found = ForEachMatchFrom(text, length, start, re, m_key, matchCase, [&](const boost::wcmatch& m) {
@@ -223,6 +241,7 @@ int32_t CQVRegex::Replace(const wchar_t* text, size_t length, size_t start, cons
         result.swap(expanded);
         return 1;
     } catch (...) {
+        NoteRegexGivenUp();
         return 0;
     }
 }

@@ -38,7 +38,9 @@ public:
     // '^' finds nothing from a start above 0. 1 with the match, 0 when none; an empty pattern,
     // a start past the end and a pattern that does not compile find nothing. An empty match at
     // the very end of the text counts (so an empty text has one for "^$" or "x*"), as each line
-    // ends there when its line end is not searched with it.
+    // ends there when its line end is not searched with it. A text on which matching fails (the
+    // expression backtracks past the library's bound) finds nothing and marks the calling thread
+    // (NoteRegexGivenUp); so do the backward search and the replace.
     int32_t Search(const wchar_t* text, size_t length, size_t start, const wchar_t* pattern, size_t patternLength,
                    int32_t matchCase, int32_t wholeWord, size_t* matchStart, size_t* matchLength);
     // The last match of a scan of the whole text that begins at or after lower and ends at or
@@ -74,6 +76,9 @@ private:
     // The cached search expression when pattern and case equal its key, else a new one that
     // replaces it. A pattern that does not compile throws and leaves the cache as it was.
     const Expression& GetRegex(const wchar_t* pattern, size_t patternLength, int32_t matchCase);
+    // GetRegex, null for a pattern that does not compile. A failure after it, while matching, is
+    // the engine giving a text up (NoteRegexGivenUp), not a miss.
+    const Expression* Compile(const wchar_t* pattern, size_t patternLength, int32_t matchCase);
     const std::wstring& GetFormat(const wchar_t* replacement, size_t replacementLength);
 
     CQVCriticalSection m_lock;

@@ -1,28 +1,13 @@
-// CQVReplaceDlg: the controls, the showing and hiding, the searches and the replaces.
+// CQVReplaceDlg: the controls, the showing, the searches and the replaces; the handlers it shares
+// with the find dialog are its base's.
 #include "search/CQVReplaceDlg.h"
-#include "search/CQVFindDlg.h"
 #include "settings/CQVHistoryData.h"
 
 BOOL CQVReplaceDlg::DoDataExchange(BOOL save, UINT)
 {
-    if (!save && !m_textBox.m_hWnd) {
-        m_textBox.Attach(m_hWnd, IDC_QV_FIND_TEXT);
+    if (!save && !m_replacementBox.m_hWnd)
         m_replacementBox.Attach(m_hWnd, IDC_QV_REPLACE_TEXT);
-    }
-    if (!DdxText(IDC_QV_FIND_TEXT, m_text, save) || !DdxText(IDC_QV_REPLACE_TEXT, m_replacement, save))
-        return FALSE;
-    const std::pair<int, int*> switches[] = {
-        {IDC_QV_FIND_MATCH_CASE, &m_matchCase}, {IDC_QV_FIND_WHOLE_WORD, &m_wordLap},
-        {IDC_QV_FIND_REGEXP, &m_regexp},        {IDC_QV_FIND_HIGHLIGHT, &m_hilight},
-        {IDC_QV_FIND_LOOP, &m_loop},            {IDC_QV_FIND_SELECT_ONLY, &m_selectOnly},
-        {IDC_QV_FIND_INCREMENTAL, &m_incremental},
-    };
-    for (const auto& [id, value] : switches) {
-        if (!save && (*value < 0 || *value > 2))
-            *value = 0;
-        DdxCheck(id, *value, save);
-    }
-    return TRUE;
+    return ExchangeSearchEntries(save) && DdxText(IDC_QV_REPLACE_TEXT, m_replacement, save);
 }
 
 void CQVReplaceDlg::LoadHistories()
@@ -45,13 +30,7 @@ void CQVReplaceDlg::InitFromCondition()
     m_pHost->GetFindCondition(m_condition);
     m_multiLineSelection = m_pHost->IsMultiLineSelection() ? 1 : 0;
     LoadHistories();
-    m_text = m_condition.Text;
-    m_matchCase = m_condition.MatchCase;
-    m_wordLap = m_condition.WordLap;
-    m_regexp = m_condition.Regexp;
-    m_hilight = m_condition.Hilight;
-    m_loop = m_condition.Loop;
-    m_incremental = m_condition.Incremental;
+    TakeEntries(m_condition);
     m_selectOnly = m_multiLineSelection;
     DoDataExchange(FALSE);
     ::SetFocus(GetDlgItem(IDC_QV_FIND_TEXT));
@@ -61,14 +40,7 @@ void CQVReplaceDlg::InitFromCondition()
 void CQVReplaceDlg::GetCondition(CQVFindCondition& condition)
 {
     DoDataExchange(TRUE);
-    condition.Text = m_text;
-    condition.MatchCase = m_matchCase;
-    condition.WordLap = m_wordLap;
-    condition.Regexp = m_regexp;
-    condition.Hilight = m_hilight;
-    condition.Loop = m_loop;
-    condition.SelectOnly = m_selectOnly;
-    condition.Incremental = m_incremental;
+    PutEntries(condition);
 }
 
 void CQVReplaceDlg::UpdateButtons()
@@ -103,34 +75,19 @@ void CQVReplaceDlg::FindFromDialog(bool up)
     m_textBox.PromoteItem(m_text, 0);
 }
 
-LRESULT CQVReplaceDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
+void CQVReplaceDlg::ShowShortcutKeys()
 {
-    AddMessageFilter();
-    ShowRegexEngineVersion(IDC_QV_FIND_REGEXP);
-    DoDataExchange(FALSE);
-    return TRUE;
+    AddShortcutsToButtons(IDC_QV_REPLACE_FIND_UP, IDC_QV_REPLACE_FIND_DOWN,
+                          {IDC_QV_REPLACE_ONE, IDC_QV_REPLACE_ALL, IDC_QV_REPLACE_FIND_UP, IDC_QV_REPLACE_FIND_DOWN,
+                           IDCANCEL});
 }
 
-LRESULT CQVReplaceDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
+void CQVReplaceDlg::TakeListItem(int id, const std::wstring& item)
 {
-    RemoveMessageFilter();
-    handled = FALSE;
-    return 0;
-}
-
-LRESULT CQVReplaceDlg::OnShowWindow(UINT, WPARAM shown, LPARAM, BOOL& handled)
-{
-    handled = FALSE;
-    if (shown) {
-        CentreOverMovedOwner();
-        InitFromCondition();
-        AddShortcutsToButtons(IDC_QV_REPLACE_FIND_UP, IDC_QV_REPLACE_FIND_DOWN,
-                              {IDC_QV_REPLACE_ONE, IDC_QV_REPLACE_ALL, IDC_QV_REPLACE_FIND_UP,
-                               IDC_QV_REPLACE_FIND_DOWN, IDCANCEL});
-        return 0;
-    }
-    HandOverOnHide(m_condition);
-    return 0;
+    if (id == IDC_QV_REPLACE_TEXT)
+        m_replacement = item;
+    else
+        CQVFindBaseDlgT::TakeListItem(id, item);
 }
 
 LRESULT CQVReplaceDlg::OnFindButton(WORD, WORD id, HWND, BOOL&)
@@ -144,38 +101,5 @@ LRESULT CQVReplaceDlg::OnReplaceButton(WORD, WORD id, HWND, BOOL&)
 {
     if (::IsWindowEnabled(GetDlgItem(id)))
         ReplaceFromDialog(id == IDC_QV_REPLACE_ALL);
-    return 0;
-}
-
-LRESULT CQVReplaceDlg::OnCancel(WORD, WORD, HWND, BOOL&)
-{
-    ShowWindow(SW_HIDE);
-    return 0;
-}
-
-LRESULT CQVReplaceDlg::OnSwitchClicked(WORD, WORD, HWND, BOOL&)
-{
-    DoDataExchange(TRUE);
-    UpdateButtons();
-    return 0;
-}
-
-LRESULT CQVReplaceDlg::OnEditChange(WORD, WORD, HWND, BOOL&)
-{
-    DoDataExchange(TRUE);
-    if (m_incremental && !m_selectOnly)
-        SendIncrementalFind(m_condition);
-    UpdateButtons();
-    return 0;
-}
-
-LRESULT CQVReplaceDlg::OnSelChange(WORD, WORD id, HWND control, BOOL&)
-{
-    DoDataExchange(TRUE);
-    if (id == IDC_QV_FIND_TEXT)
-        m_text = GetSelectedComboText(control);
-    else if (id == IDC_QV_REPLACE_TEXT)
-        m_replacement = GetSelectedComboText(control);
-    UpdateButtons();
     return 0;
 }

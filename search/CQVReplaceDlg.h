@@ -25,18 +25,11 @@ public:
     CQVReplaceDlg& operator=(const CQVReplaceDlg&) = delete;
 
     VM_BEGIN_MSG_MAP(CQVReplaceDlg)
-        VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
-        VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
-        VM_MESSAGE_HANDLER(WM_SHOWWINDOW, OnShowWindow)
+        QV_FIND_DIALOG_SHARED_HANDLERS()
         VM_COMMAND_ID_HANDLER(IDC_QV_REPLACE_FIND_UP, OnFindButton)
         VM_COMMAND_ID_HANDLER(IDC_QV_REPLACE_FIND_DOWN, OnFindButton)
         VM_COMMAND_ID_HANDLER(IDC_QV_REPLACE_ONE, OnReplaceButton)
         VM_COMMAND_ID_HANDLER(IDC_QV_REPLACE_ALL, OnReplaceButton)
-        VM_COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
-        VM_COMMAND_HANDLER(IDC_QV_FIND_REGEXP, BN_CLICKED, OnSwitchClicked)
-        VM_COMMAND_HANDLER(IDC_QV_FIND_SELECT_ONLY, BN_CLICKED, OnSwitchClicked)
-        VM_COMMAND_CODE_HANDLER(CBN_EDITCHANGE, OnEditChange)
-        VM_COMMAND_CODE_HANDLER(CBN_SELCHANGE, OnSelChange)
     VM_END_MSG_MAP()
 
     IQVFindHost* GetFindHost() const { return m_pHost; }
@@ -55,24 +48,20 @@ public:
     void FindFromDialog(bool up);
     const QV_REPLACE_REQUEST& GetRequest() const { return m_request; }
 
+    // The keys of find previous and find next on the search buttons; every button widens.
+    void ShowShortcutKeys();
+
 private:
-    LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnShowWindow(UINT, WPARAM, LPARAM, BOOL&);
+    friend class CQVFindBaseDlgT<CQVReplaceDlg>;
+
     LRESULT OnFindButton(WORD, WORD id, HWND, BOOL&);
     LRESULT OnReplaceButton(WORD, WORD id, HWND, BOOL&);
-    LRESULT OnCancel(WORD, WORD, HWND, BOOL&);
-    LRESULT OnSwitchClicked(WORD, WORD, HWND, BOOL&);
-    LRESULT OnEditChange(WORD, WORD, HWND, BOOL&);
-    LRESULT OnSelChange(WORD, WORD id, HWND, BOOL&);
+    // A picked list item of either box becomes its text.
+    void TakeListItem(int id, const std::wstring& item);
 
     IQVFindHost* m_pHost;
-    CQVComboBox m_textBox;
     CQVComboBox m_replacementBox;
-    std::wstring m_text;
     std::wstring m_replacement;
-    int m_matchCase = 0, m_wordLap = 0, m_regexp = 0, m_hilight = 1, m_loop = 1, m_selectOnly = 0, m_incremental = 0;
-    CQVFindCondition m_condition;
     QV_REPLACE_REQUEST m_request;
     int32_t m_multiLineSelection = 0;
 };

@@ -6,9 +6,11 @@
 #include <mutex>
 #include "base/Singletons.h"
 #include "base/Utility.h"
+#include "platform/ThreadLocal.h"
 #include "resources/SearchIds.h"
 #include "search/CQVBregonig.h"
 #include "search/CQVRegex.h"
+#include "search/FindText.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ std::mutex g_choiceGuard;
 std::atomic<uint8_t*> g_pChoice{nullptr};
 std::mutex g_noticeGuard;
 std::wstring g_notice;
+platform::ThreadValue<int> t_givenUp;
 
 void DeleteChoice()
 {
@@ -87,6 +90,28 @@ std::wstring TakeRegexEngineNotice()
 std::wstring GetRegexEngineVersion()
 {
     return *UseBregonig() ? CQVBregonig::GetInstance()->GetVersion() : std::wstring();
+}
+
+void NoteRegexGivenUp()
+{
+    t_givenUp.Set(1);
+}
+
+bool TakeRegexGivenUp()
+{
+    const bool givenUp = t_givenUp.Get() != 0;
+    t_givenUp.Set(0);
+    return givenUp;
+}
+
+std::wstring DescribeFindMiss(const std::wstring& prefix, const std::wstring& text, int32_t regexp)
+{
+    UINT id = IDS_QV_FIND_NOT_FOUND;
+    if (regexp && !IsValidRegexPattern(text.c_str()))
+        id = IDS_QV_FIND_BAD_PATTERN;
+    else if (TakeRegexGivenUp())
+        id = IDS_QV_FIND_GIVEN_UP;
+    return FillPlaceholders(LoadResourceString(id), {prefix, text});
 }
 
 size_t GetRegexRuleCount(const uint8_t* flag)

@@ -20,6 +20,17 @@ uint8_t SelectRegexEngine(const std::wstring& dllPath);
 std::wstring TakeRegexEngineNotice();
 // The version text of the chosen engine: the outside library's, empty for the built-in engine.
 std::wstring GetRegexEngineVersion();
+// A search that the engine gave up on a text (its expression backtracked past the engine's
+// bound there) finds nothing in it. The thread that searched is told so, that it does not report
+// the text as missing: NoteRegexGivenUp marks the calling thread; TakeRegexGivenUp answers
+// whether it is marked and clears the mark.
+void NoteRegexGivenUp();
+bool TakeRegexGivenUp();
+// The status text of a search that found nothing, the prefix (a direction) before it: for a
+// regular expression that does not compile, that it is not valid; for one that the engine gave
+// up on some text since this thread's last TakeRegexGivenUp (which this takes), that lines could
+// not be searched; otherwise that the text was not found.
+std::wstring DescribeFindMiss(const std::wstring& prefix, const std::wstring& text, int32_t regexp);
 // The number of outline rules the selected engine holds.
 size_t GetRegexRuleCount(const uint8_t* flag);
 // Deletes the selected engine (its rules first), then the byte; both are made again on their

@@ -50,3 +50,24 @@ convert "$work/t0.png" "$work/t1.png" "$work/t2.png" +append -type TrueColor "BM
 # magenta.
 convert +antialias -size 8x8 "xc:$mg" -fill 'rgb(90,90,90)' -stroke none -draw 'polygon 2,1 6,4 2,7' \
   -type TrueColor "BMP3:$out/OutlineLevel.bmp"
+
+# The tab history pane's tool bar (resources/Vemo/TabHistoryTools.bmp): four 16 x 16 images on light
+# grey: open all (stacked pages), save the tabs (a disk), the filter (a funnel), the display level
+# (a path of folders).
+convert +antialias -size 16x16 "xc:$bg" $page -draw 'rectangle 1,1 9,10' -draw 'rectangle 4,3 12,12' -draw 'rectangle 7,5 15,14' \
+  $lines -draw 'line 9,8 13,8' -draw 'line 9,10 13,10' "$work/h0.png"
+convert +antialias -size 16x16 "xc:$bg" -fill 'rgb(60,90,170)' -stroke 'rgb(30,50,110)' -strokewidth 1 -draw 'rectangle 1,1 14,14' \
+  -fill white -stroke none -draw 'rectangle 4,2 11,6' -fill 'rgb(200,200,200)' -draw 'rectangle 4,10 11,14' "$work/h1.png"
+convert +antialias -size 16x16 "xc:$bg" -fill 'rgb(240,200,80)' -stroke 'rgb(140,100,20)' -strokewidth 1 \
+  -draw 'polygon 1,2 14,2 9,8 9,14 6,12 6,8' "$work/h2.png"
+convert +antialias -size 16x16 "xc:$bg" -fill 'rgb(250,220,120)' -stroke 'rgb(150,110,30)' -strokewidth 1 \
+  -draw 'rectangle 1,2 6,6' -draw 'rectangle 5,9 10,13' $lines -draw 'line 3,7 3,11' -draw 'line 3,11 4,11' \
+  -draw 'line 12,11 14,11' "$work/h3.png"
+convert "$work/h0.png" "$work/h1.png" "$work/h2.png" "$work/h3.png" +append -type TrueColor "BMP3:$out/TabHistoryTools.bmp"
+# Its marks (resources/Vemo/TabHistoryMarks.bmp): two 16 x 16 images on magenta, the protected mark
+# (a padlock) and the start-up mark (a green arrow).
+convert +antialias -size 16x16 'xc:rgb(255,0,255)' -fill none -stroke 'rgb(90,90,90)' -strokewidth 2 -draw 'arc 4,1 11,10 180,360' \
+  -fill 'rgb(230,180,40)' -stroke 'rgb(120,80,10)' -strokewidth 1 -draw 'rectangle 2,7 13,14' "$work/m0.png"
+convert +antialias -size 16x16 'xc:rgb(255,0,255)' -fill 'rgb(40,170,60)' -stroke 'rgb(20,90,30)' -strokewidth 1 \
+  -draw 'polygon 2,5 8,5 8,1 15,8 8,15 8,11 2,11' "$work/m1.png"
+convert "$work/m0.png" "$work/m1.png" +append -type TrueColor "BMP3:$out/TabHistoryMarks.bmp"

@@ -14,6 +14,7 @@
 #include "resources/SearchIds.h"
 #include "resources/ViewIds.h"
 #include "search/QVReplaceRequest.h"
+#include "search/RegexEngine.h"
 #include "settings/LinkOpening.h"
 #include "text/CQVText.h"
 #include "view/CQVMacroManager.h"
@@ -91,6 +92,7 @@ int32_t CQVEditorView::Find(const CQVFindCondition& condition, bool incremental)
         host->AddFindHistory(condition.Text);
     }
     const int32_t oldTop = m_topLine, oldSubRow = m_topSubRow;
+    TakeRegexGivenUp();  // a mark an earlier search left is not this one's
     const int32_t result = m_cursor.Find(condition, incremental);
     if (m_topLine != oldTop || m_topSubRow != oldSubRow) {
         // A hit found further down sits three quarters down the page, one found further up a
@@ -108,7 +110,7 @@ int32_t CQVEditorView::Find(const CQVFindCondition& condition, bool incremental)
     if (host && !(result & QV_FIND_STOPPED)) {
         const std::wstring arrow = condition.Reverse ? L"↑" : L"↓";
         if (!(result & QV_FIND_FOUND))
-            host->SetStatusMessage(FillPlaceholders(LoadResourceString(IDS_QV_FIND_NOT_FOUND), {arrow, condition.Text}));
+            host->SetStatusMessage(DescribeFindMiss(arrow, condition.Text, condition.Regexp));
         else if (result & QV_FIND_WRAPPED)
             host->SetStatusMessage(FillPlaceholders(LoadResourceString(IDS_QV_FIND_WRAPPED), {arrow, condition.Text}));
     }

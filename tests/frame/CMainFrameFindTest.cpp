@@ -144,6 +144,40 @@ TEST_F(CMainFrameFindTest, ReplaceAllEqualsTheLineByLineReplacementAndUndoesInOn
     Press(dialog->m_hWnd, IDC_QV_REPLACE_ALL);
     EXPECT_EQ(StatusText(frame->GetStatusBar()), L"見つかりませんでした: \"qqq\"");
     EXPECT_EQ(DocumentText(document), before);
+
+    // An expression that does not compile (from a script or the stored condition: the dialog
+    // greys its buttons for it) is told as such, not as text that is not there.
+    CQVFindCondition broken;
+    broken.Text = L"a(";
+    broken.Regexp = 1;
+    QV_REPLACE_REQUEST request;
+    request.text = L"x";
+    request.replaceAll = 1;
+    EXPECT_EQ(frame->Replace(broken, request), 0);
+    EXPECT_EQ(StatusText(frame->GetStatusBar()), L"正規表現が正しくありません: \"a(\"");
+    EXPECT_EQ(DocumentText(document), before);
+}
+
+// A replace-all that the engine gave up on some lines (the expression backtracks past its bound
+// there) leaves those lines as they are and says so beside the count, which alone would tell of
+// a whole document replaced.
+TEST_F(CMainFrameFindTest, ReplaceAllTellsOfLinesTheEngineGaveUp)
+{
+    ScopedFrame<> frame;
+    CQVEditorView* view = Open(frame, L"backtrack.txt", std::string(60, 'a') + "b c\r\nc\r\n");
+    ASSERT_NE(view, nullptr);
+    CQVFindCondition condition;
+    condition.Text = L"(a|aa)*c";
+    condition.Regexp = 1;
+    condition.MatchCase = 1;
+    QV_REPLACE_REQUEST request;
+    request.text = L"X";
+    request.replaceAll = 1;
+    EXPECT_EQ(frame->Replace(condition, request), 1);
+    EXPECT_EQ(DocumentText(view->GetDocument()), std::wstring(60, L'a') + L"b c\nX\n\n");
+    EXPECT_EQ(StatusText(frame->GetStatusBar()),
+              L"全て置換: \"(a|aa)*c\"→\"X\": 1個のアイテムを交換しました  "
+              L"正規表現が複雑すぎるため検索できない行がありました: \"(a|aa)*c\"");
 }
 
 TEST_F(CMainFrameFindTest, TheDialogsShareAPlaceAndTheConditionDropsSelectionOnly)

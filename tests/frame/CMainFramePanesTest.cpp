@@ -211,7 +211,12 @@ TEST_F(FramePanesTest, TogglesCloseAndReopenFocusCommandsSlideOutAndFocus)
     frame.FindPaneHost(1003)->Pin(false);
     frame.FocusPane(ID_FOCUS_FAVORITE);
     EXPECT_EQ(frame.GetDockingFrame().GetSlidOut(), frame.FindPaneHost(1003));
-    EXPECT_EQ(::GetFocus(), frame.GetPaneWindow(1003));
+    // The pane passes the focus on to its own control (the favorites tree).
+    auto focusInPane = [&] {
+        HWND pane = frame.GetPaneWindow(1003), focus = ::GetFocus();
+        return pane && focus && (focus == pane || ::IsChild(pane, focus));
+    };
+    EXPECT_TRUE(focusInPane());
     frame.FocusPane(ID_FOCUS_MACRO);  // not open: nothing
-    EXPECT_EQ(::GetFocus(), frame.GetPaneWindow(1003));
+    EXPECT_TRUE(focusInPane());
 }

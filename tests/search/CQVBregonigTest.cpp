@@ -12,6 +12,7 @@
 #include "search/CQVBregonig.h"
 #include "search/CQVRegex.h"
 #include "search/RegexEngine.h"
+#include "tests/search/RegexReplaceCases.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -64,15 +65,6 @@ std::wstring AdapterSubstitute(CQVBregonig& engine, const wchar_t* text, size_t 
     std::wstring out = L"<none>";
     engine.Substitute(text, std::wcslen(text), start, pattern, std::wcslen(pattern), replacement,
                       std::wcslen(replacement), matchCase, out);
-    return out;
-}
-
-std::wstring BuiltInReplace(CQVRegex& engine, const wchar_t* text, size_t start, const wchar_t* pattern,
-                     const wchar_t* replacement, int matchCase = 1)
-{
-    std::wstring out = L"<none>";
-    engine.Replace(text, std::wcslen(text), start, pattern, std::wcslen(pattern), replacement,
-                   std::wcslen(replacement), matchCase, out);
     return out;
 }
 
@@ -142,34 +134,10 @@ TEST_F(BregonigTest, SearchesAsTheBuiltInEngine)
 
 TEST_F(BregonigTest, SubstitutesAsTheBuiltInEngine)
 {
-    struct Case {
-        const wchar_t* text;
-        size_t start;
-        const wchar_t* pattern;
-        const wchar_t* replacement;
-        const wchar_t* expected;
-    } cases[] = {
-        {L"cat-dog", 0, L"(\\w+)-(\\w+)", L"$2 $1", L"dog cat"},
-        {L"abc", 1, L"(b)", L"[$1]", L"[b]"},
-        // Without groups the library's expansion counts all the same: "$&" is the match.
-        {L"abc", 1, L"b", L"[$&]", L"[b]"},
-        {L"a cat", 0, L"cat", L"\\U$&", L"CAT"},
-        {L"a cat", 0, L"cat", L"$$", L"$"},
-        {L"a cat", 0, L"cat", L"x\\ty", L"x\ty"},
-        {L"a cat", 0, L"cat", L"", L""},
-        {L"cat cat", 1, L"cat", L"$&2", L"cat2"},
-        {L"cat cat", 5, L"cat", L"dog", L"<none>"},
-        {L"Cat", 0, L"cat", L"dog", L"<none>"},
-        {L"", 0, L"^$", L"x", L"x"},
-        {L"cat", 0, L"(", L"dog", L"<none>"},
-    };
-    CQVRegex& builtIn = *CQVRegex::GetInstance();
-    for (const Case& c : cases) {
+    for (const RegexReplaceCase& c : kRegexReplaceCases)
         EXPECT_EQ(AdapterSubstitute(*m_adapter, c.text, c.start, c.pattern, c.replacement), c.expected)
             << testing::PrintToString(std::wstring(c.pattern)) << " -> "
             << testing::PrintToString(std::wstring(c.replacement));
-        EXPECT_EQ(BuiltInReplace(builtIn, c.text, c.start, c.pattern, c.replacement), c.expected);
-    }
     EXPECT_EQ(AdapterSubstitute(*m_adapter, L"Cat", 0, L"cat", L"dog", 0), L"dog");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 #include "search/CQVRegex.h"
 #include "search/RegexEngine.h"
+#include "tests/search/RegexReplaceCases.h"
 
 namespace {
 
@@ -28,30 +29,7 @@ std::wstring Replace(const wchar_t* text, size_t start, const wchar_t* pattern, 
 
 TEST(CQVRegex, ReplacementFormats)
 {
-    struct Case {
-        const wchar_t* text;
-        size_t start;
-        const wchar_t* pattern;
-        const wchar_t* replacement;
-        const wchar_t* expected;
-    } cases[] = {
-        {L"cat-dog", 0, L"(\\w+)-(\\w+)", L"$2 $1", L"dog cat"},
-        {L"cat-dog", 0, L"(\\w+)-(\\w+)", L"${2}x", L"dogx"},
-        {L"a cat", 0, L"cat", L"[$&]", L"[cat]"},
-        {L"a cat", 0, L"cat", L"\\U$&", L"CAT"},
-        {L"a \xFF43" L"at", 0, L"\xFF43" L"at", L"\\U$&", L"\xFF23" L"AT"},  // full width too
-        {L"a CAT", 0, L"CAT", L"\\L$&\\E!", L"cat!"},
-        {L"a cat", 0, L"cat", L"\\u$&", L"Cat"},
-        {L"a cat", 0, L"cat", L"$$", L"$"},
-        {L"a cat", 0, L"cat", L"<$`|$'>", L"<a |>"},
-        {L"a cat", 0, L"cat", L"x\\ty", L"x\ty"},
-        {L"a cat", 0, L"cat", L"", L""},
-        {L"cat cat", 1, L"cat", L"$&2", L"cat2"},            // the first match at or after start
-        {L"cat cat", 5, L"cat", L"dog", L"<none>"},          // no match begins there: untouched
-        {L"cat", 0, L"(", L"dog", L"<none>"},
-        {L"Cat", 0, L"cat", L"dog", L"<none>"},
-    };
-    for (const Case& c : cases)
+    for (const RegexReplaceCase& c : kRegexReplaceCases)
         EXPECT_EQ(Replace(c.text, c.start, c.pattern, c.replacement), c.expected)
             << testing::PrintToString(std::wstring(c.pattern)) << " -> "
             << testing::PrintToString(std::wstring(c.replacement));

@@ -74,6 +74,34 @@ TEST(CQVEditorViewFind, IncrementalStepsLeaveTheFrameAloneAndStatusTextsTell)
     EXPECT_EQ(host.Pane(0), L"↓ドキュメントの終わりまで検索しました: \"line 2\"");
 }
 
+// A regular expression that does not compile, or one the engine gave up on a line where it
+// backtracked past its bound, is not reported as text that is not there.
+TEST(CQVEditorViewFind, AnExpressionThatCouldNotBeSearchedIsToldSo)
+{
+    WindowedView w(400, 300);
+    ViewHostDouble host;
+    w.view.SetHost(&host);
+    // "c" stands at the end of the first line, behind a run that makes "(a|aa)*c" backtrack.
+    w.layout.SetText(std::wstring(60, L'a') + L"b c\nxyz\n");
+    const struct {
+        const wchar_t* pattern;
+        int reverse;
+        const wchar_t* status;
+    } cases[] = {
+        {L"(", 0, L"↓正規表現が正しくありません: \"(\""},
+        {L"[a", 1, L"↑正規表現が正しくありません: \"[a\""},
+        {L"(a|aa)*c", 0, L"↓正規表現が複雑すぎるため検索できない行がありました: \"(a|aa)*c\""},
+        {L"q+", 0, L"↓見つかりませんでした: \"q+\""},
+    };
+    for (const auto& c : cases) {
+        w.view.GetCursor().MoveCaret(MakeTextPos(0, 0), false, true, false);
+        CQVFindCondition condition = FindCondition(c.pattern, c.reverse);
+        condition.Regexp = 1;
+        EXPECT_FALSE(w.view.Find(condition, false) & QV_FIND_FOUND) << testing::PrintToString(std::wstring(c.pattern));
+        EXPECT_EQ(host.Pane(0), c.status);
+    }
+}
+
 TEST(CQVEditorViewFind, TheSameHighlightTwiceStartsNoNewScan)
 {
     WindowedView w(400, 300);

@@ -138,7 +138,7 @@ int MatchFrom(const wchar_t* command, const wchar_t* textStart, const wchar_t* t
         return 0;
     try {
         c->output.assign(target, m[0].first);
-        c->output += m.format(c->format, boost::regex_constants::format_perl);
+        c->output += m.format(c->format, boost::regex_constants::format_perl, c->expression);
         c->output.append(m[0].second, targetEnd);
     } catch (...) {
         return 0;

@@ -1,0 +1,108 @@
+// Folder search over a generated tree of Japanese prose: the time of a plain word and of a
+// regular expression, the time to the first result line, and the memory the search takes.
+//   FolderSearchBench --make ROOT MB      writes ROOT\mixed (Shift_JIS, EUC-JP, UTF-8 with and
+//                                          without a byte-order mark, UTF-16) and ROOT\utf8 (the
+//                                          same texts in UTF-8), about MB megabytes each
+//   FolderSearchBench FOLDER TEXT REGEX   searches FOLDER and its sub-folders for TEXT (REGEX 1:
+//                                          a regular expression) and prints its figures
+// bench/folder-search-vs-grep.sh runs it beside grep -rn and rg -n -j1 in one run and prints
+// the ratios per MB.
+#include <shellapi.h>
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include "bench/BenchSupport.h"
+#include "search/CQVFindInFolderThread.h"
+
+namespace {
+
+const wchar_t kWord[] = L"予定表";
+
+struct CountingOutput : IQVFindInFolderOutput {
+    double start = 0;
+    double first = -1;  // seconds to the first result line
+    size_t lines = 0;
+    void Append(const std::wstring& text) override
+    {
+        // The header comes first; the first finding after it is what a user waits for.
+        const size_t n = static_cast<size_t>(std::count(text.begin(), text.end(), L'\n'));
+        if (lines > 0 && first < 0)
+            first = bench::Now() - start;
+        lines += n;
+    }
+};
+
+int Make(const std::wstring& root, int megabytes)
+{
+    const UINT codes[] = {932, 20932, CP_UTF8, CP_UTF8, 1200};
+    CreateDirectoryW(root.c_str(), nullptr);
+    CreateDirectoryW((root + L"\\mixed").c_str(), nullptr);
+    CreateDirectoryW((root + L"\\utf8").c_str(), nullptr);
+    bench::ProseGenerator prose(7);
+    const uint64_t fileBytes = 256 * 1024;
+    const int files = megabytes * 4;
+    for (int i = 0; i < files; ++i) {
+        const std::wstring sub = L"\\d" + std::to_wstring(i / 64);
+        CreateDirectoryW((root + L"\\mixed" + sub).c_str(), nullptr);
+        CreateDirectoryW((root + L"\\utf8" + sub).c_str(), nullptr);
+        std::wstring text;
+        size_t lineNo = 0;
+        while (text.size() * 2 < fileBytes) {
+            std::wstring line = prose.NovelLine();
+            if (++lineNo % 997 == 0)
+                line += kWord;
+            text += line + L"\r\n";
+        }
+        const UINT code = codes[i % 5];
+        std::string bytes;
+        if (code == 1200) {
+            bytes.assign("\xFF\xFE", 2);
+            bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+        } else {
+            bytes = (i % 5 == 3 ? std::string("\xEF\xBB\xBF") : std::string()) + bench::Encode(text, code);
+        }
+        const std::wstring name = sub + L"\\f" + std::to_wstring(i) + L".txt";
+        if (!bench::WriteAll(root + L"\\mixed" + name, bytes) ||
+            !bench::WriteAll(root + L"\\utf8" + name, bench::Encode(text, CP_UTF8)))
+            return 1;
+    }
+    return 0;
+}
+
+int Search(const std::wstring& folder, const std::wstring& text, int regex)
+{
+    QV_FIND_IN_FOLDER_REQUEST request;
+    request.condition.Text = text;
+    request.condition.Folder = folder;
+    request.condition.FileTypes = L"*.*";
+    request.condition.SubFolder = 1;
+    request.condition.MatchCase = 1;
+    request.condition.Regexp = regex;
+    auto output = std::make_shared<CountingOutput>();
+    request.output = output;
+    CQVFindInFolderThread job;
+    bench::PeakSampler peak;
+    peak.Start();
+    output->start = bench::Now();
+    job.Run(request);
+    const double seconds = bench::Now() - output->start;
+    const size_t memory = peak.Stop();
+    std::printf("search %.1f ms first %.1f ms hits %d files %d memory %zu KB\n", seconds * 1000, output->first * 1000,
+                int(job.GetCounts().hits), int(job.GetCounts().searchedFiles), memory / 1024);
+    return 0;
+}
+
+}  // namespace
+
+int main()
+{
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argc == 4 && std::wstring(argv[1]) == L"--make")
+        return Make(argv[2], _wtoi(argv[3]));
+    if (argc == 4)
+        return Search(argv[1], argv[2], _wtoi(argv[3]));
+    std::fprintf(stderr, "FolderSearchBench --make ROOT MB | FOLDER TEXT REGEX\n");
+    return 2;
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Searches a generated tree of Japanese prose (Shift_JIS, EUC-JP, UTF-8 with and without a
+# byte-order mark, UTF-16) with FolderSearchBench, and its UTF-8 copy with FolderSearchBench,
+# grep -rn and rg -n -j1, for a plain word and a regular expression, in one run, and prints the
+# times per MB and the ratios against grep.
+#   bash bench/folder-search-vs-grep.sh [MB (200)]
+# Needs the bench built (cmake --build build/x64 --target FolderSearchBench) and the test prefix.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+mb=${1:-200}
+bench="$top/build/x64/bench/FolderSearchBench.exe"
+[ -f "$bench" ] || { echo "$bench is missing: cmake --build build/x64 --target FolderSearchBench" >&2; exit 1; }
+source "$top/tools/wine-env.sh"
+work=$(mktemp -d /tmp/vemo-folder-search.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+winpath() { echo "Z:${1//\//\\}"; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+"$WINE" "$bench" --make "$(winpath "$work")" "$mb"
+size_mb=$(du -sm "$work/utf8" | cut -f1)
+mixed_mb=$(du -sm "$work/mixed" | cut -f1)
+echo "tree: mixed $mixed_mb MB, UTF-8 copy $size_mb MB"
+# A first pass reads the files into the page cache, so that every tool finds them there.
+cat "$work"/mixed/*/* "$work"/utf8/*/* >/dev/null
+
+run_tool() {  # name, command...; prints ms
+    local start=$(now_ms)
+    "${@:2}" >/dev/null || true
+    echo $(( $(now_ms) - start ))
+}
+for kind in plain regex; do
+    if [ $kind = plain ]; then word='予定表'; flag=0; gflags=(-rn -F); else word='予定[表書]'; flag=1; gflags=(-rn -E); fi
+    grep_ms=$(run_tool grep grep "${gflags[@]}" "$word" "$work/utf8")
+    if command -v rg >/dev/null; then rg_ms=$(run_tool rg rg -n -j1 "$word" "$work/utf8"); else rg_ms=-; fi
+    mixed=$("$WINE" "$bench" "$(winpath "$work/mixed")" "$word" $flag)
+    utf8=$("$WINE" "$bench" "$(winpath "$work/utf8")" "$word" $flag)
+    mixed_ms=$(echo "$mixed" | awk '{print $2}')
+    utf8_ms=$(echo "$utf8" | awk '{print $2}')
+    awk -v k=$kind -v g=$grep_ms -v r=$rg_ms -v m=$mixed_ms -v u=$utf8_ms -v mm=$mixed_mb -v um=$size_mb -v fm="$(echo "$mixed" | awk '{print $5}')" 'BEGIN {
+        printf "%-5s grep %6.2f ms/MB  rg %s  vemo mixed %6.2f ms/MB (%.2f x grep)  vemo utf8 %6.2f ms/MB (%.2f x grep)  first result %s ms\n",
+            k, g / um, (r == "-" ? "not installed" : sprintf("%6.2f ms/MB", r / um)), m / mm, (m / mm) / (g / um), u / um, (u / um) / (g / um), fm }'
+    echo "  vemo mixed: $mixed"
+    echo "  vemo utf8:  $utf8"
+done

@@ -1,0 +1,371 @@
+// CQVFindInFolderDlg: the controls, the target list, the advanced panel, the start and the
+// hand-over of the switches.
+#include "search/CQVFindInFolderDlg.h"
+#include <shlwapi.h>
+#include "base/Folders.h"
+#include "settings/CQVHistoryData.h"
+#include "widgets/CQVFolderDialog.h"
+#include "widgets/CQVInputDlg.h"
+#include "resources/DocumentIds.h"
+
+const wchar_t* const kQVTargetActiveDocument = L"現在のドキュメント";
+const wchar_t* const kQVTargetAllDocuments = L"すべての開かれているドキュメント";
+
+BOOL CQVFindInFolderDlg::DoDataExchange(BOOL save, UINT)
+{
+    if (!save && !m_textBox.m_hWnd) {
+        m_textBox.Attach(m_hWnd, IDC_QV_FOLDER_TEXT);
+        m_typesBox.Attach(m_hWnd, IDC_QV_FOLDER_TYPES);
+        m_targetBox.Attach(m_hWnd, IDC_QV_FOLDER_TARGET);
+        m_parentButton.SubclassWindow(GetDlgItem(IDC_QV_FOLDER_PARENT));
+    }
+    if (!DdxText(IDC_QV_FOLDER_TEXT, m_text, save) || !DdxText(IDC_QV_FOLDER_TYPES, m_types, save) ||
+        !DdxText(IDC_QV_FOLDER_TARGET, m_target, save))
+        return FALSE;
+    const std::pair<int, int*> switches[] = {
+        {IDC_QV_FOLDER_MATCH_CASE, &m_matchCase}, {IDC_QV_FOLDER_WHOLE_WORD, &m_wordLap},
+        {IDC_QV_FOLDER_REGEXP, &m_regexp},        {IDC_QV_FOLDER_SUBFOLDER, &m_subFolder},
+        {IDC_QV_FOLDER_REFINE, &m_refine},        {IDC_QV_FOLDER_FILE_NAMES, &m_fileNames},
+        {IDC_QV_FOLDER_NAMES_ONLY, &m_namesOnly},
+    };
+    for (const auto& [id, value] : switches) {
+        if (!save && (*value < 0 || *value > 2))
+            *value = 0;
+        DdxCheck(id, *value, save);
+    }
+    DdxRadio(IDC_QV_FOLDER_NO_LINE_NUMBER, m_lineNumber, save);
+    return TRUE;
+}
+
+bool CQVFindInFolderDlg::IsFixedTarget(const std::wstring& target) const
+{
+    return target == kQVTargetActiveDocument || target == kQVTargetAllDocuments;
+}
+
+std::wstring CQVFindInFolderDlg::CurrentFolderOrDirectory() const
+{
+    std::wstring folder = m_pHost->GetActiveDocumentFolder();
+    if (folder.empty()) {
+        wchar_t current[MAX_PATH] = {};
+        const DWORD n = ::GetCurrentDirectoryW(MAX_PATH, current);
+        if (n > 0 && n < MAX_PATH)
+            folder.assign(current, n);
+    }
+    return folder;
+}
+
+void CQVFindInFolderDlg::InitFromCondition()
+{
+    m_pHost->GetFindCondition(m_condition);
+    CQVHistoryData& histories = m_pHost->GetHistories();
+    histories.Load(QV_HISTORY_FIND);
+    const std::vector<std::wstring>& finds = histories.Items(QV_HISTORY_FIND);
+    m_textBox.SyncItems(finds);
+    if (!finds.empty())
+        m_text = finds.front();
+    histories.Load(QV_HISTORY_FILEEXT);
+    const std::vector<std::wstring>& types = histories.Items(QV_HISTORY_FILEEXT);
+    m_typesBox.SyncItems(types);
+    m_types = histories.Current(QV_HISTORY_FILEEXT);
+    if (m_types.empty() && !types.empty())
+        m_types = types.front();
+    // The list follows the switches the dialog last held; the condition's come after it.
+    RefreshTargetList(true);
+    m_text = m_condition.Text;
+    m_matchCase = m_condition.MatchCase;
+    m_wordLap = m_condition.WordLap;
+    m_regexp = m_condition.Regexp;
+    m_subFolder = m_condition.SubFolder;
+    m_advance = m_condition.AdvanceFind;
+    m_refine = m_condition.Refine;
+    m_fileNames = m_condition.FindtFileName;
+    m_namesOnly = m_condition.FilenameList;
+    m_lineNumber = m_condition.ExistLineNo;
+    ShowAdvancedPanel(m_advance != 0);
+    DoDataExchange(FALSE);
+    ::SetFocus(GetDlgItem(IDC_QV_FOLDER_TEXT));
+    UpdateButtons();
+}
+
+void CQVFindInFolderDlg::GetCondition(CQVFindCondition& condition)
+{
+    DoDataExchange(TRUE);
+    condition.Text = m_text;
+    condition.FileTypes = m_types;
+    condition.Folder = m_target;
+    condition.MatchCase = m_matchCase;
+    condition.WordLap = m_wordLap;
+    condition.Regexp = m_regexp;
+    condition.SubFolder = m_subFolder;
+    condition.AdvanceFind = m_advance;
+    condition.Refine = m_refine;
+    condition.FindtFileName = m_fileNames;
+    condition.FilenameList = m_namesOnly;
+    condition.ExistLineNo = m_lineNumber;
+}
+
+void CQVFindInFolderDlg::UpdateButtons()
+{
+    bool start;
+    if (Refining()) {
+        start = !m_text.empty() && !m_target.empty() &&
+                std::find(m_resultCaptions.begin(), m_resultCaptions.end(), m_target) != m_resultCaptions.end();
+    } else {
+        start = !m_target.empty() && !m_types.empty() && IsUsableFindText(m_text, m_regexp);
+        if (start)
+            start = IsFixedTarget(m_target) ? m_pHost->HasDocumentWindow()
+                                            : ::PathIsDirectoryW(m_target.c_str()) != FALSE;
+    }
+    ::EnableWindow(GetDlgItem(IDOK), start);
+    ::EnableWindow(GetDlgItem(IDC_QV_FOLDER_TYPES), !IsFixedTarget(m_target) && !Refining());
+}
+
+void CQVFindInFolderDlg::RefreshTargetList(bool force)
+{
+    if (Refining()) {
+        if (force || m_targetMode != kResultTargets)
+            FillResultList();
+    } else if (force || m_targetMode != kFolderTargets) {
+        FillFolderList();
+    }
+    SetDlgItemText(IDC_QV_FOLDER_CURRENT,
+                   LoadResourceString(m_refine ? IDS_QV_CURRENT_RESULT : IDS_QV_CURRENT_FOLDER).c_str());
+}
+
+void CQVFindInFolderDlg::FillFolderList()
+{
+    m_targetMode = kFolderTargets;
+    CQVHistoryData& histories = m_pHost->GetHistories();
+    histories.Load(QV_HISTORY_FOLDER);
+    std::vector<std::wstring> items = {kQVTargetActiveDocument, kQVTargetAllDocuments};
+    const std::vector<std::wstring>& folders = histories.Items(QV_HISTORY_FOLDER);
+    items.insert(items.end(), folders.begin(), folders.end());
+    m_targetBox.SyncItems(items);
+    m_target = histories.Current(QV_HISTORY_FOLDER);
+    if (m_target.empty() && !folders.empty())
+        m_target = folders.front();
+    if (m_target.empty())
+        m_target = CurrentFolderOrDirectory();
+}
+
+void CQVFindInFolderDlg::FillResultList()
+{
+    m_targetMode = kResultTargets;
+    m_targetBox.SendMessage(CB_RESETCONTENT);
+    m_resultCaptions = m_pHost->GetGrepViewTitles();
+    // Each caption goes to the top: the newest result comes first.
+    for (const std::wstring& caption : m_resultCaptions) {
+        m_targetBox.SendMessage(CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(caption.c_str()));
+        m_targetBox.SendMessage(CB_SETCURSEL, 0);
+    }
+    m_target = m_pHost->GetActiveGrepViewTitle();
+    if (m_target.empty() && !m_resultCaptions.empty())
+        m_target = m_resultCaptions.back();
+}
+
+RECT CQVFindInFolderDlg::ItemRect(int id) const
+{
+    RECT r{0, 0, 0, 0};
+    HWND item = GetDlgItem(id);
+    if (item) {
+        ::GetWindowRect(item, &r);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    }
+    return r;
+}
+
+int CQVFindInFolderDlg::SeparatorY() const
+{
+    return (ItemRect(IDC_QV_FOLDER_REGEXP).bottom + ItemRect(IDC_QV_FOLDER_REFINE).top) / 2;
+}
+
+void CQVFindInFolderDlg::ShowAdvancedPanel(bool open)
+{
+    RECT window, client;
+    GetWindowRect(&window);
+    GetClientRect(&client);
+    const int bottom = open ? ItemRect(IDC_QV_FOLDER_FILE_NAMES).bottom + 10 : SeparatorY() + 3;
+    const int frame = (window.bottom - window.top) - client.bottom;
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left, bottom + frame,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetDlgItemText(IDC_QV_FOLDER_ADVANCED, LoadResourceString(open ? IDS_QV_ADVANCED_OPEN : IDS_QV_ADVANCED_CLOSED).c_str());
+}
+
+void CQVFindInFolderDlg::OnOptionClicked(int id)
+{
+    DoDataExchange(TRUE);
+    if (id == IDC_QV_FOLDER_REFINE && m_refine)
+        m_fileNames = m_namesOnly = 0;
+    else if (id == IDC_QV_FOLDER_FILE_NAMES && m_fileNames)
+        m_refine = m_namesOnly = 0;
+    else if (id == IDC_QV_FOLDER_NAMES_ONLY && m_namesOnly)
+        m_refine = m_fileNames = 0;
+    RefreshTargetList(false);
+    UpdateButtons();
+    DoDataExchange(FALSE);
+}
+
+LRESULT CQVFindInFolderDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
+{
+    AddMessageFilter();
+    ShowRegexEngineVersion(IDC_QV_FOLDER_REGEXP);
+    DoDataExchange(FALSE);
+    return TRUE;
+}
+
+LRESULT CQVFindInFolderDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    RemoveMessageFilter();
+    handled = FALSE;
+    return 0;
+}
+
+LRESULT CQVFindInFolderDlg::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
+{
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(m_hWnd, &paint);
+    const int y = SeparatorY();
+    RECT shadow{ItemRect(IDC_QV_FOLDER_REFINE).left, y, ItemRect(IDCANCEL).right, y + 1};
+    ::FillRect(dc, &shadow, ::GetSysColorBrush(COLOR_BTNSHADOW));
+    RECT light = shadow;
+    ::OffsetRect(&light, 0, 1);
+    ::FillRect(dc, &light, ::GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    ::EndPaint(m_hWnd, &paint);
+    return 0;
+}
+
+LRESULT CQVFindInFolderDlg::OnShowWindow(UINT, WPARAM shown, LPARAM, BOOL& handled)
+{
+    handled = FALSE;
+    DoDataExchange(TRUE);
+    if (shown) {
+        CentreOverMovedOwner();
+        InitFromCondition();
+        return 0;
+    }
+    if (!m_refine) {
+        CQVHistoryData& histories = m_pHost->GetHistories();
+        histories.SetCurrent(QV_HISTORY_FOLDER, m_target);
+        histories.SetCurrent(QV_HISTORY_FILEEXT, m_types);
+    }
+    RECT place;
+    GetWindowRect(&place);
+    m_pHost->RememberDialogPlace(QV_FIND_PAIR_FOLDER, POINT{place.left, place.top});
+    return 0;
+}
+
+LRESULT CQVFindInFolderDlg::OnStart(WORD, WORD, HWND, BOOL&)
+{
+    if (!::IsWindowEnabled(GetDlgItem(IDOK)))
+        return 0;
+    ShowWindow(SW_HIDE);
+    GetCondition(m_condition);
+    m_pHost->FindInFolder(m_condition);
+    m_textBox.PromoteItem(m_text, 0);
+    m_typesBox.PromoteItem(m_types, 0);
+    m_targetBox.PromoteItem(m_target, 2);
+    return 0;
+}
+
+LRESULT CQVFindInFolderDlg::OnCancel(WORD, WORD, HWND, BOOL&)
+{
+    // The switches as the last exchange left them; the texts stay the frame's.
+    m_condition.MatchCase = m_matchCase;
+    m_condition.WordLap = m_wordLap;
+    m_condition.Regexp = m_regexp;
+    m_condition.SubFolder = m_subFolder;
+    m_condition.AdvanceFind = m_advance;
+    m_condition.Refine = m_refine;
+    m_condition.FindtFileName = m_fileNames;
+    m_condition.FilenameList = m_namesOnly;
+    m_condition.ExistLineNo = m_lineNumber;
+    m_pHost->SetFindCondition(m_condition);
+    ShowWindow(SW_HIDE);
+    return 0;
+}
+
+LRESULT CQVFindInFolderDlg::OnBrowse(WORD, WORD, HWND, BOOL&)
+{
+    HWND frame = m_pHost->GetFindHostWindow();
+    const bool enabled = frame && ::IsWindowEnabled(frame);
+    if (frame)
+        ::EnableWindow(frame, FALSE);
+    DoDataExchange(TRUE);
+    CQVFolderDialog browser;
+    browser.SetInitialFolder(m_target);
+    HWND owner = ::GetActiveWindow();
+    if (browser.DoModal(owner ? owner : m_hWnd) == IDOK)
+        m_target = browser.GetFolderPath();
+    DoDataExchange(FALSE);
+    if (frame)
+        ::EnableWindow(frame, enabled);
+    UpdateButtons();
+    return 0;
+}
+
+LRESULT CQVFindInFolderDlg::OnCurrent(WORD, WORD, HWND, BOOL&)
+{
+    DoDataExchange(TRUE);
+    if (m_refine)
+        FillResultList();
+    else
+        m_target = CurrentFolderOrDirectory();
+    DoDataExchange(FALSE);
+    UpdateButtons();
+    return 0;
+}
+
+LRESULT CQVFindInFolderDlg::OnParent(WORD, WORD, HWND, BOOL&)
+{
+    DoDataExchange(TRUE);
+    m_target = GetParentFolder(m_target);
+    DoDataExchange(FALSE);
+    UpdateButtons();
+    return 0;
+}
+
+LRESULT CQVFindInFolderDlg::OnAdvanced(WORD, WORD, HWND, BOOL&)
+{
+    DoDataExchange(TRUE);
+    m_advance = !m_advance;
+    ShowAdvancedPanel(m_advance != 0);
+    RefreshTargetList(false);
+    UpdateButtons();
+    DoDataExchange(FALSE);
+    return 0;
+}
+
+LRESULT CQVFindInFolderDlg::OnExclude(WORD, WORD, HWND, BOOL&)
+{
+    CQVInputDlg input(IDS_QV_EXCLUDE_TITLE, IDS_QV_EXCLUDE_PROMPT, m_condition.Exclude);
+    HWND owner = ::GetActiveWindow();
+    if (input.DoModal(owner ? owner : m_hWnd) == IDOK)
+        m_condition.Exclude = input.m_text;
+    return 0;
+}
+
+LRESULT CQVFindInFolderDlg::OnSwitchClicked(WORD, WORD, HWND, BOOL&)
+{
+    DoDataExchange(TRUE);
+    UpdateButtons();
+    return 0;
+}
+
+LRESULT CQVFindInFolderDlg::OnOption(WORD, WORD id, HWND, BOOL&)
+{
+    OnOptionClicked(id);
+    return 0;
+}
+
+LRESULT CQVFindInFolderDlg::OnSelChange(WORD, WORD id, HWND control, BOOL&)
+{
+    DoDataExchange(TRUE);
+    if (id == IDC_QV_FOLDER_TEXT)
+        m_text = GetSelectedComboText(control);
+    else if (id == IDC_QV_FOLDER_TYPES)
+        m_types = GetSelectedComboText(control);
+    else if (id == IDC_QV_FOLDER_TARGET)
+        m_target = GetSelectedComboText(control);
+    UpdateButtons();
+    return 0;
+}

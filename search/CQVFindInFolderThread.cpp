@@ -1,0 +1,281 @@
+// CQVFindInFolderThread: the queue of jobs, the five jobs, and the header and footer of the
+// result document.
+#include "search/CQVFindInFolderThread.h"
+#include <objbase.h>
+#include <exception>
+#include "base/Utility.h"
+#include "resources/SearchIds.h"
+#include "search/CQVFileGrep.h"
+#include "search/CQVLineSubject.h"
+#include "search/FindText.h"
+#include "search/FolderWalk.h"
+
+namespace {
+
+const wchar_t kGrepLineEnd[] = L"\r\n";
+
+std::wstring Line(const std::wstring& text)
+{
+    return text + kGrepLineEnd;
+}
+
+std::wstring AfterLastBackslash(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+CQVFindInFolderThread::CQVFindInFolderThread() = default;
+
+CQVFindInFolderThread::~CQVFindInFolderThread()
+{
+    m_stop = true;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_queue.clear();
+    }
+    if (m_hStart)
+        m_worker.RemoveHandle(m_hStart);
+    m_worker.Shutdown();
+    if (m_hStart)
+        ::CloseHandle(m_hStart);
+}
+
+bool CQVFindInFolderThread::Initialize()
+{
+    if (m_hStart)
+        return true;
+    if (FAILED(m_worker.Initialize()))
+        return false;
+    m_hStart = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!m_hStart)
+        return false;
+    if (FAILED(m_worker.AddHandle(m_hStart, this, 0))) {
+        ::CloseHandle(m_hStart);
+        m_hStart = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool CQVFindInFolderThread::Start(QV_FIND_IN_FOLDER_REQUEST request)
+{
+    if (!m_hStart || m_stop)
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_queue.push_back(std::move(request));
+        ++m_busy;
+    }
+    SetEvent(m_hStart);
+    return true;
+}
+
+HRESULT CQVFindInFolderThread::Execute(DWORD_PTR, HANDLE)
+{
+    // One signal may stand for several starts: the queue is worked off whole.
+    for (;;) {
+        QV_FIND_IN_FOLDER_REQUEST request;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_queue.empty())
+                return S_OK;
+            request = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        if (m_stop)
+            return S_OK;
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        try {
+            Run(request);
+        } catch (...) {
+            // The job is over; its output hears of the end so that the progress goes away.
+            if (request.output)
+                request.output->OnJobFinished(true);
+        }
+        if (SUCCEEDED(com))
+            CoUninitialize();
+        --m_busy;
+    }
+}
+
+std::wstring CQVFindInFolderThread::MakeRefineHeader(const std::wstring& text, const std::wstring& firstLine)
+{
+    const size_t blank = firstLine.find(L' ');
+    const std::wstring rest = blank == std::wstring::npos ? firstLine : firstLine.substr(blank + 1);
+    return FillPlaceholders(LoadResourceString(IDS_QV_GREP_REFINE_HEADER), {text, rest});
+}
+
+void CQVFindInFolderThread::Run(const QV_FIND_IN_FOLDER_REQUEST& request)
+{
+    m_cancel = false;
+    m_counts = QV_GREP_COUNTS();
+    IQVFindInFolderOutput* output = request.output.get();
+    if (!output)
+        return;
+    const CQVFindCondition& c = request.condition;
+    switch (request.job) {
+    case QV_GREP_FOLDER:
+    case QV_GREP_FILE_NAMES:
+        output->Append(Line(FillPlaceholders(LoadResourceString(IDS_QV_GREP_FOLDER_HEADER),
+                                             {c.Text, c.Folder, c.FileTypes})));
+        break;
+    case QV_GREP_REFINE:
+        output->Append(Line(MakeRefineHeader(
+            c.Text, request.sources.empty() || request.sources.front().lines.empty() ? c.Folder
+                                                                                      : request.sources.front().lines.front())));
+        break;
+    default:
+        output->Append(Line(FillPlaceholders(LoadResourceString(IDS_QV_GREP_DOCUMENT_HEADER), {c.Text, c.Folder})));
+        break;
+    }
+    output->OnJobStarted();
+    switch (request.job) {
+    case QV_GREP_FOLDER:
+        RunFolder(request, false);
+        break;
+    case QV_GREP_FILE_NAMES:
+        RunFolder(request, true);
+        break;
+    case QV_GREP_REFINE:
+        for (const QV_GREP_SOURCE& source : request.sources)
+            RefineSource(request, source);
+        break;
+    default:
+        for (const QV_GREP_SOURCE& source : request.sources)
+            SearchSource(request, source);
+        break;
+    }
+    if (request.job == QV_GREP_FILE_NAMES)
+        output->Append(Line(FillNumbers(LoadResourceString(IDS_QV_GREP_NAMES_FOOTER),
+                                        {m_counts.matchedFiles, m_counts.searchedFiles})));
+    else
+        output->Append(Line(FillNumbers(LoadResourceString(IDS_QV_GREP_FOOTER),
+                                        {m_counts.hits, m_counts.matchedFiles, m_counts.searchedFiles})));
+    const bool cancelled = Cancelled();
+    if (cancelled)
+        output->Append(Line(LoadResourceString(IDS_QV_GREP_CANCELLED)));
+    output->OnJobFinished(cancelled);
+}
+
+void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, bool names)
+{
+    const CQVFindCondition& c = request.condition;
+    struct Visitor : IQVFolderVisitor {
+        CQVFindInFolderThread& job;
+        IQVFindInFolderOutput& output;
+        const CQVFindCondition& condition;
+        bool names;
+        QV_GREP_OPTIONS options;
+        CQVFileGrep grep;
+        Visitor(CQVFindInFolderThread& j, IQVFindInFolderOutput& o, const CQVFindCondition& c, bool n)
+            : job(j), output(o), condition(c), names(n), grep(&j.m_cancel)
+        {
+            options.text = c.Text;
+            options.matchCase = c.MatchCase;
+            options.wholeWord = c.WordLap;
+            options.regex = c.Regexp;
+            options.namesOnly = c.AdvanceFind ? c.FilenameList : 0;
+            options.lineNumbers = c.ExistLineNo;
+        }
+        void OnFolder(const std::wstring& folder) override
+        {
+            output.OnFolderStarted(folder);
+            output.OnFileStarted(std::wstring());
+        }
+        void OnFile(const std::wstring& path, const std::wstring& name) override
+        {
+            output.OnFileStarted(name);
+            ++job.m_counts.searchedFiles;
+            if (names) {
+                size_t matchLength = 0;
+                if (FindTextForward(path.c_str(), path.size(), 0, condition.Text.c_str(), condition.Text.size(),
+                                    condition.MatchCase, condition.WordLap, condition.Regexp,
+                                    &matchLength) != QV_NOT_FOUND) {
+                    ++job.m_counts.matchedFiles;
+                    output.Append(Line(path));
+                    output.OnCountChanged(job.m_counts.matchedFiles);
+                }
+                return;
+            }
+            try {
+                if (!grep.SearchFile(path, options))
+                    return;
+                ++job.m_counts.matchedFiles;
+                job.m_counts.hits += grep.GetResultLineCount();
+                output.Append(grep.GetResult());
+                output.OnCountChanged(job.m_counts.hits);
+            } catch (const std::exception&) {
+                // One file that cannot be searched ends neither the walk nor the worker; the
+                // result names it.
+                output.Append(Line(path + L": " + LoadResourceString(IDS_QV_GREP_FILE_FAILED)));
+            }
+            grep.Clear();
+        }
+        bool IsStopped() override { return job.Cancelled(); }
+    } visitor(*this, *request.output, c, names);
+    WalkFolderTree(c.Folder, c.SubFolder != 0, CQVFolderFilter(c.FileTypes, c.Exclude), visitor);
+}
+
+void CQVFindInFolderThread::SearchSource(const QV_FIND_IN_FOLDER_REQUEST& request, const QV_GREP_SOURCE& source)
+{
+    const CQVFindCondition& c = request.condition;
+    IQVFindInFolderOutput& output = *request.output;
+    output.OnFolderStarted(c.Folder);
+    output.OnFileStarted(AfterLastBackslash(source.name));
+    ++m_counts.searchedFiles;
+    const bool namesOnly = c.AdvanceFind && c.FilenameList;
+    CQVLineSubject subject(c.Text.c_str(), c.Text.size(), c.Regexp);
+    std::wstring withEnd, result;
+    for (size_t i = 0; i < source.lines.size(); ++i) {
+        // A document line is searched as the view's find searches it: followed by its line end
+        // when the pattern asks for one, except the last line, which has none.
+        withEnd.assign(source.lines[i]);
+        withEnd += L'\n';
+        subject.SetLine(withEnd.c_str(), source.lines[i].size(), i + 1 < source.lines.size());
+        size_t matchLength = 0;
+        if (FindTextForward(subject.GetText(), subject.GetLength(), 0, c.Text.c_str(), c.Text.size(), c.MatchCase,
+                            c.WordLap, c.Regexp, &matchLength) == QV_NOT_FOUND)
+            continue;
+        ++m_counts.hits;
+        const std::wstring number = std::to_wstring(i + 1);
+        if (namesOnly) {
+            result += c.ExistLineNo ? Line(source.name + L"(" + number + L")") : Line(source.name);
+            break;
+        }
+        result += Line(source.name + L"(" + number + L"):" + source.lines[i]);
+    }
+    if (result.empty())
+        return;
+    ++m_counts.matchedFiles;
+    output.Append(result);
+    output.OnCountChanged(m_counts.hits);
+}
+
+void CQVFindInFolderThread::RefineSource(const QV_FIND_IN_FOLDER_REQUEST& request, const QV_GREP_SOURCE& source)
+{
+    const CQVFindCondition& c = request.condition;
+    IQVFindInFolderOutput& output = *request.output;
+    output.OnFolderStarted(std::wstring());
+    output.OnFileStarted(c.Folder);
+    ++m_counts.searchedFiles;
+    std::wstring result;
+    // The header, the footer and the empty last line of a result stay out; a result too short
+    // to hold a finding gives none.
+    for (size_t i = 1; i + 2 < source.lines.size(); ++i) {
+        const std::wstring& line = source.lines[i];
+        size_t matchLength = 0;
+        if (FindTextForward(line.c_str(), line.size(), 0, c.Text.c_str(), c.Text.size(), c.MatchCase, c.WordLap,
+                            c.Regexp, &matchLength) == QV_NOT_FOUND)
+            continue;
+        ++m_counts.hits;
+        result += Line(line);
+    }
+    if (result.empty())
+        return;
+    ++m_counts.matchedFiles;
+    output.Append(result);
+    output.OnCountChanged(m_counts.hits);
+}

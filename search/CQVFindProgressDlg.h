@@ -1,0 +1,55 @@
+// CQVFindProgressDlg: the modeless progress window of the folder searches (dialog 219): the
+// count found so far, the file and folder being searched, and "中断", which stops the search.
+#pragma once
+#include <functional>
+#include <memory>
+#include "platform/DialogImpl.h"
+#include "platform/MessageLoop.h"
+#include "resources/SearchIds.h"
+#include "search/CQVFindBaseDlgT.h"
+#include "search/CQVGrepFeed.h"
+
+// Created hidden by its frame. UI thread of the frame only: the worker never calls it; it
+// writes the shared progress, whose message (WM_QV_GREP_PROGRESS) shows, fills and hides the
+// dialog here.
+class CQVFindProgressDlg : public DialogImpl<CQVFindProgressDlg>,
+                           public CMessageFilter,
+                           public CQVFindBaseDlgT<CQVFindProgressDlg> {
+public:
+    enum { IDD = IDD_QV_FIND_PROGRESS };
+
+    // onCancel runs (once per showing) when the user stops the search.
+    CQVFindProgressDlg(IQVFindHost* host, std::function<void()> onCancel);
+    CQVFindProgressDlg(const CQVFindProgressDlg&) = delete;
+    CQVFindProgressDlg& operator=(const CQVFindProgressDlg&) = delete;
+
+    VM_BEGIN_MSG_MAP(CQVFindProgressDlg)
+        VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+        VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
+        VM_MESSAGE_HANDLER(WM_SHOWWINDOW, OnShowWindow)
+        VM_MESSAGE_HANDLER(WM_QV_GREP_PROGRESS, OnProgress)
+        VM_COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
+    VM_END_MSG_MAP()
+
+    IQVFindHost* GetFindHost() const { return m_pHost; }
+    // The dialog keys only: the frame's find shortcuts stay out while a search runs.
+    BOOL PreTranslateMessage(MSG* msg) override { return IsWindowVisible() && IsDialogMessage(msg); }
+
+    // The progress the jobs of the frame write; the dialog is told of its changes.
+    const std::shared_ptr<CQVGrepProgress>& GetProgress() const { return m_progress; }
+    // The window that gets the focus when the dialog shows (a result view sliding out of an
+    // auto-hide bar); null activates the dialog.
+    void SetFocusWindow(HWND window) { m_focusWindow = window; }
+
+private:
+    LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnShowWindow(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnProgress(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnCancel(WORD, WORD, HWND, BOOL&);
+
+    IQVFindHost* m_pHost;
+    std::function<void()> m_onCancel;
+    std::shared_ptr<CQVGrepProgress> m_progress = std::make_shared<CQVGrepProgress>();
+    HWND m_focusWindow = nullptr;
+};

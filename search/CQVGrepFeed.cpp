@@ -1,0 +1,135 @@
+// CQVGrepFeed and CQVGrepProgress: the hand-over of a folder search's text and progress.
+#include "search/CQVGrepFeed.h"
+#include "base/ProgramMessages.h"
+
+void CQVGrepProgress::SetWindow(HWND window)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_window = window;
+    m_posted = false;
+}
+
+void CQVGrepProgress::Changed()
+{
+    if (m_window && !m_posted && ::PostMessageW(m_window, WM_QV_GREP_PROGRESS, 0, 0))
+        m_posted = true;
+}
+
+void CQVGrepProgress::Begin()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_state = State();
+    m_state.running = true;
+    Changed();
+}
+
+void CQVGrepProgress::End()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_state.running = false;
+    Changed();
+}
+
+void CQVGrepProgress::SetFile(const std::wstring& file)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_state.file = file;
+    Changed();
+}
+
+void CQVGrepProgress::SetFolder(const std::wstring& folder)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_state.folder = folder;
+    Changed();
+}
+
+void CQVGrepProgress::SetCount(int32_t count)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_state.count = count;
+    Changed();
+}
+
+CQVGrepProgress::State CQVGrepProgress::Take()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_posted = false;
+    return m_state;
+}
+
+CQVGrepFeed::CQVGrepFeed(HWND view, HWND frame, std::shared_ptr<CQVGrepProgress> progress)
+    : m_view(view), m_frame(frame), m_progress(std::move(progress))
+{
+}
+
+void CQVGrepFeed::Append(const std::wstring& text)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_view)
+        return;
+    m_pending += text;
+    if (!m_posted && ::PostMessageW(m_view, WM_QV_GREP_OUTPUT, 0, 0))
+        m_posted = true;
+}
+
+void CQVGrepFeed::OnJobStarted()
+{
+    if (m_progress)
+        m_progress->Begin();
+}
+
+void CQVGrepFeed::OnFolderStarted(const std::wstring& folder)
+{
+    if (m_progress)
+        m_progress->SetFolder(folder);
+}
+
+void CQVGrepFeed::OnFileStarted(const std::wstring& name)
+{
+    if (m_progress)
+        m_progress->SetFile(name);
+}
+
+void CQVGrepFeed::OnCountChanged(int32_t count)
+{
+    if (m_progress)
+        m_progress->SetCount(count);
+}
+
+void CQVGrepFeed::OnJobFinished(bool)
+{
+    if (m_progress)
+        m_progress->End();
+    HWND frame;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_finished = true;
+        frame = m_frame;
+    }
+    if (frame)
+        ::PostMessageW(frame, WM_QV_ACTIVATE_FRAME, 0, 0);
+}
+
+std::wstring CQVGrepFeed::TakeText()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_posted = false;
+    std::wstring text;
+    text.swap(m_pending);
+    return text;
+}
+
+void CQVGrepFeed::Detach()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_view = nullptr;
+    m_frame = nullptr;
+    m_pending.clear();
+}
+
+bool CQVGrepFeed::IsFinished()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_finished;
+}

@@ -1,0 +1,64 @@
+// The walk of a folder search over a tree: the file-type and exclusion filters, the listing of a
+// folder, and the order in which files and sub-folders are visited. The folder searches and the
+// folder conversion share it, so that they take and skip the same files.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+class TextFileR;
+
+// A folder and a name joined by one backslash.
+std::wstring JoinFolderPath(const std::wstring& folder, const std::wstring& name);
+
+struct QV_FOLDER_ENTRY {
+    std::wstring name;
+    DWORD attributes = 0;
+};
+
+// Every entry of the folder ("." and ".." included) in the order the file system gives them,
+// taken at once. False, with error set, when the folder cannot be listed to its end.
+bool ListFolderEntries(const std::wstring& folder, std::vector<QV_FOLDER_ENTRY>& entries, DWORD& error);
+
+// The ';'-separated type and exclusion patterns, each trimmed of blanks. A file passes when its
+// name matches a type pattern (any name when one of them is "*.*") and no exclusion pattern; a
+// folder is entered when its name matches no exclusion pattern. Immutable once made.
+class CQVFolderFilter {
+public:
+    CQVFolderFilter(const std::wstring& types, const std::wstring& excludes);
+    bool TakesFile(const std::wstring& name) const;
+    bool IsExcluded(const std::wstring& name) const;
+
+private:
+    std::vector<std::wstring> m_types;
+    std::vector<std::wstring> m_excludes;
+    bool m_filterTypes = true;
+};
+
+// What a walk reports; every call comes on the walking thread.
+class IQVFolderVisitor {
+public:
+    // A folder is entered (before its files).
+    virtual void OnFolder(const std::wstring& folder) {}
+    // A folder that could not be listed contributes nothing else.
+    virtual void OnFolderError(const std::wstring& folder, DWORD error) {}
+    // A file the filter takes, with its full path and bare name.
+    virtual void OnFile(const std::wstring& path, const std::wstring& name) = 0;
+    // Asked after every file entry (taken or not) and after every folder: true ends the walk.
+    virtual bool IsStopped() { return false; }
+
+protected:
+    ~IQVFolderVisitor() = default;
+};
+
+// Depth first: a folder's files in listing order, then each sub-folder (with subFolders) walked
+// whole before the next. Reparse points (junctions, symbolic links) are not entered, so the
+// walk never loops and never leaves the tree; the depth is held on the heap, not the stack.
+void WalkFolderTree(const std::wstring& root, bool subFolders, const CQVFolderFilter& filter,
+                    IQVFolderVisitor& visitor);
+
+// The code a reader of the file falls back to when detection cannot decide: the code chosen in
+// the format assigned to the file's extension, Shift_JIS for an automatic choice.
+int GetFallbackCharCode(const std::wstring& path);
+// Whether the read file holds NUL bytes in a code that has none in text (not UTF-16 or UTF-32).
+bool IsBinaryText(const TextFileR& reader);

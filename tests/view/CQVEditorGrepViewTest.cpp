@@ -1,0 +1,215 @@
+// The search-result view: the result-line grammar, a real folder search feeding a view window
+// (the text that arrives, the caret that stays where the user put it), and opening results at
+// the right file, line and column, also after a very long line, with next and previous wrapping.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+#include "document/CQVDocument.h"
+#include "search/CQVFindInFolderThread.h"
+#include "search/CQVGrepFeed.h"
+#include "tests/document/DocumentFileFixture.h"
+#include "view/CQVEditorGrepView.h"
+
+namespace {
+
+struct OpenRecord {
+    std::wstring path;
+    int32_t line, column;
+};
+
+class RecordingOwner : public IQVGrepViewOwner {
+public:
+    std::vector<OpenRecord> opened;
+    int nextPanes = 0;
+    void OpenGrepResult(QV_OPEN_FILE_REQUEST& request) override
+    {
+        opened.push_back({request.path, request.line, request.column});
+    }
+    void ActivateNextGrepView(bool) override { ++nextPanes; }
+    void RunGrepViewCommand(CQVEditorGrepView*, UINT) override {}
+    UINT TrackGrepMenu(HMENU, UINT, int, int) override { return 0; }
+};
+
+std::wstring GrepDocumentText(CQVDocument& document)
+{
+    std::wstring text;
+    for (int32_t i = 0; i < document.GetLineCount(); ++i) {
+        text.append(document.GetLineText(i), static_cast<size_t>(document.GetLineLength(i)));
+        if (i + 1 < document.GetLineCount())
+            text += L"\n";
+    }
+    return text;
+}
+
+class GrepViewTest : public ::testing::Test {
+protected:
+    GrepViewTest()
+    {
+        root = folder.Path().substr(0, folder.Path().size() - 1);
+        view.SetOwner(&owner);
+        RECT r{0, 0, 600, 300};
+        view.Create(nullptr, &r, nullptr, WS_POPUP);
+        thread.Initialize();
+    }
+    ~GrepViewTest() override
+    {
+        if (view.m_hWnd)
+            DestroyWindow(view.m_hWnd);
+    }
+    // Runs a folder search for the text into the view, pumping its messages until it is in.
+    void Search(const std::wstring& text, const std::function<void()>& whileRunning = nullptr)
+    {
+        CQVFindCondition condition;
+        condition.Text = text;
+        condition.Folder = root;
+        condition.FileTypes = L"*.txt";
+        condition.MatchCase = 1;
+        auto feed = std::make_shared<CQVGrepFeed>(view.m_hWnd, nullptr, nullptr);
+        view.SetSearch(feed, condition, root);
+        QV_FIND_IN_FOLDER_REQUEST request;
+        request.condition = condition;
+        request.output = feed;
+        ASSERT_TRUE(thread.Start(request));
+        for (int spins = 0; spins < 20000 && !(feed->IsFinished() && feed->TakeText().empty()); ++spins) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            if (whileRunning)
+                whileRunning();
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+
+    ScratchFolder folder;
+    FakeDocumentHost host;
+    HostScope scope{&host};
+    std::wstring root;
+    RecordingOwner owner;
+    CQVEditorGrepView view;
+    CQVFindInFolderThread thread;
+};
+
+}  // namespace
+
+TEST(GrepLineGrammar, ResultLinesAndTheirParts)
+{
+    struct Case {
+        const wchar_t* line;
+        bool result;
+        const wchar_t* path;
+        int32_t number;
+        const wchar_t* rest;
+    };
+    const Case cases[] = {
+        {L"C:\\src\\a.c(12): x = f(1);", true, L"C:\\src\\a.c", 12, L" x = f(1);"},
+        {L"C:\\My (old) files\\a.c(7): y", true, L"C:\\My (old) files\\a.c", 7, L" y"},
+        {L"a.c(): z", false, L"", 0, L""},
+        {L"a.c(x): z", false, L"", 0, L""},
+        {L"C:\\src\\a.c(3)", true, L"C:\\src\\a.c", 3, L""},
+        {L"C:\\no\\such\\file.c", false, L"", 0, L""},
+        {L"すべて検索 \"a\", \"C:\\w\", \"*.*\"", false, L"", 0, L""},
+    };
+    for (const Case& c : cases) {
+        std::wstring path, rest;
+        int32_t number = 0;
+        const std::wstring line = c.line;
+        EXPECT_EQ(ParseGrepLine(line.c_str(), line.size(), &path, &number, &rest), c.result) << c.line;
+        if (c.result) {
+            EXPECT_EQ(path, c.path);
+            EXPECT_EQ(number, c.number);
+            EXPECT_EQ(rest, c.rest);
+        }
+    }
+    // A bare path of an existing file is a result line; without the check (the paint pass) any
+    // bare line is its own path.
+    wchar_t module[MAX_PATH];
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    EXPECT_TRUE(ParseGrepLine(module, wcslen(module), nullptr, nullptr, nullptr));
+    std::wstring path;
+    EXPECT_TRUE(ParseGrepLine(L"C:\\no\\such", 10, &path, nullptr, nullptr, false));
+    EXPECT_EQ(path, L"C:\\no\\such");
+}
+
+TEST_F(GrepViewTest, FolderSearchFillsTheViewAndResultsOpenAtLineAndColumnAlsoAfterALongLine)
+{
+    std::string longLine(200000, 'x');
+    ASSERT_TRUE(WriteBytes(folder / L"a.txt", "first\r\n" + longLine + "\r\nsome target here\r\n"));
+    ASSERT_TRUE(WriteBytes(folder / L"b.txt", "target\r\n"));
+    Search(L"target");
+    CQVDocument* document = view.GetDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetLineCount(), 5);  // header, two results, footer, the empty last line
+    EXPECT_NE(GrepDocumentText(*document).find(L"  一致した行: 2  一致したファイル: 2  検索ファイル総数: 2"), std::wstring::npos);
+    EXPECT_FALSE(document->CanUndo());  // the output is not the user's edit
+
+    // The two results in the view's order, and where each must open.
+    std::vector<OpenRecord> expected;
+    for (int32_t line = 1; line <= 2; ++line) {
+        std::wstring path;
+        ASSERT_TRUE(ParseGrepLine(document->GetLineText(line), static_cast<size_t>(document->GetLineLength(line)), &path,
+                                  nullptr, nullptr));
+        expected.push_back(path == folder / L"a.txt" ? OpenRecord{path, 3, 5} : OpenRecord{path, 1, 0});
+    }
+    // Next three times wraps from the last result to the first; previous then wraps back.
+    for (int i = 0; i < 3; ++i)
+        view.OpenNextResult();
+    view.OpenPrevResult();
+    const int order[] = {0, 1, 0, 1};
+    ASSERT_EQ(owner.opened.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(owner.opened[i].path, expected[order[i]].path) << i;
+        EXPECT_EQ(owner.opened[i].line, expected[order[i]].line) << i;
+        EXPECT_EQ(owner.opened[i].column, expected[order[i]].column) << i;
+    }
+    EXPECT_EQ(view.GetCurrentLine(), 2);
+    // The header and the footer open nothing.
+    EXPECT_FALSE(view.OpenResultLine(0));
+    EXPECT_FALSE(view.OpenResultLine(3));
+}
+
+// A second thread writes into the feed as the worker does; the view takes the text on its own
+// thread. A caret the user put on an earlier line stays there, one on the last line follows.
+TEST_F(GrepViewTest, CaretTheUserPutOnAnEarlierLineStaysWhileOutputArrives)
+{
+    for (bool userMoves : {true, false}) {
+        auto feed = std::make_shared<CQVGrepFeed>(view.m_hWnd, nullptr, nullptr);
+        view.SetSearch(feed, CQVFindCondition(), root);
+        HANDLE moved = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread writer([&] {
+            feed->Append(L"header\r\nC:\\a.txt(1):x\r\n");
+            WaitForSingleObject(moved, 10000);
+            for (int i = 0; i < 100; ++i)
+                feed->Append(L"C:\\b.txt(" + std::to_wstring(i + 1) + L"):y\r\n");
+            feed->OnJobFinished(false);
+        });
+        CQVDocument* document = view.GetDocument();
+        const int32_t before = document->GetLineCount();
+        view.GetCursor().SetPosition(MakeTextPos(0, before - 1), false);
+        bool signalled = false;
+        for (int spins = 0; spins < 20000 && !(feed->IsFinished() && document->GetLineCount() >= before + 102); ++spins) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            if (!signalled && document->GetLineCount() >= before + 2) {
+                if (userMoves)
+                    view.GetCursor().SetPosition(MakeTextPos(0, before), false);
+                SetEvent(moved);
+                signalled = true;
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+        writer.join();
+        CloseHandle(moved);
+        view.AppendFeedText();
+        EXPECT_EQ(document->GetLineCount(), before + 102);
+        EXPECT_EQ(view.GetCursor().GetCaret().line, userMoves ? before : document->GetLineCount() - 1) << userMoves;
+    }
+}

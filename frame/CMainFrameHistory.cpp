@@ -106,6 +106,7 @@ LRESULT CMainFrame::OnDynamicMenuMessage(UINT message, WPARAM wParam, LPARAM lPa
         }
         m_dynamicMenus.AttachMenu(::GetMenu(m_hWnd));
         m_dynamicMenus.Macros().SetFrameWindow(m_hWnd);
+        m_dynamicMenus.Macros().SetOpener([this](const std::wstring& path) { return LoadMacroFrom(path); });
     }
     LRESULT result = 0;
     handled = m_dynamicMenus.ProcessWindowMessage(m_hWnd, message, wParam, lParam, result);

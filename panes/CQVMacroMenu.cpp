@@ -23,8 +23,9 @@ void CQVMacroMenu::RunEntry(const std::wstring& path)
 {
     if (!m_frame)
         return;
-    // A key macro the library refused was told by OpenMacro; there is nothing to run then.
-    if (FAILED(CQVMacroManager::GetInstance().OpenMacro(m_frame, path)))
+    // A key macro that could not be read was told; the earlier macro must not run in its place.
+    const HRESULT opened = m_open ? m_open(path) : CQVMacroManager::GetInstance().OpenMacro(m_frame, path);
+    if (FAILED(opened))
         return;
     PostMessageW(m_frame, WM_COMMAND, MAKEWPARAM(ID_MACRO_PLAY, 0), 0);
 }

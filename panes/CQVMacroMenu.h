@@ -4,6 +4,9 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
+#include <string>
+
 #include "panes/CQVExplorerMenu.h"
 #include "panes/CQVMacroFiles.h"
 
@@ -14,6 +17,9 @@ public:
 
     // The frame the chosen macro runs in.
     void SetFrameWindow(HWND frame) { m_frame = frame; }
+    // How the frame makes a file its current macro, telling the user of a failure; without one
+    // the macro manager does it with a box.
+    void SetOpener(std::function<HRESULT(const std::wstring&)> open) { m_open = std::move(open); }
 
     bool AcceptFile(const std::wstring& path) override;
     bool AcceptFolder(const std::wstring& path) override;
@@ -21,5 +27,6 @@ public:
 
 private:
     HWND m_frame = nullptr;
+    std::function<HRESULT(const std::wstring&)> m_open;
     CQVMacroFiles m_files;
 };

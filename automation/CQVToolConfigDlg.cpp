@@ -343,5 +343,7 @@ bool CQVToolConfigDlg::ApplyList()
 {
     const bool written = List().Replace(m_tools);
     UpdateButtons();
+    if (m_onApplied)
+        m_onApplied();
     return written;
 }

@@ -1,6 +1,7 @@
 // CQVToolConfigDlg: the external tools dialog (dialog 293 "外部ツールの設定"): the tool list and the
 // four texts of the selected tool, edited in a working copy that OK and 適用 put in place.
 #pragma once
+#include <functional>
 #include <string>
 #include "platform/DialogImpl.h"
 #include "resources/AutomationIds.h"
@@ -47,9 +48,11 @@ public:
     void MoveDown();
     // Replaces the selection of the edit with the macro of a command of the macro menu.
     void InsertMacro(int editId, UINT id);
-    // Puts the working copy in place and writes it; false when the file could not be written
-    // (the user was told; the list in memory is the new one).
+    // Puts the working copy in place and writes it, then calls m_onApplied (the tool bars of
+    // every frame follow); false when the file could not be written (the user was told; the
+    // list in memory is the new one, and the bars show it too).
     bool ApplyList();
+    std::function<void()> m_onApplied;
 
     std::wstring m_title;      // 1001
     std::wstring m_command;    // 1002, the program path

@@ -163,6 +163,7 @@ void CMainFrame::CreateBars()
         if (m_reBar)
             m_reBar.AddBand(m_toolBar, kReBarBandToolBar);
     }
+    CreateExternalToolBar();
     CreateStatusBar();
 }
 
@@ -439,6 +440,10 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         return TRUE;
     case ID_VIEW_TOOLBAR:
         ui->SetCheck(m_hWndToolBar && ::IsWindowVisible(m_hWndToolBar));
+        return TRUE;
+    case ID_VIEW_TOOLSBAR:
+        ui->Enable(m_externalToolBar.m_hWnd != nullptr);
+        ui->SetCheck(IsExternalToolBandVisible() ? 1 : 0);
         return TRUE;
     case ID_VIEW_TOPMOST:
         ui->SetCheck((::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);

@@ -157,7 +157,10 @@ TEST(CQVToolConfigDlgTest, TypingPresetsAndMacrosChangeTheWorkingCopyUntilApplie
     EXPECT_EQ(dialog.m_tools.back(), (CQVToolItem{L"WinMerge", L"WinMerge のパスを指定してください",
                                                   L"\"$(FilePath)\" \"$(SelFilePath)\"", L""}));
 
+    int applied = 0;
+    dialog.m_onApplied = [&] { applied += *list.GetItems() == dialog.m_tools ? 1 : 100; };
     EXPECT_TRUE(dialog.ApplyList());
+    EXPECT_EQ(applied, 1) << "the frames hear of the new list once it is in place";
     EXPECT_EQ(*list.GetItems(), dialog.m_tools);
     EXPECT_FALSE(ButtonEnabled(d, IDC_QV_TOOL_APPLY));
     const std::string written = (CQVProfile::GetInstance()->CloseFile(path.c_str()), ReadBytes(path));

@@ -142,6 +142,7 @@ void CMainFrame::CreateBars()
         m_skinReBar.SubclassWindow(m_reBar);
     CreateCommandBar();
     CreateToolBar();
+    CreateExternalToolBar();
     CreateStatusBar();
 }
 
@@ -417,6 +418,8 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
 
     if (UpdatePaneCommand(id, ui))
         return TRUE;
+    if (UpdateToolCommand(id, ui))
+        return TRUE;
     switch (id) {
     case ID_VIEW_STATUS_BAR:
         ui->SetCheck(m_hWndStatusBar && ::IsWindowVisible(m_hWndStatusBar));
@@ -429,6 +432,10 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         return TRUE;
     case ID_VIEW_LOCK_TOOLBAR:
         ui->SetCheck(m_bBarsLocked);
+        return TRUE;
+    case ID_VIEW_TOOLSBAR:
+        ui->Enable(m_externalToolBar.m_hWnd != nullptr);
+        ui->SetCheck(IsExternalToolBandVisible() ? 1 : 0);
         return TRUE;
     case ID_VIEW_TOPMOST:
         ui->SetCheck((::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);

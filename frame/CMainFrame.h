@@ -17,6 +17,7 @@
 #include "chrome/CQVCommandBarCtrl.h"
 #include "chrome/CQVStatusBar.h"
 #include "widgets/CQVToolbar.h"
+#include "widgets/CQVExternalToolbar.h"
 #include "widgets/CQVSkinReBar.h"
 #include "frame/OpenRouting.h"
 #include "base/ProgramMessages.h"
@@ -28,6 +29,7 @@
 #include "resources/MainFrameIds.h"
 #include "automation/IQVScriptFrame.h"
 #include "panes/CQVDynamicMenus.h"
+#include "settings/CQVToolList.h"
 #include "settings/CQVHistoryData.h"
 #include "panes/IQVMenuHost.h"
 #include "panes/IQVPaneHost.h"
@@ -128,6 +130,11 @@ public:
         VM_CHAIN_MSG_MAP(CMainFrameFind)   // the find commands with a view, replace with a child
         VM_CHAIN_MSG_MAP(CMainFrameGrep)   // the folder searches and the commands on results
         VM_COMMAND_RANGE_HANDLER(ID_TWO_STROKE_FIRST, ID_TWO_STROKE_LAST, OnTwoStrokeCommand)
+        VM_COMMAND_RANGE_HANDLER(CQVToolList::kFirstToolCommand, CQVToolList::kLastToolCommand, OnToolCommand)
+        VM_COMMAND_ID_HANDLER(ID_TOOL_EXTERNAL_CONFIG, OnToolConfig)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_TOOLSBAR, OnViewToolsBar)
+        VM_MESSAGE_HANDLER(WM_QV_TOOLS_APPLIED, OnToolsApplied)
+        VM_NOTIFY_CODE_HANDLER(TTN_GETDISPINFOW, OnToolTipText)
         VM_COMMAND_ID_HANDLER(ID_APP_EXIT, OnAppExit)
         VM_COMMAND_ID_HANDLER(ID_FILE_EXIT_ALL, OnExitAll)
         VM_COMMAND_ID_HANDLER(ID_FILE_NEW, OnFileNew)
@@ -202,6 +209,7 @@ public:
     // the screen point, through the menu bar.
     void ShowContextMenu(int kind, int x, int y);
     CQVToolbar& GetToolBarWrapper() { return m_toolBarWrapper; }
+    HWND GetExternalToolBar() const { return m_externalToolBar.m_hWnd; }
     // Gives the status bar its seven panes, each fixed one as wide as its sample text in the bar's
     // font (again after the font changed).
     void SetStatusPanes();
@@ -386,6 +394,27 @@ public:
     HWND GetMacroFrameWindow() override { return m_hWnd; }
     const CQVAccelTable* GetMacroAccelTable() override { return m_pAccelTable.get(); }
     CQVEditorView* GetMacroView() override;
+
+    // ---- External tools (CMainFrameTools.cpp) ----
+    // A tool command works when its tool can run for the active document.
+    BOOL UpdateToolCommand(UINT id, CCmdUI* ui);
+    // Runs the tool; a refused or failed start is told.
+    LRESULT OnToolCommand(WORD code, WORD id, HWND sender, BOOL& handled);
+    // The external tools dialog; a list it puts in place reaches the tool bars of every frame.
+    LRESULT OnToolConfig(WORD code, WORD id, HWND sender, BOOL& handled);
+    // Sends WM_QV_TOOLS_APPLIED to every open frame, each answering on its own thread.
+    static void TellFramesToolsApplied();
+    // The external tools' bar is filled again from the list, and its band fitted.
+    LRESULT OnToolsApplied(UINT, WPARAM, LPARAM, BOOL&);
+    // The tips of the external tools' buttons are the tools' titles.
+    LRESULT OnToolTipText(int, NMHDR* header, BOOL& handled);
+    // Shows or hides the external tools' band.
+    LRESULT OnViewToolsBar(WORD, WORD, HWND, BOOL&);
+    bool IsExternalToolBandVisible() const;
+    // Makes the external tools' bar and its band in the rebar.
+    void CreateExternalToolBar();
+    // Sizes the bar's window to its buttons and its band to the bar.
+    void FitExternalToolBand();
 
     // ---- What script macros ask of their frame (CMainFrameMacro.cpp) ----
     HWND GetScriptFrameWindow() override { return m_hWnd; }
@@ -646,6 +675,8 @@ protected:
     CQVToolbar m_toolBarWrapper;  // the tool bar's right click, customisation and saved layout
     std::unique_ptr<CQVCommandBarCtrl> m_pCommandBar;
     bool m_bBarsLocked = false;
+    CQVExternalToolbar m_externalToolBar;
+    std::wstring m_toolTipText;  // the tip the external tools' bar shows now
     CQVStatusBar m_statusBar;
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
 

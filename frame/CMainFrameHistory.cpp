@@ -105,6 +105,8 @@ LRESULT CMainFrame::OnDynamicMenuMessage(UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         }
         m_dynamicMenus.AttachMenu(GetShownMenu());
+        m_dynamicMenus.Macros().SetFrameWindow(m_hWnd);
+        m_dynamicMenus.Macros().SetOpener([this](const std::wstring& path) { return LoadMacroFrom(path); });
     }
     LRESULT result = 0;
     handled = m_dynamicMenus.ProcessWindowMessage(m_hWnd, message, wParam, lParam, result);

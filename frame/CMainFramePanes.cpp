@@ -4,6 +4,7 @@
 #include "base/CUpdateCmdUI.h"
 #include "panes/CQVClipboardWnd.h"
 #include "panes/CQVFavoriteWnd.h"
+#include "panes/CQVMacroWnd.h"
 #include "panes/CQVOutlineWnd.h"
 #include "panes/CQVTabHistoryWnd.h"
 #include "panes/CQVEmptyPane.h"
@@ -93,6 +94,8 @@ std::unique_ptr<CQVPanelWnd> CMainFramePanes::MakePane(int paneId, HWND host)
         return CreatePaneWindow(std::make_unique<CQVFavoriteWnd>(GetMenuHost()), paneId, host);
     if (paneId == kTabHistoryPaneId)
         return CreatePaneWindow(std::make_unique<CQVTabHistoryWnd>(GetMenuHost()), paneId, host);
+    if (paneId == kMacroPaneId)
+        return CreatePaneWindow(std::make_unique<CQVMacroWnd>(GetPaneHost(), GetMenuHost(), GetFrameHandle()), paneId, host);
     return CreatePaneWindow(std::make_unique<CQVEmptyPane>(), paneId, host);
 }
 

@@ -35,6 +35,7 @@ constexpr int kOutlinePaneId = 1001;
 constexpr int kLastPaneId = 1006;
 constexpr int kClipboardPaneId = 1005;
 constexpr int kFavoritePaneId = 1003;
+constexpr int kMacroPaneId = 1004;
 constexpr int kTabHistoryPaneId = 1006;
 extern const QV_PANE_KIND kPaneKinds[6];
 const QV_PANE_KIND* FindPaneKind(int paneId);

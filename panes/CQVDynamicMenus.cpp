@@ -15,13 +15,14 @@ CQVDynamicMenus::CQVDynamicMenus(IQVMenuHost* host)
       m_macros(host),
       m_flatTabs(host, false),
       m_treeTabs(host, true),
-      m_recentFiles(host)
+      m_recentFiles(host),
+      m_tools(host)
 {
 }
 
 CQVDynamicMenu* CQVDynamicMenus::Menus(size_t i)
 {
-    CQVDynamicMenu* const menus[] = {&m_favorites, &m_tabHistory, &m_macros, &m_flatTabs, &m_treeTabs, &m_recentFiles};
+    CQVDynamicMenu* const menus[] = {&m_favorites, &m_tabHistory, &m_macros, &m_flatTabs, &m_treeTabs, &m_recentFiles, &m_tools};
     return i < std::size(menus) ? menus[i] : nullptr;
 }
 
@@ -54,6 +55,10 @@ void CQVDynamicMenus::AttachMenu(HMENU menu)
     m_favorites.SetPopup(favorites ? favorites : FindPopupHolding(menu, kFavoriteOrganizeId));
     HMENU tabHistory = FindPopupHolding(menu, CQVTabHistoryMenu::kAnchorId);
     m_tabHistory.SetPopup(tabHistory ? tabHistory : FindPopupHolding(menu, kTabHistorySaveId));
+    // The macro list's placeholder leaves its popup at the first opening: the popup stays.
+    if (HMENU macros = FindPopupHolding(menu, CQVExplorerMenu::kAnchorId))
+        m_macros.SetPopup(macros);
+    m_tools.SetPopup(FindPopupHolding(menu, CQVToolMenu::kAnchorId));
 }
 
 CQVDynamicMenu* CQVDynamicMenus::FindOwner(UINT id)

@@ -1,5 +1,6 @@
 // CQVForm: the colour set, the menu images, tool tips, and the owner-drawn popup menus.
 #include "panes/CQVForm.h"
+#include <algorithm>
 #include "platform/DrawSelectionBackground.h"
 #include "platform/GdiDraw.h"
 #include "platform/ModuleInstance.h"
@@ -358,4 +359,15 @@ void CQVForm::DrawMenuItem(const DRAWITEMSTRUCT& item) const
         ::DrawTextW(dc, text.c_str() + tab + 1, static_cast<int>(text.size() - tab - 1), &words, format | DT_RIGHT);
     ::SetTextColor(dc, oldColour);
     ::SetBkMode(dc, oldMode);
+}
+
+void CQVForm::LayOutUnderReBar(HWND rebar, HWND control, int width, int height)
+{
+    int rebarHeight = 0;
+    if (rebar) {
+        rebarHeight = static_cast<int>(::SendMessageW(rebar, RB_GETBARHEIGHT, 0, 0));
+        ::MoveWindow(rebar, 0, 0, width, rebarHeight, TRUE);
+    }
+    if (control)
+        ::MoveWindow(control, 2, rebarHeight + 2, std::max(width - 4, 0), std::max(height - rebarHeight - 4, 0), TRUE);
 }

@@ -99,6 +99,9 @@ public:
 
 protected:
     UINT GetTemplateId() const override { return m_templateId; }
+    // The layout of a form with a tool bar over one control: the rebar across the top at its own
+    // height, the control below it, 2 pixels from the rebar and from the other edges.
+    static void LayOutUnderReBar(HWND rebar, HWND control, int width, int height);
 
     LRESULT OnToolTipText(int, NMHDR* header, BOOL&);
     LRESULT OnCustomDraw(int, NMHDR* header, BOOL& handled);

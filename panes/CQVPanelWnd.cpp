@@ -23,6 +23,11 @@ void CQVPanelWnd::ApplyColors() const
 
 void CQVPanelWnd::ApplyPanelFlags() const
 {
-    if (m_pPanelCtrl)
-        m_pPanelCtrl->m_flags = PanelBehaviour(m_pPanelCtrl->m_flags, CQVSettings::GetInstance()->GetOption(&CQVOptionSet::panelFlag));
+    if (!m_pPanelCtrl)
+        return;
+    int flag = CQVSettings::GetInstance()->GetOption(&CQVOptionSet::panelFlag);
+    // A script started by a click meant only to select it runs with the user's full rights.
+    if (m_runsOnlyOnPurpose)
+        flag &= ~0x1;
+    m_pPanelCtrl->m_flags = PanelBehaviour(m_pPanelCtrl->m_flags, flag);
 }

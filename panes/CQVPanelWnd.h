@@ -17,7 +17,9 @@ public:
 
     // The Panel colours ([Panel] BkColor, TextColor) on the main control; nothing without one.
     void ApplyColors() const;
-    // The main control's click behaviour from [Panel] Flag; nothing without one.
+    // The main control's click behaviour from [Panel] Flag; nothing without one. A pane whose
+    // items run programs (m_runsOnlyOnPurpose) runs them on a double click even when the flag
+    // asks for a single one.
     void ApplyPanelFlags() const;
     // The tree behaviour flags that Panel Flag gives: bit 0x2 of Flag sets "single click
     // expands", bit 0x1 "single click runs" (else "double click runs"); other bits stay.
@@ -26,4 +28,5 @@ public:
     // The control whose colours and clicks follow the Panel options, or null; set by the pane
     // once its form exists.
     CQVTreeViewCtrl* m_pPanelCtrl = nullptr;
+    bool m_runsOnlyOnPurpose = false;
 };

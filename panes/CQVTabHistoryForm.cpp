@@ -329,14 +329,7 @@ void CQVTabHistoryForm::Refresh()
 
 LRESULT CQVTabHistoryForm::OnSize(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
-    const int width = LOWORD(lParam), height = HIWORD(lParam);
-    int rebarHeight = 0;
-    if (m_rebar) {
-        rebarHeight = static_cast<int>(::SendMessageW(m_rebar, RB_GETBARHEIGHT, 0, 0));
-        ::MoveWindow(m_rebar, 0, 0, width, rebarHeight, TRUE);
-    }
-    if (m_tree.m_hWnd)
-        ::MoveWindow(m_tree, 2, rebarHeight + 2, std::max(width - 4, 0), std::max(height - rebarHeight - 4, 0), TRUE);
+    LayOutUnderReBar(m_rebar, m_tree.m_hWnd, LOWORD(lParam), HIWORD(lParam));
     return 0;
 }
 

@@ -28,3 +28,6 @@
 #define IDC_QV_TOOL_ARGUMENT_MACRO 1107
 #define IDC_QV_TOOL_FOLDER_MACRO 1108
 #define IDC_QV_TOOL_PRESET 1109
+// Menu 288: its popup 0 the macros of the arguments and the folder, popup 1 the ready-made tools.
+#define IDR_QV_TOOL_MENUS 288
+#define IDM_QV_TOOL_PRESET_FIRST 33511  // ... 33517

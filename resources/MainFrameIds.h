@@ -122,6 +122,7 @@
 // Tools, windows, help.
 #define ID_HELP_CONTENTS 33183
 #define ID_TOOL_OPTIONS 32988
+#define ID_TOOL_EXTERNAL_CONFIG 33462
 #define ID_APP_ABOUT 57664
 
 // First strokes of two-stroke shortcuts.

@@ -26,6 +26,19 @@
 #define ID_CLIPBOARD_CLEAR 33323
 #define ID_CLIPBOARD_DELETE 33324
 
+// The macro pane: its form, tree, macro image, tool bar images, context menu and the commands of
+// that menu and of its tool bar (the others are the frame's macro commands).
+#define IDD_MACRO_FORM 272
+#define IDB_MACRO_ITEM 272
+#define IDB_MACRO_TOOLS 273
+#define IDR_MACRO_MENU 272
+#define IDC_MACRO_TREE 1301
+#define ID_MACRO_PANE_RUN 33304
+#define ID_MACRO_PANE_EDIT 33305
+#define ID_MACRO_PANE_REFRESH 33306
+#define ID_MACRO_PANE_EXPLORE 33308
+#define ID_MACRO_PANE_RUN_TIMES 33364
+
 // The outline bar of a document window.
 #define IDD_OUTLINE_BAR 241
 #define IDC_OUTLINE_BAR_COMBO 1151

@@ -71,3 +71,19 @@ convert +antialias -size 16x16 'xc:rgb(255,0,255)' -fill none -stroke 'rgb(90,90
 convert +antialias -size 16x16 'xc:rgb(255,0,255)' -fill 'rgb(40,170,60)' -stroke 'rgb(20,90,30)' -strokewidth 1 \
   -draw 'polygon 2,5 8,5 8,1 15,8 8,15 8,11 2,11' "$work/m1.png"
 convert "$work/m0.png" "$work/m1.png" +append -type TrueColor "BMP3:$out/TabHistoryMarks.bmp"
+
+# The macro pane. Its tree's macro image (resources/Vemo/MacroItem.bmp): one 16 x 16 image on
+# magenta, a page with a red record dot. Its tool bar (resources/Vemo/MacroTools.bmp): five 16 x 16
+# images on light grey: record (a red dot), run (a green triangle), save (a disk), load (an open
+# folder), refresh (two turning arrows).
+convert +antialias -size 16x16 'xc:rgb(255,0,255)' $page -draw 'rectangle 2,1 12,14' $lines -draw 'line 4,4 10,4' -draw 'line 4,6 10,6' \
+  -fill 'rgb(210,40,40)' -stroke 'rgb(120,20,20)' -strokewidth 1 -draw 'circle 11,11 14,11' -type TrueColor "BMP3:$out/MacroItem.bmp"
+convert +antialias -size 16x16 "xc:$bg" -fill 'rgb(220,40,40)' -stroke 'rgb(130,20,20)' -strokewidth 1 -draw 'circle 8,8 13,8' "$work/a0.png"
+convert +antialias -size 16x16 "xc:$bg" -fill 'rgb(40,170,60)' -stroke 'rgb(20,90,30)' -strokewidth 1 -draw 'polygon 4,2 13,8 4,14' "$work/a1.png"
+convert +antialias -size 16x16 "xc:$bg" -fill 'rgb(60,90,170)' -stroke 'rgb(30,50,110)' -strokewidth 1 -draw 'rectangle 1,1 14,14' \
+  -fill white -stroke none -draw 'rectangle 4,2 11,6' -fill 'rgb(200,200,200)' -draw 'rectangle 4,10 11,14' "$work/a2.png"
+convert +antialias -size 16x16 "xc:$bg" -fill 'rgb(250,220,120)' -stroke 'rgb(150,110,30)' -strokewidth 1 \
+  -draw 'rectangle 1,4 12,13' -draw 'rectangle 1,2 6,4' -fill 'rgb(255,236,160)' -draw 'polygon 3,7 15,7 12,13 1,13' "$work/a3.png"
+convert +antialias -size 16x16 "xc:$bg" -fill none -stroke 'rgb(40,110,170)' -strokewidth 2 -draw 'arc 2,2 13,13 200,340' \
+  -draw 'arc 2,2 13,13 20,160' -fill 'rgb(40,110,170)' -stroke none -draw 'polygon 11,1 15,5 10,6' -draw 'polygon 4,14 0,10 5,9' "$work/a4.png"
+convert "$work/a0.png" "$work/a1.png" "$work/a2.png" "$work/a3.png" "$work/a4.png" +append -type TrueColor "BMP3:$out/MacroTools.bmp"

@@ -264,8 +264,9 @@ HRESULT CQVMacroManager::OpenMacro(HWND owner, const std::wstring& path, std::ws
         std::lock_guard<std::mutex> guard(m_lock);
         m_scriptPath.clear();
     }
+    // A caller that went on after a failure would play the records the user did not choose.
     if (FAILED(LoadMacroDll(owner, failure)))
-        return S_OK;
+        return E_FAIL;
     QV_MACRO_FILE_PROC load = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -275,8 +276,11 @@ HRESULT CQVMacroManager::OpenMacro(HWND owner, const std::wstring& path, std::ws
         return E_NOINTERFACE;
     // The library keeps the current records when it refuses a file (damaged, or not one of its
     // own); the user is told which file it was.
-    if (FAILED(CallLibrary(load, owner, path)))
+    const HRESULT hr = CallLibrary(load, owner, path);
+    if (FAILED(hr)) {
         ShowLibraryFailure(owner, FormatResource(IDS_VIEW_MACRO_DLL_FAILED, path), failure);
+        return hr;
+    }
     return S_OK;
 }
 

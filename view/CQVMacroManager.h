@@ -72,9 +72,10 @@ public:
     bool HasMacro() const;
     // True when the path's part from its last '.' is exactly ".mac".
     static bool IsKeyMacroFile(const std::wstring& path);
-    // A ".mac" file is read through the library (its failure to load, or its refusal of the
-    // file, was shown: 0; E_NOINTERFACE when it has no LoadMacro); any other file becomes the
-    // script path. failure: see LoadMacroDll.
+    // A ".mac" file is read through the library; when the library cannot be loaded or refuses
+    // the file, the user is told, the current records stay and the answer is a failure
+    // (E_NOINTERFACE when it has no LoadMacro). Any other file becomes the script path.
+    // failure: see LoadMacroDll.
     HRESULT OpenMacro(HWND owner, const std::wstring& path, std::wstring* failure = nullptr);
 
     // ---- The macro-file library ----

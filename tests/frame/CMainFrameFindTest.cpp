@@ -164,7 +164,7 @@ TEST_F(CMainFrameFindTest, ReplaceAllEqualsTheLineByLineReplacementAndUndoesInOn
 TEST_F(CMainFrameFindTest, ReplaceAllTellsOfLinesTheEngineGaveUp)
 {
     ScopedFrame<> frame;
-    CQVEditorView* view = Open(frame, L"backtrack.txt", std::string(60, 'a') + "b c\r\nc\r\n");
+    CQVEditorView* view = Open(frame, L"backtrack.txt", std::string(60, 'a').append("b c\r\nc\r\n"));
     ASSERT_NE(view, nullptr);
     CQVFindCondition condition;
     condition.Text = L"(a|aa)*c";

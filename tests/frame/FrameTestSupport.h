@@ -1,8 +1,10 @@
 // Helpers of the frame tests: message pumping and a main frame that records what reaches it.
 #pragma once
 #include <windows.h>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
@@ -133,3 +135,78 @@ ScopedFrame<TFrame>::~ScopedFrame()
     PumpMessages();
     CQVMainFrameList::GetInstance()->RemoveClosedFrames();
 }
+
+// A main frame on a UI thread of its own, as every frame after the first runs. Work is done on
+// that thread through Run; the frame's window is closed with WM_CLOSE like a user's close.
+class FrameThread {
+public:
+    FrameThread()
+    {
+        m_thread = std::thread([this] { Body(); });
+        PumpUntil([this] { return m_ready.load(); });
+    }
+    ~FrameThread()
+    {
+        if (m_window && IsWindow(m_window))
+            PostMessageW(m_window, WM_CLOSE, 0, 0);
+        PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
+        // Pumped while it ends: closing its documents may ask this thread's windows.
+        PumpUntil([this] { return m_done.load(); });
+        m_thread.join();
+    }
+    HWND Window() const { return m_window; }
+    CMainFrame* Frame() const { return m_frame; }
+    // Runs the work on the frame's thread and waits for it, answering this thread's messages.
+    void Run(const std::function<void()>& work)
+    {
+        std::atomic<bool> finished{false};
+        auto* task = new std::function<void()>([&] {
+            work();
+            finished = true;
+        });
+        PostMessageW(m_window, m_runMessage, 0, reinterpret_cast<LPARAM>(task));
+        // Without a time limit: the work refers to this frame's locals, so returning before it
+        // ends would leave it writing into a stack that is gone (the runner's limit ends a hang).
+        PumpUntil([&] { return finished.load(); }, INFINITE);
+    }
+    void CloseAndWait()
+    {
+        PostMessageW(m_window, WM_CLOSE, 0, 0);
+        PumpUntil([this] { return !IsWindow(m_window); });
+    }
+
+private:
+    void Body()
+    {
+        m_threadId = GetCurrentThreadId();
+        OleInitialize(nullptr);
+        m_frame = CQVMainFrameList::GetInstance()->CreateFrame();
+        m_window = m_frame->CreateEx();
+        ShowWindow(m_window, SW_SHOWNORMAL);
+        m_ready = true;
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            if (msg.message == m_runMessage && msg.hwnd == m_window) {
+                auto* task = reinterpret_cast<std::function<void()>*>(msg.lParam);
+                (*task)();
+                delete task;
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (IsWindow(m_window))
+            DestroyWindow(m_window);
+        CQVMainFrameList::GetInstance()->RemoveClosedFrames();
+        OleUninitialize();
+        m_done = true;
+    }
+
+    const UINT m_runMessage = RegisterWindowMessageW(L"VemoTestRunOnFrameThread");
+    std::thread m_thread;
+    DWORD m_threadId = 0;
+    CMainFrame* m_frame = nullptr;
+    HWND m_window = nullptr;
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_done{false};
+};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FrameTestSupport.h"
+#include "base/Folders.h"
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
 #include "tests/support/FileBytes.h"
@@ -216,7 +217,7 @@ TEST_F(KeyMacroFrameTest, TheMacroIsSavedToAFileAndLoadedBack)
     // A file the library refuses is named, and the current macro stays.
     const std::wstring damaged = folder / L"壊れた.mac";
     ASSERT_TRUE(WriteFileBytes(damaged, expected.substr(0, expected.size() - 3)));
-    EXPECT_EQ(S_OK, frame->LoadMacroFrom(damaged));
+    EXPECT_TRUE(FAILED(frame->LoadMacroFrom(damaged)));
     ASSERT_EQ(1u, frame->errors.size());
     EXPECT_NE(std::wstring::npos, frame->errors[0].find(damaged)) << frame->errors[0];
     ASSERT_EQ(1u, manager.GetRecordCount());
@@ -236,9 +237,63 @@ TEST_F(KeyMacroFrameTest, TheMacroIsSavedToAFileAndLoadedBack)
     manager.Reset();
     manager.SetMacroDllFolder(folder.Path());
     EXPECT_TRUE(FAILED(frame->SaveMacroTo(path)));
-    EXPECT_EQ(S_OK, frame->LoadMacroFrom(path));
+    EXPECT_EQ(E_FAIL, frame->LoadMacroFrom(path));
     ASSERT_EQ(3u, frame->errors.size());
     EXPECT_NE(std::wstring::npos, frame->errors[2].find(folder / L"Macro.dll"));
+}
+
+// Choosing a file in the Tools menu's macro list makes it the current macro and runs it: a key
+// macro read through the macro-file library, a script through the script host. A key macro the
+// library refuses is named and nothing runs: not the records that were current before.
+TEST_F(KeyMacroFrameTest, TheMacroListRunsKeyMacrosAndScriptsAndNothingItCannotRead)
+{
+    ShowWindow(frame.hwnd(), SW_SHOW);
+    HWND view = NewDocumentView();
+    ASSERT_TRUE(view);
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_MACRO_RECORD, 0);
+    Type(view, L"xy");
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_MACRO_RECORD, 0);
+    const std::wstring macros = GetSettingsFolder() + L"Macro\\";
+    CreateDirectoryW(macros.c_str(), nullptr);
+    const std::wstring keys = macros + L"vemo-list-keys.mac";
+    const std::wstring script = macros + L"vemo-list-script.js";
+    const std::wstring broken = macros + L"vemo-list-broken.mac";
+    ASSERT_EQ(S_OK, frame->SaveMacroTo(keys));
+    ASSERT_TRUE(WriteFileBytes(script, std::string("Document.Text = 'script ran';")));
+    ASSERT_TRUE(WriteFileBytes(broken, ReadFileBytes(keys).substr(0, 14)));
+
+    CQVMacroMenu& list = frame->GetDynamicMenus().Macros();
+    const auto choose = [&](const std::wstring& path) {
+        // The frame gives the list its popup when a menu first opens.
+        HMENU popup = list.GetPopup() ? list.GetPopup() : FindPopupHolding(frame->GetShownMenu(), CQVExplorerMenu::kAnchorId);
+        SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+        UINT chosen = 0;
+        for (int i = 0; i < GetMenuItemCount(popup); ++i)
+            if (list.GetPathOfCommand(GetMenuItemID(popup, i)) == path)
+                chosen = GetMenuItemID(popup, i);
+        EXPECT_NE(0u, chosen) << "listed";
+        SendMessageW(frame.hwnd(), WM_COMMAND, chosen, 0);
+        RunToEnd();
+    };
+
+    manager.ClearRecords();
+    HWND second = NewDocumentView();
+    ASSERT_TRUE(second);
+    choose(keys);
+    EXPECT_EQ(L"xy", Line(ActiveDocument(), 0));
+
+    choose(script);
+    EXPECT_EQ(L"script ran", Line(ActiveDocument(), 0));
+
+    // The key macro is current again, then a damaged file is chosen.
+    choose(keys);
+    EXPECT_EQ(L"script ranxy", Line(ActiveDocument(), 0));
+    choose(broken);
+    EXPECT_EQ(L"script ranxy", Line(ActiveDocument(), 0)) << "the earlier macro was played";
+    ASSERT_EQ(1u, frame->errors.size());
+    EXPECT_NE(std::wstring::npos, frame->errors[0].find(broken)) << frame->errors[0];
+    for (const std::wstring& path : {keys, script, broken})
+        DeleteFileW(path.c_str());
 }
 
 TEST_F(KeyMacroFrameTest, PictureOfTheFrameWhileRecording)

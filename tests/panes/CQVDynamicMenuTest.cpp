@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ostream>
 #include <random>
@@ -13,6 +14,8 @@
 
 #include "panes/CQVDynamicMenus.h"
 #include "panes/CQVExpImageListManager.h"
+#include "panes/CQVMacroMenu.h"
+#include "panes/CQVToolMenu.h"
 #include "panes/CQVFavoriteItem.h"
 #include "panes/CQVTabHistory.h"
 #include "panes/IQVMenuHost.h"
@@ -513,3 +516,67 @@ TEST_F(DynamicMenuTest, StoresChangeWhileMenusAreBuilt)
 }
 
 }  // namespace
+
+TEST_F(DynamicMenuTest, ToolsFillTheToolsMenuAndNameTheirCommandsElsewhere)
+{
+    CQVToolList list(m_folder / L"Tool.ini");
+    ASSERT_TRUE(list.Replace({{L"比較(&D)", L"C:\\bin\\diff.exe", L"", L""}, {L"a&b", L"", L"", L""}}));
+    HMENU tools = PopupWithFixedItems({{32988, L"options"}, {33411, L"外部ツール"}, {33462, L"外部ツールの設定(&E)..."}});
+    HMENU context = PopupWithFixedItems({{33412, L"外部ツール2"}, {33413, L"外部ツール3"}});
+    CQVToolMenu menu(&m_host, &list);
+    menu.SetPopup(tools);
+    Open(menu, tools);
+    EXPECT_EQ(MenuTexts(tools), (std::vector<std::wstring>{L"options", L"比較(&D)", L"a&b", L"外部ツールの設定(&E)..."}));
+    EXPECT_EQ(MenuLines(tools)[2].id, 33412u);
+    Open(menu, tools);  // opened again: no second copy
+    EXPECT_EQ(GetMenuItemCount(tools), 4);
+    Close(menu);
+    EXPECT_EQ(MenuTexts(tools), (std::vector<std::wstring>{L"options", L"外部ツールの設定(&E)..."}));
+    // A right-click menu's tool commands take the titles; one without a tool an empty text.
+    Open(menu, context);
+    EXPECT_EQ(MenuTexts(context), (std::vector<std::wstring>{L"a&b", L""}));
+    // No tools: neither items nor the placeholder.
+    ASSERT_TRUE(list.Replace({}));
+    Open(menu, tools);
+    EXPECT_EQ(MenuTexts(tools), (std::vector<std::wstring>{L"options", L"外部ツールの設定(&E)..."}));
+    Close(menu);
+    // A menu without the anchor gets the tools at its end.
+    ASSERT_TRUE(list.Replace({{L"x", L"x.exe", L"", L""}}));
+    HMENU plain = PopupWithFixedItems({{100, L"other"}});
+    menu.AppendItems(plain);
+    EXPECT_EQ(MenuTexts(plain), (std::vector<std::wstring>{L"other", L"x"}));
+    DestroyMenu(plain);
+    DestroyMenu(context);
+    DestroyMenu(tools);
+}
+
+TEST_F(DynamicMenuTest, MacroListShowsOnlyMacroFiles)
+{
+    for (const wchar_t* folder : {L"sub", L".git"})
+        CreateDirectoryW((m_folder / folder).c_str(), nullptr);
+    for (const wchar_t* file : {L"sub\\a.mac", L".git\\x.mac", L".x.js", L".hidden.mac", L"readme.txt", L"b.vbs", L"X.JS",
+                                L"noext"}) {
+        ASSERT_TRUE(WriteBytes(m_folder / file, "x"));
+    }
+    HMENU popup = PopupWithFixedItems({{33302, L"マクロ"}});
+    CQVMacroMenu menu(&m_host);
+    menu.SetPopup(popup);
+    menu.SetFolder(m_folder.Path().substr(0, m_folder.Path().size() - 1));
+    Open(menu, popup);
+    std::vector<std::wstring> texts = MenuTexts(popup);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], L"sub");  // folders first
+    std::sort(texts.begin() + 1, texts.end());
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"sub", L"X.JS", L"b.vbs"}));
+    HMENU sub = GetSubMenu(popup, 0);
+    Open(menu, sub);
+    EXPECT_EQ(MenuTexts(sub), std::vector<std::wstring>{L"a.mac"});
+    Close(menu);
+    // The same test of a file, case and all, as the macro pane uses.
+    CQVMacroFiles files;
+    for (const auto& [path, expected] : std::vector<std::pair<std::wstring, bool>>{
+             {L"C:\\m\\a.MAC", true}, {L"C:\\m\\a.Vbs", true}, {L"C:\\m.d\\noext", false},
+             {L"C:\\m\\a.txt", false}, {L"a.js", true}}) {
+        EXPECT_EQ(files.IsMacroFile(path), expected) << path;
+    }
+}

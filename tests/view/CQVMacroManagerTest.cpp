@@ -281,7 +281,8 @@ TEST_F(CQVMacroManagerTest, AMissingLibraryIsReportedEachTime)
     }
     manager.AddRecord(MakeMacroRecord(QV_MACRO_TEXT, L"kept"));
     std::wstring failure;
-    EXPECT_EQ(S_OK, manager.OpenMacro(nullptr, folder / L"a.mac", &failure));
+    // A failure, so that no caller goes on to play the records that stayed.
+    EXPECT_EQ(E_FAIL, manager.OpenMacro(nullptr, folder / L"a.mac", &failure));
     EXPECT_FALSE(failure.empty());
     EXPECT_EQ(1u, manager.GetRecordCount());
 }
@@ -370,12 +371,14 @@ TEST_F(CQVMacroManagerTest, MutatedMacroFilesAreRefusedOrReadWhole)
         manager.ClearRecords();
         manager.AddRecord(MakeMacroRecord(QV_MACRO_TEXT, L"before"));
         std::wstring failure;
-        ASSERT_EQ(S_OK, manager.OpenMacro(frame.hwnd, path, &failure));
+        const HRESULT opened = manager.OpenMacro(frame.hwnd, path, &failure);
         const std::vector<QV_KEY_MACRO_RECORD> records = manager.GetRecords();
         if (records.size() == 1 && records[0].text == L"before") {
+            ASSERT_TRUE(FAILED(opened)) << round << ": a refused file is a failure";
             ASSERT_NE(std::wstring::npos, failure.find(path)) << round << ": a refused file is named";
             continue;
         }
+        ASSERT_EQ(S_OK, opened) << round;
         ASSERT_EQ(L"", failure) << round;
         ASSERT_LE(records.size(), 100000u) << round;
     }

@@ -1,0 +1,161 @@
+// The main frame's external tools: their command states and running them with the active
+// document's values.
+#include "frame/CMainFrame.h"
+
+#include "automation/CQVToolConfigDlg.h"
+#include "base/Utility.h"
+#include "frame/CQVMainFrameList.h"
+#include "document/CQVDocumentMacroSource.h"
+#include "frame/CChildFrame.h"
+#include "settings/CQVToolList.h"
+#include "text/CQVText.h"
+#include "view/CQVEditorView.h"
+
+#include <algorithm>
+
+namespace {
+
+// The external tools' band in the frame's rebar.
+constexpr UINT kExternalToolBand = 20003;
+
+// The document's own values and what the active view's cursor knows. No tab is marked
+// selected in this frame, so the selected-tab macros expand to nothing.
+class CFrameToolSource : public CQVDocumentMacroSource {
+public:
+    CFrameToolSource(CQVDocument* document, CQVEditorView* view)
+        : CQVDocumentMacroSource(document, view ? view->GetCursor().GetCaret() : QV_TEXT_POS{}), m_view(view)
+    {
+    }
+
+    std::wstring GetWordText() override { return m_view ? m_view->GetCursor().GetSelectedTextOrWord() : std::wstring(); }
+    std::wstring GetSelText() override
+    {
+        if (!m_view || !m_view->GetCursor().HasSelection())
+            return std::wstring();
+        CQVText text;
+        m_view->GetCursor().GetSelectedText(&text);
+        return text.ToString();
+    }
+
+private:
+    CQVEditorView* m_view;
+};
+
+}  // namespace
+
+BOOL CMainFrame::UpdateToolCommand(UINT id, CCmdUI* ui)
+{
+    if (id < CQVToolList::kFirstToolCommand || id > CQVToolList::kLastToolCommand)
+        return FALSE;
+    const auto items = CQVToolList::GetInstance().GetItems();
+    const size_t n = id - CQVToolList::kFirstToolCommand;
+    ui->Enable(n < items->size() && CQVToolList::CanRun((*items)[n], GetActiveChild() != nullptr, false));
+    return TRUE;
+}
+
+LRESULT CMainFrame::OnToolCommand(WORD, WORD id, HWND, BOOL&)
+{
+    CChildFrame* child = GetActiveChildFrame();
+    CQVDocument* document = child ? child->GetDocument() : nullptr;
+    CQVEditorView* view = child ? child->GetActiveView() : nullptr;
+    CFrameToolSource source(view ? document : nullptr, view);
+    std::wstring failure;
+    if (CQVToolList::GetInstance().Execute(&source, id - CQVToolList::kFirstToolCommand, failure) == E_FAIL &&
+        !failure.empty())
+        MessageBoxWithResourceCaption(m_hWnd, failure.c_str(), IDR_MAINFRAME, MB_OK | MB_ICONERROR);
+    return 0;
+}
+
+LRESULT CMainFrame::OnToolConfig(WORD, WORD, HWND, BOOL&)
+{
+    CQVToolConfigDlg dialog;
+    dialog.m_onApplied = &CMainFrame::TellFramesToolsApplied;
+    dialog.DoModal(m_hWnd);
+    return 0;
+}
+
+void CMainFrame::TellFramesToolsApplied()
+{
+    // Each frame fills its bar on its own thread; a frame that hangs is given up on rather than
+    // waited for, and this thread answers what the others send it meanwhile.
+    for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries()) {
+        DWORD_PTR result = 0;
+        if (entry.window)
+            ::SendMessageTimeoutW(entry.window, WM_QV_TOOLS_APPLIED, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, 10000, &result);
+    }
+}
+
+LRESULT CMainFrame::OnToolsApplied(UINT, WPARAM, LPARAM, BOOL&)
+{
+    m_externalToolBar.Refill();
+    FitExternalToolBand();
+    return 0;
+}
+
+void CMainFrame::CreateExternalToolBar()
+{
+    if (!m_reBar || !m_externalToolBar.Create(m_reBar))
+        return;
+    AddToolBar(m_externalToolBar);
+    FitExternalToolBand();
+    UpdateLayout();
+}
+
+void CMainFrame::FitExternalToolBand()
+{
+    if (!m_externalToolBar.m_hWnd)
+        return;
+    const DWORD buttonSize = static_cast<DWORD>(m_externalToolBar.SendMessage(TB_GETBUTTONSIZE));
+    SIZE size{};
+    m_externalToolBar.SendMessage(TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size));
+    size.cy = std::max<LONG>(size.cy, HIWORD(buttonSize));
+    m_externalToolBar.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int index = m_reBar.IdToIndex(kExternalToolBand);
+    if (index < 0) {
+        m_reBar.AddBand(m_externalToolBar, kExternalToolBand);
+        return;
+    }
+    REBARBANDINFOW band{};
+    band.fMask = RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_IDEALSIZE;
+    band.cyMinChild = static_cast<UINT>(size.cy);
+    band.cx = static_cast<UINT>(size.cx + 15);
+    band.cxIdeal = static_cast<UINT>(size.cx);
+    m_reBar.SetBandInfo(index, &band);
+    UpdateLayout();
+}
+
+bool CMainFrame::IsExternalToolBandVisible() const
+{
+    const int index = m_reBar.m_hWnd ? m_reBar.IdToIndex(kExternalToolBand) : -1;
+    REBARBANDINFOW band{};
+    band.fMask = RBBIM_STYLE;
+    return index >= 0 && m_reBar.GetBandInfo(index, &band) && !(band.fStyle & RBBS_HIDDEN);
+}
+
+LRESULT CMainFrame::OnViewToolsBar(WORD, WORD, HWND, BOOL&)
+{
+    const int index = m_reBar.m_hWnd ? m_reBar.IdToIndex(kExternalToolBand) : -1;
+    if (index >= 0) {
+        m_reBar.ShowBand(index, IsExternalToolBandVisible() ? FALSE : TRUE);
+        UpdateLayout();
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::OnToolTipText(int, NMHDR* header, BOOL& handled)
+{
+    auto* tip = reinterpret_cast<NMTTDISPINFOW*>(header);
+    const UINT_PTR id = header->idFrom;
+    if (id < CQVToolList::kFirstToolCommand || id > CQVToolList::kLastToolCommand || (tip->uFlags & TTF_IDISHWND)) {
+        handled = FALSE;
+        return 0;
+    }
+    // The title is handed over whole through the text pointer, which must stay valid until the
+    // tip has copied it: the frame keeps it.
+    m_toolTipText.clear();
+    CQVToolList::GetInstance().GetTitle(id - CQVToolList::kFirstToolCommand, m_toolTipText);
+    tip->szText[0] = L'\0';
+    tip->hinst = nullptr;
+    tip->lpszText = const_cast<wchar_t*>(m_toolTipText.c_str());
+    return 0;
+}

@@ -1,0 +1,123 @@
+// CQVExternalToolbar: filling the external tools' bar from the tool list.
+#include "widgets/CQVExternalToolbar.h"
+#include <shellapi.h>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+// The shell's small icon of a program that exists, or null (the caller destroys it). A path of
+// MAX_PATH characters or more counts as missing.
+HICON ExternalToolIcon(HIMAGELIST system, const std::wstring& path)
+{
+    if (!system || path.empty() || path.size() >= MAX_PATH)
+        return nullptr;
+    WIN32_FIND_DATAW found{};
+    HANDLE find = ::FindFirstFileW(path.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return nullptr;
+    ::FindClose(find);
+    SHFILEINFOW info{};
+    if (!::SHGetFileInfoW(path.c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX))
+        return nullptr;
+    return ::ImageList_GetIcon(system, info.iIcon, ILD_NORMAL);
+}
+}  // namespace
+
+CQVExternalToolbar::~CQVExternalToolbar()
+{
+    // When the object goes first, the images go with it; when the window went first, they went
+    // with the window.
+    if (m_images && m_hWnd && ::IsWindow(m_hWnd) &&
+        reinterpret_cast<HIMAGELIST>(SendMessage(TB_GETIMAGELIST)) == m_images) {
+        SendMessage(TB_SETIMAGELIST, 0, 0);
+        ::ImageList_Destroy(m_images);
+    }
+}
+
+SIZE CQVExternalToolbar::ButtonSize(int fontHeight)
+{
+    const int h = std::abs(fontHeight);
+    return h < 16 ? SIZE{23, 23} : SIZE{23, h + 7};
+}
+
+SIZE CQVExternalToolbar::BitmapSize(int fontHeight)
+{
+    const int h = std::abs(fontHeight);
+    return SIZE{16, h < 16 ? 16 : h};
+}
+
+HWND CQVExternalToolbar::Create(HWND parent)
+{
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS |
+                        CCS_NODIVIDER | CCS_NOPARENTALIGN | CCS_NORESIZE;
+    HWND window = ::CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, style, 0, 0, 10, 10, parent,
+                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kControlId)), nullptr, nullptr);
+    if (!window)
+        return nullptr;
+    if (!SubclassWindow(window)) {
+        ::DestroyWindow(window);
+        return nullptr;
+    }
+    Fill();
+    return m_hWnd;
+}
+
+void CQVExternalToolbar::Fill()
+{
+    if (!m_hWnd)
+        return;
+    SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
+    HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+    LOGFONTW look{};
+    ::GetObjectW(font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(DEFAULT_GUI_FONT), sizeof look, &look);
+    const int height = look.lfHeight;
+
+    const auto tools = List().GetItems();
+    m_images = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, static_cast<int>(tools->size()), 1);
+    SHFILEINFOW info{};
+    HIMAGELIST system = reinterpret_cast<HIMAGELIST>(
+        ::SHGetFileInfoW(L"C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    if (m_images && system) {
+        for (size_t n = 0; n < tools->size(); ++n) {
+            std::wstring path;
+            List().GetToolPath(n, path);
+            HICON icon = ExternalToolIcon(system, path);
+            const bool own = icon != nullptr;
+            // A program that is not there shows the system's icon of a program (shared, not
+            // destroyed).
+            if (!icon)
+                icon = ::LoadIconW(nullptr, IDI_APPLICATION);
+            ::ImageList_AddIcon(m_images, icon);
+            if (own)
+                ::DestroyIcon(icon);
+        }
+    }
+    SendMessage(TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_images));
+
+    std::vector<TBBUTTON> buttons(tools->size());
+    for (size_t n = 0; n < buttons.size(); ++n) {
+        buttons[n].iBitmap = static_cast<int>(n);
+        buttons[n].idCommand = static_cast<int>(CQVToolList::kFirstToolCommand + n);
+        buttons[n].fsState = TBSTATE_ENABLED;
+        buttons[n].fsStyle = BTNS_BUTTON;
+        buttons[n].iString = -1;
+    }
+    if (!buttons.empty())
+        SendMessage(TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+    const SIZE bitmap = BitmapSize(height), button = ButtonSize(height);
+    SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(bitmap.cx, bitmap.cy));
+    SendMessage(TB_SETBUTTONSIZE, 0, MAKELPARAM(button.cx, button.cy));
+}
+
+void CQVExternalToolbar::Refill()
+{
+    if (!m_hWnd)
+        return;
+    if (HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessage(TB_SETIMAGELIST, 0, 0)))
+        ::ImageList_Destroy(images);
+    m_images = nullptr;
+    while (SendMessage(TB_DELETEBUTTON, 0))
+        ;
+    Fill();
+}

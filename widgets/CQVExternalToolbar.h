@@ -1,0 +1,35 @@
+// CQVExternalToolbar: the main frame's bar of external tools: one button per tool, with the icon of
+// the tool's program, carrying the tool's command; the frame names the buttons in their tips.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+#include "settings/CQVToolList.h"
+#include "widgets/CQVToolbarCtrl.h"
+
+// Thread: the UI thread of the owning frame. It reads the tool list through a snapshot.
+class CQVExternalToolbar : public CQVToolbarCtrl {
+public:
+    static constexpr UINT kControlId = 0xE800;
+
+    // list: the tools shown (the process's list by default).
+    explicit CQVExternalToolbar(CQVToolList* list = nullptr) : m_list(list) {}
+    ~CQVExternalToolbar() override;
+
+    // Makes the bar as a child of the parent and fills it; null when the window could not be made.
+    HWND Create(HWND parent);
+    // Fills an empty bar from the tool list: the image list, one button per tool, and the sizes
+    // taken from the bar's font.
+    void Fill();
+    // Lets go of the images and buttons and fills the bar again from the list.
+    void Refill();
+
+    // The button and bitmap sizes for a font of the height (in pixels, either sign).
+    static SIZE ButtonSize(int fontHeight);
+    static SIZE BitmapSize(int fontHeight);
+
+private:
+    CQVToolList& List() { return m_list ? *m_list : CQVToolList::GetInstance(); }
+
+    CQVToolList* const m_list;
+    HIMAGELIST m_images = nullptr;  // owned; the bar's window destroys it when it goes first
+};

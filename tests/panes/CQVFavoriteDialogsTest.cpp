@@ -359,4 +359,32 @@ TEST_F(FavoriteDialogTest, PaneRunsEntriesAndKeepsItsSelectionAcrossAnotherThrea
     pane.DestroyWindow();
 }
 
+// The shell menu's delete asks about the entry by name, and removes that entry even when the
+// pane was rebuilt while the question was open (another frame changed the favorites).
+TEST_F(FavoriteDialogTest, ThePanesDeleteNamesItsEntryAndRemovesThatOneAfterARebuild)
+{
+    FavoritePaneHost host;
+    CQVFavoriteWnd pane(&host, &m_root, m_folder.Path());
+    ASSERT_TRUE(pane.Create(nullptr, nullptr, L"favorites", WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    PumpFavoriteDialog();
+    HWND tree = pane.GetTree();
+    ASSERT_EQ(FavTreeShape(tree, nullptr), "a,F(b,c),d,G()");
+    {
+        BoxAnswerer no(IDNO);
+        EXPECT_FALSE(pane.RemoveEntry(FavTreeItem(tree, nullptr, L"d")));
+        ASSERT_EQ(no.Seen().size(), 1u);
+        EXPECT_NE(no.Seen()[0].text.find(L"「d」"), std::wstring::npos);
+    }
+    EXPECT_EQ(FavShape(m_root), "a,F(b,x,c),d,G()");
+    {
+        BoxAnswerer yes(IDYES);
+        pane.PostMessage(CQVFavoriteWnd::WM_QV_FAVORITES_REBUILD);  // handled inside the question
+        EXPECT_TRUE(pane.RemoveEntry(FavTreeItem(tree, nullptr, L"d")));
+    }
+    PumpFavoriteDialog();
+    EXPECT_EQ(FavShape(m_root), "a,F(b,x,c),G()");
+    EXPECT_EQ(FavTreeShape(tree, nullptr), "a,F(b,c),G()");
+    pane.DestroyWindow();
+}
+
 }  // namespace

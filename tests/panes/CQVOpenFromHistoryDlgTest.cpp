@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,27 @@ TEST(OpenFromHistoryDialog, OkHandsBackALongPathWhole)
     EXPECT_EQ(dialog.m_result[0].size(), path.size());
     EXPECT_TRUE(dialog.m_result[0] == path);
     dialog.DestroyWindow();
+    CQVProfile::GetInstance()->StartNewFile((folder / L"dlg.ini").c_str());
+}
+
+// The list draws from the process's icon list, which every pane and menu shares: closing the
+// dialog leaves that list alive.
+TEST(OpenFromHistoryDialog, ClosingItLeavesTheSharedIconListAlive)
+{
+    ScratchFolder folder;
+    CQVFileLastData store(folder / L"FileLastData.ini");
+    store.Update(L"C:\\work\\b.txt", 1, 0, 1, 0);
+    std::shared_ptr<CQVExpImageListManager> icons = CQVExpImageListManager::GetInstance();
+    HIMAGELIST shared = icons->GetImageList();
+    const int count = ImageList_GetImageCount(shared);
+    ASSERT_GT(count, 0);
+    {
+        CQVOpenFromHistoryDlg dialog(&store, folder / L"dlg.ini");
+        ASSERT_TRUE(dialog.Create(nullptr));
+        PumpHistoryDialog();
+        dialog.DestroyWindow();
+    }
+    EXPECT_EQ(ImageList_GetImageCount(shared), count);
     CQVProfile::GetInstance()->StartNewFile((folder / L"dlg.ini").c_str());
 }
 

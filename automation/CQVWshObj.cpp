@@ -229,6 +229,17 @@ HRESULT CheckType(const DISPPARAMS* params, UINT i, VARTYPE type)
     return Has(params, i) && V_VT(&Arg(params, i)) == type ? S_OK : DISP_E_BADVARTYPE;
 }
 
+HRESULT CheckArgs(const DISPPARAMS* params, UINT least, UINT most, std::initializer_list<VARTYPE> types)
+{
+    HRESULT hr = CheckCount(params, least, most);
+    UINT i = 0;
+    for (auto type = types.begin(); SUCCEEDED(hr) && type != types.end() && Has(params, i); ++type, ++i) {
+        if (*type != VT_EMPTY)
+            hr = CheckType(params, i, *type);
+    }
+    return hr;
+}
+
 std::wstring Text(const DISPPARAMS* params, UINT i)
 {
     const BSTR text = V_BSTR(&Arg(params, i));

@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 #include <oleauto.h>
+#include <initializer_list>
 #include <string>
 
 class CQVWshSite;
@@ -90,6 +91,10 @@ inline bool Has(const DISPPARAMS* params, UINT i) { return ArgCount(params) > i;
 HRESULT CheckCount(const DISPPARAMS* params, UINT least, UINT most);
 // DISP_E_BADVARTYPE unless argument i is of the type.
 HRESULT CheckType(const DISPPARAMS* params, UINT i, VARTYPE type);
+// The count first, then the types: argument i must be of types[i], when it is given (the first
+// `least` always are); VT_EMPTY in the list takes any type, and arguments past the list are
+// not looked at.
+HRESULT CheckArgs(const DISPPARAMS* params, UINT least, UINT most, std::initializer_list<VARTYPE> types = {});
 std::wstring Text(const DISPPARAMS* params, UINT i);
 LONG Int(const DISPPARAMS* params, UINT i);
 bool IsTrue(const DISPPARAMS* params, UINT i);

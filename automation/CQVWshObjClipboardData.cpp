@@ -31,9 +31,7 @@ HRESULT ClipGetData(CQVWshObj* object, WORD, DISPPARAMS*, VARIANT* result)
 
 HRESULT ClipSetData(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr = wsh::CheckCount(params, 1, UINT_MAX);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_BSTR);
+    HRESULT hr = wsh::CheckArgs(params, 1, UINT_MAX, {VT_BSTR});
     if (FAILED(hr))
         return hr;
     return CQVClipboard::SetString(object->GetFrame()->GetScriptFrameWindow(), wsh::Text(params, 0)) ? S_OK : E_FAIL;

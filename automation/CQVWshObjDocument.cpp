@@ -2,8 +2,10 @@
 #include "automation/CQVWshObjDocument.h"
 
 #include <algorithm>
+#include <new>
 
 #include "automation/CQVWshObjEditor.h"
+#include "automation/CQVWshObjSelection.h"
 #include "automation/CQVWshSite.h"
 #include "automation/IQVScriptFrame.h"
 #include "base/Utility.h"
@@ -29,13 +31,20 @@ CQVDocument* DocOf(CQVWshObj* object, HRESULT& hr)
     return document;
 }
 
+// The document of a member routine whose arguments pass wsh::CheckArgs; null with the failure in hr.
+CQVDocument* DocWithArgs(CQVWshObj* object, const DISPPARAMS* params, HRESULT& hr, UINT least, UINT most,
+                         std::initializer_list<VARTYPE> types = {})
+{
+    CQVDocument* document = DocOf(object, hr);
+    if (document)
+        hr = wsh::CheckArgs(params, least, most, types);
+    return SUCCEEDED(hr) ? document : nullptr;
+}
+
 // A member that takes no argument and works on the document.
 CQVDocument* DocNoArgs(CQVWshObj* object, DISPPARAMS* params, HRESULT& hr)
 {
-    CQVDocument* document = DocOf(object, hr);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckCount(params, 0, 0);
-    return SUCCEEDED(hr) ? document : nullptr;
+    return DocWithArgs(object, params, hr, 0, 0);
 }
 
 std::wstring DocNamePart(const std::wstring& path)
@@ -63,12 +72,8 @@ HRESULT DocFormatName(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* resu
 HRESULT DocPutFormatName(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
     HRESULT hr;
-    CQVDocument* document = DocOf(object, hr);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckCount(params, 1, 1);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_BSTR);
-    if (FAILED(hr))
+    CQVDocument* document = DocWithArgs(object, params, hr, 1, 1, {VT_BSTR});
+    if (!document)
         return hr;
     // An unknown name changes nothing.
     if (CQVFormat* format = CQVFormatManager::GetInstance()->FindByName(wsh::Text(params, 0).c_str())) {
@@ -107,9 +112,14 @@ HRESULT DocSaved(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
     return document ? wsh::ReturnBool(result, document->GetUndoList().IsCurrentSaved()) : hr;
 }
 
-// The Selection object comes with the caret and selection members; until then no view's
-// selection is offered to scripts, as for a document that no view shows.
-HRESULT DocSelection(CQVWshObj*, WORD, DISPPARAMS*, VARIANT*) { return S_OK; }
+// Also an object without a document answers: with no selection, as when no view shows it.
+HRESULT DocSelection(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
+{
+    const HRESULT hr = wsh::CheckCount(params, 0, 0);
+    if (FAILED(hr))
+        return hr;
+    return wsh::ReturnObject(result, static_cast<CQVWshObjDocument*>(object)->GetSelectionObject());
+}
 
 HRESULT DocText(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
@@ -129,12 +139,8 @@ HRESULT DocText(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 HRESULT DocPutText(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
     HRESULT hr;
-    CQVDocument* document = DocOf(object, hr);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckCount(params, 1, 1);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_BSTR);
-    if (FAILED(hr))
+    CQVDocument* document = DocWithArgs(object, params, hr, 1, 1, {VT_BSTR});
+    if (!document)
         return hr;
     if (document->IsReadOnly())
         return E_ACCESSDENIED;
@@ -180,12 +186,8 @@ HRESULT DocCopyPath(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*) { ret
 HRESULT DocGetLine(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
     HRESULT hr;
-    CQVDocument* document = DocOf(object, hr);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckCount(params, 1, UINT_MAX);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_I4);
-    if (FAILED(hr))
+    CQVDocument* document = DocWithArgs(object, params, hr, 1, UINT_MAX, {VT_I4});
+    if (!document)
         return hr;
     const LONG number = wsh::Int(params, 0);
     if (number < 1 || number > document->GetLineCount())
@@ -235,10 +237,8 @@ HRESULT DocUndo(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 HRESULT DocSave(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
     HRESULT hr;
-    CQVDocument* document = DocOf(object, hr);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckCount(params, 0, 1);
-    if (FAILED(hr))
+    CQVDocument* document = DocWithArgs(object, params, hr, 0, 1);
+    if (!document)
         return hr;
     const std::wstring path = SUCCEEDED(wsh::CheckType(params, 0, VT_BSTR)) ? wsh::Text(params, 0) : std::wstring();
     IQVScriptFrame* frame = object->GetFrame();
@@ -261,12 +261,8 @@ HRESULT DocSave(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 HRESULT DocWrite(CQVWshObj* object, DISPPARAMS* params, bool newLine)
 {
     HRESULT hr;
-    CQVDocument* document = DocOf(object, hr);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckCount(params, 1, UINT_MAX);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_BSTR);
-    if (FAILED(hr))
+    CQVDocument* document = DocWithArgs(object, params, hr, 1, UINT_MAX, {VT_BSTR});
+    if (!document)
         return hr;
     CQVCursor* cursor = object->GetFrame()->GetDocumentCursor(document);
     if (!cursor)
@@ -319,9 +315,7 @@ HRESULT DocsCount(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 
 HRESULT DocsItem(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
-    HRESULT hr = wsh::CheckCount(params, 1, UINT_MAX);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_I4);
+    const HRESULT hr = wsh::CheckArgs(params, 1, UINT_MAX, {VT_I4});
     if (FAILED(hr))
         return hr;
     IQVScriptFrame* frame = object->GetFrame();
@@ -348,7 +342,32 @@ CQVWshObjDocument::CQVWshObjDocument(CQVWshSite* site, IQVScriptFrame* frame, CQ
         m_life = document->GetLifeToken();
 }
 
+CQVWshObjDocument::~CQVWshObjDocument()
+{
+    if (m_pSelection)
+        m_pSelection->Release();
+}
+
 const QV_WSH_MEMBER* CQVWshObjDocument::GetMemberTable() { return kDocumentMembers; }
+
+CQVWshObjSelection* CQVWshObjDocument::GetSelectionObject()
+{
+    CQVDocument* document = GetDocument();
+    if (!document)
+        return nullptr;
+    if (m_pSelection && m_pSelection->GetView())
+        return m_pSelection;
+    IQVScriptFrame* frame = GetFrame();
+    const HWND child = frame->FindChildByDocument(document);
+    CQVEditorView* view = child ? frame->GetScriptChildView(child) : nullptr;
+    if (!view)
+        return m_pSelection;
+    if (m_pSelection)
+        m_pSelection->Release();
+    m_pSelection = new CQVWshObjSelection(GetSite(), frame, document, child, view);
+    m_pSelection->AddRef();
+    return m_pSelection;
+}
 
 CQVDocument* CQVWshObjDocument::GetDocument() const
 {
@@ -406,12 +425,29 @@ HRESULT CQVWshObjDocumentsEnum::Next(ULONG count, VARIANT* slots, ULONG* fetched
 {
     if (fetched)
         *fetched = 0;
+    // The engine's frames cannot be unwound through: an object that cannot be made is a failure,
+    // and what was delivered before it is taken back.
+    ULONG delivered = 0;
+    const size_t start = m_position;
+    try {
+        return NextObjects(count, slots, fetched, delivered);
+    } catch (const std::bad_alloc&) {
+        for (ULONG i = 0; i < delivered; ++i)
+            VariantClear(&slots[i]);
+        m_position = start;
+        if (fetched)
+            *fetched = 0;
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CQVWshObjDocumentsEnum::NextObjects(ULONG count, VARIANT* slots, ULONG* fetched, ULONG& delivered)
+{
     if (m_position >= m_documents.size())
         return S_FALSE;
     if (!slots)
         return E_POINTER;
-    const size_t end = std::min(m_documents.size(), m_position + count);
-    ULONG delivered = 0;
+    const size_t end = m_position + std::min<size_t>(count, m_documents.size() - m_position);
     for (; m_position < end; ++m_position) {
         const auto& entry = m_documents[m_position];
         // A document closed since the snapshot is never touched: its child is looked up by
@@ -428,8 +464,9 @@ HRESULT CQVWshObjDocumentsEnum::Next(ULONG count, VARIANT* slots, ULONG* fetched
 
 HRESULT CQVWshObjDocumentsEnum::Skip(ULONG count)
 {
-    m_position += count;
-    return S_OK;
+    const size_t left = m_documents.size() - m_position;
+    m_position += std::min<size_t>(count, left);
+    return count <= left ? S_OK : S_FALSE;
 }
 
 HRESULT CQVWshObjDocumentsEnum::Reset()

@@ -9,12 +9,14 @@
 #include "automation/CQVWshObj.h"
 
 class CQVDocument;
+class CQVWshObjSelection;
 
 // Threads: the script's UI thread only (see CQVWshObj).
 class CQVWshObjDocument : public CQVWshObj {
 public:
     // document: null for an object made while no document was active.
     CQVWshObjDocument(CQVWshSite* site, IQVScriptFrame* frame, CQVDocument* document);
+    ~CQVWshObjDocument() override;
 
     const QV_WSH_MEMBER* GetMemberTable() override;
 
@@ -22,10 +24,15 @@ public:
     // own Close or a command may close it while the script waits, and the object then answers
     // DISP_E_MEMBERNOTFOUND instead of reaching a document that is gone.
     CQVDocument* GetDocument() const;
+    // The Selection object of the view that shows the document, made on first request and
+    // kept; null when no view shows it. One made for a view that is gone since is replaced by
+    // one for the view that shows the document now. No reference for the caller.
+    CQVWshObjSelection* GetSelectionObject();
 
 private:
     CQVDocument* m_pDocument;             // not owned; read only through GetDocument
     std::weak_ptr<const void> m_life;     // the document's life token
+    CQVWshObjSelection* m_pSelection = nullptr;  // one reference
 };
 
 class CQVWshObjDocuments : public CQVWshObj {
@@ -53,6 +60,9 @@ public:
     HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** out) override;
 
 private:
+    // Next's work; may throw, which Next turns into a failure code. delivered counts the slots filled.
+    HRESULT NextObjects(ULONG count, VARIANT* slots, ULONG* fetched, ULONG& delivered);
+
     ULONG m_nRef = 0;
     size_t m_position = 0;
     IQVScriptFrame* m_pFrame;            // not owned

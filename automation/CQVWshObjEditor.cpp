@@ -51,9 +51,7 @@ HRESULT EditorVersion(CQVWshObj*, WORD, DISPPARAMS*, VARIANT* result)
 
 HRESULT EditorExecuteCommandByID(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr = wsh::CheckCount(params, 1, UINT_MAX);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_I4);
+    HRESULT hr = wsh::CheckArgs(params, 1, UINT_MAX, {VT_I4});
     if (FAILED(hr))
         return hr;
     ::SendMessageW(object->GetFrame()->GetScriptFrameWindow(), WM_COMMAND,
@@ -101,47 +99,37 @@ HRESULT EditorReplaceInFiles(CQVWshObj* object, WORD, DISPPARAMS* params, VARIAN
     return EditorFolderSearch(object, params, 2);
 }
 
-HRESULT EditorGetProfileInt(CQVWshObj*, WORD, DISPPARAMS* params, VARIANT* result)
+// The stored value of the section and key the first two arguments name, the third argument
+// being the default of the type given; false, with the failure in hr, when the arguments are
+// refused, and false with S_OK when the store has no such value.
+bool ReadProfileValue(DISPPARAMS* params, VARTYPE fallbackType, std::wstring& stored, HRESULT& hr)
 {
-    HRESULT hr = wsh::CheckCount(params, 2, UINT_MAX);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_BSTR);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 1, VT_BSTR);
-    if (SUCCEEDED(hr) && wsh::Has(params, 2))
-        hr = wsh::CheckType(params, 2, VT_I4);
+    hr = wsh::CheckArgs(params, 2, UINT_MAX, {VT_BSTR, VT_BSTR, fallbackType});
     if (SUCCEEDED(hr))
         hr = CheckProfileNames(params);
     if (FAILED(hr))
-        return hr;
-    const LONG fallback = wsh::Has(params, 2) ? wsh::Int(params, 2) : 0;
-    std::wstring stored;
+        return false;
     const std::wstring path = CQVWshObjEditor::GetScriptProfilePath();
-    if (!CQVProfile::GetInstance()->GetString(wsh::Text(params, 0).c_str(), wsh::Text(params, 1).c_str(),
-                                              path.c_str(), stored))
-        return wsh::ReturnInt(result, fallback);
-    return wsh::ReturnInt(result, std::wcstol(stored.c_str(), nullptr, 10));
+    return CQVProfile::GetInstance()->GetString(wsh::Text(params, 0).c_str(), wsh::Text(params, 1).c_str(),
+                                                path.c_str(), stored);
+}
+
+HRESULT EditorGetProfileInt(CQVWshObj*, WORD, DISPPARAMS* params, VARIANT* result)
+{
+    HRESULT hr;
+    std::wstring stored;
+    if (ReadProfileValue(params, VT_I4, stored, hr))
+        return wsh::ReturnInt(result, std::wcstol(stored.c_str(), nullptr, 10));
+    return FAILED(hr) ? hr : wsh::ReturnInt(result, wsh::Has(params, 2) ? wsh::Int(params, 2) : 0);
 }
 
 HRESULT EditorGetProfileString(CQVWshObj*, WORD, DISPPARAMS* params, VARIANT* result)
 {
-    HRESULT hr = wsh::CheckCount(params, 2, UINT_MAX);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_BSTR);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 1, VT_BSTR);
-    if (SUCCEEDED(hr) && wsh::Has(params, 2))
-        hr = wsh::CheckType(params, 2, VT_BSTR);
-    if (SUCCEEDED(hr))
-        hr = CheckProfileNames(params);
-    if (FAILED(hr))
-        return hr;
+    HRESULT hr;
     std::wstring stored;
-    const std::wstring path = CQVWshObjEditor::GetScriptProfilePath();
-    if (!CQVProfile::GetInstance()->GetString(wsh::Text(params, 0).c_str(), wsh::Text(params, 1).c_str(),
-                                              path.c_str(), stored))
-        stored = wsh::Has(params, 2) ? wsh::Text(params, 2) : std::wstring();
-    return wsh::ReturnText(result, stored);
+    if (ReadProfileValue(params, VT_BSTR, stored, hr))
+        return wsh::ReturnText(result, stored);
+    return FAILED(hr) ? hr : wsh::ReturnText(result, wsh::Has(params, 2) ? wsh::Text(params, 2) : std::wstring());
 }
 
 HRESULT EditorNewFile(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
@@ -154,9 +142,7 @@ HRESULT EditorNewFile(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 
 HRESULT EditorOpenFile(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr = wsh::CheckCount(params, 1, UINT_MAX);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_BSTR);
+    HRESULT hr = wsh::CheckArgs(params, 1, UINT_MAX, {VT_BSTR});
     if (SUCCEEDED(hr))
         object->GetFrame()->OpenFile(wsh::Text(params, 0));  // the frame tells the user of a missing file
     return hr;
@@ -182,11 +168,7 @@ HRESULT EditorSaveCloseAll(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*
 
 HRESULT EditorWriteProfile(DISPPARAMS* params, bool number)
 {
-    HRESULT hr = wsh::CheckCount(params, 3, 3);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_BSTR);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 1, VT_BSTR);
+    HRESULT hr = wsh::CheckArgs(params, 3, 3, {VT_BSTR, VT_BSTR});
     if (SUCCEEDED(hr))
         hr = CheckProfileNames(params);
     if (FAILED(hr))

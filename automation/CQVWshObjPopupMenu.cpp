@@ -17,13 +17,7 @@ CQVWshObjPopupMenu* MenuOf(CQVWshObj* object) { return static_cast<CQVWshObjPopu
 
 HRESULT MenuAdd(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr = wsh::CheckCount(params, 2, UINT_MAX);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_BSTR);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 1, VT_I4);
-    if (SUCCEEDED(hr) && wsh::Has(params, 2))
-        hr = wsh::CheckType(params, 2, VT_I4);
+    HRESULT hr = wsh::CheckArgs(params, 2, UINT_MAX, {VT_BSTR, VT_I4, VT_I4});
     if (SUCCEEDED(hr))
         MenuOf(object)->AddItem(wsh::Text(params, 0), wsh::Int(params, 1), wsh::Has(params, 2) ? wsh::Int(params, 2) : 0);
     return hr;
@@ -31,11 +25,7 @@ HRESULT MenuAdd(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 
 HRESULT MenuAddPopup(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr = wsh::CheckCount(params, 2, 2);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_BSTR);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 1, VT_DISPATCH);
+    HRESULT hr = wsh::CheckArgs(params, 2, 2, {VT_BSTR, VT_DISPATCH});
     if (FAILED(hr))
         return hr;
     IDispatch* other = V_DISPATCH(&wsh::Arg(params, 1));
@@ -52,9 +42,7 @@ HRESULT MenuAddPopup(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 
 HRESULT MenuGetText(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
-    HRESULT hr = wsh::CheckCount(params, 1, 1);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_I4);
+    HRESULT hr = wsh::CheckArgs(params, 1, 1, {VT_I4});
     if (FAILED(hr))
         return hr;
     std::wstring text;
@@ -83,9 +71,7 @@ POINT MenuCaretPoint(CQVWshObj* object)
 
 HRESULT MenuTrack(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
-    HRESULT hr = wsh::CheckCount(params, 0, 1);
-    if (SUCCEEDED(hr) && wsh::Has(params, 0))
-        hr = wsh::CheckType(params, 0, VT_I4);
+    HRESULT hr = wsh::CheckArgs(params, 0, 1, {VT_I4});
     if (FAILED(hr))
         return hr;
     const LONG kind = wsh::Has(params, 0) ? wsh::Int(params, 0) : 1;

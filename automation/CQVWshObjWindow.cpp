@@ -17,12 +17,14 @@ namespace {
 
 CQVWshObjWindow* WindowOf(CQVWshObj* object) { return static_cast<CQVWshObjWindow*>(object); }
 
-// The active view of a member routine; DISP_E_EXCEPTION in hr without one.
-CQVEditorView* WinView(CQVWshObj* object, HRESULT& hr)
+// The active view of a member routine whose arguments pass wsh::CheckArgs; null with
+// DISP_E_EXCEPTION in hr without a view, or with the arguments' failure.
+CQVEditorView* WinViewWithArgs(CQVWshObj* object, const DISPPARAMS* params, HRESULT& hr, UINT least, UINT most,
+                               std::initializer_list<VARTYPE> types = {})
 {
     CQVEditorView* view = WindowOf(object)->GetActiveView();
-    hr = view ? S_OK : DISP_E_EXCEPTION;
-    return view;
+    hr = view ? wsh::CheckArgs(params, least, most, types) : DISP_E_EXCEPTION;
+    return SUCCEEDED(hr) ? view : nullptr;
 }
 
 HRESULT WinClipboardData(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
@@ -47,20 +49,14 @@ HRESULT WinEditor(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 HRESULT WinScrollRead(CQVWshObj* object, DISPPARAMS* params, VARIANT* result, int bar)
 {
     HRESULT hr;
-    CQVEditorView* view = WinView(object, hr);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckCount(params, 0, 0);
+    CQVEditorView* view = WinViewWithArgs(object, params, hr, 0, 0);
     return FAILED(hr) ? hr : wsh::ReturnInt(result, view->GetScrollPosition(bar) + 1);
 }
 
 HRESULT WinScrollWrite(CQVWshObj* object, DISPPARAMS* params, int bar)
 {
     HRESULT hr;
-    CQVEditorView* view = WinView(object, hr);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckCount(params, 1, 1);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_I4);
+    CQVEditorView* view = WinViewWithArgs(object, params, hr, 1, 1, {VT_I4});
     if (FAILED(hr))
         return hr;
     const int move = static_cast<int>(std::clamp<long long>(
@@ -91,9 +87,7 @@ HRESULT WinStatus(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 
 HRESULT WinPutStatus(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr = wsh::CheckCount(params, 1, UINT_MAX);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_BSTR);
+    HRESULT hr = wsh::CheckArgs(params, 1, UINT_MAX, {VT_BSTR});
     if (SUCCEEDED(hr))
         object->GetFrame()->SetStatusMessage(wsh::Text(params, 0));
     return hr;
@@ -102,11 +96,7 @@ HRESULT WinPutStatus(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 HRESULT WinPutRedraw(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
     HRESULT hr;
-    CQVEditorView* view = WinView(object, hr);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckCount(params, 1, 1);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_BOOL);
+    CQVEditorView* view = WinViewWithArgs(object, params, hr, 1, 1, {VT_BOOL});
     if (SUCCEEDED(hr))
         WindowOf(object)->SetRedraw(view->m_hWnd, wsh::IsTrue(params, 0));
     return hr;
@@ -115,20 +105,14 @@ HRESULT WinPutRedraw(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 HRESULT WinHighlight(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
     HRESULT hr;
-    CQVEditorView* view = WinView(object, hr);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckCount(params, 0, 0);
+    CQVEditorView* view = WinViewWithArgs(object, params, hr, 0, 0);
     return FAILED(hr) ? hr : wsh::ReturnText(result, view->GetHighlightCondition().Text);
 }
 
 HRESULT WinPutHighlight(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
     HRESULT hr;
-    CQVEditorView* view = WinView(object, hr);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckCount(params, 1, UINT_MAX);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_BSTR);
+    CQVEditorView* view = WinViewWithArgs(object, params, hr, 1, UINT_MAX, {VT_BSTR});
     if (FAILED(hr))
         return hr;
     CQVFindCondition condition = object->GetFrame()->GetFindCondition();
@@ -201,9 +185,7 @@ HRESULT WinPrompt(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 
 HRESULT WinSleep(CQVWshObj*, WORD, DISPPARAMS* params, VARIANT*)
 {
-    HRESULT hr = wsh::CheckCount(params, 1, UINT_MAX);
-    if (SUCCEEDED(hr))
-        hr = wsh::CheckType(params, 0, VT_I4);
+    HRESULT hr = wsh::CheckArgs(params, 1, UINT_MAX, {VT_I4});
     if (SUCCEEDED(hr))
         CQVWshObjWindow::SleepServing(wsh::Int(params, 0));
     return hr;

@@ -1,6 +1,7 @@
 // The script site: named items, the owner window and the error report.
 #include "automation/CQVWshSite.h"
 
+#include <new>
 #include <string>
 
 #include "automation/CQVWshHost.h"
@@ -109,6 +110,16 @@ CQVWshObjClipboardData* CQVWshSite::GetClipboardDataObject()
 
 HRESULT CQVWshSite::GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** info)
 {
+    // The engine's frames cannot be unwound through: an object that cannot be made is a failure.
+    try {
+        return FindItem(name, mask, item, info);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CQVWshSite::FindItem(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** info)
+{
     if (!name)
         return TYPE_E_ELEMENTNOTFOUND;
     CQVWshObj* object = nullptr;
@@ -154,6 +165,20 @@ HRESULT CQVWshSite::OnScriptError(IActiveScriptError* error)
     EXCEPINFO exception{};
     if (FAILED(error->GetExceptionInfo(&exception)))
         return S_OK;
+    HRESULT hr = S_OK;
+    try {
+        ReportError(error, exception);
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    }
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    return hr;
+}
+
+void CQVWshSite::ReportError(IActiveScriptError* error, EXCEPINFO& exception)
+{
     // Some engines fill the description only through the deferred filler.
     if (exception.pfnDeferredFillIn)
         exception.pfnDeferredFillIn(&exception);
@@ -177,8 +202,4 @@ HRESULT CQVWshSite::OnScriptError(IActiveScriptError* error)
             m_pFrame->OnOpenRequest(request);
         }
     }
-    SysFreeString(exception.bstrSource);
-    SysFreeString(exception.bstrDescription);
-    SysFreeString(exception.bstrHelpFile);
-    return S_OK;
 }

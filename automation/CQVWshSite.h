@@ -53,6 +53,11 @@ public:
                              std::wstring& fileOut, int32_t& lineOut) const;
 
 private:
+    // The work of GetItemInfo and OnScriptError; they may throw, which their callers turn into
+    // a failure code.
+    HRESULT FindItem(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** info);
+    void ReportError(IActiveScriptError* error, EXCEPINFO& exception);
+
     ULONG m_nRef = 0;
     IQVScriptFrame* m_pFrame;        // not owned
     CQVWshEngine* m_pEngine;         // not owned; its include tree maps error lines

@@ -42,6 +42,9 @@ public:
     // A copy of the frame's find options, and the newest file pattern the user typed (empty for none).
     virtual CQVFindCondition GetFindCondition() = 0;
     virtual std::wstring GetRecentFileTypes() = 0;
+    // What the find commands take from the active view: its selection on one line, else the
+    // word at its caret; empty without a view.
+    virtual std::wstring GetActiveViewFindText() = 0;
     // Starts a find (replacement null) or replace in folders with the options; a failure says the
     // search did not start.
     virtual HRESULT StartFolderSearch(const CQVFindCondition& condition, const std::wstring* replacement) = 0;

@@ -64,3 +64,9 @@ void CQVCmdBlock::SetFollow(uint8_t flag)
     for (auto& member : m_members)
         member->SetFollow(flag);
 }
+
+bool CQVCmdBlock::ChangesLineCount() const
+{
+    return std::any_of(m_members.begin(), m_members.end(),
+                       [](const std::unique_ptr<CQVCmdBase>& m) { return m->ChangesLineCount(); });
+}

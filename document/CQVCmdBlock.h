@@ -17,7 +17,8 @@ public:
     bool IsApplicable() const override { return !m_members.empty(); }
     void SetSaveDistance(int n) override;
     void SetFollow(uint8_t flag) override;
-    bool ChangesLineCount() const override { return false; }
+    // A group inside a group: the outer one must know whether bookmarks shift.
+    bool ChangesLineCount() const override;
 
 private:
     std::vector<std::unique_ptr<CQVCmdBase>> m_members;

@@ -1,6 +1,8 @@
 // CQVUndoList: history walking and the save-distance numbering.
 #include "document/CQVUndoList.h"
 
+#include "document/CQVCmdBlock.h"
+
 CQVUndoList::CQVUndoList() : m_current(&m_sentinel)
 {
     Clear();
@@ -68,6 +70,31 @@ void CQVUndoList::Clear()
     m_sentinel.serial = ++m_lastSerial;
     SetCurrent(&m_sentinel);
     MarkSaved();
+}
+
+void CQVUndoList::JoinSince(const Node* mark)
+{
+    int32_t joined = 0;
+    Node* base = m_current;
+    for (; base && base != mark; base = base->prev)
+        ++joined;
+    if (!base || joined < 2)
+        return;
+    // The newest inverse first: the group undoes the changes in the reverse of their order.
+    auto group = std::make_unique<CQVCmdBlock>();
+    for (Node* p = m_current; p != base; p = p->prev)
+        group->Add(std::move(p->command));
+    const uint64_t serial = m_current->serial;
+    const int32_t saved = m_current->saved;
+    DeleteAfter(base);
+    Node* node = new Node;
+    node->prev = base;
+    node->command = std::move(group);
+    node->serial = serial;
+    node->saved = saved;
+    base->next = node;
+    ++m_count;
+    SetCurrent(node);
 }
 
 bool CQVUndoList::Undo(CQVDocument* document)

@@ -29,6 +29,10 @@ public:
     void ClearSavedMark();
     // Back to the sentinel alone, which then carries the saved mark.
     void Clear();
+    // The changes added after the node (the current node or one before it) become one step, so
+    // that one undo takes back everything one request did. Nothing when fewer than two were
+    // added or the node is no longer in the history; the node is compared, never read.
+    void JoinSince(const Node* mark);
 
     // Runs the current node's command and steps back. False when there is nothing to undo.
     bool Undo(CQVDocument* document);

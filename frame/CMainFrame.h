@@ -365,8 +365,9 @@ public:
     CQVDocument* GetScriptChildDocument(HWND child) override;
     CQVEditorView* GetScriptChildView(HWND child) override;
     std::wstring GetStatusMessage() override { return m_statusBar.GetPaneText(ID_PANE_DEFAULT); }
-    // The find options of the settings, read at the first request.
+    // A copy of the frame's find options, the ones its find commands and views use.
     CQVFindCondition GetFindCondition() override;
+    std::wstring GetActiveViewFindText() override { return CMainFrameFind::GetActiveViewFindText(); }
     // No input history of file patterns is kept yet.
     std::wstring GetRecentFileTypes() override { return std::wstring(); }
     // The folder search windows are not built yet: E_NOTIMPL.
@@ -602,8 +603,6 @@ protected:
     bool m_bViewMessage = false;
     // A key macro plays in this frame (from the start of a run to its end).
     bool m_bMacroPlaying = false;
-    // The frame's find options once read from the settings.
-    std::unique_ptr<CQVFindCondition> m_pFindCondition;
 
     bool m_bReallyClose = false;
     bool m_bInTray = false;

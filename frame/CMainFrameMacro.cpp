@@ -266,11 +266,9 @@ CQVEditorView* CMainFrame::GetScriptChildView(HWND child)
 
 CQVFindCondition CMainFrame::GetFindCondition()
 {
-    if (!m_pFindCondition) {
-        m_pFindCondition = std::make_unique<CQVFindCondition>();
-        m_pFindCondition->Load();
-    }
-    return *m_pFindCondition;
+    CQVFindCondition condition;
+    CMainFrameFind::GetFindCondition(condition);
+    return condition;
 }
 
 HRESULT CMainFrame::StartFolderSearch(const CQVFindCondition&, const std::wstring*) { return E_NOTIMPL; }

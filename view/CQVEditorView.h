@@ -430,6 +430,15 @@ public:
     // The frame's switches with this text, case, word and expression off (scripts); an empty
     // text clears the highlight.
     void HighlightText(const std::wstring& text);
+    // While set, the document's changes are followed as this view's own even when its window is
+    // not the active one: a script edits through the view's cursor, and another window (one of
+    // the script's boxes, another program) may be in front meanwhile. Answers the value before.
+    bool SetScriptEditing(bool on)
+    {
+        const bool before = m_scriptEditing != 0;
+        m_scriptEditing = on ? 1 : 0;
+        return before;
+    }
     // The first line of a stream selection, as a whole word.
     void HighlightSelection();
     // Asks for a line number (the caret's line offered) and goes to the start of that line.
@@ -933,6 +942,8 @@ protected:
     POINT m_bracketSecond{0, 0};
     uint32_t m_bracketFlags = 0;  // bit 0: first valid, bit 1: second valid
     int32_t m_movingCaret = 0;
+    // Set while a script edits through this view's cursor (SetScriptEditing).
+    int32_t m_scriptEditing = 0;
     // Between the cursor's notices before and after a caret move.
     bool m_caretMoving = false;
     uint8_t m_noSplitterSync = 0;

@@ -60,7 +60,7 @@ void CQVEditorView::ApplyTextChange(const QV_TEXT_POS& start, const QV_TEXT_POS&
             p->goalX = p->x;
         }
     }
-    if (IsActiveView())
+    if (m_scriptEditing || IsActiveView())
         AdjustAfterEdit(s, e0, e1, wide, moveCaret, select);
     else
         AdjustAfterForeignEdit(s, e0, e1, wide);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <new>
+
 #include "FakeScriptFrame.h"
 #include "automation/CQVWshHost.h"
 #include "automation/CQVWshSite.h"
@@ -325,6 +327,61 @@ TEST(WshHostFuzzTest, DamagedScriptsAreReadWithinBounds)
         }
     }
     EXPECT_LT(GetTickCount() - start, 60000u);
+}
+
+}  // namespace
+
+namespace {
+
+// A frame whose services fail the C++ way, as they do when memory runs out.
+class SiteOutOfMemoryFrame : public FakeScriptFrame {
+public:
+    HWND GetScriptActiveChild() override { throw std::bad_alloc(); }
+    int ShowScriptMessage(const std::wstring&, const std::wstring&, UINT) override { throw std::bad_alloc(); }
+};
+
+// An error of the engine at a place of the script.
+class StubScriptError : public IActiveScriptError {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetExceptionInfo(EXCEPINFO* info) override
+    {
+        *info = EXCEPINFO{};
+        info->bstrDescription = SysAllocString(L"boom");
+        info->bstrSource = SysAllocString(L"engine");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetSourcePosition(DWORD* context, ULONG* line, LONG* position) override
+    {
+        *context = 0;
+        *line = 0;
+        *position = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetSourceLineText(BSTR* text) override
+    {
+        *text = nullptr;
+        return E_FAIL;
+    }
+};
+
+TEST(WshSiteTest, NoExceptionLeavesTheSiteForTheEngine)
+{
+    SiteOutOfMemoryFrame frame;
+    auto* site = new CQVWshSite(&frame, nullptr, nullptr);
+    site->AddRef();
+    IUnknown* item = nullptr;
+    EXPECT_EQ(E_OUTOFMEMORY, site->GetItemInfo(L"Document", SCRIPTINFO_IUNKNOWN, &item, nullptr));
+    EXPECT_EQ(nullptr, item);
+    StubScriptError error;
+    EXPECT_EQ(E_OUTOFMEMORY, site->OnScriptError(&error));
+    site->Release();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <climits>
 #include <new>
 #include <stdexcept>
 
@@ -12,7 +13,9 @@
 #include "automation/CQVWshObjDocument.h"
 #include "automation/CQVWshObjEditor.h"
 #include "automation/CQVWshObjPopupMenu.h"
+#include "automation/CQVWshObjSelection.h"
 #include "automation/CQVWshObjWindow.h"
+#include "document/CQVDocument.h"
 #include "search/CQVFindCondition.h"
 
 namespace {
@@ -490,6 +493,67 @@ TEST(WshWindowSleepTest, EachSliceServesAtMostOneMessage)
     CQVWshObjWindow::SleepServing(10000);
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(3u, msg.wParam);
+}
+
+}  // namespace
+
+namespace {
+
+// A frame whose services fail the C++ way, as they do when memory runs out.
+class OutOfMemoryFrame : public FakeScriptFrame {
+public:
+    CQVDocument* open = nullptr;
+    std::vector<CQVDocument*> GetOpenDocuments() const override { return {open}; }
+    HWND FindChildByDocument(const CQVDocument*) const override { throw std::bad_alloc(); }
+    HWND GetScriptActiveChild() override { throw std::bad_alloc(); }
+};
+
+TEST(WshEnumeratorTest, NextFailsWithoutThrowingAndSkipStopsAtTheEnd)
+{
+    CQVDocument document;
+    OutOfMemoryFrame frame;
+    frame.open = &document;
+    auto* items = new CQVWshObjDocumentsEnum(nullptr, &frame);
+    items->AddRef();
+    VARIANT slots[2];
+    ULONG fetched = 9;
+    EXPECT_EQ(E_OUTOFMEMORY, items->Next(2, slots, &fetched));
+    EXPECT_EQ(0u, fetched);
+    const struct {
+        ULONG skip;
+        HRESULT expected;
+    } cases[] = {{0, S_OK}, {1, S_OK}, {1, S_FALSE}, {0, S_OK}, {ULONG_MAX, S_FALSE}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, items->Skip(c.skip)) << c.skip;
+    EXPECT_EQ(S_FALSE, items->Next(1, slots, &fetched)) << "the position stays at the end";
+    items->Reset();
+    EXPECT_EQ(S_FALSE, items->Skip(2));
+    items->Release();
+}
+
+// Without a view every member of a Selection object fails the same way; the ids are those
+// scripts were written against.
+TEST(WshSelectionObjectTest, WithoutAViewEveryMemberIsMissing)
+{
+    FakeScriptFrame frame;
+    Held<CQVWshObjSelection> selection{new CQVWshObjSelection(nullptr, &frame, nullptr, nullptr, nullptr)};
+    const struct {
+        const wchar_t* name;
+        DISPID id;
+    } names[] = {{L"IsActiveEndGreater", 100}, {L"Text", 103},         {L"ChangeCase", 104}, {L"Find", 119},
+                 {L"GetTopPointY", 128},       {L"SetBookmark", 147},  {L"selectword", 148}, {L"WordRight", 155}};
+    for (const auto& n : names)
+        EXPECT_EQ(n.id, IdOf(selection.object, n.name)) << n.name;
+    VARIANT value;
+    for (DISPID id = 100; id <= 155; ++id) {
+        const WORD flags = id <= 103 ? DISPATCH_PROPERTYGET : DISPATCH_METHOD;
+        EXPECT_EQ(DISP_E_MEMBERNOTFOUND, Call(selection.object, id, flags, {}, &value)) << id;
+    }
+    EXPECT_EQ(DISP_E_UNKNOWNINTERFACE, Call(selection.object, 156, DISPATCH_METHOD, {}, &value));
+    // A Document object without a document answers its selection, with none.
+    Held<CQVWshObjEditor> editor{new CQVWshObjEditor(nullptr, &frame)};
+    EXPECT_EQ(S_OK, Call(editor->GetDocumentObject(nullptr), 105, DISPATCH_PROPERTYGET, {}, &value));
+    EXPECT_EQ(VT_EMPTY, V_VT(&value));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ public:
     }
     CQVFindCondition GetFindCondition() override { return condition; }
     std::wstring GetRecentFileTypes() override { return L"*.recent"; }
+    std::wstring GetActiveViewFindText() override { return std::wstring(); }
     HRESULT StartFolderSearch(const CQVFindCondition& c, const std::wstring* replacement) override
     {
         ++searches;

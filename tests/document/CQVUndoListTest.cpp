@@ -152,3 +152,39 @@ TEST(CQVUndoListTest, ClearPutsTheSavedMarkOnTheSentinel)
     EXPECT_FALSE(list.CanRedo());
     EXPECT_TRUE(list.IsCurrentSaved());
 }
+
+TEST(CQVUndoListTest, JoinedChangesAreUndoneAndRedoneAsOneStep)
+{
+    CQVDocument doc;
+    std::vector<std::string> log;
+    RunFake(doc, "a", &log);
+    const CQVUndoList::Node* mark = doc.GetUndoList().GetCurrentNode();
+    RunFake(doc, "b", &log);
+    RunFake(doc, "c", &log);
+    RunFake(doc, "d", &log);
+    const uint64_t serial = doc.GetUndoList().GetCurrentSerial();
+    doc.GetUndoList().JoinSince(mark);
+    EXPECT_EQ(doc.GetUndoList().GetCount(), 2);
+    EXPECT_EQ(doc.GetUndoList().GetCurrentSerial(), serial) << "the text state keeps its number";
+    log.clear();
+    doc.Undo();
+    EXPECT_EQ(log, (std::vector<std::string>{"~d", "~c", "~b"}));
+    doc.Redo();
+    EXPECT_EQ(log, (std::vector<std::string>{"~d", "~c", "~b", "b", "c", "d"}));
+    doc.Undo();
+    doc.Undo();
+    EXPECT_EQ(log.back(), "~a");
+}
+
+TEST(CQVUndoListTest, JoiningFromANodeOutsideTheHistoryChangesNothing)
+{
+    CQVDocument doc, other;
+    std::vector<std::string> log;
+    RunFake(other, "x", &log);
+    RunFake(doc, "a", &log);
+    RunFake(doc, "b", &log);
+    doc.GetUndoList().JoinSince(other.GetUndoList().GetCurrentNode());
+    EXPECT_EQ(doc.GetUndoList().GetCount(), 2);
+    doc.GetUndoList().JoinSince(doc.GetUndoList().GetCurrentNode());
+    EXPECT_EQ(doc.GetUndoList().GetCount(), 2) << "nothing after the current node";
+}

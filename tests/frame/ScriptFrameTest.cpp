@@ -7,7 +7,7 @@
 #include <windows.h>
 #include <string>
 
-#include "FrameTestSupport.h"
+#include "ScriptFrameFixture.h"
 #include "automation/CQVWshHost.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
@@ -17,75 +17,6 @@
 #include "view/CQVMacroManager.h"
 
 namespace {
-
-class CScriptFrame : public CRecordingFrame {
-public:
-    std::vector<std::wstring> boxes;     // the texts of the script's boxes, in order
-    std::vector<std::wstring> captions;
-    int answer = IDOK;
-    std::vector<std::wstring> menuItems;
-    UINT menuChoice = 0;
-
-    int ShowScriptMessage(const std::wstring& text, const std::wstring& caption, UINT) override
-    {
-        boxes.push_back(text);
-        captions.push_back(caption);
-        return answer;
-    }
-    bool PromptScriptText(const std::wstring&, const std::wstring& initial, std::wstring& out) override
-    {
-        out = L"typed after " + initial;
-        return true;
-    }
-    UINT TrackPopupMenu(HMENU menu, UINT, int, int) override
-    {
-        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-            wchar_t text[64] = {};
-            GetMenuStringW(menu, i, text, 64, MF_BYPOSITION);
-            menuItems.push_back(text);
-        }
-        return menuChoice;
-    }
-};
-
-class ScriptFrameTest : public ::testing::Test {
-protected:
-    AppModuleReady ready;
-    ScratchFolder folder;
-    ScopedFrame<CScriptFrame> frame;
-
-    static void SetUpTestSuite()
-    {
-        static const HRESULT ole = OleInitialize(nullptr);
-        (void)ole;
-    }
-    // Runs the script text (ASCII) from a file of the extension; the boxes it showed.
-    std::vector<std::wstring> Run(const std::string& script, const wchar_t* name = L"macro.js")
-    {
-        const std::wstring path = folder / name;
-        WriteFileBytes(path, script);
-        frame->boxes.clear();
-        EXPECT_EQ(S_OK, CQVWshHost::GetInstance().RunScript(frame.get(), path));
-        PumpMessages();
-        return frame->boxes;
-    }
-    CQVDocument* NewDocument(const std::wstring& text)
-    {
-        if (!frame->NewDocument())
-            return nullptr;
-        CQVDocument* document = frame->GetActiveDocument();
-        PumpUntil([&] { return !document->IsLoadRunning(); });
-        // An untouched document closes without a question.
-        std::string literal;
-        for (wchar_t ch : text)
-            literal += ch == L'\r' ? std::string("\\r") : ch == L'\n' ? std::string("\\n") : std::string(1, char(ch));
-        if (!text.empty())
-            Run("Document.Text = \"" + literal + "\";");
-        return document;
-    }
-};
-
-using Boxes = std::vector<std::wstring>;
 
 TEST_F(ScriptFrameTest, ScriptsReachTheObjectModel)
 {

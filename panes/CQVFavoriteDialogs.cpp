@@ -629,7 +629,9 @@ LRESULT CQVFavoriteOrganizeDlg::OnDelete(WORD, WORD, HWND, BOOL&)
     }
     if (ask) {
         const std::wstring question = FormatText(L"フォルダ '%ls' とフォルダ内のすべてのファイルを削除しますか？", name.c_str());
-        if (CenteredMessageBox(m_hWnd, question.c_str(), L"フォルダ削除の確認", MB_ICONQUESTION | MB_YESNO) != IDYES)
+        // Enter keeps the folder: what it holds goes only on an explicit yes.
+        if (CenteredMessageBox(m_hWnd, question.c_str(), L"フォルダ削除の確認",
+                               MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
             return 0;
     }
     {

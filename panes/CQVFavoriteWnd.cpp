@@ -215,6 +215,41 @@ LRESULT CQVFavoriteWnd::OnRightClick(int, NMHDR*, BOOL&)
     return 1;
 }
 
+bool CQVFavoriteWnd::RemoveEntry(HTREEITEM item)
+{
+    // The entry is held by its id: while the question is open the pane may be rebuilt, and the
+    // tree item with it.
+    TVITEMW data{};
+    data.mask = TVIF_PARAM | TVIF_HANDLE;
+    data.hItem = item;
+    if (!item || !TreeView_GetItem(m_tree, &data))
+        return false;
+    const uint32_t id = static_cast<uint32_t>(data.lParam);
+    std::wstring name;
+    {
+        CQVFavoriteLock lock;
+        const CQVFavoriteItem* node = Root().FindById(id);
+        if (!node || node == &Root())
+            return false;
+        name = node->name;
+    }
+    const std::wstring question = L"「" + name + L"」\nお気に入りから削除しますか？";
+    if (CenteredMessageBox(m_hWnd, question.c_str(), L"確認", MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return false;
+    {
+        CQVFavoriteLock lock;
+        CQVFavoriteItem* node = Root().FindById(id);
+        CQVFavoriteItem* parent = node ? Root().FindParentOf(node) : nullptr;
+        if (!parent || !parent->RemoveChild(node))
+            return false;
+    }
+    if (HTREEITEM shown = FindItem(nullptr, id))
+        TreeView_DeleteItem(m_tree, shown);
+    Root().Save(m_folder);
+    Root().NotifyChanged();
+    return true;
+}
+
 void CQVFavoriteWnd::ShowShellMenu(HTREEITEM item, const std::wstring& path, POINT screen)
 {
     PIDLIST_ABSOLUTE pidl = nullptr;
@@ -248,23 +283,7 @@ void CQVFavoriteWnd::ShowShellMenu(HTREEITEM item, const std::wstring& path, POI
         }
         const UINT chosen = static_cast<UINT>(::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr));
         if (chosen && chosen == removeId) {
-            if (CenteredMessageBox(m_hWnd, L"お気に入りから削除しますか？", L"確認", MB_ICONQUESTION | MB_YESNO) == IDYES) {
-                TVITEMW data{};
-                data.mask = TVIF_PARAM | TVIF_HANDLE;
-                data.hItem = item;
-                bool removed = false;
-                if (TreeView_GetItem(m_tree, &data)) {
-                    CQVFavoriteLock lock;
-                    CQVFavoriteItem* node = Root().FindById(static_cast<uint32_t>(data.lParam));
-                    CQVFavoriteItem* parent = node ? Root().FindParentOf(node) : nullptr;
-                    removed = parent && parent->RemoveChild(node);
-                }
-                if (removed) {
-                    TreeView_DeleteItem(m_tree, item);
-                    Root().Save(m_folder);
-                    Root().NotifyChanged();
-                }
-            }
+            RemoveEntry(item);
         } else if (chosen) {
             CMINVOKECOMMANDINFO invoke{};
             invoke.cbSize = sizeof invoke;

@@ -48,6 +48,9 @@ public:
     void Rebuild();
     // Runs the entry of a tree item: a folder opens the open dialog there, a file is opened.
     void RunItem(HTREEITEM item);
+    // The shell menu's delete on an entry: asks, then removes the favorite (never the file),
+    // saves and tells the listeners. False when the user said no or the entry has gone.
+    bool RemoveEntry(HTREEITEM item);
     CQVTreeViewCtrl& GetTree() { return m_tree; }
 
     VM_BEGIN_MSG_MAP(CQVFavoriteWnd)

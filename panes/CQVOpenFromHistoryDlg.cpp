@@ -164,6 +164,7 @@ void CQVOpenFromHistoryDlg::Fill()
             continue;
         auto row = std::make_unique<QV_HISTORY_ROW>();
         row->order = listed;
+        row->path = entry.path;
         row->lowerPath = entry.path;
         std::transform(row->lowerPath.begin(), row->lowerPath.end(), row->lowerPath.begin(),
                        [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
@@ -260,11 +261,13 @@ LRESULT CQVOpenFromHistoryDlg::OnOk(WORD, WORD, HWND, BOOL&)
 {
     if (!::IsWindowEnabled(GetDlgItem(IDOK)))
         return 0;
-    wchar_t path[1024];
+    // The paths are taken from the rows: the list's text would be cut to a buffer's length.
     for (int i = -1; (i = ListView_GetNextItem(m_list, i, LVNI_SELECTED)) >= 0;) {
-        path[0] = 0;
-        ListView_GetItemText(m_list, i, 0, path, static_cast<int>(std::size(path)));
-        m_result.push_back(path);
+        LVITEMW item{};
+        item.mask = LVIF_PARAM;
+        item.iItem = i;
+        if (ListView_GetItem(m_list, &item) && item.lParam)
+            m_result.push_back(reinterpret_cast<const QV_HISTORY_ROW*>(item.lParam)->path);
     }
     EndDialog(IDOK);
     return 0;

@@ -16,6 +16,7 @@
 // One listed file; the list row's data.
 struct QV_HISTORY_ROW {
     int order = 0;           // its place when listed, 0 for the first
+    std::wstring path;       // what OK hands back, whatever its length
     std::wstring lowerPath;  // for sorting by name
     SYSTEMTIME accessTime{};
 };

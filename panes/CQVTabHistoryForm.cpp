@@ -383,6 +383,16 @@ BOOL CQVTabHistoryForm::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     return FALSE;
 }
 
+HTREEITEM CQVTabHistoryForm::ItemNodeOf(uint32_t id) const
+{
+    if (!m_tree.m_hWnd || id == 0)
+        return nullptr;
+    for (HTREEITEM node : TabHistoryChildren(m_tree, nullptr))
+        if (ItemIdOf(m_tree, node) == id)
+            return node;
+    return nullptr;
+}
+
 bool CQVTabHistoryForm::SelectedItem(QV_TAB_HISTORY_ITEM& item) const
 {
     const uint32_t id = m_tree.m_hWnd ? ItemIdOf(m_tree, TreeView_GetSelection(m_tree)) : 0;
@@ -468,11 +478,15 @@ LRESULT CQVTabHistoryForm::OnDelete(WORD, WORD, HWND, BOOL&)
             if (CenteredMessageBox(m_hWnd, question.c_str(), L"確認", MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
                 return 0;
         }
-        Store().Remove(id, -1);
+        if (!Store().Remove(id, -1))
+            return 0;
+        // The question let a refresh run, which may have replaced the node.
+        node = ItemNodeOf(id);
     } else if (HTREEITEM parent = TreeView_GetParent(m_tree, node)) {
         Store().Remove(ItemIdOf(m_tree, parent), m_tree.GetChildIndex(parent, node));
     }
-    TreeView_DeleteItem(m_tree, node);
+    if (node)
+        TreeView_DeleteItem(m_tree, node);
     return 0;
 }
 
@@ -481,15 +495,16 @@ LRESULT CQVTabHistoryForm::OnRename(WORD, WORD, HWND, BOOL&)
     QV_TAB_HISTORY_ITEM item;
     if (!SelectedItem(item))
         return 0;
-    HTREEITEM node = TreeView_GetSelection(m_tree);
     CQVInputDlg dialog(0, 0, item.Name);
     dialog.m_caption = L"名前の入力";
     dialog.m_prompt = L"名前を入力してください。\n\n※空の場合は、現在日時が使用されます。";
     if (dialog.DoModal(::GetActiveWindow() ? ::GetActiveWindow() : m_hWnd) != IDOK)
         return 0;
     item.Name = dialog.m_text;
+    // The node is looked up again: a refresh during the dialog may have replaced it.
     if (Store().SetName(item.Id, item.Name))
-        SetTabHistoryNodeText(m_tree, node, Caption(item));
+        if (HTREEITEM node = ItemNodeOf(item.Id))
+            SetTabHistoryNodeText(m_tree, node, Caption(item));
     return 0;
 }
 

@@ -127,6 +127,9 @@ private:
     bool IsHidden(const QV_TAB_HISTORY_ITEM& item) const;
     HTREEITEM InsertItemNode(const QV_TAB_HISTORY_ITEM& item);
     void SetFileNodes(HTREEITEM node, const QV_TAB_HISTORY_ITEM& item, bool insert);
+    // The node shown for an item, null when none is. Commands that wait for the user look their
+    // node up again afterwards: a refresh meanwhile may have replaced it.
+    HTREEITEM ItemNodeOf(uint32_t id) const;
     // The selected node's item (copied), when the selection is an item node whose item exists.
     bool SelectedItem(QV_TAB_HISTORY_ITEM& item) const;
     // The selected file node's path; false for an item node, no selection, or a gone file.

@@ -6,6 +6,7 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -18,6 +19,25 @@ uint32_t PremultiplySkinPixel(uint32_t argb)
     const uint32_t g = ((argb >> 8) & 0xFF) * a / 255;
     const uint32_t b = (argb & 0xFF) * a / 255;
     return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// The picture size a PNG's header claims; false for bytes that do not begin as a PNG does. The
+// decoder allocates for the whole claimed picture before it reads a row, so the claim is checked
+// first.
+bool ReadPngHeaderSize(const void* data, size_t size, uint32_t& width, uint32_t& height)
+{
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    // The signature, then the first chunk: its length (13), "IHDR", width and height.
+    if (size < 24 || std::memcmp(bytes, kSignature, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+        return false;
+    auto big = [&](size_t at) {
+        return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
+               uint32_t{bytes[at + 3]};
+    };
+    width = big(16);
+    height = big(20);
+    return true;
 }
 
 // Releases a COM stream at the end of the scope.
@@ -133,6 +153,10 @@ bool CQVSkinImage::LoadMemory(const void* data, size_t size)
 {
     Destroy();
     if (!data || size == 0 || size > kMaxFileBytes)
+        return false;
+    uint32_t claimedWidth = 0, claimedHeight = 0;
+    if (!ReadPngHeaderSize(data, size, claimedWidth, claimedHeight) || claimedWidth == 0 || claimedHeight == 0 ||
+        claimedWidth > static_cast<uint32_t>(kMaxSide) || claimedHeight > static_cast<uint32_t>(kMaxSide))
         return false;
     SkinStreamHolder holder;
     holder.stream = SHCreateMemStream(static_cast<const BYTE*>(data), static_cast<UINT>(size));

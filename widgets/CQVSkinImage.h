@@ -13,7 +13,8 @@
 class CQVSkinImage {
 public:
     // A PNG file is read whole before it is decoded; a larger one is refused, and so is a
-    // picture whose width or height exceeds kMaxSide (a small file can claim a huge picture).
+    // picture whose width or height exceeds kMaxSide, by its header before it is decoded (a
+    // small file can claim a huge picture). Bytes that are not a PNG are refused too.
     static constexpr size_t kMaxFileBytes = 8 * 1024 * 1024;
     static constexpr int kMaxSide = 4096;
 

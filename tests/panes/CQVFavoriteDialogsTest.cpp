@@ -98,6 +98,42 @@ TEST(FavoriteMoves, MoveByNodeChangesTheTreeExactly)
     EXPECT_FALSE(root.MoveNode(FavNamed(root, L"a"), &stray, 0));
 }
 
+// Notes the default button of the first question the thread shows (before a BoxAnswerer,
+// whose timer is slower, answers it).
+class FavDefaultButtonWatcher {
+public:
+    FavDefaultButtonWatcher() : m_timer(SetTimer(nullptr, 0, 10, &FavDefaultButtonWatcher::Tick)) { s_default = 0; }
+    ~FavDefaultButtonWatcher() { KillTimer(nullptr, m_timer); }
+    FavDefaultButtonWatcher(const FavDefaultButtonWatcher&) = delete;
+    FavDefaultButtonWatcher& operator=(const FavDefaultButtonWatcher&) = delete;
+    int DefaultButton() const { return s_default; }
+
+private:
+    static BOOL CALLBACK Find(HWND window, LPARAM found)
+    {
+        wchar_t name[16];
+        // A question: a dialog with a No button (not the organiser itself).
+        if (GetClassNameW(window, name, 16) && wcscmp(name, L"#32770") == 0 && IsWindowVisible(window) &&
+            GetDlgItem(window, IDNO)) {
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        HWND box = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), Find, reinterpret_cast<LPARAM>(&box));
+        if (!box || s_default)
+            return;
+        for (int id : {IDYES, IDNO})
+            if ((GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                s_default = id;
+    }
+    UINT_PTR m_timer;
+    static inline int s_default = 0;
+};
+
 void PumpFavoriteDialog()
 {
     MSG msg;
@@ -209,12 +245,15 @@ TEST_F(FavoriteDialogTest, OrganiserMovesDeletesAndSavesEachChange)
     }
     EXPECT_EQ(FavShape(m_root), "F(c,b,x),d,G(a)");
 
-    // A folder that holds something goes only when the user says so; nothing on disk is touched.
+    // A folder that holds something goes only when the user says so (Enter keeps it); nothing on
+    // disk is touched.
     TreeView_SelectItem(tree, FavTreeItem(tree, nullptr, L"G"));
     {
+        FavDefaultButtonWatcher watcher;
         BoxAnswerer no(IDNO);
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FAVORITE_DELETE, BN_CLICKED));
         EXPECT_EQ(no.Seen().size(), 1u);
+        EXPECT_EQ(watcher.DefaultButton(), IDNO);
     }
     EXPECT_EQ(FavShape(m_root), "F(c,b,x),d,G(a)");
     {
@@ -356,6 +395,34 @@ TEST_F(FavoriteDialogTest, PaneRunsEntriesAndKeepsItsSelectionAcrossAnotherThrea
     m_root.NotifyChanged();
     PumpFavoriteDialog();
     EXPECT_EQ(TreeView_GetSelection(tree), TreeView_GetRoot(tree));
+    pane.DestroyWindow();
+}
+
+// The shell menu's delete asks about the entry by name, and removes that entry even when the
+// pane was rebuilt while the question was open (another frame changed the favorites).
+TEST_F(FavoriteDialogTest, ThePanesDeleteNamesItsEntryAndRemovesThatOneAfterARebuild)
+{
+    FavoritePaneHost host;
+    CQVFavoriteWnd pane(&host, &m_root, m_folder.Path());
+    ASSERT_TRUE(pane.Create(nullptr, nullptr, L"favorites", WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    PumpFavoriteDialog();
+    HWND tree = pane.GetTree();
+    ASSERT_EQ(FavTreeShape(tree, nullptr), "a,F(b,c),d,G()");
+    {
+        BoxAnswerer no(IDNO);
+        EXPECT_FALSE(pane.RemoveEntry(FavTreeItem(tree, nullptr, L"d")));
+        ASSERT_EQ(no.Seen().size(), 1u);
+        EXPECT_NE(no.Seen()[0].text.find(L"「d」"), std::wstring::npos);
+    }
+    EXPECT_EQ(FavShape(m_root), "a,F(b,x,c),d,G()");
+    {
+        BoxAnswerer yes(IDYES);
+        pane.PostMessage(CQVFavoriteWnd::WM_QV_FAVORITES_REBUILD);  // handled inside the question
+        EXPECT_TRUE(pane.RemoveEntry(FavTreeItem(tree, nullptr, L"d")));
+    }
+    PumpFavoriteDialog();
+    EXPECT_EQ(FavShape(m_root), "a,F(b,x,c),G()");
+    EXPECT_EQ(FavTreeShape(tree, nullptr), "a,F(b,c),G()");
     pane.DestroyWindow();
 }
 

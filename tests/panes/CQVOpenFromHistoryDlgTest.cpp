@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,50 @@ TEST(OpenFromHistoryDialog, FiltersSortsAndReturnsTheSelectionInListOrder)
     dialog.DestroyWindow();
     std::wstring kind;
     EXPECT_TRUE(CQVProfile::GetInstance()->GetString(L"OpenFromHistory", L"Pos", (folder / L"dlg.ini").c_str(), kind));
+    CQVProfile::GetInstance()->StartNewFile((folder / L"dlg.ini").c_str());
+}
+
+// A long path (the program opens paths of any length) comes back whole, not cut to a buffer.
+TEST(OpenFromHistoryDialog, OkHandsBackALongPathWhole)
+{
+    ScratchFolder folder;
+    CQVFileLastData store(folder / L"FileLastData.ini");
+    std::wstring path = L"\\\\?\\C:";
+    while (path.size() < 1500)
+        path += L"\\フォルダ-folder";
+    path += L"\\long.txt";
+    store.Update(path, 1, 0, 1, 0);
+    CQVOpenFromHistoryDlg dialog(&store, folder / L"dlg.ini");
+    ASSERT_TRUE(dialog.Create(nullptr));
+    PumpHistoryDialog();
+    ASSERT_EQ(ListView_GetItemCount(dialog.GetList()), 1);
+    ListView_SetItemState(dialog.GetList(), 0, LVIS_SELECTED, LVIS_SELECTED);
+    dialog.SendMessage(WM_COMMAND, IDOK);
+    ASSERT_EQ(dialog.m_result.size(), 1u);
+    EXPECT_EQ(dialog.m_result[0].size(), path.size());
+    EXPECT_TRUE(dialog.m_result[0] == path);
+    dialog.DestroyWindow();
+    CQVProfile::GetInstance()->StartNewFile((folder / L"dlg.ini").c_str());
+}
+
+// The list draws from the process's icon list, which every pane and menu shares: closing the
+// dialog leaves that list alive.
+TEST(OpenFromHistoryDialog, ClosingItLeavesTheSharedIconListAlive)
+{
+    ScratchFolder folder;
+    CQVFileLastData store(folder / L"FileLastData.ini");
+    store.Update(L"C:\\work\\b.txt", 1, 0, 1, 0);
+    std::shared_ptr<CQVExpImageListManager> icons = CQVExpImageListManager::GetInstance();
+    HIMAGELIST shared = icons->GetImageList();
+    const int count = ImageList_GetImageCount(shared);
+    ASSERT_GT(count, 0);
+    {
+        CQVOpenFromHistoryDlg dialog(&store, folder / L"dlg.ini");
+        ASSERT_TRUE(dialog.Create(nullptr));
+        PumpHistoryDialog();
+        dialog.DestroyWindow();
+    }
+    EXPECT_EQ(ImageList_GetImageCount(shared), count);
     CQVProfile::GetInstance()->StartNewFile((folder / L"dlg.ini").c_str());
 }
 

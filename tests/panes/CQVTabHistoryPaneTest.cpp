@@ -285,6 +285,28 @@ TEST_F(TabHistoryPaneTest, StartupMarkMovesAndProtectedItemsAreDeletedOnlyWhenTh
     EXPECT_EQ(TabTree(Tree()), "b(C:\\c.txt)");
 }
 
+// While the question about a protected item is open, another frame removes one of its files: the
+// pane's refresh replaces the item's node meanwhile, and "yes" still takes that item's node away.
+TEST_F(TabHistoryPaneTest, ADeleteAskedAboutRemovesTheItemsNodeAfterARefresh)
+{
+    Add(L"a", {L"C:\\a1.txt", L"C:\\a2.txt"});
+    Add(L"b", {L"C:\\b.txt"});
+    Open();
+    ASSERT_TRUE(m_store.SetFlags(IdAt(0), QV_TAB_HISTORY_PROTECTED));
+    PumpTabPane();
+    Select(1);  // a
+    ASSERT_TRUE(m_store.Remove(IdAt(0), 0));  // posts the refresh the question's loop runs
+    {
+        BoxAnswerer yes(IDYES);
+        m_form->SendMessage(WM_COMMAND, ID_TAB_HISTORY_DELETE);
+        EXPECT_EQ(yes.Seen().size(), 1u);
+    }
+    EXPECT_EQ(m_store.GetCount(), 1u);
+    EXPECT_EQ(TabTree(Tree()), "b(C:\\b.txt)");
+    PumpTabPane();
+    EXPECT_EQ(TabTree(Tree()), "b(C:\\b.txt)");
+}
+
 TEST_F(TabHistoryPaneTest, CommandsOpenWhatTheSelectedNodeNames)
 {
     Add(L"set", {L"C:\\p\\1.txt", L"C:\\p\\2.txt"});

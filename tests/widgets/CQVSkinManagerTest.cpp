@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <psapi.h>
+#include <zlib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <string>
@@ -384,6 +388,63 @@ TEST(CQVSkinManagerTest, PngFilesDecodeWithTheirSizeAndAlphaAndOversizedOnesAreR
     EXPECT_FALSE(image.LoadFile(folder / L"missing.png"));
     WriteFileBytes(folder / L"empty.png", "");
     EXPECT_FALSE(image.LoadFile(folder / L"empty.png"));
+}
+
+// A small file whose header claims a huge picture is refused before the picture is decoded: the
+// decoder would first fill memory for the whole claimed size.
+TEST(CQVSkinManagerTest, APngClaimingAHugePictureIsRefusedBeforeItIsDecoded)
+{
+    const uint32_t side = 6000;  // more than kMaxSide: 144 MB once decoded, under 200 KB packed
+    std::string rows;
+    {
+        const std::string row(1 + side * 4, '\0');
+        z_stream zip{};
+        deflateInit(&zip, Z_BEST_SPEED);
+        std::vector<char> out(1 << 16);
+        for (uint32_t y = 0; y < side; ++y) {
+            zip.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+            zip.avail_in = static_cast<uInt>(row.size());
+            const int flush = y + 1 == side ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                zip.next_out = reinterpret_cast<Bytef*>(out.data());
+                zip.avail_out = static_cast<uInt>(out.size());
+                deflate(&zip, flush);
+                rows.append(out.data(), out.size() - zip.avail_out);
+            } while (zip.avail_out == 0 || (flush == Z_FINISH && zip.avail_in != 0));
+        }
+        deflateEnd(&zip);
+    }
+    std::string png = MakePngBytes(1, 1, true, [](int, int) { return 0u; });
+    // The one-pixel picture's header and data replaced by the claimed size and the packed rows.
+    auto put32 = [](std::string& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += static_cast<char>((v >> shift) & 0xFF);
+    };
+    auto chunk = [&](std::string& out, const char* kind, const std::string& data) {
+        put32(out, static_cast<uint32_t>(data.size()));
+        const std::string body = std::string(kind, 4) + data;
+        out += body;
+        put32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    };
+    std::string header;
+    put32(header, side);
+    put32(header, side);
+    header += std::string{8, 6, 0, 0, 0};
+    png = png.substr(0, 8);
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", rows);
+    chunk(png, "IEND", std::string());
+    ASSERT_LT(png.size(), CQVSkinImage::kMaxFileBytes);
+
+    PROCESS_MEMORY_COUNTERS before{}, after{};
+    ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+    CQVSkinImage image;
+    EXPECT_FALSE(image.LoadMemory(png.data(), png.size()));
+    EXPECT_TRUE(image.IsNull());
+    ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
+    const SIZE_T base = std::max(before.PeakWorkingSetSize, before.WorkingSetSize);
+    EXPECT_LT(after.PeakWorkingSetSize, base + 64u * 1024 * 1024)
+        << "peak working set grew by " << (after.PeakWorkingSetSize - base) / (1024 * 1024) << " MB";
 }
 
 // The shipped skin's files, mutated at random places, load as a skin or as nothing, within the time.

@@ -1,6 +1,9 @@
 // The PopupMenu object.
 #include "automation/CQVWshObjPopupMenu.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "automation/CQVWshObjWindow.h"
 #include "automation/CQVWshSite.h"
 #include "automation/IQVScriptFrame.h"
@@ -78,7 +81,10 @@ HRESULT MenuTrack(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
     HMENU menu = ::CreatePopupMenu();
     if (!menu)
         return E_OUTOFMEMORY;
-    MenuOf(object)->BuildMenu(menu);
+    if (!MenuOf(object)->BuildMenu(menu)) {
+        ::DestroyMenu(menu);
+        return E_OUTOFMEMORY;
+    }
     POINT point{};
     if (kind == 3)
         ::GetCursorPos(&point);
@@ -142,12 +148,23 @@ HRESULT CQVWshObjPopupMenu::AddSubMenu(const std::wstring& text, CQVWshObjPopupM
     return S_OK;
 }
 
+// A menu may sit below another in many places (a diamond), so each walk visits a menu once: a
+// walk down every path would cost twice as much for each level of such a script's menu.
 bool CQVWshObjPopupMenu::Contains(const CQVWshObjPopupMenu* menu) const
+{
+    std::unordered_set<const CQVWshObjPopupMenu*> seen;
+    return ContainsOnce(menu, seen);
+}
+
+bool CQVWshObjPopupMenu::ContainsOnce(const CQVWshObjPopupMenu* menu,
+                                      std::unordered_set<const CQVWshObjPopupMenu*>& seen) const
 {
     if (menu == this)
         return true;
+    if (!seen.insert(this).second)
+        return false;
     for (const QV_WSH_MENU_ITEM& item : m_items) {
-        if (item.subMenu && item.subMenu->Contains(menu))
+        if (item.subMenu && item.subMenu->ContainsOnce(menu, seen))
             return true;
     }
     return false;
@@ -155,18 +172,61 @@ bool CQVWshObjPopupMenu::Contains(const CQVWshObjPopupMenu* menu) const
 
 bool CQVWshObjPopupMenu::FindText(LONG id, std::wstring& text) const
 {
+    std::unordered_set<const CQVWshObjPopupMenu*> seen;
+    return FindTextOnce(id, text, seen);
+}
+
+// A menu searched once without finding the id holds it nowhere else either.
+bool CQVWshObjPopupMenu::FindTextOnce(LONG id, std::wstring& text,
+                                      std::unordered_set<const CQVWshObjPopupMenu*>& seen) const
+{
+    if (!seen.insert(this).second)
+        return false;
     for (const QV_WSH_MENU_ITEM& item : m_items) {
         if (!item.subMenu && item.id == id) {
             text = item.text;
             return true;
         }
-        if (item.subMenu && item.subMenu->FindText(id, text))
+        if (item.subMenu && item.subMenu->FindTextOnce(id, text, seen))
             return true;
     }
     return false;
 }
 
-void CQVWshObjPopupMenu::BuildMenu(HMENU menu) const
+size_t CQVWshObjPopupMenu::ShownItemCount() const
+{
+    std::unordered_map<const CQVWshObjPopupMenu*, size_t> counted;
+    return ShownItemCountOnce(counted);
+}
+
+// Counted once per menu; the sums stop at one past the most a menu shows, so no diamond of any
+// depth overflows them.
+size_t CQVWshObjPopupMenu::ShownItemCountOnce(std::unordered_map<const CQVWshObjPopupMenu*, size_t>& counted) const
+{
+    const auto known = counted.find(this);
+    if (known != counted.end())
+        return known->second;
+    size_t count = 0;
+    for (const QV_WSH_MENU_ITEM& item : m_items) {
+        count += 1 + (item.subMenu ? item.subMenu->ShownItemCountOnce(counted) : 0);
+        if (count > kMostShownItems) {
+            count = kMostShownItems + 1;
+            break;
+        }
+    }
+    counted.emplace(this, count);
+    return count;
+}
+
+bool CQVWshObjPopupMenu::BuildMenu(HMENU menu) const
+{
+    if (ShownItemCount() > kMostShownItems)
+        return false;
+    FillMenu(menu);
+    return true;
+}
+
+void CQVWshObjPopupMenu::FillMenu(HMENU menu) const
 {
     UINT position = 0;
     for (const QV_WSH_MENU_ITEM& item : m_items) {
@@ -174,7 +234,7 @@ void CQVWshObjPopupMenu::BuildMenu(HMENU menu) const
             HMENU sub = ::CreatePopupMenu();
             if (!sub)
                 continue;
-            item.subMenu->BuildMenu(sub);
+            item.subMenu->FillMenu(sub);
             if (!::InsertMenuW(menu, position, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(sub),
                                item.text.c_str())) {
                 ::DestroyMenu(sub);

@@ -2,6 +2,8 @@
 // separator items), shows at the caret or the mouse pointer, and whose chosen item it learns.
 #pragma once
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "automation/CQVWshObj.h"
@@ -14,6 +16,9 @@ class CQVWshObjPopupMenu : public CQVWshObj {
 public:
     // The menu's own command ids are the script's ids plus this.
     static constexpr UINT kIdBase = 10000;
+    // The most entries, sub-menus' own counted wherever they are shown, that Track builds: a
+    // sub-menu added in many places shows in each of them.
+    static constexpr size_t kMostShownItems = 10000;
 
     using CQVWshObj::CQVWshObj;
     // Releases the sub-menus its items hold.
@@ -31,10 +36,19 @@ public:
     bool FindText(LONG id, std::wstring& text) const;
     // Whether the menu is this one or lies below it.
     bool Contains(const CQVWshObjPopupMenu* menu) const;
-    // Fills a popup menu with the items (sub-menus made on the way belong to it).
-    void BuildMenu(HMENU menu) const;
+    // Entries as shown, each sub-menu's counted wherever it is shown; past kMostShownItems it
+    // answers kMostShownItems + 1.
+    size_t ShownItemCount() const;
+    // Fills a popup menu with the items (sub-menus made on the way belong to it); false, the menu
+    // left empty, when it would show more than kMostShownItems entries.
+    bool BuildMenu(HMENU menu) const;
 
 private:
+    bool ContainsOnce(const CQVWshObjPopupMenu* menu, std::unordered_set<const CQVWshObjPopupMenu*>& seen) const;
+    bool FindTextOnce(LONG id, std::wstring& text, std::unordered_set<const CQVWshObjPopupMenu*>& seen) const;
+    size_t ShownItemCountOnce(std::unordered_map<const CQVWshObjPopupMenu*, size_t>& counted) const;
+    void FillMenu(HMENU menu) const;
+
     struct QV_WSH_MENU_ITEM {
         std::wstring text;
         LONG id = 0;

@@ -10,6 +10,8 @@ public:
     explicit CQVCmdBlock(uint8_t suspend = 0);
 
     void Add(std::unique_ptr<CQVCmdBase> member);
+    // Room for members, so that adding that many cannot fail.
+    void Reserve(size_t count) { m_members.reserve(count); }
     size_t GetCount() const { return m_members.size(); }
     const CQVCmdBase* GetAt(size_t i) const { return m_members[i].get(); }
 

@@ -1,6 +1,8 @@
 // CQVUndoList: history walking and the save-distance numbering.
 #include "document/CQVUndoList.h"
 
+#include <new>
+
 #include "document/CQVCmdBlock.h"
 
 CQVUndoList::CQVUndoList() : m_current(&m_sentinel)
@@ -72,6 +74,7 @@ void CQVUndoList::Clear()
     MarkSaved();
 }
 
+// Never throws: it runs as a script's request ends, where an exception has nowhere to go.
 void CQVUndoList::JoinSince(const Node* mark)
 {
     int32_t joined = 0;
@@ -80,21 +83,30 @@ void CQVUndoList::JoinSince(const Node* mark)
         ++joined;
     if (!base || joined < 2)
         return;
+    // Everything the group needs is allocated before any command leaves its node: memory that
+    // runs out leaves the changes as separate steps, none lost.
+    std::unique_ptr<CQVCmdBlock> group;
+    std::unique_ptr<Node> node;
+    try {
+        group = std::make_unique<CQVCmdBlock>();
+        group->Reserve(static_cast<size_t>(joined));
+        node = std::make_unique<Node>();
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     // The newest inverse first: the group undoes the changes in the reverse of their order.
-    auto group = std::make_unique<CQVCmdBlock>();
     for (Node* p = m_current; p != base; p = p->prev)
         group->Add(std::move(p->command));
     const uint64_t serial = m_current->serial;
     const int32_t saved = m_current->saved;
     DeleteAfter(base);
-    Node* node = new Node;
     node->prev = base;
     node->command = std::move(group);
     node->serial = serial;
     node->saved = saved;
-    base->next = node;
+    base->next = node.release();
     ++m_count;
-    SetCurrent(node);
+    SetCurrent(base->next);
 }
 
 bool CQVUndoList::Undo(CQVDocument* document)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <deque>
 #include <new>
 #include <stdexcept>
 
@@ -390,6 +391,31 @@ TEST_F(WshObjTest, PopupMenuItemsShowTheirFlags)
     ASSERT_TRUE(GetMenuItemInfoW(handle, 1, TRUE, &info));
     EXPECT_TRUE(info.fType & MFT_SEPARATOR);
     DestroyMenu(handle);
+}
+
+// Each menu shows the next one twice, so the menu as shown doubles with each level: walks must
+// visit each menu once, and Track refuses a menu too big to show instead of building it.
+TEST_F(WshObjTest, PopupMenuSharedInManyPlacesCostsItsOwnSize)
+{
+    constexpr int kLevels = 64;
+    std::deque<Held<CQVWshObjPopupMenu>> menus;   // a deque never moves its Held guards
+    for (int i = 0; i < kLevels; ++i)
+        menus.emplace_back(new CQVWshObjPopupMenu(nullptr, &frame));
+    menus.back()->AddItem(L"leaf", 1, 0);
+    for (int i = kLevels - 2; i >= 0; --i) {
+        ASSERT_EQ(S_OK, menus[i]->AddSubMenu(L"left", menus[i + 1].object)) << i;
+        ASSERT_EQ(S_OK, menus[i]->AddSubMenu(L"right", menus[i + 1].object)) << i;
+    }
+    EXPECT_EQ(E_INVALIDARG, menus.back()->AddSubMenu(L"loop", menus.front().object));
+    std::wstring text;
+    EXPECT_FALSE(menus.front()->FindText(2, text));
+    EXPECT_TRUE(menus.front()->FindText(1, text));
+    EXPECT_EQ(L"leaf", text);
+    EXPECT_EQ(CQVWshObjPopupMenu::kMostShownItems + 1, menus.front()->ShownItemCount());
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(E_OUTOFMEMORY, Call(menus.front().object, 103, DISPATCH_METHOD, {Int(3)}, &result));
+    EXPECT_EQ(4u, menus[kLevels - 2]->ShownItemCount()) << "two sub-menu entries, the leaf shown under each";
 }
 
 TEST(WshVariantTextTest, ValuesBecomeTextTheScriptWay)

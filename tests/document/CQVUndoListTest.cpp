@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include "document/CQVDocument.h"
 #include "document/CQVUndoList.h"
+#include "tests/support/probes/FailingAllocations.h"
 
 namespace {
 
@@ -187,4 +189,34 @@ TEST(CQVUndoListTest, JoiningFromANodeOutsideTheHistoryChangesNothing)
     EXPECT_EQ(doc.GetUndoList().GetCount(), 2);
     doc.GetUndoList().JoinSince(doc.GetUndoList().GetCurrentNode());
     EXPECT_EQ(doc.GetUndoList().GetCount(), 2) << "nothing after the current node";
+}
+
+// A join runs as a script's request ends, where an exception has nowhere to go: memory that runs
+// out midway must leave every change in the history, each still undoable.
+TEST(CQVUndoListTest, JoiningWithoutMemoryLosesNoChange)
+{
+    constexpr int kChanges = 100000;   // the group's member list needs 800,000 bytes
+    CQVUndoList list;
+    std::vector<std::string> log;
+    const CQVUndoList::Node* mark = list.GetCurrentNode();
+    for (int i = 0; i < kChanges; ++i)
+        list.Add(std::make_unique<FakeCommand>("c", &log));
+    bool threw = false;
+    FailLargeAllocationsElsewhere(256 * 1024);
+    std::thread joiner([&] {
+        try {
+            list.JoinSince(mark);
+        } catch (...) {
+            threw = true;
+        }
+    });
+    joiner.join();
+    FailLargeAllocationsElsewhere(0);
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(list.GetCount(), kChanges) << "the changes stay separate steps";
+    int undone = 0;
+    while (list.Undo(nullptr))
+        ++undone;
+    EXPECT_EQ(undone, kChanges);
+    EXPECT_EQ(log.size(), static_cast<size_t>(kChanges));
 }

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "base/FileInPlace.h"
 #include "base/TempFiles.h"
 
 namespace {
@@ -60,20 +61,7 @@ std::wstring MakeSiblingTempFile(const std::wstring& path)
 
 bool CommitTempFile(const std::wstring& temp, const std::wstring& path)
 {
-    const DWORD oldAttr = GetFileAttributesW(path.c_str());
-    if (oldAttr != INVALID_FILE_ATTRIBUTES && (oldAttr & FILE_ATTRIBUTE_READONLY)) {
-        DiscardTempFile(temp);
-        return false;
-    }
-    const DWORD kept = oldAttr == INVALID_FILE_ATTRIBUTES ? 0 : oldAttr & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    // Replacing a hidden or system file is refused by some file systems; clear them for the
-    // move and give them back afterwards, whichever way it went.
-    if (kept) SetFileAttributesW(path.c_str(), oldAttr & ~kept);
-    bool ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-    if (kept) {
-        DWORD now = GetFileAttributesW(path.c_str());
-        if (now != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(path.c_str(), (now & ~FILE_ATTRIBUTE_NORMAL) | kept);
-    }
+    const bool ok = MoveFileIntoPlace(temp, path) == ERROR_SUCCESS;
     if (ok)
         ReleaseProgramTempFile(temp);
     else

@@ -44,9 +44,9 @@ private:
 // other readers open the file meanwhile; the menu files are opened without sharing.
 bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& data, size_t maxBytes, bool shareRead = true);
 
-// Writes data in place of path. A read-only target is left alone and the write fails; hidden
-// and system attributes of an existing target are kept on the new file. False on any failure,
-// with the previous file as it was.
+// Writes data in place of path. A read-only target is left alone and the write fails; an
+// existing target's attributes, access rules and creation time are kept (MoveFileIntoPlace).
+// False on any failure, with the previous file as it was.
 bool ReplaceFileContents(const std::wstring& path, const void* data, size_t size);
 
 // The two halves of ReplaceFileContents for writers that fill the file themselves: a new empty

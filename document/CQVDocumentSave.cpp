@@ -332,8 +332,6 @@ bool CQVDocument::WriteAndReplace(const std::wstring& path, int32_t id, int32_t 
         if (written && !replacement.Commit()) {
             written = false;
             m_writeError = replacement.GetError();
-            if (replacement.IsTempKept())
-                m_keptCopy = replacement.GetTempPath();
         }
     } else if (replacement.GetError() == ERROR_DIRECTORY) {
         m_writeError = ERROR_DIRECTORY;

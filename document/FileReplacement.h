@@ -8,7 +8,7 @@
 class FileReplacement {
 public:
     explicit FileReplacement(std::wstring target);
-    // Deletes the temporary file unless it took the target's place or holds the only copy.
+    // Deletes the temporary file unless it took the target's place.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -18,17 +18,16 @@ public:
     // GetError, when the target is a folder or the folder takes no new file.
     bool Begin();
     const std::wstring& GetTempPath() const { return m_temp; }
-    // Puts the temporary file in the target's place; an existing target keeps its attributes.
-    // False, with GetError, when that failed: the target is then untouched, unless the system had
-    // already moved it away, when the new contents stay in the temporary file (IsTempKept).
+    // Puts the temporary file in the target's place in one step (MoveFileIntoPlace): an existing
+    // target's access rules, creation time and attributes go with it. False, with GetError, when
+    // that failed (a read-only target gives ERROR_ACCESS_DENIED): the target is then untouched,
+    // and the temporary file goes with this object.
     bool Commit();
-    bool IsTempKept() const { return m_kept; }
     DWORD GetError() const { return m_error; }
 
 private:
     std::wstring m_target;
     std::wstring m_temp;
     bool m_done = false;  // the temporary file took the target's place
-    bool m_kept = false;  // the temporary file holds the only copy and stays
     DWORD m_error = ERROR_SUCCESS;
 };

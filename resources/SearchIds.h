@@ -78,3 +78,4 @@
 #define IDS_QV_GREP_CANCELLED 395       // "  検索が処理中に中止されました。"
 #define IDS_QV_GREP_CLOSE_PROMPT 397    // "検索結果を閉じるフォルダを指定します。..."
 #define IDS_QV_GREP_FILE_FAILED 396     // "このファイルは検索できませんでした。"
+#define IDS_QV_GREP_LINE_TOO_LONG 398   // "長すぎる行があるため、正規表現では検索できませんでした。"

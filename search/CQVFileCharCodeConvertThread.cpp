@@ -299,10 +299,7 @@ QV_CONVERT_RESULT CQVFileCharCodeConvertThread::ConvertFile(const std::wstring& 
     // The old file's bytes are still open: they must be let go before it can be replaced.
     reader.Close();
     if (!replacement.Commit()) {
-        log = replacement.IsTempKept()
-                  ? kIndent + FormatText(L"ファイルを置き換えられませんでした。新しい内容は %ls にあります。",
-                                         replacement.GetTempPath())
-                  : Reason(L"ファイルを置き換えられませんでした。", replacement.GetError());
+        log = Reason(L"ファイルを置き換えられませんでした。", replacement.GetError());
         return QV_CONVERT_RESULT::NotConverted;
     }
 

@@ -25,8 +25,8 @@ CQVFileGrep::~CQVFileGrep() = default;
 
 void CQVFileGrep::Clear()
 {
-    m_result.clear();
-    m_resultLines = 0;
+    DropResult();
+    m_skipped = false;
 }
 
 bool CQVFileGrep::SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& options)
@@ -120,10 +120,11 @@ bool CQVFileGrep::SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilte
         }
         number += static_cast<int32_t>(lines.SkipLinesBefore(hit)) + 1;
         const wchar_t* text = nullptr;
-        size_t length = 0, eolLength = 0;
-        if (!ReadWholeLine(reader, text, length, eolLength))
+        size_t length = 0;
+        bool matched = false;
+        if (!ReadLine(reader, options, text, length, matched))
             break;
-        if (SearchLine(text, length, eolLength, options)) {
+        if (matched) {
             AddResultLine(path, number, text, length, options);
             if (options.namesOnly)
                 break;
@@ -132,46 +133,107 @@ bool CQVFileGrep::SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilte
             break;
         from = lines.GetPosition();
     }
-    if (Stopped())
-        Clear();
+    if (Stopped() || m_skipped)
+        DropResult();
     return m_resultLines > 0;
 }
 
-bool CQVFileGrep::ReadWholeLine(TextFileR& reader, const wchar_t*& text, size_t& length, size_t& eolLength)
+void CQVFileGrep::SetLineBound(size_t units)
+{
+    m_lineBound = units < 2 * kGrepReadUnits ? 2 * kGrepReadUnits : units;
+}
+
+bool CQVFileGrep::ReadLine(TextFileR& reader, const QV_GREP_OPTIONS& options, const wchar_t*& text, size_t& length,
+                           bool& matched)
 {
     wchar_t* buffer = m_buffer.get();
     bool longLine = false;
+    bool pieces = false;  // past the bound
+    matched = false;
     for (;;) {
         int32_t eol = QV_EOL_NONE;
         const size_t n = reader.ReadBuf(buffer, kGrepReadUnits, eol);
         const bool ended = eol != QV_EOL_NONE || reader.GetStatus() == TextFileRPimpl::kStatusEnd;
-        if (!ended || longLine) {
-            // Part of a longer line: kept until its end comes.
-            if (!longLine)
-                m_long.clear();
-            m_long.append(buffer, n);
-            longLine = true;
-            if (!ended) {
-                if (Stopped())
-                    return false;
-                continue;
-            }
-        }
         const wchar_t* eolText = GetEolText(eol);
-        eolLength = static_cast<size_t>(GetEolLength(eol));
-        if (longLine) {
-            length = m_long.size();
-            m_long.append(eolText, eolLength);
-            text = m_long.c_str();
-        } else {
+        const size_t eolLength = static_cast<size_t>(GetEolLength(eol));
+        if (ended && !longLine) {
             for (size_t i = 0; i < eolLength; ++i)
                 buffer[n + i] = eolText[i];
             buffer[n + eolLength] = 0;
             text = buffer;
             length = n;
+            matched = SearchLine(buffer, n, eolLength, options);
+            return true;
+        }
+        // Part of a longer line: kept until its end comes, or searched in pieces of the bound.
+        if (!longLine)
+            m_long.clear();
+        longLine = true;
+        size_t used = 0;
+        while (!matched && m_long.size() + (n - used) > m_lineBound) {
+            const bool first = !pieces;
+            if (first) {
+                // The overlap must leave each piece room to move on.
+                if (options.regex || options.text.size() + 1 > m_lineBound / 2) {
+                    m_skipped = true;
+                    return false;
+                }
+                pieces = true;
+                m_from = 0;
+            }
+            const size_t part = m_lineBound - m_long.size();
+            m_long.append(buffer + used, part);
+            used += part;
+            if (first)
+                m_head = m_long;
+            matched = SearchPiece(false, options);
+        }
+        if (!matched)
+            m_long.append(buffer + used, n - used);
+        if (!ended) {
+            if (Stopped())
+                return false;
+            continue;
+        }
+        if (pieces) {
+            if (!matched) {
+                m_long.append(eolText, eolLength);
+                matched = SearchPiece(true, options);
+            }
+            text = m_head.c_str();
+            length = m_head.size();
+        } else {
+            length = m_long.size();
+            m_long.append(eolText, eolLength);
+            text = m_long.c_str();
+            matched = SearchLine(text, length, eolLength, options);
         }
         return true;
     }
+}
+
+bool CQVFileGrep::SearchPiece(bool last, const QV_GREP_OPTIONS& options)
+{
+    const size_t size = m_long.size();
+    const size_t patternLength = options.text.size();
+    size_t matchLength = 0;
+    const size_t at = FindTextForward(m_long.c_str(), size, m_from, options.text.c_str(), patternLength,
+                                      options.matchCase, options.wholeWord, 0, &matchLength);
+    // A whole word that ends at the piece's end may go on in the next piece.
+    if (at != QV_NOT_FOUND && (last || !options.wholeWord || at + matchLength < size))
+        return true;
+    if (!last) {
+        const size_t keep = patternLength + 1;
+        m_long.erase(0, size - keep);
+        m_from = 1;
+    }
+    return false;
+}
+
+void CQVFileGrep::DropResult()
+{
+    m_result.clear();
+    m_resultLines = 0;
 }
 
 bool CQVFileGrep::SearchLines(TextFileR& reader, const std::wstring& path, const QV_GREP_OPTIONS& options)
@@ -180,18 +242,19 @@ bool CQVFileGrep::SearchLines(TextFileR& reader, const std::wstring& path, const
     int32_t number = 0;
     while (reader.GetStatus() != TextFileRPimpl::kStatusEnd && !Stopped()) {
         const wchar_t* text = nullptr;
-        size_t length = 0, eolLength = 0;
-        if (!ReadWholeLine(reader, text, length, eolLength))
+        size_t length = 0;
+        bool matched = false;
+        if (!ReadLine(reader, options, text, length, matched))
             break;
         ++number;
-        if (SearchLine(text, length, eolLength, options)) {
+        if (matched) {
             AddResultLine(path, number, text, length, options);
             if (options.namesOnly)
                 break;
         }
     }
-    if (Stopped())
-        Clear();
+    if (Stopped() || m_skipped)
+        DropResult();
     return m_resultLines > 0;
 }
 

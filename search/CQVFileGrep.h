@@ -42,7 +42,17 @@ public:
     // read buffer is put together whole first, so that it keeps one number and a match across
     // the buffer's edge is found. The searched text takes the line's own line end, so that a
     // regular expression can ask for "\r" or "\n" there.
+    //
+    // A line longer than the line bound is not put together: a plain text is sought in pieces of
+    // the bound that overlap by the text's length, and the result line shows the line's first
+    // bound units. A regular expression has no longest match to overlap by: the file is then
+    // skipped (IsSkipped), with no result lines.
     bool SearchLines(TextFileR& reader, const std::wstring& path, const QV_GREP_OPTIONS& options);
+    // Whether the last file was skipped for a line longer than the bound.
+    bool IsSkipped() const { return m_skipped; }
+    // The line bound in UTF-16 units, at least twice the read buffer (tests set a small one).
+    static constexpr size_t kDefaultLineBound = 4 * 1024 * 1024;
+    void SetLineBound(size_t units);
 
     // The result lines of the last file, each followed by CR LF, and how many there are.
     const std::wstring& GetResult() const { return m_result; }
@@ -59,17 +69,29 @@ private:
     // The line loop over the byte hits: the lines between them are counted, not read.
     bool SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilter, const uint8_t* bytes, size_t size,
                     const std::wstring& path, const QV_GREP_OPTIONS& options);
-    // Reads the next whole line (a line longer than the buffer is put together from several reads)
-    // and puts its line end after it; false when stopped on the way.
-    bool ReadWholeLine(TextFileR& reader, const wchar_t*& text, size_t& length, size_t& eolLength);
+    // Reads the next line and searches it (a line longer than the buffer is put together from
+    // several reads, one longer than the bound searched in pieces); text and length are what its
+    // result line shows. False when stopped on the way or when the file is skipped.
+    bool ReadLine(TextFileR& reader, const QV_GREP_OPTIONS& options, const wchar_t*& text, size_t& length,
+                  bool& matched);
     // Searches one whole line (its text, then eolLength units of line end); true on a match.
     bool SearchLine(const wchar_t* line, size_t length, size_t eolLength, const QV_GREP_OPTIONS& options);
+    // Searches m_long, a piece of a line past the bound, from m_from. A piece that is not the
+    // line's last keeps the units a match could still begin in (and the one before them, for the
+    // whole-word rule) for the next piece; true on a match.
+    bool SearchPiece(bool last, const QV_GREP_OPTIONS& options);
+    // Forgets the file's result lines after a stop or a skip.
+    void DropResult();
     void AddResultLine(const std::wstring& path, int32_t number, const wchar_t* text, size_t length,
                        const QV_GREP_OPTIONS& options);
 
     const std::atomic<bool>* m_stop;
     std::unique_ptr<wchar_t[]> m_buffer;  // one read; room for the line end and a NUL after it
-    std::wstring m_long;                  // a line put together from several reads
+    std::wstring m_long;                  // a line put together from several reads, or a piece of one
+    std::wstring m_head;                  // the first piece of a line past the bound: what it shows
+    size_t m_from = 0;                    // in m_long, where the search of the next piece starts
+    size_t m_lineBound = kDefaultLineBound;
+    bool m_skipped = false;
     std::vector<uint8_t> m_bytes;         // the last file read whole
     std::wstring m_result;
     int32_t m_resultLines = 0;

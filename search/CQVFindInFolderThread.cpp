@@ -190,8 +190,11 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
                 return;
             }
             try {
-                if (!grep.SearchFile(path, options))
+                if (!grep.SearchFile(path, options)) {
+                    if (grep.IsSkipped())
+                        output.Append(Line(path + L": " + LoadResourceString(IDS_QV_GREP_LINE_TOO_LONG)));
                     return;
+                }
                 ++job.m_counts.matchedFiles;
                 job.m_counts.hits += grep.GetResultLineCount();
                 output.Append(grep.GetResult());

@@ -185,6 +185,86 @@ TEST_F(FindInFolderTest, LineAfterAVeryLongLineKeepsItsNumberAndAMatchAcrossTheB
     EXPECT_EQ(job.GetCounts().hits, 2);
 }
 
+// A line past the bound is not put together whole: a plain text is sought in overlapping pieces
+// and finds what a search of the whole line finds, wherever the piece edges fall; a regular
+// expression skips the file. Lines up to the bound are searched whole.
+TEST_F(FindInFolderTest, ALinePastTheBoundIsSoughtInPiecesOrItsFileSkipped)
+{
+    const size_t bound = 2 * TextFileR::kLineBufferUnits;
+    const std::wstring path = Path(L"long.txt");
+    // The long line between two short ones, the last of which always matches.
+    const auto put = [&](const std::string& line) { ASSERT_TRUE(WriteBytes(path, "one\r\n" + line + "\r\nabc\r\n")); };
+    CQVFileGrep bounded, whole;
+    bounded.SetLineBound(bound);
+    const struct {
+        const char* what;
+        size_t length;  // of the long line, "abc" at its end
+        int32_t regex;
+        bool skipped;
+    } cases[] = {
+        {"regular expression, at the bound", bound, 1, false},
+        {"regular expression, past the bound", bound + 1, 1, true},
+        {"plain text, past the bound", bound + 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string line = std::string(c.length - 3, 'x') + "abc";
+        put(line);
+        QV_GREP_OPTIONS options{c.regex ? L"a.c" : L"abc"};
+        options.regex = c.regex;
+        for (bool seek : {true, false}) {
+            bounded.SetBytePrefilter(seek);
+            EXPECT_EQ(bounded.SearchFile(path, options), !c.skipped);
+            EXPECT_EQ(bounded.IsSkipped(), c.skipped);
+            // Past the bound a result line shows the line's first bound units.
+            const std::string shown = line.substr(0, bound);
+            EXPECT_EQ(bounded.GetResult(), c.skipped ? std::wstring()
+                                                     : path + L"(2):" + std::wstring(shown.begin(), shown.end()) +
+                                                           L"\r\n" + path + L"(3):abc\r\n");
+        }
+    }
+    bounded.SetBytePrefilter(false);
+    whole.SetBytePrefilter(false);
+    // Matches at and around the piece edges, whole words and not, in a line of three pieces.
+    for (const wchar_t* text : {L"abc", L"ab"}) {
+        for (int32_t wholeWord : {0, 1}) {
+            QV_GREP_OPTIONS options{text};
+            options.wholeWord = wholeWord;
+            for (size_t edge : {bound, 2 * bound - std::wcslen(text) - 1}) {
+                for (size_t at = edge - 5; at <= edge + 2; ++at) {
+                    for (char after : {'d', ' '}) {
+                        std::string line(3 * bound, ' ');
+                        line.replace(at, 4, std::string("abc") + after);
+                        put(line);
+                        bounded.SearchFile(path, options);
+                        whole.SearchFile(path, options);
+                        EXPECT_EQ(bounded.GetResultLineCount(), whole.GetResultLineCount())
+                            << text << " whole word " << wholeWord << " at " << at << " before '" << after << "'";
+                        EXPECT_EQ(bounded.GetResult().find(path + L"(2):"), whole.GetResult().find(path + L"(2):"));
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The job tells of a skipped file and goes on with the next; the real bound is in force. (A long
+// line without the letters every match holds is passed over unread, and skips nothing.)
+TEST_F(FindInFolderTest, AFileSkippedForItsLongLineIsNamedAndTheJobGoesOn)
+{
+    Put(L"a_long.txt", std::string(CQVFileGrep::kDefaultLineBound, 'x') + "abc\r\nabc\r\n");
+    Put(L"b.txt", "abc\r\n");
+    QV_FIND_IN_FOLDER_REQUEST r = Request(QV_GREP_FOLDER, L"a.c");
+    r.condition.Regexp = 1;
+    job.Run(r);
+    std::vector<std::wstring> lines = ResultLines(output->Text());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines.back(), L"  一致した行: 1  一致したファイル: 1  検索ファイル総数: 2");
+    std::sort(lines.begin() + 1, lines.begin() + 3);  // the files come in the file system's order
+    EXPECT_EQ(lines[1], Path(L"a_long.txt") + L": 長すぎる行があるため、正規表現では検索できませんでした。");
+    EXPECT_EQ(lines[2], Path(L"b.txt") + L"(1):abc");
+}
+
 TEST_F(FindInFolderTest, FiltersAndResultForms)
 {
     CreateDirectoryW((folder / L".git").c_str(), nullptr);

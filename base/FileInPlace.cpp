@@ -1,0 +1,89 @@
+// MoveFileIntoPlace: carrying the target's access rules, creation time and attributes over a
+// one-step rename.
+#include "base/FileInPlace.h"
+#include <vector>
+
+namespace {
+
+// The attributes SetFileAttributes takes; read-only targets never get this far.
+constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                                      FILE_ATTRIBUTE_TEMPORARY;
+
+// The part of a file's security descriptor named by what, or an empty vector with the error.
+std::vector<BYTE> ReadSecurity(const std::wstring& path, SECURITY_INFORMATION what, DWORD& error)
+{
+    std::vector<BYTE> descriptor;
+    DWORD need = 0;
+    GetFileSecurityW(path.c_str(), what, nullptr, 0, &need);
+    error = GetLastError();
+    if (need == 0)
+        return descriptor;
+    descriptor.resize(need);
+    if (!GetFileSecurityW(path.c_str(), what, descriptor.data(), need, &need)) {
+        error = GetLastError();
+        descriptor.clear();
+    }
+    return descriptor;
+}
+
+// Gives to the new file the DACL of the old one, which a file made in the folder would not
+// have when the old file's rules were set by hand. A file system without security has none to
+// give. The owner goes along only where the caller may set it: another user's file becomes
+// the saving user's, as any new file of theirs would.
+DWORD CarrySecurity(const std::wstring& from, const std::wstring& to)
+{
+    DWORD error = ERROR_SUCCESS;
+    std::vector<BYTE> dacl = ReadSecurity(from, DACL_SECURITY_INFORMATION, error);
+    if (dacl.empty())
+        return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ? ERROR_SUCCESS : error;
+    if (!SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, dacl.data()))
+        return GetLastError();
+    std::vector<BYTE> owner = ReadSecurity(from, OWNER_SECURITY_INFORMATION, error);
+    if (!owner.empty())
+        SetFileSecurityW(to.c_str(), OWNER_SECURITY_INFORMATION, owner.data());
+    return ERROR_SUCCESS;
+}
+
+// A creation time that cannot be set (some file systems keep none) is no reason to refuse the
+// new contents.
+void CarryCreationTime(const WIN32_FILE_ATTRIBUTE_DATA& from, const std::wstring& to)
+{
+    HANDLE file = CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    SetFileTime(file, &from.ftCreationTime, nullptr, nullptr);
+    CloseHandle(file);
+}
+
+}  // namespace
+
+DWORD MoveFileIntoPlace(const std::wstring& source, const std::wstring& target)
+{
+    WIN32_FILE_ATTRIBUTE_DATA old;
+    if (!GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &old)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            return error;
+        // Nothing to replace; a file that appears meanwhile is not overwritten unseen.
+        return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) ? ERROR_SUCCESS : GetLastError();
+    }
+    if (old.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return ERROR_DIRECTORY;
+    if (old.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        return ERROR_ACCESS_DENIED;
+    // The time first: the DACL given next may not let this user change the file's attributes.
+    CarryCreationTime(old, source);
+    if (const DWORD error = CarrySecurity(target, source))
+        return error;
+    if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return GetLastError();
+    // After the move: the new file has its place, and a stop before this line costs a hidden or
+    // archive mark, never contents.
+    const DWORD wanted = old.dwFileAttributes & kSettableAttributes;
+    const DWORD now = GetFileAttributesW(target.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES || (now & kSettableAttributes) != wanted)
+        SetFileAttributesW(target.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
+    return ERROR_SUCCESS;
+}

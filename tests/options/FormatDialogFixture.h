@@ -67,6 +67,7 @@ public:
             return true;
         };
         ui.askFolder = [](HWND, std::wstring& folder) { return Take(Answers().folders, folder); };
+        ui.chooseFolder = [](HWND, std::wstring& folder) { return Take(Answers().folders, folder); };
         ui.chooseColor = [](HWND, COLORREF& color) { return Take(Answers().colors, color); };
         ui.messageBox = [](HWND, const std::wstring& text, UINT) {
             Answers().boxes.push_back(text);

@@ -1,0 +1,34 @@
+// The layout page (ruler height and the gaps beside the text, in dots) and the edit page (how
+// copy, cut and paste treat line ends and the current line) of the options dialog.
+#pragma once
+#include "options/CQVOptionPageBase.h"
+#include "resources/OptionDialogIds.h"
+
+// Thread: the dialog's UI thread only (both pages).
+class CQVOptionLayoutPage : public CQVOptionDialogPageT<CQVOptionLayoutPage> {
+public:
+    enum { IDD = IDD_QV_OPTION_LAYOUT };
+    VM_BEGIN_MSG_MAP(CQVOptionLayoutPage)
+        VM_CHAIN_MSG_MAP(CQVOptionDialogPageT<CQVOptionLayoutPage>)
+    VM_END_MSG_MAP()
+
+    int Store(CQVOptionSet& options) override;
+
+protected:
+    void Prepare() override;
+    void Load(const CQVOptionSet& options) override;
+};
+
+class CQVOptionEditPage : public CQVOptionDialogPageT<CQVOptionEditPage> {
+public:
+    enum { IDD = IDD_QV_OPTION_EDIT };
+    VM_BEGIN_MSG_MAP(CQVOptionEditPage)
+        VM_CHAIN_MSG_MAP(CQVOptionDialogPageT<CQVOptionEditPage>)
+    VM_END_MSG_MAP()
+
+    int Store(CQVOptionSet& options) override;
+
+protected:
+    void Prepare() override { AttachCaptions({IDC_QV_OPT_CAPTION}); }
+    void Load(const CQVOptionSet& options) override;
+};

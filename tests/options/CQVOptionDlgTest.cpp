@@ -208,12 +208,12 @@ TEST_F(OptionDialogTest, DefaultsShowAsTheirControls)
     EXPECT_EQ(ItemText(tab, IDC_QV_OPT_TAB_RCLICK), L"ポップアップメニュー");
     EXPECT_EQ(ItemText(tab, IDC_QV_OPT_TAB_DBCLICK), L"なし");
     EXPECT_EQ(ItemText(tab, IDC_QV_OPT_TAB_MCLICK), L"閉じる");
-    EXPECT_EQ(IsDlgButtonChecked(display, IDC_QV_OPT_TABD_EXT), BST_CHECKED);
-    EXPECT_EQ(IsDlgButtonChecked(display, IDC_QV_OPT_TABD_SIZED), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(display, IDC_QV_OPT_TABD_EXT), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(display, IDC_QV_OPT_TABD_SIZED), static_cast<UINT>(BST_UNCHECKED));
     EXPECT_EQ(ItemText(display, IDC_QV_OPT_TABD_WIDTH), L"60");
     EXPECT_EQ(ItemText(display, IDC_QV_OPT_TABD_HEIGHT), L"25");
     EXPECT_EQ(ItemText(save, IDC_QV_OPT_SAVE_INTERVAL), L"5");
-    EXPECT_EQ(IsDlgButtonChecked(save, IDC_QV_OPT_SAVE_OVERWRITE), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(save, IDC_QV_OPT_SAVE_OVERWRITE), static_cast<UINT>(BST_CHECKED));
     EXPECT_EQ(ItemText(layout, IDC_QV_OPT_EDIT2), L"0");
     EXPECT_EQ(ItemText(layout, IDC_QV_OPT_EDIT3), L"3");
 }

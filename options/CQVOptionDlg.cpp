@@ -220,7 +220,8 @@ IQVOptionPage* CQVOptionDlg::GetPage(int number) const
 
 bool CQVOptionDlg::Apply()
 {
-    CQVOptionSet options = m_pSettings->GetOptions();
+    const CQVOptionSet start = m_pSettings->GetOptions();
+    CQVOptionSet options = start;
     for (int number = 1; number <= kPageCount; ++number) {
         if (!m_pages[number])
             continue;
@@ -229,18 +230,17 @@ bool CQVOptionDlg::Apply()
             return false;
         }
     }
-    // Only the words the pages own differ from the live set: another thread's change since the
-    // copy was taken would be lost, so each page's words are handed back, not the whole set.
-    const CQVOptionSet before = m_pSettings->GetOptions();
+    // Only what the pages changed goes back: a whole copy would undo what another thread
+    // changed in the live set while the pages stored.
     m_pSettings->ChangeOptions([&](CQVOptionSet& live) {
         for (size_t i = 0; i < g_optionKeyCount; ++i) {
             const auto field = g_optionKeys[i].field;
-            if (options.*field != before.*field)
+            if (options.*field != start.*field)
                 live.*field = options.*field;
         }
-        if (options.browser != before.browser)
+        if (options.browser != start.browser)
             live.browser = options.browser;
-        if (options.backupFolder != before.backupFolder)
+        if (options.backupFolder != start.backupFolder)
             live.backupFolder = options.backupFolder;
     });
     if (HWND owner = GetParent()) {

@@ -52,8 +52,30 @@ protected:
     }
 public:
     HWND Page(int number) { return m_dialog->CreatePage(number); }
-    // Clicks a check box, radio or push button the way the user does.
-    void Click(int number, int id) { SendMessageW(GetDlgItem(Page(number), id), BM_CLICK, 0, 0); }
+    // Clicks a button as the user does: an automatic box or radio button changes its state, then
+    // the page hears of the click.
+    void Click(int number, int id)
+    {
+        HWND page = Page(number);
+        HWND button = GetDlgItem(page, id);
+        const LONG type = GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK;
+        if (type == BS_AUTOCHECKBOX) {
+            CheckDlgButton(page, id, IsDlgButtonChecked(page, id) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+        } else if (type == BS_AUTORADIOBUTTON) {
+            // The group runs from the last window with WS_GROUP up to the next one.
+            HWND first = button;
+            while (!(GetWindowLongW(first, GWL_STYLE) & WS_GROUP) && GetWindow(first, GW_HWNDPREV))
+                first = GetWindow(first, GW_HWNDPREV);
+            for (HWND other = first; other; other = GetWindow(other, GW_HWNDNEXT)) {
+                if (other != first && (GetWindowLongW(other, GWL_STYLE) & WS_GROUP))
+                    break;
+                if ((GetWindowLongW(other, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+                    SendMessageW(other, BM_SETCHECK, BST_UNCHECKED, 0);
+            }
+            SendMessageW(button, BM_SETCHECK, BST_CHECKED, 0);
+        }
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    }
     void Type(int number, int id, const wchar_t* text) { SetDlgItemTextW(Page(number), id, text); }
     void Choose(int number, int id, int index)
     {
@@ -259,7 +281,7 @@ TEST_F(OptionDialogTest, RefusedValueStopsTheApplyAndNamesTheField)
         {2, IDC_QV_OPT_EDIT1, L"", L"ルーラの高さ"},
         {5, IDC_QV_OPT_TABD_WIDTH, L"70000", L"タブの大きさを指定する"},
         {7, IDC_QV_OPT_EDIT2, L"0", L"ホイールスクロール量"},
-        {10, IDC_QV_OPT_SAVE_INTERVAL, L"256", L"分ごと"},
+        {10, IDC_QV_OPT_SAVE_INTERVAL, L"256", L"自動的に保存を行う"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);

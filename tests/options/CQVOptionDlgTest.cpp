@@ -81,6 +81,8 @@ public:
     {
         SendDlgItemMessageW(Page(number), id, CB_SETCURSEL, index, 0);
     }
+    // The page is the one shown (the dialog itself stays hidden in these tests).
+    static bool Shown(HWND page) { return (GetWindowLongW(page, GWL_STYLE) & WS_VISIBLE) != 0; }
     std::wstring Ini() const { return m_dir / L"Vemo.ini"; }
 
 protected:
@@ -293,7 +295,7 @@ TEST_F(OptionDialogTest, RefusedValueStopsTheApplyAndNamesTheField)
         ASSERT_EQ(Answers().boxes.size(), 1u);
         EXPECT_NE(Answers().boxes[0].find(std::wstring(L"「") + c.name + L"」"), std::wstring::npos)
             << Answers().boxes[0];
-        EXPECT_TRUE(IsWindowVisible(Page(c.page)));
+        EXPECT_TRUE(Shown(Page(c.page)));
         EXPECT_EQ(m_settings->GetOptions().editFlag, 20);
         // OK keeps the dialog open while the value stands.
         SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
@@ -375,7 +377,7 @@ TEST_F(OptionDialogTest, OkRemembersThePageAndApplyDoesNot)
     EXPECT_EQ(CQVOptionDlg::GetRememberedPage(), 10);
     Open();
     EXPECT_EQ(m_dialog->GetCaptionText(), L"ファイル - 保存");
-    EXPECT_TRUE(IsWindowVisible(Page(10)));
+    EXPECT_TRUE(Shown(Page(10)));
     CQVOptionDlg::SetRememberedPage(0);
 }
 

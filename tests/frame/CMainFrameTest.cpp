@@ -247,7 +247,6 @@ TEST_F(CMainFrameTest, MenuShowsStatesAndShortcuts)
         UINT id;
         bool grayed;
     } cases[] = {
-        {ID_TOOL_OPTIONS, false},  // the options dialog
         {ID_FILE_OPEN, false},
         {ID_FILE_NEW, false},
         {ID_APP_EXIT, false},
@@ -284,6 +283,7 @@ TEST_F(CMainFrameTest, ACommandNoPartSpeaksForIsEnabledWhenAHandlerIsReached)
     } cases[] = {
         {ID_APP_EXIT, TRUE, TRUE},              // the frame's own
         {kUnhandledCommand, FALSE, FALSE},  // nothing handles it
+        {ID_TOOL_OPTIONS, TRUE, TRUE},      // the options dialog
         {40000, FALSE, TRUE},                   // the child's
         {SC_CLOSE, -1, -1},
     };

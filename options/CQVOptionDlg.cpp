@@ -6,17 +6,12 @@
 #include "base/ProgramMessages.h"
 #include "base/Utility.h"
 #include "options/OptionsUi.h"
+#include "options/PageTreeDialog.h"
 #include "settings/CQVSettings.h"
 
 namespace {
 
-struct QV_OPTION_TREE_ENTRY {
-    const wchar_t* caption;
-    int number;  // 0: an item without a page
-    int parent;  // index of the parent entry, -1 for a root item
-};
-
-constexpr QV_OPTION_TREE_ENTRY kOptionTree[] = {
+constexpr QV_PAGE_TREE_ENTRY kOptionTree[] = {
     {L"ウィンドウ", 1, -1},     {L"レイアウト", 2, 0},  {L"タブ", 4, -1},         {L"表示", 5, 2},
     {L"パネル", 6, -1},         {L"タスクバー", 3, -1}, {L"カーソル操作", 7, -1}, {L"編集", 8, -1},
     {L"ファイル", 9, -1},       {L"保存", 10, 8},       {L"エンコード", 11, 8},   {L"履歴", 12, -1},
@@ -93,7 +88,7 @@ LRESULT CQVOptionDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     // What other code changed in the live set is written now: from here the saved set is the
     // state Cancel returns to.
     m_pSettings->Save();
-    BuildPageTree();
+    BuildPageTree(m_tree.m_hWnd, kOptionTree);
     const int remembered = GetRememberedPage();
     HTREEITEM item = remembered ? FindTreeItem(remembered) : nullptr;
     if (!item)
@@ -101,27 +96,6 @@ LRESULT CQVOptionDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     ::SendMessageW(m_tree.m_hWnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
     ShowPage(item);
     return FALSE;
-}
-
-void CQVOptionDlg::BuildPageTree()
-{
-    HWND tree = m_tree.m_hWnd;
-    ::SetWindowLongPtrW(tree, GWL_STYLE, ::GetWindowLongPtrW(tree, GWL_STYLE) | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT);
-    HTREEITEM items[std::size(kOptionTree)] = {};
-    for (size_t i = 0; i < std::size(kOptionTree); ++i) {
-        TVINSERTSTRUCTW insert = {};
-        insert.hParent = kOptionTree[i].parent < 0 ? TVI_ROOT : items[kOptionTree[i].parent];
-        insert.hInsertAfter = TVI_LAST;
-        insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-        insert.item.pszText = const_cast<wchar_t*>(kOptionTree[i].caption);
-        insert.item.lParam = kOptionTree[i].number;
-        items[i] = reinterpret_cast<HTREEITEM>(
-            ::SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
-    }
-    for (size_t i = 0; i < std::size(kOptionTree); ++i) {
-        if (kOptionTree[i].parent >= 0)
-            ::SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(items[kOptionTree[i].parent]));
-    }
 }
 
 HTREEITEM CQVOptionDlg::FindTreeItem(int number) const
@@ -204,11 +178,7 @@ HWND CQVOptionDlg::CreatePage(int number)
         m_pages[number].reset();
         return nullptr;
     }
-    RECT caption;
-    ::GetWindowRect(GetDlgItem(IDC_QV_OPTION_CAPTION), &caption);
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&caption), 2);
-    ::SetWindowPos(page, GetDlgItem(IDC_QV_OPTION_CAPTION), caption.left, caption.bottom, 0, 0,
-                   SWP_NOSIZE | SWP_NOACTIVATE);
+    PlacePageUnderCaption(m_hWnd, page, IDC_QV_OPTION_CAPTION);
     m_pageWindows[number] = page;
     return page;
 }
@@ -250,7 +220,9 @@ bool CQVOptionDlg::Apply()
     }
     const int changes = m_pSettings->Save();
     BroadcastOptionChanges(m_host.FrameWindows(), changes);
-    return true;
+    // A settings file that could not be written was named to the user by the store; OK then
+    // keeps the dialog open, so the edits are not taken for saved.
+    return !(changes & QV_SETTINGS_WRITE_FAILED);
 }
 
 void CQVOptionDlg::TellRefused(int number, int field)
@@ -300,19 +272,6 @@ LRESULT CQVOptionDlg::OnCancel(WORD, WORD, HWND, BOOL&)
 
 LRESULT CQVOptionDlg::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(m_hWnd, &paint);
-    RECT tree, apply;
-    ::GetWindowRect(GetDlgItem(IDC_QV_OPTION_TREE), &tree);
-    ::GetWindowRect(GetDlgItem(IDC_QV_OPTION_APPLY), &apply);
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&tree), 2);
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&apply), 2);
-    for (int y : {tree.top, apply.top}) {
-        RECT top = {tree.left, y - 6, apply.right, y - 5};
-        RECT bottom = {tree.left, y - 5, apply.right, y - 4};
-        ::FillRect(dc, &top, ::GetSysColorBrush(COLOR_BTNSHADOW));
-        ::FillRect(dc, &bottom, ::GetSysColorBrush(COLOR_BTNHIGHLIGHT));
-    }
-    ::EndPaint(m_hWnd, &paint);
+    PaintPageDialogLines(m_hWnd, IDC_QV_OPTION_TREE, IDC_QV_OPTION_APPLY);
     return 0;
 }

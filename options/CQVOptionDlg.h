@@ -45,7 +45,8 @@ public:
     // Stores every page made so far into a copy of the live set, hands it back, tells the owner
     // frame and saves; then the frames refresh what changed. False, with nothing stored, when a
     // page refused a value: that page is shown, the field has the focus and the user is told
-    // which field it was.
+    // which field it was. False too when the settings file could not be written (the store tells
+    // the user); the live set holds the values then.
     bool Apply();
     // The page window of a number (1-19), made on first request; null when it has no page.
     HWND CreatePage(int number);
@@ -66,7 +67,6 @@ private:
     LRESULT OnOk(WORD, WORD, HWND, BOOL&);
     LRESULT OnCancel(WORD, WORD, HWND, BOOL&);
 
-    void BuildPageTree();
     void ShowPage(HTREEITEM item);
     void Remember();
     void TellRefused(int number, int field);

@@ -8,7 +8,6 @@
 #include "options/CQVOptionPanelPages.h"
 #include "options/CQVOptionTabPages.h"
 #include "tests/options/FormatDialogFixture.h"
-#include "tests/support/SaveBitmap.h"
 
 namespace {
 
@@ -273,6 +272,25 @@ TEST_F(OptionDialogTest, CancelAfterApplyKeepsTheApplyAndDropsTheRest)
     EXPECT_EQ(m_settings->GetOptions().rulerHeight, 20);
 }
 
+TEST_F(OptionDialogTest, UnwrittenSettingsKeepTheFileAndTheDialog)
+{
+    static std::vector<std::wstring> failures;
+    failures.clear();
+    CQVProfile::SetWriteFailureReporter([](const std::wstring& path) { failures.push_back(path); });
+    WriteBytes(Ini(), "[Layout]\r\nRulerHeight=10\r\n");
+    Reload();
+    const std::string before = ReadBytes(Ini());
+    SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_READONLY);
+    Open();
+    Type(2, IDC_QV_OPT_EDIT1, L"20");
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(IsWindow(m_dialog->m_hWnd));
+    EXPECT_EQ(ReadBytes(Ini()), before);
+    EXPECT_EQ(failures, std::vector<std::wstring>{Ini()});
+    SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
+    CQVProfile::SetWriteFailureReporter(nullptr);
+}
+
 TEST_F(OptionDialogTest, RefusedValueStopsTheApplyAndNamesTheField)
 {
     const struct {
@@ -385,22 +403,13 @@ TEST_F(OptionDialogTest, OkRemembersThePageAndApplyDoesNot)
 // VEMO_OPTIONS_SHOTS names a folder).
 TEST_F(OptionDialogTest, PicturesOfEveryPage)
 {
-    wchar_t folder[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"VEMO_OPTIONS_SHOTS", folder, MAX_PATH))
+    const std::wstring folder = PictureFolder();
+    if (folder.empty())
         GTEST_SKIP() << "VEMO_OPTIONS_SHOTS names no folder";
     CQVOptionDlg::SetRememberedPage(0);
     Open();
     for (int number : {1, 2, 4, 5, 6, 3, 7, 8, 9, 10, 11, 12, 13, 14, 19}) {
         m_dialog->SelectPage(number);
-        HWND window = m_dialog->m_hWnd;
-        ShowWindow(window, SW_SHOW);
-        SetWindowPos(window, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
-        RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        PumpMessages();
-        RECT rect;
-        GetWindowRect(window, &rect);
-        HBITMAP bitmap = CaptureScreen(rect);
-        SaveBitmap(bitmap, std::wstring(folder) + L"\\option-" + std::to_wstring(number) + L".bmp");
-        DeleteObject(bitmap);
+        ShootWindow(m_dialog->m_hWnd, folder + L"\\option-" + std::to_wstring(number) + L".bmp");
     }
 }

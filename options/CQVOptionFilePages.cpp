@@ -21,7 +21,10 @@ enum : uint32_t {
     kSaveAsTakesExtension = 0x200,
 };
 constexpr int kIntervalShift = 16, kIntervalBits = 8;
-constexpr int kTargetShift = 24, kLockShift = 28, kNibble = 4;
+constexpr int kTargetShift = 24, kLockShift = 28;
+constexpr int kLockButtons[] = {IDC_QV_OPT_FILE_LOCK_NONE, IDC_QV_OPT_FILE_LOCK_WRITE, IDC_QV_OPT_FILE_LOCK_ALL};
+constexpr int kTargetButtons[] = {IDC_QV_OPT_SAVE_OVERWRITE, IDC_QV_OPT_SAVE_TEMPORARY};
+constexpr int kModeButtons[] = {IDC_QV_OPT_RADIO1, IDC_QV_OPT_RADIO2};
 
 }  // namespace
 
@@ -30,8 +33,7 @@ constexpr int kTargetShift = 24, kLockShift = 28, kNibble = 4;
 void CQVOptionFilePage::Load(const CQVOptionSet& options)
 {
     const int file = options.fileFlag;
-    ShowRadio({IDC_QV_OPT_FILE_LOCK_NONE, IDC_QV_OPT_FILE_LOCK_WRITE, IDC_QV_OPT_FILE_LOCK_ALL},
-              GetField(file, kLockShift, kNibble));
+    ShowRadioField(kLockButtons, file, kLockShift);
     ShowBit(IDC_QV_OPT_FILE_CHECK_CHANGE, file, kCheckChanged);
     ShowBit(IDC_QV_OPT_FILE_CARET, file, kRestoreCaret);
     ShowBit(IDC_QV_OPT_FILE_BOOKMARKS, file, kRestoreBookmarks);
@@ -41,9 +43,7 @@ void CQVOptionFilePage::Load(const CQVOptionSet& options)
 int CQVOptionFilePage::Store(CQVOptionSet& options)
 {
     int& file = options.fileFlag;
-    int lock = GetField(file, kLockShift, kNibble);
-    ReadRadio({IDC_QV_OPT_FILE_LOCK_NONE, IDC_QV_OPT_FILE_LOCK_WRITE, IDC_QV_OPT_FILE_LOCK_ALL}, lock);
-    SetField(file, kLockShift, kNibble, lock);
+    ReadRadioField(kLockButtons, file, kLockShift);
     ReadBit(IDC_QV_OPT_FILE_CHECK_CHANGE, file, kCheckChanged);
     ReadBit(IDC_QV_OPT_FILE_CARET, file, kRestoreCaret);
     ReadBit(IDC_QV_OPT_FILE_BOOKMARKS, file, kRestoreBookmarks);
@@ -65,7 +65,7 @@ void CQVOptionFileSavePage::Load(const CQVOptionSet& options)
     const int file = options.fileFlag;
     ShowBit(IDC_QV_OPT_SAVE_AUTO, file, kAutoSave);
     ShowNumber(IDC_QV_OPT_SAVE_INTERVAL, GetField(file, kIntervalShift, kIntervalBits));
-    ShowRadio(IDC_QV_OPT_SAVE_OVERWRITE, GetField(file, kTargetShift, kNibble), 2);
+    ShowRadioField(kTargetButtons, file, kTargetShift);
     ShowBit(IDC_QV_OPT_CHECK5, file, kBackup);
     ShowBit(IDC_QV_OPT_CHECK6, file, kBackupFolder);
     SetDlgItemText(IDC_QV_OPT_SAVE_FOLDER, options.backupFolder.c_str());
@@ -105,9 +105,7 @@ int CQVOptionFileSavePage::Store(CQVOptionSet& options)
     }
     ReadBit(IDC_QV_OPT_SAVE_AUTO, file, kAutoSave);
     SetField(file, kIntervalShift, kIntervalBits, interval);
-    int target = GetField(file, kTargetShift, kNibble);
-    ReadRadio(IDC_QV_OPT_SAVE_OVERWRITE, target, 2);
-    SetField(file, kTargetShift, kNibble, target);
+    ReadRadioField(kTargetButtons, file, kTargetShift);
     ReadBit(IDC_QV_OPT_CHECK5, file, kBackup);
     ReadBit(IDC_QV_OPT_CHECK6, file, kBackupFolder);
     options.backupFolder = folder;
@@ -120,7 +118,7 @@ int CQVOptionFileSavePage::Store(CQVOptionSet& options)
 
 void CQVOptionEncodePage::Load(const CQVOptionSet& options)
 {
-    ShowRadio(IDC_QV_OPT_RADIO1, GetField(options.encode, 0, kNibble), 2);
+    ShowRadioField(kModeButtons, options.encode, 0);
     ShowNumber(IDC_QV_OPT_EDIT1, options.encodeRange);
 }
 
@@ -134,9 +132,7 @@ int CQVOptionEncodePage::Store(CQVOptionSet& options)
         range = 1;
         ShowNumber(IDC_QV_OPT_EDIT1, range);
     }
-    int mode = GetField(options.encode, 0, kNibble);
-    ReadRadio(IDC_QV_OPT_RADIO1, mode, 2);
-    SetField(options.encode, 0, kNibble, mode);
+    ReadRadioField(kModeButtons, options.encode, 0);
     options.encodeRange = range;
     return 0;
 }

@@ -10,10 +10,6 @@
 class CQVOptionFilePage : public CQVOptionDialogPageT<CQVOptionFilePage> {
 public:
     enum { IDD = IDD_QV_OPTION_FILE };
-    VM_BEGIN_MSG_MAP(CQVOptionFilePage)
-        VM_CHAIN_MSG_MAP(CQVOptionDialogPageT<CQVOptionFilePage>)
-    VM_END_MSG_MAP()
-
     int Store(CQVOptionSet& options) override;
 
 protected:
@@ -44,10 +40,6 @@ private:
 class CQVOptionEncodePage : public CQVOptionDialogPageT<CQVOptionEncodePage> {
 public:
     enum { IDD = IDD_QV_OPTION_ENCODE };
-    VM_BEGIN_MSG_MAP(CQVOptionEncodePage)
-        VM_CHAIN_MSG_MAP(CQVOptionDialogPageT<CQVOptionEncodePage>)
-    VM_END_MSG_MAP()
-
     int Store(CQVOptionSet& options) override;
 
 protected:

@@ -33,10 +33,6 @@ private:
 class CQVOptionHistorySavePage : public CQVOptionDialogPageT<CQVOptionHistorySavePage> {
 public:
     enum { IDD = IDD_QV_OPTION_HISTORY_SAVE };
-    VM_BEGIN_MSG_MAP(CQVOptionHistorySavePage)
-        VM_CHAIN_MSG_MAP(CQVOptionDialogPageT<CQVOptionHistorySavePage>)
-    VM_END_MSG_MAP()
-
     int Store(CQVOptionSet& options) override;
 
 protected:

@@ -8,10 +8,6 @@
 class CQVOptionLayoutPage : public CQVOptionDialogPageT<CQVOptionLayoutPage> {
 public:
     enum { IDD = IDD_QV_OPTION_LAYOUT };
-    VM_BEGIN_MSG_MAP(CQVOptionLayoutPage)
-        VM_CHAIN_MSG_MAP(CQVOptionDialogPageT<CQVOptionLayoutPage>)
-    VM_END_MSG_MAP()
-
     int Store(CQVOptionSet& options) override;
 
 protected:
@@ -22,10 +18,6 @@ protected:
 class CQVOptionEditPage : public CQVOptionDialogPageT<CQVOptionEditPage> {
 public:
     enum { IDD = IDD_QV_OPTION_EDIT };
-    VM_BEGIN_MSG_MAP(CQVOptionEditPage)
-        VM_CHAIN_MSG_MAP(CQVOptionDialogPageT<CQVOptionEditPage>)
-    VM_END_MSG_MAP()
-
     int Store(CQVOptionSet& options) override;
 
 protected:

@@ -83,22 +83,6 @@ protected:
                 value = i;
         }
     }
-    // Buttons whose ids are not consecutive: the group's ids in order.
-    void ShowRadio(std::initializer_list<int> ids, int value)
-    {
-        int i = 0;
-        for (int id : ids)
-            ::CheckDlgButton(this->m_hWnd, id, i++ == value ? BST_CHECKED : BST_UNCHECKED);
-    }
-    void ReadRadio(std::initializer_list<int> ids, int& value)
-    {
-        int i = 0;
-        for (int id : ids) {
-            if (IsChecked(id))
-                value = i;
-            ++i;
-        }
-    }
     // A check box over a value that may hold more than 0 and 1: an untouched box keeps it.
     void ReadCheck(int id, int& value)
     {
@@ -121,6 +105,31 @@ protected:
         Check(id, ((static_cast<uint32_t>(word) & bit) != 0) != inverted);
     }
     void ReadBit(int id, int& word, uint32_t bit, bool inverted = false) { SetBit(word, bit, IsChecked(id) != inverted); }
+    // A list over a 4-bit field of an option word (an index without an item passes through
+    // unchanged; so does a field whose group has no button checked).
+    void ShowChoiceField(int id, int word, int shift, int count) { ShowChoice(id, GetField(word, shift, 4), count); }
+    void ReadChoiceField(int id, int& word, int shift)
+    {
+        int value = GetField(word, shift, 4);
+        ReadChoice(id, value);
+        SetField(word, shift, 4, value);
+    }
+    // A radio group over a 4-bit field: button i (ids in order) stands for value i.
+    template <size_t N>
+    void ShowRadioField(const int (&ids)[N], int word, int shift)
+    {
+        const int value = GetField(word, shift, 4);
+        for (size_t i = 0; i < N; ++i)
+            Check(ids[i], static_cast<int>(i) == value);
+    }
+    template <size_t N>
+    void ReadRadioField(const int (&ids)[N], int& word, int shift)
+    {
+        for (size_t i = 0; i < N; ++i) {
+            if (IsChecked(ids[i]))
+                SetField(word, shift, 4, static_cast<int>(i));
+        }
+    }
     // A field of count bits at shift: the value, which the caller keeps inside the field.
     static int GetField(int word, int shift, int bits)
     {

@@ -51,8 +51,8 @@ protected:
     IQVOptionHost* m_pHost = nullptr;
 };
 
-// T declares IDD, its map chained to this one, Load (the live options into the controls, called
-// once the window exists) and Store.
+// T declares IDD, Load (the live options into the controls, called once the window exists) and
+// Store, and a map chained to this one when it handles messages of its own.
 template <class T>
 class CQVOptionDialogPageT : public CQVOptionPageT<T>, public IQVOptionPage {
 public:

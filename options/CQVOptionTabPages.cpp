@@ -53,8 +53,8 @@ void CQVOptionTabPage::Prepare()
 void CQVOptionTabPage::Load(const CQVOptionSet& options)
 {
     const int tab = options.tabFlag;
-    ShowChoice(IDC_QV_OPT_TAB_INSERT, GetField(tab, 28, 4), 4);
-    ShowChoice(IDC_QV_OPT_TAB_CLOSING, GetField(tab, 24, 4), 3);
+    ShowChoiceField(IDC_QV_OPT_TAB_INSERT, tab, 28, 4);
+    ShowChoiceField(IDC_QV_OPT_TAB_CLOSING, tab, 24, 3);
     ShowBit(IDC_QV_OPT_TAB_OPEN_RIGHT, tab, kOpenFromDocumentRight);
     for (int slot = 0; slot < 3; ++slot) {
         m_commands[slot] = options.*kCommandWords[slot];
@@ -100,11 +100,8 @@ void CQVOptionTabPage::ChooseCommand(int button)
 int CQVOptionTabPage::Store(CQVOptionSet& options)
 {
     int& tab = options.tabFlag;
-    int insert = GetField(tab, 28, 4), closing = GetField(tab, 24, 4);
-    ReadChoice(IDC_QV_OPT_TAB_INSERT, insert);
-    ReadChoice(IDC_QV_OPT_TAB_CLOSING, closing);
-    SetField(tab, 28, 4, insert);
-    SetField(tab, 24, 4, closing);
+    ReadChoiceField(IDC_QV_OPT_TAB_INSERT, tab, 28);
+    ReadChoiceField(IDC_QV_OPT_TAB_CLOSING, tab, 24);
     ReadBit(IDC_QV_OPT_TAB_OPEN_RIGHT, tab, kOpenFromDocumentRight);
     for (int slot = 0; slot < 3; ++slot)
         options.*kCommandWords[slot] = m_commands[slot];

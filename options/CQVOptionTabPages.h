@@ -44,10 +44,6 @@ private:
 class CQVOptionTabDisplayPage : public CQVOptionDialogPageT<CQVOptionTabDisplayPage> {
 public:
     enum { IDD = IDD_QV_OPTION_TAB_DISPLAY };
-    VM_BEGIN_MSG_MAP(CQVOptionTabDisplayPage)
-        VM_CHAIN_MSG_MAP(CQVOptionDialogPageT<CQVOptionTabDisplayPage>)
-    VM_END_MSG_MAP()
-
     int Store(CQVOptionSet& options) override;
 
 protected:

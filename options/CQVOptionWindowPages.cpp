@@ -34,8 +34,8 @@ void CQVOptionWindowPage::Prepare()
 void CQVOptionWindowPage::Load(const CQVOptionSet& options)
 {
     const int window = options.windowFlag;
-    ShowChoice(IDC_QV_OPT_STARTUP, GetField(window, 28, 4), 4);
-    ShowChoice(IDC_QV_OPT_IME, GetField(window, 24, 4), 3);
+    ShowChoiceField(IDC_QV_OPT_STARTUP, window, 28, 4);
+    ShowChoiceField(IDC_QV_OPT_IME, window, 24, 3);
     ShowBit(IDC_QV_OPT_RESTORE_PLACE, window, kRestorePlace);
     ShowBit(IDC_QV_OPT_RESTORE_SNAP, window, kRestoreAfterSnap);
     ShowBit(IDC_QV_OPT_MULTIPLE, window, kMultiple);
@@ -50,11 +50,8 @@ void CQVOptionWindowPage::Load(const CQVOptionSet& options)
 int CQVOptionWindowPage::Store(CQVOptionSet& options)
 {
     int& window = options.windowFlag;
-    int startup = GetField(window, 28, 4), ime = GetField(window, 24, 4);
-    ReadChoice(IDC_QV_OPT_STARTUP, startup);
-    ReadChoice(IDC_QV_OPT_IME, ime);
-    SetField(window, 28, 4, startup);
-    SetField(window, 24, 4, ime);
+    ReadChoiceField(IDC_QV_OPT_STARTUP, window, 28);
+    ReadChoiceField(IDC_QV_OPT_IME, window, 24);
     ReadBit(IDC_QV_OPT_RESTORE_PLACE, window, kRestorePlace);
     ReadBit(IDC_QV_OPT_RESTORE_SNAP, window, kRestoreAfterSnap);
     ReadBit(IDC_QV_OPT_MULTIPLE, window, kMultiple);

@@ -9,10 +9,6 @@
 class CQVOptionWindowPage : public CQVOptionDialogPageT<CQVOptionWindowPage> {
 public:
     enum { IDD = IDD_QV_OPTION_WINDOW };
-    VM_BEGIN_MSG_MAP(CQVOptionWindowPage)
-        VM_CHAIN_MSG_MAP(CQVOptionDialogPageT<CQVOptionWindowPage>)
-    VM_END_MSG_MAP()
-
     int Store(CQVOptionSet& options) override;
 
 protected:
@@ -27,10 +23,6 @@ private:
 template <class T>
 class CQVOptionOneCheckPageT : public CQVOptionDialogPageT<T> {
 public:
-    VM_BEGIN_MSG_MAP(CQVOptionOneCheckPageT)
-        VM_CHAIN_MSG_MAP(CQVOptionDialogPageT<T>)
-    VM_END_MSG_MAP()
-
     int Store(CQVOptionSet& options) override
     {
         this->ReadBit(IDC_QV_OPT_CHECK1, options.*T::kWord, 0x1);

@@ -693,7 +693,6 @@ LRESULT CMainFrame::OnFormatSettings(WORD, WORD, HWND, BOOL&)
 
 LRESULT CMainFrame::OnOptions(WORD, WORD, HWND, BOOL&)
 {
-    OptionsUi().redrawAllViews = &RedrawEveryFrame;
     CQVFrameOptionHost host;
     CQVOptionDlg dialog(host);
     dialog.DoModal(::GetActiveWindow());

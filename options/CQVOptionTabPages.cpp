@@ -89,7 +89,7 @@ void CQVOptionTabPage::ChooseCommand(int button)
     if (!menu)
         return;
     HMENU popup = ::GetSubMenu(menu, QV_OPT_TAB_COMMANDS_POPUP);
-    const UINT command = popup ? OptionsUi().trackMenu(m_hWnd, popup, at, TPM_LEFTALIGN | TPM_TOPALIGN) : 0;
+    const UINT command = popup ? OptionsUi().trackMenu(m_hWnd, popup, at, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON) : 0;
     ::DestroyMenu(menu);
     if (command == 0)
         return;

@@ -75,7 +75,7 @@ CQVOptionDlg::CQVOptionDlg(IQVOptionHost& host, CQVSettings* settings)
 
 CQVOptionDlg::~CQVOptionDlg()
 {
-    // The page windows are children of the dialog and go with it; the objects last, newest first.
+    // The page windows are children of the dialog and go with it; the objects in reverse page order.
     for (int i = kPageCount; i >= 1; --i)
         m_pages[i].reset();
 }

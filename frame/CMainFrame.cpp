@@ -20,6 +20,8 @@
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
 #include "options/CQVFormatConfigDlg.h"
+#include "options/CQVOptionDlg.h"
+#include "frame/CQVFrameOptionHost.h"
 #include "options/OptionsUi.h"
 #include "platform/AppModule.h"
 #include "resources/AutomationIds.h"
@@ -686,6 +688,25 @@ LRESULT CMainFrame::OnFormatSettings(WORD, WORD, HWND, BOOL&)
     OptionsUi().previewDirectWrite = &PreviewInEveryFrame;
     CQVFormatConfigDlg dialog(format);
     dialog.DoModal(::GetActiveWindow());
+    return 0;
+}
+
+LRESULT CMainFrame::OnOptions(WORD, WORD, HWND, BOOL&)
+{
+    CQVFrameOptionHost host;
+    CQVOptionDlg dialog(host);
+    dialog.DoModal(::GetActiveWindow());
+    return 0;
+}
+
+LRESULT CMainFrame::OnOptionsRefresh(UINT, WPARAM part, LPARAM, BOOL&)
+{
+    switch (part) {
+    case QV_SETTINGS_CHANGED_LAYOUT: RefreshAllViews(); break;
+    case QV_SETTINGS_CHANGED_PANEL_COLOR: ApplyPanelColors(); break;
+    case QV_SETTINGS_CHANGED_PANEL_FLAG: ApplyPanelFlags(); break;
+    default: break;
+    }
     return 0;
 }
 

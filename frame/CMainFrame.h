@@ -161,6 +161,8 @@ public:
         VM_COMMAND_RANGE_HANDLER(ID_FOLDER_MRU_FIRST, ID_FOLDER_MRU_LAST, OnRecentFolderCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_ABOUT, OnAppAbout)
         VM_COMMAND_ID_HANDLER(ID_FORMAT_SETTINGS, OnFormatSettings)
+        VM_COMMAND_ID_HANDLER(ID_TOOL_OPTIONS, OnOptions)
+        VM_MESSAGE_HANDLER(WM_QV_OPTIONS_REFRESH, OnOptionsRefresh)
         VM_COMMAND_ID_HANDLER(ID_TAB_HISTORY_SAVE, OnSaveTabs)
         VM_COMMAND_ID_HANDLER(ID_FILE_OPEN_HISTORY, OnOpenFromHistory)
         VM_COMMAND_ID_HANDLER(ID_FAVORITE_ADD, OnFavoriteAdd)
@@ -648,6 +650,10 @@ protected:
     void ShowFinishedConversion();
     LRESULT OnAppAbout(WORD, WORD, HWND, BOOL&);
     LRESULT OnFormatSettings(WORD, WORD, HWND, BOOL&);
+    LRESULT OnOptions(WORD, WORD, HWND, BOOL&);
+    // One changed part of the options (wParam, a change bit of the settings' save): this frame
+    // redoes what depends on it.
+    LRESULT OnOptionsRefresh(UINT, WPARAM part, LPARAM, BOOL&);
     LRESULT OnDynamicMenuMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnMenuItemMeasure(UINT, WPARAM, LPARAM lParam, BOOL& handled);
     LRESULT OnMenuItemDraw(UINT, WPARAM, LPARAM lParam, BOOL& handled);

@@ -433,6 +433,22 @@ void CMainFramePanes::ApplyPanelOptions()
     }
 }
 
+void CMainFramePanes::ApplyPanelColors()
+{
+    for (const auto& pane : m_panes) {
+        if (pane)
+            pane->ApplyColors();
+    }
+}
+
+void CMainFramePanes::ApplyPanelFlags()
+{
+    for (const auto& pane : m_panes) {
+        if (pane)
+            pane->ApplyPanelFlags();
+    }
+}
+
 void CMainFramePanes::DetachPanes()
 {
     for (auto& pane : m_panes)

@@ -101,6 +101,9 @@ public:
 
     // The Panel options changed: every open pane's tree takes their colours and click behaviour.
     void ApplyPanelOptions();
+    // Only the colours, or only the click behaviour.
+    void ApplyPanelColors();
+    void ApplyPanelFlags();
 
     // The frame closes: every open pane leaves what it listens to; then its windows go.
     void DetachPanes();

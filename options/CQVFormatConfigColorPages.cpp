@@ -358,7 +358,7 @@ bool CQVFormatConfigColorExtPage::StorePage(CQVFormat& format)
 
 LRESULT CQVFormatConfigDirectWritePage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
-    m_caption.SubclassCaption(GetDlgItem(IDC_QV_SECTION1));
+    AttachCaptions({IDC_QV_SECTION1});
     m_mode.Attach(m_hWnd, IDC_QV_COMBO1);
     for (const wchar_t* mode : kRenderingModes)
         ::SendMessageW(m_mode.m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(mode));

@@ -7,7 +7,6 @@
 
 #include "options/CQVFormatConfigPage.h"
 #include "options/OptionsUi.h"
-#include "platform/CQVStatic.h"
 #include "resources/FormatDialogIds.h"
 #include "settings/FormatColors.h"
 #include "widgets/CQVArrowButton.h"
@@ -123,7 +122,6 @@ private:
     void ShowValues();
     void SendPreview();
 
-    CQVStatic m_caption;
     CQVComboBox m_mode;
     QV_DIRECTWRITE_PREVIEW m_values;
 };

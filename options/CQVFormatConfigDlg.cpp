@@ -6,17 +6,12 @@
 #include "base/Utility.h"
 #include "options/CQVConfigListDlg.h"
 #include "options/OptionsUi.h"
+#include "options/PageTreeDialog.h"
 #include "settings/CQVFormatManager.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
 
 namespace {
-
-struct QV_PAGE_TREE_ENTRY {
-    const wchar_t* caption;
-    int number;  // 0: an item without a page
-    int parent;  // index of the parent entry, -1 for a root item
-};
 
 constexpr QV_PAGE_TREE_ENTRY kPageTree[] = {
     {L"全般", 1, -1},        {L"表示", 2, 0},      {L"DirectWrite", 3, 0}, {L"フォントおよび色", 4, -1},
@@ -64,34 +59,13 @@ LRESULT CQVFormatConfigDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_menuButton.SubclassWindow(GetDlgItem(IDC_QV_FORMAT_MENU));
     SetDlgItemText(IDC_QV_FORMAT_CAPTION, m_captionText.c_str());
     CenterWindowOverOwner(m_hWnd, GetParent());
-    BuildPageTree();
+    BuildPageTree(m_tree.m_hWnd, kPageTree);
     FillFormatCombo();
     // The pages made below bind to the chosen format themselves; this tells any that exist then.
     PostMessage(WM_COMMAND, MAKEWPARAM(IDC_QV_FORMAT_COMBO, CBN_SELCHANGE),
                 reinterpret_cast<LPARAM>(GetDlgItem(IDC_QV_FORMAT_COMBO)));
     SelectStartPage();
     return TRUE;
-}
-
-void CQVFormatConfigDlg::BuildPageTree()
-{
-    HWND tree = m_tree.m_hWnd;
-    ::SetWindowLongPtrW(tree, GWL_STYLE, ::GetWindowLongPtrW(tree, GWL_STYLE) | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT);
-    HTREEITEM items[std::size(kPageTree)] = {};
-    for (size_t i = 0; i < std::size(kPageTree); ++i) {
-        TVINSERTSTRUCTW insert = {};
-        insert.hParent = kPageTree[i].parent < 0 ? TVI_ROOT : items[kPageTree[i].parent];
-        insert.hInsertAfter = TVI_LAST;
-        insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-        insert.item.pszText = const_cast<wchar_t*>(kPageTree[i].caption);
-        insert.item.lParam = kPageTree[i].number;
-        items[i] = reinterpret_cast<HTREEITEM>(
-            ::SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
-    }
-    for (size_t i = 0; i < std::size(kPageTree); ++i) {
-        if (kPageTree[i].parent >= 0)
-            ::SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(items[kPageTree[i].parent]));
-    }
 }
 
 std::vector<CQVFormat*> CQVFormatConfigDlg::AllFormats() const
@@ -202,11 +176,7 @@ HWND CQVFormatConfigDlg::CreatePage(int number)
         SetLastError(ERROR_OUTOFMEMORY);
         return nullptr;
     }
-    RECT caption;
-    ::GetWindowRect(GetDlgItem(IDC_QV_FORMAT_CAPTION), &caption);
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&caption), 2);
-    ::SetWindowPos(page, GetDlgItem(IDC_QV_FORMAT_CAPTION), caption.left, caption.bottom, 0, 0,
-                   SWP_NOSIZE | SWP_NOACTIVATE);
+    PlacePageUnderCaption(m_hWnd, page, IDC_QV_FORMAT_CAPTION);
     m_pageWindows[number] = page;
     if (CQVFormat* format = GetChosenFormat()) {
         m_touched.insert(format);
@@ -427,21 +397,6 @@ void CQVFormatConfigDlg::ImportFormat()
 
 LRESULT CQVFormatConfigDlg::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(m_hWnd, &paint);
-    RECT tree, apply;
-    ::GetWindowRect(GetDlgItem(IDC_QV_FORMAT_TREE), &tree);
-    ::GetWindowRect(GetDlgItem(IDC_QV_FORMAT_APPLY), &apply);
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&tree), 2);
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&apply), 2);
-    for (int y : {tree.top, apply.top}) {
-        RECT line = {tree.left, y - 6, apply.right, y - 4};
-        HBRUSH shadow = ::GetSysColorBrush(COLOR_BTNSHADOW), light = ::GetSysColorBrush(COLOR_BTNHIGHLIGHT);
-        RECT top = {line.left, line.top, line.right, line.top + 1};
-        RECT bottom = {line.left, line.bottom - 1, line.right, line.bottom};
-        ::FillRect(dc, &top, shadow);
-        ::FillRect(dc, &bottom, light);
-    }
-    ::EndPaint(m_hWnd, &paint);
+    PaintPageDialogLines(m_hWnd, IDC_QV_FORMAT_TREE, IDC_QV_FORMAT_APPLY);
     return 0;
 }

@@ -83,7 +83,6 @@ private:
     LRESULT OnOk(WORD, WORD, HWND, BOOL&);
     LRESULT OnCancel(WORD, WORD, HWND, BOOL&);
 
-    void BuildPageTree();
     void FillFormatCombo();
     void SelectStartPage();
     void ShowFormatMenu();

@@ -135,10 +135,8 @@ bool CQVFormatConfigGeneralPage::StorePage(CQVFormat& format)
 
 LRESULT CQVFormatConfigDisplayPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
-    m_textCaption.SubclassCaption(GetDlgItem(IDC_QV_SECTION1));
-    m_windowCaption.SubclassCaption(GetDlgItem(IDC_QV_SECTION2));
-    m_lineSpin.SubclassWindow(GetDlgItem(IDC_QV_SPIN1));
-    m_charSpin.SubclassWindow(GetDlgItem(IDC_QV_SPIN2));
+    AttachCaptions({IDC_QV_SECTION1, IDC_QV_SECTION2});
+    AttachSpins({IDC_QV_SPIN1, IDC_QV_SPIN2});
     m_webDiv.Attach(m_hWnd, IDC_QV_COMBO2);
     for (const wchar_t* item : kWebDivItems)
         AddItem(m_webDiv.m_hWnd, item);

@@ -3,11 +3,9 @@
 // the format settings dialog.
 #pragma once
 #include "options/CQVFormatConfigPage.h"
-#include "platform/CQVStatic.h"
 #include "resources/FormatDialogIds.h"
 #include "widgets/CQVComboBox.h"
 #include "widgets/CQVEdit.h"
-#include "widgets/CQVSpinCtrl.h"
 
 // The list item of a stored line end, and back; -1 for a line end the list has no item for.
 int EolToListItem(int eol);
@@ -46,8 +44,6 @@ public:
 
     VM_BEGIN_MSG_MAP(CQVFormatConfigDisplayPage)
         VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
-        VM_CHAIN_MSG_MAP_MEMBER(m_lineSpin)
-        VM_CHAIN_MSG_MAP_MEMBER(m_charSpin)
         VM_CHAIN_MSG_MAP(CQVFormatConfigPageT<CQVFormatConfigDisplayPage>)
     VM_END_MSG_MAP()
 
@@ -59,8 +55,6 @@ private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
     void ShowMembers();
 
-    CQVStatic m_textCaption, m_windowCaption;
-    CQVSpinCtrl m_lineSpin, m_charSpin;
     CQVComboBox m_webDiv;
     int m_lineGap = 0, m_charGap = 0, m_webDivSide = 1, m_hScrollBar = 1;
 };

@@ -25,8 +25,7 @@ constexpr int kAutoSelect = 0x01;
 
 LRESULT CQVFormatConfigInputSupportPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
-    m_generalCaption.SubclassCaption(GetDlgItem(IDC_QV_SECTION_SUPPORT));
-    m_sourcesCaption.SubclassCaption(GetDlgItem(IDC_QV_SECTION_SOURCES));
+    AttachCaptions({IDC_QV_SECTION_SUPPORT, IDC_QV_SECTION_SOURCES});
     // The dictionary files have no editor in this program yet: the button says so by being grey.
     ::EnableWindow(GetDlgItem(IDC_QV_BUTTON1), FALSE);
     for (const QV_CHECK_BIT& check : kSourceChecks)
@@ -84,7 +83,7 @@ bool CQVFormatConfigInputSupportPickupPage::StorePage(CQVFormat& format)
 
 LRESULT CQVFormatConfigEtcRefFile::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
-    m_caption.SubclassCaption(GetDlgItem(IDC_QV_LABEL1));
+    AttachCaptions({IDC_QV_LABEL1});
     m_list.SubclassWindow(GetDlgItem(IDC_QV_LIST));
     UpdateButtons();
     return TRUE;

@@ -3,7 +3,6 @@
 // Japanese words) and EtcRefFile (the folders searched for a file named in the text).
 #pragma once
 #include "options/CQVFormatConfigPage.h"
-#include "platform/CQVStatic.h"
 #include "resources/FormatDialogIds.h"
 #include "widgets/CQVListBox.h"
 
@@ -42,7 +41,6 @@ private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
 
     CQVSettings* m_pSettings;
-    CQVStatic m_generalCaption, m_sourcesCaption;
     int m_historyCount = 20;
 };
 
@@ -115,6 +113,5 @@ private:
     }
     void UpdateButtons();
 
-    CQVStatic m_caption;
     CQVListBox m_list;
 };

@@ -271,8 +271,7 @@ bool CQVFormatConfigKeywordPage::StorePage(CQVFormat& format)
 
 LRESULT CQVFormatConfigCommentPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
-    m_blockCaption.SubclassCaption(GetDlgItem(IDC_QV_SECTION_BLOCK));
-    m_lineCaption.SubclassCaption(GetDlgItem(IDC_QV_SECTION_LINE));
+    AttachCaptions({IDC_QV_SECTION_BLOCK, IDC_QV_SECTION_LINE});
     return TRUE;
 }
 

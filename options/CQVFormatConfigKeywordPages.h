@@ -5,7 +5,6 @@
 #include <string>
 
 #include "options/CQVFormatConfigPage.h"
-#include "platform/CQVStatic.h"
 #include "resources/FormatDialogIds.h"
 #include "widgets/CQVArrowButton.h"
 #include "widgets/CQVComboBox.h"
@@ -83,5 +82,4 @@ protected:
 private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
 
-    CQVStatic m_blockCaption, m_lineCaption;
 };

@@ -62,8 +62,7 @@ bool ParseOutlineLimit(const std::wstring& text, int& limit)
 LRESULT CQVFormatConfigOutlinePage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_list.SubclassWindow(GetDlgItem(IDC_QV_LIST));
-    m_generalCaption.SubclassCaption(GetDlgItem(IDC_QV_SECTION_GENERAL));
-    m_rulesCaption.SubclassCaption(GetDlgItem(IDC_QV_SECTION_RULES));
+    AttachCaptions({IDC_QV_SECTION_GENERAL, IDC_QV_SECTION_RULES});
     m_type.Attach(m_hWnd, IDC_QV_COMBO1);
     ::SendMessageW(m_list.m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     const wchar_t* columns[] = {L"条件", L"表示形式"};

@@ -4,7 +4,6 @@
 #pragma once
 #include "options/CQVFormatConfigPage.h"
 #include "options/OutlineRuleLevels.h"
-#include "platform/CQVStatic.h"
 #include "resources/FormatDialogIds.h"
 #include "widgets/CQVComboBox.h"
 #include "widgets/CQVOutlineListViewCtrl.h"
@@ -84,7 +83,6 @@ private:
     void UpdateButtons();
 
     CQVOutlineListViewCtrl m_list;
-    CQVStatic m_generalCaption, m_rulesCaption;
     CQVComboBox m_type;
     QV_OUTLINE_RULES m_rules;
     bool m_editable = true;

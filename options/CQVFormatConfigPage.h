@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/ProgramMessages.h"
-#include "platform/DialogImpl.h"
+#include "options/CQVOptionPage.h"
 #include "platform/LocalRecord.h"
 #include "settings/CQVFormat.h"
 
@@ -33,17 +33,18 @@ protected:
     CQVFormat* m_pBound = nullptr;  // none before the first load
 };
 
-// T is the page; it declares IDD, its map chained to this one, and the two steps below.
+// T is the page; it declares IDD, its map chained to this one, and the two steps below. The
+// exchange helpers, caption bars and up-down controls come from the shared option page base.
 // Thread: the dialog's UI thread only.
 template <class T>
-class CQVFormatConfigPageT : public DialogImpl<T>, public IQVFormatConfigPage {
+class CQVFormatConfigPageT : public CQVOptionPageT<T>, public IQVFormatConfigPage {
 public:
     HWND CreatePage(HWND dialog) override { return this->Create(dialog); }
     HWND GetPageWindow() const override { return this->m_hWnd; }
 
     VM_BEGIN_MSG_MAP(CQVFormatConfigPageT)
         VM_MESSAGE_HANDLER(WM_QV_FORMAT_PAGE_NOTIFY, OnPageNotify)
-        VM_REFLECT_NOTIFICATIONS()
+        VM_CHAIN_MSG_MAP(CQVOptionPageT<T>)
     VM_END_MSG_MAP()
 
 protected:
@@ -53,49 +54,6 @@ protected:
     // refused (beeped and focused); its value in the format stays as it was.
     virtual bool StorePage(CQVFormat& format) = 0;
 
-    // A numeric field: its number when it reads within [low, high]; else a beep, the focus, and
-    // the value stays. The value as shown, untouched, is taken whatever its range: opening and
-    // applying changes nothing and refuses nothing.
-    bool ReadNumber(int id, int& value, int low, int high)
-    {
-        if (this->GetDlgItemText(id) == std::to_wstring(value))
-            return true;
-        return this->DdxInt(id, value, TRUE, low, high) != FALSE;
-    }
-    // A list whose item i stands for value i: no selection while the value has no item, and no
-    // selection stores nothing, so a value the page cannot show passes through unchanged.
-    void ShowChoice(int id, int value, int count)
-    {
-        ::SendDlgItemMessageW(this->m_hWnd, id, CB_SETCURSEL, value >= 0 && value < count ? value : -1, 0);
-    }
-    void ReadChoice(int id, int& value)
-    {
-        const int index = static_cast<int>(::SendDlgItemMessageW(this->m_hWnd, id, CB_GETCURSEL, 0, 0));
-        if (index >= 0)
-            value = index;
-    }
-    // The same for a group of radio buttons from firstId.
-    void ShowRadio(int firstId, int value, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            ::CheckDlgButton(this->m_hWnd, firstId + i, i == value ? BST_CHECKED : BST_UNCHECKED);
-    }
-    void ReadRadio(int firstId, int& value, int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            if (::IsDlgButtonChecked(this->m_hWnd, firstId + i) == BST_CHECKED)
-                value = i;
-        }
-    }
-    // A check box over a value that may hold more than 0 and 1: an untouched box keeps it.
-    void ReadCheck(int id, int& value)
-    {
-        if (IsChecked(id) != (value != 0))
-            value = IsChecked(id) ? 1 : 0;
-    }
-    bool IsChecked(int id) { return ::IsDlgButtonChecked(this->m_hWnd, id) == BST_CHECKED; }
-    void Check(int id, bool on) { ::CheckDlgButton(this->m_hWnd, id, on ? BST_CHECKED : BST_UNCHECKED); }
-    static void SetBit(uint32_t& flags, uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
     void Bind(CQVFormat* format)
     {
         m_pBound = format;

@@ -4,6 +4,7 @@
 #include "base/Utility.h"
 #include "platform/FileDialog.h"
 #include "widgets/CQVColorDialog.h"
+#include "widgets/CQVFolderDialog.h"
 #include "widgets/CQVInputDlg.h"
 #include "widgets/CQVInputOutlineDlg.h"
 #include "widgets/CQVInputReferFolderDlg.h"
@@ -76,6 +77,16 @@ UINT TrackMenuAtPoint(HWND owner, HMENU popup, POINT at, UINT alignment)
                                               at.x, at.y, owner, nullptr));
 }
 
+bool ChooseFolderInBrowser(HWND owner, std::wstring& folder)
+{
+    CQVFolderDialog dialog;
+    dialog.SetInitialFolder(folder);
+    if (dialog.DoModal(owner) != IDOK)
+        return false;
+    folder = dialog.GetFolderPath();
+    return true;
+}
+
 bool ChooseColorInDialog(HWND owner, COLORREF& color)
 {
     CQVColorDialog dialog(color);
@@ -100,8 +111,9 @@ void NoPreview(const QV_DIRECTWRITE_PREVIEW&) {}
 
 QV_OPTIONS_UI DefaultOptionsUi()
 {
-    return {&AskTextInDialog,     &PickFileInDialog, &TrackMenuAtPoint, &AskOutlineRuleInDialog, &AskFolderInDialog,
-            &ChooseColorInDialog, &ShowBox,          &NoFrames,         &NoPreview};
+    return {&AskTextInDialog,   &PickFileInDialog,    &TrackMenuAtPoint, &AskOutlineRuleInDialog,
+            &AskFolderInDialog, &ChooseFolderInBrowser, &ChooseColorInDialog, &ShowBox,
+            &NoFrames,          &NoPreview};
 }
 
 QV_OPTIONS_UI& OptionsUi()

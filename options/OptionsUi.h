@@ -41,6 +41,9 @@ struct QV_OPTIONS_UI {
     bool (*askOutlineRule)(HWND owner, QV_OUTLINE_RULE_INPUT& rule);
     // The reference folder dialog (initial text in, the folder out); false when cancelled.
     bool (*askFolder)(HWND owner, std::wstring& folder);
+    // The system's folder browser over the owner (initial folder in, the chosen one out); false
+    // when cancelled.
+    bool (*chooseFolder)(HWND owner, std::wstring& folder);
     // The colour chooser; false when cancelled.
     bool (*chooseColor)(HWND owner, COLORREF& color);
     // A message box centred on the owner with the caption "確認".

@@ -31,6 +31,9 @@ std::map<HWND, Recorder>& Recorders()
     return recorders;
 }
 
+// Below the test windows' commands, and handled by no part of the frame.
+constexpr UINT kUnhandledCommand = 39999;
+
 // The test windows have handlers for the commands from 40000 on, as the command probe learns, and,
 // as a document's view has, for the next bookmark (a built-in two-stroke shortcut's command).
 LRESULT AnswerProbe(WPARAM w) { return LOWORD(w) >= 40000 || LOWORD(w) == ID_EDIT_BOOKMARK_NEXT ? 1 : 0; }
@@ -244,7 +247,6 @@ TEST_F(CMainFrameTest, MenuShowsStatesAndShortcuts)
         UINT id;
         bool grayed;
     } cases[] = {
-        {ID_TOOL_OPTIONS, true},  // its handler is not in this build
         {ID_FILE_OPEN, false},
         {ID_FILE_NEW, false},
         {ID_APP_EXIT, false},
@@ -280,7 +282,8 @@ TEST_F(CMainFrameTest, ACommandNoPartSpeaksForIsEnabledWhenAHandlerIsReached)
         int withoutChild, withChild;  // -1: not answered
     } cases[] = {
         {ID_APP_EXIT, TRUE, TRUE},              // the frame's own
-        {ID_TOOL_OPTIONS, FALSE, FALSE},   // nothing handles it in this build
+        {kUnhandledCommand, FALSE, FALSE},  // nothing handles it
+        {ID_TOOL_OPTIONS, TRUE, TRUE},      // the options dialog
         {40000, FALSE, TRUE},                   // the child's
         {SC_CLOSE, -1, -1},
     };
@@ -310,7 +313,7 @@ TEST_F(CMainFrameTest, RoutesCommandsToFrameThenFocusedPaneThenActiveChild)
         {"pane handles", hosted, 40001, 0, {40001}, {}},
         {"pane declines, child gets it", hosted, 40002, -1, {40002}, {40002}},
         {"focus in the child", child, 40003, 0, {}, {40003}},
-        {"disabled frame command is swallowed", hosted, ID_TOOL_OPTIONS, 0, {}, {}},
+        {"disabled frame command is swallowed", hosted, kUnhandledCommand, 0, {}, {}},
         {"the focused pane's state comes first", hosted, 40020, -1, {}, {}},
         {"the pane's state does not count without the focus", child, 40020, 0, {}, {40020}},
     };
@@ -369,7 +372,7 @@ TEST_F(CMainFrameTest, RecorderIsOfferedEveryCommandBeforeAnyoneHandlesIt)
         {"the pane handles it", hosted, 40001, 0, 1, 0},
         {"the pane declines, the child gets it", hosted, 40002, -1, 1, 1},
         {"the child has the focus", child, 40003, 0, 0, 1},
-        {"a disabled frame command is still recorded", hosted, ID_TOOL_OPTIONS, 0, 0, 0},
+        {"a disabled frame command is still recorded", hosted, kUnhandledCommand, 0, 0, 0},
         {"a command the pane's state disables is still recorded", hosted, 40020, 0, 0, 0},
         {"a frame command", hosted, ID_VIEW_STATUS_BAR, 0, 0, 0},
     };

@@ -16,6 +16,7 @@
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
 #include "tests/settings/FormatFolder.h"
+#include "tests/support/SaveBitmap.h"
 
 // What the stand-in dialogs answer, in order, and what they were shown.
 struct ScriptedAnswers {
@@ -67,6 +68,7 @@ public:
             return true;
         };
         ui.askFolder = [](HWND, std::wstring& folder) { return Take(Answers().folders, folder); };
+        ui.chooseFolder = [](HWND, std::wstring& folder) { return Take(Answers().folders, folder); };
         ui.chooseColor = [](HWND, COLORREF& color) { return Take(Answers().colors, color); };
         ui.messageBox = [](HWND, const std::wstring& text, UINT) {
             Answers().boxes.push_back(text);
@@ -98,6 +100,27 @@ inline void PumpMessages()
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+// Where the dialogs' pictures go: the folder VEMO_OPTIONS_SHOTS names, or empty for none.
+inline std::wstring PictureFolder()
+{
+    wchar_t folder[MAX_PATH] = {};
+    return GetEnvironmentVariableW(L"VEMO_OPTIONS_SHOTS", folder, MAX_PATH) ? std::wstring(folder) : std::wstring();
+}
+
+// A picture of the window, shown at the top of the screen, into a bitmap file.
+inline void ShootWindow(HWND window, const std::wstring& path)
+{
+    ShowWindow(window, SW_SHOW);
+    SetWindowPos(window, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
+    RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpMessages();
+    RECT rect;
+    GetWindowRect(window, &rect);
+    HBITMAP bitmap = CaptureScreen(rect);
+    SaveBitmap(bitmap, path);
+    DeleteObject(bitmap);
 }
 
 class FormatDialogTest : public ::testing::Test {

@@ -2,36 +2,12 @@
 // (taken only when VEMO_OPTIONS_SHOTS names a folder).
 #include "options/CQVConfigListDlg.h"
 #include "tests/options/FormatDialogFixture.h"
-#include "tests/support/SaveBitmap.h"
 #include "widgets/CQVInputOutlineDlg.h"
 #include "widgets/CQVInputReferFolderDlg.h"
 
-namespace {
-
-std::wstring ShotFolder()
-{
-    wchar_t folder[MAX_PATH] = {};
-    return GetEnvironmentVariableW(L"VEMO_OPTIONS_SHOTS", folder, MAX_PATH) ? std::wstring(folder) : std::wstring();
-}
-
-void Shoot(HWND window, const std::wstring& path)
-{
-    ShowWindow(window, SW_SHOW);
-    SetWindowPos(window, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
-    RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    PumpMessages();
-    RECT rect;
-    GetWindowRect(window, &rect);
-    HBITMAP bitmap = CaptureScreen(rect);
-    SaveBitmap(bitmap, path);
-    DeleteObject(bitmap);
-}
-
-}  // namespace
-
 TEST_F(FormatDialogTest, PicturesOfEveryPage)
 {
-    const std::wstring folder = ShotFolder();
+    const std::wstring folder = PictureFolder();
     if (folder.empty())
         GTEST_SKIP() << "VEMO_OPTIONS_SHOTS names no folder";
     CQVFormat* cpp = m_manager->Add(L"C/C++");
@@ -55,17 +31,17 @@ TEST_F(FormatDialogTest, PicturesOfEveryPage)
         HTREEITEM handle = dialog.FindTreeItem(item);
         ASSERT_TRUE(handle);
         SendDlgItemMessageW(dialog.m_hWnd, IDC_QV_FORMAT_TREE, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(handle));
-        Shoot(dialog.m_hWnd, folder + L"\\format-" + std::to_wstring(++n) + L".bmp");
+        ShootWindow(dialog.m_hWnd, folder + L"\\format-" + std::to_wstring(++n) + L".bmp");
     }
     dialog.ChooseFormat(m_manager->GetBuiltinFormat(1));
     SendDlgItemMessageW(dialog.m_hWnd, IDC_QV_FORMAT_TREE, TVM_SELECTITEM, TVGN_CARET,
                         reinterpret_cast<LPARAM>(dialog.FindTreeItem(L"解析")));
-    Shoot(dialog.m_hWnd, folder + L"\\format-search-result-outline.bmp");
+    ShootWindow(dialog.m_hWnd, folder + L"\\format-search-result-outline.bmp");
     ShowWindow(dialog.m_hWnd, SW_HIDE);
 
     CQVConfigListFormatDlg list(m_manager.get());
     ASSERT_TRUE(list.Create(nullptr));
-    Shoot(list.m_hWnd, folder + L"\\config-list.bmp");
+    ShootWindow(list.m_hWnd, folder + L"\\config-list.bmp");
     list.DestroyWindow();
 
     CQVInputOutlineDlg ruleDialog(IDS_QV_OUTLINE_EDIT);
@@ -74,12 +50,12 @@ TEST_F(FormatDialogTest, PicturesOfEveryPage)
     ruleDialog.AddItem(L"^class\\s+(\\w+)", 0);
     ruleDialog.m_selected = 1;
     ASSERT_TRUE(ruleDialog.Create(nullptr));
-    Shoot(ruleDialog.m_hWnd, folder + L"\\outline-rule.bmp");
+    ShootWindow(ruleDialog.m_hWnd, folder + L"\\outline-rule.bmp");
     ruleDialog.DestroyWindow();
 
     CQVInputReferFolderDlg folderDialog;
     folderDialog.m_path = L"..\\include";
     ASSERT_TRUE(folderDialog.Create(nullptr));
-    Shoot(folderDialog.m_hWnd, folder + L"\\refer-folder.bmp");
+    ShootWindow(folderDialog.m_hWnd, folder + L"\\refer-folder.bmp");
     folderDialog.DestroyWindow();
 }

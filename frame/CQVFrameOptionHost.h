@@ -1,0 +1,15 @@
+// CQVFrameOptionHost: what the options dialog asks of the main frames: their windows for the
+// refresh, and the histories its history page clears.
+#pragma once
+#include "options/CQVOptionPageBase.h"
+
+// Thread: the UI thread of the frame that runs the options dialog; it touches only that frame's
+// lists, and reaches the others through the process's shared stores and posted messages.
+class CQVFrameOptionHost : public IQVOptionHost {
+public:
+    std::vector<HWND> FrameWindows() override;
+    void ClearRecentFiles(HWND owner) override;
+    void ClearRecentFolders(HWND owner) override;
+    void ClearInputHistory(HWND owner, int kind) override;
+    void ClearTabHistory() override;
+};

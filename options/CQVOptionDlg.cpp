@@ -1,0 +1,277 @@
+// The options dialog: page tree, lazy pages, apply, cancel and the frames' refresh.
+#include "options/CQVOptionDlg.h"
+
+#include <atomic>
+
+#include "base/ProgramMessages.h"
+#include "base/Utility.h"
+#include "options/OptionsUi.h"
+#include "options/PageTreeDialog.h"
+#include "settings/CQVSettings.h"
+
+namespace {
+
+constexpr QV_PAGE_TREE_ENTRY kOptionTree[] = {
+    {L"ウィンドウ", 1, -1},     {L"レイアウト", 2, 0},  {L"タブ", 4, -1},         {L"表示", 5, 2},
+    {L"パネル", 6, -1},         {L"タスクバー", 3, -1}, {L"カーソル操作", 7, -1}, {L"編集", 8, -1},
+    {L"ファイル", 9, -1},       {L"保存", 10, 8},       {L"エンコード", 11, 8},   {L"履歴", 12, -1},
+    {L"保存", 13, 11},          {L"関連付け", 14, -1},  {L"カスタマイズ", 0, -1}, {L"メニュー", 18, 14},
+    {L"キーボード", 15, 14},    {L"マウスジェスチャ", 16, 14}, {L"マウス割り当て", 17, 14},
+    {L"トラブル対策", 19, -1},
+};
+
+std::atomic<int> g_rememberedPage{0};
+
+constexpr int kChangeBits[] = {QV_SETTINGS_CHANGED_LAYOUT, QV_SETTINGS_CHANGED_PANEL_COLOR,
+                               QV_SETTINGS_CHANGED_PANEL_FLAG};
+
+// The label a field stands after, without its access key and colon: what the user reads as the
+// field's name.
+std::wstring FieldName(HWND field)
+{
+    for (HWND label = ::GetWindow(field, GW_HWNDPREV); label; label = ::GetWindow(label, GW_HWNDPREV)) {
+        wchar_t text[128] = L"";
+        ::GetWindowTextW(label, text, 128);
+        std::wstring name = text;
+        const size_t key = name.find(L"(&");
+        if (key != std::wstring::npos)
+            name.erase(key, 4);
+        std::wstring plain;
+        for (wchar_t c : name) {
+            if (c != L'&' && c != L':' && c != L'(' && c != L')' && c != L'（' && c != L'）')
+                plain += c;
+        }
+        while (!plain.empty() && plain.back() == L' ')
+            plain.pop_back();
+        while (!plain.empty() && plain.front() == L' ')
+            plain.erase(0, 1);
+        if (plain.size() >= 2)
+            return plain;
+    }
+    return std::wstring();
+}
+
+}  // namespace
+
+void BroadcastOptionChanges(const std::vector<HWND>& frames, int changes)
+{
+    for (int bit : kChangeBits) {
+        if (!(changes & bit))
+            continue;
+        for (HWND frame : frames) {
+            if (frame)
+                ::PostMessageW(frame, WM_QV_OPTIONS_REFRESH, static_cast<WPARAM>(bit), 0);
+        }
+    }
+}
+
+int CQVOptionDlg::GetRememberedPage() { return g_rememberedPage.load(); }
+void CQVOptionDlg::SetRememberedPage(int number) { g_rememberedPage.store(number); }
+
+CQVOptionDlg::CQVOptionDlg(IQVOptionHost& host, CQVSettings* settings)
+    : m_host(host), m_pSettings(settings ? settings : CQVSettings::GetInstance())
+{
+}
+
+CQVOptionDlg::~CQVOptionDlg()
+{
+    // The page windows are children of the dialog and go with it; the objects in reverse page order.
+    for (int i = kPageCount; i >= 1; --i)
+        m_pages[i].reset();
+}
+
+LRESULT CQVOptionDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
+{
+    m_caption.SubclassCaption(GetDlgItem(IDC_QV_OPTION_CAPTION));
+    m_tree.Subclass(GetDlgItem(IDC_QV_OPTION_TREE));
+    CenterWindowOverOwner(m_hWnd, GetParent());
+    // What other code changed in the live set is written now: from here the saved set is the
+    // state Cancel returns to.
+    m_pSettings->Save();
+    BuildPageTree(m_tree.m_hWnd, kOptionTree);
+    const int remembered = GetRememberedPage();
+    HTREEITEM item = remembered ? FindTreeItem(remembered) : nullptr;
+    if (!item)
+        item = m_tree.Tree().GetRootItem();
+    ::SendMessageW(m_tree.m_hWnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    ShowPage(item);
+    return FALSE;
+}
+
+HTREEITEM CQVOptionDlg::FindTreeItem(int number) const
+{
+    TreeViewCtrl tree = m_tree.Tree();
+    auto numberOf = [&](HTREEITEM item) {
+        TVITEMW info = {};
+        info.mask = TVIF_PARAM;
+        info.hItem = item;
+        ::SendMessageW(m_tree.m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info));
+        return static_cast<int>(info.lParam);
+    };
+    for (HTREEITEM root = tree.GetRootItem(); root; root = tree.GetNextSiblingItem(root)) {
+        if (numberOf(root) == number)
+            return root;
+        for (HTREEITEM child = tree.GetChildItem(root); child; child = tree.GetNextSiblingItem(child)) {
+            if (numberOf(child) == number)
+                return child;
+        }
+    }
+    return nullptr;
+}
+
+void CQVOptionDlg::SelectPage(int number)
+{
+    if (HTREEITEM item = FindTreeItem(number))
+        ::SendMessageW(m_tree.m_hWnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+}
+
+LRESULT CQVOptionDlg::OnTreeSelChanged(int, NMHDR* header, BOOL&)
+{
+    ShowPage(reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem);
+    return 0;
+}
+
+void CQVOptionDlg::ShowPage(HTREEITEM item)
+{
+    if (!item)
+        return;
+    TreeViewCtrl tree = m_tree.Tree();
+    auto read = [&](HTREEITEM at, std::wstring& text) {
+        wchar_t buffer[64] = L"";
+        TVITEMW info = {};
+        info.mask = TVIF_TEXT | TVIF_PARAM;
+        info.hItem = at;
+        info.pszText = buffer;
+        info.cchTextMax = 64;
+        ::SendMessageW(m_tree.m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info));
+        text = buffer;
+        return static_cast<int>(info.lParam);
+    };
+    std::wstring caption;
+    const int number = read(item, caption);
+    for (HTREEITEM parent = tree.GetParentItem(item); parent; parent = tree.GetParentItem(parent)) {
+        std::wstring text;
+        read(parent, text);
+        caption = text + L" - " + caption;
+    }
+    m_captionText = caption;
+    for (HWND page : m_pageWindows) {
+        if (page)
+            ::ShowWindow(page, SW_HIDE);
+    }
+    HWND page = number >= 1 && number <= kPageCount ? CreatePage(number) : nullptr;
+    if (page)
+        ::ShowWindow(page, SW_SHOW);
+    ::ShowWindow(GetDlgItem(IDC_QV_OPTION_HINT), page ? SW_HIDE : SW_SHOW);
+    SetDlgItemText(IDC_QV_OPTION_CAPTION, m_captionText.c_str());
+}
+
+HWND CQVOptionDlg::CreatePage(int number)
+{
+    if (number < 1 || number > kPageCount)
+        return nullptr;
+    if (m_pageWindows[number])
+        return m_pageWindows[number];
+    m_pages[number] = MakeOptionPage(number);
+    HWND page = m_pages[number] ? m_pages[number]->CreatePage(m_hWnd, m_pSettings, &m_host) : nullptr;
+    if (!page) {
+        m_pages[number].reset();
+        return nullptr;
+    }
+    PlacePageUnderCaption(m_hWnd, page, IDC_QV_OPTION_CAPTION);
+    m_pageWindows[number] = page;
+    return page;
+}
+
+IQVOptionPage* CQVOptionDlg::GetPage(int number) const
+{
+    return number >= 1 && number <= kPageCount ? m_pages[number].get() : nullptr;
+}
+
+bool CQVOptionDlg::Apply()
+{
+    const CQVOptionSet start = m_pSettings->GetOptions();
+    CQVOptionSet options = start;
+    for (int number = 1; number <= kPageCount; ++number) {
+        if (!m_pages[number])
+            continue;
+        if (const int refused = m_pages[number]->Store(options)) {
+            TellRefused(number, refused);
+            return false;
+        }
+    }
+    // Only what the pages changed goes back: a whole copy would undo what another thread
+    // changed in the live set while the pages stored.
+    m_pSettings->ChangeOptions([&](CQVOptionSet& live) {
+        for (size_t i = 0; i < g_optionKeyCount; ++i) {
+            const auto field = g_optionKeys[i].field;
+            if (options.*field != start.*field)
+                live.*field = options.*field;
+        }
+        if (options.browser != start.browser)
+            live.browser = options.browser;
+        if (options.backupFolder != start.backupFolder)
+            live.backupFolder = options.backupFolder;
+    });
+    if (HWND owner = GetParent()) {
+        QV_QUERY_RECORD query;
+        query.kind = QV_QUERY_OPTIONS_CHANGED;
+        SendQuery(owner, query);
+    }
+    const int changes = m_pSettings->Save();
+    BroadcastOptionChanges(m_host.FrameWindows(), changes);
+    // A settings file that could not be written was named to the user by the store; OK then
+    // keeps the dialog open, so the edits are not taken for saved.
+    return !(changes & QV_SETTINGS_WRITE_FAILED);
+}
+
+void CQVOptionDlg::TellRefused(int number, int field)
+{
+    SelectPage(number);
+    HWND control = ::GetDlgItem(m_pageWindows[number], field);
+    if (control)
+        ::SetFocus(control);
+    OptionsUi().messageBox(m_hWnd, FillPlaceholder(LoadResourceString(IDS_QV_OPTION_VALUE_REFUSED), FieldName(control)),
+                           MB_OK | MB_ICONWARNING);
+}
+
+void CQVOptionDlg::Remember()
+{
+    HTREEITEM item = reinterpret_cast<HTREEITEM>(::SendMessageW(m_tree.m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    TVITEMW info = {};
+    info.mask = TVIF_PARAM;
+    info.hItem = item;
+    SetRememberedPage(item && ::SendMessageW(m_tree.m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info))
+                          ? static_cast<int>(info.lParam)
+                          : 0);
+}
+
+LRESULT CQVOptionDlg::OnApplyButton(WORD, WORD, HWND, BOOL&)
+{
+    Apply();
+    return 0;
+}
+
+LRESULT CQVOptionDlg::OnOk(WORD, WORD, HWND, BOOL&)
+{
+    // A refused value keeps the dialog open, so no edit is lost unseen.
+    if (!Apply())
+        return 0;
+    Remember();
+    EndDialog(IDOK);
+    return 0;
+}
+
+LRESULT CQVOptionDlg::OnCancel(WORD, WORD, HWND, BOOL&)
+{
+    m_pSettings->Revert();
+    Remember();
+    EndDialog(IDCANCEL);
+    return 0;
+}
+
+LRESULT CQVOptionDlg::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
+{
+    PaintPageDialogLines(m_hWnd, IDC_QV_OPTION_TREE, IDC_QV_OPTION_APPLY);
+    return 0;
+}

@@ -1,0 +1,44 @@
+// The history pages: the clear buttons, and the History flag's save bits.
+#include "options/CQVOptionHistoryPages.h"
+
+#include "settings/CQVHistoryData.h"
+
+namespace {
+
+// Bit 16 + i of the History flag saves history i: recent files, recent folders, tab history,
+// find texts, replacement texts, file types, folder targets, in the order of the check boxes.
+constexpr int kFirstSaveBit = 16;
+constexpr int kSaveBoxCount = 7;
+
+}  // namespace
+
+void CQVOptionHistoryPage::Clear(int button)
+{
+    if (!m_pHost)
+        return;
+    // The page's parent is the dialog; the dialog's owner is the frame whose lists are meant.
+    HWND owner = ::GetWindow(::GetParent(m_hWnd), GW_OWNER);
+    switch (button) {
+    case IDC_QV_OPT_CLEAR_FILES: m_pHost->ClearRecentFiles(owner); break;
+    case IDC_QV_OPT_CLEAR_FOLDERS: m_pHost->ClearRecentFolders(owner); break;
+    case IDC_QV_OPT_CLEAR_FIND: m_pHost->ClearInputHistory(owner, QV_HISTORY_FIND); break;
+    case IDC_QV_OPT_CLEAR_REPLACE: m_pHost->ClearInputHistory(owner, QV_HISTORY_REPLACE); break;
+    case IDC_QV_OPT_CLEAR_FILE_TYPES: m_pHost->ClearInputHistory(owner, QV_HISTORY_FILEEXT); break;
+    case IDC_QV_OPT_CLEAR_FOLDER_TARGETS: m_pHost->ClearInputHistory(owner, QV_HISTORY_FOLDER); break;
+    case IDC_QV_OPT_CLEAR_TABS: m_pHost->ClearTabHistory(); break;
+    default: break;
+    }
+}
+
+void CQVOptionHistorySavePage::Load(const CQVOptionSet& options)
+{
+    for (int i = 0; i < kSaveBoxCount; ++i)
+        ShowBit(IDC_QV_OPT_CHECK1 + i, options.historyFlag, 1u << (kFirstSaveBit + i));
+}
+
+int CQVOptionHistorySavePage::Store(CQVOptionSet& options)
+{
+    for (int i = 0; i < kSaveBoxCount; ++i)
+        ReadBit(IDC_QV_OPT_CHECK1 + i, options.historyFlag, 1u << (kFirstSaveBit + i));
+    return 0;
+}

@@ -1,0 +1,79 @@
+// What the options dialog holds of a page of any class, what the pages ask of the main frames,
+// and CQVOptionDialogPageT, the options dialog's form of the shared page base.
+#pragma once
+#include <windows.h>
+
+#include <vector>
+
+#include "options/CQVOptionPage.h"
+#include "settings/CQVOptionSet.h"
+#include "settings/CQVSettings.h"
+
+// The main frames' side of the options dialog, which the program's frame supplies and tests
+// replace. Thread: called on the dialog's UI thread; each call may reach frames on other threads
+// only by posting.
+class IQVOptionHost {
+public:
+    virtual ~IQVOptionHost() = default;
+    // The windows of every open main frame.
+    virtual std::vector<HWND> FrameWindows() = 0;
+    // The history page's buttons, each at once. owner: the dialog's owner window, whose frame's
+    // lists are meant.
+    virtual void ClearRecentFiles(HWND owner) = 0;
+    virtual void ClearRecentFolders(HWND owner) = 0;
+    // An input history kind of the owner frame (QV_HISTORY_FIND ... QV_HISTORY_FOLDER), written
+    // to the settings file at once whatever the history-save options say.
+    virtual void ClearInputHistory(HWND owner, int kind) = 0;
+    // The process's tab history and its file, also when no frame shows its pane.
+    virtual void ClearTabHistory() = 0;
+};
+
+// Thread: the dialog's UI thread only.
+class IQVOptionPage {
+public:
+    virtual ~IQVOptionPage() = default;
+    // The modeless page as a child of the dialog, loaded from the live options; null when it
+    // could not be made.
+    HWND CreatePage(HWND dialog, CQVSettings* settings, IQVOptionHost* host)
+    {
+        m_pSettings = settings;
+        m_pHost = host;
+        return MakeWindow(dialog);
+    }
+    virtual HWND GetPageWindow() const = 0;
+    // Writes the page's controls into options, touching only the bits and fields it owns. 0, or
+    // the id of a field whose value it refused (beeped and focused; options may be half written).
+    virtual int Store(CQVOptionSet& options) = 0;
+
+protected:
+    virtual HWND MakeWindow(HWND dialog) = 0;
+    CQVSettings* m_pSettings = nullptr;
+    IQVOptionHost* m_pHost = nullptr;
+};
+
+// T declares IDD, Load (the live options into the controls, called once the window exists) and
+// Store, and a map chained to this one when it handles messages of its own.
+template <class T>
+class CQVOptionDialogPageT : public CQVOptionPageT<T>, public IQVOptionPage {
+public:
+    HWND GetPageWindow() const override { return this->m_hWnd; }
+
+    VM_BEGIN_MSG_MAP(CQVOptionDialogPageT)
+        VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitPage)
+        VM_CHAIN_MSG_MAP(CQVOptionPageT<T>)
+    VM_END_MSG_MAP()
+
+protected:
+    HWND MakeWindow(HWND dialog) override { return this->Create(dialog); }
+    // Attaches controls and fills lists; then Load runs.
+    virtual void Prepare() {}
+    virtual void Load(const CQVOptionSet& options) = 0;
+
+private:
+    LRESULT OnInitPage(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        Prepare();
+        Load(m_pSettings ? m_pSettings->GetOptions() : CQVSettings::GetInstance()->GetOptions());
+        return FALSE;  // no default focus
+    }
+};

@@ -1,0 +1,415 @@
+// The options dialog driven by messages: each page's controls against the option words, apply,
+// cancel, refused values, the frames' refresh, and pictures of every page.
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "options/CQVOptionDlg.h"
+#include "options/CQVOptionPanelPages.h"
+#include "options/CQVOptionTabPages.h"
+#include "tests/options/FormatDialogFixture.h"
+
+namespace {
+
+class RecordingHost : public IQVOptionHost {
+public:
+    std::vector<HWND> FrameWindows() override { return frames; }
+    void ClearRecentFiles(HWND) override { calls.push_back(L"files"); }
+    void ClearRecentFolders(HWND) override { calls.push_back(L"folders"); }
+    void ClearInputHistory(HWND, int kind) override { calls.push_back(L"input" + std::to_wstring(kind)); }
+    void ClearTabHistory() override { calls.push_back(L"tabs"); }
+
+    std::vector<HWND> frames;
+    std::vector<std::wstring> calls;
+};
+
+class OptionDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reload(); }
+    void TearDown() override
+    {
+        if (m_dialog && m_dialog->m_hWnd)
+            DestroyWindow(m_dialog->m_hWnd);
+        m_dialog.reset();
+    }
+    void Reload()
+    {
+        m_dialog.reset();
+        m_settings.reset();
+        if (m_profile)
+            m_profile->Flush();
+        m_profile = std::make_unique<CQVProfile>();
+        m_settings = std::make_unique<CQVSettings>(m_profile.get(), m_dir.Path());
+        m_settings->Load();
+    }
+    CQVOptionDlg& Open()
+    {
+        m_dialog = std::make_unique<CQVOptionDlg>(m_host, m_settings.get());
+        EXPECT_TRUE(m_dialog->Create(nullptr));
+        PumpMessages();
+        return *m_dialog;
+    }
+public:
+    HWND Page(int number) { return m_dialog->CreatePage(number); }
+    // Clicks a button as the user does: an automatic box or radio button changes its state, then
+    // the page hears of the click.
+    void Click(int number, int id)
+    {
+        HWND page = Page(number);
+        HWND button = GetDlgItem(page, id);
+        const LONG type = GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK;
+        if (type == BS_AUTOCHECKBOX) {
+            CheckDlgButton(page, id, IsDlgButtonChecked(page, id) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+        } else if (type == BS_AUTORADIOBUTTON) {
+            // The group runs from the last window with WS_GROUP up to the next one.
+            HWND first = button;
+            while (!(GetWindowLongW(first, GWL_STYLE) & WS_GROUP) && GetWindow(first, GW_HWNDPREV))
+                first = GetWindow(first, GW_HWNDPREV);
+            for (HWND other = first; other; other = GetWindow(other, GW_HWNDNEXT)) {
+                if (other != first && (GetWindowLongW(other, GWL_STYLE) & WS_GROUP))
+                    break;
+                if ((GetWindowLongW(other, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+                    SendMessageW(other, BM_SETCHECK, BST_UNCHECKED, 0);
+            }
+            SendMessageW(button, BM_SETCHECK, BST_CHECKED, 0);
+        }
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    }
+    void Type(int number, int id, const wchar_t* text) { SetDlgItemTextW(Page(number), id, text); }
+    void Choose(int number, int id, int index)
+    {
+        SendDlgItemMessageW(Page(number), id, CB_SETCURSEL, index, 0);
+    }
+    // The page is the one shown (the dialog itself stays hidden in these tests).
+    static bool Shown(HWND page) { return (GetWindowLongW(page, GWL_STYLE) & WS_VISIBLE) != 0; }
+    std::wstring Ini() const { return m_dir / L"Vemo.ini"; }
+
+protected:
+
+    ScriptedUi m_ui;
+    FormatFolder m_dir;
+    RecordingHost m_host;
+    std::unique_ptr<CQVProfile> m_profile;
+    std::unique_ptr<CQVSettings> m_settings;
+    std::unique_ptr<CQVOptionDlg> m_dialog;
+};
+
+// One edit of one page and the option words it must leave, from the built-in defaults.
+struct PageEdit {
+    const char* name;
+    int page;
+    std::function<void(OptionDialogTest&)> edit;
+    std::function<void(const CQVOptionSet&)> check;
+};
+
+}  // namespace
+
+TEST_F(OptionDialogTest, EachEditGivesItsWordsAndLeavesTheOtherBits)
+{
+    const CQVOptionSet d = m_settings->GetOptions();  // the defaults
+    Answers().menuCommands = {33000};
+    Answers().colors = {RGB(1, 2, 3)};
+    const PageEdit edits[] = {
+        {"start-up and input method choices fill their nibbles only", 1,
+         [](OptionDialogTest& t) {
+             t.Choose(1, IDC_QV_OPT_STARTUP, 3);
+             t.Choose(1, IDC_QV_OPT_IME, 2);
+         },
+         [&](const CQVOptionSet& o) { EXPECT_EQ(static_cast<uint32_t>(o.windowFlag), (static_cast<uint32_t>(d.windowFlag) & 0x00FFFFFFu) | 0x32000000u); }},
+        {"window place off clears bit 0", 1, [](OptionDialogTest& t) { t.Click(1, IDC_QV_OPT_RESTORE_PLACE); },
+         [&](const CQVOptionSet& o) { EXPECT_EQ(o.windowFlag, d.windowFlag & ~1); }},
+        {"update notices on", 1, [](OptionDialogTest& t) { t.Click(1, IDC_QV_OPT_UPDATE_CHECK); },
+         [&](const CQVOptionSet& o) { EXPECT_EQ(o.updateCheck, 1); }},
+        {"Aero Peek off clears only bit 0", 3, [](OptionDialogTest& t) { t.Click(3, IDC_QV_OPT_CHECK1); },
+         [&](const CQVOptionSet& o) { EXPECT_EQ(o.taskbarFlag, d.taskbarFlag & ~1); }},
+        {"trouble-fix on", 19, [](OptionDialogTest& t) { t.Click(19, IDC_QV_OPT_CHECK1); },
+         [&](const CQVOptionSet& o) { EXPECT_EQ(o.troubleFixFlag, 1); }},
+        {"the double click takes the pop-up menu", 4,
+         [](OptionDialogTest& t) { t.Click(4, IDC_QV_OPT_TAB_CHOOSE_DB); },
+         [&](const CQVOptionSet& o) {
+             EXPECT_EQ(o.tabDbClick, 33000);
+             EXPECT_EQ(o.tabRClick, d.tabRClick);
+             EXPECT_EQ(o.tabFlag, d.tabFlag);
+         }},
+        {"hiding extensions sets the inverted bit 13", 5,
+         [](OptionDialogTest& t) { t.Click(5, IDC_QV_OPT_TABD_EXT); },
+         [&](const CQVOptionSet& o) { EXPECT_EQ(o.tabFlag, d.tabFlag | 0x2000); }},
+        {"tab sizes share one word", 5,
+         [](OptionDialogTest& t) {
+             t.Type(5, IDC_QV_OPT_TABD_WIDTH, L"120");
+             t.Type(5, IDC_QV_OPT_TABD_HEIGHT, L"30");
+         },
+         [&](const CQVOptionSet& o) { EXPECT_EQ(o.tabSize, (120 << 16) | 30); }},
+        {"a chosen colour and the single click", 6,
+         [](OptionDialogTest& t) {
+             t.Click(6, IDC_QV_OPT_BUTTON1);
+             t.Click(6, IDC_QV_OPT_CHECK1);
+         },
+         [&](const CQVOptionSet& o) {
+             EXPECT_EQ(o.panelTextColor, static_cast<int>(RGB(1, 2, 3)));
+             EXPECT_EQ(o.panelBkColor, d.panelBkColor);
+             EXPECT_EQ(o.panelFlag, 1);
+         }},
+        {"caret acceleration off sets the inverted bit 10; the browser as typed", 7,
+         [](OptionDialogTest& t) {
+             t.Click(7, IDC_QV_OPT_CARET_ACCEL);
+             t.Type(7, IDC_QV_OPT_EDIT1, L"C:\\b r\\web.exe");
+         },
+         [&](const CQVOptionSet& o) {
+             EXPECT_EQ(o.windowFlag, d.windowFlag | 0x400);
+             EXPECT_EQ(o.browser, L"C:\\b r\\web.exe");
+         }},
+        {"copy as CRLF", 8, [](OptionDialogTest& t) { t.Click(8, IDC_QV_OPT_CHECK1); },
+         [&](const CQVOptionSet& o) { EXPECT_EQ(o.editFlag, 21); }},
+        {"forbid reading and writing fills bits 28-31 only", 9,
+         [](OptionDialogTest& t) { t.Click(9, IDC_QV_OPT_FILE_LOCK_ALL); },
+         [&](const CQVOptionSet& o) { EXPECT_EQ(static_cast<uint32_t>(o.fileFlag), static_cast<uint32_t>(d.fileFlag) | 0x20000000u); }},
+        {"auto-save every 30 minutes to a temporary file", 10,
+         [](OptionDialogTest& t) {
+             t.Click(10, IDC_QV_OPT_SAVE_AUTO);
+             t.Type(10, IDC_QV_OPT_SAVE_INTERVAL, L"30");
+             t.Click(10, IDC_QV_OPT_SAVE_TEMPORARY);
+         },
+         [&](const CQVOptionSet& o) { EXPECT_EQ(static_cast<uint32_t>(o.fileFlag), (static_cast<uint32_t>(d.fileFlag) & ~0x00FF0000u) | 0x011E0010u); }},
+        {"file and save pages each keep the other's bits", 9,
+         [](OptionDialogTest& t) {
+             t.Click(10, IDC_QV_OPT_CHECK9);
+             t.Click(9, IDC_QV_OPT_FILE_CARET);
+         },
+         [&](const CQVOptionSet& o) { EXPECT_EQ(o.fileFlag, (d.fileFlag | 0x200) & ~0x2); }},
+        {"full detection and a range of 0 that becomes 1", 11,
+         [](OptionDialogTest& t) {
+             t.Click(11, IDC_QV_OPT_RADIO2);
+             t.Type(11, IDC_QV_OPT_EDIT1, L"0");
+         },
+         [&](const CQVOptionSet& o) {
+             EXPECT_EQ(o.encode, 1);
+             EXPECT_EQ(o.encodeRange, 1);
+         }},
+        {"find texts not saved", 13, [](OptionDialogTest& t) { t.Click(13, IDC_QV_OPT_CHECK4); },
+         [&](const CQVOptionSet& o) { EXPECT_EQ(static_cast<uint32_t>(o.historyFlag), 0xFFFF0000u & ~0x80000u); }},
+        {"a ruler of 150 is 99, margins kept in their halves", 2,
+         [](OptionDialogTest& t) {
+             t.Type(2, IDC_QV_OPT_EDIT1, L"150");
+             t.Type(2, IDC_QV_OPT_EDIT2, L"100");
+         },
+         [&](const CQVOptionSet& o) {
+             EXPECT_EQ(o.rulerHeight, 99);
+             EXPECT_EQ(o.margin, (3 << 16) | 100);
+         }},
+        {"a ruler of 0 is 1, a negative gap 0", 2,
+         [](OptionDialogTest& t) {
+             t.Type(2, IDC_QV_OPT_EDIT1, L"0");
+             t.Type(2, IDC_QV_OPT_EDIT3, L"-5");
+         },
+         [&](const CQVOptionSet& o) {
+             EXPECT_EQ(o.rulerHeight, 1);
+             EXPECT_EQ(o.margin, 0);
+         }},
+    };
+    for (const PageEdit& row : edits) {
+        SCOPED_TRACE(row.name);
+        m_settings->SetOptions(d);
+        m_settings->Save();
+        Open();
+        Page(row.page);
+        row.edit(*this);
+        ASSERT_TRUE(m_dialog->Apply());
+        row.check(m_settings->GetOptions());
+        // What was applied is what the next start reads.
+        Reload();
+        row.check(m_settings->GetOptions());
+    }
+}
+
+TEST_F(OptionDialogTest, DefaultsShowAsTheirControls)
+{
+    Open();
+    HWND tab = Page(4), display = Page(5), save = Page(10), layout = Page(2);
+    EXPECT_EQ(SendDlgItemMessageW(tab, IDC_QV_OPT_TAB_INSERT, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(SendDlgItemMessageW(tab, IDC_QV_OPT_TAB_CLOSING, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(ItemText(tab, IDC_QV_OPT_TAB_RCLICK), L"ポップアップメニュー");
+    EXPECT_EQ(ItemText(tab, IDC_QV_OPT_TAB_DBCLICK), L"なし");
+    EXPECT_EQ(ItemText(tab, IDC_QV_OPT_TAB_MCLICK), L"閉じる");
+    EXPECT_EQ(IsDlgButtonChecked(display, IDC_QV_OPT_TABD_EXT), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(display, IDC_QV_OPT_TABD_SIZED), static_cast<UINT>(BST_UNCHECKED));
+    EXPECT_EQ(ItemText(display, IDC_QV_OPT_TABD_WIDTH), L"60");
+    EXPECT_EQ(ItemText(display, IDC_QV_OPT_TABD_HEIGHT), L"25");
+    EXPECT_EQ(ItemText(save, IDC_QV_OPT_SAVE_INTERVAL), L"5");
+    EXPECT_EQ(IsDlgButtonChecked(save, IDC_QV_OPT_SAVE_OVERWRITE), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(ItemText(layout, IDC_QV_OPT_EDIT2), L"0");
+    EXPECT_EQ(ItemText(layout, IDC_QV_OPT_EDIT3), L"3");
+}
+
+TEST_F(OptionDialogTest, OkWithoutEditsKeepsTheSettingsFileByteForByte)
+{
+    // Hand-edited values the pages cannot show (a start-up index without an item, a ruler over
+    // 100, a detection mode without a button) and an update question not answered yet.
+    WriteBytes(Ini(), "[OptionFlag]\r\nWindow=1879048641\r\nTab=536877585\r\n[Layout]\r\nRulerHeight=150\r\n"
+                      "[Encode]\r\nEncode=7\r\n[UpdateCheck]\r\nUpdateCheck=0\r\n");
+    Reload();
+    const std::string before = ReadBytes(Ini());
+    Open();
+    for (int number = 1; number <= CQVOptionDlg::kPageCount; ++number)
+        m_dialog->SelectPage(number);
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+    m_profile->Flush();
+    EXPECT_EQ(ReadBytes(Ini()), before);
+    EXPECT_EQ(m_settings->GetOptions().updateCheck, 0);
+}
+
+TEST_F(OptionDialogTest, CancelAfterApplyKeepsTheApplyAndDropsTheRest)
+{
+    Open();
+    Type(2, IDC_QV_OPT_EDIT1, L"20");
+    ASSERT_TRUE(m_dialog->Apply());
+    Type(2, IDC_QV_OPT_EDIT1, L"30");
+    Click(8, IDC_QV_OPT_CHECK1);
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(m_settings->GetOptions().rulerHeight, 20);
+    EXPECT_EQ(m_settings->GetOptions().editFlag, 20);
+    Reload();
+    EXPECT_EQ(m_settings->GetOptions().rulerHeight, 20);
+}
+
+TEST_F(OptionDialogTest, UnwrittenSettingsKeepTheFileAndTheDialog)
+{
+    static std::vector<std::wstring> failures;
+    failures.clear();
+    CQVProfile::SetWriteFailureReporter([](const std::wstring& path) { failures.push_back(path); });
+    WriteBytes(Ini(), "[Layout]\r\nRulerHeight=10\r\n");
+    Reload();
+    const std::string before = ReadBytes(Ini());
+    SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_READONLY);
+    Open();
+    Type(2, IDC_QV_OPT_EDIT1, L"20");
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(IsWindow(m_dialog->m_hWnd));
+    EXPECT_EQ(ReadBytes(Ini()), before);
+    EXPECT_EQ(failures, std::vector<std::wstring>{Ini()});
+    SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
+    CQVProfile::SetWriteFailureReporter(nullptr);
+}
+
+TEST_F(OptionDialogTest, RefusedValueStopsTheApplyAndNamesTheField)
+{
+    const struct {
+        int page, field;
+        const wchar_t* text;
+        const wchar_t* name;
+    } cases[] = {
+        {2, IDC_QV_OPT_EDIT1, L"", L"ルーラの高さ"},
+        {5, IDC_QV_OPT_TABD_WIDTH, L"70000", L"タブの大きさを指定する"},
+        {7, IDC_QV_OPT_EDIT2, L"0", L"ホイールスクロール量"},
+        {10, IDC_QV_OPT_SAVE_INTERVAL, L"256", L"自動的に保存を行う"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        Answers().boxes.clear();
+        Open();
+        Click(8, IDC_QV_OPT_CHECK1);  // an edit of another page, which must not land either
+        Type(c.page, c.field, c.text);
+        EXPECT_FALSE(m_dialog->Apply());
+        ASSERT_EQ(Answers().boxes.size(), 1u);
+        EXPECT_NE(Answers().boxes[0].find(std::wstring(L"「") + c.name + L"」"), std::wstring::npos)
+            << Answers().boxes[0];
+        EXPECT_TRUE(Shown(Page(c.page)));
+        EXPECT_EQ(m_settings->GetOptions().editFlag, 20);
+        // OK keeps the dialog open while the value stands.
+        SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(IsWindow(m_dialog->m_hWnd));
+        DestroyWindow(m_dialog->m_hWnd);
+    }
+}
+
+TEST_F(OptionDialogTest, TypingZeroIntoTheIntervalShowsOne)
+{
+    Open();
+    for (const wchar_t* text : {L"0", L"", L"abc"}) {
+        Type(10, IDC_QV_OPT_SAVE_INTERVAL, text);
+        EXPECT_EQ(ItemText(Page(10), IDC_QV_OPT_SAVE_INTERVAL), L"1") << text;
+    }
+}
+
+TEST_F(OptionDialogTest, EachChangeReachesFramesOnTheirOwnThreadsAlone)
+{
+    // A frame on another thread records the refreshes it is sent, and on which thread.
+    std::atomic<HWND> frame{nullptr};
+    std::atomic<bool> quit{false};
+    std::vector<std::pair<WPARAM, DWORD>> received;
+    DWORD frameThread = 0;
+    std::thread other([&] {
+        frameThread = GetCurrentThreadId();
+        HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        frame = window;
+        MSG msg;
+        while (!quit) {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QV_OPTIONS_REFRESH)
+                    received.emplace_back(msg.wParam, GetCurrentThreadId());
+                DispatchMessageW(&msg);
+            }
+            Sleep(5);
+        }
+        DestroyWindow(window);
+    });
+    while (!frame)
+        Sleep(5);
+    m_host.frames = {frame};
+    Answers().colors = {RGB(9, 9, 9)};
+    Open();
+    Click(6, IDC_QV_OPT_BUTTON2);
+    ASSERT_TRUE(m_dialog->Apply());
+    Type(2, IDC_QV_OPT_EDIT1, L"12");
+    ASSERT_TRUE(m_dialog->Apply());
+    ASSERT_TRUE(m_dialog->Apply());  // nothing changed: nothing sent
+    Sleep(100);
+    quit = true;
+    other.join();
+    const std::vector<std::pair<WPARAM, DWORD>> expected = {
+        {QV_SETTINGS_CHANGED_PANEL_COLOR, frameThread}, {QV_SETTINGS_CHANGED_LAYOUT, frameThread}};
+    EXPECT_EQ(received, expected);
+}
+
+TEST_F(OptionDialogTest, HistoryButtonsActAtOnceAndCancelKeepsThem)
+{
+    Open();
+    for (int id : {IDC_QV_OPT_CLEAR_FILES, IDC_QV_OPT_CLEAR_FOLDERS, IDC_QV_OPT_CLEAR_FIND, IDC_QV_OPT_CLEAR_REPLACE,
+                   IDC_QV_OPT_CLEAR_FILE_TYPES, IDC_QV_OPT_CLEAR_FOLDER_TARGETS, IDC_QV_OPT_CLEAR_TABS})
+        Click(12, id);
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    const std::vector<std::wstring> expected = {L"files", L"folders", L"input0", L"input1", L"input2", L"input3", L"tabs"};
+    EXPECT_EQ(m_host.calls, expected);
+}
+
+TEST_F(OptionDialogTest, OkRemembersThePageAndApplyDoesNot)
+{
+    CQVOptionDlg::SetRememberedPage(0);
+    Open();
+    EXPECT_EQ(m_dialog->GetCaptionText(), L"ウィンドウ");
+    m_dialog->SelectPage(10);
+    EXPECT_EQ(m_dialog->GetCaptionText(), L"ファイル - 保存");
+    ASSERT_TRUE(m_dialog->Apply());
+    EXPECT_EQ(CQVOptionDlg::GetRememberedPage(), 0);
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(CQVOptionDlg::GetRememberedPage(), 10);
+    Open();
+    EXPECT_EQ(m_dialog->GetCaptionText(), L"ファイル - 保存");
+    EXPECT_TRUE(Shown(Page(10)));
+    CQVOptionDlg::SetRememberedPage(0);
+}
+
+// Pictures of the dialog on every page, for a person to look at (taken only when
+// VEMO_OPTIONS_SHOTS names a folder).
+TEST_F(OptionDialogTest, PicturesOfEveryPage)
+{
+    const std::wstring folder = PictureFolder();
+    if (folder.empty())
+        GTEST_SKIP() << "VEMO_OPTIONS_SHOTS names no folder";
+    CQVOptionDlg::SetRememberedPage(0);
+    Open();
+    for (int number : {1, 2, 4, 5, 6, 3, 7, 8, 9, 10, 11, 12, 13, 14, 19}) {
+        m_dialog->SelectPage(number);
+        ShootWindow(m_dialog->m_hWnd, folder + L"\\option-" + std::to_wstring(number) + L".bmp");
+    }
+}

@@ -234,6 +234,24 @@ TEST(CQVToolList, DocumentTextsReachTheProgramAsSingleArguments)
         source.text = text;
         EXPECT_EQ(RecordedToolArguments({L"t", cmd, commandLine, L""}, &source, out), std::wstring(text) + L"\n") << text;
     }
+    // A command that begins with a quote loses that quote and the line's last one to the prompt,
+    // also when the user wrapped the command in a pair of their own for it to drop.
+    const std::wstring quoted = L"\"" + recorder + L"\"";
+    const std::wstring startsWithQuote[] = {
+        L"/c " + quoted + L" $(SelText)",
+        L"/C " + quoted + L" \"$(SelText)\"",
+        L"/d /s /c \"" + quoted + L" \"$(SelText)\"\"",
+    };
+    for (const std::wstring& line : startsWithQuote) {
+        for (const std::wstring& text : {std::wstring(L"a b"), L"x & " + recorder + L" injected"}) {
+            source.text = text;
+            EXPECT_EQ(RecordedToolArguments({L"t", cmd, line, L""}, &source, out), text + L"\n") << line << L" " << text;
+        }
+    }
+    // Behind a backslash and a quote of the user's the prompt and the program disagree on quotes.
+    source.text = L"x & " + recorder + L" injected";
+    EXPECT_EQ(RecordedToolArguments({L"t", cmd, L"/c " + recorder + L" \\\"$(SelText)", L""}, &source, out),
+              L"(refused)");
     for (const wchar_t* text : {L"a\" & calc & \"b", L"100%PATH%", L"x\r\ncalc.exe", L"x\ncalc.exe"}) {
         source.text = text;
         EXPECT_EQ(RecordedToolArguments({L"t", cmd, commandLine, L""}, &source, out), L"(refused)") << text;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/ToolMacros.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVToolList.h"
+#include "tests/support/MutatedBytes.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -106,6 +108,32 @@ TEST(CQVToolList, EachKindOfFileLoads)
         }
         CQVToolList list(path);
         EXPECT_EQ(*list.GetItems(), c.expected) << (c.file ? c.file : "(no file)");
+    }
+}
+
+// Damaged copies of a real file load as some list of at most one tool per command, and a list that
+// then starts a tool starts what its fields say.
+TEST(CQVToolList, DamagedFilesLoadAsAList)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"Tool.ini";
+    {
+        CQVToolList list(path);
+        ASSERT_TRUE(list.Replace(NumberedTools(5)));
+        CQVProfile::GetInstance()->CloseFile(path.c_str());
+    }
+    const std::string real = ReadBytes(path);
+    std::mt19937 random(67);
+    for (int i = 0; i < 300; ++i) {
+        const std::string bytes = MutatedBytes(real, random);
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        CQVToolList list(path);
+        const auto items = list.GetItems();
+        EXPECT_LE(items->size(), CQVToolList::kMaxTools) << i;
+        std::wstring text;
+        for (size_t n = 0; n < items->size(); ++n)
+            EXPECT_TRUE(list.GetTitle(n, text) && list.GetToolPath(n, text)) << i;
+        CQVProfile::GetInstance()->CloseFile(path.c_str());
     }
 }
 

@@ -43,9 +43,7 @@ CQVCursor* EditCursorWithArgs(CQVWshObj* object, const DISPPARAMS* params, HRESU
 CQVEditorView* EditViewWithArgs(CQVWshObj* object, const DISPPARAMS* params, HRESULT& hr, UINT least, UINT most,
                                 std::initializer_list<VARTYPE> types = {})
 {
-    CQVEditorView* view = static_cast<CQVWshObjSelection*>(object)->GetView();
-    hr = view ? wsh::CheckArgs(params, least, most, types) : DISP_E_MEMBERNOTFOUND;
-    return SUCCEEDED(hr) ? view : nullptr;
+    return wsh::TargetWithArgs(static_cast<CQVWshObjSelection*>(object)->GetView(), params, hr, least, most, types);
 }
 
 // One request of a script: the changes made while it lives become one undo step, and the view

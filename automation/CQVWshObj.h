@@ -95,6 +95,24 @@ HRESULT CheckType(const DISPPARAMS* params, UINT i, VARTYPE type);
 // `least` always are); VT_EMPTY in the list takes any type, and arguments past the list are
 // not looked at.
 HRESULT CheckArgs(const DISPPARAMS* params, UINT least, UINT most, std::initializer_list<VARTYPE> types = {});
+// What a member routine works on, once its arguments pass CheckArgs; null, with the failure in
+// hr, when there is nothing to work on (DISP_E_MEMBERNOTFOUND: its view or document has gone)
+// or the arguments fail.
+template <class Target>
+Target* TargetWithArgs(Target* target, const DISPPARAMS* params, HRESULT& hr, UINT least, UINT most,
+                       std::initializer_list<VARTYPE> types = {})
+{
+    hr = target ? CheckArgs(params, least, most, types) : DISP_E_MEMBERNOTFOUND;
+    return SUCCEEDED(hr) ? target : nullptr;
+}
+// A member without arguments that answers what read (Target&) -> HRESULT makes of its target.
+template <class Target, class Read>
+HRESULT ReadNoArgs(Target* target, const DISPPARAMS* params, Read read)
+{
+    HRESULT hr;
+    Target* checked = TargetWithArgs(target, params, hr, 0, 0);
+    return checked ? read(*checked) : hr;
+}
 std::wstring Text(const DISPPARAMS* params, UINT i);
 LONG Int(const DISPPARAMS* params, UINT i);
 bool IsTrue(const DISPPARAMS* params, UINT i);

@@ -23,22 +23,14 @@ namespace {
 
 const wchar_t* const kDocLineEnds[] = {L"", L"\r\n", L"\n\r", L"\n", L"\r"};
 
-// The document of a member routine, or DISP_E_MEMBERNOTFOUND in hr when it has none.
-CQVDocument* DocOf(CQVWshObj* object, HRESULT& hr)
-{
-    CQVDocument* document = static_cast<CQVWshObjDocument*>(object)->GetDocument();
-    hr = document ? S_OK : DISP_E_MEMBERNOTFOUND;
-    return document;
-}
+// The document of a member routine's object, or null.
+CQVDocument* DocOf(CQVWshObj* object) { return static_cast<CQVWshObjDocument*>(object)->GetDocument(); }
 
 // The document of a member routine whose arguments pass wsh::CheckArgs; null with the failure in hr.
 CQVDocument* DocWithArgs(CQVWshObj* object, const DISPPARAMS* params, HRESULT& hr, UINT least, UINT most,
                          std::initializer_list<VARTYPE> types = {})
 {
-    CQVDocument* document = DocOf(object, hr);
-    if (document)
-        hr = wsh::CheckArgs(params, least, most, types);
-    return SUCCEEDED(hr) ? document : nullptr;
+    return wsh::TargetWithArgs(DocOf(object), params, hr, least, most, types);
 }
 
 // A member that takes no argument and works on the document.
@@ -86,30 +78,29 @@ HRESULT DocPutFormatName(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 
 HRESULT DocFullName(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
-    HRESULT hr;
-    CQVDocument* document = DocNoArgs(object, params, hr);
-    return document ? wsh::ReturnText(result, document->GetPathName()) : hr;
+    return wsh::ReadNoArgs(DocOf(object), params,
+                           [result](CQVDocument& document) { return wsh::ReturnText(result, document.GetPathName()); });
 }
 
 HRESULT DocName(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
-    HRESULT hr;
-    CQVDocument* document = DocNoArgs(object, params, hr);
-    return document ? wsh::ReturnText(result, DocNamePart(document->GetPathName())) : hr;
+    return wsh::ReadNoArgs(DocOf(object), params, [result](CQVDocument& document) {
+        return wsh::ReturnText(result, DocNamePart(document.GetPathName()));
+    });
 }
 
 HRESULT DocPath(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
-    HRESULT hr;
-    CQVDocument* document = DocNoArgs(object, params, hr);
-    return document ? wsh::ReturnText(result, DocFolderPart(document->GetPathName())) : hr;
+    return wsh::ReadNoArgs(DocOf(object), params, [result](CQVDocument& document) {
+        return wsh::ReturnText(result, DocFolderPart(document.GetPathName()));
+    });
 }
 
 HRESULT DocSaved(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
-    HRESULT hr;
-    CQVDocument* document = DocNoArgs(object, params, hr);
-    return document ? wsh::ReturnBool(result, document->GetUndoList().IsCurrentSaved()) : hr;
+    return wsh::ReadNoArgs(DocOf(object), params, [result](CQVDocument& document) {
+        return wsh::ReturnBool(result, document.GetUndoList().IsCurrentSaved());
+    });
 }
 
 // Also an object without a document answers: with no selection, as when no view shows it.
@@ -205,9 +196,8 @@ HRESULT DocGetLine(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 
 HRESULT DocGetLines(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
-    HRESULT hr;
-    CQVDocument* document = DocNoArgs(object, params, hr);
-    return document ? wsh::ReturnInt(result, document->GetLineCount()) : hr;
+    return wsh::ReadNoArgs(DocOf(object), params,
+                           [result](CQVDocument& document) { return wsh::ReturnInt(result, document.GetLineCount()); });
 }
 
 HRESULT DocNewWindow(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)

@@ -21,9 +21,9 @@ CQVWshObjPopupMenu* MenuOf(CQVWshObj* object) { return static_cast<CQVWshObjPopu
 HRESULT MenuAdd(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
 {
     HRESULT hr = wsh::CheckArgs(params, 2, UINT_MAX, {VT_BSTR, VT_I4, VT_I4});
-    if (SUCCEEDED(hr))
-        MenuOf(object)->AddItem(wsh::Text(params, 0), wsh::Int(params, 1), wsh::Has(params, 2) ? wsh::Int(params, 2) : 0);
-    return hr;
+    if (FAILED(hr))
+        return hr;
+    return MenuOf(object)->AddItem(wsh::Text(params, 0), wsh::Int(params, 1), wsh::Has(params, 2) ? wsh::Int(params, 2) : 0);
 }
 
 HRESULT MenuAddPopup(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
@@ -127,13 +127,16 @@ HRESULT CQVWshObjPopupMenu::QueryInterface(REFIID iid, void** out)
 
 const QV_WSH_MEMBER* CQVWshObjPopupMenu::GetMemberTable() { return kPopupMenuMembers; }
 
-void CQVWshObjPopupMenu::AddItem(const std::wstring& text, LONG id, LONG flags)
+HRESULT CQVWshObjPopupMenu::AddItem(const std::wstring& text, LONG id, LONG flags)
 {
+    if (!(flags & 4) && (id < 0 || id > kMostId))
+        return E_INVALIDARG;
     QV_WSH_MENU_ITEM item;
     item.text = text;
     item.id = id;
     item.flags = flags;
     m_items.push_back(std::move(item));
+    return S_OK;
 }
 
 HRESULT CQVWshObjPopupMenu::AddSubMenu(const std::wstring& text, CQVWshObjPopupMenu* menu)

@@ -16,6 +16,10 @@ class CQVWshObjPopupMenu : public CQVWshObj {
 public:
     // The menu's own command ids are the script's ids plus this.
     static constexpr UINT kIdBase = 10000;
+    // The ids a script may give its items: 0 up to this, so that the menu's own command ids stay
+    // below 0x8000, where the frame's commands begin, which its menu bar names, greys and fills
+    // while a menu is open, and within the 16 bits of a menu command.
+    static constexpr LONG kMostId = 0x7FFF - static_cast<LONG>(kIdBase);
     // The most entries, sub-menus' own counted wherever they are shown, that Track builds: a
     // sub-menu added in many places shows in each of them.
     static constexpr size_t kMostShownItems = 10000;
@@ -27,7 +31,9 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     const QV_WSH_MEMBER* GetMemberTable() override;
 
-    void AddItem(const std::wstring& text, LONG id, LONG flags);
+    // Appends an item; E_INVALIDARG, and nothing appended, for an id outside 0 to kMostId (a
+    // separator's id is not used).
+    HRESULT AddItem(const std::wstring& text, LONG id, LONG flags);
     // Appends an item that opens the menu; E_INVALIDARG when the menu is this one or holds this
     // one somewhere below it (showing or searching it would never end).
     HRESULT AddSubMenu(const std::wstring& text, CQVWshObjPopupMenu* menu);

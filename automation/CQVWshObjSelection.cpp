@@ -59,23 +59,20 @@ bool SamePlace(const QV_TEXT_POS& a, const QV_TEXT_POS& b)
 
 HRESULT SelIsActiveEndGreater(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
-    HRESULT hr;
-    CQVCursor* cursor = SelNoArgs(object, params, hr);
-    return cursor ? wsh::ReturnBool(result, cursor->IsActiveEndGreater()) : hr;
+    return wsh::ReadNoArgs(CQVWshObjSelection::CursorOf(object), params,
+                           [result](CQVCursor& cursor) { return wsh::ReturnBool(result, cursor.IsActiveEndGreater()); });
 }
 
 HRESULT SelIsEmpty(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
-    HRESULT hr;
-    CQVCursor* cursor = SelNoArgs(object, params, hr);
-    return cursor ? wsh::ReturnBool(result, !cursor->HasSelection()) : hr;
+    return wsh::ReadNoArgs(CQVWshObjSelection::CursorOf(object), params,
+                           [result](CQVCursor& cursor) { return wsh::ReturnBool(result, !cursor.HasSelection()); });
 }
 
 HRESULT SelOverwriteMode(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT* result)
 {
-    HRESULT hr;
-    CQVCursor* cursor = SelNoArgs(object, params, hr);
-    return cursor ? wsh::ReturnBool(result, cursor->IsOverwrite()) : hr;
+    return wsh::ReadNoArgs(CQVWshObjSelection::CursorOf(object), params,
+                           [result](CQVCursor& cursor) { return wsh::ReturnBool(result, cursor.IsOverwrite()); });
 }
 
 HRESULT SelPutOverwriteMode(CQVWshObj* object, WORD, DISPPARAMS* params, VARIANT*)
@@ -387,20 +384,16 @@ CQVEditorView* CQVWshObjSelection::GetView() const
     return m_pView->GetCursor().GetDocument() == m_pDocument ? m_pView : nullptr;
 }
 
-CQVCursor* CQVWshObjSelection::CursorOf(CQVWshObj* object, HRESULT& hr)
+CQVCursor* CQVWshObjSelection::CursorOf(CQVWshObj* object)
 {
     CQVEditorView* view = static_cast<CQVWshObjSelection*>(object)->GetView();
-    hr = view ? S_OK : DISP_E_MEMBERNOTFOUND;
     return view ? &view->GetCursor() : nullptr;
 }
 
 CQVCursor* CQVWshObjSelection::CursorWithArgs(CQVWshObj* object, const DISPPARAMS* params, HRESULT& hr, UINT least,
                                               UINT most, std::initializer_list<VARTYPE> types)
 {
-    CQVCursor* cursor = CursorOf(object, hr);
-    if (cursor)
-        hr = wsh::CheckArgs(params, least, most, types);
-    return SUCCEEDED(hr) ? cursor : nullptr;
+    return wsh::TargetWithArgs(CursorOf(object), params, hr, least, most, types);
 }
 
 std::wstring CQVWshObjSelection::FormatDate(LONG kind, const SYSTEMTIME& time)

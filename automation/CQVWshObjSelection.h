@@ -31,8 +31,8 @@ public:
     CQVEditorView* GetView() const;
     CQVDocument* GetDocument() const { return GetView() ? m_pDocument : nullptr; }
 
-    // The cursor of a member routine's object, or null with DISP_E_MEMBERNOTFOUND in hr.
-    static CQVCursor* CursorOf(CQVWshObj* object, HRESULT& hr);
+    // The cursor of a member routine's object, or null while its view is gone.
+    static CQVCursor* CursorOf(CQVWshObj* object);
     // The same once the arguments pass wsh::CheckArgs; null with the failure in hr.
     static CQVCursor* CursorWithArgs(CQVWshObj* object, const DISPPARAMS* params, HRESULT& hr, UINT least, UINT most,
                                      std::initializer_list<VARTYPE> types = {});

@@ -4,6 +4,7 @@
 #include "automation/CQVWshObjSelection.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "automation/IQVScriptFrame.h"
 #include "base/SingleLock.h"
@@ -25,6 +26,11 @@ namespace {
 constexpr uint64_t kMaxInsertedFileBytes = 64u << 20;
 // Units of one read from the file.
 constexpr size_t kInsertReadUnits = 102400;
+// The most indentation steps one Indent or UnIndent takes: deeper than a line is laid out (a
+// TAB is one column at least) means nothing, and over all the selected lines one Indent adds no
+// more characters than this.
+constexpr int32_t kMostIndentSteps = CQVLine::kColumnCountMax;
+constexpr int64_t kMostIndentUnits = 1 << 16;
 
 // The cursor of a member that changes text, once its arguments pass: E_ACCESSDENIED in hr for
 // a read-only document.
@@ -43,9 +49,7 @@ CQVCursor* EditCursorWithArgs(CQVWshObj* object, const DISPPARAMS* params, HRESU
 CQVEditorView* EditViewWithArgs(CQVWshObj* object, const DISPPARAMS* params, HRESULT& hr, UINT least, UINT most,
                                 std::initializer_list<VARTYPE> types = {})
 {
-    CQVEditorView* view = static_cast<CQVWshObjSelection*>(object)->GetView();
-    hr = view ? wsh::CheckArgs(params, least, most, types) : DISP_E_MEMBERNOTFOUND;
-    return SUCCEEDED(hr) ? view : nullptr;
+    return wsh::TargetWithArgs(static_cast<CQVWshObjSelection*>(object)->GetView(), params, hr, least, most, types);
 }
 
 // One request of a script: the changes made while it lives become one undo step, and the view
@@ -154,12 +158,18 @@ HRESULT EditIndentRepeated(CQVWshObj* object, DISPPARAMS* params, bool indent)
         return hr;
     if (!cursor->HasSelection() || cursor->GetSelMode() == QV_SELMODE_BOX)
         return S_OK;
-    EditRepeat(object, cursor, wsh::Has(params, 0) ? wsh::Int(params, 0) : 1, [&] {
-        if (indent)
-            cursor->IndentSelection(L'\t');
-        else
-            cursor->UnindentSelection();
-    });
+    const LONG given = wsh::Has(params, 0) ? wsh::Int(params, 0) : 1;
+    if (!indent) {
+        // Each run takes one step off every line; the runs end once nothing is left to take.
+        EditRepeat(object, cursor, std::min<LONG>(given, kMostIndentSteps), [&] { cursor->UnindentSelection(); });
+        return S_OK;
+    }
+    const int64_t lines = std::abs(int64_t{cursor->GetCaret().line} - cursor->GetAnchor().line) + 1;
+    const int64_t most = std::max<int64_t>(1, std::min<int64_t>(kMostIndentSteps, kMostIndentUnits / lines));
+    if (given > 0) {
+        EditStep step(object);
+        cursor->IndentSelection(L'\t', static_cast<int32_t>(std::min<int64_t>(given, most)));
+    }
     return S_OK;
 }
 

@@ -3,6 +3,7 @@
 #include "base/ToolMacros.h"
 #include <windows.h>
 #include <shlwapi.h>
+#include <cwctype>
 #include <string_view>
 #include "base/Folders.h"
 #include "base/Utility.h"
@@ -49,17 +50,43 @@ std::wstring CommandLineValue(const std::wstring& value, bool inQuotes, bool quo
     return EscapeArgumentText(value, quoteFollows);
 }
 
+// The file name of a program path, without the blanks and quotes around the path.
+std::wstring ProgramFileName(const std::wstring& program)
+{
+    const size_t first = program.find_first_not_of(L" \t\"");
+    const size_t last = program.find_last_not_of(L" \t\"");
+    const std::wstring path = first == std::wstring::npos ? std::wstring() : program.substr(first, last - first + 1);
+    return PathFindFileNameW(path.c_str());
+}
+
+bool IsCommandPrompt(const std::wstring& name)
+{
+    return _wcsicmp(name.c_str(), L"cmd.exe") == 0 || _wcsicmp(name.c_str(), L"cmd") == 0;
+}
+
 // A batch file or the command prompt itself, which read their command line by the prompt's rules.
 bool IsCommandShell(const std::wstring& program)
 {
-    std::wstring path = program;
-    const size_t first = path.find_first_not_of(L" \t\"");
-    const size_t last = path.find_last_not_of(L" \t\"");
-    path = first == std::wstring::npos ? std::wstring() : path.substr(first, last - first + 1);
-    const wchar_t* name = PathFindFileNameW(path.c_str());
-    const wchar_t* extension = PathFindExtensionW(name);
-    return _wcsicmp(extension, L".bat") == 0 || _wcsicmp(extension, L".cmd") == 0 || _wcsicmp(name, L"cmd.exe") == 0 ||
-           _wcsicmp(name, L"cmd") == 0;
+    const std::wstring name = ProgramFileName(program);
+    const wchar_t* extension = PathFindExtensionW(name.c_str());
+    return _wcsicmp(extension, L".bat") == 0 || _wcsicmp(extension, L".cmd") == 0 || IsCommandPrompt(name);
+}
+
+// Where the command of the prompt's /C, /K or /R begins in its parameters (after the switches
+// and the blanks), or npos.
+size_t CommandPromptCommand(const std::wstring& parameters)
+{
+    for (size_t pos = parameters.find_first_not_of(L" \t"); pos != std::wstring::npos;
+         pos = parameters.find_first_not_of(L" \t", parameters.find_first_of(L" \t", pos))) {
+        if (parameters[pos] != L'/')
+            return std::wstring::npos;
+        const wint_t option = pos + 1 < parameters.size() ? towlower(parameters[pos + 1]) : 0;
+        if (option == L'c' || option == L'k' || option == L'r') {
+            const size_t command = parameters.find_first_not_of(L" \t", pos + 2);
+            return command == std::wstring::npos ? parameters.size() : command;
+        }
+    }
+    return std::wstring::npos;
 }
 
 std::wstring FileNameWithoutExtension(const std::wstring& path)
@@ -121,6 +148,7 @@ std::wstring Replace(const std::wstring& text, int count, const std::wstring val
     std::wstring out;
     out.reserve(text.size());
     bool inQuotes = false;
+    bool inPromptQuotes = false;  // as the command prompt reads quotes: each one toggles
     size_t backslashes = 0;  // run of backslashes just copied from the text
     for (size_t pos = 0; pos < text.size();) {
         int m = MacroAt(text, pos, count);
@@ -128,12 +156,17 @@ std::wstring Replace(const std::wstring& text, int count, const std::wstring val
             wchar_t c = text[pos++];
             if (c == L'"' && backslashes % 2 == 0)
                 inQuotes = !inQuotes;
+            if (c == L'"')
+                inPromptQuotes = !inPromptQuotes;
             backslashes = c == L'\\' ? backslashes + 1 : 0;
             out += c;
             continue;
         }
         pos += kNames[m].size();
-        if (shellUnsafe && values[m].find_first_of(L"\"%\r\n") != std::wstring::npos)
+        // After a backslash and a quote of the user's the prompt is inside quotes where the
+        // program is not, or the other way round: no quoting serves both.
+        if (shellUnsafe && (values[m].find_first_of(L"\"%\r\n") != std::wstring::npos ||
+                            (inQuotes != inPromptQuotes && !values[m].empty())))
             *shellUnsafe = true;
         if (commandLine) {
             // Backslashes meet a quote across the value's edges: the value's own trailing ones
@@ -210,8 +243,27 @@ bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath
                         const std::wstring& workPath, QV_TOOL_COMMAND& command, std::wstring& refusal)
 {
     command.program = ExpandToolMacros(source, ExpandEnvironmentFolders(toolPath), false);
+    // The command prompt drops the first quote of a command that begins with one, and the last
+    // quote of the line, before it reads the command: what it reads then is not what the values
+    // were quoted for, and a value's "&" could end up outside quotes. So the command is expanded
+    // as the prompt will read it (without a pair the user wrapped around it for the prompt to
+    // drop) and then wrapped in one pair for the prompt to drop.
+    const bool prompt = IsCommandPrompt(ProgramFileName(command.program));
+    std::wstring parameters = commandLine;
+    if (prompt) {
+        const size_t start = CommandPromptCommand(parameters);
+        const size_t last = parameters.find_last_not_of(L" \t");
+        if (start != std::wstring::npos && parameters.compare(start, 2, L"\"\"") == 0 && last > start + 1 &&
+            parameters[last] == L'"')
+            parameters = parameters.substr(0, start) + parameters.substr(start + 1, last - start - 1) + parameters.substr(last + 1);
+    }
     bool shellUnsafe = false;
-    command.parameters = ExpandToolMacros(source, commandLine, true, &shellUnsafe);
+    command.parameters = ExpandToolMacros(source, parameters, true, &shellUnsafe);
+    if (prompt) {
+        const size_t start = CommandPromptCommand(command.parameters);
+        if (start < command.parameters.size() && command.parameters[start] == L'"')
+            command.parameters = command.parameters.substr(0, start) + L'"' + command.parameters.substr(start) + L'"';
+    }
     command.folder = ExpandToolMacros(source, workPath, false);
     // The command prompt, which also runs every batch file, takes the backslash before a quote
     // for a plain character, expands "%...%" before it looks at quotes (a variable can bring a

@@ -35,7 +35,9 @@ public:
 // With commandLine set the text is a command line that CommandLineToArgvW splits: every value
 // is inserted so that it reads back exactly (quoted where it holds blanks, quotes or characters
 // a command shell acts on, escaped inside quotes the user wrote). shellUnsafe, when given, is
-// set once a value holding a double quote, "%" or a line break was inserted.
+// set once a value holding a double quote, "%" or a line break was inserted, or a value where
+// the command prompt's reading of the user's quotes (each quote toggles) differs from the
+// program's (a backslash escapes a quote).
 std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& text, bool commandLine,
                              bool* shellUnsafe = nullptr);
 // Removes "$(FilePath)", "$(FileDir)", "$(FileName)", "$(FileExt)", "$(CurLine)",
@@ -57,6 +59,8 @@ struct QV_TOOL_COMMAND {
 // the macros as a command line, the folder the macros. False, with the text to show the user in
 // refusal, when the program and its parameters would not fit in one command line, or when the
 // program is a batch file or the command prompt and a value holds a double quote, "%" or a line
-// break.
+// break, or sits where the prompt and the program read the user's quotes differently. For the
+// command prompt the command of /C, /K or /R is wrapped in the pair of quotes the prompt drops
+// from a command that begins with a quote.
 bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath, const std::wstring& commandLine,
                         const std::wstring& workPath, QV_TOOL_COMMAND& command, std::wstring& refusal);

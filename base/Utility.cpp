@@ -414,6 +414,18 @@ HMODULE LoadSystemLibrary(const wchar_t* name)
     return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
+HMODULE LoadLibraryBesideItself(const std::wstring& path)
+{
+    const bool drive = path.size() > 3 && iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\';
+    const bool share = path.size() > 2 && path[0] == L'\\' && path[1] == L'\\';
+    if (!drive && !share)
+        return nullptr;
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!module && GetLastError() == ERROR_INVALID_PARAMETER)  // a system without those flags
+        module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return module;
+}
+
 bool IsDevicePath(const std::wstring& path)
 {
     auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };

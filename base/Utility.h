@@ -109,6 +109,10 @@ std::wstring GetColumnLabel(int index);
 // same name beside the program or in the current folder (a downloads folder, a shared folder)
 // is never loaded in its place. Null for a name with a path in it or a library the system lacks.
 HMODULE LoadSystemLibrary(const wchar_t* name);
+// A library of ours by its full path ("X:\..." or "\\server\..."); its own imports are looked
+// for in its folder and the system folder only, never in the current folder or the search path.
+// Null for a path that is not full or a library that cannot be loaded.
+HMODULE LoadLibraryBesideItself(const std::wstring& path);
 
 // True for names in the device namespace ("\\.\", "\\?\" and "\??\", also written with
 // forward slashes) and for names whose last part is a reserved device name ("CON", "NUL",

@@ -236,8 +236,9 @@ public:
     int32_t AddRemoveIndentStep(const QV_TEXT_POS& position, CQVCmdBlock* block);
 
     // ---- Indent and unindent (CQVCursorIndent.cpp) ----
-    // ch (TAB or blank) at the start of every selected line; the selection then covers them whole.
-    bool IndentSelection(wchar_t ch);
+    // ch (TAB or blank) count times at the start of every selected line, in one pass; the
+    // selection then covers them whole.
+    bool IndentSelection(wchar_t ch, int32_t count = 1);
     bool UnindentSelection();
     // One step of whitespace just before the selection's start.
     bool UnindentAtCaret();

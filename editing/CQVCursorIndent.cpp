@@ -18,13 +18,14 @@ bool IsIndentChar(wchar_t c) { return c == L'\t' || c == L' ' || c == 0x3000; }
 
 }  // namespace
 
-bool CQVCursor::IndentSelection(wchar_t ch)
+bool CQVCursor::IndentSelection(wchar_t ch, int32_t count)
 {
     if (!CanEditText())
         return false;
     const wchar_t text[1] = {ch};
     return ChangeSelectedLines([&](int32_t line, CQVCmdBlock& block) {
-        block.Add(std::make_unique<CQVCmdInsert>(MakeTextPos(0, line), text, 1, 1, 1));
+        for (int32_t i = 0; i < count; ++i)
+            block.Add(std::make_unique<CQVCmdInsert>(MakeTextPos(0, line), text, 1, 1, 1));
     });
 }
 

@@ -33,10 +33,7 @@ std::wstring CQVClipboardForm::MakeCaption(const CQVText& text)
 
 LRESULT CQVClipboardForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
-    if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
-        loop->AddMessageFilter(this);
-        loop->AddIdleHandler(this);
-    }
+    JoinMessageLoop(this);
     if (!m_list.m_hWnd)
         m_list.SubclassWindow(GetDlgItem(IDC_CLIPBOARD_LIST));
     if (!m_preview.m_hWnd)
@@ -132,10 +129,7 @@ BOOL CQVClipboardForm::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
 LRESULT CQVClipboardForm::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     LeaveViewerChain();
-    if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
-        loop->RemoveMessageFilter(this);
-        loop->RemoveIdleHandler(this);
-    }
+    LeaveMessageLoop(this);
     handled = FALSE;
     return 0;
 }

@@ -1,6 +1,7 @@
 // CQVForm: the colour set, the menu images, tool tips, and the owner-drawn popup menus.
 #include "panes/CQVForm.h"
 #include <algorithm>
+#include "platform/AppModule.h"
 #include "platform/DrawSelectionBackground.h"
 #include "platform/GdiDraw.h"
 #include "platform/ModuleInstance.h"
@@ -71,6 +72,24 @@ CQVForm::~CQVForm()
 {
     if (m_images)
         ::ImageList_Destroy(m_images);
+}
+
+void CQVForm::JoinMessageLoop(CIdleHandler* idle)
+{
+    if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
+        loop->AddMessageFilter(this);
+        if (idle)
+            loop->AddIdleHandler(idle);
+    }
+}
+
+void CQVForm::LeaveMessageLoop(CIdleHandler* idle)
+{
+    if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
+        loop->RemoveMessageFilter(this);
+        if (idle)
+            loop->RemoveIdleHandler(idle);
+    }
 }
 
 // ---- Menu images ----

@@ -99,6 +99,10 @@ public:
 
 protected:
     UINT GetTemplateId() const override { return m_templateId; }
+    // Joins the UI thread's message loop as one of its message filters and, given one, its idle
+    // handlers (from WM_INITDIALOG); LeaveMessageLoop takes both out again (from WM_DESTROY).
+    void JoinMessageLoop(CIdleHandler* idle);
+    void LeaveMessageLoop(CIdleHandler* idle);
     // The layout of a form with a tool bar over one control: the rebar across the top at its own
     // height, the control below it, 2 pixels from the rebar and from the other edges.
     static void LayOutUnderReBar(HWND rebar, HWND control, int width, int height);

@@ -65,10 +65,7 @@ bool CQVMacroForm::IsMacroFile(const std::wstring& path)
 
 LRESULT CQVMacroForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
-    if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
-        loop->AddMessageFilter(this);
-        loop->AddIdleHandler(this);
-    }
+    JoinMessageLoop(this);
     if (!m_tree.m_hWnd)
         m_tree.Subclass(GetDlgItem(IDC_MACRO_TREE));
     MakeToolBar();
@@ -234,17 +231,13 @@ LRESULT CQVMacroForm::OnSize(UINT, WPARAM, LPARAM lParam, BOOL&)
 
 BOOL CQVMacroForm::OnIdle()
 {
-    if (m_toolBar.m_hWnd && ::IsWindowVisible(m_toolBar))
-        UpdateToolBar(m_toolBar);
+    UpdateToolBar(m_toolBar);
     return FALSE;
 }
 
 LRESULT CQVMacroForm::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
-    if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
-        loop->RemoveMessageFilter(this);
-        loop->RemoveIdleHandler(this);
-    }
+    LeaveMessageLoop(this);
     handled = FALSE;
     return 0;
 }

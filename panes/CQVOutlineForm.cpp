@@ -25,10 +25,7 @@ CQVOutlineForm::~CQVOutlineForm()
 
 LRESULT CQVOutlineForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
-    if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
-        loop->AddMessageFilter(this);
-        loop->AddIdleHandler(this);
-    }
+    JoinMessageLoop(this);
     m_tree.Subclass(GetDlgItem(IDC_OUTLINE_TREE));
     m_filterBox.Attach(m_hWnd, IDC_OUTLINE_FILTER);
     m_label = GetDlgItem(IDC_OUTLINE_FILTER_LABEL);
@@ -108,17 +105,13 @@ HMENU CQVOutlineForm::GetDropDownMenu(UINT commandId)
 
 BOOL CQVOutlineForm::OnIdle()
 {
-    if (m_toolBar.m_hWnd && ::IsWindowVisible(m_toolBar))
-        UpdateToolBar(m_toolBar);
+    UpdateToolBar(m_toolBar);
     return FALSE;
 }
 
 LRESULT CQVOutlineForm::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
-    if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
-        loop->RemoveMessageFilter(this);
-        loop->RemoveIdleHandler(this);
-    }
+    LeaveMessageLoop(this);
     Detach();
     handled = FALSE;
     return 0;

@@ -148,10 +148,7 @@ uint32_t CQVTabHistoryForm::ItemIdOf(HWND tree, HTREEITEM node)
 
 LRESULT CQVTabHistoryForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
-    if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
-        loop->AddMessageFilter(this);
-        loop->AddIdleHandler(this);
-    }
+    JoinMessageLoop(this);
     if (!m_tree.m_hWnd)
         m_tree.Subclass(GetDlgItem(IDC_TAB_HISTORY_TREE));
     m_tree.m_flags = CQVTreeViewCtrl::kClickToggles | CQVTreeViewCtrl::kClickNotifies;
@@ -335,18 +332,14 @@ LRESULT CQVTabHistoryForm::OnSize(UINT, WPARAM, LPARAM lParam, BOOL&)
 
 BOOL CQVTabHistoryForm::OnIdle()
 {
-    if (m_toolBar.m_hWnd && ::IsWindowVisible(m_toolBar))
-        UpdateToolBar(m_toolBar);
+    UpdateToolBar(m_toolBar);
     return FALSE;
 }
 
 LRESULT CQVTabHistoryForm::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     Detach();
-    if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
-        loop->RemoveMessageFilter(this);
-        loop->RemoveIdleHandler(this);
-    }
+    LeaveMessageLoop(this);
     if (!m_settingsIni.empty()) {
         CQVProfile* profile = CQVProfile::GetInstance();
         profile->WriteInt(kTabHistorySection, L"DisplayPathLv", m_displayPathLevel, m_settingsIni.c_str());

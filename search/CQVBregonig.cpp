@@ -6,6 +6,7 @@
 #include <utility>
 #include "base/Folders.h"
 #include "base/SingleLock.h"
+#include "base/Utility.h"
 #include "base/Singletons.h"
 #include "search/FindText.h"
 
@@ -50,12 +51,7 @@ Entry BindEntry(HMODULE module, const char* name)
 
 CQVBregonig::CQVBregonig(const std::wstring& dllPath)
 {
-    // Only the library's own folder and the system folder serve its imports: nothing the
-    // current folder or the search path holds is loaded with it.
-    m_hModule = LoadLibraryExW(dllPath.c_str(), nullptr,
-                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!m_hModule && GetLastError() == ERROR_INVALID_PARAMETER)  // a system without those flags
-        m_hModule = LoadLibraryExW(dllPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    m_hModule = LoadLibraryBesideItself(dllPath);
     m_BMatchW = BindEntry<QV_BMATCH>(m_hModule, "BMatchW");
     m_BSubstW = BindEntry<QV_BMATCH>(m_hModule, "BSubstW");
     m_BMatchExW = BindEntry<QV_BMATCH_EX>(m_hModule, "BMatchExW");

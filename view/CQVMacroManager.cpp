@@ -311,7 +311,7 @@ HRESULT CQVMacroManager::LoadMacroDll(HWND owner, std::wstring* failure)
             return S_OK;
         path = (m_dllFolder.empty() ? GetModuleFolder() : m_dllFolder) + L"Macro.dll";
     }
-    HMODULE dll = LoadLibraryW(path.c_str());
+    HMODULE dll = LoadLibraryBesideItself(path);
     if (!dll) {
         ShowLibraryFailure(owner, FormatResource(IDS_VIEW_MACRO_DLL_FAILED, path), failure);
         return E_FAIL;

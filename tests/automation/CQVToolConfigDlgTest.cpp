@@ -8,6 +8,7 @@
 
 #include "automation/CQVToolConfigDlg.h"
 #include "settings/CQVProfile.h"
+#include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -217,5 +218,30 @@ TEST(CQVToolConfigDlgTest, TextsGoBothWaysAndTheListIsAttachedOnceByALoad)
     ASSERT_TRUE(dialog.DoDataExchange(TRUE));
     EXPECT_EQ(L"C:\\Work", dialog.m_workPath);
     EXPECT_EQ(L"比較", dialog.m_title);
+    DestroyWindow(dialog.m_hWnd);
+}
+
+// What a user sees: the dialog with three tools, the second chosen (VEMO_VIEW_SHOTS keeps it).
+TEST(CQVToolConfigDlgTest, PictureOfTheDialog)
+{
+    ScratchFolder dir;
+    CQVToolList list(dir / L"Tool.ini");
+    ASSERT_TRUE(list.Replace({{L"エクスプローラ", L"%WINDIR%\\explorer.exe", L"/select,\"$(FilePath)\"", L""},
+                              {L"比較 (WinMerge)", L"C:\\Tools\\WinMerge.exe", L"\"$(FilePath)\" \"$(SelFilePath)\"", L""},
+                              {L"コマンドプロンプト", L"%WinDir%\\system32\\cmd.exe", L"", L"$(FileDir)"}}));
+    ToolConfigProbe dialog(&list);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    SendDlgItemMessageW(dialog.m_hWnd, IDC_QV_TOOL_LIST, LB_SETCURSEL, 1, 0);
+    SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_QV_TOOL_LIST, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog.m_hWnd, IDC_QV_TOOL_LIST)));
+    SetWindowPos(dialog.m_hWnd, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetForegroundWindow(dialog.m_hWnd);
+    UpdateWindow(dialog.m_hWnd);
+    MSG msg;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 300;)
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    SaveWindowPicture(dialog.m_hWnd, L"tool-config-dialog.bmp");
+    EXPECT_EQ(1, Selected(dialog.m_hWnd));
     DestroyWindow(dialog.m_hWnd);
 }

@@ -393,6 +393,37 @@ TEST_F(WshObjTest, PopupMenuItemsShowTheirFlags)
     DestroyMenu(handle);
 }
 
+// A script's id becomes the item's command id plus 10000: ids that would reach the frame's own
+// commands (which its menu bar renames and greys while the menu is open) or pass 16 bits are
+// refused, except for a separator, whose id is not used.
+TEST_F(WshObjTest, PopupMenuRefusesIdsOutsideItsRange)
+{
+    Held<CQVWshObjPopupMenu> menu{new CQVWshObjPopupMenu(nullptr, &frame)};
+    const LONG most = CQVWshObjPopupMenu::kMostId;
+    const struct {
+        LONG id, flags;
+        HRESULT expected;
+    } cases[] = {
+        {0, 0, S_OK}, {most, 0, S_OK}, {-1, 0, E_INVALIDARG}, {most + 1, 0, E_INVALIDARG},
+        {33411 - 10000, 0, E_INVALIDARG},  // an external tool's command
+        {0x7FFFFFFF, 2, E_INVALIDARG}, {-5, 4, S_OK},
+    };
+    BSTR text = SysAllocString(L"item");
+    VARIANT result;
+    for (const auto& c : cases) {
+        VariantInit(&result);
+        EXPECT_EQ(c.expected, Call(menu.object, 100, DISPATCH_METHOD, {Text(text), Int(c.id), Int(c.flags)}, &result))
+            << c.id;
+    }
+    SysFreeString(text);
+    HMENU handle = CreatePopupMenu();
+    ASSERT_TRUE(menu->BuildMenu(handle));
+    ASSERT_EQ(3, GetMenuItemCount(handle));
+    EXPECT_EQ(10000u, GetMenuItemID(handle, 0));
+    EXPECT_EQ(0x7FFFu, GetMenuItemID(handle, 1));
+    DestroyMenu(handle);
+}
+
 // Each menu shows the next one twice, so the menu as shown doubles with each level: walks must
 // visit each menu once, and Track refuses a menu too big to show instead of building it.
 TEST_F(WshObjTest, PopupMenuSharedInManyPlacesCostsItsOwnSize)

@@ -17,7 +17,6 @@
 #include "resources/PaneIds.h"
 #include "settings/CQVProfile.h"
 #include "tests/frame/PaneTestFrame.h"
-#include "tests/support/SaveBitmap.h"
 #include "view/CQVEditorView.h"
 
 namespace {
@@ -33,19 +32,6 @@ class LayoutFrame : public CMainFrame {
 protected:
     std::wstring GetPaneIniPath() const override { return LayoutIni(); }
 };
-
-// The frame in front and painted, as a picture for a person to look at.
-void SaveFramePicture(HWND frame, const std::wstring& path)
-{
-    SetForegroundWindow(frame);
-    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    PumpUntil([] { return false; }, 500);
-    RECT rect{};
-    GetWindowRect(frame, &rect);
-    HBITMAP bitmap = CaptureScreen(rect);
-    SaveBitmap(bitmap, path);
-    DeleteObject(bitmap);
-}
 
 class CMainFrameDockingTest : public testing::Test {
 protected:
@@ -227,8 +213,7 @@ TEST_F(CMainFrameDockingTest, NextAndPreviousResultWrapOnTheFrame)
 
 TEST_F(CMainFrameDockingTest, PictureOfTheFrameWithDockedAndPinnedPanes)
 {
-    wchar_t folder[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", folder, MAX_PATH))
+    if (FrameShotsFolder().empty())
         GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
     HWND outline = F().CreateOutlinePane(nullptr, kDockLeft);
     F().CreateExplorerPane(GetParent(outline), kDockLeft);
@@ -237,7 +222,7 @@ TEST_F(CMainFrameDockingTest, PictureOfTheFrameWithDockedAndPinnedPanes)
     F().CreateMacroPane(nullptr, kDockLeft);
     NewResult(1);
     NewResult(2);
-    SaveFramePicture(frame->hwnd(), std::wstring(folder) + L"\\frame-panes.bmp");
+    SaveFrameShot(frame->hwnd(), L"frame-panes.bmp");
 }
 
 namespace {
@@ -284,10 +269,9 @@ TEST_F(CMainFrameDockingTest, ClipboardPanePastesIntoTheActiveDocument)
     ASSERT_TRUE(document);
     EXPECT_EQ(std::wstring(document->GetLineText(0), static_cast<size_t>(document->GetLineLength(0))), L"frame:貼り付ける文字");
 
-    wchar_t folder[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", folder, MAX_PATH)) {
+    if (!FrameShotsFolder().empty()) {
         form.GetList().SetFocus();
-        SaveFramePicture(frame->hwnd(), std::wstring(folder) + L"\\frame-clipboard-pane.bmp");
+        SaveFrameShot(frame->hwnd(), L"frame-clipboard-pane.bmp");
     }
     DestroyWindow(other);
     document->SetModified(false);
@@ -364,12 +348,11 @@ TEST_F(CMainFrameDockingTest, OutlinePaneAndBarFollowACppDocument)
     EXPECT_EQ(bar.GetCombo().m_selection, 2);
     EXPECT_EQ(form.GetNodePath(TreeView_GetSelection(form.GetTree())), (QVOutlinePath{0, 0, 0}));
 
-    wchar_t folder[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", folder, MAX_PATH)) {
-        SaveFramePicture(frame->hwnd(), std::wstring(folder) + L"\\frame-outline.bmp");
+    if (!FrameShotsFolder().empty()) {
+        SaveFrameShot(frame->hwnd(), L"frame-outline.bmp");
         // The bar's list open under it, with the caret's entry highlighted.
         bar.GetCombo().ToggleList();
-        SaveFramePicture(frame->hwnd(), std::wstring(folder) + L"\\frame-outline-list.bmp");
+        SaveFrameShot(frame->hwnd(), L"frame-outline-list.bmp");
         if (bar.GetCombo().IsListOpen())
             bar.GetCombo().ToggleList();
     }

@@ -12,7 +12,6 @@
 #include "search/IQVFolderFindHost.h"
 #include "settings/CQVHistoryData.h"
 #include "tests/frame/FrameTestSupport.h"
-#include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
 #include "view/CQVEditorGrepView.h"
 
@@ -161,8 +160,7 @@ TEST_F(FrameGrepTest, ResultsOfAFolderCloseByTheFolderKeptWithEachView)
 
 TEST_F(FrameGrepTest, PictureOfAFrameWithAResultPane)
 {
-    wchar_t shots[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", shots, MAX_PATH))
+    if (FrameShotsFolder().empty())
         GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
     ScratchFolder folder;
     CreateDirectoryW((folder / L"議事録").c_str(), nullptr);
@@ -173,15 +171,5 @@ TEST_F(FrameGrepTest, PictureOfAFrameWithAResultPane)
     CQVEditorGrepView* view = Search(frame, L"予定", folder.Path());
     ASSERT_NE(view, nullptr);
     view->OpenNextResult();
-    auto shoot = [&](HWND window, const wchar_t* name) {
-        SetForegroundWindow(frame.hwnd());
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        PumpUntil([] { return false; }, 500);
-        RECT rect{};
-        GetWindowRect(window, &rect);
-        HBITMAP bitmap = CaptureScreen(rect);
-        SaveBitmap(bitmap, std::wstring(shots) + L"\\" + name);
-        DeleteObject(bitmap);
-    };
-    shoot(frame.hwnd(), L"frame-result-pane.bmp");
+    SaveFrameShot(frame.hwnd(), L"frame-result-pane.bmp");
 }

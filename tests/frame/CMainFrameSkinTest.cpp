@@ -17,7 +17,6 @@
 #include "resources/MainFrameIds.h"
 #include "settings/CQVSettings.h"
 #include "tests/support/DibCanvas.h"
-#include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SkinFixture.h"
 #include "widgets/CQVSkinManager.h"
@@ -259,8 +258,7 @@ const char kSecondSkinIni[] =
 
 TEST_F(CMainFrameSkinTest, PicturesOfTheFrameInTheShippedSkinAndInASecondOne)
 {
-    wchar_t folder[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", folder, MAX_PATH))
+    if (FrameShotsFolder().empty())
         GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
     CopyShippedSkin(L"FrameShotDefault");
     InstalledSkin second(L"FrameShotSecond", kSecondSkinIni, {}, &SecondSkinPixel);
@@ -271,13 +269,7 @@ TEST_F(CMainFrameSkinTest, PicturesOfTheFrameInTheShippedSkinAndInASecondOne)
         ShowWindow(frame.hwnd(), SW_SHOW);
         SetWindowPos(frame.hwnd(), HWND_TOP, 20, 20, 760, 420, SWP_SHOWWINDOW);
         frame->SetStatusMessage(L"スキン: " + std::wstring(name));
-        UpdateWindow(frame.hwnd());
-        PumpUntil([] { return false; }, 300);
-        RECT rect{};
-        GetWindowRect(frame.hwnd(), &rect);
-        HBITMAP bitmap = CaptureScreen(rect);
-        SaveBitmap(bitmap, std::wstring(folder) + L"\\frame-skin-" + name + L".bmp");
-        DeleteObject(bitmap);
+        SaveFrameShot(frame.hwnd(), L"frame-skin-" + std::wstring(name) + L".bmp");
     }
     ScratchFolder::Remove(CQVSkinManager::GetDefaultSkinsFolder() + L"\\FrameShotDefault\\");
 }

@@ -17,7 +17,6 @@
 #include "resources/FrameCommandIds.h"
 #include "resources/MainFrameIds.h"
 #include "settings/CQVSettings.h"
-#include "tests/support/SaveBitmap.h"
 
 namespace {
 
@@ -437,8 +436,7 @@ TEST_F(CMainFrameDocumentTabsTest, DocumentWindowsShowTheirNamesStateAndMarksOnT
 
 TEST_F(CMainFrameDocumentTabsTest, PictureOfTheFrameWithJapaneseTabs)
 {
-    wchar_t folder[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", folder, MAX_PATH))
+    if (FrameShotsFolder().empty())
         GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
     // The files in UTF-8, as the editor reads them without a mark.
     HWND first = OpenFile(L"メモ\\議事録.txt", "定例会議\r\n日時: 12月14日\r\n");
@@ -448,12 +446,5 @@ TEST_F(CMainFrameDocumentTabsTest, PictureOfTheFrameWithJapaneseTabs)
     OpenFile(L"作業\\説明書き.html", "<p>説明</p>\r\n");
     ASSERT_TRUE(first);
     SendMessageW(frame->GetMDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first), 0);
-    SetForegroundWindow(frame.hwnd());
-    UpdateWindow(frame.hwnd());
-    RECT rect{};
-    GetWindowRect(frame.hwnd(), &rect);
-    PumpUntil([] { return false; }, 500);
-    HBITMAP bitmap = CaptureScreen(rect);
-    SaveBitmap(bitmap, std::wstring(folder) + L"\\frame-tabs.bmp");
-    DeleteObject(bitmap);
+    SaveFrameShot(frame.hwnd(), L"frame-tabs.bmp");
 }

@@ -8,7 +8,6 @@
 #include "FrameTestSupport.h"
 #include "base/Folders.h"
 #include "tests/support/FileBytes.h"
-#include "tests/support/SaveBitmap.h"
 #include "resources/MainFrameIds.h"
 #include "settings/CQVToolList.h"
 
@@ -100,8 +99,7 @@ TEST_F(ExternalToolBarTest, ANewListReachesTheBarsOfFramesOnOtherThreads)
 // What a user sees: the frame with its external tools' bar and the macro pane docked.
 TEST_F(ExternalToolBarTest, PictureOfTheToolBarAndTheMacroPane)
 {
-    wchar_t shots[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", shots, MAX_PATH))
+    if (FrameShotsFolder().empty())
         GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
     ASSERT_TRUE(CQVToolList::GetInstance().Replace({CQVToolItem{L"メモ帳", L"%WinDir%\\notepad.exe", L"", L""},
                                                     CQVToolItem{L"コマンドプロンプト", L"%WinDir%\\system32\\cmd.exe", L"", L""},
@@ -117,14 +115,7 @@ TEST_F(ExternalToolBarTest, PictureOfTheToolBarAndTheMacroPane)
     ShowWindow(frame.hwnd(), SW_SHOW);
     SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_MACRO, 0);
     frame->OnIdle();
-    SetForegroundWindow(frame.hwnd());
-    UpdateWindow(frame.hwnd());
-    PumpUntil([] { return false; }, 500);
-    RECT rect{};
-    GetWindowRect(frame.hwnd(), &rect);
-    HBITMAP bitmap = CaptureScreen(rect);
-    SaveBitmap(bitmap, std::wstring(shots) + L"\\frame-tools-macro-pane.bmp");
-    DeleteObject(bitmap);
+    SaveFrameShot(frame.hwnd(), L"frame-tools-macro-pane.bmp");
     for (const std::wstring& path : files)
         DeleteFileW(path.c_str());
     RemoveDirectoryW((macros + L"vemo-shot-folder").c_str());

@@ -6,6 +6,7 @@
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/SaveBitmap.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/AppModule.h"
 #include "settings/CQVSettings.h"
@@ -33,6 +34,25 @@ void PumpMessages()
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+std::wstring FrameShotsFolder()
+{
+    wchar_t folder[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", folder, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::wstring(folder, n) : std::wstring();
+}
+
+void SaveFrameShot(HWND window, const std::wstring& name)
+{
+    SetForegroundWindow(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpUntil([] { return false; }, 500);
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    HBITMAP bitmap = CaptureScreen(rect);
+    SaveBitmap(bitmap, FrameShotsFolder() + L"\\" + name);
+    DeleteObject(bitmap);
 }
 
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)

@@ -19,6 +19,11 @@ void InitTestAppModule();
 struct AppModuleReady {
     AppModuleReady() { InitTestAppModule(); }
 };
+// The folder named by VEMO_FRAME_SHOTS, where the pictures of frames go; empty when none is named.
+std::wstring FrameShotsFolder();
+// Brings the window to the front, lets it paint, and saves what the screen shows of it as the BMP
+// file of the name in FrameShotsFolder.
+void SaveFrameShot(HWND window, const std::wstring& name);
 // The visible top-level windows of a process with the class name.
 std::vector<HWND> FindProcessWindows(DWORD processId, const wchar_t* className);
 // The visible main-frame windows ("VemoMainFrame") of a process.

@@ -10,7 +10,6 @@
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
 #include "tests/support/FileBytes.h"
-#include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
 #include "view/CQVEditorDocView.h"
 #include "view/CQVMacroManager.h"
@@ -298,22 +297,15 @@ TEST_F(KeyMacroFrameTest, TheMacroListRunsKeyMacrosAndScriptsAndNothingItCannotR
 
 TEST_F(KeyMacroFrameTest, PictureOfTheFrameWhileRecording)
 {
-    wchar_t shots[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"VEMO_FRAME_SHOTS", shots, MAX_PATH))
+    if (FrameShotsFolder().empty())
         GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
+    // Shown first: a hidden view lays out no text, so typing there leaves the caret where it was.
+    ShowWindow(frame.hwnd(), SW_SHOW);
     HWND view = NewDocumentView();
     ASSERT_TRUE(view);
     SendMessageW(frame.hwnd(), WM_COMMAND, ID_MACRO_RECORD, 0);
     Type(view, L"記録中のテキスト");
-    ShowWindow(frame.hwnd(), SW_SHOW);
-    SetForegroundWindow(frame.hwnd());
-    UpdateWindow(frame.hwnd());
-    PumpUntil([] { return false; }, 500);
-    RECT rect{};
-    GetWindowRect(frame.hwnd(), &rect);
-    HBITMAP bitmap = CaptureScreen(rect);
-    SaveBitmap(bitmap, std::wstring(shots) + L"\\frame-macro-recording.bmp");
-    DeleteObject(bitmap);
+    SaveFrameShot(frame.hwnd(), L"frame-macro-recording.bmp");
     SendMessageW(frame.hwnd(), WM_COMMAND, ID_MACRO_RECORD, 0);
 }
 

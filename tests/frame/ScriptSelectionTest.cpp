@@ -167,6 +167,22 @@ TEST_F(ScriptSelectionTest, EditsAreUndoneInOneStep)
     }
 }
 
+// A count far beyond any indentation goes only as far as the selected lines make sense of: over
+// all the lines one Indent adds at most 65536 characters, and unindenting stops at the margin.
+TEST_F(ScriptSelectionTest, AHugeIndentCountIsCutToTheSelectedLines)
+{
+    std::wstring text;
+    for (int i = 0; i < 1024; ++i)
+        text += L"a\r\n";
+    SetText(text + L"a");
+    Run(std::string(kWhere) + "s.SelectAll(); s.Indent(0x7FFFFFFF);");
+    EXPECT_EQ(std::wstring(63, L'\t') + L"a\r\n", Text().substr(0, 66)) << "65536 / 1025 lines";
+    EXPECT_EQ(text.size() + 1 + 1025 * 63, Text().size());
+    SetText(L"\t\t\ta\r\n\tb");
+    Run(std::string(kWhere) + "s.SelectAll(); s.UnIndent(0x7FFFFFFF);");
+    EXPECT_EQ(L"a\r\nb", Text());
+}
+
 TEST_F(ScriptSelectionTest, ABoxLosesOnlyItsOwnTextToANewLine)
 {
     SetText(L"abcd\r\nefgh\r\nijkl");

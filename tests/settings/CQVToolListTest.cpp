@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/ToolMacros.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVToolList.h"
+#include "tests/support/MutatedBytes.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -106,6 +108,32 @@ TEST(CQVToolList, EachKindOfFileLoads)
         }
         CQVToolList list(path);
         EXPECT_EQ(*list.GetItems(), c.expected) << (c.file ? c.file : "(no file)");
+    }
+}
+
+// Damaged copies of a real file load as some list of at most one tool per command, and a list that
+// then starts a tool starts what its fields say.
+TEST(CQVToolList, DamagedFilesLoadAsAList)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"Tool.ini";
+    {
+        CQVToolList list(path);
+        ASSERT_TRUE(list.Replace(NumberedTools(5)));
+        CQVProfile::GetInstance()->CloseFile(path.c_str());
+    }
+    const std::string real = ReadBytes(path);
+    std::mt19937 random(67);
+    for (int i = 0; i < 300; ++i) {
+        const std::string bytes = MutatedBytes(real, random);
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        CQVToolList list(path);
+        const auto items = list.GetItems();
+        EXPECT_LE(items->size(), CQVToolList::kMaxTools) << i;
+        std::wstring text;
+        for (size_t n = 0; n < items->size(); ++n)
+            EXPECT_TRUE(list.GetTitle(n, text) && list.GetToolPath(n, text)) << i;
+        CQVProfile::GetInstance()->CloseFile(path.c_str());
     }
 }
 
@@ -234,6 +262,24 @@ TEST(CQVToolList, DocumentTextsReachTheProgramAsSingleArguments)
         source.text = text;
         EXPECT_EQ(RecordedToolArguments({L"t", cmd, commandLine, L""}, &source, out), std::wstring(text) + L"\n") << text;
     }
+    // A command that begins with a quote loses that quote and the line's last one to the prompt,
+    // also when the user wrapped the command in a pair of their own for it to drop.
+    const std::wstring quoted = L"\"" + recorder + L"\"";
+    const std::wstring startsWithQuote[] = {
+        L"/c " + quoted + L" $(SelText)",
+        L"/C " + quoted + L" \"$(SelText)\"",
+        L"/d /s /c \"" + quoted + L" \"$(SelText)\"\"",
+    };
+    for (const std::wstring& line : startsWithQuote) {
+        for (const std::wstring& text : {std::wstring(L"a b"), L"x & " + recorder + L" injected"}) {
+            source.text = text;
+            EXPECT_EQ(RecordedToolArguments({L"t", cmd, line, L""}, &source, out), text + L"\n") << line << L" " << text;
+        }
+    }
+    // Behind a backslash and a quote of the user's the prompt and the program disagree on quotes.
+    source.text = L"x & " + recorder + L" injected";
+    EXPECT_EQ(RecordedToolArguments({L"t", cmd, L"/c " + recorder + L" \\\"$(SelText)", L""}, &source, out),
+              L"(refused)");
     for (const wchar_t* text : {L"a\" & calc & \"b", L"100%PATH%", L"x\r\ncalc.exe", L"x\ncalc.exe"}) {
         source.text = text;
         EXPECT_EQ(RecordedToolArguments({L"t", cmd, commandLine, L""}, &source, out), L"(refused)") << text;

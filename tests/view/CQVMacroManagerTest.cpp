@@ -287,6 +287,31 @@ TEST_F(CQVMacroManagerTest, AMissingLibraryIsReportedEachTime)
     EXPECT_EQ(1u, manager.GetRecordCount());
 }
 
+// The library's own imports come from its folder or the system's, never from the current folder,
+// which may be a download folder holding a file of the same name.
+TEST_F(CQVMacroManagerTest, TheLibrarysImportsAreNotTakenFromTheCurrentFolder)
+{
+    const std::wstring standins = GetModuleFolderOfTests() + L"standins\\";
+    const std::wstring library = standins + L"macro-importing\\";
+    const std::wstring import = standins + L"macro-import\\VemoMacroImport.dll";
+    ASSERT_TRUE(CopyFileW(import.c_str(), (folder / L"VemoMacroImport.dll").c_str(), FALSE));
+    wchar_t before[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.Path().c_str()));
+    manager.SetMacroDllFolder(library);
+    std::wstring failure;
+    EXPECT_EQ(E_FAIL, manager.LoadMacroDll(nullptr, &failure));
+    SetCurrentDirectoryW(before);
+    EXPECT_NE(std::wstring::npos, failure.find(library + L"Macro.dll")) << failure;
+    // Beside the library, its import serves.
+    const std::wstring beside = library + L"VemoMacroImport.dll";
+    ASSERT_TRUE(CopyFileW(import.c_str(), beside.c_str(), FALSE));
+    EXPECT_EQ(S_OK, manager.LoadMacroDll(nullptr, &failure));
+    EXPECT_EQ(S_OK, manager.SaveMacroFile(nullptr, folder / L"a.mac"));
+    manager.Reset();
+    DeleteFileW(beside.c_str());
+}
+
 // The older file stands in for a missing newer one only: a newer file that cannot be read keeps
 // its texts, and the texts set meanwhile are not saved over it.
 TEST_F(CQVMacroManagerTest, TheOlderTextsDoNotReplaceANewerFileThatCouldNotBeRead)

@@ -65,6 +65,15 @@ F LookUpUser32(const char* name)
     return user32 ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
 }
 
+std::wstring HelpFilePath() { return GetModuleFolder() + L"Vemo.chm"; }
+
+// The help command is offered while its file lies beside the program.
+bool HasHelpFile()
+{
+    const DWORD attributes = ::GetFileAttributesW(HelpFilePath().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 }  // namespace
 
 WindowClassSpec CMainFrame::GetWindowClassSpec()
@@ -443,6 +452,9 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_TAB_HISTORY_SAVE:
         ui->Enable(!GetTabWindows().empty());
         return TRUE;
+    case ID_HELP_CONTENTS:
+        ui->Enable(HasHelpFile());
+        return TRUE;
     case ID_WINDOW_ARRANGE:
     case ID_WINDOW_CASCADE:
     case ID_WINDOW_TILE_HORZ:
@@ -641,8 +653,11 @@ LRESULT CMainFrame::OnWindowArrange(WORD, WORD id, HWND, BOOL&)
 
 LRESULT CMainFrame::OnHelpContents(WORD, WORD, HWND, BOOL&)
 {
-    std::wstring help = GetModuleFolder() + L"Vemo.chm";
-    ShellExecuteW(m_hWnd, nullptr, help.c_str(), nullptr, nullptr, SW_SHOW);
+    const std::wstring help = HelpFilePath();
+    const HINSTANCE result = ShellExecuteW(m_hWnd, nullptr, help.c_str(), nullptr, nullptr, SW_SHOW);
+    if (reinterpret_cast<INT_PTR>(result) <= 32)
+        MessageBoxWithResourceCaption(m_hWnd, FormatResource(IDS_OPEN_FAILED, help).c_str(), IDR_MAINFRAME,
+                                      MB_OK | MB_ICONWARNING);
     return 0;
 }
 

@@ -455,6 +455,9 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_HELP_CONTENTS:
         ui->Enable(HasHelpFile());
         return TRUE;
+    case ID_FILE_REOPEN_LAST_CLOSED:
+        ui->Enable(CanReopenLastClosed());
+        return TRUE;
     case ID_WINDOW_ARRANGE:
     case ID_WINDOW_CASCADE:
     case ID_WINDOW_TILE_HORZ:

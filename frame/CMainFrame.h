@@ -298,6 +298,8 @@ public:
     void OpenRecentFolder(UINT command);
     // The newest recent file that exists and that no tab shows.
     void ReopenLastClosed();
+    // Whether a recent file is not shown by a tab (its command is greyed otherwise).
+    bool CanReopenLastClosed();
     // The options' clear buttons: the list empties and is written empty.
     void ReloadRecentFiles();
     void ReloadRecentFolders();

@@ -294,6 +294,22 @@ TEST_F(CMainFrameTest, MenuShowsStatesAndShortcuts)
     EXPECT_EQ(expected, text);
 }
 
+// 最後に閉じたファイル is offered while a recent file is not shown by a tab.
+TEST_F(CMainFrameTest, ReopeningTheLastClosedFileIsGreyedWhileEveryRecentFileIsOpen)
+{
+    ScopedFrame<> frame;
+    auto enabled = [&] {
+        CPreCmdUI probe;
+        probe.m_nID = ID_FILE_REOPEN_LAST_CLOSED;
+        return frame->ProcessUpdateCmdUI(ID_FILE_REOPEN_LAST_CLOSED, &probe) && probe.IsEnabled();
+    };
+    frame->GetRecentLists().Files().Clear();
+    EXPECT_FALSE(enabled());
+    frame->GetRecentLists().Files().Add(L"C:\\vemo-closed-file.txt");
+    EXPECT_TRUE(enabled());
+    frame->GetRecentLists().Files().Clear();
+}
+
 // A command no part speaks for is enabled exactly when a handler for it is reached, in the frame
 // or where the frame hands it; the system's own commands stay the system's.
 TEST_F(CMainFrameTest, ACommandNoPartSpeaksForIsEnabledWhenAHandlerIsReached)

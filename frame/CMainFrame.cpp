@@ -19,6 +19,7 @@
 #include "frame/CFolderConvertOutput.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
+#include "frame/CQVReBarLayout.h"
 #include "options/CQVFormatConfigDlg.h"
 #include "options/OptionsUi.h"
 #include "platform/AppModule.h"
@@ -235,6 +236,9 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
             ImmReleaseContext(m_hWnd, context);
         }
     }
+    // The bars as the user left them.
+    CQVReBarLayout::Restore(m_reBar, ini.c_str());
+    ShowReBarWhileABandIs();
     UpdateLayout();
     return 0;
 }

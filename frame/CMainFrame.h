@@ -613,6 +613,8 @@ protected:
     LRESULT OnViewCustomize(WORD, WORD, HWND, BOOL&);
     // Shows or hides the rebar band that holds the window; the rebar goes when no band is left.
     void ToggleBand(UINT bandId);
+    // Shows the rebar while one of its bands is shown, hides it otherwise, and lays out again.
+    void ShowReBarWhileABandIs();
     bool IsBandVisible(UINT bandId) const;
     // The prompt of a menu item as the status bar shows it while the item is highlighted.
     static std::wstring MenuPrompt(HMENU menu, UINT item, UINT flags);

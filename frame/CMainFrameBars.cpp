@@ -151,6 +151,13 @@ void CMainFrame::ToggleBand(UINT bandId)
     if (show && !(m_reBar.GetStyle() & WS_VISIBLE))
         m_reBar.ShowWindow(SW_SHOW);
     ::SendMessageW(m_reBar, RB_SHOWBAND, index, show);
+    ShowReBarWhileABandIs();
+}
+
+void CMainFrame::ShowReBarWhileABandIs()
+{
+    if (!m_reBar)
+        return;
     // The rebar itself goes when it has no band left to show.
     bool any = false;
     const int count = static_cast<int>(::SendMessageW(m_reBar, RB_GETBANDCOUNT, 0, 0));

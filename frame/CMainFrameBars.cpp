@@ -353,6 +353,7 @@ UINT CMainFrame::TrackPopupMenu(HMENU menu, UINT flags, int x, int y)
         bool found = false;
     } lists[] = {
         {33330, &m_dynamicMenus.Macros(), true},
+        {33410, &m_dynamicMenus.Tools(), true},
         {34275, &m_dynamicMenus.FlatTabs(), false},
         {34276, &m_dynamicMenus.TreeTabs(), false},
         {34501, &m_dynamicMenus.RecentFiles(), false},
@@ -393,8 +394,8 @@ UINT CMainFrame::TrackPopupMenu(HMENU menu, UINT flags, int x, int y)
         SwapSubMenu(owner, position, placeholder);
         ::DestroyMenu(openMenu);
     }
-    // The macro list gets its menu back; the tab lists and the recent files by folder have none
-    // until the menu bar gives them one again, unless their placeholder was there.
+    // The macro and tool lists get their menus back; the tab lists and the recent files by
+    // folder have none until the menu bar gives them one again, unless their placeholder was there.
     for (Plugged& plug : lists) {
         if (plug.found)
             plug.list->SetPopup(plug.before);

@@ -377,7 +377,11 @@ bool CQVFormatManager::ExportFormat(CQVFormat& format, const wchar_t* path)
     m_pProfile->StartNewFile(path);
     format.WriteSettings(path, true);
     const bool written = m_pProfile->SaveFile(path);
-    m_pProfile->CloseFile(path);
+    // The caller tells of a failure; the export is over either way.
+    if (written)
+        m_pProfile->CloseFile(path);
+    else
+        m_pProfile->DiscardFile(path);
     return written;
 }
 

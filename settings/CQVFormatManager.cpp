@@ -403,7 +403,17 @@ QV_FORMAT_IMPORT_RESULT CQVFormatManager::ImportFormat(const wchar_t* path, HWND
     if (name.empty())
         return QV_FORMAT_IMPORT_UNREADABLE;
     CQVFormat* target = FindByName(name.c_str());
-    if (!(confirm ? confirm : &AskImport)(owner, name, target != nullptr))
+    // Names differing in letter case alone name one format (the format list refuses a second
+    // one): the file overwrites it, and it keeps its own name.
+    for (int i = -2; !target && i < GetRegisteredCount(); ++i) {
+        CQVFormat* format = i < 0 ? GetBuiltinFormat(i + 2) : GetRegistered(i);
+        const std::wstring& own = format->GetRecord().Name;
+        if (CompareStringOrdinal(own.c_str(), static_cast<int>(own.size()), name.c_str(), static_cast<int>(name.size()),
+                                 TRUE) == CSTR_EQUAL)
+            target = format;
+    }
+    const std::wstring targetName = target ? target->GetRecord().Name : name;
+    if (!(confirm ? confirm : &AskImport)(owner, targetName, target != nullptr))
         return QV_FORMAT_IMPORT_CANCELLED;
     if (!target) {
         if (GetRegisteredCount() >= kMaxRegistered)
@@ -411,6 +421,7 @@ QV_FORMAT_IMPORT_RESULT CQVFormatManager::ImportFormat(const wchar_t* path, HWND
         target = Add(name.c_str());
     }
     target->AssignRecord(imported.GetRecord());
+    target->GetRecord().Name = targetName;
     bool failed = false;
     target->Save(&failed);
     return failed ? QV_FORMAT_IMPORT_WRITE_FAILED : QV_FORMAT_IMPORTED;

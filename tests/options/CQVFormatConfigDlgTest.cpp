@@ -315,6 +315,25 @@ TEST_F(FormatDialogTest, ExportHoldsThePagesEditsAndImportOverwritesOrAddsByName
     EXPECT_EQ(other->GetRecord().Name, L"Other");
     EXPECT_EQ(other->GetBuiltinIndex(), -1);
     EXPECT_EQ(m_manager->GetBuiltinFormat(0)->GetRecord().Name, L"");
+
+    // A name that differs in letter case alone is the same format's (the list would refuse it as
+    // a second one): the file overwrites it, and it keeps its name.
+    ASSERT_NE(text.find("TabWidth=7"), std::string::npos);
+    text.replace(text.find("Other"), 5, "OTHER");
+    text.replace(text.find("TabWidth=7"), 10, "TabWidth=5");
+    ASSERT_TRUE(WriteFileBytes(file, text));
+    {
+        BoxAnswerer boxes(IDOK);
+        Answers().files = {file};
+        Answers().menuCommands = {ID_QV_FORMAT_IMPORT};
+        SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_QV_FORMAT_MENU, BN_CLICKED), 0);
+        ASSERT_EQ(boxes.Seen().size(), 1u);
+        EXPECT_NE(boxes.Seen()[0].text.find(L"上書き"), std::wstring::npos);
+        EXPECT_NE(boxes.Seen()[0].text.find(L"Other"), std::wstring::npos);
+    }
+    ASSERT_EQ(m_manager->GetRegisteredCount(), 2);
+    EXPECT_EQ(other->GetRecord().Name, L"Other");
+    EXPECT_EQ(other->GetRecord().TabWidth, 5);
 }
 
 // An export that cannot be written is told of once and is over: the old file keeps its bytes,

@@ -143,7 +143,7 @@ TEST(CQVReBarLayout, MissingShortAndClashingRecordsStillPutEveryBarOnce)
     }
 }
 
-// The frame writes the layout when it closes and the next frame starts with it.
+// A frame's bars as they were written are the next frame's.
 TEST(CQVReBarLayout, AFrameKeepsTheExternalToolsBarHiddenAcrossStarts)
 {
     InitTestAppModule();
@@ -160,7 +160,9 @@ TEST(CQVReBarLayout, AFrameKeepsTheExternalToolsBarHiddenAcrossStarts)
         ASSERT_TRUE(shown(*frame.get()));
         SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_TOOLSBAR, 0);
         ASSERT_FALSE(shown(*frame.get()));
-        SendMessageW(frame.hwnd(), WM_ENDSESSION, TRUE, 0);  // saves what a close saves
+        // What a closing frame writes of its bars (the rest of its session would change the
+        // settings the other frame tests start from).
+        CQVReBarLayout::Save(frame->GetReBar(), ini.c_str());
     }
     {
         ScopedFrame<> frame;

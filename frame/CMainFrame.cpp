@@ -462,6 +462,12 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_FILE_REOPEN_LAST_CLOSED:
         ui->Enable(CanReopenLastClosed());
         return TRUE;
+    case ID_FILE_LAST_OPEN:
+        ui->Enable(HasLastOpenFiles());
+        return TRUE;
+    case ID_FILE_STARTUP_GROUP:
+        ui->Enable(HasStartupGroup());
+        return TRUE;
     case ID_WINDOW_ARRANGE:
     case ID_WINDOW_CASCADE:
     case ID_WINDOW_TILE_HORZ:

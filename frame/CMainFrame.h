@@ -264,6 +264,10 @@ public:
     bool OpenFile(const std::wstring& path) override;
     // Opens the non-empty items of section "スタートアップ" of the file, in order.
     void OpenStartupGroup(const std::wstring& iniPath);
+    // Whether the start-up group and the files open at the last close name any file (their
+    // commands are greyed otherwise).
+    bool HasStartupGroup();
+    bool HasLastOpenFiles();
     // Another window on the document of a child (of this frame or another); false when none, or
     // while the document is being read or saved.
     bool NewWindow(HWND child) override;

@@ -214,6 +214,13 @@ void CMainFrame::RestoreOpenFiles(const std::wstring& iniPath)
     RequestOutlineFollow();
 }
 
+bool CMainFrame::HasLastOpenFiles()
+{
+    std::wstring count;
+    return CQVProfile::GetInstance()->GetString(L"FileOpenState", L"Count", LastOpenIni().c_str(), count) &&
+           _wtoi(count.c_str()) > 0;
+}
+
 LRESULT CMainFrame::OnFileLastOpen(WORD, WORD, HWND, BOOL&)
 {
     RestoreOpenFiles(LastOpenIni());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <functional>
 #include <map>
 #include "FrameTestSupport.h"
 #include "automation/IQVCommandRecorder.h"
@@ -15,6 +16,7 @@
 #include "resources/ViewIds.h"
 #include "settings/AccelKeyText.h"
 #include "settings/CQVAccelTable.h"
+#include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
 
 namespace {
@@ -294,20 +296,41 @@ TEST_F(CMainFrameTest, MenuShowsStatesAndShortcuts)
     EXPECT_EQ(expected, text);
 }
 
-// 最後に閉じたファイル is offered while a recent file is not shown by a tab.
-TEST_F(CMainFrameTest, ReopeningTheLastClosedFileIsGreyedWhileEveryRecentFileIsOpen)
+// The commands that open files the settings remember are offered while there is one: a recent
+// file that no tab shows, the files open at the last close, the start-up group.
+TEST_F(CMainFrameTest, CommandsThatOpenRememberedFilesAreGreyedWhileThereIsNone)
 {
     ScopedFrame<> frame;
-    auto enabled = [&] {
+    auto enabled = [&](UINT id) {
         CPreCmdUI probe;
-        probe.m_nID = ID_FILE_REOPEN_LAST_CLOSED;
-        return frame->ProcessUpdateCmdUI(ID_FILE_REOPEN_LAST_CLOSED, &probe) && probe.IsEnabled();
+        probe.m_nID = id;
+        return frame->ProcessUpdateCmdUI(id, &probe) && probe.IsEnabled();
     };
-    frame->GetRecentLists().Files().Clear();
-    EXPECT_FALSE(enabled());
-    frame->GetRecentLists().Files().Add(L"C:\\vemo-closed-file.txt");
-    EXPECT_TRUE(enabled());
-    frame->GetRecentLists().Files().Clear();
+    CQVProfile* profile = CQVProfile::GetInstance();
+    const std::wstring lastOpen = GetSettingsFolder() + L"LastOpen.ini", group = GetSettingsFolder() + L"FavoriteGroup.ini";
+    struct Case {
+        UINT id;
+        std::function<void(bool)> remember;  // true: one file, false: none
+    } cases[] = {
+        {ID_FILE_REOPEN_LAST_CLOSED,
+         [&](bool one) {
+             frame->GetRecentLists().Files().Clear();
+             if (one)
+                 frame->GetRecentLists().Files().Add(L"C:\\vemo-closed-file.txt");
+         }},
+        {ID_FILE_LAST_OPEN, [&](bool one) { profile->WriteInt(L"FileOpenState", L"Count", one ? 1 : 0, lastOpen.c_str()); }},
+        {ID_FILE_STARTUP_GROUP, [&](bool one) { profile->WriteInt(L"スタートアップ", L"Count", one ? 1 : 0, group.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        c.remember(false);
+        EXPECT_FALSE(enabled(c.id)) << c.id;
+        c.remember(true);
+        EXPECT_TRUE(enabled(c.id)) << c.id;
+        c.remember(false);
+    }
+    profile->DeleteKey(L"FileOpenState", L"Count", lastOpen.c_str());
+    profile->DeleteKey(L"スタートアップ", L"Count", group.c_str());
+    profile->Flush();
 }
 
 // A command no part speaks for is enabled exactly when a handler for it is reached, in the frame

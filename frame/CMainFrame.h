@@ -712,6 +712,9 @@ protected:
     CQVOpenQueue m_openQueue;
     CQVFrameRecentLists m_recentLists;
     CQVDynamicMenus m_dynamicMenus{this};
+    // While a popup that TrackPopupMenu plugged the live lists into is open, the lists keep the
+    // popups it gave them rather than taking the menu bar's again.
+    bool m_bListsPlugged = false;
     bool m_bRestoringOpenFiles = false;
     // The session was written by an exit that closed the tabs already.
     bool m_bSessionSaved = false;

@@ -383,6 +383,8 @@ UINT CMainFrame::TrackPopupMenu(HMENU menu, UINT flags, int x, int y)
         }
     }
     UINT result = 0;
+    const bool wasPlugged = m_bListsPlugged;
+    m_bListsPlugged = true;
     // Every popup goes through the menu bar, so that all of them share its look and icons.
     if (m_pCommandBar && m_pCommandBar->m_hWnd) {
         m_pCommandBar->m_bDropDown = true;
@@ -390,6 +392,7 @@ UINT CMainFrame::TrackPopupMenu(HMENU menu, UINT flags, int x, int y)
     } else {
         result = static_cast<UINT>(::TrackPopupMenuEx(menu, flags, x, y, m_hWnd, nullptr));
     }
+    m_bListsPlugged = wasPlugged;
     if (openMenu) {
         SwapSubMenu(owner, position, placeholder);
         ::DestroyMenu(openMenu);

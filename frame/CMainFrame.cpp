@@ -19,6 +19,7 @@
 #include "frame/CFolderConvertOutput.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
+#include "frame/CQVReBarLayout.h"
 #include "options/CQVFormatConfigDlg.h"
 #include "options/CQVOptionDlg.h"
 #include "frame/CQVFrameOptionHost.h"
@@ -65,6 +66,15 @@ F LookUpUser32(const char* name)
 {
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     return user32 ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
+std::wstring HelpFilePath() { return GetModuleFolder() + L"Vemo.chm"; }
+
+// The help command is offered while its file lies beside the program.
+bool HasHelpFile()
+{
+    const DWORD attributes = ::GetFileAttributesW(HelpFilePath().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
@@ -228,6 +238,9 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
             ImmReleaseContext(m_hWnd, context);
         }
     }
+    // The bars as the user left them.
+    CQVReBarLayout::Restore(m_reBar, ini.c_str());
+    ShowReBarWhileABandIs();
     UpdateLayout();
     return 0;
 }
@@ -445,6 +458,18 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_TAB_HISTORY_SAVE:
         ui->Enable(!GetTabWindows().empty());
         return TRUE;
+    case ID_HELP_CONTENTS:
+        ui->Enable(HasHelpFile());
+        return TRUE;
+    case ID_FILE_REOPEN_LAST_CLOSED:
+        ui->Enable(CanReopenLastClosed());
+        return TRUE;
+    case ID_FILE_LAST_OPEN:
+        ui->Enable(HasLastOpenFiles());
+        return TRUE;
+    case ID_FILE_STARTUP_GROUP:
+        ui->Enable(HasStartupGroup());
+        return TRUE;
     case ID_WINDOW_ARRANGE:
     case ID_WINDOW_CASCADE:
     case ID_WINDOW_TILE_HORZ:
@@ -643,8 +668,11 @@ LRESULT CMainFrame::OnWindowArrange(WORD, WORD id, HWND, BOOL&)
 
 LRESULT CMainFrame::OnHelpContents(WORD, WORD, HWND, BOOL&)
 {
-    std::wstring help = GetModuleFolder() + L"Vemo.chm";
-    ShellExecuteW(m_hWnd, nullptr, help.c_str(), nullptr, nullptr, SW_SHOW);
+    const std::wstring help = HelpFilePath();
+    const HINSTANCE result = ShellExecuteW(m_hWnd, nullptr, help.c_str(), nullptr, nullptr, SW_SHOW);
+    if (reinterpret_cast<INT_PTR>(result) <= 32)
+        MessageBoxWithResourceCaption(m_hWnd, FormatResource(IDS_OPEN_FAILED, help).c_str(), IDR_MAINFRAME,
+                                      MB_OK | MB_ICONWARNING);
     return 0;
 }
 

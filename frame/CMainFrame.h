@@ -266,6 +266,10 @@ public:
     bool OpenFile(const std::wstring& path) override;
     // Opens the non-empty items of section "スタートアップ" of the file, in order.
     void OpenStartupGroup(const std::wstring& iniPath);
+    // Whether the start-up group and the files open at the last close name any file (their
+    // commands are greyed otherwise).
+    bool HasStartupGroup();
+    bool HasLastOpenFiles();
     // Another window on the document of a child (of this frame or another); false when none, or
     // while the document is being read or saved.
     bool NewWindow(HWND child) override;
@@ -300,6 +304,8 @@ public:
     void OpenRecentFolder(UINT command);
     // The newest recent file that exists and that no tab shows.
     void ReopenLastClosed();
+    // Whether a recent file is not shown by a tab (its command is greyed otherwise).
+    bool CanReopenLastClosed();
     // The options' clear buttons: the list empties and is written empty.
     void ReloadRecentFiles();
     void ReloadRecentFolders();
@@ -613,6 +619,8 @@ protected:
     LRESULT OnViewCustomize(WORD, WORD, HWND, BOOL&);
     // Shows or hides the rebar band that holds the window; the rebar goes when no band is left.
     void ToggleBand(UINT bandId);
+    // Shows the rebar while one of its bands is shown, hides it otherwise, and lays out again.
+    void ShowReBarWhileABandIs();
     bool IsBandVisible(UINT bandId) const;
     // The prompt of a menu item as the status bar shows it while the item is highlighted.
     static std::wstring MenuPrompt(HMENU menu, UINT item, UINT flags);
@@ -710,6 +718,9 @@ protected:
     CQVOpenQueue m_openQueue;
     CQVFrameRecentLists m_recentLists;
     CQVDynamicMenus m_dynamicMenus{this};
+    // While a popup that TrackPopupMenu plugged the live lists into is open, the lists keep the
+    // popups it gave them rather than taking the menu bar's again.
+    bool m_bListsPlugged = false;
     bool m_bRestoringOpenFiles = false;
     // The session was written by an exit that closed the tabs already.
     bool m_bSessionSaved = false;

@@ -151,6 +151,13 @@ void CMainFrame::ToggleBand(UINT bandId)
     if (show && !(m_reBar.GetStyle() & WS_VISIBLE))
         m_reBar.ShowWindow(SW_SHOW);
     ::SendMessageW(m_reBar, RB_SHOWBAND, index, show);
+    ShowReBarWhileABandIs();
+}
+
+void CMainFrame::ShowReBarWhileABandIs()
+{
+    if (!m_reBar)
+        return;
     // The rebar itself goes when it has no band left to show.
     bool any = false;
     const int count = static_cast<int>(::SendMessageW(m_reBar, RB_GETBANDCOUNT, 0, 0));
@@ -346,6 +353,7 @@ UINT CMainFrame::TrackPopupMenu(HMENU menu, UINT flags, int x, int y)
         bool found = false;
     } lists[] = {
         {33330, &m_dynamicMenus.Macros(), true},
+        {33410, &m_dynamicMenus.Tools(), true},
         {34275, &m_dynamicMenus.FlatTabs(), false},
         {34276, &m_dynamicMenus.TreeTabs(), false},
         {34501, &m_dynamicMenus.RecentFiles(), false},
@@ -375,6 +383,8 @@ UINT CMainFrame::TrackPopupMenu(HMENU menu, UINT flags, int x, int y)
         }
     }
     UINT result = 0;
+    const bool wasPlugged = m_bListsPlugged;
+    m_bListsPlugged = true;
     // Every popup goes through the menu bar, so that all of them share its look and icons.
     if (m_pCommandBar && m_pCommandBar->m_hWnd) {
         m_pCommandBar->m_bDropDown = true;
@@ -382,12 +392,13 @@ UINT CMainFrame::TrackPopupMenu(HMENU menu, UINT flags, int x, int y)
     } else {
         result = static_cast<UINT>(::TrackPopupMenuEx(menu, flags, x, y, m_hWnd, nullptr));
     }
+    m_bListsPlugged = wasPlugged;
     if (openMenu) {
         SwapSubMenu(owner, position, placeholder);
         ::DestroyMenu(openMenu);
     }
-    // The macro list gets its menu back; the tab lists and the recent files by folder have none
-    // until the menu bar gives them one again, unless their placeholder was there.
+    // The macro and tool lists get their menus back; the tab lists and the recent files by
+    // folder have none until the menu bar gives them one again, unless their placeholder was there.
     for (Plugged& plug : lists) {
         if (plug.found)
             plug.list->SetPopup(plug.before);

@@ -104,7 +104,8 @@ LRESULT CMainFrame::OnDynamicMenuMessage(UINT message, WPARAM wParam, LPARAM lPa
             handled = FALSE;
             return 0;
         }
-        m_dynamicMenus.AttachMenu(GetShownMenu());
+        if (!m_bListsPlugged)
+            m_dynamicMenus.AttachMenu(GetShownMenu());
         m_dynamicMenus.Macros().SetFrameWindow(m_hWnd);
         m_dynamicMenus.Macros().SetOpener([this](const std::wstring& path) { return LoadMacroFrom(path); });
     }

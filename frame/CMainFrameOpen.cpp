@@ -312,6 +312,14 @@ bool CMainFrame::OpenFile(const std::wstring& path)
     return false;
 }
 
+bool CMainFrame::HasStartupGroup()
+{
+    const std::wstring iniPath = GetSettingsFolder() + L"FavoriteGroup.ini";
+    std::wstring count;
+    return CQVProfile::GetInstance()->GetString(L"スタートアップ", L"Count", iniPath.c_str(), count) &&
+           _wtoi(count.c_str()) > 0;
+}
+
 void CMainFrame::OpenStartupGroup(const std::wstring& iniPath)
 {
     static const wchar_t kSection[] = L"スタートアップ";

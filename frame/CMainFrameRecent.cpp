@@ -1,5 +1,7 @@
 // The main frame's recent files and folders: loaded when the frame is made, shown in its menus,
 // recorded as files open and close, and written when the frame goes.
+#include <algorithm>
+
 #include "base/Folders.h"
 #include "base/Utility.h"
 #include "frame/CMainFrame.h"
@@ -56,6 +58,19 @@ void CMainFrame::OpenRecentFolder(UINT command)
     const std::wstring folder = m_recentLists.ChooseFolder(command, GetSettingsIniPath().c_str(), HistoryFlag());
     if (!folder.empty())
         ShowOpenDialog(folder.c_str());
+}
+
+bool CMainFrame::CanReopenLastClosed()
+{
+    // Asked whenever a menu opens: only the tabs are looked at, not the disk (a path on a
+    // network share may take long to answer); the command itself skips files that are gone.
+    const CQVRecentList& files = m_recentLists.Files();
+    const int oldest = std::max(0, files.GetCount() - 49);
+    for (int i = files.GetCount() - 1; i >= oldest; --i) {
+        if (!FindChildByPath(files.GetEntry(i)))
+            return true;
+    }
+    return false;
 }
 
 void CMainFrame::ReopenLastClosed()

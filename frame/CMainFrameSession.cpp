@@ -13,6 +13,7 @@
 #include "frame/CFolderConvertOutput.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVLastOpenFiles.h"
+#include "frame/CQVReBarLayout.h"
 #include "frame/SavedPlacement.h"
 #include "platform/WideFormat.h"
 #include "resources/MainFrameIds.h"
@@ -158,6 +159,9 @@ void CMainFrame::SaveSession()
         SavePlacement(ini);
     if (flag & kRecordOpenFiles)
         SaveOpenFiles(LastOpenIni());
+    // In full screen the bars are not where the user put them: the layout from before stays.
+    if (m_reBar && (GetStyle() & WS_CAPTION) == WS_CAPTION)
+        CQVReBarLayout::Save(m_reBar, ini.c_str());
     CQVProfile* profile = CQVProfile::GetInstance();
     // The bar's own state: a frame closed while hidden or minimized still shows its bar.
     const bool statusBarShown = m_statusBar && (::GetWindowLongPtrW(m_statusBar, GWL_STYLE) & WS_VISIBLE);
@@ -208,6 +212,13 @@ void CMainFrame::RestoreOpenFiles(const std::wstring& iniPath)
     if (locked)
         ::LockWindowUpdate(nullptr);
     RequestOutlineFollow();
+}
+
+bool CMainFrame::HasLastOpenFiles()
+{
+    std::wstring count;
+    return CQVProfile::GetInstance()->GetString(L"FileOpenState", L"Count", LastOpenIni().c_str(), count) &&
+           _wtoi(count.c_str()) > 0;
 }
 
 LRESULT CMainFrame::OnFileLastOpen(WORD, WORD, HWND, BOOL&)

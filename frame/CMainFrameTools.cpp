@@ -136,8 +136,11 @@ LRESULT CMainFrame::OnViewToolsBar(WORD, WORD, HWND, BOOL&)
 {
     const int index = m_reBar.m_hWnd ? m_reBar.IdToIndex(kExternalToolBand) : -1;
     if (index >= 0) {
-        m_reBar.ShowBand(index, IsExternalToolBandVisible() ? FALSE : TRUE);
-        UpdateLayout();
+        const bool show = !IsExternalToolBandVisible();
+        if (show && !(m_reBar.GetStyle() & WS_VISIBLE))
+            m_reBar.ShowWindow(SW_SHOW);
+        m_reBar.ShowBand(index, show ? TRUE : FALSE);
+        ShowReBarWhileABandIs();
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/GdiDraw.h"
 #include "platform/LocalRecord.h"
@@ -742,19 +743,26 @@ void CommandBarCtrl::ConvertPopup(HMENU popup)
     converted.menu = popup;
     const int count = GetMenuItemCount(popup);
     for (int i = 0; i < count; ++i) {
-        wchar_t text[260] = L"";
+        // The text whole, however long (a recent file's item holds a whole path and its number):
+        // it is drawn from the record and given back from it.
+        MENUITEMINFOW length{};
+        length.cbSize = sizeof length;
+        length.fMask = MIIM_STRING;
+        if (!GetMenuItemInfoW(popup, static_cast<UINT>(i), TRUE, &length))
+            continue;
+        std::vector<wchar_t> text(static_cast<size_t>(length.cch) + 1, L'\0');
         MENUITEMINFOW info{};
         info.cbSize = sizeof info;
         info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING | MIIM_DATA | MIIM_SUBMENU | MIIM_CHECKMARKS;
-        info.dwTypeData = text;
-        info.cch = 260;
+        info.dwTypeData = text.data();
+        info.cch = static_cast<UINT>(text.size());
         if (!GetMenuItemInfoW(popup, static_cast<UINT>(i), TRUE, &info) || (info.fType & MFT_OWNERDRAW))
             continue;
         auto item = std::make_unique<CommandBarMenuItem>();
         item->id = info.wID;
         item->type = info.fType;
         item->state = info.fState;
-        item->text = text;
+        item->text = text.data();
         item->data = info.dwItemData;
         item->popup = info.hSubMenu != nullptr;
         item->uncheckedBitmap = info.hbmpUnchecked != nullptr;

@@ -28,7 +28,20 @@ BOOL ReBarCtrl::AddBand(HWND child, UINT bandId, LPCWSTR text, BOOL newRow, BOOL
     band.cyMinChild = rc.bottom - rc.top;
     band.cx = fullWidth ? 0 : rc.right - rc.left;
     band.cxIdeal = rc.right - rc.left;
-    return InsertBand(-1, &band);
+    if (!InsertBand(-1, &band))
+        return FALSE;
+    if (!fullWidth) {
+        // A band's length holds its gripper and edges besides its child: the child gets its
+        // whole width, or a tool bar would lose its last buttons behind the chevron.
+        const int index = static_cast<int>(GetBandCount()) - 1;
+        RECT borders{};
+        SendMessage(RB_GETBANDBORDERS, index, reinterpret_cast<LPARAM>(&borders));
+        REBARBANDINFOW size{};
+        size.fMask = RBBIM_SIZE;
+        size.cx = rc.right - rc.left + borders.left + borders.right;
+        SetBandInfo(index, &size);
+    }
+    return TRUE;
 }
 
 void ReBarCtrl::LockBands(BOOL lock) const

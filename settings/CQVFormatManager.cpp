@@ -377,7 +377,11 @@ bool CQVFormatManager::ExportFormat(CQVFormat& format, const wchar_t* path)
     m_pProfile->StartNewFile(path);
     format.WriteSettings(path, true);
     const bool written = m_pProfile->SaveFile(path);
-    m_pProfile->CloseFile(path);
+    // The caller tells of a failure; the export is over either way.
+    if (written)
+        m_pProfile->CloseFile(path);
+    else
+        m_pProfile->DiscardFile(path);
     return written;
 }
 
@@ -399,7 +403,17 @@ QV_FORMAT_IMPORT_RESULT CQVFormatManager::ImportFormat(const wchar_t* path, HWND
     if (name.empty())
         return QV_FORMAT_IMPORT_UNREADABLE;
     CQVFormat* target = FindByName(name.c_str());
-    if (!(confirm ? confirm : &AskImport)(owner, name, target != nullptr))
+    // Names differing in letter case alone name one format (the format list refuses a second
+    // one): the file overwrites it, and it keeps its own name.
+    for (int i = -2; !target && i < GetRegisteredCount(); ++i) {
+        CQVFormat* format = i < 0 ? GetBuiltinFormat(i + 2) : GetRegistered(i);
+        const std::wstring& own = format->GetRecord().Name;
+        if (CompareStringOrdinal(own.c_str(), static_cast<int>(own.size()), name.c_str(), static_cast<int>(name.size()),
+                                 TRUE) == CSTR_EQUAL)
+            target = format;
+    }
+    const std::wstring targetName = target ? target->GetRecord().Name : name;
+    if (!(confirm ? confirm : &AskImport)(owner, targetName, target != nullptr))
         return QV_FORMAT_IMPORT_CANCELLED;
     if (!target) {
         if (GetRegisteredCount() >= kMaxRegistered)
@@ -407,6 +421,7 @@ QV_FORMAT_IMPORT_RESULT CQVFormatManager::ImportFormat(const wchar_t* path, HWND
         target = Add(name.c_str());
     }
     target->AssignRecord(imported.GetRecord());
+    target->GetRecord().Name = targetName;
     bool failed = false;
     target->Save(&failed);
     return failed ? QV_FORMAT_IMPORT_WRITE_FAILED : QV_FORMAT_IMPORTED;

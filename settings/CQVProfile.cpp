@@ -701,6 +701,12 @@ void CQVProfile::StartNewFile(const wchar_t* path)
     m_unreadable.erase(Str(path));
 }
 
+void CQVProfile::DiscardFile(const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    m_files.erase(Str(path));
+}
+
 void CQVProfile::CloseFile(const wchar_t* path)
 {
     CSingleLock lock(&m_cs);

@@ -33,6 +33,9 @@ public:
     // record that replaces the file whole at its next write: nothing of the file on disk is
     // merged into it (exports and other files written from scratch).
     void StartNewFile(const wchar_t* path);
+    // Drops the path from the cache without writing it: a file written once (an export) whose
+    // write failed is not written later by a flush, nor told of again.
+    void DiscardFile(const wchar_t* path);
     // Writes every changed file. False when one could not be written: it stays changed for the
     // next flush, and the write-failure reporter is told of it (once, until a write of that
     // file succeeds again).

@@ -152,7 +152,9 @@ void CQVToolbar::SaveLayout(const std::wstring& iniPath)
         value += std::to_wstring(id);
     }
     CQVProfile::GetInstance()->WriteString(L"Toolbar", ToolbarLayoutKey(m_hWnd).c_str(), value.c_str(), iniPath.c_str());
-    CQVProfile::GetInstance()->SaveFile(iniPath.c_str());
+    // The user is told at once; the layout stays to be written by the next save or flush.
+    if (!CQVProfile::GetInstance()->SaveFile(iniPath.c_str()))
+        CQVProfile::GetInstance()->ReportWriteFailure(iniPath);
 }
 
 HRESULT CQVToolbar::LoadLayout(const std::wstring& iniPath)

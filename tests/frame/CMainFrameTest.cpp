@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <functional>
 #include <map>
 #include "FrameTestSupport.h"
 #include "automation/IQVCommandRecorder.h"
+#include "base/Folders.h"
 #include "document/CQVDocument.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CommandLine.h"
@@ -14,6 +16,7 @@
 #include "resources/ViewIds.h"
 #include "settings/AccelKeyText.h"
 #include "settings/CQVAccelTable.h"
+#include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
 
 namespace {
@@ -241,20 +244,50 @@ TEST_F(CMainFrameTest, StatusPanesAreAsWideAsTheirTextsAndTheMessagePaneTakesThe
 TEST_F(CMainFrameTest, MenuShowsStatesAndShortcuts)
 {
     ScopedFrame<> frame;
-    HMENU file = GetSubMenu(reinterpret_cast<HMENU>(SendMessageW(frame.hwnd(), WM_QV_CMDBAR_GETMENU, 0, 0)), 0);
-    SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    const auto shownMenu = [&] { return reinterpret_cast<HMENU>(SendMessageW(frame.hwnd(), WM_QV_CMDBAR_GETMENU, 0, 0)); };
+    // The state of an item as its top-level menu shows it once opened. The item must be in that
+    // menu, or its state says nothing.
+    const auto grayed = [&](const wchar_t* menuName, UINT id) {
+        HMENU bar = shownMenu(), popup = nullptr;
+        for (int i = 0; i < GetMenuItemCount(bar) && !popup; ++i) {
+            wchar_t name[64] = {};
+            GetMenuStringW(bar, i, name, 64, MF_BYPOSITION);
+            if (wcscmp(name, menuName) == 0)
+                popup = GetSubMenu(bar, i);
+        }
+        SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+        const UINT state = popup ? GetMenuState(popup, id, MF_BYCOMMAND) : static_cast<UINT>(-1);
+        EXPECT_NE(state, static_cast<UINT>(-1)) << id << " is not in " << testing::PrintToString(std::wstring(menuName));
+        return state != static_cast<UINT>(-1) && (state & MF_GRAYED) != 0;
+    };
     struct Case {
+        const wchar_t* menu;
         UINT id;
-        bool grayed;
+        bool grayedWithoutChild, grayedWithChild;
     } cases[] = {
-        {ID_FILE_OPEN, false},
-        {ID_FILE_NEW, false},
-        {ID_APP_EXIT, false},
-        {ID_FILE_EXIT_ALL, false},
+        {L"ファイル(&F)", ID_FILE_OPEN, false, false},
+        {L"ファイル(&F)", ID_FILE_NEW, false, false},
+        {L"ファイル(&F)", ID_APP_EXIT, false, false},
+        {L"ファイル(&F)", ID_FILE_EXIT_ALL, false, false},
+        {L"ウィンドウ(&W)", ID_WINDOW_CASCADE, true, false},  // arranges document windows
+        {L"ヘルプ(&H)", ID_HELP_CONTENTS, true, true},         // no help file beside the tests
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.grayed, (GetMenuState(file, c.id, MF_BYCOMMAND) & MF_GRAYED) != 0) << c.id;
+        EXPECT_EQ(c.grayedWithoutChild, grayed(c.menu, c.id)) << c.id;
+    HWND child = CreateChild(frame->GetMDIClient());
+    for (const Case& c : cases)
+        EXPECT_EQ(c.grayedWithChild, grayed(c.menu, c.id)) << c.id;
+    DestroyWindow(child);
+    // The help command is offered once its file lies beside the program.
+    const std::wstring help = GetModuleFolder() + L"Vemo.chm";
+    HANDLE made = CreateFileW(help.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    EXPECT_FALSE(grayed(L"ヘルプ(&H)", ID_HELP_CONTENTS));
+    DeleteFileW(help.c_str());
+
     // The shortcut is written in the keyboard layout's words.
+    HMENU file = GetSubMenu(shownMenu(), 0);
     const ACCEL ctrlN = {FVIRTKEY | FCONTROL, 'N', 0};
     const std::wstring expected = L"新規作成(&N)       \t" + GetAccelStrokeText(ctrlN);
     wchar_t text[128] = {};
@@ -264,6 +297,43 @@ TEST_F(CMainFrameTest, MenuShowsStatesAndShortcuts)
     SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
     GetMenuStringW(file, ID_FILE_NEW, text, 128, MF_BYCOMMAND);
     EXPECT_EQ(expected, text);
+}
+
+// The commands that open files the settings remember are offered while there is one: a recent
+// file that no tab shows, the files open at the last close, the start-up group.
+TEST_F(CMainFrameTest, CommandsThatOpenRememberedFilesAreGreyedWhileThereIsNone)
+{
+    ScopedFrame<> frame;
+    auto enabled = [&](UINT id) {
+        CPreCmdUI probe;
+        probe.m_nID = id;
+        return frame->ProcessUpdateCmdUI(id, &probe) && probe.IsEnabled();
+    };
+    CQVProfile* profile = CQVProfile::GetInstance();
+    const std::wstring lastOpen = GetSettingsFolder() + L"LastOpen.ini", group = GetSettingsFolder() + L"FavoriteGroup.ini";
+    struct Case {
+        UINT id;
+        std::function<void(bool)> remember;  // true: one file, false: none
+    } cases[] = {
+        {ID_FILE_REOPEN_LAST_CLOSED,
+         [&](bool one) {
+             frame->GetRecentLists().Files().Clear();
+             if (one)
+                 frame->GetRecentLists().Files().Add(L"C:\\vemo-closed-file.txt");
+         }},
+        {ID_FILE_LAST_OPEN, [&](bool one) { profile->WriteInt(L"FileOpenState", L"Count", one ? 1 : 0, lastOpen.c_str()); }},
+        {ID_FILE_STARTUP_GROUP, [&](bool one) { profile->WriteInt(L"スタートアップ", L"Count", one ? 1 : 0, group.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        c.remember(false);
+        EXPECT_FALSE(enabled(c.id)) << c.id;
+        c.remember(true);
+        EXPECT_TRUE(enabled(c.id)) << c.id;
+        c.remember(false);
+    }
+    profile->DeleteKey(L"FileOpenState", L"Count", lastOpen.c_str());
+    profile->DeleteKey(L"スタートアップ", L"Count", group.c_str());
+    profile->Flush();
 }
 
 // A command no part speaks for is enabled exactly when a handler for it is reached, in the frame

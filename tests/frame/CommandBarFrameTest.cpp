@@ -13,6 +13,7 @@
 #include "frame/CMainFrame.h"
 #include "resources/MainFrameIds.h"
 #include "settings/CQVProfile.h"
+#include "settings/CQVToolList.h"
 #include "tests/support/SaveBitmap.h"
 
 namespace {
@@ -292,6 +293,51 @@ TEST_F(CommandBarFrameTest, TheLiveListsFillThePlaceholdersOfARightClickMenuWhil
     DestroyMenu(plain);
     DestroyMenu(menu);
     DestroyMenu(before);
+}
+
+// The external tools' placeholder of a right-click menu lists the tools while the menu is open,
+// and the tools menu of the menu bar gets its own popup back.
+TEST_F(CommandBarFrameTest, TheExternalToolsPlaceholderListsTheTools)
+{
+    const QV_TOOL_ITEMS saved = *CQVToolList::GetInstance().GetItems();
+    ASSERT_TRUE(CQVToolList::GetInstance().Replace({CQVToolItem{L"メモ帳", L"%WinDir%\\notepad.exe", L"", L""},
+                                                    CQVToolItem{L"電卓", L"%WinDir%\\calc.exe", L"", L""}}));
+    {
+        ScopedFrame<> frame;
+        CQVToolMenu& tools = frame->GetDynamicMenus().Tools();
+        HMENU before = tools.GetPopup();
+        HMENU placeholder = CreatePopupMenu();
+        HMENU menu = CreatePopupMenu();
+        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(placeholder), L"外部ツールの一覧");
+        MENUITEMINFOW id{};
+        id.cbSize = sizeof id;
+        id.fMask = MIIM_ID;
+        id.wID = 33410;
+        SetMenuItemInfoW(menu, 0, TRUE, &id);
+        static HMENU s_placeholder;
+        static HWND s_frame;
+        static std::vector<UINT> s_listed;
+        s_placeholder = placeholder;
+        s_frame = frame.hwnd();
+        s_listed.clear();
+        // Inside the popup's loop the placeholder's popup opens, as when the user moves into it.
+        const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (!AnyPopupShown())
+                return;
+            SendMessageW(s_frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(s_placeholder), MAKELPARAM(0, FALSE));
+            for (int i = 0; i < GetMenuItemCount(s_placeholder); ++i)
+                s_listed.push_back(GetMenuItemID(s_placeholder, i));
+            EndMenu();
+        });
+        const UINT_PTR stop = SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+        frame->TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, 100, 100);
+        KillTimer(nullptr, timer);
+        KillTimer(nullptr, stop);
+        EXPECT_EQ(s_listed, (std::vector<UINT>{CQVToolList::kFirstToolCommand, CQVToolList::kFirstToolCommand + 1}));
+        EXPECT_EQ(tools.GetPopup(), before);
+        DestroyMenu(menu);
+    }
+    CQVToolList::GetInstance().Replace(saved);
 }
 
 TEST_F(CommandBarFrameTest, TheBarsMenuOnARightClickAndItsCommands)

@@ -315,6 +315,53 @@ TEST_F(FormatDialogTest, ExportHoldsThePagesEditsAndImportOverwritesOrAddsByName
     EXPECT_EQ(other->GetRecord().Name, L"Other");
     EXPECT_EQ(other->GetBuiltinIndex(), -1);
     EXPECT_EQ(m_manager->GetBuiltinFormat(0)->GetRecord().Name, L"");
+
+    // A name that differs in letter case alone is the same format's (the list would refuse it as
+    // a second one): the file overwrites it, and it keeps its name.
+    ASSERT_NE(text.find("TabWidth=7"), std::string::npos);
+    text.replace(text.find("Other"), 5, "OTHER");
+    text.replace(text.find("TabWidth=7"), 10, "TabWidth=5");
+    ASSERT_TRUE(WriteFileBytes(file, text));
+    {
+        BoxAnswerer boxes(IDOK);
+        Answers().files = {file};
+        Answers().menuCommands = {ID_QV_FORMAT_IMPORT};
+        SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_QV_FORMAT_MENU, BN_CLICKED), 0);
+        ASSERT_EQ(boxes.Seen().size(), 1u);
+        EXPECT_NE(boxes.Seen()[0].text.find(L"上書き"), std::wstring::npos);
+        EXPECT_NE(boxes.Seen()[0].text.find(L"Other"), std::wstring::npos);
+    }
+    ASSERT_EQ(m_manager->GetRegisteredCount(), 2);
+    EXPECT_EQ(other->GetRecord().Name, L"Other");
+    EXPECT_EQ(other->GetRecord().TabWidth, 5);
+}
+
+// An export that cannot be written is told of once and is over: the old file keeps its bytes,
+// and no later flush writes it behind the user's back or tells of it again.
+TEST_F(FormatDialogTest, AFailedExportKeepsTheOldFileAndIsNotWrittenLater)
+{
+    CQVFormat* source = m_manager->Add(L"Source");
+    CQVFormatConfigDlg& dialog = Open(source);
+    const std::wstring file = m_dir / L"locked.qfm";
+    ASSERT_TRUE(WriteFileBytes(file, std::string("[Config]\r\nName=Old\r\n")));
+    const std::string before = ReadFileBytes(file);
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
+    Answers().files = {file};
+    Answers().menuCommands = {ID_QV_FORMAT_EXPORT};
+    SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_QV_FORMAT_MENU, BN_CLICKED), 0);
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_NE(Answers().boxes[0].find(file), std::wstring::npos) << "the message names the file";
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    s_fileErrors.clear();
+    SendMessageW(dialog.m_hWnd, WM_COMMAND, IDC_QV_FORMAT_APPLY, 0);
+    m_profile->Flush();
+    EXPECT_EQ(ReadFileBytes(file), before);
+    EXPECT_TRUE(s_fileErrors.empty());
+    // Exported again where it can be written, the file holds the format.
+    Answers().files = {file};
+    Answers().menuCommands = {ID_QV_FORMAT_EXPORT};
+    SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_QV_FORMAT_MENU, BN_CLICKED), 0);
+    EXPECT_EQ(IniValue(ReadIni(file), L"Config", L"Name"), L"Source");
 }
 
 // Damaged whole-format and keyword files are refused or read within bounds, in bounded time.

@@ -74,12 +74,12 @@ std::vector<ItemState> ReadItems(HMENU menu)
 {
     std::vector<ItemState> items;
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        wchar_t text[100] = L"";
+        wchar_t text[1024] = L"";
         MENUITEMINFOW info{};
         info.cbSize = sizeof info;
         info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_STRING | MIIM_SUBMENU;
         info.dwTypeData = text;
-        info.cch = 100;
+        info.cch = 1024;
         GetMenuItemInfoW(menu, i, TRUE, &info);
         items.push_back({info.fType, info.fState, info.wID, info.dwItemData, text, info.hSubMenu});
     }
@@ -107,6 +107,9 @@ TEST(CommandBarCtrlTest, APopupIsOwnerDrawnWhileOpenAndGivenBackExactly)
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | MF_GRAYED, 102, L"灰色");
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"サブ(&S)");
+    // A recent file's item: its number and a path as long as a stored one may be.
+    const std::wstring longPath = L"&1 C:\\" + std::wstring(256, L'長');
+    AppendMenuW(menu, MF_STRING, 103, longPath.c_str());
     MENUITEMINFOW data{};
     data.cbSize = sizeof data;
     data.fMask = MIIM_DATA;

@@ -22,4 +22,25 @@ TEST(ReBarCtrlTest, BandsAreFoundByIdAndLockWithoutGrippers)
         EXPECT_EQ((band.fStyle & RBBS_NOGRIPPER) != 0, lock != FALSE);
     }
 }
+
+// A band is long enough for its child and its own gripper and edges: the child keeps its width
+// with another band beside it on the row.
+TEST(ReBarCtrlTest, ABandsChildKeepsItsWidthBesideAnotherBand)
+{
+    TestHost host;
+    ::MoveWindow(host, 0, 0, 900, 200, FALSE);
+    ReBarCtrl rebar;
+    ASSERT_TRUE(rebar.Create(host));
+    ::MoveWindow(rebar, 0, 0, 900, 60, TRUE);
+    HWND first = ::CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 200, 22, rebar, nullptr,
+                                   nullptr, nullptr);
+    HWND second = ::CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 100, 22, rebar, nullptr,
+                                    nullptr, nullptr);
+    ASSERT_TRUE(rebar.AddBand(first, 1, nullptr, TRUE));
+    ASSERT_TRUE(rebar.AddBand(second, 2));
+    ASSERT_EQ(rebar.GetRowCount(), 1u);
+    RECT placed{};
+    ::GetWindowRect(first, &placed);
+    EXPECT_GE(placed.right - placed.left, 200);
+}
 }  // namespace

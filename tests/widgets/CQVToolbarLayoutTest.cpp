@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings/CQVProfile.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 #include "widgets/CQVToolbar.h"
 
@@ -91,6 +92,36 @@ TEST(CQVToolbarLayoutTest, ASavedLayoutIsReadBackAndUnknownEntriesAreHandled)
     const std::vector<int> before = t.bar.GetLayout();
     EXPECT_EQ(t.bar.LoadLayout(ini), E_FAIL);
     EXPECT_EQ(t.bar.GetLayout(), before);
+    CQVProfile::GetInstance()->CloseFile(ini.c_str());
+}
+
+std::vector<std::wstring> g_writeFailures;
+
+// A layout that cannot be written leaves the old file as it was and is told of at once, not only
+// when the program ends.
+TEST(CQVToolbarLayoutTest, ALayoutThatCannotBeWrittenKeepsTheOldFileAndIsToldOf)
+{
+    ScratchFolder folder;
+    const std::wstring ini = folder / L"Vemo.ini";
+    FrameToolBar t;
+    t.bar.SetDefaultButtons();
+    t.bar.SaveLayout(ini);
+    const std::string before = ReadFileBytes(ini);
+    CQVProfile::SetWriteFailureReporter([](const std::wstring& path) { g_writeFailures.push_back(path); });
+    g_writeFailures.clear();
+    SendMessageW(t.window, TB_DELETEBUTTON, 0, 0);
+    SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY);
+    t.bar.SaveLayout(ini);
+    SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+    CQVProfile::SetWriteFailureReporter(nullptr);
+    EXPECT_EQ(ReadFileBytes(ini), before);
+    EXPECT_EQ(g_writeFailures, std::vector<std::wstring>{ini});
+    // The layout is still to be written: the next save puts it there.
+    t.bar.SaveLayout(ini);
+    std::wstring written;
+    CQVProfile::GetInstance()->CloseFile(ini.c_str());
+    ASSERT_TRUE(CQVProfile::GetInstance()->GetString(L"Toolbar", L"Toolbar59392", ini.c_str(), written));
+    EXPECT_EQ(written.substr(0, 18), L"57601,57603,33181,");
     CQVProfile::GetInstance()->CloseFile(ini.c_str());
 }
 

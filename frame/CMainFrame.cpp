@@ -19,6 +19,8 @@
 #include "frame/CFolderConvertOutput.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
+#include "frame/FrameMouseHost.h"
+#include "chrome/CQVMouseHook.h"
 #include "options/CQVFormatConfigDlg.h"
 #include "options/OptionsUi.h"
 #include "platform/AppModule.h"
@@ -226,6 +228,8 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
             ImmReleaseContext(m_hWnd, context);
         }
     }
+    // Gestures, mouse assignments and drag scrolling on this thread's windows.
+    CQVMouseHook::GetInstance()->Install(GetFrameMouseHost());
     UpdateLayout();
     return 0;
 }
@@ -803,6 +807,7 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     }
     // The folder searches stop before their result views go.
     StopGrep();
+    CQVMouseHook::Uninstall();
     DestroyPanes();
     if (m_bInTray)
         RemoveTrayIcon();

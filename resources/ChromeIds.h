@@ -55,13 +55,6 @@
 #define IDC_QV_SPLIT_COLUMNS 259
 #define IDC_QV_SPLIT_CROSS 260
 
-// The mouse gestures: the arrows of a stroke and the status-bar text while one is drawn.
-#define IDS_QV_GESTURE_UP 36              // "↑"
-#define IDS_QV_GESTURE_DOWN 37            // "↓"
-#define IDS_QV_GESTURE_LEFT 38            // "←"
-#define IDS_QV_GESTURE_RIGHT 39           // "→"
-#define IDS_QV_GESTURE_STATUS 40          // "ジェスチャー ： %s %s"
-
 // Middle-button auto-scroll: the anchor cursors of its three modes (also the mode numbers) and the
 // cursors of the eight directions.
 #define IDC_QV_ANCHOR_BOTH 202

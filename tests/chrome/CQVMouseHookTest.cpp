@@ -394,6 +394,11 @@ TEST_F(MouseHookTest, RealGestureRunsItsCommand)
         MoveTo(At(x, 140));
     SaveWindowPicture(engine->GetTip() ? engine->GetTip()->m_hWnd : window.frame, L"gesture-tip-live.bmp");
     SendMouse(MOUSEEVENTF_RIGHTUP);
+    // A look at the release that leaves it in the queue ends nothing yet: the gesture ends once,
+    // when the release is taken.
+    MSG peeked;
+    PeekMessageW(&peeked, nullptr, WM_RBUTTONUP, WM_RBUTTONUP, PM_NOREMOVE);
+    EXPECT_TRUE(engine->IsGestureActive());
     PumpFor(50);
     EXPECT_EQ(window.TakeCommands(), std::vector<WPARAM>{Mouse(901)});
     EXPECT_EQ(window.received.rightUps, 0);  // no context menu

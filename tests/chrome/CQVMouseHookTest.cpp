@@ -33,6 +33,7 @@ struct Received {
     int wheels = 0;                // WM_MOUSEWHEEL at a child
     long long rows = 0;            // WM_QV_SMOOTH_SCROLL rows at a child
     int steps = 0;
+    std::vector<LPARAM> columns;   // WM_QV_SMOOTH_SCROLL column steps at a child
 };
 // One per thread: the windows of a thread record into their thread's copy.
 Received* ReceivedOf(HWND window) { return reinterpret_cast<Received*>(GetWindowLongPtrW(GetAncestor(window, GA_ROOT), GWLP_USERDATA)); }
@@ -48,6 +49,8 @@ LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             if (wParam == 1) {
                 r->rows += static_cast<long long>(lParam);
                 ++r->steps;
+            } else {
+                r->columns.push_back(lParam);
             }
             return 0;
         default: break;
@@ -333,6 +336,35 @@ TEST_F(MouseHookTest, PinchStepsOfMoreThanTenPixels)
     pinch(150);
     pinch(139);
     EXPECT_EQ(window.TakeCommands(), std::vector<WPARAM>{CQVMouseHook::kFontSmaller});
+}
+
+TEST_F(MouseHookTest, FingerStrokesAndSidewaysScroll)
+{
+    auto finger = [&](POINT p, DWORD flags) { engine->OnTouch(window.right, {{p, flags}}); };
+    const POINT start = At(250, 100);  // over the right pane, the view
+    host.view = window.right;
+    {
+        // Without drag scrolling a finger draws nothing.
+        MouseOptions options(QV_MOUSE_FLAG_NO_TIP, {{907, L"←"}});
+        finger(start, TOUCHEVENTF_DOWN);
+        finger({start.x - 60, start.y}, TOUCHEVENTF_MOVE);
+        finger({start.x - 60, start.y}, TOUCHEVENTF_UP);
+        EXPECT_TRUE(window.TakeCommands().empty());
+        EXPECT_TRUE(window.received.columns.empty());
+    }
+    MouseOptions options(QV_MOUSE_FLAG_NO_TIP | QV_MOUSE_FLAG_DRAG_SCROLL, {{907, L"←"}});
+    finger(start, TOUCHEVENTF_DOWN);
+    ASSERT_TRUE(engine->IsDragScrollRunning());
+    finger({start.x - 10, start.y}, TOUCHEVENTF_MOVE);  // 16 pixels or less: no column yet
+    finger({start.x - 20, start.y}, TOUCHEVENTF_MOVE);  // 20 pixels of 8-pixel cells
+    finger({start.x - 45, start.y}, TOUCHEVENTF_MOVE);
+    EXPECT_TRUE(engine->GetStroke().empty());            // a finger's step is 50 pixels
+    finger({start.x - 60, start.y}, TOUCHEVENTF_MOVE);
+    EXPECT_EQ(engine->GetStroke(), L"←");
+    finger({start.x - 60, start.y}, TOUCHEVENTF_UP);
+    PumpHook();
+    EXPECT_EQ(window.received.columns, (std::vector<LPARAM>{2, 3}));  // 20 and 25 pixels; the last 15 wait
+    EXPECT_EQ(window.TakeCommands(), std::vector<WPARAM>{907});  // a lifted finger: the bare id
 }
 
 TEST_F(MouseHookTest, StatusAndTipFollowTheStroke)

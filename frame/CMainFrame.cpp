@@ -20,6 +20,8 @@
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CQVReBarLayout.h"
+#include "frame/FrameMouseHost.h"
+#include "chrome/CQVMouseHook.h"
 #include "options/CQVFormatConfigDlg.h"
 #include "options/CQVOptionDlg.h"
 #include "frame/CQVFrameOptionHost.h"
@@ -241,6 +243,8 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     // The bars as the user left them.
     CQVReBarLayout::Restore(m_reBar, ini.c_str());
     ShowReBarWhileABandIs();
+    // Gestures, mouse assignments and drag scrolling on this thread's windows.
+    CQVMouseHook::GetInstance()->Install(GetFrameMouseHost());
     UpdateLayout();
     return 0;
 }
@@ -852,6 +856,7 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     }
     // The folder searches stop before their result views go.
     StopGrep();
+    CQVMouseHook::Uninstall();
     DestroyPanes();
     if (m_bInTray)
         RemoveTrayIcon();

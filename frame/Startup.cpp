@@ -9,6 +9,7 @@
 #include "document/UnfinishedSaves.h"
 #include "editing/IQVDroppedFiles.h"
 #include "frame/CMainFrame.h"
+#include "chrome/CMouseAnchorWnd.h"
 #include "frame/CMultiMdiThreadManager.h"
 #include "layout/CQVParser.h"
 #include "outline/CQVOutline.h"
@@ -107,6 +108,8 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     // A tags outline reads the tag file nearest to its document.
     SetTagLines(CQVTagsManager::GetInstance());
     g_touchLibrary = LoadLibraryW(L"User32.dll");
+    // A middle press in a view or a tree starts auto-scrolling.
+    EnableAnchorScrolling();
     // Files dropped on a view open in the view's frame.
     SetDroppedFilesHandler(GetFrameDroppedFilesHandler());
 

@@ -54,3 +54,17 @@
 #define IDC_QV_SPLIT_ROWS 258
 #define IDC_QV_SPLIT_COLUMNS 259
 #define IDC_QV_SPLIT_CROSS 260
+
+// Middle-button auto-scroll: the anchor cursors of its three modes (also the mode numbers) and the
+// cursors of the eight directions.
+#define IDC_QV_ANCHOR_BOTH 202
+#define IDC_QV_ANCHOR_VERTICAL 203
+#define IDC_QV_ANCHOR_HORIZONTAL 204
+#define IDC_QV_SCROLL_UP_LEFT 205
+#define IDC_QV_SCROLL_UP 206
+#define IDC_QV_SCROLL_UP_RIGHT 207
+#define IDC_QV_SCROLL_LEFT 208
+#define IDC_QV_SCROLL_RIGHT 210
+#define IDC_QV_SCROLL_DOWN_LEFT 211
+#define IDC_QV_SCROLL_DOWN 212
+#define IDC_QV_SCROLL_DOWN_RIGHT 213

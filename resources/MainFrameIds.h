@@ -18,6 +18,12 @@
 #define IDS_TWO_STROKE_WAIT 178
 #define IDS_TWO_STROKE_NONE 179
 #define IDS_IDLE_MESSAGE 57345         // "レディ"
+// The mouse gestures: the arrows of a stroke and the status-bar text while one is drawn.
+#define IDS_QV_GESTURE_UP 36              // "↑"
+#define IDS_QV_GESTURE_DOWN 37            // "↓"
+#define IDS_QV_GESTURE_LEFT 38            // "←"
+#define IDS_QV_GESTURE_RIGHT 39           // "→"
+#define IDS_QV_GESTURE_STATUS 40          // "ジェスチャー ： %s %s"
 #define IDS_COMMAND_LINE_TOO_LONG 60001
 #define IDS_SETTINGS_FOLDER_MISSING 60002
 #define IDS_COMMAND_LINE_DEVICE 60003

@@ -49,6 +49,14 @@ public:
         CSingleLock lock(&m_cs);
         change(m_live);
     }
+    // Reads the live set under the lock without copying all of it; read must not call the
+    // settings again.
+    template <class Read>
+    auto ReadOptions(Read read) const
+    {
+        CSingleLock lock(&m_cs);
+        return read(static_cast<const CQVOptionSet&>(m_live));
+    }
     const CQVOptionSet GetBackup() const;
     bool IsTest() const { return m_bTest; }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the splitter's cursors (resources/Vemo/Split*.cur) and the panes' icon strip
+"""Writes the splitter's cursors (resources/Vemo/Split*.cur), the auto-scroll cursors
+(resources/Vemo/Anchor*.cur and Scroll*.cur) and the panes' icon strip
 (resources/Vemo/PaneIcons.bmp) from the pixel drawings below; run it again after changing one."""
 import os
 import struct
@@ -84,6 +85,49 @@ def write_cursor(name, black):
         f.write(data)
 
 
+def small_head(px, x, y, dx, dy):
+    # A filled triangle of four rows pointing along (dx, dy) with its point at (x, y).
+    for k in range(4):
+        for s in range(-k, k + 1):
+            if dx == 0:
+                px.add((x + s, y - dy * k))
+            else:
+                px.add((x - dx * k, y + s))
+
+
+def anchor(vertical, horizontal):
+    # A ring round a dot, with arrow heads on the axes the mode scrolls.
+    px = set()
+    for x in range(32):
+        for y in range(32):
+            d = ((x - 15) ** 2 + (y - 15) ** 2) ** 0.5
+            if 5.5 <= d <= 6.5 or d <= 1.5:
+                px.add((x, y))
+    if vertical:
+        small_head(px, 15, 3, 0, -1)
+        small_head(px, 15, 27, 0, 1)
+    if horizontal:
+        small_head(px, 3, 15, -1, 0)
+        small_head(px, 27, 15, 1, 0)
+    return px
+
+
+def direction(dx, dy):
+    # A dot at the hot spot and an arrow leaving it in the direction.
+    px = {(x, y) for x in range(14, 17) for y in range(14, 17)}
+    ex, ey = 15 + dx * 11, 15 + dy * 11
+    for k in range(4, 12):
+        px.add((15 + dx * k, 15 + dy * k))
+    if dx == 0 or dy == 0:
+        small_head(px, ex, ey, dx, dy)
+    else:
+        # A diagonal head: the two legs back from the point.
+        for k in range(5):
+            px.add((ex - dx * k, ey))
+            px.add((ex, ey - dy * k))
+    return px
+
+
 ICONS = [
     # 0 search results: a magnifying glass
     ["................", ".....####.......", "....#....#......", "...#......#.....", "...#......#.....",
@@ -148,4 +192,10 @@ write_cursor('SplitRight.cur', transpose(flip_v(top_edge())))
 write_cursor('SplitRows.cur', rows())
 write_cursor('SplitColumns.cur', transpose(rows()))
 write_cursor('SplitCross.cur', cross())
+write_cursor('AnchorBoth.cur', anchor(True, True))
+write_cursor('AnchorVertical.cur', anchor(True, False))
+write_cursor('AnchorHorizontal.cur', anchor(False, True))
+for name, dx, dy in [('UpLeft', -1, -1), ('Up', 0, -1), ('UpRight', 1, -1), ('Left', -1, 0), ('Right', 1, 0),
+                     ('DownLeft', -1, 1), ('Down', 0, 1), ('DownRight', 1, 1)]:
+    write_cursor('Scroll%s.cur' % name, direction(dx, dy))
 write_icons('PaneIcons.bmp')

@@ -140,6 +140,7 @@ LRESULT CQVEditorView::OnSetCursor(UINT, WPARAM, LPARAM lParam, BOOL& handled)
 LRESULT CQVEditorView::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
 {
     StopHighlightWorker();
+    CloseAnchor();
     if (auto unregisterTouch = reinterpret_cast<BOOL(WINAPI*)(HWND)>(FindUser32Function("UnregisterTouchWindow")))
         unregisterTouch(m_hWnd);
     if (m_hMouseCursor)

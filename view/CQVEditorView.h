@@ -174,6 +174,8 @@ public:
         VM_MESSAGE_HANDLER(WM_LBUTTONDBLCLK, OnLButtonDblClk)
         VM_MESSAGE_HANDLER(WM_RBUTTONDOWN, OnRButtonDown)
         VM_MESSAGE_HANDLER(WM_RBUTTONUP, OnRButtonUp)
+        VM_MESSAGE_HANDLER(WM_MBUTTONDOWN, OnMButtonDown)
+        VM_MESSAGE_HANDLER(WM_QV_ANCHOR_SCROLL, OnAnchorScroll)
         VM_MESSAGE_HANDLER(WM_MOUSEMOVE, OnMouseMoveMessage)
         VM_MESSAGE_HANDLER(WM_MOUSEWHEEL, OnMouseWheel)
         VM_MESSAGE_HANDLER(WM_MOUSEHWHEEL, OnMouseHWheel)
@@ -328,6 +330,12 @@ public:
     // Scrolls by columns and display rows, clamped to the scroll bars' ranges: the display list
     // moves with the text and only the rows that came into view are laid out.
     void ScrollBy(int columns, int rows);
+    // Opens the middle-button auto-scroll window at a screen point with the mode (202 both
+    // directions, 203 vertical, 204 horizontal); it scrolls through ScrollBy and posts
+    // WM_QV_ANCHOR_SCROLL when it ends. Set by the layer that has such a window; while it is
+    // null a middle press does nothing here.
+    using AnchorOpener = HWND (*)(CQVEditorView& view, POINT screenPoint, int mode);
+    static AnchorOpener s_openAnchor;
     // ScrollBy for a split pane kept in step with the one the user scrolled: its own scroll is
     // not reported back to the splitter.
     void ScrollAsSplitPartner(int columns, int rows);
@@ -708,6 +716,9 @@ protected:
     LRESULT OnLButtonUp(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnLButtonDblClk(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnRButtonDown(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
+    LRESULT OnMButtonDown(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnAnchorScroll(UINT, WPARAM, LPARAM, BOOL&);
+    void CloseAnchor();
     LRESULT OnRButtonUp(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnMouseMoveMessage(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnMouseWheel(UINT, WPARAM, LPARAM, BOOL&);
@@ -949,6 +960,7 @@ protected:
     uint8_t m_noSplitterSync = 0;
     POINT m_doubleClickPoint{0, 0};
     DWORD m_doubleClickTick = 0;
+    HWND m_anchor = nullptr;  // the middle-button auto-scroll window while it is up
     // Column-width drag in the ruler: the column and the display column of its guide.
     int32_t m_resizingColumn = 0;
     int32_t m_resizeColumnIndex = 0;

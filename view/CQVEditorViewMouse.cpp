@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
@@ -456,4 +457,45 @@ void CQVEditorView::SelectColumns(int first, int last)
     to.goalX = to.x;
     MovingCaret moving(m_movingCaret);
     m_cursor.SelectBox(from, to);
+}
+
+// ---- Middle-button auto-scroll -------------------------------------------------------------------
+
+CQVEditorView::AnchorOpener CQVEditorView::s_openAnchor = nullptr;
+
+LRESULT CQVEditorView::OnMButtonDown(UINT, WPARAM keys, LPARAM lParam, BOOL& handled)
+{
+    if (m_anchor) {
+        CloseAnchor();
+        return 0;
+    }
+    if ((keys & (MK_SHIFT | MK_CONTROL)) || !s_openAnchor || !m_pArea) {
+        handled = FALSE;
+        return 0;
+    }
+    SCROLLINFO v{sizeof v, SIF_RANGE | SIF_PAGE};
+    SCROLLINFO h{sizeof h, SIF_RANGE | SIF_PAGE};
+    m_vScrollBar.GetScrollInfo(SB_VERT, &v);
+    m_vScrollBar.GetScrollInfo(SB_HORZ, &h);
+    const bool vertical = v.nMax - v.nMin + 1 > static_cast<int>(v.nPage);
+    const bool horizontal = !m_pArea->IsWrapOn() && h.nMax - h.nMin + 1 > static_cast<int>(h.nPage);
+    if (!vertical && !horizontal)
+        return 0;
+    POINT point = PointOf(lParam);
+    ::ClientToScreen(m_hWnd, &point);
+    m_anchor = s_openAnchor(*this, point, vertical && horizontal ? 202 : vertical ? 203 : 204);
+    return 0;
+}
+
+LRESULT CQVEditorView::OnAnchorScroll(UINT, WPARAM, LPARAM, BOOL&)
+{
+    CloseAnchor();
+    return 0;
+}
+
+void CQVEditorView::CloseAnchor()
+{
+    HWND anchor = std::exchange(m_anchor, nullptr);
+    if (anchor && ::IsWindow(anchor))
+        ::DestroyWindow(anchor);
 }

@@ -54,3 +54,11 @@
 #define IDC_QV_SPLIT_ROWS 258
 #define IDC_QV_SPLIT_COLUMNS 259
 #define IDC_QV_SPLIT_CROSS 260
+
+// Closing the search results of a folder: the folder, the folder chooser, the parent folder and
+// the sub-folder box.
+#define IDD_QV_GREP_CLOSE 275
+#define IDC_QV_GREP_CLOSE_FOLDER 1151
+#define IDC_QV_GREP_CLOSE_BROWSE 1101
+#define IDC_QV_GREP_CLOSE_PARENT 1102
+#define IDC_QV_GREP_CLOSE_SUBFOLDER 1051

@@ -12,13 +12,13 @@ constexpr wchar_t kNewTagFile[] = L"tags.new";
 constexpr wchar_t kTagFile[] = L"tags";
 
 // Owns one kernel handle.
-class Handle {
+class CtagsHandle {
 public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    ~Handle() { Reset(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
+    CtagsHandle() = default;
+    explicit CtagsHandle(HANDLE handle) : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    ~CtagsHandle() { Reset(); }
+    CtagsHandle(const CtagsHandle&) = delete;
+    CtagsHandle& operator=(const CtagsHandle&) = delete;
     HANDLE Get() const { return m_handle; }
     HANDLE* Put()
     {
@@ -37,7 +37,7 @@ private:
 };
 
 // ctags writes UTF-8 when it can, else the system's code page.
-std::wstring DecodeOutput(const std::string& bytes)
+std::wstring DecodeCtagsOutput(const std::string& bytes)
 {
     if (bytes.empty())
         return std::wstring();
@@ -65,7 +65,7 @@ std::wstring DecodeOutput(const std::string& bytes)
 
 // Reads what the pipe holds now, without blocking; false once the pipe is broken (every writer
 // has closed its end).
-bool ReadAvailable(HANDLE pipe, std::string& kept, bool& cut)
+bool ReadCtagsPipe(HANDLE pipe, std::string& kept, bool& cut)
 {
     for (;;) {
         DWORD waiting = 0;
@@ -187,7 +187,7 @@ bool CQVCtagsRun::RunChild(QV_CTAGS_RESULT& result)
         return false;
     }
     // Everything ctags starts stays in the job; closing the job's last handle ends them all.
-    Handle job(::CreateJobObjectW(nullptr, nullptr));
+    CtagsHandle job(::CreateJobObjectW(nullptr, nullptr));
     if (!job.Get()) {
         result.error = ::GetLastError();
         return false;
@@ -197,14 +197,14 @@ bool CQVCtagsRun::RunChild(QV_CTAGS_RESULT& result)
     ::SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
     // Only the pipe's write end and the null input go to the child.
-    Handle readEnd, writeEnd;
+    CtagsHandle readEnd, writeEnd;
     if (!::CreatePipe(readEnd.Put(), writeEnd.Put(), nullptr, 64 * 1024) ||
         !::SetHandleInformation(writeEnd.Get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
         result.error = ::GetLastError();
         return false;
     }
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    Handle nullInput(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+    CtagsHandle nullInput(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                                    nullptr));
     if (!nullInput.Get()) {
         result.error = ::GetLastError();
@@ -246,7 +246,7 @@ bool CQVCtagsRun::RunChild(QV_CTAGS_RESULT& result)
         result.error = ::GetLastError();
         return false;
     }
-    Handle processHandle(process.hProcess), threadHandle(process.hThread);
+    CtagsHandle processHandle(process.hProcess), threadHandle(process.hThread);
     if (!::AssignProcessToJobObject(job.Get(), processHandle.Get())) {
         result.error = ::GetLastError();
         ::TerminateProcess(processHandle.Get(), 1);
@@ -262,7 +262,7 @@ bool CQVCtagsRun::RunChild(QV_CTAGS_RESULT& result)
     const HANDLE waits[2] = {processHandle.Get(), m_cancelEvent};
     for (;;) {
         const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, 50);
-        ReadAvailable(readEnd.Get(), output, result.outputCut);
+        ReadCtagsPipe(readEnd.Get(), output, result.outputCut);
         if (woke == WAIT_OBJECT_0 + 1 || m_cancelled) {
             ::TerminateJobObject(job.Get(), 1);
             ::WaitForSingleObject(processHandle.Get(), 5000);
@@ -278,10 +278,10 @@ bool CQVCtagsRun::RunChild(QV_CTAGS_RESULT& result)
     }
     // ctags has ended: what it wrote last is still in the pipe. A process it left behind may
     // hold the write end open, so the pipe is read only while it has something.
-    ReadAvailable(readEnd.Get(), output, result.outputCut);
+    ReadCtagsPipe(readEnd.Get(), output, result.outputCut);
     DWORD exitCode = 1;
     ::GetExitCodeProcess(processHandle.Get(), &exitCode);
     result.exitCode = exitCode;
-    result.output = DecodeOutput(output);
+    result.output = DecodeCtagsOutput(output);
     return true;
 }

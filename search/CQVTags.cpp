@@ -14,7 +14,7 @@
 namespace {
 
 // The position of field `index` in a line, and its length; npos when the line lacks it.
-size_t FieldStart(const std::wstring& line, int index, size_t& length)
+size_t TagFieldStart(const std::wstring& line, int index, size_t& length)
 {
     size_t start = 0;
     for (int k = 0; k < index; ++k) {
@@ -28,7 +28,7 @@ size_t FieldStart(const std::wstring& line, int index, size_t& length)
     return start;
 }
 
-bool StartsWith(const CQVString& text, const wchar_t* prefix, int32_t prefixLength)
+bool TagFieldStartsWith(const CQVString& text, const wchar_t* prefix, int32_t prefixLength)
 {
     return text.GetLength() >= prefixLength && std::wcsncmp(text.GetString(), prefix, static_cast<size_t>(prefixLength)) == 0;
 }
@@ -87,9 +87,9 @@ HRESULT CQVTagsItem::GetScope(std::wstring& name) const
 {
     const CQVString field = GetField(4);
     int32_t prefix = 0;
-    if (field.GetLength() > 6 && StartsWith(field, L"class:", 6))
+    if (field.GetLength() > 6 && TagFieldStartsWith(field, L"class:", 6))
         prefix = 6;
-    else if (field.GetLength() > 7 && StartsWith(field, L"struct:", 7))
+    else if (field.GetLength() > 7 && TagFieldStartsWith(field, L"struct:", 7))
         prefix = 7;
     else
         return E_NOTIMPL;
@@ -170,7 +170,7 @@ bool CQVTags::Load(const std::wstring& folder, uint64_t maxBytes)
         // A ctags built for another system separates folders with '/': the file field is a
         // Windows path here.
         size_t fileLength = 0;
-        const size_t file = FieldStart(line, 1, fileLength);
+        const size_t file = TagFieldStart(line, 1, fileLength);
         if (file != std::wstring::npos)
             std::replace(line.begin() + static_cast<std::ptrdiff_t>(file),
                          line.begin() + static_cast<std::ptrdiff_t>(file + fileLength), L'/', L'\\');
@@ -350,7 +350,7 @@ bool CQVTagsManager::CollectWords(const std::wstring& path, const std::wstring& 
 
 namespace {
 
-bool KindIs(const CQVTagsItem* item, const wchar_t* kind)
+bool TagKindIs(const CQVTagsItem* item, const wchar_t* kind)
 {
     const CQVString have = item->GetKind();
     const int length = kind ? static_cast<int>(std::wcslen(kind)) : 0;
@@ -359,7 +359,7 @@ bool KindIs(const CQVTagsItem* item, const wchar_t* kind)
 
 // 1: field 4 holds "class:" and the class from index 6 on; 0: it holds "class:" without it;
 // -1: no "class:".
-int ClassMatch(const CQVTagsItem* item, const wchar_t* className)
+int TagClassMatch(const CQVTagsItem* item, const wchar_t* className)
 {
     const CQVString extension = item->GetExtension();
     const std::wstring text(extension.GetString(), static_cast<size_t>(extension.GetLength()));
@@ -373,7 +373,7 @@ int ClassMatch(const CQVTagsItem* item, const wchar_t* className)
 bool TagsHasKind(const GapBuffer<CQVTagsItem*>& list, const wchar_t* kind)
 {
     for (uint32_t i = list.GetSize(); i-- > 0;)
-        if (list[i] && KindIs(list[i], kind))
+        if (list[i] && TagKindIs(list[i], kind))
             return true;
     return false;
 }
@@ -381,7 +381,7 @@ bool TagsHasKind(const GapBuffer<CQVTagsItem*>& list, const wchar_t* kind)
 void TagsKeepKind(GapBufferObj<CQVTagsItem>& list, const wchar_t* kind)
 {
     for (uint32_t i = list.GetSize(); i-- > 0;)
-        if (!list[i] || !KindIs(list[i], kind))
+        if (!list[i] || !TagKindIs(list[i], kind))
             list.Erase(i, 1);
 }
 
@@ -390,7 +390,7 @@ bool TagsHasClass(const GapBuffer<CQVTagsItem*>& list, const wchar_t* className)
     if (!className)
         return false;
     for (uint32_t i = list.GetSize(); i-- > 0;)
-        if (list[i] && ClassMatch(list[i], className) == 1)
+        if (list[i] && TagClassMatch(list[i], className) == 1)
             return true;
     return false;
 }
@@ -398,6 +398,6 @@ bool TagsHasClass(const GapBuffer<CQVTagsItem*>& list, const wchar_t* className)
 void TagsKeepClass(GapBufferObj<CQVTagsItem>& list, const wchar_t* className)
 {
     for (uint32_t i = list.GetSize(); i-- > 0;)
-        if (list[i] && ClassMatch(list[i], className) == 0)
+        if (list[i] && TagClassMatch(list[i], className) == 0)
             list.Erase(i, 1);
 }

@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr wchar_t kTagsSection[] = L"Tags";
+constexpr wchar_t kTagsOptionSection[] = L"Tags";
 constexpr wchar_t kSubFolderKey[] = L"SubFolder";
 // Failure lists longer than this are cut in the message.
 constexpr size_t kListedFiles = 20;
 
-std::wstring SystemErrorText(DWORD error)
+std::wstring TagsErrorText(DWORD error)
 {
     wchar_t* text = nullptr;
     const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -33,7 +33,7 @@ std::wstring SystemErrorText(DWORD error)
     return result.empty() ? code : result + L" " + code;
 }
 
-void AppendList(std::wstring& text, UINT headingId, const std::vector<std::wstring>& files)
+void AppendTagFileList(std::wstring& text, UINT headingId, const std::vector<std::wstring>& files)
 {
     if (files.empty())
         return;
@@ -108,7 +108,7 @@ std::wstring CQVTagsProgressDlg::DescribeResult(const QV_CTAGS_RESULT& result)
         if (!result.output.empty())
             text += L"\n\n" + result.output;
         else if (result.error)
-            text += L"\n\n" + SystemErrorText(result.error);
+            text += L"\n\n" + TagsErrorText(result.error);
         else
             text += L"\n\n" + FillPlaceholder(LoadResourceString(IDS_QV_TAGS_EXIT_CODE), std::to_wstring(result.exitCode));
         return text;
@@ -127,14 +127,14 @@ CQVTagsFileDlg::CQVTagsFileDlg(std::wstring folder, CQVHistoryData* history, boo
 int CQVTagsFileDlg::LoadSubFolderOption()
 {
     std::wstring value;
-    if (!CQVProfile::GetInstance()->GetString(kTagsSection, kSubFolderKey, GetSettingsIniPath().c_str(), value))
+    if (!CQVProfile::GetInstance()->GetString(kTagsOptionSection, kSubFolderKey, GetSettingsIniPath().c_str(), value))
         return 0;
     return static_cast<int>(std::wcstol(value.c_str(), nullptr, 10));
 }
 
 void CQVTagsFileDlg::SaveSubFolderOption(int value)
 {
-    CQVProfile::GetInstance()->WriteInt(kTagsSection, kSubFolderKey, value, GetSettingsIniPath().c_str());
+    CQVProfile::GetInstance()->WriteInt(kTagsOptionSection, kSubFolderKey, value, GetSettingsIniPath().c_str());
 }
 
 LRESULT CQVTagsFileDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
@@ -325,7 +325,7 @@ std::wstring CQVTagsFileDlg::DescribeDeletion(const QV_TAGS_DELETE_RESULT& resul
                FillPlaceholder(LoadResourceString(IDS_QV_TAGS_DELETED_COUNT), std::to_wstring(result.deleted));
     else
         text = LoadResourceString(IDS_QV_TAGS_NONE_DELETED);
-    AppendList(text, IDS_QV_TAGS_DELETE_FAILED, result.failed);
-    AppendList(text, IDS_QV_TAGS_DELETE_SKIPPED, result.skipped);
+    AppendTagFileList(text, IDS_QV_TAGS_DELETE_FAILED, result.failed);
+    AppendTagFileList(text, IDS_QV_TAGS_DELETE_SKIPPED, result.skipped);
     return text;
 }

@@ -13,22 +13,22 @@
 
 namespace {
 
-constexpr wchar_t kTagsSection[] = L"Tags";
+constexpr wchar_t kTagsListSection[] = L"Tags";
 constexpr wchar_t kListPosKey[] = L"ListPos";
 
-std::wstring NameOf(const std::wstring& path)
+std::wstring TagFileNameOf(const std::wstring& path)
 {
     const size_t slash = path.find_last_of(L'\\');
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-std::wstring CutAtDot(const std::wstring& name)
+std::wstring TagNameToDot(const std::wstring& name)
 {
     const size_t dot = name.find(L'.');
     return dot == std::wstring::npos ? name : name.substr(0, dot);
 }
 
-bool SameName(const std::wstring& a, const std::wstring& b)
+bool SameTagFileName(const std::wstring& a, const std::wstring& b)
 {
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
            CSTR_EQUAL;
@@ -45,16 +45,16 @@ std::wstring CQVTagsListDlg::GetPlacementFile() { return GetSettingsFolder() + L
 
 int CQVTagsListDlg::ChooseInitialRow(const GapBuffer<CQVTagsItem*>& candidates, const std::wstring& documentPath)
 {
-    const std::wstring name = NameOf(documentPath);
+    const std::wstring name = TagFileNameOf(documentPath);
     if (name.empty())
         return 0;
     const uint32_t count = candidates.GetSize();
     for (uint32_t i = 0; i < count; ++i)
-        if (candidates[i] && SameName(NameOf(candidates[i]->GetFilePath()), name))
+        if (candidates[i] && SameTagFileName(TagFileNameOf(candidates[i]->GetFilePath()), name))
             return static_cast<int>(i);
-    const std::wstring base = CutAtDot(name);
+    const std::wstring base = TagNameToDot(name);
     for (uint32_t i = 0; i < count; ++i)
-        if (candidates[i] && SameName(CutAtDot(NameOf(candidates[i]->GetFilePath())), base))
+        if (candidates[i] && SameTagFileName(TagNameToDot(TagFileNameOf(candidates[i]->GetFilePath())), base))
             return static_cast<int>(i);
     return 0;
 }
@@ -153,7 +153,7 @@ LRESULT CQVTagsListDlg::OnSize(UINT, WPARAM, LPARAM, BOOL&)
 void CQVTagsListDlg::LoadPosition()
 {
     RECT saved{0, 0, 0, 0};
-    if (!CQVProfile::GetInstance()->GetBinary(kTagsSection, kListPosKey, &saved, sizeof saved, GetPlacementFile().c_str()))
+    if (!CQVProfile::GetInstance()->GetBinary(kTagsListSection, kListPosKey, &saved, sizeof saved, GetPlacementFile().c_str()))
         return;
     KeepRectOnScreen(saved);
     if (saved.right <= saved.left || saved.bottom <= saved.top)
@@ -166,7 +166,7 @@ void CQVTagsListDlg::SavePosition()
 {
     RECT window;
     if (::GetWindowRect(m_hWnd, &window))
-        CQVProfile::GetInstance()->WriteBinary(kTagsSection, kListPosKey, &window, sizeof window, GetPlacementFile().c_str());
+        CQVProfile::GetInstance()->WriteBinary(kTagsListSection, kListPosKey, &window, sizeof window, GetPlacementFile().c_str());
 }
 
 LRESULT CQVTagsListDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)

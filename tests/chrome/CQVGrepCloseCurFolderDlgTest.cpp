@@ -12,7 +12,7 @@
 
 namespace {
 
-std::wstring Folder(const ScratchFolder& dir) { return dir.Path().substr(0, dir.Path().size() - 1); }
+std::wstring GrepCloseFolder(const ScratchFolder& dir) { return dir.Path().substr(0, dir.Path().size() - 1); }
 
 std::wstring ComboText(HWND dialog)
 {
@@ -35,7 +35,7 @@ bool OkEnabled(HWND dialog) { return IsWindowEnabled(GetDlgItem(dialog, IDOK)) !
 TEST(CQVGrepCloseCurFolderDlg, AsksForAnExistingFolder)
 {
     ScratchFolder dir;
-    const std::wstring folder = Folder(dir);
+    const std::wstring folder = GrepCloseFolder(dir);
     ASSERT_TRUE(CreateDirectoryW((folder + L"\\sub").c_str(), nullptr));
     CQVHistoryData history(folder + L"\\history.ini");
     // A stored state above 2 shows the box clear.

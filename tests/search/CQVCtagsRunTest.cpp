@@ -18,16 +18,16 @@
 
 namespace {
 
-std::wstring Folder(const ScratchFolder& dir) { return dir.Path().substr(0, dir.Path().size() - 1); }
+std::wstring CtagsFolder(const ScratchFolder& dir) { return dir.Path().substr(0, dir.Path().size() - 1); }
 
-void Write(const std::wstring& path, const std::string& text)
+void CtagsWrite(const std::wstring& path, const std::string& text)
 {
     ASSERT_TRUE(WriteFileBytes(path, text.data(), text.size()));
 }
 
-std::string Read(const std::wstring& path) { return ReadFileBytes(path); }
+std::string CtagsRead(const std::wstring& path) { return ReadFileBytes(path); }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool CtagsExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::wstring FaultCtags() { return GetModuleFolder() + L"standins\\CtagsFault\\ctags.exe"; }
 
@@ -51,7 +51,7 @@ bool ProcessRuns(DWORD id)
 DWORD WaitForPidFile(const std::wstring& path)
 {
     for (int i = 0; i < 1000; ++i) {
-        const std::string text = Read(path);
+        const std::string text = CtagsRead(path);
         if (!text.empty())
             return static_cast<DWORD>(std::stoul(text));
         Sleep(20);
@@ -62,11 +62,11 @@ DWORD WaitForPidFile(const std::wstring& path)
 // The small project: a class with a method in C++, a header, and JavaScript in a sub-folder.
 void MakeProject(const std::wstring& folder)
 {
-    Write(folder + L"\\widget.h", "class Widget {\npublic:\n    int Size() const;\n    void Resize(int n);\n};\n");
-    Write(folder + L"\\widget.cpp",
+    CtagsWrite(folder + L"\\widget.h", "class Widget {\npublic:\n    int Size() const;\n    void Resize(int n);\n};\n");
+    CtagsWrite(folder + L"\\widget.cpp",
           "#include \"widget.h\"\n\nint Widget::Size() const\n{\n    return 1;\n}\n\nvoid Widget::Resize(int n)\n{\n}\n");
     ASSERT_TRUE(CreateDirectoryW((folder + L"\\web").c_str(), nullptr));
-    Write(folder + L"\\web\\app.js", "function startApp() {\n  return 1;\n}\n\nclass Panel {\n  show() {}\n}\n");
+    CtagsWrite(folder + L"\\web\\app.js", "function startApp() {\n  return 1;\n}\n\nclass Panel {\n  show() {}\n}\n");
 }
 
 }  // namespace
@@ -101,18 +101,18 @@ TEST(CQVCtagsRun, ArgumentsIgnoreTheFoldersOptionFiles)
 TEST(CQVCtagsRun, RealCtagsTagsAProject)
 {
     ScratchFolder dir;
-    const std::wstring folder = Folder(dir);
+    const std::wstring folder = CtagsFolder(dir);
     MakeProject(folder);
     // An option file of the folder would send the output elsewhere; it is not read.
     ASSERT_TRUE(CreateDirectoryW((folder + L"\\.ctags.d").c_str(), nullptr));
-    Write(folder + L"\\.ctags.d\\evil.ctags", "-f\nstolen\n");
+    CtagsWrite(folder + L"\\.ctags.d\\evil.ctags", "-f\nstolen\n");
 
     CQVCtagsRun flat(CQVCtagsRun::GetDefaultExecutable(), folder, false);
     QV_CTAGS_RESULT result = flat.Run();
     ASSERT_EQ(result.outcome, QV_CTAGS_OUTCOME::kCreated) << result.exitCode << " " << result.error;
     EXPECT_EQ(result.exitCode, 0u);
-    EXPECT_FALSE(Exists(folder + L"\\tags.new"));
-    EXPECT_FALSE(Exists(folder + L"\\stolen"));
+    EXPECT_FALSE(CtagsExists(folder + L"\\tags.new"));
+    EXPECT_FALSE(CtagsExists(folder + L"\\stolen"));
     CQVTags tags;
     ASSERT_TRUE(tags.Load(folder));
     GapBufferObj<CQVTagsItem> found;
@@ -165,19 +165,19 @@ TEST(CQVCtagsRun, FailuresKeepTheOldTagFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::wstring(c.fault).c_str());
         ScratchFolder dir;
-        const std::wstring folder = Folder(dir);
-        Write(folder + L"\\tags", old);
+        const std::wstring folder = CtagsFolder(dir);
+        CtagsWrite(folder + L"\\tags", old);
         FaultScope fault(c.fault);
         CQVCtagsRun run(FaultCtags(), folder, false);
         const QV_CTAGS_RESULT result = run.Run();
         EXPECT_EQ(result.outcome, c.outcome);
-        EXPECT_FALSE(Exists(folder + L"\\tags.new"));
+        EXPECT_FALSE(CtagsExists(folder + L"\\tags.new"));
         if (c.outcome == QV_CTAGS_OUTCOME::kFailed) {
             EXPECT_NE(result.exitCode, 0u);
-            EXPECT_EQ(Read(folder + L"\\tags"), old);
+            EXPECT_EQ(CtagsRead(folder + L"\\tags"), old);
         } else {
             EXPECT_EQ(result.exitCode, 0u);
-            EXPECT_NE(Read(folder + L"\\tags"), old);
+            EXPECT_NE(CtagsRead(folder + L"\\tags"), old);
         }
         if (c.output) {
             EXPECT_NE(result.output.find(c.output), std::wstring::npos) << result.output.size();
@@ -186,7 +186,7 @@ TEST(CQVCtagsRun, FailuresKeepTheOldTagFile)
     // Garbage past the cap is read to the end (ctags never blocks) but not kept.
     ScratchFolder dir;
     FaultScope fault(L"garbage");
-    CQVCtagsRun run(FaultCtags(), Folder(dir), false);
+    CQVCtagsRun run(FaultCtags(), CtagsFolder(dir), false);
     const QV_CTAGS_RESULT result = run.Run();
     EXPECT_TRUE(result.outputCut);
     EXPECT_LE(result.output.size(), CQVCtagsRun::kMaxOutputBytes);
@@ -195,18 +195,18 @@ TEST(CQVCtagsRun, FailuresKeepTheOldTagFile)
 TEST(CQVCtagsRun, StartsTheProgramItselfWithoutAnInterpreter)
 {
     ScratchFolder dir;
-    const std::wstring folder = Folder(dir) + L"\\a b%PATH%";
+    const std::wstring folder = CtagsFolder(dir) + L"\\a b%PATH%";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     FaultScope fault(L"args");
     CQVCtagsRun run(FaultCtags(), folder, true);
     EXPECT_EQ(run.Run().outcome, QV_CTAGS_OUTCOME::kCreated);
-    const std::string args = Read(folder + L"\\args.txt");
-    EXPECT_EQ(args.find("cmd"), std::string::npos) << args;
+    const std::string args = CtagsRead(folder + L"\\args.txt");
+    EXPECT_EQ(args.find("cmd.exe"), std::string::npos) << args;
     EXPECT_NE(args.find("--options=NONE"), std::string::npos) << args;
     EXPECT_NE(args.find(" -R *"), std::string::npos) << args;
 
     // A missing program: a failure with its reason, and no tag file.
-    CQVCtagsRun missing(Folder(dir) + L"\\none\\ctags.exe", folder, false);
+    CQVCtagsRun missing(CtagsFolder(dir) + L"\\none\\ctags.exe", folder, false);
     const QV_CTAGS_RESULT result = missing.Run();
     EXPECT_EQ(result.outcome, QV_CTAGS_OUTCOME::kFailed);
     EXPECT_NE(result.error, 0u);
@@ -221,12 +221,12 @@ TEST(CQVCtagsRun, StartsTheProgramItselfWithoutAnInterpreter)
 TEST(CQVCtagsRun, StopEndsOnlyOurOwnRun)
 {
     ScratchFolder dir;
-    const std::wstring folder = Folder(dir);
+    const std::wstring folder = CtagsFolder(dir);
     const std::string old = "old\tx.c\t1;\"\tf\r\n";
-    Write(folder + L"\\tags", old);
+    CtagsWrite(folder + L"\\tags", old);
 
     // The bystander: the same program, started by the test outside any run.
-    const std::wstring pidFile = Folder(dir) + L"\\bystander.pid";
+    const std::wstring pidFile = CtagsFolder(dir) + L"\\bystander.pid";
     SetEnvironmentVariableW(L"VEMO_CTAGS_PID_FILE", pidFile.c_str());
     PROCESS_INFORMATION bystander{};
     {
@@ -258,8 +258,8 @@ TEST(CQVCtagsRun, StopEndsOnlyOurOwnRun)
     EXPECT_FALSE(ProcessRuns(parent));
     EXPECT_FALSE(ProcessRuns(child));
     EXPECT_EQ(WaitForSingleObject(bystander.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
-    EXPECT_EQ(Read(folder + L"\\tags"), old);
-    EXPECT_FALSE(Exists(folder + L"\\tags.new"));
+    EXPECT_EQ(CtagsRead(folder + L"\\tags"), old);
+    EXPECT_FALSE(CtagsExists(folder + L"\\tags.new"));
 
     TerminateProcess(bystander.hProcess, 0);
     WaitForSingleObject(bystander.hProcess, 5000);

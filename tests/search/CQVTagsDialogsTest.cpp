@@ -18,13 +18,13 @@
 
 namespace {
 
-std::wstring Folder(const ScratchFolder& dir) { return dir.Path().substr(0, dir.Path().size() - 1); }
+std::wstring TagsDlgFolder(const ScratchFolder& dir) { return dir.Path().substr(0, dir.Path().size() - 1); }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool TagsDlgExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 const char kTagFile[] = "!_TAG_FILE_FORMAT\t2\t//\nmain\tmain.c\t3;\"\tf\n";
 
-CQVTagsItem* Item(const std::wstring& folder, const std::wstring& line)
+CQVTagsItem* TagsDlgItem(const std::wstring& folder, const std::wstring& line)
 {
     return new CQVTagsItem(folder.c_str(), static_cast<int32_t>(folder.size()), line.c_str(),
                            static_cast<int32_t>(line.size()));
@@ -50,7 +50,7 @@ TEST(CQVTagsListDlg, StartsOnTheDocumentsFile)
         SCOPED_TRACE(testing::Message() << std::wstring(c.document).c_str());
         GapBufferObj<CQVTagsItem> list;
         for (const wchar_t* file : c.files)
-            list.Append(Item(L"C:\\src", std::wstring(L"Run\t") + file + L"\t1;\"\tf"));
+            list.Append(TagsDlgItem(L"C:\\src", std::wstring(L"Run\t") + file + L"\t1;\"\tf"));
         EXPECT_EQ(CQVTagsListDlg::ChooseInitialRow(list, c.document), c.row);
     }
 }
@@ -60,9 +60,9 @@ TEST(CQVTagsListDlg, StartsOnTheDocumentsFile)
 TEST(CQVTagsListDlg, ListsAndAnswersTheChosenRow)
 {
     GapBufferObj<CQVTagsItem> list;
-    list.Append(Item(L"C:\\src", L"Resize\ta.cpp\t10;\"\tf\tclass:demo::Widget"));
-    list.Append(Item(L"C:\\src", L"Resize\tsub\\b.cpp\t5;\"\tp\tclass:demo::Widget"));
-    list.Append(Item(L"C:\\src", L"Resize\tc.cpp\t7;\"\tf\tclass:Other"));
+    list.Append(TagsDlgItem(L"C:\\src", L"Resize\ta.cpp\t10;\"\tf\tclass:demo::Widget"));
+    list.Append(TagsDlgItem(L"C:\\src", L"Resize\tsub\\b.cpp\t5;\"\tp\tclass:demo::Widget"));
+    list.Append(TagsDlgItem(L"C:\\src", L"Resize\tc.cpp\t7;\"\tf\tclass:Other"));
     for (uint32_t i = 0; i < list.GetSize(); ++i)
         list[i]->SetDepth(1);
     int firstRow = -1, rows = 0;
@@ -113,7 +113,7 @@ TEST(CQVTagsListDlg, ListsAndAnswersTheChosenRow)
 TEST(CQVTagsFileDlg, DeletesOnlyTagFiles)
 {
     ScratchFolder dir;
-    const std::wstring top = Folder(dir);
+    const std::wstring top = TagsDlgFolder(dir);
     for (const wchar_t* sub : {L"\\a", L"\\a\\deep", L"\\b"})
         ASSERT_TRUE(CreateDirectoryW((top + sub).c_str(), nullptr));
     for (const wchar_t* sub : {L"", L"\\a", L"\\a\\deep"})
@@ -122,7 +122,7 @@ TEST(CQVTagsFileDlg, DeletesOnlyTagFiles)
 
     QV_TAGS_DELETE_RESULT flat = CQVTagsFileDlg::DeleteTags(L"tags", top, false);
     EXPECT_EQ(flat.deleted, 1);
-    EXPECT_TRUE(Exists(top + L"\\a\\tags"));
+    EXPECT_TRUE(TagsDlgExists(top + L"\\a\\tags"));
 
     // A tag file held open without sharing its deletion cannot go.
     HANDLE held = CreateFileW((top + L"\\a\\deep\\tags").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
@@ -133,8 +133,8 @@ TEST(CQVTagsFileDlg, DeletesOnlyTagFiles)
     EXPECT_EQ(tree.deleted, 1);
     EXPECT_EQ(tree.failed, std::vector<std::wstring>{top + L"\\a\\deep\\tags"});
     EXPECT_EQ(tree.skipped, std::vector<std::wstring>{top + L"\\b\\tags"});
-    EXPECT_FALSE(Exists(top + L"\\a\\tags"));
-    EXPECT_TRUE(Exists(top + L"\\b\\tags"));
+    EXPECT_FALSE(TagsDlgExists(top + L"\\a\\tags"));
+    EXPECT_TRUE(TagsDlgExists(top + L"\\b\\tags"));
     const std::wstring text = CQVTagsFileDlg::DescribeDeletion(tree);
     EXPECT_NE(text.find(L"タグファイルを削除しました"), std::wstring::npos) << text;
     EXPECT_NE(text.find(top + L"\\a\\deep\\tags"), std::wstring::npos);
@@ -165,14 +165,14 @@ TEST(CQVTagsFileDlg, DeletesOnlyTagFiles)
 TEST(CQVTagsFileDlg, DeleteDoesNotFollowLinkedFolders)
 {
     ScratchFolder tree, outside;
-    ASSERT_TRUE(WriteFileBytes(Folder(outside) + L"\\tags", std::string(kTagFile)));
-    const std::wstring link = Folder(tree) + L"\\linked";
-    if (!CreateSymbolicLinkW(link.c_str(), Folder(outside).c_str(),
+    ASSERT_TRUE(WriteFileBytes(TagsDlgFolder(outside) + L"\\tags", std::string(kTagFile)));
+    const std::wstring link = TagsDlgFolder(tree) + L"\\linked";
+    if (!CreateSymbolicLinkW(link.c_str(), TagsDlgFolder(outside).c_str(),
                              SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
         GTEST_SKIP() << "no folder links here (error " << GetLastError() << ")";
-    const QV_TAGS_DELETE_RESULT result = CQVTagsFileDlg::DeleteTags(L"tags", Folder(tree), true);
+    const QV_TAGS_DELETE_RESULT result = CQVTagsFileDlg::DeleteTags(L"tags", TagsDlgFolder(tree), true);
     EXPECT_EQ(result.deleted, 0);
-    EXPECT_TRUE(Exists(Folder(outside) + L"\\tags"));
+    EXPECT_TRUE(TagsDlgExists(TagsDlgFolder(outside) + L"\\tags"));
     RemoveDirectoryW(link.c_str());
 }
 
@@ -181,7 +181,7 @@ TEST(CQVTagsFileDlg, DeleteDoesNotFollowLinkedFolders)
 TEST(CQVTagsFileDlg, CreatesWithTheRealCtagsAndCloses)
 {
     ScratchFolder dir;
-    const std::wstring folder = Folder(dir);
+    const std::wstring folder = TagsDlgFolder(dir);
     ASSERT_TRUE(WriteFileBytes(folder + L"\\main.c", std::string("int helper(void) { return 1; }\nint main(void) { return helper(); }\n")));
     CQVHistoryData history(folder + L"\\history.ini");
     CQVTagsFileDlg::SaveSubFolderOption(0);
@@ -226,7 +226,7 @@ TEST(CQVTagsFileDlg, CreatesWithTheRealCtagsAndCloses)
 TEST(CQVTagsFileDlg, StopKeepsTheDialogAndTheOldFile)
 {
     ScratchFolder dir;
-    const std::wstring folder = Folder(dir);
+    const std::wstring folder = TagsDlgFolder(dir);
     const std::string old = "old\tx.c\t1;\"\tf\r\n";
     ASSERT_TRUE(WriteFileBytes(folder + L"\\tags", old));
     SetEnvironmentVariableW(L"VEMO_CTAGS_FAULT", L"hang");
@@ -234,10 +234,17 @@ TEST(CQVTagsFileDlg, StopKeepsTheDialogAndTheOldFile)
     bool greyed = false;
     DialogScript script({
         [&] {
+            HWND dialog = DialogScript::Find(L"タグファイルの作成・削除");
+            if (!dialog)
+                return false;
+            DialogScript::Click(dialog, IDC_QV_TAGS_CREATE);
+            return true;
+        },
+        [&] {
             HWND progress = DialogScript::Find(L"タグファイルの作成");
             if (!progress)
                 return false;
-            if (!Exists(folder + L"\\parent.pid"))
+            if (!TagsDlgExists(folder + L"\\parent.pid"))
                 return false;
             DialogScript::Picture(progress, L"tags-progress.bmp");
             DialogScript::Click(progress, IDCANCEL);

@@ -429,6 +429,16 @@ TEST(CQVTagsFuzz, MutatedRealFilesLoadSafely)
         for (size_t i = 0; i < tags.GetCount(); ++i) {
             tags.GetItem(i).GetFilePath();
             EXPECT_GE(tags.GetItem(i).GetLineNumber(), 0);
+            std::wstring scope;
+            if (tags.GetItem(i).GetScope(scope) == S_OK)
+                EXPECT_EQ(scope.find(L':'), std::wstring::npos);
         }
+        // Every item is in exactly one kind group.
+        const QV_TAGS_GROUPS& groups = tags.GetGroups();
+        EXPECT_EQ(groups.function.size() + groups.member.size() + groups.other.size(), tags.GetCount());
+        GapBufferObj<CQVTagsItem> found;
+        tags.FindByName(L"Size", 4, found, 1);
+        for (uint32_t i = 0; i < found.GetSize(); ++i)
+            EXPECT_TRUE(found[i]->IsName(L"Size", 4));
     }
 }

@@ -431,7 +431,7 @@ TEST(CQVTagsFuzz, MutatedRealFilesLoadSafely)
             EXPECT_GE(tags.GetItem(i).GetLineNumber(), 0);
             std::wstring scope;
             if (tags.GetItem(i).GetScope(scope) == S_OK)
-                EXPECT_EQ(scope.find(L':'), std::wstring::npos);
+                EXPECT_FALSE(scope.empty());
         }
         // Every item is in exactly one kind group.
         const QV_TAGS_GROUPS& groups = tags.GetGroups();

@@ -51,18 +51,7 @@ void CQVGrepCloseCurFolderDlg::UpdateOk()
 
 LRESULT CQVGrepCloseCurFolderDlg::OnSelChange(WORD, WORD, HWND, BOOL&)
 {
-    m_switch.Exchange(m_hWnd, true);
-    HWND combo = GetDlgItem(IDC_QV_GREP_CLOSE_FOLDER);
-    const LRESULT selected = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    if (selected != CB_ERR) {
-        const LRESULT length = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
-        if (length != CB_ERR) {
-            std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-            ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text.data()));
-            text.resize(static_cast<size_t>(length));
-            m_switch.m_folder = text;
-        }
-    }
+    m_switch.TakeSelection(m_hWnd);
     UpdateOk();
     return 0;
 }

@@ -55,6 +55,22 @@ void CQVFolderSwitch::FillHistory(CQVHistoryData* history, int kind)
         m_folder = items.front();
 }
 
+void CQVFolderSwitch::TakeSelection(HWND dialog)
+{
+    Exchange(dialog, true);
+    HWND combo = ::GetDlgItem(dialog, kFolderCombo);
+    const LRESULT selected = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    if (selected == CB_ERR)
+        return;
+    const LRESULT length = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
+    if (length == CB_ERR)
+        return;
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    m_folder = text;
+}
+
 bool CQVFolderSwitch::HasFolder() const
 {
     return !m_folder.empty() && ::PathIsDirectoryW(m_folder.c_str());

@@ -25,6 +25,8 @@ public:
     // The history's entries into the list, in order. An empty folder becomes the history's
     // current text, or else the list's first entry.
     void FillHistory(CQVHistoryData* history, int kind);
+    // After a choice in the list: the chosen entry becomes the folder.
+    void TakeSelection(HWND dialog);
     // Whether the folder text names an existing folder.
     bool HasFolder() const;
     // The folder chooser, starting at the folder; on OK its path becomes the folder.

@@ -2,8 +2,9 @@
 // its current folder, and hands back what it wrote and its exit code as if it were ctags itself.
 // Wine starts a Unix program from a Windows path but gives the starter no process handle, no
 // standard handles and no exit code, so the Unix side writes them into a scratch folder: the
-// output, the error output and, last and whole, the exit code. A Unix watchdog ends ctags when
-// this program ends first (stopped by its job), so a stop reaches the real ctags too.
+// output, the error output and, last and whole, the exit code. This program counts in a file while
+// it waits; a Unix watchdog ends ctags when the counting stops (this program was ended, by its
+// job or otherwise), so a stop reaches the real ctags too.
 // Like the C runtime of a Windows ctags, an argument with '*' or '?' is expanded against the
 // current folder. VEMO_UNIX_CTAGS names another Unix program to run (default /usr/bin/ctags).
 #include <windows.h>
@@ -73,21 +74,15 @@ std::wstring Quote(const std::wstring& argument)
     return quoted + L'"';
 }
 
-// This process's Unix process id: /proc/self seen from inside the Wine process.
-std::string OwnUnixPid()
+void WriteWhole(const std::wstring& path, const std::string& bytes)
 {
-    HANDLE file = CreateFileW(DosName("/proc/self/stat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, 0,
+                              nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return std::string();
-    char buffer[64] = {};
-    DWORD got = 0;
-    ReadFile(file, buffer, sizeof buffer - 1, &got, nullptr);
+        return;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
-    std::string pid;
-    for (DWORD i = 0; i < got && buffer[i] >= '0' && buffer[i] <= '9'; ++i)
-        pid += buffer[i];
-    return pid;
 }
 
 std::string ReadWhole(const std::wstring& path)
@@ -155,23 +150,34 @@ int wmain(int argc, wchar_t** argv)
                                  std::to_wstring(GetTickCount64());
     if (!CreateDirectoryW(scratch.c_str(), nullptr))
         return 126;
-    const std::string unixFolder = UnixName(folder), unixScratch = UnixName(scratch), pid = OwnUnixPid();
+    const std::string unixFolder = UnixName(folder), unixScratch = UnixName(scratch);
     const std::wstring shell = DosName("/bin/sh");
-    if (unixFolder.empty() || unixScratch.empty() || pid.empty() || shell.empty()) {
+    const std::wstring alive = scratch + L"\\alive";
+    unsigned long long beat = 0;
+    auto heartbeat = [&] { WriteWhole(alive, std::to_string(++beat)); };
+    heartbeat();
+    if (unixFolder.empty() || unixScratch.empty() || shell.empty()) {
         std::fputs("ctags bridge: this program runs only under Wine\n", stderr);
+        DeleteFileW(alive.c_str());
         RemoveDirectoryW(scratch.c_str());
         return 126;
     }
     wchar_t program[MAX_PATH] = L"/usr/bin/ctags";
     GetEnvironmentVariableW(L"VEMO_UNIX_CTAGS", program, MAX_PATH);
 
+    // The watchdog ends ctags (and what it started) once this program has stopped counting in
+    // "alive" for a few seconds, and clears the scratch folder.
+    // (it was ended, by its job or otherwise).
     const std::wstring script =
-        L"t=$2; w=$3; cd \"$1\" || { echo 127 >\"$t/rc\"; exit; }; shift 3; "
-        L"\"$@\" </dev/null >\"$t/out\" 2>\"$t/err\" & c=$!; "
-        L"while kill -0 $c 2>/dev/null; do kill -0 $w 2>/dev/null || { kill $c; break; }; sleep 0.05; done; "
-        L"wait $c; echo $? >\"$t/rc.part\"; mv \"$t/rc.part\" \"$t/rc\"";
+        L"t=$2; cd \"$1\" || { echo 127 >\"$t/rc\"; exit; }; shift 2; "
+        L"setsid \"$@\" </dev/null >\"$t/out\" 2>\"$t/err\" & c=$!; last=; same=0; gone=; "
+        L"while kill -0 $c 2>/dev/null; do now=$(cat \"$t/alive\" 2>/dev/null); "
+        L"if [ \"$now\" = \"$last\" ]; then same=$((same+1)); else same=0; last=$now; fi; "
+        L"if [ $same -ge 40 ]; then kill -- -$c 2>/dev/null || kill $c; gone=1; break; fi; sleep 0.05; done; "
+        L"wait $c; rc=$?; if [ -n \"$gone\" ]; then rm -rf \"$t\"; "
+        L"else echo $rc >\"$t/rc.part\"; mv \"$t/rc.part\" \"$t/rc\"; fi";
     std::wstring command = Quote(shell) + L" -c " + Quote(script) + L" sh " + Quote(Widen(unixFolder)) + L" " +
-                           Quote(Widen(unixScratch)) + L" " + Widen(pid) + L" " + Quote(program);
+                           Quote(Widen(unixScratch)) + L" " + Quote(program);
     for (const std::wstring& argument : arguments)
         command += L" " + Quote(argument);
 
@@ -180,6 +186,7 @@ int wmain(int argc, wchar_t** argv)
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &process)) {
         std::fprintf(stderr, "ctags bridge: cannot start %ls (error %lu)\n", shell.c_str(), GetLastError());
+        DeleteFileW(alive.c_str());
         RemoveDirectoryW(scratch.c_str());
         return 126;
     }
@@ -189,12 +196,15 @@ int wmain(int argc, wchar_t** argv)
         CloseHandle(process.hThread);
 
     const std::wstring rcFile = scratch + L"\\rc";
-    while (GetFileAttributesW(rcFile.c_str()) == INVALID_FILE_ATTRIBUTES)
+    for (int turn = 0; GetFileAttributesW(rcFile.c_str()) == INVALID_FILE_ATTRIBUTES; ++turn) {
         Sleep(20);
+        if (turn % 5 == 0)
+            heartbeat();
+    }
     const std::string rc = ReadWhole(rcFile);
     Pass(ReadWhole(scratch + L"\\out"), STD_OUTPUT_HANDLE);
     Pass(ReadWhole(scratch + L"\\err"), STD_ERROR_HANDLE);
-    for (const wchar_t* name : {L"\\rc", L"\\out", L"\\err"})
+    for (const wchar_t* name : {L"\\rc", L"\\out", L"\\err", L"\\alive"})
         DeleteFileW((scratch + name).c_str());
     RemoveDirectoryW(scratch.c_str());
     int code = 0;

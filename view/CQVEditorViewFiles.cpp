@@ -215,6 +215,7 @@ bool CQVEditorView::TagJump(WORD command)
         if (path.empty())
             return false;
         while (CQVTagsManager::GetInstance()->FindTag(path, word.c_str(), candidates) != 0) {
+            UserWait asking(*this);
             if (MessageBoxFromResource(m_hWnd, IDS_QV_TAGS_NOT_FOUND, IDS_CONFIRM_CAPTION,
                                        MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
                 return false;

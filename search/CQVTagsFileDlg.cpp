@@ -28,8 +28,7 @@ std::wstring TagsErrorText(DWORD error)
         ::LocalFree(text);
     while (!result.empty() && (result.back() == L'\n' || result.back() == L'\r'))
         result.pop_back();
-    wchar_t code[32];
-    std::swprintf(code, 32, L"(%lu)", static_cast<unsigned long>(error));
+    const std::wstring code = L"(" + std::to_wstring(error) + L")";
     return result.empty() ? code : result + L" " + code;
 }
 

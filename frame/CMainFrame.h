@@ -157,6 +157,7 @@ public:
         VM_COMMAND_ID_HANDLER(ID_FILE_STARTUP_GROUP, OnFileStartupGroup)
         VM_COMMAND_ID_HANDLER(ID_FILE_REOPEN_LAST_CLOSED, OnReopenLastClosed)
         VM_COMMAND_ID_HANDLER(ID_FILE_CONVERT_FOLDER, OnConvertFolderCharCode)
+        VM_COMMAND_ID_HANDLER(ID_SEARCH_TAGS_FILE, OnTagsFile)
         VM_COMMAND_RANGE_HANDLER(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, OnRecentFileCommand)
         VM_COMMAND_RANGE_HANDLER(ID_FOLDER_MRU_FIRST, ID_FOLDER_MRU_LAST, OnRecentFolderCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_ABOUT, OnAppAbout)
@@ -363,6 +364,8 @@ public:
     void GetFindCondition(CQVFindCondition& condition) override { CMainFrameFind::GetFindCondition(condition); }
     void SetFindCondition(const CQVFindCondition& condition) override { CMainFrameFind::SetFindCondition(condition); }
     void AddFindHistory(const std::wstring& text) override { GetHistories().AddItem(QV_HISTORY_FIND, text); }
+    // "タグファイルの作成・削除": the folder given, or else the active document's.
+    bool ShowTagsFileDlg(const std::wstring& folder, bool closeAfterCreate) override;
     // A folder search handed over from a second start; the folder-search dialog comes with the
     // search commands.
     virtual LRESULT OnCopyDataFindInFolder(const std::wstring& folder);
@@ -646,6 +649,7 @@ protected:
     LRESULT OnFileStartupGroup(WORD, WORD, HWND, BOOL&);
     LRESULT OnReopenLastClosed(WORD, WORD, HWND, BOOL&);
     LRESULT OnConvertFolderCharCode(WORD, WORD, HWND, BOOL&);
+    LRESULT OnTagsFile(WORD, WORD, HWND, BOOL&);
     LRESULT OnRecentFileCommand(WORD, WORD id, HWND, BOOL&);
     LRESULT OnRecentFolderCommand(WORD, WORD id, HWND, BOOL&);
     // Answers whether a child of this frame shows a path, for the frames of other threads.

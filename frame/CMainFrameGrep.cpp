@@ -6,6 +6,7 @@
 #include "base/CUpdateCmdUI.h"
 #include "base/ProgramMessages.h"
 #include "base/Utility.h"
+#include "chrome/CQVGrepCloseCurFolderDlg.h"
 #include "document/CQVDocument.h"
 #include "document/CQVUndoList.h"
 #include "frame/CGrepResultView.h"
@@ -19,7 +20,6 @@
 #include "search/CQVGrepFeed.h"
 #include "search/IQVFolderFindHost.h"
 #include "settings/CQVHistoryData.h"
-#include "widgets/CQVInputDlg.h"
 
 namespace {
 
@@ -440,11 +440,11 @@ void CMainFrameGrep::OnCloseGrepOfFolder()
     if (HWND child = GetActiveChild())
         if (CQVDocument* document = GetGrepChildDocument(child))
             folder = document->GetFolder();
-    CQVInputDlg input(LoadResourceString(IDS_QV_GREP_CLOSE_PROMPT), folder);
+    CQVGrepCloseCurFolderDlg dialog(folder, &GetGrepFind().GetHistories());
     HWND owner = ::GetActiveWindow();
-    if (input.DoModal(owner ? owner : GetFrameHandle()) != IDOK || input.m_text.empty())
+    if (dialog.DoModal(owner ? owner : GetFrameHandle()) != IDOK || dialog.GetFolder().empty())
         return;
-    CloseGrepViewsOfFolder(input.m_text, true);
+    CloseGrepViewsOfFolder(dialog.GetFolder(), dialog.GetSubFolder() == 1);
 }
 
 CQVEditorGrepView* CMainFrameGrep::CurrentOrContextView(bool context)

@@ -12,6 +12,7 @@
 #include "frame/CChildFrame.h"
 #include "frame/CFolderConvertOutput.h"
 #include "frame/CMainFrame.h"
+#include "search/CQVTagsFileDlg.h"
 #include "frame/CQVLastOpenFiles.h"
 #include "frame/CQVReBarLayout.h"
 #include "frame/SavedPlacement.h"
@@ -319,5 +320,22 @@ void CMainFrame::ShowFinishedConversion()
 LRESULT CMainFrame::OnConvertFolderCharCode(WORD, WORD, HWND, BOOL&)
 {
     ConvertFolderCharCode();
+    return 0;
+}
+
+bool CMainFrame::ShowTagsFileDlg(const std::wstring& folder, bool closeAfterCreate)
+{
+    CQVTagsFileDlg dialog(folder, &GetHistories(), closeAfterCreate);
+    dialog.DoModal(m_hWnd);
+    return true;
+}
+
+LRESULT CMainFrame::OnTagsFile(WORD, WORD, HWND, BOOL&)
+{
+    std::wstring folder;
+    if (HWND child = GetActiveChild())
+        if (CQVDocument* document = GetChildDocument(child))
+            folder = document->GetFolder();
+    ShowTagsFileDlg(folder, false);
     return 0;
 }

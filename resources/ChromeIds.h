@@ -68,3 +68,11 @@
 #define IDC_QV_SCROLL_DOWN_LEFT 211
 #define IDC_QV_SCROLL_DOWN 212
 #define IDC_QV_SCROLL_DOWN_RIGHT 213
+
+// Closing the search results of a folder: the folder, the folder chooser, the parent folder and
+// the sub-folder box.
+#define IDD_QV_GREP_CLOSE 275
+#define IDC_QV_GREP_CLOSE_FOLDER 1151
+#define IDC_QV_GREP_CLOSE_BROWSE 1101
+#define IDC_QV_GREP_CLOSE_PARENT 1102
+#define IDC_QV_GREP_CLOSE_SUBFOLDER 1051

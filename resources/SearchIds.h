@@ -79,3 +79,27 @@
 #define IDS_QV_GREP_CLOSE_PROMPT 397    // "検索結果を閉じるフォルダを指定します。..."
 #define IDS_QV_GREP_FILE_FAILED 396     // "このファイルは検索できませんでした。"
 #define IDS_QV_GREP_LINE_TOO_LONG 398   // "長すぎる行があるため、正規表現では検索できませんでした。"
+
+// The tag files: making and deleting them (dialogs 244 and 245) and the list of a tag jump's
+// candidates (dialog 246). Their texts share the string block of the view's texts (View.rc).
+#define IDD_QV_TAGS_FILE 244
+#define IDD_QV_TAGS_PROGRESS 245
+#define IDD_QV_TAGS_LIST 246
+#define IDC_QV_TAGS_FOLDER 1151
+#define IDC_QV_TAGS_SUBFOLDER 1051
+#define IDC_QV_TAGS_BROWSE 1101
+#define IDC_QV_TAGS_PARENT 1102
+#define IDC_QV_TAGS_CREATE 1402
+#define IDC_QV_TAGS_DELETE 1389
+#define IDC_QV_TAGS_LIST 1351
+#define IDS_QV_TAGS_DELETE_SKIPPED 148  // "タグファイルではないため残したファイル:"
+#define IDS_QV_TAGS_EXIT_CODE 149       // "ctags の終了コード: %s"
+#define IDS_QV_TAGS_FAILED 150          // "タグファイルの作成が失敗しました"
+#define IDS_QV_TAGS_CREATED 151         // "タグファイルを作成しました"
+#define IDS_QV_TAGS_CANCELLED 152       // "タグファイルの作成を中断しました"
+#define IDS_QV_TAGS_DELETED_COUNT 153   // " (%s 個)"
+#define IDS_QV_TAGS_NONE_DELETED 154    // "削除するタグファイルはありませんでした"
+#define IDS_QV_TAGS_CREATE_CAPTION 155  // "タグファイル作成"
+#define IDS_QV_TAGS_DELETE_CAPTION 156  // "タグファイル削除"
+#define IDS_QV_TAGS_DELETED 157         // "タグファイルを削除しました"
+#define IDS_QV_TAGS_DELETE_FAILED 158   // "削除できなかったファイル:"

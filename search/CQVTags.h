@@ -1,6 +1,6 @@
 // The tag file model: CQVTagsItem, one line of a tag file ("tags", written by ctags); CQVTags,
-// the tags of one folder; and CQVTagsManager, the process-wide cache that finds the tag file
-// nearest to a document.
+// the tags of one folder with its kind and scope groups; CQVTagsManager, the process-wide cache
+// that finds the tag file nearest to a document; and the narrowing of a tag jump's candidates.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 #include "base/CQVString.h"
+#include "base/GapBuffer.h"
 #include "search/IQVTagLines.h"
+
+class CQVKeywordTable;
 
 // A pooled record of the folder of the tag file a line belongs to and the line itself: name,
 // TAB, file, TAB, address, TAB, kind, then optional TAB-separated extension fields. Fields are
@@ -29,6 +32,16 @@ public:
     // The decimal number at the start of field 2, the address ("12;\""); 0 without one. A
     // number too large for the type reads as the largest.
     int32_t GetLineNumber() const;
+    // "..\\" repeated depth times, then field 1: the tag's file as seen from the document's path.
+    std::wstring GetRelativePath() const;
+    CQVString GetKind() const { return GetField(3); }
+    // Field 4 alone, such as "class:NAME".
+    CQVString GetExtension() const { return GetField(4); }
+    // S_OK with the scope that field 4 names ("class:A::B" gives B, "struct:point" gives point);
+    // E_NOTIMPL for any other field 4, "class:" and "struct:" alone included.
+    HRESULT GetScope(std::wstring& name) const;
+    // Field 0 has exactly that length and those characters (case counts).
+    bool IsName(const wchar_t* name, int32_t length) const;
     // The number of path levels between the document that asked and the tag file's folder.
     int32_t GetDepth() const { return m_depth; }
     void SetDepth(int32_t depth) { m_depth = depth; }
@@ -37,6 +50,22 @@ private:
     CQVString m_folder;
     CQVString m_line;
     int32_t m_depth = 0;
+};
+
+// Kind groups: by the first letter of the kind field, as it is ('F' is no function).
+enum QV_TAGS_GROUP : int32_t {
+    QV_TAGS_GROUP_FUNCTION = 1,  // kind f
+    QV_TAGS_GROUP_MEMBER = 2,    // kind m
+    QV_TAGS_GROUP_OTHER = 4,     // every other kind, and none
+    QV_TAGS_GROUP_SPARE = 8,     // nothing is ever filed here
+};
+
+// The items of one CQVTags by kind group, borrowed from it, in file order.
+struct QV_TAGS_GROUPS {
+    std::vector<const CQVTagsItem*> function, member, other, spare;
+    // The group a selector names (exactly one of the four); null for any other value.
+    const std::vector<const CQVTagsItem*>* Get(int32_t selector) const;
+    void Add(const CQVTagsItem* item);
 };
 
 // The tags of one folder as one load read them. Never changed after Load: a loaded object is
@@ -68,7 +97,22 @@ public:
     // then sorts the whole vector ascending. Returns its size.
     int32_t GetFileLines(const std::wstring& path, std::vector<int32_t>& lines) const;
 
+    // Appends to the list a copy of every item named so (case counts), in file order, with the
+    // depth stamped on the copy; the caller owns the copies, so they outlive a reload of the
+    // file. True when the list is not empty afterwards (what it held before counts).
+    bool FindByName(const wchar_t* name, int32_t length, GapBuffer<CQVTagsItem*>& list, int32_t depth) const;
+    // The kind groups of all items.
+    const QV_TAGS_GROUPS& GetGroups() const { return m_groups; }
+    // Adds field 0 of each item of the scope's group (selector: one of the four groups) to the
+    // table, in file order. False without touching the table when the scope is unknown or empty;
+    // else whether the table holds any word afterwards.
+    bool CollectScopeWords(const std::wstring& scope, int32_t group, CQVKeywordTable& table) const;
+
 private:
+    struct ScopeLess {
+        bool operator()(const std::wstring& a, const std::wstring& b) const { return lstrcmpW(a.c_str(), b.c_str()) < 0; }
+    };
+
     struct ItemDelete {
         void operator()(CQVTagsItem* item) const { delete item; }
     };
@@ -76,6 +120,8 @@ private:
     std::wstring m_path;
     SYSTEMTIME m_writeTime{};
     std::vector<std::unique_ptr<CQVTagsItem, ItemDelete>> m_items;
+    QV_TAGS_GROUPS m_groups;
+    std::map<std::wstring, QV_TAGS_GROUPS, ScopeLess> m_scopes;
 };
 
 // One per process. Threads: the tag jump of any UI thread, the outline builders and completion
@@ -92,6 +138,13 @@ public:
     // is gone is dropped and the search goes on upwards.
     std::shared_ptr<const CQVTags> GetTags(const std::wstring& path);
     bool GetFileLines(const std::wstring& path, std::vector<int32_t>& lines) override;
+    // 1 when no tag file belongs to the path (nothing added); else 0, with copies of the tags of
+    // that name appended (possibly none), each stamped with the number of path levels from the
+    // path up to the tag file's folder (a tag file in the document's own folder gives 1).
+    int32_t FindTag(const std::wstring& path, const wchar_t* name, GapBuffer<CQVTagsItem*>& list);
+    // The words of a scope's group from the path's tag file; false for group 0, without a tag
+    // file, or when the scope gives none.
+    bool CollectWords(const std::wstring& path, const std::wstring& scope, int32_t group, CQVKeywordTable& table);
 
 private:
     CQVTagsManager() = default;
@@ -99,3 +152,12 @@ private:
     std::mutex m_lock;
     std::map<std::wstring, std::shared_ptr<const CQVTags>> m_cache;  // by folder in lower case
 };
+
+// Narrowing a tag jump's candidates (copies the caller owns: what goes is deleted). Kinds
+// compare ignoring case; a class is a case-sensitive substring of field 4 from index 6 on, in an
+// item whose field 4 holds "class:" (so Foo also matches class:FooBar and class:ns::Foo).
+bool TagsHasKind(const GapBuffer<CQVTagsItem*>& list, const wchar_t* kind);
+void TagsKeepKind(GapBufferObj<CQVTagsItem>& list, const wchar_t* kind);
+bool TagsHasClass(const GapBuffer<CQVTagsItem*>& list, const wchar_t* className);
+// Items without "class:" stay; with a null class every item with "class:" goes.
+void TagsKeepClass(GapBufferObj<CQVTagsItem>& list, const wchar_t* className);

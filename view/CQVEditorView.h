@@ -227,6 +227,9 @@ public:
         VM_COMMAND_ID_HANDLER(QV_ID_OPEN_AT_CARET, OnFileCommand)
         VM_COMMAND_ID_HANDLER(QV_ID_OPEN_SIBLING, OnFileCommand)
         VM_COMMAND_ID_HANDLER(QV_ID_TAG_JUMP, OnFileCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_TAGS_DEFINITION, OnTagsCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_TAGS_DECLARATION, OnTagsCommand)
+        VM_COMMAND_ID_HANDLER(QV_ID_TAGS_ALL, OnTagsCommand)
         VM_COMMAND_RANGE_HANDLER(QV_ID_WRAP_NONE, QV_ID_WRAP_WINDOW, OnWrapCommand)
         VM_COMMAND_RANGE_HANDLER(QV_ID_FORMAT_FIRST, QV_ID_FORMAT_LAST, OnFormatCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnEditCommand)
@@ -246,6 +249,9 @@ public:
         QV_ID_OPEN_AT_CARET = 33089,
         QV_ID_OPEN_SIBLING = 33290,
         QV_ID_TAG_JUMP = 33284,
+        QV_ID_TAGS_DEFINITION = 33061,
+        QV_ID_TAGS_DECLARATION = 33062,
+        QV_ID_TAGS_ALL = 33069,
         QV_ID_WRAP_NONE = 33210,
         QV_ID_WRAP_FIXED = 33211,
         QV_ID_WRAP_WINDOW = 33212,
@@ -494,6 +500,11 @@ public:
     // Opens the file named at the start of the caret line ("path(line)") at that line; false
     // when it names no existing file.
     bool JumpToFileLine();
+    // The tag jump of the word at the caret (one of the three tag commands): the candidates of
+    // the command, narrowed by kind and by the class before the word; one is jumped to, several
+    // are listed. Without a tag file the user is asked whether to make one. False when there
+    // was nothing to jump to.
+    bool TagJump(WORD command);
 
     // ---- Keys and commands ----
     // A key of the keyboard or of a key macro; true when it was one the view handles.
@@ -741,6 +752,7 @@ protected:
     LRESULT OnFrameMoved(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnReconvert(WORD, WORD, HWND, BOOL&);
     LRESULT OnFileCommand(WORD, WORD, HWND, BOOL&);
+    LRESULT OnTagsCommand(WORD, WORD, HWND, BOOL&);
     LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDropFilesMessage(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnQuery(UINT, WPARAM, LPARAM, BOOL&);

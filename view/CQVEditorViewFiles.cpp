@@ -8,6 +8,11 @@
 
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
+#include "outline/CQVOutline.h"
+#include "resources/MainFrameIds.h"
+#include "resources/SearchIds.h"
+#include "search/CQVTags.h"
+#include "search/CQVTagsListDlg.h"
 #include "settings/CQVFormat.h"
 #include "settings/CQVSettings.h"
 #include "widgets/CQVSelectListDlg.h"
@@ -189,5 +194,66 @@ LRESULT CQVEditorView::OnFileCommand(WORD, WORD id, HWND, BOOL&)
     default:
         break;
     }
+    return 0;
+}
+
+bool CQVEditorView::TagJump(WORD command)
+{
+    if (!m_pDocument)
+        return false;
+    const std::wstring word = m_cursor.GetWordAt(m_cursor.GetCaret());
+    if (word.empty())
+        return false;
+    const std::wstring& path = m_pDocument->GetPathName();
+    GapBufferObj<CQVTagsItem> candidates;
+    // The document's own outline first: it knows the text as it is now.
+    if (command == QV_ID_TAGS_DEFINITION)
+        if (auto* outline = dynamic_cast<CQVOutline*>(m_pDocument->GetOutline()))
+            outline->FindTags(word.c_str(), static_cast<int32_t>(word.size()), nullptr, 0, candidates);
+    if (candidates.GetSize() == 0) {
+        // An untitled document has no folder to look in.
+        if (path.empty())
+            return false;
+        while (CQVTagsManager::GetInstance()->FindTag(path, word.c_str(), candidates) != 0) {
+            UserWait asking(*this);
+            if (MessageBoxFromResource(m_hWnd, IDS_QV_TAGS_NOT_FOUND, IDS_CONFIRM_CAPTION,
+                                       MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+                return false;
+            IQVViewHost* host = GetHost();
+            if (!host || !host->ShowTagsFileDlg(GetFolder(), true))
+                return false;
+        }
+        const std::wstring context = command == QV_ID_TAGS_ALL ? std::wstring() : m_cursor.GetCompletionContext();
+        if (command == QV_ID_TAGS_DEFINITION) {
+            if (TagsHasKind(candidates, L"f"))
+                TagsKeepKind(candidates, L"f");
+        } else if (command == QV_ID_TAGS_DECLARATION) {
+            if (TagsHasKind(candidates, L"c"))
+                TagsKeepKind(candidates, L"c");
+            else if (TagsHasKind(candidates, L"p"))
+                TagsKeepKind(candidates, L"p");
+        }
+        if (!context.empty() && TagsHasClass(candidates, context.c_str()))
+            TagsKeepClass(candidates, context.c_str());
+    }
+    if (candidates.GetSize() == 0)
+        return false;
+    const CQVTagsItem* chosen = candidates[0];
+    if (candidates.GetSize() > 1) {
+        CQVTagsListDlg list(word, candidates, path);
+        UserWait asking(*this);
+        if (list.DoModal(m_hWnd) != IDOK || list.GetResult() < 0)
+            return false;
+        chosen = candidates[static_cast<uint32_t>(list.GetResult())];
+    }
+    if (!chosen)
+        return false;
+    RequestOpenFile(chosen->GetFilePath(), chosen->GetLineNumber());
+    return true;
+}
+
+LRESULT CQVEditorView::OnTagsCommand(WORD, WORD id, HWND, BOOL&)
+{
+    TagJump(id);
     return 0;
 }

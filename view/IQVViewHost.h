@@ -39,6 +39,9 @@ public:
     virtual void SetFindCondition(const CQVFindCondition&) {}
     // A searched text joins the frame's find history.
     virtual void AddFindHistory(const std::wstring&) {}
+    // The tag files' dialog for the folder, run modally; with closeAfterCreate it ends itself
+    // after a run that was not stopped. False when the frame has none.
+    virtual bool ShowTagsFileDlg(const std::wstring&, bool) { return false; }
     // The message pane shows the text for a while, then the idle text again.
     virtual void SetStatusMessage(const std::wstring& text) { SetStatusPaneText(0, text); }
 

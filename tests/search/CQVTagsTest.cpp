@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 #include "search/CQVTags.h"
+#include "settings/CQVKeywordTable.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -69,7 +70,184 @@ std::vector<int32_t> Lines(const CQVTags& tags, const std::wstring& path)
     return lines;
 }
 
+std::wstring Field0s(const GapBuffer<CQVTagsItem*>& list)
+{
+    std::wstring text;
+    for (uint32_t i = 0; i < list.GetSize(); ++i) {
+        const CQVTagsItem* item = list[i];
+        text += (i ? L"," : L"") + std::wstring(item->GetField(0).GetString()) + L"@" + std::to_wstring(item->GetLineNumber());
+    }
+    return text;
+}
+
 }  // namespace
+
+TEST(CQVTagsItem, KindExtensionScopeAndName)
+{
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* kind;
+        const wchar_t* extension;
+        HRESULT scopeResult;
+        const wchar_t* scope;
+    } cases[] = {
+        {L"Size\ta.cpp\t9;\"\tf\tclass:demo::Widget\ttyperef:int", L"f", L"class:demo::Widget", S_OK, L"Widget"},
+        {L"x\tb.c\t1;\"\tm\tstruct:point\tfile:", L"m", L"struct:point", S_OK, L"point"},
+        {L"A\tb.c\t1;\"\tf\tclass:A", L"f", L"class:A", S_OK, L"A"},
+        {L"A\tb.c\t1;\"\tf\tclass:", L"f", L"class:", E_NOTIMPL, L""},
+        {L"A\tb.c\t1;\"\tf\tstruct:", L"f", L"struct:", E_NOTIMPL, L""},
+        {L"A\tb.c\t1;\"\tf\tClass:Big", L"f", L"Class:Big", E_NOTIMPL, L""},
+        {L"Widget\ta.cpp\t2;\"\tc\tnamespace:demo", L"c", L"namespace:demo", E_NOTIMPL, L""},
+        {L"bare", L"", L"", E_NOTIMPL, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::wstring(c.line).c_str());
+        const std::wstring line = c.line;
+        CQVTagsItem item(L"C:\\src", 6, line.c_str(), static_cast<int32_t>(line.size()));
+        EXPECT_STREQ(item.GetKind().GetString(), c.kind);
+        EXPECT_STREQ(item.GetExtension().GetString(), c.extension);
+        std::wstring scope;
+        EXPECT_EQ(item.GetScope(scope), c.scopeResult);
+        EXPECT_EQ(scope, c.scope);
+    }
+    const std::wstring line = L"foo\ta.c\t1;\"\tf";
+    CQVTagsItem item(L"C:\\src", 6, line.c_str(), static_cast<int32_t>(line.size()));
+    EXPECT_TRUE(item.IsName(L"foo", 3));
+    EXPECT_FALSE(item.IsName(L"Foo", 3));
+    EXPECT_FALSE(item.IsName(L"fo", 2));
+    EXPECT_FALSE(item.IsName(L"foo\ta", 5));
+    EXPECT_FALSE(item.IsName(nullptr, 0));
+}
+
+TEST(CQVTags, GroupsScopesAndNames)
+{
+    ScratchFolder dir;
+    const std::wstring folder = Folder(dir);
+    WriteTags(folder, std::string(kRealTags) + "Big\ta.cpp\t20;\"\tF\r\nnokind\ta.cpp\t21\r\nunix\tsub/deep/c.c\t4;\"\tf\r\n");
+    CQVTags tags;
+    ASSERT_TRUE(tags.Load(folder));
+    const QV_TAGS_GROUPS& groups = tags.GetGroups();
+    auto names = [](const std::vector<const CQVTagsItem*>* items) {
+        std::wstring text;
+        for (const CQVTagsItem* item : *items)
+            text += std::wstring(item->GetField(0).GetString()) + L" ";
+        return text;
+    };
+    EXPECT_EQ(names(groups.Get(QV_TAGS_GROUP_FUNCTION)), L"Resize Size add main unix ");
+    EXPECT_EQ(names(groups.Get(QV_TAGS_GROUP_MEMBER)), L"m_size x y ");
+    // 'F' is no function; a line without a kind lands with the others.
+    EXPECT_EQ(names(groups.Get(QV_TAGS_GROUP_OTHER)), L"Resize Size Widget demo point Big nokind ");
+    EXPECT_TRUE(groups.Get(QV_TAGS_GROUP_SPARE)->empty());
+    EXPECT_EQ(groups.Get(3), nullptr);
+
+    // A file written with '/' between folders reads as a Windows path.
+    EXPECT_EQ(tags.GetItem(tags.GetCount() - 1).GetFilePath(), folder + L"\\sub\\deep\\c.c");
+    EXPECT_EQ(Lines(tags, folder + L"\\sub\\deep\\c.c"), std::vector<int32_t>{4});
+
+    GapBufferObj<CQVTagsItem> found;
+    EXPECT_FALSE(tags.FindByName(L"size", 4, found, 1));
+    EXPECT_TRUE(tags.FindByName(L"Size", 4, found, 2));
+    EXPECT_EQ(Field0s(found), L"Size@4,Size@9");
+    EXPECT_EQ(found[0]->GetRelativePath(), L"..\\..\\a.cpp");
+    // What the list held counts.
+    EXPECT_TRUE(tags.FindByName(L"none", 4, found, 0));
+
+    CQVKeywordTable words;
+    EXPECT_FALSE(tags.CollectScopeWords(L"Nowhere", QV_TAGS_GROUP_FUNCTION, words));
+    EXPECT_FALSE(tags.CollectScopeWords(L"", QV_TAGS_GROUP_FUNCTION, words));
+    EXPECT_EQ(words.GetCount(), 0);
+    EXPECT_TRUE(tags.CollectScopeWords(L"point", QV_TAGS_GROUP_MEMBER, words));
+    EXPECT_EQ(words.GetCount(), 2);
+    EXPECT_TRUE(tags.CollectScopeWords(L"Widget", QV_TAGS_GROUP_FUNCTION, words));
+    EXPECT_EQ(words.GetCount(), 4);
+}
+
+TEST(CQVTagsNarrowing, KindsAndClasses)
+{
+    const wchar_t* lines[] = {
+        L"Run\ta.cpp\t1;\"\tf\tclass:ns::Foo",  L"Run\tb.cpp\t2;\"\tp\tclass:FooBar", L"Run\tc.cpp\t3;\"\tf\tclass:Bar",
+        L"Run\td.c\t4;\"\tf",                   L"Run\te.cpp\t5;\"\tF\tstruct:Foo",   L"Run\tf.cpp\t6;\"\tc\tfoo:class:Foo",
+    };
+    auto make = [&](GapBufferObj<CQVTagsItem>& list) {
+        for (const wchar_t* line : lines)
+            list.Append(new CQVTagsItem(L"C:", 2, line, static_cast<int32_t>(std::wcslen(line))));
+    };
+    auto files = [](const GapBuffer<CQVTagsItem*>& list) {
+        std::wstring text;
+        for (uint32_t i = 0; i < list.GetSize(); ++i)
+            text += list[i]->GetField(1).GetString()[0];
+        return text;
+    };
+    struct Case {
+        const wchar_t* kind;  // null: class narrowing
+        const wchar_t* className;
+        bool has;
+        const wchar_t* kept;
+    } cases[] = {
+        {L"f", nullptr, true, L"acde"},    {L"F", nullptr, true, L"acde"},  {L"p", nullptr, true, L"b"},
+        {L"s", nullptr, false, L""},       {nullptr, L"Foo", true, L"abdef"},  // substring: FooBar, ns::Foo, foo:class:Foo
+        {nullptr, L"Bar", true, L"bcde"},  {nullptr, L"Zed", false, L"de"}, {nullptr, nullptr, false, L"de"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.kind ? "kind " : "class ") << (c.kind ? c.kind : c.className ? c.className : L"null"));
+        GapBufferObj<CQVTagsItem> list;
+        make(list);
+        if (c.kind) {
+            EXPECT_EQ(TagsHasKind(list, c.kind), c.has);
+            TagsKeepKind(list, c.kind);
+        } else {
+            EXPECT_EQ(TagsHasClass(list, c.className), c.has);
+            TagsKeepClass(list, c.className);
+        }
+        EXPECT_EQ(files(list), c.kept);
+    }
+}
+
+TEST(CQVTagsManager, FindTagCountsTheLevelsUp)
+{
+    ScratchFolder dir;
+    const std::wstring a = Folder(dir) + L"\\a";
+    const std::wstring b = a + L"\\b";
+    ASSERT_TRUE(CreateDirectoryW(a.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(b.c_str(), nullptr));
+    const std::wstring doc = b + L"\\x.c";
+    CQVTagsManager* manager = CQVTagsManager::GetInstance();
+    GapBufferObj<CQVTagsItem> list;
+    EXPECT_EQ(manager->FindTag(doc, L"add", list), 1);
+    EXPECT_EQ(list.GetSize(), 0u);
+
+    WriteTags(a, "add\tb\\x.c\t7;\"\tf\r\nadd\ty.c\t2;\"\tf\r\n", 1);
+    EXPECT_EQ(manager->FindTag(doc, L"add", list), 0);
+    ASSERT_EQ(list.GetSize(), 2u);
+    EXPECT_EQ(list[0]->GetDepth(), 2);
+    EXPECT_EQ(list[0]->GetRelativePath(), L"..\\..\\b\\x.c");
+    EXPECT_EQ(list[1]->GetFilePath(), a + L"\\y.c");
+    // A name no tag has: a tag file, no candidates.
+    GapBufferObj<CQVTagsItem> none;
+    EXPECT_EQ(manager->FindTag(doc, L"nothing", none), 0);
+    EXPECT_EQ(none.GetSize(), 0u);
+
+    // The nearer file wins, one level up.
+    WriteTags(b, "add\tx.c\t9;\"\tf\r\n", 1);
+    GapBufferObj<CQVTagsItem> nearer;
+    EXPECT_EQ(manager->FindTag(doc, L"add", nearer), 0);
+    ASSERT_EQ(nearer.GetSize(), 1u);
+    EXPECT_EQ(nearer[0]->GetRelativePath(), L"..\\x.c");
+    EXPECT_EQ(nearer[0]->GetLineNumber(), 9);
+
+    // The copies outlive a reload and the file's removal.
+    ASSERT_TRUE(DeleteFileW((b + L"\\tags").c_str()));
+    ASSERT_TRUE(DeleteFileW((a + L"\\tags").c_str()));
+    GapBufferObj<CQVTagsItem> gone;
+    EXPECT_EQ(manager->FindTag(doc, L"add", gone), 1);
+    EXPECT_EQ(nearer[0]->GetFilePath(), b + L"\\x.c");
+
+    CQVKeywordTable words;
+    EXPECT_FALSE(manager->CollectWords(doc, L"point", QV_TAGS_GROUP_MEMBER, words));
+    WriteTags(a, kRealTags, 2);
+    EXPECT_FALSE(manager->CollectWords(doc, L"point", 0, words));
+    EXPECT_TRUE(manager->CollectWords(doc, L"point", QV_TAGS_GROUP_MEMBER, words));
+}
 
 TEST(CQVTags, GivesTheLinesOfOneFile)
 {
@@ -134,7 +312,7 @@ TEST(CQVTagsManager, NearestFileWinsAndFollowsChanges)
     WriteTags(top, kRealTags, 1);
     ASSERT_TRUE(manager->GetFileLines(doc, lines));
     EXPECT_EQ(lines, (std::vector<int32_t>{1, 1, 1, 2, 3}));
-    WriteTags(sub, "near\tb.c\t42;\"\tf\r\n", 1);
+    WriteTags(sub, "nearer\tb.c\t42;\"\tf\r\n", 1);
     const std::shared_ptr<const CQVTags> nearest = manager->GetTags(doc);
     ASSERT_TRUE(nearest);
     EXPECT_EQ(nearest->GetFolder(), sub);
@@ -143,7 +321,7 @@ TEST(CQVTagsManager, NearestFileWinsAndFollowsChanges)
     EXPECT_EQ(manager->GetTags(doc), nearest);
 
     // Rewritten: read again; the copy a reader still holds stays as it was.
-    WriteTags(sub, "near\tb.c\t43;\"\tf\r\n", 2);
+    WriteTags(sub, "nearer\tb.c\t43;\"\tf\r\n", 2);
     const std::shared_ptr<const CQVTags> again = manager->GetTags(doc);
     ASSERT_TRUE(again);
     EXPECT_EQ(Lines(*again, doc), std::vector<int32_t>{43});
@@ -251,6 +429,16 @@ TEST(CQVTagsFuzz, MutatedRealFilesLoadSafely)
         for (size_t i = 0; i < tags.GetCount(); ++i) {
             tags.GetItem(i).GetFilePath();
             EXPECT_GE(tags.GetItem(i).GetLineNumber(), 0);
+            std::wstring scope;
+            if (tags.GetItem(i).GetScope(scope) == S_OK)
+                EXPECT_FALSE(scope.empty());
         }
+        // Every item is in exactly one kind group.
+        const QV_TAGS_GROUPS& groups = tags.GetGroups();
+        EXPECT_EQ(groups.function.size() + groups.member.size() + groups.other.size(), tags.GetCount());
+        GapBufferObj<CQVTagsItem> found;
+        tags.FindByName(L"Size", 4, found, 1);
+        for (uint32_t i = 0; i < found.GetSize(); ++i)
+            EXPECT_TRUE(found[i]->IsName(L"Size", 4));
     }
 }

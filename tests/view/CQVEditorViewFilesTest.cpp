@@ -2,11 +2,19 @@
 // and the "path(line)" jump, each asked of the main frame as an open request.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cwctype>
 #include <string>
 #include <vector>
 
+#include "resources/SearchIds.h"
+#include "search/CQVTags.h"
+#include "tests/support/BoxAnswerer.h"
+#include "tests/support/DialogScript.h"
 #include "tests/view/ViewWindow.h"
 
 namespace {
@@ -206,4 +214,83 @@ TEST(CQVEditorViewFiles, OneCandidateIsOpenedAtOnce)
     ASSERT_EQ(FrameDouble::Requests().size(), 1u);
     EXPECT_EQ(FrameDouble::Requests()[0].first, w.tree.root + L"\\include\\b.h");
     EXPECT_EQ(FrameDouble::Requests()[0].second, 0);
+}
+
+// The three tag jumps on the tag file of the document's folder: one candidate opens at once,
+// several are listed starting on the document's file, kinds and the class before the word
+// narrow them, and without a tag file the user is asked (here: no) and nothing opens.
+TEST(CQVEditorViewFiles, TagJumpsNarrowAndList)
+{
+    FilesView w(L"w.Size();\nsolo\nWidget\nOther::Size\n");
+    const std::wstring src = w.tree.root + L"\\src";
+    const std::string tags = "Size\ta.c\t9;\"\tf\tclass:demo::Widget\n"
+                             "Size\ta.h\t4;\"\tp\tclass:demo::Widget\n"
+                             "Size\tb.c\t3;\"\tf\tclass:Other\n"
+                             "Widget\ta.h\t2;\"\tc\tfile:\n"
+                             "Widget\ta.c\t1;\"\tf\n"
+                             "solo\ta.c\t7;\"\tf\n";
+    HANDLE file = CreateFileW((src + L"\\tags").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, tags.data(), static_cast<DWORD>(tags.size()), &written, nullptr);
+    CloseHandle(file);
+    enum : WORD { kDefinition = 33061, kDeclaration = 33062, kAll = 33069 };
+    struct Case {
+        int line, column;
+        WORD command;
+        const wchar_t* file;
+        int lineNumber;
+    } cases[] = {
+        {1, 1, kDefinition, L"a.c", 7},
+        {2, 1, kDeclaration, L"a.h", 2},   // the class before its other kinds
+        {0, 3, kDeclaration, L"a.h", 4},   // no class: the prototype
+        {3, 8, kDefinition, L"b.c", 3},    // Other:: keeps the function of that class
+        {2, 1, kDefinition, L"a.c", 1},    // functions only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        FrameDouble::Requests().clear();
+        w.CaretAt(c.column, c.line);
+        EXPECT_TRUE(w.view.TagJump(c.command));
+        ASSERT_EQ(FrameDouble::Requests().size(), 1u);
+        EXPECT_EQ(FrameDouble::Requests()[0].first, src + L"\\" + c.file);
+        EXPECT_EQ(FrameDouble::Requests()[0].second, c.lineNumber);
+    }
+
+    // Two functions called Size and no class to choose by: the list, on the row of a.c.
+    int firstRow = -1;
+    DialogScript pick({[&] {
+        HWND dialog = DialogScript::Find(L"タグ一覧 ( Size )");
+        if (!dialog)
+            return false;
+        firstRow = static_cast<int>(SendMessageW(GetDlgItem(dialog, IDC_QV_TAGS_LIST), LVM_GETNEXTITEM,
+                                                 static_cast<WPARAM>(-1), LVNI_SELECTED));
+        DialogScript::Click(dialog, IDOK);
+        return true;
+    }});
+    FrameDouble::Requests().clear();
+    w.CaretAt(3, 0);
+    EXPECT_TRUE(w.view.TagJump(kDefinition));
+    EXPECT_EQ(firstRow, 0);
+    ASSERT_EQ(FrameDouble::Requests().size(), 1u);
+    EXPECT_EQ(FrameDouble::Requests()[0], std::make_pair(src + L"\\a.c", 9));
+
+    // All three, cancelled: nothing opens.
+    DialogScript cancel({[&] {
+        HWND dialog = DialogScript::Find(L"タグ一覧 ( Size )");
+        if (!dialog)
+            return false;
+        EXPECT_EQ(SendMessageW(GetDlgItem(dialog, IDC_QV_TAGS_LIST), LVM_GETITEMCOUNT, 0, 0), 3);
+        DialogScript::Click(dialog, IDCANCEL);
+        return true;
+    }});
+    FrameDouble::Requests().clear();
+    EXPECT_FALSE(w.view.TagJump(kAll));
+    EXPECT_TRUE(FrameDouble::Requests().empty());
+
+    // No tag file any more: asked, answered no.
+    ASSERT_TRUE(DeleteFileW((src + L"\\tags").c_str()));
+    BoxAnswerer no(IDNO);
+    EXPECT_FALSE(w.view.TagJump(kDefinition));
+    EXPECT_EQ(no.Seen().size(), 1u);
+    EXPECT_TRUE(FrameDouble::Requests().empty());
 }

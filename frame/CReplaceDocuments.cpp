@@ -12,7 +12,7 @@
 
 namespace {
 
-QV_DOCUMENT_REPLACE_RESULT Refused(const std::wstring& name)
+QV_DOCUMENT_REPLACE_RESULT RefusedDocument(const std::wstring& name)
 {
     QV_DOCUMENT_REPLACE_RESULT result;
     result.outcome = QV_DOCUMENT_REPLACE_RESULT::Refused;
@@ -36,11 +36,12 @@ QV_DOCUMENT_REPLACE_RESULT CReplaceDocuments::ReplaceInChild(HWND child, const Q
         return result;
     result.name = document->GetPathName().empty() ? document->GetUntitledName() : document->GetPathName();
     if (!document->CanChangeText() || document->IsReadOnly() || !frame->GetViewWindow())
-        return Refused(result.name);
+        return RefusedDocument(result.name);
     CQVFindCondition condition = spec.condition;
     condition.Reverse = 0;
     condition.SelectOnly = 0;
     condition.Loop = 0;
+    condition.Hilight = 0;  // the view's highlight stays as the user set it
     // The lines that hold a match, as the view's replace finds them.
     std::set<int32_t> matched;
     QV_TEXT_POS at = MakeTextPos(0, 0), start, end;
@@ -96,7 +97,7 @@ QV_DOCUMENT_REPLACE_RESULT CReplaceDocuments::ReplaceInOpenFile(const std::wstri
             stopped);
         // A frame that did not answer may have the file open: the file is left alone.
         if (!ran && ::IsWindow(window))
-            return Refused(path);
+            return RefusedDocument(path);
         if (result.outcome != QV_DOCUMENT_REPLACE_RESULT::NotOpen)
             return result;
     }

@@ -6,29 +6,29 @@
 
 namespace {
 
-struct Call {
+struct PostedCallRecord {
     std::function<void()> fn;
     HANDLE done = nullptr;
-    ~Call()
+    ~PostedCallRecord()
     {
         if (done)
             ::CloseHandle(done);
     }
 };
 
-std::mutex g_lock;  // guards g_calls and g_next
-std::map<WPARAM, std::shared_ptr<Call>> g_calls;
-WPARAM g_next = 0;
+std::mutex g_postedLock;  // guards g_postedCalls and g_postedNext
+std::map<WPARAM, std::shared_ptr<PostedCallRecord>> g_postedCalls;
+WPARAM g_postedNext = 0;
 
 // The call of the number, removed from the table; null when none waits there.
-std::shared_ptr<Call> Take(WPARAM number)
+std::shared_ptr<PostedCallRecord> TakePostedCall(WPARAM number)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto it = g_calls.find(number);
-    if (it == g_calls.end())
+    std::lock_guard<std::mutex> guard(g_postedLock);
+    auto it = g_postedCalls.find(number);
+    if (it == g_postedCalls.end())
         return nullptr;
-    std::shared_ptr<Call> call = std::move(it->second);
-    g_calls.erase(it);
+    std::shared_ptr<PostedCallRecord> call = std::move(it->second);
+    g_postedCalls.erase(it);
     return call;
 }
 
@@ -44,21 +44,21 @@ bool platform::CallOnWindowThread(HWND window, UINT message, const std::function
         fn();
         return true;
     }
-    auto call = std::make_shared<Call>();
+    auto call = std::make_shared<PostedCallRecord>();
     call->fn = fn;
     call->done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!call->done)
         return false;
     WPARAM number;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
-        number = ++g_next;
+        std::lock_guard<std::mutex> guard(g_postedLock);
+        number = ++g_postedNext;
         if (number == 0)
-            number = ++g_next;
-        g_calls[number] = call;
+            number = ++g_postedNext;
+        g_postedCalls[number] = call;
     }
     if (!::PostMessageW(window, message, number, 0)) {
-        Take(number);
+        TakePostedCall(number);
         return false;
     }
     for (;;) {
@@ -66,7 +66,7 @@ bool platform::CallOnWindowThread(HWND window, UINT message, const std::function
             return true;
         if ((stopped && stopped()) || !::IsWindow(window)) {
             // Taken back before the window's thread came to it: it never runs.
-            if (Take(number))
+            if (TakePostedCall(number))
                 return false;
             // Running now: its end is near and must be waited for.
             ::WaitForSingleObject(call->done, INFINITE);
@@ -77,7 +77,7 @@ bool platform::CallOnWindowThread(HWND window, UINT message, const std::function
 
 bool platform::RunPostedCall(WPARAM number)
 {
-    std::shared_ptr<Call> call = Take(number);
+    std::shared_ptr<PostedCallRecord> call = TakePostedCall(number);
     if (!call)
         return false;
     // The event is set also when the call throws: its caller waits for it.

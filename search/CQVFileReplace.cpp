@@ -17,16 +17,16 @@
 
 namespace {
 
-constexpr size_t kReadUnits = TextFileR::kLineBufferUnits;
+constexpr size_t kReplaceReadUnits = TextFileR::kLineBufferUnits;
 
 // The next whole line, however many reads of the buffer it takes; false once the data has ended.
-bool ReadWholeLine(TextFileR& reader, wchar_t* buffer, std::wstring& text, int32_t& eol)
+bool ReadReplaceLine(TextFileR& reader, wchar_t* buffer, std::wstring& text, int32_t& eol)
 {
     if (reader.GetStatus() == TextFileRPimpl::kStatusEnd)
         return false;
     text.clear();
     for (;;) {
-        const size_t n = reader.ReadBuf(buffer, kReadUnits, eol);
+        const size_t n = reader.ReadBuf(buffer, kReplaceReadUnits, eol);
         text.append(buffer, n);
         if (eol != QV_EOL_NONE || reader.GetStatus() == TextFileRPimpl::kStatusEnd)
             return true;
@@ -34,7 +34,7 @@ bool ReadWholeLine(TextFileR& reader, wchar_t* buffer, std::wstring& text, int32
 }
 
 // Text with line breaks in it: each break goes to the writer as a line end of its own kind.
-void WriteText(TextFileW& writer, const std::wstring& text)
+void WriteReplacedText(TextFileW& writer, const std::wstring& text)
 {
     for (size_t i = 0; i < text.size();) {
         const size_t next = text.find_first_of(L"\r\n", i);
@@ -50,12 +50,12 @@ void WriteText(TextFileW& writer, const std::wstring& text)
 }
 
 // The new text of a changed line as a result line shows it: up to its first line break.
-std::wstring ShownLine(const std::wstring& text)
+std::wstring ShownReplacedLine(const std::wstring& text)
 {
     return text.substr(0, text.find_first_of(L"\r\n"));
 }
 
-bool SameBytes(const std::wstring& path, const uint8_t* bytes, uint64_t size)
+bool SameBytesAsOriginal(const std::wstring& path, const uint8_t* bytes, uint64_t size)
 {
     FileR copy;
     if (!copy.Open(path.c_str()) || copy.GetSize() != size)
@@ -63,18 +63,18 @@ bool SameBytes(const std::wstring& path, const uint8_t* bytes, uint64_t size)
     return size == 0 || std::memcmp(copy.GetView(), bytes, static_cast<size_t>(size)) == 0;
 }
 
-bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b)
+bool SameFileIdentity(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b)
 {
     return a.nFileSizeHigh == b.nFileSizeHigh && a.nFileSizeLow == b.nFileSizeLow &&
            CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
 }
 
-std::wstring Reason(UINT id, DWORD error)
+std::wstring ReplaceReason(UINT id, DWORD error)
 {
     return FillPlaceholders(LoadResourceString(id), {CQVDocument::GetErrorText(error)});
 }
 
-QV_FILE_REPLACE_RESULT Skip(const std::wstring& reason)
+QV_FILE_REPLACE_RESULT SkipFile(const std::wstring& reason)
 {
     QV_FILE_REPLACE_RESULT result;
     result.outcome = QV_FILE_REPLACE_RESULT::Skipped;
@@ -83,7 +83,7 @@ QV_FILE_REPLACE_RESULT Skip(const std::wstring& reason)
 }
 
 // The expanded replacement with its line breaks made lineEnd (none: kept as they are).
-void AppendExpanded(std::wstring& out, const std::wstring& expanded, int32_t lineEnd)
+void AppendExpandedReplacement(std::wstring& out, const std::wstring& expanded, int32_t lineEnd)
 {
     if (lineEnd == QV_EOL_NONE) {
         out += expanded;
@@ -155,7 +155,7 @@ int32_t CQVFileReplace::ReplaceLine(const wchar_t* subject, size_t textLength, s
             std::wstring expanded = spec.replacement;
             ExpandRegexReplacement(subject, length, pos, c.Text.c_str(), c.Text.size(), spec.replacement.c_str(),
                                    spec.replacement.size(), c.MatchCase, expanded);
-            AppendExpanded(out, expanded, lineEnd);
+            AppendExpandedReplacement(out, expanded, lineEnd);
         } else {
             out += spec.replacement;
         }
@@ -176,22 +176,22 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
     // What the file was when it was read: it is put in place only if it still is.
     WIN32_FILE_ATTRIBUTE_DATA before;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &before))
-        return Skip(Reason(IDS_QV_REPLACE_UNREADABLE, GetLastError()));
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_UNREADABLE, GetLastError()));
     TextFileR reader(0, GetFallbackCharCode(path));
     if (!reader.Open(path.c_str()))
-        return Skip(Reason(IDS_QV_REPLACE_UNREADABLE, reader.GetError()));
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_UNREADABLE, reader.GetError()));
     const uint8_t* bytes = reader.GetFile().GetView();
     const uint64_t size = reader.GetFile().GetSize();
     const int code = reader.GetCharCode();
     const int32_t guess = reader.GetLineEndGuess();
     const int32_t lineEnd = guess > QV_EOL_NONE && guess < QV_EOL_COUNT ? guess : QV_EOL_CRLF;
-    wchar_t* buffer = reader.GetScratch(kReadUnits + 1);
+    wchar_t* buffer = reader.GetScratch(kReplaceReadUnits + 1);
 
     // The scan: up to the first line that changes.
     std::wstring line, out;
     int32_t eol = QV_EOL_NONE;
     bool found = false;
-    while (!found && ReadWholeLine(reader, buffer, line, eol)) {
+    while (!found && ReadReplaceLine(reader, buffer, line, eol)) {
         if (Stopped()) {
             result.outcome = QV_FILE_REPLACE_RESULT::Stopped;
             return result;
@@ -203,31 +203,31 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
     if (!found)
         return result;
     if (IsBinaryText(code, bytes, static_cast<size_t>(size)))
-        return Skip(LoadResourceString(IDS_QV_REPLACE_BINARY));
+        return SkipFile(LoadResourceString(IDS_QV_REPLACE_BINARY));
     if (!reader.IsExact())
-        return Skip(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));
+        return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));
     if (before.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        return Skip(LoadResourceString(IDS_QV_REPLACE_READ_ONLY));
+        return SkipFile(LoadResourceString(IDS_QV_REPLACE_READ_ONLY));
 
     // The rewrite: the new text beside the file, and the unchanged text beside it too, whose
     // bytes must equal the file's.
     FileReplacement target(path);
     FileReplacement check(path);
     if (!target.Begin())
-        return Skip(Reason(IDS_QV_REPLACE_WRITE_FAILED, target.GetError()));
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, target.GetError()));
     if (!check.Begin())
-        return Skip(Reason(IDS_QV_REPLACE_WRITE_FAILED, check.GetError()));
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, check.GetError()));
     TextFileW writer(code);
     TextFileW unchanged(code);
     if (!writer.Open(target.GetTempPath().c_str()))
-        return Skip(Reason(IDS_QV_REPLACE_WRITE_FAILED, writer.GetFile().GetError()));
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, writer.GetFile().GetError()));
     if (!unchanged.Open(check.GetTempPath().c_str()))
-        return Skip(Reason(IDS_QV_REPLACE_WRITE_FAILED, unchanged.GetFile().GetError()));
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, unchanged.GetFile().GetError()));
     if (!writer.CreateWriter() || !unchanged.CreateWriter())
-        return Skip(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));
+        return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));
     reader.Rewind();
     int32_t number = 0;
-    while (ReadWholeLine(reader, buffer, line, eol)) {
+    while (ReadReplaceLine(reader, buffer, line, eol)) {
         ++number;
         if (Stopped()) {
             result.outcome = QV_FILE_REPLACE_RESULT::Stopped;
@@ -247,27 +247,27 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
                 writer.WriteEol(eolText, eolLength);
             continue;
         }
-        WriteText(writer, out);
+        WriteReplacedText(writer, out);
         result.count += n;
-        result.lines.emplace_back(number, ShownLine(out));
+        result.lines.emplace_back(number, ShownReplacedLine(out));
     }
     const bool lossless = writer.IsLossless();
     const bool written = writer.Close();
     const bool checkWritten = unchanged.Close();
     if (!written || !checkWritten) {
         const DWORD error = !written ? writer.GetFile().GetError() : unchanged.GetFile().GetError();
-        return Skip(Reason(IDS_QV_REPLACE_WRITE_FAILED, error ? error : ERROR_WRITE_FAULT));
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, error ? error : ERROR_WRITE_FAULT));
     }
     if (!lossless)
-        return Skip(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_LOSSY), {CQVDocument::GetCharCodeName(code)}));
-    if (!SameBytes(check.GetTempPath(), bytes, size))
-        return Skip(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));
+        return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_LOSSY), {CQVDocument::GetCharCodeName(code)}));
+    if (!SameBytesAsOriginal(check.GetTempPath(), bytes, size))
+        return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));
     // The old bytes are let go: a file still mapped cannot be replaced.
     reader.Close();
 
     WIN32_FILE_ATTRIBUTE_DATA now;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &now) || !SameFile(before, now))
-        return Skip(LoadResourceString(IDS_QV_REPLACE_CHANGED_MEANWHILE));
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &now) || !SameFileIdentity(before, now))
+        return SkipFile(LoadResourceString(IDS_QV_REPLACE_CHANGED_MEANWHILE));
     // Asked now, just before the file changes: a window that opened it since the walk began
     // gets the change in its document instead, and the file stays as it is.
     if (m_documents) {
@@ -287,8 +287,8 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
     }
     if (!target.Commit()) {
         if (target.IsTempKept())
-            return Skip(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_TEMP_KEPT), {target.GetTempPath()}));
-        return Skip(Reason(IDS_QV_REPLACE_COMMIT_FAILED, target.GetError()));
+            return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_TEMP_KEPT), {target.GetTempPath()}));
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_COMMIT_FAILED, target.GetError()));
     }
     result.outcome = QV_FILE_REPLACE_RESULT::Replaced;
     return result;

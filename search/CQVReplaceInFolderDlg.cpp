@@ -13,10 +13,10 @@
 
 namespace {
 
-const wchar_t kSection[] = L"ReplaceInFolder";
-const wchar_t kConfirmKey[] = L"ExecuteConfirm";
+const wchar_t kReplaceFolderSection[] = L"ReplaceInFolder";
+const wchar_t kReplaceConfirmKey[] = L"ExecuteConfirm";
 
-std::wstring DialogSettingsFile()
+std::wstring ReplaceDialogSettingsFile()
 {
     return GetSettingsFolder() + L"dlg.ini";
 }
@@ -26,7 +26,7 @@ std::wstring DialogSettingsFile()
 int CQVReplaceInFolderDlg::LoadConfirmSwitch()
 {
     std::wstring value;
-    if (!CQVProfile::GetInstance()->GetString(kSection, kConfirmKey, DialogSettingsFile().c_str(), value) ||
+    if (!CQVProfile::GetInstance()->GetString(kReplaceFolderSection, kReplaceConfirmKey, ReplaceDialogSettingsFile().c_str(), value) ||
         value.empty())
         return 1;
     return _wtoi(value.c_str());
@@ -34,7 +34,7 @@ int CQVReplaceInFolderDlg::LoadConfirmSwitch()
 
 void CQVReplaceInFolderDlg::SaveConfirmSwitch(int value)
 {
-    CQVProfile::GetInstance()->WriteInt(kSection, kConfirmKey, value, DialogSettingsFile().c_str());
+    CQVProfile::GetInstance()->WriteInt(kReplaceFolderSection, kReplaceConfirmKey, value, ReplaceDialogSettingsFile().c_str());
 }
 
 BOOL CQVReplaceInFolderDlg::DoDataExchange(BOOL save, UINT)

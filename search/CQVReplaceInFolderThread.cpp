@@ -8,24 +8,24 @@
 
 namespace {
 
-const wchar_t kLineEnd[] = L"\r\n";
+const wchar_t kReplaceReportLineEnd[] = L"\r\n";
 
-std::wstring Line(const std::wstring& text)
+std::wstring ReportLine(const std::wstring& text)
 {
-    return text + kLineEnd;
+    return text + kReplaceReportLineEnd;
 }
 
-std::wstring AfterLastBackslash(const std::wstring& path)
+std::wstring ReportFileName(const std::wstring& path)
 {
     const size_t slash = path.find_last_of(L'\\');
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-std::wstring ResultLines(const std::wstring& name, const std::vector<std::pair<int32_t, std::wstring>>& lines)
+std::wstring ReplaceResultLines(const std::wstring& name, const std::vector<std::pair<int32_t, std::wstring>>& lines)
 {
     std::wstring text;
     for (const auto& [number, line] : lines)
-        text += Line(name + L"(" + std::to_wstring(number) + L"):" + line);
+        text += ReportLine(name + L"(" + std::to_wstring(number) + L"):" + line);
     return text;
 }
 
@@ -41,7 +41,7 @@ void CQVReplaceInFolderThread::Run(const QV_FIND_IN_FOLDER_REQUEST& request)
     if (!output)
         return;
     const CQVFindCondition& c = request.condition;
-    output->Append(Line(
+    output->Append(ReportLine(
         FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_HEADER), {c.Text, request.replacement, c.Folder, c.FileTypes})));
     output->OnJobStarted();
     switch (request.job) {
@@ -55,13 +55,13 @@ void CQVReplaceInFolderThread::Run(const QV_FIND_IN_FOLDER_REQUEST& request)
         RunDocuments(request, true);
         break;
     }
-    output->Append(Line(FillNumbers(LoadResourceString(IDS_QV_REPLACE_FOOTER),
+    output->Append(ReportLine(FillNumbers(LoadResourceString(IDS_QV_REPLACE_FOOTER),
                                     {m_counts.hits, m_counts.matchedFiles, m_counts.searchedFiles})));
     if (m_unsaved > 0)
-        output->Append(Line(FillNumbers(LoadResourceString(IDS_QV_REPLACE_UNSAVED), {m_unsaved})));
+        output->Append(ReportLine(FillNumbers(LoadResourceString(IDS_QV_REPLACE_UNSAVED), {m_unsaved})));
     const bool cancelled = Stopped();
     if (cancelled)
-        output->Append(Line(LoadResourceString(IDS_QV_REPLACE_CANCELLED)));
+        output->Append(ReportLine(LoadResourceString(IDS_QV_REPLACE_CANCELLED)));
     output->OnJobFinished(cancelled);
 }
 
@@ -74,11 +74,11 @@ void CQVReplaceInFolderThread::ReportDocument(IQVFindInFolderOutput& output, con
         ++m_counts.matchedFiles;
         ++m_unsaved;
         m_counts.hits += r.count;
-        output.Append(ResultLines(name, r.lines) + Line(name + L": " + LoadResourceString(IDS_QV_REPLACE_IN_DOCUMENT)));
+        output.Append(ReplaceResultLines(name, r.lines) + ReportLine(name + L": " + LoadResourceString(IDS_QV_REPLACE_IN_DOCUMENT)));
         output.OnCountChanged(m_counts.hits);
         break;
     case QV_DOCUMENT_REPLACE_RESULT::Refused:
-        output.Append(Line(name + L": " + LoadResourceString(IDS_QV_REPLACE_DOCUMENT_REFUSED)));
+        output.Append(ReportLine(name + L": " + LoadResourceString(IDS_QV_REPLACE_DOCUMENT_REFUSED)));
         break;
     default:
         break;
@@ -107,7 +107,7 @@ void CQVReplaceInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& reques
         }
         void OnFolderError(const std::wstring& folder, DWORD) override
         {
-            output.Append(Line(folder + L": " + LoadResourceString(IDS_QV_GREP_FILE_FAILED)));
+            output.Append(ReportLine(folder + L": " + LoadResourceString(IDS_QV_GREP_FILE_FAILED)));
         }
         void OnFile(const std::wstring& path, const std::wstring& name) override
         {
@@ -126,14 +126,14 @@ void CQVReplaceInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& reques
             case QV_FILE_REPLACE_RESULT::Replaced:
                 ++job.m_counts.matchedFiles;
                 job.m_counts.hits += r.count;
-                output.Append(ResultLines(path, r.lines));
+                output.Append(ReplaceResultLines(path, r.lines));
                 output.OnCountChanged(job.m_counts.hits);
                 break;
             case QV_FILE_REPLACE_RESULT::InDocument:
                 job.ReportDocument(output, path, r.document);
                 break;
             case QV_FILE_REPLACE_RESULT::Skipped:
-                output.Append(Line(path + L": " + r.reason));
+                output.Append(ReportLine(path + L": " + r.reason));
                 break;
             default:
                 break;
@@ -160,7 +160,7 @@ void CQVReplaceInFolderThread::RunDocuments(const QV_FIND_IN_FOLDER_REQUEST& req
         QV_DOCUMENT_REPLACE_RESULT r = documents->ReplaceInWindow(window, spec, m_stopped);
         if (r.outcome == QV_DOCUMENT_REPLACE_RESULT::NotOpen)
             continue;
-        output.OnFileStarted(AfterLastBackslash(r.name));
+        output.OnFileStarted(ReportFileName(r.name));
         ++m_counts.searchedFiles;
         ReportDocument(output, r.name, r);
     }

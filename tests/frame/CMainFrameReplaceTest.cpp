@@ -17,7 +17,7 @@
 #include "tests/support/ScratchFolder.h"
 #include "view/CQVEditorGrepView.h"
 
-namespace {
+namespace frame_replace_test {
 
 std::wstring Text(CQVDocument* document)
 {
@@ -67,8 +67,6 @@ protected:
         return view;
     }
 };
-
-}  // namespace
 
 TEST_F(FrameReplaceTest, OpenFilesChangeInTheirDocumentsOnTheirOwnThreadsAndOthersOnDisk)
 {
@@ -187,3 +185,5 @@ TEST_F(FrameReplaceTest, TheDialogAsksFirstAndStartsOnlyOnYes)
                                   reinterpret_cast<LPARAM>(folder.Path().c_str())),
               2);
 }
+
+}  // namespace frame_replace_test

@@ -6,14 +6,17 @@
 #include <windows.h>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 #include "search/CQVFileReplace.h"
 #include "search/CQVReplaceInFolderThread.h"
+#include "search/FolderWalk.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "text/CQVLine.h"
+#include "text/TextFileR.h"
 
-namespace {
+namespace replace_in_folder_test {
 
 std::string Encode(UINT codePage, const std::wstring& text)
 {
@@ -272,16 +275,26 @@ TEST_F(ReplaceInFolderTest, AFileAnotherProgramWroteMeanwhileIsRefused)
     spec.condition.Text = L"foo";
     spec.replacement = L"baz";
     int asked = 0;
-    // The question between lines is the moment: the other program writes while the new file is made.
+    // The question between lines is the moment: the other program writes while the new file is
+    // made. The file is open for reading meanwhile, so it writes in place, as a program may.
+    bool wrote = false;
     CQVFileReplace replace(spec, [&] {
-        if (++asked == 3)
-            WriteBytes(folder / L"a.txt", "foo\r\nfoo\r\nmore\r\n");
+        if (++asked == 3) {
+            HANDLE file = CreateFileW((folder / L"a.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+            DWORD written = 0;
+            wrote = WriteFile(file, "fo0", 3, &written, nullptr) && written == 3;
+            FILETIME later{0x20000000, 0x01D10000};
+            wrote = wrote && SetFileTime(file, nullptr, nullptr, &later);
+            CloseHandle(file);
+        }
         return false;
     }, documents.get());
     const QV_FILE_REPLACE_RESULT r = replace.ReplaceInFile(folder / L"a.txt");
+    ASSERT_TRUE(wrote);
     EXPECT_EQ(r.outcome, QV_FILE_REPLACE_RESULT::Skipped);
     EXPECT_NE(r.reason.find(L"他のプログラム"), std::wstring::npos);
-    EXPECT_EQ(ReadBytes(folder / L"a.txt"), "foo\r\nfoo\r\nmore\r\n");
+    EXPECT_EQ(ReadBytes(folder / L"a.txt"), "fo0\r\nfoo\r\n");
     EXPECT_FALSE(HasTempFiles(folder.Path()));
 }
 
@@ -372,4 +385,77 @@ TEST(FileReplaceLineTest, OneLinesMatchesAreReplacedAsTheSearchSeesThem)
     }
 }
 
-}  // namespace
+
+// The text of the file as read in the code (0: detected), line ends included.
+std::wstring ReadText(const std::wstring& path, int code, int* detected = nullptr)
+{
+    TextFileR reader(code, GetFallbackCharCode(path));
+    if (!reader.Open(path.c_str()))
+        return L"<unreadable>";
+    if (detected)
+        *detected = reader.GetCharCode();
+    std::wstring text;
+    wchar_t* buffer = reader.GetScratch(TextFileR::kLineBufferUnits);
+    while (reader.GetStatus() != TextFileRPimpl::kStatusEnd) {
+        int32_t eol;
+        size_t n = reader.ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
+        text.append(buffer, n);
+        text += GetEolText(eol);
+    }
+    return text;
+}
+
+std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::wstring& by)
+{
+    for (size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + by.size()))
+        text.replace(at, what.size(), by);
+    return text;
+}
+
+TEST_F(ReplaceInFolderTest, MutatedFilesAreLeftAsTheyWereOrChangeInTheirMatchesAlone)
+{
+    const std::wstring text = L"一行目 foo テキスト\r\nfoo\r\n日本語のfoo\nfoofoo\r\n末尾";
+    const std::string seeds[] = {EncodeIn(kSjis, text), EncodeIn(kUtf8, text), EncodeIn(kUtf8Bom, text),
+                                 EncodeIn(kUtf16LeBom, text)};
+    std::mt19937 random(41);
+    QV_REPLACE_SPEC spec;
+    spec.condition.Text = L"foo";
+    spec.replacement = L"bar";
+    CQVFileReplace replace(spec, nullptr, nullptr);
+    int changed = 0, left = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes = seeds[round % 4];
+        for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 3) {
+            case 0:
+                bytes[at] = static_cast<char>(random());
+                break;
+            case 1:
+                bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(at), static_cast<char>(random()));
+                break;
+            default:
+                bytes.erase(at, 1);
+                break;
+            }
+        }
+        const std::wstring path = folder / L"fuzz.txt";
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        int code = 0;
+        const std::wstring before = ReadText(path, 0, &code);
+        const QV_FILE_REPLACE_RESULT r = replace.ReplaceInFile(path);
+        if (r.outcome == QV_FILE_REPLACE_RESULT::Replaced) {
+            ++changed;
+            EXPECT_EQ(ReadText(path, code), ReplaceAll(before, L"foo", L"bar")) << round;
+        } else {
+            ++left;
+            EXPECT_EQ(ReadBytes(path), bytes) << round;
+        }
+        EXPECT_FALSE(HasTempFiles(folder.Path())) << round;
+    }
+    // Both roads were taken.
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(left, 0);
+}
+
+}  // namespace replace_in_folder_test

@@ -158,6 +158,8 @@ TEST_F(FrameReplaceTest, TheDialogAsksFirstAndStartsOnlyOnYes)
     dialog->m_target = folder.Path();
     dialog->DoDataExchange(FALSE);
     dialog->UpdateButtons();
+    RedrawWindow(dialog->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpMessages();
     SaveWindowPicture(dialog->m_hWnd, L"replace-in-folder-dialog.bmp");
 
     std::wstring asked;

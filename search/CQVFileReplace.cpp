@@ -260,14 +260,15 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
     }
     if (!lossless)
         return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_LOSSY), {CQVDocument::GetCharCodeName(code)}));
+    // A file written meanwhile may have changed the bytes read as well: that is said first.
+    WIN32_FILE_ATTRIBUTE_DATA now;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &now) || !SameFileIdentity(before, now))
+        return SkipFile(LoadResourceString(IDS_QV_REPLACE_CHANGED_MEANWHILE));
     if (!SameBytesAsOriginal(check.GetTempPath(), bytes, size))
         return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));
     // The old bytes are let go: a file still mapped cannot be replaced.
     reader.Close();
 
-    WIN32_FILE_ATTRIBUTE_DATA now;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &now) || !SameFileIdentity(before, now))
-        return SkipFile(LoadResourceString(IDS_QV_REPLACE_CHANGED_MEANWHILE));
     // Asked now, just before the file changes: a window that opened it since the walk began
     // gets the change in its document instead, and the file stays as it is.
     if (m_documents) {
@@ -280,6 +281,8 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
             return inDocument;
         }
     }
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &now) || !SameFileIdentity(before, now))
+        return SkipFile(LoadResourceString(IDS_QV_REPLACE_CHANGED_MEANWHILE));
     if (Stopped()) {
         QV_FILE_REPLACE_RESULT stopped;
         stopped.outcome = QV_FILE_REPLACE_RESULT::Stopped;

@@ -308,11 +308,8 @@ CQVEditorGrepView* CMainFrameGrep::StartFindInFolder(QV_GREP_KIND kind)
     request.job = jobs[kind];
     request.condition = condition;
     request.sources = CopySources(kind, condition);
-    auto feed = std::make_shared<CQVGrepFeed>(view->m_hWnd, GetFrameHandle(),
-                                              m_pProgressDlg ? m_pProgressDlg->GetProgress() : nullptr);
-    request.output = feed;
-    view->SetSearch(feed, condition, kind == kGrepFolder || kind == kGrepFileNames ? condition.Folder : std::wstring());
-    m_pFindThread->Start(std::move(request));
+    StartJob(view, std::move(request),
+             kind == kGrepFolder || kind == kGrepFileNames ? condition.Folder : std::wstring());
     return view;
 }
 
@@ -389,12 +386,17 @@ CQVEditorGrepView* CMainFrameGrep::StartReplace(const CQVFindCondition& given, c
     if (HWND child = GetActiveChild())
         active.push_back(child);
     request.documents = std::make_shared<CReplaceDocuments>(GetFrameHandle(), std::move(active), GetTabWindows());
+    StartJob(view, std::move(request), kind == kGrepFolder ? condition.Folder : std::wstring());
+    return view;
+}
+
+void CMainFrameGrep::StartJob(CQVEditorGrepView* view, QV_FIND_IN_FOLDER_REQUEST request, const std::wstring& folder)
+{
     auto feed = std::make_shared<CQVGrepFeed>(view->m_hWnd, GetFrameHandle(),
                                               m_pProgressDlg ? m_pProgressDlg->GetProgress() : nullptr);
     request.output = feed;
-    view->SetSearch(feed, condition, kind == kGrepFolder ? condition.Folder : std::wstring());
+    view->SetSearch(feed, request.condition, folder);
     m_pFindThread->Start(std::move(request));
-    return view;
 }
 
 std::vector<CQVEditorGrepView*> CMainFrameGrep::GetGrepEditorViews() const

@@ -116,6 +116,8 @@ private:
     CQVFindInFolderThread* GetOrMakeFindThread();
     // The progress for a new result view (handed the view when its host is pinned).
     void PrepareProgress(CQVEditorGrepView* view);
+    // The job queued with the view's feed as its output; folder: the searched folder the view keeps.
+    void StartJob(CQVEditorGrepView* view, QV_FIND_IN_FOLDER_REQUEST request, const std::wstring& folder);
 
     std::unique_ptr<CQVFindInFolderDlg> m_pFindInFolderDlg;
     std::unique_ptr<CQVReplaceInFolderDlg> m_pReplaceInFolderDlg;

@@ -8,7 +8,7 @@
 #include "resources/MainFrameIds.h"
 #include "settings/CQVHistoryData.h"
 #include "settings/CQVProfile.h"
-#include "widgets/CQVFolderDialog.h"
+#include "search/FolderTargetChoice.h"
 #include "widgets/CQVInputDlg.h"
 
 namespace {
@@ -62,18 +62,6 @@ BOOL CQVReplaceInFolderDlg::DoDataExchange(BOOL save, UINT)
     return TRUE;
 }
 
-std::wstring CQVReplaceInFolderDlg::CurrentFolderOrDirectory() const
-{
-    std::wstring folder = m_pHost->GetActiveDocumentFolder();
-    if (folder.empty()) {
-        wchar_t current[MAX_PATH] = {};
-        const DWORD n = ::GetCurrentDirectoryW(MAX_PATH, current);
-        if (n > 0 && n < MAX_PATH)
-            folder.assign(current, n);
-    }
-    return folder;
-}
-
 void CQVReplaceInFolderDlg::InitFromCondition()
 {
     m_pHost->GetFindCondition(m_condition);
@@ -92,16 +80,7 @@ void CQVReplaceInFolderDlg::InitFromCondition()
     m_types = histories.Current(QV_HISTORY_FILEEXT);
     if (m_types.empty() && !types.empty())
         m_types = types.front();
-    histories.Load(QV_HISTORY_FOLDER);
-    std::vector<std::wstring> targets = {kQVTargetActiveDocument, kQVTargetAllDocuments};
-    const std::vector<std::wstring>& folders = histories.Items(QV_HISTORY_FOLDER);
-    targets.insert(targets.end(), folders.begin(), folders.end());
-    m_targetBox.SyncItems(targets);
-    m_target = histories.Current(QV_HISTORY_FOLDER);
-    if (m_target.empty() && !folders.empty())
-        m_target = folders.front();
-    if (m_target.empty())
-        m_target = CurrentFolderOrDirectory();
+    m_target = FillFolderTargets(*m_pHost, m_targetBox);
     m_text = m_condition.Text;
     m_matchCase = m_condition.MatchCase;
     m_wordLap = m_condition.WordLap;
@@ -215,19 +194,9 @@ LRESULT CQVReplaceInFolderDlg::OnCancel(WORD, WORD, HWND, BOOL&)
 
 LRESULT CQVReplaceInFolderDlg::OnBrowse(WORD, WORD, HWND, BOOL&)
 {
-    HWND frame = m_pHost->GetFindHostWindow();
-    const bool enabled = frame && ::IsWindowEnabled(frame);
-    if (frame)
-        ::EnableWindow(frame, FALSE);
     DoDataExchange(TRUE);
-    CQVFolderDialog browser;
-    browser.SetInitialFolder(m_target);
-    HWND owner = ::GetActiveWindow();
-    if (browser.DoModal(owner ? owner : m_hWnd) == IDOK)
-        m_target = browser.GetFolderPath();
+    BrowseFolderTarget(*m_pHost, m_hWnd, m_target);
     DoDataExchange(FALSE);
-    if (frame)
-        ::EnableWindow(frame, enabled);
     UpdateButtons();
     return 0;
 }
@@ -235,7 +204,7 @@ LRESULT CQVReplaceInFolderDlg::OnBrowse(WORD, WORD, HWND, BOOL&)
 LRESULT CQVReplaceInFolderDlg::OnCurrent(WORD, WORD, HWND, BOOL&)
 {
     DoDataExchange(TRUE);
-    m_target = CurrentFolderOrDirectory();
+    m_target = ProposeFolderTarget(*m_pHost);
     DoDataExchange(FALSE);
     UpdateButtons();
     return 0;

@@ -82,8 +82,6 @@ private:
     LRESULT OnSwitchClicked(WORD, WORD, HWND, BOOL&);
     LRESULT OnSelChange(WORD, WORD id, HWND, BOOL&);
 
-    std::wstring CurrentFolderOrDirectory() const;
-
     IQVFolderReplaceHost* m_pHost;
     CQVComboBox m_textBox, m_replacementBox, m_typesBox, m_targetBox;
     CQVArrowButton m_parentButton{CQVArrowButton::kUp, CQVArrowButton::kCentre};

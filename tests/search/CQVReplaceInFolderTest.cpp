@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "base/Utility.h"
 #include "search/CQVFileReplace.h"
 #include "search/CQVReplaceInFolderThread.h"
 #include "search/FolderWalk.h"
@@ -456,6 +457,74 @@ TEST_F(ReplaceInFolderTest, MutatedFilesAreLeftAsTheyWereOrChangeInTheirMatchesA
     // Both roads were taken.
     EXPECT_GT(changed, 0);
     EXPECT_GT(left, 0);
+}
+
+}  // namespace replace_in_folder_test
+
+namespace replace_in_folder_test {
+
+// The program ended by force at twenty moments of a replace over a tree: every file holds its
+// old bytes or its new ones, never a part of either.
+TEST_F(ReplaceInFolderTest, AProgramEndedAtAnyMomentLeavesEveryFileOldOrNew)
+{
+    const std::string line = "some text foo and more text\r\n";
+    std::string old, now;
+    for (int i = 0; i < 2000; ++i)
+        old += line;
+    now = old;
+    for (size_t at = now.find("foo"); at != std::string::npos; at = now.find("foo", at))
+        now.replace(at, 3, "bar");
+    const std::wstring list = folder / L"list\\";
+    ASSERT_TRUE(CreateDirectoryW(list.c_str(), nullptr));
+    const std::wstring tree = folder / L"tree";
+    ASSERT_TRUE(CreateDirectoryW(tree.c_str(), nullptr));
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring program = self;
+    program = program.substr(0, program.rfind(L'\\') + 1) + L"ReplaceInFolderStandin.exe";
+    std::mt19937 random(20);
+    int cut = 0, mixed = 0;
+    // Round 0 runs to the end and measures how long the replace takes; the others end it within that.
+    ULONGLONG whole = 0;
+    for (int round = 0; round <= 20; ++round) {
+        for (int i = 0; i < 30; ++i)
+            ASSERT_TRUE(WriteBytes(tree + L"\\f" + std::to_wstring(i) + L".txt", old));
+        std::wstring command = QuoteArgument(program) + L" " + QuoteArgument(list) + L" " + QuoteArgument(tree);
+        STARTUPINFOW si = {sizeof si};
+        PROCESS_INFORMATION pi = {};
+        DeleteFileW((list + L"started").c_str());
+        ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                                   &pi));
+        // The moment is taken from the start of the replace, not of the program.
+        while (GetFileAttributesW((list + L"started").c_str()) == INVALID_FILE_ATTRIBUTES &&
+               WaitForSingleObject(pi.hProcess, 2) == WAIT_TIMEOUT) {
+        }
+        const ULONGLONG started = GetTickCount64();
+        const DWORD wait = round == 0 ? 60000 : static_cast<DWORD>(random() % (whole + 1));
+        if (WaitForSingleObject(pi.hProcess, wait) == WAIT_TIMEOUT) {
+            TerminateProcess(pi.hProcess, 9);
+            ++cut;
+        }
+        WaitForSingleObject(pi.hProcess, 60000);
+        if (round == 0) {
+            DWORD code = 1;
+            GetExitCodeProcess(pi.hProcess, &code);
+            ASSERT_EQ(code, 0u) << "the replace was to run to its end";
+            whole = GetTickCount64() - started;
+        }
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        int changed = 0;
+        for (int i = 0; i < 30; ++i) {
+            const std::string bytes = ReadBytes(tree + L"\\f" + std::to_wstring(i) + L".txt");
+            EXPECT_TRUE(bytes == old || bytes == now) << round << " " << i << " " << bytes.size();
+            changed += bytes == now;
+        }
+        mixed += changed > 0 && changed < 30;
+    }
+    // Some moments fell inside a run, not only before or after it.
+    EXPECT_GT(cut, 0);
+    EXPECT_GT(mixed, 0);
 }
 
 }  // namespace replace_in_folder_test

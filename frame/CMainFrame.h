@@ -551,6 +551,10 @@ protected:
     void HoldStatus(bool hold) override { m_bStatusSuppressed = hold; }
     // What the find-in-folder dialog and the folder searches ask of the frame.
     void FindInFolder(const CQVFindCondition& condition) override { StartGrep(condition); }
+    void ReplaceInFolder(const CQVFindCondition& condition, const std::wstring& replacement) override
+    {
+        StartReplace(condition, replacement);
+    }
     std::vector<std::wstring> GetGrepViewTitles() override { return GetGrepCaptions(); }
     std::wstring GetActiveGrepViewTitle() override { return GetActiveGrepCaption(); }
     bool HasDocumentWindow() override { return !GetTabWindows().empty(); }

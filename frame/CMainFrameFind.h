@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 #include "search/CQVFindCondition.h"
-#include "search/IQVFolderFindHost.h"
+#include "search/IQVFolderReplaceHost.h"
 #include "search/QVReplaceRequest.h"
 #include "settings/CQVHistoryData.h"
 
@@ -18,7 +18,7 @@ class CQVFindDlg;
 class CQVReplaceDlg;
 
 // Thread: everything here belongs to the frame's UI thread.
-class CMainFrameFind : public IQVFolderFindHost {
+class CMainFrameFind : public IQVFolderReplaceHost {
 public:
     CMainFrameFind();
     virtual ~CMainFrameFind();

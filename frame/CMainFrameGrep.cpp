@@ -17,6 +17,9 @@
 #include "resources/SearchIds.h"
 #include "search/CQVFindInFolderDlg.h"
 #include "search/CQVFindProgressDlg.h"
+#include "frame/CReplaceDocuments.h"
+#include "platform/PostedCall.h"
+#include "search/CQVReplaceInFolderDlg.h"
 #include "search/CQVGrepFeed.h"
 #include "search/IQVFolderFindHost.h"
 #include "settings/CQVHistoryData.h"
@@ -111,6 +114,7 @@ CMainFrameGrep::~CMainFrameGrep()
 {
     StopGrep();
     for (HWND window : {m_pFindInFolderDlg ? m_pFindInFolderDlg->m_hWnd : nullptr,
+                        m_pReplaceInFolderDlg ? m_pReplaceInFolderDlg->m_hWnd : nullptr,
                         m_pProgressDlg ? m_pProgressDlg->m_hWnd : nullptr})
         if (window && ::IsWindow(window))
             ::DestroyWindow(window);
@@ -156,6 +160,8 @@ void CMainFrameGrep::CreateFindProgressDlg()
 
 void CMainFrameGrep::ShowFindInFolderDlg(const std::wstring& folder)
 {
+    if (m_pReplaceInFolderDlg && m_pReplaceInFolderDlg->m_hWnd && m_pReplaceInFolderDlg->IsWindowVisible())
+        m_pReplaceInFolderDlg->ShowWindow(SW_HIDE);
     if (!m_pFindInFolderDlg || !m_pFindInFolderDlg->m_hWnd) {
         m_pFindInFolderDlg = std::make_unique<CQVFindInFolderDlg>(&GetGrepFind());
         if (!m_pFindInFolderDlg->Create(GetFrameHandle()))
@@ -292,19 +298,9 @@ CQVEditorGrepView* CMainFrameGrep::StartFindInFolder(QV_GREP_KIND kind)
     CQVEditorGrepView* view = CreateGrepView(kind, condition);
     if (!view)
         return nullptr;
-    if (!m_pFindThread) {
-        auto thread = std::make_unique<CQVFindInFolderThread>();
-        if (!thread->Initialize())
-            return view;
-        m_pFindThread = std::move(thread);
-    }
-    CreateFindProgressDlg();
-    ::SetFocus(view->m_hWnd);
-    CMainFramePanes& panes = GetGrepPanes();
-    HWND host = panes.GetGrepHostWindow(panes.GetCurrentGrepView());
-    const bool pinned = host && panes.GetDockingFrame().FindPinnedSide(host) >= 0;
-    if (m_pProgressDlg)
-        m_pProgressDlg->SetFocusWindow(pinned ? view->m_hWnd : nullptr);
+    if (!GetOrMakeFindThread())
+        return view;
+    PrepareProgress(view);
 
     QV_FIND_IN_FOLDER_REQUEST request;
     static const QV_GREP_JOB jobs[] = {QV_GREP_FOLDER, QV_GREP_ACTIVE_DOCUMENT, QV_GREP_ALL_DOCUMENTS, QV_GREP_FOLDER,
@@ -312,12 +308,95 @@ CQVEditorGrepView* CMainFrameGrep::StartFindInFolder(QV_GREP_KIND kind)
     request.job = jobs[kind];
     request.condition = condition;
     request.sources = CopySources(kind, condition);
+    StartJob(view, std::move(request),
+             kind == kGrepFolder || kind == kGrepFileNames ? condition.Folder : std::wstring());
+    return view;
+}
+
+CQVFindInFolderThread* CMainFrameGrep::GetOrMakeFindThread()
+{
+    if (!m_pFindThread) {
+        auto thread = std::make_unique<CQVFindInFolderThread>();
+        if (!thread->Initialize())
+            return nullptr;
+        m_pFindThread = std::move(thread);
+    }
+    return m_pFindThread.get();
+}
+
+void CMainFrameGrep::PrepareProgress(CQVEditorGrepView* view)
+{
+    CreateFindProgressDlg();
+    ::SetFocus(view->m_hWnd);
+    CMainFramePanes& panes = GetGrepPanes();
+    HWND host = panes.GetGrepHostWindow(panes.GetCurrentGrepView());
+    const bool pinned = host && panes.GetDockingFrame().FindPinnedSide(host) >= 0;
+    if (m_pProgressDlg)
+        m_pProgressDlg->SetFocusWindow(pinned ? view->m_hWnd : nullptr);
+}
+
+void CMainFrameGrep::ShowReplaceInFolderDlg()
+{
+    if (m_pFindInFolderDlg && m_pFindInFolderDlg->m_hWnd && m_pFindInFolderDlg->IsWindowVisible())
+        m_pFindInFolderDlg->ShowWindow(SW_HIDE);
+    if (!m_pReplaceInFolderDlg || !m_pReplaceInFolderDlg->m_hWnd) {
+        m_pReplaceInFolderDlg = std::make_unique<CQVReplaceInFolderDlg>(&GetGrepFind());
+        if (!m_pReplaceInFolderDlg->Create(GetFrameHandle()))
+            return;
+    }
+    if (m_pReplaceInFolderDlg->IsWindowVisible())
+        m_pReplaceInFolderDlg->InitFromCondition();
+    else
+        m_pReplaceInFolderDlg->ShowWindow(SW_SHOW);
+    ::SetActiveWindow(m_pReplaceInFolderDlg->m_hWnd);
+}
+
+CQVEditorGrepView* CMainFrameGrep::StartReplace(const CQVFindCondition& given, const std::wstring& replacement)
+{
+    CMainFrameFind& find = GetGrepFind();
+    QV_GREP_KIND kind = ChooseGrepKind(given);
+    if (kind != kGrepActiveDocument && kind != kGrepAllDocuments)
+        kind = kGrepFolder;
+    CQVFindCondition condition = given;
+    if (kind == kGrepFolder)
+        condition.Folder = WithoutTrailingBackslash(condition.Folder);
+    find.SetFindCondition(condition);
+    CQVHistoryData& histories = find.GetHistories();
+    histories.AddItem(QV_HISTORY_FIND, condition.Text);
+    histories.AddItem(QV_HISTORY_REPLACE, replacement);
+    if (kind == kGrepFolder) {
+        histories.AddItem(QV_HISTORY_FILEEXT, condition.FileTypes);
+        histories.AddItem(QV_HISTORY_FOLDER, condition.Folder);
+    }
+    find.GetFindCondition(condition);
+    CQVEditorGrepView* view = CreateGrepView(kind, condition);
+    if (!view)
+        return nullptr;
+    if (!GetOrMakeFindThread())
+        return view;
+    PrepareProgress(view);
+
+    QV_FIND_IN_FOLDER_REQUEST request;
+    request.job = kind == kGrepActiveDocument ? QV_GREP_REPLACE_ACTIVE_DOCUMENT
+                  : kind == kGrepAllDocuments ? QV_GREP_REPLACE_ALL_DOCUMENTS
+                                              : QV_GREP_REPLACE_FOLDER;
+    request.condition = condition;
+    request.replacement = replacement;
+    std::vector<HWND> active;
+    if (HWND child = GetActiveChild())
+        active.push_back(child);
+    request.documents = std::make_shared<CReplaceDocuments>(GetFrameHandle(), std::move(active), GetTabWindows());
+    StartJob(view, std::move(request), kind == kGrepFolder ? condition.Folder : std::wstring());
+    return view;
+}
+
+void CMainFrameGrep::StartJob(CQVEditorGrepView* view, QV_FIND_IN_FOLDER_REQUEST request, const std::wstring& folder)
+{
     auto feed = std::make_shared<CQVGrepFeed>(view->m_hWnd, GetFrameHandle(),
                                               m_pProgressDlg ? m_pProgressDlg->GetProgress() : nullptr);
     request.output = feed;
-    view->SetSearch(feed, condition, kind == kGrepFolder || kind == kGrepFileNames ? condition.Folder : std::wstring());
+    view->SetSearch(feed, request.condition, folder);
     m_pFindThread->Start(std::move(request));
-    return view;
 }
 
 std::vector<CQVEditorGrepView*> CMainFrameGrep::GetGrepEditorViews() const
@@ -461,6 +540,7 @@ int CMainFrameGrep::GrepCommandState(UINT id) const
 {
     switch (id) {
     case ID_SEARCH_FIND_IN_FOLDER:
+    case ID_SEARCH_REPLACE_IN_FOLDER:
         return 1;
     case ID_SEARCH_NEXT_PLACE:
     case ID_SEARCH_PREV_PLACE:
@@ -486,6 +566,12 @@ BOOL CMainFrameGrep::UpdateGrepCommand(UINT id, CCmdUI* ui)
 
 BOOL CMainFrameGrep::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM, LRESULT& lResult, DWORD mapId)
 {
+    // A replace job's change of a document this frame's thread owns.
+    if (mapId == 0 && uMsg == WM_QV_POSTED_CALL) {
+        platform::RunPostedCall(wParam);
+        lResult = 0;
+        return TRUE;
+    }
     const bool probe = platform::IsCommandProbe(uMsg);
     if (mapId != 0 || (uMsg != WM_COMMAND && !probe))
         return FALSE;
@@ -498,6 +584,12 @@ BOOL CMainFrameGrep::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM
     switch (id) {
     case ID_SEARCH_FIND_IN_FOLDER:
         ShowFindInFolderDlg();
+        break;
+    case ID_SEARCH_REPLACE_IN_FOLDER:
+        GetGrepFind().PickUpFindText();
+        GetGrepFind().ShowFindDlg(SW_HIDE);
+        GetGrepFind().ShowReplaceDlg(SW_HIDE);
+        ShowReplaceInFolderDlg();
         break;
     case ID_SEARCH_NEXT_PLACE:
     case ID_SEARCH_PREV_PLACE:

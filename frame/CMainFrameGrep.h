@@ -16,6 +16,7 @@ class CMainFramePanes;
 class CQVDocument;
 class CQVEditorGrepView;
 class CQVFindInFolderDlg;
+class CQVReplaceInFolderDlg;
 class CQVFindProgressDlg;
 class CQVResultView;
 
@@ -48,6 +49,12 @@ public:
     void ShowFindInFolderDlg(const std::wstring& folder = std::wstring());
     // The condition stored, its histories fed, the kind chosen and started.
     void StartGrep(const CQVFindCondition& condition);
+    // The replace-in-folder dialog (made on first use), shown.
+    void ShowReplaceInFolderDlg();
+    // The replace: the condition and the replacement stored, the histories fed, a new result
+    // view and its job (a folder tree, or the active or all open documents by the target)
+    // queued behind the frame's running search or replace. Null when no view could be made.
+    CQVEditorGrepView* StartReplace(const CQVFindCondition& condition, const std::wstring& replacement);
     // A new result view of the kind, its worker job started; null when no view could be made.
     CQVEditorGrepView* StartFindInFolder(QV_GREP_KIND kind);
     std::wstring NextGrepTitle();
@@ -82,6 +89,7 @@ public:
 
     CQVFindInFolderThread* GetFindThread() const { return m_pFindThread.get(); }
     CQVFindInFolderDlg* GetFindInFolderDlg() const { return m_pFindInFolderDlg.get(); }
+    CQVReplaceInFolderDlg* GetReplaceInFolderDlg() const { return m_pReplaceInFolderDlg.get(); }
     CQVFindProgressDlg* GetFindProgressDlg() const { return m_pProgressDlg.get(); }
 
 protected:
@@ -104,8 +112,15 @@ private:
     CQVEditorGrepView* CreateGrepView(QV_GREP_KIND kind, const CQVFindCondition& condition);
     CQVEditorGrepView* CurrentOrContextView(bool context);
     std::vector<QV_GREP_SOURCE> CopySources(QV_GREP_KIND kind, const CQVFindCondition& condition);
+    // The worker, made on first use; null when it cannot be made.
+    CQVFindInFolderThread* GetOrMakeFindThread();
+    // The progress for a new result view (handed the view when its host is pinned).
+    void PrepareProgress(CQVEditorGrepView* view);
+    // The job queued with the view's feed as its output; folder: the searched folder the view keeps.
+    void StartJob(CQVEditorGrepView* view, QV_FIND_IN_FOLDER_REQUEST request, const std::wstring& folder);
 
     std::unique_ptr<CQVFindInFolderDlg> m_pFindInFolderDlg;
+    std::unique_ptr<CQVReplaceInFolderDlg> m_pReplaceInFolderDlg;
     std::unique_ptr<CQVFindProgressDlg> m_pProgressDlg;
     std::unique_ptr<CQVFindInFolderThread> m_pFindThread;
 };

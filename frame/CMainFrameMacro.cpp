@@ -271,7 +271,13 @@ CQVFindCondition CMainFrame::GetFindCondition()
     return condition;
 }
 
-HRESULT CMainFrame::StartFolderSearch(const CQVFindCondition&, const std::wstring*) { return E_NOTIMPL; }
+HRESULT CMainFrame::StartFolderSearch(const CQVFindCondition& condition, const std::wstring* replacement)
+{
+    if (!replacement)
+        return E_NOTIMPL;
+    // The same job as the replace-in-folder dialog starts.
+    return StartReplace(condition, *replacement) ? S_OK : E_FAIL;
+}
 
 int CMainFrame::ShowScriptMessage(const std::wstring& text, const std::wstring& caption, UINT type)
 {

@@ -103,3 +103,36 @@
 #define IDS_QV_TAGS_DELETE_CAPTION 156  // "タグファイル削除"
 #define IDS_QV_TAGS_DELETED 157         // "タグファイルを削除しました"
 #define IDS_QV_TAGS_DELETE_FAILED 158   // "削除できなかったファイル:"
+
+// The replace-in-folder dialog and the texts of a replace's result document. The strings have a
+// block of their own (432-447) for the same reason as the block above.
+#define IDD_QV_REPLACE_IN_FOLDER 220
+#define IDC_QV_RFOLDER_TEXT 1151
+#define IDC_QV_RFOLDER_REPLACEMENT 1152
+#define IDC_QV_RFOLDER_TYPES 1153
+#define IDC_QV_RFOLDER_TARGET 1154
+#define IDC_QV_RFOLDER_MATCH_CASE 1051
+#define IDC_QV_RFOLDER_WHOLE_WORD 1052
+#define IDC_QV_RFOLDER_REGEXP 1053
+#define IDC_QV_RFOLDER_SUBFOLDER 1054
+#define IDC_QV_RFOLDER_CONFIRM 1055
+#define IDC_QV_RFOLDER_BROWSE 1101
+#define IDC_QV_RFOLDER_CURRENT 1102
+#define IDC_QV_RFOLDER_PARENT 1103
+#define IDC_QV_RFOLDER_EXCLUDE 1105
+#define IDS_QV_REPLACE_HEADER 432            // "すべて置換 \"%s\", \"%s\", \"%s\", \"%s\""
+#define IDS_QV_REPLACE_FOOTER 433            // "  置換されたアイテム総数: %d  置換されたファイル数: %d  検索ファイル総数: %d"
+#define IDS_QV_REPLACE_CANCELLED 434         // "  置換が処理中に中止されました。"
+#define IDS_QV_REPLACE_CONFIRM 435           // "該当するファイルに対して、全て置換して上書き保存します。..."
+#define IDS_QV_REPLACE_UNREADABLE 436        // "置換しませんでした: ファイルを読めませんでした。(%s)"
+#define IDS_QV_REPLACE_BINARY 437            // "置換しませんでした: バイナリファイルです。"
+#define IDS_QV_REPLACE_NOT_EXACT 438         // "置換しませんでした: %s で書き戻すと変わるバイトがあります。"
+#define IDS_QV_REPLACE_READ_ONLY 439         // "置換しませんでした: 読み取り専用のファイルです。"
+#define IDS_QV_REPLACE_WRITE_FAILED 440      // "置換しませんでした: 一時ファイルを書き込めませんでした。(%s)"
+#define IDS_QV_REPLACE_LOSSY 441             // "置換しませんでした: 置換後の文字を %s で表せません。"
+#define IDS_QV_REPLACE_CHANGED_MEANWHILE 442 // "置換しませんでした: 読み込んだ後に他のプログラムが変更しました。"
+#define IDS_QV_REPLACE_COMMIT_FAILED 443     // "置換しませんでした: ファイルを置き換えられませんでした。(%s)"
+#define IDS_QV_REPLACE_TEMP_KEPT 444         // "置き換えられませんでした。新しい内容は %s にあります。"
+#define IDS_QV_REPLACE_IN_DOCUMENT 445       // "開いているドキュメントを置換しました (保存されていません)。"
+#define IDS_QV_REPLACE_DOCUMENT_REFUSED 446  // "置換しませんでした: 開いているドキュメントを変更できませんでした。"
+#define IDS_QV_REPLACE_UNSAVED 447           // "  置換して保存されていないドキュメント: %d"

@@ -4,7 +4,7 @@
 #include <shlwapi.h>
 #include "base/Folders.h"
 #include "settings/CQVHistoryData.h"
-#include "widgets/CQVFolderDialog.h"
+#include "search/FolderTargetChoice.h"
 #include "widgets/CQVInputDlg.h"
 #include "resources/DocumentIds.h"
 
@@ -40,18 +40,6 @@ BOOL CQVFindInFolderDlg::DoDataExchange(BOOL save, UINT)
 bool CQVFindInFolderDlg::IsFixedTarget(const std::wstring& target) const
 {
     return target == kQVTargetActiveDocument || target == kQVTargetAllDocuments;
-}
-
-std::wstring CQVFindInFolderDlg::CurrentFolderOrDirectory() const
-{
-    std::wstring folder = m_pHost->GetActiveDocumentFolder();
-    if (folder.empty()) {
-        wchar_t current[MAX_PATH] = {};
-        const DWORD n = ::GetCurrentDirectoryW(MAX_PATH, current);
-        if (n > 0 && n < MAX_PATH)
-            folder.assign(current, n);
-    }
-    return folder;
 }
 
 void CQVFindInFolderDlg::InitFromCondition()
@@ -135,17 +123,7 @@ void CQVFindInFolderDlg::RefreshTargetList(bool force)
 void CQVFindInFolderDlg::FillFolderList()
 {
     m_targetMode = kFolderTargets;
-    CQVHistoryData& histories = m_pHost->GetHistories();
-    histories.Load(QV_HISTORY_FOLDER);
-    std::vector<std::wstring> items = {kQVTargetActiveDocument, kQVTargetAllDocuments};
-    const std::vector<std::wstring>& folders = histories.Items(QV_HISTORY_FOLDER);
-    items.insert(items.end(), folders.begin(), folders.end());
-    m_targetBox.SyncItems(items);
-    m_target = histories.Current(QV_HISTORY_FOLDER);
-    if (m_target.empty() && !folders.empty())
-        m_target = folders.front();
-    if (m_target.empty())
-        m_target = CurrentFolderOrDirectory();
+    m_target = FillFolderTargets(*m_pHost, m_targetBox);
 }
 
 void CQVFindInFolderDlg::FillResultList()
@@ -286,19 +264,9 @@ LRESULT CQVFindInFolderDlg::OnCancel(WORD, WORD, HWND, BOOL&)
 
 LRESULT CQVFindInFolderDlg::OnBrowse(WORD, WORD, HWND, BOOL&)
 {
-    HWND frame = m_pHost->GetFindHostWindow();
-    const bool enabled = frame && ::IsWindowEnabled(frame);
-    if (frame)
-        ::EnableWindow(frame, FALSE);
     DoDataExchange(TRUE);
-    CQVFolderDialog browser;
-    browser.SetInitialFolder(m_target);
-    HWND owner = ::GetActiveWindow();
-    if (browser.DoModal(owner ? owner : m_hWnd) == IDOK)
-        m_target = browser.GetFolderPath();
+    BrowseFolderTarget(*m_pHost, m_hWnd, m_target);
     DoDataExchange(FALSE);
-    if (frame)
-        ::EnableWindow(frame, enabled);
     UpdateButtons();
     return 0;
 }
@@ -309,7 +277,7 @@ LRESULT CQVFindInFolderDlg::OnCurrent(WORD, WORD, HWND, BOOL&)
     if (m_refine)
         FillResultList();
     else
-        m_target = CurrentFolderOrDirectory();
+        m_target = ProposeFolderTarget(*m_pHost);
     DoDataExchange(FALSE);
     UpdateButtons();
     return 0;

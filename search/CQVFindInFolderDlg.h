@@ -99,7 +99,6 @@ private:
     // The separator's height, halfway between the regular-expression box and the panel.
     int SeparatorY() const;
     RECT ItemRect(int id) const;
-    std::wstring CurrentFolderOrDirectory() const;
 
     IQVFolderFindHost* m_pHost;
     CQVComboBox m_textBox, m_typesBox, m_targetBox;

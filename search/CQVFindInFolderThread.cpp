@@ -7,6 +7,7 @@
 #include "resources/SearchIds.h"
 #include "search/CQVFileGrep.h"
 #include "search/CQVLineSubject.h"
+#include "search/CQVReplaceInFolderThread.h"
 #include "search/FindText.h"
 #include "search/FolderWalk.h"
 #include "search/WorkerStartEvent.h"
@@ -104,6 +105,12 @@ void CQVFindInFolderThread::Run(const QV_FIND_IN_FOLDER_REQUEST& request)
     IQVFindInFolderOutput* output = request.output.get();
     if (!output)
         return;
+    if (IsReplaceJob(request.job)) {
+        CQVReplaceInFolderThread replace([this] { return Cancelled(); });
+        replace.Run(request);
+        m_counts = replace.GetCounts();
+        return;
+    }
     const CQVFindCondition& c = request.condition;
     switch (request.job) {
     case QV_GREP_FOLDER:

@@ -20,7 +20,18 @@ enum QV_GREP_JOB : int32_t {
     QV_GREP_ALL_DOCUMENTS = 2,
     QV_GREP_REFINE = 3,
     QV_GREP_FILE_NAMES = 4,
+    // Replaces (CQVReplaceInFolderThread): a folder tree, the active document, all open documents.
+    QV_GREP_REPLACE_FOLDER = 5,
+    QV_GREP_REPLACE_ACTIVE_DOCUMENT = 6,
+    QV_GREP_REPLACE_ALL_DOCUMENTS = 7,
 };
+
+inline bool IsReplaceJob(QV_GREP_JOB job)
+{
+    return job >= QV_GREP_REPLACE_FOLDER && job <= QV_GREP_REPLACE_ALL_DOCUMENTS;
+}
+
+class IQVReplaceDocuments;
 
 // An open document or an earlier result, as searched: its name (the path, or the title of an
 // untitled document; the caption of a result) and its lines without line ends. The frame copies
@@ -51,6 +62,9 @@ struct QV_FIND_IN_FOLDER_REQUEST {
     CQVFindCondition condition;
     std::vector<QV_GREP_SOURCE> sources;  // jobs 1 to 3: the documents, or the refined result
     std::shared_ptr<IQVFindInFolderOutput> output;
+    // Replace jobs: the replacement, and the way to the documents windows have open.
+    std::wstring replacement;
+    std::shared_ptr<IQVReplaceDocuments> documents;
 };
 
 // The counts of a finished (or running) job.
@@ -79,7 +93,8 @@ public:
     // worker is not there.
     bool Start(QV_FIND_IN_FOLDER_REQUEST request);
     // The running job stops at its next check (between lines and files of a folder search,
-    // between files of a file-name search) and its footer says so.
+    // between files of a file-name search, between lines of a file and between files or
+    // documents of a replace) and its footer says so.
     void Cancel() { m_cancel = true; }
     // A job runs or waits.
     bool IsBusy() const { return m_busy.load() != 0; }

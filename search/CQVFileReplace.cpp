@@ -1,0 +1,298 @@
+// CQVFileReplace: the scan for a first match, the rewrite into a file beside the original with a
+// second file of the unchanged text beside it for the byte check, and the one-step replacement.
+#include "search/CQVFileReplace.h"
+#include <cstring>
+#include <optional>
+#include "base/Utility.h"
+#include "document/CQVDocument.h"
+#include "document/FileReplacement.h"
+#include "resources/SearchIds.h"
+#include "search/CQVRegex.h"
+#include "search/FindText.h"
+#include "search/FolderWalk.h"
+#include "text/CQVLine.h"
+#include "text/FileR.h"
+#include "text/TextFileR.h"
+#include "text/TextFileW.h"
+
+namespace {
+
+constexpr size_t kReplaceReadUnits = TextFileR::kLineBufferUnits;
+
+// The next whole line, however many reads of the buffer it takes; false once the data has ended.
+bool ReadReplaceLine(TextFileR& reader, wchar_t* buffer, std::wstring& text, int32_t& eol)
+{
+    if (reader.GetStatus() == TextFileRPimpl::kStatusEnd)
+        return false;
+    text.clear();
+    for (;;) {
+        const size_t n = reader.ReadBuf(buffer, kReplaceReadUnits, eol);
+        text.append(buffer, n);
+        if (eol != QV_EOL_NONE || reader.GetStatus() == TextFileRPimpl::kStatusEnd)
+            return true;
+    }
+}
+
+// Text with line breaks in it: each break goes to the writer as a line end of its own kind.
+void WriteReplacedText(TextFileW& writer, const std::wstring& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const size_t next = text.find_first_of(L"\r\n", i);
+        if (next == std::wstring::npos) {
+            writer.Write(text.data() + i, text.size() - i);
+            return;
+        }
+        writer.Write(text.data() + i, next - i);
+        const int32_t eol = ReadLineEnd(text.data(), text.size(), next);
+        writer.WriteEol(GetEolText(eol), static_cast<size_t>(GetEolLength(eol)));
+        i = next + static_cast<size_t>(GetEolLength(eol));
+    }
+}
+
+// The new text of a changed line as a result line shows it: up to its first line break.
+std::wstring ShownReplacedLine(const std::wstring& text)
+{
+    return text.substr(0, text.find_first_of(L"\r\n"));
+}
+
+bool SameBytesAsOriginal(const std::wstring& path, const uint8_t* bytes, uint64_t size)
+{
+    FileR copy;
+    if (!copy.Open(path.c_str()) || copy.GetSize() != size)
+        return false;
+    return size == 0 || std::memcmp(copy.GetView(), bytes, static_cast<size_t>(size)) == 0;
+}
+
+bool SameFileIdentity(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b)
+{
+    return a.nFileSizeHigh == b.nFileSizeHigh && a.nFileSizeLow == b.nFileSizeLow &&
+           CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+}
+
+std::wstring ReplaceReason(UINT id, DWORD error)
+{
+    return FillPlaceholders(LoadResourceString(id), {CQVDocument::GetErrorText(error)});
+}
+
+QV_FILE_REPLACE_RESULT SkipFile(const std::wstring& reason)
+{
+    QV_FILE_REPLACE_RESULT result;
+    result.outcome = QV_FILE_REPLACE_RESULT::Skipped;
+    result.reason = reason;
+    return result;
+}
+
+// The expanded replacement with its line breaks made lineEnd (none: kept as they are).
+void AppendExpandedReplacement(std::wstring& out, const std::wstring& expanded, int32_t lineEnd)
+{
+    if (lineEnd == QV_EOL_NONE) {
+        out += expanded;
+        return;
+    }
+    for (size_t i = 0; i < expanded.size();) {
+        const int32_t eol = ReadLineEnd(expanded.data(), expanded.size(), i);
+        if (eol != QV_EOL_NONE) {
+            out.append(GetEolText(lineEnd), static_cast<size_t>(GetEolLength(lineEnd)));
+            i += static_cast<size_t>(GetEolLength(eol));
+            continue;
+        }
+        const size_t next = std::min(expanded.find_first_of(L"\r\n", i), expanded.size());
+        out.append(expanded, i, next - i);
+        i = next;
+    }
+}
+
+}  // namespace
+
+CQVFileReplace::CQVFileReplace(const QV_REPLACE_SPEC& spec, std::function<bool()> stopped,
+                               IQVReplaceDocuments* documents)
+    : m_spec(spec), m_stopped(std::move(stopped)), m_documents(documents)
+{
+}
+
+int32_t CQVFileReplace::ReplaceLine(const wchar_t* subject, size_t textLength, size_t eolLength,
+                                    const QV_REPLACE_SPEC& spec, int32_t lineEnd, std::wstring& out)
+{
+    const CQVFindCondition& c = spec.condition;
+    const size_t length = textLength + eolLength;
+    out.clear();
+    if (c.Text.empty())
+        return 0;
+    auto find = [&](size_t from, size_t* matchLength) {
+        return FindTextForward(subject, length, from, c.Text.c_str(), c.Text.size(), c.MatchCase, c.WordLap,
+                               c.Regexp, matchLength);
+    };
+    // One scan of the line serves every match of a regular expression.
+    std::optional<CQVRegexScan> scan;
+    if (c.Regexp)
+        scan.emplace();
+    int32_t count = 0;
+    size_t copied = 0;
+    size_t previousEnd = QV_NOT_FOUND;
+    size_t matchLength = 0;
+    size_t pos = find(0, &matchLength);
+    while (pos != QV_NOT_FOUND) {
+        if (matchLength == 0 && pos == previousEnd) {
+            if (pos + 1 > length)
+                break;
+            pos = find(pos + 1, &matchLength);
+            continue;
+        }
+        if (pos > textLength) {
+            // Inside the line end: an empty match there is the next line's; another takes the
+            // line end from its start.
+            if (matchLength == 0)
+                break;
+            matchLength += pos - textLength;
+            pos = textLength;
+        }
+        if (pos < copied)
+            break;
+        if (pos + matchLength > textLength)
+            matchLength = length - pos;  // a line end is taken whole or not at all
+        out.append(subject + copied, pos - copied);
+        if (c.Regexp && !spec.replacement.empty()) {
+            std::wstring expanded = spec.replacement;
+            ExpandRegexReplacement(subject, length, pos, c.Text.c_str(), c.Text.size(), spec.replacement.c_str(),
+                                   spec.replacement.size(), c.MatchCase, expanded);
+            AppendExpandedReplacement(out, expanded, lineEnd);
+        } else {
+            out += spec.replacement;
+        }
+        ++count;
+        copied = pos + matchLength;
+        previousEnd = copied;
+        if (previousEnd >= length)
+            break;
+        pos = find(previousEnd, &matchLength);
+    }
+    out.append(subject + copied, length - copied);
+    return count;
+}
+
+QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
+{
+    QV_FILE_REPLACE_RESULT result;
+    // What the file was when it was read: it is put in place only if it still is.
+    WIN32_FILE_ATTRIBUTE_DATA before;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &before))
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_UNREADABLE, GetLastError()));
+    TextFileR reader(0, GetFallbackCharCode(path));
+    if (!reader.Open(path.c_str()))
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_UNREADABLE, reader.GetError()));
+    const uint8_t* bytes = reader.GetFile().GetView();
+    const uint64_t size = reader.GetFile().GetSize();
+    const int code = reader.GetCharCode();
+    const int32_t guess = reader.GetLineEndGuess();
+    const int32_t lineEnd = guess > QV_EOL_NONE && guess < QV_EOL_COUNT ? guess : QV_EOL_CRLF;
+    wchar_t* buffer = reader.GetScratch(kReplaceReadUnits + 1);
+
+    // The scan: up to the first line that changes.
+    std::wstring line, out;
+    int32_t eol = QV_EOL_NONE;
+    bool found = false;
+    while (!found && ReadReplaceLine(reader, buffer, line, eol)) {
+        if (Stopped()) {
+            result.outcome = QV_FILE_REPLACE_RESULT::Stopped;
+            return result;
+        }
+        const size_t textLength = line.size();
+        line += GetEolText(eol);
+        found = ReplaceLine(line.c_str(), textLength, line.size() - textLength, m_spec, lineEnd, out) > 0;
+    }
+    if (!found)
+        return result;
+    if (IsBinaryText(code, bytes, static_cast<size_t>(size)))
+        return SkipFile(LoadResourceString(IDS_QV_REPLACE_BINARY));
+    if (!reader.IsExact())
+        return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));
+    if (before.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        return SkipFile(LoadResourceString(IDS_QV_REPLACE_READ_ONLY));
+
+    // The rewrite: the new text beside the file, and the unchanged text beside it too, whose
+    // bytes must equal the file's.
+    FileReplacement target(path);
+    FileReplacement check(path);
+    if (!target.Begin())
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, target.GetError()));
+    if (!check.Begin())
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, check.GetError()));
+    TextFileW writer(code);
+    TextFileW unchanged(code);
+    if (!writer.Open(target.GetTempPath().c_str()))
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, writer.GetFile().GetError()));
+    if (!unchanged.Open(check.GetTempPath().c_str()))
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, unchanged.GetFile().GetError()));
+    if (!writer.CreateWriter() || !unchanged.CreateWriter())
+        return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));
+    reader.Rewind();
+    int32_t number = 0;
+    while (ReadReplaceLine(reader, buffer, line, eol)) {
+        ++number;
+        if (Stopped()) {
+            result.outcome = QV_FILE_REPLACE_RESULT::Stopped;
+            return result;
+        }
+        const size_t textLength = line.size();
+        const wchar_t* eolText = GetEolText(eol);
+        const size_t eolLength = static_cast<size_t>(GetEolLength(eol));
+        unchanged.Write(line.c_str(), textLength);
+        if (eolLength)
+            unchanged.WriteEol(eolText, eolLength);
+        line.append(eolText, eolLength);
+        const int32_t n = ReplaceLine(line.c_str(), textLength, eolLength, m_spec, lineEnd, out);
+        if (n == 0) {
+            writer.Write(line.c_str(), textLength);
+            if (eolLength)
+                writer.WriteEol(eolText, eolLength);
+            continue;
+        }
+        WriteReplacedText(writer, out);
+        result.count += n;
+        result.lines.emplace_back(number, ShownReplacedLine(out));
+    }
+    const bool lossless = writer.IsLossless();
+    const bool written = writer.Close();
+    const bool checkWritten = unchanged.Close();
+    if (!written || !checkWritten) {
+        const DWORD error = !written ? writer.GetFile().GetError() : unchanged.GetFile().GetError();
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, error ? error : ERROR_WRITE_FAULT));
+    }
+    if (!lossless)
+        return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_LOSSY), {CQVDocument::GetCharCodeName(code)}));
+    // A file written meanwhile may have changed the bytes read as well: that is said first.
+    WIN32_FILE_ATTRIBUTE_DATA now;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &now) || !SameFileIdentity(before, now))
+        return SkipFile(LoadResourceString(IDS_QV_REPLACE_CHANGED_MEANWHILE));
+    if (!SameBytesAsOriginal(check.GetTempPath(), bytes, size))
+        return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));
+    // The old bytes are let go: a file still mapped cannot be replaced.
+    reader.Close();
+
+    // Asked now, just before the file changes: a window that opened it since the walk began
+    // gets the change in its document instead, and the file stays as it is.
+    if (m_documents) {
+        QV_DOCUMENT_REPLACE_RESULT document = m_documents->ReplaceInOpenFile(path, m_spec, m_stopped);
+        if (document.outcome != QV_DOCUMENT_REPLACE_RESULT::NotOpen) {
+            QV_FILE_REPLACE_RESULT inDocument;
+            inDocument.outcome = QV_FILE_REPLACE_RESULT::InDocument;
+            inDocument.count = document.count;
+            inDocument.document = std::move(document);
+            return inDocument;
+        }
+    }
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &now) || !SameFileIdentity(before, now))
+        return SkipFile(LoadResourceString(IDS_QV_REPLACE_CHANGED_MEANWHILE));
+    if (Stopped()) {
+        QV_FILE_REPLACE_RESULT stopped;
+        stopped.outcome = QV_FILE_REPLACE_RESULT::Stopped;
+        return stopped;
+    }
+    if (!target.Commit()) {
+        if (target.IsTempKept())
+            return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_TEMP_KEPT), {target.GetTempPath()}));
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_COMMIT_FAILED, target.GetError()));
+    }
+    result.outcome = QV_FILE_REPLACE_RESULT::Replaced;
+    return result;
+}

@@ -1,0 +1,191 @@
+// A main frame's replace in folders: a file that a window has open, here or in a frame on another
+// thread, is changed in its document (one undo takes it back) and left alone on disk; the other
+// files are replaced on disk; the replace of all open documents; and the dialog's start button,
+// question and target list, with a picture of the dialog.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "document/CQVDocument.h"
+#include "frame/CChildFrame.h"
+#include "frame/CMainFrame.h"
+#include "search/CQVGrepFeed.h"
+#include "search/CQVReplaceInFolderDlg.h"
+#include "settings/CQVHistoryData.h"
+#include "tests/frame/FrameTestSupport.h"
+#include "tests/support/SaveBitmap.h"
+#include "tests/support/ScratchFolder.h"
+#include "view/CQVEditorGrepView.h"
+
+namespace frame_replace_test {
+
+std::wstring Text(CQVDocument* document)
+{
+    std::wstring text;
+    for (int32_t i = 0; i < document->GetLineCount(); ++i) {
+        if (i)
+            text += L"\n";
+        text.append(document->GetLineText(i), static_cast<size_t>(document->GetLineLength(i)));
+    }
+    return text;
+}
+
+std::vector<std::wstring> Lines(CQVEditorGrepView* view)
+{
+    std::vector<std::wstring> lines;
+    CQVDocument* document = view->GetDocument();
+    for (int32_t i = 0; i < document->GetLineCount(); ++i)
+        lines.emplace_back(document->GetLineText(i), static_cast<size_t>(document->GetLineLength(i)));
+    return lines;
+}
+
+bool Has(const std::vector<std::wstring>& lines, const std::wstring& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class FrameReplaceTest : public ::testing::Test {
+protected:
+    void SetUp() override { InitTestAppModule(); }
+
+    // Starts the replace through the frame, as the dialog's button does, and waits for its result.
+    CQVEditorGrepView* Replace(CMainFrame* frame, const std::wstring& text, const std::wstring& by,
+                               const std::wstring& target)
+    {
+        CQVFindCondition condition;
+        frame->GetFindCondition(condition);
+        condition.Text = text;
+        condition.Folder = target;
+        condition.FileTypes = L"*.txt";
+        condition.SubFolder = 1;
+        condition.Regexp = 0;
+        CQVEditorGrepView* view = frame->StartReplace(condition, by);
+        if (!view)
+            return nullptr;
+        PumpUntil([view] { return view->GetFeed() && view->GetFeed()->IsFinished(); });
+        PumpMessages();
+        return view;
+    }
+};
+
+TEST_F(FrameReplaceTest, OpenFilesChangeInTheirDocumentsOnTheirOwnThreadsAndOthersOnDisk)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(WriteBytes(folder / L"disk.txt", "old one\r\n"));
+    ScopedFrame<CRecordingFrame> frame;
+    FrameThread other;
+    HWND here = OpenWrittenFile(frame.get(), folder / L"here.txt", "old here\r\nkeep\r\n");
+    ASSERT_NE(here, nullptr);
+    HWND there = nullptr;
+    other.Run([&] { there = OpenWrittenFile(other.Frame(), folder / L"there.txt", "x\r\nold there\r\n"); });
+    ASSERT_NE(there, nullptr);
+
+    CQVEditorGrepView* view = Replace(frame.get(), L"old", L"new", folder.Path());
+    ASSERT_NE(view, nullptr);
+
+    EXPECT_EQ(ReadBytes(folder / L"disk.txt"), "new one\r\n");
+    EXPECT_EQ(ReadBytes(folder / L"here.txt"), "old here\r\nkeep\r\n");
+    EXPECT_EQ(ReadBytes(folder / L"there.txt"), "x\r\nold there\r\n");
+    CQVDocument* hereDocument = ChildFrameOf(here)->GetDocument();
+    EXPECT_EQ(Text(hereDocument), L"new here\nkeep\n");
+    EXPECT_TRUE(hereDocument->IsModified());
+    std::wstring thereText, thereUndone;
+    other.Run([&] {
+        CQVDocument* document = ChildFrameOf(there)->GetDocument();
+        thereText = Text(document);
+        document->Undo();
+        thereUndone = Text(document);
+    });
+    EXPECT_EQ(thereText, L"x\nnew there\n");
+    EXPECT_EQ(thereUndone, L"x\nold there\n");
+    hereDocument->Undo();
+    EXPECT_EQ(Text(hereDocument), L"old here\nkeep\n");
+
+    const std::vector<std::wstring> lines = Lines(view);
+    EXPECT_TRUE(Has(lines, folder / L"disk.txt" + L"(1):new one"));
+    EXPECT_TRUE(Has(lines, folder / L"here.txt" + L"(1):new here"));
+    EXPECT_TRUE(Has(lines, folder / L"there.txt" + L"(2):new there"));
+    EXPECT_TRUE(Has(lines, folder / L"there.txt" + L": 開いているドキュメントを置換しました (保存されていません)。"));
+    EXPECT_TRUE(Has(lines, L"  置換されたアイテム総数: 3  置換されたファイル数: 3  検索ファイル総数: 3"));
+    EXPECT_TRUE(Has(lines, L"  置換して保存されていないドキュメント: 2"));
+}
+
+TEST_F(FrameReplaceTest, AllOpenDocumentsAreReplacedAndCounted)
+{
+    ScratchFolder folder;
+    ScopedFrame<CRecordingFrame> frame;
+    HWND a = OpenWrittenFile(frame.get(), folder / L"a.txt", "foo foo\r\n");
+    HWND b = OpenWrittenFile(frame.get(), folder / L"b.txt", "bar\r\nfoo\r\n");
+    ASSERT_TRUE(a && b);
+    CQVEditorGrepView* view = Replace(frame.get(), L"foo", L"baz", kQVTargetAllDocuments);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Text(ChildFrameOf(a)->GetDocument()), L"baz baz\n");
+    EXPECT_EQ(Text(ChildFrameOf(b)->GetDocument()), L"bar\nbaz\n");
+    EXPECT_EQ(ReadBytes(folder / L"a.txt"), "foo foo\r\n");
+    const std::vector<std::wstring> lines = Lines(view);
+    EXPECT_EQ(lines.front(), L"すべて置換 \"foo\", \"baz\", \"すべての開かれているドキュメント\", \"*.txt\"");
+    EXPECT_TRUE(Has(lines, L"  置換されたアイテム総数: 3  置換されたファイル数: 2  検索ファイル総数: 2"));
+}
+
+TEST_F(FrameReplaceTest, TheDialogAsksFirstAndStartsOnlyOnYes)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(WriteBytes(folder / L"a.txt", "foo\r\n"));
+    ScopedFrame<CRecordingFrame> frame;
+    ShowWindow(frame.hwnd(), SW_SHOWNORMAL);
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_SEARCH_REPLACE_IN_FOLDER, 0);
+    CQVReplaceInFolderDlg* dialog = frame->GetReplaceInFolderDlg();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->IsWindowVisible());
+    dialog->m_text = L"foo";
+    dialog->m_replacement = L"bar";
+    dialog->m_types = L"*.txt";
+    dialog->m_target = L"C:\\no such folder\\";
+    dialog->m_confirm = 1;
+    dialog->DoDataExchange(FALSE);
+    dialog->UpdateButtons();
+    EXPECT_FALSE(IsWindowEnabled(dialog->GetDlgItem(IDOK)));
+    dialog->m_target = folder.Path();
+    dialog->DoDataExchange(FALSE);
+    dialog->UpdateButtons();
+    EXPECT_TRUE(IsWindowEnabled(dialog->GetDlgItem(IDOK)));
+    // Without a document the document targets cannot start; the types mean nothing for them.
+    dialog->m_target = kQVTargetActiveDocument;
+    dialog->DoDataExchange(FALSE);
+    dialog->UpdateButtons();
+    EXPECT_FALSE(IsWindowEnabled(dialog->GetDlgItem(IDOK)));
+    EXPECT_FALSE(IsWindowEnabled(dialog->GetDlgItem(IDC_QV_RFOLDER_TYPES)));
+    dialog->m_target = folder.Path();
+    dialog->DoDataExchange(FALSE);
+    dialog->UpdateButtons();
+    RedrawWindow(dialog->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpMessages();
+    SaveWindowPicture(dialog->m_hWnd, L"replace-in-folder-dialog.bmp");
+
+    std::wstring asked;
+    dialog->m_ask = [&](const std::wstring& question) {
+        asked = question;
+        return IDNO;
+    };
+    EXPECT_FALSE(dialog->ReplaceAll());
+    EXPECT_NE(asked.find(L"上書き保存します"), std::wstring::npos);
+    EXPECT_NE(asked.find(folder.Path()), std::wstring::npos);
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_TRUE(frame->GetGrepEditorViews().empty());
+    EXPECT_EQ(ReadBytes(folder / L"a.txt"), "foo\r\n");
+
+    dialog->m_ask = [](const std::wstring&) { return IDYES; };
+    EXPECT_TRUE(dialog->ReplaceAll());
+    EXPECT_FALSE(dialog->IsWindowVisible());
+    ASSERT_EQ(frame->GetGrepEditorViews().size(), 1u);
+    CQVEditorGrepView* view = frame->GetGrepEditorViews().back();
+    PumpUntil([view] { return view->GetFeed() && view->GetFeed()->IsFinished(); });
+    EXPECT_EQ(ReadBytes(folder / L"a.txt"), "bar\r\n");
+    // The target goes below the two document targets; the replacement to the replace history.
+    EXPECT_EQ(frame->GetHistories().Items(QV_HISTORY_REPLACE).front(), L"bar");
+    EXPECT_EQ(SendDlgItemMessageW(dialog->m_hWnd, IDC_QV_RFOLDER_TARGET, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                  reinterpret_cast<LPARAM>(folder.Path().c_str())),
+              2);
+}
+
+}  // namespace frame_replace_test

@@ -288,11 +288,8 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
         stopped.outcome = QV_FILE_REPLACE_RESULT::Stopped;
         return stopped;
     }
-    if (!target.Commit()) {
-        if (target.IsTempKept())
-            return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_TEMP_KEPT), {target.GetTempPath()}));
+    if (!target.Commit())
         return SkipFile(ReplaceReason(IDS_QV_REPLACE_COMMIT_FAILED, target.GetError()));
-    }
     result.outcome = QV_FILE_REPLACE_RESULT::Replaced;
     return result;
 }

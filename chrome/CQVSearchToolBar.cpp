@@ -126,11 +126,20 @@ void CQVSearchToolBar::CreateControls()
     SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(16, 16));
     if (m_baseImages)
         SendMessage(TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(::ImageList_Duplicate(m_baseImages)));
-    if (m_themed)
-        SendMessage(TB_SETPADDING, 0, 0);
-
-    static wchar_t placeText[kBoxPlaceSpaces + 1];
-    std::fill(placeText, placeText + kBoxPlaceSpaces, L' ');
+    // The room of the find box: as wide as 37 characters of the bar's font. A separator holds it,
+    // whose width is its own and not the control's measure of a text of blanks.
+    HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+    if (!font)
+        font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    int boxWidth = kBoxPlaceSpaces * 6;
+    if (HDC dc = ::GetDC(m_hWnd)) {
+        HGDIOBJ old = ::SelectObject(dc, font);
+        TEXTMETRICW metrics{};
+        if (::GetTextMetricsW(dc, &metrics) && metrics.tmAveCharWidth > 0)
+            boxWidth = kBoxPlaceSpaces * metrics.tmAveCharWidth;
+        ::SelectObject(dc, old);
+        ::ReleaseDC(m_hWnd, dc);
+    }
     TBBUTTON buttons[2] = {};
     if (m_themed) {
         buttons[0].iBitmap = 39;  // a separator's width
@@ -142,11 +151,9 @@ void CQVSearchToolBar::CreateControls()
         buttons[0].fsStyle = BTNS_DROPDOWN;
         buttons[0].iString = -1;
     }
-    buttons[1].iBitmap = I_IMAGENONE;
+    buttons[1].iBitmap = boxWidth;
     buttons[1].idCommand = ID_SEARCH_BAR_BOX_PLACE;
-    buttons[1].fsState = 0;
-    buttons[1].fsStyle = BTNS_SHOWTEXT;
-    buttons[1].iString = reinterpret_cast<INT_PTR>(placeText);
+    buttons[1].fsStyle = BTNS_SEP;
     SendMessage(TB_ADDBUTTONSW, 2, reinterpret_cast<LPARAM>(buttons));
     SendMessage(TB_SETBUTTONSIZE, 0, MAKELPARAM(22, 24));
     SendMessage(TB_AUTOSIZE);
@@ -182,15 +189,14 @@ void CQVSearchToolBar::CreateControls()
     // The find box over the room the second button keeps; its list about fifteen buttons long.
     RECT item{};
     SendMessage(TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
-    const int itemHeight = item.bottom - item.top;
+    // A separator's rectangle is as high as the bar's buttons.
+    const int itemHeight = std::max<int>(item.bottom - item.top, HIWORD(SendMessage(TB_GETBUTTONSIZE)));
+    item.bottom = item.top + itemHeight;
     RECT boxRect{item.left + 1, item.top + 1, item.right - 3, item.top + 1 + 15 * (itemHeight - 1)};
     if (!m_box.Create(m_hWnd, boxRect,
                       WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL,
                       IDC_SEARCH_BAR_BOX))
         return;
-    HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
-    if (!font)
-        font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     m_box.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     m_box.SendMessage(CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), (itemHeight / 3) * 2);
     RECT shown{};

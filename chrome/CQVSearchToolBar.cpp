@@ -38,10 +38,6 @@ bool IsBoxEditCommand(UINT id)
            id == ID_SEARCH_BAR_LINE_START || id == ID_SEARCH_BAR_LINE_END;
 }
 
-std::wstring SearchBarIniPath(const std::wstring& iniPath)
-{
-    return iniPath.empty() ? GetSettingsIniPath() : iniPath;
-}
 
 bool IsShiftDown() { return (::GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 
@@ -262,7 +258,7 @@ LRESULT CQVSearchToolBar::OnRButtonUp(UINT, WPARAM, LPARAM, BOOL&)
 
 void CQVSearchToolBar::LoadSettings(const std::wstring& iniPath)
 {
-    const std::wstring path = SearchBarIniPath(iniPath);
+    const std::wstring path = !iniPath.empty() ? iniPath : !m_iniPath.empty() ? m_iniPath : GetSettingsIniPath();
     CQVProfile& profile = *CQVProfile::GetInstance();
     std::wstring value;
     m_reflectSelect = profile.GetString(kSearchBarSection, L"ReflectSelect", path.c_str(), value)
@@ -275,7 +271,7 @@ void CQVSearchToolBar::LoadSettings(const std::wstring& iniPath)
 
 void CQVSearchToolBar::SaveSettings(const std::wstring& iniPath) const
 {
-    const std::wstring path = SearchBarIniPath(iniPath);
+    const std::wstring path = !iniPath.empty() ? iniPath : !m_iniPath.empty() ? m_iniPath : GetSettingsIniPath();
     CQVProfile& profile = *CQVProfile::GetInstance();
     profile.DeleteSection(kSearchBarSection, path.c_str());
     if (m_reflectSelect != 1)

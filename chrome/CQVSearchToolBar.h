@@ -109,7 +109,9 @@ public:
     bool IsOptionChecked(UINT id);
     // The words of all word buttons but the current one, in id order, joined by single blanks.
     std::wstring GetOtherWords() const;
-    // The settings in Vemo.ini [SearchBar] (the path: empty means the settings folder's file).
+    // The settings in Vemo.ini [SearchBar] (the path: empty means the one given to SetIniPath,
+    // else the settings folder's file).
+    void SetIniPath(const std::wstring& iniPath) { m_iniPath = iniPath; }
     void LoadSettings(const std::wstring& iniPath = std::wstring());
     void SaveSettings(const std::wstring& iniPath = std::wstring()) const;
 
@@ -188,6 +190,7 @@ private:
     int32_t m_wordBtnIsHilight = 0;
     HIMAGELIST m_baseImages = nullptr;
     std::map<std::wstring, HIMAGELIST> m_imageCache;
+    std::wstring m_iniPath;
     bool m_themed = false;
     bool m_dropFrameShown = false;
     // Set while the bar's own find runs: the selection it makes is not reflected into the box.

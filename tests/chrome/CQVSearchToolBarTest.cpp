@@ -165,6 +165,7 @@ public:
         host.bar = &bar;
         first = std::make_unique<BarDocument>(parent, scratch.Path(), text, 0);
         Activate(*first);
+        bar.SetIniPath(scratch / L"Vemo.ini");
         bar.Create(rebar);
         SIZE size{};
         bar.SendMessage(TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size));

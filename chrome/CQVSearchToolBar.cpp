@@ -273,6 +273,15 @@ void CQVSearchToolBar::SaveSettings(const std::wstring& iniPath) const
 {
     const std::wstring path = !iniPath.empty() ? iniPath : !m_iniPath.empty() ? m_iniPath : GetSettingsIniPath();
     CQVProfile& profile = *CQVProfile::GetInstance();
+    // The file already says so: nothing is written (a frame that closes touches no settings file).
+    std::wstring value;
+    const bool hasReflect = profile.GetString(kSearchBarSection, L"ReflectSelect", path.c_str(), value);
+    const int32_t storedReflect = hasReflect ? ParseIniInt(value.c_str()) : 1;
+    const bool hasWord = profile.GetString(kSearchBarSection, L"WordBtnIsHilight", path.c_str(), value);
+    const int32_t storedWord = hasWord ? ParseIniInt(value.c_str()) : 0;
+    if (storedReflect == m_reflectSelect && storedWord == m_wordBtnIsHilight && hasReflect == (m_reflectSelect != 1) &&
+        hasWord == (m_wordBtnIsHilight != 0))
+        return;
     profile.DeleteSection(kSearchBarSection, path.c_str());
     if (m_reflectSelect != 1)
         profile.WriteInt(kSearchBarSection, L"ReflectSelect", m_reflectSelect, path.c_str());

@@ -690,7 +690,8 @@ TEST(CQVSearchToolBarTest, MarkerCommandsChangeTheFormatAndItsFile)
     f.bar.HandleFrameCommand(ID_MARKER_ALL_DISABLE);
     EXPECT_EQ(0, markers.GetAt(0).enabled);
 
-    // The built-in markers.
+    // The built-in markers; the view's selection marker keeps its text through them.
+    f.first->View().GetSelectionCondition().Text = L"kept";
     const UINT builtin[] = {ID_AUTO_MARKER_ENABLE, ID_AUTO_MARKER_MATCH_CASE, ID_AUTO_MARKER_WORD_LAP,
                             ID_SELECT_MARKER_ENABLE, ID_SELECT_MARKER_MATCH_CASE, ID_SELECT_MARKER_WORD_LAP};
     for (UINT id : builtin) {
@@ -698,6 +699,7 @@ TEST(CQVSearchToolBarTest, MarkerCommandsChangeTheFormatAndItsFile)
         f.bar.HandleFrameCommand(id);
         EXPECT_NE(before, f.bar.IsOptionChecked(id)) << id;
     }
+    EXPECT_EQ(L"kept", f.first->View().GetSelectionCondition().Text);
 
     // A word's menu shows the frame's switches under the marker ids.
     f.bar.SetCurrentButton(34002);

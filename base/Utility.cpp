@@ -316,6 +316,18 @@ std::wstring BuildWebLookupUrl(int kind, std::wstring_view text)
 
 // ---- Strings and labels ----
 
+std::wstring MenuCaptionOf(const std::wstring& text)
+{
+    std::wstring caption;
+    caption.reserve(text.size());
+    for (wchar_t c : text) {
+        caption += c;
+        if (c == L'&')
+            caption += L'&';
+    }
+    return caption;
+}
+
 bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b)
 {
     if (a.size() != b.size())

@@ -86,6 +86,9 @@ void TrimRun(std::wstring& text, wchar_t c);
 // The pieces between separators with blanks and tabs trimmed off both ends, empty ones dropped:
 // ' *.txt ; ;*.ini ' gives '*.txt', '*.ini'.
 std::vector<std::wstring> SplitTrimmed(std::wstring_view text, wchar_t separator);
+// A name or path as the text of a menu item or a tool bar button: every ampersand doubled, so
+// that it is shown and not taken for the mark of the item's key.
+std::wstring MenuCaptionOf(const std::wstring& text);
 
 // ASCII letters compared without regard to case, every other unit exactly, so that the answer
 // does not depend on the user's locale (scheme names, folder prefixes).

@@ -29,6 +29,7 @@
 #include "platform/AppModule.h"
 #include "resources/AutomationIds.h"
 #include "resources/MainFrameIds.h"
+#include "resources/SearchBarIds.h"
 #include "widgets/CQVSkinManager.h"
 
 namespace {
@@ -156,6 +157,7 @@ void CMainFrame::CreateBars()
         m_skinReBar.SubclassWindow(m_reBar);
     CreateCommandBar();
     CreateToolBar();
+    CreateSearchBar();
     CreateExternalToolBar();
     CreateStatusBar();
 }
@@ -413,6 +415,9 @@ void CMainFrame::RequestNewFrame(const RECT& rect)
 
 BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
 {
+    // The find box's edit commands come first while it has the focus.
+    if (m_searchBar.UpdateCommand(id, ui))
+        return TRUE;
     HWND focus = ::GetFocus();
     HWND child = GetActiveChild();
     if ((!m_hWndMDIClient || !Contains(child, focus)) && focus) {
@@ -448,6 +453,10 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         return TRUE;
     case ID_VIEW_MENUBAR:
         ui->SetCheck(IsBandVisible(ID_VIEW_MENUBAR));
+        return TRUE;
+    case ID_VIEW_SEARCHBAR:
+        ui->Enable(m_searchBar.m_hWnd != nullptr);
+        ui->SetCheck(IsBandVisible(ID_SEARCH_BAR_REBAR_BAND));
         return TRUE;
     case ID_VIEW_LOCK_TOOLBAR:
         ui->SetCheck(m_bBarsLocked);

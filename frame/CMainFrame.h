@@ -15,6 +15,7 @@
 #include "resources/FormatDialogIds.h"
 #include "base/CUpdateCmdUI.h"
 #include "chrome/CQVCommandBarCtrl.h"
+#include "chrome/CQVSearchToolBar.h"
 #include "chrome/CQVStatusBar.h"
 #include "widgets/CQVToolbar.h"
 #include "widgets/CQVExternalToolbar.h"
@@ -85,6 +86,9 @@ public:
         VM_MESSAGE_HANDLER(WM_DRAWITEM, OnMenuItemDraw)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRecordCommand)
         VM_CHAIN_MSG_MAP(CUpdateCmdUI<CMainFrame>)
+        VM_MESSAGE_HANDLER(WM_COMMAND, OnSearchBarCommand)
+        VM_PROBE_ANSWER_(m_searchBar.HandlesCommand(LOWORD(wParam)))
+        VM_MESSAGE_HANDLER(WM_NOTIFY, OnSearchBarNotify)
         VM_MESSAGE_HANDLER(WM_CREATE, OnCreate)
         VM_MESSAGE_HANDLER(WM_CLOSE, OnClose)
         VM_MESSAGE_HANDLER(m_uCloseFromUpdate, OnCloseFromUpdate)
@@ -143,6 +147,8 @@ public:
         VM_COMMAND_ID_HANDLER(ID_VIEW_STATUS_BAR, OnViewStatusBar)
         VM_COMMAND_ID_HANDLER(ID_VIEW_TOOLBAR, OnViewToolBar)
         VM_COMMAND_ID_HANDLER(ID_VIEW_MENUBAR, OnViewMenuBar)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_SEARCHBAR, OnViewSearchBar)
+        VM_MESSAGE_HANDLER(WM_QV_SEARCHBAR_IMAGES, OnSearchBarImages)
         VM_COMMAND_ID_HANDLER(ID_VIEW_LOCK_TOOLBAR, OnViewLockToolBar)
         VM_COMMAND_ID_HANDLER(ID_VIEW_CUSTOMIZE, OnViewCustomize)
         VM_COMMAND_ID_HANDLER(ID_VIEW_TOPMOST, OnViewTopmost)
@@ -213,6 +219,7 @@ public:
     void ShowContextMenu(int kind, int x, int y);
     CQVToolbar& GetToolBarWrapper() { return m_toolBarWrapper; }
     HWND GetExternalToolBar() const { return m_externalToolBar.m_hWnd; }
+    CQVSearchToolBar& GetSearchBar() { return m_searchBar; }
     // Gives the status bar its seven panes, each fixed one as wide as its sample text in the bar's
     // font (again after the font changed).
     void SetStatusPanes();
@@ -355,6 +362,10 @@ public:
     void ShowChildStatus(HWND child);
     HWND GetActiveView() override { return m_hWndFocusedView; }
     void SetActiveView(HWND view) override { m_hWndFocusedView = view; }
+    void ReflectViewSelection(CQVDocument* document, const CQVCursor& cursor) override
+    {
+        m_searchBar.OnViewSelectionChanged(document, cursor);
+    }
     bool IsStatusSuppressed() override { return m_bStatusSuppressed; }
     void SetStatusSuppressed(bool suppressed) override { m_bStatusSuppressed = suppressed; }
     void AddRecentFile(const std::wstring& path) override;
@@ -624,6 +635,13 @@ protected:
     LRESULT OnViewMenuBar(WORD, WORD, HWND, BOOL&);
     LRESULT OnViewLockToolBar(WORD, WORD, HWND, BOOL&);
     LRESULT OnViewCustomize(WORD, WORD, HWND, BOOL&);
+    // The search bar (CMainFrameSearchBar.cpp): its band, and the commands and drop-down notices
+    // that reach the frame through the rebar.
+    void CreateSearchBar();
+    LRESULT OnSearchBarCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    LRESULT OnSearchBarNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled);
+    LRESULT OnViewSearchBar(WORD, WORD, HWND, BOOL&);
+    LRESULT OnSearchBarImages(UINT, WPARAM, LPARAM, BOOL&);
     // Shows or hides the rebar band that holds the window; the rebar goes when no band is left.
     void ToggleBand(UINT bandId);
     // Shows the rebar while one of its bands is shown, hides it otherwise, and lays out again.
@@ -698,6 +716,26 @@ protected:
     std::unique_ptr<CQVCommandBarCtrl> m_pCommandBar;
     bool m_bBarsLocked = false;
     CQVExternalToolbar m_externalToolBar;
+    // What the search bar asks of the frame.
+    class CSearchBarHost final : public IQVSearchBarHost {
+    public:
+        explicit CSearchBarHost(CMainFrame& frame) : m_frame(frame) {}
+        void GetFindCondition(CQVFindCondition& condition) override;
+        void SetFindCondition(const CQVFindCondition& condition) override;
+        CQVHistoryData& GetHistories() override;
+        HWND GetLastActiveView() override;
+        CQVEditorView* GetActiveChildView() override;
+        UINT TrackPopupMenu(HMENU menu, UINT flags, int x, int y) override;
+        void ShowFindInFolder() override;
+        void ShowFindDialog() override;
+        std::wstring GetShortcutText(UINT command) override;
+        void OpenWebAddress(const std::wstring& url) override;
+
+    private:
+        CMainFrame& m_frame;
+    };
+    CSearchBarHost m_searchBarHost{*this};
+    CQVSearchToolBar m_searchBar{&m_searchBarHost};
     std::wstring m_toolTipText;  // the tip the external tools' bar shows now
     CQVStatusBar m_statusBar;
     std::unique_ptr<CQVAccelTable> m_pAccelTable;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/Folders.h"
+#include "base/Utility.h"
 #include "panes/CQVExpImageListManager.h"
 #include "panes/IQVMenuHost.h"
 
@@ -65,18 +66,6 @@ UINT CQVDynamicMenu::TakeId(HMENU popup, UINT reserved)
         return 0;
     }
     return m_nextId++;
-}
-
-std::wstring MenuCaptionOf(const std::wstring& text)
-{
-    std::wstring caption;
-    caption.reserve(text.size());
-    for (wchar_t c : text) {
-        caption += c;
-        if (c == L'&')
-            caption += L'&';
-    }
-    return caption;
 }
 
 void CQVDynamicMenu::AppendItem(HMENU popup, UINT id, const std::wstring& text, HMENU submenu, UINT state)

@@ -97,9 +97,6 @@ protected:
     bool m_full = false;
 };
 
-// A name or path as a menu item's text: every ampersand doubled, so that it is shown and not
-// taken for the mark of the item's key.
-std::wstring MenuCaptionOf(const std::wstring& text);
 std::vector<std::wstring> SplitMenuPath(const std::wstring& path);
 // Folds A to Z only, as the C library's lower-casing does in the "C" locale.
 std::wstring FoldMenuPath(std::wstring text);

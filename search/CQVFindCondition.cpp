@@ -84,3 +84,11 @@ void CQVFindCondition::Save(const wchar_t* section, const wchar_t* prefix, const
         profile.WriteInt(at.section.c_str(), at.Key(key.name).c_str(), this->*key.field, at.path.c_str());
     profile.WriteString(at.section.c_str(), at.Key(L"Exclude").c_str(), Exclude.c_str(), at.path.c_str());
 }
+
+void CQVFindCondition::SaveKeys(std::map<std::wstring, std::wstring>& keys) const
+{
+    keys[L"Text"] = Text;
+    for (const SwitchKey& key : kSwitches)
+        keys[key.name] = std::to_wstring(this->*key.field);
+    keys[L"Exclude"] = Exclude;
+}

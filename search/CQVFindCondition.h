@@ -42,6 +42,8 @@ struct CQVFindCondition {
     // The same rules over keys already read (key name without prefix -> stored text), as a
     // marker of a format keeps them.
     void LoadKeys(const std::map<std::wstring, std::wstring>& keys);
+    // Every stored key with its text as Save writes it, into keys (other keys there stay).
+    void SaveKeys(std::map<std::wstring, std::wstring>& keys) const;
     // Writes the same keys, in the same order; flushing the file is the caller's business.
     void Save(const wchar_t* section = nullptr, const wchar_t* prefix = nullptr, const wchar_t* path = nullptr) const;
 };

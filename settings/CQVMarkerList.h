@@ -38,8 +38,18 @@ public:
     void SetAt(int32_t index, const CQVMarkerItem& item);
     CQVMarkerItem GetAt(int32_t index) const;
     int32_t GetCount() const { return static_cast<int32_t>(m_items.size()); }
+    // Out-of-range indexes are ignored.
+    void RemoveAt(int32_t index)
+    {
+        if (index >= 0 && index < GetCount())
+            m_items.erase(m_items.begin() + index);
+    }
+    void RemoveAll() { m_items.clear(); }
     CQVMarkerItem GetAutoMarker() const { return m_auto; }
     CQVMarkerItem GetSelectMarker() const { return m_select; }
+    // The built-in markers are replaced whole.
+    void SetAutoMarker(const CQVMarkerItem& item) { m_auto = item; }
+    void SetSelectMarker(const CQVMarkerItem& item) { m_select = item; }
 
     bool IsEqual(const CQVMarkerList& other) const
     {

@@ -356,4 +356,8 @@ void CQVEditorDocView::OnCaretMoved(const QV_TEXT_POS& position, int32_t unchang
     CQVEditorView::OnCaretMoved(position, unchanged, before);
     if (!before && m_pFrame)
         m_pFrame->OnViewCaretMoved(position);
+    if (!before && m_hWnd) {
+        if (IQVViewHost* host = GetHost(); host && host->GetActiveView() == m_hWnd)
+            host->ReflectViewSelection(m_pDocument, m_cursor);
+    }
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class CQVCursor;
+class CQVDocument;
 class IQVCompletionPopup;
 struct CQVFindCondition;
 
@@ -37,6 +39,9 @@ public:
     // cleared); a frame without one keeps nothing.
     virtual void GetFindCondition(CQVFindCondition&) {}
     virtual void SetFindCondition(const CQVFindCondition&) {}
+    // The active view's caret or selection moved: the frame's search bar may take the selected
+    // text.
+    virtual void ReflectViewSelection(CQVDocument*, const CQVCursor&) {}
     // A searched text joins the frame's find history.
     virtual void AddFindHistory(const std::wstring&) {}
     // The tag files' dialog for the folder, run modally; with closeAfterCreate it ends itself

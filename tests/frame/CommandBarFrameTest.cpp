@@ -358,11 +358,16 @@ TEST_F(CommandBarFrameTest, TheBarsMenuOnARightClickAndItsCommands)
     (void)opened;  // destroyed with the loaded menu; its items were checked while it was open
     // The menu bar and the tool bar hide and show by their commands (the frame itself is hidden).
     const auto Shown = [](HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; };
-    // The external tools' bar keeps the rebar shown while it is; it goes first, so that the two
-    // bars below are the last ones.
+    // The external tools' bar and the search bar keep the rebar shown while they are; they go
+    // first, so that the two bars below are the last ones.
     if (Shown(frame->GetExternalToolBar())) {
         SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_TOOLSBAR, 0);
         EXPECT_FALSE(Shown(frame->GetExternalToolBar()));
+        EXPECT_TRUE(Shown(frame->GetReBar()));
+    }
+    if (Shown(frame->GetSearchBar().m_hWnd)) {
+        SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_SEARCHBAR, 0);
+        EXPECT_FALSE(Shown(frame->GetSearchBar().m_hWnd));
         EXPECT_TRUE(Shown(frame->GetReBar()));
     }
     SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_MENUBAR, 0);

@@ -1,0 +1,106 @@
+// CMainFrame: the search bar's band in the rebar, the frame's side of the bar's commands, and
+// what the bar asks of the frame.
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "frame/CMainFrame.h"
+#include "frame/CQVMainFrameList.h"
+#include "resources/SearchBarIds.h"
+#include "settings/CQVFormat.h"
+#include "settings/LinkOpening.h"
+
+namespace {
+
+// A format was saved (on any UI thread): every frame's search bar draws its marker images and
+// buttons again, on the frame's own thread.
+void TellSearchBarsOfFormatChange(CQVFormat*, uint32_t)
+{
+    for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries())
+        if (entry.window)
+            ::PostMessageW(entry.window, WM_QV_SEARCHBAR_IMAGES, 0, 0);
+}
+
+}  // namespace
+
+void CMainFrame::CreateSearchBar()
+{
+    if (!m_reBar || !m_searchBar.Create(m_reBar))
+        return;
+    SIZE size{};
+    m_searchBar.SendMessage(TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size));
+    const DWORD buttonSize = static_cast<DWORD>(m_searchBar.SendMessage(TB_GETBUTTONSIZE));
+    size.cy = std::max<LONG>(size.cy, HIWORD(buttonSize));
+    m_searchBar.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_reBar.AddBand(m_searchBar, ID_SEARCH_BAR_REBAR_BAND);
+    m_searchBar.FindCurrentText();
+    CQVFormat::SetChangeHook(&TellSearchBarsOfFormatChange);
+}
+
+LRESULT CMainFrame::OnSearchBarImages(UINT, WPARAM, LPARAM, BOOL&)
+{
+    m_searchBar.RefreshMarkerImages();
+    m_searchBar.FindCurrentText();
+    return 0;
+}
+
+LRESULT CMainFrame::OnSearchBarCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    // Menus and shortcuts (no window), and the bar's own buttons; a control of another window
+    // with a colliding id is not the bar's.
+    HWND from = reinterpret_cast<HWND>(lParam);
+    if ((from && from != m_searchBar.m_hWnd) || !m_searchBar.HandleFrameCommand(LOWORD(wParam)))
+        handled = FALSE;
+    return 0;
+}
+
+LRESULT CMainFrame::OnSearchBarNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (!header || !m_searchBar.HandleFrameNotify(header)) {
+        handled = FALSE;
+        return 0;
+    }
+    return TBDDRET_DEFAULT;
+}
+
+LRESULT CMainFrame::OnViewSearchBar(WORD, WORD, HWND, BOOL&)
+{
+    ToggleBand(ID_SEARCH_BAR_REBAR_BAND);
+    return 0;
+}
+
+// ---- What the bar asks ----
+
+void CMainFrame::CSearchBarHost::GetFindCondition(CQVFindCondition& condition)
+{
+    m_frame.CMainFrameFind::GetFindCondition(condition);
+}
+
+void CMainFrame::CSearchBarHost::SetFindCondition(const CQVFindCondition& condition)
+{
+    m_frame.CMainFrameFind::SetFindCondition(condition);
+}
+
+CQVHistoryData& CMainFrame::CSearchBarHost::GetHistories() { return m_frame.GetHistories(); }
+
+HWND CMainFrame::CSearchBarHost::GetLastActiveView() { return m_frame.m_hWndFocusedView; }
+
+CQVEditorView* CMainFrame::CSearchBarHost::GetActiveChildView() { return m_frame.GetActiveEditorView(); }
+
+UINT CMainFrame::CSearchBarHost::TrackPopupMenu(HMENU menu, UINT flags, int x, int y)
+{
+    return m_frame.TrackPopupMenu(menu, flags, x, y);
+}
+
+void CMainFrame::CSearchBarHost::ShowFindInFolder() { m_frame.ShowFindInFolderDlg(); }
+
+void CMainFrame::CSearchBarHost::ShowFindDialog()
+{
+    m_frame.ShowReplaceDlg(SW_HIDE);
+    m_frame.ShowFindDlg(SW_SHOW);
+}
+
+std::wstring CMainFrame::CSearchBarHost::GetShortcutText(UINT command) { return m_frame.GetShortcutText(command); }
+
+void CMainFrame::CSearchBarHost::OpenWebAddress(const std::wstring& url) { OpenUrl(m_frame.m_hWnd, url); }

@@ -79,6 +79,12 @@ foreach(dir IN LISTS test_dirs)
   if(name MATCHES "^(automation|editing|frame|panes|view)$")
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK clipboard)
   endif()
+  # The chrome program drives the mouse hooks with real input (SendInput): the keys go to the
+  # foreground window and the clicks to whatever window lies under the pointer, so no other
+  # program may open or activate a window on the same display meanwhile.
+  if(name STREQUAL "chrome")
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endforeach()
 
 # The shell extension's tests and the helper's integration tests register the same class and

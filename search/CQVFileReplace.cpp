@@ -7,6 +7,7 @@
 #include "document/CQVDocument.h"
 #include "document/FileReplacement.h"
 #include "resources/SearchIds.h"
+#include "search/CQVLineSubject.h"
 #include "search/CQVRegex.h"
 #include "search/FindText.h"
 #include "search/FolderWalk.h"
@@ -114,7 +115,13 @@ int32_t CQVFileReplace::ReplaceLine(const wchar_t* subject, size_t textLength, s
                                     const QV_REPLACE_SPEC& spec, int32_t lineEnd, std::wstring& out)
 {
     const CQVFindCondition& c = spec.condition;
-    const size_t length = textLength + eolLength;
+    // A regular expression sees the line end only when it names one, as in a document: "\s+$"
+    // takes the blanks before the line end, never the line end with them, which would join the
+    // file's lines.
+    const bool lineEndSeen = !c.Regexp || CQVLineSubject::GetForm(c.Text.c_str(), c.Text.size(), c.Regexp) !=
+                                              CQVLineSubject::kUnseen;
+    const size_t whole = textLength + eolLength;
+    const size_t length = lineEndSeen ? whole : textLength;
     out.clear();
     if (c.Text.empty())
         return 0;
@@ -166,7 +173,7 @@ int32_t CQVFileReplace::ReplaceLine(const wchar_t* subject, size_t textLength, s
             break;
         pos = find(previousEnd, &matchLength);
     }
-    out.append(subject + copied, length - copied);
+    out.append(subject + copied, whole - copied);
     return count;
 }
 

@@ -367,6 +367,10 @@ TEST(FileReplaceLineTest, OneLinesMatchesAreReplacedAsTheSearchSeesThem)
         // A match that reaches into the line end takes it whole: no CR is left alone.
         {L"foo", L"\r\n", L"o\\r", L"0", 1, 0, L"fo0", 1},
         {L"foo", L"\r\n", L"\\n", L"", 1, 0, L"foo", 1},
+        // A pattern that names no line end never takes one: the file's lines stay apart.
+        {L"foo  ", L"\r\n", L"\\s+$", L"", 1, 0, L"foo\r\n", 1},
+        {L"a b", L"\n", L"[^x]+", L"-", 1, 0, L"-\n", 1},
+        {L"ab", L"\r\n", L"$", L";", 1, 0, L"ab;\r\n", 1},
         // A line break in an expanded replacement becomes the file's line end.
         {L"a,b", L"\r\n", L",", L"\\n", 1, 0, L"a\r\nb\r\n", 1},
         {L"none", L"\r\n", L"foo", L"x", 0, 0, L"none\r\n", 0},

@@ -81,8 +81,11 @@ foreach(dir IN LISTS test_dirs)
   endif()
   # The chrome program drives the mouse hooks with real input (SendInput): the keys go to the
   # foreground window and the clicks to whatever window lies under the pointer, so no other
-  # program may open or activate a window on the same display meanwhile.
-  if(name STREQUAL "chrome")
+  # program may open or activate a window on the same display meanwhile. The widgets program
+  # checks where a dialog puts the keyboard focus, which another program's activated window takes
+  # away; beside other programs it also ended twice inside Wine's X11 driver (an Xlib assertion,
+  # never seen when it ran alone).
+  if(name MATCHES "^(chrome|widgets)$")
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
 endforeach()

@@ -244,8 +244,10 @@ bool CQVMouseHook::OnMouseMessage(UINT message, HWND window, POINT point, ULONG_
             m_swallowNextRightUp = false;
             return true;
         }
-        // A drag that scrolled the view opens no context menu; a plain right click does.
-        return HasDragScrollMoved();
+        // A drag that scrolled the view opens no context menu; a plain right click does. With drag
+        // scrolling turned off no run starts to clear what the last one left.
+        return (CQVSettings::GetInstance()->GetOption(&CQVOptionSet::mouseFlag) & QV_MOUSE_FLAG_DRAG_SCROLL) &&
+               HasDragScrollMoved();
     }
     default:
         return false;

@@ -460,6 +460,10 @@ TEST_F(MouseHookTest, RealRightDragScrollsTheView)
     SendMouse(MOUSEEVENTF_LEFTUP);
     PumpFor(30);
     EXPECT_FALSE(engine->IsDragScrollRunning());
+    // With drag scrolling turned off, a plain right click opens its menu again.
+    MouseOptions off(QV_MOUSE_FLAG_NO_TIP, {});
+    engine->OnMouseMessage(WM_RBUTTONDOWN, window.left, At(50, 50), 0);
+    EXPECT_FALSE(engine->OnMouseMessage(WM_RBUTTONUP, window.left, At(50, 50), 0));
 }
 
 // ---- Threads -----------------------------------------------------------------------------------

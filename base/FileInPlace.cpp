@@ -1,6 +1,7 @@
 // MoveFileIntoPlace: carrying the target's access rules, creation time and attributes over a
 // one-step rename.
 #include "base/FileInPlace.h"
+#include <winioctl.h>
 #include <vector>
 
 namespace {
@@ -57,6 +58,86 @@ void CarryCreationTime(const WIN32_FILE_ATTRIBUTE_DATA& from, const std::wstring
     CloseHandle(file);
 }
 
+// Copies one stream's bytes; false with the error on the first failure.
+DWORD CopyStream(const std::wstring& from, const std::wstring& to)
+{
+    HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        CloseHandle(in);
+        return error;
+    }
+    std::vector<BYTE> buffer(64 * 1024);
+    DWORD error = ERROR_SUCCESS, got = 0;
+    while (error == ERROR_SUCCESS) {
+        if (!ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            error = GetLastError();
+            break;
+        }
+        if (got == 0)
+            break;
+        DWORD written = 0;
+        if (!WriteFile(out, buffer.data(), got, &written, nullptr))
+            error = GetLastError();
+        else if (written != got)
+            error = ERROR_DISK_FULL;
+    }
+    if (error == ERROR_SUCCESS && !FlushFileBuffers(out))
+        error = GetLastError();
+    CloseHandle(in);
+    if (!CloseHandle(out) && error == ERROR_SUCCESS)
+        error = GetLastError();
+    return error;
+}
+
+// Gives to the new file the old one's named data streams (a download's zone mark lives in one;
+// without it the system no longer warns about the file), which a rename leaves behind with the
+// old file. A file system without streams has none to give.
+DWORD CarryStreams(const std::wstring& from, const std::wstring& to)
+{
+    WIN32_FIND_STREAM_DATA data;
+    HANDLE find = FindFirstStreamW(from.c_str(), FindStreamInfoStandard, &data, 0);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_HANDLE_EOF || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+                       error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED
+                   ? ERROR_SUCCESS
+                   : error;
+    }
+    DWORD error = ERROR_SUCCESS;
+    do {
+        const std::wstring name = data.cStreamName;  // ":name:$DATA"; the main one is "::$DATA"
+        if (name != L"::$DATA")
+            error = CopyStream(from + name, to + name);
+    } while (error == ERROR_SUCCESS && FindNextStreamW(find, &data));
+    FindClose(find);
+    return error;
+}
+
+// The old file's compression and encryption go to the new one: a file the user encrypted must
+// not come back in the clear. Compression that cannot be set costs room, never data.
+DWORD CarryStorage(DWORD oldAttributes, const std::wstring& to)
+{
+    if (oldAttributes & FILE_ATTRIBUTE_COMPRESSED) {
+        HANDLE file = CreateFileW(to.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            USHORT format = COMPRESSION_FORMAT_DEFAULT;
+            DWORD returned = 0;
+            DeviceIoControl(file, FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr, 0, &returned, nullptr);
+            CloseHandle(file);
+        }
+    }
+    const DWORD now = GetFileAttributesW(to.c_str());
+    if ((oldAttributes & FILE_ATTRIBUTE_ENCRYPTED) && now != INVALID_FILE_ATTRIBUTES &&
+        !(now & FILE_ATTRIBUTE_ENCRYPTED) && !EncryptFileW(to.c_str()))
+        return GetLastError();
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 DWORD MoveFileIntoPlace(const std::wstring& source, const std::wstring& target)
@@ -73,7 +154,12 @@ DWORD MoveFileIntoPlace(const std::wstring& source, const std::wstring& target)
         return ERROR_DIRECTORY;
     if (old.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         return ERROR_ACCESS_DENIED;
-    // The time first: the DACL given next may not let this user change the file's attributes.
+    // What is written into the new file first, then the time: the DACL given last may not let
+    // this user change the file.
+    if (const DWORD error = CarryStreams(target, source))
+        return error;
+    if (const DWORD error = CarryStorage(old.dwFileAttributes, source))
+        return error;
     CarryCreationTime(old, source);
     if (const DWORD error = CarrySecurity(target, source))
         return error;

@@ -18,16 +18,24 @@ public:
     // Creates the path anew (shared for reading). An open file is closed first; close it yourself
     // beforehand when its result matters. False when the file cannot be created.
     bool Open(const wchar_t* path);
-    // Writes what waits and closes the file. False when any write, the flush or the close failed
-    // since Open, so a short file is never taken for a saved one. True when no file was open.
+    // Instead of a file: every byte that would be written is compared with expected (which must
+    // outlive the writer), so a text can be checked to encode to exactly these bytes without
+    // writing it anywhere. IsSameAsExpected answers after Close.
+    void OpenCompare(const uint8_t* expected, size_t size);
+    // Writes what waits, has the system put the file's data on the disk, and closes the file.
+    // False when any write, that flush or the close failed since Open, so a short file is never
+    // taken for a saved one, nor one whose data the system could not store. True when no file
+    // was open.
     bool Close();
+    // After Close of a compare: every byte equal to the expected ones and none missing.
+    bool IsSameAsExpected() const { return m_comparing && !m_differs; }
 
     // Writes to a writer without a file are ignored: that is how the lossless test runs without output.
     // Both check the room left in the buffer, so no caller can write past it whatever it puts.
     void Write(const void* data, size_t length);
     void PutByte(uint8_t b)
     {
-        if (m_hFile == INVALID_HANDLE_VALUE)
+        if (!IsOpen())
             return;
         if (m_capacity - m_fill < 2)
             Flush();
@@ -42,7 +50,7 @@ public:
     {
         if (n > static_cast<size_t>(m_capacity))
             n = static_cast<size_t>(m_capacity);
-        if (m_hFile == INVALID_HANDLE_VALUE)
+        if (!IsOpen())
             m_fill = 0;
         else if (static_cast<size_t>(m_capacity - m_fill) < n)
             Flush();
@@ -50,13 +58,13 @@ public:
     }
     void Commit(size_t n)
     {
-        if (m_hFile != INVALID_HANDLE_VALUE)
+        if (IsOpen())
             m_fill += static_cast<int>(n);
         if (m_fill == m_capacity)
             Flush();
     }
 
-    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE || m_compareOpen; }
     bool HasFailed() const { return m_failed; }
     int GetFill() const { return m_fill; }
     // The Win32 error of the first failure since Open.
@@ -72,4 +80,11 @@ private:
     int m_fill = 0;  // bytes waiting in the buffer; always below the capacity
     bool m_failed = false;
     DWORD m_error = ERROR_SUCCESS;
+    // Compare mode: the expected bytes, how many of them were met, and whether one differed.
+    const uint8_t* m_expected = nullptr;
+    size_t m_expectedSize = 0;
+    size_t m_compared = 0;
+    bool m_comparing = false;    // the last open was a compare
+    bool m_compareOpen = false;  // a compare is open
+    bool m_differs = false;
 };

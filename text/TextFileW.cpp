@@ -71,6 +71,12 @@ bool TextFileW::Open(const wchar_t* path)
     return false;
 }
 
+void TextFileW::OpenCompare(const uint8_t* expected, size_t size)
+{
+    FinishParallel(true);
+    m_file.OpenCompare(expected, size);
+}
+
 void TextFileW::SetRestoreAttributes(const wchar_t* path, DWORD attributes)
 {
     m_path = path ? path : L"";

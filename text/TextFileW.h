@@ -46,6 +46,8 @@ public:
     // Clears the hidden and system attributes of an existing target (they come back at Close) and
     // creates the file. False when the file cannot be created; the attributes are then restored.
     bool Open(const wchar_t* path);
+    // Writes nowhere: the encoded bytes are compared with expected (see FileW::OpenCompare).
+    void OpenCompare(const uint8_t* expected, size_t size);
     // Records attributes to put back on path at Close (for callers that opened the FileW themselves).
     void SetRestoreAttributes(const wchar_t* path, DWORD attributes);
 

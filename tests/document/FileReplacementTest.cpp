@@ -150,6 +150,22 @@ TEST(FileReplacementTest, TheNewContentsKeepTheOldFilesAttributesCreationTimeAnd
                     daclKept ? "" : " DACL");
 }
 
+// A downloaded file carries its zone mark in a stream of its own; a save must not drop it, or
+// the system stops warning about the file.
+TEST(FileReplacementTest, TheOldFilesOtherStreamsStayWithTheName)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder / L"t.txt";
+    const std::string zone = "[ZoneTransfer]\r\nZoneId=3\r\n";
+    ASSERT_TRUE(WriteBytes(path, "old"));
+    if (!WriteBytes(path + L":Zone.Identifier", zone) || ReadBytes(path + L":Zone.Identifier") != zone)
+        GTEST_SKIP() << "this file system keeps no alternate data streams";
+    FileReplacement replacement(path);
+    ASSERT_TRUE(Replace(replacement, "new")) << replacement.GetError();
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(ReadBytes(path + L":Zone.Identifier"), zone);
+}
+
 TEST(FileReplacementTest, ARefusedReplacementLeavesTheOldBytesAndNoTemporaryFile)
 {
     ScratchFolder folder;

@@ -71,6 +71,34 @@ TEST(FileW, WithoutAFileWritesAreIgnored)
     EXPECT_TRUE(w.Close());
 }
 
+// A check of a text against a file's bytes: any byte that differs, one missing or one too many,
+// wherever it falls in the buffer, makes the two differ.
+TEST(FileW, ACompareFindsEveryDifference)
+{
+    const std::string expected = std::string(20, 'a') + "bcd" + std::string(17, 'e');  // 40 bytes
+    std::string changedLate = expected;
+    changedLate[38] = 'x';
+    const struct {
+        const char* what;
+        std::string written;
+        bool same;
+    } cases[] = {
+        {"equal", expected, true},
+        {"changed in the first buffer", "x" + expected.substr(1), false},
+        {"changed after a flush", changedLate, false},
+        {"short", expected.substr(0, 39), false},
+        {"long", expected + "e", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        FileW w(16);
+        w.OpenCompare(reinterpret_cast<const uint8_t*>(expected.data()), expected.size());
+        w.Write(c.written.data(), c.written.size());
+        EXPECT_TRUE(w.Close()) << c.what;
+        EXPECT_EQ(w.IsSameAsExpected(), c.same) << c.what;
+    }
+}
+
 TEST(FileW, AFailedWriteMakesCloseFail)
 {
     TempFile f;

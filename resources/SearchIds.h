@@ -132,6 +132,7 @@
 #define IDS_QV_REPLACE_LOSSY 441             // "置換しませんでした: 置換後の文字を %s で表せません。"
 #define IDS_QV_REPLACE_CHANGED_MEANWHILE 442 // "置換しませんでした: 読み込んだ後に他のプログラムが変更しました。"
 #define IDS_QV_REPLACE_COMMIT_FAILED 443     // "置換しませんでした: ファイルを置き換えられませんでした。(%s)"
+#define IDS_QV_REPLACE_LINK 444              // "置換しませんでした: リンクです (リンク先のファイルは置換しません)。"
 #define IDS_QV_REPLACE_IN_DOCUMENT 445       // "開いているドキュメントを置換しました (保存されていません)。"
 #define IDS_QV_REPLACE_DOCUMENT_REFUSED 446  // "置換しませんでした: 開いているドキュメントを変更できませんでした。"
 #define IDS_QV_REPLACE_UNSAVED 447           // "  置換して保存されていないドキュメント: %d"

@@ -1,5 +1,6 @@
-// CQVFileReplace: the scan for a first match, the rewrite into a file beside the original with a
-// second file of the unchanged text beside it for the byte check, and the one-step replacement.
+// CQVFileReplace: the open document first, the scan for a first match, the rewrite into a file
+// beside the original with the byte check of the unchanged text in memory, and the one-step
+// replacement.
 #include "search/CQVFileReplace.h"
 #include <cstring>
 #include <optional>
@@ -54,14 +55,6 @@ void WriteReplacedText(TextFileW& writer, const std::wstring& text)
 std::wstring ShownReplacedLine(const std::wstring& text)
 {
     return text.substr(0, text.find_first_of(L"\r\n"));
-}
-
-bool SameBytesAsOriginal(const std::wstring& path, const uint8_t* bytes, uint64_t size)
-{
-    FileR copy;
-    if (!copy.Open(path.c_str()) || copy.GetSize() != size)
-        return false;
-    return size == 0 || std::memcmp(copy.GetView(), bytes, static_cast<size_t>(size)) == 0;
 }
 
 bool SameFileIdentity(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b)
@@ -179,6 +172,10 @@ int32_t CQVFileReplace::ReplaceLine(const wchar_t* subject, size_t textLength, s
 
 QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
 {
+    // A window's document holds what the user sees and will save: it is changed in its text,
+    // whatever the file on disk is (read-only, binary, locked, or without the match).
+    if (QV_FILE_REPLACE_RESULT inDocument; ReplacedInDocument(path, inDocument))
+        return inDocument;
     QV_FILE_REPLACE_RESULT result;
     // What the file was when it was read: it is put in place only if it still is.
     WIN32_FILE_ATTRIBUTE_DATA before;
@@ -190,15 +187,20 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
     const uint8_t* bytes = reader.GetFile().GetView();
     const uint64_t size = reader.GetFile().GetSize();
     const int code = reader.GetCharCode();
+    // On the raw bytes, before a line is decoded: a binary file may be one long line.
+    if (IsBinaryText(code, bytes, static_cast<size_t>(size)))
+        return SkipFile(LoadResourceString(IDS_QV_REPLACE_BINARY));
     const int32_t guess = reader.GetLineEndGuess();
     const int32_t lineEnd = guess > QV_EOL_NONE && guess < QV_EOL_COUNT ? guess : QV_EOL_CRLF;
     wchar_t* buffer = reader.GetScratch(kReplaceReadUnits + 1);
 
-    // The scan: up to the first line that changes.
+    // The scan: up to the first line that changes; most files end here.
     std::wstring line, out;
     int32_t eol = QV_EOL_NONE;
+    int32_t firstChanged = 0;
     bool found = false;
     while (!found && ReadReplaceLine(reader, buffer, line, eol)) {
+        ++firstChanged;
         if (Stopped()) {
             result.outcome = QV_FILE_REPLACE_RESULT::Stopped;
             return result;
@@ -209,27 +211,21 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
     }
     if (!found)
         return result;
-    if (IsBinaryText(code, bytes, static_cast<size_t>(size)))
-        return SkipFile(LoadResourceString(IDS_QV_REPLACE_BINARY));
-    if (!reader.IsExact())
-        return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));
     if (before.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         return SkipFile(LoadResourceString(IDS_QV_REPLACE_READ_ONLY));
 
-    // The rewrite: the new text beside the file, and the unchanged text beside it too, whose
-    // bytes must equal the file's.
+    // The rewrite, in one pass: the new text into a file beside the old one, and the unchanged
+    // text encoded again and compared with the old bytes as it goes, so a file that would not
+    // come back as it was where nothing changed is never put in place. The lines before the
+    // first change are copied without a second search.
     FileReplacement target(path);
-    FileReplacement check(path);
     if (!target.Begin())
         return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, target.GetError()));
-    if (!check.Begin())
-        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, check.GetError()));
     TextFileW writer(code);
     TextFileW unchanged(code);
     if (!writer.Open(target.GetTempPath().c_str()))
         return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, writer.GetFile().GetError()));
-    if (!unchanged.Open(check.GetTempPath().c_str()))
-        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, unchanged.GetFile().GetError()));
+    unchanged.OpenCompare(bytes, static_cast<size_t>(size));
     if (!writer.CreateWriter() || !unchanged.CreateWriter())
         return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));
     reader.Rewind();
@@ -246,8 +242,11 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
         unchanged.Write(line.c_str(), textLength);
         if (eolLength)
             unchanged.WriteEol(eolText, eolLength);
-        line.append(eolText, eolLength);
-        const int32_t n = ReplaceLine(line.c_str(), textLength, eolLength, m_spec, lineEnd, out);
+        int32_t n = 0;
+        if (number >= firstChanged) {
+            line.append(eolText, eolLength);
+            n = ReplaceLine(line.c_str(), textLength, eolLength, m_spec, lineEnd, out);
+        }
         if (n == 0) {
             writer.Write(line.c_str(), textLength);
             if (eolLength)
@@ -258,36 +257,28 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
         result.count += n;
         result.lines.emplace_back(number, ShownReplacedLine(out));
     }
+    const bool exact = reader.IsExact();
     const bool lossless = writer.IsLossless();
     const bool written = writer.Close();
-    const bool checkWritten = unchanged.Close();
-    if (!written || !checkWritten) {
-        const DWORD error = !written ? writer.GetFile().GetError() : unchanged.GetFile().GetError();
-        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED, error ? error : ERROR_WRITE_FAULT));
-    }
+    unchanged.Close();
+    if (!written)
+        return SkipFile(ReplaceReason(IDS_QV_REPLACE_WRITE_FAILED,
+                                      writer.GetFile().GetError() ? writer.GetFile().GetError() : ERROR_WRITE_FAULT));
     if (!lossless)
         return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_LOSSY), {CQVDocument::GetCharCodeName(code)}));
     // A file written meanwhile may have changed the bytes read as well: that is said first.
     WIN32_FILE_ATTRIBUTE_DATA now;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &now) || !SameFileIdentity(before, now))
         return SkipFile(LoadResourceString(IDS_QV_REPLACE_CHANGED_MEANWHILE));
-    if (!SameBytesAsOriginal(check.GetTempPath(), bytes, size))
+    if (!exact || !unchanged.GetFile().IsSameAsExpected())
         return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));
     // The old bytes are let go: a file still mapped cannot be replaced.
     reader.Close();
 
-    // Asked now, just before the file changes: a window that opened it since the walk began
-    // gets the change in its document instead, and the file stays as it is.
-    if (m_documents) {
-        QV_DOCUMENT_REPLACE_RESULT document = m_documents->ReplaceInOpenFile(path, m_spec, m_stopped);
-        if (document.outcome != QV_DOCUMENT_REPLACE_RESULT::NotOpen) {
-            QV_FILE_REPLACE_RESULT inDocument;
-            inDocument.outcome = QV_FILE_REPLACE_RESULT::InDocument;
-            inDocument.count = document.count;
-            inDocument.document = std::move(document);
-            return inDocument;
-        }
-    }
+    // Asked again just before the file changes: a window that opened it since gets the change
+    // in its document instead, and the file stays as it is.
+    if (QV_FILE_REPLACE_RESULT inDocument; ReplacedInDocument(path, inDocument))
+        return inDocument;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &now) || !SameFileIdentity(before, now))
         return SkipFile(LoadResourceString(IDS_QV_REPLACE_CHANGED_MEANWHILE));
     if (Stopped()) {
@@ -299,4 +290,18 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
         return SkipFile(ReplaceReason(IDS_QV_REPLACE_COMMIT_FAILED, target.GetError()));
     result.outcome = QV_FILE_REPLACE_RESULT::Replaced;
     return result;
+}
+
+bool CQVFileReplace::ReplacedInDocument(const std::wstring& path, QV_FILE_REPLACE_RESULT& result)
+{
+    if (!m_documents)
+        return false;
+    QV_DOCUMENT_REPLACE_RESULT document = m_documents->ReplaceInOpenFile(path, m_spec, m_stopped);
+    if (document.outcome == QV_DOCUMENT_REPLACE_RESULT::NotOpen)
+        return false;
+    result = QV_FILE_REPLACE_RESULT();
+    result.outcome = QV_FILE_REPLACE_RESULT::InDocument;
+    result.count = document.count;
+    result.document = std::move(document);
+    return true;
 }

@@ -1,4 +1,5 @@
-// CQVFileReplace: the replace of every match in one file on disk. The file is read in its
+// CQVFileReplace: the replace of every match in one file. A file that a window has open is
+// changed in that window's document, never on disk. Any other file is read in its
 // detected code; a file with a match is written anew beside itself and put in its place in one
 // step, and only when the new file's unchanged text comes out as exactly the old bytes (code,
 // byte-order mark, line ends), the new text can be written in the file's code, and the file was
@@ -47,6 +48,9 @@ public:
                                int32_t lineEnd, std::wstring& out);
 
 private:
+    // The file's document in a window, replaced there (result: InDocument); false when no
+    // window has the file open.
+    bool ReplacedInDocument(const std::wstring& path, QV_FILE_REPLACE_RESULT& result);
     bool Stopped() const { return m_stopped && m_stopped(); }
 
     QV_REPLACE_SPEC m_spec;

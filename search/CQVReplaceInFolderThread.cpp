@@ -139,6 +139,10 @@ void CQVReplaceInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& reques
                 break;
             }
         }
+        void OnLinkSkipped(const std::wstring& path) override
+        {
+            output.Append(ReportLine(path + L": " + LoadResourceString(IDS_QV_REPLACE_LINK)));
+        }
         bool IsStopped() override { return job.Stopped(); }
     } visitor(*this, *request.output, spec, request.documents.get());
     WalkFolderTree(c.Folder, c.SubFolder != 0, CQVFolderFilter(c.FileTypes, c.Exclude), visitor);

@@ -18,6 +18,61 @@ std::wstring JoinFolderPath(const std::wstring& folder, const std::wstring& name
     return folder + L"\\" + name;
 }
 
+namespace {
+
+// A path asked of a function that writes at most size units and answers the length it needs.
+template <class Ask>
+std::wstring AskPath(Ask ask)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (int tries = 0; tries < 3; ++tries) {
+        const DWORD n = ask(path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0)
+            return std::wstring();
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.assign(n, L'\0');
+    }
+    return std::wstring();
+}
+
+// The kind of a reparse point asked of the entry itself, for listings that leave it out.
+DWORD ReadReparseTag(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    const bool read = GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof info) != FALSE;
+    CloseHandle(file);
+    return read ? info.ReparseTag : 0;
+}
+
+}  // namespace
+
+std::wstring MakeFullFolderPath(const std::wstring& folder)
+{
+    if (folder.empty())
+        return folder;
+    std::wstring full = AskPath([&](wchar_t* buffer, DWORD size) {
+        return GetFullPathNameW(folder.c_str(), size, buffer, nullptr);
+    });
+    if (full.empty())
+        return folder;
+    const std::wstring longPath = AskPath([&](wchar_t* buffer, DWORD size) {
+        return GetLongPathNameW(full.c_str(), buffer, size);
+    });
+    if (!longPath.empty())
+        full = longPath;
+    // "C:\" stays a root; "C:" alone would name the drive's current directory.
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
+        full.pop_back();
+    return full;
+}
+
 bool ListFolderEntries(const std::wstring& folder, std::vector<QV_FOLDER_ENTRY>& entries, DWORD& error)
 {
     WIN32_FIND_DATAW data;
@@ -28,11 +83,20 @@ bool ListFolderEntries(const std::wstring& folder, std::vector<QV_FOLDER_ENTRY>&
         return error == ERROR_FILE_NOT_FOUND;
     }
     do {
-        entries.push_back({data.cFileName, data.dwFileAttributes});
+        entries.push_back({data.cFileName, data.dwFileAttributes,
+                           (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0});
     } while (FindNextFileW(find, &data));
     error = GetLastError();
     FindClose(find);
+    for (QV_FOLDER_ENTRY& entry : entries)
+        if ((entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) && entry.reparseTag == 0)
+            entry.reparseTag = ReadReparseTag(JoinFolderPath(folder, entry.name));
     return error == ERROR_NO_MORE_FILES;
+}
+
+bool IsLinkEntry(const QV_FOLDER_ENTRY& entry)
+{
+    return (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(entry.reparseTag);
 }
 
 CQVFolderFilter::CQVFolderFilter(const std::wstring& types, const std::wstring& excludes)
@@ -88,8 +152,13 @@ bool VisitFolderFiles(const std::wstring& folder, bool subFolders, const CQVFold
                 level.subFolders.push_back(entry.name);
             continue;
         }
-        if (filter.TakesFile(entry.name))
-            visitor.OnFile(JoinFolderPath(folder, entry.name), entry.name);
+        if (filter.TakesFile(entry.name)) {
+            // A link to a file may lead anywhere on the disk, far from the tree the user chose.
+            if (IsLinkEntry(entry))
+                visitor.OnLinkSkipped(JoinFolderPath(folder, entry.name));
+            else
+                visitor.OnFile(JoinFolderPath(folder, entry.name), entry.name);
+        }
         if (visitor.IsStopped())
             return false;
     }

@@ -10,13 +10,24 @@
 
 class TextFileR;
 
+// The folder as the paths of open documents name it: full (relative to the current directory,
+// "." and ".." folded), with long names for short ones, and no trailing backslash except at a
+// drive's root. Names that are not there keep the form GetFullPathNameW gives them.
+std::wstring MakeFullFolderPath(const std::wstring& folder);
+
 // A folder and a name joined by one backslash.
 std::wstring JoinFolderPath(const std::wstring& folder, const std::wstring& name);
 
 struct QV_FOLDER_ENTRY {
     std::wstring name;
     DWORD attributes = 0;
+    DWORD reparseTag = 0;  // with FILE_ATTRIBUTE_REPARSE_POINT: the kind of reparse point
 };
+
+// A symbolic link, junction or mount point: a name for something elsewhere, maybe outside the
+// tree or back up it. Other reparse points (files kept in the cloud, deduplicated files) are the
+// files themselves.
+bool IsLinkEntry(const QV_FOLDER_ENTRY& entry);
 
 // Every entry of the folder ("." and ".." included) in the order the file system gives them,
 // taken at once. False, with error set, when the folder cannot be listed to its end.
@@ -46,6 +57,8 @@ public:
     virtual void OnFolderError(const std::wstring& folder, DWORD error) {}
     // A file the filter takes, with its full path and bare name.
     virtual void OnFile(const std::wstring& path, const std::wstring& name) = 0;
+    // A link to a file that the filter would take: it is not visited.
+    virtual void OnLinkSkipped(const std::wstring& path) {}
     // Asked after every file entry (taken or not) and after every folder: true ends the walk.
     virtual bool IsStopped() { return false; }
 
@@ -54,8 +67,9 @@ protected:
 };
 
 // Depth first: a folder's files in listing order, then each sub-folder (with subFolders) walked
-// whole before the next. Reparse points (junctions, symbolic links) are not entered, so the
-// walk never loops and never leaves the tree; the depth is held on the heap, not the stack.
+// whole before the next. Reparse points (junctions, symbolic links) are not entered, and links
+// to files are not visited, so the walk never loops and never reads or writes outside the tree;
+// the depth is held on the heap, not the stack.
 void WalkFolderTree(const std::wstring& root, bool subFolders, const CQVFolderFilter& filter,
                     IQVFolderVisitor& visitor);
 

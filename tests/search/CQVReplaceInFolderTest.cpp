@@ -4,6 +4,7 @@
 // file); the report; and the rules of one line's replace.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <random>
@@ -264,9 +265,60 @@ TEST_F(ReplaceInFolderTest, TheReportNamesEveryChangedLineAndEveryFileLeftAsItWa
     EXPECT_TRUE(has(L"  置換して保存されていないドキュメント: 1"));
     EXPECT_TRUE(output->finished);
     EXPECT_FALSE(output->cancelled);
-    // Only files with a match reach the question, and each only once it is about to change.
-    EXPECT_EQ(documents->asked.size(), 4u);
+    // Every file is asked for a window's document before its bytes are looked at, whatever they
+    // hold; a file about to change is asked once more just before.
+    for (const wchar_t* name : {L"a.txt", L"b.txt", L"hidden.txt", L"readonly.txt", L"binary.txt", L"locked.txt", L"open.txt"})
+        EXPECT_NE(std::find(documents->asked.begin(), documents->asked.end(), folder / name), documents->asked.end()) << name;
     SetFileAttributesW((folder / L"readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A link to a file may lead out of the tree: it is named in the report and its target left alone.
+TEST_F(ReplaceInFolderTest, ALinkToAFileIsNotFollowed)
+{
+    ScratchFolder outside;
+    ASSERT_TRUE(WriteBytes(outside / L"far.txt", "foo\r\n"));
+    Put(L"a.txt", "foo\r\n");
+    const bool made = CreateSymbolicLinkW((folder / L"link.txt").c_str(), (outside / L"far.txt").c_str(),
+                                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != FALSE;
+    const DWORD attributes = GetFileAttributesW((folder / L"link.txt").c_str());
+    if (!made || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        GTEST_SKIP() << "no symbolic links to files here";
+    CQVFindInFolderThread worker;
+    worker.Run(Request(L"foo", L"baz"));
+    EXPECT_EQ(ReadBytes(folder / L"a.txt"), "baz\r\n");
+    EXPECT_EQ(ReadBytes(outside / L"far.txt"), "foo\r\n");
+    EXPECT_NE(ReasonFor(L"link.txt").find(L"リンク"), std::wstring::npos);
+    EXPECT_EQ(worker.GetCounts().searchedFiles, 1);
+}
+
+TEST(FullFolderPathTest, EveryWayOfTypingAFolderGivesOneName)
+{
+    ScratchFolder folder;
+    const std::wstring root = folder.Path().substr(0, folder.Path().size() - 1);
+    const std::wstring deep = folder / L"Long Folder Name";
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    wchar_t shortName[MAX_PATH] = {};
+    const DWORD shortLength = GetShortPathNameW(deep.c_str(), shortName, MAX_PATH);
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    ASSERT_TRUE(SetCurrentDirectoryW(deep.c_str()));
+    const struct {
+        std::wstring typed;
+        std::wstring full;
+    } cases[] = {
+        {deep, deep},
+        {deep + L"\\", deep},
+        {deep + L"\\..\\Long Folder Name\\.", deep},
+        {L".", deep},
+        {L"..", root},
+        {std::wstring(shortName, shortLength), deep},
+        {L"C:\\", L"C:\\"},
+        {L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeFullFolderPath(c.typed), c.full) << c.typed;
+    SetCurrentDirectoryW(current);
 }
 
 TEST_F(ReplaceInFolderTest, AFileAnotherProgramWroteMeanwhileIsRefused)

@@ -21,6 +21,7 @@
 #include "platform/PostedCall.h"
 #include "search/CQVReplaceInFolderDlg.h"
 #include "search/CQVGrepFeed.h"
+#include "search/FolderWalk.h"
 #include "search/IQVFolderFindHost.h"
 #include "settings/CQVHistoryData.h"
 
@@ -357,9 +358,14 @@ CQVEditorGrepView* CMainFrameGrep::StartReplace(const CQVFindCondition& given, c
     QV_GREP_KIND kind = ChooseGrepKind(given);
     if (kind != kGrepActiveDocument && kind != kGrepAllDocuments)
         kind = kGrepFolder;
+    // The active-document job has nothing to do without a document: no result, no report.
+    if (kind == kGrepActiveDocument && !GetActiveChild())
+        return nullptr;
     CQVFindCondition condition = given;
+    // Full, so that a file is known as the one a window has open whatever way the folder was
+    // typed (relative, with "..", in short names).
     if (kind == kGrepFolder)
-        condition.Folder = WithoutTrailingBackslash(condition.Folder);
+        condition.Folder = MakeFullFolderPath(condition.Folder);
     find.SetFindCondition(condition);
     CQVHistoryData& histories = find.GetHistories();
     histories.AddItem(QV_HISTORY_FIND, condition.Text);

@@ -60,6 +60,7 @@ QV_DOCUMENT_REPLACE_RESULT CReplaceDocuments::ReplaceInChild(HWND child, const Q
     QV_REPLACE_REQUEST request;
     request.text = spec.replacement;
     request.replaceAll = 1;
+    request.record = 0;
     SendLocalRecord(child, WM_QV_REPLACE, &condition, reinterpret_cast<LPARAM>(&request));
     if (request.count <= 0) {
         result.outcome = QV_DOCUMENT_REPLACE_RESULT::NoMatch;

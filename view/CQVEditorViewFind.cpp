@@ -121,7 +121,8 @@ int32_t CQVEditorView::Replace(const CQVFindCondition& condition, QV_REPLACE_REQ
 {
     if (!m_pDocument || condition.Text.empty())
         return 0;
-    CQVMacroManager::GetInstance().RecordReplace(condition, request);
+    if (request.record)
+        CQVMacroManager::GetInstance().RecordReplace(condition, request);
     // The cursor may narrow the condition (a box replace-all searches forward only).
     CQVFindCondition used = condition;
     const int32_t result = request.replaceAll ? m_cursor.ReplaceAll(used, request) : m_cursor.ReplaceNext(used, request);

@@ -4,6 +4,8 @@
 // question and target list, with a picture of the dialog.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <cwctype>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "document/CQVDocument.h"
@@ -16,6 +18,7 @@
 #include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
 #include "view/CQVEditorGrepView.h"
+#include "view/CQVMacroManager.h"
 
 namespace frame_replace_test {
 
@@ -110,6 +113,120 @@ TEST_F(FrameReplaceTest, OpenFilesChangeInTheirDocumentsOnTheirOwnThreadsAndOthe
     EXPECT_TRUE(Has(lines, L"  置換して保存されていないドキュメント: 2"));
 }
 
+// The document holds what the user will save: whatever its file on disk is, the document's text
+// is what changes, and the file is left as it is.
+TEST_F(FrameReplaceTest, AnOpenDocumentChangesWhateverItsFileOnDiskIs)
+{
+    const std::string binary("MZ\x90\0\x03\0\0\0", 8);
+    struct Case {
+        const wchar_t* name;
+        std::string disk;    // the file's bytes when the replace starts
+        DWORD attributes;    // given to the file after the window opened it
+        bool locked;         // held open by another program that lets nobody write or delete it
+    } const cases[] = {
+        {L"readonly.txt", "foo\r\n", FILE_ATTRIBUTE_READONLY, false},
+        {L"binary.txt", binary, 0, false},
+        {L"locked.txt", "foo\r\n", 0, true},
+        {L"nomatch.txt", "bar\r\n", 0, false},
+    };
+    ScratchFolder folder;
+    ScopedFrame<CRecordingFrame> frame;
+    std::vector<HWND> windows;
+    std::vector<HANDLE> locks;
+    for (const Case& c : cases) {
+        HWND child = OpenWrittenFile(frame.get(), folder / c.name, "foo\r\n");
+        ASSERT_NE(child, nullptr) << c.name;
+        windows.push_back(child);
+        ASSERT_TRUE(WriteBytes(folder / c.name, c.disk));
+        if (c.attributes)
+            SetFileAttributesW((folder / c.name).c_str(), c.attributes);
+        if (c.locked)
+            locks.push_back(CreateFileW((folder / c.name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+    }
+    CQVEditorGrepView* view = Replace(frame.get(), L"foo", L"baz", folder.Path());
+    for (HANDLE lock : locks)
+        CloseHandle(lock);
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::wstring> lines = Lines(view);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        CQVDocument* document = ChildFrameOf(windows[i])->GetDocument();
+        EXPECT_EQ(Text(document), L"baz\n") << c.name;
+        document->Undo();
+        EXPECT_EQ(Text(document), L"foo\n") << c.name;
+        document->SetModified(false);
+        EXPECT_EQ(ReadBytes(folder / c.name), c.disk) << c.name;
+        EXPECT_TRUE(Has(lines, folder / c.name + L": 開いているドキュメントを置換しました (保存されていません)。")) << c.name;
+        SetFileAttributesW((folder / c.name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// However the folder is typed, a file in it that a window has open is known as that window's.
+TEST_F(FrameReplaceTest, TheFolderIsKnownHoweverItIsTyped)
+{
+    ScratchFolder folder;
+    const std::wstring deep = folder / L"Long Folder Name";
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    wchar_t shortName[MAX_PATH] = {};
+    const DWORD shortLength = GetShortPathNameW(deep.c_str(), shortName, MAX_PATH);
+    std::wstring upper = deep;
+    for (wchar_t& c : upper)
+        c = static_cast<wchar_t>(towupper(c));
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    SetCurrentDirectoryW(folder.Path().c_str());
+    struct Case {
+        const wchar_t* what;
+        std::wstring typed;
+    } cases[] = {
+        {L"other case", upper},
+        {L"with ..", deep + L"\\..\\Long Folder Name\\"},
+        {L"relative", L"Long Folder Name"},
+        {L"short names", std::wstring(shortName, shortLength)},
+    };
+    for (const Case& c : cases) {
+        if (c.typed.empty())
+            continue;
+        ScopedFrame<CRecordingFrame> frame;
+        HWND child = OpenWrittenFile(frame.get(), deep + L"\\open.txt", "foo\r\n");
+        ASSERT_NE(child, nullptr);
+        CQVEditorGrepView* view = Replace(frame.get(), L"foo", L"baz", c.typed);
+        ASSERT_NE(view, nullptr) << c.what;
+        EXPECT_EQ(ReadBytes(deep + L"\\open.txt"), "foo\r\n") << c.what;
+        EXPECT_EQ(Text(ChildFrameOf(child)->GetDocument()), L"baz\n") << c.what;
+        ChildFrameOf(child)->GetDocument()->SetModified(false);
+    }
+    SetCurrentDirectoryW(current);
+}
+
+// A replace over many files is no step of a key macro: playing the macro would replace in
+// whatever window is active then.
+TEST_F(FrameReplaceTest, AKeyMacroBeingRecordedTakesNothingOfAFolderReplace)
+{
+    ScratchFolder folder;
+    ScopedFrame<CRecordingFrame> frame;
+    HWND child = OpenWrittenFile(frame.get(), folder / L"open.txt", "foo\r\n");
+    ASSERT_NE(child, nullptr);
+    CQVMacroManager& manager = CQVMacroManager::GetInstance();
+    manager.SetRecording(true);
+    CQVEditorGrepView* folderView = Replace(frame.get(), L"foo", L"bar", folder.Path());
+    CQVEditorGrepView* documentView = Replace(frame.get(), L"bar", L"baz", kQVTargetAllDocuments);
+    const size_t records = manager.GetRecordCount();
+    manager.SetRecording(false);
+    ASSERT_TRUE(folderView && documentView);
+    EXPECT_EQ(Text(ChildFrameOf(child)->GetDocument()), L"baz\n");
+    EXPECT_EQ(records, 0u);
+    ChildFrameOf(child)->GetDocument()->SetModified(false);
+}
+
+TEST_F(FrameReplaceTest, TheActiveDocumentTargetWithoutADocumentStartsNothing)
+{
+    ScopedFrame<CRecordingFrame> frame;
+    EXPECT_EQ(Replace(frame.get(), L"foo", L"bar", kQVTargetActiveDocument), nullptr);
+    EXPECT_TRUE(frame->GetGrepEditorViews().empty());
+}
+
 TEST_F(FrameReplaceTest, AllOpenDocumentsAreReplacedAndCounted)
 {
     ScratchFolder folder;
@@ -155,6 +272,19 @@ TEST_F(FrameReplaceTest, TheDialogAsksFirstAndStartsOnlyOnYes)
     dialog->UpdateButtons();
     EXPECT_FALSE(IsWindowEnabled(dialog->GetDlgItem(IDOK)));
     EXPECT_FALSE(IsWindowEnabled(dialog->GetDlgItem(IDC_QV_RFOLDER_TYPES)));
+    // With a document, the document targets start unless the types are empty.
+    HWND child = OpenWrittenFile(frame.get(), folder / L"open.txt", "x\r\n");
+    ASSERT_NE(child, nullptr);
+    for (const wchar_t* target : {kQVTargetActiveDocument, kQVTargetAllDocuments}) {
+        for (const wchar_t* types : {L"*.txt", L""}) {
+            dialog->m_target = target;
+            dialog->m_types = types;
+            dialog->DoDataExchange(FALSE);
+            dialog->UpdateButtons();
+            EXPECT_EQ(IsWindowEnabled(dialog->GetDlgItem(IDOK)) != FALSE, *types != 0) << target << L" " << types;
+        }
+    }
+    dialog->m_types = L"*.txt";
     dialog->m_target = folder.Path();
     dialog->DoDataExchange(FALSE);
     dialog->UpdateButtons();

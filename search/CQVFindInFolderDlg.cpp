@@ -5,7 +5,6 @@
 #include "base/Folders.h"
 #include "settings/CQVHistoryData.h"
 #include "search/FolderTargetChoice.h"
-#include "widgets/CQVInputDlg.h"
 #include "resources/DocumentIds.h"
 
 const wchar_t* const kQVTargetActiveDocument = L"現在のドキュメント";
@@ -45,18 +44,8 @@ bool CQVFindInFolderDlg::IsFixedTarget(const std::wstring& target) const
 void CQVFindInFolderDlg::InitFromCondition()
 {
     m_pHost->GetFindCondition(m_condition);
-    CQVHistoryData& histories = m_pHost->GetHistories();
-    histories.Load(QV_HISTORY_FIND);
-    const std::vector<std::wstring>& finds = histories.Items(QV_HISTORY_FIND);
-    m_textBox.SyncItems(finds);
-    if (!finds.empty())
-        m_text = finds.front();
-    histories.Load(QV_HISTORY_FILEEXT);
-    const std::vector<std::wstring>& types = histories.Items(QV_HISTORY_FILEEXT);
-    m_typesBox.SyncItems(types);
-    m_types = histories.Current(QV_HISTORY_FILEEXT);
-    if (m_types.empty() && !types.empty())
-        m_types = types.front();
+    FillFindTexts(*m_pHost, m_textBox);
+    m_types = FillFileTypes(*m_pHost, m_typesBox);
     // The list follows the switches the dialog last held; the condition's come after it.
     RefreshTargetList(true);
     m_text = m_condition.Text;
@@ -222,13 +211,12 @@ LRESULT CQVFindInFolderDlg::OnShowWindow(UINT, WPARAM shown, LPARAM, BOOL& handl
         return 0;
     }
     if (!m_refine) {
-        CQVHistoryData& histories = m_pHost->GetHistories();
-        histories.SetCurrent(QV_HISTORY_FOLDER, m_target);
-        histories.SetCurrent(QV_HISTORY_FILEEXT, m_types);
+        KeepFolderChoice(*m_pHost, m_hWnd, m_target, m_types);
+    } else {
+        RECT place;
+        GetWindowRect(&place);
+        m_pHost->RememberDialogPlace(QV_FIND_PAIR_FOLDER, POINT{place.left, place.top});
     }
-    RECT place;
-    GetWindowRect(&place);
-    m_pHost->RememberDialogPlace(QV_FIND_PAIR_FOLDER, POINT{place.left, place.top});
     return 0;
 }
 
@@ -264,31 +252,24 @@ LRESULT CQVFindInFolderDlg::OnCancel(WORD, WORD, HWND, BOOL&)
 
 LRESULT CQVFindInFolderDlg::OnBrowse(WORD, WORD, HWND, BOOL&)
 {
-    DoDataExchange(TRUE);
-    BrowseFolderTarget(*m_pHost, m_hWnd, m_target);
-    DoDataExchange(FALSE);
-    UpdateButtons();
+    ChangeFolderTarget(*this, [this] { BrowseFolderTarget(*m_pHost, m_hWnd, m_target); });
     return 0;
 }
 
 LRESULT CQVFindInFolderDlg::OnCurrent(WORD, WORD, HWND, BOOL&)
 {
-    DoDataExchange(TRUE);
-    if (m_refine)
-        FillResultList();
-    else
-        m_target = ProposeFolderTarget(*m_pHost);
-    DoDataExchange(FALSE);
-    UpdateButtons();
+    ChangeFolderTarget(*this, [this] {
+        if (m_refine)
+            FillResultList();
+        else
+            m_target = ProposeFolderTarget(*m_pHost);
+    });
     return 0;
 }
 
 LRESULT CQVFindInFolderDlg::OnParent(WORD, WORD, HWND, BOOL&)
 {
-    DoDataExchange(TRUE);
-    m_target = GetParentFolder(m_target);
-    DoDataExchange(FALSE);
-    UpdateButtons();
+    ChangeFolderTarget(*this, [this] { m_target = GetParentFolder(m_target); });
     return 0;
 }
 
@@ -305,10 +286,7 @@ LRESULT CQVFindInFolderDlg::OnAdvanced(WORD, WORD, HWND, BOOL&)
 
 LRESULT CQVFindInFolderDlg::OnExclude(WORD, WORD, HWND, BOOL&)
 {
-    CQVInputDlg input(IDS_QV_EXCLUDE_TITLE, IDS_QV_EXCLUDE_PROMPT, m_condition.Exclude);
-    HWND owner = ::GetActiveWindow();
-    if (input.DoModal(owner ? owner : m_hWnd) == IDOK)
-        m_condition.Exclude = input.m_text;
+    EditExcludeList(m_hWnd, m_condition);
     return 0;
 }
 

@@ -9,7 +9,6 @@
 #include "settings/CQVHistoryData.h"
 #include "settings/CQVProfile.h"
 #include "search/FolderTargetChoice.h"
-#include "widgets/CQVInputDlg.h"
 
 namespace {
 
@@ -65,21 +64,14 @@ BOOL CQVReplaceInFolderDlg::DoDataExchange(BOOL save, UINT)
 void CQVReplaceInFolderDlg::InitFromCondition()
 {
     m_pHost->GetFindCondition(m_condition);
+    FillFindTexts(*m_pHost, m_textBox);
     CQVHistoryData& histories = m_pHost->GetHistories();
-    histories.Load(QV_HISTORY_FIND);
-    const std::vector<std::wstring>& finds = histories.Items(QV_HISTORY_FIND);
-    m_textBox.SyncItems(finds);
     histories.Load(QV_HISTORY_REPLACE);
     const std::vector<std::wstring>& replacements = histories.Items(QV_HISTORY_REPLACE);
     m_replacementBox.SyncItems(replacements);
     if (!replacements.empty())
         m_replacement = replacements.front();
-    histories.Load(QV_HISTORY_FILEEXT);
-    const std::vector<std::wstring>& types = histories.Items(QV_HISTORY_FILEEXT);
-    m_typesBox.SyncItems(types);
-    m_types = histories.Current(QV_HISTORY_FILEEXT);
-    if (m_types.empty() && !types.empty())
-        m_types = types.front();
+    m_types = FillFileTypes(*m_pHost, m_typesBox);
     m_target = FillFolderTargets(*m_pHost, m_targetBox);
     m_text = m_condition.Text;
     m_matchCase = m_condition.MatchCase;
@@ -98,11 +90,11 @@ bool CQVReplaceInFolderDlg::IsDocumentTarget() const
 
 bool CQVReplaceInFolderDlg::CanReplace() const
 {
-    if (m_target.empty() || !IsUsableFindText(m_text, m_regexp))
+    if (m_target.empty() || m_types.empty() || !IsUsableFindText(m_text, m_regexp))
         return false;
     if (IsDocumentTarget())
         return m_pHost->HasDocumentWindow();
-    return !m_types.empty() && ::PathIsDirectoryW(m_target.c_str()) != FALSE;
+    return ::PathIsDirectoryW(m_target.c_str()) != FALSE;
 }
 
 void CQVReplaceInFolderDlg::UpdateButtons()
@@ -168,14 +160,7 @@ LRESULT CQVReplaceInFolderDlg::OnShowWindow(UINT, WPARAM shown, LPARAM, BOOL& ha
         InitFromCondition();
         return 0;
     }
-    CQVHistoryData& histories = m_pHost->GetHistories();
-    histories.Load(QV_HISTORY_FOLDER);
-    histories.Load(QV_HISTORY_FILEEXT);
-    histories.SetCurrent(QV_HISTORY_FOLDER, m_target);
-    histories.SetCurrent(QV_HISTORY_FILEEXT, m_types);
-    RECT place;
-    GetWindowRect(&place);
-    m_pHost->RememberDialogPlace(QV_FIND_PAIR_FOLDER, POINT{place.left, place.top});
+    KeepFolderChoice(*m_pHost, m_hWnd, m_target, m_types);
     return 0;
 }
 
@@ -194,37 +179,25 @@ LRESULT CQVReplaceInFolderDlg::OnCancel(WORD, WORD, HWND, BOOL&)
 
 LRESULT CQVReplaceInFolderDlg::OnBrowse(WORD, WORD, HWND, BOOL&)
 {
-    DoDataExchange(TRUE);
-    BrowseFolderTarget(*m_pHost, m_hWnd, m_target);
-    DoDataExchange(FALSE);
-    UpdateButtons();
+    ChangeFolderTarget(*this, [this] { BrowseFolderTarget(*m_pHost, m_hWnd, m_target); });
     return 0;
 }
 
 LRESULT CQVReplaceInFolderDlg::OnCurrent(WORD, WORD, HWND, BOOL&)
 {
-    DoDataExchange(TRUE);
-    m_target = ProposeFolderTarget(*m_pHost);
-    DoDataExchange(FALSE);
-    UpdateButtons();
+    ChangeFolderTarget(*this, [this] { m_target = ProposeFolderTarget(*m_pHost); });
     return 0;
 }
 
 LRESULT CQVReplaceInFolderDlg::OnParent(WORD, WORD, HWND, BOOL&)
 {
-    DoDataExchange(TRUE);
-    m_target = GetParentFolder(m_target);
-    DoDataExchange(FALSE);
-    UpdateButtons();
+    ChangeFolderTarget(*this, [this] { m_target = GetParentFolder(m_target); });
     return 0;
 }
 
 LRESULT CQVReplaceInFolderDlg::OnExclude(WORD, WORD, HWND, BOOL&)
 {
-    CQVInputDlg input(IDS_QV_EXCLUDE_TITLE, IDS_QV_EXCLUDE_PROMPT, m_condition.Exclude);
-    HWND owner = ::GetActiveWindow();
-    if (input.DoModal(owner ? owner : m_hWnd) == IDOK)
-        m_condition.Exclude = input.m_text;
+    EditExcludeList(m_hWnd, m_condition);
     return 0;
 }
 

@@ -1,8 +1,52 @@
-// The target of the folder dialogs: the proposal, the list and the chooser.
+// What the folder dialogs share: the lists, the target, and what the frame keeps of them.
 #include "search/FolderTargetChoice.h"
+#include "resources/DocumentIds.h"
+#include "search/CQVFindCondition.h"
 #include "settings/CQVHistoryData.h"
 #include "widgets/CQVComboBox.h"
 #include "widgets/CQVFolderDialog.h"
+#include "widgets/CQVInputDlg.h"
+
+void FillFindTexts(IQVFolderFindHost& host, CQVComboBox& box)
+{
+    CQVHistoryData& histories = host.GetHistories();
+    histories.Load(QV_HISTORY_FIND);
+    box.SyncItems(histories.Items(QV_HISTORY_FIND));
+}
+
+std::wstring FillFileTypes(IQVFolderFindHost& host, CQVComboBox& box)
+{
+    CQVHistoryData& histories = host.GetHistories();
+    histories.Load(QV_HISTORY_FILEEXT);
+    const std::vector<std::wstring>& types = histories.Items(QV_HISTORY_FILEEXT);
+    box.SyncItems(types);
+    std::wstring current = histories.Current(QV_HISTORY_FILEEXT);
+    if (current.empty() && !types.empty())
+        current = types.front();
+    return current;
+}
+
+void KeepFolderChoice(IQVFolderFindHost& host, HWND dialog, const std::wstring& target, const std::wstring& types)
+{
+    CQVHistoryData& histories = host.GetHistories();
+    histories.Load(QV_HISTORY_FOLDER);
+    histories.Load(QV_HISTORY_FILEEXT);
+    histories.SetCurrent(QV_HISTORY_FOLDER, target);
+    histories.SetCurrent(QV_HISTORY_FILEEXT, types);
+    RECT place;
+    ::GetWindowRect(dialog, &place);
+    host.RememberDialogPlace(QV_FIND_PAIR_FOLDER, POINT{place.left, place.top});
+}
+
+bool EditExcludeList(HWND dialog, CQVFindCondition& condition)
+{
+    CQVInputDlg input(IDS_QV_EXCLUDE_TITLE, IDS_QV_EXCLUDE_PROMPT, condition.Exclude);
+    HWND owner = ::GetActiveWindow();
+    if (input.DoModal(owner ? owner : dialog) != IDOK)
+        return false;
+    condition.Exclude = input.m_text;
+    return true;
+}
 
 std::wstring ProposeFolderTarget(IQVFolderFindHost& host)
 {

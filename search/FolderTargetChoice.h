@@ -1,11 +1,35 @@
-// The target of the folder dialogs (find in folder, replace in folder): the proposal of a folder,
-// the list of targets, and the folder chooser.
+// What the folder dialogs (find in folder, replace in folder) share: the search-text and
+// file-type lists, the target (the proposal of a folder, the list of targets, the folder
+// chooser, the exclusion list) and what the frame keeps of them when a dialog is hidden.
 #pragma once
 #include <windows.h>
 #include <string>
 #include "search/IQVFolderFindHost.h"
 
 class CQVComboBox;
+class CQVFindCondition;
+
+// The find history becomes the text box's list.
+void FillFindTexts(IQVFolderFindHost& host, CQVComboBox& box);
+// The file-filter history becomes the types box's list; the answer is the types to show: the
+// frame's current types, else the newest of the history.
+std::wstring FillFileTypes(IQVFolderFindHost& host, CQVComboBox& box);
+// On hiding: the frame keeps the target and types as its current folder and types, and the
+// dialog's place, which the two folder dialogs share.
+void KeepFolderChoice(IQVFolderFindHost& host, HWND dialog, const std::wstring& target, const std::wstring& types);
+// The one-line input of the exclusion list over the active window; true when it was changed.
+bool EditExcludeList(HWND dialog, CQVFindCondition& condition);
+
+// A change of a dialog's target: its controls read, the change, its controls written, its
+// buttons brought up to date.
+template <class Dialog, class Change>
+void ChangeFolderTarget(Dialog& dialog, Change change)
+{
+    dialog.DoDataExchange(TRUE);
+    change();
+    dialog.DoDataExchange(FALSE);
+    dialog.UpdateButtons();
+}
 
 // The active document's folder, else the process's current directory (empty when neither).
 std::wstring ProposeFolderTarget(IQVFolderFindHost& host);

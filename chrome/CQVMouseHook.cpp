@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "base/ProgramMessages.h"
 #include "base/Utility.h"
@@ -59,6 +60,14 @@ bool HasClassName(HWND window, const wchar_t* name)
 bool IsTabStripWindow(HWND window)
 {
     return HasClassName(window, L"CFlyingTabCtrl") || HasClassName(window, L"WTL_DotNetTabCtrl");
+}
+
+// Whether the window was made by the calling thread (so also by this process).
+bool IsCallingThreadWindow(HWND window)
+{
+    DWORD process = 0;
+    return window && ::GetWindowThreadProcessId(window, &process) == ::GetCurrentThreadId() &&
+           process == ::GetCurrentProcessId();
 }
 
 // Whether the window belongs to the tree of one of the calling thread's visible top-level windows.
@@ -208,14 +217,23 @@ bool CQVMouseHook::OnMouseMessage(UINT message, HWND window, POINT point, ULONG_
     if (!m_host)
         return false;
     HWND frame = m_host->GetThreadFrame();
-    if (!frame || !::IsWindowEnabled(frame) || (extraInfo & kPenSignature) == kPenSignature)
+    if (!frame || !::IsWindowEnabled(frame) || (extraInfo & kPenSignature) == kPenSignature) {
+        // A box came up while the right button was held: its release ends the gesture, which
+        // runs nothing.
+        if (message == WM_RBUTTONUP) {
+            CancelGesture();
+            m_swallowNextRightUp = false;
+        }
         return false;
+    }
     switch (message) {
     case WM_MOUSEMOVE:
         m_pointer = point;
         AddStrokePoint(point);
         return false;
     case WM_RBUTTONDOWN:
+        // A new press: a release that was to be eaten was seen elsewhere, or never came.
+        m_swallowNextRightUp = false;
         m_pointer = point;
         BeginGesture(window, point, false);
         StartDragScroll(point);
@@ -315,14 +333,28 @@ int CQVMouseHook::EndGesture()
 {
     if (!m_gestureActive)
         return 0;
-    // Only the capture the gesture took is given back, not one a window took since.
-    if (m_captured && ::GetCapture() == m_captured)
-        ::ReleaseCapture();
-    m_captured = nullptr;
+    // Only the capture the gesture took is given back, not one a window took since. The state
+    // is cleared first: giving the capture back is seen by the hook as a capture change.
+    HWND captured = std::exchange(m_captured, nullptr);
     m_gestureActive = false;
+    if (captured && ::GetCapture() == captured)
+        ::ReleaseCapture();
     const int command = FindGesture(Gestures(), m_sampler.GetStroke(), MouseFlag());
     UpdateGestureDisplay(true);
     return command;
+}
+
+void CQVMouseHook::CancelGesture()
+{
+    if (!m_gestureActive)
+        return;
+    HWND captured = std::exchange(m_captured, nullptr);
+    m_gestureActive = false;
+    if (captured && ::GetCapture() == captured)
+        ::ReleaseCapture();
+    StopDragScroll();
+    m_sampler.Restart();
+    UpdateGestureDisplay(true);
 }
 
 std::wstring CQVMouseHook::GetCommandName(int command) const { return GetGestureCommandName(m_menu, command); }
@@ -386,7 +418,9 @@ int CQVMouseHook::GetWheelAssign(POINT point, bool forward) const
         return command;
     HWND under = ::WindowFromPoint(point);
     RECT rect;
-    if (!IsTabStripWindow(under) || !::GetWindowRect(under, &rect) || !::PtInRect(&rect, point))
+    // The notice carries a pointer: only a strip of this thread may have it, never another
+    // program's window that happens to use the class name.
+    if (!IsTabStripWindow(under) || !IsCallingThreadWindow(under) || !::GetWindowRect(under, &rect) || !::PtInRect(&rect, point))
         return 0;
     QV_NMTABWHEEL notice{};
     notice.hdr.hwndFrom = under;
@@ -403,6 +437,11 @@ bool CQVMouseHook::OnWheel(const MSG& msg)
 {
     StopDragScroll();
     if (!m_host)
+        return false;
+    // Behind a modal dialog or box (the frame is disabled) or during a menu or move/size loop
+    // the wheel is left to the window that has it: no bound command, no pane behind the box.
+    HWND threadFrame = m_host->GetThreadFrame();
+    if ((threadFrame && !::IsWindowEnabled(threadFrame)) || m_menuLoop || m_sizeMoveLoop)
         return false;
     const short delta = static_cast<short>(HIWORD(msg.wParam));
     const POINT point{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
@@ -440,6 +479,31 @@ bool CQVMouseHook::OnWheel(const MSG& msg)
 
 void CQVMouseHook::OnSentMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    switch (message) {
+    case WM_ENTERMENULOOP: m_menuLoop = true; return;
+    case WM_EXITMENULOOP: m_menuLoop = false; return;
+    case WM_ENTERSIZEMOVE: m_sizeMoveLoop = true; return;
+    case WM_EXITSIZEMOVE: m_sizeMoveLoop = false; return;
+    // A gesture whose release may never come: the capture went elsewhere, a mode was cancelled,
+    // or the frame or the program lost the activation.
+    case WM_CAPTURECHANGED:
+        if (m_gestureActive && window == m_captured && reinterpret_cast<HWND>(lParam) != window)
+            CancelGesture();
+        return;
+    case WM_CANCELMODE:
+        CancelGesture();
+        return;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE && m_gestureActive && window == m_root)
+            CancelGesture();
+        return;
+    case WM_ACTIVATEAPP:
+        if (!wParam)
+            CancelGesture();
+        return;
+    default:
+        break;
+    }
     if (message == WM_TOUCH) {
         OnTouchInput(window, wParam, lParam);
     } else if (message == WM_QV_VIEW_MOUSE && m_host) {

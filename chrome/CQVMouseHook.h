@@ -89,6 +89,8 @@ private:
     void BeginGesture(HWND window, POINT point, bool touch);
     void AddStrokePoint(POINT point);
     int EndGesture();
+    // Ends a gesture without running anything (its release may never come).
+    void CancelGesture();
     void RunCommand(HWND window, int command, WORD code);
     void UpdateGestureDisplay(bool end);
     bool SwallowPress();
@@ -117,6 +119,8 @@ private:
     int m_pendingAssign = 0;            // bound to a left or middle press, run at its release
     POINT m_touchReference{0, 0};       // x of the last horizontal touch scroll step
     int m_lastPinch = -1;
+    bool m_menuLoop = false;            // a menu of the thread is open
+    bool m_sizeMoveLoop = false;        // a window of the thread is being moved or sized
     std::unique_ptr<CQVGestureTipWnd> m_tip;
 
     // Drag scrolling.

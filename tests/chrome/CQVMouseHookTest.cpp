@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/ProgramMessages.h"
 #include "chrome/CQVGestureTipWnd.h"
 #include "chrome/CQVMouseHook.h"
+#include "platform/TabStripTypes.h"
 #include "settings/CQVSettings.h"
 #include "tests/support/SaveBitmap.h"
 
@@ -310,6 +312,105 @@ TEST_F(MouseHookTest, WheelAssignedOrSentToTheWindowUnderThePointer)
     EXPECT_FALSE(wheel(window.left, At(50, 100), 120));
 }
 
+// Behind a modal box (the frame disabled) and in a menu or move/size loop, the wheel runs no
+// bound command and reaches no pane behind: it stays with the window that has it.
+TEST_F(MouseHookTest, WheelRunsNothingBehindABoxOrDuringALoop)
+{
+    std::array<std::vector<int>, QV_MOUSE_TABLE_COUNT> assign{};
+    assign[4] = {0, 0, 0, 0, 0, 965, 966};  // Ctrl + wheel
+    MouseOptions options(QV_MOUSE_FLAG_NO_TIP, {}, assign);
+    auto wheel = [&](POINT at) {
+        MSG msg{window.left, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(at.x, at.y)};
+        return engine->OnWheel(msg);
+    };
+    HWND frame = window.frame;
+    struct Case {
+        const char* name;
+        std::function<void()> enter, leave;
+    } cases[] = {
+        {"a modal box", [frame] { EnableWindow(frame, FALSE); }, [frame] { EnableWindow(frame, TRUE); }},
+        {"a menu", [frame] { SendMessageW(frame, WM_ENTERMENULOOP, FALSE, 0); },
+         [frame] { SendMessageW(frame, WM_EXITMENULOOP, FALSE, 0); }},
+        {"moving the frame", [frame] { SendMessageW(frame, WM_ENTERSIZEMOVE, 0, 0); },
+         [frame] { SendMessageW(frame, WM_EXITSIZEMOVE, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        c.enter();
+        host.keys.ctrl = true;
+        EXPECT_FALSE(wheel(At(300, 100))) << c.name;
+        host.keys.ctrl = false;
+        EXPECT_FALSE(wheel(At(300, 100))) << c.name;  // over the other pane
+        PumpHook();
+        EXPECT_TRUE(window.TakeCommands().empty()) << c.name;
+        EXPECT_EQ(window.received.wheels, 0) << c.name;
+        c.leave();
+        host.keys.ctrl = true;
+        EXPECT_TRUE(wheel(At(300, 100))) << c.name;
+        host.keys.ctrl = false;
+        EXPECT_EQ(window.TakeCommands(), std::vector<WPARAM>{Mouse(965)}) << c.name;
+    }
+}
+
+// A strip's wheel notice carries a pointer into this thread: a window of the strip's class that
+// another thread made gets none.
+std::atomic<int> g_stripNotices{0};
+
+LRESULT CALLBACK StripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(QV_TABN_WHEEL))
+        ++g_stripNotices;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND MakeStrip()
+{
+    static bool registered = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = StripProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = L"WTL_DotNetTabCtrl";
+        return RegisterClassW(&wc) != 0;
+    }();
+    (void)registered;
+    return CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"WTL_DotNetTabCtrl", L"", WS_POPUP | WS_VISIBLE, 600, 100,
+                           120, 30, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+TEST_F(MouseHookTest, StripWheelNoticeOnlyToThisThreadsStrip)
+{
+    MouseOptions options(QV_MOUSE_FLAG_NO_TIP, {}, {}, 0x10);
+    const POINT onStrip{660, 115};
+    MSG msg{window.left, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(onStrip.x, onStrip.y)};
+
+    std::atomic<HWND> foreign{nullptr};
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        foreign = MakeStrip();
+        while (!done) {
+            PumpHook();
+            Sleep(5);
+        }
+        DestroyWindow(foreign);
+    });
+    for (int i = 0; i < 500 && !foreign; ++i)
+        Sleep(10);
+    ASSERT_NE(foreign.load(), nullptr);
+    ASSERT_EQ(WindowFromPoint(onStrip), foreign.load());
+    g_stripNotices = 0;
+    EXPECT_FALSE(engine->OnWheel(msg));
+    EXPECT_EQ(g_stripNotices.load(), 0);
+    done = true;
+    other.join();
+
+    HWND own = MakeStrip();
+    PumpHook();
+    ASSERT_EQ(WindowFromPoint(onStrip), own);
+    EXPECT_TRUE(engine->OnWheel(msg));
+    EXPECT_EQ(g_stripNotices.load(), 1);
+    DestroyWindow(own);
+}
+
 TEST_F(MouseHookTest, TripleClickThroughTheSentMessageHook)
 {
     std::array<std::vector<int>, QV_MOUSE_TABLE_COUNT> assign{};
@@ -385,6 +486,42 @@ TEST_F(MouseHookTest, StatusAndTipFollowTheStroke)
     EXPECT_EQ(host.status.back(), L"レディ");
     // The tip fades out at the end.
     EXPECT_TRUE(engine->GetTip()->GetCandidates().empty());
+}
+
+// A gesture whose release may never reach it ends without running anything: released behind a
+// box, the capture taken by another window, the activation lost, the modes cancelled. The next
+// plain right click opens its menu again.
+TEST_F(MouseHookTest, GestureEndsWhenItsReleaseMayNotCome)
+{
+    MouseOptions options(QV_MOUSE_FLAG_NO_TIP, {{903, L"↑"}});
+    HWND frame = window.frame, left = window.left, right = window.right;
+    struct Case {
+        const char* name;
+        std::function<void()> interrupt;
+    } cases[] = {
+        {"released behind a box",
+         [&] {
+             EnableWindow(frame, FALSE);
+             engine->OnMouseMessage(WM_RBUTTONUP, left, At(50, 60), 0);
+             EnableWindow(frame, TRUE);
+         }},
+        {"capture taken", [right] { SetCapture(right); }},
+        {"frame deactivated", [frame] { SendMessageW(frame, WM_ACTIVATE, WA_INACTIVE, 0); }},
+        {"program deactivated", [frame] { SendMessageW(frame, WM_ACTIVATEAPP, FALSE, 0); }},
+        {"modes cancelled", [frame] { SendMessageW(frame, WM_CANCELMODE, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        engine->OnMouseMessage(WM_RBUTTONDOWN, left, At(50, 100), 0);
+        engine->OnMouseMessage(WM_MOUSEMOVE, left, At(50, 60), 0);
+        ASSERT_TRUE(engine->IsGestureActive()) << c.name;
+        EXPECT_EQ(GetCapture(), left) << c.name;
+        c.interrupt();
+        EXPECT_FALSE(engine->IsGestureActive()) << c.name;
+        EXPECT_NE(GetCapture(), left) << c.name;
+        ReleaseCapture();
+        EXPECT_FALSE(Drag({{50, 50}})) << c.name;
+        EXPECT_TRUE(window.TakeCommands().empty()) << c.name;
+    }
 }
 
 // ---- Real input through the hooks --------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "base/CUpdateCmdUI.h"
 #include "base/Folders.h"
+#include "base/SingleLock.h"
 #include "base/Utility.h"
 #include "base/WindowHelpers.h"
 #include "document/CQVDocument.h"
@@ -705,15 +706,28 @@ bool CQVSearchToolBar::UpdateCommand(UINT id, CCmdUI* ui)
 
 // ---- The selection into the box ----
 
-std::wstring CQVSearchToolBar::TrimReflectedText(std::wstring text)
+std::wstring CQVSearchToolBar::TrimReflectedText(const wchar_t* text, size_t length)
 {
+    size_t begin = 0, end = text ? length : 0;
     for (wchar_t c : {L' ', L'\x3000', L'\t'}) {
-        const size_t first = text.find_first_not_of(c);
-        if (first == std::wstring::npos)
+        while (begin < end && text[begin] == c)
+            ++begin;
+        if (begin == end)
             return std::wstring();
-        text = text.substr(first, text.find_last_not_of(c) - first + 1);
+        while (text[end - 1] == c)
+            --end;
     }
-    return text;
+    return CutBoxText(text + begin, end - begin);
+}
+
+std::wstring CQVSearchToolBar::CutBoxText(const wchar_t* text, size_t length)
+{
+    if (length > kMaxBoxText) {
+        length = kMaxBoxText;
+        if (IS_HIGH_SURROGATE(text[length - 1]))
+            --length;
+    }
+    return std::wstring(text, length);
 }
 
 void CQVSearchToolBar::OrderSelection(CQVDocument* document, const CQVCursor& cursor, QV_TEXT_POS& start,
@@ -746,7 +760,17 @@ void CQVSearchToolBar::ReflectSelection(CQVDocument* document, const CQVCursor& 
     OrderSelection(document, cursor, start, end, wholeLine);
     if (cursor.GetSelMode() != QV_SELMODE_STREAM || start.line != end.line)
         return;
-    const std::wstring text = TrimReflectedText(document->GetRangeString(start, end));
+    std::wstring text;
+    {
+        // Read in place: a selection over a long line is not copied whole for the box's part.
+        CSingleLock lock(document->GetLock());
+        const wchar_t* line = document->GetLineText(start.line);
+        const int32_t length = document->GetLineLength(start.line);
+        const int32_t from = std::clamp(start.column, 0, length);
+        const int32_t to = std::clamp(end.column, from, length);
+        if (line)
+            text = TrimReflectedText(line + from, static_cast<size_t>(to - from));
+    }
     if (text != GetBoxText())
         SetBoxText(text);
     PostMessage(WM_QV_SEARCHBAR_UPDATE, 1, wholeLine ? 1 : 0);
@@ -835,7 +859,8 @@ int32_t CQVSearchToolBar::OnDrop(POINT, const CQVText& text, DWORD, DWORD* effec
 {
     if (m_dropFrameShown)
         InvertDropFrame();
-    const std::wstring dropped = text.ToString();
+    const std::wstring whole = text.ToString();
+    const std::wstring dropped = CutBoxText(whole.data(), whole.size());
     if (!dropped.empty())
         SetBoxText(dropped);
     if (effect)

@@ -28,13 +28,15 @@ class CQVFormat;
 struct CQVMarkerItem;
 
 // Thread: every member belongs to the UI thread of the owning frame; the drop target calls in on
-// that thread too. The formats' marker lists it changes are the UI threads' (the format dialog
-// and the views read them there).
+// that thread too. The formats' marker lists it changes are shared with the views and bars of
+// every frame, each on its own thread; the lists guard themselves (CQVMarkerList).
 class CQVSearchToolBar : public WindowImpl<CQVSearchToolBar>, public CQVDropTargetEventer {
 public:
     static constexpr int kMaxWords = 10;
     static constexpr int kFirstMarkerSlot = 46;
     static constexpr int kMarkerSlotCount = 10;
+    // The most units the box takes from a selection or a drop: a search text, not a document.
+    static constexpr size_t kMaxBoxText = 1024;
 
     // The nested tool bar that carries the folder-search button while visual styles are active:
     // its background is the search bar's parent's.
@@ -125,8 +127,12 @@ public:
     // The colour slot of a new marker: the first of the ten marker slots no marker uses, else the
     // least used one (the lowest on a tie).
     static int32_t ChooseMarkerSlot(const std::vector<int32_t>& usedSlots);
-    // A selected text as the box takes it: blanks, then ideographic blanks, then tabs off both ends.
-    static std::wstring TrimReflectedText(std::wstring text);
+    // A selected text as the box takes it: blanks, then ideographic blanks, then tabs off both
+    // ends, then cut to the box's size. Costs what it skips and keeps, not the selection's length.
+    static std::wstring TrimReflectedText(const wchar_t* text, size_t length);
+    static std::wstring TrimReflectedText(const std::wstring& text) { return TrimReflectedText(text.data(), text.size()); }
+    // At most kMaxBoxText units of the text, one fewer where the cut would split a surrogate pair.
+    static std::wstring CutBoxText(const wchar_t* text, size_t length);
     // The two selection ends in text order, an end at the start of the line after the start line
     // pulled back to that line's end (wholeLine then set).
     static void OrderSelection(CQVDocument* document, const CQVCursor& cursor, QV_TEXT_POS& start, QV_TEXT_POS& end,
@@ -169,6 +175,8 @@ private:
     void RegisterWordAsMarker();
     void EditMarker();
     void RenameMarker();
+    // The marker a dialog was about was deleted while the dialog was open.
+    void TellMarkerGone();
     void ToggleBuiltinMarker(UINT id);
     std::wstring CurrentButtonText();
     int AddMarkerButtons();

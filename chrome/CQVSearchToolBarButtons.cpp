@@ -132,10 +132,10 @@ int CQVSearchToolBar::AddMarkerButtons()
     if (!format)
         return 0;
     BuildMarkerImages(format);
-    const CQVMarkerList& markers = format->GetRecord().Markers;
-    const int count = std::min<int>(markers.GetCount(), ID_SEARCH_BAR_MARKER_LAST - ID_SEARCH_BAR_MARKER_FIRST + 1);
+    const std::vector<CQVMarkerItem> markers = format->GetRecord().Markers.GetItems();
+    const int count = std::min<int>(static_cast<int>(markers.size()), ID_SEARCH_BAR_MARKER_LAST - ID_SEARCH_BAR_MARKER_FIRST + 1);
     for (int i = 0; i < count; ++i) {
-        const CQVMarkerItem item = markers.GetAt(i);
+        const CQVMarkerItem& item = markers[static_cast<size_t>(i)];
         if (i > 0)
             AddSeparator();
         int image = I_IMAGENONE;
@@ -161,9 +161,8 @@ void CQVSearchToolBar::SetButtonsFromText(const std::wstring& text)
     bool any = AddMarkerButtons() > 0;
     std::vector<std::wstring> markerTexts;
     if (CQVFormat* format = GetActiveFormat()) {
-        const CQVMarkerList& markers = format->GetRecord().Markers;
-        for (int32_t i = 0; i < markers.GetCount(); ++i)
-            markerTexts.push_back(MarkerText(markers.GetAt(i)));
+        for (const CQVMarkerItem& item : format->GetRecord().Markers.GetItems())
+            markerTexts.push_back(MarkerText(item));
     }
     for (size_t k = 0; k < words.size(); ++k) {
         // A word a marker already finds gets no button, but still uses up its id.
@@ -509,8 +508,8 @@ void CQVSearchToolBar::RegisterWordAsMarker()
     condition.Text = found->second;
     CQVMarkerList& markers = format->GetRecord().Markers;
     std::vector<int32_t> used;
-    for (int32_t i = 0; i < markers.GetCount(); ++i)
-        used.push_back(markers.GetAt(i).color);
+    for (const CQVMarkerItem& item : markers.GetItems())
+        used.push_back(item.color);
     QV_MARKER_CONDITION keys;
     condition.SaveKeys(keys);
     markers.Add(keys, ChooseMarkerSlot(used), true, false, std::wstring());
@@ -522,14 +521,22 @@ void CQVSearchToolBar::EditMarker()
 {
     CQVFormat* format = GetActiveFormat();
     CQVMarkerList& markers = format->GetRecord().Markers;
-    const int32_t index = CurrentMarkerIndex();
-    CQVMarkerItem item = markers.GetAt(index);
+    const CQVMarkerItem item = markers.GetAt(CurrentMarkerIndex());
     CQVMarkerEditDlg dialog(MarkerText(item), item.color, format);
     if (dialog.DoModal(::GetActiveWindow()) != IDOK)
         return;
-    item.condition[L"Text"] = dialog.GetText();
-    item.color = dialog.GetSlot();
-    markers.SetAt(index, item);
+    // While the dialog was open another frame may have moved or deleted the marker: the edit
+    // goes to the same marker wherever it stands now, and its other fields stay as they are now.
+    const std::wstring text = dialog.GetText();
+    const int32_t slot = dialog.GetSlot();
+    if (!markers.Update(item.id, [&](CQVMarkerItem& now) {
+            now.condition[L"Text"] = text;
+            now.color = slot;
+        })) {
+        TellMarkerGone();
+        SetButtonsFromText(GetBoxText());
+        return;
+    }
     SetButtonsFromText(GetOtherWords() + L" " + GetBoxText());
     SaveFormat(format);
 }
@@ -538,15 +545,24 @@ void CQVSearchToolBar::RenameMarker()
 {
     CQVFormat* format = GetActiveFormat();
     CQVMarkerList& markers = format->GetRecord().Markers;
-    const int32_t index = CurrentMarkerIndex();
-    CQVMarkerItem item = markers.GetAt(index);
+    const CQVMarkerItem item = markers.GetAt(CurrentMarkerIndex());
     CQVInputDlg dialog(IDS_CONFIRM_CAPTION, IDS_MARKER_RENAME_PROMPT, item.name);
     if (dialog.DoModal(::GetActiveWindow()) != IDOK)
         return;
-    item.name = dialog.m_text;
-    markers.SetAt(index, item);
+    const std::wstring name = dialog.m_text;
+    if (!markers.Update(item.id, [&](CQVMarkerItem& now) { now.name = name; })) {
+        TellMarkerGone();
+        SetButtonsFromText(GetBoxText());
+        return;
+    }
     SetButtonsFromText(GetBoxText());
     SaveFormat(format);
+}
+
+void CQVSearchToolBar::TellMarkerGone()
+{
+    CenteredMessageBox(::GetActiveWindow(), LoadResourceString(IDS_MARKER_GONE).c_str(),
+                       LoadResourceString(IDS_CONFIRM_CAPTION).c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void CQVSearchToolBar::ToggleBuiltinMarker(UINT id)

@@ -101,8 +101,8 @@ void CQVMarkerRanges::Rebuild(const QV_TEXT_POS& caret, const CQVFormat& format)
     addBuiltin(m_selection, selectMarker, selection, kSelectSlot);
 
     m_markers.Clear();
-    for (int32_t i = 0; i < markers.GetCount(); ++i) {
-        const CQVMarkerItem marker = markers.GetAt(i);
+    // A copy: the search bar of another frame may change the list meanwhile.
+    for (const CQVMarkerItem& marker : markers.GetItems()) {
         if (!marker.enabled)
             continue;
         CQVFindCondition c = GetMarkerCondition(marker);

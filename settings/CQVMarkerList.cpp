@@ -2,6 +2,7 @@
 #include "settings/CQVMarkerList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "settings/CQVProfile.h"
@@ -58,6 +59,33 @@ void LoadBuiltin(CQVMarkerItem& item, CQVProfile& profile, const std::wstring& p
 
 }  // namespace
 
+uint64_t CQVMarkerList::NextId()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+CQVMarkerList::CQVMarkerList(const CQVMarkerList& other)
+{
+    std::lock_guard<std::mutex> hold(other.m_lock);
+    m_items = other.m_items;
+    m_auto = other.m_auto;
+    m_select = other.m_select;
+}
+
+CQVMarkerList& CQVMarkerList::operator=(const CQVMarkerList& other)
+{
+    if (this != &other) {
+        // Copied out first: the two locks are never held together.
+        const CQVMarkerList copy(other);
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_items = copy.m_items;
+        m_auto = copy.m_auto;
+        m_select = copy.m_select;
+    }
+    return *this;
+}
+
 int32_t CQVMarkerList::Add(const QV_MARKER_CONDITION& condition, int32_t color, bool enabled, bool hidden,
                            const std::wstring& name)
 {
@@ -67,24 +95,122 @@ int32_t CQVMarkerList::Add(const QV_MARKER_CONDITION& condition, int32_t color, 
     item.enabled = enabled;
     item.hidden = hidden;
     item.name = name;
+    item.id = NextId();
+    std::lock_guard<std::mutex> hold(m_lock);
     m_items.push_back(std::move(item));
-    return GetCount() - 1;
+    return static_cast<int32_t>(m_items.size()) - 1;
 }
 
 void CQVMarkerList::SetAt(int32_t index, const CQVMarkerItem& item)
 {
-    if (index >= 0 && index < GetCount())
-        m_items[static_cast<size_t>(index)] = item;
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (index >= 0 && static_cast<size_t>(index) < m_items.size()) {
+        CQVMarkerItem& at = m_items[static_cast<size_t>(index)];
+        const uint64_t id = at.id;
+        at = item;
+        at.id = id;
+    }
 }
 
 CQVMarkerItem CQVMarkerList::GetAt(int32_t index) const
 {
-    return index >= 0 && index < GetCount() ? m_items[static_cast<size_t>(index)] : CQVMarkerItem();
+    std::lock_guard<std::mutex> hold(m_lock);
+    return index >= 0 && static_cast<size_t>(index) < m_items.size() ? m_items[static_cast<size_t>(index)]
+                                                                     : CQVMarkerItem();
+}
+
+int32_t CQVMarkerList::GetCount() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return static_cast<int32_t>(m_items.size());
+}
+
+std::vector<CQVMarkerItem> CQVMarkerList::GetItems() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_items;
+}
+
+bool CQVMarkerList::Find(uint64_t id, CQVMarkerItem* item, int32_t* index) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (size_t i = 0; id != 0 && i < m_items.size(); ++i) {
+        if (m_items[i].id == id) {
+            if (item)
+                *item = m_items[i];
+            if (index)
+                *index = static_cast<int32_t>(i);
+            return true;
+        }
+    }
+    if (index)
+        *index = -1;
+    return false;
+}
+
+bool CQVMarkerList::Update(uint64_t id, const std::function<void(CQVMarkerItem&)>& change)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (CQVMarkerItem& item : m_items) {
+        if (id != 0 && item.id == id) {
+            change(item);
+            item.id = id;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CQVMarkerList::RemoveAt(int32_t index)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (index >= 0 && static_cast<size_t>(index) < m_items.size())
+        m_items.erase(m_items.begin() + index);
+}
+
+void CQVMarkerList::RemoveAll()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_items.clear();
+}
+
+CQVMarkerItem CQVMarkerList::GetAutoMarker() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_auto;
+}
+
+CQVMarkerItem CQVMarkerList::GetSelectMarker() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_select;
+}
+
+void CQVMarkerList::SetAutoMarker(const CQVMarkerItem& item)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_auto = item;
+}
+
+void CQVMarkerList::SetSelectMarker(const CQVMarkerItem& item)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_select = item;
+}
+
+bool CQVMarkerList::IsEqual(const CQVMarkerList& other) const
+{
+    if (this == &other)
+        return true;
+    const CQVMarkerList copy(other);
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_items == copy.m_items && m_auto == copy.m_auto && m_select == copy.m_select;
 }
 
 void CQVMarkerList::Load(CQVMarkerList& list, CQVProfile& profile, const wchar_t* path)
 {
-    list.m_items.clear();
+    // Read aside and put in at once: the readers never see a list half read.
+    CQVMarkerList read;
     std::wstring countText;
     if (profile.GetString(kSection, L"Count", path, countText)) {
         const int count = std::clamp(ParseIniInt(countText.c_str()), 0, kMaxMarkers);
@@ -96,11 +222,13 @@ void CQVMarkerList::Load(CQVMarkerList& list, CQVProfile& profile, const wchar_t
             item.hidden = ReadInt(profile, prefix + L"Hidden", 0, path) != 0;
             item.enabled = ReadInt(profile, prefix + L"Enable", 1, path) != 0;
             ReadCondition(item.condition, profile, prefix, path);
-            list.m_items.push_back(std::move(item));
+            item.id = NextId();
+            read.m_items.push_back(std::move(item));
         }
     }
-    LoadBuiltin(list.m_auto, profile, L"MarkerAuto-", path);
-    LoadBuiltin(list.m_select, profile, L"MarkerSelect-", path);
+    LoadBuiltin(read.m_auto, profile, L"MarkerAuto-", path);
+    LoadBuiltin(read.m_select, profile, L"MarkerSelect-", path);
+    list = read;
 }
 
 CQVMarkerList CQVMarkerList::Missing()
@@ -111,13 +239,15 @@ CQVMarkerList CQVMarkerList::Missing()
     return list;
 }
 
-void CQVMarkerList::Save(const CQVMarkerList& list, CQVProfile& profile, const wchar_t* path)
+void CQVMarkerList::Save(const CQVMarkerList& shared, CQVProfile& profile, const wchar_t* path)
 {
+    // Written from a copy: the store is not called under the list's lock.
+    const CQVMarkerList list(shared);
     profile.DeleteSection(kSection, path);
-    profile.WriteInt(kSection, L"Count", list.GetCount(), path);
-    for (int i = 0; i < list.GetCount(); ++i) {
-        const CQVMarkerItem& item = list.m_items[static_cast<size_t>(i)];
-        const std::wstring prefix = NumberedKey(L"Marker%02d-", i);
+    profile.WriteInt(kSection, L"Count", static_cast<int>(list.m_items.size()), path);
+    for (size_t i = 0; i < list.m_items.size(); ++i) {
+        const CQVMarkerItem& item = list.m_items[i];
+        const std::wstring prefix = NumberedKey(L"Marker%02d-", static_cast<int>(i));
         profile.WriteInt(kSection, (prefix + L"Color").c_str(), item.color, path);
         profile.WriteString(kSection, (prefix + L"Name").c_str(), item.name.c_str(), path);
         profile.WriteInt(kSection, (prefix + L"Hidden").c_str(), item.hidden ? 1 : 0, path);

@@ -2,7 +2,9 @@
 // selection marker) and their section "Marker" of the format file.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,10 +22,24 @@ struct CQVMarkerItem {
     uint8_t enabled = 1;
     uint8_t hidden = 0;  // kept and stored; painting ignores it
     std::wstring name;
+    // Which marker this is while the program runs: the list gives it when the marker enters,
+    // SetAt and Update keep it, no file stores it; 0 for an item that is in no list. A command
+    // that waited (a modal dialog) finds its marker again by it, wherever the marker moved.
+    uint64_t id = 0;
 
-    bool operator==(const CQVMarkerItem&) const = default;
+    // Equal settings; the id is not compared.
+    bool operator==(const CQVMarkerItem& other) const
+    {
+        return condition == other.condition && color == other.color && enabled == other.enabled &&
+               hidden == other.hidden && name == other.name;
+    }
 };
 
+// Threads: one format's list is read by the views of every frame, each on its frame's UI thread,
+// and changed by the search bar and the format dialog on theirs. One lock guards the markers and
+// the two built-in markers; every call takes it for its whole work, so a reader sees a change
+// whole or not at all. Readers that walk the list take GetItems, a copy made under the lock;
+// GetCount and GetAt may disagree when another thread changes the list between the calls.
 class CQVMarkerList {
 public:
     // The condition keys a marker may carry, in the order they are written.
@@ -32,29 +48,35 @@ public:
     // Markers past this count in a damaged file are not read.
     static constexpr int kMaxMarkers = 9999;
 
+    CQVMarkerList() = default;
+    // Copies keep the markers' ids: the live and the saved record of a format name the same
+    // markers.
+    CQVMarkerList(const CQVMarkerList& other);
+    CQVMarkerList& operator=(const CQVMarkerList& other);
+
     int32_t Add(const QV_MARKER_CONDITION& condition, int32_t color, bool enabled, bool hidden,
                 const std::wstring& name);
-    // Out-of-range indexes are ignored (SetAt) or give a default marker (GetAt).
+    // Out-of-range indexes are ignored (SetAt) or give a default marker (GetAt). SetAt keeps the
+    // id of the marker it replaces.
     void SetAt(int32_t index, const CQVMarkerItem& item);
     CQVMarkerItem GetAt(int32_t index) const;
-    int32_t GetCount() const { return static_cast<int32_t>(m_items.size()); }
+    int32_t GetCount() const;
+    std::vector<CQVMarkerItem> GetItems() const;
+    // The marker with the id now, and its index; false (and index -1) when it left the list.
+    bool Find(uint64_t id, CQVMarkerItem* item = nullptr, int32_t* index = nullptr) const;
+    // Changes the marker with the id where it stands now, in one step under the lock (change
+    // must not call the list); false when it left the list. The id stays.
+    bool Update(uint64_t id, const std::function<void(CQVMarkerItem&)>& change);
     // Out-of-range indexes are ignored.
-    void RemoveAt(int32_t index)
-    {
-        if (index >= 0 && index < GetCount())
-            m_items.erase(m_items.begin() + index);
-    }
-    void RemoveAll() { m_items.clear(); }
-    CQVMarkerItem GetAutoMarker() const { return m_auto; }
-    CQVMarkerItem GetSelectMarker() const { return m_select; }
+    void RemoveAt(int32_t index);
+    void RemoveAll();
+    CQVMarkerItem GetAutoMarker() const;
+    CQVMarkerItem GetSelectMarker() const;
     // The built-in markers are replaced whole.
-    void SetAutoMarker(const CQVMarkerItem& item) { m_auto = item; }
-    void SetSelectMarker(const CQVMarkerItem& item) { m_select = item; }
+    void SetAutoMarker(const CQVMarkerItem& item);
+    void SetSelectMarker(const CQVMarkerItem& item);
 
-    bool IsEqual(const CQVMarkerList& other) const
-    {
-        return m_items == other.m_items && m_auto == other.m_auto && m_select == other.m_select;
-    }
+    bool IsEqual(const CQVMarkerList& other) const;
 
     // Reads section "Marker": the user markers are replaced; the two built-in markers take
     // the file's enable flag and condition (whole word when their "Enable" key is missing).
@@ -65,6 +87,10 @@ public:
     static void Save(const CQVMarkerList& list, CQVProfile& profile, const wchar_t* path);
 
 private:
+    // A new id for a marker entering a list, unique in the process.
+    static uint64_t NextId();
+
+    mutable std::mutex m_lock;
     std::vector<CQVMarkerItem> m_items;
     CQVMarkerItem m_auto;
     CQVMarkerItem m_select;

@@ -41,10 +41,8 @@ std::shared_ptr<const QV_HIGHLIGHT_REQUEST> CQVEditorView::MakeHighlightRequest(
     };
     request->autoMarker = marker(markers.GetAutoMarker(), CQVMarkerRanges::kAutoSlot);
     request->selectMarker = marker(markers.GetSelectMarker(), CQVMarkerRanges::kSelectSlot);
-    for (int32_t i = 0; i < markers.GetCount(); ++i) {
-        const CQVMarkerItem item = markers.GetAt(i);
+    for (const CQVMarkerItem& item : markers.GetItems())
         request->markers.push_back(marker(item, item.color));
-    }
     request->highlightColour = format->GetBackColor(CQVMarkerRanges::kHighlightSlot);
     return request;
 }

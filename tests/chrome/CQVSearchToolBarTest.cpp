@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/CUpdateCmdUI.h"
@@ -19,7 +21,9 @@
 #include "editing/CQVCursor.h"
 #include "layout/CQVDocumentArea.h"
 #include "layout/CQVMarkerRanges.h"
+#include "resources/ChromeIds.h"
 #include "resources/SearchBarIds.h"
+#include "resources/ViewIds.h"
 #include "settings/CQVFormat.h"
 #include "settings/CQVHistoryData.h"
 #include "settings/CQVProfile.h"
@@ -374,6 +378,43 @@ TEST(CQVSearchToolBarTest, ReflectedTextLosesBlanksThenTabs)
         EXPECT_EQ(c.box, CQVSearchToolBar::TrimReflectedText(c.selected)) << c.selected;
 }
 
+// A selection over a long line and a long dropped text fill the box up to its size, never
+// ending in half a surrogate pair.
+TEST(CQVSearchToolBarTest, LongTextsAreCutToTheBoxAtACharacter)
+{
+    const size_t cap = CQVSearchToolBar::kMaxBoxText;
+    const std::wstring pair = L"\xD842\xDFB7";
+    const struct {
+        const char* name;
+        std::wstring text;
+        std::wstring box;      // from the selection, trimmed
+        std::wstring dropped;  // from a drop, as it came
+    } cases[] = {
+        {"blanks go before the cut", L"  " + std::wstring(3 * cap, L'x'), std::wstring(cap, L'x'),
+         L"  " + std::wstring(cap - 2, L'x')},
+        {"a pair across the cut stays whole out", std::wstring(cap - 1, L'x') + pair + L"yy",
+         std::wstring(cap - 1, L'x'), std::wstring(cap - 1, L'x')},
+        {"a pair just inside stays", std::wstring(cap - 2, L'x') + pair + L"yy", std::wstring(cap - 2, L'x') + pair,
+         std::wstring(cap - 2, L'x') + pair},
+        {"a short text is whole", L" abc", L"abc", L" abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BarFixture f(c.text + L"\n");
+        f.bar.SetBoxText(L"");
+        f.first->Select(0, 0, static_cast<int>(c.text.size()), 0);
+        f.bar.ReflectSelection(&f.first->document, f.first->View().GetCursor());
+        EXPECT_EQ(c.box, f.bar.GetBoxText());
+
+        f.bar.SetBoxText(L"");
+        CQVText dropped;
+        dropped.SetText(c.text.c_str(), static_cast<int32_t>(c.text.size()));
+        DWORD effect = DROPEFFECT_COPY;
+        f.bar.OnDrop(POINT{}, dropped, 0, &effect);
+        EXPECT_EQ(c.dropped, f.bar.GetBoxText());
+    }
+}
+
 TEST(CQVSearchToolBarTest, SettingsAreWrittenOnlyWhenNotDefault)
 {
     ScratchFolder scratch;
@@ -726,6 +767,102 @@ TEST(CQVSearchToolBarTest, MarkerCommandsChangeTheFormatAndItsFile)
     reread.Load();
     ASSERT_EQ(1, reread.GetRecord().Markers.GetCount());
     EXPECT_EQ(L"foo", GetMarkerCondition(reread.GetRecord().Markers.GetAt(0)).Text);
+}
+
+// The views of other frames read a format's markers on their own threads while this bar
+// registers and deletes them: every read sees whole markers.
+TEST(CQVSearchToolBarTest, ViewsOnOtherThreadsReadWholeMarkersWhileTheBarChangesThem)
+{
+    BarFixture f;
+    CQVFormat& format = f.first->format;
+    const std::wstring words = L"w0 w1 w2 w3 w4 w5 w6 w7 w8 w9";
+    std::atomic<bool> quit{false};
+    std::atomic<int> torn{0}, reads{0};
+    std::thread view([&] {
+        CQVMarkerRanges ranges;
+        while (!quit) {
+            ranges.Rebuild(MakeTextPos(0, 0), format);  // what a view does before it paints
+            const CQVMarkerList copy = format.GetRecord().Markers;
+            for (int32_t i = 0; i < copy.GetCount(); ++i) {
+                const CQVMarkerItem item = copy.GetAt(i);
+                const std::wstring text = GetMarkerCondition(item).Text;
+                if (text.size() != 2 || text[0] != L'w' || item.color < 46 || item.color > 55)
+                    ++torn;
+            }
+            ++reads;
+        }
+    });
+    for (int round = 0; round < 15; ++round) {
+        f.bar.SetButtonsFromText(words);
+        for (int k = 0; k < 10; ++k) {
+            f.bar.SetCurrentButton(34001);  // the first word left
+            f.bar.HandleFrameCommand(ID_MARKER_REGISTER);
+        }
+        f.bar.HandleFrameCommand(ID_MARKER_ALL_DELETE);
+    }
+    quit = true;
+    view.join();
+    EXPECT_EQ(0, torn.load());
+    EXPECT_GT(reads.load(), 0);
+}
+
+// An edit or a rename goes to its marker wherever another frame moved it while the dialog was
+// open; a marker deleted meanwhile is not brought back, and the user is told.
+TEST(CQVSearchToolBarTest, MarkerDialogsFindTheirMarkerAgainAfterTheyClose)
+{
+    const struct {
+        const char* name;
+        UINT command;
+        const wchar_t* caption;
+        int textId;
+        bool deleteIt;  // else the marker before it goes, so it moves to index 0
+        std::vector<std::wstring> after;  // text/name of each marker afterwards
+    } cases[] = {
+        {"edit, moved", ID_MARKER_EDIT, L"マーカーの編集", IDC_MARKER_TEXT, false, {L"new/"}},
+        {"edit, deleted", ID_MARKER_EDIT, L"マーカーの編集", IDC_MARKER_TEXT, true, {L"one/"}},
+        {"rename, moved", ID_MARKER_RENAME, L"確認", IDC_QV_INPUT_TEXT, false, {L"two/new"}},
+        {"rename, deleted", ID_MARKER_RENAME, L"確認", IDC_QV_INPUT_TEXT, true, {L"one/"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BarFixture f;
+        CQVFormat& format = f.first->format;
+        CQVMarkerList& markers = format.GetRecord().Markers;
+        f.AddMarker(format, L"one", 46);
+        f.AddMarker(format, L"two", 47);
+        f.bar.SetButtonsFromText(L"");
+        f.bar.SetCurrentButton(40102);  // "two"
+        std::wstring told;
+        DialogScript script({
+            [&] {
+                HWND dialog = DialogScript::Find(c.caption);
+                if (!dialog)
+                    return false;
+                markers.RemoveAt(c.deleteIt ? 1 : 0);  // another frame's bar, meanwhile
+                SetDlgItemTextW(dialog, c.textId, L"new");
+                DialogScript::Click(dialog, IDOK);
+                return true;
+            },
+            [&] {
+                if (!c.deleteIt)
+                    return true;
+                HWND box = DialogScript::Find(L"確認");
+                if (!box || GetDlgItem(box, c.textId))
+                    return false;
+                told = DialogScript::BoxText(box);
+                DialogScript::Click(box, IDOK);
+                return true;
+            },
+        });
+        f.bar.HandleFrameCommand(c.command);
+        PumpBar();
+        EXPECT_TRUE(script.Finished());
+        std::vector<std::wstring> after;
+        for (const CQVMarkerItem& item : markers.GetItems())
+            after.push_back(GetMarkerCondition(item).Text + L"/" + item.name);
+        EXPECT_EQ(c.after, after);
+        EXPECT_EQ(c.deleteIt, told.find(L"削除") != std::wstring::npos) << told.size();
+    }
 }
 
 TEST(CQVSearchToolBarTest, CopyAndPasteTheButtonsText)

@@ -3,9 +3,10 @@ file(GLOB VEMO_RC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/Vemo/*.rc)
 file(GLOB HELPER_RC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/VemoHelper/*.rc)
 file(GLOB SHELLEXT_RC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/VemoShellExt/*.rc)
 # windres tells the build nothing about the files a script includes: every script is built again
-# when any script or id header changes, or a program would carry stale dialogs and strings.
+# when any script, id header or image changes, or a program would carry stale dialogs, strings and
+# pictures.
 file(GLOB_RECURSE VEMO_RESOURCE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.rc
-     ${CMAKE_SOURCE_DIR}/resources/*.h)
+     ${CMAKE_SOURCE_DIR}/resources/*.h ${CMAKE_SOURCE_DIR}/resources/*.bmp)
 set_source_files_properties(${VEMO_RC} ${HELPER_RC} ${SHELLEXT_RC} PROPERTIES OBJECT_DEPENDS "${VEMO_RESOURCE_INPUTS}")
 
 if(NOT VEMO_SHELLEXT_ONLY)

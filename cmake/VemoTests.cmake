@@ -57,7 +57,7 @@ foreach(dir IN LISTS test_dirs)
   file(GLOB rcs CONFIGURE_DEPENDS ${dir}/*.rc)
   # They include the program's scripts, which windres does not report (see VemoPrograms.cmake).
   file(GLOB_RECURSE resource_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.rc
-       ${CMAKE_SOURCE_DIR}/resources/*.h)
+       ${CMAKE_SOURCE_DIR}/resources/*.h ${CMAKE_SOURCE_DIR}/resources/*.bmp)
   set_source_files_properties(${rcs} PROPERTIES OBJECT_DEPENDS "${resource_inputs}")
   if(DEFINED VEMO_TEST_PROBE_${name})
     list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/support/probes/${VEMO_TEST_PROBE_${name}}.cpp)

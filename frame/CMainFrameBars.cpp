@@ -6,6 +6,7 @@
 #include "base/Utility.h"
 #include "frame/CMainFrame.h"
 #include "platform/AppModule.h"
+#include "platform/ImageList.h"
 #include "resources/FrameCommandIds.h"
 #include "resources/MainFrameIds.h"
 #include "settings/CQVMenuTree.h"
@@ -76,30 +77,27 @@ void CMainFrame::CreateToolBar()
                         | TBSTYLE_ALTDRAG | CCS_NODIVIDER | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_ADJUSTABLE;
     if (!m_toolBar.Create(m_reBar ? m_reBar.m_hWnd : m_hWnd, ID_VIEW_TOOLBAR, style))
         return;
-    m_toolBar.LoadImages(IDB_STD_SMALL_COLOR, HINST_COMMCTRL);
-    // The new, open and save buttons run their command; their arrows drop a menu down.
-    ::SendMessageW(m_toolBar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
-    const TBBUTTON buttons[] = {
-        {STD_FILENEW, ID_FILE_NEW, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
-        {STD_FILEOPEN, ID_FILE_OPEN, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
-        {STD_FILESAVE, ID_FILE_SAVE, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, 0},
-        {0, 0, 0, BTNS_SEP, {}, 0, 0},
-        {STD_PRINT, ID_FILE_PRINT, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-        {0, 0, 0, BTNS_SEP, {}, 0, 0},
-        {STD_FIND, ID_SEARCH_FIND, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-        {STD_REPLACE, ID_SEARCH_REPLACE, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0},
-    };
-    m_toolBar.AddButtons(ARRAYSIZE(buttons), buttons);
-    // The popup items show the images of the tool bar's commands.
-    if (m_pCommandBar) {
-        HIMAGELIST images = reinterpret_cast<HIMAGELIST>(::SendMessageW(m_toolBar, TB_GETIMAGELIST, 0, 0));
-        std::vector<UINT> commands(images ? ImageList_GetImageCount(images) : 0, 0u);
-        for (const TBBUTTON& button : buttons)
-            if (!(button.fsStyle & BTNS_SEP) && button.iBitmap >= 0 && button.iBitmap < static_cast<int>(commands.size()))
-                commands[button.iBitmap] = static_cast<UINT>(button.idCommand);
-        if (images)
-            m_pCommandBar->SetImages(ImageList_Duplicate(images), commands);
+    // Every button a user may place, with its image from the strip of the same resource; the
+    // wrapper below destroys the image list with the window.
+    ToolBarTemplate resource;
+    if (ToolBarTemplate::Load(IDR_MAINFRAME, &resource)) {
+        ImageList images;
+        if (images.CreateFromBitmap(IDR_MAINFRAME, resource.width, RGB(192, 192, 192))) {
+            ::SendMessageW(m_toolBar, TB_SETBITMAPSIZE, 0, MAKELPARAM(resource.width, resource.height));
+            // The popup items show the images of the tool bar's commands.
+            if (m_pCommandBar)
+                m_pCommandBar->SetImages(ImageList_Duplicate(images), resource.ImageCommands());
+            m_toolBar.SetImageList(images.Detach());
+        }
+        std::vector<TBBUTTON> buttons = resource.MakeButtons();
+        // Save's arrow drops down save as and save all.
+        for (TBBUTTON& button : buttons)
+            if (button.idCommand == ID_FILE_SAVE)
+                button.fsStyle |= BTNS_DROPDOWN;
+        m_toolBar.AddButtons(static_cast<int>(buttons.size()), buttons.data());
     }
+    // The arrows of the drop-down buttons drop a menu down.
+    ::SendMessageW(m_toolBar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
     if (m_toolBarWrapper.SubclassWindow(m_toolBar)) {
         m_toolBarWrapper.StoreButtons();
         m_toolBarWrapper.SetDropDownButtons();

@@ -113,13 +113,10 @@ void CQVFormatConfigEtcRefFile::UpdateButtons()
 {
     const int selected = Selected();
     const int count = static_cast<int>(::SendMessageW(m_list.m_hWnd, LB_GETCOUNT, 0, 0));
-    ::EnableWindow(GetDlgItem(IDC_QV_LIST_EDIT), selected >= 0);
-    ::EnableWindow(GetDlgItem(IDC_QV_LIST_DELETE), selected >= 0);
-    ::EnableWindow(GetDlgItem(IDC_QV_LIST_UP), selected > 0);
-    ::EnableWindow(GetDlgItem(IDC_QV_LIST_DOWN), selected >= 0 && selected + 1 < count);
+    UpdateListButtons(selected >= 0, selected > 0, selected + 1 < count);
 }
 
-void CQVFormatConfigEtcRefFile::AddFolder()
+void CQVFormatConfigEtcRefFile::AddItem()
 {
     std::wstring folder;
     if (!OptionsUi().askFolder(m_hWnd, folder) || folder.empty())

@@ -3,6 +3,7 @@
 // Japanese words) and EtcRefFile (the folders searched for a file named in the text).
 #pragma once
 #include "options/CQVFormatConfigPage.h"
+#include "options/CQVFormatListPage.h"
 #include "resources/FormatDialogIds.h"
 #include "widgets/CQVListBox.h"
 
@@ -57,25 +58,22 @@ protected:
     bool StorePage(CQVFormat& format) override;
 };
 
-class CQVFormatConfigEtcRefFile : public CQVFormatConfigPageT<CQVFormatConfigEtcRefFile> {
+class CQVFormatConfigEtcRefFile : public CQVFormatListPageT<CQVFormatConfigEtcRefFile> {
 public:
     enum { IDD = IDD_QV_PAGE_REFER_FOLDER };
+    static constexpr int kAddButton = IDC_QV_LIST_ADD, kEditButton = IDC_QV_LIST_EDIT, kDeleteButton = IDC_QV_LIST_DELETE,
+                         kUpButton = IDC_QV_LIST_UP, kDownButton = IDC_QV_LIST_DOWN;
 
     VM_BEGIN_MSG_MAP(CQVFormatConfigEtcRefFile)
         VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
-        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_ADD, OnAdd)
-        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_EDIT, OnEdit)
-        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_DELETE, OnDelete)
-        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_UP, OnMove)
-        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_DOWN, OnMove)
         VM_COMMAND_HANDLER(IDC_QV_LIST, LBN_SELCHANGE, OnSelChange)
-        VM_CHAIN_MSG_MAP(CQVFormatConfigPageT<CQVFormatConfigEtcRefFile>)
+        VM_CHAIN_MSG_MAP(CQVFormatListPageT<CQVFormatConfigEtcRefFile>)
     VM_END_MSG_MAP()
 
     std::vector<std::wstring> Folders() const;
     int Selected() const;
     void Select(int index);
-    void AddFolder();
+    void AddItem();
     void EditSelected();
     void DeleteSelected();
     void MoveSelected(int step);
@@ -86,26 +84,6 @@ protected:
 
 private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnAdd(WORD, WORD, HWND, BOOL&)
-    {
-        AddFolder();
-        return 0;
-    }
-    LRESULT OnEdit(WORD, WORD, HWND, BOOL&)
-    {
-        EditSelected();
-        return 0;
-    }
-    LRESULT OnDelete(WORD, WORD, HWND, BOOL&)
-    {
-        DeleteSelected();
-        return 0;
-    }
-    LRESULT OnMove(WORD, WORD id, HWND, BOOL&)
-    {
-        MoveSelected(id == IDC_QV_LIST_UP ? -1 : 1);
-        return 0;
-    }
     LRESULT OnSelChange(WORD, WORD, HWND, BOOL&)
     {
         UpdateButtons();

@@ -156,30 +156,22 @@ void CQVFormatConfigKeywordPage::DeleteSelected()
     }
 }
 
-LRESULT CQVFormatConfigKeywordPage::OnAdd(WORD, WORD, HWND, BOOL&)
+void CQVFormatConfigKeywordPage::AddItem()
 {
     std::wstring word;
     if (OptionsUi().askText(m_hWnd, IDS_QV_KEYWORD_ADD_TITLE, IDS_QV_KEYWORD_ADD_PROMPT, word))
         AddWord(word);
-    return 0;
 }
 
-LRESULT CQVFormatConfigKeywordPage::OnEdit(WORD, WORD, HWND, BOOL&)
+void CQVFormatConfigKeywordPage::EditSelected()
 {
     int index = -1;
     if (::SendMessageW(m_list.m_hWnd, LB_GETSELCOUNT, 0, 0) != 1 ||
         ::SendMessageW(m_list.m_hWnd, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&index)) != 1)
-        return 0;
+        return;
     std::wstring word = m_list.GetLineText(index);
     if (OptionsUi().askText(m_hWnd, IDS_QV_KEYWORD_EDIT_TITLE, IDS_QV_KEYWORD_EDIT_PROMPT, word))
         EditSelected(word);
-    return 0;
-}
-
-LRESULT CQVFormatConfigKeywordPage::OnDelete(WORD, WORD, HWND, BOOL&)
-{
-    DeleteSelected();
-    return 0;
 }
 
 LRESULT CQVFormatConfigKeywordPage::OnGroupMenu(WORD, WORD, HWND, BOOL&)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "options/CQVFormatConfigPage.h"
+#include "options/CQVFormatListPage.h"
 #include "resources/FormatDialogIds.h"
 #include "widgets/CQVArrowButton.h"
 #include "widgets/CQVComboBox.h"
@@ -15,29 +16,33 @@
 bool KeywordWouldBeAdded(const CQVKeywordTable& table, const std::wstring& word);
 
 // Thread: the dialog's UI thread only (both pages).
-class CQVFormatConfigKeywordPage : public CQVFormatConfigPageT<CQVFormatConfigKeywordPage> {
+class CQVFormatConfigKeywordPage : public CQVFormatListPageT<CQVFormatConfigKeywordPage> {
 public:
     enum { IDD = IDD_QV_PAGE_KEYWORD };
     static constexpr int kGroups = CQVFormatRecord::kKeywordGroups;
+    // The words are kept sorted: no up and down.
+    static constexpr int kAddButton = IDC_QV_BUTTON2, kEditButton = IDC_QV_BUTTON4, kDeleteButton = IDC_QV_BUTTON3,
+                         kUpButton = 0, kDownButton = 0;
 
     CQVFormatConfigKeywordPage();
 
     VM_BEGIN_MSG_MAP(CQVFormatConfigKeywordPage)
         VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
         VM_COMMAND_HANDLER(IDC_QV_COMBO1, CBN_SELCHANGE, OnGroupChosen)
-        VM_COMMAND_ID_HANDLER(IDC_QV_BUTTON2, OnAdd)
-        VM_COMMAND_ID_HANDLER(IDC_QV_BUTTON3, OnDelete)
-        VM_COMMAND_ID_HANDLER(IDC_QV_BUTTON4, OnEdit)
         VM_COMMAND_ID_HANDLER(IDC_QV_BUTTON6, OnGroupMenu)
-        VM_CHAIN_MSG_MAP(CQVFormatConfigPageT<CQVFormatConfigKeywordPage>)
+        VM_CHAIN_MSG_MAP(CQVFormatListPageT<CQVFormatConfigKeywordPage>)
     VM_END_MSG_MAP()
 
     // The menu's three commands on the shown group.
     void ImportGroup();
     void ExportGroup();
     void ResetGroup();
+    // Asks for a word and adds it to the shown group.
+    void AddItem();
     // Adds a word to the shown group, or tells the user why not; false when refused.
     bool AddWord(const std::wstring& word);
+    // Asks for the one selected word's new text and replaces it.
+    void EditSelected();
     // Replaces the one selected word; the old word stays when the new one is refused.
     bool EditSelected(const std::wstring& word);
     void DeleteSelected();
@@ -51,9 +56,6 @@ protected:
 private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnGroupChosen(WORD, WORD, HWND, BOOL&);
-    LRESULT OnAdd(WORD, WORD, HWND, BOOL&);
-    LRESULT OnDelete(WORD, WORD, HWND, BOOL&);
-    LRESULT OnEdit(WORD, WORD, HWND, BOOL&);
     LRESULT OnGroupMenu(WORD, WORD, HWND, BOOL&);
     void ShowGroup();
     void TakeCaseCheck();

@@ -133,13 +133,11 @@ void CQVFormatConfigOutlinePage::UpdateButtons()
         return;
     const int selected = Selected();
     const size_t s = static_cast<size_t>(selected);
-    ::EnableWindow(GetDlgItem(IDC_QV_LIST_EDIT), selected >= 0);
-    ::EnableWindow(GetDlgItem(IDC_QV_LIST_DELETE), selected >= 0);
-    ::EnableWindow(GetDlgItem(IDC_QV_LIST_UP), selected >= 0 && CanMoveOutlineBlock(m_rules, s, -1));
-    ::EnableWindow(GetDlgItem(IDC_QV_LIST_DOWN), selected >= 0 && CanMoveOutlineBlock(m_rules, s, 1));
+    UpdateListButtons(selected >= 0, selected >= 0 && CanMoveOutlineBlock(m_rules, s, -1),
+                      selected >= 0 && CanMoveOutlineBlock(m_rules, s, 1));
 }
 
-void CQVFormatConfigOutlinePage::AddRule()
+void CQVFormatConfigOutlinePage::AddItem()
 {
     if (!m_editable)
         return;

@@ -3,6 +3,7 @@
 // OutlineBar (whether the bar shows by default). For the search-result format they only show.
 #pragma once
 #include "options/CQVFormatConfigPage.h"
+#include "options/CQVFormatListPage.h"
 #include "options/OutlineRuleLevels.h"
 #include "resources/FormatDialogIds.h"
 #include "widgets/CQVComboBox.h"
@@ -24,22 +25,19 @@ enum : uint32_t {
 bool ParseOutlineLimit(const std::wstring& text, int& limit);
 
 // Thread: the dialog's UI thread only (all three pages).
-class CQVFormatConfigOutlinePage : public CQVFormatConfigPageT<CQVFormatConfigOutlinePage> {
+class CQVFormatConfigOutlinePage : public CQVFormatListPageT<CQVFormatConfigOutlinePage> {
 public:
     enum { IDD = IDD_QV_PAGE_OUTLINE };
+    static constexpr int kAddButton = IDC_QV_LIST_ADD, kEditButton = IDC_QV_LIST_EDIT, kDeleteButton = IDC_QV_LIST_DELETE,
+                         kUpButton = IDC_QV_LIST_UP, kDownButton = IDC_QV_LIST_DOWN;
 
     VM_BEGIN_MSG_MAP(CQVFormatConfigOutlinePage)
         VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
-        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_ADD, OnAdd)
-        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_EDIT, OnEdit)
-        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_DELETE, OnDelete)
-        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_UP, OnMove)
-        VM_COMMAND_ID_HANDLER(IDC_QV_LIST_DOWN, OnMove)
         VM_NOTIFY_HANDLER(IDC_QV_LIST, LVN_ITEMCHANGED, OnItemChanged)
-        VM_CHAIN_MSG_MAP(CQVFormatConfigPageT<CQVFormatConfigOutlinePage>)
+        VM_CHAIN_MSG_MAP(CQVFormatListPageT<CQVFormatConfigOutlinePage>)
     VM_END_MSG_MAP()
 
-    void AddRule();
+    void AddItem();
     void EditSelected();
     void DeleteSelected();
     void MoveSelected(int direction);
@@ -53,26 +51,6 @@ protected:
 
 private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnAdd(WORD, WORD, HWND, BOOL&)
-    {
-        AddRule();
-        return 0;
-    }
-    LRESULT OnEdit(WORD, WORD, HWND, BOOL&)
-    {
-        EditSelected();
-        return 0;
-    }
-    LRESULT OnDelete(WORD, WORD, HWND, BOOL&)
-    {
-        DeleteSelected();
-        return 0;
-    }
-    LRESULT OnMove(WORD, WORD id, HWND, BOOL&)
-    {
-        MoveSelected(id == IDC_QV_LIST_UP ? -1 : 1);
-        return 0;
-    }
     LRESULT OnItemChanged(int, NMHDR*, BOOL&)
     {
         UpdateButtons();

@@ -27,6 +27,34 @@ BOOL ToolBarTemplate::Load(UINT resourceId, ToolBarTemplate* out)
     return data && Parse(data, ::SizeofResource(inst, res), out);
 }
 
+std::vector<TBBUTTON> ToolBarTemplate::MakeButtons() const
+{
+    std::vector<TBBUTTON> buttons;
+    int image = 0;
+    for (WORD cmd : ids) {
+        TBBUTTON b{};
+        if (cmd == 0) {
+            b.fsStyle = BTNS_SEP;
+        } else {
+            b.iBitmap = image++;
+            b.idCommand = cmd;
+            b.fsState = TBSTATE_ENABLED;
+            b.fsStyle = BTNS_BUTTON;
+        }
+        buttons.push_back(b);
+    }
+    return buttons;
+}
+
+std::vector<UINT> ToolBarTemplate::ImageCommands() const
+{
+    std::vector<UINT> commands;
+    for (WORD cmd : ids)
+        if (cmd != 0)
+            commands.push_back(cmd);
+    return commands;
+}
+
 int GetBitmapResourceBitCount(UINT resourceId)
 {
     HINSTANCE inst = platform::ThisModule();
@@ -56,20 +84,7 @@ HWND ToolBarCtrl::CreateFromResource(HWND hWndParent, UINT resourceId, UINT id, 
     SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(tpl.width, tpl.height));
     if (m_images.CreateFromBitmap(resourceId, tpl.width, RGB(192, 192, 192)))
         SetImageList(m_images);
-    std::vector<TBBUTTON> buttons;
-    int image = 0;
-    for (WORD cmd : tpl.ids) {
-        TBBUTTON b{};
-        if (cmd == 0) {
-            b.fsStyle = BTNS_SEP;
-        } else {
-            b.iBitmap = image++;
-            b.idCommand = cmd;
-            b.fsState = TBSTATE_ENABLED;
-            b.fsStyle = BTNS_BUTTON;
-        }
-        buttons.push_back(b);
-    }
+    const std::vector<TBBUTTON> buttons = tpl.MakeButtons();
     if (!buttons.empty())
         AddButtons((int)buttons.size(), buttons.data());
     return m_hWnd;

@@ -17,6 +17,11 @@ struct ToolBarTemplate {
     static BOOL Parse(const void* data, size_t size, ToolBarTemplate* out);
     // The program's tool bar resource of that id; FALSE when it is missing or broken.
     static BOOL Load(UINT resourceId, ToolBarTemplate* out);
+    // One enabled button per id, in order: each command takes the next image of the strip, a
+    // separator none.
+    std::vector<TBBUTTON> MakeButtons() const;
+    // The command of each image of the strip, in order.
+    std::vector<UINT> ImageCommands() const;
 };
 
 // The bits per pixel in the header of one of the program's bitmap resources; 0 when it is missing.

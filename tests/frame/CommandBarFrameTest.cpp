@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "FrameTestSupport.h"
@@ -383,6 +385,73 @@ TEST_F(CommandBarFrameTest, TheBarsMenuOnARightClickAndItsCommands)
     EXPECT_TRUE(Shown(frame->GetToolBar()));
 }
 
+// The pixels of an image of the list drawn over a background: magenta shows where it is
+// transparent.
+std::vector<DWORD> DrawnImage(HIMAGELIST images, int index)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 16;
+    info.bmiHeader.biHeight = -16;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
+    RECT all{0, 0, 16, 16};
+    FillRect(dc, &all, magenta);
+    DeleteObject(magenta);
+    ImageList_Draw(images, index, dc, 0, 0, ILD_TRANSPARENT);
+    GdiFlush();
+    std::vector<DWORD> pixels(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + 256);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    for (DWORD& pixel : pixels)
+        pixel &= 0xFFFFFF;
+    return pixels;
+}
+
+// Every command of the default layout can be placed on the tool bar and shows a picture of its
+// own there and beside its menu items: drawn (not empty), on a transparent ground (not a grey
+// square), and unlike every other command's.
+TEST_F(CommandBarFrameTest, EveryCommandOfTheDefaultLayoutHasItsOwnPicture)
+{
+    ScopedFrame<> frame;
+    HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(frame->GetToolBar(), TB_GETIMAGELIST, 0, 0));
+    ASSERT_NE(images, nullptr);
+    HIMAGELIST menuImages = frame->GetCommandBar()->GetImageList();
+    ASSERT_NE(menuImages, nullptr);
+    // Each picture of the strip belongs to a command of the tool bar resource.
+    ToolBarTemplate resource;
+    ASSERT_TRUE(ToolBarTemplate::Load(IDR_MAINFRAME, &resource));
+    EXPECT_EQ(resource.ImageCommands().size(), static_cast<size_t>(ImageList_GetImageCount(images)));
+    std::vector<std::pair<int, std::vector<DWORD>>> seen;
+    for (int command : CQVToolbar::GetDefaultLayout()) {
+        if (command == -1)
+            continue;
+        SCOPED_TRACE(command);
+        int image = -1;
+        for (const TBBUTTON& button : frame->GetToolBarWrapper().GetAvailableButtons())
+            if (button.idCommand == command)
+                image = button.iBitmap;
+        ASSERT_GE(image, 0) << "not available or without an image";
+        ASSERT_LT(image, ImageList_GetImageCount(images));
+        const std::vector<DWORD> pixels = DrawnImage(images, image);
+        const auto ground = std::count(pixels.begin(), pixels.end(), DWORD{0xFF00FF});
+        EXPECT_GT(ground, 0) << "no transparent pixel";
+        EXPECT_LT(ground, 256 - 20) << "hardly anything drawn";
+        const int menuImage = frame->GetCommandBar()->GetImageIndex(static_cast<UINT>(command));
+        ASSERT_GE(menuImage, 0) << "no image beside the menu item";
+        EXPECT_EQ(DrawnImage(menuImages, menuImage), pixels);
+        for (const auto& [other, otherPixels] : seen)
+            EXPECT_NE(otherPixels, pixels) << "the same picture as " << other;
+        seen.emplace_back(command, pixels);
+    }
+}
+
 // A picture of the frame with its menu bar and a menu dropped down, for a person to look at.
 TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
 {
@@ -394,17 +463,22 @@ TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
     frame->NewDocument();
     Activate(*frame.get());
     PumpFrameUntil(*frame.get(), [] { return false; }, 300);
-    static std::wstring s_folder;
+    static std::wstring s_folder, s_menuShot;
     s_folder = folder;
     const UINT_PTR timer = SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR, DWORD) {
         if (!AnyPopupShown())
             return;
         HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 560});
-        SaveBitmap(shot, s_folder + L"\\menubar-open.bmp");
+        SaveBitmap(shot, s_folder + s_menuShot);
         DeleteObject(shot);
         EndMenu();
     });
+    s_menuShot = L"\\menubar-open.bmp";
     TypeKeys({VK_MENU, 'V', VK_DOWN, VK_DOWN});
+    PumpFrameUntil(*frame.get(), [] { return false; }, 2500);
+    // The edit menu of an empty document: the pictures of greyed commands.
+    s_menuShot = L"\\menubar-edit.bmp";
+    TypeKeys({VK_MENU, 'E'});
     PumpFrameUntil(*frame.get(), [] { return false; }, 2500);
     KillTimer(nullptr, timer);
     HBITMAP shot = CaptureScreen(RECT{0, 0, 760, 560});

@@ -258,7 +258,7 @@ TEST_F(FormatDialogTest, OutlinePageEditsRulesKeepingLevelsAndOnlyShowsTheSearch
     };
     Answers().rules = {rule(L"a", -1), rule(L"b", 0), rule(L"c", 1), rule(L"d", -1), rule(L"b2", 0)};
     for (int i = 0; i < 5; ++i)
-        page.AddRule();
+        page.AddItem();
     // "b2" went right after "a", one level deeper, pushing a's chain deeper.
     EXPECT_EQ(levels(), (std::vector<int>{0, 1, 2, 3, 0}));
     EXPECT_EQ(page.Rules()[1].pattern, L"b2");
@@ -297,7 +297,7 @@ TEST_F(FormatDialogTest, ReferenceFoldersKeepTheirOrderAndSelectionFollowsDelete
     auto& page = PageOf<CQVFormatConfigEtcRefFile>(13);
     Answers().folders = {L"..\\inc", L"c:\\sdk", L"lib"};
     for (int i = 0; i < 3; ++i)
-        page.AddFolder();
+        page.AddItem();
     EXPECT_EQ(page.Selected(), 2);
     page.MoveSelected(-1);
     page.Select(0);
@@ -313,6 +313,44 @@ TEST_F(FormatDialogTest, ReferenceFoldersKeepTheirOrderAndSelectionFollowsDelete
     page.DeleteSelected();
     page.DeleteSelected();
     EXPECT_EQ(page.Selected(), -1);
+}
+
+// The buttons beside the lists reach what they name, each on its own page.
+TEST_F(FormatDialogTest, TheListButtonsDoWhatTheyName)
+{
+    CQVFormat* plain = m_manager->Add(L"Plain");
+    Open(plain);
+    const auto click = [](HWND page, int id) {
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+    };
+    auto& folders = PageOf<CQVFormatConfigEtcRefFile>(13);
+    Answers().folders = {L"a", L"b", L"c"};
+    const struct {
+        int button;
+        std::vector<std::wstring> after;
+    } folderSteps[] = {
+        {IDC_QV_LIST_ADD, {L"a"}},       {IDC_QV_LIST_ADD, {L"a", L"b"}}, {IDC_QV_LIST_UP, {L"b", L"a"}},
+        {IDC_QV_LIST_DOWN, {L"a", L"b"}}, {IDC_QV_LIST_EDIT, {L"a", L"c"}}, {IDC_QV_LIST_DELETE, {L"a"}},
+    };
+    for (const auto& step : folderSteps) {
+        SCOPED_TRACE(step.button);
+        click(folders.m_hWnd, step.button);
+        EXPECT_EQ(folders.Folders(), step.after);
+    }
+
+    auto& keywords = PageOf<CQVFormatConfigKeywordPage>(6);
+    HWND list = GetDlgItem(keywords.m_hWnd, IDC_QV_LIST);
+    Answers().texts = {L"alpha", L"beta"};
+    const struct {
+        int button;
+        Words after;
+    } keywordSteps[] = {{IDC_QV_BUTTON2, {L"alpha"}}, {IDC_QV_BUTTON4, {L"beta"}}, {IDC_QV_BUTTON3, {}}};
+    for (const auto& step : keywordSteps) {
+        SCOPED_TRACE(step.button);
+        SendMessageW(list, LB_SETSEL, TRUE, -1);
+        click(keywords.m_hWnd, step.button);
+        EXPECT_EQ(WordsOf(keywords.Group(0)), step.after);
+    }
 }
 
 TEST_F(FormatDialogTest, CompletionPagesShowTheDefaultFlagAndPickupChecksAreInverted)

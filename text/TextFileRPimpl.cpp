@@ -135,6 +135,18 @@ const uint8_t* PassLineEnds(const uint8_t* p, const uint8_t* stop, const uint8_t
     return p;
 }
 
+#if defined(__SSE2__)
+// The set bits of a 16-bit mask. (The compiler's built-in calls a library routine where the
+// processor's own instruction may not be assumed.)
+unsigned CountBits16(unsigned x)
+{
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+#endif
+
 }  // namespace
 
 size_t TextFileRPimpl::SkipByteLinesBefore(size_t target)
@@ -167,7 +179,7 @@ size_t TextFileRPimpl::SkipByteLinesBefore(size_t target)
             continue;
         }
         // A pair at the last byte takes the first byte of the next block with it.
-        lines += static_cast<size_t>(__builtin_popcount(ends) - __builtin_popcount(pairs & 0x7FFF));
+        lines += CountBits16(ends) - CountBits16(pairs & 0x7FFF);
         const unsigned last = 31u - static_cast<unsigned>(__builtin_clz(ends));
         lineStart = p + last + 1 + ((pairs >> last) & 1);
         p += (pairs & 0x8000) ? 17 : 16;

@@ -9,7 +9,7 @@
 //                                          through the system's calls, searching nothing: the
 //                                          floor under any folder search on this system
 // bench/folder-search-vs-grep.sh runs it beside grep -rn and rg -n -j1 in one run and prints
-// the ratios per MB.
+// the ratios per MB, of the time on the clock and of the processor time.
 #include <shellapi.h>
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +36,19 @@ struct CountingOutput : IQVFindInFolderOutput {
         lines += n;
     }
 };
+
+// The processor time of the calling thread, in and out of the kernel: on a machine that other work
+// keeps busy it swings far less than the time on the clock.
+double ThreadCpuSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
+        return 0;
+    const auto seconds = [](const FILETIME& t) {
+        return ((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
 
 int Make(const std::wstring& root, int megabytes)
 {
@@ -88,12 +101,15 @@ int Search(const std::wstring& folder, const std::wstring& text, int regex)
     CQVFindInFolderThread job;
     bench::PeakSampler peak;
     peak.Start();
+    const double cpuStart = ThreadCpuSeconds();
     output->start = bench::Now();
     job.Run(request);
     const double seconds = bench::Now() - output->start;
+    const double cpu = ThreadCpuSeconds() - cpuStart;
     const size_t memory = peak.Stop();
-    std::printf("search %.1f ms first %.1f ms hits %d files %d memory %zu KB\n", seconds * 1000, output->first * 1000,
-                int(job.GetCounts().hits), int(job.GetCounts().searchedFiles), memory / 1024);
+    std::printf("search %.1f ms first %.1f ms hits %d files %d memory %zu KB cpu %.1f ms\n", seconds * 1000,
+                output->first * 1000, int(job.GetCounts().hits), int(job.GetCounts().searchedFiles), memory / 1024,
+                cpu * 1000);
     return 0;
 }
 
@@ -117,9 +133,11 @@ int ReadTree(const std::wstring& folder)
 {
     ReadingVisitor visitor;
     const CQVFolderFilter filter(L"*.*", L"");
+    const double cpuStart = ThreadCpuSeconds();
     const double start = bench::Now();
     WalkFolderTree(folder, true, filter, visitor);
-    std::printf("read %.1f ms bytes %zu\n", (bench::Now() - start) * 1000, visitor.bytes);
+    std::printf("read %.1f ms bytes %zu cpu %.1f ms\n", (bench::Now() - start) * 1000, visitor.bytes,
+                (ThreadCpuSeconds() - cpuStart) * 1000);
     return 0;
 }
 

@@ -26,15 +26,25 @@ echo "tree: mixed $mixed_mb MB, UTF-8 copy $size_mb MB"
 cat "$work"/mixed/*/* "$work"/utf8/*/* >/dev/null
 floor_ms() { "$WINE" "$bench" --read "$(winpath "$1")" | awk '{print $2}'; }
 
-run_tool() {  # name, command...; prints ms
+# The processor time (user and system) of the shell's finished children, in ms. "times" is a
+# builtin and must run in the shell whose children are counted, not in a subshell of its own:
+# call it with its output sent to a file.
+cpu_mark() {
+    times > "$work/times"
+    awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d\n", t * 1000 }' "$work/times"
+}
+run_tool() {  # name, command...; prints "ms cpu-ms"
     local start=$(now_ms)
+    cpu_mark > "$work/cpu0"
     "${@:2}" >/dev/null || true
-    echo $(( $(now_ms) - start ))
+    local wall=$(( $(now_ms) - start ))
+    cpu_mark > "$work/cpu1"
+    echo "$wall $(( $(cat "$work/cpu1") - $(cat "$work/cpu0") ))"
 }
 for kind in plain regex; do
     if [ $kind = plain ]; then word='予定表'; flag=0; gflags=(-rn -F); else word='予定[表書]'; flag=1; gflags=(-rn -E); fi
-    grep_ms=$(run_tool grep grep "${gflags[@]}" "$word" "$work/utf8")
-    if command -v rg >/dev/null; then rg_ms=$(run_tool rg rg -n -j1 "$word" "$work/utf8"); else rg_ms=-; fi
+    read -r grep_ms grep_cpu < <(run_tool grep grep "${gflags[@]}" "$word" "$work/utf8")
+    if command -v rg >/dev/null; then read -r rg_ms rg_cpu < <(run_tool rg rg -n -j1 "$word" "$work/utf8"); else rg_ms=-; fi
     mixed=$("$WINE" "$bench" "$(winpath "$work/mixed")" "$word" $flag)
     utf8=$("$WINE" "$bench" "$(winpath "$work/utf8")" "$word" $flag)
     mixed_ms=$(echo "$mixed" | awk '{print $2}')
@@ -46,6 +56,12 @@ for kind in plain regex; do
             k, g / um, (r == "-" ? "not installed" : sprintf("%6.2f ms/MB", r / um)), m / mm, (m / mm) / (g / um), u / um, (u / um) / (g / um), fm }'
     echo "  vemo mixed: $mixed"
     echo "  vemo utf8:  $utf8"
+    # Processor time swings less than the clock on a busy machine. The search's own thread only:
+    # what the Wine server spends opening and closing files for it is not in it.
+    awk -v k=$kind -v g=$grep_cpu -v m="$(echo "$mixed" | awk '{print $15}')" -v u="$(echo "$utf8" | awk '{print $15}')" \
+        -v mm=$mixed_mb -v um=$size_mb 'BEGIN {
+        printf "  cpu: grep %.2f ms/MB  vemo mixed %.2f ms/MB (%.2f x grep)  vemo utf8 %.2f ms/MB (%.2f x grep)\n",
+            g / um, m / mm, (m / mm) / (g / um), u / um, (u / um) / (g / um) }'
     awk -v m=$mixed_ms -v u=$utf8_ms -v fm=$mixed_floor -v fu=$utf8_floor -v mm=$mixed_mb -v um=$size_mb 'BEGIN {
         printf "  read floor: mixed %.2f ms/MB (search %.2f x floor)  utf8 %.2f ms/MB (search %.2f x floor)\n",
             fm / mm, m / fm, fu / um, u / fu }'

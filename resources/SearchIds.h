@@ -78,7 +78,7 @@
 #define IDS_QV_GREP_CANCELLED 395       // "  検索が処理中に中止されました。"
 #define IDS_QV_GREP_CLOSE_PROMPT 397    // "検索結果を閉じるフォルダを指定します。..."
 #define IDS_QV_GREP_FILE_FAILED 396     // "このファイルは検索できませんでした。"
-#define IDS_QV_GREP_LINE_TOO_LONG 398   // "長すぎる行があるため、正規表現では検索できませんでした。"
+#define IDS_QV_GREP_LINE_TOO_LONG 398   // "検索しませんでした: %d 行目が %d 文字を超えていて、..."
 
 // The tag files: making and deleting them (dialogs 244 and 245) and the list of a tag jump's
 // candidates (dialog 246). Their texts share the string block of the view's texts (View.rc).

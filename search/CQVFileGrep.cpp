@@ -11,15 +11,25 @@ namespace {
 
 constexpr size_t kGrepReadUnits = TextFileR::kLineBufferUnits;
 constexpr size_t kGrepBufferUnits = kGrepReadUnits + 3;  // a line end of two units and a NUL
-// Files up to this size are read whole into one buffer that the next file reuses: a mapping of the
-// file, and the question of its volume that comes before one, cost more than reading such a file.
-// Larger files are mapped as the reader maps them, so that the buffer stays this small.
-constexpr uint64_t kGrepWholeReadBytes = 8 * 1024 * 1024;
+// What a reader is kept ahead of the end of a window that the file goes on after: more than one
+// read takes (half a byte a unit in the byte codes, two bytes a unit in UTF-16) and the unit
+// after it that tells a line end's kind, so that no read meets the window's end.
+constexpr size_t kGrepAheadBytes = 4 * kGrepReadUnits;
 const uint8_t kGrepNoBytes = 0;
+
+bool CanReadInWindows(const TextFileR& reader)
+{
+    // The readers whose position is all they carry from one line to the next.
+    const TextFileRPimpl* lines = reader.GetReader();
+    return lines && lines->CanSkipLines();
+}
 
 }  // namespace
 
-CQVFileGrep::CQVFileGrep(const std::atomic<bool>* stop) : m_stop(stop), m_buffer(new wchar_t[kGrepBufferUnits]) {}
+CQVFileGrep::CQVFileGrep(const std::atomic<bool>* stop)
+    : m_stop(stop), m_buffer(new wchar_t[kGrepBufferUnits]), m_window(kDefaultWindowBytes)
+{
+}
 
 CQVFileGrep::~CQVFileGrep() = default;
 
@@ -27,66 +37,105 @@ void CQVFileGrep::Clear()
 {
     DropResult();
     m_skipped = false;
+    m_skippedLine = 0;
+    m_failed = false;
+    m_binary = false;
+}
+
+void CQVFileGrep::SetWindowBytes(size_t bytes)
+{
+    m_window.SetCapacity(bytes);
 }
 
 bool CQVFileGrep::SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& options)
 {
     Clear();
     TextFileR reader(0, GetFallbackCharCode(path));
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    if (!OpenFile(reader, path, bytes, size) || IsBinaryText(reader.GetCharCode(), bytes, size))
+    if (!OpenFile(reader, path))
         return false;
-    if (const CQVGrepPrefilter* prefilter = GetPrefilter(reader, size, options))
-        return SearchHits(reader, *prefilter, bytes, size, path, options);
-    return SearchLines(reader, path, options);
+    const uint8_t* bytes = m_windowed ? m_window.GetData() : reader.GetFile().GetView();
+    const size_t size = m_windowed ? m_window.GetSize() : static_cast<size_t>(reader.GetFile().GetSize());
+    bool found = false;
+    if (!IsBinaryText(reader.GetCharCode(), size ? bytes : &kGrepNoBytes, size)) {
+        if (const CQVGrepPrefilter* prefilter = GetPrefilter(reader, options))
+            found = SearchHits(reader, *prefilter, path, options);
+        else
+            found = SearchLines(reader, path, options);
+    }
+    // A NUL byte anywhere makes the file binary, also past the line where a names-only search
+    // ended: the rest of the windows are read for it, as a whole read would have read them.
+    for (size_t fresh = 0; found && m_windowed && !m_window.IsLast();) {
+        if (Stopped() || !m_window.Advance(m_window.GetSize(), fresh))
+            m_failed = !Stopped();
+        else
+            m_binary = IsBinaryText(reader.GetCharCode(), m_window.GetData() + fresh, m_window.GetSize() - fresh);
+        if (Stopped() || m_failed || m_binary) {
+            DropResult();
+            found = false;
+        }
+    }
+    m_windowed = false;
+    m_window.Close();
+    return found;
 }
 
-bool CQVFileGrep::OpenFile(TextFileR& reader, const std::wstring& path, const uint8_t*& bytes, size_t& size)
+bool CQVFileGrep::OpenFile(TextFileR& reader, const std::wstring& path)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    m_windowed = false;
+    if (!m_window.Open(path))
         return false;
-    LARGE_INTEGER length;
-    const bool whole = GetFileSizeEx(file, &length) && static_cast<uint64_t>(length.QuadPart) <= kGrepWholeReadBytes;
-    bool read = whole;
-    size_t got = 0;
-    if (whole) {
-        const size_t want = static_cast<size_t>(length.QuadPart);
-        if (m_bytes.size() < want)
-            m_bytes.resize(want);
-        while (read && got < want) {
-            DWORD step = 0;
-            read = ReadFile(file, m_bytes.data() + got, static_cast<DWORD>(want - got), &step, nullptr) && step > 0;
-            got += step;
-        }
-        read = got == want;  // a file that shrinks meanwhile fails, as the reader's own open does
-    }
-    CloseHandle(file);
-    if (!whole) {
-        if (!reader.Open(path.c_str()))
-            return false;
-        bytes = reader.GetFile().GetView();
-        size = static_cast<size_t>(reader.GetFile().GetSize());
+    const size_t size = m_window.GetSize();
+    // The first window holds all that detection looks at, so the code is the one the whole file
+    // gives.
+    if (!reader.CreateReader(size ? m_window.GetData() : &kGrepNoBytes, size))
+        return false;
+    if (m_window.IsLast() || CanReadInWindows(reader)) {
+        m_windowed = true;
         return true;
     }
-    if (!read)
-        return false;
-    bytes = got ? m_bytes.data() : &kGrepNoBytes;
-    size = got;
-    return reader.CreateReader(bytes, size);
+    // A longer file in a code whose reader carries state across lines is read whole.
+    m_window.Close();
+    return reader.Open(path.c_str());
 }
 
-const CQVGrepPrefilter* CQVFileGrep::GetPrefilter(const TextFileR& reader, size_t size, const QV_GREP_OPTIONS& options)
+bool CQVFileGrep::KeepAhead(TextFileR& reader)
 {
     const TextFileRPimpl* lines = reader.GetReader();
-    if (!m_usePrefilter || !lines || !lines->CanSkipLines())
+    if (!m_windowed || !lines || m_window.IsLast() || m_window.GetSize() - lines->GetPosition() >= kGrepAheadBytes)
+        return true;
+    return MoveWindow(reader);
+}
+
+bool CQVFileGrep::MoveWindow(TextFileR& reader)
+{
+    TextFileRPimpl* lines = reader.GetReader();
+    size_t fresh = 0;
+    if (!m_window.Advance(lines->GetPosition(), fresh)) {
+        m_failed = true;
+        return false;
+    }
+    if (IsBinaryText(reader.GetCharCode(), m_window.GetData() + fresh, m_window.GetSize() - fresh)) {
+        // A file that turns out binary past its first window gives no result lines, as it
+        // would have when read whole.
+        m_binary = true;
+        return false;
+    }
+    lines->MoveOn(m_window.GetData(), m_window.GetSize());
+    return true;
+}
+
+const CQVGrepPrefilter* CQVFileGrep::GetPrefilter(const TextFileR& reader, const QV_GREP_OPTIONS& options)
+{
+    const TextFileRPimpl* lines = reader.GetReader();
+    // A hit must lie whole in the window it starts in: the bytes kept ahead hold any sought text
+    // of fewer units (none takes more than three bytes a unit).
+    if (!m_usePrefilter || !m_windowed || !lines || !lines->CanSkipLines() ||
+        options.text.size() > kGrepAheadBytes / 4)
         return nullptr;
     const int code = reader.GetCharCode();
     const bool utf16 = code == QV_CP_UTF16LE || code == QV_CP_UTF16LE_BOM || code == QV_CP_UTF16BE ||
                        code == QV_CP_UTF16BE_BOM;
-    if (utf16 && size % 2 != 0)
+    if (utf16 && m_window.GetFileSize() % 2 != 0)
         return nullptr;  // the last unit is a lone byte, which no sought unit is
     std::wstring key = options.text;
     key += static_cast<wchar_t>(1 + (options.regex ? 2 : 0) + (options.matchCase ? 4 : 0));
@@ -104,36 +153,62 @@ const CQVGrepPrefilter* CQVFileGrep::GetPrefilter(const TextFileR& reader, size_
     return m_prefilters.back()->IsUsable() ? m_prefilters.back().get() : nullptr;
 }
 
-bool CQVFileGrep::SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilter, const uint8_t* bytes, size_t size,
-                             const std::wstring& path, const QV_GREP_OPTIONS& options)
+bool CQVFileGrep::SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilter, const std::wstring& path,
+                             const QV_GREP_OPTIONS& options)
 {
     // The stop flag is read between blocks of bytes as well as between lines.
     constexpr size_t kScanBlock = 4 * 1024 * 1024;
-    TextFileRPimpl& lines = *reader.GetReader();
     int32_t number = 0;  // of the last line read
-    for (size_t from = lines.GetPosition(); from < size && !Stopped();) {
-        const size_t limit = size - from > kScanBlock ? from + kScanBlock : size;
-        const size_t hit = prefilter.Find(bytes, size, from, limit);
-        if (hit == CQVGrepPrefilter::npos) {
-            from = limit;
-            continue;
+    // The bytes before scan were sought; the reader stands at the start of the line they end in.
+    size_t scan = reader.GetReader()->GetPosition();
+    while (!Stopped()) {
+        TextFileRPimpl& lines = *reader.GetReader();
+        const size_t size = m_window.GetSize();
+        // Where a hit may start: in a window that the file goes on after, a hit stays clear of
+        // the bytes kept ahead, so that it ends within the window.
+        const size_t end = m_window.IsLast() ? size : size - kGrepAheadBytes;
+        bool readLine = false;
+        if (scan >= end) {
+            if (m_window.IsLast())
+                break;
+            number += static_cast<int32_t>(lines.SkipLinesBefore(end));
+            const size_t start = lines.GetPosition();
+            // A line that takes half the window is read through instead: moving the window by
+            // the little before it would cost more than reading it.
+            readLine = start < m_window.GetCapacity() / 2;
+            if (!readLine) {
+                if (!MoveWindow(reader))
+                    break;
+                scan -= start;
+                continue;
+            }
+        } else {
+            const size_t limit = end - scan > kScanBlock ? scan + kScanBlock : end;
+            const size_t hit = prefilter.Find(m_window.GetData(), size, scan, limit);
+            if (hit == CQVGrepPrefilter::npos) {
+                scan = limit;
+                continue;
+            }
+            number += static_cast<int32_t>(lines.SkipLinesBefore(hit));
         }
-        number += static_cast<int32_t>(lines.SkipLinesBefore(hit)) + 1;
+        ++number;
         const wchar_t* text = nullptr;
         size_t length = 0;
         bool matched = false;
-        if (!ReadLine(reader, options, text, length, matched))
+        if (!ReadLine(reader, options, text, length, matched)) {
+            m_skippedLine = number;
             break;
+        }
         if (matched) {
             AddResultLine(path, number, text, length, options);
             if (options.namesOnly)
                 break;
         }
-        if (lines.GetStatus() == TextFileRPimpl::kStatusEnd)
+        if (reader.GetStatus() == TextFileRPimpl::kStatusEnd)
             break;
-        from = lines.GetPosition();
+        scan = reader.GetReader()->GetPosition();
     }
-    if (Stopped() || m_skipped)
+    if (Stopped() || m_skipped || m_failed || m_binary)
         DropResult();
     return m_resultLines > 0;
 }
@@ -151,6 +226,8 @@ bool CQVFileGrep::ReadLine(TextFileR& reader, const QV_GREP_OPTIONS& options, co
     bool pieces = false;  // past the bound
     matched = false;
     for (;;) {
+        if (!KeepAhead(reader))
+            return false;
         int32_t eol = QV_EOL_NONE;
         const size_t n = reader.ReadBuf(buffer, kGrepReadUnits, eol);
         const bool ended = eol != QV_EOL_NONE || reader.GetStatus() == TextFileRPimpl::kStatusEnd;
@@ -244,16 +321,18 @@ bool CQVFileGrep::SearchLines(TextFileR& reader, const std::wstring& path, const
         const wchar_t* text = nullptr;
         size_t length = 0;
         bool matched = false;
-        if (!ReadLine(reader, options, text, length, matched))
-            break;
         ++number;
+        if (!ReadLine(reader, options, text, length, matched)) {
+            m_skippedLine = number;
+            break;
+        }
         if (matched) {
             AddResultLine(path, number, text, length, options);
             if (options.namesOnly)
                 break;
         }
     }
-    if (Stopped() || m_skipped)
+    if (Stopped() || m_skipped || m_failed || m_binary)
         DropResult();
     return m_resultLines > 0;
 }

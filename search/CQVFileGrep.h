@@ -4,6 +4,8 @@
 // first matching line gives "path(line)" or the bare path and ends the file. Where the file's code
 // allows it, a text that every match holds is first sought in the raw bytes (CQVGrepPrefilter), and
 // only the lines with a hit are decoded and searched; the result is the same as reading every line.
+// The file's bytes are read in windows of bounded size (CQVGrepFileWindow), so that a file of
+// gigabytes takes no more memory than one of a few; a line may run across any number of windows.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -11,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "search/GrepFileWindow.h"
+#include "text/TextFileR.h"
+
 class CQVGrepPrefilter;
-class TextFileR;
 
 struct QV_GREP_OPTIONS {
     std::wstring text;
@@ -38,6 +42,10 @@ public:
     bool SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& options);
     // Whether SearchFile may seek in the bytes first (the default); off, it reads every line.
     void SetBytePrefilter(bool use) { m_usePrefilter = use; }
+    // The most bytes of a file held at once (tests set a small window); a file that fits is read
+    // whole. The first window holds all that detection of the code looks at.
+    static constexpr size_t kDefaultWindowBytes = TextFileR::kLookFurtherBytes + TextFileR::kSampleSize;
+    void SetWindowBytes(size_t bytes);
     // The line loop over an open reader; path prefixes the result lines. A line longer than the
     // read buffer is put together whole first, so that it keeps one number and a match across
     // the buffer's edge is found. The searched text takes the line's own line end, so that a
@@ -48,8 +56,12 @@ public:
     // bound units. A regular expression has no longest match to overlap by: the file is then
     // skipped (IsSkipped), with no result lines.
     bool SearchLines(TextFileR& reader, const std::wstring& path, const QV_GREP_OPTIONS& options);
-    // Whether the last file was skipped for a line longer than the bound.
+    // Whether reading the last file failed after its start (it gave no result lines then).
+    bool IsFailed() const { return m_failed; }
+    // Whether the last file was skipped for a line longer than the bound, and that line's number.
     bool IsSkipped() const { return m_skipped; }
+    int32_t GetSkippedLine() const { return m_skippedLine; }
+    int32_t GetLineBound() const { return static_cast<int32_t>(m_lineBound); }
     // The line bound in UTF-16 units, at least twice the read buffer (tests set a small one).
     static constexpr size_t kDefaultLineBound = 4 * 1024 * 1024;
     void SetLineBound(size_t units);
@@ -61,14 +73,21 @@ public:
 
 private:
     bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
-    // Makes the reader on the file's bytes: a file up to a few megabytes read whole into m_bytes,
-    // a larger one opened (mapped) by the reader itself. False when the file cannot be read.
-    bool OpenFile(TextFileR& reader, const std::wstring& path, const uint8_t*& bytes, size_t& size);
+    // Makes the reader on the file's first window (m_windowed). A longer file in a code whose
+    // reader carries more than its position from line to line is opened (mapped) whole by the
+    // reader itself. False when the file cannot be read.
+    bool OpenFile(TextFileR& reader, const std::wstring& path);
+    // Before a read: moves the window on when fewer bytes than one read may take are left
+    // after the reader's position and the file goes on. False when the file cannot be read on
+    // (m_failed) or holds a NUL byte further on (m_binary).
+    bool KeepAhead(TextFileR& reader);
+    // Moves the window on to start at the reader's position, and the reader with it.
+    bool MoveWindow(TextFileR& reader);
     // The prefilter for the file's code and these options, null when none serves.
-    const CQVGrepPrefilter* GetPrefilter(const TextFileR& reader, size_t size, const QV_GREP_OPTIONS& options);
+    const CQVGrepPrefilter* GetPrefilter(const TextFileR& reader, const QV_GREP_OPTIONS& options);
     // The line loop over the byte hits: the lines between them are counted, not read.
-    bool SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilter, const uint8_t* bytes, size_t size,
-                    const std::wstring& path, const QV_GREP_OPTIONS& options);
+    bool SearchHits(TextFileR& reader, const CQVGrepPrefilter& prefilter, const std::wstring& path,
+                    const QV_GREP_OPTIONS& options);
     // Reads the next line and searches it (a line longer than the buffer is put together from
     // several reads, one longer than the bound searched in pieces); text and length are what its
     // result line shows. False when stopped on the way or when the file is skipped.
@@ -92,7 +111,11 @@ private:
     size_t m_from = 0;                    // in m_long, where the search of the next piece starts
     size_t m_lineBound = kDefaultLineBound;
     bool m_skipped = false;
-    std::vector<uint8_t> m_bytes;         // the last file read whole
+    int32_t m_skippedLine = 0;
+    bool m_failed = false;                // the file could not be read to its end
+    bool m_binary = false;                // a NUL byte came past the first window
+    CQVGrepFileWindow m_window;
+    bool m_windowed = false;              // the reader reads from m_window
     std::wstring m_result;
     int32_t m_resultLines = 0;
     bool m_usePrefilter = true;

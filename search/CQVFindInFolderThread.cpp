@@ -198,8 +198,11 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
             }
             try {
                 if (!grep.SearchFile(path, options)) {
-                    if (grep.IsSkipped())
-                        output.Append(Line(path + L": " + LoadResourceString(IDS_QV_GREP_LINE_TOO_LONG)));
+                    if (grep.IsFailed())
+                        output.Append(Line(path + L": " + LoadResourceString(IDS_QV_GREP_FILE_FAILED)));
+                    else if (grep.IsSkipped())
+                        output.Append(Line(path + L": " + FillNumbers(LoadResourceString(IDS_QV_GREP_LINE_TOO_LONG),
+                                                                      {grep.GetSkippedLine(), grep.GetLineBound()})));
                     return;
                 }
                 ++job.m_counts.matchedFiles;

@@ -1,7 +1,10 @@
-// The runs a search's matches hold, and their search in a file's bytes (Horspool over folded bytes).
+// The runs a search's matches hold, and their search in a file's bytes (sixteen starts at a time).
 #include "search/GrepPrefilter.h"
 #include <cwchar>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "search/CQVFileGrep.h"
 #include "search/QVRegexTraits.h"
 #include "search/RegexEngine.h"
@@ -277,10 +280,8 @@ CQVGrepPrefilter::CQVGrepPrefilter(const std::vector<std::wstring>& runs, int co
     }
     for (char& b : m_needle)
         b = static_cast<char>(m_fold[static_cast<uint8_t>(b)]);
-    for (size_t& shift : m_shift)
-        shift = m_needle.size();
-    for (size_t k = 0; k + 1 < m_needle.size(); ++k)
-        m_shift[static_cast<uint8_t>(m_needle[k])] = m_needle.size() - 1 - k;
+    for (int b = 0; b < 256; ++b)
+        m_other[b] = static_cast<uint8_t>(foldAscii && b >= 'a' && b <= 'z' ? b - ('a' - 'A') : b);
 }
 
 size_t CQVGrepPrefilter::Find(const uint8_t* data, size_t size, size_t from, size_t limit) const
@@ -292,17 +293,39 @@ size_t CQVGrepPrefilter::Find(const uint8_t* data, size_t size, size_t from, siz
     if (limit > lastStart + 1)
         limit = lastStart + 1;
     const uint8_t* needle = reinterpret_cast<const uint8_t*>(m_needle.data());
-    const uint8_t last = needle[n - 1];
-    for (size_t a = from; a < limit;) {
-        const uint8_t b = m_fold[data[a + n - 1]];
-        if (b == last && a % m_alignment == 0) {
-            size_t k = 0;
-            while (k + 1 < n && m_fold[data[a + k]] == needle[k])
-                ++k;
-            if (k + 1 == n)
-                return a;
+    // Whether the hit at a holds every byte of the needle (the first and last are known to match).
+    const auto holds = [&](size_t a) {
+        if (a % m_alignment != 0)
+            return false;
+        for (size_t k = 1; k + 1 < n; ++k)
+            if (m_fold[data[a + k]] != needle[k])
+                return false;
+        return true;
+    };
+    size_t a = from;
+#if defined(__SSE2__)
+    // Sixteen starts at a time: those whose first and last bytes are the needle's (in either case
+    // where letters fold) are the candidates. A needle's two ends rarely stand at its distance
+    // apart in text, so few are checked further.
+    const __m128i first0 = _mm_set1_epi8(static_cast<char>(needle[0]));
+    const __m128i first1 = _mm_set1_epi8(static_cast<char>(m_other[needle[0]]));
+    const __m128i last0 = _mm_set1_epi8(static_cast<char>(needle[n - 1]));
+    const __m128i last1 = _mm_set1_epi8(static_cast<char>(m_other[needle[n - 1]]));
+    for (; a < limit && limit - a >= 16; a += 16) {
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + a));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + a + n - 1));
+        const __m128i both =
+            _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(head, first0), _mm_cmpeq_epi8(head, first1)),
+                          _mm_or_si128(_mm_cmpeq_epi8(tail, last0), _mm_cmpeq_epi8(tail, last1)));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both)); mask != 0; mask &= mask - 1) {
+            const size_t at = a + static_cast<size_t>(__builtin_ctz(mask));
+            if (holds(at))
+                return at;
         }
-        a += m_shift[b];
     }
+#endif
+    for (; a < limit; ++a)
+        if (m_fold[data[a]] == needle[0] && m_fold[data[a + n - 1]] == needle[n - 1] && holds(a))
+            return a;
     return npos;
 }

@@ -45,5 +45,5 @@ private:
     size_t m_alignment = 1;
     std::string m_needle;  // folded with m_fold
     uint8_t m_fold[256];
-    size_t m_shift[256];
+    uint8_t m_other[256];  // the byte other than itself that folds to a folded byte, or itself
 };

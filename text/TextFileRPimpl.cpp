@@ -7,6 +7,9 @@
 #include <cstring>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/CQVLine.h"
 #include "text/CharCode.h"
@@ -118,18 +121,75 @@ const uint8_t* FindLineEndByte(const uint8_t* p, const uint8_t* end)
 
 }  // namespace
 
-size_t TextFileRPimpl::SkipByteLinesBefore(size_t target)
+namespace {
+
+// Passes the line ends that start in [p, stop) (the second byte of a pair may lie at stop or
+// after it, up to end); returns the position after the last one, or p.
+const uint8_t* PassLineEnds(const uint8_t* p, const uint8_t* stop, const uint8_t* end, size_t& lines)
 {
-    const uint8_t* const end = m_start + m_size;
-    const uint8_t* const stop = m_start + std::min(target, m_size);
-    const uint8_t* p = m_start + m_pos;
-    size_t lines = 0;
     for (const uint8_t* q; (q = FindLineEndByte(p, stop)) < stop; ++lines) {
         const bool hasNext = q + 1 < end;
         const int32_t eol = EolKind(*q, hasNext, hasNext ? q[1] : 0);
         p = q + ((eol == QV_EOL_CRLF || eol == QV_EOL_LFCR) ? 2 : 1);
     }
-    m_pos = static_cast<size_t>(p - m_start);
+    return p;
+}
+
+#if defined(__SSE2__)
+// The set bits of a 16-bit mask. (The compiler's built-in calls a library routine where the
+// processor's own instruction may not be assumed.)
+unsigned CountBits16(unsigned x)
+{
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+#endif
+
+}  // namespace
+
+size_t TextFileRPimpl::SkipByteLinesBefore(size_t target)
+{
+    const uint8_t* const end = m_start + m_size;
+    const uint8_t* const stop = m_start + std::min(target, m_size);
+    const uint8_t* p = m_start + m_pos;
+    const uint8_t* lineStart = p;  // after the last line end passed
+    size_t lines = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, with the byte after each one: the line ends are the CR and LF
+    // bytes less the pairs (CR LF, LF CR) they make. A block where pairs overlap (CR LF CR ...)
+    // must be paired from the left, and goes through the byte loop.
+    const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n');
+    while (stop - p >= 16 && end - p >= 17) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, crs)));
+        const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lfs)));
+        const unsigned ends = cr | lf;
+        if (ends == 0) {
+            p += 16;
+            continue;
+        }
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const unsigned crNext = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, crs)));
+        const unsigned lfNext = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lfs)));
+        const unsigned pairs = (cr & lfNext) | (lf & crNext);
+        if (pairs & (pairs >> 1)) {
+            p = lineStart = PassLineEnds(p, p + 16, end, lines);
+            continue;
+        }
+        // A pair at the last byte takes the first byte of the next block with it.
+        lines += CountBits16(ends) - CountBits16(pairs & 0x7FFF);
+        const unsigned last = 31u - static_cast<unsigned>(__builtin_clz(ends));
+        lineStart = p + last + 1 + ((pairs >> last) & 1);
+        p += (pairs & 0x8000) ? 17 : 16;
+    }
+#endif
+    const size_t before = lines;
+    const uint8_t* after = PassLineEnds(p, stop, end, lines);
+    if (lines != before)
+        lineStart = after;
+    m_pos = static_cast<size_t>(lineStart - m_start);
     m_status = kStatusLine;
     return lines;
 }

@@ -38,6 +38,16 @@ public:
     // the end of UTF-16, a designation with nothing after it): a save over the file changes
     // them even when the text was not edited.
     bool IsExact() const { return !m_inexact; }
+    // For a reader over a window of a longer run of bytes: the bytes from the read position on
+    // now stand at data, with more after them, size in all. Reading goes on there as if the run
+    // had been one, provided each read of the old window left more bytes after it than the
+    // read could take (so that no character and no line end was cut at the window's end).
+    void MoveOn(const uint8_t* data, size_t size)
+    {
+        m_start = data;
+        m_size = size;
+        m_pos = 0;
+    }
 
 protected:
     // Decides the kind of the line end at m_pos (a CR or LF byte) and moves past it.

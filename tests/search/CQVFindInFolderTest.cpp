@@ -261,7 +261,8 @@ TEST_F(FindInFolderTest, AFileSkippedForItsLongLineIsNamedAndTheJobGoesOn)
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines.back(), L"  一致した行: 1  一致したファイル: 1  検索ファイル総数: 2");
     std::sort(lines.begin() + 1, lines.begin() + 3);  // the files come in the file system's order
-    EXPECT_EQ(lines[1], Path(L"a_long.txt") + L": 長すぎる行があるため、正規表現では検索できませんでした。");
+    EXPECT_EQ(lines[1], Path(L"a_long.txt") + L": 検索しませんでした: 1 行目が " +
+                            std::to_wstring(CQVFileGrep::kDefaultLineBound) + L" 文字を超えていて、正規表現では検索できません。");
     EXPECT_EQ(lines[2], Path(L"b.txt") + L"(1):abc");
 }
 
@@ -511,6 +512,87 @@ TEST_F(FindInFolderTest, SeekingTheBytesFirstGivesWhatReadingEveryLineGives)
     seeking.SearchFile(Path(L"sjis.txt"), QV_GREP_OPTIONS{L"予定"});
     EXPECT_EQ(seeking.GetResult(), Path(L"sjis.txt") + L"(2):二の予定表\r\n" + Path(L"sjis.txt") + L"(5):五 予定書\r\n" +
                                        Path(L"sjis.txt") + L"(12):最後の予定\r\n");
+}
+
+// A file longer than the window is read a window at a time. Short lines wherever the window's
+// edges fall, line ends of every kind, lines longer than the window (searched whole, or in pieces
+// past the line bound) and a NUL byte past the first window give what reading the file whole gives.
+TEST_F(FindInFolderTest, AFileReadInWindowsGivesWhatAWholeReadGives)
+{
+    const wchar_t* const ends[] = {L"\r\n", L"\n", L"\r", L"\n\r"};
+    const std::wstring letters = L"あいうabc 漢字カナ";
+    const auto shortLines = [&](int count, int seed) {
+        std::wstring text;
+        for (int i = 0; i < count; ++i) {
+            std::wstring line;
+            for (int k = (i * 7 + seed) % 300 + 1; k > 0; --k)
+                line += k % 50 ? std::wstring(1, letters[static_cast<size_t>(i + k) % letters.size()]) : L"\U0001F600";
+            if (i % 11 == seed % 11)
+                line.insert(line.size() / 2, kPlan);
+            text += line + ends[i % 4];
+        }
+        return text;
+    };
+    const std::wstring longLine(600000, L'あ');
+    const std::wstring text = shortLines(4000, 1) + longLine + kPlan + L"\r\n" + shortLines(3000, 2) + kPlan +
+                              longLine + L"\n" + shortLines(3000, 3) + L"最後の" + kPlan;
+    const std::pair<const wchar_t*, std::string> files[] = {
+        {L"sjis.txt", EncodeAs(932, text)},
+        {L"eucjp.txt", EncodeAs(20932, text)},
+        {L"utf8.txt", EncodeAs(CP_UTF8, text)},
+        {L"utf8bom.txt", "\xEF\xBB\xBF" + EncodeAs(CP_UTF8, text)},
+        {L"utf16.txt", Utf16(text, false)},
+        {L"utf16be.txt", Utf16(text, true)},
+        {L"utf16odd.txt", Utf16(text, false) + "A"},
+        {L"nul.txt", EncodeAs(CP_UTF8, text) + std::string(1, '\0')},
+    };
+    const struct {
+        const wchar_t* text;
+        int32_t regex, namesOnly;
+        size_t lineBound;
+    } searches[] = {
+        {L"予定", 0, 0, CQVFileGrep::kDefaultLineBound},
+        {L"予定", 0, 0, 2 * TextFileR::kLineBufferUnits},
+        {L"予定.", 1, 0, CQVFileGrep::kDefaultLineBound},
+        {L"予定.", 1, 0, 2 * TextFileR::kLineBufferUnits},
+        {L"(予定|x)$", 1, 0, CQVFileGrep::kDefaultLineBound},
+        {L"最後の", 0, 1, CQVFileGrep::kDefaultLineBound},
+        {L"予定", 0, 1, CQVFileGrep::kDefaultLineBound},
+    };
+    CQVFileGrep windows, whole;
+    windows.SetWindowBytes(CQVGrepFileWindow::kMinBytes);
+    for (const auto& [name, bytes] : files) {
+        ASSERT_GT(bytes.size(), 2 * CQVGrepFileWindow::kMinBytes);
+        Put(name, bytes);
+        for (const auto& s : searches) {
+            QV_GREP_OPTIONS options{s.text};
+            options.matchCase = 1;
+            options.regex = s.regex;
+            options.namesOnly = s.namesOnly;
+            options.lineNumbers = 1;
+            windows.SetLineBound(s.lineBound);
+            whole.SetLineBound(s.lineBound);
+            for (bool seek : {true, false}) {
+                windows.SetBytePrefilter(seek);
+                whole.SetBytePrefilter(seek);
+                windows.SearchFile(Path(name), options);
+                whole.SearchFile(Path(name), options);
+                const std::wstring what = std::wstring(name) + L" " + s.text + L" bound " +
+                                          std::to_wstring(s.lineBound) + (seek ? L" seeking" : L" reading");
+                EXPECT_EQ(windows.GetResult(), whole.GetResult()) << what;
+                EXPECT_EQ(windows.IsSkipped(), whole.IsSkipped()) << what;
+                EXPECT_EQ(windows.GetSkippedLine(), whole.GetSkippedLine()) << what;
+            }
+        }
+    }
+    // What the whole read gives is right: the lines after the long ones keep their numbers.
+    QV_GREP_OPTIONS last{L"最後の"};
+    last.namesOnly = 1;
+    last.lineNumbers = 1;
+    windows.SearchFile(Path(L"utf16be.txt"), last);
+    EXPECT_EQ(windows.GetResult(), Path(L"utf16be.txt") + L"(10003)\r\n");
+    windows.SearchFile(Path(L"nul.txt"), last);
+    EXPECT_EQ(windows.GetResultLineCount(), 0);
 }
 
 // Damaged copies of real encoded files: each is searched within bounds, what it gives is a set of

@@ -1,6 +1,7 @@
 // Text file reading: encoding detection, every reader, round trips through the writers and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -411,6 +412,46 @@ TEST(TextFileR, UnitReadersInBulkReadWhatTheyReadUnitByUnit)
                 bulk->Rewind();
                 single->Rewind();
             }
+        }
+    }
+}
+
+// Passing lines over by their bytes lands where reading them lands: at the start of the line that
+// holds the target byte, having passed as many line ends, from the start and from a line further
+// on; line ends of every kind and runs of them (CR LF CR ...) at every place, as long as the
+// blocks the bytes are scanned in, and past them.
+TEST(TextFileR, PassingLinesOverLandsWhereReadingLands)
+{
+    const char palette[] = {'a', 'a', 'a', '\r', '\n'};
+    std::mt19937 rng(31);
+    for (int round = 0; round < 400; ++round) {
+        Bytes bytes(static_cast<size_t>(rng() % 120), 'a');
+        for (uint8_t& b : bytes)
+            b = static_cast<uint8_t>(palette[rng() % (round % 2 ? 5 : 3) + (round % 2 ? 0 : 2)]);
+        // Where each line starts, as reading finds it.
+        std::vector<size_t> starts{0};
+        rMBCS reader(bytes.data(), bytes.size(), true);
+        while (reader.GetStatus() != TextFileRPimpl::kStatusEnd) {
+            wchar_t line[256];
+            int32_t eol = QV_EOL_NONE;
+            reader.Read(line, 256, eol);
+            if (eol != QV_EOL_NONE)
+                starts.push_back(reader.GetPosition());
+        }
+        const auto lineOf = [&](size_t at) {
+            return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1);
+        };
+        for (size_t target = 0; target < bytes.size(); ++target) {
+            if (bytes[target] != 'a')
+                continue;
+            rMBCS skipping(bytes.data(), bytes.size(), true);
+            const size_t from = target / 2;
+            size_t passed = 0;
+            if (bytes[from] == 'a')
+                passed = skipping.SkipLinesBefore(from);
+            passed += skipping.SkipLinesBefore(target);
+            ASSERT_EQ(passed, lineOf(target)) << "round " << round << " target " << target;
+            ASSERT_EQ(skipping.GetPosition(), starts[lineOf(target)]) << "round " << round << " target " << target;
         }
     }
 }

@@ -2,6 +2,7 @@
 // places of closed panes.
 #include <gtest/gtest.h>
 #include "platform/TabDockingBox.h"
+#include "platform/WideFormat.h"
 #include "settings/CQVProfile.h"
 #include "tests/frame/PaneTestFrame.h"
 #include <algorithm>
@@ -476,5 +477,154 @@ TEST_F(PaneLayoutTest, ADamagedClosedPlaceOpensThePaneAtTheDefaultPlace)
         EXPECT_EQ(macro.side, kDockLeft);
         EXPECT_EQ(macro.width, 200);
         frame.DestroyWindow();
+    }
+}
+
+namespace {
+// Everything the layout keeps of a pane, as text: where its host is, the box or bunch it shares
+// and (with ranks) its place among the box's tabs, and the host's size.
+std::wstring Describe(PaneTestFrame& frame, int id, bool ranks)
+{
+    CTabbedAutoHideDockingWindow* host = frame.HostOfPane(id);
+    if (!host)
+        return L"closed";
+    std::wstring text;
+    QV_DOCK_POSITION position{};
+    if (host->IsPinned()) {
+        int side = -1, bunch = -1;
+        const dock::PinnedEntry* entry = frame.GetDockingFrame().GetBars().Find(host->m_hWnd, &side, &bunch);
+        const std::vector<dock::PinnedEntry>& entries = frame.GetDockingFrame().GetBars().Bunches(side)[(size_t)bunch].entries;
+        text = FormatText(L"pinned side %d bunch %d rank %d width %d", side, bunch,
+                          (int)(entry - entries.data()), host->GetAutoHideWidth());
+    } else if (host->GetBox() && host->GetDockPosition(&position)) {
+        text = FormatText(L"docked side %d row %d index %d size %dx%d", position.nSide, position.nRow,
+                          position.nIndex, position.nWidth, position.nHeight);
+    } else {
+        RECT r{};
+        (host->GetBox() ? ::GetWindowRect(host->GetContainer(), &r) : host->GetWindowRect(&r));
+        text = FormatText(L"floating %d,%d %dx%d", (int)r.left, (int)r.top, (int)(r.right - r.left),
+                          (int)(r.bottom - r.top));
+    }
+    if (HWND box = ranks && host->GetBox() ? host->GetContainer() : nullptr) {
+        std::vector<HWND> tabs;
+        dock::SendRecord(box, WM_QV_TABBOX_QUERY, kTabBoxGetTabs, &tabs);
+        int rank = (int)(std::find(tabs.begin(), tabs.end(), host->m_hWnd) - tabs.begin());
+        int active = (int)::SendMessageW(box, WM_QV_TABBOX_QUERY, kTabBoxGetActive, 0);
+        text += FormatText(L", tab %d of %d%ls", rank, (int)tabs.size(), rank == active ? L" active" : L"");
+    }
+    return text;
+}
+
+std::vector<std::wstring> DescribeAll(PaneTestFrame& frame, bool ranks)
+{
+    std::vector<std::wstring> all;
+    for (int id = 1001; id <= 1006; ++id)
+        all.push_back(std::to_wstring(id) + L": " + Describe(frame, id, ranks));
+    return all;
+}
+
+std::string Narrow(const std::vector<std::wstring>& lines)
+{
+    std::string text;
+    for (const std::wstring& line : lines)
+        text += std::string(line.begin(), line.end()) + "\n";
+    return text;
+}
+}  // namespace
+
+// Layouts a user can make, saved and restored: the next frame shows every pane as the last one
+// did; panes closed meanwhile reopen where they were when they closed (one closed from a box
+// joins its sibling's box again, as its last tab).
+TEST_F(PaneLayoutTest, SavedLayoutsComeBackTheSame)
+{
+    struct Layout {
+        const char* name;
+        void (*make)(PaneTestFrame&);
+        std::vector<int> closed;  // closed after the layout is made, reopened in the next frame
+    } layouts[] = {
+        {"a box of three on top, the middle tab active",
+         [](PaneTestFrame& f) {
+             f.CreatePane(1006, nullptr, kDockTop);
+             f.CreatePane(1001, f.HostOfPane(1006)->m_hWnd, kDockTop);
+             f.CreatePane(1005, f.HostOfPane(1006)->m_hWnd, kDockTop);
+             f.HostOfPane(1001)->BringForward();
+         },
+         {}},
+        {"two rows on the right and one pane below",
+         [](PaneTestFrame& f) {
+             f.CreatePane(1002, nullptr, kDockNoSide);
+             f.HostOfPane(1002)->DockTo(kDockRight, 160, 300);
+             f.CreatePane(1003, nullptr, kDockNoSide);
+             f.GetDockingFrame().DockNewRow(f.HostOfPane(1003), kDockRight, true, 120, 300);
+             f.CreatePane(1004, nullptr, kDockNoSide);
+             f.HostOfPane(1004)->DockTo(kDockBottom, 90, 400);
+         },
+         {}},
+        {"pinned bunches on two sides",
+         [](PaneTestFrame& f) {
+             f.CreatePane(1001, nullptr, kDockLeft);
+             f.CreatePane(1002, f.HostOfPane(1001)->m_hWnd, kDockLeft);
+             f.HostOfPane(1001)->Pin(false);
+             f.HostOfPane(1001)->SetAutoHideWidth(170);
+             f.CreatePane(1003, nullptr, kDockRight);
+             f.HostOfPane(1003)->Pin(false);
+             f.HostOfPane(1003)->SetAutoHideWidth(140);
+             f.CreatePane(1004, nullptr, kDockRight);
+             f.HostOfPane(1004)->Pin(false);
+         },
+         {}},
+        {"floating panes and a floating box",
+         [](PaneTestFrame& f) {
+             f.CreatePane(1005, nullptr, kDockNoSide);
+             f.HostOfPane(1005)->Float(RECT{40, 50, 340, 250}, true);
+             f.CreatePane(1002, nullptr, kDockNoSide);
+             f.HostOfPane(1002)->Float(RECT{400, 300, 700, 500}, true);
+             f.CreatePane(1006, f.HostOfPane(1002)->m_hWnd, kDockNoSide);
+         },
+         {}},
+        {"panes closed from a box, a row and a floating window",
+         [](PaneTestFrame& f) {
+             f.CreatePane(1001, nullptr, kDockLeft);
+             f.CreatePane(1002, f.HostOfPane(1001)->m_hWnd, kDockLeft);
+             f.CreatePane(1004, nullptr, kDockNoSide);
+             f.HostOfPane(1004)->DockTo(kDockBottom, 110, 500);
+             f.CreatePane(1005, nullptr, kDockNoSide);
+             f.HostOfPane(1005)->Float(RECT{60, 70, 360, 270}, true);
+         },
+         {1001, 1004, 1005}},
+    };
+    for (const Layout& layout : layouts) {
+        ::DeleteFileW(ini.c_str());
+        CQVProfile::GetInstance()->StartNewFile(ini.c_str());
+        CQVPaneLayout::ForgetPaneInfoRead();
+        std::vector<std::wstring> before;
+        {
+            PaneTestFrame frame;
+            Open(frame);
+            layout.make(frame);
+            frame.Layout();
+            before = DescribeAll(frame, layout.closed.empty());
+            for (int id : layout.closed) {
+                ::PostMessageW(frame.HostOfPane(id)->m_hWnd, WM_CLOSE, 0, 0);
+                PumpMessages();
+            }
+            frame.GetPaneLayout().SavePaneLayout(ini);
+            frame.GetPaneLayout().SavePaneInfo(ini);
+            frame.DestroyWindow();
+        }
+        CQVPaneLayout::ForgetPaneInfoRead();
+        PaneTestFrame next;
+        Open(next);
+        next.GetPaneLayout().RestorePaneLayout(ini);
+        next.Layout();
+        for (int id : layout.closed) {
+            EXPECT_EQ(next.HostOfPane(id), nullptr) << layout.name << " " << id;
+            next.GetPaneLayout().ShowPane(id, ini);
+        }
+        next.Layout();
+        EXPECT_EQ(Narrow(DescribeAll(next, layout.closed.empty())), Narrow(before)) << layout.name;
+        if (!layout.closed.empty())
+            EXPECT_EQ(next.HostOfPane(1001)->GetContainer(), next.HostOfPane(1002)->GetContainer()) << layout.name;
+        next.DestroyWindow();
     }
 }

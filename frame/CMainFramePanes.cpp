@@ -108,7 +108,7 @@ HWND CMainFramePanes::CreatePane(int paneId, HWND target, int side)
         return Slot(paneId)->GetPanelWindow();
     RECT client{};
     ::GetClientRect(GetFrameHandle(), &client);
-    RECT rcDock{0, 0, 200, (client.bottom - client.top) / 2};
+    RECT rcDock{0, 0, kDefaultPaneWidth, (client.bottom - client.top) / 2};
     HICON icon = m_paneIcons.GetIcon(kind->iconIndex);
     if (!CreatePaneHost(paneId, LoadText((UINT)kind->captionId), icon, kFloatingRect, rcDock, target, side))
         return nullptr;

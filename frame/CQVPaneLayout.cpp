@@ -9,7 +9,11 @@
 #include "settings/CQVProfile.h"
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <cwctype>
 #include <cwchar>
 
 const QV_PANE_KIND kPaneKinds[6] = {
@@ -48,13 +52,60 @@ CQVProfile& Profile()
     return *CQVProfile::GetInstance();
 }
 
+// A decimal value; one that is not a whole number in the range of int reads as missing.
 int ReadInt(const wchar_t* section, const std::wstring& key, const std::wstring& ini, int missing)
 {
     std::wstring value;
     if (!Profile().GetString(section, key.c_str(), ini.c_str(), value))
         return missing;
-    return (int)std::wcstol(value.c_str(), nullptr, 10);
+    const wchar_t* begin = value.c_str();
+    wchar_t* end = nullptr;
+    errno = 0;
+    long long number = std::wcstoll(begin, &end, 10);
+    while (end && (*end == L' ' || *end == L'\t'))
+        ++end;
+    if (end == begin || !end || *end || errno == ERANGE || number < INT_MIN || number > INT_MAX)
+        return missing;
+    return (int)number;
 }
+
+enum class Stored { Missing, Damaged, Sound };
+
+// A record stored as hexadecimal pairs. Only a value of exactly two hex digits per byte is
+// taken: a shorter one was cut off, and any other is not one of ours.
+Stored ReadRecord(const wchar_t* section, const wchar_t* key, const std::wstring& ini, void* record, size_t size)
+{
+    std::wstring value;
+    if (!Profile().GetString(section, key, ini.c_str(), value))
+        return Stored::Missing;
+    if (value.size() != size * 2 || !std::all_of(value.begin(), value.end(), [](wchar_t c) { return std::iswxdigit(c); }))
+        return Stored::Damaged;
+    auto* out = static_cast<unsigned char*>(record);
+    for (size_t i = 0; i < size; ++i)
+        out[i] = (unsigned char)std::wcstoul(value.substr(i * 2, 2).c_str(), nullptr, 16);
+    return Stored::Sound;
+}
+
+// The layer never reports a docked size beyond this; a larger one is not a place it gave.
+constexpr int kLargestSize = 32767;
+
+// Whether a read record names a place the docking layer can take: a fraction along the side,
+// rows and indexes from 0, a docked or pinned window at least a pixel thick, a floating one
+// with a rectangle. Handles, request code and the side's other bits are not looked at.
+bool IsUsablePlace(const QV_DOCK_POSITION& record)
+{
+    if (!std::isfinite(record.fPosition) || record.fPosition < 0 || record.fPosition > 1 || record.nRow < 0
+        || record.nIndex < 0 || record.nWidth < 0 || record.nHeight < 0 || record.nWidth > kLargestSize
+        || record.nHeight > kLargestSize)
+        return false;
+    if (record.bDocked || (record.nSide & kDockPinnedBit))
+        return (IsWidthSizedSide(record.nSide) ? record.nWidth : record.nHeight) > 0;
+    return record.rcFloat.right > record.rcFloat.left && record.rcFloat.bottom > record.rcFloat.top;
+}
+
+// [Docking] heights count the 3-pixel edge below a docked pane, which the layer's own heights
+// leave out.
+constexpr int kStoredHeightEdge = 3;
 
 // No saved layout lists more boxes, bunches or tabs than there are panes; a larger count is a
 // damaged or hand-edited file, and reading on up to it would keep the frame from ever showing.
@@ -217,6 +268,7 @@ void CQVPaneLayout::SavePaneLayout(const std::wstring& ini)
             continue;
         }
         QV_DOCK_POSITION record = RecordOf(host, host->IsShownInPlace());
+        record.nHeight += kStoredHeightEdge;
         record.bShown = 1;
         ClearHandles(record);
         Profile().WriteBinary(kDockingSection, kind.key, &record, sizeof(record), ini.c_str());
@@ -261,10 +313,17 @@ void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
             continue;
         }
         QV_DOCK_POSITION state{};
-        Profile().GetBinary(kTabBoxSection, FormatText(L"Item%02d.State", n).c_str(), &state, sizeof(state),
-                            ini.c_str());
-        KeepRectOnScreen(state.rcFloat);
-        docking.SetBoxPosition(box, state);
+        Stored read = ReadRecord(kTabBoxSection, FormatText(L"Item%02d.State", n).c_str(), ini, &state, sizeof(state));
+        if (read == Stored::Damaged || (read == Stored::Sound && !IsUsablePlace(state))) {
+            // The box keeps its panes and goes where a new pane goes.
+            RECT client{};
+            ::GetClientRect(docking.GetFrameWindow(), &client);
+            docking.DockBoxAt(box, dock::DockPlace{kDockLeft, dock::kInnermostRow, 0, 0.0f, kDefaultPaneWidth,
+                                                   (client.bottom - client.top) / 2});
+        } else {
+            KeepRectOnScreen(state.rcFloat);
+            docking.SetBoxPosition(box, state);
+        }
         int active = ReadInt(kTabBoxSection, FormatText(L"Item%02d.Active", n), ini, 0);
         ::SendMessageW(box->m_hWnd, WM_QV_TABBOX_QUERY, kTabBoxSetActive, active);
     }
@@ -284,7 +343,8 @@ void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
                 if (!first)
                     first = HostOf(pane);
                 autoHideMask |= FindPaneKind(id)->maskBit;
-                widths[id] = ReadInt(kAutoHideSection, FormatText(L"%02d.Bunch%02d.%02d.Width", side, b, p), ini, -1);
+                int width = ReadInt(kAutoHideSection, FormatText(L"%02d.Bunch%02d.%02d.Width", side, b, p), ini, -1);
+                widths[id] = width > 0 && width <= kLargestSize ? width : -1;
             }
             if (first)
                 first->Pin(false);
@@ -310,8 +370,15 @@ void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
         if ((tabBoxMask | autoHideMask) & kind->maskBit)
             continue;
         QV_DOCK_POSITION record{};
-        if (!Profile().GetBinary(kDockingSection, kind->key, &record, sizeof(record), ini.c_str()))
+        Stored read = ReadRecord(kDockingSection, kind->key, ini, &record, sizeof(record));
+        if (read == Stored::Missing)
             continue;
+        record.nHeight = std::max(0, record.nHeight - kStoredHeightEdge);
+        if (read == Stored::Damaged || !IsUsablePlace(record)) {
+            // The pane was open: it comes back where a pane without a place goes.
+            m_site.CreatePane(id, nullptr, kDockLeft);
+            continue;
+        }
         KeepRectOnScreen(record.rcFloat);
         BoxedDockingWindow* host = HostOf(m_site.CreatePane(id, nullptr, kDockNoSide));
         if (!host)
@@ -335,8 +402,12 @@ void CQVPaneLayout::LoadPaneInfo(const std::wstring& ini)
         if (m_paneInfo.count(id))
             continue;
         QV_PANE_INFO info{};
-        if (Profile().GetBinary(kPaneInfoSection, std::to_wstring(id).c_str(), &info, sizeof(info), ini.c_str())) {
+        // A place that cannot be used is forgotten: the pane opens where a new one would.
+        if (ReadRecord(kPaneInfoSection, std::to_wstring(id).c_str(), ini, &info, sizeof(info)) == Stored::Sound
+            && IsUsablePlace(info.position)) {
             KeepRectOnScreen(info.position.rcFloat);
+            if (info.nSiblingId < kGrepPaneId || info.nSiblingId > kLastPaneId)
+                info.nSiblingId = 0;
             m_paneInfo[id] = info;
         }
     }

@@ -37,6 +37,8 @@ constexpr int kClipboardPaneId = 1005;
 constexpr int kFavoritePaneId = 1003;
 constexpr int kMacroPaneId = 1004;
 constexpr int kTabHistoryPaneId = 1006;
+// A pane without a stored place docks on the left, this wide and half the frame's height tall.
+constexpr int kDefaultPaneWidth = 200;
 extern const QV_PANE_KIND kPaneKinds[6];
 const QV_PANE_KIND* FindPaneKind(int paneId);
 

@@ -274,6 +274,7 @@ void CMDITabOwner::ShowWindowListMenu(int code)
         auto itemData = std::make_unique<QV_WINDOW_LIST_ITEM>();
         itemData->text = entry.text;
         ::AppendMenuW(menu, MF_OWNERDRAW, (UINT_PTR)entry.index + 1, (LPCWSTR)itemData.get());
+        m_menuItems.push_back(itemData.get());
         data.push_back(std::move(itemData));
     }
     RECT button = m_tab.GetLayout().listButton;
@@ -281,6 +282,7 @@ void CMDITabOwner::ShowWindowListMenu(int code)
     m_tab.ClientToScreen(&corner);
     UINT chosen = (UINT)::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTALIGN | TPM_RIGHTBUTTON,
                                          corner.x, corner.y, 0, m_hWnd, nullptr);
+    m_menuItems.clear();
     if (HWND window = chosen > 0 ? TabWindow((int)chosen - 1) : nullptr)
         ::SendMessageW(m_hWndMDIClient, WM_MDIACTIVATE, (WPARAM)window, 0);
     ::DestroyMenu(menu);

@@ -11,7 +11,8 @@
 
 class CTabbedMDIClient;
 
-// Item data of the owner-drawn window-list menu items; only items with the tag are ours.
+// Item data of the owner-drawn window-list menu items. The owner draws an item only when its data
+// is one of the records of the menu it is showing: other owner-drawn menus may put anything there.
 struct QV_WINDOW_LIST_ITEM {
     int32_t tag = 4883;
     std::wstring text;  // may hold one tab character: the part after it is right-aligned
@@ -90,6 +91,8 @@ private:
     void MeasureWindowListItem(MEASUREITEMSTRUCT& item);
     void DrawWindowListItem(const DRAWITEMSTRUCT& item);
     void DrawCurrentMark(HDC dc, const RECT& rect) const;
+    // The record behind an owner-drawn item's data when it belongs to the open window list.
+    const QV_WINDOW_LIST_ITEM* OwnItem(ULONG_PTR data) const;
 
     CTabbedMDIClient* m_client = nullptr;
     HWND m_hWndMDIClient = nullptr;
@@ -101,4 +104,6 @@ private:
     HFONT m_menuFont = nullptr;
     LOGFONTW m_menuLogFont{};
     COLORREF m_currentMarkFill = 0;
+    // The records of the window-list menu while it is open; empty otherwise.
+    std::vector<const QV_WINDOW_LIST_ITEM*> m_menuItems;
 };

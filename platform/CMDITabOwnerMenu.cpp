@@ -37,13 +37,16 @@ COLORREF ShadowColor()
     ::ColorRGBToHLS(::GetSysColor(COLOR_BTNFACE), &h, &l, &s);
     return ::ColorHLSToRGB(h, (WORD)(l * 73 / 100), s);
 }
-
-const QV_WINDOW_LIST_ITEM* ItemData(ULONG_PTR data)
-{
-    auto* item = (const QV_WINDOW_LIST_ITEM*)data;
-    return item && item->tag == 4883 ? item : nullptr;
-}
 }  // namespace
+
+const QV_WINDOW_LIST_ITEM* CMDITabOwner::OwnItem(ULONG_PTR data) const
+{
+    // Compared as numbers first: the data of another menu's item is never read.
+    for (const QV_WINDOW_LIST_ITEM* item : m_menuItems)
+        if ((ULONG_PTR)item == data)
+            return item->tag == 4883 ? item : nullptr;
+    return nullptr;
+}
 
 CMDITabOwner::~CMDITabOwner()
 {
@@ -72,7 +75,7 @@ void CMDITabOwner::ReadMenuSettings()
 LRESULT CMDITabOwner::OnMeasureItem(UINT, WPARAM, LPARAM lParam, BOOL& handled)
 {
     auto* item = (MEASUREITEMSTRUCT*)lParam;
-    if (!item || item->CtlType != ODT_MENU || !ItemData(item->itemData)) {
+    if (!item || item->CtlType != ODT_MENU || !OwnItem(item->itemData)) {
         handled = FALSE;
         return 0;
     }
@@ -83,7 +86,7 @@ LRESULT CMDITabOwner::OnMeasureItem(UINT, WPARAM, LPARAM lParam, BOOL& handled)
 LRESULT CMDITabOwner::OnDrawItem(UINT, WPARAM, LPARAM lParam, BOOL& handled)
 {
     auto* item = (DRAWITEMSTRUCT*)lParam;
-    if (!item || item->CtlType != ODT_MENU || !ItemData(item->itemData)) {
+    if (!item || item->CtlType != ODT_MENU || !OwnItem(item->itemData)) {
         handled = FALSE;
         return 0;
     }
@@ -93,7 +96,7 @@ LRESULT CMDITabOwner::OnDrawItem(UINT, WPARAM, LPARAM lParam, BOOL& handled)
 
 void CMDITabOwner::MeasureWindowListItem(MEASUREITEMSTRUCT& item)
 {
-    const QV_WINDOW_LIST_ITEM& data = *ItemData(item.itemData);
+    const QV_WINDOW_LIST_ITEM& data = *OwnItem(item.itemData);
     if (data.type & MFT_SEPARATOR) {
         item.itemHeight = (UINT)::GetSystemMetrics(SM_CYMENU) / 2;
         item.itemWidth = 0;
@@ -124,7 +127,7 @@ void CMDITabOwner::DrawCurrentMark(HDC dc, const RECT& rect) const
 
 void CMDITabOwner::DrawWindowListItem(const DRAWITEMSTRUCT& item)
 {
-    const QV_WINDOW_LIST_ITEM& data = *ItemData(item.itemData);
+    const QV_WINDOW_LIST_ITEM& data = *OwnItem(item.itemData);
     HDC dc = item.hDC;
     const RECT& r = item.rcItem;
     bool hot = (item.itemState & ODS_SELECTED) != 0;

@@ -2,8 +2,11 @@
 // places of closed panes.
 #include <gtest/gtest.h>
 #include "platform/TabDockingBox.h"
+#include "platform/WideFormat.h"
 #include "settings/CQVProfile.h"
 #include "tests/frame/PaneTestFrame.h"
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -184,6 +187,12 @@ TEST_F(PaneLayoutTest, RowsAndSizesOfSeveralDockedPanesComeBack)
         frame.GetPaneLayout().SavePaneLayout(ini);
         frame.DestroyWindow();
     }
+    // The stored height counts the edge below a docked pane.
+    QV_DOCK_POSITION stored{};
+    ASSERT_TRUE(CQVProfile::GetInstance()->GetBinary(L"Docking", L"Clipboard", &stored, sizeof(stored), ini.c_str()));
+    EXPECT_EQ(stored.nHeight, before[2].nHeight + 3);
+    EXPECT_EQ(stored.nWidth, before[2].nWidth);
+
     PaneTestFrame next;
     Open(next);
     next.GetPaneLayout().RestorePaneLayout(ini);
@@ -324,4 +333,298 @@ TEST_F(PaneLayoutTest, HostileLayoutRestoresWithinTheScreen)
         EXPECT_LE(r.bottom - r.top, client.bottom) << "clipboard";
     }
     frame.DestroyWindow();
+}
+
+namespace {
+std::wstring Hex(const void* record, size_t size)
+{
+    const wchar_t digits[] = L"0123456789ABCDEF";
+    std::wstring text;
+    for (size_t i = 0; i < size; ++i) {
+        unsigned char byte = static_cast<const unsigned char*>(record)[i];
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+QV_DOCK_POSITION Record(const std::wstring& hex)
+{
+    QV_DOCK_POSITION record{};
+    for (size_t i = 0; i < sizeof(record) && i * 2 + 1 < hex.size(); ++i)
+        reinterpret_cast<unsigned char*>(&record)[i] = (unsigned char)std::wcstoul(hex.substr(i * 2, 2).c_str(), nullptr, 16);
+    return record;
+}
+}  // namespace
+
+// One damaged record (cut off, not hexadecimal, a place no layout gives, a number with letters
+// after it) puts only its own pane, or its own box of panes, where a pane without a place goes:
+// docked on the left, 200 pixels wide. Every other pane comes back where it was.
+TEST_F(PaneLayoutTest, ADamagedRecordPutsOnlyItsOwnPaneAtTheDefaultPlace)
+{
+    {
+        PaneTestFrame frame;
+        Open(frame);
+        frame.CreatePane(1001, nullptr, kDockBottom);
+        frame.CreatePane(1002, frame.HostOfPane(1001)->m_hWnd, kDockBottom);
+        frame.CreatePane(1004, nullptr, kDockNoSide);
+        frame.HostOfPane(1004)->DockTo(kDockRight, 180, 300);
+        frame.CreatePane(1003, nullptr, kDockTop);
+        frame.HostOfPane(1003)->Pin(false);
+        frame.HostOfPane(1003)->SetAutoHideWidth(130);
+        frame.CreatePane(1005, nullptr, kDockNoSide);
+        frame.HostOfPane(1005)->Float(RECT{50, 60, 350, 260}, true);
+        frame.GetPaneLayout().SavePaneLayout(ini);
+        frame.DestroyWindow();
+    }
+    struct Key {
+        const wchar_t* section;
+        const wchar_t* key;
+    };
+    const Key keys[] = {{L"TabDockingBox", L"Count"},          {L"TabDockingBox", L"Item00.State"},
+                        {L"TabDockingBox", L"Item00.TabCount"}, {L"TabDockingBox", L"Item00.TabId00"},
+                        {L"TabDockingBox", L"Item00.TabId01"},  {L"TabDockingBox", L"Item00.Active"},
+                        {L"AutoHideDockingBox", L"02.BunchCount"}, {L"AutoHideDockingBox", L"02.Bunch00.Count"},
+                        {L"AutoHideDockingBox", L"02.Bunch00.00"}, {L"AutoHideDockingBox", L"02.Bunch00.00.Width"},
+                        {L"Docking", L"Macro"},                {L"Docking", L"Clipboard"}};
+    std::vector<std::wstring> sound;
+    for (const Key& k : keys)
+        sound.push_back(Value(k.section, k.key, ini));
+    ASSERT_EQ(sound[1].size(), 144u);
+    ASSERT_EQ(sound[10].size(), 144u);
+
+    QV_DOCK_POSITION lost = Record(sound[10]);
+    lost.fPosition = std::nanf("");
+    QV_DOCK_POSITION thin = Record(sound[10]);
+    thin.nWidth = 0;
+    QV_DOCK_POSITION flat = Record(sound[11]);
+    flat.rcFloat.right = flat.rcFloat.left;
+    std::wstring notHex = sound[10];
+    notHex[40] = L'g';
+
+    struct Case {
+        const char* name;
+        const wchar_t* section;
+        const wchar_t* key;
+        std::wstring value;
+        std::vector<int> atDefault;  // panes docked on the left, 200 wide
+    } cases[] = {
+        {"cut off", L"Docking", L"Macro", sound[10].substr(0, 100), {1004}},
+        {"not hexadecimal", L"Docking", L"Macro", notHex, {1004}},
+        {"no fraction", L"Docking", L"Macro", Hex(&lost, sizeof(lost)), {1004}},
+        {"no thickness", L"Docking", L"Macro", Hex(&thin, sizeof(thin)), {1004}},
+        {"longer", L"Docking", L"Macro", sound[10] + L"00", {1004}},
+        {"no floating rectangle", L"Docking", L"Clipboard", Hex(&flat, sizeof(flat)), {1005}},
+        {"box cut off", L"TabDockingBox", L"Item00.State", sound[1].substr(0, 20), {1001, 1002}},
+        {"width with letters", L"AutoHideDockingBox", L"02.Bunch00.00.Width", L"130px", {}},
+    };
+    for (const Case& c : cases) {
+        for (size_t i = 0; i < std::size(keys); ++i)
+            CQVProfile::GetInstance()->WriteString(keys[i].section, keys[i].key, sound[i].c_str(), ini.c_str());
+        CQVProfile::GetInstance()->WriteString(c.section, c.key, c.value.c_str(), ini.c_str());
+
+        PaneTestFrame next;
+        Open(next);
+        next.GetPaneLayout().RestorePaneLayout(ini);
+        next.Layout();
+        EXPECT_EQ(next.m_created, 5) << c.name;
+        auto atDefault = [&](int id) { return std::find(c.atDefault.begin(), c.atDefault.end(), id) != c.atDefault.end(); };
+        for (int id : {1001, 1002, 1004, 1005}) {
+            Place p = PlaceOf(next, id);
+            if (atDefault(id)) {
+                EXPECT_EQ(p.state, DockState::Boxed) << c.name << " " << id;
+                EXPECT_EQ(p.side, kDockLeft) << c.name << " " << id;
+                EXPECT_EQ(p.width, 200) << c.name << " " << id;
+            } else if (id == 1004) {
+                EXPECT_EQ(p.side, kDockRight) << c.name;
+                EXPECT_EQ(p.width, 180) << c.name;
+            } else if (id == 1005) {
+                EXPECT_EQ(p.state, DockState::Floating) << c.name;
+                EXPECT_EQ(p.width, 300) << c.name;
+            } else {
+                EXPECT_EQ(p.side, kDockBottom) << c.name << " " << id;
+            }
+        }
+        EXPECT_EQ(next.HostOfPane(1001)->GetContainer(), next.HostOfPane(1002)->GetContainer()) << c.name;
+        Place favorite = PlaceOf(next, 1003);
+        EXPECT_EQ(favorite.state, DockState::Pinned) << c.name;
+        if (c.atDefault.empty())
+            EXPECT_NE(next.HostOfPane(1003)->GetAutoHideWidth(), 130) << c.name;
+        else
+            EXPECT_EQ(next.HostOfPane(1003)->GetAutoHideWidth(), 130) << c.name;
+        next.DestroyWindow();
+    }
+}
+
+// The place of a closed pane, cut off or unusable, is forgotten: the pane opens where a pane
+// that was never closed opens.
+TEST_F(PaneLayoutTest, ADamagedClosedPlaceOpensThePaneAtTheDefaultPlace)
+{
+    QV_PANE_INFO unusable{};
+    unusable.position.bDocked = 1;
+    unusable.position.bShown = 1;
+    unusable.position.nSide = kDockRight;
+    unusable.position.nWidth = -5;
+    const std::wstring values[] = {std::wstring(120, L'0'), Hex(&unusable, sizeof(unusable))};
+    for (const std::wstring& value : values) {
+        CQVPaneLayout::ForgetPaneInfoRead();
+        CQVProfile::GetInstance()->WriteString(L"PaneInfo", L"1004", value.c_str(), ini.c_str());
+        PaneTestFrame frame;
+        Open(frame);
+        frame.GetPaneLayout().ShowPane(1004, ini);
+        Place macro = PlaceOf(frame, 1004);
+        EXPECT_EQ(macro.state, DockState::Boxed);
+        EXPECT_EQ(macro.side, kDockLeft);
+        EXPECT_EQ(macro.width, 200);
+        frame.DestroyWindow();
+    }
+}
+
+namespace {
+// Everything the layout keeps of a pane, as text: where its host is, the box or bunch it shares
+// and (with ranks) its place among the box's tabs, and the host's size.
+std::wstring Describe(PaneTestFrame& frame, int id, bool ranks)
+{
+    CTabbedAutoHideDockingWindow* host = frame.HostOfPane(id);
+    if (!host)
+        return L"closed";
+    std::wstring text;
+    QV_DOCK_POSITION position{};
+    if (host->IsPinned()) {
+        int side = -1, bunch = -1;
+        const dock::PinnedEntry* entry = frame.GetDockingFrame().GetBars().Find(host->m_hWnd, &side, &bunch);
+        const std::vector<dock::PinnedEntry>& entries = frame.GetDockingFrame().GetBars().Bunches(side)[(size_t)bunch].entries;
+        text = FormatText(L"pinned side %d bunch %d rank %d width %d", side, bunch,
+                          (int)(entry - entries.data()), host->GetAutoHideWidth());
+    } else if (host->GetBox() && host->GetDockPosition(&position)) {
+        text = FormatText(L"docked side %d row %d index %d size %dx%d", position.nSide, position.nRow,
+                          position.nIndex, position.nWidth, position.nHeight);
+    } else {
+        RECT r{};
+        (host->GetBox() ? ::GetWindowRect(host->GetContainer(), &r) : host->GetWindowRect(&r));
+        text = FormatText(L"floating %d,%d %dx%d", (int)r.left, (int)r.top, (int)(r.right - r.left),
+                          (int)(r.bottom - r.top));
+    }
+    if (HWND box = ranks && host->GetBox() ? host->GetContainer() : nullptr) {
+        std::vector<HWND> tabs;
+        dock::SendRecord(box, WM_QV_TABBOX_QUERY, kTabBoxGetTabs, &tabs);
+        int rank = (int)(std::find(tabs.begin(), tabs.end(), host->m_hWnd) - tabs.begin());
+        int active = (int)::SendMessageW(box, WM_QV_TABBOX_QUERY, kTabBoxGetActive, 0);
+        text += FormatText(L", tab %d of %d%ls", rank, (int)tabs.size(), rank == active ? L" active" : L"");
+    }
+    return text;
+}
+
+std::vector<std::wstring> DescribeAll(PaneTestFrame& frame, bool ranks)
+{
+    std::vector<std::wstring> all;
+    for (int id = 1001; id <= 1006; ++id)
+        all.push_back(std::to_wstring(id) + L": " + Describe(frame, id, ranks));
+    return all;
+}
+
+std::string Narrow(const std::vector<std::wstring>& lines)
+{
+    std::string text;
+    for (const std::wstring& line : lines)
+        text += std::string(line.begin(), line.end()) + "\n";
+    return text;
+}
+}  // namespace
+
+// Layouts a user can make, saved and restored: the next frame shows every pane as the last one
+// did; panes closed meanwhile reopen where they were when they closed (one closed from a box
+// joins its sibling's box again, as its last tab).
+TEST_F(PaneLayoutTest, SavedLayoutsComeBackTheSame)
+{
+    struct Layout {
+        const char* name;
+        void (*make)(PaneTestFrame&);
+        std::vector<int> closed;  // closed after the layout is made, reopened in the next frame
+    } layouts[] = {
+        {"a box of three on top, the middle tab active",
+         [](PaneTestFrame& f) {
+             f.CreatePane(1006, nullptr, kDockTop);
+             f.CreatePane(1001, f.HostOfPane(1006)->m_hWnd, kDockTop);
+             f.CreatePane(1005, f.HostOfPane(1006)->m_hWnd, kDockTop);
+             f.HostOfPane(1001)->BringForward();
+         },
+         {}},
+        {"two rows on the right and one pane below",
+         [](PaneTestFrame& f) {
+             f.CreatePane(1002, nullptr, kDockNoSide);
+             f.HostOfPane(1002)->DockTo(kDockRight, 160, 300);
+             f.CreatePane(1003, nullptr, kDockNoSide);
+             f.GetDockingFrame().DockNewRow(f.HostOfPane(1003), kDockRight, true, 120, 300);
+             f.CreatePane(1004, nullptr, kDockNoSide);
+             f.HostOfPane(1004)->DockTo(kDockBottom, 90, 400);
+         },
+         {}},
+        {"pinned bunches on two sides",
+         [](PaneTestFrame& f) {
+             f.CreatePane(1001, nullptr, kDockLeft);
+             f.CreatePane(1002, f.HostOfPane(1001)->m_hWnd, kDockLeft);
+             f.HostOfPane(1001)->Pin(false);
+             f.HostOfPane(1001)->SetAutoHideWidth(170);
+             f.CreatePane(1003, nullptr, kDockRight);
+             f.HostOfPane(1003)->Pin(false);
+             f.HostOfPane(1003)->SetAutoHideWidth(140);
+             f.CreatePane(1004, nullptr, kDockRight);
+             f.HostOfPane(1004)->Pin(false);
+         },
+         {}},
+        {"floating panes and a floating box",
+         [](PaneTestFrame& f) {
+             f.CreatePane(1005, nullptr, kDockNoSide);
+             f.HostOfPane(1005)->Float(RECT{40, 50, 340, 250}, true);
+             f.CreatePane(1002, nullptr, kDockNoSide);
+             f.HostOfPane(1002)->Float(RECT{400, 300, 700, 500}, true);
+             f.CreatePane(1006, f.HostOfPane(1002)->m_hWnd, kDockNoSide);
+         },
+         {}},
+        {"panes closed from a box, a row and a floating window",
+         [](PaneTestFrame& f) {
+             f.CreatePane(1001, nullptr, kDockLeft);
+             f.CreatePane(1002, f.HostOfPane(1001)->m_hWnd, kDockLeft);
+             f.CreatePane(1004, nullptr, kDockNoSide);
+             f.HostOfPane(1004)->DockTo(kDockBottom, 110, 500);
+             f.CreatePane(1005, nullptr, kDockNoSide);
+             f.HostOfPane(1005)->Float(RECT{60, 70, 360, 270}, true);
+         },
+         {1001, 1004, 1005}},
+    };
+    for (const Layout& layout : layouts) {
+        ::DeleteFileW(ini.c_str());
+        CQVProfile::GetInstance()->StartNewFile(ini.c_str());
+        CQVPaneLayout::ForgetPaneInfoRead();
+        std::vector<std::wstring> before;
+        {
+            PaneTestFrame frame;
+            Open(frame);
+            layout.make(frame);
+            frame.Layout();
+            before = DescribeAll(frame, layout.closed.empty());
+            for (int id : layout.closed) {
+                ::PostMessageW(frame.HostOfPane(id)->m_hWnd, WM_CLOSE, 0, 0);
+                PumpMessages();
+            }
+            frame.GetPaneLayout().SavePaneLayout(ini);
+            frame.GetPaneLayout().SavePaneInfo(ini);
+            frame.DestroyWindow();
+        }
+        CQVPaneLayout::ForgetPaneInfoRead();
+        PaneTestFrame next;
+        Open(next);
+        next.GetPaneLayout().RestorePaneLayout(ini);
+        next.Layout();
+        for (int id : layout.closed) {
+            EXPECT_EQ(next.HostOfPane(id), nullptr) << layout.name << " " << id;
+            next.GetPaneLayout().ShowPane(id, ini);
+        }
+        next.Layout();
+        EXPECT_EQ(Narrow(DescribeAll(next, layout.closed.empty())), Narrow(before)) << layout.name;
+        if (!layout.closed.empty())
+            EXPECT_EQ(next.HostOfPane(1001)->GetContainer(), next.HostOfPane(1002)->GetContainer()) << layout.name;
+        next.DestroyWindow();
+    }
 }

@@ -5,6 +5,7 @@
 #include "platform/CTabbedMDIChildWindowImpl.h"
 #include "platform/CTabbedMDIClient.h"
 #include "platform/MdiFrameImpl.h"
+#include "platform/MultiPaneStatusBar.h"
 #include <memory>
 
 namespace {
@@ -325,4 +326,77 @@ TEST_F(TabbedMdiTest, TheWindowListsShowTabTextsInOrderOrCaptionsSorted)
     // Ordinal: upper-case letters before lower-case ones.
     EXPECT_EQ(texts(owner.GetWindowList(QV_TABN_LISTBUTTON_R)),
               (std::vector<std::wstring>{L"C:\\x\\B.txt=1", L"C:\\x\\a.txt=2", L"C:\\x\\b.txt=0"}));
+}
+
+namespace {
+class TestStatusBar : public MultiPaneStatusBarImpl<TestStatusBar> {};
+
+// What the test sees while the window-list menu is open; filled by a timer inside its loop.
+struct OpenMenuLook {
+    HWND owner = nullptr;
+    HWND statusBar = nullptr;
+    bool seen = false;
+    LRESULT measured = 0;
+    UINT height = 0;
+    std::wstring status;
+};
+OpenMenuLook* g_look = nullptr;
+
+void CALLBACK LookAtOpenMenu(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND menuWindow = ::FindWindowW(L"#32768", nullptr);
+    HMENU menu = menuWindow ? (HMENU)::SendMessageW(menuWindow, MN_GETHMENU, 0, 0) : nullptr;
+    if (!menu)
+        return;  // not open yet
+    ::KillTimer(nullptr, timer);
+    MENUITEMINFOW info{sizeof(info), MIIM_DATA | MIIM_ID};
+    if (::GetMenuItemInfoW(menu, 1, TRUE, &info)) {
+        g_look->seen = true;
+        MEASUREITEMSTRUCT item{ODT_MENU, 0, info.wID, 0, 0, info.dwItemData};
+        g_look->measured = ::SendMessageW(g_look->owner, WM_MEASUREITEM, 0, (LPARAM)&item);
+        g_look->height = item.itemHeight;
+        ::SendMessageW(g_look->owner, WM_MENUSELECT, MAKEWPARAM(info.wID, MF_OWNERDRAW), (LPARAM)menu);
+        wchar_t text[100] = L"";
+        ::SendMessageW(g_look->statusBar, SB_GETTEXTW, 0, (LPARAM)text);
+        g_look->status = text;
+    }
+    ::EndMenu();
+}
+}  // namespace
+
+// Owner-drawn items of other menus may carry anything as their data, also a number that is no
+// address or a record that merely starts like a window-list item: the owner draws only the items
+// of the window list it is showing, and hovering one names its window in the status bar.
+TEST_F(TabbedMdiTest, TheWindowListDrawsOnlyItsOwnItemsAndNamesTheHoveredWindow)
+{
+    TestStatusBar statusBar;
+    ASSERT_TRUE(statusBar.Create(frame, L"ready"));
+    Open(L"C:\\x\\first.txt");
+    Open(L"C:\\y\\second.txt");
+
+    QV_WINDOW_LIST_ITEM lookalike;
+    lookalike.text = L"not ours";
+    for (ULONG_PTR data : {(ULONG_PTR)0x10, (ULONG_PTR)&lookalike}) {
+        MEASUREITEMSTRUCT measure{ODT_MENU, 0, 1, 0, 0, data};
+        EXPECT_EQ(::SendMessageW(Owner(), WM_MEASUREITEM, 0, (LPARAM)&measure), 0);
+        EXPECT_EQ(measure.itemHeight, 0u);
+        DRAWITEMSTRUCT draw{ODT_MENU, 0, 1, ODA_DRAWENTIRE, 0, nullptr, nullptr, RECT{0, 0, 100, 20}, data};
+        EXPECT_EQ(::SendMessageW(Owner(), WM_DRAWITEM, 0, (LPARAM)&draw), 0);
+    }
+
+    OpenMenuLook look;
+    look.owner = Owner();
+    look.statusBar = statusBar;
+    g_look = &look;
+    ::SetTimer(nullptr, 0, 20, LookAtOpenMenu);
+    frame.tabs.GetTabOwner().ShowWindowListMenu(QV_TABN_LISTBUTTON);
+    g_look = nullptr;
+    ASSERT_TRUE(look.seen);
+    EXPECT_EQ(look.measured, 1);
+    EXPECT_GE(look.height, 22u);
+    EXPECT_EQ(look.status, L"C:\\y\\second.txt");
+
+    // Closed without a choice: the active window stays.
+    EXPECT_EQ(frame.MDIGetActive(), frame.tabs.GetTabWindow(1));
+    statusBar.DestroyWindow();
 }

@@ -54,3 +54,24 @@ void CQVFrameOptionHost::ClearTabHistory()
     // the panes hear of it and refresh on their own threads.
     CQVTabHistory::GetInstance()->Clear();
 }
+
+CQVAccelItems CQVFrameOptionHost::GetShortcuts(HWND owner)
+{
+    CMainFrame* frame = OwnFrame(owner);
+    if (frame && frame->GetAccelTable())
+        return frame->GetAccelTable()->GetItems();
+    return IQVOptionHost::GetShortcuts(owner);
+}
+
+void CQVFrameOptionHost::ApplyShortcuts(HWND owner, const CQVAccelItems& items)
+{
+    CMainFrame* frame = OwnFrame(owner);
+    CQVAccelTable* table = frame ? frame->GetAccelTable() : nullptr;
+    if (!table)
+        return;
+    table->SetItems(items);
+    table->Build();
+    // The frame's message loop and its find dialogs use the rebuilt handles from here; a first
+    // stroke that was waiting for its second is forgotten.
+    frame->UseMainAccelerators();
+}

@@ -1,5 +1,5 @@
 // CQVFrameOptionHost: what the options dialog asks of the main frames: their windows for the
-// refresh, and the histories its history page clears.
+// refresh, the histories its history page clears and the shortcuts of its keyboard page.
 #pragma once
 #include "options/CQVOptionPageBase.h"
 
@@ -12,4 +12,6 @@ public:
     void ClearRecentFolders(HWND owner) override;
     void ClearInputHistory(HWND owner, int kind) override;
     void ClearTabHistory() override;
+    CQVAccelItems GetShortcuts(HWND owner) override;
+    void ApplyShortcuts(HWND owner, const CQVAccelItems& items) override;
 };

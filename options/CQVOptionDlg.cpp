@@ -212,6 +212,12 @@ bool CQVOptionDlg::Apply()
             live.browser = options.browser;
         if (options.backupFolder != start.backupFolder)
             live.backupFolder = options.backupFolder;
+        if (options.gestures != start.gestures)
+            live.gestures = options.gestures;
+        if (options.mouseAssign != start.mouseAssign)
+            live.mouseAssign = options.mouseAssign;
+        if (options.menus != start.menus)
+            live.menus = options.menus;
     });
     if (HWND owner = GetParent()) {
         QV_QUERY_RECORD query;

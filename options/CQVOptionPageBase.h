@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "options/CQVOptionPage.h"
+#include "settings/CQVAccelTable.h"
 #include "settings/CQVOptionSet.h"
 #include "settings/CQVSettings.h"
 
@@ -26,6 +27,12 @@ public:
     virtual void ClearInputHistory(HWND owner, int kind) = 0;
     // The process's tab history and its file, also when no frame shows its pane.
     virtual void ClearTabHistory() = 0;
+    // The keyboard shortcuts of the owner's frame, which the keyboard page edits a copy of; the
+    // saved file's (or the built-in ones) when the frame has no table.
+    virtual CQVAccelItems GetShortcuts(HWND owner);
+    // The owner's frame takes the applied shortcuts at once; the others read the saved file
+    // when they are made.
+    virtual void ApplyShortcuts(HWND /*owner*/, const CQVAccelItems& /*items*/) {}
 };
 
 // Thread: the dialog's UI thread only.

@@ -2,8 +2,12 @@
 #include "options/CQVOptionDlg.h"
 #include "options/CQVOptionFilePages.h"
 #include "options/CQVOptionHistoryPages.h"
+#include "options/CQVOptionKeyboardPage.h"
 #include "options/CQVOptionLayoutPages.h"
+#include "options/CQVOptionMenuPage.h"
+#include "options/CQVOptionMousePages.h"
 #include "options/CQVOptionPanelPages.h"
+#include "options/CQVOptionRelationPage.h"
 #include "options/CQVOptionTabPages.h"
 #include "options/CQVOptionWindowPages.h"
 
@@ -23,9 +27,12 @@ std::unique_ptr<IQVOptionPage> MakeOptionPage(int number)
     case 11: return std::make_unique<CQVOptionEncodePage>();
     case 12: return std::make_unique<CQVOptionHistoryPage>();
     case 13: return std::make_unique<CQVOptionHistorySavePage>();
+    case 14: return std::make_unique<CQVOptionRelationPage>();
+    case 15: return std::make_unique<CQVOptionKeyboardPage>();
+    case 16: return std::make_unique<CQVOptionMouseGesturePage>();
+    case 17: return std::make_unique<CQVOptionMouseAssignPage>();
+    case 18: return std::make_unique<CQVOptionMenuPage>();
     case 19: return std::make_unique<CQVOptionTroubleFixPage>();
-    // The association and customisation pages (14-18) are not made here yet: their items show
-    // the hint.
     default: return nullptr;
     }
 }

@@ -65,6 +65,8 @@ bool PickFileInDialog(HWND owner, bool open, const wchar_t* extension, const wch
     const DWORD flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
     PlainFileDialog dialog(open, extension, nullptr, flags, filter);
     dialog.SetBufferSize(MAX_PATH);
+    if (!path.empty())
+        dialog.SetInitialFolder(path.c_str());
     if (dialog.DoModal(owner) != IDOK)
         return false;
     path = dialog.GetFileName();

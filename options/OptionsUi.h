@@ -33,7 +33,8 @@ struct QV_OUTLINE_RULE_INPUT {
 struct QV_OPTIONS_UI {
     // The one-line input dialog with the caption and prompt strings; false when cancelled.
     bool (*askText)(HWND owner, UINT titleId, UINT promptId, std::wstring& text);
-    // An open or save dialog; filter as FileDialog takes it. False when cancelled.
+    // An open or save dialog; filter as FileDialog takes it; a path given in is the folder the
+    // dialog starts in. False when cancelled.
     bool (*pickFile)(HWND owner, bool open, const wchar_t* extension, const wchar_t* filter, std::wstring& path);
     // Tracks a popup menu at a screen point and answers the chosen command, 0 for none.
     UINT (*trackMenu)(HWND owner, HMENU popup, POINT at, UINT alignment);

@@ -612,6 +612,9 @@ bool CQVProfile::Save(const std::wstring& path, QV_PROFILE_FILE& file)
 {
     if (!file.changed)
         return true;
+    // Held: another program is rewriting the file; the changes wait for ReleaseFile.
+    if (m_held.count(path))
+        return true;
     // Built by writes alone: the file's own keys are merged in first, and a file that exists
     // but cannot be read now is not replaced.
     if ((file.readFailed || !file.readFromDisk) && !MergeFromDisk(path, file))
@@ -711,10 +714,53 @@ void CQVProfile::CloseFile(const wchar_t* path)
 {
     CSingleLock lock(&m_cs);
     auto it = m_files.find(Str(path));
-    if (it == m_files.end())
+    if (it == m_files.end() || m_held.count(it->first))
         return;
     // A file whose write failed stays cached with its changes, for the next flush to retry,
     // rather than dropping what the user changed.
     if (Save(it->first, it->second))
         m_files.erase(it);
+}
+
+void CQVProfile::HoldFile(const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    const std::wstring key = Str(path);
+    auto it = m_files.find(key);
+    // A file whose write fails stays cached with its changes; they are kept for after the hold.
+    if (it != m_files.end() && Save(it->first, it->second))
+        m_files.erase(it);
+    m_held.insert(key);
+}
+
+void CQVProfile::ReleaseFile(const wchar_t* path, const wchar_t* ownedSection)
+{
+    CSingleLock lock(&m_cs);
+    const std::wstring key = Str(path);
+    m_held.erase(key);
+    auto it = m_files.find(key);
+    if (it == m_files.end())
+        return;
+    QV_PROFILE_FILE& file = it->second;
+    if (!file.changed) {
+        m_files.erase(it);
+        return;
+    }
+    std::map<std::wstring, QV_PROFILE_SECTION> disk;
+    bool entered = false;
+    if (ReadIniFile(key, disk, entered) == DiskRead::unreadable) {
+        // What the other program wrote cannot be read now: the record merges it in before it
+        // replaces the file, and never replaces a file it cannot read.
+        file.readFailed = true;
+        return;
+    }
+    const std::wstring owned = Str(ownedSection);
+    file.deletedSections.erase(owned);
+    for (auto k = file.deletedKeys.begin(); k != file.deletedKeys.end();)
+        k = k->first == owned ? file.deletedKeys.erase(k) : std::next(k);
+    auto found = disk.find(owned);
+    if (found != disk.end())
+        file.sections[owned] = std::move(found->second);
+    else
+        file.sections.erase(owned);
 }

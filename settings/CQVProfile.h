@@ -82,6 +82,14 @@ public:
     // Writes one file if it changed. False when the write failed; the file then stays changed.
     bool SaveFile(const wchar_t* path);
 
+    // Another program is about to rewrite the file and owns the section: the file is written
+    // out and dropped from the cache first, and until ReleaseFile nothing is written to it
+    // (reads and writes of other threads go on in the cache; their changes wait). ReleaseFile
+    // takes the owned section as the other program left it on disk into what was cached
+    // meanwhile, keeping the rest; a file cached without changes is dropped, to be read whole.
+    void HoldFile(const wchar_t* path);
+    void ReleaseFile(const wchar_t* path, const wchar_t* ownedSection);
+
 private:
     QV_PROFILE_FILE* Find(const std::wstring& path);
     QV_PROFILE_FILE* Load(const std::wstring& path);
@@ -96,4 +104,5 @@ private:
     std::map<std::wstring, QV_PROFILE_FILE> m_files;  // by path, exactly as the callers spell it
     std::set<std::wstring> m_unreadable;  // paths whose last read found a file it could not read
     std::set<std::wstring> m_reported;    // paths whose failed write the user has been told of
+    std::set<std::wstring> m_held;        // paths another program is rewriting (HoldFile)
 };

@@ -97,6 +97,8 @@ public:
     HRESULT ExportMenus(const std::wstring& path);
     HRESULT ImportMenus(const std::wstring& path);
 
+    // The ini store the settings are read and written through.
+    CQVProfile* GetProfile() const { return m_pProfile; }
     std::wstring GetIniPath() const { return m_folder + L"Vemo.ini"; }
     std::wstring GetMouseIniPath() const { return m_folder + L"Mouse.ini"; }
     std::wstring GetMenuPath() const { return m_folder + L"MenuW.dat"; }

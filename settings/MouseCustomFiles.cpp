@@ -215,10 +215,14 @@ bool ParseMouseAssignExport(IQVLineSource& lines, QV_MOUSE_TABLES& tables)
         if (line.starts_with(L";")) continue;
         auto f = SplitString(line, L'\t', 5);
         if (f.size() < 5) continue;
-        int table = MouseTableIndex(ParseIniInt(f[0].c_str()) != 0, ParseIniInt(f[1].c_str()) != 0,
-                                    ParseIniInt(f[2].c_str()) != 0);
-        // A line naming an event type outside 0-7 has no slot: it is skipped.
-        SetMouseAssign(read, table, ParseIniInt(f[3].c_str()), ParseIniInt(f[4].c_str()));
+        const int ctrl = ParseIniInt(f[0].c_str()), shift = ParseIniInt(f[1].c_str()), alt = ParseIniInt(f[2].c_str());
+        // A modifier other than 0 or 1, or an event type outside 0-7, names no slot: the line
+        // is skipped.
+        auto isFlag = [](int v) { return v == 0 || v == 1; };
+        if (!isFlag(ctrl) || !isFlag(shift) || !isFlag(alt))
+            continue;
+        SetMouseAssign(read, MouseTableIndex(ctrl != 0, shift != 0, alt != 0), ParseIniInt(f[3].c_str()),
+                       ParseIniInt(f[4].c_str()));
     }
     tables = std::move(read);
     return true;

@@ -1,5 +1,7 @@
 // CQVTreeViewCtrl: painting of the caret item, the click behaviour and the item operations.
 #include "widgets/CQVTreeViewCtrl.h"
+
+#include <string>
 #include "platform/DrawSelectionBackground.h"
 #include "platform/GdiDraw.h"
 #include <cstring>
@@ -91,20 +93,19 @@ BOOL CQVTreeViewCtrl::SetItemChildren(HTREEITEM item, int count) const
 HTREEITEM CQVTreeViewCtrl::CopyItem(HTREEITEM item, HTREEITEM newParent, HTREEITEM after) const
 {
     const TreeViewCtrl tree = Tree();
-    wchar_t text[260] = L"";
     TVITEMW source{};
-    source.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
+    source.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
     source.hItem = item;
-    source.pszText = text;
-    source.cchTextMax = ARRAYSIZE(text);
     source.stateMask = TVIS_OVERLAYMASK | TVIS_EXPANDED;
     if (!tree.GetItem(&source))
         return nullptr;
+    // The text whole, however long: a caption the user typed must not come back cut.
+    std::wstring text = tree.GetItemText(item);
     TVINSERTSTRUCTW insert{};
     insert.hParent = newParent;
     insert.hInsertAfter = after;
     insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_PARAM;
-    insert.item.pszText = text;
+    insert.item.pszText = text.data();
     insert.item.iImage = source.iImage;
     insert.item.iSelectedImage = source.iSelectedImage;
     insert.item.state = source.state & TVIS_OVERLAYMASK;

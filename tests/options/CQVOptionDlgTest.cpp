@@ -408,7 +408,7 @@ TEST_F(OptionDialogTest, PicturesOfEveryPage)
         GTEST_SKIP() << "VEMO_OPTIONS_SHOTS names no folder";
     CQVOptionDlg::SetRememberedPage(0);
     Open();
-    for (int number : {1, 2, 4, 5, 6, 3, 7, 8, 9, 10, 11, 12, 13, 14, 19}) {
+    for (int number : {1, 2, 4, 5, 6, 3, 7, 8, 9, 10, 11, 12, 13, 14, 18, 15, 16, 17, 19}) {
         m_dialog->SelectPage(number);
         ShootWindow(m_dialog->m_hWnd, folder + L"\\option-" + std::to_wstring(number) + L".bmp");
     }

@@ -178,7 +178,10 @@ TEST(MouseCustomFiles, MouseAssignExportImport)
     };
     const Case cases[] = {
         {"one assignment clears the rest", {L";Vemo MouseAssign Format\t1", L"1\t0\t0\t5\t33046"}, true, 4, 5, 33046},
-        {"non-zero modifiers count as pressed", {L";Vemo MouseAssign Format\t1", L"2\t-1\t7\t1\t9"}, true, 7, 1, 9},
+        {"modifiers other than 0 and 1 skipped",
+         {L";Vemo MouseAssign Format\t1", L"2\t0\t0\t1\t9", L"0\t-1\t0\t1\t9", L"0\t0\t7\t1\t9",
+          L"1\t1\t1\t1\t9"},
+         true, 7, 1, 9},
         {"event types outside 0-7 skipped",
          {L";Vemo MouseAssign Format\t1", L"0\t0\t0\t8\t1", L"0\t0\t0\t-1\t1", L"0\t0\t0\t2147483647\t1",
           L"0\t0\t0\t3\t5"},

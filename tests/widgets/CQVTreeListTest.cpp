@@ -140,8 +140,12 @@ TEST_F(TreeListTest, ChildrenByPositionAndCopiedBranches)
     EXPECT_EQ(tree.GetChildCount(c), 2);
     EXPECT_EQ(tree.GetChildCount(a), 0);
 
+    // A caption longer than any fixed buffer comes over whole.
+    const std::wstring longText = L"[ " + std::wstring(600, L'長') + L" ]";
+    t.SetItemText(c2, longText.c_str());
     HTREEITEM copy = tree.CopyItem(c, a, TVI_LAST);
     ASSERT_TRUE(copy);
+    EXPECT_EQ(t.GetItemText(t.GetNextSiblingItem(t.GetChildItem(copy))), longText);
     std::vector<std::wstring> source, copied;
     Describe(t, c, 0, source);
     Describe(t, copy, 0, copied);

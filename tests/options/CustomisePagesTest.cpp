@@ -1,0 +1,509 @@
+// The customisation pages of the options dialog (keyboard, right-click menus, mouse assignment,
+// mouse gestures) and the relation page, driven by messages as the user drives them.
+#include <atomic>
+#include <thread>
+
+#include "options/CQVOptionDlg.h"
+#include "platform/ListViewCtrl.h"
+#include "platform/TreeViewCtrl.h"
+#include "options/CQVOptionKeyboardPage.h"
+#include "options/CQVOptionMenuPage.h"
+#include "options/CQVOptionMousePages.h"
+#include "options/CQVOptionRelationPage.h"
+#include "settings/MouseCustomFiles.h"
+#include "tests/options/FormatDialogFixture.h"
+#include "tests/support/FileBytes.h"
+
+namespace {
+
+constexpr int kGesturePage = 16, kMousePage = 17, kMenuPage = 18, kKeyboardPage = 15, kRelationPage = 14;
+constexpr int kSave = 57603;  // "上書き保存" in "ファイル"
+
+class CustomiseHost : public IQVOptionHost {
+public:
+    std::vector<HWND> FrameWindows() override { return {}; }
+    void ClearRecentFiles(HWND) override {}
+    void ClearRecentFolders(HWND) override {}
+    void ClearInputHistory(HWND, int) override {}
+    void ClearTabHistory() override {}
+    CQVAccelItems GetShortcuts(HWND) override { return shortcuts; }
+    void ApplyShortcuts(HWND, const CQVAccelItems& items) override
+    {
+        applied = items;
+        ++applies;
+    }
+    CQVAccelItems shortcuts = GetDefaultAccelItems();
+    CQVAccelItems applied;
+    int applies = 0;
+};
+
+class CustomisePageTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reload(); }
+    void TearDown() override
+    {
+        if (m_dialog && m_dialog->m_hWnd)
+            DestroyWindow(m_dialog->m_hWnd);
+        m_dialog.reset();
+    }
+    void Reload()
+    {
+        m_dialog.reset();
+        m_settings.reset();
+        if (m_profile)
+            m_profile->Flush();
+        m_profile = std::make_unique<CQVProfile>();
+        m_settings = std::make_unique<CQVSettings>(m_profile.get(), m_dir.Path());
+        m_settings->Load();
+    }
+    void Open()
+    {
+        m_dialog = std::make_unique<CQVOptionDlg>(m_host, m_settings.get());
+        ASSERT_TRUE(m_dialog->Create(nullptr));
+        PumpMessages();
+    }
+    template <class Page>
+    Page& PageOf(int number)
+    {
+        m_dialog->CreatePage(number);
+        return *dynamic_cast<Page*>(m_dialog->GetPage(number));
+    }
+    HWND Window(int number) { return m_dialog->CreatePage(number); }
+    void Command(int number, int id, int code = BN_CLICKED)
+    {
+        HWND page = Window(number);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+    }
+    void Tick(int number, int id, bool on)
+    {
+        CheckDlgButton(Window(number), id, on ? BST_CHECKED : BST_UNCHECKED);
+        Command(number, id);
+    }
+    // Chooses the category and the command in it, as the user picks them.
+    void ChooseCommand(int number, int category, int command)
+    {
+        HWND page = Window(number);
+        SendDlgItemMessageW(page, IDC_QV_CHOOSER_CATEGORY, CB_SETCURSEL, category, 0);
+        Command(number, IDC_QV_CHOOSER_CATEGORY, CBN_SELCHANGE);
+        HWND list = GetDlgItem(page, IDC_QV_CHOOSER_COMMANDS);
+        const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+        for (int row = 0; row < count; ++row) {
+            if (static_cast<int>(SendMessageW(list, LB_GETITEMDATA, row, 0)) == command) {
+                SendMessageW(list, LB_SETCURSEL, row, 0);
+                Command(number, IDC_QV_CHOOSER_COMMANDS, LBN_SELCHANGE);
+                return;
+            }
+        }
+        ADD_FAILURE() << "command " << command << " not in category " << category;
+    }
+    void SelectRow(int number, int list, int row)
+    {
+        ListViewCtrl(GetDlgItem(Window(number), list)).SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+    bool Enabled(int number, int id) { return IsWindowEnabled(GetDlgItem(Window(number), id)) != FALSE; }
+    std::vector<std::wstring> Column(int number, int list, int column)
+    {
+        ListViewCtrl view(GetDlgItem(Window(number), list));
+        std::vector<std::wstring> texts;
+        for (int row = 0; row < view.GetItemCount(); ++row)
+            texts.push_back(view.GetItemText(row, column));
+        return texts;
+    }
+
+    ScriptedUi m_ui;
+    FormatFolder m_dir;
+    CustomiseHost m_host;
+    std::unique_ptr<CQVProfile> m_profile;
+    std::unique_ptr<CQVSettings> m_settings;
+    std::unique_ptr<CQVOptionDlg> m_dialog;
+};
+
+}  // namespace
+
+// ---- Gestures -----------------------------------------------------------------------------------
+
+TEST_F(CustomisePageTest, GesturesAreComposedAssignedOnceAndApplied)
+{
+    m_settings->ChangeOptions([](CQVOptionSet& o) { o.gestures = {{32770, L"↓→"}}; });
+    Open();
+    auto& page = PageOf<CQVOptionMouseGesturePage>(kGesturePage);
+    Command(kGesturePage, IDC_QV_GESTURE_DOWN);
+    Command(kGesturePage, IDC_QV_GESTURE_RIGHT);
+    EXPECT_EQ(ItemText(Window(kGesturePage), IDC_QV_GESTURE_TEXT), L"↓→");
+    ChooseCommand(kGesturePage, 0, kSave);
+    EXPECT_FALSE(Enabled(kGesturePage, IDC_QV_GESTURE_ASSIGN)) << "the gesture is listed already";
+    Command(kGesturePage, IDC_QV_GESTURE_UP);
+    EXPECT_TRUE(Enabled(kGesturePage, IDC_QV_GESTURE_ASSIGN));
+    Command(kGesturePage, IDC_QV_GESTURE_ASSIGN);
+    EXPECT_EQ(page.GetGestureText(), L"");
+    EXPECT_FALSE(Enabled(kGesturePage, IDC_QV_GESTURE_ASSIGN));
+    Command(kGesturePage, IDC_QV_GESTURE_LEFT);
+    Command(kGesturePage, IDC_QV_GESTURE_CLEAR);
+    EXPECT_EQ(ItemText(Window(kGesturePage), IDC_QV_GESTURE_TEXT), L"");
+    EXPECT_EQ(Column(kGesturePage, IDC_QV_GESTURE_LIST, 1).back(), L"上書き保存");
+    ASSERT_TRUE(m_dialog->Apply());
+    const std::vector<QV_GESTURE_ITEM> expected = {{32770, L"↓→"}, {kSave, L"↓→↑"}};
+    EXPECT_EQ(m_settings->GetOptions().gestures, expected);
+    Reload();
+    EXPECT_EQ(m_settings->GetOptions().gestures, expected) << "written to Mouse.ini";
+}
+
+TEST_F(CustomisePageTest, GestureBoxesSetTheirTwoFlagBits)
+{
+    const struct {
+        const char* name;
+        bool scroll, tip;
+        int flag;
+    } rows[] = {
+        {"as loaded", true, true, 1},
+        {"tip window off", true, false, 3},
+        {"scroll off", false, true, 0},
+    };
+    for (const auto& row : rows) {
+        m_settings->ChangeOptions([](CQVOptionSet& o) { o.mouseFlag = 1 | 0x100; });
+        Open();
+        HWND page = Window(kGesturePage);
+        EXPECT_EQ(IsDlgButtonChecked(page, IDC_QV_GESTURE_SCROLL), BST_CHECKED) << row.name;
+        EXPECT_EQ(IsDlgButtonChecked(page, IDC_QV_GESTURE_TIP), BST_CHECKED) << row.name;
+        CheckDlgButton(page, IDC_QV_GESTURE_SCROLL, row.scroll ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(page, IDC_QV_GESTURE_TIP, row.tip ? BST_CHECKED : BST_UNCHECKED);
+        ASSERT_TRUE(m_dialog->Apply());
+        EXPECT_EQ(m_settings->GetOptions().mouseFlag, row.flag | 0x100) << row.name;
+        TearDown();
+    }
+}
+
+// ---- Mouse assignments --------------------------------------------------------------------------
+
+TEST_F(CustomisePageTest, MouseAssignmentsGoToTheTableOfTheTickedKeys)
+{
+    Open();
+    auto& page = PageOf<CQVOptionMouseAssignPage>(kMousePage);
+    const auto before = page.GetTables();
+    const struct {
+        bool ctrl, shift, alt;
+        int table;
+    } combos[] = {{false, false, false, 0}, {true, false, false, 4}, {true, false, true, 5}, {true, true, true, 7}};
+    for (const auto& c : combos) {
+        Tick(kMousePage, IDC_QV_MOUSE_CTRL, c.ctrl);
+        Tick(kMousePage, IDC_QV_MOUSE_SHIFT, c.shift);
+        Tick(kMousePage, IDC_QV_MOUSE_ALT, c.alt);
+        EXPECT_EQ(page.GetShownTable(), c.table);
+    }
+    Tick(kMousePage, IDC_QV_MOUSE_CTRL, false);
+    Tick(kMousePage, IDC_QV_MOUSE_ALT, false);
+    Tick(kMousePage, IDC_QV_MOUSE_SHIFT, true);
+    SelectRow(kMousePage, IDC_QV_MOUSE_EVENTS, 4);
+    EXPECT_FALSE(Enabled(kMousePage, IDC_QV_MOUSE_ASSIGN)) << "no command chosen";
+    ChooseCommand(kMousePage, 0, kSave);
+    ASSERT_TRUE(Enabled(kMousePage, IDC_QV_MOUSE_ASSIGN));
+    Command(kMousePage, IDC_QV_MOUSE_ASSIGN);
+    EXPECT_EQ(Column(kMousePage, IDC_QV_MOUSE_EVENTS, 1)[4], L"上書き保存");
+    SelectRow(kMousePage, IDC_QV_MOUSE_EVENTS, 6);
+    Command(kMousePage, IDC_QV_MOUSE_UNASSIGN);
+    EXPECT_EQ(Column(kMousePage, IDC_QV_MOUSE_EVENTS, 1)[6], L"");
+    auto expected = before;
+    expected[2][4] = kSave;
+    expected[2][6] = 0;
+    EXPECT_EQ(page.GetTables(), expected);
+    Tick(kMousePage, IDC_QV_MOUSE_SHIFT, false);
+    EXPECT_NE(Column(kMousePage, IDC_QV_MOUSE_EVENTS, 1)[4], L"上書き保存") << "table 0 is unchanged";
+    ASSERT_TRUE(m_dialog->Apply());
+    const auto live = m_settings->GetOptions().mouseAssign;
+    EXPECT_EQ(live[2][4], kSave);
+    EXPECT_EQ(live[2][6], 0);
+}
+
+// ---- Right-click menus --------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::wstring> DescribeTree(HWND tree, HTREEITEM parent = TVI_ROOT, int depth = 0)
+{
+    TreeViewCtrl t(tree);
+    std::vector<std::wstring> lines;
+    for (HTREEITEM item = parent == TVI_ROOT ? t.GetRootItem() : t.GetChildItem(parent); item; item = t.GetNextSiblingItem(item)) {
+        lines.push_back(std::wstring(depth, L' ') + t.GetItemText(item));
+        for (auto& line : DescribeTree(tree, item, depth + 1))
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+HTREEITEM FindItem(HWND tree, const std::wstring& text, HTREEITEM parent = TVI_ROOT)
+{
+    TreeViewCtrl t(tree);
+    for (HTREEITEM item = parent == TVI_ROOT ? t.GetRootItem() : t.GetChildItem(parent); item; item = t.GetNextSiblingItem(item)) {
+        if (t.GetItemText(item) == text)
+            return item;
+        if (HTREEITEM found = FindItem(tree, text, item))
+            return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(CustomisePageTest, MenuEditsGoWhereTheSelectionSaysAndSurviveAContextSwitch)
+{
+    CQVMenuTree empty;
+    for (int context = 0; context < QV_MENU_TREE_COUNT; ++context)
+        m_settings->SetMenuTree(context, empty);
+    Open();
+    auto& page = PageOf<CQVOptionMenuPage>(kMenuPage);
+    HWND tree = page.Tree();
+    const std::wstring longName(600, L'長');
+    // "選択エリア" (context 1): a command, a submenu with a long name and a command in it, an
+    // empty submenu inside that, a separator after the first command.
+    SendDlgItemMessageW(Window(kMenuPage), IDC_QV_MENU_CONTEXT, CB_SETCURSEL, 1, 0);
+    Command(kMenuPage, IDC_QV_MENU_CONTEXT, CBN_SELCHANGE);
+    ChooseCommand(kMenuPage, 0, kSave);
+    Command(kMenuPage, IDC_QV_MENU_ADD);
+    Answers().texts = {longName, L""};
+    Command(kMenuPage, IDC_QV_MENU_SUBMENU);
+    Command(kMenuPage, IDC_QV_MENU_ADD);
+    Command(kMenuPage, IDC_QV_MENU_SUBMENU);
+    TreeViewCtrl(tree).SelectItem(TreeViewCtrl(tree).GetRootItem());
+    Command(kMenuPage, IDC_QV_MENU_SEPARATOR);
+    const std::vector<std::wstring> built = {
+        L"上書き保存", L"───────", L"[ " + longName + L" ]", L" 上書き保存", L" [  ]",
+    };
+    EXPECT_EQ(DescribeTree(tree), built);
+    // Moves copy the item with its children; the long caption comes through whole.
+    TreeViewCtrl(tree).SelectItem(FindItem(tree, L"[ " + longName + L" ]"));
+    Command(kMenuPage, IDC_QV_MENU_UP);
+    Command(kMenuPage, IDC_QV_MENU_UP);
+    EXPECT_FALSE(Enabled(kMenuPage, IDC_QV_MENU_UP)) << "the first item";
+    Command(kMenuPage, IDC_QV_MENU_DOWN);
+    const std::vector<std::wstring> moved = {
+        L"上書き保存", L"[ " + longName + L" ]", L" 上書き保存", L" [  ]", L"───────",
+    };
+    EXPECT_EQ(DescribeTree(tree), moved);
+
+    SendDlgItemMessageW(Window(kMenuPage), IDC_QV_MENU_CONTEXT, CB_SETCURSEL, 2, 0);  // "タブエリア"
+    Command(kMenuPage, IDC_QV_MENU_CONTEXT, CBN_SELCHANGE);
+    EXPECT_TRUE(DescribeTree(tree).empty());
+    SendDlgItemMessageW(Window(kMenuPage), IDC_QV_MENU_CONTEXT, CB_SETCURSEL, 1, 0);
+    Command(kMenuPage, IDC_QV_MENU_CONTEXT, CBN_SELCHANGE);
+    EXPECT_EQ(DescribeTree(tree), moved);
+
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+    Reload();
+    CQVMenuTree saved;
+    m_settings->CopyMenuTree(saved, 1);
+    ASSERT_EQ(saved.items.size(), 3u);
+    ASSERT_EQ(saved.items[1].type, QV_MENU_ROW_SUBMENU);
+    EXPECT_EQ(saved.items[1].caption, longName);
+    ASSERT_EQ(saved.items[1].children.size(), 2u);
+    EXPECT_EQ(saved.items[1].children[1].type, QV_MENU_ROW_SUBMENU);
+    EXPECT_TRUE(saved.items[1].children[1].children.empty());
+    EXPECT_EQ(saved.items[2].type, QV_MENU_ROW_SEPARATOR);
+}
+
+TEST_F(CustomisePageTest, DeletingASubmenuWithItemsAsksFirst)
+{
+    CQVMenuTree tree;
+    tree.items.emplace_back(QV_MENU_ROW_SUBMENU, 0, L"変換");
+    tree.items.back().children.emplace_back(QV_MENU_ROW_COMMAND, kSave);
+    m_settings->SetMenuTree(0, tree);
+    Open();
+    HWND control = PageOf<CQVOptionMenuPage>(kMenuPage).Tree();
+    TreeViewCtrl(control).SelectItem(FindItem(control, L"[ 変換 ]"));
+    Answers().boxAnswer = IDNO;
+    Command(kMenuPage, IDC_QV_MENU_DELETE);
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_EQ(Answers().boxes[0], L"「 変換 」以下をすべて削除しますか？");
+    EXPECT_EQ(DescribeTree(control).size(), 2u);
+    Answers().boxAnswer = IDYES;
+    Command(kMenuPage, IDC_QV_MENU_DELETE);
+    EXPECT_TRUE(DescribeTree(control).empty());
+}
+
+// ---- Exchange files -----------------------------------------------------------------------------
+
+// Each page saves what was applied, and loads it back over the built-in data.
+TEST_F(CustomisePageTest, ExchangeFilesComeBackAsSaved)
+{
+    m_settings->ChangeOptions([](CQVOptionSet& o) {
+        o.gestures = {{kSave, L"←→←"}};
+        o.mouseAssign[3][2] = kSave;
+        CQVMenuTree tree;
+        tree.items.emplace_back(QV_MENU_ROW_COMMAND, kSave);
+        o.menus[4] = tree;
+    });
+    const CQVOptionSet edited = m_settings->GetOptions();
+    Open();
+    const struct {
+        int page, button;
+        const wchar_t* file;
+    } pages[] = {
+        {kGesturePage, IDC_QV_GESTURE_SETTINGS, L"x.qmg"},
+        {kMousePage, IDC_QV_MOUSE_SETTINGS, L"x.qma"},
+        {kMenuPage, IDC_QV_MENU_SETTINGS, L"x.qrm"},
+    };
+    for (const auto& p : pages) {
+        Answers().menuCommands = {ID_QV_CUSTOMISE_SAVE, ID_QV_CUSTOMISE_DEFAULTS, ID_QV_CUSTOMISE_LOAD};
+        Answers().files = {m_dir / p.file, m_dir / p.file};
+        Command(p.page, p.button);
+        Command(p.page, p.button);
+        Command(p.page, p.button);
+    }
+    const CQVOptionSet loaded = m_settings->GetOptions();
+    EXPECT_EQ(loaded.gestures, edited.gestures);
+    EXPECT_EQ(loaded.mouseAssign, edited.mouseAssign);
+    EXPECT_EQ(loaded.menus[4], edited.menus[4]);
+    EXPECT_EQ(Column(kGesturePage, IDC_QV_GESTURE_LIST, 0), std::vector<std::wstring>{L"←→←"}) << "the page shows what was loaded";
+}
+
+// ---- Keyboard -----------------------------------------------------------------------------------
+
+namespace {
+
+CQVAccelItem Binding(int command, uint16_t key, bool ctrl, uint16_t second = 0, bool secondCtrl = false)
+{
+    CQVAccelItem item;
+    item.command = command;
+    item.first.key = key;
+    item.first.ctrl = ctrl ? 1 : 0;
+    item.second.key = second;
+    item.second.ctrl = secondCtrl ? 1 : 0;
+    return item;
+}
+
+}  // namespace
+
+TEST_F(CustomisePageTest, AOneStrokeKeyTakesThePlaceOfTheTwoStrokeKeysItShadows)
+{
+    m_host.shortcuts = {Binding(32770, 'K', true, 'N', true), Binding(32771, 'K', true, 'P', true), Binding(32772, 'Q', true)};
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    // Ctrl+K pressed in the capture box.
+    SetFocus(GetDlgItem(Window(kKeyboardPage), IDC_QV_KEY_CAPTURE));
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(page.Capture().m_hWnd, WM_LBUTTONDOWN, 0, 0);
+    SendMessageW(page.Capture().m_hWnd, WM_KEYDOWN, 'K', 0);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    ASSERT_EQ(page.Capture().GetStrokeCount(), 1);
+    EXPECT_EQ(ItemText(Window(kKeyboardPage), IDC_QV_KEY_EXISTING), L"2 ストロークの第 1 キー");
+    ASSERT_TRUE(Enabled(kKeyboardPage, IDC_QV_KEY_ASSIGN));
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    const CQVAccelItems expected = {Binding(32772, 'Q', true), Binding(kSave, 'K', true)};
+    EXPECT_TRUE(AreIdenticalAccelItems(page.GetTable().GetItems(), expected));
+    EXPECT_EQ(page.Capture().GetStrokeCount(), 0);
+    EXPECT_EQ(m_host.applies, 0) << "nothing reaches the frame before Apply";
+    ASSERT_TRUE(m_dialog->Apply());
+    EXPECT_EQ(m_host.applies, 1);
+    EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, expected));
+    CQVAccelTable saved;
+    ASSERT_EQ(saved.LoadFile(m_dir / L"accelerator2.dat"), S_OK);
+    EXPECT_TRUE(AreIdenticalAccelItems(saved.GetItems(), expected));
+    ASSERT_TRUE(m_dialog->Apply());
+    EXPECT_EQ(m_host.applies, 1) << "a second Apply without changes writes nothing";
+
+    // The ".acc" file round trip, then the built-in keys, which leave no file behind.
+    Answers().menuCommands = {ID_QV_CUSTOMISE_SAVE, ID_QV_CUSTOMISE_DEFAULTS};
+    Answers().files = {m_dir / L"keys.acc"};
+    Command(kKeyboardPage, IDC_QV_KEY_SETTINGS);
+    Command(kKeyboardPage, IDC_QV_KEY_SETTINGS);
+    EXPECT_TRUE(AreIdenticalAccelItems(page.GetTable().GetItems(), GetDefaultAccelItems()));
+    ASSERT_TRUE(m_dialog->Apply());
+    EXPECT_EQ(GetFileAttributesW((m_dir / L"accelerator2.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+    Answers().menuCommands = {ID_QV_CUSTOMISE_LOAD};
+    Answers().files = {m_dir / L"keys.acc"};
+    Command(kKeyboardPage, IDC_QV_KEY_SETTINGS);
+    EXPECT_TRUE(AreIdenticalAccelItems(page.GetTable().GetItems(), expected));
+    EXPECT_TRUE(page.GetTable().IsModified());
+}
+
+TEST_F(CustomisePageTest, AShortcutFileThatCannotBeWrittenIsNamedAndKeptForTheNextApply)
+{
+    m_host.shortcuts = {Binding(57601, 'Q', true)};
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    ChooseCommand(kKeyboardPage, 0, 57601);
+    SendMessageW(GetDlgItem(Window(kKeyboardPage), IDC_QV_KEY_CURRENT), LB_SETCURSEL, 0, 0);
+    Command(kKeyboardPage, IDC_QV_KEY_CURRENT, LBN_SELCHANGE);
+    Command(kKeyboardPage, IDC_QV_KEY_DELETE);
+    ASSERT_TRUE(page.GetTable().GetItems().empty());
+    // A folder in the file's place: the write fails.
+    ASSERT_TRUE(CreateDirectoryW((m_dir / L"accelerator2.dat").c_str(), nullptr));
+    m_dialog->Apply();
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_NE(Answers().boxes[0].find(m_dir / L"accelerator2.dat"), std::wstring::npos);
+    EXPECT_EQ(m_host.applies, 0);
+    EXPECT_TRUE(page.GetTable().IsModified());
+    RemoveDirectoryW((m_dir / L"accelerator2.dat").c_str());
+    m_dialog->Apply();
+    EXPECT_EQ(m_host.applies, 1);
+    EXPECT_EQ(Answers().boxes.size(), 1u);
+}
+
+// ---- Relation ------------------------------------------------------------------------------------
+
+namespace {
+
+// Stands in for the helper: rewrites "Vemo.ini" with its own [Relation] while the editor waits.
+std::wstring g_helperIni;
+std::vector<std::wstring> g_helperRuns;
+HANDLE StartStandInHelper(HWND, const std::wstring& parameters, bool, bool wait)
+{
+    g_helperRuns.push_back(parameters);
+    if (!wait)
+        return INVALID_HANDLE_VALUE;
+    const std::string text = ReadBytes(g_helperIni);
+    WriteFileBytes(g_helperIni, text + "[Relation]\r\nExt=txt,log\r\n");
+    // A handle that is signalled at once, as the process's is once it ended.
+    return CreateEventW(nullptr, TRUE, TRUE, nullptr);
+}
+
+}  // namespace
+
+TEST_F(CustomisePageTest, TheRelationPageKeepsBothTheHelpersSectionAndWhatOtherThreadsWrote)
+{
+    const std::wstring ini = m_settings->GetIniPath();
+    m_profile->WriteString(L"Window", L"Before", L"1", ini.c_str());
+    g_helperIni = ini;
+    g_helperRuns.clear();
+    // Another UI thread writes and flushes while the helper works on the file.
+    std::atomic<bool> stop{false};
+    std::atomic<int> writes{0};
+    std::thread other([&] {
+        while (!stop) {
+            m_profile->WriteInt(L"Other", L"Count", ++writes, ini.c_str());
+            m_profile->Flush();
+            Sleep(1);
+        }
+    });
+    while (writes < 3)
+        Sleep(1);
+    const QV_HELPER_STARTER real = CQVOptionRelationPage::s_startHelper;
+    CQVOptionRelationPage::s_startHelper = &StartStandInHelper;
+    Open();
+    auto& page = PageOf<CQVOptionRelationPage>(kRelationPage);
+    const bool ran = page.RunHelper(L"AssociationConfig", true);
+    CQVOptionRelationPage::s_startHelper = real;
+    const int afterRun = writes;
+    while (writes < afterRun + 3)
+        Sleep(1);
+    stop = true;
+    other.join();
+    ASSERT_TRUE(ran);
+    const std::wstring window = std::to_wstring(reinterpret_cast<INT_PTR>(m_dialog->m_hWnd));
+    const std::vector<std::wstring> runs = {L"AssociationConfig " + window, L"AssociationLater " + window};
+    EXPECT_EQ(g_helperRuns, runs);
+    EXPECT_TRUE(IsWindowEnabled(m_dialog->m_hWnd));
+    std::wstring value;
+    EXPECT_TRUE(m_profile->GetString(L"Relation", L"Ext", ini.c_str(), value));
+    EXPECT_EQ(value, L"txt,log");
+    m_profile->Flush();
+    const IniSections disk = ReadIni(ini);
+    ASSERT_TRUE(disk.count(L"Relation"));
+    EXPECT_EQ(disk.at(L"Relation").keys.at(L"Ext"), L"txt,log");
+    EXPECT_EQ(disk.at(L"Window").keys.at(L"Before"), L"1");
+    EXPECT_EQ(disk.at(L"Other").keys.at(L"Count"), std::to_wstring(writes.load()));
+}

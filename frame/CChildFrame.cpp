@@ -1,6 +1,7 @@
 // The child frame: its document and views, captions and tab texts, closing and the messages it
 // passes on to its active view.
 #include "frame/CChildFrame.h"
+#include "frame/CQVFrameCompletionDocuments.h"
 
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
@@ -336,6 +337,11 @@ LRESULT CChildFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         if (!m_createFailed && document->GetViewWindows().empty() && document->GetFrameCount() == 0) {
             if (frame && !document->GetPathName().empty())
                 frame->AddRecentFile(document->GetPathName());
+            try {
+                FileClosedDocumentWords(document);
+            } catch (...) {
+                // The history is a convenience: closing goes on whatever it met.
+            }
             delete document;
         }
     }

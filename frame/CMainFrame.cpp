@@ -1,5 +1,7 @@
 // CMainFrame: the top-level MDI frame of one UI thread.
 #include "frame/CMainFrame.h"
+
+#include "automation/CQVInputSupportWnd.h"
 #include <commctrl.h>
 #include <imm.h>
 #include <shellapi.h>

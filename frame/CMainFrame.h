@@ -52,6 +52,8 @@ CChildFrame* GetChildFrameOf(HWND child);
 // The handler of files dropped on editor views: the view's frame queues and opens them.
 IQVDroppedFiles* GetFrameDroppedFilesHandler();
 
+class CQVInputSupportWnd;
+
 class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CUpdateCmdUI<CMainFrame>,
                    public CMessageFilter,
@@ -377,6 +379,8 @@ public:
     void AddFindHistory(const std::wstring& text) override { GetHistories().AddItem(QV_HISTORY_FIND, text); }
     // "タグファイルの作成・削除": the folder given, or else the active document's.
     bool ShowTagsFileDlg(const std::wstring& folder, bool closeAfterCreate) override;
+    // The completion popup of the frame's views, made with its window on first use.
+    IQVCompletionPopup* GetCompletionPopup() override;
     // A folder search handed over from a second start; the folder-search dialog comes with the
     // search commands.
     virtual LRESULT OnCopyDataFindInFolder(const std::wstring& folder);
@@ -771,6 +775,7 @@ protected:
     // The session was written by an exit that closed the tabs already.
     bool m_bSessionSaved = false;
     std::unique_ptr<CQVFileCharCodeConvertThread> m_pConvertThread;
+    std::unique_ptr<CQVInputSupportWnd> m_pCompletion;  // deleted with the frame, after its views
     std::unique_ptr<CFolderConvertOutput> m_pConvertOutput;
 
     UINT m_uTaskbarButtonCreated = static_cast<UINT>(-1);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "automation/CQVInputSupportDic.h"
+#include "automation/CQVInputSupportHistDic.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
 #include "resources/SearchBarIds.h"
@@ -12,10 +14,21 @@
 
 namespace {
 
-// A format was saved (on any UI thread): every frame's search bar draws its marker images and
+// A format was saved (on any UI thread): completion's stores follow its settings, and every frame's search bar draws its marker images and
 // buttons again, on the frame's own thread.
-void TellSearchBarsOfFormatChange(CQVFormat*, uint32_t)
+void TellSearchBarsOfFormatChange(CQVFormat* format, uint32_t bits)
 {
+    // New completion settings: the dictionaries are read again and the history is cut to the
+    // new size (or deleted with the option) at the next use.
+    if ((bits & QV_FORMAT_CHANGE_COMPLETION) && bits != QV_FORMAT_CHANGE_DELETED) {
+        const std::wstring store = CompletionStoreName(format);
+        if (!store.empty()) {
+            CQVInputSupportDic::GetInstance()->Reset(store);
+            const CQVFormatRecord& record = format->GetRecord();
+            CQVInputSupportHistDic::GetInstance()->FlushFormat(
+                store, (record.InputSupportFlag & QV_COMPLETION_HISTORY) ? record.HistoryCount : 0);
+        }
+    }
     for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries())
         if (entry.window)
             ::PostMessageW(entry.window, WM_QV_SEARCHBAR_IMAGES, 0, 0);
@@ -25,6 +38,7 @@ void TellSearchBarsOfFormatChange(CQVFormat*, uint32_t)
 
 void CMainFrame::CreateSearchBar()
 {
+    CQVFormat::SetChangeHook(&TellSearchBarsOfFormatChange);
     if (!m_reBar || !m_searchBar.Create(m_reBar))
         return;
     SIZE size{};
@@ -34,7 +48,6 @@ void CMainFrame::CreateSearchBar()
     m_searchBar.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     m_reBar.AddBand(m_searchBar, ID_SEARCH_BAR_REBAR_BAND);
     m_searchBar.FindCurrentText();
-    CQVFormat::SetChangeHook(&TellSearchBarsOfFormatChange);
 }
 
 LRESULT CMainFrame::OnSearchBarImages(UINT, WPARAM, LPARAM, BOOL&)

@@ -1,6 +1,7 @@
 // The InputSupport, InputSupportPickup and EtcRefFile pages.
 #include "options/CQVFormatConfigInputSupportPages.h"
 
+#include "options/CQVInputSupportDicDlg.h"
 #include "options/OptionsUi.h"
 #include "settings/CQVSettings.h"
 
@@ -26,8 +27,6 @@ constexpr int kAutoSelect = 0x01;
 LRESULT CQVFormatConfigInputSupportPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     AttachCaptions({IDC_QV_SECTION_SUPPORT, IDC_QV_SECTION_SOURCES});
-    // The dictionary files have no editor in this program yet: the button says so by being grey.
-    ::EnableWindow(GetDlgItem(IDC_QV_BUTTON1), FALSE);
     for (const QV_CHECK_BIT& check : kSourceChecks)
         Check(check.id, true);
     Check(IDC_QV_CHECK7, true);
@@ -43,6 +42,14 @@ void CQVFormatConfigInputSupportPage::LoadPage(const CQVFormat& format)
     Check(IDC_QV_CHECK7, (m_pSettings->GetOption(&CQVOptionSet::inputSupportFlag) & kAutoSelect) != 0);
     m_historyCount = r.HistoryCount;
     DdxInt(IDC_QV_EDIT1, m_historyCount, FALSE);
+    m_dictionaryFiles = r.DicFiles;
+}
+
+LRESULT CQVFormatConfigInputSupportPage::OnDictionaries(WORD, WORD, HWND, BOOL&)
+{
+    CQVInputSupportDicDlg dialog(m_dictionaryFiles);
+    dialog.DoModal(m_hWnd);
+    return 0;
 }
 
 bool CQVFormatConfigInputSupportPage::StorePage(CQVFormat& format)
@@ -59,6 +66,7 @@ bool CQVFormatConfigInputSupportPage::StorePage(CQVFormat& format)
     m_historyCount = r.HistoryCount;
     const bool took = ReadNumber(IDC_QV_EDIT1, m_historyCount, 0, 10000);
     r.HistoryCount = m_historyCount;
+    r.DicFiles = m_dictionaryFiles;
     return took;
 }
 

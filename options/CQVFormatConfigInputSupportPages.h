@@ -31,8 +31,12 @@ public:
 
     VM_BEGIN_MSG_MAP(CQVFormatConfigInputSupportPage)
         VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+        VM_COMMAND_ID_HANDLER(IDC_QV_BUTTON1, OnDictionaries)
         VM_CHAIN_MSG_MAP(CQVFormatConfigPageT<CQVFormatConfigInputSupportPage>)
     VM_END_MSG_MAP()
+
+    // The dictionary files the page holds for its format until it stores them.
+    const std::vector<std::wstring>& GetDictionaryFiles() const { return m_dictionaryFiles; }
 
 protected:
     void LoadPage(const CQVFormat& format) override;
@@ -40,9 +44,11 @@ protected:
 
 private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDictionaries(WORD, WORD, HWND, BOOL&);
 
     CQVSettings* m_pSettings;
     int m_historyCount = 20;
+    std::vector<std::wstring> m_dictionaryFiles;
 };
 
 class CQVFormatConfigInputSupportPickupPage : public CQVFormatConfigPageT<CQVFormatConfigInputSupportPickupPage> {

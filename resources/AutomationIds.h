@@ -2,6 +2,7 @@
 // View.rc, whose string table blocks they share.
 #pragma once
 
+#define IDS_QV_DIC_DUPLICATE 170          // "このファイルは、重複しています。" (completion dictionaries)
 #define IDS_WSH_OPEN_FILE_ASK 100          // "ファイルを開きますか？"
 #define IDS_WSH_ERROR_CAPTION 171          // "WSH エラー"
 #define IDS_WSH_ENGINE_NOT_FOUND 172       // "スクリプトエンジンが見つかりません。"
@@ -31,3 +32,7 @@
 // Menu 288: its popup 0 the macros of the arguments and the folder, popup 1 the ready-made tools.
 #define IDR_QV_TOOL_MENUS 288
 #define IDM_QV_TOOL_PRESET_FIRST 33511  // ... 33517
+
+// Input completion: the pictures of the nine candidate sources, 16 x 16 each side by side,
+// magenta transparent.
+#define IDB_QV_INPUT_SUPPORT 284

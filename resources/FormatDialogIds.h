@@ -127,3 +127,9 @@
 #define IDS_QV_FORMAT_IMPORT_UNREADABLE 644
 #define IDS_QV_FORMAT_IMPORT_FULL 645
 #define IDS_QV_KEYWORD_FILE_FAILED 646
+
+// The completion dictionaries' dialog, opened from the completion page.
+#define IDD_QV_INPUT_SUPPORT_DIC 286
+#define IDC_QV_DIC_LIST 1351
+#define IDC_QV_DIC_ADD 1101
+#define IDC_QV_DIC_DELETE 1102

@@ -188,7 +188,7 @@ struct QV_FORMAT_WRITER {
         return true;
     }
     void CountedList(const wchar_t* section, const std::vector<std::wstring>& live,
-                     const std::vector<std::wstring>& saved)
+                     const std::vector<std::wstring>& saved, uint32_t bits = 0)
     {
         if (!force && live == saved)
             return;
@@ -196,7 +196,7 @@ struct QV_FORMAT_WRITER {
         profile.WriteInt(section, L"Count", static_cast<int>(live.size()), path);
         for (size_t i = 0; i < live.size(); ++i)
             profile.WriteString(section, NumberedKey(L"Item%02d", static_cast<int>(i)).c_str(), live[i].c_str(), path);
-        Mark(0);
+        Mark(bits);
     }
 };
 
@@ -700,7 +700,7 @@ uint32_t CQVFormat::WriteSettings(const wchar_t* path, bool force)
     w.Int(L"InputSupport", L"Flag", static_cast<int>(a.InputSupportFlag), static_cast<int>(s.InputSupportFlag),
           QV_FORMAT_CHANGE_COMPLETION);
     w.Int(L"InputSupport", L"HistoryCount", a.HistoryCount, s.HistoryCount, QV_FORMAT_CHANGE_COMPLETION);
-    w.CountedList(L"InputSupportDicFile", a.DicFiles, s.DicFiles);
+    w.CountedList(L"InputSupportDicFile", a.DicFiles, s.DicFiles, QV_FORMAT_CHANGE_COMPLETION);
     w.CountedList(L"ReferFolder", a.ReferFolders, s.ReferFolders);
 
     // [Marker]

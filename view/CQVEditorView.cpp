@@ -1,6 +1,7 @@
 // The editor view's life: construction, window creation, sizing and destruction, the queues
 // other threads reach it through, the loader's progress and the document notices it paints by.
 #include "view/CQVEditorView.h"
+#include "view/IQVCompletionPopup.h"
 
 #include <algorithm>
 
@@ -160,6 +161,8 @@ LRESULT CQVEditorView::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
     }
     StopAutoScroll();
     m_pWidthTip.reset();
+    if (m_pCompletion)
+        m_pCompletion->ForgetView(this);
     if (IQVViewHost* host = GetHost()) {
         if (host->GetActiveView() == m_hWnd)
             host->SetActiveView(nullptr);

@@ -1,6 +1,7 @@
 // The view's messages: focus and keys, the Apps-key menu, the queued program messages, and the
 // commands the view answers itself (undo and redo, page moves, links, wrapping, the format).
 #include "view/CQVEditorView.h"
+#include "view/IQVCompletionPopup.h"
 
 #include <windowsx.h>
 
@@ -52,6 +53,9 @@ LRESULT CQVEditorView::OnKillFocus(UINT, WPARAM wParam, LPARAM, BOOL&)
         return 0;
     m_hasFocus = 0;
     m_cursor.RemoveCaret();
+    // The focus may go into the completion popup's list; anywhere else the popup goes.
+    if (IsCompletionShown() && !m_pCompletion->IsPopupWindow(reinterpret_cast<HWND>(wParam)))
+        m_pCompletion->Hide();
     return 0;
 }
 

@@ -25,6 +25,10 @@ public:
     virtual void MoveTo(POINT screen) = 0;
     // Removes its keyboard hooks, hides it and clears its shown flag; nothing when not shown.
     virtual void Hide() = 0;
+    // Whether the window is the popup or one of its children (the focus may go there).
+    virtual bool IsPopupWindow(HWND) { return false; }
+    // The view is going: the popup hides and lets go of it.
+    virtual void ForgetView(CQVEditorView*) {}
 
 protected:
     ~IQVCompletionPopup() = default;

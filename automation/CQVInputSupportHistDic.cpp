@@ -1,0 +1,242 @@
+// Completion's history of closed documents and its files.
+#include "automation/CQVInputSupportHistDic.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <set>
+#include <cwctype>
+
+#include "base/Folders.h"
+#include "base/Singletons.h"
+#include "platform/WideFormat.h"
+#include "settings/CQVFormat.h"
+#include "text/CQVTextFileLines.h"
+
+namespace {
+
+CQVInputSupportHistDic* g_history = nullptr;
+std::mutex g_historyLock;
+
+// Past the end of main its words (pooled objects) can no longer be freed, nor its files found.
+void LeaveHistoryAtExit() {}
+const CQVSingletonRegistrar g_historyRegistrar(QV_SINGLETON_INPUT_SUPPORT_HIST_DIC,
+                                               &CQVInputSupportHistDic::DestroyInstance, &LeaveHistoryAtExit);
+
+std::wstring HistoryFileName(size_t number)
+{
+    return FormatText(L"%02lld.dic", static_cast<long long>(number));
+}
+
+// The number of a name made only of digits (two at least) and ".dic"; -1 for any other name.
+long long HistoryFileNumber(const std::wstring& name)
+{
+    const size_t dot = name.size() >= 4 ? name.size() - 4 : std::wstring::npos;
+    if (dot == std::wstring::npos || dot < 2 || _wcsicmp(name.c_str() + dot, L".dic") != 0 || dot > 9)
+        return -1;
+    long long number = 0;
+    for (size_t i = 0; i < dot; ++i) {
+        if (name[i] < L'0' || name[i] > L'9')
+            return -1;
+        number = number * 10 + (name[i] - L'0');
+    }
+    return number;
+}
+
+std::vector<std::pair<long long, std::wstring>> NumberedFiles(const std::wstring& folder)
+{
+    std::vector<std::pair<long long, std::wstring>> files;
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((folder + L"*.dic").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        const long long number = HistoryFileNumber(data.cFileName);
+        if (number >= 0 && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files.emplace_back(number, folder + data.cFileName);
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+std::wstring CompletionStoreName(const CQVFormat* format)
+{
+    if (!format)
+        return std::wstring();
+    if (format->GetRegisteredIndex() >= 0) {
+        return FormatText(L"%02d", static_cast<int>(format->GetRegisteredIndex()));
+    }
+    return format->GetBuiltinIndex() == 0 ? std::wstring(L"Std") : std::wstring();
+}
+
+std::vector<std::wstring> ListHistoryFiles(const std::wstring& folder)
+{
+    std::vector<std::wstring> paths;
+    for (auto& file : NumberedFiles(folder))
+        paths.push_back(std::move(file.second));
+    return paths;
+}
+
+CQVInputSupportHistDic::CQVInputSupportHistDic(const std::wstring& root)
+    : m_root(root.empty() ? GetSettingsFolder() + L"Temp\\HistoryDic\\" : root)
+{
+}
+
+CQVInputSupportHistDic* CQVInputSupportHistDic::GetInstance()
+{
+    std::lock_guard<std::mutex> guard(g_historyLock);
+    if (!g_history)
+        g_history = new CQVInputSupportHistDic;
+    return g_history;
+}
+
+void CQVInputSupportHistDic::DestroyInstance()
+{
+    std::lock_guard<std::mutex> guard(g_historyLock);
+    if (g_history)
+        g_history->SaveAll();
+    delete g_history;
+    g_history = nullptr;
+}
+
+std::shared_ptr<const CQVInputSupportHistDic::Entries> CQVInputSupportHistDic::LoadLocked(const std::wstring& store)
+{
+    auto it = m_stores.find(store);
+    if (it != m_stores.end())
+        return it->second;
+    auto entries = std::make_shared<Entries>();
+    for (const std::wstring& file : ListHistoryFiles(GetFolder(store))) {
+        CQVTextFileLines lines;
+        std::wstring line;
+        if (!lines.Open(file, kMaxFileBytes) || !lines.Next(line))
+            continue;
+        Entry entry;
+        entry.path = line.substr(0, kMaxPathLength);
+        entry.file = file;
+        auto words = std::make_shared<CQVKeywordTable>();
+        while (lines.Next(line)) {
+            if (line.size() > kMaxWordLength)
+                line.resize(kMaxWordLength);
+            words->Add(line.data(), static_cast<int32_t>(line.size()));
+        }
+        entry.words = std::move(words);
+        entries->push_back(std::move(entry));
+    }
+    std::shared_ptr<const Entries> loaded = std::move(entries);
+    m_stores.emplace(store, loaded);
+    return loaded;
+}
+
+std::shared_ptr<const QV_COMPLETION_WORD_FILES> CQVInputSupportHistDic::GetEntries(const std::wstring& store)
+{
+    std::shared_ptr<const Entries> entries;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        entries = LoadLocked(store);
+    }
+    auto files = std::make_shared<QV_COMPLETION_WORD_FILES>();
+    for (const Entry& entry : *entries)
+        files->push_back(QV_COMPLETION_WORD_FILE{entry.path, entry.words});
+    return files;
+}
+
+void CQVInputSupportHistDic::AddEntry(const std::wstring& store, const std::wstring& path,
+                                      std::unique_ptr<CQVKeywordTable> words, int32_t limit)
+{
+    if (store.empty() || path.empty() || !words || words->GetCount() == 0)
+        return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto entries = std::make_shared<Entries>(*LoadLocked(store));
+    entries->erase(std::remove_if(entries->begin(), entries->end(),
+                                  [&](const Entry& e) { return ::StrCmpIW(e.path.c_str(), path.c_str()) == 0; }),
+                   entries->end());
+    entries->push_back(Entry{path, std::wstring(), std::shared_ptr<const CQVKeywordTable>(std::move(words))});
+    const size_t keep = static_cast<size_t>(std::max<int32_t>(limit, 0));
+    if (entries->size() > keep)
+        entries->erase(entries->begin(), entries->end() - static_cast<std::ptrdiff_t>(keep));
+    m_stores[store] = std::move(entries);
+}
+
+CQVInputSupportHistDic::Entries CQVInputSupportHistDic::SaveFolder(const std::wstring& folder,
+                                                                   const Entries& entries) const
+{
+    const int made = ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
+        return entries;
+    // Numbers that must not be written over: the files of entries still to come, and the files
+    // of entries that could not take their new number (they stay as they are, to be read again).
+    std::multiset<long long> pending;
+    std::set<long long> kept;
+    auto numberOf = [](const std::wstring& file) { return HistoryFileNumber(file.substr(file.find_last_of(L'\\') + 1)); };
+    for (const Entry& entry : entries) {
+        if (!entry.file.empty())
+            pending.insert(numberOf(entry.file));
+    }
+    Entries saved;
+    std::set<long long> written;
+    long long next = 0;
+    for (const Entry& entry : entries) {
+        const long long own = entry.file.empty() ? -1 : numberOf(entry.file);
+        if (own >= 0)
+            pending.erase(pending.find(own));
+        while (pending.count(next) || kept.count(next))
+            ++next;
+        const std::wstring target = folder + HistoryFileName(static_cast<size_t>(next));
+        if (!entry.file.empty()) {
+            if (::StrCmpIW(entry.file.c_str(), target.c_str()) != 0 &&
+                !::MoveFileExW(entry.file.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+                kept.insert(own);
+                continue;
+            }
+        } else {
+            std::vector<std::wstring> lines{entry.path};
+            if (entry.words)
+                entry.words->GetWords(lines);
+            // Written through a temporary file: a failed write leaves the old file as it was.
+            if (!WriteTextLinesCp932(target, lines))
+                continue;
+        }
+        written.insert(next);
+        saved.push_back(Entry{entry.path, target, entry.words});
+        ++next;
+    }
+    // A numbered file that is neither an entry's new file nor one kept is no entry any more.
+    for (const auto& file : NumberedFiles(folder)) {
+        if (!written.count(file.first) && !kept.count(file.first))
+            ::DeleteFileW(file.second.c_str());
+    }
+    return saved;
+}
+
+void CQVInputSupportHistDic::FlushFormat(const std::wstring& store, int32_t limit)
+{
+    if (store.empty())
+        return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    Entries entries = *LoadLocked(store);
+    const size_t keep = static_cast<size_t>(std::max<int32_t>(limit, 0));
+    if (entries.size() > keep) {
+        const size_t drop = entries.size() - keep;
+        for (size_t i = 0; i < drop; ++i) {
+            if (!entries[i].file.empty())
+                ::DeleteFileW(entries[i].file.c_str());
+        }
+        entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(drop));
+    }
+    SaveFolder(GetFolder(store), entries);
+    m_stores.erase(store);
+}
+
+void CQVInputSupportHistDic::SaveAll()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto& store : m_stores) {
+        if (store.second->empty())
+            continue;
+        store.second = std::make_shared<const Entries>(SaveFolder(GetFolder(store.first), *store.second));
+    }
+}

@@ -1,0 +1,82 @@
+// CQVInputSupportHistDic: the words of documents closed earlier, per format, kept from one run to
+// the next in "Temp\HistoryDic\<store>\NN.dic" under the settings folder (store "Std" for the
+// standard format, the two-digit index of a registered one). A file holds the document's path on
+// its first line and one word on each further line, in code page 932; the files of a folder are
+// numbered from 00, oldest first.
+//
+// Threads: a closing child frame adds on its UI thread, completion builders of every frame read on
+// their workers, the format dialog's thread flushes, the end of the program saves. One lock guards
+// the lists; a reader gets a list that never changes afterwards (each change makes a new list that
+// shares the unchanged tables), so it may read on while others add.
+#pragma once
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "automation/QVCompletionCandidates.h"
+
+class CQVFormat;
+
+// The format's folder in the history and dictionary stores: "Std" for the standard format, the
+// two-digit index of a registered one; empty for the others, which keep none.
+std::wstring CompletionStoreName(const CQVFormat* format);
+
+class CQVInputSupportHistDic {
+public:
+    // A history file past this size is not one of ours and is not read.
+    static constexpr uint64_t kMaxFileBytes = 16u << 20;
+    // The first line is the document path, cut to this length.
+    static constexpr size_t kMaxPathLength = 261;
+    // Words are at most this long when read back.
+    static constexpr size_t kMaxWordLength = 1024;
+
+    // root: the folder holding the stores' folders (with a trailing backslash); empty means
+    // "<settings>Temp\HistoryDic\".
+    explicit CQVInputSupportHistDic(const std::wstring& root = std::wstring());
+    static CQVInputSupportHistDic* GetInstance();
+    // Saves every loaded store, then frees the service.
+    static void DestroyInstance();
+
+    // The store's entries, oldest first, read from its folder on first use.
+    std::shared_ptr<const QV_COMPLETION_WORD_FILES> GetEntries(const std::wstring& store);
+    // A closed document's words: any entry of the same path (ignoring case) goes, the new entry
+    // comes last, and the oldest entries go while more than limit remain (their files stay until
+    // the store is saved). A table without words adds nothing.
+    void AddEntry(const std::wstring& store, const std::wstring& path, std::unique_ptr<CQVKeywordTable> words,
+                  int32_t limit);
+    // After the format's completion settings changed: keeps the newest limit entries (0 when the
+    // history is off), deletes the files of the others, writes the rest back numbered from 00
+    // and forgets the store, so that its next use reads the folder again.
+    void FlushFormat(const std::wstring& store, int32_t limit);
+    // Writes every loaded store that holds an entry.
+    void SaveAll();
+
+    std::wstring GetFolder(const std::wstring& store) const { return m_root + store + L"\\"; }
+
+private:
+    struct Entry {
+        std::wstring path;
+        std::wstring file;  // the file it was read from or last written to; empty when none yet
+        std::shared_ptr<const CQVKeywordTable> words;
+    };
+    using Entries = std::vector<Entry>;
+
+    // Under m_lock: the store's list, read from its folder when it is not loaded.
+    std::shared_ptr<const Entries> LoadLocked(const std::wstring& store);
+    // Writes the entries to the folder as 00.dic, 01.dic, ... in list order, moving files that
+    // are there already and writing new ones through a temporary file. A file that cannot be
+    // moved keeps its name and its number is passed over (it is read again next time); a new
+    // entry that cannot be written is left out. Removes the folder's other numbered files.
+    // Answers the entries with the files they now have.
+    Entries SaveFolder(const std::wstring& folder, const Entries& entries) const;
+
+    std::wstring m_root;
+    std::mutex m_lock;
+    std::map<std::wstring, std::shared_ptr<const Entries>> m_stores;
+};
+
+// The entries of a history folder: every "NN.dic" in the order of its number (a missing number is
+// skipped, not the end), each as its first line and the words of the further lines.
+std::vector<std::wstring> ListHistoryFiles(const std::wstring& folder);

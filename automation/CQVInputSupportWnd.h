@@ -1,0 +1,202 @@
+// CQVInputSupportWnd: the popup list of input completion. The editor view starts it with the word
+// being typed; a worker gathers the words of the enabled sources step by step; the popup then
+// shows the candidates under the word, follows the typed prefix, and replaces the word with the
+// chosen candidate on Tab, Enter or a double click, while the keyboard focus stays in the view.
+//
+// Threads.
+// - The UI thread of the main frame that owns the popup makes it, drives it (every public call
+//   but Execute) and owns the window, the list control, the view pointer, the prefix, the
+//   candidate list and the words a finished gathering handed over (m_words).
+// - The worker (m_worker) runs one gathering step per signal of m_builderEvent (Execute). It
+//   reads the request and writes the gathered words (m_build) under m_lock, and never holds
+//   m_lock while it waits for a frame's thread; it reaches documents only through
+//   IQVCompletionDocuments. It talks to the window by posting WM_QV_INPUT_SUPPORT.
+// - m_lock guards m_request, m_build and the hand-over; m_state, m_shown, m_generation and
+//   m_stopping are atomics. A gathering belongs to one generation (raised by Start and by every
+//   hide); a step of an older generation changes nothing and its results are thrown away.
+// - The key hooks are the UI thread's own (a thread record, not shared with other threads), and
+//   act only while the popup is shown and its view has the keyboard focus.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "automation/IQVCompletionDocuments.h"
+#include "automation/QVCompletionCandidates.h"
+#include "base/ProgramMessages.h"
+#include "platform/HandleWaitThread.h"
+#include "platform/ListViewCtrl.h"
+#include "platform/WindowImpl.h"
+#include "view/IQVCompletionPopup.h"
+
+class CQVEditorView;
+class CQVFormat;
+
+// Builder states: the step a signal of the builder event runs next.
+enum QV_COMPLETION_STATE : int32_t {
+    QV_COMPLETION_STATE_CLEAR = 0,
+    QV_COMPLETION_STATE_DOCUMENTS = 1,
+    QV_COMPLETION_STATE_OPEN_DOCUMENT = 2,
+    QV_COMPLETION_STATE_HISTORY = 3,
+    QV_COMPLETION_STATE_DICTIONARIES = 4,
+    QV_COMPLETION_STATE_TAGS = 5,
+    QV_COMPLETION_STATE_DONE = 6,
+};
+
+// The words one gathering collects; handed to the UI thread whole when it has finished.
+struct QV_COMPLETION_WORDS {
+    std::unique_ptr<CQVKeywordTable> current;
+    std::vector<std::unique_ptr<CQVKeywordTable>> openDocuments;
+    std::vector<QV_COMPLETION_DOCUMENT> queue;  // open documents still to be read
+    std::vector<std::wstring> paths;
+    std::shared_ptr<const QV_COMPLETION_WORD_FILES> history;
+    std::shared_ptr<const QV_COMPLETION_WORD_FILES> dictionaries;
+    std::unique_ptr<CQVKeywordTable> tags[4];
+};
+
+// The popup's size: [InputSupport] Size of dlg.ini, 8 bytes (width, height) as hex pairs; a
+// missing value gives 250 x 150, a width or height below the minimum gives the minimum.
+SIZE ReadCompletionPopupSize(const std::wstring& iniPath);
+constexpr int kCompletionPopupMinWidth = 80;
+constexpr int kCompletionPopupMinHeight = 40;
+
+// Where the popup goes: at the point, moved left to end at the right edge of the screen area, or
+// above the line (the point less the popup's height and the line's) when it would leave the bottom.
+POINT PlaceCompletionPopup(POINT point, SIZE size, const RECT& screen, int lineHeight);
+
+class CQVInputSupportWnd : public WindowImpl<CQVInputSupportWnd>, public IQVCompletionPopup, public IWorkerThreadClient {
+public:
+    VM_DECLARE_WND_CLASS_EX(L"VemoInputSupport", CS_DBLCLKS, COLOR_WINDOW)
+
+    // documents: how the builder reaches open documents (outlives the popup).
+    explicit CQVInputSupportWnd(IQVCompletionDocuments* documents);
+    ~CQVInputSupportWnd() override;
+    CQVInputSupportWnd(const CQVInputSupportWnd&) = delete;
+    CQVInputSupportWnd& operator=(const CQVInputSupportWnd&) = delete;
+
+    // Creates the hidden popup owned by the frame window, sized as stored.
+    bool LoadSize(HWND owner);
+
+    // ---- IQVCompletionPopup (the view's side) ----
+    bool IsShown() override { return m_shown; }
+    QV_TEXT_POS GetStartPosition() override { return m_start; }
+    void Start(CQVEditorView* view, const QV_TEXT_POS& start, const std::wstring& prefix, POINT screen, int kind,
+               const std::wstring* context, int contextKind) override;
+    void UpdatePrefix(const std::wstring& prefix) override;
+    void MoveTo(POINT screen) override;
+    void Hide() override;
+    bool IsPopupWindow(HWND window) override;
+    void ForgetView(CQVEditorView* view) override;
+
+    // Hides, then has the selected candidate inserted (posted, so a key hook may ask for it).
+    void RequestAccept();
+    // Selects the item delta rows on, wrapping at both ends.
+    void MoveSelection(int delta);
+    // What a key does while the hooks are in (also the entry point of tests): true swallows it.
+    bool OnHookedKey(UINT key, bool up);
+    // A button press on a window that is neither the popup nor in it hides the popup.
+    void OnHookedClick(HWND window);
+
+    // ---- What tests and the view read ----
+    int32_t GetState() const { return m_state; }
+    const std::wstring& GetPrefix() const { return m_prefix; }
+    const CQVKeywordSort& GetCandidates() const { return m_candidates; }
+    // The candidate shown at a row of the list; null past the end.
+    const CQVKeywordSort::CQVItem* GetCandidate(int index) const;
+    int GetSelected() const;
+    HWND GetListWindow() const { return m_list.m_hWnd; }
+    CQVEditorView* GetView() const { return m_view; }
+
+    // IWorkerThreadClient: one gathering step.
+    HRESULT Execute(DWORD_PTR param, HANDLE object) override;
+    HRESULT CloseHandle(HANDLE) override { return S_OK; }
+
+    VM_BEGIN_MSG_MAP(CQVInputSupportWnd)
+        VM_MESSAGE_HANDLER(WM_CREATE, OnCreate)
+        VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
+        VM_MESSAGE_HANDLER(WM_SIZE, OnSize)
+        VM_MESSAGE_HANDLER(WM_MOUSEACTIVATE, OnMouseActivate)
+        VM_MESSAGE_HANDLER(WM_MEASUREITEM, OnMeasureItem)
+        VM_MESSAGE_HANDLER(WM_DRAWITEM, OnDrawItem)
+        VM_MESSAGE_HANDLER(WM_QV_INPUT_SUPPORT, OnQvInputSupport)
+        VM_NOTIFY_CODE_HANDLER(NM_DBLCLK, OnListDoubleClick)
+        VM_NOTIFY_CODE_HANDLER(NM_CLICK, OnListClick)
+        VM_NOTIFY_CODE_HANDLER(LVN_GETDISPINFOW, OnGetDispInfo)
+    VM_END_MSG_MAP()
+
+private:
+    struct Request {
+        unsigned generation = 0;
+        uint32_t flag = 0;
+        bool classContext = false;
+        std::wstring className;
+        int tagMask = 0;
+        int32_t startLine = 0;
+        QV_COMPLETION_DOCUMENT current;
+        const void* format = nullptr;
+        std::wstring storeName;  // the format's folder name in the history and dictionary stores
+        int32_t historyCount = 0;
+        std::vector<std::wstring> dictionaryFiles;
+    };
+
+    LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnMouseActivate(UINT, WPARAM, LPARAM, BOOL&) { return MA_NOACTIVATE; }
+    LRESULT OnMeasureItem(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDrawItem(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnQvInputSupport(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnListDoubleClick(int, LPNMHDR, BOOL&);
+    LRESULT OnListClick(int, LPNMHDR, BOOL&);
+    LRESULT OnGetDispInfo(int, LPNMHDR, BOOL&);
+
+    void InsertSelected();
+    void OnGatheringDone();
+    void RebuildList();
+    void FitColumn();
+    bool HasComposition();
+    // The list holds one word, and it is the prefix exactly.
+    bool IsOnlyThePrefix() const;
+    void AcceptStep();
+    void InstallHooks();
+    void RemoveHooks();
+    void SelectItem(int index);
+    int RowsPerPage();
+    CQVFormat* GetViewFormat() const;
+
+    // One step of the gathering for the request; the next state, or -1 when the step was
+    // overtaken (a newer generation) and nothing may change.
+    int32_t RunStep(int32_t state, const Request& request);
+
+    IQVCompletionDocuments* m_documents;
+    HandleWaitThread m_worker;
+    HANDLE m_builderEvent = nullptr;
+    std::mutex m_lock;
+    Request m_request;         // guarded by m_lock
+    QV_COMPLETION_WORDS m_build;  // guarded by m_lock: the words the running gathering collects
+    std::atomic<int32_t> m_state{QV_COMPLETION_STATE_DONE};
+    std::atomic<bool> m_shown{false};
+    std::atomic<unsigned> m_generation{0};
+    std::atomic<bool> m_stopping{false};
+
+    // UI thread only.
+    ListViewCtrl m_list;
+    HIMAGELIST m_images = nullptr;
+    HFONT m_font = nullptr;
+    CQVEditorView* m_view = nullptr;
+    QV_TEXT_POS m_start{};
+    POINT m_screen{0, 0};
+    bool m_autoInsert = false;
+    bool m_enterHeld = false;
+    bool m_hooked = false;
+    std::wstring m_prefix;
+    QV_COMPLETION_WORDS m_words;  // what the last finished gathering handed over
+    bool m_classContext = false;
+    uint32_t m_flag = 0;
+    CQVKeywordSort m_candidates{1};
+    std::vector<int32_t> m_order;  // rows of the list: indexes into m_candidates
+};

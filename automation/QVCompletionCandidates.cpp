@@ -1,0 +1,153 @@
+// Matching, ordering and the order of the sources of completion's candidate list.
+#include "automation/QVCompletionCandidates.h"
+
+#include <shlwapi.h>
+
+#include <algorithm>
+
+#include "text/CharClass.h"
+
+namespace {
+
+bool IsAsciiUpper(wchar_t c) { return c >= L'A' && c <= L'Z'; }
+
+wchar_t FoldAscii(wchar_t c) { return IsAsciiUpper(c) ? static_cast<wchar_t>(c + 32) : c; }
+
+// Not ASCII, not half-width katakana, not a control character.
+bool IsWideStart(wchar_t c) { return c >= 0x80 && !(c >= 0xFF61 && c <= 0xFF9F) && !(c >= 0x80 && c < 0xA0); }
+
+bool BeginsWith(const CQVKeywordSort::CQVItem& item, const std::wstring& prefix)
+{
+    const wchar_t* text = item.GetText();
+    const size_t n = prefix.size();
+    if (IsWideStart(text[0]))
+        return std::equal(prefix.begin(), prefix.end(), text);
+    for (size_t i = 0; i < n; ++i) {
+        if (FoldAscii(text[i]) != FoldAscii(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IsListedPath(const std::vector<std::wstring>& paths, const std::wstring& path)
+{
+    return std::any_of(paths.begin(), paths.end(),
+                       [&](const std::wstring& p) { return ::StrCmpIW(p.c_str(), path.c_str()) == 0; });
+}
+
+void AddWordFiles(CQVKeywordSort& list, const std::wstring& prefix, const QV_COMPLETION_WORD_FILES* files,
+                  const std::vector<std::wstring>& paths, int32_t kind)
+{
+    if (!files)
+        return;
+    for (const QV_COMPLETION_WORD_FILE& file : *files) {
+        if (file.words && !IsListedPath(paths, file.path))
+            AddNominees(list, prefix, *file.words, kind);
+    }
+}
+
+}  // namespace
+
+void PrepareCandidateList(CQVKeywordSort& list, uint32_t flag)
+{
+    list.SetCaseSensitive((flag & QV_COMPLETION_IGNORE_CASE) ? 0 : 1);
+}
+
+std::vector<int32_t> CandidateDisplayOrder(const CQVKeywordSort& list, const std::wstring& prefix)
+{
+    const int32_t n = list.GetCount();
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        order[static_cast<size_t>(i)] = i;
+    // The list keeps twins lower case first (greater code units first).
+    if (prefix.empty() || !IsAsciiUpper(prefix[0]))
+        return order;
+    auto twins = [&](int32_t a, int32_t b) {
+        const CQVKeywordSort::CQVItem* x = list.GetItem(a);
+        const CQVKeywordSort::CQVItem* y = list.GetItem(b);
+        if (x->GetLength() != y->GetLength())
+            return false;
+        for (int32_t k = 0; k < x->GetLength(); ++k) {
+            if (FoldAscii(x->GetText()[k]) != FoldAscii(y->GetText()[k]))
+                return false;
+        }
+        return true;
+    };
+    for (int32_t i = 0; i < n;) {
+        int32_t end = i + 1;
+        while (end < n && twins(i, end))
+            ++end;
+        std::reverse(order.begin() + i, order.begin() + end);
+        i = end;
+    }
+    return order;
+}
+
+void AddNomineesFromBucket(CQVKeywordSort& list, const std::wstring& prefix, const CQVKeywordSort* bucket,
+                           int32_t kind)
+{
+    if (!bucket)
+        return;
+    const int32_t n = bucket->GetCount();
+    const int32_t prefixLength = static_cast<int32_t>(prefix.size());
+    for (int32_t i = 0; i < n; ++i) {
+        const CQVKeywordSort::CQVItem* item = bucket->GetItem(i);
+        const int32_t length = item->GetLength();
+        if (length > kMaxCandidateLength || length < prefixLength || !BeginsWith(*item, prefix))
+            continue;
+        if (list.Find(item->GetText(), length, nullptr) >= 0)
+            continue;
+        list.Insert(item->GetText(), length, kind);
+    }
+}
+
+void AddNominees(CQVKeywordSort& list, const std::wstring& prefix, const CQVKeywordTable& table, int32_t kind)
+{
+    const bool caseSensitive = table.IsCaseSensitive() != 0;
+    if (prefix.empty()) {
+        for (wchar_t c = L'a'; c <= L'z'; ++c) {
+            if (caseSensitive)
+                AddNomineesFromBucket(list, prefix, table.GetBucketAt(c - 32), kind);
+            AddNomineesFromBucket(list, prefix, table.GetBucketAt(c), kind);
+        }
+        return;
+    }
+    const wchar_t first = prefix[0];
+    AddNomineesFromBucket(list, prefix, table.GetBucket(first), kind);
+    if (caseSensitive && GetCharClass(&first) == QV_CHARCLASS_WORD) {
+        const int other = IsAsciiUpper(first) ? (first + 32) : ((first & 0xFF) & ~0x20);
+        if (other != CQVKeywordTable::BucketIndex(first, true))
+            AddNomineesFromBucket(list, prefix, table.GetBucketAt(other), kind);
+    }
+}
+
+void CreateNomineeList(CQVKeywordSort& list, const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources)
+{
+    const uint32_t f = sources.flag;
+    if (!sources.classContext) {
+        if (f & QV_COMPLETION_KEYWORDS) {
+            for (const CQVKeywordTable* group : sources.keywords) {
+                if (group)
+                    AddNominees(list, prefix, *group, QV_COMPLETION_KIND_KEYWORD);
+            }
+        }
+        if ((f & QV_COMPLETION_THIS_DOCUMENT) && sources.current)
+            AddNominees(list, prefix, *sources.current, QV_COMPLETION_KIND_DOCUMENT);
+        if (f & QV_COMPLETION_OPEN_DOCUMENTS) {
+            for (const CQVKeywordTable* table : sources.openDocuments) {
+                if (table)
+                    AddNominees(list, prefix, *table, QV_COMPLETION_KIND_OPEN_DOCUMENT);
+            }
+        }
+        if (f & QV_COMPLETION_HISTORY)
+            AddWordFiles(list, prefix, sources.history.get(), sources.paths, QV_COMPLETION_KIND_HISTORY);
+        if (f & QV_COMPLETION_DICTIONARIES)
+            AddWordFiles(list, prefix, sources.dictionaries.get(), sources.paths, QV_COMPLETION_KIND_DICTIONARY);
+    }
+    if (f & QV_COMPLETION_TAGS) {
+        for (int32_t g = 0; g < 4; ++g) {
+            if (sources.tags[g])
+                AddNominees(list, prefix, *sources.tags[g], QV_COMPLETION_KIND_TAG + g);
+        }
+    }
+}

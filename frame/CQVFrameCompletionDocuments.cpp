@@ -1,0 +1,100 @@
+// Open documents for completion, reached through the threads of their frames.
+#include "frame/CQVFrameCompletionDocuments.h"
+
+#include "automation/CQVInputSupportHistDic.h"
+#include "base/ProgramMessages.h"
+#include "document/CQVDocument.h"
+#include "frame/CChildFrame.h"
+#include "frame/CMainFrame.h"
+#include "frame/CQVMainFrameList.h"
+#include "platform/PostedCall.h"
+#include "settings/CQVFormat.h"
+
+namespace {
+
+// The frame's open documents, each once, in child order; on the frame's thread.
+std::vector<CQVDocument*> FrameDocuments(HWND frameWindow)
+{
+    std::vector<CQVDocument*> documents;
+    CMainFrame* frame = FindMainFrame(frameWindow);
+    HWND client = frame ? frame->GetMDIClient() : nullptr;
+    for (HWND w = client ? ::GetWindow(client, GW_CHILD) : nullptr; w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        const CChildFrame* child = GetChildFrameOf(w);
+        CQVDocument* document = child ? child->GetDocument() : nullptr;
+        if (document && std::find(documents.begin(), documents.end(), document) == documents.end())
+            documents.push_back(document);
+    }
+    return documents;
+}
+
+}  // namespace
+
+CQVFrameCompletionDocuments& CQVFrameCompletionDocuments::GetInstance()
+{
+    static CQVFrameCompletionDocuments instance;
+    return instance;
+}
+
+void CQVFrameCompletionDocuments::ListDocuments(const void* format, const void* exclude,
+                                                std::vector<QV_COMPLETION_DOCUMENT>& out,
+                                                const std::function<bool()>& stopped)
+{
+    for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries()) {
+        if (!entry.window || stopped())
+            continue;
+        const HWND window = entry.window;
+        std::vector<QV_COMPLETION_DOCUMENT> found;
+        platform::CallOnWindowThread(
+            window, WM_QV_POSTED_CALL,
+            [&] {
+                for (CQVDocument* document : FrameDocuments(window)) {
+                    if (document != exclude && document->GetFormat() == format)
+                        found.push_back(QV_COMPLETION_DOCUMENT{window, document, document->GetPathName()});
+                }
+            },
+            stopped);
+        for (QV_COMPLETION_DOCUMENT& document : found) {
+            const bool queued = std::any_of(out.begin(), out.end(), [&](const QV_COMPLETION_DOCUMENT& d) {
+                return d.identity == document.identity;
+            });
+            if (!queued)
+                out.push_back(std::move(document));
+        }
+    }
+}
+
+bool CQVFrameCompletionDocuments::PickupWords(const QV_COMPLETION_DOCUMENT& document, int32_t skipLine,
+                                              CQVKeywordTable& table, const std::function<bool()>& stopped)
+{
+    bool picked = false;
+    const HWND window = document.frame;
+    const bool ran = window && platform::CallOnWindowThread(
+                                   window, WM_QV_POSTED_CALL,
+                                   [&] {
+                                       // Only a document the frame still shows is read: the address alone
+                                       // may by now name another one or none.
+                                       for (CQVDocument* open : FrameDocuments(window)) {
+                                           if (open == document.identity) {
+                                               open->PickupWord(&table, skipLine);
+                                               picked = true;
+                                               break;
+                                           }
+                                       }
+                                   },
+                                   stopped);
+    return ran && picked;
+}
+
+void FileClosedDocumentWords(CQVDocument* document)
+{
+    if (!document || document->GetPathName().empty())
+        return;
+    auto* format = dynamic_cast<CQVFormat*>(document->GetFormat());
+    const std::wstring store = CompletionStoreName(format);
+    if (store.empty() || !(format->GetRecord().InputSupportFlag & QV_COMPLETION_HISTORY))
+        return;
+    auto words = std::make_unique<CQVKeywordTable>();
+    document->PickupWord(words.get(), -1);
+    CQVInputSupportHistDic::GetInstance()->AddEntry(store, document->GetPathName(), std::move(words),
+                                                    format->GetRecord().HistoryCount);
+}

@@ -1,0 +1,261 @@
+// The completion popup over a real view: what it lists after typing, the keys it takes while the
+// view has the focus, one undo step per choice, and where it goes on the screen.
+#include <gtest/gtest.h>
+
+#include "automation/CQVInputSupportWnd.h"
+#include "settings/CQVProfile.h"
+#include "tests/support/SaveBitmap.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/view/ViewWindow.h"
+
+namespace {
+
+// Open documents of the test thread, read straight from the builder's thread while the test
+// waits (nothing edits them meanwhile).
+class TestDocuments : public IQVCompletionDocuments {
+public:
+    std::vector<CQVDocument*> others;
+
+    void ListDocuments(const void*, const void*, std::vector<QV_COMPLETION_DOCUMENT>& out,
+                       const std::function<bool()>&) override
+    {
+        for (CQVDocument* d : others)
+            out.push_back(QV_COMPLETION_DOCUMENT{nullptr, d, d->GetPathName()});
+    }
+    bool PickupWords(const QV_COMPLETION_DOCUMENT& document, int32_t skipLine, CQVKeywordTable& table,
+                     const std::function<bool()>&) override
+    {
+        static_cast<CQVDocument*>(const_cast<void*>(document.identity))->PickupWord(&table, skipLine);
+        return true;
+    }
+};
+
+class PopupHost : public ViewHostDouble {
+public:
+    IQVCompletionPopup* popup = nullptr;
+    IQVCompletionPopup* GetCompletionPopup() override { return popup; }
+};
+
+struct CompletionView : WindowedView {
+    TestDocuments documents;
+    PopupHost host;
+    CQVInputSupportWnd popup{&documents};
+
+    explicit CompletionView(const std::wstring& text) : WindowedView(400, 200)
+    {
+        host.popup = &popup;
+        view.SetHost(&host);
+        CQVKeywordTable* keywords = layout.format.GetKeyword(0, true);
+        for (const wchar_t* w : {L"abstract", L"about"})
+            keywords->Add(w, static_cast<int32_t>(wcslen(w)));
+        layout.SetText(text);
+        popup.LoadSize(view.m_hWnd);
+        ShowWindow(view.m_hWnd, SW_SHOW);
+        SetForegroundWindow(view.m_hWnd);
+        SetFocus(view.m_hWnd);
+    }
+    ~CompletionView() { popup.Hide(); }
+
+    // Types at the caret and asks for completion as the view's timer does.
+    void TypeAndAsk(const std::wstring& text, int kind = 0)
+    {
+        for (wchar_t ch : text)
+            SendMessageW(view.m_hWnd, WM_CHAR, ch, 0);
+        KillTimer(view.m_hWnd, CQVEditorView::QV_TIMER_INPUT_SUPPORT);
+        view.OnInputSupport(kind);
+    }
+    // Pumps (through the thread's hooks, as a message loop does) until the test holds.
+    template <class Test>
+    bool PumpUntil(Test test)
+    {
+        for (int i = 0; i < 500; ++i) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            if (test())
+                return true;
+            Sleep(10);
+        }
+        return false;
+    }
+    bool WaitShown()
+    {
+        return PumpUntil([&] { return IsWindowVisible(popup.m_hWnd) != FALSE; });
+    }
+    std::wstring Listed()
+    {
+        std::wstring s;
+        for (int i = 0; const CQVKeywordSort::CQVItem* item = popup.GetCandidate(i); ++i)
+            s += (s.empty() ? L"" : L" ") + std::wstring(item->GetText(), item->GetLength());
+        return s;
+    }
+    std::wstring Line(int line)
+    {
+        return std::wstring(layout.document.GetLineText(line), layout.document.GetLineLength(line));
+    }
+};
+
+// A key pressed and let go through the system's input, as a person types it.
+void Press(WORD key)
+{
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = inputs[1].ki.wVk = key;
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+}  // namespace
+
+TEST(CQVInputSupportWnd, TypedPrefixListsKeywordsAndWordsAndEnterInsertsOneUndoStep)
+{
+    CompletionView w(L"abacus abc\n\n");
+    ASSERT_EQ(GetFocus(), w.view.m_hWnd);
+    w.view.GetCursor().SetPosition(MakeTextPos(0, 1), false);
+    w.TypeAndAsk(L"ab");
+    ASSERT_TRUE(w.WaitShown());
+    EXPECT_EQ(w.Listed(), L"abacus abc about abstract");
+    EXPECT_EQ(w.popup.GetSelected(), 0);
+
+    Press(VK_DOWN);
+    Press(VK_DOWN);
+    ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetSelected() == 2; }));
+    Press(VK_RETURN);
+    ASSERT_TRUE(w.PumpUntil([&] { return w.Line(1) == L"about"; })) << "Enter did not insert";
+    EXPECT_FALSE(w.popup.IsShown());
+    EXPECT_EQ(w.Line(2), L"");  // the Enter went to the list, not into the text
+    ASSERT_TRUE(w.layout.document.Undo());
+    EXPECT_EQ(w.Line(1), L"ab");
+}
+
+TEST(CQVInputSupportWnd, KeysWhileShown)
+{
+    CompletionView w(L"abacus abc\n\n");
+    w.view.GetCursor().SetPosition(MakeTextPos(0, 1), false);
+    w.TypeAndAsk(L"ab");
+    ASSERT_TRUE(w.WaitShown());
+
+    // The picture of the view with its popup, for a person to look at (VEMO_VIEW_SHOTS).
+    wchar_t shots[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", shots, MAX_PATH)) {
+        RECT view{}, popup{};
+        GetWindowRect(w.view.m_hWnd, &view);
+        GetWindowRect(w.popup.m_hWnd, &popup);
+        UnionRect(&view, &view, &popup);
+        HBITMAP shot = CaptureScreen(view);
+        SaveBitmap(shot, std::wstring(shots) + L"\\completion-popup.bmp");
+        DeleteObject(shot);
+    }
+
+    // Up from the first wraps to the last; Escape hides and types nothing.
+    Press(VK_UP);
+    ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetSelected() == 3; }));
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(w.PumpUntil([&] { return !w.popup.IsShown(); }));
+    EXPECT_FALSE(IsWindowVisible(w.popup.m_hWnd));
+    EXPECT_EQ(w.Line(1), L"ab");
+
+    // Tab takes the selected candidate.
+    w.TypeAndAsk(L"s", 1);
+    ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetState() == QV_COMPLETION_STATE_DONE; }));
+    // One candidate after "abs" with the command: inserted without showing the list.
+    ASSERT_TRUE(w.PumpUntil([&] { return w.Line(1) == L"abstract"; }));
+
+    SendMessageW(w.view.m_hWnd, WM_CHAR, L'\r', 0);
+    w.TypeAndAsk(L"aba");
+    ASSERT_TRUE(w.PumpUntil([&] { return w.popup.IsShown() && w.popup.GetState() == QV_COMPLETION_STATE_DONE; }));
+    Press(VK_TAB);
+    ASSERT_TRUE(w.PumpUntil([&] { return w.Line(2) == L"abacus"; })) << "Tab did not insert";
+
+    // Space hides and is typed.
+    SendMessageW(w.view.m_hWnd, WM_CHAR, L'\r', 0);
+    w.TypeAndAsk(L"ab");
+    ASSERT_TRUE(w.WaitShown());
+    Press(VK_SPACE);
+    ASSERT_TRUE(w.PumpUntil([&] { return w.Line(3) == L"ab "; }));
+    EXPECT_FALSE(w.popup.IsShown());
+}
+
+TEST(CQVInputSupportWnd, KeysBelongToTheViewOnlyWhileItHasTheFocus)
+{
+    CompletionView w(L"abacus abc\n\n");
+    w.view.GetCursor().SetPosition(MakeTextPos(0, 1), false);
+    w.TypeAndAsk(L"ab");
+    ASSERT_TRUE(w.WaitShown());
+    // Another window of the thread takes the focus: the view hides the popup, and its keys pass.
+    HWND other = CreateWindowExW(0, L"EDIT", L"", WS_POPUP | WS_VISIBLE, 0, 300, 100, 30, nullptr, nullptr, nullptr,
+                                 nullptr);
+    SetForegroundWindow(other);
+    SetFocus(other);
+    EXPECT_FALSE(w.popup.IsShown());
+    EXPECT_FALSE(w.popup.OnHookedKey(VK_TAB, false));
+    DestroyWindow(other);
+}
+
+TEST(CQVInputSupportWnd, NoCandidatesAndTheOnlyCandidateTypedAlreadyShowNothing)
+{
+    CompletionView w(L"abacus\n\n");
+    w.view.GetCursor().SetPosition(MakeTextPos(0, 1), false);
+    // Typing on narrows the list without another gathering, and hides it once the one word left
+    // is what was typed.
+    w.TypeAndAsk(L"ab");
+    ASSERT_TRUE(w.WaitShown());
+    EXPECT_EQ(w.Listed(), L"abacus about abstract");
+    SendMessageW(w.view.m_hWnd, WM_CHAR, L'a', 0);
+    EXPECT_EQ(w.Listed(), L"abacus");
+    EXPECT_TRUE(w.popup.IsShown());
+    for (wchar_t ch : std::wstring(L"cus"))
+        SendMessageW(w.view.m_hWnd, WM_CHAR, ch, 0);
+    EXPECT_FALSE(w.popup.IsShown());
+
+    SendMessageW(w.view.m_hWnd, WM_CHAR, L'\r', 0);
+    w.TypeAndAsk(L"zz");
+    ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetState() == QV_COMPLETION_STATE_DONE && !w.popup.IsShown(); }));
+    SendMessageW(w.view.m_hWnd, WM_CHAR, L'\r', 0);
+    w.TypeAndAsk(L"abacus");
+    ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetState() == QV_COMPLETION_STATE_DONE && !w.popup.IsShown(); }));
+    EXPECT_FALSE(IsWindowVisible(w.popup.m_hWnd));
+}
+
+TEST(CQVInputSupportWnd, SizeAndPlace)
+{
+    ScratchFolder folder;
+    const std::wstring ini = folder / L"dlg.ini";
+    const struct {
+        const char* stored;  // null: no key
+        LONG width, height;
+    } sizes[] = {
+        {nullptr, 250, 150},
+        {"2C01000090010000", 300, 400},
+        {"0000000000000000", kCompletionPopupMinWidth, kCompletionPopupMinHeight},  // never invisible
+        {"FFFFFFFFFFFFFFFF", kCompletionPopupMinWidth, kCompletionPopupMinHeight},
+        {"2C01", 300, kCompletionPopupMinHeight},  // short: the missing bytes are 0
+    };
+    for (const auto& s : sizes) {
+        CQVProfile::GetInstance()->DeleteKey(L"InputSupport", L"Size", ini.c_str());
+        if (s.stored)
+            CQVProfile::GetInstance()->WriteString(L"InputSupport", L"Size",
+                                                   std::wstring(s.stored, s.stored + strlen(s.stored)).c_str(),
+                                                   ini.c_str());
+        const SIZE size = ReadCompletionPopupSize(ini);
+        EXPECT_EQ(size.cx, s.width) << (s.stored ? s.stored : "none");
+        EXPECT_EQ(size.cy, s.height) << (s.stored ? s.stored : "none");
+    }
+
+    const RECT screen{0, 0, 1280, 1024};
+    const SIZE size{250, 150};
+    const struct {
+        POINT at, placed;
+    } places[] = {
+        {{100, 100}, {100, 100}},
+        {{1200, 100}, {1030, 100}},  // its right edge touches the screen's
+        {{100, 900}, {100, 900 - 150 - 17}},  // above the line
+    };
+    for (const auto& p : places) {
+        const POINT placed = PlaceCompletionPopup(p.at, size, screen, 17);
+        EXPECT_EQ(placed.x, p.placed.x);
+        EXPECT_EQ(placed.y, p.placed.y);
+    }
+}

@@ -1,0 +1,229 @@
+// Completion's words: which candidates a prefix gets from which source and in which order, the
+// words of dictionary lines and files, and the history of closed documents in its files.
+#include <gtest/gtest.h>
+
+#include "automation/CQVInputSupportDic.h"
+#include "automation/CQVInputSupportHistDic.h"
+#include "automation/QVCompletionCandidates.h"
+#include "text/CQVTextFileLines.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace {
+
+std::unique_ptr<CQVKeywordTable> Table(std::initializer_list<const wchar_t*> words, bool caseSensitive = false)
+{
+    auto table = std::make_unique<CQVKeywordTable>();
+    table->SetCaseSensitive(caseSensitive ? 1 : 0);
+    for (const wchar_t* w : words)
+        table->Add(w, static_cast<int32_t>(wcslen(w)));
+    return table;
+}
+
+// "word:kind" for every candidate as shown, blank-separated.
+std::wstring Listed(const CQVKeywordSort& list, const std::wstring& prefix)
+{
+    std::wstring s;
+    for (int32_t i : CandidateDisplayOrder(list, prefix)) {
+        const CQVKeywordSort::CQVItem* item = list.GetItem(i);
+        s += (s.empty() ? L"" : L" ") + std::wstring(item->GetText(), item->GetLength()) + L":" +
+             std::to_wstring(item->GetValue());
+    }
+    return s;
+}
+
+std::wstring Build(const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources)
+{
+    CQVKeywordSort list(1);
+    PrepareCandidateList(list, sources.flag);
+    CreateNomineeList(list, prefix, sources);
+    return Listed(list, prefix);
+}
+
+std::wstring Words(const CQVKeywordTable& table)
+{
+    std::vector<std::wstring> words;
+    table.GetWords(words);
+    std::wstring s;
+    for (const std::wstring& w : words)
+        s += (s.empty() ? L"" : L" ") + w;
+    return s;
+}
+
+}  // namespace
+
+TEST(CompletionCandidates, PrefixSourcesAndOrder)
+{
+    const std::wstring w50(50, L'w'), w51 = w50 + L"x";
+    auto keywords = Table({L"abc", L"ABD", L"foo", L"Foo", L"_under", L"1st", L"Zed"});
+    auto document = Table({L"abc", L"abx", L"foo.bar", L"日本語", L"日曜日", w50.c_str(), w51.c_str()});
+    auto open = Table({L"abz"});
+    auto sensitive = Table({L"Foo", L"foo"}, true);
+    auto member = Table({L"member", L"mode"});
+    QV_COMPLETION_WORD_FILES history{{L"C:\\open.txt", Table({L"abOpen"})}, {L"C:\\closed.txt", Table({L"abClosed"})}};
+    QV_COMPLETION_WORD_FILES dictionaries{{L"C:\\dic.txt", Table({L"abDic"})}};
+
+    QV_COMPLETION_SOURCES all;
+    all.flag = 0x7F;
+    all.keywords[0] = keywords.get();
+    all.current = document.get();
+    all.openDocuments = {open.get()};
+    all.history = std::make_shared<QV_COMPLETION_WORD_FILES>(history);
+    all.dictionaries = std::make_shared<QV_COMPLETION_WORD_FILES>(dictionaries);
+    all.paths = {L"c:\\OPEN.TXT"};  // open in the editor: its words come as an open document's
+    all.tags[1] = member.get();
+
+    const struct {
+        const char* what;
+        const wchar_t* prefix;
+        uint32_t flag;
+        std::wstring listed;
+    } cases[] = {
+        {"every source in order, the first source's kind kept", L"ab", 0x7F,
+         L"abc:0 abClosed:3 ABD:0 abDic:4 abx:1 abz:2"},
+        {"a source switched off gives nothing", L"ab", 0x02, L"abc:0 ABD:0"},
+        {"foo.bar stays out while foo is listed", L"fo", 0x06, L"foo:0"},
+        {"a Japanese prefix matches exactly", L"日本", 0x04, L"日本語:1"},
+        {"50 characters are offered, 51 are not", L"ww", 0x04, w50 + L":1"},
+        {"an empty prefix offers words beginning with a letter", L"", 0x02, L"abc:0 ABD:0 foo:0 Zed:0"},
+        {"tags of every group", L"m", 0x40, L"member:6 mode:6"},
+    };
+    for (const auto& c : cases) {
+        QV_COMPLETION_SOURCES sources = all;
+        sources.flag = c.flag;
+        EXPECT_EQ(Build(c.prefix, sources), c.listed) << c.what;
+    }
+
+    // Case: a case-sensitive list keeps both, upper case first after an upper-case letter.
+    QV_COMPLETION_SOURCES cased;
+    cased.flag = 0x02;
+    cased.keywords[0] = sensitive.get();
+    EXPECT_EQ(Build(L"F", cased), L"Foo:0 foo:0");
+    EXPECT_EQ(Build(L"f", cased), L"foo:0 Foo:0");
+    cased.flag |= QV_COMPLETION_IGNORE_CASE;
+    EXPECT_EQ(Build(L"f", cased).size(), std::wstring(L"foo:0").size());
+
+    // A class context offers the tags alone.
+    QV_COMPLETION_SOURCES members = all;
+    members.classContext = true;
+    EXPECT_EQ(Build(L"", members), L"member:6 mode:6");
+    members.flag &= ~QV_COMPLETION_TAGS;
+    EXPECT_EQ(Build(L"", members), L"");
+}
+
+TEST(CompletionDictionary, WordsOfALine)
+{
+    const struct {
+        const wchar_t* line;
+        const wchar_t* words;
+    } cases[] = {
+        {L"alpha  beta\tgamma", L"alpha beta gamma"},
+        {L"x y", L""},
+        {L"std::string value", L"std::string value"},
+        {L"Apple apple", L"Apple"},
+        {L"日本語　テキスト", L"テキスト 日本語"},
+        {L"１２３ abc", L"abc"},
+    };
+    for (const auto& c : cases) {
+        CQVKeywordTable table;
+        AddDictionaryLine(c.line, static_cast<int32_t>(wcslen(c.line)), table);
+        EXPECT_EQ(Words(table), c.words) << std::string(c.line, c.line + wcslen(c.line));
+    }
+}
+
+TEST(CompletionDictionary, FilesInEitherCodeAreReadOnceUntilReset)
+{
+    ScratchFolder folder;
+    WriteFileBytes(folder / L"utf8.txt", std::string("\xEF\xBB\xBF" "alpha beta\r\n"));
+    WriteFileBytes(folder / L"sjis.txt", std::string("\x93\xFA\x96\x7B\x8C\xEA gamma\r\n"));
+    CQVInputSupportDic dictionaries;
+    const std::vector<std::wstring> files{folder / L"utf8.txt", folder / L"sjis.txt", folder / L"missing.txt"};
+    auto first = dictionaries.GetDictionaries(L"Std", files);
+    ASSERT_EQ(first->size(), 3u);
+    EXPECT_EQ(Words(*(*first)[0].words), L"alpha beta");
+    EXPECT_EQ(Words(*(*first)[1].words), L"gamma 日本語");
+    EXPECT_EQ((*first)[2].words->GetCount(), 0);
+
+    WriteFileBytes(folder / L"utf8.txt", std::string("delta\r\n"));
+    EXPECT_EQ(dictionaries.GetDictionaries(L"Std", files), first);
+    dictionaries.Reset(L"Std");
+    auto second = dictionaries.GetDictionaries(L"Std", files);
+    EXPECT_EQ(Words(*(*second)[0].words), L"delta");
+    EXPECT_EQ(Words(*(*first)[0].words), L"alpha beta");  // a reader's list never changes
+}
+
+namespace {
+
+// The first line of each numbered file of the folder, in order of number.
+std::vector<std::wstring> HistoryPaths(const std::wstring& folder)
+{
+    std::vector<std::wstring> paths;
+    for (const std::wstring& file : ListHistoryFiles(folder)) {
+        CQVTextFileLines lines;
+        std::wstring line;
+        paths.push_back(lines.Open(file) && lines.Next(line) ? line : L"?");
+    }
+    return paths;
+}
+
+std::wstring Doc(int n) { return L"C:\\doc" + std::to_wstring(n) + L".txt"; }
+
+}  // namespace
+
+TEST(CompletionHistory, ClosingKeepsTheNewestDocumentsNumberedFromZero)
+{
+    ScratchFolder root;
+    CQVInputSupportHistDic history(root.Path());
+    const std::wstring folder = history.GetFolder(L"Std");
+    for (int n = 1; n <= 21; ++n)
+        history.AddEntry(L"Std", Doc(n), Table({L"word", L"common"}), 20);
+    // The same file closed again keeps one entry, at the end, with the later words.
+    history.AddEntry(L"Std", L"c:\\DOC5.TXT", Table({L"later"}), 20);
+    history.AddEntry(L"Std", L"C:\\untouched.txt", Table({}), 20);  // no words: nothing
+    history.SaveAll();
+    std::vector<std::wstring> paths = HistoryPaths(folder);
+    ASSERT_EQ(paths.size(), 20u);
+    EXPECT_EQ(paths.front(), Doc(2));  // 00.dic: the oldest kept (doc 1 went to the limit)
+    EXPECT_EQ(paths.back(), L"c:\\DOC5.TXT");
+    EXPECT_EQ(ListHistoryFiles(folder).back(), folder + L"19.dic");
+
+    // Read back in a later run, with the words of each file.
+    CQVInputSupportHistDic later(root.Path());
+    auto entries = later.GetEntries(L"Std");
+    ASSERT_EQ(entries->size(), 20u);
+    EXPECT_EQ(Words(*entries->back().words), L"later");
+
+    // Lowering the count keeps the newest, renumbered from 00; switching the history off empties it.
+    later.FlushFormat(L"Std", 5);
+    paths = HistoryPaths(folder);
+    ASSERT_EQ(paths.size(), 5u);
+    EXPECT_EQ(paths.front(), Doc(18));  // 18 to 21, then 5 closed again
+    EXPECT_EQ(ListHistoryFiles(folder).back(), folder + L"04.dic");
+    later.FlushFormat(L"Std", 0);
+    EXPECT_TRUE(ListHistoryFiles(folder).empty());
+}
+
+TEST(CompletionHistory, AGapInTheNumbersLosesNothingAndALockedFileStaysAsItWas)
+{
+    ScratchFolder root;
+    CQVInputSupportHistDic history(root.Path());
+    const std::wstring folder = history.GetFolder(L"07");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    WriteFileBytes(folder + L"00.dic", std::string("C:\\a.txt\r\nalpha\r\n"));
+    WriteFileBytes(folder + L"01.dic", std::string("C:\\b.txt\r\nbeta\r\n"));
+    WriteFileBytes(folder + L"03.dic", std::string("C:\\d.txt\r\ndelta\r\n"));
+    ASSERT_EQ(history.GetEntries(L"07")->size(), 3u);
+
+    // 00.dic cannot be replaced while another program holds it: b and d keep their own files
+    // rather than take its number, and nothing is lost.
+    const std::string lockedBytes = "C:\\a.txt\r\nalpha\r\n";
+    HANDLE locked = CreateFileW((folder + L"00.dic").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    history.AddEntry(L"07", L"C:\\a.txt", Table({L"again"}), 20);
+    history.SaveAll();
+    CloseHandle(locked);
+    EXPECT_EQ(ReadFileBytes<std::string>(folder + L"00.dic"), lockedBytes);
+    std::vector<std::wstring> paths = HistoryPaths(folder);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), L"C:\\b.txt"), paths.end());
+    EXPECT_NE(std::find(paths.begin(), paths.end(), L"C:\\d.txt"), paths.end());
+}

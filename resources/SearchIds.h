@@ -92,6 +92,10 @@
 #define IDC_QV_TAGS_CREATE 1402
 #define IDC_QV_TAGS_DELETE 1389
 #define IDC_QV_TAGS_LIST 1351
+#define IDC_QV_TAGS_PROGRESS_TEXT 1352
+#define IDS_QV_TAGS_TOO_LARGE 145       // "タグファイルが大きすぎるため読み込めません。\n%s"
+#define IDS_QV_TAGS_NO_CTAGS 146        // "ctags が見つかりません。\n%s"
+#define IDS_QV_TAGS_MORE_LINES 147      // "… ほか %s 行"
 #define IDS_QV_TAGS_DELETE_SKIPPED 148  // "タグファイルではないため残したファイル:"
 #define IDS_QV_TAGS_EXIT_CODE 149       // "ctags の終了コード: %s"
 #define IDS_QV_TAGS_FAILED 150          // "タグファイルの作成が失敗しました"
@@ -103,6 +107,9 @@
 #define IDS_QV_TAGS_DELETE_CAPTION 156  // "タグファイル削除"
 #define IDS_QV_TAGS_DELETED 157         // "タグファイルを削除しました"
 #define IDS_QV_TAGS_DELETE_FAILED 158   // "削除できなかったファイル:"
+#define IDS_QV_TAGS_DELETING 163        // "タグファイルを削除しています"
+#define IDS_QV_TAGS_DELETE_STOPPED 164  // "タグファイルの削除を中断しました"
+#define IDS_QV_TAGS_DELETING_CAPTION 165  // "タグファイルの削除"
 
 // The replace-in-folder dialog and the texts of a replace's result document. The strings have a
 // block of their own (432-447) for the same reason as the block above.

@@ -63,25 +63,30 @@ std::wstring DecodeCtagsOutput(const std::string& bytes)
     return tidy;
 }
 
-// Reads what the pipe holds now, without blocking; false once the pipe is broken (every writer
-// has closed its end).
-bool ReadCtagsPipe(HANDLE pipe, std::string& kept, bool& cut)
+enum class CtagsPipe { kEmpty, kMore, kBroken };
+
+// Reads what the pipe holds now, without blocking, and at most kReadsPerLook buffers of it: a
+// child that writes without pause must not keep the caller from looking at the stop. kBroken
+// once every writer has closed its end.
+CtagsPipe ReadCtagsPipe(HANDLE pipe, std::string& kept, bool& cut)
 {
-    for (;;) {
+    constexpr int kReadsPerLook = 16;
+    for (int read = 0; read < kReadsPerLook; ++read) {
         DWORD waiting = 0;
         if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr))
-            return false;
+            return CtagsPipe::kBroken;
         if (waiting == 0)
-            return true;
+            return CtagsPipe::kEmpty;
         char buffer[4096];
         DWORD got = 0;
         if (!::ReadFile(pipe, buffer, static_cast<DWORD>(std::min<size_t>(sizeof buffer, waiting)), &got, nullptr))
-            return false;
+            return CtagsPipe::kBroken;
         const size_t room = CQVCtagsRun::kMaxOutputBytes - std::min(kept.size(), CQVCtagsRun::kMaxOutputBytes);
         kept.append(buffer, std::min<size_t>(got, room));
         if (got > room)
             cut = true;
     }
+    return CtagsPipe::kMore;
 }
 
 }  // namespace
@@ -109,7 +114,10 @@ std::vector<std::wstring> CQVCtagsRun::BuildArguments(bool subFolders)
                                            L"--c-kinds=+p", L"-f",           kNewTagFile};
     if (subFolders)
         arguments.push_back(L"-R");
-    arguments.push_back(L"*");
+    // ctags's runtime expands the pattern to the names of the folder; with the folder in front
+    // a file called like an option ("--options=x") stays a file name. The tag file model reads
+    // the names without it.
+    arguments.push_back(L".\\*");
     return arguments;
 }
 
@@ -152,6 +160,7 @@ void CQVCtagsRun::Cancel()
 QV_CTAGS_RESULT CQVCtagsRun::Run()
 {
     QV_CTAGS_RESULT result;
+    result.program = m_exe;
     if (m_cancelled) {
         result.outcome = QV_CTAGS_OUTCOME::kCancelled;
         return result;
@@ -260,9 +269,11 @@ bool CQVCtagsRun::RunChild(QV_CTAGS_RESULT& result)
 
     std::string output;
     const HANDLE waits[2] = {processHandle.Get(), m_cancelEvent};
+    CtagsPipe pipe = CtagsPipe::kEmpty;
     for (;;) {
-        const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, 50);
-        ReadCtagsPipe(readEnd.Get(), output, result.outputCut);
+        // While the pipe has more, only a look at the process and the stop between reads.
+        const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, pipe == CtagsPipe::kMore ? 0 : 50);
+        pipe = ReadCtagsPipe(readEnd.Get(), output, result.outputCut);
         if (woke == WAIT_OBJECT_0 + 1 || m_cancelled) {
             ::TerminateJobObject(job.Get(), 1);
             ::WaitForSingleObject(processHandle.Get(), 5000);
@@ -276,9 +287,12 @@ bool CQVCtagsRun::RunChild(QV_CTAGS_RESULT& result)
             return false;
         }
     }
-    // ctags has ended: what it wrote last is still in the pipe. A process it left behind may
-    // hold the write end open, so the pipe is read only while it has something.
-    ReadCtagsPipe(readEnd.Get(), output, result.outputCut);
+    // ctags has ended: what it wrote last is still in the pipe. A process it left behind would
+    // hold the write end open (and could write for ever): it goes first, as it would when the
+    // job is closed, so the pipe holds no more than it holds now.
+    ::TerminateJobObject(job.Get(), 1);
+    while (ReadCtagsPipe(readEnd.Get(), output, result.outputCut) == CtagsPipe::kMore && !m_cancelled) {
+    }
     DWORD exitCode = 1;
     ::GetExitCodeProcess(processHandle.Get(), &exitCode);
     result.exitCode = exitCode;

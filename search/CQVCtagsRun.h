@@ -22,6 +22,7 @@ struct QV_CTAGS_RESULT {
     DWORD error = 0;       // the Windows error of a step that failed (start, pipe, replace)
     std::wstring output;   // what ctags wrote on its output and error, decoded; warnings on success
     bool outputCut = false;  // more came than kMaxOutputBytes
+    std::wstring program;    // the ctags.exe that was (to be) started
 };
 
 // Threads: Run blocks the thread that calls it (the progress dialog's worker); Cancel may be
@@ -42,7 +43,7 @@ public:
     static std::wstring GetDefaultExecutable();
     // The arguments: option files off (a folder's own option files could change what ctags
     // writes and where), line numbers as addresses, prototypes added, the output file, "-R" with
-    // sub-folders, and every file of the folder.
+    // sub-folders, and every file of the folder (".\*", so that no file name reads as an option).
     static std::vector<std::wstring> BuildArguments(bool subFolders);
     // One argument as the C runtime's command-line parser reads it back unchanged.
     static std::wstring QuoteArgument(const std::wstring& argument);

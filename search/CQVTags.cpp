@@ -155,10 +155,15 @@ bool CQVTags::Load(const std::wstring& folder, uint64_t maxBytes)
     m_scopes.clear();
     m_folder = folder;
     m_path = folder + L"\\tags";
+    m_tooLarge = false;
     // The time first: a file rewritten while it is read is read again on the next request.
     SYSTEMTIME time{};
     if (!GetFileWriteTime(m_path, time, nullptr))
         return false;
+    if (GetFileSizeByPath(m_path) > maxBytes) {
+        m_tooLarge = true;
+        return false;
+    }
     CQVTextFileLines reader;
     if (!reader.Open(m_path, maxBytes))
         return false;
@@ -171,9 +176,15 @@ bool CQVTags::Load(const std::wstring& folder, uint64_t maxBytes)
         // Windows path here.
         size_t fileLength = 0;
         const size_t file = TagFieldStart(line, 1, fileLength);
-        if (file != std::wstring::npos)
+        if (file != std::wstring::npos) {
             std::replace(line.begin() + static_cast<std::ptrdiff_t>(file),
                          line.begin() + static_cast<std::ptrdiff_t>(file + fileLength), L'/', L'\\');
+            // Names given to ctags as ".\name" are the folder's own files.
+            size_t dots = 0;
+            while (fileLength - dots > 2 && line.compare(file + dots, 2, L".\\") == 0)
+                dots += 2;
+            line.erase(file, dots);
+        }
         m_items.emplace_back(new CQVTagsItem(folder.c_str(), folderLength, line.c_str(),
                                              static_cast<int32_t>(line.size())));
         const CQVTagsItem* item = m_items.back().get();
@@ -269,7 +280,7 @@ void CQVTagsManager::DestroyInstance()
     delete g_tagsManager.exchange(nullptr);
 }
 
-std::shared_ptr<const CQVTags> CQVTagsManager::GetTags(const std::wstring& path)
+std::shared_ptr<const CQVTags> CQVTagsManager::GetTags(const std::wstring& path, std::wstring* tooLarge)
 {
     std::wstring current = path;
     for (;;) {
@@ -300,6 +311,12 @@ std::shared_ptr<const CQVTags> CQVTagsManager::GetTags(const std::wstring& path)
             return tags;
         }
         m_cache.erase(key);
+        // The nearest tag file is this one: a file further up would give other projects' tags.
+        if (tags->IsTooLarge()) {
+            if (tooLarge)
+                *tooLarge = tags->GetFilePath();
+            return nullptr;
+        }
     }
 }
 
@@ -312,9 +329,16 @@ bool CQVTagsManager::GetFileLines(const std::wstring& path, std::vector<int32_t>
     return true;
 }
 
-int32_t CQVTagsManager::FindTag(const std::wstring& path, const wchar_t* name, GapBuffer<CQVTagsItem*>& list)
+int32_t CQVTagsManager::FindTag(const std::wstring& path, const wchar_t* name, GapBuffer<CQVTagsItem*>& list,
+                                std::wstring* tooLarge)
 {
-    const std::shared_ptr<const CQVTags> tags = GetTags(path);
+    std::wstring large;
+    const std::shared_ptr<const CQVTags> tags = GetTags(path, &large);
+    if (!large.empty()) {
+        if (tooLarge)
+            *tooLarge = large;
+        return 2;
+    }
     if (!tags)
         return 1;
     // Levels from the path up to the tag file's folder; the document's own name is one.

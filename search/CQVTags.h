@@ -85,6 +85,8 @@ public:
     // longer than the reader's line buffer comes as several items. False, with nothing loaded,
     // when the file is missing, unreadable or larger than maxBytes.
     bool Load(const std::wstring& folder, uint64_t maxBytes = kMaxFileBytes);
+    // Whether the last Load found the file but refused it for its size.
+    bool IsTooLarge() const { return m_tooLarge; }
 
     const std::wstring& GetFolder() const { return m_folder; }
     const std::wstring& GetFilePath() const { return m_path; }
@@ -119,6 +121,7 @@ private:
     std::wstring m_folder;
     std::wstring m_path;
     SYSTEMTIME m_writeTime{};
+    bool m_tooLarge = false;
     std::vector<std::unique_ptr<CQVTagsItem, ItemDelete>> m_items;
     QV_TAGS_GROUPS m_groups;
     std::map<std::wstring, QV_TAGS_GROUPS, ScopeLess> m_scopes;
@@ -135,13 +138,16 @@ public:
 
     // The tags of the nearest folder, from the path's folder upwards, that has a readable "tags"
     // file; null when none has. A cached folder whose file changed is read again; one whose file
-    // is gone is dropped and the search goes on upwards.
-    std::shared_ptr<const CQVTags> GetTags(const std::wstring& path);
+    // is gone is dropped and the search goes on upwards. The search stops at a tag file too large
+    // to read: null, with its path in tooLarge.
+    std::shared_ptr<const CQVTags> GetTags(const std::wstring& path, std::wstring* tooLarge = nullptr);
     bool GetFileLines(const std::wstring& path, std::vector<int32_t>& lines) override;
-    // 1 when no tag file belongs to the path (nothing added); else 0, with copies of the tags of
-    // that name appended (possibly none), each stamped with the number of path levels from the
-    // path up to the tag file's folder (a tag file in the document's own folder gives 1).
-    int32_t FindTag(const std::wstring& path, const wchar_t* name, GapBuffer<CQVTagsItem*>& list);
+    // 1 when no tag file belongs to the path (nothing added); 2 when the nearest one is too large
+    // to read (its path in tooLarge, nothing added); else 0, with copies of the tags of that name
+    // appended (possibly none), each stamped with the number of path levels from the path up to
+    // the tag file's folder (a tag file in the document's own folder gives 1).
+    int32_t FindTag(const std::wstring& path, const wchar_t* name, GapBuffer<CQVTagsItem*>& list,
+                    std::wstring* tooLarge = nullptr);
     // The words of a scope's group from the path's tag file; false for group 0, without a tag
     // file, or when the scope gives none.
     bool CollectWords(const std::wstring& path, const std::wstring& scope, int32_t group, CQVKeywordTable& table);

@@ -4,6 +4,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "base/Folders.h"
@@ -43,6 +44,33 @@ void AppendTagFileList(std::wstring& text, UINT headingId, const std::vector<std
         text += L"\n...";
 }
 
+// The first lines of ctags's output, each cut to a length a message box can show, and how many
+// lines were left out.
+std::wstring ShownCtagsOutput(const std::wstring& output)
+{
+    std::wstring shown;
+    size_t lines = 0, start = 0;
+    while (start <= output.size()) {
+        size_t end = output.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = output.size();
+        if (lines < CQVTagsProgressDlg::kShownLines) {
+            const size_t length = end - start;
+            if (lines)
+                shown += L'\n';
+            shown.append(output, start, std::min(length, CQVTagsProgressDlg::kShownLineLength));
+            if (length > CQVTagsProgressDlg::kShownLineLength)
+                shown += L'…';
+        }
+        ++lines;
+        start = end + 1;
+    }
+    if (lines > CQVTagsProgressDlg::kShownLines)
+        shown += L'\n' + FillPlaceholder(LoadResourceString(IDS_QV_TAGS_MORE_LINES),
+                                         std::to_wstring(lines - CQVTagsProgressDlg::kShownLines));
+    return shown;
+}
+
 }  // namespace
 
 // ---- CQVTagsProgressDlg ------------------------------------------------------------------------
@@ -52,9 +80,15 @@ CQVTagsProgressDlg::CQVTagsProgressDlg(std::wstring exe, std::wstring folder, bo
 {
 }
 
+CQVTagsProgressDlg::CQVTagsProgressDlg(QV_TAGS_DELETION deletion)
+    : m_run(std::wstring(), deletion.folder, false), m_deleting(true), m_deletion(std::move(deletion))
+{
+}
+
 CQVTagsProgressDlg::~CQVTagsProgressDlg()
 {
     if (m_worker.joinable()) {
+        m_stop = true;
         m_run.Cancel();
         m_worker.join();
     }
@@ -63,9 +97,18 @@ CQVTagsProgressDlg::~CQVTagsProgressDlg()
 LRESULT CQVTagsProgressDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     CenterWindowOverOwner(m_hWnd, GetParent());
+    if (m_deleting) {
+        ::SetWindowTextW(m_hWnd, LoadResourceString(IDS_QV_TAGS_DELETING_CAPTION).c_str());
+        ::SetDlgItemTextW(m_hWnd, IDC_QV_TAGS_PROGRESS_TEXT, LoadResourceString(IDS_QV_TAGS_DELETING).c_str());
+    }
     HWND window = m_hWnd;
     m_worker = std::thread([this, window] {
-        m_result = m_run.Run();
+        if (m_deleting)
+            m_deleteResult =
+                CQVTagsFileDlg::DeleteTags(m_deletion.name, m_deletion.folder, m_deletion.subFolders, &m_stop);
+        else
+            m_result = m_run.Run();
+        m_finished = true;
         ::PostMessageW(window, WM_COMMAND, IDOK, 0);
     });
     return TRUE;
@@ -73,16 +116,19 @@ LRESULT CQVTagsProgressDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CQVTagsProgressDlg::OnDone(WORD, WORD, HWND, BOOL&)
 {
-    // Only the worker's IDOK ends the dialog: Enter does nothing while ctags runs.
-    if (!m_worker.joinable())
+    // Only the worker's IDOK, once it has finished, ends the dialog: Enter does nothing while
+    // the work goes on, and the window never waits for it.
+    if (!m_finished || !m_worker.joinable())
         return 0;
     m_worker.join();
-    EndDialog(m_result.outcome == QV_CTAGS_OUTCOME::kCancelled ? IDCANCEL : IDOK);
+    const bool stopped = m_deleting ? m_deleteResult.stopped : m_result.outcome == QV_CTAGS_OUTCOME::kCancelled;
+    EndDialog(stopped ? IDCANCEL : IDOK);
     return 0;
 }
 
 LRESULT CQVTagsProgressDlg::OnStop(WORD, WORD, HWND, BOOL&)
 {
+    m_stop = true;
     m_run.Cancel();
     if (HWND stop = GetDlgItem(IDCANCEL))
         ::EnableWindow(stop, FALSE);
@@ -97,7 +143,7 @@ std::wstring CQVTagsProgressDlg::DescribeResult(const QV_CTAGS_RESULT& result)
     case QV_CTAGS_OUTCOME::kCreated: {
         std::wstring text = LoadResourceString(IDS_QV_TAGS_CREATED);
         if (!result.output.empty())
-            text += L"\n\n" + result.output;
+            text += L"\n\n" + ShownCtagsOutput(result.output);
         return text;
     }
     case QV_CTAGS_OUTCOME::kCancelled:
@@ -105,7 +151,10 @@ std::wstring CQVTagsProgressDlg::DescribeResult(const QV_CTAGS_RESULT& result)
     default: {
         std::wstring text = LoadResourceString(IDS_QV_TAGS_FAILED);
         if (!result.output.empty())
-            text += L"\n\n" + result.output;
+            text += L"\n\n" + ShownCtagsOutput(result.output);
+        else if ((result.error == ERROR_FILE_NOT_FOUND || result.error == ERROR_PATH_NOT_FOUND) &&
+                 !result.program.empty())
+            text += L"\n\n" + FillPlaceholder(LoadResourceString(IDS_QV_TAGS_NO_CTAGS), result.program);
         else if (result.error)
             text += L"\n\n" + TagsErrorText(result.error);
         else
@@ -195,8 +244,10 @@ LRESULT CQVTagsFileDlg::OnDelete(WORD, WORD, HWND, BOOL&)
 {
     if (!m_switch.Exchange(m_hWnd, true) || !m_switch.HasFolder())
         return 0;
-    const QV_TAGS_DELETE_RESULT result = DeleteTags(L"tags", m_switch.m_folder, m_switch.m_subFolder == 1);
-    ShowMessage(DescribeDeletion(result), IDS_QV_TAGS_DELETE_CAPTION);
+    // A large tree takes its time: the walk runs beside the window, which offers the stop.
+    CQVTagsProgressDlg progress(QV_TAGS_DELETION{L"tags", m_switch.m_folder, m_switch.m_subFolder == 1});
+    progress.DoModal(m_hWnd);
+    ShowMessage(DescribeDeletion(progress.GetDeleteResult()), IDS_QV_TAGS_DELETE_CAPTION);
     return 0;
 }
 
@@ -262,7 +313,8 @@ bool CQVTagsFileDlg::LooksLikeTagFile(const std::wstring& path)
     return (address >= '0' && address <= '9') || address == '/' || address == '?';
 }
 
-QV_TAGS_DELETE_RESULT CQVTagsFileDlg::DeleteTags(const std::wstring& name, const std::wstring& folder, bool subFolders)
+QV_TAGS_DELETE_RESULT CQVTagsFileDlg::DeleteTags(const std::wstring& name, const std::wstring& folder, bool subFolders,
+                                                 const std::atomic<bool>* stop)
 {
     QV_TAGS_DELETE_RESULT result;
     std::wstring top = folder;
@@ -271,6 +323,10 @@ QV_TAGS_DELETE_RESULT CQVTagsFileDlg::DeleteTags(const std::wstring& name, const
     // An explicit stack: a deep tree cannot overflow the thread's stack.
     std::vector<std::wstring> pending = {top};
     while (!pending.empty()) {
+        if (stop && *stop) {
+            result.stopped = true;
+            break;
+        }
         const std::wstring current = pending.back();
         pending.pop_back();
         const std::wstring base = current.back() == L'\\' ? current : current + L"\\";
@@ -307,12 +363,12 @@ QV_TAGS_DELETE_RESULT CQVTagsFileDlg::DeleteTags(const std::wstring& name, const
 
 std::wstring CQVTagsFileDlg::DescribeDeletion(const QV_TAGS_DELETE_RESULT& result)
 {
-    std::wstring text;
+    std::wstring text = result.stopped ? LoadResourceString(IDS_QV_TAGS_DELETE_STOPPED) + L"\n\n" : std::wstring();
     if (result.deleted > 0)
-        text = LoadResourceString(IDS_QV_TAGS_DELETED) +
-               FillPlaceholder(LoadResourceString(IDS_QV_TAGS_DELETED_COUNT), std::to_wstring(result.deleted));
+        text += LoadResourceString(IDS_QV_TAGS_DELETED) +
+                FillPlaceholder(LoadResourceString(IDS_QV_TAGS_DELETED_COUNT), std::to_wstring(result.deleted));
     else
-        text = LoadResourceString(IDS_QV_TAGS_NONE_DELETED);
+        text += LoadResourceString(IDS_QV_TAGS_NONE_DELETED);
     AppendTagFileList(text, IDS_QV_TAGS_DELETE_FAILED, result.failed);
     AppendTagFileList(text, IDS_QV_TAGS_DELETE_SKIPPED, result.skipped);
     return text;

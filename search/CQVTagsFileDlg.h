@@ -22,18 +22,30 @@ struct QV_TAGS_DELETE_RESULT {
     int deleted = 0;
     std::vector<std::wstring> failed;   // tag files that could not be deleted
     std::vector<std::wstring> skipped;  // files of the name that are no tag files, left alone
+    bool stopped = false;               // the walk was stopped before it saw every folder
+};
+
+// The tag files to delete: those called name in the folder and, with subFolders, below it.
+struct QV_TAGS_DELETION {
+    std::wstring name;
+    std::wstring folder;
+    bool subFolders = false;
 };
 
 // Threads: constructed, run and destroyed on one UI thread. The worker thread runs only
-// CQVCtagsRun::Run and writes m_result before it posts IDOK; the UI thread reads m_result only
-// after that (the join in the destructor, or the posted IDOK, orders the two). A stop goes
-// through CQVCtagsRun::Cancel, which any thread may call.
+// CQVCtagsRun::Run (or the deletion's walk) and writes m_result (m_deleteResult) before it sets
+// m_finished and posts IDOK; the UI thread reads them only after m_finished is set and the
+// worker is joined. A stop goes through CQVCtagsRun::Cancel and m_stop, which any thread may
+// set. The UI thread never waits for a worker that has not finished, except in the destructor
+// after asking it to stop.
 class CQVTagsProgressDlg : public DialogImpl<CQVTagsProgressDlg> {
 public:
     enum { IDD = IDD_QV_TAGS_PROGRESS };
 
     // exe: ctags.exe; folder: the folder whose tag file is made.
     CQVTagsProgressDlg(std::wstring exe, std::wstring folder, bool subFolders);
+    // Deletes tag files instead, showing the same window with the deletion's texts.
+    explicit CQVTagsProgressDlg(QV_TAGS_DELETION deletion);
     ~CQVTagsProgressDlg() override;
 
     VM_BEGIN_MSG_MAP(CQVTagsProgressDlg)
@@ -43,9 +55,14 @@ public:
     VM_END_MSG_MAP()
 
     const QV_CTAGS_RESULT& GetResult() const { return m_result; }
+    const QV_TAGS_DELETE_RESULT& GetDeleteResult() const { return m_deleteResult; }
     // The message for the user: created (with ctags's warnings), failed (with its output or
     // reason) or stopped.
     std::wstring GetResultText() const;
+    // ctags's output is cut to its first kShownLines lines of at most kShownLineLength
+    // characters, and the number of lines left out.
+    static constexpr size_t kShownLines = 20;
+    static constexpr size_t kShownLineLength = 200;
     static std::wstring DescribeResult(const QV_CTAGS_RESULT& result);
 
 private:
@@ -55,6 +72,11 @@ private:
 
     CQVCtagsRun m_run;
     QV_CTAGS_RESULT m_result;
+    bool m_deleting = false;
+    QV_TAGS_DELETION m_deletion;
+    QV_TAGS_DELETE_RESULT m_deleteResult;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_finished{false};
     std::thread m_worker;
 };
 
@@ -80,8 +102,10 @@ public:
 
     // The tag files called name in the folder and, with subFolders, in every folder below it.
     // Linked folders (junctions, symbolic links) are not entered, and a file of that name that
-    // does not look like a tag file is left alone.
-    static QV_TAGS_DELETE_RESULT DeleteTags(const std::wstring& name, const std::wstring& folder, bool subFolders);
+    // does not look like a tag file is left alone. The walk ends early once stop is set; any
+    // thread may run it.
+    static QV_TAGS_DELETE_RESULT DeleteTags(const std::wstring& name, const std::wstring& folder, bool subFolders,
+                                            const std::atomic<bool>* stop = nullptr);
     static std::wstring DescribeDeletion(const QV_TAGS_DELETE_RESULT& result);
     // Whether the file begins as ctags writes tag files (pseudo-tags, or a tag line: name, file,
     // address); an empty file counts too.

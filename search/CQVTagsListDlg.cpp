@@ -8,8 +8,9 @@
 #include "base/Folders.h"
 #include "base/Utility.h"
 #include "base/WindowHelpers.h"
+#include "platform/ListViewCtrl.h"
 #include "search/CQVTags.h"
-#include "settings/CQVProfile.h"
+#include "widgets/ListDialogLayout.h"
 
 namespace {
 
@@ -86,55 +87,31 @@ LRESULT CQVTagsListDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 void CQVTagsListDlg::FillList()
 {
-    HWND list = GetDlgItem(IDC_QV_TAGS_LIST);
-    if (!list)
+    const ListViewCtrl list(GetDlgItem(IDC_QV_TAGS_LIST));
+    if (!list.m_hWnd)
         return;
-    ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    list.SetExtendedListViewStyle(LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     const wchar_t* headings[] = {L"ファイル", L"行番号", L"種類", L"備考"};
-    for (int i = 0; i < 4; ++i) {
-        LVCOLUMNW column{};
-        column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
-        column.fmt = LVCFMT_LEFT;
-        column.cx = 50;
-        column.pszText = const_cast<wchar_t*>(headings[i]);
-        ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
-    }
+    for (int i = 0; i < 4; ++i)
+        list.InsertColumn(i, headings[i], 50);
     for (uint32_t i = 0; i < m_candidates.GetSize(); ++i) {
         const CQVTagsItem* item = m_candidates[i];
         if (!item)
             continue;
         const std::wstring texts[] = {item->GetRelativePath(), std::to_wstring(item->GetLineNumber()),
                                       item->GetKind().GetString(), item->GetExtension().GetString()};
-        LVITEMW row{};
-        row.mask = LVIF_TEXT;
-        row.iItem = static_cast<int>(i);
-        row.pszText = const_cast<wchar_t*>(texts[0].c_str());
-        const int at = static_cast<int>(::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row)));
-        for (int sub = 1; sub < 4; ++sub) {
-            LVITEMW cell{};
-            cell.iSubItem = sub;
-            cell.pszText = const_cast<wchar_t*>(texts[sub].c_str());
-            ::SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&cell));
-        }
+        const int at = list.InsertItem(static_cast<int>(i), texts[0].c_str());
+        for (int sub = 1; sub < 4; ++sub)
+            list.SetItemText(at, sub, texts[sub].c_str());
     }
 }
 
 void CQVTagsListDlg::Layout()
 {
     HWND list = GetDlgItem(IDC_QV_TAGS_LIST);
-    HWND jump = GetDlgItem(IDOK);
-    HWND cancel = GetDlgItem(IDCANCEL);
-    if (!list || !jump || !cancel)
+    if (!list)
         return;
-    RECT client, button;
-    ::GetClientRect(m_hWnd, &client);
-    ::GetWindowRect(cancel, &button);
-    const int w = button.right - button.left, h = button.bottom - button.top;
-    const int top = client.bottom - 5 - h;
-    ::SetWindowPos(cancel, nullptr, client.right - 5 - w, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SetWindowPos(jump, nullptr, client.right - 10 - 2 * w, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SetWindowPos(list, nullptr, 5, 5, std::max<int>(client.right - 10, 0), std::max<int>(top - 10, 0),
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    LayoutListOverButtons(m_hWnd, list, GetDlgItem(IDOK), GetDlgItem(IDCANCEL));
     RECT inside;
     ::GetClientRect(list, &inside);
     const int width = inside.right - inside.left;
@@ -150,24 +127,9 @@ LRESULT CQVTagsListDlg::OnSize(UINT, WPARAM, LPARAM, BOOL&)
     return 0;
 }
 
-void CQVTagsListDlg::LoadPosition()
-{
-    RECT saved{0, 0, 0, 0};
-    if (!CQVProfile::GetInstance()->GetBinary(kTagsListSection, kListPosKey, &saved, sizeof saved, GetPlacementFile().c_str()))
-        return;
-    KeepRectOnScreen(saved);
-    if (saved.right <= saved.left || saved.bottom <= saved.top)
-        return;
-    ::SetWindowPos(m_hWnd, nullptr, saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-}
+void CQVTagsListDlg::LoadPosition() { RestoreDialogRect(m_hWnd, kTagsListSection, kListPosKey, GetPlacementFile()); }
 
-void CQVTagsListDlg::SavePosition()
-{
-    RECT window;
-    if (::GetWindowRect(m_hWnd, &window))
-        CQVProfile::GetInstance()->WriteBinary(kTagsListSection, kListPosKey, &window, sizeof window, GetPlacementFile().c_str());
-}
+void CQVTagsListDlg::SavePosition() { SaveDialogRect(m_hWnd, kTagsListSection, kListPosKey, GetPlacementFile()); }
 
 LRESULT CQVTagsListDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {

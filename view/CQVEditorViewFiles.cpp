@@ -214,8 +214,16 @@ bool CQVEditorView::TagJump(WORD command)
         // An untitled document has no folder to look in.
         if (path.empty())
             return false;
-        while (CQVTagsManager::GetInstance()->FindTag(path, word.c_str(), candidates) != 0) {
+        std::wstring tooLarge;
+        while (CQVTagsManager::GetInstance()->FindTag(path, word.c_str(), candidates, &tooLarge) != 0) {
             UserWait asking(*this);
+            // Making it again would not help: the user is told which file it is.
+            if (!tooLarge.empty()) {
+                MessageBoxWithResourceCaption(m_hWnd,
+                                              FillPlaceholder(LoadResourceString(IDS_QV_TAGS_TOO_LARGE), tooLarge).c_str(),
+                                              IDS_CONFIRM_CAPTION, MB_OK | MB_ICONWARNING);
+                return false;
+            }
             if (MessageBoxFromResource(m_hWnd, IDS_QV_TAGS_NOT_FOUND, IDS_CONFIRM_CAPTION,
                                        MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
                 return false;

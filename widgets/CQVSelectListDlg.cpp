@@ -4,7 +4,7 @@
 #include "base/Folders.h"
 #include "base/Utility.h"
 #include "base/WindowHelpers.h"
-#include "settings/CQVProfile.h"
+#include "widgets/ListDialogLayout.h"
 
 namespace {
 constexpr wchar_t kSelectListSection[] = L"SelectList";
@@ -28,27 +28,10 @@ LRESULT CQVSelectListDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 void CQVSelectListDlg::RestorePlacement()
 {
-    // Missing bytes of a short value stay 0.
-    RECT saved{0, 0, 0, 0};
-    if (!CQVProfile::GetInstance()->GetBinary(kSelectListSection, kSelectListPosKey, &saved, sizeof saved,
-                                              GetPlacementFile().c_str()))
-        return;
-    // A rectangle from another screen setup must not give a dialog larger than the screen.
-    KeepRectOnScreen(saved);
-    if (saved.right <= saved.left || saved.bottom <= saved.top)
-        return;
-    ::SetWindowPos(m_hWnd, nullptr, saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    RestoreDialogRect(m_hWnd, kSelectListSection, kSelectListPosKey, GetPlacementFile());
 }
 
-void CQVSelectListDlg::SavePlacement()
-{
-    RECT window;
-    if (!::GetWindowRect(m_hWnd, &window))
-        return;
-    CQVProfile::GetInstance()->WriteBinary(kSelectListSection, kSelectListPosKey, &window, sizeof window,
-                                           GetPlacementFile().c_str());
-}
+void CQVSelectListDlg::SavePlacement() { SaveDialogRect(m_hWnd, kSelectListSection, kSelectListPosKey, GetPlacementFile()); }
 
 LRESULT CQVSelectListDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
@@ -65,20 +48,7 @@ LRESULT CQVSelectListDlg::OnSize(UINT, WPARAM, LPARAM, BOOL&)
 
 void CQVSelectListDlg::LayoutControls()
 {
-    HWND list = GetDlgItem(IDC_QV_SELECT_LIST);
-    HWND ok = GetDlgItem(IDOK);
-    HWND cancel = GetDlgItem(IDCANCEL);
-    if (!list || !ok || !cancel)
-        return;
-    RECT client, button;
-    ::GetClientRect(m_hWnd, &client);
-    ::GetWindowRect(cancel, &button);
-    const int w = button.right - button.left, h = button.bottom - button.top;
-    const int top = client.bottom - 5 - h;
-    ::SetWindowPos(cancel, nullptr, client.right - 5 - w, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SetWindowPos(ok, nullptr, client.right - 10 - 2 * w, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SetWindowPos(list, nullptr, client.left + 5, client.top + 5, std::max<int>(client.right - 10, 0),
-                   std::max<int>(top - 5 - (client.top + 5), 0), SWP_NOZORDER | SWP_NOACTIVATE);
+    LayoutListOverButtons(m_hWnd, GetDlgItem(IDC_QV_SELECT_LIST), GetDlgItem(IDOK), GetDlgItem(IDCANCEL));
 }
 
 LRESULT CQVSelectListDlg::OnOk(WORD, WORD, HWND, BOOL&)

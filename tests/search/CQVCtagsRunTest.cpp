@@ -91,9 +91,9 @@ TEST(CQVCtagsRun, ArgumentsIgnoreTheFoldersOptionFiles)
     const std::vector<std::wstring> flat = CQVCtagsRun::BuildArguments(false);
     const std::vector<std::wstring> tree = CQVCtagsRun::BuildArguments(true);
     EXPECT_EQ(flat, (std::vector<std::wstring>{L"--quiet", L"--options=NONE", L"--excmd=number", L"--c-kinds=+p", L"-f",
-                                               L"tags.new", L"*"}));
+                                               L"tags.new", L".\\*"}));
     EXPECT_EQ(tree, (std::vector<std::wstring>{L"--quiet", L"--options=NONE", L"--excmd=number", L"--c-kinds=+p", L"-f",
-                                               L"tags.new", L"-R", L"*"}));
+                                               L"tags.new", L"-R", L".\\*"}));
 }
 
 // The real ctags makes the tag file of the project; the tag model then finds a method of the
@@ -106,6 +106,9 @@ TEST(CQVCtagsRun, RealCtagsTagsAProject)
     // An option file of the folder would send the output elsewhere; it is not read.
     ASSERT_TRUE(CreateDirectoryW((folder + L"\\.ctags.d").c_str(), nullptr));
     CtagsWrite(folder + L"\\.ctags.d\\evil.ctags", "-f\nstolen\n");
+    // Nor is a file whose name reads as an option.
+    CtagsWrite(folder + L"\\evil.ctags", "-f\nstolen\n");
+    CtagsWrite(folder + L"\\--options=evil.ctags", "");
 
     CQVCtagsRun flat(CQVCtagsRun::GetDefaultExecutable(), folder, false);
     QV_CTAGS_RESULT result = flat.Run();
@@ -203,13 +206,14 @@ TEST(CQVCtagsRun, StartsTheProgramItselfWithoutAnInterpreter)
     const std::string args = CtagsRead(folder + L"\\args.txt");
     EXPECT_EQ(args.find("cmd.exe"), std::string::npos) << args;
     EXPECT_NE(args.find("--options=NONE"), std::string::npos) << args;
-    EXPECT_NE(args.find(" -R *"), std::string::npos) << args;
+    EXPECT_NE(args.find(" -R .\\*"), std::string::npos) << args;
 
     // A missing program: a failure with its reason, and no tag file.
     CQVCtagsRun missing(CtagsFolder(dir) + L"\\none\\ctags.exe", folder, false);
     const QV_CTAGS_RESULT result = missing.Run();
     EXPECT_EQ(result.outcome, QV_CTAGS_OUTCOME::kFailed);
     EXPECT_NE(result.error, 0u);
+    EXPECT_EQ(result.program, CtagsFolder(dir) + L"\\none\\ctags.exe");
     // A "tags.new" that is a folder cannot be cleared: the run does not start.
     ASSERT_TRUE(CreateDirectoryW((folder + L"\\tags.new").c_str(), nullptr));
     CQVCtagsRun blocked(FaultCtags(), folder, false);
@@ -270,4 +274,20 @@ TEST(CQVCtagsRun, StopEndsOnlyOurOwnRun)
     CQVCtagsRun early(FaultCtags(), folder, false);
     early.Cancel();
     EXPECT_EQ(early.Run().outcome, QV_CTAGS_OUTCOME::kCancelled);
+}
+
+// A ctags that writes without pause still stops at once.
+TEST(CQVCtagsRun, StopEndsARunThatKeepsWriting)
+{
+    ScratchFolder dir;
+    FaultScope flood(L"flood");
+    CQVCtagsRun run(FaultCtags(), CtagsFolder(dir), false);
+    QV_CTAGS_RESULT result;
+    std::thread worker([&] { result = run.Run(); });
+    Sleep(1000);
+    const ULONGLONG stopped = GetTickCount64();
+    run.Cancel();
+    worker.join();
+    EXPECT_LT(GetTickCount64() - stopped, 10000u);
+    EXPECT_EQ(result.outcome, QV_CTAGS_OUTCOME::kCancelled);
 }

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,33 @@ CQVTagsItem* TagsDlgItem(const std::wstring& folder, const std::wstring& line)
     return new CQVTagsItem(folder.c_str(), static_cast<int32_t>(folder.size()), line.c_str(),
                            static_cast<int32_t>(line.size()));
 }
+
+// A step that clicks the button of the dialog with the caption.
+DialogScript::Step ClickIn(const wchar_t* caption, int id)
+{
+    return [caption, id] {
+        HWND dialog = DialogScript::Find(caption);
+        if (!dialog)
+            return false;
+        DialogScript::Click(dialog, id);
+        return true;
+    };
+}
+
+// A step that reads the message box with the caption into text and closes it.
+DialogScript::Step ReadAndClose(const wchar_t* caption, std::wstring& text)
+{
+    return [caption, &text] {
+        HWND box = DialogScript::Find(caption);
+        if (!box)
+            return false;
+        text = DialogScript::BoxText(box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return true;
+    };
+}
+
+std::wstring FaultCtagsPath() { return GetModuleFolder() + L"standins\\CtagsFault\\ctags.exe"; }
 
 }  // namespace
 
@@ -198,14 +226,7 @@ TEST(CQVTagsFileDlg, CreatesWithTheRealCtagsAndCloses)
             DialogScript::Click(dialog, IDC_QV_TAGS_CREATE);
             return true;
         },
-        [&] {
-            HWND box = DialogScript::Find(L"タグファイル作成");
-            if (!box)
-                return false;
-            message = DialogScript::BoxText(box);
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-            return true;
-        },
+        ReadAndClose(L"タグファイル作成", message),
     });
     CQVTagsFileDlg dialog(folder, &history, true);
     EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
@@ -233,13 +254,7 @@ TEST(CQVTagsFileDlg, StopKeepsTheDialogAndTheOldFile)
     std::wstring message;
     bool greyed = false;
     DialogScript script({
-        [&] {
-            HWND dialog = DialogScript::Find(L"タグファイルの作成・削除");
-            if (!dialog)
-                return false;
-            DialogScript::Click(dialog, IDC_QV_TAGS_CREATE);
-            return true;
-        },
+        ClickIn(L"タグファイルの作成・削除", IDC_QV_TAGS_CREATE),
         [&] {
             HWND progress = DialogScript::Find(L"タグファイルの作成");
             if (!progress)
@@ -250,14 +265,7 @@ TEST(CQVTagsFileDlg, StopKeepsTheDialogAndTheOldFile)
             DialogScript::Click(progress, IDCANCEL);
             return true;
         },
-        [&] {
-            HWND box = DialogScript::Find(L"タグファイル作成");
-            if (!box)
-                return false;
-            message = DialogScript::BoxText(box);
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-            return true;
-        },
+        ReadAndClose(L"タグファイル作成", message),
         [&] {
             HWND dialog = DialogScript::Find(L"タグファイルの作成・削除");
             if (!dialog)
@@ -272,11 +280,114 @@ TEST(CQVTagsFileDlg, StopKeepsTheDialogAndTheOldFile)
         },
     });
     CQVTagsFileDlg dialog(folder, nullptr, true);
-    dialog.SetCtagsPath(GetModuleFolder() + L"standins\\CtagsFault\\ctags.exe");
+    dialog.SetCtagsPath(FaultCtagsPath());
     EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
     SetEnvironmentVariableW(L"VEMO_CTAGS_FAULT", nullptr);
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(message, L"タグファイルの作成を中断しました");
     EXPECT_TRUE(greyed);
     EXPECT_EQ(ReadFileBytes(folder + L"\\tags"), old);
+}
+
+// Enter while ctags runs neither ends the progress window nor makes it wait for ctags: the
+// window goes on taking messages and ends when ctags has made the file.
+TEST(CQVTagsFileDlg, EnterWhileCtagsRunsWaitsForNothing)
+{
+    ScratchFolder dir;
+    const std::wstring folder = TagsDlgFolder(dir);
+    SetEnvironmentVariableW(L"VEMO_CTAGS_FAULT", L"slow");
+    bool entered = false, shownAfterEnter = false;
+    std::wstring message;
+    DialogScript script({
+        ClickIn(L"タグファイルの作成・削除", IDC_QV_TAGS_CREATE),
+        [&] {
+            HWND progress = DialogScript::Find(L"タグファイルの作成");
+            if (!progress)
+                return false;
+            if (!entered) {
+                PostMessageW(progress, WM_COMMAND, IDOK, 0);
+                entered = true;
+                return false;
+            }
+            // The next turn of the script: the window took the Enter and is still there.
+            shownAfterEnter = true;
+            return true;
+        },
+        ReadAndClose(L"タグファイル作成", message),
+        ClickIn(L"タグファイルの作成・削除", IDCANCEL),
+    });
+    CQVTagsFileDlg dialog(folder, nullptr, false);
+    dialog.SetCtagsPath(FaultCtagsPath());
+    EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
+    SetEnvironmentVariableW(L"VEMO_CTAGS_FAULT", nullptr);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(shownAfterEnter);
+    EXPECT_EQ(message, L"タグファイルを作成しました");
+    EXPECT_TRUE(TagsDlgExists(folder + L"\\tags"));
+}
+
+// The message after a run stays readable: ctags's output is cut to its first lines (each of a
+// bounded length) with the number of lines left out; a missing ctags is named.
+TEST(CQVTagsProgressDlg, ResultMessagesStayReadable)
+{
+    std::wstring many;
+    for (int i = 1; i <= 500; ++i)
+        many += L"ctags: Warning: line " + std::to_wstring(i) + L"\n";
+    many.pop_back();
+    QV_CTAGS_RESULT missing;
+    missing.error = ERROR_FILE_NOT_FOUND;
+    missing.program = L"C:\\Vemo\\ctags\\ctags.exe";
+    struct Case {
+        const char* name;
+        QV_CTAGS_RESULT result;
+        std::vector<const wchar_t*> shown, hidden;
+        size_t maxLength;
+    } cases[] = {
+        {"a few warnings, whole", {QV_CTAGS_OUTCOME::kCreated, 0, 0, L"w1\nw2"}, {L"タグファイルを作成しました\n\nw1\nw2"}, {L"ほか"}, 100},
+        {"many lines", {QV_CTAGS_OUTCOME::kFailed, 2, 0, many},
+         {L"line 1\n", L"line 20\n", L"… ほか 480 行"}, {L"line 21\n"}, 2000},
+        {"one endless line", {QV_CTAGS_OUTCOME::kFailed, 2, 0, std::wstring(100000, L'x')}, {L"xxx…"}, {}, 300},
+        {"ctags missing", missing, {L"ctags が見つかりません。\nC:\\Vemo\\ctags\\ctags.exe"}, {}, 200},
+    };
+    for (const Case& c : cases) {
+        const std::wstring text = CQVTagsProgressDlg::DescribeResult(c.result);
+        for (const wchar_t* part : c.shown)
+            EXPECT_NE(text.find(part), std::wstring::npos) << c.name << ": " << testing::PrintToString(text);
+        for (const wchar_t* part : c.hidden)
+            EXPECT_EQ(text.find(part), std::wstring::npos) << c.name;
+        EXPECT_LE(text.size(), c.maxLength) << c.name;
+    }
+}
+
+// Deleting runs beside the dialog, which then reports what went; a stop ends the walk before
+// it touches anything more.
+TEST(CQVTagsFileDlg, DeletesBesideTheWindowAndStops)
+{
+    ScratchFolder dir;
+    const std::wstring top = TagsDlgFolder(dir);
+    for (const wchar_t* sub : {L"\\a", L"\\b"}) {
+        ASSERT_TRUE(CreateDirectoryW((top + sub).c_str(), nullptr));
+        ASSERT_TRUE(WriteFileBytes(top + sub + L"\\tags", std::string(kTagFile)));
+    }
+    const std::atomic<bool> stop{true};
+    const QV_TAGS_DELETE_RESULT stopped = CQVTagsFileDlg::DeleteTags(L"tags", top, true, &stop);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.deleted, 0);
+    EXPECT_TRUE(TagsDlgExists(top + L"\\a\\tags"));
+    EXPECT_NE(CQVTagsFileDlg::DescribeDeletion(stopped).find(L"タグファイルの削除を中断しました"), std::wstring::npos);
+
+    CQVTagsFileDlg::SaveSubFolderOption(1);
+    std::wstring message;
+    DialogScript script({
+        ClickIn(L"タグファイルの作成・削除", IDC_QV_TAGS_DELETE),
+        ReadAndClose(L"タグファイル削除", message),
+        ClickIn(L"タグファイルの作成・削除", IDCANCEL),
+    });
+    CQVTagsFileDlg dialog(top, nullptr, false);
+    EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
+    CQVTagsFileDlg::SaveSubFolderOption(0);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(message, L"タグファイルを削除しました (2 個)");
+    EXPECT_FALSE(TagsDlgExists(top + L"\\a\\tags"));
+    EXPECT_FALSE(TagsDlgExists(top + L"\\b\\tags"));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +163,33 @@ TEST(CQVTags, GroupsScopesAndNames)
     EXPECT_EQ(words.GetCount(), 4);
 }
 
+// ctags names the files it was given as ".\name" (or "./name") so: they are the folder's own.
+TEST(CQVTags, NamesGivenWithTheFolderInFront)
+{
+    ScratchFolder dir;
+    const std::wstring folder = Folder(dir);
+    const struct Case {
+        const char* file;
+        const wchar_t* path;  // below the folder
+    } cases[] = {
+        {".\\a.c", L"a.c"},
+        {"./sub/b.c", L"sub\\b.c"},
+        {"././c.c", L"c.c"},
+        {"..\\up.c", L"..\\up.c"},
+        {".hidden.c", L".hidden.c"},
+    };
+    std::string bytes;
+    for (const Case& c : cases)
+        bytes += std::string("f\t") + c.file + "\t1;\"\tf\r\n";
+    WriteTags(folder, bytes);
+    CQVTags tags;
+    ASSERT_TRUE(tags.Load(folder));
+    ASSERT_EQ(tags.GetCount(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(tags.GetItem(i).GetFilePath(), folder + L"\\" + cases[i].path) << cases[i].file;
+    EXPECT_EQ(Lines(tags, folder + L"\\sub\\b.c"), std::vector<int32_t>{1});
+}
+
 TEST(CQVTagsNarrowing, KindsAndClasses)
 {
     const wchar_t* lines[] = {
@@ -287,10 +315,13 @@ TEST(CQVTags, RefusesMissingAndOversizedFiles)
     const std::wstring folder = Folder(dir);
     CQVTags tags;
     EXPECT_FALSE(tags.Load(folder));
+    EXPECT_FALSE(tags.IsTooLarge());
     WriteTags(folder, kRealTags);
     EXPECT_FALSE(tags.Load(folder, sizeof kRealTags / 2));
+    EXPECT_TRUE(tags.IsTooLarge());
     EXPECT_EQ(tags.GetCount(), 0u);
     EXPECT_TRUE(tags.Load(folder, sizeof kRealTags));
+    EXPECT_FALSE(tags.IsTooLarge());
     EXPECT_EQ(tags.GetCount(), 12u);
     // A file that is all pseudo-tags loads as tags without items.
     WriteTags(folder, "!_TAG_FILE_FORMAT\t2\t//\r\n");

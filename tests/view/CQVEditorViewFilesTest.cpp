@@ -293,4 +293,25 @@ TEST(CQVEditorViewFiles, TagJumpsNarrowAndList)
     EXPECT_FALSE(w.view.TagJump(kDefinition));
     EXPECT_EQ(no.Seen().size(), 1u);
     EXPECT_TRUE(FrameDouble::Requests().empty());
+
+    // A tag file too large to read: the user is told which, and not asked to make one (a tag
+    // file of the folder above is not used in its place).
+    no.Clear();
+    const std::string above = "solo\tsrc\\a.c\t7;\"\tf\n";
+    file = CreateFileW((w.tree.root + L"\\tags").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    WriteFile(file, above.data(), static_cast<DWORD>(above.size()), &written, nullptr);
+    CloseHandle(file);
+    file = CreateFileW((src + L"\\tags").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    LARGE_INTEGER size;
+    size.QuadPart = static_cast<LONGLONG>(CQVTags::kMaxFileBytes) + 1;
+    ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+    w.CaretAt(1, 1);
+    EXPECT_FALSE(w.view.TagJump(kDefinition));
+    ASSERT_EQ(no.Seen().size(), 1u);
+    EXPECT_FALSE(no.Seen()[0].question);
+    EXPECT_NE(no.Seen()[0].text.find(src + L"\\tags"), std::wstring::npos) << no.Seen()[0].text;
+    EXPECT_TRUE(FrameDouble::Requests().empty());
+    DeleteFileW((src + L"\\tags").c_str());
+    DeleteFileW((w.tree.root + L"\\tags").c_str());
 }

@@ -6,7 +6,8 @@
 // it waits; a Unix watchdog ends ctags when the counting stops (this program was ended, by its
 // job or otherwise), so a stop reaches the real ctags too.
 // Like the C runtime of a Windows ctags, an argument with '*' or '?' is expanded against the
-// current folder. VEMO_UNIX_CTAGS names another Unix program to run (default /usr/bin/ctags).
+// current folder, keeping the folder part of the pattern in front of each name. VEMO_UNIX_CTAGS
+// names another Unix program to run (default /usr/bin/ctags).
 #include <windows.h>
 
 #include <algorithm>
@@ -116,6 +117,11 @@ void Expand(const std::wstring& argument, std::vector<std::wstring>& out)
         out.push_back(argument);
         return;
     }
+    // The folder part stays in front of each name found, as the runtime keeps it; the Unix
+    // program reads it with '/'.
+    const size_t slash = argument.find_last_of(L"\\/");
+    std::wstring folder = slash == std::wstring::npos ? std::wstring() : argument.substr(0, slash + 1);
+    std::replace(folder.begin(), folder.end(), L'\\', L'/');
     std::vector<std::wstring> found;
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(argument.c_str(), &data);
@@ -123,7 +129,7 @@ void Expand(const std::wstring& argument, std::vector<std::wstring>& out)
         do {
             const std::wstring name = data.cFileName;
             if (name != L"." && name != L"..")
-                found.push_back(name);
+                found.push_back(folder + name);
         } while (FindNextFileW(find, &data));
         FindClose(find);
     }

@@ -7,6 +7,9 @@
 //   warn     a good "tags.new", a warning on its error output, exit code 0
 //   fail     a message on its error output and a "tags.new", exit code 2
 //   args     writes its command line into "args.txt" and a one-line "tags.new", exit code 0
+//   flood    writes lines on its output from four threads, without pause, for 30 seconds, then
+//            waits for ever
+//   slow     a good "tags.new" after two seconds, exit code 0
 #include <windows.h>
 
 #include <cstdio>
@@ -97,6 +100,29 @@ int wmain()
         std::string bytes(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
         WideCharToMultiByte(CP_UTF8, 0, line, -1, bytes.data(), n, nullptr, nullptr);
         WriteFileText(L"args.txt", bytes);
+        WriteFileText(L"tags.new", kTags);
+        return 0;
+    }
+    if (fault == "flood") {
+        auto writer = [](void*) -> DWORD {
+            std::string lines;
+            for (int i = 0; i < 2000; ++i)
+                lines += "ctags: Warning: the same warning once more\n";
+            HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+            DWORD written = 0;
+            const ULONGLONG end = GetTickCount64() + 30000;
+            while (GetTickCount64() < end &&
+                   WriteFile(out, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr)) {
+            }
+            return 0;
+        };
+        for (int i = 0; i < 4; ++i)
+            CloseHandle(CreateThread(nullptr, 0, writer, nullptr, 0, nullptr));
+        Sleep(INFINITE);
+        return 0;
+    }
+    if (fault == "slow") {
+        Sleep(2000);
         WriteFileText(L"tags.new", kTags);
         return 0;
     }

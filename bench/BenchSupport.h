@@ -78,6 +78,16 @@ inline size_t CommittedBytes()
     return pmc.PrivateUsage ? pmc.PrivateUsage : pmc.PagefileUsage;
 }
 
+// The pages of the process in memory, a mapped view of a file's included (which private memory
+// leaves out).
+inline size_t WorkingSetBytes()
+{
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof pmc;
+    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+    return pmc.WorkingSetSize;
+}
+
 // Polls the private memory every millisecond and keeps the highest value since Start. Wine's
 // PeakPagefileUsage is only the current value, so the peak has to be sampled.
 class PeakSampler {
@@ -94,10 +104,15 @@ public:
     {
         m_base = CommittedBytes();
         m_peak = m_base;
+        m_setBase = WorkingSetBytes();
+        m_setPeak = m_setBase;
         m_run = true;
         m_thread = std::thread([this] {
             while (m_run) {
                 Note(CommittedBytes());
+                const size_t set = WorkingSetBytes();
+                if (set > m_setPeak)
+                    m_setPeak = set;
                 Sleep(1);
             }
         });
@@ -110,6 +125,8 @@ public:
         Note(CommittedBytes());
         return m_peak - m_base;
     }
+    // Peak growth of the working set over its value at Start, in bytes (after Stop).
+    size_t WorkingSetGrowth() const { return m_setPeak > m_setBase ? m_setPeak - m_setBase : 0; }
 
 private:
     void Note(size_t now)
@@ -120,6 +137,8 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_run{false};
     std::atomic<size_t> m_peak{0};
+    size_t m_setBase = 0;
+    std::atomic<size_t> m_setPeak{0};
     size_t m_base = 0;
 };
 

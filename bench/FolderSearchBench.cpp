@@ -3,6 +3,7 @@
 //   FolderSearchBench --make ROOT MB      writes ROOT\mixed (Shift_JIS, EUC-JP, UTF-8 with and
 //                                          without a byte-order mark, UTF-16) and ROOT\utf8 (the
 //                                          same texts in UTF-8), about MB megabytes each
+//   FolderSearchBench --make-big ROOT MB  writes ROOT\big.txt, one UTF-8 file of MB megabytes
 //   FolderSearchBench FOLDER TEXT REGEX   searches FOLDER and its sub-folders for TEXT (REGEX 1:
 //                                          a regular expression) and prints its figures
 //   FolderSearchBench --read FOLDER       opens, reads whole and closes every file of the tree
@@ -87,6 +88,35 @@ int Make(const std::wstring& root, int megabytes)
     return 0;
 }
 
+// One file of the given size in UTF-8, written a few megabytes at a time.
+int MakeBig(const std::wstring& root, int megabytes)
+{
+    CreateDirectoryW(root.c_str(), nullptr);
+    HANDLE file = CreateFileW((root + L"\\big.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 1;
+    bench::ProseGenerator prose(11);
+    const uint64_t want = static_cast<uint64_t>(megabytes) * 1024 * 1024;
+    uint64_t written = 0;
+    size_t lineNo = 0;
+    bool ok = true;
+    while (ok && written < want) {
+        std::wstring text;
+        while (text.size() < 2 * 1024 * 1024) {
+            std::wstring line = prose.NovelLine();
+            if (++lineNo % 997 == 0)
+                line += kWord;
+            text += line + L"\r\n";
+        }
+        const std::string bytes = bench::Encode(text, CP_UTF8);
+        DWORD done = 0;
+        ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
+        written += done;
+    }
+    CloseHandle(file);
+    return ok ? 0 : 1;
+}
+
 int Search(const std::wstring& folder, const std::wstring& text, int regex)
 {
     QV_FIND_IN_FOLDER_REQUEST request;
@@ -107,9 +137,9 @@ int Search(const std::wstring& folder, const std::wstring& text, int regex)
     const double seconds = bench::Now() - output->start;
     const double cpu = ThreadCpuSeconds() - cpuStart;
     const size_t memory = peak.Stop();
-    std::printf("search %.1f ms first %.1f ms hits %d files %d memory %zu KB cpu %.1f ms\n", seconds * 1000,
-                output->first * 1000, int(job.GetCounts().hits), int(job.GetCounts().searchedFiles), memory / 1024,
-                cpu * 1000);
+    std::printf("search %.1f ms first %.1f ms hits %d files %d memory %zu KB cpu %.1f ms working set %zu KB\n",
+                seconds * 1000, output->first * 1000, int(job.GetCounts().hits), int(job.GetCounts().searchedFiles),
+                memory / 1024, cpu * 1000, peak.WorkingSetGrowth() / 1024);
     return 0;
 }
 
@@ -149,10 +179,12 @@ int main()
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argc == 4 && std::wstring(argv[1]) == L"--make")
         return Make(argv[2], _wtoi(argv[3]));
+    if (argc == 4 && std::wstring(argv[1]) == L"--make-big")
+        return MakeBig(argv[2], _wtoi(argv[3]));
     if (argc == 3 && std::wstring(argv[1]) == L"--read")
         return ReadTree(argv[2]);
     if (argc == 4)
         return Search(argv[1], argv[2], _wtoi(argv[3]));
-    std::fprintf(stderr, "FolderSearchBench --make ROOT MB | --read FOLDER | FOLDER TEXT REGEX\n");
+    std::fprintf(stderr, "FolderSearchBench --make ROOT MB | --make-big ROOT MB | --read FOLDER | FOLDER TEXT REGEX\n");
     return 2;
 }

@@ -5,11 +5,15 @@
 # times per MB and the ratios against grep. It also prints what merely opening, reading and
 # closing every file through the system's calls costs (the floor under any folder search there;
 # under Wine each open and close is a round trip to its server) and the ratio of the search to it.
-#   bash bench/folder-search-vs-grep.sh [MB (200)]
+# With BIG_MB, it also searches one UTF-8 file of that many megabytes, beside grep, and prints the
+# memory the search took for it (private memory and working set: a file mapped whole shows in
+# the second).
+#   bash bench/folder-search-vs-grep.sh [MB (200)] [BIG_MB]
 # Needs the bench built (cmake --build build/x64 --target FolderSearchBench) and the test prefix.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 mb=${1:-200}
+big_mb=${2:-}
 bench="$top/build/x64/bench/FolderSearchBench.exe"
 [ -f "$bench" ] || { echo "$bench is missing: cmake --build build/x64 --target FolderSearchBench" >&2; exit 1; }
 source "$top/tools/wine-env.sh"
@@ -66,3 +70,16 @@ for kind in plain regex; do
         printf "  read floor: mixed %.2f ms/MB (search %.2f x floor)  utf8 %.2f ms/MB (search %.2f x floor)\n",
             fm / mm, m / fm, fu / um, u / fu }'
 done
+if [ -n "$big_mb" ]; then
+    rm -rf "$work/mixed" "$work/utf8"
+    "$WINE" "$bench" --make-big "$(winpath "$work/big")" "$big_mb"
+    file_mb=$(du -sm "$work/big" | cut -f1)
+    cat "$work/big/big.txt" >/dev/null
+    read -r grep_ms grep_cpu < <(run_tool grep grep -rn -F '予定表' "$work/big")
+    big=$("$WINE" "$bench" "$(winpath "$work/big")" '予定表' 0)
+    echo "one file of $file_mb MB: $big"
+    awk -v g=$grep_ms -v v="$(echo "$big" | awk '{print $2}')" -v mb=$file_mb -v mem="$(echo "$big" | awk '{print $12}')" \
+        -v set="$(echo "$big" | awk '{print $19}')" 'BEGIN {
+        printf "  grep %.2f ms/MB  vemo %.2f ms/MB (%.2f x grep)  memory %.1f MB, working set %.1f MB (%.3f x the file)\n",
+            g / mb, v / mb, (v / mb) / (g / mb), mem / 1024, set / 1024, set / 1024 / mb }'
+fi

@@ -11,7 +11,13 @@ QV_HELPER_STARTER CQVOptionRelationPage::s_startHelper = &CQVOptionRelationPage:
 
 HANDLE CQVOptionRelationPage::StartHelper(HWND owner, const std::wstring& parameters, bool elevated, bool wait)
 {
-    const std::wstring program = GetModuleFolder() + L"VemoHelper.exe";
+    return StartHelperIn(GetModuleFolder(), owner, parameters, elevated, wait);
+}
+
+HANDLE CQVOptionRelationPage::StartHelperIn(const std::wstring& folder, HWND owner, const std::wstring& parameters,
+                                            bool elevated, bool wait)
+{
+    const std::wstring program = folder + L"VemoHelper.exe";
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
     info.fMask = wait ? SEE_MASK_NOCLOSEPROCESS : 0;

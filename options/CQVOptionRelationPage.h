@@ -33,6 +33,9 @@ public:
     static QV_HELPER_STARTER s_startHelper;
     // The program's own starter: "VemoHelper.exe" beside the program, with ShellExecuteEx.
     static HANDLE StartHelper(HWND owner, const std::wstring& parameters, bool elevated, bool wait);
+    // The same for the helper in a folder (with its trailing backslash).
+    static HANDLE StartHelperIn(const std::wstring& folder, HWND owner, const std::wstring& parameters, bool elevated,
+                                bool wait);
 
     // Runs the helper with the command word and waits for it; then "AssociationLater" when
     // asked. False when it could not be started.

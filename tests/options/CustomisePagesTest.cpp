@@ -1,8 +1,11 @@
 // The customisation pages of the options dialog (keyboard, right-click menus, mouse assignment,
 // mouse gestures) and the relation page, driven by messages as the user drives them.
+#include <shlobj.h>
+
 #include <atomic>
 #include <thread>
 
+#include "base/Folders.h"
 #include "options/CQVOptionDlg.h"
 #include "platform/ListViewCtrl.h"
 #include "platform/TreeViewCtrl.h"
@@ -506,4 +509,88 @@ TEST_F(CustomisePageTest, TheRelationPageKeepsBothTheHelpersSectionAndWhatOtherT
     EXPECT_EQ(disk.at(L"Relation").keys.at(L"Ext"), L"txt,log");
     EXPECT_EQ(disk.at(L"Window").keys.at(L"Before"), L"1");
     EXPECT_EQ(disk.at(L"Other").keys.at(L"Count"), std::to_wstring(writes.load()));
+}
+
+namespace {
+
+// The helper copied into a scratch folder with the portable marker, so that its settings folder
+// is "users\portable\" there, the same one the test's settings use.
+std::wstring g_helperFolder;
+HANDLE StartCopiedHelper(HWND owner, const std::wstring& parameters, bool elevated, bool wait)
+{
+    return CQVOptionRelationPage::StartHelperIn(g_helperFolder, owner, parameters, elevated, wait);
+}
+
+BOOL CALLBACK FindAssociationDialog(HWND window, LPARAM found)
+{
+    wchar_t caption[32] = {};
+    GetWindowTextW(window, caption, 32);
+    if (IsWindowVisible(window) && wcscmp(caption, L"拡張子の関連付け") == 0) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+TEST_F(CustomisePageTest, TheRelationPageRunsTheHelperAndReadsWhatItWrote)
+{
+    ScratchFolder program;
+    ASSERT_TRUE(CopyFileW((GetModuleFolder() + L"VemoHelper.exe").c_str(), (program / L"VemoHelper.exe").c_str(), FALSE));
+    WriteFileBytes(program / L"Vemo.portable", std::string());
+    const std::wstring folder = program / L"users\\portable\\";
+    ASSERT_EQ(SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr), ERROR_SUCCESS);
+    WriteFileBytes(folder + L"Vemo.ini", std::string("[Relation]\r\nCount=1\r\nItem00=zzq\r\n[Window]\r\nKeep=1\r\n"));
+    m_dialog.reset();
+    m_settings.reset();
+    m_profile = std::make_unique<CQVProfile>();
+    m_settings = std::make_unique<CQVSettings>(m_profile.get(), folder);
+    m_settings->Load();
+    const std::wstring ini = m_settings->GetIniPath();
+    std::wstring count;
+    ASSERT_TRUE(m_profile->GetString(L"Relation", L"Count", ini.c_str(), count));
+    ASSERT_EQ(count, L"1");
+    m_profile->WriteString(L"Window", L"Mine", L"2", ini.c_str());
+
+    // The user presses OK in the helper's dialog; meanwhile this process writes a key of its own.
+    std::atomic<bool> pressed{false};
+    std::thread user([&] {
+        HWND dialog = nullptr;
+        for (int i = 0; i < 600 && !dialog; ++i) {
+            EnumWindows(FindAssociationDialog, reinterpret_cast<LPARAM>(&dialog));
+            if (!dialog)
+                Sleep(100);
+        }
+        if (!dialog)
+            return;
+        m_profile->WriteString(L"Window", L"During", L"3", ini.c_str());
+        m_profile->Flush();
+        pressed = true;
+        PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    });
+    g_helperFolder = program.Path();
+    const QV_HELPER_STARTER real = CQVOptionRelationPage::s_startHelper;
+    CQVOptionRelationPage::s_startHelper = &StartCopiedHelper;
+    Open();
+    const bool ran = PageOf<CQVOptionRelationPage>(kRelationPage).RunHelper(L"AssociationConfig", true);
+    CQVOptionRelationPage::s_startHelper = real;
+    user.join();
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(pressed) << "the helper's dialog did not show";
+    EXPECT_TRUE(IsWindowEnabled(m_dialog->m_hWnd));
+    // The editor's store holds the list as the helper left it on disk.
+    const IniSections helperWrote = ReadIni(ini);
+    ASSERT_TRUE(helperWrote.count(L"Relation"));
+    QV_PROFILE_SECTION cached;
+    ASSERT_TRUE(m_profile->GetSection(L"Relation", ini.c_str(), cached));
+    EXPECT_EQ(cached.keys, helperWrote.at(L"Relation").keys);
+    m_profile->Flush();
+    const IniSections disk = ReadIni(ini);
+    EXPECT_EQ(disk.at(L"Relation").keys, helperWrote.at(L"Relation").keys);
+    EXPECT_EQ(disk.at(L"Window").keys.at(L"Keep"), L"1");
+    EXPECT_EQ(disk.at(L"Window").keys.at(L"Mine"), L"2");
+    EXPECT_EQ(disk.at(L"Window").keys.at(L"During"), L"3");
+    // "AssociationLater" was started without waiting; it ends on its own before the folder goes.
+    Sleep(2000);
 }

@@ -84,8 +84,9 @@ foreach(dir IN LISTS test_dirs)
   # program may open or activate a window on the same display meanwhile. The widgets program
   # checks where a dialog puts the keyboard focus, which another program's activated window takes
   # away; beside other programs it also ended twice inside Wine's X11 driver (an Xlib assertion,
-  # never seen when it ran alone).
-  if(name MATCHES "^(chrome|widgets)$")
+  # never seen when it ran alone). The automation program types into the completion popup's view
+  # through the system's input, which goes to the foreground window as well.
+  if(name MATCHES "^(automation|chrome|widgets)$")
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
 endforeach()

@@ -10,6 +10,16 @@
 
 namespace {
 
+// A key pressed and let go through the system's input, as a person types it.
+void PressKey(WORD key)
+{
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = inputs[1].ki.wVk = key;
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
 // Open documents of the test thread, read straight from the builder's thread while the test
 // waits (nothing edits them meanwhile).
 class TestDocuments : public IQVCompletionDocuments {
@@ -80,6 +90,13 @@ struct CompletionView : WindowedView {
         }
         return false;
     }
+    // A key through the system's input, to the view in front.
+    void Press(WORD key)
+    {
+        SetForegroundWindow(view.m_hWnd);
+        SetFocus(view.m_hWnd);
+        PressKey(key);
+    }
     bool WaitShown()
     {
         return PumpUntil([&] { return IsWindowVisible(popup.m_hWnd) != FALSE; });
@@ -97,16 +114,6 @@ struct CompletionView : WindowedView {
     }
 };
 
-// A key pressed and let go through the system's input, as a person types it.
-void Press(WORD key)
-{
-    INPUT inputs[2] = {};
-    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
-    inputs[0].ki.wVk = inputs[1].ki.wVk = key;
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, inputs, sizeof(INPUT));
-}
-
 }  // namespace
 
 TEST(CQVInputSupportWnd, TypedPrefixListsKeywordsAndWordsAndEnterInsertsOneUndoStep)
@@ -119,10 +126,10 @@ TEST(CQVInputSupportWnd, TypedPrefixListsKeywordsAndWordsAndEnterInsertsOneUndoS
     EXPECT_EQ(w.Listed(), L"abacus abc about abstract");
     EXPECT_EQ(w.popup.GetSelected(), 0);
 
-    Press(VK_DOWN);
-    Press(VK_DOWN);
+    w.Press(VK_DOWN);
+    w.Press(VK_DOWN);
     ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetSelected() == 2; }));
-    Press(VK_RETURN);
+    w.Press(VK_RETURN);
     ASSERT_TRUE(w.PumpUntil([&] { return w.Line(1) == L"about"; })) << "Enter did not insert";
     EXPECT_FALSE(w.popup.IsShown());
     EXPECT_EQ(w.Line(2), L"");  // the Enter went to the list, not into the text
@@ -150,9 +157,9 @@ TEST(CQVInputSupportWnd, KeysWhileShown)
     }
 
     // Up from the first wraps to the last; Escape hides and types nothing.
-    Press(VK_UP);
+    w.Press(VK_UP);
     ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetSelected() == 3; }));
-    Press(VK_ESCAPE);
+    w.Press(VK_ESCAPE);
     ASSERT_TRUE(w.PumpUntil([&] { return !w.popup.IsShown(); }));
     EXPECT_FALSE(IsWindowVisible(w.popup.m_hWnd));
     EXPECT_EQ(w.Line(1), L"ab");
@@ -166,14 +173,14 @@ TEST(CQVInputSupportWnd, KeysWhileShown)
     SendMessageW(w.view.m_hWnd, WM_CHAR, L'\r', 0);
     w.TypeAndAsk(L"aba");
     ASSERT_TRUE(w.PumpUntil([&] { return w.popup.IsShown() && w.popup.GetState() == QV_COMPLETION_STATE_DONE; }));
-    Press(VK_TAB);
+    w.Press(VK_TAB);
     ASSERT_TRUE(w.PumpUntil([&] { return w.Line(2) == L"abacus"; })) << "Tab did not insert";
 
     // Space hides and is typed.
     SendMessageW(w.view.m_hWnd, WM_CHAR, L'\r', 0);
     w.TypeAndAsk(L"ab");
     ASSERT_TRUE(w.WaitShown());
-    Press(VK_SPACE);
+    w.Press(VK_SPACE);
     ASSERT_TRUE(w.PumpUntil([&] { return w.Line(3) == L"ab "; }));
     EXPECT_FALSE(w.popup.IsShown());
 }

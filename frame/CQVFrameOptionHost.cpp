@@ -1,9 +1,12 @@
 // The main frames' side of the options dialog.
 #include "frame/CQVFrameOptionHost.h"
 
+#include "base/Folders.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
 #include "panes/CQVTabHistory.h"
+#include "settings/CQVHistoryData.h"
+#include "settings/CQVProfile.h"
 
 namespace {
 
@@ -14,6 +17,13 @@ CMainFrame* OwnFrame(HWND owner)
     if (!frame || ::GetWindowThreadProcessId(frame->m_hWnd, nullptr) != ::GetCurrentThreadId())
         return nullptr;
     return frame;
+}
+
+// A cleared list reaches its file now, not at a later flush: the file, when it could not be
+// written (the store replaces a file whole or not at all), else an empty text.
+std::wstring WriteNow(const std::wstring& path)
+{
+    return CQVProfile::GetInstance()->SaveFile(path.c_str()) ? std::wstring() : path;
 }
 
 }  // namespace
@@ -28,31 +38,42 @@ std::vector<HWND> CQVFrameOptionHost::FrameWindows()
     return windows;
 }
 
-void CQVFrameOptionHost::ClearRecentFiles(HWND owner)
+std::wstring CQVFrameOptionHost::ClearRecentFiles(HWND owner)
 {
-    if (CMainFrame* frame = OwnFrame(owner))
-        frame->ReloadRecentFiles();
+    CMainFrame* frame = OwnFrame(owner);
+    if (!frame)
+        return std::wstring();
+    frame->ReloadRecentFiles();
+    return WriteNow(GetSettingsIniPath());
 }
 
-void CQVFrameOptionHost::ClearRecentFolders(HWND owner)
+std::wstring CQVFrameOptionHost::ClearRecentFolders(HWND owner)
 {
-    if (CMainFrame* frame = OwnFrame(owner))
-        frame->ReloadRecentFolders();
+    CMainFrame* frame = OwnFrame(owner);
+    if (!frame)
+        return std::wstring();
+    frame->ReloadRecentFolders();
+    return WriteNow(GetSettingsIniPath());
 }
 
-void CQVFrameOptionHost::ClearInputHistory(HWND owner, int kind)
+std::wstring CQVFrameOptionHost::ClearInputHistory(HWND owner, int kind)
 {
-    if (CMainFrame* frame = OwnFrame(owner)) {
-        frame->GetHistoryData().Clear(kind);
-        frame->GetHistoryData().SaveHistory(kind, true);
-    }
+    CMainFrame* frame = OwnFrame(owner);
+    if (!frame)
+        return std::wstring();
+    CQVHistoryData& histories = frame->GetHistoryData();
+    histories.Clear(kind);
+    histories.SaveHistory(kind, true);
+    return WriteNow(histories.GetIniPath());
 }
 
-void CQVFrameOptionHost::ClearTabHistory()
+std::wstring CQVFrameOptionHost::ClearTabHistory()
 {
     // The store and its file are the process's: cleared here whether or not a pane shows them;
     // the panes hear of it and refresh on their own threads.
-    CQVTabHistory::GetInstance()->Clear();
+    CQVTabHistory* store = CQVTabHistory::GetInstance();
+    store->Clear();
+    return WriteNow(store->GetFilePath());
 }
 
 CQVAccelItems CQVFrameOptionHost::GetShortcuts(HWND owner)

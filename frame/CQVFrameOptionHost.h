@@ -8,10 +8,10 @@
 class CQVFrameOptionHost : public IQVOptionHost {
 public:
     std::vector<HWND> FrameWindows() override;
-    void ClearRecentFiles(HWND owner) override;
-    void ClearRecentFolders(HWND owner) override;
-    void ClearInputHistory(HWND owner, int kind) override;
-    void ClearTabHistory() override;
+    std::wstring ClearRecentFiles(HWND owner) override;
+    std::wstring ClearRecentFolders(HWND owner) override;
+    std::wstring ClearInputHistory(HWND owner, int kind) override;
+    std::wstring ClearTabHistory() override;
     CQVAccelItems GetShortcuts(HWND owner) override;
     void ApplyShortcuts(HWND owner, const CQVAccelItems& items) override;
 };

@@ -88,6 +88,7 @@ LRESULT CQVOptionDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     // What other code changed in the live set is written now: from here the saved set is the
     // state Cancel returns to.
     m_pSettings->Save();
+    MarkSaved();
     BuildPageTree(m_tree.m_hWnd, kOptionTree);
     const int remembered = GetRememberedPage();
     HTREEITEM item = remembered ? FindTreeItem(remembered) : nullptr;
@@ -225,10 +226,23 @@ bool CQVOptionDlg::Apply()
         SendQuery(owner, query);
     }
     const int changes = m_pSettings->Save();
+    MarkSaved();
     BroadcastOptionChanges(m_host.FrameWindows(), changes);
     // A settings file that could not be written was named to the user by the store; OK then
     // keeps the dialog open, so the edits are not taken for saved.
     return !(changes & QV_SETTINGS_WRITE_FAILED);
+}
+
+void CQVOptionDlg::MarkSaved()
+{
+    m_saved = m_pSettings->GetOptions();
+    m_ownChanges = m_saved;
+}
+
+void CQVOptionDlg::ChangeAtOnce(const std::function<void(CQVOptionSet&)>& change)
+{
+    m_pSettings->ChangeOptions(change);
+    change(m_ownChanges);
 }
 
 void CQVOptionDlg::TellRefused(int number, int field)
@@ -237,8 +251,14 @@ void CQVOptionDlg::TellRefused(int number, int field)
     HWND control = ::GetDlgItem(m_pageWindows[number], field);
     if (control)
         ::SetFocus(control);
-    OptionsUi().messageBox(m_hWnd, FillPlaceholder(LoadResourceString(IDS_QV_OPTION_VALUE_REFUSED), FieldName(control)),
-                           MB_OK | MB_ICONWARNING);
+    // A number out of its range: the message says the range it takes.
+    int low = 0, high = 0;
+    const std::wstring text =
+        m_pages[number] && m_pages[number]->GetRefusedRange(low, high)
+            ? FillPlaceholders(LoadResourceString(IDS_QV_OPTION_VALUE_RANGE),
+                               {FieldName(control), std::to_wstring(low), std::to_wstring(high)})
+            : FillPlaceholder(LoadResourceString(IDS_QV_OPTION_VALUE_REFUSED), FieldName(control));
+    OptionsUi().messageBox(m_hWnd, text, MB_OK | MB_ICONWARNING);
 }
 
 void CQVOptionDlg::Remember()
@@ -270,7 +290,9 @@ LRESULT CQVOptionDlg::OnOk(WORD, WORD, HWND, BOOL&)
 
 LRESULT CQVOptionDlg::OnCancel(WORD, WORD, HWND, BOOL&)
 {
-    m_pSettings->Revert();
+    // Only the dialog's own changes go back: the pages' edits never reached the live set, and
+    // what other threads or windows changed while the dialog was open stays.
+    m_pSettings->Revert(m_saved, m_ownChanges);
     Remember();
     EndDialog(IDCANCEL);
     return 0;

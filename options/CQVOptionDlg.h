@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ public:
     // which field it was. False too when the settings file could not be written (the store tells
     // the user); the live set holds the values then.
     bool Apply();
+    // A page command that changes the live set at once, before OK or Apply: the change is made
+    // under the settings' lock and noted, so that Cancel puts it back (change must not call the
+    // settings).
+    void ChangeAtOnce(const std::function<void(CQVOptionSet&)>& change);
     // The page window of a number (1-19), made on first request; null when it has no page.
     HWND CreatePage(int number);
     IQVOptionPage* GetPage(int number) const;
@@ -69,6 +74,8 @@ private:
 
     void ShowPage(HTREEITEM item);
     void Remember();
+    // The live set was saved: from here Cancel has nothing of the dialog's to put back.
+    void MarkSaved();
     void TellRefused(int number, int field);
 
     IQVOptionHost& m_host;
@@ -78,4 +85,9 @@ private:
     std::wstring m_captionText;
     std::unique_ptr<IQVOptionPage> m_pages[kPageCount + 1];  // slot 0 unused
     HWND m_pageWindows[kPageCount + 1] = {};
+    // The live options at the dialog's last save (its opening or an Apply), and the same with
+    // only the dialog's own changes since: Cancel puts back what differs between the two and
+    // leaves what other threads and windows changed in the live set meanwhile.
+    CQVOptionSet m_saved;
+    CQVOptionSet m_ownChanges;
 };

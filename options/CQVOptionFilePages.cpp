@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "options/OptionsUi.h"
+#include "text/TextFileR.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ constexpr int kTargetShift = 24, kLockShift = 28;
 constexpr int kLockButtons[] = {IDC_QV_OPT_FILE_LOCK_NONE, IDC_QV_OPT_FILE_LOCK_WRITE, IDC_QV_OPT_FILE_LOCK_ALL};
 constexpr int kTargetButtons[] = {IDC_QV_OPT_SAVE_OVERWRITE, IDC_QV_OPT_SAVE_TEMPORARY};
 constexpr int kModeButtons[] = {IDC_QV_OPT_RADIO1, IDC_QV_OPT_RADIO2};
+static_assert(static_cast<size_t>(kMaxEncodeRange) * 1024 == TextFileR::kLookFurtherBytes,
+              "the detection range ends where the reader stops looking");
 
 }  // namespace
 
@@ -125,8 +128,10 @@ void CQVOptionEncodePage::Load(const CQVOptionSet& options)
 int CQVOptionEncodePage::Store(CQVOptionSet& options)
 {
     int range = options.encodeRange;
-    if (!ReadNumber(IDC_QV_OPT_EDIT1, range, INT_MIN, INT_MAX))
+    if (!ReadNumber(IDC_QV_OPT_EDIT1, range, INT_MIN, kMaxEncodeRange)) {
+        m_refusedLow = 1;  // what the message tells: 0 and less are taken as 1
         return IDC_QV_OPT_EDIT1;
+    }
     // Quick detection reads at least one kilobyte.
     if (range < 1) {
         range = 1;

@@ -1,6 +1,8 @@
 // The history pages: the clear buttons, and the History flag's save bits.
 #include "options/CQVOptionHistoryPages.h"
 
+#include "base/Utility.h"
+#include "options/OptionsUi.h"
 #include "settings/CQVHistoryData.h"
 
 namespace {
@@ -18,16 +20,22 @@ void CQVOptionHistoryPage::Clear(int button)
         return;
     // The page's parent is the dialog; the dialog's owner is the frame whose lists are meant.
     HWND owner = ::GetWindow(::GetParent(m_hWnd), GW_OWNER);
+    std::wstring unwritten;
     switch (button) {
-    case IDC_QV_OPT_CLEAR_FILES: m_pHost->ClearRecentFiles(owner); break;
-    case IDC_QV_OPT_CLEAR_FOLDERS: m_pHost->ClearRecentFolders(owner); break;
-    case IDC_QV_OPT_CLEAR_FIND: m_pHost->ClearInputHistory(owner, QV_HISTORY_FIND); break;
-    case IDC_QV_OPT_CLEAR_REPLACE: m_pHost->ClearInputHistory(owner, QV_HISTORY_REPLACE); break;
-    case IDC_QV_OPT_CLEAR_FILE_TYPES: m_pHost->ClearInputHistory(owner, QV_HISTORY_FILEEXT); break;
-    case IDC_QV_OPT_CLEAR_FOLDER_TARGETS: m_pHost->ClearInputHistory(owner, QV_HISTORY_FOLDER); break;
-    case IDC_QV_OPT_CLEAR_TABS: m_pHost->ClearTabHistory(); break;
+    case IDC_QV_OPT_CLEAR_FILES: unwritten = m_pHost->ClearRecentFiles(owner); break;
+    case IDC_QV_OPT_CLEAR_FOLDERS: unwritten = m_pHost->ClearRecentFolders(owner); break;
+    case IDC_QV_OPT_CLEAR_FIND: unwritten = m_pHost->ClearInputHistory(owner, QV_HISTORY_FIND); break;
+    case IDC_QV_OPT_CLEAR_REPLACE: unwritten = m_pHost->ClearInputHistory(owner, QV_HISTORY_REPLACE); break;
+    case IDC_QV_OPT_CLEAR_FILE_TYPES: unwritten = m_pHost->ClearInputHistory(owner, QV_HISTORY_FILEEXT); break;
+    case IDC_QV_OPT_CLEAR_FOLDER_TARGETS: unwritten = m_pHost->ClearInputHistory(owner, QV_HISTORY_FOLDER); break;
+    case IDC_QV_OPT_CLEAR_TABS: unwritten = m_pHost->ClearTabHistory(); break;
     default: break;
     }
+    // The user took the history for gone from the disk: a file that kept it is named.
+    if (!unwritten.empty())
+        OptionsUi().messageBox(::GetParent(m_hWnd),
+                               FillPlaceholder(LoadResourceString(IDS_QV_OPTION_HISTORY_UNWRITTEN), unwritten),
+                               MB_OK | MB_ICONWARNING);
 }
 
 void CQVOptionHistorySavePage::Load(const CQVOptionSet& options)

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -43,13 +44,16 @@ protected:
     }
 
     // A numeric field: its number when it reads within [low, high]; else a beep, the focus, and
-    // the value stays. The value as shown, untouched, is taken whatever its range: opening and
-    // applying changes nothing and refuses nothing.
+    // the value stays, and the range is kept for the message that names the field. The value as
+    // shown, untouched, is taken whatever its range: opening and applying changes nothing and
+    // refuses nothing.
     bool ReadNumber(int id, int& value, int low, int high)
     {
-        if (IsShowing(id, value))
+        if (IsShowing(id, value) || this->DdxInt(id, value, TRUE, low, high))
             return true;
-        return this->DdxInt(id, value, TRUE, low, high) != FALSE;
+        m_refusedLow = low;
+        m_refusedHigh = high;
+        return false;
     }
     bool IsShowing(int id, int value) { return this->GetDlgItemText(id) == std::to_wstring(value); }
     void ShowNumber(int id, int value) { this->DdxInt(id, value, FALSE); }
@@ -144,6 +148,10 @@ protected:
         word = static_cast<int>((static_cast<uint32_t>(word) & ~(mask << shift)) | (static_cast<uint32_t>(value) << shift));
         return true;
     }
+
+    // The range the number ReadNumber refused last had to lie in (INT_MIN and INT_MAX: none).
+    int m_refusedLow = INT_MIN;
+    int m_refusedHigh = INT_MAX;
 
 private:
     LRESULT OnSpinNotify(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)

@@ -18,15 +18,16 @@ public:
     virtual ~IQVOptionHost() = default;
     // The windows of every open main frame.
     virtual std::vector<HWND> FrameWindows() = 0;
-    // The history page's buttons, each at once. owner: the dialog's owner window, whose frame's
-    // lists are meant.
-    virtual void ClearRecentFiles(HWND owner) = 0;
-    virtual void ClearRecentFolders(HWND owner) = 0;
+    // The history page's buttons, each at once: the list is emptied and its file written now.
+    // Each answers the file that could not be written (the file on disk then stays as it was),
+    // or an empty text. owner: the dialog's owner window, whose frame's lists are meant.
+    virtual std::wstring ClearRecentFiles(HWND owner) = 0;
+    virtual std::wstring ClearRecentFolders(HWND owner) = 0;
     // An input history kind of the owner frame (QV_HISTORY_FIND ... QV_HISTORY_FOLDER), written
-    // to the settings file at once whatever the history-save options say.
-    virtual void ClearInputHistory(HWND owner, int kind) = 0;
+    // whatever the history-save options say.
+    virtual std::wstring ClearInputHistory(HWND owner, int kind) = 0;
     // The process's tab history and its file, also when no frame shows its pane.
-    virtual void ClearTabHistory() = 0;
+    virtual std::wstring ClearTabHistory() = 0;
     // The keyboard shortcuts of the owner's frame, which the keyboard page edits a copy of; the
     // saved file's (or the built-in ones) when the frame has no table.
     virtual CQVAccelItems GetShortcuts(HWND owner);
@@ -51,6 +52,9 @@ public:
     // Writes the page's controls into options, touching only the bits and fields it owns. 0, or
     // the id of a field whose value it refused (beeped and focused; options may be half written).
     virtual int Store(CQVOptionSet& options) = 0;
+    // After Store refused a number: the range it takes, for the message; false when the field
+    // has no range to tell.
+    virtual bool GetRefusedRange(int& low, int& high) const = 0;
 
 protected:
     virtual HWND MakeWindow(HWND dialog) = 0;
@@ -64,6 +68,12 @@ template <class T>
 class CQVOptionDialogPageT : public CQVOptionPageT<T>, public IQVOptionPage {
 public:
     HWND GetPageWindow() const override { return this->m_hWnd; }
+    bool GetRefusedRange(int& low, int& high) const override
+    {
+        low = this->m_refusedLow;
+        high = this->m_refusedHigh;
+        return low != INT_MIN || high != INT_MAX;
+    }
 
     VM_BEGIN_MSG_MAP(CQVOptionDialogPageT)
         VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitPage)

@@ -203,6 +203,8 @@
 
 // Strings.
 #define IDS_QV_OPTION_VALUE_REFUSED 680
+#define IDS_QV_OPTION_VALUE_RANGE 681
+#define IDS_QV_OPTION_HISTORY_UNWRITTEN 682
 #define IDS_QV_CHOOSE_MACRO_FILE 688     // a macro slot without a file
 #define IDS_QV_KEY_FIRST_STROKE 689      // the key begins two-stroke shortcuts
 #define IDS_QV_GESTURE_COLUMN 690

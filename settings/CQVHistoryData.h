@@ -51,6 +51,9 @@ public:
     const std::wstring& Current(int kind) const;
     bool IsLoaded(int kind) const;
 
+    // The settings file the histories are read from and written to.
+    const std::wstring& GetIniPath() const { return m_iniPath; }
+
     static const wchar_t* SectionName(int kind);
     // The History Flag bit that allows saving the kind; 0 for the kinds always saved.
     static int SaveBit(int kind);

@@ -22,6 +22,9 @@ enum {
 
 // The largest backup folder the set holds (a 260-unit buffer less its terminator).
 constexpr size_t kMaxBackupFolderLength = 259;
+// The most kilobytes the quick encoding detection may be told to look at: as far as the text
+// reader's detection looks into a file at all (16 MB).
+constexpr int kMaxEncodeRange = 16 * 1024;
 
 class CQVOptionSet {
 public:

@@ -133,6 +133,26 @@ void CQVSettings::Revert()
     m_live.Assign(m_backup);
 }
 
+void CQVSettings::Revert(const CQVOptionSet& before, const CQVOptionSet& after)
+{
+    auto putBack = [](auto& live, const auto& was, const auto& made) {
+        if (was != made && live == made)
+            live = was;
+    };
+    CSingleLock lock(&m_cs);
+    for (size_t i = 0; i < g_optionKeyCount; ++i) {
+        const auto field = g_optionKeys[i].field;
+        putBack(m_live.*field, before.*field, after.*field);
+    }
+    putBack(m_live.backupFolder, before.backupFolder, after.backupFolder);
+    putBack(m_live.gestures, before.gestures, after.gestures);
+    putBack(m_live.browser, before.browser, after.browser);
+    putBack(m_live.mouseAssign, before.mouseAssign, after.mouseAssign);
+    putBack(m_live.menus, before.menus, after.menus);
+    putBack(m_live.skin, before.skin, after.skin);
+    putBack(m_live.commandFiles, before.commandFiles, after.commandFiles);
+}
+
 void CQVSettings::ReadOptions(const std::wstring& path)
 {
     const wchar_t* ini = path.c_str();

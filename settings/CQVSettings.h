@@ -64,8 +64,14 @@ public:
     // Writes what differs from the backup, makes the backup equal the live set and flushes the
     // ini store. Returns QV_SETTINGS_CHANGED_ bits.
     int Save();
-    // Cancel of the options dialog: the live set becomes the backup again.
+    // The live set becomes the backup again, whole: what other writers changed since the last
+    // save goes too.
     void Revert();
+    // Puts back what one writer changed, no more: each option that differs between before and
+    // after (what the writer's own changes made of it) takes its before value again, unless
+    // another writer has changed it since. Every other option keeps what the live set holds:
+    // what other threads and windows changed meanwhile stays.
+    void Revert(const CQVOptionSet& before, const CQVOptionSet& after);
 
     std::wstring GetBackupFolder();
     // The bound file of a macro command, absolute; empty when unbound.

@@ -14,13 +14,21 @@ namespace {
 class RecordingHost : public IQVOptionHost {
 public:
     std::vector<HWND> FrameWindows() override { return frames; }
-    void ClearRecentFiles(HWND) override { calls.push_back(L"files"); }
-    void ClearRecentFolders(HWND) override { calls.push_back(L"folders"); }
-    void ClearInputHistory(HWND, int kind) override { calls.push_back(L"input" + std::to_wstring(kind)); }
-    void ClearTabHistory() override { calls.push_back(L"tabs"); }
+    std::wstring ClearRecentFiles(HWND) override { return Call(L"files"); }
+    std::wstring ClearRecentFolders(HWND) override { return Call(L"folders"); }
+    std::wstring ClearInputHistory(HWND, int kind) override { return Call(L"input" + std::to_wstring(kind)); }
+    std::wstring ClearTabHistory() override { return Call(L"tabs"); }
+    std::wstring Call(const std::wstring& call)
+    {
+        calls.push_back(call);
+        return call == failing ? unwritable : std::wstring();
+    }
 
     std::vector<HWND> frames;
     std::vector<std::wstring> calls;
+    // The clear whose file cannot be written, and that file.
+    std::wstring failing;
+    std::wstring unwritable;
 };
 
 class OptionDialogTest : public ::testing::Test {
@@ -272,6 +280,29 @@ TEST_F(OptionDialogTest, CancelAfterApplyKeepsTheApplyAndDropsTheRest)
     EXPECT_EQ(m_settings->GetOptions().rulerHeight, 20);
 }
 
+// Cancel puts back what the dialog itself changed and no more: what another thread or window
+// changed in the live options while the dialog was open stays.
+TEST_F(OptionDialogTest, CancelPutsBackOnlyWhatTheDialogChanged)
+{
+    Open();
+    Type(2, IDC_QV_OPT_EDIT1, L"30");  // a page's edit, never applied
+    m_dialog->ChangeAtOnce([](CQVOptionSet& o) { o.mouseFlag = 0; });
+    m_dialog->ChangeAtOnce([](CQVOptionSet& o) { o.tabRClick = 1; });
+    std::thread other([&] {
+        m_settings->ChangeOptions([](CQVOptionSet& o) {
+            o.wheelScrollVol = 9;
+            o.tabRClick = 2;  // after the dialog's own change: the later word stays
+        });
+    });
+    other.join();
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    const CQVOptionSet o = m_settings->GetOptions();
+    EXPECT_EQ(o.rulerHeight, 10);
+    EXPECT_EQ(o.mouseFlag, 1);
+    EXPECT_EQ(o.wheelScrollVol, 9);
+    EXPECT_EQ(o.tabRClick, 2);
+}
+
 TEST_F(OptionDialogTest, UnwrittenSettingsKeepTheFileAndTheDialog)
 {
     static std::vector<std::wstring> failures;
@@ -297,11 +328,15 @@ TEST_F(OptionDialogTest, RefusedValueStopsTheApplyAndNamesTheField)
         int page, field;
         const wchar_t* text;
         const wchar_t* name;
+        const wchar_t* range;  // the range the message tells; null for a field without one
     } cases[] = {
-        {2, IDC_QV_OPT_EDIT1, L"", L"ルーラの高さ"},
-        {5, IDC_QV_OPT_TABD_WIDTH, L"70000", L"タブの大きさを指定する"},
-        {7, IDC_QV_OPT_EDIT2, L"0", L"ホイールスクロール量"},
-        {10, IDC_QV_OPT_SAVE_INTERVAL, L"256", L"自動的に保存を行う"},
+        {2, IDC_QV_OPT_EDIT1, L"", L"ルーラの高さ", nullptr},
+        {5, IDC_QV_OPT_TABD_WIDTH, L"70000", L"タブの大きさを指定する", L"0 から 65535 まで"},
+        {7, IDC_QV_OPT_EDIT2, L"0", L"ホイールスクロール量", L"1 から 1000 まで"},
+        {10, IDC_QV_OPT_SAVE_INTERVAL, L"256", L"自動的に保存を行う", L"1 から 255 まで"},
+        // More than the reader's detection ever looks at.
+        {11, IDC_QV_OPT_EDIT1, L"16385", L"先頭より", L"1 から 16384 まで"},
+        {11, IDC_QV_OPT_EDIT1, L"2147483647", L"先頭より", L"1 から 16384 まで"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
@@ -312,6 +347,8 @@ TEST_F(OptionDialogTest, RefusedValueStopsTheApplyAndNamesTheField)
         EXPECT_FALSE(m_dialog->Apply());
         ASSERT_EQ(Answers().boxes.size(), 1u);
         EXPECT_NE(Answers().boxes[0].find(std::wstring(L"「") + c.name + L"」"), std::wstring::npos)
+            << Answers().boxes[0];
+        EXPECT_EQ(c.range != nullptr, c.range && Answers().boxes[0].find(c.range) != std::wstring::npos)
             << Answers().boxes[0];
         EXPECT_TRUE(Shown(Page(c.page)));
         EXPECT_EQ(m_settings->GetOptions().editFlag, 20);
@@ -380,6 +417,21 @@ TEST_F(OptionDialogTest, HistoryButtonsActAtOnceAndCancelKeepsThem)
     SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
     const std::vector<std::wstring> expected = {L"files", L"folders", L"input0", L"input1", L"input2", L"input3", L"tabs"};
     EXPECT_EQ(m_host.calls, expected);
+}
+
+// A cleared history whose file could not be written is not taken for gone from the disk: the
+// user is told which file kept it.
+TEST_F(OptionDialogTest, AClearWhoseFileCannotBeWrittenNamesTheFile)
+{
+    Open();
+    Answers().boxes.clear();
+    m_host.failing = L"input0";
+    m_host.unwritable = L"C:\\settings\\Vemo.ini";
+    Click(12, IDC_QV_OPT_CLEAR_REPLACE);
+    EXPECT_TRUE(Answers().boxes.empty());
+    Click(12, IDC_QV_OPT_CLEAR_FIND);
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_NE(Answers().boxes[0].find(m_host.unwritable), std::wstring::npos) << Answers().boxes[0];
 }
 
 TEST_F(OptionDialogTest, OkRemembersThePageAndApplyDoesNot)

@@ -25,10 +25,10 @@ constexpr int kSave = 57603;  // "上書き保存" in "ファイル"
 class CustomiseHost : public IQVOptionHost {
 public:
     std::vector<HWND> FrameWindows() override { return {}; }
-    void ClearRecentFiles(HWND) override {}
-    void ClearRecentFolders(HWND) override {}
-    void ClearInputHistory(HWND, int) override {}
-    void ClearTabHistory() override {}
+    std::wstring ClearRecentFiles(HWND) override { return {}; }
+    std::wstring ClearRecentFolders(HWND) override { return {}; }
+    std::wstring ClearInputHistory(HWND, int) override { return {}; }
+    std::wstring ClearTabHistory() override { return {}; }
     CQVAccelItems GetShortcuts(HWND) override { return shortcuts; }
     void ApplyShortcuts(HWND, const CQVAccelItems& items) override
     {

@@ -44,7 +44,7 @@ void CQVOptionKeyboardPage::Prepare()
     m_keys.SubclassWindow(GetDlgItem(IDC_QV_KEY_CURRENT));
     m_all.SubclassWindow(GetDlgItem(IDC_QV_KEY_ALL));
     m_settingsButton.SubclassWindow(GetDlgItem(IDC_QV_KEY_SETTINGS));
-    m_chooser.Attach(m_hWnd, m_pSettings);
+    m_chooser.Attach(m_hWnd, m_pSettings, m_pChanges);
     AddHalfColumns(m_all.m_hWnd, IDS_QV_COMMAND_COLUMN, IDS_QV_SHORTCUT_COLUMN);
 }
 

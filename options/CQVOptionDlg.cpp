@@ -197,7 +197,10 @@ bool CQVOptionDlg::Apply()
         if (!m_pages[number])
             continue;
         if (const int refused = m_pages[number]->Store(options)) {
-            TellRefused(number, refused);
+            if (refused == IQVOptionPage::kStoreFailedTold)
+                SelectPage(number);
+            else
+                TellRefused(number, refused);
             return false;
         }
     }

@@ -47,7 +47,8 @@ public:
     // Stores every page made so far into a copy of the live set, hands it back, tells the owner
     // frame and saves; then the frames refresh what changed. False, with nothing stored, when a
     // page refused a value: that page is shown, the field has the focus and the user is told
-    // which field it was. False too when the settings file could not be written (the store tells
+    // which field it was; or when a page could not write a file of its own (the page is shown and
+    // has told the user). False too when the settings file could not be written (the store tells
     // the user); the live set holds the values then.
     bool Apply();
     // A page command that changes the live set at once, before OK or Apply: the change is made

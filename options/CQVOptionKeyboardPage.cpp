@@ -231,9 +231,10 @@ int CQVOptionKeyboardPage::Store(CQVOptionSet&)
         return 0;
     const std::wstring folder = SettingsFolder();
     if (FAILED(m_table.SaveTo(folder))) {
-        // The copy stays changed, so the next Apply tries again; nothing reached the frame.
+        // The copy stays changed and the dialog open, so the next Apply or OK tries again;
+        // nothing reached the frame.
         AskOrTell(m_hWnd, IDS_QV_KEY_SAVE_FAILED, folder + L"accelerator2.dat", MB_OK | MB_ICONWARNING);
-        return 0;
+        return kStoreFailedTold;
     }
     m_table.SetModified(false);
     if (m_pHost)

@@ -62,8 +62,12 @@ public:
         return MakeWindow(dialog);
     }
     virtual HWND GetPageWindow() const = 0;
+    // Store's answer when the page could not keep what it shows (a file it writes failed) and has
+    // told the user so itself.
+    static constexpr int kStoreFailedTold = -1;
     // Writes the page's controls into options, touching only the bits and fields it owns. 0, or
-    // the id of a field whose value it refused (beeped and focused; options may be half written).
+    // the id of a field whose value it refused (beeped and focused; options may be half written),
+    // or kStoreFailedTold.
     virtual int Store(CQVOptionSet& options) = 0;
     // After Store refused a number: the range it takes, for the message; false when the field
     // has no range to tell.

@@ -517,15 +517,20 @@ TEST_F(CustomisePageTest, AShortcutFileThatCannotBeWrittenIsNamedAndKeptForTheNe
     ASSERT_TRUE(page.GetTable().GetItems().empty());
     // A folder in the file's place: the write fails.
     ASSERT_TRUE(CreateDirectoryW((m_dir / L"accelerator2.dat").c_str(), nullptr));
-    m_dialog->Apply();
+    EXPECT_FALSE(m_dialog->Apply());
     ASSERT_EQ(Answers().boxes.size(), 1u);
     EXPECT_NE(Answers().boxes[0].find(m_dir / L"accelerator2.dat"), std::wstring::npos);
     EXPECT_EQ(m_host.applies, 0);
     EXPECT_TRUE(page.GetTable().IsModified());
+    // OK keeps the dialog, and with it the edits, open.
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(IsWindow(m_dialog->m_hWnd));
+    EXPECT_EQ(Answers().boxes.size(), 2u) << "only the file is named, each time";
+    EXPECT_EQ(m_host.applies, 0);
     RemoveDirectoryW((m_dir / L"accelerator2.dat").c_str());
-    m_dialog->Apply();
+    EXPECT_TRUE(m_dialog->Apply());
     EXPECT_EQ(m_host.applies, 1);
-    EXPECT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_EQ(Answers().boxes.size(), 2u);
 }
 
 // ---- Relation ------------------------------------------------------------------------------------

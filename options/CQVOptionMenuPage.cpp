@@ -187,7 +187,8 @@ LRESULT CQVOptionMenuPage::OnDelete(WORD, WORD, HWND, BOOL&)
     if (!selected)
         return 0;
     if (tree.GetChildItem(selected) &&
-        AskOrTell(m_hWnd, IDS_QV_MENU_DELETE_SUBMENU, SubmenuCaption(tree.GetItemText(selected)), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        AskOrTell(m_hWnd, IDS_QV_MENU_DELETE_SUBMENU, SubmenuCaption(tree.GetItemText(selected)),
+                   MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
         return 0;
     tree.DeleteItem(selected);
     UpdateTreeButtons();

@@ -316,6 +316,7 @@ TEST_F(CustomisePageTest, DeletingASubmenuWithItemsAsksFirst)
     Command(kMenuPage, IDC_QV_MENU_DELETE);
     ASSERT_EQ(Answers().boxes.size(), 1u);
     EXPECT_EQ(Answers().boxes[0], L"「 変換 」以下をすべて削除しますか？");
+    EXPECT_EQ(Answers().boxFlags[0] & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON2)) << "Enter keeps the submenu";
     EXPECT_EQ(DescribeTree(control).size(), 2u);
     Answers().boxAnswer = IDYES;
     Command(kMenuPage, IDC_QV_MENU_DELETE);

@@ -6,6 +6,7 @@
 #include "base/Folders.h"
 #include "base/Utility.h"
 #include "base/WindowHelpers.h"
+#include "options/CQVOptionPageBase.h"
 #include "options/OptionsUi.h"
 #include "resources/MenuIds.h"
 #include "resources/OptionDialogIds.h"
@@ -79,10 +80,11 @@ void CQVCommandChooser::Detach()
     m_mainMenu = m_extraMenu = nullptr;
 }
 
-void CQVCommandChooser::Attach(HWND page, CQVSettings* settings)
+void CQVCommandChooser::Attach(HWND page, CQVSettings* settings, IQVOptionChanges* changes)
 {
     m_page = page;
     m_pSettings = settings ? settings : CQVSettings::GetInstance();
+    m_pChanges = changes;
     m_categories.Attach(page, IDC_QV_CHOOSER_CATEGORY);
     m_commands.SubclassWindow(::GetDlgItem(page, IDC_QV_CHOOSER_COMMANDS));
     Detach();
@@ -207,7 +209,12 @@ int CQVCommandChooser::ChooseMacroFile()
     std::wstring path = folder;
     if (!OptionsUi().pickFile(::GetActiveWindow(), true, L"mac", kMacroFilter, path) || path.empty())
         return 0;
-    m_pSettings->SetCommandFile(command, path.c_str());
+    const std::wstring stored = m_pSettings->GetStoredCommandFile(path);
+    const auto bind = [&](CQVOptionSet& options) { options.commandFiles[command] = stored; };
+    if (m_pChanges)
+        m_pChanges->ChangeAtOnce(bind);
+    else
+        m_pSettings->ChangeOptions(bind);
     SetDescription(path);
     return command;
 }

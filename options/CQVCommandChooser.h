@@ -12,6 +12,7 @@
 #include "widgets/CQVListBox.h"
 
 class CQVSettings;
+class IQVOptionChanges;
 
 // The slot ranges with a meaning of their own.
 enum : int {
@@ -41,8 +42,8 @@ public:
     CQVCommandChooser& operator=(const CQVCommandChooser&) = delete;
 
     // Attaches the combo and list of the page, loads the menus, fills the categories and shows
-    // the first one.
-    void Attach(HWND page, CQVSettings* settings);
+    // the first one. changes: the options dialog's record, through which a macro binding goes.
+    void Attach(HWND page, CQVSettings* settings, IQVOptionChanges* changes);
     void Detach();
 
     // Shows the commands of the category at the combo position; nothing is selected afterwards.
@@ -56,8 +57,8 @@ public:
     // the command's status-bar text, else its caption.
     std::wstring GetCommandName(int command, bool forDescription = false) const;
 
-    // "...": binds a file to the selected macro slot in the live settings. The slot, or 0 when
-    // nothing was bound.
+    // "...": binds a file to the selected macro slot in the live settings at once, through the
+    // dialog's record, so Cancel unbinds it. The slot, or 0 when nothing was bound.
     int ChooseMacroFile();
     // The drop-down under the settings button: ID_QV_CUSTOMISE_SAVE, _LOAD, _DEFAULTS or 0.
     UINT TrackSettingsMenu(int button) const;
@@ -78,6 +79,7 @@ private:
     int m_chooseButton;
     HWND m_page = nullptr;
     CQVSettings* m_pSettings = nullptr;
+    IQVOptionChanges* m_pChanges = nullptr;
     HMENU m_mainMenu = nullptr;
     HMENU m_extraMenu = nullptr;
     std::wstring m_description;

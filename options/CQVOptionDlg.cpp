@@ -174,7 +174,7 @@ HWND CQVOptionDlg::CreatePage(int number)
     if (m_pageWindows[number])
         return m_pageWindows[number];
     m_pages[number] = MakeOptionPage(number);
-    HWND page = m_pages[number] ? m_pages[number]->CreatePage(m_hWnd, m_pSettings, &m_host) : nullptr;
+    HWND page = m_pages[number] ? m_pages[number]->CreatePage(m_hWnd, m_pSettings, &m_host, this) : nullptr;
     if (!page) {
         m_pages[number].reset();
         return nullptr;
@@ -197,7 +197,10 @@ bool CQVOptionDlg::Apply()
         if (!m_pages[number])
             continue;
         if (const int refused = m_pages[number]->Store(options)) {
-            TellRefused(number, refused);
+            if (refused == IQVOptionPage::kStoreFailedTold)
+                SelectPage(number);
+            else
+                TellRefused(number, refused);
             return false;
         }
     }
@@ -290,8 +293,9 @@ LRESULT CQVOptionDlg::OnOk(WORD, WORD, HWND, BOOL&)
 
 LRESULT CQVOptionDlg::OnCancel(WORD, WORD, HWND, BOOL&)
 {
-    // Only the dialog's own changes go back: the pages' edits never reached the live set, and
-    // what other threads or windows changed while the dialog was open stays.
+    // Only the dialog's own changes go back: the pages' edits never reached the live set, what
+    // they changed at once was recorded, and what other threads or windows changed while the
+    // dialog was open stays.
     m_pSettings->Revert(m_saved, m_ownChanges);
     Remember();
     EndDialog(IDCANCEL);

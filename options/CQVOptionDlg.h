@@ -24,8 +24,9 @@ std::unique_ptr<IQVOptionPage> MakeOptionPage(int number);
 void BroadcastOptionChanges(const std::vector<HWND>& frames, int changes);
 
 // Thread: the UI thread of the frame that runs it. The settings are the process's; the pages'
-// values reach the live set only in Apply, as one copy handed back under the settings' lock.
-class CQVOptionDlg : public DialogImpl<CQVOptionDlg> {
+// values reach the live set in Apply, as one copy handed back under the settings' lock, or at
+// once through ChangeAtOnce, which Cancel undoes.
+class CQVOptionDlg : public DialogImpl<CQVOptionDlg>, public IQVOptionChanges {
 public:
     enum { IDD = IDD_QV_OPTION };
     static constexpr int kPageCount = 19;
@@ -46,13 +47,14 @@ public:
     // Stores every page made so far into a copy of the live set, hands it back, tells the owner
     // frame and saves; then the frames refresh what changed. False, with nothing stored, when a
     // page refused a value: that page is shown, the field has the focus and the user is told
-    // which field it was. False too when the settings file could not be written (the store tells
+    // which field it was; or when a page could not write a file of its own (the page is shown and
+    // has told the user). False too when the settings file could not be written (the store tells
     // the user); the live set holds the values then.
     bool Apply();
     // A page command that changes the live set at once, before OK or Apply: the change is made
     // under the settings' lock and noted, so that Cancel puts it back (change must not call the
     // settings).
-    void ChangeAtOnce(const std::function<void(CQVOptionSet&)>& change);
+    void ChangeAtOnce(const std::function<void(CQVOptionSet&)>& change) override;
     // The page window of a number (1-19), made on first request; null when it has no page.
     HWND CreatePage(int number);
     IQVOptionPage* GetPage(int number) const;

@@ -44,7 +44,7 @@ void CQVOptionKeyboardPage::Prepare()
     m_keys.SubclassWindow(GetDlgItem(IDC_QV_KEY_CURRENT));
     m_all.SubclassWindow(GetDlgItem(IDC_QV_KEY_ALL));
     m_settingsButton.SubclassWindow(GetDlgItem(IDC_QV_KEY_SETTINGS));
-    m_chooser.Attach(m_hWnd, m_pSettings);
+    m_chooser.Attach(m_hWnd, m_pSettings, m_pChanges);
     AddHalfColumns(m_all.m_hWnd, IDS_QV_COMMAND_COLUMN, IDS_QV_SHORTCUT_COLUMN);
 }
 
@@ -231,9 +231,10 @@ int CQVOptionKeyboardPage::Store(CQVOptionSet&)
         return 0;
     const std::wstring folder = SettingsFolder();
     if (FAILED(m_table.SaveTo(folder))) {
-        // The copy stays changed, so the next Apply tries again; nothing reached the frame.
+        // The copy stays changed and the dialog open, so the next Apply or OK tries again;
+        // nothing reached the frame.
         AskOrTell(m_hWnd, IDS_QV_KEY_SAVE_FAILED, folder + L"accelerator2.dat", MB_OK | MB_ICONWARNING);
-        return 0;
+        return kStoreFailedTold;
     }
     m_table.SetModified(false);
     if (m_pHost)

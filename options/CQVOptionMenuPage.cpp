@@ -40,7 +40,7 @@ void CQVOptionMenuPage::Prepare()
     m_tree.Subclass(GetDlgItem(IDC_QV_MENU_TREE));
     m_contexts.Attach(m_hWnd, IDC_QV_MENU_CONTEXT);
     m_settingsButton.SubclassWindow(GetDlgItem(IDC_QV_MENU_SETTINGS));
-    m_chooser.Attach(m_hWnd, m_pSettings);
+    m_chooser.Attach(m_hWnd, m_pSettings, m_pChanges);
     for (const auto& context : kContexts) {
         const LRESULT at = ::SendDlgItemMessageW(m_hWnd, IDC_QV_MENU_CONTEXT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(context.name));
         ::SendDlgItemMessageW(m_hWnd, IDC_QV_MENU_CONTEXT, CB_SETITEMDATA, static_cast<WPARAM>(at), context.context);
@@ -187,7 +187,8 @@ LRESULT CQVOptionMenuPage::OnDelete(WORD, WORD, HWND, BOOL&)
     if (!selected)
         return 0;
     if (tree.GetChildItem(selected) &&
-        AskOrTell(m_hWnd, IDS_QV_MENU_DELETE_SUBMENU, SubmenuCaption(tree.GetItemText(selected)), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        AskOrTell(m_hWnd, IDS_QV_MENU_DELETE_SUBMENU, SubmenuCaption(tree.GetItemText(selected)),
+                   MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
         return 0;
     tree.DeleteItem(selected);
     UpdateTreeButtons();
@@ -266,14 +267,18 @@ LRESULT CQVOptionMenuPage::OnSettings(WORD, WORD, HWND, BOOL&)
         break;
     case ID_QV_CUSTOMISE_LOAD:
         if (m_chooser.PickExchangeFile(true, L"qrm", path)) {
-            m_pSettings->ImportMenus(path);
+            CQVMenuTrees read;
+            if (SUCCEEDED(CQVSettings::ReadMenuExchange(path, read)))
+                ChangeAtOnce([&](CQVOptionSet& options) { options.menus = read; });
             LoadMenuTrees();
         }
         break;
-    case ID_QV_CUSTOMISE_DEFAULTS:
-        m_pSettings->SetDefaultMenus();
+    case ID_QV_CUSTOMISE_DEFAULTS: {
+        const CQVMenuTrees builtIn = CQVSettings::GetDefaultMenus();
+        ChangeAtOnce([&](CQVOptionSet& options) { options.menus = builtIn; });
         LoadMenuTrees();
         break;
+    }
     default: break;
     }
     return 0;

@@ -38,7 +38,7 @@ void CQVOptionMouseGesturePage::Prepare()
 {
     m_list.SubclassWindow(GetDlgItem(IDC_QV_GESTURE_LIST));
     m_settingsButton.SubclassWindow(GetDlgItem(IDC_QV_GESTURE_SETTINGS));
-    m_chooser.Attach(m_hWnd, m_pSettings);
+    m_chooser.Attach(m_hWnd, m_pSettings, m_pChanges);
     UpdateAssignButton();
     AddHalfColumns(m_list, IDS_QV_GESTURE_COLUMN, IDS_QV_COMMAND_COLUMN);
 }
@@ -149,14 +149,18 @@ LRESULT CQVOptionMouseGesturePage::OnSettings(WORD, WORD, HWND, BOOL&)
         break;
     case ID_QV_CUSTOMISE_LOAD:
         if (m_chooser.PickExchangeFile(true, L"qmg", path)) {
-            m_pSettings->ImportGestures(path);
+            std::vector<QV_GESTURE_ITEM> read;
+            if (SUCCEEDED(CQVSettings::ReadGestureExchange(path, read)))
+                ChangeAtOnce([&](CQVOptionSet& options) { options.gestures = read; });
             LoadGestureList();
         }
         break;
-    case ID_QV_CUSTOMISE_DEFAULTS:
-        m_pSettings->SetDefaultGestures();
+    case ID_QV_CUSTOMISE_DEFAULTS: {
+        const std::vector<QV_GESTURE_ITEM> builtIn = GetDefaultGestures();
+        ChangeAtOnce([&](CQVOptionSet& options) { options.gestures = builtIn; });
         LoadGestureList();
         break;
+    }
     default: break;
     }
     return 0;
@@ -203,7 +207,7 @@ void CQVOptionMouseAssignPage::Prepare()
     ListViewCtrl view(m_list.m_hWnd);
     for (int event = 0; event < QV_MOUSE_EVENT_COUNT; ++event)
         view.InsertItem(event, kEventNames[event]);
-    m_chooser.Attach(m_hWnd, m_pSettings);
+    m_chooser.Attach(m_hWnd, m_pSettings, m_pChanges);
     UpdateButtons();
 }
 
@@ -290,16 +294,20 @@ LRESULT CQVOptionMouseAssignPage::OnSettings(WORD, WORD, HWND, BOOL&)
         break;
     case ID_QV_CUSTOMISE_LOAD:
         if (m_chooser.PickExchangeFile(true, L"qma", path)) {
-            m_pSettings->ImportMouseAssign(path);
+            QV_MOUSE_TABLES read;
+            if (SUCCEEDED(CQVSettings::ReadMouseAssignExchange(path, read)))
+                ChangeAtOnce([&](CQVOptionSet& options) { options.mouseAssign = read; });
             LoadAssignTables();
             ShowAssignTable();
         }
         break;
-    case ID_QV_CUSTOMISE_DEFAULTS:
-        m_pSettings->SetDefaultMouseAssign();
+    case ID_QV_CUSTOMISE_DEFAULTS: {
+        const QV_MOUSE_TABLES builtIn = GetDefaultMouseAssign();
+        ChangeAtOnce([&](CQVOptionSet& options) { options.mouseAssign = builtIn; });
         LoadAssignTables();
         ShowAssignTable();
         break;
+    }
     default: break;
     }
     return 0;

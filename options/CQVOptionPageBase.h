@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 #include "options/CQVOptionPage.h"
@@ -36,21 +37,37 @@ public:
     virtual void ApplyShortcuts(HWND /*owner*/, const CQVAccelItems& /*items*/) {}
 };
 
+// The dialog's record of what its pages change in the live set at once, before OK or Apply (a
+// load, the built-in entry, a macro binding): each change is made under the settings' lock and
+// noted, so that Cancel puts it back. change must not call the settings. Thread: the dialog's
+// UI thread.
+class IQVOptionChanges {
+public:
+    virtual ~IQVOptionChanges() = default;
+    virtual void ChangeAtOnce(const std::function<void(CQVOptionSet&)>& change) = 0;
+};
+
 // Thread: the dialog's UI thread only.
 class IQVOptionPage {
 public:
     virtual ~IQVOptionPage() = default;
     // The modeless page as a child of the dialog, loaded from the live options; null when it
     // could not be made.
-    HWND CreatePage(HWND dialog, CQVSettings* settings, IQVOptionHost* host)
+    // changes: the dialog's record of the pages' immediate changes.
+    HWND CreatePage(HWND dialog, CQVSettings* settings, IQVOptionHost* host, IQVOptionChanges* changes)
     {
         m_pSettings = settings;
         m_pHost = host;
+        m_pChanges = changes;
         return MakeWindow(dialog);
     }
     virtual HWND GetPageWindow() const = 0;
+    // Store's answer when the page could not keep what it shows (a file it writes failed) and has
+    // told the user so itself.
+    static constexpr int kStoreFailedTold = -1;
     // Writes the page's controls into options, touching only the bits and fields it owns. 0, or
-    // the id of a field whose value it refused (beeped and focused; options may be half written).
+    // the id of a field whose value it refused (beeped and focused; options may be half written),
+    // or kStoreFailedTold.
     virtual int Store(CQVOptionSet& options) = 0;
     // After Store refused a number: the range it takes, for the message; false when the field
     // has no range to tell.
@@ -58,8 +75,17 @@ public:
 
 protected:
     virtual HWND MakeWindow(HWND dialog) = 0;
+    // A change of the live set at once, through the dialog's record, so that Cancel puts it back.
+    void ChangeAtOnce(const std::function<void(CQVOptionSet&)>& change)
+    {
+        if (m_pChanges)
+            m_pChanges->ChangeAtOnce(change);
+        else
+            (m_pSettings ? m_pSettings : CQVSettings::GetInstance())->ChangeOptions(change);
+    }
     CQVSettings* m_pSettings = nullptr;
     IQVOptionHost* m_pHost = nullptr;
+    IQVOptionChanges* m_pChanges = nullptr;
 };
 
 // T declares IDD, Load (the live options into the controls, called once the window exists) and

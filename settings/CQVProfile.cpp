@@ -730,14 +730,18 @@ void CQVProfile::HoldFile(const wchar_t* path)
     // A file whose write fails stays cached with its changes; they are kept for after the hold.
     if (it != m_files.end() && Save(it->first, it->second))
         m_files.erase(it);
-    m_held.insert(key);
+    ++m_held[key];
 }
 
 void CQVProfile::ReleaseFile(const wchar_t* path, const wchar_t* ownedSection)
 {
     CSingleLock lock(&m_cs);
     const std::wstring key = Str(path);
-    m_held.erase(key);
+    auto held = m_held.find(key);
+    if (held != m_held.end() && --held->second > 0)
+        return;  // another program still rewrites it; the last release reads what they left
+    if (held != m_held.end())
+        m_held.erase(held);
     auto it = m_files.find(key);
     if (it == m_files.end())
         return;

@@ -87,6 +87,8 @@ public:
     // (reads and writes of other threads go on in the cache; their changes wait). ReleaseFile
     // takes the owned section as the other program left it on disk into what was cached
     // meanwhile, keeping the rest; a file cached without changes is dropped, to be read whole.
+    // Holds count: a file held twice (two programs at work) stays held until both released it,
+    // and only the last release takes the section from disk.
     void HoldFile(const wchar_t* path);
     void ReleaseFile(const wchar_t* path, const wchar_t* ownedSection);
 
@@ -104,5 +106,5 @@ private:
     std::map<std::wstring, QV_PROFILE_FILE> m_files;  // by path, exactly as the callers spell it
     std::set<std::wstring> m_unreadable;  // paths whose last read found a file it could not read
     std::set<std::wstring> m_reported;    // paths whose failed write the user has been told of
-    std::set<std::wstring> m_held;        // paths another program is rewriting (HoldFile)
+    std::map<std::wstring, int> m_held;   // paths other programs are rewriting, and how many holds
 };

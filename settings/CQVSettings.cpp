@@ -218,11 +218,18 @@ std::wstring CQVSettings::GetCommandFile(int command)
 
 void CQVSettings::SetCommandFile(int command, const wchar_t* path)
 {
-    CSingleLock lock(&m_cs);
     if (!path) {
+        CSingleLock lock(&m_cs);
         m_live.commandFiles.erase(command);
         return;
     }
+    const std::wstring stored = GetStoredCommandFile(path);
+    CSingleLock lock(&m_cs);
+    m_live.commandFiles[command] = stored;
+}
+
+std::wstring CQVSettings::GetStoredCommandFile(const std::wstring& path) const
+{
     std::wstring stored = path;
     const std::wstring macro = MacroFolder();
     // Only a file inside the folder itself is stored relative: '…\Macro2\x.js' merely shares the
@@ -233,7 +240,7 @@ void CQVSettings::SetCommandFile(int command, const wchar_t* path)
         while (IsNetworkPath(stored))
             stored.erase(0, 1);
     }
-    m_live.commandFiles[command] = stored;
+    return stored;
 }
 
 void CQVSettings::ReadCommandFiles(const std::wstring& path)
@@ -280,6 +287,13 @@ void CQVSettings::SetDefaultMenus()
 {
     CSingleLock lock(&m_cs);
     BuiltInMenus(m_live.menus);
+}
+
+CQVMenuTrees CQVSettings::GetDefaultMenus()
+{
+    CQVMenuTrees trees;
+    BuiltInMenus(trees);
+    return trees;
 }
 
 void CQVSettings::ReadGestures(const std::wstring& path)
@@ -379,6 +393,15 @@ HRESULT CQVSettings::ExportGestures(const std::wstring& path)
 
 HRESULT CQVSettings::ImportGestures(const std::wstring& path)
 {
+    std::vector<QV_GESTURE_ITEM> read;
+    if (FAILED(ReadGestureExchange(path, read))) return E_FAIL;
+    CSingleLock lock(&m_cs);
+    m_live.gestures = std::move(read);
+    return S_OK;
+}
+
+HRESULT CQVSettings::ReadGestureExchange(const std::wstring& path, std::vector<QV_GESTURE_ITEM>& gestures)
+{
     // Read twice: the count first, so that a file of thousands of short lines costs the list
     // it gives and not the spare room of a list that doubles as it grows.
     size_t expected = 0;
@@ -389,8 +412,7 @@ HRESULT CQVSettings::ImportGestures(const std::wstring& path)
     }
     CQVTextFileLines lines;
     if (!lines.Open(path)) return E_FAIL;
-    CSingleLock lock(&m_cs);
-    return ParseGestureExport(lines, m_live.gestures, expected) ? S_OK : E_FAIL;
+    return ParseGestureExport(lines, gestures, expected) ? S_OK : E_FAIL;
 }
 
 HRESULT CQVSettings::ExportMouseAssign(const std::wstring& path)
@@ -402,10 +424,18 @@ HRESULT CQVSettings::ExportMouseAssign(const std::wstring& path)
 
 HRESULT CQVSettings::ImportMouseAssign(const std::wstring& path)
 {
+    QV_MOUSE_TABLES read;
+    if (FAILED(ReadMouseAssignExchange(path, read))) return E_FAIL;
+    CSingleLock lock(&m_cs);
+    m_live.mouseAssign = std::move(read);
+    return S_OK;
+}
+
+HRESULT CQVSettings::ReadMouseAssignExchange(const std::wstring& path, QV_MOUSE_TABLES& tables)
+{
     CQVTextFileLines lines;
     if (!lines.Open(path)) return E_FAIL;
-    CSingleLock lock(&m_cs);
-    return ParseMouseAssignExport(lines, m_live.mouseAssign) ? S_OK : E_FAIL;
+    return ParseMouseAssignExport(lines, tables) ? S_OK : E_FAIL;
 }
 
 HRESULT CQVSettings::ExportMenus(const std::wstring& path)
@@ -416,8 +446,16 @@ HRESULT CQVSettings::ExportMenus(const std::wstring& path)
 
 HRESULT CQVSettings::ImportMenus(const std::wstring& path)
 {
+    CQVMenuTrees read;
+    if (FAILED(ReadMenuExchange(path, read))) return E_FAIL;
+    CSingleLock lock(&m_cs);
+    m_live.menus = std::move(read);
+    return S_OK;
+}
+
+HRESULT CQVSettings::ReadMenuExchange(const std::wstring& path, CQVMenuTrees& trees)
+{
     CQVTextFileLines lines;
     if (!lines.Open(path)) return E_FAIL;
-    CSingleLock lock(&m_cs);
-    return ParseMenuExport(lines, m_live.menus) ? S_OK : E_FAIL;
+    return ParseMenuExport(lines, trees) ? S_OK : E_FAIL;
 }

@@ -79,11 +79,14 @@ public:
     // null removes the binding; a file inside the settings folder's "Macro" folder is kept
     // relative to it, so the binding survives a move of the settings folder.
     void SetCommandFile(int command, const wchar_t* path);
+    // The form SetCommandFile keeps a bound file in, for a writer that changes commandFiles itself.
+    std::wstring GetStoredCommandFile(const std::wstring& path) const;
 
     // The built-in lists, when the user resets a page of the options dialog.
     void SetDefaultGestures();
     void SetDefaultMouseAssign();
     void SetDefaultMenus();
+    static CQVMenuTrees GetDefaultMenus();
 
     // Mouse gestures, in the order the mouse engine tries them.
     void AddGesture(int command, const std::wstring& stroke);
@@ -102,6 +105,11 @@ public:
     HRESULT ImportMouseAssign(const std::wstring& path);
     HRESULT ExportMenus(const std::wstring& path);
     HRESULT ImportMenus(const std::wstring& path);
+    // The same files read without touching the live set, for a writer that hands the result
+    // back itself: S_OK with the list filled, or E_FAIL with it untouched.
+    static HRESULT ReadGestureExchange(const std::wstring& path, std::vector<QV_GESTURE_ITEM>& gestures);
+    static HRESULT ReadMouseAssignExchange(const std::wstring& path, std::array<std::vector<int>, QV_MOUSE_TABLE_COUNT>& tables);
+    static HRESULT ReadMenuExchange(const std::wstring& path, CQVMenuTrees& trees);
 
     // The ini store the settings are read and written through.
     CQVProfile* GetProfile() const { return m_pProfile; }

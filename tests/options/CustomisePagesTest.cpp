@@ -316,6 +316,7 @@ TEST_F(CustomisePageTest, DeletingASubmenuWithItemsAsksFirst)
     Command(kMenuPage, IDC_QV_MENU_DELETE);
     ASSERT_EQ(Answers().boxes.size(), 1u);
     EXPECT_EQ(Answers().boxes[0], L"「 変換 」以下をすべて削除しますか？");
+    EXPECT_EQ(Answers().boxFlags[0] & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON2)) << "Enter keeps the submenu";
     EXPECT_EQ(DescribeTree(control).size(), 2u);
     Answers().boxAnswer = IDYES;
     Command(kMenuPage, IDC_QV_MENU_DELETE);
@@ -356,6 +357,88 @@ TEST_F(CustomisePageTest, ExchangeFilesComeBackAsSaved)
     EXPECT_EQ(loaded.mouseAssign, edited.mouseAssign);
     EXPECT_EQ(loaded.menus[4], edited.menus[4]);
     EXPECT_EQ(Column(kGesturePage, IDC_QV_GESTURE_LIST, 0), std::vector<std::wstring>{L"←→←"}) << "the page shows what was loaded";
+}
+
+// ---- Cancel --------------------------------------------------------------------------------------
+
+namespace {
+
+// What the customisation pages change in the live set at once.
+auto AtOnceFields(const CQVOptionSet& o) { return std::tie(o.gestures, o.mouseAssign, o.menus, o.commandFiles); }
+
+}  // namespace
+
+// A load, the built-in entry or a macro binding changes the live set at once; Cancel takes it
+// back, in the live set and in the files the next save writes.
+TEST_F(CustomisePageTest, CancelTakesBackWhatThePagesChangedAtOnce)
+{
+    // The exchange files hold other lists than the user's.
+    m_settings->ChangeOptions([](CQVOptionSet& o) {
+        o.gestures = {{kSave, L"↑↓"}};
+        o.mouseAssign[1][3] = kSave;
+        o.menus[2].items.emplace_back(QV_MENU_ROW_COMMAND, kSave);
+    });
+    ASSERT_EQ(m_settings->ExportGestures(m_dir / L"other.qmg"), S_OK);
+    ASSERT_EQ(m_settings->ExportMouseAssign(m_dir / L"other.qma"), S_OK);
+    ASSERT_EQ(m_settings->ExportMenus(m_dir / L"other.qrm"), S_OK);
+    m_settings->ChangeOptions([](CQVOptionSet& o) {
+        o.gestures = {{32770, L"←→"}};
+        o.mouseAssign = GetDefaultMouseAssign();
+        o.mouseAssign[5][0] = 32770;
+        CQVMenuTree tree;
+        tree.items.emplace_back(QV_MENU_ROW_COMMAND, 32770);
+        for (auto& menu : o.menus)
+            menu = tree;
+        o.commandFiles[QV_MACRO_SLOT_FIRST] = L"own.mac";
+    });
+    m_settings->Save();
+    const CQVOptionSet before = m_settings->GetOptions();
+    const std::wstring files[] = {m_dir / L"Vemo.ini", m_dir / L"Mouse.ini", m_dir / L"MenuW.dat"};
+    std::vector<std::string> saved;
+    for (const auto& file : files)
+        saved.push_back(ReadBytes(file));
+
+    const struct {
+        const char* name;
+        int page, button;
+        UINT entry;  // of the settings drop-down; 0: the macro file button
+        const wchar_t* file;
+    } cases[] = {
+        {"menu defaults", kMenuPage, IDC_QV_MENU_SETTINGS, ID_QV_CUSTOMISE_DEFAULTS, nullptr},
+        {"menu load", kMenuPage, IDC_QV_MENU_SETTINGS, ID_QV_CUSTOMISE_LOAD, L"other.qrm"},
+        {"gesture defaults", kGesturePage, IDC_QV_GESTURE_SETTINGS, ID_QV_CUSTOMISE_DEFAULTS, nullptr},
+        {"gesture load", kGesturePage, IDC_QV_GESTURE_SETTINGS, ID_QV_CUSTOMISE_LOAD, L"other.qmg"},
+        {"mouse defaults", kMousePage, IDC_QV_MOUSE_SETTINGS, ID_QV_CUSTOMISE_DEFAULTS, nullptr},
+        {"mouse load", kMousePage, IDC_QV_MOUSE_SETTINGS, ID_QV_CUSTOMISE_LOAD, L"other.qma"},
+        {"keyboard macro", kKeyboardPage, IDC_QV_KEY_CHOOSE_MACRO, 0, L"Macro\\x.mac"},
+        {"menu macro", kMenuPage, IDC_QV_MENU_CHOOSE_MACRO, 0, L"Macro\\x.mac"},
+        {"gesture macro", kGesturePage, IDC_QV_GESTURE_CHOOSE_MACRO, 0, L"Macro\\x.mac"},
+        {"mouse macro", kMousePage, IDC_QV_MOUSE_CHOOSE_MACRO, 0, L"Macro\\x.mac"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        if (c.file)
+            Answers().files = {m_dir / c.file};
+        if (c.entry) {
+            Answers().menuCommands = {c.entry};
+        } else {
+            HWND combo = GetDlgItem(Window(c.page), IDC_QV_CHOOSER_CATEGORY);
+            int macros = 0;
+            while (SendMessageW(combo, CB_GETITEMDATA, macros, 0) != CQVCommandChooser::kMacros)
+                ++macros;
+            ChooseCommand(c.page, macros, QV_MACRO_SLOT_FIRST);
+        }
+        Command(c.page, c.button);
+        ASSERT_FALSE(AtOnceFields(m_settings->GetOptions()) == AtOnceFields(before)) << "the action changed nothing";
+        SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(AtOnceFields(m_settings->GetOptions()) == AtOnceFields(before));
+        m_settings->Save();
+        for (size_t i = 0; i < std::size(files); ++i)
+            EXPECT_EQ(ReadBytes(files[i]), saved[i]) << files[i];
+        if (IsWindow(m_dialog->m_hWnd))
+            DestroyWindow(m_dialog->m_hWnd);
+    }
 }
 
 // ---- Keyboard -----------------------------------------------------------------------------------
@@ -435,15 +518,20 @@ TEST_F(CustomisePageTest, AShortcutFileThatCannotBeWrittenIsNamedAndKeptForTheNe
     ASSERT_TRUE(page.GetTable().GetItems().empty());
     // A folder in the file's place: the write fails.
     ASSERT_TRUE(CreateDirectoryW((m_dir / L"accelerator2.dat").c_str(), nullptr));
-    m_dialog->Apply();
+    EXPECT_FALSE(m_dialog->Apply());
     ASSERT_EQ(Answers().boxes.size(), 1u);
     EXPECT_NE(Answers().boxes[0].find(m_dir / L"accelerator2.dat"), std::wstring::npos);
     EXPECT_EQ(m_host.applies, 0);
     EXPECT_TRUE(page.GetTable().IsModified());
+    // OK keeps the dialog, and with it the edits, open.
+    SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(IsWindow(m_dialog->m_hWnd));
+    EXPECT_EQ(Answers().boxes.size(), 2u) << "only the file is named, each time";
+    EXPECT_EQ(m_host.applies, 0);
     RemoveDirectoryW((m_dir / L"accelerator2.dat").c_str());
-    m_dialog->Apply();
+    EXPECT_TRUE(m_dialog->Apply());
     EXPECT_EQ(m_host.applies, 1);
-    EXPECT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_EQ(Answers().boxes.size(), 2u);
 }
 
 // ---- Relation ------------------------------------------------------------------------------------

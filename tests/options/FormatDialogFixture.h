@@ -28,6 +28,7 @@ struct ScriptedAnswers {
     std::deque<COLORREF> colors;
     int boxAnswer = IDOK;                // messageBox
     std::vector<std::wstring> boxes;     // the texts of the boxes shown
+    std::vector<UINT> boxFlags;          // and their MB_ flags
     std::vector<QV_OUTLINE_RULE_INPUT> ruleQuestions;
     std::vector<QV_DIRECTWRITE_PREVIEW> previews;
     int redraws = 0;
@@ -70,8 +71,9 @@ public:
         ui.askFolder = [](HWND, std::wstring& folder) { return Take(Answers().folders, folder); };
         ui.chooseFolder = [](HWND, std::wstring& folder) { return Take(Answers().folders, folder); };
         ui.chooseColor = [](HWND, COLORREF& color) { return Take(Answers().colors, color); };
-        ui.messageBox = [](HWND, const std::wstring& text, UINT) {
+        ui.messageBox = [](HWND, const std::wstring& text, UINT flags) {
             Answers().boxes.push_back(text);
+            Answers().boxFlags.push_back(flags);
             return Answers().boxAnswer;
         };
         ui.redrawAllViews = [] { ++Answers().redraws; };

@@ -132,6 +132,26 @@ TEST(CQVProfile, NothingChangedWritesNothing)
     EXPECT_EQ(ReadBytes(path), "[s]\r\nk=v\r\n\r\n[t]\r\nempty=\r\n");
 }
 
+// Two programs rewrite the file at once: it stays held until both are done, and then takes
+// the owned section as the last of them left it.
+TEST(CQVProfile, AFileHeldTwiceStaysHeldUntilBothHoldsAreReleased)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"held.ini";
+    ASSERT_TRUE(WriteBytes(path, "[Relation]\r\nExt=txt\r\n"));
+    CQVProfile profile;
+    profile.HoldFile(path.c_str());
+    profile.HoldFile(path.c_str());
+    profile.ReleaseFile(path.c_str(), L"Relation");
+    profile.WriteString(L"s", L"k", L"v", path.c_str());
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[Relation]\r\nExt=txt\r\n") << "the second program is still at work";
+    ASSERT_TRUE(WriteBytes(path, "[Relation]\r\nExt=log\r\n"));
+    profile.ReleaseFile(path.c_str(), L"Relation");
+    profile.Flush();
+    EXPECT_EQ(ReadBytes(path), "[Relation]\r\nExt=log\r\n\r\n[s]\r\nk=v\r\n");
+}
+
 TEST(CQVProfile, HiddenFileStaysHidden)
 {
     ScratchFolder dir;

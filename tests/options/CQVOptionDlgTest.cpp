@@ -7,7 +7,7 @@
 #include "options/CQVOptionDlg.h"
 #include "options/CQVOptionPanelPages.h"
 #include "options/CQVOptionTabPages.h"
-#include "tests/options/FormatDialogFixture.h"
+#include "tests/options/OptionDialogFixture.h"
 
 namespace {
 
@@ -31,32 +31,7 @@ public:
     std::wstring unwritable;
 };
 
-class OptionDialogTest : public ::testing::Test {
-protected:
-    void SetUp() override { Reload(); }
-    void TearDown() override
-    {
-        if (m_dialog && m_dialog->m_hWnd)
-            DestroyWindow(m_dialog->m_hWnd);
-        m_dialog.reset();
-    }
-    void Reload()
-    {
-        m_dialog.reset();
-        m_settings.reset();
-        if (m_profile)
-            m_profile->Flush();
-        m_profile = std::make_unique<CQVProfile>();
-        m_settings = std::make_unique<CQVSettings>(m_profile.get(), m_dir.Path());
-        m_settings->Load();
-    }
-    CQVOptionDlg& Open()
-    {
-        m_dialog = std::make_unique<CQVOptionDlg>(m_host, m_settings.get());
-        EXPECT_TRUE(m_dialog->Create(nullptr));
-        PumpMessages();
-        return *m_dialog;
-    }
+class OptionDialogTest : public OptionDialogFixture<RecordingHost> {
 public:
     HWND Page(int number) { return m_dialog->CreatePage(number); }
     // Clicks a button as the user does: an automatic box or radio button changes its state, then
@@ -91,15 +66,6 @@ public:
     // The page is the one shown (the dialog itself stays hidden in these tests).
     static bool Shown(HWND page) { return (GetWindowLongW(page, GWL_STYLE) & WS_VISIBLE) != 0; }
     std::wstring Ini() const { return m_dir / L"Vemo.ini"; }
-
-protected:
-
-    ScriptedUi m_ui;
-    FormatFolder m_dir;
-    RecordingHost m_host;
-    std::unique_ptr<CQVProfile> m_profile;
-    std::unique_ptr<CQVSettings> m_settings;
-    std::unique_ptr<CQVOptionDlg> m_dialog;
 };
 
 // One edit of one page and the option words it must leave, from the built-in defaults.

@@ -14,7 +14,7 @@
 #include "options/CQVOptionMousePages.h"
 #include "options/CQVOptionRelationPage.h"
 #include "settings/MouseCustomFiles.h"
-#include "tests/options/FormatDialogFixture.h"
+#include "tests/options/OptionDialogFixture.h"
 #include "tests/support/FileBytes.h"
 
 namespace {
@@ -40,31 +40,8 @@ public:
     int applies = 0;
 };
 
-class CustomisePageTest : public ::testing::Test {
+class CustomisePageTest : public OptionDialogFixture<CustomiseHost> {
 protected:
-    void SetUp() override { Reload(); }
-    void TearDown() override
-    {
-        if (m_dialog && m_dialog->m_hWnd)
-            DestroyWindow(m_dialog->m_hWnd);
-        m_dialog.reset();
-    }
-    void Reload()
-    {
-        m_dialog.reset();
-        m_settings.reset();
-        if (m_profile)
-            m_profile->Flush();
-        m_profile = std::make_unique<CQVProfile>();
-        m_settings = std::make_unique<CQVSettings>(m_profile.get(), m_dir.Path());
-        m_settings->Load();
-    }
-    void Open()
-    {
-        m_dialog = std::make_unique<CQVOptionDlg>(m_host, m_settings.get());
-        ASSERT_TRUE(m_dialog->Create(nullptr));
-        PumpMessages();
-    }
     template <class Page>
     Page& PageOf(int number)
     {
@@ -112,13 +89,6 @@ protected:
             texts.push_back(view.GetItemText(row, column));
         return texts;
     }
-
-    ScriptedUi m_ui;
-    FormatFolder m_dir;
-    CustomiseHost m_host;
-    std::unique_ptr<CQVProfile> m_profile;
-    std::unique_ptr<CQVSettings> m_settings;
-    std::unique_ptr<CQVOptionDlg> m_dialog;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/Folders.h"
+#include "base/Utility.h"
 
 namespace {
 
@@ -125,21 +126,7 @@ std::wstring CQVCtagsRun::QuoteArgument(const std::wstring& argument)
 {
     if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
         return argument;
-    // Backslashes are plain except in front of a quote, where each counts double.
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted += L'"';
-    return quoted;
+    return ::QuoteArgument(argument);
 }
 
 std::wstring CQVCtagsRun::BuildCommandLine(const std::wstring& exe, const std::vector<std::wstring>& arguments)

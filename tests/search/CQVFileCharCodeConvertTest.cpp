@@ -11,6 +11,7 @@
 #include "search/CQVFileCharCodeConvertThread.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/document/DocumentTestDoubles.h"
+#include "tests/search/DecodedText.h"
 #include "text/CharCode.h"
 #include "text/TextFileR.h"
 
@@ -26,22 +27,6 @@ std::string Encode(UINT codePage, const std::wstring& text)
 std::string Sjis(const std::wstring& text) { return Encode(932, text); }
 std::string Utf8(const std::wstring& text) { return Encode(CP_UTF8, text); }
 
-// The text of a file as read in the code (0: detected), line ends included.
-std::wstring ReadText(const std::wstring& path, int code)
-{
-    TextFileR reader(code, 932);
-    if (!reader.Open(path.c_str()))
-        return L"<unreadable>";
-    std::wstring text;
-    wchar_t* buffer = reader.GetScratch(TextFileR::kLineBufferUnits);
-    while (reader.GetStatus() != TextFileRPimpl::kStatusEnd) {
-        int32_t eol;
-        size_t n = reader.ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
-        text.append(buffer, n);
-        text += GetEolText(eol);
-    }
-    return text;
-}
 
 struct TestOutput : IQVCharCodeConvertOutput {
     CQVDocument* document = nullptr;
@@ -309,7 +294,7 @@ TEST_F(ConvertTest, MutatedFilesAreEitherKeptOrConvertedWithoutLoss)
         ScratchFolder one;
         const std::wstring path = one / L"f.txt";
         ASSERT_TRUE(WriteBytes(path, bytes));
-        const std::wstring before = ReadText(path, 0);
+        const std::wstring before = ReadDecodedText(path, 0, 932);
         const int choice = round % 2 ? QV_CHARCODE_UTF16LE : QV_CHARCODE_SJIS;
         QV_CHARCODE_CONVERT_REQUEST r = Request(choice, 0, 1);
         r.condition.Folder = one.Path();
@@ -320,7 +305,7 @@ TEST_F(ConvertTest, MutatedFilesAreEitherKeptOrConvertedWithoutLoss)
             EXPECT_EQ(ReadBytes(path), bytes) << "round " << round;
         } else {
             ++converted;
-            EXPECT_EQ(ReadText(path, CharCodeToCodePage(choice, true)), before) << "round " << round;
+            EXPECT_EQ(ReadDecodedText(path, CharCodeToCodePage(choice, true), 932), before) << "round " << round;
         }
     }
     // Both outcomes were met, so neither check above stood idle.

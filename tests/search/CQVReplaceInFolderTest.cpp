@@ -15,6 +15,7 @@
 #include "search/CQVReplaceInFolderThread.h"
 #include "search/FolderWalk.h"
 #include "tests/document/DocumentFileFixture.h"
+#include "tests/search/DecodedText.h"
 #include "text/CQVLine.h"
 #include "text/TextFileR.h"
 
@@ -443,24 +444,6 @@ TEST(FileReplaceLineTest, OneLinesMatchesAreReplacedAsTheSearchSeesThem)
 }
 
 
-// The text of the file as read in the code (0: detected), line ends included.
-std::wstring ReadText(const std::wstring& path, int code, int* detected = nullptr)
-{
-    TextFileR reader(code, GetFallbackCharCode(path));
-    if (!reader.Open(path.c_str()))
-        return L"<unreadable>";
-    if (detected)
-        *detected = reader.GetCharCode();
-    std::wstring text;
-    wchar_t* buffer = reader.GetScratch(TextFileR::kLineBufferUnits);
-    while (reader.GetStatus() != TextFileRPimpl::kStatusEnd) {
-        int32_t eol;
-        size_t n = reader.ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
-        text.append(buffer, n);
-        text += GetEolText(eol);
-    }
-    return text;
-}
 
 std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::wstring& by)
 {
@@ -499,11 +482,11 @@ TEST_F(ReplaceInFolderTest, MutatedFilesAreLeftAsTheyWereOrChangeInTheirMatchesA
         const std::wstring path = folder / L"fuzz.txt";
         ASSERT_TRUE(WriteBytes(path, bytes));
         int code = 0;
-        const std::wstring before = ReadText(path, 0, &code);
+        const std::wstring before = ReadDecodedText(path, 0, GetFallbackCharCode(path), &code);
         const QV_FILE_REPLACE_RESULT r = replace.ReplaceInFile(path);
         if (r.outcome == QV_FILE_REPLACE_RESULT::Replaced) {
             ++changed;
-            EXPECT_EQ(ReadText(path, code), ReplaceAll(before, L"foo", L"bar")) << round;
+            EXPECT_EQ(ReadDecodedText(path, code, GetFallbackCharCode(path)), ReplaceAll(before, L"foo", L"bar")) << round;
         } else {
             ++left;
             EXPECT_EQ(ReadBytes(path), bytes) << round;

@@ -2,6 +2,7 @@
 #include "frame/CMainFrame.h"
 
 #include "automation/CQVInputSupportWnd.h"
+#include <algorithm>
 #include <commctrl.h>
 #include <imm.h>
 #include <shellapi.h>
@@ -29,6 +30,7 @@
 #include "frame/CQVFrameOptionHost.h"
 #include "options/OptionsUi.h"
 #include "platform/AppModule.h"
+#include "platform/DispatchState.h"
 #include "resources/AutomationIds.h"
 #include "resources/MainFrameIds.h"
 #include "resources/SearchBarIds.h"
@@ -38,6 +40,9 @@ namespace {
 
 const UINT_PTR kStatusTimer = 1;
 const UINT_PTR kFileCheckTimer = 2;
+// An exit-all that found another frame busy asks it again after this long.
+const UINT_PTR kExitAllTimer = 3;
+const UINT kExitAllRetryMs = 100;
 const UINT kStatusMessageMs = 3000;
 const UINT kFileCheckMs = 1500;
 // [OptionFlag] Window: closing or minimising the frame puts it in the notification area.
@@ -544,6 +549,9 @@ LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
     if (wParam == kStatusTimer) {
         ResetStatusMessage();
+    } else if (wParam == kExitAllTimer) {
+        KillTimer(kExitAllTimer);
+        ExitAll();
     } else if (wParam == kFileCheckTimer) {
         HWND child = GetActiveChild();
         if (!child) {
@@ -610,6 +618,11 @@ LRESULT CMainFrame::OnTwoStrokeCommand(WORD, WORD id, HWND, BOOL&)
 
 LRESULT CMainFrame::OnAppExit(WORD, WORD, HWND, BOOL&)
 {
+    // Asked by another frame's exit-all in the middle of this thread's own work: closing the tabs
+    // now would free documents and windows that the work below goes on using. The asker asks
+    // again once this thread is back in its loop.
+    if (::InSendMessage() && !platform::IsThreadBetweenMessages())
+        return kExitLater;
     m_bReallyClose = true;
     // The tabs close now, so that the answer tells whether the frame goes; the window itself goes
     // from its own queue, so that an exit-all waits for no frame's window to be taken down.
@@ -626,6 +639,7 @@ LRESULT CMainFrame::OnAppExit(WORD, WORD, HWND, BOOL&)
 
 LRESULT CMainFrame::OnExitAll(WORD, WORD, HWND, BOOL&)
 {
+    m_exitAllAsked.clear();
     ExitAll();
     return 0;
 }
@@ -885,17 +899,27 @@ void CMainFrame::ExitAll()
     const HWND self = m_hWnd;
     ::EnableWindow(self, FALSE);
     for (const CQVMainFrameList::Entry& e : CQVMainFrameList::GetInstance()->GetOpenEntries()) {
-        if (e.frame == this || !e.window)
+        if (e.frame == this || !e.window ||
+            std::find(m_exitAllAsked.begin(), m_exitAllAsked.end(), e.window) != m_exitAllAsked.end())
             continue;
         LRESULT answer = ::SendMessageW(e.window, WM_COMMAND, ID_APP_EXIT, 0);
         // Another frame's exit-all may have closed this one while it waited for the answer.
         if (!::IsWindow(self))
             return;
+        if (answer == kExitLater) {
+            // That frame is busy on its own thread: the walk goes on from it shortly, this frame
+            // staying disabled meanwhile; the frames that agreed are not asked again.
+            SetTimer(kExitAllTimer, kExitAllRetryMs);
+            return;
+        }
         if (static_cast<LONG_PTR>(answer) < 0) {
+            m_exitAllAsked.clear();
             ::EnableWindow(self, TRUE);
             return;
         }
+        m_exitAllAsked.push_back(e.window);
     }
+    m_exitAllAsked.clear();
     ::EnableWindow(self, TRUE);
     ::PostMessageW(self, WM_COMMAND, ID_APP_EXIT, 0);
 }

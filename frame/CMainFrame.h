@@ -69,6 +69,9 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public IQVScriptFrame {
 public:
     static WindowClassSpec GetWindowClassSpec();
+    // The answer to ID_APP_EXIT sent by another thread's frame while this frame's thread is in
+    // the middle of its own work: nothing was closed; ask again later.
+    static constexpr LRESULT kExitLater = 1;
 
     CMainFrame();
     ~CMainFrame() override;
@@ -706,6 +709,8 @@ protected:
     bool CloseAllChildren();
     // The first child window of the MDI client, for when the client has activated none.
     HWND FirstChild() const;
+    // Asks every other frame to exit (ID_APP_EXIT), then exits itself; a refusal stops it. A frame
+    // answering kExitLater is busy on its own thread and is asked again shortly.
     void ExitAll();
     bool IsFocusInActiveChild() const;
     // Shows or hides a bar and fits the client to what is left.
@@ -774,6 +779,8 @@ protected:
     bool m_bRestoringOpenFiles = false;
     // The session was written by an exit that closed the tabs already.
     bool m_bSessionSaved = false;
+    // The frames that agreed to an exit-all still under way.
+    std::vector<HWND> m_exitAllAsked;
     std::unique_ptr<CQVFileCharCodeConvertThread> m_pConvertThread;
     std::unique_ptr<CQVInputSupportWnd> m_pCompletion;  // deleted with the frame, after its views
     std::unique_ptr<CFolderConvertOutput> m_pConvertOutput;

@@ -11,6 +11,7 @@
 #include "base/CQVExceptionDlg.h"
 #include "base/ProgramMessages.h"
 #include "platform/AppModule.h"
+#include "platform/DispatchState.h"
 #include "platform/DockFocusTracker.h"
 #include "platform/InputContextGate.h"
 #include "platform/MessageLoop.h"
@@ -255,6 +256,8 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
     dock::InstallFocusTracker();
     MessageLoop loop;
     g_appModule.AddMessageLoop(&loop);
+    // Until the loop waits for its first message, the thread is making its frame.
+    platform::SetThreadLoopWaiting(false);
 
     CQVMainFrameList* list = CQVMainFrameList::GetInstance();
     RECT rect = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};

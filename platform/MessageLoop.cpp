@@ -1,6 +1,7 @@
 // MessageLoop: the per-thread loop with message filters and idle handlers.
 #include "platform/MessageLoop.h"
 #include "platform/CallbackException.h"
+#include "platform/DispatchState.h"
 #include <algorithm>
 
 namespace {
@@ -79,11 +80,20 @@ int MessageLoop::Run()
     for (;;) {
         // Also one kept from a message handled outside the loop (sent, or in a modal loop).
         platform::RethrowCallbackException();
-        while (doIdle && !(ansi ? ::PeekMessageA : ::PeekMessageW)(&m_msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        // Only the waits count as waiting: the idle handlers and the handlers of what comes are
+        // the thread's own work.
+        for (;;) {
+            platform::SetThreadLoopWaiting(true);
+            const BOOL queued = !doIdle || (ansi ? ::PeekMessageA : ::PeekMessageW)(&m_msg, nullptr, 0, 0, PM_NOREMOVE);
+            platform::SetThreadLoopWaiting(false);
+            if (queued)
+                break;
             if (!OnIdle(idleCount++))
                 doIdle = false;
         }
+        platform::SetThreadLoopWaiting(true);
         BOOL got = (ansi ? ::GetMessageA : ::GetMessageW)(&m_msg, nullptr, 0, 0);
+        platform::SetThreadLoopWaiting(false);
         if (got == -1)
             continue;  // a failed get is retried
         if (!got)

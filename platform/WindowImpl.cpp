@@ -1,6 +1,7 @@
 // WindowImpl: class registration, binding a window to its object, and message routing.
 #include "platform/WindowImpl.h"
 #include "platform/CallbackException.h"
+#include "platform/DispatchState.h"
 #include "platform/ModuleInstance.h"
 #include "platform/ThreadLocal.h"
 #include "platform/WideFormat.h"
@@ -184,6 +185,7 @@ BOOL WindowImplRoot::BeginDispatch(const MSG& msg, const MSG*& savedMsg, LRESULT
     savedMsg = m_pCurrentMsg;
     m_pCurrentMsg = &msg;
     ++m_depth;
+    platform::EnterThreadDispatch();
     result = 0;
     try {
         return ProcessWindowMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam, result, 0);
@@ -199,6 +201,7 @@ void WindowImplRoot::EndDispatch(HWND hWnd, UINT uMsg, const MSG* savedMsg)
     if (uMsg == WM_NCDESTROY)
         m_destroyed = true;
     --m_depth;
+    platform::LeaveThreadDispatch();
     m_pCurrentMsg = savedMsg;
     if (m_destroyed && m_depth == 0)
         FinishWindow(hWnd);  // may delete this

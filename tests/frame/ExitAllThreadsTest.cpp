@@ -1,0 +1,153 @@
+// Exit-all across UI threads: another frame's thread handles the exit request wherever it waits,
+// also in the middle of its own work. Closing the tabs there would free what that work goes on
+// using; the frame closes once its thread is back in its loop, and the exit-all still ends with
+// every frame closed.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include "FrameTestSupport.h"
+#include "frame/CQVMainFrameList.h"
+#include "platform/AppModule.h"
+#include "platform/MessageLoop.h"
+#include "resources/MainFrameIds.h"
+
+namespace {
+
+const UINT kWork = WM_APP + 1;
+const UINT kAsk = WM_APP + 2;
+
+// A plain window of the calling thread that runs its action for every kAsk and kWork it gets.
+LRESULT CALLBACK ActionProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == kAsk || m == kWork) {
+        (*reinterpret_cast<std::function<void()>*>(GetWindowLongPtrW(h, GWLP_USERDATA)))();
+        return 0;
+    }
+    return DefWindowProcW(h, m, w, l);
+}
+
+HWND CreateActionWindow(std::function<void()>* action)
+{
+    static ATOM atom = [] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = ActionProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ExitAllTestAction";
+        return RegisterClassW(&wc);
+    }();
+    (void)atom;
+    HWND window = CreateWindowExW(0, L"ExitAllTestAction", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(action));
+    return window;
+}
+
+HWND CreatePlainChild(HWND mdiClient)
+{
+    static ATOM atom = [] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefMDIChildProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ExitAllTestChild";
+        return RegisterClassW(&wc);
+    }();
+    (void)atom;
+    MDICREATESTRUCTW mcs = {};
+    mcs.szClass = L"ExitAllTestChild";
+    mcs.szTitle = L"child";
+    mcs.hOwner = GetModuleHandleW(nullptr);
+    mcs.x = mcs.y = mcs.cx = mcs.cy = CW_USEDEFAULT;
+    return reinterpret_cast<HWND>(SendMessageW(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+}
+
+// A main frame with one tab on a UI thread of its own that runs the program's message loop, and
+// a window of that thread whose kWork runs `work` there as a handler of the loop.
+class LoopFrameThread {
+public:
+    explicit LoopFrameThread(std::function<void()> work) : m_work(std::move(work))
+    {
+        m_thread = std::thread([this] { Body(); });
+        PumpUntil([this] { return m_ready.load(); });
+    }
+    ~LoopFrameThread()
+    {
+        if (IsWindow(m_frame))
+            PostMessageW(m_frame, WM_CLOSE, 0, 0);
+        PumpUntil([this] { return m_done.load(); });
+        m_thread.join();
+    }
+    HWND Frame() const { return m_frame; }
+    HWND Child() const { return m_child; }
+    HWND Worker() const { return m_worker; }
+
+private:
+    void Body()
+    {
+        OleInitialize(nullptr);
+        MessageLoop loop;
+        g_appModule.AddMessageLoop(&loop);
+        CMainFrame* frame = CQVMainFrameList::GetInstance()->CreateFrame();
+        m_frame = frame->CreateEx();
+        m_child = CreatePlainChild(frame->GetMDIClient());
+        m_worker = CreateActionWindow(&m_work);
+        m_ready = true;
+        loop.Run();   // the frame posts the quit as it ends
+        DestroyWindow(m_worker);
+        g_appModule.RemoveMessageLoop();
+        CQVMainFrameList::GetInstance()->RemoveClosedFrames();
+        OleUninitialize();
+        m_done = true;
+    }
+
+    std::function<void()> m_work;
+    std::thread m_thread;
+    HWND m_frame = nullptr;
+    HWND m_child = nullptr;
+    HWND m_worker = nullptr;
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_done{false};
+};
+
+TEST(ExitAllThreadsTest, AFrameBusyOnItsThreadClosesOnlyOnceItsWorkIsDone)
+{
+    InitTestAppModule();
+    struct Case {
+        const char* what;
+        bool busy;   // the exit-all comes while the other thread waits on this one inside a handler
+    } cases[] = {
+        {"the other thread waits in its loop", false},
+        {"the other thread is inside a handler, waiting on this thread", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedFrame<> frame;
+        std::function<void()> startExitAll = [&] { SendMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0); };
+        HWND asker = CreateActionWindow(&startExitAll);
+        // The work of the other thread: it asks this thread, whose answer starts the exit-all,
+        // then goes on with its tab.
+        std::atomic<bool> workDone{false};
+        std::atomic<bool> tabOutlivedAnswer{false};
+        HWND child = nullptr;
+        LoopFrameThread other([&] {
+            SendMessageW(asker, kAsk, 0, 0);
+            tabOutlivedAnswer = IsWindow(child) != FALSE;
+            workDone = true;
+        });
+        child = other.Child();
+        ASSERT_TRUE(IsWindow(child));
+        if (c.busy) {
+            PostMessageW(other.Worker(), kWork, 0, 0);
+            ASSERT_TRUE(PumpUntil([&] { return workDone.load(); }));
+            EXPECT_TRUE(tabOutlivedAnswer) << "the tab was closed under the work that was using it";
+        } else {
+            startExitAll();
+        }
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(other.Frame()) && !IsWindow(frame.hwnd()); }))
+            << "the exit-all did not close every frame";
+        DestroyWindow(asker);
+    }
+}
+
+}  // namespace

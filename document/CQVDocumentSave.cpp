@@ -114,6 +114,10 @@ private:
     LONG m_was;
 };
 
+// Beyond this many lines whose line end a save changed, the views are told once for the whole
+// document rather than line by line.
+constexpr size_t kLineEndNoticeLines = 1000;
+
 }  // namespace
 
 std::wstring CQVDocument::GetCharCodeName(int32_t id)
@@ -369,15 +373,27 @@ void CQVDocument::MarkLinesWritten(int32_t lineEnd)
     }
     // Last first: a line's written kind depends on the kind of the line before it as the write
     // found it, which must not have been marked yet.
+    std::vector<int32_t> otherKinds;
     for (int32_t i = to; i >= from; --i) {
         CQVLine* p = LineAt(i);
         const int32_t kind = WrittenLineEnd(i, lineEnd);
         if (p->GetEol() == kind && !p->HasFlag(QV_LINE_MODIFIED))
             continue;
+        if (p->GetEol() != kind && !lineEnd && otherKinds.size() <= kLineEndNoticeLines)
+            otherKinds.push_back(i);
         // The kind and the mark share a byte with the flags a reader's parse sets under the lock.
         CSingleLock lock(&m_lock);
         p->SetEol(kind);
         MarkLineModified(p, false);
+    }
+    // The views show the line ends the file now holds (a chosen kind is told document-wide by the
+    // caller): a line without one got the default, an empty line the pair that keeps it apart.
+    if (otherKinds.size() > kLineEndNoticeLines) {
+        NotifyLineEndsChanged(-1, 1);
+    } else if (!otherKinds.empty()) {
+        NotifyScope scope(this);
+        for (int32_t line : otherKinds)
+            NotifyLineEndsChanged(line, 0);
     }
 }
 

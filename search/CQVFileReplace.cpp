@@ -35,8 +35,38 @@ bool ReadReplaceLine(TextFileR& reader, wchar_t* buffer, std::wstring& text, int
     }
 }
 
+// The new file's lines, written so that a reader reads them back as the same lines. An empty line
+// ended by a lone LF after a lone CR (or by a CR after an LF) would come back as one CR LF (LF CR)
+// pair, and the file would lose that line: such an empty line is ended by the pair that reads
+// back apart, as a document's save ends it.
+class SeparateLines {
+public:
+    explicit SeparateLines(TextFileW& writer) : m_writer(writer) {}
+    void Write(const wchar_t* text, size_t length)
+    {
+        if (length == 0)
+            return;
+        m_writer.Write(text, length);
+        m_empty = false;
+    }
+    void WriteEol(int32_t kind)
+    {
+        if (kind == QV_EOL_NONE)
+            return;
+        const int32_t written = SeparableLineEnd(m_previous, m_empty, kind);
+        m_writer.WriteEol(GetEolText(written), static_cast<size_t>(GetEolLength(written)));
+        m_previous = written;
+        m_empty = true;
+    }
+
+private:
+    TextFileW& m_writer;
+    int32_t m_previous = QV_EOL_NONE;
+    bool m_empty = true;
+};
+
 // Text with line breaks in it: each break goes to the writer as a line end of its own kind.
-void WriteReplacedText(TextFileW& writer, const std::wstring& text)
+void WriteReplacedText(SeparateLines& writer, const std::wstring& text)
 {
     for (size_t i = 0; i < text.size();) {
         const size_t next = text.find_first_of(L"\r\n", i);
@@ -46,7 +76,7 @@ void WriteReplacedText(TextFileW& writer, const std::wstring& text)
         }
         writer.Write(text.data() + i, next - i);
         const int32_t eol = ReadLineEnd(text.data(), text.size(), next);
-        writer.WriteEol(GetEolText(eol), static_cast<size_t>(GetEolLength(eol)));
+        writer.WriteEol(eol);
         i = next + static_cast<size_t>(GetEolLength(eol));
     }
 }
@@ -229,6 +259,7 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
     if (!writer.CreateWriter() || !unchanged.CreateWriter())
         return SkipFile(FillPlaceholders(LoadResourceString(IDS_QV_REPLACE_NOT_EXACT), {CQVDocument::GetCharCodeName(code)}));
     reader.Rewind();
+    SeparateLines lines(writer);
     int32_t number = 0;
     while (ReadReplaceLine(reader, buffer, line, eol)) {
         ++number;
@@ -248,12 +279,11 @@ QV_FILE_REPLACE_RESULT CQVFileReplace::ReplaceInFile(const std::wstring& path)
             n = ReplaceLine(line.c_str(), textLength, eolLength, m_spec, lineEnd, out);
         }
         if (n == 0) {
-            writer.Write(line.c_str(), textLength);
-            if (eolLength)
-                writer.WriteEol(eolText, eolLength);
+            lines.Write(line.c_str(), textLength);
+            lines.WriteEol(eol);
             continue;
         }
-        WriteReplacedText(writer, out);
+        WriteReplacedText(lines, out);
         result.count += n;
         result.lines.emplace_back(number, ShownReplacedLine(out));
     }

@@ -2,6 +2,7 @@
 // leave the file and the document as they were, the elevated move, temporary copies and auto-save.
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <algorithm>
 #include <random>
 #include <string>
 #include "base/Folders.h"
@@ -230,12 +231,35 @@ TEST_F(DocumentSaveTest, AnEmptyLineBetweenLoneLineEndsComesBackFromTheFile)
     }
 }
 
+// The window shows the line end the file now holds after the empty line, without a reopen.
+TEST_F(DocumentSaveTest, TheViewsAreToldOfALineEndTheSaveChanged)
+{
+    struct LineEndsTold : CQVDocumentEventer {
+        std::vector<int32_t> lines;
+        void OnLineEndsChanged(const std::vector<int32_t>& changed, int32_t) override
+        {
+            lines.insert(lines.end(), changed.begin(), changed.end());
+        }
+    } told;
+    const std::wstring path = folder / L"told.txt";
+    CQVDocument document;
+    Load(document, path, "a\rX\nb");
+    CQVCmdDelete del(MakeTextPos(0, 1), MakeTextPos(1, 1));
+    document.ExecuteCommand(&del);
+    document.AddEventer(&told);
+    ASSERT_EQ(document.Save(path, 0, false, 0), S_OK);
+    document.RemoveEventer(&told);
+    EXPECT_EQ(document.GetLineEnd(1), QV_EOL_CRLF);
+    EXPECT_EQ(std::count(told.lines.begin(), told.lines.end(), 1), 1);
+}
+
 TEST_F(DocumentSaveTest, RandomEditsOverMixedLineEndsComeBackFromTheFile)
 {
     const std::wstring path = folder / L"mixed.txt";
     for (uint32_t seed = 1; seed <= 100; ++seed) {
         ScriptMaker maker(seed, {L"a", L"\r", L"\n", L"\r\n", L"\n\r", L"b", L"\r\r", L"\n\n"});
         DocState saved;
+        std::vector<std::wstring> shown;
         {
             CQVDocument document;
             SetDocText(document, maker.Text(30));
@@ -243,12 +267,20 @@ TEST_F(DocumentSaveTest, RandomEditsOverMixedLineEndsComeBackFromTheFile)
                 std::unique_ptr<CQVCmdBase> command = maker.Command(document, 0);
                 if (command->IsApplicable())
                     document.ExecuteCommand(command.get());
+                // Lines without a line end of their own in the middle of the text, too.
+                if (maker.Next(4) == 0) {
+                    CQVCmdEOL none(maker.Next(document.GetLineCount()), QV_EOL_NONE, 1);
+                    document.ExecuteCommand(&none);
+                }
             }
+            shown = LineTexts(document);
             ASSERT_EQ(document.Save(path, QV_CHARCODE_UTF16LE, true, 0), S_OK) << "seed " << seed;
             saved = Capture(document);
         }
         CQVDocument reopened;
         ASSERT_TRUE(OpenNow(reopened, path)) << "seed " << seed;
+        // The lines the window showed before the save, each of them, come back from the file.
+        ASSERT_EQ(LineTexts(reopened), shown) << "seed " << seed;
         const DocState read = Capture(reopened);
         ASSERT_EQ(read.text, saved.text) << "seed " << seed;
         ASSERT_EQ(read.kinds, saved.kinds) << "seed " << seed;

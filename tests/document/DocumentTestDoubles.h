@@ -159,6 +159,15 @@ inline std::wstring DocText(CQVDocument& doc)
 }
 
 // Every line's line-end kind, the last line's included.
+// Each line's text without its line end.
+inline std::vector<std::wstring> LineTexts(CQVDocument& doc)
+{
+    std::vector<std::wstring> lines;
+    for (int32_t i = 0; i < doc.GetLineCount(); ++i)
+        lines.emplace_back(doc.GetLineText(i), static_cast<size_t>(doc.GetLineLength(i)));
+    return lines;
+}
+
 inline std::vector<int32_t> LineEnds(CQVDocument& doc)
 {
     std::vector<int32_t> kinds;

@@ -215,6 +215,39 @@ TEST_F(ReplaceInFolderTest, EveryCodeMarkAndLineEndIsKeptAndOnlyTheMatchesChange
     EXPECT_EQ(worker.GetCounts().searchedFiles, file + 1);
 }
 
+// An emptied line between lone line ends of the two kinds: the file must read back with the
+// line still there, not with its line end paired with the one before it.
+TEST_F(ReplaceInFolderTest, AnEmptiedLineBetweenLoneLineEndsStaysALine)
+{
+    const struct {
+        const char* before;
+        const wchar_t* pattern;
+        int32_t regex;
+        const char* after;
+    } cases[] = {
+        {"a\rX\nb", L"X", 0, "a\r\r\nb"},
+        {"a\nX\rb", L"X", 0, "a\n\n\rb"},
+        {"a\nX\r\nb", L"X", 0, "a\n\n\rb"},
+        {"a\rX\n\rb", L"X", 0, "a\r\r\nb"},
+        // A match that takes its line end in leaves the next, empty line after the CR.
+        {"a\rX\n\nb", L"X\\n", 1, "a\r\r\nb"},
+        // Lines that were apart already stay as they were.
+        {"a\r\nX\r\nb", L"X", 0, "a\r\n\r\nb"},
+        {"a\rX\rb", L"X", 0, "a\r\rb"},
+    };
+    int file = 0;
+    for (const auto& c : cases) {
+        const std::wstring name = L"e" + std::to_wstring(file++) + L".txt";
+        Put(name, c.before);
+        CQVFindInFolderThread worker;
+        auto request = Request(c.pattern, L"");
+        request.condition.Regexp = c.regex;
+        request.condition.FileTypes = name;
+        worker.Run(request);
+        EXPECT_EQ(ReadBytes(folder / name), c.after) << c.before;
+    }
+}
+
 TEST_F(ReplaceInFolderTest, TheReportNamesEveryChangedLineAndEveryFileLeftAsItWas)
 {
     const std::string binary = std::string("MZ\x90\0\x03\0\0\0foo\0\0\xFF\xFF", 16);

@@ -85,6 +85,26 @@ TEST(CQVText, JoinAndSplitRoundTripForEveryLineEnd)
     }
 }
 
+// Copied text pasted back gives the same lines, whatever kinds meet around an empty line: lone
+// line ends of the two kinds there are joined as the pair that reads back apart, as a save does.
+TEST(CQVText, MixedLineEndsAroundAnEmptyLineComeBackAsTheSameLines)
+{
+    for (int32_t before = QV_EOL_CRLF; before <= QV_EOL_CR; ++before) {
+        for (int32_t kind = QV_EOL_CRLF; kind <= QV_EOL_CR; ++kind) {
+            CQVText built;
+            built.AddLine(L"a", 1, before);
+            built.AddLine(nullptr, 0, kind);
+            built.AddLine(L"b", 1, QV_EOL_NONE);
+            const std::wstring joined = built.ToString();
+            CQVText again;
+            again.SetText(joined.data(), int32_t(joined.size()));
+            ASSERT_EQ(again.GetCount(), 3) << "kinds " << before << " " << kind;
+            EXPECT_EQ(again.GetLineLength(1), 0) << "kinds " << before << " " << kind;
+            EXPECT_EQ(again.GetLineEol(0), before) << "kinds " << before << " " << kind;
+        }
+    }
+}
+
 TEST(CQVText, AddLineRules)
 {
     CQVText t;

@@ -4,7 +4,9 @@
 // 1,000,000-character line against the end of a 10,000-character one, a line 100 times longer.
 // Then keystrokes in a separated-values view of 20 lines of 20,000 columns, against 20 lines of
 // 200 columns; the caret placed at the end of a cell of 100,000 characters against one of 1,000;
-// and every column of 20,000 set to one width against 200.
+// and every column of 20,000 set to one width against 200. Last, position questions in lines of
+// 8,000, 32,000 and 64,000 columns against those of 8,000: the first place asked at a line's end
+// walks the whole line (about 4 and 8 times), a column's start is read from the kept sums (about 1).
 // Every figure is the best of several tries, in milliseconds of the wall clock.
 // Usage: LongLineBench.exe
 #include <windows.h>
@@ -204,6 +206,47 @@ void SeparatedValueQuestions()
     }
 }
 
+// Lines of 8,000, 32,000 and 64,000 columns. The first question about a line's end walks its
+// whole line once (each line is asked once, so no checkpoint helps it); a column's start is one
+// look-up in the kept sums, whatever the column and the count.
+void SeparatedValuePositions()
+{
+    std::printf("Separated values, position questions in lines of many columns\n");
+    constexpr int kLines = 8;
+    double small[2] = {};
+    for (int columns : {8000, 32000, 64000}) {
+        std::wstring line;
+        for (int c = 0; c < columns; ++c)
+            line += L"v" + std::to_wstring(c % 100) + L",";
+        std::wstring text;
+        for (int i = 0; i < kLines; ++i)
+            text += line + L"\n";
+        Scene scene(text, 0, QV_DISPLAY_CSV);
+        const int end = static_cast<int>(line.size());
+        int x = 0, subRow = 0;
+        const double start = Now();
+        for (int i = 0; i < kLines; ++i)
+            scene.area->GetDisplayPos(i, end, &x, &subRow);
+        const double lineEnd = (Now() - start) * 1000.0 / kLines;
+        volatile int32_t sink = 0;
+        const double columnStart = BestMs(5, [&] {
+                                       for (int c = 0; c < 1000; ++c)
+                                           sink = sink + scene.document.GetColumnX(columns - 1 - c);
+                                   }) /
+                                   1000.0;
+        std::printf("  %6d columns: a line's end %9.3f ms, a column's start %9.6f ms", columns, lineEnd,
+                    columnStart);
+        if (columns == 8000) {
+            small[0] = lineEnd;
+            small[1] = columnStart;
+            std::printf("\n");
+        } else {
+            std::printf("   (%.1f and %.1f times those at 8,000, for %d times the columns)\n", lineEnd / small[0],
+                        columnStart / small[1], columns / 8000);
+        }
+    }
+}
+
 }  // namespace
 
 int main()
@@ -216,5 +259,6 @@ int main()
     LongLines(false);
     SeparatedValues();
     SeparatedValueQuestions();
+    SeparatedValuePositions();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "view/CQVCanvas.h"
 #include "view/CQVPaint.h"
 #include "view/CQVPaintMarks.h"
+#include "view/CQVPaintSV.h"
 #include "widgets/CQVMemoryDC.h"
 
 namespace {
@@ -88,6 +89,7 @@ public:
         m_parser = dynamic_cast<const CQVParser*>(m_format->GetParser());
         m_escapes = m_parser && m_parser->GetEscape() != 0;
         m_separated = document.GetDisplayMode() != QV_DISPLAY_NORMAL;
+        m_columns = dynamic_cast<CQVPaintSV*>(&painter);
         m_tabSeparated = document.GetDisplayMode() == QV_DISPLAY_TSV;
         m_separator = document.GetSeparator();
         const CQVLine* record = document.GetLine(line);
@@ -132,7 +134,7 @@ public:
                                                   &m_hitLength);
         if (marks)
             m_nextMark = (marks->empty() ? 0 : marks->back().offset) + CQVPaintMarks::kSpacing;
-        while (p < m_end && *m_y < clipBottom && (!stopAtRight || *m_x <= rightEdge)) {
+        while (p < m_end && *m_y < clipBottom && (!stopAtRight || Left() <= rightEdge)) {
             if (marks && p - m_text >= m_nextMark)
                 Note(*marks, p);
             p = Step(p);
@@ -144,6 +146,10 @@ private:
     using Mark = CQVPaintMarks::Mark;
 
     int Length(const wchar_t* p) const { return static_cast<int>(m_end - p); }
+
+    // The pen, or in separated values the start of its column: a column's text may run past its
+    // cut, but the columns after it start further right.
+    int Left() const { return m_columns ? m_columns->GetColumnLeft() : *m_x; }
 
     // Starts at the last checkpoint before which nothing shows in the clip: on rows wholly
     // above it, or left of it on one row. False when there is none.
@@ -172,6 +178,8 @@ private:
         m_inBlockComment = m.inBlockComment;
         m_blockIndex = m.blockIndex;
         m_continued = m.continued;
+        if (m_columns)
+            m_columns->SetColumn(m.column);
         // The hit at hand is searched again from where it was: the text after the checkpoint
         // may have changed.
         m_hitFrom = m.hitFrom;
@@ -205,6 +213,8 @@ private:
         m.inBlockComment = m_inBlockComment;
         m.blockIndex = m_blockIndex;
         m.continued = m_continued;
+        if (m_columns)
+            m.column = m_columns->GetColumn();
         m.hitFrom = m_hitFrom;
         marks.push_back(m);
         m_nextMark = m.offset + CQVPaintMarks::kSpacing;
@@ -426,6 +436,7 @@ private:
 
     CQVEditorView& m_view;
     CQVPaint& m_painter;
+    CQVPaintSV* m_columns = nullptr;  // the painter, when it lays out separated values
     const int m_line;
     int* m_x;
     int* m_y;
@@ -722,7 +733,7 @@ void CQVEditorView::PaintLines()
     }
     y -= row * lineHeight;
 
-    const bool stopAtRight = m_pDocument->GetDisplayMode() == QV_DISPLAY_NORMAL && !m_pArea->IsWrapping();
+    const bool stopAtRight = m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL || !m_pArea->IsWrapping();
     const int rightEdge = m_clientWidth - origin.x;
     int x = m_textLeft;
     for (; line < lineCount && y < clip.bottom; ++line) {
@@ -759,6 +770,7 @@ void CQVEditorView::UsePaintMarks()
     key.charGap = format->GetRecord().CharGap;
     key.originX = m_textLeft;
     key.separated = m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL;
+    key.columnWidths = key.separated ? m_pDocument->GetColumnWidthsSerial() : 0;
     key.tabMark = GetTabMark();
     key.highlight = m_highlightCondition.Text;
     key.highlightCase = m_highlightCondition.MatchCase != 0;

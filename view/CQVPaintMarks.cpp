@@ -62,10 +62,9 @@ void CQVPaintMarks::Clear()
 std::vector<CQVPaintMarks::Mark>* CQVPaintMarks::Get(const CQVLine* line, uint64_t context,
                                                      const CQVLineChangeLog& log)
 {
-    // Letter spacing below zero would let the pen move left, and separated values jump to
-    // column starts: both are painted from the line's start.
-    if (!m_keyed || !line || line->GetLength() < static_cast<uint32_t>(kMarkedLength) || m_key.charGap < 0 ||
-        m_key.separated)
+    // Letter spacing below zero would let the pen move left: such lines are painted from their
+    // start. Separated values jump to column starts, which the key's width serial keeps.
+    if (!m_keyed || !line || line->GetLength() < static_cast<uint32_t>(kMarkedLength) || m_key.charGap < 0)
         return nullptr;
     return &m_marks.Get(line, log, context).marks;
 }

@@ -43,6 +43,7 @@ public:
         bool inLineComment = false;
         bool inBlockComment = false;
         bool continued = false;
+        int32_t column = 0;  // separated values: the column the pen is in
 
         int32_t Reach() const { return reach; }
     };
@@ -61,6 +62,7 @@ public:
         int charGap = 0;
         int originX = 0;
         bool separated = false;
+        uint32_t columnWidths = 0;  // the document's width serial, separated values only
         std::wstring tabMark;
         std::wstring highlight;
         bool highlightCase = false;

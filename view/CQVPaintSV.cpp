@@ -18,9 +18,17 @@ void CQVPaintSV::SetLine(int line)
 {
     CQVPaintNoTurn::SetLine(line);
     m_nColumn = 0;
+    m_columnLeft = m_nOriginX;
     m_clipDirty = true;
     const CQVLine* record = line >= 0 && line < m_pDocument->GetLineCount() ? m_pDocument->GetLine(line) : nullptr;
     m_nColumnCount = record ? std::max(record->GetColumnCount(), 1) : 1;
+}
+
+void CQVPaintSV::SetColumn(int column)
+{
+    m_nColumn = column;
+    m_columnLeft = m_nOriginX + m_pDocument->GetColumnX(std::min(column, m_pDocument->GetColumnCount())) * Cell();
+    m_clipDirty = true;
 }
 
 void CQVPaintSV::ClipColumn(int y)
@@ -43,8 +51,10 @@ void CQVPaintSV::JumpColumn(int* x)
 {
     ++m_nColumn;
     const int columnX = m_pDocument->GetColumnX(m_nColumn);
-    if (columnX > 0)
+    if (columnX > 0) {
         *x = m_nOriginX + columnX * Cell();
+        m_columnLeft = *x;
+    }
     m_clipDirty = true;
 }
 

@@ -24,6 +24,11 @@ public:
     void SetLine(int line) override;
 
     int GetColumn() const { return m_nColumn; }
+    // Goes on in a column of the line set, as a walk resumed inside the line does.
+    void SetColumn(int column);
+    // Where the current column starts: the columns only go right, so once it is past the view's
+    // right edge nothing more of the line shows.
+    int GetColumnLeft() const { return m_columnLeft; }
 
 private:
     // Cuts the canvas at the current column's right edge (none in the line's last column).
@@ -33,6 +38,7 @@ private:
     CQVDocument* m_pDocument;
     int32_t m_nColumn = 0;
     int32_t m_nColumnCount = 1;
+    int m_columnLeft = 0;
     int32_t m_nMode;
     wchar_t m_separator;
     bool m_jumpEnabled = true;

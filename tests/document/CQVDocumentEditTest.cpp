@@ -1,8 +1,10 @@
 // CQVDocument text-change primitives: insertion, line splitting with modified marks, deletion,
 // automatic indentation and the spill of the lexer state.
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 #include <vector>
+#include "document/CQVCmdExchangeLines.h"
 #include "tests/document/DocumentTestDoubles.h"
 #include "tests/document/EditScripts.h"
 
@@ -257,6 +259,65 @@ TEST(CQVDocumentEditTest, EveryLineReadsAsAFreshParseAfterRandomEdits)
                     doc.ExecuteCommand(command.get());
             }
             // Views read a few lines in any order, and leave the rest for later.
+            const std::vector<LineParse> fresh = FreshParse(format, doc);
+            for (int n = maker.Next(4); n > 0; --n) {
+                const int32_t line = maker.Next(doc.GetLineCount());
+                ASSERT_EQ(Read(doc, line), fresh[static_cast<size_t>(line)]) << "seed " << seed << " step " << step
+                                                                             << " line " << line;
+            }
+        }
+        const std::vector<LineParse> fresh = FreshParse(format, doc);
+        for (int32_t line = doc.GetLineCount() - 1; line >= 0; --line)
+            ASSERT_EQ(Read(doc, line), fresh[static_cast<size_t>(line)]) << "seed " << seed << " line " << line;
+    }
+}
+
+namespace {
+
+// Whole stored lines go in as they are made elsewhere: a line duplicated above itself carries the
+// state its source carries (which may still wait for its parse), and a run of lines is exchanged
+// for new ones (replace all joining or breaking lines).
+std::unique_ptr<CQVCmdBase> WholeLineCommand(ScriptMaker& maker, CQVDocument& doc)
+{
+    const int32_t line = maker.Next(doc.GetLineCount());
+    if (maker.Next(2) == 0) {
+        const CQVLine* source = doc.GetLine(line);
+        auto* copy = new CQVLine(source->GetText(), source->GetLength(), QV_EOL_CRLF);
+        copy->SetParserState(source->GetParserState());
+        auto* lines = new CQVLineVector(1);
+        lines->SetAt(0, copy);
+        return std::make_unique<CQVCmdInsert>(MakeTextPos(0, line), lines);
+    }
+    std::vector<CQVLine*> lines;
+    for (int n = 1 + maker.Next(3); n > 0; --n) {
+        const std::wstring t = maker.TextWithoutLineEnds(4);
+        lines.push_back(new CQVLine(t.c_str(), static_cast<uint32_t>(t.size()), QV_EOL_LF));
+    }
+    auto command = std::make_unique<CQVCmdExchangeLines>();
+    command->Add(line, 1 + maker.Next(3), std::move(lines));
+    return command;
+}
+
+}  // namespace
+
+TEST(CQVDocumentEditTest, WholeLinesPutInOrExchangedReadAsAFreshParse)
+{
+    for (uint32_t seed = 1; seed <= 100; ++seed) {
+        ScriptMaker maker(seed, {L"a", L"/*", L"*/", L"\"", L"\n", L" "});
+        TestFormat format;
+        CQVDocument doc;
+        doc.SetFormat(&format);
+        SetDocText(doc, maker.Text(30));
+        for (int step = 0; step < 20; ++step) {
+            const int what = maker.Next(5);
+            if (what == 0) {
+                doc.Undo();
+            } else {
+                std::unique_ptr<CQVCmdBase> command =
+                    what == 1 ? maker.Command(doc, 0) : WholeLineCommand(maker, doc);
+                if (command->IsApplicable())
+                    doc.ExecuteCommand(command.get());
+            }
             const std::vector<LineParse> fresh = FreshParse(format, doc);
             for (int n = maker.Next(4); n > 0; --n) {
                 const int32_t line = maker.Next(doc.GetLineCount());

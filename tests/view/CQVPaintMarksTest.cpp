@@ -177,6 +177,91 @@ TEST(CQVPaintMarks, RowsPaintedFromACheckpointAreThoseOfAWalkFromTheLineStart)
     }
 }
 
+// Separated values: the pen jumps to column starts, a column narrower than its text cuts it, and
+// widths change under the checkpoints (a cell typed wider, a width set by the user).
+TEST(CQVPaintMarks, SeparatedValuesPaintedFromACheckpointAreThoseOfAWalkFromTheLineStart)
+{
+    std::mt19937 random(71);
+    auto below = [&](int n) { return n > 0 ? static_cast<int>(random() % static_cast<unsigned>(n)) : 0; };
+    const std::wstring pieces[] = {L",", L",", L",", L"int", L"value", L"\"a,b\"", L"\x3042\x3044", L"\t",
+                                   L"abcdefghijklmnop", L"/*", L"*/", L"x"};
+    auto randomText = [&](int length) {
+        std::wstring text;
+        while (static_cast<int>(text.size()) < length)
+            text += pieces[random() % std::size(pieces)];
+        return text;
+    };
+    for (int mode : {QV_DISPLAY_CSV, QV_DISPLAY_TSV}) {
+        LongLineView a(0, L"head,1\n" + randomText(9000 + below(3000)) + L"\ntail\n");
+        a.layout.document.SetDisplayMode(mode);
+        a.Pump();
+        std::string lastEdit = "no edit";
+        for (int step = 0; step < 12; ++step) {
+            CQVDocument& document = a.layout.document;
+            const int length = document.GetLineLength(1);
+            int endX = 0, endRow = 0;
+            a.layout.area.GetDisplayPos(1, length, &endX, &endRow);
+            const int column = below(endX + 10);
+            SCOPED_TRACE("mode " + std::to_string(mode) + " step " + std::to_string(step) + " column " +
+                         std::to_string(column) + ", after " + lastEdit);
+            a.ScrollTo(0, column);
+            a.view.Paint(nullptr);
+            std::wstring text;
+            for (int line = 0; line < document.GetLineCount(); ++line)
+                text += (line ? L"\n" : L"") + std::wstring(document.GetLineText(line), document.GetLineLength(line));
+            LongLineView b(0, text);
+            b.layout.document.SetDisplayMode(mode);
+            for (int c = 0; c < document.GetColumnCount(); ++c)
+                b.layout.document.SetColumnWidth(c, document.GetColumnWidth(c));
+            b.Pump();
+            b.ScrollTo(0, column);
+            b.view.Paint(nullptr);
+            const std::vector<std::string> fromMarks = a.Picture(), fromStart = b.Picture();
+            std::vector<std::string> onlyFromMarks, onlyFromStart;
+            std::set_difference(fromMarks.begin(), fromMarks.end(), fromStart.begin(), fromStart.end(),
+                                std::back_inserter(onlyFromMarks));
+            std::set_difference(fromStart.begin(), fromStart.end(), fromMarks.begin(), fromMarks.end(),
+                                std::back_inserter(onlyFromStart));
+            ASSERT_EQ(onlyFromMarks, onlyFromStart) << "what only one of the pictures holds";
+
+            const int at = below(2) ? a.layout.area.GetCharIndex(1, 0, std::max(column - 5, 0), false) : below(length + 1);
+            const int what = below(3);
+            if (what == 0) {
+                // A column cut narrower than its text, or made wide.
+                const int c = below(document.GetColumnCount());
+                const int width = below(2) ? 1 : 1 + below(30);
+                lastEdit = "column " + std::to_string(c) + " set to " + std::to_string(width);
+                document.SetColumnWidth(c, width);
+                a.Pump();
+            } else if (what == 1) {
+                const std::wstring piece = randomText(1 + below(6));
+                lastEdit = "inserting " + std::to_string(piece.size()) + " units at " + std::to_string(at);
+                CQVCmdInsert insert(MakeTextPos(at, 1), piece.c_str(), static_cast<int32_t>(piece.size()));
+                document.ExecuteCommand(&insert);
+            } else {
+                const int to = std::min(length, at + 1 + below(6));
+                lastEdit = "deleting from " + std::to_string(at) + " to " + std::to_string(to);
+                CQVCmdDelete erase(MakeTextPos(at, 1), MakeTextPos(to, 1));
+                document.ExecuteCommand(&erase);
+            }
+        }
+    }
+}
+
+// The paint of a line stops past the view's right edge; a column cut narrower than its text
+// carries the pen past that edge while the columns after it still start inside the view.
+TEST(CQVPaintMarks, ColumnsAfterACutColumnArePainted)
+{
+    LongLineView v(0, L"a,b\n" + std::wstring(300, L'x') + L",after,more\n");
+    v.layout.document.SetDisplayMode(QV_DISPLAY_CSV);
+    v.layout.document.SetColumnWidth(0, 2);
+    v.Pump();
+    v.view.Paint(nullptr);
+    const std::vector<std::string> picture = v.Picture();
+    EXPECT_TRUE(std::any_of(picture.begin(), picture.end(),
+                            [](const std::string& call) { return call.find(" after") != std::string::npos; }));
+}
+
 TEST(CQVPaintMarks, PaintingTheEndOfALongLineMeasuresAboutAsMuchAsItsStart)
 {
     std::wstring line;

@@ -89,6 +89,30 @@ bool IsWriterMaybeGoing(const QV_UNFINISHED_SAVE& save)
     return going;
 }
 
+// Held by the start that goes through the records, for the whole of it (across processes).
+class RecoveryGate {
+public:
+    RecoveryGate() : m_mutex(CreateMutexW(nullptr, FALSE, L"VemoUnfinishedSaveRecovery"))
+    {
+        const DWORD got = m_mutex ? WaitForSingleObject(m_mutex, 0) : WAIT_FAILED;
+        m_held = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
+    }
+    ~RecoveryGate()
+    {
+        if (m_held)
+            ReleaseMutex(m_mutex);
+        if (m_mutex)
+            CloseHandle(m_mutex);
+    }
+    RecoveryGate(const RecoveryGate&) = delete;
+    RecoveryGate& operator=(const RecoveryGate&) = delete;
+    bool Held() const { return m_held; }
+
+private:
+    HANDLE m_mutex;
+    bool m_held = false;
+};
+
 void Forget(const QV_UNFINISHED_SAVE& save)
 {
     DeleteFileW(save.copy.c_str());
@@ -161,6 +185,12 @@ std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFol
                                                  const QV_RECOVERY_QUESTION& ask, const QV_RECOVERY_TELL& tell)
 {
     std::vector<std::wstring> open;
+    // One start at a time goes through the records: two starts close together would otherwise
+    // ask the same question twice, and one answer could delete the copy the other is putting
+    // back. A start that finds another one at it leaves the records to that one.
+    RecoveryGate gate;
+    if (!gate.Held())
+        return open;
     const std::wstring tempFolder = settingsFolder + L"Temp";
     std::vector<std::wstring> records;
     WIN32_FIND_DATAW data;

@@ -61,7 +61,9 @@ using QV_RECOVERY_TELL = std::function<void(const QV_UNFINISHED_SAVE& save, QV_R
 // restore (and the old text is back, with the file's own attributes) or to keep the file as it
 // is. Returns the copies the user chose to open. tell reports a restore that failed (the copy
 // then stays, and so does the record), and a cut file whose copy is no longer whole (nothing
-// is offered then; what is left of the copy stays, the record goes).
+// is offered then; what is left of the copy stays, the record goes). One call at a time, across
+// threads and processes: a call made while another one runs returns at once, asking nothing and
+// leaving every record to that one.
 std::vector<std::wstring> RecoverUnfinishedSaves(const std::wstring& settingsFolder,
                                                  const QV_RECOVERY_QUESTION& ask, const QV_RECOVERY_TELL& tell);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include "base/Folders.h"
 #include "base/TempFiles.h"
 #include "base/Utility.h"
@@ -1145,6 +1146,55 @@ TEST_F(DocumentSaveTest, AnUnfinishedSaveWhoseRunIdCameBackIsStillOffered)
         EXPECT_EQ(asked, c.asked ? std::vector<std::wstring>{path} : std::vector<std::wstring>{});
         EXPECT_EQ(ReadBytes(copy), "original");
     }
+}
+
+// Two starts close together (files opened from Explorer after a crash) both find the record:
+// while the first asks, the second must neither ask the same question nor act on the copy, or
+// its "keep as it is" deletes the copy the first is about to put back. The second leaves the
+// records to the first.
+TEST_F(DocumentSaveTest, OneStartAtATimeAsksAboutAnUnfinishedSave)
+{
+    const std::wstring settings = folder / L"twice\\";
+    const std::wstring temp = settings + L"Temp";
+    ASSERT_TRUE(CreateDirectoryW(settings.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    const std::wstring path = folder / L"twice.txt";
+    ASSERT_TRUE(WriteBytes(path, "cut"));
+    QV_UNFINISHED_SAVE record;
+    record.process = 0xFFFFFFF0ul;  // no process has this id
+    record.started = 1;
+    record.target = path;
+    record.copy = temp + L"\\vmo2.tmp";
+    ASSERT_TRUE(WriteBytes(record.copy, "original"));
+    ASSERT_TRUE(ReadFileDigest(record.copy, &record.old));
+    ASSERT_TRUE(WriteUnfinishedSave(record));
+
+    std::vector<std::wstring> secondAsked, secondOpened;
+    const auto recover = [&](const QV_RECOVERY_QUESTION& ask) {
+        return RecoverUnfinishedSaves(settings, ask, [](const QV_UNFINISHED_SAVE&, QV_RECOVERY_TROUBLE trouble) {
+            ADD_FAILURE() << "told " << static_cast<int>(trouble);
+        });
+    };
+    int firstAsked = 0;
+    recover([&](const QV_UNFINISHED_SAVE&) {
+        ++firstAsked;
+        // The second start runs on a thread of its own while this question is open.
+        std::thread second([&] {
+            secondOpened = recover([&](const QV_UNFINISHED_SAVE& save) {
+                secondAsked.push_back(save.target);
+                return QV_RECOVERY_CHOICE::Keep;
+            });
+        });
+        second.join();
+        EXPECT_EQ(ReadBytes(record.copy), "original");
+        return QV_RECOVERY_CHOICE::Restore;
+    });
+    EXPECT_EQ(firstAsked, 1);
+    EXPECT_TRUE(secondAsked.empty());
+    EXPECT_TRUE(secondOpened.empty());
+    EXPECT_EQ(ReadBytes(path), "original");
+    EXPECT_EQ(ReadBytes(record.copy), "<missing>");
+    EXPECT_EQ(ReadBytes(record.copy + L".unfinished"), "<missing>");
 }
 
 // A file holding bytes that no save gives back as they were is not changed behind the user's

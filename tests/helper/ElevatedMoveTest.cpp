@@ -5,6 +5,7 @@
 #include <winioctl.h>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include "helper/ElevatedMove.h"
 #include "tests/helper/HelperTestSupport.h"
 
@@ -160,6 +161,80 @@ TEST_F(ElevatedMoveTest, RefusesSourcesAndTargetsItMustNotTouch)
     EXPECT_EQ(ReadBytes(folder / L"auc1.tmp"), "elsewhere");
 }
 
+// Links of the file system underneath, where the program runs under Wine: Wine makes no link
+// of its own (it reports success for a symbolic link and makes nothing, and refuses a
+// junction), but shows a link of the Unix file system as the folder or file it points to, which
+// is what a link is to a program that does not ask. The links are made and removed by the
+// system's own ln and rm, which Wine starts like a program of its own; its process cannot be
+// waited for, so the link is waited for. Elsewhere there is no such system: nothing is made.
+class UnderlyingLinks {
+public:
+    UnderlyingLinks()
+    {
+        HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+        m_unixName = reinterpret_cast<UnixName>(GetProcAddress(kernel, "wine_get_unix_file_name"));
+        m_dosName = reinterpret_cast<DosName>(GetProcAddress(kernel, "wine_get_dos_file_name"));
+    }
+    // link points at target afterwards; false when it could not be made.
+    bool Make(const std::wstring& link, const std::wstring& target) const
+    {
+        const std::string from = Unix(target), to = Unix(link);
+        return !from.empty() && !to.empty() && Run("/bin/ln", "-s \"" + from + "\" \"" + to + "\"") &&
+               WaitUntil([&] { return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
+    }
+    // Removes the link itself: Windows' calls would go through it and remove what it points to.
+    bool Remove(const std::wstring& link) const
+    {
+        const std::string path = Unix(link);
+        return !path.empty() && Run("/bin/rm", "-f \"" + path + "\"") &&
+               WaitUntil([&] { return GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+    }
+
+private:
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    using DosName = wchar_t*(CDECL*)(const char*);
+
+    std::string Unix(const std::wstring& path) const
+    {
+        char* name = m_unixName ? m_unixName(path.c_str()) : nullptr;
+        if (!name)
+            return std::string();
+        std::string result(name);
+        HeapFree(GetProcessHeap(), 0, name);
+        return result.find('"') == std::string::npos ? result : std::string();
+    }
+    bool Run(const char* program, const std::string& arguments) const
+    {
+        wchar_t* dos = m_dosName ? m_dosName(program) : nullptr;
+        if (!dos)
+            return false;
+        const std::wstring path(dos);
+        HeapFree(GetProcessHeap(), 0, dos);
+        std::wstring line = L"\"" + path + L"\" " + std::wstring(arguments.begin(), arguments.end());
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
+            return false;
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return true;
+    }
+    static bool WaitUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (done())
+                return true;
+            Sleep(10);
+        }
+        return false;
+    }
+
+    UnixName m_unixName = nullptr;
+    DosName m_dosName = nullptr;
+};
+
 // Makes folder a junction to target (any user may make one). False where the file system
 // cannot.
 bool MakeJunction(const std::wstring& folder, const std::wstring& target)
@@ -205,48 +280,60 @@ bool MakeSymbolicLink(const std::wstring& link, const std::wstring& target, bool
 
 // Links planted where the helper takes its sources, by a user without privilege, must not make
 // the elevated helper copy and delete a file elsewhere: a Temp folder that is a junction or a
-// symbolic link, and a temporary file that is a symbolic link. Where the file system here
-// cannot make a kind of link, that case is reported as not made.
+// symbolic link, and a temporary file that is a symbolic link. Where the system's own calls
+// make no link, a link of the file system underneath stands in (under Wine, a Unix link); where
+// neither can be made, that case is reported as not made.
 TEST_F(ElevatedMoveTest, LinksInTheTempFolderAreRefused)
 {
     const std::wstring target = folder / L"target\\t.txt";
     const std::wstring victims = folder / L"victims";
+    const std::wstring temp = settings + L"Temp";
     ASSERT_TRUE(CreateDirectoryW(victims.c_str(), nullptr));
+    const UnderlyingLinks underlying;
     const struct {
         const char* what;
         std::function<bool()> plant;  // false when it could not be made
+        std::wstring link, pointee;   // for a link underneath
         QV_MOVE_RESULT result;
     } cases[] = {
-        {"Temp a junction", [&] {
-             RemoveDirectoryW((settings + L"Temp").c_str());
-             return MakeJunction(settings + L"Temp", victims);
-         }, QV_MOVE_RESULT::TempFolderRefused},
-        {"Temp a symbolic link", [&] {
-             RemoveDirectoryW((settings + L"Temp").c_str());
-             return MakeSymbolicLink(settings + L"Temp", victims, true);
-         }, QV_MOVE_RESULT::TempFolderRefused},
-        {"the file a symbolic link", [&] {
-             return MakeSymbolicLink(settings + L"Temp\\aucL1.tmp", victims + L"\\aucL1.tmp", false);
-         }, QV_MOVE_RESULT::SourceRefused},
+        {"Temp a junction", [&] { return MakeJunction(temp, victims); }, temp, victims,
+         QV_MOVE_RESULT::TempFolderRefused},
+        {"Temp a symbolic link", [&] { return MakeSymbolicLink(temp, victims, true); }, temp, victims,
+         QV_MOVE_RESULT::TempFolderRefused},
+        {"the file a symbolic link",
+         [&] { return MakeSymbolicLink(temp + L"\\aucL1.tmp", victims + L"\\aucL1.tmp", false); },
+         temp + L"\\aucL1.tmp", victims + L"\\aucL1.tmp", QV_MOVE_RESULT::SourceRefused},
     };
-    std::string notMade;
+    std::string notMade, underneath;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(WriteBytes(target, "old text"));
         ASSERT_TRUE(WriteBytes(victims + L"\\aucL1.tmp", "someone else's"));
-        const bool planted = c.plant();
+        if (c.link == temp)
+            RemoveDirectoryW(temp.c_str());
+        bool planted = c.plant(), linkUnderneath = false;
+        if (!planted) {
+            planted = linkUnderneath = underlying.Make(c.link, c.pointee);
+            if (planted)
+                underneath += std::string(underneath.empty() ? "" : ", ") + c.what;
+        }
         if (planted) {
-            EXPECT_EQ(MoveFileByCopy(settings + L"Temp\\aucL1.tmp", target, settings), c.result);
+            EXPECT_EQ(MoveFileByCopy(temp + L"\\aucL1.tmp", target, settings), c.result);
             EXPECT_EQ(ReadBytes(target), "old text");
             EXPECT_EQ(ReadBytes(victims + L"\\aucL1.tmp"), "someone else's");
         } else {
             notMade += std::string(notMade.empty() ? "" : ", ") + c.what;
         }
         // Back to a plain Temp folder: a link goes without what it points to.
-        DeleteFileW((settings + L"Temp\\aucL1.tmp").c_str());
-        RemoveDirectoryW((settings + L"Temp").c_str());
-        CreateDirectoryW((settings + L"Temp").c_str(), nullptr);
+        if (linkUnderneath) {
+            ASSERT_TRUE(underlying.Remove(c.link));
+        }
+        DeleteFileW((temp + L"\\aucL1.tmp").c_str());
+        RemoveDirectoryW(temp.c_str());
+        CreateDirectoryW(temp.c_str(), nullptr);
     }
+    if (!underneath.empty())
+        std::printf("[ NOTE     ] made as links of the file system underneath: %s\n", underneath.c_str());
     if (!notMade.empty())
         std::printf("[ NOTE     ] this file system could not make: %s\n", notMade.c_str());
 }

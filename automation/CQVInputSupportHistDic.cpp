@@ -133,9 +133,17 @@ std::shared_ptr<const CQVInputSupportHistDic::Entries> CQVInputSupportHistDic::L
 
 std::shared_ptr<const QV_COMPLETION_WORD_FILES> CQVInputSupportHistDic::GetEntries(const std::wstring& store)
 {
+    return GetEntries(store, m_numbering);
+}
+
+std::shared_ptr<const QV_COMPLETION_WORD_FILES> CQVInputSupportHistDic::GetEntries(const std::wstring& store,
+                                                                                   uint64_t numbering)
+{
     std::shared_ptr<const Entries> entries;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        if (numbering != m_numbering)
+            return nullptr;
         entries = LoadLocked(store);
     }
     auto files = std::make_shared<QV_COMPLETION_WORD_FILES>();
@@ -229,6 +237,80 @@ void CQVInputSupportHistDic::FlushFormat(const std::wstring& store, int32_t limi
     }
     SaveFolder(GetFolder(store), entries);
     m_stores.erase(store);
+}
+
+void CQVInputSupportHistDic::SaveAndForgetLocked(const std::wstring& store)
+{
+    auto it = m_stores.find(store);
+    if (it == m_stores.end())
+        return;
+    if (!it->second->empty())
+        SaveFolder(GetFolder(store), *it->second);
+    m_stores.erase(it);
+}
+
+void CQVInputSupportHistDic::FormatsRenumbered(QV_FORMAT_RENUMBER what, int index, int other)
+{
+    if (index < 0 || index >= 100 || other < 0 || other >= 100)
+        return;
+    auto name = [](int n) { return FormatText(L"%02d", n); };
+    auto folderOf = [&](int n) { return GetFolder(name(n)); };
+    auto exists = [](const std::wstring& folder) {
+        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    };
+    // Empties and removes a folder; true when it is gone.
+    auto remove = [&](const std::wstring& folder) {
+        WIN32_FIND_DATAW data;
+        HANDLE find = ::FindFirstFileW((folder + L"*").c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    ::DeleteFileW((folder + data.cFileName).c_str());
+            } while (::FindNextFileW(find, &data));
+            ::FindClose(find);
+        }
+        ::RemoveDirectoryW(folder.c_str());
+        return !exists(folder);
+    };
+    // Moves a folder onto a free number; when it cannot go, its history goes instead.
+    auto move = [&](const std::wstring& from, const std::wstring& to) {
+        if (!exists(from))
+            return;
+        if (exists(to))
+            remove(to);
+        std::wstring source = from.substr(0, from.size() - 1), target = to.substr(0, to.size() - 1);
+        if (!::MoveFileExW(source.c_str(), target.c_str(), 0))
+            remove(from);
+    };
+
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_numbering;
+    switch (what) {
+    case QV_FORMAT_RENUMBER_DELETED: {
+        m_stores.erase(name(index));
+        for (int n = index + 1; n < 100; ++n)
+            SaveAndForgetLocked(name(n));
+        remove(folderOf(index));
+        for (int n = index + 1; n < 100; ++n)
+            move(folderOf(n), folderOf(n - 1));
+        break;
+    }
+    case QV_FORMAT_RENUMBER_SWAPPED: {
+        SaveAndForgetLocked(name(index));
+        SaveAndForgetLocked(name(other));
+        const std::wstring aside = m_root + name(index) + L".moving\\";
+        remove(aside);
+        move(folderOf(index), aside);
+        move(folderOf(other), folderOf(index));
+        move(aside, folderOf(other));
+        break;
+    }
+    case QV_FORMAT_RENUMBER_ADDED:
+        m_stores.erase(name(index));
+        remove(folderOf(index));
+        break;
+    }
 }
 
 void CQVInputSupportHistDic::SaveAll()

@@ -9,6 +9,7 @@
 // the lists; a reader gets a list that never changes afterwards (each change makes a new list that
 // shares the unchanged tables), so it may read on while others add.
 #pragma once
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "automation/QVCompletionCandidates.h"
+#include "settings/CQVFormatManager.h"
 
 class CQVFormat;
 
@@ -53,6 +55,17 @@ public:
     // Writes every loaded store that holds an entry.
     void SaveAll();
 
+    // The registered formats were renumbered: the stores follow their formats, in memory and on
+    // disk. A deleted format's history goes and the folders after it move down by one; two
+    // formats that exchanged places exchange folders; a new format starts with none (whatever
+    // its folder still held belonged to no format). A folder that cannot follow is emptied
+    // rather than left to another format.
+    void FormatsRenumbered(QV_FORMAT_RENUMBER what, int index, int other);
+    // Raised by every renumbering: a store name taken under an older numbering may name
+    // another format now, and GetEntries answers null for it.
+    uint64_t GetNumbering() const { return m_numbering; }
+    std::shared_ptr<const QV_COMPLETION_WORD_FILES> GetEntries(const std::wstring& store, uint64_t numbering);
+
     std::wstring GetFolder(const std::wstring& store) const { return m_root + store + L"\\"; }
 
 private:
@@ -72,9 +85,13 @@ private:
     // Answers the entries with the files they now have.
     Entries SaveFolder(const std::wstring& folder, const Entries& entries) const;
 
+    // Under m_lock: writes the loaded store to its folder and forgets it.
+    void SaveAndForgetLocked(const std::wstring& store);
+
     std::wstring m_root;
     std::mutex m_lock;
     std::map<std::wstring, std::shared_ptr<const Entries>> m_stores;
+    std::atomic<uint64_t> m_numbering{0};  // written under m_lock
 };
 
 // The entries of a history folder: every "NN.dic" in the order of its number (a missing number is

@@ -9,6 +9,7 @@
 #include <cwctype>
 
 #include "base/Folders.h"
+#include "document/CQVDocument.h"
 #include "base/Singletons.h"
 #include "platform/WideFormat.h"
 #include "settings/CQVFormat.h"
@@ -86,6 +87,63 @@ CQVInputSupportHistDic::CQVInputSupportHistDic(const std::wstring& root)
 {
 }
 
+CQVInputSupportHistDic::~CQVInputSupportHistDic() { StopWorker(); }
+
+void CQVInputSupportHistDic::QueueClosedDocument(QV_CLOSED_DOCUMENT document)
+{
+    if (document.store.empty() || document.path.empty() || document.limit <= 0)
+        return;
+    std::lock_guard<std::mutex> guard(m_queueLock);
+    if (m_stopping)
+        return;
+    m_queue.push_back(std::move(document));
+    if (!m_worker.joinable())
+        m_worker = std::thread([this] { CollectQueued(); });
+    m_queueChanged.notify_all();
+}
+
+void CQVInputSupportHistDic::CollectQueued()
+{
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    for (;;) {
+        m_queueChanged.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty())
+            return;  // stopping, and all is collected
+        QV_CLOSED_DOCUMENT document = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_collecting = true;
+        lock.unlock();
+        try {
+            auto words = std::make_unique<CQVKeywordTable>();
+            CQVDocument::PickupWordsOfLines(words.get(), document.lines, document.flag);
+            AddEntry(document.store, document.path, std::move(words), document.limit, document.numbering);
+        } catch (...) {
+            // One document's words are lost; the others and the waiters are not held up.
+        }
+        lock.lock();
+        m_collecting = false;
+        m_queueChanged.notify_all();
+    }
+}
+
+bool CQVInputSupportHistDic::WaitForQueue(DWORD timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    return m_queueChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return m_queue.empty() && !m_collecting; });
+}
+
+void CQVInputSupportHistDic::StopWorker()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        m_stopping = true;
+        m_queueChanged.notify_all();
+    }
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
 CQVInputSupportHistDic* CQVInputSupportHistDic::GetInstance()
 {
     std::lock_guard<std::mutex> guard(g_historyLock);
@@ -97,8 +155,11 @@ CQVInputSupportHistDic* CQVInputSupportHistDic::GetInstance()
 void CQVInputSupportHistDic::DestroyInstance()
 {
     std::lock_guard<std::mutex> guard(g_historyLock);
-    if (g_history)
+    if (g_history) {
+        // Every document closed before the end joins its history first.
+        g_history->StopWorker();
         g_history->SaveAll();
+    }
     delete g_history;
     g_history = nullptr;
 }
@@ -155,9 +216,17 @@ std::shared_ptr<const QV_COMPLETION_WORD_FILES> CQVInputSupportHistDic::GetEntri
 void CQVInputSupportHistDic::AddEntry(const std::wstring& store, const std::wstring& path,
                                       std::unique_ptr<CQVKeywordTable> words, int32_t limit)
 {
+    AddEntry(store, path, std::move(words), limit, m_numbering);
+}
+
+void CQVInputSupportHistDic::AddEntry(const std::wstring& store, const std::wstring& path,
+                                      std::unique_ptr<CQVKeywordTable> words, int32_t limit, uint64_t numbering)
+{
     if (store.empty() || path.empty() || !words || words->GetCount() == 0)
         return;
     std::lock_guard<std::mutex> guard(m_lock);
+    if (numbering != m_numbering)
+        return;  // the store name may name another file type by now
     auto entries = std::make_shared<Entries>(*LoadLocked(store));
     entries->erase(std::remove_if(entries->begin(), entries->end(),
                                   [&](const Entry& e) { return ::StrCmpIW(e.path.c_str(), path.c_str()) == 0; }),

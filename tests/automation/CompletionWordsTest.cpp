@@ -381,3 +381,32 @@ TEST(CompletionHistory, ReadersKeepWholeListsWhileAnotherThreadChangesTheStores)
     }
     writer.join();
 }
+
+TEST(CompletionHistory, ClosedDocumentsHandedOverAreCollectedOnTheWorker)
+{
+    ScratchFolder root;
+    CQVInputSupportHistDic history(root.Path());
+    const uint64_t numbering = history.GetNumbering();
+    // Handed over from another thread, as a second frame closes its documents.
+    std::thread frame([&] {
+        for (int n = 1; n <= 21; ++n) {
+            QV_CLOSED_DOCUMENT closed{L"Std", numbering, Doc(n), {L"alpha beta", L"doc" + std::to_wstring(n)}, 0x7F, 20};
+            history.QueueClosedDocument(std::move(closed));
+        }
+        // A line with a control character: the document gives no words and no entry.
+        history.QueueClosedDocument(QV_CLOSED_DOCUMENT{L"Std", numbering, L"C:\\binary.txt", {L"ab\x01" L"cd"}, 0x7F, 20});
+    });
+    frame.join();
+    ASSERT_TRUE(history.WaitForQueue(30000));
+    auto entries = history.GetEntries(L"Std");
+    ASSERT_EQ(entries->size(), 20u);
+    EXPECT_EQ(entries->front().path, Doc(2));
+    EXPECT_EQ(entries->back().path, Doc(21));
+    EXPECT_EQ(Words(*entries->back().words), L"alpha beta doc21");
+
+    // Taken before the file types were renumbered, the store name may be another's: nothing.
+    history.FormatsRenumbered(QV_FORMAT_RENUMBER_ADDED, 5, 5);
+    history.QueueClosedDocument(QV_CLOSED_DOCUMENT{L"Std", numbering, L"C:\\late.txt", {L"late words"}, 0x7F, 20});
+    ASSERT_TRUE(history.WaitForQueue(30000));
+    EXPECT_EQ(history.GetEntries(L"Std")->back().path, Doc(21));
+}

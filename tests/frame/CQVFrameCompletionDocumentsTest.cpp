@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "automation/CQVInputSupportHistDic.h"
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
 #include "frame/CQVFrameCompletionDocuments.h"
+#include "settings/CQVFormat.h"
 #include "settings/CQVKeywordTable.h"
 #include "tests/frame/FrameTestSupport.h"
 #include "tests/support/ScratchFolder.h"
@@ -107,4 +109,25 @@ TEST(CQVFrameCompletionDocuments, TheBuilderReadsAnotherFramesDocumentOnItsThrea
         picked = documents.PickupWords(gone, -1, table, [] { return true; });
     });
     EXPECT_FALSE(picked);
+}
+
+TEST(CQVFrameCompletionDocuments, AClosedDocumentsWordsJoinTheHistoryOfItsFileType)
+{
+    InitTestAppModule();
+    ScratchFolder folder;
+    ScopedFrame<CRecordingFrame> frame;
+    HWND child = OpenWrittenFile(frame.get(), folder / L"closed.txt", "closedword another\r\n");
+    ASSERT_NE(child, nullptr);
+    const std::wstring store =
+        CompletionStoreName(dynamic_cast<CQVFormat*>(ChildFrameOf(child)->GetDocument()->GetFormat()));
+    ASSERT_FALSE(store.empty());
+    SendMessageW(child, WM_CLOSE, 0, 0);
+    PumpUntil([&] { return !IsWindow(child); });
+    CQVInputSupportHistDic* history = CQVInputSupportHistDic::GetInstance();
+    ASSERT_TRUE(history->WaitForQueue(30000));
+    auto entries = history->GetEntries(store);
+    ASSERT_NE(entries, nullptr);
+    ASSERT_FALSE(entries->empty());
+    EXPECT_EQ(entries->back().path, folder / L"closed.txt");
+    EXPECT_EQ(Words(*entries->back().words), L"another closedword");
 }

@@ -2,10 +2,15 @@
 // view has the focus, one undo step per choice, and where it goes on the screen.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
+#include "automation/CQVInputSupportDic.h"
+#include "automation/CQVInputSupportHistDic.h"
 #include "automation/CQVInputSupportWnd.h"
 #include "settings/CQVProfile.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/view/ViewWindow.h"
@@ -302,4 +307,34 @@ TEST(CQVInputSupportWnd, SizeAndPlace)
         EXPECT_EQ(placed.x, p.placed.x);
         EXPECT_EQ(placed.y, p.placed.y);
     }
+}
+
+TEST(CQVInputSupportWnd, TheBuilderGathersWhileAnotherThreadChangesTheStores)
+{
+    ScratchFolder folder;
+    WriteFileBytes(folder / L"dic.txt", std::string("abdictionary\r\n"));
+    CompletionView w(L"abacus\n\n");
+    w.layout.format.SetBuiltinIndex(0);  // the standard file type: it keeps dictionaries and history
+    w.layout.format.GetRecord().DicFiles = {folder / L"dic.txt"};
+    w.view.GetCursor().SetPosition(MakeTextPos(0, 1), false);
+    // The format dialog's thread resets the dictionaries and renumbers file types meanwhile.
+    std::atomic<bool> done{false};
+    std::thread dialog([&] {
+        while (!done) {
+            CQVInputSupportDic::GetInstance()->Reset(L"Std");
+            CQVInputSupportDic::GetInstance()->Clear();
+            CQVInputSupportHistDic::GetInstance()->FormatsRenumbered(QV_FORMAT_RENUMBER_ADDED, 99, 99);
+            Sleep(1);
+        }
+    });
+    for (int round = 0; round < 8; ++round) {
+        w.TypeAndAsk(L"ab");
+        ASSERT_TRUE(w.WaitShown()) << round;
+        // Earlier rounds' lines add "ab" itself to the document's words.
+        EXPECT_NE(w.Listed().find(L"abacus abdictionary about abstract"), std::wstring::npos) << round;
+        w.popup.Hide();
+        SendMessageW(w.view.m_hWnd, WM_CHAR, L'\r', 0);
+    }
+    done = true;
+    dialog.join();
 }

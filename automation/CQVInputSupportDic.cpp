@@ -88,6 +88,12 @@ std::unique_ptr<CQVKeywordTable> LoadDictionaryFile(const std::wstring& path)
 std::shared_ptr<const QV_COMPLETION_WORD_FILES> CQVInputSupportDic::GetDictionaries(
     const std::wstring& store, const std::vector<std::wstring>& files)
 {
+    return GetDictionaries(store, files, GetGeneration());
+}
+
+std::shared_ptr<const QV_COMPLETION_WORD_FILES> CQVInputSupportDic::GetDictionaries(
+    const std::wstring& store, const std::vector<std::wstring>& files, uint64_t generation)
+{
     {
         std::lock_guard<std::mutex> guard(m_lock);
         auto it = m_loaded.find(store);
@@ -98,19 +104,31 @@ std::shared_ptr<const QV_COMPLETION_WORD_FILES> CQVInputSupportDic::GetDictionar
     for (const std::wstring& path : files)
         loaded->push_back(QV_COMPLETION_WORD_FILE{path, LoadDictionaryFile(path)});
     std::lock_guard<std::mutex> guard(m_lock);
+    // A reset came between: what was read may be the old files or an old list; it serves this
+    // reader only.
+    if (generation != m_generation)
+        return loaded;
     // Two builders may read at once: the first list stored is the one every reader gets.
     auto inserted = m_loaded.emplace(store, std::move(loaded));
     return inserted.first->second;
 }
 
+uint64_t CQVInputSupportDic::GetGeneration()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_generation;
+}
+
 void CQVInputSupportDic::Reset(const std::wstring& store)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    ++m_generation;
     m_loaded.erase(store);
 }
 
 void CQVInputSupportDic::Clear()
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    ++m_generation;
     m_loaded.clear();
 }

@@ -2,8 +2,10 @@
 // completion needs them and kept until the format's completion settings change.
 //
 // Threads: the completion builders of every main frame read (GetDictionaries), the format
-// dialog's thread resets. One lock guards the map; files are read outside it, and what a
-// reader gets is a list that never changes afterwards (a reset drops the map's reference only).
+// dialog's thread resets. One lock guards the map and the generation; files are read outside it,
+// and what a reader gets is a list that never changes afterwards (a reset drops the map's
+// reference only). Every reset raises the generation, and words read under an older one are
+// never kept: they may be the old files' or an old list's.
 #pragma once
 #include <map>
 #include <memory>
@@ -26,6 +28,13 @@ public:
     // words); later calls answer the same list until Reset.
     std::shared_ptr<const QV_COMPLETION_WORD_FILES> GetDictionaries(const std::wstring& store,
                                                                     const std::vector<std::wstring>& files);
+    // The same for a file list taken under the given generation: read under an older one, the
+    // words are answered but not kept.
+    std::shared_ptr<const QV_COMPLETION_WORD_FILES> GetDictionaries(const std::wstring& store,
+                                                                    const std::vector<std::wstring>& files,
+                                                                    uint64_t generation);
+    // Taken before the format's file list is read.
+    uint64_t GetGeneration();
     // The next use reads the store's files again.
     void Reset(const std::wstring& store);
     void Clear();
@@ -33,6 +42,7 @@ public:
 private:
     std::mutex m_lock;
     std::map<std::wstring, std::shared_ptr<const QV_COMPLETION_WORD_FILES>> m_loaded;
+    uint64_t m_generation = 0;
 };
 
 // Adds the words of one dictionary line: words begin with a word character or a wide character

@@ -9,6 +9,7 @@
 #include <cwctype>
 
 #include "base/Folders.h"
+#include "document/CQVDocument.h"
 #include "base/Singletons.h"
 #include "platform/WideFormat.h"
 #include "settings/CQVFormat.h"
@@ -86,6 +87,63 @@ CQVInputSupportHistDic::CQVInputSupportHistDic(const std::wstring& root)
 {
 }
 
+CQVInputSupportHistDic::~CQVInputSupportHistDic() { StopWorker(); }
+
+void CQVInputSupportHistDic::QueueClosedDocument(QV_CLOSED_DOCUMENT document)
+{
+    if (document.store.empty() || document.path.empty() || document.limit <= 0)
+        return;
+    std::lock_guard<std::mutex> guard(m_queueLock);
+    if (m_stopping)
+        return;
+    m_queue.push_back(std::move(document));
+    if (!m_worker.joinable())
+        m_worker = std::thread([this] { CollectQueued(); });
+    m_queueChanged.notify_all();
+}
+
+void CQVInputSupportHistDic::CollectQueued()
+{
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    for (;;) {
+        m_queueChanged.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty())
+            return;  // stopping, and all is collected
+        QV_CLOSED_DOCUMENT document = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_collecting = true;
+        lock.unlock();
+        try {
+            auto words = std::make_unique<CQVKeywordTable>();
+            CQVDocument::PickupWordsOfLines(words.get(), document.lines, document.flag);
+            AddEntry(document.store, document.path, std::move(words), document.limit, document.numbering);
+        } catch (...) {
+            // One document's words are lost; the others and the waiters are not held up.
+        }
+        lock.lock();
+        m_collecting = false;
+        m_queueChanged.notify_all();
+    }
+}
+
+bool CQVInputSupportHistDic::WaitForQueue(DWORD timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    return m_queueChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return m_queue.empty() && !m_collecting; });
+}
+
+void CQVInputSupportHistDic::StopWorker()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        m_stopping = true;
+        m_queueChanged.notify_all();
+    }
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
 CQVInputSupportHistDic* CQVInputSupportHistDic::GetInstance()
 {
     std::lock_guard<std::mutex> guard(g_historyLock);
@@ -97,8 +155,11 @@ CQVInputSupportHistDic* CQVInputSupportHistDic::GetInstance()
 void CQVInputSupportHistDic::DestroyInstance()
 {
     std::lock_guard<std::mutex> guard(g_historyLock);
-    if (g_history)
+    if (g_history) {
+        // Every document closed before the end joins its history first.
+        g_history->StopWorker();
         g_history->SaveAll();
+    }
     delete g_history;
     g_history = nullptr;
 }
@@ -133,9 +194,17 @@ std::shared_ptr<const CQVInputSupportHistDic::Entries> CQVInputSupportHistDic::L
 
 std::shared_ptr<const QV_COMPLETION_WORD_FILES> CQVInputSupportHistDic::GetEntries(const std::wstring& store)
 {
+    return GetEntries(store, m_numbering);
+}
+
+std::shared_ptr<const QV_COMPLETION_WORD_FILES> CQVInputSupportHistDic::GetEntries(const std::wstring& store,
+                                                                                   uint64_t numbering)
+{
     std::shared_ptr<const Entries> entries;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        if (numbering != m_numbering)
+            return nullptr;
         entries = LoadLocked(store);
     }
     auto files = std::make_shared<QV_COMPLETION_WORD_FILES>();
@@ -147,9 +216,17 @@ std::shared_ptr<const QV_COMPLETION_WORD_FILES> CQVInputSupportHistDic::GetEntri
 void CQVInputSupportHistDic::AddEntry(const std::wstring& store, const std::wstring& path,
                                       std::unique_ptr<CQVKeywordTable> words, int32_t limit)
 {
+    AddEntry(store, path, std::move(words), limit, m_numbering);
+}
+
+void CQVInputSupportHistDic::AddEntry(const std::wstring& store, const std::wstring& path,
+                                      std::unique_ptr<CQVKeywordTable> words, int32_t limit, uint64_t numbering)
+{
     if (store.empty() || path.empty() || !words || words->GetCount() == 0)
         return;
     std::lock_guard<std::mutex> guard(m_lock);
+    if (numbering != m_numbering)
+        return;  // the store name may name another file type by now
     auto entries = std::make_shared<Entries>(*LoadLocked(store));
     entries->erase(std::remove_if(entries->begin(), entries->end(),
                                   [&](const Entry& e) { return ::StrCmpIW(e.path.c_str(), path.c_str()) == 0; }),
@@ -229,6 +306,80 @@ void CQVInputSupportHistDic::FlushFormat(const std::wstring& store, int32_t limi
     }
     SaveFolder(GetFolder(store), entries);
     m_stores.erase(store);
+}
+
+void CQVInputSupportHistDic::SaveAndForgetLocked(const std::wstring& store)
+{
+    auto it = m_stores.find(store);
+    if (it == m_stores.end())
+        return;
+    if (!it->second->empty())
+        SaveFolder(GetFolder(store), *it->second);
+    m_stores.erase(it);
+}
+
+void CQVInputSupportHistDic::FormatsRenumbered(QV_FORMAT_RENUMBER what, int index, int other)
+{
+    if (index < 0 || index >= 100 || other < 0 || other >= 100)
+        return;
+    auto name = [](int n) { return FormatText(L"%02d", n); };
+    auto folderOf = [&](int n) { return GetFolder(name(n)); };
+    auto exists = [](const std::wstring& folder) {
+        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    };
+    // Empties and removes a folder; true when it is gone.
+    auto remove = [&](const std::wstring& folder) {
+        WIN32_FIND_DATAW data;
+        HANDLE find = ::FindFirstFileW((folder + L"*").c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    ::DeleteFileW((folder + data.cFileName).c_str());
+            } while (::FindNextFileW(find, &data));
+            ::FindClose(find);
+        }
+        ::RemoveDirectoryW(folder.c_str());
+        return !exists(folder);
+    };
+    // Moves a folder onto a free number; when it cannot go, its history goes instead.
+    auto move = [&](const std::wstring& from, const std::wstring& to) {
+        if (!exists(from))
+            return;
+        if (exists(to))
+            remove(to);
+        std::wstring source = from.substr(0, from.size() - 1), target = to.substr(0, to.size() - 1);
+        if (!::MoveFileExW(source.c_str(), target.c_str(), 0))
+            remove(from);
+    };
+
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_numbering;
+    switch (what) {
+    case QV_FORMAT_RENUMBER_DELETED: {
+        m_stores.erase(name(index));
+        for (int n = index + 1; n < 100; ++n)
+            SaveAndForgetLocked(name(n));
+        remove(folderOf(index));
+        for (int n = index + 1; n < 100; ++n)
+            move(folderOf(n), folderOf(n - 1));
+        break;
+    }
+    case QV_FORMAT_RENUMBER_SWAPPED: {
+        SaveAndForgetLocked(name(index));
+        SaveAndForgetLocked(name(other));
+        const std::wstring aside = m_root + name(index) + L".moving\\";
+        remove(aside);
+        move(folderOf(index), aside);
+        move(folderOf(other), folderOf(index));
+        move(aside, folderOf(other));
+        break;
+    }
+    case QV_FORMAT_RENUMBER_ADDED:
+        m_stores.erase(name(index));
+        remove(folderOf(index));
+        break;
+    }
 }
 
 void CQVInputSupportHistDic::SaveAll()

@@ -4,11 +4,19 @@
 // its first line and one word on each further line, in code page 932; the files of a folder are
 // numbered from 00, oldest first.
 //
-// Threads: a closing child frame adds on its UI thread, completion builders of every frame read on
-// their workers, the format dialog's thread flushes, the end of the program saves. One lock guards
+// Threads: a closing child frame hands its document's text over on its UI thread and the
+// service's own worker picks the words and adds them; completion builders of every frame read on
+// their workers, the format dialog's thread flushes, the end of the program saves. m_lock guards
 // the lists; a reader gets a list that never changes afterwards (each change makes a new list that
-// shares the unchanged tables), so it may read on while others add.
+// shares the unchanged tables), so it may read on while others add. m_queueLock guards the queue
+// of handed-over documents and the worker's state; the worker never holds it while it picks words.
 #pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,8 +24,19 @@
 #include <vector>
 
 #include "automation/QVCompletionCandidates.h"
+#include "settings/CQVFormatManager.h"
 
 class CQVFormat;
+
+// A closed document handed over by its frame: its words are picked on the history's worker.
+struct QV_CLOSED_DOCUMENT {
+    std::wstring store;
+    uint64_t numbering = 0;  // the stores' numbering when the store name was taken
+    std::wstring path;
+    std::vector<std::wstring> lines;  // the document's text
+    uint32_t flag = 0;                // the format's completion flag word
+    int32_t limit = 0;                // the format's HistoryCount
+};
 
 // The format's folder in the history and dictionary stores: "Std" for the standard format, the
 // two-digit index of a registered one; empty for the others, which keep none.
@@ -35,6 +54,10 @@ public:
     // root: the folder holding the stores' folders (with a trailing backslash); empty means
     // "<settings>Temp\HistoryDic\".
     explicit CQVInputSupportHistDic(const std::wstring& root = std::wstring());
+    // Collects what is still queued, then frees the lists (unsaved).
+    ~CQVInputSupportHistDic();
+    CQVInputSupportHistDic(const CQVInputSupportHistDic&) = delete;
+    CQVInputSupportHistDic& operator=(const CQVInputSupportHistDic&) = delete;
     static CQVInputSupportHistDic* GetInstance();
     // Saves every loaded store, then frees the service.
     static void DestroyInstance();
@@ -46,12 +69,31 @@ public:
     // the store is saved). A table without words adds nothing.
     void AddEntry(const std::wstring& store, const std::wstring& path, std::unique_ptr<CQVKeywordTable> words,
                   int32_t limit);
+    // The same for a store name taken under the given numbering: nothing when it is outdated.
+    void AddEntry(const std::wstring& store, const std::wstring& path, std::unique_ptr<CQVKeywordTable> words,
+                  int32_t limit, uint64_t numbering);
+    // A closing frame hands its document's text over: the words are picked and added on the
+    // worker, so closing costs the frame's thread a copy of the text only.
+    void QueueClosedDocument(QV_CLOSED_DOCUMENT document);
+    // Waits until every handed-over document has been added; false when the time ran out.
+    bool WaitForQueue(DWORD timeoutMs);
     // After the format's completion settings changed: keeps the newest limit entries (0 when the
     // history is off), deletes the files of the others, writes the rest back numbered from 00
     // and forgets the store, so that its next use reads the folder again.
     void FlushFormat(const std::wstring& store, int32_t limit);
     // Writes every loaded store that holds an entry.
     void SaveAll();
+
+    // The registered formats were renumbered: the stores follow their formats, in memory and on
+    // disk. A deleted format's history goes and the folders after it move down by one; two
+    // formats that exchanged places exchange folders; a new format starts with none (whatever
+    // its folder still held belonged to no format). A folder that cannot follow is emptied
+    // rather than left to another format.
+    void FormatsRenumbered(QV_FORMAT_RENUMBER what, int index, int other);
+    // Raised by every renumbering: a store name taken under an older numbering may name
+    // another format now, and GetEntries answers null for it.
+    uint64_t GetNumbering() const { return m_numbering; }
+    std::shared_ptr<const QV_COMPLETION_WORD_FILES> GetEntries(const std::wstring& store, uint64_t numbering);
 
     std::wstring GetFolder(const std::wstring& store) const { return m_root + store + L"\\"; }
 
@@ -72,9 +114,23 @@ private:
     // Answers the entries with the files they now have.
     Entries SaveFolder(const std::wstring& folder, const Entries& entries) const;
 
+    // Under m_lock: writes the loaded store to its folder and forgets it.
+    void SaveAndForgetLocked(const std::wstring& store);
+    void CollectQueued();
+    // Lets the worker collect what is queued, then ends it.
+    void StopWorker();
+
     std::wstring m_root;
     std::mutex m_lock;
     std::map<std::wstring, std::shared_ptr<const Entries>> m_stores;
+    std::atomic<uint64_t> m_numbering{0};  // written under m_lock
+
+    std::mutex m_queueLock;
+    std::condition_variable m_queueChanged;
+    std::deque<QV_CLOSED_DOCUMENT> m_queue;  // guarded by m_queueLock
+    bool m_collecting = false;               // guarded by m_queueLock: the worker holds a document
+    bool m_stopping = false;                 // guarded by m_queueLock
+    std::thread m_worker;                    // started with the first document; joined by StopWorker
 };
 
 // The entries of a history folder: every "NN.dic" in the order of its number (a missing number is

@@ -37,6 +37,7 @@ constexpr wchar_t kSizeKey[] = L"Size";
 // WM_QV_INPUT_SUPPORT's wParam.
 constexpr WPARAM kAccept = 1;
 constexpr WPARAM kGathered = 2;
+constexpr WPARAM kGatheringFailed = 3;  // a step failed: the popup goes, with its keys
 
 std::wstring DialogIniPath() { return GetSettingsFolder() + L"dlg.ini"; }
 
@@ -74,15 +75,15 @@ LRESULT CALLBACK InputSupportGetMessageProc(int code, WPARAM wParam, LPARAM lPar
 
 }  // namespace
 
-SIZE ReadCompletionPopupSize(const std::wstring& iniPath)
+SIZE ReadCompletionPopupSize(const std::wstring& iniPath, SIZE largest)
 {
     SIZE size{kDefaultWidth, kDefaultHeight};
     int32_t stored[2] = {0, 0};
     std::wstring text;
     if (CQVProfile::GetInstance()->GetString(kSizeSection, kSizeKey, iniPath.c_str(), text) && text.size() >= 2 &&
         CQVProfile::GetInstance()->GetBinary(kSizeSection, kSizeKey, stored, sizeof stored, iniPath.c_str())) {
-        size.cx = std::max<LONG>(stored[0], kCompletionPopupMinWidth);
-        size.cy = std::max<LONG>(stored[1], kCompletionPopupMinHeight);
+        size.cx = std::max<LONG>(std::min<LONG>(stored[0], largest.cx), kCompletionPopupMinWidth);
+        size.cy = std::max<LONG>(std::min<LONG>(stored[1], largest.cy), kCompletionPopupMinHeight);
     }
     return size;
 }
@@ -121,7 +122,8 @@ CQVInputSupportWnd::~CQVInputSupportWnd()
 
 bool CQVInputSupportWnd::LoadSize(HWND owner)
 {
-    const SIZE size = ReadCompletionPopupSize(DialogIniPath());
+    const SIZE screen{::GetSystemMetrics(SM_CXVIRTUALSCREEN), ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    const SIZE size = ReadCompletionPopupSize(DialogIniPath(), screen);
     RECT rect{0, 0, size.cx, size.cy};
     return Create(owner, &rect, L"", WS_POPUP | WS_THICKFRAME, WS_EX_TOOLWINDOW | WS_EX_TOPMOST) != nullptr;
 }
@@ -299,19 +301,28 @@ void CQVInputSupportWnd::Start(CQVEditorView* view, const QV_TEXT_POS& start, co
         request.current.identity = document;
         request.current.path = document->GetPathName();
         request.format = document->GetFormat();
+        request.historyNumbering = CQVInputSupportHistDic::GetInstance()->GetNumbering();
+        request.dictionaryGeneration = CQVInputSupportDic::GetInstance()->GetGeneration();
         request.storeName = CompletionStoreName(format);
         if (format) {
             request.historyCount = format->GetRecord().HistoryCount;
             request.dictionaryFiles = format->GetRecord().DicFiles;
         }
+        // Nothing of the last completion may be chosen while this one gathers.
+        m_words = QV_COMPLETION_WORDS();
+        m_candidates.RemoveAll();
+        m_order.clear();
+        if (m_list.m_hWnd)
+            m_list.SendMessage(LVM_SETITEMCOUNT, 0, 0);
+        // Shown before the request is published: a step that finds the popup hidden ends the
+        // gathering for good.
+        m_shown = true;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_request = std::move(request);
             m_build = QV_COMPLETION_WORDS();
             m_state = QV_COMPLETION_STATE_CLEAR;
         }
-        // Shown before the worker looks: a step that finds the popup hidden ends the gathering.
-        m_shown = true;
         ::SetEvent(m_builderEvent);
     }
     m_shown = true;
@@ -358,8 +369,11 @@ void CQVInputSupportWnd::UpdatePrefix(const std::wstring& prefix)
 void CQVInputSupportWnd::MoveTo(POINT screen)
 {
     m_screen = screen;
-    if (m_hWnd && ::IsWindowVisible(m_hWnd))
-        ::SetWindowPos(m_hWnd, nullptr, screen.x, screen.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (m_hWnd && ::IsWindowVisible(m_hWnd)) {
+        // Kept on the screen as when it was first shown.
+        const POINT at = PlacePopup(screen);
+        ::SetWindowPos(m_hWnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 LRESULT CQVInputSupportWnd::OnQvInputSupport(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
@@ -371,6 +385,8 @@ LRESULT CQVInputSupportWnd::OnQvInputSupport(UINT, WPARAM wParam, LPARAM lParam,
             InsertSelected();
         else if (wParam == kGathered && static_cast<unsigned>(lParam) == m_generation)
             OnGatheringDone();
+        else if (wParam == kGatheringFailed && static_cast<unsigned>(lParam) == m_generation)
+            Hide();
     } catch (...) {
         const std::wstring text =
             FormatText(L"CQVInputSupportWnd::OnQvInputSupport\r\nwParam = %d", static_cast<int>(wParam));
@@ -394,6 +410,19 @@ void CQVInputSupportWnd::InsertSelected()
 
 void CQVInputSupportWnd::OnGatheringDone()
 {
+    int step = 0;
+    try {
+        ShowGathered(step);
+    } catch (...) {
+        const std::wstring text = FormatText(L"CQVInputSupportWnd::OnQvInputSupportShow\r\nSTEP = %d", step);
+        ReportCaughtException(text.c_str(), ::GetActiveWindow());
+        // Half shown, the popup would keep the keys of the view: it goes.
+        Hide();
+    }
+}
+
+void CQVInputSupportWnd::ShowGathered(int& step)
+{
     if (!m_shown)
         return;
     {
@@ -404,34 +433,47 @@ void CQVInputSupportWnd::OnGatheringDone()
         m_build = QV_COMPLETION_WORDS();
     }
     RebuildList();
+    step = 1;
     const int32_t count = m_candidates.GetCount();
     if (count == 0) {
         Hide();
         return;
     }
+    step = 2;
     if (!(m_flag & QV_COMPLETION_NO_JAPANESE) && HasComposition()) {
         Hide();
         return;
     }
+    step = 3;
     if (m_autoInsert && count == 1) {
         // Inserted only when selected: a prefix was typed and the options select the first.
         RequestAccept();
         return;
     }
+    step = 4;
     FitColumn();
+    step = 5;
     if (IsOnlyThePrefix()) {
         Hide();
         return;
     }
-    RECT screen{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
-    screen.right = screen.left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    screen.bottom = screen.top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    step = 6;
+    const POINT at = PlacePopup(m_screen);
+    step = 7;
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
+    step = 8;
+}
+
+POINT CQVInputSupportWnd::PlacePopup(POINT screen) const
+{
+    RECT area{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
+    area.right = area.left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    area.bottom = area.top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
     RECT window{};
     ::GetWindowRect(m_hWnd, &window);
     const SIZE size{window.right - window.left, window.bottom - window.top};
-    const POINT at = PlaceCompletionPopup(m_screen, size, screen, m_view ? m_view->GetLineHeight() : 0);
-    ::SetWindowPos(m_hWnd, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
+    return PlaceCompletionPopup(screen, size, area, m_view ? m_view->GetLineHeight() : 0);
 }
 
 void CQVInputSupportWnd::RebuildList()
@@ -456,10 +498,12 @@ void CQVInputSupportWnd::RebuildList()
     sources.paths = m_words.paths;
     for (int g = 0; g < 4; ++g)
         sources.tags[g] = m_words.tags[g].get();
+    int stage = 0;
     try {
-        CreateNomineeList(m_candidates, m_prefix, sources);
+        CreateNomineeList(m_candidates, m_prefix, sources, &stage);
     } catch (...) {
-        ReportCaughtException(L"CQVInputSupportWnd::CreateNomineeList", ::GetActiveWindow());
+        const std::wstring text = FormatText(L"CQVInputSupportWnd::CreateNomineeList\r\nSTEP = %d", stage);
+        ReportCaughtException(text.c_str(), ::GetActiveWindow());
     }
     m_order = CandidateDisplayOrder(m_candidates, m_prefix);
     if (!m_list.m_hWnd)
@@ -670,10 +714,14 @@ HRESULT CQVInputSupportWnd::Execute(DWORD_PTR, HANDLE)
         try {
             next = RunStep(state, request);
         } catch (...) {
-            next = -1;  // a failed step ends the chain; the popup stays hidden
+            // A failed step ends the chain, and the window hides the popup (with its keys) on
+            // its own thread.
+            next = -1;
             std::lock_guard<std::mutex> guard(m_lock);
-            if (request.generation == m_generation)
+            if (request.generation == m_generation) {
                 m_state = QV_COMPLETION_STATE_DONE;
+                ::PostMessageW(m_hWnd, WM_QV_INPUT_SUPPORT, kGatheringFailed, static_cast<LPARAM>(request.generation));
+            }
         }
         if (next >= 0) {
             std::lock_guard<std::mutex> guard(m_lock);
@@ -741,7 +789,7 @@ int32_t CQVInputSupportWnd::RunStep(int32_t state, const Request& request)
     case QV_COMPLETION_STATE_HISTORY: {
         std::shared_ptr<const QV_COMPLETION_WORD_FILES> history;
         if ((request.flag & QV_COMPLETION_HISTORY) && !request.storeName.empty())
-            history = CQVInputSupportHistDic::GetInstance()->GetEntries(request.storeName);
+            history = CQVInputSupportHistDic::GetInstance()->GetEntries(request.storeName, request.historyNumbering);
         std::lock_guard<std::mutex> guard(m_lock);
         m_build.history = std::move(history);
         return QV_COMPLETION_STATE_DICTIONARIES;
@@ -749,7 +797,8 @@ int32_t CQVInputSupportWnd::RunStep(int32_t state, const Request& request)
     case QV_COMPLETION_STATE_DICTIONARIES: {
         std::shared_ptr<const QV_COMPLETION_WORD_FILES> dictionaries;
         if ((request.flag & QV_COMPLETION_DICTIONARIES) && !request.storeName.empty())
-            dictionaries = CQVInputSupportDic::GetInstance()->GetDictionaries(request.storeName, request.dictionaryFiles);
+            dictionaries = CQVInputSupportDic::GetInstance()->GetDictionaries(request.storeName, request.dictionaryFiles,
+                                                                              request.dictionaryGeneration);
         std::lock_guard<std::mutex> guard(m_lock);
         m_build.dictionaries = std::move(dictionaries);
         return QV_COMPLETION_STATE_TAGS;

@@ -59,8 +59,9 @@ struct QV_COMPLETION_WORDS {
 };
 
 // The popup's size: [InputSupport] Size of dlg.ini, 8 bytes (width, height) as hex pairs; a
-// missing value gives 250 x 150, a width or height below the minimum gives the minimum.
-SIZE ReadCompletionPopupSize(const std::wstring& iniPath);
+// missing value gives 250 x 150, a width or height below the minimum gives the minimum, and one
+// past the largest (the screen's) gives the largest.
+SIZE ReadCompletionPopupSize(const std::wstring& iniPath, SIZE largest);
 constexpr int kCompletionPopupMinWidth = 80;
 constexpr int kCompletionPopupMinHeight = 40;
 
@@ -140,6 +141,8 @@ private:
         const void* format = nullptr;
         std::wstring storeName;  // the format's folder name in the history and dictionary stores
         int32_t historyCount = 0;
+        uint64_t historyNumbering = 0;     // the stores' numbering and generation when the
+        uint64_t dictionaryGeneration = 0; // store name and the file list were taken
         std::vector<std::wstring> dictionaryFiles;
     };
 
@@ -156,6 +159,10 @@ private:
 
     void InsertSelected();
     void OnGatheringDone();
+    // Shows the gathered candidates; step follows the stage reached, for a failure report.
+    void ShowGathered(int& step);
+    // Where the popup goes for a point under the word: on the virtual screen, or above the line.
+    POINT PlacePopup(POINT screen) const;
     void RebuildList();
     void FitColumn();
     bool HasComposition();

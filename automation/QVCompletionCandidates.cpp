@@ -121,8 +121,12 @@ void AddNominees(CQVKeywordSort& list, const std::wstring& prefix, const CQVKeyw
     }
 }
 
-void CreateNomineeList(CQVKeywordSort& list, const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources)
+void CreateNomineeList(CQVKeywordSort& list, const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources,
+                       int* stage)
 {
+    int ignored = 0;
+    int& reached = stage ? *stage : ignored;
+    reached = 0;
     const uint32_t f = sources.flag;
     if (!sources.classContext) {
         if (f & QV_COMPLETION_KEYWORDS) {
@@ -131,18 +135,23 @@ void CreateNomineeList(CQVKeywordSort& list, const std::wstring& prefix, const Q
                     AddNominees(list, prefix, *group, QV_COMPLETION_KIND_KEYWORD);
             }
         }
+        reached = 1;
         if ((f & QV_COMPLETION_THIS_DOCUMENT) && sources.current)
             AddNominees(list, prefix, *sources.current, QV_COMPLETION_KIND_DOCUMENT);
+        reached = 2;
         if (f & QV_COMPLETION_OPEN_DOCUMENTS) {
             for (const CQVKeywordTable* table : sources.openDocuments) {
                 if (table)
                     AddNominees(list, prefix, *table, QV_COMPLETION_KIND_OPEN_DOCUMENT);
             }
         }
+        reached = 3;
         if (f & QV_COMPLETION_HISTORY)
             AddWordFiles(list, prefix, sources.history.get(), sources.paths, QV_COMPLETION_KIND_HISTORY);
+        reached = 4;
         if (f & QV_COMPLETION_DICTIONARIES)
             AddWordFiles(list, prefix, sources.dictionaries.get(), sources.paths, QV_COMPLETION_KIND_DICTIONARY);
+        reached = 5;
     }
     if (f & QV_COMPLETION_TAGS) {
         for (int32_t g = 0; g < 4; ++g) {

@@ -66,8 +66,11 @@ void PrepareCandidateList(CQVKeywordSort& list, uint32_t flag);
 // prefix that begins with an upper-case ASCII letter, lower case first otherwise.
 std::vector<int32_t> CandidateDisplayOrder(const CQVKeywordSort& list, const std::wstring& prefix);
 // Adds the matching words of the enabled sources, in source order (a word keeps the kind of the
-// first source that has it). The list is not emptied first.
-void CreateNomineeList(CQVKeywordSort& list, const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources);
+// first source that has it). The list is not emptied first. stage, when given, follows the
+// source being added (0 keyword groups, 1 this document, 2 open documents, 3 history,
+// 4 dictionaries, 5 tags; the tags are 0 for a class), so a failure can name it.
+void CreateNomineeList(CQVKeywordSort& list, const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources,
+                       int* stage = nullptr);
 // The matching words of one table with the given kind: for a prefix the bucket of its first
 // character (and of that character's other case in a case-sensitive table); for an empty prefix
 // the buckets of the ASCII letters.

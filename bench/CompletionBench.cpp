@@ -1,19 +1,26 @@
 // Completion: what one keystroke costs the popup when its sources hold 100,000 words (the list
-// built again for the new prefix, then put in display order), against a plain filter and sort
-// of the same words in the same run; and the memory of one document's word list, against the
-// words' own text. Run at 1,000 and at 100,000 words, so the two ratios show how the cost grows.
+// built again for the new prefix "a" and for an empty prefix, then put in display order), against
+// a plain filter and sort of the same words in the same run; the gathering of one document's
+// words (what the builder does per open document, and what the history's worker does for a closed
+// one), against a plain split of the same text into a hash set, and what closing a document costs
+// its frame's thread now (a copy of the text) against picking the words there; and the memory
+// of one document's word list, against the words' own text. Run at 1,000 and at 100,000 words, so
+// the ratios show how the cost grows.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "automation/QVCompletionCandidates.h"
 #include "base/Object.h"
 #include "base/SmallObjectPool.h"
+#include "bench/BenchDocument.h"
 #include "bench/BenchSupport.h"
+#include "document/CQVDocument.h"
 
 namespace {
 
@@ -30,6 +37,12 @@ struct Figures {
     double popupMs;
     double plainMs;
     size_t listed;
+    double emptyPopupMs;
+    double emptyPlainMs;
+    size_t emptyListed;
+    double gatherMs;
+    double splitMs;
+    double copyMs;
     double bytesPerWord;
     double textBytesPerWord;
 };
@@ -58,25 +71,70 @@ Figures Measure(size_t count, std::mt19937& rng)
     sources.openDocuments = {tables[2].get(), tables[3].get()};
 
     Figures f{};
-    const std::wstring prefix = L"a";
-    f.popupMs = bench::BestMs(5, [&] {
-        CQVKeywordSort list(1);
-        PrepareCandidateList(list, sources.flag);
-        CreateNomineeList(list, prefix, sources);
-        const std::vector<int32_t> order = CandidateDisplayOrder(list, prefix);
-        f.listed = order.size();
-    });
-    f.plainMs = bench::BestMs(5, [&] {
-        std::vector<const std::wstring*> found;
-        for (const std::wstring& w : words)
-            if (w.size() >= prefix.size() && (w[0] | 0x20) == prefix[0])
-                found.push_back(&w);
-        std::sort(found.begin(), found.end(), [](const std::wstring* a, const std::wstring* b) {
-            return _wcsicmp(a->c_str(), b->c_str()) < 0;
+    // The popup's list for a prefix, against a plain filter (first letter, either case, or any
+    // letter for the empty prefix) and sort.
+    auto popup = [&](const std::wstring& prefix, size_t& listed) {
+        return bench::BestMs(5, [&] {
+            CQVKeywordSort list(1);
+            PrepareCandidateList(list, sources.flag);
+            CreateNomineeList(list, prefix, sources);
+            const std::vector<int32_t> order = CandidateDisplayOrder(list, prefix);
+            listed = order.size();
         });
-        found.erase(std::unique(found.begin(), found.end(),
-                                [](const std::wstring* a, const std::wstring* b) { return *a == *b; }),
-                    found.end());
+    };
+    auto plain = [&](const std::wstring& prefix) {
+        return bench::BestMs(5, [&] {
+            std::vector<const std::wstring*> found;
+            for (const std::wstring& w : words)
+                if (w.size() >= prefix.size() &&
+                    (prefix.empty() ? iswalpha(w[0]) != 0 : (w[0] | 0x20) == prefix[0]))
+                    found.push_back(&w);
+            std::sort(found.begin(), found.end(), [](const std::wstring* a, const std::wstring* b) {
+                return _wcsicmp(a->c_str(), b->c_str()) < 0;
+            });
+            found.erase(std::unique(found.begin(), found.end(),
+                                    [](const std::wstring* a, const std::wstring* b) { return *a == *b; }),
+                        found.end());
+        });
+    };
+    f.popupMs = popup(L"a", f.listed);
+    f.plainMs = plain(L"a");
+    f.emptyPopupMs = popup(L"", f.emptyListed);
+    f.emptyPlainMs = plain(L"");
+
+    // The gathering: a document of these words, ten to a line, read into a word table as the
+    // builder and a closing frame do, against splitting the same lines at blanks into a hash set.
+    std::vector<std::wstring> lines;
+    for (size_t i = 0; i < words.size(); i += 10) {
+        std::wstring line;
+        for (size_t j = i; j < std::min(words.size(), i + 10); ++j)
+            line += (line.empty() ? L"" : L" ") + words[j];
+        lines.push_back(std::move(line));
+    }
+    CQVDocument doc;
+    bench::FillLines(doc, lines);
+    f.gatherMs = bench::BestMs(3, [&] {
+        CQVKeywordTable table;
+        doc.PickupWord(&table, -1);
+    });
+    // Closing the document: its frame's thread copies the text, the history's worker picks the words.
+    f.copyMs = bench::BestMs(3, [&] {
+        std::vector<std::wstring> copied;
+        doc.CopyLinesForWords(copied);
+    });
+    f.splitMs = bench::BestMs(3, [&] {
+        std::unordered_set<std::wstring> set;
+        for (const std::wstring& line : lines) {
+            size_t at = 0;
+            while (at < line.size()) {
+                size_t end = line.find(L' ', at);
+                if (end == std::wstring::npos)
+                    end = line.size();
+                if (end - at > 1)
+                    set.emplace(line, at, end - at);
+                at = end + 1;
+            }
+        }
     });
     f.bytesPerWord = double(after - before) / double(count);
     f.textBytesPerWord = double(textBytes) / double(count);
@@ -93,13 +151,22 @@ int main()
     const Figures large = Measure(100000, rng);
     for (const auto& [name, f] : {std::pair<const char*, const Figures&>{"1,000 words", small},
                                   std::pair<const char*, const Figures&>{"100,000 words", large}}) {
-        std::printf("%s: popup list %.2f ms (%zu candidates), plain filter and sort %.2f ms, ratio %.2f\n", name,
-                    f.popupMs, f.listed, f.plainMs, f.popupMs / std::max(f.plainMs, 1e-6));
+        std::printf("%s: popup list for \"a\" %.2f ms (%zu candidates), plain filter and sort %.2f ms, ratio %.2f\n",
+                    name, f.popupMs, f.listed, f.plainMs, f.popupMs / std::max(f.plainMs, 1e-6));
+        std::printf("%s: popup list for \"\" %.2f ms (%zu candidates), plain filter and sort %.2f ms, ratio %.2f\n",
+                    name, f.emptyPopupMs, f.emptyListed, f.emptyPlainMs, f.emptyPopupMs / std::max(f.emptyPlainMs, 1e-6));
+        std::printf("%s: gathering one document %.2f ms, plain split into a hash set %.2f ms, ratio %.2f\n", name,
+                    f.gatherMs, f.splitMs, f.gatherMs / std::max(f.splitMs, 1e-6));
+        std::printf("%s: closing it costs its frame's thread a copy of the text, %.2f ms, against picking its words "
+                    "there, ratio %.3f\n",
+                    name, f.copyMs, f.copyMs / std::max(f.gatherMs, 1e-6));
         std::printf("%s: word list %.1f bytes per word, the words' text %.1f bytes, ratio %.2f\n", name,
                     f.bytesPerWord, f.textBytesPerWord, f.bytesPerWord / f.textBytesPerWord);
     }
     std::printf("100 times the words: popup time x%.1f, plain time x%.1f; within 50 ms of a keystroke: %s\n",
                 large.popupMs / std::max(small.popupMs, 1e-6), large.plainMs / std::max(small.plainMs, 1e-6),
-                large.popupMs < 50.0 ? "yes" : "no");
+                std::max(large.popupMs, large.emptyPopupMs) < 50.0 ? "yes" : "no");
+    std::printf("100 times the words: gathering time x%.1f, plain split time x%.1f\n",
+                large.gatherMs / std::max(small.gatherMs, 1e-6), large.splitMs / std::max(small.splitMs, 1e-6));
     return 0;
 }

@@ -421,6 +421,12 @@ public:
     // over kPickupFileLimit bytes; an empty table for a document holding a control character).
     // Runs on the completion workers: each line is read under the document lock.
     void PickupWord(CQVKeywordTable* table, int32_t caretLine);
+    // The text of every line, copied under the document lock, for picking the words on another
+    // thread once the document is gone; false (and nothing copied) for a file over
+    // kPickupFileLimit bytes.
+    bool CopyLinesForWords(std::vector<std::wstring>& lines);
+    // What PickupWord does, over copied lines, with the format's completion flag word.
+    static void PickupWordsOfLines(CQVKeywordTable* table, const std::vector<std::wstring>& lines, uint32_t flag);
     // Adds text[start, end) when it is 2 to 50 units long and the table lacks it.
     static void AddPickedWord(CQVKeywordTable* table, const wchar_t* text, int32_t start, int32_t end);
     static constexpr uint64_t kPickupFileLimit = 1048576;

@@ -2,6 +2,7 @@
 // of Japanese text cut where the script changes.
 #include "document/CQVDocument.h"
 #include <string>
+#include <vector>
 #include "base/SingleLock.h"
 #include "base/Utility.h"
 #include "settings/CQVKeywordTable.h"
@@ -71,6 +72,35 @@ bool PickLine(CQVKeywordTable* table, const wchar_t* text, int32_t length, bool 
 }
 
 }  // namespace
+
+bool CQVDocument::CopyLinesForWords(std::vector<std::wstring>& lines)
+{
+    lines.clear();
+    if (!m_path.empty() && GetFileSizeByPath(m_path) > kPickupFileLimit)
+        return false;
+    CSingleLock lock(&m_lock);
+    lines.reserve(static_cast<size_t>(LastLine() + 1));
+    for (int32_t i = 0; i <= LastLine(); ++i) {
+        CQVLine* line = LineAt(i);
+        lines.emplace_back(line->GetText(), line->GetLength());
+    }
+    return true;
+}
+
+void CQVDocument::PickupWordsOfLines(CQVKeywordTable* table, const std::vector<std::wstring>& lines, uint32_t flag)
+{
+    if (!table)
+        return;
+    table->Clear();
+    table->SetCaseSensitive((flag & 0x100) ? 0 : 1);
+    const bool splitJapanese = (flag & 0x80) == 0;
+    for (const std::wstring& line : lines) {
+        if (!PickLine(table, line.data(), static_cast<int32_t>(line.size()), splitJapanese)) {
+            table->Clear();
+            return;
+        }
+    }
+}
 
 void CQVDocument::AddPickedWord(CQVKeywordTable* table, const wchar_t* text, int32_t start, int32_t end)
 {

@@ -10,6 +10,7 @@
 #include "frame/CQVMainFrameList.h"
 #include "resources/SearchBarIds.h"
 #include "settings/CQVFormat.h"
+#include "settings/CQVFormatManager.h"
 #include "settings/LinkOpening.h"
 
 namespace {
@@ -34,11 +35,20 @@ void TellSearchBarsOfFormatChange(CQVFormat* format, uint32_t bits)
             ::PostMessageW(entry.window, WM_QV_SEARCHBAR_IMAGES, 0, 0);
 }
 
+// Registered formats were added, deleted or moved: completion's stores, kept by a format's
+// number, follow their formats.
+void MoveCompletionStores(QV_FORMAT_RENUMBER what, int index, int other)
+{
+    CQVInputSupportDic::GetInstance()->Clear();
+    CQVInputSupportHistDic::GetInstance()->FormatsRenumbered(what, index, other);
+}
+
 }  // namespace
 
 void CMainFrame::CreateSearchBar()
 {
     CQVFormat::SetChangeHook(&TellSearchBarsOfFormatChange);
+    CQVFormatManager::SetRenumberHook(&MoveCompletionStores);
     if (!m_reBar || !m_searchBar.Create(m_reBar))
         return;
     SIZE size{};

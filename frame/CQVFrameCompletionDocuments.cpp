@@ -90,11 +90,19 @@ void FileClosedDocumentWords(CQVDocument* document)
     if (!document || document->GetPathName().empty())
         return;
     auto* format = dynamic_cast<CQVFormat*>(document->GetFormat());
-    const std::wstring store = CompletionStoreName(format);
-    if (store.empty() || !(format->GetRecord().InputSupportFlag & QV_COMPLETION_HISTORY))
+    // The numbering is taken first: a store name taken under it is checked against it later.
+    CQVInputSupportHistDic* history = CQVInputSupportHistDic::GetInstance();
+    QV_CLOSED_DOCUMENT closed;
+    closed.numbering = history->GetNumbering();
+    closed.store = CompletionStoreName(format);
+    if (closed.store.empty() || !(format->GetRecord().InputSupportFlag & QV_COMPLETION_HISTORY))
         return;
-    auto words = std::make_unique<CQVKeywordTable>();
-    document->PickupWord(words.get(), -1);
-    CQVInputSupportHistDic::GetInstance()->AddEntry(store, document->GetPathName(), std::move(words),
-                                                    format->GetRecord().HistoryCount);
+    closed.path = document->GetPathName();
+    closed.flag = format->GetRecord().InputSupportFlag;
+    closed.limit = format->GetRecord().HistoryCount;
+    // The text is copied here and its words are picked on the history's worker: a large
+    // document would hold up the closing frame.
+    if (closed.limit <= 0 || !document->CopyLinesForWords(closed.lines))
+        return;
+    history->QueueClosedDocument(std::move(closed));
 }

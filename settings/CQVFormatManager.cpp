@@ -2,6 +2,7 @@
 #include "settings/CQVFormatManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -18,6 +19,13 @@
 namespace {
 
 CQVFormatManager* g_pFormatManager = nullptr;
+std::atomic<CQVFormatManager::RenumberHook> g_renumberHook{nullptr};
+
+void TellRenumbered(QV_FORMAT_RENUMBER what, int index, int other)
+{
+    if (CQVFormatManager::RenumberHook hook = g_renumberHook.load())
+        hook(what, index, other);
+}
 
 const CQVSingletonRegistrar g_formatManagerRegistrar(QV_SINGLETON_FORMAT_MANAGER, &CQVFormatManager::DestroyInstance);
 
@@ -73,6 +81,8 @@ CQVFormatManager* CQVFormatManager::GetInstance()
     }
     return g_pFormatManager;
 }
+
+void CQVFormatManager::SetRenumberHook(RenumberHook hook) { g_renumberHook = hook; }
 
 void CQVFormatManager::DestroyInstance()
 {
@@ -235,6 +245,7 @@ CQVFormat* CQVFormatManager::Add(const wchar_t* name)
     CQVFormat* format = NewFormat(index);
     format->InitNew(name);
     m_registered.push_back(format);
+    TellRenumbered(QV_FORMAT_RENUMBER_ADDED, index, index);
     return format;
 }
 
@@ -276,6 +287,7 @@ bool CQVFormatManager::Delete(const wchar_t* name)
     m_registered.erase(m_registered.begin() + index);
     for (int j = index; j < GetRegisteredCount(); ++j)
         m_registered[static_cast<size_t>(j)]->SetRegisteredIndex(j);
+    TellRenumbered(QV_FORMAT_RENUMBER_DELETED, index, index);
     // Files and list agree again before anyone is told, so a listener choosing its format anew
     // finds every format where it belongs.
     for (CQVFormatEventer* listener : format->CopyListeners())
@@ -322,6 +334,7 @@ CQVFormat* CQVFormatManager::Copy(const wchar_t* name, const wchar_t* newName)
     format->GetRecord().Name = newName;
     format->Save();  // a failed write is reported there, and written again at the next flush
     m_registered.push_back(format);
+    TellRenumbered(QV_FORMAT_RENUMBER_ADDED, target, target);
     return format;
 }
 
@@ -359,6 +372,7 @@ bool CQVFormatManager::Swap(const wchar_t* name, const wchar_t* otherName)
     std::swap(m_registered[static_cast<size_t>(a)], m_registered[static_cast<size_t>(b)]);
     m_registered[static_cast<size_t>(a)]->SetRegisteredIndex(a);
     m_registered[static_cast<size_t>(b)]->SetRegisteredIndex(b);
+    TellRenumbered(QV_FORMAT_RENUMBER_SWAPPED, a, b);
     return true;
 }
 

@@ -20,9 +20,21 @@ enum QV_FORMAT_IMPORT_RESULT {
     QV_FORMAT_IMPORT_WRITE_FAILED,  // the target's file could not be written
 };
 
+// How the registered formats were renumbered (see CQVFormatManager::SetRenumberHook).
+enum QV_FORMAT_RENUMBER {
+    QV_FORMAT_RENUMBER_DELETED = 0,  // the format at index went; those after it moved down by one
+    QV_FORMAT_RENUMBER_SWAPPED,      // the formats at index and other exchanged places
+    QV_FORMAT_RENUMBER_ADDED,        // a new format took index
+};
+
 class CQVFormatManager {
 public:
     static constexpr int kMaxRegistered = 100;
+
+    // Told on the calling thread once the files and the list agree again after a format was
+    // added, deleted or moved, so that what others keep by a format's number can follow it.
+    using RenumberHook = void (*)(QV_FORMAT_RENUMBER what, int index, int other);
+    static void SetRenumberHook(RenumberHook hook);
 
     // Asks the user before an import: existing is true when the format is overwritten.
     using ImportConfirm = bool (*)(HWND owner, const std::wstring& name, bool existing);

@@ -2,8 +2,15 @@
 // view has the focus, one undo step per choice, and where it goes on the screen.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "automation/CQVInputSupportDic.h"
+#include "automation/CQVInputSupportHistDic.h"
 #include "automation/CQVInputSupportWnd.h"
 #include "settings/CQVProfile.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/view/ViewWindow.h"
@@ -25,6 +32,7 @@ void PressKey(WORD key)
 class TestDocuments : public IQVCompletionDocuments {
 public:
     std::vector<CQVDocument*> others;
+    bool fail = false;  // reading a document's words throws
 
     void ListDocuments(const void*, const void*, std::vector<QV_COMPLETION_DOCUMENT>& out,
                        const std::function<bool()>&) override
@@ -35,6 +43,8 @@ public:
     bool PickupWords(const QV_COMPLETION_DOCUMENT& document, int32_t skipLine, CQVKeywordTable& table,
                      const std::function<bool()>&) override
     {
+        if (fail)
+            throw std::runtime_error("unreadable document");
         static_cast<CQVDocument*>(const_cast<void*>(document.identity))->PickupWord(&table, skipLine);
         return true;
     }
@@ -156,6 +166,13 @@ TEST(CQVInputSupportWnd, KeysWhileShown)
         DeleteObject(shot);
     }
 
+    // Moved along with its frame, it stays on the screen as when it was first shown.
+    const int right = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    w.popup.MoveTo(POINT{right - 10, 100});
+    RECT moved{};
+    GetWindowRect(w.popup.m_hWnd, &moved);
+    EXPECT_EQ(moved.right, right);
+
     // Up from the first wraps to the last; Escape hides and types nothing.
     w.Press(VK_UP);
     ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetSelected() == 3; }));
@@ -201,6 +218,30 @@ TEST(CQVInputSupportWnd, KeysBelongToTheViewOnlyWhileItHasTheFocus)
     DestroyWindow(other);
 }
 
+TEST(CQVInputSupportWnd, AGatheringThatFailsTakesThePopupAndItsKeysAway)
+{
+    CompletionView w(L"abacus abc\n\n");
+    w.view.GetCursor().SetPosition(MakeTextPos(0, 1), false);
+    w.TypeAndAsk(L"ab");
+    ASSERT_TRUE(w.WaitShown());
+    ASSERT_EQ(w.popup.GetSelected(), 0);
+    w.popup.Hide();
+
+    // The next completion's gathering fails: nothing of the last list may be chosen, and the
+    // keys belong to the view again.
+    w.documents.fail = true;
+    SendMessageW(w.view.m_hWnd, WM_CHAR, L'\r', 0);
+    w.TypeAndAsk(L"ab");
+    EXPECT_EQ(w.popup.GetCandidate(0), nullptr);
+    ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetState() == QV_COMPLETION_STATE_DONE && !w.popup.IsShown(); }));
+    EXPECT_FALSE(IsWindowVisible(w.popup.m_hWnd));
+    EXPECT_FALSE(w.popup.OnHookedKey(VK_TAB, true));
+    EXPECT_FALSE(w.popup.OnHookedKey(VK_ESCAPE, false));
+    w.Press(VK_TAB);
+    ASSERT_TRUE(w.PumpUntil([&] { return w.Line(2) != L"ab"; }));
+    EXPECT_EQ(w.Line(2), L"ab\t");
+}
+
 TEST(CQVInputSupportWnd, NoCandidatesAndTheOnlyCandidateTypedAlreadyShowNothing)
 {
     CompletionView w(L"abacus\n\n");
@@ -239,6 +280,7 @@ TEST(CQVInputSupportWnd, SizeAndPlace)
         {"0000000000000000", kCompletionPopupMinWidth, kCompletionPopupMinHeight},  // never invisible
         {"FFFFFFFFFFFFFFFF", kCompletionPopupMinWidth, kCompletionPopupMinHeight},
         {"2C01", 300, kCompletionPopupMinHeight},  // short: the missing bytes are 0
+        {"0040000000400000", 1280, 1024},            // never larger than the screen
     };
     for (const auto& s : sizes) {
         CQVProfile::GetInstance()->DeleteKey(L"InputSupport", L"Size", ini.c_str());
@@ -246,7 +288,7 @@ TEST(CQVInputSupportWnd, SizeAndPlace)
             CQVProfile::GetInstance()->WriteString(L"InputSupport", L"Size",
                                                    std::wstring(s.stored, s.stored + strlen(s.stored)).c_str(),
                                                    ini.c_str());
-        const SIZE size = ReadCompletionPopupSize(ini);
+        const SIZE size = ReadCompletionPopupSize(ini, SIZE{1280, 1024});
         EXPECT_EQ(size.cx, s.width) << (s.stored ? s.stored : "none");
         EXPECT_EQ(size.cy, s.height) << (s.stored ? s.stored : "none");
     }
@@ -265,4 +307,34 @@ TEST(CQVInputSupportWnd, SizeAndPlace)
         EXPECT_EQ(placed.x, p.placed.x);
         EXPECT_EQ(placed.y, p.placed.y);
     }
+}
+
+TEST(CQVInputSupportWnd, TheBuilderGathersWhileAnotherThreadChangesTheStores)
+{
+    ScratchFolder folder;
+    WriteFileBytes(folder / L"dic.txt", std::string("abdictionary\r\n"));
+    CompletionView w(L"abacus\n\n");
+    w.layout.format.SetBuiltinIndex(0);  // the standard file type: it keeps dictionaries and history
+    w.layout.format.GetRecord().DicFiles = {folder / L"dic.txt"};
+    w.view.GetCursor().SetPosition(MakeTextPos(0, 1), false);
+    // The format dialog's thread resets the dictionaries and renumbers file types meanwhile.
+    std::atomic<bool> done{false};
+    std::thread dialog([&] {
+        while (!done) {
+            CQVInputSupportDic::GetInstance()->Reset(L"Std");
+            CQVInputSupportDic::GetInstance()->Clear();
+            CQVInputSupportHistDic::GetInstance()->FormatsRenumbered(QV_FORMAT_RENUMBER_ADDED, 99, 99);
+            Sleep(1);
+        }
+    });
+    for (int round = 0; round < 8; ++round) {
+        w.TypeAndAsk(L"ab");
+        ASSERT_TRUE(w.WaitShown()) << round;
+        // Earlier rounds' lines add "ab" itself to the document's words.
+        EXPECT_NE(w.Listed().find(L"abacus abdictionary about abstract"), std::wstring::npos) << round;
+        w.popup.Hide();
+        SendMessageW(w.view.m_hWnd, WM_CHAR, L'\r', 0);
+    }
+    done = true;
+    dialog.join();
 }

@@ -2,11 +2,17 @@
 // words of dictionary lines and files, and the history of closed documents in its files.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <random>
+#include <thread>
+
 #include "automation/CQVInputSupportDic.h"
 #include "automation/CQVInputSupportHistDic.h"
 #include "automation/QVCompletionCandidates.h"
+#include "platform/WideFormat.h"
 #include "text/CQVTextFileLines.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/MutatedBytes.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -226,4 +232,181 @@ TEST(CompletionHistory, AGapInTheNumbersLosesNothingAndALockedFileStaysAsItWas)
     std::vector<std::wstring> paths = HistoryPaths(folder);
     EXPECT_NE(std::find(paths.begin(), paths.end(), L"C:\\b.txt"), paths.end());
     EXPECT_NE(std::find(paths.begin(), paths.end(), L"C:\\d.txt"), paths.end());
+}
+
+TEST(CompletionDictionary, WordsReadAcrossAResetAreNotKept)
+{
+    ScratchFolder folder;
+    WriteFileBytes(folder / L"old.txt", std::string("oldword\r\n"));
+    WriteFileBytes(folder / L"new.txt", std::string("newword\r\n"));
+    CQVInputSupportDic dictionaries;
+    // A builder took the old list, then the format's settings changed before it read the files.
+    const uint64_t before = dictionaries.GetGeneration();
+    dictionaries.Reset(L"01");
+    auto stale = dictionaries.GetDictionaries(L"01", {folder / L"old.txt"}, before);
+    EXPECT_EQ(Words(*(*stale)[0].words), L"oldword");  // its own completion still gets them
+    auto fresh = dictionaries.GetDictionaries(L"01", {folder / L"new.txt"});
+    EXPECT_EQ(Words(*(*fresh)[0].words), L"newword");
+}
+
+TEST(CompletionHistory, StoresFollowTheirFormatsWhenFormatsAreDeletedMovedOrAdded)
+{
+    ScratchFolder root;
+    CQVInputSupportHistDic history(root.Path());
+    auto folderOf = [&](int n) { return history.GetFolder(FormatText(L"%02d", n)); };
+    // The first document path of each format's folder 00 to 04, "-" for none.
+    auto owners = [&] {
+        std::wstring s;
+        for (int n = 0; n < 5; ++n) {
+            const std::vector<std::wstring> paths = HistoryPaths(folderOf(n));
+            s += (s.empty() ? L"" : L" ") + (paths.empty() ? std::wstring(L"-") : paths.front());
+        }
+        return s;
+    };
+    for (int n = 0; n < 4; ++n) {
+        CreateDirectoryW(folderOf(n).c_str(), nullptr);
+        WriteFileBytes(folderOf(n) + L"00.dic", "C:\\f" + std::to_string(n) + ".txt\r\nword" + std::to_string(n) + "\r\n");
+    }
+    ASSERT_EQ(owners(), L"C:\\f0.txt C:\\f1.txt C:\\f2.txt C:\\f3.txt -");
+    // Loaded and added to before the change: what is only in memory goes with its format.
+    history.GetEntries(L"02");
+    history.AddEntry(L"03", L"C:\\late3.txt", Table({L"late"}), 20);
+    const uint64_t before = history.GetNumbering();
+
+    const struct {
+        QV_FORMAT_RENUMBER what;
+        int index, other;
+        const wchar_t* owners;
+    } steps[] = {
+        {QV_FORMAT_RENUMBER_DELETED, 1, 1, L"C:\\f0.txt C:\\f2.txt C:\\f3.txt - -"},
+        {QV_FORMAT_RENUMBER_SWAPPED, 0, 2, L"C:\\f3.txt C:\\f2.txt C:\\f0.txt - -"},
+        {QV_FORMAT_RENUMBER_SWAPPED, 2, 3, L"C:\\f3.txt C:\\f2.txt - C:\\f0.txt -"},
+        {QV_FORMAT_RENUMBER_ADDED, 1, 1, L"C:\\f3.txt - - C:\\f0.txt -"},
+    };
+    for (const auto& step : steps) {
+        history.FormatsRenumbered(step.what, step.index, step.other);
+        EXPECT_EQ(owners(), step.owners) << step.what << " " << step.index;
+    }
+    // The later entry of the deleted-over format stayed with it, now in folder 00.
+    std::vector<std::wstring> paths = HistoryPaths(folderOf(0));
+    EXPECT_EQ(paths, (std::vector<std::wstring>{L"C:\\f3.txt", L"C:\\late3.txt"}));
+    ASSERT_NE(history.GetEntries(L"00"), nullptr);
+    EXPECT_EQ(history.GetEntries(L"00")->size(), 2u);
+    // A builder that took its store name before the change reads nothing rather than another's.
+    EXPECT_EQ(history.GetEntries(L"00", before), nullptr);
+}
+
+TEST(CompletionHistory, MutatedHistoryAndDictionaryFilesAreReadWithinBounds)
+{
+    // Real files: a history folder written by the store, and dictionaries in both codes.
+    ScratchFolder source, work;
+    {
+        CQVInputSupportHistDic history(source.Path());
+        history.AddEntry(L"Std", L"C:\\長い名前のフォルダ\\document.txt",
+                         Table({L"alpha", L"beta", L"日本語", L"std::string", L"x_y_z"}), 20);
+        history.SaveAll();
+    }
+    const std::string realHistory = ReadFileBytes<std::string>(source.Path() + L"Std\\00.dic");
+    const std::string realDictionaries[] = {std::string("\xEF\xBB\xBF" "alpha  beta\tgamma\r\nstd::string value\r\n"),
+                                            std::string("\x93\xFA\x96\x7B\x8C\xEA gamma\r\n\x83\x65\x83\x4C\x83\x58\x83\x67\r\n")};
+    ASSERT_FALSE(realHistory.empty());
+    const std::wstring folder = work.Path() + L"Std\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::mt19937 random(68);
+    const DWORD start = GetTickCount();
+    for (int round = 0; round < 300 && GetTickCount() - start < 20000; ++round) {
+        const std::string history = MutatedBytes(realHistory, random);
+        ASSERT_TRUE(WriteFileBytes(folder + L"00.dic", history));
+        CQVInputSupportHistDic store(work.Path());
+        auto entries = store.GetEntries(L"Std");
+        ASSERT_NE(entries, nullptr);
+        for (const QV_COMPLETION_WORD_FILE& entry : *entries) {
+            ASSERT_LE(entry.path.size(), CQVInputSupportHistDic::kMaxPathLength) << round;
+            std::vector<std::wstring> words;
+            entry.words->GetWords(words);
+            ASSERT_LE(words.size(), history.size()) << round;
+            for (const std::wstring& w : words)
+                ASSERT_LE(w.size(), CQVInputSupportHistDic::kMaxWordLength) << round;
+        }
+
+        const std::string dictionary = MutatedBytes(realDictionaries[round % 2], random);
+        ASSERT_TRUE(WriteFileBytes(work / L"dic.txt", dictionary));
+        std::unique_ptr<CQVKeywordTable> words = LoadDictionaryFile(work / L"dic.txt");
+        ASSERT_NE(words, nullptr);
+        std::vector<std::wstring> listed;
+        words->GetWords(listed);
+        size_t letters = 0;
+        for (const std::wstring& w : listed) {
+            ASSERT_GE(w.size(), 2u) << round;  // one-character words are never kept
+            letters += w.size();
+        }
+        ASSERT_LE(letters, dictionary.size()) << round;
+    }
+}
+
+TEST(CompletionHistory, ReadersKeepWholeListsWhileAnotherThreadChangesTheStores)
+{
+    ScratchFolder root, files;
+    WriteFileBytes(files / L"dic.txt", std::string("alpha beta\r\n"));
+    const std::vector<std::wstring> dictionaryFiles{files / L"dic.txt"};
+    CQVInputSupportHistDic history(root.Path());
+    CQVInputSupportDic dictionaries;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 200; ++i) {
+            history.AddEntry(L"01", Doc(i), Table({L"word", L"other"}), 5);
+            if (i % 25 == 0)
+                history.FlushFormat(L"01", 5);
+            if (i % 60 == 0)
+                history.FormatsRenumbered(QV_FORMAT_RENUMBER_SWAPPED, 1, 2);
+            dictionaries.Reset(L"01");
+            if (i % 7 == 0)
+                dictionaries.Clear();
+        }
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads == 0) {
+        ++reads;
+        if (auto entries = history.GetEntries(L"01")) {
+            ASSERT_LE(entries->size(), 5u);
+            for (const QV_COMPLETION_WORD_FILE& entry : *entries) {
+                ASSERT_NE(entry.words, nullptr);
+                EXPECT_EQ(Words(*entry.words), L"other word");
+            }
+        }
+        auto listed = dictionaries.GetDictionaries(L"01", dictionaryFiles);
+        ASSERT_EQ(listed->size(), 1u);
+        EXPECT_EQ(Words(*(*listed)[0].words), L"alpha beta");
+    }
+    writer.join();
+}
+
+TEST(CompletionHistory, ClosedDocumentsHandedOverAreCollectedOnTheWorker)
+{
+    ScratchFolder root;
+    CQVInputSupportHistDic history(root.Path());
+    const uint64_t numbering = history.GetNumbering();
+    // Handed over from another thread, as a second frame closes its documents.
+    std::thread frame([&] {
+        for (int n = 1; n <= 21; ++n) {
+            QV_CLOSED_DOCUMENT closed{L"Std", numbering, Doc(n), {L"alpha beta", L"doc" + std::to_wstring(n)}, 0x7F, 20};
+            history.QueueClosedDocument(std::move(closed));
+        }
+        // A line with a control character: the document gives no words and no entry.
+        history.QueueClosedDocument(QV_CLOSED_DOCUMENT{L"Std", numbering, L"C:\\binary.txt", {L"ab\x01" L"cd"}, 0x7F, 20});
+    });
+    frame.join();
+    ASSERT_TRUE(history.WaitForQueue(30000));
+    auto entries = history.GetEntries(L"Std");
+    ASSERT_EQ(entries->size(), 20u);
+    EXPECT_EQ(entries->front().path, Doc(2));
+    EXPECT_EQ(entries->back().path, Doc(21));
+    EXPECT_EQ(Words(*entries->back().words), L"alpha beta doc21");
+
+    // Taken before the file types were renumbered, the store name may be another's: nothing.
+    history.FormatsRenumbered(QV_FORMAT_RENUMBER_ADDED, 5, 5);
+    history.QueueClosedDocument(QV_CLOSED_DOCUMENT{L"Std", numbering, L"C:\\late.txt", {L"late words"}, 0x7F, 20});
+    ASSERT_TRUE(history.WaitForQueue(30000));
+    EXPECT_EQ(history.GetEntries(L"Std")->back().path, Doc(21));
 }

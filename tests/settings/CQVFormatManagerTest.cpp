@@ -17,6 +17,17 @@ namespace {
 std::vector<std::wstring> g_reported;
 void Capture(const std::wstring& path) { g_reported.push_back(path); }
 
+// What the renumbering hook was told, as "deleted 1", "swapped 0 3", "added 4".
+std::vector<std::string> g_renumbered;
+void CaptureRenumber(QV_FORMAT_RENUMBER what, int index, int other)
+{
+    static const char* const names[] = {"deleted", "swapped", "added"};
+    std::string told = std::string(names[what]) + " " + std::to_string(index);
+    if (what == QV_FORMAT_RENUMBER_SWAPPED)
+        told += " " + std::to_string(other);
+    g_renumbered.push_back(told);
+}
+
 struct Reporter {
     Reporter()
     {
@@ -85,29 +96,39 @@ TEST(CQVFormatManager, ListOperationsKeepTheFilesNumberedWithoutGaps)
         profile.Flush();
         EXPECT_EQ(NamesOnDisk(dir), (Names{L"A", L"B", L"C", L"D", L"E"}));
 
+        // Every change of numbers is told, so that what is kept by a format's number follows it.
+        CQVFormatManager::SetRenumberHook(&CaptureRenumber);
         struct Step {
             const char* what;
             std::function<bool(CQVFormatManager&)> run;
             Names names;
+            const char* told;
         } steps[] = {
-            {"delete second", [](CQVFormatManager& m) { return m.Delete(L"B"); }, {L"A", L"C", L"D", L"E"}},
-            {"swap neighbours", [](CQVFormatManager& m) { return m.Swap(L"D", L"C"); }, {L"A", L"D", L"C", L"E"}},
-            {"swap apart", [](CQVFormatManager& m) { return m.Swap(L"A", L"E"); }, {L"E", L"D", L"C", L"A"}},
-            {"rename", [](CQVFormatManager& m) { return m.Rename(L"D", L"D2"); }, {L"E", L"D2", L"C", L"A"}},
-            {"copy", [](CQVFormatManager& m) { return m.Copy(L"C", L"C2") != nullptr; }, {L"E", L"D2", L"C", L"A", L"C2"}},
-            {"delete last", [](CQVFormatManager& m) { return m.Delete(L"C2"); }, {L"E", L"D2", L"C", L"A"}},
-            {"delete first", [](CQVFormatManager& m) { return m.Delete(L"E"); }, {L"D2", L"C", L"A"}},
+            {"delete second", [](CQVFormatManager& m) { return m.Delete(L"B"); }, {L"A", L"C", L"D", L"E"}, "deleted 1"},
+            {"swap neighbours", [](CQVFormatManager& m) { return m.Swap(L"D", L"C"); }, {L"A", L"D", L"C", L"E"},
+             "swapped 1 2"},
+            {"swap apart", [](CQVFormatManager& m) { return m.Swap(L"A", L"E"); }, {L"E", L"D", L"C", L"A"},
+             "swapped 0 3"},
+            {"rename", [](CQVFormatManager& m) { return m.Rename(L"D", L"D2"); }, {L"E", L"D2", L"C", L"A"}, ""},
+            {"copy", [](CQVFormatManager& m) { return m.Copy(L"C", L"C2") != nullptr; }, {L"E", L"D2", L"C", L"A", L"C2"},
+             "added 4"},
+            {"delete last", [](CQVFormatManager& m) { return m.Delete(L"C2"); }, {L"E", L"D2", L"C", L"A"}, "deleted 4"},
+            {"delete first", [](CQVFormatManager& m) { return m.Delete(L"E"); }, {L"D2", L"C", L"A"}, "deleted 0"},
             {"unknown name", [](CQVFormatManager& m) { return m.Delete(L"nobody") && m.Swap(L"A", L"nobody"); },
-             {L"D2", L"C", L"A"}},
-            {"add after delete", [](CQVFormatManager& m) { return m.Add(L"F") != nullptr; }, {L"D2", L"C", L"A", L"F"}},
+             {L"D2", L"C", L"A"}, ""},
+            {"add after delete", [](CQVFormatManager& m) { return m.Add(L"F") != nullptr; }, {L"D2", L"C", L"A", L"F"},
+             "added 3"},
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
+            g_renumbered.clear();
             EXPECT_TRUE(step.run(manager));
             profile.Flush();
             EXPECT_EQ(NamesInMemory(manager), step.names);
             EXPECT_EQ(NamesOnDisk(dir), step.names);
+            EXPECT_EQ(g_renumbered, *step.told ? std::vector<std::string>{step.told} : std::vector<std::string>());
         }
+        CQVFormatManager::SetRenumberHook(nullptr);
         EXPECT_TRUE(g_reported.empty());
     }
     profile.Flush();

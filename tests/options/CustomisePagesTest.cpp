@@ -898,3 +898,67 @@ TEST_F(CustomisePageTest, TheRelationPageRunsTheHelperAndReadsWhatItWrote)
     RemoveTestAssociation();
 }
 
+
+// ---- Pictures ------------------------------------------------------------------------------------
+
+namespace {
+
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM found)
+{
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (IsWindowVisible(window) && wcscmp(name, L"#32770") == 0 && GetDlgItem(window, 0xFFFF)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+// The keyboard page naming the key a pair would replace, and the messages of the customisation
+// pages as the system shows them, for a person to look at (taken only when VEMO_OPTIONS_SHOTS
+// names a folder).
+TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
+{
+    const std::wstring folder = PictureFolder();
+    if (folder.empty())
+        GTEST_SKIP() << "VEMO_OPTIONS_SHOTS names no folder";
+    m_host.shortcuts = {Binding(57601, 'K', true), Binding(32772, 'Q', true)};
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    m_dialog->SelectPage(kKeyboardPage);
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{true, 'K'}, {true, 'X'}});
+    ShootWindow(m_dialog->m_hWnd, folder + L"\\keyboard-first-stroke-taken.bmp");
+
+    const QV_OPTIONS_UI scripted = OptionsUi();
+    OptionsUi().messageBox = DefaultOptionsUi().messageBox;
+    const DWORD uiThread = GetCurrentThreadId();
+    const std::vector<std::wstring> names = {L"too-many-first-strokes", L"export-failed"};
+    std::thread shooter([&] {
+        for (const std::wstring& name : names) {
+            HWND box = nullptr;
+            for (int i = 0; i < 100 && !box; ++i) {
+                Sleep(100);
+                EnumThreadWindows(uiThread, FindMessageBox, reinterpret_cast<LPARAM>(&box));
+            }
+            if (!box)
+                return;
+            Sleep(300);
+            RECT rect;
+            GetWindowRect(box, &rect);
+            HBITMAP bitmap = CaptureScreen(rect);
+            SaveBitmap(bitmap, folder + L"\\message-" + name + L".bmp");
+            DeleteObject(bitmap);
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            while (IsWindow(box))
+                Sleep(50);
+        }
+    });
+    AskOrTell(m_dialog->m_hWnd, IDS_QV_KEY_TOO_MANY_FIRST_STROKES, std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES),
+              MB_OK | MB_ICONWARNING);
+    AskOrTell(m_dialog->m_hWnd, IDS_QV_EXPORT_FAILED, m_dir / L"keys.acc", MB_OK | MB_ICONWARNING);
+    shooter.join();
+    OptionsUi() = scripted;
+}

@@ -92,9 +92,13 @@ foreach(dir IN LISTS test_dirs)
 endforeach()
 
 # The shell extension's tests and the helper's integration tests register the same class and
-# handler keys in the one Wine prefix, and each reads back what it wrote: never both at once.
+# handler keys in the one Wine prefix, and each reads back what it wrote: never both at once. The
+# options program runs the real helper, which rewrites the editor's associations there too.
 if(TEST shellext AND TEST helper)
   set_tests_properties(shellext helper PROPERTIES RESOURCE_LOCK shell_registration)
+endif()
+if(TEST options)
+  set_tests_properties(options PROPERTIES RESOURCE_LOCK shell_registration)
 endif()
 
 # Wide formats the compiler must refuse (tests/compile-fail): case 0 compiles, every other case

@@ -76,12 +76,13 @@ std::wstring CQVFrameOptionHost::ClearTabHistory()
     return WriteNow(store->GetFilePath());
 }
 
-CQVAccelItems CQVFrameOptionHost::GetShortcuts(HWND owner)
+bool CQVFrameOptionHost::GetShortcuts(HWND owner, CQVAccelItems& items)
 {
     CMainFrame* frame = OwnFrame(owner);
-    if (frame && frame->GetAccelTable())
-        return frame->GetAccelTable()->GetItems();
-    return IQVOptionHost::GetShortcuts(owner);
+    if (!frame || !frame->GetAccelTable())
+        return false;
+    items = frame->GetAccelTable()->GetItems();
+    return true;
 }
 
 void CQVFrameOptionHost::ApplyShortcuts(HWND owner, const CQVAccelItems& items)

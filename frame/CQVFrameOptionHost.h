@@ -12,6 +12,6 @@ public:
     std::wstring ClearRecentFolders(HWND owner) override;
     std::wstring ClearInputHistory(HWND owner, int kind) override;
     std::wstring ClearTabHistory() override;
-    CQVAccelItems GetShortcuts(HWND owner) override;
+    bool GetShortcuts(HWND owner, CQVAccelItems& items) override;
     void ApplyShortcuts(HWND owner, const CQVAccelItems& items) override;
 };

@@ -226,6 +226,13 @@ UINT CQVCommandChooser::TrackSettingsMenu(int button) const
     return TrackResourceMenu(m_page, IDR_QV_CUSTOMISE_MENU, POINT{rect.left, rect.bottom}, TPM_VERTICAL | TPM_RIGHTBUTTON);
 }
 
+void CQVCommandChooser::TellExportResult(HRESULT result, const std::wstring& path) const
+{
+    // A save that fails in silence would read as done, and the user would count on the file.
+    if (FAILED(result))
+        AskOrTell(m_page, IDS_QV_EXPORT_FAILED, path, MB_OK | MB_ICONWARNING);
+}
+
 bool CQVCommandChooser::PickExchangeFile(bool open, const wchar_t* extension, std::wstring& path) const
 {
     const std::wstring filter = std::wstring(extension) + L" ファイル (*." + extension + L")|*." + extension +

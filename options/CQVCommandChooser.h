@@ -64,6 +64,8 @@ public:
     UINT TrackSettingsMenu(int button) const;
     // The exchange file's open or save dialog for the extension ("qrm", "qma", "qmg", "acc").
     bool PickExchangeFile(bool open, const wchar_t* extension, std::wstring& path) const;
+    // After an exchange file was written: a message naming the file when the write failed.
+    void TellExportResult(HRESULT result, const std::wstring& path) const;
 
     void SetDescription(const std::wstring& text);
     const std::wstring& GetDescription() const { return m_description; }

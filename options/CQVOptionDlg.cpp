@@ -204,6 +204,12 @@ bool CQVOptionDlg::Apply()
             return false;
         }
     }
+    for (int number = 1; number <= kPageCount; ++number) {
+        if (m_pages[number] && m_pages[number]->Commit() == IQVOptionPage::kStoreFailedTold) {
+            SelectPage(number);
+            return false;
+        }
+    }
     // Only what the pages changed goes back: a whole copy would undo what another thread
     // changed in the live set while the pages stored.
     m_pSettings->ChangeOptions([&](CQVOptionSet& live) {

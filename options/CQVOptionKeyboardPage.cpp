@@ -7,8 +7,6 @@
 #include "platform/ListViewCtrl.h"
 #include "options/OptionsUi.h"
 
-CQVAccelItems IQVOptionHost::GetShortcuts(HWND) { return GetDefaultAccelItems(); }
-
 namespace {
 
 // Two columns, each half of the list's width less a vertical scroll bar.
@@ -50,7 +48,13 @@ void CQVOptionKeyboardPage::Prepare()
 
 void CQVOptionKeyboardPage::Load(const CQVOptionSet&)
 {
-    m_table.SetItems(m_pHost ? m_pHost->GetShortcuts(Owner()) : GetDefaultAccelItems());
+    // Without a frame to ask, the keys are the ones the next frame will start with, so that
+    // Apply does not put the built-in keys in place of the user's file.
+    CQVAccelItems items;
+    if (m_pHost && m_pHost->GetShortcuts(Owner(), items))
+        m_table.SetItems(items);
+    else
+        m_table.LoadSaved(SettingsFolder());
     m_table.SetModified(false);
     FillShortcutList();
 }
@@ -82,6 +86,15 @@ LRESULT CQVOptionKeyboardPage::OnKeyChanged(WORD, WORD, HWND, BOOL&)
         return 0;
     }
     const CQVAccelItem* found = m_table.FindBinding(keys);
+    if (!found) {
+        // Under a first stroke that is a shortcut of its own the pair could never be pressed:
+        // assigning it takes that shortcut away, and the user is told whose it is.
+        if (const CQVAccelItem* shadowing = m_table.FindShadowingStroke(keys)) {
+            ShowExisting(FillPlaceholder(LoadResourceString(IDS_QV_KEY_FIRST_STROKE_TAKEN),
+                                         m_chooser.GetCommandName(shadowing->command)));
+            return 0;
+        }
+    }
     ShowExisting(found ? m_chooser.GetCommandName(found->command) : std::wstring());
     return 0;
 }
@@ -101,10 +114,19 @@ LRESULT CQVOptionKeyboardPage::OnAssign(WORD, WORD, HWND, BOOL&)
     const CQVAccelItem keys = CapturedKeys(command);
     if (command == 0 || keys.GetStrokeCount() == 0)
         return 0;
-    // A single stroke takes the place of every two-stroke key that begins with it, so that no
-    // shortcut is left that can never be pressed.
+    // A first stroke past the last one the frame can dispatch would never work, and the key
+    // stays in the box so that the user can change it.
+    if (m_table.AddsFirstStrokePastLimit(keys)) {
+        AskOrTell(m_hWnd, IDS_QV_KEY_TOO_MANY_FIRST_STROKES, std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES),
+                  MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    // A single stroke takes the place of every two-stroke key that begins with it, and a pair
+    // the place of the single stroke it begins with, so that no shortcut is left that can never
+    // be pressed.
     m_table.SetModified(true);
     m_table.Remove(keys);
+    m_table.RemoveShadowingStroke(keys);
     m_table.Append(keys);
     ShowCurrentKeys(command);
     FillShortcutList();
@@ -146,37 +168,81 @@ void CQVOptionKeyboardPage::ShowCurrentKeys(int command)
 void CQVOptionKeyboardPage::FillShortcutList()
 {
     // Grouped by command, the groups in the order of each command's first binding.
-    std::vector<int> order;
-    for (const CQVAccelItem& item : m_table.GetItems()) {
-        if (std::find(order.begin(), order.end(), item.command) == order.end())
-            order.push_back(item.command);
+    const CQVAccelItems& items = m_table.GetItems();
+    std::unordered_map<int, size_t> groupOf;
+    std::vector<std::vector<size_t>> groups;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto found = groupOf.emplace(items[i].command, groups.size());
+        if (found.second)
+            groups.emplace_back();
+        groups[found.first->second].push_back(i);
     }
-    ListViewCtrl view(m_all.m_hWnd);
-    int row = 0;
-    for (int command : order) {
-        bool first = true;
-        for (const CQVAccelItem& item : m_table.GetItems()) {
-            if (item.command != command)
-                continue;
-            const std::wstring name = first ? m_chooser.GetCommandName(command) : std::wstring();
-            first = false;
-            if (row < view.GetItemCount())
-                view.SetItemText(row, 0, name.c_str());
-            else
-                view.InsertItem(row, name.c_str());
-            view.SetItemText(row, 1, item.GetText().c_str());
-            ++row;
+    std::vector<ShortcutRow> rows;
+    rows.reserve(items.size());
+    for (const std::vector<size_t>& group : groups) {
+        for (size_t i : group) {
+            const CQVAccelItem& item = items[i];
+            rows.push_back({i == group.front() ? CommandName(item.command) : std::wstring(), KeyText(item)});
         }
     }
-    for (int last = view.GetItemCount() - 1; last >= row; --last)
-        view.DeleteItem(last);
+    ShowShortcutRows(std::move(rows));
+}
+
+void CQVOptionKeyboardPage::ShowShortcutRows(std::vector<ShortcutRow> rows)
+{
+    // An assign or a delete changes a few rows in one place: only the rows between the unchanged
+    // head and the unchanged tail are written, inserted or deleted.
+    const std::vector<ShortcutRow>& shown = m_shownRows;
+    size_t head = 0;
+    while (head < shown.size() && head < rows.size() && shown[head] == rows[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < shown.size() - head && tail < rows.size() - head &&
+           shown[shown.size() - 1 - tail] == rows[rows.size() - 1 - tail])
+        ++tail;
+    const size_t oldCount = shown.size() - head - tail, newCount = rows.size() - head - tail;
+    const size_t common = std::min(oldCount, newCount);
+    ListViewCtrl view(m_all.m_hWnd);
+    for (size_t k = 0; k < common; ++k) {
+        const int row = static_cast<int>(head + k);
+        view.SetItemText(row, 0, rows[head + k].name.c_str());
+        view.SetItemText(row, 1, rows[head + k].keys.c_str());
+    }
+    for (size_t k = common; k < newCount; ++k) {
+        const int row = static_cast<int>(head + k);
+        view.InsertItem(row, rows[head + k].name.c_str());
+        view.SetItemText(row, 1, rows[head + k].keys.c_str());
+    }
+    for (size_t k = oldCount; k > common; --k)
+        view.DeleteItem(static_cast<int>(head + k - 1));
+    m_shownRows = std::move(rows);
     ::InvalidateRect(m_all.m_hWnd, nullptr, FALSE);
+}
+
+const std::wstring& CQVOptionKeyboardPage::CommandName(int command)
+{
+    auto found = m_commandNames.find(command);
+    if (found == m_commandNames.end())
+        found = m_commandNames.emplace(command, m_chooser.GetCommandName(command)).first;
+    return found->second;
+}
+
+const std::wstring& CQVOptionKeyboardPage::KeyText(const CQVAccelItem& item)
+{
+    const uint64_t key = (static_cast<uint64_t>(item.first.key) << 32) | (static_cast<uint64_t>(item.first.GetVirt()) << 24) |
+                         (static_cast<uint64_t>(item.second.key) << 8) | (item.second.key ? item.second.GetVirt() : 0);
+    auto found = m_keyTexts.find(key);
+    if (found == m_keyTexts.end())
+        found = m_keyTexts.emplace(key, item.GetText()).first;
+    return found->second;
 }
 
 LRESULT CQVOptionKeyboardPage::OnChooseMacro(WORD, WORD, HWND, BOOL&)
 {
-    if (m_chooser.ChooseMacroFile())
+    if (m_chooser.ChooseMacroFile()) {
+        m_commandNames.clear();  // a macro slot is named by its file
         FillShortcutList();
+    }
     return 0;
 }
 
@@ -186,7 +252,7 @@ LRESULT CQVOptionKeyboardPage::OnSettings(WORD, WORD, HWND, BOOL&)
     switch (m_chooser.TrackSettingsMenu(IDC_QV_KEY_SETTINGS)) {
     case ID_QV_CUSTOMISE_SAVE:
         if (m_chooser.PickExchangeFile(false, L"acc", path))
-            m_table.Export(path);
+            m_chooser.TellExportResult(m_table.Export(path), path);
         break;
     case ID_QV_CUSTOMISE_LOAD:
         if (m_chooser.PickExchangeFile(true, L"acc", path) && m_table.Import(path) == S_OK)
@@ -225,7 +291,9 @@ LRESULT CQVOptionKeyboardPage::OnKeySelected(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
-int CQVOptionKeyboardPage::Store(CQVOptionSet&)
+int CQVOptionKeyboardPage::Store(CQVOptionSet&) { return 0; }
+
+int CQVOptionKeyboardPage::Commit()
 {
     if (!m_table.IsModified())
         return 0;

@@ -2,6 +2,9 @@
 // commands, edited on a copy of the frame's table, with the ".acc" exchange file and the
 // built-in shortcuts; and the macro files of the macro slots.
 #pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "options/CQVCommandChooser.h"
@@ -12,7 +15,7 @@
 #include "widgets/CQVListViewCtrl.h"
 
 // Thread: the dialog's UI thread, which is the owner frame's. Nothing reaches the frame or
-// "accelerator2.dat" before Store; macro files go to the live set at once (Cancel undoes them).
+// "accelerator2.dat" before Commit; macro files go to the live set at once (Cancel undoes them).
 class CQVOptionKeyboardPage : public CQVOptionDialogPageT<CQVOptionKeyboardPage> {
 public:
     enum { IDD = IDD_QV_OPTION_KEYBOARD };
@@ -30,9 +33,12 @@ public:
         VM_CHAIN_MSG_MAP(CQVOptionDialogPageT<CQVOptionKeyboardPage>)
     VM_END_MSG_MAP()
 
-    // Saves and hands the copy to the owner's frame when it changed. A file that cannot be
-    // written is named to the user, and the copy stays changed for the next Apply.
+    // The shortcuts are no part of the option set.
     int Store(CQVOptionSet& options) override;
+    // Saves and hands the copy to the owner's frame when it changed, once no page refused a
+    // value. A file that cannot be written is named to the user, and the copy stays changed for
+    // the next Apply.
+    int Commit() override;
 
     const CQVAccelTable& GetTable() const { return m_table; }
     CQVAccelEdit& Capture() { return m_capture; }
@@ -57,7 +63,15 @@ private:
     // The keys captured so far as a binding of the command.
     CQVAccelItem CapturedKeys(int command) const;
     void ShowCurrentKeys(int command);
+    // One row of the list of every shortcut: the command's name on its first row, the keys.
+    struct ShortcutRow {
+        std::wstring name, keys;
+        bool operator==(const ShortcutRow& other) const { return name == other.name && keys == other.keys; }
+    };
     void FillShortcutList();
+    void ShowShortcutRows(std::vector<ShortcutRow> rows);
+    const std::wstring& CommandName(int command);
+    const std::wstring& KeyText(const CQVAccelItem& item);
     void UpdateAssignButton();
     void ShowExisting(const std::wstring& text);
     HWND Owner() const;
@@ -69,4 +83,7 @@ private:
     CQVListViewCtrl m_all;
     CQVArrowButton m_settingsButton;
     std::vector<CQVAccelItem> m_shownKeys;  // the rows of the current-key list
+    std::vector<ShortcutRow> m_shownRows;   // the rows of the list of every shortcut
+    std::unordered_map<int, std::wstring> m_commandNames;  // by command; emptied when a macro file changes
+    std::unordered_map<uint64_t, std::wstring> m_keyTexts; // by the strokes
 };

@@ -262,8 +262,12 @@ LRESULT CQVOptionMenuPage::OnSettings(WORD, WORD, HWND, BOOL&)
     std::wstring path;
     switch (m_chooser.TrackSettingsMenu(IDC_QV_MENU_SETTINGS)) {
     case ID_QV_CUSTOMISE_SAVE:
-        if (m_chooser.PickExchangeFile(false, L"qrm", path))
-            m_pSettings->ExportMenus(path);
+        if (m_chooser.PickExchangeFile(false, L"qrm", path)) {
+            // What the page shows, unapplied edits included, as on the keyboard page.
+            CQVOptionSet shown = m_pSettings->GetOptions();
+            Store(shown);
+            m_chooser.TellExportResult(CQVSettings::WriteMenuExchange(path, shown.menus), path);
+        }
         break;
     case ID_QV_CUSTOMISE_LOAD:
         if (m_chooser.PickExchangeFile(true, L"qrm", path)) {

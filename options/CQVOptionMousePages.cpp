@@ -144,8 +144,12 @@ LRESULT CQVOptionMouseGesturePage::OnSettings(WORD, WORD, HWND, BOOL&)
     std::wstring path;
     switch (m_chooser.TrackSettingsMenu(IDC_QV_GESTURE_SETTINGS)) {
     case ID_QV_CUSTOMISE_SAVE:
-        if (m_chooser.PickExchangeFile(false, L"qmg", path))
-            m_pSettings->ExportGestures(path);
+        if (m_chooser.PickExchangeFile(false, L"qmg", path)) {
+            // What the page shows, unapplied edits included, as on the keyboard page.
+            CQVOptionSet shown = m_pSettings->GetOptions();
+            Store(shown);
+            m_chooser.TellExportResult(CQVSettings::WriteGestureExchange(path, shown.gestures), path);
+        }
         break;
     case ID_QV_CUSTOMISE_LOAD:
         if (m_chooser.PickExchangeFile(true, L"qmg", path)) {
@@ -289,8 +293,11 @@ LRESULT CQVOptionMouseAssignPage::OnSettings(WORD, WORD, HWND, BOOL&)
     std::wstring path;
     switch (m_chooser.TrackSettingsMenu(IDC_QV_MOUSE_SETTINGS)) {
     case ID_QV_CUSTOMISE_SAVE:
-        if (m_chooser.PickExchangeFile(false, L"qma", path))
-            m_pSettings->ExportMouseAssign(path);
+        if (m_chooser.PickExchangeFile(false, L"qma", path)) {
+            CQVOptionSet shown = m_pSettings->GetOptions();
+            Store(shown);
+            m_chooser.TellExportResult(CQVSettings::WriteMouseAssignExchange(path, shown.mouseAssign), path);
+        }
         break;
     case ID_QV_CUSTOMISE_LOAD:
         if (m_chooser.PickExchangeFile(true, L"qma", path)) {

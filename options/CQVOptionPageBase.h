@@ -29,9 +29,9 @@ public:
     virtual std::wstring ClearInputHistory(HWND owner, int kind) = 0;
     // The process's tab history and its file, also when no frame shows its pane.
     virtual std::wstring ClearTabHistory() = 0;
-    // The keyboard shortcuts of the owner's frame, which the keyboard page edits a copy of; the
-    // saved file's (or the built-in ones) when the frame has no table.
-    virtual CQVAccelItems GetShortcuts(HWND owner);
+    // The keyboard shortcuts of the owner's frame, which the keyboard page edits a copy of;
+    // false when no frame of this thread has a table (the page then reads the saved file).
+    virtual bool GetShortcuts(HWND /*owner*/, CQVAccelItems& /*items*/) { return false; }
     // The owner's frame takes the applied shortcuts at once; the others read the saved file
     // when they are made.
     virtual void ApplyShortcuts(HWND /*owner*/, const CQVAccelItems& /*items*/) {}
@@ -69,6 +69,10 @@ public:
     // the id of a field whose value it refused (beeped and focused; options may be half written),
     // or kStoreFailedTold.
     virtual int Store(CQVOptionSet& options) = 0;
+    // After every page stored without a refusal: writes what the page keeps outside the option
+    // set (a file of its own), so that nothing is written while another page still refuses a
+    // value. 0, or kStoreFailedTold.
+    virtual int Commit() { return 0; }
     // After Store refused a number: the range it takes, for the message; false when the field
     // has no range to tell.
     virtual bool GetRefusedRange(int& low, int& high) const = 0;

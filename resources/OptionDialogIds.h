@@ -215,3 +215,6 @@
 #define IDS_QV_MENU_SUBMENU_PROMPT 695
 #define IDS_QV_MOUSE_EVENT_COLUMN 696
 #define IDS_QV_KEY_SAVE_FAILED 697       // %s: the shortcut file
+#define IDS_QV_KEY_TOO_MANY_FIRST_STROKES 698  // %s: how many first strokes there can be
+#define IDS_QV_KEY_FIRST_STROKE_TAKEN 699      // %s: the command of the pair's first stroke
+#define IDS_QV_EXPORT_FAILED 700               // %s: the exchange file

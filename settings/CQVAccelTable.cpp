@@ -3,6 +3,7 @@
 #include "settings/CQVAccelTable.h"
 
 #include <shlwapi.h>
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include "base/CustomFileIO.h"
@@ -277,6 +278,25 @@ size_t CountFirstStrokes(const CQVAccelItems& items)
     return seen.size();
 }
 
+size_t DropFirstStrokesPastLimit(CQVAccelItems& items)
+{
+    std::set<uint32_t> seen;
+    const size_t before = items.size();
+    auto past = [&seen](const CQVAccelItem& item) {
+        if (item.GetStrokeCount() != 2)
+            return false;
+        const uint32_t key = (static_cast<uint32_t>(item.first.key) << 16) | item.first.GetVirt();
+        if (seen.count(key))
+            return false;
+        if (seen.size() >= QV_ACCEL_MAX_FIRST_STROKES)
+            return true;
+        seen.insert(key);
+        return false;
+    };
+    items.erase(std::remove_if(items.begin(), items.end(), past), items.end());
+    return before - items.size();
+}
+
 bool IsAccelCommandInRange(int32_t command)
 {
     // A wider id would reach the frame cut to 16 bits as some other command, and a placeholder
@@ -313,8 +333,8 @@ HRESULT CQVAccelTable::AppendLoaded(const CQVAccelItems& loaded)
         return E_FAIL;
     CQVAccelItems all = m_items;
     all.insert(all.end(), loaded.begin(), loaded.end());
-    if (CountFirstStrokes(all) > QV_ACCEL_MAX_FIRST_STROKES)
-        return E_FAIL;
+    // A file written before the limit was kept on assigning keeps everything else it holds.
+    DropFirstStrokesPastLimit(all);
     m_items.swap(all);
     return S_OK;
 }
@@ -350,6 +370,13 @@ HRESULT CQVAccelTable::LoadLegacyFile(const std::wstring& path)
         loaded.push_back(item);
     }
     return AppendLoaded(loaded);
+}
+
+void CQVAccelTable::LoadSaved(const std::wstring& folder)
+{
+    RemoveAll();
+    if (FAILED(LoadFile(folder + kAccelFileName)) && FAILED(LoadLegacyFile(folder + kLegacyAccelFileName)))
+        ResetToDefault();
 }
 
 HRESULT CQVAccelTable::Save()
@@ -420,8 +447,7 @@ HRESULT CQVAccelTable::Import(const std::wstring& path)
             item.second = ParseAccelStroke(keyNames, fields[2]);
         read.push_back(item);
     }
-    if (CountFirstStrokes(read) > QV_ACCEL_MAX_FIRST_STROKES)
-        return E_FAIL;
+    DropFirstStrokesPastLimit(read);
     if (AreIdenticalAccelItems(read, m_items))
         return S_FALSE;
     m_modified = 1;
@@ -452,6 +478,31 @@ void CQVAccelTable::Remove(const CQVAccelItem& keys)
     m_modified = 1;
 }
 
+size_t CQVAccelTable::RemoveShadowingStroke(const CQVAccelItem& keys)
+{
+    if (keys.GetStrokeCount() != 2)
+        return 0;
+    const size_t before = m_items.size();
+    m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
+                                 [&keys](const CQVAccelItem& item) {
+                                     return item.GetStrokeCount() == 1 && item.first.IsSameKey(keys.first);
+                                 }),
+                  m_items.end());
+    if (m_items.size() != before)
+        m_modified = 1;
+    return before - m_items.size();
+}
+
+const CQVAccelItem* CQVAccelTable::FindShadowingStroke(const CQVAccelItem& keys) const
+{
+    if (keys.GetStrokeCount() != 2)
+        return nullptr;
+    for (const CQVAccelItem& item : m_items)
+        if (item.GetStrokeCount() == 1 && item.first.IsSameKey(keys.first))
+            return &item;
+    return nullptr;
+}
+
 int CQVAccelTable::RestoreDefaults()
 {
     m_modified = 1;
@@ -470,6 +521,12 @@ bool CQVAccelTable::IsFirstStroke(const ACCEL& stroke) const
         if (item.GetStrokeCount() == 2 && item.first.key == stroke.key && item.first.GetVirt() == stroke.fVirt)
             return true;
     return false;
+}
+
+bool CQVAccelTable::AddsFirstStrokePastLimit(const CQVAccelItem& keys) const
+{
+    return keys.GetStrokeCount() == 2 && !IsFirstStroke(keys.first.ToAccel(0)) &&
+           CountFirstStrokes(m_items) >= QV_ACCEL_MAX_FIRST_STROKES;
 }
 
 void CQVAccelTable::DestroyAccelerators()

@@ -58,6 +58,9 @@ bool AreIdenticalAccelItems(const CQVAccelItems& a, const CQVAccelItems& b);
 CQVAccelItems GetDefaultAccelItems();
 // The number of distinct first strokes of two-stroke bindings.
 size_t CountFirstStrokes(const CQVAccelItems& items);
+// Erases the two-stroke bindings whose first stroke comes after the 200th distinct one (in list
+// order, as Build hands out the placeholders); the number erased.
+size_t DropFirstStrokesPastLimit(CQVAccelItems& items);
 // Whether a binding's command can be entered in an accelerator table: it fits the table's 16 bits
 // and is no placeholder of a first stroke.
 bool IsAccelCommandInRange(int32_t command);
@@ -77,13 +80,17 @@ public:
     void RemoveAll() { m_items.clear(); }
     // Appends the bindings of "accelerator2.dat" in the settings folder. E_FAIL, with nothing
     // appended, when it cannot be read whole, is larger than its count allows, or holds more
-    // bindings or first strokes than a table can take.
+    // bindings than a table can take. Two-stroke bindings past the 200th first stroke are left
+    // out; the rest of the file is kept.
     HRESULT Load();
     HRESULT LoadFile(const std::wstring& path);
     // The older "accelerator.dat": single-stroke bindings only; the same refusals.
     HRESULT LoadLegacy();
     HRESULT LoadLegacyFile(const std::wstring& path);
     void ResetToDefault() { m_items = GetDefaultAccelItems(); }
+    // The bindings a new frame starts with, read from the folder (with its backslash):
+    // "accelerator2.dat", else the older "accelerator.dat", else the built-in ones.
+    void LoadSaved(const std::wstring& folder);
 
     // Writes "accelerator2.dat" in the settings folder (deletes it when the bindings are the
     // defaults), then renames an older "accelerator.dat" to "accelerator.dat.bak". The file is
@@ -95,7 +102,8 @@ public:
     HRESULT Export(const std::wstring& path) const;
     // S_OK when the file's bindings replaced the list (and the tables were built), S_FALSE when
     // they equal the list, E_FAIL (nothing changed) for a file that cannot be read, lacks the
-    // header line, or holds more bindings or first strokes than a table can take.
+    // header line, or holds more bindings than a table can take. Two-stroke bindings past the
+    // 200th first stroke are left out, as in Load.
     HRESULT Import(const std::wstring& path);
 
     void SetItems(const CQVAccelItems& items) { m_items = items; }
@@ -104,11 +112,19 @@ public:
 
     // A single stroke erases every binding that begins with it; a pair erases its first binding.
     void Remove(const CQVAccelItem& keys);
+    // For a pair: erases the single-stroke bindings of its first stroke, under which the pair
+    // could never be pressed; the number erased. Nothing for a single stroke.
+    size_t RemoveShadowingStroke(const CQVAccelItem& keys);
+    // For a pair: the single-stroke binding of its first stroke, or null.
+    const CQVAccelItem* FindShadowingStroke(const CQVAccelItem& keys) const;
     // 1 when the list already was the defaults, 0 when it changed (and the tables were built).
     // Sets the modified flag either way.
     int RestoreDefaults();
     // Whether a two-stroke binding begins with this stroke (fVirt compared exactly).
     bool IsFirstStroke(const ACCEL& stroke) const;
+    // Whether adding these keys would bring a 201st distinct first stroke, which could never be
+    // dispatched and would be left out at the next load.
+    bool AddsFirstStrokePastLimit(const CQVAccelItem& keys) const;
 
     bool IsModified() const { return m_modified != 0; }
     void SetModified(bool modified) { m_modified = modified ? 1 : 0; }

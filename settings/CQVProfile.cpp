@@ -612,9 +612,12 @@ bool CQVProfile::Save(const std::wstring& path, QV_PROFILE_FILE& file)
 {
     if (!file.changed)
         return true;
-    // Held: another program is rewriting the file; the changes wait for ReleaseFile.
-    if (m_held.count(path))
+    // Held: another program is rewriting the file; the changes wait for ReleaseFile, which
+    // writes them.
+    if (m_held.count(path)) {
+        m_savesWaiting.insert(path);
         return true;
+    }
     // Built by writes alone: the file's own keys are merged in first, and a file that exists
     // but cannot be read now is not replaced.
     if ((file.readFailed || !file.readFromDisk) && !MergeFromDisk(path, file))
@@ -714,8 +717,13 @@ void CQVProfile::CloseFile(const wchar_t* path)
 {
     CSingleLock lock(&m_cs);
     auto it = m_files.find(Str(path));
-    if (it == m_files.end() || m_held.count(it->first))
+    if (it == m_files.end())
         return;
+    if (m_held.count(it->first)) {
+        if (it->second.changed)
+            m_savesWaiting.insert(it->first);
+        return;
+    }
     // A file whose write failed stays cached with its changes, for the next flush to retry,
     // rather than dropping what the user changed.
     if (Save(it->first, it->second))
@@ -742,6 +750,7 @@ void CQVProfile::ReleaseFile(const wchar_t* path, const wchar_t* ownedSection)
         return;  // another program still rewrites it; the last release reads what they left
     if (held != m_held.end())
         m_held.erase(held);
+    const bool saveWaiting = m_savesWaiting.erase(key) != 0;
     auto it = m_files.find(key);
     if (it == m_files.end())
         return;
@@ -756,6 +765,8 @@ void CQVProfile::ReleaseFile(const wchar_t* path, const wchar_t* ownedSection)
         // What the other program wrote cannot be read now: the record merges it in before it
         // replaces the file, and never replaces a file it cannot read.
         file.readFailed = true;
+        if (saveWaiting)
+            Save(key, file);
         return;
     }
     const std::wstring owned = Str(ownedSection);
@@ -767,4 +778,8 @@ void CQVProfile::ReleaseFile(const wchar_t* path, const wchar_t* ownedSection)
         file.sections[owned] = std::move(found->second);
     else
         file.sections.erase(owned);
+    // A caller that asked for the write during the hold was told it was done: it is made now,
+    // not at some later flush. A write that fails keeps the changes for the next flush.
+    if (saveWaiting)
+        Save(key, file);
 }

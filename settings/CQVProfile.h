@@ -88,7 +88,8 @@ public:
     // takes the owned section as the other program left it on disk into what was cached
     // meanwhile, keeping the rest; a file cached without changes is dropped, to be read whole.
     // Holds count: a file held twice (two programs at work) stays held until both released it,
-    // and only the last release takes the section from disk.
+    // and only the last release takes the section from disk. A write asked for while the file
+    // was held (SaveFile, Flush, CloseFile) is made by that last release.
     void HoldFile(const wchar_t* path);
     void ReleaseFile(const wchar_t* path, const wchar_t* ownedSection);
 
@@ -107,4 +108,5 @@ private:
     std::set<std::wstring> m_unreadable;  // paths whose last read found a file it could not read
     std::set<std::wstring> m_reported;    // paths whose failed write the user has been told of
     std::map<std::wstring, int> m_held;   // paths other programs are rewriting, and how many holds
+    std::set<std::wstring> m_savesWaiting;  // held paths whose write was asked for meanwhile
 };

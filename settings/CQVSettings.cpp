@@ -388,7 +388,12 @@ void CQVSettings::SetMenuTree(int index, const CQVMenuTree& tree)
 HRESULT CQVSettings::ExportGestures(const std::wstring& path)
 {
     CSingleLock lock(&m_cs);
-    return WriteTextLinesCp932(path, FormatGestureExport(m_live.gestures, GetMainMenuCommandCaption)) ? S_OK : E_FAIL;
+    return WriteGestureExchange(path, m_live.gestures);
+}
+
+HRESULT CQVSettings::WriteGestureExchange(const std::wstring& path, const std::vector<QV_GESTURE_ITEM>& gestures)
+{
+    return WriteTextLinesCp932(path, FormatGestureExport(gestures, GetMainMenuCommandCaption)) ? S_OK : E_FAIL;
 }
 
 HRESULT CQVSettings::ImportGestures(const std::wstring& path)
@@ -418,8 +423,13 @@ HRESULT CQVSettings::ReadGestureExchange(const std::wstring& path, std::vector<Q
 HRESULT CQVSettings::ExportMouseAssign(const std::wstring& path)
 {
     CSingleLock lock(&m_cs);
-    return WriteTextLinesCp932(path, FormatMouseAssignExport(m_live.mouseAssign, GetMainMenuCommandCaption)) ? S_OK
-                                                                                                              : E_FAIL;
+    return WriteMouseAssignExchange(path, m_live.mouseAssign);
+}
+
+HRESULT CQVSettings::WriteMouseAssignExchange(const std::wstring& path,
+                                              const std::array<std::vector<int>, QV_MOUSE_TABLE_COUNT>& tables)
+{
+    return WriteTextLinesCp932(path, FormatMouseAssignExport(tables, GetMainMenuCommandCaption)) ? S_OK : E_FAIL;
 }
 
 HRESULT CQVSettings::ImportMouseAssign(const std::wstring& path)
@@ -441,7 +451,12 @@ HRESULT CQVSettings::ReadMouseAssignExchange(const std::wstring& path, QV_MOUSE_
 HRESULT CQVSettings::ExportMenus(const std::wstring& path)
 {
     CSingleLock lock(&m_cs);
-    return WriteTextLinesCp932(path, FormatMenuExport(m_live.menus, GetMainMenuCommandCaption)) ? S_OK : E_FAIL;
+    return WriteMenuExchange(path, m_live.menus);
+}
+
+HRESULT CQVSettings::WriteMenuExchange(const std::wstring& path, const CQVMenuTrees& trees)
+{
+    return WriteTextLinesCp932(path, FormatMenuExport(trees, GetMainMenuCommandCaption)) ? S_OK : E_FAIL;
 }
 
 HRESULT CQVSettings::ImportMenus(const std::wstring& path)

@@ -110,6 +110,11 @@ public:
     static HRESULT ReadGestureExchange(const std::wstring& path, std::vector<QV_GESTURE_ITEM>& gestures);
     static HRESULT ReadMouseAssignExchange(const std::wstring& path, std::array<std::vector<int>, QV_MOUSE_TABLE_COUNT>& tables);
     static HRESULT ReadMenuExchange(const std::wstring& path, CQVMenuTrees& trees);
+    // The same files written from lists other than the live set's (a page's unapplied edits);
+    // S_OK, or E_FAIL with any earlier file left as it was.
+    static HRESULT WriteGestureExchange(const std::wstring& path, const std::vector<QV_GESTURE_ITEM>& gestures);
+    static HRESULT WriteMouseAssignExchange(const std::wstring& path, const std::array<std::vector<int>, QV_MOUSE_TABLE_COUNT>& tables);
+    static HRESULT WriteMenuExchange(const std::wstring& path, const CQVMenuTrees& trees);
 
     // The ini store the settings are read and written through.
     CQVProfile* GetProfile() const { return m_pProfile; }

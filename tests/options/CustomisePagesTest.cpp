@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "base/Folders.h"
@@ -13,6 +14,7 @@
 #include "options/CQVOptionMenuPage.h"
 #include "options/CQVOptionMousePages.h"
 #include "options/CQVOptionRelationPage.h"
+#include "resources/HelperIds.h"
 #include "settings/MouseCustomFiles.h"
 #include "tests/options/OptionDialogFixture.h"
 #include "tests/support/FileBytes.h"
@@ -29,12 +31,17 @@ public:
     std::wstring ClearRecentFolders(HWND) override { return {}; }
     std::wstring ClearInputHistory(HWND, int) override { return {}; }
     std::wstring ClearTabHistory() override { return {}; }
-    CQVAccelItems GetShortcuts(HWND) override { return shortcuts; }
+    bool GetShortcuts(HWND, CQVAccelItems& items) override
+    {
+        items = shortcuts;
+        return hasFrame;
+    }
     void ApplyShortcuts(HWND, const CQVAccelItems& items) override
     {
         applied = items;
         ++applies;
     }
+    bool hasFrame = true;
     CQVAccelItems shortcuts = GetDefaultAccelItems();
     CQVAccelItems applied;
     int applies = 0;
@@ -426,7 +433,73 @@ CQVAccelItem Binding(int command, uint16_t key, bool ctrl, uint16_t second = 0, 
     return item;
 }
 
+// Presses the keys in the page's capture box, each stroke with Ctrl held or not.
+void PressKeys(CQVOptionKeyboardPage& page, std::initializer_list<std::pair<bool, UINT>> strokes)
+{
+    SetFocus(page.Capture().m_hWnd);
+    SendMessageW(page.Capture().m_hWnd, WM_LBUTTONDOWN, 0, 0);
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    for (const auto& stroke : strokes) {
+        keys[VK_CONTROL] = stroke.first ? 0x80 : 0;
+        SetKeyboardState(keys);
+        SendMessageW(page.Capture().m_hWnd, WM_KEYDOWN, stroke.second, 0);
+    }
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+}
+
 }  // namespace
+
+// The frame can dispatch 200 first strokes: a key that would bring a 201st is refused with a
+// message, and the table stays as it was.
+TEST_F(CustomisePageTest, AssignRefusesAFirstStrokePastTheLastTheFrameCanDispatch)
+{
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    m_host.shortcuts.clear();
+    for (size_t i = 0; m_host.shortcuts.size() < QV_ACCEL_MAX_FIRST_STROKES; ++i) {
+        CQVAccelItem item = Binding(40000 + static_cast<int>(i), static_cast<uint16_t>(letters[i % 36]), false, 'X');
+        item.first.shift = (i / 36) & 1;
+        item.first.alt = ((i / 36) >> 1) & 1;
+        item.first.ctrl = ((i / 36) >> 2) & 1;
+        m_host.shortcuts.push_back(item);
+    }
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{true, VK_F5}, {false, 'X'}});
+    ASSERT_EQ(page.Capture().GetStrokeCount(), 2);
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_NE(Answers().boxes[0].find(L"200"), std::wstring::npos);
+    EXPECT_TRUE(AreIdenticalAccelItems(page.GetTable().GetItems(), m_host.shortcuts));
+    EXPECT_FALSE(page.GetTable().IsModified());
+    EXPECT_EQ(page.Capture().GetStrokeCount(), 2) << "the key stays to be changed";
+    // A second stroke under a first stroke in use is taken.
+    PressKeys(page, {{false, 'A'}, {false, 'Y'}});
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    EXPECT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_EQ(page.GetTable().GetItems().back().command, kSave);
+}
+
+// The mirror of the test below: a pair under a single-stroke shortcut could never be pressed;
+// the box names the shortcut's command, and assigning the pair takes its place.
+TEST_F(CustomisePageTest, ATwoStrokeKeyTakesThePlaceOfTheOneStrokeKeyItBeginsWith)
+{
+    m_host.shortcuts = {Binding(57601, 'K', true), Binding(32772, 'Q', true)};
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{true, 'K'}, {true, 'X'}});
+    ASSERT_EQ(page.Capture().GetStrokeCount(), 2);
+    EXPECT_EQ(ItemText(Window(kKeyboardPage), IDC_QV_KEY_EXISTING),
+              L"第 1 キーは「" + page.Chooser().GetCommandName(57601) + L"」で使用中");
+    ASSERT_TRUE(Enabled(kKeyboardPage, IDC_QV_KEY_ASSIGN));
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    const CQVAccelItems expected = {Binding(32772, 'Q', true), Binding(kSave, 'K', true, 'X', true)};
+    EXPECT_TRUE(AreIdenticalAccelItems(page.GetTable().GetItems(), expected));
+    EXPECT_TRUE(Answers().boxes.empty()) << "moved without asking, as any assigned key";
+}
 
 TEST_F(CustomisePageTest, AOneStrokeKeyTakesThePlaceOfTheTwoStrokeKeysItShadows)
 {
@@ -476,6 +549,30 @@ TEST_F(CustomisePageTest, AOneStrokeKeyTakesThePlaceOfTheTwoStrokeKeysItShadows)
     EXPECT_TRUE(page.GetTable().IsModified());
 }
 
+// With no frame of its own to ask, the page edits the keys a new frame would start with.
+TEST_F(CustomisePageTest, WithoutAFrameThePageEditsTheSavedShortcuts)
+{
+    m_host.hasFrame = false;
+    m_host.shortcuts.clear();
+    const CQVAccelItems own = {Binding(kSave, 'K', true, 'S', true), Binding(57601, 'Q', true)};
+    const std::wstring ini = m_settings->GetIniPath();
+    CQVAccelTable file;
+    file.SetItems(own);
+    ASSERT_EQ(file.SaveTo(ini.substr(0, ini.find_last_of(L'\\') + 1)), S_OK);
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    EXPECT_TRUE(AreIdenticalAccelItems(page.GetTable().GetItems(), own));
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{true, 'W'}});
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    ASSERT_TRUE(m_dialog->Apply());
+    CQVAccelTable after;
+    ASSERT_EQ(after.LoadFile(m_dir / L"accelerator2.dat"), S_OK);
+    CQVAccelItems expected = own;
+    expected.push_back(Binding(kSave, 'W', true));
+    EXPECT_TRUE(AreIdenticalAccelItems(after.GetItems(), expected));
+}
+
 TEST_F(CustomisePageTest, AShortcutFileThatCannotBeWrittenIsNamedAndKeptForTheNextApply)
 {
     m_host.shortcuts = {Binding(57601, 'Q', true)};
@@ -504,20 +601,139 @@ TEST_F(CustomisePageTest, AShortcutFileThatCannotBeWrittenIsNamedAndKeptForTheNe
     EXPECT_EQ(Answers().boxes.size(), 2u);
 }
 
+// A page saves what it shows, edits not yet applied included; a save that fails names the file.
+TEST_F(CustomisePageTest, ExchangeFilesHoldTheShownEditsAndAFailedSaveIsTold)
+{
+    const struct {
+        const char* name;
+        int page, button;
+        std::function<void()> edit;
+        std::function<bool(const std::wstring&, const CQVOptionSet&)> holds;  // the file holds the shown lists
+    } pages[] = {
+        {"gestures", kGesturePage, IDC_QV_GESTURE_SETTINGS,
+         [this] {
+             Command(kGesturePage, IDC_QV_GESTURE_UP);
+             Command(kGesturePage, IDC_QV_GESTURE_LEFT);
+             ChooseCommand(kGesturePage, 0, kSave);
+             Command(kGesturePage, IDC_QV_GESTURE_ASSIGN);
+         },
+         [](const std::wstring& file, const CQVOptionSet& shown) {
+             std::vector<QV_GESTURE_ITEM> read;
+             return CQVSettings::ReadGestureExchange(file, read) == S_OK && read == shown.gestures;
+         }},
+        {"mouse", kMousePage, IDC_QV_MOUSE_SETTINGS,
+         [this] {
+             SelectRow(kMousePage, IDC_QV_MOUSE_EVENTS, 4);
+             ChooseCommand(kMousePage, 0, kSave);
+             Command(kMousePage, IDC_QV_MOUSE_ASSIGN);
+         },
+         [](const std::wstring& file, const CQVOptionSet& shown) {
+             std::array<std::vector<int>, QV_MOUSE_TABLE_COUNT> read;
+             return CQVSettings::ReadMouseAssignExchange(file, read) == S_OK && read == shown.mouseAssign;
+         }},
+        {"menus", kMenuPage, IDC_QV_MENU_SETTINGS,
+         [this] {
+             ChooseCommand(kMenuPage, 0, kSave);
+             Command(kMenuPage, IDC_QV_MENU_ADD);
+         },
+         [](const std::wstring& file, const CQVOptionSet& shown) {
+             CQVMenuTrees read;
+             return CQVSettings::ReadMenuExchange(file, read) == S_OK && read == shown.menus;
+         }},
+        {"keys", kKeyboardPage, IDC_QV_KEY_SETTINGS,
+         [this] {
+             auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+             ChooseCommand(kKeyboardPage, 0, kSave);
+             PressKeys(page, {{true, VK_F9}});
+             Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+         },
+         [](const std::wstring& file, const CQVOptionSet&) {
+             CQVAccelTable read;
+             return read.Import(file) == S_OK && read.GetItems().back().command == kSave && read.GetItems().back().first.key == VK_F9;
+         }},
+    };
+    const std::wstring blocked = m_dir / L"blocked.txt";
+    ASSERT_TRUE(CreateDirectoryW(blocked.c_str(), nullptr));
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.name);
+        Open();
+        p.edit();
+        CQVOptionSet shown = m_settings->GetOptions();
+        ASSERT_EQ(m_dialog->GetPage(p.page)->Store(shown), 0);
+        const std::wstring file = m_dir / L"shown.txt";
+        Answers().menuCommands = {ID_QV_CUSTOMISE_SAVE, ID_QV_CUSTOMISE_SAVE};
+        Answers().files = {file, blocked};
+        Command(p.page, p.button);
+        EXPECT_TRUE(Answers().boxes.empty());
+        EXPECT_TRUE(p.holds(file, shown));
+        if (p.page != kKeyboardPage)
+            EXPECT_FALSE(p.holds(file, m_settings->GetOptions())) << "the edit is not applied yet";
+        Command(p.page, p.button);
+        ASSERT_EQ(Answers().boxes.size(), 1u);
+        EXPECT_NE(Answers().boxes[0].find(blocked), std::wstring::npos);
+        Answers().boxes.clear();
+        DestroyWindow(m_dialog->m_hWnd);
+    }
+}
+
 // ---- Relation ------------------------------------------------------------------------------------
 
 namespace {
 
-// Stands in for the helper: rewrites "Vemo.ini" with its own [Relation] while the editor waits.
+// Runs jobs on a thread of its own, one at a time, each to its end: another UI thread of the
+// editor, touching the settings store at exactly the moments a test chooses.
+class OtherThread {
+public:
+    OtherThread() : m_thread([this] { Loop(); }) {}
+    ~OtherThread()
+    {
+        Run(nullptr);
+        m_thread.join();
+        CloseHandle(m_go);
+        CloseHandle(m_done);
+    }
+    void Run(std::function<void()> job)
+    {
+        m_job = std::move(job);
+        SetEvent(m_go);
+        WaitForSingleObject(m_done, INFINITE);
+    }
+
+private:
+    void Loop()
+    {
+        for (;;) {
+            WaitForSingleObject(m_go, INFINITE);
+            const bool last = !m_job;
+            if (m_job)
+                m_job();
+            SetEvent(m_done);
+            if (last)
+                return;
+        }
+    }
+    HANDLE m_go = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE m_done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::function<void()> m_job;
+    std::thread m_thread;
+};
+
+// Stands in for the helper: while the editor waits, another thread of the editor caches the
+// file and changes a key, the helper rewrites the file with its own [Relation], and then the
+// other thread flushes what it cached before the helper's write.
 std::wstring g_helperIni;
 std::vector<std::wstring> g_helperRuns;
+CQVProfile* g_helperProfile = nullptr;
+OtherThread* g_otherThread = nullptr;
 HANDLE StartStandInHelper(HWND, const std::wstring& parameters, bool, bool wait)
 {
     g_helperRuns.push_back(parameters);
     if (!wait)
         return INVALID_HANDLE_VALUE;
+    g_otherThread->Run([] { g_helperProfile->WriteString(L"Other", L"During", L"1", g_helperIni.c_str()); });
     const std::string text = ReadBytes(g_helperIni);
     WriteFileBytes(g_helperIni, text + "[Relation]\r\nExt=txt,log\r\n");
+    g_otherThread->Run([] { g_helperProfile->Flush(); });
     // A handle that is signalled at once, as the process's is once it ended.
     return CreateEventW(nullptr, TRUE, TRUE, nullptr);
 }
@@ -530,29 +746,15 @@ TEST_F(CustomisePageTest, TheRelationPageKeepsBothTheHelpersSectionAndWhatOtherT
     m_profile->WriteString(L"Window", L"Before", L"1", ini.c_str());
     g_helperIni = ini;
     g_helperRuns.clear();
-    // Another UI thread writes and flushes while the helper works on the file.
-    std::atomic<bool> stop{false};
-    std::atomic<int> writes{0};
-    std::thread other([&] {
-        while (!stop) {
-            m_profile->WriteInt(L"Other", L"Count", ++writes, ini.c_str());
-            m_profile->Flush();
-            Sleep(1);
-        }
-    });
-    while (writes < 3)
-        Sleep(1);
+    OtherThread other;
+    g_otherThread = &other;
+    g_helperProfile = m_profile.get();
     const QV_HELPER_STARTER real = CQVOptionRelationPage::s_startHelper;
     CQVOptionRelationPage::s_startHelper = &StartStandInHelper;
     Open();
     auto& page = PageOf<CQVOptionRelationPage>(kRelationPage);
     const bool ran = page.RunHelper(L"AssociationConfig", true);
     CQVOptionRelationPage::s_startHelper = real;
-    const int afterRun = writes;
-    while (writes < afterRun + 3)
-        Sleep(1);
-    stop = true;
-    other.join();
     ASSERT_TRUE(ran);
     const std::wstring window = std::to_wstring(reinterpret_cast<INT_PTR>(m_dialog->m_hWnd));
     const std::vector<std::wstring> runs = {L"AssociationConfig " + window, L"AssociationLater " + window};
@@ -561,22 +763,47 @@ TEST_F(CustomisePageTest, TheRelationPageKeepsBothTheHelpersSectionAndWhatOtherT
     std::wstring value;
     EXPECT_TRUE(m_profile->GetString(L"Relation", L"Ext", ini.c_str(), value));
     EXPECT_EQ(value, L"txt,log");
-    m_profile->Flush();
+    // The other thread's flush waited for the helper and was made when it ended: the file holds
+    // all three without a further flush.
     const IniSections disk = ReadIni(ini);
     ASSERT_TRUE(disk.count(L"Relation"));
     EXPECT_EQ(disk.at(L"Relation").keys.at(L"Ext"), L"txt,log");
     EXPECT_EQ(disk.at(L"Window").keys.at(L"Before"), L"1");
-    EXPECT_EQ(disk.at(L"Other").keys.at(L"Count"), std::to_wstring(writes.load()));
+    ASSERT_TRUE(disk.count(L"Other"));
+    EXPECT_EQ(disk.at(L"Other").keys.at(L"During"), L"1");
 }
 
 namespace {
 
 // The helper copied into a scratch folder with the portable marker, so that its settings folder
-// is "users\portable\" there, the same one the test's settings use.
+// is "users\portable\" there, the same one the test's settings use. The run the page does not
+// wait for hands its process to the test, which waits for it before the folder goes.
 std::wstring g_helperFolder;
+HANDLE g_unwaitedHelper = nullptr;
 HANDLE StartCopiedHelper(HWND owner, const std::wstring& parameters, bool elevated, bool wait)
 {
-    return CQVOptionRelationPage::StartHelperIn(g_helperFolder, owner, parameters, elevated, wait);
+    HANDLE process = CQVOptionRelationPage::StartHelperIn(g_helperFolder, owner, parameters, elevated, true);
+    if (!wait && process && process != INVALID_HANDLE_VALUE &&
+        !DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &g_unwaitedHelper, SYNCHRONIZE, FALSE, 0))
+        g_unwaitedHelper = nullptr;
+    return process;
+}
+
+// The test extension, associated with the editor in the Wine prefix as the helper writes it.
+const wchar_t kTestExtension[] = L"vemotestr";
+void RemoveTestAssociation()
+{
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L".") + kTestExtension).c_str());
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"Vemo.") + kTestExtension).c_str());
+}
+bool AddTestAssociation()
+{
+    auto setDefault = [](const std::wstring& key, const std::wstring& value) {
+        return RegSetValueW(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(),
+                            static_cast<DWORD>(value.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+    };
+    return setDefault(std::wstring(L".") + kTestExtension, std::wstring(L"Vemo.") + kTestExtension) &&
+           setDefault(std::wstring(L"Vemo.") + kTestExtension, L"test");
 }
 
 BOOL CALLBACK FindAssociationDialog(HWND window, LPARAM found)
@@ -599,7 +826,10 @@ TEST_F(CustomisePageTest, TheRelationPageRunsTheHelperAndReadsWhatItWrote)
     WriteFileBytes(program / L"Vemo.portable", std::string());
     const std::wstring folder = program / L"users\\portable\\";
     ASSERT_EQ(SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr), ERROR_SUCCESS);
-    WriteFileBytes(folder + L"Vemo.ini", std::string("[Relation]\r\nCount=1\r\nItem00=zzq\r\n[Window]\r\nKeep=1\r\n"));
+    // The list names one extension the editor has; the user takes it away in the helper.
+    RemoveTestAssociation();
+    ASSERT_TRUE(AddTestAssociation());
+    WriteFileBytes(folder + L"Vemo.ini", std::string("[Relation]\r\nCount=1\r\nItem00=vemotestr\r\n[Window]\r\nKeep=1\r\n"));
     m_dialog.reset();
     m_settings.reset();
     m_profile = std::make_unique<CQVProfile>();
@@ -611,7 +841,8 @@ TEST_F(CustomisePageTest, TheRelationPageRunsTheHelperAndReadsWhatItWrote)
     ASSERT_EQ(count, L"1");
     m_profile->WriteString(L"Window", L"Mine", L"2", ini.c_str());
 
-    // The user presses OK in the helper's dialog; meanwhile this process writes a key of its own.
+    // The user deletes the extension and presses OK in the helper's dialog; meanwhile this
+    // process writes a key of its own.
     std::atomic<bool> pressed{false};
     std::thread user([&] {
         HWND dialog = nullptr;
@@ -621,6 +852,14 @@ TEST_F(CustomisePageTest, TheRelationPageRunsTheHelperAndReadsWhatItWrote)
                 Sleep(100);
         }
         if (!dialog)
+            return;
+        HWND list = GetDlgItem(dialog, IDC_ASSOCIATION_LIST);
+        if (SendMessageW(list, LB_GETCOUNT, 0, 0) != 1)
+            return;
+        SendMessageW(list, LB_SETSEL, TRUE, 0);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_ASSOCIATION_DELETE, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_ASSOCIATION_DELETE)));
+        if (SendMessageW(list, LB_GETCOUNT, 0, 0) != 0)
             return;
         m_profile->WriteString(L"Window", L"During", L"3", ini.c_str());
         m_profile->Flush();
@@ -635,11 +874,13 @@ TEST_F(CustomisePageTest, TheRelationPageRunsTheHelperAndReadsWhatItWrote)
     CQVOptionRelationPage::s_startHelper = real;
     user.join();
     ASSERT_TRUE(ran);
-    ASSERT_TRUE(pressed) << "the helper's dialog did not show";
+    ASSERT_TRUE(pressed) << "the helper's dialog did not show the extension, or did not delete it";
     EXPECT_TRUE(IsWindowEnabled(m_dialog->m_hWnd));
-    // The editor's store holds the list as the helper left it on disk.
+    // The editor's store holds the list as the helper left it on disk: now without the
+    // extension.
     const IniSections helperWrote = ReadIni(ini);
     ASSERT_TRUE(helperWrote.count(L"Relation"));
+    EXPECT_EQ(helperWrote.at(L"Relation").keys.at(L"Count"), L"0");
     QV_PROFILE_SECTION cached;
     ASSERT_TRUE(m_profile->GetSection(L"Relation", ini.c_str(), cached));
     EXPECT_EQ(cached.keys, helperWrote.at(L"Relation").keys);
@@ -650,5 +891,74 @@ TEST_F(CustomisePageTest, TheRelationPageRunsTheHelperAndReadsWhatItWrote)
     EXPECT_EQ(disk.at(L"Window").keys.at(L"Mine"), L"2");
     EXPECT_EQ(disk.at(L"Window").keys.at(L"During"), L"3");
     // "AssociationLater" was started without waiting; it ends on its own before the folder goes.
-    Sleep(2000);
+    ASSERT_NE(g_unwaitedHelper, nullptr);
+    EXPECT_EQ(WaitForSingleObject(g_unwaitedHelper, 60000), WAIT_OBJECT_0);
+    CloseHandle(g_unwaitedHelper);
+    g_unwaitedHelper = nullptr;
+    RemoveTestAssociation();
+}
+
+
+// ---- Pictures ------------------------------------------------------------------------------------
+
+namespace {
+
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM found)
+{
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (IsWindowVisible(window) && wcscmp(name, L"#32770") == 0 && GetDlgItem(window, 0xFFFF)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+// The keyboard page naming the key a pair would replace, and the messages of the customisation
+// pages as the system shows them, for a person to look at (taken only when VEMO_OPTIONS_SHOTS
+// names a folder).
+TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
+{
+    const std::wstring folder = PictureFolder();
+    if (folder.empty())
+        GTEST_SKIP() << "VEMO_OPTIONS_SHOTS names no folder";
+    m_host.shortcuts = {Binding(57601, 'K', true), Binding(32772, 'Q', true)};
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    m_dialog->SelectPage(kKeyboardPage);
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{true, 'K'}, {true, 'X'}});
+    ShootWindow(m_dialog->m_hWnd, folder + L"\\keyboard-first-stroke-taken.bmp");
+
+    const QV_OPTIONS_UI scripted = OptionsUi();
+    OptionsUi().messageBox = DefaultOptionsUi().messageBox;
+    const DWORD uiThread = GetCurrentThreadId();
+    const std::vector<std::wstring> names = {L"too-many-first-strokes", L"export-failed"};
+    std::thread shooter([&] {
+        for (const std::wstring& name : names) {
+            HWND box = nullptr;
+            for (int i = 0; i < 100 && !box; ++i) {
+                Sleep(100);
+                EnumThreadWindows(uiThread, FindMessageBox, reinterpret_cast<LPARAM>(&box));
+            }
+            if (!box)
+                return;
+            Sleep(300);
+            RECT rect;
+            GetWindowRect(box, &rect);
+            HBITMAP bitmap = CaptureScreen(rect);
+            SaveBitmap(bitmap, folder + L"\\message-" + name + L".bmp");
+            DeleteObject(bitmap);
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            while (IsWindow(box))
+                Sleep(50);
+        }
+    });
+    AskOrTell(m_dialog->m_hWnd, IDS_QV_KEY_TOO_MANY_FIRST_STROKES, std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES),
+              MB_OK | MB_ICONWARNING);
+    AskOrTell(m_dialog->m_hWnd, IDS_QV_EXPORT_FAILED, m_dir / L"keys.acc", MB_OK | MB_ICONWARNING);
+    shooter.join();
+    OptionsUi() = scripted;
 }

@@ -176,6 +176,22 @@ TEST(CQVAccelTableTest, EntersNoMoreThanTwoHundredFirstStrokes)
     std::vector<ACCEL> main = AccelEntries(table.GetMainAccel());
     ASSERT_EQ(QV_ACCEL_MAX_FIRST_STROKES, main.size());
     EXPECT_EQ(QV_ACCEL_STROKE_ID_LAST, main.back().cmd);
+
+    // Keys that would bring a first stroke past the last placeholder are told apart, so that
+    // they are not added; a known first stroke and single strokes are still welcome.
+    table.SetItems(ManyFirstStrokes(QV_ACCEL_MAX_FIRST_STROKES));
+    const CQVAccelItem known = ManyFirstStrokes(1)[0];
+    const struct {
+        const char* what;
+        CQVAccelItem keys;
+        bool past;
+    } rows[] = {
+        {"new first stroke", Binding(1, 1, VK_F5, 0, 'X'), true},
+        {"known first stroke", Binding(1, known.first.ctrl, known.first.key, 0, 'Y'), false},
+        {"single stroke", Binding(1, 1, VK_F5), false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.past, table.AddsFirstStrokePastLimit(row.keys)) << row.what;
 }
 
 // Word searches act as find next and previous inside a find dialog.
@@ -270,7 +286,13 @@ TEST(CQVAccelTableTest, ReadsTheBindingFilesAndRefusesDamagedOnes)
         {"negative count", "\xFF\xFF\xFF\xFF", E_FAIL, 0},
         {"no count", std::string("\x01\0", 2), E_FAIL, 0},
         {"empty list", std::string(4, '\0'), S_OK, 0},
-        {"too many first strokes", RecordBytes(ManyFirstStrokes(QV_ACCEL_MAX_FIRST_STROKES + 1)), E_FAIL, 0},
+        // Past the 200th first stroke only those bindings are left out, not the whole file.
+        {"too many first strokes", RecordBytes([] {
+             CQVAccelItems items = ManyFirstStrokes(QV_ACCEL_MAX_FIRST_STROKES + 1);
+             items.push_back(Binding(57603, 1, 'S'));
+             return items;
+         }()),
+         S_OK, QV_ACCEL_MAX_FIRST_STROKES + 1},
         {"as many first strokes as can be", RecordBytes(ManyFirstStrokes(QV_ACCEL_MAX_FIRST_STROKES)), S_OK,
          QV_ACCEL_MAX_FIRST_STROKES},
     };
@@ -279,9 +301,10 @@ TEST(CQVAccelTableTest, ReadsTheBindingFilesAndRefusesDamagedOnes)
         CQVAccelTable table;
         EXPECT_EQ(c.expected, table.LoadFile(path)) << c.what;
         ASSERT_EQ(c.items, table.GetItems().size()) << c.what;
-        if (c.items == 1) {
-            EXPECT_TRUE(table.GetItems()[0].IsIdentical(item)) << c.what;
+        if (c.items == 1 || c.items == QV_ACCEL_MAX_FIRST_STROKES + 1) {
+            EXPECT_TRUE(table.GetItems().back().IsIdentical(item)) << c.what;
         }
+        EXPECT_LE(CountFirstStrokes(table.GetItems()), QV_ACCEL_MAX_FIRST_STROKES) << c.what;
     }
     // The older file: Windows ACCEL records of 6 bytes.
     ASSERT_TRUE(WriteBytes(path, std::string("\x02\0\0\0"
@@ -431,14 +454,15 @@ TEST(CQVAccelTableTest, ImportReadsLooseLinesAndRefusesForeignFiles)
         EXPECT_TRUE(AreIdenticalAccelItems(c.items, table.GetItems())) << c.what;
         EXPECT_EQ(c.expected == S_OK, table.IsModified()) << c.what;
     }
-    // More than 200 first strokes cannot be dispatched: such a file is refused.
+    // More than 200 first strokes cannot be dispatched: the bindings past them are left out and
+    // the rest is taken.
     CQVAccelTable many;
     many.SetItems(ManyFirstStrokes(QV_ACCEL_MAX_FIRST_STROKES + 1));
     ASSERT_EQ(S_OK, many.Export(path));
     CQVAccelTable table;
     table.SetItems(current);
-    EXPECT_EQ(E_FAIL, table.Import(path));
-    EXPECT_TRUE(AreIdenticalAccelItems(current, table.GetItems()));
+    EXPECT_EQ(S_OK, table.Import(path));
+    EXPECT_TRUE(AreIdenticalAccelItems(ManyFirstStrokes(QV_ACCEL_MAX_FIRST_STROKES), table.GetItems()));
     EXPECT_EQ(E_FAIL, table.Import(folder / L"missing.acc"));
 }
 

@@ -148,6 +148,7 @@ TEST(CQVProfile, AFileHeldTwiceStaysHeldUntilBothHoldsAreReleased)
     EXPECT_EQ(ReadBytes(path), "[Relation]\r\nExt=txt\r\n") << "the second program is still at work";
     ASSERT_TRUE(WriteBytes(path, "[Relation]\r\nExt=log\r\n"));
     profile.ReleaseFile(path.c_str(), L"Relation");
+    EXPECT_EQ(ReadBytes(path), "[Relation]\r\nExt=log\r\n\r\n[s]\r\nk=v\r\n") << "the flush that waited is made";
     profile.Flush();
     EXPECT_EQ(ReadBytes(path), "[Relation]\r\nExt=log\r\n\r\n[s]\r\nk=v\r\n");
 }

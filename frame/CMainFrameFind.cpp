@@ -193,8 +193,12 @@ void CMainFrameFind::OnFindNext(bool backward)
 {
     CQVFindCondition condition;
     GetFindCondition(condition);
-    if (condition.Text.empty())
+    // Nothing was searched for yet: the find dialog asks what to search for, with the word at
+    // the caret, rather than the key doing nothing.
+    if (condition.Text.empty()) {
+        OnFind();
         return;
+    }
     // What the user typed into a focused dialog counts, whether or not it was searched yet.
     HWND focus = ::GetFocus();
     auto holdsFocus = [focus](HWND dialog) {

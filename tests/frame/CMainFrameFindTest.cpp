@@ -102,6 +102,27 @@ TEST_F(CMainFrameFindTest, FindDialogTakesTheWordAndSearchesTheView)
     EXPECT_EQ(StatusText(frame->GetStatusBar()), L"↓見つかりませんでした: \"zeta\"");
 }
 
+// Before anything was searched for, F3 and Shift+F3 open the find dialog with the word at the
+// caret instead of doing nothing; the caret stays where it was.
+TEST_F(CMainFrameFindTest, FindNextWithNothingSearchedAsksWhatToFind)
+{
+    for (UINT id : {ID_SEARCH_FIND_NEXT, ID_SEARCH_FIND_PREV}) {
+        SCOPED_TRACE(id);
+        ScopedFrame<> frame;
+        CQVEditorView* view = Open(frame, L"next.txt", "alpha beta\r\nalpha\r\n");
+        ASSERT_NE(view, nullptr);
+        frame->SetFindCondition(CQVFindCondition());
+        SendMessageW(frame.hwnd(), WM_COMMAND, id, 0);
+        CQVFindDlg* dialog = frame->GetFindDlg();
+        ASSERT_TRUE(dialog && IsWindowVisible(dialog->m_hWnd));
+        wchar_t text[64] = {};
+        GetDlgItemTextW(dialog->m_hWnd, IDC_QV_FIND_TEXT, text, 64);
+        EXPECT_STREQ(text, L"alpha");
+        EXPECT_EQ(view->GetCursor().GetCaret().line, 0);
+        EXPECT_EQ(view->GetCursor().GetCaret().column, 0);
+    }
+}
+
 TEST_F(CMainFrameFindTest, ReplaceAllEqualsTheLineByLineReplacementAndUndoesInOneStep)
 {
     // Lines of words and numbers; the expression takes every "a" followed by digits.

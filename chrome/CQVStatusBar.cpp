@@ -7,7 +7,7 @@
 #include "resources/ViewIds.h"
 
 namespace {
-// Left to right; each fixed pane is as wide as its id's sample string ("12345行 1234桁",
+// Left to right; each fixed pane is as wide as its id's sample string ("12345678行 12345桁",
 // " 0x0000 ", "Unicode(UTF-16,BE,BOM)", "CR+LF", "REC", "挿入").
 const int kFramePanes[] = {ID_PANE_DEFAULT,  ID_PANE_POSITION,  ID_PANE_CHARACTER,  ID_PANE_ENCODING,
                            ID_PANE_LINE_END, ID_PANE_RECORDING, ID_PANE_INSERT_MODE};

@@ -193,16 +193,22 @@ void CMainFrameFind::OnFindNext(bool backward)
 {
     CQVFindCondition condition;
     GetFindCondition(condition);
-    if (condition.Text.empty())
-        return;
     // What the user typed into a focused dialog counts, whether or not it was searched yet.
     HWND focus = ::GetFocus();
     auto holdsFocus = [focus](HWND dialog) {
         return dialog && focus && ::IsWindowVisible(dialog) && (dialog == focus || ::IsChild(dialog, focus));
     };
-    if (m_pFindDlg && holdsFocus(m_pFindDlg->m_hWnd)) {
+    const bool inFind = m_pFindDlg && holdsFocus(m_pFindDlg->m_hWnd);
+    const bool inReplace = !inFind && m_pReplaceDlg && holdsFocus(m_pReplaceDlg->m_hWnd);
+    // Nothing was searched for yet: the find dialog asks what to search for, with the word at
+    // the caret, rather than the key doing nothing.
+    if (condition.Text.empty() && !inFind && !inReplace) {
+        OnFind();
+        return;
+    }
+    if (inFind) {
         m_pFindDlg->GetCondition(condition);
-    } else if (m_pReplaceDlg && holdsFocus(m_pReplaceDlg->m_hWnd)) {
+    } else if (inReplace) {
         CQVFindCondition entries;
         m_pReplaceDlg->GetCondition(entries);
         condition.Text = entries.Text;
@@ -214,6 +220,9 @@ void CMainFrameFind::OnFindNext(bool backward)
         condition.SelectOnly = entries.SelectOnly;
         condition.Incremental = entries.Incremental;
     }
+    // The focused dialog holds no text yet: it is where the text is typed.
+    if (condition.Text.empty())
+        return;
     condition.Reverse = backward ? 1 : 0;
     SendFind(condition);
 }

@@ -491,6 +491,22 @@ BOOL CommandBarCtrl::PreTranslateMessage(MSG* msg)
         OpenMenu(index, true);
         return TRUE;
     }
+    // An Alt held for a click, a drag (a box selection) or the wheel served that: its release is
+    // not Alt alone and leaves the bar alone.
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        m_altDown = false;
+        break;
+    default:
+        break;
+    }
     if (m_keyboardMode && (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_NCLBUTTONDOWN))
         LeaveKeyboardMode();
     return FALSE;

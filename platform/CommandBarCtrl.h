@@ -215,7 +215,7 @@ private:
     int m_hot = -1;             // item under the pointer or chosen by the keyboard
     int m_open = -1;            // item whose popup is open
     bool m_keyboardMode = false;
-    bool m_altDown = false;     // Alt went down and nothing else since
+    bool m_altDown = false;     // Alt went down and no other key, button or wheel since
     bool m_tracking = false;    // a popup of this bar is open
     bool m_trackingLeave = false;
     // While the drop-down loop runs: which popup is open, what is selected in it, and where the

@@ -286,10 +286,13 @@ int32_t CQVEditorView::GetReloadChoice(UINT id)
 
 void CQVEditorView::ReloadWithCode(UINT id)
 {
-    if (m_pDocument->GetPathName().empty())
+    const std::wstring& path = m_pDocument->GetPathName();
+    if (path.empty())
         return;
+    // The question names the file, and its default answer keeps the changes.
     if (!m_pDocument->GetUndoList().IsCurrentSaved() &&
-        AskUser(LoadResourceString(IDS_VIEW_RELOAD_DISCARD), IDS_CONFIRM_CAPTION, MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
+        AskUser(L"\"" + path + L"\"\n" + LoadResourceString(IDS_VIEW_RELOAD_DISCARD), IDS_CONFIRM_CAPTION,
+                MB_ICONQUESTION | MB_OKCANCEL | MB_DEFBUTTON2) != IDOK)
         return;
     m_pDocument->Reload(GetReloadChoice(id));
     m_pDocument->SetReloadAnswer(0);

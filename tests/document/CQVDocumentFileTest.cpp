@@ -4,6 +4,7 @@
 #include "document/CQVBookmarkStore.h"
 #include "resources/ChromeIds.h"
 #include "tests/document/DocumentFileFixture.h"
+#include "tests/support/SaveBitmap.h"
 #include "text/CharCode.h"
 
 namespace {
@@ -291,6 +292,7 @@ struct ReloadQuestionScript {
     int button;  // 0: Enter on the default button
     std::wstring message;
     int defaultId = 0;
+    std::wstring picture = L"reload-question.bmp";
 };
 ReloadQuestionScript* g_question = nullptr;
 
@@ -308,6 +310,7 @@ void CALLBACK AnswerReloadQuestion(HWND, UINT, UINT_PTR timer, DWORD)
     GetDlgItemTextW(dialog, IDC_QV_MESSAGE_TEXT, text, 1024);
     g_question->message = text;
     g_question->defaultId = LOWORD(SendMessageW(dialog, DM_GETDEFID, 0, 0));
+    SaveWindowPicture(dialog, g_question->picture);
     if (g_question->tick)
         CheckDlgButton(dialog, IDC_QV_MESSAGE_CHECK, BST_CHECKED);
     if (g_question->button)
@@ -343,6 +346,8 @@ TEST_F(DocumentFileTest, ReloadQuestionNamesTheFileAndKeepsUnsavedChangesByDefau
             ASSERT_TRUE(document.ExecuteCommand(&insert));
         }
         ReloadQuestionScript script = c.script;
+        if (c.modified)
+            script.picture = L"reload-question-unsaved.bmp";
         g_question = &script;
         UINT_PTR timer = SetTimer(nullptr, 0, 50, &AnswerReloadQuestion);
         bool remember = false;

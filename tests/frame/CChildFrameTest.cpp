@@ -22,6 +22,7 @@
 #include "settings/CQVSettings.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/SaveBitmap.h"
 #include "view/CQVEditorView.h"
 
 namespace {
@@ -245,6 +246,9 @@ TEST_F(CChildFrameTest, StatusBarFollowsTheActiveDocument)
     RECT pane = {};
     SendMessageW(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&pane));
     EXPECT_GE(pane.right - pane.left, extent.cx);
+    frame->SetPaneText(ID_PANE_POSITION, widest);
+    PumpMessages();
+    SaveWindowPicture(bar, L"status-bar-widest-position.bmp");
 
     SendMessageW(frame.hwnd(), WM_COMMAND, ID_WINDOW_CLOSE_ALL, 0);
     PumpMessages();

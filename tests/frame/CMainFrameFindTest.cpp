@@ -102,6 +102,42 @@ TEST_F(CMainFrameFindTest, FindDialogTakesTheWordAndSearchesTheView)
     EXPECT_EQ(StatusText(frame->GetStatusBar()), L"↓見つかりませんでした: \"zeta\"");
 }
 
+// Before anything was searched for, F3 and Shift+F3 open the find dialog with the word at the
+// caret instead of doing nothing; the caret stays where it was. With the dialog open and focused,
+// they search for what was typed into it.
+TEST_F(CMainFrameFindTest, FindNextWithNothingSearchedAsksWhatToFind)
+{
+    for (UINT id : {ID_SEARCH_FIND_NEXT, ID_SEARCH_FIND_PREV}) {
+        SCOPED_TRACE(id);
+        ScopedFrame<> frame;
+        CQVEditorView* view = Open(frame, L"next.txt", "alpha beta\r\nalpha\r\n");
+        ASSERT_NE(view, nullptr);
+        frame->SetFindCondition(CQVFindCondition());
+        SendMessageW(frame.hwnd(), WM_COMMAND, id, 0);
+        CQVFindDlg* dialog = frame->GetFindDlg();
+        ASSERT_TRUE(dialog && IsWindowVisible(dialog->m_hWnd));
+        wchar_t text[64] = {};
+        GetDlgItemTextW(dialog->m_hWnd, IDC_QV_FIND_TEXT, text, 64);
+        EXPECT_STREQ(text, L"alpha");
+        EXPECT_EQ(view->GetCursor().GetCaret().line, 0);
+        EXPECT_EQ(view->GetCursor().GetCaret().column, 0);
+    }
+    // A text typed into the open dialog but not searched for yet is what F3 searches for.
+    ScopedFrame<> frame;
+    CQVEditorView* view = Open(frame, L"typed.txt", "\r\nalpha beta\r\n");
+    ASSERT_NE(view, nullptr);
+    frame->SetFindCondition(CQVFindCondition());
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_SEARCH_FIND, 0);  // no word at the caret
+    CQVFindDlg* dialog = frame->GetFindDlg();
+    ASSERT_TRUE(dialog && IsWindowVisible(dialog->m_hWnd));
+    SetDlgItemTextW(dialog->m_hWnd, IDC_QV_FIND_TEXT, L"beta");
+    SetFocus(GetDlgItem(dialog->m_hWnd, IDC_QV_FIND_TEXT));
+    ASSERT_TRUE(IsChild(dialog->m_hWnd, GetFocus()));
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_SEARCH_FIND_NEXT, 0);
+    EXPECT_EQ(view->GetCursor().GetCaret().line, 1);
+    EXPECT_EQ(view->GetCursor().GetCaret().column, 10);
+}
+
 TEST_F(CMainFrameFindTest, ReplaceAllEqualsTheLineByLineReplacementAndUndoesInOneStep)
 {
     // Lines of words and numbers; the expression takes every "a" followed by digits.
@@ -212,10 +248,11 @@ TEST_F(CMainFrameFindTest, TheDialogsShareAPlaceAndTheConditionDropsSelectionOnl
         SendMessageW(frame.hwnd(), WM_COMMAND, ID_SEARCH_FIND_NEXT, 0);
         EXPECT_EQ(view->GetCursor().GetCaret().line, 1);
     }
-    // An empty stored text searches nothing, whatever a dialog holds.
+    // With an empty stored text, what the focused dialog holds is searched for.
     frame->SetFindCondition(CQVFindCondition());
     view->GetCursor().MoveCaret(MakeTextPos(0, 0), false, true, false);
+    const bool inDialog = IsChild(replace, GetFocus()) != FALSE;
     SendMessageW(frame.hwnd(), WM_COMMAND, ID_SEARCH_FIND_NEXT, 0);
-    EXPECT_EQ(view->GetCursor().GetCaret().line, 0);
-    EXPECT_EQ(view->GetCursor().GetCaret().column, 0);
+    EXPECT_EQ(view->GetCursor().GetCaret().line, inDialog ? 1 : 0);
+    EXPECT_EQ(view->GetCursor().GetCaret().column, inDialog ? 5 : 0);
 }

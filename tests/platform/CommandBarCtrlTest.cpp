@@ -297,6 +297,48 @@ TEST(CommandBarCtrlTest, TopLevelItemsTheirAccessKeysAndTheRightClick)
     DestroyMenu(menu);
 }
 
+// Alt alone enters the bar's keyboard mode when it is let go; an Alt that served a click, a drag
+// (a box selection), the wheel or another key leaves the bar alone.
+TEST(CommandBarCtrlTest, OnlyAnAltLetGoAloneEntersTheBar)
+{
+    Bar b;
+    HMENU menu = CreateMenu();
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), L"ファイル(&F)");
+    b.bar.SetMenu(menu);
+    b.bar.SetWindowPos(nullptr, 0, 0, 600, b.bar.GetBarHeight(), SWP_NOZORDER);
+    ShowWindow(b.host, SW_SHOWNOACTIVATE);
+    b.bar.ShowWindow(SW_SHOWNOACTIVATE);
+    const MSG altDown{b.host, WM_SYSKEYDOWN, VK_MENU, 0x20380001};
+    const MSG altUp{b.host, WM_SYSKEYUP, VK_MENU, static_cast<LPARAM>(0xC0380001)};
+    const struct {
+        const char* what;
+        std::vector<MSG> between;
+        bool entered;
+    } cases[] = {
+        {"alone", {}, true},
+        {"a drag", {{b.host, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5)},
+                    {b.host, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 30)},
+                    {b.host, WM_LBUTTONUP, 0, MAKELPARAM(40, 30)}}, false},
+        {"a right click", {{b.host, WM_RBUTTONDOWN, MK_RBUTTON, 0}, {b.host, WM_RBUTTONUP, 0, 0}}, false},
+        {"a middle click", {{b.host, WM_MBUTTONDOWN, MK_MBUTTON, 0}}, false},
+        {"the wheel", {{b.host, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0}}, false},
+        {"an arrow", {{b.host, WM_SYSKEYDOWN, VK_DOWN, 0x20500001}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<MSG> messages{altDown};
+        messages.insert(messages.end(), c.between.begin(), c.between.end());
+        messages.push_back(altUp);
+        for (MSG& m : messages)
+            b.bar.PreTranslateMessage(&m);
+        EXPECT_EQ(b.bar.IsKeyboardMode(), c.entered);
+        MSG escape{b.host, WM_KEYDOWN, VK_ESCAPE, 0x00010001};
+        b.bar.PreTranslateMessage(&escape);
+    }
+    b.bar.SetMenu(nullptr);
+    DestroyMenu(menu);
+}
+
 TEST(CommandBarCtrlTest, ItemsThatDoNotFitGoBehindTheChevron)
 {
     Bar b;

@@ -31,10 +31,12 @@ public:
     std::wstring savePath;            // the save dialog's choice; cancelled when empty
     std::wstring proposed;            // the path the save dialog was opened with
     std::vector<std::wstring> asked;  // every message box text
+    std::vector<UINT> askedTypes;     // and its buttons, icon and default
 
-    int AskUser(const std::wstring& text, UINT, UINT) override
+    int AskUser(const std::wstring& text, UINT, UINT type) override
     {
         asked.push_back(text);
+        askedTypes.push_back(type);
         if (answers.empty())
             return IDOK;
         const int a = answers.front();
@@ -285,6 +287,38 @@ TEST(CQVEditorDocViewTest, AnAgreedLossIsToldInTheStatusBarAndShownInTheText)
         EXPECT_EQ(L"a😀b©", w.Line(0));
     }
     SetDocumentHost(nullptr);
+}
+
+// Reopening a changed document in another code asks first: the question names the file and its
+// default keeps the changes; OK reopens it, and an undo gives the changed text back.
+TEST(CQVEditorDocViewTest, ReopeningInACodeOverChangesNamesTheFileAndKeepsThemByDefault)
+{
+    ScratchFile file(L"reopen.txt");
+    DocViewWindow w(L"abc");
+    w.view.savePath = file.path;
+    ASSERT_EQ(S_OK, w.view.Save());
+    w.Cursor().TypeChar(L'x', false, false, false);
+    ASSERT_EQ(L"xabc", w.Line(0));
+
+    w.view.answers = {IDCANCEL};
+    w.Command(ID_REOPEN_FIRST + 2);  // Shift_JIS
+    ASSERT_EQ(1u, w.view.asked.size());
+    EXPECT_NE(std::wstring::npos, w.view.asked[0].find(L"\"" + file.path + L"\""));
+    EXPECT_EQ(static_cast<UINT>(MB_DEFBUTTON2), w.view.askedTypes[0] & MB_DEFMASK);
+    EXPECT_EQ(L"xabc", w.Line(0));
+
+    w.Command(ID_REOPEN_FIRST + 2);
+    EXPECT_EQ(2u, w.view.asked.size());
+    CQVDocument& document = w.layout.document;
+    for (int i = 0; i < 500 && (document.IsLoadRunning() || document.GetLoadState() != QV_LOAD_IDLE); ++i) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        Sleep(10);
+    }
+    EXPECT_EQ(L"abc", w.Line(0));
+    w.Command(ID_EDIT_UNDO);
+    EXPECT_EQ(L"xabc", w.Line(0));
 }
 
 TEST(CQVEditorDocViewTest, SaveWritesAnUnchangedDocumentWhoseFileIsGone)

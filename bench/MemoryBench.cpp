@@ -30,16 +30,27 @@ BOOL CALLBACK CollectWindows(HWND window, LPARAM param)
     return TRUE;
 }
 
-// The visible top-level window of the process that has a menu bar; null after the time is up.
+// The largest visible top-level window of the process, once its thread answers; null after the
+// time is up.
 HWND WaitForMainWindow(const PROCESS_INFORMATION& pi, double seconds)
 {
     const double start = bench::Now();
     while (bench::Now() - start < seconds && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
         WindowSearch search{pi.dwProcessId, {}};
         EnumWindows(CollectWindows, reinterpret_cast<LPARAM>(&search));
-        for (HWND w : search.windows)
-            if (GetMenu(w))
-                return w;
+        HWND largest = nullptr;
+        LONG largestArea = 0;
+        for (HWND w : search.windows) {
+            RECT r{};
+            GetWindowRect(w, &r);
+            const LONG area = (r.right - r.left) * (r.bottom - r.top);
+            if (area > largestArea) {
+                largest = w;
+                largestArea = area;
+            }
+        }
+        if (largest)
+            return largest;
         Sleep(20);
     }
     return nullptr;

@@ -210,15 +210,18 @@ void CQVRenderDW::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
         EnterDWDrawing();
         m_bLocked = true;
     }
-    if (FAILED(EnsureTarget()))
-        return;
     // Another view of the thread is in the middle of its paint on the same target (a paint
-    // within a paint): this one comes again once that one is over.
+    // within a paint): this one neither draws nor changes the target, and comes again once that
+    // one is over.
+    if (!m_shared)
+        m_shared = CQVDWThreadTarget::Acquire();
     if (m_shared->IsDrawing()) {
         if (m_hWnd)
             InvalidateRect(m_hWnd, nullptr, FALSE);
         return;
     }
+    if (FAILED(EnsureTarget()))
+        return;
     ApplyTargetState();
     m_target->BeginDraw();
     m_shared->SetDrawing(true);

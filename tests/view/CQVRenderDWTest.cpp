@@ -399,16 +399,21 @@ TEST_F(CQVRenderDWTest, ViewsOfOneThreadTakeTurnsOnItsTargetAndEachShowsItsOwnPa
     EXPECT_EQ(ink, mine.CountInk());
 
     // A paint that starts while another is open on the thread's target draws nothing (it is
-    // asked for again) and leaves the open one whole.
+    // asked for again) and leaves the open one whole, even when it would need a larger target.
     theirs.Clear();
+    mine.Clear();
+    other.Resize(kWidth * 4, kHeight * 4);
+    const RECT whole{0, 0, kWidth, kHeight};
     render.BeginDraw(&area, &format, mine.dc());
+    render.FillRectangle(&whole, RGB(255, 255, 255), 255);
     other.BeginDraw(&area, &format, theirs.dc());
     other.FillRectangle(&all, RGB(255, 0, 0), 255);
     other.EndDraw();
+    render.SelectTextColor(RGB(0, 0, 0));
+    render.SelectFont(0);
+    render.DrawString(&row, L"\u65E5\u672Cab", 4, nullptr);
     render.EndDraw();
     EXPECT_EQ(0, theirs.CountInk());
-    mine.Clear();
-    PaintText(render, area, format, mine.dc(), row, SIZE{kWidth, kHeight});
     EXPECT_EQ(ink, mine.CountInk());
 }
 

@@ -9,16 +9,35 @@ file(GLOB_RECURSE VEMO_RESOURCE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res
      ${CMAKE_SOURCE_DIR}/resources/*.h ${CMAKE_SOURCE_DIR}/resources/*.bmp)
 set_source_files_properties(${VEMO_RC} ${HELPER_RC} ${SHELLEXT_RC} PROPERTIES OBJECT_DEPENDS "${VEMO_RESOURCE_INPUTS}")
 
+# A shipped program carries no debugging information (Wine reads all of it into memory, tens of
+# megabytes): after each link it moves to "<program>.debug" beside the program, which names that
+# file, so a debugger or addr2line still turns a crash address into its function and line.
+function(vemo_split_debug_info target)
+  if(NOT CMAKE_OBJCOPY)
+    message(FATAL_ERROR "objcopy is needed to keep the debugging information of ${target} apart")
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+                     COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE_NAME:${target}>
+                             $<TARGET_FILE_NAME:${target}>.debug
+                     COMMAND ${CMAKE_OBJCOPY} --strip-all
+                             --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug
+                             $<TARGET_FILE_NAME:${target}>
+                     WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+                     VERBATIM)
+endfunction()
+
 if(NOT VEMO_SHELLEXT_ONLY)
   add_executable(Vemo WIN32 ${CMAKE_SOURCE_DIR}/frame/VemoEntry.cpp ${VEMO_RC})
   target_link_options(Vemo PRIVATE -municode)
   vemo_use_pch(Vemo)
   vemo_link_all(Vemo)
+  vemo_split_debug_info(Vemo)
 
   add_executable(VemoHelper WIN32 ${CMAKE_SOURCE_DIR}/helper/HelperEntry.cpp ${HELPER_RC})
   target_link_options(VemoHelper PRIVATE -municode)
   vemo_use_pch(VemoHelper)
   vemo_link_all(VemoHelper)
+  vemo_split_debug_info(VemoHelper)
 endif()
 
 add_library(VemoShellExt SHARED ${CMAKE_SOURCE_DIR}/shellext/ShellExtEntry.cpp
@@ -33,6 +52,7 @@ else()
 endif()
 vemo_use_pch(VemoShellExt)
 vemo_link_all(VemoShellExt)
+vemo_split_debug_info(VemoShellExt)
 
 # The skins that ship with the program lie beside it under "resources\skins" (the settings
 # folder's first start copies "resources" from there); the script that draws them stays behind.

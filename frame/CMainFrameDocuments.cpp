@@ -16,6 +16,31 @@
 #include "view/CQVEditorView.h"
 
 namespace {
+// Keeps the client's windows from drawing while a document's window is made, maximised and laid
+// out, then draws the result in one go: no restored, cascaded or half-built window is seen, and
+// no pixels of the document that was in front. Nothing is held while the client is hidden.
+class ClientDrawingHold {
+public:
+    explicit ClientDrawingHold(HWND client)
+        : m_client((::GetWindowLongPtrW(client, GWL_STYLE) & WS_VISIBLE) ? client : nullptr)
+    {
+        if (m_client)
+            ::SendMessageW(m_client, WM_SETREDRAW, FALSE, 0);
+    }
+    ~ClientDrawingHold()
+    {
+        if (!m_client)
+            return;
+        ::SendMessageW(m_client, WM_SETREDRAW, TRUE, 0);
+        ::RedrawWindow(m_client, nullptr, nullptr,
+                       RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+    ClientDrawingHold(const ClientDrawingHold&) = delete;
+    ClientDrawingHold& operator=(const ClientDrawingHold&) = delete;
+
+private:
+    HWND m_client;
+};
 
 // [OptionFlag] File: automatic saving is on; a file opens where its caret was left.
 constexpr int kFileAutoSave = 0x10;
@@ -159,6 +184,8 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
         document->SetUntitledName(path);
         document->ChooseFormat(std::wstring());
     }
+    // The window comes into view whole: maximised like the others, laid out and painted.
+    ClientDrawingHold hold(m_hWndMDIClient);
     if (!CreateChildWindow(child, path)) {
         delete child;
         delete document;
@@ -182,6 +209,7 @@ bool CMainFrame::CreateChildWindow(CChildFrame* child, const std::wstring& title
     if (!child->Create(m_hWndMDIClient, nullptr, title.c_str(), kChildStyle))
         return false;
     // Maximised through the client, so that the client knows it and shows no scroll bars of its own.
+    // Over a maximised window the client maximises the new one itself.
     if (firstTab)
         ::SendMessageW(m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
     return true;

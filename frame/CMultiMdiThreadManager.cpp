@@ -236,9 +236,11 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     bool ignored = false;
     std::vector<std::wstring> unknownSwitches;
     ParseCommandLine(info.commandLine.c_str(), items, ignored, &unknownSwitches);
-    frame.RestorePlacement(info.showCommand);
+    // The first documents are made while the frame is hidden: its first frame on screen shows
+    // them in their final layout.
     if (!(itemsCancelStartupAction && !items.empty()))
         frame.RunStartupAction(restartedByUpdate);
+    frame.RestorePlacement(info.showCommand);
     SendCommandLineItems(items, frame.m_hWnd, 0, GetStartFolder());
     const std::wstring warning = UnknownSwitchesMessage(unknownSwitches);
     if (!warning.empty())

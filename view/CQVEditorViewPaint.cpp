@@ -482,15 +482,20 @@ LRESULT CQVEditorView::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hWnd, &ps);
-    if (dc && m_pCanvas) {
+    if (dc && m_pCanvas && m_paintingEnabled) {
         // The system caret would leave its inverted pixels in the copied picture.
         const bool caretShown = m_cursor.IsCaretShown();
         if (caretShown)
             m_cursor.RemoveCaret();
-        if (m_paintingEnabled)
-            Paint(dc, &ps.rcPaint);
+        Paint(dc, &ps.rcPaint);
         if (caretShown)
             m_cursor.ResetCaret();
+    } else if (dc) {
+        // Nothing to show yet (the text is still being read): the text's background, never
+        // what the screen held before, such as another document's text.
+        const CQVFormat* format = GetFormat();
+        SetBkColor(dc, format ? format->GetBackColor(QV_ITEM_TEXT) : GetSysColor(COLOR_WINDOW));
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &ps.rcPaint, nullptr, 0, nullptr);
     }
     ::EndPaint(m_hWnd, &ps);
     return 0;

@@ -36,12 +36,25 @@ CQVRenderDW::CQVRenderDW(const QV_DW_PREVIEW_SETTINGS* preview) : m_pPreview(pre
 
 CQVRenderDW::~CQVRenderDW()
 {
+    // What goes with this object may be on the device the targets share.
+    EnterDWDrawing();
     // An exception may have left a paint open: the target must see its end before it goes.
     if (m_bDrawing && m_target) {
         if (m_bClipPushed)
             m_target->PopAxisAlignedClip();
         m_target->EndDraw();
+        m_shared->SetDrawing(false);
     }
+    DiscardTarget();
+    for (MarkGeometry& mark : m_marks)
+        mark.geometry = nullptr;
+    for (ComPtr<ID2D1StrokeStyle>& dashes : m_dashes)
+        dashes = nullptr;
+    if (m_shared)
+        m_shared->Release();
+    if (m_bLocked)
+        LeaveDWDrawing();
+    LeaveDWDrawing();
 }
 
 void CQVRenderDW::SetFaults(uint32_t faults) { t_faults.Set(faults); }
@@ -50,12 +63,11 @@ void CQVRenderDW::SetFaults(uint32_t faults) { t_faults.Set(faults); }
 
 bool CQVRenderDW::EnsureFactories()
 {
-    if (!m_dwrite)
-        DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                            reinterpret_cast<IUnknown**>(m_dwrite.AddressOf()));
-    if (!m_d2d)
-        D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, __uuidof(ID2D1Factory1), nullptr,
-                          reinterpret_cast<void**>(m_d2d.AddressOf()));
+    if (!m_dwrite || !m_d2d) {
+        const QV_DW_FACTORIES& factories = GetSharedDWFactories();
+        m_dwrite = factories.dwrite;
+        m_d2d = factories.d2d;
+    }
     return m_dwrite && m_d2d;
 }
 
@@ -93,7 +105,10 @@ long CQVRenderDW::Attach(HWND window, CQVFormat* format)
         GetClientRect(window, &client);
         Resize(client.right, client.bottom);
     }
-    return EnsureTarget();
+    EnterDWDrawing();
+    hr = EnsureTarget();
+    LeaveDWDrawing();
+    return hr;
 }
 
 HRESULT CQVRenderDW::ApplyRenderingParams()
@@ -123,48 +138,31 @@ HRESULT CQVRenderDW::ApplyRenderingParams()
 
 HRESULT CQVRenderDW::EnsureTarget()
 {
-    const SIZE size = GetSize();
-    const SIZE need{RoundUpToHundreds(size.cx), RoundUpToHundreds(size.cy)};
-    if (m_target && m_bitmapSize.cx == need.cx && m_bitmapSize.cy == need.cy)
-        return S_OK;
-    return CreateTarget();
-}
-
-HRESULT CQVRenderDW::CreateTarget()
-{
-    DiscardTarget();
     if (!EnsureFactories())
         return E_FAIL;
-    if (!m_wic) {
-        HRESULT hr = m_wic.CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER);
-        if (FAILED(hr))
-            return hr;
+    if (!m_shared)
+        m_shared = CQVDWThreadTarget::Acquire();
+    if (HasFault(QV_DW_FAULT_TARGET)) {
+        DiscardTarget();
+        return static_cast<HRESULT>(D2DERR_RECREATE_TARGET);
     }
     const SIZE size = GetSize();
     const SIZE need{RoundUpToHundreds(size.cx), RoundUpToHundreds(size.cy)};
-    if (!m_bitmap || m_bitmapSize.cx != need.cx || m_bitmapSize.cy != need.cy) {
-        const bool replaced = m_bitmap;
-        m_bitmap = nullptr;
-        m_bitmapSize = SIZE{0, 0};
-        HRESULT hr = m_wic->CreateBitmap(static_cast<UINT>(need.cx), static_cast<UINT>(need.cy),
-                                         GUID_WICPixelFormat32bppBGR, WICBitmapCacheOnLoad, &m_bitmap);
-        if (FAILED(hr))
-            return hr;
-        m_bitmapSize = need;
-        // A new bitmap is blank: everything the window shows has to be painted into it again.
-        if (replaced && m_hWnd)
-            InvalidateRect(m_hWnd, nullptr, FALSE);
-    }
-    if (HasFault(QV_DW_FAULT_TARGET))
-        return static_cast<HRESULT>(D2DERR_RECREATE_TARGET);
-    // 96 DPI: one DIP is one pixel, so every coordinate is a client pixel.
-    const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
-        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f,
-        96.0f, D2D1_RENDER_TARGET_USAGE_GDI_COMPATIBLE);
-    HRESULT hr = m_d2d->CreateWicBitmapRenderTarget(m_bitmap, &properties, &m_target);
-    if (FAILED(hr))
+    HRESULT hr = m_shared->Ensure(m_d2d, need);
+    if (FAILED(hr)) {
+        DiscardTarget();
         return hr;
-    m_target.As(m_gdiTarget);
+    }
+    if (m_target && m_target.Get() == m_shared->GetTarget() && m_generation == m_shared->GetGeneration())
+        return S_OK;
+    DiscardTarget();
+    m_target = m_shared->GetTarget();
+    m_generation = m_shared->GetGeneration();
+    return S_OK;
+}
+
+void CQVRenderDW::ApplyTargetState()
+{
     if (m_renderingParams)
         m_target->SetTextRenderingParams(m_renderingParams);
     m_target->SetTextAntialiasMode(m_renderingMode == DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC
@@ -173,7 +171,6 @@ HRESULT CQVRenderDW::CreateTarget()
     m_target->SetAntialiasMode(m_bAntialias ? D2D1_ANTIALIAS_MODE_PER_PRIMITIVE : D2D1_ANTIALIAS_MODE_ALIASED);
     const POINT origin = GetOrigin();
     m_target->SetTransform(D2D1::Matrix3x2F::Translation(static_cast<float>(origin.x), static_cast<float>(origin.y)));
-    return S_OK;
 }
 
 void CQVRenderDW::DiscardTarget()
@@ -182,7 +179,6 @@ void CQVRenderDW::DiscardTarget()
     m_layerBrush = nullptr;
     for (SolidBrush* brush : {&m_textBrush, &m_penBrush, &m_fillBrush})
         brush->brush = nullptr;
-    m_gdiTarget = nullptr;
     m_target = nullptr;
     m_bClipPushed = false;
     m_bDrawing = false;
@@ -202,9 +198,33 @@ void CQVRenderDW::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
     m_face.clear();
     m_height = 0;
     m_underline = m_bold = m_italic = false;
+    m_paintBox = RECT{0, 0, 0, 0};
+    if (dc) {
+        RECT box{};
+        const int kind = GetClipBox(dc, &box);
+        if (kind != ERROR && kind != NULLREGION)
+            m_paintBox = box;
+    }
+    // Held until the paint ends (EndDraw), whichever way it goes.
+    if (!m_bLocked) {
+        EnterDWDrawing();
+        m_bLocked = true;
+    }
+    // Another view of the thread is in the middle of its paint on the same target (a paint
+    // within a paint): this one neither draws nor changes the target, and comes again once that
+    // one is over.
+    if (!m_shared)
+        m_shared = CQVDWThreadTarget::Acquire();
+    if (m_shared->IsDrawing()) {
+        if (m_hWnd)
+            InvalidateRect(m_hWnd, nullptr, FALSE);
+        return;
+    }
     if (FAILED(EnsureTarget()))
         return;
+    ApplyTargetState();
     m_target->BeginDraw();
+    m_shared->SetDrawing(true);
     m_bDrawing = true;
 }
 
@@ -219,10 +239,12 @@ void CQVRenderDW::EndDraw()
         }
         HRESULT hr = m_target->EndDraw();
         m_bDrawing = false;
+        m_shared->SetDrawing(false);
         if (HasFault(QV_DW_FAULT_LOST))
             hr = static_cast<HRESULT>(D2DERR_RECREATE_TARGET);
         if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
             // The next paint makes a new target; the window has to ask for it.
+            m_shared->Discard();
             DiscardTarget();
             if (m_hWnd)
                 InvalidateRect(m_hWnd, nullptr, FALSE);
@@ -234,14 +256,20 @@ void CQVRenderDW::EndDraw()
     m_paintDC = nullptr;
     EvictUnusedHeights();
     CQVRender::EndDraw();
+    if (m_bLocked) {
+        m_bLocked = false;
+        LeaveDWDrawing();
+    }
 }
 
 void CQVRenderDW::CopyToDevice()
 {
-    if (!m_paintDC || !m_bitmap)
+    IWICBitmap* bitmap = m_shared ? m_shared->GetBitmap() : nullptr;
+    if (!m_paintDC || !bitmap)
         return;
     const SIZE size = GetSize();
-    RECT whole{0, 0, std::min(size.cx, m_bitmapSize.cx), std::min(size.cy, m_bitmapSize.cy)};
+    const SIZE bitmapSize = m_shared->GetBitmapSize();
+    RECT whole{0, 0, std::min(size.cx, bitmapSize.cx), std::min(size.cy, bitmapSize.cy)};
     RECT box{};
     const int kind = GetClipBox(m_paintDC, &box);
     if (kind == NULLREGION || kind == ERROR || IsRectEmpty(&box))
@@ -251,7 +279,7 @@ void CQVRenderDW::CopyToDevice()
         return;
     const WICRect source{copy.left, copy.top, copy.right - copy.left, copy.bottom - copy.top};
     ComPtr<IWICBitmapLock> lock;
-    if (FAILED(m_bitmap->Lock(&source, WICBitmapLockRead, &lock)))
+    if (FAILED(bitmap->Lock(&source, WICBitmapLockRead, &lock)))
         return;
     UINT stride = 0, bytes = 0;
     BYTE* pixels = nullptr;
@@ -270,6 +298,17 @@ void CQVRenderDW::CopyToDevice()
     info.bmiHeader.biCompression = BI_RGB;
     StretchDIBits(m_paintDC, copy.left, copy.top, source.Width, source.Height, 0, 0, source.Width, source.Height,
                   pixels, &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+bool CQVRenderDW::MayShow(const RECT& rect) const
+{
+    if (IsRectEmpty(&m_paintBox))
+        return true;
+    // Italics, bold and marks may reach a little past their cells.
+    const LONG margin = std::max(32, 2 * m_cellHeight);
+    const POINT origin = GetOrigin();
+    return rect.left + origin.x < m_paintBox.right + margin && rect.right + origin.x > m_paintBox.left - margin &&
+           rect.top + origin.y < m_paintBox.bottom + margin && rect.bottom + origin.y > m_paintBox.top - margin;
 }
 
 void CQVRenderDW::SetOrigin(int x, int y)
@@ -393,7 +432,7 @@ void CQVRenderDW::DrawString(const RECT* rect, const wchar_t* text, int length, 
         m_bWarned = true;
         return;
     }
-    if (!IsDrawing() || !rect || !text)
+    if (!IsDrawing() || !rect || !text || !MayShow(*rect))
         return;
     if (length < 0)
         length = static_cast<int>(wcslen(text));
@@ -484,7 +523,8 @@ void CQVRenderDW::DrawHighlightFrame(const RECT* rect)
 void CQVRenderDW::InvertRectangle(const RECT* rect)
 {
     const SIZE size = GetSize();
-    if (!IsDrawing() || !m_gdiTarget || !rect || size.cx <= 0 || size.cy <= 0)
+    ID2D1GdiInteropRenderTarget* gdiTarget = m_shared ? m_shared->GetGdiTarget() : nullptr;
+    if (!IsDrawing() || !gdiTarget || !rect || size.cx <= 0 || size.cy <= 0)
         return;
     RECT r = *rect;
     const POINT origin = GetOrigin();
@@ -497,7 +537,7 @@ void CQVRenderDW::InvertRectangle(const RECT* rect)
         m_bClipPushed = false;
     }
     HDC dc = nullptr;
-    if (SUCCEEDED(m_gdiTarget->GetDC(D2D1_DC_INITIALIZE_MODE_COPY, &dc)) && dc) {
+    if (SUCCEEDED(gdiTarget->GetDC(D2D1_DC_INITIALIZE_MODE_COPY, &dc)) && dc) {
         if (clipped) {
             RECT clip = m_appliedClip;
             OffsetRect(&clip, m_appliedOrigin.x, m_appliedOrigin.y);
@@ -507,7 +547,7 @@ void CQVRenderDW::InvertRectangle(const RECT* rect)
         RECT update{};
         const RECT target{0, 0, size.cx, size.cy};
         IntersectRect(&update, &r, &target);
-        m_gdiTarget->ReleaseDC(&update);
+        gdiTarget->ReleaseDC(&update);
     }
     ApplyClip();
 }
@@ -550,7 +590,7 @@ void CQVRenderDW::DrawPolyline(const POINT* points, int count)
 void CQVRenderDW::StrokeMark(MarkKind kind, POINT cell, int width, int height)
 {
     ID2D1SolidColorBrush* pen = IsDrawing() ? ChosenBrush(m_penBrush) : nullptr;
-    if (!pen)
+    if (!pen || !MayShow(RECT{cell.x, cell.y, cell.x + width, cell.y + height}))
         return;
     MarkGeometry& mark = m_marks[kind];
     if (!mark.geometry || mark.width != width || mark.height != height) {

@@ -15,6 +15,7 @@
 #include "layout/CQVRender.h"
 #include "layout/QVLayoutCache.h"
 #include "platform/ComPtr.h"
+#include "view/CQVDWShared.h"
 
 // Rendering values the DirectWrite settings page previews before they are saved in a format.
 struct QV_DW_PREVIEW_SETTINGS {
@@ -34,13 +35,17 @@ enum : uint32_t {
 };
 
 // Threads: a render object belongs to the UI thread of the frame that owns its view; it is used
-// for measuring and painting there only and has no lock. The fault bits are per thread.
+// for measuring and painting there only and has no lock of its own. The fault bits are per
+// thread. The factories are the process's (CQVDWShared.h), shared by the views of every thread;
+// a paint holds the process's drawing lock from BeginDraw to EndDraw.
 //
-// Drawing goes to a bitmap the size of the view (rounded up to hundreds of pixels, so a window
-// that grows a little keeps it); the end of a paint copies the paint's clip box to the paint's
-// device context. A bitmap target draws the same in a child window as in a top-level one, keeps
-// what earlier paints drew outside the current band, and has no device to lose; should the
-// target still be lost, it is made again and the window asked to paint once more.
+// Drawing goes to a bitmap its thread's views share (CQVDWThreadTarget), at least the size of
+// the view (rounded up to hundreds of pixels, so a window that grows a little keeps it); the end
+// of a paint copies the paint's clip box to the paint's device context. Every paint draws the
+// whole of its clip box, so nothing is kept in the bitmap from one paint to the next; text and
+// marks wholly outside the clip box are not drawn at all. A bitmap target draws the same in a
+// child window as in a top-level one and has no device to lose; should the target still be lost,
+// it is made again and the window asked to paint once more.
 class CQVRenderDW : public CQVRender {
 public:
     explicit CQVRenderDW(const QV_DW_PREVIEW_SETTINGS* preview = nullptr);
@@ -55,7 +60,7 @@ public:
     SIZE GetCharCellSize(CQVDocumentArea* area) override;
     void SetOrigin(int x, int y) override;
     // dc receives the paint at EndDraw (its clip box, or everything when it has none); null
-    // keeps the result in the bitmap only.
+    // leaves the result in the bitmap only, until the next paint of a view of the thread.
     void BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc) override;
     void EndDraw() override;
     void SetAntialias(bool on) override;
@@ -113,11 +118,16 @@ private:
     };
 
     bool EnsureFactories();
-    // Makes bitmap and target when missing or too small for the view; false when it cannot.
+    // The thread's target, made or grown when missing or too small for the view; when it is not
+    // the one this object last drew on, what was made on that one goes.
     HRESULT EnsureTarget();
-    HRESULT CreateTarget();
     // Lets go of the target and everything made on it (brushes, gradient stops).
     void DiscardTarget();
+    // The paint's settings on the shared target: text parameters, antialiasing, the origin.
+    void ApplyTargetState();
+    // False when the rectangle (view coordinates, before the origin) lies wholly outside the
+    // paint's clip box, with room for ink that overhangs its cell.
+    bool MayShow(const RECT& rect) const;
     HRESULT ApplyRenderingParams();
     void CopyToDevice();
     bool IsDrawing() const { return m_bDrawing && m_target; }
@@ -163,12 +173,11 @@ private:
     ComPtr<ID2D1Factory1> m_d2d;
     ComPtr<IDWriteFactory> m_dwrite;
     ComPtr<IDWriteFactory2> m_dwrite2;
-    ComPtr<IWICImagingFactory> m_wic;
     ComPtr<IDWriteRenderingParams> m_renderingParams;
-    ComPtr<IWICBitmap> m_bitmap;
-    SIZE m_bitmapSize{0, 0};
+    // The thread's shared target, and the target and generation this object's brushes were made on.
+    CQVDWThreadTarget* m_shared = nullptr;
+    unsigned m_generation = 0;
     ComPtr<ID2D1RenderTarget> m_target;
-    ComPtr<ID2D1GdiInteropRenderTarget> m_gdiTarget;
 
     SolidBrush m_textBrush, m_penBrush, m_fillBrush;
     ComPtr<ID2D1SolidColorBrush> m_layerBrush;
@@ -199,7 +208,9 @@ private:
 
     bool m_bAntialias = true;
     bool m_bDrawing = false;
+    bool m_bLocked = false;  // holds the process's drawing lock, from BeginDraw to EndDraw
     HDC m_paintDC = nullptr;
+    RECT m_paintBox{0, 0, 0, 0};  // the paint's clip box in client pixels; empty: everything
     bool m_bClipPushed = false;
     RECT m_appliedClip{0, 0, 0, 0};
     POINT m_appliedOrigin{0, 0};

@@ -434,6 +434,44 @@ TEST_F(CMainFrameDocumentTabsTest, DocumentWindowsShowTheirNamesStateAndMarksOnT
     EXPECT_EQ(Sorted(TabWindows()), Sorted(WindowList()));
 }
 
+namespace {
+// Document windows seen on screen while not maximised, found by a hook on the frame's thread.
+HWND g_mdiClient = nullptr;
+std::vector<HWND> g_seenRestored;
+
+LRESULT CALLBACK WatchDocumentWindows(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && (call->message == WM_WINDOWPOSCHANGED || call->message == WM_SHOWWINDOW) &&
+        GetParent(call->hwnd) == g_mdiClient && IsWindowVisible(call->hwnd) && !IsZoomed(call->hwnd))
+        g_seenRestored.push_back(call->hwnd);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(CMainFrameDocumentTabsTest, ANewDocumentComesIntoViewMaximisedWithNoRestoredWindowOnTheWay)
+{
+    ShowWindow(frame.hwnd(), SW_SHOWNORMAL);
+    HWND first = OpenFile(L"メモ\\議事録.txt", "abc\r\n");
+    ASSERT_TRUE(first);
+    PumpMessages();
+    ASSERT_TRUE(IsZoomed(first));
+    g_mdiClient = frame->GetMDIClient();
+    g_seenRestored.clear();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROCRET, WatchDocumentWindows, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    const bool made = frame->NewDocument();
+    PumpMessages();
+    UnhookWindowsHookEx(hook);
+    ASSERT_TRUE(made);
+    HWND untitled = frame->GetActiveChild();
+    EXPECT_NE(untitled, first);
+    EXPECT_TRUE(IsZoomed(untitled));
+    EXPECT_TRUE(IsWindowVisible(untitled));
+    EXPECT_TRUE(IsWindowVisible(g_mdiClient));
+    EXPECT_TRUE(g_seenRestored.empty()) << g_seenRestored.size() << " restored document windows were on screen";
+}
+
 TEST_F(CMainFrameDocumentTabsTest, PictureOfTheFrameWithJapaneseTabs)
 {
     if (FrameShotsFolder().empty())

@@ -134,7 +134,7 @@ TEST(CMultiMdiThreadManagerTest, RequestsQueuedTogetherAreAllTakenInOneWakeUp)
     DestroyWindow(requester);
 }
 
-TEST(CMultiMdiThreadManagerTest, FirstFrameRestoresPlacementRunsStartupActionThenTakesTheItems)
+TEST(CMultiMdiThreadManagerTest, FirstFrameRunsStartupActionHiddenRestoresPlacementThenTakesTheItems)
 {
     InitTestAppModule();
     wchar_t folder[MAX_PATH] = {};
@@ -151,14 +151,15 @@ TEST(CMultiMdiThreadManagerTest, FirstFrameRestoresPlacementRunsStartupActionThe
         bool itemsCancel;
         std::vector<std::wstring> log;
     } cases[] = {
-        {L"no items", L"", true, {L"placement 3", L"startup"}},
-        {L"restarted by an update", L"/RunFromUpdate", true, {L"placement 3", L"startup after update"}},
+        // The start-up action's documents are made before the frame shows, in its final layout.
+        {L"no items", L"", true, {L"startup", L"placement 3"}},
+        {L"restarted by an update", L"/RunFromUpdate", true, {L"startup after update", L"placement 3"}},
         {L"only the exact word means an update", L"/runfromupdate", true,
-         {L"placement 3", L"startup", L"box 48 " + UnknownSwitchesMessage({L"/runfromupdate"})}},
+         {L"startup", L"placement 3", L"box 48 " + UnknownSwitchesMessage({L"/runfromupdate"})}},
         {L"an unknown switch is reported after the items", quoted + L" /root/memo.txt", true,
          {L"placement 3", L"open " + file, L"box 48 " + UnknownSwitchesMessage({L"/root/memo.txt"})}},
         {L"an item cancels the start-up action", quoted, true, {L"placement 3", L"open " + file}},
-        {L"unless the option is off", quoted, false, {L"placement 3", L"startup", L"open " + file}},
+        {L"unless the option is off", quoted, false, {L"startup", L"placement 3", L"open " + file}},
         {L"a missing file is no item to open but still cancels", L"missing-file.txt", true, {L"placement 3"}},
     };
     for (const Case& c : cases) {

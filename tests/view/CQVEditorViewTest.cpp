@@ -246,6 +246,31 @@ TEST(CQVEditorView, LoadProgressPlacesTheTopAndTurnsPaintingOffAndOn)
     }
 }
 
+TEST(CQVEditorView, WhileTheTextIsReadAPaintShowsTheBackgroundNotWhatTheScreenHeld)
+{
+    WindowedView w(300, 200);
+    w.layout.format.SetBackColor(CQVEditorView::QV_ITEM_TEXT, RGB(250, 240, 200));
+    w.layout.SetText(NumberedLinesWithTail(10, L" x"));
+    ShowWindow(w.view.m_hWnd, SW_SHOWNOACTIVATE);
+    w.Pump();
+    w.view.OnLoadProgress(QV_LOADPROGRESS_BEGIN, nullptr);
+    w.Pump();
+    // Pixels of something else (another document's window) where the view is.
+    HDC dc = GetDC(w.view.m_hWnd);
+    RECT client;
+    GetClientRect(w.view.m_hWnd, &client);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(w.view.m_hWnd, dc);
+    InvalidateRect(w.view.m_hWnd, nullptr, FALSE);
+    for (const DWORD start = GetTickCount(); GetUpdateRect(w.view.m_hWnd, nullptr, FALSE) &&
+                                             GetTickCount() - start < 60000;
+         Sleep(10))
+        w.Pump();
+    dc = GetDC(w.view.m_hWnd);
+    EXPECT_EQ(RGB(250, 240, 200), GetPixel(dc, client.right / 2, client.bottom / 2));
+    ReleaseDC(w.view.m_hWnd, dc);
+}
+
 TEST(CQVEditorView, HiddenViewPaintsIntoABitmap)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 #include "base/CrashReport.h"
 #include "base/Folders.h"
@@ -361,6 +362,119 @@ TEST_F(CQVRenderDWTest, MarksAndLinesDrawInTheirCells)
     for (int left : {0, 20, 40, 60, 80, 100, 120, 150, 180})
         EXPECT_GT(device.CountInk(RECT{left, 0, left + 20, 20}), 0) << left;
     EXPECT_EQ(0, device.CountInk(RECT{0, 20, kWidth, kHeight}));
+}
+
+// Text in black on white into the device, through one paint of the render object.
+void PaintText(CQVRenderDW& render, CQVDocumentArea& area, CQVFormat& format, HDC dc, RECT text, SIZE size)
+{
+    const RECT whole{0, 0, size.cx, size.cy};
+    render.BeginDraw(&area, &format, dc);
+    render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+    render.SelectTextColor(RGB(0, 0, 0));
+    render.SelectFont(0);
+    render.DrawString(&text, L"\u65E5\u672Cab", 4, nullptr);
+    render.EndDraw();
+}
+
+TEST_F(CQVRenderDWTest, ViewsOfOneThreadTakeTurnsOnItsTargetAndEachShowsItsOwnPaint)
+{
+    // A second, larger view grows what the thread draws into between two paints of the first;
+    // the first view's brush, chosen before, must still draw.
+    CQVRenderDW other;
+    ASSERT_GE(other.Attach(nullptr, &format), 0);
+    other.Resize(kWidth * 3, kHeight * 3);
+    DibDevice mine(kWidth, kHeight), theirs(kWidth * 3, kHeight * 3);
+    const RECT row{4, 4, kWidth, 30};
+    PaintText(render, area, format, mine.dc(), row, SIZE{kWidth, kHeight});
+    const int ink = mine.CountInk();
+    EXPECT_GT(ink, 20);
+    const RECT all{0, 0, kWidth * 3, kHeight * 3};
+    other.BeginDraw(&area, &format, theirs.dc());
+    other.FillRectangle(&all, RGB(255, 0, 0), 255);
+    other.EndDraw();
+    EXPECT_EQ(kWidth * kHeight * 9, theirs.CountInk());
+    mine.Clear();
+    PaintText(render, area, format, mine.dc(), row, SIZE{kWidth, kHeight});
+    // The same text, and nothing of the other view's red.
+    EXPECT_EQ(ink, mine.CountInk());
+
+    // A paint that starts while another is open on the thread's target draws nothing (it is
+    // asked for again) and leaves the open one whole, even when it would need a larger target.
+    theirs.Clear();
+    mine.Clear();
+    other.Resize(kWidth * 4, kHeight * 4);
+    const RECT whole{0, 0, kWidth, kHeight};
+    render.BeginDraw(&area, &format, mine.dc());
+    render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+    other.BeginDraw(&area, &format, theirs.dc());
+    other.FillRectangle(&all, RGB(255, 0, 0), 255);
+    other.EndDraw();
+    render.SelectTextColor(RGB(0, 0, 0));
+    render.SelectFont(0);
+    render.DrawString(&row, L"\u65E5\u672Cab", 4, nullptr);
+    render.EndDraw();
+    EXPECT_EQ(0, theirs.CountInk());
+    EXPECT_EQ(ink, mine.CountInk());
+}
+
+TEST_F(CQVRenderDWTest, APaintOfABandDrawsTheTextInTheBand)
+{
+    DibDevice device(kWidth, kHeight);
+    // The band is the lower half: the row in it shows, whatever the origin.
+    IntersectClipRect(device.dc(), 0, kHeight / 2, kWidth, kHeight);
+    for (int originY : {0, -20}) {
+        device.Clear();
+        const RECT row{4, kHeight / 2 + 10 - originY, kWidth, kHeight / 2 + 30 - originY};
+        const RECT whole{0, 0, kWidth, kHeight};
+        render.BeginDraw(&area, &format, device.dc());
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        render.SetOrigin(0, originY);
+        render.DrawString(&row, L"\u65E5\u672Cab", 4, nullptr);
+        render.EndDraw();
+        EXPECT_GT(device.CountInk(RECT{0, kHeight / 2, kWidth, kHeight}), 20) << originY;
+        EXPECT_EQ(0, device.CountInk(RECT{0, 0, kWidth, kHeight / 2})) << originY;
+    }
+}
+
+TEST(CQVRenderDWThreadsTest, FrameThreadsPaintAtTheSameTime)
+{
+    // Views live on several frame threads; each thread paints on its own while the others do.
+    constexpr int kPaints = 40;
+    auto paintMany = [](int* inked) {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        {
+            CQVFormat format{-1};
+            CQVDocument document;
+            CQVDocumentArea area{&document};
+            document.AddArea(&area);
+            document.SetFormat(&format);
+            CQVRenderDW render;
+            area.SetRender(&render);
+            if (render.Attach(nullptr, &format) >= 0) {
+                render.Resize(200, 60);
+                area.UpdateCharSize();
+                DibDevice device(200, 60);
+                for (int i = 0; i < kPaints; ++i) {
+                    device.Clear();
+                    PaintText(render, area, format, device.dc(), RECT{2, 2, 200, 24}, SIZE{200, 60});
+                    *inked += device.CountInk() > 20;
+                }
+            }
+            area.SetRender(nullptr);
+            document.RemoveArea(&area);
+        }
+        CoUninitialize();
+    };
+    int inked[3] = {0, 0, 0};
+    std::thread first(paintMany, &inked[0]);
+    std::thread second(paintMany, &inked[1]);
+    paintMany(&inked[2]);
+    first.join();
+    second.join();
+    for (int count : inked)
+        EXPECT_EQ(kPaints, count);
 }
 
 TEST_F(CQVRenderDWTest, TextWithoutAFormatIsLoggedOnceAndSkipped)

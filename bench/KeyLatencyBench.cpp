@@ -1,0 +1,251 @@
+// Key latency of the editor view against the system's own multi-line EDIT control in the same run:
+// the time from a key's message being posted until the paint that shows it has ended (the thread's
+// queue is empty and the window has nothing left to paint), and the processor time of the whole
+// process per key (drawing threads of the graphics stack included). Typed characters in the middle
+// of a 1,000-line and of a 2,000,000-line document; Ctrl+End and PageDown in the large one. The
+// view is measured with both back ends, GDI and DirectWrite.
+//   bash tools/wine-run.sh build/x64/bench/KeyLatencyBench.exe [--small]   (under xvfb-run)
+// --small leaves out the large document (the EDIT control takes a long time to load it).
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/SmallObjectPool.h"
+#include "bench/BenchSupport.h"
+#include "bench/BenchView.h"
+#include "layout/CQVParser.h"
+#include "view/CQVRenderDW.h"
+
+using bench::Now;
+
+namespace {
+
+constexpr int kWidth = 1000;
+constexpr int kRows = 40;
+constexpr int kKeys = 30;
+constexpr int kJumps = 7;
+
+std::wstring MakeText(long lines)
+{
+    const std::wstring patterns[] = {
+        L"日本語の行を表示します。",
+        L"\tint value = Compute(a, b);",
+        L"カタカナとひらがな、全角　空白",
+        L"The quick brown fox jumps",
+    };
+    std::wstring text;
+    text.reserve(static_cast<size_t>(lines) * 28);
+    for (long i = 0; i < lines; ++i) {
+        text += patterns[i % 4];
+        text += L"\r\n";
+    }
+    return text;
+}
+
+struct Figures {
+    double ms = 0;      // median latency
+    double cpuMs = 0;   // processor time per key, all threads
+    bool valid = false;
+};
+
+// Dispatches until the thread's queue is empty and the window has no update region left.
+void SettleWindow(HWND window)
+{
+    for (;;) {
+        MSG msg;
+        bool any = false;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            any = true;
+        }
+        RECT update;
+        if (GetUpdateRect(window, &update, FALSE)) {
+            UpdateWindow(window);
+            continue;
+        }
+        if (!any)
+            return;
+    }
+}
+
+void SetControl(bool down)
+{
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = down ? 0x80 : 0;
+    keys[VK_LCONTROL] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+}
+
+// Posts each key in turn and waits for it to show; before(i) runs untimed ahead of key i.
+Figures MeasureKeys(HWND window, int count, UINT message, WPARAM key, bool control,
+                    const std::function<void(int)>& before = nullptr)
+{
+    std::vector<double> times;
+    double cpu = 0;
+    for (int i = 0; i < count; ++i) {
+        if (before)
+            before(i);
+        SettleWindow(window);
+        SetControl(control);
+        const double cpuStart = bench::ProcessSeconds();
+        const double start = Now();
+        PostMessageW(window, message, key, message == WM_CHAR ? 1 : (MapVirtualKeyW(static_cast<UINT>(key), 0) << 16) | 1);
+        SettleWindow(window);
+        times.push_back((Now() - start) * 1000.0);
+        cpu += (bench::ProcessSeconds() - cpuStart) * 1000.0;
+        SetControl(false);
+    }
+    Figures f;
+    f.ms = bench::Median(times);
+    f.cpuMs = cpu / count;
+    f.valid = true;
+    return f;
+}
+
+struct Run {
+    Figures typed, ctrlEnd, pageDown;
+    double loadSeconds = 0;
+};
+
+void PutCaretInEdit(HWND edit, long line)
+{
+    const LRESULT at = SendMessageW(edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(at), at);
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+}
+
+Run MeasureEdit(const std::wstring& text, long lines, HFONT font, int height, bool large)
+{
+    Run run;
+    const double start = Now();
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_POPUP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+                                                       ES_AUTOHSCROLL | ES_NOHIDESEL,
+                                0, 0, kWidth, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(edit, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+    SetWindowTextW(edit, text.c_str());
+    ShowWindow(edit, SW_SHOW);
+    SetForegroundWindow(edit);
+    SetFocus(edit);
+    PutCaretInEdit(edit, lines / 2);
+    SettleWindow(edit);
+    run.loadSeconds = Now() - start;
+    run.typed = MeasureKeys(edit, kKeys, WM_CHAR, L'a', false);
+    if (large) {
+        run.ctrlEnd = MeasureKeys(edit, kJumps, WM_KEYDOWN, VK_END, true,
+                                  [&](int) { PutCaretInEdit(edit, 0); });
+        PutCaretInEdit(edit, 0);
+        run.pageDown = MeasureKeys(edit, kKeys, WM_KEYDOWN, VK_NEXT, false);
+    }
+    DestroyWindow(edit);
+    SettleWindow(nullptr);
+    return run;
+}
+
+Run MeasureView(const std::wstring& text, long lines, bool directWrite, bool large, HFONT* font, int* height,
+                bool* served)
+{
+    Run run;
+    const double start = Now();
+    bench::ShownView shown(text, kWidth, kRows, [directWrite](CQVFormat& format) {
+        if (directWrite)
+            format.GetRecord().DirectWriteFlag |= 0x10000u;
+        else
+            format.GetRecord().DirectWriteFlag &= ~0x10000u;
+    });
+    *served = !directWrite || dynamic_cast<CQVRenderDW*>(shown.view.GetRender()) != nullptr;
+    HWND view = shown.view.m_hWnd;
+    *font = shown.area->GetFont(0);
+    *height = shown.height;
+    ShowWindow(view, SW_SHOW);
+    SetForegroundWindow(view);
+    SetFocus(view);
+    shown.view.GoToLineColumn(lines / 2, 0);
+    SettleWindow(view);
+    run.loadSeconds = Now() - start;
+    run.typed = MeasureKeys(view, kKeys, WM_CHAR, L'a', false);
+    if (large) {
+        run.ctrlEnd = MeasureKeys(view, kJumps, WM_KEYDOWN, VK_END, true,
+                                  [&](int) { shown.view.GoToLineColumn(0, 0); });
+        shown.view.GoToLineColumn(0, 0);
+        run.pageDown = MeasureKeys(view, kKeys, WM_KEYDOWN, VK_NEXT, false);
+    }
+    ShowWindow(view, SW_HIDE);
+    SettleWindow(view);
+    return run;
+}
+
+void Print(const char* what, const Figures& f, const Figures& reference, const Figures* gdi)
+{
+    if (!f.valid)
+        return;
+    std::printf("    %-12s %8.2f ms  %8.2f ms CPU   %5.2f x EDIT's latency", what, f.ms, f.cpuMs,
+                reference.ms > 0 ? f.ms / reference.ms : 0.0);
+    if (gdi && gdi->ms > 0 && gdi->cpuMs > 0)
+        std::printf("   %5.2f x GDI's latency, %5.2f x GDI's CPU", f.ms / gdi->ms, f.cpuMs / gdi->cpuMs);
+    std::printf("\n");
+}
+
+void Report(long lines, bool large)
+{
+    const std::wstring text = MakeText(lines);
+    HFONT font = nullptr;
+    int height = 0;
+    bool gdiServed = false, dwServed = false;
+    // The view first: it gives the font and the height the EDIT control gets too.
+    const Run gdi = MeasureView(text, lines, false, large, &font, &height, &gdiServed);
+    HFONT editFont = nullptr;
+    {
+        LOGFONTW lf{};
+        GetObjectW(font, sizeof lf, &lf);
+        editFont = CreateFontIndirectW(&lf);
+    }
+    const Run dw = MeasureView(text, lines, true, large, &font, &height, &dwServed);
+    const Run edit = MeasureEdit(text, lines, editFont, height, large);
+    DeleteObject(editFont);
+    std::printf("%ld lines (loaded in %.1f s by EDIT, %.1f s by the view with GDI)\n", lines, edit.loadSeconds,
+                gdi.loadSeconds);
+    std::printf("  typed character in the middle (median latency, processor time per key)\n");
+    Print("EDIT", edit.typed, edit.typed, nullptr);
+    Print("GDI", gdi.typed, edit.typed, nullptr);
+    if (dwServed)
+        Print("DirectWrite", dw.typed, edit.typed, &gdi.typed);
+    else
+        std::printf("    DirectWrite could not serve the view\n");
+    if (!large)
+        return;
+    std::printf("  Ctrl+End from the top\n");
+    Print("EDIT", edit.ctrlEnd, edit.ctrlEnd, nullptr);
+    Print("GDI", gdi.ctrlEnd, edit.ctrlEnd, nullptr);
+    if (dwServed)
+        Print("DirectWrite", dw.ctrlEnd, edit.ctrlEnd, &gdi.ctrlEnd);
+    std::printf("  PageDown from the top\n");
+    Print("EDIT", edit.pageDown, edit.pageDown, nullptr);
+    Print("GDI", gdi.pageDown, edit.pageDown, nullptr);
+    if (dwServed)
+        Print("DirectWrite", dw.pageDown, edit.pageDown, &gdi.pageDown);
+}
+
+}  // namespace
+
+int main()
+{
+    CQVSmallObjectPool pool;
+    g_pSmallObjectPool = &pool;
+    CreateStartupSizeClasses(&pool);
+    CQVParser::Register();
+    // DirectWrite needs COM (its bitmap comes from the imaging factory), as on a UI thread.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    Report(1000, false);
+    if (!wcsstr(GetCommandLineW(), L"--small"))
+        Report(2000000, true);
+    std::printf("targets: typing no slower than EDIT at 1,000 lines and within 1.2 x at 2,000,000; Ctrl+End and "
+                "PageDown under 50 ms; DirectWrite within 2 x GDI\n");
+    CoUninitialize();
+    return 0;
+}

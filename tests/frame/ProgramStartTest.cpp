@@ -97,9 +97,10 @@ TEST(ProgramStartTest, ShowsTheMainFrameAndEndsWithIt)
     // The helper made the folder and copied the defaults into it.
     const std::wstring settings = program.path + L"users\\portable\\";
     EXPECT_TRUE(PathIsDirectoryW((settings + L"Temp").c_str()));
+    // The frame first shows in its final layout: the start-up action's new document is already in it.
     wchar_t title[32] = {};
     GetWindowTextW(found.window, title, 32);
-    EXPECT_STREQ(L"Vemo", title);
+    EXPECT_STREQ(L"Vemo - [\x7121\x984C-1]", title);
     // Menus cannot be read from another process everywhere; the captions are checked in process.
     HWND client = GetDlgItem(found.window, 0xE900);
     EXPECT_TRUE(IsWindowVisible(client));

@@ -623,8 +623,9 @@ TEST_F(PaneLayoutTest, SavedLayoutsComeBackTheSame)
         }
         next.Layout();
         EXPECT_EQ(Narrow(DescribeAll(next, layout.closed.empty())), Narrow(before)) << layout.name;
-        if (!layout.closed.empty())
+        if (!layout.closed.empty()) {
             EXPECT_EQ(next.HostOfPane(1001)->GetContainer(), next.HostOfPane(1002)->GetContainer()) << layout.name;
+        }
         next.DestroyWindow();
     }
 }

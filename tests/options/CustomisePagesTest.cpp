@@ -666,8 +666,9 @@ TEST_F(CustomisePageTest, ExchangeFilesHoldTheShownEditsAndAFailedSaveIsTold)
         Command(p.page, p.button);
         EXPECT_TRUE(Answers().boxes.empty());
         EXPECT_TRUE(p.holds(file, shown));
-        if (p.page != kKeyboardPage)
+        if (p.page != kKeyboardPage) {
             EXPECT_FALSE(p.holds(file, m_settings->GetOptions())) << "the edit is not applied yet";
+        }
         Command(p.page, p.button);
         ASSERT_EQ(Answers().boxes.size(), 1u);
         EXPECT_NE(Answers().boxes[0].find(blocked), std::wstring::npos);

@@ -461,8 +461,9 @@ TEST(CQVTagsFuzz, MutatedRealFilesLoadSafely)
             tags.GetItem(i).GetFilePath();
             EXPECT_GE(tags.GetItem(i).GetLineNumber(), 0);
             std::wstring scope;
-            if (tags.GetItem(i).GetScope(scope) == S_OK)
+            if (tags.GetItem(i).GetScope(scope) == S_OK) {
                 EXPECT_FALSE(scope.empty());
+            }
         }
         // Every item is in exactly one kind group.
         const QV_TAGS_GROUPS& groups = tags.GetGroups();

@@ -75,7 +75,9 @@ TEST(FileW, WithoutAFileWritesAreIgnored)
 // wherever it falls in the buffer, makes the two differ.
 TEST(FileW, ACompareFindsEveryDifference)
 {
-    const std::string expected = std::string(20, 'a') + "bcd" + std::string(17, 'e');  // 40 bytes
+    std::string expected(20, 'a');  // 40 bytes
+    expected += "bcd";
+    expected.append(17, 'e');
     std::string changedLate = expected;
     changedLate[38] = 'x';
     const struct {

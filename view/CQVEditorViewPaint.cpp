@@ -573,7 +573,14 @@ void CQVEditorView::Paint(HDC dc, const RECT* band)
         band = nullptr;
     m_pRender->BeginDraw(m_pArea, GetFormat(), dc);
     m_pPaintBand = band;
-    PaintPass(true);
+    try {
+        PaintPass(true);
+    } catch (...) {
+        // A draw left open keeps the drawing back end held, which other frames' paints wait for.
+        m_pPaintBand = nullptr;
+        m_pRender->EndDraw();
+        throw;
+    }
     m_pPaintBand = nullptr;
     m_pRender->EndDraw();
     if (!band) {
@@ -589,7 +596,12 @@ void CQVEditorView::Replay(HDC dc)
     TextLock lock(m_pDocument);
     const bool layLines = ValidateCanvas();
     m_pRender->BeginDraw(m_pArea, GetFormat(), dc);
-    PaintPass(layLines);
+    try {
+        PaintPass(layLines);
+    } catch (...) {
+        m_pRender->EndDraw();
+        throw;
+    }
     m_pRender->EndDraw();
     if (layLines) {
         m_canvasWhole = true;

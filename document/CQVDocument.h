@@ -292,9 +292,6 @@ public:
     // The first column whose end (its start plus its width, in cells) is at x or beyond; the
     // column count when none is. A search of the kept starts, whatever the number of columns.
     int32_t FindColumnEndingFrom(int32_t x);
-    // Moves on whenever a column width changes (or the widths are measured anew): what was laid
-    // out with the old widths is stale.
-    uint32_t GetColumnWidthsSerial() const { return m_columnWidthsSerial.load(); }
     // A copy: the loader may be measuring columns while a view asks.
     std::vector<int32_t> GetColumnWidths();
     // One width (0 for a column past the last), without copying the others.
@@ -638,9 +635,6 @@ private:
     std::vector<int32_t> m_columnStarts;
     // Under m_lock: makes m_columnStarts again when a width changed since.
     void MakeColumnStarts();
-    // Under m_lock: after the widths changed.
-    void ColumnWidthsChanged();
-    std::atomic<uint32_t> m_columnWidthsSerial{0};
     int32_t m_displayMode = QV_DISPLAY_NORMAL;
     std::vector<IQVDocumentFrame*> m_frames;
     int32_t m_textWidth = 0;

@@ -88,7 +88,7 @@ bool CQVDocument::MeasureColumns(int32_t index, CQVLine* line, int32_t column)
             changed = true;
         }
         if (changed)
-            ColumnWidthsChanged();
+            m_columnStarts.clear();
     };
     for (int32_t i = 0; i < length; ++i) {
         sum += UnitCells(text + i) * f;
@@ -121,7 +121,7 @@ bool CQVDocument::UpdateColumnWidths(int32_t column)
             m_textWidth -= before - 1;
             m_columnWidths[column] = 1;
         }
-        ColumnWidthsChanged();
+        m_columnStarts.clear();
     }
     bool changed = false;
     int32_t count = GetLineCount();
@@ -169,12 +169,6 @@ int32_t CQVDocument::GetColumnX(int32_t column)
     return m_columnStarts[static_cast<size_t>(column)];
 }
 
-void CQVDocument::ColumnWidthsChanged()
-{
-    m_columnStarts.clear();
-    ++m_columnWidthsSerial;
-}
-
 void CQVDocument::MakeColumnStarts()
 {
     if (m_columnStarts.size() == m_columnWidths.size() + 1)
@@ -209,7 +203,7 @@ void CQVDocument::SetColumnWidths(int32_t first, int32_t last, int32_t width)
         if (static_cast<size_t>(last) >= m_columnWidths.size())
             m_columnWidths.resize(static_cast<size_t>(last) + 1, 0);
         std::fill(m_columnWidths.begin() + first, m_columnWidths.begin() + last + 1, width);
-        ColumnWidthsChanged();
+        m_columnStarts.clear();
         old = m_textWidth;
         m_textWidth = 0;
         for (int32_t w : m_columnWidths)

@@ -155,6 +155,8 @@ private:
     // above it, or left of it on one row. False when there is none.
     bool Resume(const std::vector<Mark>& marks, const RECT& clip, const wchar_t** p)
     {
+        if (m_columns)
+            return ResumeInColumn(marks, clip, p);
         const bool wrapping = m_view.m_pArea->IsWrapping();
         const int rowHeight = std::max(m_view.GetLineHeight(), m_view.m_pArea->GetPitch());
         // The pen only goes down, and on one row only right.
@@ -168,6 +170,37 @@ private:
         *m_x = m_lineX + m.x;
         *m_y = m_lineY + m.y;
         m_painter.SetFarthestX(m_lineX + m.farthest);
+        Restore(m, p);
+        return true;
+    }
+
+    // Separated values: a mark holds the pen from its column's start, so that it outlives width
+    // changes. What was painted before it lies left of its column's start (the columns before
+    // are cut at their ends) or left of the farthest the pen reached in its column. A column's
+    // text may run past its cut, so later marks may reach less far: the last that shows nothing
+    // is taken.
+    bool ResumeInColumn(const std::vector<Mark>& marks, const RECT& clip, const wchar_t** p)
+    {
+        if (clip.right <= clip.left)
+            return false;
+        const int columns = m_view.m_pDocument->GetColumnCount();
+        for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
+            const Mark& m = *it;
+            if (m.column >= columns || m_columns->ColumnLeft(m.column) + m.farthest > clip.left)
+                continue;
+            m_columns->SetColumn(m.column);
+            *m_x = m_columns->GetColumnLeft() + m.x;
+            *m_y = m_lineY + m.y;
+            m_painter.SetFarthestX(m_columns->GetColumnLeft() + m.farthest);
+            Restore(m, p);
+            return true;
+        }
+        return false;
+    }
+
+    // The colouring loop as the mark holds it, and the text from the mark on.
+    void Restore(const Mark& m, const wchar_t** p)
+    {
         m_reach = m.textReach;
         m_colour = m.colour;
         m_current = m.current;
@@ -178,8 +211,6 @@ private:
         m_inBlockComment = m.inBlockComment;
         m_blockIndex = m.blockIndex;
         m_continued = m.continued;
-        if (m_columns)
-            m_columns->SetColumn(m.column);
         // The hit at hand is searched again from where it was: the text after the checkpoint
         // may have changed.
         m_hitFrom = m.hitFrom;
@@ -190,17 +221,23 @@ private:
         if (m_back != -1)
             m_painter.SetBackColor(m_view.GetFormatColor(m_back, m_line));
         *p = m_text + m.offset;
-        return true;
     }
 
     // Notes the walk before the run at p.
     void Note(std::vector<Mark>& marks, const wchar_t* p)
     {
+        // A column without a width yet (the widths are measured after the text came) moves no pen.
+        if (m_columns && m_columns->GetColumn() >= m_view.m_pDocument->GetColumnCount()) {
+            m_nextMark = static_cast<int32_t>(p - m_text) + CQVPaintMarks::kSpacing;
+            return;
+        }
         Mark m;
         m.offset = static_cast<int32_t>(p - m_text);
-        m.x = *m_x - m_lineX;
+        // From the line's start, or in separated values from the column's start.
+        const int left = m_columns ? m_columns->GetColumnLeft() : m_lineX;
+        m.x = *m_x - left;
         m.y = *m_y - m_lineY;
-        m.farthest = m_painter.GetFarthestX() - m_lineX;
+        m.farthest = m_painter.GetFarthestX() - left;
         m.textReach = m_reach;
         m.reach = static_cast<int32_t>(
             std::min<int64_t>(static_cast<int64_t>(m_reach) + m_view.m_paintMarks.GetLookAhead(), INT_MAX));
@@ -787,7 +824,6 @@ void CQVEditorView::UsePaintMarks()
     key.charGap = format->GetRecord().CharGap;
     key.originX = m_textLeft;
     key.separated = m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL;
-    key.columnWidths = key.separated ? m_pDocument->GetColumnWidthsSerial() : 0;
     key.tabMark = GetTabMark();
     key.highlight = m_highlightCondition.Text;
     key.highlightCase = m_highlightCondition.MatchCase != 0;

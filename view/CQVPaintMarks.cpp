@@ -63,7 +63,7 @@ std::vector<CQVPaintMarks::Mark>* CQVPaintMarks::Get(const CQVLine* line, uint64
                                                      const CQVLineChangeLog& log)
 {
     // Letter spacing below zero would let the pen move left: such lines are painted from their
-    // start. Separated values jump to column starts, which the key's width serial keeps.
+    // start. Separated values keep their marks from column starts, which width changes move.
     if (!m_keyed || !line || line->GetLength() < static_cast<uint32_t>(kMarkedLength) || m_key.charGap < 0)
         return nullptr;
     return &m_marks.Get(line, log, context).marks;

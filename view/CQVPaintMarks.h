@@ -24,7 +24,7 @@ public:
     struct Mark {
         int32_t offset = 0;
         // The pen, and the farthest right anything was placed, from where the line's first row
-        // starts.
+        // starts (in separated values from where the pen's column starts, and since then).
         int32_t x = 0;
         int32_t y = 0;
         int32_t farthest = 0;
@@ -62,7 +62,6 @@ public:
         int charGap = 0;
         int originX = 0;
         bool separated = false;
-        uint32_t columnWidths = 0;  // the document's width serial, separated values only
         std::wstring tabMark;
         std::wstring highlight;
         bool highlightCase = false;

@@ -27,8 +27,13 @@ void CQVPaintSV::SetLine(int line)
 void CQVPaintSV::SetColumn(int column)
 {
     m_nColumn = column;
-    m_columnLeft = m_nOriginX + m_pDocument->GetColumnX(std::min(column, m_pDocument->GetColumnCount())) * Cell();
+    m_columnLeft = ColumnLeft(column);
     m_clipDirty = true;
+}
+
+int CQVPaintSV::ColumnLeft(int column) const
+{
+    return m_nOriginX + m_pDocument->GetColumnX(std::min(column, m_pDocument->GetColumnCount())) * Cell();
 }
 
 void CQVPaintSV::ClipColumn(int y)
@@ -54,6 +59,7 @@ void CQVPaintSV::JumpColumn(int* x)
     if (columnX > 0) {
         *x = m_nOriginX + columnX * Cell();
         m_columnLeft = *x;
+        SetFarthestX(*x);
     }
     m_clipDirty = true;
 }

@@ -27,8 +27,10 @@ public:
     // Goes on in a column of the line set, as a walk resumed inside the line does.
     void SetColumn(int column);
     // Where the current column starts: the columns only go right, so once it is past the view's
-    // right edge nothing more of the line shows.
+    // right edge nothing more of the line shows. The farthest the pen reached counts from there.
     int GetColumnLeft() const { return m_columnLeft; }
+    // Where a column starts with the widths as they are now.
+    int ColumnLeft(int column) const;
 
 private:
     // Cuts the canvas at the current column's right edge (none in the line's last column).

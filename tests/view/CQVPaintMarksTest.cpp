@@ -248,6 +248,68 @@ TEST(CQVPaintMarks, SeparatedValuesPaintedFromACheckpointAreThoseOfAWalkFromTheL
     }
 }
 
+// A width change moves the columns right of it under checkpoints taken before: a cell typed wider
+// on another line, or a width set by the user. The paint resumed there must lay the line out as
+// a walk from its start with the new widths does, wherever the view's left edge falls: in the
+// middle of a long cell, at a column's start, or in the line's last column.
+TEST(CQVPaintMarks, SeparatedValuesResumedAfterAWidthChangeAreThoseOfAWalkFromTheLineStart)
+{
+    const std::wstring longLine =
+        L"a," + std::wstring(3000, L'x') + L"," + std::wstring(3000, L'y') + L",b," + std::wstring(3000, L'z');
+    struct Change {
+        const char* what;
+        int column;  // the width set, or -1 for text typed at the start of the line below
+        int width;
+    };
+    const Change changes[] = {{"typed into the first cell below", -1, 0},
+                              {"first column set wider", 0, 60},
+                              {"first column set narrower", 0, 1},
+                              {"a long cell set narrower", 1, 7}};
+    const int cells[] = {1500, 3002, 3800, 6004, 7500};  // into a long cell, at a start, in the last column
+    for (const Change& change : changes) {
+        for (int cell : cells) {
+            SCOPED_TRACE(std::string(change.what) + ", view from cell " + std::to_string(cell));
+            LongLineView a(0, longLine + L"\nc,d\n");
+            a.layout.document.SetDisplayMode(QV_DISPLAY_CSV);
+            a.Pump();
+            a.ScrollTo(0, 9008);  // noting checkpoints along the whole line
+            a.view.Paint(nullptr);
+            CQVDocument& document = a.layout.document;
+            if (change.column < 0) {
+                const std::wstring wide(40, L'w');
+                CQVCmdInsert insert(MakeTextPos(0, 1), wide.c_str(), static_cast<int32_t>(wide.size()));
+                document.ExecuteCommand(&insert);
+            } else {
+                document.SetColumnWidth(change.column, change.width);
+            }
+            a.Pump();
+            const int column = document.GetColumnX(cell >= 6004 ? 3 : cell >= 3002 ? 2 : 1) +
+                               (cell >= 6004 ? cell - 6004 : cell >= 3002 ? cell - 3002 : cell - 2);
+            a.ScrollTo(0, column);
+            a.view.Paint(nullptr);
+
+            std::wstring text;
+            for (int line = 0; line < document.GetLineCount(); ++line)
+                text += (line ? L"\n" : L"") + std::wstring(document.GetLineText(line), document.GetLineLength(line));
+            LongLineView b(0, text);
+            b.layout.document.SetDisplayMode(QV_DISPLAY_CSV);
+            for (int c = 0; c < document.GetColumnCount(); ++c)
+                b.layout.document.SetColumnWidth(c, document.GetColumnWidth(c));
+            b.Pump();
+            b.ScrollTo(0, column);
+            b.view.Paint(nullptr);
+            const std::vector<std::string> fromMarks = a.Picture(), fromStart = b.Picture();
+            std::vector<std::string> onlyFromMarks, onlyFromStart;
+            std::set_difference(fromMarks.begin(), fromMarks.end(), fromStart.begin(), fromStart.end(),
+                                std::back_inserter(onlyFromMarks));
+            std::set_difference(fromStart.begin(), fromStart.end(), fromMarks.begin(), fromMarks.end(),
+                                std::back_inserter(onlyFromStart));
+            EXPECT_EQ(onlyFromMarks, onlyFromStart) << "what only one of the pictures holds";
+            EXPECT_GT(fromStart.size(), 0u);
+        }
+    }
+}
+
 // The paint of a line stops past the view's right edge; a column cut narrower than its text
 // carries the pen past that edge while the columns after it still start inside the view.
 TEST(CQVPaintMarks, ColumnsAfterACutColumnArePainted)

@@ -1,6 +1,7 @@
 // Work on one very long line in a shown editor view: a repaint, a scroll step and a keystroke at
 // the line's start and near its end, wrapped at 80 columns and not wrapped (there scrolled to
-// column 990,000 and on), as end/start ratios of their times in the same run; and the end of a
+// column 990,000 and on, and also a keystroke at the window's right edge, which scrolls the
+// window by a column), as end/start ratios of their times in the same run; and the end of a
 // 1,000,000-character line against the end of a 10,000-character one, a line 100 times longer.
 // Then keystrokes in a separated-values view of 20 lines of 20,000 columns, against 20 lines of
 // 200 columns; the caret placed at the end of a cell of 100,000 characters against one of 1,000;
@@ -59,17 +60,20 @@ struct Scene : bench::ShownView {
         Pump();
     }
 
-    // The caret at the index of the line, the view scrolled to show it, painted once.
-    void GoTo(int32_t line, int32_t index)
+    // The caret at the index of the line, the view scrolled to show it, painted once. Centred,
+    // the caret sits in the middle of the window, so that the keystrokes measured scroll nothing
+    // wherever the caret is; otherwise a caret far to the right sits at the window's right edge,
+    // where every keystroke scrolls the window by a column.
+    void GoTo(int32_t line, int32_t index, bool centred = true)
     {
+        if (!centred)
+            view.ScrollBy(-view.GetFirstColumn(), 0);
         view.GetCursor().MoveCaret(MakeTextPos(index, line), false, true, false);
         view.EnsureVisible(MakeTextPos(index, line), 2);
-        // The caret in the middle of the window, so that the keystrokes measured scroll nothing
-        // wherever the caret is.
-        if (!area->IsWrapping()) {
-            int x = 0, subRow = 0;
+        if (centred && !area->IsWrapping()) {
+            int x = 0, subRow = 0;  // x in columns, as the window scrolls
             area->GetDisplayPos(line, index, &x, &subRow);
-            const int middle = x / std::max(area->GetCharWidth(), 1) - kWidth / std::max(area->GetCharWidth(), 1) / 2;
+            const int middle = x - kWidth / std::max(view.GetCellWidth(), 1) / 2;
             if (middle > view.GetFirstColumn())
                 view.ScrollBy(middle - view.GetFirstColumn(), 0);
         }
@@ -102,16 +106,23 @@ struct Scene : bench::ShownView {
 };
 
 struct Costs {
-    double repaint, scroll, keystroke;
+    double repaint, scroll, keystroke, keystrokeAtEdge;
 };
 
-Costs Measure(Scene& scene, int32_t line, int32_t index, bool wrapped)
+// Unwrapped, a keystroke also at the window's right edge: at index edge, a place far enough in
+// that the caret must be scrolled to, as is the index itself near the line's end.
+Costs Measure(Scene& scene, int32_t line, int32_t index, bool wrapped, int32_t edge)
 {
     scene.GoTo(line, index);
     Costs c;
     c.repaint = scene.Repaint();
     c.scroll = scene.Scroll(wrapped);
     c.keystroke = scene.Keystroke();
+    c.keystrokeAtEdge = 0;
+    if (!wrapped) {
+        scene.GoTo(line, edge, false);
+        c.keystrokeAtEdge = scene.Keystroke();
+    }
     return c;
 }
 
@@ -123,13 +134,13 @@ void LongLines(bool wrapped)
     {
         constexpr int kNormal = 10000;
         Scene scene(L"first\n" + LongLine(kNormal) + L"\nlast", wrap);
-        normalEnd = Measure(scene, 1, kNormal * 99 / 100, wrapped);
+        normalEnd = Measure(scene, 1, kNormal * 99 / 100, wrapped, kNormal * 99 / 100);
     }
     constexpr int kLong = 1000000;
     Scene scene(L"first\n" + LongLine(kLong) + L"\nlast", wrap);
     const double first = BestMs(1, [&] { scene.GoTo(1, 990000); });
-    const Costs end = Measure(scene, 1, 990000, wrapped);
-    const Costs start = Measure(scene, 1, 10, wrapped);
+    const Costs end = Measure(scene, 1, 990000, wrapped, 990000);
+    const Costs start = Measure(scene, 1, 10, wrapped, 400);
     auto row = [&](const char* what, double s, double e, double normal) {
         std::printf("  %-10s start %8.2f ms  end %8.2f ms  end/start %5.2f   end of 1 M / end of 10 k %5.2f\n", what, s,
                     e, e / s, e / normal);
@@ -137,6 +148,8 @@ void LongLines(bool wrapped)
     row("repaint", start.repaint, end.repaint, normalEnd.repaint);
     row("scroll", start.scroll, end.scroll, normalEnd.scroll);
     row("keystroke", start.keystroke, end.keystroke, normalEnd.keystroke);
+    if (!wrapped)
+        row("at edge", start.keystrokeAtEdge, end.keystrokeAtEdge, normalEnd.keystrokeAtEdge);
     std::printf("  the first jump to index 990,000 and its paint: %.2f ms\n", first);
 }
 

@@ -236,12 +236,12 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     bool ignored = false;
     std::vector<std::wstring> unknownSwitches;
     ParseCommandLine(info.commandLine.c_str(), items, ignored, &unknownSwitches);
-    // The first documents are made while the frame is hidden: its first frame on screen shows
-    // them in their final layout.
+    // The first documents, those of the start-up action and the named files alike, are made
+    // while the frame is hidden: its first frame on screen shows them in their final layout.
     if (!(itemsCancelStartupAction && !items.empty()))
         frame.RunStartupAction(restartedByUpdate);
-    frame.RestorePlacement(info.showCommand);
     SendCommandLineItems(items, frame.m_hWnd, 0, GetStartFolder());
+    frame.RestorePlacement(info.showCommand);
     const std::wstring warning = UnknownSwitchesMessage(unknownSwitches);
     if (!warning.empty())
         frame.ShowMessageBox(warning, MB_OK | MB_ICONWARNING);

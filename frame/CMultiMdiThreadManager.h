@@ -35,10 +35,10 @@ public:
     static unsigned __stdcall RunThread(void* startInfo);
 
     // Shows a new UI thread's frame. A spawned frame (one with a requester) is shown with the show
-    // command and reported to its requester. The first frame restores its placement, runs the
-    // start-up action (told whether an update restarted the program, and skipped when
-    // itemsCancelStartupAction is set and the command line named an item), then receives the
-    // command-line items.
+    // command and reported to its requester. The first frame runs the start-up action (told
+    // whether an update restarted the program, and skipped when itemsCancelStartupAction is set
+    // and the command line named an item) and receives the command-line items while hidden, then
+    // restores its placement.
     static void ShowNewFrame(CMainFrame& frame, const QV_THREAD_START_INFO& info, bool itemsCancelStartupAction);
     // VemoHelper restarts the program after an update with exactly this command line.
     static bool IsRestartFromUpdate(const std::wstring& commandLine);

@@ -930,6 +930,11 @@ LRESULT CMainFrame::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL&)
     QV_COPYDATA_ITEM item;
     if (!ReadCopyDataRecord(data, item))
         return 0;
+    // A start made while this frame asks whether to save before closing arrives inside the
+    // question: a document opened now would close with the others. The sender gives it to
+    // another frame or opens a frame of its own.
+    if (m_bClosingChildren || m_bReallyClose)
+        return QV_COPYDATA_CLOSING;
     if (item.kind == QV_COPYDATA_KIND_FIND_IN_FOLDER)
         return OnCopyDataFindInFolder(item.path);
     QV_OPEN_FILE_REQUEST request;

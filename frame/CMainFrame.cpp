@@ -141,9 +141,7 @@ HWND CMainFrame::GetFocusedViewHandle()
 
 HWND CMainFrame::GetActiveChild() const
 {
-    if (!m_hWndMDIClient)
-        return nullptr;
-    return reinterpret_cast<HWND>(::SendMessageW(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
+    return MDIGetActive();
 }
 
 CQVEditorView* CMainFrame::GetActiveEditorView() const
@@ -805,12 +803,8 @@ bool CMainFrame::RouteToFocus(UINT message, WPARAM wParam, LPARAM lParam)
 
 HWND CMainFrame::FirstChild() const
 {
-    // Icon titles of minimised children are owned windows, not children to close.
-    for (HWND w = m_hWndMDIClient ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr; w;
-         w = ::GetWindow(w, GW_HWNDNEXT))
-        if (!::GetWindow(w, GW_OWNER))
-            return w;
-    return nullptr;
+    const std::vector<HWND> children = MDIChildren();
+    return children.empty() ? nullptr : children.front();
 }
 
 bool CMainFrame::CloseAllChildren()
@@ -930,6 +924,11 @@ LRESULT CMainFrame::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL&)
     QV_COPYDATA_ITEM item;
     if (!ReadCopyDataRecord(data, item))
         return 0;
+    // A start made while this frame asks whether to save before closing arrives inside the
+    // question: a document opened now would close with the others. The sender gives it to
+    // another frame or opens a frame of its own.
+    if (m_bClosingChildren || m_bReallyClose)
+        return QV_COPYDATA_CLOSING;
     if (item.kind == QV_COPYDATA_KIND_FIND_IN_FOLDER)
         return OnCopyDataFindInFolder(item.path);
     QV_OPEN_FILE_REQUEST request;

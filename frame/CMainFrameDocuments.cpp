@@ -93,8 +93,8 @@ HWND CMainFrame::FindChildByPath(const std::wstring& path) const
     };
     if (active && matches(active))
         return active;
-    for (HWND w = ::GetWindow(m_hWndMDIClient, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT))
-        if (w != active && !::GetWindow(w, GW_OWNER) && matches(w))
+    for (HWND w : MDIChildren())
+        if (w != active && matches(w))
             return w;
     return nullptr;
 }
@@ -127,7 +127,7 @@ bool CMainFrame::OpenDocument(bool foreground, const std::wstring& requested, in
         break;
     case QV_OPEN_ROUTE::ActivateHere: {
         HWND child = FindChildByPath(path);
-        ::SendMessageW(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+        MDIActivate(child);
         if (line != 0) {
             QV_OPEN_FILE_REQUEST jump;
             jump.path = path;
@@ -211,7 +211,7 @@ bool CMainFrame::CreateChildWindow(CChildFrame* child, const std::wstring& title
     // Maximised through the client, so that the client knows it and shows no scroll bars of its own.
     // Over a maximised window the client maximises the new one itself.
     if (firstTab)
-        ::SendMessageW(m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
+        MDIMaximize(child->m_hWnd);
     return true;
 }
 
@@ -247,7 +247,7 @@ LRESULT CMainFrame::OnOpenRequest(QV_OPEN_FILE_REQUEST& request)
         // Without a line there is nothing to jump to: the file is shown, which is all that was
         // asked (the child refuses a jump to no line).
         const LRESULT answer = request.line >= 1 ? SendQuery(child, request) : 0;
-        ::SendMessageW(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+        MDIActivate(child);
         return answer;
     }
     return OpenDocument(true, request.path, 0, request.line, request.column, request.flag, request.type) ? 0 : E_FAIL;

@@ -159,7 +159,7 @@ LRESULT CMainFrame::OnTabListCommand(WORD, WORD id, HWND, BOOL&)
     const int index = list.FindTabIndex(id);
     const std::vector<HWND> tabs = GetTabWindows();
     if (index >= 0 && static_cast<size_t>(index) < tabs.size() && tabs[static_cast<size_t>(index)])
-        ::SendMessageW(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(tabs[static_cast<size_t>(index)]), 0);
+        MDIActivate(tabs[static_cast<size_t>(index)]);
     return 0;
 }
 

@@ -148,7 +148,7 @@ void CMainFrame::ActivateDocument(const CQVDocument* document)
 {
     HWND child = FindChildByDocument(document);
     if (child && child != GetActiveChild())
-        ::SendMessageW(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+        MDIActivate(child);
 }
 
 void CMainFrame::CloseDocument(const CQVDocument* document)

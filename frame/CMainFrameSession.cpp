@@ -78,18 +78,18 @@ public:
     void ActivateMaximized(HWND child) override
     {
         Activate(child);
-        ::SendMessageW(m_frame.GetMDIClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+        m_frame.MDIMaximize(child);
     }
     void MaximizeActiveChild() override
     {
         if (HWND active = m_frame.GetActiveChild())
-            ::SendMessageW(m_frame.GetMDIClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(active), 0);
+            m_frame.MDIMaximize(active);
     }
 
 private:
     void Activate(HWND child)
     {
-        ::SendMessageW(m_frame.GetMDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+        m_frame.MDIActivate(child);
     }
 
     CMainFrame& m_frame;

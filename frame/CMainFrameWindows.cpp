@@ -43,9 +43,8 @@ std::vector<HWND> CMainFrame::GetTabWindows() const
         if (HWND tab = GetTabWindow(i))
             tabs.push_back(tab);
     std::vector<std::pair<LONG_PTR, HWND>> children;
-    for (HWND w = m_hWndMDIClient ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr; w;
-         w = ::GetWindow(w, GW_HWNDNEXT))
-        if (!::GetWindow(w, GW_OWNER) && std::find(tabs.begin(), tabs.end(), w) == tabs.end())
+    for (HWND w : MDIChildren())
+        if (std::find(tabs.begin(), tabs.end(), w) == tabs.end())
             children.emplace_back(::GetWindowLongPtrW(w, GWLP_ID), w);
     std::stable_sort(children.begin(), children.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -82,7 +81,7 @@ void CMainFrame::ActivateNeighbourTab(int step)
     // Hidden while the active window changes, so that the switch paints once.
     HWND target = tabs[static_cast<size_t>((active + count + step) % count)];
     ::ShowWindow(m_hWndMDIClient, SW_HIDE);
-    ::SendMessageW(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(target), 0);
+    MDIActivate(target);
     ::ShowWindow(m_hWndMDIClient, SW_SHOW);
     ::UpdateWindow(m_hWndMDIClient);
 }
@@ -146,7 +145,7 @@ void CMainFrame::ActivateFromWindowList(int item)
     const int index = GetWindowListStart(count, GetActiveTabIndex()) + item;
     if (item < 0 || index >= count)
         return;
-    ::SendMessageW(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(tabs[static_cast<size_t>(index)]), 0);
+    MDIActivate(tabs[static_cast<size_t>(index)]);
 }
 
 void CMainFrame::FillWindowList(HMENU menu)

@@ -25,10 +25,14 @@ volatile LONG g_runningUiThreads = 0;
 std::mutex g_startFolderLock;
 std::wstring g_startFolder;
 
+// The first instance's QV_HAND_OVER_READY_EVENT: written by the main thread before the first UI
+// thread starts, only read after that (by the first frame's thread, which sets the event).
+HANDLE g_readyEvent = nullptr;
+
 const wchar_t kCaption[] = L"MultiMdi";
-const int kFindFrameTries = 100;
-const DWORD kFindFrameStepMs = 100;
 }  // namespace
+
+const wchar_t QV_HAND_OVER_READY_EVENT[] = L"Vemo.exe.TakesHandOvers";
 
 void CMultiMdiThreadManager::SetStartFolder(const std::wstring& folder)
 {
@@ -47,6 +51,11 @@ CMultiMdiThreadManager::~CMultiMdiThreadManager()
     for (DWORD i = 0; i < m_dwCount; ++i)
         CloseHandle(m_hThreads[i]);
     ReleaseInstanceMutex();
+    if (m_hReady) {
+        if (g_readyEvent == m_hReady)
+            g_readyEvent = nullptr;
+        CloseHandle(m_hReady);
+    }
 }
 
 void CMultiMdiThreadManager::ReleaseInstanceMutex()
@@ -83,40 +92,79 @@ bool CMultiMdiThreadManager::AllowsSeveralInstances()
     return (CQVSettings::GetInstance()->GetOptions().windowFlag & 0x2) != 0;
 }
 
-HWND CMultiMdiThreadManager::FindRunningFrame()
+CMultiMdiThreadManager::RunningInstance CMultiMdiThreadManager::WaitForRunningInstance()
 {
-    for (int i = 0; i < kFindFrameTries; ++i) {
-        HWND frame = FindWindowW(QV_MAIN_FRAME_CLASS, nullptr);
-        if (frame)
-            return frame;
-        Sleep(kFindFrameStepMs);
+    if (!m_hReady)
+        m_hReady = CreateEventW(nullptr, TRUE, FALSE, QV_HAND_OVER_READY_EVENT);
+    if (!m_hReady)
+        return RunningInstance::NotReady;
+    // The event first: an instance that has announced itself is used even when the one that
+    // made the mutex has gone since.
+    HANDLE both[2] = {m_hReady, m_hMutex};
+    switch (WaitForMultipleObjects(2, both, FALSE, QV_HAND_OVER_READY_LIMIT_MS)) {
+    case WAIT_OBJECT_0:
+        return RunningInstance::TakesHandOvers;
+    case WAIT_OBJECT_0 + 1:
+    case WAIT_ABANDONED_0 + 1:
+        return RunningInstance::Ended;
+    default:
+        return RunningInstance::NotReady;
     }
-    return nullptr;
 }
 
-bool CMultiMdiThreadManager::HandOver(const std::vector<QV_COMMAND_LINE_ITEM>& items, bool noMultipleBoot)
+std::vector<HWND> CMultiMdiThreadManager::FindRunningFrames()
 {
+    std::vector<HWND> frames;
+    for (HWND frame = FindWindowExW(nullptr, nullptr, QV_MAIN_FRAME_CLASS, nullptr); frame;
+         frame = FindWindowExW(nullptr, frame, QV_MAIN_FRAME_CLASS, nullptr))
+        frames.push_back(frame);
+    return frames;
+}
+
+bool CMultiMdiThreadManager::HandOver(const std::vector<QV_COMMAND_LINE_ITEM>& items, bool noMultipleBoot,
+                                      size_t& firstLeft, bool& handOverFailed)
+{
+    firstLeft = 0;
+    handOverFailed = false;
     if (!noMultipleBoot && AllowsSeveralInstances())
         return false;
     m_hMutex = CreateMutexW(nullptr, TRUE, L"Vemo.exe");
     if (!m_hMutex || GetLastError() != ERROR_ALREADY_EXISTS)
         return false;
-    HWND frame = FindRunningFrame();
-    if (!frame)
+    // A running instance that is still making its first documents is waited for; one that ended
+    // meanwhile left this start the mutex, and it is the first instance now.
+    const RunningInstance running = WaitForRunningInstance();
+    if (running == RunningInstance::Ended)
         return false;
-    // The running instance may hang: nothing here waits for it without a limit.
-    SetForegroundWindow(frame);
-    bool answered = true;
-    if (IsIconic(frame))
-        ShowWindowAsync(frame, SW_RESTORE);
-    else
-        answered = SendWithTimeLimit(frame, WM_QV_TRAY_NOTIFY, 0, WM_LBUTTONUP);
-    if (!answered || !SendCommandLineItems(items, frame, 0, GetStartFolder()))
+    const bool ready = running == RunningInstance::TakesHandOvers;
+    // Nothing here waits for a running instance without a limit: it may hang.
+    bool answered = false;
+    size_t next = 0;
+    for (HWND frame : ready ? FindRunningFrames() : std::vector<HWND>()) {
+        SetForegroundWindow(frame);
+        if (IsIconic(frame)) {
+            ShowWindowAsync(frame, SW_RESTORE);
+        } else if (!SendWithTimeLimit(frame, WM_QV_TRAY_NOTIFY, 0, WM_LBUTTONUP)) {
+            continue;
+        }
+        answered = true;
+        // A frame that is closing takes nothing: the next one is tried.
+        next = SendCommandLineItems(items, frame, next, GetStartFolder());
+        if (next == items.size())
+            return true;
+    }
+    if (!answered && items.empty()) {
         ReportNotAnswering();
-    return true;
+        return true;
+    }
+    // What no frame took opens in a frame of this process rather than being dropped.
+    firstLeft = next;
+    handOverFailed = true;
+    return false;
 }
 
-DWORD CMultiMdiThreadManager::AddThread(const wchar_t* commandLine, int showCommand, HWND requester, int cookie)
+DWORD CMultiMdiThreadManager::AddThread(const wchar_t* commandLine, int showCommand, HWND requester, int cookie,
+                                        size_t firstItem, bool handOverFailed)
 {
     if (m_dwCount >= MAX_THREADS) {
         ReportError(L"ERROR: Cannot create ANY MORE threads!!!");
@@ -127,6 +175,8 @@ DWORD CMultiMdiThreadManager::AddThread(const wchar_t* commandLine, int showComm
     info->showCommand = showCommand;
     info->requester = requester;
     info->cookie = cookie;
+    info->firstItem = firstItem;
+    info->handOverFailed = handOverFailed;
     unsigned id = 0;
     HANDLE thread = StartThread(info, &id);
     if (!thread) {
@@ -198,7 +248,9 @@ int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
         bool noMultipleBoot = false;
         std::vector<std::wstring> unknownSwitches;
         ParseCommandLine(commandLine, items, noMultipleBoot, &unknownSwitches);
-        if (HandOver(items, noMultipleBoot)) {
+        size_t firstLeft = 0;
+        bool handOverFailed = false;
+        if (HandOver(items, noMultipleBoot, firstLeft, handOverFailed)) {
             // A first instance tells of them over its frame; this one has no window of its own.
             const std::wstring warning = UnknownSwitchesMessage(unknownSwitches);
             if (!warning.empty())
@@ -206,7 +258,11 @@ int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
                                               MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
             return 0;
         }
-        AddThread(commandLine, showCommand, nullptr, 0);
+        // The first frame announces that it takes hand-overs through this event.
+        if (!m_hReady)
+            m_hReady = CreateEventW(nullptr, TRUE, FALSE, QV_HAND_OVER_READY_EVENT);
+        g_readyEvent = m_hReady;
+        AddThread(commandLine, showCommand, nullptr, 0, firstLeft, handOverFailed);
         while (m_dwCount && WaitOnce()) {
         }
     } catch (...) {
@@ -236,12 +292,16 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     bool ignored = false;
     std::vector<std::wstring> unknownSwitches;
     ParseCommandLine(info.commandLine.c_str(), items, ignored, &unknownSwitches);
-    // The first documents are made while the frame is hidden: its first frame on screen shows
-    // them in their final layout.
-    if (!(itemsCancelStartupAction && !items.empty()))
+    // The first documents, those of the start-up action and the named files alike, are made
+    // while the frame is hidden: its first frame on screen shows them in their final layout.
+    if (!info.handOverFailed && !(itemsCancelStartupAction && !items.empty()))
         frame.RunStartupAction(restartedByUpdate);
+    SendCommandLineItems(items, frame.m_hWnd, info.firstItem, GetStartFolder());
     frame.RestorePlacement(info.showCommand);
-    SendCommandLineItems(items, frame.m_hWnd, 0, GetStartFolder());
+    // From here a second start's items are taken: the frame is shown and runs its loop (or the
+    // modal loop of the box below).
+    if (g_readyEvent)
+        SetEvent(g_readyEvent);
     const std::wstring warning = UnknownSwitchesMessage(unknownSwitches);
     if (!warning.empty())
         frame.ShowMessageBox(warning, MB_OK | MB_ICONWARNING);

@@ -15,7 +15,18 @@ struct QV_THREAD_START_INFO {
     int showCommand = SW_SHOWNORMAL;
     HWND requester = nullptr;   // the frame that asked for this one; none for the first
     int cookie = 0;             // handed back to the requester unchanged
+    // A start whose hand-over to the running instance was not taken: the first frame opens the
+    // command-line items from this one on, and no start-up action (the running instance has the
+    // last session's files).
+    size_t firstItem = 0;
+    bool handOverFailed = false;
 };
+
+// Named event a first instance sets once its first frame has made its start-up documents and
+// takes hand-overs; a second start waits for it (QV_HAND_OVER_READY_LIMIT_MS at most) before it
+// sends anything, so that an instance still starting is not taken for a hung one.
+extern const wchar_t QV_HAND_OVER_READY_EVENT[];
+const DWORD QV_HAND_OVER_READY_LIMIT_MS = 120000;
 
 class CMultiMdiThreadManager {
 public:
@@ -29,16 +40,18 @@ public:
 
     // Runs on the main thread until no UI thread is left (or at once after a hand-over); 0.
     int Run(const wchar_t* commandLine, int showCommand);
-    // The new thread's id, or 0 when none was started.
-    DWORD AddThread(const wchar_t* commandLine, int showCommand, HWND requester, int cookie);
+    // The new thread's id, or 0 when none was started. firstItem and handOverFailed go to the
+    // start info of a first frame.
+    DWORD AddThread(const wchar_t* commandLine, int showCommand, HWND requester, int cookie, size_t firstItem = 0,
+                    bool handOverFailed = false);
     // Body of one UI thread.
     static unsigned __stdcall RunThread(void* startInfo);
 
     // Shows a new UI thread's frame. A spawned frame (one with a requester) is shown with the show
-    // command and reported to its requester. The first frame restores its placement, runs the
-    // start-up action (told whether an update restarted the program, and skipped when
-    // itemsCancelStartupAction is set and the command line named an item), then receives the
-    // command-line items.
+    // command and reported to its requester. The first frame runs the start-up action (told
+    // whether an update restarted the program, and skipped when itemsCancelStartupAction is set
+    // and the command line named an item) and receives the command-line items while hidden, then
+    // restores its placement.
     static void ShowNewFrame(CMainFrame& frame, const QV_THREAD_START_INFO& info, bool itemsCancelStartupAction);
     // VemoHelper restarts the program after an update with exactly this command line.
     static bool IsRestartFromUpdate(const std::wstring& commandLine);
@@ -46,9 +59,11 @@ public:
     // Releases and closes the single-instance mutex when this record holds it.
     void ReleaseInstanceMutex();
 
+    // The record is the main thread's alone.
     DWORD m_dwCount = 0;
     HANDLE m_hThreads[MAX_THREADS] = {};
     HANDLE m_hMutex = nullptr;
+    HANDLE m_hReady = nullptr;   // QV_HAND_OVER_READY_EVENT, held until the record goes
 
     // Folder that relative command-line names are resolved against (the start folder, or the
     // current directory of a start from the program folder).
@@ -64,8 +79,12 @@ protected:
     void AddRequestedThread(const MSG& request);
     // A UI thread at slot i has ended: close it and keep the slots packed.
     void RemoveThreadAt(DWORD index);
-    // The single-instance check: true when the items went to a running instance.
-    bool HandOver(const std::vector<QV_COMMAND_LINE_ITEM>& items, bool noMultipleBoot);
+    // The single-instance check: true when this start is done (its items went to a running
+    // instance, or it had none and the instance did not answer). False when this start goes on
+    // as an instance of its own: with firstLeft the first item nobody took and handOverFailed set
+    // when a running instance was there but did not take them.
+    bool HandOver(const std::vector<QV_COMMAND_LINE_ITEM>& items, bool noMultipleBoot, size_t& firstLeft,
+                  bool& handOverFailed);
 
     // Seams for tests; the defaults are the program's behaviour.
     virtual void ReportError(const wchar_t* text);
@@ -73,6 +92,10 @@ protected:
     virtual void ReportNotAnswering();
     virtual HANDLE StartThread(QV_THREAD_START_INFO* info, unsigned* threadId);
     virtual bool AllowsSeveralInstances();
-    // Tries 100 times, 100 ms apart, to find a frame of a running instance.
-    virtual HWND FindRunningFrame();
+    // Waits until the running instance takes hand-overs, or until it has ended (which gives this
+    // start the mutex: it is the first instance now), or until the limit has passed.
+    enum class RunningInstance { TakesHandOvers, Ended, NotReady };
+    virtual RunningInstance WaitForRunningInstance();
+    // The main frames of running instances, front first.
+    virtual std::vector<HWND> FindRunningFrames();
 };

@@ -219,11 +219,15 @@ bool IsAbsolutePath(const std::wstring& path)
     return path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\';
 }
 
-bool SendWithTimeLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+bool SendWithTimeLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer)
 {
-    DWORD_PTR answer = 0;
-    return SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                               QV_HAND_OVER_TIMEOUT_MS, &answer) != 0;
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                             QV_HAND_OVER_TIMEOUT_MS, &result))
+        return false;
+    if (answer)
+        *answer = static_cast<LRESULT>(result);
+    return true;
 }
 
 bool ReadCopyDataRecord(const COPYDATASTRUCT* data, QV_COPYDATA_ITEM& item)
@@ -300,11 +304,23 @@ std::wstring ResolveCommandLinePath(const std::wstring& name, const std::wstring
     return full;
 }
 
-bool SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
-                          const std::wstring& baseFolder)
+namespace {
+
+// The record went to the frame and the frame took it.
+bool Deliver(HWND frame, COPYDATASTRUCT& cds)
+{
+    LRESULT answer = 0;
+    return SendWithTimeLimit(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), &answer) &&
+           answer != QV_COPYDATA_CLOSING;
+}
+
+}  // namespace
+
+size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
+                            const std::wstring& baseFolder)
 {
     std::wstring tooLong, devices;
-    bool answered = true;
+    size_t stopped = items.size();
     for (size_t i = start; i < items.size(); ++i) {
         const QV_COMMAND_LINE_ITEM& item = items[i];
         COPYDATASTRUCT cds = {};
@@ -321,8 +337,10 @@ bool SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND f
             }
             cds.cbData = sizeof rec;
             cds.lpData = &rec;
-            if (!(answered = SendWithTimeLimit(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds))))
+            if (!Deliver(frame, cds)) {
+                stopped = i;
                 break;
+            }
             continue;
         }
         std::wstring path = ResolveCommandLinePath(item.path, baseFolder);
@@ -340,8 +358,10 @@ bool SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND f
             continue;
         cds.cbData = sizeof rec;
         cds.lpData = &rec;
-        if (!(answered = SendWithTimeLimit(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds))))
+        if (!Deliver(frame, cds)) {
+            stopped = i;
             break;
+        }
     }
     for (const auto& [names, textId] : {std::pair(tooLong, IDS_COMMAND_LINE_TOO_LONG),
                                         std::pair(devices, IDS_COMMAND_LINE_DEVICE)}) {
@@ -349,5 +369,5 @@ bool SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND f
             MessageBoxWithResourceCaption(nullptr, FormatResource(textId, names).c_str(), IDS_CONFIRM_CAPTION,
                                           MB_OK | MB_ICONWARNING);
     }
-    return answered;
+    return stopped;
 }

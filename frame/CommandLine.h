@@ -71,13 +71,20 @@ bool IsAbsolutePath(const std::wstring& path);
 // follows a shortcut, and gives the long form. Empty when the result does not fit a record field.
 std::wstring ResolveCommandLinePath(const std::wstring& name, const std::wstring& baseFolder);
 
+// What a main frame answers to a record while it is closing: it takes no new documents then, since
+// they would close with it.
+const LRESULT QV_COPYDATA_CLOSING = 0x434C5345;
+
 // Sends items [start, end) to the frame, one WM_COPYDATA each, in order. Files that do not exist are
 // skipped; names too long for a record and names of devices are reported (one box for each kind)
 // and skipped. Relative names resolve against baseFolder. A frame of another thread gets
-// QV_HAND_OVER_TIMEOUT_MS for each record: false, with the rest unsent, when it did not answer.
-bool SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
-                          const std::wstring& baseFolder);
+// QV_HAND_OVER_TIMEOUT_MS for each record. Returns the index of the first item the frame did not
+// take (it did not answer in time, or it is closing), the rest unsent; items.size() when every
+// item was taken or skipped.
+size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
+                            const std::wstring& baseFolder);
 // How long a record sent to a main frame of another process may wait for its answer.
 const UINT QV_HAND_OVER_TIMEOUT_MS = 10000;
-// SendMessage with that limit; false when the window did not answer in time (or is gone).
-bool SendWithTimeLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// SendMessage with that limit; false when the window did not answer in time (or is gone). The
+// window's answer goes to answer when given.
+bool SendWithTimeLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer = nullptr);

@@ -1,6 +1,7 @@
 // MdiFrameImpl: the base of a top-level MDI frame: its MDI client, the bars at top and bottom,
 // the layout that fits the client between them, and the frame's default processing.
 #pragma once
+#include <vector>
 #include "platform/WindowImpl.h"
 #include "platform/ModuleInstance.h"
 
@@ -36,6 +37,17 @@ public:
                                : nullptr;
     }
     void MDIActivate(HWND child) const { MdiSend(WM_MDIACTIVATE, (WPARAM)child, 0); }
+    // The children of the MDI client in its order (the active one first). The icon titles of
+    // minimised children are owned windows, not children, and are left out.
+    std::vector<HWND> MDIChildren() const
+    {
+        std::vector<HWND> children;
+        for (HWND w = m_hWndMDIClient ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr; w;
+             w = ::GetWindow(w, GW_HWNDNEXT))
+            if (!::GetWindow(w, GW_OWNER))
+                children.push_back(w);
+        return children;
+    }
     void MDINext(HWND child = nullptr, BOOL previous = FALSE) const
     {
         MdiSend(WM_MDINEXT, (WPARAM)child, previous);

@@ -134,7 +134,7 @@ TEST(CMultiMdiThreadManagerTest, RequestsQueuedTogetherAreAllTakenInOneWakeUp)
     DestroyWindow(requester);
 }
 
-TEST(CMultiMdiThreadManagerTest, FirstFrameRunsStartupActionHiddenRestoresPlacementThenTakesTheItems)
+TEST(CMultiMdiThreadManagerTest, FirstFrameTakesStartupActionAndItemsHiddenThenRestoresPlacement)
 {
     InitTestAppModule();
     wchar_t folder[MAX_PATH] = {};
@@ -151,15 +151,16 @@ TEST(CMultiMdiThreadManagerTest, FirstFrameRunsStartupActionHiddenRestoresPlacem
         bool itemsCancel;
         std::vector<std::wstring> log;
     } cases[] = {
-        // The start-up action's documents are made before the frame shows, in its final layout.
+        // The start-up action's documents and the named files are opened before the frame shows:
+        // its first frame on screen is in its final layout.
         {L"no items", L"", true, {L"startup", L"placement 3"}},
         {L"restarted by an update", L"/RunFromUpdate", true, {L"startup after update", L"placement 3"}},
         {L"only the exact word means an update", L"/runfromupdate", true,
          {L"startup", L"placement 3", L"box 48 " + UnknownSwitchesMessage({L"/runfromupdate"})}},
         {L"an unknown switch is reported after the items", quoted + L" /root/memo.txt", true,
-         {L"placement 3", L"open " + file, L"box 48 " + UnknownSwitchesMessage({L"/root/memo.txt"})}},
-        {L"an item cancels the start-up action", quoted, true, {L"placement 3", L"open " + file}},
-        {L"unless the option is off", quoted, false, {L"startup", L"placement 3", L"open " + file}},
+         {L"open " + file, L"placement 3", L"box 48 " + UnknownSwitchesMessage({L"/root/memo.txt"})}},
+        {L"an item cancels the start-up action", quoted, true, {L"open " + file, L"placement 3"}},
+        {L"unless the option is off", quoted, false, {L"startup", L"open " + file, L"placement 3"}},
         {L"a missing file is no item to open but still cancels", L"missing-file.txt", true, {L"placement 3"}},
     };
     for (const Case& c : cases) {

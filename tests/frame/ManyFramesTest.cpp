@@ -2,11 +2,10 @@
 // closes them all, by "exit all" and one by one, in several rounds; every run ends cleanly with
 // exit code 0 and no crash report.
 //
-// The program runs from a folder of its own whose standard format draws with GDI. Every new frame
-// makes an untitled document at once, and Wine builds each DirectWrite target on an emulated
-// Direct3D device that takes its turn for the whole process: 62 frames would spend minutes making
-// their first views, where the frames' threads are what is tested here. The DirectWrite views are
-// tested in a frame of their own.
+// The program runs from a folder of its own whose standard format draws with GDI or with
+// DirectWrite. Every new frame makes an untitled document at once; Wine draws DirectWrite on an
+// emulated Direct3D device, so the rounds of 62 frames, whose threads are what is tested there, run
+// with GDI, and 20 frames close with either back end.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -66,8 +65,10 @@ std::vector<HWND> WaitForFrames(DWORD processId, size_t count)
 
 const wchar_t kFolder[] = L"many-frames\\";
 
-// The copy of the program and its portable settings: the standard format asks for GDI.
-void PrepareProgramFolder()
+enum class BackEnd { Gdi, DirectWrite };
+
+// The copy of the program and its portable settings: the standard format asks for the back end.
+void PrepareProgramFolder(BackEnd backEnd)
 {
     const std::wstring folder = GetModuleFolder() + kFolder;
     const std::wstring formats = folder + L"users\\portable\\Format\\Default\\";
@@ -78,8 +79,9 @@ void PrepareProgramFolder()
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, marker);
     CloseHandle(marker);
-    // The flag's DirectWrite bit (0x10000) cleared; rendering mode and the rest as they come.
-    ASSERT_TRUE(WritePrivateProfileStringW(L"DirectWrite", L"Flag", L"-131069", (formats + L"Standard.ini").c_str()));
+    // The flag's DirectWrite bit (0x10000) cleared or set; rendering mode and the rest as they come.
+    const wchar_t* flag = backEnd == BackEnd::Gdi ? L"-131069" : L"-65533";
+    ASSERT_TRUE(WritePrivateProfileStringW(L"DirectWrite", L"Flag", flag, (formats + L"Standard.ini").c_str()));
 }
 
 enum class CloseBy { ExitAll, EachFrame };
@@ -113,7 +115,7 @@ void RunFrames(int extraFrames, CloseBy closeBy)
 
 TEST(ManyFramesTest, FramesCloseCleanlyByExitAllAndOneByOne)
 {
-    PrepareProgramFolder();
+    PrepareProgramFolder(BackEnd::Gdi);
     if (HasFatalFailure())
         return;
     for (int round = 0; round < 3; ++round) {
@@ -126,6 +128,19 @@ TEST(ManyFramesTest, FramesCloseCleanlyByExitAllAndOneByOne)
                     return;
             }
         }
+    }
+}
+
+TEST(ManyFramesTest, DirectWriteFramesCloseByExitAllAndOneByOne)
+{
+    PrepareProgramFolder(BackEnd::DirectWrite);
+    if (HasFatalFailure())
+        return;
+    for (CloseBy closeBy : {CloseBy::ExitAll, CloseBy::EachFrame}) {
+        SCOPED_TRACE(closeBy == CloseBy::ExitAll ? "exit all" : "each closed");
+        RunFrames(20, closeBy);
+        if (HasFatalFailure())
+            return;
     }
 }
 

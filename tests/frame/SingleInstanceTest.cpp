@@ -1,5 +1,7 @@
-// Two processes: a second Vemo.exe finds this process's frame by mutex and window class, hands its
-// command-line items over by WM_COPYDATA and ends; a third program's malformed records are ignored.
+// Two processes: a second Vemo.exe finds this process's frame by mutex and window class, waits until
+// the instance says it takes hand-overs, hands its command-line items over by WM_COPYDATA and ends;
+// items a frame that does not answer cannot take open in a frame of the second start; a third
+// program's malformed records are ignored.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -9,6 +11,7 @@
 #include "FrameTestSupport.h"
 #include "base/Folders.h"
 #include "base/Utility.h"
+#include "frame/CMultiMdiThreadManager.h"
 
 namespace {
 
@@ -88,9 +91,16 @@ protected:
         WriteFile(folder + L"a.txt");
         mutex = CreateMutexW(nullptr, TRUE, L"Vemo.exe");
         ASSERT_NE(nullptr, mutex);
+        // Set once this process's frame stands ready, as the first frame of an instance does.
+        ready = CreateEventW(nullptr, TRUE, FALSE, QV_HAND_OVER_READY_EVENT);
+        ASSERT_NE(nullptr, ready);
     }
     void TearDown() override
     {
+        if (ready) {
+            ResetEvent(ready);
+            CloseHandle(ready);
+        }
         if (mutex) {
             ReleaseMutex(mutex);
             CloseHandle(mutex);
@@ -99,6 +109,7 @@ protected:
 
     std::wstring folder;
     HANDLE mutex = nullptr;
+    HANDLE ready = nullptr;
 };
 
 TEST_F(SingleInstanceTest, SecondStartHandsItsItemsToTheRunningFrame)
@@ -108,6 +119,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsItemsToTheRunningFrame)
     ScopedFrame<CRecordingFrame> frame;
     ASSERT_NE(nullptr, frame.hwnd());
     ASSERT_FALSE(IsWindowVisible(frame.hwnd()));
+    SetEvent(ready);
 
     // Relative names resolve against the folder the second start was made in; a missing file
     // is skipped.
@@ -133,6 +145,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsItemsToTheRunningFrame)
 TEST_F(SingleInstanceTest, DeviceNamesAreNeverHandedOver)
 {
     ScopedFrame<CRecordingFrame> frame;
+    SetEvent(ready);
     std::vector<std::wstring> boxes;
     EXPECT_EQ(0, RunAndPump(L"Vemo.exe",
                             L"-f:\\\\?\\GLOBALROOT\\Device\\Null \\\\.\\pipe\\vemo_test NUL a.txt /NoMultipleBoot",
@@ -145,11 +158,61 @@ TEST_F(SingleInstanceTest, DeviceNamesAreNeverHandedOver)
               boxes[0]);
 }
 
-TEST_F(SingleInstanceTest, SecondStartGivesUpOnAFrameThatDoesNotAnswer)
+TEST_F(SingleInstanceTest, SecondStartWaitsForAnInstanceThatIsStillStarting)
+{
+    // The frame exists, hidden, while its thread makes the first documents and takes no messages,
+    // for longer than a hand-over may wait for an answer.
+    ScopedFrame<CRecordingFrame> frame;
+    StartedProgram second(L"Vemo.exe", L"a.txt /NoMultipleBoot", folder);
+    ASSERT_TRUE(second.Started());
+    Sleep(QV_HAND_OVER_TIMEOUT_MS + 2000);
+    SetEvent(ready);
+    std::vector<std::wstring> boxes;
+    PumpUntil(
+        [&] {
+            for (const std::wstring& text : AnswerMessageBoxes(second.Id()))
+                boxes.push_back(text);
+            return WaitForSingleObject(second.Handle(), 0) == WAIT_OBJECT_0;
+        },
+        60000);
+    EXPECT_EQ(0, second.WaitForExit());
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+    ASSERT_EQ(1u, frame->opened.size());
+    EXPECT_TRUE(SamePath(folder + L"a.txt", frame->opened[0].path));
+}
+
+TEST_F(SingleInstanceTest, WhatAFrameThatDoesNotAnswerCannotTakeOpensInAFrameOfTheSecondStart)
 {
     ScopedFrame<CRecordingFrame> frame;
+    SetEvent(ready);
     // This thread's frame does not answer: the thread waits without taking messages.
     StartedProgram second(L"Vemo.exe", L"a.txt /NoMultipleBoot", folder);
+    ASSERT_TRUE(second.Started());
+    std::vector<HWND> frames;
+    std::vector<std::wstring> boxes;
+    for (int i = 0; i < 1800 && frames.empty() && boxes.empty(); ++i) {
+        frames = FindProcessFrames(second.Id());
+        boxes = AnswerMessageBoxes(second.Id());
+        if (frames.empty() && boxes.empty())
+            Sleep(50);
+    }
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+    ASSERT_EQ(1u, frames.size()) << "the second start opens a frame of its own";
+    wchar_t title[MAX_PATH] = {};
+    GetWindowTextW(frames[0], title, MAX_PATH);
+    EXPECT_NE(nullptr, wcsstr(title, L"a.txt")) << testing::PrintToString(std::wstring(title));
+    PostMessageW(frames[0], WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, second.WaitForExit());
+    PumpMessages();
+    EXPECT_TRUE(frame->opened.empty()) << "nothing was sent after the frame failed to answer";
+}
+
+TEST_F(SingleInstanceTest, SecondStartWithoutItemsSaysThatTheInstanceDoesNotAnswer)
+{
+    ScopedFrame<CRecordingFrame> frame;
+    SetEvent(ready);
+    // This thread's frame does not answer: the thread waits without taking messages.
+    StartedProgram second(L"Vemo.exe", L"/NoMultipleBoot", folder);
     ASSERT_TRUE(second.Started());
     std::vector<std::wstring> boxes;
     for (int i = 0; i < 1200 && boxes.empty(); ++i) {
@@ -160,8 +223,6 @@ TEST_F(SingleInstanceTest, SecondStartGivesUpOnAFrameThatDoesNotAnswer)
     ASSERT_EQ(1u, boxes.size()) << "the second start tells the user";
     EXPECT_EQ(L"起動中の Vemo が応答しません。\r\n応答しない Vemo を終了してから、もう一度起動してください。", boxes[0]);
     EXPECT_EQ(0, second.WaitForExit());
-    PumpMessages();
-    EXPECT_TRUE(frame->opened.empty()) << "nothing was sent after the frame failed to answer";
 }
 
 }  // namespace

@@ -580,14 +580,23 @@ LRESULT CMainFrame::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
 
 LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
 {
-    return CloseAllChildren() ? TRUE : FALSE;
+    // Recorded while the tabs still show their files: the end of the session finds them closed.
+    SaveSession();
+    m_bSessionSaved = true;
+    if (CloseAllChildren())
+        return TRUE;
+    m_bSessionSaved = false;
+    return FALSE;
 }
 
 LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
     SavePanes();
-    if (wParam)
+    if (wParam && !m_bSessionSaved)
         SaveSession();
+    // A session that goes on is recorded again when the frame closes.
+    if (!wParam)
+        m_bSessionSaved = false;
     // Once this returns the system may end the process: what the settings cache holds goes to
     // the disk now (a file that cannot be written is reported by the flush).
     CQVProfile::GetInstance()->Flush();

@@ -578,15 +578,26 @@ LRESULT CMainFrame::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
 
 LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
 {
-    return CloseAllChildren() ? TRUE : FALSE;
+    // Recorded while the tabs still show their files: the end of the session finds them closed.
+    SaveSession();
+    m_bSessionSaved = true;
+    if (CloseAllChildren())
+        return TRUE;
+    m_bSessionSaved = false;
+    return FALSE;
 }
 
 LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
-    SavePaneLayout();
-    SavePaneInfo();
-    if (wParam)
+    SavePanes();
+    if (wParam && !m_bSessionSaved)
         SaveSession();
+    // A session that goes on is recorded again when the frame closes.
+    if (!wParam)
+        m_bSessionSaved = false;
+    // Once this returns the system may end the process: what the settings cache holds goes to
+    // the disk now (a file that cannot be written is reported by the flush).
+    CQVProfile::GetInstance()->Flush();
     return 0;
 }
 
@@ -838,18 +849,18 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
         GoToTray();
         return 0;
     }
-    DetachPanes();
-    SavePaneLayout();
-    SavePaneInfo();
+    SavePanes();
     RecordTabHistory(nullptr);
     // Written while the tabs still show their files.
     if (!m_bSessionSaved)
         SaveSession();
     if (!CloseAllChildren()) {
-        // The next close is the user's again: with the option it goes to the tray.
+        // The next close is the user's again: with the option it goes to the tray. The panes
+        // stay connected, as the frame stays.
         m_bReallyClose = false;
         return E_FAIL;
     }
+    DetachPanes();
     DetachTabs();
     // Written now, but kept: the documents of the other frames go on using their lists.
     CQVBookmarkStore::SaveInstance();

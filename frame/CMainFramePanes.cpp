@@ -147,9 +147,9 @@ HWND CMainFramePanes::CreatePaneHost(int paneId, const std::wstring& caption, HI
     // Side 64: the caller places the host itself (a saved place, a layout being restored).
     if (side == kDockNoSide)
         return host->m_hWnd;
-    if (target)
-        host->AddAsTab(target, (int)m_paneHosts.size());
-    else
+    // A target that is pinned or floats on its own has no box to join: the new host docks on
+    // the side instead of staying a hidden floating window.
+    if (!target || !host->AddAsTab(target, (int)m_paneHosts.size()))
         host->DockTo(side, rcDock.right - rcDock.left, rcDock.bottom - rcDock.top);
     return host->m_hWnd;
 }
@@ -177,11 +177,13 @@ HWND CMainFramePanes::CreateGrepHost(std::unique_ptr<CQVResultView> view, const 
 
     if (target) {
         // Beside an earlier result: in its auto-hide bunch, slid out, when that one is pinned.
-        if (m_docking.FindPinnedSide(target) >= 0 && m_docking.PinBeside(host, target))
+        if (m_docking.FindPinnedSide(target) >= 0 && m_docking.PinBeside(host, target)) {
             ShowPinned(host, false);
-        else
-            host->AddAsTab(target, (int)m_paneHosts.size());
-        return host->m_hWnd;
+            return host->m_hWnd;
+        }
+        if (host->AddAsTab(target, (int)m_paneHosts.size()))
+            return host->m_hWnd;
+        // One that floats on its own has no box to join: this one goes where a first one goes.
     }
     QV_PANE_INFO info{};
     if (!m_paneLayout.FindPaneInfo(kGrepPaneId, &info)) {

@@ -81,6 +81,8 @@ public:
     // The pane layout in Vemo.ini.
     void SavePaneLayout() { m_paneLayout.SavePaneLayout(GetPaneIniPath()); }
     void SavePaneInfo() { m_paneLayout.SavePaneInfo(GetPaneIniPath()); }
+    // Both, with no other frame's save in between.
+    void SavePanes() { m_paneLayout.Save(GetPaneIniPath()); }
     void RestorePaneLayout() { m_paneLayout.RestorePaneLayout(GetPaneIniPath()); }
     HWND ShowPane(int paneId) { return m_paneLayout.ShowPane(paneId, GetPaneIniPath()); }
     CQVPaneLayout& GetPaneLayout() { return m_paneLayout; }

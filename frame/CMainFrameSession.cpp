@@ -102,11 +102,20 @@ private:
 
 void CMainFrame::RestorePlacement(int showCommand)
 {
-    RestorePaneLayout();
     if (WindowFlag() & kRestorePlacement)
         LoadPlacement(GetSettingsIniPath(), showCommand);
     else
         ::ShowWindow(m_hWnd, showCommand);
+    // The panes come back in the frame's restored size, and the frame is drawn once when they
+    // all are back. A hidden frame is left alone: switching redrawing on would make it visible.
+    const bool visible = ::IsWindowVisible(m_hWnd) != FALSE;
+    if (visible)
+        ::SendMessageW(m_hWnd, WM_SETREDRAW, FALSE, 0);
+    RestorePaneLayout();
+    if (visible) {
+        ::SendMessageW(m_hWnd, WM_SETREDRAW, TRUE, 0);
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
 }
 
 void CMainFrame::LoadPlacement(const std::wstring& iniPath, int showCommand)

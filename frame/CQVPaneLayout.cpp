@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cwctype>
 #include <cwchar>
+#include <mutex>
 
 const QV_PANE_KIND kPaneKinds[6] = {
     {1001, L"Outline", 0x01, IDS_PANE_OUTLINE, 1},
@@ -46,6 +47,9 @@ constexpr int kRestoreOrder[6] = {1002, 1003, 1001, 1004, 1005, 1006};
 
 // Set at start: the first frame that needs [PaneInfo] reads it.
 std::atomic<bool> g_paneInfoUnread{true};
+
+// Held over a frame's whole save (recursive: Save holds it over the two saves that take it too).
+std::recursive_mutex g_saveLock;
 
 CQVProfile& Profile()
 {
@@ -199,8 +203,16 @@ QV_DOCK_POSITION CQVPaneLayout::RecordOf(BoxedDockingWindow* host, bool shown) c
     return record;
 }
 
+void CQVPaneLayout::Save(const std::wstring& ini)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_saveLock);
+    SavePaneLayout(ini);
+    SavePaneInfo(ini);
+}
+
 void CQVPaneLayout::SavePaneLayout(const std::wstring& ini)
 {
+    std::lock_guard<std::recursive_mutex> hold(g_saveLock);
     DockingFrame& docking = m_site.GetDockingFrame();
     int tabBoxMask = 0, autoHideMask = 0;
 
@@ -214,6 +226,9 @@ void CQVPaneLayout::SavePaneLayout(const std::wstring& ini)
         QV_DOCK_POSITION state{};
         dock::SendRecord(boxes[n], WM_QV_TABBOX_QUERY, kTabBoxGetPosition, &state);
         ClearHandles(state);
+        // Its panes are open: the box comes back shown, also when the system hid it with a
+        // minimised frame.
+        state.bShown = 1;
         Profile().WriteBinary(kTabBoxSection, FormatText(L"Item%02d.State", (int)n).c_str(), &state, sizeof(state),
                               ini.c_str());
         std::vector<HWND> tabs = TabsOf(boxes[n]);
@@ -277,15 +292,23 @@ void CQVPaneLayout::SavePaneLayout(const std::wstring& ini)
 
 void CQVPaneLayout::SavePaneInfo(const std::wstring& ini)
 {
+    std::lock_guard<std::recursive_mutex> hold(g_saveLock);
     LoadPaneInfo(ini);
+    // The newest search result is open: the next one is shown where it is, also when the
+    // system hid it with a minimised frame.
     if (HWND grepHost = m_site.GetLastGrepHost())
-        RememberPanePlacement(grepHost);
-    Profile().DeleteSection(kPaneInfoSection, ini.c_str());
-    for (const auto& [id, info] : m_paneInfo) {
-        // An open pane's place is in the layout sections.
-        if (IsPaneId(id) && m_site.GetPaneWindow(id))
-            continue;
-        Profile().WriteBinary(kPaneInfoSection, std::to_wstring(id).c_str(), &info, sizeof(info), ini.c_str());
+        KeepPlacement(grepHost, true);
+    for (int id = kGrepPaneId; id <= kLastPaneId; ++id) {
+        const std::wstring key = std::to_wstring(id);
+        auto kept = m_paneInfo.find(id);
+        if (IsPaneId(id) && m_site.GetPaneWindow(id)) {
+            // An open pane's place is in the layout sections.
+            Profile().DeleteKey(kPaneInfoSection, key.c_str(), ini.c_str());
+        } else if (kept != m_paneInfo.end()) {
+            Profile().WriteBinary(kPaneInfoSection, key.c_str(), &kept->second, sizeof(kept->second), ini.c_str());
+        }
+        // A place this frame does not know is another frame's (a later frame of the process never
+        // reads the section) or one that cannot be used, which reading skips: it stays.
     }
 }
 
@@ -314,7 +337,7 @@ void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
         }
         QV_DOCK_POSITION state{};
         Stored read = ReadRecord(kTabBoxSection, FormatText(L"Item%02d.State", n).c_str(), ini, &state, sizeof(state));
-        if (read == Stored::Damaged || (read == Stored::Sound && !IsUsablePlace(state))) {
+        if (read != Stored::Sound || !IsUsablePlace(state)) {
             // The box keeps its panes and goes where a new pane goes.
             RECT client{};
             ::GetClientRect(docking.GetFrameWindow(), &client);
@@ -424,6 +447,11 @@ bool CQVPaneLayout::FindPaneInfo(int paneId, QV_PANE_INFO* info) const
 
 void CQVPaneLayout::RememberPanePlacement(HWND hostWindow)
 {
+    KeepPlacement(hostWindow, false);
+}
+
+void CQVPaneLayout::KeepPlacement(HWND hostWindow, bool open)
+{
     int key = ContentIdOf(hostWindow);
     auto* host = dynamic_cast<BoxedDockingWindow*>(WindowImplRoot::FromHandle(hostWindow));
     if (key <= 998 || !host)
@@ -439,7 +467,7 @@ void CQVPaneLayout::RememberPanePlacement(HWND hostWindow)
             }
         }
     }
-    bool shown = host->IsPinned() || host->IsShownInPlace();
+    bool shown = open || host->IsPinned() || host->IsShownInPlace();
     info.position = RecordOf(host, shown);
     info.position.bShown = shown ? 1 : 0;
     ClearHandles(info.position);
@@ -451,15 +479,14 @@ HWND CQVPaneLayout::ShowPane(int paneId, const std::wstring& ini)
     LoadPaneInfo(ini);
     QV_PANE_INFO info{};
     bool known = FindPaneInfo(paneId, &info);
-    HWND target = nullptr;
-    if (known && info.nSiblingId) {
-        BoxedDockingWindow* sibling = HostOf(m_site.GetPaneWindow(info.nSiblingId));
-        target = sibling ? sibling->m_hWnd : nullptr;
-    }
+    BoxedDockingWindow* sibling = known && info.nSiblingId ? HostOf(m_site.GetPaneWindow(info.nSiblingId)) : nullptr;
+    HWND target = sibling ? sibling->m_hWnd : nullptr;
     HWND pane = m_site.CreatePane(paneId, target, !known || target ? kDockLeft : kDockNoSide);
-    // Back into its sibling's box; any other pane with a place goes back there.
-    if (known && !(target && info.position.bDocked))
-        if (BoxedDockingWindow* host = HostOf(pane))
-            host->SetDockingPosition(info.position);
+    BoxedDockingWindow* host = HostOf(pane);
+    // Back into its sibling's box; any other pane with a place goes back there, and so does one
+    // whose sibling has no box to join any more (pinned, or floating on its own).
+    bool joined = host && sibling && host->GetBox() && host->GetBox() == sibling->GetBox();
+    if (known && host && !(joined && info.position.bDocked))
+        host->SetDockingPosition(info.position);
     return pane;
 }

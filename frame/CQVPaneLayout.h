@@ -57,12 +57,17 @@ public:
     virtual DockingFrame& GetDockingFrame() = 0;
 };
 
-// Thread: the frame's UI thread; the process-wide "[PaneInfo] not read yet" flag is atomic.
+// Thread: the object and its windows belong to the frame's UI thread. Every frame of the process
+// writes the same sections, each frame from its own thread, so one process-wide lock is held
+// over a whole save (Save, SavePaneLayout, SavePaneInfo): the file gets one frame's layout, never
+// one frame's counts with another's items. The "[PaneInfo] not read yet" flag is atomic.
 class CQVPaneLayout {
 public:
     explicit CQVPaneLayout(CQVPaneSite& site) : m_site(site) {}
 
-    // On close (and at the end of a session): the open panes' layout, then the closed panes' places.
+    // On close (and at the end of a session): the open panes' layout, then the closed panes'
+    // places, with no other frame's save in between.
+    void Save(const std::wstring& ini);
     void SavePaneLayout(const std::wstring& ini);
     void SavePaneInfo(const std::wstring& ini);
     // Once while the frame starts: creates the panes of the stored layout and puts them back.
@@ -86,6 +91,8 @@ public:
 private:
     // The record of a host as the layout stores it: docked place or floating rectangle, shown.
     QV_DOCK_POSITION RecordOf(BoxedDockingWindow* host, bool shown) const;
+    // Keeps the host's place in the pane-info map; open: it stays open, so it is kept as shown.
+    void KeepPlacement(HWND host, bool open);
 
     CQVPaneSite& m_site;
     std::map<int, QV_PANE_INFO> m_paneInfo;

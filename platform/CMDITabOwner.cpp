@@ -5,6 +5,7 @@
 #include "platform/LocalRecord.h"
 #include "platform/TabbedMdiMessages.h"
 #include <algorithm>
+#include <cwchar>
 
 namespace {
 std::wstring WindowText(HWND window)
@@ -51,8 +52,13 @@ void CMDITabOwner::SetTabStyles(DWORD styles)
 std::wstring CMDITabOwner::AskTabText(HWND child) const
 {
     std::wstring text = AskChild(child, QV_TAB_TEXT_NAME);
-    if (m_tabTextLimit > 0 && (int)text.size() > m_tabTextLimit)
-        text.resize((size_t)m_tabTextLimit);
+    if (m_tabTextLimit > 0 && (int)text.size() > m_tabTextLimit) {
+        size_t keep = (size_t)m_tabTextLimit;
+        // A character of two UTF-16 units is kept whole or not at all.
+        if (IS_HIGH_SURROGATE(text[keep - 1]) && IS_LOW_SURROGATE(text[keep]))
+            --keep;
+        text.resize(keep);
+    }
     return AskChild(child, QV_TAB_TEXT_SUFFIX, std::move(text));
 }
 
@@ -103,6 +109,8 @@ void CMDITabOwner::RefreshTabText(HWND child)
         return;
     item->m_text = AskTabText(child);
     item->m_toolTip = AskChild(child, QV_TAB_TEXT_TOOLTIP);
+    // An untitled document saved under a name gets an icon that may be dragged.
+    item->m_iconDrag = ::SendMessageW(child, WMDF2_TAB_ISICONDRAG_MSG, 0, 0) != 0;
     m_tab.Refresh();
 }
 
@@ -270,22 +278,48 @@ void CMDITabOwner::ShowWindowListMenu(int code)
     if (!menu)
         return;
     std::vector<std::unique_ptr<QV_WINDOW_LIST_ITEM>> data;
+    m_menuWindows.assign((size_t)m_tab.GetItemCount() + 1, nullptr);
     for (const WindowListEntry& entry : entries) {
         auto itemData = std::make_unique<QV_WINDOW_LIST_ITEM>();
         itemData->text = entry.text;
         ::AppendMenuW(menu, MF_OWNERDRAW, (UINT_PTR)entry.index + 1, (LPCWSTR)itemData.get());
         m_menuItems.push_back(itemData.get());
         data.push_back(std::move(itemData));
+        if (const CTabViewTabItem* tab = m_tab.GetItem(entry.index))
+            m_menuWindows[(size_t)entry.index + 1] = tab->m_window;
     }
+    // Hovering names windows in the status bar's first pane; what it showed comes back after.
+    HWND statusBar = ::FindWindowExW(GetParent(), nullptr, L"WTL_MultiPaneStatusBar", nullptr);
+    std::wstring status;
+    if (statusBar) {
+        status.resize(LOWORD(::SendMessageW(statusBar, SB_GETTEXTLENGTHW, 0, 0)) + 1);
+        ::SendMessageW(statusBar, SB_GETTEXTW, 0, (LPARAM)status.data());
+        status.resize(std::wcslen(status.c_str()));
+    }
+    m_menuSetStatus = false;
     RECT button = m_tab.GetLayout().listButton;
     POINT corner{button.right, button.bottom};
     m_tab.ClientToScreen(&corner);
     UINT chosen = (UINT)::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTALIGN | TPM_RIGHTBUTTON,
                                          corner.x, corner.y, 0, m_hWnd, nullptr);
     m_menuItems.clear();
-    if (HWND window = chosen > 0 ? TabWindow((int)chosen - 1) : nullptr)
+    if (m_menuSetStatus && statusBar && ::IsWindow(statusBar))
+        ::SendMessageW(statusBar, SB_SETTEXTW, 0, (LPARAM)status.c_str());
+    m_menuSetStatus = false;
+    // The chosen window, wherever its tab is now; nothing when it closed while the menu was open.
+    int tab = chosen > 0 ? MenuItemTab(chosen) : -1;
+    m_menuWindows.clear();
+    if (HWND window = TabWindow(tab))
         ::SendMessageW(m_hWndMDIClient, WM_MDIACTIVATE, (WPARAM)window, 0);
     ::DestroyMenu(menu);
+}
+
+int CMDITabOwner::MenuItemTab(UINT id) const
+{
+    if (m_menuWindows.empty())
+        return (int)id - 1;
+    HWND window = id < m_menuWindows.size() ? m_menuWindows[id] : nullptr;
+    return window ? m_tab.FindItem(window) : -1;
 }
 
 LRESULT CMDITabOwner::OnMenuSelect(UINT, WPARAM wParam, LPARAM, BOOL&)
@@ -293,9 +327,11 @@ LRESULT CMDITabOwner::OnMenuSelect(UINT, WPARAM wParam, LPARAM, BOOL&)
     UINT id = LOWORD(wParam);
     if (id == 0 || HIWORD(wParam) == 0xFFFF)
         return 0;
-    HWND window = TabWindow((int)id - 1);
+    HWND window = TabWindow(MenuItemTab(id));
     HWND statusBar = ::FindWindowExW(GetParent(), nullptr, L"WTL_MultiPaneStatusBar", nullptr);
-    if (window && statusBar)
+    if (window && statusBar) {
         ::SendMessageW(statusBar, SB_SETTEXTW, 0, (LPARAM)WindowText(window).c_str());
+        m_menuSetStatus = true;
+    }
     return 0;
 }

@@ -106,4 +106,10 @@ private:
     COLORREF m_currentMarkFill = 0;
     // The records of the window-list menu while it is open; empty otherwise.
     std::vector<const QV_WINDOW_LIST_ITEM*> m_menuItems;
+    // While it is open: the window each command id names (a tab may close meanwhile, and the
+    // later tabs move up), and whether hovering changed the status bar's first pane.
+    std::vector<HWND> m_menuWindows;
+    bool m_menuSetStatus = false;
+    // The tab that a window-list command id names now; -1 when its window has no tab any more.
+    int MenuItemTab(UINT id) const;
 };

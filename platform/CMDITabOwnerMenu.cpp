@@ -109,7 +109,9 @@ void CMDITabOwner::MeasureWindowListItem(MEASUREITEMSTRUCT& item)
     HDC dc = ::GetDC(nullptr);
     HGDIOBJ old = ::SelectObject(dc, font ? (HGDIOBJ)font : ::GetStockObject(DEFAULT_GUI_FONT));
     RECT r{};
-    ::DrawTextW(dc, data.text.c_str(), (int)data.text.size(), &r, DT_CALCRECT | DT_SINGLELINE | DT_VCENTER);
+    // File names are shown as they are: an "&" in one is a character, not a mnemonic.
+    ::DrawTextW(dc, data.text.c_str(), (int)data.text.size(), &r,
+                DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
     ::SelectObject(dc, old);
     ::ReleaseDC(nullptr, dc);
     if (font)
@@ -148,11 +150,12 @@ void CMDITabOwner::DrawWindowListItem(const DRAWITEMSTRUCT& item)
         return;
     }
     bool checked = (item.itemState & ODS_CHECKED) != 0;
-    if ((int)item.itemID == m_tab.GetCurSel() + 1) {
+    const int tabIndex = MenuItemTab(item.itemID);
+    if (tabIndex >= 0 && tabIndex == m_tab.GetCurSel()) {
         DrawCurrentMark(dc, iconBox);
         checked = true;
     }
-    const CTabViewTabItem* tab = m_tab.GetItem((int)item.itemID - 1);
+    const CTabViewTabItem* tab = m_tab.GetItem(tabIndex);
     if (HICON icon = tab ? tab->m_icon : nullptr) {
         if (!checked) {
             bool hotShadow = hot && !grayed;
@@ -169,7 +172,7 @@ void CMDITabOwner::DrawWindowListItem(const DRAWITEMSTRUCT& item)
     HGDIOBJ oldFont = ::SelectObject(dc, m_menuFont ? (HGDIOBJ)m_menuFont : ::GetStockObject(DEFAULT_GUI_FONT));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, hot ? ::GetSysColor(COLOR_MENUTEXT) : RGB(0, 0, 0));
-    const UINT format = DT_HIDEPREFIX | DT_SINGLELINE | DT_VCENTER;
+    const UINT format = DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
     size_t split = data.text.find(L'\t');
     ::DrawTextW(dc, data.text.c_str(), (int)std::min(split, data.text.size()), &text, format | DT_LEFT);
     if (split != std::wstring::npos)

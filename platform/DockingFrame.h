@@ -181,7 +181,9 @@ private:
     dock::DockSplitter m_dragSplitter;
     dock::DockLayoutResult m_dragLayout;
     POINT m_dragStart{};
+    // The label whose close mark was pressed, and its bar; -1 and null when none is.
     int m_armedBar = -1;
+    HWND m_armedHost = nullptr;
     bool m_trackingLeave = false;
     DockDragTracker m_tracker;
 };

@@ -131,6 +131,7 @@ LRESULT DockingFrame::OnLButtonDown(UINT, WPARAM, LPARAM lParam, BOOL& handled)
         dock::PinnedEntry& e = m_barsModel.Bunches(label.side)[(size_t)label.bunch].entries[(size_t)label.entry];
         e.flags |= dock::kLabelCloseRequested;
         m_armedBar = label.side;
+        m_armedHost = e.host;
         ::SetCapture(m_hWndFrame);
         ::InvalidateRect(m_hWndFrame, nullptr, FALSE);
         return 0;
@@ -195,24 +196,27 @@ LRESULT DockingFrame::OnLButtonUp(UINT, WPARAM, LPARAM lParam, BOOL& handled)
         ::ReleaseCapture();
         return 0;
     }
+    // Disarmed first: letting the capture go does not undo the press this release ends.
+    HWND armed = m_armedHost;
+    m_armedBar = -1;
+    m_armedHost = nullptr;
     if (::GetCapture() == m_hWndFrame)
         ::ReleaseCapture();
-    if (m_armedBar < 0) {
+    if (!armed) {
         handled = FALSE;
         return 0;
     }
-    m_armedBar = -1;
+    // Only the pressed mark closes its label, and every label is left unmarked.
     POINT pt = PointOf(lParam);
     HWND hit = nullptr;
     for (const dock::LabelRect& label : m_labels) {
         dock::PinnedEntry& e = m_barsModel.Bunches(label.side)[(size_t)label.bunch].entries[(size_t)label.entry];
+        if (e.flags)
+            ::InvalidateRect(m_hWndFrame, &label.rect, FALSE);
         e.flags = 0;
-        ::InvalidateRect(m_hWndFrame, &label.rect, FALSE);
         RECT mark = dock::AutoHideBars::CloseMarkRect(label);
-        if (label.withText && ::PtInRect(&mark, pt)) {
+        if (!hit && e.host == armed && label.withText && ::PtInRect(&mark, pt))
             hit = e.host;
-            break;
-        }
     }
     if (!hit) {
         handled = FALSE;
@@ -240,6 +244,19 @@ LRESULT DockingFrame::OnMButtonDown(UINT, WPARAM, LPARAM lParam, BOOL& handled)
 LRESULT DockingFrame::OnCaptureChanged(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     m_dragging = false;
+    // A dialog, another program or a menu took the mouse while a close mark was held: the press
+    // is over, and the next release closes nothing.
+    if (m_armedHost) {
+        m_armedBar = -1;
+        m_armedHost = nullptr;
+        for (const dock::LabelRect& label : m_labels) {
+            dock::PinnedEntry& e = m_barsModel.Bunches(label.side)[(size_t)label.bunch].entries[(size_t)label.entry];
+            if (e.flags & dock::kLabelCloseRequested) {
+                e.flags &= ~dock::kLabelCloseRequested;
+                ::InvalidateRect(m_hWndFrame, &label.rect, FALSE);
+            }
+        }
+    }
     handled = FALSE;
     return 0;
 }

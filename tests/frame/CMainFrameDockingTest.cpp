@@ -7,12 +7,16 @@
 #include <windows.h>
 #include <memory>
 #include "FrameTestSupport.h"
+#include "tests/support/BoxAnswerer.h"
 #include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
+#include "frame/SavedPlacement.h"
+#include "base/Folders.h"
 #include "outline/CQVOutline.h"
 #include "panes/CQVClipboardWnd.h"
 #include "panes/CQVOutlineWnd.h"
+#include "panes/CQVTabHistory.h"
 #include "resources/MainFrameIds.h"
 #include "resources/PaneIds.h"
 #include "settings/CQVProfile.h"
@@ -29,8 +33,18 @@ std::wstring& LayoutIni()
 
 // A main frame that keeps its pane layout in the test's own ini file.
 class LayoutFrame : public CMainFrame {
+public:
+    int m_clientHeightAtLastPane = -1;  // the frame's client height when its last pane was made
+
 protected:
     std::wstring GetPaneIniPath() const override { return LayoutIni(); }
+    std::unique_ptr<CQVPanelWnd> MakePane(int paneId, HWND host) override
+    {
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        m_clientHeightAtLastPane = client.bottom;
+        return CMainFrame::MakePane(paneId, host);
+    }
 };
 
 class CMainFrameDockingTest : public testing::Test {
@@ -195,6 +209,99 @@ TEST_F(CMainFrameDockingTest, TheLayoutIsWrittenOnCloseAndComesBackWithTheNextFr
     EXPECT_EQ(F().GetDockingFrame().FindPinnedSide(GetParent(favorite2)), kDockRight);
 }
 
+// At the end of a session the system may end the process as soon as the frame has answered:
+// the layout is on the disk by then, not only in the settings cache.
+TEST_F(CMainFrameDockingTest, TheLayoutIsOnTheDiskWhenTheSessionEnds)
+{
+    F().CreateOutlinePane(nullptr, kDockLeft);
+    PumpMessages();
+    SendMessageW(frame->hwnd(), WM_ENDSESSION, FALSE, 0);
+    // What the cache still held is lost with the process.
+    CQVProfile::GetInstance()->DiscardFile(LayoutIni().c_str());
+    std::wstring outline;
+    EXPECT_TRUE(CQVProfile::GetInstance()->GetString(L"Docking", L"Outline", LayoutIni().c_str(), outline));
+    EXPECT_EQ(outline.size(), 144u);
+}
+
+namespace {
+HWND FindChildById(HWND parent, int id)
+{
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM data) {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetDlgCtrlID(child) != s->id)
+                return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+}  // namespace
+
+// The user cancels the close at the question about an unsaved document: the frame stays, and
+// its tab history pane goes on showing what is recorded.
+TEST_F(CMainFrameDockingTest, ACancelledClosedLeavesThePanesWorking)
+{
+    HWND history = F().CreateTabHistoryPane(nullptr, kDockLeft);
+    ASSERT_TRUE(history);
+    HWND tree = FindChildById(history, IDC_TAB_HISTORY_TREE);
+    ASSERT_TRUE(tree);
+    SendMessageW(frame->hwnd(), WM_COMMAND, ID_FILE_NEW, 0);
+    PumpUntil([&] { return static_cast<IQVPaneHost&>(F()).GetActiveEditorView() != nullptr; }, 5000);
+    CQVEditorView* view = static_cast<IQVPaneHost&>(F()).GetActiveEditorView();
+    ASSERT_TRUE(view && view->GetDocument());
+    CQVCmdInsert insert(MakeTextPos(0, 0), L"まだ保存していない", 9);
+    view->GetDocument()->ExecuteCommand(&insert);
+    {
+        BoxAnswerer boxes(IDCANCEL);
+        SendMessageW(frame->hwnd(), WM_CLOSE, 0, 0);
+        PumpMessages();
+        EXPECT_FALSE(boxes.Seen().empty()) << "the question about the unsaved document";
+    }
+    ASSERT_TRUE(IsWindow(frame->hwnd()));
+    PumpUntil([] { return false; }, 100);
+    UINT before = TreeView_GetCount(tree);
+    std::wstring path = LayoutIni() + L".txt";
+    ASSERT_TRUE(CQVTabHistory::GetInstance()->AddCurrentTabs(L"取り消しの後", {path}));
+    PumpUntil([&] { return TreeView_GetCount(tree) > before; }, 2000);
+    EXPECT_GT(TreeView_GetCount(tree), before);
+    for (const QV_TAB_HISTORY_ITEM& item : CQVTabHistory::GetInstance()->GetItems())
+        if (item.Name == L"取り消しの後")
+            CQVTabHistory::GetInstance()->Remove(item.Id, -1);
+    view->GetDocument()->SetModified(false);
+}
+
+// The panes are put back in the frame's restored size (a pane that goes to the default place
+// is as tall as half of it), not in the size the window was made with.
+TEST_F(CMainFrameDockingTest, PanesComeBackInTheRestoredFramesSize)
+{
+    frame.reset();
+    CQVProfile::GetInstance()->WriteString(L"Docking", L"Outline", L"00", LayoutIni().c_str());  // no place
+    const std::wstring settings = GetSettingsIniPath();
+    WINDOWPLACEMENT placement{sizeof(WINDOWPLACEMENT)};
+    placement.showCmd = SW_SHOWNORMAL;
+    placement.rcNormalPosition = RECT{30, 30, 730, 930};
+    WritePlacement(L"MainFrame", L"Placement", settings.c_str(), placement);
+    CQVPaneLayout::ForgetPaneInfoRead();
+    frame = NewFrame();
+    CQVProfile::GetInstance()->DeleteKey(L"MainFrame", L"Placement", settings.c_str());
+    RECT client{};
+    GetClientRect(frame->hwnd(), &client);
+    ASSERT_GT(client.bottom, 700) << "the stored placement was applied";
+    HWND outline = F().GetPaneWindow(1001);
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(F().m_clientHeightAtLastPane, client.bottom);
+    QV_DOCK_POSITION place{};
+    ASSERT_TRUE(HostOf(outline)->GetDockPosition(&place));
+    EXPECT_EQ(place.nSide, kDockLeft);
+}
+
 TEST_F(CMainFrameDockingTest, NextAndPreviousResultWrapOnTheFrame)
 {
     TestResultView* first = NewResult(1);
@@ -223,6 +330,25 @@ TEST_F(CMainFrameDockingTest, PictureOfTheFrameWithDockedAndPinnedPanes)
     NewResult(1);
     NewResult(2);
     SaveFrameShot(frame->hwnd(), L"frame-panes.bmp");
+
+    // The pinned pane's label with its close mark: under the pointer, then pressed.
+    HWND clipboard = F().CreateClipboardPane(nullptr, kDockRight);
+    F().GetDockingFrame().Pin(HostOf(clipboard), false);
+    DockingFrame& docking = F().GetDockingFrame();
+    dock::LabelRect label;
+    label.side = docking.FindPinnedSide(GetParent(favorite));
+    label.rect = docking.GetLabelRect(GetParent(favorite));
+    RECT mark = dock::AutoHideBars::CloseMarkRect(label);
+    LPARAM at = MAKELPARAM((mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2);
+    SendMessageW(frame->hwnd(), WM_MOUSEMOVE, 0, at);
+    UpdateWindow(frame->hwnd());
+    SaveFrameShot(frame->hwnd(), L"frame-pane-label-close-hot.bmp");
+    SendMessageW(frame->hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    UpdateWindow(frame->hwnd());
+    SaveFrameShot(frame->hwnd(), L"frame-pane-label-close-pressed.bmp");
+    SendMessageW(frame->hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));  // released off it: nothing closes
+    PumpMessages();
+    EXPECT_TRUE(F().GetPaneWindow(1003));
 }
 
 namespace {

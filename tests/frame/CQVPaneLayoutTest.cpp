@@ -6,9 +6,11 @@
 #include "settings/CQVProfile.h"
 #include "tests/frame/PaneTestFrame.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 constexpr int kWidth = 800, kHeight = 600;
@@ -267,6 +269,233 @@ TEST_F(PaneLayoutTest, ClosedPanesComeBackWhereTheyWereClosed)
     second.DestroyWindow();
 }
 
+namespace {
+// Whether a user sees the pane's host where it is: its tab shown in a box the frame shows or a
+// floating box that is visible, pinned with its label, or a visible window of its own.
+bool Seen(CTabbedAutoHideDockingWindow* host)
+{
+    if (!host || !host->IsShownInPlace())
+        return false;
+    if (host->IsPinned())
+        return true;
+    HWND container = host->GetContainer();
+    return (::GetWindowLongW(container ? container : host->m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+// What the user may have done to the pane that a closed pane or a new search result would join.
+const struct {
+    const char* name;
+    void (*change)(CTabbedAutoHideDockingWindow*);
+} kJoinTargets[] = {
+    {"pinned", [](CTabbedAutoHideDockingWindow* h) { h->Pin(false); }},
+    {"floating alone", [](CTabbedAutoHideDockingWindow* h) { h->Float(RECT{50, 50, 350, 250}, true); }},
+};
+}  // namespace
+
+// A pane closed from a box comes back visible when the pane it shared the box with has since
+// been pinned or floated on its own, and so does a search result whose predecessor was.
+TEST_F(PaneLayoutTest, APaneThatCannotJoinItsSiblingStillComesBackVisible)
+{
+    for (const auto& t : kJoinTargets) {
+        CQVPaneLayout::ForgetPaneInfoRead();
+        PaneTestFrame frame;
+        Open(frame);
+        frame.CreatePane(1001, nullptr, kDockLeft);
+        frame.CreatePane(1002, frame.HostOfPane(1001)->m_hWnd, kDockLeft);
+        ::PostMessageW(frame.HostOfPane(1001)->m_hWnd, WM_CLOSE, 0, 0);
+        PumpMessages();
+        ASSERT_EQ(frame.GetPaneWindow(1001), nullptr) << t.name;
+        t.change(frame.HostOfPane(1002));
+        ASSERT_NE(frame.GetPaneLayout().ShowPane(1001, ini), nullptr) << t.name;
+        EXPECT_TRUE(Seen(frame.HostOfPane(1001))) << t.name;
+
+        HWND first = frame.CreateGrepHost(std::make_unique<TestResultView>(), L"検索結果 1", L"検索結果 1", nullptr,
+                                          RECT{0, 0, 400, 200}, RECT{0, 0, 600, 150}, nullptr);
+        auto* firstHost = dynamic_cast<CTabbedAutoHideDockingWindow*>(WindowImplRoot::FromHandle(first));
+        ASSERT_NE(firstHost, nullptr) << t.name;
+        t.change(firstHost);
+        HWND second = frame.CreateGrepHost(std::make_unique<TestResultView>(), L"検索結果 2", L"検索結果 2", nullptr,
+                                           RECT{0, 0, 400, 200}, RECT{0, 0, 600, 150}, first);
+        EXPECT_TRUE(Seen(dynamic_cast<CTabbedAutoHideDockingWindow*>(WindowImplRoot::FromHandle(second)))) << t.name;
+        frame.DestroyWindow();
+    }
+}
+
+// The system hides a minimised frame's floating windows; a frame closed that way (from the
+// taskbar) brings its floating box of panes back shown, and the next search result too.
+TEST_F(PaneLayoutTest, FloatingPanesOfAFrameClosedMinimisedComeBackShown)
+{
+    {
+        PaneTestFrame frame;
+        Open(frame);
+        frame.CreatePane(1002, nullptr, kDockLeft);
+        frame.CreatePane(1006, frame.HostOfPane(1002)->m_hWnd, kDockLeft);
+        ASSERT_TRUE(frame.GetDockingFrame().FloatBox(frame.HostOfPane(1002)->GetBox(), RECT{60, 70, 360, 370}, true));
+        HWND result = frame.CreateGrepHost(std::make_unique<TestResultView>(), L"検索結果 1", L"検索結果 1", nullptr,
+                                           RECT{0, 0, 400, 200}, RECT{0, 0, 600, 150}, nullptr);
+        auto* resultHost = dynamic_cast<CTabbedAutoHideDockingWindow*>(WindowImplRoot::FromHandle(result));
+        ASSERT_TRUE(resultHost && resultHost->Float(RECT{400, 300, 700, 500}, true));
+        ASSERT_TRUE(Seen(frame.HostOfPane(1002)));
+        ::ShowOwnedPopups(frame.m_hWnd, FALSE);  // as when the frame is minimised
+        ASSERT_FALSE(::GetWindowLongW(frame.HostOfPane(1002)->GetContainer(), GWL_STYLE) & WS_VISIBLE);
+        frame.GetPaneLayout().Save(ini);
+        frame.DestroyWindow();
+    }
+    CQVPaneLayout::ForgetPaneInfoRead();
+    PaneTestFrame next;
+    Open(next);
+    next.GetPaneLayout().RestorePaneLayout(ini);
+    EXPECT_TRUE(Seen(next.HostOfPane(1002)));
+    EXPECT_TRUE(Seen(next.HostOfPane(1006)));
+    HWND result = next.CreateGrepHost(std::make_unique<TestResultView>(), L"検索結果 2", L"検索結果 2", nullptr,
+                                      RECT{0, 0, 400, 200}, RECT{0, 0, 600, 150}, nullptr);
+    EXPECT_TRUE(Seen(dynamic_cast<CTabbedAutoHideDockingWindow*>(WindowImplRoot::FromHandle(result))));
+    next.DestroyWindow();
+}
+
+// Every frame of the process saves to the same file from its own thread, and at the end of a
+// session they all save at once: each save leaves one frame's layout, never one frame's counts
+// with another frame's tabs.
+TEST_F(PaneLayoutTest, FramesSavingAtOnceLeaveOneFramesLayout)
+{
+    HANDLE ready = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE start = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE done = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<bool> quit{false};
+    std::thread other([&] {
+        PaneTestFrame b(ini);
+        if (b.CreateHidden(kWidth, kHeight)) {
+            b.Layout();
+            b.CreatePane(1003, nullptr, kDockTop);
+            b.CreatePane(1004, b.HostOfPane(1003)->m_hWnd, kDockTop);
+            b.CreatePane(1005, b.HostOfPane(1003)->m_hWnd, kDockTop);
+        }
+        ::SetEvent(ready);
+        while (::WaitForSingleObject(start, 10000) == WAIT_OBJECT_0 && !quit) {
+            b.GetPaneLayout().Save(ini);
+            ::SetEvent(done);
+        }
+        if (b.m_hWnd)
+            b.DestroyWindow();
+    });
+    PaneTestFrame a;
+    Open(a);
+    a.CreatePane(1001, nullptr, kDockLeft);
+    a.CreatePane(1002, a.HostOfPane(1001)->m_hWnd, kDockLeft);
+    a.CreatePane(1006, nullptr, kDockRight);
+    ASSERT_EQ(::WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+
+    auto tabs = [&] {
+        std::wstring text = Value(L"TabDockingBox", L"Count", ini);
+        for (int m = 0; m < 4; ++m)
+            text += L" " + Value(L"TabDockingBox", FormatText(L"Item00.TabId%02d", m).c_str(), ini);
+        text += L" " + Value(L"TabDockingBox", L"Item00.TabCount", ini);
+        return text + L" " + std::to_wstring(Value(L"Docking", L"TabHistory", ini).size());
+    };
+    const std::wstring first = L"1 1001 1002 (none) (none) 2 144", second = L"1 1003 1004 1005 (none) 3 6";
+    int mixed = 0;
+    for (int round = 0; round < 60; ++round) {
+        ::SetEvent(start);
+        a.GetPaneLayout().Save(ini);
+        ASSERT_EQ(::WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
+        std::wstring now = tabs();
+        if (now != first && now != second && ++mixed == 1)
+            ADD_FAILURE() << "round " << round << ": " << std::string(now.begin(), now.end());
+    }
+    EXPECT_EQ(mixed, 0);
+    quit = true;
+    ::SetEvent(start);
+    other.join();
+    a.DestroyWindow();
+    for (HANDLE h : {ready, start, done})
+        ::CloseHandle(h);
+}
+
+// Only the first frame of the process reads the closed panes' places; a later frame that closes
+// writes its own places beside them and keeps the first frame's.
+TEST_F(PaneLayoutTest, ALaterFrameKeepsTheClosedPlacesOfTheFirst)
+{
+    PaneTestFrame first, second;
+    Open(first);
+    Open(second);
+    first.CreatePane(1004, nullptr, kDockNoSide);
+    first.HostOfPane(1004)->DockTo(kDockRight, 170, 300);
+    ::PostMessageW(first.HostOfPane(1004)->m_hWnd, WM_CLOSE, 0, 0);
+    PumpMessages();
+    first.GetPaneLayout().SavePaneInfo(ini);
+    ASSERT_EQ(Value(L"PaneInfo", L"1004", ini).size(), 160u);
+
+    second.CreatePane(1003, nullptr, kDockLeft);
+    ::PostMessageW(second.HostOfPane(1003)->m_hWnd, WM_CLOSE, 0, 0);
+    PumpMessages();
+    second.GetPaneLayout().SavePaneInfo(ini);
+    EXPECT_EQ(Value(L"PaneInfo", L"1004", ini).size(), 160u);
+    EXPECT_EQ(Value(L"PaneInfo", L"1003", ini).size(), 160u);
+    first.DestroyWindow();
+    second.DestroyWindow();
+}
+
+// A Vemo.ini written by an earlier version of the program, kept as it was written (the docked
+// height counts the 3-pixel edge below the pane; records are whole, 72 or 80 bytes): every pane
+// comes back where that version left it.
+TEST_F(PaneLayoutTest, ALayoutFileFromAnEarlierVersionComesBackAsItWasLeft)
+{
+    const char fixture[] =
+        "[TabDockingBox]\r\n"
+        "Count=1\r\n"
+        "Item00.State=000000000000000000000000000000000000000000000000000000000000000000000000F401000096000000"
+        "00000000000000000000000090010000C80000000100000001000000\r\n"
+        "Item00.TabId00=1001\r\n"
+        "Item00.TabId01=1006\r\n"
+        "Item00.TabCount=2\r\n"
+        "Item00.Active=1\r\n"
+        "[AutoHideDockingBox]\r\n"
+        "01.BunchCount=1\r\n"
+        "01.Bunch00.Count=1\r\n"
+        "01.Bunch00.00=1003\r\n"
+        "01.Bunch00.00.Width=180\r\n"
+        "[Docking]\r\n"
+        "Explorer=000000000000000000000000000000000000000000000000030000000000000000000000DC0000002F010000"
+        "000000006400000064000000F40100002C0100000100000001000000\r\n"
+        "Clipboard=0000000000000000000000000000000000000000000000000000000000000000000000002C010000CB000000"
+        "00000000780000008C000000A4010000540100000000000001000000\r\n"
+        "[PaneInfo]\r\n"
+        "1004=000000000000000000000000000000000000000000000000010000000000000000000000AA0000002C010000"
+        "00000000000000000000000090010000C800000001000000010000000000000000000000\r\n";
+    CQVProfile::GetInstance()->DiscardFile(ini.c_str());
+    FILE* file = _wfopen(ini.c_str(), L"wb");
+    ASSERT_TRUE(file);
+    fwrite(fixture, 1, sizeof(fixture) - 1, file);
+    fclose(file);
+
+    PaneTestFrame frame;
+    Open(frame);
+    frame.GetPaneLayout().RestorePaneLayout(ini);
+    frame.Layout();
+    EXPECT_EQ(frame.m_created, 5);
+    Place box = PlaceOf(frame, 1001);
+    EXPECT_EQ(box.state, DockState::Boxed);
+    EXPECT_EQ(box.side, kDockBottom);
+    EXPECT_EQ(box.height, 150);
+    EXPECT_EQ(frame.HostOfPane(1001)->GetContainer(), frame.HostOfPane(1006)->GetContainer());
+    EXPECT_EQ(::SendMessageW(frame.HostOfPane(1001)->GetContainer(), WM_QV_TABBOX_QUERY, kTabBoxGetActive, 0), 1);
+    Place explorer = PlaceOf(frame, 1002);
+    EXPECT_EQ(explorer.side, kDockLeft);
+    EXPECT_EQ(explorer.width, 220);
+    EXPECT_EQ(PlaceOf(frame, 1003).side, kDockRight | kDockPinnedBit);
+    EXPECT_EQ(frame.HostOfPane(1003)->GetAutoHideWidth(), 180);
+    RECT clipboard{};
+    frame.HostOfPane(1005)->GetWindowRect(&clipboard);
+    EXPECT_EQ(PlaceOf(frame, 1005).state, DockState::Floating);
+    EXPECT_EQ(clipboard.left, 120);
+    EXPECT_EQ(clipboard.top, 140);
+    frame.GetPaneLayout().ShowPane(1004, ini);
+    Place macro = PlaceOf(frame, 1004);
+    EXPECT_EQ(macro.side, kDockRight);
+    EXPECT_EQ(macro.width, 170);
+    frame.DestroyWindow();
+}
+
 // A layout section edited by hand or cut off: counts far beyond any saved layout, a pane listed
 // twice or under an id no pane has, a box that names no pane, places far off the screen or larger
 // than it. The restore ends, every pane has one host, and no floating pane lies off the screen.
@@ -357,8 +586,8 @@ QV_DOCK_POSITION Record(const std::wstring& hex)
 }
 }  // namespace
 
-// One damaged record (cut off, not hexadecimal, a place no layout gives, a number with letters
-// after it) puts only its own pane, or its own box of panes, where a pane without a place goes:
+// One damaged record (cut off, missing, not hexadecimal, a place no layout gives, a number with
+// letters after it) puts only its own pane, or its own box of panes, where a pane without a place goes:
 // docked on the left, 200 pixels wide. Every other pane comes back where it was.
 TEST_F(PaneLayoutTest, ADamagedRecordPutsOnlyItsOwnPaneAtTheDefaultPlace)
 {
@@ -416,12 +645,16 @@ TEST_F(PaneLayoutTest, ADamagedRecordPutsOnlyItsOwnPaneAtTheDefaultPlace)
         {"longer", L"Docking", L"Macro", sound[10] + L"00", {1004}},
         {"no floating rectangle", L"Docking", L"Clipboard", Hex(&flat, sizeof(flat)), {1005}},
         {"box cut off", L"TabDockingBox", L"Item00.State", sound[1].substr(0, 20), {1001, 1002}},
+        {"box without its state", L"TabDockingBox", L"Item00.State", L"(none)", {1001, 1002}},
         {"width with letters", L"AutoHideDockingBox", L"02.Bunch00.00.Width", L"130px", {}},
     };
     for (const Case& c : cases) {
         for (size_t i = 0; i < std::size(keys); ++i)
             CQVProfile::GetInstance()->WriteString(keys[i].section, keys[i].key, sound[i].c_str(), ini.c_str());
-        CQVProfile::GetInstance()->WriteString(c.section, c.key, c.value.c_str(), ini.c_str());
+        if (c.value == L"(none)")
+            CQVProfile::GetInstance()->DeleteKey(c.section, c.key, ini.c_str());
+        else
+            CQVProfile::GetInstance()->WriteString(c.section, c.key, c.value.c_str(), ini.c_str());
 
         PaneTestFrame next;
         Open(next);
@@ -502,9 +735,10 @@ std::wstring Describe(PaneTestFrame& frame, int id, bool ranks)
     } else {
         RECT r{};
         (host->GetBox() ? ::GetWindowRect(host->GetContainer(), &r) : host->GetWindowRect(&r));
-        text = FormatText(L"floating %d,%d %dx%d", (int)r.left, (int)r.top, (int)(r.right - r.left),
-                          (int)(r.bottom - r.top));
+        text = FormatText(L"floating %ls%d,%d %dx%d", host->GetBox() ? L"box " : L"", (int)r.left, (int)r.top,
+                          (int)(r.right - r.left), (int)(r.bottom - r.top));
     }
+    text += host->IsShownInPlace() ? L", shown" : L", hidden";
     if (HWND box = ranks && host->GetBox() ? host->GetContainer() : nullptr) {
         std::vector<HWND> tabs;
         dock::SendRecord(box, WM_QV_TABBOX_QUERY, kTabBoxGetTabs, &tabs);
@@ -577,9 +811,11 @@ TEST_F(PaneLayoutTest, SavedLayoutsComeBackTheSame)
          [](PaneTestFrame& f) {
              f.CreatePane(1005, nullptr, kDockNoSide);
              f.HostOfPane(1005)->Float(RECT{40, 50, 340, 250}, true);
-             f.CreatePane(1002, nullptr, kDockNoSide);
-             f.HostOfPane(1002)->Float(RECT{400, 300, 700, 500}, true);
-             f.CreatePane(1006, f.HostOfPane(1002)->m_hWnd, kDockNoSide);
+             f.CreatePane(1004, nullptr, kDockNoSide);
+             f.HostOfPane(1004)->Float(RECT{60, 300, 360, 500}, true);
+             f.CreatePane(1002, nullptr, kDockLeft);
+             f.CreatePane(1006, f.HostOfPane(1002)->m_hWnd, kDockLeft);
+             f.GetDockingFrame().FloatBox(f.HostOfPane(1002)->GetBox(), RECT{400, 300, 700, 500}, true);
          },
          {}},
         {"panes closed from a box, a row and a floating window",

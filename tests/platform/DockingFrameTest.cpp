@@ -407,6 +407,58 @@ TEST_F(DockingFrameTest, LabelCloseMarksCloseTheirOwnWindowOnlyWhenPressedAndRel
     EXPECT_EQ(Dock().GetSlidOut(), nullptr);
 }
 
+// A press on a close mark arms only that label's close: releasing on another label's mark, or
+// after the press lost the mouse to another window, closes nothing and leaves no label marked.
+TEST_F(DockingFrameTest, AnArmedCloseMarkClosesNothingElse)
+{
+    frame.ShowWindow(SW_SHOWNOACTIVATE);
+    DockTestWindow* a = NewWindow(L"上の窓");
+    DockTestWindow* b = NewWindow(L"下の窓");
+    ASSERT_TRUE(a->DockTo(kDockTop, 100, 300));
+    ASSERT_TRUE(a->Pin(false));
+    ASSERT_TRUE(b->DockTo(kDockBottom, 100, 300));
+    ASSERT_TRUE(b->Pin(false));
+    auto markOf = [&](DockTestWindow* w) {
+        dock::LabelRect label;
+        label.side = Dock().FindPinnedSide(w->m_hWnd);
+        label.rect = Dock().GetLabelRect(w->m_hWnd);
+        RECT mark = dock::AutoHideBars::CloseMarkRect(label);
+        return At((mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2);
+    };
+    auto pinnedAndUnmarked = [&](DockTestWindow* w) {
+        const dock::PinnedEntry* entry = Dock().GetBars().Find(w->m_hWnd);
+        return entry && w->IsShownInPlace() && (entry->flags & dock::kLabelCloseRequested) == 0;
+    };
+    HWND other = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+
+    const struct {
+        const char* name;
+        std::function<void()> between;  // after the press on a's mark
+        DockTestWindow* releasedOn;
+    } cases[] = {
+        {"released on another label's mark", [] {}, b},
+        {"the press lost the mouse, then a press on the label's body",
+         [&] {
+             ::SetCapture(other);
+             ::ReleaseCapture();
+             RECT body = Dock().GetLabelRect(a->m_hWnd);
+             frame.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(body.left + 3, body.top + 3));
+             Dock().Collapse();
+         },
+         a},
+    };
+    for (const auto& c : cases) {
+        frame.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, markOf(a));
+        c.between();
+        frame.SendMessage(WM_LBUTTONUP, 0, markOf(c.releasedOn));
+        Pump();
+        EXPECT_EQ(Dock().GetArmedBar(), -1) << c.name;
+        EXPECT_TRUE(pinnedAndUnmarked(a)) << c.name;
+        EXPECT_TRUE(pinnedAndUnmarked(b)) << c.name;
+    }
+    ::DestroyWindow(other);
+}
+
 TEST_F(DockingFrameTest, FloatingWindowsTrackAtLeastTheirMinimumSize)
 {
     struct MinWindow : DockTestWindow {

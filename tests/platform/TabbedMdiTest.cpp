@@ -26,6 +26,8 @@ public:
             CTabbedMDIChildWindowImpl<TabChild>::OnTabGetText(kind, text);
     }
     int GetTabAddPosition() override { return addPosition; }
+    bool iconDrag = false;
+    bool IsTabIconDraggable() override { return iconDrag; }
 
     VM_BEGIN_MSG_MAP(TabChild)
         VM_CHAIN_MSG_MAP(CTabbedMDIChildWindowImpl<TabChild>)
@@ -198,6 +200,19 @@ TEST_F(TabbedMdiTest, TextsAreCutToTheLimitBeforeTheSuffix)
     child.suffix = L":2*";
     child.Create(frame.m_hWndMDIClient, nullptr, L"caption");
     EXPECT_EQ(TabTexts(), std::vector<std::wstring>{L"0123456789:2*"});
+
+    // A character of two UTF-16 units at the limit is kept whole or left out whole.
+    const struct {
+        int limit;
+        const wchar_t* shown;
+    } cuts[] = {{3, L"ab:2*"}, {4, L"ab\U00020BB7:2*"}, {5, L"ab\U00020BB7c:2*"}};
+    child.name = L"ab\U00020BB7cd";
+    for (const auto& cut : cuts) {
+        settings.textLimit = cut.limit;
+        frame.tabs.SetTabSettings(settings);
+        frame.tabs.GetTabOwner().RefreshTabText(child);
+        EXPECT_EQ(TabTexts(), std::vector<std::wstring>{cut.shown}) << cut.limit;
+    }
 
     // A string this process is not sending is left alone.
     std::wstring forged = L"untouched";
@@ -398,5 +413,103 @@ TEST_F(TabbedMdiTest, TheWindowListDrawsOnlyItsOwnItemsAndNamesTheHoveredWindow)
 
     // Closed without a choice: the active window stays.
     EXPECT_EQ(frame.MDIGetActive(), frame.tabs.GetTabWindow(1));
+    statusBar.DestroyWindow();
+}
+
+// An untitled document saved under a name: its tab's icon may be dragged from then on.
+TEST_F(TabbedMdiTest, ARefreshedTabAsksAgainWhetherItsIconMayBeDragged)
+{
+    TabChild& child = Open(L"無題");
+    EXPECT_FALSE(frame.tabs.GetTabCtrl().GetItem(0)->m_iconDrag);
+    child.iconDrag = true;
+    child.SetWindowText(L"C:\\x\\saved.txt");
+    frame.tabs.GetTabOwner().RefreshTabText(child);
+    EXPECT_TRUE(frame.tabs.GetTabCtrl().GetItem(0)->m_iconDrag);
+}
+
+namespace {
+struct ChoiceLook {
+    HWND owner = nullptr;
+    HWND mdiClient = nullptr;
+    HWND closing = nullptr;  // closed while the menu is open
+    UINT measuredWidth = 0;
+    bool seen = false;
+};
+ChoiceLook* g_choice = nullptr;
+
+void CALLBACK EndMenuAnyway(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    ::KillTimer(nullptr, timer);
+    ::EndMenu();
+}
+
+// Measures the first item, hovers the second, closes the first item's window, then chooses the
+// second item with the keyboard.
+void CALLBACK ChooseInOpenMenu(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND menuWindow = ::FindWindowW(L"#32768", nullptr);
+    HMENU menu = menuWindow ? (HMENU)::SendMessageW(menuWindow, MN_GETHMENU, 0, 0) : nullptr;
+    if (!menu)
+        return;
+    ::KillTimer(nullptr, timer);
+    MENUITEMINFOW first{sizeof(first), MIIM_DATA | MIIM_ID}, second{sizeof(second), MIIM_DATA | MIIM_ID};
+    if (::GetMenuItemInfoW(menu, 0, TRUE, &first) && ::GetMenuItemInfoW(menu, 1, TRUE, &second)) {
+        g_choice->seen = true;
+        MEASUREITEMSTRUCT item{ODT_MENU, 0, first.wID, 0, 0, first.dwItemData};
+        ::SendMessageW(g_choice->owner, WM_MEASUREITEM, 0, (LPARAM)&item);
+        g_choice->measuredWidth = item.itemWidth;
+        ::SendMessageW(g_choice->owner, WM_MENUSELECT, MAKEWPARAM(second.wID, MF_OWNERDRAW), (LPARAM)menu);
+        ::SendMessageW(g_choice->mdiClient, WM_MDIDESTROY, (WPARAM)g_choice->closing, 0);
+    }
+    for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN})
+        ::PostMessageW(menuWindow, WM_KEYDOWN, key, 0);
+    ::SetTimer(nullptr, 0, 3000, EndMenuAnyway);
+}
+
+int MenuTextWidth(const std::wstring& text)
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    HFONT font = ::CreateFontIndirectW(&metrics.lfMenuFont);
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    RECT r{};
+    ::DrawTextW(dc, text.c_str(), (int)text.size(), &r, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    ::DeleteObject(font);
+    return r.right - r.left;
+}
+}  // namespace
+
+// The window list shows an "&" in a name as it is; a window closed while the list is open does
+// not make its item, or the one chosen after it, activate another window; and the status bar
+// gets back what it showed before the hovering.
+TEST_F(TabbedMdiTest, TheWindowListShowsNamesAsTheyAreAndActivatesTheChosenWindow)
+{
+    TestStatusBar statusBar;
+    ASSERT_TRUE(statusBar.Create(frame, L"ready"));
+    TabChild& first = Open(L"C:\\x\\R&D.txt");
+    first.name = L"R&D.txt";
+    frame.tabs.GetTabOwner().RefreshTabText(first);
+    TabChild& second = Open(L"C:\\x\\second.txt");
+    Open(L"C:\\x\\third.txt");
+
+    ChoiceLook look;
+    look.owner = Owner();
+    look.mdiClient = frame.m_hWndMDIClient;
+    look.closing = first.m_hWnd;
+    g_choice = &look;
+    ::SetTimer(nullptr, 0, 20, ChooseInOpenMenu);
+    frame.tabs.GetTabOwner().ShowWindowListMenu(QV_TABN_LISTBUTTON);
+    g_choice = nullptr;
+    ASSERT_TRUE(look.seen);
+    int expected = 2 * 22 + MenuTextWidth(L"R&D.txt") - ::GetSystemMetrics(SM_CXMENUCHECK) + 14;
+    EXPECT_EQ((int)look.measuredWidth, expected);
+    EXPECT_EQ(frame.MDIGetActive(), second.m_hWnd);
+    wchar_t status[100] = L"";
+    ::SendMessageW(statusBar, SB_GETTEXTW, 0, (LPARAM)status);
+    EXPECT_STREQ(status, L"ready");
     statusBar.DestroyWindow();
 }

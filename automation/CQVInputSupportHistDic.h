@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,14 @@ public:
     // The registered formats were renumbered: the stores follow their formats, in memory and on
     // disk. A deleted format's history goes and the folders after it move down by one; two
     // formats that exchanged places exchange folders; a new format starts with none (whatever
-    // its folder still held belonged to no format). A folder that cannot follow is emptied
-    // rather than left to another format.
-    void FormatsRenumbered(QV_FORMAT_RENUMBER what, int index, int other);
+    // its folder still held belonged to no format). A folder that cannot follow (a file held
+    // open by another program) is neither deleted nor read as another format's: it stays where
+    // it is, marked stranded, and is read and written no more until a later renumbering frees
+    // its number. Answers false when any history could not follow, for the user to be told.
+    bool FormatsRenumbered(QV_FORMAT_RENUMBER what, int index, int other);
+    // Marks a folder whose history belongs to no format at its number.
+    static constexpr const wchar_t* kStrandedMark = L"stranded";
+    static bool IsStranded(const std::wstring& folder);
     // Raised by every renumbering: a store name taken under an older numbering may name
     // another format now, and GetEntries answers null for it.
     uint64_t GetNumbering() const { return m_numbering; }
@@ -114,6 +120,10 @@ private:
     // Answers the entries with the files they now have.
     Entries SaveFolder(const std::wstring& folder, const Entries& entries) const;
 
+    // Under m_lock: the store's folder (when there is one) is read and written no more.
+    void StrandLocked(const std::wstring& store);
+    // A swap cut short leaves "II-OO.moving": the history in it is put where it belongs.
+    void FinishInterruptedSwaps();
     // Under m_lock: writes the loaded store to its folder and forgets it.
     void SaveAndForgetLocked(const std::wstring& store);
     void CollectQueued();
@@ -123,6 +133,7 @@ private:
     std::wstring m_root;
     std::mutex m_lock;
     std::map<std::wstring, std::shared_ptr<const Entries>> m_stores;
+    std::set<std::wstring> m_stranded;  // guarded by m_lock: stores whose folder is not theirs
     std::atomic<uint64_t> m_numbering{0};  // written under m_lock
 
     std::mutex m_queueLock;

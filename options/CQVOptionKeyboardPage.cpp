@@ -52,7 +52,7 @@ void CQVOptionKeyboardPage::Load(const CQVOptionSet&)
     // Apply does not put the built-in keys in place of the user's file.
     CQVAccelItems items;
     if (m_pHost && m_pHost->GetShortcuts(Owner(), items))
-        m_table.SetItems(items);
+        m_table.TakeItems(items);
     else
         m_table.LoadSaved(SettingsFolder());
     m_table.SetModified(false);
@@ -255,8 +255,16 @@ LRESULT CQVOptionKeyboardPage::OnSettings(WORD, WORD, HWND, BOOL&)
             m_chooser.TellExportResult(m_table.Export(path), path);
         break;
     case ID_QV_CUSTOMISE_LOAD:
-        if (m_chooser.PickExchangeFile(true, L"acc", path) && m_table.Import(path) == S_OK)
-            m_table.SetModified(true);
+        if (m_chooser.PickExchangeFile(true, L"acc", path)) {
+            if (m_table.Import(path) == S_OK)
+                m_table.SetModified(true);
+            if (!m_table.GetLeftOut().empty())
+                OptionsUi().messageBox(m_hWnd,
+                                       FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LEFT_OUT),
+                                                        {path, std::to_wstring(m_table.GetLeftOut().size()),
+                                                         std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES)}),
+                                       MB_OK | MB_ICONWARNING);
+        }
         break;
     case ID_QV_CUSTOMISE_DEFAULTS: m_table.RestoreDefaults(); break;
     default: return 0;
@@ -306,6 +314,6 @@ int CQVOptionKeyboardPage::Commit()
     }
     m_table.SetModified(false);
     if (m_pHost)
-        m_pHost->ApplyShortcuts(Owner(), m_table.GetItems());
+        m_pHost->ApplyShortcuts(Owner(), m_table.GetAllItems());
     return 0;
 }

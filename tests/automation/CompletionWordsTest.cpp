@@ -296,6 +296,98 @@ TEST(CompletionHistory, StoresFollowTheirFormatsWhenFormatsAreDeletedMovedOrAdde
     EXPECT_EQ(history.GetEntries(L"00", before), nullptr);
 }
 
+TEST(CompletionHistory, AFolderThatCannotFollowItsFormatIsKeptAndReadByNoOtherFormat)
+{
+    // kNameTaken: a file stands where the folder is to go, so that the folder cannot move.
+    enum Stuck { kReadOnly, kHeldOpen, kNameTaken };
+    const struct {
+        QV_FORMAT_RENUMBER what;
+        int index, other;
+        int stuckFolder;
+        Stuck stuck;
+        bool followed;
+        // The first document path each of folders 00 to 03 offers its format afterwards, "-" none.
+        const wchar_t* offered;
+    } cases[] = {
+        // A read-only file is ours to delete: everything follows.
+        {QV_FORMAT_RENUMBER_DELETED, 1, 1, 1, kReadOnly, true, L"C:\\f0.txt C:\\f2.txt C:\\f3.txt -"},
+        {QV_FORMAT_RENUMBER_SWAPPED, 0, 2, 0, kReadOnly, true, L"C:\\f2.txt C:\\f1.txt C:\\f0.txt C:\\f3.txt"},
+        // A file another program holds open: the deleted format's words serve no one, and no
+        // other format's history is lost.
+        {QV_FORMAT_RENUMBER_DELETED, 1, 1, 1, kHeldOpen, false, L"C:\\f0.txt - - -"},
+        {QV_FORMAT_RENUMBER_SWAPPED, 0, 2, 0, kNameTaken, false, L"- C:\\f1.txt - C:\\f3.txt"},
+        {QV_FORMAT_RENUMBER_ADDED, 1, 1, 1, kHeldOpen, false, L"C:\\f0.txt - C:\\f2.txt C:\\f3.txt"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder root;
+        HANDLE held = INVALID_HANDLE_VALUE;
+        std::wstring stuckFile;
+        bool followed;
+        std::wstring offered;
+        {
+            CQVInputSupportHistDic history(root.Path());
+            auto folderOf = [&](int n) { return history.GetFolder(FormatText(L"%02d", n)); };
+            for (int n = 0; n < 4; ++n) {
+                CreateDirectoryW(folderOf(n).c_str(), nullptr);
+                WriteFileBytes(folderOf(n) + L"00.dic", "C:\\f" + std::to_string(n) + ".txt\r\nword\r\n");
+            }
+            stuckFile = folderOf(c.stuckFolder) + L"00.dic";
+            if (c.stuck == kReadOnly)
+                SetFileAttributesW(stuckFile.c_str(), FILE_ATTRIBUTE_READONLY);
+            else if (c.stuck == kNameTaken)
+                WriteFileBytes(root.Path() + FormatText(L"%02d-%02d.moving", c.index, c.other), "");
+            else
+                held = CreateFileW(stuckFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            followed = history.FormatsRenumbered(c.what, c.index, c.other);
+            for (int n = 0; n < 4; ++n) {
+                auto entries = history.GetEntries(FormatText(L"%02d", n));
+                offered += (offered.empty() ? L"" : L" ") +
+                           (entries && !entries->empty() ? entries->front().path : std::wstring(L"-"));
+            }
+            // Writing the stores back keeps what could not follow.
+            history.AddEntry(L"01", L"C:\\new.txt", Table({L"new"}), 20);
+            history.SaveAll();
+        }
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        EXPECT_EQ(followed, c.followed) << c.what << " " << c.stuck;
+        EXPECT_EQ(offered, c.offered) << c.what << " " << c.stuck;
+        if (c.stuck != kReadOnly) {
+            // Every history still on disk somewhere under the root.
+            std::string all;
+            for (const wchar_t* sub : {L"00", L"01", L"02", L"03"}) {
+                for (const std::wstring& file : ListHistoryFiles(root.Path() + sub + L"\\"))
+                    all += ReadFileBytes<std::string>(file);
+            }
+            for (int n = 0; n < 4; ++n) {
+                if (c.what == QV_FORMAT_RENUMBER_ADDED && n == c.index)
+                    continue;
+                EXPECT_NE(all.find("C:\\f" + std::to_string(n) + ".txt"), std::string::npos) << c.what << " " << n;
+            }
+        }
+    }
+}
+
+TEST(CompletionHistory, ASwapCutShortIsFinishedWhenTheHistoryStartsAgain)
+{
+    const struct {
+        bool secondStepDone;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        ScratchFolder root;
+        auto folder = [&](const wchar_t* name) { return root.Path() + name + L"\\"; };
+        // Formats 00 and 02 exchanged places; 00's history went aside, then the program ended.
+        CreateDirectoryW(folder(L"00-02.moving").c_str(), nullptr);
+        WriteFileBytes(folder(L"00-02.moving") + L"00.dic", "C:\\was0.txt\r\nword\r\n");
+        const wchar_t* was2 = c.secondStepDone ? L"00" : L"02";
+        CreateDirectoryW(folder(was2).c_str(), nullptr);
+        WriteFileBytes(folder(was2) + L"00.dic", "C:\\was2.txt\r\nword\r\n");
+        CQVInputSupportHistDic history(root.Path());
+        EXPECT_EQ(HistoryPaths(folder(L"00")), std::vector<std::wstring>{L"C:\\was2.txt"});
+        EXPECT_EQ(HistoryPaths(folder(L"02")), std::vector<std::wstring>{L"C:\\was0.txt"});
+    }
+}
+
 TEST(CompletionHistory, MutatedHistoryAndDictionaryFilesAreReadWithinBounds)
 {
     // Real files: a history folder written by the store, and dictionaries in both codes.

@@ -482,6 +482,36 @@ TEST_F(CustomisePageTest, AssignRefusesAFirstStrokePastTheLastTheFrameCanDispatc
     EXPECT_EQ(page.GetTable().GetItems().back().command, kSave);
 }
 
+// Importing keys past the first-stroke limit says which file and how many keys could not be taken.
+TEST_F(CustomisePageTest, ImportTellsHowManyKeysPastTheFirstStrokeLimitWereLeftOut)
+{
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    CQVAccelItems many;
+    for (size_t i = 0; many.size() < QV_ACCEL_MAX_FIRST_STROKES + 3; ++i) {
+        CQVAccelItem item = Binding(40000 + static_cast<int>(i), static_cast<uint16_t>(letters[i % 36]), false, 'X');
+        item.first.shift = (i / 36) & 1;
+        item.first.alt = ((i / 36) >> 1) & 1;
+        item.first.ctrl = ((i / 36) >> 2) & 1;
+        many.push_back(item);
+    }
+    CQVAccelTable source;
+    source.SetItems(many);
+    const std::wstring acc = m_dir / L"many.acc";
+    ASSERT_EQ(source.Export(acc), S_OK);
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    Answers().menuCommands = {ID_QV_CUSTOMISE_LOAD};
+    Answers().files = {acc};
+    Command(kKeyboardPage, IDC_QV_KEY_SETTINGS);
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_NE(Answers().boxes[0].find(acc), std::wstring::npos);
+    EXPECT_NE(Answers().boxes[0].find(L" 3 "), std::wstring::npos);
+    EXPECT_EQ(page.GetTable().GetItems().size(), QV_ACCEL_MAX_FIRST_STROKES);
+    // What goes to the frame keeps them, after the others.
+    ASSERT_TRUE(m_dialog->Apply());
+    EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, many));
+}
+
 // The mirror of the test below: a pair under a single-stroke shortcut could never be pressed;
 // the box names the shortcut's command, and assigning the pair takes its place.
 TEST_F(CustomisePageTest, ATwoStrokeKeyTakesThePlaceOfTheOneStrokeKeyItBeginsWith)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "base/Utility.h"
 #include "base/Folders.h"
 #include "options/CQVOptionDlg.h"
 #include "platform/ListViewCtrl.h"
@@ -966,7 +967,7 @@ TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
     const QV_OPTIONS_UI scripted = OptionsUi();
     OptionsUi().messageBox = DefaultOptionsUi().messageBox;
     const DWORD uiThread = GetCurrentThreadId();
-    const std::vector<std::wstring> names = {L"too-many-first-strokes", L"export-failed"};
+    const std::vector<std::wstring> names = {L"too-many-first-strokes", L"export-failed", L"import-keys-left-out"};
     std::thread shooter([&] {
         for (const std::wstring& name : names) {
             HWND box = nullptr;
@@ -990,6 +991,10 @@ TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
     AskOrTell(m_dialog->m_hWnd, IDS_QV_KEY_TOO_MANY_FIRST_STROKES, std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES),
               MB_OK | MB_ICONWARNING);
     AskOrTell(m_dialog->m_hWnd, IDS_QV_EXPORT_FAILED, m_dir / L"keys.acc", MB_OK | MB_ICONWARNING);
+    OptionsUi().messageBox(m_dialog->m_hWnd,
+                           FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LEFT_OUT),
+                                            {m_dir / L"keys.acc", L"3", std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES)}),
+                           MB_OK | MB_ICONWARNING);
     shooter.join();
     OptionsUi() = scripted;
 }

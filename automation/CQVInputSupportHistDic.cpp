@@ -117,7 +117,8 @@ void CQVInputSupportHistDic::CollectQueued()
         try {
             auto words = std::make_unique<CQVKeywordTable>();
             CQVDocument::PickupWordsOfLines(words.get(), document.lines, document.flag);
-            AddEntry(document.store, document.path, std::move(words), document.limit, document.numbering);
+            AddEntry(document.store, document.path, std::move(words), document.limit, document.numbering,
+                     document.settled);
         } catch (...) {
             // One document's words are lost; the others and the waiters are not held up.
         }
@@ -221,18 +222,54 @@ std::shared_ptr<const QV_COMPLETION_WORD_FILES> CQVInputSupportHistDic::GetEntri
 void CQVInputSupportHistDic::AddEntry(const std::wstring& store, const std::wstring& path,
                                       std::unique_ptr<CQVKeywordTable> words, int32_t limit)
 {
-    AddEntry(store, path, std::move(words), limit, m_numbering);
+    AddEntry(store, path, std::move(words), limit, m_numbering, true);
+}
+
+std::wstring CQVInputSupportHistDic::FollowLocked(const std::wstring& store, uint64_t numbering) const
+{
+    // The standard format's store is not numbered and never moves.
+    if (numbering == m_numbering || store.size() != 2 || !iswdigit(store[0]) || !iswdigit(store[1]))
+        return store;
+    if (m_renumberings.empty() || m_renumberings.front().numbering > numbering + 1)
+        return std::wstring();  // renumbered more often than is remembered
+    int n = (store[0] - L'0') * 10 + (store[1] - L'0');
+    for (const Renumbering& step : m_renumberings) {
+        if (step.numbering <= numbering)
+            continue;
+        switch (step.what) {
+        case QV_FORMAT_RENUMBER_DELETED:
+            if (n == step.index)
+                return std::wstring();
+            if (n > step.index)
+                --n;
+            break;
+        case QV_FORMAT_RENUMBER_SWAPPED:
+            n = n == step.index ? step.other : n == step.other ? step.index : n;
+            break;
+        case QV_FORMAT_RENUMBER_ADDED:
+            // No format had the new one's number before.
+            if (n == step.index)
+                return std::wstring();
+            break;
+        }
+    }
+    return FormatText(L"%02d", n);
 }
 
 void CQVInputSupportHistDic::AddEntry(const std::wstring& store, const std::wstring& path,
-                                      std::unique_ptr<CQVKeywordTable> words, int32_t limit, uint64_t numbering)
+                                      std::unique_ptr<CQVKeywordTable> words, int32_t limit, uint64_t numbering,
+                                      bool settled)
 {
     if (store.empty() || path.empty() || !words || words->GetCount() == 0)
         return;
     std::lock_guard<std::mutex> guard(m_lock);
-    if (numbering != m_numbering)
-        return;  // the store name may name another file type by now
-    auto entries = std::make_shared<Entries>(*LoadLocked(store));
+    // An unsettled name of a numbered store may be the old one or the new one.
+    const bool numbered = store.size() == 2 && iswdigit(store[0]) && iswdigit(store[1]);
+    const std::wstring target =
+        settled || !numbered || numbering == m_numbering ? FollowLocked(store, numbering) : std::wstring();
+    if (target.empty())
+        return;
+    auto entries = std::make_shared<Entries>(*LoadLocked(target));
     entries->erase(std::remove_if(entries->begin(), entries->end(),
                                   [&](const Entry& e) { return ::StrCmpIW(e.path.c_str(), path.c_str()) == 0; }),
                    entries->end());
@@ -240,7 +277,7 @@ void CQVInputSupportHistDic::AddEntry(const std::wstring& store, const std::wstr
     const size_t keep = static_cast<size_t>(std::max<int32_t>(limit, 0));
     if (entries->size() > keep)
         entries->erase(entries->begin(), entries->end() - static_cast<std::ptrdiff_t>(keep));
-    m_stores[store] = std::move(entries);
+    m_stores[target] = std::move(entries);
 }
 
 CQVInputSupportHistDic::Entries CQVInputSupportHistDic::SaveFolder(const std::wstring& folder,
@@ -441,6 +478,9 @@ bool CQVInputSupportHistDic::FormatsRenumbered(QV_FORMAT_RENUMBER what, int inde
 
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_numbering;
+    m_renumberings.push_back(Renumbering{m_numbering, what, index, other});
+    if (m_renumberings.size() > kKeptRenumberings)
+        m_renumberings.pop_front();
     bool followed = true;
     switch (what) {
     case QV_FORMAT_RENUMBER_DELETED: {

@@ -37,6 +37,9 @@ struct QV_CLOSED_DOCUMENT {
     std::vector<std::wstring> lines;  // the document's text
     uint32_t flag = 0;                // the format's completion flag word
     int32_t limit = 0;                // the format's HistoryCount
+    // The store name was taken while no renumbering was under way: it follows its format through
+    // the renumberings made since. Otherwise an outdated name is dropped, as it may be either.
+    bool settled = false;
 };
 
 // The format's folder in the history and dictionary stores: "Std" for the standard format, the
@@ -70,9 +73,11 @@ public:
     // the store is saved). A table without words adds nothing.
     void AddEntry(const std::wstring& store, const std::wstring& path, std::unique_ptr<CQVKeywordTable> words,
                   int32_t limit);
-    // The same for a store name taken under the given numbering: nothing when it is outdated.
+    // The same for a store name taken under the given numbering. When it is outdated, a settled
+    // name follows its format through the renumberings since (nothing when the format was
+    // deleted, or when they are too many to be known); an unsettled one adds nothing.
     void AddEntry(const std::wstring& store, const std::wstring& path, std::unique_ptr<CQVKeywordTable> words,
-                  int32_t limit, uint64_t numbering);
+                  int32_t limit, uint64_t numbering, bool settled);
     // A closing frame hands its document's text over: the words are picked and added on the
     // worker, so closing costs the frame's thread a copy of the text only.
     void QueueClosedDocument(QV_CLOSED_DOCUMENT document);
@@ -120,6 +125,9 @@ private:
     // Answers the entries with the files they now have.
     Entries SaveFolder(const std::wstring& folder, const Entries& entries) const;
 
+    // Under m_lock: the name the store taken under the numbering has now; empty when its format
+    // was deleted since or the renumberings since are no longer known.
+    std::wstring FollowLocked(const std::wstring& store, uint64_t numbering) const;
     // Under m_lock: the store's folder (when there is one) is read and written no more.
     void StrandLocked(const std::wstring& store);
     // A swap cut short leaves "II-OO.moving": the history in it is put where it belongs.
@@ -135,6 +143,13 @@ private:
     std::map<std::wstring, std::shared_ptr<const Entries>> m_stores;
     std::set<std::wstring> m_stranded;  // guarded by m_lock: stores whose folder is not theirs
     std::atomic<uint64_t> m_numbering{0};  // written under m_lock
+    struct Renumbering {
+        uint64_t numbering;  // the numbering it raised to
+        QV_FORMAT_RENUMBER what;
+        int index, other;
+    };
+    static constexpr size_t kKeptRenumberings = 256;
+    std::deque<Renumbering> m_renumberings;  // guarded by m_lock: the latest, oldest first
 
     std::mutex m_queueLock;
     std::condition_variable m_queueChanged;

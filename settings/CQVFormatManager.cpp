@@ -27,6 +27,18 @@ void TellRenumbered(QV_FORMAT_RENUMBER what, int index, int other)
         hook(what, index, other);
 }
 
+// Keeps the renumber stamp odd while formats change numbers and the hook is told of it.
+class RenumberScope {
+public:
+    explicit RenumberScope(std::atomic<uint64_t>& stamp) : m_stamp(stamp) { ++m_stamp; }
+    ~RenumberScope() { ++m_stamp; }
+    RenumberScope(const RenumberScope&) = delete;
+    RenumberScope& operator=(const RenumberScope&) = delete;
+
+private:
+    std::atomic<uint64_t>& m_stamp;
+};
+
 const CQVSingletonRegistrar g_formatManagerRegistrar(QV_SINGLETON_FORMAT_MANAGER, &CQVFormatManager::DestroyInstance);
 
 bool AskImport(HWND owner, const std::wstring& name, bool existing)
@@ -244,6 +256,7 @@ CQVFormat* CQVFormatManager::Add(const wchar_t* name)
     MakeRegisteredFolder();
     CQVFormat* format = NewFormat(index);
     format->InitNew(name);
+    RenumberScope renumbering(m_renumberStamp);
     m_registered.push_back(format);
     TellRenumbered(QV_FORMAT_RENUMBER_ADDED, index, index);
     return format;
@@ -284,10 +297,13 @@ bool CQVFormatManager::Delete(const wchar_t* name)
         DeleteFileW(aside.c_str());
 
     CQVFormat* format = m_registered[static_cast<size_t>(index)];
-    m_registered.erase(m_registered.begin() + index);
-    for (int j = index; j < GetRegisteredCount(); ++j)
-        m_registered[static_cast<size_t>(j)]->SetRegisteredIndex(j);
-    TellRenumbered(QV_FORMAT_RENUMBER_DELETED, index, index);
+    {
+        RenumberScope renumbering(m_renumberStamp);
+        m_registered.erase(m_registered.begin() + index);
+        for (int j = index; j < GetRegisteredCount(); ++j)
+            m_registered[static_cast<size_t>(j)]->SetRegisteredIndex(j);
+        TellRenumbered(QV_FORMAT_RENUMBER_DELETED, index, index);
+    }
     // Files and list agree again before anyone is told, so a listener choosing its format anew
     // finds every format where it belongs.
     for (CQVFormatEventer* listener : format->CopyListeners())
@@ -333,6 +349,7 @@ CQVFormat* CQVFormatManager::Copy(const wchar_t* name, const wchar_t* newName)
     format->AssignRecord(source->GetRecord());
     format->GetRecord().Name = newName;
     format->Save();  // a failed write is reported there, and written again at the next flush
+    RenumberScope renumbering(m_renumberStamp);
     m_registered.push_back(format);
     TellRenumbered(QV_FORMAT_RENUMBER_ADDED, target, target);
     return format;
@@ -369,6 +386,7 @@ bool CQVFormatManager::Swap(const wchar_t* name, const wchar_t* otherName)
     }
     // The two exchange places, so every format keeps the number of its place even when the two
     // are not neighbours.
+    RenumberScope renumbering(m_renumberStamp);
     std::swap(m_registered[static_cast<size_t>(a)], m_registered[static_cast<size_t>(b)]);
     m_registered[static_cast<size_t>(a)]->SetRegisteredIndex(a);
     m_registered[static_cast<size_t>(b)]->SetRegisteredIndex(b);

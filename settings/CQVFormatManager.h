@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,10 @@ public:
     // added, deleted or moved, so that what others keep by a format's number can follow it.
     using RenumberHook = void (*)(QV_FORMAT_RENUMBER what, int index, int other);
     static void SetRenumberHook(RenumberHook hook);
+    // Even while no renumbering is under way, odd from a format's first changed number until the
+    // hook has been told; raised at each. A reader on another thread that finds the same even
+    // stamp before and after taking a format's number took it while numbers and hook agreed.
+    uint64_t GetRenumberStamp() const { return m_renumberStamp.load(); }
 
     // Asks the user before an import: existing is true when the format is overwritten.
     using ImportConfirm = bool (*)(HWND owner, const std::wstring& name, bool existing);
@@ -98,6 +104,7 @@ private:
     CQVKeywordLibrary* m_pLibrary;
     CQVFormat* m_builtin[2] = {};
     std::vector<CQVFormat*> m_registered;  // position n is stored in RegisteredNN.ini
+    std::atomic<uint64_t> m_renumberStamp{0};  // raised by the renumbering thread, read by any
 };
 
 // A menu section listing the formats: built-ins first, then the registered ones, format i

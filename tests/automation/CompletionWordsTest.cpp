@@ -5,6 +5,7 @@
 #include <atomic>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "automation/CQVInputSupportDic.h"
 #include "automation/CQVInputSupportHistDic.h"
@@ -495,10 +496,47 @@ TEST(CompletionHistory, ClosedDocumentsHandedOverAreCollectedOnTheWorker)
     EXPECT_EQ(entries->front().path, Doc(2));
     EXPECT_EQ(entries->back().path, Doc(21));
     EXPECT_EQ(Words(*entries->back().words), L"alpha beta doc21");
+}
 
-    // Taken before the file types were renumbered, the store name may be another's: nothing.
-    history.FormatsRenumbered(QV_FORMAT_RENUMBER_ADDED, 5, 5);
-    history.QueueClosedDocument(QV_CLOSED_DOCUMENT{L"Std", numbering, L"C:\\late.txt", {L"late words"}, 0x7F, 20});
-    ASSERT_TRUE(history.WaitForQueue(30000));
-    EXPECT_EQ(history.GetEntries(L"Std")->back().path, Doc(21));
+// A document closed just before file types were added, deleted or exchanged keeps its history
+// entry: it lands in its own type's store under the type's new number.
+TEST(CompletionHistory, ADocumentClosedBeforeFileTypesWereRenumberedLandsInItsTypesNewStore)
+{
+    constexpr QV_FORMAT_RENUMBER kAdded = QV_FORMAT_RENUMBER_ADDED, kDeleted = QV_FORMAT_RENUMBER_DELETED,
+                                 kSwapped = QV_FORMAT_RENUMBER_SWAPPED;
+    const struct {
+        const char* what;
+        std::vector<std::tuple<QV_FORMAT_RENUMBER, int, int>> renumbered;
+        const wchar_t* closedIn;
+        bool settled;
+        const wchar_t* landsIn;  // empty: nowhere
+    } cases[] = {
+        {"added", {{kAdded, 5, 5}}, L"03", true, L"03"},
+        {"standard type", {{kDeleted, 0, 0}}, L"Std", false, L"Std"},
+        {"after the deleted one", {{kDeleted, 1, 1}}, L"03", true, L"02"},
+        {"before the deleted one", {{kDeleted, 1, 1}}, L"00", true, L"00"},
+        {"the deleted one", {{kDeleted, 1, 1}}, L"01", true, L""},
+        {"exchanged", {{kSwapped, 0, 3}}, L"03", true, L"00"},
+        {"not exchanged", {{kSwapped, 0, 3}}, L"01", true, L"01"},
+        {"two in a row", {{kDeleted, 1, 1}, {kSwapped, 0, 2}}, L"03", true, L"00"},
+        // Taken while a renumbering was under way, the name may be the old or the new one.
+        {"not settled", {{kAdded, 5, 5}}, L"03", false, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder root;
+        CQVInputSupportHistDic history(root.Path());
+        const uint64_t numbering = history.GetNumbering();
+        for (const auto& [what, index, other] : c.renumbered)
+            history.FormatsRenumbered(what, index, other);
+        history.QueueClosedDocument(
+            QV_CLOSED_DOCUMENT{c.closedIn, numbering, L"C:\\closed.txt", {L"closed words"}, 0x7F, 20, c.settled});
+        ASSERT_TRUE(history.WaitForQueue(30000));
+        std::wstring landed;
+        for (const wchar_t* store : {L"Std", L"00", L"01", L"02", L"03", L"04", L"05"}) {
+            if (!history.GetEntries(store)->empty())
+                landed += store;
+        }
+        EXPECT_EQ(landed, c.landsIn);
+    }
 }

@@ -19,8 +19,12 @@ void Capture(const std::wstring& path) { g_reported.push_back(path); }
 
 // What the renumbering hook was told, as "deleted 1", "swapped 0 3", "added 4".
 std::vector<std::string> g_renumbered;
+const CQVFormatManager* g_renumbering = nullptr;  // its stamp is odd while the hook is told
 void CaptureRenumber(QV_FORMAT_RENUMBER what, int index, int other)
 {
+    if (g_renumbering) {
+        EXPECT_EQ(g_renumbering->GetRenumberStamp() % 2, 1u);
+    }
     static const char* const names[] = {"deleted", "swapped", "added"};
     std::string told = std::string(names[what]) + " " + std::to_string(index);
     if (what == QV_FORMAT_RENUMBER_SWAPPED)
@@ -98,6 +102,7 @@ TEST(CQVFormatManager, ListOperationsKeepTheFilesNumberedWithoutGaps)
 
         // Every change of numbers is told, so that what is kept by a format's number follows it.
         CQVFormatManager::SetRenumberHook(&CaptureRenumber);
+        g_renumbering = &manager;
         struct Step {
             const char* what;
             std::function<bool(CQVFormatManager&)> run;
@@ -127,8 +132,10 @@ TEST(CQVFormatManager, ListOperationsKeepTheFilesNumberedWithoutGaps)
             EXPECT_EQ(NamesInMemory(manager), step.names);
             EXPECT_EQ(NamesOnDisk(dir), step.names);
             EXPECT_EQ(g_renumbered, *step.told ? std::vector<std::string>{step.told} : std::vector<std::string>());
+            EXPECT_EQ(manager.GetRenumberStamp() % 2, 0u);
         }
         CQVFormatManager::SetRenumberHook(nullptr);
+        g_renumbering = nullptr;
         EXPECT_TRUE(g_reported.empty());
     }
     profile.Flush();

@@ -51,7 +51,7 @@ void MoveCompletionStores(QV_FORMAT_RENUMBER what, int index, int other)
 void CMainFrame::CreateSearchBar()
 {
     CQVFormat::SetChangeHook(&TellSearchBarsOfFormatChange);
-    CQVFormatManager::SetRenumberHook(&MoveCompletionStores);
+    CQVFormatManager::GetInstance()->SetRenumberHook(&MoveCompletionStores);
     if (!m_reBar || !m_searchBar.Create(m_reBar))
         return;
     SIZE size{};

@@ -11,6 +11,8 @@
 #include "automation/CQVInputSupportHistDic.h"
 #include "automation/QVCompletionCandidates.h"
 #include "platform/WideFormat.h"
+#include "settings/CQVFormatManager.h"
+#include "settings/CQVProfile.h"
 #include "text/CQVTextFileLines.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/MutatedBytes.h"
@@ -539,4 +541,40 @@ TEST(CompletionHistory, ADocumentClosedBeforeFileTypesWereRenumberedLandsInItsTy
         }
         EXPECT_EQ(landed, c.landsIn);
     }
+}
+
+namespace {
+
+CQVInputSupportHistDic* g_following = nullptr;
+void FollowFormats(QV_FORMAT_RENUMBER what, int index, int other) { g_following->FormatsRenumbered(what, index, other); }
+
+}  // namespace
+
+// A file type whose file was renumbered at start-up to close a gap before it (a file lost, or a
+// deletion cut short) keeps its own history rather than reading the lost type's.
+TEST(CompletionHistory, FileTypesRenumberedAtStartUpTakeTheirHistoryAlong)
+{
+    ScratchFolder settings;
+    CreateDirectoryW((settings / L"Format").c_str(), nullptr);
+    CreateDirectoryW((settings / L"Format\\Registered").c_str(), nullptr);
+    WriteFileBytes(settings / L"Format\\Registered\\Registered00.ini", std::string("[Config]\r\nName=Zero\r\n"));
+    WriteFileBytes(settings / L"Format\\Registered\\Registered02.ini", std::string("[Config]\r\nName=Two\r\n"));
+    ScratchFolder root;
+    CQVInputSupportHistDic history(root.Path());
+    for (const char* n : {"00", "01", "02"}) {
+        const std::wstring folder = history.GetFolder(std::wstring(n, n + 2));
+        CreateDirectoryW(folder.c_str(), nullptr);
+        WriteFileBytes(folder + L"00.dic", std::string("C:\\type") + n + ".txt\r\nword\r\n");
+    }
+    CQVProfile profile;
+    CQVFormatManager formats(&profile, settings.Path());
+    formats.LoadRegistered();
+    ASSERT_EQ(formats.GetRegisteredCount(), 2);
+    g_following = &history;
+    formats.SetRenumberHook(&FollowFormats);
+    EXPECT_EQ(HistoryPaths(history.GetFolder(L"00")), std::vector<std::wstring>{L"C:\\type00.txt"});
+    EXPECT_EQ(HistoryPaths(history.GetFolder(L"01")), std::vector<std::wstring>{L"C:\\type02.txt"});
+    EXPECT_TRUE(HistoryPaths(history.GetFolder(L"02")).empty());
+    formats.SetRenumberHook(nullptr);
+    g_following = nullptr;
 }

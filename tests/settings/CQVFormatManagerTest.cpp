@@ -101,7 +101,7 @@ TEST(CQVFormatManager, ListOperationsKeepTheFilesNumberedWithoutGaps)
         EXPECT_EQ(NamesOnDisk(dir), (Names{L"A", L"B", L"C", L"D", L"E"}));
 
         // Every change of numbers is told, so that what is kept by a format's number follows it.
-        CQVFormatManager::SetRenumberHook(&CaptureRenumber);
+        manager.SetRenumberHook(&CaptureRenumber);
         g_renumbering = &manager;
         struct Step {
             const char* what;
@@ -134,7 +134,7 @@ TEST(CQVFormatManager, ListOperationsKeepTheFilesNumberedWithoutGaps)
             EXPECT_EQ(g_renumbered, *step.told ? std::vector<std::string>{step.told} : std::vector<std::string>());
             EXPECT_EQ(manager.GetRenumberStamp() % 2, 0u);
         }
-        CQVFormatManager::SetRenumberHook(nullptr);
+        manager.SetRenumberHook(nullptr);
         g_renumbering = nullptr;
         EXPECT_TRUE(g_reported.empty());
     }
@@ -197,6 +197,25 @@ TEST(CQVFormatManager, GapInTheNumberingIsClosedNotTruncated)
     EXPECT_TRUE(g_reported.empty());
     // The formats are listed, not loaded.
     EXPECT_FALSE(manager.GetRegistered(2)->IsLoaded());
+
+    // What is kept by a format's number follows it: the hook set after the listing is told of
+    // the lost formats' places as of deleted ones (2, then 4 to 6, each one below the last),
+    // and until then the numbers count as being renumbered.
+    EXPECT_EQ(manager.GetRenumberStamp() % 2, 1u);
+    g_renumbered.clear();
+    manager.SetRenumberHook(&CaptureRenumber);
+    EXPECT_EQ(g_renumbered, (std::vector<std::string>{"deleted 2", "deleted 3", "deleted 3", "deleted 3"}));
+    EXPECT_EQ(manager.GetRenumberStamp() % 2, 0u);
+    g_renumbered.clear();
+    manager.SetRenumberHook(&CaptureRenumber);
+    EXPECT_TRUE(g_renumbered.empty());  // told once
+
+    // Another manager's renumbering is not this one's hook's business.
+    CQVFormatManager other(&profile, dir.Path());
+    other.LoadRegistered();
+    ASSERT_TRUE(other.Delete(L"Zero"));
+    EXPECT_TRUE(g_renumbered.empty());
+    manager.SetRenumberHook(nullptr);
 }
 
 TEST(CQVFormatManager, FileTypeLookUpTakesTheFirstListedExtension)

@@ -94,13 +94,37 @@ void CQVInputSupportHistDic::QueueClosedDocument(QV_CLOSED_DOCUMENT document)
 {
     if (document.store.empty() || document.path.empty() || document.limit <= 0)
         return;
-    std::lock_guard<std::mutex> guard(m_queueLock);
-    if (m_stopping)
-        return;
-    m_queue.push_back(std::move(document));
-    if (!m_worker.joinable())
-        m_worker = std::thread([this] { CollectQueued(); });
-    m_queueChanged.notify_all();
+    uint64_t units = 0;
+    for (const std::wstring& line : document.lines)
+        units += line.size();
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        if (m_stopping)
+            return;
+        if (m_queue.empty() || m_queuedUnits + units <= kMaxQueuedUnits) {
+            m_queuedUnits += units;
+            m_queue.push_back(std::move(document));
+            if (!m_worker.joinable())
+                m_worker = std::thread([this] { CollectQueued(); });
+            m_queueChanged.notify_all();
+            return;
+        }
+    }
+    // Many large documents closed at once: rather than hold every copy until the worker gets to
+    // it, this one is done here (its entry may come before those still queued).
+    Collect(document);
+}
+
+void CQVInputSupportHistDic::Collect(const QV_CLOSED_DOCUMENT& document)
+{
+    try {
+        auto words = std::make_unique<CQVKeywordTable>();
+        CQVDocument::PickupWordsOfLines(words.get(), document.lines, document.flag);
+        AddEntry(document.store, document.path, std::move(words), document.limit, document.numbering,
+                 document.settled);
+    } catch (...) {
+        // One document's words are lost; the others and the waiters are not held up.
+    }
 }
 
 void CQVInputSupportHistDic::CollectQueued()
@@ -112,16 +136,11 @@ void CQVInputSupportHistDic::CollectQueued()
             return;  // stopping, and all is collected
         QV_CLOSED_DOCUMENT document = std::move(m_queue.front());
         m_queue.pop_front();
+        for (const std::wstring& line : document.lines)
+            m_queuedUnits -= std::min<uint64_t>(m_queuedUnits, line.size());
         m_collecting = true;
         lock.unlock();
-        try {
-            auto words = std::make_unique<CQVKeywordTable>();
-            CQVDocument::PickupWordsOfLines(words.get(), document.lines, document.flag);
-            AddEntry(document.store, document.path, std::move(words), document.limit, document.numbering,
-                     document.settled);
-        } catch (...) {
-            // One document's words are lost; the others and the waiters are not held up.
-        }
+        Collect(document);
         lock.lock();
         m_collecting = false;
         m_queueChanged.notify_all();

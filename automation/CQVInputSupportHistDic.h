@@ -54,6 +54,8 @@ public:
     static constexpr size_t kMaxPathLength = 261;
     // Words are at most this long when read back.
     static constexpr size_t kMaxWordLength = 1024;
+    // Characters of handed-over text the queue holds at most (besides one document of any size).
+    static constexpr uint64_t kMaxQueuedUnits = 16u << 20;
 
     // root: the folder holding the stores' folders (with a trailing backslash); empty means
     // "<settings>Temp\HistoryDic\".
@@ -79,7 +81,8 @@ public:
     void AddEntry(const std::wstring& store, const std::wstring& path, std::unique_ptr<CQVKeywordTable> words,
                   int32_t limit, uint64_t numbering, bool settled);
     // A closing frame hands its document's text over: the words are picked and added on the
-    // worker, so closing costs the frame's thread a copy of the text only.
+    // worker, so closing costs the frame's thread a copy of the text only. While the worker is
+    // behind by more text than kMaxQueuedUnits, the words are picked on the calling thread.
     void QueueClosedDocument(QV_CLOSED_DOCUMENT document);
     // Waits until every handed-over document has been added; false when the time ran out.
     bool WaitForQueue(DWORD timeoutMs);
@@ -135,6 +138,8 @@ private:
     // Under m_lock: writes the loaded store to its folder and forgets it.
     void SaveAndForgetLocked(const std::wstring& store);
     void CollectQueued();
+    // Picks the document's words and adds them; an exception loses this document's words only.
+    void Collect(const QV_CLOSED_DOCUMENT& document);
     // Lets the worker collect what is queued, then ends it.
     void StopWorker();
 
@@ -154,6 +159,7 @@ private:
     std::mutex m_queueLock;
     std::condition_variable m_queueChanged;
     std::deque<QV_CLOSED_DOCUMENT> m_queue;  // guarded by m_queueLock
+    uint64_t m_queuedUnits = 0;              // guarded by m_queueLock: characters in m_queue
     bool m_collecting = false;               // guarded by m_queueLock: the worker holds a document
     bool m_stopping = false;                 // guarded by m_queueLock
     std::thread m_worker;                    // started with the first document; joined by StopWorker

@@ -56,6 +56,7 @@ void CQVOptionKeyboardPage::Load(const CQVOptionSet&)
     else
         m_table.LoadSaved(SettingsFolder());
     m_table.SetModified(false);
+    m_base = m_table.GetAllItems();
     FillShortcutList();
 }
 
@@ -306,6 +307,16 @@ int CQVOptionKeyboardPage::Commit()
     if (!m_table.IsModified())
         return 0;
     const std::wstring folder = SettingsFolder();
+    // Another frame's dialog may have saved its keys since this page read its own: they stay,
+    // and this page's edits are made over them. Without a readable file there is nothing to
+    // keep (a file that cannot be read is replaced, as before).
+    CQVAccelTable saved(1);
+    if (SUCCEEDED(saved.LoadFile(folder + L"accelerator2.dat")) &&
+        !AreIdenticalAccelItems(saved.GetAllItems(), m_base)) {
+        m_table.TakeItems(MergeAccelItems(m_base, m_table.GetAllItems(), saved.GetAllItems()));
+        FillShortcutList();
+        ShowCurrentKeys(m_chooser.GetSelectedCommand());
+    }
     if (FAILED(m_table.SaveTo(folder))) {
         // The copy stays changed and the dialog open, so the next Apply or OK tries again;
         // nothing reached the frame.
@@ -313,6 +324,7 @@ int CQVOptionKeyboardPage::Commit()
         return kStoreFailedTold;
     }
     m_table.SetModified(false);
+    m_base = m_table.GetAllItems();
     if (m_pHost)
         m_pHost->ApplyShortcuts(Owner(), m_table.GetAllItems());
     return 0;

@@ -248,6 +248,31 @@ bool AreIdenticalAccelItems(const CQVAccelItems& a, const CQVAccelItems& b)
     return true;
 }
 
+CQVAccelItems MergeAccelItems(const CQVAccelItems& base, const CQVAccelItems& mine, const CQVAccelItems& saved)
+{
+    auto holds = [](const CQVAccelItems& items, const CQVAccelItem& item) {
+        return std::any_of(items.begin(), items.end(), [&](const CQVAccelItem& i) { return i.IsIdentical(item); });
+    };
+    CQVAccelItems merged;
+    for (const CQVAccelItem& item : saved) {
+        if (!holds(base, item) || holds(mine, item))
+            merged.push_back(item);
+    }
+    for (const CQVAccelItem& item : mine) {
+        if (holds(base, item))
+            continue;
+        merged.erase(std::remove_if(merged.begin(), merged.end(),
+                                    [&](const CQVAccelItem& m) {
+                                        return m.IsSameKeys(item) ||
+                                               (m.first.IsSameKey(item.first) &&
+                                                (m.GetStrokeCount() == 1 || item.GetStrokeCount() == 1));
+                                    }),
+                     merged.end());
+        merged.push_back(item);
+    }
+    return merged;
+}
+
 CQVAccelItems GetDefaultAccelItems()
 {
     CQVAccelItems items;

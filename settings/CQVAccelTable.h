@@ -63,6 +63,11 @@ size_t CountFirstStrokes(const CQVAccelItems& items);
 // order and counted as Build hands out the placeholders), appending them to dropped when given;
 // the number erased.
 size_t DropFirstStrokesPastLimit(CQVAccelItems& items, CQVAccelItems* dropped = nullptr);
+// One copy's edits made over keys saved by another since the copy was taken: saved's bindings
+// without those base had and mine lacks, followed by those mine has and base lacked. An added
+// binding takes the place of saved's bindings of the same keys, and of those it shadows or that
+// shadow it (a single stroke and the pairs beginning with it), as assigning it does.
+CQVAccelItems MergeAccelItems(const CQVAccelItems& base, const CQVAccelItems& mine, const CQVAccelItems& saved);
 // Whether a binding's command can be entered in an accelerator table: it fits the table's 16 bits
 // and is no placeholder of a first stroke.
 bool IsAccelCommandInRange(int32_t command);

@@ -580,6 +580,31 @@ TEST_F(CustomisePageTest, AOneStrokeKeyTakesThePlaceOfTheTwoStrokeKeysItShadows)
     EXPECT_TRUE(page.GetTable().IsModified());
 }
 
+// Two frames' dialogs: keys another frame's dialog saved after this page read its frame's keys
+// stay, with this page's own edits made over them, for the file and for this frame.
+TEST_F(CustomisePageTest, KeysAnotherFrameSavedMeanwhileStayWhenThisPageApplies)
+{
+    m_host.shortcuts = {Binding(57601, 'K', true), Binding(32772, 'Q', true)};
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    // Meanwhile the other frame's dialog gave Ctrl+W to a command.
+    const std::wstring ini = m_settings->GetIniPath();
+    CQVAccelTable other;
+    other.SetItems({Binding(57601, 'K', true), Binding(32772, 'Q', true), Binding(32771, 'W', true)});
+    ASSERT_EQ(other.SaveTo(ini.substr(0, ini.find_last_of(L'\\') + 1)), S_OK);
+    // Here Ctrl+K goes to another command.
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{true, 'K'}});
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    ASSERT_TRUE(m_dialog->Apply());
+    const CQVAccelItems expected = {Binding(32772, 'Q', true), Binding(32771, 'W', true), Binding(kSave, 'K', true)};
+    CQVAccelTable after;
+    ASSERT_EQ(after.LoadFile(m_dir / L"accelerator2.dat"), S_OK);
+    EXPECT_TRUE(AreIdenticalAccelItems(after.GetItems(), expected));
+    EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, expected));
+    EXPECT_TRUE(AreIdenticalAccelItems(page.GetTable().GetItems(), expected));
+}
+
 // With no frame of its own to ask, the page edits the keys a new frame would start with.
 TEST_F(CustomisePageTest, WithoutAFrameThePageEditsTheSavedShortcuts)
 {

@@ -596,3 +596,24 @@ TEST(CQVAccelTableTest, MutatedFilesAreRefusedOrReadWithinBounds)
 }
 
 }  // namespace
+
+// Edits of one copy made over keys another saved meanwhile: each side's additions and removals
+// stay, and an added key takes the place of saved keys it collides with, as assigning it does.
+TEST(CQVAccelTableTest, EditsMadeOverKeysSavedMeanwhile)
+{
+    const CQVAccelItem ctrlK = Binding(100, 1, 'K'), ctrlQ = Binding(101, 1, 'Q'), ctrlW = Binding(102, 1, 'W');
+    const CQVAccelItem pairKN = Binding(103, 1, 'K', 1, 'N'), ctrlKAgain = Binding(104, 1, 'K');
+    const struct {
+        const char* what;
+        CQVAccelItems base, mine, saved, merged;
+    } cases[] = {
+        {"both add", {ctrlK}, {ctrlK, ctrlQ}, {ctrlK, ctrlW}, {ctrlK, ctrlW, ctrlQ}},
+        {"mine removes, theirs adds", {ctrlK, ctrlQ}, {ctrlQ}, {ctrlK, ctrlQ, ctrlW}, {ctrlQ, ctrlW}},
+        {"theirs removes", {ctrlK, ctrlQ}, {ctrlK, ctrlQ, ctrlW}, {ctrlQ}, {ctrlQ, ctrlW}},
+        {"same keys, mine wins", {ctrlQ}, {ctrlQ, ctrlKAgain}, {ctrlQ, ctrlK}, {ctrlQ, ctrlKAgain}},
+        {"my pair under their single", {ctrlQ}, {ctrlQ, pairKN}, {ctrlQ, ctrlK}, {ctrlQ, pairKN}},
+        {"my single over their pair", {ctrlQ}, {ctrlQ, ctrlK}, {ctrlQ, pairKN}, {ctrlQ, ctrlK}},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(AreIdenticalAccelItems(MergeAccelItems(c.base, c.mine, c.saved), c.merged)) << c.what;
+}

@@ -85,6 +85,7 @@ std::vector<std::wstring> ListHistoryFiles(const std::wstring& folder)
 CQVInputSupportHistDic::CQVInputSupportHistDic(const std::wstring& root)
     : m_root(root.empty() ? GetSettingsFolder() + L"Temp\\HistoryDic\\" : root)
 {
+    FinishInterruptedSwaps();
 }
 
 CQVInputSupportHistDic::~CQVInputSupportHistDic() { StopWorker(); }
@@ -93,13 +94,37 @@ void CQVInputSupportHistDic::QueueClosedDocument(QV_CLOSED_DOCUMENT document)
 {
     if (document.store.empty() || document.path.empty() || document.limit <= 0)
         return;
-    std::lock_guard<std::mutex> guard(m_queueLock);
-    if (m_stopping)
-        return;
-    m_queue.push_back(std::move(document));
-    if (!m_worker.joinable())
-        m_worker = std::thread([this] { CollectQueued(); });
-    m_queueChanged.notify_all();
+    uint64_t units = 0;
+    for (const std::wstring& line : document.lines)
+        units += line.size();
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        if (m_stopping)
+            return;
+        if (m_queue.empty() || m_queuedUnits + units <= kMaxQueuedUnits) {
+            m_queuedUnits += units;
+            m_queue.push_back(std::move(document));
+            if (!m_worker.joinable())
+                m_worker = std::thread([this] { CollectQueued(); });
+            m_queueChanged.notify_all();
+            return;
+        }
+    }
+    // Many large documents closed at once: rather than hold every copy until the worker gets to
+    // it, this one is done here (its entry may come before those still queued).
+    Collect(document);
+}
+
+void CQVInputSupportHistDic::Collect(const QV_CLOSED_DOCUMENT& document)
+{
+    try {
+        auto words = std::make_unique<CQVKeywordTable>();
+        CQVDocument::PickupWordsOfLines(words.get(), document.lines, document.flag);
+        AddEntry(document.store, document.path, std::move(words), document.limit, document.numbering,
+                 document.settled);
+    } catch (...) {
+        // One document's words are lost; the others and the waiters are not held up.
+    }
 }
 
 void CQVInputSupportHistDic::CollectQueued()
@@ -111,15 +136,11 @@ void CQVInputSupportHistDic::CollectQueued()
             return;  // stopping, and all is collected
         QV_CLOSED_DOCUMENT document = std::move(m_queue.front());
         m_queue.pop_front();
+        for (const std::wstring& line : document.lines)
+            m_queuedUnits -= std::min<uint64_t>(m_queuedUnits, line.size());
         m_collecting = true;
         lock.unlock();
-        try {
-            auto words = std::make_unique<CQVKeywordTable>();
-            CQVDocument::PickupWordsOfLines(words.get(), document.lines, document.flag);
-            AddEntry(document.store, document.path, std::move(words), document.limit, document.numbering);
-        } catch (...) {
-            // One document's words are lost; the others and the waiters are not held up.
-        }
+        Collect(document);
         lock.lock();
         m_collecting = false;
         m_queueChanged.notify_all();
@@ -170,6 +191,10 @@ std::shared_ptr<const CQVInputSupportHistDic::Entries> CQVInputSupportHistDic::L
     if (it != m_stores.end())
         return it->second;
     auto entries = std::make_shared<Entries>();
+    if (m_stranded.count(store) || IsStranded(GetFolder(store))) {
+        m_stores[store] = entries;
+        return entries;
+    }
     for (const std::wstring& file : ListHistoryFiles(GetFolder(store))) {
         CQVTextFileLines lines;
         std::wstring line;
@@ -216,18 +241,54 @@ std::shared_ptr<const QV_COMPLETION_WORD_FILES> CQVInputSupportHistDic::GetEntri
 void CQVInputSupportHistDic::AddEntry(const std::wstring& store, const std::wstring& path,
                                       std::unique_ptr<CQVKeywordTable> words, int32_t limit)
 {
-    AddEntry(store, path, std::move(words), limit, m_numbering);
+    AddEntry(store, path, std::move(words), limit, m_numbering, true);
+}
+
+std::wstring CQVInputSupportHistDic::FollowLocked(const std::wstring& store, uint64_t numbering) const
+{
+    // The standard format's store is not numbered and never moves.
+    if (numbering == m_numbering || store.size() != 2 || !iswdigit(store[0]) || !iswdigit(store[1]))
+        return store;
+    if (m_renumberings.empty() || m_renumberings.front().numbering > numbering + 1)
+        return std::wstring();  // renumbered more often than is remembered
+    int n = (store[0] - L'0') * 10 + (store[1] - L'0');
+    for (const Renumbering& step : m_renumberings) {
+        if (step.numbering <= numbering)
+            continue;
+        switch (step.what) {
+        case QV_FORMAT_RENUMBER_DELETED:
+            if (n == step.index)
+                return std::wstring();
+            if (n > step.index)
+                --n;
+            break;
+        case QV_FORMAT_RENUMBER_SWAPPED:
+            n = n == step.index ? step.other : n == step.other ? step.index : n;
+            break;
+        case QV_FORMAT_RENUMBER_ADDED:
+            // No format had the new one's number before.
+            if (n == step.index)
+                return std::wstring();
+            break;
+        }
+    }
+    return FormatText(L"%02d", n);
 }
 
 void CQVInputSupportHistDic::AddEntry(const std::wstring& store, const std::wstring& path,
-                                      std::unique_ptr<CQVKeywordTable> words, int32_t limit, uint64_t numbering)
+                                      std::unique_ptr<CQVKeywordTable> words, int32_t limit, uint64_t numbering,
+                                      bool settled)
 {
     if (store.empty() || path.empty() || !words || words->GetCount() == 0)
         return;
     std::lock_guard<std::mutex> guard(m_lock);
-    if (numbering != m_numbering)
-        return;  // the store name may name another file type by now
-    auto entries = std::make_shared<Entries>(*LoadLocked(store));
+    // An unsettled name of a numbered store may be the old one or the new one.
+    const bool numbered = store.size() == 2 && iswdigit(store[0]) && iswdigit(store[1]);
+    const std::wstring target =
+        settled || !numbered || numbering == m_numbering ? FollowLocked(store, numbering) : std::wstring();
+    if (target.empty())
+        return;
+    auto entries = std::make_shared<Entries>(*LoadLocked(target));
     entries->erase(std::remove_if(entries->begin(), entries->end(),
                                   [&](const Entry& e) { return ::StrCmpIW(e.path.c_str(), path.c_str()) == 0; }),
                    entries->end());
@@ -235,12 +296,14 @@ void CQVInputSupportHistDic::AddEntry(const std::wstring& store, const std::wstr
     const size_t keep = static_cast<size_t>(std::max<int32_t>(limit, 0));
     if (entries->size() > keep)
         entries->erase(entries->begin(), entries->end() - static_cast<std::ptrdiff_t>(keep));
-    m_stores[store] = std::move(entries);
+    m_stores[target] = std::move(entries);
 }
 
 CQVInputSupportHistDic::Entries CQVInputSupportHistDic::SaveFolder(const std::wstring& folder,
                                                                    const Entries& entries) const
 {
+    if (IsStranded(folder))
+        return entries;
     const int made = ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
         return entries;
@@ -318,68 +381,202 @@ void CQVInputSupportHistDic::SaveAndForgetLocked(const std::wstring& store)
     m_stores.erase(it);
 }
 
-void CQVInputSupportHistDic::FormatsRenumbered(QV_FORMAT_RENUMBER what, int index, int other)
+namespace {
+
+bool FolderExists(const std::wstring& folder)
 {
-    if (index < 0 || index >= 100 || other < 0 || other >= 100)
-        return;
-    auto name = [](int n) { return FormatText(L"%02d", n); };
-    auto folderOf = [&](int n) { return GetFolder(name(n)); };
-    auto exists = [](const std::wstring& folder) {
-        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    };
-    // Empties and removes a folder; true when it is gone.
-    auto remove = [&](const std::wstring& folder) {
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A scanner or indexer that opened a freshly written file lets go within moments: a step that
+// fails is tried again a few times before it counts as failed.
+template <typename Step>
+bool WithRetries(Step step)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (step())
+            return true;
+        ::Sleep(40);
+    }
+    return false;
+}
+
+// Empties and removes a folder (with a trailing backslash); true when it is gone. A file that a
+// backup or sync tool marked read-only still goes: it is ours.
+bool RemoveHistoryFolder(const std::wstring& folder)
+{
+    return WithRetries([&] {
         WIN32_FIND_DATAW data;
         HANDLE find = ::FindFirstFileW((folder + L"*").c_str(), &data);
         if (find != INVALID_HANDLE_VALUE) {
             do {
-                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                    ::DeleteFileW((folder + data.cFileName).c_str());
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    continue;
+                const std::wstring file = folder + data.cFileName;
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+                    ::SetFileAttributesW(file.c_str(), data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+                ::DeleteFileW(file.c_str());
             } while (::FindNextFileW(find, &data));
             ::FindClose(find);
         }
-        ::RemoveDirectoryW(folder.c_str());
-        return !exists(folder);
-    };
-    // Moves a folder onto a free number; when it cannot go, its history goes instead.
-    auto move = [&](const std::wstring& from, const std::wstring& to) {
-        if (!exists(from))
-            return;
-        if (exists(to))
-            remove(to);
-        std::wstring source = from.substr(0, from.size() - 1), target = to.substr(0, to.size() - 1);
-        if (!::MoveFileExW(source.c_str(), target.c_str(), 0))
-            remove(from);
-    };
+        ::RemoveDirectoryW(folder.substr(0, folder.size() - 1).c_str());
+        return !FolderExists(folder);
+    });
+}
+
+// Moves a folder onto a number that must be free first; true when it moved (or there was
+// nothing to move). A folder that cannot move stays whole where it is.
+bool MoveHistoryFolder(const std::wstring& from, const std::wstring& to)
+{
+    if (!FolderExists(from))
+        return true;
+    if (FolderExists(to) && !RemoveHistoryFolder(to))
+        return false;
+    const std::wstring source = from.substr(0, from.size() - 1), target = to.substr(0, to.size() - 1);
+    return WithRetries([&] { return ::MoveFileExW(source.c_str(), target.c_str(), 0) != FALSE; });
+}
+
+}  // namespace
+
+bool CQVInputSupportHistDic::IsStranded(const std::wstring& folder)
+{
+    const DWORD attributes = ::GetFileAttributesW((folder + kStrandedMark).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void CQVInputSupportHistDic::StrandLocked(const std::wstring& store)
+{
+    m_stores.erase(store);
+    const std::wstring folder = GetFolder(store);
+    if (!FolderExists(folder))
+        return;
+    m_stranded.insert(store);
+    HANDLE mark = ::CreateFileW((folder + kStrandedMark).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (mark != INVALID_HANDLE_VALUE)
+        ::CloseHandle(mark);
+}
+
+void CQVInputSupportHistDic::FinishInterruptedSwaps()
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((m_root + L"*.moving").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::wstring> asides;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            asides.push_back(data.cFileName);
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    for (const std::wstring& aside : asides) {
+        // "II-OO.moving" holds the history that was II's and goes to OO; the formats themselves
+        // had exchanged places before the folders started to.
+        int index = -1, other = -1;
+        if (aside.size() != 12 || aside[2] != L'-' || !iswdigit(aside[0]) || !iswdigit(aside[1]) ||
+            !iswdigit(aside[3]) || !iswdigit(aside[4]))
+            continue;
+        index = (aside[0] - L'0') * 10 + (aside[1] - L'0');
+        other = (aside[3] - L'0') * 10 + (aside[4] - L'0');
+        const std::wstring folderIndex = GetFolder(FormatText(L"%02d", index));
+        const std::wstring folderOther = GetFolder(FormatText(L"%02d", other));
+        if (FolderExists(folderOther) && !FolderExists(folderIndex))
+            MoveHistoryFolder(folderOther, folderIndex);
+        if (!FolderExists(folderOther))
+            MoveHistoryFolder(m_root + aside + L"\\", folderOther);
+    }
+}
+
+bool CQVInputSupportHistDic::FormatsRenumbered(QV_FORMAT_RENUMBER what, int index, int other)
+{
+    if (index < 0 || index >= 100 || other < 0 || other >= 100)
+        return true;
+    auto name = [](int n) { return FormatText(L"%02d", n); };
+    auto folderOf = [&](int n) { return GetFolder(name(n)); };
 
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_numbering;
+    m_renumberings.push_back(Renumbering{m_numbering, what, index, other});
+    if (m_renumberings.size() > kKeptRenumberings)
+        m_renumberings.pop_front();
+    bool followed = true;
     switch (what) {
     case QV_FORMAT_RENUMBER_DELETED: {
         m_stores.erase(name(index));
         for (int n = index + 1; n < 100; ++n)
             SaveAndForgetLocked(name(n));
-        remove(folderOf(index));
-        for (int n = index + 1; n < 100; ++n)
-            move(folderOf(n), folderOf(n - 1));
+        // Stranded marks move with their folders.
+        std::set<std::wstring> stranded;
+        for (const std::wstring& store : m_stranded) {
+            if (store.size() == 2 && iswdigit(store[0]) && iswdigit(store[1])) {
+                const int n = (store[0] - L'0') * 10 + (store[1] - L'0');
+                if (n > index)
+                    stranded.insert(name(n - 1));
+                else if (n < index)
+                    stranded.insert(store);
+            } else {
+                stranded.insert(store);
+            }
+        }
+        m_stranded.swap(stranded);
+        int n = index + 1;
+        if (RemoveHistoryFolder(folderOf(index))) {
+            for (; n < 100; ++n) {
+                if (!MoveHistoryFolder(folderOf(n), folderOf(n - 1)))
+                    break;
+            }
+        }
+        if (n < 100) {
+            // What could not follow stays where it is, unused, rather than going or serving
+            // another format: from the first number that could not be freed on, every folder
+            // still there holds a history that is not its number's.
+            followed = false;
+            StrandLocked(name(n - 1));
+            for (; n < 100; ++n)
+                StrandLocked(name(n));
+        }
         break;
     }
     case QV_FORMAT_RENUMBER_SWAPPED: {
         SaveAndForgetLocked(name(index));
         SaveAndForgetLocked(name(other));
-        const std::wstring aside = m_root + name(index) + L".moving\\";
-        remove(aside);
-        move(folderOf(index), aside);
-        move(folderOf(other), folderOf(index));
-        move(aside, folderOf(other));
+        const std::wstring aside = m_root + name(index) + L"-" + name(other) + L".moving\\";
+        const bool indexStranded = m_stranded.count(name(index)) != 0;
+        const bool otherStranded = m_stranded.count(name(other)) != 0;
+        if (FolderExists(aside) || !MoveHistoryFolder(folderOf(index), aside)) {
+            followed = false;
+        } else if (!MoveHistoryFolder(folderOf(other), folderOf(index))) {
+            MoveHistoryFolder(aside, folderOf(index));
+            followed = false;
+        } else if (!MoveHistoryFolder(aside, folderOf(other))) {
+            // Left aside, it is finished next time the history starts.
+            followed = false;
+            m_stranded.insert(name(other));
+        }
+        if (followed) {
+            m_stranded.erase(name(index));
+            m_stranded.erase(name(other));
+            if (otherStranded)
+                m_stranded.insert(name(index));
+            if (indexStranded)
+                m_stranded.insert(name(other));
+        } else {
+            StrandLocked(name(index));
+            StrandLocked(name(other));
+        }
         break;
     }
     case QV_FORMAT_RENUMBER_ADDED:
         m_stores.erase(name(index));
-        remove(folderOf(index));
+        m_stranded.erase(name(index));
+        if (!RemoveHistoryFolder(folderOf(index))) {
+            followed = false;
+            StrandLocked(name(index));
+        }
         break;
     }
+    return followed;
 }
 
 void CQVInputSupportHistDic::SaveAll()

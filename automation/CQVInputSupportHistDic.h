@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct QV_CLOSED_DOCUMENT {
     std::vector<std::wstring> lines;  // the document's text
     uint32_t flag = 0;                // the format's completion flag word
     int32_t limit = 0;                // the format's HistoryCount
+    // The store name was taken while no renumbering was under way: it follows its format through
+    // the renumberings made since. Otherwise an outdated name is dropped, as it may be either.
+    bool settled = false;
 };
 
 // The format's folder in the history and dictionary stores: "Std" for the standard format, the
@@ -50,6 +54,8 @@ public:
     static constexpr size_t kMaxPathLength = 261;
     // Words are at most this long when read back.
     static constexpr size_t kMaxWordLength = 1024;
+    // Characters of handed-over text the queue holds at most (besides one document of any size).
+    static constexpr uint64_t kMaxQueuedUnits = 16u << 20;
 
     // root: the folder holding the stores' folders (with a trailing backslash); empty means
     // "<settings>Temp\HistoryDic\".
@@ -69,11 +75,14 @@ public:
     // the store is saved). A table without words adds nothing.
     void AddEntry(const std::wstring& store, const std::wstring& path, std::unique_ptr<CQVKeywordTable> words,
                   int32_t limit);
-    // The same for a store name taken under the given numbering: nothing when it is outdated.
+    // The same for a store name taken under the given numbering. When it is outdated, a settled
+    // name follows its format through the renumberings since (nothing when the format was
+    // deleted, or when they are too many to be known); an unsettled one adds nothing.
     void AddEntry(const std::wstring& store, const std::wstring& path, std::unique_ptr<CQVKeywordTable> words,
-                  int32_t limit, uint64_t numbering);
+                  int32_t limit, uint64_t numbering, bool settled);
     // A closing frame hands its document's text over: the words are picked and added on the
-    // worker, so closing costs the frame's thread a copy of the text only.
+    // worker, so closing costs the frame's thread a copy of the text only. While the worker is
+    // behind by more text than kMaxQueuedUnits, the words are picked on the calling thread.
     void QueueClosedDocument(QV_CLOSED_DOCUMENT document);
     // Waits until every handed-over document has been added; false when the time ran out.
     bool WaitForQueue(DWORD timeoutMs);
@@ -87,9 +96,14 @@ public:
     // The registered formats were renumbered: the stores follow their formats, in memory and on
     // disk. A deleted format's history goes and the folders after it move down by one; two
     // formats that exchanged places exchange folders; a new format starts with none (whatever
-    // its folder still held belonged to no format). A folder that cannot follow is emptied
-    // rather than left to another format.
-    void FormatsRenumbered(QV_FORMAT_RENUMBER what, int index, int other);
+    // its folder still held belonged to no format). A folder that cannot follow (a file held
+    // open by another program) is neither deleted nor read as another format's: it stays where
+    // it is, marked stranded, and is read and written no more until a later renumbering frees
+    // its number. Answers false when any history could not follow, for the user to be told.
+    bool FormatsRenumbered(QV_FORMAT_RENUMBER what, int index, int other);
+    // Marks a folder whose history belongs to no format at its number.
+    static constexpr const wchar_t* kStrandedMark = L"stranded";
+    static bool IsStranded(const std::wstring& folder);
     // Raised by every renumbering: a store name taken under an older numbering may name
     // another format now, and GetEntries answers null for it.
     uint64_t GetNumbering() const { return m_numbering; }
@@ -114,20 +128,38 @@ private:
     // Answers the entries with the files they now have.
     Entries SaveFolder(const std::wstring& folder, const Entries& entries) const;
 
+    // Under m_lock: the name the store taken under the numbering has now; empty when its format
+    // was deleted since or the renumberings since are no longer known.
+    std::wstring FollowLocked(const std::wstring& store, uint64_t numbering) const;
+    // Under m_lock: the store's folder (when there is one) is read and written no more.
+    void StrandLocked(const std::wstring& store);
+    // A swap cut short leaves "II-OO.moving": the history in it is put where it belongs.
+    void FinishInterruptedSwaps();
     // Under m_lock: writes the loaded store to its folder and forgets it.
     void SaveAndForgetLocked(const std::wstring& store);
     void CollectQueued();
+    // Picks the document's words and adds them; an exception loses this document's words only.
+    void Collect(const QV_CLOSED_DOCUMENT& document);
     // Lets the worker collect what is queued, then ends it.
     void StopWorker();
 
     std::wstring m_root;
     std::mutex m_lock;
     std::map<std::wstring, std::shared_ptr<const Entries>> m_stores;
+    std::set<std::wstring> m_stranded;  // guarded by m_lock: stores whose folder is not theirs
     std::atomic<uint64_t> m_numbering{0};  // written under m_lock
+    struct Renumbering {
+        uint64_t numbering;  // the numbering it raised to
+        QV_FORMAT_RENUMBER what;
+        int index, other;
+    };
+    static constexpr size_t kKeptRenumberings = 256;
+    std::deque<Renumbering> m_renumberings;  // guarded by m_lock: the latest, oldest first
 
     std::mutex m_queueLock;
     std::condition_variable m_queueChanged;
     std::deque<QV_CLOSED_DOCUMENT> m_queue;  // guarded by m_queueLock
+    uint64_t m_queuedUnits = 0;              // guarded by m_queueLock: characters in m_queue
     bool m_collecting = false;               // guarded by m_queueLock: the worker holds a document
     bool m_stopping = false;                 // guarded by m_queueLock
     std::thread m_worker;                    // started with the first document; joined by StopWorker

@@ -420,7 +420,7 @@ public:
     void PickupWord(CQVKeywordTable* table, int32_t caretLine);
     // The text of every line, copied under the document lock, for picking the words on another
     // thread once the document is gone; false (and nothing copied) for a file over
-    // kPickupFileLimit bytes.
+    // kPickupFileLimit bytes or lines holding more than kPickupFileLimit characters.
     bool CopyLinesForWords(std::vector<std::wstring>& lines);
     // What PickupWord does, over copied lines, with the format's completion flag word.
     static void PickupWordsOfLines(CQVKeywordTable* table, const std::vector<std::wstring>& lines, uint32_t flag);

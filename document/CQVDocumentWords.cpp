@@ -79,6 +79,13 @@ bool CQVDocument::CopyLinesForWords(std::vector<std::wstring>& lines)
     if (!m_path.empty() && GetFileSizeByPath(m_path) > kPickupFileLimit)
         return false;
     CSingleLock lock(&m_lock);
+    // The file on disk may have shrunk or gone since: the text itself is held to the limit too.
+    uint64_t units = 0;
+    for (int32_t i = 0; i <= LastLine(); ++i) {
+        units += static_cast<uint64_t>(LineAt(i)->GetLength());
+        if (units > kPickupFileLimit)
+            return false;
+    }
     lines.reserve(static_cast<size_t>(LastLine() + 1));
     for (int32_t i = 0; i <= LastLine(); ++i) {
         CQVLine* line = LineAt(i);

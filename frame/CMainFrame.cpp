@@ -2,6 +2,7 @@
 #include "frame/CMainFrame.h"
 
 #include "automation/CQVInputSupportWnd.h"
+#include <atomic>
 #include <algorithm>
 #include <commctrl.h>
 #include <imm.h>
@@ -201,6 +202,16 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     if (FAILED(m_pAccelTable->Load()) && FAILED(m_pAccelTable->LoadLegacy()))
         m_pAccelTable->ResetToDefault();
     m_pAccelTable->Build();
+    // Keys the file holds past the first-stroke limit are told once a run, naming the file.
+    static std::atomic<bool> toldLeftOut{false};
+    if (!m_pAccelTable->GetLeftOut().empty() && !toldLeftOut.exchange(true))
+        MessageBoxWithResourceCaption(
+            m_hWnd,
+            FillPlaceholders(LoadResourceString(IDS_ACCEL_KEYS_LEFT_OUT),
+                             {GetSettingsFolder() + L"accelerator2.dat", std::to_wstring(m_pAccelTable->GetLeftOut().size()),
+                              std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES)})
+                .c_str(),
+            IDR_MAINFRAME, MB_OK | MB_ICONWARNING);
     m_hAccel = m_pAccelTable->GetMainAccel();
 
     // The skin is the process's; the first frame loads the one the settings name, before any bar.

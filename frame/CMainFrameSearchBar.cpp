@@ -8,6 +8,7 @@
 #include "automation/CQVInputSupportHistDic.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
+#include "resources/MainFrameIds.h"
 #include "resources/SearchBarIds.h"
 #include "settings/CQVFormat.h"
 #include "settings/CQVFormatManager.h"
@@ -40,7 +41,9 @@ void TellSearchBarsOfFormatChange(CQVFormat* format, uint32_t bits)
 void MoveCompletionStores(QV_FORMAT_RENUMBER what, int index, int other)
 {
     CQVInputSupportDic::GetInstance()->Clear();
-    CQVInputSupportHistDic::GetInstance()->FormatsRenumbered(what, index, other);
+    if (!CQVInputSupportHistDic::GetInstance()->FormatsRenumbered(what, index, other))
+        MessageBoxWithResourceCaption(::GetActiveWindow(), LoadResourceString(IDS_COMPLETION_HISTORY_STRANDED).c_str(),
+                                      IDR_MAINFRAME, MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
@@ -48,7 +51,7 @@ void MoveCompletionStores(QV_FORMAT_RENUMBER what, int index, int other)
 void CMainFrame::CreateSearchBar()
 {
     CQVFormat::SetChangeHook(&TellSearchBarsOfFormatChange);
-    CQVFormatManager::SetRenumberHook(&MoveCompletionStores);
+    CQVFormatManager::GetInstance()->SetRenumberHook(&MoveCompletionStores);
     if (!m_reBar || !m_searchBar.Create(m_reBar))
         return;
     SIZE size{};

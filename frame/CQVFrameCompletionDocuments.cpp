@@ -1,6 +1,8 @@
 // Open documents for completion, reached through the threads of their frames.
 #include "frame/CQVFrameCompletionDocuments.h"
 
+#include <atomic>
+
 #include "automation/CQVInputSupportHistDic.h"
 #include "base/ProgramMessages.h"
 #include "document/CQVDocument.h"
@@ -9,6 +11,7 @@
 #include "frame/CQVMainFrameList.h"
 #include "platform/PostedCall.h"
 #include "settings/CQVFormat.h"
+#include "settings/CQVFormatManager.h"
 
 namespace {
 
@@ -90,11 +93,16 @@ void FileClosedDocumentWords(CQVDocument* document)
     if (!document || document->GetPathName().empty())
         return;
     auto* format = dynamic_cast<CQVFormat*>(document->GetFormat());
-    // The numbering is taken first: a store name taken under it is checked against it later.
+    // The numbering is taken first: a store name taken under it is checked against it later, and
+    // follows its format through later renumberings when no renumbering was under way meanwhile.
     CQVInputSupportHistDic* history = CQVInputSupportHistDic::GetInstance();
+    const CQVFormatManager* formats = CQVFormatManager::GetInstance();
+    const uint64_t stamp = formats->GetRenumberStamp();
     QV_CLOSED_DOCUMENT closed;
     closed.numbering = history->GetNumbering();
     closed.store = CompletionStoreName(format);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    closed.settled = stamp % 2 == 0 && formats->GetRenumberStamp() == stamp;
     if (closed.store.empty() || !(format->GetRecord().InputSupportFlag & QV_COMPLETION_HISTORY))
         return;
     closed.path = document->GetPathName();

@@ -81,7 +81,7 @@ bool CQVFrameOptionHost::GetShortcuts(HWND owner, CQVAccelItems& items)
     CMainFrame* frame = OwnFrame(owner);
     if (!frame || !frame->GetAccelTable())
         return false;
-    items = frame->GetAccelTable()->GetItems();
+    items = frame->GetAccelTable()->GetAllItems();
     return true;
 }
 
@@ -91,7 +91,7 @@ void CQVFrameOptionHost::ApplyShortcuts(HWND owner, const CQVAccelItems& items)
     CQVAccelTable* table = frame ? frame->GetAccelTable() : nullptr;
     if (!table)
         return;
-    table->SetItems(items);
+    table->TakeItems(items);
     table->Build();
     // The frame's message loop and its find dialogs use the rebuilt handles from here; a first
     // stroke that was waiting for its second is forgotten.

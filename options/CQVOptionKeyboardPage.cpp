@@ -52,10 +52,11 @@ void CQVOptionKeyboardPage::Load(const CQVOptionSet&)
     // Apply does not put the built-in keys in place of the user's file.
     CQVAccelItems items;
     if (m_pHost && m_pHost->GetShortcuts(Owner(), items))
-        m_table.SetItems(items);
+        m_table.TakeItems(items);
     else
         m_table.LoadSaved(SettingsFolder());
     m_table.SetModified(false);
+    m_base = m_table.GetAllItems();
     FillShortcutList();
 }
 
@@ -255,8 +256,16 @@ LRESULT CQVOptionKeyboardPage::OnSettings(WORD, WORD, HWND, BOOL&)
             m_chooser.TellExportResult(m_table.Export(path), path);
         break;
     case ID_QV_CUSTOMISE_LOAD:
-        if (m_chooser.PickExchangeFile(true, L"acc", path) && m_table.Import(path) == S_OK)
-            m_table.SetModified(true);
+        if (m_chooser.PickExchangeFile(true, L"acc", path)) {
+            if (m_table.Import(path) == S_OK)
+                m_table.SetModified(true);
+            if (!m_table.GetLeftOut().empty())
+                OptionsUi().messageBox(m_hWnd,
+                                       FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LEFT_OUT),
+                                                        {path, std::to_wstring(m_table.GetLeftOut().size()),
+                                                         std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES)}),
+                                       MB_OK | MB_ICONWARNING);
+        }
         break;
     case ID_QV_CUSTOMISE_DEFAULTS: m_table.RestoreDefaults(); break;
     default: return 0;
@@ -298,6 +307,16 @@ int CQVOptionKeyboardPage::Commit()
     if (!m_table.IsModified())
         return 0;
     const std::wstring folder = SettingsFolder();
+    // Another frame's dialog may have saved its keys since this page read its own: they stay,
+    // and this page's edits are made over them. Without a readable file there is nothing to
+    // keep (a file that cannot be read is replaced, as before).
+    CQVAccelTable saved(1);
+    if (SUCCEEDED(saved.LoadFile(folder + L"accelerator2.dat")) &&
+        !AreIdenticalAccelItems(saved.GetAllItems(), m_base)) {
+        m_table.TakeItems(MergeAccelItems(m_base, m_table.GetAllItems(), saved.GetAllItems()));
+        FillShortcutList();
+        ShowCurrentKeys(m_chooser.GetSelectedCommand());
+    }
     if (FAILED(m_table.SaveTo(folder))) {
         // The copy stays changed and the dialog open, so the next Apply or OK tries again;
         // nothing reached the frame.
@@ -305,7 +324,8 @@ int CQVOptionKeyboardPage::Commit()
         return kStoreFailedTold;
     }
     m_table.SetModified(false);
+    m_base = m_table.GetAllItems();
     if (m_pHost)
-        m_pHost->ApplyShortcuts(Owner(), m_table.GetItems());
+        m_pHost->ApplyShortcuts(Owner(), m_table.GetAllItems());
     return 0;
 }

@@ -77,6 +77,7 @@ private:
     HWND Owner() const;
 
     CQVAccelTable m_table{1};
+    CQVAccelItems m_base;  // the keys m_table held when the page read them, or when it last wrote them
     CQVCommandChooser m_chooser;
     CQVAccelEdit m_capture;
     CQVListBox m_keys;

@@ -265,8 +265,9 @@ LRESULT CQVOptionMenuPage::OnSettings(WORD, WORD, HWND, BOOL&)
         if (m_chooser.PickExchangeFile(false, L"qrm", path)) {
             // What the page shows, unapplied edits included, as on the keyboard page.
             CQVOptionSet shown = m_pSettings->GetOptions();
-            Store(shown);
-            m_chooser.TellExportResult(CQVSettings::WriteMenuExchange(path, shown.menus), path);
+            // A page that refuses what it shows has said why; nothing half stored is written.
+            if (Store(shown) == 0)
+                m_chooser.TellExportResult(CQVSettings::WriteMenuExchange(path, shown.menus), path);
         }
         break;
     case ID_QV_CUSTOMISE_LOAD:

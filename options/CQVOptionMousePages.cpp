@@ -147,8 +147,9 @@ LRESULT CQVOptionMouseGesturePage::OnSettings(WORD, WORD, HWND, BOOL&)
         if (m_chooser.PickExchangeFile(false, L"qmg", path)) {
             // What the page shows, unapplied edits included, as on the keyboard page.
             CQVOptionSet shown = m_pSettings->GetOptions();
-            Store(shown);
-            m_chooser.TellExportResult(CQVSettings::WriteGestureExchange(path, shown.gestures), path);
+            // A page that refuses what it shows has said why; nothing half stored is written.
+            if (Store(shown) == 0)
+                m_chooser.TellExportResult(CQVSettings::WriteGestureExchange(path, shown.gestures), path);
         }
         break;
     case ID_QV_CUSTOMISE_LOAD:
@@ -295,8 +296,9 @@ LRESULT CQVOptionMouseAssignPage::OnSettings(WORD, WORD, HWND, BOOL&)
     case ID_QV_CUSTOMISE_SAVE:
         if (m_chooser.PickExchangeFile(false, L"qma", path)) {
             CQVOptionSet shown = m_pSettings->GetOptions();
-            Store(shown);
-            m_chooser.TellExportResult(CQVSettings::WriteMouseAssignExchange(path, shown.mouseAssign), path);
+            // A page that refuses what it shows has said why; nothing half stored is written.
+            if (Store(shown) == 0)
+                m_chooser.TellExportResult(CQVSettings::WriteMouseAssignExchange(path, shown.mouseAssign), path);
         }
         break;
     case ID_QV_CUSTOMISE_LOAD:

@@ -30,6 +30,8 @@
 #define IDS_FIRST_INSTANCE_NOT_ANSWERING 60004
 #define IDS_CLOSE_WHILE_SAVING 60005  // "保存が終わるまで閉じることはできません。"
 #define IDS_COMMAND_LINE_UNKNOWN_SWITCH 60006
+#define IDS_COMPLETION_HISTORY_STRANDED 60007
+#define IDS_ACCEL_KEYS_LEFT_OUT 60008  // %s: the file, how many keys, how many first strokes
 
 // Status bar and MDI client. Each fixed pane's id is also the string that sets its width (in
 // View.rc: the strings share their blocks of the string table with the view's own texts).

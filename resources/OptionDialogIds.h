@@ -218,3 +218,4 @@
 #define IDS_QV_KEY_TOO_MANY_FIRST_STROKES 698  // %s: how many first strokes there can be
 #define IDS_QV_KEY_FIRST_STROKE_TAKEN 699      // %s: the command of the pair's first stroke
 #define IDS_QV_EXPORT_FAILED 700               // %s: the exchange file
+#define IDS_QV_KEY_IMPORT_LEFT_OUT 701         // %s: the file, how many keys, how many first strokes

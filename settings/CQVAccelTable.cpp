@@ -248,6 +248,31 @@ bool AreIdenticalAccelItems(const CQVAccelItems& a, const CQVAccelItems& b)
     return true;
 }
 
+CQVAccelItems MergeAccelItems(const CQVAccelItems& base, const CQVAccelItems& mine, const CQVAccelItems& saved)
+{
+    auto holds = [](const CQVAccelItems& items, const CQVAccelItem& item) {
+        return std::any_of(items.begin(), items.end(), [&](const CQVAccelItem& i) { return i.IsIdentical(item); });
+    };
+    CQVAccelItems merged;
+    for (const CQVAccelItem& item : saved) {
+        if (!holds(base, item) || holds(mine, item))
+            merged.push_back(item);
+    }
+    for (const CQVAccelItem& item : mine) {
+        if (holds(base, item))
+            continue;
+        merged.erase(std::remove_if(merged.begin(), merged.end(),
+                                    [&](const CQVAccelItem& m) {
+                                        return m.IsSameKeys(item) ||
+                                               (m.first.IsSameKey(item.first) &&
+                                                (m.GetStrokeCount() == 1 || item.GetStrokeCount() == 1));
+                                    }),
+                     merged.end());
+        merged.push_back(item);
+    }
+    return merged;
+}
+
 CQVAccelItems GetDefaultAccelItems()
 {
     CQVAccelItems items;
@@ -269,32 +294,50 @@ CQVAccelItems GetDefaultAccelItems()
     return items;
 }
 
+namespace {
+
+// Whether Build hands the binding a placeholder of its first stroke.
+bool TakesFirstStroke(const CQVAccelItem& item)
+{
+    return item.GetStrokeCount() == 2 && IsAccelCommandInRange(item.command);
+}
+
+uint32_t FirstStrokeKey(const CQVAccelItem& item)
+{
+    return (static_cast<uint32_t>(item.first.key) << 16) | item.first.GetVirt();
+}
+
+}  // namespace
+
 size_t CountFirstStrokes(const CQVAccelItems& items)
 {
     std::set<uint32_t> seen;
     for (const CQVAccelItem& item : items)
-        if (item.GetStrokeCount() == 2)
-            seen.insert((static_cast<uint32_t>(item.first.key) << 16) | item.first.GetVirt());
+        if (TakesFirstStroke(item))
+            seen.insert(FirstStrokeKey(item));
     return seen.size();
 }
 
-size_t DropFirstStrokesPastLimit(CQVAccelItems& items)
+size_t DropFirstStrokesPastLimit(CQVAccelItems& items, CQVAccelItems* dropped)
 {
     std::set<uint32_t> seen;
-    const size_t before = items.size();
-    auto past = [&seen](const CQVAccelItem& item) {
-        if (item.GetStrokeCount() != 2)
-            return false;
-        const uint32_t key = (static_cast<uint32_t>(item.first.key) << 16) | item.first.GetVirt();
-        if (seen.count(key))
-            return false;
-        if (seen.size() >= QV_ACCEL_MAX_FIRST_STROKES)
-            return true;
-        seen.insert(key);
-        return false;
-    };
-    items.erase(std::remove_if(items.begin(), items.end(), past), items.end());
-    return before - items.size();
+    CQVAccelItems kept;
+    kept.reserve(items.size());
+    size_t count = 0;
+    for (const CQVAccelItem& item : items) {
+        if (TakesFirstStroke(item) && !seen.count(FirstStrokeKey(item))) {
+            if (seen.size() >= QV_ACCEL_MAX_FIRST_STROKES) {
+                ++count;
+                if (dropped)
+                    dropped->push_back(item);
+                continue;
+            }
+            seen.insert(FirstStrokeKey(item));
+        }
+        kept.push_back(item);
+    }
+    items.swap(kept);
+    return count;
 }
 
 bool IsAccelCommandInRange(int32_t command)
@@ -333,9 +376,12 @@ HRESULT CQVAccelTable::AppendLoaded(const CQVAccelItems& loaded)
         return E_FAIL;
     CQVAccelItems all = m_items;
     all.insert(all.end(), loaded.begin(), loaded.end());
-    // A file written before the limit was kept on assigning keeps everything else it holds.
-    DropFirstStrokesPastLimit(all);
+    // A file written before the limit was kept on assigning keeps everything else it holds; the
+    // keys left out are kept aside, written back with the rest and told to the user.
+    CQVAccelItems leftOut;
+    DropFirstStrokesPastLimit(all, &leftOut);
     m_items.swap(all);
+    m_leftOut.insert(m_leftOut.end(), leftOut.begin(), leftOut.end());
     return S_OK;
 }
 
@@ -372,6 +418,20 @@ HRESULT CQVAccelTable::LoadLegacyFile(const std::wstring& path)
     return AppendLoaded(loaded);
 }
 
+void CQVAccelTable::TakeItems(const CQVAccelItems& items)
+{
+    m_items = items;
+    m_leftOut.clear();
+    DropFirstStrokesPastLimit(m_items, &m_leftOut);
+}
+
+CQVAccelItems CQVAccelTable::GetAllItems() const
+{
+    CQVAccelItems all = m_items;
+    all.insert(all.end(), m_leftOut.begin(), m_leftOut.end());
+    return all;
+}
+
 void CQVAccelTable::LoadSaved(const std::wstring& folder)
 {
     RemoveAll();
@@ -387,16 +447,19 @@ HRESULT CQVAccelTable::Save()
 HRESULT CQVAccelTable::SaveTo(const std::wstring& folder)
 {
     const std::wstring path = folder + kAccelFileName;
-    if (AreIdenticalAccelItems(m_items, GetDefaultAccelItems())) {
+    // Keys left out at loading go back to the file after the others, so that saving loses none.
+    CQVAccelItems all = m_items;
+    all.insert(all.end(), m_leftOut.begin(), m_leftOut.end());
+    if (AreIdenticalAccelItems(all, GetDefaultAccelItems())) {
         // No file stands for the defaults; one left behind would bring the old bindings back.
         if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
             return E_FAIL;
     } else {
-        std::vector<uint8_t> data(4 + m_items.size() * sizeof(CQVAccelItem));
-        int32_t count = static_cast<int32_t>(m_items.size());
+        std::vector<uint8_t> data(4 + all.size() * sizeof(CQVAccelItem));
+        int32_t count = static_cast<int32_t>(all.size());
         memcpy(data.data(), &count, sizeof count);
-        if (!m_items.empty())
-            memcpy(&data[4], m_items.data(), m_items.size() * sizeof(CQVAccelItem));
+        if (!all.empty())
+            memcpy(&data[4], all.data(), all.size() * sizeof(CQVAccelItem));
         if (!ReplaceFileContents(path, data.data(), data.size()))
             return E_FAIL;
     }
@@ -447,7 +510,9 @@ HRESULT CQVAccelTable::Import(const std::wstring& path)
             item.second = ParseAccelStroke(keyNames, fields[2]);
         read.push_back(item);
     }
-    DropFirstStrokesPastLimit(read);
+    CQVAccelItems leftOut;
+    DropFirstStrokesPastLimit(read, &leftOut);
+    m_leftOut.swap(leftOut);
     if (AreIdenticalAccelItems(read, m_items))
         return S_FALSE;
     m_modified = 1;
@@ -506,6 +571,7 @@ const CQVAccelItem* CQVAccelTable::FindShadowingStroke(const CQVAccelItem& keys)
 int CQVAccelTable::RestoreDefaults()
 {
     m_modified = 1;
+    m_leftOut.clear();
     CQVAccelItems previous;
     previous.swap(m_items);
     m_items = GetDefaultAccelItems();

@@ -56,11 +56,18 @@ using CQVAccelItems = std::vector<CQVAccelItem>;
 bool AreIdenticalAccelItems(const CQVAccelItems& a, const CQVAccelItems& b);
 // The 97 built-in bindings.
 CQVAccelItems GetDefaultAccelItems();
-// The number of distinct first strokes of two-stroke bindings.
+// The number of distinct first strokes of two-stroke bindings that Build dispatches (a binding
+// whose command is out of range takes none).
 size_t CountFirstStrokes(const CQVAccelItems& items);
 // Erases the two-stroke bindings whose first stroke comes after the 200th distinct one (in list
-// order, as Build hands out the placeholders); the number erased.
-size_t DropFirstStrokesPastLimit(CQVAccelItems& items);
+// order and counted as Build hands out the placeholders), appending them to dropped when given;
+// the number erased.
+size_t DropFirstStrokesPastLimit(CQVAccelItems& items, CQVAccelItems* dropped = nullptr);
+// One copy's edits made over keys saved by another since the copy was taken: saved's bindings
+// without those base had and mine lacks, followed by those mine has and base lacked. An added
+// binding takes the place of saved's bindings of the same keys, and of those it shadows or that
+// shadow it (a single stroke and the pairs beginning with it), as assigning it does.
+CQVAccelItems MergeAccelItems(const CQVAccelItems& base, const CQVAccelItems& mine, const CQVAccelItems& saved);
 // Whether a binding's command can be entered in an accelerator table: it fits the table's 16 bits
 // and is no placeholder of a first stroke.
 bool IsAccelCommandInRange(int32_t command);
@@ -77,23 +84,31 @@ public:
     CQVAccelTable(const CQVAccelTable&) = delete;
     CQVAccelTable& operator=(const CQVAccelTable&) = delete;
 
-    void RemoveAll() { m_items.clear(); }
+    void RemoveAll()
+    {
+        m_items.clear();
+        m_leftOut.clear();
+    }
     // Appends the bindings of "accelerator2.dat" in the settings folder. E_FAIL, with nothing
     // appended, when it cannot be read whole, is larger than its count allows, or holds more
     // bindings than a table can take. Two-stroke bindings past the 200th first stroke are left
-    // out; the rest of the file is kept.
+    // out of the list and kept aside (GetLeftOut); the rest of the file is kept.
     HRESULT Load();
     HRESULT LoadFile(const std::wstring& path);
     // The older "accelerator.dat": single-stroke bindings only; the same refusals.
     HRESULT LoadLegacy();
     HRESULT LoadLegacyFile(const std::wstring& path);
-    void ResetToDefault() { m_items = GetDefaultAccelItems(); }
+    void ResetToDefault()
+    {
+        m_items = GetDefaultAccelItems();
+        m_leftOut.clear();
+    }
     // The bindings a new frame starts with, read from the folder (with its backslash):
     // "accelerator2.dat", else the older "accelerator.dat", else the built-in ones.
     void LoadSaved(const std::wstring& folder);
 
     // Writes "accelerator2.dat" in the settings folder (deletes it when the bindings are the
-    // defaults), then renames an older "accelerator.dat" to "accelerator.dat.bak". The file is
+    // defaults), the keys left out after the others, then renames an older "accelerator.dat" to "accelerator.dat.bak". The file is
     // written beside and moved over the old one: E_FAIL leaves the old file as it was.
     HRESULT Save();
     HRESULT SaveTo(const std::wstring& folder);
@@ -103,9 +118,17 @@ public:
     // S_OK when the file's bindings replaced the list (and the tables were built), S_FALSE when
     // they equal the list, E_FAIL (nothing changed) for a file that cannot be read, lacks the
     // header line, or holds more bindings than a table can take. Two-stroke bindings past the
-    // 200th first stroke are left out, as in Load.
+    // 200th first stroke are left out and kept aside, as in Load (GetLeftOut tells how many).
     HRESULT Import(const std::wstring& path);
 
+    // Two-stroke bindings of the last Load or Import past the first-stroke limit: not in the
+    // list, never dispatched, and written back after the others by SaveTo, so that no key the
+    // user has is lost without a word.
+    const CQVAccelItems& GetLeftOut() const { return m_leftOut; }
+    // The list followed by the keys left out, as another table takes them over with TakeItems.
+    CQVAccelItems GetAllItems() const;
+    // Takes such a list: the keys past the first-stroke limit go aside again.
+    void TakeItems(const CQVAccelItems& items);
     void SetItems(const CQVAccelItems& items) { m_items = items; }
     const CQVAccelItems& GetItems() const { return m_items; }
     void Append(const CQVAccelItem& item) { m_items.push_back(item); }
@@ -153,6 +176,7 @@ private:
     int m_editingCopy = 0;
     int m_modified = 0;
     CQVAccelItems m_items;
+    CQVAccelItems m_leftOut;
     HACCEL m_hMain = nullptr;
     HACCEL m_hFind = nullptr;
     std::map<UINT, HACCEL> m_secondStroke;

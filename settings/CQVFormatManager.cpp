@@ -19,13 +19,6 @@
 namespace {
 
 CQVFormatManager* g_pFormatManager = nullptr;
-std::atomic<CQVFormatManager::RenumberHook> g_renumberHook{nullptr};
-
-void TellRenumbered(QV_FORMAT_RENUMBER what, int index, int other)
-{
-    if (CQVFormatManager::RenumberHook hook = g_renumberHook.load())
-        hook(what, index, other);
-}
 
 const CQVSingletonRegistrar g_formatManagerRegistrar(QV_SINGLETON_FORMAT_MANAGER, &CQVFormatManager::DestroyInstance);
 
@@ -82,7 +75,48 @@ CQVFormatManager* CQVFormatManager::GetInstance()
     return g_pFormatManager;
 }
 
-void CQVFormatManager::SetRenumberHook(RenumberHook hook) { g_renumberHook = hook; }
+void CQVFormatManager::SetRenumberHook(RenumberHook hook)
+{
+    std::vector<Renumbering> untold;
+    {
+        std::lock_guard<std::mutex> hold(m_hookLock);
+        m_renumberHook = hook;
+        if (!hook)
+            return;
+        untold.swap(m_untold);
+    }
+    for (const Renumbering& step : untold)
+        hook(step.what, step.index, step.other);
+    EndRenumbering();
+}
+
+void CQVFormatManager::BeginRenumbering()
+{
+    std::lock_guard<std::mutex> hold(m_hookLock);
+    if (m_renumberStamp % 2 == 0)
+        ++m_renumberStamp;
+}
+
+void CQVFormatManager::Renumbered(QV_FORMAT_RENUMBER what, int index, int other)
+{
+    RenumberHook hook = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_hookLock);
+        hook = m_renumberHook;
+        if (!hook) {
+            m_untold.push_back(Renumbering{what, index, other});
+            return;
+        }
+    }
+    hook(what, index, other);
+}
+
+void CQVFormatManager::EndRenumbering()
+{
+    std::lock_guard<std::mutex> hold(m_hookLock);
+    if (m_untold.empty() && m_renumberStamp % 2 != 0)
+        ++m_renumberStamp;
+}
 
 void CQVFormatManager::DestroyInstance()
 {
@@ -168,9 +202,12 @@ void CQVFormatManager::LoadRegistered()
             present.push_back(n);
     }
     int next = GetRegisteredCount();
+    int closed = 0;  // numbers of lost files closed so far
+    BeginRenumbering();
     for (int n : present) {
         if (n < next)
             continue;
+        int lost = 0;
         if (n != next) {
             // A gap (a file lost or a move cut short): the later files close it, so no format is
             // hidden and the next new format does not land on an old file.
@@ -179,12 +216,18 @@ void CQVFormatManager::LoadRegistered()
                 ReportFailure(from);
                 break;
             }
+            lost = n - closed - next;
         }
         CQVFormat* format = NewFormat(next);
         format->ReadConfig(GetRegisteredPath(next).c_str());
         m_registered.push_back(format);
+        // Each lost file counts as its format deleted, so that what is kept by number follows.
+        for (int k = 0; k < lost; ++k)
+            Renumbered(QV_FORMAT_RENUMBER_DELETED, next, next);
+        closed += lost;
         ++next;
     }
+    EndRenumbering();
 }
 
 CQVFormat* CQVFormatManager::GetBuiltinFormat(int index)
@@ -244,8 +287,10 @@ CQVFormat* CQVFormatManager::Add(const wchar_t* name)
     MakeRegisteredFolder();
     CQVFormat* format = NewFormat(index);
     format->InitNew(name);
+    BeginRenumbering();
     m_registered.push_back(format);
-    TellRenumbered(QV_FORMAT_RENUMBER_ADDED, index, index);
+    Renumbered(QV_FORMAT_RENUMBER_ADDED, index, index);
+    EndRenumbering();
     return format;
 }
 
@@ -284,10 +329,12 @@ bool CQVFormatManager::Delete(const wchar_t* name)
         DeleteFileW(aside.c_str());
 
     CQVFormat* format = m_registered[static_cast<size_t>(index)];
+    BeginRenumbering();
     m_registered.erase(m_registered.begin() + index);
     for (int j = index; j < GetRegisteredCount(); ++j)
         m_registered[static_cast<size_t>(j)]->SetRegisteredIndex(j);
-    TellRenumbered(QV_FORMAT_RENUMBER_DELETED, index, index);
+    Renumbered(QV_FORMAT_RENUMBER_DELETED, index, index);
+    EndRenumbering();
     // Files and list agree again before anyone is told, so a listener choosing its format anew
     // finds every format where it belongs.
     for (CQVFormatEventer* listener : format->CopyListeners())
@@ -333,8 +380,10 @@ CQVFormat* CQVFormatManager::Copy(const wchar_t* name, const wchar_t* newName)
     format->AssignRecord(source->GetRecord());
     format->GetRecord().Name = newName;
     format->Save();  // a failed write is reported there, and written again at the next flush
+    BeginRenumbering();
     m_registered.push_back(format);
-    TellRenumbered(QV_FORMAT_RENUMBER_ADDED, target, target);
+    Renumbered(QV_FORMAT_RENUMBER_ADDED, target, target);
+    EndRenumbering();
     return format;
 }
 
@@ -369,10 +418,12 @@ bool CQVFormatManager::Swap(const wchar_t* name, const wchar_t* otherName)
     }
     // The two exchange places, so every format keeps the number of its place even when the two
     // are not neighbours.
+    BeginRenumbering();
     std::swap(m_registered[static_cast<size_t>(a)], m_registered[static_cast<size_t>(b)]);
     m_registered[static_cast<size_t>(a)]->SetRegisteredIndex(a);
     m_registered[static_cast<size_t>(b)]->SetRegisteredIndex(b);
-    TellRenumbered(QV_FORMAT_RENUMBER_SWAPPED, a, b);
+    Renumbered(QV_FORMAT_RENUMBER_SWAPPED, a, b);
+    EndRenumbering();
     return true;
 }
 

@@ -1,9 +1,17 @@
 // CQVFormatManager: the process-wide owner of the file-type formats (two built-in, up to 100
 // registered in files numbered without gaps), their whole-format export and import, and
 // CQVFormatMenu, the menu section that lists them.
+//
+// Threads: the formats and their list are changed by the thread that lists, adds, deletes or
+// moves formats (the format dialog's UI thread) and read by every frame's UI thread. The
+// renumber hook and the renumberings waiting for it are guarded by m_hookLock, which is never
+// held while the hook runs; the renumber stamp may be read by any thread at any time.
 #pragma once
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,10 +39,16 @@ class CQVFormatManager {
 public:
     static constexpr int kMaxRegistered = 100;
 
-    // Told on the calling thread once the files and the list agree again after a format was
-    // added, deleted or moved, so that what others keep by a format's number can follow it.
+    // Told on the calling thread once the files and the list agree again after one of this
+    // manager's formats was added, deleted or moved, so that what others keep by a format's
+    // number can follow it. Renumberings made while no hook was set (a gap closed by the
+    // listing) are told to the next hook set, on its thread, before SetRenumberHook returns.
     using RenumberHook = void (*)(QV_FORMAT_RENUMBER what, int index, int other);
-    static void SetRenumberHook(RenumberHook hook);
+    void SetRenumberHook(RenumberHook hook);
+    // Even while no renumbering is under way, odd from a format's first changed number until the
+    // hook has been told; raised at each. A reader on another thread that finds the same even
+    // stamp before and after taking a format's number took it while numbers and hook agreed.
+    uint64_t GetRenumberStamp() const { return m_renumberStamp.load(); }
 
     // Asks the user before an import: existing is true when the format is overwritten.
     using ImportConfirm = bool (*)(HWND owner, const std::wstring& name, bool existing);
@@ -92,12 +106,25 @@ private:
     bool Release(const std::wstring& path);
     bool MoveFormatFile(const std::wstring& from, const std::wstring& to);
     void ReportFailure(const std::wstring& path) const;
+    // Around a change of numbers: the stamp turns odd, the hook is told (or the change is kept
+    // for the next hook), and the stamp turns even once every change has been told.
+    void BeginRenumbering();
+    void Renumbered(QV_FORMAT_RENUMBER what, int index, int other);
+    void EndRenumbering();
 
     CQVProfile* m_pProfile;
     std::wstring m_folder;
     CQVKeywordLibrary* m_pLibrary;
     CQVFormat* m_builtin[2] = {};
     std::vector<CQVFormat*> m_registered;  // position n is stored in RegisteredNN.ini
+    struct Renumbering {
+        QV_FORMAT_RENUMBER what;
+        int index, other;
+    };
+    std::mutex m_hookLock;
+    RenumberHook m_renumberHook = nullptr;     // guarded by m_hookLock
+    std::vector<Renumbering> m_untold;         // guarded by m_hookLock: made while no hook was set
+    std::atomic<uint64_t> m_renumberStamp{0};  // written under m_hookLock, read by any thread
 };
 
 // A menu section listing the formats: built-ins first, then the registered ones, format i

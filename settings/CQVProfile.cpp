@@ -743,21 +743,29 @@ void CQVProfile::HoldFile(const wchar_t* path)
 
 void CQVProfile::ReleaseFile(const wchar_t* path, const wchar_t* ownedSection)
 {
-    CSingleLock lock(&m_cs);
     const std::wstring key = Str(path);
+    // The write asked for during the hold was reported as made: when it fails now, the user is
+    // told, outside the lock like every other failed write.
+    if (!ReleaseHeld(key, ownedSection))
+        ReportWriteFailure(key);
+}
+
+bool CQVProfile::ReleaseHeld(const std::wstring& key, const wchar_t* ownedSection)
+{
+    CSingleLock lock(&m_cs);
     auto held = m_held.find(key);
     if (held != m_held.end() && --held->second > 0)
-        return;  // another program still rewrites it; the last release reads what they left
+        return true;  // another program still rewrites it; the last release reads what they left
     if (held != m_held.end())
         m_held.erase(held);
     const bool saveWaiting = m_savesWaiting.erase(key) != 0;
     auto it = m_files.find(key);
     if (it == m_files.end())
-        return;
+        return true;
     QV_PROFILE_FILE& file = it->second;
     if (!file.changed) {
         m_files.erase(it);
-        return;
+        return true;
     }
     std::map<std::wstring, QV_PROFILE_SECTION> disk;
     bool entered = false;
@@ -765,9 +773,7 @@ void CQVProfile::ReleaseFile(const wchar_t* path, const wchar_t* ownedSection)
         // What the other program wrote cannot be read now: the record merges it in before it
         // replaces the file, and never replaces a file it cannot read.
         file.readFailed = true;
-        if (saveWaiting)
-            Save(key, file);
-        return;
+        return !saveWaiting || Save(key, file);
     }
     const std::wstring owned = Str(ownedSection);
     file.deletedSections.erase(owned);
@@ -780,6 +786,5 @@ void CQVProfile::ReleaseFile(const wchar_t* path, const wchar_t* ownedSection)
         file.sections.erase(owned);
     // A caller that asked for the write during the hold was told it was done: it is made now,
     // not at some later flush. A write that fails keeps the changes for the next flush.
-    if (saveWaiting)
-        Save(key, file);
+    return !saveWaiting || Save(key, file);
 }

@@ -94,6 +94,8 @@ public:
     void ReleaseFile(const wchar_t* path, const wchar_t* ownedSection);
 
 private:
+    // Under the lock: ends one hold; false when the write that waited for it failed.
+    bool ReleaseHeld(const std::wstring& key, const wchar_t* ownedSection);
     QV_PROFILE_FILE* Find(const std::wstring& path);
     QV_PROFILE_FILE* Load(const std::wstring& path);
     bool MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file);

@@ -5,11 +5,14 @@
 #include <atomic>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "automation/CQVInputSupportDic.h"
 #include "automation/CQVInputSupportHistDic.h"
 #include "automation/QVCompletionCandidates.h"
 #include "platform/WideFormat.h"
+#include "settings/CQVFormatManager.h"
+#include "settings/CQVProfile.h"
 #include "text/CQVTextFileLines.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/MutatedBytes.h"
@@ -296,6 +299,98 @@ TEST(CompletionHistory, StoresFollowTheirFormatsWhenFormatsAreDeletedMovedOrAdde
     EXPECT_EQ(history.GetEntries(L"00", before), nullptr);
 }
 
+TEST(CompletionHistory, AFolderThatCannotFollowItsFormatIsKeptAndReadByNoOtherFormat)
+{
+    // kNameTaken: a file stands where the folder is to go, so that the folder cannot move.
+    enum Stuck { kReadOnly, kHeldOpen, kNameTaken };
+    const struct {
+        QV_FORMAT_RENUMBER what;
+        int index, other;
+        int stuckFolder;
+        Stuck stuck;
+        bool followed;
+        // The first document path each of folders 00 to 03 offers its format afterwards, "-" none.
+        const wchar_t* offered;
+    } cases[] = {
+        // A read-only file is ours to delete: everything follows.
+        {QV_FORMAT_RENUMBER_DELETED, 1, 1, 1, kReadOnly, true, L"C:\\f0.txt C:\\f2.txt C:\\f3.txt -"},
+        {QV_FORMAT_RENUMBER_SWAPPED, 0, 2, 0, kReadOnly, true, L"C:\\f2.txt C:\\f1.txt C:\\f0.txt C:\\f3.txt"},
+        // A file another program holds open: the deleted format's words serve no one, and no
+        // other format's history is lost.
+        {QV_FORMAT_RENUMBER_DELETED, 1, 1, 1, kHeldOpen, false, L"C:\\f0.txt - - -"},
+        {QV_FORMAT_RENUMBER_SWAPPED, 0, 2, 0, kNameTaken, false, L"- C:\\f1.txt - C:\\f3.txt"},
+        {QV_FORMAT_RENUMBER_ADDED, 1, 1, 1, kHeldOpen, false, L"C:\\f0.txt - C:\\f2.txt C:\\f3.txt"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder root;
+        HANDLE held = INVALID_HANDLE_VALUE;
+        std::wstring stuckFile;
+        bool followed;
+        std::wstring offered;
+        {
+            CQVInputSupportHistDic history(root.Path());
+            auto folderOf = [&](int n) { return history.GetFolder(FormatText(L"%02d", n)); };
+            for (int n = 0; n < 4; ++n) {
+                CreateDirectoryW(folderOf(n).c_str(), nullptr);
+                WriteFileBytes(folderOf(n) + L"00.dic", "C:\\f" + std::to_string(n) + ".txt\r\nword\r\n");
+            }
+            stuckFile = folderOf(c.stuckFolder) + L"00.dic";
+            if (c.stuck == kReadOnly)
+                SetFileAttributesW(stuckFile.c_str(), FILE_ATTRIBUTE_READONLY);
+            else if (c.stuck == kNameTaken)
+                WriteFileBytes(root.Path() + FormatText(L"%02d-%02d.moving", c.index, c.other), "");
+            else
+                held = CreateFileW(stuckFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            followed = history.FormatsRenumbered(c.what, c.index, c.other);
+            for (int n = 0; n < 4; ++n) {
+                auto entries = history.GetEntries(FormatText(L"%02d", n));
+                offered += (offered.empty() ? L"" : L" ") +
+                           (entries && !entries->empty() ? entries->front().path : std::wstring(L"-"));
+            }
+            // Writing the stores back keeps what could not follow.
+            history.AddEntry(L"01", L"C:\\new.txt", Table({L"new"}), 20);
+            history.SaveAll();
+        }
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        EXPECT_EQ(followed, c.followed) << c.what << " " << c.stuck;
+        EXPECT_EQ(offered, c.offered) << c.what << " " << c.stuck;
+        if (c.stuck != kReadOnly) {
+            // Every history still on disk somewhere under the root.
+            std::string all;
+            for (const wchar_t* sub : {L"00", L"01", L"02", L"03"}) {
+                for (const std::wstring& file : ListHistoryFiles(root.Path() + sub + L"\\"))
+                    all += ReadFileBytes<std::string>(file);
+            }
+            for (int n = 0; n < 4; ++n) {
+                if (c.what == QV_FORMAT_RENUMBER_ADDED && n == c.index)
+                    continue;
+                EXPECT_NE(all.find("C:\\f" + std::to_string(n) + ".txt"), std::string::npos) << c.what << " " << n;
+            }
+        }
+    }
+}
+
+TEST(CompletionHistory, ASwapCutShortIsFinishedWhenTheHistoryStartsAgain)
+{
+    const struct {
+        bool secondStepDone;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        ScratchFolder root;
+        auto folder = [&](const wchar_t* name) { return root.Path() + name + L"\\"; };
+        // Formats 00 and 02 exchanged places; 00's history went aside, then the program ended.
+        CreateDirectoryW(folder(L"00-02.moving").c_str(), nullptr);
+        WriteFileBytes(folder(L"00-02.moving") + L"00.dic", "C:\\was0.txt\r\nword\r\n");
+        const wchar_t* was2 = c.secondStepDone ? L"00" : L"02";
+        CreateDirectoryW(folder(was2).c_str(), nullptr);
+        WriteFileBytes(folder(was2) + L"00.dic", "C:\\was2.txt\r\nword\r\n");
+        CQVInputSupportHistDic history(root.Path());
+        EXPECT_EQ(HistoryPaths(folder(L"00")), std::vector<std::wstring>{L"C:\\was2.txt"});
+        EXPECT_EQ(HistoryPaths(folder(L"02")), std::vector<std::wstring>{L"C:\\was0.txt"});
+    }
+}
+
 TEST(CompletionHistory, MutatedHistoryAndDictionaryFilesAreReadWithinBounds)
 {
     // Real files: a history folder written by the store, and dictionaries in both codes.
@@ -403,10 +498,83 @@ TEST(CompletionHistory, ClosedDocumentsHandedOverAreCollectedOnTheWorker)
     EXPECT_EQ(entries->front().path, Doc(2));
     EXPECT_EQ(entries->back().path, Doc(21));
     EXPECT_EQ(Words(*entries->back().words), L"alpha beta doc21");
+}
 
-    // Taken before the file types were renumbered, the store name may be another's: nothing.
-    history.FormatsRenumbered(QV_FORMAT_RENUMBER_ADDED, 5, 5);
-    history.QueueClosedDocument(QV_CLOSED_DOCUMENT{L"Std", numbering, L"C:\\late.txt", {L"late words"}, 0x7F, 20});
-    ASSERT_TRUE(history.WaitForQueue(30000));
-    EXPECT_EQ(history.GetEntries(L"Std")->back().path, Doc(21));
+// A document closed just before file types were added, deleted or exchanged keeps its history
+// entry: it lands in its own type's store under the type's new number.
+TEST(CompletionHistory, ADocumentClosedBeforeFileTypesWereRenumberedLandsInItsTypesNewStore)
+{
+    constexpr QV_FORMAT_RENUMBER kAdded = QV_FORMAT_RENUMBER_ADDED, kDeleted = QV_FORMAT_RENUMBER_DELETED,
+                                 kSwapped = QV_FORMAT_RENUMBER_SWAPPED;
+    const struct {
+        const char* what;
+        std::vector<std::tuple<QV_FORMAT_RENUMBER, int, int>> renumbered;
+        const wchar_t* closedIn;
+        bool settled;
+        const wchar_t* landsIn;  // empty: nowhere
+    } cases[] = {
+        {"added", {{kAdded, 5, 5}}, L"03", true, L"03"},
+        {"standard type", {{kDeleted, 0, 0}}, L"Std", false, L"Std"},
+        {"after the deleted one", {{kDeleted, 1, 1}}, L"03", true, L"02"},
+        {"before the deleted one", {{kDeleted, 1, 1}}, L"00", true, L"00"},
+        {"the deleted one", {{kDeleted, 1, 1}}, L"01", true, L""},
+        {"exchanged", {{kSwapped, 0, 3}}, L"03", true, L"00"},
+        {"not exchanged", {{kSwapped, 0, 3}}, L"01", true, L"01"},
+        {"two in a row", {{kDeleted, 1, 1}, {kSwapped, 0, 2}}, L"03", true, L"00"},
+        // Taken while a renumbering was under way, the name may be the old or the new one.
+        {"not settled", {{kAdded, 5, 5}}, L"03", false, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder root;
+        CQVInputSupportHistDic history(root.Path());
+        const uint64_t numbering = history.GetNumbering();
+        for (const auto& [what, index, other] : c.renumbered)
+            history.FormatsRenumbered(what, index, other);
+        history.QueueClosedDocument(
+            QV_CLOSED_DOCUMENT{c.closedIn, numbering, L"C:\\closed.txt", {L"closed words"}, 0x7F, 20, c.settled});
+        ASSERT_TRUE(history.WaitForQueue(30000));
+        std::wstring landed;
+        for (const wchar_t* store : {L"Std", L"00", L"01", L"02", L"03", L"04", L"05"}) {
+            if (!history.GetEntries(store)->empty())
+                landed += store;
+        }
+        EXPECT_EQ(landed, c.landsIn);
+    }
+}
+
+namespace {
+
+CQVInputSupportHistDic* g_following = nullptr;
+void FollowFormats(QV_FORMAT_RENUMBER what, int index, int other) { g_following->FormatsRenumbered(what, index, other); }
+
+}  // namespace
+
+// A file type whose file was renumbered at start-up to close a gap before it (a file lost, or a
+// deletion cut short) keeps its own history rather than reading the lost type's.
+TEST(CompletionHistory, FileTypesRenumberedAtStartUpTakeTheirHistoryAlong)
+{
+    ScratchFolder settings;
+    CreateDirectoryW((settings / L"Format").c_str(), nullptr);
+    CreateDirectoryW((settings / L"Format\\Registered").c_str(), nullptr);
+    WriteFileBytes(settings / L"Format\\Registered\\Registered00.ini", std::string("[Config]\r\nName=Zero\r\n"));
+    WriteFileBytes(settings / L"Format\\Registered\\Registered02.ini", std::string("[Config]\r\nName=Two\r\n"));
+    ScratchFolder root;
+    CQVInputSupportHistDic history(root.Path());
+    for (const char* n : {"00", "01", "02"}) {
+        const std::wstring folder = history.GetFolder(std::wstring(n, n + 2));
+        CreateDirectoryW(folder.c_str(), nullptr);
+        WriteFileBytes(folder + L"00.dic", std::string("C:\\type") + n + ".txt\r\nword\r\n");
+    }
+    CQVProfile profile;
+    CQVFormatManager formats(&profile, settings.Path());
+    formats.LoadRegistered();
+    ASSERT_EQ(formats.GetRegisteredCount(), 2);
+    g_following = &history;
+    formats.SetRenumberHook(&FollowFormats);
+    EXPECT_EQ(HistoryPaths(history.GetFolder(L"00")), std::vector<std::wstring>{L"C:\\type00.txt"});
+    EXPECT_EQ(HistoryPaths(history.GetFolder(L"01")), std::vector<std::wstring>{L"C:\\type02.txt"});
+    EXPECT_TRUE(HistoryPaths(history.GetFolder(L"02")).empty());
+    formats.SetRenumberHook(nullptr);
+    g_following = nullptr;
 }

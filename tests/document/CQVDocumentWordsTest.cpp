@@ -82,6 +82,35 @@ TEST(CQVDocumentWordsTest, FilesAboveTheLimitAreNotScanned)
     }
 }
 
+// A closed document's text is copied for its words only while it is within the limit, whatever
+// its file on disk holds by now (shrunk, or deleted by another program).
+TEST(CQVDocumentWordsTest, AClosedDocumentLargerThanTheLimitIsNotCopied)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder / L"shrunk.txt";
+    ASSERT_TRUE(WriteBytes(path, "a"));
+    std::wstring full;
+    const std::wstring line(1023, L'a');
+    for (uint64_t n = 0; n < CQVDocument::kPickupFileLimit / 1024; ++n)
+        full += line + L"\r\n";  // 1023 characters a line and the line break
+    const struct {
+        const char* what;
+        std::wstring text;
+        bool copied;
+    } cases[] = {
+        {"at the limit", full + std::wstring(1024, L'b'), true},
+        {"past the limit", full + std::wstring(1025, L'b'), false},
+    };
+    for (const auto& c : cases) {
+        CQVDocument doc;
+        SetDocText(doc, c.text);
+        doc.SetPathName(path);
+        std::vector<std::wstring> lines;
+        EXPECT_EQ(doc.CopyLinesForWords(lines), c.copied) << c.what;
+        EXPECT_EQ(lines.empty(), !c.copied) << c.what;
+    }
+}
+
 TEST(CQVDocumentWordsTest, PickupOnAWorkerWhileTheDocumentIsEdited)
 {
     CQVDocument doc;

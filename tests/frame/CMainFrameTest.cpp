@@ -5,9 +5,11 @@
 #include <commctrl.h>
 #include <functional>
 #include <map>
+#include <thread>
 #include "FrameTestSupport.h"
 #include "automation/IQVCommandRecorder.h"
 #include "base/Folders.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CommandLine.h"
@@ -18,6 +20,7 @@
 #include "settings/CQVAccelTable.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
+#include "tests/support/SaveBitmap.h"
 
 namespace {
 
@@ -718,3 +721,52 @@ TEST_F(CMainFrameTest, CloseFromUpdateClosesTheFrame)
 }
 
 }  // namespace
+
+// The frame's messages about keys and completion history kept aside, as the system shows them
+// over a frame, for a person to look at (taken only when VEMO_VIEW_SHOTS names a folder).
+TEST_F(CMainFrameTest, PicturesOfTheMessagesAboutKeysAndHistoryKeptAside)
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", folder, MAX_PATH))
+        GTEST_SKIP() << "VEMO_VIEW_SHOTS names no folder";
+    ScopedFrame<> frame;
+    ShowWindow(frame.hwnd(), SW_SHOW);
+    PumpMessages();
+    const DWORD uiThread = GetCurrentThreadId();
+    const std::vector<std::wstring> names = {L"keys-left-out-on-load", L"completion-history-stranded"};
+    std::thread shooter([&] {
+        for (const std::wstring& name : names) {
+            HWND box = nullptr;
+            for (int i = 0; i < 100 && !box; ++i) {
+                Sleep(100);
+                EnumThreadWindows(
+                    uiThread,
+                    [](HWND window, LPARAM found) -> BOOL {
+                        wchar_t className[16] = {};
+                        GetClassNameW(window, className, 16);
+                        if (!IsWindowVisible(window) || wcscmp(className, L"#32770") != 0)
+                            return TRUE;
+                        *reinterpret_cast<HWND*>(found) = window;
+                        return FALSE;
+                    },
+                    reinterpret_cast<LPARAM>(&box));
+            }
+            if (!box)
+                return;
+            Sleep(300);
+            SaveWindowPicture(box, L"message-" + name + L".bmp");
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            while (IsWindow(box))
+                Sleep(50);
+        }
+    });
+    MessageBoxWithResourceCaption(frame.hwnd(),
+                                  FillPlaceholders(LoadResourceString(IDS_ACCEL_KEYS_LEFT_OUT),
+                                                   {GetSettingsFolder() + L"accelerator2.dat", L"3",
+                                                    std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES)})
+                                      .c_str(),
+                                  IDR_MAINFRAME, MB_OK | MB_ICONWARNING);
+    MessageBoxWithResourceCaption(frame.hwnd(), LoadResourceString(IDS_COMPLETION_HISTORY_STRANDED).c_str(),
+                                  IDR_MAINFRAME, MB_OK | MB_ICONWARNING);
+    shooter.join();
+}

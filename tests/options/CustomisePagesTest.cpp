@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "base/Utility.h"
 #include "base/Folders.h"
 #include "options/CQVOptionDlg.h"
 #include "platform/ListViewCtrl.h"
@@ -482,6 +483,36 @@ TEST_F(CustomisePageTest, AssignRefusesAFirstStrokePastTheLastTheFrameCanDispatc
     EXPECT_EQ(page.GetTable().GetItems().back().command, kSave);
 }
 
+// Importing keys past the first-stroke limit says which file and how many keys could not be taken.
+TEST_F(CustomisePageTest, ImportTellsHowManyKeysPastTheFirstStrokeLimitWereLeftOut)
+{
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    CQVAccelItems many;
+    for (size_t i = 0; many.size() < QV_ACCEL_MAX_FIRST_STROKES + 3; ++i) {
+        CQVAccelItem item = Binding(40000 + static_cast<int>(i), static_cast<uint16_t>(letters[i % 36]), false, 'X');
+        item.first.shift = (i / 36) & 1;
+        item.first.alt = ((i / 36) >> 1) & 1;
+        item.first.ctrl = ((i / 36) >> 2) & 1;
+        many.push_back(item);
+    }
+    CQVAccelTable source;
+    source.SetItems(many);
+    const std::wstring acc = m_dir / L"many.acc";
+    ASSERT_EQ(source.Export(acc), S_OK);
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    Answers().menuCommands = {ID_QV_CUSTOMISE_LOAD};
+    Answers().files = {acc};
+    Command(kKeyboardPage, IDC_QV_KEY_SETTINGS);
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_NE(Answers().boxes[0].find(acc), std::wstring::npos);
+    EXPECT_NE(Answers().boxes[0].find(L" 3 "), std::wstring::npos);
+    EXPECT_EQ(page.GetTable().GetItems().size(), QV_ACCEL_MAX_FIRST_STROKES);
+    // What goes to the frame keeps them, after the others.
+    ASSERT_TRUE(m_dialog->Apply());
+    EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, many));
+}
+
 // The mirror of the test below: a pair under a single-stroke shortcut could never be pressed;
 // the box names the shortcut's command, and assigning the pair takes its place.
 TEST_F(CustomisePageTest, ATwoStrokeKeyTakesThePlaceOfTheOneStrokeKeyItBeginsWith)
@@ -547,6 +578,31 @@ TEST_F(CustomisePageTest, AOneStrokeKeyTakesThePlaceOfTheTwoStrokeKeysItShadows)
     Command(kKeyboardPage, IDC_QV_KEY_SETTINGS);
     EXPECT_TRUE(AreIdenticalAccelItems(page.GetTable().GetItems(), expected));
     EXPECT_TRUE(page.GetTable().IsModified());
+}
+
+// Two frames' dialogs: keys another frame's dialog saved after this page read its frame's keys
+// stay, with this page's own edits made over them, for the file and for this frame.
+TEST_F(CustomisePageTest, KeysAnotherFrameSavedMeanwhileStayWhenThisPageApplies)
+{
+    m_host.shortcuts = {Binding(57601, 'K', true), Binding(32772, 'Q', true)};
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    // Meanwhile the other frame's dialog gave Ctrl+W to a command.
+    const std::wstring ini = m_settings->GetIniPath();
+    CQVAccelTable other;
+    other.SetItems({Binding(57601, 'K', true), Binding(32772, 'Q', true), Binding(32771, 'W', true)});
+    ASSERT_EQ(other.SaveTo(ini.substr(0, ini.find_last_of(L'\\') + 1)), S_OK);
+    // Here Ctrl+K goes to another command.
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{true, 'K'}});
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    ASSERT_TRUE(m_dialog->Apply());
+    const CQVAccelItems expected = {Binding(32772, 'Q', true), Binding(32771, 'W', true), Binding(kSave, 'K', true)};
+    CQVAccelTable after;
+    ASSERT_EQ(after.LoadFile(m_dir / L"accelerator2.dat"), S_OK);
+    EXPECT_TRUE(AreIdenticalAccelItems(after.GetItems(), expected));
+    EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, expected));
+    EXPECT_TRUE(AreIdenticalAccelItems(page.GetTable().GetItems(), expected));
 }
 
 // With no frame of its own to ask, the page edits the keys a new frame would start with.
@@ -936,7 +992,7 @@ TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
     const QV_OPTIONS_UI scripted = OptionsUi();
     OptionsUi().messageBox = DefaultOptionsUi().messageBox;
     const DWORD uiThread = GetCurrentThreadId();
-    const std::vector<std::wstring> names = {L"too-many-first-strokes", L"export-failed"};
+    const std::vector<std::wstring> names = {L"too-many-first-strokes", L"export-failed", L"import-keys-left-out"};
     std::thread shooter([&] {
         for (const std::wstring& name : names) {
             HWND box = nullptr;
@@ -960,6 +1016,10 @@ TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
     AskOrTell(m_dialog->m_hWnd, IDS_QV_KEY_TOO_MANY_FIRST_STROKES, std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES),
               MB_OK | MB_ICONWARNING);
     AskOrTell(m_dialog->m_hWnd, IDS_QV_EXPORT_FAILED, m_dir / L"keys.acc", MB_OK | MB_ICONWARNING);
+    OptionsUi().messageBox(m_dialog->m_hWnd,
+                           FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LEFT_OUT),
+                                            {m_dir / L"keys.acc", L"3", std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES)}),
+                           MB_OK | MB_ICONWARNING);
     shooter.join();
     OptionsUi() = scripted;
 }

@@ -329,6 +329,66 @@ TEST(CQVAccelTableTest, ReadsTheBindingFilesAndRefusesDamagedOnes)
     EXPECT_EQ(E_FAIL, missing.LoadFile(path));
 }
 
+TEST(CQVAccelTableTest, KeysPastTheFirstStrokeLimitAreToldAndKeptInTheFile)
+{
+    ScratchFolder folder;
+    const std::wstring acc = folder / L"many.acc";
+    CQVAccelItems many = ManyFirstStrokes(QV_ACCEL_MAX_FIRST_STROKES + 1);
+    const CQVAccelItem past = many.back();
+    CQVAccelTable source;
+    source.SetItems(many);
+    ASSERT_EQ(S_OK, source.Export(acc));
+    // Import: the left-out key is there to be told, and saving writes it back.
+    CQVAccelTable imported(1);
+    imported.ResetToDefault();
+    ASSERT_EQ(S_OK, imported.Import(acc));
+    ASSERT_EQ(1u, imported.GetLeftOut().size());
+    EXPECT_TRUE(imported.GetLeftOut()[0].IsIdentical(past));
+    ASSERT_EQ(S_OK, imported.SaveTo(folder.Path()));
+    // Load: the same key is left out again, told again, and a later save keeps it.
+    CQVAccelTable loaded;
+    loaded.LoadSaved(folder.Path());
+    EXPECT_EQ(QV_ACCEL_MAX_FIRST_STROKES, loaded.GetItems().size());
+    ASSERT_EQ(1u, loaded.GetLeftOut().size());
+    // Passed to another table (the keyboard page's copy) and saved from there.
+    CQVAccelTable copy(1);
+    copy.TakeItems(loaded.GetAllItems());
+    EXPECT_EQ(QV_ACCEL_MAX_FIRST_STROKES, copy.GetItems().size());
+    copy.Append(Binding(40999, 1, VK_F9));
+    ASSERT_EQ(S_OK, copy.SaveTo(folder.Path()));
+    CQVAccelTable reloaded;
+    reloaded.LoadSaved(folder.Path());
+    ASSERT_EQ(1u, reloaded.GetLeftOut().size());
+    EXPECT_TRUE(reloaded.GetLeftOut()[0].IsIdentical(past));
+}
+
+TEST(CQVAccelTableTest, FirstStrokesAreCountedAsTheyAreDispatched)
+{
+    // A first stroke whose only command cannot be entered takes no placeholder: it neither
+    // pushes a dispatchable one past the limit nor counts against a new one.
+    CQVAccelItem outOfRange = Binding(0x1FFFF, 1, VK_F11, 0, 'Z');
+    CQVAccelItems items{outOfRange};
+    const CQVAccelItems valid = ManyFirstStrokes(QV_ACCEL_MAX_FIRST_STROKES);
+    items.insert(items.end(), valid.begin(), valid.end());
+    EXPECT_EQ(QV_ACCEL_MAX_FIRST_STROKES, CountFirstStrokes(items));
+    CQVAccelItems kept = items;
+    EXPECT_EQ(0u, DropFirstStrokesPastLimit(kept));
+    CQVAccelTable table;
+    table.TakeItems(items);
+    EXPECT_TRUE(table.GetLeftOut().empty());
+    table.Build();
+    ACCEL stroke{};
+    const CQVAccelItem last = valid.back();
+    bool found = false;
+    for (UINT id = QV_ACCEL_STROKE_ID_FIRST; id <= QV_ACCEL_STROKE_ID_LAST; ++id) {
+        if (table.GetFirstStroke(id, stroke) && stroke.key == last.first.key && stroke.fVirt == last.first.GetVirt()) {
+            found = table.GetSecondStrokeAccel(id) != nullptr;
+            break;
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST(CQVAccelTableTest, SavesBesideTheOldFileAndKeepsItWhenTheWriteFails)
 {
     ScratchFolder folder;
@@ -536,3 +596,24 @@ TEST(CQVAccelTableTest, MutatedFilesAreRefusedOrReadWithinBounds)
 }
 
 }  // namespace
+
+// Edits of one copy made over keys another saved meanwhile: each side's additions and removals
+// stay, and an added key takes the place of saved keys it collides with, as assigning it does.
+TEST(CQVAccelTableTest, EditsMadeOverKeysSavedMeanwhile)
+{
+    const CQVAccelItem ctrlK = Binding(100, 1, 'K'), ctrlQ = Binding(101, 1, 'Q'), ctrlW = Binding(102, 1, 'W');
+    const CQVAccelItem pairKN = Binding(103, 1, 'K', 1, 'N'), ctrlKAgain = Binding(104, 1, 'K');
+    const struct {
+        const char* what;
+        CQVAccelItems base, mine, saved, merged;
+    } cases[] = {
+        {"both add", {ctrlK}, {ctrlK, ctrlQ}, {ctrlK, ctrlW}, {ctrlK, ctrlW, ctrlQ}},
+        {"mine removes, theirs adds", {ctrlK, ctrlQ}, {ctrlQ}, {ctrlK, ctrlQ, ctrlW}, {ctrlQ, ctrlW}},
+        {"theirs removes", {ctrlK, ctrlQ}, {ctrlK, ctrlQ, ctrlW}, {ctrlQ}, {ctrlQ, ctrlW}},
+        {"same keys, mine wins", {ctrlQ}, {ctrlQ, ctrlKAgain}, {ctrlQ, ctrlK}, {ctrlQ, ctrlKAgain}},
+        {"my pair under their single", {ctrlQ}, {ctrlQ, pairKN}, {ctrlQ, ctrlK}, {ctrlQ, pairKN}},
+        {"my single over their pair", {ctrlQ}, {ctrlQ, ctrlK}, {ctrlQ, pairKN}, {ctrlQ, ctrlK}},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(AreIdenticalAccelItems(MergeAccelItems(c.base, c.mine, c.saved), c.merged)) << c.what;
+}

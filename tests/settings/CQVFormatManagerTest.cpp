@@ -19,8 +19,12 @@ void Capture(const std::wstring& path) { g_reported.push_back(path); }
 
 // What the renumbering hook was told, as "deleted 1", "swapped 0 3", "added 4".
 std::vector<std::string> g_renumbered;
+const CQVFormatManager* g_renumbering = nullptr;  // its stamp is odd while the hook is told
 void CaptureRenumber(QV_FORMAT_RENUMBER what, int index, int other)
 {
+    if (g_renumbering) {
+        EXPECT_EQ(g_renumbering->GetRenumberStamp() % 2, 1u);
+    }
     static const char* const names[] = {"deleted", "swapped", "added"};
     std::string told = std::string(names[what]) + " " + std::to_string(index);
     if (what == QV_FORMAT_RENUMBER_SWAPPED)
@@ -97,7 +101,8 @@ TEST(CQVFormatManager, ListOperationsKeepTheFilesNumberedWithoutGaps)
         EXPECT_EQ(NamesOnDisk(dir), (Names{L"A", L"B", L"C", L"D", L"E"}));
 
         // Every change of numbers is told, so that what is kept by a format's number follows it.
-        CQVFormatManager::SetRenumberHook(&CaptureRenumber);
+        manager.SetRenumberHook(&CaptureRenumber);
+        g_renumbering = &manager;
         struct Step {
             const char* what;
             std::function<bool(CQVFormatManager&)> run;
@@ -127,8 +132,10 @@ TEST(CQVFormatManager, ListOperationsKeepTheFilesNumberedWithoutGaps)
             EXPECT_EQ(NamesInMemory(manager), step.names);
             EXPECT_EQ(NamesOnDisk(dir), step.names);
             EXPECT_EQ(g_renumbered, *step.told ? std::vector<std::string>{step.told} : std::vector<std::string>());
+            EXPECT_EQ(manager.GetRenumberStamp() % 2, 0u);
         }
-        CQVFormatManager::SetRenumberHook(nullptr);
+        manager.SetRenumberHook(nullptr);
+        g_renumbering = nullptr;
         EXPECT_TRUE(g_reported.empty());
     }
     profile.Flush();
@@ -190,6 +197,25 @@ TEST(CQVFormatManager, GapInTheNumberingIsClosedNotTruncated)
     EXPECT_TRUE(g_reported.empty());
     // The formats are listed, not loaded.
     EXPECT_FALSE(manager.GetRegistered(2)->IsLoaded());
+
+    // What is kept by a format's number follows it: the hook set after the listing is told of
+    // the lost formats' places as of deleted ones (2, then 4 to 6, each one below the last),
+    // and until then the numbers count as being renumbered.
+    EXPECT_EQ(manager.GetRenumberStamp() % 2, 1u);
+    g_renumbered.clear();
+    manager.SetRenumberHook(&CaptureRenumber);
+    EXPECT_EQ(g_renumbered, (std::vector<std::string>{"deleted 2", "deleted 3", "deleted 3", "deleted 3"}));
+    EXPECT_EQ(manager.GetRenumberStamp() % 2, 0u);
+    g_renumbered.clear();
+    manager.SetRenumberHook(&CaptureRenumber);
+    EXPECT_TRUE(g_renumbered.empty());  // told once
+
+    // Another manager's renumbering is not this one's hook's business.
+    CQVFormatManager other(&profile, dir.Path());
+    other.LoadRegistered();
+    ASSERT_TRUE(other.Delete(L"Zero"));
+    EXPECT_TRUE(g_renumbered.empty());
+    manager.SetRenumberHook(nullptr);
 }
 
 TEST(CQVFormatManager, FileTypeLookUpTakesTheFirstListedExtension)

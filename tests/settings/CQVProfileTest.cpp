@@ -447,6 +447,27 @@ namespace {
 std::vector<std::wstring> g_writeFailures;
 }  // namespace
 
+TEST(CQVProfile, AWriteThatWaitedForAHoldAndFailsIsReportedWithItsPath)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"held.ini";
+    ASSERT_TRUE(WriteBytes(path, "[s]\r\nk=old\r\n"));
+    CQVProfile::SetWriteFailureReporter([](const std::wstring& p) { g_writeFailures.push_back(p); });
+    g_writeFailures.clear();
+    {
+        CQVProfile profile;
+        profile.LoadFile(path.c_str());
+        profile.HoldFile(path.c_str());
+        profile.WriteString(L"s", L"k", L"new", path.c_str());
+        EXPECT_TRUE(profile.SaveFile(path.c_str()));  // waits for the hold
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        profile.ReleaseFile(path.c_str(), L"other");
+        EXPECT_EQ(g_writeFailures, std::vector<std::wstring>{path});
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    CQVProfile::SetWriteFailureReporter([](const std::wstring&) {});
+}
+
 TEST(CQVProfile, FailedFlushIsReportedOnceUntilAWriteSucceeds)
 {
     ScratchFolder dir;

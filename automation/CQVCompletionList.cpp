@@ -58,7 +58,7 @@ void CQVCompletionList::RemoveAll()
 {
     m_offered.clear();
     m_items.clear();
-    m_text.reset();
+    m_blocks.Clear();
 }
 
 void CQVCompletionList::Offer(const CQVKeywordSort* bucket, int32_t kind)
@@ -72,7 +72,7 @@ void CQVCompletionList::Merge(const std::wstring& prefix)
     std::vector<Offered> offered;
     offered.swap(m_offered);
     m_items.clear();
-    m_text.reset();
+    m_blocks.Clear();
 
     // The list's order, and equality: that of a bucket with the list's case rule.
     const CQVKeywordSort order(m_nCaseSensitive);
@@ -92,7 +92,10 @@ void CQVCompletionList::Merge(const std::wstring& prefix)
         head.key = FoldedKey(*head.item);
         head.rank = (uint64_t(o) << 32) | uint32_t(i);
         head.offer = o;
-        ++i;
+        // The offer's next word is needed only after the other offers' words before it: read
+        // ahead, it is at hand by then (the words lie in the order they were added, not sorted).
+        if (++i < bucket.GetCount())
+            __builtin_prefetch(bucket.GetItem(i));
         return true;
     };
     // A min-heap of the offers' next words, earlier offers first among equal words.
@@ -111,10 +114,7 @@ void CQVCompletionList::Merge(const std::wstring& prefix)
     }
     std::make_heap(heap.begin(), heap.end(), later);
 
-    std::vector<const CQVKeywordSort::CQVItem*> taken;
-    std::vector<uint64_t> takenRank;
-    std::vector<int32_t> kinds;
-    size_t textUnits = 0;
+    std::vector<uint64_t> takenRank;  // of each listed word
     // Whether a word taken before rank is a beginning of the word that ends at a change of its
     // character class. The taken words are sorted, so each beginning is found by bisection.
     auto listedBeginning = [&](const CQVKeywordSort::CQVItem& word, uint64_t rank) {
@@ -126,11 +126,11 @@ void CQVCompletionList::Merge(const std::wstring& prefix)
             before = here;
             if (!changes)
                 continue;
-            auto at = std::lower_bound(taken.begin(), taken.end(), d, [&](const CQVKeywordSort::CQVItem* x, int32_t n) {
+            auto at = std::lower_bound(m_items.begin(), m_items.end(), d, [&](const CQVKeywordSort::CQVItem* x, int32_t n) {
                 return order.Order(x->GetText(), x->GetLength(), text, n) < 0;
             });
-            if (at != taken.end() && order.Order(text, d, (*at)->GetText(), (*at)->GetLength()) == 0 &&
-                takenRank[static_cast<size_t>(at - taken.begin())] < rank)
+            if (at != m_items.end() && order.Order(text, d, (*at)->GetText(), (*at)->GetLength()) == 0 &&
+                takenRank[static_cast<size_t>(at - m_items.begin())] < rank)
                 return true;
         }
         return false;
@@ -151,25 +151,9 @@ void CQVCompletionList::Merge(const std::wstring& prefix)
         runFirst = head;
         if (listedBeginning(*head.item, head.rank))
             continue;
-        taken.push_back(head.item);
+        // Copied while it is at hand: the list outlives its sources (a file type's keywords
+        // may change).
+        m_items.push_back(m_blocks.Add(head.item->GetText(), head.item->GetLength(), offered[head.offer].kind));
         takenRank.push_back(head.rank);
-        kinds.push_back(offered[head.offer].kind);
-        textUnits += static_cast<size_t>(head.item->GetLength()) + 1;
     }
-
-    // The texts are copied: the list outlives its sources (a file type's keywords may change).
-    auto text = std::make_unique<wchar_t[]>(std::max<size_t>(textUnits, 1));
-    std::vector<CQVItem> items(taken.size());
-    wchar_t* at = text.get();
-    for (size_t i = 0; i < taken.size(); ++i) {
-        const size_t n = static_cast<size_t>(taken[i]->GetLength());
-        std::memcpy(at, taken[i]->GetText(), n * sizeof(wchar_t));
-        at[n] = 0;
-        items[i].m_pText = at;
-        items[i].m_nLength = static_cast<int32_t>(n);
-        items[i].m_nValue = kinds[i];
-        at += n + 1;
-    }
-    m_text = std::move(text);
-    m_items = std::move(items);
 }

@@ -3,14 +3,13 @@
 // prefix, each word once with the kind of the first bucket that offered it, in the order of a
 // keyword bucket (CQVKeywordSort::Order). The buckets are sorted already, so the list is one
 // merge of them: its cost grows with the matching words (and the logarithm of the number of
-// buckets), not with a sorted insertion of each word. The texts are copied into one block the
+// buckets), not with a sorted insertion of each word. The words are copied into word blocks the
 // list owns, so the list needs none of its sources once merged.
 //
 // Threads: a list belongs to the thread that builds and reads it (the popup's UI thread); it has
 // no lock. The offered buckets are read only during Merge and must not change meanwhile.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,19 +20,8 @@ constexpr int32_t kMaxCandidateLength = 50;
 
 class CQVCompletionList {
 public:
-    // One candidate: its text (length units, then a terminating zero) and its kind.
-    class CQVItem {
-    public:
-        const wchar_t* GetText() const { return m_pText; }
-        int32_t GetLength() const { return m_nLength; }
-        int32_t GetValue() const { return m_nValue; }
-
-    private:
-        friend class CQVCompletionList;
-        const wchar_t* m_pText;
-        int32_t m_nLength;
-        int32_t m_nValue;
-    };
+    // One candidate: its text (length units, then a terminating zero) and its kind (the value).
+    using CQVItem = CQVKeywordSort::CQVItem;
 
     explicit CQVCompletionList(int32_t caseSensitive = 1) : m_nCaseSensitive(caseSensitive) {}
     CQVCompletionList(const CQVCompletionList&) = delete;
@@ -59,7 +47,7 @@ public:
     // The index-th candidate; null past the end.
     const CQVItem* GetItem(int32_t index) const
     {
-        return index >= 0 && index < GetCount() ? &m_items[static_cast<size_t>(index)] : nullptr;
+        return index >= 0 && index < GetCount() ? m_items[static_cast<size_t>(index)] : nullptr;
     }
 
 private:
@@ -69,7 +57,7 @@ private:
     };
 
     std::vector<Offered> m_offered;
-    std::vector<CQVItem> m_items;
-    std::unique_ptr<wchar_t[]> m_text;  // every candidate's text, zero after each
+    std::vector<const CQVItem*> m_items;  // laid out in m_blocks
+    CQVKeywordSort::CQVWordBlocks m_blocks;
     int32_t m_nCaseSensitive;
 };

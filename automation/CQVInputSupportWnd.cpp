@@ -209,7 +209,7 @@ LRESULT CQVInputSupportWnd::OnDrawItem(UINT, WPARAM, LPARAM lParam, BOOL&)
     const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
     if (draw->hwndItem != m_list.m_hWnd)
         return FALSE;
-    const CQVKeywordSort::CQVItem* item = GetCandidate(static_cast<int>(draw->itemID));
+    const CQVCompletionList::CQVItem* item = GetCandidate(static_cast<int>(draw->itemID));
     const bool selected = (draw->itemState & ODS_SELECTED) != 0;
     HDC dc = draw->hDC;
     RECT rect = draw->rcItem;
@@ -231,7 +231,7 @@ LRESULT CQVInputSupportWnd::OnDrawItem(UINT, WPARAM, LPARAM lParam, BOOL&)
 LRESULT CQVInputSupportWnd::OnGetDispInfo(int, LPNMHDR header, BOOL&)
 {
     auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
-    const CQVKeywordSort::CQVItem* item = GetCandidate(info->item.iItem);
+    const CQVCompletionList::CQVItem* item = GetCandidate(info->item.iItem);
     if ((info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0) {
         const int n = item ? std::min(item->GetLength(), info->item.cchTextMax - 1) : 0;
         if (n > 0)
@@ -398,7 +398,7 @@ LRESULT CQVInputSupportWnd::OnQvInputSupport(UINT, WPARAM wParam, LPARAM lParam,
 void CQVInputSupportWnd::InsertSelected()
 {
     const int selected = GetSelected();
-    const CQVKeywordSort::CQVItem* item = GetCandidate(selected);
+    const CQVCompletionList::CQVItem* item = GetCandidate(selected);
     if (selected < 0 || !item || !m_view || !m_view->GetDocument())
         return;
     CQVCursor& cursor = m_view->GetCursor();
@@ -516,7 +516,7 @@ void CQVInputSupportWnd::RebuildList()
     ::InvalidateRect(m_list.m_hWnd, nullptr, FALSE);
 }
 
-const CQVKeywordSort::CQVItem* CQVInputSupportWnd::GetCandidate(int index) const
+const CQVCompletionList::CQVItem* CQVInputSupportWnd::GetCandidate(int index) const
 {
     return index >= 0 && static_cast<size_t>(index) < m_order.size() ? m_candidates.GetItem(m_order[static_cast<size_t>(index)])
                                                                     : nullptr;
@@ -524,7 +524,7 @@ const CQVKeywordSort::CQVItem* CQVInputSupportWnd::GetCandidate(int index) const
 
 bool CQVInputSupportWnd::IsOnlyThePrefix() const
 {
-    const CQVKeywordSort::CQVItem* item = m_candidates.GetCount() == 1 ? m_candidates.GetItem(0) : nullptr;
+    const CQVCompletionList::CQVItem* item = m_candidates.GetCount() == 1 ? m_candidates.GetItem(0) : nullptr;
     return item && static_cast<size_t>(item->GetLength()) == m_prefix.size() &&
            wmemcmp(item->GetText(), m_prefix.data(), m_prefix.size()) == 0;
 }

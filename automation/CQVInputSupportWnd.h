@@ -105,9 +105,9 @@ public:
     // ---- What tests and the view read ----
     int32_t GetState() const { return m_state; }
     const std::wstring& GetPrefix() const { return m_prefix; }
-    const CQVKeywordSort& GetCandidates() const { return m_candidates; }
+    const CQVCompletionList& GetCandidates() const { return m_candidates; }
     // The candidate shown at a row of the list; null past the end.
-    const CQVKeywordSort::CQVItem* GetCandidate(int index) const;
+    const CQVCompletionList::CQVItem* GetCandidate(int index) const;
     int GetSelected() const;
     HWND GetListWindow() const { return m_list.m_hWnd; }
     CQVEditorView* GetView() const { return m_view; }
@@ -204,6 +204,6 @@ private:
     QV_COMPLETION_WORDS m_words;  // what the last finished gathering handed over
     bool m_classContext = false;
     uint32_t m_flag = 0;
-    CQVKeywordSort m_candidates{1};
+    CQVCompletionList m_candidates{1};
     std::vector<int32_t> m_order;  // rows of the list: indexes into m_candidates
 };

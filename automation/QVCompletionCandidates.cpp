@@ -11,23 +11,7 @@ namespace {
 
 bool IsAsciiUpper(wchar_t c) { return c >= L'A' && c <= L'Z'; }
 
-wchar_t FoldAscii(wchar_t c) { return IsAsciiUpper(c) ? static_cast<wchar_t>(c + 32) : c; }
-
-// Not ASCII, not half-width katakana, not a control character.
-bool IsWideStart(wchar_t c) { return c >= 0x80 && !(c >= 0xFF61 && c <= 0xFF9F) && !(c >= 0x80 && c < 0xA0); }
-
-bool BeginsWith(const CQVKeywordSort::CQVItem& item, const std::wstring& prefix)
-{
-    const wchar_t* text = item.GetText();
-    const size_t n = prefix.size();
-    if (IsWideStart(text[0]))
-        return std::equal(prefix.begin(), prefix.end(), text);
-    for (size_t i = 0; i < n; ++i) {
-        if (FoldAscii(text[i]) != FoldAscii(prefix[i]))
-            return false;
-    }
-    return true;
-}
+wchar_t FoldLetter(wchar_t c) { return IsAsciiUpper(c) ? static_cast<wchar_t>(c + 32) : c; }
 
 bool IsListedPath(const std::vector<std::wstring>& paths, const std::wstring& path)
 {
@@ -35,7 +19,7 @@ bool IsListedPath(const std::vector<std::wstring>& paths, const std::wstring& pa
                        [&](const std::wstring& p) { return ::StrCmpIW(p.c_str(), path.c_str()) == 0; });
 }
 
-void AddWordFiles(CQVKeywordSort& list, const std::wstring& prefix, const QV_COMPLETION_WORD_FILES* files,
+void AddWordFiles(CQVCompletionList& list, const std::wstring& prefix, const QV_COMPLETION_WORD_FILES* files,
                   const std::vector<std::wstring>& paths, int32_t kind)
 {
     if (!files)
@@ -48,12 +32,12 @@ void AddWordFiles(CQVKeywordSort& list, const std::wstring& prefix, const QV_COM
 
 }  // namespace
 
-void PrepareCandidateList(CQVKeywordSort& list, uint32_t flag)
+void PrepareCandidateList(CQVCompletionList& list, uint32_t flag)
 {
     list.SetCaseSensitive((flag & QV_COMPLETION_IGNORE_CASE) ? 0 : 1);
 }
 
-std::vector<int32_t> CandidateDisplayOrder(const CQVKeywordSort& list, const std::wstring& prefix)
+std::vector<int32_t> CandidateDisplayOrder(const CQVCompletionList& list, const std::wstring& prefix)
 {
     const int32_t n = list.GetCount();
     std::vector<int32_t> order(static_cast<size_t>(n));
@@ -63,12 +47,12 @@ std::vector<int32_t> CandidateDisplayOrder(const CQVKeywordSort& list, const std
     if (prefix.empty() || !IsAsciiUpper(prefix[0]))
         return order;
     auto twins = [&](int32_t a, int32_t b) {
-        const CQVKeywordSort::CQVItem* x = list.GetItem(a);
-        const CQVKeywordSort::CQVItem* y = list.GetItem(b);
+        const CQVCompletionList::CQVItem* x = list.GetItem(a);
+        const CQVCompletionList::CQVItem* y = list.GetItem(b);
         if (x->GetLength() != y->GetLength())
             return false;
         for (int32_t k = 0; k < x->GetLength(); ++k) {
-            if (FoldAscii(x->GetText()[k]) != FoldAscii(y->GetText()[k]))
+            if (FoldLetter(x->GetText()[k]) != FoldLetter(y->GetText()[k]))
                 return false;
         }
         return true;
@@ -83,49 +67,31 @@ std::vector<int32_t> CandidateDisplayOrder(const CQVKeywordSort& list, const std
     return order;
 }
 
-void AddNomineesFromBucket(CQVKeywordSort& list, const std::wstring& prefix, const CQVKeywordSort* bucket,
-                           int32_t kind)
-{
-    if (!bucket)
-        return;
-    const int32_t n = bucket->GetCount();
-    const int32_t prefixLength = static_cast<int32_t>(prefix.size());
-    for (int32_t i = 0; i < n; ++i) {
-        const CQVKeywordSort::CQVItem* item = bucket->GetItem(i);
-        const int32_t length = item->GetLength();
-        if (length > kMaxCandidateLength || length < prefixLength || !BeginsWith(*item, prefix))
-            continue;
-        if (list.Find(item->GetText(), length, nullptr) >= 0)
-            continue;
-        list.Insert(item->GetText(), length, kind);
-    }
-}
-
-void AddNominees(CQVKeywordSort& list, const std::wstring& prefix, const CQVKeywordTable& table, int32_t kind)
+void AddNominees(CQVCompletionList& list, const std::wstring& prefix, const CQVKeywordTable& table, int32_t kind)
 {
     const bool caseSensitive = table.IsCaseSensitive() != 0;
     if (prefix.empty()) {
         for (wchar_t c = L'a'; c <= L'z'; ++c) {
             if (caseSensitive)
-                AddNomineesFromBucket(list, prefix, table.GetBucketAt(c - 32), kind);
-            AddNomineesFromBucket(list, prefix, table.GetBucketAt(c), kind);
+                list.Offer(table.GetBucketAt(c - 32), kind);
+            list.Offer(table.GetBucketAt(c), kind);
         }
         return;
     }
     const wchar_t first = prefix[0];
-    AddNomineesFromBucket(list, prefix, table.GetBucket(first), kind);
+    list.Offer(table.GetBucket(first), kind);
     if (caseSensitive && GetCharClass(&first) == QV_CHARCLASS_WORD) {
         const int other = IsAsciiUpper(first) ? (first + 32) : ((first & 0xFF) & ~0x20);
         if (other != CQVKeywordTable::BucketIndex(first, true))
-            AddNomineesFromBucket(list, prefix, table.GetBucketAt(other), kind);
+            list.Offer(table.GetBucketAt(other), kind);
     }
 }
 
-void CreateNomineeList(CQVKeywordSort& list, const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources,
-                       int* stage)
+namespace {
+
+void OfferSources(CQVCompletionList& list, const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources,
+                  int& reached)
 {
-    int ignored = 0;
-    int& reached = stage ? *stage : ignored;
     reached = 0;
     const uint32_t f = sources.flag;
     if (!sources.classContext) {
@@ -159,4 +125,20 @@ void CreateNomineeList(CQVKeywordSort& list, const std::wstring& prefix, const Q
                 AddNominees(list, prefix, *sources.tags[g], QV_COMPLETION_KIND_TAG + g);
         }
     }
+}
+
+}  // namespace
+
+void CreateNomineeList(CQVCompletionList& list, const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources,
+                       int* stage)
+{
+    int ignored = 0;
+    int& reached = stage ? *stage : ignored;
+    try {
+        OfferSources(list, prefix, sources, reached);
+    } catch (...) {
+        list.Merge(prefix);  // what was offered before the failure
+        throw;
+    }
+    list.Merge(prefix);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/CQVKeywordSort.h"
+#include "automation/CQVCompletionList.h"
 #include "settings/CQVKeywordTable.h"
 
 // The completion flag word of a format ([InputSupport] Flag).
@@ -33,9 +33,6 @@ enum QV_COMPLETION_KIND : int32_t {
     QV_COMPLETION_KIND_COUNT = 9,
 };
 
-// Words longer than this never become candidates.
-constexpr int32_t kMaxCandidateLength = 50;
-
 // A word table a store hands out: the table never changes once handed out, so a reader may hold
 // it while the store goes on; the file or document path it came from.
 struct QV_COMPLETION_WORD_FILE {
@@ -60,20 +57,19 @@ struct QV_COMPLETION_SOURCES {
 };
 
 // Sets the list's case for the flag word: case-sensitive unless the flag ignores case.
-void PrepareCandidateList(CQVKeywordSort& list, uint32_t flag);
+void PrepareCandidateList(CQVCompletionList& list, uint32_t flag);
 // The order the list is shown in, as indexes into it: the list's own order, except that words
 // equal but for letter case (kept apart in a case-sensitive list) stand upper case first after a
 // prefix that begins with an upper-case ASCII letter, lower case first otherwise.
-std::vector<int32_t> CandidateDisplayOrder(const CQVKeywordSort& list, const std::wstring& prefix);
-// Adds the matching words of the enabled sources, in source order (a word keeps the kind of the
-// first source that has it). The list is not emptied first. stage, when given, follows the
-// source being added (0 keyword groups, 1 this document, 2 open documents, 3 history,
-// 4 dictionaries, 5 tags; the tags are 0 for a class), so a failure can name it.
-void CreateNomineeList(CQVKeywordSort& list, const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources,
+std::vector<int32_t> CandidateDisplayOrder(const CQVCompletionList& list, const std::wstring& prefix);
+// Makes the list of the matching words of the enabled sources (CQVCompletionList::Merge), offered
+// in source order, so a word keeps the kind of the first source that has it. stage, when given,
+// follows the source being offered (0 keyword groups, 1 this document, 2 open documents,
+// 3 history, 4 dictionaries, 5 tags; the tags are 0 for a class), so a failure can name it; the
+// list then holds the words of the sources offered before the failure.
+void CreateNomineeList(CQVCompletionList& list, const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources,
                        int* stage = nullptr);
-// The matching words of one table with the given kind: for a prefix the bucket of its first
-// character (and of that character's other case in a case-sensitive table); for an empty prefix
-// the buckets of the ASCII letters.
-void AddNominees(CQVKeywordSort& list, const std::wstring& prefix, const CQVKeywordTable& table, int32_t kind);
-void AddNomineesFromBucket(CQVKeywordSort& list, const std::wstring& prefix, const CQVKeywordSort* bucket,
-                           int32_t kind);
+// Offers the buckets of one table that may hold matching words, with the given kind: for a
+// prefix the bucket of its first character (and of that character's other case in a
+// case-sensitive table); for an empty prefix the buckets of the ASCII letters.
+void AddNominees(CQVCompletionList& list, const std::wstring& prefix, const CQVKeywordTable& table, int32_t kind);

@@ -75,7 +75,7 @@ Figures Measure(size_t count, std::mt19937& rng)
     // letter for the empty prefix) and sort.
     auto popup = [&](const std::wstring& prefix, size_t& listed) {
         return bench::BestMs(5, [&] {
-            CQVKeywordSort list(1);
+            CQVCompletionList list(1);
             PrepareCandidateList(list, sources.flag);
             CreateNomineeList(list, prefix, sources);
             const std::vector<int32_t> order = CandidateDisplayOrder(list, prefix);

@@ -1,7 +1,9 @@
 // CQVKeywordSort: sorted keyword bucket, its order, insertion and the match at a text position.
 #include "settings/CQVKeywordSort.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "text/CharClass.h"
 
@@ -35,21 +37,62 @@ inline bool SameClass(const wchar_t* text, int32_t i) { return GetCharClass(text
 
 }  // namespace
 
-// ---- CQVItem ----
+// ---- CQVWordBlocks ----
 
-CQVKeywordSort::CQVItem::CQVItem(const wchar_t* text, int32_t length, int32_t value)
-    : m_pText(static_cast<wchar_t*>(AllocPoolBlock((size_t(length) + 1) * sizeof(wchar_t)))), m_nLength(length),
-      m_nValue(value)
+const CQVKeywordSort::CQVItem* CQVKeywordSort::CQVWordBlocks::Add(const wchar_t* text, int32_t length, int32_t value)
 {
-    std::memcpy(m_pText, text, size_t(length) * sizeof(wchar_t));
-    m_pText[length] = 0;
+    // Items follow one another at 4-byte steps (their alignment); blocks grow with the words up
+    // to 64 KB, so a small table stays small and a large one wastes at most part of one block.
+    const size_t bytes = (sizeof(CQVItem) + (size_t(length) + 1) * sizeof(wchar_t) + 3) & ~size_t(3);
+    if (!m_pHead || m_pHead->size - m_pHead->used < bytes) {
+        const size_t size = std::max(bytes, std::clamp(m_nTotal / 2, size_t(512), size_t(64 * 1024)));
+        Block* block = static_cast<Block*>(::operator new(sizeof(Block) + size));
+        block->next = m_pHead;
+        block->size = size;
+        block->used = 0;
+        m_pHead = block;
+        m_nTotal += size;
+    }
+    char* at = reinterpret_cast<char*>(m_pHead + 1) + m_pHead->used;
+    m_pHead->used += bytes;
+    CQVItem* item = new (at) CQVItem(length, value);
+    wchar_t* copy = reinterpret_cast<wchar_t*>(item + 1);
+    std::memcpy(copy, text, size_t(length) * sizeof(wchar_t));
+    copy[length] = 0;
+    return item;
 }
 
-CQVKeywordSort::CQVItem::~CQVItem() { FreePoolBlock(m_pText, (size_t(m_nLength) + 1) * sizeof(wchar_t)); }
+void CQVKeywordSort::CQVWordBlocks::Clear()
+{
+    while (Block* block = m_pHead) {
+        m_pHead = block->next;
+        ::operator delete(block);
+    }
+    m_nTotal = 0;
+}
 
 // ---- CQVKeywordSort ----
 
-CQVKeywordSort::CQVKeywordSort(int32_t caseSensitive) : m_nCaseSensitive(caseSensitive) {}
+CQVKeywordSort::CQVKeywordSort(int32_t caseSensitive, CQVWordBlocks* blocks)
+    : m_pBlocks(blocks), m_nCaseSensitive(caseSensitive)
+{
+}
+
+CQVKeywordSort::CQVWordBlocks& CQVKeywordSort::Blocks()
+{
+    if (!m_pBlocks) {
+        m_ownBlocks = std::make_unique<CQVWordBlocks>();
+        m_pBlocks = m_ownBlocks.get();
+    }
+    return *m_pBlocks;
+}
+
+void CQVKeywordSort::RemoveAll()
+{
+    m_items.Remove(0, m_items.GetSize());
+    if (m_ownBlocks)
+        m_ownBlocks->Clear();
+}
 
 int CQVKeywordSort::Order(const wchar_t* a, int32_t la, const wchar_t* b, int32_t lb) const
 {
@@ -92,7 +135,7 @@ bool CQVKeywordSort::Insert(const wchar_t* text, int32_t length, int32_t value)
         if (r == 0) return false;
         place = r > 0 ? lo + 1 : lo;
     }
-    m_items.Insert(uint32_t(place), new CQVItem(text, length, value));
+    m_items.Insert(uint32_t(place), Blocks().Add(text, length, value));
     return true;
 }
 
@@ -160,7 +203,7 @@ const CQVKeywordSort::CQVItem* CQVKeywordSort::GetItem(int32_t index) const
 
 void CQVKeywordSort::RemoveAt(int32_t index)
 {
-    if (index >= 0 && index < GetCount()) m_items.Erase(uint32_t(index), 1);
+    if (index >= 0 && index < GetCount()) m_items.Remove(uint32_t(index), 1);
 }
 
 void CQVKeywordSort::CopyFrom(const CQVKeywordSort& other)
@@ -170,7 +213,7 @@ void CQVKeywordSort::CopyFrom(const CQVKeywordSort& other)
     m_nCaseSensitive = other.m_nCaseSensitive;
     for (int32_t i = 0; i < other.GetCount(); ++i) {
         const CQVItem* item = other.m_items[uint32_t(i)];
-        m_items.Append(new CQVItem(item->GetText(), item->GetLength(), item->GetValue()));
+        m_items.Append(Blocks().Add(item->GetText(), item->GetLength(), item->GetValue()));
     }
 }
 

@@ -42,6 +42,7 @@ void CQVKeywordTable::Clear()
         delete b;
         b = nullptr;
     }
+    m_blocks.Clear();
     m_nCount = 0;
 }
 
@@ -49,7 +50,7 @@ void CQVKeywordTable::Add(const wchar_t* word, int32_t length)
 {
     if (!Admissible(word, length)) return;
     CQVKeywordSort*& bucket = m_buckets[BucketIndex(word[0], m_nCaseSensitive != 0)];
-    if (!bucket) bucket = new CQVKeywordSort(m_nCaseSensitive);
+    if (!bucket) bucket = new CQVKeywordSort(m_nCaseSensitive, &m_blocks);
     bucket->Insert(word, length, 0);
     ++m_nCount;
 }
@@ -107,7 +108,7 @@ void CQVKeywordTable::CopyFrom(const CQVKeywordTable& other)
     for (int i = 0; i < kBucketCount; ++i) {
         const CQVKeywordSort* src = other.m_buckets[i];
         if (!src || src->GetCount() == 0) continue;
-        m_buckets[i] = new CQVKeywordSort(m_nCaseSensitive);
+        m_buckets[i] = new CQVKeywordSort(m_nCaseSensitive, &m_blocks);
         m_buckets[i]->CopyFrom(*src);
         m_nCount += src->GetCount();
     }

@@ -1,6 +1,10 @@
 // CQVKeywordTable: a keyword dictionary for matching at a text position: 256 sorted buckets
 // chosen by a word's first unit, a case rule, listeners told when the whole set is replaced;
-// with the word files of the keyword library and the ".kwd" export files.
+// with the word files of the keyword library and the ".kwd" export files. Every bucket lays its
+// words out in the table's one set of word blocks, freed when the table is cleared.
+//
+// Threads: a table has no lock. The thread that fills it owns it; a table handed to other
+// threads to read (completion's word stores hand out const tables) is not changed again.
 #pragma once
 #include <windows.h>
 
@@ -44,13 +48,14 @@ public:
     // Lookup at a text position: the bucket of text[0], then its Find. -1 when nothing matches.
     int32_t Match(const wchar_t* text, int32_t length, int32_t* matched) const;
 
-    // Deletes every bucket; the count goes to 0; case flag and listeners stay.
+    // Deletes every bucket and frees the words; the count goes to 0; case flag and listeners stay.
     void Clear();
     // Takes a word of length >= 1 whose first unit is a word, punctuation or wide character;
     // drops others silently. A word equal to one already there is dropped too, but counted.
     void Add(const wchar_t* word, int32_t length);
     // S_OK when the word is gone or its bucket never existed; E_FAIL when the bucket has no
-    // word of exactly this length matching it. The count is not lowered.
+    // word of exactly this length matching it. The count is not lowered, and the word's text
+    // is freed only with the others (Clear).
     HRESULT Remove(const wchar_t* word, int32_t length);
 
     // Re-files every word under the new rule (going case-insensitive drops words that then
@@ -88,6 +93,7 @@ public:
 private:
     void AddPieces(const std::wstring& line);
 
+    CQVKeywordSort::CQVWordBlocks m_blocks;          // every bucket's words
     CQVKeywordSort* m_buckets[kBucketCount] = {};    // owned, null while empty
     std::vector<CQVKeywordMapEventer*> m_listeners;  // not owned
     int32_t m_nCaseSensitive = 0;

@@ -114,7 +114,7 @@ struct CompletionView : WindowedView {
     std::wstring Listed()
     {
         std::wstring s;
-        for (int i = 0; const CQVKeywordSort::CQVItem* item = popup.GetCandidate(i); ++i)
+        for (int i = 0; const CQVCompletionList::CQVItem* item = popup.GetCandidate(i); ++i)
             s += (s.empty() ? L"" : L" ") + std::wstring(item->GetText(), item->GetLength());
         return s;
     }

@@ -30,11 +30,11 @@ std::unique_ptr<CQVKeywordTable> Table(std::initializer_list<const wchar_t*> wor
 }
 
 // "word:kind" for every candidate as shown, blank-separated.
-std::wstring Listed(const CQVKeywordSort& list, const std::wstring& prefix)
+std::wstring Listed(const CQVCompletionList& list, const std::wstring& prefix)
 {
     std::wstring s;
     for (int32_t i : CandidateDisplayOrder(list, prefix)) {
-        const CQVKeywordSort::CQVItem* item = list.GetItem(i);
+        const CQVCompletionList::CQVItem* item = list.GetItem(i);
         s += (s.empty() ? L"" : L" ") + std::wstring(item->GetText(), item->GetLength()) + L":" +
              std::to_wstring(item->GetValue());
     }
@@ -43,7 +43,7 @@ std::wstring Listed(const CQVKeywordSort& list, const std::wstring& prefix)
 
 std::wstring Build(const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources)
 {
-    CQVKeywordSort list(1);
+    CQVCompletionList list(1);
     PrepareCandidateList(list, sources.flag);
     CreateNomineeList(list, prefix, sources);
     return Listed(list, prefix);
@@ -56,6 +56,85 @@ std::wstring Words(const CQVKeywordTable& table)
     std::wstring s;
     for (const std::wstring& w : words)
         s += (s.empty() ? L"" : L" ") + w;
+    return s;
+}
+
+// The list as it was made before the merge: every word of the sources, in source order and each
+// bucket's order, looked up with CQVKeywordSort::Find and then inserted at its sorted place.
+// "word:kind" for every candidate in the list's order.
+std::wstring InsertedOneByOne(const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources)
+{
+    CQVKeywordSort list((sources.flag & QV_COMPLETION_IGNORE_CASE) ? 0 : 1);
+    auto fold = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; };
+    auto bucket = [&](const CQVKeywordSort* words, int32_t kind) {
+        for (int32_t i = 0; words && i < words->GetCount(); ++i) {
+            const CQVKeywordSort::CQVItem* item = words->GetItem(i);
+            const wchar_t* text = item->GetText();
+            const bool wide = text[0] >= 0x80 && !(text[0] >= 0xFF61 && text[0] <= 0xFF9F) && text[0] >= 0xA0;
+            if (item->GetLength() > 50 || item->GetLength() < static_cast<int32_t>(prefix.size()))
+                continue;
+            bool begins = true;
+            for (size_t k = 0; k < prefix.size(); ++k)
+                begins = begins && (wide ? text[k] == prefix[k] : fold(text[k]) == fold(prefix[k]));
+            if (begins && list.Find(text, item->GetLength(), nullptr) < 0)
+                list.Insert(text, item->GetLength(), kind);
+        }
+    };
+    auto table = [&](const CQVKeywordTable* words, int32_t kind) {
+        if (!words)
+            return;
+        const bool cased = words->IsCaseSensitive() != 0;
+        if (prefix.empty()) {
+            for (int c = 'a'; c <= 'z'; ++c) {
+                if (cased)
+                    bucket(words->GetBucketAt(c - 32), kind);
+                bucket(words->GetBucketAt(c), kind);
+            }
+            return;
+        }
+        bucket(words->GetBucket(prefix[0]), kind);
+        if (cased && GetCharClass(prefix.data()) == QV_CHARCLASS_WORD) {
+            const int other = prefix[0] >= L'A' && prefix[0] <= L'Z' ? prefix[0] + 32 : (prefix[0] & 0xDF);
+            if (other != CQVKeywordTable::BucketIndex(prefix[0], true))
+                bucket(words->GetBucketAt(other), kind);
+        }
+    };
+    auto files = [&](const QV_COMPLETION_WORD_FILES* list, int32_t kind) {
+        for (const QV_COMPLETION_WORD_FILE& file : list ? *list : QV_COMPLETION_WORD_FILES())
+            if (std::none_of(sources.paths.begin(), sources.paths.end(),
+                             [&](const std::wstring& p) { return _wcsicmp(p.c_str(), file.path.c_str()) == 0; }))
+                table(file.words.get(), kind);
+    };
+    const uint32_t f = sources.flag;
+    if (!sources.classContext) {
+        for (const CQVKeywordTable* group : sources.keywords)
+            table((f & QV_COMPLETION_KEYWORDS) ? group : nullptr, QV_COMPLETION_KIND_KEYWORD);
+        table((f & QV_COMPLETION_THIS_DOCUMENT) ? sources.current : nullptr, QV_COMPLETION_KIND_DOCUMENT);
+        for (const CQVKeywordTable* open : sources.openDocuments)
+            table((f & QV_COMPLETION_OPEN_DOCUMENTS) ? open : nullptr, QV_COMPLETION_KIND_OPEN_DOCUMENT);
+        files((f & QV_COMPLETION_HISTORY) ? sources.history.get() : nullptr, QV_COMPLETION_KIND_HISTORY);
+        files((f & QV_COMPLETION_DICTIONARIES) ? sources.dictionaries.get() : nullptr, QV_COMPLETION_KIND_DICTIONARY);
+    }
+    for (int32_t g = 0; g < 4; ++g)
+        table((f & QV_COMPLETION_TAGS) ? sources.tags[g] : nullptr, QV_COMPLETION_KIND_TAG + g);
+    std::wstring s;
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        s += (s.empty() ? L"" : L" ") + std::wstring(list.GetItem(i)->GetText(), list.GetItem(i)->GetLength()) + L":" +
+             std::to_wstring(list.GetItem(i)->GetValue());
+    return s;
+}
+
+std::wstring Merged(const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources)
+{
+    CQVCompletionList list(1);
+    PrepareCandidateList(list, sources.flag);
+    CreateNomineeList(list, prefix, sources);
+    std::wstring s;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        const CQVCompletionList::CQVItem* item = list.GetItem(i);
+        s += (s.empty() ? L"" : L" ") + std::wstring(item->GetText(), item->GetLength()) + L":" +
+             std::to_wstring(item->GetValue());
+    }
     return s;
 }
 
@@ -112,12 +191,87 @@ TEST(CompletionCandidates, PrefixSourcesAndOrder)
     cased.flag |= QV_COMPLETION_IGNORE_CASE;
     EXPECT_EQ(Build(L"f", cased).size(), std::wstring(L"foo:0").size());
 
+    // Whatever lies between them in the list, a listed word keeps out a word that goes on from
+    // it in another character class.
+    auto around = Table({L"foo", L"fooa", L"foob", L"foo~x"});
+    auto around2 = Table({L"_1", L"_11B", L"_1A"});
+    auto around3 = Table({L"_1::x"});
+    QV_COMPLETION_SOURCES between;
+    between.flag = 0x06;
+    between.keywords[0] = around.get();
+    EXPECT_EQ(Build(L"fo", between), L"foo:0 fooa:0 foob:0");
+    between.keywords[0] = around2.get();
+    between.current = around3.get();
+    EXPECT_EQ(Build(L"_", between), L"_1:0 _11B:0 _1A:0");
+
     // A class context offers the tags alone.
     QV_COMPLETION_SOURCES members = all;
     members.classContext = true;
     EXPECT_EQ(Build(L"", members), L"member:6 mode:6");
     members.flag &= ~QV_COMPLETION_TAGS;
     EXPECT_EQ(Build(L"", members), L"");
+}
+
+TEST(CompletionCandidates, TheMergedListIsTheListOfOneInsertionPerWord)
+{
+    // Words of one character class each (a word that goes on in another class is left out while
+    // its beginning is listed, which the old lookup's bisection could miss: see above): letters
+    // of both cases, digits, '_', and wide characters whose low byte is that of a letter (filed
+    // with the letters), from a small alphabet so that sources share words.
+    std::mt19937 rng(68);
+    const std::wstring ascii = L"aAbB_1", wide = L"\u3061\u3041\u6F22\u5B57";
+    auto word = [&] {
+        const std::wstring& from = rng() % 4 == 0 ? wide : ascii;
+        std::wstring w;
+        for (int n = 1 + int(rng() % 5); n > 0; --n)
+            w += from[rng() % from.size()];
+        return w;
+    };
+    auto words = [&](bool cased) {
+        auto table = std::make_unique<CQVKeywordTable>();
+        table->SetCaseSensitive(cased ? 1 : 0);
+        for (int i = 0; i < 80; ++i) {
+            const std::wstring w = word();
+            table->Add(w.data(), static_cast<int32_t>(w.size()));
+        }
+        const std::wstring more[] = {std::wstring(51, L'a'), std::wstring(50, L'b')};
+        for (const std::wstring& w : more)
+            table->Add(w.data(), static_cast<int32_t>(w.size()));
+        return table;
+    };
+    std::vector<std::unique_ptr<CQVKeywordTable>> tables;
+    auto table = [&](bool cased) {
+        tables.push_back(words(cased));
+        return tables.back().get();
+    };
+    QV_COMPLETION_SOURCES sources;
+    sources.keywords[0] = table(false);
+    sources.keywords[3] = table(true);
+    sources.current = table(true);
+    sources.openDocuments = {table(false), table(true)};
+    // The first history file is open as a document: its words come through that source.
+    sources.history = std::make_shared<QV_COMPLETION_WORD_FILES>(
+        QV_COMPLETION_WORD_FILES{{L"C:\\a.txt", words(false)}, {L"C:\\b.txt", words(true)}});
+    sources.dictionaries = std::make_shared<QV_COMPLETION_WORD_FILES>(QV_COMPLETION_WORD_FILES{{L"C:\\d.txt", words(false)}});
+    sources.paths = {L"c:\\A.TXT"};
+    sources.tags[0] = table(true);
+    sources.tags[2] = table(false);
+
+    const wchar_t* prefixes[] = {L"", L"a", L"A", L"ab", L"B_", L"_", L"1", L"\u3061", L"\u6F22\u5B57", L"x"};
+    for (uint32_t flag : {0x7Fu, 0x7Fu | QV_COMPLETION_IGNORE_CASE, 0x16u}) {
+        for (bool classContext : {false, true}) {
+            for (const wchar_t* prefix : prefixes) {
+                sources.flag = flag;
+                sources.classContext = classContext;
+                const std::wstring merged = Merged(prefix, sources);
+                EXPECT_EQ(merged, InsertedOneByOne(prefix, sources))
+                    << "flag " << flag << (classContext ? " class" : "") << " prefix " << wcslen(prefix);
+                if (!*prefix && flag == 0x7Fu && !classContext) {
+                    EXPECT_GT(merged.size(), 1000u);  // the fixture lists many words
+                }
+            }
+        }
+    }
 }
 
 TEST(CompletionDictionary, WordsOfALine)

@@ -1,6 +1,7 @@
 // Keyword tables: bucket and admission rules, case switching, copies and listeners, keyword files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,38 @@ TEST(CQVKeywordTable, RemoveCopyEqualAndListeners)
     EXPECT_FALSE(c.IsEqual(d));
     c.Clear();
     EXPECT_TRUE(c.IsEqual(d));
+}
+
+TEST(CQVKeywordTable, WordsKeepTheirTextAcrossBlocksCopiesAndRemovals)
+{
+    // Enough words to fill many word blocks, and one longer than any block.
+    std::vector<std::wstring> words;
+    for (int i = 0; i < 6000; ++i)
+        words.push_back(L"w" + std::to_wstring(i * 7919 % 6000));
+    words.push_back(L"long" + std::wstring(40000, L'x'));
+    CQVKeywordTable a;
+    Fill(a, words);
+    std::vector<std::wstring> listed = Words(a), sorted = words;
+    std::sort(listed.begin(), listed.end());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(listed, sorted);
+
+    // A copy keeps its words when the original is emptied and filled again.
+    CQVKeywordTable b;
+    b.CopyFrom(a);
+    const std::vector<std::wstring> before = Words(a);
+    a.Clear();
+    Fill(a, {L"other"});
+    EXPECT_EQ(Words(b), before);
+
+    // A removed word is no longer found; its neighbours still are.
+    EXPECT_EQ(b.Remove(L"w17", 3), S_OK);
+    int32_t matched = 0;
+    EXPECT_LT(b.Match(L"w17 ", 4, &matched), 0);
+    EXPECT_GE(b.Match(L"w170 ", 5, &matched), 0);
+    EXPECT_EQ(matched, 4);
+    EXPECT_GE(b.Match(L"w16", 3, &matched), 0);
+    EXPECT_EQ(Words(b).size(), before.size() - 1);
 }
 
 TEST(CQVKeywordTable, ImportLines)

@@ -1,0 +1,159 @@
+// CQVCompletionList: matching a word against the prefix, and the merge of the offered buckets.
+#include "automation/CQVCompletionList.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "text/CharClass.h"
+
+namespace {
+
+bool IsUpperLetter(wchar_t c) { return c >= L'A' && c <= L'Z'; }
+
+wchar_t FoldCandidateLetter(wchar_t c) { return IsUpperLetter(c) ? static_cast<wchar_t>(c + 32) : c; }
+
+// Not ASCII, not half-width katakana, not a control character.
+bool IsWideFirst(wchar_t c) { return c >= 0x80 && !(c >= 0xFF61 && c <= 0xFF9F) && !(c >= 0x80 && c < 0xA0); }
+
+bool BeginsWithPrefix(const CQVKeywordSort::CQVItem& item, const std::wstring& prefix)
+{
+    const int32_t length = item.GetLength();
+    if (length > kMaxCandidateLength || length < static_cast<int32_t>(prefix.size()))
+        return false;
+    const wchar_t* text = item.GetText();
+    if (IsWideFirst(text[0]))
+        return std::equal(prefix.begin(), prefix.end(), text);
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (FoldCandidateLetter(text[i]) != FoldCandidateLetter(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+// A word met in the merge: its bucket's item, the place it was offered at (the offer's number,
+// then the item's index), which decides which of equal words is kept, and its first four units
+// folded as in CompareNoCase: two words whose keys differ are in the keys' order.
+struct MergeHead {
+    uint64_t key;
+    uint64_t rank;
+    const CQVKeywordSort::CQVItem* item;
+    size_t offer;
+};
+
+uint64_t FoldedKey(const CQVKeywordSort::CQVItem& item)
+{
+    const wchar_t* text = item.GetText();
+    uint64_t key = 0;
+    bool ended = false;  // the comparison ends at the word's end or at a zero unit
+    for (int32_t i = 0; i < 4; ++i) {
+        ended = ended || i >= item.GetLength() || text[i] == 0;
+        key = (key << 16) | (ended ? 0u : FoldCandidateLetter(text[i]));
+    }
+    return key;
+}
+
+}  // namespace
+
+void CQVCompletionList::RemoveAll()
+{
+    m_offered.clear();
+    m_items.clear();
+    m_blocks.Clear();
+}
+
+void CQVCompletionList::Offer(const CQVKeywordSort* bucket, int32_t kind)
+{
+    if (bucket && bucket->GetCount() > 0)
+        m_offered.push_back({bucket, kind});
+}
+
+void CQVCompletionList::Merge(const std::wstring& prefix)
+{
+    std::vector<Offered> offered;
+    offered.swap(m_offered);
+    m_items.clear();
+    m_blocks.Clear();
+
+    // The list's order, and equality: that of a bucket with the list's case rule.
+    const CQVKeywordSort order(m_nCaseSensitive);
+    auto compare = [&](const CQVKeywordSort::CQVItem* a, const CQVKeywordSort::CQVItem* b) {
+        return order.Order(a->GetText(), a->GetLength(), b->GetText(), b->GetLength());
+    };
+    std::vector<int32_t> next(offered.size(), 0);
+    // The offer's next matching word, or false when it has none left.
+    auto headOf = [&](size_t o, MergeHead& head) {
+        const CQVKeywordSort& bucket = *offered[o].bucket;
+        int32_t& i = next[o];
+        while (i < bucket.GetCount() && !BeginsWithPrefix(*bucket.GetItem(i), prefix))
+            ++i;
+        if (i >= bucket.GetCount())
+            return false;
+        head.item = bucket.GetItem(i);
+        head.key = FoldedKey(*head.item);
+        head.rank = (uint64_t(o) << 32) | uint32_t(i);
+        head.offer = o;
+        // The offer's next word is needed only after the other offers' words before it: read
+        // ahead, it is at hand by then (the words lie in the order they were added, not sorted).
+        if (++i < bucket.GetCount())
+            __builtin_prefetch(bucket.GetItem(i));
+        return true;
+    };
+    // A min-heap of the offers' next words, earlier offers first among equal words.
+    auto later = [&](const MergeHead& x, const MergeHead& y) {
+        if (x.key != y.key)
+            return x.key > y.key;
+        const int r = compare(x.item, y.item);
+        return r != 0 ? r > 0 : x.rank > y.rank;
+    };
+    std::vector<MergeHead> heap;
+    heap.reserve(offered.size());
+    for (size_t o = 0; o < offered.size(); ++o) {
+        MergeHead head;
+        if (headOf(o, head))
+            heap.push_back(head);
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+
+    std::vector<uint64_t> takenRank;  // of each listed word
+    // Whether a word taken before rank is a beginning of the word that ends at a change of its
+    // character class. The taken words are sorted, so each beginning is found by bisection.
+    auto listedBeginning = [&](const CQVKeywordSort::CQVItem& word, uint64_t rank) {
+        const wchar_t* text = word.GetText();
+        int before = GetCharClass(text);
+        for (int32_t d = 1; d < word.GetLength(); ++d) {
+            const int here = GetCharClass(text + d);
+            const bool changes = here != before;
+            before = here;
+            if (!changes)
+                continue;
+            auto at = std::lower_bound(m_items.begin(), m_items.end(), d, [&](const CQVKeywordSort::CQVItem* x, int32_t n) {
+                return order.Order(x->GetText(), x->GetLength(), text, n) < 0;
+            });
+            if (at != m_items.end() && order.Order(text, d, (*at)->GetText(), (*at)->GetLength()) == 0 &&
+                takenRank[static_cast<size_t>(at - m_items.begin())] < rank)
+                return true;
+        }
+        return false;
+    };
+    bool inRun = false;
+    MergeHead runFirst{};
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const MergeHead head = heap.back();
+        if (headOf(head.offer, heap.back()))
+            std::push_heap(heap.begin(), heap.end(), later);
+        else
+            heap.pop_back();
+        // Equal words come together, the first offered first: only that one can be listed.
+        if (inRun && head.key == runFirst.key && compare(head.item, runFirst.item) == 0)
+            continue;
+        inRun = true;
+        runFirst = head;
+        if (listedBeginning(*head.item, head.rank))
+            continue;
+        // Copied while it is at hand: the list outlives its sources (a file type's keywords
+        // may change).
+        m_items.push_back(m_blocks.Add(head.item->GetText(), head.item->GetLength(), offered[head.offer].kind));
+        takenRank.push_back(head.rank);
+    }
+}

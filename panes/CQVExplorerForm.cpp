@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 #include <algorithm>
 #include "document/CQVDocument.h"
+#include "panes/CQVExpHlinkDataObject.h"
 #include "settings/CQVProfile.h"
 #include "view/CQVEditorView.h"
 
@@ -67,6 +68,7 @@ LRESULT CQVExplorerForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     JoinMessageLoop(this);
     m_tree.Subclass(GetDlgItem(IDC_EXPLORER_TREE));
     TreeView_SetIndent(m_tree, 0);
+    m_tree.SetDragSource(this);
     m_pathBox.Attach(m_hWnd, IDC_EXPLORER_PATH);
     m_filterBox.Attach(m_hWnd, IDC_EXPLORER_FILTER);
     m_icons = CQVExpImageListManager::GetInstance();
@@ -510,6 +512,27 @@ LRESULT CQVExplorerForm::OnRun(int, NMHDR* header, BOOL&)
 {
     OpenItem(reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem);
     return 0;
+}
+
+HRESULT CQVExplorerForm::GetDataObject(HTREEITEM item, IDataObject** data)
+{
+    if (!data)
+        return E_POINTER;
+    *data = nullptr;
+    const Node* node = NodeOf(item);
+    if (!node)
+        return E_NOTIMPL;
+    if (node->path.empty())
+        return E_FAIL;
+    CQVExpHlinkDataObject* object = nullptr;
+    if (FAILED(CQVExpHlinkDataObject::CreateInstance(&object)))
+        return E_NOTIMPL;
+    if (!object->AddEntry(std::wstring(), node->path)) {
+        object->Release();
+        return E_OUTOFMEMORY;
+    }
+    *data = object;
+    return S_OK;
 }
 
 void CQVExplorerForm::OpenItem(HTREEITEM item)

@@ -17,6 +17,7 @@
 #include <vector>
 #include "base/CUpdateCmdUI.h"
 #include "panes/CQVExpImageListManager.h"
+#include "panes/CQVExpTreeViewCtrl.h"
 #include "panes/CQVExplorerWorker.h"
 #include "panes/CQVForm.h"
 #include "panes/IQVMenuHost.h"
@@ -38,7 +39,10 @@ enum : int {
 // Threads: the window, the tree, the node table, the options and the settings belong to the UI
 // thread of the pane's main frame. The worker (its own header says how) shares only its queues;
 // the form stops it, waiting until it has ended, before the window goes.
-class CQVExplorerForm : public CQVForm, public CUpdateCmdUI<CQVExplorerForm>, public CIdleHandler {
+class CQVExplorerForm : public CQVForm,
+                        public CUpdateCmdUI<CQVExplorerForm>,
+                        public CIdleHandler,
+                        public CQVExpTreeDragSource {
 public:
     static constexpr UINT WM_QV_EXPLORER_RESULTS = WM_APP + 3041;
     static constexpr int kDefaultOptions = 0x117;
@@ -67,7 +71,9 @@ public:
     int GetOptions() const { return m_options; }
     const std::vector<std::wstring>& GetPatterns() const { return m_patterns; }
     const QVIdList& GetHome() const { return m_home; }
-    CQVTreeViewCtrl& GetTree() { return m_tree; }
+    CQVExpTreeViewCtrl& GetTree() { return m_tree; }
+    // A file or folder with a file-system path, as the five formats of a drag.
+    HRESULT GetDataObject(HTREEITEM item, IDataObject** data) override;
     CQVExplorerWorker* GetWorker() const { return m_worker.get(); }
     // Whether the worker has nothing left to do and nothing left to hand over.
     bool IsSettled() const;
@@ -144,7 +150,7 @@ private:
     std::unique_ptr<CQVExplorerWorker> m_worker;
     IShellFolder* m_desktop = nullptr;  // the UI thread's, for comparing lists
 
-    CQVTreeViewCtrl m_tree;
+    CQVExpTreeViewCtrl m_tree;
     CQVComboBox m_pathBox;
     CQVComboBox m_filterBox;
     std::shared_ptr<CQVExpImageListManager> m_icons;

@@ -3,8 +3,10 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <algorithm>
+#include "base/WindowHelpers.h"
 #include "document/CQVDocument.h"
 #include "panes/CQVExpHlinkDataObject.h"
+#include "platform/ModuleInstance.h"
 #include "settings/CQVProfile.h"
 #include "view/CQVEditorView.h"
 
@@ -28,6 +30,17 @@ std::wstring ExplorerItemKey(const wchar_t* stem, int index)
 }
 
 // A count or option as stored: plain decimal digits, else the fallback.
+std::wstring ExplorerItemTextOf(HWND tree, HTREEITEM item)
+{
+    wchar_t text[MAX_PATH] = {};
+    TVITEMW data{};
+    data.mask = TVIF_TEXT | TVIF_HANDLE;
+    data.hItem = item;
+    data.pszText = text;
+    data.cchTextMax = MAX_PATH;
+    return TreeView_GetItem(tree, &data) ? std::wstring(text) : std::wstring();
+}
+
 int ExplorerNumber(const std::wstring& text, int fallback, int most)
 {
     if (text.empty() || text.size() > 9 || text.find_first_not_of(L"0123456789") != std::wstring::npos)
@@ -48,6 +61,8 @@ CQVExplorerForm::~CQVExplorerForm()
         m_worker->Stop();
     if (m_desktop)
         m_desktop->Release();
+    if (m_toolImages)
+        ::ImageList_Destroy(m_toolImages);
 }
 
 void CQVExplorerForm::FocusMainControl()
@@ -69,6 +84,8 @@ LRESULT CQVExplorerForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_tree.Subclass(GetDlgItem(IDC_EXPLORER_TREE));
     TreeView_SetIndent(m_tree, 0);
     m_tree.SetDragSource(this);
+    LoadToolbarImages(IDR_EXPLORER_TOOLS);
+    MakeToolBar();
     m_pathBox.Attach(m_hWnd, IDC_EXPLORER_PATH);
     m_filterBox.Attach(m_hWnd, IDC_EXPLORER_FILTER);
     m_icons = CQVExpImageListManager::GetInstance();
@@ -93,7 +110,7 @@ LRESULT CQVExplorerForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
         if (CQVEditorView* view = m_paneHost->GetActiveEditorView())
             if (CQVDocument* doc = view->GetDocument())
                 document = doc->GetPathName();
-    QV_EXPLORER_JOB reveal{QVExplorerJobKind::Reveal, m_generation, 0, RootList(), document, {}, m_patterns};
+    QV_EXPLORER_JOB reveal{QVExplorerJobKind::Reveal, m_generation, 0, RootList(), document, {}, m_patterns, kRevealUnrecorded};
     if (document.empty())
         reveal.targetList = std::exchange(m_lastItem, {});
     if (!reveal.targetPath.empty() || !reveal.targetList.empty())
@@ -201,6 +218,13 @@ void CQVExplorerForm::Layout()
         return;
     RECT r{};
     GetClientRect(&r);
+    if (m_rebar) {
+        RECT bar{};
+        ::GetClientRect(m_rebar, &bar);
+        ::MoveWindow(m_rebar, r.left, r.top, r.right - r.left, bar.bottom, TRUE);
+        ::GetClientRect(m_rebar, &bar);
+        r.top += bar.bottom;
+    }
     r.right -= 2;
     r.bottom -= 2;
     r.top += 2;
@@ -352,8 +376,11 @@ void CQVExplorerForm::ApplyFill(const QV_EXPLORER_RESULT& result)
     if (node && m_tree.GetChildCount(node->item) > 0)
         TreeView_Expand(m_tree, node->item, TVE_EXPAND);
     if (!node && !TreeView_GetSelection(m_tree))
-        if (HTREEITEM first = TreeView_GetRoot(m_tree))
+        if (HTREEITEM first = TreeView_GetRoot(m_tree)) {
+            const bool noHistory = std::exchange(m_noHistory, true);
             TreeView_SelectItem(m_tree, first);
+            m_noHistory = noHistory;
+        }
 }
 
 void CQVExplorerForm::InsertFill(uint32_t id, const QV_EXPLORER_FILL& fill)
@@ -424,7 +451,6 @@ bool CQVExplorerForm::SameItem(const QVIdList& a, const QVIdList& b) const
 
 void CQVExplorerForm::ApplyReveal(const QV_EXPLORER_RESULT& result)
 {
-    const std::wstring run = std::exchange(m_runAfterReveal, {});
     if (result.aborted || result.fills.empty()) {
         if (!TreeView_GetRoot(m_tree))
             QueueFill(0, RootList());
@@ -447,16 +473,21 @@ void CQVExplorerForm::ApplyReveal(const QV_EXPLORER_RESULT& result)
         id = IdOf(child);
     }
     m_revealing = false;
+    const bool noHistory = std::exchange(m_noHistory, m_noHistory || (result.tag & kRevealUnrecorded));
     if (at == TVI_ROOT) {
         if (!TreeView_GetSelection(m_tree))
-            if (HTREEITEM first = TreeView_GetRoot(m_tree))
+            if (HTREEITEM first = TreeView_GetRoot(m_tree)) {
+                m_noHistory = true;
                 TreeView_SelectItem(m_tree, first);
+            }
+        m_noHistory = noHistory;
         return;
     }
     TreeView_SelectItem(m_tree, at);
     TreeView_EnsureVisible(m_tree, at);
+    m_noHistory = noHistory;
     const Node* node = NodeOf(at);
-    if (!run.empty() && node && !node->folder)
+    if ((result.tag & kRevealRuns) && node && !node->folder)
         OpenItem(at);
 }
 
@@ -505,6 +536,8 @@ LRESULT CQVExplorerForm::OnSelChanged(int, NMHDR* header, BOOL&)
         text = name;
     }
     ::SetWindowTextW(m_pathBox, text.c_str());
+    if (!m_noHistory)
+        PushHistory(view->itemNew.hItem);
     return 0;
 }
 
@@ -575,7 +608,7 @@ LRESULT CQVExplorerForm::OnComboKey(UINT, WPARAM key, LPARAM id, BOOL&)
     if (key != VK_RETURN)
         return 0;
     if (LOWORD(id) == IDC_EXPLORER_PATH)
-        SelectPath(ComboText(m_pathBox), true);
+        SelectPath(ComboText(m_pathBox), kRevealRuns);
     else if (LOWORD(id) == IDC_EXPLORER_FILTER)
         ApplyFilter(ComboText(m_filterBox));
     return 0;
@@ -610,22 +643,32 @@ LRESULT CQVExplorerForm::OnFilterSelChange(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
-void CQVExplorerForm::SelectPath(const std::wstring& path, bool run)
+void CQVExplorerForm::SelectPath(const std::wstring& path, uint32_t flags)
 {
     if (path.empty() || !m_worker)
         return;
-    m_runAfterReveal = run ? path : std::wstring();
-    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), path, {}, m_patterns});
+    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), path, {}, m_patterns, flags});
+}
+
+void CQVExplorerForm::SelectIdList(const QVIdList& list)
+{
+    if (list.empty() || !m_worker)
+        return;
+    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), {}, list, m_patterns, kRevealUnrecorded});
 }
 
 void CQVExplorerForm::FollowActiveDocument()
 {
-    if (!(m_options & QV_EXPLORER_FOLLOW_DOCUMENT) || !m_paneHost)
-        return;
-    CQVEditorView* view = m_paneHost->GetActiveEditorView();
+    if (m_options & QV_EXPLORER_FOLLOW_DOCUMENT)
+        SelectActiveDocument();
+}
+
+void CQVExplorerForm::SelectActiveDocument()
+{
+    CQVEditorView* view = m_paneHost ? m_paneHost->GetActiveEditorView() : nullptr;
     CQVDocument* document = view ? view->GetDocument() : nullptr;
     if (document && !document->GetPathName().empty())
-        SelectPath(document->GetPathName());
+        SelectPath(document->GetPathName(), kRevealUnrecorded);
 }
 
 void CQVExplorerForm::ApplyFilter(const std::wstring& text)
@@ -654,7 +697,7 @@ void CQVExplorerForm::Rebuild(const std::wstring& reselect)
     if (reselect.empty())
         QueueFill(0, RootList());
     else
-        SelectPath(reselect);  // lists the root on the way
+        SelectPath(reselect, kRevealUnrecorded);  // lists the root on the way
 }
 
 void CQVExplorerForm::RefreshSelected()
@@ -680,5 +723,383 @@ void CQVExplorerForm::RefreshSelected()
     if (reselect.empty())
         QueueFill(IdOf(item), node->list);
     else
-        SelectPath(reselect);  // lists the emptied folder on the way
+        SelectPath(reselect, kRevealUnrecorded);  // lists the emptied folder on the way
+}
+
+// ---- Tool bar, history, home and commands ------------------------------------------------------
+
+void CQVExplorerForm::MakeToolBar()
+{
+    m_rebar = CreateReBar(m_hWnd);
+    if (!m_rebar)
+        return;
+    m_toolImages = ::ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1);
+    if (HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageW(platform::ThisModule(), MAKEINTRESOURCEW(IDR_EXPLORER_TOOLS),
+                                                           IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {
+        ::ImageList_AddMasked(m_toolImages, bitmap, RGB(192, 192, 192));
+        ::DeleteObject(bitmap);
+    }
+    const struct {
+        int command;
+        BYTE style;
+    } order[] = {{ID_EXPLORER_BACK, BTNS_DROPDOWN},       {ID_EXPLORER_FORWARD, BTNS_DROPDOWN},
+                 {ID_EXPLORER_UP, BTNS_AUTOSIZE},         {ID_EXPLORER_REFRESH, BTNS_AUTOSIZE},
+                 {ID_EXPLORER_HOME, BTNS_AUTOSIZE},       {ID_EXPLORER_FOLLOW_NOW, BTNS_AUTOSIZE},
+                 {ID_EXPLORER_VIEW, BTNS_WHOLEDROPDOWN | BTNS_DROPDOWN}};
+    TBBUTTON buttons[7] = {};
+    for (int i = 0; i < 7; ++i) {
+        buttons[i].iBitmap = i;
+        buttons[i].idCommand = order[i].command;
+        buttons[i].fsState = TBSTATE_ENABLED;
+        buttons[i].fsStyle = order[i].style;
+        buttons[i].iString = -1;
+    }
+    if (!m_toolBar.Create(m_rebar, 0xE801, m_toolImages, buttons, 7, TBSTYLE_EX_DRAWDDARROWS))
+        return;
+    InsertReBarBand(m_rebar, m_toolBar, 0, RBBS_BREAK | RBBS_USECHEVRON, 0);
+    AddToolBar(m_toolBar);
+}
+
+BOOL CQVExplorerForm::OnIdle()
+{
+    if (m_toolBar.m_hWnd)
+        UpdateToolBar(m_toolBar);
+    return FALSE;
+}
+
+BOOL CQVExplorerForm::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
+{
+    const int count = static_cast<int>(m_history.size());
+    switch (id) {
+    case ID_EXPLORER_BACK:
+        ui->Enable(count + m_historyPosition > 1);
+        return TRUE;
+    case ID_EXPLORER_FORWARD:
+        ui->Enable(m_historyPosition != 0);
+        return TRUE;
+    case ID_EXPLORER_SHOW_PATH:
+        ui->SetCheck((m_options & QV_EXPLORER_SHOW_PATH) ? 1 : 0);
+        return TRUE;
+    case ID_EXPLORER_SHOW_FILTER:
+        ui->SetCheck((m_options & QV_EXPLORER_SHOW_FILTER) ? 1 : 0);
+        return TRUE;
+    case ID_EXPLORER_SHOW_TITLES:
+        ui->SetCheck((m_options & QV_EXPLORER_SHOW_TITLES) ? 1 : 0);
+        return TRUE;
+    case ID_EXPLORER_HOME_ONLY:
+        ui->SetCheck((m_options & QV_EXPLORER_HOME_ONLY) ? 1 : 0);
+        return TRUE;
+    case ID_EXPLORER_FOLLOW:
+        ui->SetCheck((m_options & QV_EXPLORER_FOLLOW_DOCUMENT) ? 1 : 0);
+        return TRUE;
+    case ID_EXPLORER_HOME_DESKTOP:
+        ui->SetCheck(IdCount(m_home) == 0 ? 1 : 0);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void CQVExplorerForm::PushHistory(HTREEITEM item)
+{
+    const Node* node = NodeOf(item);
+    if (!node)
+        return;
+    if (m_historyPosition < 0)
+        m_history.resize(m_history.size() + static_cast<size_t>(m_historyPosition));
+    m_historyPosition = 0;
+    m_history.push_back({ExplorerItemTextOf(m_tree, item), node->list});
+    if (m_history.size() > kMaxHistory)
+        m_history.erase(m_history.begin(), m_history.begin() + static_cast<ptrdiff_t>(m_history.size() - kMaxHistory));
+}
+
+void CQVExplorerForm::GoHistory(int steps)
+{
+    const int count = static_cast<int>(m_history.size());
+    const int position = m_historyPosition + steps;
+    if (count == 0 || position > 0 || position < 1 - count) {
+        m_historyPosition = std::clamp(position, std::min(0, 1 - count), 0);
+        return;
+    }
+    m_historyPosition = position;
+    SelectIdList(m_history[static_cast<size_t>(count - 1 + position)].list);
+}
+
+HTREEITEM CQVExplorerForm::ItemOf(uint32_t node) const
+{
+    auto it = node ? m_nodes.find(node) : m_nodes.end();
+    return it == m_nodes.end() ? nullptr : it->second.item;
+}
+
+uint32_t CQVExplorerForm::CommandNode(uint32_t node) const
+{
+    return node && m_nodes.count(node) ? node : IdOf(TreeView_GetSelection(m_tree));
+}
+
+uint32_t CQVExplorerForm::FolderNode(uint32_t node) const
+{
+    auto it = m_nodes.find(node);
+    if (it == m_nodes.end())
+        return 0;
+    return it->second.folder ? node : IdOf(TreeView_GetParent(m_tree, it->second.item));
+}
+
+void CQVExplorerForm::SetHome(const QVIdList& home)
+{
+    m_home = home;
+    if (m_options & QV_EXPLORER_HOME_ONLY)
+        Rebuild(std::wstring());
+}
+
+void CQVExplorerForm::SetHomeHere(uint32_t node)
+{
+    auto it = m_nodes.find(FolderNode(CommandNode(node)));
+    if (it != m_nodes.end())
+        SetHome(it->second.list);
+}
+
+void CQVExplorerForm::RefreshNode(uint32_t node)
+{
+    if (node == 0) {
+        Rebuild(GetItemPath(TreeView_GetSelection(m_tree)));
+        return;
+    }
+    auto it = m_nodes.find(node);
+    if (it == m_nodes.end())
+        return;
+    m_tree.SetRedraw(FALSE);
+    m_tree.DeleteChildren(it->second.item);
+    m_tree.SetRedraw(TRUE);
+    it->second.filled = false;
+    QueueFill(node, it->second.list);
+}
+
+LRESULT CQVExplorerForm::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+{
+    const UINT id = LOWORD(wParam);
+    if ((id >= ID_EXPLORER_BACK && id <= ID_EXPLORER_CLEAR_FILTERS) || id == ID_EXPLORER_FOLLOW ||
+        id == ID_EXPLORER_FOLLOW_NOW) {
+        RunCommand(id);
+        return 0;
+    }
+    handled = FALSE;
+    return 0;
+}
+
+void CQVExplorerForm::RunCommand(UINT id, uint32_t node)
+{
+    if (id >= ID_EXPLORER_BACK_FIRST && id < ID_EXPLORER_BACK_FIRST + 9) {
+        GoHistory(-static_cast<int>(id - ID_EXPLORER_BACK_FIRST + 1));
+        return;
+    }
+    if (id >= ID_EXPLORER_FORWARD_FIRST && id < ID_EXPLORER_FORWARD_FIRST + 9) {
+        GoHistory(static_cast<int>(id - ID_EXPLORER_FORWARD_FIRST + 1));
+        return;
+    }
+    switch (id) {
+    case ID_EXPLORER_BACK:
+        GoHistory(-1);
+        break;
+    case ID_EXPLORER_FORWARD:
+        GoHistory(1);
+        break;
+    case ID_EXPLORER_UP:
+        if (HTREEITEM parent = TreeView_GetParent(m_tree, TreeView_GetSelection(m_tree)))
+            TreeView_SelectItem(m_tree, parent);
+        break;
+    case ID_EXPLORER_HOME:
+        if (!(m_options & QV_EXPLORER_HOME_ONLY) && IdCount(m_home) > 0) {
+            SelectIdList(m_home);
+        } else if (HTREEITEM first = TreeView_GetRoot(m_tree)) {
+            const bool noHistory = std::exchange(m_noHistory, true);
+            TreeView_SelectItem(m_tree, first);
+            m_noHistory = noHistory;
+        }
+        break;
+    case ID_EXPLORER_REFRESH:
+        if (node)
+            RefreshNode(FolderNode(node));
+        else
+            RefreshSelected();
+        break;
+    case ID_EXPLORER_SHOW_PATH:
+        m_options ^= QV_EXPLORER_SHOW_PATH;
+        Layout();
+        break;
+    case ID_EXPLORER_SHOW_FILTER:
+        m_options ^= QV_EXPLORER_SHOW_FILTER;
+        Layout();
+        break;
+    case ID_EXPLORER_SHOW_TITLES:
+        m_options ^= QV_EXPLORER_SHOW_TITLES;
+        Layout();
+        break;
+    case ID_EXPLORER_SET_HOME:
+        SetHomeHere(node);
+        break;
+    case ID_EXPLORER_HOME_DESKTOP:
+        SetHome(EmptyIdList());
+        break;
+    case ID_EXPLORER_HOME_ONLY:
+        m_options ^= QV_EXPLORER_HOME_ONLY;
+        Rebuild(GetItemPath(TreeView_GetSelection(m_tree)));
+        break;
+    case ID_EXPLORER_FOLLOW:
+        m_options ^= QV_EXPLORER_FOLLOW_DOCUMENT;
+        break;
+    case ID_EXPLORER_FOLLOW_NOW:
+        SelectActiveDocument();
+        break;
+    case ID_EXPLORER_CLEAR_PATHS: {
+        const std::wstring text = ComboText(m_pathBox);
+        ::SendMessageW(m_pathBox, CB_RESETCONTENT, 0, 0);
+        ::SendMessageW(m_pathBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L""));
+        ::SetWindowTextW(m_pathBox, text.c_str());
+        break;
+    }
+    case ID_EXPLORER_CLEAR_FILTERS:
+        ::SendMessageW(m_filterBox, CB_RESETCONTENT, 0, 0);
+        ::SendMessageW(m_filterBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"*.*"));
+        ApplyFilter(std::wstring());
+        break;
+    case ID_EXPLORER_OPEN_FOLDER: {
+        // Only from a folder's own menu: the command names no folder otherwise.
+        auto it = node ? m_nodes.find(node) : m_nodes.end();
+        if (it != m_nodes.end() && it->second.folder && !it->second.path.empty() && m_menuHost)
+            m_menuHost->ShowOpenDialogFromMenu(it->second.path);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+LRESULT CQVExplorerForm::OnToolbarDropDown(int, NMHDR* header, BOOL& handled)
+{
+    auto* drop = reinterpret_cast<NMTOOLBARW*>(header);
+    if (header->hwndFrom != m_toolBar.m_hWnd) {
+        handled = FALSE;
+        return TBDDRET_DEFAULT;
+    }
+    RECT button{};
+    ::SendMessageW(m_toolBar, TB_GETRECT, drop->iItem, reinterpret_cast<LPARAM>(&button));
+    POINT corner{button.left, button.bottom};
+    ::ClientToScreen(m_toolBar, &corner);
+    HMENU loaded = nullptr;
+    HMENU popup = nullptr;
+    const int count = static_cast<int>(m_history.size());
+    if (drop->iItem == ID_EXPLORER_VIEW) {
+        loaded = ::LoadMenuW(platform::ThisModule(), MAKEINTRESOURCEW(IDR_EXPLORER_MENU));
+        popup = loaded ? ::GetSubMenu(loaded, 0) : nullptr;
+    } else if (drop->iItem == ID_EXPLORER_BACK || drop->iItem == ID_EXPLORER_FORWARD) {
+        popup = loaded = ::CreatePopupMenu();
+        const bool back = drop->iItem == ID_EXPLORER_BACK;
+        for (int step = 1; popup && step <= 9; ++step) {
+            const int at = count - 1 + m_historyPosition + (back ? -step : step);
+            if (at < 0 || at >= count)
+                break;
+            const UINT id = (back ? ID_EXPLORER_BACK_FIRST : ID_EXPLORER_FORWARD_FIRST) + static_cast<UINT>(step - 1);
+            ::AppendMenuW(popup, MF_STRING, id, m_history[static_cast<size_t>(at)].text.c_str());
+        }
+    }
+    if (popup) {
+        const UINT chosen = TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_VERTICAL | TPM_RETURNCMD, corner.x, corner.y);
+        ::DestroyMenu(loaded);
+        if (chosen)
+            RunCommand(chosen);
+    }
+    return TBDDRET_DEFAULT;
+}
+
+LRESULT CQVExplorerForm::OnRightClick(int, NMHDR*, BOOL&)
+{
+    POINT screen{};
+    ::GetCursorPos(&screen);
+    TVHITTESTINFO hit{};
+    hit.pt = screen;
+    ::ScreenToClient(m_tree, &hit.pt);
+    HTREEITEM item = TreeView_HitTest(m_tree, &hit);
+    if (item && (hit.flags & TVHT_ONITEM))
+        ShowContextMenu(item, screen);
+    return 1;
+}
+
+void CQVExplorerForm::ShowContextMenu(HTREEITEM item, POINT screen)
+{
+    const uint32_t id = IdOf(item);
+    auto it = m_nodes.find(id);
+    if (it == m_nodes.end() || !m_desktop)
+        return;
+    const QVIdList list = it->second.list;
+    const bool folder = it->second.folder;
+    const int count = IdCount(list);
+    if (count == 0)
+        return;
+    // The shell's menu for the item, asked of its parent folder.
+    IShellFolder* parent = nullptr;
+    const QVIdList parentList = IdListPrefix(list, count - 1);
+    if (IdCount(parentList) == 0 || FAILED(m_desktop->BindToObject(AsRelative(parentList), nullptr, IID_IShellFolder, reinterpret_cast<void**>(&parent))) || !parent) {
+        parent = m_desktop;
+        parent->AddRef();
+    }
+    const QVIdList child = LastId(list);
+    PCUITEMID_CHILD children[1] = {reinterpret_cast<PCUITEMID_CHILD>(child.data())};
+    IContextMenu* shellMenu = nullptr;
+    if (FAILED(parent->GetUIObjectOf(m_hWnd, 1, children, IID_IContextMenu, nullptr, reinterpret_cast<void**>(&shellMenu))))
+        shellMenu = nullptr;
+    parent->Release();
+    HMENU menu = ::CreatePopupMenu();
+    if (!menu) {
+        if (shellMenu)
+            shellMenu->Release();
+        return;
+    }
+    if (shellMenu && FAILED(shellMenu->QueryContextMenu(menu, 0, 1, 0x7FFF, CMF_NORMAL))) {
+        shellMenu->Release();
+        shellMenu = nullptr;
+    }
+    // A folder gets the pane's own folder commands after the shell's.
+    HMENU own = folder ? ::LoadMenuW(platform::ThisModule(), MAKEINTRESOURCEW(IDR_EXPLORER_MENU)) : nullptr;
+    if (own) {
+        HMENU folderMenu = ::GetSubMenu(own, 1);
+        // Moved over whole: the loaded menu keeps what is left.
+        while (::GetMenuItemCount(folderMenu) > 0) {
+            wchar_t text[128] = {};
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof(info);
+            info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
+            info.dwTypeData = text;
+            info.cch = 127;
+            ::GetMenuItemInfoW(folderMenu, 0, TRUE, &info);
+            if (info.hSubMenu)
+                ::RemoveMenu(folderMenu, 0, MF_BYPOSITION);
+            else
+                ::DeleteMenu(folderMenu, 0, MF_BYPOSITION);
+            info.dwTypeData = text;
+            ::InsertMenuItemW(menu, static_cast<UINT>(::GetMenuItemCount(menu)), TRUE, &info);
+        }
+        ::DestroyMenu(own);
+        RemoveDoubleSeparators(menu);
+    }
+    const UINT chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
+    if (chosen >= 1 && chosen <= 0x7FFF && shellMenu) {
+        wchar_t verb[64] = {};
+        if (FAILED(shellMenu->GetCommandString(chosen - 1, GCS_VERBW, nullptr, reinterpret_cast<LPSTR>(verb), 63)))
+            verb[0] = 0;
+        CMINVOKECOMMANDINFO invoke{};
+        invoke.cbSize = sizeof(invoke);
+        invoke.hwnd = m_hWnd;
+        invoke.lpVerb = MAKEINTRESOURCEA(chosen - 1);
+        invoke.nShow = SW_SHOWNORMAL;
+        const HRESULT hr = shellMenu->InvokeCommand(&invoke);
+        // What the command changed is listed again, by its verb; the tree never guesses.
+        const std::wstring name = verb;
+        if (SUCCEEDED(hr) && (name == L"delete" || name == L"rename" || name == L"cut" || name == L"paste"))
+            RefreshNode(IdOf(TreeView_GetParent(m_tree, ItemOf(id))));
+    } else if (chosen) {
+        RunCommand(chosen, id);
+    }
+    ::DestroyMenu(menu);
+    if (shellMenu)
+        shellMenu->Release();
 }

@@ -25,6 +25,7 @@
 #include "panes/QVItemIdList.h"
 #include "resources/PaneIds.h"
 #include "widgets/CQVComboBox.h"
+#include "widgets/CQVToolbar.h"
 #include "widgets/CQVTreeViewCtrl.h"
 
 // Option word bits ([Explorer] Option).
@@ -48,6 +49,10 @@ public:
     static constexpr int kDefaultOptions = 0x117;
     // The combo lists keep at most this many items.
     static constexpr int kMaxListItems = 40;
+    // Back and forward keep at most this many places.
+    static constexpr size_t kMaxHistory = 100;
+    // What a reveal does besides selecting: open the file it finds; leave the history alone.
+    enum : uint32_t { kRevealRuns = 0x1, kRevealUnrecorded = 0x2 };
 
     // paneHost: the active document; menuHost: opens files (either may be null). The settings
     // are read from and written to settingsIni ("Vemo.ini"). A null lister factory lists the
@@ -57,13 +62,24 @@ public:
     ~CQVExplorerForm() override;
 
     void FocusMainControl() override;
-    BOOL OnIdle() override { return FALSE; }
-    BOOL ProcessUpdateCmdUI(UINT, CCmdUI*) { return FALSE; }
+    BOOL OnIdle() override;
+    BOOL ProcessUpdateCmdUI(UINT id, CCmdUI* ui);
 
     // Selects the active document's file when the pane follows the window.
     void FollowActiveDocument();
-    // Selects the item of a path (filling the folders on the way); run: a file found is opened.
-    void SelectPath(const std::wstring& path, bool run = false);
+    // Selects the active document's file.
+    void SelectActiveDocument();
+    // Selects the item of a path (filling the folders on the way); flags: kReveal*.
+    void SelectPath(const std::wstring& path, uint32_t flags = 0);
+    // Selects an item by its absolute list, unrecorded.
+    void SelectIdList(const QVIdList& list);
+    // Runs a command of the pane for a node (0: the selected item).
+    void RunCommand(UINT id, uint32_t node = 0);
+    // Steps through the places selected before: negative back, positive forward.
+    void GoHistory(int steps);
+    size_t GetHistoryCount() const { return m_history.size(); }
+    int GetHistoryPosition() const { return m_historyPosition; }
+    HWND GetToolBar() const { return m_toolBar.m_hWnd; }
     // A new filter text; the tree is rebuilt when its patterns changed.
     void ApplyFilter(const std::wstring& text);
     // Lists the selected folder again (a file's folder, keeping the file selected).
@@ -79,6 +95,9 @@ public:
     bool IsSettled() const;
     // The file-system path of a tree item, empty for virtual items.
     std::wstring GetItemPath(HTREEITEM item) const;
+    // The node id of a tree item, 0 for none.
+    uint32_t IdOf(HTREEITEM item) const;
+    HTREEITEM ItemOf(uint32_t node) const;
 
     VM_BEGIN_MSG_MAP(CQVExplorerForm)
         VM_CHAIN_MSG_MAP(CUpdateCmdUI<CQVExplorerForm>)
@@ -87,6 +106,9 @@ public:
         VM_MESSAGE_HANDLER(WM_SIZE, OnSize)
         VM_MESSAGE_HANDLER(WM_QV_EXPLORER_RESULTS, OnResults)
         VM_MESSAGE_HANDLER(WM_QV_COMBO_KEY, OnComboKey)
+        VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
+        VM_NOTIFY_HANDLER(IDC_EXPLORER_TREE, NM_RCLICK, OnRightClick)
+        VM_MESSAGE_HANDLER(WM_COMMAND, OnCommand)
         VM_COMMAND_HANDLER(IDC_EXPLORER_PATH, CBN_SELCHANGE, OnPathSelChange)
         VM_COMMAND_HANDLER(IDC_EXPLORER_FILTER, CBN_SELCHANGE, OnFilterSelChange)
         VM_NOTIFY_HANDLER(IDC_EXPLORER_TREE, TVN_ITEMEXPANDINGW, OnItemExpanding)
@@ -120,6 +142,25 @@ private:
     LRESULT OnDeleteItem(int, NMHDR* header, BOOL&);
     LRESULT OnGetDispInfo(int, NMHDR* header, BOOL&);
     LRESULT OnRun(int, NMHDR* header, BOOL&);
+    LRESULT OnToolbarDropDown(int, NMHDR* header, BOOL& handled);
+    LRESULT OnRightClick(int, NMHDR*, BOOL&);
+    LRESULT OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+
+    struct HistoryEntry {
+        std::wstring text;
+        QVIdList list;
+    };
+    void MakeToolBar();
+    void PushHistory(HTREEITEM item);
+    // The node a command acts on: the given one, else the selected item's.
+    uint32_t CommandNode(uint32_t node) const;
+    // The folder node of a node: itself, or its parent for a file (0 when none).
+    uint32_t FolderNode(uint32_t node) const;
+    void SetHomeHere(uint32_t node);
+    void SetHome(const QVIdList& home);
+    void ShowContextMenu(HTREEITEM item, POINT screen);
+    // Lists a folder node again (the root for 0).
+    void RefreshNode(uint32_t node);
 
     void Layout();
     static RECT LabelSize(HWND label);
@@ -130,7 +171,6 @@ private:
     // Empties the tree and lists the root again (a new generation), then reveals reselect.
     void Rebuild(const std::wstring& reselect);
     void QueueFill(uint32_t id, const QVIdList& folder);
-    uint32_t IdOf(HTREEITEM item) const;
     Node* NodeOf(HTREEITEM item);
     const Node* NodeOf(HTREEITEM item) const;
     // Inserts a fill's children under a node (0: the root) unless it is filled already.
@@ -153,6 +193,9 @@ private:
     CQVExpTreeViewCtrl m_tree;
     CQVComboBox m_pathBox;
     CQVComboBox m_filterBox;
+    HWND m_rebar = nullptr;
+    CQVToolbar m_toolBar;
+    HIMAGELIST m_toolImages = nullptr;  // owned
     std::shared_ptr<CQVExpImageListManager> m_icons;
 
     int m_options = kDefaultOptions;
@@ -163,6 +206,8 @@ private:
     uint32_t m_generation = 1;
     uint32_t m_nextId = 1;
     std::unordered_map<uint32_t, Node> m_nodes;  // by the id each tree item carries
-    bool m_revealing = false;       // set while a reveal opens the folders on its way
-    std::wstring m_runAfterReveal;  // the path whose reveal opens the file it finds
+    bool m_revealing = false;  // set while a reveal opens the folders on its way
+    bool m_noHistory = false;  // set while selections are not the user's own
+    std::vector<HistoryEntry> m_history;  // oldest first, at most kMaxHistory
+    int m_historyPosition = 0;            // 0 at the newest entry, negative when stepped back
 };

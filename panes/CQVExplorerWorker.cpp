@@ -233,7 +233,7 @@ void CQVExplorerWorker::Run()
             ::WaitForSingleObject(m_signal, INFINITE);
             continue;
         }
-        QV_EXPLORER_RESULT result = lister ? RunJob(*lister, job) : QV_EXPLORER_RESULT{job.kind, job.generation, job.node, true, {}, {}};
+        QV_EXPLORER_RESULT result = lister ? RunJob(*lister, job) : QV_EXPLORER_RESULT{job.kind, job.generation, job.node, true, {}, {}, job.tag};
         Deliver(std::move(result));
     }
     lister.reset();
@@ -266,7 +266,7 @@ bool CQVExplorerWorker::ListFolder(IQVExplorerLister& lister, const QV_EXPLORER_
 
 QV_EXPLORER_RESULT CQVExplorerWorker::RunJob(IQVExplorerLister& lister, const QV_EXPLORER_JOB& job)
 {
-    QV_EXPLORER_RESULT result{job.kind, job.generation, job.node, false, {}, {}};
+    QV_EXPLORER_RESULT result{job.kind, job.generation, job.node, false, {}, {}, job.tag};
     if (job.kind == QVExplorerJobKind::Fill) {
         QV_EXPLORER_FILL fill;
         if (!ListFolder(lister, job, job.folder, fill)) {

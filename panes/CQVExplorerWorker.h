@@ -55,6 +55,7 @@ struct QV_EXPLORER_JOB {
     std::wstring targetPath;  // Reveal: the item to reveal, by path
     QVIdList targetList;      // Reveal: or by its absolute list, when no path is given
     std::vector<std::wstring> patterns;  // file patterns; empty: every file
+    uint32_t tag = 0;         // the owner's own, handed back with the result
 };
 
 // One folder's children.
@@ -71,6 +72,7 @@ struct QV_EXPLORER_RESULT {
     // Fill: one entry. Reveal: the root and each folder on the way to the target, top down.
     std::vector<QV_EXPLORER_FILL> fills;
     QVIdList target;       // Reveal: the item, as the shell parsed it; empty when not below the root
+    uint32_t tag = 0;
 };
 
 // Threads: Queue, TakeResults and Stop are called on the owner's UI thread; the worker thread

@@ -456,6 +456,56 @@ TEST_F(ExplorerPaneTest, ASecondThreadDrivesTheFormWhileTheWorkerFills)
     EXPECT_EQ(ExplorerChildren(Tree(), alpha), "deep,note.txt");
 }
 
+TEST_F(ExplorerPaneTest, BackAndForwardRetraceTheSelectionsWithinABound)
+{
+    Open();
+    const wchar_t* names[] = {L"beta", L"empty", L"one.txt"};
+    for (const wchar_t* name : names)
+        TreeView_SelectItem(Tree(), ExplorerFind(Tree(), nullptr, name));
+    EXPECT_EQ(m_form->GetHistoryCount(), 3u);
+    const struct {
+        UINT command;
+        const char* selected;
+    } steps[] = {{ID_EXPLORER_BACK, "empty"},    {ID_EXPLORER_BACK, "beta"},      {ID_EXPLORER_BACK, "beta"},
+                 {ID_EXPLORER_FORWARD, "empty"}, {ID_EXPLORER_FORWARD, "one.txt"}, {ID_EXPLORER_FORWARD, "one.txt"},
+                 {ID_EXPLORER_BACK_FIRST + 1, "beta"}, {ID_EXPLORER_FORWARD_FIRST, "empty"}};
+    for (const auto& step : steps) {
+        ::SendMessageW(m_form->m_hWnd, WM_COMMAND, step.command, 0);
+        Settle();
+        EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), step.selected) << step.command;
+    }
+    // A new selection after stepping back drops the places ahead.
+    TreeView_SelectItem(Tree(), ExplorerFind(Tree(), nullptr, L"two.ini"));
+    EXPECT_EQ(m_form->GetHistoryCount(), 3u);
+    EXPECT_EQ(m_form->GetHistoryPosition(), 0);
+    for (int i = 0; i < 150; ++i)
+        TreeView_SelectItem(Tree(), ExplorerFind(Tree(), nullptr, i % 2 ? L"beta" : L"empty"));
+    EXPECT_EQ(m_form->GetHistoryCount(), CQVExplorerForm::kMaxHistory);
+    SaveWindowPicture(m_host, L"explorer-pane-toolbar.png");
+}
+
+TEST_F(ExplorerPaneTest, AFolderMadeTheHomeBecomesTheRoot)
+{
+    Open();
+    HTREEITEM alpha = ExplorerFind(Tree(), nullptr, L"alpha");
+    m_form->RunCommand(ID_EXPLORER_SET_HOME, m_form->IdOf(alpha));
+    Settle();
+    EXPECT_EQ(ExplorerChildren(Tree(), nullptr), "deep,note.txt");
+    EXPECT_EQ(IdCount(m_form->GetHome()), IdCount(m_homeList) + 1);
+    // "Up" from a top-level item goes nowhere; the option toggles are kept.
+    TreeView_SelectItem(Tree(), ExplorerFind(Tree(), nullptr, L"deep"));
+    m_form->RunCommand(ID_EXPLORER_UP);
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "deep");
+    m_form->RunCommand(ID_EXPLORER_SHOW_TITLES);
+    m_form->RunCommand(ID_EXPLORER_FOLLOW);
+    EXPECT_EQ(m_form->GetOptions(), (CQVExplorerForm::kDefaultOptions | QV_EXPLORER_HOME_ONLY) & ~(QV_EXPLORER_SHOW_TITLES | QV_EXPLORER_FOLLOW_DOCUMENT));
+    m_form->DestroyWindow();
+    m_form.reset();
+    Open();
+    EXPECT_EQ(ExplorerChildren(Tree(), nullptr), "deep,note.txt");
+    EXPECT_FALSE(m_form->GetOptions() & QV_EXPLORER_SHOW_TITLES);
+}
+
 TEST_F(ExplorerPaneTest, SettingsComeBackInTheNextPane)
 {
     Open();

@@ -29,7 +29,7 @@ std::wstring ExplorerItemKey(const wchar_t* stem, int index)
     return stem + std::wstring(index < 10 ? L"0" : L"") + std::to_wstring(index);
 }
 
-// A count or option as stored: plain decimal digits, else the fallback.
+// The label of a tree item.
 std::wstring ExplorerItemTextOf(HWND tree, HTREEITEM item)
 {
     wchar_t text[MAX_PATH] = {};
@@ -41,6 +41,7 @@ std::wstring ExplorerItemTextOf(HWND tree, HTREEITEM item)
     return TreeView_GetItem(tree, &data) ? std::wstring(text) : std::wstring();
 }
 
+// A count or option as stored: plain decimal digits, else the fallback.
 int ExplorerNumber(const std::wstring& text, int fallback, int most)
 {
     if (text.empty() || text.size() > 9 || text.find_first_not_of(L"0123456789") != std::wstring::npos)
@@ -117,6 +118,7 @@ LRESULT CQVExplorerForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
         m_worker->Queue(std::move(reveal));
     else
         QueueFill(0, RootList());
+    ShowBusy();
     return 0;
 }
 
@@ -321,6 +323,20 @@ void CQVExplorerForm::QueueFill(uint32_t id, const QVIdList& folder)
         it->second.pending = true;
     }
     m_worker->Queue({QVExplorerJobKind::Fill, m_generation, id, folder, {}, {}, m_patterns});
+    ShowBusy();
+}
+
+void CQVExplorerForm::ShowBusy()
+{
+    // The tree stays usable while the worker lists: the cursor only says that more is coming.
+    HCURSOR cursor = IsSettled() ? nullptr : ::LoadCursorW(nullptr, IDC_APPSTARTING);
+    if (m_tree.m_cursor == cursor)
+        return;
+    m_tree.m_cursor = cursor;
+    POINT point{};
+    ::GetCursorPos(&point);
+    if (::WindowFromPoint(point) == m_tree.m_hWnd)
+        ::SetCursor(cursor ? cursor : ::LoadCursorW(nullptr, IDC_ARROW));
 }
 
 LRESULT CQVExplorerForm::OnItemExpanding(int, NMHDR* header, BOOL&)
@@ -346,6 +362,7 @@ LRESULT CQVExplorerForm::OnResults(UINT, WPARAM, LPARAM, BOOL&)
         else
             ApplyReveal(result);
     }
+    ShowBusy();
     return 0;
 }
 
@@ -648,6 +665,7 @@ void CQVExplorerForm::SelectPath(const std::wstring& path, uint32_t flags)
     if (path.empty() || !m_worker)
         return;
     m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), path, {}, m_patterns, flags});
+    ShowBusy();
 }
 
 void CQVExplorerForm::SelectIdList(const QVIdList& list)
@@ -655,6 +673,7 @@ void CQVExplorerForm::SelectIdList(const QVIdList& list)
     if (list.empty() || !m_worker)
         return;
     m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), {}, list, m_patterns, kRevealUnrecorded});
+    ShowBusy();
 }
 
 void CQVExplorerForm::FollowActiveDocument()

@@ -171,6 +171,8 @@ private:
     // Empties the tree and lists the root again (a new generation), then reveals reselect.
     void Rebuild(const std::wstring& reselect);
     void QueueFill(uint32_t id, const QVIdList& folder);
+    // The tree's cursor tells whether the worker has work left.
+    void ShowBusy();
     Node* NodeOf(HTREEITEM item);
     const Node* NodeOf(HTREEITEM item) const;
     // Inserts a fill's children under a node (0: the root) unless it is filled already.

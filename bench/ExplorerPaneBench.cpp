@@ -75,7 +75,8 @@ void RemoveBenchFolder(const std::wstring& folder)
 }
 
 struct Figures {
-    double bigFill = 0;
+    double bigList = 0;  // the worker's listing alone
+    double bigFill = 0;  // listing and inserting, as the user waits for it
     double smallOpen = 0;
 };
 
@@ -106,13 +107,23 @@ Figures Measure(const std::wstring& root, int files)
     profile.WriteString(L"Explorer", L"HomeSize", std::to_wstring(home.size()).c_str(), ini.c_str());
     profile.WriteString(L"Explorer", L"HomeData", IdListToHex(home).c_str(), ini.c_str());
 
+    Figures figures;
+    {
+        std::unique_ptr<IQVExplorerLister> lister = MakeShellExplorerLister();
+        size_t listed = 0;
+        const double start = bench::Now();
+        lister->List(lister->ParsePath(folder + L"\\big"), [&](QV_EXPLORER_CHILD&&) {
+            ++listed;
+            return true;
+        });
+        figures.bigList = bench::Now() - start;
+    }
     BenchHost host;
     host.Create(nullptr, nullptr, L"bench", WS_OVERLAPPEDWINDOW);
     auto form = std::make_unique<CQVExplorerForm>(nullptr, nullptr, ini);
     form->Create(host);
     Pump(*form);
     HWND tree = form->GetTree();
-    Figures figures;
     double start = bench::Now();
     TreeView_Expand(tree, Find(tree, L"big"), TVE_EXPAND);
     Pump(*form);
@@ -141,6 +152,8 @@ int main()
     const std::wstring root = std::wstring(temp) + L"VemoExplorerBench" + std::to_wstring(GetCurrentProcessId()) + L"-";
     const Figures small = Measure(root, 100);
     const Figures large = Measure(root, 10000);
+    std::printf("worker lists a folder of 100 files     %9.2f ms, of 10 000: %9.2f ms (%.1f times)\n", small.bigList * 1e3,
+                large.bigList * 1e3, large.bigList / small.bigList);
     std::printf("list a folder of 100 files     %9.2f ms\n", small.bigFill * 1e3);
     std::printf("list a folder of 10 000 files  %9.2f ms (%.1f times, files 100 times as many)\n", large.bigFill * 1e3,
                 large.bigFill / small.bigFill);

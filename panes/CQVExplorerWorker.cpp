@@ -45,11 +45,16 @@ public:
             folder->Release();
             return hr == S_FALSE;  // an empty folder
         }
+        // The children's paths are the folder's path and their names in it: asking the shell
+        // for each child's whole path costs in proportion to the folder, a name does not.
+        wchar_t folderPath[MAX_PATH] = {};
+        if (IdCount(parent) == 0 || !::SHGetPathFromIDListW(AsAbsolute(parent), folderPath))
+            folderPath[0] = 0;
         PITEMID_CHILD child = nullptr;
         ULONG fetched = 0;
         while (items->Next(1, &child, &fetched) == S_OK && child) {
             QV_EXPLORER_CHILD entry;
-            const bool shown = Describe(folder, parent, child, entry);
+            const bool shown = Describe(folder, parent, folderPath, child, entry);
             ::CoTaskMemFree(child);
             child = nullptr;
             if (shown && !each(std::move(entry)))
@@ -93,7 +98,8 @@ private:
         return m_desktop;
     }
 
-    bool Describe(IShellFolder* folder, const QVIdList& parent, PCUITEMID_CHILD child, QV_EXPLORER_CHILD& entry)
+    bool Describe(IShellFolder* folder, const QVIdList& parent, const wchar_t* folderPath, PCUITEMID_CHILD child,
+                  QV_EXPLORER_CHILD& entry)
     {
         const QVIdList relative = CopyIdList(child);
         if (relative.empty())
@@ -122,8 +128,16 @@ private:
         entry.name = ExplorerStrRet(name, child);
         if (entry.name.empty())
             return false;
+        STRRET parsing{};
+        if (*folderPath && (attributes & SFGAO_FILESYSTEM) &&
+            SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_INFOLDER | SHGDN_FORPARSING, &parsing))) {
+            const std::wstring inFolder = ExplorerStrRet(parsing, child);
+            const size_t length = wcslen(folderPath);
+            if (!inFolder.empty() && inFolder.find(L'\\') == std::wstring::npos)
+                entry.path = std::wstring(folderPath) + (length && folderPath[length - 1] == L'\\' ? L"" : L"\\") + inFolder;
+        }
         wchar_t path[MAX_PATH] = {};
-        if (::SHGetPathFromIDListW(AsAbsolute(entry.list), path))
+        if (entry.path.empty() && !*folderPath && ::SHGetPathFromIDListW(AsAbsolute(entry.list), path))
             entry.path = path;
         return true;
     }

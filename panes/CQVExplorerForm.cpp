@@ -678,8 +678,17 @@ void CQVExplorerForm::SelectIdList(const QVIdList& list)
 
 void CQVExplorerForm::FollowActiveDocument()
 {
-    if (m_options & QV_EXPLORER_FOLLOW_DOCUMENT)
+    if ((m_options & QV_EXPLORER_FOLLOW_DOCUMENT) && m_hWnd)
+        PostMessage(WM_QV_EXPLORER_FOLLOW);
+}
+
+LRESULT CQVExplorerForm::OnFollow(UINT, WPARAM, LPARAM, BOOL&)
+{
+    MSG later;
+    // Several switches in a row: only the last one counts.
+    if (!::PeekMessageW(&later, m_hWnd, WM_QV_EXPLORER_FOLLOW, WM_QV_EXPLORER_FOLLOW, PM_NOREMOVE))
         SelectActiveDocument();
+    return 0;
 }
 
 void CQVExplorerForm::SelectActiveDocument()
@@ -814,6 +823,19 @@ BOOL CQVExplorerForm::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_EXPLORER_HOME_DESKTOP:
         ui->SetCheck(IdCount(m_home) == 0 ? 1 : 0);
         return TRUE;
+    case ID_EXPLORER_SET_HOME:
+    case ID_EXPLORER_REFRESH:
+        ui->Enable(TreeView_GetSelection(m_tree) != nullptr);
+        return TRUE;
+    case ID_EXPLORER_UP:
+        ui->Enable(TreeView_GetParent(m_tree, TreeView_GetSelection(m_tree)) != nullptr);
+        return TRUE;
+    case ID_EXPLORER_FOLLOW_NOW: {
+        CQVEditorView* view = m_paneHost ? m_paneHost->GetActiveEditorView() : nullptr;
+        CQVDocument* document = view ? view->GetDocument() : nullptr;
+        ui->Enable(document && !document->GetPathName().empty());
+        return TRUE;
+    }
     default:
         return FALSE;
     }

@@ -46,6 +46,8 @@ class CQVExplorerForm : public CQVForm,
                         public CQVExpTreeDragSource {
 public:
     static constexpr UINT WM_QV_EXPLORER_RESULTS = WM_APP + 3041;
+    // Posted by FollowActiveDocument: the window switch has ended by the time it arrives.
+    static constexpr UINT WM_QV_EXPLORER_FOLLOW = WM_APP + 3042;
     static constexpr int kDefaultOptions = 0x117;
     // The combo lists keep at most this many items.
     static constexpr int kMaxListItems = 40;
@@ -65,7 +67,8 @@ public:
     BOOL OnIdle() override;
     BOOL ProcessUpdateCmdUI(UINT id, CCmdUI* ui);
 
-    // Selects the active document's file when the pane follows the window.
+    // Selects the active document's file when the pane follows the window, once the window
+    // switch under way has ended.
     void FollowActiveDocument();
     // Selects the active document's file.
     void SelectActiveDocument();
@@ -105,6 +108,7 @@ public:
         VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
         VM_MESSAGE_HANDLER(WM_SIZE, OnSize)
         VM_MESSAGE_HANDLER(WM_QV_EXPLORER_RESULTS, OnResults)
+        VM_MESSAGE_HANDLER(WM_QV_EXPLORER_FOLLOW, OnFollow)
         VM_MESSAGE_HANDLER(WM_QV_COMBO_KEY, OnComboKey)
         VM_NOTIFY_CODE_HANDLER(TBN_DROPDOWN, OnToolbarDropDown)
         VM_NOTIFY_HANDLER(IDC_EXPLORER_TREE, NM_RCLICK, OnRightClick)
@@ -134,6 +138,7 @@ private:
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnResults(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnFollow(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnComboKey(UINT, WPARAM key, LPARAM id, BOOL&);
     LRESULT OnPathSelChange(WORD, WORD, HWND, BOOL&);
     LRESULT OnFilterSelChange(WORD, WORD, HWND, BOOL&);

@@ -17,6 +17,7 @@
 #include "panes/QVItemIdList.h"
 #include "platform/WindowImpl.h"
 #include "settings/CQVProfile.h"
+#include "tests/panes/OutlinePaneTestSupport.h"
 #include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -37,6 +38,17 @@ public:
     std::vector<QV_MENU_HOST_TAB> GetMenuTabs() const override { return {}; }
     int GetActiveMenuTab() const override { return -1; }
     std::vector<std::wstring> opened;
+};
+
+// The frame's answer: one document window whose view shows the document.
+class ExplorerPaneHost : public IQVPaneHost {
+public:
+    explicit ExplorerPaneHost(CQVEditorView* view) : m_view(view) {}
+    HWND GetActiveDocumentWindow() const override { return nullptr; }
+    CQVEditorView* GetActiveEditorView() const override { return m_view; }
+
+private:
+    CQVEditorView* m_view;
 };
 
 // The real shell's lister, slowed down per child so that a fill can be overtaken.
@@ -179,7 +191,7 @@ protected:
     }
     CQVExplorerForm& Open(QVExplorerListerFactory lister = nullptr)
     {
-        m_form = std::make_unique<CQVExplorerForm>(nullptr, &m_menuHost, Ini(), std::move(lister));
+        m_form = std::make_unique<CQVExplorerForm>(m_paneHost, &m_menuHost, Ini(), std::move(lister));
         m_form->Create(m_host);
         RECT client{};
         ::GetClientRect(m_host, &client);
@@ -207,6 +219,7 @@ protected:
     QVIdList m_homeList;
     ExplorerHostWindow m_host;
     ExplorerMenuHost m_menuHost;
+    IQVPaneHost* m_paneHost = nullptr;
     std::unique_ptr<CQVExplorerForm> m_form;
 };
 
@@ -504,6 +517,34 @@ TEST_F(ExplorerPaneTest, AFolderMadeTheHomeBecomesTheRoot)
     Open();
     EXPECT_EQ(ExplorerChildren(Tree(), nullptr), "deep,note.txt");
     EXPECT_FALSE(m_form->GetOptions() & QV_EXPLORER_SHOW_TITLES);
+}
+
+TEST_F(ExplorerPaneTest, FollowsTheActiveDocumentWhileTheOptionIsOn)
+{
+    BraceOutlineView document(L"text");
+    document.layout.document.SetPathName(m_folder / L"alpha\\deep\\target.txt");
+    ExplorerPaneHost host(&document.view);
+    m_paneHost = &host;
+    // Opened with a document active, the pane selects its file at once.
+    Open();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "target.txt");
+    document.layout.document.SetPathName(m_folder / L"alpha\\note.txt");
+    m_form->FollowActiveDocument();
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
+    // Without the option a window switch leaves the tree alone; the button still selects.
+    m_form->RunCommand(ID_EXPLORER_FOLLOW);
+    document.layout.document.SetPathName(m_folder / L"one.txt");
+    m_form->FollowActiveDocument();
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
+    m_form->RunCommand(ID_EXPLORER_FOLLOW_NOW);
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "one.txt");
+    EXPECT_EQ(m_form->GetHistoryCount(), 0u);  // none of these were the user's own choices
+    m_form->DestroyWindow();
+    m_form.reset();
+    m_paneHost = nullptr;
 }
 
 TEST_F(ExplorerPaneTest, SettingsComeBackInTheNextPane)

@@ -407,8 +407,10 @@ LRESULT CChildFrame::OnMDIActivate(UINT, WPARAM, LPARAM lParam, BOOL& handled)
         ::DrawMenuBar(GetMDIFrame());
     }
     if (reinterpret_cast<HWND>(lParam) == m_hWnd)
-        if (CMainFrame* frame = CQVMainFrameList::GetInstance()->FindFrame(GetMDIFrame()))
+        if (CMainFrame* frame = CQVMainFrameList::GetInstance()->FindFrame(GetMDIFrame())) {
             frame->RequestOutlineFollow();
+            frame->FollowInExplorer();
+        }
     return 0;
 }
 

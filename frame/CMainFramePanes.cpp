@@ -3,6 +3,7 @@
 #include "frame/CMainFramePanes.h"
 #include "base/CUpdateCmdUI.h"
 #include "panes/CQVClipboardWnd.h"
+#include "panes/CQVExplorerWnd.h"
 #include "panes/CQVFavoriteWnd.h"
 #include "panes/CQVMacroWnd.h"
 #include "panes/CQVOutlineWnd.h"
@@ -67,6 +68,12 @@ void CMainFramePanes::RequestOutlineFollow()
         pane->GetForm()->RequestFollow();
 }
 
+void CMainFramePanes::FollowInExplorer() const
+{
+    if (auto* pane = dynamic_cast<CQVExplorerWnd*>(GetPane(kExplorerPaneId)))
+        pane->FollowActiveDocument();
+}
+
 HWND CMainFramePanes::GetPaneWindow(int paneId) const
 {
     CQVPanelWnd* pane = GetPane(paneId);
@@ -90,6 +97,8 @@ std::unique_ptr<CQVPanelWnd> CMainFramePanes::MakePane(int paneId, HWND host)
         return CreatePaneWindow(std::make_unique<CQVClipboardWnd>(GetPaneHost()), paneId, host);
     if (paneId == kOutlinePaneId)
         return CreatePaneWindow(std::make_unique<CQVOutlineWnd>(GetPaneHost()), paneId, host);
+    if (paneId == kExplorerPaneId)
+        return CreatePaneWindow(std::make_unique<CQVExplorerWnd>(GetPaneHost(), GetMenuHost()), paneId, host);
     if (paneId == kFavoritePaneId)
         return CreatePaneWindow(std::make_unique<CQVFavoriteWnd>(GetMenuHost()), paneId, host);
     if (paneId == kTabHistoryPaneId)

@@ -43,6 +43,9 @@ public:
     CQVOutlineWnd* GetOutlinePane() const;
     // The outline pane follows the active document half a second from now.
     void RequestOutlineFollow();
+    // The explorer pane, while it is open, selects the active document's file when it follows
+    // the window.
+    void FollowInExplorer() const;
 
     // A host for a pane already made: floating at rcFloat, then joining target or docked on side
     // with rcDock's width across the side and its height along it. Null when no host could be made.

@@ -222,6 +222,7 @@ void CMainFrame::RestoreOpenFiles(const std::wstring& iniPath)
     if (locked)
         ::LockWindowUpdate(nullptr);
     RequestOutlineFollow();
+    FollowInExplorer();
 }
 
 bool CMainFrame::HasLastOpenFiles()

@@ -32,6 +32,7 @@ struct QV_PANE_KIND {
 constexpr int kGrepPaneId = 1000;  // every search-result view
 constexpr int kFirstPaneId = 1001;
 constexpr int kOutlinePaneId = 1001;
+constexpr int kExplorerPaneId = 1002;
 constexpr int kLastPaneId = 1006;
 constexpr int kClipboardPaneId = 1005;
 constexpr int kFavoritePaneId = 1003;

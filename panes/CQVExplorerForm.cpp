@@ -1,0 +1,1146 @@
+// CQVExplorerForm: the explorer pane's tree, boxes and settings.
+#include "panes/CQVExplorerForm.h"
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <algorithm>
+#include "base/WindowHelpers.h"
+#include "document/CQVDocument.h"
+#include "panes/CQVExpHlinkDataObject.h"
+#include "platform/ModuleInstance.h"
+#include "settings/CQVProfile.h"
+#include "view/CQVEditorView.h"
+
+namespace {
+constexpr wchar_t kExplorerSection[] = L"Explorer";
+const wchar_t* const kDefaultFilters[] = {L"*.*", L"*.txt;*.ini", L"*.htm;*.html;*.xml", L"*.c;*.cc;*.cpp;*.h;*.hpp;*.hrh;*.inl"};
+
+std::wstring ExplorerSetting(const std::wstring& ini, const wchar_t* key, bool* found = nullptr)
+{
+    std::wstring text;
+    const bool have = !ini.empty() && CQVProfile::GetInstance()->GetString(kExplorerSection, key, ini.c_str(), text);
+    if (found)
+        *found = have;
+    return have ? text : std::wstring();
+}
+
+// "PathItem00" and on: the stem and the index in at least two digits.
+std::wstring ExplorerItemKey(const wchar_t* stem, int index)
+{
+    return stem + std::wstring(index < 10 ? L"0" : L"") + std::to_wstring(index);
+}
+
+// The label of a tree item.
+std::wstring ExplorerItemTextOf(HWND tree, HTREEITEM item)
+{
+    wchar_t text[MAX_PATH] = {};
+    TVITEMW data{};
+    data.mask = TVIF_TEXT | TVIF_HANDLE;
+    data.hItem = item;
+    data.pszText = text;
+    data.cchTextMax = MAX_PATH;
+    return TreeView_GetItem(tree, &data) ? std::wstring(text) : std::wstring();
+}
+
+// A count or option as stored: plain decimal digits, else the fallback.
+int ExplorerNumber(const std::wstring& text, int fallback, int most)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return fallback;
+    return std::min(_wtoi(text.c_str()), most);
+}
+}  // namespace
+
+CQVExplorerForm::CQVExplorerForm(IQVPaneHost* paneHost, IQVMenuHost* menuHost, std::wstring settingsIni, QVExplorerListerFactory lister)
+    : CQVForm(IDD_EXPLORER_FORM), m_paneHost(paneHost), m_menuHost(menuHost), m_settingsIni(std::move(settingsIni)),
+      m_listerFactory(std::move(lister)), m_home(EmptyIdList())
+{
+}
+
+CQVExplorerForm::~CQVExplorerForm()
+{
+    if (m_worker)
+        m_worker->Stop();
+    if (m_desktop)
+        m_desktop->Release();
+    if (m_toolImages)
+        ::ImageList_Destroy(m_toolImages);
+}
+
+void CQVExplorerForm::FocusMainControl()
+{
+    if (m_tree.m_hWnd)
+        ::SetFocus(m_tree);
+}
+
+bool CQVExplorerForm::IsSettled() const
+{
+    return !m_worker || m_worker->IsIdle();
+}
+
+// ---- Set-up and end ----------------------------------------------------------------------------
+
+LRESULT CQVExplorerForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
+{
+    JoinMessageLoop(this);
+    m_tree.Subclass(GetDlgItem(IDC_EXPLORER_TREE));
+    TreeView_SetIndent(m_tree, 0);
+    m_tree.SetDragSource(this);
+    LoadToolbarImages(IDR_EXPLORER_TOOLS);
+    MakeToolBar();
+    m_pathBox.Attach(m_hWnd, IDC_EXPLORER_PATH);
+    m_filterBox.Attach(m_hWnd, IDC_EXPLORER_FILTER);
+    m_icons = CQVExpImageListManager::GetInstance();
+    TreeView_SetImageList(m_tree, m_icons->GetImageList(), TVSIL_NORMAL);
+    if (FAILED(::SHGetDesktopFolder(&m_desktop)))
+        m_desktop = nullptr;
+    LoadSettings();
+    if (::SendMessageW(m_pathBox, CB_GETCOUNT, 0, 0) <= 0)
+        ::SendMessageW(m_pathBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L""));
+    if (::SendMessageW(m_filterBox, CB_GETCOUNT, 0, 0) <= 0)
+        for (const wchar_t* filter : kDefaultFilters)
+            ::SendMessageW(m_filterBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(filter));
+    Layout();
+
+    m_worker = std::make_unique<CQVExplorerWorker>(m_hWnd, WM_QV_EXPLORER_RESULTS, m_listerFactory);
+    if (!m_worker->Start())
+        return 0;
+    // The file of the active document, or else the item selected when the pane last closed;
+    // revealing it lists the root on the way.
+    std::wstring document;
+    if (m_paneHost)
+        if (CQVEditorView* view = m_paneHost->GetActiveEditorView())
+            if (CQVDocument* doc = view->GetDocument())
+                document = doc->GetPathName();
+    QV_EXPLORER_JOB reveal{QVExplorerJobKind::Reveal, m_generation, 0, RootList(), document, {}, m_patterns, kRevealUnrecorded};
+    if (document.empty())
+        reveal.targetList = std::exchange(m_lastItem, {});
+    if (!reveal.targetPath.empty() || !reveal.targetList.empty())
+        m_worker->Queue(std::move(reveal));
+    else
+        QueueFill(0, RootList());
+    ShowBusy();
+    return 0;
+}
+
+LRESULT CQVExplorerForm::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    handled = FALSE;
+    if (m_worker)
+        m_worker->Stop();
+    SaveSettings();
+    LeaveMessageLoop(this);
+    return 0;
+}
+
+void CQVExplorerForm::LoadSettings()
+{
+    m_options = ExplorerNumber(ExplorerSetting(m_settingsIni, L"Option"), kDefaultOptions, INT_MAX);
+    QVIdList home;
+    if (ParseStoredIdList(ExplorerSetting(m_settingsIni, L"HomeSize"), ExplorerSetting(m_settingsIni, L"HomeData"), home)) {
+        // A stored home the shell can no longer open gives way to the desktop.
+        IShellFolder* folder = nullptr;
+        if (IdCount(home) == 0)
+            m_home = home;
+        else if (m_desktop && SUCCEEDED(m_desktop->BindToObject(AsRelative(home), nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder))) && folder) {
+            folder->Release();
+            m_home = home;
+        }
+    }
+    QVIdList last;
+    if (ParseStoredIdList(ExplorerSetting(m_settingsIni, L"LastSize"), ExplorerSetting(m_settingsIni, L"LastData"), last) && IdCount(last) > 0)
+        m_lastItem = last;
+    const struct {
+        CQVComboBox* box;
+        const wchar_t* count;
+        const wchar_t* item;
+    } lists[] = {{&m_pathBox, L"PathCount", L"PathItem"}, {&m_filterBox, L"FilterCount", L"FilterItem"}};
+    for (const auto& list : lists) {
+        const int count = ExplorerNumber(ExplorerSetting(m_settingsIni, list.count), 0, kMaxListItems);
+        for (int i = 0; i < count; ++i) {
+            const std::wstring text = ExplorerSetting(m_settingsIni, ExplorerItemKey(list.item, i).c_str());
+            ::SendMessageW(*list.box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        }
+    }
+    const std::wstring filter = ExplorerSetting(m_settingsIni, L"FilterCurrent");
+    if (!filter.empty()) {
+        ::SetWindowTextW(m_filterBox, filter.c_str());
+        m_filterText = filter;
+        m_patterns = CQVExplorerWorker::SplitFilter(filter);
+    }
+}
+
+void CQVExplorerForm::SaveSettings()
+{
+    if (m_settingsIni.empty())
+        return;
+    CQVProfile& profile = *CQVProfile::GetInstance();
+    const wchar_t* ini = m_settingsIni.c_str();
+    profile.WriteInt(kExplorerSection, L"Option", m_options, ini);
+    profile.WriteInt(kExplorerSection, L"HomeSize", static_cast<int>(m_home.size()), ini);
+    profile.WriteString(kExplorerSection, L"HomeData", IdListToHex(m_home).c_str(), ini);
+    const struct {
+        HWND box;
+        const wchar_t* count;
+        const wchar_t* item;
+    } lists[] = {{m_pathBox, L"PathCount", L"PathItem"}, {m_filterBox, L"FilterCount", L"FilterItem"}};
+    for (const auto& list : lists) {
+        const int old = ExplorerNumber(ExplorerSetting(m_settingsIni, list.count), 0, kMaxListItems);
+        for (int i = 0; i < old; ++i)
+            profile.DeleteKey(kExplorerSection, ExplorerItemKey(list.item, i).c_str(), ini);
+        const int count = std::min(static_cast<int>(::SendMessageW(list.box, CB_GETCOUNT, 0, 0)), kMaxListItems);
+        profile.WriteInt(kExplorerSection, list.count, std::max(count, 0), ini);
+        for (int i = 0; i < count; ++i) {
+            const LRESULT length = ::SendMessageW(list.box, CB_GETLBTEXTLEN, i, 0);
+            std::wstring text(length > 0 ? static_cast<size_t>(length) : 0, L'\0');
+            if (length > 0)
+                ::SendMessageW(list.box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+            profile.WriteString(kExplorerSection, ExplorerItemKey(list.item, i).c_str(), text.c_str(), ini);
+        }
+    }
+    profile.WriteString(kExplorerSection, L"FilterCurrent", ComboText(m_filterBox).c_str(), ini);
+    const Node* selected = m_tree.m_hWnd ? NodeOf(TreeView_GetSelection(m_tree)) : nullptr;
+    if (selected) {
+        profile.WriteInt(kExplorerSection, L"LastSize", static_cast<int>(selected->list.size()), ini);
+        profile.WriteString(kExplorerSection, L"LastData", IdListToHex(selected->list).c_str(), ini);
+    } else {
+        profile.DeleteKey(kExplorerSection, L"LastSize", ini);
+        profile.DeleteKey(kExplorerSection, L"LastData", ini);
+    }
+}
+
+LRESULT CQVExplorerForm::OnSize(UINT, WPARAM, LPARAM, BOOL&)
+{
+    Layout();
+    return 0;
+}
+
+void CQVExplorerForm::Layout()
+{
+    if (!m_tree.m_hWnd)
+        return;
+    RECT r{};
+    GetClientRect(&r);
+    if (m_rebar) {
+        RECT bar{};
+        ::GetClientRect(m_rebar, &bar);
+        ::MoveWindow(m_rebar, r.left, r.top, r.right - r.left, bar.bottom, TRUE);
+        ::GetClientRect(m_rebar, &bar);
+        r.top += bar.bottom;
+    }
+    r.right -= 2;
+    r.bottom -= 2;
+    r.top += 2;
+    const bool titles = (m_options & QV_EXPLORER_SHOW_TITLES) != 0;
+    const struct {
+        int label;
+        HWND box;
+        int bit;
+        bool top;
+    } rows[] = {{IDC_EXPLORER_PATH_LABEL, m_pathBox, QV_EXPLORER_SHOW_PATH, true},
+                {IDC_EXPLORER_FILTER_LABEL, m_filterBox, QV_EXPLORER_SHOW_FILTER, false}};
+    for (const auto& row : rows) {
+        HWND label = GetDlgItem(row.label);
+        const bool shown = (m_options & row.bit) != 0;
+        ::ShowWindow(label, shown && titles ? SW_SHOW : SW_HIDE);
+        ::ShowWindow(row.box, shown ? SW_SHOW : SW_HIDE);
+        if (!shown)
+            continue;
+        RECT box{};
+        ::GetWindowRect(row.box, &box);
+        const int h = box.bottom - box.top;
+        RECT labelRect = LabelSize(label);
+        const int x = titles ? labelRect.right + 4 : 2;
+        const int y = row.top ? r.top : r.bottom - h;
+        ::MoveWindow(label, 2, y + 3, labelRect.right, labelRect.bottom, TRUE);
+        ::MoveWindow(row.box, x, y, std::max<int>(r.right - x, 10), 250, TRUE);
+        if (row.top)
+            r.top += h + 4;
+        else
+            r.bottom -= h + 2;
+        ::SendMessageW(::GetWindow(row.box, GW_CHILD), EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    }
+    ::MoveWindow(m_tree, 2, r.top, std::max<int>(r.right - 2, 0), std::max<int>(r.bottom - r.top, 0), TRUE);
+}
+
+// ---- The tree and the worker -------------------------------------------------------------------
+
+RECT CQVExplorerForm::LabelSize(HWND label)
+{
+    // The label's text on one line in its own font.
+    RECT size{};
+    const int length = ::GetWindowTextLengthW(label);
+    std::wstring text(static_cast<size_t>(std::max(length, 0)) + 1, L'\0');
+    text.resize(static_cast<size_t>(std::max(::GetWindowTextW(label, text.data(), length + 1), 0)));
+    HDC dc = ::GetDC(label);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+    ::DrawTextW(dc, text.c_str(), -1, &size, DT_CALCRECT | DT_SINGLELINE);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(label, dc);
+    return size;
+}
+
+QVIdList CQVExplorerForm::RootList() const
+{
+    return (m_options & QV_EXPLORER_HOME_ONLY) ? m_home : EmptyIdList();
+}
+
+CQVExplorerForm::Node* CQVExplorerForm::NodeOf(HTREEITEM item)
+{
+    return const_cast<Node*>(static_cast<const CQVExplorerForm*>(this)->NodeOf(item));
+}
+
+uint32_t CQVExplorerForm::IdOf(HTREEITEM item) const
+{
+    if (!item || item == TVI_ROOT)
+        return 0;
+    TVITEMW data{};
+    data.mask = TVIF_PARAM | TVIF_HANDLE;
+    data.hItem = item;
+    return TreeView_GetItem(m_tree, &data) ? static_cast<uint32_t>(data.lParam) : 0;
+}
+
+const CQVExplorerForm::Node* CQVExplorerForm::NodeOf(HTREEITEM item) const
+{
+    const uint32_t id = IdOf(item);
+    auto it = id ? m_nodes.find(id) : m_nodes.end();
+    return it == m_nodes.end() ? nullptr : &it->second;
+}
+
+std::wstring CQVExplorerForm::GetItemPath(HTREEITEM item) const
+{
+    const Node* node = NodeOf(item);
+    return node ? node->path : std::wstring();
+}
+
+void CQVExplorerForm::QueueFill(uint32_t id, const QVIdList& folder)
+{
+    if (!m_worker)
+        return;
+    if (id != 0) {
+        auto it = m_nodes.find(id);
+        if (it == m_nodes.end())
+            return;
+        it->second.pending = true;
+    }
+    m_worker->Queue({QVExplorerJobKind::Fill, m_generation, id, folder, {}, {}, m_patterns});
+    ShowBusy();
+}
+
+void CQVExplorerForm::ShowBusy()
+{
+    // The tree stays usable while the worker lists: the cursor only says that more is coming.
+    HCURSOR cursor = IsSettled() ? nullptr : ::LoadCursorW(nullptr, IDC_APPSTARTING);
+    if (m_tree.m_cursor == cursor)
+        return;
+    m_tree.m_cursor = cursor;
+    POINT point{};
+    ::GetCursorPos(&point);
+    if (::WindowFromPoint(point) == m_tree.m_hWnd)
+        ::SetCursor(cursor ? cursor : ::LoadCursorW(nullptr, IDC_ARROW));
+}
+
+LRESULT CQVExplorerForm::OnItemExpanding(int, NMHDR* header, BOOL&)
+{
+    auto* view = reinterpret_cast<NMTREEVIEWW*>(header);
+    if (view->action & TVE_EXPAND) {
+        Node* node = NodeOf(view->itemNew.hItem);
+        if (node && node->folder && !node->filled && !node->pending && !m_revealing)
+            QueueFill(IdOf(view->itemNew.hItem), node->list);
+    }
+    return 0;
+}
+
+LRESULT CQVExplorerForm::OnResults(UINT, WPARAM, LPARAM, BOOL&)
+{
+    if (!m_worker)
+        return 0;
+    for (const QV_EXPLORER_RESULT& result : m_worker->TakeResults()) {
+        if (result.generation != m_generation)
+            continue;
+        if (result.kind == QVExplorerJobKind::Fill)
+            ApplyFill(result);
+        else
+            ApplyReveal(result);
+    }
+    ShowBusy();
+    return 0;
+}
+
+void CQVExplorerForm::ApplyFill(const QV_EXPLORER_RESULT& result)
+{
+    Node* node = nullptr;
+    if (result.node != 0) {
+        auto it = m_nodes.find(result.node);
+        if (it == m_nodes.end())
+            return;  // deleted meanwhile
+        node = &it->second;
+        node->pending = false;
+        if (node->filled)
+            return;  // a reveal listed it meanwhile
+    }
+    if (result.aborted || result.fills.empty()) {
+        // Given way to a newer job: the folder closes unfilled, and opening it again lists it.
+        if (node) {
+            TreeView_Expand(m_tree, node->item, TVE_COLLAPSE | TVE_COLLAPSERESET);
+            m_tree.SetItemChildren(node->item, 1);
+        } else if (result.aborted && !TreeView_GetRoot(m_tree)) {
+            QueueFill(0, RootList());
+        }
+        return;
+    }
+    InsertFill(result.node, result.fills.front());
+    // The tree could not open the folder while it was empty: it opens now.
+    if (node && m_tree.GetChildCount(node->item) > 0)
+        TreeView_Expand(m_tree, node->item, TVE_EXPAND);
+    if (!node && !TreeView_GetSelection(m_tree))
+        if (HTREEITEM first = TreeView_GetRoot(m_tree)) {
+            const bool noHistory = std::exchange(m_noHistory, true);
+            TreeView_SelectItem(m_tree, first);
+            m_noHistory = noHistory;
+        }
+}
+
+void CQVExplorerForm::InsertFill(uint32_t id, const QV_EXPLORER_FILL& fill)
+{
+    HTREEITEM parent = TVI_ROOT;
+    if (id != 0) {
+        auto it = m_nodes.find(id);
+        if (it == m_nodes.end() || it->second.filled)
+            return;
+        it->second.filled = true;
+        parent = it->second.item;
+    } else if (TreeView_GetRoot(m_tree)) {
+        return;  // the root is listed already
+    }
+    // Sorted as the shell sorts: folders first, then by name.
+    std::vector<const QV_EXPLORER_CHILD*> order;
+    order.reserve(fill.children.size());
+    for (const QV_EXPLORER_CHILD& child : fill.children)
+        order.push_back(&child);
+    std::stable_sort(order.begin(), order.end(), [](const QV_EXPLORER_CHILD* a, const QV_EXPLORER_CHILD* b) {
+        if (a->folder != b->folder)
+            return a->folder;
+        return ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a->name.c_str(), -1, b->name.c_str(), -1) == CSTR_LESS_THAN;
+    });
+    m_tree.SetRedraw(FALSE);
+    for (const QV_EXPLORER_CHILD* child : order) {
+        const uint32_t childId = m_nextId++;
+        TVINSERTSTRUCTW insert{};
+        insert.hParent = parent;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
+        insert.item.pszText = const_cast<wchar_t*>(child->name.c_str());
+        insert.item.lParam = static_cast<LPARAM>(childId);
+        insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
+        insert.item.cChildren = child->folder ? 1 : 0;
+        Node& node = m_nodes[childId];
+        node.list = child->list;
+        node.path = child->path;
+        node.folder = child->folder;
+        node.item = TreeView_InsertItem(m_tree, &insert);
+        if (!node.item)
+            m_nodes.erase(childId);
+    }
+    if (parent != TVI_ROOT && order.empty())
+        m_tree.SetItemChildren(parent, 0);
+    m_tree.SetRedraw(TRUE);
+}
+
+HTREEITEM CQVExplorerForm::ChildNaming(HTREEITEM parent, const QVIdList& list) const
+{
+    for (HTREEITEM child = parent == TVI_ROOT ? TreeView_GetRoot(m_tree) : TreeView_GetChild(m_tree, parent); child;
+         child = TreeView_GetNextSibling(m_tree, child)) {
+        const Node* node = NodeOf(child);
+        if (node && SameItem(node->list, list))
+            return child;
+    }
+    return nullptr;
+}
+
+bool CQVExplorerForm::SameItem(const QVIdList& a, const QVIdList& b) const
+{
+    if (a == b)
+        return true;
+    if (!m_desktop || !IsWellFormedIdList(a.data(), a.size()) || !IsWellFormedIdList(b.data(), b.size()))
+        return false;
+    return HRESULT_CODE(m_desktop->CompareIDs(0, AsRelative(a), AsRelative(b))) == 0;
+}
+
+void CQVExplorerForm::ApplyReveal(const QV_EXPLORER_RESULT& result)
+{
+    if (result.aborted || result.fills.empty()) {
+        if (!TreeView_GetRoot(m_tree))
+            QueueFill(0, RootList());
+        return;
+    }
+    HTREEITEM at = TVI_ROOT;
+    uint32_t id = 0;
+    // The folders on the way are opened here; they are listed already, so opening them queues
+    // nothing.
+    m_revealing = true;
+    for (size_t i = 0; i < result.fills.size(); ++i) {
+        InsertFill(id, result.fills[i]);
+        if (at != TVI_ROOT)
+            TreeView_Expand(m_tree, at, TVE_EXPAND);
+        const QVIdList& next = i + 1 < result.fills.size() ? result.fills[i + 1].folder : result.target;
+        HTREEITEM child = next.empty() ? nullptr : ChildNaming(at, next);
+        if (!child)
+            break;
+        at = child;
+        id = IdOf(child);
+    }
+    m_revealing = false;
+    const bool noHistory = std::exchange(m_noHistory, m_noHistory || (result.tag & kRevealUnrecorded));
+    if (at == TVI_ROOT) {
+        if (!TreeView_GetSelection(m_tree))
+            if (HTREEITEM first = TreeView_GetRoot(m_tree)) {
+                m_noHistory = true;
+                TreeView_SelectItem(m_tree, first);
+            }
+        m_noHistory = noHistory;
+        return;
+    }
+    TreeView_SelectItem(m_tree, at);
+    TreeView_EnsureVisible(m_tree, at);
+    m_noHistory = noHistory;
+    const Node* node = NodeOf(at);
+    if ((result.tag & kRevealRuns) && node && !node->folder)
+        OpenItem(at);
+}
+
+LRESULT CQVExplorerForm::OnDeleteItem(int, NMHDR* header, BOOL&)
+{
+    auto* view = reinterpret_cast<NMTREEVIEWW*>(header);
+    m_nodes.erase(static_cast<uint32_t>(view->itemOld.lParam));
+    return 0;
+}
+
+LRESULT CQVExplorerForm::OnGetDispInfo(int, NMHDR* header, BOOL&)
+{
+    auto* info = reinterpret_cast<NMTVDISPINFOW*>(header);
+    const Node* node = NodeOf(info->item.hItem);
+    if (!node || !(info->item.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)))
+        return 0;
+    const int image = node->folder || node->path.empty() ? m_icons->GetFolderIconIndex() : m_icons->GetIconIndex(node->path);
+    info->item.iImage = info->item.iSelectedImage = image;
+    TVITEMW store{};
+    store.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    store.hItem = info->item.hItem;
+    store.iImage = store.iSelectedImage = image;
+    TreeView_SetItem(m_tree, &store);
+    return 0;
+}
+
+LRESULT CQVExplorerForm::OnSelChanged(int, NMHDR* header, BOOL&)
+{
+    auto* view = reinterpret_cast<NMTREEVIEWW*>(header);
+    const Node* node = NodeOf(view->itemNew.hItem);
+    if (!node)
+        return 0;
+    std::wstring text = node->path;
+    if (!node->folder && !text.empty()) {
+        const size_t slash = text.rfind(L'\\');
+        text = slash == std::wstring::npos ? text : text.substr(0, slash == 2 ? 3 : slash);
+    }
+    if (text.empty()) {
+        wchar_t name[MAX_PATH] = {};
+        TVITEMW data{};
+        data.mask = TVIF_TEXT | TVIF_HANDLE;
+        data.hItem = view->itemNew.hItem;
+        data.pszText = name;
+        data.cchTextMax = MAX_PATH;
+        TreeView_GetItem(m_tree, &data);
+        text = name;
+    }
+    ::SetWindowTextW(m_pathBox, text.c_str());
+    if (!m_noHistory)
+        PushHistory(view->itemNew.hItem);
+    return 0;
+}
+
+LRESULT CQVExplorerForm::OnRun(int, NMHDR* header, BOOL&)
+{
+    OpenItem(reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem);
+    return 0;
+}
+
+HRESULT CQVExplorerForm::GetDataObject(HTREEITEM item, IDataObject** data)
+{
+    if (!data)
+        return E_POINTER;
+    *data = nullptr;
+    const Node* node = NodeOf(item);
+    if (!node)
+        return E_NOTIMPL;
+    if (node->path.empty())
+        return E_FAIL;
+    CQVExpHlinkDataObject* object = nullptr;
+    if (FAILED(CQVExpHlinkDataObject::CreateInstance(&object)))
+        return E_NOTIMPL;
+    if (!object->AddEntry(std::wstring(), node->path)) {
+        object->Release();
+        return E_OUTOFMEMORY;
+    }
+    *data = object;
+    return S_OK;
+}
+
+void CQVExplorerForm::OpenItem(HTREEITEM item)
+{
+    const Node* node = NodeOf(item);
+    if (!node || node->folder || node->path.empty())
+        return;
+    const std::wstring path = node->path;
+    const size_t slash = path.rfind(L'\\');
+    if (slash != std::wstring::npos)
+        AddListText(m_pathBox, path.substr(0, slash == 2 ? 3 : slash));
+    if (m_menuHost)
+        m_menuHost->OpenFromMenu(path);
+}
+
+// ---- The boxes ---------------------------------------------------------------------------------
+
+std::wstring CQVExplorerForm::ComboText(HWND box)
+{
+    const int length = ::GetWindowTextLengthW(box);
+    std::wstring text(length > 0 ? static_cast<size_t>(length) + 1 : 1, L'\0');
+    const int got = ::GetWindowTextW(box, text.data(), static_cast<int>(text.size()));
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text;
+}
+
+void CQVExplorerForm::AddListText(CQVComboBox& box, const std::wstring& text)
+{
+    const std::wstring shown = ComboText(box);
+    if (!text.empty())
+        box.PromoteItem(text, 0);
+    box.RemoveEmptyItems();
+    while (::SendMessageW(box, CB_GETCOUNT, 0, 0) > kMaxListItems)
+        ::SendMessageW(box, CB_DELETESTRING, kMaxListItems, 0);
+    ::SetWindowTextW(box, shown.c_str());
+}
+
+LRESULT CQVExplorerForm::OnComboKey(UINT, WPARAM key, LPARAM id, BOOL&)
+{
+    if (key != VK_RETURN)
+        return 0;
+    if (LOWORD(id) == IDC_EXPLORER_PATH)
+        SelectPath(ComboText(m_pathBox), kRevealRuns);
+    else if (LOWORD(id) == IDC_EXPLORER_FILTER)
+        ApplyFilter(ComboText(m_filterBox));
+    return 0;
+}
+
+LRESULT CQVExplorerForm::OnPathSelChange(WORD, WORD, HWND, BOOL&)
+{
+    if (::SendMessageW(m_pathBox, CB_GETDROPPEDSTATE, 0, 0))
+        return 0;
+    const LRESULT at = ::SendMessageW(m_pathBox, CB_GETCURSEL, 0, 0);
+    const LRESULT length = at >= 0 ? ::SendMessageW(m_pathBox, CB_GETLBTEXTLEN, at, 0) : 0;
+    if (length <= 0)
+        return 0;
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(::SendMessageW(m_pathBox, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text.data()))));
+    SelectPath(text);
+    return 0;
+}
+
+LRESULT CQVExplorerForm::OnFilterSelChange(WORD, WORD, HWND, BOOL&)
+{
+    if (::SendMessageW(m_filterBox, CB_GETDROPPEDSTATE, 0, 0))
+        return 0;
+    const LRESULT at = ::SendMessageW(m_filterBox, CB_GETCURSEL, 0, 0);
+    const LRESULT length = at >= 0 ? ::SendMessageW(m_filterBox, CB_GETLBTEXTLEN, at, 0) : 0;
+    std::wstring text(length > 0 ? static_cast<size_t>(length) + 1 : 1, L'\0');
+    if (length > 0)
+        text.resize(static_cast<size_t>(::SendMessageW(m_filterBox, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text.data()))));
+    else
+        text.clear();
+    ApplyFilter(text);
+    return 0;
+}
+
+void CQVExplorerForm::SelectPath(const std::wstring& path, uint32_t flags)
+{
+    if (path.empty() || !m_worker)
+        return;
+    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), path, {}, m_patterns, flags});
+    ShowBusy();
+}
+
+void CQVExplorerForm::SelectIdList(const QVIdList& list)
+{
+    if (list.empty() || !m_worker)
+        return;
+    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), {}, list, m_patterns, kRevealUnrecorded});
+    ShowBusy();
+}
+
+void CQVExplorerForm::FollowActiveDocument()
+{
+    if ((m_options & QV_EXPLORER_FOLLOW_DOCUMENT) && m_hWnd)
+        PostMessage(WM_QV_EXPLORER_FOLLOW);
+}
+
+LRESULT CQVExplorerForm::OnFollow(UINT, WPARAM, LPARAM, BOOL&)
+{
+    MSG later;
+    // Several switches in a row: only the last one counts.
+    if (!::PeekMessageW(&later, m_hWnd, WM_QV_EXPLORER_FOLLOW, WM_QV_EXPLORER_FOLLOW, PM_NOREMOVE))
+        SelectActiveDocument();
+    return 0;
+}
+
+void CQVExplorerForm::SelectActiveDocument()
+{
+    CQVEditorView* view = m_paneHost ? m_paneHost->GetActiveEditorView() : nullptr;
+    CQVDocument* document = view ? view->GetDocument() : nullptr;
+    if (document && !document->GetPathName().empty())
+        SelectPath(document->GetPathName(), kRevealUnrecorded);
+}
+
+void CQVExplorerForm::ApplyFilter(const std::wstring& text)
+{
+    if (text != m_filterText) {
+        const std::vector<std::wstring> patterns = CQVExplorerWorker::SplitFilter(text);
+        m_filterText = text;
+        if (!text.empty())
+            AddListText(m_filterBox, text);
+        ::SetWindowTextW(m_filterBox, text.c_str());
+        if (patterns != m_patterns) {
+            m_patterns = patterns;
+            Rebuild(GetItemPath(TreeView_GetSelection(m_tree)));
+        }
+    }
+}
+
+void CQVExplorerForm::Rebuild(const std::wstring& reselect)
+{
+    ++m_generation;
+    if (m_worker)
+        m_worker->DropOlderThan(m_generation);
+    m_tree.SetRedraw(FALSE);
+    TreeView_DeleteAllItems(m_tree);
+    m_tree.SetRedraw(TRUE);
+    if (reselect.empty())
+        QueueFill(0, RootList());
+    else
+        SelectPath(reselect, kRevealUnrecorded);  // lists the root on the way
+}
+
+void CQVExplorerForm::RefreshSelected()
+{
+    HTREEITEM item = TreeView_GetSelection(m_tree);
+    Node* node = NodeOf(item);
+    if (!node)
+        return;
+    std::wstring reselect;
+    if (!node->folder) {
+        reselect = node->path;
+        item = TreeView_GetParent(m_tree, item);
+        node = NodeOf(item);
+        if (!node) {
+            Rebuild(reselect);
+            return;
+        }
+    }
+    m_tree.SetRedraw(FALSE);
+    m_tree.DeleteChildren(item);
+    m_tree.SetRedraw(TRUE);
+    node->filled = false;
+    if (reselect.empty())
+        QueueFill(IdOf(item), node->list);
+    else
+        SelectPath(reselect, kRevealUnrecorded);  // lists the emptied folder on the way
+}
+
+// ---- Tool bar, history, home and commands ------------------------------------------------------
+
+void CQVExplorerForm::MakeToolBar()
+{
+    m_rebar = CreateReBar(m_hWnd);
+    if (!m_rebar)
+        return;
+    m_toolImages = ::ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1);
+    if (HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageW(platform::ThisModule(), MAKEINTRESOURCEW(IDR_EXPLORER_TOOLS),
+                                                           IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {
+        ::ImageList_AddMasked(m_toolImages, bitmap, RGB(192, 192, 192));
+        ::DeleteObject(bitmap);
+    }
+    const struct {
+        int command;
+        BYTE style;
+    } order[] = {{ID_EXPLORER_BACK, BTNS_DROPDOWN},       {ID_EXPLORER_FORWARD, BTNS_DROPDOWN},
+                 {ID_EXPLORER_UP, BTNS_AUTOSIZE},         {ID_EXPLORER_REFRESH, BTNS_AUTOSIZE},
+                 {ID_EXPLORER_HOME, BTNS_AUTOSIZE},       {ID_EXPLORER_FOLLOW_NOW, BTNS_AUTOSIZE},
+                 {ID_EXPLORER_VIEW, BTNS_WHOLEDROPDOWN | BTNS_DROPDOWN}};
+    TBBUTTON buttons[7] = {};
+    for (int i = 0; i < 7; ++i) {
+        buttons[i].iBitmap = i;
+        buttons[i].idCommand = order[i].command;
+        buttons[i].fsState = TBSTATE_ENABLED;
+        buttons[i].fsStyle = order[i].style;
+        buttons[i].iString = -1;
+    }
+    if (!m_toolBar.Create(m_rebar, 0xE801, m_toolImages, buttons, 7, TBSTYLE_EX_DRAWDDARROWS))
+        return;
+    InsertReBarBand(m_rebar, m_toolBar, 0, RBBS_BREAK | RBBS_USECHEVRON, 0);
+    AddToolBar(m_toolBar);
+}
+
+BOOL CQVExplorerForm::OnIdle()
+{
+    if (m_toolBar.m_hWnd)
+        UpdateToolBar(m_toolBar);
+    return FALSE;
+}
+
+BOOL CQVExplorerForm::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
+{
+    const int count = static_cast<int>(m_history.size());
+    switch (id) {
+    case ID_EXPLORER_BACK:
+        ui->Enable(count + m_historyPosition > 1);
+        return TRUE;
+    case ID_EXPLORER_FORWARD:
+        ui->Enable(m_historyPosition != 0);
+        return TRUE;
+    case ID_EXPLORER_SHOW_PATH:
+        ui->SetCheck((m_options & QV_EXPLORER_SHOW_PATH) ? 1 : 0);
+        return TRUE;
+    case ID_EXPLORER_SHOW_FILTER:
+        ui->SetCheck((m_options & QV_EXPLORER_SHOW_FILTER) ? 1 : 0);
+        return TRUE;
+    case ID_EXPLORER_SHOW_TITLES:
+        ui->SetCheck((m_options & QV_EXPLORER_SHOW_TITLES) ? 1 : 0);
+        return TRUE;
+    case ID_EXPLORER_HOME_ONLY:
+        ui->SetCheck((m_options & QV_EXPLORER_HOME_ONLY) ? 1 : 0);
+        return TRUE;
+    case ID_EXPLORER_FOLLOW:
+        ui->SetCheck((m_options & QV_EXPLORER_FOLLOW_DOCUMENT) ? 1 : 0);
+        return TRUE;
+    case ID_EXPLORER_HOME_DESKTOP:
+        ui->SetCheck(IdCount(m_home) == 0 ? 1 : 0);
+        return TRUE;
+    case ID_EXPLORER_SET_HOME:
+    case ID_EXPLORER_REFRESH:
+        ui->Enable(TreeView_GetSelection(m_tree) != nullptr);
+        return TRUE;
+    case ID_EXPLORER_UP:
+        ui->Enable(TreeView_GetParent(m_tree, TreeView_GetSelection(m_tree)) != nullptr);
+        return TRUE;
+    case ID_EXPLORER_FOLLOW_NOW: {
+        CQVEditorView* view = m_paneHost ? m_paneHost->GetActiveEditorView() : nullptr;
+        CQVDocument* document = view ? view->GetDocument() : nullptr;
+        ui->Enable(document && !document->GetPathName().empty());
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+void CQVExplorerForm::PushHistory(HTREEITEM item)
+{
+    const Node* node = NodeOf(item);
+    if (!node)
+        return;
+    if (m_historyPosition < 0)
+        m_history.resize(m_history.size() + static_cast<size_t>(m_historyPosition));
+    m_historyPosition = 0;
+    m_history.push_back({ExplorerItemTextOf(m_tree, item), node->list});
+    if (m_history.size() > kMaxHistory)
+        m_history.erase(m_history.begin(), m_history.begin() + static_cast<ptrdiff_t>(m_history.size() - kMaxHistory));
+}
+
+void CQVExplorerForm::GoHistory(int steps)
+{
+    const int count = static_cast<int>(m_history.size());
+    const int position = m_historyPosition + steps;
+    if (count == 0 || position > 0 || position < 1 - count) {
+        m_historyPosition = std::clamp(position, std::min(0, 1 - count), 0);
+        return;
+    }
+    m_historyPosition = position;
+    SelectIdList(m_history[static_cast<size_t>(count - 1 + position)].list);
+}
+
+HTREEITEM CQVExplorerForm::ItemOf(uint32_t node) const
+{
+    auto it = node ? m_nodes.find(node) : m_nodes.end();
+    return it == m_nodes.end() ? nullptr : it->second.item;
+}
+
+uint32_t CQVExplorerForm::CommandNode(uint32_t node) const
+{
+    return node && m_nodes.count(node) ? node : IdOf(TreeView_GetSelection(m_tree));
+}
+
+uint32_t CQVExplorerForm::FolderNode(uint32_t node) const
+{
+    auto it = m_nodes.find(node);
+    if (it == m_nodes.end())
+        return 0;
+    return it->second.folder ? node : IdOf(TreeView_GetParent(m_tree, it->second.item));
+}
+
+void CQVExplorerForm::SetHome(const QVIdList& home)
+{
+    m_home = home;
+    if (m_options & QV_EXPLORER_HOME_ONLY)
+        Rebuild(std::wstring());
+}
+
+void CQVExplorerForm::SetHomeHere(uint32_t node)
+{
+    auto it = m_nodes.find(FolderNode(CommandNode(node)));
+    if (it != m_nodes.end())
+        SetHome(it->second.list);
+}
+
+void CQVExplorerForm::RefreshNode(uint32_t node)
+{
+    if (node == 0) {
+        Rebuild(GetItemPath(TreeView_GetSelection(m_tree)));
+        return;
+    }
+    auto it = m_nodes.find(node);
+    if (it == m_nodes.end())
+        return;
+    m_tree.SetRedraw(FALSE);
+    m_tree.DeleteChildren(it->second.item);
+    m_tree.SetRedraw(TRUE);
+    it->second.filled = false;
+    QueueFill(node, it->second.list);
+}
+
+LRESULT CQVExplorerForm::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+{
+    const UINT id = LOWORD(wParam);
+    if ((id >= ID_EXPLORER_BACK && id <= ID_EXPLORER_CLEAR_FILTERS) || id == ID_EXPLORER_FOLLOW ||
+        id == ID_EXPLORER_FOLLOW_NOW) {
+        RunCommand(id);
+        return 0;
+    }
+    handled = FALSE;
+    return 0;
+}
+
+void CQVExplorerForm::RunCommand(UINT id, uint32_t node)
+{
+    if (id >= ID_EXPLORER_BACK_FIRST && id < ID_EXPLORER_BACK_FIRST + 9) {
+        GoHistory(-static_cast<int>(id - ID_EXPLORER_BACK_FIRST + 1));
+        return;
+    }
+    if (id >= ID_EXPLORER_FORWARD_FIRST && id < ID_EXPLORER_FORWARD_FIRST + 9) {
+        GoHistory(static_cast<int>(id - ID_EXPLORER_FORWARD_FIRST + 1));
+        return;
+    }
+    switch (id) {
+    case ID_EXPLORER_BACK:
+        GoHistory(-1);
+        break;
+    case ID_EXPLORER_FORWARD:
+        GoHistory(1);
+        break;
+    case ID_EXPLORER_UP:
+        if (HTREEITEM parent = TreeView_GetParent(m_tree, TreeView_GetSelection(m_tree)))
+            TreeView_SelectItem(m_tree, parent);
+        break;
+    case ID_EXPLORER_HOME:
+        if (!(m_options & QV_EXPLORER_HOME_ONLY) && IdCount(m_home) > 0) {
+            SelectIdList(m_home);
+        } else if (HTREEITEM first = TreeView_GetRoot(m_tree)) {
+            const bool noHistory = std::exchange(m_noHistory, true);
+            TreeView_SelectItem(m_tree, first);
+            m_noHistory = noHistory;
+        }
+        break;
+    case ID_EXPLORER_REFRESH:
+        if (node)
+            RefreshNode(FolderNode(node));
+        else
+            RefreshSelected();
+        break;
+    case ID_EXPLORER_SHOW_PATH:
+        m_options ^= QV_EXPLORER_SHOW_PATH;
+        Layout();
+        break;
+    case ID_EXPLORER_SHOW_FILTER:
+        m_options ^= QV_EXPLORER_SHOW_FILTER;
+        Layout();
+        break;
+    case ID_EXPLORER_SHOW_TITLES:
+        m_options ^= QV_EXPLORER_SHOW_TITLES;
+        Layout();
+        break;
+    case ID_EXPLORER_SET_HOME:
+        SetHomeHere(node);
+        break;
+    case ID_EXPLORER_HOME_DESKTOP:
+        SetHome(EmptyIdList());
+        break;
+    case ID_EXPLORER_HOME_ONLY:
+        m_options ^= QV_EXPLORER_HOME_ONLY;
+        Rebuild(GetItemPath(TreeView_GetSelection(m_tree)));
+        break;
+    case ID_EXPLORER_FOLLOW:
+        m_options ^= QV_EXPLORER_FOLLOW_DOCUMENT;
+        break;
+    case ID_EXPLORER_FOLLOW_NOW:
+        SelectActiveDocument();
+        break;
+    case ID_EXPLORER_CLEAR_PATHS: {
+        const std::wstring text = ComboText(m_pathBox);
+        ::SendMessageW(m_pathBox, CB_RESETCONTENT, 0, 0);
+        ::SendMessageW(m_pathBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L""));
+        ::SetWindowTextW(m_pathBox, text.c_str());
+        break;
+    }
+    case ID_EXPLORER_CLEAR_FILTERS:
+        ::SendMessageW(m_filterBox, CB_RESETCONTENT, 0, 0);
+        ::SendMessageW(m_filterBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"*.*"));
+        ApplyFilter(std::wstring());
+        break;
+    case ID_EXPLORER_OPEN_FOLDER: {
+        // Only from a folder's own menu: the command names no folder otherwise.
+        auto it = node ? m_nodes.find(node) : m_nodes.end();
+        if (it != m_nodes.end() && it->second.folder && !it->second.path.empty() && m_menuHost)
+            m_menuHost->ShowOpenDialogFromMenu(it->second.path);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+LRESULT CQVExplorerForm::OnToolbarDropDown(int, NMHDR* header, BOOL& handled)
+{
+    auto* drop = reinterpret_cast<NMTOOLBARW*>(header);
+    if (header->hwndFrom != m_toolBar.m_hWnd) {
+        handled = FALSE;
+        return TBDDRET_DEFAULT;
+    }
+    RECT button{};
+    ::SendMessageW(m_toolBar, TB_GETRECT, drop->iItem, reinterpret_cast<LPARAM>(&button));
+    POINT corner{button.left, button.bottom};
+    ::ClientToScreen(m_toolBar, &corner);
+    HMENU loaded = nullptr;
+    HMENU popup = nullptr;
+    const int count = static_cast<int>(m_history.size());
+    if (drop->iItem == ID_EXPLORER_VIEW) {
+        loaded = ::LoadMenuW(platform::ThisModule(), MAKEINTRESOURCEW(IDR_EXPLORER_MENU));
+        popup = loaded ? ::GetSubMenu(loaded, 0) : nullptr;
+    } else if (drop->iItem == ID_EXPLORER_BACK || drop->iItem == ID_EXPLORER_FORWARD) {
+        popup = loaded = ::CreatePopupMenu();
+        const bool back = drop->iItem == ID_EXPLORER_BACK;
+        for (int step = 1; popup && step <= 9; ++step) {
+            const int at = count - 1 + m_historyPosition + (back ? -step : step);
+            if (at < 0 || at >= count)
+                break;
+            const UINT id = (back ? ID_EXPLORER_BACK_FIRST : ID_EXPLORER_FORWARD_FIRST) + static_cast<UINT>(step - 1);
+            ::AppendMenuW(popup, MF_STRING, id, m_history[static_cast<size_t>(at)].text.c_str());
+        }
+    }
+    if (popup) {
+        const UINT chosen = TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_VERTICAL | TPM_RETURNCMD, corner.x, corner.y);
+        ::DestroyMenu(loaded);
+        if (chosen)
+            RunCommand(chosen);
+    }
+    return TBDDRET_DEFAULT;
+}
+
+LRESULT CQVExplorerForm::OnRightClick(int, NMHDR*, BOOL&)
+{
+    POINT screen{};
+    ::GetCursorPos(&screen);
+    TVHITTESTINFO hit{};
+    hit.pt = screen;
+    ::ScreenToClient(m_tree, &hit.pt);
+    HTREEITEM item = TreeView_HitTest(m_tree, &hit);
+    if (item && (hit.flags & TVHT_ONITEM))
+        ShowContextMenu(item, screen);
+    return 1;
+}
+
+void CQVExplorerForm::ShowContextMenu(HTREEITEM item, POINT screen)
+{
+    const uint32_t id = IdOf(item);
+    auto it = m_nodes.find(id);
+    if (it == m_nodes.end() || !m_desktop)
+        return;
+    const QVIdList list = it->second.list;
+    const bool folder = it->second.folder;
+    const int count = IdCount(list);
+    if (count == 0)
+        return;
+    // The shell's menu for the item, asked of its parent folder.
+    IShellFolder* parent = nullptr;
+    const QVIdList parentList = IdListPrefix(list, count - 1);
+    if (IdCount(parentList) == 0 || FAILED(m_desktop->BindToObject(AsRelative(parentList), nullptr, IID_IShellFolder, reinterpret_cast<void**>(&parent))) || !parent) {
+        parent = m_desktop;
+        parent->AddRef();
+    }
+    const QVIdList child = LastId(list);
+    PCUITEMID_CHILD children[1] = {reinterpret_cast<PCUITEMID_CHILD>(child.data())};
+    IContextMenu* shellMenu = nullptr;
+    if (FAILED(parent->GetUIObjectOf(m_hWnd, 1, children, IID_IContextMenu, nullptr, reinterpret_cast<void**>(&shellMenu))))
+        shellMenu = nullptr;
+    parent->Release();
+    HMENU menu = ::CreatePopupMenu();
+    if (!menu) {
+        if (shellMenu)
+            shellMenu->Release();
+        return;
+    }
+    if (shellMenu && FAILED(shellMenu->QueryContextMenu(menu, 0, 1, 0x7FFF, CMF_NORMAL))) {
+        shellMenu->Release();
+        shellMenu = nullptr;
+    }
+    // A folder gets the pane's own folder commands after the shell's.
+    HMENU own = folder ? ::LoadMenuW(platform::ThisModule(), MAKEINTRESOURCEW(IDR_EXPLORER_MENU)) : nullptr;
+    if (own) {
+        HMENU folderMenu = ::GetSubMenu(own, 1);
+        // Moved over whole: the loaded menu keeps what is left.
+        while (::GetMenuItemCount(folderMenu) > 0) {
+            wchar_t text[128] = {};
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof(info);
+            info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
+            info.dwTypeData = text;
+            info.cch = 127;
+            ::GetMenuItemInfoW(folderMenu, 0, TRUE, &info);
+            if (info.hSubMenu)
+                ::RemoveMenu(folderMenu, 0, MF_BYPOSITION);
+            else
+                ::DeleteMenu(folderMenu, 0, MF_BYPOSITION);
+            info.dwTypeData = text;
+            ::InsertMenuItemW(menu, static_cast<UINT>(::GetMenuItemCount(menu)), TRUE, &info);
+        }
+        ::DestroyMenu(own);
+        RemoveDoubleSeparators(menu);
+    }
+    const UINT chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
+    if (chosen >= 1 && chosen <= 0x7FFF && shellMenu) {
+        wchar_t verb[64] = {};
+        if (FAILED(shellMenu->GetCommandString(chosen - 1, GCS_VERBW, nullptr, reinterpret_cast<LPSTR>(verb), 63)))
+            verb[0] = 0;
+        CMINVOKECOMMANDINFO invoke{};
+        invoke.cbSize = sizeof(invoke);
+        invoke.hwnd = m_hWnd;
+        invoke.lpVerb = MAKEINTRESOURCEA(chosen - 1);
+        invoke.nShow = SW_SHOWNORMAL;
+        const HRESULT hr = shellMenu->InvokeCommand(&invoke);
+        // What the command changed is listed again, by its verb; the tree never guesses.
+        const std::wstring name = verb;
+        if (SUCCEEDED(hr) && (name == L"delete" || name == L"rename" || name == L"cut" || name == L"paste"))
+            RefreshNode(IdOf(TreeView_GetParent(m_tree, ItemOf(id))));
+    } else if (chosen) {
+        RunCommand(chosen, id);
+    }
+    ::DestroyMenu(menu);
+    if (shellMenu)
+        shellMenu->Release();
+}

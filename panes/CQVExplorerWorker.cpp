@@ -1,0 +1,374 @@
+// CQVExplorerWorker: the job queue, the thread that runs it, and the shell lister.
+#include "panes/CQVExplorerWorker.h"
+#include <shlwapi.h>
+#include <algorithm>
+#include <utility>
+
+namespace {
+// What the lister asks of each child: the attributes that decide how it is shown.
+constexpr SFGAOF kChildAttributes = SFGAO_LINK | SFGAO_SHARE | SFGAO_STREAM | SFGAO_FOLDER | SFGAO_FILESYSTEM;
+
+std::wstring ExplorerStrRet(STRRET& value, PCUITEMID_CHILD child)
+{
+    wchar_t buffer[MAX_PATH] = {};
+    if (FAILED(::StrRetToBufW(&value, child, buffer, MAX_PATH)))
+        return {};
+    return buffer;
+}
+
+class CQVShellExplorerLister final : public IQVExplorerLister {
+public:
+    CQVShellExplorerLister()
+    {
+        m_com = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        if (FAILED(::SHGetDesktopFolder(&m_desktop)))
+            m_desktop = nullptr;
+    }
+    ~CQVShellExplorerLister() override
+    {
+        if (m_desktop)
+            m_desktop->Release();
+        if (m_com)
+            ::CoUninitialize();
+    }
+
+    bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
+    {
+        if (!m_desktop || !IsWellFormedIdList(parent.data(), parent.size()))
+            return false;
+        IShellFolder* folder = Bind(parent);
+        if (!folder)
+            return false;
+        IEnumIDList* items = nullptr;
+        const HRESULT hr = folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, &items);
+        if (hr != S_OK || !items) {
+            folder->Release();
+            return hr == S_FALSE;  // an empty folder
+        }
+        // The children's paths are the folder's path and their names in it: asking the shell
+        // for each child's whole path costs in proportion to the folder, a name does not.
+        wchar_t folderPath[MAX_PATH] = {};
+        if (IdCount(parent) == 0 || !::SHGetPathFromIDListW(AsAbsolute(parent), folderPath))
+            folderPath[0] = 0;
+        PITEMID_CHILD child = nullptr;
+        ULONG fetched = 0;
+        while (items->Next(1, &child, &fetched) == S_OK && child) {
+            QV_EXPLORER_CHILD entry;
+            const bool shown = Describe(folder, parent, folderPath, child, entry);
+            ::CoTaskMemFree(child);
+            child = nullptr;
+            if (shown && !each(std::move(entry)))
+                break;
+        }
+        items->Release();
+        folder->Release();
+        return true;
+    }
+
+    bool SameItem(const QVIdList& a, const QVIdList& b) override
+    {
+        if (!m_desktop)
+            return a == b;
+        return HRESULT_CODE(m_desktop->CompareIDs(0, AsRelative(a), AsRelative(b))) == 0;
+    }
+
+    QVIdList ParsePath(const std::wstring& path) override
+    {
+        if (!m_desktop || path.empty())
+            return {};
+        PIDLIST_RELATIVE list = nullptr;
+        std::wstring text = path;
+        if (FAILED(m_desktop->ParseDisplayName(nullptr, nullptr, text.data(), nullptr, &list, nullptr)) || !list)
+            return {};
+        QVIdList copy = CopyIdList(list);
+        ::CoTaskMemFree(list);
+        return copy;
+    }
+
+private:
+    // The folder of an absolute list (the desktop itself for the empty list), one reference.
+    IShellFolder* Bind(const QVIdList& list)
+    {
+        IShellFolder* folder = nullptr;
+        if (IdCount(list) > 0 && SUCCEEDED(m_desktop->BindToObject(AsRelative(list), nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder))) && folder)
+            return folder;
+        if (IdCount(list) > 0)
+            return nullptr;
+        m_desktop->AddRef();
+        return m_desktop;
+    }
+
+    bool Describe(IShellFolder* folder, const QVIdList& parent, const wchar_t* folderPath, PCUITEMID_CHILD child,
+                  QV_EXPLORER_CHILD& entry)
+    {
+        const QVIdList relative = CopyIdList(child);
+        if (relative.empty())
+            return false;
+        SFGAOF attributes = kChildAttributes;
+        PCUITEMID_CHILD children[1] = {child};
+        if (FAILED(folder->GetAttributesOf(1, children, &attributes)))
+            attributes = 0;
+        // Shortcuts, and archives the shell browses as folders, are not the editor's business.
+        if ((attributes & SFGAO_LINK) || ((attributes & SFGAO_STREAM) && (attributes & SFGAO_FOLDER)))
+            return false;
+        entry.list = ConcatIdLists(parent, relative);
+        if (entry.list.size() > kMaxIdListBytes)
+            return false;
+        if (attributes & SFGAO_FOLDER) {
+            IShellFolder* sub = nullptr;
+            if (SUCCEEDED(folder->BindToObject(child, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&sub))) && sub) {
+                sub->Release();
+                entry.folder = true;
+            }
+        }
+        entry.shared = (attributes & SFGAO_SHARE) != 0;
+        STRRET name{};
+        if (FAILED(folder->GetDisplayNameOf(child, SHGDN_NORMAL, &name)))
+            return false;
+        entry.name = ExplorerStrRet(name, child);
+        if (entry.name.empty())
+            return false;
+        STRRET parsing{};
+        if (*folderPath && (attributes & SFGAO_FILESYSTEM) &&
+            SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_INFOLDER | SHGDN_FORPARSING, &parsing))) {
+            const std::wstring inFolder = ExplorerStrRet(parsing, child);
+            const size_t length = wcslen(folderPath);
+            if (!inFolder.empty() && inFolder.find(L'\\') == std::wstring::npos)
+                entry.path = std::wstring(folderPath) + (length && folderPath[length - 1] == L'\\' ? L"" : L"\\") + inFolder;
+        }
+        wchar_t path[MAX_PATH] = {};
+        if (entry.path.empty() && !*folderPath && ::SHGetPathFromIDListW(AsAbsolute(entry.list), path))
+            entry.path = path;
+        return true;
+    }
+
+    IShellFolder* m_desktop = nullptr;
+    bool m_com = false;
+};
+}  // namespace
+
+std::unique_ptr<IQVExplorerLister> MakeShellExplorerLister()
+{
+    return std::make_unique<CQVShellExplorerLister>();
+}
+
+CQVExplorerWorker::CQVExplorerWorker(HWND owner, UINT wakeMessage, QVExplorerListerFactory factory)
+    : m_owner(owner), m_wakeMessage(wakeMessage), m_factory(factory ? std::move(factory) : QVExplorerListerFactory(MakeShellExplorerLister))
+{
+}
+
+CQVExplorerWorker::~CQVExplorerWorker()
+{
+    Stop();
+}
+
+bool CQVExplorerWorker::Start()
+{
+    if (m_thread)
+        return true;
+    m_signal = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!m_signal)
+        return false;
+    m_stop = false;
+    m_thread = ::CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
+    return m_thread != nullptr;
+}
+
+void CQVExplorerWorker::Stop()
+{
+    m_stop = true;
+    if (m_thread) {
+        ::SetEvent(m_signal);
+        ::WaitForSingleObject(m_thread, INFINITE);
+        ::CloseHandle(m_thread);
+        m_thread = nullptr;
+    }
+    if (m_signal) {
+        ::CloseHandle(m_signal);
+        m_signal = nullptr;
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_jobs.clear();
+    m_results.clear();
+}
+
+void CQVExplorerWorker::Queue(QV_EXPLORER_JOB job)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_jobs.push_back(std::move(job));
+    }
+    if (m_signal)
+        ::SetEvent(m_signal);
+}
+
+void CQVExplorerWorker::DropOlderThan(uint32_t generation)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::erase_if(m_jobs, [generation](const QV_EXPLORER_JOB& job) { return job.generation < generation; });
+    std::erase_if(m_results, [generation](const QV_EXPLORER_RESULT& result) { return result.generation < generation; });
+}
+
+std::vector<QV_EXPLORER_RESULT> CQVExplorerWorker::TakeResults()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_wakePosted = false;
+    return std::exchange(m_results, {});
+}
+
+bool CQVExplorerWorker::IsIdle() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_jobs.empty() && m_results.empty() && !m_running;
+}
+
+DWORD WINAPI CQVExplorerWorker::ThreadMain(void* self)
+{
+    static_cast<CQVExplorerWorker*>(self)->Run();
+    return 0;
+}
+
+void CQVExplorerWorker::Run()
+{
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+    std::unique_ptr<IQVExplorerLister> lister = m_factory();
+    while (!m_stop) {
+        QV_EXPLORER_JOB job;
+        bool have = false;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (!m_jobs.empty()) {
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+                m_running = have = true;
+            }
+        }
+        if (!have) {
+            ::WaitForSingleObject(m_signal, INFINITE);
+            continue;
+        }
+        QV_EXPLORER_RESULT result = lister ? RunJob(*lister, job) : QV_EXPLORER_RESULT{job.kind, job.generation, job.node, true, {}, {}, job.tag};
+        Deliver(std::move(result));
+    }
+    lister.reset();
+}
+
+bool CQVExplorerWorker::MustGiveWay()
+{
+    if (m_stop)
+        return true;
+    std::lock_guard<std::mutex> lock(m_lock);
+    return !m_jobs.empty();
+}
+
+bool CQVExplorerWorker::ListFolder(IQVExplorerLister& lister, const QV_EXPLORER_JOB& job, const QVIdList& folder,
+                                   QV_EXPLORER_FILL& fill)
+{
+    fill.folder = folder;
+    bool gaveWay = false;
+    lister.List(folder, [&](QV_EXPLORER_CHILD&& child) {
+        if (child.folder || (!child.path.empty() && MatchesFilter(::PathFindFileNameW(child.path.c_str()), job.patterns)))
+            fill.children.push_back(std::move(child));
+        if (MustGiveWay()) {
+            gaveWay = true;
+            return false;
+        }
+        return true;
+    });
+    return !gaveWay;
+}
+
+QV_EXPLORER_RESULT CQVExplorerWorker::RunJob(IQVExplorerLister& lister, const QV_EXPLORER_JOB& job)
+{
+    QV_EXPLORER_RESULT result{job.kind, job.generation, job.node, false, {}, {}, job.tag};
+    if (job.kind == QVExplorerJobKind::Fill) {
+        QV_EXPLORER_FILL fill;
+        if (!ListFolder(lister, job, job.folder, fill)) {
+            result.aborted = true;
+            return result;
+        }
+        result.fills.push_back(std::move(fill));
+        return result;
+    }
+    // Reveal: the root is listed first; when the target lies below it, each folder on the way is
+    // listed too, the next one being the child that names the same item as the target's prefix
+    // of that depth.
+    const QVIdList target = job.targetPath.empty() ? job.targetList : lister.ParsePath(job.targetPath);
+    const int rootDepth = IdCount(job.folder);
+    const int depth = IdCount(target);
+    const bool below = !target.empty() && depth > rootDepth && lister.SameItem(IdListPrefix(target, rootDepth), job.folder);
+    QVIdList folder = job.folder;
+    for (int d = rootDepth; d < std::max(depth, rootDepth + 1); ++d) {
+        QV_EXPLORER_FILL fill;
+        if (!ListFolder(lister, job, folder, fill)) {
+            result.aborted = true;
+            result.fills.clear();
+            return result;
+        }
+        const QVIdList next = below ? IdListPrefix(target, d + 1) : QVIdList();
+        const QV_EXPLORER_CHILD* found = nullptr;
+        for (const QV_EXPLORER_CHILD& child : fill.children)
+            if (below && !found && lister.SameItem(child.list, next))
+                found = &child;
+        const QVIdList nextFolder = found ? found->list : QVIdList();
+        const bool goOn = found && found->folder && d + 1 < depth;
+        result.fills.push_back(std::move(fill));
+        if (!found)
+            return result;
+        if (!goOn) {
+            result.target = nextFolder;
+            return result;
+        }
+        folder = nextFolder;
+    }
+    return result;
+}
+
+void CQVExplorerWorker::Deliver(QV_EXPLORER_RESULT result)
+{
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_running = false;
+        if (m_stop)
+            return;
+        m_results.push_back(std::move(result));
+        post = !m_wakePosted;
+        m_wakePosted = true;
+    }
+    if (post && !::PostMessageW(m_owner, m_wakeMessage, 0, 0)) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_wakePosted = false;
+    }
+}
+
+std::vector<std::wstring> CQVExplorerWorker::SplitFilter(const std::wstring& text)
+{
+    std::vector<std::wstring> patterns;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(L';', start);
+        std::wstring piece = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        const size_t first = piece.find_first_not_of(L" \t\r\n\f\v\x3000");
+        const size_t last = piece.find_last_not_of(L" \t\r\n\f\v\x3000");
+        piece = first == std::wstring::npos ? std::wstring() : piece.substr(first, last - first + 1);
+        if (piece == L"*.*")
+            return {};
+        if (!piece.empty())
+            patterns.push_back(std::move(piece));
+        if (end == std::wstring::npos)
+            break;
+        start = end + 1;
+    }
+    return patterns;
+}
+
+bool CQVExplorerWorker::MatchesFilter(const std::wstring& name, const std::vector<std::wstring>& patterns)
+{
+    if (patterns.empty())
+        return true;
+    for (const std::wstring& pattern : patterns)
+        if (::PathMatchSpecW(name.c_str(), pattern.c_str()))
+            return true;
+    return false;
+}

@@ -1,0 +1,128 @@
+// CQVExplorerWorker: the explorer pane's worker thread. It lists shell folders for the pane's
+// tree and hands the results back; it never touches the tree. The pane queues jobs (fill one
+// folder, or reveal an item below the root by filling the folders on the way), the worker runs
+// them one after another, keeps each result in its outbox and posts a wake-up message to the
+// pane's window, and the pane's UI thread takes the results and inserts the items itself.
+//
+// A job that is running gives way as soon as a newer job is queued: it ends with an aborted
+// result, so the folder the user expanded last is filled first. Stop cancels the running job
+// and waits until the thread has ended; what it had not handed over is dropped.
+#pragma once
+#include <windows.h>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+#include "panes/QVItemIdList.h"
+
+// One child of a listed folder.
+struct QV_EXPLORER_CHILD {
+    QVIdList list;        // absolute item-ID list
+    std::wstring name;    // display name
+    std::wstring path;    // file-system path; empty when the item has none
+    bool folder = false;  // shown as a folder (expands), else as a file
+    bool shared = false;  // carries the shared overlay
+};
+
+// Lists a folder's children on the worker thread; made on that thread, so it may hold
+// apartment-bound shell objects.
+class IQVExplorerLister {
+public:
+    virtual ~IQVExplorerLister() = default;
+    // Calls each for every child in listing order until it answers false. False when the folder
+    // cannot be listed.
+    virtual bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) = 0;
+    // Whether two absolute lists name the same item.
+    virtual bool SameItem(const QVIdList& a, const QVIdList& b) = 0;
+    // The absolute list of a path; empty when the shell cannot parse it.
+    virtual QVIdList ParsePath(const std::wstring& path) = 0;
+};
+using QVExplorerListerFactory = std::function<std::unique_ptr<IQVExplorerLister>()>;
+// The lister of the real shell namespace.
+std::unique_ptr<IQVExplorerLister> MakeShellExplorerLister();
+
+enum class QVExplorerJobKind { Fill, Reveal };
+
+struct QV_EXPLORER_JOB {
+    QVExplorerJobKind kind = QVExplorerJobKind::Fill;
+    uint32_t generation = 0;  // the tree's generation; results of an older one are dropped
+    uint32_t node = 0;        // Fill: the folder's node id (0: the root)
+    QVIdList folder;          // Fill: the folder; Reveal: the tree's root folder
+    std::wstring targetPath;  // Reveal: the item to reveal, by path
+    QVIdList targetList;      // Reveal: or by its absolute list, when no path is given
+    std::vector<std::wstring> patterns;  // file patterns; empty: every file
+    uint32_t tag = 0;         // the owner's own, handed back with the result
+};
+
+// One folder's children.
+struct QV_EXPLORER_FILL {
+    QVIdList folder;
+    std::vector<QV_EXPLORER_CHILD> children;
+};
+
+struct QV_EXPLORER_RESULT {
+    QVExplorerJobKind kind = QVExplorerJobKind::Fill;
+    uint32_t generation = 0;
+    uint32_t node = 0;
+    bool aborted = false;  // cancelled or given way to a newer job; fills is then empty
+    // Fill: one entry. Reveal: the root and each folder on the way to the target, top down.
+    std::vector<QV_EXPLORER_FILL> fills;
+    QVIdList target;       // Reveal: the item, as the shell parsed it; empty when not below the root
+    uint32_t tag = 0;
+};
+
+// Threads: Queue, TakeResults and Stop are called on the owner's UI thread; the worker thread
+// runs the jobs. m_lock guards m_jobs, m_results and m_wakePosted; m_stop is atomic. The lister
+// belongs to the worker thread alone.
+class CQVExplorerWorker {
+public:
+    // owner gets wakeMessage posted (wParam 0, lParam 0) when results wait. A null factory
+    // lists the real shell namespace.
+    CQVExplorerWorker(HWND owner, UINT wakeMessage, QVExplorerListerFactory factory = nullptr);
+    ~CQVExplorerWorker();
+    CQVExplorerWorker(const CQVExplorerWorker&) = delete;
+    CQVExplorerWorker& operator=(const CQVExplorerWorker&) = delete;
+
+    // Starts the thread; false when it could not be made.
+    bool Start();
+    void Queue(QV_EXPLORER_JOB job);
+    // Drops queued jobs and results of generations before this one.
+    void DropOlderThan(uint32_t generation);
+    std::vector<QV_EXPLORER_RESULT> TakeResults();
+    // Cancels the running job and waits until the thread has ended.
+    void Stop();
+    // The thread handle (null before Start and after Stop), for tests that watch it end.
+    HANDLE GetThreadHandle() const { return m_thread; }
+    bool IsIdle() const;
+
+    // Splits a filter text at ";" into patterns, blanks around each dropped, empty ones left out;
+    // a "*.*" anywhere, or no pattern at all, gives none (every file).
+    static std::vector<std::wstring> SplitFilter(const std::wstring& text);
+    // Whether a file name matches one of the patterns (every name when there are none).
+    static bool MatchesFilter(const std::wstring& name, const std::vector<std::wstring>& patterns);
+
+private:
+    static DWORD WINAPI ThreadMain(void* self);
+    void Run();
+    QV_EXPLORER_RESULT RunJob(IQVExplorerLister& lister, const QV_EXPLORER_JOB& job);
+    // Lists a folder into fill; false when the job must give way.
+    bool ListFolder(IQVExplorerLister& lister, const QV_EXPLORER_JOB& job, const QVIdList& folder, QV_EXPLORER_FILL& fill);
+    bool MustGiveWay();
+    void Deliver(QV_EXPLORER_RESULT result);
+
+    const HWND m_owner;
+    const UINT m_wakeMessage;
+    QVExplorerListerFactory m_factory;
+    HANDLE m_thread = nullptr;
+    HANDLE m_signal = nullptr;  // auto-reset: a job was queued or Stop was called
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_lock;
+    std::deque<QV_EXPLORER_JOB> m_jobs;
+    std::vector<QV_EXPLORER_RESULT> m_results;
+    bool m_wakePosted = false;
+    bool m_running = false;
+};

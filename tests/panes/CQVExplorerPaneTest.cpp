@@ -1,0 +1,565 @@
+// The explorer pane: item-ID lists and their stored form (with mutated stored lists), the filter
+// patterns, the tree filled by the worker folder by folder, an expansion giving way to a newer
+// one, revealing a file deep below the root, closing during a slow fill, and a second thread
+// driving the form while the worker fills it.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "panes/CQVExplorerForm.h"
+#include "panes/QVItemIdList.h"
+#include "platform/WindowImpl.h"
+#include "settings/CQVProfile.h"
+#include "tests/panes/OutlinePaneTestSupport.h"
+#include "tests/support/SaveBitmap.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace {
+
+class ExplorerHostWindow : public WindowImpl<ExplorerHostWindow> {
+public:
+    VM_BEGIN_MSG_MAP(ExplorerHostWindow)
+    VM_END_MSG_MAP()
+};
+
+class ExplorerMenuHost : public IQVMenuHost {
+public:
+    void OpenFromMenu(const std::wstring& path) override { opened.push_back(path); }
+    void ShowOpenDialogFromMenu(const std::wstring&) override {}
+    void RequestOpenFromMenu(const std::wstring& path) override { opened.push_back(path); }
+    void CloseAllTabsFromMenu() override {}
+    std::vector<QV_MENU_HOST_TAB> GetMenuTabs() const override { return {}; }
+    int GetActiveMenuTab() const override { return -1; }
+    std::vector<std::wstring> opened;
+};
+
+// The frame's answer: one document window whose view shows the document.
+class ExplorerPaneHost : public IQVPaneHost {
+public:
+    explicit ExplorerPaneHost(CQVEditorView* view) : m_view(view) {}
+    HWND GetActiveDocumentWindow() const override { return nullptr; }
+    CQVEditorView* GetActiveEditorView() const override { return m_view; }
+
+private:
+    CQVEditorView* m_view;
+};
+
+// The real shell's lister, slowed down per child so that a fill can be overtaken.
+class SlowLister final : public IQVExplorerLister {
+public:
+    explicit SlowLister(DWORD pause) : m_shell(MakeShellExplorerLister()), m_pause(pause) {}
+    bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
+    {
+        return m_shell->List(parent, [&](QV_EXPLORER_CHILD&& child) {
+            ::Sleep(m_pause);
+            return each(std::move(child));
+        });
+    }
+    bool SameItem(const QVIdList& a, const QVIdList& b) override { return m_shell->SameItem(a, b); }
+    QVIdList ParsePath(const std::wstring& path) override { return m_shell->ParsePath(path); }
+
+private:
+    std::unique_ptr<IQVExplorerLister> m_shell;
+    DWORD m_pause;
+};
+
+QVIdList ParseExplorerPath(const std::wstring& path)
+{
+    IShellFolder* desktop = nullptr;
+    if (FAILED(SHGetDesktopFolder(&desktop)))
+        return {};
+    std::wstring text = path;
+    PIDLIST_RELATIVE list = nullptr;
+    QVIdList copy;
+    if (SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, text.data(), nullptr, &list, nullptr)) && list) {
+        copy = CopyIdList(list);
+        CoTaskMemFree(list);
+    }
+    desktop->Release();
+    return copy;
+}
+
+std::string ExplorerNarrow(const std::wstring& text)
+{
+    std::string s;
+    for (wchar_t c : text)
+        s += c < 128 ? static_cast<char>(c) : '?';
+    return s;
+}
+
+std::wstring ExplorerItemText(HWND tree, HTREEITEM node)
+{
+    wchar_t buffer[MAX_PATH] = {};
+    TVITEMW item{};
+    item.mask = TVIF_TEXT | TVIF_HANDLE;
+    item.hItem = node;
+    item.pszText = buffer;
+    item.cchTextMax = MAX_PATH;
+    TreeView_GetItem(tree, &item);
+    return buffer;
+}
+
+// The children of an item as "name,name(child,child),..." (null: the top level).
+std::string ExplorerChildren(HWND tree, HTREEITEM parent, bool deep = false)
+{
+    std::string s;
+    for (HTREEITEM node = parent ? TreeView_GetChild(tree, parent) : TreeView_GetRoot(tree); node;
+         node = TreeView_GetNextSibling(tree, node)) {
+        s += (s.empty() ? "" : ",") + ExplorerNarrow(ExplorerItemText(tree, node));
+        if (deep && TreeView_GetChild(tree, node))
+            s += "(" + ExplorerChildren(tree, node, true) + ")";
+    }
+    return s;
+}
+
+HTREEITEM ExplorerFind(HWND tree, HTREEITEM parent, const wchar_t* name)
+{
+    for (HTREEITEM node = parent ? TreeView_GetChild(tree, parent) : TreeView_GetRoot(tree); node;
+         node = TreeView_GetNextSibling(tree, node))
+        if (ExplorerItemText(tree, node) == name)
+            return node;
+    return nullptr;
+}
+
+void PumpExplorer(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(1);
+    } while (GetTickCount() - start < ms);
+}
+
+void WriteExplorerFile(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+}
+
+class ExplorerPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        m_host.Create(nullptr, nullptr, L"explorer pane", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        ::SetWindowPos(m_host, nullptr, 40, 40, 300, 420, SWP_NOZORDER);
+        CreateDirectoryW((m_folder / L"alpha").c_str(), nullptr);
+        CreateDirectoryW((m_folder / L"alpha\\deep").c_str(), nullptr);
+        CreateDirectoryW((m_folder / L"beta").c_str(), nullptr);
+        CreateDirectoryW((m_folder / L"empty").c_str(), nullptr);
+        WriteExplorerFile(m_folder / L"alpha\\deep\\target.txt");
+        WriteExplorerFile(m_folder / L"alpha\\deep\\other.c");
+        WriteExplorerFile(m_folder / L"alpha\\note.txt");
+        WriteExplorerFile(m_folder / L"beta\\b.ini");
+        WriteExplorerFile(m_folder / L"one.txt");
+        WriteExplorerFile(m_folder / L"two.ini");
+        WriteExplorerFile(m_folder / L"three.c");
+        WriteExplorerFile(m_folder / L"hidden.txt");
+        SetFileAttributesW((m_folder / L"hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+        // The scratch folder is the home, and the tree shows only what lies below it.
+        m_homeList = ParseExplorerPath(m_folder.Path().substr(0, m_folder.Path().size() - 1));
+        ASSERT_TRUE(IsWellFormedIdList(m_homeList.data(), m_homeList.size()));
+        SetSetting(L"Option", std::to_wstring(CQVExplorerForm::kDefaultOptions | QV_EXPLORER_HOME_ONLY));
+        SetSetting(L"HomeSize", std::to_wstring(m_homeList.size()));
+        SetSetting(L"HomeData", IdListToHex(m_homeList));
+    }
+    void TearDown() override
+    {
+        if (m_form && m_form->m_hWnd)
+            m_form->DestroyWindow();
+        m_form.reset();
+        m_host.DestroyWindow();
+        CQVProfile::GetInstance()->StartNewFile(Ini().c_str());
+        CoUninitialize();
+    }
+    std::wstring Ini() const { return m_folder / L"Vemo.ini"; }
+    void SetSetting(const wchar_t* key, const std::wstring& value)
+    {
+        CQVProfile::GetInstance()->WriteString(L"Explorer", key, value.c_str(), Ini().c_str());
+    }
+    CQVExplorerForm& Open(QVExplorerListerFactory lister = nullptr)
+    {
+        m_form = std::make_unique<CQVExplorerForm>(m_paneHost, &m_menuHost, Ini(), std::move(lister));
+        m_form->Create(m_host);
+        RECT client{};
+        ::GetClientRect(m_host, &client);
+        ::MoveWindow(m_form->m_hWnd, 0, 0, client.right, client.bottom, TRUE);
+        ::ShowWindow(m_form->m_hWnd, SW_SHOW);
+        Settle();
+        return *m_form;
+    }
+    void Settle()
+    {
+        const DWORD start = GetTickCount();
+        do
+            PumpExplorer(20);
+        while (!m_form->IsSettled() && GetTickCount() - start < 20000);
+        PumpExplorer(20);
+    }
+    HWND Tree() { return m_form->GetTree(); }
+    void Expand(HTREEITEM item)
+    {
+        TreeView_Expand(Tree(), item, TVE_EXPAND);
+        Settle();
+    }
+
+    ScratchFolder m_folder;
+    QVIdList m_homeList;
+    ExplorerHostWindow m_host;
+    ExplorerMenuHost m_menuHost;
+    IQVPaneHost* m_paneHost = nullptr;
+    std::unique_ptr<CQVExplorerForm> m_form;
+};
+
+TEST(ExplorerIdListTest, WellFormedListsAndTheirParts)
+{
+    const struct {
+        std::string bytes;
+        bool wellFormed;
+    } cases[] = {
+        {std::string("\0\0", 2), true},
+        {std::string("\3\0a\0\0", 5), true},
+        {std::string("\3\0a\4\0bc\0\0", 9), true},
+        {std::string("\0", 1), false},                 // no room for a terminator
+        {std::string("\3\0a", 3), false},              // no terminator
+        {std::string("\1\0\0\0", 4), false},           // a record shorter than its size field
+        {std::string("\x09\0a\0\0", 5), false},          // a record past the end
+        {std::string("\0\0\0\0", 4), false},           // bytes after the terminator
+        {std::string("\3\0a\0\0x", 6), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWellFormedIdList(c.bytes.data(), c.bytes.size()), c.wellFormed) << c.bytes.size();
+
+    const QVIdList two("\3\0a\4\0bc\0\0", 9);
+    EXPECT_EQ(IdCount(two), 2);
+    EXPECT_EQ(IdListPrefix(two, 1), QVIdList("\3\0a\0\0", 5));
+    EXPECT_EQ(LastId(two), QVIdList("\4\0bc\0\0", 6));
+    EXPECT_EQ(ConcatIdLists(IdListPrefix(two, 1), LastId(two)), two);
+    EXPECT_EQ(LastId(EmptyIdList()), EmptyIdList());
+}
+
+TEST(ExplorerIdListTest, StoredListsAreTakenOnlyWhenSound)
+{
+    const struct {
+        const wchar_t* size;
+        const wchar_t* hex;
+        bool taken;
+    } cases[] = {
+        {L"5", L"0300610000", true},
+        {L"5", L"0300610000AA", false},  // more bytes than the size says
+        {L"6", L"0300610000", false},    // fewer: the rest would be left over
+        {L"5", L"03006100ZZ", false},
+        {L"5", L"0900610000", false},    // a record past the end
+        {L"3", L"030061", false},        // no terminator
+        {L"-5", L"0300610000", false},
+        {L"99999", L"00", false},
+        {L"", L"", false},
+    };
+    for (const auto& c : cases) {
+        QVIdList list;
+        EXPECT_EQ(ParseStoredIdList(c.size, c.hex, list), c.taken) << ExplorerNarrow(c.hex);
+        EXPECT_EQ(list.empty(), !c.taken);
+    }
+}
+
+// Mutated stored forms of a real list: whatever is taken is well formed and can be walked.
+TEST_F(ExplorerPaneTest, MutatedStoredListsNeverReachTheShellMalformed)
+{
+    const std::wstring hex = IdListToHex(m_homeList);
+    std::mt19937 random(60);
+    int taken = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::wstring mutated = hex;
+        std::wstring size = std::to_wstring(m_homeList.size());
+        switch (round % 4) {
+        case 0:
+            mutated[random() % mutated.size()] = L"0123456789ABCDEFx"[random() % 17];
+            break;
+        case 1:
+            mutated.resize(random() % mutated.size());
+            size = std::to_wstring(mutated.size() / 2);
+            break;
+        case 2:
+            size = std::to_wstring(random() % (m_homeList.size() * 2));
+            break;
+        default:
+            mutated.insert(random() % mutated.size(), L"0100");
+            size = std::to_wstring(mutated.size() / 2);
+            break;
+        }
+        QVIdList list;
+        if (ParseStoredIdList(size, mutated, list)) {
+            ++taken;
+            ASSERT_TRUE(IsWellFormedIdList(list.data(), list.size()));
+            IdCount(list);
+        }
+        // A few of them as the pane's stored home and last item.
+        if (round % 300 == 0) {
+            SetSetting(L"HomeSize", size);
+            SetSetting(L"HomeData", mutated);
+            SetSetting(L"LastSize", size);
+            SetSetting(L"LastData", mutated);
+            Open();
+            const QVIdList& home = m_form->GetHome();
+            EXPECT_TRUE(IsWellFormedIdList(home.data(), home.size()));
+            m_form->DestroyWindow();
+            m_form.reset();
+        }
+    }
+    EXPECT_GT(taken, 0);
+}
+
+TEST(ExplorerFilterTest, SplitsAtSemicolons)
+{
+    const struct {
+        const wchar_t* text;
+        std::vector<std::wstring> patterns;
+    } cases[] = {
+        {L"*.txt;*.ini", {L"*.txt", L"*.ini"}},
+        {L"  *.txt ; ;*.ini ", {L"*.txt", L"*.ini"}},
+        {L"*.c;*.*", {}},
+        {L"*.*", {}},
+        {L"", {}},
+        {L";;", {}},
+        {L"a?.txt", {L"a?.txt"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CQVExplorerWorker::SplitFilter(c.text), c.patterns) << ExplorerNarrow(c.text);
+    EXPECT_TRUE(CQVExplorerWorker::MatchesFilter(L"a.TXT", {L"*.txt"}));
+    EXPECT_FALSE(CQVExplorerWorker::MatchesFilter(L"a.c", {L"*.txt", L"*.ini"}));
+    EXPECT_TRUE(CQVExplorerWorker::MatchesFilter(L"a.c", {}));
+}
+
+TEST_F(ExplorerPaneTest, FoldersAreFilledWhenFirstExpanded)
+{
+    Open();
+    EXPECT_EQ(ExplorerChildren(Tree(), nullptr, true), "alpha,beta,empty,hidden.txt,one.txt,three.c,two.ini");
+    HTREEITEM alpha = ExplorerFind(Tree(), nullptr, L"alpha");
+    ASSERT_TRUE(alpha);
+    Expand(alpha);
+    EXPECT_EQ(ExplorerChildren(Tree(), alpha), "deep,note.txt");
+    // A folder with nothing in it loses its button once listed.
+    HTREEITEM empty = ExplorerFind(Tree(), nullptr, L"empty");
+    Expand(empty);
+    TVITEMW item{};
+    item.mask = TVIF_CHILDREN | TVIF_HANDLE;
+    item.hItem = empty;
+    TreeView_GetItem(Tree(), &item);
+    EXPECT_EQ(item.cChildren, 0);
+    SaveWindowPicture(m_host, L"explorer-pane.png");
+}
+
+TEST_F(ExplorerPaneTest, TheFilterNarrowsFilesAndKeepsTheSelection)
+{
+    Open();
+    m_form->SelectPath(m_folder / L"alpha\\deep\\other.c");
+    Settle();
+    m_form->ApplyFilter(L"*.txt; *.ini");
+    Settle();
+    EXPECT_EQ(ExplorerChildren(Tree(), nullptr), "alpha,beta,empty,hidden.txt,one.txt,two.ini");
+    // The selected file no longer shows: its folder is selected instead.
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "deep");
+    m_form->ApplyFilter(L"");
+    Settle();
+    EXPECT_EQ(ExplorerChildren(Tree(), nullptr), "alpha,beta,empty,hidden.txt,one.txt,three.c,two.ini");
+}
+
+TEST_F(ExplorerPaneTest, RevealsAFileDeepBelowTheRootAndOpensItFromThePathBox)
+{
+    Open();
+    m_form->SelectPath(m_folder / L"alpha\\deep\\target.txt", true);
+    Settle();
+    HTREEITEM selected = TreeView_GetSelection(Tree());
+    ASSERT_TRUE(selected) << ExplorerChildren(Tree(), nullptr, true);
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), selected)), "target.txt");
+    EXPECT_EQ(m_form->GetItemPath(selected), m_folder / L"alpha\\deep\\target.txt");
+    ASSERT_EQ(m_menuHost.opened.size(), 1u);
+    EXPECT_EQ(m_menuHost.opened[0], m_folder / L"alpha\\deep\\target.txt");
+    // A path outside the root selects nothing new.
+    m_form->SelectPath(L"C:\\windows");
+    Settle();
+    EXPECT_EQ(TreeView_GetSelection(Tree()), selected);
+}
+
+TEST_F(ExplorerPaneTest, RefreshListsTheFolderAgainAndKeepsTheFile)
+{
+    Open();
+    m_form->SelectPath(m_folder / L"alpha\\note.txt");
+    Settle();
+    WriteExplorerFile(m_folder / L"alpha\\added.txt");
+    m_form->RefreshSelected();
+    Settle();
+    EXPECT_EQ(ExplorerChildren(Tree(), ExplorerFind(Tree(), nullptr, L"alpha")), "deep,added.txt,note.txt");
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
+}
+
+TEST_F(ExplorerPaneTest, AFillGivesWayToANewerExpansion)
+{
+    for (int i = 0; i < 60; ++i)
+        WriteExplorerFile(m_folder / (L"beta\\many" + std::to_wstring(i) + L".txt"));
+    Open([] { return std::make_unique<SlowLister>(15); });
+    HTREEITEM beta = ExplorerFind(Tree(), nullptr, L"beta");
+    HTREEITEM alpha = ExplorerFind(Tree(), nullptr, L"alpha");
+    TreeView_Expand(Tree(), beta, TVE_EXPAND);
+    PumpExplorer(100);
+    TreeView_Expand(Tree(), alpha, TVE_EXPAND);
+    Settle();
+    EXPECT_EQ(ExplorerChildren(Tree(), alpha), "deep,note.txt");
+    EXPECT_EQ(ExplorerChildren(Tree(), beta), "");
+    EXPECT_FALSE(TreeView_GetItemState(Tree(), beta, TVIS_EXPANDED) & TVIS_EXPANDED);
+    // Opened again, it is listed in full.
+    Expand(beta);
+    EXPECT_EQ(m_form->GetTree().GetChildCount(beta), 61);
+}
+
+TEST_F(ExplorerPaneTest, ClosingDuringASlowFillLeavesNoThreadBehind)
+{
+    for (int i = 0; i < 40; ++i)
+        WriteExplorerFile(m_folder / (L"beta\\many" + std::to_wstring(i) + L".txt"));
+    Open([] { return std::make_unique<SlowLister>(50); });
+    HANDLE thread = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), m_form->GetWorker()->GetThreadHandle(), GetCurrentProcess(), &thread,
+                                SYNCHRONIZE, FALSE, 0));
+    TreeView_Expand(Tree(), ExplorerFind(Tree(), nullptr, L"beta"), TVE_EXPAND);
+    PumpExplorer(120);
+    m_form->DestroyWindow();
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    m_form.reset();
+}
+
+TEST_F(ExplorerPaneTest, ASecondThreadDrivesTheFormWhileTheWorkerFills)
+{
+    Open([] { return std::make_unique<SlowLister>(2); });
+    HWND form = m_form->m_hWnd;
+    HWND tree = Tree();
+    HWND filter = ::GetDlgItem(form, IDC_EXPLORER_FILTER);
+    std::atomic<bool> done{false};
+    std::thread driver([&] {
+        const wchar_t* filters[] = {L"*.txt", L"*.*", L"*.ini;*.c", L""};
+        for (int round = 0; round < 12; ++round) {
+            ::SetWindowTextW(filter, filters[round % 4]);
+            ::SendMessageW(form, WM_QV_COMBO_KEY, VK_RETURN, IDC_EXPLORER_FILTER);
+            for (HTREEITEM node = TreeView_GetRoot(tree); node; node = TreeView_GetNextSibling(tree, node))
+                ::SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(node));
+            Sleep(5);
+        }
+        done = true;
+    });
+    while (!done)
+        PumpExplorer(5);
+    driver.join();
+    Settle();
+    // The last filter ("") shows every file, and the tree matches the folder.
+    EXPECT_EQ(ExplorerChildren(Tree(), nullptr), "alpha,beta,empty,hidden.txt,one.txt,three.c,two.ini");
+    HTREEITEM alpha = ExplorerFind(Tree(), nullptr, L"alpha");
+    Expand(alpha);
+    EXPECT_EQ(ExplorerChildren(Tree(), alpha), "deep,note.txt");
+}
+
+TEST_F(ExplorerPaneTest, BackAndForwardRetraceTheSelectionsWithinABound)
+{
+    Open();
+    const wchar_t* names[] = {L"beta", L"empty", L"one.txt"};
+    for (const wchar_t* name : names)
+        TreeView_SelectItem(Tree(), ExplorerFind(Tree(), nullptr, name));
+    EXPECT_EQ(m_form->GetHistoryCount(), 3u);
+    const struct {
+        UINT command;
+        const char* selected;
+    } steps[] = {{ID_EXPLORER_BACK, "empty"},    {ID_EXPLORER_BACK, "beta"},      {ID_EXPLORER_BACK, "beta"},
+                 {ID_EXPLORER_FORWARD, "empty"}, {ID_EXPLORER_FORWARD, "one.txt"}, {ID_EXPLORER_FORWARD, "one.txt"},
+                 {ID_EXPLORER_BACK_FIRST + 1, "beta"}, {ID_EXPLORER_FORWARD_FIRST, "empty"}};
+    for (const auto& step : steps) {
+        ::SendMessageW(m_form->m_hWnd, WM_COMMAND, step.command, 0);
+        Settle();
+        EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), step.selected) << step.command;
+    }
+    // A new selection after stepping back drops the places ahead.
+    TreeView_SelectItem(Tree(), ExplorerFind(Tree(), nullptr, L"two.ini"));
+    EXPECT_EQ(m_form->GetHistoryCount(), 3u);
+    EXPECT_EQ(m_form->GetHistoryPosition(), 0);
+    for (int i = 0; i < 150; ++i)
+        TreeView_SelectItem(Tree(), ExplorerFind(Tree(), nullptr, i % 2 ? L"beta" : L"empty"));
+    EXPECT_EQ(m_form->GetHistoryCount(), CQVExplorerForm::kMaxHistory);
+    SaveWindowPicture(m_host, L"explorer-pane-toolbar.png");
+}
+
+TEST_F(ExplorerPaneTest, AFolderMadeTheHomeBecomesTheRoot)
+{
+    Open();
+    HTREEITEM alpha = ExplorerFind(Tree(), nullptr, L"alpha");
+    m_form->RunCommand(ID_EXPLORER_SET_HOME, m_form->IdOf(alpha));
+    Settle();
+    EXPECT_EQ(ExplorerChildren(Tree(), nullptr), "deep,note.txt");
+    EXPECT_EQ(IdCount(m_form->GetHome()), IdCount(m_homeList) + 1);
+    // "Up" from a top-level item goes nowhere; the option toggles are kept.
+    TreeView_SelectItem(Tree(), ExplorerFind(Tree(), nullptr, L"deep"));
+    m_form->RunCommand(ID_EXPLORER_UP);
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "deep");
+    m_form->RunCommand(ID_EXPLORER_SHOW_TITLES);
+    m_form->RunCommand(ID_EXPLORER_FOLLOW);
+    EXPECT_EQ(m_form->GetOptions(), (CQVExplorerForm::kDefaultOptions | QV_EXPLORER_HOME_ONLY) & ~(QV_EXPLORER_SHOW_TITLES | QV_EXPLORER_FOLLOW_DOCUMENT));
+    m_form->DestroyWindow();
+    m_form.reset();
+    Open();
+    EXPECT_EQ(ExplorerChildren(Tree(), nullptr), "deep,note.txt");
+    EXPECT_FALSE(m_form->GetOptions() & QV_EXPLORER_SHOW_TITLES);
+}
+
+TEST_F(ExplorerPaneTest, FollowsTheActiveDocumentWhileTheOptionIsOn)
+{
+    BraceOutlineView document(L"text");
+    document.layout.document.SetPathName(m_folder / L"alpha\\deep\\target.txt");
+    ExplorerPaneHost host(&document.view);
+    m_paneHost = &host;
+    // Opened with a document active, the pane selects its file at once.
+    Open();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "target.txt");
+    document.layout.document.SetPathName(m_folder / L"alpha\\note.txt");
+    m_form->FollowActiveDocument();
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
+    // Without the option a window switch leaves the tree alone; the button still selects.
+    m_form->RunCommand(ID_EXPLORER_FOLLOW);
+    document.layout.document.SetPathName(m_folder / L"one.txt");
+    m_form->FollowActiveDocument();
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
+    m_form->RunCommand(ID_EXPLORER_FOLLOW_NOW);
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "one.txt");
+    EXPECT_EQ(m_form->GetHistoryCount(), 0u);  // none of these were the user's own choices
+    m_form->DestroyWindow();
+    m_form.reset();
+    m_paneHost = nullptr;
+}
+
+TEST_F(ExplorerPaneTest, SettingsComeBackInTheNextPane)
+{
+    Open();
+    m_form->ApplyFilter(L"*.c");
+    Settle();
+    m_form->SelectPath(m_folder / L"alpha\\deep\\other.c");
+    Settle();
+    m_form->DestroyWindow();
+    m_form.reset();
+    Open();
+    EXPECT_EQ(m_form->GetPatterns(), std::vector<std::wstring>{L"*.c"});
+    EXPECT_EQ(m_form->GetHome(), m_homeList);
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "other.c");
+}
+
+}  // namespace

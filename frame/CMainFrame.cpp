@@ -43,6 +43,8 @@ const UINT_PTR kFileCheckTimer = 2;
 // An exit-all that found another frame busy asks it again after this long.
 const UINT_PTR kExitAllTimer = 3;
 const UINT kExitAllRetryMs = 100;
+// The exit-all's own frame exits from this timer once every other frame agreed.
+const UINT_PTR kExitSelfTimer = 4;
 const UINT kStatusMessageMs = 3000;
 const UINT kFileCheckMs = 1500;
 // [OptionFlag] Window: closing or minimising the frame puts it in the notification area.
@@ -552,6 +554,13 @@ LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
     } else if (wParam == kExitAllTimer) {
         KillTimer(kExitAllTimer);
         ExitAll();
+    } else if (wParam == kExitSelfTimer) {
+        // A modal loop inside this thread's own work handles the timer too: the timer stays and
+        // the frame exits once that work is done.
+        if (platform::IsThreadInOutermostHandler()) {
+            KillTimer(kExitSelfTimer);
+            ExitSelf();
+        }
     } else if (wParam == kFileCheckTimer) {
         HWND child = GetActiveChild();
         if (!child) {
@@ -580,6 +589,11 @@ LRESULT CMainFrame::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
 
 LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
 {
+    // The system asks wherever this thread waits: also inside a dialog, or inside a handler that
+    // waits on another thread. Closing the tabs there would free what that work goes on using, so
+    // the frame refuses; the user ends the dialog and logs off again.
+    if (!platform::IsThreadBetweenMessages())
+        return FALSE;
     return CloseAllChildren() ? TRUE : FALSE;
 }
 
@@ -623,6 +637,11 @@ LRESULT CMainFrame::OnAppExit(WORD, WORD, HWND, BOOL&)
     // again once this thread is back in its loop.
     if (::InSendMessage() && !platform::IsThreadBetweenMessages())
         return kExitLater;
+    return ExitSelf();
+}
+
+LRESULT CMainFrame::ExitSelf()
+{
     m_bReallyClose = true;
     // The tabs close now, so that the answer tells whether the frame goes; the window itself goes
     // from its own queue, so that an exit-all waits for no frame's window to be taken down.
@@ -921,7 +940,7 @@ void CMainFrame::ExitAll()
     }
     m_exitAllAsked.clear();
     ::EnableWindow(self, TRUE);
-    ::PostMessageW(self, WM_COMMAND, ID_APP_EXIT, 0);
+    SetTimer(kExitSelfTimer, USER_TIMER_MINIMUM);
 }
 
 LRESULT CMainFrame::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL&)

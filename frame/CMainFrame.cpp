@@ -650,6 +650,12 @@ LRESULT CMainFrame::ExitSelf()
     if (!CloseAllChildren()) {
         m_bSessionSaved = false;
         m_bReallyClose = false;
+        // The user's Cancel also calls off this frame's own exit-all, waiting to ask a busy frame
+        // again or to exit last: no frame closes after it, and this frame takes input again.
+        KillTimer(kExitAllTimer);
+        KillTimer(kExitSelfTimer);
+        m_exitAllAsked.clear();
+        ::EnableWindow(m_hWnd, TRUE);
         return E_FAIL;
     }
     PostMessage(WM_CLOSE);

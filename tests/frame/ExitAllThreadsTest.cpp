@@ -223,4 +223,66 @@ TEST(ExitAllThreadsTest, TheAskingFrameExitsOnlyOnceItsOwnWorkIsDone)
     DestroyWindow(worker);
 }
 
+// A tab that refuses to close while `g_refuseClose` is set, as one whose "save changes?" the user
+// answered with Cancel.
+bool g_refuseClose = false;
+
+LRESULT CALLBACK RefusingChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_CLOSE && g_refuseClose)
+        return 0;
+    return DefMDIChildProcW(h, m, w, l);
+}
+
+HWND CreateRefusingChild(HWND mdiClient)
+{
+    static ATOM atom = [] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = RefusingChildProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ExitAllTestRefusingChild";
+        return RegisterClassW(&wc);
+    }();
+    (void)atom;
+    MDICREATESTRUCTW mcs = {};
+    mcs.szClass = L"ExitAllTestRefusingChild";
+    mcs.szTitle = L"refusing";
+    mcs.hOwner = GetModuleHandleW(nullptr);
+    mcs.x = mcs.y = mcs.cx = mcs.cy = CW_USEDEFAULT;
+    return reinterpret_cast<HWND>(SendMessageW(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+}
+
+// An exit-all that waits to ask a busy frame again is called off when the user cancels a prompt
+// of its frame (another exit-all asked it meanwhile): no frame closes after the Cancel, and the
+// frame takes input again.
+TEST(ExitAllThreadsTest, CancelInAPromptStopsAnExitAllWaitingToAskAgain)
+{
+    InitTestAppModule();
+    ScopedFrame<> frame;
+    HWND refusing = CreateRefusingChild(frame->GetMDIClient());
+    ASSERT_TRUE(IsWindow(refusing));
+    g_refuseClose = true;
+    std::function<void()> startThenCancel = [&] {
+        // The other frame is busy: the exit-all waits to ask it again.
+        SendMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0);
+        // Another exit-all asks this frame, and the user cancels its tab's prompt.
+        EXPECT_EQ(E_FAIL, SendMessageW(frame.hwnd(), WM_COMMAND, ID_APP_EXIT, 0));
+    };
+    HWND asker = CreateActionWindow(&startThenCancel);
+    std::atomic<bool> workDone{false};
+    LoopFrameThread other([&] {
+        SendMessageW(asker, kAsk, 0, 0);
+        workDone = true;
+    });
+    PostMessageW(other.Worker(), kWork, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return workDone.load(); }));
+    const DWORD start = GetTickCount();
+    PumpUntil([&] { return !IsWindow(other.Frame()) || GetTickCount() - start > 500; });
+    EXPECT_TRUE(IsWindow(other.Child())) << "the exit-all went on after the Cancel";
+    EXPECT_TRUE(IsWindow(frame.hwnd()));
+    EXPECT_TRUE(IsWindowEnabled(frame.hwnd())) << "the frame stays disabled after the Cancel";
+    g_refuseClose = false;
+    DestroyWindow(asker);
+}
+
 }  // namespace

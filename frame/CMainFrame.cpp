@@ -44,6 +44,8 @@ const UINT_PTR kFileCheckTimer = 2;
 // An exit-all that found another frame busy asks it again after this long.
 const UINT_PTR kExitAllTimer = 3;
 const UINT kExitAllRetryMs = 100;
+// The exit-all's own frame exits from this timer once every other frame agreed.
+const UINT_PTR kExitSelfTimer = 4;
 const UINT kStatusMessageMs = 3000;
 const UINT kFileCheckMs = 1500;
 // [OptionFlag] Window: closing or minimising the frame puts it in the notification area.
@@ -561,6 +563,13 @@ LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
     } else if (wParam == kExitAllTimer) {
         KillTimer(kExitAllTimer);
         ExitAll();
+    } else if (wParam == kExitSelfTimer) {
+        // A modal loop inside this thread's own work handles the timer too: the timer stays and
+        // the frame exits once that work is done.
+        if (platform::IsThreadInOutermostHandler()) {
+            KillTimer(kExitSelfTimer);
+            ExitSelf();
+        }
     } else if (wParam == kFileCheckTimer) {
         HWND child = GetActiveChild();
         if (!child) {
@@ -589,6 +598,11 @@ LRESULT CMainFrame::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
 
 LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
 {
+    // The system asks wherever this thread waits: also inside a dialog, or inside a handler that
+    // waits on another thread. Closing the tabs there would free what that work goes on using, so
+    // the frame refuses; the user ends the dialog and logs off again.
+    if (!platform::IsThreadBetweenMessages())
+        return FALSE;
     // Recorded while the tabs still show their files: the end of the session finds them closed.
     SaveSession();
     m_bSessionSaved = true;
@@ -643,6 +657,11 @@ LRESULT CMainFrame::OnAppExit(WORD, WORD, HWND, BOOL&)
     // again once this thread is back in its loop.
     if (::InSendMessage() && !platform::IsThreadBetweenMessages())
         return kExitLater;
+    return ExitSelf();
+}
+
+LRESULT CMainFrame::ExitSelf()
+{
     m_bReallyClose = true;
     // The tabs close now, so that the answer tells whether the frame goes; the window itself goes
     // from its own queue, so that an exit-all waits for no frame's window to be taken down.
@@ -651,6 +670,12 @@ LRESULT CMainFrame::OnAppExit(WORD, WORD, HWND, BOOL&)
     if (!CloseAllChildren()) {
         m_bSessionSaved = false;
         m_bReallyClose = false;
+        // The user's Cancel also calls off this frame's own exit-all, waiting to ask a busy frame
+        // again or to exit last: no frame closes after it, and this frame takes input again.
+        KillTimer(kExitAllTimer);
+        KillTimer(kExitSelfTimer);
+        m_exitAllAsked.clear();
+        ::EnableWindow(m_hWnd, TRUE);
         return E_FAIL;
     }
     PostMessage(WM_CLOSE);
@@ -937,7 +962,7 @@ void CMainFrame::ExitAll()
     }
     m_exitAllAsked.clear();
     ::EnableWindow(self, TRUE);
-    ::PostMessageW(self, WM_COMMAND, ID_APP_EXIT, 0);
+    SetTimer(kExitSelfTimer, USER_TIMER_MINIMUM);
 }
 
 LRESULT CMainFrame::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL&)

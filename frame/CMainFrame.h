@@ -712,6 +712,9 @@ protected:
     // Asks every other frame to exit (ID_APP_EXIT), then exits itself; a refusal stops it. A frame
     // answering kExitLater is busy on its own thread and is asked again shortly.
     void ExitAll();
+    // Saves the session and closes every tab, then the frame from its queue; E_FAIL when a tab
+    // refused (the frame then stays).
+    LRESULT ExitSelf();
     bool IsFocusInActiveChild() const;
     // Shows or hides a bar and fits the client to what is left.
     void ToggleBar(HWND bar);

@@ -14,6 +14,11 @@ bool platform::IsThreadBetweenMessages()
     return t_loopState.Get() != 1 && t_dispatchDepth.Get() <= 1;
 }
 
+bool platform::IsThreadInOutermostHandler()
+{
+    return t_dispatchDepth.Get() <= 1;
+}
+
 void platform::SetThreadLoopWaiting(bool waiting)
 {
     t_loopState.Set(waiting ? 2 : 1);

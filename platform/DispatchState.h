@@ -11,6 +11,10 @@ namespace platform {
 // pumps without that loop, always), and no handler of a bound window or dialog of the thread is
 // on the stack below the current one.
 bool IsThreadBetweenMessages();
+// True while no handler of a bound window or dialog of the thread is on the stack below the
+// current one: a posted message handled here came from the thread's own loop, not from a modal
+// loop run inside some work of the thread.
+bool IsThreadInOutermostHandler();
 
 // For the loop: Run is waiting for a message (true) or handling one (false). A thread on which
 // Run was never called counts as waiting.

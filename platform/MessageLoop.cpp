@@ -63,6 +63,14 @@ BOOL MessageLoop::PreTranslateMessage(MSG* pMsg)
 
 BOOL MessageLoop::OnIdle(int /*idleCount*/)
 {
+    // Idle work is a handler level of its own: a modal loop it runs does not dispatch at the
+    // top of the thread.
+    struct IdleLevel {
+        IdleLevel() { platform::EnterThreadDispatch(); }
+        ~IdleLevel() { platform::LeaveThreadDispatch(); }
+        IdleLevel(const IdleLevel&) = delete;
+        IdleLevel& operator=(const IdleLevel&) = delete;
+    } level;
     std::vector<CIdleHandler*> handlers = m_idleHandlers;
     BOOL more = FALSE;
     for (CIdleHandler* h : handlers) {

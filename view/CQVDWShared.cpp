@@ -48,14 +48,12 @@ CQVDWThreadTarget* CQVDWThreadTarget::Acquire()
 
 void CQVDWThreadTarget::Release()
 {
-    if (--m_users > 0)
+    if (m_users.fetch_sub(1) - 1 > 0)
         return;
     // Only its own thread can clear its slot; released elsewhere, the target stays for that
     // thread to use again rather than leave its slot pointing at nothing.
-    if (GetCurrentThreadId() != m_threadId) {
-        m_users = 0;
+    if (GetCurrentThreadId() != m_threadId)
         return;
-    }
     t_target.Set(nullptr);
     delete this;
 }

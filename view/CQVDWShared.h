@@ -10,12 +10,15 @@
 // time; measuring with DirectWrite needs no lock. A thread target belongs to the thread that acquired it: its
 // bitmap, target and generation are read and changed on that thread only (no lock); the views
 // of one thread paint one after the other, each paint drawing its whole band, so one target
-// serves them all. Its count of users goes up and down on its thread only.
+// serves them all. Its count of users is atomic: a render object may be destroyed on another
+// thread, whose Release only counts down (the slot and the target stay for the owner thread).
 #pragma once
 #include <windows.h>
 #include <d2d1_1.h>
 #include <dwrite_2.h>
 #include <wincodec.h>
+
+#include <atomic>
 
 #include "platform/ComPtr.h"
 
@@ -59,7 +62,7 @@ private:
     ~CQVDWThreadTarget() = default;
 
     DWORD m_threadId = 0;
-    int m_users = 0;
+    std::atomic<int> m_users{0};
     unsigned m_generation = 1;
     bool m_drawing = false;
     ComPtr<IWICImagingFactory> m_wic;

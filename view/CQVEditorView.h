@@ -420,6 +420,11 @@ public:
     CQVHighlightWorker* GetHighlightWorker() const { return m_pHighlightWorker.get(); }
     // The word at the caret becomes the auto marker's text.
     void UpdateAutoMarker();
+    // Asks for a paint of a line's rows, gutter included, when it is in the window.
+    void InvalidateLine(int32_t line);
+    // Asks for a paint of the rows of visible lines holding either word in any case; with
+    // pattern (an expression) of the whole window.
+    void InvalidateLinesWith(const std::wstring& first, const std::wstring& second, bool pattern);
     void ClearAutoMarker();
     const CQVFindCondition& GetAutoCondition() const { return m_autoCondition; }
     CQVFindCondition& GetSelectionCondition() { return m_selectionCondition; }
@@ -804,6 +809,8 @@ protected:
     // Draws the display list and the marks again through a window device context, the caret
     // hidden meanwhile.
     void ReplayNow();
+    // Narrows a replay's device context to what a caret move changed, where that is known.
+    void LimitReplay(HDC dc);
     // A text change on the owner thread: the positions as the view shows them, then the view
     // that the user works in follows it as its own edit, any other view as another's.
     void ApplyTextChange(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
@@ -964,6 +971,19 @@ protected:
     POINT m_bracketFirst{0, 0};   // (index, line)
     POINT m_bracketSecond{0, 0};
     uint32_t m_bracketFlags = 0;  // bit 0: first valid, bit 1: second valid
+    // What the last pass drew over the text, so that a replay after a caret move within the
+    // same picture redraws only the ruler and the caret's old and new rows.
+    struct OverlayState {
+        bool rowsOnly = false;  // only the ruler mark and the caret's row depend on the cursor
+        int caretRowTop = INT_MIN;  // INT_MIN: the caret's row is not in the window
+        int32_t topLine = -1;
+        int32_t topSubRow = 0;
+        int32_t firstColumn = 0;
+        int clientWidth = 0;
+        int clientHeight = 0;
+    };
+    OverlayState m_drawnOverlay;
+    OverlayState GetOverlayState();
     int32_t m_movingCaret = 0;
     // Set while a script edits through this view's cursor (SetScriptEditing).
     int32_t m_scriptEditing = 0;

@@ -4,6 +4,7 @@
 #include "view/CQVEditorView.h"
 
 #include <algorithm>
+#include <cwctype>
 
 #include "text/CharClass.h"
 #include "settings/CQVFormat.h"
@@ -113,15 +114,68 @@ void CQVEditorView::UpdateAutoMarker()
                     [](const wchar_t& c) { return GetCharClass(&c) == QV_CHARCLASS_PUNCT; }))
         candidate.Text.clear();
     if (candidate.Text != m_autoCondition.Text) {
+        const std::wstring old = m_autoCondition.Text;
         m_autoCondition = candidate;
         m_canvasWhole = false;
-        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+        InvalidateLinesWith(old, candidate.Text, candidate.Regexp != 0);
         RestartTimer(QV_TIMER_HIGHLIGHT);
         return;
     }
-    if (caret.line != m_autoMarkerCaret.line)
-        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    if (caret.line != m_autoMarkerCaret.line) {
+        InvalidateLine(m_autoMarkerCaret.line);
+        InvalidateLine(caret.line);
+    }
     m_autoMarkerCaret = caret;
+}
+
+void CQVEditorView::InvalidateLine(int32_t line)
+{
+    if (!m_hWnd || !m_pDocument || !m_pArea)
+        return;
+    TextLock lock(m_pDocument);
+    if (line < 0 || line >= m_pDocument->GetLineCount())
+        return;
+    const int top = GetLineTop(line);
+    if (top <= INT_MIN / 2 || top >= INT_MAX / 2)
+        return;
+    // The gutter too: its number of the line may be marked.
+    const RECT band{0, top, m_clientWidth, top + m_pArea->GetLineRows(line) * GetLineHeight()};
+    ::InvalidateRect(m_hWnd, &band, FALSE);
+}
+
+void CQVEditorView::InvalidateLinesWith(const std::wstring& first, const std::wstring& second, bool pattern)
+{
+    if (!m_hWnd || !m_pDocument || !m_pArea)
+        return;
+    if (pattern) {
+        // What an expression matches is not known without matching it.
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+        return;
+    }
+    auto fold = [](wchar_t c) { return static_cast<wchar_t>(towlower(c)); };
+    auto holds = [&](const wchar_t* text, int32_t length, const std::wstring& word) {
+        if (word.empty() || !text)
+            return false;
+        const wchar_t* end = text + length;
+        return std::search(text, end, word.begin(), word.end(),
+                           [&](wchar_t a, wchar_t b) { return fold(a) == fold(b); }) != end;
+    };
+    TextLock lock(m_pDocument);
+    // The visible lines only, so the cost follows the window, not the document. Any case of a
+    // word counts: the marker may or may not match case, and one row too many costs little.
+    const int32_t lineCount = m_pDocument->GetLineCount();
+    const int lineHeight = GetLineHeight();
+    int y = m_topMargin + m_rulerHeight - m_topSubRow * lineHeight;
+    for (int32_t line = m_topLine; line < lineCount && y < m_clientHeight; ++line) {
+        const int height = m_pArea->GetLineRows(line) * lineHeight;
+        const wchar_t* text = m_pDocument->GetLineText(line);
+        const int32_t length = m_pDocument->GetLineLength(line);
+        if (holds(text, length, first) || holds(text, length, second)) {
+            const RECT band{0, y, m_clientWidth, y + height};
+            ::InvalidateRect(m_hWnd, &band, FALSE);
+        }
+        y += height;
+    }
 }
 
 void CQVEditorView::ClearAutoMarker()

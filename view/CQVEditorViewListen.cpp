@@ -455,12 +455,44 @@ int32_t CQVEditorView::SetBusy(int32_t busy)
     return old;
 }
 
+void CQVEditorView::LimitReplay(HDC dc)
+{
+    // A move within the same picture changes the ruler's mark and the caret's rows only; with a
+    // selection, bracket marks, the column line, a scroll or text changed elsewhere all is drawn.
+    const OverlayState& drawn = m_drawnOverlay;
+    OverlayState now;
+    {
+        TextLock lock(m_pDocument);
+        if (!IsCanvasCurrent())
+            return;
+        now = GetOverlayState();
+    }
+    if (!drawn.rowsOnly || !now.rowsOnly || drawn.topLine != now.topLine || drawn.topSubRow != now.topSubRow ||
+        drawn.firstColumn != now.firstColumn || drawn.clientWidth != now.clientWidth ||
+        drawn.clientHeight != now.clientHeight)
+        return;
+    HRGN limit = ::CreateRectRgn(0, 0, m_clientWidth, m_rulerHeight + m_topMargin);
+    if (!limit)
+        return;
+    for (int top : {drawn.caretRowTop, now.caretRowTop}) {
+        if (top == INT_MIN)
+            continue;
+        if (HRGN row = ::CreateRectRgn(0, top, m_clientWidth, top + GetLineHeight())) {
+            ::CombineRgn(limit, limit, row, RGN_OR);
+            ::DeleteObject(row);
+        }
+    }
+    ::ExtSelectClipRgn(dc, limit, RGN_AND);
+    ::DeleteObject(limit);
+}
+
 void CQVEditorView::ReplayNow()
 {
     if (!m_hWnd || !m_paintingEnabled || !m_pCanvas || GetCurrentThreadId() != m_ownerThreadId)
         return;
     CaretHidden hidden(*this);
     if (HDC dc = ::GetDC(m_hWnd)) {
+        LimitReplay(dc);
         Replay(dc);
         ::ReleaseDC(m_hWnd, dc);
     }

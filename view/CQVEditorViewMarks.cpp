@@ -32,8 +32,32 @@ bool IsInQuotes(QV_CHAR_ATTR attr, int kind) { return GetAttrKind(attr) == kind;
 
 }  // namespace
 
+CQVEditorView::OverlayState CQVEditorView::GetOverlayState()
+{
+    OverlayState state;
+    state.topLine = m_topLine;
+    state.topSubRow = m_topSubRow;
+    state.firstColumn = GetFirstColumn();
+    state.clientWidth = m_clientWidth;
+    state.clientHeight = m_clientHeight;
+    const CQVFormat* format = GetFormat();
+    if (!format || !m_pArea || m_cursor.HasSelection() || m_cursor.GetSelState() == QV_SELSTATE_BOX ||
+        m_bracketFlags != 0 || (m_cursorMarksEnabled && format->IsColorFlagSet(QV_ITEM_CURSOR_COLUMN, 1)))
+        return state;
+    state.rowsOnly = true;
+    const QV_TEXT_POS& caret = m_cursor.GetCaret();
+    QV_TEXT_POS top, last;
+    GetVisibleRowRange(&top, &last);
+    if (CompareRowOrder(caret, top) < 0 || CompareRowOrder(caret, last) > 0)
+        return state;
+    const int rows = m_pArea->GetRowDistance(m_topLine, m_topSubRow, caret.line, caret.subRow);
+    state.caretRowTop = m_topMargin + m_rulerHeight + rows * GetLineHeight();
+    return state;
+}
+
 void CQVEditorView::PaintOverlays()
 {
+    m_drawnOverlay = GetOverlayState();
     if (m_cursorMarksEnabled) {
         PaintCursorLine();
         PaintCursorColumnLine();

@@ -519,7 +519,9 @@ LRESULT CQVEditorView::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hWnd, &ps);
-    if (dc && m_pCanvas && m_paintingEnabled) {
+    if (IsRectEmpty(&ps.rcPaint)) {
+        // Only the frame (the scroll bar) was to be drawn, which BeginPaint has done.
+    } else if (dc && m_pCanvas && m_paintingEnabled) {
         // The system caret would leave its inverted pixels in the copied picture.
         const bool caretShown = m_cursor.IsCaretShown();
         if (caretShown)

@@ -304,11 +304,22 @@ bool CQVRenderDW::MayShow(const RECT& rect) const
 {
     if (IsRectEmpty(&m_paintBox))
         return true;
-    // Italics, bold and marks may reach a little past their cells.
+    // Italics, bold and marks may reach a little past their cells sideways; a row keeps to its
+    // own height.
     const LONG margin = std::max(32, 2 * m_cellHeight);
+    const LONG marginY = 0;
     const POINT origin = GetOrigin();
-    return rect.left + origin.x < m_paintBox.right + margin && rect.right + origin.x > m_paintBox.left - margin &&
-           rect.top + origin.y < m_paintBox.bottom + margin && rect.bottom + origin.y > m_paintBox.top - margin;
+    if (!(rect.left + origin.x < m_paintBox.right + margin && rect.right + origin.x > m_paintBox.left - margin &&
+          rect.top + origin.y < m_paintBox.bottom + marginY && rect.bottom + origin.y > m_paintBox.top - marginY))
+        return false;
+    // The paint may be for a few rows far apart (its box spans them all): what lies between
+    // them is never copied to the window.
+    if (!m_paintDC)
+        return true;
+    RECT reach = rect;
+    OffsetRect(&reach, origin.x, origin.y);
+    InflateRect(&reach, margin, marginY);
+    return RectVisible(m_paintDC, &reach) != FALSE;
 }
 
 void CQVRenderDW::SetOrigin(int x, int y)
@@ -484,7 +495,7 @@ void CQVRenderDW::DrawLine(int x1, int y1, int x2, int y2)
 
 void CQVRenderDW::FillRectangle(const RECT* rect, COLORREF color, int alpha)
 {
-    ID2D1SolidColorBrush* fill = IsDrawing() && rect ? Brush(m_fillBrush, color) : nullptr;
+    ID2D1SolidColorBrush* fill = IsDrawing() && rect && MayShow(*rect) ? Brush(m_fillBrush, color) : nullptr;
     if (!fill)
         return;
     fill->SetOpacity(alpha >= 255 ? 1.0f : static_cast<float>(std::max(alpha, 0)) / 255.0f);

@@ -231,8 +231,26 @@ void CQVVScrollBar::SetCurrentPosition(int32_t position)
 
 void CQVVScrollBar::RedrawFrame()
 {
-    if (HWND window = Window())
+    HWND window = Window();
+    if (!window)
+        return;
+    // Only the frame, where the bar lies: the text beside it stays valid. The region is in
+    // client coordinates and reaches past the client area into the frame.
+    RECT outer{};
+    RECT client{};
+    if (!::GetWindowRect(window, &outer) || !::GetClientRect(window, &client))
+        return;
+    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&outer), 2);
+    HRGN frame = ::CreateRectRgnIndirect(&outer);
+    HRGN inner = ::CreateRectRgnIndirect(&client);
+    if (frame && inner && ::CombineRgn(frame, frame, inner, RGN_DIFF) != ERROR)
+        ::RedrawWindow(window, nullptr, frame, RDW_FRAME | RDW_INVALIDATE);
+    else
         ::RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    if (inner)
+        ::DeleteObject(inner);
+    if (frame)
+        ::DeleteObject(frame);
 }
 
 // ---- Geometry --------------------------------------------------------------------------------

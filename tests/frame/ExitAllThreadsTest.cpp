@@ -10,6 +10,7 @@
 #include "FrameTestSupport.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/AppModule.h"
+#include "platform/DispatchState.h"
 #include "platform/MessageLoop.h"
 #include "resources/MainFrameIds.h"
 
@@ -148,6 +149,140 @@ TEST(ExitAllThreadsTest, AFrameBusyOnItsThreadClosesOnlyOnceItsWorkIsDone)
             << "the exit-all did not close every frame";
         DestroyWindow(asker);
     }
+}
+
+// The system asks every frame at log-off wherever its thread waits. A frame whose thread is in
+// the middle of its own work refuses: its tabs stay, and nothing is freed under that work.
+TEST(ExitAllThreadsTest, SessionEndNeverClosesTabsUnderRunningWork)
+{
+    InitTestAppModule();
+    struct Case {
+        const char* what;
+        bool busy;            // the question comes while the other thread waits on this one inside a handler
+        LRESULT expected;     // the frame's answer
+    } cases[] = {
+        {"the other thread waits in its loop", false, TRUE},
+        {"the other thread is inside a handler, waiting on this thread", true, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND otherFrame = nullptr;
+        LRESULT answer = -1;
+        std::function<void()> askEndSession = [&] {
+            answer = SendMessageW(otherFrame, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        };
+        HWND asker = CreateActionWindow(&askEndSession);
+        std::atomic<bool> workDone{false};
+        std::atomic<bool> tabOutlivedAnswer{false};
+        HWND child = nullptr;
+        LoopFrameThread other([&] {
+            SendMessageW(asker, kAsk, 0, 0);
+            tabOutlivedAnswer = IsWindow(child) != FALSE;
+            workDone = true;
+        });
+        otherFrame = other.Frame();
+        child = other.Child();
+        ASSERT_TRUE(IsWindow(child));
+        if (c.busy) {
+            PostMessageW(other.Worker(), kWork, 0, 0);
+            ASSERT_TRUE(PumpUntil([&] { return workDone.load(); }));
+            EXPECT_TRUE(tabOutlivedAnswer) << "the tab was closed under the work that was using it";
+            EXPECT_TRUE(IsWindow(child));
+        } else {
+            askEndSession();
+            EXPECT_FALSE(IsWindow(child)) << "the tabs of an idle frame close when the session ends";
+        }
+        EXPECT_EQ(c.expected, answer);
+        DestroyWindow(asker);
+    }
+}
+
+// The exit-all's own frame exits last, from its queue. When a modal loop inside this thread's
+// own work (a message box, a dialog) handles that, the frame waits for the work to end: its tab
+// outlives the work, and the frame still closes afterwards.
+TEST(ExitAllThreadsTest, TheAskingFrameExitsOnlyOnceItsOwnWorkIsDone)
+{
+    InitTestAppModule();
+    ScopedFrame<> frame;
+    HWND child = CreatePlainChild(frame->GetMDIClient());
+    ASSERT_TRUE(IsWindow(child));
+    bool tabOutlivedWork = false;
+    std::function<void()> work = [&] {
+        // A handler of the program's windows that runs a modal loop of its own for a while.
+        platform::EnterThreadDispatch();
+        SendMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0);
+        const DWORD start = GetTickCount();
+        PumpUntil([&] { return !IsWindow(child) || GetTickCount() - start > 300; });
+        tabOutlivedWork = IsWindow(child) != FALSE;
+        platform::LeaveThreadDispatch();
+    };
+    HWND worker = CreateActionWindow(&work);
+    SendMessageW(worker, kWork, 0, 0);
+    EXPECT_TRUE(tabOutlivedWork) << "the tab was closed under the work that was using it";
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame.hwnd()); })) << "the frame did not close after the work";
+    DestroyWindow(worker);
+}
+
+// A tab that refuses to close while `g_refuseClose` is set, as one whose "save changes?" the user
+// answered with Cancel.
+bool g_refuseClose = false;
+
+LRESULT CALLBACK RefusingChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_CLOSE && g_refuseClose)
+        return 0;
+    return DefMDIChildProcW(h, m, w, l);
+}
+
+HWND CreateRefusingChild(HWND mdiClient)
+{
+    static ATOM atom = [] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = RefusingChildProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ExitAllTestRefusingChild";
+        return RegisterClassW(&wc);
+    }();
+    (void)atom;
+    MDICREATESTRUCTW mcs = {};
+    mcs.szClass = L"ExitAllTestRefusingChild";
+    mcs.szTitle = L"refusing";
+    mcs.hOwner = GetModuleHandleW(nullptr);
+    mcs.x = mcs.y = mcs.cx = mcs.cy = CW_USEDEFAULT;
+    return reinterpret_cast<HWND>(SendMessageW(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+}
+
+// An exit-all that waits to ask a busy frame again is called off when the user cancels a prompt
+// of its frame (another exit-all asked it meanwhile): no frame closes after the Cancel, and the
+// frame takes input again.
+TEST(ExitAllThreadsTest, CancelInAPromptStopsAnExitAllWaitingToAskAgain)
+{
+    InitTestAppModule();
+    ScopedFrame<> frame;
+    HWND refusing = CreateRefusingChild(frame->GetMDIClient());
+    ASSERT_TRUE(IsWindow(refusing));
+    g_refuseClose = true;
+    std::function<void()> startThenCancel = [&] {
+        // The other frame is busy: the exit-all waits to ask it again.
+        SendMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0);
+        // Another exit-all asks this frame, and the user cancels its tab's prompt.
+        EXPECT_EQ(E_FAIL, SendMessageW(frame.hwnd(), WM_COMMAND, ID_APP_EXIT, 0));
+    };
+    HWND asker = CreateActionWindow(&startThenCancel);
+    std::atomic<bool> workDone{false};
+    LoopFrameThread other([&] {
+        SendMessageW(asker, kAsk, 0, 0);
+        workDone = true;
+    });
+    PostMessageW(other.Worker(), kWork, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return workDone.load(); }));
+    const DWORD start = GetTickCount();
+    PumpUntil([&] { return !IsWindow(other.Frame()) || GetTickCount() - start > 500; });
+    EXPECT_TRUE(IsWindow(other.Child())) << "the exit-all went on after the Cancel";
+    EXPECT_TRUE(IsWindow(frame.hwnd()));
+    EXPECT_TRUE(IsWindowEnabled(frame.hwnd())) << "the frame stays disabled after the Cancel";
+    g_refuseClose = false;
+    DestroyWindow(asker);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 #include "platform/AppModule.h"
+#include "platform/DispatchState.h"
 #include "platform/MessageLoop.h"
 #include "platform/WindowImpl.h"
 #include <stdexcept>
@@ -151,3 +152,53 @@ TEST(AppModuleTest, EachThreadFindsItsOwnLoop)
     EXPECT_EQ(module.GetMessageLoop(otherId), nullptr);
 }
 }  // namespace
+
+namespace {
+class DepthWnd : public WindowImpl<DepthWnd> {
+public:
+    std::vector<bool> outermost;
+    VM_BEGIN_MSG_MAP(DepthWnd)
+        VM_MESSAGE_HANDLER(WM_APP + 60, OnAsk)
+    VM_END_MSG_MAP()
+    LRESULT OnAsk(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        outermost.push_back(platform::IsThreadInOutermostHandler());
+        return 0;
+    }
+};
+
+// An idle handler that pumps the thread's messages itself, as a modal loop would.
+struct PumpingIdle : CIdleHandler {
+    DepthWnd* window = nullptr;
+    bool pumped = false;
+    BOOL OnIdle() override
+    {
+        if (pumped)
+            return FALSE;
+        pumped = true;
+        window->PostMessage(WM_APP + 60);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        window->PostMessage(WM_APP + 60);  // this one for the loop itself
+        PostQuitMessage(5);
+        return FALSE;
+    }
+};
+}  // namespace
+
+// A message handled in a loop that an idle handler runs is not the thread's outermost handler:
+// work that must wait for the thread's own work to end waits for the idle work too.
+TEST(MessageLoopTest, AMessageHandledInsideIdleWorkIsNotTheOutermostHandler)
+{
+    DepthWnd w;
+    ASSERT_TRUE(w.Create(HWND_MESSAGE, nullptr, nullptr, WS_CHILD));
+    MessageLoop loop;
+    PumpingIdle idle;
+    idle.window = &w;
+    loop.AddIdleHandler(&idle);
+    EXPECT_EQ(loop.Run(), 5);
+    EXPECT_EQ(w.outermost, (std::vector<bool>{false, true}));
+    loop.RemoveIdleHandler(&idle);
+    w.DestroyWindow();
+}

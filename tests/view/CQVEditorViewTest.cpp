@@ -12,6 +12,7 @@
 #include "document/CQVCmdInsert.h"
 #include "tests/view/ViewFixture.h"
 #include "tests/view/ViewWindow.h"
+#include "view/CQVDWShared.h"
 #include "view/CQVRenderDW.h"
 #include "view/CQVRenderGDI.h"
 
@@ -301,6 +302,39 @@ TEST(CQVEditorView, HiddenViewPaintsIntoABitmap)
         const RECT firstRow{left + 4, ruler, left + 4 + 8 * 16, ruler + w.view.GetLineHeight()};
         EXPECT_GT(CountOther(bitmap, firstRow, RGB(255, 255, 255)), 20) << directWrite;
         DeleteObject(bitmap);
+    }
+    CoUninitialize();
+}
+
+// A DirectWrite paint that throws part-way lets the process's drawing go: a view of another
+// frame thread paints on, and the failed view's next paint draws.
+TEST(CQVEditorView, ADirectWritePaintThatFailsLetsOtherThreadsPaint)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        WindowedView w(320, 120);
+        w.layout.format.GetRecord().DirectWriteFlag = 0xFFFF0003u;
+        w.view.OnFormatReset();
+        ASSERT_TRUE(dynamic_cast<CQVRenderDW*>(w.view.GetRender()));
+        w.layout.SetText(L"日本語のテキスト\n");
+        w.view.failPaint = true;
+        HDC dc = GetDC(w.view.m_hWnd);
+        EXPECT_THROW(w.view.Paint(dc), std::runtime_error);
+        w.view.failPaint = false;
+        std::atomic<bool> drawn{false};
+        std::thread other([&] {
+            EnterDWDrawing();
+            LeaveDWDrawing();
+            drawn = true;
+        });
+        for (const DWORD start = GetTickCount(); !drawn && GetTickCount() - start < 10000;)
+            Sleep(10);
+        EXPECT_TRUE(drawn);
+        // Ends a draw that was left open, so that the other thread is let go either way.
+        w.view.Paint(dc);
+        other.join();
+        EXPECT_FALSE(w.view.laid.empty());
+        ReleaseDC(w.view.m_hWnd, dc);
     }
     CoUninitialize();
 }

@@ -323,6 +323,35 @@ TEST(CQVHighlightWorker, TheAutoMarkerTakesTheWordAtOrJustBeforeTheCaret)
     EXPECT_EQ(w.view.GetAutoCondition().Text, L"");
 }
 
+// A new word at the caret asks for a paint of the visible lines that hold the old or the new
+// word (in any case), not of the whole window.
+TEST(CQVHighlightWorker, ANewAutoMarkerWordRepaintsOnlyTheLinesThatHoldAWord)
+{
+    WindowedView w(400, 200);
+    w.layout.SetText(L"abc one\nnothing here\nABC two\nxyz\nplain\nxyz again\n");
+    w.view.OnFormatReset();
+    w.view.Relayout();
+    ShowWindow(w.view.m_hWnd, SW_SHOWNOACTIVATE);
+    w.view.GetCursor().SetPosition(MakeTextPos(1, 0), false);  // inside "abc"
+    w.view.UpdateAutoMarker();
+    ASSERT_EQ(w.view.GetAutoCondition().Text, L"abc");
+    UpdateWindow(w.view.m_hWnd);
+    w.view.GetCursor().SetPosition(MakeTextPos(1, 3), false);  // inside "xyz"
+    w.view.UpdateAutoMarker();
+    ASSERT_EQ(w.view.GetAutoCondition().Text, L"xyz");
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(w.view.m_hWnd, update, FALSE);
+    const int lineHeight = w.view.GetLineHeight();
+    const int top = w.view.GetRulerHeight() + w.view.GetTopMargin();
+    const bool expected[] = {true, false, true, true, false, true};
+    for (int line = 0; line < 6; ++line) {
+        const int middle = top + line * lineHeight + lineHeight / 2;
+        EXPECT_EQ(PtInRegion(update, 100, middle) != FALSE, expected[line]) << "line " << line;
+    }
+    DeleteObject(update);
+    ShowWindow(w.view.m_hWnd, SW_HIDE);
+}
+
 TEST(CQVHighlightWorker, TheViewHandsItsHitsToTheScrollBarLanes)
 {
     WindowedView w(400, 200);

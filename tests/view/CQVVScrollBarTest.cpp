@@ -282,6 +282,52 @@ TEST(CQVVScrollBar, LanesAreKeptPerLaneAndTheHighlightLaneClears)
     EXPECT_EQ(bar.GetCurrentPosition(), 250);
 }
 
+namespace {
+int g_ncPaints = 0;
+HWND g_counted = nullptr;
+LRESULT CALLBACK CountNcPaints(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->hwnd == g_counted && call->message == WM_NCPAINT)
+        ++g_ncPaints;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+// Some of the client area waits for a paint.
+bool TextWaitsForPaint(HWND window)
+{
+    RECT update{};
+    RECT client{};
+    RECT text{};
+    GetUpdateRect(window, &update, FALSE);
+    GetClientRect(window, &client);
+    return IntersectRect(&text, &update, &client) != FALSE;
+}
+}  // namespace
+
+// New marks and a new caret line redraw the bar, never the text beside it (with some drawing
+// back ends a paint of the whole text costs many times a key's own paint).
+TEST(CQVVScrollBar, NewMarksRedrawTheBarAndLeaveTheTextAlone)
+{
+    BarView w(400);
+    ShowWindow(w.view.m_hWnd, SW_SHOWNOACTIVATE);
+    UpdateWindow(w.view.m_hWnd);
+    w.Pump();
+    ASSERT_FALSE(TextWaitsForPaint(w.view.m_hWnd));
+    g_counted = w.view.m_hWnd;
+    g_ncPaints = 0;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, CountNcPaints, nullptr, GetCurrentThreadId());
+    CQVVScrollBar& bar = w.view.GetVScrollBar();
+    bar.SetLaneMarks(0, {{10, RGB(1, 2, 3)}});
+    EXPECT_FALSE(TextWaitsForPaint(w.view.m_hWnd));
+    UpdateWindow(w.view.m_hWnd);
+    w.Pump();
+    EXPECT_GE(g_ncPaints, 1);
+    bar.SetCurrentPosition(120);
+    EXPECT_FALSE(TextWaitsForPaint(w.view.m_hWnd));
+    UnhookWindowsHookEx(hook);
+    g_counted = nullptr;
+}
+
 // Saves a picture of a view with its bar and marks in all three lanes into the folder named by
 // VEMO_VIEW_SHOTS, to be looked at.
 TEST(CQVVScrollBar, ScreenshotOfTheBarWithItsLanes)

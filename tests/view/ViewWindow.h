@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,13 @@ public:
     int rulerUpdates = 0;
     int hScrollUpdates = 0;
     bool active = true;
-    void PaintLineBackground(CQVPaint*, int line, int, int) override { laid.push_back(line); }
+    bool failPaint = false;  // a pass throws as it lays a line out
+    void PaintLineBackground(CQVPaint*, int line, int, int) override
+    {
+        if (failPaint)
+            throw std::runtime_error("a paint that fails part-way");
+        laid.push_back(line);
+    }
     void UpdateRulerHeight() override
     {
         ++rulerUpdates;

@@ -112,6 +112,16 @@ CMultiMdiThreadManager::RunningInstance CMultiMdiThreadManager::WaitForRunningIn
     }
 }
 
+void CMultiMdiThreadManager::ClearReadyEvent()
+{
+    // The event is manual-reset: another process's handle (a second start still waiting, a
+    // previous instance still ending) may keep it set from before. This instance is not ready yet.
+    if (!m_hReady)
+        m_hReady = CreateEventW(nullptr, TRUE, FALSE, QV_HAND_OVER_READY_EVENT);
+    if (m_hReady)
+        ResetEvent(m_hReady);
+}
+
 std::vector<HWND> CMultiMdiThreadManager::FindRunningFrames()
 {
     std::vector<HWND> frames;
@@ -129,13 +139,19 @@ bool CMultiMdiThreadManager::HandOver(const std::vector<QV_COMMAND_LINE_ITEM>& i
     if (!noMultipleBoot && AllowsSeveralInstances())
         return false;
     m_hMutex = CreateMutexW(nullptr, TRUE, L"Vemo.exe");
-    if (!m_hMutex || GetLastError() != ERROR_ALREADY_EXISTS)
+    if (!m_hMutex)
         return false;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+        ClearReadyEvent();
+        return false;
+    }
     // A running instance that is still making its first documents is waited for; one that ended
     // meanwhile left this start the mutex, and it is the first instance now.
     const RunningInstance running = WaitForRunningInstance();
-    if (running == RunningInstance::Ended)
+    if (running == RunningInstance::Ended) {
+        ClearReadyEvent();
         return false;
+    }
     const bool ready = running == RunningInstance::TakesHandOvers;
     // Nothing here waits for a running instance without a limit: it may hang.
     bool answered = false;
@@ -153,9 +169,10 @@ bool CMultiMdiThreadManager::HandOver(const std::vector<QV_COMMAND_LINE_ITEM>& i
         if (next == items.size())
             return true;
     }
-    if (!answered && items.empty()) {
+    if (!answered) {
         ReportNotAnswering();
-        return true;
+        if (items.empty())
+            return true;
     }
     // What no frame took opens in a frame of this process rather than being dropped.
     firstLeft = next;
@@ -258,10 +275,13 @@ int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
                                               MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
             return 0;
         }
-        // The first frame announces that it takes hand-overs through this event.
-        if (!m_hReady)
-            m_hReady = CreateEventW(nullptr, TRUE, FALSE, QV_HAND_OVER_READY_EVENT);
-        g_readyEvent = m_hReady;
+        // The first frame of the instance that holds the mutex announces through this event that
+        // it takes hand-overs; a start that opens its own frame beside a running instance does not.
+        if (m_hMutex && !handOverFailed) {
+            if (!m_hReady)
+                m_hReady = CreateEventW(nullptr, TRUE, FALSE, QV_HAND_OVER_READY_EVENT);
+            g_readyEvent = m_hReady;
+        }
         AddThread(commandLine, showCommand, nullptr, 0, firstLeft, handOverFailed);
         while (m_dwCount && WaitOnce()) {
         }

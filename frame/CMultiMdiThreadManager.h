@@ -88,7 +88,7 @@ protected:
 
     // Seams for tests; the defaults are the program's behaviour.
     virtual void ReportError(const wchar_t* text);
-    // The running instance did not take what this start handed over.
+    // No frame of the running instance answered; the items, if any, open in a frame of this start.
     virtual void ReportNotAnswering();
     virtual HANDLE StartThread(QV_THREAD_START_INFO* info, unsigned* threadId);
     virtual bool AllowsSeveralInstances();
@@ -96,6 +96,9 @@ protected:
     // start the mutex: it is the first instance now), or until the limit has passed.
     enum class RunningInstance { TakesHandOvers, Ended, NotReady };
     virtual RunningInstance WaitForRunningInstance();
+    // The instance has just taken the mutex: the ready event, made if need be, is cleared until
+    // its first frame sets it.
+    void ClearReadyEvent();
     // The main frames of running instances, front first.
     virtual std::vector<HWND> FindRunningFrames();
 };

@@ -194,6 +194,33 @@ TEST(CMultiMdiThreadManagerTest, SpawnedFrameIsShownAndReportedToItsRequester)
     DestroyWindow(requester);
 }
 
+class FirstInstanceManager : public CMultiMdiThreadManager {
+public:
+    using CMultiMdiThreadManager::HandOver;
+
+protected:
+    bool AllowsSeveralInstances() override { return false; }
+};
+
+TEST(CMultiMdiThreadManagerTest, TheInstanceThatTakesTheMutexClearsAReadyEventLeftSet)
+{
+    // Another process's handle keeps the manual-reset event set from an earlier instance.
+    HANDLE stale = CreateEventW(nullptr, TRUE, TRUE, QV_HAND_OVER_READY_EVENT);
+    ASSERT_NE(nullptr, stale);
+    SetEvent(stale);
+    {
+        FirstInstanceManager manager;
+        size_t firstLeft = 0;
+        bool handOverFailed = true;
+        EXPECT_FALSE(manager.HandOver({}, true, firstLeft, handOverFailed)) << "this start is the first instance";
+        EXPECT_FALSE(handOverFailed);
+        EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(stale, 0))
+            << "a second start would take the starting instance for a ready one";
+        manager.ReleaseInstanceMutex();
+    }
+    CloseHandle(stale);
+}
+
 // Real UI threads: no single-instance check, so it does not meet another test's mutex.
 class LocalThreadManager : public CMultiMdiThreadManager {
 protected:

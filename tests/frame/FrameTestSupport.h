@@ -92,9 +92,12 @@ public:
     };
     std::vector<Request> opened;
     std::vector<std::wstring> folders;
+    DWORD openDelayMs = 0;   // a slow open: the thread takes no messages meanwhile
 
     LRESULT OnOpenRequest(QV_OPEN_FILE_REQUEST& request) override
     {
+        if (openDelayMs)
+            Sleep(openDelayMs);
         opened.push_back({request.path, request.line, request.type});
         log.push_back(L"open " + request.path);
         return 1;

@@ -15,6 +15,7 @@
 #include "platform/DockFocusTracker.h"
 #include "platform/InputContextGate.h"
 #include "platform/MessageLoop.h"
+#include "platform/ThreadLocal.h"
 #include "resources/MainFrameIds.h"
 
 namespace {
@@ -28,6 +29,30 @@ std::wstring g_startFolder;
 // The first instance's QV_HAND_OVER_READY_EVENT: written by the main thread before the first UI
 // thread starts, only read after that (by the first frame's thread, which sets the event).
 HANDLE g_readyEvent = nullptr;
+
+// The first frame while it makes its first documents hidden; on that frame's thread only.
+struct HiddenStart {
+    CMainFrame* frame;
+    int showCommand;
+    bool shown;
+    HHOOK hook;
+};
+const platform::ThreadValue<HiddenStart*> t_hiddenStart;
+
+// A box or dialog that comes up while the first frame is still hidden would stand alone on the
+// screen, and second starts would wait for the frame in silence: the frame shows first, and
+// takes hand-overs from then on.
+LRESULT CALLBACK ShowHiddenFrameBeforeAsking(int code, WPARAM wParam, LPARAM lParam)
+{
+    HiddenStart* start = t_hiddenStart.Get();
+    if (code == HCBT_ACTIVATE && start && !start->shown && reinterpret_cast<HWND>(wParam) != start->frame->m_hWnd) {
+        start->shown = true;
+        start->frame->RestorePlacement(start->showCommand);
+        if (g_readyEvent)
+            SetEvent(g_readyEvent);
+    }
+    return CallNextHookEx(start ? start->hook : nullptr, code, wParam, lParam);
+}
 
 const wchar_t kCaption[] = L"MultiMdi";
 }  // namespace
@@ -314,10 +339,17 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     ParseCommandLine(info.commandLine.c_str(), items, ignored, &unknownSwitches);
     // The first documents, those of the start-up action and the named files alike, are made
     // while the frame is hidden: its first frame on screen shows them in their final layout.
+    HiddenStart start = {&frame, info.showCommand, false, nullptr};
+    start.hook = SetWindowsHookExW(WH_CBT, ShowHiddenFrameBeforeAsking, nullptr, GetCurrentThreadId());
+    t_hiddenStart.Set(&start);
     if (!info.handOverFailed && !(itemsCancelStartupAction && !items.empty()))
         frame.RunStartupAction(restartedByUpdate);
     SendCommandLineItems(items, frame.m_hWnd, info.firstItem, GetStartFolder());
-    frame.RestorePlacement(info.showCommand);
+    t_hiddenStart.Set(nullptr);
+    if (start.hook)
+        UnhookWindowsHookEx(start.hook);
+    if (!start.shown)
+        frame.RestorePlacement(info.showCommand);
     // From here a second start's items are taken: the frame is shown and runs its loop (or the
     // modal loop of the box below).
     if (g_readyEvent)

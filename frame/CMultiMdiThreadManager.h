@@ -51,7 +51,7 @@ public:
     // command and reported to its requester. The first frame runs the start-up action (told
     // whether an update restarted the program, and skipped when itemsCancelStartupAction is set
     // and the command line named an item) and receives the command-line items while hidden, then
-    // restores its placement.
+    // restores its placement; a box or dialog that comes up meanwhile has the frame restored first.
     static void ShowNewFrame(CMainFrame& frame, const QV_THREAD_START_INFO& info, bool itemsCancelStartupAction);
     // VemoHelper restarts the program after an update with exactly this command line.
     static bool IsRestartFromUpdate(const std::wstring& commandLine);

@@ -174,6 +174,36 @@ TEST(CMultiMdiThreadManagerTest, FirstFrameTakesStartupActionAndItemsHiddenThenR
     DeleteFileW(file.c_str());
 }
 
+TEST(CMultiMdiThreadManagerTest, AFileThatAsksWhileTheFirstFrameIsHiddenHasTheFrameShownFirst)
+{
+    InitTestAppModule();
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    std::wstring file = std::wstring(folder) + L"vemo-first-frame-asks.txt";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    CloseHandle(h);
+    ScopedFrame<CRecordingFrame> frame;
+    frame->askOnOpen = true;
+    // Answers the box from another thread.
+    std::atomic<bool> done{false};
+    std::thread answerer([&] {
+        while (!done) {
+            if (HWND box = FindWindowW(L"#32770", nullptr))
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            Sleep(20);
+        }
+    });
+    QV_THREAD_START_INFO info;
+    info.commandLine = L"\"" + file + L"\"";
+    info.showCommand = SW_SHOWMAXIMIZED;
+    CMultiMdiThreadManager::ShowNewFrame(*frame.get(), info, true);
+    done = true;
+    answerer.join();
+    EXPECT_EQ((std::vector<std::wstring>{L"placement 3", L"open " + file}), frame->log);
+    DeleteFileW(file.c_str());
+}
+
 TEST(CMultiMdiThreadManagerTest, SpawnedFrameIsShownAndReportedToItsRequester)
 {
     InitTestAppModule();

@@ -42,10 +42,21 @@ const platform::ThreadValue<HiddenStart*> t_hiddenStart;
 // A box or dialog that comes up while the first frame is still hidden would stand alone on the
 // screen, and second starts would wait for the frame in silence: the frame shows first, and
 // takes hand-overs from then on.
+// A box or dialog (not a child dialog such as a page of a sheet), as it is being made; its being
+// activated is no sign, since a box of a program without the foreground is not.
+bool IsTopLevelDialog(HWND window, LPARAM createInfo)
+{
+    const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(createInfo);
+    if (!create || !create->lpcs || (create->lpcs->style & WS_CHILD))
+        return false;
+    wchar_t className[16] = {};
+    return GetClassNameW(window, className, 16) > 0 && lstrcmpW(className, L"#32770") == 0;
+}
+
 LRESULT CALLBACK ShowHiddenFrameBeforeAsking(int code, WPARAM wParam, LPARAM lParam)
 {
     HiddenStart* start = t_hiddenStart.Get();
-    if (code == HCBT_ACTIVATE && start && !start->shown && reinterpret_cast<HWND>(wParam) != start->frame->m_hWnd) {
+    if (code == HCBT_CREATEWND && start && !start->shown && IsTopLevelDialog(reinterpret_cast<HWND>(wParam), lParam)) {
         start->shown = true;
         start->frame->RestorePlacement(start->showCommand);
         if (g_readyEvent)

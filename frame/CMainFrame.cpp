@@ -676,6 +676,7 @@ LRESULT CMainFrame::ExitSelf()
         KillTimer(kExitSelfTimer);
         m_exitAllAsked.clear();
         ::EnableWindow(m_hWnd, TRUE);
+        m_bExitingAll = false;
         return E_FAIL;
     }
     PostMessage(WM_CLOSE);
@@ -938,6 +939,7 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 void CMainFrame::ExitAll()
 {
     const HWND self = m_hWnd;
+    m_bExitingAll = true;
     ::EnableWindow(self, FALSE);
     for (const CQVMainFrameList::Entry& e : CQVMainFrameList::GetInstance()->GetOpenEntries()) {
         if (e.frame == this || !e.window ||
@@ -955,6 +957,7 @@ void CMainFrame::ExitAll()
         }
         if (static_cast<LONG_PTR>(answer) < 0) {
             m_exitAllAsked.clear();
+            m_bExitingAll = false;
             ::EnableWindow(self, TRUE);
             return;
         }
@@ -974,7 +977,7 @@ LRESULT CMainFrame::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL&)
     // A start made while this frame asks whether to save before closing arrives inside the
     // question: a document opened now would close with the others. The sender gives it to
     // another frame or opens a frame of its own.
-    if (m_bClosingChildren || m_bReallyClose)
+    if (m_bClosingChildren || m_bReallyClose || m_bExitingAll)
         return QV_COPYDATA_CLOSING;
     if (item.kind == QV_COPYDATA_KIND_FIND_IN_FOLDER)
         return OnCopyDataFindInFolder(item.path);

@@ -784,6 +784,9 @@ protected:
     bool m_bSessionSaved = false;
     // The frames that agreed to an exit-all still under way.
     std::vector<HWND> m_exitAllAsked;
+    // This frame runs an exit-all walk, or closes at its end: it takes no hand-overs, since
+    // what it opened now would close with it.
+    bool m_bExitingAll = false;
     std::unique_ptr<CQVFileCharCodeConvertThread> m_pConvertThread;
     std::unique_ptr<CQVInputSupportWnd> m_pCompletion;  // deleted with the frame, after its views
     std::unique_ptr<CFolderConvertOutput> m_pConvertOutput;

@@ -15,6 +15,7 @@
 #include "platform/DockFocusTracker.h"
 #include "platform/InputContextGate.h"
 #include "platform/MessageLoop.h"
+#include "platform/ThreadLocal.h"
 #include "resources/MainFrameIds.h"
 
 namespace {
@@ -28,6 +29,41 @@ std::wstring g_startFolder;
 // The first instance's QV_HAND_OVER_READY_EVENT: written by the main thread before the first UI
 // thread starts, only read after that (by the first frame's thread, which sets the event).
 HANDLE g_readyEvent = nullptr;
+
+// The first frame while it makes its first documents hidden; on that frame's thread only.
+struct HiddenStart {
+    CMainFrame* frame;
+    int showCommand;
+    bool shown;
+    HHOOK hook;
+};
+const platform::ThreadValue<HiddenStart*> t_hiddenStart;
+
+// A box or dialog that comes up while the first frame is still hidden would stand alone on the
+// screen, and second starts would wait for the frame in silence: the frame shows first, and
+// takes hand-overs from then on.
+// A box or dialog (not a child dialog such as a page of a sheet), as it is being made; its being
+// activated is no sign, since a box of a program without the foreground is not.
+bool IsTopLevelDialog(HWND window, LPARAM createInfo)
+{
+    const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(createInfo);
+    if (!create || !create->lpcs || (create->lpcs->style & WS_CHILD))
+        return false;
+    wchar_t className[16] = {};
+    return GetClassNameW(window, className, 16) > 0 && lstrcmpW(className, L"#32770") == 0;
+}
+
+LRESULT CALLBACK ShowHiddenFrameBeforeAsking(int code, WPARAM wParam, LPARAM lParam)
+{
+    HiddenStart* start = t_hiddenStart.Get();
+    if (code == HCBT_CREATEWND && start && !start->shown && IsTopLevelDialog(reinterpret_cast<HWND>(wParam), lParam)) {
+        start->shown = true;
+        start->frame->RestorePlacement(start->showCommand);
+        if (g_readyEvent)
+            SetEvent(g_readyEvent);
+    }
+    return CallNextHookEx(start ? start->hook : nullptr, code, wParam, lParam);
+}
 
 const wchar_t kCaption[] = L"MultiMdi";
 }  // namespace
@@ -112,6 +148,16 @@ CMultiMdiThreadManager::RunningInstance CMultiMdiThreadManager::WaitForRunningIn
     }
 }
 
+void CMultiMdiThreadManager::ClearReadyEvent()
+{
+    // The event is manual-reset: another process's handle (a second start still waiting, a
+    // previous instance still ending) may keep it set from before. This instance is not ready yet.
+    if (!m_hReady)
+        m_hReady = CreateEventW(nullptr, TRUE, FALSE, QV_HAND_OVER_READY_EVENT);
+    if (m_hReady)
+        ResetEvent(m_hReady);
+}
+
 std::vector<HWND> CMultiMdiThreadManager::FindRunningFrames()
 {
     std::vector<HWND> frames;
@@ -129,13 +175,19 @@ bool CMultiMdiThreadManager::HandOver(const std::vector<QV_COMMAND_LINE_ITEM>& i
     if (!noMultipleBoot && AllowsSeveralInstances())
         return false;
     m_hMutex = CreateMutexW(nullptr, TRUE, L"Vemo.exe");
-    if (!m_hMutex || GetLastError() != ERROR_ALREADY_EXISTS)
+    if (!m_hMutex)
         return false;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+        ClearReadyEvent();
+        return false;
+    }
     // A running instance that is still making its first documents is waited for; one that ended
     // meanwhile left this start the mutex, and it is the first instance now.
     const RunningInstance running = WaitForRunningInstance();
-    if (running == RunningInstance::Ended)
+    if (running == RunningInstance::Ended) {
+        ClearReadyEvent();
         return false;
+    }
     const bool ready = running == RunningInstance::TakesHandOvers;
     // Nothing here waits for a running instance without a limit: it may hang.
     bool answered = false;
@@ -153,9 +205,10 @@ bool CMultiMdiThreadManager::HandOver(const std::vector<QV_COMMAND_LINE_ITEM>& i
         if (next == items.size())
             return true;
     }
-    if (!answered && items.empty()) {
+    if (!answered) {
         ReportNotAnswering();
-        return true;
+        if (items.empty())
+            return true;
     }
     // What no frame took opens in a frame of this process rather than being dropped.
     firstLeft = next;
@@ -258,10 +311,13 @@ int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
                                               MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
             return 0;
         }
-        // The first frame announces that it takes hand-overs through this event.
-        if (!m_hReady)
-            m_hReady = CreateEventW(nullptr, TRUE, FALSE, QV_HAND_OVER_READY_EVENT);
-        g_readyEvent = m_hReady;
+        // The first frame of the instance that holds the mutex announces through this event that
+        // it takes hand-overs; a start that opens its own frame beside a running instance does not.
+        if (m_hMutex && !handOverFailed) {
+            if (!m_hReady)
+                m_hReady = CreateEventW(nullptr, TRUE, FALSE, QV_HAND_OVER_READY_EVENT);
+            g_readyEvent = m_hReady;
+        }
         AddThread(commandLine, showCommand, nullptr, 0, firstLeft, handOverFailed);
         while (m_dwCount && WaitOnce()) {
         }
@@ -294,10 +350,17 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     ParseCommandLine(info.commandLine.c_str(), items, ignored, &unknownSwitches);
     // The first documents, those of the start-up action and the named files alike, are made
     // while the frame is hidden: its first frame on screen shows them in their final layout.
+    HiddenStart start = {&frame, info.showCommand, false, nullptr};
+    start.hook = SetWindowsHookExW(WH_CBT, ShowHiddenFrameBeforeAsking, nullptr, GetCurrentThreadId());
+    t_hiddenStart.Set(&start);
     if (!info.handOverFailed && !(itemsCancelStartupAction && !items.empty()))
         frame.RunStartupAction(restartedByUpdate);
     SendCommandLineItems(items, frame.m_hWnd, info.firstItem, GetStartFolder());
-    frame.RestorePlacement(info.showCommand);
+    t_hiddenStart.Set(nullptr);
+    if (start.hook)
+        UnhookWindowsHookEx(start.hook);
+    if (!start.shown)
+        frame.RestorePlacement(info.showCommand);
     // From here a second start's items are taken: the frame is shown and runs its loop (or the
     // modal loop of the box below).
     if (g_readyEvent)

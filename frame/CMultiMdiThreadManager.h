@@ -51,7 +51,7 @@ public:
     // command and reported to its requester. The first frame runs the start-up action (told
     // whether an update restarted the program, and skipped when itemsCancelStartupAction is set
     // and the command line named an item) and receives the command-line items while hidden, then
-    // restores its placement.
+    // restores its placement; a box or dialog that comes up meanwhile has the frame restored first.
     static void ShowNewFrame(CMainFrame& frame, const QV_THREAD_START_INFO& info, bool itemsCancelStartupAction);
     // VemoHelper restarts the program after an update with exactly this command line.
     static bool IsRestartFromUpdate(const std::wstring& commandLine);
@@ -88,7 +88,7 @@ protected:
 
     // Seams for tests; the defaults are the program's behaviour.
     virtual void ReportError(const wchar_t* text);
-    // The running instance did not take what this start handed over.
+    // No frame of the running instance answered; the items, if any, open in a frame of this start.
     virtual void ReportNotAnswering();
     virtual HANDLE StartThread(QV_THREAD_START_INFO* info, unsigned* threadId);
     virtual bool AllowsSeveralInstances();
@@ -96,6 +96,9 @@ protected:
     // start the mutex: it is the first instance now), or until the limit has passed.
     enum class RunningInstance { TakesHandOvers, Ended, NotReady };
     virtual RunningInstance WaitForRunningInstance();
+    // The instance has just taken the mutex: the ready event, made if need be, is cleared until
+    // its first frame sets it.
+    void ClearReadyEvent();
     // The main frames of running instances, front first.
     virtual std::vector<HWND> FindRunningFrames();
 };

@@ -20,8 +20,7 @@ std::vector<CQVDocument*> FrameDocuments(HWND frameWindow)
 {
     std::vector<CQVDocument*> documents;
     CMainFrame* frame = FindMainFrame(frameWindow);
-    HWND client = frame ? frame->GetMDIClient() : nullptr;
-    for (HWND w = client ? ::GetWindow(client, GW_CHILD) : nullptr; w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    for (HWND w : frame ? frame->MDIChildren() : std::vector<HWND>()) {
         const CChildFrame* child = GetChildFrameOf(w);
         CQVDocument* document = child ? child->GetDocument() : nullptr;
         if (document && std::find(documents.begin(), documents.end(), document) == documents.end())

@@ -306,12 +306,18 @@ std::wstring ResolveCommandLinePath(const std::wstring& name, const std::wstring
 
 namespace {
 
-// The record went to the frame and the frame took it.
+// False only when the record surely did not reach the frame: the frame hangs (nothing is sent),
+// the window is gone, or the frame answered that it is closing. A record whose answer did not
+// come in time counts as taken: it is still queued or being opened there, and sending it anywhere
+// else would give the user a second copy of the file.
 bool Deliver(HWND frame, COPYDATASTRUCT& cds)
 {
+    if (IsHungAppWindow(frame))
+        return false;
     LRESULT answer = 0;
-    return SendWithTimeLimit(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), &answer) &&
-           answer != QV_COPYDATA_CLOSING;
+    if (!SendWithTimeLimit(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), &answer))
+        return IsWindow(frame) != FALSE;
+    return answer != QV_COPYDATA_CLOSING;
 }
 
 }  // namespace

@@ -78,9 +78,10 @@ const LRESULT QV_COPYDATA_CLOSING = 0x434C5345;
 // Sends items [start, end) to the frame, one WM_COPYDATA each, in order. Files that do not exist are
 // skipped; names too long for a record and names of devices are reported (one box for each kind)
 // and skipped. Relative names resolve against baseFolder. A frame of another thread gets
-// QV_HAND_OVER_TIMEOUT_MS for each record. Returns the index of the first item the frame did not
-// take (it did not answer in time, or it is closing), the rest unsent; items.size() when every
-// item was taken or skipped.
+// QV_HAND_OVER_TIMEOUT_MS for each record; a record it did not answer in time counts as taken (the
+// frame may still open it). Returns the index of the first item the frame surely did not take (it
+// hangs, so nothing was sent, or it is closing), the rest unsent; items.size() when every item was
+// taken or skipped.
 size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
                             const std::wstring& baseFolder);
 // How long a record sent to a main frame of another process may wait for its answer.

@@ -174,6 +174,36 @@ TEST(CMultiMdiThreadManagerTest, FirstFrameTakesStartupActionAndItemsHiddenThenR
     DeleteFileW(file.c_str());
 }
 
+TEST(CMultiMdiThreadManagerTest, AFileThatAsksWhileTheFirstFrameIsHiddenHasTheFrameShownFirst)
+{
+    InitTestAppModule();
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    std::wstring file = std::wstring(folder) + L"vemo-first-frame-asks.txt";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    CloseHandle(h);
+    ScopedFrame<CRecordingFrame> frame;
+    frame->askOnOpen = true;
+    // Answers the box from another thread.
+    std::atomic<bool> done{false};
+    std::thread answerer([&] {
+        while (!done) {
+            if (HWND box = FindWindowW(L"#32770", nullptr))
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            Sleep(20);
+        }
+    });
+    QV_THREAD_START_INFO info;
+    info.commandLine = L"\"" + file + L"\"";
+    info.showCommand = SW_SHOWMAXIMIZED;
+    CMultiMdiThreadManager::ShowNewFrame(*frame.get(), info, true);
+    done = true;
+    answerer.join();
+    EXPECT_EQ((std::vector<std::wstring>{L"placement 3", L"open " + file}), frame->log);
+    DeleteFileW(file.c_str());
+}
+
 TEST(CMultiMdiThreadManagerTest, SpawnedFrameIsShownAndReportedToItsRequester)
 {
     InitTestAppModule();
@@ -192,6 +222,33 @@ TEST(CMultiMdiThreadManagerTest, SpawnedFrameIsShownAndReportedToItsRequester)
     EXPECT_EQ(frame.hwnd(), reinterpret_cast<HWND>(msg.wParam));
     EXPECT_EQ(5, msg.lParam);
     DestroyWindow(requester);
+}
+
+class FirstInstanceManager : public CMultiMdiThreadManager {
+public:
+    using CMultiMdiThreadManager::HandOver;
+
+protected:
+    bool AllowsSeveralInstances() override { return false; }
+};
+
+TEST(CMultiMdiThreadManagerTest, TheInstanceThatTakesTheMutexClearsAReadyEventLeftSet)
+{
+    // Another process's handle keeps the manual-reset event set from an earlier instance.
+    HANDLE stale = CreateEventW(nullptr, TRUE, TRUE, QV_HAND_OVER_READY_EVENT);
+    ASSERT_NE(nullptr, stale);
+    SetEvent(stale);
+    {
+        FirstInstanceManager manager;
+        size_t firstLeft = 0;
+        bool handOverFailed = true;
+        EXPECT_FALSE(manager.HandOver({}, true, firstLeft, handOverFailed)) << "this start is the first instance";
+        EXPECT_FALSE(handOverFailed);
+        EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(stale, 0))
+            << "a second start would take the starting instance for a ready one";
+        manager.ReleaseInstanceMutex();
+    }
+    CloseHandle(stale);
 }
 
 // Real UI threads: no single-instance check, so it does not meet another test's mutex.

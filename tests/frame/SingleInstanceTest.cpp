@@ -181,6 +181,34 @@ TEST_F(SingleInstanceTest, SecondStartWaitsForAnInstanceThatIsStillStarting)
     EXPECT_TRUE(SamePath(folder + L"a.txt", frame->opened[0].path));
 }
 
+TEST_F(SingleInstanceTest, AFileTheFrameIsSlowToOpenIsOpenedThereOnly)
+{
+    // The frame answers the record only after the hand-over's time limit: the record was taken
+    // all the same, and the second start opens no frame of its own.
+    ScopedFrame<CRecordingFrame> frame;
+    frame->openDelayMs = QV_HAND_OVER_TIMEOUT_MS + 2000;
+    SetEvent(ready);
+    StartedProgram second(L"Vemo.exe", L"a.txt /NoMultipleBoot", folder);
+    ASSERT_TRUE(second.Started());
+    std::vector<HWND> frames;
+    std::vector<std::wstring> boxes;
+    PumpUntil(
+        [&] {
+            for (const std::wstring& text : AnswerMessageBoxes(second.Id()))
+                boxes.push_back(text);
+            frames = FindProcessFrames(second.Id());
+            return !frames.empty() || WaitForSingleObject(second.Handle(), 0) == WAIT_OBJECT_0;
+        },
+        60000);
+    for (HWND other : frames)
+        PostMessageW(other, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, second.WaitForExit());
+    EXPECT_TRUE(frames.empty()) << "the file opened in a frame of the second start too";
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+    ASSERT_EQ(1u, frame->opened.size());
+    EXPECT_TRUE(SamePath(folder + L"a.txt", frame->opened[0].path));
+}
+
 TEST_F(SingleInstanceTest, WhatAFrameThatDoesNotAnswerCannotTakeOpensInAFrameOfTheSecondStart)
 {
     ScopedFrame<CRecordingFrame> frame;
@@ -190,13 +218,16 @@ TEST_F(SingleInstanceTest, WhatAFrameThatDoesNotAnswerCannotTakeOpensInAFrameOfT
     ASSERT_TRUE(second.Started());
     std::vector<HWND> frames;
     std::vector<std::wstring> boxes;
-    for (int i = 0; i < 1800 && frames.empty() && boxes.empty(); ++i) {
+    std::set<HWND> answered;
+    for (int i = 0; i < 1800 && frames.empty(); ++i) {
         frames = FindProcessFrames(second.Id());
-        boxes = AnswerMessageBoxes(second.Id());
-        if (frames.empty() && boxes.empty())
+        for (const std::wstring& text : AnswerMessageBoxes(second.Id(), &answered))
+            boxes.push_back(text);
+        if (frames.empty())
             Sleep(50);
     }
-    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+    ASSERT_EQ(1u, boxes.size()) << "the user is told that the instance does not answer";
+    EXPECT_EQ(L"起動中の Vemo が応答しません。\r\n応答しない Vemo を終了してから、もう一度起動してください。", boxes[0]);
     ASSERT_EQ(1u, frames.size()) << "the second start opens a frame of its own";
     wchar_t title[MAX_PATH] = {};
     GetWindowTextW(frames[0], title, MAX_PATH);

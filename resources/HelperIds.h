@@ -43,6 +43,7 @@
 
 // The application integration dialog: two section captions and five check boxes.
 #define IDD_APPLICATION 211
+#define IDD_UPDATE_PROGRESS 218
 #define IDC_APPLICATION_VIEW_SOURCE 1006
 #define IDC_APPLICATION_HTML_EDITOR 1007
 #define IDC_APPLICATION_BROWSER_CAPTION 1008
@@ -74,3 +75,5 @@
 #define IDS_SETTINGS_WRITE_FAILED 143
 // The integration pieces that did not end up as the user asked.
 #define IDS_INTEGRATION_FAILED 144
+#define IDS_UPDATE_CAPTION 145
+#define IDS_UPDATE_TITLE 146

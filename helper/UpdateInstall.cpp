@@ -12,6 +12,7 @@
 #include "base/Utility.h"
 #include "base/VersionInfo.h"
 #include "helper/CQVInfomationDlg.h"
+#include "helper/CQVProfile.h"
 #include "helper/UpdateArchive.h"
 #include "helper/UpdateDownload.h"
 #include "helper/UpdateFiles.h"
@@ -142,8 +143,9 @@ QV_UPDATE_PLACES GetUpdatePlaces()
     QV_UPDATE_PLACES places;
     places.programFolder = GetModuleFolder();
     places.settingsFolder = GetSettingsFolder();
-    wchar_t server[512] = L"";
-    GetPrivateProfileStringW(L"UpdateCheck", L"Server", L"", server, ARRAYSIZE(server), GetSettingsIniPath().c_str());
+    // Server addresses are ASCII; anything else fails the check below.
+    const std::string named = CQVProfile::GetInstance()->GetString("UpdateCheck", "Server", "", GetSettingsIniPath());
+    const std::wstring server(named.begin(), named.end());
     places.server = IsAllowedUpdateServer(server) ? server : kDefaultUpdateServer;
     return places;
 }

@@ -11,6 +11,10 @@
 #define IDS_CONFIRM_CAPTION 5          // "確認"
 // The update notice and the update check's questions (their strings live in View.rc's block).
 #define IDD_UPDATE_CONFIRM 296
+#define ID_HELP_CHECK_UPDATE 33912
+#define ID_HELP_UPDATE_FROM_FILE 33914
+#define IDS_UPDATE_FROM_FILE_ASK 192   // which archive to choose and where to get it
+#define IDS_UPDATE_CHECK_FAILED 193    // the version file could not be read
 #define IDC_UPDATE_MESSAGE 1386
 #define IDC_UPDATE_NOTICE_PLACE 1251
 #define IDC_UPDATE_ICON 1252

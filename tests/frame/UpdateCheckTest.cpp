@@ -1,12 +1,14 @@
 // The version file: how a reply reads, what it offers, and a real fetch from a local server.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "base/UpdateRules.h"
 #include "frame/UpdateCheck.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/MutatedBytes.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -49,6 +51,22 @@ TEST(UpdateCheck, ReplyLines)
         EXPECT_EQ(reply.latestVersion, c.version) << static_cast<int>(&c - cases);
         EXPECT_EQ(reply.packageAddress, c.package) << static_cast<int>(&c - cases);
         EXPECT_EQ(reply.noticeAddress, c.notice) << static_cast<int>(&c - cases);
+    }
+}
+
+// Damaged replies never crash the reader and never give a field longer than the part read.
+TEST(UpdateCheck, MutatedRepliesStayBounded)
+{
+    const std::string real = "1.2.3.5\r\n" + std::string(kHash) + "\r\nhttps://update.vemo.jp/Vemo/u.zip\r\n" +
+                             "https://update.vemo.jp/Vemo/notice.html\r\n";
+    std::mt19937 random(106);
+    for (int round = 0; round < 500; ++round) {
+        const std::string bytes = MutatedBytes(real, random);
+        QV_VERSION_REPLY reply;
+        Parse(bytes, &reply);
+        for (const std::wstring* field : {&reply.latestVersion, &reply.archiveHash, &reply.packageAddress,
+                                          &reply.noticeAddress})
+            EXPECT_LE(field->size(), kVersionReplyMaxBytes) << round;
     }
 }
 

@@ -481,6 +481,12 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_HELP_CONTENTS:
         ui->Enable(HasHelpFile());
         return TRUE;
+    case ID_HELP_CHECK_UPDATE:
+        ui->Enable(m_updateCheck == nullptr);
+        return TRUE;
+    case ID_HELP_UPDATE_FROM_FILE:
+        ui->Enable(TRUE);
+        return TRUE;
     case ID_FILE_REOPEN_LAST_CLOSED:
         ui->Enable(CanReopenLastClosed());
         return TRUE;

@@ -41,8 +41,9 @@ TEST(CMainFrameUpdateTest, CheckNowAnswersWithTheServersWord)
     };
     for (const auto& c : cases) {
         DeleteFileW((site / L"Vemo\\version.txt").c_str());
-        if (!c.versionFile.empty())
+        if (!c.versionFile.empty()) {
             ASSERT_TRUE(WriteFileBytes(site / L"Vemo\\version.txt", c.versionFile));
+        }
         std::wstring shown;
         DialogScript script({[&] {
             HWND box = DialogScript::Find(L"確認");

@@ -82,8 +82,9 @@ TEST(UpdateCheckFlow, CheckAgainstTheServer)
     };
     for (const auto& c : cases) {
         DeleteFileW((site / L"Vemo\\version.txt").c_str());
-        if (!c.versionFile.empty())
+        if (!c.versionFile.empty()) {
             ASSERT_TRUE(WriteFileBytes(site / L"Vemo\\version.txt", c.versionFile));
+        }
         QV_UPDATE_CHECK_STATE state;
         state.server = server.Root();
         state.runningVersion = L"1.2.3.4";

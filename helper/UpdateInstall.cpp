@@ -13,6 +13,7 @@
 #include "base/VersionInfo.h"
 #include "helper/CQVInfomationDlg.h"
 #include "helper/CQVProfile.h"
+#include "helper/EditorFrames.h"
 #include "helper/UpdateArchive.h"
 #include "helper/UpdateDownload.h"
 #include "helper/UpdateFiles.h"
@@ -24,15 +25,6 @@ namespace {
 
 constexpr wchar_t kUninstallKey[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{6E3B7F15-A942-4C0D-8E57-91F2D03A6C4B}_is1";
-
-std::vector<HWND> EditorWindows()
-{
-    std::vector<HWND> windows;
-    for (HWND w = FindWindowExW(nullptr, nullptr, QV_MAIN_FRAME_CLASS, nullptr); w;
-         w = FindWindowExW(nullptr, w, QV_MAIN_FRAME_CLASS, nullptr))
-        windows.push_back(w);
-    return windows;
-}
 
 void ShowStep(CQVInfomationDlg* progress, UINT id)
 {
@@ -150,24 +142,45 @@ QV_UPDATE_PLACES GetUpdatePlaces()
     return places;
 }
 
-bool CloseRunningEditors(DWORD timeoutMs)
+bool CloseRunningEditors(const std::wstring& programFolder, DWORD timeoutMs)
 {
-    const std::vector<HWND> windows = EditorWindows();
+    // Only the editors whose program is about to be replaced: an editor run from another folder
+    // is another installation and goes on undisturbed.
+    const std::vector<HWND> windows = FindEditorsOfProgram(programFolder);
     if (windows.empty())
         return true;
+    // Their programs must have ended too, so that no program file is still in use.
+    std::vector<HANDLE> processes;
+    for (HWND window : windows) {
+        DWORD id = 0;
+        GetWindowThreadProcessId(window, &id);
+        if (HANDLE process = id ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr)
+            processes.push_back(process);
+    }
     // Each editor closes as its user would close it: unsaved documents are offered for saving,
     // and an editor whose user keeps a document stays open, which stops the update.
     const UINT message = RegisterWindowMessageW(QV_MSG_CLOSE_FROM_UPDATE);
     for (HWND window : windows)
         PostMessageW(window, message, 0, 0);
     const DWORD start = GetTickCount();
+    bool closed = false;
     for (;;) {
-        if (EditorWindows().empty())
-            return true;
+        bool open = false;
+        for (HWND window : windows)
+            open = open || IsWindow(window);
+        for (HANDLE process : processes)
+            open = open || WaitForSingleObject(process, 0) != WAIT_OBJECT_0;
+        if (!open) {
+            closed = true;
+            break;
+        }
         if (GetTickCount() - start >= timeoutMs)
-            return false;
+            break;
         Sleep(100);
     }
+    for (HANDLE process : processes)
+        CloseHandle(process);
+    return closed;
 }
 
 QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std::wstring& argument,
@@ -177,7 +190,7 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     std::wstring sha256;
     if (!ParseServerUpdateArgument(argument, places.server, &url, &sha256))
         return QV_UPDATE_OUTCOME::BadArgument;
-    if (!CloseRunningEditors(places.closeTimeoutMs))
+    if (!CloseRunningEditors(places.programFolder, places.closeTimeoutMs))
         return QV_UPDATE_OUTCOME::EditorsOpen;
     if (progress)
         progress->Show();
@@ -203,7 +216,7 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
     const DWORD attributes = GetFileAttributesW(archive.c_str());
     if (archive.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
         return QV_UPDATE_OUTCOME::BadArgument;
-    if (!CloseRunningEditors(places.closeTimeoutMs))
+    if (!CloseRunningEditors(places.programFolder, places.closeTimeoutMs))
         return QV_UPDATE_OUTCOME::EditorsOpen;
     if (progress)
         progress->Show();

@@ -35,8 +35,9 @@ struct QV_UPDATE_PLACES {
 // named by [UpdateCheck] Server of the settings (the maker's server when none is named).
 QV_UPDATE_PLACES GetUpdatePlaces();
 
-// Asks every editor window to close and waits until none is left; false after the time-out.
-bool CloseRunningEditors(DWORD timeoutMs);
+// Asks the editors run from programFolder to close and waits until they are gone; false after
+// the time-out. Editors of other program folders are not asked.
+bool CloseRunningEditors(const std::wstring& programFolder, DWORD timeoutMs);
 
 QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std::wstring& argument,
                                       CQVInfomationDlg* progress);

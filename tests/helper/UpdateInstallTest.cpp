@@ -69,12 +69,17 @@ protected:
 
 TEST_F(UpdateInstallTest, LocalArchiveInstallsAfterTheEditorClosed)
 {
-    EditorStandIn editor(L"answer", "");
+    // The editor of the program being updated closes; one run from another folder is another
+    // installation and is not asked (it would close when asked).
+    EditorStandIn editor(L"answer", "", m_places.programFolder);
+    EditorStandIn elsewhere(L"answer", "");
     ASSERT_TRUE(editor.Ready());
+    ASSERT_TRUE(elsewhere.Ready());
     const std::wstring archive = m_scratch / L"my update.zip";
     ASSERT_TRUE(WriteZip(archive, Good()));
     EXPECT_EQ(RunUpdateFromLocal(m_places, L"\"" + archive + L"\"", nullptr), QV_UPDATE_OUTCOME::Installed);
-    EXPECT_EQ(FindWindowW(L"VemoMainFrame", nullptr), nullptr);
+    EXPECT_FALSE(IsWindow(editor.Window()));
+    EXPECT_TRUE(IsWindow(elsewhere.Window()));
     EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"Vemo.exe"), m_newProgram);
     EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"VemoHelper.exe"), "new helper");
     EXPECT_EQ(GetFileAttributesW((m_places.settingsFolder + L"temp\\UpdateFile\\Unzip").c_str()),
@@ -122,7 +127,7 @@ TEST_F(UpdateInstallTest, BadLocalArchivesLeaveTheProgramAsItWas)
 
 TEST_F(UpdateInstallTest, EditorThatStaysOpenStopsTheUpdate)
 {
-    EditorStandIn editor(L"refuse", "");
+    EditorStandIn editor(L"refuse", "", m_places.programFolder);
     ASSERT_TRUE(editor.Ready());
     const std::string before = Program();
     ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));

@@ -255,6 +255,7 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     // Gestures, mouse assignments and drag scrolling on this thread's windows.
     CQVMouseHook::GetInstance()->Install(GetFrameMouseHost());
     UpdateLayout();
+    PostMessage(WM_QV_START_UPDATE_CHECK);
     return 0;
 }
 

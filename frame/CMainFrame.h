@@ -174,6 +174,7 @@ public:
         VM_COMMAND_ID_HANDLER(ID_APP_ABOUT, OnAppAbout)
         VM_COMMAND_ID_HANDLER(ID_HELP_CHECK_UPDATE, OnCheckUpdateNow)
         VM_COMMAND_ID_HANDLER(ID_HELP_UPDATE_FROM_FILE, OnUpdateFromFile)
+        VM_MESSAGE_HANDLER(WM_QV_START_UPDATE_CHECK, OnStartUpdateCheck)
         VM_MESSAGE_HANDLER(WM_QV_UPDATE_CHECKED, OnUpdateChecked)
         VM_COMMAND_ID_HANDLER(ID_FORMAT_SETTINGS, OnFormatSettings)
         VM_COMMAND_ID_HANDLER(ID_TOOL_OPTIONS, OnOptions)
@@ -699,6 +700,10 @@ protected:
     LRESULT OnCheckUpdateNow(WORD, WORD, HWND, BOOL&);
     LRESULT OnUpdateFromFile(WORD, WORD, HWND, BOOL&);
     LRESULT OnUpdateChecked(UINT, WPARAM wParam, LPARAM, BOOL&);
+    // Posted by every frame to itself when it is made: asks whether to check for updates while
+    // the settings have no answer yet, then runs the daily check in the background (once a day,
+    // once per process); that check stays silent unless it finds a newer version.
+    LRESULT OnStartUpdateCheck(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnFormatSettings(WORD, WORD, HWND, BOOL&);
     LRESULT OnOptions(WORD, WORD, HWND, BOOL&);
     // One changed part of the options (wParam, a change bit of the settings' save): this frame

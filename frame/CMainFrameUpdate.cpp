@@ -3,10 +3,12 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <thread>
 
 #include "base/Folders.h"
 #include "base/Utility.h"
+#include "base/UpdateRules.h"
 #include "base/VersionInfo.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVUpdateConfirmDlg.h"
@@ -45,6 +47,22 @@ std::wstring RunningVersionText()
     return GetProgramVersion(false, false);
 }
 
+// Set while one frame asks whether to check for updates, so that frames made meanwhile on other
+// threads neither ask too nor check before the answer.
+std::atomic<bool> g_askingForUpdateCheck{false};
+
+// Runs the check on a worker of its own and posts the answer to the frame.
+void StartCheckWorker(const std::shared_ptr<QV_UPDATE_CHECK_STATE>& state, HWND frame, int priority)
+{
+    std::thread([state, frame, priority] {
+        SetThreadPriority(GetCurrentThread(), priority);
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        RunUpdateCheck(now, state.get());
+        ::PostMessageW(frame, WM_QV_UPDATE_CHECKED, static_cast<WPARAM>(state->result), 0);
+    }).detach();
+}
+
 }  // namespace
 
 LRESULT CMainFrame::OnCheckUpdateNow(WORD, WORD, HWND, BOOL&)
@@ -59,13 +77,37 @@ LRESULT CMainFrame::OnCheckUpdateNow(WORD, WORD, HWND, BOOL&)
     state->runningVersion = RunningVersionText();
     m_updateCheck = state;
     // The fetch may take as long as the network's time-outs: never on this thread.
-    const HWND frame = m_hWnd;
-    std::thread([state, frame] {
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        RunUpdateCheck(now, state.get());
-        ::PostMessageW(frame, WM_QV_UPDATE_CHECKED, static_cast<WPARAM>(state->result), 0);
-    }).detach();
+    StartCheckWorker(state, m_hWnd, THREAD_PRIORITY_NORMAL);
+    return 0;
+}
+
+LRESULT CMainFrame::OnStartUpdateCheck(UINT, WPARAM, LPARAM, BOOL&)
+{
+    int option = CQVSettings::GetInstance()->GetOption(&CQVOptionSet::updateCheck);
+    if (option == QV_UPDATE_CHECK_ASK) {
+        if (g_askingForUpdateCheck.exchange(true))
+            return 0;
+        // The default answer leaves the program as it is: nothing is asked of the network.
+        option = ShowMessageBox(LoadResourceString(IDS_UPDATE_ASK_NOTICE),
+                                MB_ICONINFORMATION | MB_YESNO | MB_DEFBUTTON2) == IDYES
+                     ? QV_UPDATE_CHECK_ON
+                     : QV_UPDATE_CHECK_OFF;
+        CQVSettings::GetInstance()->ChangeOptions([option](CQVOptionSet& o) { o.updateCheck = option; });
+        g_askingForUpdateCheck = false;
+        if (!::IsWindow(m_hWnd))  // closed while the question was open
+            return 0;
+    }
+    if (option != QV_UPDATE_CHECK_ON || m_updateCheck)
+        return 0;
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    auto state = std::make_shared<QV_UPDATE_CHECK_STATE>();
+    if (!BeginDailyCheck(GetSettingsIniPath(), option, today, state.get()))
+        return 0;
+    state->daily = true;
+    state->runningVersion = RunningVersionText();
+    m_updateCheck = state;
+    StartCheckWorker(state, m_hWnd, THREAD_PRIORITY_LOWEST);
     return 0;
 }
 
@@ -73,6 +115,9 @@ LRESULT CMainFrame::OnUpdateChecked(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
     const std::shared_ptr<QV_UPDATE_CHECK_STATE> state = std::move(m_updateCheck);
     if (!state)
+        return 0;
+    // The check at start bothers the user only with a newer version.
+    if (state->daily && static_cast<QV_UPDATE_CHECK_RESULT>(wParam) != QV_UPDATE_CHECK_RESULT::Newer)
         return 0;
     switch (static_cast<QV_UPDATE_CHECK_RESULT>(wParam)) {
     case QV_UPDATE_CHECK_RESULT::Newer: {

@@ -25,6 +25,7 @@ struct QV_UPDATE_CHECK_STATE {
     std::wstring runningVersion;  // "a.b.c.d" of the running program
     QV_UPDATE_OFFER offer;        // set for Newer
     QV_UPDATE_CHECK_RESULT result = QV_UPDATE_CHECK_RESULT::Failed;
+    bool daily = false;           // the check at start: only a newer version is told
 };
 
 // The update server the settings name ([UpdateCheck] Server of `iniPath`), or the maker's.

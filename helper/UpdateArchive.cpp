@@ -5,21 +5,56 @@
 
 #include <vector>
 
-// The order matters: the I/O header needs the declarations the archive header brings.
 #include "unzip.h"
-#include "iowin32.h"
 
 namespace helper {
 namespace {
 
+// minizip's file functions over a handle the caller opened and keeps: the archive is read
+// through that one handle, never opened again by its path.
+voidpf ZCALLBACK OpenHandle(voidpf opaque, const void*, int) { return opaque; }
+uLong ZCALLBACK ReadHandle(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    DWORD got = 0;
+    return ReadFile(static_cast<HANDLE>(stream), buffer, size, &got, nullptr) ? got : 0;
+}
+uLong ZCALLBACK WriteHandle(voidpf, voidpf, const void*, uLong) { return 0; }
+ZPOS64_T ZCALLBACK TellHandle(voidpf, voidpf stream)
+{
+    LARGE_INTEGER at{};
+    LARGE_INTEGER none{};
+    return SetFilePointerEx(static_cast<HANDLE>(stream), none, &at, FILE_CURRENT) ? at.QuadPart
+                                                                                 : static_cast<ZPOS64_T>(-1);
+}
+long ZCALLBACK SeekHandle(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    DWORD method = FILE_BEGIN;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        method = FILE_CURRENT;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        method = FILE_END;
+    LARGE_INTEGER distance;
+    distance.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(static_cast<HANDLE>(stream), distance, nullptr, method) ? 0 : -1;
+}
+int ZCALLBACK CloseHandleNot(voidpf, voidpf) { return 0; }
+int ZCALLBACK ErrorHandle(voidpf, voidpf) { return 0; }
+
 // Owns an open archive.
 class ZipReader {
 public:
-    explicit ZipReader(const std::wstring& path)
+    explicit ZipReader(HANDLE file)
     {
-        zlib_filefunc64_def functions;
-        fill_win32_filefunc64W(&functions);
-        m_zip = unzOpen2_64(path.c_str(), &functions);
+        zlib_filefunc64_def functions{};
+        functions.zopen64_file = OpenHandle;
+        functions.zread_file = ReadHandle;
+        functions.zwrite_file = WriteHandle;
+        functions.ztell64_file = TellHandle;
+        functions.zseek64_file = SeekHandle;
+        functions.zclose_file = CloseHandleNot;
+        functions.zerror_file = ErrorHandle;
+        functions.opaque = file;
+        m_zip = unzOpen2_64("archive", &functions);
     }
     ~ZipReader()
     {
@@ -139,6 +174,19 @@ bool IsSafeEntryName(const std::wstring& name)
 
 QV_UNZIP_RESULT UnzipToFolder(const std::wstring& archive, const std::wstring& folder)
 {
+    HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return QV_UNZIP_RESULT::CannotOpen;
+    const QV_UNZIP_RESULT result = UnzipToFolder(file, folder);
+    CloseHandle(file);
+    return result;
+}
+
+QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder)
+{
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(archive, start, nullptr, FILE_BEGIN))
+        return QV_UNZIP_RESULT::CannotOpen;
     ZipReader zip(archive);
     if (!zip.get())
         return QV_UNZIP_RESULT::CannotOpen;

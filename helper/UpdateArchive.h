@@ -31,5 +31,8 @@ bool IsSafeEntryName(const std::wstring& name);
 // Unpacks the archive into `folder` (ending in a backslash), creating the folders its names hold.
 // Names are UTF-8 where the entry says so, else in the system code page.
 QV_UNZIP_RESULT UnzipToFolder(const std::wstring& archive, const std::wstring& folder);
+// The same from an archive the caller holds open (read from its start); the path is never used
+// again, so the archive read is the one the caller checked through this handle.
+QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder);
 
 }  // namespace helper

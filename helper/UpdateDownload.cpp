@@ -39,12 +39,20 @@ private:
 
 std::wstring FileSha256(const std::wstring& path)
 {
-    HashProvider provider;
-    if (!provider.hash())
-        return {};
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring text = FileSha256(file);
+    CloseHandle(file);
+    return text;
+}
+
+std::wstring FileSha256(HANDLE file)
+{
+    HashProvider provider;
+    LARGE_INTEGER start{};
+    if (!provider.hash() || !SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
         return {};
     std::vector<BYTE> buffer(65536);
     bool ok = true;
@@ -61,7 +69,6 @@ std::wstring FileSha256(const std::wstring& path)
             break;
         }
     }
-    CloseHandle(file);
     BYTE digest[32];
     DWORD size = sizeof digest;
     if (!ok || !CryptGetHashParam(provider.hash(), HP_HASHVAL, digest, &size, 0) || size != sizeof digest)

@@ -22,6 +22,8 @@ enum class QV_DOWNLOAD_RESULT {
 
 // The SHA-256 of a file in lower-case hexadecimal; empty when it cannot be read.
 std::wstring FileSha256(const std::wstring& path);
+// The same of a file the caller holds open, read from its start.
+std::wstring FileSha256(HANDLE file);
 
 // Downloads `url` to `file` (through a ".part" file beside it, so that a failed download leaves
 // no archive behind) and checks it against `sha256`.

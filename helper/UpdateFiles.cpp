@@ -191,4 +191,30 @@ bool DeleteFolderTreeBelow(const std::wstring& folder, const std::wstring& allow
     return RemoveDirectoryW(path.c_str()) && ok;
 }
 
+bool IsLinkOnTheWay(const std::wstring& folder)
+{
+    wchar_t full[MAX_PATH];
+    const DWORD n = GetFullPathNameW(folder.c_str(), MAX_PATH, full, nullptr);
+    if (n == 0 || n >= MAX_PATH)
+        return true;
+    const std::wstring path = full;
+    // Past the root ("C:\" or "\\server\share\"): each folder on the way in turn.
+    size_t at = path.find(L'\\', path.compare(0, 2, L"\\\\") == 0 ? path.find(L'\\', path.find(L'\\', 2) + 1) : 0);
+    while (at != std::wstring::npos && at + 1 < path.size()) {
+        at = path.find(L'\\', at + 1);
+        const std::wstring part = path.substr(0, at == std::wstring::npos ? path.size() : at);
+        // The directory entry's own attributes: a link is reported as one, not as its target.
+        WIN32_FIND_DATAW entry;
+        HANDLE find = FindFirstFileW(part.c_str(), &entry);
+        if (find == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+        }
+        FindClose(find);
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace helper

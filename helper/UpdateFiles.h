@@ -24,4 +24,9 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
 // stayed.
 bool DeleteFolderTreeBelow(const std::wstring& folder, const std::wstring& allowedRoot);
 
+// True when the folder (ending in a backslash), or a folder on the way to it, is a link or
+// junction (a reparse point), or the path cannot be made full; parts that do not exist yet are
+// not looked at.
+bool IsLinkOnTheWay(const std::wstring& folder);
+
 }  // namespace helper

@@ -37,18 +37,34 @@ std::wstring WorkFolder(const QV_UPDATE_PLACES& places)
     return places.settingsFolder + L"temp\\UpdateFile\\";
 }
 
-// Unpacks the archive and puts its "Vemo\" folder over the program folder.
+// Unpacks the archive and puts its "Vemo\" folder over the program folder. The archive is held
+// open against writes and deletes from its check (the SHA-256 when one is given) to the end of
+// the unpack, and only a freshly made, empty unpack folder is installed from.
 QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstring& archive,
-                                 CQVInfomationDlg* progress)
+                                 const std::wstring& sha256, CQVInfomationDlg* progress)
 {
     const std::wstring work = WorkFolder(places);
     const std::wstring unzip = work + L"Unzip\\";
     const int made = SHCreateDirectoryExW(nullptr, work.c_str(), nullptr);
     if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
         return QV_UPDATE_OUTCOME::UnpackFailed;
-    DeleteFolderTreeBelow(unzip, work);
+    if (IsLinkOnTheWay(work) || !DeleteFolderTreeBelow(unzip, work) || !CreateDirectoryW(unzip.c_str(), nullptr))
+        return QV_UPDATE_OUTCOME::UnpackFailed;
+    HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFolderTreeBelow(unzip, work);
+        return QV_UPDATE_OUTCOME::UnpackFailed;
+    }
+    if (!sha256.empty() && FileSha256(file) != sha256) {
+        CloseHandle(file);
+        DeleteFolderTreeBelow(unzip, work);
+        return QV_UPDATE_OUTCOME::WrongArchive;
+    }
     ShowStep(progress, IDS_UPDATE_UNPACKING);
-    if (UnzipToFolder(archive, unzip) != QV_UNZIP_RESULT::Done) {
+    const QV_UNZIP_RESULT unpacked = UnzipToFolder(file, unzip);
+    CloseHandle(file);
+    if (unpacked != QV_UNZIP_RESULT::Done) {
         DeleteFolderTreeBelow(unzip, work);
         return QV_UPDATE_OUTCOME::UnpackFailed;
     }
@@ -198,6 +214,8 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     const int made = SHCreateDirectoryExW(nullptr, work.c_str(), nullptr);
     if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
         return QV_UPDATE_OUTCOME::DownloadFailed;
+    if (IsLinkOnTheWay(work))
+        return QV_UPDATE_OUTCOME::DownloadFailed;
     ShowStep(progress, IDS_UPDATE_DOWNLOADING);
     const std::wstring archive = work + kUpdateArchiveName;
     const std::wstring agent = L"Vemo/" + GetProgramVersion(false, false, (places.programFolder + L"Vemo.exe").c_str());
@@ -206,7 +224,8 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     case QV_DOWNLOAD_RESULT::WrongHash: return QV_UPDATE_OUTCOME::WrongArchive;
     case QV_DOWNLOAD_RESULT::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
     }
-    return InstallArchive(places, archive, progress);
+    // Checked again on the handle the unpack reads from: the file may have changed since.
+    return InstallArchive(places, archive, sha256, progress);
 }
 
 QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::wstring& argument,
@@ -220,7 +239,7 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
         return QV_UPDATE_OUTCOME::EditorsOpen;
     if (progress)
         progress->Show();
-    return InstallArchive(places, archive, progress);
+    return InstallArchive(places, archive, L"", progress);
 }
 
 void RunUpdateCommand(bool fromServer, const std::wstring& argument)

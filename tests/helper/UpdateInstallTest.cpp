@@ -2,6 +2,7 @@
 // records the version after the editor closed; a damaged, climbing or wrong archive, a wrong hash,
 // a bad argument or an editor that stays open leave the program folder byte for byte as it was.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <string>
 
@@ -123,6 +124,57 @@ TEST_F(UpdateInstallTest, BadLocalArchivesLeaveTheProgramAsItWas)
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"missing.zip", nullptr), QV_UPDATE_OUTCOME::UnpackFailed);
     EXPECT_EQ(RunUpdateFromLocal(m_places, L"", nullptr), QV_UPDATE_OUTCOME::BadArgument);
     EXPECT_EQ(Program(), before);
+}
+
+TEST_F(UpdateInstallTest, LeftoverInTheUnpackFolderIsNeverInstalled)
+{
+    // A file left from an earlier run that cannot be deleted must not ride along with the archive.
+    const std::wstring leftover = m_places.settingsFolder + L"temp\\UpdateFile\\Unzip\\Vemo\\";
+    ASSERT_EQ(SHCreateDirectoryExW(nullptr, leftover.c_str(), nullptr), ERROR_SUCCESS);
+    ASSERT_TRUE(WriteFileBytes(leftover + L"extra.dll", std::string("not from the archive")));
+    HANDLE held = CreateFileW((leftover + L"extra.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::string before = Program();
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::UnpackFailed);
+    CloseHandle(held);
+    EXPECT_EQ(GetFileAttributesW((m_places.programFolder + L"extra.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Program(), before);
+}
+
+TEST_F(UpdateInstallTest, LinkedWorkFolderIsRefused)
+{
+    // The work folder lies where the user may write; a link there would steer the helper's
+    // writes and deletes elsewhere.
+    const std::wstring elsewhere = m_scratch / L"Elsewhere";
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((m_places.settingsFolder + L"temp").c_str(), nullptr));
+    const std::wstring link = m_places.settingsFolder + L"temp\\UpdateFile";
+    // Some systems take only one of the two forms of target.
+    WIN32_FIND_DATAW entry;
+    bool made = false;
+    for (const std::wstring& target : {elsewhere, std::wstring(L"..\\..\\Elsewhere")}) {
+        RemoveDirectoryW(link.c_str());
+        if (!CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                                 SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+            continue;
+        HANDLE find = FindFirstFileW(link.c_str(), &entry);
+        if (find != INVALID_HANDLE_VALUE) {
+            FindClose(find);
+            made = true;
+            break;
+        }
+    }
+    if (!made)
+        GTEST_SKIP() << "this system cannot make a folder link here";
+    ASSERT_NE(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    const std::string before = Program();
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::UnpackFailed);
+    EXPECT_EQ(Program(), before);
+    EXPECT_EQ(GetFileAttributesW((elsewhere + L"\\Unzip").c_str()), INVALID_FILE_ATTRIBUTES);
+    RemoveDirectoryW(link.c_str());
 }
 
 TEST_F(UpdateInstallTest, EditorThatStaysOpenStopsTheUpdate)

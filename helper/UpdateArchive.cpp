@@ -224,4 +224,15 @@ QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder)
     return step == UNZ_END_OF_LIST_OF_FILE ? QV_UNZIP_RESULT::Done : QV_UNZIP_RESULT::ReadError;
 }
 
+bool ArchiveHoldsEntry(HANDLE archive, const char* name, bool* isZip)
+{
+    *isZip = false;
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(archive, start, nullptr, FILE_BEGIN))
+        return false;
+    ZipReader zip(archive);
+    *isZip = zip.get() != nullptr;
+    return *isZip && unzLocateFile(zip.get(), name, 2) == UNZ_OK;
+}
+
 }  // namespace helper

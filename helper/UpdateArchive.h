@@ -35,4 +35,8 @@ QV_UNZIP_RESULT UnzipToFolder(const std::wstring& archive, const std::wstring& f
 // again, so the archive read is the one the caller checked through this handle.
 QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder);
 
+// Whether the archive holds the entry (a "/"-separated name, any case); *isZip tells whether it
+// opened as a zip at all.
+bool ArchiveHoldsEntry(HANDLE archive, const char* name, bool* isZip);
+
 }  // namespace helper

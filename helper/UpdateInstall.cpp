@@ -80,7 +80,7 @@ QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstr
     if (!installed.done)
         return QV_UPDATE_OUTCOME::CopyFailed;
     WriteUninstallVersion(places.programFolder);
-    return QV_UPDATE_OUTCOME::Installed;
+    return installed.atRestart.empty() ? QV_UPDATE_OUTCOME::Installed : QV_UPDATE_OUTCOME::InstalledAtRestart;
 }
 
 bool IsElevated()
@@ -235,6 +235,15 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
     const DWORD attributes = GetFileAttributesW(archive.c_str());
     if (archive.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
         return QV_UPDATE_OUTCOME::BadArgument;
+    // The archive is looked at before any editor is asked to close for it.
+    HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return QV_UPDATE_OUTCOME::UnpackFailed;
+    bool isZip = false;
+    const bool holdsProgram = ArchiveHoldsEntry(file, "Vemo/Vemo.exe", &isZip);
+    CloseHandle(file);
+    if (!holdsProgram)
+        return isZip ? QV_UPDATE_OUTCOME::WrongArchive : QV_UPDATE_OUTCOME::UnpackFailed;
     if (!CloseRunningEditors(places.programFolder, places.closeTimeoutMs))
         return QV_UPDATE_OUTCOME::EditorsOpen;
     if (progress)
@@ -255,6 +264,7 @@ void RunUpdateCommand(bool fromServer, const std::wstring& argument)
     std::wstring text;
     switch (outcome) {
     case QV_UPDATE_OUTCOME::Installed: break;
+    case QV_UPDATE_OUTCOME::InstalledAtRestart: break;
     case QV_UPDATE_OUTCOME::EditorsOpen: text = ::LoadResourceString(IDS_UPDATE_EDITORS_OPEN); break;
     case QV_UPDATE_OUTCOME::BadArgument: text = ::LoadResourceString(IDS_UPDATE_BAD_ARGUMENT); break;
     case QV_UPDATE_OUTCOME::DownloadFailed: text = ::LoadResourceString(IDS_UPDATE_DOWNLOAD_FAILED); break;
@@ -268,6 +278,13 @@ void RunUpdateCommand(bool fromServer, const std::wstring& argument)
     const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
     if (!text.empty())
         MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    // Files of the old and the new program stand side by side until Windows restarts: the editor
+    // is not started on that mix.
+    if (outcome == QV_UPDATE_OUTCOME::InstalledAtRestart) {
+        MessageBoxW(nullptr, ::LoadResourceString(IDS_UPDATE_RESTART_WINDOWS).c_str(), caption.c_str(),
+                    MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     // Editors that were never closed need no new start.
     if (outcome == QV_UPDATE_OUTCOME::EditorsOpen || outcome == QV_UPDATE_OUTCOME::BadArgument)
         return;

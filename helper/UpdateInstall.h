@@ -15,6 +15,7 @@ class CQVInfomationDlg;
 
 enum class QV_UPDATE_OUTCOME {
     Installed,
+    InstalledAtRestart,  // in place, but files in use are replaced only when Windows restarts
     EditorsOpen,      // an editor did not close (its user kept a document): nothing changed
     BadArgument,      // the command's argument is not of the one allowed form
     DownloadFailed,

@@ -105,7 +105,7 @@ TEST_F(UpdateInstallTest, BadLocalArchivesLeaveTheProgramAsItWas)
         std::string bytes;  // instead of the entries when set
         QV_UPDATE_OUTCOME outcome;
     } cases[] = {
-        {"climbs out", {{"Vemo/VemoHelper.exe", "new helper"}, {"../../Program/Vemo.exe", "evil"}}, "",
+        {"climbs out", {{"Vemo/Vemo.exe", "x"}, {"Vemo/VemoHelper.exe", "new helper"}, {"../../Program/Vemo.exe", "evil"}}, "",
          QV_UPDATE_OUTCOME::UnpackFailed},
         {"damaged", {}, damaged, QV_UPDATE_OUTCOME::UnpackFailed},
         {"no program in it", {{"Other/Vemo.exe", "x"}}, "", QV_UPDATE_OUTCOME::WrongArchive},
@@ -175,6 +175,43 @@ TEST_F(UpdateInstallTest, LinkedWorkFolderIsRefused)
     EXPECT_EQ(Program(), before);
     EXPECT_EQ(GetFileAttributesW((elsewhere + L"\\Unzip").c_str()), INVALID_FILE_ATTRIBUTES);
     RemoveDirectoryW(link.c_str());
+}
+
+TEST_F(UpdateInstallTest, UnusableLocalArchiveClosesNoEditor)
+{
+    EditorStandIn editor(L"answer", "", m_places.programFolder);
+    ASSERT_TRUE(editor.Ready());
+    struct Case {
+        const char* what;
+        ZipEntries entries;
+        std::string bytes;  // instead of the entries when set
+        QV_UPDATE_OUTCOME outcome;
+    } cases[] = {
+        {"no zip", {}, "<html>", QV_UPDATE_OUTCOME::UnpackFailed},
+        {"no program in it", {{"Other/Vemo.exe", "x"}}, "", QV_UPDATE_OUTCOME::WrongArchive},
+    };
+    for (const auto& c : cases) {
+        const std::wstring archive = m_scratch / L"bad.zip";
+        if (c.bytes.empty())
+            ASSERT_TRUE(WriteZip(archive, c.entries)) << c.what;
+        else
+            ASSERT_TRUE(WriteFileBytes(archive, c.bytes)) << c.what;
+        EXPECT_EQ(RunUpdateFromLocal(m_places, archive, nullptr), c.outcome) << c.what;
+        EXPECT_TRUE(IsWindow(editor.Window())) << c.what;
+    }
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"missing.zip", nullptr), QV_UPDATE_OUTCOME::UnpackFailed);
+    EXPECT_TRUE(IsWindow(editor.Window()));
+}
+
+TEST_F(UpdateInstallTest, FileInUseTellsOfTheWindowsRestart)
+{
+    HANDLE held = CreateFileW((m_places.programFolder + L"VemoHelper.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::InstalledAtRestart);
+    CloseHandle(held);
+    EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"Vemo.exe"), m_newProgram);
 }
 
 TEST_F(UpdateInstallTest, EditorThatStaysOpenStopsTheUpdate)

@@ -137,6 +137,30 @@ bool RunAsShellUser(const std::wstring& program)
     return started;
 }
 
+// Holds the update job's mutex for its lifetime; taken() is false when another job holds it.
+class UpdateJobLock {
+public:
+    UpdateJobLock()
+    {
+        m_mutex = CreateMutexW(nullptr, TRUE, kUpdateJobMutex);
+        m_taken = m_mutex && GetLastError() != ERROR_ALREADY_EXISTS;
+    }
+    ~UpdateJobLock()
+    {
+        if (m_taken)
+            ReleaseMutex(m_mutex);
+        if (m_mutex)
+            CloseHandle(m_mutex);
+    }
+    UpdateJobLock(const UpdateJobLock&) = delete;
+    UpdateJobLock& operator=(const UpdateJobLock&) = delete;
+    bool taken() const { return m_taken; }
+
+private:
+    HANDLE m_mutex = nullptr;
+    bool m_taken = false;
+};
+
 std::wstring StripQuotes(const std::wstring& text)
 {
     if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"')
@@ -202,6 +226,9 @@ bool CloseRunningEditors(const std::wstring& programFolder, DWORD timeoutMs)
 QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std::wstring& argument,
                                       CQVInfomationDlg* progress)
 {
+    UpdateJobLock job;
+    if (!job.taken())
+        return QV_UPDATE_OUTCOME::Busy;
     std::wstring url;
     std::wstring sha256;
     if (!ParseServerUpdateArgument(argument, places.server, &url, &sha256))
@@ -231,6 +258,9 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
 QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::wstring& argument,
                                      CQVInfomationDlg* progress)
 {
+    UpdateJobLock job;
+    if (!job.taken())
+        return QV_UPDATE_OUTCOME::Busy;
     const std::wstring archive = StripQuotes(argument);
     const DWORD attributes = GetFileAttributesW(archive.c_str());
     if (archive.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
@@ -265,6 +295,7 @@ void RunUpdateCommand(bool fromServer, const std::wstring& argument)
     switch (outcome) {
     case QV_UPDATE_OUTCOME::Installed: break;
     case QV_UPDATE_OUTCOME::InstalledAtRestart: break;
+    case QV_UPDATE_OUTCOME::Busy: text = ::LoadResourceString(IDS_UPDATE_BUSY); break;
     case QV_UPDATE_OUTCOME::EditorsOpen: text = ::LoadResourceString(IDS_UPDATE_EDITORS_OPEN); break;
     case QV_UPDATE_OUTCOME::BadArgument: text = ::LoadResourceString(IDS_UPDATE_BAD_ARGUMENT); break;
     case QV_UPDATE_OUTCOME::DownloadFailed: text = ::LoadResourceString(IDS_UPDATE_DOWNLOAD_FAILED); break;
@@ -286,7 +317,8 @@ void RunUpdateCommand(bool fromServer, const std::wstring& argument)
         return;
     }
     // Editors that were never closed need no new start.
-    if (outcome == QV_UPDATE_OUTCOME::EditorsOpen || outcome == QV_UPDATE_OUTCOME::BadArgument)
+    if (outcome == QV_UPDATE_OUTCOME::EditorsOpen || outcome == QV_UPDATE_OUTCOME::BadArgument ||
+        outcome == QV_UPDATE_OUTCOME::Busy)
         return;
     if (!RestartEditor(places.programFolder) && outcome == QV_UPDATE_OUTCOME::Installed)
         MessageBoxW(nullptr, ::LoadResourceString(IDS_UPDATE_START_EDITOR).c_str(), caption.c_str(),

@@ -17,6 +17,7 @@ enum class QV_UPDATE_OUTCOME {
     Installed,
     InstalledAtRestart,  // in place, but files in use are replaced only when Windows restarts
     EditorsOpen,      // an editor did not close (its user kept a document): nothing changed
+    Busy,             // another update job runs: this one changed nothing
     BadArgument,      // the command's argument is not of the one allowed form
     DownloadFailed,
     WrongArchive,     // the download's SHA-256 differs, or the archive holds no "Vemo\Vemo.exe"
@@ -35,6 +36,9 @@ struct QV_UPDATE_PLACES {
 // The places of the running helper: its own folder, the settings folder, and the update server
 // named by [UpdateCheck] Server of the settings (the maker's server when none is named).
 QV_UPDATE_PLACES GetUpdatePlaces();
+
+// The name of the mutex an update job holds from its start to its end; a second job refuses.
+constexpr wchar_t kUpdateJobMutex[] = L"Local\\VemoUpdateJob";
 
 // Asks the editors run from programFolder to close and waits until they are gone; false after
 // the time-out. Editors of other program folders are not asked.

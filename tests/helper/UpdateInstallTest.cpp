@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <string>
+#include <thread>
 
 #include "base/Folders.h"
 #include "base/UpdateRules.h"
@@ -212,6 +213,22 @@ TEST_F(UpdateInstallTest, FileInUseTellsOfTheWindowsRestart)
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::InstalledAtRestart);
     CloseHandle(held);
     EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"Vemo.exe"), m_newProgram);
+}
+
+TEST_F(UpdateInstallTest, SecondUpdateJobIsRefused)
+{
+    // A job of another helper holds the mutex; this one must not touch the shared folders.
+    HANDLE other = nullptr;
+    std::thread holder([&] { other = CreateMutexW(nullptr, TRUE, helper::kUpdateJobMutex); });
+    holder.join();
+    ASSERT_NE(other, nullptr);
+    const std::string before = Program();
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::Busy);
+    EXPECT_EQ(RunUpdateFromServer(m_places, L"x", nullptr), QV_UPDATE_OUTCOME::Busy);
+    EXPECT_EQ(Program(), before);
+    CloseHandle(other);
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::Installed);
 }
 
 TEST_F(UpdateInstallTest, EditorThatStaysOpenStopsTheUpdate)

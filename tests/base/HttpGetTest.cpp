@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         if (!LocalHttpServer::Available())
-            GTEST_SKIP() << "python3 is not installed";
+            FAIL() << "python3 is not installed (tools/setup.sh installs it)";
         ASSERT_TRUE(WriteFileBytes(m_folder / L"v.txt", std::string("1.2.3.4\r\n")));
         ASSERT_TRUE(WriteFileBytes(m_folder / L"big.bin", std::string(3000, 'x')));
         m_server = std::make_unique<LocalHttpServer>(m_folder.Path());

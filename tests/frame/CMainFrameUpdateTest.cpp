@@ -43,7 +43,7 @@ void SetUpdateCheckOption(int option)
 TEST(CMainFrameUpdateTest, CheckNowAnswersWithTheServersWord)
 {
     if (!LocalHttpServer::Available())
-        GTEST_SKIP() << "python3 is not installed";
+        FAIL() << "python3 is not installed (tools/setup.sh installs it)";
     InitTestAppModule();
     ScratchFolder site;
     ASSERT_TRUE(CreateDirectoryW((site / L"Vemo").c_str(), nullptr));
@@ -94,7 +94,7 @@ TEST(CMainFrameUpdateTest, CheckNowAnswersWithTheServersWord)
 TEST(CMainFrameUpdateTest, StartAsksFirstAndChecksSilently)
 {
     if (!LocalHttpServer::Available())
-        GTEST_SKIP() << "python3 is not installed";
+        FAIL() << "python3 is not installed (tools/setup.sh installs it)";
     InitTestAppModule();
     ScratchFolder site;
     ASSERT_TRUE(CreateDirectoryW((site / L"Vemo").c_str(), nullptr));

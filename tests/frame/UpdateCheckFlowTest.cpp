@@ -61,7 +61,7 @@ TEST(UpdateCheckFlow, DailyCheckOncePerDayAndProcess)
 TEST(UpdateCheckFlow, CheckAgainstTheServer)
 {
     if (!LocalHttpServer::Available())
-        GTEST_SKIP() << "python3 is not installed";
+        FAIL() << "python3 is not installed (tools/setup.sh installs it)";
     ScratchFolder site;
     ASSERT_TRUE(CreateDirectoryW((site / L"Vemo").c_str(), nullptr));
     LocalHttpServer server(site.Path());

@@ -113,7 +113,7 @@ TEST(UpdateCheck, OfferNeedsANewerVersionAHashAndAnArchiveOnTheServer)
 TEST(UpdateCheck, FetchesTheVersionFileFromTheServer)
 {
     if (!LocalHttpServer::Available())
-        GTEST_SKIP() << "python3 is not installed";
+        FAIL() << "python3 is not installed (tools/setup.sh installs it)";
     ScratchFolder site;
     ASSERT_TRUE(CreateDirectoryW((site / L"Vemo").c_str(), nullptr));
     LocalHttpServer server(site.Path());

@@ -26,7 +26,7 @@ TEST(UpdateDownload, FileHashes)
 TEST(UpdateDownload, OnlyTheRightArchiveIsKept)
 {
     if (!LocalHttpServer::Available())
-        GTEST_SKIP() << "python3 is not installed";
+        FAIL() << "python3 is not installed (tools/setup.sh installs it)";
     ScratchFolder site;
     ScratchFolder work;
     const std::string archive = "PK\x03\x04 an archive " + std::string(5000, 'z');

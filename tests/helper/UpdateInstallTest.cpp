@@ -244,7 +244,7 @@ TEST_F(UpdateInstallTest, EditorThatStaysOpenStopsTheUpdate)
 TEST_F(UpdateInstallTest, ServerArchiveNeedsItsHash)
 {
     if (!LocalHttpServer::Available())
-        GTEST_SKIP() << "python3 is not installed";
+        FAIL() << "python3 is not installed (tools/setup.sh installs it)";
     ScratchFolder site;
     ASSERT_TRUE(WriteZip(site / L"u.zip", Good()));
     const std::wstring hash = helper::FileSha256(site / L"u.zip");

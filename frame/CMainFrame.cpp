@@ -266,6 +266,7 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     // Gestures, mouse assignments and drag scrolling on this thread's windows.
     CQVMouseHook::GetInstance()->Install(GetFrameMouseHost());
     UpdateLayout();
+    PostMessage(WM_QV_START_UPDATE_CHECK);
     return 0;
 }
 
@@ -491,6 +492,12 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         return TRUE;
     case ID_HELP_CONTENTS:
         ui->Enable(HasHelpFile());
+        return TRUE;
+    case ID_HELP_CHECK_UPDATE:
+        ui->Enable(m_updateCheck == nullptr);
+        return TRUE;
+    case ID_HELP_UPDATE_FROM_FILE:
+        ui->Enable(TRUE);
         return TRUE;
     case ID_FILE_REOPEN_LAST_CLOSED:
         ui->Enable(CanReopenLastClosed());

@@ -172,6 +172,10 @@ public:
         VM_COMMAND_RANGE_HANDLER(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, OnRecentFileCommand)
         VM_COMMAND_RANGE_HANDLER(ID_FOLDER_MRU_FIRST, ID_FOLDER_MRU_LAST, OnRecentFolderCommand)
         VM_COMMAND_ID_HANDLER(ID_APP_ABOUT, OnAppAbout)
+        VM_COMMAND_ID_HANDLER(ID_HELP_CHECK_UPDATE, OnCheckUpdateNow)
+        VM_COMMAND_ID_HANDLER(ID_HELP_UPDATE_FROM_FILE, OnUpdateFromFile)
+        VM_MESSAGE_HANDLER(WM_QV_START_UPDATE_CHECK, OnStartUpdateCheck)
+        VM_MESSAGE_HANDLER(WM_QV_UPDATE_CHECKED, OnUpdateChecked)
         VM_COMMAND_ID_HANDLER(ID_FORMAT_SETTINGS, OnFormatSettings)
         VM_COMMAND_ID_HANDLER(ID_TOOL_OPTIONS, OnOptions)
         VM_MESSAGE_HANDLER(WM_QV_OPTIONS_REFRESH, OnOptionsRefresh)
@@ -690,6 +694,16 @@ protected:
     // The conversion log is ready: it is shown in a window of its own.
     void ShowFinishedConversion();
     LRESULT OnAppAbout(WORD, WORD, HWND, BOOL&);
+    // The Help menu's update commands: a check now (on a worker thread; greyed while one runs)
+    // and an update from an archive the user chose. The worker's answer arrives as
+    // WM_QV_UPDATE_CHECKED (wParam: a QV_UPDATE_CHECK_RESULT).
+    LRESULT OnCheckUpdateNow(WORD, WORD, HWND, BOOL&);
+    LRESULT OnUpdateFromFile(WORD, WORD, HWND, BOOL&);
+    LRESULT OnUpdateChecked(UINT, WPARAM wParam, LPARAM, BOOL&);
+    // Posted by every frame to itself when it is made: asks whether to check for updates while
+    // the settings have no answer yet, then runs the daily check in the background (once a day,
+    // once per process); that check stays silent unless it finds a newer version.
+    LRESULT OnStartUpdateCheck(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnFormatSettings(WORD, WORD, HWND, BOOL&);
     LRESULT OnOptions(WORD, WORD, HWND, BOOL&);
     // One changed part of the options (wParam, a change bit of the settings' save): this frame
@@ -793,4 +807,7 @@ protected:
 
     UINT m_uTaskbarButtonCreated = static_cast<UINT>(-1);
     UINT m_uCloseFromUpdate = 0;
+    // The running update check's record, shared with its worker thread (which fills it before it
+    // posts WM_QV_UPDATE_CHECKED); null while no check runs. UI thread only.
+    std::shared_ptr<struct QV_UPDATE_CHECK_STATE> m_updateCheck;
 };

@@ -10,6 +10,7 @@
 #include "helper/CQVAssociationDlg.h"
 #include "helper/ElevatedMove.h"
 #include "helper/SettingsCreation.h"
+#include "helper/UpdateInstall.h"
 #include "platform/AppModule.h"
 #include "platform/MessageLoop.h"
 
@@ -105,10 +106,12 @@ int RunCommandLine(const wchar_t* commandLine, int showCommand)
         dialog.DoModal(GetActiveWindow());
         break;
     }
-    // The update jobs belong to later work; their words are known and end with 0, as every
-    // word other than "MoveFile" does.
     case QV_HELPER_COMMAND::UpdateFromServer:
+        RunUpdateCommand(true, line.argument);
+        break;
     case QV_HELPER_COMMAND::UpdateFromLocal:
+        RunUpdateCommand(false, line.argument);
+        break;
     case QV_HELPER_COMMAND::Unknown:
         break;
     }

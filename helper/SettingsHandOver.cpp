@@ -4,6 +4,7 @@
 #include "base/Folders.h"
 #include "base/ProgramMessages.h"
 #include "base/Utility.h"
+#include "helper/EditorFrames.h"
 
 namespace helper {
 
@@ -13,26 +14,6 @@ UINT HandOverMessage()
 {
     static const UINT message = RegisterWindowMessageW(QV_MSG_SETTINGS_HANDOVER);
     return message;
-}
-
-// The folder of the program that owns the window, with a trailing backslash; empty when it
-// cannot be found out.
-std::wstring ProgramFolderOf(HWND window)
-{
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (!process)
-        return std::wstring();
-    std::vector<wchar_t> path(32768);
-    DWORD size = static_cast<DWORD>(path.size());
-    const bool found = QueryFullProcessImageNameW(process, 0, path.data(), &size) != FALSE;
-    CloseHandle(process);
-    if (!found)
-        return std::wstring();
-    const std::wstring image(path.data(), size);
-    const size_t slash = image.rfind(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : image.substr(0, slash + 1);
 }
 
 struct FrameSearch {

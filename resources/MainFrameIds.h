@@ -9,6 +9,18 @@
 // Strings.
 #define IDS_SAVE_BEFORE_CLOSE 4        // "\"%s\"は更新されています。\n閉じる前に保存しますか？"
 #define IDS_CONFIRM_CAPTION 5          // "確認"
+// The update notice and the update check's questions (their strings live in View.rc's block).
+#define IDD_UPDATE_CONFIRM 296
+#define ID_HELP_CHECK_UPDATE 33912
+#define ID_HELP_UPDATE_FROM_FILE 33914
+#define IDS_UPDATE_FROM_FILE_ASK 192   // which archive to choose and where to get it
+#define IDS_UPDATE_CHECK_FAILED 193    // the version file could not be read
+#define IDC_UPDATE_MESSAGE 1386
+#define IDC_UPDATE_NOTICE_PLACE 1251
+#define IDC_UPDATE_ICON 1252
+#define IDS_UPDATE_FOUND 106           // "...最新バージョンは %s です。..."
+#define IDS_UPDATE_LATEST 107          // "...現在ご利用の Vemo は最新バージョンです。"
+#define IDS_UPDATE_ASK_NOTICE 108      // "アップデート通知を有効にしますか？"
 #define IDS_FILE_CHANGED_ASK 6         // "ファイルが更新されています。\n再読込を行いますか？"
 #define IDS_OPEN_FAILED 8              // "\"%s\"\nファイルを開けませんでした。..."
 #define IDS_FILE_NOT_FOUND 99          // "ファイルが見つかりません。\n\"%s\""

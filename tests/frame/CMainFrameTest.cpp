@@ -720,6 +720,19 @@ TEST_F(CMainFrameTest, CloseFromUpdateClosesTheFrame)
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame.hwnd()); }));
 }
 
+// The update's close request goes through the documents' own close, which asks about unsaved
+// text: a document whose user keeps it keeps the frame open, and the update waits for it.
+TEST_F(CMainFrameTest, CloseFromUpdateStopsAtADocumentThatStays)
+{
+    ScopedFrame<> frame;
+    HWND child = CreateChild(frame->GetMDIClient(), true);
+    PostMessageW(frame.hwnd(), RegisterWindowMessageW(L"VemoCloseFromUpdate"), 0, 0);
+    PumpMessages();
+    EXPECT_TRUE(IsWindow(frame.hwnd()));
+    EXPECT_TRUE(IsWindow(child));
+    Recorders()[child].refuseClose = false;
+}
+
 }  // namespace
 
 // The frame's messages about keys and completion history kept aside, as the system shows them

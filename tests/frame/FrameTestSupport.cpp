@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include "base/Folders.h"
+#include "base/UpdateRules.h"
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
 #include "tests/support/FileBytes.h"
@@ -24,6 +25,22 @@ public:
     }
 };
 const auto* const g_tabHistoryKeptOut = ::testing::AddGlobalTestEnvironment(new TabHistoryKeptOut);
+
+// Every frame asks at its start whether to check for updates while the settings have no answer,
+// and checks once a day when they say yes. The test frames, and the editor built beside this
+// program (which the tests start with the same settings), are told not to check before any of
+// them starts.
+class UpdateCheckOff : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        CQVSettings* settings = CQVSettings::GetInstance();
+        settings->ChangeOptions([](CQVOptionSet& o) { o.updateCheck = QV_UPDATE_CHECK_OFF; });
+        if (settings->GetBackup().updateCheck != QV_UPDATE_CHECK_OFF)
+            settings->Save();
+    }
+};
+const auto* const g_updateCheckOff = ::testing::AddGlobalTestEnvironment(new UpdateCheckOff);
 
 }  // namespace
 

@@ -75,6 +75,9 @@ void PrepareProgramFolder(BackEnd backEnd)
     const int made = SHCreateDirectoryExW(nullptr, formats.c_str(), nullptr);
     ASSERT_TRUE(made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS) << made;
     ASSERT_TRUE(CopyFileW((GetModuleFolder() + L"Vemo.exe").c_str(), (folder + L"Vemo.exe").c_str(), FALSE));
+    // No question about update checks at the frames' start.
+    ASSERT_TRUE(WritePrivateProfileStringW(L"UpdateCheck", L"UpdateCheck", L"2",
+                                           (folder + L"users\\portable\\Vemo.ini").c_str()));
     HANDLE marker = CreateFileW((folder + L"Vemo.portable").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, marker);

@@ -70,6 +70,8 @@ TEST(ProgramStartTest, ShowsTheMainFrameAndEndsWithIt)
     CloseHandle(CreateFileW((program.path + L"Vemo.portable").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                             nullptr));
     CreateDirectoryW((program.path + L"Temp").c_str(), nullptr);
+    // The default settings the helper copies say not to check for updates: no question at start.
+    ASSERT_TRUE(WritePrivateProfileStringW(L"UpdateCheck", L"UpdateCheck", L"2", (program.path + L"Vemo.ini").c_str()));
     std::wstring commandLine = L"\"" + program.path + L"Vemo.exe\"";
     STARTUPINFOW si = {sizeof si};
     PROCESS_INFORMATION pi = {};

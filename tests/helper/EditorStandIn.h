@@ -1,6 +1,7 @@
 // A running editor as the settings hand-over sees it: the SettingsEditorStandin program copied
-// into a program folder of its own, whose settings folder (by the editor's rule) holds a
-// "Vemo.ini". It answers or refuses the hand-over requests and keeps what it saw.
+// as "Vemo.exe" into a program folder of its own (or the one given), whose settings folder (by
+// the editor's rule) holds a "Vemo.ini". It answers or refuses the hand-over requests and keeps
+// what it saw.
 #pragma once
 #include <windows.h>
 #include <string>
@@ -10,15 +11,16 @@
 class EditorStandIn {
 public:
     // mode: "answer" or "refuse".
-    EditorStandIn(const wchar_t* mode, const std::string& iniBytes)
+    EditorStandIn(const wchar_t* mode, const std::string& iniBytes, const std::wstring& programFolder = L"")
+        : m_folder(programFolder.empty() ? m_program.Path() : programFolder)
     {
         QV_SETTINGS_FOLDER_INPUT input = GetSettingsFolderInput();
-        input.programFolder = m_program.Path();
+        input.programFolder = m_folder;
         m_settings = ChooseSettingsFolder(input);
-        CreateDirectoryW((m_program / L"users").c_str(), nullptr);
+        CreateDirectoryW((m_folder + L"users").c_str(), nullptr);
         CreateDirectoryW(m_settings.c_str(), nullptr);
         WriteBytes(IniPath(), iniBytes);
-        const std::wstring exe = m_program / L"Vemo.exe";
+        const std::wstring exe = m_folder + L"Vemo.exe";
         if (!CopyFileW((GetModuleFolder() + L"standins\\SettingsEditorStandin.exe").c_str(), exe.c_str(), FALSE))
             return;
         std::wstring line = L"\"" + exe + L"\" " + mode + L" \"" + IniPath() + L"\" \"" + (m_program / L"seen-") + L"\"";
@@ -57,6 +59,7 @@ public:
     EditorStandIn& operator=(const EditorStandIn&) = delete;
 
     bool Ready() const { return m_window != nullptr; }
+    HWND Window() const { return m_window; }
     const std::wstring& SettingsFolder() const { return m_settings; }
     std::wstring IniPath() const { return m_settings + L"Vemo.ini"; }
     // "release\n", "reload\n" lines in the order of the requests; empty when none came.
@@ -70,6 +73,7 @@ public:
 
 private:
     ScratchFolder m_program;
+    std::wstring m_folder;  // the program folder, with a trailing backslash
     std::wstring m_settings;
     PROCESS_INFORMATION m_process{};
     HWND m_window = nullptr;

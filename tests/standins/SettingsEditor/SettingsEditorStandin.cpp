@@ -1,8 +1,9 @@
 // Arguments: mode ("answer": lets go of the file and reloads it when told; "refuse": answers
 // every request with a refusal), the path of "Vemo.ini", and a path prefix. At each hand-over
 // request it appends "release" or "reload" to prefix + "log" and copies "Vemo.ini" as it then
-// is to prefix + "release.ini" or prefix + "reload.ini". It shows a hidden "VemoMainFrame"
-// window until it is closed, or for 60 seconds at most.
+// is to prefix + "release.ini" or prefix + "reload.ini". Asked to close for an update, it closes
+// in "answer" mode and stays in "refuse" mode (as an editor whose user kept an unsaved document).
+// It shows a hidden "VemoMainFrame" window until it is closed, or for 60 seconds at most.
 #include <windows.h>
 #include <shellapi.h>
 #include <string>
@@ -14,6 +15,7 @@ bool g_answer = false;
 std::wstring g_ini;
 std::wstring g_prefix;
 UINT g_handOver = 0;
+UINT g_closeFromUpdate = 0;
 
 void Note(const wchar_t* what)
 {
@@ -37,6 +39,11 @@ LRESULT CALLBACK WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             Note(L"reload");
         return g_answer ? QV_HANDOVER_DONE : 0;
     }
+    if (msg == g_closeFromUpdate && g_closeFromUpdate) {
+        if (g_answer)
+            DestroyWindow(hWnd);
+        return 0;
+    }
     if (msg == WM_DESTROY || (msg == WM_TIMER && wParam == 1)) {
         PostQuitMessage(0);
         return 0;
@@ -57,6 +64,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     g_prefix = argv[3];
     LocalFree(argv);
     g_handOver = RegisterWindowMessageW(QV_MSG_SETTINGS_HANDOVER);
+    g_closeFromUpdate = RegisterWindowMessageW(QV_MSG_CLOSE_FROM_UPDATE);
     WNDCLASSW wc{};
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;

@@ -1,0 +1,128 @@
+// HttpGet: a GET request through WinINet with time-outs, status and length checks.
+#include "base/HttpGet.h"
+
+#include <wininet.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Owns one WinINet handle.
+class InternetHandle {
+public:
+    explicit InternetHandle(HINTERNET handle = nullptr) : m_handle(handle) {}
+    ~InternetHandle()
+    {
+        if (m_handle)
+            InternetCloseHandle(m_handle);
+    }
+    InternetHandle(const InternetHandle&) = delete;
+    InternetHandle& operator=(const InternetHandle&) = delete;
+    HINTERNET get() const { return m_handle; }
+    explicit operator bool() const { return m_handle != nullptr; }
+
+private:
+    HINTERNET m_handle;
+};
+
+void SetTimeouts(HINTERNET handle, DWORD ms)
+{
+    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
+        InternetSetOptionW(handle, option, &ms, sizeof ms);
+}
+
+}  // namespace
+
+QV_HTTP_RESULT HttpGet(const QV_HTTP_REQUEST& request, const std::function<bool(DWORD status)>& acceptStatus,
+                       const std::function<bool(const uint8_t* bytes, size_t size)>& sink)
+{
+    QV_HTTP_RESULT result;
+    URL_COMPONENTSW parts{};
+    parts.dwStructSize = sizeof parts;
+    wchar_t host[256] = L"";
+    wchar_t path[2048] = L"";
+    parts.lpszHostName = host;
+    parts.dwHostNameLength = ARRAYSIZE(host);
+    parts.lpszUrlPath = path;
+    parts.dwUrlPathLength = ARRAYSIZE(path);
+    if (!InternetCrackUrlW(request.url.c_str(), static_cast<DWORD>(request.url.size()), 0, &parts))
+        return result;
+    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    if (!secure && parts.nScheme != INTERNET_SCHEME_HTTP)
+        return result;
+    if (!path[0])
+        lstrcpynW(path, L"/", ARRAYSIZE(path));
+
+    InternetHandle internet(
+        InternetOpenW(request.userAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    if (!internet)
+        return result;
+    SetTimeouts(internet.get(), request.timeoutMs);
+    InternetHandle connection(InternetConnectW(internet.get(), host, parts.nPort, nullptr, nullptr,
+                                               INTERNET_SERVICE_HTTP, 0, 0));
+    if (!connection)
+        return result;
+    // Certificates are checked in full: none of the flags that ignore a bad date or host name.
+    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI;
+    if (secure)
+        flags |= INTERNET_FLAG_SECURE;
+    InternetHandle http(HttpOpenRequestW(connection.get(), L"GET", path, nullptr,
+                                         request.referrer.empty() ? nullptr : request.referrer.c_str(), nullptr,
+                                         flags, 0));
+    if (!http)
+        return result;
+    if (!request.headers.empty())
+        HttpAddRequestHeadersW(http.get(), request.headers.c_str(), static_cast<DWORD>(request.headers.size()),
+                               HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
+    if (!HttpSendRequestW(http.get(), nullptr, 0, nullptr, 0))
+        return result;
+
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!HttpQueryInfoW(http.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
+        result.outcome = QV_HTTP_OUTCOME::BadStatus;
+        return result;
+    }
+    result.status = status;
+    if (!acceptStatus(status)) {
+        result.outcome = QV_HTTP_OUTCOME::BadStatus;
+        return result;
+    }
+    // A body that ends before the announced length was cut off on its way.
+    uint64_t announced = 0;
+    bool hasLength = false;
+    wchar_t lengthText[32] = L"";
+    size = sizeof lengthText;
+    if (HttpQueryInfoW(http.get(), HTTP_QUERY_CONTENT_LENGTH, lengthText, &size, nullptr)) {
+        hasLength = true;
+        for (const wchar_t* p = lengthText; *p >= L'0' && *p <= L'9' && announced < (1ULL << 60); ++p)
+            announced = announced * 10 + static_cast<uint64_t>(*p - L'0');
+    }
+
+    std::vector<uint8_t> buffer(8192);
+    uint64_t received = 0;
+    while (result.bytes < request.maxBytes) {
+        const DWORD want = static_cast<DWORD>(
+            std::min<uint64_t>(buffer.size(), request.maxBytes - result.bytes));
+        DWORD got = 0;
+        if (!InternetReadFile(http.get(), buffer.data(), want, &got)) {
+            result.outcome = QV_HTTP_OUTCOME::ReadFailed;
+            return result;
+        }
+        if (got == 0)
+            break;
+        received += got;
+        if (!sink(buffer.data(), got)) {
+            result.outcome = QV_HTTP_OUTCOME::SinkRefused;
+            return result;
+        }
+        result.bytes += got;
+    }
+    if (hasLength && result.bytes < request.maxBytes && received != announced) {
+        result.outcome = QV_HTTP_OUTCOME::ReadFailed;
+        return result;
+    }
+    result.outcome = QV_HTTP_OUTCOME::Done;
+    return result;
+}

@@ -1,0 +1,71 @@
+// Finding the editors' main frames and the program folders they run from.
+#include "helper/EditorFrames.h"
+
+#include <iterator>
+
+#include "base/ProgramMessages.h"
+#include "base/Utility.h"
+
+namespace helper {
+namespace {
+
+// The folder in one spelling: long names, one trailing backslash.
+std::wstring LongFolder(const std::wstring& folder)
+{
+    std::wstring path = folder;
+    std::vector<wchar_t> buffer(32768);
+    const DWORD n = GetLongPathNameW(folder.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n > 0 && n < buffer.size())
+        path.assign(buffer.data(), n);
+    if (!path.empty() && path.back() != L'\\')
+        path.push_back(L'\\');
+    return path;
+}
+
+struct ProgramSearch {
+    std::wstring programFolder;
+    std::vector<HWND> frames;
+};
+
+BOOL CALLBACK CollectProgramFrame(HWND window, LPARAM param)
+{
+    auto& search = *reinterpret_cast<ProgramSearch*>(param);
+    wchar_t name[32] = {};
+    if (!GetClassNameW(window, name, static_cast<int>(std::size(name))) || wcscmp(name, QV_MAIN_FRAME_CLASS) != 0)
+        return TRUE;
+    const std::wstring folder = ProgramFolderOf(window);
+    if (folder.empty() || SamePath(LongFolder(folder), search.programFolder))
+        search.frames.push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+std::wstring ProgramFolderOf(HWND window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (!processId)
+        return std::wstring();
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return std::wstring();
+    std::vector<wchar_t> path(32768);
+    DWORD size = static_cast<DWORD>(path.size());
+    const bool found = QueryFullProcessImageNameW(process, 0, path.data(), &size) != FALSE;
+    CloseHandle(process);
+    if (!found || size >= path.size())
+        return std::wstring();
+    const std::wstring image(path.data(), size);
+    const size_t slash = image.rfind(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : image.substr(0, slash + 1);
+}
+
+std::vector<HWND> FindEditorsOfProgram(const std::wstring& programFolder)
+{
+    ProgramSearch search{LongFolder(programFolder), {}};
+    EnumWindows(CollectProgramFrame, reinterpret_cast<LPARAM>(&search));
+    return search.frames;
+}
+
+}  // namespace helper

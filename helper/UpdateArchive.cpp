@@ -1,0 +1,238 @@
+// The update archive's unpacking through minizip, with names and checksums checked.
+#include "helper/UpdateArchive.h"
+
+#include <shlobj.h>
+
+#include <vector>
+
+#include "unzip.h"
+
+namespace helper {
+namespace {
+
+// minizip's file functions over a handle the caller opened and keeps: the archive is read
+// through that one handle, never opened again by its path.
+voidpf ZCALLBACK OpenHandle(voidpf opaque, const void*, int) { return opaque; }
+uLong ZCALLBACK ReadHandle(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    DWORD got = 0;
+    return ReadFile(static_cast<HANDLE>(stream), buffer, size, &got, nullptr) ? got : 0;
+}
+uLong ZCALLBACK WriteHandle(voidpf, voidpf, const void*, uLong) { return 0; }
+ZPOS64_T ZCALLBACK TellHandle(voidpf, voidpf stream)
+{
+    LARGE_INTEGER at{};
+    LARGE_INTEGER none{};
+    return SetFilePointerEx(static_cast<HANDLE>(stream), none, &at, FILE_CURRENT) ? at.QuadPart
+                                                                                 : static_cast<ZPOS64_T>(-1);
+}
+long ZCALLBACK SeekHandle(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    DWORD method = FILE_BEGIN;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        method = FILE_CURRENT;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        method = FILE_END;
+    LARGE_INTEGER distance;
+    distance.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(static_cast<HANDLE>(stream), distance, nullptr, method) ? 0 : -1;
+}
+int ZCALLBACK CloseHandleNot(voidpf, voidpf) { return 0; }
+int ZCALLBACK ErrorHandle(voidpf, voidpf) { return 0; }
+
+// Owns an open archive.
+class ZipReader {
+public:
+    explicit ZipReader(HANDLE file)
+    {
+        zlib_filefunc64_def functions{};
+        functions.zopen64_file = OpenHandle;
+        functions.zread_file = ReadHandle;
+        functions.zwrite_file = WriteHandle;
+        functions.ztell64_file = TellHandle;
+        functions.zseek64_file = SeekHandle;
+        functions.zclose_file = CloseHandleNot;
+        functions.zerror_file = ErrorHandle;
+        functions.opaque = file;
+        m_zip = unzOpen2_64("archive", &functions);
+    }
+    ~ZipReader()
+    {
+        if (m_zip)
+            unzClose(m_zip);
+    }
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+    unzFile get() const { return m_zip; }
+
+private:
+    unzFile m_zip = nullptr;
+};
+
+bool IsReservedDeviceName(const std::wstring& part)
+{
+    // The name before the first dot decides: "con.txt" is the console as well.
+    std::wstring base = part.substr(0, part.find(L'.'));
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    for (auto& c : base)
+        c = static_cast<wchar_t>(towupper(c));
+    static const wchar_t* const names[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* name : names)
+        if (base == name)
+            return true;
+    return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
+           base[3] >= L'0' && base[3] <= L'9';
+}
+
+std::wstring DecodeName(const char* bytes, bool utf8)
+{
+    const int length = static_cast<int>(strlen(bytes));
+    if (length == 0)
+        return {};
+    const UINT code = utf8 ? CP_UTF8 : CP_ACP;
+    const int units = MultiByteToWideChar(code, MB_ERR_INVALID_CHARS, bytes, length, nullptr, 0);
+    if (units <= 0)
+        return {};
+    std::wstring name(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(code, MB_ERR_INVALID_CHARS, bytes, length, name.data(), units);
+    return name;
+}
+
+bool CreateFolders(const std::wstring& folder)
+{
+    const int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    return made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS || made == ERROR_FILE_EXISTS;
+}
+
+QV_UNZIP_RESULT WriteEntry(unzFile zip, const std::wstring& path, uint64_t* total)
+{
+    if (unzOpenCurrentFile(zip) != UNZ_OK)
+        return QV_UNZIP_RESULT::ReadError;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        unzCloseCurrentFile(zip);
+        return QV_UNZIP_RESULT::WriteError;
+    }
+    QV_UNZIP_RESULT result = QV_UNZIP_RESULT::Done;
+    std::vector<char> buffer(8192);
+    for (;;) {
+        const int got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (got < 0) {
+            result = got == UNZ_CRCERROR ? QV_UNZIP_RESULT::CrcError : QV_UNZIP_RESULT::ReadError;
+            break;
+        }
+        if (got == 0)
+            break;
+        *total += static_cast<uint64_t>(got);
+        if (*total > kMaxUnpackedBytes) {
+            result = QV_UNZIP_RESULT::TooLarge;
+            break;
+        }
+        DWORD put = 0;
+        if (!WriteFile(file, buffer.data(), static_cast<DWORD>(got), &put, nullptr) || put != static_cast<DWORD>(got)) {
+            result = QV_UNZIP_RESULT::WriteError;
+            break;
+        }
+    }
+    if (result == QV_UNZIP_RESULT::Done && !FlushFileBuffers(file))
+        result = QV_UNZIP_RESULT::WriteError;
+    if (!CloseHandle(file) && result == QV_UNZIP_RESULT::Done)
+        result = QV_UNZIP_RESULT::WriteError;
+    // Closing the entry compares the checksum of everything read with the stored one.
+    const int closed = unzCloseCurrentFile(zip);
+    if (result == QV_UNZIP_RESULT::Done && closed != UNZ_OK)
+        result = closed == UNZ_CRCERROR ? QV_UNZIP_RESULT::CrcError : QV_UNZIP_RESULT::ReadError;
+    return result;
+}
+
+}  // namespace
+
+bool IsSafeEntryName(const std::wstring& name)
+{
+    if (name.empty() || name.size() > 512)
+        return false;
+    size_t start = 0;
+    while (start < name.size()) {
+        size_t end = name.find_first_of(L"/\\", start);
+        const bool last = end == std::wstring::npos;
+        if (last)
+            end = name.size();
+        const std::wstring part = name.substr(start, end - start);
+        if (part.empty() || part == L"." || part == L".." || IsReservedDeviceName(part))
+            return false;
+        for (wchar_t c : part)
+            if (c < L' ' || c == L':' || c == L'*' || c == L'?' || c == L'"' || c == L'<' || c == L'>' || c == L'|')
+                return false;
+        // Windows drops trailing dots and blanks, which would make "..." or ". ." a way upwards.
+        if (part.back() == L'.' || part.back() == L' ')
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+QV_UNZIP_RESULT UnzipToFolder(const std::wstring& archive, const std::wstring& folder)
+{
+    HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return QV_UNZIP_RESULT::CannotOpen;
+    const QV_UNZIP_RESULT result = UnzipToFolder(file, folder);
+    CloseHandle(file);
+    return result;
+}
+
+QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder)
+{
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(archive, start, nullptr, FILE_BEGIN))
+        return QV_UNZIP_RESULT::CannotOpen;
+    ZipReader zip(archive);
+    if (!zip.get())
+        return QV_UNZIP_RESULT::CannotOpen;
+    if (!CreateFolders(folder))
+        return QV_UNZIP_RESULT::WriteError;
+    uint64_t total = 0;
+    int step = unzGoToFirstFile(zip.get());
+    while (step == UNZ_OK) {
+        unz_file_info64 info{};
+        char rawName[1024] = "";
+        if (unzGetCurrentFileInfo64(zip.get(), &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            info.size_filename >= sizeof rawName)
+            return QV_UNZIP_RESULT::ReadError;
+        std::wstring name = DecodeName(rawName, (info.flag & 0x800) != 0);
+        if (!IsSafeEntryName(name))
+            return QV_UNZIP_RESULT::BadEntryName;
+        for (auto& c : name)
+            if (c == L'/')
+                c = L'\\';
+        if (info.uncompressed_size > kMaxUnpackedBytes - total)
+            return QV_UNZIP_RESULT::TooLarge;
+        const std::wstring path = folder + name;
+        if (name.back() == L'\\') {
+            if (!CreateFolders(path))
+                return QV_UNZIP_RESULT::WriteError;
+        } else {
+            if (!CreateFolders(path.substr(0, path.rfind(L'\\') + 1)))
+                return QV_UNZIP_RESULT::WriteError;
+            const QV_UNZIP_RESULT written = WriteEntry(zip.get(), path, &total);
+            if (written != QV_UNZIP_RESULT::Done)
+                return written;
+        }
+        step = unzGoToNextFile(zip.get());
+    }
+    return step == UNZ_END_OF_LIST_OF_FILE ? QV_UNZIP_RESULT::Done : QV_UNZIP_RESULT::ReadError;
+}
+
+bool ArchiveHoldsEntry(HANDLE archive, const char* name, bool* isZip)
+{
+    *isZip = false;
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(archive, start, nullptr, FILE_BEGIN))
+        return false;
+    ZipReader zip(archive);
+    *isZip = zip.get() != nullptr;
+    return *isZip && unzLocateFile(zip.get(), name, 2) == UNZ_OK;
+}
+
+}  // namespace helper

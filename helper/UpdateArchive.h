@@ -1,0 +1,42 @@
+// The update archive's unpacking: every entry into a folder, refusing any entry whose name would
+// lead outside it, and failing the whole unpack on the first read, checksum or write error, so
+// that a damaged or hostile archive never counts as unpacked. The caller removes the half-filled
+// folder of a failed unpack.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace helper {
+
+enum class QV_UNZIP_RESULT {
+    Done,
+    CannotOpen,    // no zip archive, or it cannot be read
+    BadEntryName,  // an entry would be written outside the folder, or its name is no plain path
+    ReadError,     // an entry's information or data could not be read
+    CrcError,      // an entry's data does not match its checksum
+    WriteError,    // a folder or file could not be created or written
+    TooLarge,      // the entries hold more than the cap
+};
+
+// Entries may hold this much in all (the program's files are a few megabytes).
+constexpr uint64_t kMaxUnpackedBytes = 1ULL << 30;
+
+// An entry name that stays inside the folder it is unpacked into: relative, with "/" or "\"
+// between non-empty parts (a folder entry ends in one), no part "." or "..", no drive, colon,
+// control character or reserved device name (CON, NUL, COM1, ...), at most 512 characters.
+bool IsSafeEntryName(const std::wstring& name);
+
+// Unpacks the archive into `folder` (ending in a backslash), creating the folders its names hold.
+// Names are UTF-8 where the entry says so, else in the system code page.
+QV_UNZIP_RESULT UnzipToFolder(const std::wstring& archive, const std::wstring& folder);
+// The same from an archive the caller holds open (read from its start); the path is never used
+// again, so the archive read is the one the caller checked through this handle.
+QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder);
+
+// Whether the archive holds the entry (a "/"-separated name, any case); *isZip tells whether it
+// opened as a zip at all.
+bool ArchiveHoldsEntry(HANDLE archive, const char* name, bool* isZip);
+
+}  // namespace helper

@@ -1,0 +1,120 @@
+// The update archive's download and its SHA-256 check.
+#include "helper/UpdateDownload.h"
+
+#include <wincrypt.h>
+
+#include <vector>
+
+#include "base/HttpGet.h"
+
+namespace helper {
+namespace {
+
+class HashProvider {
+public:
+    HashProvider()
+    {
+        if (!CryptAcquireContextW(&m_provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
+            m_provider = 0;
+        if (m_provider && !CryptCreateHash(m_provider, CALG_SHA_256, 0, 0, &m_hash))
+            m_hash = 0;
+    }
+    ~HashProvider()
+    {
+        if (m_hash)
+            CryptDestroyHash(m_hash);
+        if (m_provider)
+            CryptReleaseContext(m_provider, 0);
+    }
+    HashProvider(const HashProvider&) = delete;
+    HashProvider& operator=(const HashProvider&) = delete;
+    HCRYPTHASH hash() const { return m_hash; }
+
+private:
+    HCRYPTPROV m_provider = 0;
+    HCRYPTHASH m_hash = 0;
+};
+
+}  // namespace
+
+std::wstring FileSha256(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring text = FileSha256(file);
+    CloseHandle(file);
+    return text;
+}
+
+std::wstring FileSha256(HANDLE file)
+{
+    HashProvider provider;
+    LARGE_INTEGER start{};
+    if (!provider.hash() || !SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+        return {};
+    std::vector<BYTE> buffer(65536);
+    bool ok = true;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (!CryptHashData(provider.hash(), buffer.data(), got, 0)) {
+            ok = false;
+            break;
+        }
+    }
+    BYTE digest[32];
+    DWORD size = sizeof digest;
+    if (!ok || !CryptGetHashParam(provider.hash(), HP_HASHVAL, digest, &size, 0) || size != sizeof digest)
+        return {};
+    static const wchar_t digits[] = L"0123456789abcdef";
+    std::wstring text;
+    for (BYTE b : digest) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+QV_DOWNLOAD_RESULT DownloadUpdateArchive(const std::wstring& url, const std::wstring& sha256,
+                                         const std::wstring& file, const std::wstring& userAgent)
+{
+    const std::wstring part = file + L".part";
+    HANDLE out = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE)
+        return QV_DOWNLOAD_RESULT::Failed;
+    QV_HTTP_REQUEST request;
+    request.url = url;
+    request.userAgent = userAgent;
+    // One byte past the cap tells a body that is too large from one that fits exactly.
+    request.maxBytes = kMaxArchiveBytes + 1;
+    QV_HTTP_RESULT got = HttpGet(request, [](DWORD status) { return status == 200; },
+                                 [out](const uint8_t* bytes, size_t size) {
+                                     DWORD put = 0;
+                                     return WriteFile(out, bytes, static_cast<DWORD>(size), &put, nullptr) &&
+                                            put == size;
+                                 });
+    const bool flushed = FlushFileBuffers(out) != FALSE;
+    const bool closed = CloseHandle(out) != FALSE;
+    if (got.outcome != QV_HTTP_OUTCOME::Done || got.bytes > kMaxArchiveBytes || !flushed || !closed) {
+        DeleteFileW(part.c_str());
+        return QV_DOWNLOAD_RESULT::Failed;
+    }
+    if (FileSha256(part) != sha256) {
+        DeleteFileW(part.c_str());
+        return QV_DOWNLOAD_RESULT::WrongHash;
+    }
+    if (!MoveFileExW(part.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(part.c_str());
+        return QV_DOWNLOAD_RESULT::Failed;
+    }
+    return QV_DOWNLOAD_RESULT::Done;
+}
+
+}  // namespace helper

@@ -1,0 +1,361 @@
+// The helper's update job: editors closed, archive fetched or taken, unpacked, put in place.
+#include "helper/UpdateInstall.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "base/Folders.h"
+#include "base/ProgramMessages.h"
+#include "base/UpdateRules.h"
+#include "base/Utility.h"
+#include "base/VersionInfo.h"
+#include "helper/CQVInfomationDlg.h"
+#include "helper/CQVProfile.h"
+#include "helper/EditorFrames.h"
+#include "helper/UpdateArchive.h"
+#include "helper/UpdateDownload.h"
+#include "helper/UpdateFiles.h"
+#include "platform/WideFormat.h"
+#include "resources/HelperIds.h"
+
+namespace helper {
+namespace {
+
+constexpr wchar_t kUninstallKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{6E3B7F15-A942-4C0D-8E57-91F2D03A6C4B}_is1";
+
+void ShowStep(CQVInfomationDlg* progress, UINT id)
+{
+    if (progress)
+        progress->SetStatusText(::LoadResourceString(id));
+}
+
+std::wstring WorkFolder(const QV_UPDATE_PLACES& places)
+{
+    return places.settingsFolder + L"temp\\UpdateFile\\";
+}
+
+// Unpacks the archive and puts its "Vemo\" folder over the program folder. The archive is held
+// open against writes and deletes from its check (the SHA-256 when one is given) to the end of
+// the unpack, and only a freshly made, empty unpack folder is installed from.
+QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstring& archive,
+                                 const std::wstring& sha256, CQVInfomationDlg* progress)
+{
+    const std::wstring work = WorkFolder(places);
+    const std::wstring unzip = work + L"Unzip\\";
+    const int made = SHCreateDirectoryExW(nullptr, work.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
+        return QV_UPDATE_OUTCOME::UnpackFailed;
+    if (IsLinkOnTheWay(work) || !DeleteFolderTreeBelow(unzip, work) || !CreateDirectoryW(unzip.c_str(), nullptr))
+        return QV_UPDATE_OUTCOME::UnpackFailed;
+    HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFolderTreeBelow(unzip, work);
+        return QV_UPDATE_OUTCOME::UnpackFailed;
+    }
+    if (!sha256.empty() && FileSha256(file) != sha256) {
+        CloseHandle(file);
+        DeleteFolderTreeBelow(unzip, work);
+        return QV_UPDATE_OUTCOME::WrongArchive;
+    }
+    ShowStep(progress, IDS_UPDATE_UNPACKING);
+    const QV_UNZIP_RESULT unpacked = UnzipToFolder(file, unzip);
+    CloseHandle(file);
+    if (unpacked != QV_UNZIP_RESULT::Done) {
+        DeleteFolderTreeBelow(unzip, work);
+        return QV_UPDATE_OUTCOME::UnpackFailed;
+    }
+    const std::wstring source = unzip + L"Vemo\\";
+    if (GetFileAttributesW((source + L"Vemo.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        DeleteFolderTreeBelow(unzip, work);
+        return QV_UPDATE_OUTCOME::WrongArchive;
+    }
+    ShowStep(progress, IDS_UPDATE_COPYING);
+    const QV_INSTALL_RESULT installed = InstallFolderTree(source, places.programFolder);
+    ShowStep(progress, IDS_UPDATE_CLEANING);
+    DeleteFolderTreeBelow(unzip, work);
+    if (!installed.done)
+        return QV_UPDATE_OUTCOME::CopyFailed;
+    WriteUninstallVersion(places.programFolder);
+    return installed.atRestart.empty() ? QV_UPDATE_OUTCOME::Installed : QV_UPDATE_OUTCOME::InstalledAtRestart;
+}
+
+bool IsElevated()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = sizeof elevation;
+    const bool elevated =
+        GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) && elevation.TokenIsElevated;
+    CloseHandle(token);
+    return elevated;
+}
+
+// A primary token of the desktop shell's process: the user the editor should run as.
+HANDLE GetShellUserToken()
+{
+    HWND shell = GetShellWindow();
+    DWORD pid = 0;
+    if (!shell || !GetWindowThreadProcessId(shell, &pid) || !pid)
+        return nullptr;
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!process)
+        return nullptr;
+    HANDLE token = nullptr;
+    HANDLE primary = nullptr;
+    if (OpenProcessToken(process, TOKEN_DUPLICATE, &token)) {
+        if (!DuplicateTokenEx(token, TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_ADJUST_DEFAULT |
+                                         TOKEN_ADJUST_SESSIONID,
+                              nullptr, SecurityImpersonation, TokenPrimary, &primary))
+            primary = nullptr;
+        CloseHandle(token);
+    }
+    CloseHandle(process);
+    return primary;
+}
+
+bool RunAsShellUser(const std::wstring& program)
+{
+    HANDLE token = GetShellUserToken();
+    if (!token)
+        return false;
+    std::wstring line = L"\"" + program + L"\" /RunFromUpdate";
+    STARTUPINFOW start{sizeof start};
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessWithTokenW(token, 0, program.c_str(), line.data(), 0, nullptr, nullptr, &start,
+                                                 &process) != FALSE;
+    if (started) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(token);
+    return started;
+}
+
+// Holds the update job's mutex for its lifetime; taken() is false when another job holds it.
+class UpdateJobLock {
+public:
+    UpdateJobLock()
+    {
+        m_mutex = CreateMutexW(nullptr, TRUE, kUpdateJobMutex);
+        m_taken = m_mutex && GetLastError() != ERROR_ALREADY_EXISTS;
+    }
+    ~UpdateJobLock()
+    {
+        if (m_taken)
+            ReleaseMutex(m_mutex);
+        if (m_mutex)
+            CloseHandle(m_mutex);
+    }
+    UpdateJobLock(const UpdateJobLock&) = delete;
+    UpdateJobLock& operator=(const UpdateJobLock&) = delete;
+    bool taken() const { return m_taken; }
+
+private:
+    HANDLE m_mutex = nullptr;
+    bool m_taken = false;
+};
+
+std::wstring StripQuotes(const std::wstring& text)
+{
+    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"')
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+}  // namespace
+
+QV_UPDATE_PLACES GetUpdatePlaces()
+{
+    QV_UPDATE_PLACES places;
+    places.programFolder = GetModuleFolder();
+    places.settingsFolder = GetSettingsFolder();
+    // Server addresses are ASCII; anything else fails the check below.
+    const std::string named = CQVProfile::GetInstance()->GetString("UpdateCheck", "Server", "", GetSettingsIniPath());
+    const std::wstring server(named.begin(), named.end());
+    places.server = IsAllowedUpdateServer(server) ? server : kDefaultUpdateServer;
+    return places;
+}
+
+bool CloseRunningEditors(const std::wstring& programFolder, DWORD timeoutMs)
+{
+    // Only the editors whose program is about to be replaced: an editor run from another folder
+    // is another installation and goes on undisturbed.
+    const std::vector<HWND> windows = FindEditorsOfProgram(programFolder);
+    if (windows.empty())
+        return true;
+    // Their programs must have ended too, so that no program file is still in use.
+    std::vector<HANDLE> processes;
+    for (HWND window : windows) {
+        DWORD id = 0;
+        GetWindowThreadProcessId(window, &id);
+        if (HANDLE process = id ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr)
+            processes.push_back(process);
+    }
+    // Each editor closes as its user would close it: unsaved documents are offered for saving,
+    // and an editor whose user keeps a document stays open, which stops the update.
+    const UINT message = RegisterWindowMessageW(QV_MSG_CLOSE_FROM_UPDATE);
+    for (HWND window : windows)
+        PostMessageW(window, message, 0, 0);
+    const DWORD start = GetTickCount();
+    bool closed = false;
+    for (;;) {
+        bool open = false;
+        for (HWND window : windows)
+            open = open || IsWindow(window);
+        for (HANDLE process : processes)
+            open = open || WaitForSingleObject(process, 0) != WAIT_OBJECT_0;
+        if (!open) {
+            closed = true;
+            break;
+        }
+        if (GetTickCount() - start >= timeoutMs)
+            break;
+        Sleep(100);
+    }
+    for (HANDLE process : processes)
+        CloseHandle(process);
+    return closed;
+}
+
+QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std::wstring& argument,
+                                      CQVInfomationDlg* progress)
+{
+    UpdateJobLock job;
+    if (!job.taken())
+        return QV_UPDATE_OUTCOME::Busy;
+    std::wstring url;
+    std::wstring sha256;
+    if (!ParseServerUpdateArgument(argument, places.server, &url, &sha256))
+        return QV_UPDATE_OUTCOME::BadArgument;
+    if (!CloseRunningEditors(places.programFolder, places.closeTimeoutMs))
+        return QV_UPDATE_OUTCOME::EditorsOpen;
+    if (progress)
+        progress->Show();
+    const std::wstring work = WorkFolder(places);
+    const int made = SHCreateDirectoryExW(nullptr, work.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
+        return QV_UPDATE_OUTCOME::DownloadFailed;
+    if (IsLinkOnTheWay(work))
+        return QV_UPDATE_OUTCOME::DownloadFailed;
+    ShowStep(progress, IDS_UPDATE_DOWNLOADING);
+    const std::wstring archive = work + kUpdateArchiveName;
+    const std::wstring agent = L"Vemo/" + GetProgramVersion(false, false, (places.programFolder + L"Vemo.exe").c_str());
+    switch (DownloadUpdateArchive(url, sha256, archive, agent)) {
+    case QV_DOWNLOAD_RESULT::Done: break;
+    case QV_DOWNLOAD_RESULT::WrongHash: return QV_UPDATE_OUTCOME::WrongArchive;
+    case QV_DOWNLOAD_RESULT::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
+    }
+    // Checked again on the handle the unpack reads from: the file may have changed since.
+    return InstallArchive(places, archive, sha256, progress);
+}
+
+QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::wstring& argument,
+                                     CQVInfomationDlg* progress)
+{
+    UpdateJobLock job;
+    if (!job.taken())
+        return QV_UPDATE_OUTCOME::Busy;
+    const std::wstring archive = StripQuotes(argument);
+    const DWORD attributes = GetFileAttributesW(archive.c_str());
+    if (archive.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
+        return QV_UPDATE_OUTCOME::BadArgument;
+    // The archive is looked at before any editor is asked to close for it.
+    HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return QV_UPDATE_OUTCOME::UnpackFailed;
+    bool isZip = false;
+    const bool holdsProgram = ArchiveHoldsEntry(file, "Vemo/Vemo.exe", &isZip);
+    CloseHandle(file);
+    if (!holdsProgram)
+        return isZip ? QV_UPDATE_OUTCOME::WrongArchive : QV_UPDATE_OUTCOME::UnpackFailed;
+    if (!CloseRunningEditors(places.programFolder, places.closeTimeoutMs))
+        return QV_UPDATE_OUTCOME::EditorsOpen;
+    if (progress)
+        progress->Show();
+    return InstallArchive(places, archive, L"", progress);
+}
+
+void RunUpdateCommand(bool fromServer, const std::wstring& argument)
+{
+    const QV_UPDATE_PLACES places = GetUpdatePlaces();
+    QV_UPDATE_OUTCOME outcome;
+    {
+        CQVInfomationDlg progress;
+        outcome = fromServer ? RunUpdateFromServer(places, argument, &progress)
+                             : RunUpdateFromLocal(places, argument, &progress);
+        progress.Close();
+    }
+    std::wstring text;
+    switch (outcome) {
+    case QV_UPDATE_OUTCOME::Installed: break;
+    case QV_UPDATE_OUTCOME::InstalledAtRestart: break;
+    case QV_UPDATE_OUTCOME::Busy: text = ::LoadResourceString(IDS_UPDATE_BUSY); break;
+    case QV_UPDATE_OUTCOME::EditorsOpen: text = ::LoadResourceString(IDS_UPDATE_EDITORS_OPEN); break;
+    case QV_UPDATE_OUTCOME::BadArgument: text = ::LoadResourceString(IDS_UPDATE_BAD_ARGUMENT); break;
+    case QV_UPDATE_OUTCOME::DownloadFailed: text = ::LoadResourceString(IDS_UPDATE_DOWNLOAD_FAILED); break;
+    case QV_UPDATE_OUTCOME::WrongArchive: text = ::LoadResourceString(IDS_UPDATE_WRONG_ARCHIVE); break;
+    case QV_UPDATE_OUTCOME::CopyFailed: text = ::LoadResourceString(IDS_UPDATE_COPY_FAILED); break;
+    case QV_UPDATE_OUTCOME::UnpackFailed:
+        text = fromServer ? FillPlaceholder(::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_SERVER), places.server)
+                          : ::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_LOCAL);
+        break;
+    }
+    const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
+    if (!text.empty())
+        MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    // Files of the old and the new program stand side by side until Windows restarts: the editor
+    // is not started on that mix.
+    if (outcome == QV_UPDATE_OUTCOME::InstalledAtRestart) {
+        MessageBoxW(nullptr, ::LoadResourceString(IDS_UPDATE_RESTART_WINDOWS).c_str(), caption.c_str(),
+                    MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // Editors that were never closed need no new start.
+    if (outcome == QV_UPDATE_OUTCOME::EditorsOpen || outcome == QV_UPDATE_OUTCOME::BadArgument ||
+        outcome == QV_UPDATE_OUTCOME::Busy)
+        return;
+    if (!RestartEditor(places.programFolder) && outcome == QV_UPDATE_OUTCOME::Installed)
+        MessageBoxW(nullptr, ::LoadResourceString(IDS_UPDATE_START_EDITOR).c_str(), caption.c_str(),
+                    MB_OK | MB_ICONINFORMATION);
+}
+
+void WriteUninstallVersion(const std::wstring& programFolder)
+{
+    const std::wstring version = GetProgramVersion(false, true, (programFolder + L"Vemo.exe").c_str());
+    if (version.empty())
+        return;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    const std::wstring name = FormatText(L"Vemo(x64) バージョン %ls", version.c_str());
+    RegSetValueExW(key, L"DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
+                   static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));
+    RegSetValueExW(key, L"DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                   static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+bool RestartEditor(const std::wstring& programFolder)
+{
+    const std::wstring program = programFolder + L"Vemo.exe";
+    if (RunAsShellUser(program))
+        return true;
+    // Started from here the editor would inherit the helper's elevation: only a helper that
+    // runs without it may start the editor itself.
+    if (IsElevated())
+        return false;
+    SHELLEXECUTEINFOW info{sizeof info};
+    info.fMask = SEE_MASK_NOASYNC;
+    info.lpFile = program.c_str();
+    info.lpParameters = L"/RunFromUpdate";
+    info.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&info) != FALSE;
+}
+
+}  // namespace helper

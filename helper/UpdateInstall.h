@@ -1,0 +1,65 @@
+// The helper's update job: close the running editors (each asks about its unsaved documents
+// first), fetch and check the archive or take the user's own, unpack it, put the new program files
+// in place, record the new version, and start the editor again without the helper's elevation.
+// Any failure before the files are in place leaves the program folder as it was. Runs on the
+// helper's main thread; the progress window runs on its own (CQVInfomationDlg).
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace helper {
+
+class CQVInfomationDlg;
+
+enum class QV_UPDATE_OUTCOME {
+    Installed,
+    InstalledAtRestart,  // in place, but files in use are replaced only when Windows restarts
+    EditorsOpen,      // an editor did not close (its user kept a document): nothing changed
+    Busy,             // another update job runs: this one changed nothing
+    BadArgument,      // the command's argument is not of the one allowed form
+    DownloadFailed,
+    WrongArchive,     // the download's SHA-256 differs, or the archive holds no "Vemo\Vemo.exe"
+    UnpackFailed,     // damaged, or names leading outside the unpack folder
+    CopyFailed,       // a program file could not be staged: every file was left as it was
+};
+
+// Where the job works and what it may talk to; the tests point these at scratch folders.
+struct QV_UPDATE_PLACES {
+    std::wstring programFolder;   // ends in a backslash
+    std::wstring settingsFolder;  // ends in a backslash; the work folder lies below it
+    std::wstring server;          // the update server the archive must come from
+    DWORD closeTimeoutMs = 30000;
+};
+
+// The places of the running helper: its own folder, the settings folder, and the update server
+// named by [UpdateCheck] Server of the settings (the maker's server when none is named).
+QV_UPDATE_PLACES GetUpdatePlaces();
+
+// The name of the mutex an update job holds from its start to its end; a second job refuses.
+constexpr wchar_t kUpdateJobMutex[] = L"Local\\VemoUpdateJob";
+
+// Asks the editors run from programFolder to close and waits until they are gone; false after
+// the time-out. Editors of other program folders are not asked.
+bool CloseRunningEditors(const std::wstring& programFolder, DWORD timeoutMs);
+
+QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std::wstring& argument,
+                                      CQVInfomationDlg* progress);
+// The argument is the archive's path, with or without double quotes around it.
+QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::wstring& argument,
+                                     CQVInfomationDlg* progress);
+
+// The whole job of "UpdateFromServer" or "UpdateFromLocal" for the running helper: progress
+// window, the message of a failure, and the editor started again (not when it was never closed).
+void RunUpdateCommand(bool fromServer, const std::wstring& argument);
+
+// Records the version of the program folder's "Vemo.exe" in the installer's uninstall entry,
+// when there is one.
+void WriteUninstallVersion(const std::wstring& programFolder);
+
+// Starts "Vemo.exe /RunFromUpdate" of the program folder as the desktop's user. Never elevated:
+// when that cannot be done from an elevated helper, false, and the user is asked to start it.
+bool RestartEditor(const std::wstring& programFolder);
+
+}  // namespace helper

@@ -1,0 +1,131 @@
+// The staged copy over the program folder: whole on success, untouched on a failed copy, a file
+// in use replaced at the restart; and the work folder's removal kept below its root.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "helper/UpdateFiles.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ScratchFolder.h"
+
+using helper::DeleteFolderTreeBelow;
+using helper::InstallFolderTree;
+
+namespace {
+
+bool TargetHas(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+class UpdateFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CreateDirectoryW((m_scratch / L"Unzip").c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(m_source.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW((m_source + L"skins").c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(m_target.c_str(), nullptr));
+        ASSERT_TRUE(WriteFileBytes(m_source + L"Vemo.exe", std::string("new program")));
+        ASSERT_TRUE(WriteFileBytes(m_source + L"VemoHelper.exe", std::string("new helper")));
+        ASSERT_TRUE(WriteFileBytes(m_source + L"skins\\dark.ini", std::string("new skin")));
+        ASSERT_TRUE(WriteFileBytes(m_target + L"Vemo.exe", std::string("old program")));
+        ASSERT_TRUE(WriteFileBytes(m_target + L"VemoHelper.exe", std::string("old helper")));
+        ASSERT_TRUE(WriteFileBytes(m_target + L"mine.txt", std::string("kept")));
+    }
+
+    // Every file of the target with its bytes, in name order.
+    std::string Listing(const std::wstring& relative = L"")
+    {
+        std::vector<std::pair<std::wstring, bool>> entries;
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW((m_target + relative + L"*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            return "";
+        do {
+            const std::wstring name = data.cFileName;
+            if (name != L"." && name != L"..")
+                entries.emplace_back(name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+        std::sort(entries.begin(), entries.end());
+        std::string text;
+        for (const auto& [name, folder] : entries) {
+            const std::string narrow(name.begin(), name.end());
+            if (folder)
+                text += narrow + "/{" + Listing(relative + name + L"\\") + "}";
+            else
+                text += narrow + "=" + ReadFileBytes(m_target + relative + name) + ";";
+        }
+        return text;
+    }
+
+    ScratchFolder m_scratch;
+    std::wstring m_source = m_scratch / L"Unzip\\Vemo\\";
+    std::wstring m_target = m_scratch / L"Program\\";
+};
+
+TEST_F(UpdateFilesTest, NewFilesReplaceTheOldOnes)
+{
+    auto result = InstallFolderTree(m_source, m_target);
+    EXPECT_TRUE(result.done);
+    EXPECT_TRUE(result.atRestart.empty());
+    EXPECT_EQ(Listing(), "Vemo.exe=new program;VemoHelper.exe=new helper;mine.txt=kept;skins/{dark.ini=new skin;}");
+}
+
+TEST_F(UpdateFilesTest, FailedCopyLeavesTheProgramFolderAsItWas)
+{
+    const std::string before = Listing();
+    // Something in the way of one staged copy: the copy of that file cannot be made.
+    ASSERT_TRUE(CreateDirectoryW((m_target + L"VemoHelper.exe.vemo-new").c_str(), nullptr));
+    const std::string blocked = Listing();
+    auto result = InstallFolderTree(m_source, m_target);
+    EXPECT_FALSE(result.done);
+    EXPECT_EQ(Listing(), blocked);
+    RemoveDirectoryW((m_target + L"VemoHelper.exe.vemo-new").c_str());
+    EXPECT_EQ(Listing(), before);
+}
+
+TEST_F(UpdateFilesTest, FileInUseIsReplacedAtRestart)
+{
+    // Held open without leave to delete or rename it, as a running program's file can be.
+    HANDLE held = CreateFileW((m_target + L"Vemo.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    auto result = InstallFolderTree(m_source, m_target);
+    CloseHandle(held);
+    EXPECT_TRUE(result.done);
+    ASSERT_EQ(result.atRestart.size(), 1u);
+    EXPECT_EQ(result.atRestart[0], m_target + L"Vemo.exe");
+    // The rest is new now; the held file waits under its staging name.
+    EXPECT_EQ(ReadFileBytes(m_target + L"Vemo.exe"), "old program");
+    EXPECT_EQ(ReadFileBytes(m_target + L"Vemo.exe.vemo-new"), "new program");
+    EXPECT_EQ(ReadFileBytes(m_target + L"VemoHelper.exe"), "new helper");
+}
+
+TEST_F(UpdateFilesTest, WorkFolderRemovalStaysBelowItsRoot)
+{
+    const std::wstring root = m_scratch / L"temp\\UpdateFile\\";
+    ASSERT_TRUE(CreateDirectoryW((m_scratch / L"temp").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((root + L"Unzip").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(root + L"Unzip\\a.txt", std::string("a")));
+    struct Case {
+        std::wstring folder;
+        bool removed;
+    } cases[] = {
+        {root + L"Unzip\\..\\..\\..\\Program\\", false},  // leads back out
+        {m_target, false},
+        {root, false},                                    // the root itself stays
+        {root + L"Unzip\\", true},
+        {root + L"Missing\\", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeleteFolderTreeBelow(c.folder, root), c.removed) << static_cast<int>(&c - cases);
+    EXPECT_FALSE(TargetHas(root + L"Unzip"));
+    EXPECT_TRUE(TargetHas(m_target + L"Vemo.exe"));
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The helper's update job over a scratch program folder: a good archive replaces the files and
+// records the version after the editor closed; a damaged, climbing or wrong archive, a wrong hash,
+// a bad argument or an editor that stays open leave the program folder byte for byte as it was.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <string>
+#include <thread>
+
+#include "base/Folders.h"
+#include "base/UpdateRules.h"
+#include "base/VersionInfo.h"
+#include "helper/UpdateDownload.h"
+#include "helper/UpdateInstall.h"
+#include "tests/helper/EditorStandIn.h"
+#include "tests/helper/ZipFixture.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/ScratchFolder.h"
+
+using helper::QV_UPDATE_OUTCOME;
+using helper::QV_UPDATE_PLACES;
+using helper::RunUpdateFromLocal;
+using helper::RunUpdateFromServer;
+
+namespace {
+
+constexpr wchar_t kUninstall[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{6E3B7F15-A942-4C0D-8E57-91F2D03A6C4B}_is1";
+
+std::wstring ReadUninstallValue(const wchar_t* name)
+{
+    wchar_t value[256] = L"";
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kUninstall, name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return L"";
+    return value;
+}
+
+class UpdateInstallTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_places.programFolder = m_scratch / L"Program\\";
+        m_places.settingsFolder = m_scratch / L"Settings\\";
+        m_places.closeTimeoutMs = 3000;
+        ASSERT_TRUE(CreateDirectoryW(m_places.programFolder.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(m_places.settingsFolder.c_str(), nullptr));
+        ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"Vemo.exe", std::string("old program")));
+        ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"VemoHelper.exe", std::string("old helper")));
+        // A real program with the program's version block stands for the new editor.
+        ASSERT_TRUE(ReadFileInto(GetModuleFolder() + L"VemoHelper.exe", m_newProgram));
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstall, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    void TearDown() override { RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstall); }
+
+    std::string Program() const
+    {
+        return ReadFileBytes(m_places.programFolder + L"Vemo.exe").substr(0, 16) + "|" +
+               ReadFileBytes(m_places.programFolder + L"VemoHelper.exe");
+    }
+    ZipEntries Good() const { return {{"Vemo/Vemo.exe", m_newProgram}, {"Vemo/VemoHelper.exe", "new helper"}}; }
+
+    ScratchFolder m_scratch;
+    QV_UPDATE_PLACES m_places;
+    std::string m_newProgram;
+};
+
+TEST_F(UpdateInstallTest, LocalArchiveInstallsAfterTheEditorClosed)
+{
+    // The editor of the program being updated closes; one run from another folder is another
+    // installation and is not asked (it would close when asked).
+    EditorStandIn editor(L"answer", "", m_places.programFolder);
+    EditorStandIn elsewhere(L"answer", "");
+    ASSERT_TRUE(editor.Ready());
+    ASSERT_TRUE(elsewhere.Ready());
+    const std::wstring archive = m_scratch / L"my update.zip";
+    ASSERT_TRUE(WriteZip(archive, Good()));
+    EXPECT_EQ(RunUpdateFromLocal(m_places, L"\"" + archive + L"\"", nullptr), QV_UPDATE_OUTCOME::Installed);
+    EXPECT_FALSE(IsWindow(editor.Window()));
+    EXPECT_TRUE(IsWindow(elsewhere.Window()));
+    EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"Vemo.exe"), m_newProgram);
+    EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"VemoHelper.exe"), "new helper");
+    EXPECT_EQ(GetFileAttributesW((m_places.settingsFolder + L"temp\\UpdateFile\\Unzip").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    const std::wstring version = GetProgramVersion(false, true, (m_places.programFolder + L"Vemo.exe").c_str());
+    ASSERT_FALSE(version.empty());
+    EXPECT_EQ(ReadUninstallValue(L"DisplayVersion"), version);
+    EXPECT_EQ(ReadUninstallValue(L"DisplayName"), L"Vemo(x64) バージョン " + version);
+}
+
+TEST_F(UpdateInstallTest, BadLocalArchivesLeaveTheProgramAsItWas)
+{
+    const std::string before = Program();
+    std::string good;
+    ASSERT_TRUE(WriteZip(m_scratch / L"good.zip", Good()));
+    ASSERT_TRUE(ReadFileInto(m_scratch / L"good.zip", good));
+    std::string damaged = good;
+    damaged[damaged.find("new helper")] = 'N';
+    struct Case {
+        const char* what;
+        ZipEntries entries;
+        std::string bytes;  // instead of the entries when set
+        QV_UPDATE_OUTCOME outcome;
+    } cases[] = {
+        {"climbs out", {{"Vemo/Vemo.exe", "x"}, {"Vemo/VemoHelper.exe", "new helper"}, {"../../Program/Vemo.exe", "evil"}}, "",
+         QV_UPDATE_OUTCOME::UnpackFailed},
+        {"damaged", {}, damaged, QV_UPDATE_OUTCOME::UnpackFailed},
+        {"no program in it", {{"Other/Vemo.exe", "x"}}, "", QV_UPDATE_OUTCOME::WrongArchive},
+        {"no zip", {}, "<html>", QV_UPDATE_OUTCOME::UnpackFailed},
+    };
+    for (const auto& c : cases) {
+        const std::wstring archive = m_scratch / L"bad.zip";
+        if (c.bytes.empty())
+            ASSERT_TRUE(WriteZip(archive, c.entries)) << c.what;
+        else
+            ASSERT_TRUE(WriteFileBytes(archive, c.bytes)) << c.what;
+        EXPECT_EQ(RunUpdateFromLocal(m_places, archive, nullptr), c.outcome) << c.what;
+        EXPECT_EQ(Program(), before) << c.what;
+        EXPECT_EQ(ReadUninstallValue(L"DisplayVersion"), L"") << c.what;
+    }
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"missing.zip", nullptr), QV_UPDATE_OUTCOME::UnpackFailed);
+    EXPECT_EQ(RunUpdateFromLocal(m_places, L"", nullptr), QV_UPDATE_OUTCOME::BadArgument);
+    EXPECT_EQ(Program(), before);
+}
+
+TEST_F(UpdateInstallTest, LeftoverInTheUnpackFolderIsNeverInstalled)
+{
+    // A file left from an earlier run that cannot be deleted must not ride along with the archive.
+    const std::wstring leftover = m_places.settingsFolder + L"temp\\UpdateFile\\Unzip\\Vemo\\";
+    ASSERT_EQ(SHCreateDirectoryExW(nullptr, leftover.c_str(), nullptr), ERROR_SUCCESS);
+    ASSERT_TRUE(WriteFileBytes(leftover + L"extra.dll", std::string("not from the archive")));
+    HANDLE held = CreateFileW((leftover + L"extra.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::string before = Program();
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::UnpackFailed);
+    CloseHandle(held);
+    EXPECT_EQ(GetFileAttributesW((m_places.programFolder + L"extra.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Program(), before);
+}
+
+TEST_F(UpdateInstallTest, LinkedWorkFolderIsRefused)
+{
+    // The work folder lies where the user may write; a link there would steer the helper's
+    // writes and deletes elsewhere.
+    const std::wstring elsewhere = m_scratch / L"Elsewhere";
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((m_places.settingsFolder + L"temp").c_str(), nullptr));
+    const std::wstring link = m_places.settingsFolder + L"temp\\UpdateFile";
+    // Some systems take only one of the two forms of target.
+    WIN32_FIND_DATAW entry;
+    bool made = false;
+    for (const std::wstring& target : {elsewhere, std::wstring(L"..\\..\\Elsewhere")}) {
+        RemoveDirectoryW(link.c_str());
+        if (!CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                                 SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+            continue;
+        HANDLE find = FindFirstFileW(link.c_str(), &entry);
+        if (find != INVALID_HANDLE_VALUE) {
+            FindClose(find);
+            made = true;
+            break;
+        }
+    }
+    if (!made)
+        GTEST_SKIP() << "this system cannot make a folder link here";
+    ASSERT_NE(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    const std::string before = Program();
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::UnpackFailed);
+    EXPECT_EQ(Program(), before);
+    EXPECT_EQ(GetFileAttributesW((elsewhere + L"\\Unzip").c_str()), INVALID_FILE_ATTRIBUTES);
+    RemoveDirectoryW(link.c_str());
+}
+
+TEST_F(UpdateInstallTest, UnusableLocalArchiveClosesNoEditor)
+{
+    EditorStandIn editor(L"answer", "", m_places.programFolder);
+    ASSERT_TRUE(editor.Ready());
+    struct Case {
+        const char* what;
+        ZipEntries entries;
+        std::string bytes;  // instead of the entries when set
+        QV_UPDATE_OUTCOME outcome;
+    } cases[] = {
+        {"no zip", {}, "<html>", QV_UPDATE_OUTCOME::UnpackFailed},
+        {"no program in it", {{"Other/Vemo.exe", "x"}}, "", QV_UPDATE_OUTCOME::WrongArchive},
+    };
+    for (const auto& c : cases) {
+        const std::wstring archive = m_scratch / L"bad.zip";
+        if (c.bytes.empty())
+            ASSERT_TRUE(WriteZip(archive, c.entries)) << c.what;
+        else
+            ASSERT_TRUE(WriteFileBytes(archive, c.bytes)) << c.what;
+        EXPECT_EQ(RunUpdateFromLocal(m_places, archive, nullptr), c.outcome) << c.what;
+        EXPECT_TRUE(IsWindow(editor.Window())) << c.what;
+    }
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"missing.zip", nullptr), QV_UPDATE_OUTCOME::UnpackFailed);
+    EXPECT_TRUE(IsWindow(editor.Window()));
+}
+
+TEST_F(UpdateInstallTest, FileInUseTellsOfTheWindowsRestart)
+{
+    HANDLE held = CreateFileW((m_places.programFolder + L"VemoHelper.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::InstalledAtRestart);
+    CloseHandle(held);
+    EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"Vemo.exe"), m_newProgram);
+}
+
+TEST_F(UpdateInstallTest, SecondUpdateJobIsRefused)
+{
+    // A job of another helper holds the mutex; this one must not touch the shared folders.
+    HANDLE other = nullptr;
+    std::thread holder([&] { other = CreateMutexW(nullptr, TRUE, helper::kUpdateJobMutex); });
+    holder.join();
+    ASSERT_NE(other, nullptr);
+    const std::string before = Program();
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::Busy);
+    EXPECT_EQ(RunUpdateFromServer(m_places, L"x", nullptr), QV_UPDATE_OUTCOME::Busy);
+    EXPECT_EQ(Program(), before);
+    CloseHandle(other);
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::Installed);
+}
+
+TEST_F(UpdateInstallTest, EditorThatStaysOpenStopsTheUpdate)
+{
+    EditorStandIn editor(L"refuse", "", m_places.programFolder);
+    ASSERT_TRUE(editor.Ready());
+    const std::string before = Program();
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::EditorsOpen);
+    EXPECT_EQ(Program(), before);
+}
+
+TEST_F(UpdateInstallTest, ServerArchiveNeedsItsHash)
+{
+    if (!LocalHttpServer::Available())
+        FAIL() << "python3 is not installed (tools/setup.sh installs it)";
+    ScratchFolder site;
+    ASSERT_TRUE(WriteZip(site / L"u.zip", Good()));
+    const std::wstring hash = helper::FileSha256(site / L"u.zip");
+    LocalHttpServer server(site.Path());
+    ASSERT_TRUE(server.Started());
+    m_places.server = server.Root();
+    const std::string before = Program();
+    struct Case {
+        std::wstring argument;
+        QV_UPDATE_OUTCOME outcome;
+    } cases[] = {
+        {MakeServerUpdateArgument(server.Url(L"/u.zip"), std::wstring(64, L'a')), QV_UPDATE_OUTCOME::WrongArchive},
+        {MakeServerUpdateArgument(server.Url(L"/gone.zip"), hash), QV_UPDATE_OUTCOME::DownloadFailed},
+        {server.Url(L"/u.zip"), QV_UPDATE_OUTCOME::BadArgument},
+        {MakeServerUpdateArgument(L"https://elsewhere.example/u.zip", hash), QV_UPDATE_OUTCOME::BadArgument},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunUpdateFromServer(m_places, c.argument, nullptr), c.outcome) << static_cast<int>(&c - cases);
+        EXPECT_EQ(Program(), before) << static_cast<int>(&c - cases);
+    }
+    EXPECT_EQ(RunUpdateFromServer(m_places, MakeServerUpdateArgument(server.Url(L"/u.zip"), hash), nullptr),
+              QV_UPDATE_OUTCOME::Installed);
+    EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"VemoHelper.exe"), "new helper");
+    EXPECT_EQ(ReadFileBytes(m_places.settingsFolder + L"temp\\UpdateFile\\Update.zip"), ReadFileBytes(site / L"u.zip"));
+}
+
+}  // namespace

@@ -297,8 +297,9 @@ std::wstring CQVCursor::ExpandReplacementAt(const CQVFindCondition& condition, c
     CSingleLock lock(LineLock());
     // The line as the search saw it.
     CQVLineSubject subject(condition.Text.c_str(), condition.Text.size(), condition.Regexp);
+    const CQVLine* record = m_pDocument->GetLine(matchStart.line);
     subject.SetLine(m_pDocument->GetLineText(matchStart.line), static_cast<size_t>(LineLength(matchStart.line)),
-                    matchStart.line < LastLine());
+                    matchStart.line < LastLine(), record ? record->GetEol() : QV_EOL_NONE);
     std::wstring result;
     AppendReplacement(result, condition, replacement, subject.GetText(), subject.GetLength(),
                       static_cast<size_t>(matchStart.column), m_pDocument->GetDefaultLineEnd());
@@ -402,7 +403,8 @@ int32_t CQVCursor::ReplaceAll(CQVFindCondition& condition, QV_REPLACE_REQUEST& r
         // The subject: the line, with its line end where the search sees one (a match may take
         // it in), but on the last line of a selection, which is cut at the selection's end.
         const bool endOfSelection = inSelection && line == last.line;
-        subject.SetLine(record ? record->GetText() : nullptr, lineLength, line < lastLine && !endOfSelection);
+        subject.SetLine(record ? record->GetText() : nullptr, lineLength, line < lastLine && !endOfSelection,
+                        record ? record->GetEol() : QV_EOL_NONE);
         size_t length = subject.GetLength();
         if (endOfSelection)
             length = std::min(length, static_cast<size_t>(std::max(last.column, 0)));

@@ -269,9 +269,12 @@ std::vector<QV_GREP_SOURCE> CMainFrameGrep::CopySources(QV_GREP_KIND kind, const
         EnterCriticalSection(document->GetLock());
         const int32_t count = document->GetLineCount();
         source.lines.reserve(static_cast<size_t>(count));
+        source.lineEnds.reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             const wchar_t* text = document->GetLineText(i);
             source.lines.emplace_back(text ? text : L"", text ? static_cast<size_t>(document->GetLineLength(i)) : 0);
+            const CQVLine* line = document->GetLine(i);
+            source.lineEnds.push_back(line ? line->GetEol() : QV_EOL_NONE);
         }
         LeaveCriticalSection(document->GetLock());
         sources.push_back(std::move(source));

@@ -40,7 +40,7 @@ int32_t CQVDocument::FindForward(const CQVFindCondition& condition, const QV_TEX
             return 0;
         const CQVLine* p = GetLine(line);
         const size_t lineLength = p->GetLength();
-        subject.SetLine(p->GetText(), lineLength, line < last);
+        subject.SetLine(p->GetText(), lineLength, line < last, p->GetEol());
         const size_t begin = line == start.line ? ClampColumn(start.column, lineLength) : 0;
         auto find = [&](size_t from, size_t* matchLength) {
             return FindTextForward(subject.GetText(), subject.GetLength(), from, condition.Text.c_str(),
@@ -84,7 +84,7 @@ int32_t CQVDocument::FindBackward(const CQVFindCondition& condition, const QV_TE
         const bool startLine = line == from.line;
         // On the start line of a first pass the match must end by the start, before the line end.
         const bool withLineEnd = !startLine || inclusive;
-        subject.SetLine(p->GetText(), lineLength, withLineEnd && line < last);
+        subject.SetLine(p->GetText(), lineLength, withLineEnd && line < last, p->GetEol());
         const size_t startColumn = startLine ? ClampColumn(from.column, lineLength) : lineLength;
         size_t begin = startColumn + (withLineEnd ? 1 : 0);
         // Past the line's text the bound takes in the whole line end, as the search sees it.

@@ -138,18 +138,27 @@ int32_t CQVFileReplace::ReplaceLine(const wchar_t* subject, size_t textLength, s
                                     const QV_REPLACE_SPEC& spec, int32_t lineEnd, std::wstring& out)
 {
     const CQVFindCondition& c = spec.condition;
-    // A regular expression sees the line end only when it names one, as in a document: "\s+$"
-    // takes the blanks before the line end, never the line end with them, which would join the
-    // file's lines.
-    const bool lineEndSeen = !c.Regexp || CQVLineSubject::GetForm(c.Text.c_str(), c.Text.size(), c.Regexp) !=
-                                              CQVLineSubject::kUnseen;
+    // A regular expression sees the line end only when it names one, and as a document's search
+    // sees it: "\s+$" takes the blanks before the line end, never the line end with them, which
+    // would join the file's lines; a pattern that names LF only sees every line end as one LF, so
+    // that ",\n" finds the comma before a CR LF; one that names CR sees the line's own line end.
+    const CQVLineSubject::Form form = CQVLineSubject::GetForm(c.Text.c_str(), c.Text.size(), c.Regexp);
+    const bool lineEndSeen = !c.Regexp || form != CQVLineSubject::kUnseen;
     const size_t whole = textLength + eolLength;
-    const size_t length = lineEndSeen ? whole : textLength;
+    std::wstring asLf;
+    const wchar_t* searched = subject;
+    size_t length = lineEndSeen ? whole : textLength;
+    if (lineEndSeen && form == CQVLineSubject::kLf && eolLength > 0) {
+        asLf.assign(subject, textLength);
+        asLf += L'\n';
+        searched = asLf.c_str();
+        length = asLf.size();
+    }
     out.clear();
     if (c.Text.empty())
         return 0;
     auto find = [&](size_t from, size_t* matchLength) {
-        return FindTextForward(subject, length, from, c.Text.c_str(), c.Text.size(), c.MatchCase, c.WordLap,
+        return FindTextForward(searched, length, from, c.Text.c_str(), c.Text.size(), c.MatchCase, c.WordLap,
                                c.Regexp, matchLength);
     };
     // One scan of the line serves every match of a regular expression.
@@ -183,7 +192,7 @@ int32_t CQVFileReplace::ReplaceLine(const wchar_t* subject, size_t textLength, s
         out.append(subject + copied, pos - copied);
         if (c.Regexp && !spec.replacement.empty()) {
             std::wstring expanded = spec.replacement;
-            ExpandRegexReplacement(subject, length, pos, c.Text.c_str(), c.Text.size(), spec.replacement.c_str(),
+            ExpandRegexReplacement(searched, length, pos, c.Text.c_str(), c.Text.size(), spec.replacement.c_str(),
                                    spec.replacement.size(), c.MatchCase, expanded);
             AppendExpandedReplacement(out, expanded, lineEnd);
         } else {
@@ -196,7 +205,9 @@ int32_t CQVFileReplace::ReplaceLine(const wchar_t* subject, size_t textLength, s
             break;
         pos = find(previousEnd, &matchLength);
     }
-    out.append(subject + copied, whole - copied);
+    // A match that took the line end took all of it, whichever form the search saw.
+    if (copied <= textLength)
+        out.append(subject + copied, whole - copied);
     return count;
 }
 

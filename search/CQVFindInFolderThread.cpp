@@ -7,6 +7,7 @@
 #include "resources/SearchIds.h"
 #include "search/CQVFileGrep.h"
 #include "search/CQVLineSubject.h"
+#include "text/CQVLine.h"
 #include "search/CQVReplaceInFolderThread.h"
 #include "search/FindText.h"
 #include "search/FolderWalk.h"
@@ -236,7 +237,8 @@ void CQVFindInFolderThread::SearchSource(const QV_FIND_IN_FOLDER_REQUEST& reques
         // when the pattern asks for one, except the last line, which has none.
         withEnd.assign(source.lines[i]);
         withEnd += L'\n';
-        subject.SetLine(withEnd.c_str(), source.lines[i].size(), i + 1 < source.lines.size());
+        subject.SetLine(withEnd.c_str(), source.lines[i].size(), i + 1 < source.lines.size(),
+                        i < source.lineEnds.size() ? source.lineEnds[i] : QV_EOL_NONE);
         size_t matchLength = 0;
         if (FindTextForward(subject.GetText(), subject.GetLength(), 0, c.Text.c_str(), c.Text.size(), c.MatchCase,
                             c.WordLap, c.Regexp, &matchLength) == QV_NOT_FOUND)

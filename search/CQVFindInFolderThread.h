@@ -39,6 +39,7 @@ class IQVReplaceDocuments;
 struct QV_GREP_SOURCE {
     std::wstring name;
     std::vector<std::wstring> lines;
+    std::vector<int32_t> lineEnds;  // the kind of each line's line end (QV_EOL_*)
 };
 
 // Where a job's text and progress go. Every call comes on the worker thread and must not wait

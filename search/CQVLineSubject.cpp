@@ -1,5 +1,6 @@
 // CQVLineSubject: which line end a pattern names, and the searched text of a line with it.
 #include "search/CQVLineSubject.h"
+#include "text/CQVLine.h"
 
 CQVLineSubject::Form CQVLineSubject::GetForm(const wchar_t* pattern, size_t patternLength, int32_t regex)
 {
@@ -18,7 +19,7 @@ CQVLineSubject::Form CQVLineSubject::GetForm(const wchar_t* pattern, size_t patt
         lf = lf || c == L'\n';
         cr = cr || c == L'\r';
     }
-    return cr ? kCrLf : lf ? kLf : kUnseen;
+    return cr ? kOwnKind : lf ? kLf : kUnseen;
 }
 
 CQVLineSubject::CQVLineSubject(const wchar_t* pattern, size_t patternLength, int32_t regex)
@@ -26,7 +27,7 @@ CQVLineSubject::CQVLineSubject(const wchar_t* pattern, size_t patternLength, int
 {
 }
 
-void CQVLineSubject::SetLine(const wchar_t* text, size_t length, bool lineEnd)
+void CQVLineSubject::SetLine(const wchar_t* text, size_t length, bool lineEnd, int32_t lineEndKind)
 {
     m_lineLength = length;
     m_text = text;
@@ -38,7 +39,8 @@ void CQVLineSubject::SetLine(const wchar_t* text, size_t length, bool lineEnd)
         return;
     }
     m_copy.assign(text ? text : L"", text ? length : 0);
-    m_copy += L"\r\n";
+    // A line without a line end of its own (one a loader is still adding to) shows as CR LF.
+    m_copy += GetEolLength(lineEndKind) > 0 ? GetEolText(lineEndKind) : L"\r\n";
     m_text = m_copy.data();
     m_length = m_copy.size();
 }

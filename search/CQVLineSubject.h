@@ -3,11 +3,12 @@
 //
 // A plain search sees the line end as the LF that follows every line's text in memory. A regular
 // expression sees a line end only when it names one itself (\n, \r, \R, or a CR or LF character
-// in the pattern): as LF, or as CR LF when it names CR, whatever the line's own kind, so that \n,
-// \r\n and \r?\n all find every line end. Without that, "\s+$" takes the blanks before a line end
+// in the pattern): as one LF whatever the line's own kind when it names LF only, so that \n and
+// ",\n" find every line end; as the line's own line end (CR, LF, CR LF or LF CR) when it names CR,
+// so that "\r" finds no line end of an LF file and "\r(?!\n)" finds the lone CRs. Without that, "\s+$" takes the blanks before a line end
 // and not the line end with them, and "[^x]" stops at the end of the line. A match that takes in
 // any of the line end takes the whole line end.
-// Threads: an object is used by one thread; it keeps a copy of a line only for the CR LF form.
+// Threads: an object is used by one thread; it keeps a copy of a line only for the own-kind form.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,15 +17,16 @@
 class CQVLineSubject {
 public:
     // How the line end shows in the searched text.
-    enum Form { kUnseen, kLf, kCrLf };
+    enum Form { kUnseen, kLf, kOwnKind };
     static Form GetForm(const wchar_t* pattern, size_t patternLength, int32_t regex);
 
     CQVLineSubject(const wchar_t* pattern, size_t patternLength, int32_t regex);
 
     // The line: its text, which a document line keeps followed by an LF unit, its length, and
     // whether the searched text takes its line end (a line end follows it, and the search may
-    // look at it). Pointers stay valid until the next call or until the line changes.
-    void SetLine(const wchar_t* text, size_t length, bool lineEnd);
+    // look at it), and the kind of that line end (QV_EOL_*). Pointers stay valid until the next
+    // call or until the line changes.
+    void SetLine(const wchar_t* text, size_t length, bool lineEnd, int32_t lineEndKind);
     const wchar_t* GetText() const { return m_text; }
     size_t GetLength() const { return m_length; }
     size_t GetLineLength() const { return m_lineLength; }

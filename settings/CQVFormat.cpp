@@ -548,7 +548,8 @@ void CQVFormat::ReadGeneral(const wchar_t* path)
     m_live.DisplayMode = r.Ranged(L"General", L"DisplayMode", 0, 0, 2);
     m_live.WebDiv = r.Ranged(L"General", L"WebDiv", 1, 0, 4);
     m_live.DefaultCharCode = r.Ranged(L"General", L"DefaultCharCode", 1, 0, 9);
-    m_live.DefaultEOL = r.Ranged(L"General", L"DefaultEOL", 1, 0, 4);
+    // A new line's line end: "none" (0) would make Enter type nothing and a save join lines.
+    m_live.DefaultEOL = r.Ranged(L"General", L"DefaultEOL", 1, 1, 4);
     m_live.DefaultCharCodeSaveDlg = r.Int(L"General", L"DefaultCharCodeSaveDlg", 0);
 }
 

@@ -825,7 +825,7 @@ void CQVEditorView::UsePaintMarks()
     key.tabWidth = format->GetRecord().TabWidth;
     key.charGap = format->GetRecord().CharGap;
     key.originX = m_textLeft;
-    key.separated = m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL;
+    key.displayMode = m_pDocument->GetDisplayMode();
     key.tabMark = GetTabMark();
     key.highlight = m_highlightCondition.Text;
     key.highlightCase = m_highlightCondition.MatchCase != 0;

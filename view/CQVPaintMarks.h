@@ -61,7 +61,7 @@ public:
         int tabWidth = 0;
         int charGap = 0;
         int originX = 0;
-        bool separated = false;
+        int32_t displayMode = 0;  // plain, comma or tab separated: the separator decides the columns
         std::wstring tabMark;
         std::wstring highlight;
         bool highlightCase = false;

@@ -13,6 +13,7 @@
 #include "search/QVReplaceRequest.h"
 #include "tests/document/DocumentTestDoubles.h"
 #include "tests/editing/EditTestDoubles.h"
+#include "tests/search/LineEndPatternCases.h"
 
 namespace {
 
@@ -199,6 +200,28 @@ TEST(CQVCursorFind, ReplaceAllTable)
         f.cursor.ReplaceAll(condition, request);
         EXPECT_EQ(request.count, c.count) << c.what;
         EXPECT_FALSE(f.cursor.HasSelection()) << c.what;
+        f.ExpectUndoSteps(undo, c.count ? 1 : 0, before, c.after, c.what);
+    }
+}
+
+// A pattern that names CR sees each line's own line end; one that names LF only sees every line
+// end as LF. Find stops where replace all replaces.
+TEST(CQVCursorFind, ReplaceAllSeesEachLinesOwnLineEnd)
+{
+    for (const auto& c : kLineEndPatternCases) {
+        EditFixture f(std::wstring(L"|") + c.text);
+        const std::wstring before = f.Text();
+        const int undo = f.UndoCount();
+        CQVFindCondition condition = Condition(c.pattern, "r");
+        QV_TEXT_POS s{}, e{};
+        EXPECT_EQ(f.layout.document.FindForward(condition, MakeTextPos(0, 0), MakeTextPos(0, 1000), s, e, true),
+                  c.count ? 1 : 0)
+            << c.what;
+        QV_REPLACE_REQUEST request;
+        request.text = c.replacement;
+        request.replaceAll = 1;
+        f.cursor.ReplaceAll(condition, request);
+        EXPECT_EQ(request.count, c.count) << c.what;
         f.ExpectUndoSteps(undo, c.count ? 1 : 0, before, c.after, c.what);
     }
 }

@@ -16,6 +16,7 @@
 #include "search/FolderWalk.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/search/DecodedText.h"
+#include "tests/search/LineEndPatternCases.h"
 #include "text/CQVLine.h"
 #include "text/TextFileR.h"
 
@@ -428,6 +429,27 @@ TEST_F(ReplaceInFolderTest, StoppingHalfWayLeavesEveryFileOldOrNew)
         EXPECT_TRUE(output->cancelled);
         EXPECT_EQ(output->Lines().back(), L"  置換が処理中に中止されました。");
         EXPECT_FALSE(HasTempFiles(folder.Path()));
+    }
+}
+
+// A file changes as the same text in a window changes under replace all.
+TEST_F(ReplaceInFolderTest, PatternsNamingLineEndsChangeAFileAsTheyChangeADocument)
+{
+    int file = 0;
+    for (const auto& c : kLineEndPatternCases) {
+        const std::wstring name = L"l" + std::to_wstring(file++) + L".txt";
+        std::string bytes, after;
+        for (const wchar_t* p = c.text; *p; ++p)
+            bytes += static_cast<char>(*p);
+        for (const wchar_t* p = c.after; *p; ++p)
+            after += static_cast<char>(*p);
+        Put(name, bytes.c_str());
+        CQVFindInFolderThread worker;
+        auto request = Request(c.pattern, c.replacement);
+        request.condition.Regexp = 1;
+        request.condition.FileTypes = name;
+        worker.Run(request);
+        EXPECT_EQ(ReadBytes(folder / name), after) << c.what;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include "search/CQVLineSubject.h"
 #include "search/FindText.h"
+#include "text/CQVLine.h"
 
 namespace {
 
@@ -232,9 +233,9 @@ TEST(FindText, ALineEndIsSearchedWhereThePatternNamesOne)
         {L"a\\n", 1, CQVLineSubject::kLf},
         {L"[\\n]", 1, CQVLineSubject::kLf},
         {L"a\n", 1, CQVLineSubject::kLf},
-        {L"\\r\\n", 1, CQVLineSubject::kCrLf},
-        {L"\\r?\\n", 1, CQVLineSubject::kCrLf},
-        {L"\\R", 1, CQVLineSubject::kCrLf},
+        {L"\\r\\n", 1, CQVLineSubject::kOwnKind},
+        {L"\\r?\\n", 1, CQVLineSubject::kOwnKind},
+        {L"\\R", 1, CQVLineSubject::kOwnKind},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CQVLineSubject::GetForm(c.pattern, std::wcslen(c.pattern), c.regex), c.form)
@@ -243,18 +244,25 @@ TEST(FindText, ALineEndIsSearchedWhereThePatternNamesOne)
     // A line's text followed by its LF, as a document keeps it.
     const wchar_t line[] = L"ab\n";
     CQVLineSubject crlf(L"\\r\\n", 4, 1);
-    crlf.SetLine(line, 2, true);
-    EXPECT_EQ(std::wstring(crlf.GetText(), crlf.GetLength()), L"ab\r\n");
-    crlf.SetLine(line, 2, false);
+    // A pattern naming CR sees the line's own line end.
+    const struct {
+        int32_t kind;
+        const wchar_t* seen;
+    } kinds[] = {{QV_EOL_CRLF, L"ab\r\n"}, {QV_EOL_LF, L"ab\n"}, {QV_EOL_CR, L"ab\r"}, {QV_EOL_LFCR, L"ab\n\r"}};
+    for (const auto& k : kinds) {
+        crlf.SetLine(line, 2, true, k.kind);
+        EXPECT_EQ(std::wstring(crlf.GetText(), crlf.GetLength()), k.seen);
+    }
+    crlf.SetLine(line, 2, false, QV_EOL_CRLF);
     EXPECT_EQ(std::wstring(crlf.GetText(), crlf.GetLength()), L"ab");
     CQVLineSubject lf(L"\\n", 2, 1);
-    lf.SetLine(line, 2, true);
+    lf.SetLine(line, 2, true, QV_EOL_CRLF);
     EXPECT_EQ(lf.GetText(), line);
     EXPECT_EQ(lf.GetLength(), 3u);
 
     // Matches as ranges of the line: one that begins inside the line end takes all of it; an
     // empty one after the text belongs to the next line.
-    crlf.SetLine(line, 2, true);
+    crlf.SetLine(line, 2, true, QV_EOL_CRLF);
     size_t pos = 3, length = 1;
     EXPECT_TRUE(crlf.Place(pos, length));
     EXPECT_EQ(pos, 2u);

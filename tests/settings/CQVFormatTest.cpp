@@ -293,7 +293,7 @@ TEST(CQVFormat, DamagedFileKeepsWhatIsGoodAndDefaultsTheRest)
     Loaded f("[Config]\r\nName=Broken\r\nExt=C;H\r\n"
              "[Display]\r\nTabWidth=-3\r\nLineLimit=abc\r\nFont=4142\r\nTabDisplay=>\r\n"
              "[DirectWrite]\r\nGamma=0\r\nClearTypeLv=900\r\nContrast=120\r\n"
-             "[General]\r\nTurnLine=7\r\nDisplayMode=2\r\nWebDiv=-1\r\n"
+             "[General]\r\nTurnLine=7\r\nDisplayMode=2\r\nWebDiv=-1\r\nDefaultEOL=0\r\n"
              "[OutlineParse]\r\nCount=2000000000\r\nItem00=^x\r\n"
              "[Marker]\r\nCount=-5\r\n"
              "[Color]\r\nItem00=\r\n");
@@ -309,6 +309,7 @@ TEST(CQVFormat, DamagedFileKeepsWhatIsGoodAndDefaultsTheRest)
     EXPECT_EQ(r.TurnLine, 0);
     EXPECT_EQ(r.DisplayMode, 2);
     EXPECT_EQ(r.WebDiv, 1);
+    EXPECT_EQ(r.DefaultEOL, 1);  // CR LF: "no line end" would make Enter type nothing
     EXPECT_EQ(r.OutlineRules.size(), 1u);
     EXPECT_EQ(r.Markers.GetCount(), 0);
     EXPECT_EQ(r.Colors.at(0), GetDefaultColor(QV_COLOR_SCHEME_LIGHT, 0));

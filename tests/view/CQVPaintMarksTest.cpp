@@ -310,6 +310,41 @@ TEST(CQVPaintMarks, SeparatedValuesResumedAfterAWidthChangeAreThoseOfAWalkFromTh
     }
 }
 
+// Comma and tab separated values cut the same long line into other columns: a view switched from
+// one to the other paints what a view opened in the new mode paints.
+TEST(CQVPaintMarks, SwitchingTheSeparatorPaintsAsAViewOpenedWithTheNewOne)
+{
+    const std::wstring longLine = L"a," + std::wstring(3000, L'x') + L"\t" + std::wstring(3000, L'y') + L",b\t" +
+                                  std::wstring(3000, L'z') + L",c";
+    const struct {
+        int from, to;
+    } switches[] = {{QV_DISPLAY_CSV, QV_DISPLAY_TSV}, {QV_DISPLAY_TSV, QV_DISPLAY_CSV}};
+    for (const auto& s : switches) {
+        SCOPED_TRACE("from mode " + std::to_string(s.from) + " to " + std::to_string(s.to));
+        LongLineView a(0, longLine + L"\nc,d\te\n");
+        a.layout.document.SetDisplayMode(s.from);
+        a.Pump();
+        a.ScrollTo(0, 9008);  // noting checkpoints along the whole line
+        a.view.Paint(nullptr);
+        a.layout.document.SetDisplayMode(s.to);
+        a.Pump();
+        LongLineView b(0, longLine + L"\nc,d\te\n");
+        b.layout.document.SetDisplayMode(s.to);
+        b.Pump();
+        for (int c = 0; c < b.layout.document.GetColumnCount(); ++c)
+            ASSERT_EQ(a.layout.document.GetColumnWidth(c), b.layout.document.GetColumnWidth(c));
+        for (int column : {1500, 4500, 7000}) {
+            a.ScrollTo(0, column);
+            a.view.Paint(nullptr);
+            b.ScrollTo(0, column);
+            b.view.Paint(nullptr);
+            const std::vector<std::string> fromMarks = a.Picture(), fresh = b.Picture();
+            EXPECT_EQ(fromMarks, fresh) << "view from column " << column;
+            EXPECT_GT(fresh.size(), 0u);
+        }
+    }
+}
+
 // The paint of a line stops past the view's right edge; a column cut narrower than its text
 // carries the pen past that edge while the columns after it still start inside the view.
 TEST(CQVPaintMarks, ColumnsAfterACutColumnArePainted)

@@ -483,10 +483,11 @@ HWND CQVPaneLayout::ShowPane(int paneId, const std::wstring& ini)
     HWND target = sibling ? sibling->m_hWnd : nullptr;
     HWND pane = m_site.CreatePane(paneId, target, !known || target ? kDockLeft : kDockNoSide);
     BoxedDockingWindow* host = HostOf(pane);
-    // Back into its sibling's box; any other pane with a place goes back there, and so does one
-    // whose sibling has no box to join any more (pinned, or floating on its own).
+    // Back into its sibling's box, docked or floating, which stays where it is; any other pane
+    // with a place goes back there, and so does one whose sibling has no box to join any more
+    // (pinned, or floating on its own).
     bool joined = host && sibling && host->GetBox() && host->GetBox() == sibling->GetBox();
-    if (known && host && !(joined && info.position.bDocked))
+    if (known && host && !joined)
         host->SetDockingPosition(info.position);
     return pane;
 }

@@ -269,6 +269,32 @@ TEST_F(PaneLayoutTest, ClosedPanesComeBackWhereTheyWereClosed)
     second.DestroyWindow();
 }
 
+// A pane closed from a floating box of panes comes back as a tab of that box, which stays where
+// the user left it.
+TEST_F(PaneLayoutTest, APaneClosedFromAFloatingBoxComesBackIntoThatBox)
+{
+    PaneTestFrame frame;
+    Open(frame);
+    frame.CreatePane(1001, nullptr, kDockLeft);
+    frame.CreatePane(1002, frame.HostOfPane(1001)->m_hWnd, kDockLeft);
+    const RECT at{60, 70, 360, 370};
+    ASSERT_TRUE(frame.GetDockingFrame().FloatBox(frame.HostOfPane(1002)->GetBox(), at, true));
+    ::PostMessageW(frame.HostOfPane(1001)->m_hWnd, WM_CLOSE, 0, 0);
+    PumpMessages();
+    ASSERT_EQ(frame.GetPaneWindow(1001), nullptr);
+
+    ASSERT_NE(frame.GetPaneLayout().ShowPane(1001, ini), nullptr);
+    ASSERT_NE(frame.HostOfPane(1001)->GetBox(), nullptr);
+    EXPECT_EQ(frame.HostOfPane(1001)->GetBox(), frame.HostOfPane(1002)->GetBox());
+    HWND container = frame.HostOfPane(1002)->GetContainer();
+    ASSERT_NE(container, nullptr);
+    RECT now{};
+    ::GetWindowRect(container, &now);
+    EXPECT_EQ(now.left, at.left);
+    EXPECT_EQ(now.top, at.top);
+    frame.DestroyWindow();
+}
+
 namespace {
 // Whether a user sees the pane's host where it is: its tab shown in a box the frame shows or a
 // floating box that is visible, pinned with its label, or a visible window of its own.

@@ -613,7 +613,7 @@ QV_DOCK_POSITION Record(const std::wstring& hex)
 }  // namespace
 
 // One damaged record (cut off, missing, not hexadecimal, a place no layout gives, a number with
-// letters after it) puts only its own pane, or its own box of panes, where a pane without a place goes:
+// letters after it, a count that cannot be read) puts only its own pane, or its own box of panes, where a pane without a place goes:
 // docked on the left, 200 pixels wide. Every other pane comes back where it was.
 TEST_F(PaneLayoutTest, ADamagedRecordPutsOnlyItsOwnPaneAtTheDefaultPlace)
 {
@@ -673,6 +673,15 @@ TEST_F(PaneLayoutTest, ADamagedRecordPutsOnlyItsOwnPaneAtTheDefaultPlace)
         {"box cut off", L"TabDockingBox", L"Item00.State", sound[1].substr(0, 20), {1001, 1002}},
         {"box without its state", L"TabDockingBox", L"Item00.State", L"(none)", {1001, 1002}},
         {"width with letters", L"AutoHideDockingBox", L"02.Bunch00.00.Width", L"130px", {}},
+        // A count that is missing or not a number: the numbered ids that are there still count.
+        {"no box count", L"TabDockingBox", L"Count", L"(none)", {}},
+        {"box count with letters", L"TabDockingBox", L"Count", L"1x", {}},
+        {"no tab count", L"TabDockingBox", L"Item00.TabCount", L"(none)", {}},
+        {"tab count with letters", L"TabDockingBox", L"Item00.TabCount", L"2x", {}},
+        {"negative tab count", L"TabDockingBox", L"Item00.TabCount", L"-2", {}},
+        {"no bunch count", L"AutoHideDockingBox", L"02.Bunch00.Count", L"(none)", {}},
+        {"bunch count with letters", L"AutoHideDockingBox", L"02.Bunch00.Count", L"one", {}},
+        {"no count of bunches", L"AutoHideDockingBox", L"02.BunchCount", L"(none)", {}},
     };
     for (const Case& c : cases) {
         for (size_t i = 0; i < std::size(keys); ++i)
@@ -687,6 +696,10 @@ TEST_F(PaneLayoutTest, ADamagedRecordPutsOnlyItsOwnPaneAtTheDefaultPlace)
         next.GetPaneLayout().RestorePaneLayout(ini);
         next.Layout();
         EXPECT_EQ(next.m_created, 5) << c.name;
+        if (next.m_created != 5) {
+            next.DestroyWindow();
+            continue;
+        }
         auto atDefault = [&](int id) { return std::find(c.atDefault.begin(), c.atDefault.end(), id) != c.atDefault.end(); };
         for (int id : {1001, 1002, 1004, 1005}) {
             Place p = PlaceOf(next, id);
@@ -707,7 +720,7 @@ TEST_F(PaneLayoutTest, ADamagedRecordPutsOnlyItsOwnPaneAtTheDefaultPlace)
         EXPECT_EQ(next.HostOfPane(1001)->GetContainer(), next.HostOfPane(1002)->GetContainer()) << c.name;
         Place favorite = PlaceOf(next, 1003);
         EXPECT_EQ(favorite.state, DockState::Pinned) << c.name;
-        if (c.atDefault.empty())
+        if (std::wstring(c.key).find(L".Width") != std::wstring::npos)
             EXPECT_NE(next.HostOfPane(1003)->GetAutoHideWidth(), 130) << c.name;
         else
             EXPECT_EQ(next.HostOfPane(1003)->GetAutoHideWidth(), 130) << c.name;

@@ -219,6 +219,12 @@ void CQVPaneLayout::Save(const std::wstring& ini)
     SavePaneInfo(ini);
 }
 
+bool CQVPaneLayout::FlushSettings()
+{
+    std::lock_guard<std::recursive_mutex> hold(g_saveLock);
+    return Profile().Flush();
+}
+
 void CQVPaneLayout::SavePaneLayout(const std::wstring& ini)
 {
     std::lock_guard<std::recursive_mutex> hold(g_saveLock);

@@ -437,6 +437,50 @@ TEST_F(PaneLayoutTest, FramesSavingAtOnceLeaveOneFramesLayout)
         ::CloseHandle(h);
 }
 
+// The settings written to the disk at the end of a session never hold another frame's layout
+// half saved: its box count without its tabs.
+TEST_F(PaneLayoutTest, AFlushWhileAnotherFrameSavesWritesAWholeLayout)
+{
+    {
+        PaneTestFrame first;
+        Open(first);
+        first.GetPaneLayout().Save(ini);
+        first.DestroyWindow();
+    }
+    std::atomic<bool> quit{false}, ready{false};
+    std::thread other([&] {
+        PaneTestFrame b(ini);
+        if (b.CreateHidden(kWidth, kHeight)) {
+            b.Layout();
+            b.CreatePane(1003, nullptr, kDockTop);
+            b.CreatePane(1004, b.HostOfPane(1003)->m_hWnd, kDockTop);
+            b.CreatePane(1005, b.HostOfPane(1003)->m_hWnd, kDockTop);
+            b.GetPaneLayout().Save(ini);
+        }
+        ready = true;
+        while (!quit && b.m_hWnd)
+            b.GetPaneLayout().Save(ini);
+        if (b.m_hWnd)
+            b.DestroyWindow();
+    });
+    while (!ready)
+        ::Sleep(1);
+    int torn = 0;
+    for (int round = 0; round < 200 && torn == 0; ++round) {
+        ASSERT_TRUE(CQVPaneLayout::FlushSettings());
+        CQVProfile disk;  // reads the file as the next start would
+        std::wstring count, tabCount, last;
+        disk.GetString(L"TabDockingBox", L"Count", ini.c_str(), count);
+        disk.GetString(L"TabDockingBox", L"Item00.TabCount", ini.c_str(), tabCount);
+        disk.GetString(L"TabDockingBox", L"Item00.TabId02", ini.c_str(), last);
+        std::wstring now = count + L" " + tabCount + L" " + last;
+        if (now != L"1 3 1005" && ++torn == 1)
+            ADD_FAILURE() << "round " << round << ": " << std::string(now.begin(), now.end());
+    }
+    quit = true;
+    other.join();
+}
+
 // Only the first frame of the process reads the closed panes' places; a later frame that closes
 // writes its own places beside them and keeps the first frame's.
 TEST_F(PaneLayoutTest, ALaterFrameKeepsTheClosedPlacesOfTheFirst)

@@ -343,6 +343,17 @@ TEST_F(PaneLayoutTest, APaneThatCannotJoinItsSiblingStillComesBackVisible)
         HWND second = frame.CreateGrepHost(std::make_unique<TestResultView>(), L"検索結果 2", L"検索結果 2", nullptr,
                                            RECT{0, 0, 400, 200}, RECT{0, 0, 600, 150}, first);
         EXPECT_TRUE(Seen(dynamic_cast<CTabbedAutoHideDockingWindow*>(WindowImplRoot::FromHandle(second)))) << t.name;
+        if (std::string(t.name) == "floating alone") {
+            // Later results join the first ones as tabs, not one window on top of the other.
+            HWND third = frame.CreateGrepHost(std::make_unique<TestResultView>(), L"検索結果 3", L"検索結果 3", nullptr,
+                                              RECT{0, 0, 400, 200}, RECT{0, 0, 600, 150}, second);
+            auto boxOf = [](HWND h) { return dynamic_cast<CTabbedAutoHideDockingWindow*>(WindowImplRoot::FromHandle(h))->GetBox(); };
+            ASSERT_NE(third, nullptr);
+            EXPECT_NE(boxOf(first), nullptr);
+            EXPECT_EQ(boxOf(first), boxOf(second));
+            EXPECT_EQ(boxOf(first), boxOf(third));
+            EXPECT_TRUE(Seen(dynamic_cast<CTabbedAutoHideDockingWindow*>(WindowImplRoot::FromHandle(third))));
+        }
         frame.DestroyWindow();
     }
 }

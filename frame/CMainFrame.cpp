@@ -628,8 +628,9 @@ LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
     if (!wParam)
         m_bSessionSaved = false;
     // Once this returns the system may end the process: what the settings cache holds goes to
-    // the disk now (a file that cannot be written is reported by the flush).
-    CQVProfile::GetInstance()->Flush();
+    // the disk now (a file that cannot be written is reported by the flush), never in the middle
+    // of another frame's layout save.
+    CQVPaneLayout::FlushSettings();
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "panes/CQVOutlineWnd.h"
 #include "panes/CQVTabHistoryWnd.h"
 #include "panes/CQVEmptyPane.h"
+#include "platform/TabDockingBox.h"
 #include "resources/MainFrameIds.h"
 #include "resources/PaneIds.h"
 #include <algorithm>
@@ -192,7 +193,23 @@ HWND CMainFramePanes::CreateGrepHost(std::unique_ptr<CQVResultView> view, const 
         }
         if (host->AddAsTab(target, (int)m_paneHosts.size()))
             return host->m_hWnd;
-        // One that floats on its own has no box to join: this one goes where a first one goes.
+        // One that floats on its own has no box to join: the two become tabs of a floating box
+        // where it was, so that later results join them rather than pile up on the same spot.
+        auto* alone = dynamic_cast<BoxedDockingWindow*>(WindowImplRoot::FromHandle(target));
+        if (alone && alone->GetDockState() == DockState::Floating && ::IsWindowVisible(target)) {
+            RECT at{};
+            ::GetWindowRect(target, &at);
+            if (TabDockingBox* box = m_docking.CreateFloatingBox(at)) {
+                if (alone->AddAsTab(box->m_hWnd, 0)) {
+                    bool joined = host->AddAsTab(box->m_hWnd, (int)m_paneHosts.size());
+                    m_docking.FloatBox(box, at, true);
+                    if (joined)
+                        return host->m_hWnd;
+                } else {
+                    box->DestroyWindow();
+                }
+            }
+        }
     }
     QV_PANE_INFO info{};
     if (!m_paneLayout.FindPaneInfo(kGrepPaneId, &info)) {

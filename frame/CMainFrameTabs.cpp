@@ -63,6 +63,14 @@ LRESULT CMainFrameTabs::OnTabOperation(int kind, int index)
     QV_TAB_CLICK_ACTION action = ResolveTabClick(kind, index, CQVSettings::GetInstance()->GetOptions());
     switch (action.kind) {
     case QV_TAB_CLICK_ACTION::Command:
+        // A middle click does not select its tab as the other clicks do: the command is for
+        // the tab that was clicked, so that tab becomes the active one first.
+        if (kind == QV_TABN_MCLICK && index >= 0) {
+            HWND child = GetTabWindow(index);
+            if (!child)
+                break;
+            ::SendMessageW(::GetParent(child), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+        }
         ::PostMessageW(GetFrameHandle(), WM_COMMAND, action.command, 0);
         break;
     case QV_TAB_CLICK_ACTION::CloseTab:

@@ -111,12 +111,21 @@ bool IsUsablePlace(const QV_DOCK_POSITION& record)
 // leave out.
 constexpr int kStoredHeightEdge = 3;
 
-// No saved layout lists more boxes, bunches or tabs than there are panes; a larger count is a
-// damaged or hand-edited file, and reading on up to it would keep the frame from ever showing.
-int ReadCount(const wchar_t* section, const std::wstring& key, const std::wstring& ini, int missing)
+// The count of a numbered list of keys. No saved layout lists more boxes, bunches or tabs than
+// there are panes; a larger count is a damaged or hand-edited file, and reading on up to it would
+// keep the frame from ever showing. A count that is missing or not a number is taken from the
+// keys themselves: those that are there, up to the first one missing.
+template <class NumberedKey>
+int ReadListCount(const wchar_t* section, const std::wstring& key, const std::wstring& ini, NumberedKey numberedKey)
 {
-    int count = ReadInt(section, key, ini, missing);
-    return std::min(count, (int)std::size(kPaneKinds));
+    int count = ReadInt(section, key, ini, -1);
+    if (count >= 0)
+        return std::min(count, (int)std::size(kPaneKinds));
+    int found = 0;
+    std::wstring value;
+    while (found < (int)std::size(kPaneKinds) && Profile().GetString(section, numberedKey(found).c_str(), ini.c_str(), value))
+        ++found;
+    return found;
 }
 
 void WriteInt(const wchar_t* section, const std::wstring& key, int value, const std::wstring& ini)
@@ -208,6 +217,12 @@ void CQVPaneLayout::Save(const std::wstring& ini)
     std::lock_guard<std::recursive_mutex> hold(g_saveLock);
     SavePaneLayout(ini);
     SavePaneInfo(ini);
+}
+
+bool CQVPaneLayout::FlushSettings()
+{
+    std::lock_guard<std::recursive_mutex> hold(g_saveLock);
+    return Profile().Flush();
 }
 
 void CQVPaneLayout::SavePaneLayout(const std::wstring& ini)
@@ -318,12 +333,14 @@ void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
     int tabBoxMask = 0, autoHideMask = 0;
 
     // Tab boxes: an empty box, its panes as tabs, then its place and its active tab.
-    int boxCount = ReadCount(kTabBoxSection, L"Count", ini, 0);
+    int boxCount = ReadListCount(kTabBoxSection, L"Count", ini,
+                                 [](int n) { return FormatText(L"Item%02d.TabId00", n); });
     for (int n = 0; n < boxCount; ++n) {
         TabDockingBox* box = docking.CreateFloatingBox(RECT{0, 0, 100, 100});
         if (!box)
             break;
-        int tabCount = ReadCount(kTabBoxSection, FormatText(L"Item%02d.TabCount", n), ini, 0);
+        int tabCount = ReadListCount(kTabBoxSection, FormatText(L"Item%02d.TabCount", n), ini,
+                                     [n](int m) { return FormatText(L"Item%02d.TabId%02d", n, m); });
         for (int m = 0; m < tabCount; ++m) {
             int id = ReadInt(kTabBoxSection, FormatText(L"Item%02d.TabId%02d", n, m), ini, 0);
             if (!IsPaneId(id))
@@ -354,9 +371,11 @@ void CQVPaneLayout::RestorePaneLayout(const std::wstring& ini)
     // Auto-hide bars: each bunch docked as one box on its side, then pinned; then the widths.
     for (int side : kBarOrder) {
         std::map<int, int> widths;
-        int bunchCount = ReadCount(kAutoHideSection, FormatText(L"%02d.BunchCount", side), ini, 0);
+        int bunchCount = ReadListCount(kAutoHideSection, FormatText(L"%02d.BunchCount", side), ini,
+                                       [side](int b) { return FormatText(L"%02d.Bunch%02d.00", side, b); });
         for (int b = 0; b < bunchCount; ++b) {
-            int count = ReadCount(kAutoHideSection, FormatText(L"%02d.Bunch%02d.Count", side, b), ini, -1);
+            int count = ReadListCount(kAutoHideSection, FormatText(L"%02d.Bunch%02d.Count", side, b), ini,
+                                      [side, b](int p) { return FormatText(L"%02d.Bunch%02d.%02d", side, b, p); });
             BoxedDockingWindow* first = nullptr;
             for (int p = 0; p < count; ++p) {
                 int id = ReadInt(kAutoHideSection, FormatText(L"%02d.Bunch%02d.%02d", side, b, p), ini, 0);
@@ -483,10 +502,11 @@ HWND CQVPaneLayout::ShowPane(int paneId, const std::wstring& ini)
     HWND target = sibling ? sibling->m_hWnd : nullptr;
     HWND pane = m_site.CreatePane(paneId, target, !known || target ? kDockLeft : kDockNoSide);
     BoxedDockingWindow* host = HostOf(pane);
-    // Back into its sibling's box; any other pane with a place goes back there, and so does one
-    // whose sibling has no box to join any more (pinned, or floating on its own).
+    // Back into its sibling's box, docked or floating, which stays where it is; any other pane
+    // with a place goes back there, and so does one whose sibling has no box to join any more
+    // (pinned, or floating on its own).
     bool joined = host && sibling && host->GetBox() && host->GetBox() == sibling->GetBox();
-    if (known && host && !(joined && info.position.bDocked))
+    if (known && host && !joined)
         host->SetDockingPosition(info.position);
     return pane;
 }

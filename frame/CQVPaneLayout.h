@@ -60,8 +60,9 @@ public:
 
 // Thread: the object and its windows belong to the frame's UI thread. Every frame of the process
 // writes the same sections, each frame from its own thread, so one process-wide lock is held
-// over a whole save (Save, SavePaneLayout, SavePaneInfo): the file gets one frame's layout, never
-// one frame's counts with another's items. The "[PaneInfo] not read yet" flag is atomic.
+// over a whole save (Save, SavePaneLayout, SavePaneInfo) and over the flush at the end of a
+// session (FlushSettings): the file gets one frame's layout, never one frame's counts with
+// another's items. The "[PaneInfo] not read yet" flag is atomic.
 class CQVPaneLayout {
 public:
     explicit CQVPaneLayout(CQVPaneSite& site) : m_site(site) {}
@@ -71,6 +72,9 @@ public:
     void Save(const std::wstring& ini);
     void SavePaneLayout(const std::wstring& ini);
     void SavePaneInfo(const std::wstring& ini);
+    // Writes the settings cache to the disk (CQVProfile::Flush) with no frame's save half done;
+    // false when a file could not be written (the flush has told the user).
+    static bool FlushSettings();
     // Once while the frame starts: creates the panes of the stored layout and puts them back.
     void RestorePaneLayout(const std::wstring& ini);
     // Creates (or returns) the pane and puts it where it was last closed.

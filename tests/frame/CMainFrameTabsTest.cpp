@@ -266,6 +266,18 @@ TEST_F(CMainFrameTabsTest, ClicksOnTheStripRunTheirCommands)
     SendMessageW(frame.hwnd(), WMDF2_TAB_OPERATION_MSG, static_cast<WPARAM>(QV_TABN_MCLICK), 7);
     PumpMessages();
     EXPECT_EQ(frame->GetTabCount(), 2);
+
+    // Set to any other command, a middle click on a tab in the background runs it on that tab.
+    options.tabMClick = 33000;
+    CQVSettings::GetInstance()->SetOptions(options);
+    HWND active = frame->GetActiveChild();
+    HWND clicked = frame->GetTabWindow(frame->FindTabIndex(active) == 0 ? 1 : 0);
+    ASSERT_NE(clicked, active);
+    SendMessageW(frame.hwnd(), WMDF2_TAB_OPERATION_MSG, static_cast<WPARAM>(QV_TABN_MCLICK), frame->FindTabIndex(clicked));
+    MSG posted{};
+    ASSERT_TRUE(PeekMessageW(&posted, frame.hwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(LOWORD(posted.wParam), 33000u);
+    EXPECT_EQ(frame->GetActiveChild(), clicked);
 }
 
 TEST_F(CMainFrameTabsTest, SelectingATabMarksTabsOfItsFolderAndName)

@@ -269,6 +269,32 @@ TEST_F(PaneLayoutTest, ClosedPanesComeBackWhereTheyWereClosed)
     second.DestroyWindow();
 }
 
+// A pane closed from a floating box of panes comes back as a tab of that box, which stays where
+// the user left it.
+TEST_F(PaneLayoutTest, APaneClosedFromAFloatingBoxComesBackIntoThatBox)
+{
+    PaneTestFrame frame;
+    Open(frame);
+    frame.CreatePane(1001, nullptr, kDockLeft);
+    frame.CreatePane(1002, frame.HostOfPane(1001)->m_hWnd, kDockLeft);
+    const RECT at{60, 70, 360, 370};
+    ASSERT_TRUE(frame.GetDockingFrame().FloatBox(frame.HostOfPane(1002)->GetBox(), at, true));
+    ::PostMessageW(frame.HostOfPane(1001)->m_hWnd, WM_CLOSE, 0, 0);
+    PumpMessages();
+    ASSERT_EQ(frame.GetPaneWindow(1001), nullptr);
+
+    ASSERT_NE(frame.GetPaneLayout().ShowPane(1001, ini), nullptr);
+    ASSERT_NE(frame.HostOfPane(1001)->GetBox(), nullptr);
+    EXPECT_EQ(frame.HostOfPane(1001)->GetBox(), frame.HostOfPane(1002)->GetBox());
+    HWND container = frame.HostOfPane(1002)->GetContainer();
+    ASSERT_NE(container, nullptr);
+    RECT now{};
+    ::GetWindowRect(container, &now);
+    EXPECT_EQ(now.left, at.left);
+    EXPECT_EQ(now.top, at.top);
+    frame.DestroyWindow();
+}
+
 namespace {
 // Whether a user sees the pane's host where it is: its tab shown in a box the frame shows or a
 // floating box that is visible, pinned with its label, or a visible window of its own.
@@ -317,6 +343,17 @@ TEST_F(PaneLayoutTest, APaneThatCannotJoinItsSiblingStillComesBackVisible)
         HWND second = frame.CreateGrepHost(std::make_unique<TestResultView>(), L"検索結果 2", L"検索結果 2", nullptr,
                                            RECT{0, 0, 400, 200}, RECT{0, 0, 600, 150}, first);
         EXPECT_TRUE(Seen(dynamic_cast<CTabbedAutoHideDockingWindow*>(WindowImplRoot::FromHandle(second)))) << t.name;
+        if (std::string(t.name) == "floating alone") {
+            // Later results join the first ones as tabs, not one window on top of the other.
+            HWND third = frame.CreateGrepHost(std::make_unique<TestResultView>(), L"検索結果 3", L"検索結果 3", nullptr,
+                                              RECT{0, 0, 400, 200}, RECT{0, 0, 600, 150}, second);
+            auto boxOf = [](HWND h) { return dynamic_cast<CTabbedAutoHideDockingWindow*>(WindowImplRoot::FromHandle(h))->GetBox(); };
+            ASSERT_NE(third, nullptr);
+            EXPECT_NE(boxOf(first), nullptr);
+            EXPECT_EQ(boxOf(first), boxOf(second));
+            EXPECT_EQ(boxOf(first), boxOf(third));
+            EXPECT_TRUE(Seen(dynamic_cast<CTabbedAutoHideDockingWindow*>(WindowImplRoot::FromHandle(third))));
+        }
         frame.DestroyWindow();
     }
 }
@@ -409,6 +446,50 @@ TEST_F(PaneLayoutTest, FramesSavingAtOnceLeaveOneFramesLayout)
     a.DestroyWindow();
     for (HANDLE h : {ready, start, done})
         ::CloseHandle(h);
+}
+
+// The settings written to the disk at the end of a session never hold another frame's layout
+// half saved: its box count without its tabs.
+TEST_F(PaneLayoutTest, AFlushWhileAnotherFrameSavesWritesAWholeLayout)
+{
+    {
+        PaneTestFrame first;
+        Open(first);
+        first.GetPaneLayout().Save(ini);
+        first.DestroyWindow();
+    }
+    std::atomic<bool> quit{false}, ready{false};
+    std::thread other([&] {
+        PaneTestFrame b(ini);
+        if (b.CreateHidden(kWidth, kHeight)) {
+            b.Layout();
+            b.CreatePane(1003, nullptr, kDockTop);
+            b.CreatePane(1004, b.HostOfPane(1003)->m_hWnd, kDockTop);
+            b.CreatePane(1005, b.HostOfPane(1003)->m_hWnd, kDockTop);
+            b.GetPaneLayout().Save(ini);
+        }
+        ready = true;
+        while (!quit && b.m_hWnd)
+            b.GetPaneLayout().Save(ini);
+        if (b.m_hWnd)
+            b.DestroyWindow();
+    });
+    while (!ready)
+        ::Sleep(1);
+    int torn = 0;
+    for (int round = 0; round < 200 && torn == 0; ++round) {
+        ASSERT_TRUE(CQVPaneLayout::FlushSettings());
+        CQVProfile disk;  // reads the file as the next start would
+        std::wstring count, tabCount, last;
+        disk.GetString(L"TabDockingBox", L"Count", ini.c_str(), count);
+        disk.GetString(L"TabDockingBox", L"Item00.TabCount", ini.c_str(), tabCount);
+        disk.GetString(L"TabDockingBox", L"Item00.TabId02", ini.c_str(), last);
+        std::wstring now = count + L" " + tabCount + L" " + last;
+        if (now != L"1 3 1005" && ++torn == 1)
+            ADD_FAILURE() << "round " << round << ": " << std::string(now.begin(), now.end());
+    }
+    quit = true;
+    other.join();
 }
 
 // Only the first frame of the process reads the closed panes' places; a later frame that closes
@@ -587,7 +668,7 @@ QV_DOCK_POSITION Record(const std::wstring& hex)
 }  // namespace
 
 // One damaged record (cut off, missing, not hexadecimal, a place no layout gives, a number with
-// letters after it) puts only its own pane, or its own box of panes, where a pane without a place goes:
+// letters after it, a count that cannot be read) puts only its own pane, or its own box of panes, where a pane without a place goes:
 // docked on the left, 200 pixels wide. Every other pane comes back where it was.
 TEST_F(PaneLayoutTest, ADamagedRecordPutsOnlyItsOwnPaneAtTheDefaultPlace)
 {
@@ -647,6 +728,15 @@ TEST_F(PaneLayoutTest, ADamagedRecordPutsOnlyItsOwnPaneAtTheDefaultPlace)
         {"box cut off", L"TabDockingBox", L"Item00.State", sound[1].substr(0, 20), {1001, 1002}},
         {"box without its state", L"TabDockingBox", L"Item00.State", L"(none)", {1001, 1002}},
         {"width with letters", L"AutoHideDockingBox", L"02.Bunch00.00.Width", L"130px", {}},
+        // A count that is missing or not a number: the numbered ids that are there still count.
+        {"no box count", L"TabDockingBox", L"Count", L"(none)", {}},
+        {"box count with letters", L"TabDockingBox", L"Count", L"1x", {}},
+        {"no tab count", L"TabDockingBox", L"Item00.TabCount", L"(none)", {}},
+        {"tab count with letters", L"TabDockingBox", L"Item00.TabCount", L"2x", {}},
+        {"negative tab count", L"TabDockingBox", L"Item00.TabCount", L"-2", {}},
+        {"no bunch count", L"AutoHideDockingBox", L"02.Bunch00.Count", L"(none)", {}},
+        {"bunch count with letters", L"AutoHideDockingBox", L"02.Bunch00.Count", L"one", {}},
+        {"no count of bunches", L"AutoHideDockingBox", L"02.BunchCount", L"(none)", {}},
     };
     for (const Case& c : cases) {
         for (size_t i = 0; i < std::size(keys); ++i)
@@ -661,6 +751,10 @@ TEST_F(PaneLayoutTest, ADamagedRecordPutsOnlyItsOwnPaneAtTheDefaultPlace)
         next.GetPaneLayout().RestorePaneLayout(ini);
         next.Layout();
         EXPECT_EQ(next.m_created, 5) << c.name;
+        if (next.m_created != 5) {
+            next.DestroyWindow();
+            continue;
+        }
         auto atDefault = [&](int id) { return std::find(c.atDefault.begin(), c.atDefault.end(), id) != c.atDefault.end(); };
         for (int id : {1001, 1002, 1004, 1005}) {
             Place p = PlaceOf(next, id);
@@ -681,7 +775,7 @@ TEST_F(PaneLayoutTest, ADamagedRecordPutsOnlyItsOwnPaneAtTheDefaultPlace)
         EXPECT_EQ(next.HostOfPane(1001)->GetContainer(), next.HostOfPane(1002)->GetContainer()) << c.name;
         Place favorite = PlaceOf(next, 1003);
         EXPECT_EQ(favorite.state, DockState::Pinned) << c.name;
-        if (c.atDefault.empty())
+        if (std::wstring(c.key).find(L".Width") != std::wstring::npos)
             EXPECT_NE(next.HostOfPane(1003)->GetAutoHideWidth(), 130) << c.name;
         else
             EXPECT_EQ(next.HostOfPane(1003)->GetAutoHideWidth(), 130) << c.name;

@@ -264,6 +264,12 @@ bool CQVExplorerWorker::MustGiveWay(const QV_EXPLORER_JOB& job, const QVIdList& 
     if (root)
         return std::any_of(m_jobs.begin(), m_jobs.end(),
                            [&job](const QV_EXPLORER_JOB& queued) { return queued.generation != job.generation; });
+    // A reveal is an item the user asked for (typed, back, home, the active document): a folder
+    // expanded meanwhile waits behind it, and only a later reveal replaces it.
+    if (job.kind == QVExplorerJobKind::Reveal)
+        return std::any_of(m_jobs.begin(), m_jobs.end(), [&job](const QV_EXPLORER_JOB& queued) {
+            return queued.generation != job.generation || queued.kind == QVExplorerJobKind::Reveal;
+        });
     return !m_jobs.empty();
 }
 

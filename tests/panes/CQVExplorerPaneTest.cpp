@@ -441,6 +441,20 @@ TEST_F(ExplorerPaneTest, APathAskedForDuringTheFirstListingStillFillsTheTree)
     EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "many59.txt");
 }
 
+TEST_F(ExplorerPaneTest, APathConfirmedInThePathBoxIsNotDroppedByALaterExpansion)
+{
+    for (int i = 0; i < 60; ++i)
+        WriteExplorerFile(m_folder / (L"beta\\many" + std::to_wstring(i) + L".txt"));
+    Open([] { return std::make_unique<SlowLister>(15); });
+    m_form->SelectPath(m_folder / L"beta\\many59.txt", true);
+    PumpExplorer(100);
+    TreeView_Expand(Tree(), ExplorerFind(Tree(), nullptr, L"alpha"), TVE_EXPAND);
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "many59.txt");
+    ASSERT_EQ(m_menuHost.opened.size(), 1u);
+    EXPECT_EQ(m_menuHost.opened[0], m_folder / L"beta\\many59.txt");
+}
+
 TEST_F(ExplorerPaneTest, ClosingDuringASlowFillLeavesNoThreadBehind)
 {
     for (int i = 0; i < 40; ++i)

@@ -253,11 +253,23 @@ void CQVExplorerWorker::Run()
     lister.reset();
 }
 
-bool CQVExplorerWorker::MustGiveWay()
+bool CQVExplorerWorker::MustGiveWay(const QV_EXPLORER_JOB& job, const QVIdList& folder)
 {
     if (m_stop)
         return true;
     std::lock_guard<std::mutex> lock(m_lock);
+    // The root's own listing is what every other job waits for: cut short, it would only be asked
+    // for again, and the tree would stay empty. It gives way only to a rebuilt tree.
+    const bool root = job.kind == QVExplorerJobKind::Fill ? job.node == 0 : folder == job.folder;
+    if (root)
+        return std::any_of(m_jobs.begin(), m_jobs.end(),
+                           [&job](const QV_EXPLORER_JOB& queued) { return queued.generation != job.generation; });
+    // A reveal is an item the user asked for (typed, back, home, the active document): a folder
+    // expanded meanwhile waits behind it, and only a later reveal replaces it.
+    if (job.kind == QVExplorerJobKind::Reveal)
+        return std::any_of(m_jobs.begin(), m_jobs.end(), [&job](const QV_EXPLORER_JOB& queued) {
+            return queued.generation != job.generation || queued.kind == QVExplorerJobKind::Reveal;
+        });
     return !m_jobs.empty();
 }
 
@@ -269,7 +281,7 @@ bool CQVExplorerWorker::ListFolder(IQVExplorerLister& lister, const QV_EXPLORER_
     lister.List(folder, [&](QV_EXPLORER_CHILD&& child) {
         if (child.folder || (!child.path.empty() && MatchesFilter(::PathFindFileNameW(child.path.c_str()), job.patterns)))
             fill.children.push_back(std::move(child));
-        if (MustGiveWay()) {
+        if (MustGiveWay(job, folder)) {
             gaveWay = true;
             return false;
         }

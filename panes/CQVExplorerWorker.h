@@ -5,7 +5,9 @@
 // pane's window, and the pane's UI thread takes the results and inserts the items itself.
 //
 // A job that is running gives way as soon as a newer job is queued: it ends with an aborted
-// result, so the folder the user expanded last is filled first. Stop cancels the running job
+// result, so the folder the user expanded last is filled first. Listing the tree's root gives
+// way only to a job for a rebuilt tree (a newer generation), and a reveal only to that or to a
+// later reveal. Stop cancels the running job
 // and waits until the thread has ended; what it had not handed over is dropped.
 #pragma once
 #include <windows.h>
@@ -111,7 +113,7 @@ private:
     QV_EXPLORER_RESULT RunJob(IQVExplorerLister& lister, const QV_EXPLORER_JOB& job);
     // Lists a folder into fill; false when the job must give way.
     bool ListFolder(IQVExplorerLister& lister, const QV_EXPLORER_JOB& job, const QVIdList& folder, QV_EXPLORER_FILL& fill);
-    bool MustGiveWay();
+    bool MustGiveWay(const QV_EXPLORER_JOB& job, const QVIdList& folder);
     void Deliver(QV_EXPLORER_RESULT result);
 
     const HWND m_owner;

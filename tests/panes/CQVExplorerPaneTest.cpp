@@ -189,7 +189,7 @@ protected:
     {
         CQVProfile::GetInstance()->WriteString(L"Explorer", key, value.c_str(), Ini().c_str());
     }
-    CQVExplorerForm& Open(QVExplorerListerFactory lister = nullptr)
+    CQVExplorerForm& Open(QVExplorerListerFactory lister = nullptr, bool settle = true)
     {
         m_form = std::make_unique<CQVExplorerForm>(m_paneHost, &m_menuHost, Ini(), std::move(lister));
         m_form->Create(m_host);
@@ -197,7 +197,8 @@ protected:
         ::GetClientRect(m_host, &client);
         ::MoveWindow(m_form->m_hWnd, 0, 0, client.right, client.bottom, TRUE);
         ::ShowWindow(m_form->m_hWnd, SW_SHOW);
-        Settle();
+        if (settle)
+            Settle();
         return *m_form;
     }
     void Settle()
@@ -422,6 +423,36 @@ TEST_F(ExplorerPaneTest, AFillGivesWayToANewerExpansion)
     // Opened again, it is listed in full.
     Expand(beta);
     EXPECT_EQ(m_form->GetTree().GetChildCount(beta), 61);
+}
+
+TEST_F(ExplorerPaneTest, APathAskedForDuringTheFirstListingStillFillsTheTree)
+{
+    for (int i = 0; i < 60; ++i)
+        WriteExplorerFile(m_folder / (L"many" + std::to_wstring(i) + L".txt"));
+    Open([] { return std::make_unique<SlowLister>(15); }, false);
+    PumpExplorer(100);
+    m_form->SelectPath(m_folder / L"many59.txt");
+    const DWORD start = GetTickCount();
+    do
+        PumpExplorer(20);
+    while (!m_form->IsSettled() && GetTickCount() - start < 10000);
+    EXPECT_TRUE(m_form->IsSettled());
+    EXPECT_TRUE(ExplorerFind(Tree(), nullptr, L"many0.txt"));
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "many59.txt");
+}
+
+TEST_F(ExplorerPaneTest, APathConfirmedInThePathBoxIsNotDroppedByALaterExpansion)
+{
+    for (int i = 0; i < 60; ++i)
+        WriteExplorerFile(m_folder / (L"beta\\many" + std::to_wstring(i) + L".txt"));
+    Open([] { return std::make_unique<SlowLister>(15); });
+    m_form->SelectPath(m_folder / L"beta\\many59.txt", true);
+    PumpExplorer(100);
+    TreeView_Expand(Tree(), ExplorerFind(Tree(), nullptr, L"alpha"), TVE_EXPAND);
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "many59.txt");
+    ASSERT_EQ(m_menuHost.opened.size(), 1u);
+    EXPECT_EQ(m_menuHost.opened[0], m_folder / L"beta\\many59.txt");
 }
 
 TEST_F(ExplorerPaneTest, ClosingDuringASlowFillLeavesNoThreadBehind)

@@ -118,6 +118,13 @@ void CQVEditorView::UpdateAutoMarker()
         m_autoCondition = candidate;
         m_canvasWhole = false;
         InvalidateLinesWith(old, candidate.Text, candidate.Regexp != 0);
+        // The caret's line is drawn without the marker: the line it leaves next must be drawn
+        // again, so it is remembered here as well.
+        if (caret.line != m_autoMarkerCaret.line) {
+            InvalidateLine(m_autoMarkerCaret.line);
+            InvalidateLine(caret.line);
+        }
+        m_autoMarkerCaret = caret;
         RestartTimer(QV_TIMER_HIGHLIGHT);
         return;
     }

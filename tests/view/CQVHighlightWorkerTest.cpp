@@ -352,6 +352,33 @@ TEST(CQVHighlightWorker, ANewAutoMarkerWordRepaintsOnlyTheLinesThatHoldAWord)
     ShowWindow(w.view.m_hWnd, SW_HIDE);
 }
 
+// The caret's line is drawn without the marker; after the word changed on the way to a line,
+// leaving that line for another with the same word draws it again, now marked.
+TEST(CQVHighlightWorker, TheLineTheCaretLeavesAfterTheWordChangedIsDrawnAgain)
+{
+    WindowedView w(400, 260);
+    w.layout.SetText(L"bar\n\n\n\n\nfoo\n\n\n\nfoo\n");
+    w.view.OnFormatReset();
+    w.view.Relayout();
+    ShowWindow(w.view.m_hWnd, SW_SHOWNOACTIVATE);
+    w.view.GetCursor().SetPosition(MakeTextPos(1, 0), false);
+    w.view.UpdateAutoMarker();
+    w.view.GetCursor().SetPosition(MakeTextPos(1, 5), false);
+    w.view.UpdateAutoMarker();
+    ASSERT_EQ(w.view.GetAutoCondition().Text, L"foo");
+    UpdateWindow(w.view.m_hWnd);
+    w.view.GetCursor().SetPosition(MakeTextPos(1, 9), false);
+    w.view.UpdateAutoMarker();
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(w.view.m_hWnd, update, FALSE);
+    const int lineHeight = w.view.GetLineHeight();
+    const int top = w.view.GetRulerHeight() + w.view.GetTopMargin();
+    for (int line : {5, 9})
+        EXPECT_TRUE(PtInRegion(update, 20, top + line * lineHeight + lineHeight / 2)) << "line " << line;
+    DeleteObject(update);
+    ShowWindow(w.view.m_hWnd, SW_HIDE);
+}
+
 TEST(CQVHighlightWorker, TheViewHandsItsHitsToTheScrollBarLanes)
 {
     WindowedView w(400, 200);

@@ -31,6 +31,9 @@ void PrepareProgramFolder()
     ASSERT_TRUE(CopyFileW((GetModuleFolder() + L"Vemo.exe").c_str(), (folder + L"Vemo.exe").c_str(), FALSE));
     CloseHandle(CreateFileW((folder + L"Vemo.portable").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    // No question about update checks at the frames' start.
+    ASSERT_TRUE(WritePrivateProfileStringW(L"UpdateCheck", L"UpdateCheck", L"2",
+                                           (folder + L"users\\portable\\Vemo.ini").c_str()));
     ASSERT_TRUE(WritePrivateProfileStringW(L"DirectWrite", L"Flag", L"-131069", (formats + L"Standard.ini").c_str()));
     CreateDirectoryW(FilesFolder().c_str(), nullptr);
     for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.txt"}) {

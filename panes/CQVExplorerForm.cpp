@@ -62,8 +62,6 @@ CQVExplorerForm::~CQVExplorerForm()
         m_worker->Stop();
     if (m_desktop)
         m_desktop->Release();
-    if (m_toolImages)
-        ::ImageList_Destroy(m_toolImages);
 }
 
 void CQVExplorerForm::FocusMainControl()
@@ -761,31 +759,12 @@ void CQVExplorerForm::MakeToolBar()
     m_rebar = CreateReBar(m_hWnd);
     if (!m_rebar)
         return;
-    m_toolImages = ::ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1);
-    if (HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageW(platform::ThisModule(), MAKEINTRESOURCEW(IDR_EXPLORER_TOOLS),
-                                                           IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {
-        ::ImageList_AddMasked(m_toolImages, bitmap, RGB(192, 192, 192));
-        ::DeleteObject(bitmap);
-    }
-    const struct {
-        int command;
-        BYTE style;
-    } order[] = {{ID_EXPLORER_BACK, BTNS_DROPDOWN},       {ID_EXPLORER_FORWARD, BTNS_DROPDOWN},
-                 {ID_EXPLORER_UP, BTNS_AUTOSIZE},         {ID_EXPLORER_REFRESH, BTNS_AUTOSIZE},
-                 {ID_EXPLORER_HOME, BTNS_AUTOSIZE},       {ID_EXPLORER_FOLLOW_NOW, BTNS_AUTOSIZE},
-                 {ID_EXPLORER_VIEW, BTNS_WHOLEDROPDOWN | BTNS_DROPDOWN}};
-    TBBUTTON buttons[7] = {};
-    for (int i = 0; i < 7; ++i) {
-        buttons[i].iBitmap = i;
-        buttons[i].idCommand = order[i].command;
-        buttons[i].fsState = TBSTATE_ENABLED;
-        buttons[i].fsStyle = order[i].style;
-        buttons[i].iString = -1;
-    }
-    if (!m_toolBar.Create(m_rebar, 0xE801, m_toolImages, buttons, 7, TBSTYLE_EX_DRAWDDARROWS))
-        return;
-    InsertReBarBand(m_rebar, m_toolBar, 0, RBBS_BREAK | RBBS_USECHEVRON, 0);
-    AddToolBar(m_toolBar);
+    const QV_PANE_BUTTON buttons[] = {{ID_EXPLORER_BACK, BTNS_DROPDOWN},       {ID_EXPLORER_FORWARD, BTNS_DROPDOWN},
+                                      {ID_EXPLORER_UP, BTNS_AUTOSIZE},         {ID_EXPLORER_REFRESH, BTNS_AUTOSIZE},
+                                      {ID_EXPLORER_HOME, BTNS_AUTOSIZE},       {ID_EXPLORER_FOLLOW_NOW, BTNS_AUTOSIZE},
+                                      {ID_EXPLORER_VIEW, BTNS_WHOLEDROPDOWN | BTNS_DROPDOWN}};
+    if (CreatePaneToolBar(m_toolBar, m_rebar, IDR_EXPLORER_TOOLS, buttons, 7))
+        AddToolBar(m_toolBar);
 }
 
 BOOL CQVExplorerForm::OnIdle()

@@ -202,7 +202,6 @@ private:
     CQVComboBox m_filterBox;
     HWND m_rebar = nullptr;
     CQVToolbar m_toolBar;
-    HIMAGELIST m_toolImages = nullptr;  // owned
     std::shared_ptr<CQVExpImageListManager> m_icons;
 
     int m_options = kDefaultOptions;

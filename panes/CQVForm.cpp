@@ -6,6 +6,8 @@
 #include "platform/GdiDraw.h"
 #include "platform/ModuleInstance.h"
 #include "platform/ToolBarCtrl.h"
+#include "base/WindowHelpers.h"
+#include "widgets/CQVToolbar.h"
 
 namespace {
 COLORREF Toward255(COLORREF c, int percent)
@@ -106,6 +108,30 @@ void CQVForm::SetImageSize(int width, int height)
         return;
     m_imageSize = {width, height};
     m_cellSize = {width + 6, height + 6};
+}
+
+bool CQVForm::CreatePaneToolBar(CQVToolbar& bar, HWND rebar, UINT bitmapId, const QV_PANE_BUTTON* buttons, int count)
+{
+    HIMAGELIST images = ::ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, count, 1);
+    if (images) {
+        if (HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageW(platform::ThisModule(), MAKEINTRESOURCEW(bitmapId),
+                                                               IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {
+            ::ImageList_AddMasked(images, bitmap, RGB(192, 192, 192));
+            ::DeleteObject(bitmap);
+        }
+    }
+    std::vector<TBBUTTON> made(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        made[i].iBitmap = i;
+        made[i].idCommand = buttons[i].command;
+        made[i].fsState = TBSTATE_ENABLED;
+        made[i].fsStyle = buttons[i].style;
+        made[i].iString = -1;
+    }
+    if (!bar.Create(rebar, 0xE801, images, made.data(), count, TBSTYLE_EX_DRAWDDARROWS))
+        return false;
+    InsertReBarBand(rebar, bar, 0, RBBS_BREAK | RBBS_USECHEVRON, 0);
+    return true;
 }
 
 BOOL CQVForm::LoadToolbarImages(UINT resourceId)

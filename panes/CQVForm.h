@@ -46,6 +46,15 @@ struct QV_FORM_SYSTEM_COLORS {
     COLORREF highlight, grayText, menuText, buttonText, buttonFace;
 };
 
+class CQVToolbar;
+
+// One button of a pane's tool bar: its command and style. Its picture is the one at the same place
+// in the tool bar's bitmap.
+struct QV_PANE_BUTTON {
+    int command;
+    BYTE style;
+};
+
 class CQVForm : public DialogImplRoot, public CMessageFilter {
 public:
     explicit CQVForm(UINT templateId);
@@ -78,6 +87,11 @@ public:
     static COLORREF HotShadowColor();
     static COLORREF RestShadowColor();
     static QV_FORM_COLORS ComputeColors(const QV_FORM_SYSTEM_COLORS& system, int bitsPerPixel);
+
+    // Makes a pane's tool bar in the rebar: the buttons in order, pictured by the 16x16 bitmap of
+    // the given id (light grey is transparent), in a band of its own that starts a new row and
+    // offers the chevron. The tool bar owns the pictures. False when the bar could not be made.
+    static bool CreatePaneToolBar(CQVToolbar& bar, HWND rebar, UINT bitmapId, const QV_PANE_BUTTON* buttons, int count);
     const QV_FORM_COLORS& GetColors() const { return m_colors; }
     // The image of a command in the menu images, or -1.
     int GetImageIndex(UINT commandId) const;

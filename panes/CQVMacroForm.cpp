@@ -83,25 +83,11 @@ void CQVMacroForm::MakeToolBar()
     m_rebar = CreateReBar(m_hWnd);
     if (!m_rebar)
         return;
-    HIMAGELIST images = ::ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 5, 1);
-    if (HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageW(platform::ThisModule(), MAKEINTRESOURCEW(IDB_MACRO_TOOLS),
-                                                           IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {
-        ::ImageList_AddMasked(images, bitmap, RGB(192, 192, 192));
-        ::DeleteObject(bitmap);
-    }
-    const int commands[] = {ID_MACRO_RECORD, ID_MACRO_PLAY, ID_MACRO_SAVE, ID_MACRO_LOAD, ID_MACRO_PANE_REFRESH};
-    TBBUTTON buttons[5] = {};
-    for (int i = 0; i < 5; ++i) {
-        buttons[i].iBitmap = i;
-        buttons[i].idCommand = commands[i];
-        buttons[i].fsState = TBSTATE_ENABLED;
-        buttons[i].fsStyle = BTNS_AUTOSIZE;
-        buttons[i].iString = -1;
-    }
-    if (!m_toolBar.Create(m_rebar, 0xE801, images, buttons, 5, TBSTYLE_EX_DRAWDDARROWS))
-        return;
-    InsertReBarBand(m_rebar, m_toolBar, 0, RBBS_BREAK | RBBS_USECHEVRON, 0);
-    AddToolBar(m_toolBar);
+    const QV_PANE_BUTTON buttons[] = {{ID_MACRO_RECORD, BTNS_AUTOSIZE}, {ID_MACRO_PLAY, BTNS_AUTOSIZE},
+                                      {ID_MACRO_SAVE, BTNS_AUTOSIZE},   {ID_MACRO_LOAD, BTNS_AUTOSIZE},
+                                      {ID_MACRO_PANE_REFRESH, BTNS_AUTOSIZE}};
+    if (CreatePaneToolBar(m_toolBar, m_rebar, IDB_MACRO_TOOLS, buttons, 5))
+        AddToolBar(m_toolBar);
 }
 
 void CQVMacroForm::MakeItemImages()

@@ -67,8 +67,6 @@ CQVTabHistoryForm::CQVTabHistoryForm(IQVMenuHost* host, CQVTabHistory* store, st
 CQVTabHistoryForm::~CQVTabHistoryForm()
 {
     Detach();
-    if (m_toolImages)
-        ::ImageList_Destroy(m_toolImages);
     if (m_marks)
         ::ImageList_Destroy(m_marks);
 }
@@ -188,31 +186,12 @@ void CQVTabHistoryForm::MakeToolBar()
     m_rebar = CreateReBar(m_hWnd);
     if (!m_rebar)
         return;
-    m_toolImages = ::ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1);
-    if (HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageW(platform::ThisModule(), MAKEINTRESOURCEW(IDB_TAB_HISTORY_TOOLS),
-                                                           IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {
-        ::ImageList_AddMasked(m_toolImages, bitmap, RGB(192, 192, 192));
-        ::DeleteObject(bitmap);
-    }
-    const struct {
-        int command;
-        BYTE style;
-    } order[] = {{ID_TAB_HISTORY_OPEN_ALL, BTNS_BUTTON},
-                 {ID_TAB_HISTORY_SAVE_TABS, BTNS_BUTTON},
-                 {ID_TAB_HISTORY_FILTER, BTNS_BUTTON},
-                 {ID_TAB_HISTORY_VIEW, BTNS_DROPDOWN | BTNS_WHOLEDROPDOWN}};
-    TBBUTTON buttons[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        buttons[i].iBitmap = i;
-        buttons[i].idCommand = order[i].command;
-        buttons[i].fsState = TBSTATE_ENABLED;
-        buttons[i].fsStyle = order[i].style | BTNS_AUTOSIZE;
-        buttons[i].iString = -1;
-    }
-    if (!m_toolBar.Create(m_rebar, 0xE801, m_toolImages, buttons, 4, TBSTYLE_EX_DRAWDDARROWS))
-        return;
-    InsertReBarBand(m_rebar, m_toolBar, 0, RBBS_BREAK | RBBS_USECHEVRON, 0);
-    AddToolBar(m_toolBar);
+    const QV_PANE_BUTTON buttons[] = {{ID_TAB_HISTORY_OPEN_ALL, BTNS_BUTTON | BTNS_AUTOSIZE},
+                                      {ID_TAB_HISTORY_SAVE_TABS, BTNS_BUTTON | BTNS_AUTOSIZE},
+                                      {ID_TAB_HISTORY_FILTER, BTNS_BUTTON | BTNS_AUTOSIZE},
+                                      {ID_TAB_HISTORY_VIEW, BTNS_DROPDOWN | BTNS_WHOLEDROPDOWN | BTNS_AUTOSIZE}};
+    if (CreatePaneToolBar(m_toolBar, m_rebar, IDB_TAB_HISTORY_TOOLS, buttons, 4))
+        AddToolBar(m_toolBar);
 }
 
 bool CQVTabHistoryForm::IsHidden(const QV_TAB_HISTORY_ITEM& item) const

@@ -143,7 +143,6 @@ private:
     CQVTreeViewCtrl m_tree;
     HWND m_rebar = nullptr;
     CQVToolbar m_toolBar;
-    HIMAGELIST m_toolImages = nullptr;  // owned
     HIMAGELIST m_marks = nullptr;       // owned: the protected and the start-up mark
     std::shared_ptr<CQVExpImageListManager> m_icons;  // the tree's images
     int m_folderIcon = 0;

@@ -2,8 +2,6 @@
 // the start-up action of the first frame, and the folder conversion it starts.
 #include <imm.h>
 
-#include <mutex>
-
 #include "base/Folders.h"
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
@@ -39,11 +37,6 @@ int WindowFlag()
 {
     return CQVSettings::GetInstance()->GetOptions().windowFlag;
 }
-
-// Frames of one process write LastOpen.ini one after the other; the first write of the run
-// replaces what an earlier run left, later ones add to it.
-std::mutex g_lastOpenLock;
-bool g_lastOpenWritten = false;
 
 // What restoring the last open files does to this frame.
 class FrameLastOpenTarget : public ILastOpenTarget {
@@ -204,11 +197,12 @@ void CMainFrame::SaveOpenFiles(const std::wstring& iniPath)
     mine.maximize = active && ::GetWindowPlacement(active, &activePlacement) &&
                             activePlacement.showCmd == SW_SHOWMAXIMIZED ? 1 : 0;
 
-    std::lock_guard<std::mutex> hold(g_lastOpenLock);
-    if (g_lastOpenWritten)
-        mine = CQVLastOpenFiles::Merge(CQVLastOpenFiles::Read(iniPath.c_str()), mine);
-    CQVLastOpenFiles::Write(iniPath.c_str(), mine);
-    g_lastOpenWritten = true;
+    // Frames of this and of other running instances write the file in turn, each keeping what
+    // the others of this session wrote. A write that could not be made leaves the file as it
+    // was, and the user is told rather than finding the session short at the next start.
+    if (CQVLastOpenFiles::Save(iniPath.c_str(), mine, QV_SESSION_WRITER::ThisProcess()) !=
+        CQVLastOpenFiles::SaveResult::saved)
+        CQVProfile::GetInstance()->ReportWriteFailure(iniPath);
 }
 
 void CMainFrame::RestoreOpenFiles(const std::wstring& iniPath)

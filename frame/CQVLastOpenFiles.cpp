@@ -4,12 +4,14 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cwchar>
 
 #include "base/Utility.h"
 #include "frame/CQVRecentList.h"
-#include "frame/SavedPlacement.h"
 #include "platform/WideFormat.h"
 #include "settings/CQVProfile.h"
+#include "settings/CQVSharedFileLock.h"
 
 namespace {
 
@@ -20,12 +22,73 @@ std::wstring Numbered(const wchar_t* stem, int n)
     return FormatText(L"%ls%02d", stem, n);
 }
 
-int ReadInt(const wchar_t* key, int missing, const wchar_t* iniPath)
+int ReadInt(CQVProfile* profile, const wchar_t* key, int missing, const wchar_t* iniPath)
 {
     std::wstring value;
-    if (!CQVProfile::GetInstance()->GetString(kSection, key, iniPath, value) || value.empty())
+    if (!profile->GetString(kSection, key, iniPath, value) || value.empty())
         return missing;
     return _wtoi(value.c_str());
+}
+
+CQVProfile* Store(CQVProfile* profile) { return profile ? profile : CQVProfile::GetInstance(); }
+
+// "pid started written", decimal. Anything else reads as an unknown owner.
+std::wstring OwnerText(const QV_SESSION_OWNER& owner)
+{
+    return FormatText(L"%lu %llu %llu", static_cast<unsigned long>(owner.pid),
+                      static_cast<unsigned long long>(owner.started), static_cast<unsigned long long>(owner.written));
+}
+
+QV_SESSION_OWNER ParseOwner(const std::wstring& text)
+{
+    unsigned long long numbers[3] = {};
+    const wchar_t* at = text.c_str();
+    for (unsigned long long& n : numbers) {
+        wchar_t* end = nullptr;
+        if (*at < L'0' || *at > L'9')
+            return {};
+        errno = 0;
+        n = wcstoull(at, &end, 10);
+        if (errno || end == at || (*end != L' ' && *end != L'\0'))
+            return {};
+        at = *end ? end + 1 : end;
+    }
+    if (*at || numbers[0] == 0 || numbers[0] > 0xFFFFFFFFull)
+        return {};
+    return {static_cast<DWORD>(numbers[0]), numbers[1], numbers[2]};
+}
+
+bool SameOwner(const QV_SESSION_OWNER& a, const QV_SESSION_OWNER& b)
+{
+    return a.pid == b.pid && a.started == b.started;
+}
+
+ULONGLONG FromFileTime(const FILETIME& time)
+{
+    return static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+bool ProcessStarted(HANDLE process, ULONGLONG& started)
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return false;
+    started = FromFileTime(created);
+    return true;
+}
+
+bool IsProcessRunning(const QV_SESSION_OWNER& owner)
+{
+    if (!owner.pid)
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, owner.pid);
+    if (!process)
+        return false;
+    ULONGLONG started = 0;
+    const bool running = ProcessStarted(process, started) && started == owner.started &&
+                         WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
 }
 
 // Tabs of one frame; a count beyond this is a damaged file, not a session.
@@ -33,9 +96,21 @@ constexpr int kMaxItems = 10000;
 
 }  // namespace
 
-void CQVLastOpenFiles::Write(const wchar_t* iniPath, const QV_LAST_OPEN_FILES& files)
+QV_SESSION_WRITER QV_SESSION_WRITER::ThisProcess()
 {
-    CQVProfile* profile = CQVProfile::GetInstance();
+    QV_SESSION_WRITER writer;
+    writer.me.pid = GetCurrentProcessId();
+    ProcessStarted(GetCurrentProcess(), writer.me.started);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    writer.now = FromFileTime(now);
+    writer.isRunning = &IsProcessRunning;
+    return writer;
+}
+
+void CQVLastOpenFiles::Write(const wchar_t* iniPath, const QV_LAST_OPEN_FILES& files, CQVProfile* store)
+{
+    CQVProfile* profile = Store(store);
     profile->DeleteSection(kSection, iniPath);
     if (files.items.empty())
         return;
@@ -43,41 +118,68 @@ void CQVLastOpenFiles::Write(const wchar_t* iniPath, const QV_LAST_OPEN_FILES& f
         const int n = static_cast<int>(i);
         profile->WriteString(kSection, Numbered(L"Item", n).c_str(), files.items[i].path.c_str(), iniPath);
         if (files.items[i].hasPlacement)
-            WritePlacement(kSection, Numbered(L"Placement", n).c_str(), iniPath, files.items[i].placement);
+            profile->WriteBinary(kSection, Numbered(L"Placement", n).c_str(), &files.items[i].placement,
+                                 sizeof(WINDOWPLACEMENT), iniPath);
+        if (files.items[i].owner.pid)
+            profile->WriteString(kSection, Numbered(L"Owner", n).c_str(), OwnerText(files.items[i].owner).c_str(), iniPath);
     }
     profile->WriteInt(kSection, L"Count", static_cast<int>(files.items.size()), iniPath);
     profile->WriteInt(kSection, L"Active", files.active, iniPath);
     profile->WriteInt(kSection, L"Maximize", files.maximize > 0 ? 1 : 0, iniPath);
 }
 
-QV_LAST_OPEN_FILES CQVLastOpenFiles::Read(const wchar_t* iniPath)
+QV_LAST_OPEN_FILES CQVLastOpenFiles::Read(const wchar_t* iniPath, CQVProfile* store)
 {
+    CQVProfile* profile = Store(store);
     QV_LAST_OPEN_FILES files;
-    const int count = std::min(ReadInt(L"Count", 0, iniPath), kMaxItems);
-    const int active = ReadInt(L"Active", -1, iniPath);
+    const int count = std::min(ReadInt(profile, L"Count", 0, iniPath), kMaxItems);
+    const int active = ReadInt(profile, L"Active", -1, iniPath);
     for (int i = 0; i < count; ++i) {
         QV_LAST_OPEN_ITEM item;
-        if (!CQVProfile::GetInstance()->GetString(kSection, Numbered(L"Item", i).c_str(), iniPath, item.path) ||
+        if (!profile->GetString(kSection, Numbered(L"Item", i).c_str(), iniPath, item.path) ||
             item.path.empty() || PathIsRelativeW(item.path.c_str()) || IsDevicePath(item.path))
             continue;
-        item.hasPlacement = ReadPlacement(kSection, Numbered(L"Placement", i).c_str(), iniPath, item.placement);
+        item.hasPlacement = profile->GetBinary(kSection, Numbered(L"Placement", i).c_str(), &item.placement,
+                                               sizeof(WINDOWPLACEMENT), iniPath);
+        item.placement.length = sizeof(WINDOWPLACEMENT);  // SetWindowPlacement refuses any other
+        std::wstring owner;
+        if (profile->GetString(kSection, Numbered(L"Owner", i).c_str(), iniPath, owner))
+            item.owner = ParseOwner(owner);
         if (i == active)
             files.active = static_cast<int>(files.items.size());
         files.items.push_back(std::move(item));
     }
-    files.maximize = ReadInt(L"Maximize", -1, iniPath);
+    files.maximize = ReadInt(profile, L"Maximize", -1, iniPath);
     return files;
 }
 
-QV_LAST_OPEN_FILES CQVLastOpenFiles::Merge(const QV_LAST_OPEN_FILES& stored, const QV_LAST_OPEN_FILES& mine)
+QV_LAST_OPEN_FILES CQVLastOpenFiles::MergeSession(const QV_LAST_OPEN_FILES& stored, const QV_LAST_OPEN_FILES& mine,
+                                                  const QV_SESSION_WRITER& writer)
 {
-    QV_LAST_OPEN_FILES merged = stored;
+    QV_LAST_OPEN_FILES merged;
+    merged.maximize = stored.maximize;
+    for (size_t i = 0; i < stored.items.size(); ++i) {
+        QV_LAST_OPEN_ITEM item = stored.items[i];
+        const bool ownItem = SameOwner(item.owner, writer.me);
+        const bool thisSession = item.owner.pid &&
+                                 (ownItem || item.owner.written >= writer.me.started ||
+                                  (writer.isRunning && writer.isRunning(item.owner)));
+        if (!thisSession)
+            continue;
+        if (ownItem)
+            item.owner.written = writer.now;
+        if (static_cast<int>(i) == stored.active)
+            merged.active = static_cast<int>(merged.items.size());
+        merged.items.push_back(std::move(item));
+    }
     auto indexOf = [&merged](const std::wstring& path) {
         for (size_t i = 0; i < merged.items.size(); ++i)
             if (SamePath(merged.items[i].path, path))
                 return static_cast<int>(i);
         return -1;
     };
+    QV_SESSION_OWNER stamp = writer.me;
+    stamp.written = writer.now;
     int myActive = -1;
     for (size_t i = 0; i < mine.items.size(); ++i) {
         int at = indexOf(mine.items[i].path);
@@ -85,6 +187,9 @@ QV_LAST_OPEN_FILES CQVLastOpenFiles::Merge(const QV_LAST_OPEN_FILES& stored, con
             at = static_cast<int>(merged.items.size());
             merged.items.push_back(mine.items[i]);
         }
+        // The file is this frame's now, whoever showed it before.
+        if (at >= 0)
+            merged.items[at].owner = stamp;
         if (static_cast<int>(i) == mine.active)
             myActive = at;
     }
@@ -93,6 +198,19 @@ QV_LAST_OPEN_FILES CQVLastOpenFiles::Merge(const QV_LAST_OPEN_FILES& stored, con
         merged.maximize = mine.maximize;
     }
     return merged;
+}
+
+CQVLastOpenFiles::SaveResult CQVLastOpenFiles::Save(const wchar_t* iniPath, const QV_LAST_OPEN_FILES& mine,
+                                                    const QV_SESSION_WRITER& writer, CQVProfile* store, DWORD waitMs)
+{
+    CQVProfile* profile = Store(store);
+    CQVSharedFileLock lock(iniPath, waitMs);
+    if (!lock.Held())
+        return SaveResult::busy;
+    // What this process read earlier may be older than what other instances wrote since.
+    profile->DiscardFile(iniPath);
+    Write(iniPath, MergeSession(Read(iniPath, profile), mine, writer), profile);
+    return profile->SaveFile(iniPath) ? SaveResult::saved : SaveResult::writeFailed;
 }
 
 void CQVLastOpenFiles::Restore(const QV_LAST_OPEN_FILES& files, ILastOpenTarget& target)

@@ -1,9 +1,17 @@
 // LastOpen.ini: written in tab order with the active item, read back with broken items left
-// out, and opened again in order with the active one brought forward.
+// out, opened again in order with the active one brought forward, and shared by the instances
+// that run at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "base/Utility.h"
 #include "frame/CQVLastOpenFiles.h"
 #include "settings/CQVProfile.h"
+#include "settings/CQVSharedFileLock.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -205,4 +213,185 @@ TEST(CQVLastOpenFiles, DamagedFilesReadAsSomethingSafe)
         RecordingFrame frame;
         CQVLastOpenFiles::Restore(read, frame);
     }
+}
+
+namespace {
+
+// Process ids and start times of the instances in the session tests: "me" started at 1000, an
+// earlier run's instance ended before that, "other" runs beside me.
+constexpr DWORD kMe = 10, kOther = 20, kEarlier = 30;
+
+QV_LAST_OPEN_ITEM Owned(const wchar_t* path, DWORD pid, ULONGLONG started, ULONGLONG written)
+{
+    QV_LAST_OPEN_ITEM item = Item(path);
+    item.owner = {pid, started, written};
+    return item;
+}
+
+QV_SESSION_WRITER Writer(DWORD pid, ULONGLONG started, ULONGLONG now, std::vector<DWORD> running)
+{
+    QV_SESSION_WRITER writer;
+    writer.me = {pid, started, 0};
+    writer.now = now;
+    writer.isRunning = [running](const QV_SESSION_OWNER& owner) {
+        return std::find(running.begin(), running.end(), owner.pid) != running.end();
+    };
+    return writer;
+}
+
+std::vector<std::wstring> Paths(const QV_LAST_OPEN_FILES& files)
+{
+    std::vector<std::wstring> paths;
+    for (const QV_LAST_OPEN_ITEM& item : files.items)
+        paths.push_back(item.path);
+    return paths;
+}
+
+}  // namespace
+
+// Each running instance keeps what the others of the session recorded; only what an earlier run
+// left is replaced.
+TEST(CQVLastOpenFiles, MergeKeepsTheItemsOfEveryInstanceOfTheSession)
+{
+    struct Case {
+        const char* name;
+        QV_LAST_OPEN_FILES stored;
+        std::vector<DWORD> running;
+        std::vector<std::wstring> paths;
+        int active;
+    } cases[] = {
+        {"an earlier run's items are replaced",
+         {{Owned(L"C:\\old.txt", kEarlier, 1, 500)}, 0, 1}, {}, {L"C:\\mine.txt"}, 0},
+        {"items of an older version (no owner) are replaced",
+         {{Item(L"C:\\old.txt")}, 0, 1}, {}, {L"C:\\mine.txt"}, 0},
+        {"a frame this instance closed before is kept",
+         {{Owned(L"C:\\first.txt", kMe, 1000, 1100)}, 0, 1}, {}, {L"C:\\first.txt", L"C:\\mine.txt"}, 1},
+        {"another instance that still runs keeps its items, written before I started",
+         {{Owned(L"C:\\other.txt", kOther, 400, 900)}, 0, 1}, {kOther}, {L"C:\\other.txt", L"C:\\mine.txt"}, 1},
+        {"another instance that ended after I started keeps its items",
+         {{Owned(L"C:\\other.txt", kOther, 400, 1200)}, 0, 1}, {}, {L"C:\\other.txt", L"C:\\mine.txt"}, 1},
+        {"an instance with a reused id and an earlier start is an earlier run's",
+         {{Owned(L"C:\\old.txt", kMe, 1, 500)}, 0, 1}, {}, {L"C:\\mine.txt"}, 0},
+        {"a file both showed is listed once, at its first place",
+         {{Owned(L"C:\\MINE.TXT", kOther, 400, 1200), Owned(L"C:\\b.txt", kOther, 400, 1200)}, 1, 1}, {},
+         {L"C:\\MINE.TXT", L"C:\\b.txt"}, 0},
+    };
+    QV_LAST_OPEN_FILES mine;
+    mine.items = {Item(L"C:\\mine.txt")};
+    mine.active = 0;
+    mine.maximize = 0;
+    for (const Case& c : cases) {
+        const QV_LAST_OPEN_FILES merged =
+            CQVLastOpenFiles::MergeSession(c.stored, mine, Writer(kMe, 1000, 2000, c.running));
+        EXPECT_EQ(Paths(merged), c.paths) << c.name;
+        EXPECT_EQ(merged.active, c.active) << c.name;
+        EXPECT_EQ(merged.maximize, 0) << c.name;
+        for (const QV_LAST_OPEN_ITEM& item : merged.items) {
+            if (SamePath(item.path, L"C:\\mine.txt")) {
+                EXPECT_EQ(item.owner.pid, kMe) << c.name;
+                EXPECT_EQ(item.owner.written, 2000u) << c.name;
+            }
+        }
+    }
+
+    // A frame without files leaves the session as the others left it, their active file too.
+    QV_LAST_OPEN_FILES stored{{Owned(L"C:\\a.txt", kOther, 400, 900), Owned(L"C:\\b.txt", kOther, 400, 900)}, 1, 1};
+    const QV_LAST_OPEN_FILES merged =
+        CQVLastOpenFiles::MergeSession(stored, QV_LAST_OPEN_FILES{}, Writer(kMe, 1000, 2000, {kOther}));
+    EXPECT_EQ(Paths(merged), (std::vector<std::wstring>{L"C:\\a.txt", L"C:\\b.txt"}));
+    EXPECT_EQ(merged.active, 1);
+    EXPECT_EQ(merged.maximize, 1);
+}
+
+// Two instances whose frames close at the same moment, each with its own settings store (as two
+// processes have): every file either recorded is in the file afterwards, and the owners survive
+// the round trip through the disk.
+TEST(CQVLastOpenFiles, TwoInstancesSavingAtOnceLoseNothing)
+{
+    ScratchFolder dir;
+    const std::wstring ini = dir / L"LastOpen.ini";
+    constexpr int kFrames = 40;
+    auto closeFrames = [&ini](DWORD pid, const wchar_t* stem) {
+        CQVProfile profile;
+        const QV_SESSION_WRITER writer = Writer(pid, 1000, 2000, {kMe, kOther});
+        for (int i = 0; i < kFrames; ++i) {
+            QV_LAST_OPEN_FILES frame;
+            frame.items = {Item((std::wstring(L"C:\\") + stem + std::to_wstring(i) + L".txt").c_str())};
+            frame.active = 0;
+            EXPECT_EQ(CQVLastOpenFiles::Save(ini.c_str(), frame, writer, &profile),
+                      CQVLastOpenFiles::SaveResult::saved);
+        }
+    };
+    std::thread first(closeFrames, kMe, L"me"), second(closeFrames, kOther, L"other");
+    first.join();
+    second.join();
+
+    CQVProfile reader;
+    const QV_LAST_OPEN_FILES stored = CQVLastOpenFiles::Read(ini.c_str(), &reader);
+    std::set<std::wstring> paths;
+    for (const QV_LAST_OPEN_ITEM& item : stored.items) {
+        paths.insert(item.path);
+        EXPECT_EQ(item.owner.pid, item.path.find(L"other") != std::wstring::npos ? kOther : kMe) << item.path;
+        EXPECT_EQ(item.owner.started, 1000u);
+    }
+    EXPECT_EQ(paths.size(), 2u * kFrames);
+}
+
+// While another instance keeps the file past the wait, nothing is written: the file stays as it
+// was, and the caller learns it.
+TEST(CQVLastOpenFiles, AFileKeptByAnotherInstanceIsNotReplaced)
+{
+    ScratchFolder dir;
+    const std::wstring ini = dir / L"LastOpen.ini";
+    const std::string before = "[FileOpenState]\r\nCount=1\r\nItem00=C:\\kept.txt\r\n";
+    WriteFileBytes(ini, before);
+
+    HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr), done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([&] {
+        CQVSharedFileLock lock(ini);
+        SetEvent(taken);
+        WaitForSingleObject(done, 10000);
+    });
+    WaitForSingleObject(taken, 10000);
+    QV_LAST_OPEN_FILES mine;
+    mine.items = {Item(L"C:\\mine.txt")};
+    CQVProfile profile;
+    EXPECT_EQ(CQVLastOpenFiles::Save(ini.c_str(), mine, Writer(kMe, 1000, 2000, {}), &profile, 200),
+              CQVLastOpenFiles::SaveResult::busy);
+    EXPECT_EQ(ReadFileBytes(ini), before);
+    SetEvent(done);
+    other.join();
+    CloseHandle(taken);
+    CloseHandle(done);
+
+    // Once it is free the write goes through.
+    EXPECT_EQ(CQVLastOpenFiles::Save(ini.c_str(), mine, Writer(kMe, 1000, 2000, {}), &profile, 200),
+              CQVLastOpenFiles::SaveResult::saved);
+    EXPECT_EQ(Paths(CQVLastOpenFiles::Read(ini.c_str(), &profile)), (std::vector<std::wstring>{L"C:\\mine.txt"}));
+}
+
+// The system's view of who runs: this process does, a process with its id but another start
+// does not (ids are reused), nor does one that has ended.
+TEST(CQVLastOpenFiles, ThisProcessKnowsWhichInstancesStillRun)
+{
+    const QV_SESSION_WRITER writer = QV_SESSION_WRITER::ThisProcess();
+    ASSERT_NE(writer.me.started, 0u);
+    EXPECT_GE(writer.now, writer.me.started);
+    EXPECT_TRUE(writer.isRunning(writer.me));
+    EXPECT_FALSE(writer.isRunning({writer.me.pid, writer.me.started + 1, 0}));
+    EXPECT_FALSE(writer.isRunning({}));
+
+    wchar_t command[] = L"cmd.exe /c exit";
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                               &process));
+    FILETIME created, exited, kernel, user;
+    ASSERT_TRUE(GetProcessTimes(process.hProcess, &created, &exited, &kernel, &user));
+    const QV_SESSION_OWNER child{process.dwProcessId,
+                                 static_cast<ULONGLONG>(created.dwHighDateTime) << 32 | created.dwLowDateTime, 0};
+    WaitForSingleObject(process.hProcess, 10000);
+    EXPECT_FALSE(writer.isRunning(child));
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
 }

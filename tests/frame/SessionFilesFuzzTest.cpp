@@ -33,6 +33,7 @@ const char kLastOpenIni[] =
     "[FileOpenState]\r\n"
     "Item00=C:\\a.txt\r\n"
     "Placement00=2C0000000000000003000000FFFFFFFFFFFFFFFF00000000000000000000000090010000C8000000\r\n"
+    "Owner00=4660 134093510000000000 134093520000000000\r\n"
     "Item01=C:\\\xE4\xB8\x80.txt\r\n"
     "Placement01=2C0000000000000001000000FFFFFFFFFFFFFFFF0000000000000000640000006400000084030000A4020000\r\n"
     "Item02=\\\\.\\PhysicalDrive0\r\n"
@@ -52,7 +53,8 @@ public:
     {
         static const char* const kPieces[] = {
             "-1", "99999999", "2147483648", "-2147483648", "FFFFFFFF", "ZZ", "\r\n", "=", "[", "]", "Count=",
-            "Item01.Path=", "Item00=", "Active=", "Placement=", "NUL", "\\\\.\\", "\\\\?\\", "\xE6\x97\xA5",
+            "Item01.Path=", "Item00=", "Owner00=", "18446744073709551616", " ", "Active=",
+            "Placement=", "NUL", "\\\\.\\", "\\\\?\\", "\xE6\x97\xA5",
             "\xFF\xFE", "\xEF\xBB\xBF", "C:", "..\\", std::string(300, 'x').c_str()};
         const int edits = 1 + Pick(6);
         for (int e = 0; e < edits && !text.empty(); ++e) {
@@ -161,6 +163,18 @@ TEST(SessionFilesFuzz, MutatedFilesReadAsSomethingSafe)
             EXPECT_FALSE(IsDevicePath(item.path));
             EXPECT_EQ(item.placement.length, sizeof(WINDOWPLACEMENT));
         }
+        // What another instance is said to have left merges into a session that is just as safe.
+        QV_SESSION_WRITER writer;
+        writer.me = {1, 134093515000000000ull, 0};
+        writer.now = writer.me.started + 1;
+        writer.isRunning = [](const QV_SESSION_OWNER& owner) { return owner.pid % 2 == 0; };
+        QV_LAST_OPEN_FILES mine;
+        mine.items.push_back({L"C:\\a.txt"});
+        mine.active = 0;
+        const QV_LAST_OPEN_FILES merged = CQVLastOpenFiles::MergeSession(files, mine, writer);
+        EXPECT_LE(merged.items.size(), files.items.size() + 1);
+        EXPECT_GE(merged.active, 0);
+        EXPECT_LT(merged.active, static_cast<int>(merged.items.size()));
     }
     CQVProfile::GetInstance()->CloseFile(vemoIni.c_str());
     CQVProfile::GetInstance()->CloseFile(lastOpenIni.c_str());

@@ -9,6 +9,7 @@
 #include <thread>
 #include "FrameTestSupport.h"
 #include "frame/CQVMainFrameList.h"
+#include "frame/CommandLine.h"
 #include "platform/AppModule.h"
 #include "platform/DispatchState.h"
 #include "platform/MessageLoop.h"
@@ -283,6 +284,114 @@ TEST(ExitAllThreadsTest, CancelInAPromptStopsAnExitAllWaitingToAskAgain)
     EXPECT_TRUE(IsWindowEnabled(frame.hwnd())) << "the frame stays disabled after the Cancel";
     g_refuseClose = false;
     DestroyWindow(asker);
+}
+
+// A tab whose close asks the user, as the "save changes?" question does: it waits in a modal
+// loop of its own until `g_questionAnswered`.
+std::atomic<bool> g_questionUp{false};
+std::atomic<bool> g_questionAnswered{false};
+
+LRESULT CALLBACK QuestioningChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_CLOSE) {
+        g_questionUp = true;
+        while (!g_questionAnswered) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+    return DefMDIChildProcW(h, m, w, l);
+}
+
+HWND CreateQuestioningChild(HWND mdiClient)
+{
+    static ATOM atom = [] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = QuestioningChildProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ExitAllTestQuestioningChild";
+        return RegisterClassW(&wc);
+    }();
+    (void)atom;
+    MDICREATESTRUCTW mcs = {};
+    mcs.szClass = L"ExitAllTestQuestioningChild";
+    mcs.szTitle = L"changed";
+    mcs.hOwner = GetModuleHandleW(nullptr);
+    mcs.x = mcs.y = mcs.cx = mcs.cy = CW_USEDEFAULT;
+    return reinterpret_cast<HWND>(SendMessageW(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+}
+
+// A file handed over by a second start (WM_COPYDATA from another thread, as from another
+// process) to the frame that runs an exit-all. That frame closes once the walk is done, so it
+// answers "closing" and opens nothing: the second start opens the file itself. Both while the
+// walk waits for another frame's save question and while it waits to ask a busy frame again;
+// the exit-all still ends with every frame closed.
+TEST(ExitAllThreadsTest, TheExitingFrameRefusesAFileHandedOverMeanwhile)
+{
+    InitTestAppModule();
+    QV_COPYDATA_OPEN record;
+    ASSERT_TRUE(MakeCopyDataOpen(L"C:\\handed.txt", 0, 0, L"", record));
+    COPYDATASTRUCT cds = {0, sizeof record, &record};
+    auto handOver = [&cds](HWND frame) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 10000, &answer);
+        return static_cast<LRESULT>(answer);
+    };
+
+    {
+        SCOPED_TRACE("another frame's save question is up");
+        g_questionUp = false;
+        g_questionAnswered = false;
+        ScopedFrame<CRecordingFrame> frame;
+        HWND otherFrame = nullptr;
+        std::function<void()> addChangedTab = [&] {
+            CreateQuestioningChild(FindWindowExW(otherFrame, nullptr, L"MDIClient", nullptr));
+        };
+        LoopFrameThread other([&] { addChangedTab(); });
+        otherFrame = other.Frame();
+        SendMessageW(other.Worker(), kWork, 0, 0);
+        LRESULT answer = 0;
+        std::thread secondStart([&] {
+            while (!g_questionUp)
+                Sleep(10);
+            answer = handOver(frame.hwnd());
+            g_questionAnswered = true;
+        });
+        SendMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0);  // returns once the question is answered
+        secondStart.join();
+        EXPECT_EQ(answer, QV_COPYDATA_CLOSING);
+        EXPECT_TRUE(frame->opened.empty()) << "the file opened in a frame that is closing";
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(other.Frame()) && !IsWindow(frame.hwnd()); }))
+            << "the exit-all did not close every frame";
+    }
+    {
+        SCOPED_TRACE("the walk waits to ask a busy frame again");
+        ScopedFrame<CRecordingFrame> frame;
+        LRESULT answer = 0;
+        std::function<void()> startExitAllThenHandOver = [&] {
+            SendMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0);  // the other frame answers "later"
+            std::thread secondStart([&] { answer = handOver(frame.hwnd()); });
+            PumpUntil([&] { return answer != 0; });
+            secondStart.join();
+        };
+        HWND asker = CreateActionWindow(&startExitAllThenHandOver);
+        std::atomic<bool> workDone{false};
+        LoopFrameThread other([&] {
+            SendMessageW(asker, kAsk, 0, 0);
+            workDone = true;
+        });
+        PostMessageW(other.Worker(), kWork, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return workDone.load(); }));
+        EXPECT_EQ(answer, QV_COPYDATA_CLOSING);
+        EXPECT_TRUE(frame->opened.empty()) << "the file opened in a frame that is closing";
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(other.Frame()) && !IsWindow(frame.hwnd()); }))
+            << "the exit-all did not close every frame";
+        DestroyWindow(asker);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/Utility.h"
 #include "document/CQVFileLastData.h"
 #include "frame/CMainFrame.h"
+#include "frame/CQVLastOpenFiles.h"
 #include "frame/CQVMainFrameList.h"
 #include "base/CQVExceptionDlg.h"
 #include "base/ProgramMessages.h"
@@ -44,6 +45,51 @@ const platform::ThreadValue<HiddenStart*> t_hiddenStart;
 // takes hand-overs from then on.
 // A box or dialog (not a child dialog such as a page of a sheet), as it is being made; its being
 // activated is no sign, since a box of a program without the foreground is not.
+// The visible window that `owner` owns on its thread, or null.
+HWND FindOwnedWindow(HWND owner)
+{
+    struct Search {
+        HWND owner;
+        HWND found;
+    } search = {owner, nullptr};
+    EnumThreadWindows(
+        GetWindowThreadProcessId(owner, nullptr),
+        [](HWND window, LPARAM param) -> BOOL {
+            Search* s = reinterpret_cast<Search*>(param);
+            if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window))
+                return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A frame of another instance that asks a question (a box or dialog it owns, which disables the
+// frame) must stay answerable when this start's frame comes up over it: the question comes back
+// in front. A question asked from a dialog is that dialog's, so the chain of disabled owners is
+// followed. The frame of an exit-all, disabled with no question of its own, is left alone.
+void BringQuestionsOfOtherInstancesToFront()
+{
+    const DWORD me = GetCurrentProcessId();
+    for (HWND frame = FindWindowExW(nullptr, nullptr, QV_MAIN_FRAME_CLASS, nullptr); frame;
+         frame = FindWindowExW(nullptr, frame, QV_MAIN_FRAME_CLASS, nullptr)) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(frame, &pid);
+        if (pid == me)
+            continue;
+        HWND question = frame;
+        for (int depth = 0; depth < 8 && !IsWindowEnabled(question); ++depth) {
+            HWND owned = FindOwnedWindow(question);
+            if (!owned)
+                break;
+            question = owned;
+        }
+        if (question != frame)
+            SetForegroundWindow(question);
+    }
+}
+
 bool IsTopLevelDialog(HWND window, LPARAM createInfo)
 {
     const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(createInfo);
@@ -301,6 +347,9 @@ int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
         bool noMultipleBoot = false;
         std::vector<std::wstring> unknownSwitches;
         ParseCommandLine(commandLine, items, noMultipleBoot, &unknownSwitches);
+        // Before the hand-over, whose frames may close meanwhile: the instances running now share
+        // the last-session list with this one.
+        QV_SESSION_WRITER::NoteInstancesRunningAtStart();
         size_t firstLeft = 0;
         bool handOverFailed = false;
         if (HandOver(items, noMultipleBoot, firstLeft, handOverFailed)) {
@@ -361,6 +410,8 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
         UnhookWindowsHookEx(start.hook);
     if (!start.shown)
         frame.RestorePlacement(info.showCommand);
+    if (info.handOverFailed)
+        BringQuestionsOfOtherInstancesToFront();
     // From here a second start's items are taken: the frame is shown and runs its loop (or the
     // modal loop of the box below).
     if (g_readyEvent)

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cwchar>
 
+#include "base/ProgramMessages.h"
 #include "base/Utility.h"
 #include "frame/CQVRecentList.h"
 #include "platform/WideFormat.h"
@@ -94,7 +95,32 @@ bool IsProcessRunning(const QV_SESSION_OWNER& owner)
 // Tabs of one frame; a count beyond this is a damaged file, not a session.
 constexpr int kMaxItems = 10000;
 
+// Written once by the start-up thread before any UI thread exists; only read after that.
+std::vector<QV_SESSION_OWNER> g_runningAtStart;
+
 }  // namespace
+
+void QV_SESSION_WRITER::NoteInstancesRunningAtStart()
+{
+    g_runningAtStart.clear();
+    const DWORD me = GetCurrentProcessId();
+    for (HWND frame = FindWindowExW(nullptr, nullptr, QV_MAIN_FRAME_CLASS, nullptr); frame;
+         frame = FindWindowExW(nullptr, frame, QV_MAIN_FRAME_CLASS, nullptr)) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(frame, &pid);
+        if (!pid || pid == me)
+            continue;
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        if (!process)
+            continue;
+        QV_SESSION_OWNER owner{pid, 0, 0};
+        if (ProcessStarted(process, owner.started) &&
+            std::none_of(g_runningAtStart.begin(), g_runningAtStart.end(),
+                         [&owner](const QV_SESSION_OWNER& o) { return SameOwner(o, owner); }))
+            g_runningAtStart.push_back(owner);
+        CloseHandle(process);
+    }
+}
 
 QV_SESSION_WRITER QV_SESSION_WRITER::ThisProcess()
 {
@@ -105,6 +131,7 @@ QV_SESSION_WRITER QV_SESSION_WRITER::ThisProcess()
     GetSystemTimeAsFileTime(&now);
     writer.now = FromFileTime(now);
     writer.isRunning = &IsProcessRunning;
+    writer.runningAtStart = g_runningAtStart;
     return writer;
 }
 
@@ -161,8 +188,11 @@ QV_LAST_OPEN_FILES CQVLastOpenFiles::MergeSession(const QV_LAST_OPEN_FILES& stor
     for (size_t i = 0; i < stored.items.size(); ++i) {
         QV_LAST_OPEN_ITEM item = stored.items[i];
         const bool ownItem = SameOwner(item.owner, writer.me);
+        const bool ranAtMyStart =
+            std::any_of(writer.runningAtStart.begin(), writer.runningAtStart.end(),
+                        [&item](const QV_SESSION_OWNER& o) { return SameOwner(o, item.owner); });
         const bool thisSession = item.owner.pid &&
-                                 (ownItem || item.owner.written >= writer.me.started ||
+                                 (ownItem || ranAtMyStart || item.owner.written >= writer.me.started ||
                                   (writer.isRunning && writer.isRunning(item.owner)));
         if (!thisSession)
             continue;

@@ -57,9 +57,17 @@ struct QV_SESSION_WRITER {
     ULONGLONG now = 0;    // stamped on the items written
     // Whether the instance that owns items is still running.
     std::function<bool(const QV_SESSION_OWNER&)> isRunning;
+    // The other instances that ran when this process started: their items belong to this
+    // session even when they wrote them before that and have ended since (a frame that closes
+    // saves its files before it asks whether to save a changed one).
+    std::vector<QV_SESSION_OWNER> runningAtStart;
 
-    // This process, stamped now, with the system's view of running processes.
+    // This process, stamped now, with the system's view of running processes and what
+    // NoteInstancesRunningAtStart found.
     static QV_SESSION_WRITER ThisProcess();
+    // Looks for the main frames of other instances. Called once, by the start-up thread before
+    // any UI thread starts (which is what makes the note safe to read there without a lock).
+    static void NoteInstancesRunningAtStart();
 };
 
 // The record is written and read by the frames' UI threads of every running instance; Save
@@ -80,9 +88,9 @@ public:
     // folder or read a device); the active index follows the items that remain.
     static QV_LAST_OPEN_FILES Read(const wchar_t* iniPath, CQVProfile* profile = nullptr);
     // The session after a frame of the writer closed with `mine`. Kept from what is stored: the
-    // items of frames this process closed before, and those of other instances that still run
-    // or wrote after this process started (they belong to this session, even when they have
-    // ended since). Dropped: what an earlier run left. This frame's files follow, each file
+    // items of frames this process closed before, and those of other instances that run now, ran
+    // when this process started, or wrote after that (they belong to this session, even when
+    // they have ended since). Dropped: what an earlier run left. This frame's files follow, each file
     // once, at its first place. The active file and its maximized state are this frame's when it
     // has one: the frame closed last is the one the user saw last.
     static QV_LAST_OPEN_FILES MergeSession(const QV_LAST_OPEN_FILES& stored, const QV_LAST_OPEN_FILES& mine,

@@ -228,11 +228,13 @@ QV_LAST_OPEN_ITEM Owned(const wchar_t* path, DWORD pid, ULONGLONG started, ULONG
     return item;
 }
 
-QV_SESSION_WRITER Writer(DWORD pid, ULONGLONG started, ULONGLONG now, std::vector<DWORD> running)
+QV_SESSION_WRITER Writer(DWORD pid, ULONGLONG started, ULONGLONG now, std::vector<DWORD> running,
+                         std::vector<QV_SESSION_OWNER> runningAtStart = {})
 {
     QV_SESSION_WRITER writer;
     writer.me = {pid, started, 0};
     writer.now = now;
+    writer.runningAtStart = std::move(runningAtStart);
     writer.isRunning = [running](const QV_SESSION_OWNER& owner) {
         return std::find(running.begin(), running.end(), owner.pid) != running.end();
     };
@@ -259,6 +261,7 @@ TEST(CQVLastOpenFiles, MergeKeepsTheItemsOfEveryInstanceOfTheSession)
         std::vector<DWORD> running;
         std::vector<std::wstring> paths;
         int active;
+        std::vector<QV_SESSION_OWNER> runningAtStart;
     } cases[] = {
         {"an earlier run's items are replaced",
          {{Owned(L"C:\\old.txt", kEarlier, 1, 500)}, 0, 1}, {}, {L"C:\\mine.txt"}, 0},
@@ -270,6 +273,9 @@ TEST(CQVLastOpenFiles, MergeKeepsTheItemsOfEveryInstanceOfTheSession)
          {{Owned(L"C:\\other.txt", kOther, 400, 900)}, 0, 1}, {kOther}, {L"C:\\other.txt", L"C:\\mine.txt"}, 1},
         {"another instance that ended after I started keeps its items",
          {{Owned(L"C:\\other.txt", kOther, 400, 1200)}, 0, 1}, {}, {L"C:\\other.txt", L"C:\\mine.txt"}, 1},
+        {"another instance that ran when I started keeps its items, written before and ended since",
+         {{Owned(L"C:\\other.txt", kOther, 400, 900)}, 0, 1}, {}, {L"C:\\other.txt", L"C:\\mine.txt"}, 1,
+         {{kOther, 400, 0}}},
         {"an instance with a reused id and an earlier start is an earlier run's",
          {{Owned(L"C:\\old.txt", kMe, 1, 500)}, 0, 1}, {}, {L"C:\\mine.txt"}, 0},
         {"a file both showed is listed once, at its first place",
@@ -282,7 +288,7 @@ TEST(CQVLastOpenFiles, MergeKeepsTheItemsOfEveryInstanceOfTheSession)
     mine.maximize = 0;
     for (const Case& c : cases) {
         const QV_LAST_OPEN_FILES merged =
-            CQVLastOpenFiles::MergeSession(c.stored, mine, Writer(kMe, 1000, 2000, c.running));
+            CQVLastOpenFiles::MergeSession(c.stored, mine, Writer(kMe, 1000, 2000, c.running, c.runningAtStart));
         EXPECT_EQ(Paths(merged), c.paths) << c.name;
         EXPECT_EQ(merged.active, c.active) << c.name;
         EXPECT_EQ(merged.maximize, 0) << c.name;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -151,6 +152,7 @@ TEST_F(HandOverProgramTest, TwoStartsAtOnceOpenEachFileOnce)
 
 TEST_F(HandOverProgramTest, StartDuringTheCloseQuestionDoesNotLoseItsFile)
 {
+    DeleteFileW((ProgramFolder() + L"users\\portable\\LastOpen.ini").c_str());
     auto first = Start(L"a.txt");
     ASSERT_TRUE(first->Started());
     std::vector<const StartedProgram*> programs = {first.get()};
@@ -177,6 +179,23 @@ TEST_F(HandOverProgramTest, StartDuringTheCloseQuestionDoesNotLoseItsFile)
     programs.push_back(second.get());
     EXPECT_TRUE(WaitUntil([&] { return Count(Documents(programs), L"c.txt") >= 1; }));
     EXPECT_TRUE(IsWindow(question)) << "the question is still open";
+    // The second start's frame comes up, and the question is still in front of it, to be answered.
+    HWND secondFrame = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<HWND> frames = FindProcessWindows(second->Id(), L"VemoMainFrame");
+        secondFrame = frames.empty() ? nullptr : frames[0];
+        return secondFrame && IsWindowVisible(secondFrame);
+    }));
+    auto questionInFront = [&] {
+        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            if (w == question)
+                return GetForegroundWindow() == question;
+            if (w == secondFrame)
+                return false;
+        }
+        return false;
+    };
+    EXPECT_TRUE(WaitUntil(questionInFront)) << "the new frame hides the question";
     // いいえ: the closing frame goes with a.txt unsaved; c.txt stays open.
     PostMessageW(question, WM_COMMAND, IDNO, 0);
     EXPECT_EQ(0, first->WaitForExit());
@@ -184,6 +203,19 @@ TEST_F(HandOverProgramTest, StartDuringTheCloseQuestionDoesNotLoseItsFile)
     EXPECT_EQ(1u, Count(documents, L"c.txt")) << testing::PrintToString(documents);
     EXPECT_TRUE(Boxes(programs).empty());
     CloseAll({second.get()});
+
+    // The next start reopens the files of both: the second start's frame, closed last, kept what
+    // the first one recorded before it asked.
+    const std::wstring lastOpen = ProgramFolder() + L"users\\portable\\LastOpen.ini";
+    std::vector<std::wstring> recorded;
+    const int count = GetPrivateProfileIntW(L"FileOpenState", L"Count", 0, lastOpen.c_str());
+    for (int i = 0; i < count && i < 10; ++i) {
+        wchar_t path[MAX_PATH] = {};
+        GetPrivateProfileStringW(L"FileOpenState", (L"Item0" + std::to_wstring(i)).c_str(), L"", path, MAX_PATH,
+                                 lastOpen.c_str());
+        recorded.push_back(PathFindFileNameW(path));
+    }
+    EXPECT_EQ(recorded, (std::vector<std::wstring>{L"a.txt", L"c.txt"}));
 }
 
 }  // namespace hand_over_program

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "settings/CQVKeywordTable.h"
 #include "text/CharClass.h"
 
 namespace {
@@ -28,6 +29,39 @@ bool BeginsWithPrefix(const CQVKeywordSort::CQVItem& item, const std::wstring& p
             return false;
     }
     return true;
+}
+
+// Where a word stands against the run of a bucket's words that begin with the prefix (ASCII
+// letters folded): negative before it, 0 in it, positive after it. A bucket's order (folded units
+// first, a shorter word before its extensions) keeps the run together, so it is found by
+// bisection; the wide words in it that differ in letter case are then left out one by one.
+int AgainstPrefix(const CQVKeywordSort::CQVItem& item, const std::wstring& prefix)
+{
+    const wchar_t* text = item.GetText();
+    const size_t length = static_cast<size_t>(item.GetLength());
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (i >= length)
+            return -1;  // a beginning of the prefix stands before it
+        const wchar_t a = FoldCandidateLetter(text[i]), b = FoldCandidateLetter(prefix[i]);
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return 0;
+}
+
+// The first index of the bucket from which on words stand at or after the run (atOrAfter 0) or
+// after it (1).
+int32_t FirstFrom(const CQVKeywordSort& bucket, const std::wstring& prefix, int atOrAfter)
+{
+    int32_t lo = 0, hi = bucket.GetCount();
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (AgainstPrefix(*bucket.GetItem(mid), prefix) < atOrAfter)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 // A word met in the merge: its bucket's item, the place it was offered at (the offer's number,
@@ -57,6 +91,7 @@ uint64_t FoldedKey(const CQVKeywordSort::CQVItem& item)
 void CQVCompletionList::RemoveAll()
 {
     m_offered.clear();
+    m_held.clear();
     m_items.clear();
     m_blocks.Clear();
 }
@@ -71,6 +106,8 @@ void CQVCompletionList::Merge(const std::wstring& prefix)
 {
     std::vector<Offered> offered;
     offered.swap(m_offered);
+    std::vector<std::shared_ptr<const CQVKeywordWords>> held;  // let go once merged
+    held.swap(m_held);
     m_items.clear();
     m_blocks.Clear();
 
@@ -79,14 +116,23 @@ void CQVCompletionList::Merge(const std::wstring& prefix)
     auto compare = [&](const CQVKeywordSort::CQVItem* a, const CQVKeywordSort::CQVItem* b) {
         return order.Order(a->GetText(), a->GetLength(), b->GetText(), b->GetLength());
     };
-    std::vector<int32_t> next(offered.size(), 0);
+    // Each offer's run of words that may begin with the prefix: its next word and its end.
+    std::vector<int32_t> next(offered.size(), 0), end(offered.size(), 0);
+    for (size_t o = 0; o < offered.size(); ++o) {
+        if (!prefix.empty()) {
+            next[o] = FirstFrom(*offered[o].bucket, prefix, 0);
+            end[o] = FirstFrom(*offered[o].bucket, prefix, 1);
+        } else {
+            end[o] = offered[o].bucket->GetCount();
+        }
+    }
     // The offer's next matching word, or false when it has none left.
     auto headOf = [&](size_t o, MergeHead& head) {
         const CQVKeywordSort& bucket = *offered[o].bucket;
         int32_t& i = next[o];
-        while (i < bucket.GetCount() && !BeginsWithPrefix(*bucket.GetItem(i), prefix))
+        while (i < end[o] && !BeginsWithPrefix(*bucket.GetItem(i), prefix))
             ++i;
-        if (i >= bucket.GetCount())
+        if (i >= end[o])
             return false;
         head.item = bucket.GetItem(i);
         head.key = FoldedKey(*head.item);
@@ -94,7 +140,7 @@ void CQVCompletionList::Merge(const std::wstring& prefix)
         head.offer = o;
         // The offer's next word is needed only after the other offers' words before it: read
         // ahead, it is at hand by then (the words lie in the order they were added, not sorted).
-        if (++i < bucket.GetCount())
+        if (++i < end[o])
             __builtin_prefetch(bucket.GetItem(i));
         return true;
     };

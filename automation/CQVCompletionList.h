@@ -1,19 +1,24 @@
 // CQVCompletionList: the candidate list of input completion. The buckets of the sources are
 // offered in source order; Merge then takes the words of those buckets that begin with the
 // prefix, each word once with the kind of the first bucket that offered it, in the order of a
-// keyword bucket (CQVKeywordSort::Order). The buckets are sorted already, so the list is one
-// merge of them: its cost grows with the matching words (and the logarithm of the number of
-// buckets), not with a sorted insertion of each word. The words are copied into word blocks the
+// keyword bucket (CQVKeywordSort::Order). The buckets are sorted already, so the words of a
+// bucket that begin with the prefix are one run, found by bisection, and the list is one merge of
+// those runs: its cost grows with the matching words (and the logarithms of the buckets' sizes
+// and of their number), not with the words of the buckets nor with a sorted insertion of each. The words are copied into word blocks the
 // list owns, so the list needs none of its sources once merged.
 //
 // Threads: a list belongs to the thread that builds and reads it (the popup's UI thread); it has
-// no lock. The offered buckets are read only during Merge and must not change meanwhile.
+// no lock. The offered buckets are read only during Merge; the words they belong to are held
+// (Hold) until then, and no thread changes words once they are held.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "settings/CQVKeywordSort.h"
+
+class CQVKeywordWords;
 
 // Words longer than this never become candidates.
 constexpr int32_t kMaxCandidateLength = 50;
@@ -33,6 +38,8 @@ public:
 
     // Empties the list and forgets the buckets offered.
     void RemoveAll();
+    // Keeps the words whose buckets are offered until the merge is done.
+    void Hold(std::shared_ptr<const CQVKeywordWords> words) { m_held.push_back(std::move(words)); }
     // Offers a bucket's words as candidates of the kind; a null bucket offers nothing.
     void Offer(const CQVKeywordSort* bucket, int32_t kind);
     // Replaces the list by the offered words that begin with the prefix and forgets the offers.
@@ -57,6 +64,7 @@ private:
     };
 
     std::vector<Offered> m_offered;
+    std::vector<std::shared_ptr<const CQVKeywordWords>> m_held;  // the offered buckets' words
     std::vector<const CQVItem*> m_items;  // laid out in m_blocks
     CQVKeywordSort::CQVWordBlocks m_blocks;
     int32_t m_nCaseSensitive;

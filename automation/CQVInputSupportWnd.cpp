@@ -488,7 +488,7 @@ void CQVInputSupportWnd::RebuildList()
     sources.classContext = m_classContext;
     if (CQVFormat* format = GetViewFormat()) {
         for (int g = 0; g < 10; ++g)
-            sources.keywords[g] = format->GetKeyword(g, false);
+            sources.keywords[g] = format->GetKeywordWords(g);
     }
     sources.current = m_words.current.get();
     for (const auto& table : m_words.openDocuments)

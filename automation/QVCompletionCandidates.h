@@ -45,7 +45,8 @@ using QV_COMPLETION_WORD_FILES = std::vector<QV_COMPLETION_WORD_FILE>;
 struct QV_COMPLETION_SOURCES {
     uint32_t flag = 0;
     bool classContext = false;
-    const CQVKeywordTable* keywords[10] = {};
+    // The file type's keyword groups as they stood when the build began (null: no such group).
+    std::shared_ptr<const CQVKeywordWords> keywords[10];
     const CQVKeywordTable* current = nullptr;
     std::vector<const CQVKeywordTable*> openDocuments;
     std::shared_ptr<const QV_COMPLETION_WORD_FILES> history;
@@ -71,5 +72,9 @@ void CreateNomineeList(CQVCompletionList& list, const std::wstring& prefix, cons
                        int* stage = nullptr);
 // Offers the buckets of one table that may hold matching words, with the given kind: for a
 // prefix the bucket of its first character (and of that character's other case in a
-// case-sensitive table); for an empty prefix the buckets of the ASCII letters.
+// case-sensitive table); for an empty prefix the buckets of the ASCII letters. The list holds
+// the words it was offered until its next merge is done.
+void AddNominees(CQVCompletionList& list, const std::wstring& prefix, std::shared_ptr<const CQVKeywordWords> words,
+                 int32_t kind);
+// The same with the table's words as they stand.
 void AddNominees(CQVCompletionList& list, const std::wstring& prefix, const CQVKeywordTable& table, int32_t kind);

@@ -1,6 +1,7 @@
 // Completion: what one keystroke costs the popup when its sources hold 100,000 words (the list
 // built again for the new prefix "a" and for an empty prefix, then put in display order), against
-// a plain filter and sort of the same words in the same run; the gathering of one document's
+// a plain filter and sort of the same words in the same run, and for "abcd" (few matches in the
+// same buckets) against the list for "a"; the gathering of one document's
 // words (what the builder does per open document, and what the history's worker does for a closed
 // one), against a plain split of the same text into a hash set, and what closing a document costs
 // its frame's thread now (a copy of the text) against picking the words there; and the memory
@@ -40,6 +41,8 @@ struct Figures {
     double emptyPopupMs;
     double emptyPlainMs;
     size_t emptyListed;
+    double longPopupMs;  // the prefix "abcd": few matching words in the same buckets
+    size_t longListed;
     double gatherMs;
     double splitMs;
     double copyMs;
@@ -66,7 +69,7 @@ Figures Measure(size_t count, std::mt19937& rng)
 
     QV_COMPLETION_SOURCES sources;
     sources.flag = 0x7F;
-    sources.keywords[0] = tables[0].get();
+    sources.keywords[0] = tables[0]->Snapshot();
     sources.current = tables[1].get();
     sources.openDocuments = {tables[2].get(), tables[3].get()};
 
@@ -101,6 +104,7 @@ Figures Measure(size_t count, std::mt19937& rng)
     f.plainMs = plain(L"a");
     f.emptyPopupMs = popup(L"", f.emptyListed);
     f.emptyPlainMs = plain(L"");
+    f.longPopupMs = popup(L"abcd", f.longListed);
 
     // The gathering: a document of these words, ten to a line, read into a word table as the
     // builder and a closing frame do, against splitting the same lines at blanks into a hash set.
@@ -155,6 +159,8 @@ int main()
                     name, f.popupMs, f.listed, f.plainMs, f.popupMs / std::max(f.plainMs, 1e-6));
         std::printf("%s: popup list for \"\" %.2f ms (%zu candidates), plain filter and sort %.2f ms, ratio %.2f\n",
                     name, f.emptyPopupMs, f.emptyListed, f.emptyPlainMs, f.emptyPopupMs / std::max(f.emptyPlainMs, 1e-6));
+        std::printf("%s: popup list for \"abcd\" %.3f ms (%zu candidates), against the list for \"a\" %.2f ms, ratio %.3f\n",
+                    name, f.longPopupMs, f.longListed, f.popupMs, f.longPopupMs / std::max(f.popupMs, 1e-6));
         std::printf("%s: gathering one document %.2f ms, plain split into a hash set %.2f ms, ratio %.2f\n", name,
                     f.gatherMs, f.splitMs, f.gatherMs / std::max(f.splitMs, 1e-6));
         std::printf("%s: closing it costs its frame's thread a copy of the text, %.2f ms, against picking its words "

@@ -8,8 +8,8 @@
 // list owns, so the list needs none of its sources once merged.
 //
 // Threads: a list belongs to the thread that builds and reads it (the popup's UI thread); it has
-// no lock. The offered buckets are read only during Merge; the words they belong to are held
-// (Hold) until then, and no thread changes words once they are held.
+// no lock. The offered buckets are read only until the merge is whole; the words they belong to
+// are held (Hold) until then, and no thread changes words once they are held.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -28,7 +28,8 @@ public:
     // One candidate: its text (length units, then a terminating zero) and its kind (the value).
     using CQVItem = CQVKeywordSort::CQVItem;
 
-    explicit CQVCompletionList(int32_t caseSensitive = 1) : m_nCaseSensitive(caseSensitive) {}
+    explicit CQVCompletionList(int32_t caseSensitive = 1);
+    ~CQVCompletionList();
     CQVCompletionList(const CQVCompletionList&) = delete;
     CQVCompletionList& operator=(const CQVCompletionList&) = delete;
 
@@ -36,7 +37,7 @@ public:
     void SetCaseSensitive(int32_t flag) { m_nCaseSensitive = flag; }
     int32_t IsCaseSensitive() const { return m_nCaseSensitive; }
 
-    // Empties the list and forgets the buckets offered.
+    // Empties the list, forgets the buckets offered and ends a merge under way.
     void RemoveAll();
     // Keeps the words whose buckets are offered until the merge is done.
     void Hold(std::shared_ptr<const CQVKeywordWords> words) { m_held.push_back(std::move(words)); }
@@ -49,6 +50,14 @@ public:
     // left out when a word offered before it is listed and is a beginning of it that ends where
     // its character class changes (foo.bar is left out while foo is listed).
     void Merge(const std::wstring& prefix);
+    // The same merge in slices, for a long list to show its first rows at once: BeginMerge
+    // empties the list and takes over the offers; each MergeMore adds at least count more words
+    // (and then those equal to the last but for letter case, so the display order of the rows
+    // merged is final) and answers whether the list is whole. The offered words stay held until
+    // it is.
+    void BeginMerge(const std::wstring& prefix);
+    bool MergeMore(int32_t count);
+    bool IsMerged() const { return !m_merge; }
 
     int32_t GetCount() const { return static_cast<int32_t>(m_items.size()); }
     // The index-th candidate; null past the end.
@@ -62,9 +71,11 @@ private:
         const CQVKeywordSort* bucket;
         int32_t kind;
     };
+    struct MergeState;
 
     std::vector<Offered> m_offered;
     std::vector<std::shared_ptr<const CQVKeywordWords>> m_held;  // the offered buckets' words
+    std::unique_ptr<MergeState> m_merge;  // while a merge goes on
     std::vector<const CQVItem*> m_items;  // laid out in m_blocks
     CQVKeywordSort::CQVWordBlocks m_blocks;
     int32_t m_nCaseSensitive;

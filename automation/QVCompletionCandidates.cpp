@@ -138,7 +138,7 @@ void OfferSources(CQVCompletionList& list, const std::wstring& prefix, const QV_
 }  // namespace
 
 void CreateNomineeList(CQVCompletionList& list, const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources,
-                       int* stage)
+                       int* stage, int32_t first)
 {
     int ignored = 0;
     int& reached = stage ? *stage : ignored;
@@ -148,5 +148,6 @@ void CreateNomineeList(CQVCompletionList& list, const std::wstring& prefix, cons
         list.Merge(prefix);  // what was offered before the failure
         throw;
     }
-    list.Merge(prefix);
+    list.BeginMerge(prefix);
+    list.MergeMore(first);
 }

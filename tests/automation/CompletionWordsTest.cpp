@@ -216,6 +216,42 @@ TEST(CompletionCandidates, PrefixSourcesAndOrder)
     EXPECT_EQ(Build(L"", members), L"");
 }
 
+TEST(CompletionCandidates, AListMergedInSlicesGrowsIntoTheWholeListAndKeepsTwinsTogether)
+{
+    // Words that differ only in letter case stand next to each other, and the display order
+    // turns them round after an upper-case prefix: a slice never ends inside such a group.
+    auto words = Table({L"ab", L"Ab", L"AB", L"aB", L"abc", L"Abc", L"b", L"B", L"ba", L"bA", L"BA", L"c", L"a.b"}, true);
+    auto rows = [](const CQVCompletionList& list, const std::wstring& prefix) {
+        std::wstring s;
+        for (int32_t i : CandidateDisplayOrder(list, prefix))
+            s += std::wstring(list.GetItem(i)->GetText(), list.GetItem(i)->GetLength()) + L" ";
+        return s;
+    };
+    for (const wchar_t* prefix : {L"", L"A", L"a", L"B"}) {
+        CQVCompletionList whole(1);
+        AddNominees(whole, prefix, *words, 0);
+        whole.Merge(prefix);
+        ASSERT_TRUE(whole.IsMerged());
+        const std::wstring all = rows(whole, prefix);
+        for (int32_t slice : {1, 2, 5}) {
+            CQVCompletionList list(1);
+            AddNominees(list, prefix, *words, 0);
+            list.BeginMerge(prefix);
+            int32_t before = 0;
+            bool merged = false;
+            while (!merged) {
+                merged = list.MergeMore(slice);
+                EXPECT_TRUE(merged || list.GetCount() >= before + slice) << slice;
+                EXPECT_EQ(all.compare(0, rows(list, prefix).size(), rows(list, prefix)), 0)
+                    << "prefix " << std::wstring(prefix) << " slice " << slice << " at " << list.GetCount();
+                before = list.GetCount();
+            }
+            EXPECT_TRUE(list.IsMerged());
+            EXPECT_EQ(rows(list, prefix), all);
+        }
+    }
+}
+
 TEST(CompletionCandidates, TheMergedListIsTheListOfOneInsertionPerWord)
 {
     // Words of one character class each (a word that goes on in another class is left out while

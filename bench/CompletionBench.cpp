@@ -165,10 +165,10 @@ int main()
         std::printf("%s: popup list for \"\" %.2f ms (%zu candidates), plain filter and sort %.2f ms, ratio %.2f\n",
                     name, f.emptyPopupMs, f.emptyListed, f.emptyPlainMs, f.emptyPopupMs / std::max(f.emptyPlainMs, 1e-6));
         std::printf("%s: popup's first 256 rows for \"\" %.2f ms (the rest follows while idle), against the whole "
-                    "list %.2f ms, ratio %.3f; plain filter and sort ratio %.4f\n",
+                    "list %.2f ms, ratio %.5f; plain filter and sort ratio %.6f\n",
                     name, f.firstRowsMs, f.emptyPopupMs, f.firstRowsMs / std::max(f.emptyPopupMs, 1e-6),
                     f.firstRowsMs / std::max(f.emptyPlainMs, 1e-6));
-        std::printf("%s: popup list for \"abcd\" %.3f ms (%zu candidates), against the list for \"a\" %.2f ms, ratio %.3f\n",
+        std::printf("%s: popup list for \"abcd\" %.3f ms (%zu candidates), against the list for \"a\" %.2f ms, ratio %.5f\n",
                     name, f.longPopupMs, f.longListed, f.popupMs, f.longPopupMs / std::max(f.popupMs, 1e-6));
         std::printf("%s: gathering one document %.2f ms, plain split into a hash set %.2f ms, ratio %.2f\n", name,
                     f.gatherMs, f.splitMs, f.gatherMs / std::max(f.splitMs, 1e-6));

@@ -38,6 +38,12 @@ constexpr wchar_t kSizeKey[] = L"Size";
 constexpr WPARAM kAccept = 1;
 constexpr WPARAM kGathered = 2;
 constexpr WPARAM kGatheringFailed = 3;  // a step failed: the popup goes, with its keys
+// The rows merged at once when the list is built (several pages of any popup); the rest is
+// merged by the timer in slices of at most kMergeSliceMs.
+constexpr int32_t kFirstRows = 256;
+constexpr UINT_PTR kMergeTimer = 1;
+constexpr UINT kMergeTimerMs = 10;
+constexpr ULONGLONG kMergeSliceMs = 8;
 
 std::wstring DialogIniPath() { return GetSettingsFolder() + L"dlg.ini"; }
 
@@ -334,6 +340,8 @@ void CQVInputSupportWnd::Hide()
     if (!m_shown)
         return;
     RemoveHooks();
+    if (m_hWnd)
+        ::KillTimer(m_hWnd, kMergeTimer);
     ++m_generation;
     if (m_hWnd)
         ::ShowWindow(m_hWnd, SW_HIDE);
@@ -488,7 +496,7 @@ void CQVInputSupportWnd::RebuildList()
     sources.classContext = m_classContext;
     if (CQVFormat* format = GetViewFormat()) {
         for (int g = 0; g < 10; ++g)
-            sources.keywords[g] = format->GetKeyword(g, false);
+            sources.keywords[g] = format->GetKeywordWords(g);
     }
     sources.current = m_words.current.get();
     for (const auto& table : m_words.openDocuments)
@@ -500,12 +508,18 @@ void CQVInputSupportWnd::RebuildList()
         sources.tags[g] = m_words.tags[g].get();
     int stage = 0;
     try {
-        CreateNomineeList(m_candidates, m_prefix, sources, &stage);
+        CreateNomineeList(m_candidates, m_prefix, sources, &stage, kFirstRows);
     } catch (...) {
         const std::wstring text = FormatText(L"CQVInputSupportWnd::CreateNomineeList\r\nSTEP = %d", stage);
         ReportCaughtException(text.c_str(), ::GetActiveWindow());
     }
     m_order = CandidateDisplayOrder(m_candidates, m_prefix);
+    if (m_hWnd) {
+        if (m_candidates.IsMerged())
+            ::KillTimer(m_hWnd, kMergeTimer);
+        else
+            ::SetTimer(m_hWnd, kMergeTimer, kMergeTimerMs, nullptr);
+    }
     if (!m_list.m_hWnd)
         return;
     m_list.SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(m_candidates.GetCount()), 0);
@@ -514,6 +528,50 @@ void CQVInputSupportWnd::RebuildList()
     if (!m_prefix.empty() && autoSelect && m_candidates.GetCount() > 0)
         SelectItem(0);
     ::InvalidateRect(m_list.m_hWnd, nullptr, FALSE);
+}
+
+LRESULT CQVInputSupportWnd::OnTimer(UINT, WPARAM id, LPARAM, BOOL& handled)
+{
+    if (id != kMergeTimer) {
+        handled = FALSE;
+        return 0;
+    }
+    if (!m_shown || m_candidates.IsMerged()) {
+        ::KillTimer(m_hWnd, kMergeTimer);
+        return 0;
+    }
+    const ULONGLONG begun = ::GetTickCount64();
+    while (!m_candidates.MergeMore(512) && ::GetTickCount64() - begun < kMergeSliceMs) {
+    }
+    ShowMerged();
+    if (m_candidates.IsMerged())
+        ::KillTimer(m_hWnd, kMergeTimer);
+    return 0;
+}
+
+void CQVInputSupportWnd::MergeUpTo(int32_t index)
+{
+    if (m_candidates.IsMerged() || index < m_candidates.GetCount())
+        return;
+    while (m_candidates.GetCount() <= index && !m_candidates.MergeMore(std::max(index + 1 - m_candidates.GetCount(), 512)))
+        ;
+    ShowMerged();
+}
+
+void CQVInputSupportWnd::ShowMerged()
+{
+    m_order = CandidateDisplayOrder(m_candidates, m_prefix);
+    if (!m_list.m_hWnd)
+        return;
+    // More rows below those shown: the view stays where it is, and so does the selection.
+    const int selected = GetSelected();
+    m_list.SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(m_candidates.GetCount()),
+                       LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
+    if (selected >= 0 && GetSelected() != selected) {
+        LVITEMW item{};
+        item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        m_list.SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&item));
+    }
 }
 
 const CQVCompletionList::CQVItem* CQVInputSupportWnd::GetCandidate(int index) const
@@ -561,10 +619,12 @@ void CQVInputSupportWnd::SelectItem(int index)
 
 void CQVInputSupportWnd::MoveSelection(int delta)
 {
-    const int count = m_candidates.GetCount();
-    if (count <= 0 || !m_list.m_hWnd)
+    if (m_candidates.GetCount() <= 0 || !m_list.m_hWnd)
         return;
     int index = GetSelected() + delta;
+    // Wrapping needs the whole list; a move within it, the list as far as the row.
+    MergeUpTo(index < 0 ? INT32_MAX - 1 : index);
+    const int count = m_candidates.GetCount();
     if (index < 0)
         index = count - 1;
     else if (index >= count)
@@ -634,6 +694,8 @@ bool CQVInputSupportWnd::OnHookedKey(UINT key, bool up)
         if (!up && m_candidates.GetCount() > 0 && m_list.m_hWnd) {
             int rows = RowsPerPage();
             const int selected = GetSelected();
+            if (key == VK_NEXT)
+                MergeUpTo(selected + rows);
             const int count = m_candidates.GetCount();
             if (key == VK_PRIOR) {
                 MoveSelection(selected < 0 ? 1 : (selected > 0 && selected < rows) ? -selected : -rows);

@@ -124,6 +124,7 @@ public:
         VM_MESSAGE_HANDLER(WM_MEASUREITEM, OnMeasureItem)
         VM_MESSAGE_HANDLER(WM_DRAWITEM, OnDrawItem)
         VM_MESSAGE_HANDLER(WM_QV_INPUT_SUPPORT, OnQvInputSupport)
+        VM_MESSAGE_HANDLER(WM_TIMER, OnTimer)
         VM_NOTIFY_CODE_HANDLER(NM_DBLCLK, OnListDoubleClick)
         VM_NOTIFY_CODE_HANDLER(NM_CLICK, OnListClick)
         VM_NOTIFY_CODE_HANDLER(LVN_GETDISPINFOW, OnGetDispInfo)
@@ -153,6 +154,7 @@ private:
     LRESULT OnMeasureItem(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDrawItem(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnQvInputSupport(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnListDoubleClick(int, LPNMHDR, BOOL&);
     LRESULT OnListClick(int, LPNMHDR, BOOL&);
     LRESULT OnGetDispInfo(int, LPNMHDR, BOOL&);
@@ -164,6 +166,11 @@ private:
     // Where the popup goes for a point under the word: on the virtual screen, or above the line.
     POINT PlacePopup(POINT screen) const;
     void RebuildList();
+    // The list is built a few pages at once; the rest follows in slices while the thread is idle
+    // (a timer, which waits for input and painting). MergeUpTo merges on until the list holds
+    // the row (or all of it); ShowMerged tells the list control what has been merged.
+    void MergeUpTo(int32_t index);
+    void ShowMerged();
     void FitColumn();
     bool HasComposition();
     // The list holds one word, and it is the prefix exactly.

@@ -69,6 +69,16 @@ std::vector<int32_t> CandidateDisplayOrder(const CQVCompletionList& list, const 
 
 void AddNominees(CQVCompletionList& list, const std::wstring& prefix, const CQVKeywordTable& table, int32_t kind)
 {
+    AddNominees(list, prefix, table.Snapshot(), kind);
+}
+
+void AddNominees(CQVCompletionList& list, const std::wstring& prefix, std::shared_ptr<const CQVKeywordWords> words,
+                 int32_t kind)
+{
+    if (!words)
+        return;
+    const CQVKeywordWords& table = *words;
+    list.Hold(std::move(words));
     const bool caseSensitive = table.IsCaseSensitive() != 0;
     if (prefix.empty()) {
         for (wchar_t c = L'a'; c <= L'z'; ++c) {
@@ -96,10 +106,8 @@ void OfferSources(CQVCompletionList& list, const std::wstring& prefix, const QV_
     const uint32_t f = sources.flag;
     if (!sources.classContext) {
         if (f & QV_COMPLETION_KEYWORDS) {
-            for (const CQVKeywordTable* group : sources.keywords) {
-                if (group)
-                    AddNominees(list, prefix, *group, QV_COMPLETION_KIND_KEYWORD);
-            }
+            for (const auto& group : sources.keywords)
+                AddNominees(list, prefix, group, QV_COMPLETION_KIND_KEYWORD);
         }
         reached = 1;
         if ((f & QV_COMPLETION_THIS_DOCUMENT) && sources.current)
@@ -130,7 +138,7 @@ void OfferSources(CQVCompletionList& list, const std::wstring& prefix, const QV_
 }  // namespace
 
 void CreateNomineeList(CQVCompletionList& list, const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources,
-                       int* stage)
+                       int* stage, int32_t first)
 {
     int ignored = 0;
     int& reached = stage ? *stage : ignored;
@@ -140,5 +148,6 @@ void CreateNomineeList(CQVCompletionList& list, const std::wstring& prefix, cons
         list.Merge(prefix);  // what was offered before the failure
         throw;
     }
-    list.Merge(prefix);
+    list.BeginMerge(prefix);
+    list.MergeMore(first);
 }

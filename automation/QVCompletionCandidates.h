@@ -1,6 +1,7 @@
 // The candidate list of input completion: which words of the sources enabled for a file type
 // begin with the typed prefix, in which order they stand and which source each is shown with.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,7 +46,8 @@ using QV_COMPLETION_WORD_FILES = std::vector<QV_COMPLETION_WORD_FILE>;
 struct QV_COMPLETION_SOURCES {
     uint32_t flag = 0;
     bool classContext = false;
-    const CQVKeywordTable* keywords[10] = {};
+    // The file type's keyword groups as they stood when the build began (null: no such group).
+    std::shared_ptr<const CQVKeywordWords> keywords[10];
     const CQVKeywordTable* current = nullptr;
     std::vector<const CQVKeywordTable*> openDocuments;
     std::shared_ptr<const QV_COMPLETION_WORD_FILES> history;
@@ -66,10 +68,15 @@ std::vector<int32_t> CandidateDisplayOrder(const CQVCompletionList& list, const 
 // in source order, so a word keeps the kind of the first source that has it. stage, when given,
 // follows the source being offered (0 keyword groups, 1 this document, 2 open documents,
 // 3 history, 4 dictionaries, 5 tags; the tags are 0 for a class), so a failure can name it; the
-// list then holds the words of the sources offered before the failure.
+// list then holds the words of the sources offered before the failure. With first, only that
+// many are merged (at least; CQVCompletionList::MergeMore goes on).
 void CreateNomineeList(CQVCompletionList& list, const std::wstring& prefix, const QV_COMPLETION_SOURCES& sources,
-                       int* stage = nullptr);
+                       int* stage = nullptr, int32_t first = INT32_MAX);
 // Offers the buckets of one table that may hold matching words, with the given kind: for a
 // prefix the bucket of its first character (and of that character's other case in a
-// case-sensitive table); for an empty prefix the buckets of the ASCII letters.
+// case-sensitive table); for an empty prefix the buckets of the ASCII letters. The list holds
+// the words it was offered until its next merge is done.
+void AddNominees(CQVCompletionList& list, const std::wstring& prefix, std::shared_ptr<const CQVKeywordWords> words,
+                 int32_t kind);
+// The same with the table's words as they stand.
 void AddNominees(CQVCompletionList& list, const std::wstring& prefix, const CQVKeywordTable& table, int32_t kind);

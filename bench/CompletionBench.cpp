@@ -1,6 +1,8 @@
 // Completion: what one keystroke costs the popup when its sources hold 100,000 words (the list
-// built again for the new prefix "a" and for an empty prefix, then put in display order), against
-// a plain filter and sort of the same words in the same run; the gathering of one document's
+// built again for the new prefix "a" and for an empty prefix, then put in display order; for the
+// empty prefix also the first rows, which the popup shows while the rest follows), against
+// a plain filter and sort of the same words in the same run, and for "abcd" (few matches in the
+// same buckets) against the list for "a"; the gathering of one document's
 // words (what the builder does per open document, and what the history's worker does for a closed
 // one), against a plain split of the same text into a hash set, and what closing a document costs
 // its frame's thread now (a copy of the text) against picking the words there; and the memory
@@ -9,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -40,6 +43,9 @@ struct Figures {
     double emptyPopupMs;
     double emptyPlainMs;
     size_t emptyListed;
+    double firstRowsMs;  // the empty prefix: the rows the popup shows at once
+    double longPopupMs;  // the prefix "abcd": few matching words in the same buckets
+    size_t longListed;
     double gatherMs;
     double splitMs;
     double copyMs;
@@ -66,18 +72,18 @@ Figures Measure(size_t count, std::mt19937& rng)
 
     QV_COMPLETION_SOURCES sources;
     sources.flag = 0x7F;
-    sources.keywords[0] = tables[0].get();
+    sources.keywords[0] = tables[0]->Snapshot();
     sources.current = tables[1].get();
     sources.openDocuments = {tables[2].get(), tables[3].get()};
 
     Figures f{};
     // The popup's list for a prefix, against a plain filter (first letter, either case, or any
     // letter for the empty prefix) and sort.
-    auto popup = [&](const std::wstring& prefix, size_t& listed) {
+    auto popup = [&](const std::wstring& prefix, size_t& listed, int32_t first = INT32_MAX) {
         return bench::BestMs(5, [&] {
             CQVCompletionList list(1);
             PrepareCandidateList(list, sources.flag);
-            CreateNomineeList(list, prefix, sources);
+            CreateNomineeList(list, prefix, sources, nullptr, first);
             const std::vector<int32_t> order = CandidateDisplayOrder(list, prefix);
             listed = order.size();
         });
@@ -101,6 +107,9 @@ Figures Measure(size_t count, std::mt19937& rng)
     f.plainMs = plain(L"a");
     f.emptyPopupMs = popup(L"", f.emptyListed);
     f.emptyPlainMs = plain(L"");
+    f.longPopupMs = popup(L"abcd", f.longListed);
+    size_t firstListed = 0;
+    f.firstRowsMs = popup(L"", firstListed, 256);
 
     // The gathering: a document of these words, ten to a line, read into a word table as the
     // builder and a closing frame do, against splitting the same lines at blanks into a hash set.
@@ -155,6 +164,12 @@ int main()
                     name, f.popupMs, f.listed, f.plainMs, f.popupMs / std::max(f.plainMs, 1e-6));
         std::printf("%s: popup list for \"\" %.2f ms (%zu candidates), plain filter and sort %.2f ms, ratio %.2f\n",
                     name, f.emptyPopupMs, f.emptyListed, f.emptyPlainMs, f.emptyPopupMs / std::max(f.emptyPlainMs, 1e-6));
+        std::printf("%s: popup's first 256 rows for \"\" %.2f ms (the rest follows while idle), against the whole "
+                    "list %.2f ms, ratio %.5f; plain filter and sort ratio %.6f\n",
+                    name, f.firstRowsMs, f.emptyPopupMs, f.firstRowsMs / std::max(f.emptyPopupMs, 1e-6),
+                    f.firstRowsMs / std::max(f.emptyPlainMs, 1e-6));
+        std::printf("%s: popup list for \"abcd\" %.3f ms (%zu candidates), against the list for \"a\" %.2f ms, ratio %.5f\n",
+                    name, f.longPopupMs, f.longListed, f.popupMs, f.longPopupMs / std::max(f.popupMs, 1e-6));
         std::printf("%s: gathering one document %.2f ms, plain split into a hash set %.2f ms, ratio %.2f\n", name,
                     f.gatherMs, f.splitMs, f.gatherMs / std::max(f.splitMs, 1e-6));
         std::printf("%s: closing it costs its frame's thread a copy of the text, %.2f ms, against picking its words "
@@ -163,9 +178,10 @@ int main()
         std::printf("%s: word list %.1f bytes per word, the words' text %.1f bytes, ratio %.2f\n", name,
                     f.bytesPerWord, f.textBytesPerWord, f.bytesPerWord / f.textBytesPerWord);
     }
-    std::printf("100 times the words: popup time x%.1f, plain time x%.1f; within 50 ms of a keystroke: %s\n",
+    std::printf("100 times the words: popup time x%.1f, plain time x%.1f; first rows shown within 50 ms of a "
+                "keystroke: %s\n",
                 large.popupMs / std::max(small.popupMs, 1e-6), large.plainMs / std::max(small.plainMs, 1e-6),
-                std::max(large.popupMs, large.emptyPopupMs) < 50.0 ? "yes" : "no");
+                std::max(large.popupMs, large.firstRowsMs) < 50.0 ? "yes" : "no");
     std::printf("100 times the words: gathering time x%.1f, plain split time x%.1f\n",
                 large.gatherMs / std::max(small.gatherMs, 1e-6), large.splitMs / std::max(small.splitMs, 1e-6));
     return 0;

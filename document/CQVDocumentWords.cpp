@@ -115,7 +115,7 @@ void CQVDocument::AddPickedWord(CQVKeywordTable* table, const wchar_t* text, int
     if (length < kMinWord || length > kMaxWord)
         return;
     int32_t matched = 0;
-    if (CQVKeywordSort* bucket = table->GetBucket(text[start]))
+    if (const CQVKeywordSort* bucket = table->GetBucket(text[start]))
         if (bucket->Find(text + start, length, &matched) >= 0)
             return;
     table->Add(text + start, length);

@@ -177,11 +177,16 @@ int CQVParser::ParseLine(CQVLine* line, int state)
 
 bool CQVParser::MatchKeyword(const wchar_t* text, int count, int* group, int* length) const
 {
+    return MatchKeyword(GetKeywordWords(), text, count, group, length);
+}
+
+bool CQVParser::MatchKeyword(const QV_KEYWORD_GROUPS& words, const wchar_t* text, int count, int* group, int* length)
+{
     *group = -1;
     if (!text || count <= 0)
         return false;
     for (int g = 0; g < kGroupCount; ++g) {
-        const CQVKeywordTable* table = m_groups[g];
+        const CQVKeywordWords* table = words.groups[g].get();
         int32_t matched = 0;
         if (table && table->Match(text, count, &matched) >= 0) {
             *group = g;

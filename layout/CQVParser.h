@@ -33,8 +33,9 @@ inline bool IsCommentAttr(QV_CHAR_ATTR attr) { return ((attr - 1) & 7) < 5; }
 using QV_PARSE_STATE = uint8_t;
 
 // Threads: ParseLine runs where the document parses (the UI thread, or under the document
-// lock); the comment lists and keyword tables it reads belong to its format and change only
-// when the format rebuilds them on the UI thread.
+// lock); the comment lists it reads belong to its format and change only when the format
+// rebuilds them on the UI thread. Keywords are matched against words taken with
+// GetKeywordWords, which no other thread changes (see CQVParserData).
 class CQVParser : public CQVParserData {
 public:
     explicit CQVParser(CQVFormat* format);
@@ -46,6 +47,8 @@ public:
 
     // The first of the ten keyword groups, in order, that has a word the text starts with
     // (ending at a character-class boundary): true with its index and the word's length.
+    static bool MatchKeyword(const QV_KEYWORD_GROUPS& words, const wchar_t* text, int count, int* group, int* length);
+    // The same against the groups' words as they stand now.
     bool MatchKeyword(const wchar_t* text, int count, int* group, int* length) const;
 };
 

@@ -487,13 +487,11 @@ void CQVFormat::ReadLineComment(const wchar_t* path)
 void CQVFormat::ReadKeywords(const wchar_t* path)
 {
     Reader r{*m_pProfile, path};
-    m_pParser->ClearKeywordGroups();
-    for (auto& table : m_live.Keywords)
-        table.reset();
+    std::unique_ptr<CQVKeywordTable> read[CQVFormatRecord::kKeywordGroups];
     for (int g = 0; g < CQVFormatRecord::kKeywordGroups; ++g) {
         const std::wstring section = NumberedKey(L"Keyword%d", g + 1);
         const QV_PROFILE_LIST words = m_pProfile->GetList(section.c_str(), path);
-        auto& table = m_live.Keywords[g];
+        auto& table = read[g];
         if (!words.empty()) {
             table = std::make_unique<CQVKeywordTable>();
             for (std::wstring_view word : words)
@@ -505,6 +503,14 @@ void CQVFormat::ReadKeywords(const wchar_t* path)
             table->SetCaseSensitive(1);
         }
     }
+    {
+        std::lock_guard<std::mutex> hold(m_keywordLock);
+        for (int g = 0; g < CQVFormatRecord::kKeywordGroups; ++g)
+            m_live.Keywords[g].swap(read[g]);
+    }
+    // The old tables (now in read) go once no other thread can reach them; their words live on
+    // in the snapshots readers hold.
+    SetParserKeywords();
 }
 
 void CQVFormat::ReadColors(const wchar_t* path)
@@ -716,7 +722,11 @@ void CQVFormat::InitNew(const std::wstring& name)
 {
     // A new file holds only what differs from the file defaults, so the values in use now are
     // the values the next load reads.
-    ApplyFileDefaults(m_live);
+    m_pParser->ClearKeywordGroups();
+    {
+        std::lock_guard<std::mutex> hold(m_keywordLock);
+        ApplyFileDefaults(m_live);
+    }
     m_live.Name = name;
     const std::wstring path = GetIniPath();
     // The name is written even when empty: the file must exist to keep the numbering whole.
@@ -732,8 +742,14 @@ void CQVFormat::AssignRecord(const CQVFormatRecord& other)
 {
     if (&other == &m_live)
         return;
-    m_pParser->ClearKeywordGroups();
-    m_live.CopyFrom(other);
+    std::unique_ptr<CQVKeywordTable> old[CQVFormatRecord::kKeywordGroups];
+    {
+        std::lock_guard<std::mutex> hold(m_keywordLock);
+        for (int g = 0; g < CQVFormatRecord::kKeywordGroups; ++g)
+            old[g] = std::move(m_live.Keywords[g]);
+        m_live.CopyFrom(other);
+    }
+    // The parser moves to the new tables before the old ones go.
     RebuildParserData();
 }
 
@@ -757,14 +773,18 @@ void CQVFormat::RebuildParserData()
             m_lineComments.Add(item.c_str(), static_cast<int32_t>(item.size()));
     }
     m_pParser->SetLineComments(&m_lineComments);
-    m_pParser->ClearKeywordGroups();
-    for (int g = 0; g < CQVFormatRecord::kKeywordGroups; ++g) {
-        if (m_live.Keywords[g])
-            m_pParser->SetKeywordGroup(g, m_live.Keywords[g].get());
-    }
+    SetParserKeywords();
     m_pParser->SetEscape((m_live.ColorFlag >> 16) & 1);
     m_tabMark.clear();
     UpdateDocumentSettings();
+}
+
+void CQVFormat::SetParserKeywords()
+{
+    CQVKeywordTable* tables[CQVFormatRecord::kKeywordGroups];
+    for (int g = 0; g < CQVFormatRecord::kKeywordGroups; ++g)
+        tables[g] = m_live.Keywords[g].get();
+    m_pParser->SetKeywordGroups(tables);
 }
 
 void CQVFormat::UpdateDocumentSettings()
@@ -881,9 +901,21 @@ CQVKeywordTable* CQVFormat::GetKeyword(int group, bool create)
     if (group < 0 || group >= CQVFormatRecord::kKeywordGroups)
         return nullptr;
     auto& table = m_live.Keywords[group];
-    if (!table && create)
-        table = std::make_unique<CQVKeywordTable>();
+    if (!table && create) {
+        auto made = std::make_unique<CQVKeywordTable>();
+        std::lock_guard<std::mutex> hold(m_keywordLock);
+        table = std::move(made);
+    }
     return table.get();
+}
+
+std::shared_ptr<const CQVKeywordWords> CQVFormat::GetKeywordWords(int group) const
+{
+    if (group < 0 || group >= CQVFormatRecord::kKeywordGroups)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(m_keywordLock);
+    const auto& table = m_live.Keywords[group];
+    return table ? table->Snapshot() : nullptr;
 }
 
 // ---- Colours and pens ----------------------------------------------------------------------------

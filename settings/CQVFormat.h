@@ -184,7 +184,11 @@ public:
     void SetBlockComment(int index, const std::wstring& start, const std::wstring& end);
     void SetLineComment(int index, const std::wstring& text);
     void AddOutlineRule(int32_t level, const std::wstring& pattern, const std::wstring& display);
+    // The table of a keyword group (made when asked to), for the format's thread: the UI thread
+    // that loads the format or stores its dialog.
     CQVKeywordTable* GetKeyword(int group, bool create);
+    // The words of a keyword group as they stand (null: the group has no table); for any thread.
+    std::shared_ptr<const CQVKeywordWords> GetKeywordWords(int group) const;
 
     // Colours of slots 0-56; other slots read as a missing entry and are never created.
     COLORREF GetTextColor(int slot) const;
@@ -224,6 +228,8 @@ private:
     QV_COLOR_ENTRY& Entry(int slot);
     const QV_COLOR_ENTRY* FindEntry(int slot) const;
     void UpdateDocumentSettings();
+    // Hands the live record's keyword tables to the parser, all at once.
+    void SetParserKeywords();
 
     int32_t m_nBuiltinIndex = -1;
     int32_t m_nRegisteredIndex;
@@ -233,6 +239,9 @@ private:
     QV_DOCUMENT_FORMAT_SETTINGS m_documentSettings;
     // The pens are made on first use by whichever frame's thread paints first.
     mutable std::mutex m_penLock;
+    // Guards which table each keyword group of the live record holds: the format's thread takes
+    // it to put in or take out a table, other threads to take a table's words.
+    mutable std::mutex m_keywordLock;
     std::map<int, HPEN> m_pens;
     std::wstring m_tabMark;
     CQVParserData* m_pParser;

@@ -12,6 +12,7 @@
 namespace {
 
 CQVKeywordLibrary* g_pKeywordLibrary = nullptr;
+std::mutex g_keywordLibraryLock;  // guards g_pKeywordLibrary
 const CQVSingletonRegistrar g_keywordLibraryRegistrar(QV_SINGLETON_KEYWORD_LIBRARY, &CQVKeywordLibrary::DestroyInstance);
 
 // A damaged "Count" must not turn the load into billions of look-ups; the shipped list holds a few dozen.
@@ -26,6 +27,7 @@ CQVKeywordLibrary::CQVKeywordLibrary(CQVProfile* profile, const std::wstring& se
 
 CQVKeywordLibrary* CQVKeywordLibrary::GetInstance()
 {
+    std::lock_guard<std::mutex> hold(g_keywordLibraryLock);
     if (!g_pKeywordLibrary) {
         g_pKeywordLibrary = new CQVKeywordLibrary(CQVProfile::GetInstance(), GetSettingsFolder());
         g_pKeywordLibrary->Load();
@@ -33,7 +35,11 @@ CQVKeywordLibrary* CQVKeywordLibrary::GetInstance()
     return g_pKeywordLibrary;
 }
 
-void CQVKeywordLibrary::DestroyInstance() { delete std::exchange(g_pKeywordLibrary, nullptr); }
+void CQVKeywordLibrary::DestroyInstance()
+{
+    std::lock_guard<std::mutex> hold(g_keywordLibraryLock);
+    delete std::exchange(g_pKeywordLibrary, nullptr);
+}
 
 std::wstring CQVKeywordLibrary::GetListPath() const { return m_folder + L"Keyword\\KeywordList.ini"; }
 
@@ -58,6 +64,7 @@ void CQVKeywordLibrary::Load()
 
 CQVKeywordTable* CQVKeywordLibrary::FindSet(const std::wstring& name)
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     for (auto& set : m_sets) {
         if (set.name != name) continue;
         if (!set.table) {

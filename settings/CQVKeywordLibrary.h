@@ -1,7 +1,13 @@
 // CQVKeywordLibrary: the process-wide list of named keyword sets shipped in the settings
 // folder ("Keyword\KeywordList.ini" and one word file per set), read once and never written.
+//
+// Threads: any thread may ask for the library and its sets (the formats of every frame's UI
+// thread load through it). The process-wide instance is made under a lock; m_lock guards the
+// tables made on first use, and a table once made is never changed. Load belongs to the thread
+// that makes the library.
 #pragma once
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,6 +43,7 @@ public:
     const std::vector<QV_KEYWORD_SET>& GetSets() const { return m_sets; }
 
 private:
+    std::mutex m_lock;  // guards the sets' tables while they are made
     CQVProfile* m_pProfile;  // not owned
     std::wstring m_folder;   // the settings folder, with trailing backslash
     std::vector<QV_KEYWORD_SET> m_sets;

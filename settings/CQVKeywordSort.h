@@ -1,8 +1,8 @@
 // CQVKeywordSort: one bucket of a keyword table: words kept sorted so that the word a text
 // position begins with is found by binary search.
 //
-// Threads: a bucket has no lock. The thread that fills it owns it; once it is handed to other
-// threads to read (as part of a table), nobody changes it.
+// Threads: a bucket has no lock. The thread that fills it owns it; once the words it belongs to
+// are handed to other threads to read (CQVKeywordTable::Snapshot), nobody changes it.
 #pragma once
 #include <cstdint>
 #include <memory>

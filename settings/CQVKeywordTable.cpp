@@ -20,63 +20,28 @@ bool Admissible(const wchar_t* word, int32_t length)
 
 }  // namespace
 
-CQVKeywordTable::~CQVKeywordTable() { Clear(); }
+// ---- CQVKeywordWords ----
 
-int CQVKeywordTable::BucketIndex(wchar_t first, bool caseSensitive)
+CQVKeywordWords::~CQVKeywordWords() { Clear(); }
+
+const CQVKeywordSort* CQVKeywordWords::GetBucket(wchar_t first) const
 {
-    int b = int(first) & 0xFF;
-    if (!caseSensitive && b >= 0x41 && b <= 0x5A) b += 0x20;
-    return b;
+    return m_buckets[CQVKeywordTable::BucketIndex(first, m_nCaseSensitive != 0)];
 }
 
-int32_t CQVKeywordTable::Match(const wchar_t* text, int32_t length, int32_t* matched) const
+const CQVKeywordSort* CQVKeywordWords::GetBucketAt(int index) const
+{
+    return index >= 0 && index < CQVKeywordTable::kBucketCount ? m_buckets[index] : nullptr;
+}
+
+int32_t CQVKeywordWords::Match(const wchar_t* text, int32_t length, int32_t* matched) const
 {
     if (!text || length < 1) return -1;
     const CQVKeywordSort* bucket = GetBucket(text[0]);
     return bucket ? bucket->Find(text, length, matched) : -1;
 }
 
-void CQVKeywordTable::Clear()
-{
-    for (auto& b : m_buckets) {
-        delete b;
-        b = nullptr;
-    }
-    m_blocks.Clear();
-    m_nCount = 0;
-}
-
-void CQVKeywordTable::Add(const wchar_t* word, int32_t length)
-{
-    if (!Admissible(word, length)) return;
-    CQVKeywordSort*& bucket = m_buckets[BucketIndex(word[0], m_nCaseSensitive != 0)];
-    if (!bucket) bucket = new CQVKeywordSort(m_nCaseSensitive, &m_blocks);
-    bucket->Insert(word, length, 0);
-    ++m_nCount;
-}
-
-HRESULT CQVKeywordTable::Remove(const wchar_t* word, int32_t length)
-{
-    if (!word || length < 1) return E_FAIL;
-    CQVKeywordSort* bucket = GetBucket(word[0]);
-    if (!bucket) return S_OK;
-    int32_t matched = 0;
-    int32_t index = bucket->Find(word, length, &matched);
-    if (index < 0 || matched != length) return E_FAIL;
-    bucket->RemoveAt(index);
-    return S_OK;
-}
-
-void CQVKeywordTable::SetCaseSensitive(int32_t flag)
-{
-    m_nCaseSensitive = flag;
-    std::vector<std::wstring> words;
-    GetWords(words);
-    Clear();
-    for (const auto& w : words) Add(w.data(), int32_t(w.size()));
-}
-
-void CQVKeywordTable::GetWords(std::vector<std::wstring>& words) const
+void CQVKeywordWords::GetWords(std::vector<std::wstring>& words) const
 {
     for (const CQVKeywordSort* bucket : m_buckets) {
         if (!bucket) continue;
@@ -87,10 +52,141 @@ void CQVKeywordTable::GetWords(std::vector<std::wstring>& words) const
     }
 }
 
+void CQVKeywordWords::Clear()
+{
+    for (auto& b : m_buckets) {
+        delete b;
+        b = nullptr;
+    }
+    m_blocks.Clear();
+    m_nCount = 0;
+}
+
+void CQVKeywordWords::Add(const wchar_t* word, int32_t length)
+{
+    if (!Admissible(word, length)) return;
+    CQVKeywordSort*& bucket = m_buckets[CQVKeywordTable::BucketIndex(word[0], m_nCaseSensitive != 0)];
+    if (!bucket) bucket = new CQVKeywordSort(m_nCaseSensitive, &m_blocks);
+    bucket->Insert(word, length, 0);
+    ++m_nCount;
+}
+
+HRESULT CQVKeywordWords::Remove(const wchar_t* word, int32_t length)
+{
+    if (!word || length < 1) return E_FAIL;
+    CQVKeywordSort* bucket = m_buckets[CQVKeywordTable::BucketIndex(word[0], m_nCaseSensitive != 0)];
+    if (!bucket) return S_OK;
+    int32_t matched = 0;
+    int32_t index = bucket->Find(word, length, &matched);
+    if (index < 0 || matched != length) return E_FAIL;
+    bucket->RemoveAt(index);
+    return S_OK;
+}
+
+void CQVKeywordWords::CopyFrom(const CQVKeywordWords& other)
+{
+    if (&other == this) return;
+    Clear();
+    m_nCaseSensitive = other.m_nCaseSensitive;
+    for (int i = 0; i < CQVKeywordTable::kBucketCount; ++i) {
+        const CQVKeywordSort* src = other.m_buckets[i];
+        if (!src || src->GetCount() == 0) continue;
+        m_buckets[i] = new CQVKeywordSort(m_nCaseSensitive, &m_blocks);
+        m_buckets[i]->CopyFrom(*src);
+        m_nCount += src->GetCount();
+    }
+}
+
+void CQVKeywordWords::SetCaseSensitive(int32_t flag)
+{
+    std::vector<std::wstring> words;
+    GetWords(words);
+    Clear();
+    m_nCaseSensitive = flag;
+    for (const auto& w : words) Add(w.data(), int32_t(w.size()));
+}
+
+// ---- CQVKeywordTable ----
+
+CQVKeywordTable::CQVKeywordTable() : m_words(std::make_shared<CQVKeywordWords>()) {}
+
+int CQVKeywordTable::BucketIndex(wchar_t first, bool caseSensitive)
+{
+    int b = int(first) & 0xFF;
+    if (!caseSensitive && b >= 0x41 && b <= 0x5A) b += 0x20;
+    return b;
+}
+
+std::shared_ptr<const CQVKeywordWords> CQVKeywordTable::Snapshot() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_words;
+}
+
+std::shared_ptr<CQVKeywordWords> CQVKeywordTable::Copy() const
+{
+    auto copy = std::make_shared<CQVKeywordWords>(m_words->IsCaseSensitive());
+    copy->CopyFrom(*m_words);
+    return copy;
+}
+
+template <class Change>
+void CQVKeywordTable::Edit(Change change)
+{
+    {
+        // Readers take the words only under the lock, so a count of one cannot grow meanwhile.
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_words.use_count() == 1) {
+            change(*m_words);
+            return;
+        }
+    }
+    std::shared_ptr<CQVKeywordWords> copy = Copy();
+    change(*copy);
+    Replace(std::move(copy));
+}
+
+void CQVKeywordTable::Replace(std::shared_ptr<CQVKeywordWords> words)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_words.swap(words);
+    }
+    // The old words go here, outside the lock, unless a reader still holds them.
+}
+
+void CQVKeywordTable::Clear()
+{
+    Replace(std::make_shared<CQVKeywordWords>(m_words->IsCaseSensitive()));
+}
+
+void CQVKeywordTable::Add(const wchar_t* word, int32_t length)
+{
+    if (!Admissible(word, length)) return;
+    Edit([&](CQVKeywordWords& words) { words.Add(word, length); });
+}
+
+HRESULT CQVKeywordTable::Remove(const wchar_t* word, int32_t length)
+{
+    HRESULT result = E_FAIL;
+    Edit([&](CQVKeywordWords& words) { result = words.Remove(word, length); });
+    return result;
+}
+
+void CQVKeywordTable::SetCaseSensitive(int32_t flag)
+{
+    auto words = std::make_shared<CQVKeywordWords>(flag);
+    std::vector<std::wstring> list;
+    GetWords(list);
+    for (const auto& w : list) words->Add(w.data(), int32_t(w.size()));
+    Replace(std::move(words));
+}
+
 void CQVKeywordTable::WriteWords(TextFileW& writer) const
 {
     static const wchar_t crlf[] = L"\r\n";
-    for (const CQVKeywordSort* bucket : m_buckets) {
+    for (int b = 0; b < kBucketCount; ++b) {
+        const CQVKeywordSort* bucket = GetBucketAt(b);
         if (!bucket) continue;
         for (int32_t i = 0; i < bucket->GetCount(); ++i) {
             const auto* item = bucket->GetItem(i);
@@ -103,15 +199,9 @@ void CQVKeywordTable::WriteWords(TextFileW& writer) const
 void CQVKeywordTable::CopyFrom(const CQVKeywordTable& other)
 {
     if (&other == this) return;
-    Clear();
-    m_nCaseSensitive = other.m_nCaseSensitive;
-    for (int i = 0; i < kBucketCount; ++i) {
-        const CQVKeywordSort* src = other.m_buckets[i];
-        if (!src || src->GetCount() == 0) continue;
-        m_buckets[i] = new CQVKeywordSort(m_nCaseSensitive, &m_blocks);
-        m_buckets[i]->CopyFrom(*src);
-        m_nCount += src->GetCount();
-    }
+    // The other's words are the owner's to read; a copy of them replaces these whole, so a
+    // reader sees the old words or the new ones, never a mix.
+    Replace(other.Copy());
     // A listener may leave the list while it is told; walk a copy.
     std::vector<CQVKeywordMapEventer*> listeners = m_listeners;
     for (auto* l : listeners) l->OnKeywordMapChanged();
@@ -119,22 +209,37 @@ void CQVKeywordTable::CopyFrom(const CQVKeywordTable& other)
 
 bool CQVKeywordTable::IsEqual(const CQVKeywordTable& other) const
 {
-    if (m_nCaseSensitive != other.m_nCaseSensitive) return false;
+    if (IsCaseSensitive() != other.IsCaseSensitive()) return false;
     for (int i = 0; i < kBucketCount; ++i) {
-        const CQVKeywordSort* a = m_buckets[i];
-        const CQVKeywordSort* b = other.m_buckets[i];
+        const CQVKeywordSort* a = GetBucketAt(i);
+        const CQVKeywordSort* b = other.GetBucketAt(i);
         if (!a != !b) return false;
         if (a && a->Compare(*b) != 0) return false;
     }
     return true;
 }
 
-void CQVKeywordTable::AddPieces(const std::wstring& line)
+void CQVKeywordTable::AddPieces(CQVKeywordWords& words, std::wstring_view line)
 {
     for (size_t at = 0; at < line.size(); at += kMaxWordPiece) {
         size_t n = std::min<size_t>(kMaxWordPiece, line.size() - at);
-        Add(line.data() + at, int32_t(n));
+        words.Add(line.data() + at, int32_t(n));
     }
+}
+
+void CQVKeywordTable::ImportInto(CQVKeywordWords& words, std::wstring_view line)
+{
+    if (line.empty()) return;
+    if (line.size() > 1 && line[0] == L'/' && line[1] == L'/') {
+        // Words already in the table are filed again under the new rule; left in the
+        // buckets of the old one, those starting with 'A'-'Z' could no longer be found.
+        if (line == L"// CASE=True" && words.IsCaseSensitive() != 1)
+            words.SetCaseSensitive(1);
+        else if (line == L"// CASE=False" && words.IsCaseSensitive() != 0)
+            words.SetCaseSensitive(0);
+        return;
+    }
+    AddPieces(words, line);
 }
 
 namespace {
@@ -166,40 +271,36 @@ bool ReadPieces(const std::wstring& path, OnPiece onPiece)
 
 void CQVKeywordTable::LoadWordFile(const std::wstring& path)
 {
-    Clear();
-    ReadPieces(path, [this](const wchar_t* piece, size_t n) { Add(piece, int32_t(n)); });
+    auto words = std::make_shared<CQVKeywordWords>(IsCaseSensitive());
+    ReadPieces(path, [&](const wchar_t* piece, size_t n) { words->Add(piece, int32_t(n)); });
+    Replace(std::move(words));
 }
 
 void CQVKeywordTable::ImportLine(std::wstring_view line)
 {
-    if (line.empty()) return;
-    if (line.size() > 1 && line[0] == L'/' && line[1] == L'/') {
-        // Words already in the table are filed again under the new rule; left in the
-        // buckets of the old one, those starting with 'A'-'Z' could no longer be found.
-        if (line == L"// CASE=True" && m_nCaseSensitive != 1)
-            SetCaseSensitive(1);
-        else if (line == L"// CASE=False" && m_nCaseSensitive != 0)
-            SetCaseSensitive(0);
-        return;
-    }
-    AddPieces(std::wstring(line));
+    Edit([&](CQVKeywordWords& words) { ImportInto(words, line); });
 }
 
 void CQVKeywordTable::ImportLines(const std::vector<std::wstring>& lines)
 {
-    for (const auto& line : lines) ImportLine(line);
+    // The lines go into a copy that replaces the words once: readers never see half of them.
+    std::shared_ptr<CQVKeywordWords> words = Copy();
+    for (const auto& line : lines) ImportInto(*words, line);
+    Replace(std::move(words));
 }
 
 HRESULT CQVKeywordTable::ImportFile(const std::wstring& path)
 {
-    return ReadPieces(path, [this](const wchar_t* piece, size_t n) { ImportLine(std::wstring_view(piece, n)); })
-               ? S_OK
-               : E_FAIL;
+    std::shared_ptr<CQVKeywordWords> words = Copy();
+    if (!ReadPieces(path, [&](const wchar_t* piece, size_t n) { ImportInto(*words, std::wstring_view(piece, n)); }))
+        return E_FAIL;
+    Replace(std::move(words));
+    return S_OK;
 }
 
 HRESULT CQVKeywordTable::ExportFile(const std::wstring& path, const std::wstring& title) const
 {
-    std::vector<std::wstring> lines{L"// " + title, m_nCaseSensitive ? L"// CASE=True" : L"// CASE=False", L""};
+    std::vector<std::wstring> lines{L"// " + title, IsCaseSensitive() ? L"// CASE=True" : L"// CASE=False", L""};
     GetWords(lines);
     return WriteTextLinesCp932(path, lines) ? S_OK : E_FAIL;
 }

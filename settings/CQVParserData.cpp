@@ -26,6 +26,7 @@ void CQVParserData::SetKeywordGroup(int group, CQVKeywordTable* table)
 {
     if (group < 0 || group >= kGroupCount)
         return;
+    std::lock_guard<std::mutex> hold(m_groupLock);
     if (m_groups[group] == table)
         return;
     if (m_groups[group])
@@ -35,13 +36,39 @@ void CQVParserData::SetKeywordGroup(int group, CQVKeywordTable* table)
         table->AddListener(this);
 }
 
+void CQVParserData::SetKeywordGroups(CQVKeywordTable* const (&tables)[kGroupCount])
+{
+    std::lock_guard<std::mutex> hold(m_groupLock);
+    for (int g = 0; g < kGroupCount; ++g) {
+        if (m_groups[g] == tables[g])
+            continue;
+        if (m_groups[g])
+            m_groups[g]->RemoveListener(this);
+        m_groups[g] = tables[g];
+        if (tables[g])
+            tables[g]->AddListener(this);
+    }
+}
+
 void CQVParserData::ClearKeywordGroups()
 {
+    std::lock_guard<std::mutex> hold(m_groupLock);
     for (CQVKeywordTable*& table : m_groups) {
         if (table)
             table->RemoveListener(this);
         table = nullptr;
     }
+}
+
+QV_KEYWORD_GROUPS CQVParserData::GetKeywordWords() const
+{
+    QV_KEYWORD_GROUPS words;
+    std::lock_guard<std::mutex> hold(m_groupLock);
+    for (int g = 0; g < kGroupCount; ++g) {
+        if (m_groups[g])
+            words.groups[g] = m_groups[g]->Snapshot();
+    }
+    return words;
 }
 
 void CQVParserData::OnKeywordMapChanged()

@@ -2,6 +2,8 @@
 // the escape rule) and the way the lexer's keyword tables report back to the format.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "settings/CQVKeywordTable.h"
 
@@ -9,7 +11,17 @@ class CQVFormat;
 class CQVKeyword;
 class CQVLine;
 
-// The format owns one parser and fills it after every load, save and new format. The lexer of
+// The words of the ten keyword groups at one moment (null: the group has no table), for a
+// painter or a completion to read on its own thread.
+struct QV_KEYWORD_GROUPS {
+    std::shared_ptr<const CQVKeywordWords> groups[10];
+};
+
+// The format owns one parser and fills it after every load, save and new format.
+//
+// Threads: the format's thread (the UI thread that loads or stores the format) sets the groups;
+// m_groupLock guards which table each group slot holds. Painters of every frame read the groups
+// through GetKeywordWords, which copies the tables' current words under that lock. The lexer of
 // the view subsystem derives from this class and registers its factory, so the format never
 // needs to know the lexer; without a factory the format keeps this data-only parser.
 class CQVParserData : public CQVKeywordMapEventer {
@@ -31,13 +43,19 @@ public:
     // Indexes outside 0..9 are ignored. The parser joins a non-null table's listener list, so
     // that replacing the table's words reaches the format.
     void SetKeywordGroup(int group, CQVKeywordTable* table);
+    // All ten at once: a reader sees the old groups or the new ones. Tables left must still exist.
+    void SetKeywordGroups(CQVKeywordTable* const (&tables)[kGroupCount]);
     // Leaves the listener list of every table held and empties the slots; the tables must
     // still exist.
     void ClearKeywordGroups();
+    // The table of a group; for the format's thread.
     CQVKeywordTable* GetKeywordGroup(int group) const
     {
+        std::lock_guard<std::mutex> hold(m_groupLock);
         return group >= 0 && group < kGroupCount ? m_groups[group] : nullptr;
     }
+    // The words of every group as they stand; for any thread.
+    QV_KEYWORD_GROUPS GetKeywordWords() const;
 
     // The lists stay owned by the format; starts and ends are paired by index.
     void SetBlockComments(const CQVKeyword* starts, const CQVKeyword* ends)
@@ -80,5 +98,6 @@ protected:
     const CQVKeyword* m_pBlockStarts = nullptr;
     const CQVKeyword* m_pBlockEnds = nullptr;
     const CQVKeyword* m_pLineComments = nullptr;
-    CQVKeywordTable* m_groups[kGroupCount] = {};  // not owned
+    mutable std::mutex m_groupLock;
+    CQVKeywordTable* m_groups[kGroupCount] = {};  // not owned; guarded by m_groupLock
 };

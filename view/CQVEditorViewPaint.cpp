@@ -87,6 +87,8 @@ public:
         CQVDocument& document = *view.m_pDocument;
         m_format = view.GetFormat();
         m_parser = dynamic_cast<const CQVParser*>(m_format->GetParser());
+        if (m_parser)
+            m_keywords = m_parser->GetKeywordWords();
         m_escapes = m_parser && m_parser->GetEscape() != 0;
         m_separated = document.GetDisplayMode() != QV_DISPLAY_NORMAL;
         m_columns = dynamic_cast<CQVPaintSV*>(&painter);
@@ -400,7 +402,7 @@ private:
         if (!m_parser)
             return 0;
         int group = 0, length = 0;
-        if (m_parser->MatchKeyword(p, Length(p), &group, &length) && length > 0) {
+        if (CQVParser::MatchKeyword(m_keywords, p, Length(p), &group, &length) && length > 0) {
             m_colour = QV_ITEM_KEYWORD + group;
             return length;
         }
@@ -410,7 +412,7 @@ private:
         while (q < m_end && GetCharClassAt(m_text, static_cast<int>(q - m_text)) == QV_CHARCLASS_WORD)
             ++q;
         Read(q + 1);
-        if (m_parser->MatchKeyword(p, static_cast<int>(q - p), &group, &length) && length > 0) {
+        if (CQVParser::MatchKeyword(m_keywords, p, static_cast<int>(q - p), &group, &length) && length > 0) {
             m_colour = QV_ITEM_KEYWORD + group;
             return length;
         }
@@ -486,6 +488,7 @@ private:
     int32_t m_reach = 0;
     CQVFormat* m_format = nullptr;
     const CQVParser* m_parser = nullptr;
+    QV_KEYWORD_GROUPS m_keywords;  // the format's keywords as the line painting began
     bool m_escapes = false;
     bool m_separated = false;
     bool m_tabSeparated = false;

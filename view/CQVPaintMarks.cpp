@@ -18,7 +18,7 @@ int32_t LongestMarker(const CQVKeyword* list)
     return longest;
 }
 
-int32_t LongestKeyword(const CQVKeywordTable* table)
+int32_t LongestKeyword(const CQVKeywordWords* table)
 {
     int32_t longest = 0;
     for (int b = 0; table && b < CQVKeywordTable::kBucketCount; ++b) {
@@ -43,8 +43,9 @@ void CQVPaintMarks::Use(const Key& key, const CQVFormat& format)
     // before a checkpoint may end after it; a URL prefix is read whole before it is refused.
     int32_t longest = 8;
     if (const CQVParserData* parser = format.GetParser()) {
-        for (int g = 0; g < CQVParserData::kGroupCount; ++g)
-            longest = std::max(longest, LongestKeyword(parser->GetKeywordGroup(g)));
+        const QV_KEYWORD_GROUPS words = parser->GetKeywordWords();
+        for (const auto& group : words.groups)
+            longest = std::max(longest, LongestKeyword(group.get()));
         longest = std::max({longest, LongestMarker(parser->GetLineComments()),
                             LongestMarker(parser->GetBlockCommentStarts()), LongestMarker(parser->GetBlockCommentEnds())});
     }

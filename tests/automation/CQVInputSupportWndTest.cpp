@@ -9,6 +9,7 @@
 #include "automation/CQVInputSupportDic.h"
 #include "automation/CQVInputSupportHistDic.h"
 #include "automation/CQVInputSupportWnd.h"
+#include "platform/WideFormat.h"
 #include "settings/CQVProfile.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/SaveBitmap.h"
@@ -200,6 +201,53 @@ TEST(CQVInputSupportWnd, KeysWhileShown)
     w.Press(VK_SPACE);
     ASSERT_TRUE(w.PumpUntil([&] { return w.Line(3) == L"ab "; }));
     EXPECT_FALSE(w.popup.IsShown());
+}
+
+TEST(CQVInputSupportWnd, AListOfManyWordsShowsAtOnceAndTheRestFollows)
+{
+    CompletionView w(L"x \n\n");
+    CQVKeywordTable* keywords = w.layout.format.GetKeyword(0, true);
+    for (int i = 0; i < 1500; ++i) {
+        const std::wstring word = FormatText(L"k%04d", i);
+        keywords->Add(word.data(), static_cast<int32_t>(word.size()));
+    }
+    // The command after a blank lists every word (an empty prefix).
+    w.view.GetCursor().SetPosition(MakeTextPos(2, 0), false);
+    w.TypeAndAsk(L"", 1);
+    ASSERT_TRUE(w.WaitShown());
+    EXPECT_EQ(w.popup.GetSelected(), -1);
+    EXPECT_TRUE(w.Listed().rfind(L"about abstract k0000 k0001 ", 0) == 0);
+
+    // Up from no selection goes to the last word of the whole list, however far it is merged.
+    w.Press(VK_UP);
+    ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetSelected() == 1501; }));
+    EXPECT_EQ(w.popup.GetCandidates().GetCount(), 1502);
+    const CQVCompletionList::CQVItem* last = w.popup.GetCandidate(1501);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(std::wstring(last->GetText(), last->GetLength()), L"k1499");
+
+    // The picture of the long list, for a person to look at (VEMO_VIEW_SHOTS).
+    wchar_t shots[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", shots, MAX_PATH)) {
+        RECT view{}, popup{};
+        GetWindowRect(w.view.m_hWnd, &view);
+        GetWindowRect(w.popup.m_hWnd, &popup);
+        UnionRect(&view, &view, &popup);
+        HBITMAP shot = CaptureScreen(view);
+        SaveBitmap(shot, std::wstring(shots) + L"\\completion-popup-long.bmp");
+        DeleteObject(shot);
+    }
+
+    // A letter typed while the rest is still coming starts the list again for the new prefix.
+    w.popup.Hide();
+    w.TypeAndAsk(L"", 1);
+    ASSERT_TRUE(w.WaitShown());
+    w.TypeAndAsk(L"k1");
+    ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetCandidates().IsMerged(); }));
+    EXPECT_EQ(w.popup.GetPrefix(), L"k1");
+    EXPECT_EQ(w.popup.GetCandidates().GetCount(), 500);
+    EXPECT_TRUE(w.Listed().rfind(L"k1000 k1001 ", 0) == 0);
+    EXPECT_EQ(w.popup.GetSelected(), 0);
 }
 
 TEST(CQVInputSupportWnd, KeysBelongToTheViewOnlyWhileItHasTheFocus)

@@ -2,6 +2,7 @@
 // words of dictionary lines and files, and the history of closed documents in its files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <thread>
@@ -10,7 +11,9 @@
 #include "automation/CQVInputSupportDic.h"
 #include "automation/CQVInputSupportHistDic.h"
 #include "automation/QVCompletionCandidates.h"
+#include "layout/CQVParser.h"
 #include "platform/WideFormat.h"
+#include "settings/CQVFormat.h"
 #include "settings/CQVFormatManager.h"
 #include "settings/CQVProfile.h"
 #include "text/CQVTextFileLines.h"
@@ -80,7 +83,7 @@ std::wstring InsertedOneByOne(const std::wstring& prefix, const QV_COMPLETION_SO
                 list.Insert(text, item->GetLength(), kind);
         }
     };
-    auto table = [&](const CQVKeywordTable* words, int32_t kind) {
+    auto table = [&](const CQVKeywordWords* words, int32_t kind) {
         if (!words)
             return;
         const bool cased = words->IsCaseSensitive() != 0;
@@ -103,20 +106,21 @@ std::wstring InsertedOneByOne(const std::wstring& prefix, const QV_COMPLETION_SO
         for (const QV_COMPLETION_WORD_FILE& file : list ? *list : QV_COMPLETION_WORD_FILES())
             if (std::none_of(sources.paths.begin(), sources.paths.end(),
                              [&](const std::wstring& p) { return _wcsicmp(p.c_str(), file.path.c_str()) == 0; }))
-                table(file.words.get(), kind);
+                table(&file.words->Words(), kind);
     };
     const uint32_t f = sources.flag;
     if (!sources.classContext) {
-        for (const CQVKeywordTable* group : sources.keywords)
-            table((f & QV_COMPLETION_KEYWORDS) ? group : nullptr, QV_COMPLETION_KIND_KEYWORD);
-        table((f & QV_COMPLETION_THIS_DOCUMENT) ? sources.current : nullptr, QV_COMPLETION_KIND_DOCUMENT);
+        auto words = [](const CQVKeywordTable* t) { return t ? &t->Words() : nullptr; };
+        for (const auto& group : sources.keywords)
+            table((f & QV_COMPLETION_KEYWORDS) ? group.get() : nullptr, QV_COMPLETION_KIND_KEYWORD);
+        table((f & QV_COMPLETION_THIS_DOCUMENT) ? words(sources.current) : nullptr, QV_COMPLETION_KIND_DOCUMENT);
         for (const CQVKeywordTable* open : sources.openDocuments)
-            table((f & QV_COMPLETION_OPEN_DOCUMENTS) ? open : nullptr, QV_COMPLETION_KIND_OPEN_DOCUMENT);
+            table((f & QV_COMPLETION_OPEN_DOCUMENTS) ? words(open) : nullptr, QV_COMPLETION_KIND_OPEN_DOCUMENT);
         files((f & QV_COMPLETION_HISTORY) ? sources.history.get() : nullptr, QV_COMPLETION_KIND_HISTORY);
         files((f & QV_COMPLETION_DICTIONARIES) ? sources.dictionaries.get() : nullptr, QV_COMPLETION_KIND_DICTIONARY);
     }
     for (int32_t g = 0; g < 4; ++g)
-        table((f & QV_COMPLETION_TAGS) ? sources.tags[g] : nullptr, QV_COMPLETION_KIND_TAG + g);
+        table((f & QV_COMPLETION_TAGS) && sources.tags[g] ? &sources.tags[g]->Words() : nullptr, QV_COMPLETION_KIND_TAG + g);
     std::wstring s;
     for (int32_t i = 0; i < list.GetCount(); ++i)
         s += (s.empty() ? L"" : L" ") + std::wstring(list.GetItem(i)->GetText(), list.GetItem(i)->GetLength()) + L":" +
@@ -153,7 +157,7 @@ TEST(CompletionCandidates, PrefixSourcesAndOrder)
 
     QV_COMPLETION_SOURCES all;
     all.flag = 0x7F;
-    all.keywords[0] = keywords.get();
+    all.keywords[0] = keywords->Snapshot();
     all.current = document.get();
     all.openDocuments = {open.get()};
     all.history = std::make_shared<QV_COMPLETION_WORD_FILES>(history);
@@ -185,7 +189,7 @@ TEST(CompletionCandidates, PrefixSourcesAndOrder)
     // Case: a case-sensitive list keeps both, upper case first after an upper-case letter.
     QV_COMPLETION_SOURCES cased;
     cased.flag = 0x02;
-    cased.keywords[0] = sensitive.get();
+    cased.keywords[0] = sensitive->Snapshot();
     EXPECT_EQ(Build(L"F", cased), L"Foo:0 foo:0");
     EXPECT_EQ(Build(L"f", cased), L"foo:0 Foo:0");
     cased.flag |= QV_COMPLETION_IGNORE_CASE;
@@ -198,9 +202,9 @@ TEST(CompletionCandidates, PrefixSourcesAndOrder)
     auto around3 = Table({L"_1::x"});
     QV_COMPLETION_SOURCES between;
     between.flag = 0x06;
-    between.keywords[0] = around.get();
+    between.keywords[0] = around->Snapshot();
     EXPECT_EQ(Build(L"fo", between), L"foo:0 fooa:0 foob:0");
-    between.keywords[0] = around2.get();
+    between.keywords[0] = around2->Snapshot();
     between.current = around3.get();
     EXPECT_EQ(Build(L"_", between), L"_1:0 _11B:0 _1A:0");
 
@@ -210,6 +214,42 @@ TEST(CompletionCandidates, PrefixSourcesAndOrder)
     EXPECT_EQ(Build(L"", members), L"member:6 mode:6");
     members.flag &= ~QV_COMPLETION_TAGS;
     EXPECT_EQ(Build(L"", members), L"");
+}
+
+TEST(CompletionCandidates, AListMergedInSlicesGrowsIntoTheWholeListAndKeepsTwinsTogether)
+{
+    // Words that differ only in letter case stand next to each other, and the display order
+    // turns them round after an upper-case prefix: a slice never ends inside such a group.
+    auto words = Table({L"ab", L"Ab", L"AB", L"aB", L"abc", L"Abc", L"b", L"B", L"ba", L"bA", L"BA", L"c", L"a.b"}, true);
+    auto rows = [](const CQVCompletionList& list, const std::wstring& prefix) {
+        std::wstring s;
+        for (int32_t i : CandidateDisplayOrder(list, prefix))
+            s += std::wstring(list.GetItem(i)->GetText(), list.GetItem(i)->GetLength()) + L" ";
+        return s;
+    };
+    for (const wchar_t* prefix : {L"", L"A", L"a", L"B"}) {
+        CQVCompletionList whole(1);
+        AddNominees(whole, prefix, *words, 0);
+        whole.Merge(prefix);
+        ASSERT_TRUE(whole.IsMerged());
+        const std::wstring all = rows(whole, prefix);
+        for (int32_t slice : {1, 2, 5}) {
+            CQVCompletionList list(1);
+            AddNominees(list, prefix, *words, 0);
+            list.BeginMerge(prefix);
+            int32_t before = 0;
+            bool merged = false;
+            while (!merged) {
+                merged = list.MergeMore(slice);
+                EXPECT_TRUE(merged || list.GetCount() >= before + slice) << slice;
+                EXPECT_EQ(all.compare(0, rows(list, prefix).size(), rows(list, prefix)), 0)
+                    << "prefix " << std::wstring(prefix) << " slice " << slice << " at " << list.GetCount();
+                before = list.GetCount();
+            }
+            EXPECT_TRUE(list.IsMerged());
+            EXPECT_EQ(rows(list, prefix), all);
+        }
+    }
 }
 
 TEST(CompletionCandidates, TheMergedListIsTheListOfOneInsertionPerWord)
@@ -245,8 +285,8 @@ TEST(CompletionCandidates, TheMergedListIsTheListOfOneInsertionPerWord)
         return tables.back().get();
     };
     QV_COMPLETION_SOURCES sources;
-    sources.keywords[0] = table(false);
-    sources.keywords[3] = table(true);
+    sources.keywords[0] = table(false)->Snapshot();
+    sources.keywords[3] = table(true)->Snapshot();
     sources.current = table(true);
     sources.openDocuments = {table(false), table(true)};
     // The first history file is open as a document: its words come through that source.
@@ -591,6 +631,57 @@ TEST(CompletionHistory, MutatedHistoryAndDictionaryFilesAreReadWithinBounds)
         }
         ASSERT_LE(letters, dictionary.size()) << round;
     }
+}
+
+TEST(CompletionCandidates, AnotherFramesListAndPaintingReadAFileTypesKeywordsWholeWhileTheyAreReplaced)
+{
+    // Two keyword sets told apart by their first letter and size. The file type's tables are
+    // replaced as the format dialog stores them and as a cancelled dialog or an import puts a
+    // record back, while another frame's thread builds its list and matches keywords to paint.
+    ScratchFolder folder;
+    CQVProfile profile;
+    CQVFormat format(-1, &profile, folder.Path());
+    CQVFormatRecord a, b;
+    a.Keywords[0] = std::make_unique<CQVKeywordTable>();
+    b.Keywords[0] = std::make_unique<CQVKeywordTable>();
+    for (int i = 0; i < 2000; ++i) {
+        const std::wstring x = L"a" + std::to_wstring(i), y = L"b" + std::to_wstring(i);
+        a.Keywords[0]->Add(x.data(), static_cast<int32_t>(x.size()));
+        if (i < 1500)
+            b.Keywords[0]->Add(y.data(), static_cast<int32_t>(y.size()));
+    }
+    format.AssignRecord(a);
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, torn{0};
+    std::thread other([&] {
+        QV_COMPLETION_SOURCES sources;
+        sources.flag = QV_COMPLETION_KEYWORDS;
+        while (!done.load()) {
+            sources.keywords[0] = format.GetKeywordWords(0);
+            const std::wstring listed = Build(L"", sources);
+            const bool isA = listed.compare(0, 2, L"a0") == 0;
+            const size_t count = static_cast<size_t>(std::count(listed.begin(), listed.end(), L' ') + 1);
+            if (count != (isA ? 2000u : 1500u) || listed.find(isA ? L'b' : L'a') != std::wstring::npos)
+                ++torn;
+            int group = -1, length = 0;
+            const QV_KEYWORD_GROUPS painted = format.GetParser()->GetKeywordWords();
+            const bool matched = CQVParser::MatchKeyword(painted, L"a1999 ", 6, &group, &length);
+            const bool matchedB = CQVParser::MatchKeyword(painted, L"b1499 ", 6, &group, &length);
+            if (matched == matchedB || length != 5)
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int round = 0; round < 200 || reads.load() < 20; ++round) {
+        if (round % 5 == 4)
+            format.AssignRecord(round % 2 ? a : b);
+        else
+            format.GetKeyword(0, true)->CopyFrom(*(round % 2 ? a : b).Keywords[0]);
+    }
+    done = true;
+    other.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(reads.load(), 0);
 }
 
 TEST(CompletionHistory, ReadersKeepWholeListsWhileAnotherThreadChangesTheStores)

@@ -1,6 +1,9 @@
 // The keyword library: set names from "KeywordList.ini", tables filled from word files on first use.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "tests/support/ScratchFolder.h"
 #include "settings/CQVKeywordLibrary.h"
 #include "settings/CQVProfile.h"
@@ -58,4 +61,36 @@ TEST(CQVKeywordLibrary, MissingOrDamagedList)
     CQVKeywordTable* a = lib.FindSet(L"A");  // its word file is missing: an empty table
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->GetCount(), 0);
+}
+
+TEST(CQVKeywordLibrary, ThreadsAskingAtOnceShareOneLibraryAndOneTablePerSet)
+{
+    ScratchFolder dir;
+    CreateDirectoryW((dir / L"Keyword").c_str(), nullptr);
+    const char list[] = "[Keyword]\r\nCount=1\r\nName00=C++\r\n";
+    ASSERT_TRUE(ReplaceFileContents(dir / L"Keyword\\KeywordList.ini", list, sizeof list - 1));
+    const char cpp[] = "int\r\nclass\r\n";
+    ASSERT_TRUE(ReplaceFileContents(dir / L"Keyword\\Keyword00.txt", cpp, sizeof cpp - 1));
+    CQVProfile profile;
+    CQVKeywordLibrary lib(&profile, dir.Path());
+    lib.Load();
+    CQVKeywordLibrary::DestroyInstance();
+    const int n = 4;
+    std::vector<CQVKeywordLibrary*> instances(n);
+    std::vector<CQVKeywordTable*> tables(n);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back([&, i] {
+            instances[i] = CQVKeywordLibrary::GetInstance();
+            tables[i] = lib.FindSet(L"C++");
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(instances[i], instances[0]);
+        EXPECT_EQ(tables[i], tables[0]);
+    }
+    ASSERT_NE(tables[0], nullptr);
+    EXPECT_EQ(tables[0]->GetCount(), 2);
+    CQVKeywordLibrary::DestroyInstance();
 }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ScratchFolder.h"
@@ -139,6 +141,69 @@ TEST(CQVKeywordTable, RemoveCopyEqualAndListeners)
     EXPECT_FALSE(c.IsEqual(d));
     c.Clear();
     EXPECT_TRUE(c.IsEqual(d));
+}
+
+TEST(CQVKeywordTable, AHeldSnapshotKeepsItsWordsWhileTheTableChanges)
+{
+    CQVKeywordTable t, other;
+    Fill(t, {L"alpha", L"beta"});
+    Fill(other, {L"gamma"});
+    const auto before = t.Snapshot();
+    t.Add(L"delta", 5);
+    t.ImportLines({L"// CASE=True", L"Epsilon"});
+    t.Remove(L"beta", 4);
+    std::vector<std::wstring> held;
+    before->GetWords(held);
+    EXPECT_EQ(held, (std::vector<std::wstring>{L"alpha", L"beta"}));
+    EXPECT_EQ(before->IsCaseSensitive(), 0);
+    EXPECT_EQ(Words(t), (std::vector<std::wstring>{L"Epsilon", L"alpha", L"delta"}));
+    const auto middle = t.Snapshot();
+    t.CopyFrom(other);
+    t.Clear();
+    EXPECT_EQ(middle->GetCount(), 4);
+    int32_t m = 0;
+    EXPECT_GE(middle->Match(L"delta", 5, &m), 0);
+    EXPECT_EQ(t.GetCount(), 0);
+}
+
+TEST(CQVKeywordTable, AnotherThreadReadsTheOldWordsOrTheNewOnesWhole)
+{
+    // Two sets told apart by their first letter and their size; the table is replaced by one and
+    // the other while a second thread reads it.
+    CQVKeywordTable a, b, t;
+    for (int i = 0; i < 3000; ++i) {
+        const std::wstring x = L"a" + std::to_wstring(i), y = L"b" + std::to_wstring(i);
+        a.Add(x.data(), int32_t(x.size()));
+        if (i < 2000) b.Add(y.data(), int32_t(y.size()));
+    }
+    b.SetCaseSensitive(1);
+    t.CopyFrom(a);
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, torn{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const auto words = t.Snapshot();
+            std::vector<std::wstring> list;
+            words->GetWords(list);
+            const wchar_t first = list.empty() ? 0 : list[0][0];
+            const size_t want = first == L'a' ? 3000u : 2000u;
+            int32_t m = 0;
+            const bool whole = !list.empty() && list.size() == want && words->GetCount() == int32_t(want) &&
+                               std::all_of(list.begin(), list.end(), [&](const std::wstring& w) { return w[0] == first; }) &&
+                               words->Match(first == L'a' ? L"a1999" : L"b1999", 5, &m) >= 0 && m == 5;
+            if (!whole) ++torn;
+            ++reads;
+        }
+    });
+    for (int round = 0; round < 300 || reads.load() < 20; ++round) {
+        t.CopyFrom(round % 2 ? a : b);
+        if (round % 7 == 0)
+            t.SetCaseSensitive(round % 3 == 0);  // the same words filed again
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(reads.load(), 0);
 }
 
 TEST(CQVKeywordTable, WordsKeepTheirTextAcrossBlocksCopiesAndRemovals)

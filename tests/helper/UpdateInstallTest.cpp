@@ -241,6 +241,26 @@ TEST_F(UpdateInstallTest, EditorThatStaysOpenStopsTheUpdate)
     EXPECT_EQ(Program(), before);
 }
 
+// An editor in the middle of its own work (a dialog open) is asked again until the time-out;
+// then the update stops with nothing changed, names that editor, and reports that another had
+// closed for it (it is started again).
+TEST_F(UpdateInstallTest, EditorBusyPastTheTimeOutStopsTheUpdate)
+{
+    EditorStandIn busy(L"busy", "", m_places.programFolder);
+    EditorStandIn closing(L"answer", "", m_places.programFolder);
+    ASSERT_TRUE(busy.Ready());
+    ASSERT_TRUE(closing.Ready());
+    const std::string before = Program();
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    helper::QV_UPDATE_REPORT report;
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr, &report), QV_UPDATE_OUTCOME::EditorBusy);
+    EXPECT_EQ(Program(), before);
+    EXPECT_TRUE(IsWindow(busy.Window()));
+    EXPECT_FALSE(IsWindow(closing.Window()));
+    EXPECT_EQ(report.busyEditor, L"SettingsEditorStandin");
+    EXPECT_TRUE(report.editorsClosed);
+}
+
 TEST_F(UpdateInstallTest, ServerArchiveNeedsItsHash)
 {
     if (!LocalHttpServer::Available())

@@ -183,7 +183,7 @@ std::wstring TakeBackFailedText(const std::wstring& programFolder, const std::ve
 {
     std::wstring files;
     for (const std::wstring& file : notRestored)
-        files += file + L"  <-  " + file + L".vemo-old\n";
+        files += file + L"\n    ← " + file + L".vemo-old\n";
     if (files.empty())
         files = ::LoadResourceString(IDS_UPDATE_JOURNAL_UNREADABLE);
     return FillPlaceholders(::LoadResourceString(IDS_UPDATE_TAKE_BACK_FAILED), {programFolder, files});
@@ -365,17 +365,9 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
     return InstallArchive(places, archive, L"", progress, report);
 }
 
-void RunUpdateCommand(bool fromServer, const std::wstring& argument)
+std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const QV_UPDATE_PLACES& places,
+                               const QV_UPDATE_REPORT& report)
 {
-    const QV_UPDATE_PLACES places = GetUpdatePlaces();
-    QV_UPDATE_REPORT report;
-    QV_UPDATE_OUTCOME outcome;
-    {
-        CQVInfomationDlg progress;
-        outcome = fromServer ? RunUpdateFromServer(places, argument, &progress, &report)
-                             : RunUpdateFromLocal(places, argument, &progress, &report);
-        progress.Close();
-    }
     std::wstring text;
     switch (outcome) {
     case QV_UPDATE_OUTCOME::Installed: break;
@@ -395,6 +387,21 @@ void RunUpdateCommand(bool fromServer, const std::wstring& argument)
                           : ::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_LOCAL);
         break;
     }
+    return text;
+}
+
+void RunUpdateCommand(bool fromServer, const std::wstring& argument)
+{
+    const QV_UPDATE_PLACES places = GetUpdatePlaces();
+    QV_UPDATE_REPORT report;
+    QV_UPDATE_OUTCOME outcome;
+    {
+        CQVInfomationDlg progress;
+        outcome = fromServer ? RunUpdateFromServer(places, argument, &progress, &report)
+                             : RunUpdateFromLocal(places, argument, &progress, &report);
+        progress.Close();
+    }
+    const std::wstring text = UpdateOutcomeText(outcome, fromServer, places, report);
     const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
     if (!text.empty())
         MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);

@@ -65,6 +65,10 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
 QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::wstring& argument,
                                      CQVInfomationDlg* progress, QV_UPDATE_REPORT* report = nullptr);
 
+// What the user is told of an outcome; empty for a full install.
+std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const QV_UPDATE_PLACES& places,
+                               const QV_UPDATE_REPORT& report);
+
 // The whole job of "UpdateFromServer" or "UpdateFromLocal" for the running helper: progress
 // window, the message of a failure, and the editor started again (not when none was closed).
 void RunUpdateCommand(bool fromServer, const std::wstring& argument);

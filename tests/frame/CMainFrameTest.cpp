@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <thread>
@@ -722,13 +721,6 @@ TEST_F(CMainFrameTest, ExitAllClosesEveryFrameUnlessOneRefuses)
     }
 }
 
-TEST_F(CMainFrameTest, CloseFromUpdateClosesTheFrame)
-{
-    ScopedFrame<> frame;
-    PostMessageW(frame.hwnd(), RegisterWindowMessageW(L"VemoCloseFromUpdate"), 0, 0);
-    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame.hwnd()); }));
-}
-
 // The update's close request as the helper sends it, from another thread with its job number;
 // this thread answers its messages meanwhile, as a modal loop does. 98 when the send failed.
 LRESULT AskToCloseForUpdate(HWND frame, WPARAM job)
@@ -750,7 +742,7 @@ LRESULT AskToCloseForUpdate(HWND frame, WPARAM job)
 // text. The helper is answered at once that the user is being asked; a document whose user keeps
 // it keeps the frame open and says so to the same job's next request, without asking the user
 // again; a new job asks again.
-TEST_F(CMainFrameTest, CloseFromUpdateStopsAtADocumentThatStays)
+TEST_F(CMainFrameTest, CloseFromUpdateSentByTheHelperAsksTheUserOnce)
 {
     ScopedFrame<> frame;
     HWND child = CreateChild(frame->GetMDIClient(), true);
@@ -794,6 +786,26 @@ TEST_F(CMainFrameTest, CloseFromUpdateWaitsUntilTheFrameIsBackInItsLoop)
     Recorders()[child].onCommand = nullptr;
     EXPECT_EQ(AskToCloseForUpdate(frame.hwnd(), 9), QV_UPDATE_CLOSE_ASKING);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame.hwnd()); }));
+}
+
+TEST_F(CMainFrameTest, CloseFromUpdateClosesTheFrame)
+{
+    ScopedFrame<> frame;
+    PostMessageW(frame.hwnd(), RegisterWindowMessageW(L"VemoCloseFromUpdate"), 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame.hwnd()); }));
+}
+
+// The update's close request goes through the documents' own close, which asks about unsaved
+// text: a document whose user keeps it keeps the frame open, and the update waits for it.
+TEST_F(CMainFrameTest, CloseFromUpdateStopsAtADocumentThatStays)
+{
+    ScopedFrame<> frame;
+    HWND child = CreateChild(frame->GetMDIClient(), true);
+    PostMessageW(frame.hwnd(), RegisterWindowMessageW(L"VemoCloseFromUpdate"), 0, 0);
+    PumpMessages();
+    EXPECT_TRUE(IsWindow(frame.hwnd()));
+    EXPECT_TRUE(IsWindow(child));
+    Recorders()[child].refuseClose = false;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // HttpGet: one GET request through the system's HTTP client (WinINet), with time-outs, the
-// certificate checked in full, the final status reported, and the body handed on in pieces with
+// certificate checked in full, redirects followed only to https on the same host, the final
+// status reported, and the body handed on in pieces with
 // a cap on its size. The update check reads the version file with it and the helper downloads
 // the update archive. Blocking; keeps no state between calls, so any thread may call it.
 #pragma once
@@ -24,7 +25,11 @@ enum class QV_HTTP_OUTCOME {
     BadStatus,      // the server answered with a status the caller did not accept
     ReadFailed,     // a read failed, or the body ended before the length the server announced
     SinkRefused,    // the sink returned false (it could not store a piece)
+    RefusedRedirect,  // a redirect led elsewhere than https on the same host, or too many followed
 };
+
+// Redirects followed at most, each only to an https address on the host first asked.
+constexpr int kMaxHttpRedirects = 3;
 
 struct QV_HTTP_RESULT {
     QV_HTTP_OUTCOME outcome = QV_HTTP_OUTCOME::NoConnection;

@@ -97,6 +97,21 @@ constexpr UINT QV_TVN_RUN = static_cast<UINT>(-98);
 #define QV_MSG_TAB_ISICONDRAG L"WMDF2_TAB_ISICONDRAG_MSG"
 #define QV_MSG_TAB_ADDPOS L"WMDF2_TAB_ADDPOS_MSG"
 
+// Sent by VemoHelper to each main frame of the program it is about to replace, with the update
+// job's number (its process id) in wParam. The frame answers:
+//   QV_UPDATE_CLOSE_GOING: its tabs are closed (each asked about its unsaved text); the window
+//     goes from its own queue;
+//   QV_UPDATE_CLOSE_LATER: its thread is in the middle of its own work (a dialog, a message box,
+//     a question): nothing was closed; ask again;
+//   QV_UPDATE_CLOSE_ASKING: it is asking its user about its documents for this job right now;
+//   QV_UPDATE_CLOSE_KEPT: its user kept a document for this job; the frame stays.
+enum : LRESULT {
+    QV_UPDATE_CLOSE_GOING = 0,
+    QV_UPDATE_CLOSE_LATER = 1,
+    QV_UPDATE_CLOSE_ASKING = 2,
+    QV_UPDATE_CLOSE_KEPT = 3,
+};
+
 // The window class of every main frame; a second start finds the first through it.
 #define QV_MAIN_FRAME_CLASS L"VemoMainFrame"
 

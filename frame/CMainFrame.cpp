@@ -494,7 +494,7 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         ui->Enable(HasHelpFile());
         return TRUE;
     case ID_HELP_CHECK_UPDATE:
-        ui->Enable(m_updateCheck == nullptr);
+        ui->Enable(!IsUpdateCheckRunning());
         return TRUE;
     case ID_HELP_UPDATE_FROM_FILE:
         ui->Enable(TRUE);
@@ -552,15 +552,32 @@ LRESULT CMainFrame::OnRecordCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
     return 0;
 }
 
-LRESULT CMainFrame::OnCloseFromUpdate(UINT, WPARAM, LPARAM, BOOL& handled)
+LRESULT CMainFrame::OnCloseFromUpdate(UINT, WPARAM wParam, LPARAM, BOOL& handled)
 {
     if (!m_uCloseFromUpdate) {
         handled = FALSE;   // the name could not be registered: the entry stands for no message
         return 0;
     }
-    m_bReallyClose = true;
-    PostMessage(WM_CLOSE);
-    return 0;
+    // The same job asking again while the documents' questions are open, after its user kept a
+    // document, or while the frame goes, gets that answer: the user is not asked twice for one
+    // update.
+    if (wParam && wParam == m_updateCloseJob)
+        return m_updateCloseState;
+    // Asked in the middle of this thread's own work (a dialog, a message box, a question, or any
+    // handler that runs a modal loop): closing the tabs now would free documents and windows
+    // that the work below goes on using. The helper asks again.
+    const bool busy = ::InSendMessage() ? !platform::IsThreadBetweenMessages() : !platform::IsThreadInOutermostHandler();
+    if (busy)
+        return QV_UPDATE_CLOSE_LATER;
+    m_updateCloseJob = wParam;
+    m_updateCloseState = QV_UPDATE_CLOSE_ASKING;
+    // The helper is not held while the user answers: it asks again until the frame has gone or
+    // says its user kept a document.
+    if (::InSendMessage())
+        ::ReplyMessage(QV_UPDATE_CLOSE_ASKING);
+    const bool going = ExitSelf() == 0;
+    m_updateCloseState = going ? QV_UPDATE_CLOSE_GOING : QV_UPDATE_CLOSE_KEPT;
+    return m_updateCloseState;
 }
 
 LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)

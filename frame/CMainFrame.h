@@ -594,6 +594,8 @@ protected:
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnCloseFromUpdate(UINT, WPARAM, LPARAM, BOOL& handled);
+    // A check for updates of this frame runs, or the answer of any frame's check is open.
+    bool IsUpdateCheckRunning() const;
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& handled);
@@ -807,6 +809,12 @@ protected:
 
     UINT m_uTaskbarButtonCreated = static_cast<UINT>(-1);
     UINT m_uCloseFromUpdate = 0;
+    // The update job whose close request this frame handled last (0: none), and the answer it
+    // gave: QV_UPDATE_CLOSE_ASKING while the documents are being asked about, then
+    // QV_UPDATE_CLOSE_KEPT when the user kept one or QV_UPDATE_CLOSE_GOING once the tabs are
+    // closed. The frame's own thread only.
+    WPARAM m_updateCloseJob = 0;
+    LRESULT m_updateCloseState = 0;
     // The running update check's record, shared with its worker thread (which fills it before it
     // posts WM_QV_UPDATE_CHECKED); null while no check runs. UI thread only.
     std::shared_ptr<struct QV_UPDATE_CHECK_STATE> m_updateCheck;

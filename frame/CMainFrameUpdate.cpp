@@ -50,6 +50,9 @@ std::wstring RunningVersionText()
 // Set while one frame asks whether to check for updates, so that frames made meanwhile on other
 // threads neither ask too nor check before the answer.
 std::atomic<bool> g_askingForUpdateCheck{false};
+// Checks of this process whose answer (the notice or a message) is open: no second check starts
+// meanwhile, in any frame, so two notices can never offer the same update.
+std::atomic<int> g_updateAnswersOpen{0};
 
 // Runs the check on a worker of its own and posts the answer to the frame.
 void StartCheckWorker(const std::shared_ptr<QV_UPDATE_CHECK_STATE>& state, HWND frame, int priority)
@@ -65,9 +68,14 @@ void StartCheckWorker(const std::shared_ptr<QV_UPDATE_CHECK_STATE>& state, HWND 
 
 }  // namespace
 
+bool CMainFrame::IsUpdateCheckRunning() const
+{
+    return m_updateCheck != nullptr || g_updateAnswersOpen.load() > 0;
+}
+
 LRESULT CMainFrame::OnCheckUpdateNow(WORD, WORD, HWND, BOOL&)
 {
-    if (m_updateCheck)
+    if (IsUpdateCheckRunning())
         return 0;
     SYSTEMTIME today;
     GetLocalTime(&today);
@@ -97,7 +105,7 @@ LRESULT CMainFrame::OnStartUpdateCheck(UINT, WPARAM, LPARAM, BOOL&)
         if (!::IsWindow(m_hWnd))  // closed while the question was open
             return 0;
     }
-    if (option != QV_UPDATE_CHECK_ON || m_updateCheck)
+    if (option != QV_UPDATE_CHECK_ON || IsUpdateCheckRunning())
         return 0;
     SYSTEMTIME today;
     GetLocalTime(&today);
@@ -119,6 +127,11 @@ LRESULT CMainFrame::OnUpdateChecked(UINT, WPARAM wParam, LPARAM, BOOL&)
     // The check at start bothers the user only with a newer version.
     if (state->daily && static_cast<QV_UPDATE_CHECK_RESULT>(wParam) != QV_UPDATE_CHECK_RESULT::Newer)
         return 0;
+    // The check counts as running until its answer is closed.
+    ++g_updateAnswersOpen;
+    struct AnswerClosed {
+        ~AnswerClosed() { --g_updateAnswersOpen; }
+    } answerClosed;
     switch (static_cast<QV_UPDATE_CHECK_RESULT>(wParam)) {
     case QV_UPDATE_CHECK_RESULT::Newer: {
         CQVUpdateConfirmDlg dialog(state->offer.versionText, state->offer.noticeAddress);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "base/Folders.h"
 #include "base/UpdateRules.h"
 #include "platform/WideFormat.h"
 #include "settings/CQVProfile.h"
@@ -22,8 +23,11 @@ std::wstring StoredDate(const std::wstring& iniPath)
 
 std::wstring GetUpdateServerSetting(const std::wstring& iniPath)
 {
+    // From the program's own copy of the settings (in the program folder), which only who may
+    // change the program may change: the per-user file is writable by any program of the user,
+    // and the server chosen is the one whose archives and hashes are trusted.
     std::wstring server;
-    CQVProfile::GetInstance()->GetString(L"UpdateCheck", L"Server", iniPath.c_str(), server);
+    CQVProfile::GetInstance()->GetString(L"UpdateCheck", L"Server", GetDefaultSettingsPath(iniPath).c_str(), server);
     return IsAllowedUpdateServer(server) ? server : kDefaultUpdateServer;
 }
 

@@ -28,7 +28,8 @@ struct QV_UPDATE_CHECK_STATE {
     bool daily = false;           // the check at start: only a newer version is told
 };
 
-// The update server the settings name ([UpdateCheck] Server of `iniPath`), or the maker's.
+// The update server the program's own copy of the settings names ([UpdateCheck] Server of the
+// shipped default of `iniPath`, in the program folder), or the maker's.
 std::wstring GetUpdateServerSetting(const std::wstring& iniPath);
 
 // The daily rule on the stored date of `iniPath`: true when the check is to run now, with the old

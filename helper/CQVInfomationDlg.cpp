@@ -20,7 +20,9 @@ CQVInfomationDlg::~CQVInfomationDlg()
     if (m_thread) {
         SetEvent(m_closeEvent);
         SetEvent(m_stopEvent);
-        WaitForSingleObject(m_thread, 10000);
+        // Without a time limit: the thread uses the events, the lock and this object to its end.
+        // It waits on nothing but them, and a paint holds the lock only briefly.
+        WaitForSingleObject(m_thread, INFINITE);
         CloseHandle(m_thread);
     }
     for (HANDLE event : {m_showEvent, m_closeEvent, m_stopEvent})

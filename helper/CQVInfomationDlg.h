@@ -23,7 +23,7 @@ public:
     enum { IDD = IDD_UPDATE_PROGRESS };
 
     CQVInfomationDlg();
-    // Closes the window if it is open and ends the window thread (waiting up to 10 s for it).
+    // Closes the window if it is open and ends the window thread, waiting for it to end.
     ~CQVInfomationDlg();
     CQVInfomationDlg(const CQVInfomationDlg&) = delete;
     CQVInfomationDlg& operator=(const CQVInfomationDlg&) = delete;

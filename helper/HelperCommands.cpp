@@ -85,6 +85,8 @@ QV_HELPER_COMMAND FindCommandWord(const std::wstring& word)
 int RunCommandLine(const wchar_t* commandLine, int showCommand)
 {
     const QV_COMMAND_LINE line = SplitCommandLine(commandLine);
+    // An update of this program that was cut short is finished or taken back first.
+    RecoverCutShortUpdate();
     switch (FindCommandWord(line.word)) {
     case QV_HELPER_COMMAND::MainDialog:
         return RunMainDialog(showCommand);

@@ -3,6 +3,11 @@
 
 #include <shlobj.h>
 
+#include <string>
+#include <utility>
+
+#include "helper/UpdateArchive.h"
+
 namespace helper {
 namespace {
 
@@ -51,19 +56,156 @@ struct Step {
     bool placed = false;   // the new file is at target
 };
 
-void TakeBack(std::vector<Step>& steps)
+// Puts the old files back; the targets whose old copy could not be put back.
+std::vector<std::wstring> TakeBack(std::vector<Step>& steps)
 {
+    std::vector<std::wstring> notRestored;
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-        if (it->placed)
+        if (it->placed && !it->hadOld)
             DeleteFileW(it->target.c_str());
-        if (it->hadOld)
-            MoveFileExW((it->target + kReplaced).c_str(), it->target.c_str(), MOVEFILE_REPLACE_EXISTING);
+        if (it->hadOld &&
+            !MoveFileExW((it->target + kReplaced).c_str(), it->target.c_str(), MOVEFILE_REPLACE_EXISTING))
+            notRestored.push_back(it->target);
     }
+    return notRestored;
+}
+
+std::string ToUtf8(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    if (size <= 0)
+        return std::string();
+    std::string bytes(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
+
+constexpr char kJournalHeader[] = "VemoUpdateJournal 1";
+
+// The journal being written: one line a step, each flushed to the disk before the step is done.
+// Owned by the update job's thread.
+class JournalWriter {
+public:
+    explicit JournalWriter(std::wstring path) : m_path(std::move(path)) {}
+    ~JournalWriter()
+    {
+        if (m_file != INVALID_HANDLE_VALUE)
+            CloseHandle(m_file);
+    }
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    bool Open()
+    {
+        m_file = CreateFileW(m_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        return m_file != INVALID_HANDLE_VALUE && WriteLine(kJournalHeader);
+    }
+    // kind: 'F' folder made, 'S' staged, 'A' old file moved aside, 'P' new file put in place,
+    // 'W' waits for the restart, 'D' every file in place.
+    bool Write(char kind, const std::wstring& name = std::wstring())
+    {
+        const std::string text = ToUtf8(name);
+        if (!name.empty() && text.empty())
+            return false;
+        return WriteLine(std::string(1, kind) + (name.empty() ? "" : " " + text));
+    }
+    // The install is over: nothing is left to finish or take back.
+    void Remove()
+    {
+        CloseHandle(m_file);
+        m_file = INVALID_HANDLE_VALUE;
+        DeleteFileW(m_path.c_str());
+    }
+
+private:
+    bool WriteLine(const std::string& line)
+    {
+        const std::string bytes = line + "\n";
+        DWORD written = 0;
+        return WriteFile(m_file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+               written == bytes.size() && FlushFileBuffers(m_file);
+    }
+
+    std::wstring m_path;
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+};
+
+struct JournalLine {
+    char kind;
+    std::wstring name;
+};
+
+// Reads the journal; false when it is missing (*missing set), too long or not one we wrote.
+bool ReadJournal(const std::wstring& path, std::vector<JournalLine>* lines, bool* missing)
+{
+    *missing = false;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    LARGE_INTEGER size{};
+    std::string bytes;
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= kMaxJournalBytes;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        DWORD read = 0;
+        ok = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+                               read == bytes.size());
+    }
+    CloseHandle(file);
+    if (!ok)
+        return false;
+    size_t at = 0;
+    bool first = true;
+    while (at < bytes.size()) {
+        const size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            break;  // a line cut by the kill: its step was never begun
+        const std::string line = bytes.substr(at, end - at);
+        at = end + 1;
+        if (first) {
+            if (line != kJournalHeader)
+                return false;
+            first = false;
+            continue;
+        }
+        if (line == "D") {
+            lines->push_back({'D', std::wstring()});
+            continue;
+        }
+        if (line.size() < 3 || line[1] != ' ' || std::string("FSAPW").find(line[0]) == std::string::npos)
+            return false;
+        const std::string text = line.substr(2);
+        const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                               nullptr, 0);
+        if (length <= 0)
+            return false;
+        std::wstring name(static_cast<size_t>(length), L'\0');
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), name.data(),
+                            length);
+        // Only names inside the program folder are ever touched.
+        if (!IsSafeEntryName(name) || (line[0] == 'F') != (name.back() == L'\\'))
+            return false;
+        lines->push_back({line[0], name});
+    }
+    return !first;
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace
 
-QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstring& target)
+QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstring& target, QV_PLACE_HOOK hook,
+                                    void* hookContext)
 {
     QV_INSTALL_RESULT result;
     std::vector<std::wstring> files;
@@ -73,7 +215,15 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
     }
     if (!ListTree(source, L"", &files))
         return result;
+    for (const std::wstring& name : files)
+        if (SameName(name, kInstallJournalName))
+            return result;
 
+    JournalWriter journal(target + kInstallJournalName);
+    if (!journal.Open()) {
+        DeleteFileW((target + kInstallJournalName).c_str());
+        return result;
+    }
     // Stage: every new file beside its target. Nothing of the program changes yet.
     std::vector<std::wstring> staged;
     std::vector<std::wstring> newFolders;  // made here, deepest last
@@ -81,15 +231,19 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
     for (const std::wstring& name : files) {
         const std::wstring to = target + name;
         const std::wstring folder = to.substr(0, to.rfind(L'\\') + 1);
-        for (size_t at = target.size(); (at = folder.find(L'\\', at)) != std::wstring::npos; ++at)
-            if (!PathPresent(folder.substr(0, at + 1)))
-                newFolders.push_back(folder.substr(0, at + 1));
-        const int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+        for (size_t at = target.size(); ok && (at = folder.find(L'\\', at)) != std::wstring::npos; ++at) {
+            const std::wstring made = folder.substr(0, at + 1);
+            if (!PathPresent(made)) {
+                ok = journal.Write('F', made.substr(target.size()));
+                newFolders.push_back(made);
+            }
+        }
+        const int made = ok ? SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr) : ERROR_WRITE_FAULT;
         if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) {
             ok = false;
             break;
         }
-        if (!CopyFileW((source + name).c_str(), (to + kStaged).c_str(), FALSE)) {
+        if (!journal.Write('S', name) || !CopyFileW((source + name).c_str(), (to + kStaged).c_str(), FALSE)) {
             ok = false;
             break;
         }
@@ -100,6 +254,7 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
             DeleteFileW(path.c_str());
         for (auto it = newFolders.rbegin(); it != newFolders.rend(); ++it)
             RemoveDirectoryW(it->c_str());
+        journal.Remove();
         return result;
     }
 
@@ -107,22 +262,43 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
     // renamed; one that cannot waits for the restart under its staging name.
     std::vector<Step> steps;
     std::vector<std::wstring> waiting;
+    auto fail = [&] {
+        result.notRestored = TakeBack(steps);
+        if (!result.notRestored.empty())
+            return;  // the journal stays: the next start tries again and the user is told
+        for (const std::wstring& path : files)
+            DeleteFileW((target + path + kStaged).c_str());
+        for (auto it = newFolders.rbegin(); it != newFolders.rend(); ++it)
+            RemoveDirectoryW(it->c_str());
+        journal.Remove();
+    };
     for (const std::wstring& name : files) {
         Step step;
         step.target = target + name;
         const std::wstring newFile = step.target + kStaged;
+        if (hook) {
+            const QV_PLACE_STEP next = hook(step.target, hookContext);
+            if (next == QV_PLACE_STEP::Stop)
+                return result;
+            if (next == QV_PLACE_STEP::Fail) {
+                fail();
+                return result;
+            }
+        }
         if (PathPresent(step.target)) {
+            if (!journal.Write('A', name)) {
+                fail();
+                return result;
+            }
             if (!MoveFileExW(step.target.c_str(), (step.target + kReplaced).c_str(), MOVEFILE_REPLACE_EXISTING)) {
                 waiting.push_back(name);
                 continue;
             }
             step.hadOld = true;
         }
-        if (!MoveFileExW(newFile.c_str(), step.target.c_str(), 0)) {
+        if (!journal.Write('P', name) || !MoveFileExW(newFile.c_str(), step.target.c_str(), 0)) {
             steps.push_back(step);
-            TakeBack(steps);
-            for (const std::wstring& path : files)
-                DeleteFileW((target + path + kStaged).c_str());
+            fail();
             return result;
         }
         step.placed = true;
@@ -130,19 +306,88 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
     }
     for (const std::wstring& name : waiting) {
         const std::wstring to = target + name;
-        if (!MoveFileExW((to + kStaged).c_str(), to.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)) {
-            TakeBack(steps);
-            for (const std::wstring& path : files)
-                DeleteFileW((target + path + kStaged).c_str());
+        if (!journal.Write('W', name) ||
+            !MoveFileExW((to + kStaged).c_str(), to.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)) {
+            fail();
             return result;
         }
         result.atRestart.push_back(to);
+    }
+    // From here on the install is whole: a cut-short clean-up is finished, never taken back.
+    if (!journal.Write('D')) {
+        fail();
+        return result;
     }
     // The old files go; one still in use goes at the restart.
     for (const Step& step : steps)
         if (step.hadOld && !DeleteFileW((step.target + kReplaced).c_str()))
             MoveFileExW((step.target + kReplaced).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    journal.Remove();
     result.done = true;
+    return result;
+}
+
+QV_RECOVERY_RESULT RecoverUnfinishedInstall(const std::wstring& target)
+{
+    QV_RECOVERY_RESULT result;
+    const std::wstring path = target + kInstallJournalName;
+    std::vector<JournalLine> lines;
+    bool missing = false;
+    if (!ReadJournal(path, &lines, &missing)) {
+        result.what = missing ? QV_RECOVERY::Nothing : QV_RECOVERY::Failed;
+        return result;
+    }
+    bool done = false;
+    std::vector<std::wstring> movedAside;
+    std::vector<std::wstring> waiting;
+    for (const JournalLine& line : lines) {
+        done = done || line.kind == 'D';
+        if (line.kind == 'A')
+            movedAside.push_back(line.name);
+        if (line.kind == 'W')
+            waiting.push_back(line.name);
+    }
+    auto listed = [](const std::vector<std::wstring>& names, const std::wstring& name) {
+        for (const std::wstring& other : names)
+            if (SameName(other, name))
+                return true;
+        return false;
+    };
+    if (done) {
+        // Every new file was in place: only the old copies and stray staged files are left.
+        for (const JournalLine& line : lines) {
+            const std::wstring file = target + line.name;
+            if (line.kind == 'A' && PathPresent(file + kReplaced) && !DeleteFileW((file + kReplaced).c_str()))
+                MoveFileExW((file + kReplaced).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            if (line.kind == 'S' && !listed(waiting, line.name))
+                DeleteFileW((file + kStaged).c_str());
+        }
+        DeleteFileW(path.c_str());
+        result.what = QV_RECOVERY::Finished;
+        return result;
+    }
+    // Taken back, last step first: an old file moved aside goes back in place of whatever stands
+    // there; a new file that had no old one is removed once it was put in place.
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        const std::wstring file = target + it->name;
+        if (it->kind == 'A' && PathPresent(file + kReplaced) &&
+            !MoveFileExW((file + kReplaced).c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING))
+            result.notRestored.push_back(file);
+        if (it->kind == 'P' && !listed(movedAside, it->name) && !PathPresent(file + kStaged))
+            DeleteFileW(file.c_str());
+    }
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (it->kind == 'S')
+            DeleteFileW((target + it->name + kStaged).c_str());
+        if (it->kind == 'F')
+            RemoveDirectoryW((target + it->name).c_str());
+    }
+    if (!result.notRestored.empty()) {
+        result.what = QV_RECOVERY::Failed;
+        return result;
+    }
+    DeleteFileW(path.c_str());
+    result.what = QV_RECOVERY::TakenBack;
     return result;
 }
 

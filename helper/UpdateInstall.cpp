@@ -41,7 +41,7 @@ std::wstring WorkFolder(const QV_UPDATE_PLACES& places)
 // open against writes and deletes from its check (the SHA-256 when one is given) to the end of
 // the unpack, and only a freshly made, empty unpack folder is installed from.
 QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstring& archive,
-                                 const std::wstring& sha256, CQVInfomationDlg* progress)
+                                 const std::wstring& sha256, CQVInfomationDlg* progress, QV_UPDATE_REPORT* report)
 {
     const std::wstring work = WorkFolder(places);
     const std::wstring unzip = work + L"Unzip\\";
@@ -77,8 +77,13 @@ QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstr
     const QV_INSTALL_RESULT installed = InstallFolderTree(source, places.programFolder);
     ShowStep(progress, IDS_UPDATE_CLEANING);
     DeleteFolderTreeBelow(unzip, work);
-    if (!installed.done)
-        return QV_UPDATE_OUTCOME::CopyFailed;
+    if (!installed.done) {
+        if (installed.notRestored.empty())
+            return QV_UPDATE_OUTCOME::CopyFailed;
+        if (report)
+            report->notRestored = installed.notRestored;
+        return QV_UPDATE_OUTCOME::TakeBackFailed;
+    }
     WriteUninstallVersion(places.programFolder);
     return installed.atRestart.empty() ? QV_UPDATE_OUTCOME::Installed : QV_UPDATE_OUTCOME::InstalledAtRestart;
 }
@@ -161,6 +166,41 @@ private:
     bool m_taken = false;
 };
 
+// The title of an editor's window for a message; empty when it does not answer in time.
+std::wstring WindowTitle(HWND window)
+{
+    wchar_t title[256] = L"";
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(title), SMTO_ABORTIFHUNG, 1000, &length))
+        return L"";
+    title[255] = L'\0';
+    return title;
+}
+
+// What the user is told when old program files could not be put back: the state of the program
+// folder, and which files to restore from where.
+std::wstring TakeBackFailedText(const std::wstring& programFolder, const std::vector<std::wstring>& notRestored)
+{
+    std::wstring files;
+    for (const std::wstring& file : notRestored)
+        files += file + L"\n    ← " + file + L".vemo-old\n";
+    if (files.empty())
+        files = ::LoadResourceString(IDS_UPDATE_JOURNAL_UNREADABLE);
+    return FillPlaceholders(::LoadResourceString(IDS_UPDATE_TAKE_BACK_FAILED), {programFolder, files});
+}
+
+// An install cut short earlier is finished or taken back before anything else is done; false
+// when old files could not be put back (listed in the report), so nothing is installed over them.
+bool RecoverBeforeJob(const QV_UPDATE_PLACES& places, QV_UPDATE_REPORT* report)
+{
+    const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(places.programFolder);
+    if (recovered.what != QV_RECOVERY::Failed)
+        return true;
+    if (report)
+        report->notRestored = recovered.notRestored;
+    return false;
+}
+
 std::wstring StripQuotes(const std::wstring& text)
 {
     if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"')
@@ -175,66 +215,107 @@ QV_UPDATE_PLACES GetUpdatePlaces()
     QV_UPDATE_PLACES places;
     places.programFolder = GetModuleFolder();
     places.settingsFolder = GetSettingsFolder();
-    // Server addresses are ASCII; anything else fails the check below.
-    const std::string named = CQVProfile::GetInstance()->GetString("UpdateCheck", "Server", "", GetSettingsIniPath());
+    // Server addresses are ASCII; anything else fails the check below. Read from the program's
+    // own copy of the settings, never from the user's file that any program of the user can write.
+    const std::string named =
+        CQVProfile::GetInstance()->GetString("UpdateCheck", "Server", "", GetDefaultSettingsPath(GetSettingsIniPath()));
     const std::wstring server(named.begin(), named.end());
     places.server = IsAllowedUpdateServer(server) ? server : kDefaultUpdateServer;
     return places;
 }
 
-bool CloseRunningEditors(const std::wstring& programFolder, DWORD timeoutMs)
+QV_UPDATE_OUTCOME CloseRunningEditors(const std::wstring& programFolder, DWORD timeoutMs, QV_UPDATE_REPORT* report)
 {
+    QV_UPDATE_REPORT ignored;
+    if (!report)
+        report = &ignored;
     // Only the editors whose program is about to be replaced: an editor run from another folder
     // is another installation and goes on undisturbed.
-    const std::vector<HWND> windows = FindEditorsOfProgram(programFolder);
-    if (windows.empty())
-        return true;
-    // Their programs must have ended too, so that no program file is still in use.
-    std::vector<HANDLE> processes;
-    for (HWND window : windows) {
+    struct Editor {
+        HWND window;
+        HANDLE process = nullptr;
+        bool going = false;  // its tabs are closed; the window and its program end by themselves
+    };
+    std::vector<Editor> editors;
+    for (HWND window : FindEditorsOfProgram(programFolder)) {
         DWORD id = 0;
         GetWindowThreadProcessId(window, &id);
-        if (HANDLE process = id ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr)
-            processes.push_back(process);
+        // Their programs must have ended too, so that no program file is still in use.
+        editors.push_back({window, id ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr});
     }
     // Each editor closes as its user would close it: unsaved documents are offered for saving,
-    // and an editor whose user keeps a document stays open, which stops the update.
+    // and an editor whose user keeps a document stays open, which stops the update. An editor
+    // asked in the middle of its own work (a dialog or message box open) answers "later" and is
+    // asked again; the send has a time limit, so a hung editor cannot hold the job.
     const UINT message = RegisterWindowMessageW(QV_MSG_CLOSE_FROM_UPDATE);
-    for (HWND window : windows)
-        PostMessageW(window, message, 0, 0);
+    const WPARAM job = GetCurrentProcessId();
     const DWORD start = GetTickCount();
-    bool closed = false;
+    QV_UPDATE_OUTCOME outcome = QV_UPDATE_OUTCOME::Installed;
     for (;;) {
         bool open = false;
-        for (HWND window : windows)
-            open = open || IsWindow(window);
-        for (HANDLE process : processes)
-            open = open || WaitForSingleObject(process, 0) != WAIT_OBJECT_0;
-        if (!open) {
-            closed = true;
+        bool userAnswering = false;
+        HWND busy = nullptr;
+        for (Editor& editor : editors) {
+            if (!IsWindow(editor.window)) {
+                if (editor.process && WaitForSingleObject(editor.process, 0) != WAIT_OBJECT_0)
+                    open = true;
+                continue;
+            }
+            open = true;
+            if (editor.going || !message)
+                continue;
+            DWORD_PTR answer = QV_UPDATE_CLOSE_LATER;
+            if (!SendMessageTimeoutW(editor.window, message, job, 0, SMTO_ABORTIFHUNG, 1000, &answer)) {
+                // Still in the question our request raised, or not answering at all.
+                busy = busy ? busy : editor.window;
+                continue;
+            }
+            switch (static_cast<LRESULT>(answer)) {
+            case QV_UPDATE_CLOSE_GOING: editor.going = true; break;
+            case QV_UPDATE_CLOSE_ASKING: userAnswering = true; break;
+            case QV_UPDATE_CLOSE_KEPT: outcome = QV_UPDATE_OUTCOME::EditorsOpen; break;
+            default: busy = busy ? busy : editor.window; break;
+            }
+            if (outcome == QV_UPDATE_OUTCOME::EditorsOpen) {
+                report->busyEditor = WindowTitle(editor.window);
+                break;
+            }
+        }
+        if (outcome != QV_UPDATE_OUTCOME::Installed || !open)
+            break;
+        // A user who is answering an editor's questions is waited for; anything else only until
+        // the time-out.
+        if (!userAnswering && GetTickCount() - start >= timeoutMs) {
+            outcome = QV_UPDATE_OUTCOME::EditorBusy;
+            report->busyEditor = busy ? WindowTitle(busy) : std::wstring();
             break;
         }
-        if (GetTickCount() - start >= timeoutMs)
-            break;
-        Sleep(100);
+        Sleep(200);
     }
-    for (HANDLE process : processes)
-        CloseHandle(process);
-    return closed;
+    for (Editor& editor : editors) {
+        if (!IsWindow(editor.window) || editor.going)
+            report->editorsClosed = true;
+        if (editor.process)
+            CloseHandle(editor.process);
+    }
+    return outcome;
 }
 
 QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std::wstring& argument,
-                                      CQVInfomationDlg* progress)
+                                      CQVInfomationDlg* progress, QV_UPDATE_REPORT* report)
 {
     UpdateJobLock job;
     if (!job.taken())
         return QV_UPDATE_OUTCOME::Busy;
+    if (!RecoverBeforeJob(places, report))
+        return QV_UPDATE_OUTCOME::TakeBackFailed;
     std::wstring url;
     std::wstring sha256;
     if (!ParseServerUpdateArgument(argument, places.server, &url, &sha256))
         return QV_UPDATE_OUTCOME::BadArgument;
-    if (!CloseRunningEditors(places.programFolder, places.closeTimeoutMs))
-        return QV_UPDATE_OUTCOME::EditorsOpen;
+    const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
+    if (closed != QV_UPDATE_OUTCOME::Installed)
+        return closed;
     if (progress)
         progress->Show();
     const std::wstring work = WorkFolder(places);
@@ -252,15 +333,17 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     case QV_DOWNLOAD_RESULT::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
     }
     // Checked again on the handle the unpack reads from: the file may have changed since.
-    return InstallArchive(places, archive, sha256, progress);
+    return InstallArchive(places, archive, sha256, progress, report);
 }
 
 QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::wstring& argument,
-                                     CQVInfomationDlg* progress)
+                                     CQVInfomationDlg* progress, QV_UPDATE_REPORT* report)
 {
     UpdateJobLock job;
     if (!job.taken())
         return QV_UPDATE_OUTCOME::Busy;
+    if (!RecoverBeforeJob(places, report))
+        return QV_UPDATE_OUTCOME::TakeBackFailed;
     const std::wstring archive = StripQuotes(argument);
     const DWORD attributes = GetFileAttributesW(archive.c_str());
     if (archive.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
@@ -274,38 +357,51 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
     CloseHandle(file);
     if (!holdsProgram)
         return isZip ? QV_UPDATE_OUTCOME::WrongArchive : QV_UPDATE_OUTCOME::UnpackFailed;
-    if (!CloseRunningEditors(places.programFolder, places.closeTimeoutMs))
-        return QV_UPDATE_OUTCOME::EditorsOpen;
+    const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
+    if (closed != QV_UPDATE_OUTCOME::Installed)
+        return closed;
     if (progress)
         progress->Show();
-    return InstallArchive(places, archive, L"", progress);
+    return InstallArchive(places, archive, L"", progress, report);
 }
 
-void RunUpdateCommand(bool fromServer, const std::wstring& argument)
+std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const QV_UPDATE_PLACES& places,
+                               const QV_UPDATE_REPORT& report)
 {
-    const QV_UPDATE_PLACES places = GetUpdatePlaces();
-    QV_UPDATE_OUTCOME outcome;
-    {
-        CQVInfomationDlg progress;
-        outcome = fromServer ? RunUpdateFromServer(places, argument, &progress)
-                             : RunUpdateFromLocal(places, argument, &progress);
-        progress.Close();
-    }
     std::wstring text;
     switch (outcome) {
     case QV_UPDATE_OUTCOME::Installed: break;
     case QV_UPDATE_OUTCOME::InstalledAtRestart: break;
     case QV_UPDATE_OUTCOME::Busy: text = ::LoadResourceString(IDS_UPDATE_BUSY); break;
     case QV_UPDATE_OUTCOME::EditorsOpen: text = ::LoadResourceString(IDS_UPDATE_EDITORS_OPEN); break;
+    case QV_UPDATE_OUTCOME::EditorBusy:
+        text = FillPlaceholder(::LoadResourceString(IDS_UPDATE_EDITOR_BUSY), report.busyEditor);
+        break;
     case QV_UPDATE_OUTCOME::BadArgument: text = ::LoadResourceString(IDS_UPDATE_BAD_ARGUMENT); break;
     case QV_UPDATE_OUTCOME::DownloadFailed: text = ::LoadResourceString(IDS_UPDATE_DOWNLOAD_FAILED); break;
     case QV_UPDATE_OUTCOME::WrongArchive: text = ::LoadResourceString(IDS_UPDATE_WRONG_ARCHIVE); break;
     case QV_UPDATE_OUTCOME::CopyFailed: text = ::LoadResourceString(IDS_UPDATE_COPY_FAILED); break;
+    case QV_UPDATE_OUTCOME::TakeBackFailed: text = TakeBackFailedText(places.programFolder, report.notRestored); break;
     case QV_UPDATE_OUTCOME::UnpackFailed:
         text = fromServer ? FillPlaceholder(::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_SERVER), places.server)
                           : ::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_LOCAL);
         break;
     }
+    return text;
+}
+
+void RunUpdateCommand(bool fromServer, const std::wstring& argument)
+{
+    const QV_UPDATE_PLACES places = GetUpdatePlaces();
+    QV_UPDATE_REPORT report;
+    QV_UPDATE_OUTCOME outcome;
+    {
+        CQVInfomationDlg progress;
+        outcome = fromServer ? RunUpdateFromServer(places, argument, &progress, &report)
+                             : RunUpdateFromLocal(places, argument, &progress, &report);
+        progress.Close();
+    }
+    const std::wstring text = UpdateOutcomeText(outcome, fromServer, places, report);
     const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
     if (!text.empty())
         MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
@@ -316,13 +412,34 @@ void RunUpdateCommand(bool fromServer, const std::wstring& argument)
                     MB_OK | MB_ICONINFORMATION);
         return;
     }
-    // Editors that were never closed need no new start.
-    if (outcome == QV_UPDATE_OUTCOME::EditorsOpen || outcome == QV_UPDATE_OUTCOME::BadArgument ||
-        outcome == QV_UPDATE_OUTCOME::Busy)
+    // Editors that were never closed need no new start; when the job stopped at an editor that
+    // stayed open, those that had closed for it are started again.
+    if (outcome == QV_UPDATE_OUTCOME::BadArgument || outcome == QV_UPDATE_OUTCOME::Busy)
+        return;
+    if ((outcome == QV_UPDATE_OUTCOME::EditorsOpen || outcome == QV_UPDATE_OUTCOME::EditorBusy) &&
+        !report.editorsClosed)
         return;
     if (!RestartEditor(places.programFolder) && outcome == QV_UPDATE_OUTCOME::Installed)
         MessageBoxW(nullptr, ::LoadResourceString(IDS_UPDATE_START_EDITOR).c_str(), caption.c_str(),
                     MB_OK | MB_ICONINFORMATION);
+}
+
+void RecoverCutShortUpdate()
+{
+    const std::wstring folder = GetModuleFolder();
+    if (GetFileAttributesW((folder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    UpdateJobLock job;
+    if (!job.taken())
+        return;  // the running job finishes or takes back its own install
+    const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(folder);
+    const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
+    if (recovered.what == QV_RECOVERY::TakenBack)
+        MessageBoxW(nullptr, FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), folder).c_str(),
+                    caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    else if (recovered.what == QV_RECOVERY::Failed)
+        MessageBoxW(nullptr, TakeBackFailedText(folder, recovered.notRestored).c_str(), caption.c_str(),
+                    MB_OK | MB_ICONERROR);
 }
 
 void WriteUninstallVersion(const std::wstring& programFolder)

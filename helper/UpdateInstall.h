@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace helper {
 
@@ -17,12 +18,14 @@ enum class QV_UPDATE_OUTCOME {
     Installed,
     InstalledAtRestart,  // in place, but files in use are replaced only when Windows restarts
     EditorsOpen,      // an editor did not close (its user kept a document): nothing changed
+    EditorBusy,       // an editor stayed in the middle of its own work past the time-out: nothing changed
     Busy,             // another update job runs: this one changed nothing
     BadArgument,      // the command's argument is not of the one allowed form
     DownloadFailed,
     WrongArchive,     // the download's SHA-256 differs, or the archive holds no "Vemo\Vemo.exe"
     UnpackFailed,     // damaged, or names leading outside the unpack folder
-    CopyFailed,       // a program file could not be staged: every file was left as it was
+    CopyFailed,       // a program file could not be staged or placed: every file was left as it was
+    TakeBackFailed,   // a failed install could not put every old file back: the report lists them
 };
 
 // Where the job works and what it may talk to; the tests point these at scratch folders.
@@ -33,6 +36,13 @@ struct QV_UPDATE_PLACES {
     DWORD closeTimeoutMs = 30000;
 };
 
+// What the user is told besides the outcome, filled as far as the job got.
+struct QV_UPDATE_REPORT {
+    std::wstring busyEditor;    // the title of the editor that stayed open
+    bool editorsClosed = false; // some editor had closed for the job: it is started again if the job stops
+    std::vector<std::wstring> notRestored;  // program files whose old copy is beside them as ".vemo-old"
+};
+
 // The places of the running helper: its own folder, the settings folder, and the update server
 // named by [UpdateCheck] Server of the settings (the maker's server when none is named).
 QV_UPDATE_PLACES GetUpdatePlaces();
@@ -40,19 +50,33 @@ QV_UPDATE_PLACES GetUpdatePlaces();
 // The name of the mutex an update job holds from its start to its end; a second job refuses.
 constexpr wchar_t kUpdateJobMutex[] = L"Local\\VemoUpdateJob";
 
-// Asks the editors run from programFolder to close and waits until they are gone; false after
-// the time-out. Editors of other program folders are not asked.
-bool CloseRunningEditors(const std::wstring& programFolder, DWORD timeoutMs);
+// Asks the editors run from programFolder to close and waits until they are gone and their
+// programs have ended. An editor in the middle of its own work is asked again until the time-out;
+// one whose user is answering its questions about documents is waited for. Installed when all
+// are gone; EditorsOpen when a user kept a document, EditorBusy after the time-out (the report
+// names that editor and says whether others had closed). Editors of other program folders are
+// not asked.
+QV_UPDATE_OUTCOME CloseRunningEditors(const std::wstring& programFolder, DWORD timeoutMs,
+                                      QV_UPDATE_REPORT* report = nullptr);
 
 QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std::wstring& argument,
-                                      CQVInfomationDlg* progress);
+                                      CQVInfomationDlg* progress, QV_UPDATE_REPORT* report = nullptr);
 // The argument is the archive's path, with or without double quotes around it.
 QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::wstring& argument,
-                                     CQVInfomationDlg* progress);
+                                     CQVInfomationDlg* progress, QV_UPDATE_REPORT* report = nullptr);
+
+// What the user is told of an outcome; empty for a full install.
+std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const QV_UPDATE_PLACES& places,
+                               const QV_UPDATE_REPORT& report);
 
 // The whole job of "UpdateFromServer" or "UpdateFromLocal" for the running helper: progress
-// window, the message of a failure, and the editor started again (not when it was never closed).
+// window, the message of a failure, and the editor started again (not when none was closed).
 void RunUpdateCommand(bool fromServer, const std::wstring& argument);
+
+// At the helper's start: an install of the helper's own program folder that was cut short (the
+// helper killed, the power lost) is finished or taken back from its journal, and the user is told
+// when it was taken back or could not be. Not while an update job runs.
+void RecoverCutShortUpdate();
 
 // Records the version of the program folder's "Vemo.exe" in the installer's uninstall entry,
 // when there is one.

@@ -73,6 +73,32 @@ TEST_F(HttpGetTest, OutcomeOfEachAnswer)
     }
 }
 
+// A redirect is followed only to https on the host first asked: one to plain http (here or on
+// another port) is refused with nothing read; one to https on the same host is followed (this
+// server speaks no https, so the connection then fails).
+TEST_F(HttpGetTest, RedirectsLeadOnlyToHttpsOnTheSameHost)
+{
+    LocalHttpServer other(m_folder.Path());
+    ASSERT_TRUE(other.Started());
+    const std::wstring secure = L"https" + m_server->Url(L"/v.txt").substr(4);
+    struct Case {
+        std::wstring to;
+        QV_HTTP_OUTCOME outcome;
+    } cases[] = {
+        {L"/v.txt", QV_HTTP_OUTCOME::RefusedRedirect},
+        {other.Url(L"/v.txt"), QV_HTTP_OUTCOME::RefusedRedirect},
+        {L"https://localhost.invalid/v.txt", QV_HTTP_OUTCOME::RefusedRedirect},
+        {secure, QV_HTTP_OUTCOME::NoConnection},
+    };
+    for (const auto& c : cases) {
+        std::string body;
+        QV_HTTP_RESULT result = Get(m_server->Url(L"/redirect?to=" + c.to), &body);
+        EXPECT_EQ(result.outcome, c.outcome) << static_cast<int>(&c - cases);
+        EXPECT_EQ(result.status, 302u) << static_cast<int>(&c - cases);
+        EXPECT_EQ(body, "") << static_cast<int>(&c - cases);
+    }
+}
+
 TEST_F(HttpGetTest, SinkThatGivesUpEndsTheRead)
 {
     QV_HTTP_REQUEST request;

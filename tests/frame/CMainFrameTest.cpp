@@ -9,6 +9,7 @@
 #include "FrameTestSupport.h"
 #include "automation/IQVCommandRecorder.h"
 #include "base/Folders.h"
+#include "base/ProgramMessages.h"
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "frame/CQVMainFrameList.h"
@@ -30,6 +31,9 @@ struct Recorder {
     std::vector<UINT> commands;
     LRESULT commandAnswer = 0;
     bool refuseClose = false;
+    // Run inside the window's WM_COMMAND or WM_CLOSE handler, when set.
+    std::function<void()> onCommand;
+    std::function<void()> onClose;
 };
 std::map<HWND, Recorder>& Recorders()
 {
@@ -52,9 +56,13 @@ LRESULT CALLBACK ChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
     if (it != Recorders().end()) {
         if (m == WM_COMMAND) {
             it->second.commands.push_back(LOWORD(w));
+            if (it->second.onCommand)
+                it->second.onCommand();
             return it->second.commandAnswer;
         }
-        if (m == WM_CLOSE && it->second.refuseClose)
+        if (m == WM_CLOSE && it->second.onClose)
+            std::function<void()>(it->second.onClose)();
+        if (m == WM_CLOSE && Recorders()[h].refuseClose)
             return -1;
     }
     return DefMDIChildProcW(h, m, w, l);
@@ -711,6 +719,73 @@ TEST_F(CMainFrameTest, ExitAllClosesEveryFrameUnlessOneRefuses)
             Recorders()[child].refuseClose = false;
         }
     }
+}
+
+// The update's close request as the helper sends it, from another thread with its job number;
+// this thread answers its messages meanwhile, as a modal loop does. 98 when the send failed.
+LRESULT AskToCloseForUpdate(HWND frame, WPARAM job)
+{
+    DWORD_PTR answer = 98;
+    std::atomic<bool> done{false};
+    std::thread asker([&] {
+        if (!SendMessageTimeoutW(frame, RegisterWindowMessageW(L"VemoCloseFromUpdate"), job, 0, SMTO_NORMAL, 30000,
+                                 &answer))
+            answer = 98;
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); });
+    asker.join();
+    return static_cast<LRESULT>(answer);
+}
+
+// The update's close request goes through the documents' own close, which asks about unsaved
+// text. The helper is answered at once that the user is being asked; a document whose user keeps
+// it keeps the frame open and says so to the same job's next request, without asking the user
+// again; a new job asks again.
+TEST_F(CMainFrameTest, CloseFromUpdateSentByTheHelperAsksTheUserOnce)
+{
+    ScopedFrame<> frame;
+    HWND child = CreateChild(frame->GetMDIClient(), true);
+    int asked = 0;
+    LRESULT duringQuestion = -1;
+    Recorders()[child].onClose = [&] {
+        // The helper asks again while this document's question is open.
+        if (++asked == 1)
+            duringQuestion = AskToCloseForUpdate(frame.hwnd(), 7);
+    };
+    EXPECT_EQ(AskToCloseForUpdate(frame.hwnd(), 7), QV_UPDATE_CLOSE_ASKING);
+    EXPECT_EQ(duringQuestion, QV_UPDATE_CLOSE_ASKING);
+    EXPECT_EQ(AskToCloseForUpdate(frame.hwnd(), 7), QV_UPDATE_CLOSE_KEPT);
+    EXPECT_EQ(asked, 1);
+    PumpMessages();
+    EXPECT_TRUE(IsWindow(frame.hwnd()));
+    EXPECT_TRUE(IsWindow(child));
+    Recorders()[child].refuseClose = false;
+    EXPECT_EQ(AskToCloseForUpdate(frame.hwnd(), 8), QV_UPDATE_CLOSE_ASKING);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame.hwnd()); }));
+}
+
+// A request that comes while the frame's thread is inside its own work (here a command whose
+// handler runs a modal loop, as a dialog or a message box does) closes nothing and asks to be
+// asked again; once the thread is back in its loop the same request closes the frame.
+TEST_F(CMainFrameTest, CloseFromUpdateWaitsUntilTheFrameIsBackInItsLoop)
+{
+    ScopedFrame<> frame;
+    HWND child = CreateChild(frame->GetMDIClient());
+    LRESULT inside = -1;
+    bool bothThere = false;
+    Recorders()[child].onCommand = [&] {
+        inside = AskToCloseForUpdate(frame.hwnd(), 9);
+        PumpMessages();
+        bothThere = IsWindow(child) && IsWindow(frame.hwnd());
+    };
+    SendMessageW(frame.hwnd(), WM_COMMAND, 40001, 0);
+    EXPECT_EQ(inside, QV_UPDATE_CLOSE_LATER);
+    EXPECT_TRUE(bothThere);
+    ASSERT_TRUE(IsWindow(frame.hwnd()));
+    Recorders()[child].onCommand = nullptr;
+    EXPECT_EQ(AskToCloseForUpdate(frame.hwnd(), 9), QV_UPDATE_CLOSE_ASKING);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame.hwnd()); }));
 }
 
 TEST_F(CMainFrameTest, CloseFromUpdateClosesTheFrame)

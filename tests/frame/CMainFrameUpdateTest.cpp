@@ -50,9 +50,10 @@ TEST(CMainFrameUpdateTest, CheckNowAnswersWithTheServersWord)
     LocalHttpServer server(site.Path());
     ASSERT_TRUE(server.Started());
     const std::wstring ini = GetSettingsIniPath();
-    CQVProfile::GetInstance()->WriteString(L"UpdateCheck", L"Server", server.Root().c_str(), ini.c_str());
+    CQVProfile::GetInstance()->WriteString(L"UpdateCheck", L"Server", server.Root().c_str(), GetDefaultSettingsPath(ini).c_str());
 
     ScopedFrame<> frame;
+    ScopedFrame<> other;
     struct Case {
         std::string versionFile;  // empty: none
         const wchar_t* text;
@@ -68,24 +69,30 @@ TEST(CMainFrameUpdateTest, CheckNowAnswersWithTheServersWord)
             ASSERT_TRUE(WriteFileBytes(site / L"Vemo\\version.txt", c.versionFile));
         }
         std::wstring shown;
+        bool checkGreyed = false;
         DialogScript script({[&] {
             HWND box = DialogScript::Find(L"確認");
             if (!box)
                 return false;
             shown = DialogScript::BoxText(box);
+            // While the answer is open no second check can start, from this frame or another.
+            checkGreyed = !UpdateCommandEnabled(frame.get(), ID_HELP_CHECK_UPDATE) &&
+                          !UpdateCommandEnabled(other.get(), ID_HELP_CHECK_UPDATE);
             DialogScript::Click(box, IDOK);
             return true;
         }});
         SendMessageW(frame.hwnd(), WM_COMMAND, ID_HELP_CHECK_UPDATE, 0);
         EXPECT_TRUE(PumpUntil([&] { return script.Finished(); }, 30000));
         EXPECT_EQ(shown, c.text);
+        EXPECT_TRUE(checkGreyed);
+        EXPECT_TRUE(UpdateCommandEnabled(frame.get(), ID_HELP_CHECK_UPDATE));
         SYSTEMTIME today;
         GetLocalTime(&today);
         std::wstring date;
         CQVProfile::GetInstance()->GetString(L"UpdateCheck", L"Date", ini.c_str(), date);
         EXPECT_EQ(date, FormatCheckDate(today));  // so the daily check leaves today alone
     }
-    CQVProfile::GetInstance()->WriteString(L"UpdateCheck", L"Server", L"", ini.c_str());
+    CQVProfile::GetInstance()->WriteString(L"UpdateCheck", L"Server", L"", GetDefaultSettingsPath(ini).c_str());
 }
 
 // While the settings have no answer the first frame asks, with No as the default: the program
@@ -103,13 +110,13 @@ TEST(CMainFrameUpdateTest, StartAsksFirstAndChecksSilently)
     LocalHttpServer server(site.Path());
     ASSERT_TRUE(server.Started());
     const std::wstring ini = GetSettingsIniPath();
-    CQVProfile::GetInstance()->WriteString(L"UpdateCheck", L"Server", server.Root().c_str(), ini.c_str());
+    CQVProfile::GetInstance()->WriteString(L"UpdateCheck", L"Server", server.Root().c_str(), GetDefaultSettingsPath(ini).c_str());
     // The frames of the tests after this one must not ask or check, whatever fails here.
     struct CheckOffAtEnd {
         ~CheckOffAtEnd()
         {
             SetUpdateCheckOption(QV_UPDATE_CHECK_OFF);
-            CQVProfile::GetInstance()->WriteString(L"UpdateCheck", L"Server", L"", GetSettingsIniPath().c_str());
+            CQVProfile::GetInstance()->WriteString(L"UpdateCheck", L"Server", L"", GetDefaultSettingsPath(GetSettingsIniPath()).c_str());
         }
     } checkOffAtEnd;
     SYSTEMTIME today;

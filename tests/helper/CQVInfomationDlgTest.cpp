@@ -79,4 +79,28 @@ TEST(CQVInfomationDlg, CloseRightAfterShowLeavesNoWindow)
     EXPECT_EQ(FindProgressWindow(), nullptr);
 }
 
+// A window thread held up longer than any fixed wait (a second thread suspends it for 11 s) is
+// still waited for: when the object is gone, so is the thread that used it.
+TEST(CQVInfomationDlg, DestructionWaitsForTheWindowThread)
+{
+    HANDLE windowThread = nullptr;
+    std::thread holder;
+    {
+        CQVInfomationDlg dialog;
+        dialog.Show();
+        HWND window = WaitForWindow(dialog);
+        ASSERT_NE(window, nullptr);
+        windowThread = OpenThread(SYNCHRONIZE | THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(window, nullptr));
+        ASSERT_NE(windowThread, nullptr);
+        ASSERT_NE(SuspendThread(windowThread), static_cast<DWORD>(-1));
+        holder = std::thread([windowThread] {
+            Sleep(11000);
+            ResumeThread(windowThread);
+        });
+    }
+    EXPECT_EQ(WaitForSingleObject(windowThread, 0), WAIT_OBJECT_0);
+    holder.join();
+    CloseHandle(windowThread);
+}
+
 }  // namespace

@@ -10,7 +10,7 @@
 
 class EditorStandIn {
 public:
-    // mode: "answer" or "refuse".
+    // mode: "answer", "refuse" or "busy".
     EditorStandIn(const wchar_t* mode, const std::string& iniBytes, const std::wstring& programFolder = L"")
         : m_folder(programFolder.empty() ? m_program.Path() : programFolder)
     {
@@ -21,7 +21,9 @@ public:
         CreateDirectoryW(m_settings.c_str(), nullptr);
         WriteBytes(IniPath(), iniBytes);
         const std::wstring exe = m_folder + L"Vemo.exe";
-        if (!CopyFileW((GetModuleFolder() + L"standins\\SettingsEditorStandin.exe").c_str(), exe.c_str(), FALSE))
+        // A second stand-in of the same folder runs the copy the first one made (and holds open).
+        if (!CopyFileW((GetModuleFolder() + L"standins\\SettingsEditorStandin.exe").c_str(), exe.c_str(), FALSE) &&
+            GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES)
             return;
         std::wstring line = L"\"" + exe + L"\" " + mode + L" \"" + IniPath() + L"\" \"" + (m_program / L"seen-") + L"\"";
         STARTUPINFOW si{sizeof si};

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "helper/UpdateFiles.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/MutatedBytes.h"
 #include "tests/support/ScratchFolder.h"
 
 using helper::DeleteFolderTreeBelow;
@@ -126,6 +128,108 @@ TEST_F(UpdateFilesTest, WorkFolderRemovalStaysBelowItsRoot)
         EXPECT_EQ(DeleteFolderTreeBelow(c.folder, root), c.removed) << static_cast<int>(&c - cases);
     EXPECT_FALSE(TargetHas(root + L"Unzip"));
     EXPECT_TRUE(TargetHas(m_target + L"Vemo.exe"));
+}
+
+// Before the first file, between two files, and before the last one: a helper killed there
+// leaves its journal, and the next start takes the program folder back to what it was, with
+// no staged copy, old copy or new folder left behind.
+TEST_F(UpdateFilesTest, InstallCutShortIsTakenBackAtTheNextStart)
+{
+    const std::string before = Listing();
+    for (int stopAt : {1, 2, 3}) {
+        std::pair<int, int> calls{0, stopAt};
+        auto result = InstallFolderTree(m_source, m_target, [](const std::wstring&, void* context) {
+            auto* c = static_cast<std::pair<int, int>*>(context);
+            return ++c->first == c->second ? helper::QV_PLACE_STEP::Stop : helper::QV_PLACE_STEP::Go;
+        }, &calls);
+        EXPECT_FALSE(result.done);
+        EXPECT_TRUE(TargetHas(m_target + helper::kInstallJournalName)) << stopAt;
+        EXPECT_EQ(helper::RecoverUnfinishedInstall(m_target).what, helper::QV_RECOVERY::TakenBack) << stopAt;
+        EXPECT_EQ(Listing(), before) << stopAt;
+        EXPECT_EQ(helper::RecoverUnfinishedInstall(m_target).what, helper::QV_RECOVERY::Nothing) << stopAt;
+    }
+}
+
+// A failed move while files are put in place takes the others back; an old file that cannot be
+// put back is named, its old copy stays beside it, and the journal stays for the next start.
+TEST_F(UpdateFilesTest, OldFileThatCannotBePutBackIsNamed)
+{
+    const std::string before = Listing();
+    struct Context {
+        std::wstring target;
+        HANDLE held = INVALID_HANDLE_VALUE;
+        std::wstring heldFile;
+        int calls = 0;
+    } context{m_target};
+    auto result = InstallFolderTree(m_source, m_target, [](const std::wstring&, void* raw) {
+        auto* c = static_cast<Context*>(raw);
+        if (++c->calls < 3)
+            return helper::QV_PLACE_STEP::Go;
+        // Before the last file: an old copy moved aside is held open, so it cannot be moved back.
+        for (const wchar_t* name : {L"Vemo.exe", L"VemoHelper.exe"}) {
+            const std::wstring old = c->target + name + L".vemo-old";
+            c->held = CreateFileW(old.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (c->held != INVALID_HANDLE_VALUE) {
+                c->heldFile = c->target + name;
+                break;
+            }
+        }
+        return helper::QV_PLACE_STEP::Fail;
+    }, &context);
+    ASSERT_NE(context.held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(result.done);
+    ASSERT_EQ(result.notRestored.size(), 1u);
+    EXPECT_EQ(result.notRestored[0], context.heldFile);
+    EXPECT_TRUE(TargetHas(context.heldFile + L".vemo-old"));
+    EXPECT_EQ(helper::RecoverUnfinishedInstall(m_target).what, helper::QV_RECOVERY::Failed);
+    CloseHandle(context.held);
+    EXPECT_EQ(helper::RecoverUnfinishedInstall(m_target).what, helper::QV_RECOVERY::TakenBack);
+    EXPECT_EQ(Listing(), before);
+}
+
+// Cut short after every file was in place: the next start only removes the old copies.
+TEST_F(UpdateFilesTest, InstallCutShortAfterTheLastFileIsFinished)
+{
+    ASSERT_TRUE(WriteFileBytes(m_target + L"Vemo.exe.vemo-old", std::string("old program")));
+    ASSERT_TRUE(WriteFileBytes(m_target + L"Vemo.exe", std::string("new program")));
+    ASSERT_TRUE(WriteFileBytes(m_target + helper::kInstallJournalName,
+                               std::string("VemoUpdateJournal 1\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\nD\n")));
+    EXPECT_EQ(helper::RecoverUnfinishedInstall(m_target).what, helper::QV_RECOVERY::Finished);
+    EXPECT_EQ(Listing(), "Vemo.exe=new program;VemoHelper.exe=old helper;mine.txt=kept;");
+}
+
+// Damaged journals (mutations of a real one, names leading out, one over the size cap) never
+// touch a file outside the program folder and never report a clean take-back they did not do.
+TEST_F(UpdateFilesTest, DamagedJournalsStayInsideTheProgramFolder)
+{
+    ASSERT_TRUE(WriteFileBytes(m_scratch / L"outside.txt", std::string("outside")));
+    ASSERT_TRUE(WriteFileBytes(m_scratch / L"outside.txt.vemo-old", std::string("old outside")));
+    int calls = 0;
+    InstallFolderTree(m_source, m_target, [](const std::wstring&, void* c) {
+        return ++*static_cast<int*>(c) == 2 ? helper::QV_PLACE_STEP::Stop : helper::QV_PLACE_STEP::Go;
+    }, &calls);
+    const std::string real = ReadFileBytes(m_target + helper::kInstallJournalName);
+    ASSERT_NE(real.find("VemoUpdateJournal 1\n"), std::string::npos);
+    std::vector<std::string> journals = {
+        "VemoUpdateJournal 1\nA ..\\outside.txt\n",
+        "VemoUpdateJournal 1\nA C:\\outside.txt\n",
+        "VemoUpdateJournal 1\nS \\outside.txt\n",
+        "VemoUpdateJournal 1\nF ..\\\n",
+        "VemoUpdateJournal 1\n" + std::string(helper::kMaxJournalBytes, 'S'),
+    };
+    std::mt19937 random(51);
+    for (int i = 0; i < 200; ++i)
+        journals.push_back(MutatedBytes(real, random));
+    for (const std::string& journal : journals) {
+        ASSERT_TRUE(WriteFileBytes(m_target + helper::kInstallJournalName, journal));
+        helper::RecoverUnfinishedInstall(m_target);
+        EXPECT_EQ(ReadFileBytes(m_scratch / L"outside.txt"), "outside");
+        EXPECT_EQ(ReadFileBytes(m_scratch / L"outside.txt.vemo-old"), "old outside");
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_TRUE(WriteFileBytes(m_target + helper::kInstallJournalName, journals[i]));
+        EXPECT_EQ(helper::RecoverUnfinishedInstall(m_target).what, helper::QV_RECOVERY::Failed) << i;
+    }
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include "base/UpdateRules.h"
 #include "base/VersionInfo.h"
 #include "helper/UpdateDownload.h"
+#include "helper/UpdateFiles.h"
 #include "helper/UpdateInstall.h"
 #include "tests/helper/EditorStandIn.h"
 #include "tests/helper/ZipFixture.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
 
 using helper::QV_UPDATE_OUTCOME;
@@ -239,6 +241,86 @@ TEST_F(UpdateInstallTest, EditorThatStaysOpenStopsTheUpdate)
     ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::EditorsOpen);
     EXPECT_EQ(Program(), before);
+}
+
+// An editor in the middle of its own work (a dialog open) is asked again until the time-out;
+// then the update stops with nothing changed, names that editor, and reports that another had
+// closed for it (it is started again).
+TEST_F(UpdateInstallTest, EditorBusyPastTheTimeOutStopsTheUpdate)
+{
+    EditorStandIn busy(L"busy", "", m_places.programFolder);
+    EditorStandIn closing(L"answer", "", m_places.programFolder);
+    ASSERT_TRUE(busy.Ready());
+    ASSERT_TRUE(closing.Ready());
+    const std::string before = Program();
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    helper::QV_UPDATE_REPORT report;
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr, &report), QV_UPDATE_OUTCOME::EditorBusy);
+    EXPECT_EQ(Program(), before);
+    EXPECT_TRUE(IsWindow(busy.Window()));
+    EXPECT_FALSE(IsWindow(closing.Window()));
+    EXPECT_EQ(report.busyEditor, L"SettingsEditorStandin");
+    EXPECT_TRUE(report.editorsClosed);
+}
+
+// An install cut short earlier whose old file cannot be put back stops the next update before
+// anything is closed or installed, and the message names the folder and the file to restore.
+TEST_F(UpdateInstallTest, UnfinishedInstallThatCannotBeTakenBackStopsTheNextUpdate)
+{
+    ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"Vemo.exe.vemo-old", std::string("older program")));
+    ASSERT_TRUE(WriteFileBytes(m_places.programFolder + helper::kInstallJournalName,
+                               std::string("VemoUpdateJournal 1\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n")));
+    HANDLE held = CreateFileW((m_places.programFolder + L"Vemo.exe.vemo-old").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::string before = Program();
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    helper::QV_UPDATE_REPORT report;
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr, &report), QV_UPDATE_OUTCOME::TakeBackFailed);
+    EXPECT_EQ(Program(), before);
+    ASSERT_EQ(report.notRestored.size(), 1u);
+    const std::wstring text = helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::TakeBackFailed, false, m_places, report);
+    EXPECT_NE(text.find(m_places.programFolder + L" "), std::wstring::npos);
+    EXPECT_NE(text.find(m_places.programFolder + L"Vemo.exe\n    ← " + m_places.programFolder + L"Vemo.exe.vemo-old"),
+              std::wstring::npos);
+    CloseHandle(held);
+    // Free again, the next update takes the old install back first and then installs.
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::Installed);
+    EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"Vemo.exe"), m_newProgram);
+}
+
+// The helper's messages about an editor that stays busy and an install that could not be taken
+// back, as the system shows them, for a person to look at (only when VEMO_VIEW_SHOTS names a
+// folder).
+TEST_F(UpdateInstallTest, PicturesOfTheMessagesAboutBusyEditorsAndUnfinishedInstalls)
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", folder, MAX_PATH))
+        GTEST_SKIP() << "VEMO_VIEW_SHOTS names no folder";
+    m_places.programFolder = L"C:\\Program Files\\Vemo\\";
+    helper::QV_UPDATE_REPORT report;
+    report.busyEditor = L"メモ.txt - Vemo";
+    report.notRestored = {L"C:\\Program Files\\Vemo\\Vemo.exe", L"C:\\Program Files\\Vemo\\VemoHelper.exe"};
+    const std::pair<QV_UPDATE_OUTCOME, const wchar_t*> shots[] = {
+        {QV_UPDATE_OUTCOME::EditorBusy, L"update-editor-busy.bmp"},
+        {QV_UPDATE_OUTCOME::TakeBackFailed, L"update-take-back-failed.bmp"},
+    };
+    for (const auto& [outcome, name] : shots) {
+        const std::wstring text = helper::UpdateOutcomeText(outcome, false, m_places, report);
+        std::thread box([&] { MessageBoxW(nullptr, text.c_str(), L"Vemo アップデート", MB_OK | MB_ICONERROR); });
+        HWND window = nullptr;
+        for (int i = 0; i < 200 && !window; ++i) {
+            Sleep(50);
+            window = FindWindowW(L"#32770", L"Vemo アップデート");
+        }
+        EXPECT_NE(window, nullptr);
+        if (window) {
+            Sleep(300);
+            SaveWindowPicture(window, name);
+            PostMessageW(window, WM_COMMAND, IDOK, 0);
+        }
+        box.join();
+    }
 }
 
 TEST_F(UpdateInstallTest, ServerArchiveNeedsItsHash)

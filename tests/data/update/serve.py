@@ -5,6 +5,7 @@ import http.server
 import os
 import sys
 import threading
+import urllib.parse
 
 folder, port_file = sys.argv[1], sys.argv[2]
 
@@ -37,6 +38,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(b"PK" + b"\0" * 1000)
             self.wfile.flush()
             self.close_connection = True
+        elif self.path.startswith("/redirect?to="):
+            # "/redirect?to=ADDRESS": a 302 to that address
+            self.send_response(302)
+            self.send_header("Location", urllib.parse.unquote(self.path[13:]))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif self.path.startswith("/echo-headers"):
             body = str(self.headers).encode("utf-8")
             self.send_response(200)

@@ -1,8 +1,10 @@
 // Arguments: mode ("answer": lets go of the file and reloads it when told; "refuse": answers
-// every request with a refusal), the path of "Vemo.ini", and a path prefix. At each hand-over
+// every request with a refusal; "busy": as "refuse", but answers a close request as an editor in
+// the middle of a dialog does), the path of "Vemo.ini", and a path prefix. At each hand-over
 // request it appends "release" or "reload" to prefix + "log" and copies "Vemo.ini" as it then
 // is to prefix + "release.ini" or prefix + "reload.ini". Asked to close for an update, it closes
-// in "answer" mode and stays in "refuse" mode (as an editor whose user kept an unsaved document).
+// in "answer" mode, stays in "refuse" mode (as an editor whose user kept an unsaved document) and
+// asks to be asked later in "busy" mode.
 // It shows a hidden "VemoMainFrame" window until it is closed, or for 60 seconds at most.
 #include <windows.h>
 #include <shellapi.h>
@@ -12,6 +14,7 @@
 namespace {
 
 bool g_answer = false;
+bool g_busy = false;
 std::wstring g_ini;
 std::wstring g_prefix;
 UINT g_handOver = 0;
@@ -40,9 +43,12 @@ LRESULT CALLBACK WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return g_answer ? QV_HANDOVER_DONE : 0;
     }
     if (msg == g_closeFromUpdate && g_closeFromUpdate) {
-        if (g_answer)
-            DestroyWindow(hWnd);
-        return 0;
+        if (g_busy)
+            return QV_UPDATE_CLOSE_LATER;
+        if (!g_answer)
+            return QV_UPDATE_CLOSE_KEPT;
+        DestroyWindow(hWnd);
+        return QV_UPDATE_CLOSE_GOING;
     }
     if (msg == WM_DESTROY || (msg == WM_TIMER && wParam == 1)) {
         PostQuitMessage(0);
@@ -60,6 +66,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     if (!argv || argc < 4)
         return 2;
     g_answer = std::wstring(argv[1]) == L"answer";
+    g_busy = std::wstring(argv[1]) == L"busy";
     g_ini = argv[2];
     g_prefix = argv[3];
     LocalFree(argv);

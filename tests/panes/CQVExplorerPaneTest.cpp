@@ -70,6 +70,38 @@ private:
     DWORD m_pause;
 };
 
+// The real shell's lister, stuck inside one call while it lists a folder whose path ends in
+// stuckIn, until the test lets it go (as a shell call to an unreachable share is).
+struct StuckListing {
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> stuck{false};
+    ~StuckListing() { CloseHandle(release); }
+};
+class StuckLister final : public IQVExplorerLister {
+public:
+    StuckLister(std::shared_ptr<StuckListing> state, std::wstring stuckIn)
+        : m_shell(MakeShellExplorerLister()), m_state(std::move(state)), m_stuckIn(std::move(stuckIn))
+    {
+    }
+    bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
+    {
+        return m_shell->List(parent, [&](QV_EXPLORER_CHILD&& child) {
+            const std::wstring& path = child.path;
+            if (path.size() > m_stuckIn.size() && path.compare(path.size() - m_stuckIn.size(), m_stuckIn.size(), m_stuckIn) == 0 &&
+                !m_state->stuck.exchange(true))
+                WaitForSingleObject(m_state->release, 30000);
+            return each(std::move(child));
+        });
+    }
+    bool SameItem(const QVIdList& a, const QVIdList& b) override { return m_shell->SameItem(a, b); }
+    QVIdList ParsePath(const std::wstring& path) override { return m_shell->ParsePath(path); }
+
+private:
+    std::unique_ptr<IQVExplorerLister> m_shell;
+    std::shared_ptr<StuckListing> m_state;
+    std::wstring m_stuckIn;
+};
+
 QVIdList ParseExplorerPath(const std::wstring& path)
 {
     IShellFolder* desktop = nullptr;
@@ -469,6 +501,27 @@ TEST_F(ExplorerPaneTest, ClosingDuringASlowFillLeavesNoThreadBehind)
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
     CloseHandle(thread);
     m_form.reset();
+}
+
+TEST_F(ExplorerPaneTest, ClosingWhileAShellCallHangsDoesNotWaitForIt)
+{
+    auto state = std::make_shared<StuckListing>();
+    Open([state] { return std::make_unique<StuckLister>(state, L"\\beta\\b.ini"); });
+    HANDLE thread = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), m_form->GetWorker()->GetThreadHandle(), GetCurrentProcess(), &thread,
+                                SYNCHRONIZE, FALSE, 0));
+    TreeView_Expand(Tree(), ExplorerFind(Tree(), nullptr, L"beta"), TVE_EXPAND);
+    for (int i = 0; i < 200 && !state->stuck; ++i)
+        PumpExplorer(10);
+    ASSERT_TRUE(state->stuck);
+    // The pane goes while the call still hangs; the thread ends later, touching nothing of it.
+    m_form->DestroyWindow();
+    m_form.reset();
+    EXPECT_EQ(WaitForSingleObject(thread, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    SetEvent(state->release);
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    PumpExplorer(20);
 }
 
 TEST_F(ExplorerPaneTest, ASecondThreadDrivesTheFormWhileTheWorkerFills)

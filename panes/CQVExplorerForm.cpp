@@ -466,6 +466,8 @@ bool CQVExplorerForm::SameItem(const QVIdList& a, const QVIdList& b) const
 
 void CQVExplorerForm::ApplyReveal(const QV_EXPLORER_RESULT& result)
 {
+    if ((result.tag & kRevealRuns) && m_typedReveals > 0)
+        --m_typedReveals;
     if (result.aborted || result.fills.empty()) {
         if (!TreeView_GetRoot(m_tree))
             QueueFill(0, RootList());
@@ -663,6 +665,8 @@ void CQVExplorerForm::SelectPath(const std::wstring& path, uint32_t flags)
     if (path.empty() || !m_worker)
         return;
     m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), path, {}, m_patterns, flags});
+    if (flags & kRevealRuns)
+        ++m_typedReveals;
     ShowBusy();
 }
 
@@ -683,8 +687,9 @@ void CQVExplorerForm::FollowActiveDocument()
 LRESULT CQVExplorerForm::OnFollow(UINT, WPARAM, LPARAM, BOOL&)
 {
     MSG later;
-    // Several switches in a row: only the last one counts.
-    if (!::PeekMessageW(&later, m_hWnd, WM_QV_EXPLORER_FOLLOW, WM_QV_EXPLORER_FOLLOW, PM_NOREMOVE))
+    // Several switches in a row: only the last one counts. A path the user typed and confirmed
+    // is still being found: it wins over the switch (opening its file switches again anyway).
+    if (m_typedReveals == 0 && !::PeekMessageW(&later, m_hWnd, WM_QV_EXPLORER_FOLLOW, WM_QV_EXPLORER_FOLLOW, PM_NOREMOVE))
         SelectActiveDocument();
     return 0;
 }
@@ -715,6 +720,7 @@ void CQVExplorerForm::ApplyFilter(const std::wstring& text)
 void CQVExplorerForm::Rebuild(const std::wstring& reselect)
 {
     ++m_generation;
+    m_typedReveals = 0;  // their reveals are dropped with the old tree
     if (m_worker)
         m_worker->DropOlderThan(m_generation);
     m_tree.SetRedraw(FALSE);

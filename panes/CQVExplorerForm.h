@@ -214,6 +214,9 @@ private:
     std::unordered_map<uint32_t, Node> m_nodes;  // by the id each tree item carries
     bool m_revealing = false;  // set while a reveal opens the folders on its way
     bool m_noHistory = false;  // set while selections are not the user's own
+    // Paths confirmed in the path box whose reveal has not come back yet: until then a window
+    // switch does not replace what the user typed.
+    int m_typedReveals = 0;
     std::vector<HistoryEntry> m_history;  // oldest first, at most kMaxHistory
     int m_historyPosition = 0;            // 0 at the newest entry, negative when stepped back
 };

@@ -487,6 +487,31 @@ TEST_F(ExplorerPaneTest, APathConfirmedInThePathBoxIsNotDroppedByALaterExpansion
     EXPECT_EQ(m_menuHost.opened[0], m_folder / L"beta\\many59.txt");
 }
 
+TEST_F(ExplorerPaneTest, AWindowSwitchDoesNotReplaceAPathTheUserTyped)
+{
+    for (int i = 0; i < 60; ++i)
+        WriteExplorerFile(m_folder / (L"beta\\many" + std::to_wstring(i) + L".txt"));
+    BraceOutlineView document(L"text");
+    document.layout.document.SetPathName(m_folder / L"alpha\\note.txt");
+    ExplorerPaneHost host(&document.view);
+    m_paneHost = &host;
+    Open([] { return std::make_unique<SlowLister>(15); });
+    m_form->SelectPath(m_folder / L"beta\\many59.txt", CQVExplorerForm::kRevealRuns);
+    PumpExplorer(100);
+    m_form->FollowActiveDocument();
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "many59.txt");
+    ASSERT_EQ(m_menuHost.opened.size(), 1u);
+    EXPECT_EQ(m_menuHost.opened[0], m_folder / L"beta\\many59.txt");
+    // Found, the typed path no longer holds the next switch back.
+    m_form->FollowActiveDocument();
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
+    m_form->DestroyWindow();
+    m_form.reset();
+    m_paneHost = nullptr;
+}
+
 TEST_F(ExplorerPaneTest, ClosingDuringASlowFillLeavesNoThreadBehind)
 {
     for (int i = 0; i < 40; ++i)

@@ -24,6 +24,9 @@ public:
     VM_END_MSG_MAP()
 };
 
+// Waits as a message loop does: asleep until a message comes. A loop that spins instead takes
+// the processor from the worker, which runs below normal priority, and the figures then measure
+// the spinning.
 void Pump(CQVExplorerForm& form)
 {
     do {
@@ -32,7 +35,7 @@ void Pump(CQVExplorerForm& form)
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        Sleep(0);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
     } while (!form.IsSettled());
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))

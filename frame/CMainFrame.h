@@ -342,6 +342,7 @@ public:
     // What the dynamic menus ask of the frame.
     void OpenFromMenu(const std::wstring& path) override;
     void ShowOpenDialogFromMenu(const std::wstring& folder) override;
+    void RunFolderCommandFromMenu(QVFolderCommand command, const std::wstring& folder) override;
     void RequestOpenFromMenu(const std::wstring& path) override;
     void CloseAllTabsFromMenu() override;
     void OpenInNewFrame(const std::vector<std::wstring>& paths) override;

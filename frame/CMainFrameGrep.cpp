@@ -339,7 +339,15 @@ void CMainFrameGrep::PrepareProgress(CQVEditorGrepView* view)
         m_pProgressDlg->SetFocusWindow(pinned ? view->m_hWnd : nullptr);
 }
 
-void CMainFrameGrep::ShowReplaceInFolderDlg()
+void CMainFrameGrep::OpenReplaceInFolder(const std::wstring& folder)
+{
+    GetGrepFind().PickUpFindText();
+    GetGrepFind().ShowFindDlg(SW_HIDE);
+    GetGrepFind().ShowReplaceDlg(SW_HIDE);
+    ShowReplaceInFolderDlg(folder);
+}
+
+void CMainFrameGrep::ShowReplaceInFolderDlg(const std::wstring& folder)
 {
     if (m_pFindInFolderDlg && m_pFindInFolderDlg->m_hWnd && m_pFindInFolderDlg->IsWindowVisible())
         m_pFindInFolderDlg->ShowWindow(SW_HIDE);
@@ -347,6 +355,11 @@ void CMainFrameGrep::ShowReplaceInFolderDlg()
         m_pReplaceInFolderDlg = std::make_unique<CQVReplaceInFolderDlg>(&GetGrepFind());
         if (!m_pReplaceInFolderDlg->Create(GetFrameHandle()))
             return;
+    }
+    if (!folder.empty()) {
+        CQVHistoryData& histories = GetGrepFind().GetHistories();
+        histories.Load(QV_HISTORY_FOLDER);
+        histories.SetCurrent(QV_HISTORY_FOLDER, folder);
     }
     if (m_pReplaceInFolderDlg->IsWindowVisible())
         m_pReplaceInFolderDlg->InitFromCondition();
@@ -595,10 +608,7 @@ BOOL CMainFrameGrep::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM
         ShowFindInFolderDlg();
         break;
     case ID_SEARCH_REPLACE_IN_FOLDER:
-        GetGrepFind().PickUpFindText();
-        GetGrepFind().ShowFindDlg(SW_HIDE);
-        GetGrepFind().ShowReplaceDlg(SW_HIDE);
-        ShowReplaceInFolderDlg();
+        OpenReplaceInFolder();
         break;
     case ID_SEARCH_NEXT_PLACE:
     case ID_SEARCH_PREV_PLACE:

@@ -49,8 +49,11 @@ public:
     void ShowFindInFolderDlg(const std::wstring& folder = std::wstring());
     // The condition stored, its histories fed, the kind chosen and started.
     void StartGrep(const CQVFindCondition& condition);
-    // The replace-in-folder dialog (made on first use), shown.
-    void ShowReplaceInFolderDlg();
+    // The replace-in-folder dialog (made on first use), shown; a folder given becomes its target.
+    void ShowReplaceInFolderDlg(const std::wstring& folder = std::wstring());
+    // The replace-in-folder command: the find text picked up, the find and replace dialogs
+    // hidden, the replace-in-folder dialog shown (for the folder, when one is given).
+    void OpenReplaceInFolder(const std::wstring& folder = std::wstring());
     // The replace: the condition and the replacement stored, the histories fed, a new result
     // view and its job (a folder tree, or the active or all open documents by the target)
     // queued behind the frame's running search or replace. Null when no view could be made.

@@ -57,6 +57,21 @@ void CMainFrame::OpenFromMenu(const std::wstring& path) { OpenFile(path); }
 
 void CMainFrame::ShowOpenDialogFromMenu(const std::wstring& folder) { ShowOpenDialog(folder.c_str()); }
 
+void CMainFrame::RunFolderCommandFromMenu(QVFolderCommand command, const std::wstring& folder)
+{
+    switch (command) {
+    case QVFolderCommand::TagsFile:
+        ShowTagsFileDlg(folder, false);
+        break;
+    case QVFolderCommand::FindInFolder:
+        ShowFindInFolderDlg(folder);
+        break;
+    case QVFolderCommand::ReplaceInFolder:
+        OpenReplaceInFolder(folder);
+        break;
+    }
+}
+
 void CMainFrame::RequestOpenFromMenu(const std::wstring& path)
 {
     QV_OPEN_QUEUED_REQUEST request;

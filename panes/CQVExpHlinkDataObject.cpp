@@ -26,14 +26,17 @@ HGLOBAL BlockOf(const void* data, size_t size)
     return block;
 }
 
-// The text in code page 932 with its terminating zero; empty when it cannot be converted.
+// The text in code page 932 with its terminating zero; empty when it cannot be converted
+// exactly: no best-fit stand-ins ("\u00a5" would become a backslash) and no default character.
 std::string ToCodePage932(const std::wstring& text)
 {
-    const int size = ::WideCharToMultiByte(932, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    if (size <= 0 && !text.empty())
+    const int length = static_cast<int>(text.size());
+    BOOL lossy = FALSE;
+    const int size = ::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, text.c_str(), length, nullptr, 0, nullptr, &lossy);
+    if ((size <= 0 && !text.empty()) || lossy)
         return {};
     std::string bytes(static_cast<size_t>(size) + 1, '\0');
-    if (size > 0 && ::WideCharToMultiByte(932, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr) != size)
+    if (size > 0 && (::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, text.c_str(), length, bytes.data(), size, nullptr, &lossy) != size || lossy))
         return {};
     return bytes;
 }
@@ -102,6 +105,16 @@ std::vector<CLIPFORMAT> CQVExpHlinkDataObject::Formats()
             RegisteredFormat(L"UniformResourceLocator")};
 }
 
+std::vector<CLIPFORMAT> CQVExpHlinkDataObject::OfferedFormats() const
+{
+    std::vector<CLIPFORMAT> formats = Formats();
+    if (!m_entries.empty() && ToCodePage932(m_entries.front().path).empty()) {
+        formats.erase(formats.begin() + 4);
+        formats.erase(formats.begin() + 2);
+    }
+    return formats;
+}
+
 HGLOBAL CQVExpHlinkDataObject::MakeBlock(CLIPFORMAT format) const
 {
     if (m_entries.empty())
@@ -146,7 +159,7 @@ STDMETHODIMP CQVExpHlinkDataObject::QueryGetData(FORMATETC* format)
 {
     if (!format)
         return E_POINTER;
-    const std::vector<CLIPFORMAT> formats = Formats();
+    const std::vector<CLIPFORMAT> formats = OfferedFormats();
     return std::find(formats.begin(), formats.end(), format->cfFormat) != formats.end() ? S_OK : DV_E_FORMATETC;
 }
 
@@ -174,7 +187,7 @@ STDMETHODIMP CQVExpHlinkDataObject::EnumFormatEtc(DWORD direction, IEnumFORMATET
     if (direction == DATADIR_SET)
         return S_FALSE;
     std::vector<FORMATETC> records;
-    for (CLIPFORMAT format : Formats())
+    for (CLIPFORMAT format : OfferedFormats())
         records.push_back({format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
     return ::SHCreateStdEnumFmtEtc(static_cast<UINT>(records.size()), records.data(), out);
 }

@@ -1,6 +1,8 @@
 // CQVExpHlinkDataObject and CQVExpTreeSource: what a drag of files out of the editor hands to
 // other programs. The data object offers its paths as CF_HDROP (every path), and the first path
 // as "FileNameW", "FileName" (code page 932), "Shell IDList Array" and "UniformResourceLocator";
+// the two code-page formats are left out for a path that code page 932 cannot write exactly
+// (a reader would get another file's name);
 // the drop source ends the drag on release and cancels it on Esc or with both buttons down.
 #pragma once
 #include <windows.h>
@@ -25,8 +27,10 @@ public:
     // Appends a path ("/" becomes "\"); false when memory runs out.
     bool AddEntry(const std::wstring& text, const std::wstring& path);
 
-    // The clipboard formats offered, in the order EnumFormatEtc lists them.
+    // The clipboard formats there are, in the order EnumFormatEtc lists them.
     static std::vector<CLIPFORMAT> Formats();
+    // Those this object offers: all of them, less the code-page ones for a lossy first path.
+    std::vector<CLIPFORMAT> OfferedFormats() const;
     // The block of a format for the entries, or null when there is none (no entries, a path
     // the shell cannot parse for the ID list array, memory exhausted).
     HGLOBAL MakeBlock(CLIPFORMAT format) const;

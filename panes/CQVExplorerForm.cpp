@@ -466,6 +466,8 @@ bool CQVExplorerForm::SameItem(const QVIdList& a, const QVIdList& b) const
 
 void CQVExplorerForm::ApplyReveal(const QV_EXPLORER_RESULT& result)
 {
+    if ((result.tag & kRevealRuns) && m_typedReveals > 0)
+        --m_typedReveals;
     if (result.aborted || result.fills.empty()) {
         if (!TreeView_GetRoot(m_tree))
             QueueFill(0, RootList());
@@ -663,6 +665,8 @@ void CQVExplorerForm::SelectPath(const std::wstring& path, uint32_t flags)
     if (path.empty() || !m_worker)
         return;
     m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), path, {}, m_patterns, flags});
+    if (flags & kRevealRuns)
+        ++m_typedReveals;
     ShowBusy();
 }
 
@@ -683,8 +687,9 @@ void CQVExplorerForm::FollowActiveDocument()
 LRESULT CQVExplorerForm::OnFollow(UINT, WPARAM, LPARAM, BOOL&)
 {
     MSG later;
-    // Several switches in a row: only the last one counts.
-    if (!::PeekMessageW(&later, m_hWnd, WM_QV_EXPLORER_FOLLOW, WM_QV_EXPLORER_FOLLOW, PM_NOREMOVE))
+    // Several switches in a row: only the last one counts. A path the user typed and confirmed
+    // is still being found: it wins over the switch (opening its file switches again anyway).
+    if (m_typedReveals == 0 && !::PeekMessageW(&later, m_hWnd, WM_QV_EXPLORER_FOLLOW, WM_QV_EXPLORER_FOLLOW, PM_NOREMOVE))
         SelectActiveDocument();
     return 0;
 }
@@ -715,6 +720,7 @@ void CQVExplorerForm::ApplyFilter(const std::wstring& text)
 void CQVExplorerForm::Rebuild(const std::wstring& reselect)
 {
     ++m_generation;
+    m_typedReveals = 0;  // their reveals are dropped with the old tree
     if (m_worker)
         m_worker->DropOlderThan(m_generation);
     m_tree.SetRedraw(FALSE);
@@ -982,16 +988,64 @@ void CQVExplorerForm::RunCommand(UINT id, uint32_t node)
         ::SendMessageW(m_filterBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"*.*"));
         ApplyFilter(std::wstring());
         break;
-    case ID_EXPLORER_OPEN_FOLDER: {
-        // Only from a folder's own menu: the command names no folder otherwise.
-        auto it = node ? m_nodes.find(node) : m_nodes.end();
-        if (it != m_nodes.end() && it->second.folder && !it->second.path.empty() && m_menuHost)
-            m_menuHost->ShowOpenDialogFromMenu(it->second.path);
+    // The folder commands come only from a folder's own menu: they name no folder otherwise.
+    case ID_EXPLORER_OPEN_FOLDER:
+    case ID_EXPLORER_TAGS_FILE:
+    case ID_EXPLORER_FIND_IN_FOLDER:
+    case ID_EXPLORER_REPLACE_IN_FOLDER: {
+        const std::wstring folder = GetFolderPath(node);
+        if (folder.empty() || !m_menuHost)
+            break;
+        if (id == ID_EXPLORER_OPEN_FOLDER)
+            m_menuHost->ShowOpenDialogFromMenu(folder);
+        else
+            m_menuHost->RunFolderCommandFromMenu(id == ID_EXPLORER_TAGS_FILE        ? QVFolderCommand::TagsFile
+                                                 : id == ID_EXPLORER_FIND_IN_FOLDER ? QVFolderCommand::FindInFolder
+                                                                                    : QVFolderCommand::ReplaceInFolder,
+                                                 folder);
         break;
     }
     default:
         break;
     }
+}
+
+std::wstring CQVExplorerForm::GetFolderPath(uint32_t node) const
+{
+    auto it = node ? m_nodes.find(node) : m_nodes.end();
+    return it != m_nodes.end() && it->second.folder ? it->second.path : std::wstring();
+}
+
+void CQVExplorerForm::EnableFolderCommands(HMENU menu, uint32_t node) const
+{
+    const UINT state = GetFolderPath(node).empty() ? MF_GRAYED : MF_ENABLED;
+    for (UINT id : {ID_EXPLORER_OPEN_FOLDER, ID_EXPLORER_TAGS_FILE, ID_EXPLORER_FIND_IN_FOLDER, ID_EXPLORER_REPLACE_IN_FOLDER})
+        ::EnableMenuItem(menu, id, MF_BYCOMMAND | state);
+}
+
+LRESULT CQVExplorerForm::OnShellMenuMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    // The shell fills its submenus ("送る", "新規作成") when they open and draws their items itself.
+    // A control's own drawing (wParam not 0) is not the menu's.
+    handled = FALSE;
+    if (!m_trackedShellMenu || ((message == WM_DRAWITEM || message == WM_MEASUREITEM) && wParam != 0))
+        return 0;
+    LRESULT result = 0;
+    IContextMenu3* menu3 = nullptr;
+    IContextMenu2* menu2 = nullptr;
+    if (SUCCEEDED(m_trackedShellMenu->QueryInterface(IID_IContextMenu3, reinterpret_cast<void**>(&menu3))) && menu3) {
+        if (menu3->HandleMenuMsg2(message, wParam, lParam, &result) == S_OK)
+            handled = message != WM_INITMENUPOPUP;  // the pane's own items are brought up to date too
+        menu3->Release();
+    } else if (message != WM_MENUCHAR &&
+               SUCCEEDED(m_trackedShellMenu->QueryInterface(IID_IContextMenu2, reinterpret_cast<void**>(&menu2))) && menu2) {
+        if (menu2->HandleMenuMsg(message, wParam, lParam) == S_OK)
+            handled = message != WM_INITMENUPOPUP;
+        menu2->Release();
+    }
+    if (message == WM_DRAWITEM || message == WM_MEASUREITEM)
+        result = handled ? TRUE : FALSE;
+    return result;
 }
 
 LRESULT CQVExplorerForm::OnToolbarDropDown(int, NMHDR* header, BOOL& handled)
@@ -1101,7 +1155,10 @@ void CQVExplorerForm::ShowContextMenu(HTREEITEM item, POINT screen)
         ::DestroyMenu(own);
         RemoveDoubleSeparators(menu);
     }
+    EnableFolderCommands(menu, id);
+    SetTrackedShellMenu(shellMenu);
     const UINT chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
+    SetTrackedShellMenu(nullptr);
     if (chosen >= 1 && chosen <= 0x7FFF && shellMenu) {
         wchar_t verb[64] = {};
         if (FAILED(shellMenu->GetCommandString(chosen - 1, GCS_VERBW, nullptr, reinterpret_cast<LPSTR>(verb), 63)))

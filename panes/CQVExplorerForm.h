@@ -10,12 +10,14 @@
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 #include "base/CUpdateCmdUI.h"
+#include "base/ProgramMessages.h"
 #include "panes/CQVExpImageListManager.h"
 #include "panes/CQVExpTreeViewCtrl.h"
 #include "panes/CQVExplorerWorker.h"
@@ -45,9 +47,6 @@ class CQVExplorerForm : public CQVForm,
                         public CIdleHandler,
                         public CQVExpTreeDragSource {
 public:
-    static constexpr UINT WM_QV_EXPLORER_RESULTS = WM_APP + 3041;
-    // Posted by FollowActiveDocument: the window switch has ended by the time it arrives.
-    static constexpr UINT WM_QV_EXPLORER_FOLLOW = WM_APP + 3042;
     static constexpr int kDefaultOptions = 0x117;
     // The combo lists keep at most this many items.
     static constexpr int kMaxListItems = 40;
@@ -78,6 +77,13 @@ public:
     void SelectIdList(const QVIdList& list);
     // Runs a command of the pane for a node (0: the selected item).
     void RunCommand(UINT id, uint32_t node = 0);
+    // The file-system path of a folder node; empty for a file, a virtual folder or no node.
+    std::wstring GetFolderPath(uint32_t node) const;
+    // Greys the folder commands of a node's menu that have no file-system folder to act on.
+    void EnableFolderCommands(HMENU menu, uint32_t node) const;
+    // The shell's menu while it is shown (null otherwise): its submenus are filled, drawn and
+    // keyed through it. Holds no reference.
+    void SetTrackedShellMenu(IContextMenu* menu) { m_trackedShellMenu = menu; }
     // Steps through the places selected before: negative back, positive forward.
     void GoHistory(int steps);
     size_t GetHistoryCount() const { return m_history.size(); }
@@ -103,6 +109,10 @@ public:
     HTREEITEM ItemOf(uint32_t node) const;
 
     VM_BEGIN_MSG_MAP(CQVExplorerForm)
+        VM_MESSAGE_HANDLER(WM_INITMENUPOPUP, OnShellMenuMessage)
+        VM_MESSAGE_HANDLER(WM_DRAWITEM, OnShellMenuMessage)
+        VM_MESSAGE_HANDLER(WM_MEASUREITEM, OnShellMenuMessage)
+        VM_MESSAGE_HANDLER(WM_MENUCHAR, OnShellMenuMessage)
         VM_CHAIN_MSG_MAP(CUpdateCmdUI<CQVExplorerForm>)
         VM_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
         VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
@@ -150,6 +160,7 @@ private:
     LRESULT OnToolbarDropDown(int, NMHDR* header, BOOL& handled);
     LRESULT OnRightClick(int, NMHDR*, BOOL&);
     LRESULT OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    LRESULT OnShellMenuMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
 
     struct HistoryEntry {
         std::wstring text;
@@ -196,6 +207,7 @@ private:
     QVExplorerListerFactory m_listerFactory;
     std::unique_ptr<CQVExplorerWorker> m_worker;
     IShellFolder* m_desktop = nullptr;  // the UI thread's, for comparing lists
+    IContextMenu* m_trackedShellMenu = nullptr;
 
     CQVExpTreeViewCtrl m_tree;
     CQVComboBox m_pathBox;
@@ -214,6 +226,9 @@ private:
     std::unordered_map<uint32_t, Node> m_nodes;  // by the id each tree item carries
     bool m_revealing = false;  // set while a reveal opens the folders on its way
     bool m_noHistory = false;  // set while selections are not the user's own
+    // Paths confirmed in the path box whose reveal has not come back yet: until then a window
+    // switch does not replace what the user typed.
+    int m_typedReveals = 0;
     std::vector<HistoryEntry> m_history;  // oldest first, at most kMaxHistory
     int m_historyPosition = 0;            // 0 at the newest entry, negative when stepped back
 };

@@ -153,8 +153,11 @@ std::unique_ptr<IQVExplorerLister> MakeShellExplorerLister()
 }
 
 CQVExplorerWorker::CQVExplorerWorker(HWND owner, UINT wakeMessage, QVExplorerListerFactory factory)
-    : m_owner(owner), m_wakeMessage(wakeMessage), m_factory(factory ? std::move(factory) : QVExplorerListerFactory(MakeShellExplorerLister))
+    : m_shared(std::make_shared<Shared>())
 {
+    m_shared->owner = owner;
+    m_shared->wakeMessage = wakeMessage;
+    m_shared->factory = factory ? std::move(factory) : QVExplorerListerFactory(MakeShellExplorerLister);
 }
 
 CQVExplorerWorker::~CQVExplorerWorker()
@@ -162,126 +165,155 @@ CQVExplorerWorker::~CQVExplorerWorker()
     Stop();
 }
 
+CQVExplorerWorker::Shared::~Shared()
+{
+    if (signal)
+        ::CloseHandle(signal);
+}
+
 bool CQVExplorerWorker::Start()
 {
     if (m_thread)
         return true;
-    m_signal = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!m_signal)
+    if (m_shared->stop)
+        return false;  // stopped for good
+    if (!m_shared->signal)
+        m_shared->signal = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!m_shared->signal)
         return false;
-    m_stop = false;
-    m_thread = ::CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
+    // The thread holds its own reference to the shared block and lets it go when it ends.
+    auto* reference = new std::shared_ptr<Shared>(m_shared);
+    m_thread = ::CreateThread(nullptr, 0, ThreadMain, reference, 0, nullptr);
+    if (!m_thread)
+        delete reference;
     return m_thread != nullptr;
 }
 
 void CQVExplorerWorker::Stop()
 {
-    m_stop = true;
+    m_shared->stop = true;
     if (m_thread) {
-        ::SetEvent(m_signal);
-        ::WaitForSingleObject(m_thread, INFINITE);
+        ::SetEvent(m_shared->signal);
+        // Messages sent to this thread are served while it waits, so a thread that sends to it
+        // cannot hold the wait up; posted messages and input wait until the pane is gone.
+        const DWORD start = ::GetTickCount();
+        for (;;) {
+            const DWORD spent = ::GetTickCount() - start;
+            if (spent >= kStopWaitMs)
+                break;
+            const DWORD got = ::MsgWaitForMultipleObjects(1, &m_thread, FALSE, kStopWaitMs - spent, QS_SENDMESSAGE);
+            if (got != WAIT_OBJECT_0 + 1)
+                break;
+            MSG msg;
+            ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
         ::CloseHandle(m_thread);
         m_thread = nullptr;
     }
-    if (m_signal) {
-        ::CloseHandle(m_signal);
-        m_signal = nullptr;
-    }
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_jobs.clear();
-    m_results.clear();
+    std::lock_guard<std::mutex> lock(m_shared->lock);
+    m_shared->jobs.clear();
+    m_shared->results.clear();
 }
 
 void CQVExplorerWorker::Queue(QV_EXPLORER_JOB job)
 {
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_jobs.push_back(std::move(job));
+        std::lock_guard<std::mutex> lock(m_shared->lock);
+        m_shared->jobs.push_back(std::move(job));
     }
-    if (m_signal)
-        ::SetEvent(m_signal);
+    if (m_shared->signal)
+        ::SetEvent(m_shared->signal);
 }
 
 void CQVExplorerWorker::DropOlderThan(uint32_t generation)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    std::erase_if(m_jobs, [generation](const QV_EXPLORER_JOB& job) { return job.generation < generation; });
-    std::erase_if(m_results, [generation](const QV_EXPLORER_RESULT& result) { return result.generation < generation; });
+    std::lock_guard<std::mutex> lock(m_shared->lock);
+    std::erase_if(m_shared->jobs, [generation](const QV_EXPLORER_JOB& job) { return job.generation < generation; });
+    std::erase_if(m_shared->results, [generation](const QV_EXPLORER_RESULT& result) { return result.generation < generation; });
 }
 
 std::vector<QV_EXPLORER_RESULT> CQVExplorerWorker::TakeResults()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_wakePosted = false;
-    return std::exchange(m_results, {});
+    std::lock_guard<std::mutex> lock(m_shared->lock);
+    m_shared->wakePosted = false;
+    return std::exchange(m_shared->results, {});
 }
 
 bool CQVExplorerWorker::IsIdle() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_jobs.empty() && m_results.empty() && !m_running;
+    std::lock_guard<std::mutex> lock(m_shared->lock);
+    return m_shared->jobs.empty() && m_shared->results.empty() && !m_shared->running;
 }
 
-DWORD WINAPI CQVExplorerWorker::ThreadMain(void* self)
+DWORD WINAPI CQVExplorerWorker::ThreadMain(void* reference)
 {
-    static_cast<CQVExplorerWorker*>(self)->Run();
+    std::unique_ptr<std::shared_ptr<Shared>> shared(static_cast<std::shared_ptr<Shared>*>(reference));
+    Run(**shared);
     return 0;
 }
 
-void CQVExplorerWorker::Run()
+void CQVExplorerWorker::Run(Shared& shared)
 {
     ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
-    std::unique_ptr<IQVExplorerLister> lister = m_factory();
-    while (!m_stop) {
+    std::unique_ptr<IQVExplorerLister> lister = shared.factory();
+    while (!shared.stop) {
         QV_EXPLORER_JOB job;
         bool have = false;
         {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (!m_jobs.empty()) {
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-                m_running = have = true;
+            std::lock_guard<std::mutex> lock(shared.lock);
+            if (!shared.jobs.empty()) {
+                job = std::move(shared.jobs.front());
+                shared.jobs.pop_front();
+                shared.running = have = true;
             }
         }
         if (!have) {
-            ::WaitForSingleObject(m_signal, INFINITE);
+            // The thread is a single-threaded apartment: while it waits it serves what is sent or
+            // posted to it, so a shell object that calls back into it is not held up.
+            if (::MsgWaitForMultipleObjects(1, &shared.signal, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+                MSG msg;
+                while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    ::TranslateMessage(&msg);
+                    ::DispatchMessageW(&msg);
+                }
+            }
             continue;
         }
-        QV_EXPLORER_RESULT result = lister ? RunJob(*lister, job) : QV_EXPLORER_RESULT{job.kind, job.generation, job.node, true, {}, {}, job.tag};
-        Deliver(std::move(result));
+        QV_EXPLORER_RESULT result = lister ? RunJob(shared, *lister, job) : QV_EXPLORER_RESULT{job.kind, job.generation, job.node, true, {}, {}, job.tag};
+        Deliver(shared, std::move(result));
     }
     lister.reset();
 }
 
-bool CQVExplorerWorker::MustGiveWay(const QV_EXPLORER_JOB& job, const QVIdList& folder)
+bool CQVExplorerWorker::MustGiveWay(Shared& shared, const QV_EXPLORER_JOB& job, const QVIdList& folder)
 {
-    if (m_stop)
+    if (shared.stop)
         return true;
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<std::mutex> lock(shared.lock);
     // The root's own listing is what every other job waits for: cut short, it would only be asked
     // for again, and the tree would stay empty. It gives way only to a rebuilt tree.
     const bool root = job.kind == QVExplorerJobKind::Fill ? job.node == 0 : folder == job.folder;
     if (root)
-        return std::any_of(m_jobs.begin(), m_jobs.end(),
+        return std::any_of(shared.jobs.begin(), shared.jobs.end(),
                            [&job](const QV_EXPLORER_JOB& queued) { return queued.generation != job.generation; });
     // A reveal is an item the user asked for (typed, back, home, the active document): a folder
     // expanded meanwhile waits behind it, and only a later reveal replaces it.
     if (job.kind == QVExplorerJobKind::Reveal)
-        return std::any_of(m_jobs.begin(), m_jobs.end(), [&job](const QV_EXPLORER_JOB& queued) {
+        return std::any_of(shared.jobs.begin(), shared.jobs.end(), [&job](const QV_EXPLORER_JOB& queued) {
             return queued.generation != job.generation || queued.kind == QVExplorerJobKind::Reveal;
         });
-    return !m_jobs.empty();
+    return !shared.jobs.empty();
 }
 
-bool CQVExplorerWorker::ListFolder(IQVExplorerLister& lister, const QV_EXPLORER_JOB& job, const QVIdList& folder,
-                                   QV_EXPLORER_FILL& fill)
+bool CQVExplorerWorker::ListFolder(Shared& shared, IQVExplorerLister& lister, const QV_EXPLORER_JOB& job,
+                                   const QVIdList& folder, QV_EXPLORER_FILL& fill)
 {
     fill.folder = folder;
     bool gaveWay = false;
     lister.List(folder, [&](QV_EXPLORER_CHILD&& child) {
         if (child.folder || (!child.path.empty() && MatchesFilter(::PathFindFileNameW(child.path.c_str()), job.patterns)))
             fill.children.push_back(std::move(child));
-        if (MustGiveWay(job, folder)) {
+        if (MustGiveWay(shared, job, folder)) {
             gaveWay = true;
             return false;
         }
@@ -290,12 +322,12 @@ bool CQVExplorerWorker::ListFolder(IQVExplorerLister& lister, const QV_EXPLORER_
     return !gaveWay;
 }
 
-QV_EXPLORER_RESULT CQVExplorerWorker::RunJob(IQVExplorerLister& lister, const QV_EXPLORER_JOB& job)
+QV_EXPLORER_RESULT CQVExplorerWorker::RunJob(Shared& shared, IQVExplorerLister& lister, const QV_EXPLORER_JOB& job)
 {
     QV_EXPLORER_RESULT result{job.kind, job.generation, job.node, false, {}, {}, job.tag};
     if (job.kind == QVExplorerJobKind::Fill) {
         QV_EXPLORER_FILL fill;
-        if (!ListFolder(lister, job, job.folder, fill)) {
+        if (!ListFolder(shared, lister, job, job.folder, fill)) {
             result.aborted = true;
             return result;
         }
@@ -312,7 +344,7 @@ QV_EXPLORER_RESULT CQVExplorerWorker::RunJob(IQVExplorerLister& lister, const QV
     QVIdList folder = job.folder;
     for (int d = rootDepth; d < std::max(depth, rootDepth + 1); ++d) {
         QV_EXPLORER_FILL fill;
-        if (!ListFolder(lister, job, folder, fill)) {
+        if (!ListFolder(shared, lister, job, folder, fill)) {
             result.aborted = true;
             result.fills.clear();
             return result;
@@ -336,21 +368,17 @@ QV_EXPLORER_RESULT CQVExplorerWorker::RunJob(IQVExplorerLister& lister, const QV
     return result;
 }
 
-void CQVExplorerWorker::Deliver(QV_EXPLORER_RESULT result)
+void CQVExplorerWorker::Deliver(Shared& shared, QV_EXPLORER_RESULT result)
 {
-    bool post = false;
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_running = false;
-        if (m_stop)
+        std::lock_guard<std::mutex> lock(shared.lock);
+        shared.running = false;
+        if (shared.stop)
             return;
-        m_results.push_back(std::move(result));
-        post = !m_wakePosted;
-        m_wakePosted = true;
-    }
-    if (post && !::PostMessageW(m_owner, m_wakeMessage, 0, 0)) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_wakePosted = false;
+        shared.results.push_back(std::move(result));
+        // Posted under the lock, so nothing reaches the owner once Stop has set stop.
+        if (!shared.wakePosted)
+            shared.wakePosted = ::PostMessageW(shared.owner, shared.wakeMessage, 0, 0) != FALSE;
     }
 }
 

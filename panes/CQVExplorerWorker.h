@@ -7,8 +7,11 @@
 // A job that is running gives way as soon as a newer job is queued: it ends with an aborted
 // result, so the folder the user expanded last is filled first. Listing the tree's root gives
 // way only to a job for a rebuilt tree (a newer generation), and a reveal only to that or to a
-// later reveal. Stop cancels the running job
-// and waits until the thread has ended; what it had not handed over is dropped.
+// later reveal. Stop cancels the running job and waits, for a bounded time and serving the
+// messages sent to the UI thread meanwhile, until the thread has ended; what it had not handed
+// over is dropped. A thread still stuck in a shell call after that is left to end by itself: it
+// owns the state it works on (queues, lister, stop flag) together with the worker object, so it
+// touches nothing of the pane when it wakes, and it posts nothing.
 #pragma once
 #include <windows.h>
 #include <atomic>
@@ -77,9 +80,11 @@ struct QV_EXPLORER_RESULT {
     uint32_t tag = 0;
 };
 
-// Threads: Queue, TakeResults and Stop are called on the owner's UI thread; the worker thread
-// runs the jobs. m_lock guards m_jobs, m_results and m_wakePosted; m_stop is atomic. The lister
-// belongs to the worker thread alone.
+// Threads: Queue, TakeResults, DropOlderThan and Stop are called on the owner's UI thread; the
+// worker thread runs the jobs. What both use is one shared block (Shared), owned jointly by this
+// object and the thread, so either may go first: its lock guards jobs, results, wakePosted and
+// running; stop is atomic; owner, wakeMessage, factory and signal are set before the thread
+// starts and never change. The lister belongs to the worker thread alone.
 class CQVExplorerWorker {
 public:
     // owner gets wakeMessage posted (wParam 0, lParam 0) when results wait. A null factory
@@ -95,8 +100,10 @@ public:
     // Drops queued jobs and results of generations before this one.
     void DropOlderThan(uint32_t generation);
     std::vector<QV_EXPLORER_RESULT> TakeResults();
-    // Cancels the running job and waits until the thread has ended.
+    // Cancels the running job and waits until the thread has ended, at most kStopWaitMs while
+    // serving sent messages; a thread that has not ended by then is let go (see above).
     void Stop();
+    static constexpr DWORD kStopWaitMs = 3000;
     // The thread handle (null before Start and after Stop), for tests that watch it end.
     HANDLE GetThreadHandle() const { return m_thread; }
     bool IsIdle() const;
@@ -108,23 +115,28 @@ public:
     static bool MatchesFilter(const std::wstring& name, const std::vector<std::wstring>& patterns);
 
 private:
-    static DWORD WINAPI ThreadMain(void* self);
-    void Run();
-    QV_EXPLORER_RESULT RunJob(IQVExplorerLister& lister, const QV_EXPLORER_JOB& job);
+    struct Shared {
+        HWND owner = nullptr;
+        UINT wakeMessage = 0;
+        QVExplorerListerFactory factory;
+        HANDLE signal = nullptr;  // auto-reset: a job was queued or Stop was called
+        std::atomic<bool> stop{false};
+        std::mutex lock;
+        std::deque<QV_EXPLORER_JOB> jobs;
+        std::vector<QV_EXPLORER_RESULT> results;
+        bool wakePosted = false;
+        bool running = false;
+        ~Shared();
+    };
+    static DWORD WINAPI ThreadMain(void* shared);
+    static void Run(Shared& shared);
+    static QV_EXPLORER_RESULT RunJob(Shared& shared, IQVExplorerLister& lister, const QV_EXPLORER_JOB& job);
     // Lists a folder into fill; false when the job must give way.
-    bool ListFolder(IQVExplorerLister& lister, const QV_EXPLORER_JOB& job, const QVIdList& folder, QV_EXPLORER_FILL& fill);
-    bool MustGiveWay(const QV_EXPLORER_JOB& job, const QVIdList& folder);
-    void Deliver(QV_EXPLORER_RESULT result);
+    static bool ListFolder(Shared& shared, IQVExplorerLister& lister, const QV_EXPLORER_JOB& job, const QVIdList& folder,
+                           QV_EXPLORER_FILL& fill);
+    static bool MustGiveWay(Shared& shared, const QV_EXPLORER_JOB& job, const QVIdList& folder);
+    static void Deliver(Shared& shared, QV_EXPLORER_RESULT result);
 
-    const HWND m_owner;
-    const UINT m_wakeMessage;
-    QVExplorerListerFactory m_factory;
-    HANDLE m_thread = nullptr;
-    HANDLE m_signal = nullptr;  // auto-reset: a job was queued or Stop was called
-    std::atomic<bool> m_stop{false};
-    mutable std::mutex m_lock;
-    std::deque<QV_EXPLORER_JOB> m_jobs;
-    std::vector<QV_EXPLORER_RESULT> m_results;
-    bool m_wakePosted = false;
-    bool m_running = false;
+    std::shared_ptr<Shared> m_shared;
+    HANDLE m_thread = nullptr;  // the UI thread's; null before Start and after Stop
 };

@@ -14,6 +14,13 @@ struct QV_MENU_HOST_TAB {
     std::wstring path;         // the document's full path; empty when untitled
 };
 
+// The frame's commands that act on a folder a pane names.
+enum class QVFolderCommand {
+    TagsFile,         // the tag-file dialog
+    FindInFolder,     // the find-in-folder dialog
+    ReplaceInFolder,  // the replace-in-folder dialog
+};
+
 // Thread: called on the UI thread of the frame that owns the menus.
 class IQVMenuHost {
 public:
@@ -21,6 +28,12 @@ public:
     virtual void OpenFromMenu(const std::wstring& path) = 0;
     // The open-file dialog, starting in the folder.
     virtual void ShowOpenDialogFromMenu(const std::wstring& folder) = 0;
+    // The dialog of a folder command, with the folder filled in as its folder.
+    virtual void RunFolderCommandFromMenu(QVFolderCommand command, const std::wstring& folder)
+    {
+        (void)command;
+        (void)folder;
+    }
     // One open request, as a second instance's hand-over makes it.
     virtual void RequestOpenFromMenu(const std::wstring& path) = 0;
     // Closes every tab (recording them in the tab history first).

@@ -136,3 +136,7 @@
 #define ID_EXPLORER_FOLLOW 33292
 #define ID_EXPLORER_FOLLOW_NOW 33293
 #define ID_EXPLORER_OPEN_FOLDER 33216   // the open dialog in the folder
+// The folder commands of the explorer pane's folder menu carry the frame's own command numbers.
+#define ID_EXPLORER_TAGS_FILE 33063
+#define ID_EXPLORER_FIND_IN_FOLDER 32824
+#define ID_EXPLORER_REPLACE_IN_FOLDER 32826

@@ -12,6 +12,7 @@
 #include "frame/CChildFrame.h"
 #include "frame/CMainFrame.h"
 #include "search/CQVGrepFeed.h"
+#include "search/CQVFindInFolderDlg.h"
 #include "search/CQVReplaceInFolderDlg.h"
 #include "settings/CQVHistoryData.h"
 #include "tests/frame/FrameTestSupport.h"
@@ -316,6 +317,40 @@ TEST_F(FrameReplaceTest, TheDialogAsksFirstAndStartsOnlyOnYes)
     EXPECT_EQ(SendDlgItemMessageW(dialog->m_hWnd, IDC_QV_RFOLDER_TARGET, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                   reinterpret_cast<LPARAM>(folder.Path().c_str())),
               2);
+}
+
+// The explorer pane's folder commands: the frame's dialogs with the folder filled in.
+class CTagsRecordingFrame : public CRecordingFrame {
+public:
+    bool ShowTagsFileDlg(const std::wstring& folder, bool) override
+    {
+        tagFolders.push_back(folder);
+        return true;
+    }
+    std::vector<std::wstring> tagFolders;
+};
+
+TEST_F(FrameReplaceTest, ExplorerFolderCommandsOpenTheDialogsForTheFolder)
+{
+    ScratchFolder folder;
+    const std::wstring sub = folder / L"sub";
+    ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+    ScopedFrame<CTagsRecordingFrame> frame;
+    ShowWindow(frame.hwnd(), SW_SHOWNORMAL);
+    frame->RunFolderCommandFromMenu(QVFolderCommand::FindInFolder, sub);
+    CQVFindInFolderDlg* find = frame->GetFindInFolderDlg();
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->IsWindowVisible());
+    EXPECT_EQ(find->m_target, sub);
+    const std::wstring other = folder.Path();
+    frame->RunFolderCommandFromMenu(QVFolderCommand::ReplaceInFolder, other);
+    CQVReplaceInFolderDlg* replace = frame->GetReplaceInFolderDlg();
+    ASSERT_NE(replace, nullptr);
+    EXPECT_TRUE(replace->IsWindowVisible());
+    EXPECT_FALSE(find->IsWindowVisible());
+    EXPECT_EQ(replace->m_target, other);
+    frame->RunFolderCommandFromMenu(QVFolderCommand::TagsFile, sub);
+    EXPECT_EQ(frame->tagFolders, std::vector<std::wstring>{sub});
 }
 
 }  // namespace frame_replace_test

@@ -88,6 +88,38 @@ TEST_F(HlinkDataObjectTest, OffersTheFiveFormatsForEachSelection)
     }
 }
 
+TEST_F(HlinkDataObjectTest, ANameCodePage932CannotWriteExactlyHasNoCodePageFormats)
+{
+    const std::vector<CLIPFORMAT> formats = CQVExpHlinkDataObject::Formats();
+    const wchar_t* const paths[] = {
+        L"C:\\t\\a\x00a5" L"b.txt",  // a best fit would make the yen sign a backslash: C:\t\a\b.txt
+        L"C:\\t\\a\x00e9" L"b.txt",  // no such letter: a default character would stand in
+        L"C:\\t\\\xd55c.txt",
+    };
+    for (const wchar_t* path : paths) {
+        CQVExpHlinkDataObject* data = Make({path});
+        for (int i : {2, 4}) {
+            FORMATETC request{formats[i], nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+            EXPECT_EQ(data->QueryGetData(&request), DV_E_FORMATETC) << i;
+            HRESULT hr = S_OK;
+            EXPECT_EQ(HlinkBlock(data, formats[i], &hr), "");
+            EXPECT_EQ(hr, DV_E_FORMATETC);
+        }
+        EXPECT_EQ(HlinkBlock(data, formats[1]).substr(0, (wcslen(path) + 1) * 2), Wide(path));
+        IEnumFORMATETC* list = nullptr;
+        ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, &list), S_OK);
+        FORMATETC listed[8] = {};
+        ULONG count = 0;
+        list->Next(8, listed, &count);
+        list->Release();
+        ASSERT_EQ(count, 3u);
+        EXPECT_EQ(listed[0].cfFormat, formats[0]);
+        EXPECT_EQ(listed[1].cfFormat, formats[1]);
+        EXPECT_EQ(listed[2].cfFormat, formats[3]);
+        data->Release();
+    }
+}
+
 TEST_F(HlinkDataObjectTest, TheIdListArrayHoldsTheFolderAndTheItem)
 {
     ScratchFolder folder;

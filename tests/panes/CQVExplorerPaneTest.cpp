@@ -32,12 +32,18 @@ public:
 class ExplorerMenuHost : public IQVMenuHost {
 public:
     void OpenFromMenu(const std::wstring& path) override { opened.push_back(path); }
-    void ShowOpenDialogFromMenu(const std::wstring&) override {}
+    void ShowOpenDialogFromMenu(const std::wstring& folder) override { folderCalls.push_back(L"open " + folder); }
+    void RunFolderCommandFromMenu(QVFolderCommand command, const std::wstring& folder) override
+    {
+        const wchar_t* names[] = {L"tags ", L"find ", L"replace "};
+        folderCalls.push_back(names[static_cast<int>(command)] + folder);
+    }
     void RequestOpenFromMenu(const std::wstring& path) override { opened.push_back(path); }
     void CloseAllTabsFromMenu() override {}
     std::vector<QV_MENU_HOST_TAB> GetMenuTabs() const override { return {}; }
     int GetActiveMenuTab() const override { return -1; }
     std::vector<std::wstring> opened;
+    std::vector<std::wstring> folderCalls;
 };
 
 // The frame's answer: one document window whose view shows the document.
@@ -68,6 +74,92 @@ public:
 private:
     std::unique_ptr<IQVExplorerLister> m_shell;
     DWORD m_pause;
+};
+
+// The real shell's lister, stuck inside one call while it lists a folder whose path ends in
+// stuckIn, until the test lets it go (as a shell call to an unreachable share is).
+struct StuckListing {
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> stuck{false};
+    ~StuckListing() { CloseHandle(release); }
+};
+class StuckLister final : public IQVExplorerLister {
+public:
+    StuckLister(std::shared_ptr<StuckListing> state, std::wstring stuckIn)
+        : m_shell(MakeShellExplorerLister()), m_state(std::move(state)), m_stuckIn(std::move(stuckIn))
+    {
+    }
+    bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
+    {
+        return m_shell->List(parent, [&](QV_EXPLORER_CHILD&& child) {
+            const std::wstring& path = child.path;
+            if (path.size() > m_stuckIn.size() && path.compare(path.size() - m_stuckIn.size(), m_stuckIn.size(), m_stuckIn) == 0 &&
+                !m_state->stuck.exchange(true))
+                WaitForSingleObject(m_state->release, 30000);
+            return each(std::move(child));
+        });
+    }
+    bool SameItem(const QVIdList& a, const QVIdList& b) override { return m_shell->SameItem(a, b); }
+    QVIdList ParsePath(const std::wstring& path) override { return m_shell->ParsePath(path); }
+
+private:
+    std::unique_ptr<IQVExplorerLister> m_shell;
+    std::shared_ptr<StuckListing> m_state;
+    std::wstring m_stuckIn;
+};
+
+// The real shell's lister, showing the folder "beta" as the shell shows a virtual folder: no
+// file-system path.
+class VirtualBetaLister final : public IQVExplorerLister {
+public:
+    VirtualBetaLister() : m_shell(MakeShellExplorerLister()) {}
+    bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
+    {
+        return m_shell->List(parent, [&](QV_EXPLORER_CHILD&& child) {
+            if (child.name == L"beta")
+                child.path.clear();
+            return each(std::move(child));
+        });
+    }
+    bool SameItem(const QVIdList& a, const QVIdList& b) override { return m_shell->SameItem(a, b); }
+    QVIdList ParsePath(const std::wstring& path) override { return m_shell->ParsePath(path); }
+
+private:
+    std::unique_ptr<IQVExplorerLister> m_shell;
+};
+
+// A shell menu that fills a submenu when it opens, draws its items and answers a key.
+class SubmenuShellMenu final : public IContextMenu3 {
+public:
+    STDMETHODIMP QueryInterface(REFIID id, void** out) override
+    {
+        if (id == IID_IUnknown || id == IID_IContextMenu || id == IID_IContextMenu2 || id == IID_IContextMenu3) {
+            *out = static_cast<IContextMenu3*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP QueryContextMenu(HMENU, UINT, UINT, UINT, UINT) override { return E_NOTIMPL; }
+    STDMETHODIMP InvokeCommand(CMINVOKECOMMANDINFO*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetCommandString(UINT_PTR, UINT, UINT*, LPSTR, UINT) override { return E_NOTIMPL; }
+    STDMETHODIMP HandleMenuMsg(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        LRESULT ignored = 0;
+        return HandleMenuMsg2(message, wParam, lParam, &ignored);
+    }
+    STDMETHODIMP HandleMenuMsg2(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override
+    {
+        seen.push_back(message);
+        if (message == WM_INITMENUPOPUP)
+            AppendMenuW(reinterpret_cast<HMENU>(wParam), MF_STRING, 7, L"filled");
+        if (result)
+            *result = message == WM_MENUCHAR ? MAKELRESULT(3, MNC_EXECUTE) : TRUE;
+        return S_OK;
+    }
+    std::vector<UINT> seen;
 };
 
 QVIdList ParseExplorerPath(const std::wstring& path)
@@ -455,6 +547,82 @@ TEST_F(ExplorerPaneTest, APathConfirmedInThePathBoxIsNotDroppedByALaterExpansion
     EXPECT_EQ(m_menuHost.opened[0], m_folder / L"beta\\many59.txt");
 }
 
+TEST_F(ExplorerPaneTest, AWindowSwitchDoesNotReplaceAPathTheUserTyped)
+{
+    for (int i = 0; i < 60; ++i)
+        WriteExplorerFile(m_folder / (L"beta\\many" + std::to_wstring(i) + L".txt"));
+    BraceOutlineView document(L"text");
+    document.layout.document.SetPathName(m_folder / L"alpha\\note.txt");
+    ExplorerPaneHost host(&document.view);
+    m_paneHost = &host;
+    Open([] { return std::make_unique<SlowLister>(15); });
+    m_form->SelectPath(m_folder / L"beta\\many59.txt", CQVExplorerForm::kRevealRuns);
+    PumpExplorer(100);
+    m_form->FollowActiveDocument();
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "many59.txt");
+    ASSERT_EQ(m_menuHost.opened.size(), 1u);
+    EXPECT_EQ(m_menuHost.opened[0], m_folder / L"beta\\many59.txt");
+    // Found, the typed path no longer holds the next switch back.
+    m_form->FollowActiveDocument();
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
+    m_form->DestroyWindow();
+    m_form.reset();
+    m_paneHost = nullptr;
+}
+
+TEST_F(ExplorerPaneTest, FolderCommandsActOnFileSystemFoldersAndAreGreyedElsewhere)
+{
+    Open([] { return std::make_unique<VirtualBetaLister>(); });
+    const std::wstring alpha = m_folder / L"alpha";
+    const UINT commands[] = {ID_EXPLORER_OPEN_FOLDER, ID_EXPLORER_TAGS_FILE, ID_EXPLORER_FIND_IN_FOLDER,
+                             ID_EXPLORER_REPLACE_IN_FOLDER};
+    const struct {
+        const wchar_t* item;
+        std::vector<std::wstring> calls;  // one per command; none when greyed
+    } cases[] = {
+        {L"alpha", {L"open " + alpha, L"tags " + alpha, L"find " + alpha, L"replace " + alpha}},
+        {L"beta", {}},     // a folder without a file-system path
+        {L"one.txt", {}},  // a file
+    };
+    for (const auto& c : cases) {
+        const uint32_t node = m_form->IdOf(ExplorerFind(Tree(), nullptr, c.item));
+        ASSERT_NE(node, 0u) << c.item;
+        HMENU loaded = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_EXPLORER_MENU));
+        ASSERT_TRUE(loaded);
+        m_form->EnableFolderCommands(loaded, node);
+        m_menuHost.folderCalls.clear();
+        for (UINT id : commands) {
+            EXPECT_EQ((GetMenuState(loaded, id, MF_BYCOMMAND) & MF_GRAYED) != 0, c.calls.empty()) << c.item << " " << id;
+            m_form->RunCommand(id, node);
+        }
+        EXPECT_EQ(m_menuHost.folderCalls, c.calls) << c.item;
+        DestroyMenu(loaded);
+    }
+}
+
+TEST_F(ExplorerPaneTest, TheShellMenuFillsAndDrawsItsSubmenusWhileItIsShown)
+{
+    Open();
+    SubmenuShellMenu shell;
+    HMENU popup = CreatePopupMenu();
+    m_form->SetTrackedShellMenu(&shell);
+    SendMessageW(m_form->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 1);
+    EXPECT_EQ(GetMenuItemCount(popup), 1);
+    MEASUREITEMSTRUCT measure{ODT_MENU, 0, 7, 0, 0, 0};
+    EXPECT_EQ(SendMessageW(m_form->m_hWnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)), TRUE);
+    EXPECT_EQ(SendMessageW(m_form->m_hWnd, WM_MENUCHAR, MAKEWPARAM(L'x', MF_POPUP), reinterpret_cast<LPARAM>(popup)),
+              MAKELRESULT(3, MNC_EXECUTE));
+    EXPECT_EQ(shell.seen, (std::vector<UINT>{WM_INITMENUPOPUP, WM_MEASUREITEM, WM_MENUCHAR}));
+    // Once the menu is gone nothing reaches it.
+    m_form->SetTrackedShellMenu(nullptr);
+    SendMessageW(m_form->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 1);
+    EXPECT_EQ(shell.seen.size(), 3u);
+    EXPECT_EQ(GetMenuItemCount(popup), 1);
+    DestroyMenu(popup);
+}
+
 TEST_F(ExplorerPaneTest, ClosingDuringASlowFillLeavesNoThreadBehind)
 {
     for (int i = 0; i < 40; ++i)
@@ -469,6 +637,27 @@ TEST_F(ExplorerPaneTest, ClosingDuringASlowFillLeavesNoThreadBehind)
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
     CloseHandle(thread);
     m_form.reset();
+}
+
+TEST_F(ExplorerPaneTest, ClosingWhileAShellCallHangsDoesNotWaitForIt)
+{
+    auto state = std::make_shared<StuckListing>();
+    Open([state] { return std::make_unique<StuckLister>(state, L"\\beta\\b.ini"); });
+    HANDLE thread = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), m_form->GetWorker()->GetThreadHandle(), GetCurrentProcess(), &thread,
+                                SYNCHRONIZE, FALSE, 0));
+    TreeView_Expand(Tree(), ExplorerFind(Tree(), nullptr, L"beta"), TVE_EXPAND);
+    for (int i = 0; i < 200 && !state->stuck; ++i)
+        PumpExplorer(10);
+    ASSERT_TRUE(state->stuck);
+    // The pane goes while the call still hangs; the thread ends later, touching nothing of it.
+    m_form->DestroyWindow();
+    m_form.reset();
+    EXPECT_EQ(WaitForSingleObject(thread, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    SetEvent(state->release);
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    PumpExplorer(20);
 }
 
 TEST_F(ExplorerPaneTest, ASecondThreadDrivesTheFormWhileTheWorkerFills)

@@ -691,7 +691,9 @@ void CQVInputSupportHistDic::PutLeftHistoryInPlace()
         if (!IsStoreFolder(folder))
             ::RemoveDirectoryW((m_root + folder).c_str());
     }
-    if (m_leftovers.size() != listed || !m_leftovers.empty())
+    // Also a list none of whose lines could be read goes.
+    const bool listFound = ::GetFileAttributesW((m_root + kLeftoverList).c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (m_leftovers.size() != listed || listFound)
         WriteLeftoversLocked();
 }
 

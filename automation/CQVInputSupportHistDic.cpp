@@ -85,7 +85,7 @@ std::vector<std::wstring> ListHistoryFiles(const std::wstring& folder)
 CQVInputSupportHistDic::CQVInputSupportHistDic(const std::wstring& root)
     : m_root(root.empty() ? GetSettingsFolder() + L"Temp\\HistoryDic\\" : root)
 {
-    FinishInterruptedSwaps();
+    PutLeftHistoryInPlace();
 }
 
 CQVInputSupportHistDic::~CQVInputSupportHistDic() { StopWorker(); }
@@ -191,11 +191,10 @@ std::shared_ptr<const CQVInputSupportHistDic::Entries> CQVInputSupportHistDic::L
     if (it != m_stores.end())
         return it->second;
     auto entries = std::make_shared<Entries>();
-    if (m_stranded.count(store) || IsStranded(GetFolder(store))) {
-        m_stores[store] = entries;
-        return entries;
-    }
-    for (const std::wstring& file : ListHistoryFiles(GetFolder(store))) {
+    const std::set<long long> waiting = LeftoverNumbersLocked(store);
+    for (const auto& [number, file] : NumberedFiles(GetFolder(store))) {
+        if (waiting.count(number))
+            continue;  // another store's, or no one's
         CQVTextFileLines lines;
         std::wstring line;
         if (!lines.Open(file, kMaxFileBytes) || !lines.Next(line))
@@ -300,17 +299,16 @@ void CQVInputSupportHistDic::AddEntry(const std::wstring& store, const std::wstr
 }
 
 CQVInputSupportHistDic::Entries CQVInputSupportHistDic::SaveFolder(const std::wstring& folder,
-                                                                   const Entries& entries) const
+                                                                   const Entries& entries,
+                                                                   const std::set<long long>& reserved) const
 {
-    if (IsStranded(folder))
-        return entries;
     const int made = ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
         return entries;
     // Numbers that must not be written over: the files of entries still to come, and the files
     // of entries that could not take their new number (they stay as they are, to be read again).
     std::multiset<long long> pending;
-    std::set<long long> kept;
+    std::set<long long> kept = reserved;
     auto numberOf = [](const std::wstring& file) { return HistoryFileNumber(file.substr(file.find_last_of(L'\\') + 1)); };
     for (const Entry& entry : entries) {
         if (!entry.file.empty())
@@ -367,7 +365,7 @@ void CQVInputSupportHistDic::FlushFormat(const std::wstring& store, int32_t limi
         }
         entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(drop));
     }
-    SaveFolder(GetFolder(store), entries);
+    SaveFolder(GetFolder(store), entries, LeftoverNumbersLocked(store));
     m_stores.erase(store);
 }
 
@@ -377,7 +375,7 @@ void CQVInputSupportHistDic::SaveAndForgetLocked(const std::wstring& store)
     if (it == m_stores.end())
         return;
     if (!it->second->empty())
-        SaveFolder(GetFolder(store), *it->second);
+        SaveFolder(GetFolder(store), *it->second, LeftoverNumbersLocked(store));
     m_stores.erase(it);
 }
 
@@ -402,178 +400,337 @@ bool WithRetries(Step step)
     return false;
 }
 
-// Empties and removes a folder (with a trailing backslash); true when it is gone. A file that a
-// backup or sync tool marked read-only still goes: it is ours.
-bool RemoveHistoryFolder(const std::wstring& folder)
+// Deletes a file of ours; one that a backup or sync tool marked read-only goes as well.
+bool DeleteHistoryFile(const std::wstring& file)
 {
-    return WithRetries([&] {
-        WIN32_FIND_DATAW data;
-        HANDLE find = ::FindFirstFileW((folder + L"*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    continue;
-                const std::wstring file = folder + data.cFileName;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-                    ::SetFileAttributesW(file.c_str(), data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-                ::DeleteFileW(file.c_str());
-            } while (::FindNextFileW(find, &data));
-            ::FindClose(find);
-        }
-        ::RemoveDirectoryW(folder.substr(0, folder.size() - 1).c_str());
-        return !FolderExists(folder);
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        ::SetFileAttributesW(file.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return ::DeleteFileW(file.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
+
+// The number after every numbered file of the folder: a file moved in takes it, so that the
+// files keep their order.
+long long NextFreeNumber(const std::wstring& folder)
+{
+    const auto files = NumberedFiles(folder);
+    return files.empty() ? 0 : files.back().first + 1;
+}
+
+// A store's folder ("00" .. "99", "Std"), not one set aside ("II-OO.moving").
+bool IsStoreFolder(const std::wstring& folder) { return folder.find(L'.') == std::wstring::npos; }
+
+int StoreNumber(const std::wstring& store)
+{
+    return store.size() == 2 && iswdigit(store[0]) && iswdigit(store[1]) ? (store[0] - L'0') * 10 + (store[1] - L'0')
+                                                                         : -1;
+}
+
+std::wstring StoreName(int number) { return FormatText(L"%02d", number); }
+
+// A folder name as this store writes them: letters, digits, "-" and ".", not starting with ".".
+bool IsPlainFolderName(const std::wstring& name)
+{
+    if (name.empty() || name.size() > 16 || name[0] == L'.')
+        return false;
+    return std::all_of(name.begin(), name.end(), [](wchar_t c) {
+        return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'-' ||
+               c == L'.';
     });
 }
 
-// Moves a folder onto a number that must be free first; true when it moved (or there was
-// nothing to move). A folder that cannot move stays whole where it is.
-bool MoveHistoryFolder(const std::wstring& from, const std::wstring& to)
-{
-    if (!FolderExists(from))
-        return true;
-    if (FolderExists(to) && !RemoveHistoryFolder(to))
-        return false;
-    const std::wstring source = from.substr(0, from.size() - 1), target = to.substr(0, to.size() - 1);
-    return WithRetries([&] { return ::MoveFileExW(source.c_str(), target.c_str(), 0) != FALSE; });
-}
+// What earlier versions wrote into a folder they gave up on; its history is read again.
+constexpr const wchar_t* kOldGivenUpMark = L"stranded";
 
 }  // namespace
 
-bool CQVInputSupportHistDic::IsStranded(const std::wstring& folder)
+std::set<long long> CQVInputSupportHistDic::LeftoverNumbersLocked(const std::wstring& folder) const
 {
-    const DWORD attributes = ::GetFileAttributesW((folder + kStrandedMark).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-void CQVInputSupportHistDic::StrandLocked(const std::wstring& store)
-{
-    m_stores.erase(store);
-    const std::wstring folder = GetFolder(store);
-    if (!FolderExists(folder))
-        return;
-    m_stranded.insert(store);
-    HANDLE mark = ::CreateFileW((folder + kStrandedMark).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (mark != INVALID_HANDLE_VALUE)
-        ::CloseHandle(mark);
-}
-
-void CQVInputSupportHistDic::FinishInterruptedSwaps()
-{
-    WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileW((m_root + L"*.moving").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    std::vector<std::wstring> asides;
-    do {
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            asides.push_back(data.cFileName);
-    } while (::FindNextFileW(find, &data));
-    ::FindClose(find);
-    for (const std::wstring& aside : asides) {
-        // "II-OO.moving" holds the history that was II's and goes to OO; the formats themselves
-        // had exchanged places before the folders started to.
-        int index = -1, other = -1;
-        if (aside.size() != 12 || aside[2] != L'-' || !iswdigit(aside[0]) || !iswdigit(aside[1]) ||
-            !iswdigit(aside[3]) || !iswdigit(aside[4]))
-            continue;
-        index = (aside[0] - L'0') * 10 + (aside[1] - L'0');
-        other = (aside[3] - L'0') * 10 + (aside[4] - L'0');
-        const std::wstring folderIndex = GetFolder(FormatText(L"%02d", index));
-        const std::wstring folderOther = GetFolder(FormatText(L"%02d", other));
-        if (FolderExists(folderOther) && !FolderExists(folderIndex))
-            MoveHistoryFolder(folderOther, folderIndex);
-        if (!FolderExists(folderOther))
-            MoveHistoryFolder(m_root + aside + L"\\", folderOther);
+    std::set<long long> numbers;
+    for (const Leftover& leftover : m_leftovers) {
+        if (leftover.folder == folder)
+            numbers.insert(HistoryFileNumber(leftover.file));
     }
+    return numbers;
+}
+
+void CQVInputSupportHistDic::WriteLeftoversLocked() const
+{
+    const std::wstring list = m_root + kLeftoverList;
+    if (m_leftovers.empty()) {
+        ::DeleteFileW(list.c_str());
+        return;
+    }
+    std::vector<std::wstring> lines;
+    for (const Leftover& leftover : m_leftovers)
+        lines.push_back(leftover.folder + L"\t" + leftover.file + L"\t" + leftover.owner);
+    // Through a temporary file: when it fails, the list as it was still names what waits.
+    WriteTextLinesCp932(list, lines);
+}
+
+void CQVInputSupportHistDic::ReadLeftovers()
+{
+    CQVTextFileLines lines;
+    if (!lines.Open(m_root + kLeftoverList, kMaxLeftoverListBytes))
+        return;
+    std::wstring line;
+    while (lines.Next(line)) {
+        const size_t first = line.find(L'\t');
+        const size_t second = first == std::wstring::npos ? first : line.find(L'\t', first + 1);
+        if (second == std::wstring::npos)
+            continue;
+        Leftover leftover{line.substr(0, first), line.substr(first + 1, second - first - 1), line.substr(second + 1)};
+        if (!IsPlainFolderName(leftover.folder) || leftover.file.size() > 13 || HistoryFileNumber(leftover.file) < 0 ||
+            (!leftover.owner.empty() && StoreNumber(leftover.owner) < 0))
+            continue;
+        m_leftovers.push_back(std::move(leftover));
+    }
+}
+
+void CQVInputSupportHistDic::RenumberLeftoversLocked(QV_FORMAT_RENUMBER what, int index, int other)
+{
+    for (Leftover& leftover : m_leftovers) {
+        const int n = StoreNumber(leftover.owner);
+        if (n < 0)
+            continue;
+        switch (what) {
+        case QV_FORMAT_RENUMBER_DELETED:
+            if (n == index)
+                leftover.owner.clear();
+            else if (n > index)
+                leftover.owner = StoreName(n - 1);
+            break;
+        case QV_FORMAT_RENUMBER_SWAPPED:
+            if (n == index || n == other)
+                leftover.owner = StoreName(n == index ? other : index);
+            break;
+        case QV_FORMAT_RENUMBER_ADDED:
+            break;  // no format had the new one's number
+        }
+    }
+}
+
+bool CQVInputSupportHistDic::MoveFolderLocked(const std::wstring& from, const std::wstring& to,
+                                              const std::wstring& owner)
+{
+    const std::wstring source = m_root + from, target = m_root + to;
+    if (!FolderExists(source))
+        return true;
+    if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        WithRetries([&] { return ::MoveFileExW(source.c_str(), target.c_str(), 0) != FALSE; })) {
+        // What waited in it for the store now at to is in place.
+        const size_t listed = m_leftovers.size();
+        m_leftovers.erase(std::remove_if(m_leftovers.begin(), m_leftovers.end(),
+                                         [&](const Leftover& l) { return l.folder == from && l.owner == to; }),
+                          m_leftovers.end());
+        bool moved = m_leftovers.size() != listed;
+        for (Leftover& leftover : m_leftovers) {
+            if (leftover.folder == from) {
+                leftover.folder = to;
+                moved = true;
+            }
+        }
+        if (moved)
+            WriteLeftoversLocked();
+        return true;
+    }
+    // The folder cannot be renamed (another program has it open, or to is there already): its
+    // files move one by one. They are listed as owner's first, so that a move cut short leaves
+    // none of them where another store would read it.
+    const std::set<long long> waiting = LeftoverNumbersLocked(from);
+    std::vector<std::wstring> files;
+    for (const auto& [number, file] : NumberedFiles(source + L"\\")) {
+        if (!waiting.count(number)) {
+            files.push_back(file);
+            m_leftovers.push_back(Leftover{from, FileNameOf(file), owner});
+        }
+    }
+    if (files.empty()) {
+        ::DeleteFileW((source + L"\\" + kOldGivenUpMark).c_str());
+        ::RemoveDirectoryW(source.c_str());
+        return true;
+    }
+    WriteLeftoversLocked();
+    bool all = FolderExists(target) || ::CreateDirectoryW(target.c_str(), nullptr);
+    if (all) {
+        long long next = NextFreeNumber(target + L"\\");
+        for (const std::wstring& file : files) {
+            const std::wstring name = FileNameOf(file), moved = HistoryFileName(static_cast<size_t>(next));
+            if (!WithRetries([&] { return ::MoveFileExW(file.c_str(), (target + L"\\" + moved).c_str(), 0) != FALSE; })) {
+                all = false;
+                continue;
+            }
+            ++next;
+            for (auto it = m_leftovers.begin(); it != m_leftovers.end(); ++it) {
+                if (it->folder == from && it->file == name) {
+                    // Into a store's folder it is in place; set aside it still waits.
+                    if (IsStoreFolder(to) && owner == to) {
+                        m_leftovers.erase(it);
+                    } else {
+                        it->folder = to;
+                        it->file = moved;
+                    }
+                    break;
+                }
+            }
+        }
+        WriteLeftoversLocked();
+    }
+    ::DeleteFileW((source + L"\\" + kOldGivenUpMark).c_str());
+    ::RemoveDirectoryW(source.c_str());
+    return all;
+}
+
+bool CQVInputSupportHistDic::ClearFolderLocked(const std::wstring& folder)
+{
+    const std::wstring path = m_root + folder + L"\\";
+    if (!FolderExists(path))
+        return true;
+    std::set<long long> othersWaiting;
+    for (const Leftover& leftover : m_leftovers) {
+        if (leftover.folder == folder && !leftover.owner.empty())
+            othersWaiting.insert(HistoryFileNumber(leftover.file));
+    }
+    bool all = true, changed = false;
+    for (const auto& [number, file] : NumberedFiles(path)) {
+        if (othersWaiting.count(number))
+            continue;
+        const std::wstring name = FileNameOf(file);
+        auto listed = std::find_if(m_leftovers.begin(), m_leftovers.end(),
+                                   [&](const Leftover& l) { return l.folder == folder && l.file == name; });
+        if (WithRetries([&] { return DeleteHistoryFile(file); })) {
+            if (listed != m_leftovers.end()) {
+                m_leftovers.erase(listed);
+                changed = true;
+            }
+        } else {
+            all = false;
+            if (listed == m_leftovers.end()) {
+                m_leftovers.push_back(Leftover{folder, name, std::wstring()});
+                changed = true;
+            }
+        }
+    }
+    // Whatever else is in it (a temporary file, a mark of earlier versions) is ours as well.
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((path + L"*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && HistoryFileNumber(data.cFileName) < 0)
+                DeleteHistoryFile(path + data.cFileName);
+        } while (::FindNextFileW(find, &data));
+        ::FindClose(find);
+    }
+    ::RemoveDirectoryW(path.substr(0, path.size() - 1).c_str());
+    if (changed)
+        WriteLeftoversLocked();
+    return all;
+}
+
+void CQVInputSupportHistDic::PutLeftHistoryInPlace()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    ReadLeftovers();
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((m_root + L"*").c_str(), &data);
+    std::vector<std::wstring> folders;
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                folders.push_back(data.cFileName);
+        } while (::FindNextFileW(find, &data));
+        ::FindClose(find);
+    }
+    for (const std::wstring& folder : folders) {
+        const bool named = folder.size() == 12 && folder[2] == L'-' && _wcsicmp(folder.c_str() + 5, L".moving") == 0 &&
+                           StoreNumber(folder.substr(0, 2)) >= 0 && StoreNumber(folder.substr(3, 2)) >= 0;
+        const bool unnamed = folder.size() == 9 && _wcsicmp(folder.c_str() + 2, L".moving") == 0 &&
+                             StoreNumber(folder.substr(0, 2)) >= 0;
+        if (named) {
+            // "II-OO.moving" holds the history that was II's and goes to OO; the formats had
+            // exchanged places before the folders started to. When nothing in it is listed, the
+            // swap was cut short between whole-folder moves: OO's may still wait to go to II.
+            const std::wstring index = folder.substr(0, 2), other = folder.substr(3, 2);
+            if (LeftoverNumbersLocked(folder).empty() && !FolderExists(GetFolder(index)) &&
+                FolderExists(GetFolder(other)))
+                MoveFolderLocked(other, index, index);
+            MoveFolderLocked(folder, other, other);
+        } else if (unnamed) {
+            // Earlier versions did not name where it was going: it goes back where it came from.
+            MoveFolderLocked(folder, folder.substr(0, 2), folder.substr(0, 2));
+        } else if (StoreNumber(folder) >= 0 || folder == L"Std") {
+            ::DeleteFileW((GetFolder(folder) + kOldGivenUpMark).c_str());
+        }
+    }
+    // What another program held the last time: it goes where it belongs now.
+    const size_t listed = m_leftovers.size();
+    std::vector<Leftover> waiting;
+    waiting.swap(m_leftovers);
+    std::set<std::wstring> left;
+    for (Leftover& leftover : waiting) {
+        const std::wstring file = GetFolder(leftover.folder) + leftover.file;
+        bool done;
+        if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES || leftover.owner == leftover.folder) {
+            done = true;
+        } else if (leftover.owner.empty()) {
+            done = DeleteHistoryFile(file);
+        } else {
+            const std::wstring target = GetFolder(leftover.owner);
+            done = (FolderExists(target) || ::CreateDirectoryW(target.substr(0, target.size() - 1).c_str(), nullptr)) &&
+                   ::MoveFileExW(file.c_str(), (target + HistoryFileName(static_cast<size_t>(NextFreeNumber(target)))).c_str(),
+                                 0);
+        }
+        if (done)
+            left.insert(leftover.folder);
+        else
+            m_leftovers.push_back(std::move(leftover));
+    }
+    for (const std::wstring& folder : left) {
+        if (!IsStoreFolder(folder))
+            ::RemoveDirectoryW((m_root + folder).c_str());
+    }
+    // Also a list none of whose lines could be read goes.
+    const bool listFound = ::GetFileAttributesW((m_root + kLeftoverList).c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (m_leftovers.size() != listed || listFound)
+        WriteLeftoversLocked();
 }
 
 bool CQVInputSupportHistDic::FormatsRenumbered(QV_FORMAT_RENUMBER what, int index, int other)
 {
     if (index < 0 || index >= 100 || other < 0 || other >= 100)
         return true;
-    auto name = [](int n) { return FormatText(L"%02d", n); };
-    auto folderOf = [&](int n) { return GetFolder(name(n)); };
-
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_numbering;
     m_renumberings.push_back(Renumbering{m_numbering, what, index, other});
     if (m_renumberings.size() > kKeptRenumberings)
         m_renumberings.pop_front();
+    // Files left waiting by an earlier renumbering now belong to their formats' new numbers.
+    RenumberLeftoversLocked(what, index, other);
     bool followed = true;
     switch (what) {
-    case QV_FORMAT_RENUMBER_DELETED: {
-        m_stores.erase(name(index));
+    case QV_FORMAT_RENUMBER_DELETED:
+        m_stores.erase(StoreName(index));
         for (int n = index + 1; n < 100; ++n)
-            SaveAndForgetLocked(name(n));
-        // Stranded marks move with their folders.
-        std::set<std::wstring> stranded;
-        for (const std::wstring& store : m_stranded) {
-            if (store.size() == 2 && iswdigit(store[0]) && iswdigit(store[1])) {
-                const int n = (store[0] - L'0') * 10 + (store[1] - L'0');
-                if (n > index)
-                    stranded.insert(name(n - 1));
-                else if (n < index)
-                    stranded.insert(store);
-            } else {
-                stranded.insert(store);
-            }
-        }
-        m_stranded.swap(stranded);
-        int n = index + 1;
-        if (RemoveHistoryFolder(folderOf(index))) {
-            for (; n < 100; ++n) {
-                if (!MoveHistoryFolder(folderOf(n), folderOf(n - 1)))
-                    break;
-            }
-        }
-        if (n < 100) {
-            // What could not follow stays where it is, unused, rather than going or serving
-            // another format: from the first number that could not be freed on, every folder
-            // still there holds a history that is not its number's.
-            followed = false;
-            StrandLocked(name(n - 1));
-            for (; n < 100; ++n)
-                StrandLocked(name(n));
-        }
+            SaveAndForgetLocked(StoreName(n));
+        // Whatever cannot move or go waits; every folder after it still moves.
+        followed = ClearFolderLocked(StoreName(index));
+        for (int n = index + 1; n < 100; ++n)
+            followed = MoveFolderLocked(StoreName(n), StoreName(n - 1), StoreName(n - 1)) && followed;
         break;
-    }
     case QV_FORMAT_RENUMBER_SWAPPED: {
-        SaveAndForgetLocked(name(index));
-        SaveAndForgetLocked(name(other));
-        const std::wstring aside = m_root + name(index) + L"-" + name(other) + L".moving\\";
-        const bool indexStranded = m_stranded.count(name(index)) != 0;
-        const bool otherStranded = m_stranded.count(name(other)) != 0;
-        if (FolderExists(aside) || !MoveHistoryFolder(folderOf(index), aside)) {
-            followed = false;
-        } else if (!MoveHistoryFolder(folderOf(other), folderOf(index))) {
-            MoveHistoryFolder(aside, folderOf(index));
-            followed = false;
-        } else if (!MoveHistoryFolder(aside, folderOf(other))) {
-            // Left aside, it is finished next time the history starts.
-            followed = false;
-            m_stranded.insert(name(other));
-        }
-        if (followed) {
-            m_stranded.erase(name(index));
-            m_stranded.erase(name(other));
-            if (otherStranded)
-                m_stranded.insert(name(index));
-            if (indexStranded)
-                m_stranded.insert(name(other));
-        } else {
-            StrandLocked(name(index));
-            StrandLocked(name(other));
-        }
+        SaveAndForgetLocked(StoreName(index));
+        SaveAndForgetLocked(StoreName(other));
+        const std::wstring aside = StoreName(index) + L"-" + StoreName(other) + L".moving";
+        followed = MoveFolderLocked(StoreName(index), aside, StoreName(other));
+        followed = MoveFolderLocked(StoreName(other), StoreName(index), StoreName(index)) && followed;
+        followed = MoveFolderLocked(aside, StoreName(other), StoreName(other)) && followed;
         break;
     }
     case QV_FORMAT_RENUMBER_ADDED:
-        m_stores.erase(name(index));
-        m_stranded.erase(name(index));
-        if (!RemoveHistoryFolder(folderOf(index))) {
-            followed = false;
-            StrandLocked(name(index));
-        }
+        m_stores.erase(StoreName(index));
+        followed = ClearFolderLocked(StoreName(index));
         break;
     }
     return followed;
@@ -585,6 +742,7 @@ void CQVInputSupportHistDic::SaveAll()
     for (auto& store : m_stores) {
         if (store.second->empty())
             continue;
-        store.second = std::make_shared<const Entries>(SaveFolder(GetFolder(store.first), *store.second));
+        store.second = std::make_shared<const Entries>(
+            SaveFolder(GetFolder(store.first), *store.second, LeftoverNumbersLocked(store.first)));
     }
 }

@@ -7,9 +7,10 @@
 // Threads: a closing child frame hands its document's text over on its UI thread and the
 // service's own worker picks the words and adds them; completion builders of every frame read on
 // their workers, the format dialog's thread flushes, the end of the program saves. m_lock guards
-// the lists; a reader gets a list that never changes afterwards (each change makes a new list that
-// shares the unchanged tables), so it may read on while others add. m_queueLock guards the queue
-// of handed-over documents and the worker's state; the worker never holds it while it picks words.
+// the lists and the files left waiting (m_leftovers); a reader gets a list that never changes
+// afterwards (each change makes a new list that shares the unchanged tables), so it may read on
+// while others add. m_queueLock guards the queue of handed-over documents and the worker's state;
+// the worker never holds it while it picks words.
 #pragma once
 #include <windows.h>
 
@@ -96,14 +97,16 @@ public:
     // The registered formats were renumbered: the stores follow their formats, in memory and on
     // disk. A deleted format's history goes and the folders after it move down by one; two
     // formats that exchanged places exchange folders; a new format starts with none (whatever
-    // its folder still held belonged to no format). A folder that cannot follow (a file held
-    // open by another program) is neither deleted nor read as another format's: it stays where
-    // it is, marked stranded, and is read and written no more until a later renumbering frees
-    // its number. Answers false when any history could not follow, for the user to be told.
+    // its folder still held belonged to no format). A file that cannot follow or go (held open by
+    // another program) stays where it is, listed in kLeftoverList with the store it belongs to (or
+    // none): no store reads it, no save writes over it, and the next start puts it in place or
+    // deletes it. Everything else follows. Answers false when something was left waiting, for the
+    // user to be told.
     bool FormatsRenumbered(QV_FORMAT_RENUMBER what, int index, int other);
-    // Marks a folder whose history belongs to no format at its number.
-    static constexpr const wchar_t* kStrandedMark = L"stranded";
-    static bool IsStranded(const std::wstring& folder);
+    // Under the root: one line per file left waiting, "<folder>\t<file>\t<store or empty>".
+    static constexpr const wchar_t* kLeftoverList = L"leftovers.txt";
+    // A list past this size is not one of ours and is not read.
+    static constexpr uint64_t kMaxLeftoverListBytes = 256u << 10;
     // Raised by every renumbering: a store name taken under an older numbering may name
     // another format now, and GetEntries answers null for it.
     uint64_t GetNumbering() const { return m_numbering; }
@@ -124,17 +127,37 @@ private:
     // Writes the entries to the folder as 00.dic, 01.dic, ... in list order, moving files that
     // are there already and writing new ones through a temporary file. A file that cannot be
     // moved keeps its name and its number is passed over (it is read again next time); a new
-    // entry that cannot be written is left out. Removes the folder's other numbered files.
-    // Answers the entries with the files they now have.
-    Entries SaveFolder(const std::wstring& folder, const Entries& entries) const;
+    // entry that cannot be written is left out. Removes the folder's other numbered files, except
+    // those of the reserved numbers (files left waiting there). Answers the entries with the
+    // files they now have.
+    Entries SaveFolder(const std::wstring& folder, const Entries& entries, const std::set<long long>& reserved) const;
 
     // Under m_lock: the name the store taken under the numbering has now; empty when its format
     // was deleted since or the renumberings since are no longer known.
     std::wstring FollowLocked(const std::wstring& store, uint64_t numbering) const;
-    // Under m_lock: the store's folder (when there is one) is read and written no more.
-    void StrandLocked(const std::wstring& store);
-    // A swap cut short leaves "II-OO.moving": the history in it is put where it belongs.
-    void FinishInterruptedSwaps();
+    // A file that could not follow its format or go (held open by another program).
+    struct Leftover {
+        std::wstring folder;  // its folder's name under the root
+        std::wstring file;    // "NN.dic"
+        std::wstring owner;   // the store it belongs to; empty when it is to be deleted
+    };
+    // Under m_lock: the numbers of the folder's files that are not its store's.
+    std::set<long long> LeftoverNumbersLocked(const std::wstring& folder) const;
+    // Under m_lock: writes m_leftovers to kLeftoverList (removed when empty), or reads it.
+    void WriteLeftoversLocked() const;
+    void ReadLeftovers();
+    // Under m_lock: the stores' numbers changed: so do the owners of the files left waiting.
+    void RenumberLeftoversLocked(QV_FORMAT_RENUMBER what, int index, int other);
+    // Under m_lock: moves the history in folder from to folder to, where it belongs to store
+    // owner: the folder is renamed when to is free, otherwise its files move one by one into to.
+    // What cannot move is listed as owner's. False when something was left.
+    bool MoveFolderLocked(const std::wstring& from, const std::wstring& to, const std::wstring& owner);
+    // Under m_lock: deletes the history in the folder (files waiting there for other stores
+    // stay); what cannot go is listed as no one's. False when something was left.
+    bool ClearFolderLocked(const std::wstring& folder);
+    // At start: history left aside by a swap cut short ("II-OO.moving" goes to OO; "NN.moving",
+    // from earlier versions, back to NN), then every file left waiting is moved or deleted.
+    void PutLeftHistoryInPlace();
     // Under m_lock: writes the loaded store to its folder and forgets it.
     void SaveAndForgetLocked(const std::wstring& store);
     void CollectQueued();
@@ -146,7 +169,7 @@ private:
     std::wstring m_root;
     std::mutex m_lock;
     std::map<std::wstring, std::shared_ptr<const Entries>> m_stores;
-    std::set<std::wstring> m_stranded;  // guarded by m_lock: stores whose folder is not theirs
+    std::vector<Leftover> m_leftovers;  // guarded by m_lock (filled by the constructor)
     std::atomic<uint64_t> m_numbering{0};  // written under m_lock
     struct Renumbering {
         uint64_t numbering;  // the numbering it raised to

@@ -493,95 +493,153 @@ TEST(CompletionHistory, StoresFollowTheirFormatsWhenFormatsAreDeletedMovedOrAdde
     EXPECT_EQ(history.GetEntries(L"00", before), nullptr);
 }
 
-TEST(CompletionHistory, AFolderThatCannotFollowItsFormatIsKeptAndReadByNoOtherFormat)
+namespace {
+
+// The first lines of the entries each of stores 00 to 03 offers, comma-separated, "-" for none.
+std::wstring Offered(CQVInputSupportHistDic& history)
 {
-    // kNameTaken: a file stands where the folder is to go, so that the folder cannot move.
-    enum Stuck { kReadOnly, kHeldOpen, kNameTaken };
+    std::wstring s;
+    for (int n = 0; n < 4; ++n) {
+        std::wstring store;
+        auto entries = history.GetEntries(FormatText(L"%02d", n));
+        for (const QV_COMPLETION_WORD_FILE& entry : entries ? *entries : QV_COMPLETION_WORD_FILES())
+            store += (store.empty() ? L"" : L",") + entry.path;
+        s += (s.empty() ? L"" : L" ") + (store.empty() ? std::wstring(L"-") : store);
+    }
+    return s;
+}
+
+// Every byte of every file under the folder and its subfolders.
+std::string AllBytesUnder(const std::wstring& folder)
+{
+    std::string all;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return all;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        all += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? AllBytesUnder(folder + name + L"\\")
+                                                                  : ReadFileBytes<std::string>(folder + name) + "\n";
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return all;
+}
+
+}  // namespace
+
+// Another program holding a history file (without letting it be deleted) or a history folder (a
+// command window's current folder) while file types are renumbered: only what it holds waits, the
+// rest follows its type, and what waited is put in place the next time the history starts.
+TEST(CompletionHistory, WhatAnotherProgramHoldsWaitsForTheNextStartAndTheRestFollows)
+{
+    enum Hold { kReadOnlyFile, kFile, kFolder, kNameTaken };
     const struct {
-        QV_FORMAT_RENUMBER what;
+        const char* what;
+        QV_FORMAT_RENUMBER renumbered;
         int index, other;
-        int stuckFolder;
-        Stuck stuck;
+        std::vector<std::pair<Hold, const wchar_t*>> holds;  // under the root
         bool followed;
-        // The first document path each of folders 00 to 03 offers its format afterwards, "-" none.
-        const wchar_t* offered;
+        const wchar_t* offered;  // right after the renumbering
+        // After store 01 got the entry "new", the holds ended and the history started again.
+        const wchar_t* offeredLater;
     } cases[] = {
-        // A read-only file is ours to delete: everything follows.
-        {QV_FORMAT_RENUMBER_DELETED, 1, 1, 1, kReadOnly, true, L"C:\\f0.txt C:\\f2.txt C:\\f3.txt -"},
-        {QV_FORMAT_RENUMBER_SWAPPED, 0, 2, 0, kReadOnly, true, L"C:\\f2.txt C:\\f1.txt C:\\f0.txt C:\\f3.txt"},
-        // A file another program holds open: the deleted format's words serve no one, and no
-        // other format's history is lost.
-        {QV_FORMAT_RENUMBER_DELETED, 1, 1, 1, kHeldOpen, false, L"C:\\f0.txt - - -"},
-        {QV_FORMAT_RENUMBER_SWAPPED, 0, 2, 0, kNameTaken, false, L"- C:\\f1.txt - C:\\f3.txt"},
-        {QV_FORMAT_RENUMBER_ADDED, 1, 1, 1, kHeldOpen, false, L"C:\\f0.txt - C:\\f2.txt C:\\f3.txt"},
+        // A read-only file is ours to delete.
+        {"deleted, read-only", QV_FORMAT_RENUMBER_DELETED, 1, 1, {{kReadOnlyFile, L"01\\00.dic"}}, true,
+         L"a0,b0 a2,b2 a3,b3 -", L"a0,b0 a2,b2,new a3,b3 -"},
+        {"deleted, its file held", QV_FORMAT_RENUMBER_DELETED, 1, 1, {{kFile, L"01\\00.dic"}}, false,
+         L"a0,b0 a2,b2 a3,b3 -", L"a0,b0 a2,b2,new a3,b3 -"},
+        {"deleted, a later folder held", QV_FORMAT_RENUMBER_DELETED, 1, 1, {{kFolder, L"02"}}, true,
+         L"a0,b0 a2,b2 a3,b3 -", L"a0,b0 a2,b2,new a3,b3 -"},
+        {"deleted, a later folder and its file held", QV_FORMAT_RENUMBER_DELETED, 1, 1,
+         {{kFolder, L"02"}, {kFile, L"02\\00.dic"}}, false, L"a0,b0 b2 a3,b3 -", L"a0,b0 b2,new,a2 a3,b3 -"},
+        {"exchanged, a file of the first held", QV_FORMAT_RENUMBER_SWAPPED, 0, 2,
+         {{kFolder, L"00"}, {kFile, L"00\\01.dic"}}, false, L"a2,b2 a1,b1 a0 a3,b3",
+         L"a2,b2 a1,b1,new a0,b0 a3,b3"},
+        {"exchanged, the name to go aside taken", QV_FORMAT_RENUMBER_SWAPPED, 0, 2, {{kNameTaken, L"00-02.moving"}},
+         false, L"a2,b2 a1,b1 - a3,b3", L"a2,b2 a1,b1,new a0,b0 a3,b3"},
+        {"added, a file left there held", QV_FORMAT_RENUMBER_ADDED, 1, 1, {{kFile, L"01\\00.dic"}}, false,
+         L"a0,b0 - a2,b2 a3,b3", L"a0,b0 new a2,b2 a3,b3"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ScratchFolder root;
-        HANDLE held = INVALID_HANDLE_VALUE;
-        std::wstring stuckFile;
-        bool followed;
-        std::wstring offered;
+        for (int n = 0; n < 4; ++n) {
+            const std::wstring folder = root.Path() + FormatText(L"%02d\\", n);
+            CreateDirectoryW(folder.c_str(), nullptr);
+            WriteFileBytes(folder + L"00.dic", "a" + std::to_string(n) + "\r\nword\r\n");
+            WriteFileBytes(folder + L"01.dic", "b" + std::to_string(n) + "\r\nword\r\n");
+        }
+        std::vector<HANDLE> held;
+        for (const auto& [hold, name] : c.holds) {
+            const std::wstring path = root / name;
+            if (hold == kReadOnlyFile) {
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+            } else if (hold == kNameTaken) {
+                WriteFileBytes(path, "");
+            } else {
+                // Shared for reading and writing, not for deleting or renaming.
+                held.push_back(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, hold == kFolder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr));
+                ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
+            }
+        }
         {
             CQVInputSupportHistDic history(root.Path());
-            auto folderOf = [&](int n) { return history.GetFolder(FormatText(L"%02d", n)); };
-            for (int n = 0; n < 4; ++n) {
-                CreateDirectoryW(folderOf(n).c_str(), nullptr);
-                WriteFileBytes(folderOf(n) + L"00.dic", "C:\\f" + std::to_string(n) + ".txt\r\nword\r\n");
-            }
-            stuckFile = folderOf(c.stuckFolder) + L"00.dic";
-            if (c.stuck == kReadOnly)
-                SetFileAttributesW(stuckFile.c_str(), FILE_ATTRIBUTE_READONLY);
-            else if (c.stuck == kNameTaken)
-                WriteFileBytes(root.Path() + FormatText(L"%02d-%02d.moving", c.index, c.other), "");
-            else
-                held = CreateFileW(stuckFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-            followed = history.FormatsRenumbered(c.what, c.index, c.other);
-            for (int n = 0; n < 4; ++n) {
-                auto entries = history.GetEntries(FormatText(L"%02d", n));
-                offered += (offered.empty() ? L"" : L" ") +
-                           (entries && !entries->empty() ? entries->front().path : std::wstring(L"-"));
-            }
-            // Writing the stores back keeps what could not follow.
-            history.AddEntry(L"01", L"C:\\new.txt", Table({L"new"}), 20);
+            EXPECT_EQ(history.FormatsRenumbered(c.renumbered, c.index, c.other), c.followed);
+            EXPECT_EQ(Offered(history), c.offered);
+            history.AddEntry(L"01", L"new", Table({L"new"}), 20);
             history.SaveAll();
         }
-        if (held != INVALID_HANDLE_VALUE)
-            CloseHandle(held);
-        EXPECT_EQ(followed, c.followed) << c.what << " " << c.stuck;
-        EXPECT_EQ(offered, c.offered) << c.what << " " << c.stuck;
-        if (c.stuck != kReadOnly) {
-            // Every history still on disk somewhere under the root.
-            std::string all;
-            for (const wchar_t* sub : {L"00", L"01", L"02", L"03"}) {
-                for (const std::wstring& file : ListHistoryFiles(root.Path() + sub + L"\\"))
-                    all += ReadFileBytes<std::string>(file);
-            }
-            for (int n = 0; n < 4; ++n) {
-                if (c.what == QV_FORMAT_RENUMBER_ADDED && n == c.index)
-                    continue;
-                EXPECT_NE(all.find("C:\\f" + std::to_string(n) + ".txt"), std::string::npos) << c.what << " " << n;
-            }
+        for (HANDLE h : held)
+            CloseHandle(h);
+        CQVInputSupportHistDic later(root.Path());
+        EXPECT_EQ(Offered(later), c.offeredLater);
+        // A deleted type's words are gone; nothing is left aside or waiting.
+        const std::string all = AllBytesUnder(root.Path());
+        if (c.renumbered == QV_FORMAT_RENUMBER_DELETED) {
+            EXPECT_EQ(all.find("a1\r\n"), std::string::npos);
+            EXPECT_EQ(all.find("b1\r\n"), std::string::npos);
         }
+        EXPECT_EQ(GetFileAttributesW((root / L"04").c_str()), INVALID_FILE_ATTRIBUTES);
+        const DWORD aside = GetFileAttributesW((root / L"00-02.moving").c_str());
+        EXPECT_TRUE(aside == INVALID_FILE_ATTRIBUTES || !(aside & FILE_ATTRIBUTE_DIRECTORY));
+        EXPECT_EQ(GetFileAttributesW((root / L"leftovers.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     }
 }
 
-TEST(CompletionHistory, ASwapCutShortIsFinishedWhenTheHistoryStartsAgain)
+TEST(CompletionHistory, HistoryLeftAsideIsPutInPlaceWhenTheHistoryStartsAgain)
 {
     const struct {
-        bool secondStepDone;
-    } cases[] = {{false}, {true}};
-    for (const auto& c : cases) {
-        ScratchFolder root;
-        auto folder = [&](const wchar_t* name) { return root.Path() + name + L"\\"; };
+        const char* what;
+        const wchar_t* aside;    // holds "was0"
+        const wchar_t* was2In;   // the folder holding "was2", empty for none
+        const wchar_t* offered;  // by stores 00 to 03
+    } cases[] = {
         // Formats 00 and 02 exchanged places; 00's history went aside, then the program ended.
-        CreateDirectoryW(folder(L"00-02.moving").c_str(), nullptr);
-        WriteFileBytes(folder(L"00-02.moving") + L"00.dic", "C:\\was0.txt\r\nword\r\n");
-        const wchar_t* was2 = c.secondStepDone ? L"00" : L"02";
-        CreateDirectoryW(folder(was2).c_str(), nullptr);
-        WriteFileBytes(folder(was2) + L"00.dic", "C:\\was2.txt\r\nword\r\n");
+        {"before the second move", L"00-02.moving", L"02", L"was2 - was0 -"},
+        {"after the second move", L"00-02.moving", L"00", L"was2 - was0 -"},
+        // Left by earlier versions, which did not name where it goes: it goes back where it came from.
+        {"unnamed, its place free", L"00.moving", L"02", L"was0 - was2 -"},
+        {"unnamed, its place taken", L"00.moving", L"00", L"was2,was0 - - -"},
+        {"unnamed, empty", L"01.moving", L"", L"- - - -"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder root;
+        const std::wstring aside = root / c.aside + L"\\";
+        CreateDirectoryW(aside.c_str(), nullptr);
+        if (c.aside[1] == L'0')
+            WriteFileBytes(aside + L"00.dic", "was0\r\nword\r\n");
+        if (*c.was2In) {
+            CreateDirectoryW((root / c.was2In).c_str(), nullptr);
+            WriteFileBytes(root / c.was2In + L"\\00.dic", "was2\r\nword\r\n");
+        }
         CQVInputSupportHistDic history(root.Path());
-        EXPECT_EQ(HistoryPaths(folder(L"00")), std::vector<std::wstring>{L"C:\\was2.txt"});
-        EXPECT_EQ(HistoryPaths(folder(L"02")), std::vector<std::wstring>{L"C:\\was0.txt"});
+        EXPECT_EQ(Offered(history), c.offered);
+        EXPECT_EQ(GetFileAttributesW(aside.c_str()), INVALID_FILE_ATTRIBUTES);
     }
 }
 
@@ -682,6 +740,31 @@ TEST(CompletionCandidates, AnotherFramesListAndPaintingReadAFileTypesKeywordsWho
     other.join();
     EXPECT_EQ(torn.load(), 0);
     EXPECT_GT(reads.load(), 0);
+}
+
+TEST(CompletionHistory, MutatedListsOfWaitingFilesTouchNothingOutsideTheHistory)
+{
+    // As the store writes it: a file of a deleted format, one waiting for 01, one set aside.
+    const std::string realList = "01\t00.dic\t\r\n02\t01.dic\t01\r\n00-02.moving\t00.dic\t02\r\n";
+    ScratchFolder outside;
+    const std::wstring root = outside.Path() + L"history\\";
+    WriteFileBytes(outside / L"00.dic", "outside\r\nword\r\n");
+    std::mt19937 random(6870);
+    const DWORD start = GetTickCount();
+    for (int round = 0; round < 200 && GetTickCount() - start < 20000; ++round) {
+        ScratchFolder::Remove(root);
+        CreateDirectoryW(root.c_str(), nullptr);
+        for (const wchar_t* folder : {L"01", L"02", L"00-02.moving"}) {
+            CreateDirectoryW((root + folder).c_str(), nullptr);
+            WriteFileBytes(root + folder + L"\\00.dic", "kept\r\nword\r\n");
+            WriteFileBytes(root + folder + L"\\01.dic", "kept\r\nword\r\n");
+        }
+        ASSERT_TRUE(WriteFileBytes(root + CQVInputSupportHistDic::kLeftoverList, MutatedBytes(realList, random)));
+        CQVInputSupportHistDic history(root);
+        for (const wchar_t* store : {L"00", L"01", L"02"})
+            ASSERT_NE(history.GetEntries(store), nullptr);
+        ASSERT_EQ(ReadFileBytes<std::string>(outside / L"00.dic"), "outside\r\nword\r\n") << round;
+    }
 }
 
 TEST(CompletionHistory, ReadersKeepWholeListsWhileAnotherThreadChangesTheStores)

@@ -304,10 +304,10 @@ bool CQVRenderDW::MayShow(const RECT& rect) const
 {
     if (IsRectEmpty(&m_paintBox))
         return true;
-    // Italics, bold and marks may reach a little past their cells sideways; a row keeps to its
-    // own height.
+    // Italics, bold and marks may reach a little past their cells sideways, and marks stacked
+    // on a letter into the rows above and below.
     const LONG margin = std::max(32, 2 * m_cellHeight);
-    const LONG marginY = 0;
+    const LONG marginY = std::max(8, m_cellHeight);
     const POINT origin = GetOrigin();
     if (!(rect.left + origin.x < m_paintBox.right + margin && rect.right + origin.x > m_paintBox.left - margin &&
           rect.top + origin.y < m_paintBox.bottom + marginY && rect.bottom + origin.y > m_paintBox.top - marginY))

@@ -438,6 +438,35 @@ TEST_F(CQVRenderDWTest, APaintOfABandDrawsTheTextInTheBand)
     }
 }
 
+TEST_F(CQVRenderDWTest, APaintOfOneRowKeepsWhatTheRowBelowDrawsIntoIt)
+{
+    // Marks stacked on a letter reach up out of their row; a paint of the row above alone (as
+    // when a key is typed there) draws them again over its background, as a whole paint does.
+    wcscpy(format.GetRecord().Font.lfFaceName, L"Tahoma");
+    area.UpdateCharSize();
+    const int cell = area.GetLineHeight();
+    const int band = kHeight / 2;
+    const RECT below{4, band, kWidth, band + cell};
+    const wchar_t* text = L"A\u0301\u0308\u0301\u0308\u0301\u0308\u0301 \u00C5\u0301\u0308\u0301\u0308";
+    auto paint = [&](HDC dc) {
+        const RECT whole{0, 0, kWidth, kHeight};
+        render.BeginDraw(&area, &format, dc);
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        render.DrawString(&below, text, static_cast<int>(wcslen(text)), nullptr);
+        render.EndDraw();
+    };
+    const RECT above{0, band - cell, kWidth, band};
+    DibDevice whole(kWidth, kHeight), row(kWidth, kHeight);
+    paint(whole.dc());
+    const int ink = whole.CountInk(above);
+    ASSERT_GT(ink, 0) << "the marks do not reach the row above with this font";
+    IntersectClipRect(row.dc(), above.left, above.top, above.right, above.bottom);
+    paint(row.dc());
+    EXPECT_EQ(ink, row.CountInk(above));
+}
+
 TEST(CQVRenderDWThreadsTest, FrameThreadsPaintAtTheSameTime)
 {
     // Views live on several frame threads; each thread paints on its own while the others do.

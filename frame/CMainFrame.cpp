@@ -624,9 +624,14 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
 {
     // The system asks wherever this thread waits: also inside a dialog, or inside a handler that
     // waits on another thread. Closing the tabs there would free what that work goes on using, so
-    // the frame refuses; the user ends the dialog and logs off again.
-    if (!platform::IsThreadBetweenMessages())
+    // the frame refuses, and says why where the system lists what stops the log-off and in its
+    // status bar; the user ends the dialog and logs off again.
+    if (!platform::IsThreadBetweenMessages()) {
+        const std::wstring reason = LoadResourceString(IDS_LOGOFF_BLOCKED);
+        ::ShutdownBlockReasonCreate(m_hWnd, reason.c_str());
+        SetStatusMessage(reason);
         return FALSE;
+    }
     // Recorded while the tabs still show their files: the end of the session finds them closed.
     SaveSession();
     m_bSessionSaved = true;
@@ -638,6 +643,8 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
+    // The question is over: a reason given for refusing it goes.
+    ::ShutdownBlockReasonDestroy(m_hWnd);
     SavePanes();
     if (wParam && !m_bSessionSaved)
         SaveSession();

@@ -199,11 +199,15 @@ void CQVRenderDW::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
     m_height = 0;
     m_underline = m_bold = m_italic = false;
     m_paintBox = RECT{0, 0, 0, 0};
+    m_inversions.clear();
+    m_paintRects.clear();
     if (dc) {
         RECT box{};
         const int kind = GetClipBox(dc, &box);
-        if (kind != ERROR && kind != NULLREGION)
+        if (kind != ERROR && kind != NULLREGION) {
             m_paintBox = box;
+            FindPaintRects(dc);
+        }
     }
     // Held until the paint ends (EndDraw), whichever way it goes.
     if (!m_bLocked) {
@@ -232,6 +236,9 @@ void CQVRenderDW::EndDraw()
 {
     while (GetClipDepth() > 0)
         PushClip(nullptr);
+    // Without a device the bitmap is all there is to invert.
+    if (!m_paintDC)
+        InvertOnTarget();
     if (m_bDrawing && m_target) {
         if (m_bClipPushed) {
             m_target->PopAxisAlignedClip();
@@ -250,16 +257,58 @@ void CQVRenderDW::EndDraw()
                 InvalidateRect(m_hWnd, nullptr, FALSE);
         } else {
             CopyToDevice();
+            for (const RECT& r : m_inversions)
+                InvertRect(m_paintDC, &r);
         }
     }
     m_bDrawing = false;
     m_paintDC = nullptr;
+    m_inversions.clear();
     EvictUnusedHeights();
     CQVRender::EndDraw();
     if (m_bLocked) {
         m_bLocked = false;
         LeaveDWDrawing();
     }
+}
+
+void CQVRenderDW::FindPaintRects(HDC dc)
+{
+    // What the device shows: the window's part that is to be painted (screen coordinates),
+    // within the clip the caller set (device coordinates), within the clip box (logical ones).
+    HRGN shown = CreateRectRgnIndirect(&m_paintBox);
+    HRGN part = CreateRectRgn(0, 0, 0, 0);
+    POINT viewport{}, window{};
+    if (shown && part && GetViewportOrgEx(dc, &viewport) && GetWindowOrgEx(dc, &window)) {
+        const POINT toLogical{window.x - viewport.x, window.y - viewport.y};
+        POINT org{};
+        if (GetRandomRgn(dc, part, SYSRGN) == 1 && GetDCOrgEx(dc, &org)) {
+            OffsetRgn(part, toLogical.x - org.x, toLogical.y - org.y);
+            CombineRgn(shown, shown, part, RGN_AND);
+        }
+        if (GetClipRgn(dc, part) == 1) {
+            OffsetRgn(part, toLogical.x, toLogical.y);
+            CombineRgn(shown, shown, part, RGN_AND);
+        }
+        const DWORD bytes = GetRegionData(shown, 0, nullptr);
+        std::vector<BYTE> data(bytes >= sizeof(RGNDATAHEADER) ? bytes : 0);
+        if (!data.empty() && GetRegionData(shown, bytes, reinterpret_cast<RGNDATA*>(data.data())) == bytes) {
+            const auto* region = reinterpret_cast<const RGNDATA*>(data.data());
+            const DWORD count = region->rdh.nCount;
+            // Many small pieces cost more in calls than they save in pixels: the box then.
+            if (count <= kMaxPaintRects &&
+                sizeof(RGNDATAHEADER) + static_cast<size_t>(count) * sizeof(RECT) <= data.size()) {
+                const auto* rects = reinterpret_cast<const RECT*>(region->Buffer);
+                m_paintRects.assign(rects, rects + count);
+            }
+        }
+    }
+    if (part)
+        DeleteObject(part);
+    if (shown)
+        DeleteObject(shown);
+    if (m_paintRects.empty())
+        m_paintRects.push_back(m_paintBox);
 }
 
 void CQVRenderDW::CopyToDevice()
@@ -304,10 +353,10 @@ bool CQVRenderDW::MayShow(const RECT& rect) const
 {
     if (IsRectEmpty(&m_paintBox))
         return true;
-    // Italics, bold and marks may reach a little past their cells sideways; a row keeps to its
-    // own height.
+    // Italics, bold and marks may reach a little past their cells sideways, and marks stacked
+    // on a letter into the rows above and below.
     const LONG margin = std::max(32, 2 * m_cellHeight);
-    const LONG marginY = 0;
+    const LONG marginY = std::max(8, m_cellHeight);
     const POINT origin = GetOrigin();
     if (!(rect.left + origin.x < m_paintBox.right + margin && rect.right + origin.x > m_paintBox.left - margin &&
           rect.top + origin.y < m_paintBox.bottom + marginY && rect.bottom + origin.y > m_paintBox.top - marginY))
@@ -445,6 +494,7 @@ void CQVRenderDW::DrawString(const RECT* rect, const wchar_t* text, int length, 
     }
     if (!IsDrawing() || !rect || !text || !MayShow(*rect))
         return;
+    Overdraw(*rect, true);
     if (length < 0)
         length = static_cast<int>(wcslen(text));
     ID2D1SolidColorBrush* textBrush = ChosenBrush(m_textBrush);
@@ -490,6 +540,7 @@ void CQVRenderDW::DrawLine(int x1, int y1, int x2, int y2)
     ID2D1SolidColorBrush* pen = IsDrawing() ? ChosenBrush(m_penBrush) : nullptr;
     if (!pen)
         return;
+    Overdraw(RECT{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1});
     m_target->DrawLine(D2D1::Point2F(x1 + 0.5f, y1 + 0.5f), D2D1::Point2F(x2 + 0.5f, y2 + 0.5f), pen, 1.0f, m_stroke);
 }
 
@@ -498,16 +549,33 @@ void CQVRenderDW::FillRectangle(const RECT* rect, COLORREF color, int alpha)
     ID2D1SolidColorBrush* fill = IsDrawing() && rect && MayShow(*rect) ? Brush(m_fillBrush, color) : nullptr;
     if (!fill)
         return;
+    Overdraw(*rect);
     fill->SetOpacity(alpha >= 255 ? 1.0f : static_cast<float>(std::max(alpha, 0)) / 255.0f);
-    m_target->FillRectangle(D2D1::RectF(rect->left - 0.5f, static_cast<float>(rect->top), rect->right + 0.5f,
-                                        static_cast<float>(rect->bottom)),
-                            fill);
+    const D2D1_RECT_F whole = D2D1::RectF(rect->left - 0.5f, static_cast<float>(rect->top), rect->right + 0.5f,
+                                          static_cast<float>(rect->bottom));
+    if (m_paintRects.empty()) {
+        m_target->FillRectangle(whole, fill);
+        return;
+    }
+    // Filling costs by the pixels it covers, and a background spans the window: only the parts
+    // the device shows are filled.
+    const POINT origin = GetOrigin();
+    for (const RECT& shown : m_paintRects) {
+        const D2D1_RECT_F part = D2D1::RectF(
+            std::max(whole.left, static_cast<float>(shown.left - origin.x)),
+            std::max(whole.top, static_cast<float>(shown.top - origin.y)),
+            std::min(whole.right, static_cast<float>(shown.right - origin.x)),
+            std::min(whole.bottom, static_cast<float>(shown.bottom - origin.y)));
+        if (part.left < part.right && part.top < part.bottom)
+            m_target->FillRectangle(part, fill);
+    }
 }
 
 void CQVRenderDW::DrawHighlightFrame(const RECT* rect)
 {
     if (!IsDrawing() || !rect)
         return;
+    Overdraw(*rect);
     RECT r = *rect;
     InflateRect(&r, -1, -1);
     if (!m_highlightStops) {
@@ -534,14 +602,61 @@ void CQVRenderDW::DrawHighlightFrame(const RECT* rect)
 void CQVRenderDW::InvertRectangle(const RECT* rect)
 {
     const SIZE size = GetSize();
-    ID2D1GdiInteropRenderTarget* gdiTarget = m_shared ? m_shared->GetGdiTarget() : nullptr;
-    if (!IsDrawing() || !gdiTarget || !rect || size.cx <= 0 || size.cy <= 0)
+    if (!IsDrawing() || !rect || size.cx <= 0 || size.cy <= 0)
         return;
     RECT r = *rect;
     const POINT origin = GetOrigin();
     OffsetRect(&r, origin.x, origin.y);
-    // The device context of the target is not clipped by the target's clip: take the clip off
-    // while GDI draws and give it to GDI instead.
+    RECT inverted{};
+    const RECT target{0, 0, size.cx, size.cy};
+    if (!IntersectRect(&inverted, &r, &target))
+        return;
+    if (m_bClipPushed) {
+        RECT clip = m_appliedClip;
+        OffsetRect(&clip, m_appliedOrigin.x, m_appliedOrigin.y);
+        if (!IntersectRect(&inverted, &inverted, &clip))
+            return;
+    }
+    // Inverting on the target takes its pixels out to GDI and back, which costs far more than
+    // the paint: the rectangle is inverted on the device once the paint is copied there, unless
+    // something is drawn over it before the paint ends.
+    m_inversions.push_back(inverted);
+}
+
+void CQVRenderDW::Overdraw(const RECT& rect, bool text)
+{
+    if (m_inversions.empty())
+        return;
+    RECT reach = rect;
+    const POINT origin = GetOrigin();
+    OffsetRect(&reach, origin.x, origin.y);
+    // Glyphs may reach well out of their cells; lines and edges by a pixel.
+    const LONG margin = text ? std::max(32, 2 * m_cellHeight) : 2;
+    InflateRect(&reach, margin, margin);
+    if (m_bClipPushed) {
+        RECT clip = m_appliedClip;
+        OffsetRect(&clip, m_appliedOrigin.x, m_appliedOrigin.y);
+        if (!IntersectRect(&reach, &reach, &clip))
+            return;
+    }
+    for (const RECT& inverted : m_inversions) {
+        RECT common{};
+        if (IntersectRect(&common, &reach, &inverted)) {
+            InvertOnTarget();
+            return;
+        }
+    }
+}
+
+void CQVRenderDW::InvertOnTarget()
+{
+    ID2D1GdiInteropRenderTarget* gdiTarget = m_shared ? m_shared->GetGdiTarget() : nullptr;
+    std::vector<RECT> inversions;
+    inversions.swap(m_inversions);
+    if (!IsDrawing() || !gdiTarget || inversions.empty())
+        return;
+    // The device context of the target is not clipped by the target's clip, and each rectangle
+    // was clipped when it was asked for: the clip goes off while GDI draws.
     const bool clipped = m_bClipPushed;
     if (clipped) {
         m_target->PopAxisAlignedClip();
@@ -549,15 +664,11 @@ void CQVRenderDW::InvertRectangle(const RECT* rect)
     }
     HDC dc = nullptr;
     if (SUCCEEDED(gdiTarget->GetDC(D2D1_DC_INITIALIZE_MODE_COPY, &dc)) && dc) {
-        if (clipped) {
-            RECT clip = m_appliedClip;
-            OffsetRect(&clip, m_appliedOrigin.x, m_appliedOrigin.y);
-            IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-        }
-        InvertRect(dc, &r);
         RECT update{};
-        const RECT target{0, 0, size.cx, size.cy};
-        IntersectRect(&update, &r, &target);
+        for (const RECT& r : inversions) {
+            InvertRect(dc, &r);
+            UnionRect(&update, &update, &r);
+        }
         gdiTarget->ReleaseDC(&update);
     }
     ApplyClip();
@@ -586,6 +697,12 @@ void CQVRenderDW::DrawPolyline(const POINT* points, int count)
     ID2D1SolidColorBrush* pen = IsDrawing() && points && count >= 2 ? ChosenBrush(m_penBrush) : nullptr;
     if (!pen)
         return;
+    RECT bounds{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+    for (int i = 1; i < count; ++i) {
+        const RECT point{points[i].x, points[i].y, points[i].x + 1, points[i].y + 1};
+        UnionRect(&bounds, &bounds, &point);
+    }
+    Overdraw(bounds);
     ComPtr<ID2D1PathGeometry> path;
     ComPtr<ID2D1GeometrySink> sink;
     if (FAILED(m_d2d->CreatePathGeometry(&path)) || FAILED(path->Open(&sink)))
@@ -634,6 +751,7 @@ void CQVRenderDW::StrokeMark(MarkKind kind, POINT cell, int width, int height)
     }
     if (!mark.geometry)
         return;
+    Overdraw(RECT{cell.x, cell.y, cell.x + width, cell.y + height});
     D2D1_MATRIX_3X2_F previous;
     m_target->GetTransform(&previous);
     m_target->SetTransform(D2D1::Matrix3x2F::Translation(static_cast<float>(cell.x), static_cast<float>(cell.y)) *

@@ -41,7 +41,9 @@ enum : uint32_t {
 //
 // Drawing goes to a bitmap its thread's views share (CQVDWThreadTarget), at least the size of
 // the view (rounded up to hundreds of pixels, so a window that grows a little keeps it); the end
-// of a paint copies the paint's clip box to the paint's device context. Every paint draws the
+// of a paint copies the paint's clip box to the paint's device context, then inverts there what
+// was to be inverted and had nothing drawn over it (inverting on the bitmap takes its pixels out
+// to GDI and back, the dearest step of a paint). Every paint draws the
 // whole of its clip box, so nothing is kept in the bitmap from one paint to the next; text and
 // marks wholly outside the clip box are not drawn at all. A bitmap target draws the same in a
 // child window as in a top-level one and has no device to lose; should the target still be lost,
@@ -129,7 +131,14 @@ private:
     // paint's clip box, with room for ink that overhangs its cell.
     bool MayShow(const RECT& rect) const;
     HRESULT ApplyRenderingParams();
+    // The rectangles (client pixels) of the paint's device that show what is drawn.
+    void FindPaintRects(HDC dc);
     void CopyToDevice();
+    // Something is to be drawn in the rectangle (view coordinates; text may overhang it):
+    // inversions asked for before that it would cover are made on the target first.
+    void Overdraw(const RECT& rect, bool text = false);
+    // Makes the inversions asked for so far on the target, through GDI.
+    void InvertOnTarget();
     bool IsDrawing() const { return m_bDrawing && m_target; }
 
     // The family DirectWrite knows for a GDI face: the face itself, else the family GDI draws the
@@ -211,6 +220,12 @@ private:
     bool m_bLocked = false;  // holds the process's drawing lock, from BeginDraw to EndDraw
     HDC m_paintDC = nullptr;
     RECT m_paintBox{0, 0, 0, 0};  // the paint's clip box in client pixels; empty: everything
+    // The parts of the paint box the device shows (client pixels, at most kMaxPaintRects); empty:
+    // everything. Fills cover these only.
+    static constexpr DWORD kMaxPaintRects = 32;
+    std::vector<RECT> m_paintRects;
+    // Rectangles (client pixels, clipped) to invert on the device after the copy, in order.
+    std::vector<RECT> m_inversions;
     bool m_bClipPushed = false;
     RECT m_appliedClip{0, 0, 0, 0};
     POINT m_appliedOrigin{0, 0};

@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 #include "FrameTestSupport.h"
+#include "base/Utility.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CommandLine.h"
 #include "platform/AppModule.h"
@@ -189,6 +190,9 @@ TEST(ExitAllThreadsTest, SessionEndNeverClosesTabsUnderRunningWork)
             ASSERT_TRUE(PumpUntil([&] { return workDone.load(); }));
             EXPECT_TRUE(tabOutlivedAnswer) << "the tab was closed under the work that was using it";
             EXPECT_TRUE(IsWindow(child));
+            // The user is told why the log-off stopped.
+            EXPECT_EQ(LoadResourceString(IDS_LOGOFF_BLOCKED),
+                      StatusText(GetDlgItem(otherFrame, ID_STATUS_BAR)));
         } else {
             askEndSession();
             EXPECT_FALSE(IsWindow(child)) << "the tabs of an idle frame close when the session ends";

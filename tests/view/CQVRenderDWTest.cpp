@@ -339,6 +339,57 @@ TEST_F(CQVRenderDWTest, InvertingClampsToTheTarget)
     EXPECT_EQ(0, device.CountInk(RECT{0, 10, kWidth, kHeight}));
 }
 
+TEST_F(CQVRenderDWTest, AnInversionShowsUnderWhatIsDrawnOverItLaterAndWithinItsClip)
+{
+    DibDevice device(kWidth, kHeight);
+    const RECT whole{0, 0, kWidth, kHeight};
+    const RECT top{0, 0, kWidth, 10}, bottom{0, kHeight - 10, kWidth, kHeight};
+    const RECT over{0, 0, 20, 10}, clip{0, 0, kWidth / 2, kHeight};
+    render.BeginDraw(&area, &format, device.dc());
+    render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+    render.InvertRectangle(&top);
+    render.FillRectangle(&over, RGB(255, 0, 0), 255);
+    render.PushClip(&clip);
+    render.InvertRectangle(&bottom);
+    render.PushClip(nullptr);
+    render.EndDraw();
+    auto count = [&](RECT r, COLORREF color) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += GetPixel(device.dc(), x, y) == color;
+        return n;
+    };
+    EXPECT_EQ(20 * 10, count(over, RGB(255, 0, 0)));
+    EXPECT_EQ((kWidth - 20) * 10, count(RECT{20, 0, kWidth, 10}, RGB(0, 0, 0)));
+    EXPECT_EQ(kWidth / 2 * 10, count(RECT{0, kHeight - 10, kWidth / 2, kHeight}, RGB(0, 0, 0)));
+    EXPECT_EQ(0, device.CountInk(RECT{kWidth / 2, kHeight - 10, kWidth, kHeight}));
+    EXPECT_EQ(0, device.CountInk(RECT{0, 10, kWidth, kHeight - 10}));
+}
+
+TEST_F(CQVRenderDWTest, APaintOfRowsFarApartFillsThemAllAndNothingBetween)
+{
+    // Two bands of the device, with and without a shifted origin (a paint into a memory DC
+    // that stands for part of the window).
+    for (int shift : {0, 30}) {
+        DibDevice device(kWidth, kHeight);
+        SetViewportOrgEx(device.dc(), 0, shift, nullptr);
+        HRGN bands = CreateRectRgn(0, 40, kWidth, 50);
+        HRGN second = CreateRectRgn(0, 100, kWidth, 110);
+        CombineRgn(bands, bands, second, RGN_OR);
+        SelectClipRgn(device.dc(), bands);
+        DeleteObject(second);
+        DeleteObject(bands);
+        const RECT all{-100, -100, kWidth + 100, kHeight + 100};
+        render.BeginDraw(&area, &format, device.dc());
+        render.FillRectangle(&all, RGB(255, 0, 0), 255);
+        render.EndDraw();
+        EXPECT_EQ(kWidth * 10, device.CountInk(RECT{0, 40, kWidth, 50})) << shift;
+        EXPECT_EQ(kWidth * 10, device.CountInk(RECT{0, 100, kWidth, 110})) << shift;
+        EXPECT_EQ(kWidth * 20, device.CountInk()) << shift;
+    }
+}
+
 TEST_F(CQVRenderDWTest, MarksAndLinesDrawInTheirCells)
 {
     DibDevice device(kWidth, kHeight);
@@ -436,6 +487,35 @@ TEST_F(CQVRenderDWTest, APaintOfABandDrawsTheTextInTheBand)
         EXPECT_GT(device.CountInk(RECT{0, kHeight / 2, kWidth, kHeight}), 20) << originY;
         EXPECT_EQ(0, device.CountInk(RECT{0, 0, kWidth, kHeight / 2})) << originY;
     }
+}
+
+TEST_F(CQVRenderDWTest, APaintOfOneRowKeepsWhatTheRowBelowDrawsIntoIt)
+{
+    // Marks stacked on a letter reach up out of their row; a paint of the row above alone (as
+    // when a key is typed there) draws them again over its background, as a whole paint does.
+    wcscpy(format.GetRecord().Font.lfFaceName, L"Tahoma");
+    area.UpdateCharSize();
+    const int cell = area.GetLineHeight();
+    const int band = kHeight / 2;
+    const RECT below{4, band, kWidth, band + cell};
+    const wchar_t* text = L"A\u0301\u0308\u0301\u0308\u0301\u0308\u0301 \u00C5\u0301\u0308\u0301\u0308";
+    auto paint = [&](HDC dc) {
+        const RECT whole{0, 0, kWidth, kHeight};
+        render.BeginDraw(&area, &format, dc);
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        render.DrawString(&below, text, static_cast<int>(wcslen(text)), nullptr);
+        render.EndDraw();
+    };
+    const RECT above{0, band - cell, kWidth, band};
+    DibDevice whole(kWidth, kHeight), row(kWidth, kHeight);
+    paint(whole.dc());
+    const int ink = whole.CountInk(above);
+    ASSERT_GT(ink, 0) << "the marks do not reach the row above with this font";
+    IntersectClipRect(row.dc(), above.left, above.top, above.right, above.bottom);
+    paint(row.dc());
+    EXPECT_EQ(ink, row.CountInk(above));
 }
 
 TEST(CQVRenderDWThreadsTest, FrameThreadsPaintAtTheSameTime)

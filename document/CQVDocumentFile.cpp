@@ -12,6 +12,7 @@
 #include "document/CQVCmdWholeText.h"
 #include "document/IQVDocumentHost.h"
 #include "document/IQVDocumentOutline.h"
+#include "text/LineBlock.h"
 #include "text/TextFileR.h"
 
 namespace {
@@ -186,9 +187,11 @@ void CQVDocument::DoOpen()
     const size_t kBatchLines = 2048;
     std::vector<CQVLine*> batch;
     batch.reserve(kBatchLines);
+    // The lines are carved from large blocks: a few hundred allocations for the whole file.
+    CQVLineCarver carver;
     auto add = [&](const wchar_t* text, size_t length, int32_t eol) {
         batch.push_back(nullptr);  // room first, so that a line made is never left unowned
-        batch.back() = new CQVLine(text, static_cast<uint32_t>(length), eol);
+        batch.back() = CQVLine::MakeCarved(carver, text, static_cast<uint32_t>(length), eol);
         widest = std::max(widest, CountCells(text, length, tab));
     };
     struct BatchGuard {

@@ -12,6 +12,7 @@
 #include "tests/support/LoadGate.h"
 #include "tests/support/probes/FailingAllocations.h"
 #include "text/CharCode.h"
+#include "text/LoadWorkers.h"
 
 namespace {
 
@@ -333,18 +334,24 @@ TEST_F(DocumentLoadTest, MemoryRunningOutEndsTheLoadAsCut)
 }
 
 // A large file loads into exactly its lines and line ends, in every unit width and byte order,
-// while another thread reads the lines loaded so far.
+// on the workers the machine gives and on one, while another thread reads the lines loaded so far.
 TEST_F(DocumentLoadTest, LargeFileLoadsLineForLineWhileAnotherThreadReads)
 {
     const struct {
         int32_t choice;
         bool mark;
         bool endsWithLineEnd;
+        int workers;  // 0: as many as the machine gives
     } cases[] = {
-        {1, false, true}, {4, true, false}, {6, true, true}, {7, false, false}, {8, false, true}, {9, true, false},
+        {1, false, true, 0}, {1, false, false, 1}, {4, true, false, 0}, {4, false, true, 1}, {6, true, true, 0},
+        {7, false, false, 1}, {8, false, true, 0}, {9, true, false, 0},
     };
+    struct WorkerLimit {
+        ~WorkerLimit() { SetLoadWorkerLimit(0); }
+    } workerLimit;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.choice);
+        SCOPED_TRACE(testing::Message() << "choice " << c.choice << " workers " << c.workers);
+        SetLoadWorkerLimit(c.workers);
         const std::vector<ModelLine> model = GenerateModel(230000, c.endsWithLineEnd, static_cast<uint32_t>(c.choice));
         ASSERT_TRUE(WriteBytes(path, EncodeModel(model, c.choice, c.mark)));
         CQVDocument document;

@@ -191,6 +191,8 @@ void CQVDocument::DoOpen()
     // go into the line store one at a time, so the lock is taken once per run, not once per line.
     ParallelTextReader::Run run;
     std::vector<CQVLine*>& batch = run.lines;
+    ParallelTextReader::Run share;  // the part of a run on its way into the line store
+    const size_t kAppendLines = 4096;
     // The last line waits here until it has taken the first line's kind.
     std::unique_ptr<CQVLine> lastLine;
     bool exact = true;
@@ -215,10 +217,19 @@ void CQVDocument::DoOpen()
                     batch.pop_back();
                     lastMade = true;
                 }
-                const int64_t closed = static_cast<int64_t>(batch.size());
-                AppendLoadedLines(batch, replace);
-                replace = false;
-                lines += closed;
+                // A share at a time: when the line table cannot grow to take a whole run, the
+                // lines of the shares before stay.
+                for (size_t i = 0; i < batch.size();) {
+                    const size_t n = std::min(kAppendLines, batch.size() - i);
+                    share.lines.assign(batch.begin() + static_cast<ptrdiff_t>(i),
+                                       batch.begin() + static_cast<ptrdiff_t>(i + n));
+                    std::fill_n(batch.begin() + static_cast<ptrdiff_t>(i), n, nullptr);  // now the share's
+                    i += n;
+                    AppendLoadedLines(share.lines, replace);
+                    replace = false;
+                    lines += static_cast<int64_t>(n);
+                }
+                batch.clear();
                 if (run.error != ERROR_SUCCESS) {
                     cutShort(run.error);
                     break;

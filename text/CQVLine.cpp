@@ -97,6 +97,8 @@ CQVLine* CQVLine::MakeCarved(CQVLineCarver& carver, const wchar_t* text, uint32_
 
 void CQVLine::operator delete(CQVLine* line, std::destroying_delete_t)
 {
+    if (!line)
+        return;
     const bool carved = (line->m_nCapacity & kRecordCarved) != 0;
     line->~CQVLine();
     if (carved)

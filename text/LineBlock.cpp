@@ -30,8 +30,19 @@ void Release(BlockHeader* header)
     s_blocksInUse.fetch_sub(1, std::memory_order_relaxed);
 }
 
-// A block aligned to its size: twice its size is reserved and the aligned part of it committed.
-// The rest stays reserved, never committed: it costs address space, not memory.
+// Memory is committed in steps of this many bytes as the carver reaches it, from the front and
+// from the back, so that a block a load fills only in part costs only what it holds.
+constexpr size_t kCommitStep = 64 * 1024;
+static_assert(CQVLineCarver::kBlockBytes % kCommitStep == 0, "a block is whole commit steps");
+
+bool Commit(uint8_t* from, size_t bytes)
+{
+    return VirtualAlloc(from, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+
+// A block aligned to its size: twice its size is reserved, and the first commit step of its
+// aligned part committed. The rest of the reservation is never committed: it costs address
+// space, not memory.
 uint8_t* AllocateBlock()
 {
     constexpr size_t size = CQVLineCarver::kBlockBytes;
@@ -39,8 +50,8 @@ uint8_t* AllocateBlock()
     if (!reservation)
         throw std::bad_alloc();
     const uintptr_t aligned = (reinterpret_cast<uintptr_t>(reservation) + size - 1) & ~uintptr_t(size - 1);
-    void* block = VirtualAlloc(reinterpret_cast<void*>(aligned), size, MEM_COMMIT, PAGE_READWRITE);
-    if (!block) {
+    void* block = reinterpret_cast<void*>(aligned);
+    if (!Commit(static_cast<uint8_t*>(block), kCommitStep)) {
         VirtualFree(reservation, 0, MEM_RELEASE);
         throw std::bad_alloc();
     }
@@ -67,6 +78,8 @@ void CQVLineCarver::StartBlock()
     m_block = block;
     m_front = block + kHeaderBytes;
     m_back = block + kBlockBytes;
+    m_frontCommitted = block + kCommitStep;
+    m_backCommitted = block + kBlockBytes;
     ++m_started;
 }
 
@@ -78,6 +91,19 @@ void CQVLineCarver::Carve(size_t recordBytes, size_t textBytes, void*& record, v
         throw std::bad_alloc();  // callers make such lines the usual way
     if (!m_block || size_t(m_back - m_front) < recordBytes + textBytes)
         StartBlock();
+    // The front and back committed parts may meet; a page committed twice is no harm.
+    if (m_front + recordBytes > m_frontCommitted) {
+        uint8_t* end = m_block + ((m_front + recordBytes - m_block + kCommitStep - 1) / kCommitStep) * kCommitStep;
+        if (!Commit(m_frontCommitted, size_t(end - m_frontCommitted)))
+            throw std::bad_alloc();
+        m_frontCommitted = end;
+    }
+    if (m_back - textBytes < m_backCommitted) {
+        uint8_t* start = m_block + ((m_back - textBytes - m_block) / kCommitStep) * kCommitStep;
+        if (!Commit(start, size_t(m_backCommitted - start)))
+            throw std::bad_alloc();
+        m_backCommitted = start;
+    }
     record = m_front;
     m_front += recordBytes;
     m_back -= textBytes;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // A block is kBlockBytes, aligned to its size, so the block of any carved piece is found from
-// the piece's address alone. Line records are carved from the front of a block, texts from its
+// the piece's address alone; its memory is committed as carving reaches it. Line records are carved from the front of a block, texts from its
 // back. A block counts the pieces carved from it that are still in use, plus one while its
 // carver still carves from it, and is given back to the system when that count reaches 0: when
 // the last of its lines was deleted or got a larger text (an edit that grows a line moves its text
@@ -41,6 +41,8 @@ private:
     uint8_t* m_block = nullptr;  // the block carved from now, or null
     uint8_t* m_front = nullptr;  // first free byte after the records
     uint8_t* m_back = nullptr;   // end of the free bytes before the texts
+    uint8_t* m_frontCommitted = nullptr;  // end of the committed memory at the front
+    uint8_t* m_backCommitted = nullptr;   // start of the committed memory at the back
     size_t m_started = 0;
 };
 

@@ -13,8 +13,12 @@
 
 namespace {
 
-constexpr size_t kDefaultFirstRunBytes = 128 * 1024;
-constexpr size_t kDefaultMostRunBytes = 2 * 1024 * 1024;
+// The first run alone holds the lines of the first notice of most files; the largest keeps
+// the lines a run hands over (and the table of them) small against the document.
+constexpr size_t kDefaultFirstRunBytes = 512 * 1024;
+constexpr size_t kDefaultMostRunBytes = 1024 * 1024;
+// A line longer than the read buffer arrives in pieces and is joined.
+constexpr size_t kReadUnits = 32 * 1024;
 std::atomic<size_t> s_firstRunBytes{0};
 std::atomic<size_t> s_mostRunBytes{0};
 
@@ -154,7 +158,7 @@ void ParallelTextReader::Work()
 {
     RunScratch scratch;
     try {
-        scratch.buffer.reset(new wchar_t[TextFileR::kLineBufferUnits + 1]);
+        scratch.buffer.reset(new wchar_t[kReadUnits]);
     } catch (const std::bad_alloc&) {
         // Reported by the first run this worker takes.
     }
@@ -243,7 +247,7 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, Run& ru
                 break;
             }
             int32_t eol = QV_EOL_NONE;
-            const size_t n = reader.Read(buffer, TextFileR::kLineBufferUnits, eol);
+            const size_t n = reader.Read(buffer, kReadUnits, eol);
             const bool lineDone = eol != QV_EOL_NONE || reader.GetStatus() == TextFileRPimpl::kStatusEnd;
             if (n == 0 && !lineDone) {
                 if (++stuck >= kStuckReads) {

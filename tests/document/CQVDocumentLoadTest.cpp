@@ -12,6 +12,7 @@
 #include "tests/support/LoadGate.h"
 #include "tests/support/probes/FailingAllocations.h"
 #include "text/CharCode.h"
+#include "text/LineBlock.h"
 #include "text/LoadWorkers.h"
 
 namespace {
@@ -376,6 +377,45 @@ TEST_F(DocumentLoadTest, LargeFileLoadsLineForLineWhileAnotherThreadReads)
         EXPECT_EQ(differing, 0);
         EXPECT_FALSE(document.IsModified());
     }
+}
+
+// Holds the loader in its first "lines" notice until the document is closing, and counts the
+// notices. It outlives the document, which never calls it after its worker has ended.
+class HoldUntilClosing : public CQVDocumentEventer {
+public:
+    explicit HoldUntilClosing(CQVDocument* document) : m_document(document) {}
+    void OnLoadProgress(int32_t kind, const QV_DOCUMENT_OPEN_INFO*) override
+    {
+        if (kind != QV_LOADPROGRESS_LINES || lineNotices++ > 0)
+            return;
+        reached = true;
+        for (int i = 0; i < 60000 && !m_document->IsClosing(); ++i)
+            Sleep(1);
+    }
+    std::atomic<int> lineNotices{0};
+    std::atomic<bool> reached{false};
+
+private:
+    CQVDocument* m_document;
+};
+
+// Closing a document while it loads ends the load at the next run: no more lines are made, and
+// those made go with the document, blocks and all.
+TEST_F(DocumentLoadTest, ClosingDuringALoadStopsItAndFreesItsLines)
+{
+    const size_t blocks = GetLineBlocksInUse();
+    ASSERT_TRUE(WriteBytes(path, NumberedLines(400000)));  // a whole load would notify 4 times
+    auto* document = new CQVDocument;
+    HoldUntilClosing hold(document);
+    document->AddEventer(&hold);
+    ASSERT_EQ(document->Open(path, {}, 0), S_OK);
+    document->StartLoad();
+    for (int i = 0; i < 60000 && !hold.reached; ++i)
+        Sleep(1);
+    ASSERT_TRUE(hold.reached);
+    delete document;
+    EXPECT_EQ(hold.lineNotices, 1);
+    EXPECT_EQ(GetLineBlocksInUse(), blocks);
 }
 
 // A model of what must always hold, whatever two threads do: the UI thread edits, undoes, saves,

@@ -218,9 +218,12 @@ void CQVDocument::DoOpen()
                     lastMade = true;
                 }
                 // A share at a time: when the line table cannot grow to take a whole run, the
-                // lines of the shares before stay.
+                // lines of the shares before stay; and a share ends at the line a notice is due
+                // after, so that the notices come at the same lines whatever the runs are.
                 for (size_t i = 0; i < batch.size();) {
-                    const size_t n = std::min(kAppendLines, batch.size() - i);
+                    size_t n = std::min(kAppendLines, batch.size() - i);
+                    if (lines <= target)
+                        n = std::min<size_t>(n, static_cast<size_t>(target + 1 - lines));
                     share.lines.assign(batch.begin() + static_cast<ptrdiff_t>(i),
                                        batch.begin() + static_cast<ptrdiff_t>(i + n));
                     std::fill_n(batch.begin() + static_cast<ptrdiff_t>(i), n, nullptr);  // now the share's
@@ -228,23 +231,22 @@ void CQVDocument::DoOpen()
                     AppendLoadedLines(share.lines, replace);
                     replace = false;
                     lines += static_cast<int64_t>(n);
+                    if (lines > target) {
+                        m_defaultLineEnd = first;
+                        PublishLines();
+                        NotifyLoadProgress(QV_LOADPROGRESS_LINES, &info);
+                        target += 100000;
+                        if (!notified) {
+                            notified = true;
+                            info.placed = 1;
+                            m_openInfo.placed = 1;
+                        }
+                    }
                 }
                 batch.clear();
                 if (run.error != ERROR_SUCCESS) {
                     cutShort(run.error);
                     break;
-                }
-                if (lines > target) {
-                    m_defaultLineEnd = first;
-                    PublishLines();
-                    NotifyLoadProgress(QV_LOADPROGRESS_LINES, &info);
-                    while (target < lines)
-                        target += 100000;
-                    if (!notified) {
-                        notified = true;
-                        info.placed = 1;
-                        m_openInfo.placed = 1;
-                    }
                 }
             }
             if (!lastMade && !m_loadCut && runs.GetError() != ERROR_SUCCESS)

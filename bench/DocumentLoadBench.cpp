@@ -12,6 +12,8 @@
 //                                            prose in code page CP (for load-vs-iconv.sh)
 //   DocumentLoadBench.exe --save FILE [N]    loads FILE once and times its save in N paired rounds
 //                                            (5), step by step, beside one WideCharToMultiByte
+//   --workers N before any of these          loads decode on at most N worker threads (1 forces
+//                                            one, as on a machine with one processor)
 #include <windows.h>
 #include <shellapi.h>
 #include <algorithm>
@@ -25,12 +27,16 @@
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
 #include "text/CharCode.h"
+#include "text/LoadWorkers.h"
 #include "text/TextFileR.h"
 #include "text/TextFileW.h"
 
 namespace {
 
 using bench::Now;
+
+// The worker limit of --workers (0: as many as the machine gives), handed on to each child.
+int g_workerLimit = 0;
 
 class LoadNotices : public CQVDocumentEventer {
 public:
@@ -200,7 +206,8 @@ int MeasureOne(const std::wstring& path, const std::wstring& resultPath)
 bool MeasureInChild(const std::wstring& path, LoadResult& r)
 {
     const std::wstring resultPath = path + L".result";
-    const long code = bench::RunSelf(L"--one \"" + path + L"\" \"" + resultPath + L"\"");
+    const long code = bench::RunSelf(L"--workers " + std::to_wstring(g_workerLimit) + L" --one \"" + path + L"\" \"" +
+                                     resultPath + L"\"");
     FILE* f = code == 0 ? _wfopen(resultPath.c_str(), L"r") : nullptr;
     bool ok = f && std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.bytes, &r.loadMs, &r.firstMs,
                                &r.decodeMs, &r.peakBytes, &r.utf16Bytes, &r.lines, &r.saveMs, &r.encodeMs,
@@ -256,9 +263,9 @@ void MeasureFile(const std::wstring& path, const wchar_t* label)
         return;
     }
     const LoadResult& all = results[3];
-    std::printf("%ls (character code %d): %.1f MB, %.0f lines, UTF-16 size %.1f MB\n", label, id, all.bytes / 1e6,
-                all.lines, all.utf16Bytes / 1e6);
-    std::printf("  first notice      %8.1f ms (target < 100)\n", all.firstMs);
+    std::printf("%ls (character code %d): %.1f MB, %.0f lines, UTF-16 size %.1f MB, %d load workers\n", label, id,
+                all.bytes / 1e6, all.lines, all.utf16Bytes / 1e6, GetLoadWorkerCount());
+    std::printf("  first notice      %8.1f ms (target <= 50)\n", all.firstMs);
     if (all.decodeMs > 0)
         std::printf("  fully loaded      %8.1f ms  one MultiByteToWideChar %8.1f ms  ratio %.2f\n", all.loadMs,
                     all.decodeMs, Ratio(all.loadMs, all.decodeMs));
@@ -279,7 +286,7 @@ void MeasureFile(const std::wstring& path, const wchar_t* label)
         const double perMb = Ratio(results[i].loadMs, results[i].bytes / 1e6);
         std::printf("  %-14s %7.1f MB %8.1f ms  %6.2f ms/MB  %.2f x the first eighth's%s\n", kParts[i].name,
                     results[i].bytes / 1e6, results[i].loadMs, perMb, Ratio(perMb, eighthPerMb),
-                    i == 3 ? " (target <= 1.15)" : "");
+                    i == 3 ? " (target <= 1.1)" : "");
     }
     std::fflush(stdout);
 }
@@ -415,7 +422,8 @@ int MeasureSave(const std::wstring& path, int rounds)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: DocumentLoadBench [--lines N] | FILE | --make FILE MB CODEPAGE | --save FILE [ROUNDS]\n");
+    std::fprintf(stderr, "usage: DocumentLoadBench [--workers N] ([--lines N] | FILE | --make FILE MB CODEPAGE | "
+                         "--save FILE [ROUNDS])\n");
     return 2;
 }
 
@@ -429,6 +437,11 @@ int main()
         return 2;
     std::vector<std::wstring> args(argv + 1, argv + argc);
     LocalFree(argv);
+    if (args.size() >= 2 && args[0] == L"--workers") {
+        g_workerLimit = std::max(0, _wtoi(args[1].c_str()));
+        SetLoadWorkerLimit(g_workerLimit);
+        args.erase(args.begin(), args.begin() + 2);
+    }
     if (args.size() == 3 && args[0] == L"--one")
         return MeasureOne(args[1], args[2]);
     if (args.size() == 4 && args[0] == L"--make") {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Loads a generated 80 MB file of Japanese prose in Shift_JIS, EUC-JP and UTF-8 with
-# DocumentLoadBench and converts the same files to UTF-16 with iconv, in paired rounds within one
-# run, and prints the load time against iconv's for each round and the medians.
+# DocumentLoadBench, once with the workers the machine gives and once with one worker forced, and
+# converts the same files to UTF-16 with iconv, in paired rounds within one run, and prints both
+# load times against iconv's of the same round for each round, and the medians.
 #   bash bench/load-vs-iconv.sh [rounds (5)] [MB (80)]
 # Needs a build (bash tools/build.sh) and the Wine prefix the tests use (bash tools/wineprefix.sh).
 set -euo pipefail
@@ -29,7 +30,8 @@ iconv -f CP932 -t UTF-8 "$work/sjis.txt" >"$work/utf8.txt"
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-declare -A ratios lins mems
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+declare -A ratios lins mems firsts
 for round in $(seq 1 "$rounds"); do
     for enc in sjis eucjp utf8; do
         case $enc in
@@ -41,25 +43,37 @@ for round in $(seq 1 "$rounds"); do
         start=$(now_ms)
         iconv -f "$from" -t UTF-16LE "$file" >/dev/null
         iconv_ms=$(( $(now_ms) - start ))
-        report=$("$WINE" "$bench" "$(winpath "$file")")
-        echo "$report" >>"$work/reports.txt"
-        load_ms=$(echo "$report" | awk '/fully loaded/ { print $3; exit }')
-        memory=$(echo "$report" | awk '/peak memory/ { for (i = 1; i <= NF; ++i) if ($i == "ratio") { print $(i + 1); exit } }')
-        linear=$(echo "$report" | awk '$1 == "all" { for (i = 1; i <= NF; ++i) if ($i == "x") { print $(i - 1); exit } }')
-        ratio=$(awk -v a="$load_ms" -v b="$iconv_ms" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-        printf 'round %d %-6s load %8.1f ms  iconv %6d ms  ratio %5.2f  memory %s x UTF-16  all/eighth per MB %s\n' \
-            "$round" "$enc" "$load_ms" "$iconv_ms" "$ratio" "$memory" "$linear"
-        ratios[$enc]+="$ratio "
-        mems[$enc]+="$memory "
-        lins[$enc]+="$linear "
+        for mode in all one; do
+            case $mode in
+                all) workers=0 ;;
+                one) workers=1 ;;
+            esac
+            report=$("$WINE" "$bench" --workers "$workers" "$(winpath "$file")")
+            echo "$report" >>"$work/reports-$round.txt"
+            load_ms=$(echo "$report" | awk '/fully loaded/ { print $3; exit }')
+            first_ms=$(echo "$report" | awk '/first notice/ { print $3; exit }')
+            memory=$(echo "$report" | awk '/peak memory/ { for (i = 1; i <= NF; ++i) if ($i == "ratio") { print $(i + 1); exit } }')
+            linear=$(echo "$report" | awk '$1 == "all" { for (i = 1; i <= NF; ++i) if ($i == "x") { print $(i - 1); exit } }')
+            ratio=$(awk -v a="$load_ms" -v b="$iconv_ms" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+            printf 'round %d %-6s %s workers  load %8.1f ms  iconv %6d ms  ratio %5.2f  first %6.1f ms  memory %s x UTF-16  all/eighth per MB %s\n' \
+                "$round" "$enc" "$mode" "$load_ms" "$iconv_ms" "$ratio" "$first_ms" "$memory" "$linear"
+            ratios[$enc-$mode]+="$ratio "
+            firsts[$enc-$mode]+="$first_ms "
+            mems[$enc-$mode]+="$memory "
+            lins[$enc-$mode]+="$linear "
+        done
     done
 done
-echo "medians over $rounds rounds (targets: load <= 2 x iconv, all/eighth <= 1.15, memory <= 2.2):"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "medians over $rounds rounds (targets: load <= 1 x iconv with all workers on 4 or more processors, <= 2 x"
+echo "with one worker; all/eighth <= 1.1; memory <= 2.2; first notice <= 50 ms):"
+med() { echo "$1" | tr ' ' '\n' | grep . | median; }
 for enc in sjis eucjp utf8; do
-    printf '  %-6s load/iconv %s  all/eighth per MB %s  memory/UTF-16 %s\n' "$enc" \
-        "$(echo "${ratios[$enc]}" | tr ' ' '\n' | grep . | median)" \
-        "$(echo "${lins[$enc]}" | tr ' ' '\n' | grep . | median)" \
-        "$(echo "${mems[$enc]}" | tr ' ' '\n' | grep . | median)"
+    for mode in all one; do
+        printf '  %-6s %s workers  load/iconv %s  first notice %s ms  all/eighth per MB %s  memory/UTF-16 %s\n' "$enc" \
+            "$mode" "$(med "${ratios[$enc-$mode]}")" "$(med "${firsts[$enc-$mode]}")" \
+            "$(med "${lins[$enc-$mode]}")" "$(med "${mems[$enc-$mode]}")"
+    done
 done
 echo "the last round's reports:"
-tail -n 27 "$work/reports.txt"
+cat "$work/reports-$rounds.txt"

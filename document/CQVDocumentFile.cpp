@@ -12,6 +12,8 @@
 #include "document/CQVCmdWholeText.h"
 #include "document/IQVDocumentHost.h"
 #include "document/IQVDocumentOutline.h"
+#include "text/LoadWorkers.h"
+#include "text/ParallelTextReader.h"
 #include "text/TextFileR.h"
 
 namespace {
@@ -176,114 +178,102 @@ void CQVDocument::DoOpen()
     int32_t widest = 0;
     const int32_t first = m_defaultLineEnd;
     int32_t mixed = 0;
-    int32_t lines = 0;
+    int64_t lines = 0;               // lines a line end closed
     int32_t firstEol = QV_EOL_NONE;  // the last line takes the kind of the first line's end
     bool notified = false;
     bool replace = true;
     bool lastMade = false;  // the line the end of the data closed is made
-    // Complete lines wait here and go into the line store a batch at a time, so that the lock is
-    // taken once per batch, not once per line.
-    const size_t kBatchLines = 2048;
-    std::vector<CQVLine*> batch;
-    batch.reserve(kBatchLines);
-    auto add = [&](const wchar_t* text, size_t length, int32_t eol) {
-        batch.push_back(nullptr);  // room first, so that a line made is never left unowned
-        batch.back() = new CQVLine(text, static_cast<uint32_t>(length), eol);
-        widest = std::max(widest, CountCells(text, length, tab));
-    };
-    struct BatchGuard {
-        std::vector<CQVLine*>& lines;
-        ~BatchGuard()
-        {
-            for (CQVLine* line : lines)
-                delete line;
-        }
-    } batchGuard{batch};
-    // The pieces of a line longer than the buffer gather here, so that the line is still made
-    // once, at its full length.
-    std::vector<wchar_t> longLine;
-    wchar_t* buffer = reader->GetScratch(TextFileR::kLineBufferUnits);
-    // An empty piece while data remains is not the end of the file; only a reader that stays
-    // stuck ends the load early, and then the document may not be saved over its file.
-    const int kStuckPieces = 64;
-    int stuck = 0;
     auto cutShort = [this](DWORD reason) {
         m_loadCut = true;
         m_openError = reason;
     };
-    // Memory that runs out on the way (a line longer than any line can hold counts so too) ends
-    // the load in the same way: the lines made so far stay, and the file is never saved over.
-    try {
-        while (reader->GetStatus() != TextFileRPimpl::kStatusEnd) {
-            int32_t eol = QV_EOL_NONE;
-            size_t n = reader->ReadBuf(buffer, TextFileR::kLineBufferUnits, eol);
-            const bool lineDone = eol != QV_EOL_NONE || reader->GetStatus() == TextFileRPimpl::kStatusEnd;
-            if (n == 0 && !lineDone) {
-                if (++stuck >= kStuckPieces) {
-                    cutShort(ERROR_READ_FAULT);
+    // The workers decode the file run by run and make its lines; the runs come here in order and
+    // go into the line store one at a time, so the lock is taken once per run, not once per line.
+    ParallelTextReader::Run run;
+    std::vector<CQVLine*>& batch = run.lines;
+    ParallelTextReader::Run share;  // the part of a run on its way into the line store
+    const size_t kAppendLines = 4096;
+    // The last line waits here until it has taken the first line's kind.
+    std::unique_ptr<CQVLine> lastLine;
+    bool exact = true;
+    {
+        ParallelTextReader runs(*reader, GetLoadWorkerCount(), first, tab);
+        // Memory that runs out on the way (a line longer than any line can hold counts so too)
+        // ends the load: the lines made so far stay, and the file is never saved over.
+        try {
+            while (runs.Next(run)) {
+                if (IsClosing()) {
+                    cutShort(ERROR_OPERATION_ABORTED);  // the document is going: no more lines
+                    run.Clear();
                     break;
                 }
-                continue;
-            }
-            stuck = 0;
-            if (!lineDone || !longLine.empty()) {
-                if (longLine.size() + n > CQVLine::kMaxCapacity)
-                    throw std::bad_alloc();  // as a line grown past its largest capacity
-                longLine.insert(longLine.end(), buffer, buffer + n);
-                if (!lineDone)
-                    continue;
-            }
-            if (longLine.empty()) {
-                add(buffer, n, eol);
-            } else {
-                add(longLine.data(), longLine.size(), eol);
-                std::vector<wchar_t>().swap(longLine);
-            }
-            if (eol == QV_EOL_NONE) {
-                lastMade = true;  // the end of the data closed it
-                continue;
-            }
-            if (lines == 0)
-                firstEol = eol;
-            ++lines;
-            if (eol != first)
-                mixed = 1;
-            if (batch.size() >= kBatchLines || lines > target) {
-                AppendLoadedLines(batch, replace);
-                replace = false;
-            }
-            if (lines > target) {
-                m_defaultLineEnd = first;
-                PublishLines();
-                NotifyLoadProgress(QV_LOADPROGRESS_LINES, &info);
-                target += 100000;
-                if (!notified) {
-                    notified = true;
-                    info.placed = 1;
-                    m_openInfo.placed = 1;
+                widest = std::max(widest, run.widest);
+                if (run.mixed)
+                    mixed = 1;
+                if (!batch.empty() && lines == 0)
+                    firstEol = batch.front()->GetEol();
+                if (run.last && !batch.empty()) {
+                    lastLine.reset(batch.back());
+                    batch.pop_back();
+                    lastMade = true;
+                }
+                // A share at a time: when the line table cannot grow to take a whole run, the
+                // lines of the shares before stay; and a share ends at the line a notice is due
+                // after, so that the notices come at the same lines whatever the runs are.
+                for (size_t i = 0; i < batch.size();) {
+                    size_t n = std::min(kAppendLines, batch.size() - i);
+                    if (lines <= target)
+                        n = std::min<size_t>(n, static_cast<size_t>(target + 1 - lines));
+                    share.lines.assign(batch.begin() + static_cast<ptrdiff_t>(i),
+                                       batch.begin() + static_cast<ptrdiff_t>(i + n));
+                    std::fill_n(batch.begin() + static_cast<ptrdiff_t>(i), n, nullptr);  // now the share's
+                    i += n;
+                    AppendLoadedLines(share.lines, replace);
+                    replace = false;
+                    lines += static_cast<int64_t>(n);
+                    if (lines > target) {
+                        m_defaultLineEnd = first;
+                        PublishLines();
+                        NotifyLoadProgress(QV_LOADPROGRESS_LINES, &info);
+                        target += 100000;
+                        if (!notified) {
+                            notified = true;
+                            info.placed = 1;
+                            m_openInfo.placed = 1;
+                        }
+                    }
+                }
+                batch.clear();
+                if (run.error != ERROR_SUCCESS) {
+                    cutShort(run.error);
+                    break;
                 }
             }
+            if (!lastMade && !m_loadCut && runs.GetError() != ERROR_SUCCESS)
+                cutShort(runs.GetError());
+        } catch (const std::bad_alloc&) {
+            cutShort(ERROR_NOT_ENOUGH_MEMORY);
         }
-    } catch (const std::bad_alloc&) {
-        if (!batch.empty() && !batch.back())
-            batch.pop_back();  // the room of a line that could not be made
-        std::vector<wchar_t>().swap(longLine);
-        lastMade = false;
-        cutShort(ERROR_NOT_ENOUGH_MEMORY);
+        exact = runs.IsExact();
+        if (!lastMade && !m_loadCut)
+            cutShort(ERROR_READ_FAULT);  // the reading ended without the last line
     }
-    // A cut load ends with the line it was reading. The last line, which no line end closed,
-    // takes the kind of the first line's end, as a line split off by a line end does.
+    // A cut load ends with an empty line after the lines it made. The last line, which no line
+    // end closed, takes the kind of the first line's end, as a line split off by a line end does.
     try {
-        if (!lastMade)
-            add(longLine.data(), longLine.size(), QV_EOL_NONE);
-        batch.back()->SetEol(firstEol);
+        run.Clear();
+        if (!lastLine)
+            lastLine.reset(new CQVLine(nullptr, 0, QV_EOL_NONE));
+        lastLine->SetEol(firstEol);
+        batch.push_back(lastLine.get());
+        lastLine.release();
         AppendLoadedLines(batch, replace);
     } catch (const std::bad_alloc&) {
         // The line table cannot grow to take them: the load ends with the lines already in it.
         cutShort(ERROR_NOT_ENOUGH_MEMORY);
     }
     m_mixedLineEnds = mixed;
-    m_loadInexact = !reader->IsExact();
+    m_loadInexact = !exact;
     reader->Close();
     reader.reset();
     SetLoadState(QV_LOAD_OUTLINE);

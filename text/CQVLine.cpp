@@ -1,6 +1,7 @@
 // Document lines: pooled text buffers kept terminated by LF and NUL, and the line-pointer vector.
 #include "text/CQVLine.h"
 #include "base/SmallObjectPool.h"
+#include "text/LineBlock.h"
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -72,18 +73,60 @@ CQVLine::CQVLine(const wchar_t* text, uint32_t length, int32_t eol)
     Terminate();
 }
 
+CQVLine::CQVLine(CarvedTag, wchar_t* buffer, const wchar_t* text, uint32_t length, int32_t eol)
+    : m_nCapacity((length + kSlack) | kTextCarved | kRecordCarved), m_nLength(length), m_pText(buffer),
+      m_pAttributes(nullptr), m_nStamp(NextStamp()), m_nColumnCount(kColumnCountNone), m_nEolFlags(EolByte(eol)),
+      m_nParserState(0)
+{
+    if (length)
+        std::memcpy(m_pText, text, length * sizeof(wchar_t));
+    Terminate();
+}
+
+CQVLine* CQVLine::MakeCarved(CQVLineCarver& carver, const wchar_t* text, uint32_t length, int32_t eol)
+{
+    if (!text)
+        length = 0;
+    if (length > CQVLineCarver::kMaxTextBytes / sizeof(wchar_t) - 8)
+        return new CQVLine(text, length, eol);
+    void* record;
+    void* buffer;
+    carver.Carve(sizeof(CQVLine), TextBytes(length + kSlack), record, buffer);
+    return ::new (record) CQVLine(CarvedTag{}, static_cast<wchar_t*>(buffer), text, length, eol);
+}
+
+void CQVLine::operator delete(CQVLine* line, std::destroying_delete_t)
+{
+    if (!line)
+        return;
+    const bool carved = (line->m_nCapacity & kRecordCarved) != 0;
+    line->~CQVLine();
+    if (carved)
+        ReleaseCarvedPiece(line);
+    else
+        FreePoolBlock(line, sizeof(CQVLine));
+}
+
 CQVLine::~CQVLine()
 {
-    FreePoolBlock(m_pText, TextBytes(m_nCapacity));
+    FreeText();
     if (m_pAttributes)
-        FreePoolBlock(m_pAttributes, AttributeBytes(m_nCapacity));
+        FreePoolBlock(m_pAttributes, AttributeBytes(GetCapacity()));
+}
+
+void CQVLine::FreeText()
+{
+    if (m_nCapacity & kTextCarved)
+        ReleaseCarvedPiece(m_pText);
+    else
+        FreePoolBlock(m_pText, TextBytes(GetCapacity()));
 }
 
 uint8_t* CQVLine::EnsureAttributes()
 {
     if (!m_pAttributes) {
-        m_pAttributes = static_cast<uint8_t*>(AllocPoolBlock(AttributeBytes(m_nCapacity)));
-        std::memset(m_pAttributes, 0, AttributeBytes(m_nCapacity));
+        m_pAttributes = static_cast<uint8_t*>(AllocPoolBlock(AttributeBytes(GetCapacity())));
+        std::memset(m_pAttributes, 0, AttributeBytes(GetCapacity()));
     }
     return m_pAttributes;
 }
@@ -99,7 +142,7 @@ void CQVLine::Move(uint32_t needed, bool keepAttributes, bool fit, uint32_t colu
     // matters when a line is filled from empty (the loader appends each line's text to a new
     // empty line): the next typed unit then fits without another move.
     const uint64_t wanted = fit ? uint64_t(needed) + kSlack
-                                : std::max<uint64_t>(uint64_t(m_nCapacity) * 2, uint64_t(needed) + kSlack);
+                                : std::max<uint64_t>(uint64_t(GetCapacity()) * 2, uint64_t(needed) + kSlack);
     const uint32_t capacity = uint32_t(std::min<uint64_t>(wanted, kMaxCapacity));
     wchar_t* text = AllocText(capacity);
     uint8_t* attributes = nullptr;
@@ -117,12 +160,13 @@ void CQVLine::Move(uint32_t needed, bool keepAttributes, bool fit, uint32_t colu
     std::memcpy(text, m_pText, size_t(column) * sizeof(wchar_t));
     std::memcpy(text + column + room, m_pText + column + removed,
                 (size_t(m_nLength - column - removed) + 2) * sizeof(wchar_t));
-    FreePoolBlock(m_pText, TextBytes(m_nCapacity));
+    FreeText();
     if (m_pAttributes)
-        FreePoolBlock(m_pAttributes, AttributeBytes(m_nCapacity));
+        FreePoolBlock(m_pAttributes, AttributeBytes(GetCapacity()));
     m_pText = text;
     m_pAttributes = attributes;
-    m_nCapacity = capacity;
+    // The new text is the pool's; where the record lives does not change.
+    m_nCapacity = capacity | (m_nCapacity & kRecordCarved);
 }
 
 bool CQVLine::Insert(uint32_t column, const wchar_t* text, uint32_t count)
@@ -134,7 +178,7 @@ bool CQVLine::Insert(uint32_t column, const wchar_t* text, uint32_t count)
     const uint64_t needed = uint64_t(m_nLength) + count;
     if (needed > kMaxCapacity)
         throw std::bad_alloc();
-    if (needed > m_nCapacity)
+    if (needed > GetCapacity())
         Grow(uint32_t(needed), false);
     // The tail moves up together with its LF and NUL.
     std::memmove(m_pText + column + count, m_pText + column, (size_t(m_nLength - column) + 2) * sizeof(wchar_t));
@@ -149,7 +193,7 @@ void CQVLine::Reserve(uint32_t count)
     const uint64_t needed = uint64_t(m_nLength) + count;
     if (needed > kMaxCapacity)
         throw std::bad_alloc();
-    if (needed > m_nCapacity)
+    if (needed > GetCapacity())
         Grow(uint32_t(needed), true);
 }
 
@@ -182,7 +226,7 @@ bool CQVLine::Replace(uint32_t column, uint32_t count, const wchar_t* text, uint
     // A change made over many lines at once (replace all) grows each line only to fit, as a
     // loaded line is made: doubling every changed line would double the document's memory. The
     // tail moves together with its LF and NUL, straight to its new place when the line grows.
-    if (needed > m_nCapacity)
+    if (needed > GetCapacity())
         Move(uint32_t(needed), false, true, column, count, length);
     else
         std::memmove(m_pText + column + length, m_pText + column + count,

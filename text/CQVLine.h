@@ -4,6 +4,9 @@
 #include "base/Object.h"
 #include <cstddef>
 #include <cstdint>
+#include <new>
+
+class CQVLineCarver;
 
 // Line-end kinds. Every line carries its own; the values are stored in files and undo records.
 enum : int32_t {
@@ -67,6 +70,9 @@ static_assert(((QV_LINE_PIECE | QV_LINE_MODIFIED | QV_LINE_COMBINING | QV_LINE_C
 // or delete a line through a base class pointer.
 // The line-end kind and the flags share one byte. A reader's parse rewrites that byte under the
 // document lock, so once a line is in a document its kind is changed only under that lock.
+// A loaded line's record and text may instead be carved from a large block of its load
+// (CQVLineCarver); deleting the line, or growing its text into a pool buffer, gives the piece
+// back to its block. Nothing else differs: every edit works on carved and pooled lines alike.
 class CQVLine final {
 public:
     static constexpr int32_t kColumnCountUnset = -1;
@@ -86,10 +92,17 @@ public:
     CQVLine(const CQVLine&) = delete;
     CQVLine& operator=(const CQVLine&) = delete;
 
-    static void* operator new(size_t size) { return AllocPoolBlock(size); }
-    static void operator delete(void* p, size_t size) { FreePoolBlock(p, size); }
+    // A line made with the text and record carved by carver; a text too long to carve is taken
+    // from the pool, as for new. Throws std::bad_alloc when memory runs out.
+    static CQVLine* MakeCarved(CQVLineCarver& carver, const wchar_t* text, uint32_t length, int32_t eol);
 
-    uint32_t GetCapacity() const { return m_nCapacity; }
+    static void* operator new(size_t size) { return AllocPoolBlock(size); }
+    // Only for a constructor that throws; a delete expression takes the destroying delete below.
+    static void operator delete(void* p, size_t size) { FreePoolBlock(p, size); }
+    // Gives a carved record back to its block and any other to the pool.
+    static void operator delete(CQVLine* line, std::destroying_delete_t);
+
+    uint32_t GetCapacity() const { return m_nCapacity & kCapacityMask; }
     uint32_t GetLength() const { return m_nLength; }
     const wchar_t* GetText() const { return m_pText; }
     // Writable text for callers that change units in place without changing the length
@@ -148,6 +161,18 @@ public:
     static int32_t NextStamp();
 
 private:
+    // The top bits of the capacity field tell where the record and the text live; capacities
+    // never reach them (kMaxCapacity).
+    static constexpr uint32_t kTextCarved = 0x80000000u;
+    static constexpr uint32_t kRecordCarved = 0x40000000u;
+    static constexpr uint32_t kCapacityMask = 0x3FFFFFFFu;
+    static_assert(kMaxCapacity <= kCapacityMask, "a capacity must not reach the carved bits");
+    struct CarvedTag {};
+    // The carved line: the text buffer (capacity length + kSlack) is the caller's.
+    CQVLine(CarvedTag, wchar_t* buffer, const wchar_t* text, uint32_t length, int32_t eol);
+    // Gives the text buffer back to its block or to the pool.
+    void FreeText();
+
     static constexpr uint8_t kEolMask = 0x07;
     static constexpr int kFlagShift = 3;
     static constexpr uint16_t kColumnCountNone = 0xFFFF;
@@ -168,7 +193,7 @@ private:
     // Ordered by alignment so no padding falls between fields: capacity and length, the
     // pointers, the stamp, the column count, then the bytes. The record is 32 bytes in the 64-bit
     // build, what the document pays per line besides the text; one byte more anywhere makes it 40.
-    uint32_t m_nCapacity;     // units the text buffer holds before the LF and NUL
+    uint32_t m_nCapacity;     // units the text buffer holds before the LF and NUL, and the carved bits
     uint32_t m_nLength;       // units of text, line end excluded
     wchar_t* m_pText;         // capacity + 2 units from the pool
     uint8_t* m_pAttributes;   // capacity bytes from the pool, or null

@@ -444,6 +444,8 @@ void TextFileR::Close()
     // The reader points into the file's bytes: it goes with them, so a late read finds nothing
     // instead of unmapped memory.
     m_reader.reset();
+    m_bytes = nullptr;
+    m_size = 0;
     m_file.Close();
 }
 
@@ -565,32 +567,48 @@ bool TextFileR::CreateReader(const uint8_t* bytes, size_t size)
     m_code = DetectCharCode(m_code, bytes, sample);
     if (m_sampleUndecided)
         m_code = LookFurther(bytes, size, sample);
-    m_reader.reset();
-    switch (m_code) {
-    case QV_CP_UTF7_PAGE: m_reader.reset(new rUtf7(bytes, size)); break;
+    m_reader.reset(NewReader(m_code, bytes, size));
+    m_bytes = bytes;
+    m_size = size;
+    return true;
+}
+
+TextFileRPimpl* TextFileR::NewReader(int& code, const uint8_t* bytes, size_t size)
+{
+    switch (code) {
+    case QV_CP_UTF7_PAGE: return new rUtf7(bytes, size);
     case QV_CP_UTF8_PAGE:
-    case QV_CP_UTF8_BOM: m_reader.reset(new rMBCS(bytes, size, true)); break;
+    case QV_CP_UTF8_BOM: return new rMBCS(bytes, size, true);
     // ISO-2022-CN, ISO-2022-KR and HZ keep their id so that a plain save writes them back as they came.
     case QV_CP_ISO2022JP:
     case QV_CP_ISO2022CN:
-    case QV_CP_ISO2022KR: m_reader.reset(new rIso2022(bytes, size, false)); break;
-    case QV_CP_HZ: m_reader.reset(new rIso2022(bytes, size, true)); break;
-    case QV_CP_EUCJP: m_reader.reset(new rEUC(bytes, size)); break;
+    case QV_CP_ISO2022KR: return new rIso2022(bytes, size, false);
+    case QV_CP_HZ: return new rIso2022(bytes, size, true);
+    case QV_CP_EUCJP: return new rEUC(bytes, size);
     case QV_CP_UTF32LE:
-    case QV_CP_UTF32LE_BOM: m_reader.reset(new rUtf32(bytes, size, false)); break;
+    case QV_CP_UTF32LE_BOM: return new rUtf32(bytes, size, false);
     case QV_CP_UTF32BE:
-    case QV_CP_UTF32BE_BOM: m_reader.reset(new rUtf32(bytes, size, true)); break;
+    case QV_CP_UTF32BE_BOM: return new rUtf32(bytes, size, true);
     case QV_CP_UTF16LE:
-    case QV_CP_UTF16LE_BOM: m_reader.reset(new rUCS(bytes, size, false)); break;
+    case QV_CP_UTF16LE_BOM: return new rUCS(bytes, size, false);
     case QV_CP_UTF16BE:
-    case QV_CP_UTF16BE_BOM: m_reader.reset(new rUCS(bytes, size, true)); break;
+    case QV_CP_UTF16BE_BOM: return new rUCS(bytes, size, true);
     default:
         // No reader of its own (the write-only codes, 1252 and other code pages): read as Shift_JIS.
-        m_code = QV_CP_SJIS;
-        m_reader.reset(new rMBCS(bytes, size, false));
-        break;
+        code = QV_CP_SJIS;
+        return new rMBCS(bytes, size, false);
     }
-    return true;
+}
+
+std::unique_ptr<TextFileRPimpl> TextFileR::MakeRunReader(size_t from, size_t to) const
+{
+    // Over the data up to to, so that positions stay those of the whole data; one that starts
+    // after the first line begins there without looking for a mark.
+    int code = m_code;
+    std::unique_ptr<TextFileRPimpl> reader(NewReader(code, m_bytes, std::min(to, m_size)));
+    if (from > 0)
+        reader->StartAt(from);
+    return reader;
 }
 
 size_t TextFileR::ReadBuf(wchar_t* buffer, size_t count, int32_t& eol)

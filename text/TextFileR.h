@@ -55,6 +55,18 @@ public:
     DWORD GetError() const { return m_file.GetError(); }
     const FileR& GetFile() const { return m_file; }
 
+    // Whether the text can be read in runs, each by a reader of its own (FindRunEnd, MakeRunReader):
+    // true for the codes whose lines carry no state and whose line ends are found by their bytes.
+    bool CanReadInRuns() const { return m_reader && m_reader->CanSkipLines(); }
+    // The size of the data CreateReader was given.
+    size_t GetDataSize() const { return m_size; }
+    // See TextFileRPimpl::FindRunEnd; only when CanReadInRuns.
+    size_t FindRunEnd(size_t from) const { return m_reader->FindRunEnd(from); }
+    // A reader of its own for the lines from from (0, or an offset FindRunEnd gave) to to (an
+    // offset FindRunEnd gave, or the size): it reads those lines as this reader would, and its
+    // status is 0 at to. Only when CanReadInRuns; the bytes must outlive it.
+    std::unique_ptr<TextFileRPimpl> MakeRunReader(size_t from, size_t to) const;
+
     // A unit buffer of at least the given size for callers that read piece by piece; freed with the reader.
     wchar_t* GetScratch(size_t units);
 
@@ -66,7 +78,12 @@ private:
     // first byte further on that can decide gives, or the current code when none does.
     int LookFurther(const uint8_t* bytes, size_t size, size_t from) const;
 
+    // The reader for the code on size bytes; the code becomes Shift_JIS for one with no reader.
+    static TextFileRPimpl* NewReader(int& code, const uint8_t* bytes, size_t size);
+
     std::unique_ptr<TextFileRPimpl> m_reader;
+    const uint8_t* m_bytes = nullptr;  // what the reader reads
+    size_t m_size = 0;
     FileR m_file;
     int m_code;
     int m_fallback;

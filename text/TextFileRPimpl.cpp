@@ -195,6 +195,22 @@ size_t TextFileRPimpl::SkipByteLinesBefore(size_t target)
 }
 
 
+size_t TextFileRPimpl::FindRunEnd(size_t from) const
+{
+    // A LF byte ends a line end (alone, or as the second of CR LF) unless a CR follows it (LF CR).
+    // No byte of a multi-byte character of the byte readers is a LF.
+    while (from < m_size) {
+        const void* lf = std::memchr(m_start + from, '\n', m_size - from);
+        if (!lf)
+            break;
+        const size_t after = static_cast<size_t>(static_cast<const uint8_t*>(lf) - m_start) + 1;
+        if (after == m_size || m_start[after] != '\r')
+            return after;
+        from = after + 1;
+    }
+    return m_size;
+}
+
 void TextFileRPimpl::Rewind()
 {
     m_pos = 0;
@@ -334,6 +350,23 @@ size_t rUCS::SkipLinesBefore(size_t target)
     }
     m_status = kStatusLine;
     return lines;
+}
+
+size_t rUCS::FindRunEnd(size_t from) const
+{
+    const int high = m_bigEndian ? 0 : 1;
+    auto unitAt = [&](size_t at) { return static_cast<wchar_t>((m_start[at + high] << 8) | m_start[at + 1 - high]); };
+    for (size_t at = (from + 1) & ~size_t(1); at + 2 <= m_size; at += 2) {
+        if (unitAt(at) != L'\n')
+            continue;
+        const size_t after = at + 2;
+        if (after == m_size)
+            return after;
+        // A last odd byte reads as a unit of its own, which may be a CR: no cut before it.
+        if (after + 2 <= m_size && unitAt(after) != L'\r')
+            return after;
+    }
+    return m_size;
 }
 
 // ---- rUCS32 / rUtf32 ----

@@ -34,6 +34,18 @@ public:
     // byte at target, without decoding: the next Read gives the line that holds that byte. Returns
     // the number of line ends passed. The byte at target must not be part of a line end.
     virtual size_t SkipLinesBefore(size_t target) { return 0; }
+    // For the readers that can skip lines: the offset just past the first line end at or after
+    // from that is a line end whatever comes before it, so that a reader started there reads the
+    // lines that follow exactly as one that read everything before: a LF byte (a LF unit at an
+    // even offset for UTF-16) that no CR follows. The size of the data when there is none.
+    virtual size_t FindRunEnd(size_t from) const;
+    // Puts the reader at pos, the start of a line that is not the first of the data (a leading
+    // mark there is text), with status 1.
+    virtual void StartAt(size_t pos)
+    {
+        m_pos = pos;
+        m_status = kStatusLine;
+    }
     // False once the reader met bytes that no writer gives back as they were (an odd byte at
     // the end of UTF-16, a designation with nothing after it): a save over the file changes
     // them even when the text was not edited.
@@ -68,6 +80,11 @@ public:
     using TextFileRPimpl::TextFileRPimpl;
     size_t Read(wchar_t* buffer, size_t count, int32_t& eol) override;
     void Rewind() override;
+    void StartAt(size_t pos) override
+    {
+        TextFileRPimpl::StartAt(pos);
+        m_mark = false;
+    }
 
     virtual wchar_t PeekUnit() = 0;
     virtual wchar_t GetUnit()
@@ -102,6 +119,7 @@ public:
     bool AtEnd() override;
     bool CanSkipLines() const override { return true; }
     size_t SkipLinesBefore(size_t target) override;
+    size_t FindRunEnd(size_t from) const override;
 
 private:
     bool m_bigEndian;

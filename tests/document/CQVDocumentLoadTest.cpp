@@ -12,6 +12,8 @@
 #include "tests/support/LoadGate.h"
 #include "tests/support/probes/FailingAllocations.h"
 #include "text/CharCode.h"
+#include "text/LineBlock.h"
+#include "text/LoadWorkers.h"
 
 namespace {
 
@@ -333,18 +335,24 @@ TEST_F(DocumentLoadTest, MemoryRunningOutEndsTheLoadAsCut)
 }
 
 // A large file loads into exactly its lines and line ends, in every unit width and byte order,
-// while another thread reads the lines loaded so far.
+// on the workers the machine gives and on one, while another thread reads the lines loaded so far.
 TEST_F(DocumentLoadTest, LargeFileLoadsLineForLineWhileAnotherThreadReads)
 {
     const struct {
         int32_t choice;
         bool mark;
         bool endsWithLineEnd;
+        int workers;  // 0: as many as the machine gives
     } cases[] = {
-        {1, false, true}, {4, true, false}, {6, true, true}, {7, false, false}, {8, false, true}, {9, true, false},
+        {1, false, true, 0}, {1, false, false, 1}, {4, true, false, 0}, {4, false, true, 1}, {6, true, true, 0},
+        {7, false, false, 1}, {8, false, true, 0}, {9, true, false, 0},
     };
+    struct WorkerLimit {
+        ~WorkerLimit() { SetLoadWorkerLimit(0); }
+    } workerLimit;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.choice);
+        SCOPED_TRACE(testing::Message() << "choice " << c.choice << " workers " << c.workers);
+        SetLoadWorkerLimit(c.workers);
         const std::vector<ModelLine> model = GenerateModel(230000, c.endsWithLineEnd, static_cast<uint32_t>(c.choice));
         ASSERT_TRUE(WriteBytes(path, EncodeModel(model, c.choice, c.mark)));
         CQVDocument document;
@@ -369,6 +377,45 @@ TEST_F(DocumentLoadTest, LargeFileLoadsLineForLineWhileAnotherThreadReads)
         EXPECT_EQ(differing, 0);
         EXPECT_FALSE(document.IsModified());
     }
+}
+
+// Holds the loader in its first "lines" notice until the document is closing, and counts the
+// notices. It outlives the document, which never calls it after its worker has ended.
+class HoldUntilClosing : public CQVDocumentEventer {
+public:
+    explicit HoldUntilClosing(CQVDocument* document) : m_document(document) {}
+    void OnLoadProgress(int32_t kind, const QV_DOCUMENT_OPEN_INFO*) override
+    {
+        if (kind != QV_LOADPROGRESS_LINES || lineNotices++ > 0)
+            return;
+        reached = true;
+        for (int i = 0; i < 60000 && !m_document->IsClosing(); ++i)
+            Sleep(1);
+    }
+    std::atomic<int> lineNotices{0};
+    std::atomic<bool> reached{false};
+
+private:
+    CQVDocument* m_document;
+};
+
+// Closing a document while it loads ends the load at the next run: no more lines are made, and
+// those made go with the document, blocks and all.
+TEST_F(DocumentLoadTest, ClosingDuringALoadStopsItAndFreesItsLines)
+{
+    const size_t blocks = GetLineBlocksInUse();
+    ASSERT_TRUE(WriteBytes(path, NumberedLines(400000)));  // a whole load would notify 4 times
+    auto* document = new CQVDocument;
+    HoldUntilClosing hold(document);
+    document->AddEventer(&hold);
+    ASSERT_EQ(document->Open(path, {}, 0), S_OK);
+    document->StartLoad();
+    for (int i = 0; i < 60000 && !hold.reached; ++i)
+        Sleep(1);
+    ASSERT_TRUE(hold.reached);
+    delete document;
+    EXPECT_EQ(hold.lineNotices, 1);
+    EXPECT_EQ(GetLineBlocksInUse(), blocks);
 }
 
 // A model of what must always hold, whatever two threads do: the UI thread edits, undoes, saves,

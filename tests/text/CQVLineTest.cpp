@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "tests/support/PoolBlocks.h"
 #include "text/CQVLine.h"
+#include "text/LineBlock.h"
 #include <climits>
 #include <cstdint>
 #include <cwchar>
@@ -284,6 +285,70 @@ TEST(CQVLine, RecordsComeFromThePoolClassOfTheirSize)
     delete line;
     EXPECT_EQ(FreeBlocks(a), before);
     delete keep;
+}
+
+TEST(CQVLine, CarvedLinesShareBlocksThatGoWithTheirLastLine)
+{
+    const size_t before = GetLineBlocksInUse();
+    std::vector<CQVLine*> lines;
+    {
+        CQVLineCarver carver;
+        for (int i = 0; i < 40000; ++i) {
+            const std::wstring text = L"line " + std::to_wstring(i);
+            lines.push_back(CQVLine::MakeCarved(carver, text.c_str(), uint32_t(text.size()), QV_EOL_LF));
+        }
+        // A text too long to carve is the pool's; the line works all the same.
+        const std::wstring longText(CQVLineCarver::kMaxTextBytes, L'x');
+        lines.push_back(CQVLine::MakeCarved(carver, longText.c_str(), uint32_t(longText.size()), QV_EOL_CR));
+        EXPECT_LE(carver.GetBlocksStarted(), 3u);  // 40000 short lines with their records: about 2.3 MB
+        EXPECT_EQ(GetLineBlocksInUse(), before + carver.GetBlocksStarted());
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::wstring want = i < 40000 ? L"line " + std::to_wstring(i) : std::wstring(CQVLineCarver::kMaxTextBytes, L'x');
+        ASSERT_EQ(Text(*lines[i]), want);
+        ExpectTerminated(*lines[i], "carved line");
+        EXPECT_EQ(lines[i]->GetCapacity(), want.size() + CQVLine::kSlack);
+    }
+    // Edits: in place within the slack, to the pool past it, shrinking in place.
+    const struct {
+        const char* what;
+        std::function<void(CQVLine&)> edit;
+        const wchar_t* text;
+    } edits[] = {
+        {"typed unit", [](CQVLine& l) { l.Append(L"!", 1); }, L"line 0!"},
+        {"grown", [](CQVLine& l) { l.Insert(0, L"a long insertion ", 17); }, L"a long insertion line 1"},
+        {"removed", [](CQVLine& l) { l.Remove(0, 5); }, L"2"},
+        {"truncated", [](CQVLine& l) { l.Truncate(2); }, L"li"},
+        {"replaced", [](CQVLine& l) { l.Replace(0, 4, L"LINE LINE", 9); }, L"LINE LINE 4"},
+        {"attributes", [](CQVLine& l) { l.AddFlags(QV_LINE_PARSED); l.EnsureAttributes()[0] = 7; l.Reserve(100); }, L"line 5"},
+    };
+    for (size_t i = 0; i < std::size(edits); ++i) {
+        edits[i].edit(*lines[i]);
+        EXPECT_EQ(Text(*lines[i]), edits[i].text) << edits[i].what;
+        ExpectTerminated(*lines[i], edits[i].what);
+    }
+    EXPECT_EQ(lines[5]->GetAttributes()[0], 7);
+    // A block stays while any of its lines holds a piece of it.
+    for (size_t i = 1; i < lines.size(); ++i)
+        delete lines[i];
+    EXPECT_EQ(GetLineBlocksInUse(), before + 1);
+    delete lines[0];
+    EXPECT_EQ(GetLineBlocksInUse(), before);
+}
+
+TEST(CQVLine, AGrownCarvedLineKeepsItsBlockForItsRecordOnly)
+{
+    const size_t before = GetLineBlocksInUse();
+    CQVLine* line;
+    {
+        CQVLineCarver carver;
+        line = CQVLine::MakeCarved(carver, L"ab", 2, QV_EOL_CRLF);
+    }
+    line->Insert(1, L"0123456789", 10);  // the text moves to the pool
+    EXPECT_EQ(Text(*line), L"a0123456789b");
+    EXPECT_EQ(GetLineBlocksInUse(), before + 1);
+    delete line;
+    EXPECT_EQ(GetLineBlocksInUse(), before);
 }
 
 TEST(CQVLineVector, GrowsNeverShrinksAndRefusesBadIndexes)

@@ -1,0 +1,160 @@
+// Reading a text in runs on workers gives the lines, line ends and escape units that one reader
+// reading the whole text gives, in every code, with a run cut at every line end where one can be.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/text/TempFile.h"
+#include "tests/text/TextLine.h"
+#include "text/CQVLine.h"
+#include "text/CharCode.h"
+#include "text/LineBlock.h"
+#include "text/ParallelTextReader.h"
+#include "text/TextFileR.h"
+
+namespace {
+
+struct Reading {
+    std::vector<TextLine> lines;
+    int32_t widest = 0;
+    bool mixed = false;
+    bool exact = true;
+    DWORD error = ERROR_SUCCESS;
+    size_t runs = 0;
+};
+
+Reading ReadInRuns(const Bytes& bytes, int code, int workers)
+{
+    TextFileR file(code, 932);
+    EXPECT_TRUE(file.CreateReader(bytes.data(), bytes.size()));
+    Reading out;
+    ParallelTextReader reader(file, workers, QV_EOL_CRLF, 4);
+    ParallelTextReader::Run run;
+    while (reader.Next(run)) {
+        ++out.runs;
+        for (const CQVLine* line : run.lines)
+            out.lines.push_back({std::wstring(line->GetText(), line->GetLength()), line->GetEol()});
+        out.widest = std::max(out.widest, run.widest);
+        out.mixed = out.mixed || run.mixed;
+        if (run.error != ERROR_SUCCESS)
+            out.error = run.error;
+    }
+    out.exact = reader.IsExact();
+    return out;
+}
+
+// Pieces of text in each code, line ends among them: characters, undecodable bytes, marks and
+// whatever else a reader must treat alike wherever a run begins.
+struct Palette {
+    int code;
+    std::vector<Bytes> pieces;
+};
+
+std::vector<Palette> Palettes()
+{
+    const Bytes cr{'\r'}, lf{'\n'};
+    return {
+        {QV_CP_SJIS, {{'a'}, {0x82, 0xA0}, {0xB1}, {0x81}, {0xFF}, {0x82, 0x0A}, cr, lf, lf}},
+        {QV_CP_EUCJP, {{'a'}, {0xA4, 0xA2}, {0x8E, 0xB1}, {0x8F}, {0xA4}, {0xFF}, cr, lf, lf}},
+        {QV_CP_UTF8_PAGE, {{'a'}, {0xE3, 0x81, 0x82}, {0xEF, 0xBB, 0xBF}, {0xF0, 0x9F, 0x98, 0x80}, {0xC0, 0xAF},
+                           {0xE3, 0x81}, {0xED, 0xA0, 0x80}, cr, lf, lf}},
+        {QV_CP_UTF16LE, {{'a', 0}, {0x42, 0x30}, {0xFF, 0xFE}, {0x00, 0xD8}, {0x0A, 0x30}, {0x0D, 0}, {0x0A, 0},
+                         {0x0A, 0}}},
+        {QV_CP_UTF16BE, {{0, 'a'}, {0x30, 0x42}, {0xFE, 0xFF}, {0xD8, 0x00}, {0x30, 0x0A}, {0, 0x0D}, {0, 0x0A},
+                         {0, 0x0A}}},
+        {QV_CP_UTF32LE, {{'a', 0, 0, 0}, {0x00, 0xF6, 0x01, 0}, {0x0D, 0, 0, 0}, {0x0A, 0, 0, 0}}},
+        {QV_CP_UTF7_PAGE, {{'a'}, {'+', 'M', 'E', 'I', '-'}, {'+', '-'}, cr, lf}},
+        {QV_CP_ISO2022JP, {{'a'}, {0x1B, '$', 'B', '$', '"', 0x1B, '(', 'B'}, cr, lf}},
+    };
+}
+
+Bytes Generate(const Palette& palette, std::mt19937& rng, size_t pieces, const Bytes& start, bool oddEnd)
+{
+    Bytes bytes = start;
+    for (size_t i = 0; i < pieces; ++i) {
+        const Bytes& piece = palette.pieces[rng() % palette.pieces.size()];
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
+    if (oddEnd)
+        bytes.push_back('\r');
+    return bytes;
+}
+
+TEST(ParallelTextReader, RunsReadAsOneReaderInEveryCode)
+{
+    // A run ends at every line end where one can; the one-worker reading keeps the usual runs.
+    ParallelTextReader::SetRunBytesForTesting(1, 1);
+    std::mt19937 rng(76);
+    for (const Palette& palette : Palettes()) {
+        const bool wide = palette.code == QV_CP_UTF16LE || palette.code == QV_CP_UTF16BE;
+        const Bytes mark = palette.code == QV_CP_UTF16LE   ? Bytes{0xFF, 0xFE}
+                           : palette.code == QV_CP_UTF16BE ? Bytes{0xFE, 0xFF}
+                           : palette.code == QV_CP_UTF8_PAGE ? Bytes{0xEF, 0xBB, 0xBF}
+                                                              : Bytes{};
+        for (int round = 0; round < 12; ++round) {
+            SCOPED_TRACE(testing::Message() << "code " << palette.code << " round " << round);
+            Bytes bytes = Generate(palette, rng, round == 0 ? 0 : round < 4 ? size_t(round) : 3000,
+                                   round % 2 ? mark : Bytes{}, wide && round % 3 == 0);
+            ParallelTextReader::SetRunBytesForTesting(1, 1);
+            const Reading parallel = ReadInRuns(bytes, palette.code, 8);
+            ParallelTextReader::SetRunBytesForTesting(0, 0);
+            const Reading one = ReadInRuns(bytes, palette.code, 1);
+            ASSERT_EQ(parallel.lines, one.lines);
+            EXPECT_EQ(parallel.widest, one.widest);
+            EXPECT_EQ(parallel.mixed, one.mixed);
+            EXPECT_EQ(parallel.exact, one.exact);
+            EXPECT_EQ(parallel.error, static_cast<DWORD>(ERROR_SUCCESS));
+            EXPECT_EQ(one.error, static_cast<DWORD>(ERROR_SUCCESS));
+            ASSERT_FALSE(one.lines.empty());
+            EXPECT_EQ(one.lines.back().eol, QV_EOL_NONE);  // the last line, which no line end closed
+            const bool inRuns = palette.code != QV_CP_UTF32LE && palette.code != QV_CP_UTF7_PAGE &&
+                                palette.code != QV_CP_ISO2022JP;
+            if (inRuns && round > 4) {
+                EXPECT_GT(parallel.runs, 100u);  // cut at the line ends
+            }
+        }
+    }
+    ParallelTextReader::SetRunBytesForTesting(0, 0);
+}
+
+// A line longer than the read buffer arrives in pieces and is still made once, whole, also when
+// runs are cut right before and after it.
+TEST(ParallelTextReader, ALongLineIsMadeWhole)
+{
+    std::string text = "first\r\n" + std::string(TextFileR::kLineBufferUnits * 2 + 17, 'x') + "\nlast";
+    const Bytes bytes(text.begin(), text.end());
+    ParallelTextReader::SetRunBytesForTesting(1, 1);
+    const Reading parallel = ReadInRuns(bytes, QV_CP_SJIS, 4);
+    ParallelTextReader::SetRunBytesForTesting(0, 0);
+    ASSERT_EQ(parallel.lines.size(), 3u);
+    EXPECT_EQ(parallel.lines[1].text.size(), TextFileR::kLineBufferUnits * 2 + 17);
+    EXPECT_EQ(parallel.lines[1].eol, QV_EOL_LF);
+    EXPECT_EQ(parallel.lines[2].text, L"last");
+    EXPECT_TRUE(parallel.mixed);
+}
+
+// Dropping a reader before its last run deletes every line it made and gives their blocks back.
+TEST(ParallelTextReader, StoppingEarlyLeavesNothingBehind)
+{
+    const size_t before = GetLineBlocksInUse();
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    const Bytes bytes(text.begin(), text.end());
+    {
+        TextFileR file(QV_CP_SJIS, 932);
+        ASSERT_TRUE(file.CreateReader(bytes.data(), bytes.size()));
+        ParallelTextReader reader(file, 4, QV_EOL_CRLF, 4);
+        ParallelTextReader::Run run;
+        ASSERT_TRUE(reader.Next(run));
+        EXPECT_FALSE(run.lines.empty());
+        reader.Stop();
+        EXPECT_FALSE(reader.Next(run));
+        EXPECT_TRUE(run.lines.empty());
+    }
+    EXPECT_EQ(GetLineBlocksInUse(), before);
+}
+
+}  // namespace

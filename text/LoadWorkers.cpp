@@ -1,0 +1,28 @@
+// How many worker threads a file load decodes on.
+#include "text/LoadWorkers.h"
+
+#include <windows.h>
+#include <algorithm>
+#include <atomic>
+
+namespace {
+constexpr int kMaxLoadWorkers = 8;
+std::atomic<int> s_loadWorkerLimit{0};
+}  // namespace
+
+int GetLoadWorkerCount()
+{
+    DWORD_PTR process = 0, system = 0;
+    int processors = 1;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+        processors = __builtin_popcountll(static_cast<unsigned long long>(process));
+    const int limit = s_loadWorkerLimit.load(std::memory_order_relaxed);
+    if (limit > 0)
+        processors = std::min(processors, limit);
+    return std::clamp(processors, 1, kMaxLoadWorkers);
+}
+
+void SetLoadWorkerLimit(int workers)
+{
+    s_loadWorkerLimit.store(std::max(workers, 0), std::memory_order_relaxed);
+}

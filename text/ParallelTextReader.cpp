@@ -1,0 +1,289 @@
+// Reading a text file into lines on worker threads, run by run.
+#include "text/ParallelTextReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <new>
+
+#include "text/CQVLine.h"
+#include "text/CharClass.h"
+#include "text/LineBlock.h"
+#include "text/TextFileR.h"
+
+namespace {
+
+// The first run alone holds the lines of the first notice of most files; the largest keeps
+// the lines a run hands over (and the table of them) small against the document.
+constexpr size_t kDefaultFirstRunBytes = 512 * 1024;
+constexpr size_t kDefaultMostRunBytes = 1024 * 1024;
+// A line longer than the read buffer arrives in pieces and is joined.
+constexpr size_t kReadUnits = 32 * 1024;
+std::atomic<size_t> s_firstRunBytes{0};
+std::atomic<size_t> s_mostRunBytes{0};
+
+// An empty read while data remains is not the end; a reader that stays stuck ends the reading.
+constexpr int kStuckReads = 64;
+
+}  // namespace
+
+// What a worker keeps from run to run: its read buffer, the pieces of a line longer than the
+// buffer, and the carver its lines come from.
+struct RunScratch {
+    std::unique_ptr<wchar_t[]> buffer;
+    std::vector<wchar_t> longLine;
+    CQVLineCarver carver;
+};
+
+ParallelTextReader::Run::~Run() { Clear(); }
+
+void ParallelTextReader::Run::Clear()
+{
+    for (CQVLine* line : lines)
+        delete line;
+    lines.clear();
+    widest = 0;
+    mixed = false;
+    last = false;
+    error = ERROR_SUCCESS;
+}
+
+void ParallelTextReader::SetRunBytesForTesting(size_t first, size_t most)
+{
+    s_firstRunBytes.store(first, std::memory_order_relaxed);
+    s_mostRunBytes.store(most, std::memory_order_relaxed);
+}
+
+size_t ParallelTextReader::RunBytes(size_t index) const
+{
+    size_t first = s_firstRunBytes.load(std::memory_order_relaxed);
+    size_t most = s_mostRunBytes.load(std::memory_order_relaxed);
+    first = first ? first : kDefaultFirstRunBytes;
+    most = std::max(first, most ? most : kDefaultMostRunBytes);
+    size_t bytes = first;
+    for (size_t i = 0; i < index && bytes < most; ++i)
+        bytes *= 2;
+    return std::min(bytes, most);
+}
+
+ParallelTextReader::ParallelTextReader(TextFileR& reader, int workers, int32_t expectedEol, int32_t tabWidth)
+    : m_reader(reader), m_expectedEol(expectedEol), m_tabWidth(tabWidth),
+      m_inRuns(workers > 1 && reader.CanReadInRuns())
+{
+    int wanted = m_inRuns ? std::clamp(workers, 1, static_cast<int>(std::size(m_threads))) : 1;
+    // No more workers than the first runs need: a small file is read by one.
+    const size_t size = reader.GetDataSize();
+    for (int n = 1; n < wanted; ++n) {
+        size_t covered = 0;
+        for (int i = 0; i < n; ++i)
+            covered += RunBytes(size_t(i));
+        if (covered >= size) {
+            wanted = n;
+            break;
+        }
+    }
+    for (int i = 0; i < wanted; ++i) {
+        HANDLE thread = CreateThread(nullptr, 64 * 1024, &WorkerProc, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (!thread)
+            break;
+        m_threads[m_threadCount++] = thread;
+    }
+    if (m_threadCount == 0)
+        m_error = ERROR_NOT_ENOUGH_MEMORY;
+}
+
+ParallelTextReader::~ParallelTextReader()
+{
+    Stop();
+    for (int i = 0; i < m_threadCount; ++i) {
+        WaitForSingleObject(m_threads[i], INFINITE);
+        CloseHandle(m_threads[i]);
+    }
+}
+
+void ParallelTextReader::Stop()
+{
+    AcquireSRWLockExclusive(&m_lock);
+    m_stop = true;
+    ReleaseSRWLockExclusive(&m_lock);
+    m_ended = true;
+}
+
+bool ParallelTextReader::IsExact() const
+{
+    AcquireSRWLockExclusive(const_cast<SRWLOCK*>(&m_lock));
+    const bool inexact = m_inexact;
+    ReleaseSRWLockExclusive(const_cast<SRWLOCK*>(&m_lock));
+    return !inexact && (m_inRuns || m_reader.IsExact());
+}
+
+bool ParallelTextReader::Next(Run& run)
+{
+    run.Clear();
+    if (m_ended || m_threadCount == 0)
+        return false;
+    AcquireSRWLockExclusive(&m_lock);
+    while (!(m_handed < m_slots.size() && m_slots[m_handed].done)) {
+        // Stopped by a failure with nothing more on the way.
+        if (m_stop && m_handed >= m_slots.size())
+            break;
+        SleepConditionVariableSRW(&m_runDone, &m_lock, INFINITE, 0);
+    }
+    if (m_handed >= m_slots.size() || !m_slots[m_handed].done) {
+        m_error = m_failure;
+        ReleaseSRWLockExclusive(&m_lock);
+        m_ended = true;
+        return false;
+    }
+    std::unique_ptr<Run> done = std::move(m_slots[m_handed].run);
+    ++m_handed;
+    ReleaseSRWLockExclusive(&m_lock);
+    run.lines.swap(done->lines);
+    run.widest = done->widest;
+    run.mixed = done->mixed;
+    run.last = done->last;
+    run.error = done->error;
+    if (run.last || run.error != ERROR_SUCCESS)
+        Stop();
+    return true;
+}
+
+DWORD WINAPI ParallelTextReader::WorkerProc(void* self)
+{
+    static_cast<ParallelTextReader*>(self)->Work();
+    return 0;
+}
+
+void ParallelTextReader::Work()
+{
+    RunScratch scratch;
+    try {
+        scratch.buffer.reset(new wchar_t[kReadUnits]);
+    } catch (const std::bad_alloc&) {
+        // Reported by the first run this worker takes.
+    }
+    const size_t size = m_reader.GetDataSize();
+    for (;;) {
+        std::unique_ptr<Run> made;
+        try {
+            made.reset(new Run);
+        } catch (const std::bad_alloc&) {
+        }
+        Run* run = made.get();
+        size_t from = 0, to = 0;
+        AcquireSRWLockExclusive(&m_lock);
+        if (m_stop || m_allTaken) {
+            ReleaseSRWLockExclusive(&m_lock);
+            break;
+        }
+        if (!run) {
+            m_failure = ERROR_NOT_ENOUGH_MEMORY;
+            m_stop = true;
+            WakeAllConditionVariable(&m_runDone);
+            ReleaseSRWLockExclusive(&m_lock);
+            break;
+        }
+        const size_t index = m_slots.size();
+        try {
+            m_slots.emplace_back();
+        } catch (const std::bad_alloc&) {
+            m_failure = ERROR_NOT_ENOUGH_MEMORY;
+            m_stop = true;
+            WakeAllConditionVariable(&m_runDone);
+            ReleaseSRWLockExclusive(&m_lock);
+            break;
+        }
+        m_slots[index].run = std::move(made);
+        from = m_nextStart;
+        if (m_inRuns) {
+            // At least the run's bytes, up to the next certain line end.
+            const size_t want = from + RunBytes(index) - 1;
+            to = want >= size ? size : m_reader.FindRunEnd(want);
+            m_nextStart = to;
+            m_allTaken = to >= size;
+        }
+        ReleaseSRWLockExclusive(&m_lock);
+
+        bool exact = true;
+        if (!scratch.buffer) {
+            run->error = ERROR_NOT_ENOUGH_MEMORY;
+        } else if (m_inRuns) {
+            try {
+                std::unique_ptr<TextFileRPimpl> reader = m_reader.MakeRunReader(from, to);
+                ReadRun(*reader, to >= size ? SIZE_MAX : to, *run, scratch);
+                exact = reader->IsExact();
+            } catch (const std::bad_alloc&) {
+                run->error = ERROR_NOT_ENOUGH_MEMORY;
+            }
+        } else {
+            // One worker reads on with the file's own reader.
+            TextFileRPimpl& reader = *m_reader.GetReader();
+            ReadRun(reader, from + RunBytes(index), *run, scratch);
+        }
+
+        AcquireSRWLockExclusive(&m_lock);
+        if (!m_inRuns)
+            m_nextStart = m_reader.GetReader()->GetPosition();
+        m_inexact = m_inexact || !exact;
+        m_slots[index].done = true;
+        if (run->error != ERROR_SUCCESS)
+            m_stop = true;
+        if (run->last)
+            m_allTaken = true;
+        WakeAllConditionVariable(&m_runDone);
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+}
+
+void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, Run& run, RunScratch& scratch) const
+{
+    wchar_t* const buffer = scratch.buffer.get();
+    std::vector<wchar_t>& longLine = scratch.longLine;
+    int stuck = 0;
+    try {
+        for (;;) {
+            if (reader.GetStatus() == TextFileRPimpl::kStatusEnd) {
+                run.last = true;  // nothing after the last line end (a reader read to its end)
+                break;
+            }
+            int32_t eol = QV_EOL_NONE;
+            const size_t n = reader.Read(buffer, kReadUnits, eol);
+            const bool lineDone = eol != QV_EOL_NONE || reader.GetStatus() == TextFileRPimpl::kStatusEnd;
+            if (n == 0 && !lineDone) {
+                if (++stuck >= kStuckReads) {
+                    run.error = ERROR_READ_FAULT;
+                    break;
+                }
+                continue;
+            }
+            stuck = 0;
+            if (!lineDone || !longLine.empty()) {
+                if (longLine.size() + n > CQVLine::kMaxCapacity)
+                    throw std::bad_alloc();  // as a line grown past its largest capacity
+                longLine.insert(longLine.end(), buffer, buffer + n);
+                if (!lineDone)
+                    continue;
+            }
+            const wchar_t* text = longLine.empty() ? buffer : longLine.data();
+            const size_t length = longLine.empty() ? n : longLine.size();
+            run.lines.push_back(nullptr);  // room first, so that a line made is never left unowned
+            run.lines.back() = CQVLine::MakeCarved(scratch.carver, text, static_cast<uint32_t>(length), eol);
+            run.widest = std::max(run.widest, CountCells(text, length, m_tabWidth));
+            if (!longLine.empty())
+                std::vector<wchar_t>().swap(longLine);
+            if (eol == QV_EOL_NONE) {
+                run.last = true;  // the end of the data closed it
+                break;
+            }
+            if (eol != m_expectedEol)
+                run.mixed = true;
+            if (reader.GetPosition() >= softEnd)
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        if (!run.lines.empty() && !run.lines.back())
+            run.lines.pop_back();
+        std::vector<wchar_t>().swap(longLine);
+        run.error = ERROR_NOT_ENOUGH_MEMORY;
+    }
+}

@@ -1,0 +1,102 @@
+// ParallelTextReader: reads a text file into lines on worker threads, run by run, and hands the
+// runs over in the order of the file.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CQVLine;
+class TextFileR;
+
+// A text whose code reads in runs (TextFileR::CanReadInRuns) is cut into runs at line ends that
+// are certain from the bytes alone, and each worker reads the runs it takes with a reader of its
+// own; any other text (UTF-7, ISO-2022, UTF-32), and any text on one worker, is read by one worker
+// with the file's own reader, handed over in runs all the same. Either way the lines, their
+// line ends and their escape units are those that one reader reading the whole text makes. The
+// first runs are small, so that the first lines are there soon; later ones are larger.
+//
+// Threads: the thread that made the object owns it and alone calls Next and Stop. The workers
+// read the text's bytes and their own readers and carvers, and make the lines of the runs they
+// took. What passes between them goes under m_lock: where the next run starts, the runs taken and
+// finished (each run's result is the worker's until it is marked done, the owner's afterwards),
+// the first failure and stopping. The TextFileR and its bytes must outlive the object, and
+// nobody else may read with it meanwhile.
+class ParallelTextReader {
+public:
+    // The lines of one run, in order, with what the loader learns from them.
+    struct Run {
+        Run() = default;
+        ~Run();
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+        void Clear();
+
+        std::vector<CQVLine*> lines;  // owned: deleted with the run unless taken out
+        int32_t widest = 0;           // the most character cells a line takes (tab width as given)
+        bool mixed = false;           // a line end differs from the expected kind
+        bool last = false;            // the run's last line is the text's last (no line end closed it)
+        DWORD error = ERROR_SUCCESS;  // why reading stopped in this run (memory, a stuck reader)
+    };
+
+    // Starts workers threads (at least one) on reader, which stands at its start. expectedEol:
+    // the kind a line end must have for mixed to stay clear; tabWidth: for the widths.
+    ParallelTextReader(TextFileR& reader, int workers, int32_t expectedEol, int32_t tabWidth);
+    // Stops and joins the workers; the lines of runs not handed over are deleted.
+    ~ParallelTextReader();
+    ParallelTextReader(const ParallelTextReader&) = delete;
+    ParallelTextReader& operator=(const ParallelTextReader&) = delete;
+
+    // Waits for the next run and moves it into run. False once the last run was handed over, or
+    // after a run that failed, or after Stop.
+    bool Next(Run& run);
+    // Workers take no more runs; a run being read is finished and dropped.
+    void Stop();
+
+    // The workers that read (one when the text does not read in runs). Zero when none could be
+    // started: Next then answers false at once, with ERROR_NOT_ENOUGH_MEMORY from GetStartError.
+    int GetWorkerCount() const { return m_threadCount; }
+    // Why Next answered false before the last run: ERROR_NOT_ENOUGH_MEMORY when no worker could be
+    // started or a run could not be begun; ERROR_SUCCESS otherwise (the last run came, a run
+    // failed and said why, or Stop).
+    DWORD GetError() const { return m_error; }
+    // False when a reader met bytes that a save does not give back as they were; complete once
+    // the last run was handed over.
+    bool IsExact() const;
+
+    // Sizes of the first run and of the largest, in bytes (the default when 0). Tests set them
+    // small so that a run ends at every line end where one can.
+    static void SetRunBytesForTesting(size_t first, size_t most);
+
+private:
+    struct Slot {
+        std::unique_ptr<Run> run;
+        bool done = false;
+    };
+    static DWORD WINAPI WorkerProc(void* self);
+    void Work();
+    // Reads lines into run until the first line end at or past softEnd, or the end of the data.
+    void ReadRun(class TextFileRPimpl& reader, size_t softEnd, Run& run, struct RunScratch& scratch) const;
+    size_t RunBytes(size_t index) const;
+
+    TextFileR& m_reader;
+    const int32_t m_expectedEol;
+    const int32_t m_tabWidth;
+    const bool m_inRuns;  // runs have readers of their own
+    HANDLE m_threads[8] = {};
+    int m_threadCount = 0;
+
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_runDone = CONDITION_VARIABLE_INIT;  // a worker finished a run (under m_lock)
+    std::vector<Slot> m_slots;   // by run index (under m_lock)
+    size_t m_nextStart = 0;      // where the next run starts (under m_lock)
+    bool m_allTaken = false;     // the last run was taken (under m_lock)
+    bool m_stop = false;         // (under m_lock)
+    bool m_inexact = false;      // (under m_lock)
+    DWORD m_failure = ERROR_SUCCESS;  // a run could not be begun (under m_lock)
+    DWORD m_error = ERROR_SUCCESS;    // what GetError answers (owner only)
+    size_t m_handed = 0;         // runs handed over by Next (owner only)
+    bool m_ended = false;        // Next answered false (owner only)
+};

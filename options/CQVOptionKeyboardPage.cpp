@@ -256,24 +256,57 @@ LRESULT CQVOptionKeyboardPage::OnSettings(WORD, WORD, HWND, BOOL&)
             m_chooser.TellExportResult(m_table.Export(path), path);
         break;
     case ID_QV_CUSTOMISE_LOAD:
-        if (m_chooser.PickExchangeFile(true, L"acc", path)) {
-            if (m_table.Import(path) == S_OK)
-                m_table.SetModified(true);
-            if (!m_table.GetLeftOut().empty())
-                OptionsUi().messageBox(m_hWnd,
-                                       FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LEFT_OUT),
-                                                        {path, std::to_wstring(m_table.GetLeftOut().size()),
-                                                         std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES)}),
-                                       MB_OK | MB_ICONWARNING);
-        }
+        if (m_chooser.PickExchangeFile(true, L"acc", path))
+            ImportKeys(path);
         break;
-    case ID_QV_CUSTOMISE_DEFAULTS: m_table.RestoreDefaults(); break;
+    case ID_QV_CUSTOMISE_DEFAULTS:
+        m_table.RestoreDefaults();
+        m_replaced = true;
+        break;
     default: return 0;
     }
     ShowCurrentKeys(m_chooser.GetSelectedCommand());
     FillShortcutList();
     UpdateAssignButton();
     return 0;
+}
+
+void CQVOptionKeyboardPage::ImportKeys(const std::wstring& path)
+{
+    CQVAccelItems read;
+    QV_ACCEL_READ_FAULT fault = QV_ACCEL_READ_FAULT::none;
+    if (!CQVAccelTable::ReadExchange(path, read, &fault)) {
+        if (fault == QV_ACCEL_READ_FAULT::tooMany)
+            m_chooser.TellImportFailure(path, IDS_QV_IMPORT_TOO_MANY, std::to_wstring(QV_ACCEL_MAX_BINDINGS));
+        else
+            m_chooser.TellImportFailure(path, fault == QV_ACCEL_READ_FAULT::unreadable ? IDS_QV_IMPORT_UNREADABLE
+                                                                                      : IDS_QV_IMPORT_NOT_EXCHANGE);
+        return;
+    }
+    // The keys kept aside are not in the list: the user hears of those the file would take
+    // away before anything is replaced, and keeps them unless they say otherwise.
+    const CQVAccelItems lost = m_table.LeftOutMissingFrom(read);
+    if (!lost.empty()) {
+        std::wstring keys;
+        for (size_t i = 0; i < lost.size() && i < 5; ++i)
+            keys += (i ? L"、" : L"") + lost[i].GetText();
+        if (lost.size() > 5)
+            keys += L"、…";
+        const std::wstring text = FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LOSES_KEPT),
+                                                   {path, std::to_wstring(lost.size()), keys});
+        if (OptionsUi().messageBox(m_hWnd, text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+            return;
+    }
+    if (m_table.TakeImported(std::move(read)) == S_OK) {
+        m_table.SetModified(true);
+        m_replaced = true;
+    }
+    if (!m_table.GetLeftOut().empty())
+        OptionsUi().messageBox(m_hWnd,
+                               FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LEFT_OUT),
+                                                {path, std::to_wstring(m_table.GetLeftOut().size()),
+                                                 std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES)}),
+                               MB_OK | MB_ICONWARNING);
 }
 
 LRESULT CQVOptionKeyboardPage::OnCategory(WORD, WORD, HWND, BOOL&)
@@ -307,23 +340,38 @@ int CQVOptionKeyboardPage::Commit()
     if (!m_table.IsModified())
         return 0;
     const std::wstring folder = SettingsFolder();
+    const std::wstring file = folder + L"accelerator2.dat";
     // Another frame's dialog may have saved its keys since this page read its own: they stay,
     // and this page's edits are made over them. Without a readable file there is nothing to
-    // keep (a file that cannot be read is replaced, as before).
+    // keep (a file that cannot be read is replaced, as before). A whole table the user chose
+    // (the built-in keys, an imported file) is written as chosen.
     CQVAccelTable saved(1);
-    if (SUCCEEDED(saved.LoadFile(folder + L"accelerator2.dat")) &&
-        !AreIdenticalAccelItems(saved.GetAllItems(), m_base)) {
+    if (!m_replaced && SUCCEEDED(saved.LoadFile(file)) && !AreIdenticalAccelItems(saved.GetAllItems(), m_base)) {
         m_table.TakeItems(MergeAccelItems(m_base, m_table.GetAllItems(), saved.GetAllItems()));
+        FillShortcutList();
+        ShowCurrentKeys(m_chooser.GetSelectedCommand());
+    }
+    // A key kept aside whose first stroke has since become a one-stroke key (here or in the
+    // other frame's keys) would come back under it, never to be pressed: it goes, as a listed
+    // pair would on assigning, and the user is told which.
+    const CQVAccelItems shadowed = m_table.RemoveShadowedPairs();
+    if (!shadowed.empty()) {
+        std::wstring keys;
+        for (const CQVAccelItem& pair : shadowed)
+            keys += (keys.empty() ? L"「" : L"、「") + pair.GetText() + L"」";
+        OptionsUi().messageBox(m_hWnd, FillPlaceholders(LoadResourceString(IDS_QV_KEY_SHADOWED_REMOVED), {keys, file}),
+                               MB_OK | MB_ICONINFORMATION);
         FillShortcutList();
         ShowCurrentKeys(m_chooser.GetSelectedCommand());
     }
     if (FAILED(m_table.SaveTo(folder))) {
         // The copy stays changed and the dialog open, so the next Apply or OK tries again;
         // nothing reached the frame.
-        AskOrTell(m_hWnd, IDS_QV_KEY_SAVE_FAILED, folder + L"accelerator2.dat", MB_OK | MB_ICONWARNING);
+        AskOrTell(m_hWnd, IDS_QV_KEY_SAVE_FAILED, file, MB_OK | MB_ICONWARNING);
         return kStoreFailedTold;
     }
     m_table.SetModified(false);
+    m_replaced = false;
     m_base = m_table.GetAllItems();
     if (m_pHost)
         m_pHost->ApplyShortcuts(Owner(), m_table.GetAllItems());

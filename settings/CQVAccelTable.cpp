@@ -471,11 +471,14 @@ HRESULT CQVAccelTable::SaveTo(const std::wstring& folder)
 
 HRESULT CQVAccelTable::Export(const std::wstring& path) const
 {
+    // The keys kept aside go too, after the others: read back, they are set aside again, so a
+    // copy of the keys loses none of them.
+    const CQVAccelItems all = GetAllItems();
     AccelCaptionMenu menu;
     std::vector<std::wstring> lines;
-    lines.reserve(1 + 2 * m_items.size());
+    lines.reserve(1 + 2 * all.size());
     lines.push_back(std::wstring(kAccelExportTag) + L"\t1");
-    for (const CQVAccelItem& item : m_items) {
+    for (const CQVAccelItem& item : all) {
         lines.push_back(L";" + menu.Caption(item.command));
         std::wstring data = FormatText(L"%d\t", item.command) + GetAccelStrokeText(item.first.ToAccel(0));
         if (item.second.key)
@@ -485,13 +488,23 @@ HRESULT CQVAccelTable::Export(const std::wstring& path) const
     return WriteTextLinesCp932(path, lines) ? S_OK : E_FAIL;
 }
 
-HRESULT CQVAccelTable::Import(const std::wstring& path)
+bool CQVAccelTable::ReadExchange(const std::wstring& path, CQVAccelItems& items, QV_ACCEL_READ_FAULT* fault)
 {
+    QV_ACCEL_READ_FAULT ignored;
+    QV_ACCEL_READ_FAULT& why = fault ? *fault : ignored;
+    why = QV_ACCEL_READ_FAULT::none;
+    items.clear();
     CQVTextFileLines lines;
+    if (!lines.Open(path)) {
+        why = QV_ACCEL_READ_FAULT::unreadable;
+        return false;
+    }
     // A file without the header line (an empty one too) is no exchange file: taking its empty
     // list would clear every binding.
-    if (!lines.Open(path) || !ReadFormatTag(lines, kAccelExportTag))
-        return E_FAIL;
+    if (!ReadFormatTag(lines, kAccelExportTag)) {
+        why = QV_ACCEL_READ_FAULT::notExchange;
+        return false;
+    }
     CQVKeyNameMap keyNames;
     CQVAccelItems read;
     std::wstring line;
@@ -501,8 +514,10 @@ HRESULT CQVAccelTable::Import(const std::wstring& path)
         std::vector<std::wstring> fields = SplitString(line, L'\t', 4);
         if (fields.size() < 2)
             continue;
-        if (read.size() >= QV_ACCEL_MAX_BINDINGS)
-            return E_FAIL;
+        if (read.size() >= QV_ACCEL_MAX_BINDINGS) {
+            why = QV_ACCEL_READ_FAULT::tooMany;
+            return false;
+        }
         CQVAccelItem item;
         item.command = StrToIntW(fields[0].c_str());
         item.first = ParseAccelStroke(keyNames, fields[1]);
@@ -510,15 +525,39 @@ HRESULT CQVAccelTable::Import(const std::wstring& path)
             item.second = ParseAccelStroke(keyNames, fields[2]);
         read.push_back(item);
     }
-    CQVAccelItems leftOut;
-    DropFirstStrokesPastLimit(read, &leftOut);
-    m_leftOut.swap(leftOut);
-    if (AreIdenticalAccelItems(read, m_items))
+    items.swap(read);
+    return true;
+}
+
+CQVAccelItems CQVAccelTable::LeftOutMissingFrom(const CQVAccelItems& items) const
+{
+    CQVAccelItems missing;
+    for (const CQVAccelItem& kept : m_leftOut)
+        if (std::none_of(items.begin(), items.end(), [&](const CQVAccelItem& i) { return i.IsIdentical(kept); }))
+            missing.push_back(kept);
+    return missing;
+}
+
+HRESULT CQVAccelTable::TakeImported(CQVAccelItems items)
+{
+    // Compared with the keys kept aside too: a file without them is a change, to be saved.
+    if (AreIdenticalAccelItems(items, GetAllItems()))
         return S_FALSE;
+    CQVAccelItems leftOut;
+    DropFirstStrokesPastLimit(items, &leftOut);
+    m_items.swap(items);
+    m_leftOut.swap(leftOut);
     m_modified = 1;
-    m_items.swap(read);
     Build();
     return S_OK;
+}
+
+HRESULT CQVAccelTable::Import(const std::wstring& path)
+{
+    CQVAccelItems read;
+    if (!ReadExchange(path, read))
+        return E_FAIL;
+    return TakeImported(std::move(read));
 }
 
 void CQVAccelTable::Remove(const CQVAccelItem& keys)
@@ -566,6 +605,30 @@ const CQVAccelItem* CQVAccelTable::FindShadowingStroke(const CQVAccelItem& keys)
         if (item.GetStrokeCount() == 1 && item.first.IsSameKey(keys.first))
             return &item;
     return nullptr;
+}
+
+CQVAccelItems CQVAccelTable::RemoveShadowedPairs()
+{
+    std::set<uint32_t> singles;
+    for (const CQVAccelItem& item : m_items)
+        if (item.GetStrokeCount() == 1)
+            singles.insert(FirstStrokeKey(item));
+    CQVAccelItems removed;
+    auto take = [&](CQVAccelItems& list) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const CQVAccelItem& item) {
+                                      if (item.GetStrokeCount() != 2 || !singles.count(FirstStrokeKey(item)))
+                                          return false;
+                                      removed.push_back(item);
+                                      return true;
+                                  }),
+                   list.end());
+    };
+    take(m_items);
+    take(m_leftOut);
+    if (!removed.empty())
+        m_modified = 1;
+    return removed;
 }
 
 int CQVAccelTable::RestoreDefaults()

@@ -52,6 +52,9 @@ static_assert(sizeof(CQVAccelItem) == 16, "binding record layout");
 
 using CQVAccelItems = std::vector<CQVAccelItem>;
 
+// Why an ".acc" file could not be read.
+enum class QV_ACCEL_READ_FAULT { none, unreadable, notExchange, tooMany };
+
 // Same length and identical element by element, in the same order.
 bool AreIdenticalAccelItems(const CQVAccelItems& a, const CQVAccelItems& b);
 // The 97 built-in bindings.
@@ -112,13 +115,20 @@ public:
     // written beside and moved over the old one: E_FAIL leaves the old file as it was.
     HRESULT Save();
     HRESULT SaveTo(const std::wstring& folder);
-    // The bindings as ".acc" text (written beside and moved over the target); E_FAIL when it
-    // cannot be written.
+    // The bindings as ".acc" text, the keys kept aside after the others as "accelerator2.dat"
+    // has them (written beside and moved over the target); E_FAIL when it cannot be written.
     HRESULT Export(const std::wstring& path) const;
-    // S_OK when the file's bindings replaced the list (and the tables were built), S_FALSE when
-    // they equal the list, E_FAIL (nothing changed) for a file that cannot be read, lacks the
-    // header line, or holds more bindings than a table can take. Two-stroke bindings past the
-    // 200th first stroke are left out and kept aside, as in Load (GetLeftOut tells how many).
+    // Every binding of an ".acc" file in its order, none set aside; false, with nothing read and
+    // the reason given, for a file that cannot be read (or is too large), lacks the header line,
+    // or holds more bindings than a table can take.
+    static bool ReadExchange(const std::wstring& path, CQVAccelItems& items, QV_ACCEL_READ_FAULT* fault = nullptr);
+    // The keys kept aside (GetLeftOut) that taking these bindings in place of the list would lose.
+    CQVAccelItems LeftOutMissingFrom(const CQVAccelItems& items) const;
+    // Takes read bindings in place of the list and the keys kept aside: S_OK when they differ
+    // from both (the tables are built), S_FALSE when they are the same. Two-stroke bindings past
+    // the 200th first stroke are left out and kept aside, as in Load (GetLeftOut tells how many).
+    HRESULT TakeImported(CQVAccelItems items);
+    // ReadExchange, then TakeImported; E_FAIL (nothing changed) when the file cannot be read.
     HRESULT Import(const std::wstring& path);
 
     // Two-stroke bindings of the last Load or Import past the first-stroke limit: not in the
@@ -140,6 +150,10 @@ public:
     size_t RemoveShadowingStroke(const CQVAccelItem& keys);
     // For a pair: the single-stroke binding of its first stroke, or null.
     const CQVAccelItem* FindShadowingStroke(const CQVAccelItem& keys) const;
+    // Erases the pairs, kept aside ones included, whose first stroke is also a single-stroke
+    // binding of the list (the single stroke comes first in the frame's table, so the pair could
+    // never be pressed); the pairs erased, for the user to be told.
+    CQVAccelItems RemoveShadowedPairs();
     // 1 when the list already was the defaults, 0 when it changed (and the tables were built).
     // Sets the modified flag either way.
     int RestoreDefaults();

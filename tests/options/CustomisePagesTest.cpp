@@ -434,6 +434,21 @@ CQVAccelItem Binding(int command, uint16_t key, bool ctrl, uint16_t second = 0, 
     return item;
 }
 
+// Pairs ending in X under n distinct first strokes (letters and digits under the modifier sets).
+CQVAccelItems ManyPairs(size_t n)
+{
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    CQVAccelItems items;
+    for (size_t i = 0; i < n; ++i) {
+        CQVAccelItem item = Binding(40000 + static_cast<int>(i), static_cast<uint16_t>(letters[i % 36]), false, 'X');
+        item.first.shift = (i / 36) & 1;
+        item.first.alt = ((i / 36) >> 1) & 1;
+        item.first.ctrl = ((i / 36) >> 2) & 1;
+        items.push_back(item);
+    }
+    return items;
+}
+
 // Presses the keys in the page's capture box, each stroke with Ctrl held or not.
 void PressKeys(CQVOptionKeyboardPage& page, std::initializer_list<std::pair<bool, UINT>> strokes)
 {
@@ -511,6 +526,123 @@ TEST_F(CustomisePageTest, ImportTellsHowManyKeysPastTheFirstStrokeLimitWereLeftO
     // What goes to the frame keeps them, after the others.
     ASSERT_TRUE(m_dialog->Apply());
     EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, many));
+}
+
+// An import that cannot be read names the file and why, on each page, and changes nothing; the
+// keyboard page tells nothing of the keys its frame keeps aside as if the file had left them out.
+TEST_F(CustomisePageTest, AFailedImportNamesTheFileAndWhyAndChangesNothing)
+{
+    m_host.shortcuts = ManyPairs(QV_ACCEL_MAX_FIRST_STROKES + 1);
+    const std::wstring foreign = m_dir / L"foreign.txt", missing = m_dir / L"missing.txt";
+    WriteFileBytes(foreign, std::string("57601\tCtrl+O\r\n"));
+    const std::wstring notExchange = LoadResourceString(IDS_QV_IMPORT_NOT_EXCHANGE);
+    const std::wstring unreadable = LoadResourceString(IDS_QV_IMPORT_UNREADABLE);
+    Open();
+    const CQVOptionSet before = m_settings->GetOptions();
+    const struct {
+        const char* name;
+        int page, button;
+    } pages[] = {{"keys", kKeyboardPage, IDC_QV_KEY_SETTINGS},
+                 {"menus", kMenuPage, IDC_QV_MENU_SETTINGS},
+                 {"mouse", kMousePage, IDC_QV_MOUSE_SETTINGS},
+                 {"gestures", kGesturePage, IDC_QV_GESTURE_SETTINGS}};
+    for (const auto& p : pages) {
+        for (const auto& file : {std::make_pair(foreign, notExchange), std::make_pair(missing, unreadable)}) {
+            Answers().boxes.clear();
+            Answers().menuCommands = {ID_QV_CUSTOMISE_LOAD};
+            Answers().files = {file.first};
+            Command(p.page, p.button);
+            ASSERT_EQ(Answers().boxes.size(), 1u) << p.name;
+            EXPECT_NE(Answers().boxes[0].find(L"「" + file.first + L"」"), std::wstring::npos) << p.name;
+            EXPECT_NE(Answers().boxes[0].find(file.second), std::wstring::npos) << p.name;
+        }
+    }
+    const auto& keys = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    EXPECT_TRUE(AreIdenticalAccelItems(keys.GetTable().GetAllItems(), m_host.shortcuts));
+    EXPECT_FALSE(keys.GetTable().IsModified());
+    ASSERT_TRUE(m_dialog->Apply());
+    const CQVOptionSet& after = m_settings->GetOptions();
+    EXPECT_TRUE(after.menus == before.menus);
+    EXPECT_TRUE(after.mouseAssign == before.mouseAssign);
+    EXPECT_TRUE(after.gestures == before.gestures);
+    EXPECT_EQ(m_host.applies, 0);
+}
+
+// The keys kept aside are not listed: an import whose file lacks them says so first, and its
+// default answer keeps them.
+TEST_F(CustomisePageTest, AnImportThatWouldTakeAwayKeptKeysAsksFirst)
+{
+    const CQVAccelItems many = ManyPairs(QV_ACCEL_MAX_FIRST_STROKES + 1);
+    const CQVAccelItems visible(many.begin(), many.end() - 1);
+    m_host.shortcuts = many;
+    CQVAccelTable source;
+    source.SetItems(visible);
+    const std::wstring acc = m_dir / L"visible.acc";
+    ASSERT_EQ(source.Export(acc), S_OK);
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    Answers().menuCommands = {ID_QV_CUSTOMISE_LOAD};
+    Answers().files = {acc};
+    Command(kKeyboardPage, IDC_QV_KEY_SETTINGS);
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_NE(Answers().boxes[0].find(acc), std::wstring::npos);
+    EXPECT_NE(Answers().boxes[0].find(many.back().GetText()), std::wstring::npos);
+    EXPECT_EQ(Answers().boxFlags[0] & (MB_YESNO | MB_DEFBUTTON2), static_cast<UINT>(MB_YESNO | MB_DEFBUTTON2));
+    EXPECT_TRUE(AreIdenticalAccelItems(page.GetTable().GetAllItems(), many));
+    EXPECT_FALSE(page.GetTable().IsModified());
+    // Yes: the file's keys, written as they are.
+    Answers().boxAnswer = IDYES;
+    Answers().menuCommands = {ID_QV_CUSTOMISE_LOAD};
+    Answers().files = {acc};
+    Command(kKeyboardPage, IDC_QV_KEY_SETTINGS);
+    EXPECT_EQ(Answers().boxes.size(), 2u);
+    EXPECT_TRUE(page.GetTable().GetLeftOut().empty());
+    ASSERT_TRUE(m_dialog->Apply());
+    CQVAccelTable saved;
+    ASSERT_EQ(saved.LoadFile(m_dir / L"accelerator2.dat"), S_OK);
+    EXPECT_TRUE(AreIdenticalAccelItems(saved.GetAllItems(), visible));
+}
+
+// The built-in keys the user asks for are what is written, whatever another frame saved meanwhile.
+TEST_F(CustomisePageTest, RestoredBuiltInKeysAreWrittenAsTheyAre)
+{
+    m_host.shortcuts = {Binding(57601, 'K', true)};
+    Open();
+    PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    CQVAccelTable other;
+    other.SetItems({Binding(57601, 'K', true), Binding(32771, 'W', true)});
+    ASSERT_EQ(other.SaveTo(m_dir.Path()), S_OK);
+    Answers().menuCommands = {ID_QV_CUSTOMISE_DEFAULTS};
+    Command(kKeyboardPage, IDC_QV_KEY_SETTINGS);
+    ASSERT_TRUE(m_dialog->Apply());
+    EXPECT_EQ(GetFileAttributesW((m_dir / L"accelerator2.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, GetDefaultAccelItems()));
+}
+
+// A key kept aside whose first stroke was since assigned alone would come back under it: it is
+// not written, and the user is told which key went.
+TEST_F(CustomisePageTest, AKeptKeyUnderANewOneStrokeKeyIsToldAndNotWritten)
+{
+    CQVAccelItems items = ManyPairs(QV_ACCEL_MAX_FIRST_STROKES);
+    const CQVAccelItem kept = Binding(41000, VK_F7, true, 'X');
+    items.push_back(kept);
+    m_host.shortcuts = items;
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    ASSERT_EQ(page.GetTable().GetLeftOut().size(), 1u);
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{true, VK_F7}});
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    EXPECT_TRUE(Answers().boxes.empty());
+    ASSERT_TRUE(m_dialog->Apply());
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_NE(Answers().boxes[0].find(kept.GetText()), std::wstring::npos);
+    EXPECT_NE(Answers().boxes[0].find(m_dir / L"accelerator2.dat"), std::wstring::npos);
+    CQVAccelTable saved;
+    ASSERT_EQ(saved.LoadFile(m_dir / L"accelerator2.dat"), S_OK);
+    EXPECT_EQ(saved.FindBinding(kept), nullptr);
+    EXPECT_TRUE(saved.GetLeftOut().empty());
+    EXPECT_NE(saved.FindBinding(Binding(kSave, VK_F7, true)), nullptr);
 }
 
 // The mirror of the test below: a pair under a single-stroke shortcut could never be pressed;
@@ -992,7 +1124,8 @@ TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
     const QV_OPTIONS_UI scripted = OptionsUi();
     OptionsUi().messageBox = DefaultOptionsUi().messageBox;
     const DWORD uiThread = GetCurrentThreadId();
-    const std::vector<std::wstring> names = {L"too-many-first-strokes", L"export-failed", L"import-keys-left-out"};
+    const std::vector<std::wstring> names = {L"too-many-first-strokes", L"export-failed", L"import-keys-left-out",
+                                             L"import-failed", L"import-loses-kept-keys", L"kept-keys-shadowed"};
     std::thread shooter([&] {
         for (const std::wstring& name : names) {
             HWND box = nullptr;
@@ -1008,7 +1141,7 @@ TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
             HBITMAP bitmap = CaptureScreen(rect);
             SaveBitmap(bitmap, folder + L"\\message-" + name + L".bmp");
             DeleteObject(bitmap);
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            PostMessageW(box, WM_COMMAND, name == L"import-loses-kept-keys" ? IDNO : IDOK, 0);
             while (IsWindow(box))
                 Sleep(50);
         }
@@ -1020,6 +1153,21 @@ TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
                            FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LEFT_OUT),
                                             {m_dir / L"keys.acc", L"3", std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES)}),
                            MB_OK | MB_ICONWARNING);
+    // The real page's messages: a file that is no exchange file, one that lacks the keys kept
+    // aside, and a kept key under a one-stroke key at Apply.
+    WriteFileBytes(m_dir / L"foreign.acc", std::string("57601\tCtrl+O\r\n"));
+    Answers().menuCommands = {ID_QV_CUSTOMISE_LOAD};
+    Answers().files = {m_dir / L"foreign.acc"};
+    Command(kKeyboardPage, IDC_QV_KEY_SETTINGS);
+    const CQVAccelItem kept = Binding(41000, VK_F7, true, 'X');
+    OptionsUi().messageBox(m_dialog->m_hWnd,
+                           FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LOSES_KEPT),
+                                            {m_dir / L"keys.acc", L"1", kept.GetText()}),
+                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    OptionsUi().messageBox(m_dialog->m_hWnd,
+                           FillPlaceholders(LoadResourceString(IDS_QV_KEY_SHADOWED_REMOVED),
+                                            {L"「" + kept.GetText() + L"」", m_dir / L"accelerator2.dat"}),
+                           MB_OK | MB_ICONINFORMATION);
     shooter.join();
     OptionsUi() = scripted;
 }

@@ -341,13 +341,13 @@ int CQVOptionKeyboardPage::Commit()
         return 0;
     const std::wstring folder = SettingsFolder();
     const std::wstring file = folder + L"accelerator2.dat";
-    // Another frame's dialog may have saved its keys since this page read its own: they stay,
-    // and this page's edits are made over them. Without a readable file there is nothing to
-    // keep (a file that cannot be read is replaced, as before). A whole table the user chose
-    // (the built-in keys, an imported file) is written as chosen.
-    CQVAccelTable saved(1);
-    if (!m_replaced && SUCCEEDED(saved.LoadFile(file)) && !AreIdenticalAccelItems(saved.GetAllItems(), m_base)) {
-        m_table.TakeItems(MergeAccelItems(m_base, m_table.GetAllItems(), saved.GetAllItems()));
+    // Another frame's dialog may have saved its keys since this page read its own, or put the
+    // built-in keys back (no file): they stay, and this page's edits are made over them. A file
+    // that is there but cannot be read holds nothing to keep and is replaced, as before. A whole
+    // table the user chose (the built-in keys, an imported file) is written as chosen.
+    CQVAccelItems saved;
+    if (!m_replaced && CQVAccelTable::ReadSavedItems(folder, saved) && !AreIdenticalAccelItems(saved, m_base)) {
+        m_table.TakeItems(MergeAccelItems(m_base, m_table.GetAllItems(), saved));
         FillShortcutList();
         ShowCurrentKeys(m_chooser.GetSelectedCommand());
     }

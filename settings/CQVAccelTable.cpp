@@ -439,6 +439,39 @@ void CQVAccelTable::LoadSaved(const std::wstring& folder)
         ResetToDefault();
 }
 
+namespace {
+
+// Nothing by that name, nor the folder: not a file that could not be read.
+bool IsAbsent(const std::wstring& path)
+{
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+bool CQVAccelTable::ReadSavedItems(const std::wstring& folder, CQVAccelItems& items)
+{
+    CQVAccelTable saved(1);
+    const std::wstring path = folder + kAccelFileName, legacy = folder + kLegacyAccelFileName;
+    if (SUCCEEDED(saved.LoadFile(path))) {
+        items = saved.GetAllItems();
+        return true;
+    }
+    if (!IsAbsent(path))
+        return false;
+    if (SUCCEEDED(saved.LoadLegacyFile(legacy))) {
+        items = saved.GetAllItems();
+        return true;
+    }
+    if (!IsAbsent(legacy))
+        return false;
+    items = GetDefaultAccelItems();
+    return true;
+}
+
 HRESULT CQVAccelTable::Save()
 {
     return SaveTo(GetSettingsFolder());

@@ -109,6 +109,12 @@ public:
     // The bindings a new frame starts with, read from the folder (with its backslash):
     // "accelerator2.dat", else the older "accelerator.dat", else the built-in ones.
     void LoadSaved(const std::wstring& folder);
+    // The keys a new frame would start with now, for edits to be made over: those of
+    // "accelerator2.dat", else of the older "accelerator.dat", else, when neither file is there
+    // (the built-in keys are saved as no file), the built-in ones. False when a file is there
+    // that cannot be read: it holds no keys to keep.
+    static bool ReadSavedItems(const std::wstring& folder, CQVAccelItems& items);
+
 
     // Writes "accelerator2.dat" in the settings folder (deletes it when the bindings are the
     // defaults), the keys left out after the others, then renames an older "accelerator.dat" to "accelerator.dat.bak". The file is

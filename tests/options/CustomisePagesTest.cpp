@@ -2,6 +2,7 @@
 // mouse gestures) and the relation page, driven by messages as the user drives them.
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -50,6 +51,17 @@ public:
 
 class CustomisePageTest : public OptionDialogFixture<CustomiseHost> {
 protected:
+    // A frame starts with the keys of the settings folder's file, so the host's keys are saved
+    // there first (no file for the built-in keys).
+    CQVOptionDlg& Open()
+    {
+        if (m_host.hasFrame) {
+            CQVAccelTable file(1);
+            file.SetItems(m_host.shortcuts);
+            EXPECT_EQ(file.SaveTo(m_dir.Path()), S_OK);
+        }
+        return OptionDialogFixture<CustomiseHost>::Open();
+    }
     template <class Page>
     Page& PageOf(int number)
     {
@@ -619,6 +631,51 @@ TEST_F(CustomisePageTest, RestoredBuiltInKeysAreWrittenAsTheyAre)
     EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, GetDefaultAccelItems()));
 }
 
+// Built-in keys restored in another window leave no file behind: this page's edit is made over
+// them, not over the keys its own window still had. A file that is there but cannot be read is
+// no keys to keep, and this page's keys replace it.
+TEST_F(CustomisePageTest, KeysRestoredInAnotherWindowStayWhenThisPageApplies)
+{
+    const CQVAccelItems custom = {Binding(57601, 'K', true), Binding(32771, 'W', true)};
+    CQVAccelItems overDefaults = GetDefaultAccelItems();
+    overDefaults.erase(std::remove_if(overDefaults.begin(), overDefaults.end(),
+                                      [](const CQVAccelItem& i) { return i.IsSameKeys(Binding(0, VK_F5, false)); }),
+                       overDefaults.end());
+    overDefaults.push_back(Binding(kSave, VK_F5, false));
+    CQVAccelItems overOwn = custom;
+    overOwn.push_back(Binding(kSave, VK_F5, false));
+    const std::wstring file = m_dir / L"accelerator2.dat";
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        CQVAccelItems expected;
+    } cases[] = {
+            {"restored elsewhere",
+             [&] {
+                 CQVAccelTable other(1);
+                 other.ResetToDefault();
+                 ASSERT_EQ(other.SaveTo(m_dir.Path()), S_OK);
+                 ASSERT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+             },
+             overDefaults},
+            {"unreadable file", [&] { WriteFileBytes(file, std::string("bad")); }, overOwn},
+    };
+    for (const auto& c : cases) {
+        m_host.shortcuts = custom;
+        Open();
+        auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+        c.meanwhile();
+        ChooseCommand(kKeyboardPage, 0, kSave);
+        PressKeys(page, {{false, VK_F5}});
+        Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+        ASSERT_TRUE(m_dialog->Apply()) << c.name;
+        CQVAccelTable after(1);
+        ASSERT_EQ(after.LoadFile(file), S_OK) << c.name;
+        EXPECT_TRUE(AreIdenticalAccelItems(after.GetItems(), c.expected)) << c.name;
+        EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, c.expected)) << c.name;
+    }
+}
+
 // A key kept aside whose first stroke was since assigned alone would come back under it: it is
 // not written, and the user is told which key went.
 TEST_F(CustomisePageTest, AKeptKeyUnderANewOneStrokeKeyIsToldAndNotWritten)
@@ -772,6 +829,7 @@ TEST_F(CustomisePageTest, AShortcutFileThatCannotBeWrittenIsNamedAndKeptForTheNe
     Command(kKeyboardPage, IDC_QV_KEY_DELETE);
     ASSERT_TRUE(page.GetTable().GetItems().empty());
     // A folder in the file's place: the write fails.
+    ASSERT_TRUE(DeleteFileW((m_dir / L"accelerator2.dat").c_str()));
     ASSERT_TRUE(CreateDirectoryW((m_dir / L"accelerator2.dat").c_str(), nullptr));
     EXPECT_FALSE(m_dialog->Apply());
     ASSERT_EQ(Answers().boxes.size(), 1u);
@@ -783,7 +841,11 @@ TEST_F(CustomisePageTest, AShortcutFileThatCannotBeWrittenIsNamedAndKeptForTheNe
     EXPECT_TRUE(IsWindow(m_dialog->m_hWnd));
     EXPECT_EQ(Answers().boxes.size(), 2u) << "only the file is named, each time";
     EXPECT_EQ(m_host.applies, 0);
+    // The file back as it was.
     RemoveDirectoryW((m_dir / L"accelerator2.dat").c_str());
+    CQVAccelTable file(1);
+    file.SetItems(m_host.shortcuts);
+    ASSERT_EQ(file.SaveTo(m_dir.Path()), S_OK);
     EXPECT_TRUE(m_dialog->Apply());
     EXPECT_EQ(m_host.applies, 1);
     EXPECT_EQ(Answers().boxes.size(), 2u);

@@ -20,6 +20,17 @@ void AddHalfColumns(HWND list, UINT first, UINT second)
     view.InsertColumn(1, LoadResourceString(second).c_str(), width);
 }
 
+// The first five keys, then "…" for the rest, so that a message stays short whatever the count.
+std::wstring FirstKeysText(const CQVAccelItems& items)
+{
+    std::wstring keys;
+    for (size_t i = 0; i < items.size() && i < 5; ++i)
+        keys += (i ? L"、" : L"") + items[i].GetText();
+    if (items.size() > 5)
+        keys += L"、…";
+    return keys;
+}
+
 }  // namespace
 
 CQVOptionKeyboardPage::CQVOptionKeyboardPage()
@@ -57,6 +68,7 @@ void CQVOptionKeyboardPage::Load(const CQVOptionSet&)
         m_table.LoadSaved(SettingsFolder());
     m_table.SetModified(false);
     m_base = m_table.GetAllItems();
+    m_keptTaken.clear();
     FillShortcutList();
 }
 
@@ -124,9 +136,10 @@ LRESULT CQVOptionKeyboardPage::OnAssign(WORD, WORD, HWND, BOOL&)
     }
     // A single stroke takes the place of every two-stroke key that begins with it, and a pair
     // the place of the single stroke it begins with, so that no shortcut is left that can never
-    // be pressed.
+    // be pressed. A kept aside key of the same keys goes too: it would come back beside this one.
     m_table.SetModified(true);
-    m_table.Remove(keys);
+    const CQVAccelItems kept = m_table.TakeKeys(keys);
+    m_keptTaken.insert(m_keptTaken.end(), kept.begin(), kept.end());
     m_table.RemoveShadowingStroke(keys);
     m_table.Append(keys);
     ShowCurrentKeys(command);
@@ -262,6 +275,7 @@ LRESULT CQVOptionKeyboardPage::OnSettings(WORD, WORD, HWND, BOOL&)
     case ID_QV_CUSTOMISE_DEFAULTS:
         m_table.RestoreDefaults();
         m_replaced = true;
+        m_keptTaken.clear();
         break;
     default: return 0;
     }
@@ -287,19 +301,15 @@ void CQVOptionKeyboardPage::ImportKeys(const std::wstring& path)
     // away before anything is replaced, and keeps them unless they say otherwise.
     const CQVAccelItems lost = m_table.LeftOutMissingFrom(read);
     if (!lost.empty()) {
-        std::wstring keys;
-        for (size_t i = 0; i < lost.size() && i < 5; ++i)
-            keys += (i ? L"、" : L"") + lost[i].GetText();
-        if (lost.size() > 5)
-            keys += L"、…";
         const std::wstring text = FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LOSES_KEPT),
-                                                   {path, std::to_wstring(lost.size()), keys});
+                                                   {path, std::to_wstring(lost.size()), FirstKeysText(lost)});
         if (OptionsUi().messageBox(m_hWnd, text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
             return;
     }
     if (m_table.TakeImported(std::move(read)) == S_OK) {
         m_table.SetModified(true);
         m_replaced = true;
+        m_keptTaken.clear();
     }
     if (!m_table.GetLeftOut().empty())
         OptionsUi().messageBox(m_hWnd,
@@ -351,15 +361,17 @@ int CQVOptionKeyboardPage::Commit()
         FillShortcutList();
         ShowCurrentKeys(m_chooser.GetSelectedCommand());
     }
-    // A key kept aside whose first stroke has since become a one-stroke key (here or in the
-    // other frame's keys) would come back under it, never to be pressed: it goes, as a listed
-    // pair would on assigning, and the user is told which.
+    // A pair whose first stroke has since become a one-stroke key (here or in the other frame's
+    // keys) would come back under it, never to be pressed: it goes, as a listed pair would on
+    // assigning. The user is told of those, and of the kept aside keys an assignment took.
+    CQVAccelItems removed;
+    removed.swap(m_keptTaken);
     const CQVAccelItems shadowed = m_table.RemoveShadowedPairs();
-    if (!shadowed.empty()) {
-        std::wstring keys;
-        for (const CQVAccelItem& pair : shadowed)
-            keys += (keys.empty() ? L"「" : L"、「") + pair.GetText() + L"」";
-        OptionsUi().messageBox(m_hWnd, FillPlaceholders(LoadResourceString(IDS_QV_KEY_SHADOWED_REMOVED), {keys, file}),
+    removed.insert(removed.end(), shadowed.begin(), shadowed.end());
+    if (!removed.empty()) {
+        OptionsUi().messageBox(m_hWnd,
+                               FillPlaceholders(LoadResourceString(IDS_QV_KEY_SHADOWED_REMOVED),
+                                                {std::to_wstring(removed.size()), FirstKeysText(removed), file}),
                                MB_OK | MB_ICONINFORMATION);
         FillShortcutList();
         ShowCurrentKeys(m_chooser.GetSelectedCommand());

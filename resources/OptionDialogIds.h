@@ -224,4 +224,4 @@
 #define IDS_QV_IMPORT_NOT_EXCHANGE 704
 #define IDS_QV_IMPORT_TOO_MANY 705             // %s: how many bindings a file may hold
 #define IDS_QV_KEY_IMPORT_LOSES_KEPT 706       // %s: the file, how many kept keys, their keys
-#define IDS_QV_KEY_SHADOWED_REMOVED 707        // %s: the shortcut file, the pairs removed
+#define IDS_QV_KEY_SHADOWED_REMOVED 707        // %s: how many pairs were removed, the first of them, the shortcut file

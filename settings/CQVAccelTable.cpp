@@ -599,9 +599,9 @@ void CQVAccelTable::Remove(const CQVAccelItem& keys)
         m_modified = 1;
         return;
     }
-    if (keys.second.key) {
+    if (keys.second.key || keys.command) {
         for (auto it = m_items.begin(); it != m_items.end(); ++it) {
-            if (it->IsSameKeys(keys)) {
+            if (it->IsSameKeys(keys) && (!keys.command || it->command == keys.command)) {
                 m_items.erase(it);
                 m_modified = 1;
                 return;
@@ -613,6 +613,29 @@ void CQVAccelTable::Remove(const CQVAccelItem& keys)
     for (auto it = m_items.begin(); it != m_items.end();)
         it = it->first.IsSameKey(keys.first) ? m_items.erase(it) : it + 1;
     m_modified = 1;
+}
+
+CQVAccelItems CQVAccelTable::TakeKeys(const CQVAccelItem& keys)
+{
+    CQVAccelItems kept;
+    if (!keys.first.key)
+        return kept;
+    const auto taken = [&keys](const CQVAccelItem& item) {
+        return keys.second.key ? item.IsSameKeys(keys) : item.first.IsSameKey(keys.first);
+    };
+    const size_t before = m_items.size();
+    m_items.erase(std::remove_if(m_items.begin(), m_items.end(), taken), m_items.end());
+    for (auto it = m_leftOut.begin(); it != m_leftOut.end();) {
+        if (taken(*it)) {
+            kept.push_back(*it);
+            it = m_leftOut.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_items.size() != before || !kept.empty())
+        m_modified = 1;
+    return kept;
 }
 
 size_t CQVAccelTable::RemoveShadowingStroke(const CQVAccelItem& keys)
@@ -644,7 +667,7 @@ CQVAccelItems CQVAccelTable::RemoveShadowedPairs()
 {
     std::set<uint32_t> singles;
     for (const CQVAccelItem& item : m_items)
-        if (item.GetStrokeCount() == 1)
+        if (item.GetStrokeCount() == 1 && IsAccelCommandInRange(item.command))
             singles.insert(FirstStrokeKey(item));
     CQVAccelItems removed;
     auto take = [&](CQVAccelItems& list) {

@@ -115,7 +115,6 @@ public:
     // that cannot be read: it holds no keys to keep.
     static bool ReadSavedItems(const std::wstring& folder, CQVAccelItems& items);
 
-
     // Writes "accelerator2.dat" in the settings folder (deletes it when the bindings are the
     // defaults), the keys left out after the others, then renames an older "accelerator.dat" to "accelerator.dat.bak". The file is
     // written beside and moved over the old one: E_FAIL leaves the old file as it was.
@@ -149,16 +148,21 @@ public:
     const CQVAccelItems& GetItems() const { return m_items; }
     void Append(const CQVAccelItem& item) { m_items.push_back(item); }
 
-    // A single stroke erases every binding that begins with it; a pair erases its first binding.
+    // Without a command: a single stroke erases every binding that begins with it, a pair its
+    // first binding. With one: that command's first binding of the same keys, and no other.
     void Remove(const CQVAccelItem& keys);
+    // Makes way for the keys before they are assigned: erases every binding of the same keys (for
+    // a single stroke, every binding that begins with it), kept aside ones included; the kept
+    // ones erased, for the user to be told.
+    CQVAccelItems TakeKeys(const CQVAccelItem& keys);
     // For a pair: erases the single-stroke bindings of its first stroke, under which the pair
     // could never be pressed; the number erased. Nothing for a single stroke.
     size_t RemoveShadowingStroke(const CQVAccelItem& keys);
     // For a pair: the single-stroke binding of its first stroke, or null.
     const CQVAccelItem* FindShadowingStroke(const CQVAccelItem& keys) const;
     // Erases the pairs, kept aside ones included, whose first stroke is also a single-stroke
-    // binding of the list (the single stroke comes first in the frame's table, so the pair could
-    // never be pressed); the pairs erased, for the user to be told.
+    // binding of the list that Build enters (the single stroke comes first in the frame's table,
+    // so the pair could never be pressed); the pairs erased, for the user to be told.
     CQVAccelItems RemoveShadowedPairs();
     // 1 when the list already was the defaults, 0 when it changed (and the tables were built).
     // Sets the modified flag either way.

@@ -676,6 +676,41 @@ TEST_F(CustomisePageTest, KeysRestoredInAnotherWindowStayWhenThisPageApplies)
     }
 }
 
+// A pair kept aside, given again to another command once a first stroke is free, comes back
+// once, under that command; the user is told the kept one went.
+TEST_F(CustomisePageTest, AKeptPairAssignedAgainComesBackOnceUnderTheNewCommand)
+{
+    CQVAccelItems items = ManyPairs(QV_ACCEL_MAX_FIRST_STROKES);
+    const CQVAccelItem kept = Binding(57601, VK_F7, true, 'X', true);
+    items.push_back(kept);
+    m_host.shortcuts = items;
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    ASSERT_EQ(page.GetTable().GetLeftOut().size(), 1u);
+    // A alone takes the place of the pair A, X, which frees a first stroke.
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{false, 'A'}});
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    PressKeys(page, {{true, VK_F7}, {true, 'X'}});
+    ASSERT_EQ(page.Capture().GetStrokeCount(), 2);
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    ASSERT_TRUE(Answers().boxes.empty());
+    ASSERT_TRUE(m_dialog->Apply());
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_NE(Answers().boxes[0].find(kept.GetText()), std::wstring::npos);
+    const auto holders = [&](const CQVAccelItems& list) {
+        std::vector<int> commands;
+        for (const CQVAccelItem& item : list)
+            if (item.IsSameKeys(kept))
+                commands.push_back(item.command);
+        return commands;
+    };
+    EXPECT_EQ(holders(m_host.applied), std::vector<int>{kSave});
+    CQVAccelTable saved(1);
+    ASSERT_EQ(saved.LoadFile(m_dir / L"accelerator2.dat"), S_OK);
+    EXPECT_EQ(holders(saved.GetAllItems()), std::vector<int>{kSave});
+}
+
 // A key kept aside whose first stroke was since assigned alone would come back under it: it is
 // not written, and the user is told which key went.
 TEST_F(CustomisePageTest, AKeptKeyUnderANewOneStrokeKeyIsToldAndNotWritten)
@@ -700,6 +735,29 @@ TEST_F(CustomisePageTest, AKeptKeyUnderANewOneStrokeKeyIsToldAndNotWritten)
     EXPECT_EQ(saved.FindBinding(kept), nullptr);
     EXPECT_TRUE(saved.GetLeftOut().empty());
     EXPECT_NE(saved.FindBinding(Binding(kSave, VK_F7, true)), nullptr);
+}
+
+// Pairs in the list under a one-stroke key (an older file may hold them) go at the next Apply;
+// the message counts them and names the first five.
+TEST_F(CustomisePageTest, ManyPairsUnderAOneStrokeKeyAreCountedAndTheFirstFiveNamed)
+{
+    m_host.shortcuts = {Binding(57601, 'K', true)};
+    for (uint16_t second = 'A'; second < 'A' + 26; ++second)
+        m_host.shortcuts.push_back(Binding(32772, 'K', true, second, true));
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{true, 'Q'}});
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    ASSERT_TRUE(m_dialog->Apply());
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    const std::wstring& box = Answers().boxes[0];
+    EXPECT_NE(box.find(L" 26 "), std::wstring::npos) << "the count";
+    EXPECT_NE(box.find(m_host.shortcuts[5].GetText() + L"、…"), std::wstring::npos) << "the fifth, then the rest";
+    EXPECT_EQ(box.find(m_host.shortcuts[6].GetText()), std::wstring::npos) << "no sixth";
+    EXPECT_EQ(box.find(L"残してあった"), std::wstring::npos) << "listed pairs were not kept aside";
+    const CQVAccelItems expected = {Binding(57601, 'K', true), Binding(kSave, 'Q', true)};
+    EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, expected));
 }
 
 // The mirror of the test below: a pair under a single-stroke shortcut could never be pressed;
@@ -1226,9 +1284,12 @@ TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
                            FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LOSES_KEPT),
                                             {m_dir / L"keys.acc", L"1", kept.GetText()}),
                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    std::wstring fiveKeys = kept.GetText();
+    for (uint16_t second : {'A', 'B', 'C', 'D'})
+        fiveKeys += L"、" + Binding(0, 'K', true, second, true).GetText();
     OptionsUi().messageBox(m_dialog->m_hWnd,
                            FillPlaceholders(LoadResourceString(IDS_QV_KEY_SHADOWED_REMOVED),
-                                            {L"「" + kept.GetText() + L"」", m_dir / L"accelerator2.dat"}),
+                                            {L"30", fiveKeys + L"、…", m_dir / L"accelerator2.dat"}),
                            MB_OK | MB_ICONINFORMATION);
     shooter.join();
     OptionsUi() = scripted;

@@ -600,6 +600,26 @@ TEST(CQVAccelTableTest, PairsUnderAOneStrokeKeyAreTakenOutKeptOnesToo)
     const CQVAccelItems removed = listed.RemoveShadowedPairs();
     EXPECT_TRUE(AreIdenticalAccelItems({Binding(1, 1, 'K', 0, 'N')}, removed));
     EXPECT_TRUE(AreIdenticalAccelItems({Binding(2, 1, 'K'), Binding(3, 1, 'J', 0, 'N')}, listed.GetItems()));
+    // A one-stroke key whose command the frame cannot take is never in its table: it shadows nothing.
+    CQVAccelTable outOfRange(1);
+    outOfRange.SetItems({Binding(70000, 1, 'K'), Binding(1, 1, 'K', 0, 'N')});
+    EXPECT_TRUE(outOfRange.RemoveShadowedPairs().empty());
+    EXPECT_EQ(2u, outOfRange.GetItems().size());
+}
+
+// Two commands with the same keys (an older file may hold them): removing one command's binding
+// leaves the other's.
+TEST(CQVAccelTableTest, RemovingACommandsKeyLeavesAnotherCommandsSameKey)
+{
+    for (const CQVAccelItem& keys : {Binding(0, 1, VK_F7, 0, 'X'), Binding(0, 1, 'Q')}) {
+        CQVAccelItem a = keys, b = keys;
+        a.command = 1;
+        b.command = 2;
+        CQVAccelTable table(1);
+        table.SetItems({b, a});
+        table.Remove(a);
+        EXPECT_TRUE(AreIdenticalAccelItems({b}, table.GetItems())) << keys.GetStrokeCount();
+    }
 }
 
 TEST(CQVAccelTableTest, ExportFailsWithoutTouchingTheTarget)

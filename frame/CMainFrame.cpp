@@ -3,6 +3,7 @@
 
 #include "automation/CQVInputSupportWnd.h"
 #include <atomic>
+#include <utility>
 #include <algorithm>
 #include <commctrl.h>
 #include <imm.h>
@@ -193,6 +194,30 @@ LRESULT CMainFrame::OnSkinChanged(UINT, WPARAM, LPARAM, BOOL&)
     return 0;
 }
 
+void CMainFrame::PostStartupWarnings()
+{
+    if (m_keysLeftOutToTell || m_historyStrandedToTell)
+        ::PostMessageW(m_hWnd, WM_QV_STARTUP_WARNINGS, 0, 0);
+}
+
+LRESULT CMainFrame::OnStartupWarnings(UINT, WPARAM, LPARAM, BOOL&)
+{
+    // Taken before the boxes: a box's loop may see the message again.
+    const size_t keys = std::exchange(m_keysLeftOutToTell, 0);
+    const bool history = std::exchange(m_historyStrandedToTell, false);
+    if (keys)
+        MessageBoxWithResourceCaption(m_hWnd,
+                                      FillPlaceholders(LoadResourceString(IDS_ACCEL_KEYS_LEFT_OUT),
+                                                       {GetSettingsFolder() + L"accelerator2.dat", std::to_wstring(keys),
+                                                        std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES)})
+                                          .c_str(),
+                                      IDR_MAINFRAME, MB_OK | MB_ICONWARNING);
+    if (history)
+        MessageBoxWithResourceCaption(m_hWnd, LoadResourceString(IDS_COMPLETION_HISTORY_STRANDED).c_str(), IDR_MAINFRAME,
+                                      MB_OK | MB_ICONWARNING);
+    return 0;
+}
+
 LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
 {
     CQVMainFrameList::GetInstance()->SetFrameWindow(this, m_hWnd);
@@ -204,16 +229,11 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     if (FAILED(m_pAccelTable->Load()) && FAILED(m_pAccelTable->LoadLegacy()))
         m_pAccelTable->ResetToDefault();
     m_pAccelTable->Build();
-    // Keys the file holds past the first-stroke limit are told once a run, naming the file.
+    // Keys the file holds past the first-stroke limit are told once a run, naming the file, once
+    // the frame is up (PostStartupWarnings).
     static std::atomic<bool> toldLeftOut{false};
     if (!m_pAccelTable->GetLeftOut().empty() && !toldLeftOut.exchange(true))
-        MessageBoxWithResourceCaption(
-            m_hWnd,
-            FillPlaceholders(LoadResourceString(IDS_ACCEL_KEYS_LEFT_OUT),
-                             {GetSettingsFolder() + L"accelerator2.dat", std::to_wstring(m_pAccelTable->GetLeftOut().size()),
-                              std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES)})
-                .c_str(),
-            IDR_MAINFRAME, MB_OK | MB_ICONWARNING);
+        m_keysLeftOutToTell = m_pAccelTable->GetLeftOut().size();
     m_hAccel = m_pAccelTable->GetMainAccel();
 
     // The skin is the process's; the first frame loads the one the settings name, before any bar.

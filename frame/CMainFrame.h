@@ -125,6 +125,7 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_ADOPT_DOCUMENT, OnAdoptDocument)
         VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
         VM_MESSAGE_HANDLER(WM_QV_SKIN_CHANGED, OnSkinChanged)
+        VM_MESSAGE_HANDLER(WM_QV_STARTUP_WARNINGS, OnStartupWarnings)
         VM_MESSAGE_HANDLER(WM_MDIACTIVATE, OnChildActivated)
         VM_MESSAGE_HANDLER(WM_QV_STATUS_FOLLOW, OnStatusFollow)
         VM_MESSAGE_HANDLER(WM_QV_MACRO_STEP, OnMacroStepMessage)
@@ -399,6 +400,11 @@ public:
     // held, the last open files after an update).
     virtual void RestorePlacement(int showCommand);
     virtual void RunStartupAction(bool restartedByUpdate);
+    // Once the frame is shown and takes hand-overs: what its making found (keys the shortcut file
+    // holds past the first-stroke limit, completion history that could not follow its file type)
+    // is told in a posted message, not from inside the frame's creation, where a box's message
+    // loop would take files handed over to a frame that cannot open them yet.
+    void PostStartupWarnings();
 
     // Another process forbids writing the document's file: a warning box over the frame.
     LRESULT OnLockWarning(const CQVDocument* document);
@@ -616,6 +622,7 @@ protected:
     LRESULT OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     // Another skin was applied: the bars draw again with it.
     LRESULT OnSkinChanged(UINT, WPARAM, LPARAM, BOOL& handled);
+    LRESULT OnStartupWarnings(UINT, WPARAM, LPARAM, BOOL& handled);
     // The MDI client tells of every activation, the last child's going too (wParam null).
     LRESULT OnChildActivated(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnStatusFollow(UINT, WPARAM, LPARAM, BOOL&);
@@ -768,6 +775,8 @@ protected:
     std::wstring m_toolTipText;  // the tip the external tools' bar shows now
     CQVStatusBar m_statusBar;
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
+    size_t m_keysLeftOutToTell = 0;       // keys of the shortcut file past the first-stroke limit, told once a run
+    bool m_historyStrandedToTell = false;  // completion history stayed behind while the frame was made
 
     HWND m_hWndFocusedView = nullptr;
     bool m_bStatusSuppressed = false;

@@ -8,6 +8,7 @@
 #include "automation/CQVInputSupportHistDic.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
+#include "platform/ThreadLocal.h"
 #include "resources/MainFrameIds.h"
 #include "resources/SearchBarIds.h"
 #include "settings/CQVFormat.h"
@@ -36,12 +37,21 @@ void TellSearchBarsOfFormatChange(CQVFormat* format, uint32_t bits)
             ::PostMessageW(entry.window, WM_QV_SEARCHBAR_IMAGES, 0, 0);
 }
 
+// Set while a frame being made takes the renumberings found at start-up: history that cannot
+// follow is then told once the frame is up, in one message, instead of from inside its creation.
+enum : int { kHistoryWarningShown = 0, kHistoryWarningHeld = 1, kHistoryWarningWaits = 2 };
+const platform::ThreadValue<int> t_historyWarning;
+
 // Registered formats were added, deleted or moved: completion's stores, kept by a format's
 // number, follow their formats.
 void MoveCompletionStores(QV_FORMAT_RENUMBER what, int index, int other)
 {
     CQVInputSupportDic::GetInstance()->Clear();
-    if (!CQVInputSupportHistDic::GetInstance()->FormatsRenumbered(what, index, other))
+    if (CQVInputSupportHistDic::GetInstance()->FormatsRenumbered(what, index, other))
+        return;
+    if (t_historyWarning.Get() != kHistoryWarningShown)
+        t_historyWarning.Set(kHistoryWarningWaits);
+    else
         MessageBoxWithResourceCaption(::GetActiveWindow(), LoadResourceString(IDS_COMPLETION_HISTORY_STRANDED).c_str(),
                                       IDR_MAINFRAME, MB_OK | MB_ICONWARNING);
 }
@@ -51,7 +61,11 @@ void MoveCompletionStores(QV_FORMAT_RENUMBER what, int index, int other)
 void CMainFrame::CreateSearchBar()
 {
     CQVFormat::SetChangeHook(&TellSearchBarsOfFormatChange);
+    t_historyWarning.Set(kHistoryWarningHeld);
     CQVFormatManager::GetInstance()->SetRenumberHook(&MoveCompletionStores);
+    if (t_historyWarning.Get() == kHistoryWarningWaits)
+        m_historyStrandedToTell = true;
+    t_historyWarning.Set(kHistoryWarningShown);
     if (!m_reBar || !m_searchBar.Create(m_reBar))
         return;
     SIZE size{};

@@ -390,6 +390,7 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     if (info.requester) {
         frame.ShowWindow(info.showCommand);
         PostMessageW(info.requester, WM_QV_FRAME_CREATED, reinterpret_cast<WPARAM>(frame.m_hWnd), info.cookie);
+        frame.PostStartupWarnings();
         return;
     }
     bool restartedByUpdate = IsRestartFromUpdate(info.commandLine);
@@ -416,6 +417,7 @@ void CMultiMdiThreadManager::ShowNewFrame(CMainFrame& frame, const QV_THREAD_STA
     // modal loop of the box below).
     if (g_readyEvent)
         SetEvent(g_readyEvent);
+    frame.PostStartupWarnings();
     const std::wstring warning = UnknownSwitchesMessage(unknownSwitches);
     if (!warning.empty())
         frame.ShowMessageBox(warning, MB_OK | MB_ICONWARNING);

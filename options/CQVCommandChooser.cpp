@@ -12,6 +12,7 @@
 #include "resources/OptionDialogIds.h"
 #include "settings/CQVSettings.h"
 #include "settings/CQVToolList.h"
+#include "text/CQVTextFileLines.h"
 
 namespace {
 
@@ -231,6 +232,19 @@ void CQVCommandChooser::TellExportResult(HRESULT result, const std::wstring& pat
     // A save that fails in silence would read as done, and the user would count on the file.
     if (FAILED(result))
         AskOrTell(m_page, IDS_QV_EXPORT_FAILED, path, MB_OK | MB_ICONWARNING);
+}
+
+void CQVCommandChooser::TellImportFailure(const std::wstring& path, UINT whyId, const std::wstring& whyArg) const
+{
+    if (!whyId) {
+        // The readers refuse a file they cannot open (or one too large) and one that is not
+        // theirs alike; which of the two it was is asked of the file again.
+        CQVTextFileLines lines;
+        whyId = lines.Open(path) ? IDS_QV_IMPORT_NOT_EXCHANGE : IDS_QV_IMPORT_UNREADABLE;
+    }
+    const std::wstring why = FillPlaceholders(LoadResourceString(whyId), {whyArg});
+    OptionsUi().messageBox(m_page, FillPlaceholders(LoadResourceString(IDS_QV_IMPORT_FAILED), {path, why}),
+                           MB_OK | MB_ICONWARNING);
 }
 
 bool CQVCommandChooser::PickExchangeFile(bool open, const wchar_t* extension, std::wstring& path) const

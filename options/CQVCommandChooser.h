@@ -66,6 +66,9 @@ public:
     bool PickExchangeFile(bool open, const wchar_t* extension, std::wstring& path) const;
     // After an exchange file was written: a message naming the file when the write failed.
     void TellExportResult(HRESULT result, const std::wstring& path) const;
+    // After an exchange file could not be read: a message naming the file and why (the string
+    // whyId, or, for 0, whether the file could be opened at all); nothing was changed.
+    void TellImportFailure(const std::wstring& path, UINT whyId = 0, const std::wstring& whyArg = std::wstring()) const;
 
     void SetDescription(const std::wstring& text);
     const std::wstring& GetDescription() const { return m_description; }

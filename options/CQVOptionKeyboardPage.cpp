@@ -20,6 +20,17 @@ void AddHalfColumns(HWND list, UINT first, UINT second)
     view.InsertColumn(1, LoadResourceString(second).c_str(), width);
 }
 
+// The first five keys, then "…" for the rest, so that a message stays short whatever the count.
+std::wstring FirstKeysText(const CQVAccelItems& items)
+{
+    std::wstring keys;
+    for (size_t i = 0; i < items.size() && i < 5; ++i)
+        keys += (i ? L"、" : L"") + items[i].GetText();
+    if (items.size() > 5)
+        keys += L"、…";
+    return keys;
+}
+
 }  // namespace
 
 CQVOptionKeyboardPage::CQVOptionKeyboardPage()
@@ -57,6 +68,7 @@ void CQVOptionKeyboardPage::Load(const CQVOptionSet&)
         m_table.LoadSaved(SettingsFolder());
     m_table.SetModified(false);
     m_base = m_table.GetAllItems();
+    m_keptTaken.clear();
     FillShortcutList();
 }
 
@@ -124,9 +136,10 @@ LRESULT CQVOptionKeyboardPage::OnAssign(WORD, WORD, HWND, BOOL&)
     }
     // A single stroke takes the place of every two-stroke key that begins with it, and a pair
     // the place of the single stroke it begins with, so that no shortcut is left that can never
-    // be pressed.
+    // be pressed. A kept aside key of the same keys goes too: it would come back beside this one.
     m_table.SetModified(true);
-    m_table.Remove(keys);
+    const CQVAccelItems kept = m_table.TakeKeys(keys);
+    m_keptTaken.insert(m_keptTaken.end(), kept.begin(), kept.end());
     m_table.RemoveShadowingStroke(keys);
     m_table.Append(keys);
     ShowCurrentKeys(command);
@@ -256,24 +269,54 @@ LRESULT CQVOptionKeyboardPage::OnSettings(WORD, WORD, HWND, BOOL&)
             m_chooser.TellExportResult(m_table.Export(path), path);
         break;
     case ID_QV_CUSTOMISE_LOAD:
-        if (m_chooser.PickExchangeFile(true, L"acc", path)) {
-            if (m_table.Import(path) == S_OK)
-                m_table.SetModified(true);
-            if (!m_table.GetLeftOut().empty())
-                OptionsUi().messageBox(m_hWnd,
-                                       FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LEFT_OUT),
-                                                        {path, std::to_wstring(m_table.GetLeftOut().size()),
-                                                         std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES)}),
-                                       MB_OK | MB_ICONWARNING);
-        }
+        if (m_chooser.PickExchangeFile(true, L"acc", path))
+            ImportKeys(path);
         break;
-    case ID_QV_CUSTOMISE_DEFAULTS: m_table.RestoreDefaults(); break;
+    case ID_QV_CUSTOMISE_DEFAULTS:
+        m_table.RestoreDefaults();
+        m_replaced = true;
+        m_keptTaken.clear();
+        break;
     default: return 0;
     }
     ShowCurrentKeys(m_chooser.GetSelectedCommand());
     FillShortcutList();
     UpdateAssignButton();
     return 0;
+}
+
+void CQVOptionKeyboardPage::ImportKeys(const std::wstring& path)
+{
+    CQVAccelItems read;
+    QV_ACCEL_READ_FAULT fault = QV_ACCEL_READ_FAULT::none;
+    if (!CQVAccelTable::ReadExchange(path, read, &fault)) {
+        if (fault == QV_ACCEL_READ_FAULT::tooMany)
+            m_chooser.TellImportFailure(path, IDS_QV_IMPORT_TOO_MANY, std::to_wstring(QV_ACCEL_MAX_BINDINGS));
+        else
+            m_chooser.TellImportFailure(path, fault == QV_ACCEL_READ_FAULT::unreadable ? IDS_QV_IMPORT_UNREADABLE
+                                                                                      : IDS_QV_IMPORT_NOT_EXCHANGE);
+        return;
+    }
+    // The keys kept aside are not in the list: the user hears of those the file would take
+    // away before anything is replaced, and keeps them unless they say otherwise.
+    const CQVAccelItems lost = m_table.LeftOutMissingFrom(read);
+    if (!lost.empty()) {
+        const std::wstring text = FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LOSES_KEPT),
+                                                   {path, std::to_wstring(lost.size()), FirstKeysText(lost)});
+        if (OptionsUi().messageBox(m_hWnd, text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+            return;
+    }
+    if (m_table.TakeImported(std::move(read)) == S_OK) {
+        m_table.SetModified(true);
+        m_replaced = true;
+        m_keptTaken.clear();
+    }
+    if (!m_table.GetLeftOut().empty())
+        OptionsUi().messageBox(m_hWnd,
+                               FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LEFT_OUT),
+                                                {path, std::to_wstring(m_table.GetLeftOut().size()),
+                                                 std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES)}),
+                               MB_OK | MB_ICONWARNING);
 }
 
 LRESULT CQVOptionKeyboardPage::OnCategory(WORD, WORD, HWND, BOOL&)
@@ -307,23 +350,40 @@ int CQVOptionKeyboardPage::Commit()
     if (!m_table.IsModified())
         return 0;
     const std::wstring folder = SettingsFolder();
-    // Another frame's dialog may have saved its keys since this page read its own: they stay,
-    // and this page's edits are made over them. Without a readable file there is nothing to
-    // keep (a file that cannot be read is replaced, as before).
-    CQVAccelTable saved(1);
-    if (SUCCEEDED(saved.LoadFile(folder + L"accelerator2.dat")) &&
-        !AreIdenticalAccelItems(saved.GetAllItems(), m_base)) {
-        m_table.TakeItems(MergeAccelItems(m_base, m_table.GetAllItems(), saved.GetAllItems()));
+    const std::wstring file = folder + L"accelerator2.dat";
+    // Another frame's dialog may have saved its keys since this page read its own, or put the
+    // built-in keys back (no file): they stay, and this page's edits are made over them. A file
+    // that is there but cannot be read holds nothing to keep and is replaced, as before. A whole
+    // table the user chose (the built-in keys, an imported file) is written as chosen.
+    CQVAccelItems saved;
+    if (!m_replaced && CQVAccelTable::ReadSavedItems(folder, saved) && !AreIdenticalAccelItems(saved, m_base)) {
+        m_table.TakeItems(MergeAccelItems(m_base, m_table.GetAllItems(), saved));
+        FillShortcutList();
+        ShowCurrentKeys(m_chooser.GetSelectedCommand());
+    }
+    // A pair whose first stroke has since become a one-stroke key (here or in the other frame's
+    // keys) would come back under it, never to be pressed: it goes, as a listed pair would on
+    // assigning. The user is told of those, and of the kept aside keys an assignment took.
+    CQVAccelItems removed;
+    removed.swap(m_keptTaken);
+    const CQVAccelItems shadowed = m_table.RemoveShadowedPairs();
+    removed.insert(removed.end(), shadowed.begin(), shadowed.end());
+    if (!removed.empty()) {
+        OptionsUi().messageBox(m_hWnd,
+                               FillPlaceholders(LoadResourceString(IDS_QV_KEY_SHADOWED_REMOVED),
+                                                {std::to_wstring(removed.size()), FirstKeysText(removed), file}),
+                               MB_OK | MB_ICONINFORMATION);
         FillShortcutList();
         ShowCurrentKeys(m_chooser.GetSelectedCommand());
     }
     if (FAILED(m_table.SaveTo(folder))) {
         // The copy stays changed and the dialog open, so the next Apply or OK tries again;
         // nothing reached the frame.
-        AskOrTell(m_hWnd, IDS_QV_KEY_SAVE_FAILED, folder + L"accelerator2.dat", MB_OK | MB_ICONWARNING);
+        AskOrTell(m_hWnd, IDS_QV_KEY_SAVE_FAILED, file, MB_OK | MB_ICONWARNING);
         return kStoreFailedTold;
     }
     m_table.SetModified(false);
+    m_replaced = false;
     m_base = m_table.GetAllItems();
     if (m_pHost)
         m_pHost->ApplyShortcuts(Owner(), m_table.GetAllItems());

@@ -75,9 +75,12 @@ private:
     void UpdateAssignButton();
     void ShowExisting(const std::wstring& text);
     HWND Owner() const;
+    void ImportKeys(const std::wstring& path);
 
     CQVAccelTable m_table{1};
     CQVAccelItems m_base;  // the keys m_table held when the page read them, or when it last wrote them
+    bool m_replaced = false;  // the user chose a whole table (the built-in keys, an import) since the last write
+    CQVAccelItems m_keptTaken;  // keys kept aside that an assignment took since the last write, to be told
     CQVCommandChooser m_chooser;
     CQVAccelEdit m_capture;
     CQVListBox m_keys;

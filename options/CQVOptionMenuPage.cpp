@@ -275,6 +275,8 @@ LRESULT CQVOptionMenuPage::OnSettings(WORD, WORD, HWND, BOOL&)
             CQVMenuTrees read;
             if (SUCCEEDED(CQVSettings::ReadMenuExchange(path, read)))
                 ChangeAtOnce([&](CQVOptionSet& options) { options.menus = read; });
+            else
+                m_chooser.TellImportFailure(path);
             LoadMenuTrees();
         }
         break;

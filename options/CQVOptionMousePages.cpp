@@ -157,6 +157,8 @@ LRESULT CQVOptionMouseGesturePage::OnSettings(WORD, WORD, HWND, BOOL&)
             std::vector<QV_GESTURE_ITEM> read;
             if (SUCCEEDED(CQVSettings::ReadGestureExchange(path, read)))
                 ChangeAtOnce([&](CQVOptionSet& options) { options.gestures = read; });
+            else
+                m_chooser.TellImportFailure(path);
             LoadGestureList();
         }
         break;
@@ -306,6 +308,8 @@ LRESULT CQVOptionMouseAssignPage::OnSettings(WORD, WORD, HWND, BOOL&)
             QV_MOUSE_TABLES read;
             if (SUCCEEDED(CQVSettings::ReadMouseAssignExchange(path, read)))
                 ChangeAtOnce([&](CQVOptionSet& options) { options.mouseAssign = read; });
+            else
+                m_chooser.TellImportFailure(path);
             LoadAssignTables();
             ShowAssignTable();
         }

@@ -219,3 +219,9 @@
 #define IDS_QV_KEY_FIRST_STROKE_TAKEN 699      // %s: the command of the pair's first stroke
 #define IDS_QV_EXPORT_FAILED 700               // %s: the exchange file
 #define IDS_QV_KEY_IMPORT_LEFT_OUT 701         // %s: the file, how many keys, how many first strokes
+#define IDS_QV_IMPORT_FAILED 702               // %s: the exchange file, the reason below
+#define IDS_QV_IMPORT_UNREADABLE 703
+#define IDS_QV_IMPORT_NOT_EXCHANGE 704
+#define IDS_QV_IMPORT_TOO_MANY 705             // %s: how many bindings a file may hold
+#define IDS_QV_KEY_IMPORT_LOSES_KEPT 706       // %s: the file, how many kept keys, their keys
+#define IDS_QV_KEY_SHADOWED_REMOVED 707        // %s: how many pairs were removed, the first of them, the shortcut file

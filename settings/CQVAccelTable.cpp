@@ -439,6 +439,39 @@ void CQVAccelTable::LoadSaved(const std::wstring& folder)
         ResetToDefault();
 }
 
+namespace {
+
+// Nothing by that name, nor the folder: not a file that could not be read.
+bool IsAbsent(const std::wstring& path)
+{
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+bool CQVAccelTable::ReadSavedItems(const std::wstring& folder, CQVAccelItems& items)
+{
+    CQVAccelTable saved(1);
+    const std::wstring path = folder + kAccelFileName, legacy = folder + kLegacyAccelFileName;
+    if (SUCCEEDED(saved.LoadFile(path))) {
+        items = saved.GetAllItems();
+        return true;
+    }
+    if (!IsAbsent(path))
+        return false;
+    if (SUCCEEDED(saved.LoadLegacyFile(legacy))) {
+        items = saved.GetAllItems();
+        return true;
+    }
+    if (!IsAbsent(legacy))
+        return false;
+    items = GetDefaultAccelItems();
+    return true;
+}
+
 HRESULT CQVAccelTable::Save()
 {
     return SaveTo(GetSettingsFolder());
@@ -471,11 +504,14 @@ HRESULT CQVAccelTable::SaveTo(const std::wstring& folder)
 
 HRESULT CQVAccelTable::Export(const std::wstring& path) const
 {
+    // The keys kept aside go too, after the others: read back, they are set aside again, so a
+    // copy of the keys loses none of them.
+    const CQVAccelItems all = GetAllItems();
     AccelCaptionMenu menu;
     std::vector<std::wstring> lines;
-    lines.reserve(1 + 2 * m_items.size());
+    lines.reserve(1 + 2 * all.size());
     lines.push_back(std::wstring(kAccelExportTag) + L"\t1");
-    for (const CQVAccelItem& item : m_items) {
+    for (const CQVAccelItem& item : all) {
         lines.push_back(L";" + menu.Caption(item.command));
         std::wstring data = FormatText(L"%d\t", item.command) + GetAccelStrokeText(item.first.ToAccel(0));
         if (item.second.key)
@@ -485,13 +521,23 @@ HRESULT CQVAccelTable::Export(const std::wstring& path) const
     return WriteTextLinesCp932(path, lines) ? S_OK : E_FAIL;
 }
 
-HRESULT CQVAccelTable::Import(const std::wstring& path)
+bool CQVAccelTable::ReadExchange(const std::wstring& path, CQVAccelItems& items, QV_ACCEL_READ_FAULT* fault)
 {
+    QV_ACCEL_READ_FAULT ignored;
+    QV_ACCEL_READ_FAULT& why = fault ? *fault : ignored;
+    why = QV_ACCEL_READ_FAULT::none;
+    items.clear();
     CQVTextFileLines lines;
+    if (!lines.Open(path)) {
+        why = QV_ACCEL_READ_FAULT::unreadable;
+        return false;
+    }
     // A file without the header line (an empty one too) is no exchange file: taking its empty
     // list would clear every binding.
-    if (!lines.Open(path) || !ReadFormatTag(lines, kAccelExportTag))
-        return E_FAIL;
+    if (!ReadFormatTag(lines, kAccelExportTag)) {
+        why = QV_ACCEL_READ_FAULT::notExchange;
+        return false;
+    }
     CQVKeyNameMap keyNames;
     CQVAccelItems read;
     std::wstring line;
@@ -501,8 +547,10 @@ HRESULT CQVAccelTable::Import(const std::wstring& path)
         std::vector<std::wstring> fields = SplitString(line, L'\t', 4);
         if (fields.size() < 2)
             continue;
-        if (read.size() >= QV_ACCEL_MAX_BINDINGS)
-            return E_FAIL;
+        if (read.size() >= QV_ACCEL_MAX_BINDINGS) {
+            why = QV_ACCEL_READ_FAULT::tooMany;
+            return false;
+        }
         CQVAccelItem item;
         item.command = StrToIntW(fields[0].c_str());
         item.first = ParseAccelStroke(keyNames, fields[1]);
@@ -510,15 +558,39 @@ HRESULT CQVAccelTable::Import(const std::wstring& path)
             item.second = ParseAccelStroke(keyNames, fields[2]);
         read.push_back(item);
     }
-    CQVAccelItems leftOut;
-    DropFirstStrokesPastLimit(read, &leftOut);
-    m_leftOut.swap(leftOut);
-    if (AreIdenticalAccelItems(read, m_items))
+    items.swap(read);
+    return true;
+}
+
+CQVAccelItems CQVAccelTable::LeftOutMissingFrom(const CQVAccelItems& items) const
+{
+    CQVAccelItems missing;
+    for (const CQVAccelItem& kept : m_leftOut)
+        if (std::none_of(items.begin(), items.end(), [&](const CQVAccelItem& i) { return i.IsIdentical(kept); }))
+            missing.push_back(kept);
+    return missing;
+}
+
+HRESULT CQVAccelTable::TakeImported(CQVAccelItems items)
+{
+    // Compared with the keys kept aside too: a file without them is a change, to be saved.
+    if (AreIdenticalAccelItems(items, GetAllItems()))
         return S_FALSE;
+    CQVAccelItems leftOut;
+    DropFirstStrokesPastLimit(items, &leftOut);
+    m_items.swap(items);
+    m_leftOut.swap(leftOut);
     m_modified = 1;
-    m_items.swap(read);
     Build();
     return S_OK;
+}
+
+HRESULT CQVAccelTable::Import(const std::wstring& path)
+{
+    CQVAccelItems read;
+    if (!ReadExchange(path, read))
+        return E_FAIL;
+    return TakeImported(std::move(read));
 }
 
 void CQVAccelTable::Remove(const CQVAccelItem& keys)
@@ -527,9 +599,9 @@ void CQVAccelTable::Remove(const CQVAccelItem& keys)
         m_modified = 1;
         return;
     }
-    if (keys.second.key) {
+    if (keys.second.key || keys.command) {
         for (auto it = m_items.begin(); it != m_items.end(); ++it) {
-            if (it->IsSameKeys(keys)) {
+            if (it->IsSameKeys(keys) && (!keys.command || it->command == keys.command)) {
                 m_items.erase(it);
                 m_modified = 1;
                 return;
@@ -541,6 +613,29 @@ void CQVAccelTable::Remove(const CQVAccelItem& keys)
     for (auto it = m_items.begin(); it != m_items.end();)
         it = it->first.IsSameKey(keys.first) ? m_items.erase(it) : it + 1;
     m_modified = 1;
+}
+
+CQVAccelItems CQVAccelTable::TakeKeys(const CQVAccelItem& keys)
+{
+    CQVAccelItems kept;
+    if (!keys.first.key)
+        return kept;
+    const auto taken = [&keys](const CQVAccelItem& item) {
+        return keys.second.key ? item.IsSameKeys(keys) : item.first.IsSameKey(keys.first);
+    };
+    const size_t before = m_items.size();
+    m_items.erase(std::remove_if(m_items.begin(), m_items.end(), taken), m_items.end());
+    for (auto it = m_leftOut.begin(); it != m_leftOut.end();) {
+        if (taken(*it)) {
+            kept.push_back(*it);
+            it = m_leftOut.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_items.size() != before || !kept.empty())
+        m_modified = 1;
+    return kept;
 }
 
 size_t CQVAccelTable::RemoveShadowingStroke(const CQVAccelItem& keys)
@@ -566,6 +661,30 @@ const CQVAccelItem* CQVAccelTable::FindShadowingStroke(const CQVAccelItem& keys)
         if (item.GetStrokeCount() == 1 && item.first.IsSameKey(keys.first))
             return &item;
     return nullptr;
+}
+
+CQVAccelItems CQVAccelTable::RemoveShadowedPairs()
+{
+    std::set<uint32_t> singles;
+    for (const CQVAccelItem& item : m_items)
+        if (item.GetStrokeCount() == 1 && IsAccelCommandInRange(item.command))
+            singles.insert(FirstStrokeKey(item));
+    CQVAccelItems removed;
+    auto take = [&](CQVAccelItems& list) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const CQVAccelItem& item) {
+                                      if (item.GetStrokeCount() != 2 || !singles.count(FirstStrokeKey(item)))
+                                          return false;
+                                      removed.push_back(item);
+                                      return true;
+                                  }),
+                   list.end());
+    };
+    take(m_items);
+    take(m_leftOut);
+    if (!removed.empty())
+        m_modified = 1;
+    return removed;
 }
 
 int CQVAccelTable::RestoreDefaults()

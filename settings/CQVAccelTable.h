@@ -52,6 +52,9 @@ static_assert(sizeof(CQVAccelItem) == 16, "binding record layout");
 
 using CQVAccelItems = std::vector<CQVAccelItem>;
 
+// Why an ".acc" file could not be read.
+enum class QV_ACCEL_READ_FAULT { none, unreadable, notExchange, tooMany };
+
 // Same length and identical element by element, in the same order.
 bool AreIdenticalAccelItems(const CQVAccelItems& a, const CQVAccelItems& b);
 // The 97 built-in bindings.
@@ -106,19 +109,31 @@ public:
     // The bindings a new frame starts with, read from the folder (with its backslash):
     // "accelerator2.dat", else the older "accelerator.dat", else the built-in ones.
     void LoadSaved(const std::wstring& folder);
+    // The keys a new frame would start with now, for edits to be made over: those of
+    // "accelerator2.dat", else of the older "accelerator.dat", else, when neither file is there
+    // (the built-in keys are saved as no file), the built-in ones. False when a file is there
+    // that cannot be read: it holds no keys to keep.
+    static bool ReadSavedItems(const std::wstring& folder, CQVAccelItems& items);
 
     // Writes "accelerator2.dat" in the settings folder (deletes it when the bindings are the
     // defaults), the keys left out after the others, then renames an older "accelerator.dat" to "accelerator.dat.bak". The file is
     // written beside and moved over the old one: E_FAIL leaves the old file as it was.
     HRESULT Save();
     HRESULT SaveTo(const std::wstring& folder);
-    // The bindings as ".acc" text (written beside and moved over the target); E_FAIL when it
-    // cannot be written.
+    // The bindings as ".acc" text, the keys kept aside after the others as "accelerator2.dat"
+    // has them (written beside and moved over the target); E_FAIL when it cannot be written.
     HRESULT Export(const std::wstring& path) const;
-    // S_OK when the file's bindings replaced the list (and the tables were built), S_FALSE when
-    // they equal the list, E_FAIL (nothing changed) for a file that cannot be read, lacks the
-    // header line, or holds more bindings than a table can take. Two-stroke bindings past the
-    // 200th first stroke are left out and kept aside, as in Load (GetLeftOut tells how many).
+    // Every binding of an ".acc" file in its order, none set aside; false, with nothing read and
+    // the reason given, for a file that cannot be read (or is too large), lacks the header line,
+    // or holds more bindings than a table can take.
+    static bool ReadExchange(const std::wstring& path, CQVAccelItems& items, QV_ACCEL_READ_FAULT* fault = nullptr);
+    // The keys kept aside (GetLeftOut) that taking these bindings in place of the list would lose.
+    CQVAccelItems LeftOutMissingFrom(const CQVAccelItems& items) const;
+    // Takes read bindings in place of the list and the keys kept aside: S_OK when they differ
+    // from both (the tables are built), S_FALSE when they are the same. Two-stroke bindings past
+    // the 200th first stroke are left out and kept aside, as in Load (GetLeftOut tells how many).
+    HRESULT TakeImported(CQVAccelItems items);
+    // ReadExchange, then TakeImported; E_FAIL (nothing changed) when the file cannot be read.
     HRESULT Import(const std::wstring& path);
 
     // Two-stroke bindings of the last Load or Import past the first-stroke limit: not in the
@@ -133,13 +148,22 @@ public:
     const CQVAccelItems& GetItems() const { return m_items; }
     void Append(const CQVAccelItem& item) { m_items.push_back(item); }
 
-    // A single stroke erases every binding that begins with it; a pair erases its first binding.
+    // Without a command: a single stroke erases every binding that begins with it, a pair its
+    // first binding. With one: that command's first binding of the same keys, and no other.
     void Remove(const CQVAccelItem& keys);
+    // Makes way for the keys before they are assigned: erases every binding of the same keys (for
+    // a single stroke, every binding that begins with it), kept aside ones included; the kept
+    // ones erased, for the user to be told.
+    CQVAccelItems TakeKeys(const CQVAccelItem& keys);
     // For a pair: erases the single-stroke bindings of its first stroke, under which the pair
     // could never be pressed; the number erased. Nothing for a single stroke.
     size_t RemoveShadowingStroke(const CQVAccelItem& keys);
     // For a pair: the single-stroke binding of its first stroke, or null.
     const CQVAccelItem* FindShadowingStroke(const CQVAccelItem& keys) const;
+    // Erases the pairs, kept aside ones included, whose first stroke is also a single-stroke
+    // binding of the list that Build enters (the single stroke comes first in the frame's table,
+    // so the pair could never be pressed); the pairs erased, for the user to be told.
+    CQVAccelItems RemoveShadowedPairs();
     // 1 when the list already was the defaults, 0 when it changed (and the tables were built).
     // Sets the modified flag either way.
     int RestoreDefaults();

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
+#include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <thread>
 #include "FrameTestSupport.h"
 #include "automation/IQVCommandRecorder.h"
@@ -809,6 +812,102 @@ TEST_F(CMainFrameTest, CloseFromUpdateStopsAtADocumentThatStays)
 }
 
 }  // namespace
+
+// Keys the shortcut file holds past the first-stroke limit are told after the frame is made, not
+// from inside its creation: a file handed over while the message is up is opened.
+TEST_F(CMainFrameTest, KeysKeptAsideAreToldOnceTheFrameIsUpAndHandOversStillOpen)
+{
+    SHCreateDirectoryExW(nullptr, GetSettingsFolder().c_str(), nullptr);
+    const std::wstring file = GetSettingsFolder() + L"accelerator2.dat";
+    ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(file.c_str())) << "no shortcut file of another test";
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    CQVAccelItems many;
+    for (size_t i = 0; i <= QV_ACCEL_MAX_FIRST_STROKES; ++i) {
+        CQVAccelItem item;
+        item.command = 40000 + static_cast<int>(i);
+        item.first.key = static_cast<uint16_t>(letters[i % 36]);
+        item.first.shift = (i / 36) & 1;
+        item.first.alt = ((i / 36) >> 1) & 1;
+        item.first.ctrl = ((i / 36) >> 2) & 1;
+        item.second.key = 'X';
+        many.push_back(item);
+    }
+    CQVAccelTable source;
+    source.SetItems(many);
+    ASSERT_EQ(S_OK, source.SaveTo(GetSettingsFolder()));
+
+    // Boxes of the UI thread are read and answered from here; while the first is up, a second
+    // start hands a file over.
+    const DWORD uiThread = GetCurrentThreadId();
+    std::atomic<bool> stop{false};
+    std::atomic<HWND> frameWindow{nullptr};
+    std::atomic<LRESULT> handOverAnswer{-7};
+    std::mutex boxLock;
+    std::vector<std::wstring> boxes;  // under boxLock
+    auto shown = [&] {
+        std::lock_guard<std::mutex> hold(boxLock);
+        return boxes;
+    };
+    std::thread answerer([&] {
+        while (!stop) {
+            HWND box = nullptr;
+            EnumThreadWindows(
+                uiThread,
+                [](HWND window, LPARAM found) -> BOOL {
+                    wchar_t className[16] = {};
+                    GetClassNameW(window, className, 16);
+                    if (!IsWindowVisible(window) || wcscmp(className, L"#32770") != 0)
+                        return TRUE;
+                    *reinterpret_cast<HWND*>(found) = window;
+                    return FALSE;
+                },
+                reinterpret_cast<LPARAM>(&box));
+            if (!box) {
+                Sleep(20);
+                continue;
+            }
+            wchar_t text[1024] = {};
+            GetDlgItemTextW(box, 0xFFFF, text, 1024);
+            {
+                std::lock_guard<std::mutex> hold(boxLock);
+                boxes.push_back(text);
+            }
+            if (HWND frame = frameWindow.load()) {
+                QV_COPYDATA_OPEN open;
+                if (MakeCopyDataOpen(L"C:\\handed over.txt", 0, 0, L"", open)) {
+                    COPYDATASTRUCT cds = {0, sizeof open, &open};
+                    handOverAnswer = SendMessageW(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+                }
+            }
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            while (IsWindow(box))
+                Sleep(20);
+        }
+    });
+    {
+        ScopedFrame<CRecordingFrame> frame;
+        const size_t boxesWhileMade = shown().size();
+        frameWindow = frame.hwnd();
+        ShowWindow(frame.hwnd(), SW_SHOW);
+        frame->PostStartupWarnings();
+        PumpMessages();
+        EXPECT_EQ(0u, boxesWhileMade);
+        const std::vector<std::wstring> told = shown();
+        EXPECT_EQ(1u, told.size());
+        EXPECT_TRUE(!told.empty() && told[0].find(file) != std::wstring::npos);
+        EXPECT_EQ(1, handOverAnswer.load()) << "the hand-over is answered";
+        EXPECT_EQ(1u, frame->opened.size());
+        EXPECT_TRUE(!frame->opened.empty() && frame->opened[0].path == L"C:\\handed over.txt");
+        // Told once a run: the next frame says nothing.
+        ScopedFrame<CRecordingFrame> second;
+        second->PostStartupWarnings();
+        PumpMessages();
+        EXPECT_EQ(1u, shown().size());
+    }
+    stop = true;
+    answerer.join();
+    DeleteFileW(file.c_str());
+}
 
 // The frame's messages about keys and completion history kept aside, as the system shows them
 // over a frame, for a person to look at (taken only when VEMO_VIEW_SHOTS names a folder).

@@ -2,6 +2,7 @@
 // mouse gestures) and the relation page, driven by messages as the user drives them.
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -50,6 +51,17 @@ public:
 
 class CustomisePageTest : public OptionDialogFixture<CustomiseHost> {
 protected:
+    // A frame starts with the keys of the settings folder's file, so the host's keys are saved
+    // there first (no file for the built-in keys).
+    CQVOptionDlg& Open()
+    {
+        if (m_host.hasFrame) {
+            CQVAccelTable file(1);
+            file.SetItems(m_host.shortcuts);
+            EXPECT_EQ(file.SaveTo(m_dir.Path()), S_OK);
+        }
+        return OptionDialogFixture<CustomiseHost>::Open();
+    }
     template <class Page>
     Page& PageOf(int number)
     {
@@ -434,6 +446,21 @@ CQVAccelItem Binding(int command, uint16_t key, bool ctrl, uint16_t second = 0, 
     return item;
 }
 
+// Pairs ending in X under n distinct first strokes (letters and digits under the modifier sets).
+CQVAccelItems ManyPairs(size_t n)
+{
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    CQVAccelItems items;
+    for (size_t i = 0; i < n; ++i) {
+        CQVAccelItem item = Binding(40000 + static_cast<int>(i), static_cast<uint16_t>(letters[i % 36]), false, 'X');
+        item.first.shift = (i / 36) & 1;
+        item.first.alt = ((i / 36) >> 1) & 1;
+        item.first.ctrl = ((i / 36) >> 2) & 1;
+        items.push_back(item);
+    }
+    return items;
+}
+
 // Presses the keys in the page's capture box, each stroke with Ctrl held or not.
 void PressKeys(CQVOptionKeyboardPage& page, std::initializer_list<std::pair<bool, UINT>> strokes)
 {
@@ -511,6 +538,226 @@ TEST_F(CustomisePageTest, ImportTellsHowManyKeysPastTheFirstStrokeLimitWereLeftO
     // What goes to the frame keeps them, after the others.
     ASSERT_TRUE(m_dialog->Apply());
     EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, many));
+}
+
+// An import that cannot be read names the file and why, on each page, and changes nothing; the
+// keyboard page tells nothing of the keys its frame keeps aside as if the file had left them out.
+TEST_F(CustomisePageTest, AFailedImportNamesTheFileAndWhyAndChangesNothing)
+{
+    m_host.shortcuts = ManyPairs(QV_ACCEL_MAX_FIRST_STROKES + 1);
+    const std::wstring foreign = m_dir / L"foreign.txt", missing = m_dir / L"missing.txt";
+    WriteFileBytes(foreign, std::string("57601\tCtrl+O\r\n"));
+    const std::wstring notExchange = LoadResourceString(IDS_QV_IMPORT_NOT_EXCHANGE);
+    const std::wstring unreadable = LoadResourceString(IDS_QV_IMPORT_UNREADABLE);
+    Open();
+    const CQVOptionSet before = m_settings->GetOptions();
+    const struct {
+        const char* name;
+        int page, button;
+    } pages[] = {{"keys", kKeyboardPage, IDC_QV_KEY_SETTINGS},
+                 {"menus", kMenuPage, IDC_QV_MENU_SETTINGS},
+                 {"mouse", kMousePage, IDC_QV_MOUSE_SETTINGS},
+                 {"gestures", kGesturePage, IDC_QV_GESTURE_SETTINGS}};
+    for (const auto& p : pages) {
+        for (const auto& file : {std::make_pair(foreign, notExchange), std::make_pair(missing, unreadable)}) {
+            Answers().boxes.clear();
+            Answers().menuCommands = {ID_QV_CUSTOMISE_LOAD};
+            Answers().files = {file.first};
+            Command(p.page, p.button);
+            ASSERT_EQ(Answers().boxes.size(), 1u) << p.name;
+            EXPECT_NE(Answers().boxes[0].find(L"「" + file.first + L"」"), std::wstring::npos) << p.name;
+            EXPECT_NE(Answers().boxes[0].find(file.second), std::wstring::npos) << p.name;
+        }
+    }
+    const auto& keys = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    EXPECT_TRUE(AreIdenticalAccelItems(keys.GetTable().GetAllItems(), m_host.shortcuts));
+    EXPECT_FALSE(keys.GetTable().IsModified());
+    ASSERT_TRUE(m_dialog->Apply());
+    const CQVOptionSet& after = m_settings->GetOptions();
+    EXPECT_TRUE(after.menus == before.menus);
+    EXPECT_TRUE(after.mouseAssign == before.mouseAssign);
+    EXPECT_TRUE(after.gestures == before.gestures);
+    EXPECT_EQ(m_host.applies, 0);
+}
+
+// The keys kept aside are not listed: an import whose file lacks them says so first, and its
+// default answer keeps them.
+TEST_F(CustomisePageTest, AnImportThatWouldTakeAwayKeptKeysAsksFirst)
+{
+    const CQVAccelItems many = ManyPairs(QV_ACCEL_MAX_FIRST_STROKES + 1);
+    const CQVAccelItems visible(many.begin(), many.end() - 1);
+    m_host.shortcuts = many;
+    CQVAccelTable source;
+    source.SetItems(visible);
+    const std::wstring acc = m_dir / L"visible.acc";
+    ASSERT_EQ(source.Export(acc), S_OK);
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    Answers().menuCommands = {ID_QV_CUSTOMISE_LOAD};
+    Answers().files = {acc};
+    Command(kKeyboardPage, IDC_QV_KEY_SETTINGS);
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_NE(Answers().boxes[0].find(acc), std::wstring::npos);
+    EXPECT_NE(Answers().boxes[0].find(many.back().GetText()), std::wstring::npos);
+    EXPECT_EQ(Answers().boxFlags[0] & (MB_YESNO | MB_DEFBUTTON2), static_cast<UINT>(MB_YESNO | MB_DEFBUTTON2));
+    EXPECT_TRUE(AreIdenticalAccelItems(page.GetTable().GetAllItems(), many));
+    EXPECT_FALSE(page.GetTable().IsModified());
+    // Yes: the file's keys, written as they are.
+    Answers().boxAnswer = IDYES;
+    Answers().menuCommands = {ID_QV_CUSTOMISE_LOAD};
+    Answers().files = {acc};
+    Command(kKeyboardPage, IDC_QV_KEY_SETTINGS);
+    EXPECT_EQ(Answers().boxes.size(), 2u);
+    EXPECT_TRUE(page.GetTable().GetLeftOut().empty());
+    ASSERT_TRUE(m_dialog->Apply());
+    CQVAccelTable saved;
+    ASSERT_EQ(saved.LoadFile(m_dir / L"accelerator2.dat"), S_OK);
+    EXPECT_TRUE(AreIdenticalAccelItems(saved.GetAllItems(), visible));
+}
+
+// The built-in keys the user asks for are what is written, whatever another frame saved meanwhile.
+TEST_F(CustomisePageTest, RestoredBuiltInKeysAreWrittenAsTheyAre)
+{
+    m_host.shortcuts = {Binding(57601, 'K', true)};
+    Open();
+    PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    CQVAccelTable other;
+    other.SetItems({Binding(57601, 'K', true), Binding(32771, 'W', true)});
+    ASSERT_EQ(other.SaveTo(m_dir.Path()), S_OK);
+    Answers().menuCommands = {ID_QV_CUSTOMISE_DEFAULTS};
+    Command(kKeyboardPage, IDC_QV_KEY_SETTINGS);
+    ASSERT_TRUE(m_dialog->Apply());
+    EXPECT_EQ(GetFileAttributesW((m_dir / L"accelerator2.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, GetDefaultAccelItems()));
+}
+
+// Built-in keys restored in another window leave no file behind: this page's edit is made over
+// them, not over the keys its own window still had. A file that is there but cannot be read is
+// no keys to keep, and this page's keys replace it.
+TEST_F(CustomisePageTest, KeysRestoredInAnotherWindowStayWhenThisPageApplies)
+{
+    const CQVAccelItems custom = {Binding(57601, 'K', true), Binding(32771, 'W', true)};
+    CQVAccelItems overDefaults = GetDefaultAccelItems();
+    overDefaults.erase(std::remove_if(overDefaults.begin(), overDefaults.end(),
+                                      [](const CQVAccelItem& i) { return i.IsSameKeys(Binding(0, VK_F5, false)); }),
+                       overDefaults.end());
+    overDefaults.push_back(Binding(kSave, VK_F5, false));
+    CQVAccelItems overOwn = custom;
+    overOwn.push_back(Binding(kSave, VK_F5, false));
+    const std::wstring file = m_dir / L"accelerator2.dat";
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        CQVAccelItems expected;
+    } cases[] = {
+            {"restored elsewhere",
+             [&] {
+                 CQVAccelTable other(1);
+                 other.ResetToDefault();
+                 ASSERT_EQ(other.SaveTo(m_dir.Path()), S_OK);
+                 ASSERT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+             },
+             overDefaults},
+            {"unreadable file", [&] { WriteFileBytes(file, std::string("bad")); }, overOwn},
+    };
+    for (const auto& c : cases) {
+        m_host.shortcuts = custom;
+        Open();
+        auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+        c.meanwhile();
+        ChooseCommand(kKeyboardPage, 0, kSave);
+        PressKeys(page, {{false, VK_F5}});
+        Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+        ASSERT_TRUE(m_dialog->Apply()) << c.name;
+        CQVAccelTable after(1);
+        ASSERT_EQ(after.LoadFile(file), S_OK) << c.name;
+        EXPECT_TRUE(AreIdenticalAccelItems(after.GetItems(), c.expected)) << c.name;
+        EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, c.expected)) << c.name;
+    }
+}
+
+// A pair kept aside, given again to another command once a first stroke is free, comes back
+// once, under that command; the user is told the kept one went.
+TEST_F(CustomisePageTest, AKeptPairAssignedAgainComesBackOnceUnderTheNewCommand)
+{
+    CQVAccelItems items = ManyPairs(QV_ACCEL_MAX_FIRST_STROKES);
+    const CQVAccelItem kept = Binding(57601, VK_F7, true, 'X', true);
+    items.push_back(kept);
+    m_host.shortcuts = items;
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    ASSERT_EQ(page.GetTable().GetLeftOut().size(), 1u);
+    // A alone takes the place of the pair A, X, which frees a first stroke.
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{false, 'A'}});
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    PressKeys(page, {{true, VK_F7}, {true, 'X'}});
+    ASSERT_EQ(page.Capture().GetStrokeCount(), 2);
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    ASSERT_TRUE(Answers().boxes.empty());
+    ASSERT_TRUE(m_dialog->Apply());
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_NE(Answers().boxes[0].find(kept.GetText()), std::wstring::npos);
+    const auto holders = [&](const CQVAccelItems& list) {
+        std::vector<int> commands;
+        for (const CQVAccelItem& item : list)
+            if (item.IsSameKeys(kept))
+                commands.push_back(item.command);
+        return commands;
+    };
+    EXPECT_EQ(holders(m_host.applied), std::vector<int>{kSave});
+    CQVAccelTable saved(1);
+    ASSERT_EQ(saved.LoadFile(m_dir / L"accelerator2.dat"), S_OK);
+    EXPECT_EQ(holders(saved.GetAllItems()), std::vector<int>{kSave});
+}
+
+// A key kept aside whose first stroke was since assigned alone would come back under it: it is
+// not written, and the user is told which key went.
+TEST_F(CustomisePageTest, AKeptKeyUnderANewOneStrokeKeyIsToldAndNotWritten)
+{
+    CQVAccelItems items = ManyPairs(QV_ACCEL_MAX_FIRST_STROKES);
+    const CQVAccelItem kept = Binding(41000, VK_F7, true, 'X');
+    items.push_back(kept);
+    m_host.shortcuts = items;
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    ASSERT_EQ(page.GetTable().GetLeftOut().size(), 1u);
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{true, VK_F7}});
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    EXPECT_TRUE(Answers().boxes.empty());
+    ASSERT_TRUE(m_dialog->Apply());
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    EXPECT_NE(Answers().boxes[0].find(kept.GetText()), std::wstring::npos);
+    EXPECT_NE(Answers().boxes[0].find(m_dir / L"accelerator2.dat"), std::wstring::npos);
+    CQVAccelTable saved;
+    ASSERT_EQ(saved.LoadFile(m_dir / L"accelerator2.dat"), S_OK);
+    EXPECT_EQ(saved.FindBinding(kept), nullptr);
+    EXPECT_TRUE(saved.GetLeftOut().empty());
+    EXPECT_NE(saved.FindBinding(Binding(kSave, VK_F7, true)), nullptr);
+}
+
+// Pairs in the list under a one-stroke key (an older file may hold them) go at the next Apply;
+// the message counts them and names the first five.
+TEST_F(CustomisePageTest, ManyPairsUnderAOneStrokeKeyAreCountedAndTheFirstFiveNamed)
+{
+    m_host.shortcuts = {Binding(57601, 'K', true)};
+    for (uint16_t second = 'A'; second < 'A' + 26; ++second)
+        m_host.shortcuts.push_back(Binding(32772, 'K', true, second, true));
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{true, 'Q'}});
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    ASSERT_TRUE(m_dialog->Apply());
+    ASSERT_EQ(Answers().boxes.size(), 1u);
+    const std::wstring& box = Answers().boxes[0];
+    EXPECT_NE(box.find(L" 26 "), std::wstring::npos) << "the count";
+    EXPECT_NE(box.find(m_host.shortcuts[5].GetText() + L"、…"), std::wstring::npos) << "the fifth, then the rest";
+    EXPECT_EQ(box.find(m_host.shortcuts[6].GetText()), std::wstring::npos) << "no sixth";
+    EXPECT_EQ(box.find(L"残してあった"), std::wstring::npos) << "listed pairs were not kept aside";
+    const CQVAccelItems expected = {Binding(57601, 'K', true), Binding(kSave, 'Q', true)};
+    EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, expected));
 }
 
 // The mirror of the test below: a pair under a single-stroke shortcut could never be pressed;
@@ -640,6 +887,7 @@ TEST_F(CustomisePageTest, AShortcutFileThatCannotBeWrittenIsNamedAndKeptForTheNe
     Command(kKeyboardPage, IDC_QV_KEY_DELETE);
     ASSERT_TRUE(page.GetTable().GetItems().empty());
     // A folder in the file's place: the write fails.
+    ASSERT_TRUE(DeleteFileW((m_dir / L"accelerator2.dat").c_str()));
     ASSERT_TRUE(CreateDirectoryW((m_dir / L"accelerator2.dat").c_str(), nullptr));
     EXPECT_FALSE(m_dialog->Apply());
     ASSERT_EQ(Answers().boxes.size(), 1u);
@@ -651,7 +899,11 @@ TEST_F(CustomisePageTest, AShortcutFileThatCannotBeWrittenIsNamedAndKeptForTheNe
     EXPECT_TRUE(IsWindow(m_dialog->m_hWnd));
     EXPECT_EQ(Answers().boxes.size(), 2u) << "only the file is named, each time";
     EXPECT_EQ(m_host.applies, 0);
+    // The file back as it was.
     RemoveDirectoryW((m_dir / L"accelerator2.dat").c_str());
+    CQVAccelTable file(1);
+    file.SetItems(m_host.shortcuts);
+    ASSERT_EQ(file.SaveTo(m_dir.Path()), S_OK);
     EXPECT_TRUE(m_dialog->Apply());
     EXPECT_EQ(m_host.applies, 1);
     EXPECT_EQ(Answers().boxes.size(), 2u);
@@ -992,7 +1244,8 @@ TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
     const QV_OPTIONS_UI scripted = OptionsUi();
     OptionsUi().messageBox = DefaultOptionsUi().messageBox;
     const DWORD uiThread = GetCurrentThreadId();
-    const std::vector<std::wstring> names = {L"too-many-first-strokes", L"export-failed", L"import-keys-left-out"};
+    const std::vector<std::wstring> names = {L"too-many-first-strokes", L"export-failed", L"import-keys-left-out",
+                                             L"import-failed", L"import-loses-kept-keys", L"kept-keys-shadowed"};
     std::thread shooter([&] {
         for (const std::wstring& name : names) {
             HWND box = nullptr;
@@ -1008,7 +1261,7 @@ TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
             HBITMAP bitmap = CaptureScreen(rect);
             SaveBitmap(bitmap, folder + L"\\message-" + name + L".bmp");
             DeleteObject(bitmap);
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            PostMessageW(box, WM_COMMAND, name == L"import-loses-kept-keys" ? IDNO : IDOK, 0);
             while (IsWindow(box))
                 Sleep(50);
         }
@@ -1020,6 +1273,24 @@ TEST_F(CustomisePageTest, PicturesOfTheKeyboardPageAndTheCustomisationMessages)
                            FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LEFT_OUT),
                                             {m_dir / L"keys.acc", L"3", std::to_wstring(QV_ACCEL_MAX_FIRST_STROKES)}),
                            MB_OK | MB_ICONWARNING);
+    // The real page's messages: a file that is no exchange file, one that lacks the keys kept
+    // aside, and a kept key under a one-stroke key at Apply.
+    WriteFileBytes(m_dir / L"foreign.acc", std::string("57601\tCtrl+O\r\n"));
+    Answers().menuCommands = {ID_QV_CUSTOMISE_LOAD};
+    Answers().files = {m_dir / L"foreign.acc"};
+    Command(kKeyboardPage, IDC_QV_KEY_SETTINGS);
+    const CQVAccelItem kept = Binding(41000, VK_F7, true, 'X');
+    OptionsUi().messageBox(m_dialog->m_hWnd,
+                           FillPlaceholders(LoadResourceString(IDS_QV_KEY_IMPORT_LOSES_KEPT),
+                                            {m_dir / L"keys.acc", L"1", kept.GetText()}),
+                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    std::wstring fiveKeys = kept.GetText();
+    for (uint16_t second : {'A', 'B', 'C', 'D'})
+        fiveKeys += L"、" + Binding(0, 'K', true, second, true).GetText();
+    OptionsUi().messageBox(m_dialog->m_hWnd,
+                           FillPlaceholders(LoadResourceString(IDS_QV_KEY_SHADOWED_REMOVED),
+                                            {L"30", fiveKeys + L"、…", m_dir / L"accelerator2.dat"}),
+                           MB_OK | MB_ICONINFORMATION);
     shooter.join();
     OptionsUi() = scripted;
 }

@@ -483,17 +483,19 @@ TEST(CQVAccelTableTest, ImportReadsLooseLinesAndRefusesForeignFiles)
     std::string manyLines = ";Vemo Accel Format\t1\r\n";
     for (size_t i = 0; i <= QV_ACCEL_MAX_BINDINGS; ++i)
         manyLines += "57601\tF1\r\n";
+    using F = QV_ACCEL_READ_FAULT;
     const struct {
         const char* what;
         std::string text;
         HRESULT expected;
         CQVAccelItems items;
+        QV_ACCEL_READ_FAULT fault;
     } cases[] = {
-        {"empty file", "", E_FAIL, current},
-        {"no header line", "57601\tCtrl+O\r\n", E_FAIL, current},
-        {"third header field", ";Vemo Accel Format\t1\tx\r\n", E_FAIL, current},
-        {"other version", ";Vemo Accel Format\t2\r\n", E_FAIL, current},
-        {"header in other case", ";vemo accel format\t1\r\n", E_FAIL, current},
+        {"empty file", "", E_FAIL, current, F::notExchange},
+        {"no header line", "57601\tCtrl+O\r\n", E_FAIL, current, F::notExchange},
+        {"third header field", ";Vemo Accel Format\t1\tx\r\n", E_FAIL, current, F::notExchange},
+        {"other version", ";Vemo Accel Format\t2\r\n", E_FAIL, current, F::notExchange},
+        {"header in other case", ";vemo accel format\t1\r\n", E_FAIL, current, F::notExchange},
         {"header alone: no bindings", ";Vemo Accel Format\t1\r\n", S_OK, {}},
         {"same bindings", ";Vemo Accel Format\t1\n;開く\n57601\tCtrl+O\n", S_FALSE, current},
         {"comments, short lines, extra fields, bad numbers and names",
@@ -504,10 +506,16 @@ TEST(CQVAccelTableTest, ImportReadsLooseLinesAndRefusesForeignFiles)
               return i;
           }(),
           Binding(0, 0, VK_F1), Binding(33011, 0, 0)}},
-        {"more bindings than a table takes", manyLines, E_FAIL, current},
+        {"more bindings than a table takes", manyLines, E_FAIL, current, F::tooMany},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(WriteBytes(path, c.text));
+        CQVAccelItems read{Binding(1, 1, 'A')};
+        F fault = F::unreadable;
+        EXPECT_EQ(c.fault == F::none, CQVAccelTable::ReadExchange(path, read, &fault)) << c.what;
+        EXPECT_EQ(c.fault, fault) << c.what;
+        if (c.fault != F::none)
+            EXPECT_TRUE(read.empty()) << c.what;
         CQVAccelTable table;
         table.SetItems(current);
         EXPECT_EQ(c.expected, table.Import(path)) << c.what;
@@ -524,6 +532,94 @@ TEST(CQVAccelTableTest, ImportReadsLooseLinesAndRefusesForeignFiles)
     EXPECT_EQ(S_OK, table.Import(path));
     EXPECT_TRUE(AreIdenticalAccelItems(ManyFirstStrokes(QV_ACCEL_MAX_FIRST_STROKES), table.GetItems()));
     EXPECT_EQ(E_FAIL, table.Import(folder / L"missing.acc"));
+    CQVAccelItems read;
+    F fault = F::none;
+    EXPECT_FALSE(CQVAccelTable::ReadExchange(folder / L"missing.acc", read, &fault));
+    EXPECT_EQ(F::unreadable, fault);
+}
+
+// A copy of the keys made through the exchange file keeps the keys set aside past the
+// first-stroke limit; a file without them takes them away only as a change of the table.
+TEST(CQVAccelTableTest, ExportedKeysKeepThoseSetAside)
+{
+    ScratchFolder folder;
+    const std::wstring acc = folder / L"copy.acc";
+    const CQVAccelItems many = ManyFirstStrokes(QV_ACCEL_MAX_FIRST_STROKES + 1);
+    CQVAccelTable table(1);
+    table.TakeItems(many);
+    ASSERT_EQ(1u, table.GetLeftOut().size());
+    ASSERT_EQ(S_OK, table.Export(acc));
+    // Read back into the same table: nothing changed, the key set aside is still there and saved.
+    table.SetModified(false);
+    EXPECT_EQ(S_FALSE, table.Import(acc));
+    EXPECT_FALSE(table.IsModified());
+    ASSERT_EQ(S_OK, table.SaveTo(folder.Path()));
+    CQVAccelTable reloaded(1);
+    reloaded.LoadSaved(folder.Path());
+    EXPECT_TRUE(AreIdenticalAccelItems(many, reloaded.GetAllItems()));
+    // Into another table: the key is set aside there too.
+    CQVAccelTable other(1);
+    other.ResetToDefault();
+    ASSERT_EQ(S_OK, other.Import(acc));
+    EXPECT_TRUE(AreIdenticalAccelItems(many, other.GetAllItems()));
+    // A file of the visible keys alone would lose the one set aside: it is named before it goes.
+    CQVAccelItems visible(many.begin(), many.end() - 1);
+    EXPECT_TRUE(AreIdenticalAccelItems({many.back()}, table.LeftOutMissingFrom(visible)));
+    EXPECT_TRUE(table.LeftOutMissingFrom(many).empty());
+    EXPECT_EQ(S_OK, table.TakeImported(visible));
+    EXPECT_TRUE(table.IsModified());
+    EXPECT_TRUE(table.GetLeftOut().empty());
+}
+
+// A pair set aside whose first stroke became a one-stroke key would come back under it once a
+// first stroke is free: it is taken out, as a listed pair is, and handed back to be told.
+TEST(CQVAccelTableTest, PairsUnderAOneStrokeKeyAreTakenOutKeptOnesToo)
+{
+    ScratchFolder folder;
+    CQVAccelItems items = ManyFirstStrokes(QV_ACCEL_MAX_FIRST_STROKES);
+    const CQVAccelItem kept = Binding(41000, 1, VK_F7, 0, 'X');
+    items.push_back(kept);
+    CQVAccelTable table(1);
+    table.TakeItems(items);
+    ASSERT_EQ(1u, table.GetLeftOut().size());
+    // Ctrl+F7 assigned alone, then one other first stroke freed.
+    const CQVAccelItem single = Binding(57601, 1, VK_F7);
+    table.Remove(single);
+    table.Append(single);
+    table.Remove(items.front());
+    EXPECT_TRUE(AreIdenticalAccelItems({kept}, table.RemoveShadowedPairs()));
+    EXPECT_TRUE(table.GetLeftOut().empty());
+    ASSERT_EQ(S_OK, table.SaveTo(folder.Path()));
+    CQVAccelTable reloaded(1);
+    reloaded.LoadSaved(folder.Path());
+    EXPECT_EQ(nullptr, reloaded.FindBinding(kept));
+    EXPECT_NE(nullptr, reloaded.FindBinding(single));
+    // A listed pair under a one-stroke key goes too; pairs under other first strokes stay.
+    CQVAccelTable listed(1);
+    listed.SetItems({Binding(1, 1, 'K', 0, 'N'), Binding(2, 1, 'K'), Binding(3, 1, 'J', 0, 'N')});
+    const CQVAccelItems removed = listed.RemoveShadowedPairs();
+    EXPECT_TRUE(AreIdenticalAccelItems({Binding(1, 1, 'K', 0, 'N')}, removed));
+    EXPECT_TRUE(AreIdenticalAccelItems({Binding(2, 1, 'K'), Binding(3, 1, 'J', 0, 'N')}, listed.GetItems()));
+    // A one-stroke key whose command the frame cannot take is never in its table: it shadows nothing.
+    CQVAccelTable outOfRange(1);
+    outOfRange.SetItems({Binding(70000, 1, 'K'), Binding(1, 1, 'K', 0, 'N')});
+    EXPECT_TRUE(outOfRange.RemoveShadowedPairs().empty());
+    EXPECT_EQ(2u, outOfRange.GetItems().size());
+}
+
+// Two commands with the same keys (an older file may hold them): removing one command's binding
+// leaves the other's.
+TEST(CQVAccelTableTest, RemovingACommandsKeyLeavesAnotherCommandsSameKey)
+{
+    for (const CQVAccelItem& keys : {Binding(0, 1, VK_F7, 0, 'X'), Binding(0, 1, 'Q')}) {
+        CQVAccelItem a = keys, b = keys;
+        a.command = 1;
+        b.command = 2;
+        CQVAccelTable table(1);
+        table.SetItems({b, a});
+        table.Remove(a);
+        EXPECT_TRUE(AreIdenticalAccelItems({b}, table.GetItems())) << keys.GetStrokeCount();
+    }
 }
 
 TEST(CQVAccelTableTest, ExportFailsWithoutTouchingTheTarget)

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "helper/UpdateArchive.h"
+#include "helper/UpdateDownload.h"
 
 namespace helper {
 namespace {
@@ -202,10 +203,49 @@ bool SameName(const std::wstring& a, const std::wstring& b)
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
+// The SHA-256 the archive gave the file `name`: the last entry of that name wins, as it did on
+// the disk. Empty when the archive held no such file.
+std::wstring ExpectedSha256(const std::vector<QV_UNPACKED_FILE>& expected, const std::wstring& name)
+{
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+        if (SameName(it->name, name))
+            return it->sha256;
+    return {};
+}
+
+// Whether the listed files are just those the archive held.
+bool SameFiles(const std::vector<std::wstring>& files, const std::vector<QV_UNPACKED_FILE>& expected)
+{
+    for (const std::wstring& name : files)
+        if (ExpectedSha256(expected, name).empty())
+            return false;
+    for (const QV_UNPACKED_FILE& file : expected) {
+        bool found = false;
+        for (const std::wstring& name : files)
+            found = found || SameName(name, file.name);
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// Whether the staged copy holds the bytes the archive gave; read through a handle that lets
+// nobody write or delete the file meanwhile.
+bool StagedCopyIs(const std::wstring& path, const std::wstring& sha256)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool same = !sha256.empty() && FileSha256(file) == sha256;
+    CloseHandle(file);
+    return same;
+}
+
 }  // namespace
 
 QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstring& target, QV_PLACE_HOOK hook,
-                                    void* hookContext)
+                                    void* hookContext, const std::vector<QV_UNPACKED_FILE>* expected)
 {
     QV_INSTALL_RESULT result;
     std::vector<std::wstring> files;
@@ -218,6 +258,10 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
     for (const std::wstring& name : files)
         if (SameName(name, kInstallJournalName))
             return result;
+    if (expected && !SameFiles(files, *expected)) {
+        result.unlike = true;
+        return result;
+    }
 
     JournalWriter journal(target + kInstallJournalName);
     if (!journal.Open()) {
@@ -248,6 +292,12 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
             break;
         }
         staged.push_back(to + kStaged);
+        // The source lies where others may write: the copy counts only if it is what was unpacked.
+        if (expected && !StagedCopyIs(to + kStaged, ExpectedSha256(*expected, name))) {
+            result.unlike = true;
+            ok = false;
+            break;
+        }
     }
     if (!ok) {
         for (const std::wstring& path : staged)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "helper/UpdateArchive.h"
+
 namespace helper {
 
 struct QV_INSTALL_RESULT {
@@ -16,6 +18,7 @@ struct QV_INSTALL_RESULT {
     // After a failure: target files whose old copy could not be put back. Each old copy is still
     // beside it as target + ".vemo-old"; the journal stays, so the next start tries again.
     std::vector<std::wstring> notRestored;
+    bool unlike = false;  // the files to copy are not those the archive held: nothing was placed
 };
 
 // The install's journal in the target folder. Before each step that changes the folder its line
@@ -32,9 +35,12 @@ enum class QV_PLACE_STEP { Go, Fail, Stop };
 using QV_PLACE_HOOK = QV_PLACE_STEP (*)(const std::wstring& target, void* context);
 
 // Copies the tree below `source` over `target` (both ending in a backslash) as described above.
-// A source folder that does not exist installs nothing and is done.
+// A source folder that does not exist installs nothing and is done. With `expected` (names
+// below `source`), the source must hold just these files, and each staged copy, read through a
+// handle that lets nobody write, must have its SHA-256; otherwise nothing is placed (unlike).
 QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstring& target,
-                                    QV_PLACE_HOOK hook = nullptr, void* hookContext = nullptr);
+                                    QV_PLACE_HOOK hook = nullptr, void* hookContext = nullptr,
+                                    const std::vector<QV_UNPACKED_FILE>* expected = nullptr);
 
 enum class QV_RECOVERY {
     Nothing,    // no journal: no install was cut short

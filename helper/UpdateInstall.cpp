@@ -62,21 +62,35 @@ QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstr
         return QV_UPDATE_OUTCOME::WrongArchive;
     }
     ShowStep(progress, IDS_UPDATE_UNPACKING);
-    const QV_UNZIP_RESULT unpacked = UnzipToFolder(file, unzip);
+    std::vector<QV_UNPACKED_FILE> written;
+    const QV_UNZIP_RESULT unpacked = UnzipToFolder(file, unzip, &written);
     CloseHandle(file);
     if (unpacked != QV_UNZIP_RESULT::Done) {
         DeleteFolderTreeBelow(unzip, work);
         return QV_UPDATE_OUTCOME::UnpackFailed;
     }
+    if (places.afterUnpack)
+        places.afterUnpack(unzip);
     const std::wstring source = unzip + L"Vemo\\";
     if (GetFileAttributesW((source + L"Vemo.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
         DeleteFolderTreeBelow(unzip, work);
         return QV_UPDATE_OUTCOME::WrongArchive;
     }
+    // The unpack folder lies where programs of the user may write: only files whose copies in
+    // the program folder match what the archive held are put in place.
+    constexpr wchar_t kTop[] = L"Vemo\\";
+    constexpr int kTopLength = 5;
+    std::vector<QV_UNPACKED_FILE> expected;
+    for (const QV_UNPACKED_FILE& entry : written)
+        if (entry.name.size() > kTopLength &&
+            CompareStringOrdinal(entry.name.c_str(), kTopLength, kTop, kTopLength, TRUE) == CSTR_EQUAL)
+            expected.push_back({entry.name.substr(kTopLength), entry.sha256});
     ShowStep(progress, IDS_UPDATE_COPYING);
-    const QV_INSTALL_RESULT installed = InstallFolderTree(source, places.programFolder);
+    const QV_INSTALL_RESULT installed = InstallFolderTree(source, places.programFolder, nullptr, nullptr, &expected);
     ShowStep(progress, IDS_UPDATE_CLEANING);
     DeleteFolderTreeBelow(unzip, work);
+    if (installed.unlike)
+        return QV_UPDATE_OUTCOME::UnpackFailed;
     if (!installed.done) {
         if (installed.notRestored.empty())
             return QV_UPDATE_OUTCOME::CopyFailed;

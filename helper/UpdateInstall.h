@@ -34,6 +34,9 @@ struct QV_UPDATE_PLACES {
     std::wstring settingsFolder;  // ends in a backslash; the work folder lies below it
     std::wstring server;          // the update server the archive must come from
     DWORD closeTimeoutMs = 30000;
+    // For tests: called once the archive is unpacked, before anything is copied from there, as a
+    // program of the user could change the unpacked files at that moment.
+    void (*afterUnpack)(const std::wstring& unpackFolder) = nullptr;
 };
 
 // What the user is told besides the outcome, filled as far as the job got.

@@ -146,6 +146,37 @@ TEST_F(UpdateInstallTest, LeftoverInTheUnpackFolderIsNeverInstalled)
     EXPECT_EQ(Program(), before);
 }
 
+// The unpack folder lies where the user may write: a program of the user that changes the
+// unpacked files before they are copied must not get its files into the program folder.
+TEST_F(UpdateInstallTest, UnpackedFilesChangedBeforeTheCopyAreNeverInstalled)
+{
+    struct Case {
+        const char* what;
+        void (*change)(const std::wstring& unpackFolder);
+    } cases[] = {
+        {"program rewritten",
+         [](const std::wstring& unpack) { WriteFileBytes(unpack + L"Vemo\\Vemo.exe", std::string("evil")); }},
+        {"file added",
+         [](const std::wstring& unpack) { WriteFileBytes(unpack + L"Vemo\\extra.dll", std::string("evil")); }},
+        {"folder swapped",
+         [](const std::wstring& unpack) {
+             MoveFileW((unpack + L"Vemo").c_str(), (unpack + L"Away").c_str());
+             CreateDirectoryW((unpack + L"Vemo").c_str(), nullptr);
+             WriteFileBytes(unpack + L"Vemo\\Vemo.exe", std::string("evil"));
+         }},
+    };
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    const std::string before = Program();
+    for (const auto& c : cases) {
+        m_places.afterUnpack = c.change;
+        EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::UnpackFailed)
+            << c.what;
+        EXPECT_EQ(Program(), before) << c.what;
+        EXPECT_EQ(GetFileAttributesW((m_places.programFolder + L"extra.dll").c_str()), INVALID_FILE_ATTRIBUTES)
+            << c.what;
+    }
+}
+
 TEST_F(UpdateInstallTest, LinkedWorkFolderIsRefused)
 {
     // The work folder lies where the user may write; a link there would steer the helper's

@@ -51,7 +51,8 @@ struct QV_UPDATE_REPORT {
 QV_UPDATE_PLACES GetUpdatePlaces();
 
 // The name of the mutex an update job holds from its start to its end; a second job refuses.
-constexpr wchar_t kUpdateJobMutex[] = L"Local\\VemoUpdateJob";
+// Machine-wide: the program folder is shared by the users of every session.
+constexpr wchar_t kUpdateJobMutex[] = L"Global\\VemoUpdateJob";
 
 // Asks the editors run from programFolder to close and waits until they are gone and their
 // programs have ended. An editor in the middle of its own work is asked again until the time-out;

@@ -16,8 +16,9 @@ struct QV_INSTALL_RESULT {
     bool done = false;                      // every file is new now or waits for the restart
     std::vector<std::wstring> atRestart;    // target files replaced only at the next restart
     // After a failure: target files whose old copy could not be put back. Each old copy is still
-    // beside it as target + ".vemo-old"; the journal stays, so the next start tries again.
+    // beside it as target + oldSuffix; the journal stays, so the next start tries again.
     std::vector<std::wstring> notRestored;
+    std::wstring oldSuffix;  // ".vemo-old-" and this install's own tag
     bool unlike = false;  // the files to copy are not those the archive held: nothing was placed
 };
 
@@ -51,6 +52,7 @@ enum class QV_RECOVERY {
 struct QV_RECOVERY_RESULT {
     QV_RECOVERY what = QV_RECOVERY::Nothing;
     std::vector<std::wstring> notRestored;  // as in QV_INSTALL_RESULT
+    std::wstring oldSuffix;                 // as in QV_INSTALL_RESULT
 };
 
 // Finishes or takes back an install of `target` that was cut short, from its journal.

@@ -94,8 +94,10 @@ QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstr
     if (!installed.done) {
         if (installed.notRestored.empty())
             return QV_UPDATE_OUTCOME::CopyFailed;
-        if (report)
+        if (report) {
             report->notRestored = installed.notRestored;
+            report->oldSuffix = installed.oldSuffix;
+        }
         return QV_UPDATE_OUTCOME::TakeBackFailed;
     }
     WriteUninstallVersion(places.programFolder);
@@ -193,11 +195,12 @@ std::wstring WindowTitle(HWND window)
 
 // What the user is told when old program files could not be put back: the state of the program
 // folder, and which files to restore from where.
-std::wstring TakeBackFailedText(const std::wstring& programFolder, const std::vector<std::wstring>& notRestored)
+std::wstring TakeBackFailedText(const std::wstring& programFolder, const std::vector<std::wstring>& notRestored,
+                               const std::wstring& oldSuffix)
 {
     std::wstring files;
     for (const std::wstring& file : notRestored)
-        files += file + L"\n    ← " + file + L".vemo-old\n";
+        files += file + L"\n    ← " + file + oldSuffix + L"\n";
     if (files.empty())
         files = ::LoadResourceString(IDS_UPDATE_JOURNAL_UNREADABLE);
     return FillPlaceholders(::LoadResourceString(IDS_UPDATE_TAKE_BACK_FAILED), {programFolder, files});
@@ -210,8 +213,10 @@ bool RecoverBeforeJob(const QV_UPDATE_PLACES& places, QV_UPDATE_REPORT* report)
     const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(places.programFolder);
     if (recovered.what != QV_RECOVERY::Failed)
         return true;
-    if (report)
+    if (report) {
         report->notRestored = recovered.notRestored;
+        report->oldSuffix = recovered.oldSuffix;
+    }
     return false;
 }
 
@@ -395,7 +400,7 @@ std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const
     case QV_UPDATE_OUTCOME::DownloadFailed: text = ::LoadResourceString(IDS_UPDATE_DOWNLOAD_FAILED); break;
     case QV_UPDATE_OUTCOME::WrongArchive: text = ::LoadResourceString(IDS_UPDATE_WRONG_ARCHIVE); break;
     case QV_UPDATE_OUTCOME::CopyFailed: text = ::LoadResourceString(IDS_UPDATE_COPY_FAILED); break;
-    case QV_UPDATE_OUTCOME::TakeBackFailed: text = TakeBackFailedText(places.programFolder, report.notRestored); break;
+    case QV_UPDATE_OUTCOME::TakeBackFailed: text = TakeBackFailedText(places.programFolder, report.notRestored, report.oldSuffix); break;
     case QV_UPDATE_OUTCOME::UnpackFailed:
         text = fromServer ? FillPlaceholder(::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_SERVER), places.server)
                           : ::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_LOCAL);
@@ -452,7 +457,7 @@ void RecoverCutShortUpdate()
         MessageBoxW(nullptr, FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), folder).c_str(),
                     caption.c_str(), MB_OK | MB_ICONINFORMATION);
     else if (recovered.what == QV_RECOVERY::Failed)
-        MessageBoxW(nullptr, TakeBackFailedText(folder, recovered.notRestored).c_str(), caption.c_str(),
+        MessageBoxW(nullptr, TakeBackFailedText(folder, recovered.notRestored, recovered.oldSuffix).c_str(), caption.c_str(),
                     MB_OK | MB_ICONERROR);
 }
 

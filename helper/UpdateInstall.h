@@ -43,7 +43,8 @@ struct QV_UPDATE_PLACES {
 struct QV_UPDATE_REPORT {
     std::wstring busyEditor;    // the title of the editor that stayed open
     bool editorsClosed = false; // some editor had closed for the job: it is started again if the job stops
-    std::vector<std::wstring> notRestored;  // program files whose old copy is beside them as ".vemo-old"
+    std::vector<std::wstring> notRestored;  // program files whose old copy is beside them (+ oldSuffix)
+    std::wstring oldSuffix;
 };
 
 // The places of the running helper: its own folder, the settings folder, and the update server

@@ -298,10 +298,10 @@ TEST_F(UpdateInstallTest, EditorBusyPastTheTimeOutStopsTheUpdate)
 // anything is closed or installed, and the message names the folder and the file to restore.
 TEST_F(UpdateInstallTest, UnfinishedInstallThatCannotBeTakenBackStopsTheNextUpdate)
 {
-    ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"Vemo.exe.vemo-old", std::string("older program")));
+    ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"Vemo.exe.vemo-old-5", std::string("older program")));
     ASSERT_TRUE(WriteFileBytes(m_places.programFolder + helper::kInstallJournalName,
-                               std::string("VemoUpdateJournal 1\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n")));
-    HANDLE held = CreateFileW((m_places.programFolder + L"Vemo.exe.vemo-old").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                               std::string("VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n")));
+    HANDLE held = CreateFileW((m_places.programFolder + L"Vemo.exe.vemo-old-5").c_str(), GENERIC_READ, FILE_SHARE_READ,
                               nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const std::string before = Program();
@@ -312,7 +312,7 @@ TEST_F(UpdateInstallTest, UnfinishedInstallThatCannotBeTakenBackStopsTheNextUpda
     ASSERT_EQ(report.notRestored.size(), 1u);
     const std::wstring text = helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::TakeBackFailed, false, m_places, report);
     EXPECT_NE(text.find(m_places.programFolder + L" "), std::wstring::npos);
-    EXPECT_NE(text.find(m_places.programFolder + L"Vemo.exe\n    ← " + m_places.programFolder + L"Vemo.exe.vemo-old"),
+    EXPECT_NE(text.find(m_places.programFolder + L"Vemo.exe\n    ← " + m_places.programFolder + L"Vemo.exe.vemo-old-5"),
               std::wstring::npos);
     CloseHandle(held);
     // Free again, the next update takes the old install back first and then installs.
@@ -332,6 +332,7 @@ TEST_F(UpdateInstallTest, PicturesOfTheMessagesAboutBusyEditorsAndUnfinishedInst
     helper::QV_UPDATE_REPORT report;
     report.busyEditor = L"メモ.txt - Vemo";
     report.notRestored = {L"C:\\Program Files\\Vemo\\Vemo.exe", L"C:\\Program Files\\Vemo\\VemoHelper.exe"};
+    report.oldSuffix = L".vemo-old-1dd3a5c2b4e6f708";
     const std::pair<QV_UPDATE_OUTCOME, const wchar_t*> shots[] = {
         {QV_UPDATE_OUTCOME::EditorBusy, L"update-editor-busy.bmp"},
         {QV_UPDATE_OUTCOME::TakeBackFailed, L"update-take-back-failed.bmp"},

@@ -206,8 +206,9 @@ std::wstring TakeBackFailedText(const std::wstring& programFolder, const std::ve
     return FillPlaceholders(::LoadResourceString(IDS_UPDATE_TAKE_BACK_FAILED), {programFolder, files});
 }
 
-// An install cut short earlier is finished or taken back before anything else is done; false
-// when old files could not be put back (listed in the report), so nothing is installed over them.
+// An install cut short earlier is finished or taken back before anything is installed, once the
+// editors are closed (a running program's file cannot be put back); false when old files could
+// not be put back (listed in the report), so nothing is installed over them.
 bool RecoverBeforeJob(const QV_UPDATE_PLACES& places, QV_UPDATE_REPORT* report)
 {
     const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(places.programFolder);
@@ -326,8 +327,6 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     UpdateJobLock job;
     if (!job.taken())
         return QV_UPDATE_OUTCOME::Busy;
-    if (!RecoverBeforeJob(places, report))
-        return QV_UPDATE_OUTCOME::TakeBackFailed;
     std::wstring url;
     std::wstring sha256;
     if (!ParseServerUpdateArgument(argument, places.server, &url, &sha256))
@@ -335,6 +334,8 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
     if (closed != QV_UPDATE_OUTCOME::Installed)
         return closed;
+    if (!RecoverBeforeJob(places, report))
+        return QV_UPDATE_OUTCOME::TakeBackFailed;
     if (progress)
         progress->Show();
     const std::wstring work = WorkFolder(places);
@@ -361,8 +362,6 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
     UpdateJobLock job;
     if (!job.taken())
         return QV_UPDATE_OUTCOME::Busy;
-    if (!RecoverBeforeJob(places, report))
-        return QV_UPDATE_OUTCOME::TakeBackFailed;
     const std::wstring archive = StripQuotes(argument);
     const DWORD attributes = GetFileAttributesW(archive.c_str());
     if (archive.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
@@ -379,6 +378,8 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
     const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
     if (closed != QV_UPDATE_OUTCOME::Installed)
         return closed;
+    if (!RecoverBeforeJob(places, report))
+        return QV_UPDATE_OUTCOME::TakeBackFailed;
     if (progress)
         progress->Show();
     return InstallArchive(places, archive, L"", progress, report);
@@ -443,6 +444,11 @@ void RunUpdateCommand(bool fromServer, const std::wstring& argument)
                     MB_OK | MB_ICONINFORMATION);
 }
 
+std::wstring RecoveryEditorsOpenText(const std::wstring& programFolder)
+{
+    return FillPlaceholder(::LoadResourceString(IDS_UPDATE_RECOVERY_EDITORS_OPEN), programFolder);
+}
+
 void RecoverCutShortUpdate()
 {
     const std::wstring folder = GetModuleFolder();
@@ -451,8 +457,17 @@ void RecoverCutShortUpdate()
     UpdateJobLock job;
     if (!job.taken())
         return;  // the running job finishes or takes back its own install
-    const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(folder);
     const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
+    // A running editor's program file cannot be put back: the editors are closed first (each
+    // asks about its unsaved documents), and started again afterwards.
+    QV_UPDATE_REPORT report;
+    if (CloseRunningEditors(folder, QV_UPDATE_PLACES().closeTimeoutMs, &report) != QV_UPDATE_OUTCOME::Installed) {
+        MessageBoxW(nullptr, RecoveryEditorsOpenText(folder).c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(folder);
+    if (report.editorsClosed)
+        RestartEditor(folder);
     if (recovered.what == QV_RECOVERY::TakenBack)
         MessageBoxW(nullptr, FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), folder).c_str(),
                     caption.c_str(), MB_OK | MB_ICONINFORMATION);

@@ -79,9 +79,12 @@ std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const
 void RunUpdateCommand(bool fromServer, const std::wstring& argument);
 
 // At the helper's start: an install of the helper's own program folder that was cut short (the
-// helper killed, the power lost) is finished or taken back from its journal, and the user is told
-// when it was taken back or could not be. Not while an update job runs.
+// helper killed, the power lost) is finished or taken back from its journal, once its editors
+// are closed (and started again after), and the user is told when it was taken back or could not
+// be. Not while an update job runs; an update job does this itself after closing the editors.
 void RecoverCutShortUpdate();
+// What the user is told when an editor stays open and the install cut short is left for later.
+std::wstring RecoveryEditorsOpenText(const std::wstring& programFolder);
 
 // Records the version of the program folder's "Vemo.exe" in the installer's uninstall entry,
 // when there is one.

@@ -320,6 +320,42 @@ TEST_F(UpdateInstallTest, UnfinishedInstallThatCannotBeTakenBackStopsTheNextUpda
     EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"Vemo.exe"), m_newProgram);
 }
 
+// An install cut short whose new Vemo.exe was started since: the next update first closes that
+// editor, so its program can be put back, and then installs.
+TEST_F(UpdateInstallTest, UnfinishedInstallIsTakenBackOnceTheEditorsAreClosed)
+{
+    EditorStandIn editor(L"answer", "", m_places.programFolder);
+    ASSERT_TRUE(editor.Ready());
+    const std::wstring folder = m_places.programFolder;
+    ASSERT_TRUE(WriteFileBytes(folder + L"Vemo.exe.vemo-old-5", std::string("old program")));
+    ASSERT_TRUE(WriteFileBytes(folder + L"VemoHelper.exe.vemo-old-5", std::string("old helper")));
+    ASSERT_TRUE(WriteFileBytes(folder + L"VemoHelper.exe", std::string("cut-short helper")));
+    ASSERT_TRUE(WriteFileBytes(folder + helper::kInstallJournalName,
+                               std::string("VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n"
+                                           "S VemoHelper.exe\nA VemoHelper.exe\nP VemoHelper.exe\n")));
+    // The running program's file cannot be replaced (Windows keeps a running program's file) until
+    // its editor has ended.
+    HANDLE running = CreateFileW((folder + L"Vemo.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(running, INVALID_HANDLE_VALUE);
+    std::thread release([&] {
+        while (IsWindow(editor.Window()))
+            Sleep(20);
+        CloseHandle(running);
+    });
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    helper::QV_UPDATE_REPORT report;
+    const QV_UPDATE_OUTCOME outcome = RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr, &report);
+    if (IsWindow(editor.Window()))
+        PostMessageW(editor.Window(), WM_CLOSE, 0, 0);
+    release.join();
+    EXPECT_EQ(outcome, QV_UPDATE_OUTCOME::Installed);
+    EXPECT_TRUE(report.notRestored.empty());
+    EXPECT_TRUE(ReadFileBytes(folder + L"Vemo.exe") == m_newProgram);
+    EXPECT_EQ(ReadFileBytes(folder + L"VemoHelper.exe"), "new helper");
+    EXPECT_EQ(GetFileAttributesW((folder + L"Vemo.exe.vemo-old-5").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // The helper's messages about an editor that stays busy and an install that could not be taken
 // back, as the system shows them, for a person to look at (only when VEMO_VIEW_SHOTS names a
 // folder).
@@ -333,12 +369,13 @@ TEST_F(UpdateInstallTest, PicturesOfTheMessagesAboutBusyEditorsAndUnfinishedInst
     report.busyEditor = L"メモ.txt - Vemo";
     report.notRestored = {L"C:\\Program Files\\Vemo\\Vemo.exe", L"C:\\Program Files\\Vemo\\VemoHelper.exe"};
     report.oldSuffix = L".vemo-old-1dd3a5c2b4e6f708";
-    const std::pair<QV_UPDATE_OUTCOME, const wchar_t*> shots[] = {
-        {QV_UPDATE_OUTCOME::EditorBusy, L"update-editor-busy.bmp"},
-        {QV_UPDATE_OUTCOME::TakeBackFailed, L"update-take-back-failed.bmp"},
+    const std::pair<std::wstring, const wchar_t*> shots[] = {
+        {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::EditorBusy, false, m_places, report), L"update-editor-busy.bmp"},
+        {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::TakeBackFailed, false, m_places, report),
+         L"update-take-back-failed.bmp"},
+        {helper::RecoveryEditorsOpenText(m_places.programFolder), L"update-recovery-editors-open.bmp"},
     };
-    for (const auto& [outcome, name] : shots) {
-        const std::wstring text = helper::UpdateOutcomeText(outcome, false, m_places, report);
+    for (const auto& [text, name] : shots) {
         std::thread box([&] { MessageBoxW(nullptr, text.c_str(), L"Vemo アップデート", MB_OK | MB_ICONERROR); });
         HWND window = nullptr;
         for (int i = 0; i < 200 && !window; ++i) {

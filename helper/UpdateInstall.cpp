@@ -255,6 +255,9 @@ QV_UPDATE_OUTCOME CloseRunningEditors(const std::wstring& programFolder, DWORD t
         HWND window;
         HANDLE process = nullptr;
         bool going = false;  // its tabs are closed; the window and its program end by themselves
+        // Its user is at its questions for this job: waited for until it answers going or kept,
+        // or its window is gone, even while a save holds its thread and it answers nothing.
+        bool asking = false;
     };
     std::vector<Editor> editors;
     for (HWND window : FindEditorsOfProgram(programFolder)) {
@@ -287,14 +290,23 @@ QV_UPDATE_OUTCOME CloseRunningEditors(const std::wstring& programFolder, DWORD t
             DWORD_PTR answer = QV_UPDATE_CLOSE_LATER;
             if (!SendMessageTimeoutW(editor.window, message, job, 0, SMTO_ABORTIFHUNG, 1000, &answer)) {
                 // Still in the question our request raised, or not answering at all.
-                busy = busy ? busy : editor.window;
+                userAnswering = userAnswering || editor.asking;
+                if (!editor.asking)
+                    busy = busy ? busy : editor.window;
                 continue;
             }
             switch (static_cast<LRESULT>(answer)) {
             case QV_UPDATE_CLOSE_GOING: editor.going = true; break;
-            case QV_UPDATE_CLOSE_ASKING: userAnswering = true; break;
+            case QV_UPDATE_CLOSE_ASKING:
+                editor.asking = true;
+                userAnswering = true;
+                break;
             case QV_UPDATE_CLOSE_KEPT: outcome = QV_UPDATE_OUTCOME::EditorsOpen; break;
-            default: busy = busy ? busy : editor.window; break;
+            default:
+                userAnswering = userAnswering || editor.asking;
+                if (!editor.asking)
+                    busy = busy ? busy : editor.window;
+                break;
             }
             if (outcome == QV_UPDATE_OUTCOME::EditorsOpen) {
                 report->busyEditor = WindowTitle(editor.window);

@@ -294,6 +294,19 @@ TEST_F(UpdateInstallTest, EditorBusyPastTheTimeOutStopsTheUpdate)
     EXPECT_TRUE(report.editorsClosed);
 }
 
+// An editor whose user answered its questions and whose save then holds its thread past the
+// time-out is still waited for: it closes, and the update goes on.
+TEST_F(UpdateInstallTest, EditorSavingPastTheTimeOutIsWaitedFor)
+{
+    m_places.closeTimeoutMs = 1000;
+    EditorStandIn editor(L"slow", "", m_places.programFolder);
+    ASSERT_TRUE(editor.Ready());
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::Installed);
+    EXPECT_FALSE(IsWindow(editor.Window()));
+    EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"VemoHelper.exe"), "new helper");
+}
+
 // An install cut short earlier whose old file cannot be put back stops the next update before
 // anything is closed or installed, and the message names the folder and the file to restore.
 TEST_F(UpdateInstallTest, UnfinishedInstallThatCannotBeTakenBackStopsTheNextUpdate)

@@ -175,8 +175,15 @@ QV_HTTP_RESULT HttpGet(const QV_HTTP_REQUEST& request, const std::function<bool(
         if (IsRedirectStatus(status)) {
             const std::wstring next = RedirectTarget(http.get(), url);
             UrlParts target;
-            if (hop >= kMaxHttpRedirects || !CrackUrl(next, &target) || target.scheme != INTERNET_SCHEME_HTTPS ||
-                CompareStringOrdinal(target.host.c_str(), -1, first.host.c_str(), -1, TRUE) != CSTR_EQUAL) {
+            // The same server: its host and port, or its standard port when the first address
+            // was plain http on the standard one.
+            const bool cracked = CrackUrl(next, &target);
+            const bool samePort = target.port == first.port ||
+                                  (first.scheme == INTERNET_SCHEME_HTTP && first.port == INTERNET_DEFAULT_HTTP_PORT &&
+                                   target.port == INTERNET_DEFAULT_HTTPS_PORT);
+            if (hop >= kMaxHttpRedirects || !cracked || target.scheme != INTERNET_SCHEME_HTTPS ||
+                CompareStringOrdinal(target.host.c_str(), -1, first.host.c_str(), -1, TRUE) != CSTR_EQUAL ||
+                !samePort) {
                 result.outcome = QV_HTTP_OUTCOME::RefusedRedirect;
                 return result;
             }

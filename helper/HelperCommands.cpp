@@ -85,9 +85,12 @@ QV_HELPER_COMMAND FindCommandWord(const std::wstring& word)
 int RunCommandLine(const wchar_t* commandLine, int showCommand)
 {
     const QV_COMMAND_LINE line = SplitCommandLine(commandLine);
-    // An update of this program that was cut short is finished or taken back first.
-    RecoverCutShortUpdate();
-    switch (FindCommandWord(line.word)) {
+    const QV_HELPER_COMMAND command = FindCommandWord(line.word);
+    // An update of this program that was cut short is finished or taken back first (an update
+    // job does it itself, after closing the editors).
+    if (command != QV_HELPER_COMMAND::UpdateFromServer && command != QV_HELPER_COMMAND::UpdateFromLocal)
+        RecoverCutShortUpdate();
+    switch (command) {
     case QV_HELPER_COMMAND::MainDialog:
         return RunMainDialog(showCommand);
     case QV_HELPER_COMMAND::CreateSetting:

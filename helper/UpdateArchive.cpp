@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "helper/UpdateDownload.h"
 #include "unzip.h"
 
 namespace helper {
@@ -105,11 +106,13 @@ bool CreateFolders(const std::wstring& folder)
     return made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS || made == ERROR_FILE_EXISTS;
 }
 
-QV_UNZIP_RESULT WriteEntry(unzFile zip, const std::wstring& path, uint64_t* total)
+// Writes the current entry to `path`; its SHA-256 goes to *sha256 when asked for.
+QV_UNZIP_RESULT WriteEntry(unzFile zip, const std::wstring& path, uint64_t* total, std::wstring* sha256)
 {
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return QV_UNZIP_RESULT::ReadError;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         unzCloseCurrentFile(zip);
         return QV_UNZIP_RESULT::WriteError;
@@ -137,6 +140,12 @@ QV_UNZIP_RESULT WriteEntry(unzFile zip, const std::wstring& path, uint64_t* tota
     }
     if (result == QV_UNZIP_RESULT::Done && !FlushFileBuffers(file))
         result = QV_UNZIP_RESULT::WriteError;
+    // Read back through the handle that shares nothing: these are the bytes the archive gave.
+    if (result == QV_UNZIP_RESULT::Done && sha256) {
+        *sha256 = FileSha256(file);
+        if (sha256->empty())
+            result = QV_UNZIP_RESULT::WriteError;
+    }
     if (!CloseHandle(file) && result == QV_UNZIP_RESULT::Done)
         result = QV_UNZIP_RESULT::WriteError;
     // Closing the entry compares the checksum of everything read with the stored one.
@@ -177,12 +186,12 @@ QV_UNZIP_RESULT UnzipToFolder(const std::wstring& archive, const std::wstring& f
     HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return QV_UNZIP_RESULT::CannotOpen;
-    const QV_UNZIP_RESULT result = UnzipToFolder(file, folder);
+    const QV_UNZIP_RESULT result = UnzipToFolder(file, folder, nullptr);
     CloseHandle(file);
     return result;
 }
 
-QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder)
+QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder, std::vector<QV_UNPACKED_FILE>* written)
 {
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(archive, start, nullptr, FILE_BEGIN))
@@ -215,9 +224,12 @@ QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder)
         } else {
             if (!CreateFolders(path.substr(0, path.rfind(L'\\') + 1)))
                 return QV_UNZIP_RESULT::WriteError;
-            const QV_UNZIP_RESULT written = WriteEntry(zip.get(), path, &total);
-            if (written != QV_UNZIP_RESULT::Done)
-                return written;
+            std::wstring sha256;
+            const QV_UNZIP_RESULT result = WriteEntry(zip.get(), path, &total, written ? &sha256 : nullptr);
+            if (result != QV_UNZIP_RESULT::Done)
+                return result;
+            if (written)
+                written->push_back({name, sha256});
         }
         step = unzGoToNextFile(zip.get());
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace helper {
 
@@ -28,12 +29,22 @@ constexpr uint64_t kMaxUnpackedBytes = 1ULL << 30;
 // control character or reserved device name (CON, NUL, COM1, ...), at most 512 characters.
 bool IsSafeEntryName(const std::wstring& name);
 
+// A file as the unpack wrote it: its name below the folder ("\\" between parts) and the SHA-256
+// of its bytes, read back through the handle that wrote them before anyone else could open it.
+struct QV_UNPACKED_FILE {
+    std::wstring name;
+    std::wstring sha256;
+};
+
 // Unpacks the archive into `folder` (ending in a backslash), creating the folders its names hold.
 // Names are UTF-8 where the entry says so, else in the system code page.
 QV_UNZIP_RESULT UnzipToFolder(const std::wstring& archive, const std::wstring& folder);
 // The same from an archive the caller holds open (read from its start); the path is never used
-// again, so the archive read is the one the caller checked through this handle.
-QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder);
+// again, so the archive read is the one the caller checked through this handle. Each file
+// written is listed in *written when given, so that a copy made from the folder later can be
+// checked against what the archive held.
+QV_UNZIP_RESULT UnzipToFolder(HANDLE archive, const std::wstring& folder,
+                              std::vector<QV_UNPACKED_FILE>* written = nullptr);
 
 // Whether the archive holds the entry (a "/"-separated name, any case); *isZip tells whether it
 // opened as a zip at all.

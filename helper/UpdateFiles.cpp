@@ -3,16 +3,45 @@
 
 #include <shlobj.h>
 
+#include <cstdint>
+#include <cwchar>
 #include <string>
 #include <utility>
 
 #include "helper/UpdateArchive.h"
+#include "helper/UpdateDownload.h"
 
 namespace helper {
 namespace {
 
 constexpr wchar_t kStaged[] = L".vemo-new";
-constexpr wchar_t kReplaced[] = L".vemo-old";
+// An old file moved aside is named target + kReplaced + the install's own tag, so that the
+// old copy of an earlier install still waiting for its removal is never taken for this one's.
+constexpr wchar_t kReplaced[] = L".vemo-old-";
+constexpr size_t kMaxTagLength = 16;
+
+// A tag no earlier install of this folder used: the time in 100 ns steps, in hexadecimal.
+std::wstring NewInstallTag()
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    static const wchar_t digits[] = L"0123456789abcdef";
+    std::wstring tag;
+    for (int shift = 60; shift >= 0; shift -= 4)
+        tag += digits[(ticks >> shift) & 15];
+    return tag;
+}
+
+bool IsInstallTag(const std::wstring& tag)
+{
+    if (tag.empty() || tag.size() > kMaxTagLength)
+        return false;
+    for (wchar_t c : tag)
+        if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f')))
+            return false;
+    return true;
+}
 
 // Relative names of every file below `folder`, and of every folder (ending in a backslash).
 bool ListTree(const std::wstring& folder, const std::wstring& relative, std::vector<std::wstring>* files)
@@ -56,15 +85,15 @@ struct Step {
     bool placed = false;   // the new file is at target
 };
 
-// Puts the old files back; the targets whose old copy could not be put back.
-std::vector<std::wstring> TakeBack(std::vector<Step>& steps)
+// Puts the old files back; the targets whose old copy (target + oldSuffix) could not be put back.
+std::vector<std::wstring> TakeBack(std::vector<Step>& steps, const std::wstring& oldSuffix)
 {
     std::vector<std::wstring> notRestored;
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
         if (it->placed && !it->hadOld)
             DeleteFileW(it->target.c_str());
         if (it->hadOld &&
-            !MoveFileExW((it->target + kReplaced).c_str(), it->target.c_str(), MOVEFILE_REPLACE_EXISTING))
+            !MoveFileExW((it->target + oldSuffix).c_str(), it->target.c_str(), MOVEFILE_REPLACE_EXISTING))
             notRestored.push_back(it->target);
     }
     return notRestored;
@@ -104,8 +133,9 @@ public:
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         return m_file != INVALID_HANDLE_VALUE && WriteLine(kJournalHeader);
     }
-    // kind: 'F' folder made, 'S' staged, 'A' old file moved aside, 'P' new file put in place,
-    // 'W' waits for the restart, 'D' every file in place.
+    // kind: 'O' the install's tag of its old copies (the first line after the header), 'F' folder
+    // made, 'S' staged, 'A' old file moved aside, 'P' new file put in place, 'W' waits for the
+    // restart, 'D' every file in place.
     bool Write(char kind, const std::wstring& name = std::wstring())
     {
         const std::string text = ToUtf8(name);
@@ -179,7 +209,7 @@ bool ReadJournal(const std::wstring& path, std::vector<JournalLine>* lines, bool
             lines->push_back({'D', std::wstring()});
             continue;
         }
-        if (line.size() < 3 || line[1] != ' ' || std::string("FSAPW").find(line[0]) == std::string::npos)
+        if (line.size() < 3 || line[1] != ' ' || std::string("OFSAPW").find(line[0]) == std::string::npos)
             return false;
         const std::string text = line.substr(2);
         const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
@@ -189,6 +219,12 @@ bool ReadJournal(const std::wstring& path, std::vector<JournalLine>* lines, bool
         std::wstring name(static_cast<size_t>(length), L'\0');
         MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), name.data(),
                             length);
+        if (line[0] == 'O') {
+            if (!IsInstallTag(name))
+                return false;
+            lines->push_back({'O', name});
+            continue;
+        }
         // Only names inside the program folder are ever touched.
         if (!IsSafeEntryName(name) || (line[0] == 'F') != (name.back() == L'\\'))
             return false;
@@ -202,10 +238,49 @@ bool SameName(const std::wstring& a, const std::wstring& b)
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
+// The SHA-256 the archive gave the file `name`: the last entry of that name wins, as it did on
+// the disk. Empty when the archive held no such file.
+std::wstring ExpectedSha256(const std::vector<QV_UNPACKED_FILE>& expected, const std::wstring& name)
+{
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+        if (SameName(it->name, name))
+            return it->sha256;
+    return {};
+}
+
+// Whether the listed files are just those the archive held.
+bool SameFiles(const std::vector<std::wstring>& files, const std::vector<QV_UNPACKED_FILE>& expected)
+{
+    for (const std::wstring& name : files)
+        if (ExpectedSha256(expected, name).empty())
+            return false;
+    for (const QV_UNPACKED_FILE& file : expected) {
+        bool found = false;
+        for (const std::wstring& name : files)
+            found = found || SameName(name, file.name);
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// Whether the staged copy holds the bytes the archive gave; read through a handle that lets
+// nobody write or delete the file meanwhile.
+bool StagedCopyIs(const std::wstring& path, const std::wstring& sha256)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool same = !sha256.empty() && FileSha256(file) == sha256;
+    CloseHandle(file);
+    return same;
+}
+
 }  // namespace
 
 QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstring& target, QV_PLACE_HOOK hook,
-                                    void* hookContext)
+                                    void* hookContext, const std::vector<QV_UNPACKED_FILE>* expected)
 {
     QV_INSTALL_RESULT result;
     std::vector<std::wstring> files;
@@ -218,9 +293,15 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
     for (const std::wstring& name : files)
         if (SameName(name, kInstallJournalName))
             return result;
+    if (expected && !SameFiles(files, *expected)) {
+        result.unlike = true;
+        return result;
+    }
 
+    const std::wstring oldSuffix = kReplaced + NewInstallTag();
+    result.oldSuffix = oldSuffix;
     JournalWriter journal(target + kInstallJournalName);
-    if (!journal.Open()) {
+    if (!journal.Open() || !journal.Write('O', oldSuffix.substr(wcslen(kReplaced)))) {
         DeleteFileW((target + kInstallJournalName).c_str());
         return result;
     }
@@ -248,6 +329,12 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
             break;
         }
         staged.push_back(to + kStaged);
+        // The source lies where others may write: the copy counts only if it is what was unpacked.
+        if (expected && !StagedCopyIs(to + kStaged, ExpectedSha256(*expected, name))) {
+            result.unlike = true;
+            ok = false;
+            break;
+        }
     }
     if (!ok) {
         for (const std::wstring& path : staged)
@@ -263,7 +350,7 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
     std::vector<Step> steps;
     std::vector<std::wstring> waiting;
     auto fail = [&] {
-        result.notRestored = TakeBack(steps);
+        result.notRestored = TakeBack(steps, oldSuffix);
         if (!result.notRestored.empty())
             return;  // the journal stays: the next start tries again and the user is told
         for (const std::wstring& path : files)
@@ -290,7 +377,7 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
                 fail();
                 return result;
             }
-            if (!MoveFileExW(step.target.c_str(), (step.target + kReplaced).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            if (!MoveFileExW(step.target.c_str(), (step.target + oldSuffix).c_str(), MOVEFILE_REPLACE_EXISTING)) {
                 waiting.push_back(name);
                 continue;
             }
@@ -320,8 +407,8 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
     }
     // The old files go; one still in use goes at the restart.
     for (const Step& step : steps)
-        if (step.hadOld && !DeleteFileW((step.target + kReplaced).c_str()))
-            MoveFileExW((step.target + kReplaced).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        if (step.hadOld && !DeleteFileW((step.target + oldSuffix).c_str()))
+            MoveFileExW((step.target + oldSuffix).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     journal.Remove();
     result.done = true;
     return result;
@@ -340,13 +427,27 @@ QV_RECOVERY_RESULT RecoverUnfinishedInstall(const std::wstring& target)
     bool done = false;
     std::vector<std::wstring> movedAside;
     std::vector<std::wstring> waiting;
+    std::wstring tag;
     for (const JournalLine& line : lines) {
         done = done || line.kind == 'D';
+        // The tag comes before any old file is moved aside; one without it is not ours.
+        if (line.kind == 'O' && tag.empty() && movedAside.empty())
+            tag = line.name;
+        else if (line.kind == 'O') {
+            result.what = QV_RECOVERY::Failed;
+            return result;
+        }
         if (line.kind == 'A')
             movedAside.push_back(line.name);
         if (line.kind == 'W')
             waiting.push_back(line.name);
     }
+    if (!movedAside.empty() && tag.empty()) {
+        result.what = QV_RECOVERY::Failed;
+        return result;
+    }
+    const std::wstring oldSuffix = kReplaced + tag;
+    result.oldSuffix = oldSuffix;
     auto listed = [](const std::vector<std::wstring>& names, const std::wstring& name) {
         for (const std::wstring& other : names)
             if (SameName(other, name))
@@ -357,8 +458,8 @@ QV_RECOVERY_RESULT RecoverUnfinishedInstall(const std::wstring& target)
         // Every new file was in place: only the old copies and stray staged files are left.
         for (const JournalLine& line : lines) {
             const std::wstring file = target + line.name;
-            if (line.kind == 'A' && PathPresent(file + kReplaced) && !DeleteFileW((file + kReplaced).c_str()))
-                MoveFileExW((file + kReplaced).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            if (line.kind == 'A' && PathPresent(file + oldSuffix) && !DeleteFileW((file + oldSuffix).c_str()))
+                MoveFileExW((file + oldSuffix).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
             if (line.kind == 'S' && !listed(waiting, line.name))
                 DeleteFileW((file + kStaged).c_str());
         }
@@ -370,8 +471,8 @@ QV_RECOVERY_RESULT RecoverUnfinishedInstall(const std::wstring& target)
     // there; a new file that had no old one is removed once it was put in place.
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         const std::wstring file = target + it->name;
-        if (it->kind == 'A' && PathPresent(file + kReplaced) &&
-            !MoveFileExW((file + kReplaced).c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING))
+        if (it->kind == 'A' && PathPresent(file + oldSuffix) &&
+            !MoveFileExW((file + oldSuffix).c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING))
             result.notRestored.push_back(file);
         if (it->kind == 'P' && !listed(movedAside, it->name) && !PathPresent(file + kStaged))
             DeleteFileW(file.c_str());

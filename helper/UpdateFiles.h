@@ -8,14 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "helper/UpdateArchive.h"
+
 namespace helper {
 
 struct QV_INSTALL_RESULT {
     bool done = false;                      // every file is new now or waits for the restart
     std::vector<std::wstring> atRestart;    // target files replaced only at the next restart
     // After a failure: target files whose old copy could not be put back. Each old copy is still
-    // beside it as target + ".vemo-old"; the journal stays, so the next start tries again.
+    // beside it as target + oldSuffix; the journal stays, so the next start tries again.
     std::vector<std::wstring> notRestored;
+    std::wstring oldSuffix;  // ".vemo-old-" and this install's own tag
+    bool unlike = false;  // the files to copy are not those the archive held: nothing was placed
 };
 
 // The install's journal in the target folder. Before each step that changes the folder its line
@@ -32,9 +36,12 @@ enum class QV_PLACE_STEP { Go, Fail, Stop };
 using QV_PLACE_HOOK = QV_PLACE_STEP (*)(const std::wstring& target, void* context);
 
 // Copies the tree below `source` over `target` (both ending in a backslash) as described above.
-// A source folder that does not exist installs nothing and is done.
+// A source folder that does not exist installs nothing and is done. With `expected` (names
+// below `source`), the source must hold just these files, and each staged copy, read through a
+// handle that lets nobody write, must have its SHA-256; otherwise nothing is placed (unlike).
 QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstring& target,
-                                    QV_PLACE_HOOK hook = nullptr, void* hookContext = nullptr);
+                                    QV_PLACE_HOOK hook = nullptr, void* hookContext = nullptr,
+                                    const std::vector<QV_UNPACKED_FILE>* expected = nullptr);
 
 enum class QV_RECOVERY {
     Nothing,    // no journal: no install was cut short
@@ -45,6 +52,7 @@ enum class QV_RECOVERY {
 struct QV_RECOVERY_RESULT {
     QV_RECOVERY what = QV_RECOVERY::Nothing;
     std::vector<std::wstring> notRestored;  // as in QV_INSTALL_RESULT
+    std::wstring oldSuffix;                 // as in QV_INSTALL_RESULT
 };
 
 // Finishes or takes back an install of `target` that was cut short, from its journal.

@@ -62,26 +62,42 @@ QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstr
         return QV_UPDATE_OUTCOME::WrongArchive;
     }
     ShowStep(progress, IDS_UPDATE_UNPACKING);
-    const QV_UNZIP_RESULT unpacked = UnzipToFolder(file, unzip);
+    std::vector<QV_UNPACKED_FILE> written;
+    const QV_UNZIP_RESULT unpacked = UnzipToFolder(file, unzip, &written);
     CloseHandle(file);
     if (unpacked != QV_UNZIP_RESULT::Done) {
         DeleteFolderTreeBelow(unzip, work);
         return QV_UPDATE_OUTCOME::UnpackFailed;
     }
+    if (places.afterUnpack)
+        places.afterUnpack(unzip);
     const std::wstring source = unzip + L"Vemo\\";
     if (GetFileAttributesW((source + L"Vemo.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
         DeleteFolderTreeBelow(unzip, work);
         return QV_UPDATE_OUTCOME::WrongArchive;
     }
+    // The unpack folder lies where programs of the user may write: only files whose copies in
+    // the program folder match what the archive held are put in place.
+    constexpr wchar_t kTop[] = L"Vemo\\";
+    constexpr int kTopLength = 5;
+    std::vector<QV_UNPACKED_FILE> expected;
+    for (const QV_UNPACKED_FILE& entry : written)
+        if (entry.name.size() > kTopLength &&
+            CompareStringOrdinal(entry.name.c_str(), kTopLength, kTop, kTopLength, TRUE) == CSTR_EQUAL)
+            expected.push_back({entry.name.substr(kTopLength), entry.sha256});
     ShowStep(progress, IDS_UPDATE_COPYING);
-    const QV_INSTALL_RESULT installed = InstallFolderTree(source, places.programFolder);
+    const QV_INSTALL_RESULT installed = InstallFolderTree(source, places.programFolder, nullptr, nullptr, &expected);
     ShowStep(progress, IDS_UPDATE_CLEANING);
     DeleteFolderTreeBelow(unzip, work);
+    if (installed.unlike)
+        return QV_UPDATE_OUTCOME::UnpackFailed;
     if (!installed.done) {
         if (installed.notRestored.empty())
             return QV_UPDATE_OUTCOME::CopyFailed;
-        if (report)
+        if (report) {
             report->notRestored = installed.notRestored;
+            report->oldSuffix = installed.oldSuffix;
+        }
         return QV_UPDATE_OUTCOME::TakeBackFailed;
     }
     WriteUninstallVersion(places.programFolder);
@@ -179,25 +195,29 @@ std::wstring WindowTitle(HWND window)
 
 // What the user is told when old program files could not be put back: the state of the program
 // folder, and which files to restore from where.
-std::wstring TakeBackFailedText(const std::wstring& programFolder, const std::vector<std::wstring>& notRestored)
+std::wstring TakeBackFailedText(const std::wstring& programFolder, const std::vector<std::wstring>& notRestored,
+                               const std::wstring& oldSuffix)
 {
     std::wstring files;
     for (const std::wstring& file : notRestored)
-        files += file + L"\n    ← " + file + L".vemo-old\n";
+        files += file + L"\n    ← " + file + oldSuffix + L"\n";
     if (files.empty())
         files = ::LoadResourceString(IDS_UPDATE_JOURNAL_UNREADABLE);
     return FillPlaceholders(::LoadResourceString(IDS_UPDATE_TAKE_BACK_FAILED), {programFolder, files});
 }
 
-// An install cut short earlier is finished or taken back before anything else is done; false
-// when old files could not be put back (listed in the report), so nothing is installed over them.
+// An install cut short earlier is finished or taken back before anything is installed, once the
+// editors are closed (a running program's file cannot be put back); false when old files could
+// not be put back (listed in the report), so nothing is installed over them.
 bool RecoverBeforeJob(const QV_UPDATE_PLACES& places, QV_UPDATE_REPORT* report)
 {
     const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(places.programFolder);
     if (recovered.what != QV_RECOVERY::Failed)
         return true;
-    if (report)
+    if (report) {
         report->notRestored = recovered.notRestored;
+        report->oldSuffix = recovered.oldSuffix;
+    }
     return false;
 }
 
@@ -235,6 +255,9 @@ QV_UPDATE_OUTCOME CloseRunningEditors(const std::wstring& programFolder, DWORD t
         HWND window;
         HANDLE process = nullptr;
         bool going = false;  // its tabs are closed; the window and its program end by themselves
+        // Its user is at its questions for this job: waited for until it answers going or kept,
+        // or its window is gone, even while a save holds its thread and it answers nothing.
+        bool asking = false;
     };
     std::vector<Editor> editors;
     for (HWND window : FindEditorsOfProgram(programFolder)) {
@@ -267,14 +290,23 @@ QV_UPDATE_OUTCOME CloseRunningEditors(const std::wstring& programFolder, DWORD t
             DWORD_PTR answer = QV_UPDATE_CLOSE_LATER;
             if (!SendMessageTimeoutW(editor.window, message, job, 0, SMTO_ABORTIFHUNG, 1000, &answer)) {
                 // Still in the question our request raised, or not answering at all.
-                busy = busy ? busy : editor.window;
+                userAnswering = userAnswering || editor.asking;
+                if (!editor.asking)
+                    busy = busy ? busy : editor.window;
                 continue;
             }
             switch (static_cast<LRESULT>(answer)) {
             case QV_UPDATE_CLOSE_GOING: editor.going = true; break;
-            case QV_UPDATE_CLOSE_ASKING: userAnswering = true; break;
+            case QV_UPDATE_CLOSE_ASKING:
+                editor.asking = true;
+                userAnswering = true;
+                break;
             case QV_UPDATE_CLOSE_KEPT: outcome = QV_UPDATE_OUTCOME::EditorsOpen; break;
-            default: busy = busy ? busy : editor.window; break;
+            default:
+                userAnswering = userAnswering || editor.asking;
+                if (!editor.asking)
+                    busy = busy ? busy : editor.window;
+                break;
             }
             if (outcome == QV_UPDATE_OUTCOME::EditorsOpen) {
                 report->busyEditor = WindowTitle(editor.window);
@@ -307,8 +339,6 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     UpdateJobLock job;
     if (!job.taken())
         return QV_UPDATE_OUTCOME::Busy;
-    if (!RecoverBeforeJob(places, report))
-        return QV_UPDATE_OUTCOME::TakeBackFailed;
     std::wstring url;
     std::wstring sha256;
     if (!ParseServerUpdateArgument(argument, places.server, &url, &sha256))
@@ -316,6 +346,8 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
     if (closed != QV_UPDATE_OUTCOME::Installed)
         return closed;
+    if (!RecoverBeforeJob(places, report))
+        return QV_UPDATE_OUTCOME::TakeBackFailed;
     if (progress)
         progress->Show();
     const std::wstring work = WorkFolder(places);
@@ -342,8 +374,6 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
     UpdateJobLock job;
     if (!job.taken())
         return QV_UPDATE_OUTCOME::Busy;
-    if (!RecoverBeforeJob(places, report))
-        return QV_UPDATE_OUTCOME::TakeBackFailed;
     const std::wstring archive = StripQuotes(argument);
     const DWORD attributes = GetFileAttributesW(archive.c_str());
     if (archive.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
@@ -360,6 +390,8 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
     const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
     if (closed != QV_UPDATE_OUTCOME::Installed)
         return closed;
+    if (!RecoverBeforeJob(places, report))
+        return QV_UPDATE_OUTCOME::TakeBackFailed;
     if (progress)
         progress->Show();
     return InstallArchive(places, archive, L"", progress, report);
@@ -381,7 +413,7 @@ std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const
     case QV_UPDATE_OUTCOME::DownloadFailed: text = ::LoadResourceString(IDS_UPDATE_DOWNLOAD_FAILED); break;
     case QV_UPDATE_OUTCOME::WrongArchive: text = ::LoadResourceString(IDS_UPDATE_WRONG_ARCHIVE); break;
     case QV_UPDATE_OUTCOME::CopyFailed: text = ::LoadResourceString(IDS_UPDATE_COPY_FAILED); break;
-    case QV_UPDATE_OUTCOME::TakeBackFailed: text = TakeBackFailedText(places.programFolder, report.notRestored); break;
+    case QV_UPDATE_OUTCOME::TakeBackFailed: text = TakeBackFailedText(places.programFolder, report.notRestored, report.oldSuffix); break;
     case QV_UPDATE_OUTCOME::UnpackFailed:
         text = fromServer ? FillPlaceholder(::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_SERVER), places.server)
                           : ::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_LOCAL);
@@ -424,6 +456,11 @@ void RunUpdateCommand(bool fromServer, const std::wstring& argument)
                     MB_OK | MB_ICONINFORMATION);
 }
 
+std::wstring RecoveryEditorsOpenText(const std::wstring& programFolder)
+{
+    return FillPlaceholder(::LoadResourceString(IDS_UPDATE_RECOVERY_EDITORS_OPEN), programFolder);
+}
+
 void RecoverCutShortUpdate()
 {
     const std::wstring folder = GetModuleFolder();
@@ -432,13 +469,22 @@ void RecoverCutShortUpdate()
     UpdateJobLock job;
     if (!job.taken())
         return;  // the running job finishes or takes back its own install
-    const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(folder);
     const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
+    // A running editor's program file cannot be put back: the editors are closed first (each
+    // asks about its unsaved documents), and started again afterwards.
+    QV_UPDATE_REPORT report;
+    if (CloseRunningEditors(folder, QV_UPDATE_PLACES().closeTimeoutMs, &report) != QV_UPDATE_OUTCOME::Installed) {
+        MessageBoxW(nullptr, RecoveryEditorsOpenText(folder).c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(folder);
+    if (report.editorsClosed)
+        RestartEditor(folder);
     if (recovered.what == QV_RECOVERY::TakenBack)
         MessageBoxW(nullptr, FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), folder).c_str(),
                     caption.c_str(), MB_OK | MB_ICONINFORMATION);
     else if (recovered.what == QV_RECOVERY::Failed)
-        MessageBoxW(nullptr, TakeBackFailedText(folder, recovered.notRestored).c_str(), caption.c_str(),
+        MessageBoxW(nullptr, TakeBackFailedText(folder, recovered.notRestored, recovered.oldSuffix).c_str(), caption.c_str(),
                     MB_OK | MB_ICONERROR);
 }
 

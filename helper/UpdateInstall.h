@@ -34,13 +34,17 @@ struct QV_UPDATE_PLACES {
     std::wstring settingsFolder;  // ends in a backslash; the work folder lies below it
     std::wstring server;          // the update server the archive must come from
     DWORD closeTimeoutMs = 30000;
+    // For tests: called once the archive is unpacked, before anything is copied from there, as a
+    // program of the user could change the unpacked files at that moment.
+    void (*afterUnpack)(const std::wstring& unpackFolder) = nullptr;
 };
 
 // What the user is told besides the outcome, filled as far as the job got.
 struct QV_UPDATE_REPORT {
     std::wstring busyEditor;    // the title of the editor that stayed open
     bool editorsClosed = false; // some editor had closed for the job: it is started again if the job stops
-    std::vector<std::wstring> notRestored;  // program files whose old copy is beside them as ".vemo-old"
+    std::vector<std::wstring> notRestored;  // program files whose old copy is beside them (+ oldSuffix)
+    std::wstring oldSuffix;
 };
 
 // The places of the running helper: its own folder, the settings folder, and the update server
@@ -48,7 +52,8 @@ struct QV_UPDATE_REPORT {
 QV_UPDATE_PLACES GetUpdatePlaces();
 
 // The name of the mutex an update job holds from its start to its end; a second job refuses.
-constexpr wchar_t kUpdateJobMutex[] = L"Local\\VemoUpdateJob";
+// Machine-wide: the program folder is shared by the users of every session.
+constexpr wchar_t kUpdateJobMutex[] = L"Global\\VemoUpdateJob";
 
 // Asks the editors run from programFolder to close and waits until they are gone and their
 // programs have ended. An editor in the middle of its own work is asked again until the time-out;
@@ -74,9 +79,12 @@ std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const
 void RunUpdateCommand(bool fromServer, const std::wstring& argument);
 
 // At the helper's start: an install of the helper's own program folder that was cut short (the
-// helper killed, the power lost) is finished or taken back from its journal, and the user is told
-// when it was taken back or could not be. Not while an update job runs.
+// helper killed, the power lost) is finished or taken back from its journal, once its editors
+// are closed (and started again after), and the user is told when it was taken back or could not
+// be. Not while an update job runs; an update job does this itself after closing the editors.
 void RecoverCutShortUpdate();
+// What the user is told when an editor stays open and the install cut short is left for later.
+std::wstring RecoveryEditorsOpenText(const std::wstring& programFolder);
 
 // Records the version of the program folder's "Vemo.exe" in the installer's uninstall entry,
 // when there is one.

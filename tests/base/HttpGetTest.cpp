@@ -88,6 +88,7 @@ TEST_F(HttpGetTest, RedirectsLeadOnlyToHttpsOnTheSameHost)
         {L"/v.txt", QV_HTTP_OUTCOME::RefusedRedirect},
         {other.Url(L"/v.txt"), QV_HTTP_OUTCOME::RefusedRedirect},
         {L"https://localhost.invalid/v.txt", QV_HTTP_OUTCOME::RefusedRedirect},
+        {L"https" + other.Url(L"/v.txt").substr(4), QV_HTTP_OUTCOME::RefusedRedirect},  // another port
         {secure, QV_HTTP_OUTCOME::NoConnection},
     };
     for (const auto& c : cases) {

@@ -10,7 +10,7 @@
 
 class EditorStandIn {
 public:
-    // mode: "answer", "refuse" or "busy".
+    // mode: "answer", "refuse", "busy" or "slow".
     EditorStandIn(const wchar_t* mode, const std::string& iniBytes, const std::wstring& programFolder = L"")
         : m_folder(programFolder.empty() ? m_program.Path() : programFolder)
     {

@@ -167,7 +167,12 @@ TEST_F(UpdateFilesTest, OldFileThatCannotBePutBackIsNamed)
             return helper::QV_PLACE_STEP::Go;
         // Before the last file: an old copy moved aside is held open, so it cannot be moved back.
         for (const wchar_t* name : {L"Vemo.exe", L"VemoHelper.exe"}) {
-            const std::wstring old = c->target + name + L".vemo-old";
+            WIN32_FIND_DATAW found;
+            HANDLE find = FindFirstFileW((c->target + name + L".vemo-old-*").c_str(), &found);
+            if (find == INVALID_HANDLE_VALUE)
+                continue;
+            FindClose(find);
+            const std::wstring old = c->target + found.cFileName;
             c->held = CreateFileW(old.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
             if (c->held != INVALID_HANDLE_VALUE) {
                 c->heldFile = c->target + name;
@@ -180,9 +185,27 @@ TEST_F(UpdateFilesTest, OldFileThatCannotBePutBackIsNamed)
     EXPECT_FALSE(result.done);
     ASSERT_EQ(result.notRestored.size(), 1u);
     EXPECT_EQ(result.notRestored[0], context.heldFile);
-    EXPECT_TRUE(TargetHas(context.heldFile + L".vemo-old"));
+    EXPECT_TRUE(TargetHas(context.heldFile + result.oldSuffix));
     EXPECT_EQ(helper::RecoverUnfinishedInstall(m_target).what, helper::QV_RECOVERY::Failed);
     CloseHandle(context.held);
+    EXPECT_EQ(helper::RecoverUnfinishedInstall(m_target).what, helper::QV_RECOVERY::TakenBack);
+    EXPECT_EQ(Listing(), before);
+}
+
+// An old copy left by an earlier update (held open, as Explorer holds the shell extension until
+// Windows restarts) is never put back by the take-back of a later install cut short.
+TEST_F(UpdateFilesTest, OldCopyOfAnEarlierUpdateIsNeverPutBack)
+{
+    ASSERT_TRUE(WriteFileBytes(m_target + L"Vemo.exe.vemo-old", std::string("older program")));
+    const std::string before = Listing();
+    HANDLE held = CreateFileW((m_target + L"Vemo.exe.vemo-old").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    int calls = 0;
+    InstallFolderTree(m_source, m_target, [](const std::wstring&, void* c) {
+        return ++*static_cast<int*>(c) == 3 ? helper::QV_PLACE_STEP::Stop : helper::QV_PLACE_STEP::Go;
+    }, &calls);
+    CloseHandle(held);
     EXPECT_EQ(helper::RecoverUnfinishedInstall(m_target).what, helper::QV_RECOVERY::TakenBack);
     EXPECT_EQ(Listing(), before);
 }
@@ -190,10 +213,10 @@ TEST_F(UpdateFilesTest, OldFileThatCannotBePutBackIsNamed)
 // Cut short after every file was in place: the next start only removes the old copies.
 TEST_F(UpdateFilesTest, InstallCutShortAfterTheLastFileIsFinished)
 {
-    ASSERT_TRUE(WriteFileBytes(m_target + L"Vemo.exe.vemo-old", std::string("old program")));
+    ASSERT_TRUE(WriteFileBytes(m_target + L"Vemo.exe.vemo-old-1f", std::string("old program")));
     ASSERT_TRUE(WriteFileBytes(m_target + L"Vemo.exe", std::string("new program")));
     ASSERT_TRUE(WriteFileBytes(m_target + helper::kInstallJournalName,
-                               std::string("VemoUpdateJournal 1\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\nD\n")));
+                               std::string("VemoUpdateJournal 1\nO 1f\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\nD\n")));
     EXPECT_EQ(helper::RecoverUnfinishedInstall(m_target).what, helper::QV_RECOVERY::Finished);
     EXPECT_EQ(Listing(), "Vemo.exe=new program;VemoHelper.exe=old helper;mine.txt=kept;");
 }
@@ -203,7 +226,7 @@ TEST_F(UpdateFilesTest, InstallCutShortAfterTheLastFileIsFinished)
 TEST_F(UpdateFilesTest, DamagedJournalsStayInsideTheProgramFolder)
 {
     ASSERT_TRUE(WriteFileBytes(m_scratch / L"outside.txt", std::string("outside")));
-    ASSERT_TRUE(WriteFileBytes(m_scratch / L"outside.txt.vemo-old", std::string("old outside")));
+    ASSERT_TRUE(WriteFileBytes(m_scratch / L"outside.txt.vemo-old-1", std::string("old outside")));
     int calls = 0;
     InstallFolderTree(m_source, m_target, [](const std::wstring&, void* c) {
         return ++*static_cast<int*>(c) == 2 ? helper::QV_PLACE_STEP::Stop : helper::QV_PLACE_STEP::Go;
@@ -211,10 +234,11 @@ TEST_F(UpdateFilesTest, DamagedJournalsStayInsideTheProgramFolder)
     const std::string real = ReadFileBytes(m_target + helper::kInstallJournalName);
     ASSERT_NE(real.find("VemoUpdateJournal 1\n"), std::string::npos);
     std::vector<std::string> journals = {
-        "VemoUpdateJournal 1\nA ..\\outside.txt\n",
-        "VemoUpdateJournal 1\nA C:\\outside.txt\n",
-        "VemoUpdateJournal 1\nS \\outside.txt\n",
-        "VemoUpdateJournal 1\nF ..\\\n",
+        "VemoUpdateJournal 1\nO 1\nA ..\\outside.txt\n",
+        "VemoUpdateJournal 1\nO 1\nA C:\\outside.txt\n",
+        "VemoUpdateJournal 1\nO 1\nS \\outside.txt\n",
+        "VemoUpdateJournal 1\nO 1\nF ..\\\n",
+        "VemoUpdateJournal 1\nO ..\\..\\x\nA Vemo.exe\n",
         "VemoUpdateJournal 1\n" + std::string(helper::kMaxJournalBytes, 'S'),
     };
     std::mt19937 random(51);
@@ -224,9 +248,9 @@ TEST_F(UpdateFilesTest, DamagedJournalsStayInsideTheProgramFolder)
         ASSERT_TRUE(WriteFileBytes(m_target + helper::kInstallJournalName, journal));
         helper::RecoverUnfinishedInstall(m_target);
         EXPECT_EQ(ReadFileBytes(m_scratch / L"outside.txt"), "outside");
-        EXPECT_EQ(ReadFileBytes(m_scratch / L"outside.txt.vemo-old"), "old outside");
+        EXPECT_EQ(ReadFileBytes(m_scratch / L"outside.txt.vemo-old-1"), "old outside");
     }
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 5; ++i) {
         ASSERT_TRUE(WriteFileBytes(m_target + helper::kInstallJournalName, journals[i]));
         EXPECT_EQ(helper::RecoverUnfinishedInstall(m_target).what, helper::QV_RECOVERY::Failed) << i;
     }

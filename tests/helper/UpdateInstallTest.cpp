@@ -146,6 +146,37 @@ TEST_F(UpdateInstallTest, LeftoverInTheUnpackFolderIsNeverInstalled)
     EXPECT_EQ(Program(), before);
 }
 
+// The unpack folder lies where the user may write: a program of the user that changes the
+// unpacked files before they are copied must not get its files into the program folder.
+TEST_F(UpdateInstallTest, UnpackedFilesChangedBeforeTheCopyAreNeverInstalled)
+{
+    struct Case {
+        const char* what;
+        void (*change)(const std::wstring& unpackFolder);
+    } cases[] = {
+        {"program rewritten",
+         [](const std::wstring& unpack) { WriteFileBytes(unpack + L"Vemo\\Vemo.exe", std::string("evil")); }},
+        {"file added",
+         [](const std::wstring& unpack) { WriteFileBytes(unpack + L"Vemo\\extra.dll", std::string("evil")); }},
+        {"folder swapped",
+         [](const std::wstring& unpack) {
+             MoveFileW((unpack + L"Vemo").c_str(), (unpack + L"Away").c_str());
+             CreateDirectoryW((unpack + L"Vemo").c_str(), nullptr);
+             WriteFileBytes(unpack + L"Vemo\\Vemo.exe", std::string("evil"));
+         }},
+    };
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    const std::string before = Program();
+    for (const auto& c : cases) {
+        m_places.afterUnpack = c.change;
+        EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::UnpackFailed)
+            << c.what;
+        EXPECT_EQ(Program(), before) << c.what;
+        EXPECT_EQ(GetFileAttributesW((m_places.programFolder + L"extra.dll").c_str()), INVALID_FILE_ATTRIBUTES)
+            << c.what;
+    }
+}
+
 TEST_F(UpdateInstallTest, LinkedWorkFolderIsRefused)
 {
     // The work folder lies where the user may write; a link there would steer the helper's
@@ -263,14 +294,27 @@ TEST_F(UpdateInstallTest, EditorBusyPastTheTimeOutStopsTheUpdate)
     EXPECT_TRUE(report.editorsClosed);
 }
 
+// An editor whose user answered its questions and whose save then holds its thread past the
+// time-out is still waited for: it closes, and the update goes on.
+TEST_F(UpdateInstallTest, EditorSavingPastTheTimeOutIsWaitedFor)
+{
+    m_places.closeTimeoutMs = 1000;
+    EditorStandIn editor(L"slow", "", m_places.programFolder);
+    ASSERT_TRUE(editor.Ready());
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::Installed);
+    EXPECT_FALSE(IsWindow(editor.Window()));
+    EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"VemoHelper.exe"), "new helper");
+}
+
 // An install cut short earlier whose old file cannot be put back stops the next update before
 // anything is closed or installed, and the message names the folder and the file to restore.
 TEST_F(UpdateInstallTest, UnfinishedInstallThatCannotBeTakenBackStopsTheNextUpdate)
 {
-    ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"Vemo.exe.vemo-old", std::string("older program")));
+    ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"Vemo.exe.vemo-old-5", std::string("older program")));
     ASSERT_TRUE(WriteFileBytes(m_places.programFolder + helper::kInstallJournalName,
-                               std::string("VemoUpdateJournal 1\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n")));
-    HANDLE held = CreateFileW((m_places.programFolder + L"Vemo.exe.vemo-old").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                               std::string("VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n")));
+    HANDLE held = CreateFileW((m_places.programFolder + L"Vemo.exe.vemo-old-5").c_str(), GENERIC_READ, FILE_SHARE_READ,
                               nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const std::string before = Program();
@@ -281,12 +325,48 @@ TEST_F(UpdateInstallTest, UnfinishedInstallThatCannotBeTakenBackStopsTheNextUpda
     ASSERT_EQ(report.notRestored.size(), 1u);
     const std::wstring text = helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::TakeBackFailed, false, m_places, report);
     EXPECT_NE(text.find(m_places.programFolder + L" "), std::wstring::npos);
-    EXPECT_NE(text.find(m_places.programFolder + L"Vemo.exe\n    ← " + m_places.programFolder + L"Vemo.exe.vemo-old"),
+    EXPECT_NE(text.find(m_places.programFolder + L"Vemo.exe\n    ← " + m_places.programFolder + L"Vemo.exe.vemo-old-5"),
               std::wstring::npos);
     CloseHandle(held);
     // Free again, the next update takes the old install back first and then installs.
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::Installed);
     EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"Vemo.exe"), m_newProgram);
+}
+
+// An install cut short whose new Vemo.exe was started since: the next update first closes that
+// editor, so its program can be put back, and then installs.
+TEST_F(UpdateInstallTest, UnfinishedInstallIsTakenBackOnceTheEditorsAreClosed)
+{
+    EditorStandIn editor(L"answer", "", m_places.programFolder);
+    ASSERT_TRUE(editor.Ready());
+    const std::wstring folder = m_places.programFolder;
+    ASSERT_TRUE(WriteFileBytes(folder + L"Vemo.exe.vemo-old-5", std::string("old program")));
+    ASSERT_TRUE(WriteFileBytes(folder + L"VemoHelper.exe.vemo-old-5", std::string("old helper")));
+    ASSERT_TRUE(WriteFileBytes(folder + L"VemoHelper.exe", std::string("cut-short helper")));
+    ASSERT_TRUE(WriteFileBytes(folder + helper::kInstallJournalName,
+                               std::string("VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n"
+                                           "S VemoHelper.exe\nA VemoHelper.exe\nP VemoHelper.exe\n")));
+    // The running program's file cannot be replaced (Windows keeps a running program's file) until
+    // its editor has ended.
+    HANDLE running = CreateFileW((folder + L"Vemo.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(running, INVALID_HANDLE_VALUE);
+    std::thread release([&] {
+        while (IsWindow(editor.Window()))
+            Sleep(20);
+        CloseHandle(running);
+    });
+    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    helper::QV_UPDATE_REPORT report;
+    const QV_UPDATE_OUTCOME outcome = RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr, &report);
+    if (IsWindow(editor.Window()))
+        PostMessageW(editor.Window(), WM_CLOSE, 0, 0);
+    release.join();
+    EXPECT_EQ(outcome, QV_UPDATE_OUTCOME::Installed);
+    EXPECT_TRUE(report.notRestored.empty());
+    EXPECT_TRUE(ReadFileBytes(folder + L"Vemo.exe") == m_newProgram);
+    EXPECT_EQ(ReadFileBytes(folder + L"VemoHelper.exe"), "new helper");
+    EXPECT_EQ(GetFileAttributesW((folder + L"Vemo.exe.vemo-old-5").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // The helper's messages about an editor that stays busy and an install that could not be taken
@@ -301,12 +381,14 @@ TEST_F(UpdateInstallTest, PicturesOfTheMessagesAboutBusyEditorsAndUnfinishedInst
     helper::QV_UPDATE_REPORT report;
     report.busyEditor = L"メモ.txt - Vemo";
     report.notRestored = {L"C:\\Program Files\\Vemo\\Vemo.exe", L"C:\\Program Files\\Vemo\\VemoHelper.exe"};
-    const std::pair<QV_UPDATE_OUTCOME, const wchar_t*> shots[] = {
-        {QV_UPDATE_OUTCOME::EditorBusy, L"update-editor-busy.bmp"},
-        {QV_UPDATE_OUTCOME::TakeBackFailed, L"update-take-back-failed.bmp"},
+    report.oldSuffix = L".vemo-old-1dd3a5c2b4e6f708";
+    const std::pair<std::wstring, const wchar_t*> shots[] = {
+        {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::EditorBusy, false, m_places, report), L"update-editor-busy.bmp"},
+        {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::TakeBackFailed, false, m_places, report),
+         L"update-take-back-failed.bmp"},
+        {helper::RecoveryEditorsOpenText(m_places.programFolder), L"update-recovery-editors-open.bmp"},
     };
-    for (const auto& [outcome, name] : shots) {
-        const std::wstring text = helper::UpdateOutcomeText(outcome, false, m_places, report);
+    for (const auto& [text, name] : shots) {
         std::thread box([&] { MessageBoxW(nullptr, text.c_str(), L"Vemo アップデート", MB_OK | MB_ICONERROR); });
         HWND window = nullptr;
         for (int i = 0; i < 200 && !window; ++i) {

@@ -4,7 +4,8 @@
 // request it appends "release" or "reload" to prefix + "log" and copies "Vemo.ini" as it then
 // is to prefix + "release.ini" or prefix + "reload.ini". Asked to close for an update, it closes
 // in "answer" mode, stays in "refuse" mode (as an editor whose user kept an unsaved document) and
-// asks to be asked later in "busy" mode.
+// asks to be asked later in "busy" mode. In "slow" mode it answers that its user is at its
+// questions, then saves for 1.5 seconds on its own thread (answering nothing) and closes.
 // It shows a hidden "VemoMainFrame" window until it is closed, or for 60 seconds at most.
 #include <windows.h>
 #include <shellapi.h>
@@ -15,6 +16,8 @@ namespace {
 
 bool g_answer = false;
 bool g_busy = false;
+bool g_slow = false;
+constexpr UINT kSlowSave = WM_APP + 1;
 std::wstring g_ini;
 std::wstring g_prefix;
 UINT g_handOver = 0;
@@ -43,12 +46,21 @@ LRESULT CALLBACK WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return g_answer ? QV_HANDOVER_DONE : 0;
     }
     if (msg == g_closeFromUpdate && g_closeFromUpdate) {
+        if (g_slow) {
+            PostMessageW(hWnd, kSlowSave, 0, 0);
+            return QV_UPDATE_CLOSE_ASKING;
+        }
         if (g_busy)
             return QV_UPDATE_CLOSE_LATER;
         if (!g_answer)
             return QV_UPDATE_CLOSE_KEPT;
         DestroyWindow(hWnd);
         return QV_UPDATE_CLOSE_GOING;
+    }
+    if (msg == kSlowSave) {
+        Sleep(1500);
+        DestroyWindow(hWnd);
+        return 0;
     }
     if (msg == WM_DESTROY || (msg == WM_TIMER && wParam == 1)) {
         PostQuitMessage(0);
@@ -67,6 +79,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
         return 2;
     g_answer = std::wstring(argv[1]) == L"answer";
     g_busy = std::wstring(argv[1]) == L"busy";
+    g_slow = std::wstring(argv[1]) == L"slow";
     g_ini = argv[2];
     g_prefix = argv[3];
     LocalFree(argv);

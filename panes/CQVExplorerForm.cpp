@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <algorithm>
+#include "base/Utility.h"
 #include "base/WindowHelpers.h"
 #include "document/CQVDocument.h"
 #include "panes/CQVExpHlinkDataObject.h"
@@ -1098,23 +1099,25 @@ LRESULT CQVExplorerForm::OnRightClick(int, NMHDR*, BOOL&)
     return 1;
 }
 
-void CQVExplorerForm::ShowContextMenu(HTREEITEM item, POINT screen)
+IContextMenu* CQVExplorerForm::ShellMenuFor(uint32_t node) const
 {
-    const uint32_t id = IdOf(item);
-    auto it = m_nodes.find(id);
+    auto it = m_nodes.find(node);
     if (it == m_nodes.end() || !m_desktop)
-        return;
-    const QVIdList list = it->second.list;
-    const bool folder = it->second.folder;
+        return nullptr;
+    const QVIdList& list = it->second.list;
     const int count = IdCount(list);
     if (count == 0)
-        return;
-    // The shell's menu for the item, asked of its parent folder.
+        return nullptr;
+    // Asked of the item's own parent folder. A parent that can no longer be opened (a drive
+    // unplugged, a share gone) gives no menu: any other folder would read the item's last ID as
+    // one of its own children, and a verb such as delete would act on that item instead.
     IShellFolder* parent = nullptr;
     const QVIdList parentList = IdListPrefix(list, count - 1);
-    if (IdCount(parentList) == 0 || FAILED(m_desktop->BindToObject(AsRelative(parentList), nullptr, IID_IShellFolder, reinterpret_cast<void**>(&parent))) || !parent) {
+    if (IdCount(parentList) == 0) {
         parent = m_desktop;
         parent->AddRef();
+    } else if (FAILED(m_desktop->BindToObject(AsRelative(parentList), nullptr, IID_IShellFolder, reinterpret_cast<void**>(&parent))) || !parent) {
+        return nullptr;
     }
     const QVIdList child = LastId(list);
     PCUITEMID_CHILD children[1] = {reinterpret_cast<PCUITEMID_CHILD>(child.data())};
@@ -1122,6 +1125,25 @@ void CQVExplorerForm::ShowContextMenu(HTREEITEM item, POINT screen)
     if (FAILED(parent->GetUIObjectOf(m_hWnd, 1, children, IID_IContextMenu, nullptr, reinterpret_cast<void**>(&shellMenu))))
         shellMenu = nullptr;
     parent->Release();
+    return shellMenu;
+}
+
+void CQVExplorerForm::ShowContextMenu(HTREEITEM item, POINT screen)
+{
+    const uint32_t id = IdOf(item);
+    auto it = m_nodes.find(id);
+    if (it == m_nodes.end())
+        return;
+    const bool folder = it->second.folder;
+    IContextMenu* shellMenu = ShellMenuFor(id);
+    if (!shellMenu && !folder) {
+        // A file has only the shell's items: without them there is no menu to show.
+        const std::wstring& path = it->second.path;
+        const std::wstring message = L"「" + (path.empty() ? ExplorerItemTextOf(m_tree, item) : path) +
+                                     L"」のメニューを表示できません。\nこのファイルのあるフォルダを開けません。";
+        CenteredMessageBox(m_hWnd, message.c_str(), L"エクスプローラ", MB_ICONWARNING | MB_OK);
+        return;
+    }
     HMENU menu = ::CreatePopupMenu();
     if (!menu) {
         if (shellMenu)

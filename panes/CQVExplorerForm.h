@@ -81,6 +81,9 @@ public:
     std::wstring GetFolderPath(uint32_t node) const;
     // Greys the folder commands of a node's menu that have no file-system folder to act on.
     void EnableFolderCommands(HMENU menu, uint32_t node) const;
+    // The shell's menu for a node's item, asked of its parent folder (one reference); null when
+    // the parent cannot be opened or has no menu for it.
+    IContextMenu* ShellMenuFor(uint32_t node) const;
     // The shell's menu while it is shown (null otherwise): its submenus are filled, drawn and
     // keyed through it. Holds no reference.
     void SetTrackedShellMenu(IContextMenu* menu) { m_trackedShellMenu = menu; }

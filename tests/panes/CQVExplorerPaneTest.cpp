@@ -128,6 +128,27 @@ private:
     std::unique_ptr<IQVExplorerLister> m_shell;
 };
 
+// The real shell's lister, giving the item "one.txt" another list in its place (as a stale
+// tree holds a list whose folder is gone).
+class ReplacedListLister final : public IQVExplorerLister {
+public:
+    explicit ReplacedListLister(QVIdList list) : m_shell(MakeShellExplorerLister()), m_list(std::move(list)) {}
+    bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
+    {
+        return m_shell->List(parent, [&](QV_EXPLORER_CHILD&& child) {
+            if (child.name == L"one.txt")
+                child.list = m_list;
+            return each(std::move(child));
+        });
+    }
+    bool SameItem(const QVIdList& a, const QVIdList& b) override { return m_shell->SameItem(a, b); }
+    QVIdList ParsePath(const std::wstring& path) override { return m_shell->ParsePath(path); }
+
+private:
+    std::unique_ptr<IQVExplorerLister> m_shell;
+    QVIdList m_list;
+};
+
 // A shell menu that fills a submenu when it opens, draws its items and answers a key.
 class SubmenuShellMenu final : public IContextMenu3 {
 public:
@@ -621,6 +642,33 @@ TEST_F(ExplorerPaneTest, TheShellMenuFillsAndDrawsItsSubmenusWhileItIsShown)
     EXPECT_EQ(shell.seen.size(), 3u);
     EXPECT_EQ(GetMenuItemCount(popup), 1);
     DestroyMenu(popup);
+}
+
+TEST_F(ExplorerPaneTest, NoShellMenuActsOnAnotherFileWhenTheParentCannotBeOpened)
+{
+    // A file of the same name on the desktop, and an item whose parent (a file here) the shell
+    // cannot open as a folder, followed by that file's own last ID.
+    wchar_t desktop[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop)));
+    const std::wstring same = std::wstring(desktop) + L"\\same.txt";
+    WriteExplorerFile(same);
+    const QVIdList sameList = ParseExplorerPath(same);
+    const QVIdList unopenable = ParseExplorerPath(m_folder / L"two.ini");
+    ASSERT_GT(IdCount(sameList), 0);
+    ASSERT_GT(IdCount(unopenable), 0);
+    const QVIdList stale = ConcatIdLists(unopenable, LastId(sameList));
+    Open([stale] { return std::make_unique<ReplacedListLister>(stale); });
+    const struct {
+        const wchar_t* item;
+        bool menu;
+    } cases[] = {{L"one.txt", false}, {L"two.ini", true}, {L"alpha", true}};
+    for (const auto& c : cases) {
+        IContextMenu* menu = m_form->ShellMenuFor(m_form->IdOf(ExplorerFind(Tree(), nullptr, c.item)));
+        EXPECT_EQ(menu != nullptr, c.menu) << ExplorerNarrow(c.item);
+        if (menu)
+            menu->Release();
+    }
+    DeleteFileW(same.c_str());
 }
 
 TEST_F(ExplorerPaneTest, ClosingDuringASlowFillLeavesNoThreadBehind)

@@ -13,6 +13,7 @@
 
 namespace {
 constexpr wchar_t kExplorerSection[] = L"Explorer";
+constexpr wchar_t kNoWorkerText[] = L"フォルダを一覧できません (スレッドを開始できませんでした)。更新で再試行します。";
 const wchar_t* const kDefaultFilters[] = {L"*.*", L"*.txt;*.ini", L"*.htm;*.html;*.xml", L"*.c;*.cc;*.cpp;*.h;*.hpp;*.hrh;*.inl"};
 
 std::wstring ExplorerSetting(const std::wstring& ini, const wchar_t* key, bool* found = nullptr)
@@ -100,8 +101,7 @@ LRESULT CQVExplorerForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
             ::SendMessageW(m_filterBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(filter));
     Layout();
 
-    m_worker = std::make_unique<CQVExplorerWorker>(m_hWnd, WM_QV_EXPLORER_RESULTS, m_listerFactory);
-    if (!m_worker->Start())
+    if (!MakeWorker())
         return 0;
     // The file of the active document, or else the item selected when the pane last closed;
     // revealing it lists the root on the way.
@@ -119,6 +119,34 @@ LRESULT CQVExplorerForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
         QueueFill(0, RootList());
     ShowBusy();
     return 0;
+}
+
+bool CQVExplorerForm::StartWorker(CQVExplorerWorker& worker)
+{
+    return worker.Start();
+}
+
+bool CQVExplorerForm::MakeWorker()
+{
+    if (m_worker)
+        return true;
+    m_worker = std::make_unique<CQVExplorerWorker>(m_hWnd, WM_QV_EXPLORER_RESULTS, m_listerFactory);
+    if (StartWorker(*m_worker))
+        return true;
+    // Nothing would ever be listed: the tree says so, and a refresh tries again.
+    m_worker.reset();
+    m_tree.SetRedraw(FALSE);
+    TreeView_DeleteAllItems(m_tree);
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = TVI_ROOT;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.pszText = const_cast<wchar_t*>(kNoWorkerText);
+    insert.item.lParam = 0;
+    TreeView_InsertItem(m_tree, &insert);
+    m_tree.SetRedraw(TRUE);
+    ShowBusy();
+    return false;
 }
 
 LRESULT CQVExplorerForm::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
@@ -727,6 +755,8 @@ void CQVExplorerForm::Rebuild(const std::wstring& reselect)
     m_tree.SetRedraw(FALSE);
     TreeView_DeleteAllItems(m_tree);
     m_tree.SetRedraw(TRUE);
+    if (!MakeWorker())
+        return;
     if (reselect.empty())
         QueueFill(0, RootList());
     else
@@ -735,6 +765,10 @@ void CQVExplorerForm::Rebuild(const std::wstring& reselect)
 
 void CQVExplorerForm::RefreshSelected()
 {
+    if (!m_worker) {
+        Rebuild(std::wstring());  // tries to start the worker again
+        return;
+    }
     HTREEITEM item = TreeView_GetSelection(m_tree);
     Node* node = NodeOf(item);
     if (!node)

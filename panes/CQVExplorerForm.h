@@ -41,7 +41,8 @@ enum : int {
 
 // Threads: the window, the tree, the node table, the options and the settings belong to the UI
 // thread of the pane's main frame. The worker (its own header says how) shares only its queues;
-// the form stops it, waiting until it has ended, before the window goes.
+// the form stops it before the window goes, waiting a few seconds at most: a listing stuck in a
+// shell call is let go and ends later without touching the form.
 class CQVExplorerForm : public CQVForm,
                         public CUpdateCmdUI<CQVExplorerForm>,
                         public CIdleHandler,
@@ -137,6 +138,10 @@ public:
         VM_REFLECT_NOTIFICATIONS()
     VM_END_MSG_MAP()
 
+protected:
+    // Starts the worker's thread; false when it could not be started.
+    virtual bool StartWorker(CQVExplorerWorker& worker);
+
 private:
     struct Node {
         QVIdList list;
@@ -190,6 +195,8 @@ private:
     // Empties the tree and lists the root again (a new generation), then reveals reselect.
     void Rebuild(const std::wstring& reselect);
     void QueueFill(uint32_t id, const QVIdList& folder);
+    // Makes and starts the worker unless it runs; when it cannot start, the tree says so.
+    bool MakeWorker();
     // The tree's cursor tells whether the worker has work left.
     void ShowBusy();
     Node* NodeOf(HTREEITEM item);

@@ -191,7 +191,12 @@ bool CQVExplorerWorker::Start()
 
 void CQVExplorerWorker::Stop()
 {
-    m_shared->stop = true;
+    {
+        // Under the lock, so a result being delivered meanwhile is either posted before this or
+        // dropped.
+        std::lock_guard<std::mutex> lock(m_shared->lock);
+        m_shared->stop = true;
+    }
     if (m_thread) {
         ::SetEvent(m_shared->signal);
         // Messages sent to this thread are served while it waits, so a thread that sends to it

@@ -183,6 +183,16 @@ public:
     std::vector<UINT> seen;
 };
 
+// A form whose worker thread cannot be started until the test allows it.
+class NoThreadExplorerForm final : public CQVExplorerForm {
+public:
+    using CQVExplorerForm::CQVExplorerForm;
+    bool startFails = true;
+
+protected:
+    bool StartWorker(CQVExplorerWorker& worker) override { return !startFails && CQVExplorerForm::StartWorker(worker); }
+};
+
 QVIdList ParseExplorerPath(const std::wstring& path)
 {
     IShellFolder* desktop = nullptr;
@@ -669,6 +679,41 @@ TEST_F(ExplorerPaneTest, NoShellMenuActsOnAnotherFileWhenTheParentCannotBeOpened
             menu->Release();
     }
     DeleteFileW(same.c_str());
+}
+
+TEST_F(ExplorerPaneTest, AWorkerThatCannotStartIsReportedAndARefreshTriesAgain)
+{
+    BraceOutlineView document(L"text");
+    document.layout.document.SetPathName(m_folder / L"alpha\\note.txt");
+    ExplorerPaneHost host(&document.view);
+    auto* form = new NoThreadExplorerForm(&host, &m_menuHost, Ini());
+    m_form.reset(form);
+    form->Create(m_host);
+    RECT client{};
+    GetClientRect(m_host, &client);
+    MoveWindow(form->m_hWnd, 0, 0, client.right, client.bottom, TRUE);
+    ShowWindow(form->m_hWnd, SW_SHOW);
+    PumpExplorer(50);
+    // Not busy, and the tree says why it is empty.
+    EXPECT_TRUE(form->IsSettled());
+    EXPECT_EQ(form->GetTree().m_cursor, nullptr);
+    HTREEITEM only = TreeView_GetRoot(Tree());
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(TreeView_GetNextSibling(Tree(), only), nullptr);
+    EXPECT_EQ(form->IdOf(only), 0u);
+    EXPECT_NE(ExplorerItemText(Tree(), only).find(L"再試行"), std::wstring::npos);
+    SaveWindowPicture(m_host, L"explorer-pane-no-worker.png");
+    // A path typed meanwhile leaves nothing behind that would hold later window switches back.
+    form->SelectPath(m_folder / L"beta\\b.ini", CQVExplorerForm::kRevealRuns);
+    form->startFails = false;
+    form->RunCommand(ID_EXPLORER_REFRESH);
+    Settle();
+    EXPECT_NE(ExplorerFind(Tree(), nullptr, L"alpha"), nullptr);
+    form->FollowActiveDocument();
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
+    m_form->DestroyWindow();
+    m_form.reset();
 }
 
 TEST_F(ExplorerPaneTest, ClosingDuringASlowFillLeavesNoThreadBehind)

@@ -495,8 +495,8 @@ bool CQVExplorerForm::SameItem(const QVIdList& a, const QVIdList& b) const
 
 void CQVExplorerForm::ApplyReveal(const QV_EXPLORER_RESULT& result)
 {
-    if ((result.tag & kRevealRuns) && m_typedReveals > 0)
-        --m_typedReveals;
+    if ((result.tag & kRevealHeld) && m_heldReveals > 0)
+        --m_heldReveals;
     if (result.aborted || result.fills.empty()) {
         if (!TreeView_GetRoot(m_tree))
             QueueFill(0, RootList());
@@ -693,17 +693,21 @@ void CQVExplorerForm::SelectPath(const std::wstring& path, uint32_t flags)
 {
     if (path.empty() || !m_worker)
         return;
-    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), path, {}, m_patterns, flags});
     if (flags & kRevealRuns)
-        ++m_typedReveals;
+        flags |= kRevealHeld;
+    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), path, {}, m_patterns, flags});
+    if (flags & kRevealHeld)
+        ++m_heldReveals;
     ShowBusy();
 }
 
-void CQVExplorerForm::SelectIdList(const QVIdList& list)
+void CQVExplorerForm::SelectIdList(const QVIdList& list, uint32_t flags)
 {
     if (list.empty() || !m_worker)
         return;
-    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), {}, list, m_patterns, kRevealUnrecorded});
+    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), {}, list, m_patterns, flags});
+    if (flags & kRevealHeld)
+        ++m_heldReveals;
     ShowBusy();
 }
 
@@ -716,9 +720,10 @@ void CQVExplorerForm::FollowActiveDocument()
 LRESULT CQVExplorerForm::OnFollow(UINT, WPARAM, LPARAM, BOOL&)
 {
     MSG later;
-    // Several switches in a row: only the last one counts. A path the user typed and confirmed
-    // is still being found: it wins over the switch (opening its file switches again anyway).
-    if (m_typedReveals == 0 && !::PeekMessageW(&later, m_hWnd, WM_QV_EXPLORER_FOLLOW, WM_QV_EXPLORER_FOLLOW, PM_NOREMOVE))
+    // Several switches in a row: only the last one counts. A place the user asked for (a typed
+    // path, back, forward, home) is still being found: it wins over the switch (opening a typed
+    // file switches again anyway).
+    if (m_heldReveals == 0 && !::PeekMessageW(&later, m_hWnd, WM_QV_EXPLORER_FOLLOW, WM_QV_EXPLORER_FOLLOW, PM_NOREMOVE))
         SelectActiveDocument();
     return 0;
 }
@@ -749,7 +754,7 @@ void CQVExplorerForm::ApplyFilter(const std::wstring& text)
 void CQVExplorerForm::Rebuild(const std::wstring& reselect)
 {
     ++m_generation;
-    m_typedReveals = 0;  // their reveals are dropped with the old tree
+    m_heldReveals = 0;  // their reveals are dropped with the old tree
     if (m_worker)
         m_worker->DropOlderThan(m_generation);
     m_tree.SetRedraw(FALSE);
@@ -883,7 +888,7 @@ void CQVExplorerForm::GoHistory(int steps)
         return;
     }
     m_historyPosition = position;
-    SelectIdList(m_history[static_cast<size_t>(count - 1 + position)].list);
+    SelectIdList(m_history[static_cast<size_t>(count - 1 + position)].list, kRevealUnrecorded | kRevealHeld);
 }
 
 HTREEITEM CQVExplorerForm::ItemOf(uint32_t node) const
@@ -970,7 +975,7 @@ void CQVExplorerForm::RunCommand(UINT id, uint32_t node)
         break;
     case ID_EXPLORER_HOME:
         if (!(m_options & QV_EXPLORER_HOME_ONLY) && IdCount(m_home) > 0) {
-            SelectIdList(m_home);
+            SelectIdList(m_home, kRevealUnrecorded | kRevealHeld);
         } else if (HTREEITEM first = TreeView_GetRoot(m_tree)) {
             const bool noHistory = std::exchange(m_noHistory, true);
             TreeView_SelectItem(m_tree, first);

@@ -53,8 +53,10 @@ public:
     static constexpr int kMaxListItems = 40;
     // Back and forward keep at most this many places.
     static constexpr size_t kMaxHistory = 100;
-    // What a reveal does besides selecting: open the file it finds; leave the history alone.
-    enum : uint32_t { kRevealRuns = 0x1, kRevealUnrecorded = 0x2 };
+    // What a reveal does besides selecting: open the file it finds; leave the history alone; win
+    // over a window switch while it is still being found (the user's own step: a typed path,
+    // back, forward, home; a typed path always is).
+    enum : uint32_t { kRevealRuns = 0x1, kRevealUnrecorded = 0x2, kRevealHeld = 0x4 };
 
     // paneHost: the active document; menuHost: opens files (either may be null). The settings
     // are read from and written to settingsIni ("Vemo.ini"). A null lister factory lists the
@@ -74,8 +76,8 @@ public:
     void SelectActiveDocument();
     // Selects the item of a path (filling the folders on the way); flags: kReveal*.
     void SelectPath(const std::wstring& path, uint32_t flags = 0);
-    // Selects an item by its absolute list, unrecorded.
-    void SelectIdList(const QVIdList& list);
+    // Selects an item by its absolute list, unrecorded; flags: kReveal*.
+    void SelectIdList(const QVIdList& list, uint32_t flags = kRevealUnrecorded);
     // Runs a command of the pane for a node (0: the selected item).
     void RunCommand(UINT id, uint32_t node = 0);
     // The file-system path of a folder node; empty for a file, a virtual folder or no node.
@@ -236,9 +238,9 @@ private:
     std::unordered_map<uint32_t, Node> m_nodes;  // by the id each tree item carries
     bool m_revealing = false;  // set while a reveal opens the folders on its way
     bool m_noHistory = false;  // set while selections are not the user's own
-    // Paths confirmed in the path box whose reveal has not come back yet: until then a window
-    // switch does not replace what the user typed.
-    int m_typedReveals = 0;
+    // The user's own reveals (kRevealHeld) that have not come back yet: until then a window
+    // switch does not replace them.
+    int m_heldReveals = 0;
     std::vector<HistoryEntry> m_history;  // oldest first, at most kMaxHistory
     int m_historyPosition = 0;            // 0 at the newest entry, negative when stepped back
 };

@@ -603,6 +603,34 @@ TEST_F(ExplorerPaneTest, AWindowSwitchDoesNotReplaceAPathTheUserTyped)
     m_paneHost = nullptr;
 }
 
+TEST_F(ExplorerPaneTest, AWindowSwitchDoesNotReplaceAPlaceSteppedBackTo)
+{
+    for (int i = 0; i < 60; ++i)
+        WriteExplorerFile(m_folder / (L"beta\\many" + std::to_wstring(i) + L".txt"));
+    BraceOutlineView document(L"text");
+    document.layout.document.SetPathName(m_folder / L"alpha\\note.txt");
+    ExplorerPaneHost host(&document.view);
+    m_paneHost = &host;
+    Open([] { return std::make_unique<SlowLister>(15); });
+    Expand(ExplorerFind(Tree(), nullptr, L"beta"));
+    TreeView_SelectItem(Tree(), ExplorerFind(Tree(), nullptr, L"one.txt"));
+    TreeView_SelectItem(Tree(), ExplorerFind(Tree(), ExplorerFind(Tree(), nullptr, L"beta"), L"many59.txt"));
+    TreeView_SelectItem(Tree(), ExplorerFind(Tree(), nullptr, L"two.ini"));
+    m_form->RunCommand(ID_EXPLORER_BACK);
+    PumpExplorer(100);
+    m_form->FollowActiveDocument();
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "many59.txt");
+    EXPECT_EQ(m_form->GetHistoryPosition(), -1);
+    // Found, the step back no longer holds the next switch back.
+    m_form->FollowActiveDocument();
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
+    m_form->DestroyWindow();
+    m_form.reset();
+    m_paneHost = nullptr;
+}
+
 TEST_F(ExplorerPaneTest, FolderCommandsActOnFileSystemFoldersAndAreGreyedElsewhere)
 {
     Open([] { return std::make_unique<VirtualBetaLister>(); });

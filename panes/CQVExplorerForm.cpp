@@ -439,36 +439,27 @@ void CQVExplorerForm::InsertFill(uint32_t id, const QV_EXPLORER_FILL& fill)
     } else if (TreeView_GetRoot(m_tree)) {
         return;  // the root is listed already
     }
-    // Sorted as the shell sorts: folders first, then by name.
-    std::vector<const QV_EXPLORER_CHILD*> order;
-    order.reserve(fill.children.size());
-    for (const QV_EXPLORER_CHILD& child : fill.children)
-        order.push_back(&child);
-    std::stable_sort(order.begin(), order.end(), [](const QV_EXPLORER_CHILD* a, const QV_EXPLORER_CHILD* b) {
-        if (a->folder != b->folder)
-            return a->folder;
-        return ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a->name.c_str(), -1, b->name.c_str(), -1) == CSTR_LESS_THAN;
-    });
+    // In the order the worker sorted them, the folder's own.
     m_tree.SetRedraw(FALSE);
-    for (const QV_EXPLORER_CHILD* child : order) {
+    for (const QV_EXPLORER_CHILD& child : fill.children) {
         const uint32_t childId = m_nextId++;
         TVINSERTSTRUCTW insert{};
         insert.hParent = parent;
         insert.hInsertAfter = TVI_LAST;
         insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
-        insert.item.pszText = const_cast<wchar_t*>(child->name.c_str());
+        insert.item.pszText = const_cast<wchar_t*>(child.name.c_str());
         insert.item.lParam = static_cast<LPARAM>(childId);
         insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
-        insert.item.cChildren = child->folder ? 1 : 0;
+        insert.item.cChildren = child.folder ? 1 : 0;
         Node& node = m_nodes[childId];
-        node.list = child->list;
-        node.path = child->path;
-        node.folder = child->folder;
+        node.list = child.list;
+        node.path = child.path;
+        node.folder = child.folder;
         node.item = TreeView_InsertItem(m_tree, &insert);
         if (!node.item)
             m_nodes.erase(childId);
     }
-    if (parent != TVI_ROOT && order.empty())
+    if (parent != TVI_ROOT && fill.children.empty())
         m_tree.SetItemChildren(parent, 0);
     m_tree.SetRedraw(TRUE);
 }

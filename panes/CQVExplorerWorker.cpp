@@ -65,6 +65,34 @@ public:
         return true;
     }
 
+    void Sort(const QVIdList& parent, std::vector<QV_EXPLORER_CHILD>& children) override
+    {
+        if (children.size() < 2 || !m_desktop || !IsWellFormedIdList(parent.data(), parent.size()))
+            return;
+        IShellFolder* folder = Bind(parent);
+        if (!folder)
+            return;
+        // By the folder's first column, as the shell's own views show it; each child is
+        // compared by its own ID in the folder.
+        std::vector<QVIdList> own;
+        own.reserve(children.size());
+        for (const QV_EXPLORER_CHILD& child : children)
+            own.push_back(LastId(child.list));
+        std::vector<size_t> order(children.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const HRESULT hr = folder->CompareIDs(0, AsRelative(own[a]), AsRelative(own[b]));
+            return SUCCEEDED(hr) && static_cast<short>(HRESULT_CODE(hr)) < 0;
+        });
+        folder->Release();
+        std::vector<QV_EXPLORER_CHILD> sorted;
+        sorted.reserve(children.size());
+        for (size_t i : order)
+            sorted.push_back(std::move(children[i]));
+        children = std::move(sorted);
+    }
+
     bool SameItem(const QVIdList& a, const QVIdList& b) override
     {
         if (!m_desktop)
@@ -324,6 +352,8 @@ bool CQVExplorerWorker::ListFolder(Shared& shared, IQVExplorerLister& lister, co
         }
         return true;
     });
+    if (!gaveWay)
+        lister.Sort(folder, fill.children);
     return !gaveWay;
 }
 

@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <string>
@@ -68,6 +70,7 @@ public:
             return each(std::move(child));
         });
     }
+    void Sort(const QVIdList& parent, std::vector<QV_EXPLORER_CHILD>& children) override { m_shell->Sort(parent, children); }
     bool SameItem(const QVIdList& a, const QVIdList& b) override { return m_shell->SameItem(a, b); }
     QVIdList ParsePath(const std::wstring& path) override { return m_shell->ParsePath(path); }
 
@@ -99,6 +102,7 @@ public:
             return each(std::move(child));
         });
     }
+    void Sort(const QVIdList& parent, std::vector<QV_EXPLORER_CHILD>& children) override { m_shell->Sort(parent, children); }
     bool SameItem(const QVIdList& a, const QVIdList& b) override { return m_shell->SameItem(a, b); }
     QVIdList ParsePath(const std::wstring& path) override { return m_shell->ParsePath(path); }
 
@@ -121,6 +125,7 @@ public:
             return each(std::move(child));
         });
     }
+    void Sort(const QVIdList& parent, std::vector<QV_EXPLORER_CHILD>& children) override { m_shell->Sort(parent, children); }
     bool SameItem(const QVIdList& a, const QVIdList& b) override { return m_shell->SameItem(a, b); }
     QVIdList ParsePath(const std::wstring& path) override { return m_shell->ParsePath(path); }
 
@@ -141,6 +146,7 @@ public:
             return each(std::move(child));
         });
     }
+    void Sort(const QVIdList& parent, std::vector<QV_EXPLORER_CHILD>& children) override { m_shell->Sort(parent, children); }
     bool SameItem(const QVIdList& a, const QVIdList& b) override { return m_shell->SameItem(a, b); }
     QVIdList ParsePath(const std::wstring& path) override { return m_shell->ParsePath(path); }
 
@@ -249,6 +255,51 @@ HTREEITEM ExplorerFind(HWND tree, HTREEITEM parent, const wchar_t* name)
         if (ExplorerItemText(tree, node) == name)
             return node;
     return nullptr;
+}
+
+// Checks that the tree's top level lists the children of a folder (empty list: the desktop) in
+// the folder's own order: each next to the one before by the folder's CompareIDs.
+void ExpectShellOrder(HWND tree, const QVIdList& folderList)
+{
+    IShellFolder* desktop = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetDesktopFolder(&desktop)));
+    IShellFolder* folder = nullptr;
+    if (IdCount(folderList) == 0) {
+        folder = desktop;
+        folder->AddRef();
+    } else {
+        desktop->BindToObject(AsRelative(folderList), nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder));
+    }
+    desktop->Release();
+    ASSERT_NE(folder, nullptr);
+    std::vector<std::pair<std::wstring, QVIdList>> ids;
+    IEnumIDList* items = nullptr;
+    if (folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, &items) == S_OK && items) {
+        PITEMID_CHILD child = nullptr;
+        ULONG fetched = 0;
+        while (items->Next(1, &child, &fetched) == S_OK && child) {
+            STRRET name{};
+            wchar_t text[MAX_PATH] = {};
+            if (SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_NORMAL, &name)) && SUCCEEDED(StrRetToBufW(&name, child, text, MAX_PATH)))
+                ids.emplace_back(text, CopyIdList(child));
+            CoTaskMemFree(child);
+        }
+        items->Release();
+    }
+    std::vector<std::pair<std::wstring, QVIdList>> shown;
+    for (HTREEITEM node = TreeView_GetRoot(tree); node; node = TreeView_GetNextSibling(tree, node)) {
+        const std::wstring text = ExplorerItemText(tree, node);
+        auto it = std::find_if(ids.begin(), ids.end(), [&](const auto& id) { return id.first == text; });
+        ASSERT_NE(it, ids.end()) << ExplorerNarrow(text);
+        shown.push_back(*it);
+    }
+    EXPECT_GE(shown.size(), 2u);
+    for (size_t i = 1; i < shown.size(); ++i) {
+        const HRESULT hr = folder->CompareIDs(0, AsRelative(shown[i - 1].second), AsRelative(shown[i].second));
+        EXPECT_TRUE(SUCCEEDED(hr) && static_cast<short>(HRESULT_CODE(hr)) <= 0)
+            << ExplorerNarrow(shown[i - 1].first) << " before " << ExplorerNarrow(shown[i].first);
+    }
+    folder->Release();
 }
 
 void PumpExplorer(DWORD ms)
@@ -483,6 +534,32 @@ TEST_F(ExplorerPaneTest, FoldersAreFilledWhenFirstExpanded)
     TreeView_GetItem(Tree(), &item);
     EXPECT_EQ(item.cChildren, 0);
     SaveWindowPicture(m_host, L"explorer-pane.png");
+}
+
+TEST_F(ExplorerPaneTest, ItemsComeInTheirFoldersOwnOrder)
+{
+    WriteExplorerFile(m_folder / L"a2.txt");
+    WriteExplorerFile(m_folder / L"a10.txt");
+    PIDLIST_ABSOLUTE drives = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives)));
+    const QVIdList pc = CopyIdList(drives);
+    CoTaskMemFree(drives);
+    const struct {
+        const char* what;
+        QVIdList root;
+        bool homeOnly;
+    } cases[] = {{"a folder", m_homeList, true}, {"the PC", pc, true}, {"the desktop", EmptyIdList(), false}};
+    for (const auto& c : cases) {
+        SetSetting(L"Option", std::to_wstring(c.homeOnly ? CQVExplorerForm::kDefaultOptions | QV_EXPLORER_HOME_ONLY
+                                                         : CQVExplorerForm::kDefaultOptions & ~QV_EXPLORER_HOME_ONLY));
+        SetSetting(L"HomeSize", std::to_wstring(c.root.size()));
+        SetSetting(L"HomeData", IdListToHex(c.root));
+        Open();
+        SCOPED_TRACE(c.what);
+        ExpectShellOrder(Tree(), c.root);
+        m_form->DestroyWindow();
+        m_form.reset();
+    }
 }
 
 TEST_F(ExplorerPaneTest, TheFilterNarrowsFilesAndKeepsTheSelection)

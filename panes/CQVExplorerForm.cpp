@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <algorithm>
+#include <map>
 #include "base/Utility.h"
 #include "base/WindowHelpers.h"
 #include "document/CQVDocument.h"
@@ -13,7 +14,7 @@
 
 namespace {
 constexpr wchar_t kExplorerSection[] = L"Explorer";
-constexpr wchar_t kNoWorkerText[] = L"フォルダを一覧できません (スレッドを開始できませんでした)。更新で再試行します。";
+constexpr wchar_t kNoWorkerText[] = L"フォルダを一覧できません (更新で再試行)";
 const wchar_t* const kDefaultFilters[] = {L"*.*", L"*.txt;*.ini", L"*.htm;*.html;*.xml", L"*.c;*.cc;*.cpp;*.h;*.hpp;*.hrh;*.inl"};
 
 std::wstring ExplorerSetting(const std::wstring& ini, const wchar_t* key, bool* found = nullptr)
@@ -415,7 +416,10 @@ void CQVExplorerForm::ApplyFill(const QV_EXPLORER_RESULT& result)
         }
         return;
     }
-    InsertFill(result.node, result.fills.front());
+    if (!node && TreeView_GetRoot(m_tree))
+        MergeRoot(result.fills.front());
+    else
+        InsertFill(result.node, result.fills.front());
     // The tree could not open the folder while it was empty: it opens now.
     if (node && m_tree.GetChildCount(node->item) > 0)
         TreeView_Expand(m_tree, node->item, TVE_EXPAND);
@@ -441,27 +445,63 @@ void CQVExplorerForm::InsertFill(uint32_t id, const QV_EXPLORER_FILL& fill)
     }
     // In the order the worker sorted them, the folder's own.
     m_tree.SetRedraw(FALSE);
-    for (const QV_EXPLORER_CHILD& child : fill.children) {
-        const uint32_t childId = m_nextId++;
-        TVINSERTSTRUCTW insert{};
-        insert.hParent = parent;
-        insert.hInsertAfter = TVI_LAST;
-        insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
-        insert.item.pszText = const_cast<wchar_t*>(child.name.c_str());
-        insert.item.lParam = static_cast<LPARAM>(childId);
-        insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
-        insert.item.cChildren = child.folder ? 1 : 0;
-        Node& node = m_nodes[childId];
-        node.list = child.list;
-        node.path = child.path;
-        node.folder = child.folder;
-        node.item = TreeView_InsertItem(m_tree, &insert);
-        if (!node.item)
-            m_nodes.erase(childId);
-    }
+    for (const QV_EXPLORER_CHILD& child : fill.children)
+        InsertChild(parent, TVI_LAST, child);
     if (parent != TVI_ROOT && fill.children.empty())
         m_tree.SetItemChildren(parent, 0);
     m_tree.SetRedraw(TRUE);
+}
+
+HTREEITEM CQVExplorerForm::InsertChild(HTREEITEM parent, HTREEITEM after, const QV_EXPLORER_CHILD& child)
+{
+    const uint32_t childId = m_nextId++;
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = parent;
+    insert.hInsertAfter = after;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
+    insert.item.pszText = const_cast<wchar_t*>(child.name.c_str());
+    insert.item.lParam = static_cast<LPARAM>(childId);
+    insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
+    insert.item.cChildren = child.folder ? 1 : 0;
+    Node& node = m_nodes[childId];
+    node.list = child.list;
+    node.path = child.path;
+    node.folder = child.folder;
+    node.item = TreeView_InsertItem(m_tree, &insert);
+    if (!node.item)
+        m_nodes.erase(childId);
+    return node.item;
+}
+
+void CQVExplorerForm::MergeRoot(const QV_EXPLORER_FILL& fill)
+{
+    // The top level listed again: items still there keep their place and whatever is open below
+    // them, items gone are taken out, and new ones come in where the folder's order puts them.
+    using Key = std::pair<std::wstring, QVIdList>;
+    auto keyOf = [](const std::wstring& path, const QVIdList& list) { return Key(path, path.empty() ? list : QVIdList()); };
+    std::map<Key, size_t> listed;
+    for (size_t i = 0; i < fill.children.size(); ++i)
+        listed.emplace(keyOf(fill.children[i].path, fill.children[i].list), i);
+    std::vector<HTREEITEM> kept(fill.children.size(), nullptr);
+    std::vector<HTREEITEM> gone;
+    for (HTREEITEM item = TreeView_GetRoot(m_tree); item; item = TreeView_GetNextSibling(m_tree, item)) {
+        const Node* node = NodeOf(item);
+        auto it = node ? listed.find(keyOf(node->path, node->list)) : listed.end();
+        if (it != listed.end() && !kept[it->second])
+            kept[it->second] = item;
+        else
+            gone.push_back(item);
+    }
+    const bool noHistory = std::exchange(m_noHistory, true);
+    m_tree.SetRedraw(FALSE);
+    for (HTREEITEM item : gone)
+        TreeView_DeleteItem(m_tree, item);
+    HTREEITEM after = TVI_FIRST;
+    for (size_t i = 0; i < fill.children.size(); ++i)
+        if (HTREEITEM item = kept[i] ? kept[i] : InsertChild(TVI_ROOT, after, fill.children[i]))
+            after = item;
+    m_tree.SetRedraw(TRUE);
+    m_noHistory = noHistory;
 }
 
 HTREEITEM CQVExplorerForm::ChildNaming(HTREEITEM parent, const QVIdList& list) const
@@ -918,7 +958,7 @@ void CQVExplorerForm::SetHomeHere(uint32_t node)
 void CQVExplorerForm::RefreshNode(uint32_t node)
 {
     if (node == 0) {
-        Rebuild(GetItemPath(TreeView_GetSelection(m_tree)));
+        QueueFill(0, RootList());  // merged into the top level when it comes back
         return;
     }
     auto it = m_nodes.find(node);
@@ -1129,6 +1169,19 @@ LRESULT CQVExplorerForm::OnRightClick(int, NMHDR*, BOOL&)
     return 1;
 }
 
+void CQVExplorerForm::RefreshAfterShellCommand(uint32_t node, const std::wstring& verb)
+{
+    // What the command changed is listed again, by its verb; the tree never guesses. A paste
+    // onto a folder lands in it; the others change the item's own folder.
+    auto it = m_nodes.find(node);
+    if (it == m_nodes.end())
+        return;
+    if (verb == L"paste" && it->second.folder)
+        RefreshNode(node);
+    else if (verb == L"delete" || verb == L"rename" || verb == L"cut" || verb == L"paste")
+        RefreshNode(IdOf(TreeView_GetParent(m_tree, it->second.item)));
+}
+
 IContextMenu* CQVExplorerForm::ShellMenuFor(uint32_t node) const
 {
     auto it = m_nodes.find(node);
@@ -1220,11 +1273,8 @@ void CQVExplorerForm::ShowContextMenu(HTREEITEM item, POINT screen)
         invoke.hwnd = m_hWnd;
         invoke.lpVerb = MAKEINTRESOURCEA(chosen - 1);
         invoke.nShow = SW_SHOWNORMAL;
-        const HRESULT hr = shellMenu->InvokeCommand(&invoke);
-        // What the command changed is listed again, by its verb; the tree never guesses.
-        const std::wstring name = verb;
-        if (SUCCEEDED(hr) && (name == L"delete" || name == L"rename" || name == L"cut" || name == L"paste"))
-            RefreshNode(IdOf(TreeView_GetParent(m_tree, ItemOf(id))));
+        if (SUCCEEDED(shellMenu->InvokeCommand(&invoke)))
+            RefreshAfterShellCommand(id, verb);
     } else if (chosen) {
         RunCommand(chosen, id);
     }

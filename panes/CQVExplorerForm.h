@@ -87,6 +87,8 @@ public:
     // The shell's menu for a node's item, asked of its parent folder (one reference); null when
     // the parent cannot be opened or has no menu for it.
     IContextMenu* ShellMenuFor(uint32_t node) const;
+    // Lists again what a shell command run on a node's item changed, by the command's verb.
+    void RefreshAfterShellCommand(uint32_t node, const std::wstring& verb);
     // The shell's menu while it is shown (null otherwise): its submenus are filled, drawn and
     // keyed through it. Holds no reference.
     void SetTrackedShellMenu(IContextMenu* menu) { m_trackedShellMenu = menu; }
@@ -185,7 +187,7 @@ private:
     void SetHomeHere(uint32_t node);
     void SetHome(const QVIdList& home);
     void ShowContextMenu(HTREEITEM item, POINT screen);
-    // Lists a folder node again (the root for 0).
+    // Lists a folder node again (the root for 0, keeping what is open below its items).
     void RefreshNode(uint32_t node);
 
     void Layout();
@@ -205,6 +207,10 @@ private:
     const Node* NodeOf(HTREEITEM item) const;
     // Inserts a fill's children under a node (0: the root) unless it is filled already.
     void InsertFill(uint32_t id, const QV_EXPLORER_FILL& fill);
+    // Inserts one child after an item (or TVI_FIRST, TVI_LAST) and gives it a node.
+    HTREEITEM InsertChild(HTREEITEM parent, HTREEITEM after, const QV_EXPLORER_CHILD& child);
+    // Brings the top level up to date with a new listing of the root.
+    void MergeRoot(const QV_EXPLORER_FILL& fill);
     void ApplyFill(const QV_EXPLORER_RESULT& result);
     void ApplyReveal(const QV_EXPLORER_RESULT& result);
     HTREEITEM ChildNaming(HTREEITEM parent, const QVIdList& list) const;

@@ -606,6 +606,30 @@ TEST_F(ExplorerPaneTest, RefreshListsTheFolderAgainAndKeepsTheFile)
     EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
 }
 
+TEST_F(ExplorerPaneTest, AShellCommandListsAgainOnlyTheFolderItChanged)
+{
+    Open();
+    Expand(ExplorerFind(Tree(), nullptr, L"alpha"));
+    Expand(ExplorerFind(Tree(), nullptr, L"beta"));
+    // A top-level file deleted, another one made meanwhile: the top level changes, and the
+    // folders open below it stay open.
+    ASSERT_TRUE(DeleteFileW((m_folder / L"one.txt").c_str()));
+    WriteExplorerFile(m_folder / L"new.txt");
+    m_form->RefreshAfterShellCommand(m_form->IdOf(ExplorerFind(Tree(), nullptr, L"one.txt")), L"delete");
+    Settle();
+    EXPECT_EQ(ExplorerFind(Tree(), nullptr, L"one.txt"), nullptr);
+    EXPECT_NE(ExplorerFind(Tree(), nullptr, L"new.txt"), nullptr);
+    EXPECT_EQ(ExplorerChildren(Tree(), ExplorerFind(Tree(), nullptr, L"alpha")), "deep,note.txt");
+    EXPECT_TRUE(TreeView_GetItemState(Tree(), ExplorerFind(Tree(), nullptr, L"alpha"), TVIS_EXPANDED) & TVIS_EXPANDED);
+    ExpectShellOrder(Tree(), m_homeList);
+    // A paste onto a folder lists that folder again.
+    WriteExplorerFile(m_folder / L"beta\\pasted.txt");
+    m_form->RefreshAfterShellCommand(m_form->IdOf(ExplorerFind(Tree(), nullptr, L"beta")), L"paste");
+    Settle();
+    EXPECT_EQ(ExplorerChildren(Tree(), ExplorerFind(Tree(), nullptr, L"beta")), "b.ini,pasted.txt");
+    EXPECT_EQ(ExplorerChildren(Tree(), ExplorerFind(Tree(), nullptr, L"alpha")), "deep,note.txt");
+}
+
 TEST_F(ExplorerPaneTest, AFillGivesWayToANewerExpansion)
 {
     for (int i = 0; i < 60; ++i)

@@ -3,6 +3,8 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <algorithm>
+#include <map>
+#include "base/Utility.h"
 #include "base/WindowHelpers.h"
 #include "document/CQVDocument.h"
 #include "panes/CQVExpHlinkDataObject.h"
@@ -12,6 +14,7 @@
 
 namespace {
 constexpr wchar_t kExplorerSection[] = L"Explorer";
+constexpr wchar_t kNoWorkerText[] = L"フォルダを一覧できません (更新で再試行)";
 const wchar_t* const kDefaultFilters[] = {L"*.*", L"*.txt;*.ini", L"*.htm;*.html;*.xml", L"*.c;*.cc;*.cpp;*.h;*.hpp;*.hrh;*.inl"};
 
 std::wstring ExplorerSetting(const std::wstring& ini, const wchar_t* key, bool* found = nullptr)
@@ -99,8 +102,7 @@ LRESULT CQVExplorerForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
             ::SendMessageW(m_filterBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(filter));
     Layout();
 
-    m_worker = std::make_unique<CQVExplorerWorker>(m_hWnd, WM_QV_EXPLORER_RESULTS, m_listerFactory);
-    if (!m_worker->Start())
+    if (!MakeWorker())
         return 0;
     // The file of the active document, or else the item selected when the pane last closed;
     // revealing it lists the root on the way.
@@ -118,6 +120,34 @@ LRESULT CQVExplorerForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
         QueueFill(0, RootList());
     ShowBusy();
     return 0;
+}
+
+bool CQVExplorerForm::StartWorker(CQVExplorerWorker& worker)
+{
+    return worker.Start();
+}
+
+bool CQVExplorerForm::MakeWorker()
+{
+    if (m_worker)
+        return true;
+    m_worker = std::make_unique<CQVExplorerWorker>(m_hWnd, WM_QV_EXPLORER_RESULTS, m_listerFactory);
+    if (StartWorker(*m_worker))
+        return true;
+    // Nothing would ever be listed: the tree says so, and a refresh tries again.
+    m_worker.reset();
+    m_tree.SetRedraw(FALSE);
+    TreeView_DeleteAllItems(m_tree);
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = TVI_ROOT;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.pszText = const_cast<wchar_t*>(kNoWorkerText);
+    insert.item.lParam = 0;
+    TreeView_InsertItem(m_tree, &insert);
+    m_tree.SetRedraw(TRUE);
+    ShowBusy();
+    return false;
 }
 
 LRESULT CQVExplorerForm::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
@@ -386,7 +416,10 @@ void CQVExplorerForm::ApplyFill(const QV_EXPLORER_RESULT& result)
         }
         return;
     }
-    InsertFill(result.node, result.fills.front());
+    if (!node && TreeView_GetRoot(m_tree))
+        MergeRoot(result.fills.front());
+    else
+        InsertFill(result.node, result.fills.front());
     // The tree could not open the folder while it was empty: it opens now.
     if (node && m_tree.GetChildCount(node->item) > 0)
         TreeView_Expand(m_tree, node->item, TVE_EXPAND);
@@ -410,38 +443,65 @@ void CQVExplorerForm::InsertFill(uint32_t id, const QV_EXPLORER_FILL& fill)
     } else if (TreeView_GetRoot(m_tree)) {
         return;  // the root is listed already
     }
-    // Sorted as the shell sorts: folders first, then by name.
-    std::vector<const QV_EXPLORER_CHILD*> order;
-    order.reserve(fill.children.size());
-    for (const QV_EXPLORER_CHILD& child : fill.children)
-        order.push_back(&child);
-    std::stable_sort(order.begin(), order.end(), [](const QV_EXPLORER_CHILD* a, const QV_EXPLORER_CHILD* b) {
-        if (a->folder != b->folder)
-            return a->folder;
-        return ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a->name.c_str(), -1, b->name.c_str(), -1) == CSTR_LESS_THAN;
-    });
+    // In the order the worker sorted them, the folder's own.
     m_tree.SetRedraw(FALSE);
-    for (const QV_EXPLORER_CHILD* child : order) {
-        const uint32_t childId = m_nextId++;
-        TVINSERTSTRUCTW insert{};
-        insert.hParent = parent;
-        insert.hInsertAfter = TVI_LAST;
-        insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
-        insert.item.pszText = const_cast<wchar_t*>(child->name.c_str());
-        insert.item.lParam = static_cast<LPARAM>(childId);
-        insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
-        insert.item.cChildren = child->folder ? 1 : 0;
-        Node& node = m_nodes[childId];
-        node.list = child->list;
-        node.path = child->path;
-        node.folder = child->folder;
-        node.item = TreeView_InsertItem(m_tree, &insert);
-        if (!node.item)
-            m_nodes.erase(childId);
-    }
-    if (parent != TVI_ROOT && order.empty())
+    for (const QV_EXPLORER_CHILD& child : fill.children)
+        InsertChild(parent, TVI_LAST, child);
+    if (parent != TVI_ROOT && fill.children.empty())
         m_tree.SetItemChildren(parent, 0);
     m_tree.SetRedraw(TRUE);
+}
+
+HTREEITEM CQVExplorerForm::InsertChild(HTREEITEM parent, HTREEITEM after, const QV_EXPLORER_CHILD& child)
+{
+    const uint32_t childId = m_nextId++;
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = parent;
+    insert.hInsertAfter = after;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
+    insert.item.pszText = const_cast<wchar_t*>(child.name.c_str());
+    insert.item.lParam = static_cast<LPARAM>(childId);
+    insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
+    insert.item.cChildren = child.folder ? 1 : 0;
+    Node& node = m_nodes[childId];
+    node.list = child.list;
+    node.path = child.path;
+    node.folder = child.folder;
+    node.item = TreeView_InsertItem(m_tree, &insert);
+    if (!node.item)
+        m_nodes.erase(childId);
+    return node.item;
+}
+
+void CQVExplorerForm::MergeRoot(const QV_EXPLORER_FILL& fill)
+{
+    // The top level listed again: items still there keep their place and whatever is open below
+    // them, items gone are taken out, and new ones come in where the folder's order puts them.
+    using Key = std::pair<std::wstring, QVIdList>;
+    auto keyOf = [](const std::wstring& path, const QVIdList& list) { return Key(path, path.empty() ? list : QVIdList()); };
+    std::map<Key, size_t> listed;
+    for (size_t i = 0; i < fill.children.size(); ++i)
+        listed.emplace(keyOf(fill.children[i].path, fill.children[i].list), i);
+    std::vector<HTREEITEM> kept(fill.children.size(), nullptr);
+    std::vector<HTREEITEM> gone;
+    for (HTREEITEM item = TreeView_GetRoot(m_tree); item; item = TreeView_GetNextSibling(m_tree, item)) {
+        const Node* node = NodeOf(item);
+        auto it = node ? listed.find(keyOf(node->path, node->list)) : listed.end();
+        if (it != listed.end() && !kept[it->second])
+            kept[it->second] = item;
+        else
+            gone.push_back(item);
+    }
+    const bool noHistory = std::exchange(m_noHistory, true);
+    m_tree.SetRedraw(FALSE);
+    for (HTREEITEM item : gone)
+        TreeView_DeleteItem(m_tree, item);
+    HTREEITEM after = TVI_FIRST;
+    for (size_t i = 0; i < fill.children.size(); ++i)
+        if (HTREEITEM item = kept[i] ? kept[i] : InsertChild(TVI_ROOT, after, fill.children[i]))
+            after = item;
+    m_tree.SetRedraw(TRUE);
+    m_noHistory = noHistory;
 }
 
 HTREEITEM CQVExplorerForm::ChildNaming(HTREEITEM parent, const QVIdList& list) const
@@ -466,8 +526,8 @@ bool CQVExplorerForm::SameItem(const QVIdList& a, const QVIdList& b) const
 
 void CQVExplorerForm::ApplyReveal(const QV_EXPLORER_RESULT& result)
 {
-    if ((result.tag & kRevealRuns) && m_typedReveals > 0)
-        --m_typedReveals;
+    if ((result.tag & kRevealHeld) && m_heldReveals > 0)
+        --m_heldReveals;
     if (result.aborted || result.fills.empty()) {
         if (!TreeView_GetRoot(m_tree))
             QueueFill(0, RootList());
@@ -664,17 +724,21 @@ void CQVExplorerForm::SelectPath(const std::wstring& path, uint32_t flags)
 {
     if (path.empty() || !m_worker)
         return;
-    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), path, {}, m_patterns, flags});
     if (flags & kRevealRuns)
-        ++m_typedReveals;
+        flags |= kRevealHeld;
+    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), path, {}, m_patterns, flags});
+    if (flags & kRevealHeld)
+        ++m_heldReveals;
     ShowBusy();
 }
 
-void CQVExplorerForm::SelectIdList(const QVIdList& list)
+void CQVExplorerForm::SelectIdList(const QVIdList& list, uint32_t flags)
 {
     if (list.empty() || !m_worker)
         return;
-    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), {}, list, m_patterns, kRevealUnrecorded});
+    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), {}, list, m_patterns, flags});
+    if (flags & kRevealHeld)
+        ++m_heldReveals;
     ShowBusy();
 }
 
@@ -687,9 +751,10 @@ void CQVExplorerForm::FollowActiveDocument()
 LRESULT CQVExplorerForm::OnFollow(UINT, WPARAM, LPARAM, BOOL&)
 {
     MSG later;
-    // Several switches in a row: only the last one counts. A path the user typed and confirmed
-    // is still being found: it wins over the switch (opening its file switches again anyway).
-    if (m_typedReveals == 0 && !::PeekMessageW(&later, m_hWnd, WM_QV_EXPLORER_FOLLOW, WM_QV_EXPLORER_FOLLOW, PM_NOREMOVE))
+    // Several switches in a row: only the last one counts. A place the user asked for (a typed
+    // path, back, forward, home) is still being found: it wins over the switch (opening a typed
+    // file switches again anyway).
+    if (m_heldReveals == 0 && !::PeekMessageW(&later, m_hWnd, WM_QV_EXPLORER_FOLLOW, WM_QV_EXPLORER_FOLLOW, PM_NOREMOVE))
         SelectActiveDocument();
     return 0;
 }
@@ -720,12 +785,14 @@ void CQVExplorerForm::ApplyFilter(const std::wstring& text)
 void CQVExplorerForm::Rebuild(const std::wstring& reselect)
 {
     ++m_generation;
-    m_typedReveals = 0;  // their reveals are dropped with the old tree
+    m_heldReveals = 0;  // their reveals are dropped with the old tree
     if (m_worker)
         m_worker->DropOlderThan(m_generation);
     m_tree.SetRedraw(FALSE);
     TreeView_DeleteAllItems(m_tree);
     m_tree.SetRedraw(TRUE);
+    if (!MakeWorker())
+        return;
     if (reselect.empty())
         QueueFill(0, RootList());
     else
@@ -734,6 +801,10 @@ void CQVExplorerForm::Rebuild(const std::wstring& reselect)
 
 void CQVExplorerForm::RefreshSelected()
 {
+    if (!m_worker) {
+        Rebuild(std::wstring());  // tries to start the worker again
+        return;
+    }
     HTREEITEM item = TreeView_GetSelection(m_tree);
     Node* node = NodeOf(item);
     if (!node)
@@ -848,7 +919,7 @@ void CQVExplorerForm::GoHistory(int steps)
         return;
     }
     m_historyPosition = position;
-    SelectIdList(m_history[static_cast<size_t>(count - 1 + position)].list);
+    SelectIdList(m_history[static_cast<size_t>(count - 1 + position)].list, kRevealUnrecorded | kRevealHeld);
 }
 
 HTREEITEM CQVExplorerForm::ItemOf(uint32_t node) const
@@ -887,7 +958,7 @@ void CQVExplorerForm::SetHomeHere(uint32_t node)
 void CQVExplorerForm::RefreshNode(uint32_t node)
 {
     if (node == 0) {
-        Rebuild(GetItemPath(TreeView_GetSelection(m_tree)));
+        QueueFill(0, RootList());  // merged into the top level when it comes back
         return;
     }
     auto it = m_nodes.find(node);
@@ -935,7 +1006,7 @@ void CQVExplorerForm::RunCommand(UINT id, uint32_t node)
         break;
     case ID_EXPLORER_HOME:
         if (!(m_options & QV_EXPLORER_HOME_ONLY) && IdCount(m_home) > 0) {
-            SelectIdList(m_home);
+            SelectIdList(m_home, kRevealUnrecorded | kRevealHeld);
         } else if (HTREEITEM first = TreeView_GetRoot(m_tree)) {
             const bool noHistory = std::exchange(m_noHistory, true);
             TreeView_SelectItem(m_tree, first);
@@ -1098,23 +1169,38 @@ LRESULT CQVExplorerForm::OnRightClick(int, NMHDR*, BOOL&)
     return 1;
 }
 
-void CQVExplorerForm::ShowContextMenu(HTREEITEM item, POINT screen)
+void CQVExplorerForm::RefreshAfterShellCommand(uint32_t node, const std::wstring& verb)
 {
-    const uint32_t id = IdOf(item);
-    auto it = m_nodes.find(id);
-    if (it == m_nodes.end() || !m_desktop)
+    // What the command changed is listed again, by its verb; the tree never guesses. A paste
+    // onto a folder lands in it; the others change the item's own folder.
+    auto it = m_nodes.find(node);
+    if (it == m_nodes.end())
         return;
-    const QVIdList list = it->second.list;
-    const bool folder = it->second.folder;
+    if (verb == L"paste" && it->second.folder)
+        RefreshNode(node);
+    else if (verb == L"delete" || verb == L"rename" || verb == L"cut" || verb == L"paste")
+        RefreshNode(IdOf(TreeView_GetParent(m_tree, it->second.item)));
+}
+
+IContextMenu* CQVExplorerForm::ShellMenuFor(uint32_t node) const
+{
+    auto it = m_nodes.find(node);
+    if (it == m_nodes.end() || !m_desktop)
+        return nullptr;
+    const QVIdList& list = it->second.list;
     const int count = IdCount(list);
     if (count == 0)
-        return;
-    // The shell's menu for the item, asked of its parent folder.
+        return nullptr;
+    // Asked of the item's own parent folder. A parent that can no longer be opened (a drive
+    // unplugged, a share gone) gives no menu: any other folder would read the item's last ID as
+    // one of its own children, and a verb such as delete would act on that item instead.
     IShellFolder* parent = nullptr;
     const QVIdList parentList = IdListPrefix(list, count - 1);
-    if (IdCount(parentList) == 0 || FAILED(m_desktop->BindToObject(AsRelative(parentList), nullptr, IID_IShellFolder, reinterpret_cast<void**>(&parent))) || !parent) {
+    if (IdCount(parentList) == 0) {
         parent = m_desktop;
         parent->AddRef();
+    } else if (FAILED(m_desktop->BindToObject(AsRelative(parentList), nullptr, IID_IShellFolder, reinterpret_cast<void**>(&parent))) || !parent) {
+        return nullptr;
     }
     const QVIdList child = LastId(list);
     PCUITEMID_CHILD children[1] = {reinterpret_cast<PCUITEMID_CHILD>(child.data())};
@@ -1122,6 +1208,25 @@ void CQVExplorerForm::ShowContextMenu(HTREEITEM item, POINT screen)
     if (FAILED(parent->GetUIObjectOf(m_hWnd, 1, children, IID_IContextMenu, nullptr, reinterpret_cast<void**>(&shellMenu))))
         shellMenu = nullptr;
     parent->Release();
+    return shellMenu;
+}
+
+void CQVExplorerForm::ShowContextMenu(HTREEITEM item, POINT screen)
+{
+    const uint32_t id = IdOf(item);
+    auto it = m_nodes.find(id);
+    if (it == m_nodes.end())
+        return;
+    const bool folder = it->second.folder;
+    IContextMenu* shellMenu = ShellMenuFor(id);
+    if (!shellMenu && !folder) {
+        // A file has only the shell's items: without them there is no menu to show.
+        const std::wstring& path = it->second.path;
+        const std::wstring message = L"「" + (path.empty() ? ExplorerItemTextOf(m_tree, item) : path) +
+                                     L"」のメニューを表示できません。\nこのファイルのあるフォルダを開けません。";
+        CenteredMessageBox(m_hWnd, message.c_str(), L"エクスプローラ", MB_ICONWARNING | MB_OK);
+        return;
+    }
     HMENU menu = ::CreatePopupMenu();
     if (!menu) {
         if (shellMenu)
@@ -1168,11 +1273,8 @@ void CQVExplorerForm::ShowContextMenu(HTREEITEM item, POINT screen)
         invoke.hwnd = m_hWnd;
         invoke.lpVerb = MAKEINTRESOURCEA(chosen - 1);
         invoke.nShow = SW_SHOWNORMAL;
-        const HRESULT hr = shellMenu->InvokeCommand(&invoke);
-        // What the command changed is listed again, by its verb; the tree never guesses.
-        const std::wstring name = verb;
-        if (SUCCEEDED(hr) && (name == L"delete" || name == L"rename" || name == L"cut" || name == L"paste"))
-            RefreshNode(IdOf(TreeView_GetParent(m_tree, ItemOf(id))));
+        if (SUCCEEDED(shellMenu->InvokeCommand(&invoke)))
+            RefreshAfterShellCommand(id, verb);
     } else if (chosen) {
         RunCommand(chosen, id);
     }

@@ -41,7 +41,8 @@ enum : int {
 
 // Threads: the window, the tree, the node table, the options and the settings belong to the UI
 // thread of the pane's main frame. The worker (its own header says how) shares only its queues;
-// the form stops it, waiting until it has ended, before the window goes.
+// the form stops it before the window goes, waiting a few seconds at most: a listing stuck in a
+// shell call is let go and ends later without touching the form.
 class CQVExplorerForm : public CQVForm,
                         public CUpdateCmdUI<CQVExplorerForm>,
                         public CIdleHandler,
@@ -52,8 +53,10 @@ public:
     static constexpr int kMaxListItems = 40;
     // Back and forward keep at most this many places.
     static constexpr size_t kMaxHistory = 100;
-    // What a reveal does besides selecting: open the file it finds; leave the history alone.
-    enum : uint32_t { kRevealRuns = 0x1, kRevealUnrecorded = 0x2 };
+    // What a reveal does besides selecting: open the file it finds; leave the history alone; win
+    // over a window switch while it is still being found (the user's own step: a typed path,
+    // back, forward, home; a typed path always is).
+    enum : uint32_t { kRevealRuns = 0x1, kRevealUnrecorded = 0x2, kRevealHeld = 0x4 };
 
     // paneHost: the active document; menuHost: opens files (either may be null). The settings
     // are read from and written to settingsIni ("Vemo.ini"). A null lister factory lists the
@@ -73,14 +76,19 @@ public:
     void SelectActiveDocument();
     // Selects the item of a path (filling the folders on the way); flags: kReveal*.
     void SelectPath(const std::wstring& path, uint32_t flags = 0);
-    // Selects an item by its absolute list, unrecorded.
-    void SelectIdList(const QVIdList& list);
+    // Selects an item by its absolute list, unrecorded; flags: kReveal*.
+    void SelectIdList(const QVIdList& list, uint32_t flags = kRevealUnrecorded);
     // Runs a command of the pane for a node (0: the selected item).
     void RunCommand(UINT id, uint32_t node = 0);
     // The file-system path of a folder node; empty for a file, a virtual folder or no node.
     std::wstring GetFolderPath(uint32_t node) const;
     // Greys the folder commands of a node's menu that have no file-system folder to act on.
     void EnableFolderCommands(HMENU menu, uint32_t node) const;
+    // The shell's menu for a node's item, asked of its parent folder (one reference); null when
+    // the parent cannot be opened or has no menu for it.
+    IContextMenu* ShellMenuFor(uint32_t node) const;
+    // Lists again what a shell command run on a node's item changed, by the command's verb.
+    void RefreshAfterShellCommand(uint32_t node, const std::wstring& verb);
     // The shell's menu while it is shown (null otherwise): its submenus are filled, drawn and
     // keyed through it. Holds no reference.
     void SetTrackedShellMenu(IContextMenu* menu) { m_trackedShellMenu = menu; }
@@ -134,6 +142,10 @@ public:
         VM_REFLECT_NOTIFICATIONS()
     VM_END_MSG_MAP()
 
+protected:
+    // Starts the worker's thread; false when it could not be started.
+    virtual bool StartWorker(CQVExplorerWorker& worker);
+
 private:
     struct Node {
         QVIdList list;
@@ -175,7 +187,7 @@ private:
     void SetHomeHere(uint32_t node);
     void SetHome(const QVIdList& home);
     void ShowContextMenu(HTREEITEM item, POINT screen);
-    // Lists a folder node again (the root for 0).
+    // Lists a folder node again (the root for 0, keeping what is open below its items).
     void RefreshNode(uint32_t node);
 
     void Layout();
@@ -187,12 +199,18 @@ private:
     // Empties the tree and lists the root again (a new generation), then reveals reselect.
     void Rebuild(const std::wstring& reselect);
     void QueueFill(uint32_t id, const QVIdList& folder);
+    // Makes and starts the worker unless it runs; when it cannot start, the tree says so.
+    bool MakeWorker();
     // The tree's cursor tells whether the worker has work left.
     void ShowBusy();
     Node* NodeOf(HTREEITEM item);
     const Node* NodeOf(HTREEITEM item) const;
     // Inserts a fill's children under a node (0: the root) unless it is filled already.
     void InsertFill(uint32_t id, const QV_EXPLORER_FILL& fill);
+    // Inserts one child after an item (or TVI_FIRST, TVI_LAST) and gives it a node.
+    HTREEITEM InsertChild(HTREEITEM parent, HTREEITEM after, const QV_EXPLORER_CHILD& child);
+    // Brings the top level up to date with a new listing of the root.
+    void MergeRoot(const QV_EXPLORER_FILL& fill);
     void ApplyFill(const QV_EXPLORER_RESULT& result);
     void ApplyReveal(const QV_EXPLORER_RESULT& result);
     HTREEITEM ChildNaming(HTREEITEM parent, const QVIdList& list) const;
@@ -226,9 +244,9 @@ private:
     std::unordered_map<uint32_t, Node> m_nodes;  // by the id each tree item carries
     bool m_revealing = false;  // set while a reveal opens the folders on its way
     bool m_noHistory = false;  // set while selections are not the user's own
-    // Paths confirmed in the path box whose reveal has not come back yet: until then a window
-    // switch does not replace what the user typed.
-    int m_typedReveals = 0;
+    // The user's own reveals (kRevealHeld) that have not come back yet: until then a window
+    // switch does not replace them.
+    int m_heldReveals = 0;
     std::vector<HistoryEntry> m_history;  // oldest first, at most kMaxHistory
     int m_historyPosition = 0;            // 0 at the newest entry, negative when stepped back
 };

@@ -65,6 +65,34 @@ public:
         return true;
     }
 
+    void Sort(const QVIdList& parent, std::vector<QV_EXPLORER_CHILD>& children) override
+    {
+        if (children.size() < 2 || !m_desktop || !IsWellFormedIdList(parent.data(), parent.size()))
+            return;
+        IShellFolder* folder = Bind(parent);
+        if (!folder)
+            return;
+        // By the folder's first column, as the shell's own views show it; each child is
+        // compared by its own ID in the folder.
+        std::vector<QVIdList> own;
+        own.reserve(children.size());
+        for (const QV_EXPLORER_CHILD& child : children)
+            own.push_back(LastId(child.list));
+        std::vector<size_t> order(children.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const HRESULT hr = folder->CompareIDs(0, AsRelative(own[a]), AsRelative(own[b]));
+            return SUCCEEDED(hr) && static_cast<short>(HRESULT_CODE(hr)) < 0;
+        });
+        folder->Release();
+        std::vector<QV_EXPLORER_CHILD> sorted;
+        sorted.reserve(children.size());
+        for (size_t i : order)
+            sorted.push_back(std::move(children[i]));
+        children = std::move(sorted);
+    }
+
     bool SameItem(const QVIdList& a, const QVIdList& b) override
     {
         if (!m_desktop)
@@ -191,7 +219,12 @@ bool CQVExplorerWorker::Start()
 
 void CQVExplorerWorker::Stop()
 {
-    m_shared->stop = true;
+    {
+        // Under the lock, so a result being delivered meanwhile is either posted before this or
+        // dropped.
+        std::lock_guard<std::mutex> lock(m_shared->lock);
+        m_shared->stop = true;
+    }
     if (m_thread) {
         ::SetEvent(m_shared->signal);
         // Messages sent to this thread are served while it waits, so a thread that sends to it
@@ -319,6 +352,8 @@ bool CQVExplorerWorker::ListFolder(Shared& shared, IQVExplorerLister& lister, co
         }
         return true;
     });
+    if (!gaveWay)
+        lister.Sort(folder, fill.children);
     return !gaveWay;
 }
 

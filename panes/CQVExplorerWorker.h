@@ -41,6 +41,8 @@ public:
     // Calls each for every child in listing order until it answers false. False when the folder
     // cannot be listed.
     virtual bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) = 0;
+    // Puts a folder's listed children in the order the folder itself sorts them.
+    virtual void Sort(const QVIdList& parent, std::vector<QV_EXPLORER_CHILD>& children) = 0;
     // Whether two absolute lists name the same item.
     virtual bool SameItem(const QVIdList& a, const QVIdList& b) = 0;
     // The absolute list of a path; empty when the shell cannot parse it.

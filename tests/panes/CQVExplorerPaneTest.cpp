@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <string>
@@ -68,6 +70,7 @@ public:
             return each(std::move(child));
         });
     }
+    void Sort(const QVIdList& parent, std::vector<QV_EXPLORER_CHILD>& children) override { m_shell->Sort(parent, children); }
     bool SameItem(const QVIdList& a, const QVIdList& b) override { return m_shell->SameItem(a, b); }
     QVIdList ParsePath(const std::wstring& path) override { return m_shell->ParsePath(path); }
 
@@ -99,6 +102,7 @@ public:
             return each(std::move(child));
         });
     }
+    void Sort(const QVIdList& parent, std::vector<QV_EXPLORER_CHILD>& children) override { m_shell->Sort(parent, children); }
     bool SameItem(const QVIdList& a, const QVIdList& b) override { return m_shell->SameItem(a, b); }
     QVIdList ParsePath(const std::wstring& path) override { return m_shell->ParsePath(path); }
 
@@ -121,11 +125,34 @@ public:
             return each(std::move(child));
         });
     }
+    void Sort(const QVIdList& parent, std::vector<QV_EXPLORER_CHILD>& children) override { m_shell->Sort(parent, children); }
     bool SameItem(const QVIdList& a, const QVIdList& b) override { return m_shell->SameItem(a, b); }
     QVIdList ParsePath(const std::wstring& path) override { return m_shell->ParsePath(path); }
 
 private:
     std::unique_ptr<IQVExplorerLister> m_shell;
+};
+
+// The real shell's lister, giving the item "one.txt" another list in its place (as a stale
+// tree holds a list whose folder is gone).
+class ReplacedListLister final : public IQVExplorerLister {
+public:
+    explicit ReplacedListLister(QVIdList list) : m_shell(MakeShellExplorerLister()), m_list(std::move(list)) {}
+    bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
+    {
+        return m_shell->List(parent, [&](QV_EXPLORER_CHILD&& child) {
+            if (child.name == L"one.txt")
+                child.list = m_list;
+            return each(std::move(child));
+        });
+    }
+    void Sort(const QVIdList& parent, std::vector<QV_EXPLORER_CHILD>& children) override { m_shell->Sort(parent, children); }
+    bool SameItem(const QVIdList& a, const QVIdList& b) override { return m_shell->SameItem(a, b); }
+    QVIdList ParsePath(const std::wstring& path) override { return m_shell->ParsePath(path); }
+
+private:
+    std::unique_ptr<IQVExplorerLister> m_shell;
+    QVIdList m_list;
 };
 
 // A shell menu that fills a submenu when it opens, draws its items and answers a key.
@@ -160,6 +187,16 @@ public:
         return S_OK;
     }
     std::vector<UINT> seen;
+};
+
+// A form whose worker thread cannot be started until the test allows it.
+class NoThreadExplorerForm final : public CQVExplorerForm {
+public:
+    using CQVExplorerForm::CQVExplorerForm;
+    bool startFails = true;
+
+protected:
+    bool StartWorker(CQVExplorerWorker& worker) override { return !startFails && CQVExplorerForm::StartWorker(worker); }
 };
 
 QVIdList ParseExplorerPath(const std::wstring& path)
@@ -218,6 +255,51 @@ HTREEITEM ExplorerFind(HWND tree, HTREEITEM parent, const wchar_t* name)
         if (ExplorerItemText(tree, node) == name)
             return node;
     return nullptr;
+}
+
+// Checks that the tree's top level lists the children of a folder (empty list: the desktop) in
+// the folder's own order: each next to the one before by the folder's CompareIDs.
+void ExpectShellOrder(HWND tree, const QVIdList& folderList)
+{
+    IShellFolder* desktop = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetDesktopFolder(&desktop)));
+    IShellFolder* folder = nullptr;
+    if (IdCount(folderList) == 0) {
+        folder = desktop;
+        folder->AddRef();
+    } else {
+        desktop->BindToObject(AsRelative(folderList), nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder));
+    }
+    desktop->Release();
+    ASSERT_NE(folder, nullptr);
+    std::vector<std::pair<std::wstring, QVIdList>> ids;
+    IEnumIDList* items = nullptr;
+    if (folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, &items) == S_OK && items) {
+        PITEMID_CHILD child = nullptr;
+        ULONG fetched = 0;
+        while (items->Next(1, &child, &fetched) == S_OK && child) {
+            STRRET name{};
+            wchar_t text[MAX_PATH] = {};
+            if (SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_NORMAL, &name)) && SUCCEEDED(StrRetToBufW(&name, child, text, MAX_PATH)))
+                ids.emplace_back(text, CopyIdList(child));
+            CoTaskMemFree(child);
+        }
+        items->Release();
+    }
+    std::vector<std::pair<std::wstring, QVIdList>> shown;
+    for (HTREEITEM node = TreeView_GetRoot(tree); node; node = TreeView_GetNextSibling(tree, node)) {
+        const std::wstring text = ExplorerItemText(tree, node);
+        auto it = std::find_if(ids.begin(), ids.end(), [&](const auto& id) { return id.first == text; });
+        ASSERT_NE(it, ids.end()) << ExplorerNarrow(text);
+        shown.push_back(*it);
+    }
+    EXPECT_GE(shown.size(), 2u);
+    for (size_t i = 1; i < shown.size(); ++i) {
+        const HRESULT hr = folder->CompareIDs(0, AsRelative(shown[i - 1].second), AsRelative(shown[i].second));
+        EXPECT_TRUE(SUCCEEDED(hr) && static_cast<short>(HRESULT_CODE(hr)) <= 0)
+            << ExplorerNarrow(shown[i - 1].first) << " before " << ExplorerNarrow(shown[i].first);
+    }
+    folder->Release();
 }
 
 void PumpExplorer(DWORD ms)
@@ -454,6 +536,32 @@ TEST_F(ExplorerPaneTest, FoldersAreFilledWhenFirstExpanded)
     SaveWindowPicture(m_host, L"explorer-pane.png");
 }
 
+TEST_F(ExplorerPaneTest, ItemsComeInTheirFoldersOwnOrder)
+{
+    WriteExplorerFile(m_folder / L"a2.txt");
+    WriteExplorerFile(m_folder / L"a10.txt");
+    PIDLIST_ABSOLUTE drives = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives)));
+    const QVIdList pc = CopyIdList(drives);
+    CoTaskMemFree(drives);
+    const struct {
+        const char* what;
+        QVIdList root;
+        bool homeOnly;
+    } cases[] = {{"a folder", m_homeList, true}, {"the PC", pc, true}, {"the desktop", EmptyIdList(), false}};
+    for (const auto& c : cases) {
+        SetSetting(L"Option", std::to_wstring(c.homeOnly ? CQVExplorerForm::kDefaultOptions | QV_EXPLORER_HOME_ONLY
+                                                         : CQVExplorerForm::kDefaultOptions & ~QV_EXPLORER_HOME_ONLY));
+        SetSetting(L"HomeSize", std::to_wstring(c.root.size()));
+        SetSetting(L"HomeData", IdListToHex(c.root));
+        Open();
+        SCOPED_TRACE(c.what);
+        ExpectShellOrder(Tree(), c.root);
+        m_form->DestroyWindow();
+        m_form.reset();
+    }
+}
+
 TEST_F(ExplorerPaneTest, TheFilterNarrowsFilesAndKeepsTheSelection)
 {
     Open();
@@ -496,6 +604,30 @@ TEST_F(ExplorerPaneTest, RefreshListsTheFolderAgainAndKeepsTheFile)
     Settle();
     EXPECT_EQ(ExplorerChildren(Tree(), ExplorerFind(Tree(), nullptr, L"alpha")), "deep,added.txt,note.txt");
     EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
+}
+
+TEST_F(ExplorerPaneTest, AShellCommandListsAgainOnlyTheFolderItChanged)
+{
+    Open();
+    Expand(ExplorerFind(Tree(), nullptr, L"alpha"));
+    Expand(ExplorerFind(Tree(), nullptr, L"beta"));
+    // A top-level file deleted, another one made meanwhile: the top level changes, and the
+    // folders open below it stay open.
+    ASSERT_TRUE(DeleteFileW((m_folder / L"one.txt").c_str()));
+    WriteExplorerFile(m_folder / L"new.txt");
+    m_form->RefreshAfterShellCommand(m_form->IdOf(ExplorerFind(Tree(), nullptr, L"one.txt")), L"delete");
+    Settle();
+    EXPECT_EQ(ExplorerFind(Tree(), nullptr, L"one.txt"), nullptr);
+    EXPECT_NE(ExplorerFind(Tree(), nullptr, L"new.txt"), nullptr);
+    EXPECT_EQ(ExplorerChildren(Tree(), ExplorerFind(Tree(), nullptr, L"alpha")), "deep,note.txt");
+    EXPECT_TRUE(TreeView_GetItemState(Tree(), ExplorerFind(Tree(), nullptr, L"alpha"), TVIS_EXPANDED) & TVIS_EXPANDED);
+    ExpectShellOrder(Tree(), m_homeList);
+    // A paste onto a folder lists that folder again.
+    WriteExplorerFile(m_folder / L"beta\\pasted.txt");
+    m_form->RefreshAfterShellCommand(m_form->IdOf(ExplorerFind(Tree(), nullptr, L"beta")), L"paste");
+    Settle();
+    EXPECT_EQ(ExplorerChildren(Tree(), ExplorerFind(Tree(), nullptr, L"beta")), "b.ini,pasted.txt");
+    EXPECT_EQ(ExplorerChildren(Tree(), ExplorerFind(Tree(), nullptr, L"alpha")), "deep,note.txt");
 }
 
 TEST_F(ExplorerPaneTest, AFillGivesWayToANewerExpansion)
@@ -572,6 +704,34 @@ TEST_F(ExplorerPaneTest, AWindowSwitchDoesNotReplaceAPathTheUserTyped)
     m_paneHost = nullptr;
 }
 
+TEST_F(ExplorerPaneTest, AWindowSwitchDoesNotReplaceAPlaceSteppedBackTo)
+{
+    for (int i = 0; i < 60; ++i)
+        WriteExplorerFile(m_folder / (L"beta\\many" + std::to_wstring(i) + L".txt"));
+    BraceOutlineView document(L"text");
+    document.layout.document.SetPathName(m_folder / L"alpha\\note.txt");
+    ExplorerPaneHost host(&document.view);
+    m_paneHost = &host;
+    Open([] { return std::make_unique<SlowLister>(15); });
+    Expand(ExplorerFind(Tree(), nullptr, L"beta"));
+    TreeView_SelectItem(Tree(), ExplorerFind(Tree(), nullptr, L"one.txt"));
+    TreeView_SelectItem(Tree(), ExplorerFind(Tree(), ExplorerFind(Tree(), nullptr, L"beta"), L"many59.txt"));
+    TreeView_SelectItem(Tree(), ExplorerFind(Tree(), nullptr, L"two.ini"));
+    m_form->RunCommand(ID_EXPLORER_BACK);
+    PumpExplorer(100);
+    m_form->FollowActiveDocument();
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "many59.txt");
+    EXPECT_EQ(m_form->GetHistoryPosition(), -1);
+    // Found, the step back no longer holds the next switch back.
+    m_form->FollowActiveDocument();
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
+    m_form->DestroyWindow();
+    m_form.reset();
+    m_paneHost = nullptr;
+}
+
 TEST_F(ExplorerPaneTest, FolderCommandsActOnFileSystemFoldersAndAreGreyedElsewhere)
 {
     Open([] { return std::make_unique<VirtualBetaLister>(); });
@@ -621,6 +781,68 @@ TEST_F(ExplorerPaneTest, TheShellMenuFillsAndDrawsItsSubmenusWhileItIsShown)
     EXPECT_EQ(shell.seen.size(), 3u);
     EXPECT_EQ(GetMenuItemCount(popup), 1);
     DestroyMenu(popup);
+}
+
+TEST_F(ExplorerPaneTest, NoShellMenuActsOnAnotherFileWhenTheParentCannotBeOpened)
+{
+    // A file of the same name on the desktop, and an item whose parent (a file here) the shell
+    // cannot open as a folder, followed by that file's own last ID.
+    wchar_t desktop[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop)));
+    const std::wstring same = std::wstring(desktop) + L"\\same.txt";
+    WriteExplorerFile(same);
+    const QVIdList sameList = ParseExplorerPath(same);
+    const QVIdList unopenable = ParseExplorerPath(m_folder / L"two.ini");
+    ASSERT_GT(IdCount(sameList), 0);
+    ASSERT_GT(IdCount(unopenable), 0);
+    const QVIdList stale = ConcatIdLists(unopenable, LastId(sameList));
+    Open([stale] { return std::make_unique<ReplacedListLister>(stale); });
+    const struct {
+        const wchar_t* item;
+        bool menu;
+    } cases[] = {{L"one.txt", false}, {L"two.ini", true}, {L"alpha", true}};
+    for (const auto& c : cases) {
+        IContextMenu* menu = m_form->ShellMenuFor(m_form->IdOf(ExplorerFind(Tree(), nullptr, c.item)));
+        EXPECT_EQ(menu != nullptr, c.menu) << ExplorerNarrow(c.item);
+        if (menu)
+            menu->Release();
+    }
+    DeleteFileW(same.c_str());
+}
+
+TEST_F(ExplorerPaneTest, AWorkerThatCannotStartIsReportedAndARefreshTriesAgain)
+{
+    BraceOutlineView document(L"text");
+    document.layout.document.SetPathName(m_folder / L"alpha\\note.txt");
+    ExplorerPaneHost host(&document.view);
+    auto* form = new NoThreadExplorerForm(&host, &m_menuHost, Ini());
+    m_form.reset(form);
+    form->Create(m_host);
+    RECT client{};
+    GetClientRect(m_host, &client);
+    MoveWindow(form->m_hWnd, 0, 0, client.right, client.bottom, TRUE);
+    ShowWindow(form->m_hWnd, SW_SHOW);
+    PumpExplorer(50);
+    // Not busy, and the tree says why it is empty.
+    EXPECT_TRUE(form->IsSettled());
+    EXPECT_EQ(form->GetTree().m_cursor, nullptr);
+    HTREEITEM only = TreeView_GetRoot(Tree());
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(TreeView_GetNextSibling(Tree(), only), nullptr);
+    EXPECT_EQ(form->IdOf(only), 0u);
+    EXPECT_NE(ExplorerItemText(Tree(), only).find(L"再試行"), std::wstring::npos);
+    SaveWindowPicture(m_host, L"explorer-pane-no-worker.png");
+    // A path typed meanwhile leaves nothing behind that would hold later window switches back.
+    form->SelectPath(m_folder / L"beta\\b.ini", CQVExplorerForm::kRevealRuns);
+    form->startFails = false;
+    form->RunCommand(ID_EXPLORER_REFRESH);
+    Settle();
+    EXPECT_NE(ExplorerFind(Tree(), nullptr, L"alpha"), nullptr);
+    form->FollowActiveDocument();
+    Settle();
+    EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
+    m_form->DestroyWindow();
+    m_form.reset();
 }
 
 TEST_F(ExplorerPaneTest, ClosingDuringASlowFillLeavesNoThreadBehind)

@@ -312,7 +312,7 @@ void CQVInputSupportWnd::Start(CQVEditorView* view, const QV_TEXT_POS& start, co
         request.storeName = CompletionStoreName(format);
         if (format) {
             request.historyCount = format->GetRecord().HistoryCount;
-            request.dictionaryFiles = format->GetRecord().DicFiles;
+            request.dictionaryFiles = format->GetDictionaryFiles();
         }
         // Nothing of the last completion may be chosen while this one gathers.
         m_words = QV_COMPLETION_WORDS();

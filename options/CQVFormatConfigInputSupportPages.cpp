@@ -42,7 +42,7 @@ void CQVFormatConfigInputSupportPage::LoadPage(const CQVFormat& format)
     Check(IDC_QV_CHECK7, (m_pSettings->GetOption(&CQVOptionSet::inputSupportFlag) & kAutoSelect) != 0);
     m_historyCount = r.HistoryCount;
     DdxInt(IDC_QV_EDIT1, m_historyCount, FALSE);
-    m_dictionaryFiles = r.DicFiles;
+    m_dictionaryFiles = format.GetDictionaryFiles();
 }
 
 LRESULT CQVFormatConfigInputSupportPage::OnDictionaries(WORD, WORD, HWND, BOOL&)
@@ -66,7 +66,7 @@ bool CQVFormatConfigInputSupportPage::StorePage(CQVFormat& format)
     m_historyCount = r.HistoryCount;
     const bool took = ReadNumber(IDC_QV_EDIT1, m_historyCount, 0, 10000);
     r.HistoryCount = m_historyCount;
-    r.DicFiles = m_dictionaryFiles;
+    format.SetDictionaryFiles(m_dictionaryFiles);
     return took;
 }
 

@@ -589,7 +589,7 @@ void CQVFormat::ReadInputSupport(const wchar_t* path)
     m_live.InputSupportFlag =
         static_cast<uint32_t>(r.Int(L"InputSupport", L"Flag", static_cast<int>(kDefInputSupportFlag)));
     m_live.HistoryCount = r.Ranged(L"InputSupport", L"HistoryCount", kDefHistoryCount, 0, INT_MAX);
-    m_live.DicFiles = ReadCountedList(r, L"InputSupportDicFile");
+    SetDictionaryFiles(ReadCountedList(r, L"InputSupportDicFile"));
 }
 
 void CQVFormat::ReadReferFolder(const wchar_t* path)
@@ -916,6 +916,21 @@ std::shared_ptr<const CQVKeywordWords> CQVFormat::GetKeywordWords(int group) con
     std::lock_guard<std::mutex> hold(m_keywordLock);
     const auto& table = m_live.Keywords[group];
     return table ? table->Snapshot() : nullptr;
+}
+
+std::vector<std::wstring> CQVFormat::GetDictionaryFiles() const
+{
+    std::lock_guard<std::mutex> hold(m_keywordLock);
+    return m_live.DicFiles;
+}
+
+void CQVFormat::SetDictionaryFiles(std::vector<std::wstring> files)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_keywordLock);
+        m_live.DicFiles.swap(files);
+    }
+    // The old list goes with `files`, outside the lock.
 }
 
 // ---- Colours and pens ----------------------------------------------------------------------------

@@ -81,6 +81,7 @@ public:
     // [InputSupport], [InputSupportDicFile]
     uint32_t InputSupportFlag = 127;
     int32_t HistoryCount = 20;
+    // A format's live list: other threads read it through CQVFormat::GetDictionaryFiles.
     std::vector<std::wstring> DicFiles;
     // [ReferFolder]
     std::vector<std::wstring> ReferFolders;
@@ -189,6 +190,10 @@ public:
     CQVKeywordTable* GetKeyword(int group, bool create);
     // The words of a keyword group as they stand (null: the group has no table); for any thread.
     std::shared_ptr<const CQVKeywordWords> GetKeywordWords(int group) const;
+    // The completion dictionaries of the live record: a copy for any thread (another window's
+    // completion reads them while the format dialog stores them), set by the format's thread.
+    std::vector<std::wstring> GetDictionaryFiles() const;
+    void SetDictionaryFiles(std::vector<std::wstring> files);
 
     // Colours of slots 0-56; other slots read as a missing entry and are never created.
     COLORREF GetTextColor(int slot) const;
@@ -239,8 +244,9 @@ private:
     QV_DOCUMENT_FORMAT_SETTINGS m_documentSettings;
     // The pens are made on first use by whichever frame's thread paints first.
     mutable std::mutex m_penLock;
-    // Guards which table each keyword group of the live record holds: the format's thread takes
-    // it to put in or take out a table, other threads to take a table's words.
+    // Guards which table each keyword group of the live record holds, and the live record's
+    // DicFiles: the format's thread takes it to put in or take out a table or to change the
+    // dictionary list, other threads to take a table's words or a copy of the list.
     mutable std::mutex m_keywordLock;
     std::map<int, HPEN> m_pens;
     std::wstring m_tabMark;

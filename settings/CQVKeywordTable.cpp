@@ -125,8 +125,9 @@ std::shared_ptr<const CQVKeywordWords> CQVKeywordTable::Snapshot() const
 
 std::shared_ptr<CQVKeywordWords> CQVKeywordTable::Copy() const
 {
-    auto copy = std::make_shared<CQVKeywordWords>(m_words->IsCaseSensitive());
-    copy->CopyFrom(*m_words);
+    const auto words = Snapshot();
+    auto copy = std::make_shared<CQVKeywordWords>(words->IsCaseSensitive());
+    copy->CopyFrom(*words);
     return copy;
 }
 
@@ -182,11 +183,17 @@ void CQVKeywordTable::SetCaseSensitive(int32_t flag)
     Replace(std::move(words));
 }
 
+void CQVKeywordTable::GetWords(std::vector<std::wstring>& words) const
+{
+    Snapshot()->GetWords(words);
+}
+
 void CQVKeywordTable::WriteWords(TextFileW& writer) const
 {
     static const wchar_t crlf[] = L"\r\n";
+    const auto words = Snapshot();
     for (int b = 0; b < kBucketCount; ++b) {
-        const CQVKeywordSort* bucket = GetBucketAt(b);
+        const CQVKeywordSort* bucket = words->GetBucketAt(b);
         if (!bucket) continue;
         for (int32_t i = 0; i < bucket->GetCount(); ++i) {
             const auto* item = bucket->GetItem(i);
@@ -199,8 +206,8 @@ void CQVKeywordTable::WriteWords(TextFileW& writer) const
 void CQVKeywordTable::CopyFrom(const CQVKeywordTable& other)
 {
     if (&other == this) return;
-    // The other's words are the owner's to read; a copy of them replaces these whole, so a
-    // reader sees the old words or the new ones, never a mix.
+    // A copy of the other's words as they stand replaces these whole, so a reader sees the old
+    // words or the new ones, never a mix.
     Replace(other.Copy());
     // A listener may leave the list while it is told; walk a copy.
     std::vector<CQVKeywordMapEventer*> listeners = m_listeners;
@@ -209,10 +216,11 @@ void CQVKeywordTable::CopyFrom(const CQVKeywordTable& other)
 
 bool CQVKeywordTable::IsEqual(const CQVKeywordTable& other) const
 {
-    if (IsCaseSensitive() != other.IsCaseSensitive()) return false;
+    const auto mine = Snapshot(), theirs = other.Snapshot();
+    if (mine->IsCaseSensitive() != theirs->IsCaseSensitive()) return false;
     for (int i = 0; i < kBucketCount; ++i) {
-        const CQVKeywordSort* a = GetBucketAt(i);
-        const CQVKeywordSort* b = other.GetBucketAt(i);
+        const CQVKeywordSort* a = mine->GetBucketAt(i);
+        const CQVKeywordSort* b = theirs->GetBucketAt(i);
         if (!a != !b) return false;
         if (a && a->Compare(*b) != 0) return false;
     }
@@ -300,8 +308,9 @@ HRESULT CQVKeywordTable::ImportFile(const std::wstring& path)
 
 HRESULT CQVKeywordTable::ExportFile(const std::wstring& path, const std::wstring& title) const
 {
-    std::vector<std::wstring> lines{L"// " + title, IsCaseSensitive() ? L"// CASE=True" : L"// CASE=False", L""};
-    GetWords(lines);
+    const auto words = Snapshot();
+    std::vector<std::wstring> lines{L"// " + title, words->IsCaseSensitive() ? L"// CASE=True" : L"// CASE=False", L""};
+    words->GetWords(lines);
     return WriteTextLinesCp932(path, lines) ? S_OK : E_FAIL;
 }
 

@@ -7,8 +7,11 @@
 // type's keyword groups, the UI thread whose format dialog stores them). Any thread may read a
 // table through Snapshot(): the words as they stand, never changed while a reader holds them. A
 // change made while a snapshot is held goes into a copy, which then replaces the words under the
-// table's lock; otherwise the words are changed in place under that lock. The table's other
-// readers (GetBucket, Match, GetWords ...) and the listener list belong to the owner's thread.
+// table's lock; otherwise the words are changed in place under that lock. The whole-table
+// readers (CopyFrom's source, IsEqual, GetWords, WriteWords, ExportFile) read a snapshot, so any
+// thread may call them, e.g. a second window's format dialog copying a table the first one is
+// storing. The bucket readers (Words, GetBucket, Match, IsCaseSensitive, GetCount) and the
+// listener list belong to the owner's thread.
 #pragma once
 #include <windows.h>
 
@@ -110,7 +113,7 @@ public:
     int32_t GetCount() const { return m_words->GetCount(); }
 
     // Appends every word in table order: buckets 0 to 255, each in its sorted order.
-    void GetWords(std::vector<std::wstring>& words) const { m_words->GetWords(words); }
+    void GetWords(std::vector<std::wstring>& words) const;
     // Writes every word in table order, each followed by CR LF.
     void WriteWords(TextFileW& writer) const;
 

@@ -3,7 +3,9 @@
 // listeners, damaged files, failed writes and the migration of old files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "settings/CQVFormat.h"
 #include "settings/CQVKeywordLibrary.h"
@@ -82,6 +84,43 @@ TEST(CQVFormat, ConfigOnlyFileLoadsFileDefaults)
     EXPECT_EQ(f.format.Save(), 0u);
     EXPECT_TRUE(listener.calls.empty());
     EXPECT_EQ(ReadBytes(f.dir.Standard()), before);
+}
+
+TEST(CQVFormat, AnotherWindowsCompletionReadsTheDictionaryListWholeWhileTheDialogStoresIt)
+{
+    // One window's format dialog stores the dictionary list (OK) or puts a whole record back
+    // (Cancel, import) while another window's completion copies the list.
+    Loaded f("[Config]\r\nName=Plain\r\n");
+    const std::vector<std::wstring> one{L"C:\\one.txt"};
+    std::vector<std::wstring> five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back(L"C:\\Dictionaries\\" + std::wstring(200, wchar_t(L'a' + i)) + L".txt");
+    CQVFormatRecord withOne, withFive;
+    CQVFormat::ApplyFileDefaults(withOne);
+    CQVFormat::ApplyFileDefaults(withFive);
+    withOne.DicFiles = one;
+    withFive.DicFiles = five;
+    f.format.SetDictionaryFiles(one);
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, torn{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const std::vector<std::wstring> files = f.format.GetDictionaryFiles();
+            if (files != one && files != five)
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int round = 0; round < 2000 || reads.load() < 20; ++round) {
+        if (round % 4 < 2)
+            f.format.SetDictionaryFiles(round % 2 ? five : one);
+        else
+            f.format.AssignRecord(round % 2 ? withFive : withOne);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(reads.load(), 0);
 }
 
 TEST(CQVFormat, SaveWritesOnlyChangedKeysAndReportsTheirBits)

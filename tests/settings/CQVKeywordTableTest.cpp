@@ -206,6 +206,45 @@ TEST(CQVKeywordTable, AnotherThreadReadsTheOldWordsOrTheNewOnesWhole)
     EXPECT_GT(reads.load(), 0);
 }
 
+TEST(CQVKeywordTable, AnotherThreadCopiesListsAndComparesTheWholeTableWhileItIsReplaced)
+{
+    // A second window's format dialog copies and compares a file type's table while the first
+    // one's OK replaces it: each whole-table reader must see the old words or the new ones.
+    CQVKeywordTable a, b, t;
+    for (int i = 0; i < 3000; ++i) {
+        const std::wstring x = L"a" + std::to_wstring(i), y = L"b" + std::to_wstring(i);
+        a.Add(x.data(), int32_t(x.size()));
+        if (i < 2000) b.Add(y.data(), int32_t(y.size()));
+    }
+    t.CopyFrom(a);
+    const auto whole = [](const std::vector<std::wstring>& list) {
+        const wchar_t first = list.empty() ? 0 : list[0][0];
+        return list.size() == (first == L'a' ? 3000u : 2000u) &&
+               std::all_of(list.begin(), list.end(), [&](const std::wstring& w) { return w[0] == first; });
+    };
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, torn{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            CQVKeywordTable copy;
+            copy.CopyFrom(t);
+            std::vector<std::wstring> copied, listed;
+            copy.GetWords(copied);
+            t.GetWords(listed);
+            // Compared while it changes: either answer is right, only the reading counts.
+            (void)t.IsEqual(a);
+            if (!whole(copied) || !whole(listed) || !(copy.IsEqual(a) || copy.IsEqual(b)))
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int round = 0; round < 300 || reads.load() < 20; ++round) t.CopyFrom(round % 2 ? a : b);
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(reads.load(), 0);
+}
+
 TEST(CQVKeywordTable, WordsKeepTheirTextAcrossBlocksCopiesAndRemovals)
 {
     // Enough words to fill many word blocks, and one longer than any block.

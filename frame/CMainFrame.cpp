@@ -610,12 +610,14 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
     // the frame refuses; the user ends the dialog and logs off again.
     if (!platform::IsThreadBetweenMessages())
         return FALSE;
+    m_bClosing = true;
     // Recorded while the tabs still show their files: the end of the session finds them closed.
     SaveSession();
     m_bSessionSaved = true;
     if (CloseAllChildren())
         return TRUE;
     m_bSessionSaved = false;
+    m_bClosing = false;
     return FALSE;
 }
 
@@ -625,8 +627,10 @@ LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
     if (wParam && !m_bSessionSaved)
         SaveSession();
     // A session that goes on is recorded again when the frame closes.
-    if (!wParam)
+    if (!wParam) {
         m_bSessionSaved = false;
+        m_bClosing = false;
+    }
     // Once this returns the system may end the process: what the settings cache holds goes to
     // the disk now (a file that cannot be written is reported by the flush), never in the middle
     // of another frame's layout save.
@@ -894,6 +898,7 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
         GoToTray();
         return 0;
     }
+    m_bClosing = true;
     SavePanes();
     RecordTabHistory(nullptr);
     // Written while the tabs still show their files.
@@ -903,6 +908,7 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
         // The next close is the user's again: with the option it goes to the tray. The panes
         // stay connected, as the frame stays.
         m_bReallyClose = false;
+        m_bClosing = false;
         return E_FAIL;
     }
     DetachPanes();
@@ -985,7 +991,7 @@ LRESULT CMainFrame::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL&)
     // A start made while this frame asks whether to save before closing arrives inside the
     // question: a document opened now would close with the others. The sender gives it to
     // another frame or opens a frame of its own.
-    if (m_bClosingChildren || m_bReallyClose || m_bExitingAll)
+    if (m_bClosing || m_bClosingChildren || m_bReallyClose || m_bExitingAll)
         return QV_COPYDATA_CLOSING;
     if (item.kind == QV_COPYDATA_KIND_FIND_IN_FOLDER)
         return OnCopyDataFindInFolder(item.path);

@@ -28,7 +28,8 @@ std::mutex g_startFolderLock;
 std::wstring g_startFolder;
 
 // The first instance's QV_HAND_OVER_READY_EVENT: written by the main thread before the first UI
-// thread starts, only read after that (by the first frame's thread, which sets the event).
+// thread starts, only read after that (by the first frame's thread, which sets the event, and by
+// the main thread or the last UI thread, which reset it once no frame is left).
 HANDLE g_readyEvent = nullptr;
 
 // The first frame while it makes its first documents hidden; on that frame's thread only.
@@ -235,10 +236,22 @@ bool CMultiMdiThreadManager::HandOver(const std::vector<QV_COMMAND_LINE_ITEM>& i
         return false;
     }
     const bool ready = running == RunningInstance::TakesHandOvers;
+    std::vector<HWND> frames = ready ? FindRunningFrames() : std::vector<HWND>();
+    // Ready but without a frame: the instance closed its last frame and is ending (writing its
+    // settings, or telling of one it could not write). It is waited for, within the limit, and
+    // this start becomes the first instance; only one still there after that counts as hung.
+    if (ready && frames.empty()) {
+        const DWORD ended = WaitForSingleObject(m_hMutex, QV_HAND_OVER_READY_LIMIT_MS);
+        if (ended == WAIT_OBJECT_0 || ended == WAIT_ABANDONED) {
+            ClearReadyEvent();
+            return false;
+        }
+        frames = FindRunningFrames();
+    }
     // Nothing here waits for a running instance without a limit: it may hang.
     bool answered = false;
     size_t next = 0;
-    for (HWND frame : ready ? FindRunningFrames() : std::vector<HWND>()) {
+    for (HWND frame : frames) {
         SetForegroundWindow(frame);
         if (IsIconic(frame)) {
             ShowWindowAsync(frame, SW_RESTORE);
@@ -370,6 +383,10 @@ int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
         AddThread(commandLine, showCommand, nullptr, 0, firstLeft, handOverFailed);
         while (m_dwCount && WaitOnce()) {
         }
+        // The last frame is gone: this instance takes no hand-overs any more. A start made while
+        // it writes its settings waits for its end rather than taking it for a hung one.
+        if (g_readyEvent)
+            ResetEvent(g_readyEvent);
     } catch (...) {
         ReportCaughtException(L"CMultiMdiThreadManager::Run", GetActiveWindow());
     }
@@ -470,6 +487,8 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
     // empty does not tell that the other UI threads are done with the singletons.
     bool troubleFix = (CQVSettings::GetInstance()->GetOptions().troubleFixFlag & 0x1) != 0;
     if (InterlockedDecrement(&g_runningUiThreads) == 0 && troubleFix) {
+        if (g_readyEvent)
+            ResetEvent(g_readyEvent);
         DestroySingletons();
         TerminateProcess(GetCurrentProcess(), 0);
     }

@@ -41,29 +41,26 @@ struct HiddenStart {
 };
 const platform::ThreadValue<HiddenStart*> t_hiddenStart;
 
-// A box or dialog that comes up while the first frame is still hidden would stand alone on the
-// screen, and second starts would wait for the frame in silence: the frame shows first, and
-// takes hand-overs from then on.
-// A box or dialog (not a child dialog such as a page of a sheet), as it is being made; its being
-// activated is no sign, since a box of a program without the foreground is not.
-// The visible window that `owner` owns on its thread, or null.
-HWND FindOwnedWindow(HWND owner)
+// A visible box or dialog that `owner` owns: a question it may be asking.
+bool IsOwnedDialog(HWND window, HWND owner)
 {
-    struct Search {
-        HWND owner;
-        HWND found;
-    } search = {owner, nullptr};
-    EnumThreadWindows(
-        GetWindowThreadProcessId(owner, nullptr),
-        [](HWND window, LPARAM param) -> BOOL {
-            Search* s = reinterpret_cast<Search*>(param);
-            if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window))
-                return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    wchar_t className[16] = {};
+    return window && window != owner && GetWindow(window, GW_OWNER) == owner && IsWindowVisible(window) &&
+           GetClassNameW(window, className, 16) > 0 && lstrcmpW(className, L"#32770") == 0;
+}
+
+// The box or dialog that `owner` asks through: the one last active of those it owns, else the
+// one highest in the z-order (a question shown without the foreground was never active). Other
+// windows it owns, such as floating panes, are no questions. Null when there is none.
+HWND FindOwnedDialog(HWND owner)
+{
+    HWND last = GetLastActivePopup(owner);
+    if (IsOwnedDialog(last, owner))
+        return last;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsOwnedDialog(w, owner))
+            return w;
+    return nullptr;
 }
 
 // A frame of another instance that asks a question (a box or dialog it owns, which disables the
@@ -79,18 +76,13 @@ void BringQuestionsOfOtherInstancesToFront()
         GetWindowThreadProcessId(frame, &pid);
         if (pid == me)
             continue;
-        HWND question = frame;
-        for (int depth = 0; depth < 8 && !IsWindowEnabled(question); ++depth) {
-            HWND owned = FindOwnedWindow(question);
-            if (!owned)
-                break;
-            question = owned;
-        }
-        if (question != frame)
+        if (HWND question = CMultiMdiThreadManager::FindQuestionOf(frame))
             SetForegroundWindow(question);
     }
 }
 
+// A box or dialog (not a child dialog such as a page of a sheet), as it is being made; its being
+// activated is no sign, since a box of a program without the foreground is not.
 bool IsTopLevelDialog(HWND window, LPARAM createInfo)
 {
     const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(createInfo);
@@ -100,6 +92,9 @@ bool IsTopLevelDialog(HWND window, LPARAM createInfo)
     return GetClassNameW(window, className, 16) > 0 && lstrcmpW(className, L"#32770") == 0;
 }
 
+// A box or dialog that comes up while the first frame is still hidden would stand alone on the
+// screen, and second starts would wait for the frame in silence: the frame shows first, and
+// takes hand-overs from then on.
 LRESULT CALLBACK ShowHiddenFrameBeforeAsking(int code, WPARAM wParam, LPARAM lParam)
 {
     HiddenStart* start = t_hiddenStart.Get();
@@ -148,6 +143,18 @@ void CMultiMdiThreadManager::ReleaseInstanceMutex()
         CloseHandle(m_hMutex);
         m_hMutex = nullptr;
     }
+}
+
+HWND CMultiMdiThreadManager::FindQuestionOf(HWND frame)
+{
+    HWND question = frame;
+    for (int depth = 0; depth < 8 && !IsWindowEnabled(question); ++depth) {
+        HWND owned = FindOwnedDialog(question);
+        if (!owned)
+            break;
+        question = owned;
+    }
+    return question == frame ? nullptr : question;
 }
 
 void CMultiMdiThreadManager::ReportError(const wchar_t* text)

@@ -652,12 +652,14 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
         SetStatusMessage(reason);
         return FALSE;
     }
+    m_bClosing = true;
     // Recorded while the tabs still show their files: the end of the session finds them closed.
     SaveSession();
     m_bSessionSaved = true;
     if (CloseAllChildren())
         return TRUE;
     m_bSessionSaved = false;
+    m_bClosing = false;
     return FALSE;
 }
 
@@ -669,8 +671,10 @@ LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
     if (wParam && !m_bSessionSaved)
         SaveSession();
     // A session that goes on is recorded again when the frame closes.
-    if (!wParam)
+    if (!wParam) {
         m_bSessionSaved = false;
+        m_bClosing = false;
+    }
     // Once this returns the system may end the process: what the settings cache holds goes to
     // the disk now (a file that cannot be written is reported by the flush), never in the middle
     // of another frame's layout save.
@@ -938,6 +942,7 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
         GoToTray();
         return 0;
     }
+    m_bClosing = true;
     SavePanes();
     RecordTabHistory(nullptr);
     // Written while the tabs still show their files.
@@ -947,6 +952,7 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
         // The next close is the user's again: with the option it goes to the tray. The panes
         // stay connected, as the frame stays.
         m_bReallyClose = false;
+        m_bClosing = false;
         return E_FAIL;
     }
     DetachPanes();
@@ -1029,7 +1035,7 @@ LRESULT CMainFrame::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL&)
     // A start made while this frame asks whether to save before closing arrives inside the
     // question: a document opened now would close with the others. The sender gives it to
     // another frame or opens a frame of its own.
-    if (m_bClosingChildren || m_bReallyClose || m_bExitingAll)
+    if (m_bClosing || m_bClosingChildren || m_bReallyClose || m_bExitingAll)
         return QV_COPYDATA_CLOSING;
     if (item.kind == QV_COPYDATA_KIND_FIND_IN_FOLDER)
         return OnCopyDataFindInFolder(item.path);

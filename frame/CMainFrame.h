@@ -788,6 +788,9 @@ protected:
     bool m_bReallyClose = false;
     bool m_bInTray = false;
     bool m_bClosingChildren = false;
+    // A close is under way, from its first step (recording the session, which may tell of a write
+    // that failed) until the frame goes or the user cancels it: files handed over are refused.
+    bool m_bClosing = false;
     RECT m_rcNewFrame = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
     // Written on this frame's thread, taken on the new frame's: m_newFrameLock guards it.
     std::mutex m_newFrameLock;

@@ -25,6 +25,10 @@ namespace {
 constexpr int kRestorePlacement = 0x1;
 constexpr int kRecordOpenFiles = 0x80;
 constexpr int kKeepSnappedPlace = 0x4000;
+// How long a closing frame waits for another instance to finish writing LastOpen.ini: the
+// write itself takes milliseconds, and a hand-over waits for the frame's answer for far less than
+// the store's own default.
+constexpr DWORD kLastOpenWaitMs = 2000;
 
 enum StartupMode { kStartNothing = 0, kStartNewDocument = 1, kStartLastOpen = 2, kStartGroup = 3 };
 
@@ -199,8 +203,10 @@ void CMainFrame::SaveOpenFiles(const std::wstring& iniPath)
 
     // Frames of this and of other running instances write the file in turn, each keeping what
     // the others of this session wrote. A write that could not be made leaves the file as it
-    // was, and the user is told rather than finding the session short at the next start.
-    if (CQVLastOpenFiles::Save(iniPath.c_str(), mine, QV_SESSION_WRITER::ThisProcess()) !=
+    // was, and the user is told rather than finding the session short at the next start. The
+    // wait is short: the frame handles no messages meanwhile, and a start handing over a file
+    // waits for its answer.
+    if (CQVLastOpenFiles::Save(iniPath.c_str(), mine, QV_SESSION_WRITER::ThisProcess(), nullptr, kLastOpenWaitMs) !=
         CQVLastOpenFiles::SaveResult::saved)
         CQVProfile::GetInstance()->ReportWriteFailure(iniPath);
 }

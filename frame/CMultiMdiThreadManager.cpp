@@ -28,7 +28,8 @@ std::mutex g_startFolderLock;
 std::wstring g_startFolder;
 
 // The first instance's QV_HAND_OVER_READY_EVENT: written by the main thread before the first UI
-// thread starts, only read after that (by the first frame's thread, which sets the event).
+// thread starts, only read after that (by the first frame's thread, which sets the event, and by
+// the main thread or the last UI thread, which reset it once no frame is left).
 HANDLE g_readyEvent = nullptr;
 
 // The first frame while it makes its first documents hidden; on that frame's thread only.
@@ -40,29 +41,26 @@ struct HiddenStart {
 };
 const platform::ThreadValue<HiddenStart*> t_hiddenStart;
 
-// A box or dialog that comes up while the first frame is still hidden would stand alone on the
-// screen, and second starts would wait for the frame in silence: the frame shows first, and
-// takes hand-overs from then on.
-// A box or dialog (not a child dialog such as a page of a sheet), as it is being made; its being
-// activated is no sign, since a box of a program without the foreground is not.
-// The visible window that `owner` owns on its thread, or null.
-HWND FindOwnedWindow(HWND owner)
+// A visible box or dialog that `owner` owns: a question it may be asking.
+bool IsOwnedDialog(HWND window, HWND owner)
 {
-    struct Search {
-        HWND owner;
-        HWND found;
-    } search = {owner, nullptr};
-    EnumThreadWindows(
-        GetWindowThreadProcessId(owner, nullptr),
-        [](HWND window, LPARAM param) -> BOOL {
-            Search* s = reinterpret_cast<Search*>(param);
-            if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window))
-                return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    wchar_t className[16] = {};
+    return window && window != owner && GetWindow(window, GW_OWNER) == owner && IsWindowVisible(window) &&
+           GetClassNameW(window, className, 16) > 0 && lstrcmpW(className, L"#32770") == 0;
+}
+
+// The box or dialog that `owner` asks through: the one last active of those it owns, else the
+// one highest in the z-order (a question shown without the foreground was never active). Other
+// windows it owns, such as floating panes, are no questions. Null when there is none.
+HWND FindOwnedDialog(HWND owner)
+{
+    HWND last = GetLastActivePopup(owner);
+    if (IsOwnedDialog(last, owner))
+        return last;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsOwnedDialog(w, owner))
+            return w;
+    return nullptr;
 }
 
 // A frame of another instance that asks a question (a box or dialog it owns, which disables the
@@ -78,18 +76,13 @@ void BringQuestionsOfOtherInstancesToFront()
         GetWindowThreadProcessId(frame, &pid);
         if (pid == me)
             continue;
-        HWND question = frame;
-        for (int depth = 0; depth < 8 && !IsWindowEnabled(question); ++depth) {
-            HWND owned = FindOwnedWindow(question);
-            if (!owned)
-                break;
-            question = owned;
-        }
-        if (question != frame)
+        if (HWND question = CMultiMdiThreadManager::FindQuestionOf(frame))
             SetForegroundWindow(question);
     }
 }
 
+// A box or dialog (not a child dialog such as a page of a sheet), as it is being made; its being
+// activated is no sign, since a box of a program without the foreground is not.
 bool IsTopLevelDialog(HWND window, LPARAM createInfo)
 {
     const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(createInfo);
@@ -99,6 +92,9 @@ bool IsTopLevelDialog(HWND window, LPARAM createInfo)
     return GetClassNameW(window, className, 16) > 0 && lstrcmpW(className, L"#32770") == 0;
 }
 
+// A box or dialog that comes up while the first frame is still hidden would stand alone on the
+// screen, and second starts would wait for the frame in silence: the frame shows first, and
+// takes hand-overs from then on.
 LRESULT CALLBACK ShowHiddenFrameBeforeAsking(int code, WPARAM wParam, LPARAM lParam)
 {
     HiddenStart* start = t_hiddenStart.Get();
@@ -147,6 +143,18 @@ void CMultiMdiThreadManager::ReleaseInstanceMutex()
         CloseHandle(m_hMutex);
         m_hMutex = nullptr;
     }
+}
+
+HWND CMultiMdiThreadManager::FindQuestionOf(HWND frame)
+{
+    HWND question = frame;
+    for (int depth = 0; depth < 8 && !IsWindowEnabled(question); ++depth) {
+        HWND owned = FindOwnedDialog(question);
+        if (!owned)
+            break;
+        question = owned;
+    }
+    return question == frame ? nullptr : question;
 }
 
 void CMultiMdiThreadManager::ReportError(const wchar_t* text)
@@ -235,10 +243,22 @@ bool CMultiMdiThreadManager::HandOver(const std::vector<QV_COMMAND_LINE_ITEM>& i
         return false;
     }
     const bool ready = running == RunningInstance::TakesHandOvers;
+    std::vector<HWND> frames = ready ? FindRunningFrames() : std::vector<HWND>();
+    // Ready but without a frame: the instance closed its last frame and is ending (writing its
+    // settings, or telling of one it could not write). It is waited for, within the limit, and
+    // this start becomes the first instance; only one still there after that counts as hung.
+    if (ready && frames.empty()) {
+        const DWORD ended = WaitForSingleObject(m_hMutex, QV_HAND_OVER_READY_LIMIT_MS);
+        if (ended == WAIT_OBJECT_0 || ended == WAIT_ABANDONED) {
+            ClearReadyEvent();
+            return false;
+        }
+        frames = FindRunningFrames();
+    }
     // Nothing here waits for a running instance without a limit: it may hang.
     bool answered = false;
     size_t next = 0;
-    for (HWND frame : ready ? FindRunningFrames() : std::vector<HWND>()) {
+    for (HWND frame : frames) {
         SetForegroundWindow(frame);
         if (IsIconic(frame)) {
             ShowWindowAsync(frame, SW_RESTORE);
@@ -370,6 +390,10 @@ int CMultiMdiThreadManager::Run(const wchar_t* commandLine, int showCommand)
         AddThread(commandLine, showCommand, nullptr, 0, firstLeft, handOverFailed);
         while (m_dwCount && WaitOnce()) {
         }
+        // The last frame is gone: this instance takes no hand-overs any more. A start made while
+        // it writes its settings waits for its end rather than taking it for a hung one.
+        if (g_readyEvent)
+            ResetEvent(g_readyEvent);
     } catch (...) {
         ReportCaughtException(L"CMultiMdiThreadManager::Run", GetActiveWindow());
     }
@@ -472,6 +496,8 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
     // empty does not tell that the other UI threads are done with the singletons.
     bool troubleFix = (CQVSettings::GetInstance()->GetOptions().troubleFixFlag & 0x1) != 0;
     if (InterlockedDecrement(&g_runningUiThreads) == 0 && troubleFix) {
+        if (g_readyEvent)
+            ResetEvent(g_readyEvent);
         DestroySingletons();
         TerminateProcess(GetCurrentProcess(), 0);
     }

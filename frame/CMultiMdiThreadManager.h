@@ -55,6 +55,10 @@ public:
     static void ShowNewFrame(CMainFrame& frame, const QV_THREAD_START_INFO& info, bool itemsCancelStartupAction);
     // VemoHelper restarts the program after an update with exactly this command line.
     static bool IsRestartFromUpdate(const std::wstring& commandLine);
+    // The question a disabled frame asks: the dialog or box it owns (followed down while that one
+    // is disabled by a question of its own), never another window it owns such as a floating
+    // pane; null when the frame is enabled or asks nothing (an exit-all waiting for others).
+    static HWND FindQuestionOf(HWND frame);
 
     // Releases and closes the single-instance mutex when this record holds it.
     void ReleaseInstanceMutex();

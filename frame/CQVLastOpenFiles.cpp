@@ -235,12 +235,22 @@ CQVLastOpenFiles::SaveResult CQVLastOpenFiles::Save(const wchar_t* iniPath, cons
 {
     CQVProfile* profile = Store(store);
     CQVSharedFileLock lock(iniPath, waitMs);
+    // What this process read earlier may be older than what other instances wrote since. A
+    // merge that could not be written is dropped too: a later flush would write it without the
+    // lock, over what others wrote meanwhile.
+    profile->DiscardFile(iniPath);
     if (!lock.Held())
         return SaveResult::busy;
-    // What this process read earlier may be older than what other instances wrote since.
-    profile->DiscardFile(iniPath);
+    profile->LoadFile(iniPath);
+    // A file that is there but cannot be read is not an empty list: writing would drop every
+    // other instance's files.
+    if (profile->ReadFailed(iniPath))
+        return SaveResult::writeFailed;
     Write(iniPath, MergeSession(Read(iniPath, profile), mine, writer), profile);
-    return profile->SaveFile(iniPath) ? SaveResult::saved : SaveResult::writeFailed;
+    if (profile->SaveFile(iniPath))
+        return SaveResult::saved;
+    profile->DiscardFile(iniPath);
+    return SaveResult::writeFailed;
 }
 
 void CQVLastOpenFiles::Restore(const QV_LAST_OPEN_FILES& files, ILastOpenTarget& target)

@@ -713,6 +713,12 @@ void CQVProfile::DiscardFile(const wchar_t* path)
     m_files.erase(Str(path));
 }
 
+bool CQVProfile::ReadFailed(const wchar_t* path)
+{
+    CSingleLock lock(&m_cs);
+    return m_unreadable.count(Str(path)) != 0;
+}
+
 void CQVProfile::CloseFile(const wchar_t* path)
 {
     CSingleLock lock(&m_cs);

@@ -36,6 +36,9 @@ public:
     // Drops the path from the cache without writing it: a file written once (an export) whose
     // write failed is not written later by a flush, nor told of again.
     void DiscardFile(const wchar_t* path);
+    // Whether the last read of the file found it but could not read it (kept open by another
+    // program, too large, damaged): such a file is not the same as a missing one.
+    bool ReadFailed(const wchar_t* path);
     // Writes every changed file. False when one could not be written: it stays changed for the
     // next flush, and the write-failure reporter is told of it (once, until a write of that
     // file succeeds again).

@@ -257,6 +257,43 @@ protected:
     bool AllowsSeveralInstances() override { return true; }
 };
 
+// The window brought in front of a start's new frame is the question a disabled frame asks,
+// never another window the frame owns (a floating pane above the question), and the question of
+// a dialog that itself asks is that last one. A frame disabled without a question has none.
+TEST(CMultiMdiThreadManagerTest, TheQuestionOfADisabledFrameIsItsDialogNotAnotherOwnedWindow)
+{
+    auto make = [](const wchar_t* cls, DWORD style, HWND owner) {
+        HWND w = CreateWindowExW(0, cls, L"", style | WS_VISIBLE, 0, 0, 200, 100, owner, nullptr, nullptr, nullptr);
+        EXPECT_NE(nullptr, w);
+        return w;
+    };
+    struct Case {
+        const char* name;
+        bool pane;        // a floating pane made after the question
+        bool nested;      // the question asks a question of its own
+        bool question;    // the frame asks anything at all
+    };
+    const Case cases[] = {
+        {"a pane floats above the question", true, false, true},
+        {"a dialog asks in turn", false, true, true},
+        {"disabled with no question", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND frame = make(L"Static", WS_OVERLAPPEDWINDOW, nullptr);
+        HWND dialog = c.question ? make(L"#32770", WS_POPUP | WS_CAPTION, frame) : nullptr;
+        HWND box = c.nested ? make(L"#32770", WS_POPUP | WS_CAPTION, dialog) : nullptr;
+        HWND pane = c.pane ? make(L"Static", WS_POPUP | WS_CAPTION, frame) : nullptr;
+        EnableWindow(frame, FALSE);
+        if (box)
+            EnableWindow(dialog, FALSE);
+        EXPECT_EQ(c.question ? (box ? box : dialog) : nullptr, CMultiMdiThreadManager::FindQuestionOf(frame));
+        for (HWND w : {pane, box, dialog, frame})
+            if (w)
+                DestroyWindow(w);
+    }
+}
+
 TEST(CMultiMdiThreadManagerTest, SecondFrameRunsOnItsOwnThreadAndTheRunEndsWithTheLast)
 {
     InitTestAppModule();   // frames post their new-frame requests to this thread

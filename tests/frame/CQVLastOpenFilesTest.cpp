@@ -376,6 +376,54 @@ TEST(CQVLastOpenFiles, AFileKeptByAnotherInstanceIsNotReplaced)
     EXPECT_EQ(Paths(CQVLastOpenFiles::Read(ini.c_str(), &profile)), (std::vector<std::wstring>{L"C:\\mine.txt"}));
 }
 
+// A save that failed is not made later by the flush at exit: that write would take no lock and
+// carry a merge older than what other instances wrote meanwhile. A file that exists but cannot
+// be read counts as a failed write, never as an empty list.
+TEST(CQVLastOpenFiles, AFailedSaveIsNotWrittenLaterByTheExitFlush)
+{
+    struct Case {
+        const char* name;
+        DWORD share;  // of the handle another program keeps open during the save
+    };
+    const Case cases[] = {
+        {"the file cannot be replaced", FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"the file cannot be read", 0},
+    };
+    std::vector<std::wstring> told;
+    static std::vector<std::wstring>* s_told = nullptr;
+    s_told = &told;
+    CQVProfile::SetWriteFailureReporter([](const std::wstring& path) { s_told->push_back(path); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        const std::wstring ini = dir / L"LastOpen.ini";
+        WriteFileBytes(ini, "[FileOpenState]\r\nCount=1\r\nItem00=C:\\kept.txt\r\nOwner00=77 1000 1500\r\n");
+        const std::string before = ReadFileBytes(ini);
+
+        CQVProfile mine;
+        QV_LAST_OPEN_FILES frame;
+        frame.items = {Item(L"C:\\a.txt")};
+        HANDLE held = CreateFileW(ini.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(CQVLastOpenFiles::Save(ini.c_str(), frame, Writer(kMe, 1000, 2000, {77}), &mine, 200),
+                  CQVLastOpenFiles::SaveResult::writeFailed);
+        CloseHandle(held);
+        EXPECT_EQ(ReadFileBytes(ini), before);
+
+        // Another instance records its file; then this process ends and flushes.
+        CQVProfile other;
+        QV_LAST_OPEN_FILES otherFrame;
+        otherFrame.items = {Item(L"C:\\b.txt")};
+        ASSERT_EQ(CQVLastOpenFiles::Save(ini.c_str(), otherFrame, Writer(kOther, 1000, 2000, {kMe, 77}), &other, 200),
+                  CQVLastOpenFiles::SaveResult::saved);
+        const std::string afterOther = ReadFileBytes(ini);
+        EXPECT_TRUE(mine.Flush());
+        EXPECT_EQ(ReadFileBytes(ini), afterOther);
+    }
+    CQVProfile::SetWriteFailureReporter(nullptr);
+    EXPECT_TRUE(told.empty());
+}
+
 // The system's view of who runs: this process does, a process with its id but another start
 // does not (ids are reused), nor does one that has ended.
 TEST(CQVLastOpenFiles, ThisProcessKnowsWhichInstancesStillRun)

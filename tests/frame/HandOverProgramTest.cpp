@@ -218,4 +218,37 @@ TEST_F(HandOverProgramTest, StartDuringTheCloseQuestionDoesNotLoseItsFile)
     EXPECT_EQ(recorded, (std::vector<std::wstring>{L"a.txt", L"c.txt"}));
 }
 
+// The close records the session before it closes the tabs; when that write fails, the box that
+// says so is up while the frame is already on its way out. A start made then opens its file in a
+// frame that stays.
+TEST_F(HandOverProgramTest, StartWhileTheCloseReportsAFailedWriteDoesNotLoseItsFile)
+{
+    const std::wstring lastOpen = ProgramFolder() + L"users\\portable\\LastOpen.ini";
+    SetFileAttributesW(lastOpen.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(WritePrivateProfileStringW(L"FileOpenState", L"Count", L"0", lastOpen.c_str()));
+    ASSERT_TRUE(SetFileAttributesW(lastOpen.c_str(), FILE_ATTRIBUTE_READONLY));
+    auto first = Start(L"a.txt");
+    ASSERT_TRUE(first->Started());
+    std::vector<const StartedProgram*> programs = {first.get()};
+    ASSERT_TRUE(WaitUntil([&] { return Count(Documents(programs), L"a.txt") == 1; }));
+    HWND frame = FindProcessWindows(first->Id(), L"VemoMainFrame").at(0);
+    PostMessageW(frame, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Boxes(programs).size() == 1; }));
+    HWND box = Boxes(programs)[0];
+
+    auto second = Start(L"c.txt");
+    ASSERT_TRUE(second->Started());
+    programs.push_back(second.get());
+    EXPECT_TRUE(WaitUntil([&] {
+        return Count(Documents(programs), L"c.txt") >= 1 || WaitForSingleObject(second->Handle(), 0) == WAIT_OBJECT_0;
+    }));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(0, first->WaitForExit());
+    const std::vector<std::wstring> documents = Documents(programs);
+    EXPECT_EQ(1u, Count(documents, L"c.txt")) << testing::PrintToString(documents);
+    EXPECT_TRUE(Boxes(programs).empty());
+    SetFileAttributesW(lastOpen.c_str(), FILE_ATTRIBUTE_NORMAL);
+    CloseAll({second.get()});
+}
+
 }  // namespace hand_over_program

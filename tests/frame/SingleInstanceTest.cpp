@@ -256,4 +256,32 @@ TEST_F(SingleInstanceTest, SecondStartWithoutItemsSaysThatTheInstanceDoesNotAnsw
     EXPECT_EQ(0, second.WaitForExit());
 }
 
+// The instance that ran has closed its last frame but not yet ended (it still writes its
+// settings): a start made then is no start beside a hung one. It waits for that instance to end
+// and opens its own frame, without a word.
+TEST_F(SingleInstanceTest, StartWhileTheLastInstanceIsEndingOpensItsOwnFrame)
+{
+    SetEvent(ready);
+    StartedProgram second(L"Vemo.exe", L"/NoMultipleBoot", folder);
+    ASSERT_TRUE(second.Started());
+    Sleep(2000);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    mutex = nullptr;
+    std::vector<HWND> frames;
+    std::vector<std::wstring> boxes;
+    std::set<HWND> answered;
+    for (int i = 0; i < 1200 && frames.empty() && WaitForSingleObject(second.Handle(), 0) != WAIT_OBJECT_0; ++i) {
+        frames = FindProcessFrames(second.Id());
+        for (const std::wstring& text : AnswerMessageBoxes(second.Id(), &answered))
+            boxes.push_back(text);
+        if (frames.empty())
+            Sleep(50);
+    }
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+    ASSERT_EQ(1u, frames.size()) << "the start opens a frame of its own";
+    PostMessageW(frames[0], WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, second.WaitForExit());
+}
+
 }  // namespace

@@ -431,6 +431,9 @@ BOOL CMainFrame::OnIdle()
     // on every idle moment would restart its count, and it would never come due while input flows.
     if (WantsFileCheck() != m_bFileCheckArmed)
         UpdateFileCheckTimer();
+    // The work that made the frame refuse a log-off (a dialog, a wait on another thread) is over.
+    if (m_bLogOffBlocked.load() && platform::IsThreadInOutermostHandler())
+        RemoveLogOffBlockReason();
     return FALSE;
 }
 
@@ -649,9 +652,13 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
     if (!platform::IsThreadBetweenMessages()) {
         const std::wstring reason = LoadResourceString(IDS_LOGOFF_BLOCKED);
         ::ShutdownBlockReasonCreate(m_hWnd, reason.c_str());
+        m_bLogOffBlocked = true;
         SetStatusMessage(reason);
         return FALSE;
     }
+    // Whatever this answer is, the reason given for an earlier refusal no longer holds: the
+    // system is not told that a dialog stops the log-off when none is open.
+    RemoveLogOffBlockReason();
     m_bClosing = true;
     // Recorded while the tabs still show their files: the end of the session finds them closed.
     SaveSession();
@@ -666,7 +673,7 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
 LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
     // The question is over: a reason given for refusing it goes.
-    ::ShutdownBlockReasonDestroy(m_hWnd);
+    RemoveLogOffBlockReason();
     SavePanes();
     if (wParam && !m_bSessionSaved)
         SaveSession();
@@ -680,6 +687,13 @@ LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
     // of another frame's layout save.
     CQVPaneLayout::FlushSettings();
     return 0;
+}
+
+void CMainFrame::RemoveLogOffBlockReason()
+{
+    if (!m_bLogOffBlocked.exchange(false))
+        return;
+    ::ShutdownBlockReasonDestroy(m_hWnd);
 }
 
 LRESULT CMainFrame::OnFrameCreatedMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL&)

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <shellapi.h>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -201,6 +202,8 @@ public:
     virtual BOOL TranslateFrameAccelerator(MSG* msg);
     BOOL OnIdle() override;
     void OnFinalMessage(HWND hWnd) override;
+    // A refused log-off's reason is registered with the system (any thread may ask).
+    bool HasLogOffBlockReason() const { return m_bLogOffBlocked.load(); }
 
     // Re-reads the options the frame uses (also after the options dialog).
     void ApplySettings();
@@ -611,6 +614,8 @@ protected:
     LRESULT OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnEndSession(UINT, WPARAM, LPARAM, BOOL& handled);
+    // Takes back the reason a refused log-off gave the system, if one is registered.
+    void RemoveLogOffBlockReason();
     LRESULT OnQuery(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnTrayNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled);
     LRESULT OnFrameCreatedMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
@@ -811,6 +816,10 @@ protected:
     bool m_bRestoringOpenFiles = false;
     // The session was written by an exit that closed the tabs already.
     bool m_bSessionSaved = false;
+    // A reason for a refused log-off is registered (ShutdownBlockReasonCreate) until the work
+    // that caused the refusal ends or a later log-off is let through. Written only by the frame's
+    // thread; atomic so that another thread may read it.
+    std::atomic<bool> m_bLogOffBlocked{false};
     // The frames that agreed to an exit-all still under way.
     std::vector<HWND> m_exitAllAsked;
     // This frame runs an exit-all walk, or closes at its end: it takes no hand-overs, since

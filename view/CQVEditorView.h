@@ -807,10 +807,10 @@ protected:
     // Writes a pane of the frame when this view is the frame's active view.
     void SetPaneText(int paneId, const std::wstring& text);
     // Draws the display list and the marks again through a window device context, the caret
-    // hidden meanwhile; when the window is to be painted anyway, adds to what that paint draws.
+    // hidden meanwhile.
     void ReplayNow();
-    // What a caret move changed, where that is known (the caller deletes it); null: everything.
-    HRGN LimitReplay();
+    // Narrows a replay's device context to what a caret move changed, where that is known.
+    void LimitReplay(HDC dc);
     // A text change on the owner thread: the positions as the view shows them, then the view
     // that the user works in follows it as its own edit, any other view as another's.
     void ApplyTextChange(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,

@@ -455,7 +455,7 @@ int32_t CQVEditorView::SetBusy(int32_t busy)
     return old;
 }
 
-HRGN CQVEditorView::LimitReplay()
+void CQVEditorView::LimitReplay(HDC dc)
 {
     // A move within the same picture changes the ruler's mark and the caret's rows only; with a
     // selection, bracket marks, the column line, a scroll or text changed elsewhere all is drawn.
@@ -464,16 +464,16 @@ HRGN CQVEditorView::LimitReplay()
     {
         TextLock lock(m_pDocument);
         if (!IsCanvasCurrent())
-            return nullptr;
+            return;
         now = GetOverlayState();
     }
     if (!drawn.rowsOnly || !now.rowsOnly || drawn.topLine != now.topLine || drawn.topSubRow != now.topSubRow ||
         drawn.firstColumn != now.firstColumn || drawn.clientWidth != now.clientWidth ||
         drawn.clientHeight != now.clientHeight)
-        return nullptr;
+        return;
     HRGN limit = ::CreateRectRgn(0, 0, m_clientWidth, m_rulerHeight + m_topMargin);
     if (!limit)
-        return nullptr;
+        return;
     for (int top : {drawn.caretRowTop, now.caretRowTop}) {
         if (top == INT_MIN)
             continue;
@@ -482,29 +482,20 @@ HRGN CQVEditorView::LimitReplay()
             ::DeleteObject(row);
         }
     }
-    return limit;
+    ::ExtSelectClipRgn(dc, limit, RGN_AND);
+    ::DeleteObject(limit);
 }
 
 void CQVEditorView::ReplayNow()
 {
     if (!m_hWnd || !m_paintingEnabled || !m_pCanvas || GetCurrentThreadId() != m_ownerThreadId)
         return;
-    HRGN limit = LimitReplay();
-    if (::GetUpdateRect(m_hWnd, nullptr, FALSE)) {
-        // The window is to be painted anyway (a key's text, a scroll): what the replay would draw
-        // joins that paint, and the window is drawn once.
-        ::InvalidateRgn(m_hWnd, limit, FALSE);
-    } else {
-        CaretHidden hidden(*this);
-        if (HDC dc = ::GetDC(m_hWnd)) {
-            if (limit)
-                ::ExtSelectClipRgn(dc, limit, RGN_AND);
-            Replay(dc);
-            ::ReleaseDC(m_hWnd, dc);
-        }
+    CaretHidden hidden(*this);
+    if (HDC dc = ::GetDC(m_hWnd)) {
+        LimitReplay(dc);
+        Replay(dc);
+        ::ReleaseDC(m_hWnd, dc);
     }
-    if (limit)
-        ::DeleteObject(limit);
 }
 
 void CQVEditorView::OnCaretMoved(const QV_TEXT_POS& position, int32_t unchanged, int32_t before)

@@ -43,9 +43,11 @@ enum : uint32_t {
 // the view (rounded up to hundreds of pixels, so a window that grows a little keeps it); the end
 // of a paint copies the paint's clip box to the paint's device context, then inverts there what
 // was to be inverted and had nothing drawn over it (inverting on the bitmap takes its pixels out
-// to GDI and back, the dearest step of a paint). Every paint draws the
-// whole of its clip box, so nothing is kept in the bitmap from one paint to the next; text and
-// marks wholly outside the clip box are not drawn at all. A bitmap target draws the same in a
+// to GDI and back, the dearest step of a paint). A paint fills only the rectangles the device
+// shows (its clip box when they are many), so between them the bitmap keeps what earlier paints,
+// perhaps of another view, left there; the device's own clip keeps those pixels off the screen,
+// since the copy and the inversions are clipped to the same rectangles. Text and marks wholly
+// outside the clip box are not drawn at all. A bitmap target draws the same in a
 // child window as in a top-level one and has no device to lose; should the target still be lost,
 // it is made again and the window asked to paint once more.
 class CQVRenderDW : public CQVRender {

@@ -82,6 +82,7 @@ public:
         m_thread.join();
     }
     HWND Frame() const { return m_frame; }
+    CMainFrame* FrameObject() const { return m_frameObject; }
     HWND Child() const { return m_child; }
     HWND Worker() const { return m_worker; }
 
@@ -92,6 +93,7 @@ private:
         MessageLoop loop;
         g_appModule.AddMessageLoop(&loop);
         CMainFrame* frame = CQVMainFrameList::GetInstance()->CreateFrame();
+        m_frameObject = frame;
         m_frame = frame->CreateEx();
         m_child = CreatePlainChild(frame->GetMDIClient());
         m_worker = CreateActionWindow(&m_work);
@@ -106,6 +108,7 @@ private:
 
     std::function<void()> m_work;
     std::thread m_thread;
+    CMainFrame* m_frameObject = nullptr;
     HWND m_frame = nullptr;
     HWND m_child = nullptr;
     HWND m_worker = nullptr;
@@ -198,6 +201,53 @@ TEST(ExitAllThreadsTest, SessionEndNeverClosesTabsUnderRunningWork)
             EXPECT_FALSE(IsWindow(child)) << "the tabs of an idle frame close when the session ends";
         }
         EXPECT_EQ(c.expected, answer);
+        DestroyWindow(asker);
+    }
+}
+
+// The reason a refused log-off gives the system lasts only while the work that caused the
+// refusal goes on: it goes when the frame's thread is back in its loop, and a later log-off is
+// let through with no reason left, although no end of the session followed the refusal.
+TEST(ExitAllThreadsTest, TheReasonForARefusedLogOffGoesOnceTheWorkIsDone)
+{
+    InitTestAppModule();
+    struct Case {
+        const char* what;
+        bool askAgain;   // a second log-off is asked once the work is done
+    } cases[] = {
+        {"the frame's thread goes back to its loop", false},
+        {"a later log-off is asked", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND otherFrame = nullptr;
+        CMainFrame* frameObject = nullptr;
+        LRESULT answer = -1;
+        std::function<void()> askEndSession = [&] {
+            answer = SendMessageW(otherFrame, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        };
+        HWND asker = CreateActionWindow(&askEndSession);
+        std::atomic<bool> workDone{false};
+        std::atomic<bool> reasonDuringWork{false};
+        LoopFrameThread other([&] {
+            SendMessageW(asker, kAsk, 0, 0);
+            reasonDuringWork = frameObject->HasLogOffBlockReason();
+            workDone = true;
+        });
+        otherFrame = other.Frame();
+        frameObject = other.FrameObject();
+        PostMessageW(other.Worker(), kWork, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return workDone.load(); }));
+        EXPECT_EQ(FALSE, answer);
+        EXPECT_TRUE(reasonDuringWork) << "no reason was given while the work went on";
+        if (c.askAgain) {
+            askEndSession();
+            EXPECT_EQ(TRUE, answer);
+            EXPECT_FALSE(frameObject->HasLogOffBlockReason());
+        } else {
+            EXPECT_TRUE(PumpUntil([&] { return !frameObject->HasLogOffBlockReason(); }))
+                << "the reason outlived the work";
+        }
         DestroyWindow(asker);
     }
 }

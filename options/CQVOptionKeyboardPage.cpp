@@ -137,9 +137,11 @@ LRESULT CQVOptionKeyboardPage::OnAssign(WORD, WORD, HWND, BOOL&)
     // A single stroke takes the place of every two-stroke key that begins with it, and a pair
     // the place of the single stroke it begins with, so that no shortcut is left that can never
     // be pressed. A kept aside key of the same keys goes too: it would come back beside this one.
+    // The same key given back to its own command is no key lost, and nothing to tell.
     m_table.SetModified(true);
-    const CQVAccelItems kept = m_table.TakeKeys(keys);
-    m_keptTaken.insert(m_keptTaken.end(), kept.begin(), kept.end());
+    for (const CQVAccelItem& item : m_table.TakeKeys(keys))
+        if (!item.IsIdentical(keys))
+            m_keptTaken.push_back(item);
     m_table.RemoveShadowingStroke(keys);
     m_table.Append(keys);
     ShowCurrentKeys(command);
@@ -355,9 +357,14 @@ int CQVOptionKeyboardPage::Commit()
     // built-in keys back (no file): they stay, and this page's edits are made over them. A file
     // that is there but cannot be read holds nothing to keep and is replaced, as before. A whole
     // table the user chose (the built-in keys, an imported file) is written as chosen.
+    // The merged list stays only once it is saved: a failed save leaves the page's own keys for
+    // the next try, which reads the file again.
+    const CQVAccelItems own = m_table.GetAllItems();
     CQVAccelItems saved;
-    if (!m_replaced && CQVAccelTable::ReadSavedItems(folder, saved) && !AreIdenticalAccelItems(saved, m_base)) {
-        m_table.TakeItems(MergeAccelItems(m_base, m_table.GetAllItems(), saved));
+    const bool merged =
+            !m_replaced && CQVAccelTable::ReadSavedItems(folder, saved) && !AreIdenticalAccelItems(saved, m_base);
+    if (merged) {
+        m_table.TakeItems(MergeAccelItems(m_base, own, saved));
         FillShortcutList();
         ShowCurrentKeys(m_chooser.GetSelectedCommand());
     }
@@ -379,6 +386,11 @@ int CQVOptionKeyboardPage::Commit()
     if (FAILED(m_table.SaveTo(folder))) {
         // The copy stays changed and the dialog open, so the next Apply or OK tries again;
         // nothing reached the frame.
+        if (merged) {
+            m_table.TakeItems(own);
+            FillShortcutList();
+            ShowCurrentKeys(m_chooser.GetSelectedCommand());
+        }
         AskOrTell(m_hWnd, IDS_QV_KEY_SAVE_FAILED, file, MB_OK | MB_ICONWARNING);
         return kStoreFailedTold;
     }

@@ -441,13 +441,13 @@ void CQVAccelTable::LoadSaved(const std::wstring& folder)
 
 namespace {
 
-// Nothing by that name, nor the folder: not a file that could not be read.
+// Nothing by that name in a folder that is there. A folder that is gone (a removed stick, a
+// renamed folder) says nothing about the keys it held: it is a read that failed.
 bool IsAbsent(const std::wstring& path)
 {
     if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
         return false;
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace
@@ -496,9 +496,12 @@ HRESULT CQVAccelTable::SaveTo(const std::wstring& folder)
         if (!ReplaceFileContents(path, data.data(), data.size()))
             return E_FAIL;
     }
-    // The older file is kept under another name, so that it is not read again in place of these.
+    // The older file is kept under another name, so that it is not read again in place of these;
+    // one left in place would bring its keys back at the next start, so that is a failed save.
     const std::wstring legacy = folder + kLegacyAccelFileName;
-    MoveFileW(legacy.c_str(), (legacy + L".bak").c_str());
+    if (!MoveFileExW(legacy.c_str(), (legacy + L".bak").c_str(), MOVEFILE_REPLACE_EXISTING) &&
+        GetLastError() != ERROR_FILE_NOT_FOUND)
+        return E_FAIL;
     return S_OK;
 }
 

@@ -676,6 +676,65 @@ TEST_F(CustomisePageTest, KeysRestoredInAnotherWindowStayWhenThisPageApplies)
     }
 }
 
+// A settings folder that is gone for a while (a removed stick, a renamed folder) is no sign of
+// restored keys: the save fails and is told, and the next Apply, with the folder back, writes
+// this page's own keys with the edit, not the built-in ones.
+TEST_F(CustomisePageTest, AnEditAppliedWhileTheSettingsFolderIsGoneKeepsTheOwnKeys)
+{
+    const CQVAccelItems custom = {Binding(57601, 'K', true), Binding(32771, 'W', true)};
+    CQVAccelItems expected = custom;
+    expected.push_back(Binding(kSave, VK_F5, false));
+    m_host.shortcuts = custom;
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{false, VK_F5}});
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    const std::wstring folder = m_dir.Path().substr(0, m_dir.Path().size() - 1), aside = folder + L"-aside";
+    ASSERT_TRUE(MoveFileW(folder.c_str(), aside.c_str()));
+    const bool appliedWithoutFolder = m_dialog->Apply();
+    ASSERT_TRUE(MoveFileW(aside.c_str(), folder.c_str()));
+    EXPECT_FALSE(appliedWithoutFolder);
+    EXPECT_EQ(Answers().boxes.size(), 1u);
+    ASSERT_TRUE(m_dialog->Apply());
+    CQVAccelTable after(1);
+    ASSERT_EQ(after.LoadFile(m_dir / L"accelerator2.dat"), S_OK);
+    EXPECT_TRUE(AreIdenticalAccelItems(after.GetItems(), expected));
+    EXPECT_TRUE(AreIdenticalAccelItems(m_host.applied, expected));
+}
+
+// A kept aside pair given back to its own command once a first stroke is free is no key lost:
+// nothing to tell, and the key is there once.
+TEST_F(CustomisePageTest, AKeptPairGivenBackToItsOwnCommandIsKeptOnceWithoutAWord)
+{
+    CQVAccelItems items = ManyPairs(QV_ACCEL_MAX_FIRST_STROKES);
+    const CQVAccelItem kept = Binding(kSave, VK_F7, true, 'X', true);
+    items.push_back(kept);
+    m_host.shortcuts = items;
+    Open();
+    auto& page = PageOf<CQVOptionKeyboardPage>(kKeyboardPage);
+    ASSERT_EQ(page.GetTable().GetLeftOut().size(), 1u);
+    ChooseCommand(kKeyboardPage, 0, kSave);
+    PressKeys(page, {{false, 'A'}});
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    PressKeys(page, {{true, VK_F7}, {true, 'X'}});
+    ASSERT_EQ(page.Capture().GetStrokeCount(), 2);
+    Command(kKeyboardPage, IDC_QV_KEY_ASSIGN);
+    ASSERT_TRUE(m_dialog->Apply());
+    EXPECT_TRUE(Answers().boxes.empty());
+    const auto holders = [&](const CQVAccelItems& list) {
+        std::vector<int> commands;
+        for (const CQVAccelItem& item : list)
+            if (item.IsSameKeys(kept))
+                commands.push_back(item.command);
+        return commands;
+    };
+    EXPECT_EQ(holders(m_host.applied), std::vector<int>{kSave});
+    CQVAccelTable saved(1);
+    ASSERT_EQ(saved.LoadFile(m_dir / L"accelerator2.dat"), S_OK);
+    EXPECT_EQ(holders(saved.GetAllItems()), std::vector<int>{kSave});
+}
+
 // A pair kept aside, given again to another command once a first stroke is free, comes back
 // once, under that command; the user is told the kept one went.
 TEST_F(CustomisePageTest, AKeptPairAssignedAgainComesBackOnceUnderTheNewCommand)

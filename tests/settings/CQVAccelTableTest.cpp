@@ -407,11 +407,19 @@ TEST(CQVAccelTableTest, SavesBesideTheOldFileAndKeepsItWhenTheWriteFails)
     ASSERT_EQ(S_OK, back.LoadFile(path));
     EXPECT_TRUE(AreIdenticalAccelItems(Reordered(), back.GetItems()));
 
-    // An existing ".bak" is not replaced.
+    // An older file put back in place goes aside over the earlier ".bak", so that its keys do not
+    // come back at the next start; one that cannot go aside is a failed save.
     ASSERT_TRUE(WriteBytes(legacy, "newer"));
     ASSERT_EQ(S_OK, table.SaveTo(folder.Path()));
+    EXPECT_EQ("<missing>", ReadBytes(legacy));
+    EXPECT_EQ("newer", ReadBytes(legacy + L".bak"));
+    ASSERT_TRUE(DeleteFileW((legacy + L".bak").c_str()));
+    ASSERT_TRUE(CreateDirectoryW((legacy + L".bak").c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(legacy, "newer"));
+    EXPECT_EQ(E_FAIL, table.SaveTo(folder.Path()));
     EXPECT_EQ("newer", ReadBytes(legacy));
-    EXPECT_EQ("old", ReadBytes(legacy + L".bak"));
+    RemoveDirectoryW((legacy + L".bak").c_str());
+    ASSERT_EQ(S_OK, table.SaveTo(folder.Path()));
 
     // Failed writes: the old file stays byte for byte and the save says so.
     const std::string before = ReadBytes(path);

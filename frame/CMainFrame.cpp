@@ -29,6 +29,7 @@
 #include "chrome/CQVMouseHook.h"
 #include "options/CQVFormatConfigDlg.h"
 #include "options/CQVOptionDlg.h"
+#include "frame/CQVExitAllWaitDlg.h"
 #include "frame/CQVFrameOptionHost.h"
 #include "options/OptionsUi.h"
 #include "platform/AppModule.h"
@@ -392,6 +393,9 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg)
 {
     if (!msg)
         return FALSE;
+    // The exit-all's notice takes its own keys (Esc, Enter) while the frame is disabled.
+    if (m_pExitAllWait && m_pExitAllWait->m_hWnd && m_pExitAllWait->IsDialogMessage(msg))
+        return TRUE;
     // The menu bar's keys (Alt, F10, its access keys and its keyboard mode) come before any other.
     if (m_pCommandBar && m_pCommandBar->PreTranslateMessage(msg))
         return TRUE;
@@ -742,11 +746,7 @@ LRESULT CMainFrame::ExitSelf()
         m_bReallyClose = false;
         // The user's Cancel also calls off this frame's own exit-all, waiting to ask a busy frame
         // again or to exit last: no frame closes after it, and this frame takes input again.
-        KillTimer(kExitAllTimer);
-        KillTimer(kExitSelfTimer);
-        m_exitAllAsked.clear();
-        ::EnableWindow(m_hWnd, TRUE);
-        m_bExitingAll = false;
+        CallOffExitAll();
         return E_FAIL;
     }
     PostMessage(WM_CLOSE);
@@ -1023,21 +1023,37 @@ void CMainFrame::ExitAll()
             return;
         if (answer == kExitLater) {
             // That frame is busy on its own thread: the walk goes on from it shortly, this frame
-            // staying disabled meanwhile; the frames that agreed are not asked again.
+            // staying disabled meanwhile; the frames that agreed are not asked again. The notice
+            // says which frame holds it up, and its Cancel calls the exit-all off.
+            if (!m_pExitAllWait)
+                m_pExitAllWait = std::make_unique<CQVExitAllWaitDlg>([this] { CallOffExitAll(); });
+            m_pExitAllWait->Show(self, e.window);
             SetTimer(kExitAllTimer, kExitAllRetryMs);
             return;
         }
         if (static_cast<LONG_PTR>(answer) < 0) {
-            m_exitAllAsked.clear();
-            m_bExitingAll = false;
-            ::EnableWindow(self, TRUE);
+            CallOffExitAll();
             return;
         }
         m_exitAllAsked.push_back(e.window);
     }
     m_exitAllAsked.clear();
+    // Enabled before the notice goes, so that the frame, not another program, is activated.
     ::EnableWindow(self, TRUE);
+    if (m_pExitAllWait)
+        m_pExitAllWait->Hide();
     SetTimer(kExitSelfTimer, USER_TIMER_MINIMUM);
+}
+
+void CMainFrame::CallOffExitAll()
+{
+    KillTimer(kExitAllTimer);
+    KillTimer(kExitSelfTimer);
+    m_exitAllAsked.clear();
+    m_bExitingAll = false;
+    ::EnableWindow(m_hWnd, TRUE);
+    if (m_pExitAllWait)
+        m_pExitAllWait->Hide();
 }
 
 LRESULT CMainFrame::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL&)

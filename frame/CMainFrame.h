@@ -54,6 +54,7 @@ CChildFrame* GetChildFrameOf(HWND child);
 IQVDroppedFiles* GetFrameDroppedFilesHandler();
 
 class CQVInputSupportWnd;
+class CQVExitAllWaitDlg;
 
 class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CUpdateCmdUI<CMainFrame>,
@@ -739,8 +740,11 @@ protected:
     // The first child window of the MDI client, for when the client has activated none.
     HWND FirstChild() const;
     // Asks every other frame to exit (ID_APP_EXIT), then exits itself; a refusal stops it. A frame
-    // answering kExitLater is busy on its own thread and is asked again shortly.
+    // answering kExitLater is busy on its own thread and is asked again shortly, a notice naming it
+    // meanwhile, whose Cancel calls the exit-all off.
     void ExitAll();
+    // Stops this frame's exit-all: nothing more is asked or closed, and the frame takes input again.
+    void CallOffExitAll();
     // Saves the session and closes every tab, then the frame from its queue; E_FAIL when a tab
     // refused (the frame then stays).
     LRESULT ExitSelf();
@@ -825,6 +829,8 @@ protected:
     // This frame runs an exit-all walk, or closes at its end: it takes no hand-overs, since
     // what it opened now would close with it.
     bool m_bExitingAll = false;
+    // Shown while the exit-all waits for a busy frame; made on first use, kept with the frame.
+    std::unique_ptr<CQVExitAllWaitDlg> m_pExitAllWait;
     std::unique_ptr<CQVFileCharCodeConvertThread> m_pConvertThread;
     std::unique_ptr<CQVInputSupportWnd> m_pCompletion;  // deleted with the frame, after its views
     std::unique_ptr<CFolderConvertOutput> m_pConvertOutput;

@@ -18,6 +18,9 @@
 #define IDC_UPDATE_MESSAGE 1386
 #define IDC_UPDATE_NOTICE_PLACE 1251
 #define IDC_UPDATE_ICON 1252
+// The exit-all's notice of the frame it waits for, and its line naming that frame.
+#define IDD_EXIT_ALL_WAIT 307
+#define IDC_EXIT_ALL_WAIT_WINDOW 1001
 #define IDS_UPDATE_FOUND 106           // "...最新バージョンは %s です。..."
 #define IDS_UPDATE_LATEST 107          // "...現在ご利用の Vemo は最新バージョンです。"
 #define IDS_UPDATE_ASK_NOTICE 108      // "アップデート通知を有効にしますか？"

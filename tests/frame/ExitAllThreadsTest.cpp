@@ -15,6 +15,7 @@
 #include "platform/DispatchState.h"
 #include "platform/MessageLoop.h"
 #include "resources/MainFrameIds.h"
+#include "tests/support/SaveBitmap.h"
 
 namespace {
 
@@ -276,6 +277,93 @@ TEST(ExitAllThreadsTest, TheAskingFrameExitsOnlyOnceItsOwnWorkIsDone)
     EXPECT_TRUE(tabOutlivedWork) << "the tab was closed under the work that was using it";
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame.hwnd()); })) << "the frame did not close after the work";
     DestroyWindow(worker);
+}
+
+// The visible window of this thread that `owner` owns, made from a dialog template; null if none.
+HWND FindOwnedDialog(HWND owner)
+{
+    struct Search {
+        HWND owner;
+        HWND found;
+    } search = {owner, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND h, LPARAM l) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(l);
+        wchar_t name[16] = {};
+        GetClassNameW(h, name, ARRAYSIZE(name));
+        if (GetWindow(h, GW_OWNER) == s->owner && IsWindowVisible(h) && wcscmp(name, L"#32770") == 0) {
+            s->found = h;
+            return FALSE;
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring WindowText(HWND window)
+{
+    wchar_t text[260] = {};
+    GetWindowTextW(window, text, ARRAYSIZE(text));
+    return text;
+}
+
+// While the exit-all waits for a frame busy on its own thread, a notice names that frame (its
+// caption names its document). Cancel there calls the exit-all off: the busy frame and its tab
+// stay once its work is done, and the asking frame takes input again. Without a Cancel the notice
+// goes as the exit-all goes on, and every frame closes.
+TEST(ExitAllThreadsTest, AWaitForABusyFrameNamesItAndCanBeCancelled)
+{
+    InitTestAppModule();
+    struct Case {
+        const char* what;
+        bool cancel;
+    } cases[] = {
+        {"the user cancels the wait", true},
+        {"the busy frame's work ends", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedFrame<> frame;
+        std::function<void()> startExitAll = [&] { SendMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0); };
+        HWND asker = CreateActionWindow(&startExitAll);
+        std::atomic<bool> release{false};
+        std::atomic<bool> workDone{false};
+        LoopFrameThread other([&] {
+            // The work starts the exit-all, then goes on (a dialog the user has open) until released.
+            SendMessageW(asker, kAsk, 0, 0);
+            PumpUntil([&] { return release.load(); });
+            workDone = true;
+        });
+        // A failed check still lets the work end, so that the thread can be joined.
+        struct Release {
+            std::atomic<bool>& flag;
+            ~Release() { flag = true; }
+        } releaseAtEnd{release};
+        SetWindowTextW(other.Frame(), L"Vemo - [busy.txt]");
+        PostMessageW(other.Worker(), kWork, 0, 0);
+        HWND notice = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return (notice = FindOwnedDialog(frame.hwnd())) != nullptr; }, 10000))
+            << "no notice while the exit-all waits";
+        EXPECT_EQ(WindowText(other.Frame()), WindowText(GetDlgItem(notice, IDC_EXIT_ALL_WAIT_WINDOW)));
+        EXPECT_FALSE(IsWindowEnabled(frame.hwnd()));
+        SaveWindowPicture(notice, L"exit-all-wait.bmp");
+        if (c.cancel) {
+            SendMessageW(GetDlgItem(notice, IDCANCEL), BM_CLICK, 0, 0);
+            EXPECT_FALSE(IsWindow(notice));
+            EXPECT_TRUE(IsWindowEnabled(frame.hwnd())) << "the frame stays disabled after the Cancel";
+            release = true;
+            ASSERT_TRUE(PumpUntil([&] { return workDone.load(); }));
+            const DWORD start = GetTickCount();
+            PumpUntil([&] { return !IsWindow(other.Frame()) || GetTickCount() - start > 500; });
+            EXPECT_TRUE(IsWindow(other.Child())) << "the exit-all went on after the Cancel";
+            EXPECT_TRUE(IsWindow(frame.hwnd()));
+        } else {
+            release = true;
+            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(other.Frame()) && !IsWindow(frame.hwnd()); }))
+                << "the exit-all did not close every frame";
+            EXPECT_FALSE(IsWindow(notice));
+        }
+        DestroyWindow(asker);
+    }
 }
 
 // A tab that refuses to close while `g_refuseClose` is set, as one whose "save changes?" the user

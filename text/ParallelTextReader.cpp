@@ -21,6 +21,7 @@ constexpr size_t kDefaultMostRunBytes = 1024 * 1024;
 constexpr size_t kReadUnits = 32 * 1024;
 std::atomic<size_t> s_firstRunBytes{0};
 std::atomic<size_t> s_mostRunBytes{0};
+std::atomic<ParallelTextReader::CutHook> s_cutHook{nullptr};
 
 // An empty read while data remains is not the end; a reader that stays stuck ends the reading.
 constexpr int kStuckReads = 64;
@@ -53,6 +54,8 @@ void ParallelTextReader::SetRunBytesForTesting(size_t first, size_t most)
     s_firstRunBytes.store(first, std::memory_order_relaxed);
     s_mostRunBytes.store(most, std::memory_order_relaxed);
 }
+
+void ParallelTextReader::SetCutHookForTesting(CutHook hook) { s_cutHook.store(hook); }
 
 size_t ParallelTextReader::RunBytes(size_t index) const
 {
@@ -208,9 +211,11 @@ void ParallelTextReader::Work()
         if (!scratch.buffer) {
             run->error = ERROR_NOT_ENOUGH_MEMORY;
         } else if (m_inRuns) {
+            if (const CutHook hook = s_cutHook.load())
+                hook(from, to);
             try {
                 std::unique_ptr<TextFileRPimpl> reader = m_reader.MakeRunReader(from, to);
-                ReadRun(*reader, to >= size ? SIZE_MAX : to, *run, scratch);
+                ReadRun(*reader, to >= size ? SIZE_MAX : to, to >= size, *run, scratch);
                 exact = reader->IsExact();
             } catch (const std::bad_alloc&) {
                 run->error = ERROR_NOT_ENOUGH_MEMORY;
@@ -218,7 +223,7 @@ void ParallelTextReader::Work()
         } else {
             // One worker reads on with the file's own reader.
             TextFileRPimpl& reader = *m_reader.GetReader();
-            ReadRun(reader, from + RunBytes(index), *run, scratch);
+            ReadRun(reader, from + RunBytes(index), true, *run, scratch);
         }
 
         AcquireSRWLockExclusive(&m_lock);
@@ -235,7 +240,7 @@ void ParallelTextReader::Work()
     }
 }
 
-void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, Run& run, RunScratch& scratch) const
+void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool final, Run& run, RunScratch& scratch) const
 {
     wchar_t* const buffer = scratch.buffer.get();
     std::vector<wchar_t>& longLine = scratch.longLine;
@@ -243,7 +248,10 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, Run& ru
     try {
         for (;;) {
             if (reader.GetStatus() == TextFileRPimpl::kStatusEnd) {
-                run.last = true;  // nothing after the last line end (a reader read to its end)
+                if (final)
+                    run.last = true;  // nothing after the last line end (a reader read to its end)
+                else
+                    run.error = ERROR_READ_FAULT;  // the bytes changed since the run was cut
                 break;
             }
             int32_t eol = QV_EOL_NONE;
@@ -263,6 +271,13 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, Run& ru
                 longLine.insert(longLine.end(), buffer, buffer + n);
                 if (!lineDone)
                     continue;
+            }
+            if (eol == QV_EOL_NONE && !final) {
+                // The line end the run was cut after is gone: the file changed under the
+                // reading. The rest of the file is not here, so the reading fails.
+                std::vector<wchar_t>().swap(longLine);
+                run.error = ERROR_READ_FAULT;
+                break;
             }
             const wchar_t* text = longLine.empty() ? buffer : longLine.data();
             const size_t length = longLine.empty() ? n : longLine.size();

@@ -38,7 +38,8 @@ public:
         int32_t widest = 0;           // the most character cells a line takes (tab width as given)
         bool mixed = false;           // a line end differs from the expected kind
         bool last = false;            // the run's last line is the text's last (no line end closed it)
-        DWORD error = ERROR_SUCCESS;  // why reading stopped in this run (memory, a stuck reader)
+        DWORD error = ERROR_SUCCESS;  // why reading stopped in this run (memory, a stuck reader,
+                                      // bytes that changed since the run was cut)
     };
 
     // Starts workers threads (at least one) on reader, which stands at its start. expectedEol:
@@ -69,6 +70,10 @@ public:
     // Sizes of the first run and of the largest, in bytes (the default when 0). Tests set them
     // small so that a run ends at every line end where one can.
     static void SetRunBytesForTesting(size_t first, size_t most);
+    // Called on a worker with the bytes [from, to) of each run once it is cut, before it is read
+    // (nullptr: none). Tests change the bytes there as another program might.
+    using CutHook = void (*)(size_t from, size_t to);
+    static void SetCutHookForTesting(CutHook hook);
 
 private:
     struct Slot {
@@ -78,7 +83,10 @@ private:
     static DWORD WINAPI WorkerProc(void* self);
     void Work();
     // Reads lines into run until the first line end at or past softEnd, or the end of the data.
-    void ReadRun(class TextFileRPimpl& reader, size_t softEnd, Run& run, struct RunScratch& scratch) const;
+    // final: the reader's data ends where the text does; otherwise the run was cut after a line
+    // end, and data that ends without one fails the run (the bytes changed since the cut).
+    void ReadRun(class TextFileRPimpl& reader, size_t softEnd, bool final, Run& run,
+                 struct RunScratch& scratch) const;
     size_t RunBytes(size_t index) const;
 
     TextFileR& m_reader;

@@ -2,6 +2,7 @@
 // reading the whole text gives, in every code, with a run cut at every line end where one can be.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
 #include <vector>
@@ -133,6 +134,51 @@ TEST(ParallelTextReader, ALongLineIsMadeWhole)
     EXPECT_EQ(parallel.lines[1].eol, QV_EOL_LF);
     EXPECT_EQ(parallel.lines[2].text, L"last");
     EXPECT_TRUE(parallel.mixed);
+}
+
+// The bytes a cut hook changes, and whether it changed them yet.
+uint8_t* s_changing = nullptr;
+size_t s_changeFrom = 0;
+std::atomic<bool> s_changed{false};
+
+// Another program rewrites the line end that closes a run in the middle of the file after the
+// run was cut there: the run ends without its line end. The reading must fail rather than take
+// that line for the file's last and drop the rest of the file.
+TEST(ParallelTextReader, AMiddleRunThatLostItsLineEndFailsTheReading)
+{
+    const struct {
+        int code;
+        bool wide;
+    } cases[] = {{QV_CP_SJIS, false}, {QV_CP_UTF16LE, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        Bytes bytes;
+        for (int i = 0; i < 3000; ++i) {
+            for (char ch : "line " + std::to_string(i) + "\n") {
+                bytes.push_back(static_cast<uint8_t>(ch));
+                if (c.wide)
+                    bytes.push_back(0);
+            }
+        }
+        s_changing = bytes.data();
+        s_changeFrom = bytes.size() / 2;
+        s_changed = false;
+        ParallelTextReader::SetCutHookForTesting([](size_t from, size_t to) {
+            // LF becomes 'x' (Shift_JIS); in UTF-16LE the LF unit becomes U+010A.
+            if (from > s_changeFrom && !s_changed.exchange(true))
+                s_changing[to - 1] = s_changing[to - 1] == '\n' ? 'x' : 1;
+        });
+        ParallelTextReader::SetRunBytesForTesting(1, 1);
+        const Reading reading = ReadInRuns(bytes, c.code, 8);
+        ParallelTextReader::SetRunBytesForTesting(0, 0);
+        ParallelTextReader::SetCutHookForTesting(nullptr);
+        ASSERT_TRUE(s_changed);
+        EXPECT_EQ(reading.error, static_cast<DWORD>(ERROR_READ_FAULT));
+        ASSERT_FALSE(reading.lines.empty());
+        EXPECT_NE(reading.lines.back().eol, QV_EOL_NONE);  // no line taken for the last
+        EXPECT_LT(reading.lines.size(), 3000u);
+        EXPECT_GT(reading.lines.size(), 1000u);  // the lines before that run stay
+    }
 }
 
 // Dropping a reader before its last run deletes every line it made and gives their blocks back.

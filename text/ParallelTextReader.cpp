@@ -106,6 +106,7 @@ ParallelTextReader::~ParallelTextReader()
 
 void ParallelTextReader::Stop()
 {
+    m_abandon.store(true, std::memory_order_relaxed);
     AcquireSRWLockExclusive(&m_lock);
     m_stop = true;
     ReleaseSRWLockExclusive(&m_lock);
@@ -252,6 +253,10 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool fi
                     run.last = true;  // nothing after the last line end (a reader read to its end)
                 else
                     run.error = ERROR_READ_FAULT;  // the bytes changed since the run was cut
+                break;
+            }
+            if (m_abandon.load(std::memory_order_relaxed)) {
+                run.error = ERROR_OPERATION_ABORTED;  // nobody takes this run any more
                 break;
             }
             int32_t eol = QV_EOL_NONE;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,7 +23,8 @@ class TextFileR;
 // read the text's bytes and their own readers and carvers, and make the lines of the runs they
 // took. What passes between them goes under m_lock: where the next run starts, the runs taken and
 // finished (each run's result is the worker's until it is marked done, the owner's afterwards),
-// the first failure and stopping. The TextFileR and its bytes must outlive the object, and
+// the first failure and stopping. Stop also sets m_abandon, an atomic that workers read without
+// the lock while they read a run, so that a run being read ends soon. The TextFileR and its bytes must outlive the object, and
 // nobody else may read with it meanwhile.
 class ParallelTextReader {
 public:
@@ -53,7 +55,7 @@ public:
     // Waits for the next run and moves it into run. False once the last run was handed over, or
     // after a run that failed, or after Stop.
     bool Next(Run& run);
-    // Workers take no more runs; a run being read is finished and dropped.
+    // Workers take no more runs; a run being read is ended at its next read and dropped.
     void Stop();
 
     // The workers that read (one when the text does not read in runs). Zero when none could be
@@ -102,6 +104,8 @@ private:
     size_t m_nextStart = 0;      // where the next run starts (under m_lock)
     bool m_allTaken = false;     // the last run was taken (under m_lock)
     bool m_stop = false;         // (under m_lock)
+    // Set by Stop (the owner): a worker ends the run it reads at the next read (no lock).
+    std::atomic<bool> m_abandon{false};
     bool m_inexact = false;      // (under m_lock)
     DWORD m_failure = ERROR_SUCCESS;  // a run could not be begun (under m_lock)
     DWORD m_error = ERROR_SUCCESS;    // what GetError answers (owner only)

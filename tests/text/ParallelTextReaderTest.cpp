@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -118,6 +119,42 @@ TEST(ParallelTextReader, RunsReadAsOneReaderInEveryCode)
         }
     }
     ParallelTextReader::SetRunBytesForTesting(0, 0);
+}
+
+// Texts whose lines end in CR alone or in LF CR are cut into runs too, with the run sizes a load
+// uses, and read as one reader reads them.
+TEST(ParallelTextReader, CrOnlyAndLfCrTextsAreReadInRuns)
+{
+    const struct {
+        int code;
+        bool wide;
+        const char* eol;
+    } cases[] = {
+        {QV_CP_SJIS, false, "\r"},
+        {QV_CP_SJIS, false, "\n\r"},
+        {QV_CP_UTF16LE, true, "\r"},
+        {QV_CP_UTF16LE, true, "\n\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " line end of " << strlen(c.eol) << " bytes");
+        Bytes bytes;
+        for (int i = 0; bytes.size() < 4 * 1024 * 1024; ++i) {
+            // A lead byte (Shift_JIS) or a high unit before the line end, as a character might end.
+            // Some text units in UTF-16 have a high byte (U+3082 and so on).
+            const std::string text = "line " + std::to_string(i) + (i % 7 ? "" : "\x82");
+            const std::string line = text + c.eol;
+            for (size_t k = 0; k < line.size(); ++k) {
+                bytes.push_back(static_cast<uint8_t>(line[k]));
+                if (c.wide)
+                    bytes.push_back(k < text.size() && i % 11 == 0 ? 0x30 : 0);
+            }
+        }
+        const Reading parallel = ReadInRuns(bytes, c.code, 8);
+        const Reading one = ReadInRuns(bytes, c.code, 1);
+        EXPECT_GT(parallel.runs, 1u);
+        ASSERT_EQ(parallel.lines, one.lines);
+        EXPECT_EQ(parallel.error, static_cast<DWORD>(ERROR_SUCCESS));
+    }
 }
 
 // A line longer than the read buffer arrives in pieces and is still made once, whole, also when

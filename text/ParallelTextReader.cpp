@@ -23,6 +23,9 @@ std::atomic<size_t> s_firstRunBytes{0};
 std::atomic<size_t> s_mostRunBytes{0};
 std::atomic<ParallelTextReader::CutHook> s_cutHook{nullptr};
 
+// Runs a worker may have taken ahead of the owner, per worker: one it reads and one waiting.
+constexpr size_t kRunsAheadPerWorker = 2;
+
 // An empty read while data remains is not the end; a reader that stays stuck ends the reading.
 constexpr int kStuckReads = 64;
 
@@ -85,6 +88,7 @@ ParallelTextReader::ParallelTextReader(TextFileR& reader, int workers, int32_t e
             break;
         }
     }
+    m_runsAhead = kRunsAheadPerWorker * static_cast<size_t>(wanted);
     for (int i = 0; i < wanted; ++i) {
         HANDLE thread = CreateThread(nullptr, 64 * 1024, &WorkerProc, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (!thread)
@@ -109,6 +113,7 @@ void ParallelTextReader::Stop()
     m_abandon.store(true, std::memory_order_relaxed);
     AcquireSRWLockExclusive(&m_lock);
     m_stop = true;
+    WakeAllConditionVariable(&m_runHanded);
     ReleaseSRWLockExclusive(&m_lock);
     m_ended = true;
 }
@@ -141,6 +146,8 @@ bool ParallelTextReader::Next(Run& run)
     }
     std::unique_ptr<Run> done = std::move(m_slots[m_handed].run);
     ++m_handed;
+    m_handedShared = m_handed;
+    WakeAllConditionVariable(&m_runHanded);
     ReleaseSRWLockExclusive(&m_lock);
     run.lines.swap(done->lines);
     run.widest = done->widest;
@@ -176,6 +183,10 @@ void ParallelTextReader::Work()
         Run* run = made.get();
         size_t from = 0, to = 0;
         AcquireSRWLockExclusive(&m_lock);
+        // The runs taken but not handed over stay few, so that the lines and line tables of
+        // finished runs do not pile up ahead of the owner.
+        while (!m_stop && !m_allTaken && m_slots.size() - m_handedShared >= m_runsAhead)
+            SleepConditionVariableSRW(&m_runHanded, &m_lock, INFINITE, 0);
         if (m_stop || m_allTaken) {
             ReleaseSRWLockExclusive(&m_lock);
             break;

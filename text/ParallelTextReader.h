@@ -21,10 +21,12 @@ class TextFileR;
 //
 // Threads: the thread that made the object owns it and alone calls Next and Stop. The workers
 // read the text's bytes and their own readers and carvers, and make the lines of the runs they
-// took. What passes between them goes under m_lock: where the next run starts, the runs taken and
+// took. What passes between them goes under m_lock: where the next run starts, the runs taken,
+// handed over (a worker waits while two runs a worker are taken and not yet handed over) and
 // finished (each run's result is the worker's until it is marked done, the owner's afterwards),
 // the first failure and stopping. Stop also sets m_abandon, an atomic that workers read without
-// the lock while they read a run, so that a run being read ends soon. The TextFileR and its bytes must outlive the object, and
+// the lock while they read a run, so that a run being read ends soon. m_runsAhead is set before
+// the workers start and never changes. The TextFileR and its bytes must outlive the object, and
 // nobody else may read with it meanwhile.
 class ParallelTextReader {
 public:
@@ -97,9 +99,11 @@ private:
     const bool m_inRuns;  // runs have readers of their own
     HANDLE m_threads[8] = {};
     int m_threadCount = 0;
+    size_t m_runsAhead = 0;  // the most runs taken and not handed over
 
     SRWLOCK m_lock = SRWLOCK_INIT;
     CONDITION_VARIABLE m_runDone = CONDITION_VARIABLE_INIT;  // a worker finished a run (under m_lock)
+    CONDITION_VARIABLE m_runHanded = CONDITION_VARIABLE_INIT;  // Next handed a run over, or Stop (under m_lock)
     std::vector<Slot> m_slots;   // by run index (under m_lock)
     size_t m_nextStart = 0;      // where the next run starts (under m_lock)
     bool m_allTaken = false;     // the last run was taken (under m_lock)
@@ -110,5 +114,6 @@ private:
     DWORD m_failure = ERROR_SUCCESS;  // a run could not be begun (under m_lock)
     DWORD m_error = ERROR_SUCCESS;    // what GetError answers (owner only)
     size_t m_handed = 0;         // runs handed over by Next (owner only)
+    size_t m_handedShared = 0;   // m_handed as the workers see it (under m_lock)
     bool m_ended = false;        // Next answered false (owner only)
 };

@@ -218,6 +218,32 @@ TEST(ParallelTextReader, AMiddleRunThatLostItsLineEndFailsTheReading)
     }
 }
 
+std::atomic<int> s_cuts{0};
+
+// Workers take only a few runs ahead of an owner that does not take them.
+TEST(ParallelTextReader, WorkersWaitForAnOwnerThatFallsBehind)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    const Bytes bytes(text.begin(), text.end());
+    TextFileR file(QV_CP_SJIS, 932);
+    ASSERT_TRUE(file.CreateReader(bytes.data(), bytes.size()));
+    s_cuts = 0;
+    ParallelTextReader::SetCutHookForTesting([](size_t, size_t) { ++s_cuts; });
+    ParallelTextReader::SetRunBytesForTesting(1, 1);
+    {
+        ParallelTextReader reader(file, 4, QV_EOL_LF, 4);
+        ParallelTextReader::Run run;
+        ASSERT_TRUE(reader.Next(run));
+        Sleep(300);  // time enough for the workers to read on, were they let
+        EXPECT_LE(s_cuts, 1 + 2 * reader.GetWorkerCount());
+        EXPECT_TRUE(reader.Next(run));
+    }
+    ParallelTextReader::SetRunBytesForTesting(0, 0);
+    ParallelTextReader::SetCutHookForTesting(nullptr);
+}
+
 // Dropping a reader before its last run deletes every line it made and gives their blocks back.
 TEST(ParallelTextReader, StoppingEarlyLeavesNothingBehind)
 {

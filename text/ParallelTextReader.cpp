@@ -21,6 +21,10 @@ constexpr size_t kDefaultMostRunBytes = 1024 * 1024;
 constexpr size_t kReadUnits = 32 * 1024;
 std::atomic<size_t> s_firstRunBytes{0};
 std::atomic<size_t> s_mostRunBytes{0};
+std::atomic<ParallelTextReader::CutHook> s_cutHook{nullptr};
+
+// Runs a worker may have taken ahead of the owner, per worker: one it reads and one waiting.
+constexpr size_t kRunsAheadPerWorker = 2;
 
 // An empty read while data remains is not the end; a reader that stays stuck ends the reading.
 constexpr int kStuckReads = 64;
@@ -54,6 +58,8 @@ void ParallelTextReader::SetRunBytesForTesting(size_t first, size_t most)
     s_mostRunBytes.store(most, std::memory_order_relaxed);
 }
 
+void ParallelTextReader::SetCutHookForTesting(CutHook hook) { s_cutHook.store(hook); }
+
 size_t ParallelTextReader::RunBytes(size_t index) const
 {
     size_t first = s_firstRunBytes.load(std::memory_order_relaxed);
@@ -82,6 +88,7 @@ ParallelTextReader::ParallelTextReader(TextFileR& reader, int workers, int32_t e
             break;
         }
     }
+    m_runsAhead = kRunsAheadPerWorker * static_cast<size_t>(wanted);
     for (int i = 0; i < wanted; ++i) {
         HANDLE thread = CreateThread(nullptr, 64 * 1024, &WorkerProc, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (!thread)
@@ -103,8 +110,10 @@ ParallelTextReader::~ParallelTextReader()
 
 void ParallelTextReader::Stop()
 {
+    m_abandon.store(true, std::memory_order_relaxed);
     AcquireSRWLockExclusive(&m_lock);
     m_stop = true;
+    WakeAllConditionVariable(&m_runHanded);
     ReleaseSRWLockExclusive(&m_lock);
     m_ended = true;
 }
@@ -137,6 +146,8 @@ bool ParallelTextReader::Next(Run& run)
     }
     std::unique_ptr<Run> done = std::move(m_slots[m_handed].run);
     ++m_handed;
+    m_handedShared = m_handed;
+    WakeAllConditionVariable(&m_runHanded);
     ReleaseSRWLockExclusive(&m_lock);
     run.lines.swap(done->lines);
     run.widest = done->widest;
@@ -172,6 +183,10 @@ void ParallelTextReader::Work()
         Run* run = made.get();
         size_t from = 0, to = 0;
         AcquireSRWLockExclusive(&m_lock);
+        // The runs taken but not handed over stay few, so that the lines and line tables of
+        // finished runs do not pile up ahead of the owner.
+        while (!m_stop && !m_allTaken && m_slots.size() - m_handedShared >= m_runsAhead)
+            SleepConditionVariableSRW(&m_runHanded, &m_lock, INFINITE, 0);
         if (m_stop || m_allTaken) {
             ReleaseSRWLockExclusive(&m_lock);
             break;
@@ -208,9 +223,11 @@ void ParallelTextReader::Work()
         if (!scratch.buffer) {
             run->error = ERROR_NOT_ENOUGH_MEMORY;
         } else if (m_inRuns) {
+            if (const CutHook hook = s_cutHook.load())
+                hook(from, to);
             try {
                 std::unique_ptr<TextFileRPimpl> reader = m_reader.MakeRunReader(from, to);
-                ReadRun(*reader, to >= size ? SIZE_MAX : to, *run, scratch);
+                ReadRun(*reader, to >= size ? SIZE_MAX : to, to >= size, *run, scratch);
                 exact = reader->IsExact();
             } catch (const std::bad_alloc&) {
                 run->error = ERROR_NOT_ENOUGH_MEMORY;
@@ -218,7 +235,7 @@ void ParallelTextReader::Work()
         } else {
             // One worker reads on with the file's own reader.
             TextFileRPimpl& reader = *m_reader.GetReader();
-            ReadRun(reader, from + RunBytes(index), *run, scratch);
+            ReadRun(reader, from + RunBytes(index), true, *run, scratch);
         }
 
         AcquireSRWLockExclusive(&m_lock);
@@ -235,7 +252,7 @@ void ParallelTextReader::Work()
     }
 }
 
-void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, Run& run, RunScratch& scratch) const
+void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, bool final, Run& run, RunScratch& scratch) const
 {
     wchar_t* const buffer = scratch.buffer.get();
     std::vector<wchar_t>& longLine = scratch.longLine;
@@ -243,7 +260,14 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, Run& ru
     try {
         for (;;) {
             if (reader.GetStatus() == TextFileRPimpl::kStatusEnd) {
-                run.last = true;  // nothing after the last line end (a reader read to its end)
+                if (final)
+                    run.last = true;  // nothing after the last line end (a reader read to its end)
+                else
+                    run.error = ERROR_READ_FAULT;  // the bytes changed since the run was cut
+                break;
+            }
+            if (m_abandon.load(std::memory_order_relaxed)) {
+                run.error = ERROR_OPERATION_ABORTED;  // nobody takes this run any more
                 break;
             }
             int32_t eol = QV_EOL_NONE;
@@ -263,6 +287,13 @@ void ParallelTextReader::ReadRun(TextFileRPimpl& reader, size_t softEnd, Run& ru
                 longLine.insert(longLine.end(), buffer, buffer + n);
                 if (!lineDone)
                     continue;
+            }
+            if (eol == QV_EOL_NONE && !final) {
+                // The line end the run was cut after is gone: the file changed under the
+                // reading. The rest of the file is not here, so the reading fails.
+                std::vector<wchar_t>().swap(longLine);
+                run.error = ERROR_READ_FAULT;
+                break;
             }
             const wchar_t* text = longLine.empty() ? buffer : longLine.data();
             const size_t length = longLine.empty() ? n : longLine.size();

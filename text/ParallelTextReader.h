@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,9 +21,12 @@ class TextFileR;
 //
 // Threads: the thread that made the object owns it and alone calls Next and Stop. The workers
 // read the text's bytes and their own readers and carvers, and make the lines of the runs they
-// took. What passes between them goes under m_lock: where the next run starts, the runs taken and
+// took. What passes between them goes under m_lock: where the next run starts, the runs taken,
+// handed over (a worker waits while two runs a worker are taken and not yet handed over) and
 // finished (each run's result is the worker's until it is marked done, the owner's afterwards),
-// the first failure and stopping. The TextFileR and its bytes must outlive the object, and
+// the first failure and stopping. Stop also sets m_abandon, an atomic that workers read without
+// the lock while they read a run, so that a run being read ends soon. m_runsAhead is set before
+// the workers start and never changes. The TextFileR and its bytes must outlive the object, and
 // nobody else may read with it meanwhile.
 class ParallelTextReader {
 public:
@@ -38,7 +42,8 @@ public:
         int32_t widest = 0;           // the most character cells a line takes (tab width as given)
         bool mixed = false;           // a line end differs from the expected kind
         bool last = false;            // the run's last line is the text's last (no line end closed it)
-        DWORD error = ERROR_SUCCESS;  // why reading stopped in this run (memory, a stuck reader)
+        DWORD error = ERROR_SUCCESS;  // why reading stopped in this run (memory, a stuck reader,
+                                      // bytes that changed since the run was cut)
     };
 
     // Starts workers threads (at least one) on reader, which stands at its start. expectedEol:
@@ -52,7 +57,7 @@ public:
     // Waits for the next run and moves it into run. False once the last run was handed over, or
     // after a run that failed, or after Stop.
     bool Next(Run& run);
-    // Workers take no more runs; a run being read is finished and dropped.
+    // Workers take no more runs; a run being read is ended at its next read and dropped.
     void Stop();
 
     // The workers that read (one when the text does not read in runs). Zero when none could be
@@ -69,6 +74,10 @@ public:
     // Sizes of the first run and of the largest, in bytes (the default when 0). Tests set them
     // small so that a run ends at every line end where one can.
     static void SetRunBytesForTesting(size_t first, size_t most);
+    // Called on a worker with the bytes [from, to) of each run once it is cut, before it is read
+    // (nullptr: none). Tests change the bytes there as another program might.
+    using CutHook = void (*)(size_t from, size_t to);
+    static void SetCutHookForTesting(CutHook hook);
 
 private:
     struct Slot {
@@ -78,7 +87,10 @@ private:
     static DWORD WINAPI WorkerProc(void* self);
     void Work();
     // Reads lines into run until the first line end at or past softEnd, or the end of the data.
-    void ReadRun(class TextFileRPimpl& reader, size_t softEnd, Run& run, struct RunScratch& scratch) const;
+    // final: the reader's data ends where the text does; otherwise the run was cut after a line
+    // end, and data that ends without one fails the run (the bytes changed since the cut).
+    void ReadRun(class TextFileRPimpl& reader, size_t softEnd, bool final, Run& run,
+                 struct RunScratch& scratch) const;
     size_t RunBytes(size_t index) const;
 
     TextFileR& m_reader;
@@ -87,16 +99,21 @@ private:
     const bool m_inRuns;  // runs have readers of their own
     HANDLE m_threads[8] = {};
     int m_threadCount = 0;
+    size_t m_runsAhead = 0;  // the most runs taken and not handed over
 
     SRWLOCK m_lock = SRWLOCK_INIT;
     CONDITION_VARIABLE m_runDone = CONDITION_VARIABLE_INIT;  // a worker finished a run (under m_lock)
+    CONDITION_VARIABLE m_runHanded = CONDITION_VARIABLE_INIT;  // Next handed a run over, or Stop (under m_lock)
     std::vector<Slot> m_slots;   // by run index (under m_lock)
     size_t m_nextStart = 0;      // where the next run starts (under m_lock)
     bool m_allTaken = false;     // the last run was taken (under m_lock)
     bool m_stop = false;         // (under m_lock)
+    // Set by Stop (the owner): a worker ends the run it reads at the next read (no lock).
+    std::atomic<bool> m_abandon{false};
     bool m_inexact = false;      // (under m_lock)
     DWORD m_failure = ERROR_SUCCESS;  // a run could not be begun (under m_lock)
     DWORD m_error = ERROR_SUCCESS;    // what GetError answers (owner only)
     size_t m_handed = 0;         // runs handed over by Next (owner only)
+    size_t m_handedShared = 0;   // m_handed as the workers see it (under m_lock)
     bool m_ended = false;        // Next answered false (owner only)
 };

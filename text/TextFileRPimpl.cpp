@@ -197,16 +197,20 @@ size_t TextFileRPimpl::SkipByteLinesBefore(size_t target)
 
 size_t TextFileRPimpl::FindRunEnd(size_t from) const
 {
-    // A LF byte ends a line end (alone, or as the second of CR LF) unless a CR follows it (LF CR).
-    // No byte of a multi-byte character of the byte readers is a LF.
-    while (from < m_size) {
-        const void* lf = std::memchr(m_start + from, '\n', m_size - from);
-        if (!lf)
-            break;
-        const size_t after = static_cast<size_t>(static_cast<const uint8_t*>(lf) - m_start) + 1;
-        if (after == m_size || m_start[after] != '\r')
+    // A line end is one CR or LF byte, or two (CR LF, LF CR). One surely ends after a LF that no CR
+    // follows (alone, or the second of CR LF), and after a CR or LF that a byte other than CR and
+    // LF follows, whatever came before. No byte of a multi-byte character of the byte readers is a
+    // CR or a LF, so files with CR alone or LF CR are cut as often as files with LF.
+    for (size_t at = from; at < m_size; ++at) {
+        const uint8_t b = m_start[at];
+        if (b != '\r' && b != '\n')
+            continue;
+        const size_t after = at + 1;
+        if (after == m_size)
             return after;
-        from = after + 1;
+        const uint8_t next = m_start[after];
+        if ((next != '\r' && next != '\n') || (b == '\n' && next != '\r'))
+            return after;
     }
     return m_size;
 }
@@ -354,16 +358,21 @@ size_t rUCS::SkipLinesBefore(size_t target)
 
 size_t rUCS::FindRunEnd(size_t from) const
 {
+    // The byte rule, unit by unit at even offsets.
     const int high = m_bigEndian ? 0 : 1;
     auto unitAt = [&](size_t at) { return static_cast<wchar_t>((m_start[at + high] << 8) | m_start[at + 1 - high]); };
     for (size_t at = (from + 1) & ~size_t(1); at + 2 <= m_size; at += 2) {
-        if (unitAt(at) != L'\n')
+        const wchar_t u = unitAt(at);
+        if (u != L'\r' && u != L'\n')
             continue;
         const size_t after = at + 2;
         if (after == m_size)
             return after;
         // A last odd byte reads as a unit of its own, which may be a CR: no cut before it.
-        if (after + 2 <= m_size && unitAt(after) != L'\r')
+        if (after + 2 > m_size)
+            break;
+        const wchar_t next = unitAt(after);
+        if ((next != L'\r' && next != L'\n') || (u == L'\n' && next != L'\r'))
             return after;
     }
     return m_size;

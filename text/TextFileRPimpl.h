@@ -36,8 +36,9 @@ public:
     virtual size_t SkipLinesBefore(size_t target) { return 0; }
     // For the readers that can skip lines: the offset just past the first line end at or after
     // from that is a line end whatever comes before it, so that a reader started there reads the
-    // lines that follow exactly as one that read everything before: a LF byte (a LF unit at an
-    // even offset for UTF-16) that no CR follows. The size of the data when there is none.
+    // lines that follow exactly as one that read everything before: a LF byte that no CR follows,
+    // or a CR or LF byte that a byte other than CR and LF follows (units at even offsets for
+    // UTF-16). The size of the data when there is none.
     virtual size_t FindRunEnd(size_t from) const;
     // Puts the reader at pos, the start of a line that is not the first of the data (a leading
     // mark there is text), with status 1.

@@ -2,6 +2,7 @@
 // timer registrations against the loader, and random use from two threads checked against a model.
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -400,22 +401,28 @@ private:
 };
 
 // Closing a document while it loads ends the load at the next run: no more lines are made, and
-// those made go with the document, blocks and all.
+// those made go with the document, blocks and all. Lines ended by CR alone or by LF CR too.
 TEST_F(DocumentLoadTest, ClosingDuringALoadStopsItAndFreesItsLines)
 {
-    const size_t blocks = GetLineBlocksInUse();
-    ASSERT_TRUE(WriteBytes(path, NumberedLines(400000)));  // a whole load would notify 4 times
-    auto* document = new CQVDocument;
-    HoldUntilClosing hold(document);
-    document->AddEventer(&hold);
-    ASSERT_EQ(document->Open(path, {}, 0), S_OK);
-    document->StartLoad();
-    for (int i = 0; i < 60000 && !hold.reached; ++i)
-        Sleep(1);
-    ASSERT_TRUE(hold.reached);
-    delete document;
-    EXPECT_EQ(hold.lineNotices, 1);
-    EXPECT_EQ(GetLineBlocksInUse(), blocks);
+    for (const char* eol : {"\r\n", "\r", "\n\r"}) {
+        SCOPED_TRACE(testing::Message() << "line end of " << strlen(eol) << " bytes, " << int(eol[0]));
+        const size_t blocks = GetLineBlocksInUse();
+        std::string text;
+        for (int i = 0; i < 400000; ++i)
+            text += "line " + std::to_string(i) + eol;
+        ASSERT_TRUE(WriteBytes(path, text));  // a whole load would notify 4 times
+        auto* document = new CQVDocument;
+        HoldUntilClosing hold(document);
+        document->AddEventer(&hold);
+        ASSERT_EQ(document->Open(path, {}, 0), S_OK);
+        document->StartLoad();
+        for (int i = 0; i < 60000 && !hold.reached; ++i)
+            Sleep(1);
+        ASSERT_TRUE(hold.reached);
+        delete document;
+        EXPECT_EQ(hold.lineNotices, 1);
+        EXPECT_EQ(GetLineBlocksInUse(), blocks);
+    }
 }
 
 // A model of what must always hold, whatever two threads do: the UI thread edits, undoes, saves,

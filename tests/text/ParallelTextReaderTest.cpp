@@ -2,6 +2,8 @@
 // reading the whole text gives, in every code, with a run cut at every line end where one can be.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -119,6 +121,42 @@ TEST(ParallelTextReader, RunsReadAsOneReaderInEveryCode)
     ParallelTextReader::SetRunBytesForTesting(0, 0);
 }
 
+// Texts whose lines end in CR alone or in LF CR are cut into runs too, with the run sizes a load
+// uses, and read as one reader reads them.
+TEST(ParallelTextReader, CrOnlyAndLfCrTextsAreReadInRuns)
+{
+    const struct {
+        int code;
+        bool wide;
+        const char* eol;
+    } cases[] = {
+        {QV_CP_SJIS, false, "\r"},
+        {QV_CP_SJIS, false, "\n\r"},
+        {QV_CP_UTF16LE, true, "\r"},
+        {QV_CP_UTF16LE, true, "\n\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " line end of " << strlen(c.eol) << " bytes");
+        Bytes bytes;
+        for (int i = 0; bytes.size() < 4 * 1024 * 1024; ++i) {
+            // A lead byte (Shift_JIS) or a high unit before the line end, as a character might end.
+            // Some text units in UTF-16 have a high byte (U+3082 and so on).
+            const std::string text = "line " + std::to_string(i) + (i % 7 ? "" : "\x82");
+            const std::string line = text + c.eol;
+            for (size_t k = 0; k < line.size(); ++k) {
+                bytes.push_back(static_cast<uint8_t>(line[k]));
+                if (c.wide)
+                    bytes.push_back(k < text.size() && i % 11 == 0 ? 0x30 : 0);
+            }
+        }
+        const Reading parallel = ReadInRuns(bytes, c.code, 8);
+        const Reading one = ReadInRuns(bytes, c.code, 1);
+        EXPECT_GT(parallel.runs, 1u);
+        ASSERT_EQ(parallel.lines, one.lines);
+        EXPECT_EQ(parallel.error, static_cast<DWORD>(ERROR_SUCCESS));
+    }
+}
+
 // A line longer than the read buffer arrives in pieces and is still made once, whole, also when
 // runs are cut right before and after it.
 TEST(ParallelTextReader, ALongLineIsMadeWhole)
@@ -133,6 +171,77 @@ TEST(ParallelTextReader, ALongLineIsMadeWhole)
     EXPECT_EQ(parallel.lines[1].eol, QV_EOL_LF);
     EXPECT_EQ(parallel.lines[2].text, L"last");
     EXPECT_TRUE(parallel.mixed);
+}
+
+// The bytes a cut hook changes, and whether it changed them yet.
+uint8_t* s_changing = nullptr;
+size_t s_changeFrom = 0;
+std::atomic<bool> s_changed{false};
+
+// Another program rewrites the line end that closes a run in the middle of the file after the
+// run was cut there: the run ends without its line end. The reading must fail rather than take
+// that line for the file's last and drop the rest of the file.
+TEST(ParallelTextReader, AMiddleRunThatLostItsLineEndFailsTheReading)
+{
+    const struct {
+        int code;
+        bool wide;
+    } cases[] = {{QV_CP_SJIS, false}, {QV_CP_UTF16LE, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        Bytes bytes;
+        for (int i = 0; i < 3000; ++i) {
+            for (char ch : "line " + std::to_string(i) + "\n") {
+                bytes.push_back(static_cast<uint8_t>(ch));
+                if (c.wide)
+                    bytes.push_back(0);
+            }
+        }
+        s_changing = bytes.data();
+        s_changeFrom = bytes.size() / 2;
+        s_changed = false;
+        ParallelTextReader::SetCutHookForTesting([](size_t from, size_t to) {
+            // LF becomes 'x' (Shift_JIS); in UTF-16LE the LF unit becomes U+010A.
+            if (from > s_changeFrom && !s_changed.exchange(true))
+                s_changing[to - 1] = s_changing[to - 1] == '\n' ? 'x' : 1;
+        });
+        ParallelTextReader::SetRunBytesForTesting(1, 1);
+        const Reading reading = ReadInRuns(bytes, c.code, 8);
+        ParallelTextReader::SetRunBytesForTesting(0, 0);
+        ParallelTextReader::SetCutHookForTesting(nullptr);
+        ASSERT_TRUE(s_changed);
+        EXPECT_EQ(reading.error, static_cast<DWORD>(ERROR_READ_FAULT));
+        ASSERT_FALSE(reading.lines.empty());
+        EXPECT_NE(reading.lines.back().eol, QV_EOL_NONE);  // no line taken for the last
+        EXPECT_LT(reading.lines.size(), 3000u);
+        EXPECT_GT(reading.lines.size(), 1000u);  // the lines before that run stay
+    }
+}
+
+std::atomic<int> s_cuts{0};
+
+// Workers take only a few runs ahead of an owner that does not take them.
+TEST(ParallelTextReader, WorkersWaitForAnOwnerThatFallsBehind)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    const Bytes bytes(text.begin(), text.end());
+    TextFileR file(QV_CP_SJIS, 932);
+    ASSERT_TRUE(file.CreateReader(bytes.data(), bytes.size()));
+    s_cuts = 0;
+    ParallelTextReader::SetCutHookForTesting([](size_t, size_t) { ++s_cuts; });
+    ParallelTextReader::SetRunBytesForTesting(1, 1);
+    {
+        ParallelTextReader reader(file, 4, QV_EOL_LF, 4);
+        ParallelTextReader::Run run;
+        ASSERT_TRUE(reader.Next(run));
+        Sleep(300);  // time enough for the workers to read on, were they let
+        EXPECT_LE(s_cuts, 1 + 2 * reader.GetWorkerCount());
+        EXPECT_TRUE(reader.Next(run));
+    }
+    ParallelTextReader::SetRunBytesForTesting(0, 0);
+    ParallelTextReader::SetCutHookForTesting(nullptr);
 }
 
 // Dropping a reader before its last run deletes every line it made and gives their blocks back.

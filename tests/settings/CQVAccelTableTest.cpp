@@ -522,8 +522,9 @@ TEST(CQVAccelTableTest, ImportReadsLooseLinesAndRefusesForeignFiles)
         F fault = F::unreadable;
         EXPECT_EQ(c.fault == F::none, CQVAccelTable::ReadExchange(path, read, &fault)) << c.what;
         EXPECT_EQ(c.fault, fault) << c.what;
-        if (c.fault != F::none)
+        if (c.fault != F::none) {
             EXPECT_TRUE(read.empty()) << c.what;
+        }
         CQVAccelTable table;
         table.SetItems(current);
         EXPECT_EQ(c.expected, table.Import(path)) << c.what;

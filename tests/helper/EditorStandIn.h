@@ -21,13 +21,23 @@ public:
         CreateDirectoryW(m_settings.c_str(), nullptr);
         WriteBytes(IniPath(), iniBytes);
         const std::wstring exe = m_folder + L"Vemo.exe";
-        // A second stand-in of the same folder runs the copy the first one made (and holds open).
-        if (!CopyFileW((GetModuleFolder() + L"standins\\SettingsEditorStandin.exe").c_str(), exe.c_str(), FALSE) &&
-            GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return;
         std::wstring line = L"\"" + exe + L"\" " + mode + L" \"" + IniPath() + L"\" \"" + (m_program / L"seen-") + L"\"";
-        STARTUPINFOW si{sizeof si};
-        if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_process))
+        // A second stand-in of the same folder runs the copy the first one made (and holds open).
+        // Test programs running side by side copy and start the same stand-in at once; a copy or a
+        // start that meets the other's open handle is tried again a few times.
+        bool started = false;
+        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+            if (attempt)
+                Sleep(200);
+            const bool copied =
+                CopyFileW((GetModuleFolder() + L"standins\\SettingsEditorStandin.exe").c_str(), exe.c_str(), FALSE) != FALSE;
+            if (!copied && attempt < 4)
+                continue;
+            STARTUPINFOW si{sizeof si};
+            started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                                     &m_process) != FALSE;
+        }
+        if (!started)
             return;
         CloseHandle(m_process.hThread);
         for (int i = 0; i < 600 && !m_window; ++i) {

@@ -39,9 +39,7 @@ HRESULT EditorDocuments(CQVWshObj* object, WORD, DISPPARAMS*, VARIANT* result)
 
 HRESULT EditorFullName(CQVWshObj*, WORD, DISPPARAMS*, VARIANT* result)
 {
-    wchar_t path[520] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, path, 520);
-    return wsh::ReturnText(result, std::wstring(path, n < 520 ? n : 519));
+    return wsh::ReturnText(result, GetModulePath());
 }
 
 HRESULT EditorVersion(CQVWshObj*, WORD, DISPPARAMS*, VARIANT* result)

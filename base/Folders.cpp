@@ -8,13 +8,18 @@
 
 #include <cwctype>
 
+std::wstring GetModulePath(HMODULE module)
+{
+    std::wstring path;
+    AskPath([&](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(module, buffer, size); }, path);
+    return path;
+}
+
 std::wstring GetModuleFolder()
 {
-    wchar_t buffer[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-    if (n >= MAX_PATH)
-        n = MAX_PATH - 1;
-    std::wstring path(buffer, n);
+    // A path cut at the buffer's end would name another folder, and files beside the program
+    // (the helper, the help file) would be looked for there.
+    const std::wstring path = GetModulePath();
     size_t slash = path.rfind(L'\\');
     return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash)) + L'\\';
 }

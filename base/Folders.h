@@ -5,6 +5,34 @@
 #include <string>
 #include <vector>
 
+// A path asked of a system function that writes at most size units and answers the length it
+// wrote, or, when the buffer was too small, the size it needs or (as GetModuleFileNameW does) the
+// buffer's own size. The buffer grows up to the longest path the system knows (32767 units); false
+// when the function fails or the path is longer.
+template <class Ask>
+bool AskPath(Ask ask, std::wstring& out)
+{
+    constexpr size_t kLongest = 32768;
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ask(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0)
+            return false;
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            out = std::move(buffer);
+            return true;
+        }
+        if (buffer.size() >= kLongest)
+            return false;
+        const size_t wanted = static_cast<size_t>(n) + 1 > buffer.size() * 2 ? static_cast<size_t>(n) + 1 : buffer.size() * 2;
+        buffer.assign(wanted < kLongest ? wanted : kLongest, L'\0');
+    }
+}
+
+// Full path of a module of this process (nullptr: the program), however long; empty on failure.
+std::wstring GetModulePath(HMODULE module = nullptr);
+
 // Folder of the running program, with a trailing backslash ('C:\Program Files\Vemo\').
 std::wstring GetModuleFolder();
 

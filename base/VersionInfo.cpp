@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/Folders.h"
 #include "platform/WideFormat.h"
 
 namespace {
@@ -26,19 +27,9 @@ std::vector<unsigned char> ReadVersionBlock(const wchar_t* file)
     if (file) {
         path = file;
     } else {
-        std::vector<wchar_t> buffer(MAX_PATH);
-        for (;;) {
-            DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-            if (n == 0)
-                return {};
-            if (n < buffer.size()) {
-                path.assign(buffer.data(), n);
-                break;
-            }
-            if (buffer.size() >= 32768)
-                return {};
-            buffer.resize(buffer.size() * 2);
-        }
+        path = GetModulePath();
+        if (path.empty())
+            return {};
     }
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);

@@ -20,10 +20,7 @@ namespace {
 
 std::wstring OwnProgramPath()
 {
-    std::wstring path(32768, L'\0');
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    path.resize(n < path.size() ? n : 0);
-    return path;
+    return GetModulePath();
 }
 
 // The icon of a ProgID's "DefaultIcon"; false when the key cannot be opened.

@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 #include <algorithm>
 #include <cstring>
+#include "base/Folders.h"
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
@@ -19,24 +20,6 @@ std::wstring JoinFolderPath(const std::wstring& folder, const std::wstring& name
 }
 
 namespace {
-
-// A path asked of a function that writes at most size units and answers the length it needs.
-template <class Ask>
-std::wstring AskPath(Ask ask)
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (int tries = 0; tries < 3; ++tries) {
-        const DWORD n = ask(path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0)
-            return std::wstring();
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.assign(n, L'\0');
-    }
-    return std::wstring();
-}
 
 // The kind of a reparse point asked of the entry itself, for listings that leave it out.
 DWORD ReadReparseTag(const std::wstring& path)
@@ -57,15 +40,12 @@ std::wstring MakeFullFolderPath(const std::wstring& folder)
 {
     if (folder.empty())
         return folder;
-    std::wstring full = AskPath([&](wchar_t* buffer, DWORD size) {
-        return GetFullPathNameW(folder.c_str(), size, buffer, nullptr);
-    });
-    if (full.empty())
+    std::wstring full;
+    if (!AskPath([&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(folder.c_str(), size, buffer, nullptr); },
+                 full))
         return folder;
-    const std::wstring longPath = AskPath([&](wchar_t* buffer, DWORD size) {
-        return GetLongPathNameW(full.c_str(), buffer, size);
-    });
-    if (!longPath.empty())
+    std::wstring longPath;
+    if (AskPath([&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(full.c_str(), buffer, size); }, longPath))
         full = longPath;
     // "C:\" stays a root; "C:" alone would name the drive's current directory.
     while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))

@@ -2,6 +2,7 @@
 #include "shellext/ShellExtLaunch.h"
 
 #include <shellapi.h>
+#include "base/Folders.h"
 #include "base/Utility.h"
 
 namespace shellext {
@@ -10,25 +11,6 @@ namespace {
 
 // How long the starts of one command wait, all together, for each start to settle.
 constexpr DWORD kSettleMs = 15000;
-
-// A path function's answer in a buffer that grows as the function asks for; false when it fails.
-template <typename Call>
-bool AskPath(Call call, std::wstring& out)
-{
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const DWORD n = call(buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0)
-            return false;
-        if (n < buffer.size()) {
-            buffer.resize(n);
-            out = std::move(buffer);
-            return true;
-        }
-        buffer.assign(static_cast<size_t>(n) + 1, L'\0');
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -105,9 +87,7 @@ std::wstring GetModuleFolderOf(HMODULE module)
 {
     std::wstring path;
     if (!AskPath([&](wchar_t* buffer, DWORD size) {
-            const DWORD n = GetModuleFileNameW(module, buffer, size);
-            // A path that did not fit comes back cut, with the buffer's size as its length.
-            return n >= size ? size : n;
+            return GetModuleFileNameW(module, buffer, size);
         },
                  path))
         return std::wstring();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <shlwapi.h>
+#include <functional>
 
 #include "base/Folders.h"
 #include "tests/support/ScratchFolder.h"
@@ -130,4 +131,49 @@ TEST(Folders, MissingSettingsFolderIsMadeByTheHelper)
     // An existing folder starts nothing.
     DeleteFileW((program / L"VemoHelper.exe").c_str());
     EXPECT_TRUE(RunCreateSettingHelper(program.Path(), settings));
+}
+
+TEST(Folders, AskPathGrowsUntilThePathFits)
+{
+    // The two ways system calls answer a buffer that is too small: with the size they need
+    // (GetFullPathNameW), or with the buffer's size and the path cut (GetModuleFileNameW).
+    const auto needsSize = [](const std::wstring& path) {
+        return [path](wchar_t* buffer, DWORD size) -> DWORD {
+            if (path.size() >= size)
+                return static_cast<DWORD>(path.size() + 1);
+            wmemcpy(buffer, path.c_str(), path.size() + 1);
+            return static_cast<DWORD>(path.size());
+        };
+    };
+    const auto cutsAtSize = [](const std::wstring& path) {
+        return [path](wchar_t* buffer, DWORD size) -> DWORD {
+            const size_t n = path.size() < size ? path.size() : size;
+            wmemcpy(buffer, path.c_str(), n);
+            return static_cast<DWORD>(n);
+        };
+    };
+    const std::wstring shortPath = L"C:\\Vemo\\Vemo.exe";
+    const std::wstring deep = L"C:\\" + std::wstring(300, L'a') + L"\\Vemo.exe";
+    const std::wstring deepest = L"C:\\" + std::wstring(32000, L'b') + L"\\Vemo.exe";
+    const std::wstring tooLong = L"C:\\" + std::wstring(40000, L'c');
+    struct Case {
+        const wchar_t* name;
+        std::function<DWORD(wchar_t*, DWORD)> ask;
+        bool answered;
+        std::wstring expected;
+    } cases[] = {
+        {L"short, size asked", needsSize(shortPath), true, shortPath},
+        {L"short, cut", cutsAtSize(shortPath), true, shortPath},
+        {L"over 260, size asked", needsSize(deep), true, deep},
+        {L"over 260, cut", cutsAtSize(deep), true, deep},
+        {L"near the longest, cut", cutsAtSize(deepest), true, deepest},
+        {L"longer than any path, cut", cutsAtSize(tooLong), false, L""},
+        {L"longer than any path, size asked", needsSize(tooLong), false, L""},
+        {L"failure", [](wchar_t*, DWORD) -> DWORD { return 0; }, false, L""},
+    };
+    for (const Case& c : cases) {
+        std::wstring out;
+        EXPECT_EQ(c.answered, AskPath(c.ask, out)) << c.name;
+        EXPECT_EQ(c.expected, out) << c.name;
+    }
 }

@@ -26,6 +26,7 @@
 #include "frame/CQVMainFrameList.h"
 #include "frame/CQVReBarLayout.h"
 #include "frame/FrameMouseHost.h"
+#include "frame/HandOverClaim.h"
 #include "chrome/CQVMouseHook.h"
 #include "options/CQVFormatConfigDlg.h"
 #include "options/CQVOptionDlg.h"
@@ -1064,8 +1065,17 @@ LRESULT CMainFrame::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL&)
         return 0;
     // A start made while this frame asks whether to save before closing arrives inside the
     // question: a document opened now would close with the others. The sender gives it to
-    // another frame or opens a frame of its own.
-    if (m_bClosing || m_bClosingChildren || m_bReallyClose || m_bExitingAll)
+    // another frame or opens a frame of its own. Either way the sender learns the decision,
+    // even when it stopped waiting for this answer.
+    const ULONG_PTR ticket = data->dwData;
+    if (m_bClosing || m_bClosingChildren || m_bReallyClose || m_bExitingAll) {
+        CQVHandOverTicket::Answer(ticket);
+        return QV_COPYDATA_CLOSING;
+    }
+    // A sender that gave up waiting has claimed the record and opens the file itself.
+    const bool mine = CQVHandOverTicket::Claim(ticket);
+    CQVHandOverTicket::Answer(ticket);
+    if (!mine)
         return QV_COPYDATA_CLOSING;
     if (item.kind == QV_COPYDATA_KIND_FIND_IN_FOLDER)
         return OnCopyDataFindInFolder(item.path);

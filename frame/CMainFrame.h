@@ -800,6 +800,9 @@ protected:
     // A close is under way, from its first step (recording the session, which may tell of a write
     // that failed) until the frame goes or the user cancels it: files handed over are refused.
     bool m_bClosing = false;
+    // This frame's number among the process's frames in the last-session list, given at its first
+    // save (this frame's thread only): a later save replaces what that one wrote.
+    ULONGLONG m_sessionFrame = 0;
     RECT m_rcNewFrame = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
     // Written on this frame's thread, taken on the new frame's: m_newFrameLock guards it.
     std::mutex m_newFrameLock;

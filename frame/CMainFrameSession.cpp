@@ -1,6 +1,7 @@
 // The main frame across runs: its window placement, the files its tabs showed (LastOpen.ini),
 // the start-up action of the first frame, and the folder conversion it starts.
 #include <imm.h>
+#include <atomic>
 
 #include "base/Folders.h"
 #include "base/Utility.h"
@@ -206,7 +207,12 @@ void CMainFrame::SaveOpenFiles(const std::wstring& iniPath)
     // was, and the user is told rather than finding the session short at the next start. The
     // wait is short: the frame handles no messages meanwhile, and a start handing over a file
     // waits for its answer.
-    if (CQVLastOpenFiles::Save(iniPath.c_str(), mine, QV_SESSION_WRITER::ThisProcess(), nullptr, kLastOpenWaitMs) !=
+    static std::atomic<ULONGLONG> nextSessionFrame{1};
+    if (!m_sessionFrame)
+        m_sessionFrame = nextSessionFrame.fetch_add(1);
+    QV_SESSION_WRITER writer = QV_SESSION_WRITER::ThisProcess();
+    writer.me.frame = m_sessionFrame;
+    if (CQVLastOpenFiles::Save(iniPath.c_str(), mine, writer, nullptr, kLastOpenWaitMs) !=
         CQVLastOpenFiles::SaveResult::saved)
         CQVProfile::GetInstance()->ReportWriteFailure(iniPath);
 }

@@ -33,19 +33,24 @@ int ReadInt(CQVProfile* profile, const wchar_t* key, int missing, const wchar_t*
 
 CQVProfile* Store(CQVProfile* profile) { return profile ? profile : CQVProfile::GetInstance(); }
 
-// "pid started written", decimal. Anything else reads as an unknown owner.
+// "pid started written frame", decimal ("pid started written" from builds that did not record the
+// frame). Anything else reads as an unknown owner.
 std::wstring OwnerText(const QV_SESSION_OWNER& owner)
 {
-    return FormatText(L"%lu %llu %llu", static_cast<unsigned long>(owner.pid),
-                      static_cast<unsigned long long>(owner.started), static_cast<unsigned long long>(owner.written));
+    return FormatText(L"%lu %llu %llu %llu", static_cast<unsigned long>(owner.pid),
+                      static_cast<unsigned long long>(owner.started), static_cast<unsigned long long>(owner.written),
+                      static_cast<unsigned long long>(owner.frame));
 }
 
 QV_SESSION_OWNER ParseOwner(const std::wstring& text)
 {
-    unsigned long long numbers[3] = {};
+    unsigned long long numbers[4] = {};
     const wchar_t* at = text.c_str();
-    for (unsigned long long& n : numbers) {
+    for (size_t i = 0; i < 4; ++i) {
+        unsigned long long& n = numbers[i];
         wchar_t* end = nullptr;
+        if (i == 3 && !*at)
+            break;  // no frame recorded
         if (*at < L'0' || *at > L'9')
             return {};
         errno = 0;
@@ -56,7 +61,7 @@ QV_SESSION_OWNER ParseOwner(const std::wstring& text)
     }
     if (*at || numbers[0] == 0 || numbers[0] > 0xFFFFFFFFull)
         return {};
-    return {static_cast<DWORD>(numbers[0]), numbers[1], numbers[2]};
+    return {static_cast<DWORD>(numbers[0]), numbers[1], numbers[2], numbers[3]};
 }
 
 bool SameOwner(const QV_SESSION_OWNER& a, const QV_SESSION_OWNER& b)
@@ -195,6 +200,10 @@ QV_LAST_OPEN_FILES CQVLastOpenFiles::MergeSession(const QV_LAST_OPEN_FILES& stor
                                  (ownItem || ranAtMyStart || item.owner.written >= writer.me.started ||
                                   (writer.isRunning && writer.isRunning(item.owner)));
         if (!thisSession)
+            continue;
+        // What this frame wrote when the user cancelled an earlier close of it: it is written
+        // again below as the frame is now, without the files closed since.
+        if (ownItem && writer.me.frame && item.owner.frame == writer.me.frame)
             continue;
         if (ownItem)
             item.owner.written = writer.now;

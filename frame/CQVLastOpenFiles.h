@@ -15,6 +15,7 @@ struct QV_SESSION_OWNER {
     DWORD pid = 0;            // 0: not known (a file of an older version): an earlier run's
     ULONGLONG started = 0;    // the process's creation time (FILETIME); tells a reused id apart
     ULONGLONG written = 0;    // when the owner last wrote its items (FILETIME)
+    ULONGLONG frame = 0;      // which frame of the owner wrote them (numbered by the process); 0 not known
 };
 
 struct QV_LAST_OPEN_ITEM {
@@ -53,7 +54,7 @@ public:
 
 // The instance that writes, as the merge of the session sees it.
 struct QV_SESSION_WRITER {
-    QV_SESSION_OWNER me;  // pid and start of the writing process
+    QV_SESSION_OWNER me;  // pid and start of the writing process, and the frame that writes
     ULONGLONG now = 0;    // stamped on the items written
     // Whether the instance that owns items is still running.
     std::function<bool(const QV_SESSION_OWNER&)> isRunning;
@@ -88,7 +89,8 @@ public:
     // folder or read a device); the active index follows the items that remain.
     static QV_LAST_OPEN_FILES Read(const wchar_t* iniPath, CQVProfile* profile = nullptr);
     // The session after a frame of the writer closed with `mine`. Kept from what is stored: the
-    // items of frames this process closed before, and those of other instances that run now, ran
+    // items of other frames this process closed before (what the writing frame itself wrote at a
+    // close the user cancelled is replaced by `mine`), and those of other instances that run now, ran
     // when this process started, or wrote after that (they belong to this session, even when
     // they have ended since). Dropped: what an earlier run left. This frame's files follow, each file
     // once, at its first place. The active file and its maximized state are this frame's when it

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <shlwapi.h>
 #include "base/Utility.h"
+#include "frame/HandOverClaim.h"
 #include "resources/MainFrameIds.h"
 
 namespace {
@@ -232,7 +233,8 @@ bool SendWithTimeLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
 
 bool ReadCopyDataRecord(const COPYDATASTRUCT* data, QV_COPYDATA_ITEM& item)
 {
-    if (!data || data->dwData != 0 || !data->lpData)
+    // dwData carries the sender's hand-over ticket (0 for none): it only names the claim.
+    if (!data || !data->lpData)
         return false;
     QV_COPYDATA_ITEM r;
     if (data->cbData == sizeof(QV_COPYDATA_OPEN)) {
@@ -306,18 +308,22 @@ std::wstring ResolveCommandLinePath(const std::wstring& name, const std::wstring
 
 namespace {
 
-// False only when the record surely did not reach the frame: the frame hangs (nothing is sent),
-// the window is gone, or the frame answered that it is closing. A record whose answer did not
-// come in time counts as taken: it is still queued or being opened there, and sending it anywhere
-// else would give the user a second copy of the file.
+// True only when the frame took the record: it claimed the record's ticket. A record whose
+// answer did not come in time is still queued or being decided there: the start waits a while
+// longer for that decision, then claims the ticket itself when the frame has not, so the frame
+// that gets to it later refuses it and the start opens the file (never both, never neither).
 bool Deliver(HWND frame, COPYDATASTRUCT& cds)
 {
     if (IsHungAppWindow(frame))
         return false;
+    CQVHandOverTicket ticket;
+    cds.dwData = ticket.Value();
     LRESULT answer = 0;
     if (!SendWithTimeLimit(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), &answer))
-        return IsWindow(frame) != FALSE;
-    return answer != QV_COPYDATA_CLOSING;
+        return ticket.TakenByFrame(QV_HAND_OVER_LATE_ANSWER_MS);
+    if (answer == QV_COPYDATA_CLOSING)
+        return false;
+    return ticket.TakenByFrame(0);
 }
 
 }  // namespace

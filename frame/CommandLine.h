@@ -78,14 +78,17 @@ const LRESULT QV_COPYDATA_CLOSING = 0x434C5345;
 // Sends items [start, end) to the frame, one WM_COPYDATA each, in order. Files that do not exist are
 // skipped; names too long for a record and names of devices are reported (one box for each kind)
 // and skipped. Relative names resolve against baseFolder. A frame of another thread gets
-// QV_HAND_OVER_TIMEOUT_MS for each record; a record it did not answer in time counts as taken (the
-// frame may still open it). Returns the index of the first item the frame surely did not take (it
-// hangs, so nothing was sent, or it is closing), the rest unsent; items.size() when every item was
-// taken or skipped.
+// QV_HAND_OVER_TIMEOUT_MS for each record; a record it did not answer in time is waited for up to
+// QV_HAND_OVER_LATE_ANSWER_MS more, and counts as taken only when the frame claimed it (see
+// CQVHandOverTicket). Returns the index of the first item the frame did not take (it hangs, so
+// nothing was sent, it is closing, or it did not decide in time), the rest unsent; items.size()
+// when every item was taken or skipped.
 size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
                             const std::wstring& baseFolder);
 // How long a record sent to a main frame of another process may wait for its answer.
 const UINT QV_HAND_OVER_TIMEOUT_MS = 10000;
+// How much longer a start waits for a frame that did not answer in time to decide about a record.
+const UINT QV_HAND_OVER_LATE_ANSWER_MS = 20000;
 // SendMessage with that limit; false when the window did not answer in time (or is gone). The
 // window's answer goes to answer when given.
 bool SendWithTimeLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "platform/WideFormat.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
+#include "settings/CQVSharedFileLock.h"
 
 namespace {
 
@@ -44,6 +46,17 @@ int TabHistoryInt(const std::map<std::wstring, std::wstring>& keys, const wchar_
 {
     const auto found = keys.find(key);
     return found == keys.end() ? 0 : _wtoi(found->second.c_str());
+}
+
+// The same recording (the same moment and files), whatever was renamed or marked since.
+bool SameRecord(const QV_TAB_HISTORY_ITEM& a, const QV_TAB_HISTORY_ITEM& b)
+{
+    return memcmp(&a.Datetime, &b.Datetime, sizeof a.Datetime) == 0 && a.Files == b.Files;
+}
+
+bool SameContent(const QV_TAB_HISTORY_ITEM& a, const QV_TAB_HISTORY_ITEM& b)
+{
+    return SameRecord(a, b) && a.Name == b.Name && a.Flags == b.Flags;
 }
 
 SYSTEMTIME LocalNow()
@@ -98,13 +111,25 @@ CQVTabHistory::~CQVTabHistory()
 
 void CQVTabHistory::Load()
 {
+    int startup = -1;
+    std::vector<QV_TAB_HISTORY_ITEM> items = ReadItems(startup, nullptr);
+    CSingleLock lock(&m_cs);
+    m_items = std::move(items);
+    m_base = m_items;
+    m_startupIndex = startup;
+}
+
+std::vector<QV_TAB_HISTORY_ITEM> CQVTabHistory::ReadItems(int& startup, size_t* sections) const
+{
     CQVProfile* profile = CQVProfile::GetInstance();
     const std::wstring path = GetFilePath();
     std::vector<QV_TAB_HISTORY_ITEM> items;
-    int startup = -1;
+    startup = -1;
     std::wstring countText;
     const bool hasCount = profile->GetString(L"Items", L"Count", path.c_str(), countText);
     const size_t count = TabHistoryCount(hasCount ? &countText : nullptr, kMaxReadItems);
+    if (sections)
+        *sections = count;
     for (size_t i = 0; i < count; ++i) {
         QV_PROFILE_SECTION section;
         // A count beyond the sections present ends the history there.
@@ -123,9 +148,48 @@ void CQVTabHistory::Load()
             startup = static_cast<int>(items.size());
         items.push_back(std::move(item));
     }
-    CSingleLock lock(&m_cs);
-    m_items = std::move(items);
-    m_startupIndex = startup;
+    return items;
+}
+
+std::vector<QV_TAB_HISTORY_ITEM> CQVTabHistory::MergeItems(const std::vector<QV_TAB_HISTORY_ITEM>& disk,
+                                                         const std::vector<QV_TAB_HISTORY_ITEM>& base,
+                                                         const std::vector<QV_TAB_HISTORY_ITEM>& mine)
+{
+    std::vector<QV_TAB_HISTORY_ITEM> merged = disk;
+    const auto onDisk = [&merged](const QV_TAB_HISTORY_ITEM& item) {
+        return std::find_if(merged.begin(), merged.end(),
+                            [&item](const QV_TAB_HISTORY_ITEM& d) { return SameRecord(d, item); });
+    };
+    const auto mineById = [&mine](uint32_t id) {
+        return std::find_if(mine.begin(), mine.end(), [id](const QV_TAB_HISTORY_ITEM& m) { return m.Id == id; });
+    };
+    // What this store read: removed here, changed here, or as the disk has it now.
+    for (const QV_TAB_HISTORY_ITEM& read : base) {
+        const auto now = mineById(read.Id);
+        const auto there = onDisk(read);
+        if (now == mine.end()) {
+            if (there != merged.end())
+                merged.erase(there);
+        } else if (!SameContent(*now, read)) {
+            if (there != merged.end())
+                *there = *now;
+            else
+                merged.push_back(*now);
+        } else if (there != merged.end()) {
+            there->Id = read.Id;  // holders of the id still find it
+        }
+    }
+    // Recorded here: after the others' items, once (a save that was not taken in is made again).
+    for (const QV_TAB_HISTORY_ITEM& item : mine) {
+        if (std::any_of(base.begin(), base.end(), [&item](const QV_TAB_HISTORY_ITEM& b) { return b.Id == item.Id; }))
+            continue;
+        const auto there = onDisk(item);
+        if (there != merged.end())
+            *there = item;
+        else
+            merged.push_back(item);
+    }
+    return merged;
 }
 
 QV_TAB_HISTORY_ITEM CQVTabHistory::ReadLastOpen() const
@@ -309,18 +373,40 @@ bool CQVTabHistory::Save(int historyFlag)
         profile->WriteInt(L"Startup", L"UseTabHistory", 0, vemoIni.c_str());
         return true;
     }
-    std::vector<QV_TAB_HISTORY_ITEM> items;
+    std::vector<QV_TAB_HISTORY_ITEM> mine, base;
     {
         CSingleLock lock(&m_cs);
-        Trim(m_items, kKeepItems);
-        items = m_items;
+        mine = m_items;
+        base = m_base;
     }
     const std::wstring path = GetFilePath();
+    // Other running instances write the file too: what is on disk now is read again under the
+    // file's lock, and only what this store changed since it read the file is laid over it.
+    CQVSharedFileLock fileLock(path, CQVProfile::kFileLockWaitMs);
+    profile->DiscardFile(path.c_str());
+    size_t sections = 0;
+    int ignored = -1;
+    std::vector<QV_TAB_HISTORY_ITEM> disk;
+    if (fileLock.Held())
+        disk = ReadItems(ignored, &sections);
+    // A file that is there but cannot be read is not an empty history: nothing is written.
+    if (!fileLock.Held() || profile->ReadFailed(path.c_str())) {
+        profile->DiscardFile(path.c_str());
+        profile->ReportWriteFailure(path);
+        return false;
+    }
+    std::vector<QV_TAB_HISTORY_ITEM> items = MergeItems(disk, base, mine);
+    Trim(items, kKeepItems);
+    for (size_t i = items.size(); i < sections; ++i)
+        profile->DeleteSection(TabHistorySection(i).c_str(), path.c_str());
+    profile->DeleteSection(L"Items", path.c_str());
     profile->WriteInt(L"Items", L"Count", static_cast<int>(items.size()), path.c_str());
     int startup = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         const std::wstring section = TabHistorySection(i);
         const QV_TAB_HISTORY_ITEM& item = items[i];
+        // Each item's section is written whole: no key of another item stays in it.
+        profile->DeleteSection(section.c_str(), path.c_str());
         profile->WriteBinary(section.c_str(), L"Datetime", &item.Datetime, sizeof item.Datetime, path.c_str());
         profile->WriteList(section.c_str(), QV_PROFILE_LIST(item.Files), path.c_str());
         profile->WriteInt(section.c_str(), L"Flags", item.Flags, path.c_str());
@@ -329,10 +415,26 @@ bool CQVTabHistory::Save(int historyFlag)
             startup = 1;
     }
     profile->WriteInt(L"Startup", L"UseTabHistory", startup, vemoIni.c_str());
-    if (profile->SaveFile(path.c_str()))
-        return true;
-    profile->ReportWriteFailure(path);
-    return false;
+    if (!profile->SaveFile(path.c_str())) {
+        // Dropped, so that no later flush writes it without the lock over what others wrote.
+        profile->DiscardFile(path.c_str());
+        profile->ReportWriteFailure(path);
+        return false;
+    }
+    // What is on disk now is what the next save compares with; the store shows it, unless a
+    // frame changed the store meanwhile (the next save lays that change over the file).
+    {
+        CSingleLock lock(&m_cs);
+        if (m_items.size() == mine.size() &&
+            std::equal(m_items.begin(), m_items.end(), mine.begin(),
+                       [](const QV_TAB_HISTORY_ITEM& a, const QV_TAB_HISTORY_ITEM& b) {
+                           return a.Id == b.Id && SameContent(a, b);
+                       })) {
+            m_items = items;
+            m_base = std::move(items);
+        }
+    }
+    return true;
 }
 
 std::vector<QV_TAB_HISTORY_ITEM> CQVTabHistory::GetItems() const

@@ -28,8 +28,10 @@ protected:
     ~CQVTabHistoryNotify() = default;
 };
 
-// Threads: one store for the UI threads of every main frame. m_cs guards the items and the
-// start-up index; readers get copies, and hold item ids, never pointers into the store.
+// Threads: one store for the UI threads of every main frame. m_cs guards the items, the items
+// as last read or written, and the start-up index; readers get copies, and hold item ids, never
+// pointers into the store. Save runs under TabHistory.ini's cross-process lock (other instances
+// write the file too), taken without m_cs held.
 // m_listenerCs guards the listener list and is held while listeners are told, so that a
 // listener that has removed itself is never called afterwards; listeners must not add or
 // remove listeners from inside OnTabHistoryChanged.
@@ -97,6 +99,13 @@ public:
 
     // Drops the oldest items whose Flags is 0 while more than keep remain.
     static void Trim(std::vector<QV_TAB_HISTORY_ITEM>& items, size_t keep);
+    // The history after this store's changes are laid over what is on disk now: items this
+    // store read (base) and removed are removed, those it changed take its state, its new items
+    // follow the others'; everything else is as the disk has it (other instances' items and
+    // changes). Items are the same recording by their time and files.
+    static std::vector<QV_TAB_HISTORY_ITEM> MergeItems(const std::vector<QV_TAB_HISTORY_ITEM>& disk,
+                                                       const std::vector<QV_TAB_HISTORY_ITEM>& base,
+                                                       const std::vector<QV_TAB_HISTORY_ITEM>& mine);
 
     std::wstring GetFilePath() const { return m_folder + L"TabHistory.ini"; }
 
@@ -107,7 +116,11 @@ private:
     std::wstring m_folder;
     mutable CRITICAL_SECTION m_cs;
     CRITICAL_SECTION m_listenerCs;
+    // TabHistory.ini's items and the number of item sections it names, read through the store.
+    std::vector<QV_TAB_HISTORY_ITEM> ReadItems(int& startup, size_t* sections) const;
+
     std::vector<QV_TAB_HISTORY_ITEM> m_items;  // oldest first
+    std::vector<QV_TAB_HISTORY_ITEM> m_base;   // the items as TabHistory.ini had them when last read or written
     int m_startupIndex = -1;
     std::vector<CQVTabHistoryNotify*> m_listeners;
 };

@@ -4,12 +4,14 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "base/CustomFileIO.h"
 #include "base/SingleLock.h"
 #include "base/Singletons.h"
 #include "base/Utility.h"
 #include "resources/UtilityIds.h"
+#include "settings/CQVSharedFileLock.h"
 
 namespace {
 
@@ -510,6 +512,7 @@ void CQVProfile::WriteString(const wchar_t* section, const wchar_t* key, const w
     if (created || it->second != Str(value)) {
         it->second = Str(value);
         file.changed = 1;
+        file.changedKeys.emplace(Str(section), Str(key));
     }
 }
 
@@ -539,6 +542,7 @@ void CQVProfile::WriteList(const wchar_t* section, const QV_PROFILE_LIST& lines,
     if (list != lines) {
         list = lines;
         file.changed = 1;
+        file.changedLists.insert(Str(section));
     }
 }
 
@@ -552,6 +556,7 @@ void CQVProfile::DeleteKey(const wchar_t* section, const wchar_t* key, const wch
     // them; while the file cannot be read, the deletion waits for the merge.
     if ((file->readFailed || !file->readFromDisk) && !MergeFromDisk(Str(path), *file)) {
         file->deletedKeys.emplace(Str(section), Str(key));
+        file->changedKeys.emplace(Str(section), Str(key));
         file->changed = 1;
     }
     auto s = file->sections.find(Str(section));
@@ -559,10 +564,15 @@ void CQVProfile::DeleteKey(const wchar_t* section, const wchar_t* key, const wch
         return;
     // Deleting what is not there changes nothing, and a file that did not change is not
     // written again (which would drop its comment lines).
-    if (s->second.keys.erase(Str(key)))
+    if (s->second.keys.erase(Str(key))) {
         file->changed = 1;
-    if (s->second.keys.empty())
+        file->changedKeys.emplace(Str(section), Str(key));
+    }
+    // The last key takes the section and its list with it.
+    if (s->second.keys.empty()) {
         file->sections.erase(s);
+        file->changedSections.insert(Str(section));
+    }
 }
 
 void CQVProfile::DeleteSection(const wchar_t* section, const wchar_t* path)
@@ -573,10 +583,13 @@ void CQVProfile::DeleteSection(const wchar_t* section, const wchar_t* path)
         return;
     if ((file->readFailed || !file->readFromDisk) && !MergeFromDisk(Str(path), *file)) {
         file->deletedSections.insert(Str(section));
+        file->changedSections.insert(Str(section));
         file->changed = 1;
     }
-    if (file->sections.erase(Str(section)))
+    if (file->sections.erase(Str(section))) {
         file->changed = 1;
+        file->changedSections.insert(Str(section));
+    }
 }
 
 void CQVProfile::MigrateSections(const wchar_t* userPath, const wchar_t* referencePath)
@@ -600,6 +613,7 @@ void CQVProfile::MigrateSections(const wchar_t* userPath, const wchar_t* referen
                 if (current != reference->sections.end()) {
                     section = current->second;
                     user->changed = 1;
+                    user->changedSections.insert(name);
                 }
                 break;
             }
@@ -608,6 +622,69 @@ void CQVProfile::MigrateSections(const wchar_t* userPath, const wchar_t* referen
     CloseFile(referencePath);
 }
 
+namespace {
+
+// The disk's sections with what a record changed laid over them: sections it replaced or
+// deleted whole, then its keys and lists; a section left without keys or list goes.
+std::map<std::wstring, QV_PROFILE_SECTION> OverlayChanges(std::map<std::wstring, QV_PROFILE_SECTION> disk,
+                                                          const QV_PROFILE_FILE& file)
+{
+    const auto cached = [&](const std::wstring& name) -> const QV_PROFILE_SECTION* {
+        auto s = file.sections.find(name);
+        return s == file.sections.end() ? nullptr : &s->second;
+    };
+    for (const std::wstring& name : file.changedSections) {
+        if (const QV_PROFILE_SECTION* s = cached(name))
+            disk[name] = *s;
+        else
+            disk.erase(name);
+    }
+    for (const auto& [name, key] : file.changedKeys) {
+        if (file.changedSections.count(name))
+            continue;
+        const QV_PROFILE_SECTION* s = cached(name);
+        if (s) {
+            auto value = s->keys.find(key);
+            if (value != s->keys.end()) {
+                disk[name].keys[key] = value->second;
+                continue;
+            }
+        }
+        auto d = disk.find(name);
+        if (d != disk.end() && d->second.keys.erase(key) && d->second.keys.empty() && d->second.list.empty())
+            disk.erase(d);
+    }
+    for (const std::wstring& name : file.changedLists) {
+        if (file.changedSections.count(name))
+            continue;
+        const QV_PROFILE_SECTION* s = cached(name);
+        if (s && !s->list.empty()) {
+            disk[name].list = s->list;
+            continue;
+        }
+        auto d = disk.find(name);
+        if (d != disk.end()) {
+            d->second.list = QV_PROFILE_LIST();
+            if (d->second.keys.empty())
+                disk.erase(d);
+        }
+    }
+    return disk;
+}
+
+void ForgetChanges(QV_PROFILE_FILE& file)
+{
+    file.changed = 0;
+    file.changedSections.clear();
+    file.changedKeys.clear();
+    file.changedLists.clear();
+    file.deletedSections.clear();
+    file.deletedKeys.clear();
+}
+
+}  // namespace
+
+// The caller holds the file's cross-process lock (shared.Held()) and m_cs, in that order.
 bool CQVProfile::Save(const std::wstring& path, QV_PROFILE_FILE& file)
 {
     if (!file.changed)
@@ -618,36 +695,86 @@ bool CQVProfile::Save(const std::wstring& path, QV_PROFILE_FILE& file)
         m_savesWaiting.insert(path);
         return true;
     }
-    // Built by writes alone: the file's own keys are merged in first, and a file that exists
-    // but cannot be read now is not replaced.
-    if ((file.readFailed || !file.readFromDisk) && !MergeFromDisk(path, file))
-        return false;
-    if (file.sections.empty()) {
+    std::map<std::wstring, QV_PROFILE_SECTION> merged;
+    if (file.replacesWhole) {
+        merged = file.sections;
+    } else {
+        // What the disk holds now, which another process may have written since this store
+        // read it; a file that exists but cannot be read is not replaced.
+        std::map<std::wstring, QV_PROFILE_SECTION> disk;
+        bool entered = false;
+        if (ReadIniFile(path, disk, entered) == DiskRead::unreadable) {
+            file.readFailed = true;
+            m_unreadable.insert(path);
+            return false;
+        }
+        merged = OverlayChanges(std::move(disk), file);
+    }
+    if (merged.empty()) {
         if (!DeleteFileW(path.c_str()) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
             return false;
-        file.changed = 0;
-        return true;
+    } else {
+        const std::string bytes = EncodeIniText(FormatIniText(merged));
+        // A settings folder made without the default files lacks the sub-folders
+        // ("Format\Default"): they are made rather than losing what the user changed.
+        const size_t slash = path.find_last_of(L'\\');
+        if (slash != std::wstring::npos && slash > 0)
+            SHCreateDirectoryExW(nullptr, path.substr(0, slash).c_str(), nullptr);
+        if (!ReplaceFileContents(path, bytes.data(), bytes.size()))
+            return false;
     }
-    const std::string bytes = EncodeIniText(FormatIniText(file.sections));
-    // A settings folder made without the default files lacks the sub-folders ("Format\Default"):
-    // they are made rather than losing what the user changed.
-    const size_t slash = path.find_last_of(L'\\');
-    if (slash != std::wstring::npos && slash > 0)
-        SHCreateDirectoryExW(nullptr, path.substr(0, slash).c_str(), nullptr);
-    if (!ReplaceFileContents(path, bytes.data(), bytes.size()))
-        return false;
-    file.changed = 0;
+    file.sections = std::move(merged);
+    ForgetChanges(file);
+    file.replacesWhole = false;
     file.readFromDisk = true;
+    file.readFailed = false;
+    m_unreadable.erase(path);
     return true;
+}
+
+bool CQVProfile::SaveUnderFileLock(const std::wstring& path)
+{
+    for (;;) {
+        bool needed;
+        {
+            CSingleLock lock(&m_cs);
+            QV_PROFILE_FILE* file = Find(path);
+            needed = file && file->changed && !m_held.count(path);
+        }
+        std::optional<CQVSharedFileLock> shared;
+        if (needed)
+            shared.emplace(path, LockWait());
+        CSingleLock lock(&m_cs);
+        QV_PROFILE_FILE* file = Find(path);
+        if (!file || !file->changed)
+            return true;
+        if (m_held.count(path))
+            return Save(path, *file);  // waits for the hold to end
+        if (!needed)
+            continue;  // changed meanwhile: the file's lock comes first
+        return shared->Held() && Save(path, *file);
+    }
+}
+
+DWORD CQVProfile::LockWait()
+{
+    CSingleLock lock(&m_cs);
+    return m_lockWaitMs;
+}
+
+void CQVProfile::SetFileLockWait(DWORD waitMs)
+{
+    CSingleLock lock(&m_cs);
+    m_lockWaitMs = waitMs;
 }
 
 bool CQVProfile::SaveFile(const wchar_t* path)
 {
-    CSingleLock lock(&m_cs);
-    QV_PROFILE_FILE* file = Find(Str(path));
-    if (file && !Save(Str(path), *file))
+    const std::wstring key = Str(path);
+    if (!SaveUnderFileLock(key))
         return false;
-    m_reported.erase(Str(path));
+    CSingleLock lock(&m_cs);
+    m_reported.erase(key);
     return true;
 }
 
@@ -655,17 +782,22 @@ bool CQVProfile::Flush()
 {
     std::vector<std::wstring> failed;
     bool written = true;
+    std::vector<std::wstring> paths;
     {
         CSingleLock lock(&m_cs);
-        for (auto& [path, file] : m_files) {
-            if (Save(path, file)) {
-                m_reported.erase(path);
-                continue;
-            }
-            written = false;
-            if (m_reported.insert(path).second)
-                failed.push_back(path);
+        for (const auto& [path, file] : m_files)
+            paths.push_back(path);
+    }
+    for (const std::wstring& path : paths) {
+        const bool saved = SaveUnderFileLock(path);
+        CSingleLock lock(&m_cs);
+        if (saved) {
+            m_reported.erase(path);
+            continue;
         }
+        written = false;
+        if (m_reported.insert(path).second)
+            failed.push_back(path);
     }
     // Told outside the lock: a message box runs a message loop, and other threads must not
     // wait on the store meanwhile.
@@ -703,6 +835,7 @@ void CQVProfile::StartNewFile(const wchar_t* path)
     CSingleLock lock(&m_cs);
     QV_PROFILE_FILE file;
     file.readFromDisk = true;  // nothing to merge: the disk's content is to be replaced
+    file.replacesWhole = true;
     m_files[Str(path)] = std::move(file);
     m_unreadable.erase(Str(path));
 }
@@ -721,28 +854,24 @@ bool CQVProfile::ReadFailed(const wchar_t* path)
 
 void CQVProfile::CloseFile(const wchar_t* path)
 {
-    CSingleLock lock(&m_cs);
-    auto it = m_files.find(Str(path));
-    if (it == m_files.end())
-        return;
-    if (m_held.count(it->first)) {
-        if (it->second.changed)
-            m_savesWaiting.insert(it->first);
-        return;
-    }
+    const std::wstring key = Str(path);
     // A file whose write failed stays cached with its changes, for the next flush to retry,
-    // rather than dropping what the user changed.
-    if (Save(it->first, it->second))
+    // rather than dropping what the user changed; a held file's write waits for the release.
+    SaveUnderFileLock(key);
+    CSingleLock lock(&m_cs);
+    auto it = m_files.find(key);
+    if (it != m_files.end() && !it->second.changed && !m_held.count(key))
         m_files.erase(it);
 }
 
 void CQVProfile::HoldFile(const wchar_t* path)
 {
-    CSingleLock lock(&m_cs);
     const std::wstring key = Str(path);
+    SaveUnderFileLock(key);
+    CSingleLock lock(&m_cs);
     auto it = m_files.find(key);
     // A file whose write fails stays cached with its changes; they are kept for after the hold.
-    if (it != m_files.end() && Save(it->first, it->second))
+    if (it != m_files.end() && !it->second.changed)
         m_files.erase(it);
     ++m_held[key];
 }
@@ -752,11 +881,16 @@ void CQVProfile::ReleaseFile(const wchar_t* path, const wchar_t* ownedSection)
     const std::wstring key = Str(path);
     // The write asked for during the hold was reported as made: when it fails now, the user is
     // told, outside the lock like every other failed write.
-    if (!ReleaseHeld(key, ownedSection))
+    bool released;
+    {
+        CQVSharedFileLock shared(key, LockWait());
+        released = ReleaseHeld(key, ownedSection, shared.Held());
+    }
+    if (!released)
         ReportWriteFailure(key);
 }
 
-bool CQVProfile::ReleaseHeld(const std::wstring& key, const wchar_t* ownedSection)
+bool CQVProfile::ReleaseHeld(const std::wstring& key, const wchar_t* ownedSection, bool fileLocked)
 {
     CSingleLock lock(&m_cs);
     auto held = m_held.find(key);
@@ -779,12 +913,17 @@ bool CQVProfile::ReleaseHeld(const std::wstring& key, const wchar_t* ownedSectio
         // What the other program wrote cannot be read now: the record merges it in before it
         // replaces the file, and never replaces a file it cannot read.
         file.readFailed = true;
-        return !saveWaiting || Save(key, file);
+        return !saveWaiting || (fileLocked && Save(key, file));
     }
     const std::wstring owned = Str(ownedSection);
     file.deletedSections.erase(owned);
     for (auto k = file.deletedKeys.begin(); k != file.deletedKeys.end();)
         k = k->first == owned ? file.deletedKeys.erase(k) : std::next(k);
+    // The owned section is the other program's: what it left on disk stays at the next write.
+    file.changedSections.erase(owned);
+    file.changedLists.erase(owned);
+    for (auto k = file.changedKeys.begin(); k != file.changedKeys.end();)
+        k = k->first == owned ? file.changedKeys.erase(k) : std::next(k);
     auto found = disk.find(owned);
     if (found != disk.end())
         file.sections[owned] = std::move(found->second);
@@ -792,5 +931,5 @@ bool CQVProfile::ReleaseHeld(const std::wstring& key, const wchar_t* ownedSectio
         file.sections.erase(owned);
     // A caller that asked for the write during the hold was told it was done: it is made now,
     // not at some later flush. A write that fails keeps the changes for the next flush.
-    return !saveWaiting || Save(key, file);
+    return !saveWaiting || (fileLocked && Save(key, file));
 }

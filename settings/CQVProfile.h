@@ -12,7 +12,9 @@
 // Files are parsed on first read and kept; writes change the cache only and reach the disk at
 // Flush, CloseFile or the end of the process. Paths are keys exactly as given, so callers build
 // them the same way every time (settings folder plus a fixed name). All calls are serialised
-// by one lock; the UI threads and the workers share the instance.
+// by one lock (m_cs); the UI threads and the workers share the instance. A write to disk also
+// takes the file's cross-process lock (CQVSharedFileLock), always before m_cs, so a thread that
+// holds a file's lock may call the store; other processes writing the same file wait on it.
 class CQVProfile {
 public:
     CQVProfile();
@@ -85,6 +87,13 @@ public:
     // Writes one file if it changed. False when the write failed; the file then stays changed.
     bool SaveFile(const wchar_t* path);
 
+    // How long a write waits for another process (or thread) that is writing the same file.
+    // Every write takes the file's cross-process lock, reads the file again under it and lays
+    // over it only what this store changed since its last write, so what another Vemo wrote
+    // meanwhile is kept. A write that cannot take the lock in time writes nothing and fails.
+    static constexpr DWORD kFileLockWaitMs = 5000;
+    void SetFileLockWait(DWORD waitMs);
+
     // Another program is about to rewrite the file and owns the section: the file is written
     // out and dropped from the cache first, and until ReleaseFile nothing is written to it
     // (reads and writes of other threads go on in the cache; their changes wait). ReleaseFile
@@ -98,7 +107,13 @@ public:
 
 private:
     // Under the lock: ends one hold; false when the write that waited for it failed.
-    bool ReleaseHeld(const std::wstring& key, const wchar_t* ownedSection);
+    // fileLocked: whether this thread holds the file's cross-process lock.
+    bool ReleaseHeld(const std::wstring& key, const wchar_t* ownedSection, bool fileLocked);
+    // Writes one cached file if it changed, under the file's cross-process lock, taken before
+    // m_cs (a thread holding a file's lock may use the store). False when the lock or the
+    // write failed.
+    bool SaveUnderFileLock(const std::wstring& path);
+    DWORD LockWait();  // takes m_cs
     QV_PROFILE_FILE* Find(const std::wstring& path);
     QV_PROFILE_FILE* Load(const std::wstring& path);
     bool MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file);
@@ -114,4 +129,5 @@ private:
     std::set<std::wstring> m_reported;    // paths whose failed write the user has been told of
     std::map<std::wstring, int> m_held;   // paths other programs are rewriting, and how many holds
     std::set<std::wstring> m_savesWaiting;  // held paths whose write was asked for meanwhile
+    DWORD m_lockWaitMs = kFileLockWaitMs;
 };

@@ -110,6 +110,13 @@ struct QV_PROFILE_FILE {
     // Deletions made before the disk's content was merged in, applied to that content then.
     std::set<std::wstring> deletedSections;
     std::set<std::pair<std::wstring, std::wstring>> deletedKeys;  // section, key
+    // What this process changed since the file was last written: a write re-reads the disk and
+    // lays only these over it, so keys and sections another process wrote meanwhile are kept.
+    std::set<std::wstring> changedSections;  // replaced or deleted whole
+    std::set<std::pair<std::wstring, std::wstring>> changedKeys;  // section, key (written or deleted)
+    std::set<std::wstring> changedLists;
+    // Started afresh (StartNewFile): the record replaces the file whole, nothing of it is kept.
+    bool replacesWhole = false;
 };
 
 // Parses the text of a file piece by piece, as it is read: only what it keeps (the sections,

@@ -300,6 +300,27 @@ TEST(CQVLastOpenFiles, MergeKeepsTheItemsOfEveryInstanceOfTheSession)
         }
     }
 
+    // A close of a frame holding {a, x} was cancelled at its question; the user closed x, opened
+    // y and closed the frame again: the list holds what the frame shows now, beside what another
+    // frame of this process recorded.
+    {
+        QV_LAST_OPEN_ITEM other = Owned(L"C:\\z.txt", kMe, 1000, 1100);
+        other.owner.frame = 2;
+        QV_LAST_OPEN_ITEM a = Owned(L"C:\\a.txt", kMe, 1000, 1500), x = Owned(L"C:\\x.txt", kMe, 1000, 1500);
+        a.owner.frame = x.owner.frame = 1;
+        QV_LAST_OPEN_FILES again;
+        again.items = {Item(L"C:\\a.txt"), Item(L"C:\\y.txt")};
+        again.active = 1;
+        QV_SESSION_WRITER writer = Writer(kMe, 1000, 2000, {});
+        writer.me.frame = 1;
+        const QV_LAST_OPEN_FILES merged =
+            CQVLastOpenFiles::MergeSession(QV_LAST_OPEN_FILES{{other, a, x}, 2, 1}, again, writer);
+        EXPECT_EQ(Paths(merged), (std::vector<std::wstring>{L"C:\\z.txt", L"C:\\a.txt", L"C:\\y.txt"}));
+        EXPECT_EQ(merged.active, 2);
+        for (const QV_LAST_OPEN_ITEM& item : merged.items)
+            EXPECT_EQ(item.owner.frame, SamePath(item.path, L"C:\\z.txt") ? 2u : 1u) << item.path;
+    }
+
     // A frame without files leaves the session as the others left it, their active file too.
     QV_LAST_OPEN_FILES stored{{Owned(L"C:\\a.txt", kOther, 400, 900), Owned(L"C:\\b.txt", kOther, 400, 900)}, 1, 1};
     const QV_LAST_OPEN_FILES merged =
@@ -319,8 +340,9 @@ TEST(CQVLastOpenFiles, TwoInstancesSavingAtOnceLoseNothing)
     constexpr int kFrames = 40;
     auto closeFrames = [&ini](DWORD pid, const wchar_t* stem) {
         CQVProfile profile;
-        const QV_SESSION_WRITER writer = Writer(pid, 1000, 2000, {kMe, kOther});
+        QV_SESSION_WRITER writer = Writer(pid, 1000, 2000, {kMe, kOther});
         for (int i = 0; i < kFrames; ++i) {
+            writer.me.frame = static_cast<ULONGLONG>(i) + 1;
             QV_LAST_OPEN_FILES frame;
             frame.items = {Item((std::wstring(L"C:\\") + stem + std::to_wstring(i) + L".txt").c_str())};
             frame.active = 0;
@@ -339,6 +361,8 @@ TEST(CQVLastOpenFiles, TwoInstancesSavingAtOnceLoseNothing)
         paths.insert(item.path);
         EXPECT_EQ(item.owner.pid, item.path.find(L"other") != std::wstring::npos ? kOther : kMe) << item.path;
         EXPECT_EQ(item.owner.started, 1000u);
+        const size_t digits = item.path.find_first_of(L"0123456789");
+        EXPECT_EQ(item.owner.frame, std::stoull(item.path.substr(digits)) + 1) << item.path;
     }
     EXPECT_EQ(paths.size(), 2u * kFrames);
 }

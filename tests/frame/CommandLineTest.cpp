@@ -207,7 +207,7 @@ TEST(CommandLineTest, AcceptsOnlyWellFormedRecords)
         {"unterminated type", unterminatedType, false},
         {"kind 1 in open size", wrongKind, false},
         {"kind 0 in folder size", folderKind0, false},
-        {"dwData not 0", dwData, false},
+        {"a hand-over ticket in dwData", dwData, true},
         {"short", shortOpen, false},
         {"long", longOpen, false},
         {"empty", RawRecord{0, {}}, false},

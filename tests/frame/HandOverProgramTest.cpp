@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -249,6 +251,83 @@ TEST_F(HandOverProgramTest, StartWhileTheCloseReportsAFailedWriteDoesNotLoseItsF
     EXPECT_TRUE(Boxes(programs).empty());
     SetFileAttributesW(lastOpen.c_str(), FILE_ATTRIBUTE_NORMAL);
     CloseAll({second.get()});
+}
+
+// The first start reopens a last session of 100 files; a start made 2 s later hands its file to
+// it. The file opens once, in the first start's frame, and every file of the session opens too.
+TEST_F(HandOverProgramTest, StartWhileTheFirstReopensALargeSessionOpensItsFileThere)
+{
+    const std::wstring settings = ProgramFolder() + L"users\\portable\\";
+    const std::wstring lastOpen = settings + L"LastOpen.ini";
+    const std::wstring vemoIni = settings + L"Vemo.ini";
+    SetFileAttributesW(lastOpen.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(lastOpen.c_str());
+    constexpr int kFiles = 100;
+    std::string ini = "[FileOpenState]\r\nCount=" + std::to_string(kFiles) + "\r\nActive=0\r\nMaximize=1\r\n";
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "r%03d.txt", i);
+        const std::wstring path = FilesFolder() + std::wstring(name, name + strlen(name));
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        DWORD written = 0;
+        WriteFile(h, "text\r\n", 6, &written, nullptr);
+        CloseHandle(h);
+        char key[16];
+        snprintf(key, sizeof key, "Item%02d=", i);
+        char narrow[MAX_PATH];
+        WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, narrow, MAX_PATH, nullptr, nullptr);
+        ini += std::string(key) + narrow + "\r\n";
+    }
+    HANDLE h = CreateFileW(lastOpen.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    DWORD written = 0;
+    WriteFile(h, ini.data(), static_cast<DWORD>(ini.size()), &written, nullptr);
+    CloseHandle(h);
+    // Start-up mode 2: the last open files.
+    ASSERT_TRUE(WritePrivateProfileStringW(L"OptionFlag", L"Window", L"536871873", vemoIni.c_str()));
+    struct Restore {
+        std::wstring ini;
+        ~Restore() { WritePrivateProfileStringW(L"OptionFlag", L"Window", nullptr, ini.c_str()); }
+    } restore{vemoIni};
+
+    auto first = Start(L"");
+    ASSERT_TRUE(first->Started());
+    Sleep(2000);
+    auto second = Start(L"c.txt");
+    ASSERT_TRUE(second->Started());
+    const std::vector<const StartedProgram*> both = {first.get(), second.get()};
+    // Documents of the first start's frame that show a name with the part.
+    auto inFirst = [](const std::vector<std::wstring>& documents, const wchar_t* part) {
+        size_t n = 0;
+        for (const std::wstring& d : documents)
+            n += d.rfind(L"0: ", 0) == 0 && d.find(part) != std::wstring::npos;
+        return n;
+    };
+    auto restored = [&](const std::vector<std::wstring>& documents) { return inFirst(documents, L"r0"); };
+    bool done = false;
+    for (int i = 0; i < 4800 && !done; ++i) {
+        const std::vector<std::wstring> documents = Documents(both);
+        done = (Count(documents, L"c.txt") && restored(documents) >= kFiles) || !Boxes(both).empty();
+        if (!done)
+            Sleep(50);
+    }
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second->Handle(), 60000)) << "the second start ends by itself";
+    const std::vector<std::wstring> documents = Documents(both);
+    EXPECT_TRUE(Boxes(both).empty());
+    EXPECT_EQ(1u, inFirst(documents, L"c.txt")) << testing::PrintToString(documents);
+    EXPECT_EQ(1u, Count(documents, L"c.txt")) << testing::PrintToString(documents);
+    EXPECT_EQ(static_cast<size_t>(kFiles), restored(documents));
+    for (HWND box : Boxes(both))
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    // A frame of 101 tabs takes a while to close on a loaded machine.
+    for (HWND frame : FindProcessWindows(first->Id(), L"VemoMainFrame"))
+        PostMessageW(frame, WM_CLOSE, 0, 0);
+    for (int i = 0; i < 2400 && WaitForSingleObject(first->Handle(), 0) != WAIT_OBJECT_0; ++i) {
+        ASSERT_TRUE(Boxes(both).empty()) << "the close asks or reports something";
+        Sleep(100);
+    }
+    CloseAll(both);
 }
 
 }  // namespace hand_over_program

@@ -209,6 +209,47 @@ TEST_F(SingleInstanceTest, AFileTheFrameIsSlowToOpenIsOpenedThereOnly)
     EXPECT_TRUE(SamePath(folder + L"a.txt", frame->opened[0].path));
 }
 
+// A frame busy past the hand-over's time limit when the record comes, which has begun to close
+// by the time it gets to it.
+class BusyThenClosingFrame : public CRecordingFrame {
+public:
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                              DWORD mapId = 0) override
+    {
+        if (mapId == 0 && uMsg == WM_COPYDATA) {
+            Sleep(QV_HAND_OVER_TIMEOUT_MS + 2000);
+            m_bClosing = true;
+        }
+        return CRecordingFrame::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, mapId);
+    }
+};
+
+TEST_F(SingleInstanceTest, AFileAFrameRefusesAfterTheTimeLimitOpensInAFrameOfTheSecondStart)
+{
+    ScopedFrame<BusyThenClosingFrame> frame;
+    SetEvent(ready);
+    StartedProgram second(L"Vemo.exe", L"a.txt /NoMultipleBoot", folder);
+    ASSERT_TRUE(second.Started());
+    std::vector<HWND> frames;
+    std::vector<std::wstring> boxes;
+    PumpUntil(
+        [&] {
+            for (const std::wstring& text : AnswerMessageBoxes(second.Id()))
+                boxes.push_back(text);
+            frames = FindProcessFrames(second.Id());
+            return !frames.empty() || WaitForSingleObject(second.Handle(), 0) == WAIT_OBJECT_0;
+        },
+        90000);
+    ASSERT_EQ(1u, frames.size()) << "the refused file opens in a frame of the second start";
+    wchar_t title[MAX_PATH] = {};
+    GetWindowTextW(frames[0], title, MAX_PATH);
+    EXPECT_NE(nullptr, wcsstr(title, L"a.txt")) << testing::PrintToString(std::wstring(title));
+    PostMessageW(frames[0], WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, second.WaitForExit());
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+    EXPECT_TRUE(frame->opened.empty());
+}
+
 TEST_F(SingleInstanceTest, WhatAFrameThatDoesNotAnswerCannotTakeOpensInAFrameOfTheSecondStart)
 {
     ScopedFrame<CRecordingFrame> frame;

@@ -323,3 +323,34 @@ TEST_F(TabHistoryTest, FramesChangeTheStoreWhileAnotherReadsIt)
 }
 
 }  // namespace
+
+// Two instances read the same history; each records, renames or removes items and saves at its
+// end, one after the other: the file holds the changes of both.
+TEST_F(TabHistoryTest, TwoInstancesSavingOneAfterTheOtherKeepEachOthersChanges)
+{
+    Write(L"TabHistory.ini", "[Items]\r\nCount=3\r\n[Item00]\r\nName=\r\n:List@1\r\nC:\\x.txt\r\n"
+                             "[Item01]\r\nName=\r\n:List@1\r\nC:\\y.txt\r\n[Item02]\r\nName=\r\n:List@1\r\nC:\\z.txt\r\n");
+    CQVTabHistory first(m_folder.Path()), second(m_folder.Path());
+    first.Load();
+    second.Load();
+    const SYSTEMTIME t1 = TabHistoryTime(1), t2 = TabHistoryTime(2);
+    ASSERT_TRUE(first.AddCurrentTabs(nullptr, {L"C:\\a.txt"}, &t1));
+    ASSERT_TRUE(first.SetName(first.GetItems()[1].Id, L"named"));
+    ASSERT_TRUE(second.AddCurrentTabs(nullptr, {L"C:\\b.txt"}, &t2));
+    ASSERT_TRUE(second.Remove(second.GetItems()[0].Id, -1));
+    ASSERT_TRUE(second.ToggleFlag(second.GetItems()[1].Id, QV_TAB_HISTORY_PROTECTED));
+    ASSERT_TRUE(first.Save(kTabHistoryBit));
+    ASSERT_TRUE(second.Save(kTabHistoryBit));
+    // The first saves again at its end, with nothing new: it takes back nothing of the second's.
+    ASSERT_TRUE(first.Save(kTabHistoryBit));
+
+    Forget(L"TabHistory.ini");
+    CQVTabHistory after(m_folder.Path());
+    after.Load();
+    std::vector<std::wstring> seen;
+    for (const QV_TAB_HISTORY_ITEM& item : after.GetItems())
+        seen.push_back(item.Files.at(0) + L" " + item.Name + L" " + std::to_wstring(item.Flags));
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"C:\\y.txt named 0", L"C:\\z.txt  2", L"C:\\a.txt  0",
+                                               L"C:\\b.txt  0"}));
+    EXPECT_TRUE(g_tabHistoryFailures.empty());
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/CQVProfile.h"
+#include "settings/CQVSharedFileLock.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/StandIn.h"
@@ -319,7 +320,8 @@ TEST(CQVProfile, CloseFileWritesAndForgets)
     EXPECT_EQ(Get(profile, L"s", L"k", path), L"1");  // cached
     profile.WriteString(L"s", L"j", L"x", path.c_str());
     profile.CloseFile(path.c_str());
-    EXPECT_EQ(ReadBytes(path), "[s]\r\nj=x\r\nk=1\r\n");
+    // Only what this store changed is written: the key another program changed stays as it is.
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nj=x\r\nk=2\r\n");
     ASSERT_TRUE(WriteBytes(path, "[s]\r\nk=3\r\n"));
     EXPECT_EQ(Get(profile, L"s", L"k", path), L"3");
 }
@@ -498,5 +500,144 @@ TEST(CQVProfile, FailedFlushIsReportedOnceUntilAWriteSucceeds)
     CQVProfile::ShowWriteFailure(path);
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_NE(answerer.Seen()[0].text.find(path), std::wstring::npos);
+    CQVProfile::SetWriteFailureReporter([](const std::wstring&) {});
+}
+
+namespace {
+
+struct SharerWork {
+    std::wstring path;
+    int id = 0;
+    int rounds = 0;
+    int failedSaves = 0;
+};
+
+// One store of its own, as another Vemo process has: reads the file once, then changes its own
+// keys, its own list and one key of a section both write, saving after every change.
+DWORD WINAPI ShareOneFile(void* p)
+{
+    auto* w = static_cast<SharerWork*>(p);
+    CQVProfile profile;
+    profile.LoadFile(w->path.c_str());
+    const std::wstring own = L"Own" + std::to_wstring(w->id);
+    const std::wstring shared = L"P" + std::to_wstring(w->id);
+    QV_PROFILE_LIST list;
+    for (int i = 0; i < w->rounds; ++i) {
+        profile.WriteInt(own.c_str(), (L"k" + std::to_wstring(i)).c_str(), i, w->path.c_str());
+        profile.WriteInt(L"Shared", shared.c_str(), i, w->path.c_str());
+        list.push_back(L"item" + std::to_wstring(i));
+        profile.WriteList((L"List" + std::to_wstring(w->id)).c_str(), list, w->path.c_str());
+        if (i % 7 == 3)
+            profile.DeleteKey(L"Shared", (L"Gone" + std::to_wstring(w->id)).c_str(), w->path.c_str());
+        if (!profile.SaveFile(w->path.c_str()))
+            ++w->failedSaves;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(CQVProfile, TwoProcessesSavingOneFileKeepEachOthersChanges)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"Vemo.ini";
+    ASSERT_TRUE(WriteBytes(path, "[Shared]\r\nGone0=x\r\nGone1=y\r\nKeep=1\r\n"));
+    SharerWork work[2];
+    HANDLE threads[2];
+    for (int t = 0; t < 2; ++t) {
+        work[t].path = path;
+        work[t].id = t;
+        work[t].rounds = 60;
+        threads[t] = CreateThread(nullptr, 0, ShareOneFile, &work[t], 0, nullptr);
+        ASSERT_NE(threads[t], nullptr);
+    }
+    WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+    for (HANDLE h : threads)
+        CloseHandle(h);
+
+    CQVProfile after;
+    EXPECT_EQ(Get(after, L"Shared", L"Keep", path), L"1");
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(work[t].failedSaves, 0);
+        const std::wstring own = L"Own" + std::to_wstring(t);
+        for (int i = 0; i < work[t].rounds; ++i)
+            EXPECT_EQ(Get(after, own.c_str(), (L"k" + std::to_wstring(i)).c_str(), path), std::to_wstring(i));
+        EXPECT_EQ(Get(after, L"Shared", (L"P" + std::to_wstring(t)).c_str(), path), std::to_wstring(work[t].rounds - 1));
+        EXPECT_EQ(Get(after, L"Shared", (L"Gone" + std::to_wstring(t)).c_str(), path), L"<null>");
+        EXPECT_EQ(after.GetList((L"List" + std::to_wstring(t)).c_str(), path.c_str()).size(),
+                  static_cast<size_t>(work[t].rounds));
+    }
+}
+
+TEST(CQVProfile, AFlushLaterThanAnotherProcessesWriteKeepsWhatThatWriteChanged)
+{
+    // The second store read the file before the first one wrote: its later flush lays only its
+    // own change over the disk, and a section it deleted and wrote again replaces that section.
+    ScratchFolder dir;
+    const std::wstring path = dir / L"Vemo.ini";
+    ASSERT_TRUE(WriteBytes(path, "[MainFrame]\r\nPlacement=00\r\n\r\n[MruFile]\r\n:List@1\r\nold.txt\r\n\r\n"
+                                 "[OptionFlag]\r\nWindow=1\r\n\r\n[ReBar1]\r\nItem00=AA\r\nItem01=BB\r\n"));
+    CQVProfile first, second;
+    first.LoadFile(path.c_str());
+    second.LoadFile(path.c_str());
+    first.WriteString(L"OptionFlag", L"Window", L"2", path.c_str());
+    first.WriteList(L"MruFile", {L"new.txt", L"old.txt"}, path.c_str());
+    ASSERT_TRUE(first.SaveFile(path.c_str()));
+    second.WriteString(L"MainFrame", L"Placement", L"FF", path.c_str());
+    second.DeleteSection(L"ReBar1", path.c_str());
+    second.WriteString(L"ReBar1", L"Item02", L"CC", path.c_str());
+    ASSERT_TRUE(second.Flush());
+    EXPECT_EQ(ReadBytes(path), "[MainFrame]\r\nPlacement=FF\r\n\r\n[MruFile]\r\n:List@2\r\nnew.txt\r\nold.txt\r\n\r\n"
+                               "[OptionFlag]\r\nWindow=2\r\n\r\n[ReBar1]\r\nItem02=CC\r\n");
+    // The store now holds what it wrote: the first store's keys too.
+    EXPECT_EQ(Get(second, L"OptionFlag", L"Window", path), L"2");
+}
+
+TEST(CQVProfile, AWriteThatCannotTakeTheFileFromAnotherProcessLeavesItAsItWas)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"Vemo.ini";
+    const std::string before = "[s]\r\nk=old\r\n";
+    ASSERT_TRUE(WriteBytes(path, before));
+    CQVProfile::SetWriteFailureReporter([](const std::wstring& p) { g_writeFailures.push_back(p); });
+    g_writeFailures.clear();
+    // Another process holds the file's lock for longer than the store waits.
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    struct Holder {
+        std::wstring path;
+        HANDLE held, release;
+    } holder{path, held, release};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+            auto* h = static_cast<Holder*>(p);
+            CQVSharedFileLock lock(h->path);
+            SetEvent(h->held);
+            WaitForSingleObject(h->release, INFINITE);
+            return 0;
+        },
+        &holder, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(held, INFINITE);
+    {
+        CQVProfile profile;
+        profile.SetFileLockWait(200);
+        profile.LoadFile(path.c_str());
+        profile.WriteString(L"s", L"k", L"new", path.c_str());
+        EXPECT_FALSE(profile.SaveFile(path.c_str()));
+        EXPECT_FALSE(profile.Flush());
+        EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_EQ(g_writeFailures, std::vector<std::wstring>{path});
+        // Once the other process let go, the change is written.
+        SetEvent(release);
+        WaitForSingleObject(thread, INFINITE);
+        EXPECT_TRUE(profile.Flush());
+        EXPECT_EQ(ReadBytes(path), "[s]\r\nk=new\r\n");
+    }
+    CloseHandle(thread);
+    CloseHandle(held);
+    CloseHandle(release);
     CQVProfile::SetWriteFailureReporter([](const std::wstring&) {});
 }

@@ -1,0 +1,72 @@
+// The claim that tells a start and a running frame which of them opens a handed-over file.
+#include "frame/HandOverClaim.h"
+
+#include <atomic>
+#include <string>
+
+#include "platform/WideFormat.h"
+
+namespace {
+
+std::atomic<ULONG> g_nextTicket{1};
+
+std::wstring ObjectName(ULONG_PTR value, const wchar_t* what)
+{
+    return FormatText(L"Vemo.HandOver.%016llX.%ls", static_cast<unsigned long long>(value), what);
+}
+
+}  // namespace
+
+CQVHandOverTicket::CQVHandOverTicket()
+{
+    // The process id keeps tickets of two starts apart; the count keeps one start's records apart.
+    const ULONG_PTR value =
+        static_cast<ULONG_PTR>(static_cast<ULONGLONG>(GetCurrentProcessId()) << 32 | g_nextTicket.fetch_add(1));
+    m_claim = CreateSemaphoreW(nullptr, 1, 1, ObjectName(value, L"Claim").c_str());
+    if (m_claim && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(m_claim);
+        m_claim = nullptr;
+    }
+    m_answered = m_claim ? CreateEventW(nullptr, TRUE, FALSE, ObjectName(value, L"Answered").c_str()) : nullptr;
+    if (m_claim && m_answered)
+        m_value = value;
+}
+
+CQVHandOverTicket::~CQVHandOverTicket()
+{
+    if (m_answered)
+        CloseHandle(m_answered);
+    if (m_claim)
+        CloseHandle(m_claim);
+}
+
+bool CQVHandOverTicket::TakenByFrame(DWORD waitMs)
+{
+    if (!m_value)
+        return true;
+    WaitForSingleObject(m_answered, waitMs);
+    // Taking the one count here leaves nothing for the frame: from now on it refuses the record.
+    return WaitForSingleObject(m_claim, 0) != WAIT_OBJECT_0;
+}
+
+bool CQVHandOverTicket::Claim(ULONG_PTR value)
+{
+    if (!value)
+        return true;
+    HANDLE claim = OpenSemaphoreW(SYNCHRONIZE, FALSE, ObjectName(value, L"Claim").c_str());
+    if (!claim)
+        return false;  // the start has decided and closed its ticket
+    const bool taken = WaitForSingleObject(claim, 0) == WAIT_OBJECT_0;
+    CloseHandle(claim);
+    return taken;
+}
+
+void CQVHandOverTicket::Answer(ULONG_PTR value)
+{
+    if (!value)
+        return;
+    if (HANDLE answered = OpenEventW(EVENT_MODIFY_STATE, FALSE, ObjectName(value, L"Answered").c_str())) {
+        SetEvent(answered);
+        CloseHandle(answered);
+    }
+}

@@ -64,6 +64,12 @@ bool IsAllowedNoticeAddress(const std::wstring& address, const std::wstring& ser
 // A SHA-256 as 64 hexadecimal digits (either case).
 bool IsSha256Text(const std::wstring& text);
 
+// The install journal the helper keeps in the program folder while it puts an update's files in
+// place; left there, the install was cut short.
+constexpr wchar_t kUpdateJournalFileName[] = L"VemoUpdate.journal";
+// The helper's command that finishes or takes back such an install and starts the editor again.
+constexpr wchar_t kFinishUpdateCommand[] = L"FinishUpdate";
+
 // The argument of the helper's "UpdateFromServer": the address in double quotes, a blank and the
 // archive's SHA-256 in lower case.
 std::wstring MakeServerUpdateArgument(const std::wstring& address, const std::wstring& sha256);

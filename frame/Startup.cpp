@@ -9,6 +9,7 @@
 #include "document/UnfinishedSaves.h"
 #include "editing/IQVDroppedFiles.h"
 #include "frame/CMainFrame.h"
+#include "frame/CutShortUpdate.h"
 #include "chrome/CMouseAnchorWnd.h"
 #include "frame/CMultiMdiThreadManager.h"
 #include "layout/CQVParser.h"
@@ -84,6 +85,10 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     CQVParser::Register();
 
     std::wstring programFolder = GetModuleFolder();
+    // An update cut short left old and new program files side by side: the helper puts the folder
+    // right and starts the editor again, while this one ends without a window.
+    if (HandCutShortUpdateToHelper(programFolder) == QV_CUT_SHORT_START::HandedOver)
+        return 0;
     QV_START_FOLDER start = DecideStartFolder(commandLine, CurrentFolder(), programFolder);
     CMultiMdiThreadManager::SetStartFolder(start.startFolder);
     if (start.changeCurrentFolder)

@@ -24,7 +24,8 @@ std::wstring LongFolder(const std::wstring& folder)
 
 struct ProgramSearch {
     std::wstring programFolder;
-    std::vector<HWND> frames;
+    QV_PROGRAM_FOLDER_OF folderOf;
+    QV_PROGRAM_FRAMES frames;
 };
 
 BOOL CALLBACK CollectProgramFrame(HWND window, LPARAM param)
@@ -33,9 +34,14 @@ BOOL CALLBACK CollectProgramFrame(HWND window, LPARAM param)
     wchar_t name[32] = {};
     if (!GetClassNameW(window, name, static_cast<int>(std::size(name))) || wcscmp(name, QV_MAIN_FRAME_CLASS) != 0)
         return TRUE;
-    const std::wstring folder = ProgramFolderOf(window);
-    if (folder.empty() || SamePath(LongFolder(folder), search.programFolder))
-        search.frames.push_back(window);
+    const std::wstring folder = search.folderOf(window);
+    if (folder.empty()) {
+        // A window that went meanwhile is no editor any more.
+        if (IsWindow(window))
+            search.frames.unknown.push_back(window);
+    } else if (SamePath(LongFolder(folder), search.programFolder)) {
+        search.frames.ours.push_back(window);
+    }
     return TRUE;
 }
 
@@ -61,9 +67,9 @@ std::wstring ProgramFolderOf(HWND window)
     return slash == std::wstring::npos ? std::wstring() : image.substr(0, slash + 1);
 }
 
-std::vector<HWND> FindEditorsOfProgram(const std::wstring& programFolder)
+QV_PROGRAM_FRAMES FindEditorsOfProgram(const std::wstring& programFolder, QV_PROGRAM_FOLDER_OF folderOf)
 {
-    ProgramSearch search{LongFolder(programFolder), {}};
+    ProgramSearch search{LongFolder(programFolder), folderOf, {}};
     EnumWindows(CollectProgramFrame, reinterpret_cast<LPARAM>(&search));
     return search.frames;
 }

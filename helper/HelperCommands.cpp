@@ -10,6 +10,7 @@
 #include "helper/CQVAssociationDlg.h"
 #include "helper/ElevatedMove.h"
 #include "helper/SettingsCreation.h"
+#include "base/UpdateRules.h"
 #include "helper/UpdateInstall.h"
 #include "platform/AppModule.h"
 #include "platform/MessageLoop.h"
@@ -71,6 +72,7 @@ QV_HELPER_COMMAND FindCommandWord(const std::wstring& word)
         {L"CreateSetting", QV_HELPER_COMMAND::CreateSetting},
         {L"UpdateFromServer", QV_HELPER_COMMAND::UpdateFromServer},
         {L"UpdateFromLocal", QV_HELPER_COMMAND::UpdateFromLocal},
+        {kFinishUpdateCommand, QV_HELPER_COMMAND::FinishUpdate},
         {L"MoveFile", QV_HELPER_COMMAND::MoveFile},
     };
     if (word.empty())
@@ -87,9 +89,10 @@ int RunCommandLine(const wchar_t* commandLine, int showCommand)
     const QV_COMMAND_LINE line = SplitCommandLine(commandLine);
     const QV_HELPER_COMMAND command = FindCommandWord(line.word);
     // An update of this program that was cut short is finished or taken back first (an update
-    // job does it itself, after closing the editors).
+    // job does it itself, after closing the editors). The editor that asked for it has ended and
+    // is started again once the folder is whole.
     if (command != QV_HELPER_COMMAND::UpdateFromServer && command != QV_HELPER_COMMAND::UpdateFromLocal)
-        RecoverCutShortUpdate();
+        RecoverCutShortUpdate(command == QV_HELPER_COMMAND::FinishUpdate);
     switch (command) {
     case QV_HELPER_COMMAND::MainDialog:
         return RunMainDialog(showCommand);
@@ -117,6 +120,7 @@ int RunCommandLine(const wchar_t* commandLine, int showCommand)
     case QV_HELPER_COMMAND::UpdateFromLocal:
         RunUpdateCommand(false, line.argument);
         break;
+    case QV_HELPER_COMMAND::FinishUpdate:
     case QV_HELPER_COMMAND::Unknown:
         break;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/HttpGet.h"
+#include "helper/UpdateSignature.h"
 
 namespace helper {
 namespace {
@@ -115,6 +116,37 @@ QV_DOWNLOAD_RESULT DownloadUpdateArchive(const std::wstring& url, const std::wst
         return QV_DOWNLOAD_RESULT::Failed;
     }
     return QV_DOWNLOAD_RESULT::Done;
+}
+
+bool DownloadUpdateSignature(const std::wstring& url, const std::wstring& file, const std::wstring& userAgent)
+{
+    if (!DeleteFileW(file.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        return false;
+    std::vector<uint8_t> body;
+    QV_HTTP_REQUEST request;
+    request.url = url;
+    request.userAgent = userAgent;
+    // One byte past a signature: a longer body is no signature, and is not read on.
+    request.maxBytes = kSignatureBytes + 1;
+    QV_HTTP_RESULT got = HttpGet(request, [](DWORD status) { return status == 200; },
+                                 [&body](const uint8_t* bytes, size_t size) {
+                                     body.insert(body.end(), bytes, bytes + size);
+                                     return body.size() <= kSignatureBytes;
+                                 });
+    if (got.outcome != QV_HTTP_OUTCOME::Done || body.size() != kSignatureBytes)
+        return false;
+    HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD put = 0;
+    const bool written = WriteFile(out, body.data(), static_cast<DWORD>(body.size()), &put, nullptr) &&
+                         put == body.size();
+    const bool closed = CloseHandle(out) != FALSE;
+    if (!written || !closed) {
+        DeleteFileW(file.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace helper

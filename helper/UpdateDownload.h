@@ -30,4 +30,9 @@ std::wstring FileSha256(HANDLE file);
 QV_DOWNLOAD_RESULT DownloadUpdateArchive(const std::wstring& url, const std::wstring& sha256,
                                          const std::wstring& file, const std::wstring& userAgent);
 
+// Downloads the archive's signature from `url` to `file` (status 200, at most a signature's size
+// and one byte). True when it arrived whole; otherwise no file is left at `file`, not even one
+// from before.
+bool DownloadUpdateSignature(const std::wstring& url, const std::wstring& file, const std::wstring& userAgent);
+
 }  // namespace helper

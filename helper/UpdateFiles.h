@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/UpdateRules.h"
 #include "helper/UpdateArchive.h"
 
 namespace helper {
@@ -26,7 +27,7 @@ struct QV_INSTALL_RESULT {
 // is written and flushed: a file staged, a folder made, an old file moved aside, a new file put
 // in place, and at last that every file is in place. A helper killed on the way leaves it, and
 // the next start finishes the install (all was in place) or takes it back from it.
-constexpr wchar_t kInstallJournalName[] = L"VemoUpdate.journal";
+constexpr const wchar_t* kInstallJournalName = kUpdateJournalFileName;
 // The journal is a few lines for each program file; a longer one is not read.
 constexpr DWORD kMaxJournalBytes = 1 << 20;
 

@@ -17,6 +17,7 @@
 #include "helper/UpdateArchive.h"
 #include "helper/UpdateDownload.h"
 #include "helper/UpdateFiles.h"
+#include "helper/UpdateSignature.h"
 #include "platform/WideFormat.h"
 #include "resources/HelperIds.h"
 
@@ -37,9 +38,15 @@ std::wstring WorkFolder(const QV_UPDATE_PLACES& places)
     return places.settingsFolder + L"temp\\UpdateFile\\";
 }
 
+const QV_SIGNING_KEY& SigningKey(const QV_UPDATE_PLACES& places)
+{
+    return places.signingKey ? *places.signingKey : ReleaseSigningKey();
+}
+
 // Unpacks the archive and puts its "Vemo\" folder over the program folder. The archive is held
-// open against writes and deletes from its check (the SHA-256 when one is given) to the end of
-// the unpack, and only a freshly made, empty unpack folder is installed from.
+// open against writes and deletes from its checks (the SHA-256 when one is given, and always its
+// signature, in the file beside it) to the end of the unpack, and only a freshly made, empty
+// unpack folder is installed from.
 QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstring& archive,
                                  const std::wstring& sha256, CQVInfomationDlg* progress, QV_UPDATE_REPORT* report)
 {
@@ -60,6 +67,11 @@ QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstr
         CloseHandle(file);
         DeleteFolderTreeBelow(unzip, work);
         return QV_UPDATE_OUTCOME::WrongArchive;
+    }
+    if (CheckArchiveSignature(file, archive + kSignatureSuffix, SigningKey(places)) != QV_SIGNATURE_CHECK::Valid) {
+        CloseHandle(file);
+        DeleteFolderTreeBelow(unzip, work);
+        return QV_UPDATE_OUTCOME::BadSignature;
     }
     ShowStep(progress, IDS_UPDATE_UNPACKING);
     std::vector<QV_UNPACKED_FILE> written;
@@ -244,7 +256,8 @@ QV_UPDATE_PLACES GetUpdatePlaces()
     return places;
 }
 
-QV_UPDATE_OUTCOME CloseRunningEditors(const std::wstring& programFolder, DWORD timeoutMs, QV_UPDATE_REPORT* report)
+QV_UPDATE_OUTCOME CloseRunningEditors(const std::wstring& programFolder, DWORD timeoutMs, QV_UPDATE_REPORT* report,
+                                      QV_PROGRAM_FOLDER_OF folderOf)
 {
     QV_UPDATE_REPORT ignored;
     if (!report)
@@ -260,7 +273,13 @@ QV_UPDATE_OUTCOME CloseRunningEditors(const std::wstring& programFolder, DWORD t
         bool asking = false;
     };
     std::vector<Editor> editors;
-    for (HWND window : FindEditorsOfProgram(programFolder)) {
+    const QV_PROGRAM_FRAMES frames = FindEditorsOfProgram(programFolder, folderOf);
+    // An editor that may or may not run from this folder is neither closed nor passed over.
+    if (!frames.unknown.empty()) {
+        report->busyEditor = WindowTitle(frames.unknown.front());
+        return QV_UPDATE_OUTCOME::EditorUnknown;
+    }
+    for (HWND window : frames.ours) {
         DWORD id = 0;
         GetWindowThreadProcessId(window, &id);
         // Their programs must have ended too, so that no program file is still in use.
@@ -343,6 +362,8 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     std::wstring sha256;
     if (!ParseServerUpdateArgument(argument, places.server, &url, &sha256))
         return QV_UPDATE_OUTCOME::BadArgument;
+    if (report)
+        report->archive = url;
     const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
     if (closed != QV_UPDATE_OUTCOME::Installed)
         return closed;
@@ -364,6 +385,9 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     case QV_DOWNLOAD_RESULT::WrongHash: return QV_UPDATE_OUTCOME::WrongArchive;
     case QV_DOWNLOAD_RESULT::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
     }
+    // Without a signature that arrived whole there is no file beside the archive, and the
+    // archive is refused below.
+    DownloadUpdateSignature(url + kSignatureSuffix, archive + kSignatureSuffix, agent);
     // Checked again on the handle the unpack reads from: the file may have changed since.
     return InstallArchive(places, archive, sha256, progress, report);
 }
@@ -378,15 +402,20 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
     const DWORD attributes = GetFileAttributesW(archive.c_str());
     if (archive.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
         return QV_UPDATE_OUTCOME::BadArgument;
-    // The archive is looked at before any editor is asked to close for it.
+    if (report)
+        report->archive = archive;
+    // The archive and its signature are looked at before any editor is asked to close for it.
     HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return QV_UPDATE_OUTCOME::UnpackFailed;
     bool isZip = false;
     const bool holdsProgram = ArchiveHoldsEntry(file, "Vemo/Vemo.exe", &isZip);
+    const QV_SIGNATURE_CHECK signature = CheckArchiveSignature(file, archive + kSignatureSuffix, SigningKey(places));
     CloseHandle(file);
     if (!holdsProgram)
         return isZip ? QV_UPDATE_OUTCOME::WrongArchive : QV_UPDATE_OUTCOME::UnpackFailed;
+    if (signature != QV_SIGNATURE_CHECK::Valid)
+        return QV_UPDATE_OUTCOME::BadSignature;
     const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
     if (closed != QV_UPDATE_OUTCOME::Installed)
         return closed;
@@ -409,9 +438,15 @@ std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const
     case QV_UPDATE_OUTCOME::EditorBusy:
         text = FillPlaceholder(::LoadResourceString(IDS_UPDATE_EDITOR_BUSY), report.busyEditor);
         break;
+    case QV_UPDATE_OUTCOME::EditorUnknown:
+        text = FillPlaceholder(::LoadResourceString(IDS_UPDATE_EDITOR_UNKNOWN), report.busyEditor);
+        break;
     case QV_UPDATE_OUTCOME::BadArgument: text = ::LoadResourceString(IDS_UPDATE_BAD_ARGUMENT); break;
     case QV_UPDATE_OUTCOME::DownloadFailed: text = ::LoadResourceString(IDS_UPDATE_DOWNLOAD_FAILED); break;
     case QV_UPDATE_OUTCOME::WrongArchive: text = ::LoadResourceString(IDS_UPDATE_WRONG_ARCHIVE); break;
+    case QV_UPDATE_OUTCOME::BadSignature:
+        text = FillPlaceholder(::LoadResourceString(IDS_UPDATE_BAD_SIGNATURE), report.archive);
+        break;
     case QV_UPDATE_OUTCOME::CopyFailed: text = ::LoadResourceString(IDS_UPDATE_COPY_FAILED); break;
     case QV_UPDATE_OUTCOME::TakeBackFailed: text = TakeBackFailedText(places.programFolder, report.notRestored, report.oldSuffix); break;
     case QV_UPDATE_OUTCOME::UnpackFailed:
@@ -448,7 +483,8 @@ void RunUpdateCommand(bool fromServer, const std::wstring& argument)
     // stayed open, those that had closed for it are started again.
     if (outcome == QV_UPDATE_OUTCOME::BadArgument || outcome == QV_UPDATE_OUTCOME::Busy)
         return;
-    if ((outcome == QV_UPDATE_OUTCOME::EditorsOpen || outcome == QV_UPDATE_OUTCOME::EditorBusy) &&
+    if ((outcome == QV_UPDATE_OUTCOME::EditorsOpen || outcome == QV_UPDATE_OUTCOME::EditorBusy ||
+         outcome == QV_UPDATE_OUTCOME::EditorUnknown) &&
         !report.editorsClosed)
         return;
     if (!RestartEditor(places.programFolder) && outcome == QV_UPDATE_OUTCOME::Installed)
@@ -461,11 +497,15 @@ std::wstring RecoveryEditorsOpenText(const std::wstring& programFolder)
     return FillPlaceholder(::LoadResourceString(IDS_UPDATE_RECOVERY_EDITORS_OPEN), programFolder);
 }
 
-void RecoverCutShortUpdate()
+void RecoverCutShortUpdate(bool startEditor)
 {
     const std::wstring folder = GetModuleFolder();
-    if (GetFileAttributesW((folder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesW((folder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        // Put right meanwhile (by a job or another helper).
+        if (startEditor)
+            RestartEditor(folder);
         return;
+    }
     UpdateJobLock job;
     if (!job.taken())
         return;  // the running job finishes or takes back its own install
@@ -478,7 +518,9 @@ void RecoverCutShortUpdate()
         return;
     }
     const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(folder);
-    if (report.editorsClosed)
+    const bool whole = recovered.what != QV_RECOVERY::Failed &&
+                       GetFileAttributesW((folder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES;
+    if (report.editorsClosed || (startEditor && whole))
         RestartEditor(folder);
     if (recovered.what == QV_RECOVERY::TakenBack)
         MessageBoxW(nullptr, FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), folder).c_str(),

@@ -7,22 +7,27 @@
 #include <windows.h>
 
 #include <functional>
+
+#include "helper/EditorFrames.h"
 #include <string>
 #include <vector>
 
 namespace helper {
 
 class CQVInfomationDlg;
+struct QV_SIGNING_KEY;
 
 enum class QV_UPDATE_OUTCOME {
     Installed,
     InstalledAtRestart,  // in place, but files in use are replaced only when Windows restarts
     EditorsOpen,      // an editor did not close (its user kept a document): nothing changed
     EditorBusy,       // an editor stayed in the middle of its own work past the time-out: nothing changed
+    EditorUnknown,    // a running editor's program folder cannot be found out: not asked, nothing changed
     Busy,             // another update job runs: this one changed nothing
     BadArgument,      // the command's argument is not of the one allowed form
     DownloadFailed,
     WrongArchive,     // the download's SHA-256 differs, or the archive holds no "Vemo\Vemo.exe"
+    BadSignature,     // the archive's signature is missing, damaged, or not the release key's: nothing changed
     UnpackFailed,     // damaged, or names leading outside the unpack folder
     CopyFailed,       // a program file could not be staged or placed: every file was left as it was
     TakeBackFailed,   // a failed install could not put every old file back: the report lists them
@@ -37,14 +42,18 @@ struct QV_UPDATE_PLACES {
     // For tests: called once the archive is unpacked, before anything is copied from there, as a
     // program of the user could change the unpacked files at that moment.
     void (*afterUnpack)(const std::wstring& unpackFolder) = nullptr;
+    // For tests: the key archives are checked against; the release key when null. The running
+    // helper's places never set it.
+    const QV_SIGNING_KEY* signingKey = nullptr;
 };
 
 // What the user is told besides the outcome, filled as far as the job got.
 struct QV_UPDATE_REPORT {
-    std::wstring busyEditor;    // the title of the editor that stayed open
+    std::wstring busyEditor;    // the title of the editor that stayed open, or whose folder is unknown
     bool editorsClosed = false; // some editor had closed for the job: it is started again if the job stops
     std::vector<std::wstring> notRestored;  // program files whose old copy is beside them (+ oldSuffix)
     std::wstring oldSuffix;
+    std::wstring archive;       // the archive's address or path, once the argument was accepted
 };
 
 // The places of the running helper: its own folder, the settings folder, and the update server
@@ -60,13 +69,19 @@ constexpr wchar_t kUpdateJobMutex[] = L"Global\\VemoUpdateJob";
 // one whose user is answering its questions about documents is waited for. Installed when all
 // are gone; EditorsOpen when a user kept a document, EditorBusy after the time-out (the report
 // names that editor and says whether others had closed). Editors of other program folders are
-// not asked.
+// not asked. An editor whose program folder cannot be found out is not asked either, and stops
+// the job (EditorUnknown, the report names it): it may run from this folder. folderOf: see
+// FindEditorsOfProgram.
 QV_UPDATE_OUTCOME CloseRunningEditors(const std::wstring& programFolder, DWORD timeoutMs,
-                                      QV_UPDATE_REPORT* report = nullptr);
+                                      QV_UPDATE_REPORT* report = nullptr,
+                                      QV_PROGRAM_FOLDER_OF folderOf = ProgramFolderOf);
 
+// Either job installs an archive only when its signature verifies against the release key.
+// The archive's signature is fetched from the archive's address + ".sig".
 QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std::wstring& argument,
                                       CQVInfomationDlg* progress, QV_UPDATE_REPORT* report = nullptr);
-// The argument is the archive's path, with or without double quotes around it.
+// The argument is the archive's path, with or without double quotes around it; its signature is
+// the file beside it named as the archive + ".sig".
 QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::wstring& argument,
                                      CQVInfomationDlg* progress, QV_UPDATE_REPORT* report = nullptr);
 
@@ -82,7 +97,9 @@ void RunUpdateCommand(bool fromServer, const std::wstring& argument);
 // helper killed, the power lost) is finished or taken back from its journal, once its editors
 // are closed (and started again after), and the user is told when it was taken back or could not
 // be. Not while an update job runs; an update job does this itself after closing the editors.
-void RecoverCutShortUpdate();
+// startEditor: an editor handed the folder over at its start and ended; it is started again once
+// the folder is whole (not while the journal is still there, or it would hand over again).
+void RecoverCutShortUpdate(bool startEditor = false);
 // What the user is told when an editor stays open and the install cut short is left for later.
 std::wstring RecoveryEditorsOpenText(const std::wstring& programFolder);
 

@@ -28,6 +28,7 @@ TEST(HelperCommandLine, SplitsTheWordAndFindsItsJob)
          QV_HELPER_COMMAND::UpdateFromLocal},
         {L"UpdateFromServer https://x/u.zip", L"UpdateFromServer", L"https://x/u.zip",
          QV_HELPER_COMMAND::UpdateFromServer},
+        {L"FinishUpdate", L"FinishUpdate", L"", QV_HELPER_COMMAND::FinishUpdate},
         {L"AssociationConfig 1234", L"AssociationConfig", L"1234", QV_HELPER_COMMAND::AssociationConfig},
         {L"AssociationLater 1234", L"AssociationLater", L"1234", QV_HELPER_COMMAND::AssociationLater},
         {L"ApplicationConfig", L"ApplicationConfig", L"", QV_HELPER_COMMAND::ApplicationConfig},

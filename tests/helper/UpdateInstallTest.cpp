@@ -14,6 +14,7 @@
 #include "helper/UpdateFiles.h"
 #include "helper/UpdateInstall.h"
 #include "tests/helper/EditorStandIn.h"
+#include "tests/helper/TestSigner.h"
 #include "tests/helper/ZipFixture.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LocalHttpServer.h"
@@ -39,6 +40,13 @@ std::wstring ReadUninstallValue(const wchar_t* name)
     return value;
 }
 
+// A window whose program folder cannot be found out, as for a process the helper may not ask.
+HWND g_unreadableEditor = nullptr;
+std::wstring FolderHidingOneEditor(HWND window)
+{
+    return window == g_unreadableEditor ? std::wstring() : helper::ProgramFolderOf(window);
+}
+
 class UpdateInstallTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,6 +54,8 @@ protected:
         m_places.programFolder = m_scratch / L"Program\\";
         m_places.settingsFolder = m_scratch / L"Settings\\";
         m_places.closeTimeoutMs = 3000;
+        ASSERT_TRUE(TestSigner::Get().Ready());
+        m_places.signingKey = &TestSigner::Get().Key();
         ASSERT_TRUE(CreateDirectoryW(m_places.programFolder.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryW(m_places.settingsFolder.c_str(), nullptr));
         ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"Vemo.exe", std::string("old program")));
@@ -80,7 +90,7 @@ TEST_F(UpdateInstallTest, LocalArchiveInstallsAfterTheEditorClosed)
     ASSERT_TRUE(editor.Ready());
     ASSERT_TRUE(elsewhere.Ready());
     const std::wstring archive = m_scratch / L"my update.zip";
-    ASSERT_TRUE(WriteZip(archive, Good()));
+    ASSERT_TRUE(WriteSignedZip(archive, Good()));
     EXPECT_EQ(RunUpdateFromLocal(m_places, L"\"" + archive + L"\"", nullptr), QV_UPDATE_OUTCOME::Installed);
     EXPECT_FALSE(IsWindow(editor.Window()));
     EXPECT_TRUE(IsWindow(elsewhere.Window()));
@@ -98,7 +108,7 @@ TEST_F(UpdateInstallTest, BadLocalArchivesLeaveTheProgramAsItWas)
 {
     const std::string before = Program();
     std::string good;
-    ASSERT_TRUE(WriteZip(m_scratch / L"good.zip", Good()));
+    ASSERT_TRUE(WriteSignedZip(m_scratch / L"good.zip", Good()));
     ASSERT_TRUE(ReadFileInto(m_scratch / L"good.zip", good));
     std::string damaged = good;
     damaged[damaged.find("new helper")] = 'N';
@@ -117,9 +127,9 @@ TEST_F(UpdateInstallTest, BadLocalArchivesLeaveTheProgramAsItWas)
     for (const auto& c : cases) {
         const std::wstring archive = m_scratch / L"bad.zip";
         if (c.bytes.empty())
-            ASSERT_TRUE(WriteZip(archive, c.entries)) << c.what;
+            ASSERT_TRUE(WriteSignedZip(archive, c.entries)) << c.what;
         else
-            ASSERT_TRUE(WriteFileBytes(archive, c.bytes)) << c.what;
+            ASSERT_TRUE(WriteFileBytes(archive, c.bytes) && TestSigner::Get().SignFile(archive)) << c.what;
         EXPECT_EQ(RunUpdateFromLocal(m_places, archive, nullptr), c.outcome) << c.what;
         EXPECT_EQ(Program(), before) << c.what;
         EXPECT_EQ(ReadUninstallValue(L"DisplayVersion"), L"") << c.what;
@@ -139,7 +149,7 @@ TEST_F(UpdateInstallTest, LeftoverInTheUnpackFolderIsNeverInstalled)
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const std::string before = Program();
-    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    ASSERT_TRUE(WriteSignedZip(m_scratch / L"u.zip", Good()));
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::UnpackFailed);
     CloseHandle(held);
     EXPECT_EQ(GetFileAttributesW((m_places.programFolder + L"extra.dll").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -165,7 +175,7 @@ TEST_F(UpdateInstallTest, UnpackedFilesChangedBeforeTheCopyAreNeverInstalled)
              WriteFileBytes(unpack + L"Vemo\\Vemo.exe", std::string("evil"));
          }},
     };
-    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    ASSERT_TRUE(WriteSignedZip(m_scratch / L"u.zip", Good()));
     const std::string before = Program();
     for (const auto& c : cases) {
         m_places.afterUnpack = c.change;
@@ -200,11 +210,14 @@ TEST_F(UpdateInstallTest, LinkedWorkFolderIsRefused)
             break;
         }
     }
+    // Wine 8 refuses junctions (FSCTL_SET_REPARSE_POINT: ERROR_NOT_SUPPORTED), and the symbolic link
+    // it makes is not listed by FindFirstFileW or GetFileAttributesW, so no folder link there is
+    // one the system reports; the check is seen to work on Windows only.
     if (!made)
-        GTEST_SKIP() << "this system cannot make a folder link here";
+        GTEST_SKIP() << "this system makes no folder link that it reports as one";
     ASSERT_NE(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
     const std::string before = Program();
-    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    ASSERT_TRUE(WriteSignedZip(m_scratch / L"u.zip", Good()));
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::UnpackFailed);
     EXPECT_EQ(Program(), before);
     EXPECT_EQ(GetFileAttributesW((elsewhere + L"\\Unzip").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -227,7 +240,7 @@ TEST_F(UpdateInstallTest, UnusableLocalArchiveClosesNoEditor)
     for (const auto& c : cases) {
         const std::wstring archive = m_scratch / L"bad.zip";
         if (c.bytes.empty())
-            ASSERT_TRUE(WriteZip(archive, c.entries)) << c.what;
+            ASSERT_TRUE(WriteSignedZip(archive, c.entries)) << c.what;
         else
             ASSERT_TRUE(WriteFileBytes(archive, c.bytes)) << c.what;
         EXPECT_EQ(RunUpdateFromLocal(m_places, archive, nullptr), c.outcome) << c.what;
@@ -237,12 +250,90 @@ TEST_F(UpdateInstallTest, UnusableLocalArchiveClosesNoEditor)
     EXPECT_TRUE(IsWindow(editor.Window()));
 }
 
+// An archive whose signature is missing, damaged or by another key than the trusted one, or that
+// changed after it was signed, is refused before any editor is asked to close, and the message names the archive.
+TEST_F(UpdateInstallTest, ArchiveWithoutItsSignatureIsRefusedBeforeAnyEditorCloses)
+{
+    EditorStandIn editor(L"answer", "", m_places.programFolder);
+    ASSERT_TRUE(editor.Ready());
+    const std::wstring archive = m_scratch / L"u.zip";
+    const std::wstring signature = archive + helper::kSignatureSuffix;
+    ASSERT_TRUE(WriteZip(archive, Good()));
+    const std::vector<uint8_t> good = TestSigner::Get().SignFileBytes(archive);
+    ASSERT_FALSE(good.empty());
+    std::vector<uint8_t> damaged = good;
+    damaged[7] ^= 0x10;
+    std::string changed;
+    ASSERT_TRUE(ReadFileInto(archive, changed));
+    changed[changed.find("new helper")] = 'N';  // stored entries: the bytes lie in the archive as they are
+    const std::string before = Program();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> signature;
+        bool write;
+        const std::string* archiveBytes;  // instead of the good archive when set
+    } cases[] = {
+        {"missing", {}, false, nullptr},
+        {"damaged", damaged, true, nullptr},
+        {"cut", std::vector<uint8_t>(good.begin(), good.end() - 1), true, nullptr},
+        {"not a signature", std::vector<uint8_t>(64, 1), true, nullptr},
+        {"archive changed after signing", good, true, &changed},
+    };
+    for (const auto& c : cases) {
+        DeleteFileW(signature.c_str());
+        if (c.write) {
+            ASSERT_TRUE(TestSigner::WriteSignature(signature, c.signature)) << c.what;
+        }
+        if (c.archiveBytes) {
+            ASSERT_TRUE(WriteFileBytes(archive, *c.archiveBytes)) << c.what;
+        }
+        helper::QV_UPDATE_REPORT report;
+        EXPECT_EQ(RunUpdateFromLocal(m_places, archive, nullptr, &report), QV_UPDATE_OUTCOME::BadSignature) << c.what;
+        EXPECT_TRUE(IsWindow(editor.Window())) << c.what;
+        EXPECT_EQ(Program(), before) << c.what;
+        const std::wstring text = helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::BadSignature, false, m_places, report);
+        EXPECT_NE(text.find(archive), std::wstring::npos) << c.what;
+    }
+    // The shipped helper trusts only its own key, never the test's.
+    ASSERT_TRUE(WriteSignedZip(archive, Good()));
+    m_places.signingKey = nullptr;
+    EXPECT_EQ(RunUpdateFromLocal(m_places, archive, nullptr), QV_UPDATE_OUTCOME::BadSignature);
+    EXPECT_EQ(Program(), before);
+}
+
+// An editor whose program folder cannot be found out may be one of this folder's or another
+// installation's: it is not asked to close, and the update stops naming it instead of
+// replacing files that may be in use.
+TEST_F(UpdateInstallTest, EditorOfAnUnknownFolderIsNeitherClosedNorPassedOver)
+{
+    EditorStandIn editor(L"answer", "", m_places.programFolder);
+    ASSERT_TRUE(editor.Ready());
+    g_unreadableEditor = editor.Window();
+    const helper::QV_PROGRAM_FRAMES frames = helper::FindEditorsOfProgram(m_places.programFolder, FolderHidingOneEditor);
+    EXPECT_TRUE(frames.ours.empty());
+    EXPECT_EQ(frames.unknown, std::vector<HWND>{editor.Window()});
+    helper::QV_UPDATE_REPORT report;
+    EXPECT_EQ(helper::CloseRunningEditors(m_places.programFolder, 3000, &report, FolderHidingOneEditor),
+              QV_UPDATE_OUTCOME::EditorUnknown);
+    Sleep(300);
+    EXPECT_TRUE(IsWindow(editor.Window()));
+    EXPECT_FALSE(report.editorsClosed);
+    wchar_t title[256] = L"";
+    GetWindowTextW(editor.Window(), title, 256);
+    const std::wstring text = helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::EditorUnknown, false, m_places, report);
+    EXPECT_NE(text.find(std::wstring(L"\n") + title), std::wstring::npos);
+    g_unreadableEditor = nullptr;
+    // Once its folder is known to be this one, it is asked like any other.
+    EXPECT_EQ(helper::CloseRunningEditors(m_places.programFolder, 3000, &report), QV_UPDATE_OUTCOME::Installed);
+    EXPECT_FALSE(IsWindow(editor.Window()));
+}
+
 TEST_F(UpdateInstallTest, FileInUseTellsOfTheWindowsRestart)
 {
     HANDLE held = CreateFileW((m_places.programFolder + L"VemoHelper.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
                               nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    ASSERT_TRUE(WriteSignedZip(m_scratch / L"u.zip", Good()));
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::InstalledAtRestart);
     CloseHandle(held);
     EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"Vemo.exe"), m_newProgram);
@@ -256,7 +347,7 @@ TEST_F(UpdateInstallTest, SecondUpdateJobIsRefused)
     holder.join();
     ASSERT_NE(other, nullptr);
     const std::string before = Program();
-    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    ASSERT_TRUE(WriteSignedZip(m_scratch / L"u.zip", Good()));
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::Busy);
     EXPECT_EQ(RunUpdateFromServer(m_places, L"x", nullptr), QV_UPDATE_OUTCOME::Busy);
     EXPECT_EQ(Program(), before);
@@ -269,7 +360,7 @@ TEST_F(UpdateInstallTest, EditorThatStaysOpenStopsTheUpdate)
     EditorStandIn editor(L"refuse", "", m_places.programFolder);
     ASSERT_TRUE(editor.Ready());
     const std::string before = Program();
-    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    ASSERT_TRUE(WriteSignedZip(m_scratch / L"u.zip", Good()));
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::EditorsOpen);
     EXPECT_EQ(Program(), before);
 }
@@ -284,7 +375,7 @@ TEST_F(UpdateInstallTest, EditorBusyPastTheTimeOutStopsTheUpdate)
     ASSERT_TRUE(busy.Ready());
     ASSERT_TRUE(closing.Ready());
     const std::string before = Program();
-    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    ASSERT_TRUE(WriteSignedZip(m_scratch / L"u.zip", Good()));
     helper::QV_UPDATE_REPORT report;
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr, &report), QV_UPDATE_OUTCOME::EditorBusy);
     EXPECT_EQ(Program(), before);
@@ -301,7 +392,7 @@ TEST_F(UpdateInstallTest, EditorSavingPastTheTimeOutIsWaitedFor)
     m_places.closeTimeoutMs = 1000;
     EditorStandIn editor(L"slow", "", m_places.programFolder);
     ASSERT_TRUE(editor.Ready());
-    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    ASSERT_TRUE(WriteSignedZip(m_scratch / L"u.zip", Good()));
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::Installed);
     EXPECT_FALSE(IsWindow(editor.Window()));
     EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"VemoHelper.exe"), "new helper");
@@ -318,7 +409,7 @@ TEST_F(UpdateInstallTest, UnfinishedInstallThatCannotBeTakenBackStopsTheNextUpda
                               nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const std::string before = Program();
-    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    ASSERT_TRUE(WriteSignedZip(m_scratch / L"u.zip", Good()));
     helper::QV_UPDATE_REPORT report;
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr, &report), QV_UPDATE_OUTCOME::TakeBackFailed);
     EXPECT_EQ(Program(), before);
@@ -356,7 +447,7 @@ TEST_F(UpdateInstallTest, UnfinishedInstallIsTakenBackOnceTheEditorsAreClosed)
             Sleep(20);
         CloseHandle(running);
     });
-    ASSERT_TRUE(WriteZip(m_scratch / L"u.zip", Good()));
+    ASSERT_TRUE(WriteSignedZip(m_scratch / L"u.zip", Good()));
     helper::QV_UPDATE_REPORT report;
     const QV_UPDATE_OUTCOME outcome = RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr, &report);
     if (IsWindow(editor.Window()))
@@ -382,11 +473,14 @@ TEST_F(UpdateInstallTest, PicturesOfTheMessagesAboutBusyEditorsAndUnfinishedInst
     report.busyEditor = L"メモ.txt - Vemo";
     report.notRestored = {L"C:\\Program Files\\Vemo\\Vemo.exe", L"C:\\Program Files\\Vemo\\VemoHelper.exe"};
     report.oldSuffix = L".vemo-old-1dd3a5c2b4e6f708";
+    report.archive = L"D:\\ダウンロード\\Vemo-1.2.4.zip";
     const std::pair<std::wstring, const wchar_t*> shots[] = {
         {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::EditorBusy, false, m_places, report), L"update-editor-busy.bmp"},
         {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::TakeBackFailed, false, m_places, report),
          L"update-take-back-failed.bmp"},
         {helper::RecoveryEditorsOpenText(m_places.programFolder), L"update-recovery-editors-open.bmp"},
+        {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::EditorUnknown, false, m_places, report), L"update-editor-unknown.bmp"},
+        {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::BadSignature, false, m_places, report), L"update-bad-signature.bmp"},
     };
     for (const auto& [text, name] : shots) {
         std::thread box([&] { MessageBoxW(nullptr, text.c_str(), L"Vemo アップデート", MB_OK | MB_ICONERROR); });
@@ -410,7 +504,7 @@ TEST_F(UpdateInstallTest, ServerArchiveNeedsItsHash)
     if (!LocalHttpServer::Available())
         FAIL() << "python3 is not installed (tools/setup.sh installs it)";
     ScratchFolder site;
-    ASSERT_TRUE(WriteZip(site / L"u.zip", Good()));
+    ASSERT_TRUE(WriteSignedZip(site / L"u.zip", Good()));
     const std::wstring hash = helper::FileSha256(site / L"u.zip");
     LocalHttpServer server(site.Path());
     ASSERT_TRUE(server.Started());
@@ -433,6 +527,37 @@ TEST_F(UpdateInstallTest, ServerArchiveNeedsItsHash)
               QV_UPDATE_OUTCOME::Installed);
     EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"VemoHelper.exe"), "new helper");
     EXPECT_EQ(ReadFileBytes(m_places.settingsFolder + L"temp\\UpdateFile\\Update.zip"), ReadFileBytes(site / L"u.zip"));
+}
+
+// A server (or its account) taken over gives its own archive with that archive's true hash:
+// without the release key's signature beside it, it is refused; a signature too long to be one
+// is not read on; a signature left in the work folder by an earlier update is never reused.
+TEST_F(UpdateInstallTest, ServerArchiveNeedsItsSignature)
+{
+    if (!LocalHttpServer::Available())
+        FAIL() << "python3 is not installed (tools/setup.sh installs it)";
+    ScratchFolder site;
+    ASSERT_TRUE(WriteSignedZip(site / L"u.zip", Good()));
+    ASSERT_TRUE(WriteZip(site / L"evil.zip", {{"Vemo/Vemo.exe", "evil"}, {"Vemo/VemoHelper.exe", "evil helper"}}));
+    ASSERT_TRUE(CopyFileW((site / L"evil.zip").c_str(), (site / L"swapped.zip").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((site / L"u.zip.sig").c_str(), (site / L"swapped.zip.sig").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((site / L"evil.zip").c_str(), (site / L"long.zip").c_str(), FALSE));
+    std::string longSignature = ReadFileBytes(site / L"u.zip.sig");
+    longSignature += std::string(1 << 20, 'x');
+    ASSERT_TRUE(WriteFileBytes(site / L"long.zip.sig", longSignature));
+    LocalHttpServer server(site.Path());
+    ASSERT_TRUE(server.Started());
+    m_places.server = server.Root();
+    ASSERT_EQ(RunUpdateFromServer(m_places, MakeServerUpdateArgument(server.Url(L"/u.zip"), helper::FileSha256(site / L"u.zip")),
+                                  nullptr),
+              QV_UPDATE_OUTCOME::Installed);
+    const std::string before = Program();
+    for (const wchar_t* name : {L"/evil.zip", L"/swapped.zip", L"/long.zip"}) {
+        const std::wstring argument =
+            MakeServerUpdateArgument(server.Url(name), helper::FileSha256(site / (name + 1)));
+        EXPECT_EQ(RunUpdateFromServer(m_places, argument, nullptr), QV_UPDATE_OUTCOME::BadSignature) << name;
+        EXPECT_EQ(Program(), before) << name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Signs an update archive for the helper, which installs only archives whose signature its
+# built-in public key verifies (ECDSA on the P-256 curve over the archive's SHA-256).
+#
+#   tools/update-sign.sh sign <private-key.pem> <archive.zip>
+#       writes <archive.zip>.sig: the signature's r and s, 32 bytes each, big-endian (64 bytes);
+#       publish it beside the archive on the update server.
+#   tools/update-sign.sh newkey <private-key.pem>
+#       makes a new key pair (the file must not exist yet) and prints its public key.
+#   tools/update-sign.sh pubkey <private-key.pem>
+#       prints the public key as the lines of kReleaseKey in helper/UpdateSignature.cpp.
+#
+# The private key never goes into the repository: keep it offline, readable by the releaser only.
+set -euo pipefail
+
+die() { echo "update-sign: $*" >&2; exit 1; }
+
+# The public point of a key: 64 bytes X then Y, as hexadecimal.
+public_hex() {
+  openssl ec -in "$1" -pubout -outform DER 2>/dev/null | tail -c 65 | od -An -v -tx1 | tr -d ' \n' | cut -c3-
+}
+
+print_key() {
+  local hex
+  hex=$(public_hex "$1")
+  [[ ${#hex} -eq 128 ]] || die "not a P-256 key: $1"
+  echo "// X"
+  echo "${hex:0:64}" | sed 's/../0x&, /g; s/, $/,/' | fold -w 96 | sed "s/ $//"
+  echo "// Y"
+  echo "${hex:64:64}" | sed 's/../0x&, /g; s/, $/,/' | fold -w 96 | sed "s/ $//"
+}
+
+# An INTEGER of the DER signature as exactly 32 bytes of hexadecimal.
+fixed32() {
+  local hex=${1#"${1%%[!0]*}"}
+  (( ${#hex} <= 64 )) || die "signature value too long"
+  printf '%064s' "$hex" | tr ' ' 0
+}
+
+case "${1:-}" in
+newkey)
+  [[ $# -eq 2 ]] || die "usage: $0 newkey <private-key.pem>"
+  [[ ! -e $2 ]] || die "$2 exists; not overwritten"
+  (umask 077; openssl ecparam -name prime256v1 -genkey -noout -out "$2")
+  print_key "$2"
+  ;;
+pubkey)
+  [[ $# -eq 2 ]] || die "usage: $0 pubkey <private-key.pem>"
+  print_key "$2"
+  ;;
+sign)
+  [[ $# -eq 3 ]] || die "usage: $0 sign <private-key.pem> <archive.zip>"
+  key=$2 archive=$3
+  [[ -f $archive ]] || die "no archive: $archive"
+  der=$(mktemp)
+  trap 'rm -f "$der"' EXIT
+  openssl dgst -sha256 -sign "$key" -out "$der" "$archive"
+  mapfile -t values < <(openssl asn1parse -inform DER -in "$der" | sed -n 's/.*prim: INTEGER *://p')
+  [[ ${#values[@]} -eq 2 ]] || die "unexpected signature from openssl"
+  r=$(fixed32 "${values[0]}")
+  s=$(fixed32 "${values[1]}")
+  echo -n "$r$s" | xxd -r -p > "$archive.sig.part"
+  [[ $(stat -c %s "$archive.sig.part") -eq 64 ]] || die "signature not 64 bytes"
+  # Checked with openssl against the key's public half before it is published.
+  openssl dgst -sha256 -verify <(openssl ec -in "$key" -pubout 2>/dev/null) -signature "$der" "$archive" >/dev/null \
+    || die "the signature does not verify"
+  mv -f "$archive.sig.part" "$archive.sig"
+  echo "signed: $archive.sig"
+  ;;
+*)
+  die "usage: $0 sign <private-key.pem> <archive.zip> | newkey <private-key.pem> | pubkey <private-key.pem>"
+  ;;
+esac

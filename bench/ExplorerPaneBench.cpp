@@ -115,7 +115,7 @@ Figures Measure(const std::wstring& root, int files)
         std::unique_ptr<IQVExplorerLister> lister = MakeShellExplorerLister();
         size_t listed = 0;
         const double start = bench::Now();
-        lister->List(lister->ParsePath(folder + L"\\big"), [&](QV_EXPLORER_CHILD&&) {
+        lister->List(lister->ParsePath(folder + L"\\big"), std::wstring(), [&](QV_EXPLORER_CHILD&&) {
             ++listed;
             return true;
         });

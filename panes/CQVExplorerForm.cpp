@@ -15,6 +15,7 @@
 namespace {
 constexpr wchar_t kExplorerSection[] = L"Explorer";
 constexpr wchar_t kNoWorkerText[] = L"フォルダを一覧できません (更新で再試行)";
+constexpr wchar_t kTooLongText[] = L"パスが長すぎるため一覧できません";
 const wchar_t* const kDefaultFilters[] = {L"*.*", L"*.txt;*.ini", L"*.htm;*.html;*.xml", L"*.c;*.cc;*.cpp;*.h;*.hpp;*.hrh;*.inl"};
 
 std::wstring ExplorerSetting(const std::wstring& ini, const wchar_t* key, bool* found = nullptr)
@@ -90,8 +91,13 @@ LRESULT CQVExplorerForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     MakeToolBar();
     m_pathBox.Attach(m_hWnd, IDC_EXPLORER_PATH);
     m_filterBox.Attach(m_hWnd, IDC_EXPLORER_FILTER);
-    m_icons = CQVExpImageListManager::GetInstance();
-    TreeView_SetImageList(m_tree, m_icons->GetImageList(), TVSIL_NORMAL);
+    // The shell's own small icons: drives, virtual folders and the shared-folder overlay are in
+    // its system list. The tree draws from it and leaves it as it is (no colour set, no icon
+    // added), since every other user of the list shares it.
+    SHFILEINFOW system{};
+    m_systemIcons = reinterpret_cast<HIMAGELIST>(
+        ::SHGetFileInfoW(L"C:\\", 0, &system, sizeof(system), SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    TreeView_SetImageList(m_tree, m_systemIcons, TVSIL_NORMAL);
     if (FAILED(::SHGetDesktopFolder(&m_desktop)))
         m_desktop = nullptr;
     LoadSettings();
@@ -138,13 +144,7 @@ bool CQVExplorerForm::MakeWorker()
     m_worker.reset();
     m_tree.SetRedraw(FALSE);
     TreeView_DeleteAllItems(m_tree);
-    TVINSERTSTRUCTW insert{};
-    insert.hParent = TVI_ROOT;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-    insert.item.pszText = const_cast<wchar_t*>(kNoWorkerText);
-    insert.item.lParam = 0;
-    TreeView_InsertItem(m_tree, &insert);
+    InsertNote(TVI_ROOT, kNoWorkerText);
     m_tree.SetRedraw(TRUE);
     ShowBusy();
     return false;
@@ -344,13 +344,15 @@ void CQVExplorerForm::QueueFill(uint32_t id, const QVIdList& folder)
 {
     if (!m_worker)
         return;
+    std::wstring path;
     if (id != 0) {
         auto it = m_nodes.find(id);
         if (it == m_nodes.end())
             return;
         it->second.pending = true;
+        path = it->second.path;
     }
-    m_worker->Queue({QVExplorerJobKind::Fill, m_generation, id, folder, {}, {}, m_patterns});
+    m_worker->Queue({QVExplorerJobKind::Fill, m_generation, id, folder, {}, {}, m_patterns, 0, path});
     ShowBusy();
 }
 
@@ -397,18 +399,24 @@ LRESULT CQVExplorerForm::OnResults(UINT, WPARAM, LPARAM, BOOL&)
 void CQVExplorerForm::ApplyFill(const QV_EXPLORER_RESULT& result)
 {
     Node* node = nullptr;
+    bool merging = false;
     if (result.node != 0) {
         auto it = m_nodes.find(result.node);
         if (it == m_nodes.end())
             return;  // deleted meanwhile
         node = &it->second;
         node->pending = false;
-        if (node->filled)
+        merging = std::exchange(node->merging, false) && node->filled;
+        if (node->filled && !merging)
             return;  // a reveal listed it meanwhile
     }
     if (result.aborted || result.fills.empty()) {
-        // Given way to a newer job: the folder closes unfilled, and opening it again lists it.
-        if (node) {
+        if (merging) {
+            // A folder listed again keeps what it shows until the new listing gets through.
+            node->merging = true;
+            QueueFill(result.node, node->list);
+        } else if (node) {
+            // Given way to a newer job: the folder closes unfilled, and opening it again lists it.
             TreeView_Expand(m_tree, node->item, TVE_COLLAPSE | TVE_COLLAPSERESET);
             m_tree.SetItemChildren(node->item, 1);
         } else if (result.aborted && !TreeView_GetRoot(m_tree)) {
@@ -417,11 +425,13 @@ void CQVExplorerForm::ApplyFill(const QV_EXPLORER_RESULT& result)
         return;
     }
     if (!node && TreeView_GetRoot(m_tree))
-        MergeRoot(result.fills.front());
+        MergeChildren(TVI_ROOT, result.fills.front());
+    else if (merging)
+        MergeChildren(node->item, result.fills.front());
     else
         InsertFill(result.node, result.fills.front());
     // The tree could not open the folder while it was empty: it opens now.
-    if (node && m_tree.GetChildCount(node->item) > 0)
+    if (node && !merging && m_tree.GetChildCount(node->item) > 0)
         TreeView_Expand(m_tree, node->item, TVE_EXPAND);
     if (!node && !TreeView_GetSelection(m_tree))
         if (HTREEITEM first = TreeView_GetRoot(m_tree)) {
@@ -447,9 +457,23 @@ void CQVExplorerForm::InsertFill(uint32_t id, const QV_EXPLORER_FILL& fill)
     m_tree.SetRedraw(FALSE);
     for (const QV_EXPLORER_CHILD& child : fill.children)
         InsertChild(parent, TVI_LAST, child);
-    if (parent != TVI_ROOT && fill.children.empty())
+    if (fill.tooLong)
+        InsertNote(parent, kTooLongText);
+    else if (parent != TVI_ROOT && fill.children.empty())
         m_tree.SetItemChildren(parent, 0);
     m_tree.SetRedraw(TRUE);
+}
+
+void CQVExplorerForm::InsertNote(HTREEITEM parent, const wchar_t* text)
+{
+    // An item without a node: nothing acts on it, and a new listing takes it away.
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = parent;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.pszText = const_cast<wchar_t*>(text);
+    insert.item.lParam = 0;
+    TreeView_InsertItem(m_tree, &insert);
 }
 
 HTREEITEM CQVExplorerForm::InsertChild(HTREEITEM parent, HTREEITEM after, const QV_EXPLORER_CHILD& child)
@@ -463,6 +487,12 @@ HTREEITEM CQVExplorerForm::InsertChild(HTREEITEM parent, HTREEITEM after, const 
     insert.item.lParam = static_cast<LPARAM>(childId);
     insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
     insert.item.cChildren = child.folder ? 1 : 0;
+    if (child.shared) {
+        // The shell's shared-folder overlay, the first of the system list's overlays.
+        insert.item.mask |= TVIF_STATE;
+        insert.item.state = INDEXTOOVERLAYMASK(1);
+        insert.item.stateMask = TVIS_OVERLAYMASK;
+    }
     Node& node = m_nodes[childId];
     node.list = child.list;
     node.path = child.path;
@@ -473,10 +503,11 @@ HTREEITEM CQVExplorerForm::InsertChild(HTREEITEM parent, HTREEITEM after, const 
     return node.item;
 }
 
-void CQVExplorerForm::MergeRoot(const QV_EXPLORER_FILL& fill)
+void CQVExplorerForm::MergeChildren(HTREEITEM parent, const QV_EXPLORER_FILL& fill)
 {
-    // The top level listed again: items still there keep their place and whatever is open below
-    // them, items gone are taken out, and new ones come in where the folder's order puts them.
+    // A folder listed again: items still there keep their place, their selection and whatever is
+    // open below them, items gone are taken out, and new ones come in where the folder's order
+    // puts them.
     using Key = std::pair<std::wstring, QVIdList>;
     auto keyOf = [](const std::wstring& path, const QVIdList& list) { return Key(path, path.empty() ? list : QVIdList()); };
     std::map<Key, size_t> listed;
@@ -484,7 +515,7 @@ void CQVExplorerForm::MergeRoot(const QV_EXPLORER_FILL& fill)
         listed.emplace(keyOf(fill.children[i].path, fill.children[i].list), i);
     std::vector<HTREEITEM> kept(fill.children.size(), nullptr);
     std::vector<HTREEITEM> gone;
-    for (HTREEITEM item = TreeView_GetRoot(m_tree); item; item = TreeView_GetNextSibling(m_tree, item)) {
+    for (HTREEITEM item = parent == TVI_ROOT ? TreeView_GetRoot(m_tree) : TreeView_GetChild(m_tree, parent); item; item = TreeView_GetNextSibling(m_tree, item)) {
         const Node* node = NodeOf(item);
         auto it = node ? listed.find(keyOf(node->path, node->list)) : listed.end();
         if (it != listed.end() && !kept[it->second])
@@ -498,8 +529,12 @@ void CQVExplorerForm::MergeRoot(const QV_EXPLORER_FILL& fill)
         TreeView_DeleteItem(m_tree, item);
     HTREEITEM after = TVI_FIRST;
     for (size_t i = 0; i < fill.children.size(); ++i)
-        if (HTREEITEM item = kept[i] ? kept[i] : InsertChild(TVI_ROOT, after, fill.children[i]))
+        if (HTREEITEM item = kept[i] ? kept[i] : InsertChild(parent, after, fill.children[i]))
             after = item;
+    if (fill.tooLong)
+        InsertNote(parent, kTooLongText);
+    if (parent != TVI_ROOT)
+        m_tree.SetItemChildren(parent, fill.children.empty() && !fill.tooLong ? 0 : 1);
     m_tree.SetRedraw(TRUE);
     m_noHistory = noHistory;
 }
@@ -579,14 +614,29 @@ LRESULT CQVExplorerForm::OnGetDispInfo(int, NMHDR* header, BOOL&)
 {
     auto* info = reinterpret_cast<NMTVDISPINFOW*>(header);
     const Node* node = NodeOf(info->item.hItem);
-    if (!node || !(info->item.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)))
+    if (!node || !(info->item.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)) ||
+        !IsWellFormedIdList(node->list.data(), node->list.size()))
         return 0;
-    const int image = node->folder || node->path.empty() ? m_icons->GetFolderIconIndex() : m_icons->GetIconIndex(node->path);
-    info->item.iImage = info->item.iSelectedImage = image;
+    // The shell's icon of the item itself, asked once when it is first drawn and then kept in the
+    // item. A folder with children may be opened next: both of its icons are taken at once.
+    auto iconOf = [&](UINT open) {
+        SHFILEINFOW file{};
+        const DWORD_PTR got = ::SHGetFileInfoW(reinterpret_cast<const wchar_t*>(AsAbsolute(node->list)), 0, &file,
+                                               sizeof(file), SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | open);
+        return got ? file.iIcon : 0;
+    };
+    const bool both = TreeView_GetChild(m_tree, info->item.hItem) != nullptr;
     TVITEMW store{};
-    store.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    store.mask = TVIF_HANDLE;
     store.hItem = info->item.hItem;
-    store.iImage = store.iSelectedImage = image;
+    if (both || (info->item.mask & TVIF_IMAGE)) {
+        store.mask |= TVIF_IMAGE;
+        store.iImage = info->item.iImage = iconOf(0);
+    }
+    if (both || (info->item.mask & TVIF_SELECTEDIMAGE)) {
+        store.mask |= TVIF_SELECTEDIMAGE;
+        store.iSelectedImage = info->item.iSelectedImage = iconOf(SHGFI_OPENICON);
+    }
     TreeView_SetItem(m_tree, &store);
     return 0;
 }
@@ -654,8 +704,9 @@ void CQVExplorerForm::OpenItem(HTREEITEM item)
     const size_t slash = path.rfind(L'\\');
     if (slash != std::wstring::npos)
         AddListText(m_pathBox, path.substr(0, slash == 2 ? 3 : slash));
+    // A path too long for the usual file calls goes on in the form that reaches it.
     if (m_menuHost)
-        m_menuHost->OpenFromMenu(path);
+        m_menuHost->OpenFromMenu(path.size() >= MAX_PATH ? CQVExplorerWorker::ExtendedPath(path) : path);
 }
 
 // ---- The boxes ---------------------------------------------------------------------------------
@@ -806,27 +857,12 @@ void CQVExplorerForm::RefreshSelected()
         return;
     }
     HTREEITEM item = TreeView_GetSelection(m_tree);
-    Node* node = NodeOf(item);
+    const Node* node = NodeOf(item);
     if (!node)
         return;
-    std::wstring reselect;
-    if (!node->folder) {
-        reselect = node->path;
-        item = TreeView_GetParent(m_tree, item);
-        node = NodeOf(item);
-        if (!node) {
-            Rebuild(reselect);
-            return;
-        }
-    }
-    m_tree.SetRedraw(FALSE);
-    m_tree.DeleteChildren(item);
-    m_tree.SetRedraw(TRUE);
-    node->filled = false;
-    if (reselect.empty())
-        QueueFill(IdOf(item), node->list);
-    else
-        SelectPath(reselect, kRevealUnrecorded);  // lists the emptied folder on the way
+    // A file's folder is listed again (the top level for a file in it); the file stays selected
+    // while it is still there.
+    RefreshNode(node->folder ? IdOf(item) : IdOf(TreeView_GetParent(m_tree, item)));
 }
 
 // ---- Tool bar, history, home and commands ------------------------------------------------------
@@ -964,10 +1000,8 @@ void CQVExplorerForm::RefreshNode(uint32_t node)
     auto it = m_nodes.find(node);
     if (it == m_nodes.end())
         return;
-    m_tree.SetRedraw(FALSE);
-    m_tree.DeleteChildren(it->second.item);
-    m_tree.SetRedraw(TRUE);
-    it->second.filled = false;
+    // A listed folder is merged with its new listing, so what is open or selected below it stays.
+    it->second.merging = it->second.filled;
     QueueFill(node, it->second.list);
 }
 
@@ -1067,6 +1101,12 @@ void CQVExplorerForm::RunCommand(UINT id, uint32_t node)
         const std::wstring folder = GetFolderPath(node);
         if (folder.empty() || !m_menuHost)
             break;
+        if (folder.size() >= CQVExplorerWorker::kLongFolderPath) {
+            // The dialogs and searches behind these commands take the usual length of a folder.
+            const std::wstring message = L"「" + folder + L"」はパスが長すぎるため、この操作では使えません。";
+            CenteredMessageBox(m_hWnd, message.c_str(), L"エクスプローラ", MB_ICONWARNING | MB_OK);
+            break;
+        }
         if (id == ID_EXPLORER_OPEN_FOLDER)
             m_menuHost->ShowOpenDialogFromMenu(folder);
         else

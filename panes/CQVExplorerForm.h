@@ -18,7 +18,6 @@
 #include <vector>
 #include "base/CUpdateCmdUI.h"
 #include "base/ProgramMessages.h"
-#include "panes/CQVExpImageListManager.h"
 #include "panes/CQVExpTreeViewCtrl.h"
 #include "panes/CQVExplorerWorker.h"
 #include "panes/CQVForm.h"
@@ -154,6 +153,7 @@ private:
         bool folder = false;
         bool filled = false;
         bool pending = false;
+        bool merging = false;  // listed again: the new listing is merged into what is shown
     };
 
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
@@ -187,7 +187,7 @@ private:
     void SetHomeHere(uint32_t node);
     void SetHome(const QVIdList& home);
     void ShowContextMenu(HTREEITEM item, POINT screen);
-    // Lists a folder node again (the root for 0, keeping what is open below its items).
+    // Lists a folder node again (the root for 0), keeping what is open or selected below it.
     void RefreshNode(uint32_t node);
 
     void Layout();
@@ -207,10 +207,12 @@ private:
     const Node* NodeOf(HTREEITEM item) const;
     // Inserts a fill's children under a node (0: the root) unless it is filled already.
     void InsertFill(uint32_t id, const QV_EXPLORER_FILL& fill);
+    // Inserts an item that only tells something (no node) at the end of a parent's children.
+    void InsertNote(HTREEITEM parent, const wchar_t* text);
     // Inserts one child after an item (or TVI_FIRST, TVI_LAST) and gives it a node.
     HTREEITEM InsertChild(HTREEITEM parent, HTREEITEM after, const QV_EXPLORER_CHILD& child);
-    // Brings the top level up to date with a new listing of the root.
-    void MergeRoot(const QV_EXPLORER_FILL& fill);
+    // Brings a listed folder's children (TVI_ROOT: the top level) up to date with a new listing.
+    void MergeChildren(HTREEITEM parent, const QV_EXPLORER_FILL& fill);
     void ApplyFill(const QV_EXPLORER_RESULT& result);
     void ApplyReveal(const QV_EXPLORER_RESULT& result);
     HTREEITEM ChildNaming(HTREEITEM parent, const QVIdList& list) const;
@@ -232,7 +234,7 @@ private:
     CQVComboBox m_filterBox;
     HWND m_rebar = nullptr;
     CQVToolbar m_toolBar;
-    std::shared_ptr<CQVExpImageListManager> m_icons;
+    HIMAGELIST m_systemIcons = nullptr;  // the shell's small icons; shared, never changed
 
     int m_options = kDefaultOptions;
     QVIdList m_home;       // empty: the desktop

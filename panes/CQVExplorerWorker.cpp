@@ -16,6 +16,16 @@ std::wstring ExplorerStrRet(STRRET& value, PCUITEMID_CHILD child)
     return buffer;
 }
 
+// The shell's file-system path of an absolute list; empty when it has none, or when the answer
+// fills the whole buffer (a longer path may have been cut to fit).
+std::wstring ShellPathOf(const QVIdList& list)
+{
+    wchar_t path[MAX_PATH] = {};
+    if (!::SHGetPathFromIDListW(AsAbsolute(list), path) || wcslen(path) >= MAX_PATH - 1)
+        return {};
+    return path;
+}
+
 class CQVShellExplorerLister final : public IQVExplorerLister {
 public:
     CQVShellExplorerLister()
@@ -32,7 +42,8 @@ public:
             ::CoUninitialize();
     }
 
-    bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
+    bool List(const QVIdList& parent, const std::wstring& parentPath,
+              const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
     {
         if (!m_desktop || !IsWellFormedIdList(parent.data(), parent.size()))
             return false;
@@ -46,10 +57,9 @@ public:
             return hr == S_FALSE;  // an empty folder
         }
         // The children's paths are the folder's path and their names in it: asking the shell
-        // for each child's whole path costs in proportion to the folder, a name does not.
-        wchar_t folderPath[MAX_PATH] = {};
-        if (IdCount(parent) == 0 || !::SHGetPathFromIDListW(AsAbsolute(parent), folderPath))
-            folderPath[0] = 0;
+        // for each child's whole path costs in proportion to the folder, a name does not, and a
+        // path made so is never cut short, however long it grows.
+        const std::wstring folderPath = !parentPath.empty() || IdCount(parent) == 0 ? parentPath : ShellPathOf(parent);
         PITEMID_CHILD child = nullptr;
         ULONG fetched = 0;
         while (items->Next(1, &child, &fetched) == S_OK && child) {
@@ -126,7 +136,7 @@ private:
         return m_desktop;
     }
 
-    bool Describe(IShellFolder* folder, const QVIdList& parent, const wchar_t* folderPath, PCUITEMID_CHILD child,
+    bool Describe(IShellFolder* folder, const QVIdList& parent, const std::wstring& folderPath, PCUITEMID_CHILD child,
                   QV_EXPLORER_CHILD& entry)
     {
         const QVIdList relative = CopyIdList(child);
@@ -157,16 +167,14 @@ private:
         if (entry.name.empty())
             return false;
         STRRET parsing{};
-        if (*folderPath && (attributes & SFGAO_FILESYSTEM) &&
+        if (!folderPath.empty() && (attributes & SFGAO_FILESYSTEM) &&
             SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_INFOLDER | SHGDN_FORPARSING, &parsing))) {
             const std::wstring inFolder = ExplorerStrRet(parsing, child);
-            const size_t length = wcslen(folderPath);
             if (!inFolder.empty() && inFolder.find(L'\\') == std::wstring::npos)
-                entry.path = std::wstring(folderPath) + (length && folderPath[length - 1] == L'\\' ? L"" : L"\\") + inFolder;
+                entry.path = folderPath + (folderPath.back() == L'\\' ? L"" : L"\\") + inFolder;
         }
-        wchar_t path[MAX_PATH] = {};
-        if (entry.path.empty() && !*folderPath && ::SHGetPathFromIDListW(AsAbsolute(entry.list), path))
-            entry.path = path;
+        if (entry.path.empty() && folderPath.empty())
+            entry.path = ShellPathOf(entry.list);
         return true;
     }
 
@@ -339,11 +347,13 @@ bool CQVExplorerWorker::MustGiveWay(Shared& shared, const QV_EXPLORER_JOB& job, 
 }
 
 bool CQVExplorerWorker::ListFolder(Shared& shared, IQVExplorerLister& lister, const QV_EXPLORER_JOB& job,
-                                   const QVIdList& folder, QV_EXPLORER_FILL& fill)
+                                   const QVIdList& folder, const std::wstring& folderPath, QV_EXPLORER_FILL& fill)
 {
     fill.folder = folder;
     bool gaveWay = false;
-    lister.List(folder, [&](QV_EXPLORER_CHILD&& child) {
+    size_t listed = 0;
+    lister.List(folder, folderPath, [&](QV_EXPLORER_CHILD&& child) {
+        ++listed;
         if (child.folder || (!child.path.empty() && MatchesFilter(::PathFindFileNameW(child.path.c_str()), job.patterns)))
             fill.children.push_back(std::move(child));
         if (MustGiveWay(shared, job, folder)) {
@@ -352,9 +362,23 @@ bool CQVExplorerWorker::ListFolder(Shared& shared, IQVExplorerLister& lister, co
         }
         return true;
     });
-    if (!gaveWay)
-        lister.Sort(folder, fill.children);
-    return !gaveWay;
+    if (gaveWay)
+        return false;
+    lister.Sort(folder, fill.children);
+    // A shell that cannot reach so deep a folder lists nothing: its items are not dropped
+    // silently, the folder says why it shows none.
+    if (listed == 0 && folderPath.size() >= kLongFolderPath) {
+        WIN32_FIND_DATAW found{};
+        HANDLE search = ::FindFirstFileExW((ExtendedPath(folderPath) + L"\\*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+        if (search != INVALID_HANDLE_VALUE) {
+            do
+                fill.tooLong = wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0;
+            while (!fill.tooLong && ::FindNextFileW(search, &found));
+            ::FindClose(search);
+        }
+    }
+    return true;
 }
 
 QV_EXPLORER_RESULT CQVExplorerWorker::RunJob(Shared& shared, IQVExplorerLister& lister, const QV_EXPLORER_JOB& job)
@@ -362,7 +386,7 @@ QV_EXPLORER_RESULT CQVExplorerWorker::RunJob(Shared& shared, IQVExplorerLister& 
     QV_EXPLORER_RESULT result{job.kind, job.generation, job.node, false, {}, {}, job.tag};
     if (job.kind == QVExplorerJobKind::Fill) {
         QV_EXPLORER_FILL fill;
-        if (!ListFolder(shared, lister, job, job.folder, fill)) {
+        if (!ListFolder(shared, lister, job, job.folder, job.folderPath, fill)) {
             result.aborted = true;
             return result;
         }
@@ -377,9 +401,10 @@ QV_EXPLORER_RESULT CQVExplorerWorker::RunJob(Shared& shared, IQVExplorerLister& 
     const int depth = IdCount(target);
     const bool below = !target.empty() && depth > rootDepth && lister.SameItem(IdListPrefix(target, rootDepth), job.folder);
     QVIdList folder = job.folder;
+    std::wstring folderPath = job.folderPath;
     for (int d = rootDepth; d < std::max(depth, rootDepth + 1); ++d) {
         QV_EXPLORER_FILL fill;
-        if (!ListFolder(shared, lister, job, folder, fill)) {
+        if (!ListFolder(shared, lister, job, folder, folderPath, fill)) {
             result.aborted = true;
             result.fills.clear();
             return result;
@@ -390,6 +415,7 @@ QV_EXPLORER_RESULT CQVExplorerWorker::RunJob(Shared& shared, IQVExplorerLister& 
             if (below && !found && lister.SameItem(child.list, next))
                 found = &child;
         const QVIdList nextFolder = found ? found->list : QVIdList();
+        const std::wstring nextPath = found ? found->path : std::wstring();
         const bool goOn = found && found->folder && d + 1 < depth;
         result.fills.push_back(std::move(fill));
         if (!found)
@@ -399,6 +425,7 @@ QV_EXPLORER_RESULT CQVExplorerWorker::RunJob(Shared& shared, IQVExplorerLister& 
             return result;
         }
         folder = nextFolder;
+        folderPath = nextPath;
     }
     return result;
 }
@@ -436,6 +463,15 @@ std::vector<std::wstring> CQVExplorerWorker::SplitFilter(const std::wstring& tex
         start = end + 1;
     }
     return patterns;
+}
+
+std::wstring CQVExplorerWorker::ExtendedPath(const std::wstring& path)
+{
+    if (path.size() < kLongFolderPath || path.compare(0, 4, L"\\\\?\\") == 0)
+        return path;
+    if (path.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    return L"\\\\?\\" + path;
 }
 
 bool CQVExplorerWorker::MatchesFilter(const std::wstring& name, const std::vector<std::wstring>& patterns)

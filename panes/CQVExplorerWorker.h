@@ -39,8 +39,10 @@ class IQVExplorerLister {
 public:
     virtual ~IQVExplorerLister() = default;
     // Calls each for every child in listing order until it answers false. False when the folder
-    // cannot be listed.
-    virtual bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) = 0;
+    // cannot be listed. parentPath is the folder's file-system path when the caller knows it
+    // (the children's paths are made from it, whatever their length), else empty.
+    virtual bool List(const QVIdList& parent, const std::wstring& parentPath,
+                      const std::function<bool(QV_EXPLORER_CHILD&&)>& each) = 0;
     // Puts a folder's listed children in the order the folder itself sorts them.
     virtual void Sort(const QVIdList& parent, std::vector<QV_EXPLORER_CHILD>& children) = 0;
     // Whether two absolute lists name the same item.
@@ -63,12 +65,15 @@ struct QV_EXPLORER_JOB {
     QVIdList targetList;      // Reveal: or by its absolute list, when no path is given
     std::vector<std::wstring> patterns;  // file patterns; empty: every file
     uint32_t tag = 0;         // the owner's own, handed back with the result
+    std::wstring folderPath;  // Fill: the folder's file-system path, empty when unknown or none
 };
 
 // One folder's children.
 struct QV_EXPLORER_FILL {
     QVIdList folder;
     std::vector<QV_EXPLORER_CHILD> children;
+    // The folder's path is too long for the shell, and the shell listed nothing of what is in it.
+    bool tooLong = false;
 };
 
 struct QV_EXPLORER_RESULT {
@@ -115,6 +120,11 @@ public:
     static std::vector<std::wstring> SplitFilter(const std::wstring& text);
     // Whether a file name matches one of the patterns (every name when there are none).
     static bool MatchesFilter(const std::wstring& name, const std::vector<std::wstring>& patterns);
+    // Folders whose paths are this long or longer cannot be used by the usual file calls (there
+    // is no room left for a file name in them).
+    static constexpr size_t kLongFolderPath = MAX_PATH - 12;
+    // A path as the file calls take it whatever its length: long ones in the "\\?\" form.
+    static std::wstring ExtendedPath(const std::wstring& path);
 
 private:
     struct Shared {
@@ -135,7 +145,7 @@ private:
     static QV_EXPLORER_RESULT RunJob(Shared& shared, IQVExplorerLister& lister, const QV_EXPLORER_JOB& job);
     // Lists a folder into fill; false when the job must give way.
     static bool ListFolder(Shared& shared, IQVExplorerLister& lister, const QV_EXPLORER_JOB& job, const QVIdList& folder,
-                           QV_EXPLORER_FILL& fill);
+                           const std::wstring& folderPath, QV_EXPLORER_FILL& fill);
     static bool MustGiveWay(Shared& shared, const QV_EXPLORER_JOB& job, const QVIdList& folder);
     static void Deliver(Shared& shared, QV_EXPLORER_RESULT result);
 

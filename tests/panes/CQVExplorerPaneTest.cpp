@@ -1,6 +1,7 @@
 // The explorer pane: item-ID lists and their stored form (with mutated stored lists), the filter
 // patterns, the tree filled by the worker folder by folder, an expansion giving way to a newer
-// one, revealing a file deep below the root, closing during a slow fill, and a second thread
+// one, revealing a file deep below the root, folders past the usual path length, a refresh
+// keeping what is open, the shell's icons, closing during a slow fill, and a second thread
 // driving the form while the worker fills it.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -63,9 +65,10 @@ private:
 class SlowLister final : public IQVExplorerLister {
 public:
     explicit SlowLister(DWORD pause) : m_shell(MakeShellExplorerLister()), m_pause(pause) {}
-    bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
+    bool List(const QVIdList& parent, const std::wstring& parentPath,
+              const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
     {
-        return m_shell->List(parent, [&](QV_EXPLORER_CHILD&& child) {
+        return m_shell->List(parent, parentPath, [&](QV_EXPLORER_CHILD&& child) {
             ::Sleep(m_pause);
             return each(std::move(child));
         });
@@ -92,9 +95,10 @@ public:
         : m_shell(MakeShellExplorerLister()), m_state(std::move(state)), m_stuckIn(std::move(stuckIn))
     {
     }
-    bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
+    bool List(const QVIdList& parent, const std::wstring& parentPath,
+              const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
     {
-        return m_shell->List(parent, [&](QV_EXPLORER_CHILD&& child) {
+        return m_shell->List(parent, parentPath, [&](QV_EXPLORER_CHILD&& child) {
             const std::wstring& path = child.path;
             if (path.size() > m_stuckIn.size() && path.compare(path.size() - m_stuckIn.size(), m_stuckIn.size(), m_stuckIn) == 0 &&
                 !m_state->stuck.exchange(true))
@@ -117,11 +121,32 @@ private:
 class VirtualBetaLister final : public IQVExplorerLister {
 public:
     VirtualBetaLister() : m_shell(MakeShellExplorerLister()) {}
-    bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
+    bool List(const QVIdList& parent, const std::wstring& parentPath,
+              const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
     {
-        return m_shell->List(parent, [&](QV_EXPLORER_CHILD&& child) {
+        return m_shell->List(parent, parentPath, [&](QV_EXPLORER_CHILD&& child) {
             if (child.name == L"beta")
                 child.path.clear();
+            return each(std::move(child));
+        });
+    }
+    void Sort(const QVIdList& parent, std::vector<QV_EXPLORER_CHILD>& children) override { m_shell->Sort(parent, children); }
+    bool SameItem(const QVIdList& a, const QVIdList& b) override { return m_shell->SameItem(a, b); }
+    QVIdList ParsePath(const std::wstring& path) override { return m_shell->ParsePath(path); }
+
+private:
+    std::unique_ptr<IQVExplorerLister> m_shell;
+};
+
+// The real shell's lister, showing the folder "beta" as a shared folder.
+class SharedBetaLister final : public IQVExplorerLister {
+public:
+    SharedBetaLister() : m_shell(MakeShellExplorerLister()) {}
+    bool List(const QVIdList& parent, const std::wstring& parentPath,
+              const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
+    {
+        return m_shell->List(parent, parentPath, [&](QV_EXPLORER_CHILD&& child) {
+            child.shared = child.name == L"beta";
             return each(std::move(child));
         });
     }
@@ -138,9 +163,10 @@ private:
 class ReplacedListLister final : public IQVExplorerLister {
 public:
     explicit ReplacedListLister(QVIdList list) : m_shell(MakeShellExplorerLister()), m_list(std::move(list)) {}
-    bool List(const QVIdList& parent, const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
+    bool List(const QVIdList& parent, const std::wstring& parentPath,
+              const std::function<bool(QV_EXPLORER_CHILD&&)>& each) override
     {
-        return m_shell->List(parent, [&](QV_EXPLORER_CHILD&& child) {
+        return m_shell->List(parent, parentPath, [&](QV_EXPLORER_CHILD&& child) {
             if (child.name == L"one.txt")
                 child.list = m_list;
             return each(std::move(child));
@@ -322,6 +348,36 @@ void WriteExplorerFile(const std::wstring& path)
     CloseHandle(file);
 }
 
+// Runs action while another thread answers the message box it shows (caption "エクスプローラ")
+// with OK; the box's texts, empty when none came.
+std::wstring AnswerExplorerMessage(const std::function<void()>& action)
+{
+    std::wstring text;
+    std::atomic<bool> done{false};
+    std::thread answer([&] {
+        for (int i = 0; i < 500 && !done; ++i) {
+            if (HWND box = FindWindowW(L"#32770", L"エクスプローラ")) {
+                EnumChildWindows(
+                    box,
+                    [](HWND child, LPARAM out) {
+                        wchar_t buffer[1024] = {};
+                        GetWindowTextW(child, buffer, 1024);
+                        *reinterpret_cast<std::wstring*>(out) += buffer;
+                        return TRUE;
+                    },
+                    reinterpret_cast<LPARAM>(&text));
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            Sleep(20);
+        }
+    });
+    action();
+    done = true;
+    answer.join();
+    return text;
+}
+
 class ExplorerPaneTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -496,6 +552,23 @@ TEST_F(ExplorerPaneTest, MutatedStoredListsNeverReachTheShellMalformed)
     EXPECT_GT(taken, 0);
 }
 
+TEST(ExplorerPathTest, LongPathsAreHandedOnInTheFormThatReachesThem)
+{
+    const std::wstring deep = L"C:\\" + std::wstring(300, L'd') + L"\\a.txt";
+    const std::wstring share = L"\\\\server\\share\\" + std::wstring(300, L's');
+    const struct {
+        std::wstring path;
+        std::wstring expected;
+    } cases[] = {
+        {L"C:\\short\\a.txt", L"C:\\short\\a.txt"},
+        {deep, L"\\\\?\\" + deep},
+        {share, L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L's')},
+        {L"\\\\?\\" + deep, L"\\\\?\\" + deep},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CQVExplorerWorker::ExtendedPath(c.path), c.expected) << ExplorerNarrow(c.path.substr(0, 20));
+}
+
 TEST(ExplorerFilterTest, SplitsAtSemicolons)
 {
     const struct {
@@ -562,6 +635,65 @@ TEST_F(ExplorerPaneTest, ItemsComeInTheirFoldersOwnOrder)
     }
 }
 
+TEST_F(ExplorerPaneTest, ItemsShowTheShellsOwnIconsAndTheSharedOverlay)
+{
+    SHFILEINFOW info{};
+    const auto systemIcons = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(L"C:\\", 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    ASSERT_TRUE(systemIcons);
+    const COLORREF background = ImageList_GetBkColor(systemIcons);
+    PIDLIST_ABSOLUTE drives = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives)));
+    const QVIdList pc = CopyIdList(drives);
+    CoTaskMemFree(drives);
+    const struct {
+        const char* what;
+        QVIdList root;
+    } cases[] = {{"a folder", m_homeList}, {"the PC's drives", pc}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetSetting(L"HomeSize", std::to_wstring(c.root.size()));
+        SetSetting(L"HomeData", IdListToHex(c.root));
+        Open([] { return std::make_unique<SharedBetaLister>(); });
+        EXPECT_EQ(TreeView_GetImageList(Tree(), TVSIL_NORMAL), systemIcons);
+        int shown = 0;
+        for (HTREEITEM item = TreeView_GetRoot(Tree()); item; item = TreeView_GetNextSibling(Tree(), item)) {
+            const std::wstring path = m_form->GetItemPath(item);
+            SCOPED_TRACE(ExplorerNarrow(path));
+            // As the tree asks when it first draws the item.
+            NMTVDISPINFOW ask{};
+            ask.hdr.hwndFrom = Tree();
+            ask.hdr.idFrom = IDC_EXPLORER_TREE;
+            ask.hdr.code = TVN_GETDISPINFOW;
+            ask.item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+            ask.item.hItem = item;
+            SendMessageW(m_form->m_hWnd, WM_NOTIFY, IDC_EXPLORER_TREE, reinterpret_cast<LPARAM>(&ask));
+            TVITEMW kept{};
+            kept.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
+            kept.stateMask = TVIS_OVERLAYMASK;
+            kept.hItem = item;
+            ASSERT_TRUE(TreeView_GetItem(Tree(), &kept));
+            if (path.empty())
+                continue;
+            SHFILEINFOW plain{}, open{};
+            ASSERT_TRUE(SHGetFileInfoW(path.c_str(), 0, &plain, sizeof(plain), SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+            ASSERT_TRUE(SHGetFileInfoW(path.c_str(), 0, &open, sizeof(open), SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON));
+            EXPECT_EQ(kept.iImage, plain.iIcon);
+            EXPECT_EQ(kept.iSelectedImage, open.iIcon);
+            const bool shared = ExplorerItemText(Tree(), item) == L"beta";
+            EXPECT_EQ(kept.state & TVIS_OVERLAYMASK, shared ? static_cast<UINT>(INDEXTOOVERLAYMASK(1)) : 0u);
+            ++shown;
+        }
+        EXPECT_GE(shown, 1);
+        TreeView_EnsureVisible(Tree(), TreeView_GetRoot(Tree()));
+        PumpExplorer(50);
+        SaveWindowPicture(m_host, c.root == pc ? L"explorer-pane-drives.png" : L"explorer-pane-icons.png");
+        m_form->DestroyWindow();
+        m_form.reset();
+    }
+    // The list every other window shares is left as it was.
+    EXPECT_EQ(ImageList_GetBkColor(systemIcons), background);
+}
+
 TEST_F(ExplorerPaneTest, TheFilterNarrowsFilesAndKeepsTheSelection)
 {
     Open();
@@ -604,6 +736,118 @@ TEST_F(ExplorerPaneTest, RefreshListsTheFolderAgainAndKeepsTheFile)
     Settle();
     EXPECT_EQ(ExplorerChildren(Tree(), ExplorerFind(Tree(), nullptr, L"alpha")), "deep,added.txt,note.txt");
     EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "note.txt");
+}
+
+TEST_F(ExplorerPaneTest, RefreshingAFolderKeepsWhatIsOpenAndSelectedBelowIt)
+{
+    Open();
+    HTREEITEM alpha = ExplorerFind(Tree(), nullptr, L"alpha");
+    Expand(alpha);
+    HTREEITEM deep = ExplorerFind(Tree(), alpha, L"deep");
+    Expand(deep);
+    HTREEITEM target = ExplorerFind(Tree(), deep, L"target.txt");
+    ASSERT_TRUE(target);
+    const struct {
+        const char* what;
+        const wchar_t* gone;
+        const wchar_t* made;
+        HTREEITEM selected;
+        bool fromMenu;  // the folder's menu, else the tool bar's refresh of the selection
+        const char* children;
+    } cases[] = {
+        {"from the folder's menu", L"alpha\\note.txt", L"alpha\\added.txt", target, true, "deep(other.c,target.txt),added.txt"},
+        {"the selected folder", L"alpha\\added.txt", nullptr, alpha, false, "deep(other.c,target.txt)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(DeleteFileW((m_folder / c.gone).c_str()));
+        if (c.made)
+            WriteExplorerFile(m_folder / c.made);
+        TreeView_SelectItem(Tree(), c.selected);
+        if (c.fromMenu)
+            m_form->RunCommand(ID_EXPLORER_REFRESH, m_form->IdOf(alpha));
+        else
+            m_form->RefreshSelected();
+        Settle();
+        EXPECT_EQ(ExplorerChildren(Tree(), alpha, true), c.children);
+        EXPECT_EQ(ExplorerFind(Tree(), alpha, L"deep"), deep);
+        EXPECT_TRUE(TreeView_GetItemState(Tree(), deep, TVIS_EXPANDED) & TVIS_EXPANDED);
+        EXPECT_EQ(TreeView_GetSelection(Tree()), c.selected);
+    }
+}
+
+TEST_F(ExplorerPaneTest, FoldersPastTheUsualPathLengthKeepTheirItemsWithWholePaths)
+{
+    // "long\\d..d\\d..d..." down past the usual path length, two files in each folder: a short
+    // name, and a long one that passes the length a level earlier.
+    const std::wstring level(40, L'd');
+    const std::wstring longName = std::wstring(60, L'f') + L".txt";
+    std::wstring path = m_folder / L"long";
+    for (;;) {
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr));
+        WriteExplorerFile(L"\\\\?\\" + path + L"\\f.txt");
+        WriteExplorerFile(L"\\\\?\\" + path + L"\\" + longName);
+        if (path.size() > MAX_PATH + 50)
+            break;
+        path += L"\\" + level;
+    }
+    Open();
+    HTREEITEM item = ExplorerFind(Tree(), nullptr, L"long");
+    std::wstring expected = m_folder / L"long";
+    HTREEITEM longFile = nullptr;
+    HTREEITEM longFolder = nullptr;
+    bool told = false;
+    while (item && !told) {
+        SCOPED_TRACE(expected.size());
+        EXPECT_EQ(m_form->GetItemPath(item), expected);
+        if (expected.size() >= CQVExplorerWorker::kLongFolderPath && !longFolder)
+            longFolder = item;
+        Expand(item);
+        HTREEITEM file = ExplorerFind(Tree(), item, L"f.txt");
+        if (!file) {
+            // A shell that cannot reach so deep says so in the folder; the items never just go.
+            EXPECT_GE(expected.size(), CQVExplorerWorker::kLongFolderPath);
+            HTREEITEM note = TreeView_GetChild(Tree(), item);
+            ASSERT_TRUE(note);
+            EXPECT_EQ(ExplorerItemText(Tree(), note), L"パスが長すぎるため一覧できません");
+            EXPECT_EQ(m_form->IdOf(note), 0u);
+            told = true;
+            break;
+        }
+        EXPECT_EQ(m_form->GetItemPath(file), expected + L"\\f.txt");
+        HTREEITEM named = ExplorerFind(Tree(), item, longName.c_str());
+        ASSERT_TRUE(named);
+        EXPECT_EQ(m_form->GetItemPath(named), expected + L"\\" + longName);
+        if (expected.size() + 1 + longName.size() >= MAX_PATH && !longFile)
+            longFile = named;
+        item = ExplorerFind(Tree(), item, level.c_str());
+        expected += L"\\" + level;
+    }
+    EXPECT_TRUE(told || expected.size() > MAX_PATH + 50);
+    // A file past the usual length is opened by the form that reaches it.
+    ASSERT_TRUE(longFile);
+    const std::wstring filePath = m_form->GetItemPath(longFile);
+    TreeView_SelectItem(Tree(), longFile);
+    NMTREEVIEWW run{};
+    run.hdr.hwndFrom = Tree();
+    run.hdr.idFrom = IDC_EXPLORER_TREE;
+    run.hdr.code = QV_TVN_RUN;
+    run.itemNew.hItem = longFile;
+    SendMessageW(m_form->m_hWnd, WM_NOTIFY, IDC_EXPLORER_TREE, reinterpret_cast<LPARAM>(&run));
+    ASSERT_EQ(m_menuHost.opened.size(), 1u);
+    EXPECT_EQ(m_menuHost.opened[0], L"\\\\?\\" + filePath);
+    HANDLE opened = CreateFileW(m_menuHost.opened[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(opened, INVALID_HANDLE_VALUE);
+    CloseHandle(opened);
+    // The folder commands refuse a folder past their length, naming it.
+    ASSERT_TRUE(longFolder);
+    const std::wstring folder = m_form->GetItemPath(longFolder);
+    m_menuHost.folderCalls.clear();
+    const std::wstring message = AnswerExplorerMessage([&] { m_form->RunCommand(ID_EXPLORER_FIND_IN_FOLDER, m_form->IdOf(longFolder)); });
+    EXPECT_NE(message.find(folder), std::wstring::npos);
+    EXPECT_TRUE(m_menuHost.folderCalls.empty());
+    m_form->DestroyWindow();
+    ScratchFolder::Remove(L"\\\\?\\" + (m_folder / L"long\\"));
 }
 
 TEST_F(ExplorerPaneTest, AShellCommandListsAgainOnlyTheFolderItChanged)

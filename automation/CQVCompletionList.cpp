@@ -162,6 +162,8 @@ void CQVCompletionList::RemoveAll()
     m_blocks.Clear();
 }
 
+void CQVCompletionList::StopMerge() { m_merge.reset(); }
+
 void CQVCompletionList::Offer(const CQVKeywordSort* bucket, int32_t kind)
 {
     if (bucket && bucket->GetCount() > 0)

@@ -58,6 +58,8 @@ public:
     void BeginMerge(const std::wstring& prefix);
     bool MergeMore(int32_t count);
     bool IsMerged() const { return !m_merge; }
+    // Ends a merge that cannot go on (memory ran short) with the rows merged so far.
+    void StopMerge();
 
     int32_t GetCount() const { return static_cast<int32_t>(m_items.size()); }
     // The index-th candidate; null past the end.

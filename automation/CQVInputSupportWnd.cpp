@@ -38,6 +38,7 @@ constexpr wchar_t kSizeKey[] = L"Size";
 constexpr WPARAM kAccept = 1;
 constexpr WPARAM kGathered = 2;
 constexpr WPARAM kGatheringFailed = 3;  // a step failed: the popup goes, with its keys
+constexpr WPARAM kMergeFailed = 4;      // a merge step of a key or the timer failed: report it
 // The rows merged at once when the list is built (several pages of any popup); the rest is
 // merged by the timer in slices of at most kMergeSliceMs.
 constexpr int32_t kFirstRows = 256;
@@ -61,8 +62,13 @@ LRESULT CALLBACK InputSupportKeyboardProc(int code, WPARAM wParam, LPARAM lParam
     QV_INPUT_SUPPORT_HOOKS* hooks = g_hooks.Get();
     if (code == HC_ACTION && hooks && hooks->popup) {
         const bool up = (static_cast<DWORD>(lParam) & 0x80000000u) != 0;
-        if (hooks->popup->OnHookedKey(static_cast<UINT>(wParam), up))
-            return 1;
+        // Nothing may unwind through the system's frames: the key then belongs to the view.
+        try {
+            if (hooks->popup->OnHookedKey(static_cast<UINT>(wParam), up))
+                return 1;
+        } catch (...) {
+            ReportCaughtException(L"CQVInputSupportWnd::OnHookedKey", ::GetActiveWindow());
+        }
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -342,6 +348,7 @@ void CQVInputSupportWnd::Hide()
     RemoveHooks();
     if (m_hWnd)
         ::KillTimer(m_hWnd, kMergeTimer);
+    m_followEnd = false;
     ++m_generation;
     if (m_hWnd)
         ::ShowWindow(m_hWnd, SW_HIDE);
@@ -386,6 +393,17 @@ void CQVInputSupportWnd::MoveTo(POINT screen)
 
 LRESULT CQVInputSupportWnd::OnQvInputSupport(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
+    if (wParam == kMergeFailed) {
+        std::exception_ptr fault = std::move(m_mergeFault);
+        m_mergeFault = nullptr;
+        try {
+            if (fault)
+                std::rethrow_exception(fault);
+        } catch (...) {
+            ReportCaughtException(L"CQVInputSupportWnd::CreateNomineeList", ::GetActiveWindow());
+        }
+        return 0;
+    }
     if (m_state != QV_COMPLETION_STATE_DONE)
         return 0;
     try {
@@ -489,6 +507,7 @@ void CQVInputSupportWnd::RebuildList()
     if (m_state != QV_COMPLETION_STATE_DONE || !m_shown)
         return;
     CQVKeywordLibrary::GetInstance();
+    m_followEnd = false;
     m_candidates.RemoveAll();
     PrepareCandidateList(m_candidates, m_flag);
     QV_COMPLETION_SOURCES sources;
@@ -541,21 +560,44 @@ LRESULT CQVInputSupportWnd::OnTimer(UINT, WPARAM id, LPARAM, BOOL& handled)
         return 0;
     }
     const ULONGLONG begun = ::GetTickCount64();
-    while (!m_candidates.MergeMore(512) && ::GetTickCount64() - begun < kMergeSliceMs) {
-    }
-    ShowMerged();
-    if (m_candidates.IsMerged())
+    MergeGuarded([&] {
+        while (!m_candidates.MergeMore(512) && ::GetTickCount64() - begun < kMergeSliceMs) {
+        }
+    });
+    if (m_followEnd && ShownCount() > 0)
+        SelectItem(ShownCount() - 1);
+    if (m_candidates.IsMerged()) {
         ::KillTimer(m_hWnd, kMergeTimer);
+        m_followEnd = false;
+    }
     return 0;
+}
+
+template <class Step>
+void CQVInputSupportWnd::MergeGuarded(Step step)
+{
+    try {
+        step();
+        ShowMerged();
+    } catch (...) {
+        m_candidates.StopMerge();
+        if (m_hWnd) {
+            ::KillTimer(m_hWnd, kMergeTimer);
+            m_mergeFault = std::current_exception();
+            ::PostMessageW(m_hWnd, WM_QV_INPUT_SUPPORT, kMergeFailed, 0);
+        }
+    }
 }
 
 void CQVInputSupportWnd::MergeUpTo(int32_t index)
 {
     if (m_candidates.IsMerged() || index < m_candidates.GetCount())
         return;
-    while (m_candidates.GetCount() <= index && !m_candidates.MergeMore(std::max(index + 1 - m_candidates.GetCount(), 512)))
-        ;
-    ShowMerged();
+    MergeGuarded([&] {
+        while (m_candidates.GetCount() <= index &&
+               !m_candidates.MergeMore(std::max(index + 1 - m_candidates.GetCount(), 512))) {
+        }
+    });
 }
 
 void CQVInputSupportWnd::ShowMerged()
@@ -619,16 +661,25 @@ void CQVInputSupportWnd::SelectItem(int index)
 
 void CQVInputSupportWnd::MoveSelection(int delta)
 {
-    if (m_candidates.GetCount() <= 0 || !m_list.m_hWnd)
+    if (ShownCount() <= 0 || !m_list.m_hWnd)
         return;
-    int index = GetSelected() + delta;
-    // Wrapping needs the whole list; a move within it, the list as far as the row.
-    MergeUpTo(index < 0 ? INT32_MAX - 1 : index);
-    const int count = m_candidates.GetCount();
-    if (index < 0)
-        index = count - 1;
-    else if (index >= count)
-        index = 0;
+    // Down from the end the selection follows wraps to the top.
+    int index = m_followEnd && delta > 0 ? 0 : GetSelected() + delta;
+    m_followEnd = false;
+    if (index < 0 && !m_candidates.IsMerged()) {
+        // Up from the top: the last row merged, followed to the list's end as the idle merge
+        // takes in the rest (the whole merge would hold the key).
+        m_followEnd = true;
+        index = ShownCount() - 1;
+    } else {
+        // A move within the list needs the list as far as the row.
+        MergeUpTo(index);
+        const int count = ShownCount();
+        if (index < 0)
+            index = count - 1;
+        else if (index >= count)
+            index = 0;
+    }
     SelectItem(index);
     if (m_view && ::GetFocus() != m_view->m_hWnd)
         ::SetFocus(m_view->m_hWnd);
@@ -696,7 +747,7 @@ bool CQVInputSupportWnd::OnHookedKey(UINT key, bool up)
             const int selected = GetSelected();
             if (key == VK_NEXT)
                 MergeUpTo(selected + rows);
-            const int count = m_candidates.GetCount();
+            const int count = ShownCount();
             if (key == VK_PRIOR) {
                 MoveSelection(selected < 0 ? 1 : (selected > 0 && selected < rows) ? -selected : -rows);
             } else {

@@ -20,6 +20,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -171,6 +172,12 @@ private:
     // the row (or all of it); ShowMerged tells the list control what has been merged.
     void MergeUpTo(int32_t index);
     void ShowMerged();
+    // Runs a merge step from a key or the timer. A failure (memory ran short) stops the merge:
+    // the rows shown so far stay to be chosen, and the report waits for the message loop.
+    template <class Step>
+    void MergeGuarded(Step step);
+    // The rows the list control shows.
+    int ShownCount() const { return static_cast<int>(m_order.size()); }
     void FitColumn();
     bool HasComposition();
     // The list holds one word, and it is the prefix exactly.
@@ -213,4 +220,8 @@ private:
     uint32_t m_flag = 0;
     CQVCompletionList m_candidates{1};
     std::vector<int32_t> m_order;  // rows of the list: indexes into m_candidates
+    // Up from the top of a list still being merged selects the last row merged; the selection
+    // then follows the list's end until the merge is whole.
+    bool m_followEnd = false;
+    std::exception_ptr m_mergeFault;  // a merge failure not yet reported
 };

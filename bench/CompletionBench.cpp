@@ -2,7 +2,9 @@
 // built again for the new prefix "a" and for an empty prefix, then put in display order; for the
 // empty prefix also the first rows, which the popup shows while the rest follows), against
 // a plain filter and sort of the same words in the same run, and for "abcd" (few matches in the
-// same buckets) against the list for "a"; the gathering of one document's
+// same buckets) against the list for "a"; Up from the top of a list still being merged (it used to
+// merge the rest in the key; now the key selects the last row merged and the idle slices take in
+// the rest, at most 512 words and the rows' order each); the gathering of one document's
 // words (what the builder does per open document, and what the history's worker does for a closed
 // one), against a plain split of the same text into a hash set, and what closing a document costs
 // its frame's thread now (a copy of the text) against picking the words there; and the memory
@@ -44,6 +46,8 @@ struct Figures {
     double emptyPlainMs;
     size_t emptyListed;
     double firstRowsMs;  // the empty prefix: the rows the popup shows at once
+    double restMs;       // the rest of that list merged at once, as Up from the top used to
+    double sliceMs;      // one idle slice near the list's end: 512 words and the rows' order
     double longPopupMs;  // the prefix "abcd": few matching words in the same buckets
     size_t longListed;
     double gatherMs;
@@ -110,6 +114,28 @@ Figures Measure(size_t count, std::mt19937& rng)
     f.longPopupMs = popup(L"abcd", f.longListed);
     size_t firstListed = 0;
     f.firstRowsMs = popup(L"", firstListed, 256);
+    {
+        CQVCompletionList list(1);
+        auto start = [&] {
+            list.RemoveAll();
+            PrepareCandidateList(list, sources.flag);
+            CreateNomineeList(list, L"", sources, nullptr, 256);
+        };
+        f.restMs = bench::BestMs(5, [&] {
+            start();
+            list.MergeMore(INT32_MAX);
+            CandidateDisplayOrder(list, L"");
+        }) - f.firstRowsMs;
+        f.sliceMs = 1e9;
+        for (int round = 0; round < 5; ++round) {
+            start();
+            list.MergeMore(std::max<int32_t>(static_cast<int32_t>(f.emptyListed) - 1024, 0));
+            f.sliceMs = std::min(f.sliceMs, bench::BestMs(1, [&] {
+                list.MergeMore(512);
+                CandidateDisplayOrder(list, L"");
+            }));
+        }
+    }
 
     // The gathering: a document of these words, ten to a line, read into a word table as the
     // builder and a closing frame do, against splitting the same lines at blanks into a hash set.
@@ -168,6 +194,9 @@ int main()
                     "list %.2f ms, ratio %.5f; plain filter and sort ratio %.6f\n",
                     name, f.firstRowsMs, f.emptyPopupMs, f.firstRowsMs / std::max(f.emptyPopupMs, 1e-6),
                     f.firstRowsMs / std::max(f.emptyPlainMs, 1e-6));
+        std::printf("%s: Up from the top of that list: merging the rest in the key %.2f ms (before); now the key "
+                    "merges nothing and each idle slice takes %.3f ms, ratio %.4f\n",
+                    name, f.restMs, f.sliceMs, f.sliceMs / std::max(f.restMs, 1e-6));
         std::printf("%s: popup list for \"abcd\" %.3f ms (%zu candidates), against the list for \"a\" %.2f ms, ratio %.5f\n",
                     name, f.longPopupMs, f.longListed, f.popupMs, f.longPopupMs / std::max(f.popupMs, 1e-6));
         std::printf("%s: gathering one document %.2f ms, plain split into a hash set %.2f ms, ratio %.2f\n", name,

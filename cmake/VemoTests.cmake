@@ -39,6 +39,7 @@ target_precompile_headers(vemo_test_support PRIVATE ${CMAKE_SOURCE_DIR}/cmake/Ve
 # a test program takes one only when its tests use it, and never two: the folder and its probe.
 set(VEMO_TEST_PROBE_text FailingAllocations)
 set(VEMO_TEST_PROBE_document FailingAllocations)
+set(VEMO_TEST_PROBE_automation FailingAllocations)
 set(VEMO_TEST_PROBE_settings HeapPeak)
 set(VEMO_TEST_PROBE_layout HeapPeak)
 set(VEMO_TEST_PROBE_view HeapPeak)

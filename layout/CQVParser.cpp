@@ -101,7 +101,12 @@ int CQVParser::ParseLine(CQVLine* line, int state)
     bool inside = (state & 3) == 2;
     int index = (state >> 4) & 15;
     wchar_t open = 0;  // the quote of a string whose closing quote the scan stopped at
-    const MarkerStarts starts(m_pLineComments, m_pBlockStarts);
+    // One marker set for the whole line: the format may replace it meanwhile.
+    const std::shared_ptr<const QV_COMMENT_MARKERS> markers = GetCommentMarkers();
+    const CQVKeyword* lineComments = &markers->lineComments;
+    const CQVKeyword* blockStarts = &markers->blockStarts;
+    const bool escape = m_nEscape != 0;
+    const MarkerStarts starts(lineComments, blockStarts);
     uint32_t p = 0;
     while (p < n) {
         if (!inside) {
@@ -126,7 +131,7 @@ int CQVParser::ParseLine(CQVLine* line, int state)
         uint32_t m = 0;
         if (inside) {
             const uint8_t h = Numbered(index, QV_ATTR_BLOCK_COMMENT);
-            const CQVKeyword::CQVItem* end = m_pBlockEnds ? m_pBlockEnds->GetItem(index) : nullptr;
+            const CQVKeyword::CQVItem* end = markers->blockEnds.GetItem(index);
             m = end ? static_cast<uint32_t>(end->GetLength()) : 0;
             if (m > 0 && m <= n - p && std::wmemcmp(t + p, end->GetText(), m) == 0) {
                 std::fill(attrs + p, attrs + p + m - 1, h);
@@ -138,13 +143,13 @@ int CQVParser::ParseLine(CQVLine* line, int state)
             }
             continue;
         }
-        const int lineMarker = MatchMarker(m_pLineComments, t, n, p, &m);
+        const int lineMarker = MatchMarker(lineComments, t, n, p, &m);
         if (lineMarker >= 0) {
             attrs[p] = Numbered(lineMarker, QV_ATTR_LINE_COMMENT_START);
             std::fill(attrs + p + 1, attrs + n, Numbered(lineMarker, QV_ATTR_LINE_COMMENT));
             break;
         }
-        const int blockMarker = MatchMarker(m_pBlockStarts, t, n, p, &m);
+        const int blockMarker = MatchMarker(blockStarts, t, n, p, &m);
         if (blockMarker >= 0) {
             attrs[p] = Numbered(blockMarker, QV_ATTR_BLOCK_COMMENT_START);
             std::fill(attrs + p + 1, attrs + p + m, Numbered(blockMarker, QV_ATTR_BLOCK_COMMENT));
@@ -160,7 +165,7 @@ int CQVParser::ParseLine(CQVLine* line, int state)
             continue;
         }
         if (t[p] == L'\'' || t[p] == L'"') {
-            const uint32_t q = ScanString(t, n, p, m_nEscape != 0);
+            const uint32_t q = ScanString(t, n, p, escape);
             MarkString(attrs, p, q, t[p] == L'\'' ? QV_ATTR_SQUOTE : QV_ATTR_DQUOTE);
             // An unclosed string ends with the line.
             open = q < n ? t[p] : 0;

@@ -32,10 +32,11 @@ inline bool IsCommentAttr(QV_CHAR_ATTR attr) { return ((attr - 1) & 7) < 5; }
 // kept in 4 bits).
 using QV_PARSE_STATE = uint8_t;
 
-// Threads: ParseLine runs where the document parses (the UI thread, or under the document
-// lock); the comment lists it reads belong to its format and change only when the format
-// rebuilds them on the UI thread. Keywords are matched against words taken with
-// GetKeywordWords, which no other thread changes (see CQVParserData).
+// Threads: one parser serves every document of its format, and ParseLine runs on the thread of
+// whichever frame parses (under that document's lock) while another frame's format dialog may
+// replace the markers. Each line is parsed with one marker set taken with GetCommentMarkers, and
+// keywords are matched against words taken with GetKeywordWords; no thread changes a set handed
+// out (see CQVParserData, whose m_groupLock guards which set is current).
 class CQVParser : public CQVParserData {
 public:
     explicit CQVParser(CQVFormat* format);

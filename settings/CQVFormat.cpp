@@ -292,6 +292,7 @@ CQVFormat::CQVFormat(int32_t registeredIndex, CQVProfile* profile, const std::ws
       m_settingsFolder(settingsFolder.empty() ? ::GetSettingsFolder() : settingsFolder)
 {
     m_pParser = CQVParserData::Create(this);
+    PublishColors();
     UpdateDocumentSettings();
 }
 
@@ -755,24 +756,23 @@ void CQVFormat::AssignRecord(const CQVFormatRecord& other)
 
 void CQVFormat::RebuildParserData()
 {
-    m_blockStarts.RemoveAll();
-    m_blockEnds.RemoveAll();
+    // Other frames parse and paint with the markers meanwhile: they get a new set, whole.
+    auto markers = std::make_shared<QV_COMMENT_MARKERS>();
     const size_t pairs = std::min(m_live.BlockCommentStarts.size(), m_live.BlockCommentEnds.size());
     for (size_t i = 0; i < pairs; ++i) {
         const std::wstring& start = m_live.BlockCommentStarts[i];
         const std::wstring& end = m_live.BlockCommentEnds[i];
         if (start.empty() || end.empty())
             continue;
-        m_blockStarts.Add(start.c_str(), static_cast<int32_t>(start.size()));
-        m_blockEnds.Add(end.c_str(), static_cast<int32_t>(end.size()));
+        markers->blockStarts.Add(start.c_str(), static_cast<int32_t>(start.size()));
+        markers->blockEnds.Add(end.c_str(), static_cast<int32_t>(end.size()));
     }
-    m_pParser->SetBlockComments(&m_blockStarts, &m_blockEnds);
-    m_lineComments.RemoveAll();
     for (const std::wstring& item : m_live.LineComments) {
         if (!item.empty())
-            m_lineComments.Add(item.c_str(), static_cast<int32_t>(item.size()));
+            markers->lineComments.Add(item.c_str(), static_cast<int32_t>(item.size()));
     }
-    m_pParser->SetLineComments(&m_lineComments);
+    m_pParser->SetCommentMarkers(std::move(markers));
+    PublishColors();
     SetParserKeywords();
     m_pParser->SetEscape((m_live.ColorFlag >> 16) & 1);
     m_tabMark.clear();
@@ -935,65 +935,77 @@ void CQVFormat::SetDictionaryFiles(std::vector<std::wstring> files)
 
 // ---- Colours and pens ----------------------------------------------------------------------------
 
-const QV_COLOR_ENTRY* CQVFormat::FindEntry(int slot) const
+bool CQVFormat::FindEntry(int slot, QV_COLOR_ENTRY* entry) const
 {
-    auto it = m_live.Colors.find(slot);
-    return it == m_live.Colors.end() ? nullptr : &it->second;
+    std::lock_guard<std::mutex> hold(m_colorLock);
+    auto it = m_colors->find(slot);
+    if (it == m_colors->end())
+        return false;
+    *entry = it->second;
+    return true;
+}
+
+void CQVFormat::PublishColors()
+{
+    std::shared_ptr<const std::map<int32_t, QV_COLOR_ENTRY>> colors =
+        std::make_shared<const std::map<int32_t, QV_COLOR_ENTRY>>(m_live.Colors);
+    // The old copy is freed outside the lock.
+    std::lock_guard<std::mutex> hold(m_colorLock);
+    m_colors.swap(colors);
 }
 
 QV_COLOR_ENTRY& CQVFormat::Entry(int slot) { return m_live.Colors.try_emplace(slot, QV_COLOR_ENTRY{0, 0, 0}).first->second; }
 
 COLORREF CQVFormat::GetTextColor(int slot) const
 {
-    const QV_COLOR_ENTRY* entry = FindEntry(slot);
-    return entry ? entry->text : 0xFFFFFF;
+    QV_COLOR_ENTRY entry;
+    return FindEntry(slot, &entry) ? entry.text : 0xFFFFFF;
 }
 
 COLORREF CQVFormat::GetBackColor(int slot) const
 {
     if (!(GetColorSlotCaps(slot) & QV_COLOR_CAP_BACK))
         slot = 0;
-    const QV_COLOR_ENTRY* entry = FindEntry(slot);
-    if (!entry)
-        entry = FindEntry(0);
-    return entry ? entry->back : 0xFFFFFF;
+    QV_COLOR_ENTRY entry;
+    if (FindEntry(slot, &entry) || FindEntry(0, &entry))
+        return entry.back;
+    return 0xFFFFFF;
 }
 
 void CQVFormat::SetTextColor(int slot, COLORREF color)
 {
-    if (slot >= 0 && slot < QV_COLOR_SLOT_COUNT)
+    if (slot >= 0 && slot < QV_COLOR_SLOT_COUNT) {
         Entry(slot).text = color;
+        PublishColors();
+    }
 }
 
 void CQVFormat::SetBackColor(int slot, COLORREF color)
 {
-    if (slot >= 0 && slot < QV_COLOR_SLOT_COUNT)
+    if (slot >= 0 && slot < QV_COLOR_SLOT_COUNT) {
         Entry(slot).back = color;
+        PublishColors();
+    }
 }
 
 void CQVFormat::SetColorFlags(int slot, uint32_t flags)
 {
-    if (slot >= 0 && slot < QV_COLOR_SLOT_COUNT)
+    if (slot >= 0 && slot < QV_COLOR_SLOT_COUNT) {
         Entry(slot).flags = flags;
-}
-
-bool CQVFormat::TestColorFlag(int slot, uint32_t mask)
-{
-    if (slot < 0 || slot >= QV_COLOR_SLOT_COUNT)
-        return false;
-    return (Entry(slot).flags & mask) != 0;
+        PublishColors();
+    }
 }
 
 bool CQVFormat::IsColorFlagSet(int slot, uint32_t mask) const
 {
-    const QV_COLOR_ENTRY* entry = FindEntry(slot);
-    return entry && (entry->flags & mask) != 0;
+    QV_COLOR_ENTRY entry;
+    return FindEntry(slot, &entry) && (entry.flags & mask) != 0;
 }
 
 int CQVFormat::GetFontStyle(int slot) const
 {
-    const QV_COLOR_ENTRY* entry = FindEntry(slot);
-    return entry ? GetFontStyleOfFlags(entry->flags) : 0;
+    QV_COLOR_ENTRY entry;
+    return FindEntry(slot, &entry) ? GetFontStyleOfFlags(entry.flags) : 0;
 }
 
 COLORREF CQVFormat::GetPenColor(int kind) const

@@ -70,7 +70,8 @@ public:
     std::vector<std::wstring> LineComments;
     // [Keyword1] .. [Keyword10]; null: the group has no table.
     std::unique_ptr<CQVKeywordTable> Keywords[kKeywordGroups];
-    // [Color]
+    // [Color]; a format's live map belongs to its thread: painters read the copy the format
+    // hands out (CQVFormat::GetTextColor and the rest).
     std::map<int32_t, QV_COLOR_ENTRY> Colors;
     uint32_t ColorFlag = 0xFFFF0000;  // bit 16: backslash escapes inside quoted strings
     // [Outline], [OutlineParse]
@@ -181,6 +182,8 @@ public:
     size_t GetExtList(std::vector<std::wstring>& list) const;
     bool MatchFileName(const wchar_t* text) const;
 
+    // The record's block comment pair at an index; for the format's thread (a painter reads the
+    // markers the parser hands out).
     void GetBlockComment(int index, std::wstring& start, std::wstring& end) const;
     void SetBlockComment(int index, const std::wstring& start, const std::wstring& end);
     void SetLineComment(int index, const std::wstring& text);
@@ -195,15 +198,16 @@ public:
     std::vector<std::wstring> GetDictionaryFiles() const;
     void SetDictionaryFiles(std::vector<std::wstring> files);
 
-    // Colours of slots 0-56; other slots read as a missing entry and are never created.
+    // Colours of slots 0-56; other slots read as a missing entry and are never created. The
+    // readers are for any thread and read the colours as of the last rebuild or setter call
+    // (the painting threads of several frames read one format at once); the setters change the
+    // live record and hand out a new copy, on the format's thread.
     COLORREF GetTextColor(int slot) const;
     COLORREF GetBackColor(int slot) const;
     void SetTextColor(int slot, COLORREF color);
     void SetBackColor(int slot, COLORREF color);
     void SetColorFlags(int slot, uint32_t flags);
-    bool TestColorFlag(int slot, uint32_t mask);
-    // The same test without making a missing entry: the painting threads of several frames
-    // read one format at once.
+    bool TestColorFlag(int slot, uint32_t mask) const { return IsColorFlagSet(slot, mask); }
     bool IsColorFlagSet(int slot, uint32_t mask) const;
     int GetFontStyle(int slot) const;
     COLORREF GetPenColor(int kind) const;
@@ -231,7 +235,10 @@ private:
     friend CQVFormat* AttachFormatEventer(CQVFormatLink& link, CQVFormat* format);
     friend void DetachFormatEventer(CQVFormatLink& link);
     QV_COLOR_ENTRY& Entry(int slot);
-    const QV_COLOR_ENTRY* FindEntry(int slot) const;
+    // The handed-out colour of a slot; false when it has none.
+    bool FindEntry(int slot, QV_COLOR_ENTRY* entry) const;
+    // Hands out a copy of the live record's colours.
+    void PublishColors();
     void UpdateDocumentSettings();
     // Hands the live record's keyword tables to the parser, all at once.
     void SetParserKeywords();
@@ -250,10 +257,11 @@ private:
     mutable std::mutex m_keywordLock;
     std::map<int, HPEN> m_pens;
     std::wstring m_tabMark;
+    // The colours painters read: a copy of the live map made on the format's thread, never
+    // changed after; m_colorLock guards which copy is current.
+    mutable std::mutex m_colorLock;
+    std::shared_ptr<const std::map<int32_t, QV_COLOR_ENTRY>> m_colors;
     CQVParserData* m_pParser;
-    CQVKeyword m_blockStarts;
-    CQVKeyword m_blockEnds;
-    CQVKeyword m_lineComments;
     std::vector<CQVFormatLink*> m_links;  // in the order the listeners joined
     CQVProfile* m_pProfile;
     std::wstring m_settingsFolder;

@@ -71,6 +71,20 @@ QV_KEYWORD_GROUPS CQVParserData::GetKeywordWords() const
     return words;
 }
 
+void CQVParserData::SetCommentMarkers(std::shared_ptr<const QV_COMMENT_MARKERS> markers)
+{
+    // The old set goes when the last reader lets go of it, outside the lock.
+    std::lock_guard<std::mutex> hold(m_groupLock);
+    m_markers.swap(markers);
+}
+
+std::shared_ptr<const QV_COMMENT_MARKERS> CQVParserData::GetCommentMarkers() const
+{
+    static const auto none = std::make_shared<const QV_COMMENT_MARKERS>();
+    std::lock_guard<std::mutex> hold(m_groupLock);
+    return m_markers ? m_markers : none;
+}
+
 void CQVParserData::OnKeywordMapChanged()
 {
     if (m_pFormat)

@@ -1,14 +1,15 @@
 // CQVParserData: what a file-type format hands to its lexer (comment markers, keyword groups,
 // the escape rule) and the way the lexer's keyword tables report back to the format.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
+#include "settings/CQVKeyword.h"
 #include "settings/CQVKeywordTable.h"
 
 class CQVFormat;
-class CQVKeyword;
 class CQVLine;
 
 // The words of the ten keyword groups at one moment (null: the group has no table), for a
@@ -17,11 +18,22 @@ struct QV_KEYWORD_GROUPS {
     std::shared_ptr<const CQVKeywordWords> groups[10];
 };
 
+// A format's comment markers at one moment, as the lexer numbers them: block starts and ends
+// paired by index, pairs with an empty side and empty line markers left out. Built whole by the
+// format and never changed after, so a lexer or painter on any thread reads its own copy.
+struct QV_COMMENT_MARKERS {
+    CQVKeyword blockStarts;
+    CQVKeyword blockEnds;
+    CQVKeyword lineComments;
+};
+
 // The format owns one parser and fills it after every load, save and new format.
 //
-// Threads: the format's thread (the UI thread that loads or stores the format) sets the groups;
-// m_groupLock guards which table each group slot holds. Painters of every frame read the groups
-// through GetKeywordWords, which copies the tables' current words under that lock. The lexer of
+// Threads: the format's thread (the UI thread that loads or stores the format) sets the groups,
+// the comment markers and the escape rule; m_groupLock guards which table each group slot holds
+// and which marker set is current. Lexers and painters of every frame read the groups through
+// GetKeywordWords and the markers through GetCommentMarkers, which hand out the current words and
+// markers under that lock; a set handed out is never changed, a new one replaces it. The lexer of
 // the view subsystem derives from this class and registers its factory, so the format never
 // needs to know the lexer; without a factory the format keeps this data-only parser.
 class CQVParserData : public CQVKeywordMapEventer {
@@ -57,16 +69,10 @@ public:
     // The words of every group as they stand; for any thread.
     QV_KEYWORD_GROUPS GetKeywordWords() const;
 
-    // The lists stay owned by the format; starts and ends are paired by index.
-    void SetBlockComments(const CQVKeyword* starts, const CQVKeyword* ends)
-    {
-        m_pBlockStarts = starts;
-        m_pBlockEnds = ends;
-    }
-    void SetLineComments(const CQVKeyword* items) { m_pLineComments = items; }
-    const CQVKeyword* GetBlockCommentStarts() const { return m_pBlockStarts; }
-    const CQVKeyword* GetBlockCommentEnds() const { return m_pBlockEnds; }
-    const CQVKeyword* GetLineComments() const { return m_pLineComments; }
+    // Replaces the marker set (null: no markers); for the format's thread.
+    void SetCommentMarkers(std::shared_ptr<const QV_COMMENT_MARKERS> markers);
+    // The current marker set, never null; for any thread.
+    std::shared_ptr<const QV_COMMENT_MARKERS> GetCommentMarkers() const;
 
     // Non-zero: a backslash inside a quoted string escapes the next character.
     void SetEscape(int32_t escape) { m_nEscape = escape; }
@@ -94,10 +100,8 @@ protected:
     static void MarkString(uint8_t* attrs, uint32_t p, uint32_t q, uint8_t kind);
 
     CQVFormat* m_pFormat;
-    int32_t m_nEscape = 0;
-    const CQVKeyword* m_pBlockStarts = nullptr;
-    const CQVKeyword* m_pBlockEnds = nullptr;
-    const CQVKeyword* m_pLineComments = nullptr;
+    std::atomic<int32_t> m_nEscape{0};
     mutable std::mutex m_groupLock;
     CQVKeywordTable* m_groups[kGroupCount] = {};  // not owned; guarded by m_groupLock
+    std::shared_ptr<const QV_COMMENT_MARKERS> m_markers;  // guarded by m_groupLock
 };

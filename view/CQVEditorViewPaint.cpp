@@ -89,6 +89,7 @@ public:
         m_parser = dynamic_cast<const CQVParser*>(m_format->GetParser());
         if (m_parser)
             m_keywords = m_parser->GetKeywordWords();
+        m_markers = m_format->GetParser()->GetCommentMarkers();
         m_escapes = m_parser && m_parser->GetEscape() != 0;
         m_separated = document.GetDisplayMode() != QV_DISPLAY_NORMAL;
         m_columns = dynamic_cast<CQVPaintSV*>(&painter);
@@ -299,9 +300,8 @@ private:
             run = FindRun(p) + (*p == L'\\' && Length(p) > 1 ? 1 : 0);
         } else if (int kind = AttrKind(m_attrs, m_text, p); kind == QV_ATTR_BLOCK_COMMENT_START &&
                    m_format->IsColorFlagSet(QV_ITEM_BLOCK_COMMENT + GetAttrNumber(m_attrs[p - m_text]), 1)) {
-            std::wstring start, stop;
-            m_format->GetBlockComment(GetAttrNumber(m_attrs[p - m_text]), start, stop);
-            run = std::min(static_cast<int>(start.size()), Length(p));
+            const CQVKeyword::CQVItem* start = m_markers->blockStarts.GetItem(GetAttrNumber(m_attrs[p - m_text]));
+            run = start ? std::min(static_cast<int>(start->GetLength()), Length(p)) : 0;
             blockCommentStart = true;
         } else if (kind == QV_ATTR_LINE_COMMENT_START &&
                    m_format->IsColorFlagSet(QV_ITEM_LINE_COMMENT + GetAttrNumber(m_attrs[p - m_text]), 1)) {
@@ -421,9 +421,10 @@ private:
 
     int LineCommentLength(int index) const
     {
-        const auto& markers = m_format->GetRecord().LineComments;
-        return index >= 0 && static_cast<size_t>(index) < markers.size() ? static_cast<int>(markers[index].size())
-                                                                        : 1;
+        // The lexer numbers the markers it matched in the set as the line was parsed; a set
+        // replaced since then may lack the index.
+        const CQVKeyword::CQVItem* marker = m_markers->lineComments.GetItem(index);
+        return marker ? static_cast<int>(marker->GetLength()) : 1;
     }
 
     // A quote opens or closes a string; the run goes on over the string's characters of the
@@ -489,6 +490,7 @@ private:
     CQVFormat* m_format = nullptr;
     const CQVParser* m_parser = nullptr;
     QV_KEYWORD_GROUPS m_keywords;  // the format's keywords as the line painting began
+    std::shared_ptr<const QV_COMMENT_MARKERS> m_markers;  // and its comment markers
     bool m_escapes = false;
     bool m_separated = false;
     bool m_tabSeparated = false;

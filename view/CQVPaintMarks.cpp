@@ -46,8 +46,9 @@ void CQVPaintMarks::Use(const Key& key, const CQVFormat& format)
         const QV_KEYWORD_GROUPS words = parser->GetKeywordWords();
         for (const auto& group : words.groups)
             longest = std::max(longest, LongestKeyword(group.get()));
-        longest = std::max({longest, LongestMarker(parser->GetLineComments()),
-                            LongestMarker(parser->GetBlockCommentStarts()), LongestMarker(parser->GetBlockCommentEnds())});
+        const std::shared_ptr<const QV_COMMENT_MARKERS> markers = parser->GetCommentMarkers();
+        longest = std::max({longest, LongestMarker(&markers->lineComments), LongestMarker(&markers->blockStarts),
+                            LongestMarker(&markers->blockEnds)});
     }
     if (!key.highlight.empty())
         longest = key.highlightRegexp ? INT_MAX / 4 : std::max(longest, static_cast<int32_t>(key.highlight.size()));

@@ -26,9 +26,7 @@ LONG RoundUpToHundreds(LONG v) { return std::max<LONG>((v + 99) / 100 * 100, 100
 
 bool IsColorSlotDotted(const CQVFormat& format, int slot)
 {
-    const auto& colors = format.GetRecord().Colors;
-    auto it = colors.find(slot);
-    return it != colors.end() && (it->second.flags & QV_COLOR_DOTTED) != 0;
+    return format.IsColorFlagSet(slot, QV_COLOR_DOTTED);
 }
 }  // namespace
 

@@ -9,11 +9,13 @@
 #include "automation/CQVInputSupportDic.h"
 #include "automation/CQVInputSupportHistDic.h"
 #include "automation/CQVInputSupportWnd.h"
+#include "base/Folders.h"
 #include "platform/WideFormat.h"
 #include "settings/CQVProfile.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/probes/FailingAllocations.h"
 #include "tests/view/ViewWindow.h"
 
 namespace {
@@ -85,13 +87,15 @@ struct CompletionView : WindowedView {
         KillTimer(view.m_hWnd, CQVEditorView::QV_TIMER_INPUT_SUPPORT);
         view.OnInputSupport(kind);
     }
-    // Pumps (through the thread's hooks, as a message loop does) until the test holds.
+    // Pumps (through the thread's hooks, as a message loop does) until the test holds; without
+    // timers, a long list stays merged only as far as its first rows.
     template <class Test>
-    bool PumpUntil(Test test)
+    bool PumpUntil(Test test, bool timers = true)
     {
         for (int i = 0; i < 500; ++i) {
             MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            while (PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+                   PeekMessageW(&msg, nullptr, timers ? WM_TIMER : WM_TIMER + 1, 0xFFFFFFFFu, PM_REMOVE)) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
@@ -108,9 +112,9 @@ struct CompletionView : WindowedView {
         SetFocus(view.m_hWnd);
         PressKey(key);
     }
-    bool WaitShown()
+    bool WaitShown(bool timers = true)
     {
-        return PumpUntil([&] { return IsWindowVisible(popup.m_hWnd) != FALSE; });
+        return PumpUntil([&] { return IsWindowVisible(popup.m_hWnd) != FALSE; }, timers);
     }
     std::wstring Listed()
     {
@@ -214,13 +218,18 @@ TEST(CQVInputSupportWnd, AListOfManyWordsShowsAtOnceAndTheRestFollows)
     // The command after a blank lists every word (an empty prefix).
     w.view.GetCursor().SetPosition(MakeTextPos(2, 0), false);
     w.TypeAndAsk(L"", 1);
-    ASSERT_TRUE(w.WaitShown());
+    ASSERT_TRUE(w.WaitShown(false));
     EXPECT_EQ(w.popup.GetSelected(), -1);
     EXPECT_TRUE(w.Listed().rfind(L"about abstract k0000 k0001 ", 0) == 0);
 
-    // Up from no selection goes to the last word of the whole list, however far it is merged.
-    w.Press(VK_UP);
-    ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetSelected() == 1501; }));
+    // Up from no selection goes to the last row merged at once, without merging the rest in the
+    // key, and follows the list's end until it is whole.
+    ASSERT_FALSE(w.popup.GetCandidates().IsMerged());
+    const int shown = w.popup.GetCandidates().GetCount();
+    EXPECT_TRUE(w.popup.OnHookedKey(VK_UP, false));
+    EXPECT_EQ(w.popup.GetCandidates().GetCount(), shown);
+    ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetCandidates().IsMerged(); }));
+    EXPECT_EQ(w.popup.GetSelected(), 1501);
     EXPECT_EQ(w.popup.GetCandidates().GetCount(), 1502);
     const CQVCompletionList::CQVItem* last = w.popup.GetCandidate(1501);
     ASSERT_NE(last, nullptr);
@@ -248,6 +257,56 @@ TEST(CQVInputSupportWnd, AListOfManyWordsShowsAtOnceAndTheRestFollows)
     EXPECT_EQ(w.popup.GetCandidates().GetCount(), 500);
     EXPECT_TRUE(w.Listed().rfind(L"k1000 k1001 ", 0) == 0);
     EXPECT_EQ(w.popup.GetSelected(), 0);
+}
+
+TEST(CQVInputSupportWnd, MemoryRunningShortWhileAKeyMergesOnKeepsTheRowsShownAndReportsIt)
+{
+    CompletionView w(L"x \n\n");
+    CQVKeywordTable* keywords = w.layout.format.GetKeyword(0, true);
+    for (int i = 0; i < 1500; ++i) {
+        const std::wstring word = FormatText(L"k%04d", i);
+        keywords->Add(word.data(), static_cast<int32_t>(word.size()));
+    }
+    // The test program's log, where a report goes when its dialog cannot be shown.
+    const std::wstring log = GetSettingsFolder() + L"log.txt";
+    DeleteFileW(log.c_str());
+    w.TypeAndAsk(L"k");
+    const int line = w.view.GetCursor().GetCaret().line;
+    ASSERT_TRUE(w.WaitShown(false));
+    ASSERT_FALSE(w.popup.GetCandidates().IsMerged());
+    const int shown = w.popup.GetCandidates().GetCount();
+    while (w.popup.GetSelected() < shown - 1)
+        ASSERT_TRUE(w.popup.OnHookedKey(VK_DOWN, false));
+    ASSERT_EQ(w.popup.GetCandidates().GetCount(), shown);
+
+    // Down past the rows merged, with every allocation of this thread refused.
+    bool taken = false;
+    FailAllocationsHere(1);
+    try {
+        taken = w.popup.OnHookedKey(VK_DOWN, false);
+    } catch (...) {
+        FailAllocationsHere(0);
+        FAIL() << "the key's merge threw out of the keyboard hook";
+    }
+    FailAllocationsHere(0);
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(w.popup.IsShown());
+    EXPECT_TRUE(w.popup.GetCandidates().IsMerged());  // the merge stopped
+    EXPECT_GE(w.popup.GetCandidates().GetCount(), shown);
+
+    // The report comes once the key is done with; the rows shown can still be chosen.
+    ASSERT_TRUE(w.PumpUntil(
+        [&] { return ReadFileBytes(log).find("CQVInputSupportWnd::CreateNomineeList") != std::string::npos; }, false));
+    EXPECT_TRUE(w.popup.OnHookedKey(VK_UP, false));
+    EXPECT_TRUE(w.popup.OnHookedKey(VK_UP, true));
+    const int selected = w.popup.GetSelected();
+    ASSERT_GE(selected, 0);
+    const CQVCompletionList::CQVItem* item = w.popup.GetCandidate(selected);
+    ASSERT_NE(item, nullptr);
+    const std::wstring chosen(item->GetText(), item->GetLength());
+    EXPECT_TRUE(w.popup.OnHookedKey(VK_TAB, true));
+    ASSERT_TRUE(w.PumpUntil([&] { return w.Line(line).find(chosen) != std::wstring::npos; }))
+        << line << ": " << std::string(w.Line(line).begin(), w.Line(line).end());
 }
 
 TEST(CQVInputSupportWnd, KeysBelongToTheViewOnlyWhileItHasTheFocus)

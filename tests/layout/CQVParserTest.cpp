@@ -2,8 +2,10 @@
 // keyword groups; URLs; indentation.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/CQVCmdInsert.h"
@@ -101,6 +103,61 @@ TEST(CQVParser, AttributesAndCarriedState)
         EXPECT_EQ(out, c.stateOut) << c.what;
         EXPECT_EQ(line.GetParserState(), c.stateIn & 0xF3) << c.what;
     }
+}
+
+TEST(CQVParser, AnotherWindowParsesAndPaintsWithWholeMarkersAndColoursWhileTheFormatChanges)
+{
+    // One window's format dialog stores or puts back a whole record (OK, Cancel, import) while
+    // another window's thread parses a line and reads the colours it paints with.
+    CQVFormatRecord a, b;
+    CQVFormat::ApplyFileDefaults(a);
+    CQVFormat::ApplyFileDefaults(b);
+    a.LineComments = {L"//", L"", L""};
+    a.BlockCommentStarts = {L"/*", L"", L""};
+    a.BlockCommentEnds = {L"*/", L"", L""};
+    b.LineComments = {L"", L"##", L"%%%%%%%%"};
+    b.BlockCommentStarts = {L"", L"<<", L""};
+    b.BlockCommentEnds = {L"", L">>", L""};
+    for (int slot = 0; slot < QV_COLOR_SLOT_COUNT; ++slot)
+        a.Colors[slot].text = 0x010101;
+    b.Colors.clear();
+    for (int slot = 0; slot < QV_COLOR_SLOT_COUNT; slot += 2)
+        b.Colors[slot] = QV_COLOR_ENTRY{0x020202, 0x020202, 0};
+    CQVFormat format(-1);
+    format.AssignRecord(a);
+
+    const std::wstring text = L"x//y##z%%%%%%%%/*w<<v>>u*/t";
+    std::string parsed[2];
+    for (int i = 0; i < 2; ++i) {
+        format.AssignRecord(i ? b : a);
+        CQVLine line(text.c_str(), static_cast<uint32_t>(text.size()));
+        format.ParseLine(&line, 0);
+        parsed[i] = Attributes(line);
+    }
+    ASSERT_NE(parsed[0], parsed[1]);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, torn{0};
+    std::thread painter([&] {
+        while (!done.load()) {
+            CQVLine line(text.c_str(), static_cast<uint32_t>(text.size()));
+            format.ParseLine(&line, 0);
+            const std::string got = Attributes(line);
+            if (got != parsed[0] && got != parsed[1])
+                ++torn;
+            for (int slot = 0; slot < QV_COLOR_SLOT_COUNT; ++slot) {
+                const COLORREF colour = format.GetTextColor(slot);
+                if (colour != 0x010101 && colour != 0x020202 && colour != 0xFFFFFF)
+                    ++torn;
+            }
+            ++reads;
+        }
+    });
+    for (int round = 0; round < 20000 || reads.load() < 20000; ++round)
+        format.AssignRecord(round % 2 ? b : a);
+    done = true;
+    painter.join();
+    EXPECT_EQ(torn.load(), 0);
 }
 
 TEST(CQVParser, LongStringsAndHighMarkerIndexes)

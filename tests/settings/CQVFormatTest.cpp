@@ -197,9 +197,10 @@ TEST(CQVFormat, ValueEncodingsReadAndWriteBack)
 
     // The parser gets whole pairs only: the pair with an empty end is left out, the next kept.
     CQVParserData* parser = f.format.GetParser();
-    EXPECT_EQ(Items(parser->GetBlockCommentStarts()), (std::vector<std::wstring>{L"/*", L"<!--"}));
-    EXPECT_EQ(Items(parser->GetBlockCommentEnds()), (std::vector<std::wstring>{L"*/", L"-->"}));
-    EXPECT_EQ(Items(parser->GetLineComments()), (std::vector<std::wstring>{L"//"}));
+    const std::shared_ptr<const QV_COMMENT_MARKERS> markers = parser->GetCommentMarkers();
+    EXPECT_EQ(Items(&markers->blockStarts), (std::vector<std::wstring>{L"/*", L"<!--"}));
+    EXPECT_EQ(Items(&markers->blockEnds), (std::vector<std::wstring>{L"*/", L"-->"}));
+    EXPECT_EQ(Items(&markers->lineComments), (std::vector<std::wstring>{L"//"}));
     EXPECT_EQ(parser->GetKeywordGroup(2), r.Keywords[2].get());
     EXPECT_EQ(parser->GetEscape(), 1);
 

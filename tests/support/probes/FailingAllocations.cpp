@@ -12,9 +12,14 @@ namespace {
 std::atomic<size_t> g_failFrom{0};
 std::atomic<size_t> g_failBelow{SIZE_MAX};
 std::atomic<DWORD> g_spared{0};
+std::atomic<size_t> g_failHere{0};
+std::atomic<DWORD> g_failHereThread{0};
 
 void* Take(size_t n)
 {
+    const size_t failHere = g_failHere.load();
+    if (failHere && n >= failHere && GetCurrentThreadId() == g_failHereThread.load())
+        return nullptr;
     const size_t failFrom = g_failFrom.load();
     if (failFrom && n >= failFrom && n < g_failBelow.load() && GetCurrentThreadId() != g_spared.load())
         return nullptr;
@@ -22,6 +27,12 @@ void* Take(size_t n)
 }
 
 }  // namespace
+
+void FailAllocationsHere(size_t bytes)
+{
+    g_failHereThread = GetCurrentThreadId();
+    g_failHere = bytes;
+}
 
 void FailLargeAllocationsElsewhere(size_t bytes, size_t below)
 {

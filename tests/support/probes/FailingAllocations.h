@@ -7,3 +7,5 @@
 
 // From now on, blocks of at least bytes (and below below) fail on every other thread; 0 ends it.
 void FailLargeAllocationsElsewhere(size_t bytes, size_t below = SIZE_MAX);
+// From now on, blocks of at least bytes fail on the calling thread; 0 ends it.
+void FailAllocationsHere(size_t bytes);

@@ -28,6 +28,7 @@
 #include "frame/FrameMouseHost.h"
 #include "frame/HandOverClaim.h"
 #include "chrome/CQVMouseHook.h"
+#include "chrome/CQVSkinDlg.h"
 #include "options/CQVFormatConfigDlg.h"
 #include "options/CQVOptionDlg.h"
 #include "frame/CQVExitAllWaitDlg.h"
@@ -193,6 +194,18 @@ LRESULT CMainFrame::OnSkinChanged(UINT, WPARAM, LPARAM, BOOL&)
     if (m_pCommandBar)
         m_pCommandBar->ApplySkinColors();
     RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    return 0;
+}
+
+LRESULT CMainFrame::OnViewSkin(WORD, WORD, HWND, BOOL&)
+{
+    CQVSkinDlg dialog([] {
+        // Posted: frames of other threads take the new skin in their own turn.
+        for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries())
+            if (entry.window)
+                ::PostMessageW(entry.window, WM_QV_SKIN_CHANGED, 0, 0);
+    });
+    dialog.DoModal(m_hWnd);
     return 0;
 }
 

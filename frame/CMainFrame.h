@@ -160,6 +160,7 @@ public:
         VM_COMMAND_ID_HANDLER(ID_VIEW_LOCK_TOOLBAR, OnViewLockToolBar)
         VM_COMMAND_ID_HANDLER(ID_VIEW_CUSTOMIZE, OnViewCustomize)
         VM_COMMAND_ID_HANDLER(ID_VIEW_TOPMOST, OnViewTopmost)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_SKIN, OnViewSkin)
         VM_COMMAND_ID_HANDLER(ID_VIEW_MINIMIZE, OnViewMinimize)
         VM_COMMAND_ID_HANDLER(ID_WINDOW_CASCADE, OnWindowArrange)
         VM_COMMAND_ID_HANDLER(ID_WINDOW_TILE_HORZ, OnWindowArrange)
@@ -628,6 +629,8 @@ protected:
     LRESULT OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     // Another skin was applied: the bars draw again with it.
     LRESULT OnSkinChanged(UINT, WPARAM, LPARAM, BOOL& handled);
+    // The skin chooser; the skin the user picks goes to every main frame at once.
+    LRESULT OnViewSkin(WORD, WORD, HWND, BOOL&);
     LRESULT OnStartupWarnings(UINT, WPARAM, LPARAM, BOOL& handled);
     // The MDI client tells of every activation, the last child's going too (wParam null).
     LRESULT OnChildActivated(UINT, WPARAM wParam, LPARAM, BOOL& handled);

@@ -76,3 +76,11 @@
 #define IDC_QV_GREP_CLOSE_BROWSE 1101
 #define IDC_QV_GREP_CLOSE_PARENT 1102
 #define IDC_QV_GREP_CLOSE_SUBFOLDER 1051
+
+// The skin chooser: the skins, the selected skin's read-me text, its web links and the button
+// that opens one in the browser.
+#define IDD_QV_SKIN 274
+#define IDC_QV_SKIN_LIST 1351
+#define IDC_QV_SKIN_README 1001
+#define IDC_QV_SKIN_LINKS 1002
+#define IDC_QV_SKIN_LINK_OPEN 1101

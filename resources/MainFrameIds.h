@@ -110,6 +110,7 @@
 #define ID_VIEW_STRETCH_V 33379
 #define ID_VIEW_STRETCH_H 33380
 #define ID_VIEW_TOPMOST 33267
+#define ID_VIEW_SKIN 33325
 
 // Search commands.
 #define ID_SEARCH_FIND 32791

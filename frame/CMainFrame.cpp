@@ -26,6 +26,7 @@
 #include "frame/CQVMainFrameList.h"
 #include "frame/CQVReBarLayout.h"
 #include "frame/FrameMouseHost.h"
+#include "view/CQVEditorQuickView.h"
 #include "chrome/CQVMouseHook.h"
 #include "options/CQVFormatConfigDlg.h"
 #include "options/CQVOptionDlg.h"
@@ -118,6 +119,9 @@ CMainFrame::CMainFrame() : m_recentLists(CQVFileLastData::GetInstance())
 
 CMainFrame::~CMainFrame()
 {
+    // Normally gone with the frame's window, which owns it.
+    if (m_pQuickView && m_pQuickView->m_hWnd)
+        ::DestroyWindow(m_pQuickView->m_hWnd);
     if (m_hMenu)
         DestroyMenu(m_hMenu);
 }

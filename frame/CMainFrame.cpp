@@ -27,6 +27,7 @@
 #include "frame/CQVReBarLayout.h"
 #include "frame/FrameMouseHost.h"
 #include "frame/HandOverClaim.h"
+#include "view/CQVEditorQuickView.h"
 #include "chrome/CQVMouseHook.h"
 #include "chrome/CQVSkinDlg.h"
 #include "options/CQVFormatConfigDlg.h"
@@ -120,6 +121,9 @@ CMainFrame::CMainFrame() : m_recentLists(CQVFileLastData::GetInstance())
 
 CMainFrame::~CMainFrame()
 {
+    // Normally gone with the frame's window, which owns it.
+    if (m_pQuickView && m_pQuickView->m_hWnd)
+        ::DestroyWindow(m_pQuickView->m_hWnd);
     if (m_hMenu)
         DestroyMenu(m_hMenu);
 }

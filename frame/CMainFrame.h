@@ -55,6 +55,7 @@ IQVDroppedFiles* GetFrameDroppedFilesHandler();
 
 class CQVInputSupportWnd;
 class CQVExitAllWaitDlg;
+class CQVEditorQuickView;
 
 class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public CUpdateCmdUI<CMainFrame>,
@@ -370,6 +371,15 @@ public:
     bool IsRestoringOpenFiles() const { return m_bRestoringOpenFiles; }
     // The folder conversion: its dialog, then the run on the frame's worker.
     void ConvertFolderCharCode();
+
+    // ---- The preview beside a view's scroll bar (CMainFrameViews.cpp) ----
+    // Made with its window on first use and kept: a document places it over the right half of
+    // the view, centred on the pointer, at that line, and fades it in (a preview shown already
+    // moves); none fades it out.
+    void ShowQuickView(CQVEditorView* view, CQVDocument* document, int32_t line) override;
+    // A preview of the document goes at once.
+    void ForgetQuickView(const CQVDocument* document) override;
+    CQVEditorQuickView* GetQuickView() const { return m_pQuickView.get(); }
 
     // ---- What the views ask of their frame ----
     void SetStatusPaneText(int paneId, const std::wstring& text) override;
@@ -839,6 +849,9 @@ protected:
     std::unique_ptr<CQVExitAllWaitDlg> m_pExitAllWait;
     std::unique_ptr<CQVFileCharCodeConvertThread> m_pConvertThread;
     std::unique_ptr<CQVInputSupportWnd> m_pCompletion;  // deleted with the frame, after its views
+    // The preview window, owned by the frame's window (which destroys it first); the object goes
+    // with the frame.
+    std::unique_ptr<CQVEditorQuickView> m_pQuickView;
     std::unique_ptr<CFolderConvertOutput> m_pConvertOutput;
 
     UINT m_uTaskbarButtonCreated = static_cast<UINT>(-1);

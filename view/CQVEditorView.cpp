@@ -147,6 +147,8 @@ LRESULT CQVEditorView::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
     if (m_hMouseCursor)
         CQVGdiCache::GetInstance()->ReleaseCursor(m_hMouseCursor);
     m_hMouseCursor = nullptr;
+    if (IQVViewHost* host = GetHost(); host && m_pDocument)
+        host->ForgetQuickView(m_pDocument);
     if (m_pDocument) {
         // The last view of a file keeps where the user was in it.
         const std::vector<HWND>& views = m_pDocument->GetViewWindows();

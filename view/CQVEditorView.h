@@ -207,6 +207,9 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_REDRAW, OnRedraw)
         VM_MESSAGE_HANDLER(WM_QV_DEFERRED_CLICK, OnDeferredClick)
         VM_MESSAGE_HANDLER(WM_QV_SMOOTH_SCROLL, OnSmoothScrollMessage)
+        VM_MESSAGE_HANDLER(WM_QV_SCROLLBAR_HOVER, OnScrollBarHoverMessage)
+        VM_MESSAGE_HANDLER(WM_QV_SCROLLBAR_PREVIEW, OnScrollBarPreviewMessage)
+        VM_MESSAGE_HANDLER(WM_QV_SCROLLBAR_END, OnScrollBarEndMessage)
         VM_MESSAGE_HANDLER(WM_QV_FRAME_CHANGED, OnFrameChanged)
         VM_MESSAGE_HANDLER(WM_QV_RUN_EVENT, OnRunEvent)
         VM_MESSAGE_HANDLER(WM_QV_FIND, OnFindMessage)
@@ -373,6 +376,16 @@ public:
     CQVVScrollBar& GetVScrollBar() { return m_vScrollBar; }
     // Owner drawing of the vertical bar on (the standard bar is taken away) or off.
     void HideVScrollBar(bool hide) { m_vScrollBar.SetEnabled(hide); }
+    // The preview beside the scroll bar while the pointer rests on it (the option's flag, taken
+    // when the view is made and when the options change).
+    bool IsHoverPreviewOn() const { return m_scrollPreviewOption != 0; }
+    void SetHoverPreview(bool on) { m_scrollPreviewOption = on ? 1 : 0; }
+    // The pointer over the scroll bar at a scroll position (negative: it left): the frame shows
+    // the line there in its preview, or lets the preview go.
+    void OnScrollBarHover(int32_t position);
+    // The document line at a vertical scroll position: the position itself, or with display rows
+    // counted the line that holds that row (the last line past the end).
+    int32_t GetLineOfScrollPosition(int32_t position);
 
     int GetClientWidth() const { return m_clientWidth; }
     int GetClientHeight() const { return m_clientHeight; }
@@ -764,6 +777,10 @@ protected:
     LRESULT OnColumnsChanged(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDeferredClick(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSmoothScrollMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnScrollBarHoverMessage(UINT, WPARAM wParam, LPARAM, BOOL&);
+    // A thumb drag starts: the preview goes.
+    LRESULT OnScrollBarPreviewMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnScrollBarEndMessage(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
     LRESULT OnFrameChanged(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnUndoRedo(WORD, WORD, HWND, BOOL&);
     LRESULT OnPageCommand(WORD, WORD, HWND, BOOL&);

@@ -269,6 +269,21 @@ LRESULT CQVEditorView::OnSmoothScrollMessage(UINT, WPARAM wParam, LPARAM lParam,
     return 0;
 }
 
+LRESULT CQVEditorView::OnScrollBarHoverMessage(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    // The bar posts a negative position as a WPARAM when the pointer leaves.
+    OnScrollBarHover(static_cast<int32_t>(static_cast<INT_PTR>(wParam)));
+    return 0;
+}
+
+LRESULT CQVEditorView::OnScrollBarPreviewMessage(UINT, WPARAM, LPARAM, BOOL&)
+{
+    if (m_scrollPreviewOption)
+        if (IQVViewHost* host = GetHost())
+            host->ShowQuickView(nullptr, nullptr, 0);
+    return 0;
+}
+
 LRESULT CQVEditorView::OnFrameChanged(UINT, WPARAM, LPARAM, BOOL&)
 {
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,

@@ -37,6 +37,31 @@ void CQVEditorView::ScrollRows(int n)
     m_pArea->OffsetRow(n, &m_topLine, &m_topSubRow);
 }
 
+int32_t CQVEditorView::GetLineOfScrollPosition(int32_t position)
+{
+    const int32_t last = m_pDocument ? std::max(m_pDocument->GetLineCount() - 1, 0) : 0;
+    position = std::max(position, 0);
+    if (!IsCountingRows())
+        return std::min(position, last);
+    int32_t line = 0, subRow = 0;
+    m_pArea->OffsetRow(position, &line, &subRow);
+    return line;
+}
+
+void CQVEditorView::OnScrollBarHover(int32_t position)
+{
+    if (!m_scrollPreviewOption)
+        return;
+    IQVViewHost* host = GetHost();
+    if (!host)
+        return;
+    if (position < 0 || !m_pDocument) {
+        host->ShowQuickView(nullptr, nullptr, 0);
+        return;
+    }
+    host->ShowQuickView(this, m_pDocument, GetLineOfScrollPosition(position));
+}
+
 void CQVEditorView::GetEndTopPosition(int page, int32_t* line, int32_t* subRow)
 {
     const int32_t lineCount = m_pDocument ? m_pDocument->GetLineCount() : 0;

@@ -4,10 +4,12 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 class CQVCursor;
 class CQVDocument;
+class CQVEditorView;
 class IQVCompletionPopup;
 struct CQVFindCondition;
 
@@ -49,6 +51,12 @@ public:
     virtual bool ShowTagsFileDlg(const std::wstring&, bool) { return false; }
     // The message pane shows the text for a while, then the idle text again.
     virtual void SetStatusMessage(const std::wstring& text) { SetStatusPaneText(0, text); }
+    // The frame's preview beside a view: the pointer rests over the view's scroll bar at that line
+    // of the document; a null document lets the preview fade out.
+    virtual void ShowQuickView(CQVEditorView*, CQVDocument*, int32_t) {}
+    // The view's window goes: a preview of its document is taken down at once, before the
+    // document may go with it.
+    virtual void ForgetQuickView(const CQVDocument*) {}
 
 protected:
     ~IQVViewHost() = default;

@@ -1,0 +1,201 @@
+// The hover preview: its fade steps and placement as tables, and the window showing another
+// view's document, fading, turning round, and letting the document go.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/TestLayout.h"
+#include "view/CQVEditorQuickView.h"
+
+namespace {
+
+constexpr int kQuickIn = CQVEditorQuickView::QV_FADE_IN;
+constexpr int kQuickOut = CQVEditorQuickView::QV_FADE_OUT;
+
+std::wstring QuickLines(int count)
+{
+    std::wstring text;
+    for (int i = 0; i < count; ++i)
+        text += (i ? L"\n" : L"") + std::to_wstring(i) + L"\tline text";
+    return text;
+}
+
+// A quick view's window, hidden, with no owner.
+class QuickWindow {
+public:
+    CQVEditorQuickView view;
+    QuickWindow() { view.CreatePopup(nullptr); }
+    ~QuickWindow()
+    {
+        if (view.m_hWnd)
+            DestroyWindow(view.m_hWnd);
+    }
+    // One tick of the fade timer.
+    void Tick() { SendMessageW(view.m_hWnd, WM_TIMER, CQVEditorQuickView::kFadeTimer, 0); }
+    bool Shown() const { return IsWindowVisible(view.m_hWnd) != FALSE; }
+};
+
+}  // namespace
+
+TEST(CQVEditorQuickView, FadeStepsRiseByAHundredAndFallByFifteen)
+{
+    const struct {
+        const char* name;
+        int start;
+        int direction;
+        std::vector<int> alphas;  // applied tick by tick; the last tick stops the timer
+        bool hides;               // the stopping tick hides the window
+    } cases[] = {
+        {"in from nothing", 0, kQuickIn, {100, 200, 255, 255}, false},
+        {"in again after part of a fade-out", 120, kQuickIn, {220, 255, 255}, false},
+        {"out from full", 255, kQuickOut,
+         {240, 225, 210, 195, 180, 165, 150, 135, 120, 105, 90, 75, 60, 45, 30, 15, 0, 0}, true},
+        {"out from a fade-in cut short", 200, kQuickOut,
+         {185, 170, 155, 140, 125, 110, 95, 80, 65, 50, 35, 20, 5, 0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> alphas;
+        int alpha = c.start;
+        QV_FADE_STEP step{};
+        for (int tick = 0; tick < 40; ++tick) {
+            step = CQVEditorQuickView::NextFadeStep(alpha, c.direction);
+            alphas.push_back(step.alpha);
+            alpha = step.alpha;
+            if (step.stop)
+                break;
+        }
+        EXPECT_EQ(alphas, c.alphas) << c.name;
+        EXPECT_TRUE(step.stop) << c.name;
+        EXPECT_EQ(step.hide, c.hides) << c.name;
+    }
+}
+
+TEST(CQVEditorQuickView, PlacedOverTheRightHalfCentredOnThePointer)
+{
+    const struct {
+        const char* name;
+        RECT view;
+        POINT pointer;
+        int cx, cy;
+        RECT place;
+    } cases[] = {
+        {"a view 600 high gives a preview 422 high", {0, 0, 800, 600}, {790, 300}, 17, 17, {400, 89, 783, 511}},
+        {"an odd width, the pointer near the top", {100, 50, 701, 650}, {690, 120}, 17, 17, {400, -91, 684, 331}},
+        {"wider scroll bars", {0, 0, 400, 100}, {390, 50}, 20, 20, {200, 28, 380, 72}},
+        {"a view lower than two scroll bars", {0, 0, 400, 30}, {390, 10}, 17, 17, {0, 0, 0, 0}},
+        {"a view narrower than a scroll bar", {0, 0, 30, 600}, {20, 300}, 17, 17, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const RECT r = CQVEditorQuickView::PlaceBeside(c.view, c.pointer, c.cx, c.cy);
+        EXPECT_TRUE(EqualRect(&r, &c.place)) << c.name << ": " << r.left << "," << r.top << "," << r.right << ","
+                                             << r.bottom;
+    }
+}
+
+TEST(CQVEditorQuickView, ShowsTheDocumentSmallerWithoutBandsAroundTheLine)
+{
+    TestLayout layout;
+    layout.SetText(QuickLines(200));
+    QuickWindow w;
+    ASSERT_NE(w.view.m_hWnd, nullptr);
+    EXPECT_EQ(w.view.GetShownDocument(), nullptr);
+
+    w.view.ShowDocument(&layout.document);
+    SetWindowPos(w.view.m_hWnd, nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    w.view.ShowLine(100);
+    EXPECT_EQ(w.view.GetShownDocument(), &layout.document);
+    EXPECT_EQ(w.view.GetDocument(), &layout.document);
+    EXPECT_EQ(w.view.GetArea()->GetZoom(), CQVEditorQuickView::kZoom);
+    EXPECT_NE(w.view.GetArea(), &layout.area);
+    EXPECT_EQ(w.view.GetTextLeft(), 0);
+    EXPECT_EQ(w.view.GetRulerHeight(), 0);
+    // The line sits in the middle row of the client area.
+    RECT client{};
+    GetClientRect(w.view.m_hWnd, &client);
+    const int rows = client.bottom / w.view.GetLineHeight();
+    ASSERT_GT(rows, 2);
+    EXPECT_EQ(w.view.GetTopLine(), 100 - rows / 2);
+    // Lines near the ends show from the first line, and past the last line as the last.
+    w.view.ShowLine(1);
+    EXPECT_EQ(w.view.GetTopLine(), 0);
+    w.view.ShowLine(5000);
+    EXPECT_EQ(w.view.GetTopLine(), 199 - rows / 2);
+}
+
+TEST(CQVEditorQuickView, FadesInThenOutAndLetsTheDocumentGo)
+{
+    TestLayout layout;
+    layout.SetText(QuickLines(20));
+    QuickWindow w;
+    w.view.ShowDocument(&layout.document);
+    w.view.FadeIn();
+    EXPECT_TRUE(w.Shown());
+    EXPECT_EQ(w.view.GetAlpha(), 0);
+    for (int expected : {100, 200, 255}) {
+        w.Tick();
+        EXPECT_EQ(w.view.GetAlpha(), expected);
+    }
+    w.Tick();
+    EXPECT_EQ(w.view.GetFadeDirection(), CQVEditorQuickView::QV_FADE_NONE);
+    // Showing it again while it is shown starts no new fade.
+    w.view.FadeIn();
+    EXPECT_EQ(w.view.GetAlpha(), 255);
+    EXPECT_EQ(w.view.GetFadeDirection(), CQVEditorQuickView::QV_FADE_NONE);
+
+    w.view.FadeOut();
+    for (int tick = 0; tick < 17; ++tick)
+        w.Tick();
+    EXPECT_EQ(w.view.GetAlpha(), 0);
+    EXPECT_TRUE(w.Shown());
+    EXPECT_EQ(w.view.GetShownDocument(), &layout.document);
+    w.Tick();
+    EXPECT_FALSE(w.Shown());
+    EXPECT_EQ(w.view.GetShownDocument(), nullptr);
+    EXPECT_NE(w.view.GetDocument(), &layout.document);
+    // A hidden preview does not fade out again.
+    w.view.FadeOut();
+    EXPECT_EQ(w.view.GetFadeDirection(), CQVEditorQuickView::QV_FADE_NONE);
+}
+
+TEST(CQVEditorQuickView, APointerBackBeforeTheFadeOutEndsTurnsItRound)
+{
+    TestLayout layout;
+    layout.SetText(QuickLines(20));
+    QuickWindow w;
+    w.view.ShowDocument(&layout.document);
+    w.view.FadeIn();
+    w.Tick();  // 100
+    w.view.FadeOut();
+    w.Tick();
+    w.Tick();
+    EXPECT_EQ(w.view.GetAlpha(), 70);  // out from where the fade-in had got to
+    w.view.ShowDocument(&layout.document);
+    w.view.FadeIn();
+    EXPECT_TRUE(w.Shown());
+    EXPECT_EQ(w.view.GetFadeDirection(), kQuickIn);
+    w.Tick();
+    EXPECT_EQ(w.view.GetAlpha(), 170);
+}
+
+TEST(CQVEditorQuickView, ReleasedOrClosedItLeavesThePreviewedDocumentWhole)
+{
+    TestLayout layout;
+    layout.SetText(QuickLines(20));
+    {
+        QuickWindow w;
+        w.view.ShowDocument(&layout.document);
+        w.view.FadeIn();
+        w.view.Release();
+        EXPECT_FALSE(w.Shown());
+        EXPECT_EQ(w.view.GetShownDocument(), nullptr);
+        // Shown again, then closed while it shows the document.
+        w.view.ShowDocument(&layout.document);
+        w.view.FadeIn();
+    }
+    // The document lives on with its own area only: an edit reaches nothing that is gone.
+    const std::wstring more = L"more\n";
+    CQVCmdInsert insert(MakeTextPos(0, 0), more.c_str(), static_cast<int32_t>(more.size()));
+    EXPECT_TRUE(layout.document.ExecuteCommand(&insert, false));
+    EXPECT_EQ(layout.document.GetLineCount(), 21);
+}

@@ -1,0 +1,263 @@
+// CQVEditorQuickView: the previewed document and its area, the fades, the placement, and what the
+// preview leaves out of the editor view's picture.
+#include "view/CQVEditorQuickView.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
+#include "view/CQVPaint.h"
+
+CQVEditorQuickView::CQVEditorQuickView() = default;
+
+CQVEditorQuickView::~CQVEditorQuickView()
+{
+    // The base's destructor locks the document it points at: that is the own one, still alive.
+    StopHighlightWorker();
+    if (m_pDocument && m_listening)
+        m_pDocument->RemoveEventer(this);
+    m_listening = false;
+    if (m_pDocument) {
+        TextLock lock(m_pDocument);
+        m_pCanvas.reset();
+    }
+    if (m_shownArea)
+        m_shownArea->GetDocument()->RemoveArea(m_shownArea.get());
+    if (m_ownArea)
+        m_ownDocument->RemoveArea(m_ownArea.get());
+    SetDocument(nullptr);
+    AttachArea(nullptr);
+    m_shownArea.reset();
+    m_ownArea.reset();
+    m_ownDocument.reset();
+}
+
+HWND CQVEditorQuickView::CreatePopup(HWND frame)
+{
+    RECT rect{0, 0, 100, 100};
+    return Create(frame, &rect, nullptr, WS_POPUPWINDOW, WS_EX_LAYERED | WS_EX_CLIENTEDGE | WS_EX_TOOLWINDOW);
+}
+
+void CQVEditorQuickView::BindDocument()
+{
+    if (!m_ownDocument) {
+        m_ownDocument = std::make_unique<CQVDocument>();
+        m_ownArea = std::make_unique<CQVDocumentArea>(m_ownDocument.get(), m_hWnd);
+        m_ownDocument->AddArea(m_ownArea.get());
+    }
+    SetDocument(m_ownDocument.get());
+    AttachArea(m_ownArea.get());
+    CQVEditorView::BindDocument();
+}
+
+void CQVEditorQuickView::Point(CQVDocument* document, CQVDocumentArea* area)
+{
+    {
+        // The list points into the text of the document shown so far.
+        std::optional<TextLock> lock;
+        if (m_pDocument)
+            lock.emplace(m_pDocument);
+        m_pCanvas.reset();
+    }
+    SetDocument(document);
+    AttachArea(area);
+    if (m_pRender) {
+        area->SetRender(m_pRender.get());
+        MakeCanvas();
+    }
+    m_topLine = 0;
+    m_topSubRow = 0;
+}
+
+void CQVEditorQuickView::ShowDocument(CQVDocument* document)
+{
+    if (!document || !m_hWnd)
+        return;
+    if (m_shownArea && m_shownArea->GetDocument() == document) {
+        Point(document, m_shownArea.get());
+    } else {
+        auto area = std::make_unique<CQVDocumentArea>(document, m_hWnd);
+        document->AddArea(area.get());
+        Point(document, area.get());
+        if (m_shownArea)
+            m_shownArea->GetDocument()->RemoveArea(m_shownArea.get());
+        m_shownArea = std::move(area);
+        m_shownArea->SetZoom(kZoom);
+        m_shownArea->UpdateCharSize();
+    }
+    HideVScrollBar(false);
+    UpdateGutterWidth();
+    UpdateRulerHeight();
+}
+
+void CQVEditorQuickView::ShowLine(int32_t line)
+{
+    if (!m_pDocument || !m_pArea)
+        return;
+    line = std::clamp(line, 0, std::max(m_pDocument->GetLineCount() - 1, 0));
+    const int pitch = GetLineHeight();
+    const int rows = pitch > 0 ? m_clientHeight / pitch : 0;
+    int32_t top = line, subRow = 0;
+    m_pArea->OffsetRow(-(rows / 2), &top, &subRow);
+    m_topLine = top;
+    m_topSubRow = subRow;
+    InvalidateAll();
+}
+
+CQVDocument* CQVEditorQuickView::GetShownDocument() const
+{
+    return m_shownArea ? m_shownArea->GetDocument() : nullptr;
+}
+
+void CQVEditorQuickView::Release()
+{
+    if (!m_shownArea)
+        return;
+    Hide();
+    CQVDocument* shown = m_shownArea->GetDocument();
+    Point(m_ownDocument.get(), m_ownArea.get());
+    shown->RemoveArea(m_shownArea.get());
+    m_shownArea.reset();
+}
+
+void CQVEditorQuickView::Hide()
+{
+    if (!m_hWnd)
+        return;
+    ::KillTimer(m_hWnd, kFadeTimer);
+    m_alpha = 0;
+    m_fadeDirection = QV_FADE_NONE;
+    ::ShowWindow(m_hWnd, SW_HIDE);
+}
+
+void CQVEditorQuickView::FadeIn()
+{
+    if (!m_hWnd)
+        return;
+    if (!::IsWindowVisible(m_hWnd)) {
+        m_alpha = 0;
+        m_fadeDirection = QV_FADE_IN;
+        ApplyAlpha();
+        ::ShowWindow(m_hWnd, SW_SHOWNA);
+        ::SetTimer(m_hWnd, kFadeTimer, kFadeInMs, nullptr);
+    } else if (m_fadeDirection == QV_FADE_OUT) {
+        // The pointer came back before the preview was gone: it comes back from where it is.
+        m_fadeDirection = QV_FADE_IN;
+        ::SetTimer(m_hWnd, kFadeTimer, kFadeInMs, nullptr);
+    }
+}
+
+void CQVEditorQuickView::FadeOut()
+{
+    if (!m_hWnd || !::IsWindowVisible(m_hWnd))
+        return;
+    m_fadeDirection = QV_FADE_OUT;
+    ApplyAlpha();
+    ::SetTimer(m_hWnd, kFadeTimer, kFadeOutMs, nullptr);
+}
+
+QV_FADE_STEP CQVEditorQuickView::NextFadeStep(int alpha, int direction)
+{
+    if (direction == QV_FADE_IN) {
+        if (alpha > 254)
+            return {255, true, false};
+        return {std::min(alpha + 100, 255), false, false};
+    }
+    if (direction == QV_FADE_OUT) {
+        if (alpha <= 0)
+            return {0, true, true};
+        return {std::max(alpha - 15, 0), false, false};
+    }
+    return {std::clamp(alpha, 0, 255), true, false};
+}
+
+RECT CQVEditorQuickView::PlaceBeside(const RECT& view, POINT pointer, int cxHScroll, int cyHScroll)
+{
+    const int left = view.left + (view.right - view.left) / 2;
+    const int width = view.right - cxHScroll - left;
+    const int half = ((view.bottom - 2 * cyHScroll - view.top) / 4 * 3) / 2;
+    const int top = pointer.y - half;
+    // A view too small to leave room for a preview gets none.
+    if (width <= 0 || half <= 0)
+        return RECT{};
+    return RECT{left, top, left + width, top + 2 * half};
+}
+
+void CQVEditorQuickView::ApplyAlpha()
+{
+    ::SetLayeredWindowAttributes(m_hWnd, kColourKey, static_cast<BYTE>(std::clamp(m_alpha, 0, 255)),
+                                 LWA_ALPHA | LWA_COLORKEY);
+}
+
+LRESULT CQVEditorQuickView::OnTimerQuick(UINT, WPARAM id, LPARAM, BOOL&)
+{
+    // The editor view's own timers (highlights, markers) have no work in a preview.
+    if (id != kFadeTimer) {
+        ::KillTimer(m_hWnd, id);
+        return 0;
+    }
+    const QV_FADE_STEP step = NextFadeStep(m_alpha, m_fadeDirection);
+    m_alpha = step.alpha;
+    if (step.hide) {
+        // The document goes back with the window: the next show starts from a clean list.
+        Release();
+        Hide();
+        return 0;
+    }
+    if (step.stop) {
+        ::KillTimer(m_hWnd, kFadeTimer);
+        m_fadeDirection = QV_FADE_NONE;
+    }
+    ApplyAlpha();
+    return 0;
+}
+
+LRESULT CQVEditorQuickView::OnDestroyQuick(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    // Only what the view owns is let go: the previewed document stays its owner's.
+    Release();
+    ::KillTimer(m_hWnd, kFadeTimer);
+    const LRESULT result = OnDestroy(message, wParam, lParam, handled);
+    handled = TRUE;
+    return result;
+}
+
+void CQVEditorQuickView::PaintSpace(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count)
+{
+    painter->PaintSpace(false, x, y, text, count);
+}
+
+void CQVEditorQuickView::PaintWideSpace(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count)
+{
+    painter->PaintWideSpace(false, x, y, text, count);
+}
+
+void CQVEditorQuickView::PaintControlChar(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count)
+{
+    painter->PaintControlChar(false, x, y, text, count);
+}
+
+void CQVEditorQuickView::PaintTab(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count)
+{
+    painter->PaintTab(false, x, y, text, count);
+}
+
+void CQVEditorQuickView::PaintEol(CQVPaint* painter, int* x, int* y, int kind)
+{
+    painter->PaintEol(false, x, y, kind);
+}
+
+void CQVEditorQuickView::PaintEof(CQVPaint* painter, int* x, int* y)
+{
+    painter->PaintEof(false, x, y);
+}
+
+bool CQVEditorQuickView::UpdateGutterWidth()
+{
+    const bool changed = m_textLeft != 0;
+    m_textLeft = 0;
+    return changed;
+}
+
+void CQVEditorQuickView::UpdateRulerHeight() { m_rulerHeight = 0; }

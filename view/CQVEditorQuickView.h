@@ -1,0 +1,108 @@
+// CQVEditorQuickView: the hover preview of a main frame: a borderless layered pop-up that shows a
+// part of another view's document at three quarters of its size, without gutter, ruler, scroll
+// bars, cursor lines or white-space marks, and fades in and out.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+
+#include "view/CQVEditorView.h"
+
+class CQVDocument;
+class CQVDocumentArea;
+
+// One tick of a fade: the opacity after it, whether the timer stops, whether the window hides.
+struct QV_FADE_STEP {
+    int alpha;
+    bool stop;
+    bool hide;
+    bool operator==(const QV_FADE_STEP&) const = default;
+};
+
+// Threads: the UI thread of its frame only. While a document is previewed the view draws it
+// under that document's lock (as every view does), so another frame's thread may edit it
+// meanwhile; the view does not listen to it and holds it only until the fade-out ends or the
+// frame calls Release.
+class CQVEditorQuickView : public CQVEditorView {
+public:
+    enum : int { QV_FADE_NONE = 0, QV_FADE_IN = 1, QV_FADE_OUT = 2 };
+    static constexpr UINT_PTR kFadeTimer = 0;
+    static constexpr UINT kFadeInMs = 100;
+    static constexpr UINT kFadeOutMs = 10;
+    static constexpr int kZoom = 75;
+    // Magenta is transparent in the layered window.
+    static constexpr COLORREF kColourKey = RGB(0xFF, 0x00, 0xFF);
+
+    CQVEditorQuickView();
+    ~CQVEditorQuickView() override;
+
+    VM_BEGIN_MSG_MAP(CQVEditorQuickView)
+        VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroyQuick)
+        VM_MESSAGE_HANDLER(WM_TIMER, OnTimerQuick)
+        VM_MESSAGE_HANDLER(WM_NCHITTEST, OnNcHitTestQuick)
+        VM_MESSAGE_HANDLER(WM_MOUSEACTIVATE, OnMouseActivateQuick)
+        VM_CHAIN_MSG_MAP(CQVEditorView)
+    VM_END_MSG_MAP()
+
+    // The pop-up window over the frame (its owner), hidden until the first fade-in.
+    HWND CreatePopup(HWND frame);
+
+    // Shows the document (not owned) from now on: a new display list, an own area on the
+    // document at 75 %. Showing the document it shows already keeps both.
+    void ShowDocument(CQVDocument* document);
+    // The line comes to the middle of the preview.
+    void ShowLine(int32_t line);
+    // The previewed document, null while the view shows its own empty one.
+    CQVDocument* GetShownDocument() const;
+    // Stops showing the document (before it goes): the view hides at once and points back at its
+    // own document.
+    void Release();
+
+    // A hidden view fades in from nothing; one that fades out turns round from where it is.
+    void FadeIn();
+    // A shown view fades out from where it is; a hidden one stays hidden.
+    void FadeOut();
+    int GetAlpha() const { return m_alpha; }
+    int GetFadeDirection() const { return m_fadeDirection; }
+
+    // The fade's rule: in, +100 a tick up to 255 and a stop on the tick after; out, -15 a tick
+    // down to 0 and a hide on the tick after.
+    static QV_FADE_STEP NextFadeStep(int alpha, int direction);
+    // Where the preview of a view (window rectangle) goes for a pointer (screen point): the
+    // right half of the view up to its scroll bar, three quarters of its height without two
+    // scroll-bar heights, centred on the pointer's row. Empty for a view too small for one.
+    static RECT PlaceBeside(const RECT& view, POINT pointer, int cxHScroll, int cyHScroll);
+
+    // ---- Overrides of the editor view ----
+    void BindDocument() override;
+    void DrawCursorLine() override {}
+    void DrawCursorColumnLine() override {}
+    void PaintSpace(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count) override;
+    void PaintWideSpace(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count) override;
+    void PaintControlChar(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count) override;
+    void PaintTab(CQVPaint* painter, int* x, int* y, const wchar_t* text, int count) override;
+    void PaintEol(CQVPaint* painter, int* x, int* y, int kind) override;
+    void PaintEof(CQVPaint* painter, int* x, int* y) override;
+    void UpdateVScrollBar(bool) override {}
+    void UpdateHScrollBar() override {}
+    bool UpdateGutterWidth() override;
+    void UpdateRulerHeight() override;
+
+private:
+    LRESULT OnDestroyQuick(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnTimerQuick(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnNcHitTestQuick(UINT, WPARAM, LPARAM, BOOL&) { return HTTRANSPARENT; }
+    LRESULT OnMouseActivateQuick(UINT, WPARAM, LPARAM, BOOL&) { return MA_NOACTIVATE; }
+    void ApplyAlpha();
+    // The view, its cursor and a new display list take the document and the area.
+    void Point(CQVDocument* document, CQVDocumentArea* area);
+    // Hides the window and stops the fade; the display list starts empty at the next show.
+    void Hide();
+
+    std::unique_ptr<CQVDocument> m_ownDocument;
+    std::unique_ptr<CQVDocumentArea> m_ownArea;
+    // The area on the previewed document while there is one (registered with that document).
+    std::unique_ptr<CQVDocumentArea> m_shownArea;
+    int m_alpha = 0;
+    int m_fadeDirection = QV_FADE_NONE;
+};

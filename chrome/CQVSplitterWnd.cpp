@@ -17,15 +17,6 @@
 
 namespace {
 
-enum : UINT {
-    ID_WEB_PREVIEW = 33309,
-    ID_WEB_REFRESH = 33310,
-    ID_WEB_BACK = 33311,
-    ID_WEB_FORWARD = 33312,
-    ID_WEB_POSITION_FIRST = 33313,
-    ID_WEB_POSITION_LAST = 33316,
-};
-
 // [OptionFlag] Flag: new splitters keep scrolling in step horizontally, vertically.
 constexpr int kSyncHorizontalOption = 0x800;
 constexpr int kSyncVerticalOption = 0x1000;
@@ -812,29 +803,16 @@ int CQVSplitterWnd::DropTextOnPane(POINT screen, const CQVText& text, DWORD keyS
 
 // ---- Command states ------------------------------------------------------------------------------
 
-void CQVSplitterWnd::OnUpdateWebPreview(CCmdUI* ui)
-{
-    ui->Enable(FALSE);
-    ui->SetCheck(0);
-}
-
-void CQVSplitterWnd::OnUpdateWebPreviewPosition(UINT, CCmdUI* ui)
-{
-    ui->Enable(FALSE);
-    ui->SetCheck(0);
-}
-
 BOOL CQVSplitterWnd::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
 {
     switch (id) {
-    case ID_WEB_PREVIEW:
+    case QV_ID_WEB_PREVIEW:
         OnUpdateWebPreview(ui);
         return TRUE;
-    case ID_WEB_REFRESH:
-    case ID_WEB_BACK:
-    case ID_WEB_FORWARD:
-        // No pane carries a preview.
-        ui->Enable(FALSE);
+    case QV_ID_WEB_REFRESH:
+    case QV_ID_WEB_BACK:
+    case QV_ID_WEB_FORWARD:
+        OnUpdateWebPreviewPosition(id, ui);
         return TRUE;
     case QV_ID_SYNC_HORIZONTAL:
         ui->Enable(TRUE);
@@ -858,7 +836,7 @@ BOOL CQVSplitterWnd::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     default:
         break;
     }
-    if (id >= ID_WEB_POSITION_FIRST && id <= ID_WEB_POSITION_LAST) {
+    if (id >= QV_ID_WEB_TOP && id <= QV_ID_WEB_RIGHT) {
         OnUpdateWebPreviewPosition(id, ui);
         return TRUE;
     }

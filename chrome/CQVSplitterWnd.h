@@ -54,7 +54,17 @@ public:
         QV_ID_SPLIT_COLUMNS = 33187,
         QV_ID_SYNC_HORIZONTAL = 33400,
         QV_ID_SYNC_VERTICAL = 33401,
+        QV_ID_WEB_PREVIEW = 33309,
+        QV_ID_WEB_REFRESH = 33310,
+        QV_ID_WEB_BACK = 33311,
+        QV_ID_WEB_FORWARD = 33312,
+        QV_ID_WEB_TOP = 33313,
+        QV_ID_WEB_BOTTOM = 33314,
+        QV_ID_WEB_LEFT = 33315,
+        QV_ID_WEB_RIGHT = 33316,
     };
+    // Where the web preview goes: in the current pane, or in the pane at a side.
+    enum : int { QV_WEB_HERE = 0, QV_WEB_TOP = 1, QV_WEB_BOTTOM = 2, QV_WEB_LEFT = 3, QV_WEB_RIGHT = 4 };
     static constexpr int kFrameWidth = 3;
     static constexpr int kEdgeKeep = 10;  // bars stay this far inside the edges
     static constexpr int kZoomStep = 10, kZoomMin = 10, kZoomMax = 400;
@@ -86,6 +96,7 @@ public:
         VM_COMMAND_ID_HANDLER(QV_ID_SPLIT_COLUMNS, OnSplitCommand)
         VM_COMMAND_ID_HANDLER(QV_ID_SYNC_HORIZONTAL, OnSyncCommand)
         VM_COMMAND_ID_HANDLER(QV_ID_SYNC_VERTICAL, OnSyncCommand)
+        VM_COMMAND_RANGE_HANDLER(QV_ID_WEB_PREVIEW, QV_ID_WEB_RIGHT, OnWebCommand)
     VM_END_MSG_MAP()
 
     // ---- Binding (before the window is made) ----
@@ -144,9 +155,16 @@ public:
 
     // ---- Command states ----
     BOOL ProcessUpdateCmdUI(UINT id, CCmdUI* ui);
-    // No pane shows an HTML preview in this build: the preview commands stay greyed.
     void OnUpdateWebPreview(CCmdUI* ui);
     void OnUpdateWebPreviewPosition(UINT id, CCmdUI* ui);
+
+    // ---- Web preview ----
+    // On when no pane shows one (splitting toward the document format's side first), else off.
+    void ToggleWebPreview();
+    // The preview goes to a side, the panes rearranged for it (QV_WEB_TOP .. QV_WEB_RIGHT).
+    void MoveWebPreview(int position);
+    // The first pane (slots in order) that shows a preview; null when none does.
+    CQVEditorDocView* GetPreviewPane() const;
 
     // ---- Geometry, pure ----
     // The hit code of a point for a client rectangle, the arrangement and the bar positions.
@@ -177,6 +195,12 @@ protected:
     LRESULT OnZoom(WORD, WORD id, HWND, BOOL&);
     LRESULT OnSplitCommand(WORD, WORD id, HWND, BOOL&);
     LRESULT OnSyncCommand(WORD, WORD id, HWND, BOOL&);
+    LRESULT OnWebCommand(WORD, WORD id, HWND, BOOL&);
+    // The side the preview goes to: the last position command's, else the document format's.
+    int GetWebPosition() const;
+    // Shows the preview in the pane for the position; false when it could not be shown.
+    bool ShowWebPreviewAt(int position);
+    void RemoveWebPreviews();
 
     // A new view in the slot, bound like the first; a split pane starts where its neighbour
     // (above or to the left) is.
@@ -213,4 +237,5 @@ protected:
     POINT m_dragPoint{0, 0};
     uint32_t m_syncFlags = 0;
     CQVEditorDocView* m_pDropPane = nullptr;
+    int m_webPosition = -1;  // a position command's choice for this window; -1: the format's
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Folders.h"
+#include "chrome/CQVSplitterWnd.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVClipboard.h"
 #include "frame/CMainFrame.h"
@@ -88,6 +89,7 @@ int DropDownPopupOf(int command)
     case ID_FILE_NEW: return 0;
     case ID_FILE_OPEN: return 1;
     case ID_FILE_SAVE: return 2;
+    case CQVSplitterWnd::QV_ID_WEB_PREVIEW: return 11;  // back, forward, refresh, the sides
     default: return -1;
     }
 }

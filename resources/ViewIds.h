@@ -32,6 +32,11 @@
 #define IDS_VIEW_CHARS_SELECTED 159    // "%d 文字選択しています。"
 #define IDS_VIEW_BOX_SELECTED 160      // "%d 列, %d行 選択しています。"
 
+// The web preview that cannot be shown.
+#define IDS_VIEW_PREVIEW_UNAVAILABLE 166  // "WEBプレビューを表示できません。..." (no browser engine)
+#define IDS_VIEW_PREVIEW_FAILED 168       // "WEBプレビューを表示できません。...\n%s" (the system's reason)
+#define IDS_VIEW_PREVIEW_COPY_FAILED 174  // "\"%s\"\n\nWEBプレビュー用の一時ファイルを...\n%s" (document, reason)
+
 // The ruler's menu.
 #define IDR_VIEW_RULER_MENU 255
 #define ID_DISPLAY_NORMAL 33193

@@ -14,6 +14,7 @@
 #include "view/CQVCanvas.h"
 #include "layout/CQVDocumentArea.h"
 #include "view/CQVHighlightWorker.h"
+#include "view/CQVHtmlView.h"
 #include "layout/CQVRender.h"
 
 namespace {
@@ -123,6 +124,8 @@ LRESULT CQVEditorView::OnSize(UINT, WPARAM, LPARAM lParam, BOOL&)
         MakeCanvas();
     m_clientWidth = LOWORD(lParam);
     m_clientHeight = HIWORD(lParam);
+    if (m_pHtmlPreview && m_pHtmlPreview->m_hWnd)
+        ::MoveWindow(m_pHtmlPreview->m_hWnd, 0, 0, m_clientWidth, m_clientHeight, TRUE);
     if (m_pRender)
         m_pRender->Resize(m_clientWidth, m_clientHeight);
     return 0;
@@ -141,6 +144,7 @@ LRESULT CQVEditorView::OnSetCursor(UINT, WPARAM, LPARAM lParam, BOOL& handled)
 LRESULT CQVEditorView::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
 {
     StopHighlightWorker();
+    m_pHtmlPreview.reset();  // its copy goes with it
     CloseAnchor();
     if (auto unregisterTouch = reinterpret_cast<BOOL(WINAPI*)(HWND)>(FindUser32Function("UnregisterTouchWindow")))
         unregisterTouch(m_hWnd);

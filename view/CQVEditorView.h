@@ -36,6 +36,8 @@ class CQVDocument;
 class CQVDocumentArea;
 class CQVFormat;
 class CQVHighlightWorker;
+class CQVHtmlView;
+enum class QV_HTML_FAILURE;
 class IQVCompletionPopup;
 struct QV_HIGHLIGHT_REQUEST;
 struct QV_REPLACE_REQUEST;
@@ -386,6 +388,15 @@ public:
     // The document line at a vertical scroll position: the position itself, or with display rows
     // counted the line that holds that row (the last line past the end).
     int32_t GetLineOfScrollPosition(int32_t position);
+
+    // The HTML preview over the whole view: shown (true) it covers the text and the scroll bars
+    // until it is taken away (false) or the view goes. Answers whether a preview is there; a
+    // preview that cannot be shown is told to the user.
+    bool ShowHtmlPreview(bool show);
+    CQVHtmlView* GetHtmlPreview() const { return m_pHtmlPreview.get(); }
+    // The preview shows the document as it is now; a copy that cannot be written is told.
+    void RefreshHtmlPreview();
+    void TellPreviewFailure(QV_HTML_FAILURE failure, DWORD error);
 
     int GetClientWidth() const { return m_clientWidth; }
     int GetClientHeight() const { return m_clientHeight; }
@@ -956,6 +967,8 @@ protected:
     int32_t m_lineCountSeen = 0;
     int32_t m_pageRows = 0;
     std::unique_ptr<CQVCanvas> m_pCanvas;
+    std::unique_ptr<CQVHtmlView> m_pHtmlPreview;  // over the view while shown
+    bool m_previewTookBar = false;                // the owner-drawn bar was on when the preview came
     std::unique_ptr<CQVRender> m_pRender;
     CQVMarkerRanges m_markerRanges;
     CQVPaintMarks m_paintMarks;

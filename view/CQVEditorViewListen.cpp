@@ -292,6 +292,9 @@ void CQVEditorView::OnCleared()
     // Another thread cleared the text: the text serial already tells the next paint to lay
     // everything out again.
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    // A reload: the preview shows the file as it now is.
+    if (GetCurrentThreadId() == m_ownerThreadId)
+        RefreshHtmlPreview();
 }
 
 void CQVEditorView::OnBeforeReload()
@@ -310,6 +313,7 @@ void CQVEditorView::OnSaved()
         return;
     UpdateFrameTitle();
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    RefreshHtmlPreview();
 }
 
 void CQVEditorView::InvalidateAll()

@@ -103,7 +103,9 @@ void CQVEditorView::UpdateVScrollBar(bool invalidate)
         info.nMin = 0;
         info.nMax = maximum;
         info.nPage = static_cast<UINT>(page);
-        m_vScrollBar.SetScrollInfo(SB_VERT, info, true);
+        // Under a preview the bars stay hidden; they take their range when it goes.
+        if (!m_pHtmlPreview)
+            m_vScrollBar.SetScrollInfo(SB_VERT, info, true);
     }
     m_lineCountSeen = lineCount;
     m_totalRows = total;
@@ -116,7 +118,7 @@ void CQVEditorView::UpdateVScrollBar(bool invalidate)
 
 void CQVEditorView::UpdateHScrollBar()
 {
-    if (!m_hWnd || !m_pArea || !m_pDocument)
+    if (!m_hWnd || !m_pArea || !m_pDocument || m_pHtmlPreview)
         return;
     const int cell = std::max(GetCellWidth(), 1);
     const int page = std::max((m_clientWidth - m_textLeft) / cell, 0);

@@ -1,6 +1,7 @@
 // The editor pane splitter: its layout and hit tables, bars scaled on a resize, splits made and
 // removed by commands, double clicks and drags, the zoom's limits, the scroll partner, the wrap
-// column at the window edge, and typing in one pane showing in the other at once.
+// column at the window edge, typing in one pane showing in the other at once, and the web
+// preview's pane (over a stand-in browser control).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,9 +15,12 @@
 #include "layout/CQVDocumentArea.h"
 #include "settings/CQVFormat.h"
 #include "settings/CQVSettings.h"
+#include "tests/support/BoxAnswerer.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/SaveBitmap.h"
+#include "tests/support/WebBrowserStandIn.h"
 #include "view/CQVEditorDocView.h"
+#include "view/CQVHtmlView.h"
 
 namespace {
 
@@ -367,4 +371,112 @@ TEST(CQVSplitterWndTest, DragsOverTheChildGoToThePaneUnderThePoint)
     GetWindowRect(f.splitter.m_hWnd, &splitter);
     effect = DROPEFFECT_COPY;
     EXPECT_EQ(0, f.splitter.DragOverPane(POINT{splitter.left + 100, splitter.top + f.splitter.GetSplitY()}, 0, &effect));
+}
+
+namespace {
+
+standin::Browser* g_browser = nullptr;
+
+HRESULT MakeStandInBrowser(IUnknown** control)
+{
+    *control = nullptr;
+    if (!g_browser)
+        return REGDB_E_CLASSNOTREG;  // as on a system that cannot show HTML
+    *control = static_cast<IWebBrowser2*>(g_browser);
+    g_browser->AddRef();
+    return S_OK;
+}
+
+// The state the splitter gives a command: enabled, checked.
+std::pair<bool, bool> WebState(CQVSplitterWnd& splitter, UINT id)
+{
+    struct Probe : CPreCmdUI {
+        int checked = 0;
+        void SetCheck(int state) override { checked = state; }
+    } probe;
+    probe.m_nID = id;
+    splitter.ProcessUpdateCmdUI(id, &probe);
+    return {probe.IsEnabled() != 0, probe.checked != 0};
+}
+
+bool ShowsPreview(const CQVSplitterWnd& splitter, int slot)
+{
+    const CQVEditorDocView* pane = splitter.GetPane(slot);
+    return pane && pane->GetHtmlPreview() != nullptr;
+}
+
+}  // namespace
+
+// The web preview splits toward the format's side and goes there; a side command moves it with
+// its pane; turned off, it takes its split along. The commands' states follow.
+TEST(CQVSplitterWndTest, WebPreviewSplitsTowardItsSideAndMovesWithItsPane)
+{
+    standin::Browser browser;
+    g_browser = &browser;
+    WebBrowserHost::SetControlFactory(&MakeStandInBrowser);
+    {
+        SplitFixture f;
+        f.format.GetRecord().WebDiv = CQVSplitterWnd::QV_WEB_RIGHT;
+        EXPECT_EQ(WebState(f.splitter, 33309), std::make_pair(true, false));
+        EXPECT_EQ(WebState(f.splitter, 33310), std::make_pair(false, false));
+
+        f.Command(CQVSplitterWnd::QV_ID_WEB_PREVIEW);
+        ASSERT_EQ(f.splitter.GetPaneCount(), 2);
+        EXPECT_TRUE(f.splitter.HasRightColumn());
+        EXPECT_TRUE(ShowsPreview(f.splitter, 2));
+        EXPECT_FALSE(ShowsPreview(f.splitter, 0));
+        EXPECT_EQ(browser.navigations.size(), 1u);
+        EXPECT_EQ(WebState(f.splitter, 33309), std::make_pair(true, true));
+        EXPECT_EQ(WebState(f.splitter, 33310).first, true);
+        EXPECT_EQ(WebState(f.splitter, 33311).first, false);
+        EXPECT_EQ(WebState(f.splitter, 33316), std::make_pair(true, true));
+        EXPECT_EQ(WebState(f.splitter, 33315), std::make_pair(true, false));
+        f.Picture(L"web-preview-right.bmp");
+
+        // Back once the control says so; the refresh shows the page again.
+        browser.FireCommandState(2, true);
+        EXPECT_EQ(WebState(f.splitter, 33311).first, true);
+        f.Command(CQVSplitterWnd::QV_ID_WEB_REFRESH);
+        EXPECT_EQ(browser.navigations.size(), 2u);
+
+        // To the top: the preview's pane moves above the text.
+        f.Command(CQVSplitterWnd::QV_ID_WEB_TOP);
+        ASSERT_EQ(f.splitter.GetPaneCount(), 2);
+        EXPECT_TRUE(f.splitter.HasBottomRow());
+        EXPECT_TRUE(ShowsPreview(f.splitter, 0));
+        EXPECT_FALSE(ShowsPreview(f.splitter, 1));
+        EXPECT_EQ(WebState(f.splitter, 33313), std::make_pair(true, true));
+
+        // Off again: one pane, no preview.
+        f.Command(CQVSplitterWnd::QV_ID_WEB_PREVIEW);
+        EXPECT_EQ(f.splitter.GetPaneCount(), 1);
+        EXPECT_FALSE(ShowsPreview(f.splitter, 0));
+        EXPECT_EQ(browser.sink, nullptr);
+
+        // In four panes the sides are greyed.
+        f.Command(CQVSplitterWnd::QV_ID_SPLIT_ROWS);
+        f.Command(CQVSplitterWnd::QV_ID_SPLIT_COLUMNS);
+        EXPECT_EQ(WebState(f.splitter, 33313), std::make_pair(false, false));
+    }
+    WebBrowserHost::SetControlFactory(nullptr);
+    g_browser = nullptr;
+}
+
+// Where the system cannot show HTML the user is told so, and the panes stay as they were.
+TEST(CQVSplitterWndTest, WebPreviewThatCannotBeShownIsToldAndSplitsNothing)
+{
+    g_browser = nullptr;
+    WebBrowserHost::SetControlFactory(&MakeStandInBrowser);
+    {
+        SplitFixture f;
+        f.format.GetRecord().WebDiv = CQVSplitterWnd::QV_WEB_BOTTOM;
+        BoxAnswerer boxes;
+        f.Command(CQVSplitterWnd::QV_ID_WEB_PREVIEW);
+        ASSERT_EQ(boxes.Seen().size(), 1u);
+        EXPECT_NE(boxes.Seen()[0].text.find(L"HTML を表示するブラウザー部品がありません"), std::wstring::npos);
+        EXPECT_EQ(f.splitter.GetPaneCount(), 1);
+        EXPECT_FALSE(ShowsPreview(f.splitter, 0));
+        EXPECT_EQ(WebState(f.splitter, 33309), std::make_pair(true, false));
+    }
+    WebBrowserHost::SetControlFactory(nullptr);
 }

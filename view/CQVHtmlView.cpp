@@ -1,0 +1,272 @@
+// The HTML preview: its window over the editor view, the control's history and events, where
+// links go, and the preview's own context menu.
+#include "view/CQVHtmlView.h"
+
+#include <windowsx.h>
+
+#include "document/CQVDocument.h"
+#include "resources/FrameCommandIds.h"
+#include "settings/LinkOpening.h"
+#include "view/IQVViewHost.h"
+
+namespace {
+
+// The web-preview pop-up of the command-list menu: its own menu, 戻る, 進む, 更新.
+constexpr int kPreviewMenuPopup = 12;
+// The control's command-state numbers.
+constexpr long kCommandForward = 1;
+constexpr long kCommandBack = 2;
+
+CQVHtmlView::HandOverFunction g_handOver = nullptr;
+
+bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix)
+{
+    const size_t n = wcslen(prefix);
+    return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
+}
+
+int HexValue(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
+
+// A file address as the path it names ("file:///C:/a%20b.html#top" is "C:\a b.html"); any other
+// text as it stands.
+std::wstring PathOfAddress(const std::wstring& address)
+{
+    if (!StartsWithNoCase(address, L"file:"))
+        return address;
+    std::wstring rest = address.substr(5);
+    const size_t fragment = rest.find_first_of(L"#?");
+    if (fragment != std::wstring::npos)
+        rest.erase(fragment);
+    size_t slashes = 0;
+    while (slashes < rest.size() && (rest[slashes] == L'/' || rest[slashes] == L'\\'))
+        ++slashes;
+    // "file:///C:/x" names a drive path; "file://server/share/x" a network path.
+    std::wstring path = slashes == 2 ? L"\\\\" : L"";
+    rest.erase(0, slashes);
+    std::string bytes;  // escapes give UTF-8 bytes
+    auto flush = [&] {
+        if (bytes.empty())
+            return;
+        const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+        std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
+        if (n > 0)
+            MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), &wide[0], n);
+        path += wide;
+        bytes.clear();
+    };
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const wchar_t c = rest[i];
+        if (c == L'%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
+            bytes += char(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+            i += 2;
+            continue;
+        }
+        flush();
+        path += c == L'/' ? L'\\' : c;
+    }
+    flush();
+    return path;
+}
+
+void OpenInBrowser(HWND owner, const std::wstring& address) { OpenUrl(owner, address); }
+
+}  // namespace
+
+QV_HTML_NAVIGATION CQVHtmlView::ClassifyNavigation(const std::wstring& address, bool topLevel,
+                                                   const std::wstring& shown)
+{
+    const bool web = StartsWithNoCase(address, L"http://") || StartsWithNoCase(address, L"https://");
+    if (!topLevel) {
+        return web || _wcsicmp(address.c_str(), L"about:blank") == 0 || StartsWithNoCase(address, L"file:")
+                   ? QV_HTML_NAVIGATION::Show
+                   : QV_HTML_NAVIGATION::Refuse;
+    }
+    if (_wcsicmp(address.c_str(), L"about:blank") == 0)
+        return QV_HTML_NAVIGATION::Show;
+    if (web)
+        return QV_HTML_NAVIGATION::HandOver;
+    // The previewed page itself (a jump within it included), named as a path or a file address.
+    if (!shown.empty() && (StartsWithNoCase(address, L"file:") || (address.size() > 2 && address[1] == L':') ||
+                           StartsWithNoCase(address, L"\\\\"))) {
+        if (_wcsicmp(PathOfAddress(address).c_str(), shown.c_str()) == 0)
+            return QV_HTML_NAVIGATION::Show;
+    }
+    return QV_HTML_NAVIGATION::Refuse;
+}
+
+void CQVHtmlView::SetHandOver(HandOverFunction handOver) { g_handOver = handOver; }
+
+CQVHtmlView::CQVHtmlView(CQVDocument* document) : m_document(document) {}
+
+CQVHtmlView::~CQVHtmlView()
+{
+    if (m_hWnd)
+        DestroyWindow();
+    m_host.Destroy();
+    m_copy.Remove();
+}
+
+HRESULT CQVHtmlView::CreatePreview(HWND parent, const RECT& rect)
+{
+    m_failure = QV_HTML_FAILURE::Control;
+    if (!Create(parent, &rect, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, kControlId))
+        return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_INVALID_WINDOW_HANDLE);
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    HRESULT hr = m_host.Create(m_hWnd, client);
+    if (hr == REGDB_E_CLASSNOTREG)
+        m_failure = QV_HTML_FAILURE::NoBrowser;
+    if (SUCCEEDED(hr)) {
+        const DWORD error = Preview();
+        if (error != ERROR_SUCCESS)
+            hr = HRESULT_FROM_WIN32(error);
+    }
+    if (FAILED(hr)) {
+        DestroyWindow();
+        m_host.Destroy();
+        m_copy.Remove();
+        m_address.clear();
+    }
+    return hr;
+}
+
+DWORD CQVHtmlView::Preview()
+{
+    if (!m_document)
+        return ERROR_INVALID_PARAMETER;
+    std::wstring address;
+    const DWORD error = m_copy.Prepare(*m_document, &address);
+    if (error != ERROR_SUCCESS) {
+        m_failure = QV_HTML_FAILURE::Copy;
+        return error;
+    }
+    const HRESULT hr = m_host.Navigate(address);
+    if (FAILED(hr)) {
+        m_failure = QV_HTML_FAILURE::Control;
+        return HRESULT_FACILITY(hr) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(hr)) : DWORD(hr);
+    }
+    m_address = address;
+    m_navigated = true;
+    m_failure = QV_HTML_FAILURE::None;
+    return ERROR_SUCCESS;
+}
+
+LRESULT CQVHtmlView::OnSize(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    const RECT rect{0, 0, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    m_host.Move(rect);
+    return 0;
+}
+
+LRESULT CQVHtmlView::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    m_host.Destroy();
+    m_copy.Remove();
+    handled = FALSE;
+    return 0;
+}
+
+LRESULT CQVHtmlView::OnMouseActivate(UINT, WPARAM, LPARAM lParam, BOOL& handled)
+{
+    // A click in the page makes the editor view the frame's active one, as a click in its text does.
+    if (LOWORD(lParam) == HTCLIENT)
+        ::SetFocus(::GetParent(m_hWnd));
+    handled = FALSE;
+    return 0;
+}
+
+LRESULT CQVHtmlView::OnContextMenuMessage(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    HMENU menu = ::LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_COMMAND_LIST));
+    if (!menu)
+        return 0;
+    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    HMENU popup = ::GetSubMenu(menu, kPreviewMenuPopup);
+    const UINT flags = TPM_VERTICAL | TPM_RIGHTBUTTON;
+    if (popup) {
+        // The chosen command reaches the frame's command routing like a menu's.
+        if (IQVViewHost* host = FindViewHost(::GetParent(m_hWnd)))
+            host->TrackPopupMenu(popup, flags, x, y);
+        else
+            ::TrackPopupMenu(popup, flags, x, y, 0, ::GetParent(m_hWnd), nullptr);
+    }
+    ::DestroyMenu(menu);
+    return 0;
+}
+
+void CQVHtmlView::OnBrowserContextMenu(POINT screen)
+{
+    // After the control's call has returned: the menu's loop must not run inside it.
+    if (m_hWnd)
+        ::PostMessageW(m_hWnd, WM_QV_HTML_CONTEXT_MENU, 0, MAKELPARAM(screen.x, screen.y));
+}
+
+bool CQVHtmlView::OnBrowserNavigate(const std::wstring& address, bool topLevel)
+{
+    switch (ClassifyNavigation(address, topLevel, m_address)) {
+    case QV_HTML_NAVIGATION::Show:
+        if (topLevel)
+            ++m_downloads;
+        return true;
+    case QV_HTML_NAVIGATION::HandOver:
+        HandOver(address);
+        return false;
+    case QV_HTML_NAVIGATION::Refuse:
+        break;
+    }
+    return false;
+}
+
+void CQVHtmlView::OnBrowserNewWindow(const std::wstring& address)
+{
+    if (ClassifyNavigation(address, true, std::wstring()) == QV_HTML_NAVIGATION::HandOver)
+        HandOver(address);
+}
+
+void CQVHtmlView::HandOver(const std::wstring& address)
+{
+    (g_handOver ? g_handOver : &OpenInBrowser)(m_hWnd, address);
+}
+
+void CQVHtmlView::OnBrowserCommandState(long command, bool enabled)
+{
+    if (command == kCommandForward)
+        m_canGoForward = enabled;
+    else if (command == kCommandBack)
+        m_canGoBack = enabled;
+}
+
+void CQVHtmlView::OnBrowserDownloadBegin() { ++m_downloads; }
+
+void CQVHtmlView::OnBrowserDownloadComplete()
+{
+    if (m_downloads > 0 && --m_downloads == 0 && m_navigated)
+        ForgetHistory();
+}
+
+void CQVHtmlView::OnBrowserDocumentComplete(bool topLevel)
+{
+    if (topLevel)
+        m_downloads = 0;
+    if (m_navigated)
+        ForgetHistory();
+}
+
+void CQVHtmlView::ForgetHistory()
+{
+    // A control without a travel log keeps its history; the preview still shows the page.
+    if (SUCCEEDED(m_host.ClearTravelLog())) {
+        m_canGoBack = false;
+        m_canGoForward = false;
+    }
+    m_navigated = false;
+}

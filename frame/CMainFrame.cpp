@@ -32,6 +32,7 @@
 #include "chrome/CQVSkinDlg.h"
 #include "options/CQVFormatConfigDlg.h"
 #include "options/CQVOptionDlg.h"
+#include "frame/CQVExitAllRequests.h"
 #include "frame/CQVExitAllWaitDlg.h"
 #include "frame/CQVFrameOptionHost.h"
 #include "options/OptionsUi.h"
@@ -669,10 +670,11 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
 {
     // The system asks wherever this thread waits: also inside a dialog, or inside a handler that
     // waits on another thread. Closing the tabs there would free what that work goes on using, so
-    // the frame refuses, and says why where the system lists what stops the log-off and in its
-    // status bar; the user ends the dialog and logs off again.
+    // the frame refuses, and says why (the open dialog, or the wait) where the system lists what
+    // stops the log-off and in its status bar; the user ends the dialog or lets the work finish
+    // and logs off again.
     if (!platform::IsThreadBetweenMessages()) {
-        const std::wstring reason = LoadResourceString(IDS_LOGOFF_BLOCKED);
+        const std::wstring reason = LoadResourceString(IsThreadDialogOpen() ? IDS_LOGOFF_BLOCKED : IDS_LOGOFF_BLOCKED_WAIT);
         ::ShutdownBlockReasonCreate(m_hWnd, reason.c_str());
         m_bLogOffBlocked = true;
         SetStatusMessage(reason);
@@ -709,6 +711,26 @@ LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
     // of another frame's layout save.
     CQVPaneLayout::FlushSettings();
     return 0;
+}
+
+bool CMainFrame::IsThreadDialogOpen() const
+{
+    // A dialog or message box of this thread the user can answer; the exit-all's own notice is
+    // not one that holds the log-off up.
+    struct Search {
+        HWND notice;
+        bool found;
+    } search{m_pExitAllWait ? m_pExitAllWait->m_hWnd : nullptr, false};
+    ::EnumThreadWindows(::GetCurrentThreadId(), [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        wchar_t name[8] = {};
+        if (window == s->notice || !::IsWindowVisible(window) || !::IsWindowEnabled(window) ||
+            ::GetClassNameW(window, name, ARRAYSIZE(name)) == 0 || wcscmp(name, L"#32770") != 0)
+            return TRUE;
+        s->found = true;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 void CMainFrame::RemoveLogOffBlockReason()
@@ -750,6 +772,29 @@ LRESULT CMainFrame::OnAppExit(WORD, WORD, HWND, BOOL&)
     if (::InSendMessage() && !platform::IsThreadBetweenMessages())
         return kExitLater;
     return ExitSelf();
+}
+
+LRESULT CMainFrame::OnExitAllAsk(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    // The asker may have stopped waiting for an earlier copy of this request and asks again with
+    // the same number: the request is carried out once, and not at all once called off.
+    CQVExitAllRequests& requests = CQVExitAllRequests::GetInstance();
+    const auto id = static_cast<uint32_t>(wParam);
+    LRESULT answer = 0;
+    switch (requests.BeginRequest(id, &answer)) {
+    case CQVExitAllRequests::Start::kCalledOff:
+        return E_ABORT;
+    case CQVExitAllRequests::Start::kRunning:
+        return kExitStillAsking;
+    case CQVExitAllRequests::Start::kAnswered:
+        return answer;
+    case CQVExitAllRequests::Start::kCarryOut:
+        break;
+    }
+    // As for ID_APP_EXIT: in the middle of this thread's own work the tabs stay for now.
+    answer = ::InSendMessage() && !platform::IsThreadBetweenMessages() ? kExitLater : ExitSelf();
+    requests.Answer(id, answer);
+    return answer;
 }
 
 LRESULT CMainFrame::ExitSelf()
@@ -1011,6 +1056,9 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         loop->RemoveMessageFilter(this);
         loop->RemoveIdleHandler(this);
     }
+    // An exit-all request still open for a frame that did not answer is never carried out.
+    CQVExitAllRequests::GetInstance().Close(m_exitAllRequest);
+    m_exitAllRequest = 0;
     // The folder searches stop before their result views go.
     StopGrep();
     CQVMouseHook::Uninstall();
@@ -1035,14 +1083,16 @@ void CMainFrame::ExitAll()
         if (e.frame == this || !e.window ||
             std::find(m_exitAllAsked.begin(), m_exitAllAsked.end(), e.window) != m_exitAllAsked.end())
             continue;
-        LRESULT answer = ::SendMessageW(e.window, WM_COMMAND, ID_APP_EXIT, 0);
+        LRESULT answer = 0;
+        const bool answered = AskToExit(e.window, &answer);
         // Another frame's exit-all may have closed this one while it waited for the answer.
         if (!::IsWindow(self))
             return;
-        if (answer == kExitLater) {
-            // That frame is busy on its own thread: the walk goes on from it shortly, this frame
-            // staying disabled meanwhile; the frames that agreed are not asked again. The notice
-            // says which frame holds it up, and its Cancel calls the exit-all off.
+        if (!answered || answer == kExitLater) {
+            // That frame is busy on its own thread, asks its user, or does not answer: the walk
+            // goes on from it shortly, this frame staying disabled but answering meanwhile; the
+            // frames that agreed are not asked again. The notice says which frame holds it up,
+            // and its Cancel calls the exit-all off.
             if (!m_pExitAllWait)
                 m_pExitAllWait = std::make_unique<CQVExitAllWaitDlg>([this] { CallOffExitAll(); });
             m_pExitAllWait->Show(self, e.window);
@@ -1063,8 +1113,50 @@ void CMainFrame::ExitAll()
     SetTimer(kExitSelfTimer, USER_TIMER_MINIMUM);
 }
 
+bool CMainFrame::AskToExit(HWND window, LRESULT* answer)
+{
+    // The first copy of a request waits a little longer, so that a frame that closes at once
+    // shows no notice; the later copies keep this frame answering.
+    const UINT kFirstWaitMs = 1000;
+    const UINT kAgainWaitMs = 100;
+    CQVExitAllRequests& requests = CQVExitAllRequests::GetInstance();
+    UINT wait = kAgainWaitMs;
+    if (window != m_exitAllWaited || m_exitAllRequest == 0) {
+        requests.Close(m_exitAllRequest);
+        m_exitAllRequest = requests.Open();
+        m_exitAllWaited = window;
+        wait = kFirstWaitMs;
+    }
+    const uint32_t id = m_exitAllRequest;
+    bool answered = requests.GetAnswer(id, answer);
+    if (!answered) {
+        DWORD_PTR result = 0;
+        if (::SendMessageTimeoutW(window, WM_QV_EXIT_ALL_ASK, id, 0, SMTO_NORMAL, wait, &result)) {
+            *answer = static_cast<LRESULT>(result);
+            answered = *answer != kExitStillAsking;
+        } else if (!::IsWindow(window)) {
+            *answer = 0;   // gone: as good as agreed
+            answered = true;
+        } else {
+            answered = requests.GetAnswer(id, answer);
+        }
+    }
+    if (!answered)
+        return false;
+    requests.Close(id);
+    if (m_exitAllRequest == id) {
+        m_exitAllRequest = 0;
+        m_exitAllWaited = nullptr;
+    }
+    return true;
+}
+
 void CMainFrame::CallOffExitAll()
 {
+    // A request still on its way to a frame that does not answer is never carried out.
+    CQVExitAllRequests::GetInstance().Close(m_exitAllRequest);
+    m_exitAllRequest = 0;
+    m_exitAllWaited = nullptr;
     KillTimer(kExitAllTimer);
     KillTimer(kExitSelfTimer);
     m_exitAllAsked.clear();

@@ -75,6 +75,9 @@ public:
     // The answer to ID_APP_EXIT sent by another thread's frame while this frame's thread is in
     // the middle of its own work: nothing was closed; ask again later.
     static constexpr LRESULT kExitLater = 1;
+    // The answer to a copy of an exit-all's request that arrives while this frame carries out an
+    // earlier copy (its user is being asked): the answer comes later.
+    static constexpr LRESULT kExitStillAsking = 2;
 
     CMainFrame();
     ~CMainFrame() override;
@@ -129,6 +132,7 @@ public:
         VM_MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
         VM_MESSAGE_HANDLER(WM_QV_SKIN_CHANGED, OnSkinChanged)
         VM_MESSAGE_HANDLER(WM_QV_STARTUP_WARNINGS, OnStartupWarnings)
+        VM_MESSAGE_HANDLER(WM_QV_EXIT_ALL_ASK, OnExitAllAsk)
         VM_MESSAGE_HANDLER(WM_MDIACTIVATE, OnChildActivated)
         VM_MESSAGE_HANDLER(WM_QV_STATUS_FOLLOW, OnStatusFollow)
         VM_MESSAGE_HANDLER(WM_QV_MACRO_STEP, OnMacroStepMessage)
@@ -628,6 +632,8 @@ protected:
     LRESULT OnEndSession(UINT, WPARAM, LPARAM, BOOL& handled);
     // Takes back the reason a refused log-off gave the system, if one is registered.
     void RemoveLogOffBlockReason();
+    // Whether a dialog or message box of this thread is open for the user to answer.
+    bool IsThreadDialogOpen() const;
     LRESULT OnQuery(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnTrayNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled);
     LRESULT OnFrameCreatedMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
@@ -696,6 +702,7 @@ protected:
     // Command handlers.
     LRESULT OnTwoStrokeCommand(WORD, WORD id, HWND, BOOL&);
     LRESULT OnAppExit(WORD, WORD, HWND, BOOL&);
+    LRESULT OnExitAllAsk(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnExitAll(WORD, WORD, HWND, BOOL&);
     LRESULT OnFileNew(WORD, WORD, HWND, BOOL&);
     LRESULT OnFileOpen(WORD, WORD, HWND, BOOL&);
@@ -756,6 +763,10 @@ protected:
     // answering kExitLater is busy on its own thread and is asked again shortly, a notice naming it
     // meanwhile, whose Cancel calls the exit-all off.
     void ExitAll();
+    // Asks `window` to exit for the exit-all, waiting a short time only: false while no answer
+    // has come (that frame asks its user, or its thread does not answer at all); the same request
+    // is asked again then. A window that has gone agreed.
+    bool AskToExit(HWND window, LRESULT* answer);
     // Stops this frame's exit-all: nothing more is asked or closed, and the frame takes input again.
     void CallOffExitAll();
     // Saves the session and closes every tab, then the frame from its queue; E_FAIL when a tab
@@ -842,6 +853,9 @@ protected:
     std::atomic<bool> m_bLogOffBlocked{false};
     // The frames that agreed to an exit-all still under way.
     std::vector<HWND> m_exitAllAsked;
+    // The frame the exit-all waits for, and the number of its open request (0: none).
+    HWND m_exitAllWaited = nullptr;
+    uint32_t m_exitAllRequest = 0;
     // This frame runs an exit-all walk, or closes at its end: it takes no hand-overs, since
     // what it opened now would close with it.
     bool m_bExitingAll = false;

@@ -1,23 +1,16 @@
 // The exit-all's notice of the frame it waits for.
 #include "frame/CQVExitAllWaitDlg.h"
 
-namespace {
-
-// A frame busy in a dialog still answers sent messages at once; one that does not within this
-// long is named by the notice's own words.
-const UINT kCaptionWaitMs = 500;
-
-}  // namespace
-
 std::wstring CQVExitAllWaitDlg::ReadCaption(HWND window)
 {
+    // The caption the system keeps for the window: read without asking the window's thread,
+    // which may not be answering at all (the very frame the exit-all waits for).
     wchar_t text[260] = {};
-    DWORD_PTR copied = 0;
-    if (!::SendMessageTimeoutW(window, WM_GETTEXT, ARRAYSIZE(text), reinterpret_cast<LPARAM>(text),
-                               SMTO_ABORTIFHUNG, kCaptionWaitMs, &copied))
+    const int copied = ::InternalGetWindowText(window, text, ARRAYSIZE(text));
+    if (copied <= 0)
         return std::wstring();
-    // WM_GETTEXT writes at most the size given, terminator included; the last place stays a
-    // terminator whatever the window answered.
+    // The count excludes the terminator and never reaches the size given; the last place stays
+    // a terminator whatever was copied.
     text[ARRAYSIZE(text) - 1] = L'\0';
     return text;
 }

@@ -12,7 +12,7 @@
 
 // Modeless, owned by the frame that runs the exit-all. UI thread of that frame only: the object,
 // its window and the name shown are touched there alone; the waited window belongs to another
-// thread and is only read through a message with a time limit.
+// thread, whose caption is read without a message to it.
 class CQVExitAllWaitDlg : public DialogImpl<CQVExitAllWaitDlg> {
 public:
     enum { IDD = IDD_EXIT_ALL_WAIT };
@@ -33,8 +33,8 @@ public:
     // Takes the notice down; Show brings it back.
     void Hide();
 
-    // The caption of a window of another thread, read with a time limit: empty when that thread
-    // does not answer.
+    // The caption of a window of another thread, read without waiting for that thread: empty
+    // when the window has none.
     static std::wstring ReadCaption(HWND window);
 
 private:

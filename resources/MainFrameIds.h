@@ -48,7 +48,8 @@
 #define IDS_COMPLETION_HISTORY_STRANDED 60007
 #define IDS_ACCEL_KEYS_LEFT_OUT 60008  // %s: the file, how many keys, how many first strokes
 #define IDS_UPDATE_CUT_SHORT_AT_START 60011  // an update install cut short; the helper could not be started
-#define IDS_LOGOFF_BLOCKED 60013       // why a frame in the middle of its work refused the log-off
+#define IDS_LOGOFF_BLOCKED 60013       // why a frame refused the log-off: a dialog of its thread is open
+#define IDS_LOGOFF_BLOCKED_WAIT 60014  // why a frame refused the log-off: its work waits for other work to finish
 
 // Status bar and MDI client. Each fixed pane's id is also the string that sets its width (in
 // View.rc: the strings share their blocks of the string table with the view's own texts).

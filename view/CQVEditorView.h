@@ -837,8 +837,9 @@ protected:
     // Draws the display list and the marks again through a window device context, the caret
     // hidden meanwhile.
     void ReplayNow();
-    // Narrows a replay's device context to what a caret move changed, where that is known.
-    void LimitReplay(HDC dc);
+    // The part of the window a replay after a caret move draws again (the caller deletes it);
+    // null: all of it.
+    HRGN LimitReplay();
     // A text change on the owner thread: the positions as the view shows them, then the view
     // that the user works in follows it as its own edit, any other view as another's.
     void ApplyTextChange(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
@@ -1012,8 +1013,33 @@ protected:
         int clientWidth = 0;
         int clientHeight = 0;
     };
+    // The overlay as the window shows it: recorded only by passes that reach the window.
     OverlayState m_drawnOverlay;
     OverlayState GetOverlayState();
+    // What a change of the overlay from drawn to now draws again (the caller deletes it); null:
+    // everything.
+    HRGN OverlayChange(const OverlayState& drawn, const OverlayState& now);
+    // Whether the part of the window shown holds all that a change from drawn to now draws again.
+    bool ShowsOverlayChange(HRGN shown, const OverlayState& drawn, const OverlayState& now);
+    // Set while a pass draws to the window (a paint, a band, a replay) rather than into a
+    // picture, with the part of the window it reaches (null: all of it).
+    bool m_passToWindow = false;
+    HRGN m_passShown = nullptr;
+    struct ScreenPass {
+        ScreenPass(CQVEditorView& view, HRGN shown) : m_view(view)
+        {
+            m_view.m_passToWindow = true;
+            m_view.m_passShown = shown;
+        }
+        ~ScreenPass()
+        {
+            m_view.m_passToWindow = false;
+            m_view.m_passShown = nullptr;
+        }
+        ScreenPass(const ScreenPass&) = delete;
+        ScreenPass& operator=(const ScreenPass&) = delete;
+        CQVEditorView& m_view;
+    };
     int32_t m_movingCaret = 0;
     // Set while a script edits through this view's cursor (SetScriptEditing).
     int32_t m_scriptEditing = 0;

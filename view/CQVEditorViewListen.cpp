@@ -459,25 +459,29 @@ int32_t CQVEditorView::SetBusy(int32_t busy)
     return old;
 }
 
-void CQVEditorView::LimitReplay(HDC dc)
+HRGN CQVEditorView::LimitReplay()
 {
-    // A move within the same picture changes the ruler's mark and the caret's rows only; with a
-    // selection, bracket marks, the column line, a scroll or text changed elsewhere all is drawn.
-    const OverlayState& drawn = m_drawnOverlay;
     OverlayState now;
     {
         TextLock lock(m_pDocument);
         if (!IsCanvasCurrent())
-            return;
+            return nullptr;
         now = GetOverlayState();
     }
+    return OverlayChange(m_drawnOverlay, now);
+}
+
+HRGN CQVEditorView::OverlayChange(const OverlayState& drawn, const OverlayState& now)
+{
+    // A move within the same picture changes the ruler's mark and the caret's rows only; with a
+    // selection, bracket marks, the column line, a scroll or text changed elsewhere all is drawn.
     if (!drawn.rowsOnly || !now.rowsOnly || drawn.topLine != now.topLine || drawn.topSubRow != now.topSubRow ||
         drawn.firstColumn != now.firstColumn || drawn.clientWidth != now.clientWidth ||
         drawn.clientHeight != now.clientHeight)
-        return;
+        return nullptr;
     HRGN limit = ::CreateRectRgn(0, 0, m_clientWidth, m_rulerHeight + m_topMargin);
     if (!limit)
-        return;
+        return nullptr;
     for (int top : {drawn.caretRowTop, now.caretRowTop}) {
         if (top == INT_MIN)
             continue;
@@ -486,8 +490,29 @@ void CQVEditorView::LimitReplay(HDC dc)
             ::DeleteObject(row);
         }
     }
-    ::ExtSelectClipRgn(dc, limit, RGN_AND);
-    ::DeleteObject(limit);
+    return limit;
+}
+
+bool CQVEditorView::ShowsOverlayChange(HRGN shown, const OverlayState& drawn, const OverlayState& now)
+{
+    if (drawn.rowsOnly == now.rowsOnly && drawn.caretRowTop == now.caretRowTop && drawn.topLine == now.topLine &&
+        drawn.topSubRow == now.topSubRow && drawn.firstColumn == now.firstColumn &&
+        drawn.clientWidth == now.clientWidth && drawn.clientHeight == now.clientHeight)
+        return true;
+    HRGN needed = OverlayChange(drawn, now);
+    if (!needed)
+        needed = ::CreateRectRgn(0, 0, m_clientWidth, m_clientHeight);
+    if (!needed)
+        return false;
+    // Every caret redraw draws the ruler again: a pass need not have shown it.
+    HRGN ruler = ::CreateRectRgn(0, 0, m_clientWidth, m_rulerHeight + m_topMargin);
+    int left = ::CombineRgn(needed, needed, shown, RGN_DIFF);
+    if (ruler && left != NULLREGION && left != ERROR)
+        left = ::CombineRgn(needed, needed, ruler, RGN_DIFF);
+    if (ruler)
+        ::DeleteObject(ruler);
+    ::DeleteObject(needed);
+    return left == NULLREGION;
 }
 
 void CQVEditorView::ReplayNow()
@@ -496,8 +521,15 @@ void CQVEditorView::ReplayNow()
         return;
     CaretHidden hidden(*this);
     if (HDC dc = ::GetDC(m_hWnd)) {
-        LimitReplay(dc);
-        Replay(dc);
+        HRGN limit = LimitReplay();
+        if (limit)
+            ::ExtSelectClipRgn(dc, limit, RGN_AND);
+        {
+            const ScreenPass pass(*this, limit);
+            Replay(dc);
+        }
+        if (limit)
+            ::DeleteObject(limit);
         ::ReleaseDC(m_hWnd, dc);
     }
 }

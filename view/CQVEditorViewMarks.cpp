@@ -57,7 +57,14 @@ CQVEditorView::OverlayState CQVEditorView::GetOverlayState()
 
 void CQVEditorView::PaintOverlays()
 {
-    m_drawnOverlay = GetOverlayState();
+    // Only what reaches the window counts as drawn; a pass over part of it that leaves marks of
+    // an older caret place outside that part makes the next caret redraw a whole one.
+    if (m_passToWindow) {
+        OverlayState now = GetOverlayState();
+        if (m_passShown && !ShowsOverlayChange(m_passShown, m_drawnOverlay, now))
+            now.rowsOnly = false;
+        m_drawnOverlay = now;
+    }
     if (m_cursorMarksEnabled) {
         PaintCursorLine();
         PaintCursorColumnLine();

@@ -522,6 +522,12 @@ private:
 
 LRESULT CQVEditorView::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
+    // What this paint shows of the window, taken before BeginPaint empties it.
+    HRGN update = ::CreateRectRgn(0, 0, 0, 0);
+    if (update && ::GetUpdateRgn(m_hWnd, update, FALSE) == ERROR) {
+        ::DeleteObject(update);
+        update = nullptr;
+    }
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hWnd, &ps);
     if (IsRectEmpty(&ps.rcPaint)) {
@@ -531,7 +537,12 @@ LRESULT CQVEditorView::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
         const bool caretShown = m_cursor.IsCaretShown();
         if (caretShown)
             m_cursor.RemoveCaret();
-        Paint(dc, &ps.rcPaint);
+        if (update) {
+            const ScreenPass pass(*this, update);
+            Paint(dc, &ps.rcPaint);
+        } else {
+            Paint(dc, &ps.rcPaint);
+        }
         if (caretShown)
             m_cursor.ResetCaret();
     } else if (dc) {
@@ -542,6 +553,8 @@ LRESULT CQVEditorView::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
         ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &ps.rcPaint, nullptr, 0, nullptr);
     }
     ::EndPaint(m_hWnd, &ps);
+    if (update)
+        ::DeleteObject(update);
     return 0;
 }
 
@@ -662,7 +675,15 @@ void CQVEditorView::RepaintBand(const RECT& band)
         return;
     // The window DC's clip limits the drawing and the copy to the band.
     IntersectClipRect(dc, band.left, band.top, band.right, band.bottom);
-    Paint(dc, &band);
+    // Without a region to tell what it reached, the pass leaves the overlay as recorded before,
+    // and the next caret redraw covers the older place too.
+    if (HRGN shown = ::CreateRectRgnIndirect(&band)) {
+        const ScreenPass pass(*this, shown);
+        Paint(dc, &band);
+        ::DeleteObject(shown);
+    } else {
+        Paint(dc, &band);
+    }
     ::ReleaseDC(m_hWnd, dc);
 }
 

@@ -165,10 +165,13 @@ TEST(ExitAllThreadsTest, SessionEndNeverClosesTabsUnderRunningWork)
     struct Case {
         const char* what;
         bool busy;            // the question comes while the other thread waits on this one inside a handler
+        bool dialog;          // ... with a dialog of its own open
         LRESULT expected;     // the frame's answer
+        UINT reason;          // what the frame tells the user when it refuses
     } cases[] = {
-        {"the other thread waits in its loop", false, TRUE},
-        {"the other thread is inside a handler, waiting on this thread", true, FALSE},
+        {"the other thread waits in its loop", false, false, TRUE, 0},
+        {"the other thread is inside a handler, waiting on this thread", true, false, FALSE, IDS_LOGOFF_BLOCKED_WAIT},
+        {"the other thread has a dialog open", true, true, FALSE, IDS_LOGOFF_BLOCKED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,8 +185,13 @@ TEST(ExitAllThreadsTest, SessionEndNeverClosesTabsUnderRunningWork)
         std::atomic<bool> tabOutlivedAnswer{false};
         HWND child = nullptr;
         LoopFrameThread other([&] {
+            HWND dialog = c.dialog ? CreateWindowExW(0, L"#32770", L"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                                     otherFrame, nullptr, GetModuleHandleW(nullptr), nullptr)
+                                   : nullptr;
             SendMessageW(asker, kAsk, 0, 0);
             tabOutlivedAnswer = IsWindow(child) != FALSE;
+            if (dialog)
+                DestroyWindow(dialog);
             workDone = true;
         });
         otherFrame = other.Frame();
@@ -194,9 +202,8 @@ TEST(ExitAllThreadsTest, SessionEndNeverClosesTabsUnderRunningWork)
             ASSERT_TRUE(PumpUntil([&] { return workDone.load(); }));
             EXPECT_TRUE(tabOutlivedAnswer) << "the tab was closed under the work that was using it";
             EXPECT_TRUE(IsWindow(child));
-            // The user is told why the log-off stopped.
-            EXPECT_EQ(LoadResourceString(IDS_LOGOFF_BLOCKED),
-                      StatusText(GetDlgItem(otherFrame, ID_STATUS_BAR)));
+            // The user is told why the log-off stopped: the open dialog, or the wait.
+            EXPECT_EQ(LoadResourceString(c.reason), StatusText(GetDlgItem(otherFrame, ID_STATUS_BAR)));
         } else {
             askEndSession();
             EXPECT_FALSE(IsWindow(child)) << "the tabs of an idle frame close when the session ends";
@@ -366,6 +373,64 @@ TEST(ExitAllThreadsTest, AWaitForABusyFrameNamesItAndCanBeCancelled)
     }
 }
 
+// A frame whose thread does not answer at all (it waits on something without handling its
+// messages) holds the exit-all up, but not the frame that runs it: the notice names that frame
+// and this frame goes on answering. Cancel calls the exit-all off for good, also for the request
+// the frame finds once it answers again; without a Cancel the exit-all ends once it answers.
+TEST(ExitAllThreadsTest, AFrameThatDoesNotAnswerHoldsUpTheExitAllButNotItsFrame)
+{
+    InitTestAppModule();
+    struct Case {
+        const char* what;
+        bool cancel;
+    } cases[] = {
+        {"the user cancels the wait", true},
+        {"the frame answers again", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedFrame<> frame;
+        std::atomic<bool> hung{false};
+        std::atomic<bool> release{false};
+        LoopFrameThread other([&] {
+            // Handles no message until released; a few seconds at most, so that a failed check
+            // cannot hang the test.
+            hung = true;
+            const DWORD start = GetTickCount();
+            while (!release && GetTickCount() - start < 8000)
+                Sleep(10);
+            hung = false;
+        });
+        struct Release {
+            std::atomic<bool>& flag;
+            ~Release() { flag = true; }
+        } releaseAtEnd{release};
+        SetWindowTextW(other.Frame(), L"Vemo - [hung.txt]");
+        PostMessageW(other.Worker(), kWork, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return hung.load(); }));
+        PostMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0);
+        HWND notice = nullptr;
+        PumpUntil([&] { return (notice = FindOwnedDialog(frame.hwnd())) != nullptr || !hung; }, 10000);
+        ASSERT_TRUE(notice != nullptr && hung) << "the exit-all held its frame while the other frame did not answer";
+        EXPECT_EQ(L"Vemo - [hung.txt]", WindowText(GetDlgItem(notice, IDC_EXIT_ALL_WAIT_WINDOW)));
+        if (c.cancel) {
+            SendMessageW(GetDlgItem(notice, IDCANCEL), BM_CLICK, 0, 0);
+            EXPECT_TRUE(IsWindowEnabled(frame.hwnd())) << "the frame stays disabled after the Cancel";
+            release = true;
+            ASSERT_TRUE(PumpUntil([&] { return !hung.load(); }));
+            const DWORD start = GetTickCount();
+            PumpUntil([&] { return !IsWindow(other.Frame()) || GetTickCount() - start > 1000; });
+            EXPECT_TRUE(IsWindow(other.Child())) << "the frame closed after the Cancel once it answered";
+            EXPECT_TRUE(IsWindow(frame.hwnd()));
+        } else {
+            release = true;
+            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(other.Frame()) && !IsWindow(frame.hwnd()); }))
+                << "the exit-all did not close every frame";
+            EXPECT_FALSE(IsWindow(notice));
+        }
+    }
+}
+
 // A tab that refuses to close while `g_refuseClose` is set, as one whose "save changes?" the user
 // answered with Cancel.
 bool g_refuseClose = false;
@@ -503,7 +568,9 @@ TEST(ExitAllThreadsTest, TheExitingFrameRefusesAFileHandedOverMeanwhile)
             answer = handOver(frame.hwnd());
             g_questionAnswered = true;
         });
-        SendMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0);  // returns once the question is answered
+        SendMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0);
+        // The walk waits for the question without holding this thread, which answers the hand-over.
+        ASSERT_TRUE(PumpUntil([&] { return g_questionAnswered.load(); }));
         secondStart.join();
         EXPECT_EQ(answer, QV_COPYDATA_CLOSING);
         EXPECT_TRUE(frame->opened.empty()) << "the file opened in a frame that is closing";

@@ -2,10 +2,13 @@
 // caret mark and the matching bracket pair; and where the last view of a file leaves its place.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "document/CQVFileLastData.h"
+#include "resources/ViewIds.h"
 #include "tests/view/ViewFixture.h"
+#include "tests/view/ViewWindow.h"
 
 namespace {
 
@@ -231,4 +234,91 @@ TEST(CQVEditorViewMarks, OnlyTheLastViewOfAFileRecordsItsPlace)
             }
         }
     }
+}
+
+// The cursor line on the screen follows the caret from row to row: a caret move redraws only the
+// rows it changes, which must hold whatever drew the window, or a picture of it, in between.
+TEST(CQVEditorViewMarks, TheCursorLineOnTheScreenFollowsTheCaret)
+{
+    WindowedView w(400, 300);
+    w.layout.format.SetColorFlags(CQVEditorView::QV_ITEM_CURSOR_LINE, 1);
+    w.layout.format.SetTextColor(CQVEditorView::QV_ITEM_CURSOR_LINE, RGB(255, 0, 0));
+    w.layout.SetText(NumberedLines(14));
+    w.view.OnFormatReset();
+    w.view.Relayout();
+    ShowWindow(w.view.m_hWnd, SW_SHOWNOACTIVATE);
+    UpdateWindow(w.view.m_hWnd);
+    w.Pump();
+    const int lineHeight = w.view.GetLineHeight();
+    const int top = w.view.GetRulerHeight() + w.view.GetTopMargin();
+    // The rows whose bottom the screen shows underlined.
+    auto underlined = [&] {
+        std::vector<int> rows;
+        HDC dc = GetDC(w.view.m_hWnd);
+        for (int row = 0; row < 15; ++row) {
+            const int y = top + row * lineHeight + w.layout.area.GetLineHeight() - 1;
+            int red = 0;
+            for (int x = 200; x < 300; ++x)
+                red += GetPixel(dc, x, y) == RGB(255, 0, 0);
+            if (red > 20)
+                rows.push_back(row);
+        }
+        ReleaseDC(w.view.m_hWnd, dc);
+        return rows;
+    };
+    auto moveTo = [&](int line, int column = 0) {
+        w.view.GetCursor().MoveCaret(MakeTextPos(column, line), false, true, false);
+        UpdateWindow(w.view.m_hWnd);
+        w.Pump();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // with the caret on row 3
+        std::function<void()> leave;   // takes the caret to row 7
+        bool leaveShows;               // the window shows the caret's new row at once
+    } cases[] = {
+        {"a move", [] {}, [&] { moveTo(7); }, true},
+        {"a move after a picture of the view", [&] { DeleteObject(w.Print()); }, [&] { moveTo(7); }, true},
+        {"a move after a paint of another row",
+         [&] {
+             RECT row{0, top + 11 * lineHeight, 400, top + 12 * lineHeight};
+             InvalidateRect(w.view.m_hWnd, &row, FALSE);
+             UpdateWindow(w.view.m_hWnd);
+         },
+         [&] { moveTo(7); }, true},
+        {"an undo of a change made in row 7",
+         [&] {
+             moveTo(7, 6);
+             SendMessageW(w.view.m_hWnd, WM_CHAR, L'x', 1);
+             w.Pump();
+             moveTo(3);
+         },
+         [&] {
+             SendMessageW(w.view.m_hWnd, WM_COMMAND, ID_EDIT_UNDO, 0);
+             UpdateWindow(w.view.m_hWnd);
+             w.Pump();
+         },
+         true},
+        {"a picture of the view taken after a move that drew nothing",
+         [] {},
+         [&] {
+             w.view.GetCursor().SetPosition(MakeTextPos(0, 7), false);
+             DeleteObject(w.Print());
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        moveTo(3);
+        c.before();
+        ASSERT_EQ(underlined(), std::vector<int>{3});
+        c.leave();
+        ASSERT_EQ(w.view.GetCursor().GetCaret().line, 7);
+        if (c.leaveShows) {
+            EXPECT_EQ(underlined(), std::vector<int>{7});
+        }
+        moveTo(10);
+        EXPECT_EQ(underlined(), std::vector<int>{10});
+    }
+    ShowWindow(w.view.m_hWnd, SW_HIDE);
 }

@@ -1,0 +1,60 @@
+#include "frame/CQVExitAllRequests.h"
+
+CQVExitAllRequests& CQVExitAllRequests::GetInstance()
+{
+    static CQVExitAllRequests requests;
+    return requests;
+}
+
+uint32_t CQVExitAllRequests::Open()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (++m_last == 0)
+        ++m_last;
+    m_table[m_last] = Request{};
+    return m_last;
+}
+
+void CQVExitAllRequests::Close(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_table.erase(id);
+}
+
+bool CQVExitAllRequests::GetAnswer(uint32_t id, LRESULT* answer)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_table.find(id);
+    if (found == m_table.end() || !found->second.answered)
+        return false;
+    *answer = found->second.answer;
+    return true;
+}
+
+CQVExitAllRequests::Start CQVExitAllRequests::BeginRequest(uint32_t id, LRESULT* answer)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_table.find(id);
+    if (found == m_table.end())
+        return Start::kCalledOff;
+    Request& request = found->second;
+    if (request.answered) {
+        *answer = request.answer;
+        return Start::kAnswered;
+    }
+    if (request.running)
+        return Start::kRunning;
+    request.running = true;
+    return Start::kCarryOut;
+}
+
+void CQVExitAllRequests::Answer(uint32_t id, LRESULT answer)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_table.find(id);
+    if (found == m_table.end())
+        return;
+    found->second.running = false;
+    found->second.answered = true;
+    found->second.answer = answer;
+}

@@ -1,0 +1,48 @@
+// CQVExitAllRequests: the requests an exit-all sends to the other frames of the process, by
+// number. The asking frame stops waiting for an answer after a short time (the asked frame may
+// be asking its user, or not answering at all) and asks again with the same number: a request
+// is carried out once, its answer is kept for the asker, and a request the asker called off is
+// never carried out, however late its message arrives.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+// Shared by every UI thread of the process. The asking frame's thread opens and closes its
+// requests and reads their answers; the asked frame's thread starts and answers them. One mutex
+// guards the table; nothing else is waited for while it is held.
+class CQVExitAllRequests {
+public:
+    enum class Start {
+        kCalledOff,  // no such request (closed by its asker): nothing is to be done
+        kRunning,    // another copy of the request is being carried out
+        kAnswered,   // carried out already; the answer is given
+        kCarryOut,   // the caller carries it out now and gives the answer through Answer
+    };
+
+    static CQVExitAllRequests& GetInstance();
+
+    // Asking side: a new request; 0 never names one.
+    uint32_t Open();
+    // Asking side: the request is over (answered or called off); unknown numbers are ignored.
+    void Close(uint32_t id);
+    // Asking side: the answer, once the asked frame has given one.
+    bool GetAnswer(uint32_t id, LRESULT* answer);
+
+    // Asked side: what to do with a copy of request `id` that arrived.
+    Start BeginRequest(uint32_t id, LRESULT* answer);
+    // Asked side: the answer to a request carried out; kept until the asker closes it.
+    void Answer(uint32_t id, LRESULT answer);
+
+private:
+    struct Request {
+        bool running = false;
+        bool answered = false;
+        LRESULT answer = 0;
+    };
+    std::mutex m_lock;
+    uint32_t m_last = 0;                  // guarded by m_lock
+    std::map<uint32_t, Request> m_table;  // guarded by m_lock
+};

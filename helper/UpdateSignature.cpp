@@ -6,6 +6,8 @@
 namespace helper {
 namespace {
 
+// A development key: replace it with the release pair made offline before the first release (see
+// README, "For developers"); archives signed with the development key are never published.
 constexpr QV_SIGNING_KEY kReleaseKey = {{
     // X
     0x18, 0x22, 0x51, 0xf9, 0xf8, 0x2f, 0x49, 0x42, 0xba, 0x32, 0x4f, 0xf9, 0x42, 0xf9, 0xf4, 0x80,

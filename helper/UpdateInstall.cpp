@@ -208,8 +208,10 @@ std::wstring WindowTitle(HWND window)
 // What the user is told when old program files could not be put back: the state of the program
 // folder, and which files to restore from where.
 std::wstring TakeBackFailedText(const std::wstring& programFolder, const std::vector<std::wstring>& notRestored,
-                               const std::wstring& oldSuffix)
+                               const std::wstring& oldSuffix, const std::wstring& journalLeft = {})
 {
+    if (!journalLeft.empty())
+        return FillPlaceholders(::LoadResourceString(IDS_UPDATE_JOURNAL_LEFT), {programFolder, journalLeft});
     std::wstring files;
     for (const std::wstring& file : notRestored)
         files += file + L"\n    ← " + file + oldSuffix + L"\n";
@@ -229,6 +231,7 @@ bool RecoverBeforeJob(const QV_UPDATE_PLACES& places, QV_UPDATE_REPORT* report)
     if (report) {
         report->notRestored = recovered.notRestored;
         report->oldSuffix = recovered.oldSuffix;
+        report->journalLeft = recovered.journalLeft;
     }
     return false;
 }
@@ -448,7 +451,7 @@ std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const
         text = FillPlaceholder(::LoadResourceString(IDS_UPDATE_BAD_SIGNATURE), report.archive);
         break;
     case QV_UPDATE_OUTCOME::CopyFailed: text = ::LoadResourceString(IDS_UPDATE_COPY_FAILED); break;
-    case QV_UPDATE_OUTCOME::TakeBackFailed: text = TakeBackFailedText(places.programFolder, report.notRestored, report.oldSuffix); break;
+    case QV_UPDATE_OUTCOME::TakeBackFailed: text = TakeBackFailedText(places.programFolder, report.notRestored, report.oldSuffix, report.journalLeft); break;
     case QV_UPDATE_OUTCOME::UnpackFailed:
         text = fromServer ? FillPlaceholder(::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_SERVER), places.server)
                           : ::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_LOCAL);
@@ -497,15 +500,11 @@ std::wstring RecoveryEditorsOpenText(const std::wstring& programFolder)
     return FillPlaceholder(::LoadResourceString(IDS_UPDATE_RECOVERY_EDITORS_OPEN), programFolder);
 }
 
-void RecoverCutShortUpdate(bool startEditor)
+void RecoverCutShortUpdate()
 {
     const std::wstring folder = GetModuleFolder();
-    if (GetFileAttributesW((folder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        // Put right meanwhile (by a job or another helper).
-        if (startEditor)
-            RestartEditor(folder);
+    if (GetFileAttributesW((folder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES)
         return;
-    }
     UpdateJobLock job;
     if (!job.taken())
         return;  // the running job finishes or takes back its own install
@@ -518,16 +517,50 @@ void RecoverCutShortUpdate(bool startEditor)
         return;
     }
     const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(folder);
-    const bool whole = recovered.what != QV_RECOVERY::Failed &&
-                       GetFileAttributesW((folder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES;
-    if (report.editorsClosed || (startEditor && whole))
+    if (report.editorsClosed)
         RestartEditor(folder);
     if (recovered.what == QV_RECOVERY::TakenBack)
         MessageBoxW(nullptr, FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), folder).c_str(),
                     caption.c_str(), MB_OK | MB_ICONINFORMATION);
     else if (recovered.what == QV_RECOVERY::Failed)
-        MessageBoxW(nullptr, TakeBackFailedText(folder, recovered.notRestored, recovered.oldSuffix).c_str(), caption.c_str(),
-                    MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr,
+                    TakeBackFailedText(folder, recovered.notRestored, recovered.oldSuffix, recovered.journalLeft).c_str(),
+                    caption.c_str(), MB_OK | MB_ICONERROR);
+}
+
+DWORD FinishUpdateForEditor(const std::wstring& programFolder, DWORD closeTimeoutMs,
+                            const std::function<void(const std::wstring&, UINT)>& tell,
+                            QV_PROGRAM_FOLDER_OF folderOf)
+{
+    if (GetFileAttributesW((programFolder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return kFinishUpdateWhole;  // put right meanwhile, by a job or another helper
+    UpdateJobLock job;
+    if (!job.taken())
+        return kFinishUpdateBusy;  // the waiting editor tells the user
+    QV_UPDATE_REPORT report;
+    const QV_UPDATE_OUTCOME closed = CloseRunningEditors(programFolder, closeTimeoutMs, &report, folderOf);
+    if (closed != QV_UPDATE_OUTCOME::Installed) {
+        QV_UPDATE_PLACES places;
+        places.programFolder = programFolder;
+        const std::wstring named = closed == QV_UPDATE_OUTCOME::EditorsOpen ? std::wstring()
+                                                                            : UpdateOutcomeText(closed, false, places, report);
+        tell(RecoveryEditorsOpenText(programFolder) + (named.empty() ? L"" : L"\n\n" + named), MB_ICONINFORMATION);
+        return kFinishUpdateEditorsOpen;
+    }
+    const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(programFolder);
+    switch (recovered.what) {
+    case QV_RECOVERY::Nothing:
+    case QV_RECOVERY::Finished:
+        return kFinishUpdateWhole;
+    case QV_RECOVERY::TakenBack:
+        tell(FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), programFolder), MB_ICONINFORMATION);
+        return kFinishUpdateTakenBack;
+    case QV_RECOVERY::Failed:
+        break;
+    }
+    tell(TakeBackFailedText(programFolder, recovered.notRestored, recovered.oldSuffix, recovered.journalLeft),
+         MB_ICONERROR);
+    return kFinishUpdateFailed;
 }
 
 void WriteUninstallVersion(const std::wstring& programFolder)

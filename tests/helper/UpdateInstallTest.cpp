@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -458,6 +459,106 @@ TEST_F(UpdateInstallTest, UnfinishedInstallIsTakenBackOnceTheEditorsAreClosed)
     EXPECT_TRUE(ReadFileBytes(folder + L"Vemo.exe") == m_newProgram);
     EXPECT_EQ(ReadFileBytes(folder + L"VemoHelper.exe"), "new helper");
     EXPECT_EQ(GetFileAttributesW((folder + L"Vemo.exe.vemo-old-5").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// An editor that found an install cut short waits for the helper: every outcome is an answer it
+// can act on, and whenever the folder is not whole the user is told what to do. No row leaves
+// the user with nothing, and none leaves a journal that hands over on every start without a word.
+TEST_F(UpdateInstallTest, HelperFinishingForAWaitingEditorAlwaysAnswers)
+{
+    const std::wstring folder = m_places.programFolder;
+    const std::wstring journal = folder + helper::kInstallJournalName;
+    enum Hold { Nothing, JobLock, Journal, UnknownEditor };
+    struct Case {
+        const char* what;
+        const char* journalText;  // nullptr: no journal
+        Hold hold;
+        DWORD expected;
+        bool told;
+        bool journalStays;
+    } cases[] = {
+        {"nothing left to do", nullptr, Nothing, kFinishUpdateWhole, false, false},
+        {"finished", "VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\nD\n", Nothing,
+         kFinishUpdateWhole, false, false},
+        {"taken back", "VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n", Nothing,
+         kFinishUpdateTakenBack, true, false},
+        {"an update job runs", "VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n", JobLock,
+         kFinishUpdateBusy, false, true},
+        {"journal cannot be deleted", "VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\nD\n", Journal,
+         kFinishUpdateFailed, true, true},
+        {"not a journal", "hello", Nothing, kFinishUpdateFailed, true, true},
+        {"an editor of unknown folder", "VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n",
+         UnknownEditor, kFinishUpdateEditorsOpen, true, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteFileBytes(folder + L"Vemo.exe", std::string("new program"))) << c.what;
+        ASSERT_TRUE(WriteFileBytes(folder + L"Vemo.exe.vemo-old-5", std::string("old program"))) << c.what;
+        DeleteFileW(journal.c_str());
+        if (c.journalText) {
+            ASSERT_TRUE(WriteFileBytes(journal, std::string(c.journalText))) << c.what;
+        }
+        HANDLE held = nullptr;
+        if (c.hold == JobLock) {
+            std::thread holder([&] { held = CreateMutexW(nullptr, TRUE, helper::kUpdateJobMutex); });
+            holder.join();
+            ASSERT_NE(held, nullptr) << c.what;
+        }
+        if (c.hold == Journal) {
+            // A scanner or a backup reads the journal and lets nobody delete it meanwhile.
+            held = CreateFileW(journal.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.what;
+        }
+        std::unique_ptr<EditorStandIn> editor;
+        if (c.hold == UnknownEditor) {
+            // Its program is another copy; the one in the folder stays as the case wrote it.
+            ScratchFolder elsewhere;
+            editor = std::make_unique<EditorStandIn>(L"answer", "", elsewhere / L"");
+            ASSERT_TRUE(editor->Ready()) << c.what;
+            g_unreadableEditor = editor->Window();
+        }
+        std::vector<std::wstring> told;
+        const DWORD answer = helper::FinishUpdateForEditor(
+            folder, 3000, [&](const std::wstring& text, UINT) { told.push_back(text); }, FolderHidingOneEditor);
+        g_unreadableEditor = nullptr;
+        if (c.hold == JobLock)
+            CloseHandle(held);
+        if (c.hold == Journal)
+            CloseHandle(held);
+        EXPECT_EQ(answer, c.expected) << c.what;
+        ASSERT_EQ(told.size(), c.told ? 1u : 0u) << c.what;
+        if (c.told) {
+            EXPECT_NE(told[0].find(folder), std::wstring::npos) << c.what;
+        }
+        if (c.hold == Journal) {
+            EXPECT_NE(told[0].find(journal), std::wstring::npos) << c.what;
+        }
+        if (c.hold == UnknownEditor) {
+            wchar_t title[256] = L"";
+            GetWindowTextW(editor->Window(), title, 256);
+            EXPECT_NE(told[0].find(title), std::wstring::npos) << c.what;
+            EXPECT_TRUE(IsWindow(editor->Window())) << c.what;
+        }
+        EXPECT_EQ(GetFileAttributesW(journal.c_str()) != INVALID_FILE_ATTRIBUTES, c.journalStays) << c.what;
+        if (c.expected == kFinishUpdateTakenBack) {
+            EXPECT_EQ(ReadFileBytes(folder + L"Vemo.exe"), "old program") << c.what;
+        }
+    }
+}
+
+// The editor that waits for a take-back runs the new program file: it is renamed aside (which
+// Windows allows for a running program) so the old one can go back in its place.
+TEST_F(UpdateInstallTest, TakeBackPutsTheOldProgramBackWhileTheNewOneRuns)
+{
+    const std::wstring folder = m_places.programFolder;
+    EditorStandIn running(L"answer", "", folder);
+    ASSERT_TRUE(running.Ready());
+    ASSERT_TRUE(WriteFileBytes(folder + L"Vemo.exe.vemo-old-5", std::string("old program")));
+    ASSERT_TRUE(WriteFileBytes(folder + helper::kInstallJournalName,
+                               std::string("VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n")));
+    EXPECT_EQ(helper::RecoverUnfinishedInstall(folder).what, helper::QV_RECOVERY::TakenBack);
+    EXPECT_EQ(ReadFileBytes(folder + L"Vemo.exe"), "old program");
+    EXPECT_TRUE(IsWindow(running.Window()));
+    EXPECT_EQ(GetFileAttributesW((folder + helper::kInstallJournalName).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // The helper's messages about an editor that stays busy and an install that could not be taken

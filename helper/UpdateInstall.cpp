@@ -59,6 +59,10 @@ QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstr
         return QV_UPDATE_OUTCOME::UnpackFailed;
     HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+    }
     if (file == INVALID_HANDLE_VALUE) {
         DeleteFolderTreeBelow(unzip, work);
         return QV_UPDATE_OUTCOME::UnpackFailed;
@@ -367,6 +371,21 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
         return QV_UPDATE_OUTCOME::BadArgument;
     if (report)
         report->archive = url;
+    const std::wstring work = WorkFolder(places);
+    const int made = SHCreateDirectoryExW(nullptr, work.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
+        return QV_UPDATE_OUTCOME::DownloadFailed;
+    if (IsLinkOnTheWay(work))
+        return QV_UPDATE_OUTCOME::DownloadFailed;
+    const std::wstring archive = work + kUpdateArchiveName;
+    const std::wstring agent = L"Vemo/" + GetProgramVersion(false, false, (places.programFolder + L"Vemo.exe").c_str());
+    // The small signature comes first, so that an unreachable one closes no editor; a server
+    // that answers with no signature has an unsigned archive, refused as such.
+    switch (DownloadUpdateSignature(url + kSignatureSuffix, archive + kSignatureSuffix, agent)) {
+    case QV_SIGNATURE_DOWNLOAD::Done: break;
+    case QV_SIGNATURE_DOWNLOAD::NotASignature: return QV_UPDATE_OUTCOME::BadSignature;
+    case QV_SIGNATURE_DOWNLOAD::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
+    }
     const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
     if (closed != QV_UPDATE_OUTCOME::Installed)
         return closed;
@@ -374,23 +393,12 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
         return QV_UPDATE_OUTCOME::TakeBackFailed;
     if (progress)
         progress->Show();
-    const std::wstring work = WorkFolder(places);
-    const int made = SHCreateDirectoryExW(nullptr, work.c_str(), nullptr);
-    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
-        return QV_UPDATE_OUTCOME::DownloadFailed;
-    if (IsLinkOnTheWay(work))
-        return QV_UPDATE_OUTCOME::DownloadFailed;
     ShowStep(progress, IDS_UPDATE_DOWNLOADING);
-    const std::wstring archive = work + kUpdateArchiveName;
-    const std::wstring agent = L"Vemo/" + GetProgramVersion(false, false, (places.programFolder + L"Vemo.exe").c_str());
     switch (DownloadUpdateArchive(url, sha256, archive, agent)) {
     case QV_DOWNLOAD_RESULT::Done: break;
     case QV_DOWNLOAD_RESULT::WrongHash: return QV_UPDATE_OUTCOME::WrongArchive;
     case QV_DOWNLOAD_RESULT::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
     }
-    // Without a signature that arrived whole there is no file beside the archive, and the
-    // archive is refused below.
-    DownloadUpdateSignature(url + kSignatureSuffix, archive + kSignatureSuffix, agent);
     // Checked again on the handle the unpack reads from: the file may have changed since.
     return InstallArchive(places, archive, sha256, progress, report);
 }
@@ -408,15 +416,22 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
     if (report)
         report->archive = archive;
     // The archive and its signature are looked at before any editor is asked to close for it.
+    // Only a file on a disk: a pipe or a device could keep the elevated read waiting for ever.
     HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return QV_UPDATE_OUTCOME::UnpackFailed;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return QV_UPDATE_OUTCOME::UnpackFailed;
+    }
+    // The zip's directory is read before the whole file is hashed: a wrong file is told at once.
     bool isZip = false;
-    const bool holdsProgram = ArchiveHoldsEntry(file, "Vemo/Vemo.exe", &isZip);
+    if (!ArchiveHoldsEntry(file, "Vemo/Vemo.exe", &isZip)) {
+        CloseHandle(file);
+        return isZip ? QV_UPDATE_OUTCOME::WrongArchive : QV_UPDATE_OUTCOME::UnpackFailed;
+    }
     const QV_SIGNATURE_CHECK signature = CheckArchiveSignature(file, archive + kSignatureSuffix, SigningKey(places));
     CloseHandle(file);
-    if (!holdsProgram)
-        return isZip ? QV_UPDATE_OUTCOME::WrongArchive : QV_UPDATE_OUTCOME::UnpackFailed;
     if (signature != QV_SIGNATURE_CHECK::Valid)
         return QV_UPDATE_OUTCOME::BadSignature;
     const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);

@@ -58,6 +58,11 @@ QV_SIGNATURE_CHECK ReadSignatureFile(const std::wstring& path, std::vector<uint8
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? QV_SIGNATURE_CHECK::Missing
                                                                               : QV_SIGNATURE_CHECK::Malformed;
     }
+    // Only a file on a disk: a pipe or a device could keep the read waiting for ever.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return QV_SIGNATURE_CHECK::Malformed;
+    }
     // One byte more than a signature tells a file that is too long from one that fits.
     uint8_t bytes[kSignatureBytes + 1];
     DWORD total = 0;

@@ -653,12 +653,47 @@ TEST_F(UpdateInstallTest, ServerArchiveNeedsItsSignature)
                                   nullptr),
               QV_UPDATE_OUTCOME::Installed);
     const std::string before = Program();
-    for (const wchar_t* name : {L"/evil.zip", L"/swapped.zip", L"/long.zip"}) {
-        const std::wstring argument =
-            MakeServerUpdateArgument(server.Url(name), helper::FileSha256(site / (name + 1)));
-        EXPECT_EQ(RunUpdateFromServer(m_places, argument, nullptr), QV_UPDATE_OUTCOME::BadSignature) << name;
-        EXPECT_EQ(Program(), before) << name;
+    // A signature that cannot be fetched is a failed download, known before any editor closes
+    // (the rows that get one come last: the archive is fetched, and checked, once they closed).
+    EditorStandIn editor(L"answer", "", m_places.programFolder);
+    ASSERT_TRUE(editor.Ready());
+    const struct {
+        const wchar_t* address;
+        const wchar_t* file;
+        QV_UPDATE_OUTCOME expected;
+    } cases[] = {
+        {L"/evil.zip", L"evil.zip", QV_UPDATE_OUTCOME::DownloadFailed},   // no signature on the server
+        {L"/sig503/u.zip", L"u.zip", QV_UPDATE_OUTCOME::DownloadFailed},  // the server fails
+        {L"/sigcut/u.zip", L"u.zip", QV_UPDATE_OUTCOME::DownloadFailed},  // the connection breaks
+        {L"/swapped.zip", L"swapped.zip", QV_UPDATE_OUTCOME::BadSignature},
+        {L"/long.zip", L"long.zip", QV_UPDATE_OUTCOME::BadSignature},
+    };
+    for (const auto& c : cases) {
+        const std::wstring argument = MakeServerUpdateArgument(server.Url(c.address), helper::FileSha256(site / c.file));
+        EXPECT_EQ(RunUpdateFromServer(m_places, argument, nullptr), c.expected) << c.address;
+        EXPECT_EQ(Program(), before) << c.address;
+        if (c.expected == QV_UPDATE_OUTCOME::DownloadFailed) {
+            EXPECT_TRUE(IsWindow(editor.Window())) << c.address;
+        }
     }
+}
+
+// A chosen "archive" that is no file on a disk (a pipe whose server never writes) is refused at
+// once, before its signature beside it is looked at.
+TEST_F(UpdateInstallTest, ArchiveThatIsNoDiskFileIsRefusedAtOnce)
+{
+    const std::wstring name = L"\\\\.\\pipe\\vemo-test-archive-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE archive = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0,
+                                      nullptr);
+    ASSERT_NE(archive, INVALID_HANDLE_VALUE);
+    HANDLE signature = CreateNamedPipeW((name + L".sig").c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                        64, 64, 0, nullptr);
+    ASSERT_NE(signature, INVALID_HANDLE_VALUE);
+    const std::string before = Program();
+    EXPECT_EQ(RunUpdateFromLocal(m_places, name, nullptr), QV_UPDATE_OUTCOME::UnpackFailed);
+    EXPECT_EQ(Program(), before);
+    CloseHandle(signature);
+    CloseHandle(archive);
 }
 
 }  // namespace

@@ -199,14 +199,17 @@ private:
 };
 
 // The title of an editor's window for a message; empty when it does not answer in time.
+// How the user is told which editor window is meant: its title (read from the system without
+// a message, so a hung window is named too), its class when it has no title, and its process id.
 std::wstring WindowTitle(HWND window)
 {
-    wchar_t title[256] = L"";
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(title), SMTO_ABORTIFHUNG, 1000, &length))
-        return L"";
-    title[255] = L'\0';
-    return title;
+    wchar_t text[256] = L"";
+    if (GetWindowTextW(window, text, 256) <= 0)
+        GetClassNameW(window, text, 256);
+    text[255] = L'\0';
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return std::wstring(text) + L" (PID " + std::to_wstring(process) + L")";
 }
 
 // What the user is told when old program files could not be put back: the state of the program

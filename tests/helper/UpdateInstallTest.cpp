@@ -382,7 +382,10 @@ TEST_F(UpdateInstallTest, EditorBusyPastTheTimeOutStopsTheUpdate)
     EXPECT_EQ(Program(), before);
     EXPECT_TRUE(IsWindow(busy.Window()));
     EXPECT_FALSE(IsWindow(closing.Window()));
-    EXPECT_EQ(report.busyEditor, L"SettingsEditorStandin");
+    // A hung window is named too, with its process id to tell two of the same title apart.
+    DWORD process = 0;
+    GetWindowThreadProcessId(busy.Window(), &process);
+    EXPECT_EQ(report.busyEditor, L"SettingsEditorStandin (PID " + std::to_wstring(process) + L")");
     EXPECT_TRUE(report.editorsClosed);
 }
 
@@ -535,7 +538,10 @@ TEST_F(UpdateInstallTest, HelperFinishingForAWaitingEditorAlwaysAnswers)
         if (c.hold == UnknownEditor) {
             wchar_t title[256] = L"";
             GetWindowTextW(editor->Window(), title, 256);
-            EXPECT_NE(told[0].find(title), std::wstring::npos) << c.what;
+            DWORD process = 0;
+            GetWindowThreadProcessId(editor->Window(), &process);
+            EXPECT_NE(told[0].find(std::wstring(title) + L" (PID " + std::to_wstring(process) + L")"), std::wstring::npos)
+                << c.what;
             EXPECT_TRUE(IsWindow(editor->Window())) << c.what;
         }
         EXPECT_EQ(GetFileAttributesW(journal.c_str()) != INVALID_FILE_ATTRIBUTES, c.journalStays) << c.what;

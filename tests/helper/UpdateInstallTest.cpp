@@ -577,7 +577,7 @@ TEST_F(UpdateInstallTest, PicturesOfTheMessagesAboutBusyEditorsAndUnfinishedInst
         GTEST_SKIP() << "VEMO_VIEW_SHOTS names no folder";
     m_places.programFolder = L"C:\\Program Files\\Vemo\\";
     helper::QV_UPDATE_REPORT report;
-    report.busyEditor = L"メモ.txt - Vemo";
+    report.busyEditor = L"メモ.txt - Vemo (PID 4242)";
     report.notRestored = {L"C:\\Program Files\\Vemo\\Vemo.exe", L"C:\\Program Files\\Vemo\\VemoHelper.exe"};
     report.oldSuffix = L".vemo-old-1dd3a5c2b4e6f708";
     report.archive = L"D:\\ダウンロード\\Vemo-1.2.4.zip";
@@ -588,6 +588,12 @@ TEST_F(UpdateInstallTest, PicturesOfTheMessagesAboutBusyEditorsAndUnfinishedInst
         {helper::RecoveryEditorsOpenText(m_places.programFolder), L"update-recovery-editors-open.bmp"},
         {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::EditorUnknown, false, m_places, report), L"update-editor-unknown.bmp"},
         {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::BadSignature, false, m_places, report), L"update-bad-signature.bmp"},
+        {[&] {
+             helper::QV_UPDATE_REPORT left;
+             left.journalLeft = m_places.programFolder + helper::kInstallJournalName;
+             return helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::TakeBackFailed, false, m_places, left);
+         }(),
+         L"update-journal-left.bmp"},
     };
     for (const auto& [text, name] : shots) {
         std::thread box([&] { MessageBoxW(nullptr, text.c_str(), L"Vemo アップデート", MB_OK | MB_ICONERROR); });

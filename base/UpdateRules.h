@@ -67,8 +67,17 @@ bool IsSha256Text(const std::wstring& text);
 // The install journal the helper keeps in the program folder while it puts an update's files in
 // place; left there, the install was cut short.
 constexpr wchar_t kUpdateJournalFileName[] = L"VemoUpdate.journal";
-// The helper's command that finishes or takes back such an install and starts the editor again.
+// The helper's command that finishes or takes back such an install. The editor that started it
+// waits for it and reads the outcome from its exit code (a helper that does not know the command
+// answers with none of these).
 constexpr wchar_t kFinishUpdateCommand[] = L"FinishUpdate";
+enum : DWORD {
+    kFinishUpdateWhole = 0x56450100,  // finished, or nothing was left to do: the folder is whole
+    kFinishUpdateTakenBack,           // the folder holds the program from before the update again
+    kFinishUpdateFailed,              // the folder is not whole; the helper told the user what to do
+    kFinishUpdateBusy,                // an update job runs in the folder now and puts it right itself
+    kFinishUpdateEditorsOpen,         // an editor stayed open; the helper told the user
+};
 
 // The argument of the helper's "UpdateFromServer": the address in double quotes, a blank and the
 // archive's SHA-256 in lower case.

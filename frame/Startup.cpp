@@ -86,9 +86,19 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
 
     std::wstring programFolder = GetModuleFolder();
     // An update cut short left old and new program files side by side: the helper puts the folder
-    // right and starts the editor again, while this one ends without a window.
-    if (HandCutShortUpdateToHelper(programFolder) == QV_CUT_SHORT_START::HandedOver)
+    // right while this editor waits, and the editor then goes on with its command line. When the
+    // update was taken back, the older program now in the folder opens the command line instead.
+    switch (HandCutShortUpdateToHelper(programFolder)) {
+    case QV_CUT_SHORT_START::UpdateRunning:
         return 0;
+    case QV_CUT_SHORT_START::TakenBack:
+        if (StartProgramAgain(programFolder, commandLine))
+            return 0;
+        break;
+    case QV_CUT_SHORT_START::None:
+    case QV_CUT_SHORT_START::NotWhole:
+        break;
+    }
     QV_START_FOLDER start = DecideStartFolder(commandLine, CurrentFolder(), programFolder);
     CMultiMdiThreadManager::SetStartFolder(start.startFolder);
     if (start.changeCurrentFolder)

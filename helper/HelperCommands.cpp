@@ -14,6 +14,8 @@
 #include "helper/UpdateInstall.h"
 #include "platform/AppModule.h"
 #include "platform/MessageLoop.h"
+#include "base/Utility.h"
+#include "resources/HelperIds.h"
 
 namespace helper {
 
@@ -88,11 +90,19 @@ int RunCommandLine(const wchar_t* commandLine, int showCommand)
 {
     const QV_COMMAND_LINE line = SplitCommandLine(commandLine);
     const QV_HELPER_COMMAND command = FindCommandWord(line.word);
-    // An update of this program that was cut short is finished or taken back first (an update
-    // job does it itself, after closing the editors). The editor that asked for it has ended and
-    // is started again once the folder is whole.
+    // An editor that found an update install of this program cut short waits for the outcome and
+    // then goes on itself.
+    if (command == QV_HELPER_COMMAND::FinishUpdate) {
+        const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
+        return static_cast<int>(FinishUpdateForEditor(
+            GetModuleFolder(), QV_UPDATE_PLACES().closeTimeoutMs, [&](const std::wstring& text, UINT icon) {
+                MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | icon);
+            }));
+    }
+    // Otherwise an update of this program that was cut short is finished or taken back first (an
+    // update job does it itself, after closing the editors).
     if (command != QV_HELPER_COMMAND::UpdateFromServer && command != QV_HELPER_COMMAND::UpdateFromLocal)
-        RecoverCutShortUpdate(command == QV_HELPER_COMMAND::FinishUpdate);
+        RecoverCutShortUpdate();
     switch (command) {
     case QV_HELPER_COMMAND::MainDialog:
         return RunMainDialog(showCommand);

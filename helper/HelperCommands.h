@@ -14,7 +14,7 @@ enum class QV_HELPER_COMMAND {
     CreateSetting,
     UpdateFromServer,
     UpdateFromLocal,
-    FinishUpdate,  // an editor found an install cut short at its start: put it right, start the editor
+    FinishUpdate,  // an editor found an install cut short at its start and waits: put it right
     MoveFile,
 };
 

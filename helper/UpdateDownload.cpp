@@ -118,10 +118,11 @@ QV_DOWNLOAD_RESULT DownloadUpdateArchive(const std::wstring& url, const std::wst
     return QV_DOWNLOAD_RESULT::Done;
 }
 
-bool DownloadUpdateSignature(const std::wstring& url, const std::wstring& file, const std::wstring& userAgent)
+QV_SIGNATURE_DOWNLOAD DownloadUpdateSignature(const std::wstring& url, const std::wstring& file,
+                                              const std::wstring& userAgent)
 {
     if (!DeleteFileW(file.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-        return false;
+        return QV_SIGNATURE_DOWNLOAD::Failed;
     std::vector<uint8_t> body;
     QV_HTTP_REQUEST request;
     request.url = url;
@@ -133,20 +134,23 @@ bool DownloadUpdateSignature(const std::wstring& url, const std::wstring& file, 
                                      body.insert(body.end(), bytes, bytes + size);
                                      return body.size() <= kSignatureBytes;
                                  });
-    if (got.outcome != QV_HTTP_OUTCOME::Done || body.size() != kSignatureBytes)
-        return false;
+    const bool tooLong = got.outcome == QV_HTTP_OUTCOME::SinkRefused && body.size() > kSignatureBytes;
+    if (tooLong || (got.outcome == QV_HTTP_OUTCOME::Done && body.size() != kSignatureBytes))
+        return QV_SIGNATURE_DOWNLOAD::NotASignature;
+    if (got.outcome != QV_HTTP_OUTCOME::Done)
+        return QV_SIGNATURE_DOWNLOAD::Failed;
     HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE)
-        return false;
+        return QV_SIGNATURE_DOWNLOAD::Failed;
     DWORD put = 0;
     const bool written = WriteFile(out, body.data(), static_cast<DWORD>(body.size()), &put, nullptr) &&
                          put == body.size();
     const bool closed = CloseHandle(out) != FALSE;
     if (!written || !closed) {
         DeleteFileW(file.c_str());
-        return false;
+        return QV_SIGNATURE_DOWNLOAD::Failed;
     }
-    return true;
+    return QV_SIGNATURE_DOWNLOAD::Done;
 }
 
 }  // namespace helper

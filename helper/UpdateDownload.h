@@ -30,9 +30,17 @@ std::wstring FileSha256(HANDLE file);
 QV_DOWNLOAD_RESULT DownloadUpdateArchive(const std::wstring& url, const std::wstring& sha256,
                                          const std::wstring& file, const std::wstring& userAgent);
 
+// What came of the signature's download.
+enum class QV_SIGNATURE_DOWNLOAD {
+    Done,         // a signature's worth of bytes arrived whole and is at `file`
+    NotASignature,  // the server answered with a body of another size: the archive is not signed
+    Failed,       // no answer, an error status, a cut connection, or `file` could not be written
+};
+
 // Downloads the archive's signature from `url` to `file` (status 200, at most a signature's size
-// and one byte). True when it arrived whole; otherwise no file is left at `file`, not even one
-// from before.
-bool DownloadUpdateSignature(const std::wstring& url, const std::wstring& file, const std::wstring& userAgent);
+// and one byte). A file from before is deleted first (Failed when it cannot be); unless Done, no
+// file is left at `file`.
+QV_SIGNATURE_DOWNLOAD DownloadUpdateSignature(const std::wstring& url, const std::wstring& file,
+                                              const std::wstring& userAgent);
 
 }  // namespace helper

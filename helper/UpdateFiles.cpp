@@ -414,6 +414,30 @@ QV_INSTALL_RESULT InstallFolderTree(const std::wstring& source, const std::wstri
     return result;
 }
 
+namespace {
+
+// Puts the old copy file + oldSuffix back in place of file. A running program's file (the editor
+// that waits for this take-back runs the new one) cannot be replaced, but it can be renamed: it
+// is moved aside first and deleted, or at the next restart while it still runs.
+bool PutOldFileBack(const std::wstring& file, const std::wstring& oldSuffix)
+{
+    const std::wstring old = file + oldSuffix;
+    if (MoveFileExW(old.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    const std::wstring aside = file + kStaged + oldSuffix;
+    if (!PathPresent(file) || !MoveFileExW(file.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return false;
+    if (!MoveFileExW(old.c_str(), file.c_str(), 0)) {
+        MoveFileExW(aside.c_str(), file.c_str(), 0);
+        return false;
+    }
+    if (!DeleteFileW(aside.c_str()))
+        MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    return true;
+}
+
+}  // namespace
+
 QV_RECOVERY_RESULT RecoverUnfinishedInstall(const std::wstring& target)
 {
     QV_RECOVERY_RESULT result;
@@ -463,16 +487,18 @@ QV_RECOVERY_RESULT RecoverUnfinishedInstall(const std::wstring& target)
             if (line.kind == 'S' && !listed(waiting, line.name))
                 DeleteFileW((file + kStaged).c_str());
         }
-        DeleteFileW(path.c_str());
         result.what = QV_RECOVERY::Finished;
+        if (!DeleteFileW(path.c_str())) {
+            result.what = QV_RECOVERY::Failed;
+            result.journalLeft = path;
+        }
         return result;
     }
     // Taken back, last step first: an old file moved aside goes back in place of whatever stands
     // there; a new file that had no old one is removed once it was put in place.
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         const std::wstring file = target + it->name;
-        if (it->kind == 'A' && PathPresent(file + oldSuffix) &&
-            !MoveFileExW((file + oldSuffix).c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING))
+        if (it->kind == 'A' && PathPresent(file + oldSuffix) && !PutOldFileBack(file, oldSuffix))
             result.notRestored.push_back(file);
         if (it->kind == 'P' && !listed(movedAside, it->name) && !PathPresent(file + kStaged))
             DeleteFileW(file.c_str());
@@ -487,8 +513,11 @@ QV_RECOVERY_RESULT RecoverUnfinishedInstall(const std::wstring& target)
         result.what = QV_RECOVERY::Failed;
         return result;
     }
-    DeleteFileW(path.c_str());
     result.what = QV_RECOVERY::TakenBack;
+    if (!DeleteFileW(path.c_str())) {
+        result.what = QV_RECOVERY::Failed;
+        result.journalLeft = path;
+    }
     return result;
 }
 

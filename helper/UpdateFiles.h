@@ -54,6 +54,7 @@ struct QV_RECOVERY_RESULT {
     QV_RECOVERY what = QV_RECOVERY::Nothing;
     std::vector<std::wstring> notRestored;  // as in QV_INSTALL_RESULT
     std::wstring oldSuffix;                 // as in QV_INSTALL_RESULT
+    std::wstring journalLeft;               // Failed: the folder is whole, but this journal could not be deleted
 };
 
 // Finishes or takes back an install of `target` that was cut short, from its journal.

@@ -59,6 +59,10 @@ QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstr
         return QV_UPDATE_OUTCOME::UnpackFailed;
     HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+    }
     if (file == INVALID_HANDLE_VALUE) {
         DeleteFolderTreeBelow(unzip, work);
         return QV_UPDATE_OUTCOME::UnpackFailed;
@@ -195,21 +199,26 @@ private:
 };
 
 // The title of an editor's window for a message; empty when it does not answer in time.
+// How the user is told which editor window is meant: its title (read from the system without
+// a message, so a hung window is named too), its class when it has no title, and its process id.
 std::wstring WindowTitle(HWND window)
 {
-    wchar_t title[256] = L"";
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(title), SMTO_ABORTIFHUNG, 1000, &length))
-        return L"";
-    title[255] = L'\0';
-    return title;
+    wchar_t text[256] = L"";
+    if (GetWindowTextW(window, text, 256) <= 0)
+        GetClassNameW(window, text, 256);
+    text[255] = L'\0';
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return std::wstring(text) + L" (PID " + std::to_wstring(process) + L")";
 }
 
 // What the user is told when old program files could not be put back: the state of the program
 // folder, and which files to restore from where.
 std::wstring TakeBackFailedText(const std::wstring& programFolder, const std::vector<std::wstring>& notRestored,
-                               const std::wstring& oldSuffix)
+                               const std::wstring& oldSuffix, const std::wstring& journalLeft = {})
 {
+    if (!journalLeft.empty())
+        return FillPlaceholders(::LoadResourceString(IDS_UPDATE_JOURNAL_LEFT), {programFolder, journalLeft});
     std::wstring files;
     for (const std::wstring& file : notRestored)
         files += file + L"\n    ← " + file + oldSuffix + L"\n";
@@ -229,6 +238,7 @@ bool RecoverBeforeJob(const QV_UPDATE_PLACES& places, QV_UPDATE_REPORT* report)
     if (report) {
         report->notRestored = recovered.notRestored;
         report->oldSuffix = recovered.oldSuffix;
+        report->journalLeft = recovered.journalLeft;
     }
     return false;
 }
@@ -364,6 +374,21 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
         return QV_UPDATE_OUTCOME::BadArgument;
     if (report)
         report->archive = url;
+    const std::wstring work = WorkFolder(places);
+    const int made = SHCreateDirectoryExW(nullptr, work.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
+        return QV_UPDATE_OUTCOME::DownloadFailed;
+    if (IsLinkOnTheWay(work))
+        return QV_UPDATE_OUTCOME::DownloadFailed;
+    const std::wstring archive = work + kUpdateArchiveName;
+    const std::wstring agent = L"Vemo/" + GetProgramVersion(false, false, (places.programFolder + L"Vemo.exe").c_str());
+    // The small signature comes first, so that an unreachable one closes no editor; a server
+    // that answers with no signature has an unsigned archive, refused as such.
+    switch (DownloadUpdateSignature(url + kSignatureSuffix, archive + kSignatureSuffix, agent)) {
+    case QV_SIGNATURE_DOWNLOAD::Done: break;
+    case QV_SIGNATURE_DOWNLOAD::NotASignature: return QV_UPDATE_OUTCOME::BadSignature;
+    case QV_SIGNATURE_DOWNLOAD::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
+    }
     const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
     if (closed != QV_UPDATE_OUTCOME::Installed)
         return closed;
@@ -371,23 +396,12 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
         return QV_UPDATE_OUTCOME::TakeBackFailed;
     if (progress)
         progress->Show();
-    const std::wstring work = WorkFolder(places);
-    const int made = SHCreateDirectoryExW(nullptr, work.c_str(), nullptr);
-    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
-        return QV_UPDATE_OUTCOME::DownloadFailed;
-    if (IsLinkOnTheWay(work))
-        return QV_UPDATE_OUTCOME::DownloadFailed;
     ShowStep(progress, IDS_UPDATE_DOWNLOADING);
-    const std::wstring archive = work + kUpdateArchiveName;
-    const std::wstring agent = L"Vemo/" + GetProgramVersion(false, false, (places.programFolder + L"Vemo.exe").c_str());
     switch (DownloadUpdateArchive(url, sha256, archive, agent)) {
     case QV_DOWNLOAD_RESULT::Done: break;
     case QV_DOWNLOAD_RESULT::WrongHash: return QV_UPDATE_OUTCOME::WrongArchive;
     case QV_DOWNLOAD_RESULT::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
     }
-    // Without a signature that arrived whole there is no file beside the archive, and the
-    // archive is refused below.
-    DownloadUpdateSignature(url + kSignatureSuffix, archive + kSignatureSuffix, agent);
     // Checked again on the handle the unpack reads from: the file may have changed since.
     return InstallArchive(places, archive, sha256, progress, report);
 }
@@ -405,15 +419,22 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
     if (report)
         report->archive = archive;
     // The archive and its signature are looked at before any editor is asked to close for it.
+    // Only a file on a disk: a pipe or a device could keep the elevated read waiting for ever.
     HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return QV_UPDATE_OUTCOME::UnpackFailed;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return QV_UPDATE_OUTCOME::UnpackFailed;
+    }
+    // The zip's directory is read before the whole file is hashed: a wrong file is told at once.
     bool isZip = false;
-    const bool holdsProgram = ArchiveHoldsEntry(file, "Vemo/Vemo.exe", &isZip);
+    if (!ArchiveHoldsEntry(file, "Vemo/Vemo.exe", &isZip)) {
+        CloseHandle(file);
+        return isZip ? QV_UPDATE_OUTCOME::WrongArchive : QV_UPDATE_OUTCOME::UnpackFailed;
+    }
     const QV_SIGNATURE_CHECK signature = CheckArchiveSignature(file, archive + kSignatureSuffix, SigningKey(places));
     CloseHandle(file);
-    if (!holdsProgram)
-        return isZip ? QV_UPDATE_OUTCOME::WrongArchive : QV_UPDATE_OUTCOME::UnpackFailed;
     if (signature != QV_SIGNATURE_CHECK::Valid)
         return QV_UPDATE_OUTCOME::BadSignature;
     const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
@@ -448,7 +469,7 @@ std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const
         text = FillPlaceholder(::LoadResourceString(IDS_UPDATE_BAD_SIGNATURE), report.archive);
         break;
     case QV_UPDATE_OUTCOME::CopyFailed: text = ::LoadResourceString(IDS_UPDATE_COPY_FAILED); break;
-    case QV_UPDATE_OUTCOME::TakeBackFailed: text = TakeBackFailedText(places.programFolder, report.notRestored, report.oldSuffix); break;
+    case QV_UPDATE_OUTCOME::TakeBackFailed: text = TakeBackFailedText(places.programFolder, report.notRestored, report.oldSuffix, report.journalLeft); break;
     case QV_UPDATE_OUTCOME::UnpackFailed:
         text = fromServer ? FillPlaceholder(::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_SERVER), places.server)
                           : ::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_LOCAL);
@@ -497,15 +518,11 @@ std::wstring RecoveryEditorsOpenText(const std::wstring& programFolder)
     return FillPlaceholder(::LoadResourceString(IDS_UPDATE_RECOVERY_EDITORS_OPEN), programFolder);
 }
 
-void RecoverCutShortUpdate(bool startEditor)
+void RecoverCutShortUpdate()
 {
     const std::wstring folder = GetModuleFolder();
-    if (GetFileAttributesW((folder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        // Put right meanwhile (by a job or another helper).
-        if (startEditor)
-            RestartEditor(folder);
+    if (GetFileAttributesW((folder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES)
         return;
-    }
     UpdateJobLock job;
     if (!job.taken())
         return;  // the running job finishes or takes back its own install
@@ -518,16 +535,50 @@ void RecoverCutShortUpdate(bool startEditor)
         return;
     }
     const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(folder);
-    const bool whole = recovered.what != QV_RECOVERY::Failed &&
-                       GetFileAttributesW((folder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES;
-    if (report.editorsClosed || (startEditor && whole))
+    if (report.editorsClosed)
         RestartEditor(folder);
     if (recovered.what == QV_RECOVERY::TakenBack)
         MessageBoxW(nullptr, FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), folder).c_str(),
                     caption.c_str(), MB_OK | MB_ICONINFORMATION);
     else if (recovered.what == QV_RECOVERY::Failed)
-        MessageBoxW(nullptr, TakeBackFailedText(folder, recovered.notRestored, recovered.oldSuffix).c_str(), caption.c_str(),
-                    MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr,
+                    TakeBackFailedText(folder, recovered.notRestored, recovered.oldSuffix, recovered.journalLeft).c_str(),
+                    caption.c_str(), MB_OK | MB_ICONERROR);
+}
+
+DWORD FinishUpdateForEditor(const std::wstring& programFolder, DWORD closeTimeoutMs,
+                            const std::function<void(const std::wstring&, UINT)>& tell,
+                            QV_PROGRAM_FOLDER_OF folderOf)
+{
+    if (GetFileAttributesW((programFolder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return kFinishUpdateWhole;  // put right meanwhile, by a job or another helper
+    UpdateJobLock job;
+    if (!job.taken())
+        return kFinishUpdateBusy;  // the waiting editor tells the user
+    QV_UPDATE_REPORT report;
+    const QV_UPDATE_OUTCOME closed = CloseRunningEditors(programFolder, closeTimeoutMs, &report, folderOf);
+    if (closed != QV_UPDATE_OUTCOME::Installed) {
+        QV_UPDATE_PLACES places;
+        places.programFolder = programFolder;
+        const std::wstring named = closed == QV_UPDATE_OUTCOME::EditorsOpen ? std::wstring()
+                                                                            : UpdateOutcomeText(closed, false, places, report);
+        tell(RecoveryEditorsOpenText(programFolder) + (named.empty() ? L"" : L"\n\n" + named), MB_ICONINFORMATION);
+        return kFinishUpdateEditorsOpen;
+    }
+    const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(programFolder);
+    switch (recovered.what) {
+    case QV_RECOVERY::Nothing:
+    case QV_RECOVERY::Finished:
+        return kFinishUpdateWhole;
+    case QV_RECOVERY::TakenBack:
+        tell(FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), programFolder), MB_ICONINFORMATION);
+        return kFinishUpdateTakenBack;
+    case QV_RECOVERY::Failed:
+        break;
+    }
+    tell(TakeBackFailedText(programFolder, recovered.notRestored, recovered.oldSuffix, recovered.journalLeft),
+         MB_ICONERROR);
+    return kFinishUpdateFailed;
 }
 
 void WriteUninstallVersion(const std::wstring& programFolder)

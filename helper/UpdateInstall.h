@@ -53,6 +53,7 @@ struct QV_UPDATE_REPORT {
     bool editorsClosed = false; // some editor had closed for the job: it is started again if the job stops
     std::vector<std::wstring> notRestored;  // program files whose old copy is beside them (+ oldSuffix)
     std::wstring oldSuffix;
+    std::wstring journalLeft;  // the folder is whole, but its journal could not be deleted
     std::wstring archive;       // the archive's address or path, once the argument was accepted
 };
 
@@ -97,9 +98,17 @@ void RunUpdateCommand(bool fromServer, const std::wstring& argument);
 // helper killed, the power lost) is finished or taken back from its journal, once its editors
 // are closed (and started again after), and the user is told when it was taken back or could not
 // be. Not while an update job runs; an update job does this itself after closing the editors.
-// startEditor: an editor handed the folder over at its start and ended; it is started again once
-// the folder is whole (not while the journal is still there, or it would hand over again).
-void RecoverCutShortUpdate(bool startEditor = false);
+void RecoverCutShortUpdate();
+
+// "FinishUpdate": an editor found an install of programFolder cut short at its start and waits
+// for this helper. Its editors are closed (each asks about its unsaved documents; they are not
+// started again, the waiting editor goes on), the install is finished or taken back, and the
+// user is told when it was taken back or what to do when it could not be put right. No editor is
+// started from here. Returns the exit code the waiting editor reads (kFinishUpdate... in
+// base/UpdateRules.h). tell(text, icon) shows a message; folderOf as for CloseRunningEditors.
+DWORD FinishUpdateForEditor(const std::wstring& programFolder, DWORD closeTimeoutMs,
+                            const std::function<void(const std::wstring&, UINT)>& tell,
+                            QV_PROGRAM_FOLDER_OF folderOf = ProgramFolderOf);
 // What the user is told when an editor stays open and the install cut short is left for later.
 std::wstring RecoveryEditorsOpenText(const std::wstring& programFolder);
 

@@ -6,6 +6,8 @@
 namespace helper {
 namespace {
 
+// A development key: replace it with the release pair made offline before the first release (see
+// README, "For developers"); archives signed with the development key are never published.
 constexpr QV_SIGNING_KEY kReleaseKey = {{
     // X
     0x18, 0x22, 0x51, 0xf9, 0xf8, 0x2f, 0x49, 0x42, 0xba, 0x32, 0x4f, 0xf9, 0x42, 0xf9, 0xf4, 0x80,
@@ -55,6 +57,11 @@ QV_SIGNATURE_CHECK ReadSignatureFile(const std::wstring& path, std::vector<uint8
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? QV_SIGNATURE_CHECK::Missing
                                                                               : QV_SIGNATURE_CHECK::Malformed;
+    }
+    // Only a file on a disk: a pipe or a device could keep the read waiting for ever.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return QV_SIGNATURE_CHECK::Malformed;
     }
     // One byte more than a signature tells a file that is too long from one that fits.
     uint8_t bytes[kSignatureBytes + 1];

@@ -47,7 +47,10 @@
 #define IDS_COMMAND_LINE_UNKNOWN_SWITCH 60006
 #define IDS_COMPLETION_HISTORY_STRANDED 60007
 #define IDS_ACCEL_KEYS_LEFT_OUT 60008  // %s: the file, how many keys, how many first strokes
+#define IDS_UPDATE_RUNNING_AT_START 60009         // %s: the program folder an update job is working on
+#define IDS_UPDATE_HELPER_MISSING_AT_START 60015  // %s: the program folder of an install cut short
 #define IDS_UPDATE_CUT_SHORT_AT_START 60011  // an update install cut short; the helper could not be started
+#define IDS_UPDATE_HELPER_TOO_OLD_AT_START 60012  // %s: as above; the helper does not know the command
 #define IDS_LOGOFF_BLOCKED 60013       // why a frame refused the log-off: a dialog of its thread is open
 #define IDS_LOGOFF_BLOCKED_WAIT 60014  // why a frame refused the log-off: its work waits for other work to finish
 

@@ -37,6 +37,11 @@ fixed32() {
   printf '%064s' "$hex" | tr ' ' 0
 }
 
+for tool in openssl od; do
+  command -v "$tool" >/dev/null || die "$tool is needed (apt-get install $tool)"
+done
+[[ ${1:-} != sign ]] || command -v xxd >/dev/null || die "xxd is needed to sign (apt-get install xxd)"
+
 case "${1:-}" in
 newkey)
   [[ $# -eq 2 ]] || die "usage: $0 newkey <private-key.pem>"

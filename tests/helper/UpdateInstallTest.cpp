@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -381,7 +382,10 @@ TEST_F(UpdateInstallTest, EditorBusyPastTheTimeOutStopsTheUpdate)
     EXPECT_EQ(Program(), before);
     EXPECT_TRUE(IsWindow(busy.Window()));
     EXPECT_FALSE(IsWindow(closing.Window()));
-    EXPECT_EQ(report.busyEditor, L"SettingsEditorStandin");
+    // A hung window is named too, with its process id to tell two of the same title apart.
+    DWORD process = 0;
+    GetWindowThreadProcessId(busy.Window(), &process);
+    EXPECT_EQ(report.busyEditor, L"SettingsEditorStandin (PID " + std::to_wstring(process) + L")");
     EXPECT_TRUE(report.editorsClosed);
 }
 
@@ -460,6 +464,109 @@ TEST_F(UpdateInstallTest, UnfinishedInstallIsTakenBackOnceTheEditorsAreClosed)
     EXPECT_EQ(GetFileAttributesW((folder + L"Vemo.exe.vemo-old-5").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// An editor that found an install cut short waits for the helper: every outcome is an answer it
+// can act on, and whenever the folder is not whole the user is told what to do. No row leaves
+// the user with nothing, and none leaves a journal that hands over on every start without a word.
+TEST_F(UpdateInstallTest, HelperFinishingForAWaitingEditorAlwaysAnswers)
+{
+    const std::wstring folder = m_places.programFolder;
+    const std::wstring journal = folder + helper::kInstallJournalName;
+    enum Hold { Nothing, JobLock, Journal, UnknownEditor };
+    struct Case {
+        const char* what;
+        const char* journalText;  // nullptr: no journal
+        Hold hold;
+        DWORD expected;
+        bool told;
+        bool journalStays;
+    } cases[] = {
+        {"nothing left to do", nullptr, Nothing, kFinishUpdateWhole, false, false},
+        {"finished", "VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\nD\n", Nothing,
+         kFinishUpdateWhole, false, false},
+        {"taken back", "VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n", Nothing,
+         kFinishUpdateTakenBack, true, false},
+        {"an update job runs", "VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n", JobLock,
+         kFinishUpdateBusy, false, true},
+        {"journal cannot be deleted", "VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\nD\n", Journal,
+         kFinishUpdateFailed, true, true},
+        {"not a journal", "hello", Nothing, kFinishUpdateFailed, true, true},
+        {"an editor of unknown folder", "VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n",
+         UnknownEditor, kFinishUpdateEditorsOpen, true, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteFileBytes(folder + L"Vemo.exe", std::string("new program"))) << c.what;
+        ASSERT_TRUE(WriteFileBytes(folder + L"Vemo.exe.vemo-old-5", std::string("old program"))) << c.what;
+        DeleteFileW(journal.c_str());
+        if (c.journalText) {
+            ASSERT_TRUE(WriteFileBytes(journal, std::string(c.journalText))) << c.what;
+        }
+        HANDLE held = nullptr;
+        if (c.hold == JobLock) {
+            std::thread holder([&] { held = CreateMutexW(nullptr, TRUE, helper::kUpdateJobMutex); });
+            holder.join();
+            ASSERT_NE(held, nullptr) << c.what;
+        }
+        if (c.hold == Journal) {
+            // A scanner or a backup reads the journal and lets nobody delete it meanwhile.
+            held = CreateFileW(journal.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.what;
+        }
+        std::unique_ptr<EditorStandIn> editor;
+        if (c.hold == UnknownEditor) {
+            // Its program is another copy; the one in the folder stays as the case wrote it.
+            ScratchFolder elsewhere;
+            editor = std::make_unique<EditorStandIn>(L"answer", "", elsewhere / L"");
+            ASSERT_TRUE(editor->Ready()) << c.what;
+            g_unreadableEditor = editor->Window();
+        }
+        std::vector<std::wstring> told;
+        const DWORD answer = helper::FinishUpdateForEditor(
+            folder, 3000, [&](const std::wstring& text, UINT) { told.push_back(text); }, FolderHidingOneEditor);
+        g_unreadableEditor = nullptr;
+        if (c.hold == JobLock)
+            CloseHandle(held);
+        if (c.hold == Journal)
+            CloseHandle(held);
+        EXPECT_EQ(answer, c.expected) << c.what;
+        ASSERT_EQ(told.size(), c.told ? 1u : 0u) << c.what;
+        if (c.told) {
+            EXPECT_NE(told[0].find(folder), std::wstring::npos) << c.what;
+        }
+        if (c.hold == Journal) {
+            EXPECT_NE(told[0].find(journal), std::wstring::npos) << c.what;
+        }
+        if (c.hold == UnknownEditor) {
+            wchar_t title[256] = L"";
+            GetWindowTextW(editor->Window(), title, 256);
+            DWORD process = 0;
+            GetWindowThreadProcessId(editor->Window(), &process);
+            EXPECT_NE(told[0].find(std::wstring(title) + L" (PID " + std::to_wstring(process) + L")"), std::wstring::npos)
+                << c.what;
+            EXPECT_TRUE(IsWindow(editor->Window())) << c.what;
+        }
+        EXPECT_EQ(GetFileAttributesW(journal.c_str()) != INVALID_FILE_ATTRIBUTES, c.journalStays) << c.what;
+        if (c.expected == kFinishUpdateTakenBack) {
+            EXPECT_EQ(ReadFileBytes(folder + L"Vemo.exe"), "old program") << c.what;
+        }
+    }
+}
+
+// The editor that waits for a take-back runs the new program file: it is renamed aside (which
+// Windows allows for a running program) so the old one can go back in its place.
+TEST_F(UpdateInstallTest, TakeBackPutsTheOldProgramBackWhileTheNewOneRuns)
+{
+    const std::wstring folder = m_places.programFolder;
+    EditorStandIn running(L"answer", "", folder);
+    ASSERT_TRUE(running.Ready());
+    ASSERT_TRUE(WriteFileBytes(folder + L"Vemo.exe.vemo-old-5", std::string("old program")));
+    ASSERT_TRUE(WriteFileBytes(folder + helper::kInstallJournalName,
+                               std::string("VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n")));
+    EXPECT_EQ(helper::RecoverUnfinishedInstall(folder).what, helper::QV_RECOVERY::TakenBack);
+    EXPECT_EQ(ReadFileBytes(folder + L"Vemo.exe"), "old program");
+    EXPECT_TRUE(IsWindow(running.Window()));
+    EXPECT_EQ(GetFileAttributesW((folder + helper::kInstallJournalName).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // The helper's messages about an editor that stays busy and an install that could not be taken
 // back, as the system shows them, for a person to look at (only when VEMO_VIEW_SHOTS names a
 // folder).
@@ -470,7 +577,7 @@ TEST_F(UpdateInstallTest, PicturesOfTheMessagesAboutBusyEditorsAndUnfinishedInst
         GTEST_SKIP() << "VEMO_VIEW_SHOTS names no folder";
     m_places.programFolder = L"C:\\Program Files\\Vemo\\";
     helper::QV_UPDATE_REPORT report;
-    report.busyEditor = L"メモ.txt - Vemo";
+    report.busyEditor = L"メモ.txt - Vemo (PID 4242)";
     report.notRestored = {L"C:\\Program Files\\Vemo\\Vemo.exe", L"C:\\Program Files\\Vemo\\VemoHelper.exe"};
     report.oldSuffix = L".vemo-old-1dd3a5c2b4e6f708";
     report.archive = L"D:\\ダウンロード\\Vemo-1.2.4.zip";
@@ -481,6 +588,12 @@ TEST_F(UpdateInstallTest, PicturesOfTheMessagesAboutBusyEditorsAndUnfinishedInst
         {helper::RecoveryEditorsOpenText(m_places.programFolder), L"update-recovery-editors-open.bmp"},
         {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::EditorUnknown, false, m_places, report), L"update-editor-unknown.bmp"},
         {helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::BadSignature, false, m_places, report), L"update-bad-signature.bmp"},
+        {[&] {
+             helper::QV_UPDATE_REPORT left;
+             left.journalLeft = m_places.programFolder + helper::kInstallJournalName;
+             return helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::TakeBackFailed, false, m_places, left);
+         }(),
+         L"update-journal-left.bmp"},
     };
     for (const auto& [text, name] : shots) {
         std::thread box([&] { MessageBoxW(nullptr, text.c_str(), L"Vemo アップデート", MB_OK | MB_ICONERROR); });
@@ -552,12 +665,47 @@ TEST_F(UpdateInstallTest, ServerArchiveNeedsItsSignature)
                                   nullptr),
               QV_UPDATE_OUTCOME::Installed);
     const std::string before = Program();
-    for (const wchar_t* name : {L"/evil.zip", L"/swapped.zip", L"/long.zip"}) {
-        const std::wstring argument =
-            MakeServerUpdateArgument(server.Url(name), helper::FileSha256(site / (name + 1)));
-        EXPECT_EQ(RunUpdateFromServer(m_places, argument, nullptr), QV_UPDATE_OUTCOME::BadSignature) << name;
-        EXPECT_EQ(Program(), before) << name;
+    // A signature that cannot be fetched is a failed download, known before any editor closes
+    // (the rows that get one come last: the archive is fetched, and checked, once they closed).
+    EditorStandIn editor(L"answer", "", m_places.programFolder);
+    ASSERT_TRUE(editor.Ready());
+    const struct {
+        const wchar_t* address;
+        const wchar_t* file;
+        QV_UPDATE_OUTCOME expected;
+    } cases[] = {
+        {L"/evil.zip", L"evil.zip", QV_UPDATE_OUTCOME::DownloadFailed},   // no signature on the server
+        {L"/sig503/u.zip", L"u.zip", QV_UPDATE_OUTCOME::DownloadFailed},  // the server fails
+        {L"/sigcut/u.zip", L"u.zip", QV_UPDATE_OUTCOME::DownloadFailed},  // the connection breaks
+        {L"/swapped.zip", L"swapped.zip", QV_UPDATE_OUTCOME::BadSignature},
+        {L"/long.zip", L"long.zip", QV_UPDATE_OUTCOME::BadSignature},
+    };
+    for (const auto& c : cases) {
+        const std::wstring argument = MakeServerUpdateArgument(server.Url(c.address), helper::FileSha256(site / c.file));
+        EXPECT_EQ(RunUpdateFromServer(m_places, argument, nullptr), c.expected) << c.address;
+        EXPECT_EQ(Program(), before) << c.address;
+        if (c.expected == QV_UPDATE_OUTCOME::DownloadFailed) {
+            EXPECT_TRUE(IsWindow(editor.Window())) << c.address;
+        }
     }
+}
+
+// A chosen "archive" that is no file on a disk (a pipe whose server never writes) is refused at
+// once, before its signature beside it is looked at.
+TEST_F(UpdateInstallTest, ArchiveThatIsNoDiskFileIsRefusedAtOnce)
+{
+    const std::wstring name = L"\\\\.\\pipe\\vemo-test-archive-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE archive = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0,
+                                      nullptr);
+    ASSERT_NE(archive, INVALID_HANDLE_VALUE);
+    HANDLE signature = CreateNamedPipeW((name + L".sig").c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                        64, 64, 0, nullptr);
+    ASSERT_NE(signature, INVALID_HANDLE_VALUE);
+    const std::string before = Program();
+    EXPECT_EQ(RunUpdateFromLocal(m_places, name, nullptr), QV_UPDATE_OUTCOME::UnpackFailed);
+    EXPECT_EQ(Program(), before);
+    CloseHandle(signature);
+    CloseHandle(archive);
 }
 
 }  // namespace

@@ -101,4 +101,18 @@ TEST(UpdateSignature, TheSigningScriptsSignatureVerifies)
     EXPECT_EQ(Check(scratch / L"signed.bin", key), QV_SIGNATURE_CHECK::Invalid);
 }
 
+// A ".sig" that names a pipe whose server never writes is refused at once, not waited on: the
+// elevated helper would hold every later update while it waits.
+TEST(UpdateSignature, ASignatureThatIsNoDiskFileIsRefusedAtOnce)
+{
+    const std::wstring name = L"\\\\.\\pipe\\vemo-test-sig-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0,
+                                     nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    std::vector<uint8_t> signature;
+    EXPECT_EQ(helper::ReadSignatureFile(name, &signature), QV_SIGNATURE_CHECK::Malformed);
+    EXPECT_TRUE(signature.empty());
+    CloseHandle(server);
+}
+
 }  // namespace

@@ -38,6 +38,22 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(b"PK" + b"\0" * 1000)
             self.wfile.flush()
             self.close_connection = True
+        elif self.path.startswith("/sig503/") or self.path.startswith("/sigcut/"):
+            # the files of the folder, but their signatures fail: a 503, or a body cut short
+            if not self.path.endswith(".sig"):
+                self.path = self.path[7:]
+                super().do_GET()
+            elif self.path.startswith("/sig503/"):
+                self.send_response(503)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+            else:
+                self.send_response(200)
+                self.send_header("Content-Length", "64")
+                self.end_headers()
+                self.wfile.write(b"\1" * 10)
+                self.wfile.flush()
+                self.close_connection = True
         elif self.path.startswith("/redirect?to="):
             # "/redirect?to=ADDRESS": a 302 to that address
             self.send_response(302)

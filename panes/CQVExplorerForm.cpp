@@ -94,9 +94,10 @@ LRESULT CQVExplorerForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     // The shell's own small icons: drives, virtual folders and the shared-folder overlay are in
     // its system list. The tree draws from it and leaves it as it is (no colour set, no icon
     // added), since every other user of the list shares it.
+    // Asked by a name's attributes alone, so no drive or file has to be there.
     SHFILEINFOW system{};
-    m_systemIcons = reinterpret_cast<HIMAGELIST>(
-        ::SHGetFileInfoW(L"C:\\", 0, &system, sizeof(system), SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    m_systemIcons = reinterpret_cast<HIMAGELIST>(::SHGetFileInfoW(L"file", FILE_ATTRIBUTE_NORMAL, &system, sizeof(system),
+                                                                  SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     TreeView_SetImageList(m_tree, m_systemIcons, TVSIL_NORMAL);
     if (FAILED(::SHGetDesktopFolder(&m_desktop)))
         m_desktop = nullptr;
@@ -735,7 +736,7 @@ HRESULT CQVExplorerForm::GetDataObject(HTREEITEM item, IDataObject** data)
     CQVExpHlinkDataObject* object = nullptr;
     if (FAILED(CQVExpHlinkDataObject::CreateInstance(&object)))
         return E_NOTIMPL;
-    if (!object->AddEntry(std::wstring(), node->path)) {
+    if (!object->AddEntry(std::wstring(), node->path, node->list)) {
         object->Release();
         return E_OUTOFMEMORY;
     }
@@ -910,12 +911,12 @@ void CQVExplorerForm::RefreshSelected()
         return;
     }
     HTREEITEM item = TreeView_GetSelection(m_tree);
-    const Node* node = NodeOf(item);
-    if (!node)
+    if (!item)
         return;
-    // A file's folder is listed again (the top level for a file in it); the file stays selected
-    // while it is still there.
-    RefreshNode(node->folder ? IdOf(item) : IdOf(TreeView_GetParent(m_tree, item)));
+    // A file's folder is listed again (the top level for a file in it), and so is the folder of
+    // a note; the file stays selected while it is still there.
+    const Node* node = NodeOf(item);
+    RefreshNode(node && node->folder ? IdOf(item) : IdOf(TreeView_GetParent(m_tree, item)));
 }
 
 // ---- Tool bar, history, home and commands ------------------------------------------------------
@@ -1048,7 +1049,8 @@ void CQVExplorerForm::SetHomeHere(uint32_t node)
 void CQVExplorerForm::RefreshNode(uint32_t node)
 {
     if (node == 0) {
-        QueueFill(0, RootList());  // merged into the top level when it comes back
+        // Merged into the top level when it comes back, behind what the user opens meanwhile.
+        QueueFill(0, RootList(), TreeView_GetRoot(m_tree) != nullptr);
         return;
     }
     auto it = m_nodes.find(node);

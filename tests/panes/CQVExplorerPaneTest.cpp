@@ -870,6 +870,28 @@ TEST_F(ExplorerPaneTest, FoldersPastTheUsualPathLengthKeepTheirItemsWithWholePat
         expected += L"\\" + level;
     }
     EXPECT_TRUE(told || expected.size() > MAX_PATH + 50);
+    // Dragged, such a file gives every format its data object lists.
+    ASSERT_TRUE(longFile);
+    IDataObject* data = nullptr;
+    ASSERT_EQ(m_form->GetDataObject(longFile, &data), S_OK);
+    IEnumFORMATETC* formats = nullptr;
+    ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+    FORMATETC format{};
+    while (formats->Next(1, &format, nullptr) == S_OK) {
+        SCOPED_TRACE(format.cfFormat);
+        STGMEDIUM medium{};
+        EXPECT_EQ(data->GetData(&format, &medium), S_OK);
+        ReleaseStgMedium(&medium);
+    }
+    formats->Release();
+    data->Release();
+    if (told) {
+        // The tool bar's refresh on the note lists its folder again.
+        TreeView_SelectItem(Tree(), TreeView_GetChild(Tree(), item));
+        m_form->RefreshSelected();
+        EXPECT_FALSE(m_form->IsSettled());
+        Settle();
+    }
     // A file past the usual length is not handed to the editor, which cannot open it: the pane
     // says so, naming the file.
     ASSERT_TRUE(longFile);

@@ -41,10 +41,20 @@ std::string ToCodePage932(const std::wstring& text)
     return bytes;
 }
 
-// The shell's ID list array for one path: the list of its folder and its own last ID, both
-// taken from the one parsed list so that they always fit together.
-std::string IdListArrayOf(const std::wstring& path)
+// The shell's ID list array for one item: the list of its folder and its own last ID, both taken
+// from the one absolute list so that they always fit together. The list is parsed from the path
+// when none is given.
+std::string IdListArrayOf(const std::wstring& path, const QVIdList& given)
 {
+    if (!given.empty()) {
+        if (!IsWellFormedIdList(given.data(), given.size()) || IdCount(given) == 0)
+            return {};
+        const QVIdList folder = IdListPrefix(given, IdCount(given) - 1);
+        const QVIdList item = LastId(given);
+        const UINT header[3] = {1, 12, static_cast<UINT>(12 + folder.size())};
+        std::string block(reinterpret_cast<const char*>(header), sizeof(header));
+        return block + folder + item;
+    }
     IShellFolder* desktop = nullptr;
     if (FAILED(::SHGetDesktopFolder(&desktop)) || !desktop)
         return {};
@@ -87,12 +97,12 @@ CQVExpHlinkDataObject::~CQVExpHlinkDataObject()
         m_advise->Release();
 }
 
-bool CQVExpHlinkDataObject::AddEntry(const std::wstring& text, const std::wstring& path)
+bool CQVExpHlinkDataObject::AddEntry(const std::wstring& text, const std::wstring& path, const QVIdList& list)
 {
     try {
         std::wstring backslashed = path;
         std::replace(backslashed.begin(), backslashed.end(), L'/', L'\\');
-        m_entries.push_back({text, std::move(backslashed)});
+        m_entries.push_back({text, std::move(backslashed), list});
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -147,7 +157,7 @@ HGLOBAL CQVExpHlinkDataObject::MakeBlock(CLIPFORMAT format) const
             return bytes.empty() ? nullptr : BlockOf(bytes.data(), bytes.size());
         }
         if (format == formats[3]) {
-            const std::string block = IdListArrayOf(first);
+            const std::string block = IdListArrayOf(first, m_entries.front().list);
             return block.empty() ? nullptr : BlockOf(block.data(), block.size());
         }
     } catch (const std::bad_alloc&) {

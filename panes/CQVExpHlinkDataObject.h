@@ -10,6 +10,7 @@
 #include <shlobj.h>
 #include <string>
 #include <vector>
+#include "panes/QVItemIdList.h"
 #include "platform/ComObject.h"
 
 // Threads: made and used on one UI thread (single-threaded COM objects); receivers call back on
@@ -24,8 +25,9 @@ public:
 
     // A new object with one reference held by the caller.
     static HRESULT CreateInstance(CQVExpHlinkDataObject** out);
-    // Appends a path ("/" becomes "\"); false when memory runs out.
-    bool AddEntry(const std::wstring& text, const std::wstring& path);
+    // Appends a path ("/" becomes "\"), with the item's absolute ID list when the caller has it
+    // (else the shell parses the path when the list is asked for); false when memory runs out.
+    bool AddEntry(const std::wstring& text, const std::wstring& path, const QVIdList& list = {});
 
     // The clipboard formats there are, in the order EnumFormatEtc lists them.
     static std::vector<CLIPFORMAT> Formats();
@@ -49,6 +51,7 @@ private:
     struct Entry {
         std::wstring text;
         std::wstring path;
+        QVIdList list;  // empty: parsed from the path
     };
     std::vector<Entry> m_entries;
     // CF_HDROP lists the entries there were when it was first asked for.

@@ -94,9 +94,10 @@ LRESULT CQVExplorerForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     // The shell's own small icons: drives, virtual folders and the shared-folder overlay are in
     // its system list. The tree draws from it and leaves it as it is (no colour set, no icon
     // added), since every other user of the list shares it.
+    // Asked by a name's attributes alone, so no drive or file has to be there.
     SHFILEINFOW system{};
-    m_systemIcons = reinterpret_cast<HIMAGELIST>(
-        ::SHGetFileInfoW(L"C:\\", 0, &system, sizeof(system), SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    m_systemIcons = reinterpret_cast<HIMAGELIST>(::SHGetFileInfoW(L"file", FILE_ATTRIBUTE_NORMAL, &system, sizeof(system),
+                                                                  SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     TreeView_SetImageList(m_tree, m_systemIcons, TVSIL_NORMAL);
     if (FAILED(::SHGetDesktopFolder(&m_desktop)))
         m_desktop = nullptr;
@@ -117,7 +118,7 @@ LRESULT CQVExplorerForm::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
         if (CQVEditorView* view = m_paneHost->GetActiveEditorView())
             if (CQVDocument* doc = view->GetDocument())
                 document = doc->GetPathName();
-    QV_EXPLORER_JOB reveal{QVExplorerJobKind::Reveal, m_generation, 0, RootList(), document, {}, m_patterns, kRevealUnrecorded};
+    QV_EXPLORER_JOB reveal{QVExplorerJobKind::Reveal, m_generation, 0, RootList(), document, {}, m_patterns, kRevealUnrecorded, RootPath()};
     if (document.empty())
         reveal.targetList = std::exchange(m_lastItem, {});
     if (!reveal.targetPath.empty() || !reveal.targetList.empty())
@@ -312,6 +313,11 @@ QVIdList CQVExplorerForm::RootList() const
     return (m_options & QV_EXPLORER_HOME_ONLY) ? m_home : EmptyIdList();
 }
 
+std::wstring CQVExplorerForm::RootPath() const
+{
+    return (m_options & QV_EXPLORER_HOME_ONLY) ? m_homePath : std::wstring();
+}
+
 CQVExplorerForm::Node* CQVExplorerForm::NodeOf(HTREEITEM item)
 {
     return const_cast<Node*>(static_cast<const CQVExplorerForm*>(this)->NodeOf(item));
@@ -340,11 +346,11 @@ std::wstring CQVExplorerForm::GetItemPath(HTREEITEM item) const
     return node ? node->path : std::wstring();
 }
 
-void CQVExplorerForm::QueueFill(uint32_t id, const QVIdList& folder)
+void CQVExplorerForm::QueueFill(uint32_t id, const QVIdList& folder, bool background)
 {
     if (!m_worker)
         return;
-    std::wstring path;
+    std::wstring path = id == 0 ? RootPath() : std::wstring();
     if (id != 0) {
         auto it = m_nodes.find(id);
         if (it == m_nodes.end())
@@ -352,7 +358,7 @@ void CQVExplorerForm::QueueFill(uint32_t id, const QVIdList& folder)
         it->second.pending = true;
         path = it->second.path;
     }
-    m_worker->Queue({QVExplorerJobKind::Fill, m_generation, id, folder, {}, {}, m_patterns, 0, path});
+    m_worker->Queue({QVExplorerJobKind::Fill, m_generation, id, folder, {}, {}, m_patterns, 0, path, background});
     ShowBusy();
 }
 
@@ -400,21 +406,24 @@ void CQVExplorerForm::ApplyFill(const QV_EXPLORER_RESULT& result)
 {
     Node* node = nullptr;
     bool merging = false;
+    bool again = false;
     if (result.node != 0) {
         auto it = m_nodes.find(result.node);
         if (it == m_nodes.end())
             return;  // deleted meanwhile
         node = &it->second;
         node->pending = false;
+        again = std::exchange(node->again, false);
         merging = std::exchange(node->merging, false) && node->filled;
         if (node->filled && !merging)
             return;  // a reveal listed it meanwhile
     }
     if (result.aborted || result.fills.empty()) {
         if (merging) {
-            // A folder listed again keeps what it shows until the new listing gets through.
+            // A folder listed again keeps what it shows until the new listing gets through; it
+            // waits behind what the user asked for meanwhile, and cuts none of it short.
             node->merging = true;
-            QueueFill(result.node, node->list);
+            QueueFill(result.node, node->list, true);
         } else if (node) {
             // Given way to a newer job: the folder closes unfilled, and opening it again lists it.
             TreeView_Expand(m_tree, node->item, TVE_COLLAPSE | TVE_COLLAPSERESET);
@@ -430,6 +439,14 @@ void CQVExplorerForm::ApplyFill(const QV_EXPLORER_RESULT& result)
         MergeChildren(node->item, result.fills.front());
     else
         InsertFill(result.node, result.fills.front());
+    if (merging && again) {
+        // Asked for again while this listing ran: what changed meanwhile may be missing from it.
+        auto it = m_nodes.find(result.node);
+        if (it != m_nodes.end() && it->second.filled) {
+            it->second.merging = true;
+            QueueFill(result.node, it->second.list, true);
+        }
+    }
     // The tree could not open the folder while it was empty: it opens now.
     if (node && !merging && m_tree.GetChildCount(node->item) > 0)
         TreeView_Expand(m_tree, node->item, TVE_EXPAND);
@@ -446,7 +463,7 @@ void CQVExplorerForm::InsertFill(uint32_t id, const QV_EXPLORER_FILL& fill)
     HTREEITEM parent = TVI_ROOT;
     if (id != 0) {
         auto it = m_nodes.find(id);
-        if (it == m_nodes.end() || it->second.filled)
+        if (it == m_nodes.end() || it->second.filled || !it->second.folder)
             return;
         it->second.filled = true;
         parent = it->second.item;
@@ -518,9 +535,10 @@ void CQVExplorerForm::MergeChildren(HTREEITEM parent, const QV_EXPLORER_FILL& fi
     for (HTREEITEM item = parent == TVI_ROOT ? TreeView_GetRoot(m_tree) : TreeView_GetChild(m_tree, parent); item; item = TreeView_GetNextSibling(m_tree, item)) {
         const Node* node = NodeOf(item);
         auto it = node ? listed.find(keyOf(node->path, node->list)) : listed.end();
-        if (it != listed.end() && !kept[it->second])
+        if (it != listed.end() && !kept[it->second]) {
             kept[it->second] = item;
-        else
+            UpdateChild(item, fill.children[it->second]);
+        } else
             gone.push_back(item);
     }
     const bool noHistory = std::exchange(m_noHistory, true);
@@ -537,6 +555,37 @@ void CQVExplorerForm::MergeChildren(HTREEITEM parent, const QV_EXPLORER_FILL& fi
         m_tree.SetItemChildren(parent, fill.children.empty() && !fill.tooLong ? 0 : 1);
     m_tree.SetRedraw(TRUE);
     m_noHistory = noHistory;
+}
+
+void CQVExplorerForm::UpdateChild(HTREEITEM item, const QV_EXPLORER_CHILD& child)
+{
+    Node* node = NodeOf(item);
+    if (!node)
+        return;
+    TVITEMW data{};
+    data.hItem = item;
+    data.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
+    if (node->folder != child.folder) {
+        // A folder replaced by a file of the same name, or the reverse: what was listed below it
+        // is gone, and a new folder is listed when it is opened.
+        const bool noHistory = std::exchange(m_noHistory, true);
+        while (HTREEITEM below = TreeView_GetChild(m_tree, item))
+            TreeView_DeleteItem(m_tree, below);
+        m_noHistory = noHistory;
+        node = NodeOf(item);
+        node->filled = node->merging = node->again = false;
+        data.mask |= TVIF_CHILDREN;
+        data.cChildren = child.folder ? 1 : 0;
+        data.stateMask = TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+    }
+    node->list = child.list;
+    node->folder = child.folder;
+    data.pszText = const_cast<wchar_t*>(child.name.c_str());
+    // The shell is asked for the icons again when the item is next drawn.
+    data.iImage = data.iSelectedImage = I_IMAGECALLBACK;
+    data.state = child.shared ? INDEXTOOVERLAYMASK(1) : 0;
+    data.stateMask |= TVIS_OVERLAYMASK;
+    TreeView_SetItem(m_tree, &data);
 }
 
 HTREEITEM CQVExplorerForm::ChildNaming(HTREEITEM parent, const QVIdList& list) const
@@ -687,7 +736,7 @@ HRESULT CQVExplorerForm::GetDataObject(HTREEITEM item, IDataObject** data)
     CQVExpHlinkDataObject* object = nullptr;
     if (FAILED(CQVExpHlinkDataObject::CreateInstance(&object)))
         return E_NOTIMPL;
-    if (!object->AddEntry(std::wstring(), node->path)) {
+    if (!object->AddEntry(std::wstring(), node->path, node->list)) {
         object->Release();
         return E_OUTOFMEMORY;
     }
@@ -704,9 +753,14 @@ void CQVExplorerForm::OpenItem(HTREEITEM item)
     const size_t slash = path.rfind(L'\\');
     if (slash != std::wstring::npos)
         AddListText(m_pathBox, path.substr(0, slash == 2 ? 3 : slash));
-    // A path too long for the usual file calls goes on in the form that reaches it.
+    if (path.size() >= MAX_PATH) {
+        // Documents are opened, saved and remembered by paths of the usual length.
+        const std::wstring message = L"「" + path + L"」はパスが長すぎるため開けません。";
+        CenteredMessageBox(m_hWnd, message.c_str(), L"エクスプローラ", MB_ICONWARNING | MB_OK);
+        return;
+    }
     if (m_menuHost)
-        m_menuHost->OpenFromMenu(path.size() >= MAX_PATH ? CQVExplorerWorker::ExtendedPath(path) : path);
+        m_menuHost->OpenFromMenu(path);
 }
 
 // ---- The boxes ---------------------------------------------------------------------------------
@@ -777,7 +831,7 @@ void CQVExplorerForm::SelectPath(const std::wstring& path, uint32_t flags)
         return;
     if (flags & kRevealRuns)
         flags |= kRevealHeld;
-    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), path, {}, m_patterns, flags});
+    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), path, {}, m_patterns, flags, RootPath()});
     if (flags & kRevealHeld)
         ++m_heldReveals;
     ShowBusy();
@@ -787,7 +841,7 @@ void CQVExplorerForm::SelectIdList(const QVIdList& list, uint32_t flags)
 {
     if (list.empty() || !m_worker)
         return;
-    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), {}, list, m_patterns, flags});
+    m_worker->Queue({QVExplorerJobKind::Reveal, m_generation, 0, RootList(), {}, list, m_patterns, flags, RootPath()});
     if (flags & kRevealHeld)
         ++m_heldReveals;
     ShowBusy();
@@ -857,12 +911,12 @@ void CQVExplorerForm::RefreshSelected()
         return;
     }
     HTREEITEM item = TreeView_GetSelection(m_tree);
-    const Node* node = NodeOf(item);
-    if (!node)
+    if (!item)
         return;
-    // A file's folder is listed again (the top level for a file in it); the file stays selected
-    // while it is still there.
-    RefreshNode(node->folder ? IdOf(item) : IdOf(TreeView_GetParent(m_tree, item)));
+    // A file's folder is listed again (the top level for a file in it), and so is the folder of
+    // a note; the file stays selected while it is still there.
+    const Node* node = NodeOf(item);
+    RefreshNode(node && node->folder ? IdOf(item) : IdOf(TreeView_GetParent(m_tree, item)));
 }
 
 // ---- Tool bar, history, home and commands ------------------------------------------------------
@@ -977,9 +1031,10 @@ uint32_t CQVExplorerForm::FolderNode(uint32_t node) const
     return it->second.folder ? node : IdOf(TreeView_GetParent(m_tree, it->second.item));
 }
 
-void CQVExplorerForm::SetHome(const QVIdList& home)
+void CQVExplorerForm::SetHome(const QVIdList& home, const std::wstring& path)
 {
     m_home = home;
+    m_homePath = path;
     if (m_options & QV_EXPLORER_HOME_ONLY)
         Rebuild(std::wstring());
 }
@@ -988,21 +1043,29 @@ void CQVExplorerForm::SetHomeHere(uint32_t node)
 {
     auto it = m_nodes.find(FolderNode(CommandNode(node)));
     if (it != m_nodes.end())
-        SetHome(it->second.list);
+        SetHome(it->second.list, it->second.path);
 }
 
 void CQVExplorerForm::RefreshNode(uint32_t node)
 {
     if (node == 0) {
-        QueueFill(0, RootList());  // merged into the top level when it comes back
+        // Merged into the top level when it comes back, behind what the user opens meanwhile.
+        QueueFill(0, RootList(), TreeView_GetRoot(m_tree) != nullptr);
         return;
     }
     auto it = m_nodes.find(node);
     if (it == m_nodes.end())
         return;
-    // A listed folder is merged with its new listing, so what is open or selected below it stays.
+    // A listing under way serves this refresh too: a listed folder is listed once more when it
+    // comes back, since it may have started before what changed.
+    if (it->second.pending) {
+        it->second.again = it->second.again || it->second.filled;
+        return;
+    }
+    // A listed folder is merged with its new listing, so what is open or selected below it
+    // stays; the listing waits behind what the user opens meanwhile.
     it->second.merging = it->second.filled;
-    QueueFill(node, it->second.list);
+    QueueFill(node, it->second.list, it->second.filled);
 }
 
 LRESULT CQVExplorerForm::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)

@@ -154,6 +154,7 @@ private:
         bool filled = false;
         bool pending = false;
         bool merging = false;  // listed again: the new listing is merged into what is shown
+        bool again = false;    // asked to list again while its listing ran: listed once more after
     };
 
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
@@ -185,7 +186,7 @@ private:
     // The folder node of a node: itself, or its parent for a file (0 when none).
     uint32_t FolderNode(uint32_t node) const;
     void SetHomeHere(uint32_t node);
-    void SetHome(const QVIdList& home);
+    void SetHome(const QVIdList& home, const std::wstring& path = {});
     void ShowContextMenu(HTREEITEM item, POINT screen);
     // Lists a folder node again (the root for 0), keeping what is open or selected below it.
     void RefreshNode(uint32_t node);
@@ -196,9 +197,12 @@ private:
     void SaveSettings();
     // The tree's root folder: the home with QV_EXPLORER_HOME_ONLY, else the desktop.
     QVIdList RootList() const;
+    // The root folder's file-system path when the pane knows it, else empty (the shell is asked).
+    std::wstring RootPath() const;
     // Empties the tree and lists the root again (a new generation), then reveals reselect.
     void Rebuild(const std::wstring& reselect);
-    void QueueFill(uint32_t id, const QVIdList& folder);
+    // Queues a listing of a node (0: the root); a background one cuts no running listing short.
+    void QueueFill(uint32_t id, const QVIdList& folder, bool background = false);
     // Makes and starts the worker unless it runs; when it cannot start, the tree says so.
     bool MakeWorker();
     // The tree's cursor tells whether the worker has work left.
@@ -213,6 +217,8 @@ private:
     HTREEITEM InsertChild(HTREEITEM parent, HTREEITEM after, const QV_EXPLORER_CHILD& child);
     // Brings a listed folder's children (TVI_ROOT: the top level) up to date with a new listing.
     void MergeChildren(HTREEITEM parent, const QV_EXPLORER_FILL& fill);
+    // Brings a kept item up to date with its new listing: name, kind, list, icons and overlay.
+    void UpdateChild(HTREEITEM item, const QV_EXPLORER_CHILD& child);
     void ApplyFill(const QV_EXPLORER_RESULT& result);
     void ApplyReveal(const QV_EXPLORER_RESULT& result);
     HTREEITEM ChildNaming(HTREEITEM parent, const QVIdList& list) const;
@@ -238,6 +244,7 @@ private:
 
     int m_options = kDefaultOptions;
     QVIdList m_home;       // empty: the desktop
+    std::wstring m_homePath;  // the home's file-system path when known, else empty
     QVIdList m_lastItem;   // selected when the pane was last closed; used once
     std::wstring m_filterText;
     std::vector<std::wstring> m_patterns;

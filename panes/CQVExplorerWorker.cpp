@@ -16,12 +16,16 @@ std::wstring ExplorerStrRet(STRRET& value, PCUITEMID_CHILD child)
     return buffer;
 }
 
-// The shell's file-system path of an absolute list; empty when it has none, or when the answer
-// fills the whole buffer (a longer path may have been cut to fit).
+// The shell's file-system path of an absolute list, whatever its length; empty when it has none,
+// or when the answer fills the whole buffer (it may have been cut to fit).
 std::wstring ShellPathOf(const QVIdList& list)
 {
-    wchar_t path[MAX_PATH] = {};
-    if (!::SHGetPathFromIDListW(AsAbsolute(list), path) || wcslen(path) >= MAX_PATH - 1)
+    constexpr DWORD kLongestPath = 32768;  // the longest path the file calls take, terminator included
+    std::wstring path(kLongestPath, L'\0');
+    if (!::SHGetPathFromIDListEx(AsAbsolute(list), path.data(), kLongestPath, GPFIDL_DEFAULT))
+        return {};
+    path.resize(wcsnlen(path.c_str(), kLongestPath));
+    if (path.size() >= kLongestPath - 1)
         return {};
     return path;
 }
@@ -343,7 +347,7 @@ bool CQVExplorerWorker::MustGiveWay(Shared& shared, const QV_EXPLORER_JOB& job, 
         return std::any_of(shared.jobs.begin(), shared.jobs.end(), [&job](const QV_EXPLORER_JOB& queued) {
             return queued.generation != job.generation || queued.kind == QVExplorerJobKind::Reveal;
         });
-    return !shared.jobs.empty();
+    return std::any_of(shared.jobs.begin(), shared.jobs.end(), [](const QV_EXPLORER_JOB& queued) { return !queued.background; });
 }
 
 bool CQVExplorerWorker::ListFolder(Shared& shared, IQVExplorerLister& lister, const QV_EXPLORER_JOB& job,

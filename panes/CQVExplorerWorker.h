@@ -5,7 +5,9 @@
 // pane's window, and the pane's UI thread takes the results and inserts the items itself.
 //
 // A job that is running gives way as soon as a newer job is queued: it ends with an aborted
-// result, so the folder the user expanded last is filled first. Listing the tree's root gives
+// result, so the folder the user expanded last is filled first. A background job (a folder
+// listed again, or a listing queued again after giving way) cuts no job short: it runs when its
+// turn comes and gives way itself to any job that is not in the background. Listing the tree's root gives
 // way only to a job for a rebuilt tree (a newer generation), and a reveal only to that or to a
 // later reveal. Stop cancels the running job and waits, for a bounded time and serving the
 // messages sent to the UI thread meanwhile, until the thread has ended; what it had not handed
@@ -65,7 +67,8 @@ struct QV_EXPLORER_JOB {
     QVIdList targetList;      // Reveal: or by its absolute list, when no path is given
     std::vector<std::wstring> patterns;  // file patterns; empty: every file
     uint32_t tag = 0;         // the owner's own, handed back with the result
-    std::wstring folderPath;  // Fill: the folder's file-system path, empty when unknown or none
+    std::wstring folderPath;  // the folder's (Reveal: the root's) file-system path, empty when unknown or none
+    bool background = false;  // Fill: waits its turn without cutting a running job short
 };
 
 // One folder's children.

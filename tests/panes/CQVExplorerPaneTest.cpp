@@ -776,6 +776,46 @@ TEST_F(ExplorerPaneTest, RefreshingAFolderKeepsWhatIsOpenAndSelectedBelowIt)
     }
 }
 
+TEST_F(ExplorerPaneTest, ARefreshBringsAnItemThatChangedKindUpToDate)
+{
+    Open();
+    HTREEITEM alpha = ExplorerFind(Tree(), nullptr, L"alpha");
+    Expand(alpha);
+    HTREEITEM deep = ExplorerFind(Tree(), alpha, L"deep");
+    Expand(deep);
+    const std::wstring path = m_folder / L"alpha\\deep";
+    const struct {
+        const char* what;
+        bool folder;  // what "deep" is made after the old one is taken away
+    } cases[] = {
+        {"a folder replaced by a file", false},
+        {"a file replaced by a folder", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder::Remove(path + L"\\");
+        DeleteFileW(path.c_str());
+        if (c.folder) {
+            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+            WriteExplorerFile(path + L"\\inside.txt");
+        } else {
+            WriteExplorerFile(path);
+        }
+        m_form->RunCommand(ID_EXPLORER_REFRESH, m_form->IdOf(alpha));
+        Settle();
+        ASSERT_EQ(ExplorerFind(Tree(), alpha, L"deep"), deep);
+        TVITEMW data{};
+        data.mask = TVIF_CHILDREN;
+        data.hItem = deep;
+        ASSERT_TRUE(TreeView_GetItem(Tree(), &data));
+        EXPECT_EQ(data.cChildren, c.folder ? 1 : 0);
+        EXPECT_EQ(m_form->GetFolderPath(m_form->IdOf(deep)), c.folder ? path : L"");
+        EXPECT_EQ(m_form->GetItemPath(deep), path);
+        Expand(deep);
+        EXPECT_EQ(ExplorerChildren(Tree(), deep), c.folder ? "inside.txt" : "");
+    }
+}
+
 TEST_F(ExplorerPaneTest, FoldersPastTheUsualPathLengthKeepTheirItemsWithWholePaths)
 {
     // "long\\d..d\\d..d..." down past the usual path length, two files in each folder: a short
@@ -796,12 +836,18 @@ TEST_F(ExplorerPaneTest, FoldersPastTheUsualPathLengthKeepTheirItemsWithWholePat
     std::wstring expected = m_folder / L"long";
     HTREEITEM longFile = nullptr;
     HTREEITEM longFolder = nullptr;
+    HTREEITEM homeFolder = nullptr;  // the first folder whose path is too long for the shell's buffer
+    std::wstring homePath;
     bool told = false;
     while (item && !told) {
         SCOPED_TRACE(expected.size());
         EXPECT_EQ(m_form->GetItemPath(item), expected);
         if (expected.size() >= CQVExplorerWorker::kLongFolderPath && !longFolder)
             longFolder = item;
+        if (expected.size() >= MAX_PATH - 1 && !homeFolder) {
+            homeFolder = item;
+            homePath = expected;
+        }
         Expand(item);
         HTREEITEM file = ExplorerFind(Tree(), item, L"f.txt");
         if (!file) {
@@ -824,7 +870,30 @@ TEST_F(ExplorerPaneTest, FoldersPastTheUsualPathLengthKeepTheirItemsWithWholePat
         expected += L"\\" + level;
     }
     EXPECT_TRUE(told || expected.size() > MAX_PATH + 50);
-    // A file past the usual length is opened by the form that reaches it.
+    // Dragged, such a file gives every format its data object lists.
+    ASSERT_TRUE(longFile);
+    IDataObject* data = nullptr;
+    ASSERT_EQ(m_form->GetDataObject(longFile, &data), S_OK);
+    IEnumFORMATETC* formats = nullptr;
+    ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+    FORMATETC format{};
+    while (formats->Next(1, &format, nullptr) == S_OK) {
+        SCOPED_TRACE(format.cfFormat);
+        STGMEDIUM medium{};
+        EXPECT_EQ(data->GetData(&format, &medium), S_OK);
+        ReleaseStgMedium(&medium);
+    }
+    formats->Release();
+    data->Release();
+    if (told) {
+        // The tool bar's refresh on the note lists its folder again.
+        TreeView_SelectItem(Tree(), TreeView_GetChild(Tree(), item));
+        m_form->RefreshSelected();
+        EXPECT_FALSE(m_form->IsSettled());
+        Settle();
+    }
+    // A file past the usual length is not handed to the editor, which cannot open it: the pane
+    // says so, naming the file.
     ASSERT_TRUE(longFile);
     const std::wstring filePath = m_form->GetItemPath(longFile);
     TreeView_SelectItem(Tree(), longFile);
@@ -833,12 +902,9 @@ TEST_F(ExplorerPaneTest, FoldersPastTheUsualPathLengthKeepTheirItemsWithWholePat
     run.hdr.idFrom = IDC_EXPLORER_TREE;
     run.hdr.code = QV_TVN_RUN;
     run.itemNew.hItem = longFile;
-    SendMessageW(m_form->m_hWnd, WM_NOTIFY, IDC_EXPLORER_TREE, reinterpret_cast<LPARAM>(&run));
-    ASSERT_EQ(m_menuHost.opened.size(), 1u);
-    EXPECT_EQ(m_menuHost.opened[0], L"\\\\?\\" + filePath);
-    HANDLE opened = CreateFileW(m_menuHost.opened[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(opened, INVALID_HANDLE_VALUE);
-    CloseHandle(opened);
+    const std::wstring refused = AnswerExplorerMessage([&] { SendMessageW(m_form->m_hWnd, WM_NOTIFY, IDC_EXPLORER_TREE, reinterpret_cast<LPARAM>(&run)); });
+    EXPECT_NE(refused.find(filePath), std::wstring::npos);
+    EXPECT_TRUE(m_menuHost.opened.empty());
     // The folder commands refuse a folder past their length, naming it.
     ASSERT_TRUE(longFolder);
     const std::wstring folder = m_form->GetItemPath(longFolder);
@@ -846,6 +912,16 @@ TEST_F(ExplorerPaneTest, FoldersPastTheUsualPathLengthKeepTheirItemsWithWholePat
     const std::wstring message = AnswerExplorerMessage([&] { m_form->RunCommand(ID_EXPLORER_FIND_IN_FOLDER, m_form->IdOf(longFolder)); });
     EXPECT_NE(message.find(folder), std::wstring::npos);
     EXPECT_TRUE(m_menuHost.folderCalls.empty());
+    // Made the home, a folder too long for the shell's answer keeps its items, or says why not.
+    ASSERT_TRUE(homeFolder);
+    m_form->RunCommand(ID_EXPLORER_SET_HOME, m_form->IdOf(homeFolder));
+    Settle();
+    HTREEITEM top = TreeView_GetRoot(Tree());
+    ASSERT_TRUE(top);
+    if (HTREEITEM file = ExplorerFind(Tree(), nullptr, L"f.txt"))
+        EXPECT_EQ(m_form->GetItemPath(file), homePath + L"\\f.txt");
+    else
+        EXPECT_EQ(ExplorerItemText(Tree(), top), L"パスが長すぎるため一覧できません");
     m_form->DestroyWindow();
     ScratchFolder::Remove(L"\\\\?\\" + (m_folder / L"long\\"));
 }
@@ -891,6 +967,36 @@ TEST_F(ExplorerPaneTest, AFillGivesWayToANewerExpansion)
     // Opened again, it is listed in full.
     Expand(beta);
     EXPECT_EQ(m_form->GetTree().GetChildCount(beta), 61);
+}
+
+TEST_F(ExplorerPaneTest, RefreshesInARowSettleAndLeaveALaterExpansionOpen)
+{
+    for (int i = 0; i < 60; ++i)
+        WriteExplorerFile(m_folder / (L"beta\\many" + std::to_wstring(i) + L".txt"));
+    Open([] { return std::make_unique<SlowLister>(15); });
+    HTREEITEM beta = ExplorerFind(Tree(), nullptr, L"beta");
+    HTREEITEM alpha = ExplorerFind(Tree(), nullptr, L"alpha");
+    Expand(beta);
+    ASSERT_EQ(m_form->GetTree().GetChildCount(beta), 61);
+    // The same folder twice, 5 ms apart: one listing serves both, and the folder settles.
+    WriteExplorerFile(m_folder / L"beta\\added.txt");
+    m_form->RunCommand(ID_EXPLORER_REFRESH, m_form->IdOf(beta));
+    PumpExplorer(5);
+    m_form->RunCommand(ID_EXPLORER_REFRESH, m_form->IdOf(beta));
+    Settle();
+    EXPECT_TRUE(m_form->IsSettled());
+    EXPECT_EQ(m_form->GetTree().GetChildCount(beta), 62);
+    // A refresh, then a folder opened while it lists: the folder opens filled, and the refresh
+    // still comes through after it.
+    WriteExplorerFile(m_folder / L"beta\\more.txt");
+    m_form->RunCommand(ID_EXPLORER_REFRESH, m_form->IdOf(beta));
+    PumpExplorer(50);
+    TreeView_Expand(Tree(), alpha, TVE_EXPAND);
+    Settle();
+    EXPECT_TRUE(m_form->IsSettled());
+    EXPECT_EQ(ExplorerChildren(Tree(), alpha), "deep,note.txt");
+    EXPECT_TRUE(TreeView_GetItemState(Tree(), alpha, TVIS_EXPANDED) & TVIS_EXPANDED);
+    EXPECT_EQ(m_form->GetTree().GetChildCount(beta), 63);
 }
 
 TEST_F(ExplorerPaneTest, APathAskedForDuringTheFirstListingStillFillsTheTree)

@@ -300,7 +300,7 @@ void CQVInputSupportWnd::Start(CQVEditorView* view, const QV_TEXT_POS& start, co
         m_start = start;
         m_screen = screen;
         m_autoInsert = kind != 0;
-        m_flag = document->GetFormat() ? document->GetFormat()->GetDocumentSettings().InputSupportFlag : 0;
+        m_flag = document->GetFormat() ? document->GetFormat()->GetDocumentSettings()->InputSupportFlag : 0;
         m_classContext = context != nullptr;
         Request request;
         request.generation = ++m_generation;

@@ -37,7 +37,10 @@ public:
                                  {0, L"^[A-Za-z_][\\w:<>*&, ]*\\s[\\w:~]+\\(", L""},
                                  {1, L"^    (public|protected|private):", L""}};
     }
-    const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const override { return settings; }
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> GetDocumentSettings() const override
+    {
+        return std::make_shared<const QV_DOCUMENT_FORMAT_SETTINGS>(settings);
+    }
     int ParseLine(CQVLine*, int) override { return 0; }
     void AddFormatEventer(CQVFormatLink&) override {}
     void RemoveFormatEventer(CQVFormatLink&) override {}

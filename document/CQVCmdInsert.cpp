@@ -145,7 +145,7 @@ std::unique_ptr<CQVCmdBase> CQVCmdInsert::InsertTextBlock(CQVDocument* document,
 std::unique_ptr<CQVCmdBase> CQVCmdInsert::InsertBuffer(CQVDocument* document, const wchar_t* buffer,
                                                        int32_t length, bool wantInverse)
 {
-    if (m_tab && document->GetFormat()->GetDocumentSettings().SpaceTab && length == 1 && buffer[0] == L'\t')
+    if (m_tab && document->GetFormat()->GetDocumentSettings()->SpaceTab && length == 1 && buffer[0] == L'\t')
         return InsertTabBlanks(document, buffer, length, wantInverse);
 
     QV_TEXT_POS pos = ClampPosition(document, m_position);
@@ -190,7 +190,8 @@ std::unique_ptr<CQVCmdBase> CQVCmdInsert::InsertBuffer(CQVDocument* document, co
 std::unique_ptr<CQVCmdBase> CQVCmdInsert::InsertTabBlanks(CQVDocument* document, const wchar_t* buffer,
                                                           int32_t length, bool wantInverse)
 {
-    const QV_DOCUMENT_FORMAT_SETTINGS& s = document->GetFormat()->GetDocumentSettings();
+    const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = document->GetFormat()->GetDocumentSettings();
+    const QV_DOCUMENT_FORMAT_SETTINGS& s = *held;
     QV_TEXT_POS pos = ClampPosition(document, m_position);
     int32_t column = pos.x;
     if (!(s.FontPitchAndFamily & 0x01)) {

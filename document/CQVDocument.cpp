@@ -39,7 +39,7 @@ CQVDocument::CQVDocument() : m_endLine(nullptr, 0, QV_EOL_NONE)
 {
     InitializeCriticalSection(&m_lock);
     m_lines.Append(new CQVLine(nullptr, 0, QV_EOL_NONE));
-    m_defaultLineEnd = GetBuiltinDocumentFormat(0)->GetDocumentSettings().DefaultEOL;
+    m_defaultLineEnd = GetBuiltinDocumentFormat(0)->GetDocumentSettings()->DefaultEOL;
     m_hLoadEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_hOutlineEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (SUCCEEDED(m_worker.Initialize())) {
@@ -299,7 +299,7 @@ void CQVDocument::AttachFormat(IQVDocumentFormat* format)
 void CQVDocument::FormatDisplayMode()
 {
     CSingleLock lock(&m_lock);
-    int32_t mode = m_pFormat->GetDocumentSettings().DisplayMode;
+    int32_t mode = m_pFormat->GetDocumentSettings()->DisplayMode;
     if (mode < QV_DISPLAY_NORMAL || mode > QV_DISPLAY_TSV)
         mode = QV_DISPLAY_NORMAL;
     static const wchar_t separators[] = {0, L',', L'\t'};
@@ -365,7 +365,7 @@ int32_t CQVDocument::GetCharCode()
 {
     if (!m_path.empty())
         return m_charCode;
-    switch (Settings().DefaultCharCode) {
+    switch (Settings()->DefaultCharCode) {
     case 2: return -932;
     case 3: return -933;
     case 4: return -65001;
@@ -381,7 +381,7 @@ int32_t CQVDocument::GetCharCode()
 int32_t CQVDocument::GetCharCodeIndex()
 {
     if (m_path.empty())
-        return Settings().DefaultCharCode;
+        return Settings()->DefaultCharCode;
     switch (m_charCode) {
     case 932: return 1;
     case -932: return 2;
@@ -703,7 +703,8 @@ void CQVDocument::AddRowCounts(int32_t first, int32_t last)
 
 void CQVDocument::UpdateAreaWrap()
 {
-    const QV_DOCUMENT_FORMAT_SETTINGS& s = Settings();
+    const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = Settings();
+    const QV_DOCUMENT_FORMAT_SETTINGS& s = *held;
     bool on = s.TurnLine != 0;
     for (IQVDocumentArea* a : m_areas)
         a->SetWrap(on, on ? s.LineLimit : 0, s.TurnLine);
@@ -711,7 +712,7 @@ void CQVDocument::UpdateAreaWrap()
 
 void CQVDocument::ResetAreas()
 {
-    int32_t charGap = Settings().CharGap;
+    int32_t charGap = Settings()->CharGap;
     for (IQVDocumentArea* a : m_areas) {
         a->SetZoom(100);
         a->CreateFonts();

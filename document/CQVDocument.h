@@ -453,7 +453,7 @@ private:
     bool IsLoading() const { return m_loadState == QV_LOAD_LOADING; }
     // Under the lock, wherever line text is changed, moved or freed.
     void TouchText();
-    const QV_DOCUMENT_FORMAT_SETTINGS& Settings() { return GetFormat()->GetDocumentSettings(); }
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> Settings() { return GetFormat()->GetDocumentSettings(); }
     int32_t LastLine() const { return static_cast<int32_t>(m_lines.GetSize()) - 1; }
     CQVLine* LineAt(int32_t i) { return m_lines[static_cast<size_t>(i)]; }
     const CQVLine* LineAt(int32_t i) const { return m_lines[static_cast<size_t>(i)]; }

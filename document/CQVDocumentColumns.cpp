@@ -239,7 +239,7 @@ void CQVDocument::SetDisplayMode(int32_t mode)
 
 int32_t CQVDocument::DisplayWidth(const CQVLine* line)
 {
-    return CountCells(line->GetText(), line->GetLength(), Settings().TabWidth);
+    return CountCells(line->GetText(), line->GetLength(), Settings()->TabWidth);
 }
 
 void CQVDocument::UpdateLineWidth(int32_t line)
@@ -263,7 +263,7 @@ void CQVDocument::UpdateLineWidths()
         return;
     // The caller owns the text (the UI thread, or the loader at the load's end): the lines are
     // read without the lock, which guards only the width.
-    const int32_t tab = Settings().TabWidth;
+    const int32_t tab = Settings()->TabWidth;
     int32_t widest = 0;
     for (int32_t i = 0; i <= LastLine(); ++i) {
         const CQVLine* p = LineAt(i);

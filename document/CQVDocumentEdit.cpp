@@ -82,7 +82,8 @@ void CQVDocument::DropAttributes(CQVLine* line)
 
 std::wstring CQVDocument::BuildIndent(int32_t line, const wchar_t* tail, int32_t tailLength)
 {
-    const QV_DOCUMENT_FORMAT_SETTINGS& s = Settings();
+    const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = Settings();
+    const QV_DOCUMENT_FORMAT_SETTINGS& s = *held;
     std::wstring indent = GetIndentString(line);
     if (s.Indent != QV_INDENT_SMART_CPP && s.Indent != QV_INDENT_SMART_SYMBIAN)
         return indent;
@@ -126,7 +127,7 @@ void CQVDocument::NewLine(int32_t line, const wchar_t* tail, int32_t tailLength,
 {
     line = std::clamp(line, 0, LastLine());
     std::wstring indent;
-    if (autoIndent && !IsLoading() && Settings().Indent != QV_INDENT_NONE)
+    if (autoIndent && !IsLoading() && Settings()->Indent != QV_INDENT_NONE)
         indent = BuildIndent(line, tail, tailLength);
     CSingleLock lock(&m_lock);
     TouchText();
@@ -151,7 +152,7 @@ void CQVDocument::InsertText(QV_TEXT_POS& pos, const wchar_t* text, int32_t coun
     pos.line = line;
     pos.column = column;
     const int32_t startColumn = column;
-    const bool indents = autoIndent && !loading && Settings().Indent != QV_INDENT_NONE;
+    const bool indents = autoIndent && !loading && Settings()->Indent != QV_INDENT_NONE;
     if (eol != QV_EOL_NONE && column == 0 && !indents) {
         InsertLineBefore(pos, text, count, eol, outStart, outEnd, follow, flag2);
         return;

@@ -108,7 +108,7 @@ HRESULT CQVDocument::Open(const std::wstring& path, const QV_DOCUMENT_OPEN_INFO&
         return E_FAIL;
     const std::wstring& name = info.typeExtension.empty() ? path : info.typeExtension;
     IQVDocumentFormat* format = FindFormat(name);
-    int32_t defaultChoice = (format ? format : GetFormat())->GetDocumentSettings().DefaultCharCode;
+    int32_t defaultChoice = (format ? format : GetFormat())->GetDocumentSettings()->DefaultCharCode;
     // The file is opened before anything of the document changes, so a failure leaves it whole.
     DWORD error = ERROR_SUCCESS;
     std::unique_ptr<TextFileR> reader = OpenReader(path, ChoiceToReadId(choice), defaultChoice, error);
@@ -170,7 +170,7 @@ void CQVDocument::DoOpen()
     int32_t tab;
     {
         CSingleLock lock(&m_lock);  // the UI thread may be attaching another format
-        tab = Settings().TabWidth;
+        tab = Settings()->TabWidth;
     }
     // The text width is counted as the lines are made, while their text is at hand: a pass over
     // every line at the end costs more than reading the file. A format or display-mode change
@@ -444,7 +444,7 @@ HRESULT CQVDocument::Reload(int32_t choice)
     const int32_t keptCode = m_charCode;
     const int32_t requested = choice ? ChoiceToReadId(choice) : keptCode;
     DWORD error = ERROR_SUCCESS;
-    std::unique_ptr<TextFileR> reader = OpenReader(m_path, requested, Settings().DefaultCharCode, error);
+    std::unique_ptr<TextFileR> reader = OpenReader(m_path, requested, Settings()->DefaultCharCode, error);
     if (!reader) {
         // The old text stays, so that a later save cannot write an empty document over the file.
         m_openError = error;

@@ -125,7 +125,7 @@ void CQVDocument::PickupWord(CQVKeywordTable* table, int32_t caretLine)
 {
     if (!table)
         return;
-    const uint32_t flag = Settings().InputSupportFlag;
+    const uint32_t flag = Settings()->InputSupportFlag;
     table->Clear();
     table->SetCaseSensitive((flag & 0x100) ? 0 : 1);
     if (!m_path.empty() && GetFileSizeByPath(m_path) > kPickupFileLimit)

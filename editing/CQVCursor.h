@@ -535,7 +535,7 @@ private:
         int32_t mode = QV_SELMODE_NONE;
         int32_t lastLine = 0;
     };
-    const QV_DOCUMENT_FORMAT_SETTINGS& FormatSettings();
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> FormatSettings();
     CommentRange GetCommentRange();
     // The same, a stream's end at a line start moved to the end of the line before.
     CommentRange GetBlockCommentRange();

@@ -24,7 +24,10 @@ bool HasTextAt(const wchar_t* text, int32_t length, int32_t column, const std::w
 
 }  // namespace
 
-const QV_DOCUMENT_FORMAT_SETTINGS& CQVCursor::FormatSettings() { return m_pDocument->GetFormat()->GetDocumentSettings(); }
+std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> CQVCursor::FormatSettings()
+{
+    return m_pDocument->GetFormat()->GetDocumentSettings();
+}
 
 CQVCursor::CommentRange CQVCursor::GetCommentRange()
 {
@@ -118,7 +121,7 @@ void CQVCursor::UncommentSelection()
 
 bool CQVCursor::CommentLines()
 {
-    const std::wstring marker = FormatSettings().LineComment;
+    const std::wstring marker = FormatSettings()->LineComment;
     if (marker.empty() || m_pDocument->IsReadOnly())
         return false;
     CommentRange range = GetCommentRange();
@@ -140,7 +143,7 @@ bool CQVCursor::CommentLines()
 
 bool CQVCursor::UncommentLines()
 {
-    const std::wstring marker = FormatSettings().LineComment;
+    const std::wstring marker = FormatSettings()->LineComment;
     if (marker.empty() || m_pDocument->IsReadOnly())
         return false;
     CommentRange range = GetCommentRange();
@@ -177,7 +180,8 @@ bool CQVCursor::UncommentLines()
 
 bool CQVCursor::GetBlockCommentPair(std::wstring& start, std::wstring& end)
 {
-    const QV_DOCUMENT_FORMAT_SETTINGS& settings = FormatSettings();
+    const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = FormatSettings();
+    const QV_DOCUMENT_FORMAT_SETTINGS& settings = *held;
     start = settings.BlockCommentStart;
     end = settings.BlockCommentEnd;
     // Half a pair would leave a comment that never ends.

@@ -68,10 +68,10 @@ int32_t CQVCursor::TabWidth()
 {
     if (m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL)
         return 1;
-    return std::max(m_pDocument->GetFormat()->GetDocumentSettings().TabWidth, 1);
+    return std::max(m_pDocument->GetFormat()->GetDocumentSettings()->TabWidth, 1);
 }
 
-bool CQVCursor::IsSpaceTab() { return m_pDocument->GetFormat()->GetDocumentSettings().SpaceTab != 0; }
+bool CQVCursor::IsSpaceTab() { return m_pDocument->GetFormat()->GetDocumentSettings()->SpaceTab != 0; }
 
 bool CQVCursor::IsIndentCharAt(int32_t line, int32_t column)
 {

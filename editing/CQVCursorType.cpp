@@ -159,7 +159,7 @@ void CQVCursor::InsertAtPosition(const QV_TEXT_POS& position, const wchar_t* tex
     CQVCmdBlock block;
     QV_TEXT_POS at = position;
     if (autoIndent) {
-        const int32_t mode = m_pDocument->GetFormat()->GetDocumentSettings().Indent;
+        const int32_t mode = m_pDocument->GetFormat()->GetDocumentSettings()->Indent;
         int32_t removed = 0;
         if (mode == QV_INDENT_SMART_CPP)
             removed = SmartIndentCpp(position, text, length, &block);

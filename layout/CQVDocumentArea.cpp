@@ -145,7 +145,8 @@ struct CQVDocumentArea::Walk {
 CQVDocumentArea::CQVDocumentArea(CQVDocument* document, HWND window)
     : m_pDocument(document), m_hWnd(window), m_ownerThreadId(GetCurrentThreadId())
 {
-    const QV_DOCUMENT_FORMAT_SETTINGS& s = m_pDocument->GetFormat()->GetDocumentSettings();
+    const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = m_pDocument->GetFormat()->GetDocumentSettings();
+    const QV_DOCUMENT_FORMAT_SETTINGS& s = *held;
     m_bWrap = s.TurnLine != 0;
     m_nWrapColumn = m_bWrap ? s.LineLimit : 0;
     m_nWrapMode = s.TurnLine;
@@ -176,7 +177,7 @@ int CQVDocumentArea::TabWidthNow() const
 {
     if (IsSeparated())
         return 1;
-    return std::max(m_pDocument->GetFormat()->GetDocumentSettings().TabWidth, 1);
+    return std::max(m_pDocument->GetFormat()->GetDocumentSettings()->TabWidth, 1);
 }
 
 int CQVDocumentArea::TabStop(int x) const
@@ -255,7 +256,7 @@ int CQVDocumentArea::UpdateCharSize()
     CreateFonts();
     int w = 0, h = 0;
     if (GetRenderCellSize(&w, &h))
-        SetCellMetrics(w + m_pDocument->GetFormat()->GetDocumentSettings().CharGap, h + 1);
+        SetCellMetrics(w + m_pDocument->GetFormat()->GetDocumentSettings()->CharGap, h + 1);
     return m_nLineHeight;
 }
 
@@ -343,7 +344,8 @@ void CQVDocumentArea::CreateFonts()
 
 int CQVDocumentArea::GetLetterSpacing(const wchar_t* ch) const
 {
-    const QV_DOCUMENT_FORMAT_SETTINGS& s = m_pDocument->GetFormat()->GetDocumentSettings();
+    const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = m_pDocument->GetFormat()->GetDocumentSettings();
+    const QV_DOCUMENT_FORMAT_SETTINGS& s = *held;
     if (s.CharGap == 0)
         return 0;
     if ((s.FontPitchAndFamily & FIXED_PITCH) && GetCharClass(ch) == QV_CHARCLASS_WIDE)
@@ -535,7 +537,8 @@ std::vector<CQVDocumentArea::WalkMark>* CQVDocumentArea::MarksOf(const Walk& w)
 {
     if (!w.record || w.separated || w.length < kMarkedLength)
         return nullptr;
-    const QV_DOCUMENT_FORMAT_SETTINGS& s = m_pDocument->GetFormat()->GetDocumentSettings();
+    const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = m_pDocument->GetFormat()->GetDocumentSettings();
+    const QV_DOCUMENT_FORMAT_SETTINGS& s = *held;
     const MarksKey key{m_nCharWidth, w.wrapWidth, w.wrap,      TabWidthNow(), s.CharGap, s.FontPitchAndFamily,
                        m_pRender,    m_fontsMade.load()};
     if (!(key == m_marksKey)) {

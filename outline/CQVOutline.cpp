@@ -12,7 +12,7 @@ CQVOutline::CQVOutline(CQVDocument* document, DWORD debounceMs) : m_document(doc
     InitializeCriticalSection(&m_lock);
     m_timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
     IQVDocumentFormat* format = m_document->GetFormat();
-    ApplySettings(QV_OUTLINE_SETTINGS::From(format->GetDocumentSettings(),
+    ApplySettings(QV_OUTLINE_SETTINGS::From(*format->GetDocumentSettings(),
                                             m_document->GetDisplayMode() != QV_DISPLAY_NORMAL));
     // The tree starts empty: the first build follows the pause unless a refresh comes first. A
     // timer due before the worker waits on it stays signalled until it does.
@@ -56,7 +56,7 @@ void CQVOutline::ApplySettings(std::shared_ptr<const QV_OUTLINE_SETTINGS> settin
 void CQVOutline::UpdateSettings(bool notify)
 {
     IQVDocumentFormat* format = m_document->GetFormat();
-    ApplySettings(QV_OUTLINE_SETTINGS::From(format->GetDocumentSettings(),
+    ApplySettings(QV_OUTLINE_SETTINGS::From(*format->GetDocumentSettings(),
                                             m_document->GetDisplayMode() != QV_DISPLAY_NORMAL));
     {
         CSingleLock lock(&m_lock);

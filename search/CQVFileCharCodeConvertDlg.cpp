@@ -45,7 +45,7 @@ LRESULT CQVFileCharCodeConvertDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_folder = InitialFolder();
 
     CQVDocumentFileDialog::FillCharCodeCombo(m_charCodes, false,
-                                             GetBuiltinDocumentFormat(0)->GetDocumentSettings().DefaultCharCode);
+                                             GetBuiltinDocumentFormat(0)->GetDocumentSettings()->DefaultCharCode);
     CQVDocumentFileDialog::FillLineEndCombo(m_lineEnds, 0);
     m_mark = 0;
     DoDataExchange(FALSE);

@@ -171,7 +171,7 @@ int GetFallbackCharCode(const std::wstring& path)
     IQVDocumentFormat* format = GetDocumentHost()->GetFormatForFile(CQVDocument::GetFormatExtension(path));
     if (!format)
         format = GetBuiltinDocumentFormat(0);
-    const int fallback = CharCodeToCodePage(format->GetDocumentSettings().DefaultCharCode, false);
+    const int fallback = CharCodeToCodePage(format->GetDocumentSettings()->DefaultCharCode, false);
     return fallback ? fallback : QV_CP_SJIS;
 }
 

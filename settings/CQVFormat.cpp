@@ -787,9 +787,16 @@ void CQVFormat::SetParserKeywords()
     m_pParser->SetKeywordGroups(tables);
 }
 
+std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> CQVFormat::GetDocumentSettings() const
+{
+    std::lock_guard<std::mutex> hold(m_settingsLock);
+    return m_documentSettings;
+}
+
 void CQVFormat::UpdateDocumentSettings()
 {
-    QV_DOCUMENT_FORMAT_SETTINGS& d = m_documentSettings;
+    auto made = std::make_shared<QV_DOCUMENT_FORMAT_SETTINGS>();
+    QV_DOCUMENT_FORMAT_SETTINGS& d = *made;
     d.TabWidth = m_live.TabWidth;
     d.SpaceTab = m_live.SpaceTab;
     d.Indent = m_live.Indent;
@@ -808,6 +815,10 @@ void CQVFormat::UpdateDocumentSettings()
     d.OutlineLimit = m_live.OutlineLimit;
     d.SyncLevel = m_live.SyncLevel;
     d.OutlineRules = m_live.OutlineRules;
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> settings = std::move(made);
+    // The old copy is freed outside the lock, when its last reader lets go.
+    std::lock_guard<std::mutex> hold(m_settingsLock);
+    m_documentSettings.swap(settings);
 }
 
 int CQVFormat::ParseLine(CQVLine* line, int state) { return m_pParser->ParseLine(line, state); }

@@ -159,8 +159,9 @@ public:
     std::vector<CQVFormatEventer*> CopyListeners() const;
 
     // What documents read of the record; follows the record after every load, save, new format
-    // and record assignment (documents are told of changes by the save's notice).
-    const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const override { return m_documentSettings; }
+    // and record assignment (documents are told of changes by the save's notice). For any
+    // thread: the copy handed out is never changed; m_settingsLock guards which copy is current.
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> GetDocumentSettings() const override;
     CQVFormat* GetFullFormat() override { return this; }
     int ParseLine(CQVLine* line, int state) override;
     // A registered format may still be only listed; a document joining it must see its values.
@@ -239,6 +240,7 @@ private:
     bool FindEntry(int slot, QV_COLOR_ENTRY* entry) const;
     // Hands out a copy of the live record's colours.
     void PublishColors();
+    // Hands out a new copy of what documents read of the live record, on the format's thread.
     void UpdateDocumentSettings();
     // Hands the live record's keyword tables to the parser, all at once.
     void SetParserKeywords();
@@ -248,7 +250,6 @@ private:
     int32_t m_nLoaded = 0;
     CQVFormatRecord m_live;
     CQVFormatRecord m_saved;
-    QV_DOCUMENT_FORMAT_SETTINGS m_documentSettings;
     // The pens are made on first use by whichever frame's thread paints first.
     mutable std::mutex m_penLock;
     // Guards which table each keyword group of the live record holds, and the live record's
@@ -261,6 +262,11 @@ private:
     // changed after; m_colorLock guards which copy is current.
     mutable std::mutex m_colorLock;
     std::shared_ptr<const std::map<int32_t, QV_COLOR_ENTRY>> m_colors;
+    // What documents read: a copy made from the live record on the format's thread, never
+    // changed after; m_settingsLock guards which copy is current (documents of every window
+    // take it from their own threads).
+    mutable std::mutex m_settingsLock;
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> m_documentSettings;
     CQVParserData* m_pParser;
     std::vector<CQVFormatLink*> m_links;  // in the order the listeners joined
     CQVProfile* m_pProfile;

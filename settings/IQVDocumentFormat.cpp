@@ -8,8 +8,8 @@ namespace {
 // The plain format documents fall back to when no format manager is installed.
 class CQVPlainDocumentFormat : public IQVDocumentFormat {
 public:
-    explicit CQVPlainDocumentFormat(int index) { m_settings.DefaultEOL = QV_EOL_CRLF; (void)index; }
-    const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const override { return m_settings; }
+    explicit CQVPlainDocumentFormat(int index) : m_settings(MakeSettings()) { (void)index; }
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> GetDocumentSettings() const override { return m_settings; }
     int ParseLine(CQVLine* line, int state) override
     {
         line->SetParserState(static_cast<uint8_t>(state));
@@ -19,7 +19,15 @@ public:
     void RemoveFormatEventer(CQVFormatLink&) override {}
 
 private:
-    QV_DOCUMENT_FORMAT_SETTINGS m_settings;
+    static std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> MakeSettings()
+    {
+        auto settings = std::make_shared<QV_DOCUMENT_FORMAT_SETTINGS>();
+        settings->DefaultEOL = QV_EOL_CRLF;
+        return settings;
+    }
+
+    // Set once when made, never changed: any thread reads it.
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> m_settings;
 };
 
 QVBuiltinFormatProvider g_builtinFormatProvider = nullptr;

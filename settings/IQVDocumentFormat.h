@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,10 @@ struct QV_DOCUMENT_FORMAT_SETTINGS {
 class IQVDocumentFormat {
 public:
     virtual ~IQVDocumentFormat() = default;
-    virtual const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const = 0;
+    // The settings as of the format's last change, for any thread: a copy never changed after it
+    // is handed out (never null). The format's thread replaces it while documents of other
+    // windows read it, so a reader holds the pointer for as long as it reads the fields.
+    virtual std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> GetDocumentSettings() const = 0;
     // Runs the format's lexer over one line: writes its attribute bytes, stores state as the
     // line's parser state, sets its combining flags; answers the state at the end of the line.
     virtual int ParseLine(CQVLine* line, int state) = 0;

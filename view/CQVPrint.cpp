@@ -518,7 +518,7 @@ int CQVPrint::Paginate(HDC dc, bool selectionOnly)
         CSingleLock lock(m_pDocument->GetLock());
         m_endLine = m_pDocument->GetLineCount();
         IQVDocumentFormat* format = m_pDocument->GetFormat();
-        m_tabWidth = std::max(1, format ? format->GetDocumentSettings().TabWidth : 4);
+        m_tabWidth = std::max(1, format ? format->GetDocumentSettings()->TabWidth : 4);
         if (selectionOnly && m_selectionPresent) {
             SelectionLines(m_anchor, m_caret, m_selMode, m_firstLine, m_endLine);
             m_endLine = std::min(m_endLine, m_pDocument->GetLineCount());

@@ -468,7 +468,10 @@ TEST_F(DocumentFileTest, FormatIsChosenByExtensionOrTypeOverride)
 {
     struct NamedFormat : IQVDocumentFormat {
         QV_DOCUMENT_FORMAT_SETTINGS settings;
-        const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const override { return settings; }
+        std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> GetDocumentSettings() const override
+        {
+            return std::make_shared<const QV_DOCUMENT_FORMAT_SETTINGS>(settings);
+        }
         int ParseLine(CQVLine*, int state) override { return state; }
         void AddFormatEventer(CQVFormatLink&) override {}
         void RemoveFormatEventer(CQVFormatLink&) override {}

@@ -19,7 +19,10 @@ public:
     std::vector<CQVFormatEventer*> eventers;
     int parsedLines = 0;
 
-    const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const override { return settings; }
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> GetDocumentSettings() const override
+    {
+        return std::make_shared<const QV_DOCUMENT_FORMAT_SETTINGS>(settings);
+    }
     int ParseLine(CQVLine* line, int state) override
     {
         ++parsedLines;

@@ -31,7 +31,10 @@ public:
         settings.OutlineFlag = 0x08 | extraFlags | (static_cast<uint32_t>(type) << 24);
         settings.OutlineRules = std::move(rules);
     }
-    const QV_DOCUMENT_FORMAT_SETTINGS& GetDocumentSettings() const override { return settings; }
+    std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> GetDocumentSettings() const override
+    {
+        return std::make_shared<const QV_DOCUMENT_FORMAT_SETTINGS>(settings);
+    }
     int ParseLine(CQVLine* line, int state) override
     {
         line->SetParserState(static_cast<uint8_t>(state));

@@ -472,12 +472,12 @@ TEST(CQVFormat, DocumentsReadTheRecordAndJoinThroughTheirLink)
     Loaded f("[Config]\r\nName=Data\r\n[Display]\r\nTabWidth=8\r\n[General]\r\nDisplayMode=1\r\nIndent=2\r\n"
              "DefaultEOL=2\r\nDefaultCharCode=4\r\n");
     IQVDocumentFormat& seam = f.format;
-    EXPECT_EQ(seam.GetDocumentSettings().TabWidth, 8);
-    EXPECT_EQ(seam.GetDocumentSettings().DisplayMode, 1);
-    EXPECT_EQ(seam.GetDocumentSettings().Indent, 2);
-    EXPECT_EQ(seam.GetDocumentSettings().DefaultEOL, 2);
-    EXPECT_EQ(seam.GetDocumentSettings().DefaultCharCode, 4);
-    EXPECT_EQ(seam.GetDocumentSettings().LineLimit, 80);
+    EXPECT_EQ(seam.GetDocumentSettings()->TabWidth, 8);
+    EXPECT_EQ(seam.GetDocumentSettings()->DisplayMode, 1);
+    EXPECT_EQ(seam.GetDocumentSettings()->Indent, 2);
+    EXPECT_EQ(seam.GetDocumentSettings()->DefaultEOL, 2);
+    EXPECT_EQ(seam.GetDocumentSettings()->DefaultCharCode, 4);
+    EXPECT_EQ(seam.GetDocumentSettings()->LineLimit, 80);
 
     // A document joins and leaves through its link, the same list the format's own listeners use.
     CountingListener listener;
@@ -489,7 +489,7 @@ TEST(CQVFormat, DocumentsReadTheRecordAndJoinThroughTheirLink)
     struct Reader : CQVFormatEventer {
         IQVDocumentFormat* format;
         int* seen;
-        void OnFormatChanged(uint32_t) override { *seen = format->GetDocumentSettings().TabWidth; }
+        void OnFormatChanged(uint32_t) override { *seen = format->GetDocumentSettings()->TabWidth; }
     } reader;
     reader.format = &seam;
     reader.seen = &seenTabWidth;
@@ -499,7 +499,7 @@ TEST(CQVFormat, DocumentsReadTheRecordAndJoinThroughTheirLink)
     f.format.GetRecord().TurnLine = 1;
     f.format.Save();
     EXPECT_EQ(seenTabWidth, 2);
-    EXPECT_EQ(seam.GetDocumentSettings().TurnLine, 1);
+    EXPECT_EQ(seam.GetDocumentSettings()->TurnLine, 1);
     ASSERT_EQ(listener.calls.size(), 1u);
 
     // Leaving another format's list through this one does nothing.
@@ -509,6 +509,52 @@ TEST(CQVFormat, DocumentsReadTheRecordAndJoinThroughTheirLink)
     seam.RemoveFormatEventer(link);
     EXPECT_EQ(link.format, nullptr);
     EXPECT_EQ(f.format.CopyListeners(), std::vector<CQVFormatEventer*>{&reader});
+}
+
+TEST(CQVFormat, DocumentsOfAnotherWindowReadWholeSettingsWhileTheFormatChanges)
+{
+    // One window's format dialog stores or puts back a whole record while a document of another
+    // window reads the comment strings, outline rules and numbers it comments and lays out with.
+    CQVFormatRecord a, b;
+    CQVFormat::ApplyFileDefaults(a);
+    CQVFormat::ApplyFileDefaults(b);
+    a.TabWidth = 4;
+    a.LineComments = {L"//"};
+    a.BlockCommentStarts = {L"/*"};
+    a.BlockCommentEnds = {L"*/"};
+    a.OutlineRules = {{0, L"^class\\s", L""}};
+    b.TabWidth = 8;
+    b.LineComments = {std::wstring(300, L'#')};
+    b.BlockCommentStarts = {std::wstring(200, L'<')};
+    b.BlockCommentEnds = {std::wstring(200, L'>')};
+    b.OutlineRules = {{0, L"^def\\s", L"$1"}, {1, std::wstring(100, L'x'), L""}};
+    CQVFormat format(-1);
+    format.AssignRecord(a);
+    const QV_DOCUMENT_FORMAT_SETTINGS seenA = *format.GetDocumentSettings();
+    format.AssignRecord(b);
+    const QV_DOCUMENT_FORMAT_SETTINGS seenB = *format.GetDocumentSettings();
+    ASSERT_NE(seenA.LineComment, seenB.LineComment);
+
+    const auto whole = [](const QV_DOCUMENT_FORMAT_SETTINGS& s, const QV_DOCUMENT_FORMAT_SETTINGS& like) {
+        return s.TabWidth == like.TabWidth && s.LineComment == like.LineComment &&
+               s.BlockCommentStart == like.BlockCommentStart && s.BlockCommentEnd == like.BlockCommentEnd &&
+               s.OutlineRules == like.OutlineRules;
+    };
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, torn{0};
+    std::thread document([&] {
+        while (!done.load()) {
+            const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = format.GetDocumentSettings();
+            if (!whole(*held, seenA) && !whole(*held, seenB))
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int round = 0; round < 20000 || reads.load() < 20000; ++round)
+        format.AssignRecord(round % 2 ? b : a);
+    done = true;
+    document.join();
+    EXPECT_EQ(torn.load(), 0);
 }
 
 TEST(CQVFormat, DocumentJoiningAListedFormatLoadsIt)
@@ -523,5 +569,5 @@ TEST(CQVFormat, DocumentJoiningAListedFormatLoadsIt)
     CQVFormatLink link(&document);
     static_cast<IQVDocumentFormat&>(format).AddFormatEventer(link);
     EXPECT_TRUE(format.IsLoaded());
-    EXPECT_EQ(format.GetDocumentSettings().TabWidth, 8);
+    EXPECT_EQ(format.GetDocumentSettings()->TabWidth, 8);
 }

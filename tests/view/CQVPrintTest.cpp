@@ -367,7 +367,7 @@ TEST(CQVPrint, PagesOfALongLineGoOnWhereTheLastOneEnded)
     std::wstring blanks = line;
     std::replace(blanks.begin(), blanks.end(), L'\t', L' ');
     ASSERT_EQ(printed, blanks) << "every unit once, in order";
-    const int stop = bench.layout.document.GetFormat()->GetDocumentSettings().TabWidth * bench.print.GetCharWidth();
+    const int stop = bench.layout.document.GetFormat()->GetDocumentSettings()->TabWidth * bench.print.GetCharWidth();
     std::vector<int> expected;
     int x = 0;
     for (wchar_t c : line) {

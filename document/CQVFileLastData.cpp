@@ -34,8 +34,10 @@ void SaveFileLastDataAtExit()
         }
     }
     CQVFileLastData::DestroyInstance();
-    if (changed)
-        CQVProfile::GetInstance()->SaveFile(path.c_str());
+    // The last write of the file: a failure (a write refused, or another Vemo holding the file
+    // too long) is told, or the positions would be lost without a word.
+    if (changed && !CQVProfile::GetInstance()->SaveFile(path.c_str()))
+        CQVProfile::GetInstance()->ReportWriteFailure(path);
 }
 
 const CQVSingletonRegistrar g_fileLastDataRegistrar(QV_SINGLETON_FILE_LAST_DATA, &CQVFileLastData::DestroyInstance, &SaveFileLastDataAtExit);

@@ -32,7 +32,9 @@ void SaveAtExit()
         path = g_pInstance->GetIniPath();
     }
     CQVBookmarkStore::DestroyInstance();
-    CQVProfile::GetInstance()->SaveFile(path.c_str());
+    // The last write of the file: a failure is told, or the bookmarks would be lost without a word.
+    if (!CQVProfile::GetInstance()->SaveFile(path.c_str()))
+        CQVProfile::GetInstance()->ReportWriteFailure(path);
 }
 
 const CQVSingletonRegistrar g_registrar(QV_SINGLETON_BOOKMARK_STORE, &CQVBookmarkStore::DestroyInstance, &SaveAtExit);

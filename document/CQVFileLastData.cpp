@@ -10,6 +10,7 @@
 #include "base/Utility.h"
 #include "document/IQVDocumentHost.h"
 #include "platform/WideFormat.h"
+#include "settings/CQVSharedFileLock.h"
 #include "settings/CQVProfile.h"
 #include "settings/IniDialect.h"
 
@@ -34,8 +35,10 @@ void SaveFileLastDataAtExit()
         }
     }
     CQVFileLastData::DestroyInstance();
-    if (changed)
-        CQVProfile::GetInstance()->SaveFile(path.c_str());
+    // The last write of the file: a failure (a write refused, or another Vemo holding the file
+    // too long) is told, or the positions would be lost without a word.
+    if (changed && !CQVProfile::GetInstance()->SaveFile(path.c_str()))
+        CQVProfile::GetInstance()->ReportWriteFailure(path);
 }
 
 const CQVSingletonRegistrar g_fileLastDataRegistrar(QV_SINGLETON_FILE_LAST_DATA, &CQVFileLastData::DestroyInstance, &SaveFileLastDataAtExit);
@@ -153,6 +156,7 @@ void CQVFileLastData::Update(const std::wstring& path, int32_t docY, int32_t doc
             return;
     }
     m_changed = true;
+    ++m_version;
     size_t at = IndexOf(path);
     if (at < m_entries.size())
         m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(at));
@@ -189,29 +193,70 @@ void CQVFileLastData::Prune(std::vector<QV_FILE_LAST_DATA>& entries, const SYSTE
 
 void CQVFileLastData::Save()
 {
-    CSingleLock lock(&m_lock);
-    if (!m_changed)
-        return;
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    Prune(m_entries, now);
-    CQVProfile* profile = CQVProfile::GetInstance();
-    // The section is replaced whole: the file must be in the cache, or the deletion would not
-    // reach the keys of entries beyond the new count.
-    profile->LoadFile(m_iniPath.c_str());
-    profile->DeleteSection(kSection, m_iniPath.c_str());
-    profile->WriteInt(kSection, L"Count", static_cast<int>(m_entries.size()), m_iniPath.c_str());
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        const QV_FILE_LAST_DATA& e = m_entries[i];
-        profile->WriteString(kSection, Key(i, L"Path").c_str(), e.path.c_str(), m_iniPath.c_str());
-        profile->WriteInt(kSection, Key(i, L"DocY").c_str(), e.docY, m_iniPath.c_str());
-        profile->WriteInt(kSection, Key(i, L"DocX").c_str(), e.docX, m_iniPath.c_str());
-        profile->WriteInt(kSection, Key(i, L"ViewY").c_str(), e.viewY, m_iniPath.c_str());
-        profile->WriteInt(kSection, Key(i, L"ViewLine").c_str(), e.viewLine, m_iniPath.c_str());
-        profile->WriteBinary(kSection, Key(i, L"AccessTime").c_str(), &e.accessTime, sizeof(e.accessTime),
-                             m_iniPath.c_str());
+    std::vector<QV_FILE_LAST_DATA> mine;
+    uint64_t version;
+    {
+        CSingleLock lock(&m_lock);
+        if (!m_changed)
+            return;
+        mine = m_entries;
+        version = m_version;
     }
-    m_changed = false;
+    CQVProfile* profile = CQVProfile::GetInstance();
+    // Other running Vemos record positions in the same file: under the file's lock, what is on
+    // disk now is read again, and their entries are kept beside this store's. Of two entries for
+    // one path, the one used last stays.
+    bool saved = false;
+    {
+        CQVSharedFileLock fileLock(m_iniPath, CQVProfile::kFileLockWaitMs);
+        if (fileLock.Held()) {
+            profile->DiscardFile(m_iniPath.c_str());
+            CQVFileLastData disk(m_iniPath);
+            disk.Load();
+            if (!profile->ReadFailed(m_iniPath.c_str())) {
+                std::vector<QV_FILE_LAST_DATA> entries = mine;
+                for (QV_FILE_LAST_DATA& theirs : disk.m_entries) {
+                    auto same = std::find_if(entries.begin(), entries.end(), [&](const QV_FILE_LAST_DATA& e) {
+                        return EqualsAsciiNoCase(e.path, theirs.path);
+                    });
+                    if (same == entries.end())
+                        entries.push_back(std::move(theirs));
+                    else if (TimeValue(theirs.accessTime) > TimeValue(same->accessTime))
+                        *same = std::move(theirs);
+                }
+                std::stable_sort(entries.begin(), entries.end(),
+                                 [](const QV_FILE_LAST_DATA& a, const QV_FILE_LAST_DATA& b) {
+                                     return TimeValue(a.accessTime) > TimeValue(b.accessTime);
+                                 });
+                SYSTEMTIME now;
+                GetLocalTime(&now);
+                Prune(entries, now);
+                // The section is replaced whole: no key of an entry beyond the new count stays.
+                profile->DeleteSection(kSection, m_iniPath.c_str());
+                profile->WriteInt(kSection, L"Count", static_cast<int>(entries.size()), m_iniPath.c_str());
+                for (size_t i = 0; i < entries.size(); ++i) {
+                    const QV_FILE_LAST_DATA& e = entries[i];
+                    profile->WriteString(kSection, Key(i, L"Path").c_str(), e.path.c_str(), m_iniPath.c_str());
+                    profile->WriteInt(kSection, Key(i, L"DocY").c_str(), e.docY, m_iniPath.c_str());
+                    profile->WriteInt(kSection, Key(i, L"DocX").c_str(), e.docX, m_iniPath.c_str());
+                    profile->WriteInt(kSection, Key(i, L"ViewY").c_str(), e.viewY, m_iniPath.c_str());
+                    profile->WriteInt(kSection, Key(i, L"ViewLine").c_str(), e.viewLine, m_iniPath.c_str());
+                    profile->WriteBinary(kSection, Key(i, L"AccessTime").c_str(), &e.accessTime,
+                                         sizeof(e.accessTime), m_iniPath.c_str());
+                }
+                saved = profile->SaveFile(m_iniPath.c_str());
+                if (!saved)  // no later flush may write it without the lock
+                    profile->DiscardFile(m_iniPath.c_str());
+            }
+        }
+    }
+    if (!saved) {
+        profile->ReportWriteFailure(m_iniPath);
+        return;
+    }
+    CSingleLock lock(&m_lock);
+    if (m_version == version)
+        m_changed = false;
 }
 
 std::vector<QV_FILE_LAST_DATA> CQVFileLastData::GetEntries() const

@@ -66,4 +66,5 @@ private:
     mutable CRITICAL_SECTION m_lock;
     std::vector<QV_FILE_LAST_DATA> m_entries;  // most recent first
     bool m_changed = false;
+    uint64_t m_version = 0;  // counts changes, so a save clears m_changed only for what it wrote
 };

@@ -312,6 +312,8 @@ namespace {
 // answer did not come in time is still queued or being decided there: the start waits a while
 // longer for that decision, then claims the ticket itself when the frame has not, so the frame
 // that gets to it later refuses it and the start opens the file (never both, never neither).
+// A frame that is gone (closed, or its process ended) will never answer: the start stops waiting
+// as soon as its window is no more.
 bool Deliver(HWND frame, COPYDATASTRUCT& cds)
 {
     if (IsHungAppWindow(frame))
@@ -319,8 +321,12 @@ bool Deliver(HWND frame, COPYDATASTRUCT& cds)
     CQVHandOverTicket ticket;
     cds.dwData = ticket.Value();
     LRESULT answer = 0;
-    if (!SendWithTimeLimit(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), &answer))
-        return ticket.TakenByFrame(QV_HAND_OVER_LATE_ANSWER_MS);
+    if (!SendWithTimeLimit(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), &answer)) {
+        const ULONGLONG end = GetTickCount64() + QV_HAND_OVER_LATE_ANSWER_MS;
+        while (IsWindow(frame) && GetTickCount64() < end && !ticket.Answered(100)) {
+        }
+        return ticket.TakenByFrame(0);
+    }
     if (answer == QV_COPYDATA_CLOSING)
         return false;
     return ticket.TakenByFrame(0);

@@ -49,6 +49,11 @@ bool CQVHandOverTicket::TakenByFrame(DWORD waitMs)
     return WaitForSingleObject(m_claim, 0) != WAIT_OBJECT_0;
 }
 
+bool CQVHandOverTicket::Answered(DWORD waitMs) const
+{
+    return !m_value || WaitForSingleObject(m_answered, waitMs) == WAIT_OBJECT_0;
+}
+
 bool CQVHandOverTicket::Claim(ULONG_PTR value)
 {
     if (!value)

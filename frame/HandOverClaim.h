@@ -26,6 +26,8 @@ public:
     // claim now and must open the file itself (the frame refused, or has not decided yet and
     // will find the ticket taken).
     bool TakenByFrame(DWORD waitMs);
+    // Waits at most waitMs for the frame's answer: true once it has answered (or there is no ticket).
+    bool Answered(DWORD waitMs) const;
 
     // The frame's side. Claims the ticket of a record before its file is opened: false when the
     // start has claimed it (or has given up on it and gone). A record without a ticket (0) is

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "base/Folders.h"
@@ -382,16 +383,19 @@ bool CQVTabHistory::Save(int historyFlag)
     const std::wstring path = GetFilePath();
     // Other running instances write the file too: what is on disk now is read again under the
     // file's lock, and only what this store changed since it read the file is laid over it.
-    CQVSharedFileLock fileLock(path, CQVProfile::kFileLockWaitMs);
+    // The user is told of a failure only after the lock is let go: a box waits for the user, and
+    // another instance's save must not wait for that.
+    std::optional<CQVSharedFileLock> fileLock(std::in_place, path, CQVProfile::kFileLockWaitMs);
     profile->DiscardFile(path.c_str());
     size_t sections = 0;
     int ignored = -1;
     std::vector<QV_TAB_HISTORY_ITEM> disk;
-    if (fileLock.Held())
+    if (fileLock->Held())
         disk = ReadItems(ignored, &sections);
     // A file that is there but cannot be read is not an empty history: nothing is written.
-    if (!fileLock.Held() || profile->ReadFailed(path.c_str())) {
+    if (!fileLock->Held() || profile->ReadFailed(path.c_str())) {
         profile->DiscardFile(path.c_str());
+        fileLock.reset();
         profile->ReportWriteFailure(path);
         return false;
     }
@@ -418,6 +422,7 @@ bool CQVTabHistory::Save(int historyFlag)
     if (!profile->SaveFile(path.c_str())) {
         // Dropped, so that no later flush writes it without the lock over what others wrote.
         profile->DiscardFile(path.c_str());
+        fileLock.reset();
         profile->ReportWriteFailure(path);
         return false;
     }

@@ -506,14 +506,12 @@ void CQVProfile::WriteString(const wchar_t* section, const wchar_t* key, const w
 {
     CSingleLock lock(&m_cs);
     QV_PROFILE_FILE& file = Record(Str(path));
-    auto [it, created] = file.sections[Str(section)].keys.try_emplace(Str(key));
-    // A new key is a change even with an empty value: a file made of such keys (a new format
-    // with no name yet) must still reach the disk.
-    if (created || it->second != Str(value)) {
-        it->second = Str(value);
-        file.changed = 1;
-        file.changedKeys.emplace(Str(section), Str(key));
-    }
+    // Recorded even when the value is the one this store holds: another process may have
+    // written another one since. The save writes the file only when the disk then differs (a
+    // new key with an empty value differs: a file of such keys must still reach the disk).
+    file.sections[Str(section)].keys[Str(key)] = Str(value);
+    file.changed = 1;
+    file.changedKeys.emplace(Str(section), Str(key));
 }
 
 void CQVProfile::WriteInt(const wchar_t* section, const wchar_t* key, int value, const wchar_t* path)
@@ -538,12 +536,9 @@ void CQVProfile::WriteList(const wchar_t* section, const QV_PROFILE_LIST& lines,
 {
     CSingleLock lock(&m_cs);
     QV_PROFILE_FILE& file = Record(Str(path));
-    QV_PROFILE_LIST& list = file.sections[Str(section)].list;
-    if (list != lines) {
-        list = lines;
-        file.changed = 1;
-        file.changedLists.insert(Str(section));
-    }
+    file.sections[Str(section)].list = lines;
+    file.changed = 1;
+    file.changedLists.insert(Str(section));
 }
 
 void CQVProfile::DeleteKey(const wchar_t* section, const wchar_t* key, const wchar_t* path)
@@ -559,19 +554,17 @@ void CQVProfile::DeleteKey(const wchar_t* section, const wchar_t* key, const wch
         file->changedKeys.emplace(Str(section), Str(key));
         file->changed = 1;
     }
+    // Recorded even for a key this store does not hold: another process may have added it.
+    file->changed = 1;
+    file->changedKeys.emplace(Str(section), Str(key));
     auto s = file->sections.find(Str(section));
     if (s == file->sections.end())
         return;
-    // Deleting what is not there changes nothing, and a file that did not change is not
-    // written again (which would drop its comment lines).
-    if (s->second.keys.erase(Str(key))) {
-        file->changed = 1;
-        file->changedKeys.emplace(Str(section), Str(key));
-    }
-    // The last key takes the section and its list with it.
+    s->second.keys.erase(Str(key));
+    // The last key takes the section's list with it; keys another process added stay.
     if (s->second.keys.empty()) {
         file->sections.erase(s);
-        file->changedSections.insert(Str(section));
+        file->changedLists.insert(Str(section));
     }
 }
 
@@ -586,10 +579,10 @@ void CQVProfile::DeleteSection(const wchar_t* section, const wchar_t* path)
         file->changedSections.insert(Str(section));
         file->changed = 1;
     }
-    if (file->sections.erase(Str(section))) {
-        file->changed = 1;
-        file->changedSections.insert(Str(section));
-    }
+    // Recorded even for a section this store does not hold: another process may have added it.
+    file->sections.erase(Str(section));
+    file->changed = 1;
+    file->changedSections.insert(Str(section));
 }
 
 void CQVProfile::MigrateSections(const wchar_t* userPath, const wchar_t* referencePath)
@@ -708,7 +701,16 @@ bool CQVProfile::Save(const std::wstring& path, QV_PROFILE_FILE& file)
             m_unreadable.insert(path);
             return false;
         }
-        merged = OverlayChanges(std::move(disk), file);
+        merged = OverlayChanges(disk, file);
+        // Nothing differs on disk: the file is left as it is (with its comment lines).
+        if (merged == disk) {
+            file.sections = std::move(merged);
+            ForgetChanges(file);
+            file.readFromDisk = true;
+            file.readFailed = false;
+            m_unreadable.erase(path);
+            return true;
+        }
     }
     if (merged.empty()) {
         if (!DeleteFileW(path.c_str()) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)

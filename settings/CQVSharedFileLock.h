@@ -10,6 +10,8 @@
 // caller, who is told (Held() false) and must then neither write nor replace the file.
 // One object is used by one thread from construction to destruction: the mutex belongs to the
 // thread that took it, which is also why two threads of one process keep out of each other.
+// The mutex lets every process of the user in, run as administrator or not: one that made it
+// first never locks the others out of the file.
 class CQVSharedFileLock {
 public:
     static constexpr DWORD kDefaultWaitMs = 10000;

@@ -134,15 +134,39 @@ TEST_F(FileLastDataTest, IniRoundTripReplacesTheWholeSection)
     EXPECT_GE(entries[0].accessTime.wYear, 2000);
     EXPECT_FALSE(loaded.IsChanged());
 
-    // A shorter list leaves no keys of the longer one behind.
-    CQVFileLastData fresh(Ini());
-    fresh.Update(L"C:\\only.txt", 1, 0, 0, 0);
-    fresh.Save();
-    ASSERT_TRUE(profile->SaveFile(Ini().c_str()));
+    // Another Vemo's save keeps these entries; this one's path comes first, as the last used.
+    CQVFileLastData other(Ini());
+    other.Update(L"C:\\only.txt", 1, 0, 0, 0);
+    other.Save();
     profile->CloseFile(Ini().c_str());
-    EXPECT_FALSE(profile->GetString(L"FileLastData", L"Item01.Path", Ini().c_str(), value));
-    EXPECT_TRUE(profile->GetString(L"FileLastData", L"Count", Ini().c_str(), value));
-    EXPECT_EQ(value, L"1");
+    loaded.Load();
+    ASSERT_EQ(loaded.GetEntries().size(), 103u);
+    EXPECT_EQ(loaded.GetEntries()[0].path, L"C:\\only.txt");
+    EXPECT_FALSE(profile->GetString(L"FileLastData", L"Item103.Path", Ini().c_str(), value));
+    profile->CloseFile(Ini().c_str());
+}
+
+// Two Vemos that read the file at one time each record a file and save: both positions are kept.
+TEST_F(FileLastDataTest, TwoProcessesSavingOneAfterTheOtherKeepBothPositions)
+{
+    CQVProfile* profile = CQVProfile::GetInstance();
+    CQVFileLastData first(Ini()), second(Ini());
+    first.Load();
+    second.Load();
+    first.Update(L"C:\\a.txt", 10, 1, 5, 0);
+    second.Update(L"C:\\b.txt", 20, 2, 15, 0);
+    first.Save();
+    second.Save();
+    EXPECT_FALSE(first.IsChanged());
+    profile->CloseFile(Ini().c_str());
+    CQVFileLastData after(Ini());
+    after.Load();
+    QV_FILE_LAST_DATA a, b;
+    ASSERT_TRUE(after.Find(L"C:\\a.txt", a));
+    ASSERT_TRUE(after.Find(L"C:\\b.txt", b));
+    EXPECT_EQ(a.docY, 10);
+    EXPECT_EQ(b.docY, 20);
+    EXPECT_EQ(after.GetEntries().size(), 2u);
     profile->CloseFile(Ini().c_str());
 }
 

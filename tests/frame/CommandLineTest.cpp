@@ -307,4 +307,58 @@ TEST(CommandLineTest, FollowsAShortcutToItsTarget)
     CoUninitialize();
 }
 
+// A frame that is gone when the start hands a file over, or whose thread ends while it reads the
+// record, will never answer: the start gives the file up at once and opens it itself, rather than
+// waiting for an answer that cannot come.
+DWORD WINAPI FrameThatEndsOnTheRecord(void* param)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_COPYDATA)
+            ExitThread(0);
+        return DefWindowProcW(window, message, wParam, lParam);
+    };
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VemoTestEndingFrame";
+    RegisterClassW(&wc);
+    *static_cast<HWND*>(param) = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                                 wc.hInstance, nullptr);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageW(&msg);
+    return 0;
+}
+
+TEST(CommandLineTest, AHandOverToAFrameThatIsGoneGivesUpAtOnce)
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring file = std::wstring(temp) + L"vemo_hand_over_gone.txt";
+    CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    std::vector<QV_COMMAND_LINE_ITEM> items(1);
+    items[0].path = file;
+    for (bool endsWhileReading : {false, true}) {
+        SCOPED_TRACE(endsWhileReading ? "the frame's thread ends while it reads the record" : "the frame is gone");
+        HWND frame = nullptr;
+        HANDLE thread = nullptr;
+        if (endsWhileReading) {
+            thread = CreateThread(nullptr, 0, FrameThatEndsOnTheRecord, &frame, 0, nullptr);
+            while (!frame && WaitForSingleObject(thread, 10) == WAIT_TIMEOUT) {
+            }
+        } else {
+            frame = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            DestroyWindow(frame);
+        }
+        ASSERT_NE(nullptr, frame);
+        const ULONGLONG began = GetTickCount64();
+        EXPECT_EQ(0u, SendCommandLineItems(items, frame, 0, temp)) << "the start opens the file itself";
+        EXPECT_LT(GetTickCount64() - began, static_cast<ULONGLONG>(QV_HAND_OVER_LATE_ANSWER_MS) / 2);
+        if (thread) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
+    }
+    DeleteFileW(file.c_str());
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "panes/CQVTabHistory.h"
 #include "settings/CQVProfile.h"
+#include "settings/CQVSharedFileLock.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -326,6 +327,37 @@ TEST_F(TabHistoryTest, FramesChangeTheStoreWhileAnotherReadsIt)
 
 // Two instances read the same history; each records, renames or removes items and saves at its
 // end, one after the other: the file holds the changes of both.
+// The failure box waits for the user: another Vemo's save must not wait for it, so the file is
+// let go before the user is told.
+TEST_F(TabHistoryTest, TheFileIsLetGoBeforeTheUserIsToldOfAFailedWrite)
+{
+    static std::wstring s_path;
+    static std::vector<bool> s_freeWhenTold;
+    s_path = File(L"TabHistory.ini");
+    s_freeWhenTold.clear();
+    CQVProfile::SetWriteFailureReporter([](const std::wstring&) {
+        bool free = false;
+        std::thread other([&] { free = CQVSharedFileLock(s_path, 0).Held(); });
+        other.join();
+        s_freeWhenTold.push_back(free);
+    });
+    Write(L"TabHistory.ini", "[Items]\r\nCount=1\r\n[Item00]\r\nName=old\r\n:List@1\r\nC:\\old.txt\r\n");
+    CQVTabHistory store(m_folder.Path());
+    store.Load();
+    store.AddCurrentTabs(nullptr, {L"C:\\new.txt"});
+    // The write fails (read-only file), and the read fails (a file no one may open).
+    ASSERT_TRUE(SetFileAttributesW(s_path.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(store.Save(kTabHistoryBit));
+    SetFileAttributesW(s_path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(store.Save(kTabHistoryBit));  // a failure after a good write is told again
+    store.AddCurrentTabs(nullptr, {L"C:\\newer.txt"});
+    HANDLE locked = CreateFileW(s_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(store.Save(kTabHistoryBit));
+    CloseHandle(locked);
+    EXPECT_EQ(s_freeWhenTold, (std::vector<bool>{true, true}));
+}
+
 TEST_F(TabHistoryTest, TwoInstancesSavingOneAfterTheOtherKeepEachOthersChanges)
 {
     Write(L"TabHistory.ini", "[Items]\r\nCount=3\r\n[Item00]\r\nName=\r\n:List@1\r\nC:\\x.txt\r\n"

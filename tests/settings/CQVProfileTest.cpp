@@ -641,3 +641,55 @@ TEST(CQVProfile, AWriteThatCannotTakeTheFileFromAnotherProcessLeavesItAsItWas)
     CloseHandle(release);
     CQVProfile::SetWriteFailureReporter([](const std::wstring&) {});
 }
+
+// Two stores stand for two running Vemos that read the file at the same time. The other one
+// changes the file and saves; then this one makes its change and saves. What this one did is on
+// disk, and what the other one wrote that this one did not touch stays.
+TEST(CQVProfile, ALaterSaveKeepsTheOtherProcessesKeysAndWritesWhatThisOneDid)
+{
+    struct Row {
+        const char* name;
+        const char* before;
+        void (*other)(CQVProfile&, const wchar_t*);
+        void (*mine)(CQVProfile&, const wchar_t*);
+        const char* after;
+    };
+    const Row rows[] = {
+        {"deleting the last key this store saw keeps the key the other one added", "[S]\r\nk1=1\r\n",
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"S", L"k2", L"2", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.DeleteKey(L"S", L"k1", f); }, "[S]\r\nk2=2\r\n"},
+        {"a value set back to what this store read is written", "[O]\r\nk=1\r\n",
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"k", L"0", f); },
+         [](CQVProfile& p, const wchar_t* f) {
+             p.WriteString(L"O", L"k", L"0", f);
+             p.WriteString(L"O", L"k", L"1", f);
+         },
+         "[O]\r\nk=1\r\n"},
+        {"a value this store already held is written again", "[O]\r\nk=1\r\n",
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"k", L"0", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"k", L"1", f); }, "[O]\r\nk=1\r\n"},
+        {"a list set back to what this store read is written", "[L]\r\n:List@1\r\na\r\n",
+         [](CQVProfile& p, const wchar_t* f) { p.WriteList(L"L", {L"b"}, f); },
+         [](CQVProfile& p, const wchar_t* f) { p.WriteList(L"L", {L"a"}, f); }, "[L]\r\n:List@1\r\na\r\n"},
+        {"a key this store never saw is deleted", "[O]\r\nk=1\r\n",
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"x", L"2", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.DeleteKey(L"O", L"x", f); }, "[O]\r\nk=1\r\n"},
+        {"a section this store never saw is deleted", "[O]\r\nk=1\r\n",
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"N", L"x", L"2", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.DeleteSection(L"N", f); }, "[O]\r\nk=1\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder dir;
+        const std::wstring path = dir / L"Vemo.ini";
+        ASSERT_TRUE(WriteBytes(path, row.before));
+        CQVProfile mine, other;
+        mine.LoadFile(path.c_str());
+        other.LoadFile(path.c_str());
+        row.other(other, path.c_str());
+        ASSERT_TRUE(other.SaveFile(path.c_str()));
+        row.mine(mine, path.c_str());
+        ASSERT_TRUE(mine.SaveFile(path.c_str()));
+        EXPECT_EQ(ReadBytes(path), row.after);
+    }
+}

@@ -56,3 +56,46 @@ TEST(CQVSharedFileLock, OneHolderAtATimeAndTheWaitEnds)
     CloseHandle(taken);
     CloseHandle(release);
 }
+
+// A Vemo run as administrator that made the mutex first gives it its own access list. A Vemo of
+// the same user without those rights must still take it (it may wait and let go, no more).
+TEST(CQVSharedFileLock, AMutexMadeFirstWithOnlyWaitRightsIsStillTaken)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"Vemo.ini";
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    BYTE userBuffer[256];
+    DWORD size = 0;
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, userBuffer, sizeof userBuffer, &size));
+    CloseHandle(token);
+    const PSID user = reinterpret_cast<TOKEN_USER*>(userBuffer)->User.Sid;
+    BYTE aclBuffer[256];
+    PACL acl = reinterpret_cast<PACL>(aclBuffer);
+    ASSERT_TRUE(InitializeAcl(acl, sizeof aclBuffer, ACL_REVISION));
+    ASSERT_TRUE(AddAccessDeniedAce(acl, ACL_REVISION, DELETE | WRITE_OWNER, user));
+    ASSERT_TRUE(AddAccessAllowedAce(acl, ACL_REVISION, SYNCHRONIZE | MUTEX_MODIFY_STATE, user));
+    SECURITY_DESCRIPTOR sd;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE));
+    SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
+    HANDLE first = CreateMutexW(&sa, FALSE, CQVSharedFileLock::MutexName(path).c_str());
+    ASSERT_NE(first, nullptr);
+    // The access list holds: a request for every right is refused.
+    HANDLE full = CreateMutexW(nullptr, FALSE, CQVSharedFileLock::MutexName(path).c_str());
+    EXPECT_EQ(full, nullptr);
+    if (full)
+        CloseHandle(full);
+
+    {
+        CQVSharedFileLock lock(path, 1000);
+        EXPECT_TRUE(lock.Held());
+        bool heldElsewhere = true;
+        std::thread other([&] { heldElsewhere = CQVSharedFileLock(path, 100).Held(); });
+        other.join();
+        EXPECT_FALSE(heldElsewhere);
+    }
+    std::thread after([&] { EXPECT_TRUE(CQVSharedFileLock(path, 100).Held()); });
+    after.join();
+    CloseHandle(first);
+}

@@ -697,8 +697,9 @@ LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
 
 bool CMainFrame::IsThreadDialogOpen() const
 {
-    // A dialog or message box of this thread the user can answer; the exit-all's own notice is
-    // not one that holds the log-off up.
+    // A modal dialog or message box of this thread the user can answer (its owner is disabled
+    // while it is up); a modeless one, as the find box, holds nothing up, and neither does the
+    // exit-all's own notice.
     struct Search {
         HWND notice;
         bool found;
@@ -708,6 +709,9 @@ bool CMainFrame::IsThreadDialogOpen() const
         wchar_t name[8] = {};
         if (window == s->notice || !::IsWindowVisible(window) || !::IsWindowEnabled(window) ||
             ::GetClassNameW(window, name, ARRAYSIZE(name)) == 0 || wcscmp(name, L"#32770") != 0)
+            return TRUE;
+        const HWND owner = ::GetWindow(window, GW_OWNER);
+        if (!owner || ::IsWindowEnabled(owner))
             return TRUE;
         s->found = true;
         return FALSE;

@@ -621,7 +621,7 @@ protected:
     LRESULT OnEndSession(UINT, WPARAM, LPARAM, BOOL& handled);
     // Takes back the reason a refused log-off gave the system, if one is registered.
     void RemoveLogOffBlockReason();
-    // Whether a dialog or message box of this thread is open for the user to answer.
+    // Whether a modal dialog or message box of this thread is open for the user to answer.
     bool IsThreadDialogOpen() const;
     LRESULT OnQuery(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnTrayNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled);

@@ -166,12 +166,16 @@ TEST(ExitAllThreadsTest, SessionEndNeverClosesTabsUnderRunningWork)
         const char* what;
         bool busy;            // the question comes while the other thread waits on this one inside a handler
         bool dialog;          // ... with a dialog of its own open
+        bool modal;           // ... that disabled the frame
         LRESULT expected;     // the frame's answer
         UINT reason;          // what the frame tells the user when it refuses
     } cases[] = {
-        {"the other thread waits in its loop", false, false, TRUE, 0},
-        {"the other thread is inside a handler, waiting on this thread", true, false, FALSE, IDS_LOGOFF_BLOCKED_WAIT},
-        {"the other thread has a dialog open", true, true, FALSE, IDS_LOGOFF_BLOCKED},
+        {"the other thread waits in its loop", false, false, false, TRUE, 0},
+        {"the other thread is inside a handler, waiting on this thread", true, false, false, FALSE,
+         IDS_LOGOFF_BLOCKED_WAIT},
+        {"the other thread has a dialog open", true, true, true, FALSE, IDS_LOGOFF_BLOCKED},
+        {"the other thread waits, a modeless dialog (a find box) open", true, true, false, FALSE,
+         IDS_LOGOFF_BLOCKED_WAIT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,8 +192,12 @@ TEST(ExitAllThreadsTest, SessionEndNeverClosesTabsUnderRunningWork)
             HWND dialog = c.dialog ? CreateWindowExW(0, L"#32770", L"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
                                                      otherFrame, nullptr, GetModuleHandleW(nullptr), nullptr)
                                    : nullptr;
+            if (c.modal)
+                EnableWindow(otherFrame, FALSE);
             SendMessageW(asker, kAsk, 0, 0);
             tabOutlivedAnswer = IsWindow(child) != FALSE;
+            if (c.modal)
+                EnableWindow(otherFrame, TRUE);
             if (dialog)
                 DestroyWindow(dialog);
             workDone = true;

@@ -715,8 +715,9 @@ LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
 
 bool CMainFrame::IsThreadDialogOpen() const
 {
-    // A dialog or message box of this thread the user can answer; the exit-all's own notice is
-    // not one that holds the log-off up.
+    // A modal dialog or message box of this thread the user can answer (its owner is disabled
+    // while it is up); a modeless one, as the find box, holds nothing up, and neither does the
+    // exit-all's own notice.
     struct Search {
         HWND notice;
         bool found;
@@ -726,6 +727,9 @@ bool CMainFrame::IsThreadDialogOpen() const
         wchar_t name[8] = {};
         if (window == s->notice || !::IsWindowVisible(window) || !::IsWindowEnabled(window) ||
             ::GetClassNameW(window, name, ARRAYSIZE(name)) == 0 || wcscmp(name, L"#32770") != 0)
+            return TRUE;
+        const HWND owner = ::GetWindow(window, GW_OWNER);
+        if (!owner || ::IsWindowEnabled(owner))
             return TRUE;
         s->found = true;
         return FALSE;
@@ -781,7 +785,7 @@ LRESULT CMainFrame::OnExitAllAsk(UINT, WPARAM wParam, LPARAM, BOOL&)
     CQVExitAllRequests& requests = CQVExitAllRequests::GetInstance();
     const auto id = static_cast<uint32_t>(wParam);
     LRESULT answer = 0;
-    switch (requests.BeginRequest(id, &answer)) {
+    switch (requests.BeginRequest(id, m_hWnd, &answer)) {
     case CQVExitAllRequests::Start::kCalledOff:
         return E_ABORT;
     case CQVExitAllRequests::Start::kRunning:
@@ -791,25 +795,32 @@ LRESULT CMainFrame::OnExitAllAsk(UINT, WPARAM wParam, LPARAM, BOOL&)
     case CQVExitAllRequests::Start::kCarryOut:
         break;
     }
-    // As for ID_APP_EXIT: in the middle of this thread's own work the tabs stay for now.
-    answer = ::InSendMessage() && !platform::IsThreadBetweenMessages() ? kExitLater : ExitSelf();
+    // As for ID_APP_EXIT: in the middle of this thread's own work the tabs stay for now. A frame of
+    // this same thread asks from its own exit-all command, which is that work. Another thread may
+    // have stopped waiting for this copy long ago, and the copy may be handled inside any modal
+    // loop of this thread: only where this thread stands decides, not how the copy was sent.
+    const bool busy = requests.Asker(id) != ::GetCurrentThreadId() && !platform::IsThreadBetweenMessages();
+    answer = busy ? kExitLater : ExitSelf(id);
     requests.Answer(id, answer);
     return answer;
 }
 
-LRESULT CMainFrame::ExitSelf()
+LRESULT CMainFrame::ExitSelf(uint32_t exitAllRequest)
 {
     m_bReallyClose = true;
     // The tabs close now, so that the answer tells whether the frame goes; the window itself goes
     // from its own queue, so that an exit-all waits for no frame's window to be taken down.
     SaveSession();
     m_bSessionSaved = true;
-    if (!CloseAllChildren()) {
+    if (!CloseAllChildren(exitAllRequest)) {
         m_bSessionSaved = false;
         m_bReallyClose = false;
         // The user's Cancel also calls off this frame's own exit-all, waiting to ask a busy frame
         // again or to exit last: no frame closes after it, and this frame takes input again.
         CallOffExitAll();
+        // The asker called its exit-all off: the tabs left stay.
+        if (exitAllRequest && !CQVExitAllRequests::GetInstance().IsOpen(exitAllRequest))
+            return E_ABORT;
         return E_FAIL;
     }
     PostMessage(WM_CLOSE);
@@ -988,12 +999,15 @@ HWND CMainFrame::FirstChild() const
     return children.empty() ? nullptr : children.front();
 }
 
-bool CMainFrame::CloseAllChildren()
+bool CMainFrame::CloseAllChildren(uint32_t exitAllRequest)
 {
     m_bClosingChildren = true;
     bool closedOne = false;
     while (HWND child = GetActiveChild() ? GetActiveChild() : FirstChild()) {
-        LRESULT answer = ::SendMessageW(child, WM_CLOSE, 0, 0);
+        // The user may have called the exit-all off in its own frame while this frame asked about
+        // the tab before: the tabs left stay.
+        const bool calledOff = exitAllRequest && !CQVExitAllRequests::GetInstance().IsOpen(exitAllRequest);
+        LRESULT answer = calledOff ? -1 : ::SendMessageW(child, WM_CLOSE, 0, 0);
         // A child that neither refuses nor goes away would keep this loop turning: treat it as
         // a refusal.
         if (answer < 0 || ::IsWindow(child)) {
@@ -1123,7 +1137,7 @@ bool CMainFrame::AskToExit(HWND window, LRESULT* answer)
     UINT wait = kAgainWaitMs;
     if (window != m_exitAllWaited || m_exitAllRequest == 0) {
         requests.Close(m_exitAllRequest);
-        m_exitAllRequest = requests.Open();
+        m_exitAllRequest = requests.Open(window);
         m_exitAllWaited = window;
         wait = kFirstWaitMs;
     }

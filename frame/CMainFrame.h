@@ -632,7 +632,7 @@ protected:
     LRESULT OnEndSession(UINT, WPARAM, LPARAM, BOOL& handled);
     // Takes back the reason a refused log-off gave the system, if one is registered.
     void RemoveLogOffBlockReason();
-    // Whether a dialog or message box of this thread is open for the user to answer.
+    // Whether a modal dialog or message box of this thread is open for the user to answer.
     bool IsThreadDialogOpen() const;
     LRESULT OnQuery(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnTrayNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled);
@@ -755,8 +755,9 @@ protected:
     LRESULT OnTabListCommand(WORD, WORD id, HWND, BOOL&);
     LRESULT OnRecentTreeCommand(WORD, WORD id, HWND, BOOL&);
 
-    // Closes the MDI children one by one; false when one refused (the frame then stays).
-    bool CloseAllChildren();
+    // Closes the MDI children one by one; false when one refused (the frame then stays), or when
+    // `exitAllRequest` (another frame's exit-all being carried out) was called off meanwhile.
+    bool CloseAllChildren(uint32_t exitAllRequest = 0);
     // The first child window of the MDI client, for when the client has activated none.
     HWND FirstChild() const;
     // Asks every other frame to exit (ID_APP_EXIT), then exits itself; a refusal stops it. A frame
@@ -770,8 +771,9 @@ protected:
     // Stops this frame's exit-all: nothing more is asked or closed, and the frame takes input again.
     void CallOffExitAll();
     // Saves the session and closes every tab, then the frame from its queue; E_FAIL when a tab
-    // refused (the frame then stays).
-    LRESULT ExitSelf();
+    // refused (the frame then stays). Carrying out another frame's `exitAllRequest`: E_ABORT when
+    // that was called off before every tab had closed (the tabs left and the frame stay).
+    LRESULT ExitSelf(uint32_t exitAllRequest = 0);
     bool IsFocusInActiveChild() const;
     // Shows or hides a bar and fits the client to what is left.
     void ToggleBar(HWND bar);

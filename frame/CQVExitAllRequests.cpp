@@ -6,12 +6,15 @@ CQVExitAllRequests& CQVExitAllRequests::GetInstance()
     return requests;
 }
 
-uint32_t CQVExitAllRequests::Open()
+uint32_t CQVExitAllRequests::Open(HWND target)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     if (++m_last == 0)
         ++m_last;
-    m_table[m_last] = Request{};
+    Request request;
+    request.target = target;
+    request.asker = ::GetCurrentThreadId();
+    m_table[m_last] = request;
     return m_last;
 }
 
@@ -31,11 +34,11 @@ bool CQVExitAllRequests::GetAnswer(uint32_t id, LRESULT* answer)
     return true;
 }
 
-CQVExitAllRequests::Start CQVExitAllRequests::BeginRequest(uint32_t id, LRESULT* answer)
+CQVExitAllRequests::Start CQVExitAllRequests::BeginRequest(uint32_t id, HWND self, LRESULT* answer)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     const auto found = m_table.find(id);
-    if (found == m_table.end())
+    if (found == m_table.end() || found->second.target != self)
         return Start::kCalledOff;
     Request& request = found->second;
     if (request.answered) {
@@ -46,6 +49,19 @@ CQVExitAllRequests::Start CQVExitAllRequests::BeginRequest(uint32_t id, LRESULT*
         return Start::kRunning;
     request.running = true;
     return Start::kCarryOut;
+}
+
+DWORD CQVExitAllRequests::Asker(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_table.find(id);
+    return found == m_table.end() ? 0 : found->second.asker;
+}
+
+bool CQVExitAllRequests::IsOpen(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_table.find(id) != m_table.end();
 }
 
 void CQVExitAllRequests::Answer(uint32_t id, LRESULT answer)

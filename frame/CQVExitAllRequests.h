@@ -11,12 +11,13 @@
 #include <mutex>
 
 // Shared by every UI thread of the process. The asking frame's thread opens and closes its
-// requests and reads their answers; the asked frame's thread starts and answers them. One mutex
-// guards the table; nothing else is waited for while it is held.
+// requests and reads their answers; the asked frame's thread starts and answers them, and asks
+// between its tabs whether the request is still open. One mutex guards the table; nothing else is
+// waited for while it is held.
 class CQVExitAllRequests {
 public:
     enum class Start {
-        kCalledOff,  // no such request (closed by its asker): nothing is to be done
+        kCalledOff,  // no such request (closed by its asker), or one for another window: nothing is to be done
         kRunning,    // another copy of the request is being carried out
         kAnswered,   // carried out already; the answer is given
         kCarryOut,   // the caller carries it out now and gives the answer through Answer
@@ -24,20 +25,27 @@ public:
 
     static CQVExitAllRequests& GetInstance();
 
-    // Asking side: a new request; 0 never names one.
-    uint32_t Open();
+    // Asking side: a new request to the frame window `target`, asked from the calling thread; 0
+    // never names one.
+    uint32_t Open(HWND target);
     // Asking side: the request is over (answered or called off); unknown numbers are ignored.
     void Close(uint32_t id);
     // Asking side: the answer, once the asked frame has given one.
     bool GetAnswer(uint32_t id, LRESULT* answer);
 
-    // Asked side: what to do with a copy of request `id` that arrived.
-    Start BeginRequest(uint32_t id, LRESULT* answer);
+    // Asked side: what to do with a copy of request `id` that arrived at the frame window `self`.
+    Start BeginRequest(uint32_t id, HWND self, LRESULT* answer);
+    // Asked side: the thread that opened request `id`; 0 once it is closed.
+    DWORD Asker(uint32_t id);
+    // Asked side, while carrying a request out: false once its asker called it off.
+    bool IsOpen(uint32_t id);
     // Asked side: the answer to a request carried out; kept until the asker closes it.
     void Answer(uint32_t id, LRESULT answer);
 
 private:
     struct Request {
+        HWND target = nullptr;
+        DWORD asker = 0;
         bool running = false;
         bool answered = false;
         LRESULT answer = 0;

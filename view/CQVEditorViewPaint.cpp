@@ -541,7 +541,9 @@ LRESULT CQVEditorView::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
             const ScreenPass pass(*this, update);
             Paint(dc, &ps.rcPaint);
         } else {
+            // Without a region to tell what it reached, the next caret redraw is a whole one.
             Paint(dc, &ps.rcPaint);
+            m_drawnOverlay.rowsOnly = false;
         }
         if (caretShown)
             m_cursor.ResetCaret();
@@ -675,14 +677,15 @@ void CQVEditorView::RepaintBand(const RECT& band)
         return;
     // The window DC's clip limits the drawing and the copy to the band.
     IntersectClipRect(dc, band.left, band.top, band.right, band.bottom);
-    // Without a region to tell what it reached, the pass leaves the overlay as recorded before,
-    // and the next caret redraw covers the older place too.
+    // Without a region to tell what it reached, the next caret redraw is a whole one: the caret
+    // may have moved unseen, and this pass drawn its marks on a row the record does not name.
     if (HRGN shown = ::CreateRectRgnIndirect(&band)) {
         const ScreenPass pass(*this, shown);
         Paint(dc, &band);
         ::DeleteObject(shown);
     } else {
         Paint(dc, &band);
+        m_drawnOverlay.rowsOnly = false;
     }
     ::ReleaseDC(m_hWnd, dc);
 }

@@ -222,8 +222,16 @@ void CQVRenderDW::BeginDraw(CQVDocumentArea* area, CQVFormat* format, HDC dc)
             InvalidateRect(m_hWnd, nullptr, FALSE);
         return;
     }
-    if (FAILED(EnsureTarget()))
+    // Nothing is drawn: the window keeps what it showed, which the view may count as drawn now.
+    // It is painted again whole, once for a failure that follows a pass that worked, so that a
+    // target that cannot be made at all does not keep the window painting.
+    if (FAILED(EnsureTarget())) {
+        if (m_hWnd && !m_bTargetFailed)
+            InvalidateRect(m_hWnd, nullptr, FALSE);
+        m_bTargetFailed = true;
         return;
+    }
+    m_bTargetFailed = false;
     ApplyTargetState();
     m_target->BeginDraw();
     m_shared->SetDrawing(true);

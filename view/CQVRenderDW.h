@@ -220,6 +220,7 @@ private:
     bool m_bAntialias = true;
     bool m_bDrawing = false;
     bool m_bLocked = false;  // holds the process's drawing lock, from BeginDraw to EndDraw
+    bool m_bTargetFailed = false;  // the last pass found no target (the window was invalidated once)
     HDC m_paintDC = nullptr;
     RECT m_paintBox{0, 0, 0, 0};  // the paint's clip box in client pixels; empty: everything
     // The parts of the paint box the device shows (client pixels, at most kMaxPaintRects); empty:

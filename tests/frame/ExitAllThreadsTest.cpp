@@ -166,12 +166,16 @@ TEST(ExitAllThreadsTest, SessionEndNeverClosesTabsUnderRunningWork)
         const char* what;
         bool busy;            // the question comes while the other thread waits on this one inside a handler
         bool dialog;          // ... with a dialog of its own open
+        bool modal;           // ... that disabled the frame
         LRESULT expected;     // the frame's answer
         UINT reason;          // what the frame tells the user when it refuses
     } cases[] = {
-        {"the other thread waits in its loop", false, false, TRUE, 0},
-        {"the other thread is inside a handler, waiting on this thread", true, false, FALSE, IDS_LOGOFF_BLOCKED_WAIT},
-        {"the other thread has a dialog open", true, true, FALSE, IDS_LOGOFF_BLOCKED},
+        {"the other thread waits in its loop", false, false, false, TRUE, 0},
+        {"the other thread is inside a handler, waiting on this thread", true, false, false, FALSE,
+         IDS_LOGOFF_BLOCKED_WAIT},
+        {"the other thread has a dialog open", true, true, true, FALSE, IDS_LOGOFF_BLOCKED},
+        {"the other thread waits, a modeless dialog (a find box) open", true, true, false, FALSE,
+         IDS_LOGOFF_BLOCKED_WAIT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,8 +192,12 @@ TEST(ExitAllThreadsTest, SessionEndNeverClosesTabsUnderRunningWork)
             HWND dialog = c.dialog ? CreateWindowExW(0, L"#32770", L"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
                                                      otherFrame, nullptr, GetModuleHandleW(nullptr), nullptr)
                                    : nullptr;
+            if (c.modal)
+                EnableWindow(otherFrame, FALSE);
             SendMessageW(asker, kAsk, 0, 0);
             tabOutlivedAnswer = IsWindow(child) != FALSE;
+            if (c.modal)
+                EnableWindow(otherFrame, TRUE);
             if (dialog)
                 DestroyWindow(dialog);
             workDone = true;
@@ -600,6 +608,108 @@ TEST(ExitAllThreadsTest, TheExitingFrameRefusesAFileHandedOverMeanwhile)
         EXPECT_TRUE(PumpUntil([&] { return !IsWindow(other.Frame()) && !IsWindow(frame.hwnd()); }))
             << "the exit-all did not close every frame";
         DestroyWindow(asker);
+    }
+}
+
+// Tabs whose close asks the user and waits until that question is answered (8 s at most, so that
+// a failed check cannot hang the test); the user answers "No" each time.
+std::atomic<int> g_questionsAsked{0};
+std::atomic<int> g_questionsAnswered{0};
+
+LRESULT CALLBACK SlowQuestionChildProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_CLOSE) {
+        const int question = ++g_questionsAsked;
+        const DWORD start = GetTickCount();
+        while (g_questionsAnswered < question && GetTickCount() - start < 8000) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+    return DefMDIChildProcW(h, m, w, l);
+}
+
+HWND CreateSlowQuestionChild(HWND mdiClient)
+{
+    static ATOM atom = [] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = SlowQuestionChildProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ExitAllTestSlowQuestionChild";
+        return RegisterClassW(&wc);
+    }();
+    (void)atom;
+    MDICREATESTRUCTW mcs = {};
+    mcs.szClass = L"ExitAllTestSlowQuestionChild";
+    mcs.szTitle = L"changed";
+    mcs.hOwner = GetModuleHandleW(nullptr);
+    mcs.x = mcs.y = mcs.cx = mcs.cy = CW_USEDEFAULT;
+    return reinterpret_cast<HWND>(SendMessageW(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+}
+
+// Another frame with two changed tabs asks about the first while the exit-all waits (the notice
+// comes up). Each question is asked once however long it stays up. Cancel in the notice calls the
+// exit-all off also for that frame: once the user answers the question that was up, its other
+// tab is not asked about, and the tab and the frame stay.
+TEST(ExitAllThreadsTest, CancelStopsAFrameThatIsAlreadyAskingAboutItsTabs)
+{
+    InitTestAppModule();
+    struct Case {
+        const char* what;
+        bool cancel;
+        DWORD questionUpMs;
+    } cases[] = {
+        {"the user cancels, then answers the question that was up", true, 0},
+        {"the question stays up for 3 s", false, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_questionsAsked = 0;
+        g_questionsAnswered = 0;
+        ScopedFrame<> frame;
+        HWND otherFrame = nullptr;
+        HWND changed[2] = {};
+        std::function<void()> addChangedTabs = [&] {
+            HWND client = FindWindowExW(otherFrame, nullptr, L"MDIClient", nullptr);
+            for (HWND& tab : changed)
+                tab = CreateSlowQuestionChild(client);
+        };
+        LoopFrameThread other([&] { addChangedTabs(); });
+        // Every question left is answered before the other frame is closed at the end.
+        struct Release {
+            ~Release() { g_questionsAnswered = 1000; }
+        } releaseAtEnd;
+        otherFrame = other.Frame();
+        SendMessageW(other.Worker(), kWork, 0, 0);
+        ASSERT_TRUE(IsWindow(changed[0]) && IsWindow(changed[1]));
+        PostMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0);
+        HWND notice = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return (notice = FindOwnedDialog(frame.hwnd())) != nullptr; }, 10000))
+            << "no notice while the other frame asks its user";
+        ASSERT_EQ(1, g_questionsAsked.load());
+        if (c.cancel) {
+            SendMessageW(GetDlgItem(notice, IDCANCEL), BM_CLICK, 0, 0);
+            EXPECT_TRUE(IsWindowEnabled(frame.hwnd())) << "the frame stays disabled after the Cancel";
+            g_questionsAnswered = 1;
+            const DWORD start = GetTickCount();
+            PumpUntil([&] { return !IsWindow(other.Frame()) || GetTickCount() - start > 1000; });
+            EXPECT_EQ(1, g_questionsAsked.load()) << "the other tab was asked about after the Cancel";
+            EXPECT_EQ(1, IsWindow(changed[0]) + IsWindow(changed[1])) << "the tab left did not stay";
+            EXPECT_TRUE(IsWindow(other.Frame())) << "the frame closed after the Cancel";
+            EXPECT_TRUE(IsWindow(frame.hwnd()));
+        } else {
+            const DWORD start = GetTickCount();
+            PumpUntil([&] { return GetTickCount() - start > c.questionUpMs; });
+            EXPECT_EQ(1, g_questionsAsked.load()) << "the question was asked again while it was up";
+            g_questionsAnswered = 1000;
+            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(other.Frame()) && !IsWindow(frame.hwnd()); }))
+                << "the exit-all did not close every frame";
+            EXPECT_EQ(2, g_questionsAsked.load()) << "each changed tab is asked about once";
+        }
     }
 }
 

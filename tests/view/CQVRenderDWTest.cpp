@@ -673,6 +673,54 @@ TEST_F(CQVRenderDWFaultTest, ALostTargetIsMadeAgainAndTheWindowPaintedAgain)
     DestroyWindow(window);
 }
 
+// A pass that finds no target draws nothing: the window is painted again whole, as it still
+// shows the older picture (with an older caret place). A target that cannot be made at all
+// does not keep the window painting.
+TEST_F(CQVRenderDWFaultTest, APassWithoutATargetPaintsTheWindowAgainOnce)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VemoRenderDWTestWindow2";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 200, 60, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+    ASSERT_TRUE(window);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    {
+        CQVRenderDW render;
+        area.SetRender(&render);
+        ASSERT_GE(render.Attach(window, &format), 0);
+        area.UpdateCharSize();
+        DibDevice device(200, 60);
+        auto paint = [&] {
+            render.BeginDraw(&area, &format, device.dc());
+            const RECT whole{0, 0, 200, 60};
+            render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+            render.EndDraw();
+        };
+        paint();
+        ValidateRect(window, nullptr);
+        {
+            ScopedFaults faults(QV_DW_FAULT_TARGET);
+            paint();
+            EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE)) << "the window kept a picture nothing drew";
+            ValidateRect(window, nullptr);
+            paint();
+            EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE)) << "a target that cannot be made keeps painting";
+        }
+        paint();
+        ValidateRect(window, nullptr);
+        {
+            ScopedFaults faults(QV_DW_FAULT_TARGET);
+            paint();
+            EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE)) << "a failure after a working pass again";
+        }
+        area.SetRender(nullptr);
+    }
+    DestroyWindow(window);
+}
+
 // ---- Glyph runs on the grid ----------------------------------------------------------------------
 
 TEST(CQVGlyphRunCopyTest, GridAdvancesPerCluster)

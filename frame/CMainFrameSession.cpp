@@ -151,7 +151,7 @@ void CMainFrame::SavePlacement(const std::wstring& iniPath)
                      monitor.rcMonitor.top - monitor.rcWork.top);
     state.keepSnappedRect = (WindowFlag() & kKeepSnappedPlace) != 0;
     state.fullScreen = (GetStyle() & WS_CAPTION) != WS_CAPTION;
-    state.maximizedBeforeFullScreen = false;
+    state.maximizedBeforeFullScreen = m_bFullScreenFromMaximised;
     AdjustPlacementForSave(placement, state);
     WritePlacement(L"MainFrame", L"Placement", iniPath.c_str(), placement);
 }

@@ -108,12 +108,24 @@ int CQVSkinFrameLayout::HitTest(const RECT& window, POINT p, bool maximised) con
         return HTLEFT;
     if (p.x >= window.right - b)
         return HTRIGHT;
-    if (Inside(GetIconRect(window, maximised), p))
+    // The text and the bars come first: a skin's icon or button placed or sized past the caption
+    // never takes a click meant for them.
+    const RECT insets = GetInsets(maximised);
+    const RECT client{window.left + insets.left, window.top + insets.top, window.right - insets.right,
+                      window.bottom - insets.bottom};
+    if (Inside(client, p))
+        return HTNOWHERE;
+    const RECT caption = GetCaptionRect(window, maximised);
+    auto onCaption = [&](const RECT& r) {
+        RECT shown;
+        return IntersectRect(&shown, &r, &caption) && Inside(shown, p);
+    };
+    if (onCaption(GetIconRect(window, maximised)))
         return HTSYSMENU;
     for (int i = 0; i < QV_SKIN_FRAME_BUTTON_COUNT; ++i)
-        if (Inside(GetButtonRect(window, i, maximised), p))
+        if (onCaption(GetButtonRect(window, i, maximised)))
             return kButtonCodes[i];
-    if (Inside(GetCaptionRect(window, maximised), p))
+    if (Inside(caption, p))
         return HTCAPTION;
     return HTNOWHERE;
 }
@@ -125,6 +137,13 @@ HRGN BuildSkinRegion(const CQVSkinManager& manager, int width, int height)
     std::vector<RECT> cuts;
     manager.Lock();
     if (manager.IsGroupLoaded(QV_SKIN_ITEM_FRAME)) {
+        // Only the borders may be cut: never the caption, the bars or the text, however large
+        // or magenta a corner picture is.
+        const int border = manager.GetMetric(QV_SKIN_METRIC_BORDER_WIDTH);
+        const int band = manager.GetMetric(QV_SKIN_METRIC_TOP_HEIGHT);
+        auto cuttable = [&](int x, int y) {
+            return y < band || y >= height - band || x < border || x >= width - border;
+        };
         const struct {
             int part;
             bool right;
@@ -144,13 +163,16 @@ HRGN BuildSkinRegion(const CQVSkinManager& manager, int width, int height)
             const int y0 = std::max(0, -top), y1 = std::min(h, height - top);
             const int x0 = std::max(0, -left), x1 = std::min(w, width - left);
             for (int y = y0; y < y1; ++y) {
+                auto cut = [&](int x) {
+                    return cuttable(left + x, top + y) && (image.GetPixel(x, y) & 0xFFFFFFu) == 0xFF00FFu;
+                };
                 for (int x = x0; x < x1;) {
-                    if ((image.GetPixel(x, y) & 0xFFFFFFu) != 0xFF00FFu) {
+                    if (!cut(x)) {
                         ++x;
                         continue;
                     }
                     const int start = x;
-                    while (x < x1 && (image.GetPixel(x, y) & 0xFFFFFFu) == 0xFF00FFu)
+                    while (x < x1 && cut(x))
                         ++x;
                     cuts.push_back(RECT{left + start, top + y, left + x, top + y + 1});
                 }

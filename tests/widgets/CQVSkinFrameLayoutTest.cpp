@@ -123,4 +123,73 @@ TEST(CQVSkinFrameLayout, TheRegionIsCutFromTheCornersMagentaPixels)
     DeleteObject(region);
 }
 
+// A damaged or hostile skin never takes the whole window: a frame part too large leaves the
+// window to the system, and magenta corners cut only the borders, never the caption or text.
+TEST(CQVSkinFrameLayout, AnOversizedSkinLeavesTheCaptionAndTheTextOnTheWindow)
+{
+    ScratchFolder skins;
+    const auto grey = [](int, int) { return 0xFF808080u; };
+    WriteSkinFixture(skins / L"WideBorder", "", {{L"middleleft.png", MakePngBytes(2000, 1, false, grey)}});
+    WriteSkinFixture(skins / L"TallTop", "", {{L"topcenter.png", MakePngBytes(1, 2000, false, grey)}});
+    WriteSkinFixture(skins / L"MagentaCorner", "",
+                     {{L"topleft.png", MakePngBytes(600, 600, false, [](int, int) { return kMagenta; })}});
+    CQVSkinManager manager(FolderOf(skins));
+    const RECT window{0, 0, 800, 600};
+    const struct {
+        const wchar_t* skin;
+        bool skinned;
+    } cases[] = {{L"WideBorder", false}, {L"TallTop", false}, {L"MagentaCorner", true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(manager.LoadSkin(c.skin)) << c.skin;
+        const CQVSkinFrameLayout layout(manager, 8, 8);
+        EXPECT_EQ(layout.IsSkinned(), c.skinned) << c.skin;
+        const RECT insets = layout.GetInsets(false);
+        EXPECT_LT(insets.left + insets.right, 400) << c.skin;
+        EXPECT_LT(insets.top + insets.bottom, 300) << c.skin;
+        HRGN region = BuildSkinRegion(manager, 800, 600);
+        if (region) {
+            const RECT caption = layout.GetCaptionRect(window, false);
+            const POINT kept[] = {{caption.left, caption.top}, {400, caption.top}, {insets.left, insets.top},
+                                  {400, 300}, {799 - insets.right, 599 - insets.bottom}};
+            for (const POINT& p : kept)
+                EXPECT_TRUE(PtInRegion(region, p.x, p.y)) << c.skin << " " << p.x << "," << p.y;
+            DeleteObject(region);
+        }
+    }
+}
+
+// Points on the text or the menu bar are never taken for a caption button or the icon, whatever
+// the skin says about their places and sizes.
+TEST(CQVSkinFrameLayout, NoCaptionButtonOrIconReachesIntoTheClientArea)
+{
+    ScratchFolder skins;
+    WriteSkinFixture(skins / L"LowCaption", "",
+                     {{L"caption.png", MakePngBytes(30, 10, false, [](int, int) { return 0xFF808080u; })}});
+    WriteSkinFixture(skins / L"LowClose", "[Controls]\r\nTitleBarCloseButtonX=-30\r\nTitleBarCloseButtonY=60\r\n");
+    WriteSkinFixture(skins / L"TallClose", "", {{L"sys_cls.png", MakePngBytes(54, 200, true, [](int, int) {
+                                                     return 0xFF808080u;
+                                                 })}});
+    WriteSkinFixture(skins / L"FarClose",
+                     "[Controls]\r\nTitleBarCloseButtonX=2147483647\r\nTitleBarCloseButtonY=-2147483648\r\n"
+                     "TitleBarMinimizeButtonX=-2147483648\r\nTitleBarMinimizeButtonY=2147483647\r\n");
+    CQVSkinManager manager(FolderOf(skins));
+    const RECT window{100, 50, 500, 350};
+    for (const wchar_t* skin : {L"LowCaption", L"LowClose", L"TallClose", L"FarClose"}) {
+        ASSERT_TRUE(manager.LoadSkin(skin)) << skin;
+        const CQVSkinFrameLayout layout(manager, 8, 8);
+        ASSERT_TRUE(layout.IsSkinned()) << skin;
+        for (bool maximised : {false, true}) {
+            const RECT insets = layout.GetInsets(maximised);
+            const RECT client{window.left + insets.left, window.top + insets.top, window.right - insets.right,
+                              window.bottom - insets.bottom};
+            const POINT points[] = {{client.left, client.top},      {client.right - 1, client.top},
+                                    {client.left + 5, client.top + 2}, {client.right - 20, client.top + 10},
+                                    {client.right - 20, client.top + 60}, {(client.left + client.right) / 2, 200}};
+            for (const POINT& p : points)
+                EXPECT_EQ(layout.HitTest(window, p, maximised), HTNOWHERE)
+                    << skin << (maximised ? " maximised " : " ") << p.x << "," << p.y;
+        }
+    }
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/ThreadLocal.h"
+
 namespace {
 
 const int kButtonCodes[QV_SKIN_FRAME_BUTTON_COUNT] = {HTMINBUTTON, HTMAXBUTTON, HTCLOSE};
@@ -18,6 +20,29 @@ void DrawButtonState(HDC dc, const CQVSkinImage& image, const RECT& place, int s
     if (w <= 0)
         return;
     image.Draw(dc, place, RECT{state * w, 0, (state + 1) * w, image.GetHeight()});
+}
+
+// The icon of the frame whose system menu is open on this thread, and whether a press on it
+// ended the menu. Only the menu's own loop on this thread reads and writes it.
+struct IconMenuPress {
+    RECT icon;
+    bool pressed;
+};
+const platform::ThreadValue<IconMenuPress*> t_iconMenuPress;
+
+// Sees the messages of the open menu's loop: a mouse press on the icon is the second click of a
+// double click on it. Keys, and clicks anywhere else, only end the menu.
+LRESULT CALLBACK WatchIconPress(int code, WPARAM wParam, LPARAM lParam)
+{
+    IconMenuPress* const watched = t_iconMenuPress.Get();
+    if (code == MSGF_MENU && watched && lParam) {
+        const MSG& msg = *reinterpret_cast<const MSG*>(lParam);
+        const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN ||
+                           msg.message == WM_LBUTTONDBLCLK || msg.message == WM_NCLBUTTONDBLCLK;
+        if (press && PtInRect(&watched->icon, msg.pt))
+            watched->pressed = true;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // namespace
@@ -424,7 +449,6 @@ LRESULT CQVSkinFrame::OnNcLButtonDown(UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     }
     const int code = static_cast<int>(wParam);
-    const POINT point = PointOf(lParam);
     if (IsButton(code)) {
         m_pressed = true;
         m_pressedOutside = false;
@@ -439,11 +463,19 @@ LRESULT CQVSkinFrame::OnNcLButtonDown(UINT message, WPARAM wParam, LPARAM lParam
         GetClientRect(m_hWnd, &client);
         POINT corner{client.left, client.top};
         ClientToScreen(m_hWnd, &corner);
+        RECT window{};
+        GetWindowRect(m_hWnd, &window);
+        IconMenuPress press{Layout().GetIconRect(window, IsMaximised()), false};
+        IconMenuPress* const outer = t_iconMenuPress.Get();
+        t_iconMenuPress.Set(&press);
+        HHOOK hook = SetWindowsHookExW(WH_MSGFILTER, &WatchIconPress, nullptr, GetCurrentThreadId());
         ShowSystemMenu(corner);
-        // A second click on the icon (it closed the menu) closes the window.
-        POINT now{};
-        GetCursorPos(&now);
-        if (now.x == point.x && now.y == point.y && GetTickCount() - pressed < GetDoubleClickTime() && IsWindow(m_hWnd))
+        if (hook)
+            UnhookWindowsHookEx(hook);
+        t_iconMenuPress.Set(outer);
+        // A second click on the icon (it ended the menu) closes the window; Esc or an item's
+        // letter only ends the menu.
+        if (press.pressed && GetTickCount() - pressed < GetDoubleClickTime() && IsWindow(m_hWnd))
             PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
         return 0;
     }

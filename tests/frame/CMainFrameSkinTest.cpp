@@ -352,6 +352,72 @@ TEST_F(CMainFrameSkinTest, ACaptionButtonActsOnlyWhenReleasedOverIt)
     EXPECT_NE(GetCapture(), hwnd);
 }
 
+// Input given while the system menu opened from the icon is up: a key, or a click at a point.
+struct MenuInput {
+    WORD key;
+    POINT click;
+};
+MenuInput g_menuInput{};
+
+void CALLBACK GiveMenuInput(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    std::vector<INPUT> inputs(2);
+    if (g_menuInput.key) {
+        inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+        inputs[0].ki.wVk = inputs[1].ki.wVk = g_menuInput.key;
+        inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    } else {
+        SetCursorPos(g_menuInput.click.x, g_menuInput.click.y);
+        inputs[0].type = inputs[1].type = INPUT_MOUSE;
+        inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    }
+    SendInput(2, inputs.data(), sizeof(INPUT));
+}
+
+// Presses the frame's icon and gives the input while its menu is up; a menu still open after
+// three seconds is ended so that a failing run does not hang.
+void PressIconAndThen(HWND frame, POINT onIcon, MenuInput input)
+{
+    g_menuInput = input;
+    SetTimer(nullptr, 0, 50, &GiveMenuInput);
+    const UINT_PTR guard = SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR timer, DWORD) {
+        KillTimer(nullptr, timer);
+        EndMenu();
+    });
+    SendMessageW(frame, WM_NCLBUTTONDOWN, HTSYSMENU, MAKELPARAM(onIcon.x, onIcon.y));
+    KillTimer(nullptr, guard);
+}
+
+TEST_F(CMainFrameSkinTest, OnlyASecondClickOnTheIconClosesTheWindowAfterItsMenu)
+{
+    InstalledSkin skin(L"FrameIconSkin", kFrameSkinIni);
+    ASSERT_TRUE(skin.Loaded());
+    SkinSetting setting(L"FrameIconSkin");
+    ScopedFrame<> frame;
+    HWND hwnd = frame.hwnd();
+    SetWindowPos(hwnd, HWND_TOP, 40, 30, 600, 400, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd);
+    PumpMessages();
+    const CQVSkinFrameLayout layout(*CQVSkinManager::GetInstance(), 0, 0);
+    const RECT icon = layout.GetIconRect(WindowRectOf(hwnd), false);
+    const POINT onIcon{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+    // Esc at once, the pointer still on the icon: the menu ends, the window stays.
+    SetCursorPos(onIcon.x, onIcon.y);
+    PressIconAndThen(hwnd, onIcon, MenuInput{VK_ESCAPE, {}});
+    PumpMessages();
+    ASSERT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    // A click elsewhere ends the menu too and leaves the window.
+    PressIconAndThen(hwnd, onIcon, MenuInput{0, {onIcon.x + 300, onIcon.y + 200}});
+    PumpMessages();
+    ASSERT_TRUE(IsWindow(hwnd));
+    // A second click on the icon closes it.
+    PressIconAndThen(hwnd, onIcon, MenuInput{0, onIcon});
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd) || !IsWindowVisible(hwnd); }, 5000));
+}
+
 // A frame that tells which of its bands are shown.
 class BandFrame : public CMainFrame {
 public:

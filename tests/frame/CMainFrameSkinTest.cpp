@@ -15,6 +15,7 @@
 #include "frame/CChildFrame.h"
 #include "view/CQVEditorDocView.h"
 #include "resources/MainFrameIds.h"
+#include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
 #include "tests/support/DibCanvas.h"
 #include "tests/support/SaveBitmap.h"
@@ -436,6 +437,8 @@ TEST_F(CMainFrameSkinTest, FullScreenOnAndOffKeepsThePlaceAndTheBars)
     // The search bar hidden and the status bar shown before.
     if (frame->IsBandVisible(ID_SEARCH_BAR_REBAR_BAND))
         SendMessageW(hwnd, WM_COMMAND, ID_VIEW_SEARCHBAR, 0);
+    if (!IsWindowVisible(frame->GetStatusBar()))
+        SendMessageW(hwnd, WM_COMMAND, ID_VIEW_STATUS_BAR, 0);
     ASSERT_TRUE(frame->IsBandVisible(ID_VIEW_MENUBAR));
     ASSERT_TRUE(frame->IsBandVisible(ID_VIEW_TOOLBAR));
     ASSERT_FALSE(frame->IsBandVisible(ID_SEARCH_BAR_REBAR_BAND));
@@ -447,6 +450,11 @@ TEST_F(CMainFrameSkinTest, FullScreenOnAndOffKeepsThePlaceAndTheBars)
     PumpMessages();
     EXPECT_TRUE(frame->IsFullScreen());
     EXPECT_TRUE(IsZoomed(hwnd));
+    // Closed in full screen, the frame keeps the status bar for the next start.
+    frame->SaveSession();
+    std::wstring statusBar;
+    CQVProfile::GetInstance()->GetString(L"MainFrame", L"StatusBar", GetSettingsIniPath().c_str(), statusBar);
+    EXPECT_EQ(statusBar, L"1");
     EXPECT_FALSE(frame->IsBandVisible(ID_VIEW_MENUBAR));
     EXPECT_FALSE(frame->IsBandVisible(ID_VIEW_TOOLBAR));
     EXPECT_FALSE(IsWindowVisible(frame->GetStatusBar()));

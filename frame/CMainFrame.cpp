@@ -194,14 +194,6 @@ void CMainFrame::SetStatusPanes()
         m_statusBar.SetFramePanes();
 }
 
-LRESULT CMainFrame::OnSkinChanged(UINT, WPARAM, LPARAM, BOOL&)
-{
-    if (m_pCommandBar)
-        m_pCommandBar->ApplySkinColors();
-    RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-    return 0;
-}
-
 LRESULT CMainFrame::OnViewSkin(WORD, WORD, HWND, BOOL&)
 {
     CQVSkinDlg dialog([] {
@@ -305,6 +297,12 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     ShowReBarWhileABandIs();
     // Gestures, mouse assignments and drag scrolling on this thread's windows.
     CQVMouseHook::GetInstance()->Install(GetFrameMouseHost());
+    // The caption and borders from the skin: the system asks for their size again.
+    m_skinFrame.SetDefaultProcedure([this](UINT message, WPARAM wParam, LPARAM lParam) {
+        return DefWindowProc(message, wParam, lParam);
+    });
+    BOOL handled = TRUE;
+    OnSkinChanged(WM_QV_SKIN_CHANGED, 0, 0, handled);
     UpdateLayout();
     PostMessage(WM_QV_START_UPDATE_CHECK);
     return 0;
@@ -533,6 +531,13 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_VIEW_TOPMOST:
         ui->SetCheck((::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
         return TRUE;
+    case ID_VIEW_FULLSCREEN:
+        ui->SetCheck(IsFullScreen());
+        return TRUE;
+    case ID_VIEW_STRETCH_V:
+    case ID_VIEW_STRETCH_H:
+        ui->Enable(!IsZoomed() && !IsFullScreen());
+        return TRUE;
     case ID_TAB_HISTORY_SAVE:
         ui->Enable(!GetTabWindows().empty());
         return TRUE;
@@ -640,6 +645,8 @@ LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
             KillTimer(kExitSelfTimer);
             ExitSelf();
         }
+    } else if (wParam == kFullScreenTimer) {
+        FollowPointerInFullScreen();
     } else if (wParam == kFileCheckTimer) {
         HWND child = GetActiveChild();
         if (!child) {

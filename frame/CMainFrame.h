@@ -13,6 +13,7 @@
 #include "frame/CMainFramePanes.h"
 #include "frame/CMainFrameTabs.h"
 #include "frame/CQVFrameRecentLists.h"
+#include "frame/CQVSkinFrame.h"
 #include "resources/FormatDialogIds.h"
 #include "base/CUpdateCmdUI.h"
 #include "chrome/CQVCommandBarCtrl.h"
@@ -166,6 +167,10 @@ public:
         VM_COMMAND_ID_HANDLER(ID_VIEW_CUSTOMIZE, OnViewCustomize)
         VM_COMMAND_ID_HANDLER(ID_VIEW_TOPMOST, OnViewTopmost)
         VM_COMMAND_ID_HANDLER(ID_VIEW_SKIN, OnViewSkin)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_FULLSCREEN, OnViewFullScreen)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_STRETCH_V, OnViewStretch)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_STRETCH_H, OnViewStretch)
+        VM_MESSAGE_HANDLER(WM_SETCURSOR, OnSetCursorFullScreen)
         VM_COMMAND_ID_HANDLER(ID_VIEW_MINIMIZE, OnViewMinimize)
         VM_COMMAND_ID_HANDLER(ID_WINDOW_CASCADE, OnWindowArrange)
         VM_COMMAND_ID_HANDLER(ID_WINDOW_TILE_HORZ, OnWindowArrange)
@@ -198,6 +203,7 @@ public:
         VM_MESSAGE_HANDLER(WM_COMMAND, OnFrameCommand)
         VM_MESSAGE_HANDLER(WM_COMMAND, OnRouteCommand)
         VM_MESSAGE_HANDLER(platform::GetCommandProbeMessage(), OnProbeCommand)
+        VM_CHAIN_MSG_MAP_MEMBER(m_skinFrame)  // the caption and borders, while the skin draws them
         VM_CHAIN_MSG_MAP_MEMBER(GetDockingFrame())
         VM_CHAIN_MSG_MAP(MdiFrameImpl<CMainFrame>)
         VM_REFLECT_NOTIFICATIONS()
@@ -511,6 +517,23 @@ public:
     // Explorer at the settings folder, its macro folder or its skin folder.
     void OpenSettingsFolder(UINT command);
 
+    // ---- Full screen, stretching and the skinned frame (CMainFrameFullScreen.cpp) ----
+    // Full screen: no caption, the bars hidden until the pointer touches the top edge; again
+    // the frame as it was, with its bars as they were.
+    void ToggleFullScreen();
+    bool IsFullScreen() const { return m_hWnd && (GetStyle() & WS_CAPTION) != WS_CAPTION; }
+    // Hides the bands and the status bar, remembering which were shown, or shows them again.
+    void ShowBarsForFullScreen(bool show);
+    // In full screen, shows the bands that were shown before it, or hides them all.
+    void RevealBars(bool show);
+    bool AreBarsRevealed() const { return m_bBarsRevealed; }
+    // The bars follow the pointer in full screen (the top row shows them, leaving them hides them).
+    void FollowPointerInFullScreen();
+    // The window reaches from the top to the bottom (or the left to the right) of its monitor's
+    // work area; the other two edges stay.
+    void StretchToWorkArea(bool vertical, bool horizontal);
+    CQVSkinFrame& GetSkinFrame() { return m_skinFrame; }
+
     // ---- The notification area and the documents' locks (CMainFrameNotices.cpp) ----
     // The frame's icon in the notification area, with the callback WM_QV_TRAY_NOTIFY; false
     // when the shell did not take it.
@@ -647,6 +670,10 @@ protected:
     LRESULT OnSkinChanged(UINT, WPARAM, LPARAM, BOOL& handled);
     // The skin chooser; the skin the user picks goes to every main frame at once.
     LRESULT OnViewSkin(WORD, WORD, HWND, BOOL&);
+    LRESULT OnViewFullScreen(WORD, WORD, HWND, BOOL&);
+    LRESULT OnViewStretch(WORD, WORD id, HWND, BOOL&);
+    // Never takes the message: the bars only follow the pointer in full screen.
+    LRESULT OnSetCursorFullScreen(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnStartupWarnings(UINT, WPARAM, LPARAM, BOOL& handled);
     // The MDI client tells of every activation, the last child's going too (wParam null).
     LRESULT OnChildActivated(UINT, WPARAM wParam, LPARAM, BOOL& handled);
@@ -809,6 +836,17 @@ protected:
     CQVSearchToolBar m_searchBar{&m_searchBarHost};
     std::wstring m_toolTipText;  // the tip the external tools' bar shows now
     CQVStatusBar m_statusBar;
+    CQVSkinFrame m_skinFrame;
+    // While in full screen the bars follow the pointer also over windows that set their own cursor.
+    static constexpr UINT_PTR kFullScreenTimer = 5;
+    // Full screen: whether the frame was maximised before, the bands' ids with whether each
+    // was shown, the status bar's state, whether the bands are revealed now and the rebar's
+    // height when they were.
+    bool m_bFullScreenFromMaximised = false;
+    std::vector<std::pair<UINT, bool>> m_fullScreenBands;
+    bool m_bFullScreenStatusBar = false;
+    bool m_bBarsRevealed = false;
+    int m_revealedBarsHeight = 0;
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
     size_t m_keysLeftOutToTell = 0;       // keys of the shortcut file past the first-stroke limit, told once a run
     bool m_historyStrandedToTell = false;  // completion history stayed behind while the frame was made

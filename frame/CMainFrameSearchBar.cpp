@@ -6,6 +6,7 @@
 
 #include "automation/CQVInputSupportDic.h"
 #include "automation/CQVInputSupportHistDic.h"
+#include "base/Utility.h"
 #include "frame/CMainFrame.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/ThreadLocal.h"

@@ -152,7 +152,7 @@ void CMainFrame::SavePlacement(const std::wstring& iniPath)
                      monitor.rcMonitor.top - monitor.rcWork.top);
     state.keepSnappedRect = (WindowFlag() & kKeepSnappedPlace) != 0;
     state.fullScreen = (GetStyle() & WS_CAPTION) != WS_CAPTION;
-    state.maximizedBeforeFullScreen = false;
+    state.maximizedBeforeFullScreen = m_bFullScreenFromMaximised;
     AdjustPlacementForSave(placement, state);
     WritePlacement(L"MainFrame", L"Placement", iniPath.c_str(), placement);
 }
@@ -171,8 +171,10 @@ void CMainFrame::SaveSession()
     if (m_reBar && (GetStyle() & WS_CAPTION) == WS_CAPTION)
         CQVReBarLayout::Save(m_reBar, ini.c_str());
     CQVProfile* profile = CQVProfile::GetInstance();
-    // The bar's own state: a frame closed while hidden or minimized still shows its bar.
-    const bool statusBarShown = m_statusBar && (::GetWindowLongPtrW(m_statusBar, GWL_STYLE) & WS_VISIBLE);
+    // The bar's own state: a frame closed while hidden or minimized still shows its bar, and one
+    // closed in full screen keeps the state it had before.
+    const bool statusBarShown = IsFullScreen() ? m_bFullScreenStatusBar
+                                               : m_statusBar && (::GetWindowLongPtrW(m_statusBar, GWL_STYLE) & WS_VISIBLE);
     profile->WriteInt(L"MainFrame", L"StatusBar", statusBarShown ? 1 : 0, ini.c_str());
     int imeOpen = 0;
     if (HIMC context = ImmGetContext(m_hWnd)) {

@@ -30,6 +30,11 @@ struct SkinColorKey {
     COLORREF fallback;
 };
 constexpr COLORREF kSkinNoDefault = 0xFFFFFFFF;
+// The largest frame a skin may draw: a border or top band of 32 pixels and a caption of 96.
+constexpr int kMaxFrameBorder = 32;
+constexpr int kMaxCaptionHeight = 96;
+// Caption buttons sit within this many pixels of the caption's right and top edges.
+constexpr int kMaxButtonOffset = 1000;
 const SkinColorKey kSkinColorKeys[] = {
     {QV_SKIN_COLOR_STATUSBAR_TEXT, L"StatusBarText", RGB(0, 0, 0)},
     {QV_SKIN_COLOR_STATUSBAR_TEXT_SHADOW, L"StatusBarTextShadow", RGB(0, 0, 0)},
@@ -215,7 +220,8 @@ void CQVSkinManager::ReadSkinIni(const std::wstring& path, QV_SKIN_DATA& data)
     for (const auto& b : buttons) {
         const std::wstring x = control(b.x);
         if (!x.empty())
-            data.offsets[b.item] = POINT{_wtoi(x.c_str()), _wtoi(control(b.y).c_str())};
+            data.offsets[b.item] = POINT{std::clamp(_wtoi(x.c_str()), -kMaxButtonOffset, kMaxButtonOffset),
+                                         std::clamp(_wtoi(control(b.y).c_str()), -kMaxButtonOffset, kMaxButtonOffset)};
     }
     data.flags[QV_SKIN_ITEM_APP_ICON] = ParseSkinBool(control(L"ApplicationIconVisible"));
     // Nothing was written; the next load reads the file from disk again.
@@ -232,6 +238,12 @@ void CQVSkinManager::LoadImages(const std::wstring& folder, QV_SKIN_DATA& data)
             break;
         }
     }
+    // Frame parts larger than a frame ever needs would leave no room for the text: such a skin
+    // draws no frame, and the window keeps the system's.
+    if (frame && (data.images[QV_SKIN_PART_MIDDLE_LEFT].GetWidth() > kMaxFrameBorder ||
+                  data.images[QV_SKIN_PART_TOP_CENTER].GetHeight() > kMaxFrameBorder ||
+                  data.images[QV_SKIN_PART_CAPTION].GetHeight() > kMaxCaptionHeight))
+        frame = false;
     if (frame) {
         data.groups[QV_SKIN_ITEM_FRAME] = 1;
         data.metrics[QV_SKIN_METRIC_BORDER_WIDTH] = data.images[QV_SKIN_PART_MIDDLE_LEFT].GetWidth();

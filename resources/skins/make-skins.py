@@ -56,6 +56,7 @@ BAR_LINE = rgb("AEBBCB")
 PANE_FILL = rgb("EEF2F7")
 PANE_EDGE = rgb("A4B2C4")
 DOT = rgb("7D8CA0")
+MAGENTA = rgb("FF00FF")
 
 
 def opaque(c):
@@ -68,10 +69,13 @@ def gradient(top, bottom, height):
 
 def frame_parts():
     border, top, caption = 4, 4, 26
-    edge = lambda x, y: opaque(FRAME_EDGE if x == 0 or y == 0 else FRAME_DARK)
-    png(os.path.join(CONTROLS, "topleft.png"), border, top, edge, alpha=False)
-    png(os.path.join(CONTROLS, "topright.png"), border, top,
-        lambda x, y: opaque(FRAME_EDGE if x == border - 1 or y == 0 else FRAME_DARK), alpha=False)
+    # The top corners are rounded: their magenta pixels are cut out of the window.
+    def corner(x, y):
+        if x + y < 2:
+            return opaque(MAGENTA)
+        return opaque(FRAME_EDGE if x == 0 or y == 0 or (x, y) == (1, 1) else FRAME_DARK)
+    png(os.path.join(CONTROLS, "topleft.png"), border, top, corner, alpha=False)
+    png(os.path.join(CONTROLS, "topright.png"), border, top, lambda x, y: corner(border - 1 - x, y), alpha=False)
     png(os.path.join(CONTROLS, "topcenter.png"), 12, top,
         lambda x, y: opaque(FRAME_EDGE if y == 0 else FRAME_DARK), alpha=False)
     png(os.path.join(CONTROLS, "middleleft.png"), border, 12,

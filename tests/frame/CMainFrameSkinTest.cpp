@@ -15,10 +15,14 @@
 #include "frame/CChildFrame.h"
 #include "view/CQVEditorDocView.h"
 #include "resources/MainFrameIds.h"
+#include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
 #include "tests/support/DibCanvas.h"
+#include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SkinFixture.h"
+#include "resources/SearchBarIds.h"
+#include "widgets/CQVSkinFrameLayout.h"
 #include "widgets/CQVSkinManager.h"
 
 namespace {
@@ -211,6 +215,290 @@ TEST_F(CMainFrameSkinTest, ADoubleClickOnThePositionPaneAsksForTheLineAndGoesThe
     EXPECT_EQ(LineAnswerer::Offered(), L"1");
 }
 
+// The fixture skin of the frame tests: border 5, top 6, caption 24, buttons 18 by 16.
+const char kFrameSkinIni[] = "[Controls]\r\nApplicationIconVisible=true\r\nReBarTextShadow=true\r\n";
+
+RECT WindowRectOf(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+// The middle of a caption button of the frame, in screen coordinates.
+POINT ButtonCenter(HWND frame, int button)
+{
+    const CQVSkinFrameLayout layout(*CQVSkinManager::GetInstance(), 0, 0);
+    const RECT r = layout.GetButtonRect(WindowRectOf(frame), button, false);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+LPARAM ClientPoint(HWND frame, POINT screen)
+{
+    ScreenToClient(frame, &screen);
+    return MAKELPARAM(screen.x, screen.y);
+}
+
+TEST_F(CMainFrameSkinTest, TheSkinDrawsTheCaptionAndBordersAndAnswersTheHitTest)
+{
+    InstalledSkin skin(L"FrameCaptionSkin", kFrameSkinIni);
+    ASSERT_TRUE(skin.Loaded());
+    SkinSetting setting(L"FrameCaptionSkin");
+    ScopedFrame<> frame;
+    SetWindowPos(frame.hwnd(), HWND_TOP, 40, 30, 600, 400, SWP_SHOWWINDOW);
+    PumpMessages();
+    const RECT window = WindowRectOf(frame.hwnd());
+    RECT client{};
+    GetClientRect(frame.hwnd(), &client);
+    POINT origin{0, 0};
+    ClientToScreen(frame.hwnd(), &origin);
+    EXPECT_EQ(origin.x - window.left, 5);
+    EXPECT_EQ(origin.y - window.top, 30);
+    EXPECT_EQ(window.right - (origin.x + client.right), 5);
+    EXPECT_EQ(window.bottom - (origin.y + client.bottom), 6);
+    const struct {
+        int dx, dy;  // from the window's top-left corner; negative from the right or bottom
+        LRESULT code;
+    } points[] = {
+        {1, 1, HTTOPLEFT},    {300, 2, HTTOP},       {-2, 2, HTTOPRIGHT},   {2, 200, HTLEFT},
+        {-2, 200, HTRIGHT},   {2, -2, HTBOTTOMLEFT}, {300, -2, HTBOTTOM},   {-2, -2, HTBOTTOMRIGHT},
+        {300, 15, HTCAPTION}, {10, 14, HTSYSMENU},   {300, 200, HTCLIENT},
+    };
+    for (const auto& p : points) {
+        const int x = p.dx >= 0 ? window.left + p.dx : window.right + p.dx;
+        const int y = p.dy >= 0 ? window.top + p.dy : window.bottom + p.dy;
+        EXPECT_EQ(SendMessageW(frame.hwnd(), WM_NCHITTEST, 0, MAKELPARAM(x, y)), p.code) << p.dx << "," << p.dy;
+    }
+    const POINT close = ButtonCenter(frame.hwnd(), QV_SKIN_FRAME_CLOSE);
+    EXPECT_EQ(SendMessageW(frame.hwnd(), WM_NCHITTEST, 0, MAKELPARAM(close.x, close.y)), HTCLOSE);
+    // Maximised, the borders hang past the screen and the caption stays.
+    ShowWindow(frame.hwnd(), SW_MAXIMIZE);
+    PumpMessages();
+    GetClientRect(frame.hwnd(), &client);
+    origin = POINT{0, 0};
+    ClientToScreen(frame.hwnd(), &origin);
+    const RECT maximised = WindowRectOf(frame.hwnd());
+    EXPECT_EQ(origin.y - maximised.top - (origin.x - maximised.left), 24);
+    // The system menu offers what the state allows.
+    auto greyed = [&](UINT item) {
+        HMENU menu = GetSystemMenu(frame.hwnd(), FALSE);
+        frame->GetSkinFrame().UpdateSystemMenu(menu);
+        return (GetMenuState(menu, item, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    };
+    EXPECT_TRUE(greyed(SC_MAXIMIZE));
+    EXPECT_TRUE(greyed(SC_MOVE));
+    EXPECT_FALSE(greyed(SC_RESTORE));
+    ShowWindow(frame.hwnd(), SW_RESTORE);
+    EXPECT_TRUE(greyed(SC_RESTORE));
+    EXPECT_FALSE(greyed(SC_MAXIMIZE));
+    EXPECT_FALSE(greyed(SC_SIZE));
+    // Without the skin the system's frame comes back at once.
+    CQVSkinManager::GetInstance()->LoadSkin(L"");
+    SendMessageW(frame.hwnd(), WM_QV_SKIN_CHANGED, 0, 0);
+    ShowWindow(frame.hwnd(), SW_RESTORE);
+    RECT plain = {0, 0, 100, 100};
+    AdjustWindowRectEx(&plain, static_cast<DWORD>(GetWindowLongPtrW(frame.hwnd(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(frame.hwnd(), GWL_EXSTYLE)));
+    GetClientRect(frame.hwnd(), &client);
+    origin = POINT{0, 0};
+    ClientToScreen(frame.hwnd(), &origin);
+    EXPECT_EQ(origin.y - WindowRectOf(frame.hwnd()).top, -plain.top);
+    EXPECT_EQ(GetWindowRgn(frame.hwnd(), CreateRectRgn(0, 0, 0, 0)), ERROR);
+}
+
+TEST_F(CMainFrameSkinTest, ACaptionButtonActsOnlyWhenReleasedOverIt)
+{
+    InstalledSkin skin(L"FrameButtonSkin", kFrameSkinIni);
+    ASSERT_TRUE(skin.Loaded());
+    SkinSetting setting(L"FrameButtonSkin");
+    ScopedFrame<> frame;
+    HWND hwnd = frame.hwnd();
+    SetWindowPos(hwnd, HWND_TOP, 40, 30, 600, 400, SWP_SHOWWINDOW);
+    PumpMessages();
+    CQVSkinFrame& skinFrame = frame->GetSkinFrame();
+    const POINT button = ButtonCenter(hwnd, QV_SKIN_FRAME_MIN);
+    const POINT away{button.x - 200, button.y + 150};
+    auto hover = [&] {
+        SendMessageW(hwnd, WM_NCMOUSEMOVE, HTMINBUTTON, MAKELPARAM(button.x, button.y));
+        return skinFrame.GetHotPart() == HTMINBUTTON && GetCapture() == hwnd;
+    };
+    // Pressed, dragged off and released elsewhere: nothing happens.
+    ASSERT_TRUE(hover());
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(hwnd, button));
+    EXPECT_TRUE(skinFrame.IsPressed());
+    EXPECT_FALSE(skinFrame.IsPressedOutside());
+    SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, ClientPoint(hwnd, away));
+    EXPECT_TRUE(skinFrame.IsPressedOutside());
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, ClientPoint(hwnd, away));
+    PumpMessages();
+    EXPECT_FALSE(IsIconic(hwnd));
+    EXPECT_FALSE(skinFrame.IsPressed());
+    EXPECT_EQ(skinFrame.GetHotPart(), HTNOWHERE);
+    EXPECT_NE(GetCapture(), hwnd);
+    // Dragged off and back before the release: it acts.
+    ASSERT_TRUE(hover());
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(hwnd, button));
+    SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, ClientPoint(hwnd, away));
+    SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, ClientPoint(hwnd, button));
+    EXPECT_FALSE(skinFrame.IsPressedOutside());
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, ClientPoint(hwnd, button));
+    PumpMessages();
+    EXPECT_TRUE(IsIconic(hwnd));
+    EXPECT_NE(GetCapture(), hwnd);
+    // Leaving a hovered button lets the mouse go.
+    ShowWindow(hwnd, SW_RESTORE);
+    ASSERT_TRUE(hover());
+    SendMessageW(hwnd, WM_MOUSEMOVE, 0, ClientPoint(hwnd, away));
+    EXPECT_EQ(skinFrame.GetHotPart(), HTNOWHERE);
+    EXPECT_NE(GetCapture(), hwnd);
+}
+
+// Input given while the system menu opened from the icon is up: a key, or a click at a point.
+struct MenuInput {
+    WORD key;
+    POINT click;
+};
+MenuInput g_menuInput{};
+
+void CALLBACK GiveMenuInput(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    std::vector<INPUT> inputs(2);
+    if (g_menuInput.key) {
+        inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+        inputs[0].ki.wVk = inputs[1].ki.wVk = g_menuInput.key;
+        inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    } else {
+        SetCursorPos(g_menuInput.click.x, g_menuInput.click.y);
+        inputs[0].type = inputs[1].type = INPUT_MOUSE;
+        inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    }
+    SendInput(2, inputs.data(), sizeof(INPUT));
+}
+
+// Presses the frame's icon and gives the input while its menu is up; a menu still open after
+// three seconds is ended so that a failing run does not hang.
+void PressIconAndThen(HWND frame, POINT onIcon, MenuInput input)
+{
+    g_menuInput = input;
+    SetTimer(nullptr, 0, 50, &GiveMenuInput);
+    const UINT_PTR guard = SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR timer, DWORD) {
+        KillTimer(nullptr, timer);
+        EndMenu();
+    });
+    SendMessageW(frame, WM_NCLBUTTONDOWN, HTSYSMENU, MAKELPARAM(onIcon.x, onIcon.y));
+    KillTimer(nullptr, guard);
+}
+
+TEST_F(CMainFrameSkinTest, OnlyASecondClickOnTheIconClosesTheWindowAfterItsMenu)
+{
+    InstalledSkin skin(L"FrameIconSkin", kFrameSkinIni);
+    ASSERT_TRUE(skin.Loaded());
+    SkinSetting setting(L"FrameIconSkin");
+    ScopedFrame<> frame;
+    HWND hwnd = frame.hwnd();
+    SetWindowPos(hwnd, HWND_TOP, 40, 30, 600, 400, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd);
+    PumpMessages();
+    const CQVSkinFrameLayout layout(*CQVSkinManager::GetInstance(), 0, 0);
+    const RECT icon = layout.GetIconRect(WindowRectOf(hwnd), false);
+    const POINT onIcon{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+    // Esc at once, the pointer still on the icon: the menu ends, the window stays.
+    SetCursorPos(onIcon.x, onIcon.y);
+    PressIconAndThen(hwnd, onIcon, MenuInput{VK_ESCAPE, {}});
+    PumpMessages();
+    ASSERT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    // A click elsewhere ends the menu too and leaves the window.
+    PressIconAndThen(hwnd, onIcon, MenuInput{0, {onIcon.x + 300, onIcon.y + 200}});
+    PumpMessages();
+    ASSERT_TRUE(IsWindow(hwnd));
+    // A second click on the icon closes it.
+    PressIconAndThen(hwnd, onIcon, MenuInput{0, onIcon});
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd) || !IsWindowVisible(hwnd); }, 5000));
+}
+
+// A frame that tells which of its bands are shown.
+class BandFrame : public CMainFrame {
+public:
+    using CMainFrame::IsBandVisible;
+};
+
+TEST_F(CMainFrameSkinTest, FullScreenOnAndOffKeepsThePlaceAndTheBars)
+{
+    InstalledSkin skin(L"FrameFullSkin", kFrameSkinIni);
+    ASSERT_TRUE(skin.Loaded());
+    SkinSetting setting(L"FrameFullSkin");
+    ScopedFrame<BandFrame> frame;
+    HWND hwnd = frame.hwnd();
+    SetWindowPos(hwnd, HWND_TOP, 50, 60, 700, 500, SWP_SHOWWINDOW);
+    PumpMessages();
+    // The search bar hidden and the status bar shown before.
+    if (frame->IsBandVisible(ID_SEARCH_BAR_REBAR_BAND))
+        SendMessageW(hwnd, WM_COMMAND, ID_VIEW_SEARCHBAR, 0);
+    if (!IsWindowVisible(frame->GetStatusBar()))
+        SendMessageW(hwnd, WM_COMMAND, ID_VIEW_STATUS_BAR, 0);
+    ASSERT_TRUE(frame->IsBandVisible(ID_VIEW_MENUBAR));
+    ASSERT_TRUE(frame->IsBandVisible(ID_VIEW_TOOLBAR));
+    ASSERT_FALSE(frame->IsBandVisible(ID_SEARCH_BAR_REBAR_BAND));
+    ASSERT_TRUE(IsWindowVisible(frame->GetStatusBar()));
+    const RECT before = WindowRectOf(hwnd);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+
+    SendMessageW(hwnd, WM_COMMAND, ID_VIEW_FULLSCREEN, 0);
+    PumpMessages();
+    EXPECT_TRUE(frame->IsFullScreen());
+    EXPECT_TRUE(IsZoomed(hwnd));
+    // Closed in full screen, the frame keeps the status bar for the next start.
+    frame->SaveSession();
+    std::wstring statusBar;
+    CQVProfile::GetInstance()->GetString(L"MainFrame", L"StatusBar", GetSettingsIniPath().c_str(), statusBar);
+    EXPECT_EQ(statusBar, L"1");
+    EXPECT_FALSE(frame->IsBandVisible(ID_VIEW_MENUBAR));
+    EXPECT_FALSE(frame->IsBandVisible(ID_VIEW_TOOLBAR));
+    EXPECT_FALSE(IsWindowVisible(frame->GetStatusBar()));
+    EXPECT_EQ(GetWindowRgn(hwnd, region), ERROR);  // no skinned corners without the caption
+    // The client area takes the whole screen.
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    EXPECT_LE(origin.y, 0);
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(origin.x + 300, 0)), HTCLIENT);
+    // The bars come at the top edge and go below them; a bar hidden before stays hidden.
+    frame->RevealBars(true);
+    EXPECT_TRUE(frame->IsBandVisible(ID_VIEW_MENUBAR));
+    EXPECT_TRUE(frame->IsBandVisible(ID_VIEW_TOOLBAR));
+    EXPECT_FALSE(frame->IsBandVisible(ID_SEARCH_BAR_REBAR_BAND));
+    frame->RevealBars(false);
+    EXPECT_FALSE(frame->IsBandVisible(ID_VIEW_MENUBAR));
+    if (SetCursorPos(origin.x + 300, origin.y)) {
+        frame->FollowPointerInFullScreen();
+        POINT at{};
+        GetCursorPos(&at);
+        if (at.y == origin.y) {
+            EXPECT_TRUE(frame->AreBarsRevealed());
+            SetCursorPos(origin.x + 300, origin.y + 300);
+            frame->FollowPointerInFullScreen();
+            EXPECT_FALSE(frame->AreBarsRevealed());
+        }
+    }
+
+    SendMessageW(hwnd, WM_COMMAND, ID_VIEW_FULLSCREEN, 0);
+    PumpMessages();
+    EXPECT_FALSE(frame->IsFullScreen());
+    EXPECT_FALSE(IsZoomed(hwnd));
+    const RECT after = WindowRectOf(hwnd);
+    EXPECT_TRUE(EqualRect(&before, &after)) << after.left << "," << after.top << "," << after.right << "," << after.bottom;
+    EXPECT_TRUE(frame->IsBandVisible(ID_VIEW_MENUBAR));
+    EXPECT_TRUE(frame->IsBandVisible(ID_VIEW_TOOLBAR));
+    EXPECT_FALSE(frame->IsBandVisible(ID_SEARCH_BAR_REBAR_BAND));
+    EXPECT_TRUE(IsWindowVisible(frame->GetStatusBar()));
+    EXPECT_NE(GetWindowRgn(hwnd, region), ERROR);
+    DeleteObject(region);
+}
+
 // The shipped skin's files copied into the skins folder under a name of the frame tests.
 void CopyShippedSkin(const std::wstring& name)
 {
@@ -256,6 +544,19 @@ const char kSecondSkinIni[] =
     "ReBarBorderBR=#FFF4E0\r\n[Controls]\r\nReBarSkinType=tile\r\nReBarGripSkinType=tile\r\n"
     "StatusBarTextShadow=true\r\n";
 
+// What the screen shows of a window that covers the screen (a capture must stay on the screen).
+void SaveScreenShot(HWND window, const std::wstring& name)
+{
+    SetForegroundWindow(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpUntil([] { return false; }, 500);
+    MONITORINFO monitor{sizeof(MONITORINFO)};
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    HBITMAP bitmap = CaptureScreen(monitor.rcMonitor);
+    SaveBitmap(bitmap, FrameShotsFolder() + L"\\" + name);
+    DeleteObject(bitmap);
+}
+
 TEST_F(CMainFrameSkinTest, PicturesOfTheFrameInTheShippedSkinAndInASecondOne)
 {
     if (FrameShotsFolder().empty())
@@ -270,6 +571,14 @@ TEST_F(CMainFrameSkinTest, PicturesOfTheFrameInTheShippedSkinAndInASecondOne)
         SetWindowPos(frame.hwnd(), HWND_TOP, 20, 20, 760, 420, SWP_SHOWWINDOW);
         frame->SetStatusMessage(L"スキン: " + std::wstring(name));
         SaveFrameShot(frame.hwnd(), L"frame-skin-" + std::wstring(name) + L".bmp");
+        ShowWindow(frame.hwnd(), SW_MAXIMIZE);
+        SaveScreenShot(frame.hwnd(), L"frame-skin-" + std::wstring(name) + L"-maximised.bmp");
+        ShowWindow(frame.hwnd(), SW_RESTORE);
+        frame->ToggleFullScreen();
+        // The pointer at the top edge brings the bars.
+        SetCursorPos(600, 0);
+        SaveScreenShot(frame.hwnd(), L"frame-skin-" + std::wstring(name) + L"-fullscreen.bmp");
+        frame->ToggleFullScreen();
     }
     ScratchFolder::Remove(CQVSkinManager::GetDefaultSkinsFolder() + L"\\FrameShotDefault\\");
 }

@@ -17,6 +17,7 @@
 #include "tests/support/DibCanvas.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SkinFixture.h"
+#include "widgets/CQVSkinFrameLayout.h"
 #include "widgets/CQVSkinManager.h"
 
 namespace {
@@ -491,6 +492,12 @@ TEST(CQVSkinManagerTest, MutatedCopiesOfTheShippedSkinLoadSafely)
             for (int mode = 0; mode < 4; ++mode)
                 DrawSkinImage(canvas.dc(), manager.GetImage(part), mode, RECT{0, 0, 200, 40});
         manager.Unlock();
+        // The frame's region and parts from the damaged corners and buttons.
+        if (HRGN region = BuildSkinRegion(manager, 120, 90))
+            DeleteObject(region);
+        const CQVSkinFrameLayout layout(manager, 8, 8);
+        for (int y = 0; y < 90; y += 7)
+            layout.HitTest(RECT{0, 0, 120, 90}, POINT{y, y}, rounds % 2 != 0);
     }
     EXPECT_GT(rounds, 5);
 }

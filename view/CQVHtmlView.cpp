@@ -77,6 +77,26 @@ std::wstring PathOfAddress(const std::wstring& address)
     return path;
 }
 
+// The long form of an existing file's path ("C:\\Users\\ADMINI~1\\..." is
+// "C:\\Users\\Administrator\\..."); a path that names nothing as it stands.
+std::wstring LongPathOf(const std::wstring& path)
+{
+    const DWORD needed = GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (needed == 0 || needed > 32768)
+        return path;
+    std::wstring longPath(needed, L'\0');
+    const DWORD written = GetLongPathNameW(path.c_str(), &longPath[0], needed);
+    if (written == 0 || written >= needed)
+        return path;
+    longPath.resize(written);
+    return longPath;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b)
+{
+    return _wcsicmp(a.c_str(), b.c_str()) == 0 || _wcsicmp(LongPathOf(a).c_str(), LongPathOf(b).c_str()) == 0;
+}
+
 void OpenInBrowser(HWND owner, const std::wstring& address) { OpenUrl(owner, address); }
 
 }  // namespace
@@ -97,7 +117,7 @@ QV_HTML_NAVIGATION CQVHtmlView::ClassifyNavigation(const std::wstring& address, 
     // The previewed page itself (a jump within it included), named as a path or a file address.
     if (!shown.empty() && (StartsWithNoCase(address, L"file:") || (address.size() > 2 && address[1] == L':') ||
                            StartsWithNoCase(address, L"\\\\"))) {
-        if (_wcsicmp(PathOfAddress(address).c_str(), shown.c_str()) == 0)
+        if (SamePath(PathOfAddress(address), shown))
             return QV_HTML_NAVIGATION::Show;
     }
     return QV_HTML_NAVIGATION::Refuse;
@@ -149,12 +169,16 @@ DWORD CQVHtmlView::Preview()
         m_failure = QV_HTML_FAILURE::Copy;
         return error;
     }
+    // The control asks about its own navigation before Navigate returns: by then the page it
+    // is sent to must already be the one shown.
+    const std::wstring previous = m_address;
+    m_address = address;
     const HRESULT hr = m_host.Navigate(address);
     if (FAILED(hr)) {
+        m_address = previous;
         m_failure = QV_HTML_FAILURE::Control;
         return HRESULT_FACILITY(hr) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(hr)) : DWORD(hr);
     }
-    m_address = address;
     m_navigated = true;
     m_failure = QV_HTML_FAILURE::None;
     return ERROR_SUCCESS;

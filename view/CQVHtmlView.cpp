@@ -4,6 +4,8 @@
 
 #include <windowsx.h>
 
+#include <cwctype>
+
 #include "document/CQVDocument.h"
 #include "resources/FrameCommandIds.h"
 #include "settings/LinkOpening.h"
@@ -97,6 +99,31 @@ bool SamePath(const std::wstring& a, const std::wstring& b)
     return _wcsicmp(a.c_str(), b.c_str()) == 0 || _wcsicmp(LongPathOf(a).c_str(), LongPathOf(b).c_str()) == 0;
 }
 
+// Whether a frame may load a file: only a page, picture or text on a drive of this computer. A
+// file on a share would open a connection (and send the user's credentials) with no click, and
+// a program's file would be offered for running.
+bool IsLocalFrameFile(const std::wstring& address)
+{
+    const std::wstring path = PathOfAddress(address);
+    if (path.size() < 4 || path[1] != L':' || path[2] != L'\\' || !iswalpha(path[0]))
+        return false;
+    const wchar_t root[] = {path[0], L':', L'\\', 0};
+    const UINT drive = GetDriveTypeW(root);
+    if (drive == DRIVE_REMOTE || drive == DRIVE_NO_ROOT_DIR)
+        return false;
+    const size_t slash = path.rfind(L'\\');
+    const size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || dot < slash)
+        return false;
+    static const wchar_t* const shown[] = {L".html", L".htm", L".xhtml", L".svg", L".xml", L".txt",
+                                           L".png",  L".jpg", L".jpeg",  L".gif", L".bmp"};
+    for (const wchar_t* extension : shown) {
+        if (_wcsicmp(path.c_str() + dot, extension) == 0)
+            return true;
+    }
+    return false;
+}
+
 void OpenInBrowser(HWND owner, const std::wstring& address) { OpenUrl(owner, address); }
 
 }  // namespace
@@ -106,7 +133,8 @@ QV_HTML_NAVIGATION CQVHtmlView::ClassifyNavigation(const std::wstring& address, 
 {
     const bool web = StartsWithNoCase(address, L"http://") || StartsWithNoCase(address, L"https://");
     if (!topLevel) {
-        return web || _wcsicmp(address.c_str(), L"about:blank") == 0 || StartsWithNoCase(address, L"file:")
+        return web || _wcsicmp(address.c_str(), L"about:blank") == 0 ||
+                       (StartsWithNoCase(address, L"file:") && IsLocalFrameFile(address))
                    ? QV_HTML_NAVIGATION::Show
                    : QV_HTML_NAVIGATION::Refuse;
     }

@@ -68,6 +68,11 @@ void CQVSplitterWnd::ToggleWebPreview()
         splitRows = rows && !HasBottomRow();
         splitColumns = columns && !HasRightColumn();
     }
+    // The split shows only with its preview: while the preview is made (and a failure is told)
+    // the window keeps its old picture.
+    const bool split = splitRows || splitColumns;
+    if (split)
+        ::SendMessageW(m_hWnd, WM_SETREDRAW, FALSE, 0);
     if (splitRows)
         ToggleRows();
     if (splitColumns)
@@ -78,6 +83,10 @@ void CQVSplitterWnd::ToggleWebPreview()
             ToggleRows();
         if (splitColumns && HasRightColumn())
             ToggleColumns();
+    }
+    if (split) {
+        ::SendMessageW(m_hWnd, WM_SETREDRAW, TRUE, 0);
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
 }
 

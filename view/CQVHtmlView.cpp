@@ -4,6 +4,8 @@
 
 #include <windowsx.h>
 
+#include <cwctype>
+
 #include "document/CQVDocument.h"
 #include "resources/FrameCommandIds.h"
 #include "settings/LinkOpening.h"
@@ -77,6 +79,51 @@ std::wstring PathOfAddress(const std::wstring& address)
     return path;
 }
 
+// The long form of an existing file's path ("C:\\Users\\ADMINI~1\\..." is
+// "C:\\Users\\Administrator\\..."); a path that names nothing as it stands.
+std::wstring LongPathOf(const std::wstring& path)
+{
+    const DWORD needed = GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (needed == 0 || needed > 32768)
+        return path;
+    std::wstring longPath(needed, L'\0');
+    const DWORD written = GetLongPathNameW(path.c_str(), &longPath[0], needed);
+    if (written == 0 || written >= needed)
+        return path;
+    longPath.resize(written);
+    return longPath;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b)
+{
+    return _wcsicmp(a.c_str(), b.c_str()) == 0 || _wcsicmp(LongPathOf(a).c_str(), LongPathOf(b).c_str()) == 0;
+}
+
+// Whether a frame may load a file: only a page, picture or text on a drive of this computer. A
+// file on a share would open a connection (and send the user's credentials) with no click, and
+// a program's file would be offered for running.
+bool IsLocalFrameFile(const std::wstring& address)
+{
+    const std::wstring path = PathOfAddress(address);
+    if (path.size() < 4 || path[1] != L':' || path[2] != L'\\' || !iswalpha(path[0]))
+        return false;
+    const wchar_t root[] = {path[0], L':', L'\\', 0};
+    const UINT drive = GetDriveTypeW(root);
+    if (drive == DRIVE_REMOTE || drive == DRIVE_NO_ROOT_DIR)
+        return false;
+    const size_t slash = path.rfind(L'\\');
+    const size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || dot < slash)
+        return false;
+    static const wchar_t* const shown[] = {L".html", L".htm", L".xhtml", L".svg", L".xml", L".txt",
+                                           L".png",  L".jpg", L".jpeg",  L".gif", L".bmp"};
+    for (const wchar_t* extension : shown) {
+        if (_wcsicmp(path.c_str() + dot, extension) == 0)
+            return true;
+    }
+    return false;
+}
+
 void OpenInBrowser(HWND owner, const std::wstring& address) { OpenUrl(owner, address); }
 
 }  // namespace
@@ -86,7 +133,8 @@ QV_HTML_NAVIGATION CQVHtmlView::ClassifyNavigation(const std::wstring& address, 
 {
     const bool web = StartsWithNoCase(address, L"http://") || StartsWithNoCase(address, L"https://");
     if (!topLevel) {
-        return web || _wcsicmp(address.c_str(), L"about:blank") == 0 || StartsWithNoCase(address, L"file:")
+        return web || _wcsicmp(address.c_str(), L"about:blank") == 0 ||
+                       (StartsWithNoCase(address, L"file:") && IsLocalFrameFile(address))
                    ? QV_HTML_NAVIGATION::Show
                    : QV_HTML_NAVIGATION::Refuse;
     }
@@ -97,7 +145,7 @@ QV_HTML_NAVIGATION CQVHtmlView::ClassifyNavigation(const std::wstring& address, 
     // The previewed page itself (a jump within it included), named as a path or a file address.
     if (!shown.empty() && (StartsWithNoCase(address, L"file:") || (address.size() > 2 && address[1] == L':') ||
                            StartsWithNoCase(address, L"\\\\"))) {
-        if (_wcsicmp(PathOfAddress(address).c_str(), shown.c_str()) == 0)
+        if (SamePath(PathOfAddress(address), shown))
             return QV_HTML_NAVIGATION::Show;
     }
     return QV_HTML_NAVIGATION::Refuse;
@@ -149,12 +197,16 @@ DWORD CQVHtmlView::Preview()
         m_failure = QV_HTML_FAILURE::Copy;
         return error;
     }
+    // The control asks about its own navigation before Navigate returns: by then the page it
+    // is sent to must already be the one shown.
+    const std::wstring previous = m_address;
+    m_address = address;
     const HRESULT hr = m_host.Navigate(address);
     if (FAILED(hr)) {
+        m_address = previous;
         m_failure = QV_HTML_FAILURE::Control;
         return HRESULT_FACILITY(hr) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(hr)) : DWORD(hr);
     }
-    m_address = address;
     m_navigated = true;
     m_failure = QV_HTML_FAILURE::None;
     return ERROR_SUCCESS;

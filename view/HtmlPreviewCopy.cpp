@@ -42,6 +42,47 @@ private:
     CRITICAL_SECTION* m_lock;
 };
 
+// How a document is shown, by its extension. Only these kinds are ever handed to the browser
+// control under their own extension: another would be run or offered for download (".hta",
+// ".bat", ".js", ".url"...) rather than shown, so such a document goes to an ".html" copy.
+enum class PageKind { Html, Xhtml, Xml, Other };
+
+struct PageType {
+    PageKind kind;
+    const wchar_t* extension;  // of the copy
+};
+
+PageType PageTypeOf(const std::wstring& path)
+{
+    if (path.empty())
+        return {PageKind::Html, L".html"};  // untitled: taken for HTML
+    const size_t slash = path.rfind(L'\\');
+    const size_t dot = path.rfind(L'.');
+    std::wstring extension;
+    if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash))
+        extension = path.substr(dot);
+    for (wchar_t& c : extension)
+        c = AsciiLower(c);
+    static const struct {
+        const wchar_t* extension;
+        PageKind kind;
+    } known[] = {
+        {L".html", PageKind::Html}, {L".htm", PageKind::Html}, {L".xhtml", PageKind::Xhtml},
+        {L".svg", PageKind::Xml},   {L".xml", PageKind::Xml},
+    };
+    for (const auto& k : known) {
+        if (extension == k.extension)
+            return {k.kind, k.extension};
+    }
+    return {PageKind::Other, L".html"};
+}
+
+bool EndsWithNoCase(const std::wstring& text, const wchar_t* end)
+{
+    const size_t n = wcslen(end);
+    return text.size() >= n && _wcsicmp(text.c_str() + text.size() - n, end) == 0;
+}
+
 }  // namespace
 
 namespace html_preview {
@@ -174,33 +215,30 @@ DWORD HtmlPreviewCopy::Prepare(CQVDocument& document, std::wstring* address)
 {
     address->clear();
     const std::wstring path = document.GetPathName();
-    if (!path.empty() && !document.IsModified()) {
+    const PageType type = PageTypeOf(path);
+    if (!path.empty() && !document.IsModified() && type.kind != PageKind::Other) {
         *address = path;
         return ERROR_SUCCESS;
     }
     std::wstring baseFolder;
-    if (!path.empty())
+    // A base element belongs only in an HTML page; XML and other text get none.
+    if (!path.empty() && (type.kind == PageKind::Html || type.kind == PageKind::Xhtml))
         baseFolder = GetFileFolder(path);
+    if (!m_path.empty() && !EndsWithNoCase(m_path, type.extension))
+        Remove();  // saved under another kind since: the copy takes the new one's extension
     if (m_path.empty()) {
-        // The page keeps the document's own extension, which tells the browser how to show it
-        // (".xhtml", ".svg"); an untitled document is taken for HTML.
-        std::wstring extension = L".html";
-        const size_t slash = path.rfind(L'\\');
-        const size_t dot = path.rfind(L'.');
-        if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash) && path.size() - dot <= 16)
-            extension = path.substr(dot);
-        const DWORD error = MakeFile(extension);
+        const DWORD error = MakeFile(type.extension);
         if (error != ERROR_SUCCESS)
             return error;
     }
-    const DWORD error = Write(document, baseFolder);
+    const DWORD error = Write(document, baseFolder, type.kind == PageKind::Xhtml);
     if (error != ERROR_SUCCESS)
         return error;
     *address = m_path;
     return ERROR_SUCCESS;
 }
 
-DWORD HtmlPreviewCopy::Write(CQVDocument& document, const std::wstring& baseFolder)
+DWORD HtmlPreviewCopy::Write(CQVDocument& document, const std::wstring& baseFolder, bool xml)
 {
     try {
         const int32_t code = document.GetCharCode();
@@ -214,7 +252,11 @@ DWORD HtmlPreviewCopy::Write(CQVDocument& document, const std::wstring& baseFold
                 return p ? p->GetText() : nullptr;
             });
         }
-        const std::wstring element = L"<base href=\"" + BaseAddress(baseFolder) + L"\">";
+        // In XHTML the element must be well formed and inside the head or html element: never
+        // before the XML declaration or the document type.
+        if (xml && !insertion.inElement)
+            insertion = Insertion();
+        const std::wstring element = L"<base href=\"" + BaseAddress(baseFolder) + (xml ? L"\"/>" : L"\">");
         TextFileW file(code);
         if (!file.Open(m_path.c_str()))
             return file.GetFile().GetError() ? file.GetFile().GetError() : ERROR_WRITE_FAULT;

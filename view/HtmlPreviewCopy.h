@@ -20,8 +20,10 @@ public:
     HtmlPreviewCopy(const HtmlPreviewCopy&) = delete;
     HtmlPreviewCopy& operator=(const HtmlPreviewCopy&) = delete;
 
-    // The address that shows the document as it is now: a saved document without changes is its
-    // own file; any other is written to the copy first (made on first use, reused after). On a
+    // The address that shows the document as it is now: a saved HTML, XHTML, SVG or XML document
+    // without changes is its own file; any other is written to the copy first (made on first
+    // use, reused after). The copy has the document's extension among those, else ".html"; only
+    // HTML and XHTML get a base element. On a
     // failure the address is left empty and the system's error code is answered (0 on success):
     // a preview then shows nothing stale under the name of the document.
     DWORD Prepare(CQVDocument& document, std::wstring* address);
@@ -42,13 +44,14 @@ public:
     struct Insertion {
         int32_t line = -1;
         size_t column = 0;
+        bool inElement = false;  // just after the head or html tag
     };
     template <class LineAt>
     static Insertion FindInsertion(int32_t lineCount, LineAt lineAt);
 
 private:
     DWORD MakeFile(const std::wstring& extension);
-    DWORD Write(CQVDocument& document, const std::wstring& baseFolder);
+    DWORD Write(CQVDocument& document, const std::wstring& baseFolder, bool xml);
 
     std::wstring m_folder;
     std::wstring m_path;
@@ -99,9 +102,9 @@ HtmlPreviewCopy::Insertion HtmlPreviewCopy::FindInsertion(int32_t lineCount, Lin
         }
     }
     if (head.line >= 0)
-        return head;
+        return {head.line, head.column, true};
     if (html.line >= 0)
-        return html;
+        return {html.line, html.column, true};
     if (declaration.line >= 0)
         return declaration;
     return {0, 0};

@@ -13,6 +13,7 @@
 #include <olectl.h>
 #include <tlogstg.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,7 @@ public:
 
     // What the host did.
     std::vector<std::wstring> navigations;
+    std::vector<std::wstring> cancelledNavigations;  // refused by the host when asked
     IOleClientSite* site = nullptr;  // held while set
     IDispatch* sink = nullptr;       // held while advised
     bool activated = false, closed = false, deactivated = false;
@@ -158,7 +160,18 @@ public:
     {
         if (FAILED(navigateResult))
             return navigateResult;
-        navigations.emplace_back(url ? url : L"");
+        // As the control does: the host is asked before Navigate returns, with the address in
+        // the control's own file-address form, and a cancelled navigation does not happen.
+        std::wstring address = url ? url : L"";
+        std::wstring asked = address;
+        if (address.size() > 2 && address[1] == L':') {
+            asked = L"file:///" + address;
+            std::replace(asked.begin(), asked.end(), L'\\', L'/');
+        }
+        if (FireBeforeNavigate(asked))
+            cancelledNavigations.push_back(address);
+        else
+            navigations.push_back(address);
         return S_OK;
     }
     STDMETHODIMP put_RegisterAsDropTarget(VARIANT_BOOL value) override

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -115,12 +116,40 @@ TEST(HtmlViewNavigationTest, OnlyThePreviewStaysInTheControlAndOnlyWebLinksLeave
         {L"res://ieframe.dll/navcancl.htm", true, N::Refuse},
         {L"about:home", true, N::Refuse},
         {L"file:///C:/site/frame.html", false, N::Show},
+        {L"file:///C:/site/pic.PNG#x", false, N::Show},
+        {L"file://server/share/x.html", false, N::Refuse},
+        {L"file:////server/share/x.html", false, N::Refuse},
+        {L"\\\\server\\share\\x.html", false, N::Refuse},
+        {L"file:///C:/x.exe", false, N::Refuse},
+        {L"file:///C:/site/tool.hta", false, N::Refuse},
+        {L"file:///C:/site/", false, N::Refuse},
         {L"https://example.jp/ad", false, N::Show},
         {L"javascript:void(0)", false, N::Refuse},
         {L"ms-settings:", false, N::Refuse},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CQVHtmlView::ClassifyNavigation(c.address, c.topLevel, shown), c.expected) << c.address;
+}
+
+// The control names the page by its long path; the preview may know it by its short one.
+TEST_F(HtmlViewTest, PageNamedByItsShortPathIsStillThePage)
+{
+    const std::wstring folder = temp.Path() + L"\\a folder with a long name";
+    const std::wstring page = folder + L"\\vmo1-2-3.html";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    HANDLE file = CreateFileW(page.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    wchar_t shortPath[MAX_PATH] = {};
+    const DWORD n = GetShortPathNameW(page.c_str(), shortPath, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    ASSERT_LT(n, DWORD(MAX_PATH));
+    std::wstring address = L"file:///" + page;
+    std::replace(address.begin(), address.end(), L'\\', L'/');
+    EXPECT_EQ(CQVHtmlView::ClassifyNavigation(address, true, shortPath), QV_HTML_NAVIGATION::Show) << shortPath;
+    EXPECT_EQ(CQVHtmlView::ClassifyNavigation(address, true, page), QV_HTML_NAVIGATION::Show);
+    DeleteFileW(page.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 // A changed page is shown from its copy in a control that runs nothing and takes no drops;
@@ -180,6 +209,7 @@ TEST_F(HtmlViewTest, ChangedPageIsShownFromItsCopyWithoutHistory)
         document.SetModified(false);
         ASSERT_EQ(view.Preview(), DWORD(ERROR_SUCCESS));
         EXPECT_EQ(browser.navigations.back(), L"C:\\site\\index.html");
+        EXPECT_TRUE(browser.cancelledNavigations.empty());
         DestroyWindow(view.m_hWnd);
         EXPECT_EQ(GetFileAttributesW(copy.c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_EQ(browser.sink, nullptr);

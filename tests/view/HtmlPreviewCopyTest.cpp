@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,7 @@ TEST(HtmlPreviewCopyTest, ChangedPageIsCopiedWithItsBaseAndRewrittenAfterAnEdit)
         {"shift_jis", 932, L"C:\\site\\index.htm",
          "<html><head><base href=\"file:///C:/site/\">\r\n\x83\x79\x81\x5B\x83\x57</head>", L".htm"},
         {"utf-8 with a mark", -65001, L"C:\\site\\page.xhtml",
-         "\xEF\xBB\xBF<html><head><base href=\"file:///C:/site/\">\r\n\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8</head>",
+         "\xEF\xBB\xBF<html><head><base href=\"file:///C:/site/\"/>\r\n\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8</head>",
          L".xhtml"},
         {"untitled", 932, L"", "<html><head>\r\n\x83\x79\x81\x5B\x83\x57</head>", L".html"},
     };
@@ -166,6 +167,75 @@ TEST(HtmlPreviewCopyTest, ChangedPageIsCopiedWithItsBaseAndRewrittenAfterAnEdit)
         }
         EXPECT_EQ(GetFileAttributesW(address.c_str()), INVALID_FILE_ATTRIBUTES);
     }
+}
+
+// Only an HTML page gets a base element, well formed in XHTML and never ahead of its XML
+// declaration; the browser control is handed nothing but an HTML, XHTML, SVG or XML file, so
+// a document of any other kind, saved or not, goes to an ".html" copy with its text unchanged.
+TEST(HtmlPreviewCopyTest, EachKindIsShownAsItsOwnKindAndNothingElseIsHandedOver)
+{
+    const char* const xhtml = "<?xml version=\"1.0\"?>\n<!DOCTYPE html>\n<html xmlns=\"x\"><head><title/></head></html>";
+    const struct {
+        const wchar_t* path;
+        bool modified;
+        const char* text;
+        const wchar_t* shown;  // the document's own file, or the copy's extension
+        const char* expected;  // the copy's bytes
+    } cases[] = {
+        {L"C:\\site\\pic.svg", true, "<?xml version=\"1.0\"?>\n<svg/>", L".svg", "<?xml version=\"1.0\"?>\n<svg/>"},
+        {L"C:\\site\\data.XML", true, "<?xml version=\"1.0\"?>\n<html/>", L".xml", "<?xml version=\"1.0\"?>\n<html/>"},
+        {L"C:\\site\\a.xhtml", true, xhtml, L".xhtml",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE html>\n<html xmlns=\"x\"><head><base href=\"file:///C:/site/\"/><title/></head></html>"},
+        {L"C:\\site\\b.xhtml", true, "<?xml version=\"1.0\"?>\n<p/>", L".xhtml", "<?xml version=\"1.0\"?>\n<p/>"},
+        {L"C:\\site\\notes.txt", true, "<p>notes</p>", L".html", "<p>notes</p>"},
+        {L"C:\\site\\tool.hta", true, "<html><head>", L".html", "<html><head>"},
+        {L"C:\\site\\run.bat", false, "echo", L".html", "echo"},
+        {L"C:\\site\\x.js", false, "alert(1)", L".html", "alert(1)"},
+        {L"C:\\site\\go.url", false, "[InternetShortcut]", L".html", "[InternetShortcut]"},
+        {L"C:\\site\\page.HTM", false, "<html>", L"C:\\site\\page.HTM", nullptr},
+        {L"C:\\site\\pic.svg", false, "<svg/>", L"C:\\site\\pic.svg", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
+        ScratchFolder temp;
+        CQVDocument document;
+        document.SetPathName(c.path);
+        document.SetCharCode(932);
+        const std::string text = c.text;
+        Type(document, std::wstring(text.begin(), text.end()));
+        document.SetModified(c.modified);
+        HtmlPreviewCopy copy;
+        copy.SetFolder(temp.Path());
+        std::wstring address;
+        ASSERT_EQ(copy.Prepare(document, &address), DWORD(ERROR_SUCCESS));
+        if (!c.expected) {
+            EXPECT_EQ(address, c.shown);
+            EXPECT_TRUE(FilesIn(temp.Path()).empty());
+            continue;
+        }
+        EXPECT_EQ(address, copy.GetPath());
+        EXPECT_EQ(address.substr(address.size() - wcslen(c.shown)), c.shown);
+        std::string bytes = ReadFileBytes(address);
+        bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+        EXPECT_EQ(bytes, c.expected);
+    }
+}
+
+// A document saved under another kind since its last preview gets a copy of that kind.
+TEST(HtmlPreviewCopyTest, CopyFollowsTheDocumentsKind)
+{
+    ScratchFolder temp;
+    CQVDocument document;
+    Type(document, L"<svg/>");
+    HtmlPreviewCopy copy;
+    copy.SetFolder(temp.Path());
+    std::wstring first, second;
+    ASSERT_EQ(copy.Prepare(document, &first), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(first.substr(first.size() - 5), L".html");
+    document.SetPathName(L"C:\\site\\pic.svg");
+    ASSERT_EQ(copy.Prepare(document, &second), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(second.substr(second.size() - 4), L".svg");
+    EXPECT_EQ(FilesIn(temp.Path()).size(), 1u);
 }
 
 // Two previews never share a copy, and a file placed beforehand is never taken over.

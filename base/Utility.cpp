@@ -328,6 +328,17 @@ std::wstring MenuCaptionOf(const std::wstring& text)
     return caption;
 }
 
+int HexDigitValue(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    return -1;
+}
+
 bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b)
 {
     if (a.size() != b.size())

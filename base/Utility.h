@@ -92,6 +92,9 @@ std::wstring MenuCaptionOf(const std::wstring& text);
 
 // ASCII letters compared without regard to case, every other unit exactly, so that the answer
 // does not depend on the user's locale (scheme names, folder prefixes).
+// The value of a hexadecimal digit in either case, or -1 for any other character.
+int HexDigitValue(wchar_t c);
+
 bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b);
 bool StartsWithAsciiNoCase(std::wstring_view text, std::wstring_view prefix);
 // File names compared as the file system compares them: every letter without regard to case,

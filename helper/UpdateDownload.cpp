@@ -1,42 +1,12 @@
 // The update archive's download and its SHA-256 check.
 #include "helper/UpdateDownload.h"
 
-#include <wincrypt.h>
-
 #include <vector>
 
 #include "base/HttpGet.h"
 #include "helper/UpdateSignature.h"
 
 namespace helper {
-namespace {
-
-class HashProvider {
-public:
-    HashProvider()
-    {
-        if (!CryptAcquireContextW(&m_provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
-            m_provider = 0;
-        if (m_provider && !CryptCreateHash(m_provider, CALG_SHA_256, 0, 0, &m_hash))
-            m_hash = 0;
-    }
-    ~HashProvider()
-    {
-        if (m_hash)
-            CryptDestroyHash(m_hash);
-        if (m_provider)
-            CryptReleaseContext(m_provider, 0);
-    }
-    HashProvider(const HashProvider&) = delete;
-    HashProvider& operator=(const HashProvider&) = delete;
-    HCRYPTHASH hash() const { return m_hash; }
-
-private:
-    HCRYPTPROV m_provider = 0;
-    HCRYPTHASH m_hash = 0;
-};
-
-}  // namespace
 
 std::wstring FileSha256(const std::wstring& path)
 {
@@ -51,32 +21,12 @@ std::wstring FileSha256(const std::wstring& path)
 
 std::wstring FileSha256(HANDLE file)
 {
-    HashProvider provider;
-    LARGE_INTEGER start{};
-    if (!provider.hash() || !SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
-        return {};
-    std::vector<BYTE> buffer(65536);
-    bool ok = true;
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (!CryptHashData(provider.hash(), buffer.data(), got, 0)) {
-            ok = false;
-            break;
-        }
-    }
-    BYTE digest[32];
-    DWORD size = sizeof digest;
-    if (!ok || !CryptGetHashParam(provider.hash(), HP_HASHVAL, digest, &size, 0) || size != sizeof digest)
+    uint8_t digest[32];
+    if (!FileSha256Digest(file, digest))
         return {};
     static const wchar_t digits[] = L"0123456789abcdef";
     std::wstring text;
-    for (BYTE b : digest) {
+    for (uint8_t b : digest) {
         text += digits[b >> 4];
         text += digits[b & 15];
     }

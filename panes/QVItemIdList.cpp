@@ -1,6 +1,7 @@
 // QVItemIdList: walking, cutting and storing item-ID lists.
 #include "panes/QVItemIdList.h"
 #include <cstring>
+#include "base/Utility.h"
 
 namespace {
 unsigned RecordSize(const unsigned char* at)
@@ -8,16 +9,6 @@ unsigned RecordSize(const unsigned char* at)
     return static_cast<unsigned>(at[0]) | (static_cast<unsigned>(at[1]) << 8);
 }
 
-int HexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    return -1;
-}
 }  // namespace
 
 bool IsWellFormedIdList(const void* data, size_t size)
@@ -122,8 +113,8 @@ bool ParseStoredIdList(const std::wstring& sizeText, const std::wstring& hexText
         return false;
     QVIdList bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) {
-        const int high = HexDigit(hexText[2 * i]);
-        const int low = HexDigit(hexText[2 * i + 1]);
+        const int high = HexDigitValue(hexText[2 * i]);
+        const int low = HexDigitValue(hexText[2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
         bytes[i] = static_cast<char>(high * 16 + low);

@@ -271,16 +271,6 @@ std::string EncodeIniText(const std::wstring& text)
 
 const wchar_t* Str(const wchar_t* s) { return s ? s : L""; }
 
-int HexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    return -1;
-}
 
 // "#" stands for "0x"; then hexadecimal after "0x", else decimal; no digits gives 0.
 unsigned ParseColorNumber(const std::wstring& raw)
@@ -297,8 +287,8 @@ unsigned ParseColorNumber(const std::wstring& raw)
         ++i;
     if (i + 1 < s.size() && s[i] == L'0' && (s[i + 1] == L'x' || s[i + 1] == L'X')) {
         unsigned value = 0;
-        for (i += 2; i < s.size() && HexDigit(s[i]) >= 0; ++i)
-            value = value << 4 | static_cast<unsigned>(HexDigit(s[i]));
+        for (i += 2; i < s.size() && HexDigitValue(s[i]) >= 0; ++i)
+            value = value << 4 | static_cast<unsigned>(HexDigitValue(s[i]));
         return value;
     }
     return static_cast<unsigned>(ParseIniInt(s.c_str()));
@@ -457,8 +447,8 @@ bool CQVProfile::GetBinary(const wchar_t* section, const wchar_t* key, void* buf
     auto* out = static_cast<unsigned char*>(buffer);
     for (int i = 0; i < length && static_cast<size_t>(i) * 2 + 1 < value->size(); ++i) {
         // A pair is read like a two-digit number: digits up to the first non-hex character.
-        int hi = HexDigit((*value)[i * 2]);
-        int lo = HexDigit((*value)[i * 2 + 1]);
+        int hi = HexDigitValue((*value)[i * 2]);
+        int lo = HexDigitValue((*value)[i * 2 + 1]);
         out[i] = static_cast<unsigned char>(hi < 0 ? 0 : lo < 0 ? hi : hi * 16 + lo);
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include <cwctype>
 
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "resources/FrameCommandIds.h"
 #include "settings/LinkOpening.h"
@@ -27,16 +28,6 @@ bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix)
     return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
 }
 
-int HexValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
 
 // A file address as the path it names ("file:///C:/a%20b.html#top" is "C:\a b.html"); any other
 // text as it stands.
@@ -67,8 +58,8 @@ std::wstring PathOfAddress(const std::wstring& address)
     };
     for (size_t i = 0; i < rest.size(); ++i) {
         const wchar_t c = rest[i];
-        if (c == L'%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
-            bytes += char(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+        if (c == L'%' && i + 2 < rest.size() && HexDigitValue(rest[i + 1]) >= 0 && HexDigitValue(rest[i + 2]) >= 0) {
+            bytes += char(HexDigitValue(rest[i + 1]) * 16 + HexDigitValue(rest[i + 2]));
             i += 2;
             continue;
         }

@@ -865,6 +865,7 @@ LRESULT CMainFrame::OnFormatSettings(WORD, WORD, HWND, BOOL&)
     OptionsUi().previewDirectWrite = &PreviewInEveryFrame;
     CQVFormatConfigDlg dialog(format);
     dialog.DoModal(::GetActiveWindow());
+    UpdateAllViews();
     return 0;
 }
 

@@ -209,7 +209,8 @@ public:
 
     // Re-reads the options the frame uses (also after the options dialog).
     void ApplySettings();
-    // Every pane of every document window takes the changed options (gutter, ruler, margins).
+    // Every pane of every document window and every search result takes the changed options
+    // (gutter, ruler and its letters, margins).
     void RefreshAllViews();
     // Arms the file-change check (timer 2) while the option asks for it and a document is open,
     // and stops it otherwise; the idle work calls it again when documents come and go.
@@ -379,6 +380,17 @@ public:
     // A preview of the document goes at once.
     void ForgetQuickView(const CQVDocument* document) override;
     CQVEditorQuickView* GetQuickView() const { return m_pQuickView.get(); }
+    // The display menu's switches: the option bit flips, and every view of every tab takes the
+    // new state at once (search results keep theirs).
+    void ToggleScrollBarMarkers();
+    void ToggleHoverPreview();
+    bool AreScrollBarMarkersOn() const;
+    bool IsHoverPreviewOn() const;
+    // After the format dialog: every view of every tab and the search results take their back
+    // ends anew.
+    void UpdateAllViews();
+    // Every view of every tab (each split pane), in tab order.
+    std::vector<CQVEditorView*> GetDocumentViews() const;
 
     // ---- What the views ask of their frame ----
     void SetStatusPaneText(int paneId, const std::wstring& text) override;

@@ -625,6 +625,8 @@ LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
             KillTimer(kExitSelfTimer);
             ExitSelf();
         }
+    } else if (wParam == kTaskbarTabTimer) {
+        OnTaskbarTabTimer();
     } else if (wParam == kFileCheckTimer) {
         HWND child = GetActiveChild();
         if (!child) {

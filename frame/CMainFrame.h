@@ -18,6 +18,8 @@
 #include "chrome/CQVCommandBarCtrl.h"
 #include "chrome/CQVSearchToolBar.h"
 #include "chrome/CQVStatusBar.h"
+#include "chrome/CQVTaskbarButtonWnd.h"
+#include "frame/CQVTaskbarTabs.h"
 #include "widgets/CQVToolbar.h"
 #include "widgets/CQVExternalToolbar.h"
 #include "widgets/CQVSkinReBar.h"
@@ -69,7 +71,8 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public IQVPaneHost,
                    public IQVMenuHost,
                    public IQVMacroPlayHost,
-                   public IQVScriptFrame {
+                   public IQVScriptFrame,
+                   public IQVTaskbarButtonHost {
 public:
     static WindowClassSpec GetWindowClassSpec();
     // The answer to ID_APP_EXIT sent by another thread's frame while this frame's thread is in
@@ -100,6 +103,8 @@ public:
         VM_MESSAGE_HANDLER(WM_CREATE, OnCreate)
         VM_MESSAGE_HANDLER(WM_CLOSE, OnClose)
         VM_MESSAGE_HANDLER(m_uCloseFromUpdate, OnCloseFromUpdate)
+        VM_MESSAGE_HANDLER(m_uTaskbarButtonCreated, OnTaskbarButtonCreatedMessage)
+        VM_NOTIFY_CODE_HANDLER(QV_TABN_MOVEITEM, OnTabMoved)
         VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
         VM_MESSAGE_HANDLER(WM_TIMER, OnTimer)
         VM_MESSAGE_HANDLER(WM_COPYDATA, OnCopyData)
@@ -391,6 +396,20 @@ public:
     void UpdateAllViews();
     // Every view of every tab (each split pane), in tab order.
     std::vector<CQVEditorView*> GetDocumentViews() const;
+
+    // ---- One taskbar button per document (CMainFrameTaskbar.cpp) ----
+    // The taskbar announced the frame's button: with the option on and this frame alone in the
+    // program, the taskbar list is made once and every document window is asked for its stand-in.
+    void OnTaskbarButtonCreated();
+    HRESULT RegisterTaskbarTab(HWND proxy) override;
+    void UnregisterTaskbarTab(HWND proxy) override;
+    // The stand-ins in tab order half a second after the last change (openings, activations).
+    void ScheduleTaskbarTabOrder();
+    void UpdateTaskbarTabOrder();
+    // The order settled: the stand-ins follow the tabs and the active document's is marked.
+    void OnTaskbarTabTimer();
+    // The stand-ins of the tabs in tab order, null for a tab without one.
+    std::vector<HWND> GetTaskbarProxies() const;
 
     // ---- What the views ask of their frame ----
     void SetStatusPaneText(int paneId, const std::wstring& text) override;
@@ -861,6 +880,25 @@ protected:
     std::unique_ptr<CFolderConvertOutput> m_pConvertOutput;
 
     UINT m_uTaskbarButtonCreated = static_cast<UINT>(-1);
+    CQVTaskbarTabs m_taskbarTabs;
+    LRESULT OnTaskbarButtonCreatedMessage(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        OnTaskbarButtonCreated();
+        return 0;
+    }
+    // A tab was dragged to another place: the taskbar follows at once.
+    LRESULT OnTabMoved(int, LPNMHDR header, BOOL& handled)
+    {
+        if (header && header->hwndFrom == GetTabbedClient().GetTabCtrl().m_hWnd)
+            UpdateTaskbarTabOrder();
+        handled = FALSE;
+        return 0;
+    }
+    // The frame alone in the program, with the taskbar list made.
+    bool UsesTaskbarTabs() const;
+    // Settles the stand-ins' order (the frame's other timers have ids 1 to 4).
+    static constexpr UINT_PTR kTaskbarTabTimer = 5;
+    static constexpr UINT kTaskbarTabDelayMs = 500;
     UINT m_uCloseFromUpdate = 0;
     // The update job whose close request this frame handled last (0: none), and the answer it
     // gave: QV_UPDATE_CLOSE_ASKING while the documents are being asked about, then

@@ -121,6 +121,10 @@ TEST(CQVEditorQuickView, ShowsTheDocumentSmallerWithoutBandsAroundTheLine)
     EXPECT_EQ(w.view.GetTopLine(), 0);
     w.view.ShowLine(5000);
     EXPECT_EQ(w.view.GetTopLine(), 199 - rows / 2);
+    // A format saved meanwhile resets the document's areas; the next show is small again.
+    layout.document.ResetAreas();
+    w.view.ShowDocument(&layout.document);
+    EXPECT_EQ(w.view.GetArea()->GetZoom(), CQVEditorQuickView::kZoom);
 }
 
 TEST(CQVEditorQuickView, FadesInThenOutAndLetsTheDocumentGo)

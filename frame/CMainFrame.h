@@ -405,6 +405,8 @@ public:
     void UnregisterTaskbarTab(HWND proxy) override;
     // The stand-ins in tab order half a second after the last change (openings, activations).
     void ScheduleTaskbarTabOrder();
+    // Asks every document without a stand-in for one.
+    void RequestTaskbarButtons();
     void UpdateTaskbarTabOrder();
     // The order settled: the stand-ins follow the tabs and the active document's is marked.
     void OnTaskbarTabTimer();

@@ -33,16 +33,35 @@ std::vector<HWND> CMainFrame::GetTaskbarProxies() const
 
 void CMainFrame::OnTaskbarButtonCreated()
 {
-    // Made once: switching the option off later, or a second frame, leaves it in place.
-    if (m_taskbarTabs.HasList())
+    if (m_taskbarTabs.HasList()) {
+        // Announced again: the taskbar was made anew (Explorer restarted) and knows none of the
+        // stand-ins any more.
+        if (!IsAloneInProgram())
+            return;
+        for (HWND proxy : GetTaskbarProxies())
+            if (proxy)
+                RegisterTaskbarTab(proxy);
+        RequestTaskbarButtons();
+        ScheduleTaskbarTabOrder();
         return;
+    }
+    // Made once: switching the option off later, or a second frame, leaves it in place.
     if (!(CQVSettings::GetInstance()->GetOption(&CQVOptionSet::taskbarFlag) & kTaskbarTabs) || !IsAloneInProgram())
         return;
     if (!m_taskbarTabs.CreateList())
         return;
-    for (HWND tab : GetTabWindows())
-        ::PostMessageW(tab, WM_QV_TASKBAR_BUTTON, 0, 0);
+    RequestTaskbarButtons();
     ScheduleTaskbarTabOrder();
+}
+
+void CMainFrame::RequestTaskbarButtons()
+{
+    // A document that has its stand-in already ignores the request.
+    for (HWND tab : GetTabWindows()) {
+        CChildFrame* child = GetChildFrameOf(tab);
+        if (!child || !child->GetTaskbarButton())
+            ::PostMessageW(tab, WM_QV_TASKBAR_BUTTON, 0, 0);
+    }
 }
 
 HRESULT CMainFrame::RegisterTaskbarTab(HWND proxy)
@@ -60,6 +79,8 @@ void CMainFrame::ScheduleTaskbarTabOrder()
 {
     if (!UsesTaskbarTabs())
         return;
+    // Documents opened since the taskbar's announcement ask for their stand-ins here.
+    RequestTaskbarButtons();
     // Bursts of openings and activations settle into one update.
     KillTimer(kTaskbarTabTimer);
     SetTimer(kTaskbarTabTimer, kTaskbarTabDelayMs);
@@ -76,6 +97,7 @@ void CMainFrame::OnTaskbarTabTimer()
     KillTimer(kTaskbarTabTimer);
     if (!UsesTaskbarTabs())
         return;
+    RequestTaskbarButtons();
     UpdateTaskbarTabOrder();
     if (CChildFrame* child = GetChildFrameOf(GetActiveChild()))
         if (CQVTaskbarButtonWnd* button = child->GetTaskbarButton())

@@ -208,6 +208,36 @@ TEST_F(TaskbarTabsFrameTest, EachDocumentGetsATabOfTheFrameButtonInTabOrder)
     EXPECT_EQ(list.order, Proxies(frame.get()));
 }
 
+TEST_F(TaskbarTabsFrameTest, DocumentsOpenedAfterTheAnnouncementGetTheirTabsToo)
+{
+    ScopedFrame<> frame;
+    ASSERT_TRUE(frame->NewDocument());
+    AnnounceButton(frame.hwnd());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(frame->NewDocument());
+    PumpMessages();
+    const std::vector<HWND> proxies = Proxies(frame.get());
+    ASSERT_EQ(proxies.size(), 4u);
+    for (HWND proxy : proxies)
+        EXPECT_NE(proxy, nullptr);
+    EXPECT_EQ(list.order, proxies);
+}
+
+TEST_F(TaskbarTabsFrameTest, AnAnnouncementAfterTheTaskbarRestartedRegistersEveryTabAgain)
+{
+    ScopedFrame<> frame;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(frame->NewDocument());
+    AnnounceButton(frame.hwnd());
+    const std::vector<HWND> proxies = Proxies(frame.get());
+    ASSERT_EQ(list.order, proxies);
+    // The new taskbar knows none of them.
+    list.order.clear();
+    AnnounceButton(frame.hwnd());
+    EXPECT_EQ(list.order, proxies);
+    EXPECT_EQ(Proxies(frame.get()), proxies);
+}
+
 TEST_F(TaskbarTabsFrameTest, WithASecondFrameTheFramesKeepTheirOwnButtons)
 {
     ScopedFrame<> first;

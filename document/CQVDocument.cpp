@@ -461,12 +461,14 @@ void CQVDocument::RemoveEventer(CQVDocumentEventer* eventer)
 
 void CQVDocument::AddArea(IQVDocumentArea* area)
 {
+    CSingleLock lock(&m_lock);
     if (area)
         m_areas.push_back(area);
 }
 
 void CQVDocument::RemoveArea(IQVDocumentArea* area)
 {
+    CSingleLock lock(&m_lock);
     m_areas.erase(std::remove(m_areas.begin(), m_areas.end(), area), m_areas.end());
 }
 
@@ -675,6 +677,7 @@ void CQVDocument::NotifyLoadProgress(int32_t kind, const QV_DOCUMENT_OPEN_INFO* 
 
 void CQVDocument::RecalcAreas(bool forced)
 {
+    CSingleLock lock(&m_lock);
     for (IQVDocumentArea* a : m_areas)
         a->RecalcAll(forced);
 }
@@ -683,12 +686,14 @@ void CQVDocument::RemoveRowCounts(int32_t first, int32_t last)
 {
     if (IsLoading())
         return;
+    CSingleLock lock(&m_lock);
     for (IQVDocumentArea* a : m_areas)
         a->RemoveRowCount(first, last);
 }
 
 void CQVDocument::LineTextChanged(int32_t line, int32_t oldStamp, int32_t column)
 {
+    CSingleLock lock(&m_lock);
     for (IQVDocumentArea* a : m_areas)
         a->LineTextChanged(line, oldStamp, column);
 }
@@ -697,6 +702,7 @@ void CQVDocument::AddRowCounts(int32_t first, int32_t last)
 {
     if (IsLoading())
         return;
+    CSingleLock lock(&m_lock);
     for (IQVDocumentArea* a : m_areas)
         a->AddRowCount(first, last);
 }
@@ -706,6 +712,7 @@ void CQVDocument::UpdateAreaWrap()
     const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = Settings();
     const QV_DOCUMENT_FORMAT_SETTINGS& s = *held;
     bool on = s.TurnLine != 0;
+    CSingleLock lock(&m_lock);
     for (IQVDocumentArea* a : m_areas)
         a->SetWrap(on, on ? s.LineLimit : 0, s.TurnLine);
 }
@@ -713,14 +720,17 @@ void CQVDocument::UpdateAreaWrap()
 void CQVDocument::ResetAreas()
 {
     int32_t charGap = Settings()->CharGap;
-    for (IQVDocumentArea* a : m_areas) {
-        a->SetZoom(100);
-        a->CreateFonts();
-        int w = 0, h = 0;
-        if (a->GetRenderCellSize(&w, &h))
-            a->SetCellMetrics(w + charGap, h + 1);
-        if (HWND hwnd = a->GetWindow())
-            PostMessageW(hwnd, WM_QV_AREA_RELAYOUT, 0, 0);
+    {
+        CSingleLock lock(&m_lock);
+        for (IQVDocumentArea* a : m_areas) {
+            a->SetZoom(100);
+            a->CreateFonts();
+            int w = 0, h = 0;
+            if (a->GetRenderCellSize(&w, &h))
+                a->SetCellMetrics(w + charGap, h + 1);
+            if (HWND hwnd = a->GetWindow())
+                PostMessageW(hwnd, WM_QV_AREA_RELAYOUT, 0, 0);
+        }
     }
     for (CQVDocumentEventer* e : std::vector<CQVDocumentEventer*>(m_eventers))
         e->OnFormatReset();

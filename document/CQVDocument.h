@@ -592,6 +592,9 @@ private:
     CQVLine m_endLine;                     // what readers past the published lines get during a load
     IQVDocumentFormat* m_pFormat = nullptr;
     CQVFormatLink m_formatLink{this};      // keeps the document on its format's listener list
+    // Views add and remove their areas on their own threads (the hover preview on every show)
+    // while the loader and other frames' threads walk the list: every change and every walk goes
+    // under m_lock.
     std::vector<IQVDocumentArea*> m_areas;
     std::wstring m_path;
     QV_DOCUMENT_OPEN_INFO m_openInfo;

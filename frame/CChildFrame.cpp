@@ -210,6 +210,24 @@ void CChildFrame::UpdateTitle()
     const std::wstring caption = GetCaption();
     if (caption != GetWindowText())
         SetWindowText(caption.c_str());
+    if (m_pTaskbarButton)
+        m_pTaskbarButton->SetTitle(caption);
+}
+
+LRESULT CChildFrame::OnTaskbarButton(UINT, WPARAM, LPARAM, BOOL&)
+{
+    if (m_pTaskbarButton)
+        return 0;
+    HWND frameWindow = GetMDIFrame();
+    CMainFrame* frame = CQVMainFrameList::GetInstance()->FindFrame(frameWindow);
+    if (!frame)
+        return 0;
+    auto button = std::make_unique<CQVTaskbarButtonWnd>(m_hWnd, frameWindow, GetMDIClient(), frame);
+    // The stand-in is kept before it registers itself, so that the frame finds it among the tabs.
+    m_pTaskbarButton = std::move(button);
+    if (!m_pTaskbarButton->CreateProxy(GetCaption()))
+        m_pTaskbarButton.reset();
+    return 0;
 }
 
 void CChildFrame::OnTabGetText(WPARAM kind, std::wstring& text)
@@ -317,6 +335,8 @@ LRESULT CChildFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         ::SendMessageW(GetMDIClient(), WM_MDISETMENU, reinterpret_cast<WPARAM>(frame->GetFrameMenu()), 0);
         ::DrawMenuBar(frameWindow);
     }
+    // The taskbar button goes with the window it stands for.
+    m_pTaskbarButton.reset();
     CQVDocument* document = m_pDocument;
     LeaveDocument();
     // The bar leaves the outline before the document (and its outline) may go below, and so does

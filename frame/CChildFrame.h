@@ -8,6 +8,7 @@
 #include <string>
 #include "base/CUpdateCmdUI.h"
 #include "chrome/CQVSplitterWnd.h"
+#include "chrome/CQVTaskbarButtonWnd.h"
 #include "document/CQVDocumentEventer.h"
 #include "document/IQVDocumentFrame.h"
 #include "panes/CQVOutlineBar.h"
@@ -56,6 +57,7 @@ public:
         VM_MESSAGE_HANDLER(WM_QV_FIND, OnFind)
         VM_MESSAGE_HANDLER(WM_QV_REPLACE, OnReplace)
         VM_MESSAGE_HANDLER(WM_QV_QUERY, OnQuery)
+        VM_MESSAGE_HANDLER(WM_QV_TASKBAR_BUTTON, OnTaskbarButton)
         VM_COMMAND_ID_HANDLER(ID_FILE_SAVE, OnSaveCommand)
         VM_COMMAND_ID_HANDLER(ID_FILE_SAVE_AS, OnSaveCommand)
         VM_COMMAND_ID_HANDLER(QV_ID_HSCROLL_BAR, OnHScrollBarCommand)
@@ -82,6 +84,8 @@ public:
     CQVSplitterWnd& GetSplitter() { return m_splitter; }
     CQVEditorDocView* GetView() const { return m_pView; }
     CQVOutlineBar& GetOutlineBar() { return m_outlineBar; }
+    // The document's own taskbar button (a stand-in window), while the frame asks for one.
+    CQVTaskbarButtonWnd* GetTaskbarButton() const { return m_pTaskbarButton.get(); }
     bool IsOutlineBarVisible() const { return m_outlineBarVisible; }
     // Shows or hides the outline bar above the views.
     void ShowOutlineBar(bool show);
@@ -124,6 +128,8 @@ protected:
     LRESULT OnFind(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
     LRESULT OnReplace(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
     LRESULT OnQuery(UINT, WPARAM wParam, LPARAM, BOOL&);
+    // The frame gives each document a taskbar button of its own: the stand-in is made once.
+    LRESULT OnTaskbarButton(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSaveCommand(WORD, WORD id, HWND, BOOL&);
     LRESULT OnHScrollBarCommand(WORD, WORD, HWND, BOOL&);
     LRESULT OnOutlineBarCommand(WORD, WORD, HWND, BOOL&);
@@ -151,6 +157,7 @@ protected:
     CQVDocument* m_pDocument = nullptr;
     CQVEditorDocView* m_pView = nullptr;
     std::unique_ptr<CQVDocumentArea> m_pArea;
+    std::unique_ptr<CQVTaskbarButtonWnd> m_pTaskbarButton;
     bool m_listening = false;
     bool m_createFailed = false;  // OnCreate refused the window: the creator deletes this and the document
 };

@@ -647,6 +647,8 @@ LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
         }
     } else if (wParam == kFullScreenTimer) {
         FollowPointerInFullScreen();
+    } else if (wParam == kTaskbarTabTimer) {
+        OnTaskbarTabTimer();
     } else if (wParam == kFileCheckTimer) {
         HWND child = GetActiveChild();
         if (!child) {
@@ -942,6 +944,7 @@ LRESULT CMainFrame::OnFormatSettings(WORD, WORD, HWND, BOOL&)
     OptionsUi().previewDirectWrite = &PreviewInEveryFrame;
     CQVFormatConfigDlg dialog(format);
     dialog.DoModal(::GetActiveWindow());
+    UpdateAllViews();
     return 0;
 }
 

@@ -19,6 +19,8 @@
 #include "chrome/CQVCommandBarCtrl.h"
 #include "chrome/CQVSearchToolBar.h"
 #include "chrome/CQVStatusBar.h"
+#include "chrome/CQVTaskbarButtonWnd.h"
+#include "frame/CQVTaskbarTabs.h"
 #include "widgets/CQVToolbar.h"
 #include "widgets/CQVExternalToolbar.h"
 #include "widgets/CQVSkinReBar.h"
@@ -70,7 +72,8 @@ class CMainFrame : public MdiFrameImpl<CMainFrame>,
                    public IQVPaneHost,
                    public IQVMenuHost,
                    public IQVMacroPlayHost,
-                   public IQVScriptFrame {
+                   public IQVScriptFrame,
+                   public IQVTaskbarButtonHost {
 public:
     static WindowClassSpec GetWindowClassSpec();
     // The answer to ID_APP_EXIT sent by another thread's frame while this frame's thread is in
@@ -104,6 +107,8 @@ public:
         VM_MESSAGE_HANDLER(WM_CREATE, OnCreate)
         VM_MESSAGE_HANDLER(WM_CLOSE, OnClose)
         VM_MESSAGE_HANDLER(m_uCloseFromUpdate, OnCloseFromUpdate)
+        VM_MESSAGE_HANDLER(m_uTaskbarButtonCreated, OnTaskbarButtonCreatedMessage)
+        VM_NOTIFY_CODE_HANDLER(QV_TABN_MOVEITEM, OnTabMoved)
         VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
         VM_MESSAGE_HANDLER(WM_TIMER, OnTimer)
         VM_MESSAGE_HANDLER(WM_COPYDATA, OnCopyData)
@@ -220,7 +225,8 @@ public:
 
     // Re-reads the options the frame uses (also after the options dialog).
     void ApplySettings();
-    // Every pane of every document window takes the changed options (gutter, ruler, margins).
+    // Every pane of every document window and every search result takes the changed options
+    // (gutter, ruler and its letters, margins).
     void RefreshAllViews();
     // Arms the file-change check (timer 2) while the option asks for it and a document is open,
     // and stops it otherwise; the idle work calls it again when documents come and go.
@@ -390,6 +396,33 @@ public:
     // A preview of the document goes at once.
     void ForgetQuickView(const CQVDocument* document) override;
     CQVEditorQuickView* GetQuickView() const { return m_pQuickView.get(); }
+    // The display menu's switches: the option bit flips, and every view of every tab takes the
+    // new state at once (search results keep theirs).
+    void ToggleScrollBarMarkers();
+    void ToggleHoverPreview();
+    bool AreScrollBarMarkersOn() const;
+    bool IsHoverPreviewOn() const;
+    // After the format dialog: every view of every tab and the search results take their back
+    // ends anew.
+    void UpdateAllViews();
+    // Every view of every tab (each split pane), in tab order.
+    std::vector<CQVEditorView*> GetDocumentViews() const;
+
+    // ---- One taskbar button per document (CMainFrameTaskbar.cpp) ----
+    // The taskbar announced the frame's button: with the option on and this frame alone in the
+    // program, the taskbar list is made once and every document window is asked for its stand-in.
+    void OnTaskbarButtonCreated();
+    HRESULT RegisterTaskbarTab(HWND proxy) override;
+    void UnregisterTaskbarTab(HWND proxy) override;
+    // The stand-ins in tab order half a second after the last change (openings, activations).
+    void ScheduleTaskbarTabOrder();
+    // Asks every document without a stand-in for one.
+    void RequestTaskbarButtons();
+    void UpdateTaskbarTabOrder();
+    // The order settled: the stand-ins follow the tabs and the active document's is marked.
+    void OnTaskbarTabTimer();
+    // The stand-ins of the tabs in tab order, null for a tab without one.
+    std::vector<HWND> GetTaskbarProxies() const;
 
     // ---- What the views ask of their frame ----
     void SetStatusPaneText(int paneId, const std::wstring& text) override;
@@ -909,6 +942,25 @@ protected:
     std::unique_ptr<CFolderConvertOutput> m_pConvertOutput;
 
     UINT m_uTaskbarButtonCreated = static_cast<UINT>(-1);
+    CQVTaskbarTabs m_taskbarTabs;
+    LRESULT OnTaskbarButtonCreatedMessage(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        OnTaskbarButtonCreated();
+        return 0;
+    }
+    // A tab was dragged to another place: the taskbar follows at once.
+    LRESULT OnTabMoved(int, LPNMHDR header, BOOL& handled)
+    {
+        if (header && header->hwndFrom == GetTabbedClient().GetTabCtrl().m_hWnd)
+            UpdateTaskbarTabOrder();
+        handled = FALSE;
+        return 0;
+    }
+    // The frame alone in the program, with the taskbar list made.
+    bool UsesTaskbarTabs() const;
+    // Settles the stand-ins' order (the frame's other timers have ids 1 to 5).
+    static constexpr UINT_PTR kTaskbarTabTimer = 6;
+    static constexpr UINT kTaskbarTabDelayMs = 500;
     UINT m_uCloseFromUpdate = 0;
     // The update job whose close request this frame handled last (0: none), and the answer it
     // gave: QV_UPDATE_CLOSE_ASKING while the documents are being asked about, then

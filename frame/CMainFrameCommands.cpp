@@ -65,6 +65,8 @@ const FrameCommand kFrameCommands[] = {
     {ID_WINDOW_SELECT, ID_WINDOW_SELECT, Run<&CMainFrame::ShowWindowList>},
     {ID_WINDOW_TILE_TWO_ROWS, ID_WINDOW_TILE_TWO_ROWS, Run<&CMainFrame::TileTwoRows>},
     {ID_WINDOW_TILE_TWO_COLUMNS, ID_WINDOW_TILE_TWO_COLUMNS, Run<&CMainFrame::TileTwoColumns>},
+    {ID_VIEW_SCROLLBAR_MARKERS, ID_VIEW_SCROLLBAR_MARKERS, Run<&CMainFrame::ToggleScrollBarMarkers>},
+    {ID_VIEW_HOVER_PREVIEW, ID_VIEW_HOVER_PREVIEW, Run<&CMainFrame::ToggleHoverPreview>},
     {ID_TOOL_SHOW_IN_EXPLORER, ID_TOOL_SHOW_IN_EXPLORER, Run<&CMainFrame::ShowInExplorer>},
     {ID_TOOL_OPEN_IN_BROWSER, ID_TOOL_OPEN_IN_BROWSER, Run<&CMainFrame::OpenInBrowser>},
     {ID_TOOL_OPEN_SETTINGS_FOLDER, ID_TOOL_OPEN_SKIN_FOLDER,
@@ -156,6 +158,15 @@ BOOL CMainFrame::UpdateFrameCommand(UINT id, CCmdUI* ui)
         break;
     case ID_WINDOW_CLOSE_RIGHT:
         ui->Enable(active >= 0 && active < count - 1);
+        break;
+    case ID_VIEW_SCROLLBAR_MARKERS:
+        ui->Enable(TRUE);
+        ui->SetCheck(AreScrollBarMarkersOn());
+        break;
+    case ID_VIEW_HOVER_PREVIEW:
+        // The preview comes from the marker bar: without it there is nothing to hover.
+        ui->Enable(AreScrollBarMarkersOn());
+        ui->SetCheck(AreScrollBarMarkersOn() && IsHoverPreviewOn());
         break;
     default:
         // The window list, the tray and the shell hand-overs are always there.

@@ -273,6 +273,7 @@ LRESULT CMainFrame::OnChildActivated(UINT, WPARAM wParam, LPARAM, BOOL& handled)
     // The marker buttons become those of the new document's format, once it is the active one.
     if (m_searchBar.m_hWnd)
         ::PostMessageW(m_searchBar.m_hWnd, WM_QV_SEARCHBAR_UPDATE, 0, 0);
+    ScheduleTaskbarTabOrder();
     return 0;
 }
 

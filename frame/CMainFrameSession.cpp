@@ -231,6 +231,7 @@ void CMainFrame::RestoreOpenFiles(const std::wstring& iniPath)
         ::LockWindowUpdate(nullptr);
     RequestOutlineFollow();
     FollowInExplorer();
+    ScheduleTaskbarTabOrder();
 }
 
 bool CMainFrame::HasLastOpenFiles()

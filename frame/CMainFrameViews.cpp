@@ -1,7 +1,82 @@
-// The main frame's work across its views: the preview beside a view's scroll bar.
+// The main frame's work across its views: the preview beside a view's scroll bar, the switches
+// of every document view, and new back ends for all views.
 #include "frame/CMainFrame.h"
 
+#include "frame/CChildFrame.h"
+#include "settings/CQVSettings.h"
+#include "view/CQVEditorGrepView.h"
 #include "view/CQVEditorQuickView.h"
+
+namespace {
+
+// [OptionFlag] Flag: the marker bar in place of the standard scroll bar, and its hover preview.
+constexpr int kScrollBarMarkers = 0x20000;
+constexpr int kHoverPreview = 0x40000;
+
+// Flips the bit of the live options; its new state.
+bool FlipFlag(int bit)
+{
+    bool on = false;
+    CQVSettings::GetInstance()->ChangeOptions([&](CQVOptionSet& options) {
+        options.generalFlag ^= bit;
+        on = (options.generalFlag & bit) != 0;
+    });
+    return on;
+}
+
+bool IsFlagOn(int bit) { return (CQVSettings::GetInstance()->GetOption(&CQVOptionSet::generalFlag) & bit) != 0; }
+
+}  // namespace
+
+std::vector<CQVEditorView*> CMainFrame::GetDocumentViews() const
+{
+    std::vector<CQVEditorView*> views;
+    for (HWND tab : GetTabWindows()) {
+        CChildFrame* child = GetChildFrameOf(tab);
+        if (!child)
+            continue;
+        CQVSplitterWnd& splitter = child->GetSplitter();
+        for (int slot = 0; slot < 4; ++slot)
+            if (CQVEditorView* view = splitter.GetPane(slot); view && view->m_hWnd)
+                views.push_back(view);
+    }
+    return views;
+}
+
+bool CMainFrame::AreScrollBarMarkersOn() const { return IsFlagOn(kScrollBarMarkers); }
+
+bool CMainFrame::IsHoverPreviewOn() const { return IsFlagOn(kHoverPreview); }
+
+void CMainFrame::ToggleScrollBarMarkers()
+{
+    const bool on = FlipFlag(kScrollBarMarkers);
+    for (CQVEditorView* view : GetDocumentViews()) {
+        view->HideVScrollBar(on);
+        // The marker lanes fill from the next highlight scan.
+        if (on)
+            view->RestartTimer(CQVEditorView::QV_TIMER_HIGHLIGHT);
+    }
+    if (!on)
+        ShowQuickView(nullptr, nullptr, 0);
+}
+
+void CMainFrame::ToggleHoverPreview()
+{
+    const bool on = FlipFlag(kHoverPreview);
+    for (CQVEditorView* view : GetDocumentViews())
+        view->SetHoverPreview(on);
+    if (!on)
+        ShowQuickView(nullptr, nullptr, 0);
+}
+
+void CMainFrame::UpdateAllViews()
+{
+    for (CQVEditorView* view : GetDocumentViews())
+        view->CreateRender(nullptr);
+    for (CQVEditorGrepView* result : GetGrepEditorViews())
+        if (result->m_hWnd)
+            result->CreateRender(nullptr);
+}
 
 void CMainFrame::ShowQuickView(CQVEditorView* view, CQVDocument* document, int32_t line)
 {

@@ -8,8 +8,10 @@
 #include "chrome/CQVWindowSelectDlg.h"
 #include "frame/CChildFrame.h"
 #include "frame/CMainFrame.h"
+#include "layout/CQVDocumentArea.h"
 #include "platform/Window.h"
 #include "resources/FrameCommandIds.h"
+#include "view/CQVEditorGrepView.h"
 
 namespace {
 
@@ -175,9 +177,20 @@ void CMainFrame::FillWindowList(HMENU menu)
 
 void CMainFrame::RefreshAllViews()
 {
+    // The ruler's letters are made with the area's fonts and follow the ruler's height.
     for (HWND tab : GetTabWindows())
-        if (CChildFrame* child = GetChildFrameOf(tab))
+        if (CChildFrame* child = GetChildFrameOf(tab)) {
+            if (CQVEditorDocView* view = child->GetView(); view && view->GetArea())
+                view->GetArea()->UpdateCharSize();
             child->GetSplitter().RefreshPanes();
+        }
+    for (CQVEditorGrepView* result : GetGrepEditorViews()) {
+        if (!result->m_hWnd)
+            continue;
+        if (result->GetArea())
+            result->GetArea()->UpdateCharSize();
+        result->OnOptionsChanged();
+    }
 }
 
 void CMainFrame::ShowWindowList()

@@ -20,6 +20,11 @@
 #define ID_WINDOW_TILE_TWO_ROWS 33297
 #define ID_WINDOW_TILE_TWO_COLUMNS 33298
 
+// The display menu's switches of every document view: the scroll bar's markers, and the preview
+// shown while the pointer rests on the scroll bar.
+#define ID_VIEW_SCROLLBAR_MARKERS 36094
+#define ID_VIEW_HOVER_PREVIEW 36095
+
 // Shell hand-overs.
 #define ID_TOOL_SHOW_IN_EXPLORER 33268
 #define ID_TOOL_OPEN_IN_BROWSER 33269

@@ -83,6 +83,9 @@ void CQVEditorQuickView::ShowDocument(CQVDocument* document)
         if (m_shownArea)
             m_shownArea->GetDocument()->RemoveArea(m_shownArea.get());
         m_shownArea = std::move(area);
+    }
+    // A format saved meanwhile sets every area of the document back to full size.
+    if (m_shownArea->GetZoom() != kZoom) {
         m_shownArea->SetZoom(kZoom);
         m_shownArea->UpdateCharSize();
     }

@@ -2,7 +2,10 @@
 // view's document, fading, turning round, and letting the document go.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TestLayout.h"
@@ -121,6 +124,10 @@ TEST(CQVEditorQuickView, ShowsTheDocumentSmallerWithoutBandsAroundTheLine)
     EXPECT_EQ(w.view.GetTopLine(), 0);
     w.view.ShowLine(5000);
     EXPECT_EQ(w.view.GetTopLine(), 199 - rows / 2);
+    // A format saved meanwhile resets the document's areas; the next show is small again.
+    layout.document.ResetAreas();
+    w.view.ShowDocument(&layout.document);
+    EXPECT_EQ(w.view.GetArea()->GetZoom(), CQVEditorQuickView::kZoom);
 }
 
 TEST(CQVEditorQuickView, FadesInThenOutAndLetsTheDocumentGo)
@@ -198,4 +205,37 @@ TEST(CQVEditorQuickView, ReleasedOrClosedItLeavesThePreviewedDocumentWhole)
     CQVCmdInsert insert(MakeTextPos(0, 0), more.c_str(), static_cast<int32_t>(more.size()));
     EXPECT_TRUE(layout.document.ExecuteCommand(&insert, false));
     EXPECT_EQ(layout.document.GetLineCount(), 21);
+}
+
+TEST(CQVEditorQuickView, ShowingAndLettingGoWhileAnotherThreadChangesTheFormat)
+{
+    // Another frame on its own thread opens and closes views of the document and saves its format
+    // while this one previews the document over and over: the list of areas changes under both.
+    TestLayout layout;
+    layout.SetText(QuickLines(200));
+    QuickWindow w;
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        while (!stop) {
+            std::vector<std::unique_ptr<CQVDocumentArea>> areas;
+            for (int i = 0; i < 8; ++i) {
+                areas.push_back(std::make_unique<CQVDocumentArea>(&layout.document, nullptr));
+                layout.document.AddArea(areas.back().get());
+            }
+            layout.document.OnFormatChanged(QV_FORMAT_CHANGE_LAYOUT);
+            for (const auto& area : areas)
+                layout.document.RemoveArea(area.get());
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        w.view.ShowDocument(&layout.document);
+        w.view.ShowLine(i % 200);
+        w.view.Release();
+    }
+    stop = true;
+    other.join();
+    const std::wstring more = L"more\n";
+    CQVCmdInsert insert(MakeTextPos(0, 0), more.c_str(), static_cast<int32_t>(more.size()));
+    EXPECT_TRUE(layout.document.ExecuteCommand(&insert, false));
+    EXPECT_EQ(layout.document.GetLineCount(), 201);
 }

@@ -5,13 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "platform/DockTypes.h"
 #include "platform/ThreadLocal.h"
 
 namespace {
 
 const int kButtonCodes[QV_SKIN_FRAME_BUTTON_COUNT] = {HTMINBUTTON, HTMAXBUTTON, HTCLOSE};
-
-POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
 
 // One state of a caption button picture: three equal parts side by side (normal, hot, pressed).
 void DrawButtonState(HDC dc, const CQVSkinImage& image, const RECT& place, int state)

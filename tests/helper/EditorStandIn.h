@@ -5,7 +5,9 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <cwchar>
 #include "base/Folders.h"
+#include "base/ProgramMessages.h"
 #include "tests/support/ScratchFolder.h"
 
 class EditorStandIn {
@@ -46,7 +48,10 @@ public:
                     auto* self = reinterpret_cast<EditorStandIn*>(param);
                     DWORD pid = 0;
                     GetWindowThreadProcessId(window, &pid);
-                    if (pid == self->m_process.dwProcessId) {
+                    // Its main frame, not another window the system made for the process.
+                    wchar_t name[32] = {};
+                    if (pid == self->m_process.dwProcessId && GetClassNameW(window, name, 32) &&
+                        wcscmp(name, QV_MAIN_FRAME_CLASS) == 0) {
                         self->m_window = window;
                         return FALSE;
                     }

@@ -2,6 +2,8 @@
 // attributes, and files that are damaged, locked or read-only.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "settings/CQVProfile.h"
 #include "settings/CQVSharedFileLock.h"
 #include "tests/support/BoxAnswerer.h"
@@ -510,6 +512,7 @@ struct SharerWork {
     int id = 0;
     int rounds = 0;
     int failedSaves = 0;
+    std::atomic<int>* loaded = nullptr;  // stores that have read the file once
 };
 
 // One store of its own, as another Vemo process has: reads the file once, then changes its own
@@ -519,6 +522,11 @@ DWORD WINAPI ShareOneFile(void* p)
     auto* w = static_cast<SharerWork*>(p);
     CQVProfile profile;
     profile.LoadFile(w->path.c_str());
+    // Both stores start from the file as it was: the first read, which takes no lock, must not
+    // meet the other store's first replace of the file.
+    ++*w->loaded;
+    while (w->loaded->load() < 2)
+        Sleep(1);
     const std::wstring own = L"Own" + std::to_wstring(w->id);
     const std::wstring shared = L"P" + std::to_wstring(w->id);
     QV_PROFILE_LIST list;
@@ -544,7 +552,9 @@ TEST(CQVProfile, TwoProcessesSavingOneFileKeepEachOthersChanges)
     ASSERT_TRUE(WriteBytes(path, "[Shared]\r\nGone0=x\r\nGone1=y\r\nKeep=1\r\n"));
     SharerWork work[2];
     HANDLE threads[2];
+    std::atomic<int> loaded{0};
     for (int t = 0; t < 2; ++t) {
+        work[t].loaded = &loaded;
         work[t].path = path;
         work[t].id = t;
         work[t].rounds = 60;

@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "base/Folders.h"
 #include "base/ProgramMessages.h"
 #include "base/Utility.h"
 
@@ -12,11 +13,9 @@ namespace {
 // The folder in one spelling: long names, one trailing backslash.
 std::wstring LongFolder(const std::wstring& folder)
 {
-    std::wstring path = folder;
-    std::vector<wchar_t> buffer(32768);
-    const DWORD n = GetLongPathNameW(folder.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n > 0 && n < buffer.size())
-        path.assign(buffer.data(), n);
+    std::wstring path;
+    if (!AskPath([&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(folder.c_str(), buffer, size); }, path))
+        path = folder;
     if (!path.empty() && path.back() != L'\\')
         path.push_back(L'\\');
     return path;

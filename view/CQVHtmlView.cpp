@@ -22,18 +22,12 @@ constexpr long kCommandBack = 2;
 
 CQVHtmlView::HandOverFunction g_handOver = nullptr;
 
-bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix)
-{
-    const size_t n = wcslen(prefix);
-    return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
-}
-
 
 // A file address as the path it names ("file:///C:/a%20b.html#top" is "C:\a b.html"); any other
 // text as it stands.
 std::wstring PathOfAddress(const std::wstring& address)
 {
-    if (!StartsWithNoCase(address, L"file:"))
+    if (!StartsWithAsciiNoCase(address, L"file:"))
         return address;
     std::wstring rest = address.substr(5);
     const size_t fragment = rest.find_first_of(L"#?");
@@ -122,10 +116,10 @@ void OpenInBrowser(HWND owner, const std::wstring& address) { OpenUrl(owner, add
 QV_HTML_NAVIGATION CQVHtmlView::ClassifyNavigation(const std::wstring& address, bool topLevel,
                                                    const std::wstring& shown)
 {
-    const bool web = StartsWithNoCase(address, L"http://") || StartsWithNoCase(address, L"https://");
+    const bool web = StartsWithAsciiNoCase(address, L"http://") || StartsWithAsciiNoCase(address, L"https://");
     if (!topLevel) {
         return web || _wcsicmp(address.c_str(), L"about:blank") == 0 ||
-                       (StartsWithNoCase(address, L"file:") && IsLocalFrameFile(address))
+                       (StartsWithAsciiNoCase(address, L"file:") && IsLocalFrameFile(address))
                    ? QV_HTML_NAVIGATION::Show
                    : QV_HTML_NAVIGATION::Refuse;
     }
@@ -134,8 +128,8 @@ QV_HTML_NAVIGATION CQVHtmlView::ClassifyNavigation(const std::wstring& address, 
     if (web)
         return QV_HTML_NAVIGATION::HandOver;
     // The previewed page itself (a jump within it included), named as a path or a file address.
-    if (!shown.empty() && (StartsWithNoCase(address, L"file:") || (address.size() > 2 && address[1] == L':') ||
-                           StartsWithNoCase(address, L"\\\\"))) {
+    if (!shown.empty() && (StartsWithAsciiNoCase(address, L"file:") || (address.size() > 2 && address[1] == L':') ||
+                           StartsWithAsciiNoCase(address, L"\\\\"))) {
         if (SamePath(PathOfAddress(address), shown))
             return QV_HTML_NAVIGATION::Show;
     }

@@ -284,6 +284,7 @@ bool RecoverBeforeJob(const QV_UPDATE_PLACES& places, QV_UPDATE_REPORT* report)
         report->notRestored = recovered.notRestored;
         report->oldSuffix = recovered.oldSuffix;
         report->journalLeft = recovered.journalLeft;
+        report->leftoverStopped = true;
     }
     return false;
 }
@@ -516,7 +517,11 @@ std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const
         text = FillPlaceholder(::LoadResourceString(IDS_UPDATE_BAD_SIGNATURE), report.archive);
         break;
     case QV_UPDATE_OUTCOME::CopyFailed: text = ::LoadResourceString(IDS_UPDATE_COPY_FAILED); break;
-    case QV_UPDATE_OUTCOME::TakeBackFailed: text = TakeBackFailedText(places.programFolder, report.notRestored, report.oldSuffix, report.journalLeft); break;
+    case QV_UPDATE_OUTCOME::TakeBackFailed:
+        text = TakeBackFailedText(places.programFolder, report.notRestored, report.oldSuffix, report.journalLeft);
+        if (report.leftoverStopped)
+            text = ::LoadResourceString(IDS_UPDATE_NOT_INSTALLED_AFTER_LEFTOVER) + L"\n\n" + text;
+        break;
     case QV_UPDATE_OUTCOME::UnpackFailed:
         text = fromServer ? FillPlaceholder(::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_SERVER), places.server)
                           : ::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_LOCAL);
@@ -554,6 +559,10 @@ void RunUpdateCommand(bool fromServer, const std::wstring& argument)
     if ((outcome == QV_UPDATE_OUTCOME::EditorsOpen || outcome == QV_UPDATE_OUTCOME::EditorBusy ||
          outcome == QV_UPDATE_OUTCOME::EditorUnknown) &&
         !report.editorsClosed)
+        return;
+    // An editor started on a folder that stays a mix would only hand it back to the helper, which
+    // would say the same again: the user starts Vemo once the folder is put right.
+    if (GetFileAttributesW((places.programFolder + kInstallJournalName).c_str()) != INVALID_FILE_ATTRIBUTES)
         return;
     if (!RestartEditor(places.programFolder) && outcome == QV_UPDATE_OUTCOME::Installed)
         MessageBoxW(nullptr, ::LoadResourceString(IDS_UPDATE_START_EDITOR).c_str(), caption.c_str(),

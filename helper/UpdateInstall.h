@@ -61,6 +61,7 @@ struct QV_UPDATE_REPORT {
     std::vector<std::wstring> notRestored;  // program files whose old copy is beside them (+ oldSuffix)
     std::wstring oldSuffix;
     std::wstring journalLeft;  // the folder is whole, but its journal could not be deleted
+    bool leftoverStopped = false;  // an earlier install cut short could not be put right: nothing was installed
     std::wstring archive;       // the archive's address or path, once the argument was accepted
 };
 

@@ -525,6 +525,8 @@ TEST_F(UpdateInstallTest, UnfinishedInstallThatCannotBeTakenBackStopsTheNextUpda
     EXPECT_NE(text.find(m_places.programFolder + L" "), std::wstring::npos);
     EXPECT_NE(text.find(m_places.programFolder + L"Vemo.exe\n    ← " + m_places.programFolder + L"Vemo.exe.vemo-old-5"),
               std::wstring::npos);
+    // The user learns that the update they asked for was not installed either.
+    EXPECT_NE(text.find(LoadResourceString(IDS_UPDATE_NOT_INSTALLED_AFTER_LEFTOVER)), std::wstring::npos);
     CloseHandle(held);
     // Free again, the next update takes the old install back first and then installs.
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::Installed);

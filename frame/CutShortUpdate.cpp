@@ -182,6 +182,22 @@ bool IsFile(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A take-back while this editor's program ran renamed that program aside
+// ("<file>.vemo-new.vemo-old-<tag>") and could not always delete it then: once the folder is
+// whole, such copies go (one still running stays until a later start).
+void DeleteProgramsRenamedAside(const std::wstring& programFolder)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((programFolder + L"*.vemo-new.vemo-old-*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            DeleteFileW((programFolder + found.cFileName).c_str());
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+}
+
 }  // namespace
 
 std::wstring CutShortUpdateText(const std::wstring& programFolder)
@@ -195,8 +211,11 @@ QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder,
                                               const std::function<void(const std::wstring&)>& tell)
 {
     const std::wstring journal = programFolder + kUpdateJournalFileName;
-    if (!IsFile(journal))
+    if (!IsFile(journal)) {
+        if (!anotherEditorRuns)
+            DeleteProgramsRenamedAside(programFolder);
         return QV_CUT_SHORT_START::None;
+    }
     if (anotherEditorRuns) {
         if (!waitForWork())
             return QV_CUT_SHORT_START::Stopped;

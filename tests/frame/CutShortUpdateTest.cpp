@@ -157,6 +157,34 @@ TEST(CutShortUpdate, TheEditorWaitsForTheHelperAndAlwaysGoesOnOrSaysWhy)
     }
 }
 
+// A take-back while the editor ran renames the running program aside; when it could not be
+// deleted then, a later start of the folder deletes it. Other files stay.
+TEST(CutShortUpdate, AStartDeletesTheProgramRenamedAsideByATakeBack)
+{
+    ScratchFolder program;
+    const std::wstring folder = program / L"";
+    const struct {
+        const wchar_t* name;
+        bool stays;
+    } files[] = {
+        {L"Vemo.exe.vemo-new.vemo-old-1f2e", false},
+        {L"VemoHelper.exe.vemo-new.vemo-old-77", false},
+        {L"Vemo.exe", true},
+        {L"Vemo.exe.vemo-old-1f2e", true},  // an old file the journal still names
+        {L"notes.vemo-new.txt", true},
+    };
+    for (const auto& f : files) {
+        ASSERT_TRUE(WriteFileBytes(folder + f.name, std::string("x")));
+    }
+    EXPECT_EQ(HandCutShortUpdateToHelper(
+                  folder, false, [](const std::wstring&, bool) { return QV_FINISHING_HELPER_RUN{}; },
+                  [] { return true; }, [](const std::wstring&) {}),
+              QV_CUT_SHORT_START::None);
+    for (const auto& f : files) {
+        EXPECT_EQ(GetFileAttributesW((folder + f.name).c_str()) != INVALID_FILE_ATTRIBUTES, f.stays);
+    }
+}
+
 // Each program folder has one mark of its running editors: the first start of the folder takes
 // it, later starts of the same folder find it, another folder's start does not.
 TEST(CutShortUpdate, EditorsOfOneFolderFindEachOther)

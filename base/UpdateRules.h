@@ -67,6 +67,9 @@ bool IsSha256Text(const std::wstring& text);
 // The install journal the helper keeps in the program folder while it puts an update's files in
 // place; left there, the install was cut short.
 constexpr wchar_t kUpdateJournalFileName[] = L"VemoUpdate.journal";
+// The mutex an update job, and the helper putting a cut-short install right, hold while they
+// change a program folder. Machine-wide: the program folder is shared by the users of every session.
+constexpr wchar_t kUpdateJobMutexName[] = L"Global\\VemoUpdateJob";
 // The helper's command that finishes or takes back such an install. The editor that started it
 // waits for it and reads the outcome from its exit code (a helper that does not know the command
 // answers with none of these).

@@ -6,6 +6,7 @@
 #include "base/UpdateRules.h"
 #include "base/Utility.h"
 #include "base/VersionInfo.h"
+#include "platform/WideFormat.h"
 #include "resources/MainFrameIds.h"
 
 namespace {
@@ -37,7 +38,101 @@ JournalAccess ProbeJournal(const std::wstring& journal)
     }
 }
 
-QV_FINISHING_HELPER_RUN RunHelperThroughShell(const std::wstring& helper, bool elevated)
+// The notice shown while the start waits: a caption, the text and a button that stops the wait.
+// Lives on the waiting thread; `stopped` is read by the same thread after its messages ran.
+class StartNotice {
+public:
+    ~StartNotice()
+    {
+        if (m_window)
+            DestroyWindow(m_window);
+        if (m_font)
+            DeleteObject(m_font);
+    }
+    bool Shown() const { return m_window != nullptr; }
+    bool Stopped() const { return m_stopped; }
+
+    void Show(const std::wstring& text)
+    {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSEXW type{sizeof type};
+        if (!GetClassInfoExW(instance, kStartNoticeClass, &type)) {
+            type.lpfnWndProc = &StartNotice::Procedure;
+            type.hInstance = instance;
+            type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+            type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+            type.lpszClassName = kStartNoticeClass;
+            type.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME));
+            RegisterClassExW(&type);
+        }
+        NONCLIENTMETRICSW metrics{sizeof metrics};
+        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+            m_font = CreateFontIndirectW(&metrics.lfMessageFont);
+        const HFONT font = m_font ? m_font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        // The text's height at a fixed width decides the window's.
+        RECT textBox{0, 0, 420, 0};
+        HDC dc = GetDC(nullptr);
+        const HGDIOBJ before = SelectObject(dc, font);
+        DrawTextW(dc, text.c_str(), -1, &textBox, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(dc, before);
+        ReleaseDC(nullptr, dc);
+        const int margin = 14, buttonWidth = 130, buttonHeight = 26;
+        RECT frame{0, 0, textBox.right + 2 * margin, textBox.bottom + buttonHeight + 3 * margin};
+        const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+        m_window = CreateWindowExW(WS_EX_DLGMODALFRAME, kStartNoticeClass, L"Vemo", style,
+                                   work.left + (work.right - work.left - width) / 2,
+                                   work.top + (work.bottom - work.top - height) / 2, width, height, nullptr, nullptr,
+                                   instance, this);
+        if (!m_window)
+            return;
+        HWND label = CreateWindowExW(0, L"Static", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin,
+                                     margin, textBox.right, textBox.bottom, m_window, nullptr, instance, nullptr);
+        const std::wstring caption = ::LoadResourceString(IDS_UPDATE_STOP_WAITING);
+        HWND button = CreateWindowExW(0, L"Button", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                      margin + textBox.right - buttonWidth, textBox.bottom + 2 * margin, buttonWidth,
+                                      buttonHeight, m_window, reinterpret_cast<HMENU>(IDCANCEL), instance, nullptr);
+        for (HWND child : {label, button})
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        ShowWindow(m_window, SW_SHOWNORMAL);
+        SetForegroundWindow(m_window);
+    }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_NCCREATE)
+            SetWindowLongPtrW(window, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+        auto* self = reinterpret_cast<StartNotice*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) != IDCANCEL)
+                break;
+            [[fallthrough]];
+        case WM_CLOSE:
+            if (self) {
+                self->m_stopped = true;
+                self->m_window = nullptr;
+            }
+            DestroyWindow(window);
+            return 0;
+        default:
+            break;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    HWND m_window = nullptr;
+    HFONT m_font = nullptr;
+    bool m_stopped = false;
+};
+
+QV_FINISHING_HELPER_RUN RunHelperThroughShell(const std::wstring& programFolder, const std::wstring& helper,
+                                              bool elevated)
 {
     QV_FINISHING_HELPER_RUN run;
     SHELLEXECUTEINFOW info{sizeof info};
@@ -55,19 +150,52 @@ QV_FINISHING_HELPER_RUN RunHelperThroughShell(const std::wstring& helper, bool e
         run.startError = ERROR_GEN_FAILURE;
         return run;
     }
-    // The helper shows its own windows (the editors it closes ask about their documents) and
-    // its messages; the editor has none yet and simply waits for it.
-    WaitForSingleObject(info.hProcess, INFINITE);
+    // The helper shows its own windows (the editors it closes ask about their documents) and its
+    // messages: they may come to the front. A notice says what this start waits for.
+    AllowSetForegroundWindow(GetProcessId(info.hProcess));
+    if (!WaitShowingNotice(info.hProcess, nullptr, FormatResource(IDS_UPDATE_WAITING_FOR_HELPER, programFolder))) {
+        CloseHandle(info.hProcess);
+        run.stopped = true;
+        return run;
+    }
     if (!GetExitCodeProcess(info.hProcess, &run.exitCode))
         run.exitCode = 0;
     CloseHandle(info.hProcess);
     return run;
 }
 
+// Whether an update job, or a helper putting a cut-short install right, holds the update lock.
+// A lock made by an elevated helper may refuse this user even the look: it is there all the same.
+bool UpdateWorkRuns()
+{
+    HANDLE lock = OpenMutexW(SYNCHRONIZE, FALSE, kUpdateJobMutexName);
+    if (lock) {
+        CloseHandle(lock);
+        return true;
+    }
+    return GetLastError() == ERROR_ACCESS_DENIED;
+}
+
 bool IsFile(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A take-back while this editor's program ran renamed that program aside
+// ("<file>.vemo-new.vemo-old-<tag>") and could not always delete it then: once the folder is
+// whole, such copies go (one still running stays until a later start).
+void DeleteProgramsRenamedAside(const std::wstring& programFolder)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((programFolder + L"*.vemo-new.vemo-old-*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            DeleteFileW((programFolder + found.cFileName).c_str());
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
 }
 
 }  // namespace
@@ -77,66 +205,164 @@ std::wstring CutShortUpdateText(const std::wstring& programFolder)
     return FormatResource(IDS_UPDATE_CUT_SHORT_AT_START, programFolder);
 }
 
-QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder,
+QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder, bool anotherEditorRuns,
                                               const QV_RUN_FINISHING_HELPER& runHelper,
+                                              const QV_WAIT_FOR_UPDATE_WORK& waitForWork,
                                               const std::function<void(const std::wstring&)>& tell)
 {
     const std::wstring journal = programFolder + kUpdateJournalFileName;
-    if (!IsFile(journal))
+    if (!IsFile(journal)) {
+        if (!anotherEditorRuns)
+            DeleteProgramsRenamedAside(programFolder);
         return QV_CUT_SHORT_START::None;
-    const JournalAccess access = ProbeJournal(journal);
-    if (access == JournalAccess::Held) {
-        tell(FormatResource(IDS_UPDATE_RUNNING_AT_START, programFolder));
-        return QV_CUT_SHORT_START::UpdateRunning;
+    }
+    if (anotherEditorRuns) {
+        if (!waitForWork())
+            return QV_CUT_SHORT_START::Stopped;
+        return IsFile(journal) ? QV_CUT_SHORT_START::NotWhole : QV_CUT_SHORT_START::None;
+    }
+    // Nobody may change a read-only file, not even as administrator: no elevation would help.
+    if (GetFileAttributesW(journal.c_str()) & FILE_ATTRIBUTE_READONLY) {
+        tell(FormatResource(IDS_UPDATE_JOURNAL_READ_ONLY_AT_START, journal));
+        return QV_CUT_SHORT_START::NotWhole;
     }
     // A cut between moving the old helper aside and putting the new one in place leaves none.
     const std::wstring helper = programFolder + L"VemoHelper.exe";
-    if (!IsFile(helper)) {
-        tell(FormatResource(IDS_UPDATE_HELPER_MISSING_AT_START, programFolder));
-        return QV_CUT_SHORT_START::NotWhole;
-    }
-    const QV_FINISHING_HELPER_RUN run = runHelper(helper, access == JournalAccess::Denied);
-    if (run.startError == ERROR_FILE_NOT_FOUND || run.startError == ERROR_PATH_NOT_FOUND) {
-        tell(FormatResource(IDS_UPDATE_HELPER_MISSING_AT_START, programFolder));
-        return QV_CUT_SHORT_START::NotWhole;
-    }
-    if (run.startError) {
-        tell(CutShortUpdateText(programFolder));
-        return QV_CUT_SHORT_START::NotWhole;
-    }
-    switch (run.exitCode) {
-    case kFinishUpdateWhole:
+    // Update work going on now is waited for, and the hand-over tried again; a few rounds, so a
+    // journal that stays held without any work running does not keep this start for good.
+    for (int round = 0; round < 3; ++round) {
         if (!IsFile(journal))
             return QV_CUT_SHORT_START::None;
-        break;
-    case kFinishUpdateTakenBack:
-        if (!IsFile(journal))
-            return QV_CUT_SHORT_START::TakenBack;
-        break;
-    case kFinishUpdateBusy:
-        tell(FormatResource(IDS_UPDATE_RUNNING_AT_START, programFolder));
-        return QV_CUT_SHORT_START::UpdateRunning;
-    case kFinishUpdateFailed:
-    case kFinishUpdateEditorsOpen:
-        return QV_CUT_SHORT_START::NotWhole;  // the helper told the user what to do
-    default:
-        // A helper from before this editor: it does not know the command, but it puts the folder
-        // right at its start when it can.
-        if (!IsFile(journal))
-            return QV_CUT_SHORT_START::None;
-        tell(FormatResource(IDS_UPDATE_HELPER_TOO_OLD_AT_START, programFolder));
-        return QV_CUT_SHORT_START::NotWhole;
+        const JournalAccess access = ProbeJournal(journal);
+        if (access == JournalAccess::Held) {
+            if (!waitForWork())
+                return QV_CUT_SHORT_START::Stopped;
+            continue;
+        }
+        if (!IsFile(helper)) {
+            tell(FormatResource(IDS_UPDATE_HELPER_MISSING_AT_START, programFolder));
+            return QV_CUT_SHORT_START::NotWhole;
+        }
+        const QV_FINISHING_HELPER_RUN run = runHelper(helper, access == JournalAccess::Denied);
+        if (run.stopped)
+            return QV_CUT_SHORT_START::Stopped;
+        if (run.startError == ERROR_FILE_NOT_FOUND || run.startError == ERROR_PATH_NOT_FOUND) {
+            tell(FormatResource(IDS_UPDATE_HELPER_MISSING_AT_START, programFolder));
+            return QV_CUT_SHORT_START::NotWhole;
+        }
+        if (run.startError) {
+            tell(CutShortUpdateText(programFolder));
+            return QV_CUT_SHORT_START::NotWhole;
+        }
+        switch (run.exitCode) {
+        case kFinishUpdateWhole:
+            if (!IsFile(journal))
+                return QV_CUT_SHORT_START::None;
+            break;
+        case kFinishUpdateTakenBack:
+            if (!IsFile(journal))
+                return QV_CUT_SHORT_START::TakenBack;
+            break;
+        case kFinishUpdateBusy:
+            if (!waitForWork())
+                return QV_CUT_SHORT_START::Stopped;
+            continue;
+        case kFinishUpdateFailed:
+        case kFinishUpdateEditorsOpen:
+            return QV_CUT_SHORT_START::NotWhole;  // the helper told the user what to do
+        case 0:
+            // A helper from before this editor answers 0 to a command it does not know; it puts
+            // the folder right at its start when it can.
+            if (!IsFile(journal))
+                return QV_CUT_SHORT_START::None;
+            tell(FormatResource(IDS_UPDATE_HELPER_TOO_OLD_AT_START, programFolder));
+            return QV_CUT_SHORT_START::NotWhole;
+        default:
+            // Crashed, ended from the task manager or by the log-off: the next start tries again.
+            if (!IsFile(journal))
+                return QV_CUT_SHORT_START::None;
+            tell(FormatResource(IDS_UPDATE_HELPER_ENDED_AT_START, programFolder));
+            return QV_CUT_SHORT_START::NotWhole;
+        }
+        break;  // the helper said the folder is whole, yet the journal is still there
     }
-    // The helper said the folder is whole, yet the journal is still there.
-    tell(CutShortUpdateText(programFolder));
+    if (!IsFile(journal))
+        return QV_CUT_SHORT_START::None;
+    tell(FormatResource(IDS_UPDATE_NOT_PUT_RIGHT_AT_START, programFolder));
     return QV_CUT_SHORT_START::NotWhole;
 }
 
 QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder)
 {
-    return HandCutShortUpdateToHelper(programFolder, RunHelperThroughShell, [](const std::wstring& text) {
-        MessageBoxWithResourceCaption(nullptr, text.c_str(), IDR_MAINFRAME, MB_OK | MB_ICONWARNING);
-    });
+    // Held until the process ends: later starts of this folder know an editor of it runs.
+    static HANDLE mark = nullptr;
+    const bool first = mark ? true : TakeEditorMark(programFolder, &mark);
+    return HandCutShortUpdateToHelper(
+        programFolder, !first,
+        [&](const std::wstring& helper, bool elevated) { return RunHelperThroughShell(programFolder, helper, elevated); },
+        [&] {
+            if (!UpdateWorkRuns())
+                return true;
+            return WaitShowingNotice(nullptr, [] { return !UpdateWorkRuns(); },
+                                     FormatResource(IDS_UPDATE_RUNNING_AT_START, programFolder));
+        },
+        [](const std::wstring& text) {
+            MessageBoxWithResourceCaption(nullptr, text.c_str(), IDR_MAINFRAME, MB_OK | MB_ICONWARNING);
+        });
+}
+
+bool TakeEditorMark(const std::wstring& programFolder, HANDLE* mark)
+{
+    // Paths differ in case only on the same folder: the name hashes the folder in capitals.
+    std::wstring upper = programFolder;
+    if (!upper.empty())
+        CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
+    unsigned long long hash = 1469598103934665603ull;
+    for (wchar_t c : upper) {
+        hash ^= static_cast<unsigned short>(c);
+        hash *= 1099511628211ull;
+    }
+    const std::wstring name = FormatText(L"Local\\VemoEditorOf%016llx", hash);
+    SetLastError(ERROR_SUCCESS);
+    *mark = CreateMutexW(nullptr, FALSE, name.c_str());
+    const DWORD error = GetLastError();
+    if (!*mark)
+        return error != ERROR_ACCESS_DENIED;  // one made by an elevated editor refuses this user
+    return error != ERROR_ALREADY_EXISTS;
+}
+
+bool WaitShowingNotice(HANDLE object, const std::function<bool()>& over, const std::wstring& text,
+                       DWORD noticeAfterMs)
+{
+    const ULONGLONG start = GetTickCount64();
+    StartNotice notice;
+    for (;;) {
+        if (over && over())
+            return true;
+        const DWORD waited =
+            MsgWaitForMultipleObjects(object ? 1 : 0, object ? &object : nullptr, FALSE, 200, QS_ALLINPUT);
+        if (object && waited == WAIT_OBJECT_0)
+            return true;
+        if (waited == WAIT_FAILED) {
+            if (object)
+                WaitForSingleObject(object, INFINITE);
+            else
+                Sleep(200);
+        }
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam));
+                return false;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (notice.Stopped())
+            return false;
+        if (!notice.Shown() && GetTickCount64() - start >= noticeAfterMs)
+            notice.Show(text);
+    }
 }
 
 bool StartProgramAgain(const std::wstring& programFolder, const wchar_t* commandLine)

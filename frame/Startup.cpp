@@ -89,7 +89,7 @@ int RunApplication(const wchar_t* commandLine, int showCommand)
     // right while this editor waits, and the editor then goes on with its command line. When the
     // update was taken back, the older program now in the folder opens the command line instead.
     switch (HandCutShortUpdateToHelper(programFolder)) {
-    case QV_CUT_SHORT_START::UpdateRunning:
+    case QV_CUT_SHORT_START::Stopped:
         return 0;
     case QV_CUT_SHORT_START::TakenBack:
         if (StartProgramAgain(programFolder, commandLine))

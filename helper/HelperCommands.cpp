@@ -96,7 +96,8 @@ int RunCommandLine(const wchar_t* commandLine, int showCommand)
         const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
         return static_cast<int>(FinishUpdateForEditor(
             GetModuleFolder(), QV_UPDATE_PLACES().closeTimeoutMs, [&](const std::wstring& text, UINT icon) {
-                MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | icon);
+                // The waiting editor let this process come to the front.
+                MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | icon | MB_SETFOREGROUND);
             }));
     }
     // Otherwise an update of this program that was cut short is finished or taken back first (an

@@ -33,7 +33,7 @@ QV_DOWNLOAD_RESULT DownloadUpdateArchive(const std::wstring& url, const std::wst
 // What came of the signature's download.
 enum class QV_SIGNATURE_DOWNLOAD {
     Done,         // a signature's worth of bytes arrived whole and is at `file`
-    NotASignature,  // the server answered with a body of another size: the archive is not signed
+    NotASignature,  // the server answered with a body of another size (a portal's or proxy's page): no signature came
     Failed,       // no answer, an error status, a cut connection, or `file` could not be written
 };
 

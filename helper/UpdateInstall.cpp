@@ -43,6 +43,47 @@ const QV_SIGNING_KEY& SigningKey(const QV_UPDATE_PLACES& places)
     return places.signingKey ? *places.signingKey : ReleaseSigningKey();
 }
 
+// The four-part file version of a program file's version block; false when it has none.
+bool ReadFileVersion(const std::wstring& file, QV_VERSION* version)
+{
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &handle);
+    if (size == 0)
+        return false;
+    std::vector<unsigned char> block(size);
+    if (!GetFileVersionInfoW(file.c_str(), 0, size, block.data()))
+        return false;
+    void* data = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\", &data, &length) || !data || length < sizeof(VS_FIXEDFILEINFO))
+        return false;
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(data);
+    if (fixed->dwSignature != 0xFEEF04BD)
+        return false;
+    version->parts = {HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS),
+                      LOWORD(fixed->dwFileVersionLS)};
+    return true;
+}
+
+// An archive whose program is not newer than the installed one would put an older release back
+// (with its old faults): it is installed only when the user says so. Programs without a version
+// block cannot be compared and are installed as before.
+bool MayInstallVersion(const QV_UPDATE_PLACES& places, const std::wstring& archiveName, const std::wstring& offeredProgram)
+{
+    QV_VERSION offered, installed;
+    if (!ReadFileVersion(offeredProgram, &offered) || !ReadFileVersion(places.programFolder + L"Vemo.exe", &installed) ||
+        CompareVersions(offered, installed) > 0)
+        return true;
+    const std::wstring offeredText = FormatUpdateVersionText(offered);
+    const std::wstring installedText = FormatUpdateVersionText(installed);
+    if (places.askInstallOlder)
+        return places.askInstallOlder(archiveName, offeredText, installedText);
+    const std::wstring text =
+        FillPlaceholders(::LoadResourceString(IDS_UPDATE_ASK_NOT_NEWER), {offeredText, installedText, archiveName});
+    return MessageBoxW(nullptr, text.c_str(), ::LoadResourceString(IDS_UPDATE_CAPTION).c_str(),
+                       MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING | MB_SETFOREGROUND) == IDYES;
+}
+
 // Unpacks the archive and puts its "Vemo\" folder over the program folder. The archive is held
 // open against writes and deletes from its checks (the SHA-256 when one is given, and always its
 // signature, in the file beside it) to the end of the unpack, and only a freshly made, empty
@@ -85,13 +126,17 @@ QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstr
         DeleteFolderTreeBelow(unzip, work);
         return QV_UPDATE_OUTCOME::UnpackFailed;
     }
-    if (places.afterUnpack)
-        places.afterUnpack(unzip);
     const std::wstring source = unzip + L"Vemo\\";
     if (GetFileAttributesW((source + L"Vemo.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
         DeleteFolderTreeBelow(unzip, work);
         return QV_UPDATE_OUTCOME::WrongArchive;
     }
+    if (!MayInstallVersion(places, report && !report->archive.empty() ? report->archive : archive, source + L"Vemo.exe")) {
+        DeleteFolderTreeBelow(unzip, work);
+        return QV_UPDATE_OUTCOME::NotNewer;
+    }
+    if (places.afterUnpack)
+        places.afterUnpack(unzip);
     // The unpack folder lies where programs of the user may write: only files whose copies in
     // the program folder match what the archive held are put in place.
     constexpr wchar_t kTop[] = L"Vemo\\";
@@ -239,6 +284,7 @@ bool RecoverBeforeJob(const QV_UPDATE_PLACES& places, QV_UPDATE_REPORT* report)
         report->notRestored = recovered.notRestored;
         report->oldSuffix = recovered.oldSuffix;
         report->journalLeft = recovered.journalLeft;
+        report->leftoverStopped = true;
     }
     return false;
 }
@@ -382,11 +428,12 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
         return QV_UPDATE_OUTCOME::DownloadFailed;
     const std::wstring archive = work + kUpdateArchiveName;
     const std::wstring agent = L"Vemo/" + GetProgramVersion(false, false, (places.programFolder + L"Vemo.exe").c_str());
-    // The small signature comes first, so that an unreachable one closes no editor; a server
-    // that answers with no signature has an unsigned archive, refused as such.
+    // The small signature comes first, so that an unreachable one closes no editor; a signature
+    // that does not verify is refused as such once the archive is there.
     switch (DownloadUpdateSignature(url + kSignatureSuffix, archive + kSignatureSuffix, agent)) {
     case QV_SIGNATURE_DOWNLOAD::Done: break;
-    case QV_SIGNATURE_DOWNLOAD::NotASignature: return QV_UPDATE_OUTCOME::BadSignature;
+    // A page of a network's login or a proxy's error in its place is no signature the server gave.
+    case QV_SIGNATURE_DOWNLOAD::NotASignature: return QV_UPDATE_OUTCOME::DownloadFailed;
     case QV_SIGNATURE_DOWNLOAD::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
     }
     const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
@@ -454,6 +501,7 @@ std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const
     switch (outcome) {
     case QV_UPDATE_OUTCOME::Installed: break;
     case QV_UPDATE_OUTCOME::InstalledAtRestart: break;
+    case QV_UPDATE_OUTCOME::NotNewer: break;  // the user chose so
     case QV_UPDATE_OUTCOME::Busy: text = ::LoadResourceString(IDS_UPDATE_BUSY); break;
     case QV_UPDATE_OUTCOME::EditorsOpen: text = ::LoadResourceString(IDS_UPDATE_EDITORS_OPEN); break;
     case QV_UPDATE_OUTCOME::EditorBusy:
@@ -469,7 +517,11 @@ std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const
         text = FillPlaceholder(::LoadResourceString(IDS_UPDATE_BAD_SIGNATURE), report.archive);
         break;
     case QV_UPDATE_OUTCOME::CopyFailed: text = ::LoadResourceString(IDS_UPDATE_COPY_FAILED); break;
-    case QV_UPDATE_OUTCOME::TakeBackFailed: text = TakeBackFailedText(places.programFolder, report.notRestored, report.oldSuffix, report.journalLeft); break;
+    case QV_UPDATE_OUTCOME::TakeBackFailed:
+        text = TakeBackFailedText(places.programFolder, report.notRestored, report.oldSuffix, report.journalLeft);
+        if (report.leftoverStopped)
+            text = ::LoadResourceString(IDS_UPDATE_NOT_INSTALLED_AFTER_LEFTOVER) + L"\n\n" + text;
+        break;
     case QV_UPDATE_OUTCOME::UnpackFailed:
         text = fromServer ? FillPlaceholder(::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_SERVER), places.server)
                           : ::LoadResourceString(IDS_UPDATE_UNPACK_FAILED_LOCAL);
@@ -508,6 +560,10 @@ void RunUpdateCommand(bool fromServer, const std::wstring& argument)
          outcome == QV_UPDATE_OUTCOME::EditorUnknown) &&
         !report.editorsClosed)
         return;
+    // An editor started on a folder that stays a mix would only hand it back to the helper, which
+    // would say the same again: the user starts Vemo once the folder is put right.
+    if (GetFileAttributesW((places.programFolder + kInstallJournalName).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return;
     if (!RestartEditor(places.programFolder) && outcome == QV_UPDATE_OUTCOME::Installed)
         MessageBoxW(nullptr, ::LoadResourceString(IDS_UPDATE_START_EDITOR).c_str(), caption.c_str(),
                     MB_OK | MB_ICONINFORMATION);
@@ -523,27 +579,39 @@ void RecoverCutShortUpdate()
     const std::wstring folder = GetModuleFolder();
     if (GetFileAttributesW((folder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES)
         return;
-    UpdateJobLock job;
-    if (!job.taken())
-        return;  // the running job finishes or takes back its own install
     const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
-    // A running editor's program file cannot be put back: the editors are closed first (each
-    // asks about its unsaved documents), and started again afterwards.
+    // The lock is let go before editors start again and before the user reads the outcome: an
+    // editor starting meanwhile must not find the folder busy.
     QV_UPDATE_REPORT report;
-    if (CloseRunningEditors(folder, QV_UPDATE_PLACES().closeTimeoutMs, &report) != QV_UPDATE_OUTCOME::Installed) {
-        MessageBoxW(nullptr, RecoveryEditorsOpenText(folder).c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    QV_RECOVERY_RESULT recovered;
+    bool editorsStayed = false;
+    {
+        UpdateJobLock job;
+        if (!job.taken())
+            return;  // the running job finishes or takes back its own install
+        // A running editor's program file cannot be put back: the editors are closed first (each
+        // asks about its unsaved documents), and started again afterwards.
+        editorsStayed =
+            CloseRunningEditors(folder, QV_UPDATE_PLACES().closeTimeoutMs, &report) != QV_UPDATE_OUTCOME::Installed;
+        if (!editorsStayed)
+            recovered = RecoverUnfinishedInstall(folder);
+    }
+    if (editorsStayed) {
+        MessageBoxW(nullptr, RecoveryEditorsOpenText(folder).c_str(), caption.c_str(),
+                    MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
         return;
     }
-    const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(folder);
-    if (report.editorsClosed)
+    // An editor started on a folder that stays a mix would only hand it back here: the closed
+    // editors come back once the folder is whole.
+    if (report.editorsClosed && recovered.what != QV_RECOVERY::Failed)
         RestartEditor(folder);
     if (recovered.what == QV_RECOVERY::TakenBack)
         MessageBoxW(nullptr, FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), folder).c_str(),
-                    caption.c_str(), MB_OK | MB_ICONINFORMATION);
+                    caption.c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
     else if (recovered.what == QV_RECOVERY::Failed)
         MessageBoxW(nullptr,
                     TakeBackFailedText(folder, recovered.notRestored, recovered.oldSuffix, recovered.journalLeft).c_str(),
-                    caption.c_str(), MB_OK | MB_ICONERROR);
+                    caption.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 DWORD FinishUpdateForEditor(const std::wstring& programFolder, DWORD closeTimeoutMs,
@@ -552,33 +620,45 @@ DWORD FinishUpdateForEditor(const std::wstring& programFolder, DWORD closeTimeou
 {
     if (GetFileAttributesW((programFolder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES)
         return kFinishUpdateWhole;  // put right meanwhile, by a job or another helper
-    UpdateJobLock job;
-    if (!job.taken())
-        return kFinishUpdateBusy;  // the waiting editor tells the user
-    QV_UPDATE_REPORT report;
-    const QV_UPDATE_OUTCOME closed = CloseRunningEditors(programFolder, closeTimeoutMs, &report, folderOf);
-    if (closed != QV_UPDATE_OUTCOME::Installed) {
-        QV_UPDATE_PLACES places;
-        places.programFolder = programFolder;
-        const std::wstring named = closed == QV_UPDATE_OUTCOME::EditorsOpen ? std::wstring()
-                                                                            : UpdateOutcomeText(closed, false, places, report);
-        tell(RecoveryEditorsOpenText(programFolder) + (named.empty() ? L"" : L"\n\n" + named), MB_ICONINFORMATION);
-        return kFinishUpdateEditorsOpen;
+    // The lock is let go before the user is told: the message may stay on the screen for long,
+    // and other starts of the folder would wait for it.
+    std::wstring text;
+    UINT icon = MB_ICONINFORMATION;
+    DWORD answer = kFinishUpdateFailed;
+    {
+        UpdateJobLock job;
+        if (!job.taken())
+            return kFinishUpdateBusy;  // the waiting editor waits for the work to end
+        QV_UPDATE_REPORT report;
+        const QV_UPDATE_OUTCOME closed = CloseRunningEditors(programFolder, closeTimeoutMs, &report, folderOf);
+        if (closed != QV_UPDATE_OUTCOME::Installed) {
+            text = RecoveryEditorsOpenText(programFolder);
+            if (closed == QV_UPDATE_OUTCOME::EditorBusy || closed == QV_UPDATE_OUTCOME::EditorUnknown)
+                text += L"\n\n" + FillPlaceholder(::LoadResourceString(IDS_UPDATE_RECOVERY_EDITOR_NAMED), report.busyEditor);
+            answer = kFinishUpdateEditorsOpen;
+        } else {
+            const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(programFolder);
+            switch (recovered.what) {
+            case QV_RECOVERY::Nothing:
+            case QV_RECOVERY::Finished:
+                answer = kFinishUpdateWhole;
+                break;
+            case QV_RECOVERY::TakenBack:
+                text = FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), programFolder);
+                answer = kFinishUpdateTakenBack;
+                break;
+            case QV_RECOVERY::Failed:
+                text = TakeBackFailedText(programFolder, recovered.notRestored, recovered.oldSuffix,
+                                          recovered.journalLeft);
+                icon = MB_ICONERROR;
+                answer = kFinishUpdateFailed;
+                break;
+            }
+        }
     }
-    const QV_RECOVERY_RESULT recovered = RecoverUnfinishedInstall(programFolder);
-    switch (recovered.what) {
-    case QV_RECOVERY::Nothing:
-    case QV_RECOVERY::Finished:
-        return kFinishUpdateWhole;
-    case QV_RECOVERY::TakenBack:
-        tell(FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), programFolder), MB_ICONINFORMATION);
-        return kFinishUpdateTakenBack;
-    case QV_RECOVERY::Failed:
-        break;
-    }
-    tell(TakeBackFailedText(programFolder, recovered.notRestored, recovered.oldSuffix, recovered.journalLeft),
-         MB_ICONERROR);
-    return kFinishUpdateFailed;
+    if (!text.empty())
+        tell(text, icon);
+    return answer;
 }
 
 void WriteUninstallVersion(const std::wstring& programFolder)

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "base/UpdateRules.h"
 #include "helper/EditorFrames.h"
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ enum class QV_UPDATE_OUTCOME {
     UnpackFailed,     // damaged, or names leading outside the unpack folder
     CopyFailed,       // a program file could not be staged or placed: every file was left as it was
     TakeBackFailed,   // a failed install could not put every old file back: the report lists them
+    NotNewer,         // the archive's program is not newer than the installed one, and the user kept it: nothing changed
 };
 
 // Where the job works and what it may talk to; the tests point these at scratch folders.
@@ -42,6 +44,11 @@ struct QV_UPDATE_PLACES {
     // For tests: called once the archive is unpacked, before anything is copied from there, as a
     // program of the user could change the unpacked files at that moment.
     void (*afterUnpack)(const std::wstring& unpackFolder) = nullptr;
+    // For tests: answers whether to install an archive whose program is not newer than the
+    // installed one (the archive, then both versions as the user reads them). The running
+    // helper's places never set it: a question box asks, with "no" as its default.
+    bool (*askInstallOlder)(const std::wstring& archive, const std::wstring& offered,
+                            const std::wstring& installed) = nullptr;
     // For tests: the key archives are checked against; the release key when null. The running
     // helper's places never set it.
     const QV_SIGNING_KEY* signingKey = nullptr;
@@ -54,6 +61,7 @@ struct QV_UPDATE_REPORT {
     std::vector<std::wstring> notRestored;  // program files whose old copy is beside them (+ oldSuffix)
     std::wstring oldSuffix;
     std::wstring journalLeft;  // the folder is whole, but its journal could not be deleted
+    bool leftoverStopped = false;  // an earlier install cut short could not be put right: nothing was installed
     std::wstring archive;       // the archive's address or path, once the argument was accepted
 };
 
@@ -62,8 +70,7 @@ struct QV_UPDATE_REPORT {
 QV_UPDATE_PLACES GetUpdatePlaces();
 
 // The name of the mutex an update job holds from its start to its end; a second job refuses.
-// Machine-wide: the program folder is shared by the users of every session.
-constexpr wchar_t kUpdateJobMutex[] = L"Global\\VemoUpdateJob";
+constexpr const wchar_t* kUpdateJobMutex = kUpdateJobMutexName;
 
 // Asks the editors run from programFolder to close and waits until they are gone and their
 // programs have ended. An editor in the middle of its own work is asked again until the time-out;

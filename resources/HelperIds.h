@@ -99,3 +99,6 @@
 #define IDS_UPDATE_BAD_SIGNATURE 166
 #define IDS_UPDATE_EDITOR_UNKNOWN 167
 #define IDS_UPDATE_JOURNAL_LEFT 168
+#define IDS_UPDATE_RECOVERY_EDITOR_NAMED 169  // %s: the editor that stayed open, by title and PID
+#define IDS_UPDATE_NOT_INSTALLED_AFTER_LEFTOVER 171  // before the text of an earlier install that could not be put right
+#define IDS_UPDATE_ASK_NOT_NEWER 170  // %s: the archive's version, the installed version, the archive

@@ -47,12 +47,22 @@
 #define IDS_COMMAND_LINE_UNKNOWN_SWITCH 60006
 #define IDS_COMPLETION_HISTORY_STRANDED 60007
 #define IDS_ACCEL_KEYS_LEFT_OUT 60008  // %s: the file, how many keys, how many first strokes
-#define IDS_UPDATE_RUNNING_AT_START 60009         // %s: the program folder an update job is working on
+#define IDS_UPDATE_RUNNING_AT_START 60009         // %s: the program folder an update job is working on (waited for)
 #define IDS_UPDATE_HELPER_MISSING_AT_START 60015  // %s: the program folder of an install cut short
 #define IDS_UPDATE_CUT_SHORT_AT_START 60011  // an update install cut short; the helper could not be started
 #define IDS_UPDATE_HELPER_TOO_OLD_AT_START 60012  // %s: as above; the helper does not know the command
 #define IDS_LOGOFF_BLOCKED 60013       // why a frame refused the log-off: a dialog of its thread is open
 #define IDS_LOGOFF_BLOCKED_WAIT 60014  // why a frame refused the log-off: its work waits for other work to finish
+// The start over a cut-short update install (a block of their own in MainFrame.rc).
+#define IDS_UPDATE_HELPER_ENDED_AT_START 60160    // %s: the program folder; the helper ended without an answer
+#define IDS_UPDATE_NOT_PUT_RIGHT_AT_START 60161   // %s: the program folder; the helper ran, the journal stayed
+#define IDS_UPDATE_JOURNAL_READ_ONLY_AT_START 60162  // %s: the journal, which has the read-only attribute
+#define IDS_UPDATE_WAITING_FOR_HELPER 60163       // %s: the program folder the helper puts right
+#define IDS_UPDATE_STOP_WAITING 60164             // the notice's button: stop waiting and end this start
+// The update notice's notes page when it is not shown: why, and the button that opens it.
+#define IDS_UPDATE_NOTES_NOT_HTTPS 60165
+#define IDS_UPDATE_NOTES_NO_BROWSER 60166
+#define IDS_UPDATE_NOTES_OPEN 60167
 
 // Status bar and MDI client. Each fixed pane's id is also the string that sets its width (in
 // View.rc: the strings share their blocks of the string table with the view's own texts).

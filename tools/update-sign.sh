@@ -11,7 +11,13 @@
 #       prints the public key as the lines of kReleaseKey in helper/UpdateSignature.cpp.
 #
 # The private key never goes into the repository: keep it offline, readable by the releaser only.
+#
+# `sign` refuses while the helper's built-in key (kReleaseKey in helper/UpdateSignature.cpp, or the
+# file VEMO_RELEASE_KEY_SOURCE names) is one of the development keys listed in
+# tools/update-dev-keys.txt: a release built now would install archives signed with a key whose
+# private half is not kept safe. Put the release key in first.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
 die() { echo "update-sign: $*" >&2; exit 1; }
 
@@ -28,6 +34,14 @@ print_key() {
   echo "${hex:0:64}" | sed 's/../0x&, /g; s/, $/,/' | fold -w 96 | sed "s/ $//"
   echo "// Y"
   echo "${hex:64:64}" | sed 's/../0x&, /g; s/, $/,/' | fold -w 96 | sed "s/ $//"
+}
+
+# The helper's built-in public key, as 128 hexadecimal digits (X then Y).
+built_in_key() {
+  local source=${VEMO_RELEASE_KEY_SOURCE:-$here/../helper/UpdateSignature.cpp}
+  [[ -f $source ]] || die "no helper source to read the built-in key from: $source"
+  sed -n '/kReleaseKey = {{/,/}};/p' "$source" | grep -o '0x[0-9a-fA-F][0-9a-fA-F]' | sed 's/^0x//' | tr -d '\n' \
+    | tr 'A-F' 'a-f'
 }
 
 # An INTEGER of the DER signature as exactly 32 bytes of hexadecimal.
@@ -57,6 +71,11 @@ sign)
   [[ $# -eq 3 ]] || die "usage: $0 sign <private-key.pem> <archive.zip>"
   key=$2 archive=$3
   [[ -f $archive ]] || die "no archive: $archive"
+  helper_key=$(built_in_key)
+  [[ ${#helper_key} -eq 128 ]] || die "the helper's built-in key (kReleaseKey) could not be read"
+  if grep -qix "$helper_key" <(grep -v '^#' "$here/update-dev-keys.txt"); then
+    die "the helper still carries a development key (kReleaseKey in helper/UpdateSignature.cpp); put the release key in (see README) and build again before signing a release"
+  fi
   der=$(mktemp)
   trap 'rm -f "$der"' EXIT
   openssl dgst -sha256 -sign "$key" -out "$der" "$archive"

@@ -24,9 +24,10 @@ struct Started {
 
 TEST(CutShortUpdate, TheEditorWaitsForTheHelperAndAlwaysGoesOnOrSaysWhy)
 {
-    enum Journal { None, Writable, Held, Folder };
+    enum Journal { None, Writable, Held, ReadOnly, Folder };
     enum Helper { Present, Missing };
     enum After { Stays, Removed };
+    enum Job { NoJob, JobEnds, UserStops };  // what comes of waiting for the folder's update work
     struct Case {
         const char* what;
         Journal journal;
@@ -34,31 +35,52 @@ TEST(CutShortUpdate, TheEditorWaitsForTheHelperAndAlwaysGoesOnOrSaysWhy)
         QV_FINISHING_HELPER_RUN run;
         After after;  // what the helper leaves of the journal
         QV_CUT_SHORT_START expected;
-        bool started;
-        UINT told;  // the message's string, 0 for none (the helper told the user itself)
+        int started;  // runs of the helper; -1 for any
+        UINT told;    // the message's string, 0 for none (the helper told the user itself)
+        bool anotherEditor = false;
+        Job job = NoJob;
+        int waited = 0;
     } cases[] = {
-        {"no journal", None, Present, {}, Stays, QV_CUT_SHORT_START::None, false, 0},
-        {"a folder of that name", Folder, Present, {}, Stays, QV_CUT_SHORT_START::None, false, 0},
-        {"finished", Writable, Present, {0, kFinishUpdateWhole}, Removed, QV_CUT_SHORT_START::None, true, 0},
-        {"taken back", Writable, Present, {0, kFinishUpdateTakenBack}, Removed, QV_CUT_SHORT_START::TakenBack, true, 0},
-        {"recovery failed", Writable, Present, {0, kFinishUpdateFailed}, Stays, QV_CUT_SHORT_START::NotWhole, true, 0},
+        {"no journal", None, Present, {}, Stays, QV_CUT_SHORT_START::None, 0, 0},
+        {"a folder of that name", Folder, Present, {}, Stays, QV_CUT_SHORT_START::None, 0, 0},
+        {"finished", Writable, Present, {0, kFinishUpdateWhole}, Removed, QV_CUT_SHORT_START::None, 1, 0},
+        {"taken back", Writable, Present, {0, kFinishUpdateTakenBack}, Removed, QV_CUT_SHORT_START::TakenBack, 1, 0},
+        {"recovery failed", Writable, Present, {0, kFinishUpdateFailed}, Stays, QV_CUT_SHORT_START::NotWhole, 1, 0},
         {"an editor stayed open", Writable, Present, {0, kFinishUpdateEditorsOpen}, Stays,
-         QV_CUT_SHORT_START::NotWhole, true, 0},
-        {"journal held by a running update", Held, Present, {}, Stays, QV_CUT_SHORT_START::UpdateRunning, false,
-         IDS_UPDATE_RUNNING_AT_START},
-        {"update job running", Writable, Present, {0, kFinishUpdateBusy}, Stays, QV_CUT_SHORT_START::UpdateRunning,
-         true, IDS_UPDATE_RUNNING_AT_START},
-        {"elevation refused", Writable, Present, {ERROR_CANCELLED, 0}, Stays, QV_CUT_SHORT_START::NotWhole, true,
+         QV_CUT_SHORT_START::NotWhole, 1, 0},
+        // An editor of the folder already went through this at its own start, and the user heard
+        // what came of it: this start hands its files on instead of closing that editor.
+        {"another editor of the folder runs", Writable, Present, {0, kFinishUpdateFailed}, Stays,
+         QV_CUT_SHORT_START::NotWhole, 0, 0, true, NoJob, 1},
+        {"another editor, the repair ends meanwhile", Writable, Present, {}, Stays, QV_CUT_SHORT_START::None, 0, 0,
+         true, JobEnds, 1},
+        // A running update or repair is waited for, and then this start goes on with its files.
+        {"journal held by a running update", Held, Present, {}, Stays, QV_CUT_SHORT_START::None, 0, 0, false,
+         JobEnds, 1},
+        {"update job running", Writable, Present, {0, kFinishUpdateBusy}, Stays, QV_CUT_SHORT_START::None, 1, 0, false,
+         JobEnds, 1},
+        {"the user stops waiting", Writable, Present, {0, kFinishUpdateBusy}, Stays, QV_CUT_SHORT_START::Stopped, 1, 0,
+         false, UserStops, 1},
+        {"always busy, yet nothing runs", Writable, Present, {0, kFinishUpdateBusy}, Stays,
+         QV_CUT_SHORT_START::NotWhole, -1, IDS_UPDATE_NOT_PUT_RIGHT_AT_START, false, NoJob, -1},
+        {"elevation refused", Writable, Present, {ERROR_CANCELLED, 0}, Stays, QV_CUT_SHORT_START::NotWhole, 1,
          IDS_UPDATE_CUT_SHORT_AT_START},
-        {"helper missing", Writable, Missing, {}, Stays, QV_CUT_SHORT_START::NotWhole, false,
+        {"helper missing", Writable, Missing, {}, Stays, QV_CUT_SHORT_START::NotWhole, 0,
          IDS_UPDATE_HELPER_MISSING_AT_START},
         {"helper gone when started", Writable, Present, {ERROR_FILE_NOT_FOUND, 0}, Stays,
-         QV_CUT_SHORT_START::NotWhole, true, IDS_UPDATE_HELPER_MISSING_AT_START},
-        {"helper too old", Writable, Present, {0, 0}, Stays, QV_CUT_SHORT_START::NotWhole, true,
+         QV_CUT_SHORT_START::NotWhole, 1, IDS_UPDATE_HELPER_MISSING_AT_START},
+        {"helper too old", Writable, Present, {0, 0}, Stays, QV_CUT_SHORT_START::NotWhole, 1,
          IDS_UPDATE_HELPER_TOO_OLD_AT_START},
-        {"old helper put it right", Writable, Present, {0, 0}, Removed, QV_CUT_SHORT_START::None, true, 0},
+        {"old helper put it right", Writable, Present, {0, 0}, Removed, QV_CUT_SHORT_START::None, 1, 0},
+        {"helper crashed", Writable, Present, {0, 0xC0000005}, Stays, QV_CUT_SHORT_START::NotWhole, 1,
+         IDS_UPDATE_HELPER_ENDED_AT_START},
+        {"helper ended from the task manager", Writable, Present, {0, 1}, Stays, QV_CUT_SHORT_START::NotWhole, 1,
+         IDS_UPDATE_HELPER_ENDED_AT_START},
         {"whole, yet the journal stays", Writable, Present, {0, kFinishUpdateWhole}, Stays,
-         QV_CUT_SHORT_START::NotWhole, true, IDS_UPDATE_CUT_SHORT_AT_START},
+         QV_CUT_SHORT_START::NotWhole, 1, IDS_UPDATE_NOT_PUT_RIGHT_AT_START},
+        // Nobody may change a read-only journal, elevated or not: no elevation is asked for.
+        {"read-only journal", ReadOnly, Present, {}, Stays, QV_CUT_SHORT_START::NotWhole, 0,
+         IDS_UPDATE_JOURNAL_READ_ONLY_AT_START},
     };
     for (const auto& c : cases) {
         ScratchFolder program;
@@ -72,10 +94,13 @@ TEST(CutShortUpdate, TheEditorWaitsForTheHelperAndAlwaysGoesOnOrSaysWhy)
         if (c.journal == Folder) {
             ASSERT_TRUE(CreateDirectoryW(journal.c_str(), nullptr)) << c.what;
         }
-        if (c.journal == Writable || c.journal == Held) {
+        if (c.journal == Writable || c.journal == Held || c.journal == ReadOnly) {
             ASSERT_TRUE(WriteFileBytes(
                 journal, std::string("VemoUpdateJournal 1\nO 1f\nS VemoHelper.exe\nA VemoHelper.exe\n")))
                 << c.what;
+        }
+        if (c.journal == ReadOnly) {
+            ASSERT_TRUE(SetFileAttributesW(journal.c_str(), FILE_ATTRIBUTE_READONLY)) << c.what;
         }
         // The update job writes its journal with others allowed to read it only.
         HANDLE held = INVALID_HANDLE_VALUE;
@@ -86,30 +111,136 @@ TEST(CutShortUpdate, TheEditorWaitsForTheHelperAndAlwaysGoesOnOrSaysWhy)
         }
         std::vector<Started> started;
         std::vector<std::wstring> told;
+        int waited = 0;
         const QV_CUT_SHORT_START result = HandCutShortUpdateToHelper(
-            folder,
+            folder, c.anotherEditor,
             [&](const std::wstring& helper, bool elevated) {
                 started.push_back({helper, elevated});
                 if (c.after == Removed)
                     DeleteFileW(journal.c_str());
                 return c.run;
             },
+            [&] {
+                ++waited;
+                if (c.job == UserStops)
+                    return false;
+                if (c.job == JobEnds) {
+                    // The job finished the install and let go of its journal.
+                    if (held != INVALID_HANDLE_VALUE)
+                        CloseHandle(held);
+                    held = INVALID_HANDLE_VALUE;
+                    DeleteFileW(journal.c_str());
+                }
+                return true;
+            },
             [&](const std::wstring& text) { told.push_back(text); });
         EXPECT_EQ(result, c.expected) << c.what;
-        ASSERT_EQ(started.size(), c.started ? 1u : 0u) << c.what;
-        if (c.started) {
+        if (c.started >= 0) {
+            ASSERT_EQ(started.size(), static_cast<size_t>(c.started)) << c.what;
+        }
+        if (!started.empty()) {
             EXPECT_EQ(started[0].helper, folder + L"VemoHelper.exe") << c.what;
             // Only a refusal of this user's rights asks for elevation (Wine runs the tests as an
             // administrator, so no row is refused).
             EXPECT_FALSE(started[0].elevated) << c.what;
         }
+        if (c.waited >= 0) {
+            EXPECT_EQ(waited, c.waited) << c.what;
+        }
         ASSERT_EQ(told.size(), c.told ? 1u : 0u) << c.what;
         if (c.told) {
-            EXPECT_EQ(told[0], FormatResource(c.told, folder)) << c.what;
+            EXPECT_EQ(told[0], FormatResource(c.told, c.journal == ReadOnly ? journal : folder)) << c.what;
         }
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
+        SetFileAttributesW(journal.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+// A take-back while the editor ran renames the running program aside; when it could not be
+// deleted then, a later start of the folder deletes it. Other files stay.
+TEST(CutShortUpdate, AStartDeletesTheProgramRenamedAsideByATakeBack)
+{
+    ScratchFolder program;
+    const std::wstring folder = program / L"";
+    const struct {
+        const wchar_t* name;
+        bool stays;
+    } files[] = {
+        {L"Vemo.exe.vemo-new.vemo-old-1f2e", false},
+        {L"VemoHelper.exe.vemo-new.vemo-old-77", false},
+        {L"Vemo.exe", true},
+        {L"Vemo.exe.vemo-old-1f2e", true},  // an old file the journal still names
+        {L"notes.vemo-new.txt", true},
+    };
+    for (const auto& f : files) {
+        ASSERT_TRUE(WriteFileBytes(folder + f.name, std::string("x")));
+    }
+    EXPECT_EQ(HandCutShortUpdateToHelper(
+                  folder, false, [](const std::wstring&, bool) { return QV_FINISHING_HELPER_RUN{}; },
+                  [] { return true; }, [](const std::wstring&) {}),
+              QV_CUT_SHORT_START::None);
+    for (const auto& f : files) {
+        EXPECT_EQ(GetFileAttributesW((folder + f.name).c_str()) != INVALID_FILE_ATTRIBUTES, f.stays);
+    }
+}
+
+// Each program folder has one mark of its running editors: the first start of the folder takes
+// it, later starts of the same folder find it, another folder's start does not.
+TEST(CutShortUpdate, EditorsOfOneFolderFindEachOther)
+{
+    HANDLE first = nullptr;
+    HANDLE again = nullptr;
+    HANDLE other = nullptr;
+    HANDLE afterClose = nullptr;
+    EXPECT_TRUE(TakeEditorMark(L"C:\\Program Files\\Vemo\\", &first));
+    EXPECT_FALSE(TakeEditorMark(L"c:\\program files\\vemo\\", &again));
+    EXPECT_TRUE(TakeEditorMark(L"C:\\Program Files\\Vemo2\\", &other));
+    CloseHandle(first);
+    CloseHandle(again);
+    EXPECT_TRUE(TakeEditorMark(L"C:\\Program Files\\Vemo\\", &afterClose));
+    CloseHandle(other);
+    CloseHandle(afterClose);
+}
+
+// While the editor waits, a notice says what for once the wait takes long; the user may stop
+// waiting. A picture of it is kept when VEMO_VIEW_SHOTS names a folder.
+TEST(CutShortUpdate, TheWaitShowsANoticeTheUserCanStop)
+{
+    const std::wstring text = FormatResource(IDS_UPDATE_WAITING_FOR_HELPER, L"C:\\Program Files\\Vemo\\");
+    const struct {
+        const char* what;
+        bool stop;
+    } cases[] = {{"the helper ends", false}, {"the user stops waiting", true}};
+    for (const auto& c : cases) {
+        HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HWND seen = nullptr;
+        std::thread helper([&] {
+            for (int i = 0; i < 200 && !seen; ++i) {
+                Sleep(50);
+                seen = FindWindowW(kStartNoticeClass, L"Vemo");
+            }
+            if (seen) {
+                Sleep(300);
+                wchar_t shots[MAX_PATH] = {};
+                if (!c.stop && GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", shots, MAX_PATH))
+                    SaveWindowPicture(seen, L"update-waiting-for-helper.bmp");
+            }
+            if (c.stop && seen)
+                PostMessageW(seen, WM_COMMAND, IDCANCEL, 0);
+            else
+                SetEvent(ended);
+        });
+        const bool over = WaitShowingNotice(ended, nullptr, text, 100);
+        helper.join();
+        EXPECT_NE(seen, nullptr) << c.what;
+        EXPECT_EQ(over, !c.stop) << c.what;
+        EXPECT_FALSE(IsWindow(seen)) << c.what;
+        CloseHandle(ended);
+    }
+    // A wait that is over at once shows nothing.
+    EXPECT_TRUE(WaitShowingNotice(nullptr, [] { return true; }, text, 0));
+    EXPECT_EQ(FindWindowW(kStartNoticeClass, nullptr), nullptr);
 }
 
 // The messages of the editor's start, as the system shows them, for a person to look at (only
@@ -124,9 +255,11 @@ TEST(CutShortUpdate, PictureOfTheMessages)
         const wchar_t* picture;
     } messages[] = {
         {IDS_UPDATE_CUT_SHORT_AT_START, L"update-cut-short-at-start.bmp"},
-        {IDS_UPDATE_RUNNING_AT_START, L"update-running-at-start.bmp"},
         {IDS_UPDATE_HELPER_MISSING_AT_START, L"update-helper-missing-at-start.bmp"},
         {IDS_UPDATE_HELPER_TOO_OLD_AT_START, L"update-helper-too-old-at-start.bmp"},
+        {IDS_UPDATE_HELPER_ENDED_AT_START, L"update-helper-ended-at-start.bmp"},
+        {IDS_UPDATE_NOT_PUT_RIGHT_AT_START, L"update-not-put-right-at-start.bmp"},
+        {IDS_UPDATE_JOURNAL_READ_ONLY_AT_START, L"update-journal-read-only-at-start.bmp"},
     };
     for (const auto& m : messages) {
         const std::wstring text = FormatResource(m.id, L"C:\\Program Files\\Vemo\\");

@@ -10,10 +10,12 @@
 
 #include "base/Folders.h"
 #include "base/UpdateRules.h"
+#include "base/Utility.h"
 #include "base/VersionInfo.h"
 #include "helper/UpdateDownload.h"
 #include "helper/UpdateFiles.h"
 #include "helper/UpdateInstall.h"
+#include "resources/HelperIds.h"
 #include "tests/helper/EditorStandIn.h"
 #include "tests/helper/TestSigner.h"
 #include "tests/helper/ZipFixture.h"
@@ -103,6 +105,107 @@ TEST_F(UpdateInstallTest, LocalArchiveInstallsAfterTheEditorClosed)
     ASSERT_FALSE(version.empty());
     EXPECT_EQ(ReadUninstallValue(L"DisplayVersion"), version);
     EXPECT_EQ(ReadUninstallValue(L"DisplayName"), L"Vemo(x64) バージョン " + version);
+}
+
+// The program with its file version set to major.0.0.0 (the fixed part of its version block).
+std::string WithMajorVersion(std::string program, WORD major)
+{
+    const std::string signature("\xBD\x04\xEF\xFE", 4);
+    // The resources come last in the file; the program's code may hold the same four bytes.
+    const size_t at = program.rfind(signature);
+    if (at == std::string::npos || at + 16 > program.size())
+        return {};
+    const DWORD high = static_cast<DWORD>(major) << 16;
+    memcpy(&program[at + 8], &high, 4);
+    const DWORD low = 0;
+    memcpy(&program[at + 12], &low, 4);
+    return program;
+}
+
+struct OlderQuestion {
+    int asked = 0;
+    std::wstring archive, offered, installed;
+    bool answer = false;
+} g_olderQuestion;
+
+// An archive whose program is not newer than the installed one would put an older release back:
+// the user is asked, with both versions and the archive named, and "no" keeps the program.
+TEST_F(UpdateInstallTest, AnArchiveNoNewerThanTheProgramIsInstalledOnlyWhenTheUserSaysSo)
+{
+    const std::string one = WithMajorVersion(m_newProgram, 1);
+    const std::string two = WithMajorVersion(m_newProgram, 2);
+    ASSERT_FALSE(one.empty());
+    ASSERT_FALSE(two.empty());
+    const struct {
+        const char* what;
+        const std::string& installed;
+        const std::string& offered;
+        bool answer;
+        bool asked;
+        QV_UPDATE_OUTCOME expected;
+    } cases[] = {
+        {"older, kept", two, one, false, true, QV_UPDATE_OUTCOME::NotNewer},
+        {"older, the user wants it", two, one, true, true, QV_UPDATE_OUTCOME::Installed},
+        {"the same version, kept", one, one, false, true, QV_UPDATE_OUTCOME::NotNewer},
+        {"newer", one, two, false, false, QV_UPDATE_OUTCOME::Installed},
+    };
+    m_places.askInstallOlder = [](const std::wstring& archive, const std::wstring& offered,
+                                  const std::wstring& installed) {
+        ++g_olderQuestion.asked;
+        g_olderQuestion.archive = archive;
+        g_olderQuestion.offered = offered;
+        g_olderQuestion.installed = installed;
+        return g_olderQuestion.answer;
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"Vemo.exe", c.installed)) << c.what;
+        ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"VemoHelper.exe", std::string("old helper"))) << c.what;
+        const std::wstring archive = m_scratch / L"release.zip";
+        ASSERT_TRUE(WriteSignedZip(archive, {{"Vemo/Vemo.exe", c.offered}, {"Vemo/VemoHelper.exe", "new helper"}}))
+            << c.what;
+        g_olderQuestion = OlderQuestion();
+        g_olderQuestion.answer = c.answer;
+        EXPECT_EQ(RunUpdateFromLocal(m_places, L"\"" + archive + L"\"", nullptr), c.expected) << c.what;
+        EXPECT_EQ(g_olderQuestion.asked, c.asked ? 1 : 0) << c.what;
+        if (c.asked) {
+            EXPECT_EQ(g_olderQuestion.archive, archive) << c.what;
+            EXPECT_EQ(g_olderQuestion.offered, &c.offered == &one ? L"1.0.0" : L"2.0.0") << c.what;
+            EXPECT_EQ(g_olderQuestion.installed, &c.installed == &one ? L"1.0.0" : L"2.0.0") << c.what;
+        }
+        const bool installed = c.expected == QV_UPDATE_OUTCOME::Installed;
+        EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"Vemo.exe"), installed ? c.offered : c.installed) << c.what;
+        EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"VemoHelper.exe"), installed ? "new helper" : "old helper")
+            << c.what;
+        EXPECT_EQ(GetFileAttributesW((m_places.settingsFolder + L"temp\\UpdateFile\\Unzip").c_str()),
+                  INVALID_FILE_ATTRIBUTES)
+            << c.what;
+    }
+    // The running helper asks with a question box whose default answer keeps the installed program.
+    m_places.askInstallOlder = nullptr;
+    ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"Vemo.exe", two));
+    const std::wstring archive = m_scratch / L"release.zip";
+    ASSERT_TRUE(WriteSignedZip(archive, {{"Vemo/Vemo.exe", one}, {"Vemo/VemoHelper.exe", "new helper"}}));
+    const std::wstring caption = LoadResourceString(IDS_UPDATE_CAPTION);
+    LONG defaultButton = 0;
+    std::thread answer([&] {
+        HWND box = nullptr;
+        for (int i = 0; i < 200 && !box; ++i) {
+            Sleep(50);
+            box = FindWindowW(L"#32770", caption.c_str());
+        }
+        if (!box)
+            return;
+        Sleep(300);
+        defaultButton = GetWindowLongW(GetDlgItem(box, IDNO), GWL_STYLE) & 0x0F;
+        wchar_t shots[MAX_PATH] = {};
+        if (GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", shots, MAX_PATH))
+            SaveWindowPicture(box, L"update-ask-not-newer.bmp");
+        PostMessageW(box, WM_COMMAND, IDNO, 0);
+    });
+    EXPECT_EQ(RunUpdateFromLocal(m_places, L"\"" + archive + L"\"", nullptr), QV_UPDATE_OUTCOME::NotNewer);
+    answer.join();
+    EXPECT_EQ(defaultButton, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"Vemo.exe"), two);
 }
 
 TEST_F(UpdateInstallTest, BadLocalArchivesLeaveTheProgramAsItWas)
@@ -422,6 +525,8 @@ TEST_F(UpdateInstallTest, UnfinishedInstallThatCannotBeTakenBackStopsTheNextUpda
     EXPECT_NE(text.find(m_places.programFolder + L" "), std::wstring::npos);
     EXPECT_NE(text.find(m_places.programFolder + L"Vemo.exe\n    ← " + m_places.programFolder + L"Vemo.exe.vemo-old-5"),
               std::wstring::npos);
+    // The user learns that the update they asked for was not installed either.
+    EXPECT_NE(text.find(LoadResourceString(IDS_UPDATE_NOT_INSTALLED_AFTER_LEFTOVER)), std::wstring::npos);
     CloseHandle(held);
     // Free again, the next update takes the old install back first and then installs.
     EXPECT_EQ(RunUpdateFromLocal(m_places, m_scratch / L"u.zip", nullptr), QV_UPDATE_OUTCOME::Installed);
@@ -520,8 +625,19 @@ TEST_F(UpdateInstallTest, HelperFinishingForAWaitingEditorAlwaysAnswers)
             g_unreadableEditor = editor->Window();
         }
         std::vector<std::wstring> told;
+        bool lockedWhileTelling = false;
         const DWORD answer = helper::FinishUpdateForEditor(
-            folder, 3000, [&](const std::wstring& text, UINT) { told.push_back(text); }, FolderHidingOneEditor);
+            folder, 3000,
+            [&](const std::wstring& text, UINT) {
+                // The user reads the message at leisure: other starts must not find the folder
+                // busy meanwhile.
+                HANDLE lock = OpenMutexW(SYNCHRONIZE, FALSE, helper::kUpdateJobMutex);
+                lockedWhileTelling = lock != nullptr;
+                if (lock)
+                    CloseHandle(lock);
+                told.push_back(text);
+            },
+            FolderHidingOneEditor);
         g_unreadableEditor = nullptr;
         if (c.hold == JobLock)
             CloseHandle(held);
@@ -543,7 +659,12 @@ TEST_F(UpdateInstallTest, HelperFinishingForAWaitingEditorAlwaysAnswers)
             EXPECT_NE(told[0].find(std::wstring(title) + L" (PID " + std::to_wstring(process) + L")"), std::wstring::npos)
                 << c.what;
             EXPECT_TRUE(IsWindow(editor->Window())) << c.what;
+            // No update was asked for, and the folder was changed: the update job's own words
+            // ("nothing changed", "update again") do not fit.
+            EXPECT_EQ(told[0].find(L"Vemo は変更していません"), std::wstring::npos) << c.what;
+            EXPECT_EQ(told[0].find(L"もう一度アップデート"), std::wstring::npos) << c.what;
         }
+        EXPECT_FALSE(lockedWhileTelling) << c.what;
         EXPECT_EQ(GetFileAttributesW(journal.c_str()) != INVALID_FILE_ATTRIBUTES, c.journalStays) << c.what;
         if (c.expected == kFinishUpdateTakenBack) {
             EXPECT_EQ(ReadFileBytes(folder + L"Vemo.exe"), "old program") << c.what;
@@ -594,6 +715,9 @@ TEST_F(UpdateInstallTest, PicturesOfTheMessagesAboutBusyEditorsAndUnfinishedInst
              return helper::UpdateOutcomeText(QV_UPDATE_OUTCOME::TakeBackFailed, false, m_places, left);
          }(),
          L"update-journal-left.bmp"},
+        {helper::RecoveryEditorsOpenText(m_places.programFolder) + L"\n\n" +
+             FillPlaceholder(LoadResourceString(IDS_UPDATE_RECOVERY_EDITOR_NAMED), report.busyEditor),
+         L"update-recovery-editor-named.bmp"},
     };
     for (const auto& [text, name] : shots) {
         std::thread box([&] { MessageBoxW(nullptr, text.c_str(), L"Vemo アップデート", MB_OK | MB_ICONERROR); });
@@ -677,8 +801,10 @@ TEST_F(UpdateInstallTest, ServerArchiveNeedsItsSignature)
         {L"/evil.zip", L"evil.zip", QV_UPDATE_OUTCOME::DownloadFailed},   // no signature on the server
         {L"/sig503/u.zip", L"u.zip", QV_UPDATE_OUTCOME::DownloadFailed},  // the server fails
         {L"/sigcut/u.zip", L"u.zip", QV_UPDATE_OUTCOME::DownloadFailed},  // the connection breaks
+        // Anything but a signature's 64 bytes (a login page of a hotel's network, a proxy's error
+        // page) is no signature from the server: not read as a forged one.
+        {L"/long.zip", L"long.zip", QV_UPDATE_OUTCOME::DownloadFailed},
         {L"/swapped.zip", L"swapped.zip", QV_UPDATE_OUTCOME::BadSignature},
-        {L"/long.zip", L"long.zip", QV_UPDATE_OUTCOME::BadSignature},
     };
     for (const auto& c : cases) {
         const std::wstring argument = MakeServerUpdateArgument(server.Url(c.address), helper::FileSha256(site / c.file));

@@ -239,8 +239,11 @@ TEST(CompletionCandidates, AListMergedInSlicesGrowsIntoTheWholeListAndKeepsTwins
             list.BeginMerge(prefix);
             int32_t before = 0;
             bool merged = false;
+            std::vector<int32_t> carried;  // the order carried on over each slice's rows
             while (!merged) {
                 merged = list.MergeMore(slice);
+                ExtendCandidateDisplayOrder(carried, list, prefix);
+                EXPECT_EQ(carried, CandidateDisplayOrder(list, prefix)) << slice;
                 EXPECT_TRUE(merged || list.GetCount() >= before + slice) << slice;
                 EXPECT_EQ(all.compare(0, rows(list, prefix).size(), rows(list, prefix)), 0)
                     << "prefix " << std::wstring(prefix) << " slice " << slice << " at " << list.GetCount();

@@ -1,9 +1,9 @@
 // Letter spacing and tab stops read while laying out one long wrapped line with a gap between
 // characters: the line's characters measured with the format's settings taken for each character
-// (a lock and a shared count each time) against taken once and handed down, and the full recount
-// of the line as layout does it, at 10,000 and 1,000,000 characters. A second thread lays out
-// another document of the same file type meanwhile, as another window would. Ratios are of
-// figures measured in the same run.
+// (a lock and a shared count each time, as layout and paint did) against taken once and handed
+// down (as they do now), at 10,000 and 1,000,000 characters. A second thread lays out another
+// document of the same file type meanwhile, as another window would. Ratios are of figures
+// measured in the same run.
 // Usage: LetterSpacingBench.exe
 #include <windows.h>
 
@@ -94,13 +94,12 @@ int main()
                 sum += laid.area.GetCharAdvance(t, length, k, spacing);
             sink = sink + sum;
         });
-        const double recount = BestMs(tries, [&] { laid.area.RecalcAll(true); });
-        const double perChar = recount / length * 1e6;
+        const double perChar = handedDown / length * 1e6;
         if (perCharSmall == 0)
             perCharSmall = perChar;
         std::printf("%8d characters: read per character %8.2f ms, handed down %8.2f ms (%.1f x less);"
-                    " the line's recount %8.2f ms, %.1f ns a character (%.2f x that at 10,000)\n",
-                    length, eachChar, handedDown, eachChar / handedDown, recount, perChar, perChar / perCharSmall);
+                    " handed down %.1f ns a character (%.2f x that at 10,000)\n",
+                    length, eachChar, handedDown, eachChar / handedDown, perChar, perChar / perCharSmall);
     }
     stop = true;
     other.join();

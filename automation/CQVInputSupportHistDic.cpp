@@ -444,6 +444,38 @@ bool IsPlainFolderName(const std::wstring& name)
 // What earlier versions wrote into a folder they gave up on; its history is read again.
 constexpr const wchar_t* kOldGivenUpMark = L"stranded";
 
+// Beside the folder "II-OO.moving" of a swap: OO's history has gone to II, only the history set
+// aside is still to go to OO.
+constexpr const wchar_t* kSecondMoveDone = L".moved";
+
+// The file's size and time of last writing, which a move keeps; empty when it cannot be read.
+std::wstring FileStamp(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return std::wstring();
+    const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    const unsigned long long time =
+        (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return FormatText(L"%llx.%llx", size, time);
+}
+
+bool MarkFile(const std::wstring& path)
+{
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle(file);
+    return true;
+}
+
+bool IsStamp(const std::wstring& stamp)
+{
+    return stamp.size() <= 33 && std::all_of(stamp.begin(), stamp.end(), [](wchar_t c) {
+               return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || c == L'.';
+           });
+}
+
 }  // namespace
 
 std::set<long long> CQVInputSupportHistDic::LeftoverNumbersLocked(const std::wstring& folder) const
@@ -456,18 +488,17 @@ std::set<long long> CQVInputSupportHistDic::LeftoverNumbersLocked(const std::wst
     return numbers;
 }
 
-void CQVInputSupportHistDic::WriteLeftoversLocked() const
+bool CQVInputSupportHistDic::WriteLeftoversLocked() const
 {
     const std::wstring list = m_root + kLeftoverList;
-    if (m_leftovers.empty()) {
-        ::DeleteFileW(list.c_str());
-        return;
-    }
+    if (m_leftovers.empty())
+        return ::DeleteFileW(list.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
     std::vector<std::wstring> lines;
     for (const Leftover& leftover : m_leftovers)
-        lines.push_back(leftover.folder + L"\t" + leftover.file + L"\t" + leftover.owner);
-    // Through a temporary file: when it fails, the list as it was still names what waits.
-    WriteTextLinesCp932(list, lines);
+        lines.push_back(leftover.folder + L"\t" + leftover.file + L"\t" + leftover.owner + L"\t" + leftover.stamp);
+    // Through a temporary file: when it fails, the list as it was still names what waits, and
+    // the stamps keep its outdated lines from touching newer files.
+    return WriteTextLinesCp932(list, lines);
 }
 
 void CQVInputSupportHistDic::ReadLeftovers()
@@ -481,9 +512,12 @@ void CQVInputSupportHistDic::ReadLeftovers()
         const size_t second = first == std::wstring::npos ? first : line.find(L'\t', first + 1);
         if (second == std::wstring::npos)
             continue;
-        Leftover leftover{line.substr(0, first), line.substr(first + 1, second - first - 1), line.substr(second + 1)};
+        const size_t third = line.find(L'\t', second + 1);
+        Leftover leftover{line.substr(0, first), line.substr(first + 1, second - first - 1),
+                          line.substr(second + 1, third == std::wstring::npos ? third : third - second - 1),
+                          third == std::wstring::npos ? std::wstring() : line.substr(third + 1)};
         if (!IsPlainFolderName(leftover.folder) || leftover.file.size() > 13 || HistoryFileNumber(leftover.file) < 0 ||
-            (!leftover.owner.empty() && StoreNumber(leftover.owner) < 0))
+            (!leftover.owner.empty() && StoreNumber(leftover.owner) < 0) || !IsStamp(leftover.stamp))
             continue;
         m_leftovers.push_back(std::move(leftover));
     }
@@ -532,9 +566,7 @@ bool CQVInputSupportHistDic::MoveFolderLocked(const std::wstring& from, const st
                 moved = true;
             }
         }
-        if (moved)
-            WriteLeftoversLocked();
-        return true;
+        return !moved || WriteLeftoversLocked();
     }
     // The folder cannot be renamed (another program has it open, or to is there already): its
     // files move one by one. They are listed as owner's first, so that a move cut short leaves
@@ -544,7 +576,7 @@ bool CQVInputSupportHistDic::MoveFolderLocked(const std::wstring& from, const st
     for (const auto& [number, file] : NumberedFiles(source + L"\\")) {
         if (!waiting.count(number)) {
             files.push_back(file);
-            m_leftovers.push_back(Leftover{from, FileNameOf(file), owner});
+            m_leftovers.push_back(Leftover{from, FileNameOf(file), owner, FileStamp(file)});
         }
     }
     if (files.empty()) {
@@ -552,7 +584,11 @@ bool CQVInputSupportHistDic::MoveFolderLocked(const std::wstring& from, const st
         ::RemoveDirectoryW(source.c_str());
         return true;
     }
-    WriteLeftoversLocked();
+    // Unlisted, a file moved and then cut short would be read by the wrong store: nothing moves.
+    if (!WriteLeftoversLocked()) {
+        m_leftovers.resize(m_leftovers.size() - files.size());
+        return false;
+    }
     bool all = FolderExists(target) || ::CreateDirectoryW(target.c_str(), nullptr);
     if (all) {
         long long next = NextFreeNumber(target + L"\\");
@@ -576,7 +612,7 @@ bool CQVInputSupportHistDic::MoveFolderLocked(const std::wstring& from, const st
                 }
             }
         }
-        WriteLeftoversLocked();
+        all = WriteLeftoversLocked() && all;
     }
     ::DeleteFileW((source + L"\\" + kOldGivenUpMark).c_str());
     ::RemoveDirectoryW(source.c_str());
@@ -608,7 +644,7 @@ bool CQVInputSupportHistDic::ClearFolderLocked(const std::wstring& folder)
         } else {
             all = false;
             if (listed == m_leftovers.end()) {
-                m_leftovers.push_back(Leftover{folder, name, std::wstring()});
+                m_leftovers.push_back(Leftover{folder, name, std::wstring(), FileStamp(file)});
                 changed = true;
             }
         }
@@ -625,7 +661,7 @@ bool CQVInputSupportHistDic::ClearFolderLocked(const std::wstring& folder)
     }
     ::RemoveDirectoryW(path.substr(0, path.size() - 1).c_str());
     if (changed)
-        WriteLeftoversLocked();
+        all = WriteLeftoversLocked() && all;
     return all;
 }
 
@@ -638,8 +674,12 @@ void CQVInputSupportHistDic::PutLeftHistoryInPlace()
     std::vector<std::wstring> folders;
     if (find != INVALID_HANDLE_VALUE) {
         do {
+            const std::wstring name = data.cFileName;
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                folders.push_back(data.cFileName);
+                folders.push_back(name);
+            else if (name.size() == 11 && _wcsicmp(name.c_str() + 5, kSecondMoveDone) == 0 &&
+                     !FolderExists(m_root + name.substr(0, 5) + L".moving"))
+                ::DeleteFileW((m_root + name).c_str());  // the swap it marked was finished
         } while (::FindNextFileW(find, &data));
         ::FindClose(find);
     }
@@ -650,13 +690,15 @@ void CQVInputSupportHistDic::PutLeftHistoryInPlace()
                              StoreNumber(folder.substr(0, 2)) >= 0;
         if (named) {
             // "II-OO.moving" holds the history that was II's and goes to OO; the formats had
-            // exchanged places before the folders started to. When nothing in it is listed, the
-            // swap was cut short between whole-folder moves: OO's may still wait to go to II.
+            // exchanged places before the folders started to. Unless "II-OO.moved" says OO's
+            // history went to II, the swap was cut short before or during that move: what is
+            // still in OO goes to II first (files of it listed already wait to go there).
             const std::wstring index = folder.substr(0, 2), other = folder.substr(3, 2);
-            if (LeftoverNumbersLocked(folder).empty() && !FolderExists(GetFolder(index)) &&
-                FolderExists(GetFolder(other)))
+            const std::wstring done = m_root + folder.substr(0, 5) + kSecondMoveDone;
+            if (::GetFileAttributesW(done.c_str()) == INVALID_FILE_ATTRIBUTES)
                 MoveFolderLocked(other, index, index);
-            MoveFolderLocked(folder, other, other);
+            if (MoveFolderLocked(folder, other, other))
+                ::DeleteFileW(done.c_str());
         } else if (unnamed) {
             // Earlier versions did not name where it was going: it goes back where it came from.
             MoveFolderLocked(folder, folder.substr(0, 2), folder.substr(0, 2));
@@ -672,7 +714,9 @@ void CQVInputSupportHistDic::PutLeftHistoryInPlace()
     for (Leftover& leftover : waiting) {
         const std::wstring file = GetFolder(leftover.folder) + leftover.file;
         bool done;
-        if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES || leftover.owner == leftover.folder) {
+        // A line that outlived its file (the list could not be rewritten) names a newer file now.
+        if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES || leftover.owner == leftover.folder ||
+            (!leftover.stamp.empty() && FileStamp(file) != leftover.stamp)) {
             done = true;
         } else if (leftover.owner.empty()) {
             done = DeleteHistoryFile(file);
@@ -722,10 +766,18 @@ bool CQVInputSupportHistDic::FormatsRenumbered(QV_FORMAT_RENUMBER what, int inde
     case QV_FORMAT_RENUMBER_SWAPPED: {
         SaveAndForgetLocked(StoreName(index));
         SaveAndForgetLocked(StoreName(other));
-        const std::wstring aside = StoreName(index) + L"-" + StoreName(other) + L".moving";
+        // Each step leaves a state the next start can tell: the folder set aside is there until
+        // the last step; the second step's end is marked beside it, for a start to go on from.
+        const std::wstring pair = StoreName(index) + L"-" + StoreName(other);
+        const std::wstring aside = pair + L".moving", done = m_root + pair + kSecondMoveDone;
+        ::DeleteFileW(done.c_str());
         followed = MoveFolderLocked(StoreName(index), aside, StoreName(other));
         followed = MoveFolderLocked(StoreName(other), StoreName(index), StoreName(index)) && followed;
+        // Unmarked, a last step cut short would look like the second to the next start.
+        followed = MarkFile(done) && followed;
         followed = MoveFolderLocked(aside, StoreName(other), StoreName(other)) && followed;
+        if (!FolderExists(m_root + aside))
+            ::DeleteFileW(done.c_str());
         break;
     }
     case QV_FORMAT_RENUMBER_ADDED:

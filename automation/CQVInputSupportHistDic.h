@@ -103,7 +103,9 @@ public:
     // deletes it. Everything else follows. Answers false when something was left waiting, for the
     // user to be told.
     bool FormatsRenumbered(QV_FORMAT_RENUMBER what, int index, int other);
-    // Under the root: one line per file left waiting, "<folder>\t<file>\t<store or empty>".
+    // Under the root: one line per file left waiting, "<folder>\t<file>\t<store or empty>\t<stamp>";
+    // the stamp (size and time of last writing) keeps a line that outlived its file from acting
+    // on a newer file of the same name. Lists of earlier versions have no stamp.
     static constexpr const wchar_t* kLeftoverList = L"leftovers.txt";
     // A list past this size is not one of ours and is not read.
     static constexpr uint64_t kMaxLeftoverListBytes = 256u << 10;
@@ -140,11 +142,13 @@ private:
         std::wstring folder;  // its folder's name under the root
         std::wstring file;    // "NN.dic"
         std::wstring owner;   // the store it belongs to; empty when it is to be deleted
+        std::wstring stamp;   // the file's size and time when it was listed; empty when not known
     };
     // Under m_lock: the numbers of the folder's files that are not its store's.
     std::set<long long> LeftoverNumbersLocked(const std::wstring& folder) const;
-    // Under m_lock: writes m_leftovers to kLeftoverList (removed when empty), or reads it.
-    void WriteLeftoversLocked() const;
+    // Under m_lock: writes m_leftovers to kLeftoverList (removed when empty), or reads it. False
+    // when the list on disk could not be brought up to date.
+    bool WriteLeftoversLocked() const;
     void ReadLeftovers();
     // Under m_lock: the stores' numbers changed: so do the owners of the files left waiting.
     void RenumberLeftoversLocked(QV_FORMAT_RENUMBER what, int index, int other);
@@ -155,8 +159,9 @@ private:
     // Under m_lock: deletes the history in the folder (files waiting there for other stores
     // stay); what cannot go is listed as no one's. False when something was left.
     bool ClearFolderLocked(const std::wstring& folder);
-    // At start: history left aside by a swap cut short ("II-OO.moving" goes to OO; "NN.moving",
-    // from earlier versions, back to NN), then every file left waiting is moved or deleted.
+    // At start: history left aside by a swap cut short ("II-OO.moving" goes to OO, after OO's
+    // history went to II unless the file "II-OO.moved" says it did; "NN.moving", from earlier
+    // versions, back to NN), then every file left waiting is moved or deleted.
     void PutLeftHistoryInPlace();
     // Under m_lock: writes the loaded store to its folder and forgets it.
     void SaveAndForgetLocked(const std::wstring& store);

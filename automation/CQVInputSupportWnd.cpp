@@ -39,6 +39,7 @@ constexpr WPARAM kAccept = 1;
 constexpr WPARAM kGathered = 2;
 constexpr WPARAM kGatheringFailed = 3;  // a step failed: the popup goes, with its keys
 constexpr WPARAM kMergeFailed = 4;      // a merge step of a key or the timer failed: report it
+constexpr WPARAM kKeyFailed = 5;        // a key in the hook failed: report it
 // The rows merged at once when the list is built (several pages of any popup); the rest is
 // merged by the timer in slices of at most kMergeSliceMs.
 constexpr int32_t kFirstRows = 256;
@@ -47,6 +48,17 @@ constexpr UINT kMergeTimerMs = 10;
 constexpr ULONGLONG kMergeSliceMs = 8;
 
 std::wstring DialogIniPath() { return GetSettingsFolder() + L"dlg.ini"; }
+
+// Reports a kept fault as the place it was caught in.
+void ReportFault(const std::exception_ptr& fault, const wchar_t* where) noexcept
+{
+    try {
+        if (fault)
+            std::rethrow_exception(fault);
+    } catch (...) {
+        ReportCaughtException(where, ::GetActiveWindow());
+    }
+}
 
 // The hooks of one UI thread: its own record, reached through a thread slot, so no thread ever
 // looks at another's.
@@ -62,13 +74,8 @@ LRESULT CALLBACK InputSupportKeyboardProc(int code, WPARAM wParam, LPARAM lParam
     QV_INPUT_SUPPORT_HOOKS* hooks = g_hooks.Get();
     if (code == HC_ACTION && hooks && hooks->popup) {
         const bool up = (static_cast<DWORD>(lParam) & 0x80000000u) != 0;
-        // Nothing may unwind through the system's frames: the key then belongs to the view.
-        try {
-            if (hooks->popup->OnHookedKey(static_cast<UINT>(wParam), up))
-                return 1;
-        } catch (...) {
-            ReportCaughtException(L"CQVInputSupportWnd::OnHookedKey", ::GetActiveWindow());
-        }
+        if (hooks->popup->TakeHookedKey(static_cast<UINT>(wParam), up))
+            return 1;
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -271,7 +278,9 @@ LRESULT CQVInputSupportWnd::OnListClick(int, LPNMHDR header, BOOL& handled)
         handled = FALSE;
         return 0;
     }
-    // A click chooses; typing goes on in the view.
+    // A click chooses, and the selection no longer follows the end of a list still growing;
+    // typing goes on in the view.
+    m_followEnd = false;
     ::SetFocus(m_view->m_hWnd);
     return 0;
 }
@@ -393,15 +402,12 @@ void CQVInputSupportWnd::MoveTo(POINT screen)
 
 LRESULT CQVInputSupportWnd::OnQvInputSupport(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
-    if (wParam == kMergeFailed) {
-        std::exception_ptr fault = std::move(m_mergeFault);
-        m_mergeFault = nullptr;
-        try {
-            if (fault)
-                std::rethrow_exception(fault);
-        } catch (...) {
-            ReportCaughtException(L"CQVInputSupportWnd::CreateNomineeList", ::GetActiveWindow());
-        }
+    if (wParam == kMergeFailed || wParam == kKeyFailed) {
+        std::exception_ptr& kept = wParam == kMergeFailed ? m_mergeFault : m_keyFault;
+        std::exception_ptr fault = std::move(kept);
+        kept = nullptr;
+        ReportFault(fault, wParam == kMergeFailed ? L"CQVInputSupportWnd::CreateNomineeList"
+                                                  : L"CQVInputSupportWnd::OnHookedKey");
         return 0;
     }
     if (m_state != QV_COMPLETION_STATE_DONE)
@@ -581,10 +587,14 @@ void CQVInputSupportWnd::MergeGuarded(Step step)
         ShowMerged();
     } catch (...) {
         m_candidates.StopMerge();
-        if (m_hWnd) {
+        if (m_hWnd)
             ::KillTimer(m_hWnd, kMergeTimer);
-            m_mergeFault = std::current_exception();
-            ::PostMessageW(m_hWnd, WM_QV_INPUT_SUPPORT, kMergeFailed, 0);
+        m_mergeFault = std::current_exception();
+        // Without the window's queue there is no later: the report is made now.
+        if (!m_hWnd || !::PostMessageW(m_hWnd, WM_QV_INPUT_SUPPORT, kMergeFailed, 0)) {
+            std::exception_ptr fault = std::move(m_mergeFault);
+            m_mergeFault = nullptr;
+            ReportFault(fault, L"CQVInputSupportWnd::CreateNomineeList");
         }
     }
 }
@@ -602,7 +612,7 @@ void CQVInputSupportWnd::MergeUpTo(int32_t index)
 
 void CQVInputSupportWnd::ShowMerged()
 {
-    m_order = CandidateDisplayOrder(m_candidates, m_prefix);
+    ExtendCandidateDisplayOrder(m_order, m_candidates, m_prefix);
     if (!m_list.m_hWnd)
         return;
     // More rows below those shown: the view stays where it is, and so does the selection.
@@ -770,6 +780,27 @@ bool CQVInputSupportWnd::OnHookedKey(UINT key, bool up)
     }
 }
 
+bool CQVInputSupportWnd::TakeHookedKey(UINT key, bool up) noexcept
+{
+    // Nothing may unwind through the system's frames, and nothing that can throw runs in the
+    // catch: the fault waits in the window's queue.
+    try {
+        return OnHookedKey(key, up);
+    } catch (...) {
+        m_keyFault = std::current_exception();
+    }
+    try {
+        Hide();
+    } catch (...) {
+    }
+    if (!m_hWnd || !::PostMessageW(m_hWnd, WM_QV_INPUT_SUPPORT, kKeyFailed, 0)) {
+        std::exception_ptr fault = std::move(m_keyFault);
+        m_keyFault = nullptr;
+        ReportFault(fault, L"CQVInputSupportWnd::OnHookedKey");
+    }
+    return true;
+}
+
 void CQVInputSupportWnd::OnHookedClick(HWND window)
 {
     if (m_shown && !IsPopupWindow(window))
@@ -871,6 +902,11 @@ int32_t CQVInputSupportWnd::RunStep(int32_t state, const Request& request)
             if (request.flag & QV_COMPLETION_OPEN_DOCUMENTS)
                 m_documents->ListDocuments(request.format, request.current.identity, queue, stopped);
         }
+        // Words kept of documents no longer open (or not of this file type) go.
+        std::erase_if(m_keptWords, [&](const KeptWords& kept) {
+            return std::none_of(queue.begin(), queue.end(),
+                                [&](const QV_COMPLETION_DOCUMENT& d) { return kept.document.SameWordsAs(d); });
+        });
         std::lock_guard<std::mutex> guard(m_lock);
         if (generation != m_generation)
             return -1;
@@ -890,13 +926,25 @@ int32_t CQVInputSupportWnd::RunStep(int32_t state, const Request& request)
             document = m_build.queue.front();
             m_build.queue.erase(m_build.queue.begin());
         }
-        auto table = std::make_unique<CQVKeywordTable>();
-        const bool picked = m_documents && m_documents->PickupWords(document, -1, *table, stopped);
+        // A document not changed since its words were picked is not asked again.
+        std::shared_ptr<const CQVKeywordTable> words;
+        for (const KeptWords& kept : m_keptWords) {
+            if (kept.document.SameWordsAs(document))
+                words = kept.words;
+        }
+        if (!words) {
+            auto table = std::make_shared<CQVKeywordTable>();
+            if (m_documents && m_documents->PickupWords(document, -1, *table, stopped)) {
+                words = table;
+                if (document.settled)
+                    m_keptWords.push_back(KeptWords{document, words});
+            }
+        }
         std::lock_guard<std::mutex> guard(m_lock);
         if (generation != m_generation)
             return -1;
-        if (picked)
-            m_build.openDocuments.push_back(std::move(table));
+        if (words)
+            m_build.openDocuments.push_back(std::move(words));
         return QV_COMPLETION_STATE_OPEN_DOCUMENT;
     }
     case QV_COMPLETION_STATE_HISTORY: {

@@ -51,7 +51,7 @@ enum QV_COMPLETION_STATE : int32_t {
 // The words one gathering collects; handed to the UI thread whole when it has finished.
 struct QV_COMPLETION_WORDS {
     std::unique_ptr<CQVKeywordTable> current;
-    std::vector<std::unique_ptr<CQVKeywordTable>> openDocuments;
+    std::vector<std::shared_ptr<const CQVKeywordTable>> openDocuments;
     std::vector<QV_COMPLETION_DOCUMENT> queue;  // open documents still to be read
     std::vector<std::wstring> paths;
     std::shared_ptr<const QV_COMPLETION_WORD_FILES> history;
@@ -99,7 +99,11 @@ public:
     // Selects the item delta rows on, wrapping at both ends.
     void MoveSelection(int delta);
     // What a key does while the hooks are in (also the entry point of tests): true swallows it.
-    bool OnHookedKey(UINT key, bool up);
+    virtual bool OnHookedKey(UINT key, bool up);
+    // The keyboard hook's entry: nothing leaves it. A key whose handling failed is taken (it
+    // does not reach the view as well), the popup goes, and the fault is reported once the
+    // window's queue is back to it, never by a dialog inside the hook.
+    bool TakeHookedKey(UINT key, bool up) noexcept;
     // A button press on a window that is neither the popup nor in it hides the popup.
     void OnHookedClick(HWND window);
 
@@ -194,6 +198,13 @@ private:
     int32_t RunStep(int32_t state, const Request& request);
 
     IQVCompletionDocuments* m_documents;
+    // Builder's thread only: the words of open documents picked by earlier gatherings, each with
+    // the state it was picked in; used again while its document is unchanged.
+    struct KeptWords {
+        QV_COMPLETION_DOCUMENT document;
+        std::shared_ptr<const CQVKeywordTable> words;
+    };
+    std::vector<KeptWords> m_keptWords;
     HandleWaitThread m_worker;
     HANDLE m_builderEvent = nullptr;
     std::mutex m_lock;
@@ -224,4 +235,5 @@ private:
     // then follows the list's end until the merge is whole.
     bool m_followEnd = false;
     std::exception_ptr m_mergeFault;  // a merge failure not yet reported
+    std::exception_ptr m_keyFault;    // a key's failure not yet reported
 };

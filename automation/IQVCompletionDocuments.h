@@ -15,6 +15,19 @@ struct QV_COMPLETION_DOCUMENT {
     HWND frame = nullptr;              // the main frame that shows it
     const void* identity = nullptr;    // the document's address: compared only
     std::wstring path;
+    // What its words depend on, as ListDocuments found it: its text's change serial, its line
+    // count and its format's word flag. Words picked while it still loads are not kept.
+    uint32_t textSerial = 0;
+    int32_t lineCount = 0;
+    uint32_t wordFlag = 0;
+    bool settled = false;
+
+    // Words picked from one may stand for the other: the same document, not changed since.
+    bool SameWordsAs(const QV_COMPLETION_DOCUMENT& other) const
+    {
+        return settled && other.settled && identity == other.identity && path == other.path &&
+               textSerial == other.textSerial && lineCount == other.lineCount && wordFlag == other.wordFlag;
+    }
 };
 
 // Called on the builder's thread. stopped is asked while a frame's thread is waited for; when it
@@ -22,7 +35,8 @@ struct QV_COMPLETION_DOCUMENT {
 class IQVCompletionDocuments {
 public:
     // The documents of every open main frame whose format is `format` (compared by address),
-    // except `exclude`, in frame order and then child order.
+    // except `exclude`, in frame order and then child order, with their state read on their
+    // frames' threads.
     virtual void ListDocuments(const void* format, const void* exclude, std::vector<QV_COMPLETION_DOCUMENT>& out,
                                const std::function<bool()>& stopped) = 0;
     // Fills the table with the document's words (skipping skipLine; -1 skips none) on its frame's

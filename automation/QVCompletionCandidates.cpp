@@ -39,13 +39,18 @@ void PrepareCandidateList(CQVCompletionList& list, uint32_t flag)
 
 std::vector<int32_t> CandidateDisplayOrder(const CQVCompletionList& list, const std::wstring& prefix)
 {
+    std::vector<int32_t> order;
+    ExtendCandidateDisplayOrder(order, list, prefix);
+    return order;
+}
+
+void ExtendCandidateDisplayOrder(std::vector<int32_t>& order, const CQVCompletionList& list,
+                                 const std::wstring& prefix)
+{
     const int32_t n = list.GetCount();
-    std::vector<int32_t> order(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        order[static_cast<size_t>(i)] = i;
+    int32_t from = std::min(static_cast<int32_t>(order.size()), n);
     // The list keeps twins lower case first (greater code units first).
-    if (prefix.empty() || !IsAsciiUpper(prefix[0]))
-        return order;
+    const bool upperFirst = !prefix.empty() && IsAsciiUpper(prefix[0]);
     auto twins = [&](int32_t a, int32_t b) {
         const CQVCompletionList::CQVItem* x = list.GetItem(a);
         const CQVCompletionList::CQVItem* y = list.GetItem(b);
@@ -57,14 +62,23 @@ std::vector<int32_t> CandidateDisplayOrder(const CQVCompletionList& list, const 
         }
         return true;
     };
-    for (int32_t i = 0; i < n;) {
+    // A group of twins at the seam is ordered again whole, with the rows that join it.
+    if (upperFirst && from < n) {
+        while (from > 0 && twins(from - 1, from))
+            --from;
+    }
+    order.resize(static_cast<size_t>(from));
+    for (int32_t i = from; i < n; ++i)
+        order.push_back(i);
+    if (!upperFirst)
+        return;
+    for (int32_t i = from; i < n;) {
         int32_t end = i + 1;
         while (end < n && twins(i, end))
             ++end;
         std::reverse(order.begin() + i, order.begin() + end);
         i = end;
     }
-    return order;
 }
 
 void AddNominees(CQVCompletionList& list, const std::wstring& prefix, const CQVKeywordTable& table, int32_t kind)

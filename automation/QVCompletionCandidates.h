@@ -64,6 +64,10 @@ void PrepareCandidateList(CQVCompletionList& list, uint32_t flag);
 // equal but for letter case (kept apart in a case-sensitive list) stand upper case first after a
 // prefix that begins with an upper-case ASCII letter, lower case first otherwise.
 std::vector<int32_t> CandidateDisplayOrder(const CQVCompletionList& list, const std::wstring& prefix);
+// The same order carried on over the rows the list has gained since order was made (rows are
+// only ever added at its end): costs the rows added and the group of twins at the seam.
+void ExtendCandidateDisplayOrder(std::vector<int32_t>& order, const CQVCompletionList& list,
+                                 const std::wstring& prefix);
 // Makes the list of the matching words of the enabled sources (CQVCompletionList::Merge), offered
 // in source order, so a word keeps the kind of the first source that has it. stage, when given,
 // follows the source being offered (0 keyword groups, 1 this document, 2 open documents,

@@ -149,22 +149,28 @@ void CQVExceptionDlg::OnCopy(HWND dialog)
     SendMessageW(edit, WM_COPY, 0, 0);
 }
 
-void ReportCaughtException(const wchar_t* functionName, HWND parent)
+void ReportCaughtException(const wchar_t* functionName, HWND parent) noexcept
 {
     EXCEPTION_RECORD record{};
     record.ExceptionCode = kCppThrowCode;
     record.ExceptionAddress = __builtin_return_address(0);
-    std::wstring context = functionName ? functionName : L"";
+    // Called from catch handlers, also when memory has run out: nothing may leave it.
     try {
-        std::exception_ptr current = std::current_exception();
-        if (current)
-            std::rethrow_exception(current);
-    } catch (const std::exception& e) {
-        std::wstring what = FromAnsi(e.what());
-        if (!what.empty())
-            context += L"\r\n" + what;
+        std::wstring context = functionName ? functionName : L"";
+        try {
+            std::exception_ptr current = std::current_exception();
+            if (current)
+                std::rethrow_exception(current);
+        } catch (const std::exception& e) {
+            std::wstring what = FromAnsi(e.what());
+            if (!what.empty())
+                context += L"\r\n" + what;
+        } catch (...) {
+        }
+        CQVExceptionDlg dialog(&record, context);
+        dialog.DoModal(parent ? parent : GetActiveWindow());
     } catch (...) {
+        // No report could be made: the debugger output still names the place.
+        OutputDebugStringW(functionName ? functionName : L"ReportCaughtException");
     }
-    CQVExceptionDlg dialog(&record, context);
-    dialog.DoModal(parent ? parent : GetActiveWindow());
 }

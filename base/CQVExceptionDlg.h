@@ -34,4 +34,4 @@ private:
 // Shows the report for the exception now being handled: call it inside a catch block with the
 // name of the catching function ("CQVDocument::DoOpen"). A C++ exception has no structured
 // record; the report names it with the C++ exception code and adds its message to the context.
-void ReportCaughtException(const wchar_t* functionName, HWND parent = nullptr);
+void ReportCaughtException(const wchar_t* functionName, HWND parent = nullptr) noexcept;

@@ -4,9 +4,10 @@
 // a plain filter and sort of the same words in the same run, and for "abcd" (few matches in the
 // same buckets) against the list for "a"; Up from the top of a list still being merged (it used to
 // merge the rest in the key; now the key selects the last row merged and the idle slices take in
-// the rest, at most 512 words and the rows' order each); the gathering of one document's
+// the rest, at most 512 words and the rows' order each; the whole idle merge with the rows' order
+// made anew each slice against carried on over the new rows); the gathering of one document's
 // words (what the builder does per open document, and what the history's worker does for a closed
-// one), against a plain split of the same text into a hash set, and what closing a document costs
+// one; and, for a document unchanged since the last completion, its kept words), against a plain split of the same text into a hash set, and what closing a document costs
 // its frame's thread now (a copy of the text) against picking the words there; and the memory
 // of one document's word list, against the words' own text. Run at 1,000 and at 100,000 words, so
 // the ratios show how the cost grows.
@@ -15,11 +16,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "automation/IQVCompletionDocuments.h"
 #include "automation/QVCompletionCandidates.h"
 #include "base/Object.h"
 #include "base/SmallObjectPool.h"
@@ -48,9 +52,12 @@ struct Figures {
     double firstRowsMs;  // the empty prefix: the rows the popup shows at once
     double restMs;       // the rest of that list merged at once, as Up from the top used to
     double sliceMs;      // one idle slice near the list's end: 512 words and the rows' order
+    double slicesRebuildMs;  // the whole idle merge in slices of 512, the rows' order made anew each slice
+    double slicesCarryMs;    // the same, the rows' order carried on over each slice's new rows
     double longPopupMs;  // the prefix "abcd": few matching words in the same buckets
     size_t longListed;
     double gatherMs;
+    double keptMs;  // the same document unchanged since an earlier completion: its kept words used
     double splitMs;
     double copyMs;
     double bytesPerWord;
@@ -135,6 +142,23 @@ Figures Measure(size_t count, std::mt19937& rng)
                 CandidateDisplayOrder(list, L"");
             }));
         }
+        // An upper-case prefix, so the order turns twins round, as the popup's slices do.
+        auto sliced = [&](bool carry) {
+            return bench::BestMs(3, [&] {
+                list.RemoveAll();
+                PrepareCandidateList(list, sources.flag);
+                CreateNomineeList(list, L"", sources, nullptr, 256);
+                std::vector<int32_t> order = CandidateDisplayOrder(list, L"A");
+                while (!list.MergeMore(512)) {
+                    if (carry)
+                        ExtendCandidateDisplayOrder(order, list, L"A");
+                    else
+                        order = CandidateDisplayOrder(list, L"A");
+                }
+            });
+        };
+        f.slicesRebuildMs = sliced(false);
+        f.slicesCarryMs = sliced(true);
     }
 
     // The gathering: a document of these words, ten to a line, read into a word table as the
@@ -152,6 +176,29 @@ Figures Measure(size_t count, std::mt19937& rng)
         CQVKeywordTable table;
         doc.PickupWord(&table, -1);
     });
+    // The next completion while the document is unchanged: its state read as the frame lists it,
+    // compared with the state its kept words were picked in, and the words shared.
+    {
+        auto listed = [&] {
+            QV_COMPLETION_DOCUMENT d{nullptr, &doc, doc.GetPathName()};
+            d.textSerial = doc.GetTextSerial();
+            d.lineCount = doc.GetLineCount();
+            d.wordFlag = doc.GetFormat()->GetDocumentSettings()->InputSupportFlag;
+            d.settled = !doc.IsLoadRunning();
+            return d;
+        };
+        auto picked = std::make_shared<CQVKeywordTable>();
+        doc.PickupWord(picked.get(), -1);
+        const QV_COMPLETION_DOCUMENT keptAs = listed();
+        std::shared_ptr<const CQVKeywordTable> kept = picked;
+        f.keptMs = bench::BestMs(9, [&] {
+            std::shared_ptr<const CQVKeywordTable> words;
+            if (keptAs.SameWordsAs(listed()))
+                words = kept;
+            if (!words)
+                std::abort();
+        });
+    }
     // Closing the document: its frame's thread copies the text, the history's worker picks the words.
     f.copyMs = bench::BestMs(3, [&] {
         std::vector<std::wstring> copied;
@@ -197,10 +244,16 @@ int main()
         std::printf("%s: Up from the top of that list: merging the rest in the key %.2f ms (before); now the key "
                     "merges nothing and each idle slice takes %.3f ms, ratio %.4f\n",
                     name, f.restMs, f.sliceMs, f.sliceMs / std::max(f.restMs, 1e-6));
+        std::printf("%s: the whole idle merge in slices of 512: the rows' order made anew each slice %.2f ms "
+                    "(before), carried on over the new rows %.2f ms, ratio %.3f\n",
+                    name, f.slicesRebuildMs, f.slicesCarryMs, f.slicesCarryMs / std::max(f.slicesRebuildMs, 1e-6));
         std::printf("%s: popup list for \"abcd\" %.3f ms (%zu candidates), against the list for \"a\" %.2f ms, ratio %.5f\n",
                     name, f.longPopupMs, f.longListed, f.popupMs, f.longPopupMs / std::max(f.popupMs, 1e-6));
         std::printf("%s: gathering one document %.2f ms, plain split into a hash set %.2f ms, ratio %.2f\n", name,
                     f.gatherMs, f.splitMs, f.gatherMs / std::max(f.splitMs, 1e-6));
+        std::printf("%s: the next completion with that document unchanged: its kept words %.4f ms, against "
+                    "picking them again %.2f ms, ratio %.5f\n",
+                    name, f.keptMs, f.gatherMs, f.keptMs / std::max(f.gatherMs, 1e-6));
         std::printf("%s: closing it costs its frame's thread a copy of the text, %.2f ms, against picking its words "
                     "there, ratio %.3f\n",
                     name, f.copyMs, f.copyMs / std::max(f.gatherMs, 1e-6));

@@ -88,9 +88,11 @@ int32_t CQVCursor::GetTabCells(int32_t line, int32_t column)
 int CQVCursor::GetAdvance(const wchar_t* text, int32_t length, int32_t from, int32_t to)
 {
     int sum = 0;
+    const CQVDocumentArea::Spacing spacing = m_pArea->SpacingNow();
     // A TAB inside a covered run counts as one blank; its stops are the covering rule's business.
     for (int32_t i = from; i < to; ++i)
-        sum += text[i] == L'\t' ? m_pArea->GetCharAdvance(L" ", 1, 0) : m_pArea->GetCharAdvance(text, length, i);
+        sum += text[i] == L'\t' ? m_pArea->GetCharAdvance(L" ", 1, 0, spacing)
+                                 : m_pArea->GetCharAdvance(text, length, i, spacing);
     return sum;
 }
 

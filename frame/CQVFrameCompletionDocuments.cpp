@@ -50,8 +50,14 @@ void CQVFrameCompletionDocuments::ListDocuments(const void* format, const void* 
             window, WM_QV_POSTED_CALL,
             [&] {
                 for (CQVDocument* document : FrameDocuments(window)) {
-                    if (document != exclude && document->GetFormat() == format)
-                        found.push_back(QV_COMPLETION_DOCUMENT{window, document, document->GetPathName()});
+                    if (document != exclude && document->GetFormat() == format) {
+                        QV_COMPLETION_DOCUMENT listed{window, document, document->GetPathName()};
+                        listed.textSerial = document->GetTextSerial();
+                        listed.lineCount = document->GetLineCount();
+                        listed.wordFlag = document->GetFormat()->GetDocumentSettings()->InputSupportFlag;
+                        listed.settled = !document->IsLoadRunning();
+                        found.push_back(std::move(listed));
+                    }
                 }
             },
             stopped);

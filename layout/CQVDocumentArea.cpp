@@ -37,6 +37,7 @@ struct CQVDocumentArea::Walk {
     bool wrap = false;
     int c = 1;
     int wrapWidth = 0;
+    CQVDocumentArea::Spacing spacing;  // read once for the whole walk
     int x = 0;
     int row = 0;
     int column = 0;
@@ -54,6 +55,7 @@ struct CQVDocumentArea::Walk {
     Walk(CQVDocumentArea& owner, const wchar_t* run, int count) : area(owner), text(run), length(count)
     {
         wrap = area.IsWrapping();
+        spacing = area.SpacingNow();
         c = area.Cell();
         wrapWidth = area.WrapWidth();
     }
@@ -111,7 +113,7 @@ struct CQVDocumentArea::Walk {
     {
         tab = false;
         if (text[k] == L'\t' && !tabSeparated) {
-            x = area.TabStop(x);
+            x = area.TabStop(x, spacing.tabWidth);
             rowMax = std::max(rowMax, x);
             tab = true;
             return 0;
@@ -123,7 +125,7 @@ struct CQVDocumentArea::Walk {
             x = columnStart;
             return 0;
         }
-        const int w = area.GetCharAdvance(text, length, k);
+        const int w = area.GetCharAdvance(text, length, k, spacing);
         x += w;
         rowMax = std::max(rowMax, x);
         return w;
@@ -164,7 +166,7 @@ CQVFormat* CQVDocumentArea::GetFormat() const { return m_pDocument->GetFormat()-
 int CQVDocumentArea::GetPitch() const
 {
     const CQVFormat* format = GetFormat();
-    return m_nLineHeight + (format ? format->GetRecord().LineGap : 0);
+    return m_nLineHeight + (format ? format->GetDocumentSettings()->LineGap : 0);
 }
 
 bool CQVDocumentArea::IsSeparated() const { return m_pDocument->GetDisplayMode() != QV_DISPLAY_NORMAL; }
@@ -180,10 +182,10 @@ int CQVDocumentArea::TabWidthNow() const
     return std::max(m_pDocument->GetFormat()->GetDocumentSettings()->TabWidth, 1);
 }
 
-int CQVDocumentArea::TabStop(int x) const
+int CQVDocumentArea::TabStop(int x, int tabWidth) const
 {
     const int c = Cell();
-    const int t = TabWidthNow();
+    const int t = std::max(tabWidth, 1);
     return ((x / c) / t + 1) * t * c;
 }
 
@@ -290,7 +292,7 @@ void CQVDocumentArea::CreateFonts()
     HDC screen = GetDC(nullptr);
     LOGFONTW base{};
     if (const CQVFormat* format = GetFormat())
-        base = format->GetRecord().Font;
+        base = format->GetDocumentSettings()->Font;
     else
         GetObjectW(GetStockObject(SYSTEM_FIXED_FONT), sizeof base, &base);
     const LOGFONTW unzoomed = base;
@@ -342,18 +344,26 @@ void CQVDocumentArea::CreateFonts()
 
 // ---- Measuring --------------------------------------------------------------------------------
 
-int CQVDocumentArea::GetLetterSpacing(const wchar_t* ch) const
+CQVDocumentArea::Spacing CQVDocumentArea::SpacingNow() const
 {
     const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = m_pDocument->GetFormat()->GetDocumentSettings();
-    const QV_DOCUMENT_FORMAT_SETTINGS& s = *held;
-    if (s.CharGap == 0)
-        return 0;
-    if ((s.FontPitchAndFamily & FIXED_PITCH) && GetCharClass(ch) == QV_CHARCLASS_WIDE)
-        return 2 * s.CharGap;
-    return s.CharGap;
+    Spacing spacing;
+    spacing.gap = held->CharGap;
+    spacing.fixedPitch = (held->FontPitchAndFamily & FIXED_PITCH) != 0;
+    spacing.tabWidth = IsSeparated() ? 1 : std::max(held->TabWidth, 1);
+    return spacing;
 }
 
-int CQVDocumentArea::GetCharAdvance(const wchar_t* text, int length, int index)
+int CQVDocumentArea::Spacing::Of(const wchar_t* ch) const
+{
+    if (gap == 0)
+        return 0;
+    if (fixedPitch && GetCharClass(ch) == QV_CHARCLASS_WIDE)
+        return 2 * gap;
+    return gap;
+}
+
+int CQVDocumentArea::GetCharAdvance(const wchar_t* text, int length, int index, const Spacing& spacing)
 {
     const wchar_t ch = text[index];
     if (IsLowSurrogate(ch))
@@ -368,7 +378,7 @@ int CQVDocumentArea::GetCharAdvance(const wchar_t* text, int length, int index)
         p = L" ";
         left = 1;
     }
-    return m_pRender->MeasureChar(p, left) + GetLetterSpacing(p);
+    return m_pRender->MeasureChar(p, left) + spacing.Of(p);
 }
 
 int* CQVDocumentArea::GetWidthBuffer(int count)
@@ -387,12 +397,13 @@ int* CQVDocumentArea::GetWidthBuffer(int count)
 int* CQVDocumentArea::GetRunAdvances(const wchar_t* text, int count)
 {
     int* advances = GetWidthBuffer(count);
+    const Spacing spacing = SpacingNow();
     int j = 0;
     for (int i = 0; i < count; ++i) {
         if (IsCombiningChar(text + i, static_cast<size_t>(count - i)))
             continue;
         const int measured = m_pRender ? m_pRender->MeasureChar(text + i, count - i) : m_nCharWidth;
-        advances[j++] = GetLetterSpacing(text + i) + measured;
+        advances[j++] = spacing.Of(text + i) + measured;
     }
     return advances;
 }
@@ -537,10 +548,14 @@ std::vector<CQVDocumentArea::WalkMark>* CQVDocumentArea::MarksOf(const Walk& w)
 {
     if (!w.record || w.separated || w.length < kMarkedLength)
         return nullptr;
-    const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = m_pDocument->GetFormat()->GetDocumentSettings();
-    const QV_DOCUMENT_FORMAT_SETTINGS& s = *held;
-    const MarksKey key{m_nCharWidth, w.wrapWidth, w.wrap,      TabWidthNow(), s.CharGap, s.FontPitchAndFamily,
-                       m_pRender,    m_fontsMade.load()};
+    const MarksKey key{m_nCharWidth,
+                       w.wrapWidth,
+                       w.wrap,
+                       w.spacing.tabWidth,
+                       w.spacing.gap,
+                       static_cast<uint8_t>(w.spacing.fixedPitch ? FIXED_PITCH : 0),
+                       m_pRender,
+                       m_fontsMade.load()};
     if (!(key == m_marksKey)) {
         m_marks.Clear();
         m_marksKey = key;
@@ -723,7 +738,7 @@ void CQVDocumentArea::WalkTo(int line, int index, int* x, int* subRow)
     if (w.wrap) {
         // A character that would cross the wrap width is shown at the start of the next row,
         // and so is the caret at a line end with no cell left.
-        const int next = index < w.length ? GetCharAdvance(w.text, w.length, index) : m_nCharWidth;
+        const int next = index < w.length ? GetCharAdvance(w.text, w.length, index, w.spacing) : m_nCharWidth;
         if (w.x + next > w.wrapWidth) {
             ++w.row;
             w.x = 0;
@@ -782,9 +797,10 @@ int CQVDocumentArea::GetSeparatedRowWidth(int line)
     Walk w(*this, line);
     const wchar_t separator = m_pDocument->GetSeparator();
     std::wstring tabMark = L" ";
-    if (CQVFormat* format = GetFormat()) {
-        if (!format->GetTabMark().empty())
-            tabMark = format->GetTabMark();
+    if (const CQVFormat* format = GetFormat()) {
+        std::wstring mark = format->GetTabMark();
+        if (!mark.empty())
+            tabMark = std::move(mark);
     }
     bool quoted = false;
     int column = 0;
@@ -795,9 +811,9 @@ int CQVDocumentArea::GetSeparatedRowWidth(int line)
         if (ch == separator && !quoted) {
             w.x = m_pDocument->GetColumnX(++column) * w.c;
         } else if (ch == L'\t' && quoted && w.tabSeparated) {
-            w.x += GetCharAdvance(tabMark.c_str(), static_cast<int>(tabMark.size()), 0);
+            w.x += GetCharAdvance(tabMark.c_str(), static_cast<int>(tabMark.size()), 0, w.spacing);
         } else {
-            w.x += GetCharAdvance(w.text, w.length, k);
+            w.x += GetCharAdvance(w.text, w.length, k, w.spacing);
         }
     }
     return w.x;

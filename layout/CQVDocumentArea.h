@@ -113,12 +113,26 @@ public:
     CQVFormat* GetFormat() const;
 
     // ---- Measuring ----
+    // The letter spacing and tab width of the format's published settings, read once for a
+    // walk, a run or a paint pass and handed down, so that measuring a character takes no lock.
+    struct Spacing {
+        int gap = 0;
+        bool fixedPitch = false;
+        int tabWidth = 1;  // 1 in separated-values mode
+        // The gap, doubled for a wide character in a fixed-pitch font.
+        int Of(const wchar_t* ch) const;
+    };
+    Spacing SpacingNow() const;
     // Advance in pixels of text[index]: 0 for the low half of a pair and for a combining mark,
     // one cell for a lone low surrogate, a control character as wide as a blank; letter spacing
     // included.
-    int GetCharAdvance(const wchar_t* text, int length, int index);
+    int GetCharAdvance(const wchar_t* text, int length, int index, const Spacing& spacing);
+    int GetCharAdvance(const wchar_t* text, int length, int index)
+    {
+        return GetCharAdvance(text, length, index, SpacingNow());
+    }
     // The format's CharGap, doubled for a wide character in a fixed-pitch font.
-    int GetLetterSpacing(const wchar_t* ch) const;
+    int GetLetterSpacing(const wchar_t* ch) const { return SpacingNow().Of(ch); }
     // Advances of a run drawn with explicit advances: one entry per character that is not a
     // combining mark, in the thread's scratch array (valid until the next call).
     int* GetRunAdvances(const wchar_t* text, int count);
@@ -189,7 +203,8 @@ private:
     std::vector<WalkMark>* MarksOf(const Walk& w);
     // The character width for divisions: at least 1 before the cell is measured.
     int Cell() const { return std::max(m_nCharWidth, 1); }
-    int TabStop(int x) const;
+    int TabStop(int x) const { return TabStop(x, TabWidthNow()); }
+    int TabStop(int x, int tabWidth) const;
     int TabWidthNow() const;
     int WrapWidth() const { return m_nCharWidth * m_nWrapColumn; }
     bool IsSeparated() const;

@@ -775,7 +775,6 @@ void CQVFormat::RebuildParserData()
     PublishColors();
     SetParserKeywords();
     m_pParser->SetEscape((m_live.ColorFlag >> 16) & 1);
-    m_tabMark.clear();
     UpdateDocumentSettings();
 }
 
@@ -815,6 +814,16 @@ void CQVFormat::UpdateDocumentSettings()
     d.OutlineLimit = m_live.OutlineLimit;
     d.SyncLevel = m_live.SyncLevel;
     d.OutlineRules = m_live.OutlineRules;
+    d.TabMark = m_live.TabDisplay;
+    if (m_live.TabWidth > 0 && static_cast<size_t>(m_live.TabWidth) > d.TabMark.size())
+        d.TabMark.append(static_cast<size_t>(m_live.TabWidth) - d.TabMark.size(), L' ');
+    d.LineGap = m_live.LineGap;
+    d.Font = m_live.Font;
+    d.DirectWriteFlag = m_live.DirectWriteFlag;
+    d.Gamma = m_live.Gamma;
+    d.Contrast = m_live.Contrast;
+    d.ClearTypeLv = m_live.ClearTypeLv;
+    d.ReferFolders = m_live.ReferFolders;
     std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> settings = std::move(made);
     // The old copy is freed outside the lock, when its last reader lets go.
     std::lock_guard<std::mutex> hold(m_settingsLock);
@@ -848,15 +857,7 @@ std::vector<CQVFormatEventer*> CQVFormat::CopyListeners() const
     return listeners;
 }
 
-const std::wstring& CQVFormat::GetTabMark()
-{
-    if (m_tabMark.empty()) {
-        m_tabMark = m_live.TabDisplay;
-        if (m_live.TabWidth > 0 && static_cast<size_t>(m_live.TabWidth) > m_tabMark.size())
-            m_tabMark.append(static_cast<size_t>(m_live.TabWidth) - m_tabMark.size(), L' ');
-    }
-    return m_tabMark;
-}
+std::wstring CQVFormat::GetTabMark() const { return GetDocumentSettings()->TabMark; }
 
 size_t CQVFormat::GetExtList(std::vector<std::wstring>& list) const
 {

@@ -120,6 +120,8 @@ public:
     void SetRegisteredIndex(int32_t index) { m_nRegisteredIndex = index; }
     bool IsLoaded() const { return m_nLoaded != 0; }
 
+    // The live record belongs to the thread that edits and saves the format (the file-type
+    // dialog writes it in place); views of other windows read GetDocumentSettings instead.
     CQVFormatRecord& GetRecord() { return m_live; }
     const CQVFormatRecord& GetRecord() const { return m_live; }
     const CQVFormatRecord& GetSavedRecord() const { return m_saved; }
@@ -179,7 +181,8 @@ public:
 
     std::wstring GetName() const { return m_live.Name; }
     std::wstring GetTabDisplay() const { return m_live.TabDisplay; }
-    const std::wstring& GetTabMark();
+    // The tab mark of the published settings, for any thread.
+    std::wstring GetTabMark() const;
     size_t GetExtList(std::vector<std::wstring>& list) const;
     bool MatchFileName(const wchar_t* text) const;
 
@@ -257,7 +260,6 @@ private:
     // dictionary list, other threads to take a table's words or a copy of the list.
     mutable std::mutex m_keywordLock;
     std::map<int, HPEN> m_pens;
-    std::wstring m_tabMark;
     // The colours painters read: a copy of the live map made on the format's thread, never
     // changed after; m_colorLock guards which copy is current.
     mutable std::mutex m_colorLock;

@@ -61,6 +61,17 @@ struct QV_DOCUMENT_FORMAT_SETTINGS {
     int32_t OutlineLimit = 100000;
     int32_t SyncLevel = 3;
     std::vector<QV_OUTLINE_RULE> OutlineRules;
+    // What views of every window paint and look up with: the tab mark ([General] TabDisplay
+    // padded with blanks to TabWidth), the gap between rows, the font, the DirectWrite
+    // settings and the folders a file name at the caret is looked for in.
+    std::wstring TabMark;
+    int32_t LineGap = 0;
+    LOGFONTW Font{};
+    uint32_t DirectWriteFlag = 0;
+    float Gamma = 1.8f;
+    float Contrast = 0.5f;
+    float ClearTypeLv = 0.5f;
+    std::vector<std::wstring> ReferFolders;
 };
 
 class IQVDocumentFormat {

@@ -33,7 +33,13 @@ bool IsSecondHalf(const wchar_t* text, int i)
 
 }  // namespace
 
-CQVCanvas::CQVCanvas(CQVRender* render, CQVDocumentArea* area) : m_pRender(render), m_pArea(area) {}
+CQVCanvas::CQVCanvas(CQVRender* render, CQVDocumentArea* area) : m_pRender(render), m_pArea(area) { BeginPass(); }
+
+void CQVCanvas::BeginPass()
+{
+    if (m_pArea)
+        m_spacing = m_pArea->SpacingNow();
+}
 
 CQVCanvas::~CQVCanvas() = default;
 
@@ -250,7 +256,7 @@ int* CQVCanvas::GetCharWidths(const wchar_t* text, int count, bool zeroWidthMark
         if (IsSecondHalf(text, i) || (zeroWidthMarks && IsCombiningChar(text + i, static_cast<size_t>(count - i))))
             widths[i] = 0;
         else
-            widths[i] = m_pArea->GetLetterSpacing(text + i) + m_pRender->MeasureChar(text + i, count - i);
+            widths[i] = m_spacing.Of(text + i) + m_pRender->MeasureChar(text + i, count - i);
     }
     return widths;
 }
@@ -259,7 +265,7 @@ int CQVCanvas::MeasureCharSpaced(const wchar_t* text, int count)
 {
     if (IsLowSurrogate(text[0]))
         return 0;
-    return m_pRender->MeasureChar(text, count) + m_pArea->GetLetterSpacing(text);
+    return m_pRender->MeasureChar(text, count) + m_spacing.Of(text);
 }
 
 int CQVCanvas::MeasureRunSpaced(bool zeroWidthMarks, const wchar_t* text, int count, int* advances)
@@ -270,7 +276,7 @@ int CQVCanvas::MeasureRunSpaced(bool zeroWidthMarks, const wchar_t* text, int co
         if (IsSecondHalf(text, i) || (zeroWidthMarks && IsCombiningChar(text + i, static_cast<size_t>(count - i))))
             advances[i] = 0;
         else
-            advances[i] += m_pArea->GetLetterSpacing(text + i);
+            advances[i] += m_spacing.Of(text + i);
         sum += advances[i];
     }
     return sum;

@@ -11,6 +11,7 @@
 
 #include "base/GapBuffer.h"
 #include "base/Object.h"
+#include "layout/CQVDocumentArea.h"
 
 class CQVDocumentArea;
 class CQVFormat;
@@ -53,7 +54,11 @@ public:
     CQVCanvas& operator=(const CQVCanvas&) = delete;
 
     // The view took another area (not owned).
-    void SetArea(CQVDocumentArea* area) { m_pArea = area; }
+    void SetArea(CQVDocumentArea* area)
+    {
+        m_pArea = area;
+        BeginPass();
+    }
     // Takes the row pitch and the background colour afresh and drops every item that starts in
     // the band or ends strictly inside it.
     void BeginUpdate(const RECT& band);
@@ -81,6 +86,10 @@ public:
     // Replays one layer: rectangles (false), or text runs and marks (true).
     void Draw(bool textLayer);
 
+    // Reads the letter spacing and tab width for the paint pass that starts (once, not for each
+    // character); the canvas measures with them until the next pass.
+    void BeginPass();
+    const CQVDocumentArea::Spacing& PassSpacing() const { return m_spacing; }
     // The advances a run is drawn with: the same as the painters laid it out with (letter
     // spacing included; 0 for the low half of a pair, and for a combining mark when asked).
     // In the area's scratch array, valid until the next call.
@@ -97,6 +106,7 @@ private:
 
     CQVRender* m_pRender;
     CQVDocumentArea* m_pArea;
+    CQVDocumentArea::Spacing m_spacing;
     COLORREF m_background = 0xFFFFFF;
     std::map<int32_t, std::unique_ptr<GapBufferObj<Text>>> m_texts;  // by style key, ascending
     GapBufferObj<Rect> m_backRects;

@@ -250,7 +250,7 @@ LRESULT CQVEditorView::OnRunLoadProgress(UINT, WPARAM, LPARAM, BOOL&)
             m_pArea->SetRender(m_pRender.get());
             int w = 0, h = 0;
             if (m_pArea->GetRenderCellSize(&w, &h))
-                m_pArea->SetCellMetrics(w + (GetFormat() ? GetFormat()->GetRecord().CharGap : 0), h + 1);
+                m_pArea->SetCellMetrics(w + (GetFormat() ? GetFormat()->GetDocumentSettings()->CharGap : 0), h + 1);
         }
         m_paintingEnabled = 1;
         if (info && !info->placed)

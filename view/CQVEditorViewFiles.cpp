@@ -79,7 +79,8 @@ std::vector<std::wstring> CQVEditorView::GetReferFolders(const std::wstring& fol
 {
     std::vector<std::wstring> folders;
     if (const CQVFormat* format = GetFormat()) {
-        for (const std::wstring& r : format->GetRecord().ReferFolders) {
+        const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = format->GetDocumentSettings();
+        for (const std::wstring& r : held->ReferFolders) {
             if (!r.empty())
                 folders.push_back(IsAbsoluteReferFolder(r) ? r : folder + L"\\" + r);
         }

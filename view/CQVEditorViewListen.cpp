@@ -429,8 +429,9 @@ POINT CQVEditorView::GetCellClientPos(int32_t line, int32_t index)
     const wchar_t* text = m_pDocument->GetLineText(line);
     const int cell = std::max(GetCellWidth(), 1);
     int x = m_pDocument->GetColumnX(column) * cell;
+    const CQVDocumentArea::Spacing spacing = m_pArea->SpacingNow();
     for (int32_t k = m_pDocument->GetCellStart(line, index); k < index; ++k)
-        x += m_pArea->GetCharAdvance(text, length, k);
+        x += m_pArea->GetCharAdvance(text, length, k, spacing);
     // A cell's text that runs past its column shows no further than the next column's start.
     if (column + 1 < m_pDocument->GetColumnCount())
         x = std::min(x, m_pDocument->GetColumnX(column + 1) * cell);

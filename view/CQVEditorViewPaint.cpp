@@ -851,8 +851,11 @@ void CQVEditorView::UsePaintMarks()
     key.fontsMade = m_pArea->GetFontsMade();
     key.wrapping = m_pArea->IsWrapping();
     key.wrapColumn = m_pArea->GetWrapColumn();
-    key.tabWidth = format->GetRecord().TabWidth;
-    key.charGap = format->GetRecord().CharGap;
+    {
+        const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = format->GetDocumentSettings();
+        key.tabWidth = held->TabWidth;
+        key.charGap = held->CharGap;
+    }
     key.originX = m_textLeft;
     key.displayMode = m_pDocument->GetDisplayMode();
     key.tabMark = GetTabMark();

@@ -21,7 +21,7 @@ constexpr uint32_t kDirectWriteBit = 0x10000;
 void CQVEditorView::CreateRender(const QV_DW_PREVIEW_SETTINGS* settings)
 {
     CQVFormat* format = GetFormat();
-    const bool directWrite = settings || (format && (format->GetRecord().DirectWriteFlag & kDirectWriteBit));
+    const bool directWrite = settings || (format && (format->GetDocumentSettings()->DirectWriteFlag & kDirectWriteBit));
     std::unique_ptr<CQVRender> render;
     if (directWrite) {
         render = std::make_unique<CQVRenderDW>(settings);
@@ -53,7 +53,7 @@ void CQVEditorView::UseRender(std::unique_ptr<CQVRender> render)
         m_pArea->SetRender(m_pRender.get());
         int w = 0, h = 0;
         if (m_pArea->GetRenderCellSize(&w, &h))
-            m_pArea->SetCellMetrics(w + (format ? format->GetRecord().CharGap : 0), h + 1);
+            m_pArea->SetCellMetrics(w + (format ? format->GetDocumentSettings()->CharGap : 0), h + 1);
     }
     if (m_hWnd)
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -81,7 +81,7 @@ CQVPaint* CQVEditorView::CreatePainter(const RECT* band)
     if (painter->GetCurrentFont() != m_pArea->GetFont(0))
         painter->SetCurrentFont(m_pArea->GetFont(0));
     // A new mark is kept beside the old ones: the list may still point into those.
-    const std::wstring& mark = format->GetTabMark();
+    const std::wstring mark = format->GetTabMark();
     if (mark != m_tabMarks.front())
         m_tabMarks.push_front(mark);
     m_markerRanges.highlight = m_highlightCondition;
@@ -96,7 +96,7 @@ int CQVEditorView::GetLineHeight()
     if (!m_pArea)
         return 0;
     const CQVFormat* format = m_pDocument ? GetFormat() : nullptr;
-    const int gap = format ? format->GetRecord().LineGap : 0;
+    const int gap = format ? format->GetDocumentSettings()->LineGap : 0;
     if (m_pArea->GetLineHeight() + gap <= 0)
         m_pArea->UpdateCharSize();
     return m_pArea->GetLineHeight() + gap;

@@ -17,6 +17,9 @@ CQVPaint::CQVPaint(CQVCanvas* canvas, const RECT* band, CQVEditorView* view, CQV
 {
     if (CQVRender* render = view->GetRender())
         m_clip = render->GetClip();
+    // Tabs and letter spacing are painted with the values layout uses, read once for the pass.
+    if (m_pCanvas)
+        m_pCanvas->BeginPass();
 }
 
 void CQVPaint::PaintEof(bool draw, int* x, int* y) { PaintText(draw, x, y, L"[EOF]", 5, 3); }
@@ -154,7 +157,7 @@ const wchar_t* CQVPaint::TabMark(int* length) const
 CQVPaint::TabPiece CQVPaint::GetTabPiece(int x, const wchar_t* text, int count)
 {
     const int c = std::max(m_pArea->GetCharWidth(), 1);
-    const int t = std::max(m_pFormat->GetRecord().TabWidth, 1);
+    const int t = std::max(m_pCanvas->PassSpacing().tabWidth, 1);
     const int d = (x - m_nOriginX) / c;
     TabPiece piece{};
     piece.mark = TabMark(&piece.length);

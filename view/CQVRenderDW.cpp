@@ -78,7 +78,8 @@ long CQVRenderDW::Attach(HWND window, CQVFormat* format)
         m_contrast = m_pPreview->contrast;
         m_clearTypeLevel = m_pPreview->clearTypeLevel;
     } else if (format) {
-        const CQVFormatRecord& record = format->GetRecord();
+        const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = format->GetDocumentSettings();
+        const QV_DOCUMENT_FORMAT_SETTINGS& record = *held;
         m_renderingMode = static_cast<int>(record.DirectWriteFlag & 0xF);
         m_gamma = record.Gamma;
         m_contrast = record.Contrast;
@@ -93,7 +94,7 @@ long CQVRenderDW::Attach(HWND window, CQVFormat* format)
     if (!m_dwrite2 && (HasFault(QV_DW_FAULT_FACTORY2) || FAILED(m_dwrite.As(m_dwrite2))))
         return E_NOINTERFACE;
     // Without a family DirectWrite would lay the text out with no glyphs at all.
-    if (format && ResolveFamily(format->GetRecord().Font).empty())
+    if (format && ResolveFamily(format->GetDocumentSettings()->Font).empty())
         return DWRITE_E_NOFONT;
     HRESULT hr = ApplyRenderingParams();
     if (FAILED(hr))

@@ -36,18 +36,27 @@ class TestDocuments : public IQVCompletionDocuments {
 public:
     std::vector<CQVDocument*> others;
     bool fail = false;  // reading a document's words throws
+    std::atomic<int> othersPicked{0};
 
     void ListDocuments(const void*, const void*, std::vector<QV_COMPLETION_DOCUMENT>& out,
                        const std::function<bool()>&) override
     {
-        for (CQVDocument* d : others)
-            out.push_back(QV_COMPLETION_DOCUMENT{nullptr, d, d->GetPathName()});
+        for (CQVDocument* d : others) {
+            QV_COMPLETION_DOCUMENT listed{nullptr, d, d->GetPathName()};
+            listed.textSerial = d->GetTextSerial();
+            listed.lineCount = d->GetLineCount();
+            listed.wordFlag = d->GetFormat()->GetDocumentSettings()->InputSupportFlag;
+            listed.settled = !d->IsLoadRunning();
+            out.push_back(std::move(listed));
+        }
     }
     bool PickupWords(const QV_COMPLETION_DOCUMENT& document, int32_t skipLine, CQVKeywordTable& table,
                      const std::function<bool()>&) override
     {
         if (fail)
             throw std::runtime_error("unreadable document");
+        if (std::find(others.begin(), others.end(), document.identity) != others.end())
+            ++othersPicked;
         static_cast<CQVDocument*>(const_cast<void*>(document.identity))->PickupWord(&table, skipLine);
         return true;
     }
@@ -59,10 +68,25 @@ public:
     IQVCompletionPopup* GetCompletionPopup() override { return popup; }
 };
 
+// The popup, with keys that can be made to fail as they would when memory runs short.
+class KeyFailingPopup : public CQVInputSupportWnd {
+public:
+    using CQVInputSupportWnd::CQVInputSupportWnd;
+    bool failKeys = false;
+    bool OnHookedKey(UINT key, bool up) override
+    {
+        if (failKeys) {
+            Hide();  // half done: the popup's state is changed before the throw
+            throw std::runtime_error("the key failed");
+        }
+        return CQVInputSupportWnd::OnHookedKey(key, up);
+    }
+};
+
 struct CompletionView : WindowedView {
     TestDocuments documents;
     PopupHost host;
-    CQVInputSupportWnd popup{&documents};
+    KeyFailingPopup popup{&documents};
 
     explicit CompletionView(const std::wstring& text) : WindowedView(400, 200)
     {
@@ -150,6 +174,32 @@ TEST(CQVInputSupportWnd, TypedPrefixListsKeywordsAndWordsAndEnterInsertsOneUndoS
     EXPECT_EQ(w.Line(2), L"");  // the Enter went to the list, not into the text
     ASSERT_TRUE(w.layout.document.Undo());
     EXPECT_EQ(w.Line(1), L"ab");
+}
+
+TEST(CQVInputSupportWnd, AnOpenDocumentsWordsArePickedAgainOnlyOnceItHasChanged)
+{
+    CompletionView w(L"x \n\n");
+    TestLayout other;
+    other.SetText(L"abyss abide\n");
+    w.documents.others = {&other.document};
+    const auto ask = [&] {
+        w.popup.Hide();
+        w.view.OnInputSupport(0);
+        EXPECT_TRUE(w.WaitShown());
+    };
+    w.view.GetCursor().SetPosition(MakeTextPos(0, 1), false);
+    w.TypeAndAsk(L"ab");
+    ASSERT_TRUE(w.WaitShown());
+    EXPECT_EQ(w.Listed(), L"abide about abstract abyss");
+    ask();
+    EXPECT_EQ(w.Listed(), L"abide about abstract abyss");
+    EXPECT_EQ(w.documents.othersPicked.load(), 1);
+    // An edit of the other document, even one that keeps its line count.
+    CQVCmdInsert insert(MakeTextPos(0, 0), L"abbey ", 6);
+    other.document.ExecuteCommand(&insert, false);
+    ask();
+    EXPECT_EQ(w.Listed(), L"abbey abide about abstract abyss");
+    EXPECT_EQ(w.documents.othersPicked.load(), 2);
 }
 
 TEST(CQVInputSupportWnd, KeysWhileShown)
@@ -247,6 +297,26 @@ TEST(CQVInputSupportWnd, AListOfManyWordsShowsAtOnceAndTheRestFollows)
         DeleteObject(shot);
     }
 
+    // A click after Up from the top chooses the row clicked: the merge going on keeps it.
+    w.popup.Hide();
+    w.TypeAndAsk(L"", 1);
+    ASSERT_TRUE(w.WaitShown(false));
+    ASSERT_FALSE(w.popup.GetCandidates().IsMerged());
+    EXPECT_TRUE(w.popup.OnHookedKey(VK_UP, false));
+    HWND list = FindWindowExW(w.popup.m_hWnd, nullptr, WC_LISTVIEWW, nullptr);
+    ASSERT_NE(list, nullptr);
+    LVITEMW row{};
+    row.stateMask = row.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, 3, reinterpret_cast<LPARAM>(&row));
+    NMITEMACTIVATE click{};
+    click.hdr.hwndFrom = list;
+    click.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(list));
+    click.hdr.code = NM_CLICK;
+    click.iItem = 3;
+    SendMessageW(w.popup.m_hWnd, WM_NOTIFY, click.hdr.idFrom, reinterpret_cast<LPARAM>(&click));
+    ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetCandidates().IsMerged(); }));
+    EXPECT_EQ(w.popup.GetSelected(), 3);
+
     // A letter typed while the rest is still coming starts the list again for the new prefix.
     w.popup.Hide();
     w.TypeAndAsk(L"", 1);
@@ -307,6 +377,30 @@ TEST(CQVInputSupportWnd, MemoryRunningShortWhileAKeyMergesOnKeepsTheRowsShownAnd
     EXPECT_TRUE(w.popup.OnHookedKey(VK_TAB, true));
     ASSERT_TRUE(w.PumpUntil([&] { return w.Line(line).find(chosen) != std::wstring::npos; }))
         << line << ": " << std::string(w.Line(line).begin(), w.Line(line).end());
+}
+
+TEST(CQVInputSupportWnd, AKeyThatFailsInTheHookIsTakenAndReportedAfterwards)
+{
+    // With memory short, the report itself cannot be made inside the hook: nothing may leave
+    // the hook, and the report comes once memory is back.
+    for (bool memoryShort : {false, true}) {
+        CompletionView w(L"x \n\n");
+        const std::wstring log = GetSettingsFolder() + L"log.txt";
+        DeleteFileW(log.c_str());
+        w.TypeAndAsk(L"ab");
+        ASSERT_TRUE(w.WaitShown());
+        w.popup.failKeys = true;
+        if (memoryShort)
+            FailAllocationsHere(1);
+        const bool taken = w.popup.TakeHookedKey(VK_TAB, true);
+        FailAllocationsHere(0);
+        w.popup.failKeys = false;
+        EXPECT_TRUE(taken) << "a failed Tab went on to the view as well";
+        EXPECT_FALSE(w.popup.IsShown());
+        EXPECT_TRUE(w.PumpUntil(
+            [&] { return ReadFileBytes(log).find("CQVInputSupportWnd::OnHookedKey") != std::string::npos; }))
+            << "memory short " << memoryShort;
+    }
 }
 
 TEST(CQVInputSupportWnd, KeysBelongToTheViewOnlyWhileItHasTheFocus)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <random>
 #include <thread>
 #include <tuple>
@@ -239,8 +240,11 @@ TEST(CompletionCandidates, AListMergedInSlicesGrowsIntoTheWholeListAndKeepsTwins
             list.BeginMerge(prefix);
             int32_t before = 0;
             bool merged = false;
+            std::vector<int32_t> carried;  // the order carried on over each slice's rows
             while (!merged) {
                 merged = list.MergeMore(slice);
+                ExtendCandidateDisplayOrder(carried, list, prefix);
+                EXPECT_EQ(carried, CandidateDisplayOrder(list, prefix)) << slice;
                 EXPECT_TRUE(merged || list.GetCount() >= before + slice) << slice;
                 EXPECT_EQ(all.compare(0, rows(list, prefix).size(), rows(list, prefix)), 0)
                     << "prefix " << std::wstring(prefix) << " slice " << slice << " at " << list.GetCount();
@@ -617,10 +621,16 @@ TEST(CompletionHistory, HistoryLeftAsideIsPutInPlaceWhenTheHistoryStartsAgain)
         const wchar_t* aside;    // holds "was0"
         const wchar_t* was2In;   // the folder holding "was2", empty for none
         const wchar_t* offered;  // by stores 00 to 03
+        // The aside's file is listed as waiting for 02 (it went aside file by file, or the last
+        // move started), and the second move was marked done.
+        bool listed = false, secondDone = false;
+        const char* alreadyIn02 = nullptr;  // a file the last move had moved
     } cases[] = {
         // Formats 00 and 02 exchanged places; 00's history went aside, then the program ended.
         {"before the second move", L"00-02.moving", L"02", L"was2 - was0 -"},
         {"after the second move", L"00-02.moving", L"00", L"was2 - was0 -"},
+        {"gone aside file by file, before the second move", L"00-02.moving", L"02", L"was2 - was0 -", true},
+        {"the last move cut short", L"00-02.moving", L"00", L"was2 - was0b,was0 -", true, true, "was0b\r\nword\r\n"},
         // Left by earlier versions, which did not name where it goes: it goes back where it came from.
         {"unnamed, its place free", L"00.moving", L"02", L"was0 - was2 -"},
         {"unnamed, its place taken", L"00.moving", L"00", L"was2,was0 - - -"},
@@ -637,9 +647,42 @@ TEST(CompletionHistory, HistoryLeftAsideIsPutInPlaceWhenTheHistoryStartsAgain)
             CreateDirectoryW((root / c.was2In).c_str(), nullptr);
             WriteFileBytes(root / c.was2In + L"\\00.dic", "was2\r\nword\r\n");
         }
+        if (c.alreadyIn02) {
+            CreateDirectoryW((root / L"02").c_str(), nullptr);
+            WriteFileBytes(root / L"02\\00.dic", c.alreadyIn02);
+        }
+        if (c.listed)
+            WriteFileBytes(root / L"leftovers.txt", "00-02.moving\t00.dic\t02\r\n");
+        if (c.secondDone)
+            WriteFileBytes(root / L"00-02.moved", "");
         CQVInputSupportHistDic history(root.Path());
         EXPECT_EQ(Offered(history), c.offered);
         EXPECT_EQ(GetFileAttributesW(aside.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributesW((root / L"00-02.moved").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+TEST(CompletionHistory, ALineOfTheWaitingListThatOutlivedItsFileLeavesANewerFileAlone)
+{
+    // The list could not be rewritten after its file went; store 01 has saved a file of the
+    // same name since. A line without a stamp is an earlier version's and is acted on.
+    for (int stamp : {0, 1, 2}) {  // none, that of the file there now, that of the file gone
+        SCOPED_TRACE(stamp);
+        ScratchFolder root;
+        CreateDirectoryW((root / L"01").c_str(), nullptr);
+        const std::wstring file = root / L"01\\00.dic";
+        WriteFileBytes(file, "newer\r\nword\r\n");
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        ASSERT_TRUE(GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data));
+        const unsigned long long time =
+            (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+        char now[40];
+        std::snprintf(now, sizeof now, "%llx.%llx", static_cast<unsigned long long>(data.nFileSizeLow), time);
+        const std::string line = stamp == 0 ? "01\t00.dic\t" : "01\t00.dic\t\t" + (stamp == 1 ? std::string(now) : std::string("3.1d9"));
+        WriteFileBytes(root / L"leftovers.txt", line + "\r\n");
+        CQVInputSupportHistDic history(root.Path());
+        EXPECT_EQ(GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES, stamp != 2);
+        EXPECT_EQ(GetFileAttributesW((root / L"leftovers.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     }
 }
 

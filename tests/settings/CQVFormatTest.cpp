@@ -557,6 +557,56 @@ TEST(CQVFormat, DocumentsOfAnotherWindowReadWholeSettingsWhileTheFormatChanges)
     EXPECT_EQ(torn.load(), 0);
 }
 
+TEST(CQVFormat, ViewsOfOtherWindowsPaintWithAWholeTabMarkFontAndFoldersWhileTheFormatChanges)
+{
+    // Views of two other windows paint tabs, pick their font and look up files at the caret
+    // while one window's format dialog stores or puts back a whole record.
+    const auto face = [](LOGFONTW& font, const std::wstring& name) {
+        font.lfFaceName[name.copy(font.lfFaceName, LF_FACESIZE - 1)] = 0;
+    };
+    CQVFormatRecord a, b;
+    CQVFormat::ApplyFileDefaults(a);
+    CQVFormat::ApplyFileDefaults(b);
+    a.TabWidth = 4;
+    a.TabDisplay = L"^";
+    a.LineGap = 1;
+    face(a.Font, L"Short");
+    a.ReferFolders = {L"inc"};
+    b.TabWidth = 8;
+    b.TabDisplay = std::wstring(40, L'>');
+    b.LineGap = 7;
+    face(b.Font, L"A face name long enough to tear");
+    b.ReferFolders = {std::wstring(100, L'a'), std::wstring(100, L'b'), L"c"};
+    const std::wstring markA = L"^   ", markB = std::wstring(40, L'>');
+    CQVFormat format(-1);
+    format.AssignRecord(a);
+
+    const auto whole = [&](const QV_DOCUMENT_FORMAT_SETTINGS& s, const CQVFormatRecord& like, const std::wstring& mark) {
+        return s.TabMark == mark && s.LineGap == like.LineGap && s.ReferFolders == like.ReferFolders &&
+               std::wstring(s.Font.lfFaceName) == like.Font.lfFaceName;
+    };
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, torn{0};
+    const auto view = [&] {
+        while (!done.load()) {
+            const std::wstring mark = format.GetTabMark();
+            if (mark != markA && mark != markB)
+                ++torn;
+            const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> held = format.GetDocumentSettings();
+            if (!whole(*held, a, markA) && !whole(*held, b, markB))
+                ++torn;
+            ++reads;
+        }
+    };
+    std::thread first(view), second(view);
+    for (int round = 0; round < 20000 || reads.load() < 40000; ++round)
+        format.AssignRecord(round % 2 ? b : a);
+    done = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(torn.load(), 0);
+}
+
 TEST(CQVFormat, DocumentJoiningAListedFormatLoadsIt)
 {
     FormatFolder dir;

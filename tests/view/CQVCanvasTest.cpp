@@ -203,6 +203,7 @@ TEST_F(CanvasTest, RunsAreDrawnWithTheirLayoutAdvances)
     for (const auto& c : cases) {
         layout.format.GetRecord().CharGap = c.gap;
         layout.Apply();
+        canvas.BeginPass();
         const int* widths = canvas.GetCharWidths(text.c_str(), n, c.zeroWidthMarks);
         EXPECT_EQ(std::vector<int>(widths, widths + n), c.widths);
         std::vector<int> advances(size_t(n), -1);
@@ -216,6 +217,7 @@ TEST_F(CanvasTest, RunsAreDrawnWithTheirLayoutAdvances)
     layout.format.GetRecord().CharGap = 2;
     layout.format.GetRecord().Font.lfPitchAndFamily = FIXED_PITCH;
     layout.Apply();
+    canvas.BeginPass();
     const int* widths = canvas.GetCharWidths(L"a\x3042", 2, true);
     EXPECT_EQ(widths[0], 10);
     EXPECT_EQ(widths[1], 20);

@@ -92,6 +92,7 @@ struct FilesView : WindowedView {
         if (!documentName.empty())
             layout.document.SetPathName(tree.root + documentName);
         layout.format.GetRecord().ReferFolders = {L"..\\include"};
+        layout.format.RebuildParserData();  // saved, as the file-type dialog's OK does
     }
     void CaretAt(int column, int line) { view.GetCursor().SetPosition(MakeTextPos(column, line), false); }
 };
@@ -138,6 +139,7 @@ TEST(CQVEditorViewFiles, SiblingsOfAnotherExtensionListedOnce)
     const std::wstring src = w.tree.root + L"\\src";
     // The source folder again as an absolute reference folder finds nothing new.
     w.layout.format.GetRecord().ReferFolders = {L"..\\include", src};
+    w.layout.format.RebuildParserData();
     EXPECT_EQ(Sorted(w.view.GetSiblingFiles()),
               Sorted({src + L"\\a.h", src + L"\\a.txt", w.tree.root + L"\\include\\a.h"}));
 }

@@ -279,6 +279,7 @@ TEST(CQVEditorView, HiddenViewPaintsIntoABitmap)
         WindowedView w(480, 240);
         CQVFormat& format = w.layout.format;
         format.GetRecord().DirectWriteFlag = directWrite ? 0xFFFF0003u : 0xFFFE0003u;
+        format.RebuildParserData();
         format.SetColorFlags(CQVEditorView::QV_ITEM_RULER, 1);
         format.SetColorFlags(CQVEditorView::QV_ITEM_LINE_NUMBER, 1);
         format.SetBackColor(CQVEditorView::QV_ITEM_RULER, RGB(200, 220, 240));
@@ -452,6 +453,7 @@ TEST(CQVEditorView, BackEndFollowsTheFormatAndFallsBackToGdi)
         };
         for (const auto& c : cases) {
             w.layout.format.GetRecord().DirectWriteFlag = c.flag;
+            w.layout.format.RebuildParserData();
             CQVRenderDW::SetFaults(c.faults);
             w.view.CreateRender(c.settings);
             CQVRenderDW::SetFaults(QV_DW_FAULT_NONE);

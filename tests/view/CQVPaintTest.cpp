@@ -68,6 +68,26 @@ TEST(CQVPaint, NoWrapTabGoesToTheNextStopShowingThePartOfTheMarkBeforeIt)
     }
 }
 
+TEST(CQVPaint, AFileTypePageStoredButNotSavedMovesPaintAndLayoutTogether)
+{
+    // The file-type dialog writes a stored page into the record before OK saves it: paint must
+    // go on drawing tabs and rows where layout puts the caret and the clicks.
+    ViewFixture f;
+    f.layout.SetText(L"123456789\tb");
+    const int stopBefore = f.layout.area.GetClientPoint(QV_TEXT_POS{10, 0}, QV_TEXT_POS{}).x;
+    const int pitchBefore = f.layout.area.GetPitch();
+    f.layout.format.GetRecord().TabWidth = 8;
+    f.layout.format.GetRecord().LineGap = 6;
+    std::unique_ptr<CQVPaint> painter(f.view.CreatePainter(nullptr));
+    const int origin = f.view.GetTextLeft();
+    int x = origin + 9 * 8, y = 0;
+    f.view.PaintTab(painter.get(), &x, &y, f.layout.document.GetLineText(0) + 9, 1);
+    EXPECT_EQ(x - origin, f.layout.area.GetClientPoint(QV_TEXT_POS{10, 0}, QV_TEXT_POS{}).x);
+    EXPECT_EQ(x - origin, stopBefore);
+    EXPECT_EQ(f.view.GetLineHeight(), f.layout.area.GetPitch());
+    EXPECT_EQ(f.view.GetLineHeight(), pitchBefore);
+}
+
 TEST(CQVPaint, BlanksAreALineHighAndTextAPitchHighUnlessWrapped)
 {
     for (int wrap : {0, 40}) {

@@ -494,6 +494,7 @@ TEST_F(CQVRenderDWTest, APaintOfOneRowKeepsWhatTheRowBelowDrawsIntoIt)
     // Marks stacked on a letter reach up out of their row; a paint of the row above alone (as
     // when a key is typed there) draws them again over its background, as a whole paint does.
     wcscpy(format.GetRecord().Font.lfFaceName, L"Tahoma");
+    format.RebuildParserData();
     area.UpdateCharSize();
     const int cell = area.GetLineHeight();
     const int band = kHeight / 2;

@@ -53,6 +53,9 @@
 #define IDS_UPDATE_HELPER_TOO_OLD_AT_START 60012  // %s: as above; the helper does not know the command
 #define IDS_LOGOFF_BLOCKED 60013       // why a frame refused the log-off: a dialog of its thread is open
 #define IDS_LOGOFF_BLOCKED_WAIT 60014  // why a frame refused the log-off: its work waits for other work to finish
+// A skin whose frame pictures give no frame: %s the skin, the picture, (too large) its size and the limit.
+#define IDS_SKIN_FRAME_TOO_LARGE 60088
+#define IDS_SKIN_FRAME_UNREADABLE 60089
 
 // Status bar and MDI client. Each fixed pane's id is also the string that sets its width (in
 // View.rc: the strings share their blocks of the string table with the view's own texts).

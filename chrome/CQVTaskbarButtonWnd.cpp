@@ -1,6 +1,7 @@
 // CQVTaskbarButtonWnd: the stand-in window's messages, and the pictures it hands the taskbar.
 #include "chrome/CQVTaskbarButtonWnd.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/CQVDwmApi.h"
@@ -16,7 +17,8 @@ constexpr DWORD kDisplayFrame = 1;  // DWM_SIT_DISPLAYFRAME
 // A 32-bit top-down section; bits points at its pixels.
 HBITMAP CreateTopDownSection(int width, int height, uint32_t** bits)
 {
-    if (width <= 0 || height <= 0 || width > CQVTaskbarButtonWnd::kMaxSide || height > CQVTaskbarButtonWnd::kMaxSide)
+    if (width <= 0 || height <= 0 || width > CQVTaskbarButtonWnd::kMaxSide || height > CQVTaskbarButtonWnd::kMaxSide
+        || int64_t{width} * height > CQVTaskbarButtonWnd::kMaxPixels)
         return nullptr;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -164,10 +166,27 @@ LRESULT CQVTaskbarButtonWnd::OnWindowPosChanging(UINT, WPARAM, LPARAM lParam, BO
 
 LRESULT CQVTaskbarButtonWnd::OnSendIconicThumbnail(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
-    return SendThumbnail(HIWORD(lParam), LOWORD(lParam));
+    // The system takes 0 from a window that handled the ask; a failed picture leaves the old one.
+    SendThumbnail(HIWORD(lParam), LOWORD(lParam));
+    return 0;
 }
 
-LRESULT CQVTaskbarButtonWnd::OnSendLivePreview(UINT, WPARAM, LPARAM, BOOL&) { return SendLivePreview(); }
+LRESULT CQVTaskbarButtonWnd::OnSendLivePreview(UINT, WPARAM, LPARAM, BOOL&)
+{
+    SendLivePreview();
+    return 0;
+}
+
+SIZE CQVTaskbarButtonWnd::ThumbnailSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return SIZE{0, 0};
+    const int64_t longer = std::max(width, height);
+    if (longer <= kMaxThumbnailSide)
+        return SIZE{width, height};
+    return SIZE{static_cast<LONG>(std::max<int64_t>(int64_t{width} * kMaxThumbnailSide / longer, 1)),
+                static_cast<LONG>(std::max<int64_t>(int64_t{height} * kMaxThumbnailSide / longer, 1))};
+}
 
 HBITMAP CQVTaskbarButtonWnd::CaptureWindow(HWND child, HWND mdiClient)
 {
@@ -235,7 +254,8 @@ HRESULT CQVTaskbarButtonWnd::SendThumbnail(int width, int height)
     HBITMAP capture = CaptureWindow(m_child, m_mdiClient);
     if (!capture)
         return LastErrorResult();
-    HBITMAP thumbnail = StretchPicture(capture, width, height);
+    const SIZE size = ThumbnailSize(width, height);
+    HBITMAP thumbnail = StretchPicture(capture, size.cx, size.cy);
     ::DeleteObject(capture);
     if (!thumbnail)
         return LastErrorResult();

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/WindowImpl.h"
@@ -47,8 +48,9 @@ public:
     void SetTitle(const std::wstring& caption);
     static std::wstring TitleOf(const std::wstring& caption);
 
-    // The thumbnail the taskbar asks for: the document window's picture stretched to exactly
-    // width x height. S_OK, E_NOTIMPL without the system's function, or the failure of a step.
+    // The thumbnail the taskbar asks for: the document window's picture stretched to the ask's
+    // width x height (ThumbnailSize). S_OK, E_NOTIMPL without the system's function, or the
+    // failure of a step. The window answers the system's asks with 0 whatever these give.
     HRESULT SendThumbnail(int width, int height);
     HRESULT SendLivePreview();
 
@@ -62,8 +64,14 @@ public:
     // window corner when the skin draws the frame's caption and borders, else from its client
     // corner.
     static POINT LivePreviewOffset(HWND frame, HWND mdiClient, bool skinnedFrame);
-    // The largest picture side taken; larger asks fail rather than allocate.
-    static constexpr int kMaxSide = 8192;
+    // The largest picture taken (an 8K screen's worth of pixels, any side up to the system's
+    // coordinate limit); larger asks fail rather than allocate.
+    static constexpr int64_t kMaxPixels = int64_t{7680} * 4320;
+    static constexpr int kMaxSide = 32767;
+    // A thumbnail larger than this on either side is made smaller, in the asked proportions.
+    static constexpr int kMaxThumbnailSide = 1024;
+    // The size of the thumbnail for an ask of width x height: within the ask and the cap above.
+    static SIZE ThumbnailSize(int width, int height);
 
 private:
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);

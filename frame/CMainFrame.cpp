@@ -208,7 +208,7 @@ LRESULT CMainFrame::OnViewSkin(WORD, WORD, HWND, BOOL&)
 
 void CMainFrame::PostStartupWarnings()
 {
-    if (m_keysLeftOutToTell || m_historyStrandedToTell)
+    if (m_keysLeftOutToTell || m_historyStrandedToTell || !m_skinRefusalToTell.empty())
         ::PostMessageW(m_hWnd, WM_QV_STARTUP_WARNINGS, 0, 0);
 }
 
@@ -217,6 +217,7 @@ LRESULT CMainFrame::OnStartupWarnings(UINT, WPARAM, LPARAM, BOOL&)
     // Taken before the boxes: a box's loop may see the message again.
     const size_t keys = std::exchange(m_keysLeftOutToTell, 0);
     const bool history = std::exchange(m_historyStrandedToTell, false);
+    const std::wstring skin = std::exchange(m_skinRefusalToTell, std::wstring());
     if (keys)
         MessageBoxWithResourceCaption(m_hWnd,
                                       FillPlaceholders(LoadResourceString(IDS_ACCEL_KEYS_LEFT_OUT),
@@ -227,6 +228,8 @@ LRESULT CMainFrame::OnStartupWarnings(UINT, WPARAM, LPARAM, BOOL&)
     if (history)
         MessageBoxWithResourceCaption(m_hWnd, LoadResourceString(IDS_COMPLETION_HISTORY_STRANDED).c_str(), IDR_MAINFRAME,
                                       MB_OK | MB_ICONWARNING);
+    if (!skin.empty())
+        MessageBoxWithResourceCaption(m_hWnd, skin.c_str(), IDR_MAINFRAME, MB_OK | MB_ICONWARNING);
     return 0;
 }
 
@@ -509,17 +512,17 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         return TRUE;
     switch (id) {
     case ID_VIEW_STATUS_BAR:
-        ui->SetCheck(m_hWndStatusBar && ::IsWindowVisible(m_hWndStatusBar));
+        ui->SetCheck(IsFullScreen() ? m_bFullScreenStatusBar : m_hWndStatusBar && ::IsWindowVisible(m_hWndStatusBar));
         return TRUE;
     case ID_VIEW_TOOLBAR:
-        ui->SetCheck(IsBandVisible(ID_VIEW_TOOLBAR));
+        ui->SetCheck(IsBandChosen(ID_VIEW_TOOLBAR));
         return TRUE;
     case ID_VIEW_MENUBAR:
-        ui->SetCheck(IsBandVisible(ID_VIEW_MENUBAR));
+        ui->SetCheck(IsBandChosen(ID_VIEW_MENUBAR));
         return TRUE;
     case ID_VIEW_SEARCHBAR:
         ui->Enable(m_searchBar.m_hWnd != nullptr);
-        ui->SetCheck(IsBandVisible(ID_SEARCH_BAR_REBAR_BAND));
+        ui->SetCheck(IsBandChosen(ID_SEARCH_BAR_REBAR_BAND));
         return TRUE;
     case ID_VIEW_LOCK_TOOLBAR:
         ui->SetCheck(m_bBarsLocked);
@@ -860,7 +863,11 @@ void CMainFrame::ToggleBar(HWND bar)
 
 LRESULT CMainFrame::OnViewStatusBar(WORD, WORD, HWND, BOOL&)
 {
-    ToggleBar(m_statusBar);
+    // Full screen keeps the status bar hidden: the switch sets how it comes back on leaving.
+    if (IsFullScreen())
+        m_bFullScreenStatusBar = !m_bFullScreenStatusBar;
+    else
+        ToggleBar(m_statusBar);
     return 0;
 }
 
@@ -962,6 +969,7 @@ LRESULT CMainFrame::OnOptionsRefresh(UINT, WPARAM part, LPARAM, BOOL&)
     case QV_SETTINGS_CHANGED_LAYOUT: RefreshAllViews(); break;
     case QV_SETTINGS_CHANGED_PANEL_COLOR: ApplyPanelColors(); break;
     case QV_SETTINGS_CHANGED_PANEL_FLAG: ApplyPanelFlags(); break;
+    case kViewSwitchesChanged: ApplyViewSwitches(); break;
     default: break;
     }
     return 0;

@@ -396,10 +396,12 @@ public:
     // A preview of the document goes at once.
     void ForgetQuickView(const CQVDocument* document) override;
     CQVEditorQuickView* GetQuickView() const { return m_pQuickView.get(); }
-    // The display menu's switches: the option bit flips, and every view of every tab takes the
-    // new state at once (search results keep theirs).
+    // The display menu's switches: the option bit of the program flips, and every view of every
+    // tab of every main frame takes the new state (search results keep theirs).
     void ToggleScrollBarMarkers();
     void ToggleHoverPreview();
+    // This frame's views take the switches' state from the live options.
+    void ApplyViewSwitches();
     bool AreScrollBarMarkersOn() const;
     bool IsHoverPreviewOn() const;
     // After the format dialog: every view of every tab and the search results take their back
@@ -749,10 +751,13 @@ protected:
     LRESULT OnViewSearchBar(WORD, WORD, HWND, BOOL&);
     LRESULT OnSearchBarImages(UINT, WPARAM, LPARAM, BOOL&);
     // Shows or hides the rebar band that holds the window; the rebar goes when no band is left.
+    // In full screen it switches the state the band takes when the bars show and on leaving.
     void ToggleBand(UINT bandId);
     // Shows the rebar while one of its bands is shown, hides it otherwise, and lays out again.
     void ShowReBarWhileABandIs();
     bool IsBandVisible(UINT bandId) const;
+    // Whether the user has the band on: in full screen the state it takes when the bars show.
+    bool IsBandChosen(UINT bandId) const;
     // The prompt of a menu item as the status bar shows it while the item is highlighted.
     static std::wstring MenuPrompt(HMENU menu, UINT item, UINT flags);
     void TileTwoHalves(bool rows);
@@ -805,6 +810,10 @@ protected:
     // One changed part of the options (wParam, a change bit of the settings' save): this frame
     // redoes what depends on it.
     LRESULT OnOptionsRefresh(UINT, WPARAM part, LPARAM, BOOL&);
+    // Applies the switches here and asks every other main frame to, by WM_QV_OPTIONS_REFRESH
+    // with this part (beside the options dialog's change bits).
+    void TellFramesViewSwitches();
+    static constexpr WPARAM kViewSwitchesChanged = 0x10000;
     LRESULT OnDynamicMenuMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnMenuItemMeasure(UINT, WPARAM, LPARAM lParam, BOOL& handled);
     LRESULT OnMenuItemDraw(UINT, WPARAM, LPARAM lParam, BOOL& handled);
@@ -883,6 +892,7 @@ protected:
     std::unique_ptr<CQVAccelTable> m_pAccelTable;
     size_t m_keysLeftOutToTell = 0;       // keys of the shortcut file past the first-stroke limit, told once a run
     bool m_historyStrandedToTell = false;  // completion history stayed behind while the frame was made
+    std::wstring m_skinRefusalToTell;      // why the chosen skin draws no window frame, told once
 
     HWND m_hWndFocusedView = nullptr;
     bool m_bStatusSuppressed = false;

@@ -138,6 +138,17 @@ bool CMainFrame::IsBandVisible(UINT bandId) const
            && !(band.fStyle & RBBS_HIDDEN);
 }
 
+bool CMainFrame::IsBandChosen(UINT bandId) const
+{
+    // In full screen the bands are shown only at the top edge: what counts is the state they
+    // take there and on leaving.
+    if (IsFullScreen())
+        for (const auto& [id, shown] : m_fullScreenBands)
+            if (id == bandId)
+                return shown;
+    return IsBandVisible(bandId);
+}
+
 void CMainFrame::ToggleBand(UINT bandId)
 {
     if (!m_reBar)
@@ -145,6 +156,18 @@ void CMainFrame::ToggleBand(UINT bandId)
     const int index = static_cast<int>(::SendMessageW(m_reBar, RB_IDTOINDEX, bandId, 0));
     if (index < 0)
         return;
+    if (IsFullScreen()) {
+        for (auto& [id, shown] : m_fullScreenBands) {
+            if (id != bandId)
+                continue;
+            shown = !shown;
+            if (m_bBarsRevealed) {
+                ::SendMessageW(m_reBar, RB_SHOWBAND, index, shown);
+                ShowReBarWhileABandIs();
+            }
+            return;
+        }
+    }
     const bool show = !IsBandVisible(bandId);
     if (show && !(m_reBar.GetStyle() & WS_VISIBLE))
         m_reBar.ShowWindow(SW_SHOW);

@@ -3,7 +3,9 @@
 #include <commctrl.h>
 
 #include "frame/CMainFrame.h"
+#include "base/Utility.h"
 #include "resources/MainFrameIds.h"
+#include "widgets/CQVSkinManager.h"
 
 namespace {
 
@@ -168,6 +170,18 @@ LRESULT CMainFrame::OnViewStretch(WORD, WORD id, HWND, BOOL&)
 LRESULT CMainFrame::OnSkinChanged(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_skinFrame.ApplySkin(m_hWnd);
+    // A skin whose frame pictures give no frame is told once, by the frame that sees it first;
+    // a frame still being made tells it once it is shown.
+    std::wstring skinName;
+    QV_SKIN_FRAME_REFUSAL why;
+    if (CQVSkinManager::GetInstance()->TakeFrameRefusal(&skinName, &why)) {
+        m_skinRefusalToTell =
+            why.limit ? FillPlaceholders(LoadResourceString(IDS_SKIN_FRAME_TOO_LARGE),
+                                         {skinName, why.file, std::to_wstring(why.size), std::to_wstring(why.limit)})
+                      : FillPlaceholders(LoadResourceString(IDS_SKIN_FRAME_UNREADABLE), {skinName, why.file});
+        if (IsWindowVisible())
+            PostStartupWarnings();
+    }
     if (m_pCommandBar)
         m_pCommandBar->ApplySkinColors();
     RECT window{};

@@ -3,6 +3,7 @@
 #include "frame/CMainFrame.h"
 
 #include "frame/CChildFrame.h"
+#include "frame/CQVMainFrameList.h"
 #include "settings/CQVSettings.h"
 #include "view/CQVEditorGrepView.h"
 #include "view/CQVEditorQuickView.h"
@@ -49,23 +50,39 @@ bool CMainFrame::IsHoverPreviewOn() const { return IsFlagOn(kHoverPreview); }
 
 void CMainFrame::ToggleScrollBarMarkers()
 {
-    const bool on = FlipFlag(kScrollBarMarkers);
-    for (CQVEditorView* view : GetDocumentViews()) {
-        view->HideVScrollBar(on);
-        // The marker lanes fill from the next highlight scan.
-        if (on)
-            view->RestartTimer(CQVEditorView::QV_TIMER_HIGHLIGHT);
-    }
-    if (!on)
-        ShowQuickView(nullptr, nullptr, 0);
+    FlipFlag(kScrollBarMarkers);
+    TellFramesViewSwitches();
 }
 
 void CMainFrame::ToggleHoverPreview()
 {
-    const bool on = FlipFlag(kHoverPreview);
-    for (CQVEditorView* view : GetDocumentViews())
-        view->SetHoverPreview(on);
-    if (!on)
+    FlipFlag(kHoverPreview);
+    TellFramesViewSwitches();
+}
+
+void CMainFrame::TellFramesViewSwitches()
+{
+    // The switches are the program's: frames of other threads follow in their own turn.
+    ApplyViewSwitches();
+    for (const CQVMainFrameList::Entry& entry : CQVMainFrameList::GetInstance()->GetOpenEntries())
+        if (entry.window && entry.window != m_hWnd)
+            ::PostMessageW(entry.window, WM_QV_OPTIONS_REFRESH, kViewSwitchesChanged, 0);
+}
+
+void CMainFrame::ApplyViewSwitches()
+{
+    const bool markers = IsFlagOn(kScrollBarMarkers);
+    const bool hover = IsFlagOn(kHoverPreview);
+    for (CQVEditorView* view : GetDocumentViews()) {
+        if (view->GetVScrollBar().IsEnabled() != markers) {
+            view->HideVScrollBar(markers);
+            // The marker lanes fill from the next highlight scan.
+            if (markers)
+                view->RestartTimer(CQVEditorView::QV_TIMER_HIGHLIGHT);
+        }
+        view->SetHoverPreview(hover);
+    }
+    if (!markers || !hover)
         ShowQuickView(nullptr, nullptr, 0);
 }
 

@@ -46,10 +46,42 @@ LRESULT CALLBACK WatchIconPress(int code, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-CQVSkinFrame::CQVSkinFrame()
-    : m_frameX(GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER)),
-      m_frameY(GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER))
+CQVSkinFrame::CQVSkinFrame() { ReadFrameMetrics(); }
+
+void CQVSkinFrame::ReadFrameMetrics()
 {
+    // At the window's own DPI where the system says it: a monitor of another DPI, or a DPI
+    // change, gives another overhang of the maximised window.
+    using DpiForWindowFn = UINT(WINAPI*)(HWND);
+    using MetricsForDpiFn = int(WINAPI*)(int, UINT);
+    static const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    static const auto dpiForWindow =
+        user32 ? reinterpret_cast<DpiForWindowFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow"))) : nullptr;
+    static const auto metricsForDpi =
+        user32 ? reinterpret_cast<MetricsForDpiFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetSystemMetricsForDpi")))
+               : nullptr;
+    const UINT dpi = m_hWnd && dpiForWindow ? dpiForWindow(m_hWnd) : 0;
+    auto metric = [&](int index) { return dpi && metricsForDpi ? metricsForDpi(index, dpi) : GetSystemMetrics(index); };
+    m_frameX = metric(SM_CXFRAME) + metric(SM_CXPADDEDBORDER);
+    m_frameY = metric(SM_CYFRAME) + metric(SM_CXPADDEDBORDER);
+}
+
+LRESULT CQVSkinFrame::OnMetricsChanged(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    handled = FALSE;  // the frame lays itself out again too
+    ReadFrameMetrics();
+    return 0;
+}
+
+POINT CQVSkinFrame::SystemMenuPoint(HWND window, POINT asked)
+{
+    // From the keyboard (-1, -1): at the corner of the client area, where the icon's menu opens.
+    // Any other point stands as it is: monitors left of or above the main one have negative ones.
+    if (asked.x != -1 || asked.y != -1)
+        return asked;
+    POINT corner{0, 0};
+    ClientToScreen(window, &corner);
+    return corner;
 }
 
 CQVSkinFrame::~CQVSkinFrame()
@@ -78,6 +110,7 @@ bool CQVSkinFrame::IsActive() const { return GetActiveWindow() == m_hWnd && GetF
 void CQVSkinFrame::ApplySkin(HWND frame)
 {
     m_hWnd = frame;
+    ReadFrameMetrics();
     if (!m_captionFont) {
         LOGFONTW font{};
         if (SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof font, &font, 0)) {
@@ -201,8 +234,12 @@ bool CQVSkinFrame::DrawNonClient(bool active)
     if (!maximised) {
         const CQVSkinImage& left = skin->GetImage(QV_SKIN_PART_MIDDLE_LEFT);
         const CQVSkinImage& right = skin->GetImage(QV_SKIN_PART_MIDDLE_RIGHT);
-        left.Draw(dc, RECT{0, c + d, b, height - c}, RECT{0, 0, std::min(b, left.GetWidth()), left.GetHeight()});
-        right.Draw(dc, RECT{width - b, c + d, width, height - c},
+        // The sides reach up to the corners: corners lower than the band and the caption leave
+        // the sides of the caption to them.
+        const int leftTop = std::min(c + d, skin->GetImage(QV_SKIN_PART_TOP_LEFT).GetHeight());
+        const int rightTop = std::min(c + d, skin->GetImage(QV_SKIN_PART_TOP_RIGHT).GetHeight());
+        left.Draw(dc, RECT{0, leftTop, b, height - c}, RECT{0, 0, std::min(b, left.GetWidth()), left.GetHeight()});
+        right.Draw(dc, RECT{width - b, rightTop, width, height - c},
                    RECT{std::max(0, right.GetWidth() - b), 0, right.GetWidth(), right.GetHeight()});
         const CQVSkinImage& bottomLeft = skin->GetImage(QV_SKIN_PART_BOTTOM_LEFT);
         const CQVSkinImage& bottomRight = skin->GetImage(QV_SKIN_PART_BOTTOM_RIGHT);
@@ -303,8 +340,7 @@ void CQVSkinFrame::UpdateSystemMenu(HMENU menu) const
 
 void CQVSkinFrame::ShowSystemMenu(POINT point)
 {
-    point.x = std::max(0L, point.x);
-    point.y = std::max(0L, point.y);
+    point = SystemMenuPoint(m_hWnd, point);
     HMENU menu = GetSystemMenu(m_hWnd, FALSE);
     if (!menu)
         return;

@@ -15,6 +15,10 @@
 #include "platform/MessageMap.h"
 #include "widgets/CQVSkinFrameLayout.h"
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 // Thread: everything here belongs to the frame's UI thread; no lock of its own. The skin's
 // pictures are the skin manager's: painting and region building hold its lock while they use them.
 class CQVSkinFrame : public MessageMap {
@@ -44,6 +48,8 @@ public:
     bool IsSkinned() const;
     // Greys and enables the system menu's items for the window's state.
     void UpdateSystemMenu(HMENU menu) const;
+    // Where the system menu opens for a WM_CONTEXTMENU point of the window (screen coordinates).
+    static POINT SystemMenuPoint(HWND window, POINT asked);
 
     // The caption button under the pointer (HTMINBUTTON, HTMAXBUTTON, HTCLOSE or another code),
     // whether one is held down, and whether the pointer left it while it is held.
@@ -55,6 +61,9 @@ public:
         VM_MESSAGE_HANDLER(WM_SIZE, OnSize)
         VM_MESSAGE_HANDLER(WM_SETCURSOR, OnSetCursor)
         VM_MESSAGE_HANDLER(WM_CONTEXTMENU, OnContextMenu)
+        VM_MESSAGE_HANDLER(WM_DPICHANGED, OnMetricsChanged)
+        VM_MESSAGE_HANDLER(WM_SETTINGCHANGE, OnMetricsChanged)
+        VM_MESSAGE_HANDLER(WM_THEMECHANGED, OnMetricsChanged)
         VM_MESSAGE_HANDLER(WM_NCCALCSIZE, OnNcCalcSize)
         VM_MESSAGE_HANDLER(WM_NCHITTEST, OnNcHitTest)
         VM_MESSAGE_HANDLER(WM_NCPAINT, OnNcPaint)
@@ -74,6 +83,9 @@ private:
     LRESULT OnSize(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnSetCursor(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnContextMenu(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    LRESULT OnMetricsChanged(UINT, WPARAM, LPARAM, BOOL& handled);
+    // The overhang of the maximised window (the system's sizing border) at the window's DPI.
+    void ReadFrameMetrics();
     LRESULT OnNcCalcSize(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL& handled);
     LRESULT OnNcPaint(UINT, WPARAM, LPARAM, BOOL& handled);

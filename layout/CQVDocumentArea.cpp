@@ -439,11 +439,14 @@ int CQVDocumentArea::GetLineRows(int line, bool force)
     CLineInfo*& info = m_cache[static_cast<size_t>(line)];
     if (info && info->line == p && info->stamp == p->GetStamp())
         return info->rows;
+    const int before = info ? info->rows : -1;
     if (!info)
         info = new CLineInfo;
     info->line = p;
     info->stamp = p->GetStamp();
     info->rows = MeasureRows(line);
+    if (before >= 0 && before != info->rows)
+        ++m_rowsChanged;
     return info->rows;
 }
 
@@ -452,6 +455,7 @@ void CQVDocumentArea::ClearCache()
     for (CLineInfo* info : m_cache)
         delete info;
     m_cache.clear();
+    ++m_rowsChanged;
     m_marks.Clear();
     m_lineChanges.Clear();
 }
@@ -519,6 +523,7 @@ void CQVDocumentArea::ChangeRowCount(int first, int last, int sign)
     CSingleLock lock(m_pDocument->GetLock());
     if (last == -1)
         last = first;
+    ++m_rowsChanged;
     for (int i = first; i <= last; ++i)
         m_nTotalRows += sign * GetLineRows(i);
 }
@@ -620,6 +625,44 @@ int CQVDocumentArea::OffsetRow(int n, int* line, int* subRow)
     *line = l;
     *subRow = s;
     return moved;
+}
+
+void CQVDocumentArea::GetPositionOfRow(int32_t row, int* line, int* subRow)
+{
+    CSingleLock lock(m_pDocument->GetLock());
+    const int count = m_pDocument->GetLineCount();
+    const int last = std::max(count - 1, 0);
+    row = std::max(row, 0);
+    *subRow = 0;
+    if (!IsWrapping() || m_pDocument->GetLoadState() == QV_LOAD_LOADING) {
+        *line = std::min(row, last);
+        return;
+    }
+    if (m_rowIndexChanges != m_rowsChanged || m_rowIndexLines != count) {
+        // Measuring may note a changed line: the index counts as built from what it measured.
+        m_rowIndex.clear();
+        int32_t rows = 0;
+        for (int i = 0; i < count; ++i) {
+            if (i % kRowBlock == 0)
+                m_rowIndex.push_back(rows);
+            rows += GetLineRows(i);
+        }
+        m_rowIndexChanges = m_rowsChanged;
+        m_rowIndexLines = count;
+    }
+    if (m_rowIndex.empty()) {
+        *line = 0;
+        return;
+    }
+    const size_t block = static_cast<size_t>(std::upper_bound(m_rowIndex.begin(), m_rowIndex.end(), row) - m_rowIndex.begin()) - 1;
+    int l = static_cast<int>(block) * kRowBlock;
+    int32_t s = row - m_rowIndex[block];
+    for (int rows = GetLineRows(l); s >= rows && l < last; rows = GetLineRows(l)) {
+        s -= rows;
+        ++l;
+    }
+    *line = l;
+    *subRow = std::min(s, std::max(GetLineRows(l) - 1, 0));
 }
 
 int CQVDocumentArea::GetRowDistance(int line1, int subRow1, int line2, int subRow2)

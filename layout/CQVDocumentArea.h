@@ -146,6 +146,11 @@ public:
     int OffsetRow(int n, int* line, int* subRow);
     // Signed rows from the first position to the second (negative when the second lies above).
     int GetRowDistance(int line1, int subRow1, int line2, int subRow2);
+    // The position of the row counted from the document's first row (the last row past the end),
+    // as OffsetRow from the start gives it. Looks the row up in an index of the rows before every
+    // kRowBlock-th line and walks at most one block; the index is built anew after rows changed.
+    void GetPositionOfRow(int32_t row, int* line, int* subRow);
+    static constexpr int kRowBlock = 256;
 
     // ---- Positions ----
     // The index at a display column of a row; with virtualSpace, columns past the line end count
@@ -250,6 +255,12 @@ private:
     // One slot per line, null while not measured. A vector keeps appending lines one at a time
     // linear; the slot count still follows the line + step rule.
     std::vector<CLineInfo*> m_cache;
+    // The rows before line k * kRowBlock at index k, under the document lock as the row cache is;
+    // valid while m_rowsChanged and the line count are what they were when it was built.
+    std::vector<int32_t> m_rowIndex;
+    uint64_t m_rowsChanged = 1;
+    uint64_t m_rowIndexChanges = 0;
+    int m_rowIndexLines = -1;
     // Checkpoints of the walk along long lines and the line changes they outlive; both under the
     // document lock, as the row cache is.
     CQVLineMarks<WalkMark> m_marks;

@@ -63,6 +63,9 @@
 #define IDS_UPDATE_NOTES_NOT_HTTPS 60165
 #define IDS_UPDATE_NOTES_NO_BROWSER 60166
 #define IDS_UPDATE_NOTES_OPEN 60167
+// A skin whose frame pictures give no frame: %s the skin, the picture, (too large) its size and the limit.
+#define IDS_SKIN_FRAME_TOO_LARGE 60088
+#define IDS_SKIN_FRAME_UNREADABLE 60089
 
 // Status bar and MDI client. Each fixed pane's id is also the string that sets its width (in
 // View.rc: the strings share their blocks of the string table with the view's own texts).

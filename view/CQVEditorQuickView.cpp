@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "layout/CQVDocumentArea.h"
 #include "view/CQVPaint.h"
@@ -98,6 +99,8 @@ void CQVEditorQuickView::ShowLine(int32_t line)
 {
     if (!m_pDocument || !m_pArea)
         return;
+    // The count and the walk see the same lines while the loader adds more.
+    CSingleLock lock(m_pDocument->GetLock());
     line = std::clamp(line, 0, std::max(m_pDocument->GetLineCount() - 1, 0));
     const int pitch = GetLineHeight();
     const int rows = pitch > 0 ? m_clientHeight / pitch : 0;

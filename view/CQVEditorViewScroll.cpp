@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/SingleLock.h"
 #include "document/CQVDocument.h"
 #include "layout/CQVDocumentArea.h"
 #include "settings/CQVSettings.h"
@@ -39,12 +40,16 @@ void CQVEditorView::ScrollRows(int n)
 
 int32_t CQVEditorView::GetLineOfScrollPosition(int32_t position)
 {
-    const int32_t last = m_pDocument ? std::max(m_pDocument->GetLineCount() - 1, 0) : 0;
+    if (!m_pDocument)
+        return 0;
+    // The loader may be adding lines meanwhile.
+    CSingleLock lock(m_pDocument->GetLock());
+    const int32_t last = std::max(m_pDocument->GetLineCount() - 1, 0);
     position = std::max(position, 0);
     if (!IsCountingRows())
         return std::min(position, last);
     int32_t line = 0, subRow = 0;
-    m_pArea->OffsetRow(position, &line, &subRow);
+    m_pArea->GetPositionOfRow(position, &line, &subRow);
     return line;
 }
 

@@ -136,51 +136,26 @@ HRGN BuildSkinRegion(const CQVSkinManager& manager, int width, int height)
         return nullptr;
     std::vector<RECT> cuts;
     manager.Lock();
-    if (manager.IsGroupLoaded(QV_SKIN_ITEM_FRAME)) {
-        // Only the borders may be cut: never the caption, the bars or the text, however large
-        // or magenta a corner picture is.
-        const int border = manager.GetMetric(QV_SKIN_METRIC_BORDER_WIDTH);
-        const int band = manager.GetMetric(QV_SKIN_METRIC_TOP_HEIGHT);
-        auto cuttable = [&](int x, int y) {
-            return y < band || y >= height - band || x < border || x >= width - border;
-        };
-        const struct {
-            int part;
-            bool right;
-            bool bottom;
-        } corners[] = {{QV_SKIN_PART_TOP_LEFT, false, false},
-                       {QV_SKIN_PART_TOP_RIGHT, true, false},
-                       {QV_SKIN_PART_BOTTOM_LEFT, false, true},
-                       {QV_SKIN_PART_BOTTOM_RIGHT, true, true}};
-        for (const auto& corner : corners) {
-            const CQVSkinImage& image = manager.GetImage(corner.part);
-            const int w = image.GetWidth();
-            const int h = image.GetHeight();
-            const int left = corner.right ? width - w : 0;
-            const int top = corner.bottom ? height - h : 0;
-            // Only the rows and columns that fall on the window: a corner larger than the window
-            // costs no more than the window.
-            const int y0 = std::max(0, -top), y1 = std::min(h, height - top);
-            const int x0 = std::max(0, -left), x1 = std::min(w, width - left);
-            for (int y = y0; y < y1; ++y) {
-                auto cut = [&](int x) {
-                    return cuttable(left + x, top + y) && (image.GetPixel(x, y) & 0xFFFFFFu) == 0xFF00FFu;
-                };
-                for (int x = x0; x < x1;) {
-                    if (!cut(x)) {
-                        ++x;
-                        continue;
-                    }
-                    const int start = x;
-                    while (x < x1 && cut(x))
-                        ++x;
-                    cuts.push_back(RECT{left + start, top + y, left + x, top + y + 1});
-                }
-            }
-        }
-    } else {
+    if (!manager.IsGroupLoaded(QV_SKIN_ITEM_FRAME)) {
         manager.Unlock();
         return nullptr;
+    }
+    // The runs were found when the skin was read: a resize only places them. They lie on the
+    // borders along each corner's own edges, so the caption, the bars and the text are never cut,
+    // however large or magenta a corner picture is.
+    const QV_SKIN_PART corners[] = {QV_SKIN_PART_TOP_LEFT, QV_SKIN_PART_TOP_RIGHT, QV_SKIN_PART_BOTTOM_LEFT,
+                                    QV_SKIN_PART_BOTTOM_RIGHT};
+    const RECT all{0, 0, width, height};
+    for (int i = 0; i < 4; ++i) {
+        const CQVSkinImage& image = manager.GetImage(corners[i]);
+        const int left = (i & 1) ? width - image.GetWidth() : 0;
+        const int top = (i & 2) ? height - image.GetHeight() : 0;
+        for (RECT run : manager.GetCornerCuts(i)) {
+            OffsetRect(&run, left, top);
+            RECT placed{};
+            if (IntersectRect(&placed, &run, &all))
+                cuts.push_back(placed);
+        }
     }
     manager.Unlock();
     HRGN region = CreateRectRgn(0, 0, width, height);

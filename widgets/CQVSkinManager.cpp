@@ -71,6 +71,34 @@ bool LoadSkinPart(const std::wstring& folder, QV_SKIN_DATA& data, QV_SKIN_PART p
     return data.images[part].LoadFile(folder + L"\\" + kSkinPartFiles[part]);
 }
 
+// The magenta runs of a corner picture on the borders along its two window edges (right: the
+// corner sits at the window's right edge; bottom: at its bottom edge), in the picture's own
+// coordinates; none when there are more than a corner ever needs.
+std::vector<RECT> FindCornerCuts(const CQVSkinImage& image, bool right, bool bottom, int border, int band)
+{
+    std::vector<RECT> cuts;
+    const int w = image.GetWidth(), h = image.GetHeight();
+    auto cut = [&](int x, int y) {
+        const bool onBorder = (bottom ? y >= h - band : y < band) || (right ? x >= w - border : x < border);
+        return onBorder && (image.GetPixel(x, y) & 0xFFFFFFu) == 0xFF00FFu;
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w;) {
+            if (!cut(x, y)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < w && cut(x, y))
+                ++x;
+            if (cuts.size() == CQVSkinManager::kMaxCornerCuts)
+                return {};
+            cuts.push_back(RECT{start, y, x, y + 1});
+        }
+    }
+    return cuts;
+}
+
 std::wstring ReadSkinControl(CQVProfile* profile, const wchar_t* key, const std::wstring& path)
 {
     std::wstring value;
@@ -166,6 +194,7 @@ bool CQVSkinManager::LoadSkin(const std::wstring& name)
     Lock();
     std::swap(m_data, fresh);
     m_name = name;
+    m_refusalTold = false;
     Unlock();
     return true;  // the old skin goes with `fresh`, after the lock is left
 }
@@ -231,20 +260,47 @@ void CQVSkinManager::ReadSkinIni(const std::wstring& path, QV_SKIN_DATA& data)
 void CQVSkinManager::LoadImages(const std::wstring& folder, QV_SKIN_DATA& data)
 {
     // Within a run the first file that fails ends the run; its group stays absent.
+    // A skin without the first picture has no frame; one that has some of them but not a
+    // readable set is told to the user.
     bool frame = true;
+    bool started = false;
     for (QV_SKIN_PART part : kFrameRun) {
+        const bool there = GetFileAttributesW((folder + L"\\" + kSkinPartFiles[part]).c_str()) != INVALID_FILE_ATTRIBUTES;
         if (!LoadSkinPart(folder, data, part) && part != QV_SKIN_PART_CAPTION_INACTIVE) {
             frame = false;
+            if (started || there)
+                data.frameRefusal = QV_SKIN_FRAME_REFUSAL{kSkinPartFiles[part], 0, 0};
             break;
         }
+        started = true;
     }
     // Frame parts larger than a frame ever needs would leave no room for the text: such a skin
     // draws no frame, and the window keeps the system's.
-    if (frame && (data.images[QV_SKIN_PART_MIDDLE_LEFT].GetWidth() > kMaxFrameBorder ||
-                  data.images[QV_SKIN_PART_TOP_CENTER].GetHeight() > kMaxFrameBorder ||
-                  data.images[QV_SKIN_PART_CAPTION].GetHeight() > kMaxCaptionHeight))
-        frame = false;
     if (frame) {
+        const struct {
+            QV_SKIN_PART part;
+            int size;
+            int limit;
+        } caps[] = {
+            {QV_SKIN_PART_MIDDLE_LEFT, data.images[QV_SKIN_PART_MIDDLE_LEFT].GetWidth(), kMaxFrameBorder},
+            {QV_SKIN_PART_TOP_CENTER, data.images[QV_SKIN_PART_TOP_CENTER].GetHeight(), kMaxFrameBorder},
+            {QV_SKIN_PART_CAPTION, data.images[QV_SKIN_PART_CAPTION].GetHeight(), kMaxCaptionHeight},
+        };
+        for (const auto& cap : caps) {
+            if (cap.size > cap.limit) {
+                frame = false;
+                data.frameRefusal = QV_SKIN_FRAME_REFUSAL{kSkinPartFiles[cap.part], cap.size, cap.limit};
+                break;
+            }
+        }
+    }
+    if (frame) {
+        const int border = data.images[QV_SKIN_PART_MIDDLE_LEFT].GetWidth();
+        const int band = data.images[QV_SKIN_PART_TOP_CENTER].GetHeight();
+        const QV_SKIN_PART corners[] = {QV_SKIN_PART_TOP_LEFT, QV_SKIN_PART_TOP_RIGHT, QV_SKIN_PART_BOTTOM_LEFT,
+                                        QV_SKIN_PART_BOTTOM_RIGHT};
+        for (int i = 0; i < 4; ++i)
+            data.cornerCuts[i] = FindCornerCuts(data.images[corners[i]], (i & 1) != 0, (i & 2) != 0, border, band);
         data.groups[QV_SKIN_ITEM_FRAME] = 1;
         data.metrics[QV_SKIN_METRIC_BORDER_WIDTH] = data.images[QV_SKIN_PART_MIDDLE_LEFT].GetWidth();
         data.metrics[QV_SKIN_METRIC_TOP_HEIGHT] = data.images[QV_SKIN_PART_TOP_CENTER].GetHeight();
@@ -276,6 +332,28 @@ Value CQVSkinManager::Find(const std::map<int, Value> QV_SKIN_DATA::*table, int 
     Value value = it != entries.end() ? it->second : Value{};
     Unlock();
     return value;
+}
+
+bool CQVSkinManager::TakeFrameRefusal(std::wstring* skin, QV_SKIN_FRAME_REFUSAL* refusal)
+{
+    CSingleLock hold(&m_cs);
+    if (m_refusalTold || m_data->frameRefusal.file.empty())
+        return false;
+    m_refusalTold = true;
+    *skin = m_name;
+    *refusal = m_data->frameRefusal;
+    return true;
+}
+
+const std::vector<RECT>& CQVSkinManager::GetCornerCuts(int corner) const
+{
+    static const std::vector<RECT> kNone;
+    if (corner < 0 || corner >= 4)
+        return kNone;
+    Lock();
+    const std::vector<RECT>& cuts = m_data->cornerCuts[corner];
+    Unlock();
+    return cuts;
 }
 
 const CQVSkinImage& CQVSkinManager::GetImage(int part) const

@@ -97,6 +97,14 @@ QV_SKIN_DRAW ParseSkinDrawMode(const std::wstring& text);
 // 0 for "false" without regard to case, 1 for any other text.
 int ParseSkinBool(const std::wstring& text);
 
+// Why a skin's frame pictures give no frame: the picture, and for one too large its size (width
+// of a border, height of a band) against the largest taken; limit 0: missing or not readable.
+struct QV_SKIN_FRAME_REFUSAL {
+    std::wstring file;
+    int size = 0;
+    int limit = 0;
+};
+
 // What one skin holds: its pictures and six tables by id. An id without an entry answers 0.
 struct QV_SKIN_DATA {
     CQVSkinImage images[QV_SKIN_PART_COUNT];
@@ -106,6 +114,12 @@ struct QV_SKIN_DATA {
     std::map<int, POINT> offsets;
     std::map<int, int> flags;
     std::map<int, COLORREF> colors;
+    // Set when frame pictures are there but give no frame (file empty otherwise).
+    QV_SKIN_FRAME_REFUSAL frameRefusal;
+    // The runs of pure magenta (RGB 255, 0, 255) of each corner picture (top left, top right,
+    // bottom left, bottom right) that lie on the borders along the corner's two window edges, in
+    // the picture's own coordinates: found once, when the skin is read.
+    std::vector<RECT> cornerCuts[4];
 };
 
 // Threads: one manager serves the UI threads of every main frame. The current skin is replaced
@@ -140,6 +154,14 @@ public:
     // The sub-folders of the skins folder, in the order the file system lists them.
     std::vector<std::wstring> ListSkinFolders() const;
 
+    // Once after each load whose frame pictures give no frame: the skin's name and why; false
+    // when there is nothing (more) to tell.
+    bool TakeFrameRefusal(std::wstring* skin, QV_SKIN_FRAME_REFUSAL* refusal);
+    // The magenta runs of corner 0-3 (QV_SKIN_DATA::cornerCuts). Hold the lock while they are used.
+    const std::vector<RECT>& GetCornerCuts(int corner) const;
+    // A corner with more runs than this is not cut at all: real corners have a few.
+    static constexpr size_t kMaxCornerCuts = 4096;
+
     // A picture by QV_SKIN_PART id (an empty one for ids outside 0-20). The inactive caption is
     // the active one when the skin has none. Hold the lock while the picture is used.
     const CQVSkinImage& GetImage(int part) const;
@@ -168,10 +190,11 @@ private:
     Value Find(const std::map<int, Value> QV_SKIN_DATA::*table, int id) const;
 
     const std::wstring m_skinsFolder;
-    mutable CRITICAL_SECTION m_cs;      // painters and every answer; guards m_data and m_name
+    mutable CRITICAL_SECTION m_cs;      // painters and every answer; guards m_data, m_name and m_refusalTold
     CRITICAL_SECTION m_loadCs;          // serialises LoadSkin
     std::unique_ptr<QV_SKIN_DATA> m_data;
     std::wstring m_name;
+    bool m_refusalTold = false;  // under m_cs: TakeFrameRefusal answered for this load
 };
 
 // Hold the manager's lock while drawing with skin pictures.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/CQVDwmApi.h"
 #include "chrome/CQVTaskbarButtonWnd.h"
 
 namespace {
@@ -111,4 +112,84 @@ TEST(CQVTaskbarButtonWnd, TheStandInNeverShowsAndItsCloseClosesTheDocumentWindow
         EXPECT_TRUE(IsWindow(proxy.m_hWnd));
     }
     DestroyWindow(child);
+}
+
+namespace {
+
+SIZE g_handedOver{};
+int g_handOvers = 0;
+
+SIZE SizeOf(HBITMAP bitmap)
+{
+    BITMAP info{};
+    GetObjectW(bitmap, sizeof info, &info);
+    return SIZE{info.bmWidth, std::abs(info.bmHeight)};
+}
+
+HRESULT WINAPI TakeThumbnail(HWND, HBITMAP bitmap, DWORD)
+{
+    g_handedOver = SizeOf(bitmap);
+    ++g_handOvers;
+    return S_OK;
+}
+
+HRESULT WINAPI TakeLivePreview(HWND, HBITMAP bitmap, POINT*, DWORD)
+{
+    g_handedOver = SizeOf(bitmap);
+    ++g_handOvers;
+    return S_OK;
+}
+
+HRESULT WINAPI RefuseThumbnail(HWND, HBITMAP, DWORD) { return E_FAIL; }
+
+}  // namespace
+
+// The taskbar's asks answered as the system expects: a handled ask answers 0, a thumbnail fits in
+// what was asked and in a cap of its own, and a document area wider than any one screen still
+// gives its pictures.
+TEST(CQVTaskbarButtonWnd, PicturesFitTheirCapsAndAHandledAskAnswersZero)
+{
+    CQVDwmApi* dwm = CQVDwmApi::GetInstance();
+    const auto savedThumbnail = dwm->DwmSetIconicThumbnail;
+    const auto savedLivePreview = dwm->DwmSetIconicLivePreviewBitmap;
+    dwm->DwmSetIconicThumbnail = &TakeThumbnail;
+    dwm->DwmSetIconicLivePreviewBitmap = &TakeLivePreview;
+    const struct {
+        int areaWidth, areaHeight;  // the document area
+        int askedWidth, askedHeight;
+        LONG width, height;         // the thumbnail handed over
+    } cases[] = {
+        {640, 400, 200, 120, 200, 120},
+        {640, 400, 4000, 2000, CQVTaskbarButtonWnd::kMaxThumbnailSide, CQVTaskbarButtonWnd::kMaxThumbnailSide / 2},
+        {640, 400, 300, 3000, 102, CQVTaskbarButtonWnd::kMaxThumbnailSide},
+        {9000, 300, 300, 10, 300, 10},  // three wide screens side by side
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.areaWidth << "x" << c.areaHeight << " asked " << c.askedWidth << "x"
+                                        << c.askedHeight);
+        HWND child = CreateWindowExW(0, L"STATIC", L"doc", WS_POPUP, 0, 0, c.areaWidth, c.areaHeight, nullptr,
+                                     nullptr, nullptr, nullptr);
+        ASSERT_NE(child, nullptr);
+        {
+            CQVTaskbarButtonWnd proxy(child, child, child, nullptr);
+            ASSERT_NE(proxy.CreateProxy(L"C:\\a\\b.txt"), nullptr);
+            g_handOvers = 0;
+            EXPECT_EQ(SendMessageW(proxy.m_hWnd, WM_DWMSENDICONICTHUMBNAIL, 0, MAKELPARAM(c.askedHeight, c.askedWidth)),
+                      0);
+            EXPECT_EQ(g_handOvers, 1);
+            EXPECT_EQ(g_handedOver.cx, c.width);
+            EXPECT_EQ(g_handedOver.cy, c.height);
+            g_handOvers = 0;
+            EXPECT_EQ(SendMessageW(proxy.m_hWnd, WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0, 0), 0);
+            EXPECT_EQ(g_handOvers, 1);
+            EXPECT_EQ(g_handedOver.cx, c.areaWidth);
+            // A refusal by the system is still an ask handled.
+            dwm->DwmSetIconicThumbnail = &RefuseThumbnail;
+            EXPECT_EQ(SendMessageW(proxy.m_hWnd, WM_DWMSENDICONICTHUMBNAIL, 0, MAKELPARAM(100, 100)), 0);
+            dwm->DwmSetIconicThumbnail = &TakeThumbnail;
+        }
+        DestroyWindow(child);
+    }
+    dwm->DwmSetIconicThumbnail = savedThumbnail;
+    dwm->DwmSetIconicLivePreviewBitmap = savedLivePreview;
 }

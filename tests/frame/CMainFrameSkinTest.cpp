@@ -11,12 +11,14 @@
 
 #include "FrameTestSupport.h"
 #include "base/Folders.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
 #include "view/CQVEditorDocView.h"
 #include "resources/MainFrameIds.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/DibCanvas.h"
 #include "tests/support/SaveBitmap.h"
 #include "tests/support/ScratchFolder.h"
@@ -419,6 +421,98 @@ TEST_F(CMainFrameSkinTest, OnlyASecondClickOnTheIconClosesTheWindowAfterItsMenu)
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd) || !IsWindowVisible(hwnd); }, 5000));
 }
 
+// Corner pictures lower than the top band and the caption together: the side borders reach up to
+// them, so the sides of the caption show the border, not an unpainted strip.
+TEST_F(CMainFrameSkinTest, TheSidesOfTheCaptionShowTheBorderBelowShortCorners)
+{
+    constexpr COLORREF kBorder = RGB(0, 160, 0);
+    InstalledSkin skin(L"FrameNotchSkin", kFrameSkinIni, {}, [](const std::wstring& file, int, int) {
+        return file == L"middleleft.png" || file == L"middleright.png" ? 0xFF00A000u : 0xFF808080u;
+    });
+    ASSERT_TRUE(skin.Loaded());
+    SkinSetting setting(L"FrameNotchSkin");
+    ScopedFrame<> frame;
+    SetWindowPos(frame.hwnd(), HWND_TOP, 40, 30, 600, 400, SWP_SHOWWINDOW);
+    SetForegroundWindow(frame.hwnd());
+    RedrawWindow(frame.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    PumpMessages();
+    const RECT window = WindowRectOf(frame.hwnd());
+    HDC screen = GetDC(nullptr);
+    // The fixture's corners are 6 high; top band 6 and caption 24.
+    for (int y : {8, 18, 29}) {
+        EXPECT_EQ(GetPixel(screen, window.left + 2, window.top + y), kBorder) << "left, y " << y;
+        EXPECT_EQ(GetPixel(screen, window.right - 3, window.top + y), kBorder) << "right, y " << y;
+    }
+    ReleaseDC(nullptr, screen);
+}
+
+// A skin whose frame pictures give no usable frame is named in one message, with the picture and
+// why, once the frame shows; the system's frame stays. Other frames and later changes say nothing.
+TEST_F(CMainFrameSkinTest, ASkinThatGivesNoUsableFrameIsNamedOnce)
+{
+    InstalledSkin skin(L"FrameWideBorderSkin", kFrameSkinIni,
+                       {{L"middleleft.png", MakePngBytes(2000, 1, false, [](int, int) { return 0xFF808080u; })}});
+    ASSERT_TRUE(skin.Loaded());
+    SkinSetting setting(L"FrameWideBorderSkin");
+    ScopedFrame<> frame;
+    SetWindowPos(frame.hwnd(), HWND_TOP, 40, 30, 600, 400, SWP_SHOWWINDOW);
+    std::vector<std::wstring> told;
+    const std::wstring caption = LoadResourceString(IDR_MAINFRAME);
+    auto tellAll = [&] {
+        DialogScript script({[&] {
+            HWND box = DialogScript::Find(caption.c_str());
+            if (!box)
+                return false;
+            told.push_back(DialogScript::BoxText(box));
+            DialogScript::Picture(box, L"frame-skin-refused.bmp");
+            DialogScript::Click(box, IDOK);
+            return true;
+        }});
+        PumpUntil([&] { return script.Finished(); }, 1500);
+        PumpMessages();
+    };
+    frame->PostStartupWarnings();
+    tellAll();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(L"FrameWideBorderSkin"), std::wstring::npos) << told[0];
+    EXPECT_NE(told[0].find(L"middleleft.png"), std::wstring::npos) << told[0];
+    EXPECT_NE(told[0].find(L"2000"), std::wstring::npos) << told[0];
+    EXPECT_FALSE(frame->GetSkinFrame().IsSkinned());
+    // A second frame, and the skin taken again by this one, tell nothing more.
+    ScopedFrame<> second;
+    SendMessageW(frame.hwnd(), WM_QV_SKIN_CHANGED, 0, 0);
+    second->PostStartupWarnings();
+    frame->PostStartupWarnings();
+    tellAll();
+    EXPECT_EQ(told.size(), 1u);
+}
+
+// The system menu opens where it was asked for, also on monitors left of or above the main one
+// (negative coordinates); from the keyboard at the corner of the client area.
+TEST_F(CMainFrameSkinTest, TheSystemMenuOpensWhereAskedOnEveryMonitor)
+{
+    ScopedFrame<> frame;
+    SetWindowPos(frame.hwnd(), HWND_TOP, 40, 30, 600, 400, SWP_SHOWWINDOW);
+    POINT corner{0, 0};
+    ClientToScreen(frame.hwnd(), &corner);
+    const struct {
+        POINT asked;
+        POINT opened;
+    } cases[] = {
+        {{-1200, 300}, {-1200, 300}},
+        {{300, -700}, {300, -700}},
+        {{-1920, -1080}, {-1920, -1080}},
+        {{-2, -1}, {-2, -1}},
+        {{200, 100}, {200, 100}},
+        {{-1, -1}, corner},  // the keyboard
+    };
+    for (const auto& c : cases) {
+        const POINT opened = CQVSkinFrame::SystemMenuPoint(frame.hwnd(), c.asked);
+        EXPECT_EQ(opened.x, c.opened.x) << c.asked.x << "," << c.asked.y;
+        EXPECT_EQ(opened.y, c.opened.y) << c.asked.x << "," << c.asked.y;
+    }
+}
+
 // A frame that tells which of its bands are shown.
 class BandFrame : public CMainFrame {
 public:
@@ -497,6 +591,113 @@ TEST_F(CMainFrameSkinTest, FullScreenOnAndOffKeepsThePlaceAndTheBars)
     EXPECT_TRUE(IsWindowVisible(frame->GetStatusBar()));
     EXPECT_NE(GetWindowRgn(hwnd, region), ERROR);
     DeleteObject(region);
+}
+
+// A bar switched in full screen, with the bars at the top edge shown or not, stays as switched:
+// its check shows it at once, the next showing of the bars and leaving full screen keep it.
+TEST_F(CMainFrameSkinTest, BarsSwitchedInFullScreenStayAsSwitched)
+{
+    ScopedFrame<BandFrame> frame;
+    HWND hwnd = frame.hwnd();
+    SetWindowPos(hwnd, HWND_TOP, 50, 60, 700, 500, SWP_SHOWWINDOW);
+    PumpMessages();
+    auto checked = [&](UINT command) {
+        HMENU popup = CreatePopupMenu();
+        AppendMenuW(popup, MF_STRING, command, L"x");
+        SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+        const bool on = (GetMenuState(popup, command, MF_BYCOMMAND) & MF_CHECKED) != 0;
+        DestroyMenu(popup);
+        return on;
+    };
+    struct Row {
+        UINT command;
+        UINT band;  // 0: the status bar
+    };
+    const Row rows[] = {{ID_VIEW_TOOLBAR, ID_VIEW_TOOLBAR},
+                        {ID_VIEW_SEARCHBAR, ID_SEARCH_BAR_REBAR_BAND},
+                        {ID_VIEW_STATUS_BAR, 0}};
+    for (const Row& row : rows) {
+        auto shown = [&] {
+            return row.band ? frame->IsBandVisible(row.band) : IsWindowVisible(frame->GetStatusBar()) != FALSE;
+        };
+        for (bool revealed : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "command " << row.command << (revealed ? " bars shown" : " bars hidden"));
+            const bool before = shown();
+            frame->ToggleFullScreen();
+            ASSERT_TRUE(frame->IsFullScreen());
+            frame->RevealBars(revealed);
+            SendMessageW(hwnd, WM_COMMAND, row.command, 0);
+            EXPECT_EQ(checked(row.command), !before);
+            if (row.band) {
+                frame->RevealBars(false);
+                frame->RevealBars(true);
+                EXPECT_EQ(shown(), !before);
+                EXPECT_EQ(checked(row.command), !before);
+            }
+            frame->ToggleFullScreen();
+            ASSERT_FALSE(frame->IsFullScreen());
+            EXPECT_EQ(shown(), !before);
+            EXPECT_EQ(checked(row.command), !before);
+        }
+    }
+}
+
+// 上下に伸ばす and 左右に伸ばす stretch the window over the work area of its monitor (a work area
+// made smaller than the screen, as a taskbar makes it), keeping the other two edges; a maximised
+// or full-screen window already fills it and stays.
+TEST_F(CMainFrameSkinTest, TheStretchCommandsFillTheWorkAreaOneWay)
+{
+    RECT savedWork{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &savedWork, 0);
+    RECT reserved = savedWork;
+    reserved.top += 40;
+    reserved.bottom -= 30;
+    SystemParametersInfoW(SPI_SETWORKAREA, 0, &reserved, 0);
+    ScopedFrame<> frame;
+    HWND hwnd = frame.hwnd();
+    const RECT start{100, 120, 600, 520};
+    auto place = [&] {
+        ShowWindow(hwnd, SW_RESTORE);
+        SetWindowPos(hwnd, HWND_TOP, start.left, start.top, start.right - start.left, start.bottom - start.top,
+                     SWP_SHOWWINDOW);
+        PumpMessages();
+    };
+    place();
+    MONITORINFO monitor{sizeof(MONITORINFO)};
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT work = monitor.rcWork;
+    const struct {
+        UINT command;
+        RECT expected;
+    } cases[] = {
+        {ID_VIEW_STRETCH_V, RECT{start.left, work.top, start.right, work.bottom}},
+        {ID_VIEW_STRETCH_H, RECT{work.left, start.top, work.right, start.bottom}},
+    };
+    for (const auto& c : cases) {
+        place();
+        SendMessageW(hwnd, WM_COMMAND, c.command, 0);
+        PumpMessages();
+        const RECT after = WindowRectOf(hwnd);
+        EXPECT_TRUE(EqualRect(&after, &c.expected)) << c.command << ": " << after.left << "," << after.top << ","
+                                                    << after.right << "," << after.bottom;
+        // Maximised or in full screen, the command leaves the window as it is.
+        for (bool fullScreen : {false, true}) {
+            place();
+            if (fullScreen)
+                frame->ToggleFullScreen();
+            else
+                ShowWindow(hwnd, SW_MAXIMIZE);
+            PumpMessages();
+            const RECT filled = WindowRectOf(hwnd);
+            SendMessageW(hwnd, WM_COMMAND, c.command, 0);
+            PumpMessages();
+            const RECT kept = WindowRectOf(hwnd);
+            EXPECT_TRUE(EqualRect(&kept, &filled)) << c.command << (fullScreen ? " full screen" : " maximised");
+            if (fullScreen)
+                frame->ToggleFullScreen();
+        }
+    }
+    SystemParametersInfoW(SPI_SETWORKAREA, 0, &savedWork, 0);
 }
 
 // The shipped skin's files copied into the skins folder under a name of the frame tests.

@@ -171,3 +171,54 @@ TEST_F(ViewWideOptionsTest, HoveringAScrollBarPreviewsTheLineAndTheClosingDocume
     EXPECT_FALSE(IsWindowVisible(quick->m_hWnd));
     DeleteFileW(path.c_str());
 }
+
+namespace {
+
+UINT MenuStateOf(HWND frame, UINT command)
+{
+    HMENU popup = CreatePopupMenu();
+    AppendMenuW(popup, MF_STRING, command, L"x");
+    SendMessageW(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+    const UINT state = GetMenuState(popup, command, MF_BYCOMMAND);
+    DestroyMenu(popup);
+    return state;
+}
+
+}  // namespace
+
+// The two switches are the program's: clicked in one main window, they change the views of every
+// main window, and every window's check shows what its views do.
+TEST(ViewWideSwitchesTest, ASwitchClickedInOneWindowChangesTheViewsOfEveryWindowAsItsCheckShows)
+{
+    AppModuleReady module;
+    const CQVOptionSet saved = CQVSettings::GetInstance()->GetOptions();
+    CQVSettings::GetInstance()->ChangeOptions([](CQVOptionSet& o) { o.generalFlag |= kMarkers | kHover; });
+    {
+        ScopedFrame<CRecordingFrame> a;
+        ScopedFrame<CRecordingFrame> b;
+        ASSERT_TRUE(a->NewDocument());
+        ASSERT_TRUE(b->NewDocument());
+        struct Row {
+            UINT command;
+            bool (*state)(CQVEditorView&);
+        };
+        const Row rows[] = {
+            {ID_VIEW_HOVER_PREVIEW, [](CQVEditorView& v) { return v.IsHoverPreviewOn(); }},
+            {ID_VIEW_SCROLLBAR_MARKERS, [](CQVEditorView& v) { return v.GetVScrollBar().IsEnabled(); }},
+        };
+        for (const Row& row : rows) {
+            for (HWND clicked : {a.hwnd(), b.hwnd(), b.hwnd(), a.hwnd()}) {
+                SendMessageW(clicked, WM_COMMAND, row.command, 0);
+                PumpMessages();
+                for (CRecordingFrame* frame : {a.get(), b.get()}) {
+                    const bool checked = (MenuStateOf(frame->m_hWnd, row.command) & MF_CHECKED) != 0;
+                    for (CQVEditorView* view : frame->GetDocumentViews())
+                        EXPECT_EQ(row.state(*view), checked)
+                            << "command " << row.command << " clicked in " << (clicked == a.hwnd() ? "A" : "B")
+                            << ", seen in " << (frame == a.get() ? "A" : "B");
+                }
+            }
+        }
+    }
+    CQVSettings::GetInstance()->SetOptions(saved);
+}

@@ -571,3 +571,42 @@ TEST(CQVDocumentArea, RowsAskedWithoutTheLockWhileAWorkerEdits)
     worker.join();
     ExpectSameRowsAsFresh(layout, "after the worker");
 }
+
+TEST(CQVDocumentArea, ARowLooksUpTheSamePositionAsWalkingFromTheStartBeforeAndAfterEdits)
+{
+    // Lines of one, two and three rows, over more than two blocks of the row index.
+    TestLayout layout(10);
+    std::wstring text;
+    const int lines = CQVDocumentArea::kRowBlock * 2 + 37;
+    for (int i = 0; i < lines; ++i)
+        text += (i ? L"\n" : L"") + std::wstring(static_cast<size_t>(i % 3) * 10 + 3, L'a');
+    layout.SetText(text);
+    auto agree = [&](const char* when) {
+        const int32_t total = layout.area.GetTotalRows();
+        for (int32_t row = 0; row < total + 3; ++row) {
+            int walkedLine = 0, walkedSub = 0, line = -1, sub = -1;
+            layout.area.OffsetRow(row, &walkedLine, &walkedSub);
+            layout.area.GetPositionOfRow(row, &line, &sub);
+            if (line != walkedLine || sub != walkedSub) {
+                ADD_FAILURE() << when << ": row " << row << " gives " << line << "/" << sub << ", walking gives "
+                              << walkedLine << "/" << walkedSub;
+                return;
+            }
+        }
+    };
+    agree("as loaded");
+    // A line made longer in the first block, lines taken out of the second, a line added at the end.
+    CQVCmdInsert longer(MakeTextPos(5, 0), std::wstring(25, L'b').c_str(), 25);
+    ASSERT_TRUE(layout.document.ExecuteCommand(&longer, false));
+    agree("a line made longer");
+    CQVCmdDelete cut(MakeTextPos(300, 0), MakeTextPos(310, 0));
+    ASSERT_TRUE(layout.document.ExecuteCommand(&cut, false));
+    agree("lines cut");
+    const std::wstring more = L"\n" + std::wstring(24, L'c');
+    CQVCmdInsert added(MakeTextPos(layout.document.GetLineCount() - 1, 3), more.c_str(), static_cast<int32_t>(more.size()));
+    ASSERT_TRUE(layout.document.ExecuteCommand(&added, false));
+    agree("a line added");
+    layout.format.GetRecord().LineLimit = 7;
+    layout.Apply();
+    agree("wrapped narrower");
+}

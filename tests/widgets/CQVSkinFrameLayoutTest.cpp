@@ -158,6 +158,92 @@ TEST(CQVSkinFrameLayout, AnOversizedSkinLeavesTheCaptionAndTheTextOnTheWindow)
     }
 }
 
+// A skin whose frame pictures give no frame says which picture and why, once per load; a skin
+// without frame pictures, or with a usable frame, has nothing to say.
+TEST(CQVSkinFrameLayout, ASkinWithoutAUsableFrameTellsWhichPictureAndWhyOnce)
+{
+    ScratchFolder skins;
+    const auto grey = [](int, int) { return 0xFF808080u; };
+    WriteSkinFixture(skins / L"WideBorder", "", {{L"middleleft.png", MakePngBytes(2000, 1, false, grey)}});
+    WriteSkinFixture(skins / L"TallTop", "", {{L"topcenter.png", MakePngBytes(1, 40, false, grey)}});
+    WriteSkinFixture(skins / L"TallCaption", "", {{L"caption.png", MakePngBytes(30, 97, false, grey)}});
+    WriteSkinFixture(skins / L"NoClose", "", {{L"sys_cls.png", ""}});
+    WriteSkinFixture(skins / L"BrokenCorner", "", {{L"topleft.png", "not a picture"}});
+    WriteSkinFixture(skins / L"Usable", "");
+    WriteSkinFixture(skins / L"BarsOnly", "", {{L"topleft.png", ""}, {L"topright.png", ""}});
+    CQVSkinManager manager(FolderOf(skins));
+    const struct {
+        const wchar_t* skin;
+        const wchar_t* file;  // null: nothing to tell
+        int size;
+        int limit;
+    } cases[] = {
+        {L"WideBorder", L"middleleft.png", 2000, 32},
+        {L"TallTop", L"topcenter.png", 40, 32},
+        {L"TallCaption", L"caption.png", 97, 96},
+        {L"NoClose", L"sys_cls.png", 0, 0},
+        {L"BrokenCorner", L"topleft.png", 0, 0},
+        {L"Usable", nullptr, 0, 0},
+        {L"BarsOnly", nullptr, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(manager.LoadSkin(c.skin)) << c.skin;
+        std::wstring skin;
+        QV_SKIN_FRAME_REFUSAL why;
+        ASSERT_EQ(manager.TakeFrameRefusal(&skin, &why), c.file != nullptr) << c.skin;
+        if (c.file) {
+            EXPECT_EQ(skin, c.skin);
+            EXPECT_EQ(why.file, c.file) << c.skin;
+            EXPECT_EQ(why.size, c.size) << c.skin;
+            EXPECT_EQ(why.limit, c.limit) << c.skin;
+            EXPECT_FALSE(manager.IsGroupLoaded(QV_SKIN_ITEM_FRAME)) << c.skin;
+        }
+        // Told once: the other frames and later skin changes do not tell it again.
+        EXPECT_FALSE(manager.TakeFrameRefusal(&skin, &why)) << c.skin;
+    }
+    // Chosen again, it is told again.
+    ASSERT_TRUE(manager.LoadSkin(L"WideBorder"));
+    std::wstring skin;
+    QV_SKIN_FRAME_REFUSAL why;
+    EXPECT_TRUE(manager.TakeFrameRefusal(&skin, &why));
+}
+
+// The magenta runs of the corners are found when the skin is read and only placed at each size:
+// the same cuts at every size, on the borders along each corner's own edges.
+TEST(CQVSkinFrameLayout, TheCornerCutsAreFoundOnceAndPlacedAtEachSize)
+{
+    ScratchFolder skins;
+    // A rounded corner of 5 by 6 (the fixture's border and top band): the outer pixels magenta.
+    const auto rounded = [](int x, int y) { return x + y < 3 ? kMagenta : 0xFF808080u; };
+    WriteSkinFixture(skins / L"Rounded", "",
+                     {{L"topleft.png", MakePngBytes(5, 6, false, rounded)},
+                      {L"topright.png", MakePngBytes(5, 6, false, [](int x, int y) {
+                           return (4 - x) + y < 3 ? kMagenta : 0xFF808080u;
+                       })},
+                      {L"bottomright.png", MakePngBytes(5, 5, false, [](int x, int y) {
+                           return (4 - x) + (4 - y) < 2 ? kMagenta : 0xFF808080u;
+                       })}});
+    CQVSkinManager manager(FolderOf(skins));
+    ASSERT_TRUE(manager.LoadSkin(L"Rounded"));
+    EXPECT_EQ(manager.GetCornerCuts(0).size(), 3u);  // rows 0-2
+    EXPECT_EQ(manager.GetCornerCuts(1).size(), 3u);
+    EXPECT_TRUE(manager.GetCornerCuts(2).empty());
+    EXPECT_EQ(manager.GetCornerCuts(3).size(), 2u);
+    for (const SIZE size : {SIZE{400, 300}, SIZE{1600, 900}, SIZE{37, 41}}) {
+        HRGN region = BuildSkinRegion(manager, size.cx, size.cy);
+        ASSERT_NE(region, nullptr);
+        const struct {
+            int x, y;
+            bool kept;
+        } points[] = {{0, 0, false},  {2, 0, false},  {3, 0, true},  {0, 2, false},  {1, 1, false}, {1, 2, true},
+                      {size.cx - 1, 0, false}, {size.cx - 4, 0, true}, {size.cx - 1, size.cy - 1, false},
+                      {size.cx - 3, size.cy - 1, true}, {0, size.cy - 1, true}, {size.cx / 2, size.cy / 2, true}};
+        for (const auto& p : points)
+            EXPECT_EQ(PtInRegion(region, p.x, p.y) != FALSE, p.kept) << size.cx << "x" << size.cy << " " << p.x << "," << p.y;
+        DeleteObject(region);
+    }
+}
+
 // Points on the text or the menu bar are never taken for a caption button or the icon, whatever
 // the skin says about their places and sizes.
 TEST(CQVSkinFrameLayout, NoCaptionButtonOrIconReachesIntoTheClientArea)

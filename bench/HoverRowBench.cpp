@@ -1,0 +1,120 @@
+// The line under the pointer on the marker bar of a wrapped document: a row number turned into a
+// line, at positions spread over the whole bar, for documents of 10 k and 1 M lines (100 times
+// the size) wrapped at 80 columns. Prints the cost of one look-up by the row index, the cost of
+// the first look-up after an edit (the index built anew) and, as the reference, the walk of rows
+// from the top; each with its ratio between the two sizes, in one run.
+// Usage: HoverRowBench.exe
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "base/SmallObjectPool.h"
+#include "bench/BenchSupport.h"
+#include "document/CQVCmdInsert.h"
+#include "document/CQVDocument.h"
+#include "layout/CQVDocumentArea.h"
+#include "settings/CQVFormat.h"
+#include "tests/support/TestRender.h"
+
+using bench::Now;
+
+namespace {
+
+std::wstring MakeText(long lines)
+{
+    const std::wstring patterns[] = {L"", L"int main(int argc, char** argv) { return Run(argc, argv); }",
+                                     std::wstring(200, L'x'), std::wstring(60, L'\x3042') + L"\x3002"};
+    std::wstring text;
+    for (long i = 0; i < lines; ++i) {
+        if (i)
+            text += L"\r\n";
+        text += patterns[i % 4];
+    }
+    return text;
+}
+
+struct Costs {
+    double indexed = 0;  // microseconds per look-up
+    double afterEdit = 0;
+    double walked = 0;
+};
+
+Costs Measure(long lines)
+{
+    CQVFormat format(-1);
+    CQVDocument document;
+    document.SetFormat(&format);
+    format.GetRecord().TurnLine = 1;
+    format.GetRecord().LineLimit = 80;
+    format.RebuildParserData();
+    TestRender render;
+    CQVDocumentArea area(&document);
+    area.SetRender(&render);
+    document.AddArea(&area);
+    document.SetFormat(&format);
+    const std::wstring text = MakeText(lines);
+    CQVCmdInsert insert(MakeTextPos(0, 0), text.c_str(), static_cast<int32_t>(text.size()));
+    document.ExecuteCommand(&insert, false);
+    area.UpdateCharSize();
+    area.RecalcAll(true);
+    const int32_t total = area.GetTotalRows();
+    auto position = [&](long k) { return static_cast<int32_t>((total - 1) * ((k % 97) + 1) / 97); };
+    volatile int sink = 0;
+
+    Costs costs;
+    int line = 0, sub = 0;
+    area.GetPositionOfRow(0, &line, &sub);  // the index as the first hover builds it
+    long runs = 0;
+    double start = Now();
+    do {
+        area.GetPositionOfRow(position(runs), &line, &sub);
+        sink = sink + line;
+    } while (++runs < 2000000 && Now() - start < 0.5);
+    costs.indexed = (Now() - start) / runs * 1e6;
+
+    runs = 0;
+    double looking = 0;
+    start = Now();
+    do {
+        // A letter typed in the middle changes the rows: the next look-up builds the index again.
+        CQVCmdInsert typed(MakeTextPos(static_cast<int32_t>(lines / 2), 0), L"y", 1);
+        document.ExecuteCommand(&typed, false);
+        const double before = Now();
+        area.GetPositionOfRow(position(runs), &line, &sub);
+        looking += Now() - before;
+        sink = sink + line;
+    } while (++runs < 200 && Now() - start < 1.0);
+    costs.afterEdit = looking / runs * 1e6;
+
+    runs = 0;
+    start = Now();
+    do {
+        int l = 0, s = 0;
+        area.OffsetRow(position(runs), &l, &s);
+        sink = sink + l;
+    } while (++runs < 2000000 && Now() - start < 0.5);
+    costs.walked = (Now() - start) / runs * 1e6;
+    document.RemoveArea(&area);
+    return costs;
+}
+
+}  // namespace
+
+int main()
+{
+    CQVSmallObjectPool pool;
+    g_pSmallObjectPool = &pool;
+    CreateStartupSizeClasses(&pool);
+    const Costs small = Measure(10000);
+    const Costs large = Measure(1000000);
+    std::printf("look-up by the row index:     %10.3f us at 10 k lines, %10.3f us at 1 M lines: %.2f x\n",
+                small.indexed, large.indexed, large.indexed / small.indexed);
+    std::printf("first look-up after an edit:  %10.3f us at 10 k lines, %10.3f us at 1 M lines: %.2f x\n",
+                small.afterEdit, large.afterEdit, large.afterEdit / small.afterEdit);
+    std::printf("walking rows from the top:    %10.3f us at 10 k lines, %10.3f us at 1 M lines: %.2f x\n",
+                small.walked, large.walked, large.walked / small.walked);
+    std::printf("at 1 M lines the index look-up costs %.4f x the walk\n", large.indexed / large.walked);
+    g_pSmallObjectPool = nullptr;
+    return 0;
+}

@@ -37,10 +37,12 @@ public:
     // The base element's address for a folder: a file address with forward slashes and a slash at
     // the end, characters that would end or change the address escaped, ready for an attribute.
     static std::wstring BaseAddress(const std::wstring& folder);
-    // Where the base element goes in a document given line by line: after the first head tag
-    // ("<head>" or "<head" with attributes, in any letter case, closed on its line), else after
-    // the first html tag, else after a leading document type declaration, else at the start.
-    // None (line -1) when the document has a base element of its own: it stays in charge.
+    // Where the base element goes in a document given line by line, read as a browser splits it
+    // into tags, comments and text (tags inside comments, CDATA, scripts, styles and other raw
+    // text, or inside quoted attribute values, are not the page's): after the first head tag,
+    // else after the first html tag, else where the first element or text begins, else after the
+    // last declaration or comment. None (line -1) when the page has a base element of its own:
+    // it stays in charge.
     struct Insertion {
         int32_t line = -1;
         size_t column = 0;
@@ -58,54 +60,40 @@ private:
 };
 
 namespace html_preview {
-// The end of the first tag of that name (lower case) on the line, just past its '>': the name
-// must be followed by '>', '/' or white space. npos when there is none or it does not close on
-// the line.
-size_t TagEnd(const wchar_t* text, size_t length, const wchar_t* name);
-// Whether the line opens with a declaration ("<!", after white space), and where it ends (npos:
-// not on this line).
-size_t DeclarationEnd(const wchar_t* text, size_t length);
+// Follows a page's markup line by line, as far as the base element's place needs: tags, their
+// quoted attribute values, comments, CDATA, declarations and the raw text of scripts and styles.
+class InsertionScanner {
+public:
+    void Feed(int32_t line, const wchar_t* text, size_t length);
+    HtmlPreviewCopy::Insertion Result() const;
+
+private:
+    enum class State { Text, TagName, Tag, Comment, Cdata, Declaration, Raw, Plain };
+    struct Place {
+        int32_t line = -1;
+        size_t column = 0;
+    };
+    void EndTag(int32_t line, size_t column);
+
+    State m_state = State::Text;
+    std::wstring m_name;     // the tag's name so far (lower case); in raw text, the element's
+    bool m_startTag = false; // an opening tag, not a closing one
+    wchar_t m_quote = 0;     // the quote that opened the attribute value being read
+    bool m_afterEquals = false;
+    bool m_hasBase = false;
+    Place m_head, m_html, m_first, m_afterMarkup;
+};
 }  // namespace html_preview
 
 template <class LineAt>
 HtmlPreviewCopy::Insertion HtmlPreviewCopy::FindInsertion(int32_t lineCount, LineAt lineAt)
 {
-    Insertion head, html, declaration;
-    bool firstText = true;
+    html_preview::InsertionScanner scanner;
     for (int32_t i = 0; i < lineCount; ++i) {
         size_t length = 0;
         const wchar_t* text = lineAt(i, &length);
-        if (!text)
-            continue;
-        if (html_preview::TagEnd(text, length, L"base") != std::wstring::npos)
-            return {};
-        if (firstText) {
-            size_t start = 0;
-            while (start < length && (text[start] == L' ' || text[start] == L'\t' || text[start] == 0xFEFF))
-                ++start;
-            if (start < length) {
-                firstText = false;
-                const size_t end = html_preview::DeclarationEnd(text, length);
-                if (end != std::wstring::npos)
-                    declaration = {i, end};
-            }
-        }
-        if (head.line < 0) {
-            const size_t end = html_preview::TagEnd(text, length, L"head");
-            if (end != std::wstring::npos)
-                head = {i, end};
-        }
-        if (html.line < 0 && head.line < 0) {
-            const size_t end = html_preview::TagEnd(text, length, L"html");
-            if (end != std::wstring::npos)
-                html = {i, end};
-        }
+        if (text)
+            scanner.Feed(i, text, length);
     }
-    if (head.line >= 0)
-        return {head.line, head.column, true};
-    if (html.line >= 0)
-        return {html.line, html.column, true};
-    if (declaration.line >= 0)
-        return declaration;
-    return {0, 0};
+    return scanner.Result();
 }

@@ -76,7 +76,7 @@ TEST(HtmlPreviewCopyTest, BaseElementGoesAfterTheHeadElseTheHtmlElseTheDeclarati
     } cases[] = {
         {L"<html>\n<HEAD>\n<title>t</title>", L"<html>\n<HEAD>[B]\n<title>t</title>"},
         {L"<html><head lang=\"ja\"><title>", L"<html><head lang=\"ja\">[B]<title>"},
-        {L"<header>\n<head\n>", L"[B]<header>\n<head\n>"},  // not closed on its line: no head found
+        {L"<header>\n<head\n>", L"<header>\n<head\n>[B]"},  // closed on the next line
         {L"<p><head></p><head>", L"<p><head>[B]</p><head>"},  // the first one only
         {L"<!DOCTYPE html>\n<html lang=ja>\n<body>", L"<!DOCTYPE html>\n<html lang=ja>[B]\n<body>"},
         {L"  <!doctype html><title>x</title>", L"  <!doctype html>[B]<title>x</title>"},
@@ -85,6 +85,44 @@ TEST(HtmlPreviewCopyTest, BaseElementGoesAfterTheHeadElseTheHtmlElseTheDeclarati
         {L"<html><head>\n<BASE href=\"http://x/\">", L"<html><head>\n<BASE href=\"http://x/\">"},
         {L"<head><base target=_blank>", L"<head><base target=_blank>"},
         {L"<head><basefont>", L"<head>[B]<basefont>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithBase(c.text), c.expected) << c.text;
+}
+
+// Tags inside comments, scripts, styles, CDATA or attribute values are not the page's own: the
+// element goes after the real head tag, or where the page's first element or text begins, and
+// nothing else of the page changes.
+TEST(HtmlPreviewCopyTest, BaseElementSkipsCommentsScriptsAndQuotedValues)
+{
+    const struct {
+        const wchar_t* text;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"<!-- <head> -->\n<html><head><title>", L"<!-- <head> -->\n<html><head>[B]<title>"},
+        {L"<!--[if IE]><html class=\"ie\"><![endif]-->\n<html>\n<head>", L"<!--[if IE]><html class=\"ie\"><![endif]-->\n<html>\n<head>[B]"},
+        {L"<!-- a\n<head>\n-->\n<html>", L"<!-- a\n<head>\n-->\n<html>[B]"},
+        {L"<!-->\n<head>", L"<!-->\n<head>[B]"},
+        {L"<!--- x --->\n<head>", L"<!--- x --->\n<head>[B]"},
+        {L"<script>var s=\"<head>\";</script>\n<head>", L"<script>var s=\"<head>\";</script>\n<head>[B]"},
+        {L"<SCRIPT>if (a<b) x='</scripts>';</Script ><head>", L"<SCRIPT>if (a<b) x='</scripts>';</Script ><head>[B]"},
+        {L"<style>p:after{content:\"<head>\"}</style>\n<head>", L"<style>p:after{content:\"<head>\"}</style>\n<head>[B]"},
+        {L"<![CDATA[<head>]]><html><head>", L"<![CDATA[<head>]]><html><head>[B]"},
+        {L"<head data-x=\"a>b\"><title>", L"<head data-x=\"a>b\">[B]<title>"},
+        {L"<head title='<base href=x>'>", L"<head title='<base href=x>'>[B]"},
+        {L"<html>\n<head\n profile=\"p>q\"\n>\n<title>", L"<html>\n<head\n profile=\"p>q\"\n>[B]\n<title>"},
+        {L"<p title=it's>a < b\n<head>", L"<p title=it's>a < b\n<head>[B]"},
+        // Another base in text that is not markup leaves the page without one of its own.
+        {L"<html><head><script>document.write('<base href=\"'+u+'\">')</script>",
+         L"<html><head>[B]<script>document.write('<base href=\"'+u+'\">')</script>"},
+        {L"<head><!-- <base href=\"old/\"> -->", L"<head>[B]<!-- <base href=\"old/\"> -->"},
+        {L"<head></head><body><xmp><base href=x></xmp>", L"<head>[B]</head><body><xmp><base href=x></xmp>"},
+        {L"<head><textarea><base href=x></textarea>", L"<head>[B]<textarea><base href=x></textarea>"},
+        // Nothing to go after: where the first element or text begins.
+        {L"<?xml version=\"1.0\"?>\n<!-- c -->\n<p>x", L"<?xml version=\"1.0\"?>\n<!-- c -->\n[B]<p>x"},
+        {L"<!-- only a comment -->", L"<!-- only a comment -->[B]"},
+        {L"<!-- never closed <head>", L"[B]<!-- never closed <head>"},
+        {L"<script>\n<head>", L"[B]<script>\n<head>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WithBase(c.text), c.expected) << c.text;

@@ -270,6 +270,8 @@ void HtmlPreviewCopy::Remove()
 {
     if (m_path.empty())
         return;
+    CloseHandle(m_keeper);
+    m_keeper = INVALID_HANDLE_VALUE;
     DeleteFileW(m_path.c_str());
     m_path.clear();
 }
@@ -333,10 +335,11 @@ DWORD HtmlPreviewCopy::MakeFile(const std::wstring& extension)
         }
         const std::wstring candidate = folder + L"vmo" + Hex(GetCurrentProcessId()) + L"-" + Hex(number) + L"-" +
                                        Hex(GetTickCount() & 0xFFFFu) + extension;
-        HANDLE file = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        HANDLE file = CreateFileW(candidate.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
+                                  nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
+            m_keeper = file;
             m_path = candidate;
             return ERROR_SUCCESS;
         }
@@ -393,9 +396,17 @@ DWORD HtmlPreviewCopy::Write(CQVDocument& document, const std::wstring& baseFold
         if (xml && !insertion.inElement)
             insertion = Insertion();
         const std::wstring element = L"<base href=\"" + BaseAddress(baseFolder) + (xml ? L"\"/>" : L"\">");
+        // The file made for the copy, whatever its name leads to now.
+        HANDLE handle = ReOpenFile(m_keeper, GENERIC_WRITE, FILE_SHARE_READ, 0);
+        if (handle == INVALID_HANDLE_VALUE)
+            return GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        if (!SetEndOfFile(handle)) {
+            const DWORD error = GetLastError();
+            CloseHandle(handle);
+            return error ? error : ERROR_WRITE_FAULT;
+        }
         TextFileW file(code);
-        if (!file.Open(m_path.c_str()))
-            return file.GetFile().GetError() ? file.GetFile().GetError() : ERROR_WRITE_FAULT;
+        file.GetFile().Adopt(handle);
         if (!file.CreateWriter()) {
             file.Close();
             return ERROR_INVALID_PARAMETER;

@@ -22,7 +22,7 @@ public:
 
     // The address that shows the document as it is now: a saved HTML, XHTML, SVG or XML document
     // without changes is its own file; any other is written to the copy first (made on first
-    // use, reused after). The copy has the document's extension among those, else ".html"; only
+    // use, rewritten in place after). The copy has the document's extension among those, else ".html"; only
     // HTML and XHTML get a base element. On a
     // failure the address is left empty and the system's error code is answered (0 on success):
     // a preview then shows nothing stale under the name of the document.
@@ -57,6 +57,10 @@ private:
 
     std::wstring m_folder;
     std::wstring m_path;
+    // Open from the copy's making to its removal: every rewrite goes through it, never through
+    // the name again, and as it does not share deletion, nobody can put another file or a link
+    // in the copy's place meanwhile. It asks for no data access, so the browser control can read.
+    HANDLE m_keeper = INVALID_HANDLE_VALUE;
 };
 
 namespace html_preview {

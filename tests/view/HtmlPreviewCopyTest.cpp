@@ -296,6 +296,38 @@ TEST(HtmlPreviewCopyTest, EveryCopyHasANameOfItsOwn)
     EXPECT_EQ(ReadFileBytes(b), "two");
 }
 
+// Between refreshes nobody can put another file or a link in the copy's place: a rewrite goes
+// to the file made for the copy, never to what its name may lead to, and that file goes when
+// the preview closes.
+TEST(HtmlPreviewCopyTest, RewriteNeverGoesThroughAFilePutInTheCopysPlace)
+{
+    ScratchFolder temp;
+    const std::wstring outside = temp / L"outside.txt";
+    ASSERT_TRUE(WriteFileBytes(outside, std::string("precious")));
+    CQVDocument document;
+    Type(document, L"page");
+    HtmlPreviewCopy copy;
+    copy.SetFolder(temp.Path());
+    std::wstring path;
+    ASSERT_EQ(copy.Prepare(document, &path), DWORD(ERROR_SUCCESS));
+    // Another program tries to replace the copy by a link to one of the user's files. The system
+    // may refuse the deletion or only let the name go once the copy is closed; either way the
+    // rewrite must not reach the user's file, and what it shows must be the page.
+    if (DeleteFileW(path.c_str()))
+        CreateHardLinkW(path.c_str(), outside.c_str(), nullptr);
+    EXPECT_FALSE(MoveFileExW(outside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+    Type(document, L"new ");
+    std::wstring again;
+    const DWORD error = copy.Prepare(document, &again);
+    EXPECT_EQ(ReadFileBytes(outside), "precious");
+    if (error == ERROR_SUCCESS)
+        EXPECT_EQ(ReadFileBytes(again), "new page");
+    else
+        EXPECT_TRUE(again.empty());
+    copy.Remove();
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // A copy that cannot be made or written gives no address and says why; nothing stale is shown.
 TEST(HtmlPreviewCopyTest, CopyThatCannotBeWrittenGivesNoAddress)
 {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chrome/CQVSplitterWnd.h"
@@ -440,6 +441,14 @@ TEST(CQVSplitterWndTest, WebPreviewSplitsTowardItsSideAndMovesWithItsPane)
         EXPECT_EQ(WebState(f.splitter, 33311).first, true);
         f.Command(CQVSplitterWnd::QV_ID_WEB_REFRESH);
         EXPECT_EQ(browser.navigations.size(), 2u);
+
+        // A reload finished on the loader's thread shows the page again.
+        std::thread loader([&] { f.document.NotifyLoadProgress(QV_LOADPROGRESS_COMPLETE, nullptr); });
+        loader.join();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        EXPECT_EQ(browser.navigations.size(), 3u);
 
         // To the top: the preview's pane moves above the text.
         f.Command(CQVSplitterWnd::QV_ID_WEB_TOP);

@@ -51,6 +51,8 @@ public:
     // whether the copy or the control failed); the page shown then stays as it was.
     DWORD Preview();
     QV_HTML_FAILURE GetFailure() const { return m_failure; }
+    // The last preview shows stand-ins for characters its document's character code lacks.
+    bool IsTextLost() const { return m_copy.IsTextLost(); }
     HRESULT GoBack() { return m_host.GoBack(); }
     HRESULT GoForward() { return m_host.GoForward(); }
     bool CanGoBack() const { return m_canGoBack; }

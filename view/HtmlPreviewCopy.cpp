@@ -287,7 +287,8 @@ std::wstring HtmlPreviewCopy::BaseAddress(const std::wstring& folder)
         path += L'/';
     // "\\server\share" is the host "server"; a drive path follows an empty host.
     std::wstring address = path.compare(0, 2, L"//") == 0 ? L"file:" : L"file:///";
-    for (wchar_t c : path) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        const wchar_t c = path[i];
         switch (c) {
         case L'%': address += L"%25"; break;
         case L'#': address += L"%23"; break;
@@ -300,8 +301,17 @@ std::wstring HtmlPreviewCopy::BaseAddress(const std::wstring& folder)
         default:
             if (c < 0x20)
                 address += L"%" + Hex(c, 2);
-            else
+            else if (c < 0x80)
                 address += c;
+            else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
+                     path[i + 1] <= 0xDFFF) {
+                // A character beyond the basic plane, as one reference.
+                address += L"&#x" + Hex(0x10000 + ((unsigned long)(c - 0xD800) << 10) + (path[i + 1] - 0xDC00)) + L";";
+                ++i;
+            } else {
+                // Whatever the page's character code holds, a reference names the character.
+                address += L"&#x" + Hex(c) + L";";
+            }
         }
     }
     return address;
@@ -353,6 +363,7 @@ DWORD HtmlPreviewCopy::MakeFile(const std::wstring& extension)
 DWORD HtmlPreviewCopy::Prepare(CQVDocument& document, std::wstring* address)
 {
     address->clear();
+    m_textLost = false;
     const std::wstring path = document.GetPathName();
     const PageType type = PageTypeOf(path);
     if (!path.empty() && !document.IsModified() && type.kind != PageKind::Other) {
@@ -436,6 +447,7 @@ DWORD HtmlPreviewCopy::Write(CQVDocument& document, const std::wstring& baseFold
         }
         if (!file.Close())
             return file.GetFile().GetError() ? file.GetFile().GetError() : ERROR_WRITE_FAULT;
+        m_textLost = !file.IsLossless();
         return ERROR_SUCCESS;
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;

@@ -30,12 +30,16 @@ public:
     // Deletes the copy, if one was made; a later Prepare makes a new one.
     void Remove();
     const std::wstring& GetPath() const { return m_path; }
+    // After a Prepare that wrote the copy: some of the text was not in the document's character
+    // code and the copy shows stand-ins for it.
+    bool IsTextLost() const { return m_textLost; }
 
     // The folder copies are made in (tests point it elsewhere; empty: the system's temporary folder).
     void SetFolder(const std::wstring& folder) { m_folder = folder; }
 
     // The base element's address for a folder: a file address with forward slashes and a slash at
-    // the end, characters that would end or change the address escaped, ready for an attribute.
+    // the end, characters that would end or change the address escaped, ready for an attribute;
+    // characters beyond ASCII as character references, which every character code can carry.
     static std::wstring BaseAddress(const std::wstring& folder);
     // Where the base element goes in a document given line by line, read as a browser splits it
     // into tags, comments and text (tags inside comments, CDATA, scripts, styles and other raw
@@ -61,6 +65,7 @@ private:
     // the name again, and as it does not share deletion, nobody can put another file or a link
     // in the copy's place meanwhile. It asks for no data access, so the browser control can read.
     HANDLE m_keeper = INVALID_HANDLE_VALUE;
+    bool m_textLost = false;
 };
 
 namespace html_preview {

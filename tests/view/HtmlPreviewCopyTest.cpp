@@ -138,10 +138,42 @@ TEST(HtmlPreviewCopyTest, BaseAddressIsAFileAddressOfTheFolder)
         {L"C:\\", L"file:///C:/"},
         {L"\\\\server\\share\\web", L"file://server/share/web/"},
         {L"C:\\my site\\#1 100%\\a&b\"c", L"file:///C:/my%20site/%231%20100%25/a&amp;b%22c/"},
-        {L"D:\\ページ", L"file:///D:/ページ/"},
+        {L"D:\\ページ", L"file:///D:/&#x30DA;&#x30FC;&#x30B8;/"},
+        {L"C:\\Zoë\\\xD842\xDFB7", L"file:///C:/Zo&#xEB;/&#x20BB7;/"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HtmlPreviewCopy::BaseAddress(c.folder), c.expected) << c.folder;
+}
+
+// A page whose character code lacks some of its text, or its folder's name: the base address
+// still names the folder, and the copy says that the text lost characters.
+TEST(HtmlPreviewCopyTest, TextTheCodeCannotHoldIsToldAndTheBaseStillResolves)
+{
+    const struct {
+        int32_t code;
+        const wchar_t* path;
+        const wchar_t* text;
+        const char* expected;
+        bool lost;
+    } cases[] = {
+        {932, L"C:\\Zoë\\index.html", L"<head>ページ", "<head><base href=\"file:///C:/Zo&#xEB;/\">\x83\x79\x81\x5B\x83\x57", false},
+        {1252, L"C:\\サイト\\index.html", L"<head>Zoë", "<head><base href=\"file:///C:/&#x30B5;&#x30A4;&#x30C8;/\">Zo\xEB", false},
+        {1252, L"C:\\site\\index.html", L"<head>ページ", "<head><base href=\"file:///C:/site/\">???", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
+        ScratchFolder temp;
+        CQVDocument document;
+        document.SetPathName(c.path);
+        document.SetCharCode(c.code);
+        Type(document, c.text);
+        HtmlPreviewCopy copy;
+        copy.SetFolder(temp.Path());
+        std::wstring address;
+        ASSERT_EQ(copy.Prepare(document, &address), DWORD(ERROR_SUCCESS));
+        EXPECT_EQ(ReadFileBytes(address), c.expected);
+        EXPECT_EQ(copy.IsTextLost(), c.lost);
+    }
 }
 
 // A saved page without changes is shown from its own file: no copy is made.

@@ -128,6 +128,39 @@ TEST(HtmlPreviewCopyTest, BaseElementSkipsCommentsScriptsAndQuotedValues)
         EXPECT_EQ(WithBase(c.text), c.expected) << c.text;
 }
 
+// Pages cut, doubled and garbled at random: the place found always lies within the text.
+TEST(HtmlPreviewCopyTest, BasePlaceStaysInsideMangledPages)
+{
+    const std::wstring page =
+        L"<?xml version=\"1.0\"?>\n<!DOCTYPE html>\n<!--[if IE]><html class=ie><![endif]-->\n<html lang=\"ja\">\n"
+        L"<head profile='a>b'>\n<script>var s=\"</scr\"+\"ipt><head>\";</script>\n<style>p{}</style>\n"
+        L"<![CDATA[ <base> ]]></head><body><xmp><base></xmp><p title=it's>a < b</p></body></html>";
+    const wchar_t pieces[] = L"<>!-/'\"=?[]\n ";
+    unsigned seed = 53;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 3000; ++round) {
+        std::wstring text = page;
+        for (int edits = 1 + next() % 6; edits > 0; --edits) {
+            const size_t at = next() % (text.size() + 1);
+            switch (next() % 3) {
+            case 0: text.insert(at, 1, pieces[next() % (sizeof(pieces) / sizeof(pieces[0]) - 1)]); break;
+            case 1: text.erase(at, next() % 12); break;
+            default: text.insert(at, text.substr(next() % (text.size() + 1), next() % 20)); break;
+            }
+        }
+        const std::vector<std::wstring> lines = SplitLines(text);
+        const HtmlPreviewCopy::Insertion at =
+            HtmlPreviewCopy::FindInsertion(int32_t(lines.size()), [&](int32_t i, size_t* length) {
+                *length = lines[i].size();
+                return lines[i].c_str();
+            });
+        if (at.line < 0)
+            continue;
+        ASSERT_LT(size_t(at.line), lines.size()) << text;
+        ASSERT_LE(at.column, lines[at.line].size()) << text;
+    }
+}
+
 TEST(HtmlPreviewCopyTest, BaseAddressIsAFileAddressOfTheFolder)
 {
     const struct {

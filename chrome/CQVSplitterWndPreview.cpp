@@ -102,6 +102,8 @@ void CQVSplitterWnd::MoveWebPreview(int position)
     }
     const bool stacked = HasBottomRow();
     const bool wantStacked = position == QV_WEB_TOP || position == QV_WEB_BOTTOM;
+    const bool hadPreview = GetPreviewPane() != nullptr;
+    const int oldSplitX = m_splitX, oldSplitY = m_splitY;
     bool rearranged = false;
     if (stacked != wantStacked) {
         // The second pane moves to the other direction, the split at the centre.
@@ -113,6 +115,20 @@ void CQVSplitterWnd::MoveWebPreview(int position)
         else
             m_splitX = (client.left + client.right) / 2;
         rearranged = true;
+    }
+    if (rearranged && !hadPreview) {
+        // Two panes of the user's own: they turn only together with a preview on that side.
+        ::SendMessageW(m_hWnd, WM_SETREDRAW, FALSE, 0);
+        RefreshSplit();
+        if (!ShowWebPreviewAt(position)) {
+            std::swap(m_panes[1], m_panes[2]);
+            m_splitX = oldSplitX;
+            m_splitY = oldSplitY;
+            RefreshSplit();
+        }
+        ::SendMessageW(m_hWnd, WM_SETREDRAW, TRUE, 0);
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        return;
     }
     static constexpr int kOppositeSlot[] = {-1, 1, 0, 2, 0};
     CQVEditorDocView* opposite = GetPane(kOppositeSlot[position]);

@@ -35,6 +35,8 @@
 // The web preview that cannot be shown.
 #define IDS_VIEW_PREVIEW_UNAVAILABLE 166  // "WEBプレビューを表示できません。..." (no browser engine)
 #define IDS_VIEW_PREVIEW_FAILED 168       // "WEBプレビューを表示できません。...\n%s" (the system's reason)
+#define IDS_VIEW_PREVIEW_LINK_REFUSED 30   // "WEBプレビューでは開けないリンクです: %s" (status bar)
+#define IDS_VIEW_PREVIEW_TEXT_LOST 31     // "WEBプレビュー: この文書の文字コードで表せない文字は..." (status bar)
 #define IDS_VIEW_PREVIEW_COPY_FAILED 174  // "\"%s\"\n\nWEBプレビュー用の一時ファイルを...\n%s" (document, reason)
 
 // The ruler's menu.

@@ -30,6 +30,16 @@ bool FileW::Open(const wchar_t* path)
     return true;
 }
 
+void FileW::Adopt(HANDLE file)
+{
+    Close();
+    m_fill = 0;
+    m_failed = false;
+    m_error = ERROR_SUCCESS;
+    m_comparing = false;
+    m_hFile = file;
+}
+
 void FileW::OpenCompare(const uint8_t* expected, size_t size)
 {
     Close();

@@ -18,6 +18,9 @@ public:
     // Creates the path anew (shared for reading). An open file is closed first; close it yourself
     // beforehand when its result matters. False when the file cannot be created.
     bool Open(const wchar_t* path);
+    // Writes through a file the caller opened for writing, from where its file pointer stands;
+    // the writer owns the handle from now on and closes it at Close.
+    void Adopt(HANDLE file);
     // Instead of a file: every byte that would be written is compared with expected (which must
     // outlive the writer), so a text can be checked to encode to exactly these bytes without
     // writing it anywhere. IsSameAsExpected answers after Close.

@@ -278,6 +278,9 @@ LRESULT CQVEditorView::OnRunLoadProgress(UINT, WPARAM, LPARAM, BOOL&)
             m_cursor.SetPosition(MakeTextPos(m_pDocument->GetLineLength(last), last), false);
         }
         RestartTimer(QV_TIMER_HIGHLIGHT);
+        // A reload (the file changed on disk, another character code) done on the loader's
+        // thread: the preview shows the text as it is now loaded.
+        RefreshHtmlPreview();
         break;
     case QV_LOADPROGRESS_BEGIN:
         m_paintingEnabled = 0;

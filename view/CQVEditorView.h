@@ -397,6 +397,9 @@ public:
     // The preview shows the document as it is now; a copy that cannot be written is told.
     void RefreshHtmlPreview();
     void TellPreviewFailure(QV_HTML_FAILURE failure, DWORD error);
+    // The preview shows stand-ins for characters the document's character code lacks: said in the
+    // status bar.
+    void TellPreviewTextLost();
 
     int GetClientWidth() const { return m_clientWidth; }
     int GetClientHeight() const { return m_clientHeight; }

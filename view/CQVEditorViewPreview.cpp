@@ -7,6 +7,7 @@
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
 #include "view/CQVHtmlView.h"
+#include "view/IQVViewHost.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ bool CQVEditorView::ShowHtmlPreview(bool show)
         return false;
     }
     m_pHtmlPreview = std::move(preview);
+    TellPreviewTextLost();
     m_previewTookBar = m_vScrollBar.IsEnabled();
     HideVScrollBar(false);
     ::ShowScrollBar(m_hWnd, SB_BOTH, FALSE);
@@ -64,6 +66,16 @@ void CQVEditorView::RefreshHtmlPreview()
     const DWORD error = m_pHtmlPreview->Preview();
     if (error != ERROR_SUCCESS)
         TellPreviewFailure(m_pHtmlPreview->GetFailure(), error);
+    else
+        TellPreviewTextLost();
+}
+
+void CQVEditorView::TellPreviewTextLost()
+{
+    if (!m_pHtmlPreview || !m_pHtmlPreview->IsTextLost())
+        return;
+    if (IQVViewHost* host = GetHost())
+        host->SetStatusMessage(LoadResourceString(IDS_VIEW_PREVIEW_TEXT_LOST));
 }
 
 void CQVEditorView::TellPreviewFailure(QV_HTML_FAILURE failure, DWORD error)

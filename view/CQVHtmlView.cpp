@@ -5,10 +5,13 @@
 #include <windowsx.h>
 
 #include <cwctype>
+#include <initializer_list>
 
+#include "base/Folders.h"
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "resources/FrameCommandIds.h"
+#include "resources/ViewIds.h"
 #include "settings/LinkOpening.h"
 #include "view/IQVViewHost.h"
 
@@ -84,29 +87,70 @@ bool SamePath(const std::wstring& a, const std::wstring& b)
     return _wcsicmp(a.c_str(), b.c_str()) == 0 || _wcsicmp(LongPathOf(a).c_str(), LongPathOf(b).c_str()) == 0;
 }
 
+// A file address's path when it lies on a drive of this computer ("C:\\..."), with "." and ".."
+// folded; empty for a share, a network drive or anything else.
+std::wstring LocalPathOf(const std::wstring& address)
+{
+    const std::wstring path = PathOfAddress(address);
+    if (path.size() < 4 || path[1] != L':' || path[2] != L'\\' || !iswalpha(path[0]))
+        return std::wstring();
+    const wchar_t root[] = {path[0], L':', L'\\', 0};
+    const UINT drive = GetDriveTypeW(root);
+    if (drive == DRIVE_REMOTE || drive == DRIVE_NO_ROOT_DIR)
+        return std::wstring();
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0 || needed > 32768)
+        return std::wstring();
+    std::wstring full(needed, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+    if (written == 0 || written >= needed)
+        return std::wstring();
+    full.resize(written);
+    return full;
+}
+
+bool HasExtension(const std::wstring& path, std::initializer_list<const wchar_t*> extensions)
+{
+    const size_t slash = path.rfind(L'\\');
+    const size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+        return false;
+    for (const wchar_t* extension : extensions) {
+        if (_wcsicmp(path.c_str() + dot, extension) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Whether a frame may load a file: only a page, picture or text on a drive of this computer. A
 // file on a share would open a connection (and send the user's credentials) with no click, and
 // a program's file would be offered for running.
 bool IsLocalFrameFile(const std::wstring& address)
 {
-    const std::wstring path = PathOfAddress(address);
-    if (path.size() < 4 || path[1] != L':' || path[2] != L'\\' || !iswalpha(path[0]))
+    return HasExtension(LocalPathOf(address), {L".html", L".htm", L".xhtml", L".svg", L".xml", L".txt", L".png",
+                                               L".jpg", L".jpeg", L".gif", L".bmp"});
+}
+
+bool IsInFolder(const std::wstring& path, const std::wstring& folder)
+{
+    std::wstring prefix = folder;
+    if (prefix.empty())
         return false;
-    const wchar_t root[] = {path[0], L':', L'\\', 0};
-    const UINT drive = GetDriveTypeW(root);
-    if (drive == DRIVE_REMOTE || drive == DRIVE_NO_ROOT_DIR)
+    if (prefix.back() != L'\\')
+        prefix += L'\\';
+    return path.size() > prefix.size() && _wcsnicmp(path.c_str(), prefix.c_str(), prefix.size()) == 0;
+}
+
+// Whether an address is another page of the previewed document's own site: a page in the
+// document's folder or below it, on a drive of this computer. The user may move between those.
+bool IsSitePage(const std::wstring& address, const std::wstring& site)
+{
+    if (site.empty() || !(StartsWithAsciiNoCase(address, L"file:") || (address.size() > 2 && address[1] == L':')))
         return false;
-    const size_t slash = path.rfind(L'\\');
-    const size_t dot = path.rfind(L'.');
-    if (dot == std::wstring::npos || dot < slash)
+    const std::wstring path = LocalPathOf(address);
+    if (!HasExtension(path, {L".html", L".htm", L".xhtml", L".svg", L".xml"}))
         return false;
-    static const wchar_t* const shown[] = {L".html", L".htm", L".xhtml", L".svg", L".xml", L".txt",
-                                           L".png",  L".jpg", L".jpeg",  L".gif", L".bmp"};
-    for (const wchar_t* extension : shown) {
-        if (_wcsicmp(path.c_str() + dot, extension) == 0)
-            return true;
-    }
-    return false;
+    return IsInFolder(path, site) || IsInFolder(LongPathOf(path), LongPathOf(site));
 }
 
 void OpenInBrowser(HWND owner, const std::wstring& address) { OpenUrl(owner, address); }
@@ -114,7 +158,7 @@ void OpenInBrowser(HWND owner, const std::wstring& address) { OpenUrl(owner, add
 }  // namespace
 
 QV_HTML_NAVIGATION CQVHtmlView::ClassifyNavigation(const std::wstring& address, bool topLevel,
-                                                   const std::wstring& shown)
+                                                   const std::wstring& shown, const std::wstring& site)
 {
     const bool web = StartsWithAsciiNoCase(address, L"http://") || StartsWithAsciiNoCase(address, L"https://");
     if (!topLevel) {
@@ -133,7 +177,7 @@ QV_HTML_NAVIGATION CQVHtmlView::ClassifyNavigation(const std::wstring& address, 
         if (SamePath(PathOfAddress(address), shown))
             return QV_HTML_NAVIGATION::Show;
     }
-    return QV_HTML_NAVIGATION::Refuse;
+    return IsSitePage(address, site) ? QV_HTML_NAVIGATION::Show : QV_HTML_NAVIGATION::Refuse;
 }
 
 void CQVHtmlView::SetHandOver(HandOverFunction handOver) { g_handOver = handOver; }
@@ -249,7 +293,8 @@ void CQVHtmlView::OnBrowserContextMenu(POINT screen)
 
 bool CQVHtmlView::OnBrowserNavigate(const std::wstring& address, bool topLevel)
 {
-    switch (ClassifyNavigation(address, topLevel, m_address)) {
+    const std::wstring path = m_document ? m_document->GetPathName() : std::wstring();
+    switch (ClassifyNavigation(address, topLevel, m_address, path.empty() ? path : GetFileFolder(path))) {
     case QV_HTML_NAVIGATION::Show:
         if (topLevel)
             ++m_downloads;
@@ -259,6 +304,11 @@ bool CQVHtmlView::OnBrowserNavigate(const std::wstring& address, bool topLevel)
         return false;
     case QV_HTML_NAVIGATION::Refuse:
         break;
+    }
+    // A click that does nothing says so; a frame's refused page shows as an empty frame.
+    if (topLevel && m_hWnd) {
+        if (IQVViewHost* host = FindViewHost(::GetParent(m_hWnd)))
+            host->SetStatusMessage(FillPlaceholder(LoadResourceString(IDS_VIEW_PREVIEW_LINK_REFUSED), address));
     }
     return false;
 }
@@ -292,8 +342,10 @@ void CQVHtmlView::OnBrowserDownloadComplete()
 
 void CQVHtmlView::OnBrowserDocumentComplete(bool topLevel)
 {
-    if (topLevel)
-        m_downloads = 0;
+    // A frame's page may finish before the preview's own: the history goes only with the latter.
+    if (!topLevel)
+        return;
+    m_downloads = 0;
     if (m_navigated)
         ForgetHistory();
 }

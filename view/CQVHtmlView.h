@@ -1,7 +1,8 @@
 // CQVHtmlView: an editor document shown as a web page, in a child window over an editor view
 // that hosts the system's web browser control. A saved page without changes is shown from its
 // own file, any other from a temporary copy (HtmlPreviewCopy). Each preview replaces the one
-// before in the control's history; only web links leave the page, for the user's browser.
+// before in the control's history; the user may follow links to other pages of the document's
+// site and go back and forth between them; only web links leave, for the user's browser.
 //
 // Thread: the window, the control, the copy and every field belong to the UI thread of the
 // editor view that made the preview; the control's events arrive on that thread. The document
@@ -50,6 +51,8 @@ public:
     // whether the copy or the control failed); the page shown then stays as it was.
     DWORD Preview();
     QV_HTML_FAILURE GetFailure() const { return m_failure; }
+    // The last preview shows stand-ins for characters its document's character code lacks.
+    bool IsTextLost() const { return m_copy.IsTextLost(); }
     HRESULT GoBack() { return m_host.GoBack(); }
     HRESULT GoForward() { return m_host.GoForward(); }
     bool CanGoBack() const { return m_canGoBack; }
@@ -59,11 +62,13 @@ public:
     const std::wstring& GetCopyPath() const { return m_copy.GetPath(); }
     void SetCopyFolder(const std::wstring& folder) { m_copy.SetFolder(folder); }
 
-    // Where an address in the page may go, by its scheme: the previewed page itself and a blank
-    // page are shown, a web address of the page itself is handed over to the user's browser,
-    // frames may show pages, files and web pages; nothing else is followed.
+    // Where an address in the page may go, by its scheme: the previewed page itself, other
+    // pages of its site (the document's folder, site, and below it, on this computer) and a
+    // blank page are shown, a web address is handed over to the user's browser, frames may show
+    // local pages, pictures and text and web pages; nothing else is followed.
     static QV_HTML_NAVIGATION ClassifyNavigation(const std::wstring& address, bool topLevel,
-                                                 const std::wstring& shown);
+                                                 const std::wstring& shown,
+                                                 const std::wstring& site = std::wstring());
     // Where handed-over addresses go (tests record them); null: the user's web browser.
     using HandOverFunction = void (*)(HWND owner, const std::wstring& address);
     static void SetHandOver(HandOverFunction handOver);

@@ -87,43 +87,179 @@ bool EndsWithNoCase(const std::wstring& text, const wchar_t* end)
 
 namespace html_preview {
 
-size_t TagEnd(const wchar_t* text, size_t length, const wchar_t* name)
+namespace {
+
+bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+bool StartsWith(const wchar_t* text, size_t length, size_t at, const wchar_t* with)
 {
-    const size_t nameLength = wcslen(name);
-    for (size_t at = 0; at + 1 + nameLength < length + 1; ++at) {
-        if (text[at] != L'<')
-            continue;
-        size_t i = 0;
-        while (i < nameLength && at + 1 + i < length && AsciiLower(text[at + 1 + i]) == name[i])
-            ++i;
-        if (i < nameLength)
-            continue;
-        const size_t after = at + 1 + nameLength;
-        if (after >= length)
-            return std::wstring::npos;  // the tag goes on past the line
-        if (text[after] != L'>' && text[after] != L'/' && !IsSpace(text[after]))
-            continue;  // another name that begins the same ("<header>")
-        for (size_t close = after; close < length; ++close) {
-            if (text[close] == L'>')
-                return close + 1;
-        }
-        return std::wstring::npos;
+    for (size_t i = 0; with[i]; ++i) {
+        if (at + i >= length || AsciiLower(text[at + i]) != with[i])
+            return false;
+    }
+    return true;
+}
+
+// Where the first occurrence of end (lower case) begins at or after from; npos when none.
+size_t FindNoCase(const wchar_t* text, size_t length, size_t from, const wchar_t* end)
+{
+    for (size_t at = from; at < length; ++at) {
+        if (StartsWith(text, length, at, end))
+            return at;
     }
     return std::wstring::npos;
 }
 
-size_t DeclarationEnd(const wchar_t* text, size_t length)
+// Elements whose content is text up to their own closing tag: no tag inside them counts.
+bool IsRawTextElement(const std::wstring& name)
+{
+    static const wchar_t* const names[] = {L"script", L"style",    L"xmp",   L"iframe",
+                                           L"noembed", L"noframes", L"title", L"textarea"};
+    for (const wchar_t* n : names) {
+        if (name == n)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void InsertionScanner::EndTag(int32_t line, size_t column)
+{
+    m_state = State::Text;
+    if (!m_startTag)
+        return;
+    if (m_name == L"base")
+        m_hasBase = true;
+    else if (m_name == L"head" && m_head.line < 0)
+        m_head = {line, column};
+    else if (m_name == L"html" && m_html.line < 0 && m_head.line < 0)
+        m_html = {line, column};
+    else if (m_name == L"plaintext")
+        m_state = State::Plain;
+    else if (IsRawTextElement(m_name))
+        m_state = State::Raw;
+}
+
+void InsertionScanner::Feed(int32_t line, const wchar_t* text, size_t length)
 {
     size_t at = 0;
-    while (at < length && (text[at] == L' ' || text[at] == L'\t' || text[at] == 0xFEFF))
-        ++at;
-    if (at + 1 >= length || text[at] != L'<' || text[at + 1] != L'!')
-        return std::wstring::npos;
-    for (size_t close = at + 2; close < length; ++close) {
-        if (text[close] == L'>')
-            return close + 1;
+    // The line's end counts as white space: it ends a tag's name, as it ends a closing tag's in
+    // raw text.
+    if (m_state == State::TagName)
+        m_state = State::Tag;
+    while (at < length) {
+        const wchar_t c = text[at];
+        switch (m_state) {
+        case State::Text:
+            if (c != L'<') {
+                if (m_first.line < 0 && !IsSpace(c) && c != 0xFEFF)
+                    m_first = {line, at};
+                ++at;
+            } else if (StartsWith(text, length, at, L"<!--")) {
+                m_state = State::Comment;
+                at += 2;  // "<!-->" and "<!--->" are whole comments
+            } else if (StartsWith(text, length, at, L"<![cdata[")) {
+                m_state = State::Cdata;
+                at += 9;
+            } else if (StartsWith(text, length, at, L"<!") || StartsWith(text, length, at, L"<?")) {
+                m_state = State::Declaration;
+                at += 2;
+            } else if (at + 1 < length && (IsAsciiLetter(text[at + 1]) ||
+                                           (text[at + 1] == L'/' && at + 2 < length && IsAsciiLetter(text[at + 2])))) {
+                m_startTag = text[at + 1] != L'/';
+                if (m_startTag && m_first.line < 0)
+                    m_first = {line, at};
+                m_state = State::TagName;
+                m_name.clear();
+                m_quote = 0;
+                m_afterEquals = false;
+                at += m_startTag ? 1 : 2;
+            } else {
+                if (m_first.line < 0)
+                    m_first = {line, at};
+                ++at;  // a '<' that opens no tag is text
+            }
+            break;
+        case State::TagName:
+            if (c == L'>') {
+                EndTag(line, at + 1);
+            } else if (IsSpace(c) || c == L'/') {
+                m_state = State::Tag;
+            } else {
+                m_name += AsciiLower(c);
+            }
+            ++at;
+            break;
+        case State::Tag:
+            if (m_quote) {
+                if (c == m_quote)
+                    m_quote = 0;
+            } else if (c == L'>') {
+                EndTag(line, at + 1);
+            } else if ((c == L'"' || c == L'\'') && m_afterEquals) {
+                m_quote = c;
+            } else if (c == L'=') {
+                m_afterEquals = true;
+            } else if (!IsSpace(c)) {
+                m_afterEquals = false;
+            }
+            ++at;
+            break;
+        case State::Comment:
+        case State::Cdata:
+        case State::Declaration: {
+            const wchar_t* end = m_state == State::Comment ? L"-->" : m_state == State::Cdata ? L"]]>" : L">";
+            const size_t found = FindNoCase(text, length, at, end);
+            if (found == std::wstring::npos) {
+                at = length;
+            } else {
+                at = found + wcslen(end);
+                m_state = State::Text;
+                if (m_first.line < 0)
+                    m_afterMarkup = {line, at};
+            }
+            break;
+        }
+        case State::Raw: {
+            // Raw text ends at its element's closing tag: "</script" followed by white space,
+            // '/', '>' or the line's end.
+            const std::wstring close = L"</" + m_name;
+            size_t found = FindNoCase(text, length, at, close.c_str());
+            while (found != std::wstring::npos) {
+                const size_t after = found + close.size();
+                if (after >= length || IsSpace(text[after]) || text[after] == L'/' || text[after] == L'>')
+                    break;
+                found = FindNoCase(text, length, found + 1, close.c_str());
+            }
+            if (found == std::wstring::npos) {
+                at = length;
+            } else {
+                at = found;
+                m_state = State::Text;
+            }
+            break;
+        }
+        case State::Plain:
+            at = length;
+            break;
+        }
     }
-    return std::wstring::npos;
+}
+
+HtmlPreviewCopy::Insertion InsertionScanner::Result() const
+{
+    if (m_hasBase)
+        return {};
+    if (m_head.line >= 0)
+        return {m_head.line, m_head.column, true};
+    if (m_html.line >= 0)
+        return {m_html.line, m_html.column, true};
+    if (m_first.line >= 0)
+        return {m_first.line, m_first.column};
+    if (m_afterMarkup.line >= 0)
+        return {m_afterMarkup.line, m_afterMarkup.column};
+    return {0, 0};
 }
 
 }  // namespace html_preview
@@ -134,6 +270,8 @@ void HtmlPreviewCopy::Remove()
 {
     if (m_path.empty())
         return;
+    CloseHandle(m_keeper);
+    m_keeper = INVALID_HANDLE_VALUE;
     DeleteFileW(m_path.c_str());
     m_path.clear();
 }
@@ -149,7 +287,8 @@ std::wstring HtmlPreviewCopy::BaseAddress(const std::wstring& folder)
         path += L'/';
     // "\\server\share" is the host "server"; a drive path follows an empty host.
     std::wstring address = path.compare(0, 2, L"//") == 0 ? L"file:" : L"file:///";
-    for (wchar_t c : path) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        const wchar_t c = path[i];
         switch (c) {
         case L'%': address += L"%25"; break;
         case L'#': address += L"%23"; break;
@@ -162,8 +301,17 @@ std::wstring HtmlPreviewCopy::BaseAddress(const std::wstring& folder)
         default:
             if (c < 0x20)
                 address += L"%" + Hex(c, 2);
-            else
+            else if (c < 0x80)
                 address += c;
+            else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
+                     path[i + 1] <= 0xDFFF) {
+                // A character beyond the basic plane, as one reference.
+                address += L"&#x" + Hex(0x10000 + ((unsigned long)(c - 0xD800) << 10) + (path[i + 1] - 0xDC00)) + L";";
+                ++i;
+            } else {
+                // Whatever the page's character code holds, a reference names the character.
+                address += L"&#x" + Hex(c) + L";";
+            }
         }
     }
     return address;
@@ -197,10 +345,11 @@ DWORD HtmlPreviewCopy::MakeFile(const std::wstring& extension)
         }
         const std::wstring candidate = folder + L"vmo" + Hex(GetCurrentProcessId()) + L"-" + Hex(number) + L"-" +
                                        Hex(GetTickCount() & 0xFFFFu) + extension;
-        HANDLE file = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        HANDLE file = CreateFileW(candidate.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
+                                  nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
+            m_keeper = file;
             m_path = candidate;
             return ERROR_SUCCESS;
         }
@@ -214,6 +363,7 @@ DWORD HtmlPreviewCopy::MakeFile(const std::wstring& extension)
 DWORD HtmlPreviewCopy::Prepare(CQVDocument& document, std::wstring* address)
 {
     address->clear();
+    m_textLost = false;
     const std::wstring path = document.GetPathName();
     const PageType type = PageTypeOf(path);
     if (!path.empty() && !document.IsModified() && type.kind != PageKind::Other) {
@@ -257,9 +407,17 @@ DWORD HtmlPreviewCopy::Write(CQVDocument& document, const std::wstring& baseFold
         if (xml && !insertion.inElement)
             insertion = Insertion();
         const std::wstring element = L"<base href=\"" + BaseAddress(baseFolder) + (xml ? L"\"/>" : L"\">");
+        // The file made for the copy, whatever its name leads to now.
+        HANDLE handle = ReOpenFile(m_keeper, GENERIC_WRITE, FILE_SHARE_READ, 0);
+        if (handle == INVALID_HANDLE_VALUE)
+            return GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        if (!SetEndOfFile(handle)) {
+            const DWORD error = GetLastError();
+            CloseHandle(handle);
+            return error ? error : ERROR_WRITE_FAULT;
+        }
         TextFileW file(code);
-        if (!file.Open(m_path.c_str()))
-            return file.GetFile().GetError() ? file.GetFile().GetError() : ERROR_WRITE_FAULT;
+        file.GetFile().Adopt(handle);
         if (!file.CreateWriter()) {
             file.Close();
             return ERROR_INVALID_PARAMETER;
@@ -289,6 +447,7 @@ DWORD HtmlPreviewCopy::Write(CQVDocument& document, const std::wstring& baseFold
         }
         if (!file.Close())
             return file.GetFile().GetError() ? file.GetFile().GetError() : ERROR_WRITE_FAULT;
+        m_textLost = !file.IsLossless();
         return ERROR_SUCCESS;
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;

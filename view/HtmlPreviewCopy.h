@@ -22,7 +22,7 @@ public:
 
     // The address that shows the document as it is now: a saved HTML, XHTML, SVG or XML document
     // without changes is its own file; any other is written to the copy first (made on first
-    // use, reused after). The copy has the document's extension among those, else ".html"; only
+    // use, rewritten in place after). The copy has the document's extension among those, else ".html"; only
     // HTML and XHTML get a base element. On a
     // failure the address is left empty and the system's error code is answered (0 on success):
     // a preview then shows nothing stale under the name of the document.
@@ -30,17 +30,23 @@ public:
     // Deletes the copy, if one was made; a later Prepare makes a new one.
     void Remove();
     const std::wstring& GetPath() const { return m_path; }
+    // After a Prepare that wrote the copy: some of the text was not in the document's character
+    // code and the copy shows stand-ins for it.
+    bool IsTextLost() const { return m_textLost; }
 
     // The folder copies are made in (tests point it elsewhere; empty: the system's temporary folder).
     void SetFolder(const std::wstring& folder) { m_folder = folder; }
 
     // The base element's address for a folder: a file address with forward slashes and a slash at
-    // the end, characters that would end or change the address escaped, ready for an attribute.
+    // the end, characters that would end or change the address escaped, ready for an attribute;
+    // characters beyond ASCII as character references, which every character code can carry.
     static std::wstring BaseAddress(const std::wstring& folder);
-    // Where the base element goes in a document given line by line: after the first head tag
-    // ("<head>" or "<head" with attributes, in any letter case, closed on its line), else after
-    // the first html tag, else after a leading document type declaration, else at the start.
-    // None (line -1) when the document has a base element of its own: it stays in charge.
+    // Where the base element goes in a document given line by line, read as a browser splits it
+    // into tags, comments and text (tags inside comments, CDATA, scripts, styles and other raw
+    // text, or inside quoted attribute values, are not the page's): after the first head tag,
+    // else after the first html tag, else where the first element or text begins, else after the
+    // last declaration or comment. None (line -1) when the page has a base element of its own:
+    // it stays in charge.
     struct Insertion {
         int32_t line = -1;
         size_t column = 0;
@@ -55,57 +61,48 @@ private:
 
     std::wstring m_folder;
     std::wstring m_path;
+    // Open from the copy's making to its removal: every rewrite goes through it, never through
+    // the name again, and as it does not share deletion, nobody can put another file or a link
+    // in the copy's place meanwhile. It asks for no data access, so the browser control can read.
+    HANDLE m_keeper = INVALID_HANDLE_VALUE;
+    bool m_textLost = false;
 };
 
 namespace html_preview {
-// The end of the first tag of that name (lower case) on the line, just past its '>': the name
-// must be followed by '>', '/' or white space. npos when there is none or it does not close on
-// the line.
-size_t TagEnd(const wchar_t* text, size_t length, const wchar_t* name);
-// Whether the line opens with a declaration ("<!", after white space), and where it ends (npos:
-// not on this line).
-size_t DeclarationEnd(const wchar_t* text, size_t length);
+// Follows a page's markup line by line, as far as the base element's place needs: tags, their
+// quoted attribute values, comments, CDATA, declarations and the raw text of scripts and styles.
+class InsertionScanner {
+public:
+    void Feed(int32_t line, const wchar_t* text, size_t length);
+    HtmlPreviewCopy::Insertion Result() const;
+
+private:
+    enum class State { Text, TagName, Tag, Comment, Cdata, Declaration, Raw, Plain };
+    struct Place {
+        int32_t line = -1;
+        size_t column = 0;
+    };
+    void EndTag(int32_t line, size_t column);
+
+    State m_state = State::Text;
+    std::wstring m_name;     // the tag's name so far (lower case); in raw text, the element's
+    bool m_startTag = false; // an opening tag, not a closing one
+    wchar_t m_quote = 0;     // the quote that opened the attribute value being read
+    bool m_afterEquals = false;
+    bool m_hasBase = false;
+    Place m_head, m_html, m_first, m_afterMarkup;
+};
 }  // namespace html_preview
 
 template <class LineAt>
 HtmlPreviewCopy::Insertion HtmlPreviewCopy::FindInsertion(int32_t lineCount, LineAt lineAt)
 {
-    Insertion head, html, declaration;
-    bool firstText = true;
+    html_preview::InsertionScanner scanner;
     for (int32_t i = 0; i < lineCount; ++i) {
         size_t length = 0;
         const wchar_t* text = lineAt(i, &length);
-        if (!text)
-            continue;
-        if (html_preview::TagEnd(text, length, L"base") != std::wstring::npos)
-            return {};
-        if (firstText) {
-            size_t start = 0;
-            while (start < length && (text[start] == L' ' || text[start] == L'\t' || text[start] == 0xFEFF))
-                ++start;
-            if (start < length) {
-                firstText = false;
-                const size_t end = html_preview::DeclarationEnd(text, length);
-                if (end != std::wstring::npos)
-                    declaration = {i, end};
-            }
-        }
-        if (head.line < 0) {
-            const size_t end = html_preview::TagEnd(text, length, L"head");
-            if (end != std::wstring::npos)
-                head = {i, end};
-        }
-        if (html.line < 0 && head.line < 0) {
-            const size_t end = html_preview::TagEnd(text, length, L"html");
-            if (end != std::wstring::npos)
-                html = {i, end};
-        }
+        if (text)
+            scanner.Feed(i, text, length);
     }
-    if (head.line >= 0)
-        return {head.line, head.column, true};
-    if (html.line >= 0)
-        return {html.line, html.column, true};
-    if (declaration.line >= 0)
-        return declaration;
-    return {0, 0};
+    return scanner.Result();
 }

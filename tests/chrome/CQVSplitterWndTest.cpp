@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chrome/CQVSplitterWnd.h"
@@ -377,11 +378,13 @@ namespace {
 
 standin::Browser* g_browser = nullptr;
 
+HRESULT g_createFailure = REGDB_E_CLASSNOTREG;
+
 HRESULT MakeStandInBrowser(IUnknown** control)
 {
     *control = nullptr;
     if (!g_browser)
-        return REGDB_E_CLASSNOTREG;  // as on a system that cannot show HTML
+        return g_createFailure;  // as on a system that cannot show HTML, or cannot now
     *control = static_cast<IWebBrowser2*>(g_browser);
     g_browser->AddRef();
     return S_OK;
@@ -439,6 +442,14 @@ TEST(CQVSplitterWndTest, WebPreviewSplitsTowardItsSideAndMovesWithItsPane)
         f.Command(CQVSplitterWnd::QV_ID_WEB_REFRESH);
         EXPECT_EQ(browser.navigations.size(), 2u);
 
+        // A reload finished on the loader's thread shows the page again.
+        std::thread loader([&] { f.document.NotifyLoadProgress(QV_LOADPROGRESS_COMPLETE, nullptr); });
+        loader.join();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        EXPECT_EQ(browser.navigations.size(), 3u);
+
         // To the top: the preview's pane moves above the text.
         f.Command(CQVSplitterWnd::QV_ID_WEB_TOP);
         ASSERT_EQ(f.splitter.GetPaneCount(), 2);
@@ -462,21 +473,69 @@ TEST(CQVSplitterWndTest, WebPreviewSplitsTowardItsSideAndMovesWithItsPane)
     g_browser = nullptr;
 }
 
-// Where the system cannot show HTML the user is told so, and the panes stay as they were.
+// A side command on two panes of the user's own turns them only together with a preview on that
+// side; where no preview can be shown they stay as they were.
+TEST(CQVSplitterWndTest, SideCommandOnTwoPlainPanesShowsThePreviewThere)
+{
+    standin::Browser browser;
+    WebBrowserHost::SetControlFactory(&MakeStandInBrowser);
+    for (standin::Browser* engine : {&browser, static_cast<standin::Browser*>(nullptr)}) {
+        SCOPED_TRACE(engine ? "with a browser" : "without one");
+        g_browser = engine;
+        SplitFixture f;
+        BoxAnswerer boxes;
+        f.Command(CQVSplitterWnd::QV_ID_SPLIT_COLUMNS);
+        ASSERT_EQ(f.splitter.GetPaneCount(), 2);
+        const CQVEditorDocView* right = f.splitter.GetPane(2);
+        f.Command(CQVSplitterWnd::QV_ID_WEB_TOP);
+        ASSERT_EQ(f.splitter.GetPaneCount(), 2);
+        if (engine) {
+            EXPECT_TRUE(f.splitter.HasBottomRow());
+            EXPECT_TRUE(ShowsPreview(f.splitter, 0));
+            EXPECT_FALSE(ShowsPreview(f.splitter, 1));
+            EXPECT_TRUE(boxes.Seen().empty());
+            f.Picture(L"web-preview-top-from-columns.bmp");
+        } else {
+            EXPECT_TRUE(f.splitter.HasRightColumn());
+            EXPECT_FALSE(f.splitter.HasBottomRow());
+            EXPECT_EQ(f.splitter.GetPane(2), right);
+            EXPECT_FALSE(ShowsPreview(f.splitter, 0));
+            EXPECT_EQ(boxes.Seen().size(), 1u);
+        }
+    }
+    WebBrowserHost::SetControlFactory(nullptr);
+    g_browser = nullptr;
+}
+
+// Where the system cannot show HTML the user is told so, and the panes stay as they were; a
+// control that cannot be made for another reason (memory, a policy) is told as that reason.
 TEST(CQVSplitterWndTest, WebPreviewThatCannotBeShownIsToldAndSplitsNothing)
 {
     g_browser = nullptr;
     WebBrowserHost::SetControlFactory(&MakeStandInBrowser);
-    {
+    const struct {
+        HRESULT failure;
+        const wchar_t* told;
+        const wchar_t* notTold;
+    } cases[] = {
+        {REGDB_E_CLASSNOTREG, L"HTML を表示するブラウザー部品がありません", L"開けませんでした"},
+        {E_OUTOFMEMORY, L"ブラウザー部品を開けませんでした", L"ブラウザー部品がありません"},
+        {E_ACCESSDENIED, L"ブラウザー部品を開けませんでした", L"ブラウザー部品がありません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.failure);
+        g_createFailure = c.failure;
         SplitFixture f;
         f.format.GetRecord().WebDiv = CQVSplitterWnd::QV_WEB_BOTTOM;
         BoxAnswerer boxes;
         f.Command(CQVSplitterWnd::QV_ID_WEB_PREVIEW);
         ASSERT_EQ(boxes.Seen().size(), 1u);
-        EXPECT_NE(boxes.Seen()[0].text.find(L"HTML を表示するブラウザー部品がありません"), std::wstring::npos);
+        EXPECT_NE(boxes.Seen()[0].text.find(c.told), std::wstring::npos);
+        EXPECT_EQ(boxes.Seen()[0].text.find(c.notTold), std::wstring::npos);
         EXPECT_EQ(f.splitter.GetPaneCount(), 1);
         EXPECT_FALSE(ShowsPreview(f.splitter, 0));
         EXPECT_EQ(WebState(f.splitter, 33309), std::make_pair(true, false));
     }
+    g_createFailure = REGDB_E_CLASSNOTREG;
     WebBrowserHost::SetControlFactory(nullptr);
 }

@@ -14,6 +14,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WebBrowserStandIn.h"
+#include "tests/view/ViewWindow.h"
 #include "view/CQVHtmlView.h"
 
 namespace {
@@ -131,6 +132,38 @@ TEST(HtmlViewNavigationTest, OnlyThePreviewStaysInTheControlAndOnlyWebLinksLeave
         EXPECT_EQ(CQVHtmlView::ClassifyNavigation(c.address, c.topLevel, shown), c.expected) << c.address;
 }
 
+// Other pages of the document's own site (its folder and below, on this computer) are followed
+// in the preview; nothing outside it, and nothing there that is not a page.
+TEST(HtmlViewNavigationTest, PagesOfTheSameSiteAreFollowed)
+{
+    using N = QV_HTML_NAVIGATION;
+    const std::wstring shown = L"C:\\Temp\\vmo1-2-3.html";
+    const std::wstring site = L"C:\\site";
+    const struct {
+        const wchar_t* address;
+        N expected;
+    } cases[] = {
+        {L"file:///C:/site/about.html", N::Show},
+        {L"file:///C:/Site/docs/Guide.HTM#part2", N::Show},
+        {L"file:///C:/site/docs/../pic.svg", N::Show},
+        {L"C:\\site\\news.xhtml", N::Show},
+        {L"file:///C:/site/%E3%83%9A%E3%83%BC%E3%82%B8.html", N::Show},
+        {L"file:///C:/site/../secret.html", N::Refuse},
+        {L"file:///C:/site2/a.html", N::Refuse},
+        {L"file:///C:/site", N::Refuse},
+        {L"file:///C:/site/", N::Refuse},
+        {L"file:///C:/site/run.hta", N::Refuse},
+        {L"file:///C:/site/setup.exe", N::Refuse},
+        {L"file:///C:/site/notes.txt", N::Refuse},
+        {L"file://server/site/a.html", N::Refuse},
+        {L"\\\\server\\site\\a.html", N::Refuse},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CQVHtmlView::ClassifyNavigation(c.address, true, shown, site), c.expected) << c.address;
+    // An untitled page has no site.
+    EXPECT_EQ(CQVHtmlView::ClassifyNavigation(L"file:///C:/site/about.html", true, shown, L""), N::Refuse);
+}
+
 // The control names the page by its long path; the preview may know it by its short one.
 TEST_F(HtmlViewTest, PageNamedByItsShortPathIsStillThePage)
 {
@@ -185,6 +218,7 @@ TEST_F(HtmlViewTest, ChangedPageIsShownFromItsCopyWithoutHistory)
         EXPECT_TRUE(view.CanGoBack());
         EXPECT_TRUE(view.CanGoForward());
         browser.FireDocumentComplete(false);  // a frame's page: the preview's own is still loading
+        EXPECT_EQ(browser.back, (std::vector<int>{1, 2}));
         browser.FireDocumentComplete();
         EXPECT_TRUE(browser.back.empty());
         EXPECT_TRUE(browser.forward.empty());
@@ -271,21 +305,38 @@ TEST_F(HtmlViewTest, HistoryThatCannotBeClearedIsLeft)
     EXPECT_EQ(browser.back, std::vector<int>{1});
 }
 
-// Web links and new windows go to the user's browser; the page itself stays; nothing else is
-// followed or handed to the shell.
+// Web links and new windows go to the user's browser; the page itself and the other pages of
+// its site stay, with the user's own steps between them kept; nothing else is followed or
+// handed to the shell, and a click that does nothing says so.
 TEST_F(HtmlViewTest, LinksInThePage)
 {
+    static ViewHostDouble host;
+    host.panes.clear();
+    SetViewHostFinder([](HWND) -> IQVViewHost* { return &host; });
     CQVHtmlView view(&document);
     ASSERT_EQ(Create(view), S_OK);
+    browser.FireDocumentComplete();
     const std::wstring copy = view.GetCopyPath();
     EXPECT_FALSE(browser.FireBeforeNavigate(copy));
+    EXPECT_FALSE(browser.FireBeforeNavigate(L"file:///C:/site/other.html"));
+    browser.back = {1};
+    browser.FireCommandState(2, true);
+    browser.FireDocumentComplete();
+    EXPECT_TRUE(view.CanGoBack());
+    EXPECT_EQ(browser.back, std::vector<int>{1});
+    EXPECT_TRUE(host.panes.empty());
     EXPECT_TRUE(browser.FireBeforeNavigate(L"https://example.jp/"));
-    EXPECT_TRUE(browser.FireBeforeNavigate(L"file:///C:/site/other.html"));
+    EXPECT_TRUE(browser.FireBeforeNavigate(L"file:///C:/other/page.html"));
+    ASSERT_EQ(host.panes.size(), 1u);
+    EXPECT_NE(host.panes[0].second.find(L"file:///C:/other/page.html"), std::wstring::npos);
     EXPECT_TRUE(browser.FireBeforeNavigate(L"javascript:alert(1)"));
     EXPECT_FALSE(browser.FireBeforeNavigate(L"file:///C:/site/frame.html", false));
+    EXPECT_TRUE(browser.FireBeforeNavigate(L"file:///C:/x.exe", false));
+    EXPECT_EQ(host.panes.size(), 2u);  // a frame's refused page shows as an empty frame
     EXPECT_TRUE(browser.FireNewWindow(L"http://example.jp/popup"));
     EXPECT_TRUE(browser.FireNewWindow(L"file:///C:/x.exe"));
     EXPECT_EQ(HandedOver(), (std::vector<std::wstring>{L"https://example.jp/", L"http://example.jp/popup"}));
+    SetViewHostFinder(nullptr);
 }
 
 // A right click in the page is answered by the host, which asks for its own menu at the point.

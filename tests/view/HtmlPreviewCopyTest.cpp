@@ -76,7 +76,7 @@ TEST(HtmlPreviewCopyTest, BaseElementGoesAfterTheHeadElseTheHtmlElseTheDeclarati
     } cases[] = {
         {L"<html>\n<HEAD>\n<title>t</title>", L"<html>\n<HEAD>[B]\n<title>t</title>"},
         {L"<html><head lang=\"ja\"><title>", L"<html><head lang=\"ja\">[B]<title>"},
-        {L"<header>\n<head\n>", L"[B]<header>\n<head\n>"},  // not closed on its line: no head found
+        {L"<header>\n<head\n>", L"<header>\n<head\n>[B]"},  // closed on the next line
         {L"<p><head></p><head>", L"<p><head>[B]</p><head>"},  // the first one only
         {L"<!DOCTYPE html>\n<html lang=ja>\n<body>", L"<!DOCTYPE html>\n<html lang=ja>[B]\n<body>"},
         {L"  <!doctype html><title>x</title>", L"  <!doctype html>[B]<title>x</title>"},
@@ -90,6 +90,77 @@ TEST(HtmlPreviewCopyTest, BaseElementGoesAfterTheHeadElseTheHtmlElseTheDeclarati
         EXPECT_EQ(WithBase(c.text), c.expected) << c.text;
 }
 
+// Tags inside comments, scripts, styles, CDATA or attribute values are not the page's own: the
+// element goes after the real head tag, or where the page's first element or text begins, and
+// nothing else of the page changes.
+TEST(HtmlPreviewCopyTest, BaseElementSkipsCommentsScriptsAndQuotedValues)
+{
+    const struct {
+        const wchar_t* text;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"<!-- <head> -->\n<html><head><title>", L"<!-- <head> -->\n<html><head>[B]<title>"},
+        {L"<!--[if IE]><html class=\"ie\"><![endif]-->\n<html>\n<head>", L"<!--[if IE]><html class=\"ie\"><![endif]-->\n<html>\n<head>[B]"},
+        {L"<!-- a\n<head>\n-->\n<html>", L"<!-- a\n<head>\n-->\n<html>[B]"},
+        {L"<!-->\n<head>", L"<!-->\n<head>[B]"},
+        {L"<!--- x --->\n<head>", L"<!--- x --->\n<head>[B]"},
+        {L"<script>var s=\"<head>\";</script>\n<head>", L"<script>var s=\"<head>\";</script>\n<head>[B]"},
+        {L"<SCRIPT>if (a<b) x='</scripts>';</Script ><head>", L"<SCRIPT>if (a<b) x='</scripts>';</Script ><head>[B]"},
+        {L"<style>p:after{content:\"<head>\"}</style>\n<head>", L"<style>p:after{content:\"<head>\"}</style>\n<head>[B]"},
+        {L"<![CDATA[<head>]]><html><head>", L"<![CDATA[<head>]]><html><head>[B]"},
+        {L"<head data-x=\"a>b\"><title>", L"<head data-x=\"a>b\">[B]<title>"},
+        {L"<head title='<base href=x>'>", L"<head title='<base href=x>'>[B]"},
+        {L"<html>\n<head\n profile=\"p>q\"\n>\n<title>", L"<html>\n<head\n profile=\"p>q\"\n>[B]\n<title>"},
+        {L"<p title=it's>a < b\n<head>", L"<p title=it's>a < b\n<head>[B]"},
+        // Another base in text that is not markup leaves the page without one of its own.
+        {L"<html><head><script>document.write('<base href=\"'+u+'\">')</script>",
+         L"<html><head>[B]<script>document.write('<base href=\"'+u+'\">')</script>"},
+        {L"<head><!-- <base href=\"old/\"> -->", L"<head>[B]<!-- <base href=\"old/\"> -->"},
+        {L"<head></head><body><xmp><base href=x></xmp>", L"<head>[B]</head><body><xmp><base href=x></xmp>"},
+        {L"<head><textarea><base href=x></textarea>", L"<head>[B]<textarea><base href=x></textarea>"},
+        // Nothing to go after: where the first element or text begins.
+        {L"<?xml version=\"1.0\"?>\n<!-- c -->\n<p>x", L"<?xml version=\"1.0\"?>\n<!-- c -->\n[B]<p>x"},
+        {L"<!-- only a comment -->", L"<!-- only a comment -->[B]"},
+        {L"<!-- never closed <head>", L"[B]<!-- never closed <head>"},
+        {L"<script>\n<head>", L"[B]<script>\n<head>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithBase(c.text), c.expected) << c.text;
+}
+
+// Pages cut, doubled and garbled at random: the place found always lies within the text.
+TEST(HtmlPreviewCopyTest, BasePlaceStaysInsideMangledPages)
+{
+    const std::wstring page =
+        L"<?xml version=\"1.0\"?>\n<!DOCTYPE html>\n<!--[if IE]><html class=ie><![endif]-->\n<html lang=\"ja\">\n"
+        L"<head profile='a>b'>\n<script>var s=\"</scr\"+\"ipt><head>\";</script>\n<style>p{}</style>\n"
+        L"<![CDATA[ <base> ]]></head><body><xmp><base></xmp><p title=it's>a < b</p></body></html>";
+    const wchar_t pieces[] = L"<>!-/'\"=?[]\n ";
+    unsigned seed = 53;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 3000; ++round) {
+        std::wstring text = page;
+        for (int edits = 1 + next() % 6; edits > 0; --edits) {
+            const size_t at = next() % (text.size() + 1);
+            switch (next() % 3) {
+            case 0: text.insert(at, 1, pieces[next() % (sizeof(pieces) / sizeof(pieces[0]) - 1)]); break;
+            case 1: text.erase(at, next() % 12); break;
+            default: text.insert(at, text.substr(next() % (text.size() + 1), next() % 20)); break;
+            }
+        }
+        const std::vector<std::wstring> lines = SplitLines(text);
+        const HtmlPreviewCopy::Insertion at =
+            HtmlPreviewCopy::FindInsertion(int32_t(lines.size()), [&](int32_t i, size_t* length) {
+                *length = lines[i].size();
+                return lines[i].c_str();
+            });
+        if (at.line < 0)
+            continue;
+        ASSERT_LT(size_t(at.line), lines.size()) << text;
+        ASSERT_LE(at.column, lines[at.line].size()) << text;
+    }
+}
+
 TEST(HtmlPreviewCopyTest, BaseAddressIsAFileAddressOfTheFolder)
 {
     const struct {
@@ -100,10 +171,42 @@ TEST(HtmlPreviewCopyTest, BaseAddressIsAFileAddressOfTheFolder)
         {L"C:\\", L"file:///C:/"},
         {L"\\\\server\\share\\web", L"file://server/share/web/"},
         {L"C:\\my site\\#1 100%\\a&b\"c", L"file:///C:/my%20site/%231%20100%25/a&amp;b%22c/"},
-        {L"D:\\ページ", L"file:///D:/ページ/"},
+        {L"D:\\ページ", L"file:///D:/&#x30DA;&#x30FC;&#x30B8;/"},
+        {L"C:\\Zoë\\\xD842\xDFB7", L"file:///C:/Zo&#xEB;/&#x20BB7;/"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HtmlPreviewCopy::BaseAddress(c.folder), c.expected) << c.folder;
+}
+
+// A page whose character code lacks some of its text, or its folder's name: the base address
+// still names the folder, and the copy says that the text lost characters.
+TEST(HtmlPreviewCopyTest, TextTheCodeCannotHoldIsToldAndTheBaseStillResolves)
+{
+    const struct {
+        int32_t code;
+        const wchar_t* path;
+        const wchar_t* text;
+        const char* expected;
+        bool lost;
+    } cases[] = {
+        {932, L"C:\\Zoë\\index.html", L"<head>ページ", "<head><base href=\"file:///C:/Zo&#xEB;/\">\x83\x79\x81\x5B\x83\x57", false},
+        {1252, L"C:\\サイト\\index.html", L"<head>Zoë", "<head><base href=\"file:///C:/&#x30B5;&#x30A4;&#x30C8;/\">Zo\xEB", false},
+        {1252, L"C:\\site\\index.html", L"<head>ページ", "<head><base href=\"file:///C:/site/\">???", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
+        ScratchFolder temp;
+        CQVDocument document;
+        document.SetPathName(c.path);
+        document.SetCharCode(c.code);
+        Type(document, c.text);
+        HtmlPreviewCopy copy;
+        copy.SetFolder(temp.Path());
+        std::wstring address;
+        ASSERT_EQ(copy.Prepare(document, &address), DWORD(ERROR_SUCCESS));
+        EXPECT_EQ(ReadFileBytes(address), c.expected);
+        EXPECT_EQ(copy.IsTextLost(), c.lost);
+    }
 }
 
 // A saved page without changes is shown from its own file: no copy is made.
@@ -256,6 +359,38 @@ TEST(HtmlPreviewCopyTest, EveryCopyHasANameOfItsOwn)
     EXPECT_EQ(ReadFileBytes(b), "two");
     first.Remove();
     EXPECT_EQ(ReadFileBytes(b), "two");
+}
+
+// Between refreshes nobody can put another file or a link in the copy's place: a rewrite goes
+// to the file made for the copy, never to what its name may lead to, and that file goes when
+// the preview closes.
+TEST(HtmlPreviewCopyTest, RewriteNeverGoesThroughAFilePutInTheCopysPlace)
+{
+    ScratchFolder temp;
+    const std::wstring outside = temp / L"outside.txt";
+    ASSERT_TRUE(WriteFileBytes(outside, std::string("precious")));
+    CQVDocument document;
+    Type(document, L"page");
+    HtmlPreviewCopy copy;
+    copy.SetFolder(temp.Path());
+    std::wstring path;
+    ASSERT_EQ(copy.Prepare(document, &path), DWORD(ERROR_SUCCESS));
+    // Another program tries to replace the copy by a link to one of the user's files. The system
+    // may refuse the deletion or only let the name go once the copy is closed; either way the
+    // rewrite must not reach the user's file, and what it shows must be the page.
+    if (DeleteFileW(path.c_str()))
+        CreateHardLinkW(path.c_str(), outside.c_str(), nullptr);
+    EXPECT_FALSE(MoveFileExW(outside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+    Type(document, L"new ");
+    std::wstring again;
+    const DWORD error = copy.Prepare(document, &again);
+    EXPECT_EQ(ReadFileBytes(outside), "precious");
+    if (error == ERROR_SUCCESS)
+        EXPECT_EQ(ReadFileBytes(again), "new page");
+    else
+        EXPECT_TRUE(again.empty());
+    copy.Remove();
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // A copy that cannot be made or written gives no address and says why; nothing stale is shown.

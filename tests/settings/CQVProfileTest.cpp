@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "settings/CQVProfile.h"
 #include "settings/CQVSharedFileLock.h"
@@ -703,3 +704,55 @@ TEST(CQVProfile, ALaterSaveKeepsTheOtherProcessesKeysAndWritesWhatThisOneDid)
         EXPECT_EQ(ReadBytes(path), row.after);
     }
 }
+
+// Another store (another Vemo) changes the file between this store's read and its write.
+TEST(CQVProfile, WhatThisStoreDidNotChangeDoesNotUndoTheOtherProcessesLaterChange)
+{
+    struct Row {
+        const char* name;
+        void (*mineBefore)(CQVProfile&, const wchar_t*);
+        void (*other)(CQVProfile&, const wchar_t*);
+        void (*mineAfter)(CQVProfile&, const wchar_t*);
+        const char* after;
+    };
+    const auto nothing = [](CQVProfile&, const wchar_t*) {};
+    const Row rows[] = {
+        {"a writer of all its state writes back the value it read", nothing,
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"k", L"2", f); },
+         [](CQVProfile& p, const wchar_t* f) {
+             p.WriteIntIfChanged(L"O", L"k", 1, f);
+             p.WriteStringIfChanged(L"O", L"m", L"3", f);
+         },
+         "[O]\r\nk=2\r\nm=3\r\n"},
+        {"a writer of all its state changes a value", nothing,
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"m", L"2", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.WriteIntIfChanged(L"O", L"k", 5, f); }, "[O]\r\nk=5\r\nm=2\r\n"},
+        {"a key missing everywhere is deleted, then the other sets it",
+         [](CQVProfile& p, const wchar_t* f) { p.DeleteKey(L"O", L"x", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"x", L"2", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"k", L"1", f); }, "[O]\r\nk=1\r\nx=2\r\n"},
+        {"a section missing everywhere is deleted, then the other makes it",
+         [](CQVProfile& p, const wchar_t* f) { p.DeleteSection(L"N", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"N", L"x", L"2", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"k", L"1", f); }, "[N]\r\nx=2\r\n\r\n[O]\r\nk=1\r\n"},
+        {"a key this store held is still deleted",
+         [](CQVProfile& p, const wchar_t* f) { p.DeleteKey(L"O", L"k", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"m", L"2", f); }, nothing, "[O]\r\nm=2\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder dir;
+        const std::wstring path = dir / L"Vemo.ini";
+        ASSERT_TRUE(WriteBytes(path, "[O]\r\nk=1\r\n"));
+        CQVProfile mine, other;
+        mine.LoadFile(path.c_str());
+        other.LoadFile(path.c_str());
+        row.mineBefore(mine, path.c_str());
+        row.other(other, path.c_str());
+        ASSERT_TRUE(other.SaveFile(path.c_str()));
+        row.mineAfter(mine, path.c_str());
+        ASSERT_TRUE(mine.SaveFile(path.c_str()));
+        EXPECT_EQ(ReadBytes(path), row.after);
+    }
+}
+

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "base/CustomFileIO.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSharedFileLock.h"
 #include "tests/support/BoxAnswerer.h"
@@ -756,3 +757,61 @@ TEST(CQVProfile, WhatThisStoreDidNotChangeDoesNotUndoTheOtherProcessesLaterChang
     }
 }
 
+// Other threads read the file while the store saves it again and again: this program's readers
+// in a loop, and another program's reader, which does not share delete, now and then. No save
+// fails and no read sees half a file.
+TEST(CQVProfile, SavesGoOnWhileOthersReadTheFile)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"Vemo.ini";
+    const std::string whole[2] = {"[S]\r\nk=" + std::string(4000, 'a') + "\r\n",
+                                  "[S]\r\nk=" + std::string(6000, 'b') + "\r\n"};
+    ASSERT_TRUE(WriteBytes(path, whole[0]));
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, halfReads{0};
+    const auto check = [&](const std::string& bytes) {
+        ++reads;
+        if (bytes != whole[0] && bytes != whole[1])
+            ++halfReads;
+    };
+    std::thread ownReader([&] {
+        while (!done) {
+            std::vector<uint8_t> data;
+            if (ReadWholeFile(path, data, 1 << 20))
+                check(std::string(data.begin(), data.end()));
+            CQVProfile reader;
+            std::wstring value;
+            if (reader.GetString(L"S", L"k", path.c_str(), value) && value.size() != 4000 && value.size() != 6000)
+                ++halfReads;
+        }
+    });
+    std::thread otherProgram([&] {
+        while (!done) {
+            HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                std::string bytes;
+                char buffer[65536];
+                DWORD got = 0;
+                while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got)
+                    bytes.append(buffer, got);
+                CloseHandle(h);
+                check(bytes);
+            }
+            Sleep(20);
+        }
+    });
+    CQVProfile store;
+    store.LoadFile(path.c_str());
+    int failed = 0;
+    for (int i = 0; i < 100; ++i) {
+        store.WriteString(L"S", L"k", std::wstring(i % 2 ? 4000 : 6000, i % 2 ? L'a' : L'b').c_str(), path.c_str());
+        if (!store.SaveFile(path.c_str()))
+            ++failed;
+    }
+    done = true;
+    ownReader.join();
+    otherProgram.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(halfReads.load(), 0);
+}

@@ -87,6 +87,7 @@ double Measure(const std::wstring& program, const std::wstring& folder, int coun
 
 int main()
 {
+    setvbuf(stdout, nullptr, _IONBF, 0);  // each line shows at once, also when the run is stopped
     const std::wstring buildFolder = GetParentFolder(GetModuleFolder()) + L"\\";
     const std::wstring folder = GetModuleFolder() + L"many-tabs\\";
     const std::wstring files = folder + L"files\\";

@@ -31,7 +31,8 @@ bool WriteAll(HANDLE h, const void* data, size_t size)
 
 bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& data, size_t maxBytes, bool shareRead)
 {
-    ScopedFileHandle f(CreateFileW(path.c_str(), GENERIC_READ, shareRead ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
+    // Sharing delete lets a writer replace the file while it is read (this handle keeps the old one).
+    ScopedFileHandle f(CreateFileW(path.c_str(), GENERIC_READ, shareRead ? FILE_SHARE_READ | FILE_SHARE_DELETE : 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f.Valid()) return false;
     LARGE_INTEGER size;

@@ -6,6 +6,11 @@
 
 namespace {
 
+// A target held open by a reader that does not share delete is tried again this often, this far
+// apart (about half a second in all).
+constexpr int kReplaceAttempts = 25;
+constexpr DWORD kReplaceRetryMs = 20;
+
 // The attributes SetFileAttributes takes; read-only targets never get this far.
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
@@ -163,8 +168,16 @@ DWORD MoveFileIntoPlace(const std::wstring& source, const std::wstring& target)
     CarryCreationTime(old, source);
     if (const DWORD error = CarrySecurity(target, source))
         return error;
-    if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return GetLastError();
+    // A reader that opened the target without sharing delete (another program, or an older
+    // build) holds it for a moment: the replace is tried again for a short while.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            break;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == kReplaceAttempts)
+            return error;
+        Sleep(kReplaceRetryMs);
+    }
     // After the move: the new file has its place, and a stop before this line costs a hidden or
     // archive mark, never contents.
     const DWORD wanted = old.dwFileAttributes & kSettableAttributes;

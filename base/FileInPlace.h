@@ -13,7 +13,8 @@
 // those too, but is not one step: the name can be left empty in between.) The short 8.3 name is
 // the one thing not kept: setting it needs a privilege a user does not have.
 //
-// A read-only target or a folder is refused. Returns ERROR_SUCCESS or the Windows error; on
+// A target that a reader holds open without sharing delete is tried again for about half a
+// second before the move fails. A read-only target or a folder is refused. Returns ERROR_SUCCESS or the Windows error; on
 // failure target is as it was and source stays where it is for the caller to remove.
 //
 // The new file is a file of its own: another hard link to the old target keeps the old

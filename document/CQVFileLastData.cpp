@@ -175,11 +175,17 @@ void CQVFileLastData::Lookup(const std::wstring& path)
 {
     CSingleLock lock(&m_lock);
     size_t at = IndexOf(path);
-    if (at == 0 || at >= m_entries.size())
+    if (at >= m_entries.size())
         return;
+    // The file is in use again: its time is renewed, or a save would sort it back among the
+    // old entries and prune it.
     QV_FILE_LAST_DATA e = std::move(m_entries[at]);
     m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(at));
+    GetLocalTime(&e.accessTime);
+    e.accessTime.wMilliseconds = 0;
     m_entries.insert(m_entries.begin(), std::move(e));
+    m_changed = true;
+    ++m_version;
 }
 
 void CQVFileLastData::Prune(std::vector<QV_FILE_LAST_DATA>& entries, const SYSTEMTIME& now)

@@ -15,8 +15,8 @@ struct QV_FILE_LAST_DATA {
     SYSTEMTIME accessTime{};  // local time of the last update
 };
 
-// Threads: every UI thread updates, reorders and reads the store, and each saves it when it
-// ends. One critical section guards the entries and the changed flag; readers get copies.
+// Threads: every UI thread updates, reorders and reads the store; the last UI thread to end
+// and the end of the process save it (each save reads and merges the whole file). One critical section guards the entries and the changed flag; readers get copies.
 class CQVFileLastData {
 public:
     // Entries are dropped only while more than this many remain, and only those not used for
@@ -44,7 +44,7 @@ public:
     // Records a file's positions at the front with the current time; nothing happens when the
     // front entry already holds the same path and positions.
     void Update(const std::wstring& path, int32_t docY, int32_t docX, int32_t viewY, int32_t viewLine);
-    // Moves the path's entry to the front unchanged (no new time, not marked changed).
+    // Moves the path's entry to the front with the current time (the file was opened again).
     void Lookup(const std::wstring& path);
     // Writes the entries into the ini store when they changed (pruned first).
     void Save();

@@ -640,6 +640,7 @@ protected:
     // with its tab strip.
     void UpdateLayout(BOOL resizeBars = TRUE) override;
     HWND GetFrameHandle() const override { return m_hWnd; }
+    void ActivateChild(HWND child) override { MDIActivate(child); }
     IQVPaneHost* GetPaneHost() override { return this; }
     IQVMenuHost* GetMenuHost() override { return this; }
     // What the panes ask: the active document window and its view.

@@ -69,7 +69,7 @@ LRESULT CMainFrameTabs::OnTabOperation(int kind, int index)
             HWND child = GetTabWindow(index);
             if (!child)
                 break;
-            ::SendMessageW(::GetParent(child), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+            ActivateChild(child);
         }
         ::PostMessageW(GetFrameHandle(), WM_COMMAND, action.command, 0);
         break;

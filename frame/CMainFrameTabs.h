@@ -56,6 +56,8 @@ public:
 
 protected:
     virtual HWND GetFrameHandle() const = 0;
+    // Makes the child the active MDI child of the frame.
+    virtual void ActivateChild(HWND child) = 0;
     // Asks the program for a new frame at rect, which reports back with WM_QV_FRAME_CREATED and
     // cookie 0 (the frame then calls HandOverToNewFrame).
     virtual void RequestNewFrame(const RECT& rect) = 0;

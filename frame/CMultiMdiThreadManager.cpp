@@ -488,14 +488,18 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
     }
     delete info;
     dock::RemoveFocusTracker();
-    // The views of this thread's frame recorded their positions as they closed.
-    CQVFileLastData::SaveInstance();
     list->RemoveClosedFrames();
     // With this option the last UI thread ends the process itself, so no forced-termination
     // screen can show at exit. Last means the last to get here: a frame list that is already
     // empty does not tell that the other UI threads are done with the singletons.
     bool troubleFix = (CQVSettings::GetInstance()->GetOptions().troubleFixFlag & 0x1) != 0;
-    if (InterlockedDecrement(&g_runningUiThreads) == 0 && troubleFix) {
+    const bool lastUiThread = InterlockedDecrement(&g_runningUiThreads) == 0;
+    // The views recorded their positions as they closed. The file is read, merged and written
+    // once, when the last window closes (and again at the process end if anything changed
+    // after), not by each window: with many windows closing at once that cost grows with each.
+    if (lastUiThread)
+        CQVFileLastData::SaveInstance();
+    if (lastUiThread && troubleFix) {
         if (g_readyEvent)
             ResetEvent(g_readyEvent);
         DestroySingletons();

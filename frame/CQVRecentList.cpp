@@ -11,6 +11,7 @@
 #include "platform/WideFormat.h"
 #include "resources/MainFrameIds.h"
 #include "settings/CQVProfile.h"
+#include "settings/CQVSharedFileLock.h"
 
 namespace {
 
@@ -61,15 +62,27 @@ std::wstring CQVRecentList::KeyName(int number) const
     return m_kind == Kind::Files ? FormatText(L"Item%02d.Path", number) : FormatText(L"Item%02d", number);
 }
 
-std::vector<std::wstring> CQVRecentList::ReadStored(const wchar_t* iniPath) const
+std::vector<std::wstring> CQVRecentList::ReadStored(const wchar_t* iniPath, bool fromDisk) const
 {
     std::vector<std::wstring> stored;
     CQVProfile* profile = CQVProfile::GetInstance();
+    QV_PROFILE_SECTION disk;
+    if (fromDisk && CQVProfile::ReadDiskSection(Section(), iniPath, disk) == CQVProfile::DiskSection::unreadable)
+        fromDisk = false;
     for (int n = 1; n <= KeyLimit(m_kind); ++n) {
         std::wstring value;
+        bool found;
+        if (fromDisk) {
+            auto it = disk.keys.find(KeyName(n));
+            found = it != disk.keys.end();
+            if (found)
+                value = it->second;
+        } else {
+            found = profile->GetString(Section(), KeyName(n).c_str(), iniPath, value);
+        }
         // A value longer than the field would have been cut into another path, and a device is
         // no file: both are left out.
-        if (profile->GetString(Section(), KeyName(n).c_str(), iniPath, value) && Fits(value))
+        if (found && Fits(value))
             stored.push_back(value);
     }
     return stored;
@@ -91,6 +104,11 @@ BOOL CQVRecentList::Load(const wchar_t* iniPath)
 
 BOOL CQVRecentList::Save(const wchar_t* iniPath)
 {
+    // Other running Vemos keep the same list: under the file's lock the list on disk is read
+    // again, merged and written at once. A lock that cannot be had merges with this process's
+    // copy, which the next flush writes. The file's lock comes first: its wait answers messages
+    // sent to this thread, and the process's lock is not held meanwhile.
+    CQVSharedFileLock fileLock(iniPath, CQVProfile::kFileLockWaitMs);
     std::lock_guard<std::mutex> guard(SaveLock());
     std::vector<std::wstring> merged;  // newest first
     if (m_replaceOnSave) {
@@ -100,7 +118,10 @@ BOOL CQVRecentList::Save(const wchar_t* iniPath)
             if (std::any_of(m_touched.begin(), m_touched.end(), [&](const std::wstring& t) { return SamePath(t, *it); }))
                 merged.push_back(*it);
         }
-        for (const std::wstring& path : ReadStored(iniPath)) {
+        // Changes of this process that have not reached the disk yet are written first, so
+        // that the disk holds them and whatever other processes wrote.
+        const bool fromDisk = fileLock.Held() && CQVProfile::GetInstance()->SaveFile(iniPath);
+        for (const std::wstring& path : ReadStored(iniPath, fromDisk)) {
             auto same = [&](const std::wstring& other) { return SamePath(other, path); };
             if (std::none_of(merged.begin(), merged.end(), same) && std::none_of(m_removed.begin(), m_removed.end(), same))
                 merged.push_back(path);
@@ -113,6 +134,9 @@ BOOL CQVRecentList::Save(const wchar_t* iniPath)
     profile->DeleteSection(Section(), iniPath);
     for (size_t i = 0; i < merged.size(); ++i)
         profile->WriteString(Section(), KeyName(static_cast<int>(i) + 1).c_str(), merged[i].c_str(), iniPath);
+    // A failed write stays in the store for the next flush, which tells the user.
+    if (fileLock.Held())
+        profile->SaveFile(iniPath);
 
     m_entries.assign(merged.rbegin(), merged.rend());
     m_touched.clear();

@@ -40,8 +40,8 @@ public:
     // Empties the list, then reads its section, Item01 the newest. Empty values, values too long
     // for the field and names of devices are skipped. Always true.
     BOOL Load(const wchar_t* iniPath);
-    // Writes the list as its section, Item01 the newest. What other frames saved since this list
-    // was last loaded or saved is kept: the entries this list added or moved since then come
+    // Writes the list as its section, Item01 the newest, and saves the file. What other frames
+    // and other running Vemos saved since this list was last loaded or saved is kept: the entries this list added or moved since then come
     // first, then the stored ones this list did not remove, up to the maximum. The list then
     // holds what was written. After Clear the section is replaced by this list alone.
     BOOL Save(const wchar_t* iniPath);
@@ -77,7 +77,9 @@ private:
     const wchar_t* Section() const;
     std::wstring KeyName(int number) const;
     // The section as stored, newest first, with the rules of Load.
-    std::vector<std::wstring> ReadStored(const wchar_t* iniPath) const;
+    // fromDisk: the file as it is on disk now rather than the store's copy (the store's copy
+    // when the file cannot be read).
+    std::vector<std::wstring> ReadStored(const wchar_t* iniPath, bool fromDisk = false) const;
     int Find(const std::wstring& path) const;
     void NoteTouched(const std::wstring& path);
     void NoteRemoved(const std::wstring& path);

@@ -325,6 +325,10 @@ bool Deliver(HWND frame, COPYDATASTRUCT& cds)
         const ULONGLONG end = GetTickCount64() + QV_HAND_OVER_LATE_ANSWER_MS;
         while (IsWindow(frame) && GetTickCount64() < end && !ticket.Answered(100)) {
         }
+        // Without a ticket nothing tells whether the frame took the record: a frame that still
+        // exists will handle it when it gets to it, one that is gone never will.
+        if (!ticket.Value())
+            return IsWindow(frame) != FALSE;
         return ticket.TakenByFrame(0);
     }
     if (answer == QV_COPYDATA_CLOSING)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 
+#include "base/ThisUserAccess.h"
 #include "platform/WideFormat.h"
 
 namespace {
@@ -22,12 +23,15 @@ CQVHandOverTicket::CQVHandOverTicket()
     // The process id keeps tickets of two starts apart; the count keeps one start's records apart.
     const ULONG_PTR value =
         static_cast<ULONG_PTR>(static_cast<ULONGLONG>(GetCurrentProcessId()) << 32 | g_nextTicket.fetch_add(1));
-    m_claim = CreateSemaphoreW(nullptr, 1, 1, ObjectName(value, L"Claim").c_str());
+    // The frame may run at another level than this start (as administrator, or not): both
+    // objects let every process of this user in.
+    CQVThisUserAccess claimAccess(SEMAPHORE_ALL_ACCESS), answerAccess(EVENT_ALL_ACCESS);
+    m_claim = CreateSemaphoreW(claimAccess.Get(), 1, 1, ObjectName(value, L"Claim").c_str());
     if (m_claim && GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(m_claim);
         m_claim = nullptr;
     }
-    m_answered = m_claim ? CreateEventW(nullptr, TRUE, FALSE, ObjectName(value, L"Answered").c_str()) : nullptr;
+    m_answered = m_claim ? CreateEventW(answerAccess.Get(), TRUE, FALSE, ObjectName(value, L"Answered").c_str()) : nullptr;
     if (m_claim && m_answered)
         m_value = value;
 }

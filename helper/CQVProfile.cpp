@@ -9,6 +9,7 @@
 #include <string_view>
 #include "base/CustomFileIO.h"
 #include "helper/CQVFileR.h"
+#include "settings/CQVSharedFileLock.h"
 
 namespace helper {
 
@@ -287,6 +288,7 @@ bool CQVProfile::WriteString(const std::string& section, const std::string& key,
         file.lines.push_back(Line{text + file.eol, file.eol.size()});
     }
     file.changed = true;
+    file.written[{section, key}] = value;
     Index(file);
     return true;
 }
@@ -296,11 +298,31 @@ bool CQVProfile::WriteInt(const std::string& section, const std::string& key, in
     return WriteString(section, key, std::to_string(value), path);
 }
 
-bool CQVProfile::SaveFile(const std::wstring& path, File& file)
+bool CQVProfile::SaveFile(const std::wstring& path)
 {
-    if (!file.changed)
+    auto found = m_files.find(path);
+    if (found == m_files.end() || !found->second.changed)
         return true;
+    if (!found->second.readable) {
+        found->second.changed = false;
+        return false;
+    }
+    // The editor (or another helper) may have written the file since this store read it: under
+    // the file's lock, which the editor's writes take too, the file is read again and only the
+    // keys this store wrote are written over it. A lock that cannot be had writes nothing; the
+    // file stays changed.
+    CQVSharedFileLock lock(path, kFileLockWaitMs);
+    if (!lock.Held())
+        return false;
+    const std::map<std::pair<std::string, std::string>, std::string> written = std::move(found->second.written);
+    m_files.erase(found);
+    for (const auto& [name, value] : written)
+        WriteString(name.first, name.second, value, path);
+    File& file = LoadFile(path);
+    if (!file.changed)
+        return file.readable;
     file.changed = false;
+    file.written.clear();
     if (!file.readable)
         return false;
     std::string bytes;
@@ -311,19 +333,19 @@ bool CQVProfile::SaveFile(const std::wstring& path, File& file)
 
 bool CQVProfile::CloseFile(const std::wstring& path)
 {
-    auto found = m_files.find(path);
-    if (found == m_files.end())
-        return true;
-    bool saved = SaveFile(path, found->second);
-    m_files.erase(found);
+    bool saved = SaveFile(path);
+    m_files.erase(path);
     return saved;
 }
 
 bool CQVProfile::Flush()
 {
+    std::vector<std::wstring> paths;
+    for (const auto& [path, file] : m_files)
+        paths.push_back(path);
     bool all = true;
-    for (auto& [path, file] : m_files)
-        all = SaveFile(path, file) && all;
+    for (const std::wstring& path : paths)
+        all = SaveFile(path) && all;
     return all;
 }
 

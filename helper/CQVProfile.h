@@ -4,10 +4,14 @@
 // that all ASCII white space is trimmed and every bracket of a section line is dropped. The
 // store keeps each file as its lines and rewrites only the lines of the keys it was asked to
 // write: comments, list blocks, lines without "=", sections it never wrote, earlier duplicates
-// of a section, and line ends stay byte for byte. A file is always read before it is written,
-// and written through a temporary file that then replaces it.
+// of a section, and line ends stay byte for byte. A file is written under its cross-process lock
+// (the one the editor's settings store takes): it is read again under the lock and only the keys
+// this store wrote are laid over it, through a temporary file that then replaces it, so what a
+// running Vemo wrote meanwhile is kept.
 // Threads: the store belongs to the helper's main thread, which runs every job; no lock.
 #pragma once
+#include <windows.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +49,9 @@ public:
     // Writes every changed file; false when one could not be written.
     bool Flush();
 
+    // How long a write waits for a Vemo that is writing the same file.
+    static constexpr DWORD kFileLockWaitMs = 5000;
+
 private:
     struct Line {
         std::string bytes;  // the line as read, line end included
@@ -66,6 +73,9 @@ private:
         bool openList = false;  // a list block runs past the end: new lines would join it
         bool readable = true;   // false: the file is there but could not be read; never written
         bool changed = false;
+        // The keys this store changed (section, key: value), laid over the file as it is on
+        // disk when it is written.
+        std::map<std::pair<std::string, std::string>, std::string> written;
     };
 
     File& LoadFile(const std::wstring& path);
@@ -74,7 +84,8 @@ private:
     static std::string FromFile(const File& file, const std::string& text);
     static const Entry* FindEntry(const File& file, const std::string& section, const std::string& key);
     static void Index(File& file);
-    static bool SaveFile(const std::wstring& path, File& file);
+    // Writes one file if it changed; false when it could not be written.
+    bool SaveFile(const std::wstring& path);
 
     std::map<std::wstring, File> m_files;
 };

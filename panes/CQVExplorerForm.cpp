@@ -204,9 +204,11 @@ void CQVExplorerForm::SaveSettings()
         return;
     CQVProfile& profile = *CQVProfile::GetInstance();
     const wchar_t* ini = m_settingsIni.c_str();
-    profile.WriteInt(kExplorerSection, L"Option", m_options, ini);
-    profile.WriteInt(kExplorerSection, L"HomeSize", static_cast<int>(m_home.size()), ini);
-    profile.WriteString(kExplorerSection, L"HomeData", IdListToHex(m_home).c_str(), ini);
+    // Only what differs from the store's copy is written: the pane writes all of it on every
+    // close, and another Vemo may have changed some of it since.
+    profile.WriteIntIfChanged(kExplorerSection, L"Option", m_options, ini);
+    profile.WriteIntIfChanged(kExplorerSection, L"HomeSize", static_cast<int>(m_home.size()), ini);
+    profile.WriteStringIfChanged(kExplorerSection, L"HomeData", IdListToHex(m_home).c_str(), ini);
     const struct {
         HWND box;
         const wchar_t* count;
@@ -214,23 +216,23 @@ void CQVExplorerForm::SaveSettings()
     } lists[] = {{m_pathBox, L"PathCount", L"PathItem"}, {m_filterBox, L"FilterCount", L"FilterItem"}};
     for (const auto& list : lists) {
         const int old = ExplorerNumber(ExplorerSetting(m_settingsIni, list.count), 0, kMaxListItems);
-        for (int i = 0; i < old; ++i)
+        const int count = std::max(std::min(static_cast<int>(::SendMessageW(list.box, CB_GETCOUNT, 0, 0)), kMaxListItems), 0);
+        for (int i = count; i < old; ++i)
             profile.DeleteKey(kExplorerSection, ExplorerItemKey(list.item, i).c_str(), ini);
-        const int count = std::min(static_cast<int>(::SendMessageW(list.box, CB_GETCOUNT, 0, 0)), kMaxListItems);
-        profile.WriteInt(kExplorerSection, list.count, std::max(count, 0), ini);
+        profile.WriteIntIfChanged(kExplorerSection, list.count, count, ini);
         for (int i = 0; i < count; ++i) {
             const LRESULT length = ::SendMessageW(list.box, CB_GETLBTEXTLEN, i, 0);
             std::wstring text(length > 0 ? static_cast<size_t>(length) : 0, L'\0');
             if (length > 0)
                 ::SendMessageW(list.box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-            profile.WriteString(kExplorerSection, ExplorerItemKey(list.item, i).c_str(), text.c_str(), ini);
+            profile.WriteStringIfChanged(kExplorerSection, ExplorerItemKey(list.item, i).c_str(), text.c_str(), ini);
         }
     }
-    profile.WriteString(kExplorerSection, L"FilterCurrent", ComboText(m_filterBox).c_str(), ini);
+    profile.WriteStringIfChanged(kExplorerSection, L"FilterCurrent", ComboText(m_filterBox).c_str(), ini);
     const Node* selected = m_tree.m_hWnd ? NodeOf(TreeView_GetSelection(m_tree)) : nullptr;
     if (selected) {
-        profile.WriteInt(kExplorerSection, L"LastSize", static_cast<int>(selected->list.size()), ini);
-        profile.WriteString(kExplorerSection, L"LastData", IdListToHex(selected->list).c_str(), ini);
+        profile.WriteIntIfChanged(kExplorerSection, L"LastSize", static_cast<int>(selected->list.size()), ini);
+        profile.WriteStringIfChanged(kExplorerSection, L"LastData", IdListToHex(selected->list).c_str(), ini);
     } else {
         profile.DeleteKey(kExplorerSection, L"LastSize", ini);
         profile.DeleteKey(kExplorerSection, L"LastData", ini);

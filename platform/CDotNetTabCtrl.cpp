@@ -197,6 +197,13 @@ tabstrip::LayoutInput CDotNetTabCtrlImpl::MakeLayoutInput(int width) const
 
 int CDotNetTabCtrlImpl::MeasureTab(const CTabViewTabItem& item) const
 {
+    // Every layout asks for every tab's width (a tab closed, another selected): a tab whose text,
+    // icon and fonts are as at its last measure keeps that width, so a layout costs no drawing
+    // context per tab.
+    const bool hasIcon = item.m_icon != nullptr;
+    if (item.m_measuredWidth >= 0 && item.m_measuredFonts == m_fontGeneration && item.m_measuredIcon == hasIcon &&
+        item.m_measuredText == item.m_text)
+        return item.m_measuredWidth;
     // Measured with the modified mark, so a tab does not grow when its document changes.
     std::wstring text = item.m_text;
     if (text.empty() || text.back() != L'*')
@@ -208,7 +215,11 @@ int CDotNetTabCtrlImpl::MeasureTab(const CTabViewTabItem& item) const
     ::SelectObject(dc, old);
     ::ReleaseDC(m_hWnd, dc);
     int iconWidth = item.m_icon ? ::GetSystemMetrics(SM_CXSMICON) : 0;
-    return tabstrip::NaturalTabWidth(iconWidth, size.cx);
+    item.m_measuredText = item.m_text;
+    item.m_measuredFonts = m_fontGeneration;
+    item.m_measuredIcon = hasIcon;
+    item.m_measuredWidth = tabstrip::NaturalTabWidth(iconWidth, size.cx);
+    return item.m_measuredWidth;
 }
 
 void CDotNetTabCtrlImpl::UpdateLayout()
@@ -330,6 +341,7 @@ void CDotNetTabCtrlImpl::FreeFonts()
     if (m_boldFont)
         ::DeleteObject(m_boldFont);
     m_font = m_boldFont = nullptr;
+    ++m_fontGeneration;
 }
 
 void CDotNetTabCtrlImpl::ReadSettings()

@@ -191,6 +191,7 @@ protected:
     int m_tabTools = 0;  // tab tools the tool tip holds, ids 1 .. m_tabTools
     HFONT m_font = nullptr;
     HFONT m_boldFont = nullptr;
+    unsigned m_fontGeneration = 1;  // counts font changes: a tab measured with older fonts is measured again
     COLORREF m_inactiveText = 0;
 
 private:

@@ -11,6 +11,12 @@ public:
     HICON m_icon = nullptr;  // not owned
     RECT m_rect{};
     bool m_highlighted = false;  // chosen with Ctrl-click on a strip with multiple selection
+    // The strip's last measure of this tab and what it measured (text, font generation, icon):
+    // a layout measures only tabs whose text or font changed since.
+    mutable std::wstring m_measuredText;
+    mutable unsigned m_measuredFonts = 0;
+    mutable bool m_measuredIcon = false;
+    mutable int m_measuredWidth = -1;
 };
 
 class CTabViewTabItem : public CCustomTabItem {

@@ -629,29 +629,33 @@ uint32_t CQVFormat::WriteSettings(const wchar_t* path, bool force)
     w.Percent(L"DirectWrite", L"Contrast", a.Contrast, s.Contrast, QV_FORMAT_CHANGE_RENDER);
     w.Percent(L"DirectWrite", L"ClearTypeLv", a.ClearTypeLv, s.ClearTypeLv, QV_FORMAT_CHANGE_RENDER);
 
-    // [BlockComment], [LineComment]: rewritten whole.
-    if (force || a.BlockCommentStarts != s.BlockCommentStarts || a.BlockCommentEnds != s.BlockCommentEnds) {
-        for (int i = 0; i < CQVFormatRecord::kCommentCount; ++i) {
-            m_pProfile->WriteString(L"BlockComment", NumberedKey(L"ItemS%02d", i).c_str(),
-                                    EntryOr(a.BlockCommentStarts, static_cast<size_t>(i)).c_str(), path);
-            m_pProfile->WriteString(L"BlockComment", NumberedKey(L"ItemE%02d", i).c_str(),
-                                    EntryOr(a.BlockCommentEnds, static_cast<size_t>(i)).c_str(), path);
-        }
-        w.Mark(QV_FORMAT_CHANGE_COMMENTS);
+    // [BlockComment], [LineComment], [Keyword1..10], [Color]: entry by entry, only what changed
+    // (another Vemo may have changed the others since this one read the file).
+    const auto entry = [&](const wchar_t* section, const std::wstring& key, int i, const std::vector<std::wstring>& now,
+                           const std::vector<std::wstring>& saved) {
+        const std::wstring value = EntryOr(now, static_cast<size_t>(i));
+        if (!force && value == EntryOr(saved, static_cast<size_t>(i)))
+            return false;
+        m_pProfile->WriteString(section, key.c_str(), value.c_str(), path);
+        return true;
+    };
+    bool commentsChanged = false;
+    for (int i = 0; i < CQVFormatRecord::kCommentCount; ++i) {
+        commentsChanged |=
+            entry(L"BlockComment", NumberedKey(L"ItemS%02d", i), i, a.BlockCommentStarts, s.BlockCommentStarts);
+        commentsChanged |=
+            entry(L"BlockComment", NumberedKey(L"ItemE%02d", i), i, a.BlockCommentEnds, s.BlockCommentEnds);
+        commentsChanged |= entry(L"LineComment", NumberedKey(L"Item%02d", i), i, a.LineComments, s.LineComments);
     }
-    if (force || a.LineComments != s.LineComments) {
-        for (int i = 0; i < CQVFormatRecord::kCommentCount; ++i)
-            m_pProfile->WriteString(L"LineComment", NumberedKey(L"Item%02d", i).c_str(),
-                                    EntryOr(a.LineComments, static_cast<size_t>(i)).c_str(), path);
+    if (commentsChanged || a.BlockCommentStarts != s.BlockCommentStarts ||
+        a.BlockCommentEnds != s.BlockCommentEnds || a.LineComments != s.LineComments)
         w.Mark(QV_FORMAT_CHANGE_COMMENTS);
-    }
 
-    // [Keyword1..10]: all groups rewritten when any differs.
-    bool keywordsDiffer = force;
-    for (int g = 0; g < CQVFormatRecord::kKeywordGroups && !keywordsDiffer; ++g)
-        keywordsDiffer = !SameTables(a, s, g);
-    if (keywordsDiffer) {
-        for (int g = 0; g < CQVFormatRecord::kKeywordGroups; ++g) {
+    for (int g = 0; g < CQVFormatRecord::kKeywordGroups; ++g) {
+        if (!force && SameTables(a, s, g))
+            continue;
+        w.Mark(0);
+        {
             const std::wstring section = NumberedKey(L"Keyword%d", g + 1);
             const CQVKeywordTable* table = a.Keywords[g].get();
             if (!table) {
@@ -663,15 +667,18 @@ uint32_t CQVFormat::WriteSettings(const wchar_t* path, bool force)
             table->GetWords(words);
             m_pProfile->WriteList(section.c_str(), words, path);
         }
-        w.Mark(0);
     }
 
-    // [Color]
-    if (force || a.Colors != s.Colors) {
-        for (const auto& [slot, entry] : a.Colors)
-            m_pProfile->WriteBinary(L"Color", NumberedKey(L"Item%02d", slot).c_str(), &entry, sizeof entry, path);
-        w.Mark(0);
+    bool colorsDiffer = false;
+    for (const auto& [slot, color] : a.Colors) {
+        auto saved = s.Colors.find(slot);
+        if (!force && saved != s.Colors.end() && saved->second == color)
+            continue;
+        m_pProfile->WriteBinary(L"Color", NumberedKey(L"Item%02d", slot).c_str(), &color, sizeof color, path);
+        colorsDiffer = true;
     }
+    if (colorsDiffer || a.Colors != s.Colors)
+        w.Mark(0);
     w.Int(L"Color", L"Flag", static_cast<int>(a.ColorFlag), static_cast<int>(s.ColorFlag));
 
     // [General]

@@ -6,6 +6,7 @@
 #include "platform/WideFormat.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
+#include "settings/CQVSharedFileLock.h"
 
 namespace {
 
@@ -43,11 +44,17 @@ const wchar_t* CQVHistoryData::SectionName(int kind) { return ValidKind(kind) ? 
 
 int CQVHistoryData::SaveBit(int kind) { return ValidKind(kind) ? kHistorySaveBits[kind] : 0; }
 
-std::vector<std::wstring> CQVHistoryData::ReadItems(int kind) const
+std::vector<std::wstring> CQVHistoryData::ReadItems(int kind, bool fromDisk) const
 {
     std::vector<std::wstring> items;
     QV_PROFILE_SECTION section;
-    if (!CQVProfile::GetInstance()->GetSection(kHistorySections[kind], m_iniPath.c_str(), section))
+    const CQVProfile::DiskSection disk =
+        fromDisk ? CQVProfile::ReadDiskSection(kHistorySections[kind], m_iniPath.c_str(), section)
+                 : CQVProfile::DiskSection::unreadable;
+    if (disk == CQVProfile::DiskSection::missing)
+        return items;
+    if (disk == CQVProfile::DiskSection::unreadable &&
+        !CQVProfile::GetInstance()->GetSection(kHistorySections[kind], m_iniPath.c_str(), section))
         return items;
     const auto count = section.keys.find(L"Count");
     if (count == section.keys.end())
@@ -136,6 +143,14 @@ void CQVHistoryData::Save() { Save(CQVSettings::GetInstance()->GetOption(&CQVOpt
 
 void CQVHistoryData::Save(int historyFlag)
 {
+    // Other running Vemos keep the same histories: under the file's lock each history on disk
+    // is read again, merged and the file written at once. A lock that cannot be had merges with
+    // this process's copy, which the next flush writes.
+    CQVSharedFileLock fileLock(m_iniPath, CQVProfile::kFileLockWaitMs);
+    // Changes of this process that have not reached the disk yet are written first, so that the
+    // disk holds them and whatever other processes wrote.
+    const bool fromDisk = fileLock.Held() && CQVProfile::GetInstance()->SaveFile(m_iniPath.c_str());
+    bool wrote = false;
     for (int kind = 0; kind < QV_HISTORY_KIND_COUNT; ++kind) {
         Kind& k = m_kinds[kind];
         if (!k.loaded || (SaveBit(kind) && !(historyFlag & SaveBit(kind))))
@@ -145,7 +160,7 @@ void CQVHistoryData::Save(int historyFlag)
         // not wipe out what the other one gathered. A file that held nothing when the kind was
         // read and holds nothing now leaves this frame's list as it is (the default filters).
         if (!k.cleared) {
-            std::vector<std::wstring> merged = ReadItems(kind);
+            std::vector<std::wstring> merged = ReadItems(kind, fromDisk);
             if (!merged.empty() || k.fileHadItems) {
                 for (const std::wstring& text : k.added)
                     PutFirst(merged, text);
@@ -154,7 +169,11 @@ void CQVHistoryData::Save(int historyFlag)
             k.added.clear();
         }
         SaveHistory(kind, true, historyFlag);
+        wrote = true;
     }
+    // A failed write stays in the store for the next flush, which tells the user.
+    if (wrote && fileLock.Held())
+        CQVProfile::GetInstance()->SaveFile(m_iniPath.c_str());
 }
 
 void CQVHistoryData::SaveHistory(int kind, bool force)

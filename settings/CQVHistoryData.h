@@ -39,7 +39,8 @@ public:
     // Empties the kind ("*.*" stays for file filters); it is not read from the file again.
     void Clear(int kind);
 
-    // Writes every loaded kind whose History Flag bit allows it (the live options' flag).
+    // Writes every loaded kind whose History Flag bit allows it (the live options' flag), merged
+    // with what other frames and other running Vemos saved meanwhile, and saves the file.
     void Save();
     void Save(int historyFlag);
     // Writes one kind into the ini store now; without force only when historyFlag allows it.
@@ -70,8 +71,10 @@ private:
         std::vector<std::wstring> added;
     };
     static bool ValidKind(int kind) { return kind >= 0 && kind < QV_HISTORY_KIND_COUNT; }
-    // The entries the file holds now (another frame may have written them since Load).
-    std::vector<std::wstring> ReadItems(int kind) const;
+    // The entries the file holds now (another frame may have written them since Load); with
+    // fromDisk the file on disk rather than the store's copy (which another running Vemo may
+    // have changed since), unless it cannot be read.
+    std::vector<std::wstring> ReadItems(int kind, bool fromDisk = false) const;
 
     std::wstring m_iniPath;
     Kind m_kinds[QV_HISTORY_KIND_COUNT];

@@ -389,6 +389,30 @@ bool CQVProfile::MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file)
     return true;
 }
 
+bool CQVProfile::DiskHoldsKey(const std::wstring& path, const wchar_t* section, const wchar_t* key)
+{
+    std::map<std::wstring, QV_PROFILE_SECTION> disk;
+    bool entered = false;
+    // A file that cannot be read now may hold it: the delete is kept.
+    if (ReadIniFile(path, disk, entered) == DiskRead::unreadable)
+        return true;
+    auto s = disk.find(Str(section));
+    return s != disk.end() && (!key || s->second.keys.count(Str(key)));
+}
+
+CQVProfile::DiskSection CQVProfile::ReadDiskSection(const wchar_t* section, const wchar_t* path, QV_PROFILE_SECTION& out)
+{
+    std::map<std::wstring, QV_PROFILE_SECTION> disk;
+    bool entered = false;
+    if (ReadIniFile(Str(path), disk, entered) == DiskRead::unreadable)
+        return DiskSection::unreadable;
+    auto s = disk.find(Str(section));
+    if (s == disk.end())
+        return DiskSection::missing;
+    out = std::move(s->second);
+    return DiskSection::found;
+}
+
 QV_PROFILE_FILE& CQVProfile::Record(const std::wstring& path)
 {
     auto [it, created] = m_files.try_emplace(path);
@@ -509,6 +533,23 @@ void CQVProfile::WriteInt(const wchar_t* section, const wchar_t* key, int value,
     WriteString(section, key, std::to_wstring(value).c_str(), path);
 }
 
+void CQVProfile::WriteStringIfChanged(const wchar_t* section, const wchar_t* key, const wchar_t* value,
+                                      const wchar_t* path)
+{
+    {
+        CSingleLock lock(&m_cs);
+        const std::wstring* held = Value(section, key, path);
+        if (held && *held == Str(value))
+            return;
+    }
+    WriteString(section, key, value, path);
+}
+
+void CQVProfile::WriteIntIfChanged(const wchar_t* section, const wchar_t* key, int value, const wchar_t* path)
+{
+    WriteStringIfChanged(section, key, std::to_wstring(value).c_str(), path);
+}
+
 void CQVProfile::WriteBinary(const wchar_t* section, const wchar_t* key, const void* data, int length,
                              const wchar_t* path)
 {
@@ -544,12 +585,19 @@ void CQVProfile::DeleteKey(const wchar_t* section, const wchar_t* key, const wch
         file->changedKeys.emplace(Str(section), Str(key));
         file->changed = 1;
     }
-    // Recorded even for a key this store does not hold: another process may have added it.
+    auto s = file->sections.find(Str(section));
+    if (s == file->sections.end() || !s->second.keys.count(Str(key))) {
+        // A key this store does not hold is deleted only when the disk holds it now: a delete
+        // recorded for a missing key would remove the key another process sets before this
+        // store's next write.
+        if (!file->deletedKeys.count({Str(section), Str(key)}) && !DiskHoldsKey(Str(path), section, key))
+            return;
+        file->changed = 1;
+        file->changedKeys.emplace(Str(section), Str(key));
+        return;
+    }
     file->changed = 1;
     file->changedKeys.emplace(Str(section), Str(key));
-    auto s = file->sections.find(Str(section));
-    if (s == file->sections.end())
-        return;
     s->second.keys.erase(Str(key));
     // The last key takes the section's list with it; keys another process added stay.
     if (s->second.keys.empty()) {
@@ -569,7 +617,11 @@ void CQVProfile::DeleteSection(const wchar_t* section, const wchar_t* path)
         file->changedSections.insert(Str(section));
         file->changed = 1;
     }
-    // Recorded even for a section this store does not hold: another process may have added it.
+    // A section this store does not hold is deleted only when the disk holds it now (see
+    // DeleteKey).
+    if (!file->sections.count(Str(section)) && !file->deletedSections.count(Str(section)) &&
+        !DiskHoldsKey(Str(path), section, nullptr))
+        return;
     file->sections.erase(Str(section));
     file->changed = 1;
     file->changedSections.insert(Str(section));

@@ -68,6 +68,11 @@ public:
     // Readers of many keys of one section look it up once this way.
     bool GetSection(const wchar_t* section, const wchar_t* path, QV_PROFILE_SECTION& out);
     QV_PROFILE_LIST GetList(const wchar_t* section, const wchar_t* path);
+    // The section as the file on disk holds it now, not this store's copy. Writers that merge a
+    // section with what other processes wrote call it while they hold the file's
+    // CQVSharedFileLock, write the merged section and save the file before letting go.
+    enum class DiskSection { found, missing, unreadable };
+    static DiskSection ReadDiskSection(const wchar_t* section, const wchar_t* path, QV_PROFILE_SECTION& out);
     bool HasSection(const wchar_t* section, const wchar_t* path);
     bool HasMarkerKey(const wchar_t* key, const wchar_t* path);
 
@@ -77,6 +82,14 @@ public:
     void WriteInt(const wchar_t* section, const wchar_t* key, int value, const wchar_t* path);
     void WriteBinary(const wchar_t* section, const wchar_t* key, const void* data, int length, const wchar_t* path);
     void WriteList(const wchar_t* section, const QV_PROFILE_LIST& lines, const wchar_t* path);
+    // For writers that write all their state at once (a pane's settings on close, a dialog's
+    // whole list): a value equal to this store's copy is not recorded, so the value another
+    // process wrote since this store read the file stays. WriteString records every write (a
+    // value set back by the user must reach the disk).
+    void WriteStringIfChanged(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* path);
+    void WriteIntIfChanged(const wchar_t* section, const wchar_t* key, int value, const wchar_t* path);
+    // A key or section this store does not hold is deleted only when the file on disk holds it
+    // at the time of the call (the file is read again for that); otherwise nothing is recorded.
     void DeleteKey(const wchar_t* section, const wchar_t* key, const wchar_t* path);
     void DeleteSection(const wchar_t* section, const wchar_t* path);
 
@@ -91,6 +104,9 @@ public:
     // Every write takes the file's cross-process lock, reads the file again under it and lays
     // over it only what this store changed since its last write, so what another Vemo wrote
     // meanwhile is kept. A write that cannot take the lock in time writes nothing and fails.
+    // Between two processes the last to write wins, key by key (and list by list, section by
+    // section for what was replaced whole): a change waits in this store until its next write,
+    // so writers of explicit user changes save promptly.
     static constexpr DWORD kFileLockWaitMs = 5000;
     void SetFileLockWait(DWORD waitMs);
 
@@ -118,6 +134,9 @@ private:
     QV_PROFILE_FILE* Load(const std::wstring& path);
     bool MergeFromDisk(const std::wstring& path, QV_PROFILE_FILE& file);
     QV_PROFILE_FILE& Record(const std::wstring& path);
+    // Whether the file on disk holds the key (or, with key null, the section) now; true when
+    // the file cannot be read.
+    static bool DiskHoldsKey(const std::wstring& path, const wchar_t* section, const wchar_t* key);
     // The section of a file (read first if needed), or null.
     QV_PROFILE_SECTION* FindSection(const wchar_t* section, const wchar_t* path);
     const std::wstring* Value(const wchar_t* section, const wchar_t* key, const wchar_t* path);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/ThisUserAccess.h"
 #include "platform/WideFormat.h"
 
 std::wstring CQVSharedFileLock::MutexName(const std::wstring& path)
@@ -28,48 +29,35 @@ std::wstring CQVSharedFileLock::MutexName(const std::wstring& path)
     return FormatText(L"Vemo.SettingsFile.%016llX", static_cast<unsigned long long>(hash));
 }
 
-namespace {
-
-// Makes the mutex with an access list that lets every process of this user in, whatever its
-// level: a Vemo run as administrator would otherwise give it the administrators' default list,
-// and a Vemo of the same user run normally could not take it while that one runs. Falls back to
-// the default list when the user cannot be read.
-HANDLE CreateForThisUser(const std::wstring& name)
-{
-    HANDLE token = nullptr;
-    BYTE userBuffer[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)];
-    DWORD size = 0;
-    bool haveUser = false;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        haveUser = GetTokenInformation(token, TokenUser, userBuffer, sizeof userBuffer, &size) != FALSE;
-        CloseHandle(token);
-    }
-    alignas(DWORD) BYTE aclBuffer[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE];
-    PACL acl = reinterpret_cast<PACL>(aclBuffer);
-    SECURITY_DESCRIPTOR sd;
-    SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
-    const bool ownList = haveUser && InitializeAcl(acl, sizeof aclBuffer, ACL_REVISION) &&
-                         AddAccessAllowedAce(acl, ACL_REVISION, MUTEX_ALL_ACCESS,
-                                             reinterpret_cast<TOKEN_USER*>(userBuffer)->User.Sid) &&
-                         InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
-                         SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
-    return CreateMutexW(ownList ? &sa : nullptr, FALSE, name.c_str());
-}
-
-}  // namespace
-
 CQVSharedFileLock::CQVSharedFileLock(const std::wstring& path, DWORD waitMs)
 {
     const std::wstring name = MutexName(path);
-    m_mutex = CreateForThisUser(name);
+    // Made with an access list that lets every process of this user in, whatever its level: a
+    // Vemo run as administrator would otherwise give it the administrators' default list.
+    CQVThisUserAccess access(MUTEX_ALL_ACCESS);
+    m_mutex = CreateMutexW(access.Get(), FALSE, name.c_str());
     // A mutex another process made first may not grant every right (a Vemo run at another level,
     // or of an older build): waiting on it and letting it go are all this lock needs.
     if (!m_mutex && GetLastError() == ERROR_ACCESS_DENIED)
         m_mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str());
     if (!m_mutex)
         return;
-    const DWORD waited = WaitForSingleObject(m_mutex, waitMs);
-    m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    // Messages sent to this thread by other threads are handled while it waits: the holder may
+    // be a window's thread that sends to one of this thread's windows before it lets go (a UI
+    // thread that did not answer would wait out the whole limit, and the holder with it).
+    const ULONGLONG end = GetTickCount64() + waitMs;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = waitMs == INFINITE ? INFINITE : now >= end ? 0 : static_cast<DWORD>(end - now);
+        const DWORD waited = MsgWaitForMultipleObjects(1, &m_mutex, FALSE, left, QS_SENDMESSAGE);
+        if (waited == WAIT_OBJECT_0 + 1 && left > 0) {
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            continue;
+        }
+        m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0;
+        break;
+    }
 }
 
 CQVSharedFileLock::~CQVSharedFileLock()

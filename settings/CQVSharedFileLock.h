@@ -7,7 +7,8 @@
 
 // A named mutex whose name comes from the file's full path, so every process that writes the
 // same file meets the same mutex. The wait is bounded: a holder that hangs never hangs the
-// caller, who is told (Held() false) and must then neither write nor replace the file.
+// caller, who is told (Held() false) and must then neither write nor replace the file. While it
+// waits, the thread answers messages other threads send to its windows (not posted ones).
 // One object is used by one thread from construction to destruction: the mutex belongs to the
 // thread that took it, which is also why two threads of one process keep out of each other.
 // The mutex lets every process of the user in, run as administrator or not: one that made it

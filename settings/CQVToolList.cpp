@@ -91,13 +91,15 @@ bool CQVToolList::Replace(QV_TOOL_ITEMS items)
     // Keys of items beyond the new Count stay in the file; they are never read.
     CQVProfile& profile = *CQVProfile::GetInstance();
     const wchar_t* path = m_path.c_str();
-    profile.WriteString(kToolSection, L"Count", std::to_wstring(list->size()).c_str(), path);
+    // Only entries that differ from the store's copy are written: the dialog hands over the whole
+    // list, and another Vemo may have changed other tools since.
+    profile.WriteStringIfChanged(kToolSection, L"Count", std::to_wstring(list->size()).c_str(), path);
     for (size_t i = 0; i < list->size(); ++i) {
         const CQVToolItem& item = (*list)[i];
-        profile.WriteString(kToolSection, ToolKey(i, L"Title").c_str(), item.Title.c_str(), path);
-        profile.WriteString(kToolSection, ToolKey(i, L"ToolPath").c_str(), item.ToolPath.c_str(), path);
-        profile.WriteString(kToolSection, ToolKey(i, L"CommandLine").c_str(), item.CommandLine.c_str(), path);
-        profile.WriteString(kToolSection, ToolKey(i, L"WorkPath").c_str(), item.WorkPath.c_str(), path);
+        profile.WriteStringIfChanged(kToolSection, ToolKey(i, L"Title").c_str(), item.Title.c_str(), path);
+        profile.WriteStringIfChanged(kToolSection, ToolKey(i, L"ToolPath").c_str(), item.ToolPath.c_str(), path);
+        profile.WriteStringIfChanged(kToolSection, ToolKey(i, L"CommandLine").c_str(), item.CommandLine.c_str(), path);
+        profile.WriteStringIfChanged(kToolSection, ToolKey(i, L"WorkPath").c_str(), item.WorkPath.c_str(), path);
     }
     if (profile.SaveFile(path))
         return true;

@@ -47,11 +47,11 @@ TEST_F(FileLastDataTest, UpdatesKeepTheMostRecentFirstAndOneEntryPerPath)
     EXPECT_GE(e.accessTime.wYear, 2000);
     EXPECT_EQ(e.accessTime.wMilliseconds, 0);
 
-    // Opening from the recent list brings the entry forward without a save being due.
+    // Opening from the recent list brings the entry forward with a new time, to be saved.
     store.Save();
     store.Lookup(L"C:\\B.txt");
     EXPECT_EQ(Paths(store), (std::vector<std::wstring>{L"C:\\b.txt", L"c:\\A.TXT"}));
-    EXPECT_FALSE(store.IsChanged());
+    EXPECT_TRUE(store.IsChanged());
     store.Lookup(L"C:\\missing.txt");
     EXPECT_EQ(store.GetEntries().size(), 2u);
 }
@@ -167,6 +167,34 @@ TEST_F(FileLastDataTest, TwoProcessesSavingOneAfterTheOtherKeepBothPositions)
     EXPECT_EQ(a.docY, 10);
     EXPECT_EQ(b.docY, 20);
     EXPECT_EQ(after.GetEntries().size(), 2u);
+    profile->CloseFile(Ini().c_str());
+}
+
+// A file opened again is in use: its entry is not pruned with the old ones at the next save.
+TEST_F(FileLastDataTest, AnOldEntryOpenedAgainIsNotPruned)
+{
+    std::string ini = "[FileLastData]\r\nCount=260\r\n";
+    for (int i = 0; i < 260; ++i) {
+        const std::string key = "Item" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        ini += key + ".Path=C:\\f" + std::to_string(i) + "\r\n";
+        ini += key + ".AccessTime=E4070100000001000000000000000000\r\n";  // 1 January 2020
+    }
+    ASSERT_TRUE(WriteBytes(Ini(), ini));
+    CQVProfile* profile = CQVProfile::GetInstance();
+    {
+        CQVFileLastData store(Ini());
+        store.Load();
+        store.Lookup(L"C:\\f259");
+        store.Update(L"C:\\new", 1, 0, 0, 0);
+        store.Save();
+    }
+    profile->CloseFile(Ini().c_str());
+    CQVFileLastData after(Ini());
+    after.Load();
+    QV_FILE_LAST_DATA entry;
+    EXPECT_TRUE(after.Find(L"C:\\f259", entry));
+    EXPECT_TRUE(after.Find(L"C:\\new", entry));
+    EXPECT_FALSE(after.Find(L"C:\\f258", entry));
     profile->CloseFile(Ini().c_str());
 }
 

@@ -260,6 +260,32 @@ TEST(CQVRecentList, SavesOfTwoFramesKeepEachOthersEntriesInEitherOrder)
     }
 }
 
+// Another running Vemo (its own store) saves the list between this list's load and its save.
+TEST(CQVRecentList, ASaveKeepsWhatAnotherRunningVemoSavedMeanwhile)
+{
+    ScratchFolder dir;
+    const std::wstring ini = dir / L"Vemo.ini";
+    CQVRecentList mine(Kind::Folders, 3);
+    mine.Add(L"C:\\old\\");
+    mine.Add(L"C:\\gone\\");
+    mine.Save(ini.c_str());
+    {
+        CQVProfile other;
+        other.WriteString(L"MruFolder", L"Item01", L"C:\\theirs\\", ini.c_str());
+        other.WriteString(L"MruFolder", L"Item02", L"C:\\gone\\", ini.c_str());
+        other.WriteString(L"MruFolder", L"Item03", L"C:\\old\\", ini.c_str());
+        ASSERT_TRUE(other.SaveFile(ini.c_str()));
+    }
+    mine.Add(L"C:\\mine\\");
+    mine.Remove(mine.GetCount() - 2);  // the folder "gone"
+    mine.Save(ini.c_str());
+    CQVProfile reader;
+    QV_PROFILE_SECTION stored;
+    ASSERT_TRUE(reader.GetSection(L"MruFolder", ini.c_str(), stored));
+    EXPECT_EQ(stored.keys, (std::map<std::wstring, std::wstring>{
+                               {L"Item01", L"C:\\mine\\"}, {L"Item02", L"C:\\theirs\\"}, {L"Item03", L"C:\\old\\"}}));
+}
+
 TEST(CQVRecentList, ClearingReplacesTheSectionWholeAndOtherFramesWriteTheirOwnBack)
 {
     ScratchFolder dir;

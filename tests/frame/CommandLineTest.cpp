@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include "frame/CommandLine.h"
 #include "base/Utility.h"
+#include "platform/WideFormat.h"
 
 namespace {
 
@@ -337,11 +338,20 @@ TEST(CommandLineTest, AHandOverToAFrameThatIsGoneGivesUpAtOnce)
     CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     std::vector<QV_COMMAND_LINE_ITEM> items(1);
     items[0].path = file;
-    for (bool endsWhileReading : {false, true}) {
-        SCOPED_TRACE(endsWhileReading ? "the frame's thread ends while it reads the record" : "the frame is gone");
+    enum Case { gone, endsWhileReading, goneWithoutTicket };
+    for (Case c : {gone, endsWhileReading, goneWithoutTicket}) {
+        SCOPED_TRACE(c == endsWhileReading ? "the frame's thread ends while it reads the record"
+                     : c == gone          ? "the frame is gone"
+                                          : "the frame is gone and no ticket could be made");
+        // Names taken by someone else: the start's tickets cannot be made.
+        std::vector<HANDLE> squatted;
+        for (ULONG n = 1; c == goneWithoutTicket && n <= 4096; ++n) {
+            const unsigned long long value = static_cast<unsigned long long>(GetCurrentProcessId()) << 32 | n;
+            squatted.push_back(CreateSemaphoreW(nullptr, 0, 1, FormatText(L"Vemo.HandOver.%016llX.Claim", value).c_str()));
+        }
         HWND frame = nullptr;
         HANDLE thread = nullptr;
-        if (endsWhileReading) {
+        if (c == endsWhileReading) {
             thread = CreateThread(nullptr, 0, FrameThatEndsOnTheRecord, &frame, 0, nullptr);
             while (!frame && WaitForSingleObject(thread, 10) == WAIT_TIMEOUT) {
             }
@@ -357,6 +367,8 @@ TEST(CommandLineTest, AHandOverToAFrameThatIsGoneGivesUpAtOnce)
             WaitForSingleObject(thread, INFINITE);
             CloseHandle(thread);
         }
+        for (HANDLE h : squatted)
+            CloseHandle(h);
     }
     DeleteFileW(file.c_str());
 }

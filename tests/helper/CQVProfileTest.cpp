@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include "helper/CQVProfile.h"
+#include "settings/CQVProfile.h"
 #include "tests/helper/HelperTestSupport.h"
 
 namespace {
@@ -120,6 +121,31 @@ TEST(HelperProfile, WritesOnlyWhatChangedAndReadsFirst)
     EXPECT_TRUE(Store()->WriteString("t", "a", "b", path));
     EXPECT_TRUE(Store()->CloseFile(path));
     EXPECT_EQ(ReadBytes(path), "; only a comment\n\n[t]\na=b\n");
+}
+
+// A running Vemo saves the file between the helper's read and its write: both changes stay.
+TEST(HelperProfile, AWriteKeepsWhatTheEditorSavedMeanwhile)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder / L"Vemo.ini";
+    ASSERT_TRUE(WriteBytes(path, "[Relation]\r\nCount=0\r\n[Option]\r\nA=1\r\n"));
+    EXPECT_EQ(Store()->GetInt("Relation", "Count", -1, path), 0);
+    {
+        ::CQVProfile editor;
+        editor.WriteString(L"Option", L"B", L"2", path.c_str());
+        ASSERT_TRUE(editor.SaveFile(path.c_str()));
+    }
+    EXPECT_TRUE(Store()->WriteString("Relation", "Count", "1", path));
+    EXPECT_TRUE(Store()->WriteString("Relation", "Item00", "txt", path));
+    EXPECT_TRUE(Store()->CloseFile(path));
+    ::CQVProfile reader;
+    std::wstring value;
+    EXPECT_TRUE(reader.GetString(L"Option", L"B", path.c_str(), value));
+    EXPECT_EQ(value, L"2");
+    EXPECT_TRUE(reader.GetString(L"Relation", L"Item00", path.c_str(), value));
+    EXPECT_EQ(value, L"txt");
+    EXPECT_TRUE(reader.GetString(L"Relation", L"Count", path.c_str(), value));
+    EXPECT_EQ(value, L"1");
 }
 
 TEST(HelperProfile, RefusesWhatWouldNotReadBack)

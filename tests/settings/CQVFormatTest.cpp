@@ -177,6 +177,32 @@ TEST(CQVFormat, SaveWritesOnlyChangedKeysAndReportsTheirBits)
     }
 }
 
+// Two Vemos with the same file type open: each save writes only the entries it changed.
+TEST(CQVFormat, TwoStoresSavingOneAfterTheOtherKeepEachOthersEntries)
+{
+    FormatFolder dir;
+    WriteBytes(dir.Standard(), "[Config]\r\nName=X\r\n");
+    CQVProfile profileA, profileB;
+    CQVFormat a{-1, &profileA, dir.Path()}, b{-1, &profileB, dir.Path()};
+    for (CQVFormat* f : {&a, &b}) {
+        f->SetBuiltinIndex(0);
+        f->Load();
+    }
+    b.SetTextColor(7, 0x222222);
+    b.SetLineComment(1, L"#");
+    b.GetKeyword(2, true)->Add(L"int", 3);
+    b.Save();
+    a.SetTextColor(3, 0x111111);
+    a.SetLineComment(0, L"//");
+    a.Save();
+    IniSections ini = ReadIni(dir.Standard());
+    EXPECT_EQ(IniValue(ini, L"Color", L"Item07").substr(0, 6), L"222222");
+    EXPECT_EQ(IniValue(ini, L"Color", L"Item03").substr(0, 6), L"111111");
+    EXPECT_EQ(IniValue(ini, L"LineComment", L"Item00"), L"//");
+    EXPECT_EQ(IniValue(ini, L"LineComment", L"Item01"), L"#");
+    EXPECT_EQ(IniValue(ini, L"Keyword3", L"Case"), L"0");
+}
+
 TEST(CQVFormat, ValueEncodingsReadAndWriteBack)
 {
     Loaded f("[Config]\r\nName=X\r\n[DirectWrite]\r\nGamma=183\r\nContrast=53\r\n"

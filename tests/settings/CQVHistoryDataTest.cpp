@@ -127,6 +127,29 @@ TEST_F(HistoryDataTest, TwoFramesKeepWhatTheOtherGathered)
     EXPECT_EQ(third.Items(QV_HISTORY_FIND), (std::vector<std::wstring>{L"two", L"one"}));
 }
 
+// Another running Vemo (its own store) saves the history between this frame's read and its save.
+TEST_F(HistoryDataTest, ASaveKeepsWhatAnotherRunningVemoSavedMeanwhile)
+{
+    WriteIni("[HistoryFind]\r\nCount=1\r\nItem00=old\r\n");
+    CQVHistoryData mine(Ini());
+    mine.Load(QV_HISTORY_FIND);
+    {
+        CQVProfile other;
+        other.WriteString(L"HistoryFind", L"Count", L"2", Ini().c_str());
+        other.WriteString(L"HistoryFind", L"Item00", L"theirs", Ini().c_str());
+        other.WriteString(L"HistoryFind", L"Item01", L"old", Ini().c_str());
+        ASSERT_TRUE(other.SaveFile(Ini().c_str()));
+    }
+    mine.AddItem(QV_HISTORY_FIND, L"mine");
+    mine.Save(kAllHistoryBits);
+    CQVProfile reader;
+    QV_PROFILE_SECTION stored;
+    ASSERT_TRUE(reader.GetSection(L"HistoryFind", Ini().c_str(), stored));
+    EXPECT_EQ(stored.keys[L"Item00"], L"mine");
+    EXPECT_EQ(stored.keys[L"Item01"], L"theirs");
+    EXPECT_EQ(stored.keys[L"Item02"], L"old");
+}
+
 // With a full history, the frame that closed last put its own list first and cut it at 40: what
 // the other frame had searched for meanwhile fell off the end and was lost.
 TEST_F(HistoryDataTest, AFullHistoryKeepsTheOtherFramesNewestEntries)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
+#include "base/CustomFileIO.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSharedFileLock.h"
 #include "tests/support/BoxAnswerer.h"
@@ -702,4 +704,114 @@ TEST(CQVProfile, ALaterSaveKeepsTheOtherProcessesKeysAndWritesWhatThisOneDid)
         ASSERT_TRUE(mine.SaveFile(path.c_str()));
         EXPECT_EQ(ReadBytes(path), row.after);
     }
+}
+
+// Another store (another Vemo) changes the file between this store's read and its write.
+TEST(CQVProfile, WhatThisStoreDidNotChangeDoesNotUndoTheOtherProcessesLaterChange)
+{
+    struct Row {
+        const char* name;
+        void (*mineBefore)(CQVProfile&, const wchar_t*);
+        void (*other)(CQVProfile&, const wchar_t*);
+        void (*mineAfter)(CQVProfile&, const wchar_t*);
+        const char* after;
+    };
+    const auto nothing = [](CQVProfile&, const wchar_t*) {};
+    const Row rows[] = {
+        {"a writer of all its state writes back the value it read", nothing,
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"k", L"2", f); },
+         [](CQVProfile& p, const wchar_t* f) {
+             p.WriteIntIfChanged(L"O", L"k", 1, f);
+             p.WriteStringIfChanged(L"O", L"m", L"3", f);
+         },
+         "[O]\r\nk=2\r\nm=3\r\n"},
+        {"a writer of all its state changes a value", nothing,
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"m", L"2", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.WriteIntIfChanged(L"O", L"k", 5, f); }, "[O]\r\nk=5\r\nm=2\r\n"},
+        {"a key missing everywhere is deleted, then the other sets it",
+         [](CQVProfile& p, const wchar_t* f) { p.DeleteKey(L"O", L"x", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"x", L"2", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"k", L"1", f); }, "[O]\r\nk=1\r\nx=2\r\n"},
+        {"a section missing everywhere is deleted, then the other makes it",
+         [](CQVProfile& p, const wchar_t* f) { p.DeleteSection(L"N", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"N", L"x", L"2", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"k", L"1", f); }, "[N]\r\nx=2\r\n\r\n[O]\r\nk=1\r\n"},
+        {"a key this store held is still deleted",
+         [](CQVProfile& p, const wchar_t* f) { p.DeleteKey(L"O", L"k", f); },
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"m", L"2", f); }, nothing, "[O]\r\nm=2\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder dir;
+        const std::wstring path = dir / L"Vemo.ini";
+        ASSERT_TRUE(WriteBytes(path, "[O]\r\nk=1\r\n"));
+        CQVProfile mine, other;
+        mine.LoadFile(path.c_str());
+        other.LoadFile(path.c_str());
+        row.mineBefore(mine, path.c_str());
+        row.other(other, path.c_str());
+        ASSERT_TRUE(other.SaveFile(path.c_str()));
+        row.mineAfter(mine, path.c_str());
+        ASSERT_TRUE(mine.SaveFile(path.c_str()));
+        EXPECT_EQ(ReadBytes(path), row.after);
+    }
+}
+
+// Other threads read the file while the store saves it again and again: this program's readers
+// in a loop, and another program's reader, which does not share delete, now and then. No save
+// fails and no read sees half a file.
+TEST(CQVProfile, SavesGoOnWhileOthersReadTheFile)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"Vemo.ini";
+    const std::string whole[2] = {"[S]\r\nk=" + std::string(4000, 'a') + "\r\n",
+                                  "[S]\r\nk=" + std::string(6000, 'b') + "\r\n"};
+    ASSERT_TRUE(WriteBytes(path, whole[0]));
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, halfReads{0};
+    const auto check = [&](const std::string& bytes) {
+        ++reads;
+        if (bytes != whole[0] && bytes != whole[1])
+            ++halfReads;
+    };
+    std::thread ownReader([&] {
+        while (!done) {
+            std::vector<uint8_t> data;
+            if (ReadWholeFile(path, data, 1 << 20))
+                check(std::string(data.begin(), data.end()));
+            CQVProfile reader;
+            std::wstring value;
+            if (reader.GetString(L"S", L"k", path.c_str(), value) && value.size() != 4000 && value.size() != 6000)
+                ++halfReads;
+        }
+    });
+    std::thread otherProgram([&] {
+        while (!done) {
+            HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                std::string bytes;
+                char buffer[65536];
+                DWORD got = 0;
+                while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got)
+                    bytes.append(buffer, got);
+                CloseHandle(h);
+                check(bytes);
+            }
+            Sleep(20);
+        }
+    });
+    CQVProfile store;
+    store.LoadFile(path.c_str());
+    int failed = 0;
+    for (int i = 0; i < 100; ++i) {
+        store.WriteString(L"S", L"k", std::wstring(i % 2 ? 4000 : 6000, i % 2 ? L'a' : L'b').c_str(), path.c_str());
+        if (!store.SaveFile(path.c_str()))
+            ++failed;
+    }
+    done = true;
+    ownReader.join();
+    otherProgram.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(halfReads.load(), 0);
 }

@@ -99,3 +99,31 @@ TEST(CQVSharedFileLock, AMutexMadeFirstWithOnlyWaitRightsIsStillTaken)
     after.join();
     CloseHandle(first);
 }
+
+// The holder sends to a window of the waiting thread before it lets go: the waiter answers while
+// it waits and gets the lock, instead of both waiting out the limit.
+TEST(CQVSharedFileLock, AWaiterAnswersMessagesSentToItsWindows)
+{
+    ScratchFolder dir;
+    const std::wstring path = dir / L"Vemo.ini";
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        CQVSharedFileLock lock(path, 1000);
+        SetEvent(taken);
+        Sleep(100);  // the other thread is waiting now
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer);
+    });
+    WaitForSingleObject(taken, INFINITE);
+    const ULONGLONG began = GetTickCount64();
+    {
+        CQVSharedFileLock lock(path, 8000);
+        EXPECT_TRUE(lock.Held());
+    }
+    EXPECT_LT(GetTickCount64() - began, 4000u);
+    holder.join();
+    CloseHandle(taken);
+    DestroyWindow(window);
+}

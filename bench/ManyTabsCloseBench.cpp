@@ -1,0 +1,133 @@
+// Closing one frame with many tabs: the time from the frame's close to the end of the process
+// with 100 tabs and with 200 tabs, in the same run. Each close should cost the same whatever the
+// number of tabs left, so 200 tabs should take about 2 times as long as 100.
+//   cmake --build build/x64 --target ManyTabsCloseBench
+//   bash tools/wine-run.sh build/x64/bench/ManyTabsCloseBench.exe      (under xvfb-run without a display)
+#include <windows.h>
+#include <shlobj.h>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "base/Folders.h"
+#include "bench/BenchSupport.h"
+
+namespace {
+
+const int kRuns = 3;
+const int kCounts[2] = {100, 200};
+
+struct Search {
+    DWORD pid;
+    HWND frame;
+};
+
+HWND FindFrame(DWORD pid)
+{
+    Search search{pid, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[32] = {};
+            GetClassNameW(window, name, 32);
+            if (owner == s->pid && IsWindowVisible(window) && wcscmp(name, L"VemoMainFrame") == 0) {
+                s->frame = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.frame;
+}
+
+int CountChildren(HWND frame)
+{
+    HWND client = FindWindowExW(frame, nullptr, L"MDIClient", nullptr);
+    int n = 0;
+    for (HWND w = client ? GetWindow(client, GW_CHILD) : nullptr; w; w = GetWindow(w, GW_HWNDNEXT))
+        if (!GetWindow(w, GW_OWNER))
+            ++n;
+    return n;
+}
+
+// Seconds from WM_CLOSE to the end of the process; -1 when a step did not end within 600 s.
+double Measure(const std::wstring& program, const std::wstring& folder, int count)
+{
+    std::wstring commandLine = L"\"" + program + L"\"";
+    for (int i = 0; i < count; ++i)
+        commandLine += L" \"" + folder + L"t" + std::to_wstring(i) + L".txt\"";
+    STARTUPINFOW si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return -1;
+    CloseHandle(pi.hThread);
+    double seconds = -1;
+    const double start = bench::Now();
+    HWND frame = nullptr;
+    while (bench::Now() - start < 600 && !(frame = FindFrame(pi.dwProcessId)))
+        Sleep(50);
+    while (frame && bench::Now() - start < 600 && CountChildren(frame) < count)
+        Sleep(50);
+    if (frame && CountChildren(frame) >= count) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
+        const double closeStart = bench::Now();
+        PostMessageW(frame, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(pi.hProcess, 600000) == WAIT_OBJECT_0)
+            seconds = bench::Now() - closeStart;
+    }
+    if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hProcess);
+    return seconds;
+}
+
+}  // namespace
+
+int main()
+{
+    setvbuf(stdout, nullptr, _IONBF, 0);  // each line shows at once, also when the run is stopped
+    const std::wstring buildFolder = GetParentFolder(GetModuleFolder()) + L"\\";
+    const std::wstring folder = GetModuleFolder() + L"many-tabs\\";
+    const std::wstring files = folder + L"files\\";
+    const int made = SHCreateDirectoryExW(nullptr, (folder + L"users\\portable").c_str(), nullptr);
+    SHCreateDirectoryExW(nullptr, files.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) {
+        printf("could not make %ls\n", folder.c_str());
+        return 1;
+    }
+    const std::wstring program = folder + L"Vemo.exe";
+    if (!CopyFileW((buildFolder + L"Vemo.exe").c_str(), program.c_str(), FALSE)) {
+        printf("could not copy Vemo.exe\n");
+        return 1;
+    }
+    CloseHandle(CreateFileW((folder + L"Vemo.portable").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    for (int i = 0; i < kCounts[1]; ++i) {
+        HANDLE h = CreateFileW((files + L"t" + std::to_wstring(i) + L".txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        const char text[] = "line one\r\nline two\r\n";
+        WriteFile(h, text, sizeof text - 1, &written, nullptr);
+        CloseHandle(h);
+    }
+    // The two sizes take turns, so that a change in the machine's load meets both.
+    std::vector<double> seconds[2];
+    for (int run = 0; run < kRuns; ++run) {
+        for (int c = 0; c < 2; ++c) {
+            // The files of the run before are not opened again with these.
+            DeleteFileW((folder + L"users\\portable\\LastOpen.ini").c_str());
+            const double s = Measure(program, files, kCounts[c]);
+            printf("%3d tabs, run %d: closed in %7.2f s\n", kCounts[c], run + 1, s);
+            if (s < 0) {
+                printf("%d tabs did not open and close within 600 s\n", kCounts[c]);
+                return 1;
+            }
+            seconds[c].push_back(s);
+        }
+    }
+    const double small = bench::Median(seconds[0]), large = bench::Median(seconds[1]);
+    printf("median close: %d tabs %7.2f s, %d tabs %7.2f s: %.2f times (linear: 2)\n", kCounts[0], small, kCounts[1],
+           large, large / small);
+    return 0;
+}

@@ -529,7 +529,7 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         return TRUE;
     case ID_VIEW_TOOLSBAR:
         ui->Enable(m_externalToolBar.m_hWnd != nullptr);
-        ui->SetCheck(IsExternalToolBandVisible() ? 1 : 0);
+        ui->SetCheck(IsExternalToolBandChosen());
         return TRUE;
     case ID_VIEW_TOPMOST:
         ui->SetCheck((::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);

@@ -510,7 +510,7 @@ public:
     LRESULT OnToolTipText(int, NMHDR* header, BOOL& handled);
     // Shows or hides the external tools' band.
     LRESULT OnViewToolsBar(WORD, WORD, HWND, BOOL&);
-    bool IsExternalToolBandVisible() const;
+    bool IsExternalToolBandChosen() const;
     // Makes the external tools' bar and its band in the rebar.
     void CreateExternalToolBar();
     // Sizes the bar's window to its buttons and its band to the bar.

@@ -18,6 +18,7 @@
 #include "resources/MainFrameIds.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
+#include "settings/CQVToolList.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/DibCanvas.h"
 #include "tests/support/SaveBitmap.h"
@@ -594,9 +595,23 @@ TEST_F(CMainFrameSkinTest, FullScreenOnAndOffKeepsThePlaceAndTheBars)
 }
 
 // A bar switched in full screen, with the bars at the top edge shown or not, stays as switched:
-// its check shows it at once, the next showing of the bars and leaving full screen keep it.
+// its check shows it at once, the next showing of the bars, a close in full screen (the next
+// frame's bars) and leaving full screen keep it.
 TEST_F(CMainFrameSkinTest, BarsSwitchedInFullScreenStayAsSwitched)
 {
+    // One external tool, so that the external tools' bar has a band.
+    const QV_TOOL_ITEMS savedTools = *CQVToolList::GetInstance().GetItems();
+    ASSERT_TRUE(CQVToolList::GetInstance().Replace({CQVToolItem{L"メモ帳", L"%WinDir%\\notepad.exe", L"", L""}}));
+    const std::wstring ini = GetSettingsIniPath();
+    struct Restore {
+        const QV_TOOL_ITEMS& tools;
+        const std::wstring& ini;
+        ~Restore()
+        {
+            CQVToolList::GetInstance().Replace(tools);
+            CQVProfile::GetInstance()->DeleteSection(L"ReBar1", ini.c_str());
+        }
+    } restore{savedTools, ini};
     ScopedFrame<BandFrame> frame;
     HWND hwnd = frame.hwnd();
     SetWindowPos(hwnd, HWND_TOP, 50, 60, 700, 500, SWP_SHOWWINDOW);
@@ -615,11 +630,14 @@ TEST_F(CMainFrameSkinTest, BarsSwitchedInFullScreenStayAsSwitched)
     };
     const Row rows[] = {{ID_VIEW_TOOLBAR, ID_VIEW_TOOLBAR},
                         {ID_VIEW_SEARCHBAR, ID_SEARCH_BAR_REBAR_BAND},
+                        {ID_VIEW_TOOLSBAR, 20003},
                         {ID_VIEW_STATUS_BAR, 0}};
     for (const Row& row : rows) {
-        auto shown = [&] {
-            return row.band ? frame->IsBandVisible(row.band) : IsWindowVisible(frame->GetStatusBar()) != FALSE;
+        auto shownIn = [&](BandFrame* of) {
+            return row.band ? of->IsBandVisible(row.band)
+                            : (GetWindowLongPtrW(of->GetStatusBar(), GWL_STYLE) & WS_VISIBLE) != 0;
         };
+        auto shown = [&] { return shownIn(frame.get()); };
         for (bool revealed : {true, false}) {
             SCOPED_TRACE(testing::Message() << "command " << row.command << (revealed ? " bars shown" : " bars hidden"));
             const bool before = shown();
@@ -633,6 +651,11 @@ TEST_F(CMainFrameSkinTest, BarsSwitchedInFullScreenStayAsSwitched)
                 frame->RevealBars(true);
                 EXPECT_EQ(shown(), !before);
                 EXPECT_EQ(checked(row.command), !before);
+            }
+            frame->SaveSession();
+            {
+                ScopedFrame<BandFrame> next;
+                EXPECT_EQ(shownIn(next.get()), !before) << "after a close in full screen";
             }
             frame->ToggleFullScreen();
             ASSERT_FALSE(frame->IsFullScreen());

@@ -203,6 +203,8 @@ LRESULT CMainFrame::OnViewSkin(WORD, WORD, HWND, BOOL&)
                 ::PostMessageW(entry.window, WM_QV_SKIN_CHANGED, 0, 0);
     });
     dialog.DoModal(m_hWnd);
+    TakeSkinRefusal();
+    PostStartupWarnings();
     return 0;
 }
 
@@ -306,6 +308,7 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     });
     BOOL handled = TRUE;
     OnSkinChanged(WM_QV_SKIN_CHANGED, 0, 0, handled);
+    TakeSkinRefusal();
     UpdateLayout();
     PostMessage(WM_QV_START_UPDATE_CHECK);
     return 0;

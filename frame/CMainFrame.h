@@ -703,6 +703,8 @@ protected:
     LRESULT OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     // Another skin was applied: the bars draw again with it.
     LRESULT OnSkinChanged(UINT, WPARAM, LPARAM, BOOL& handled);
+    // Notes, to be told by PostStartupWarnings, why the skin loaded last gives no frame.
+    void TakeSkinRefusal();
     // The skin chooser; the skin the user picks goes to every main frame at once.
     LRESULT OnViewSkin(WORD, WORD, HWND, BOOL&);
     LRESULT OnViewFullScreen(WORD, WORD, HWND, BOOL&);

@@ -15,6 +15,7 @@
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
 #include "view/CQVEditorDocView.h"
+#include "resources/ChromeIds.h"
 #include "resources/MainFrameIds.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
@@ -486,6 +487,66 @@ TEST_F(CMainFrameSkinTest, ASkinThatGivesNoUsableFrameIsNamedOnce)
     frame->PostStartupWarnings();
     tellAll();
     EXPECT_EQ(told.size(), 1u);
+}
+
+// A skin chosen in the skin dialog with a frame the skin cannot give is told once, by the window
+// the dialog belongs to and once the dialog is closed (not while the user goes through the list),
+// also when another main window is hidden in the tray.
+TEST_F(CMainFrameSkinTest, ASkinRefusedInTheDialogIsToldByTheDialogsWindowOnceItCloses)
+{
+    InstalledSkin skin(L"DialogWideBorderSkin", kFrameSkinIni,
+                       {{L"middleleft.png", MakePngBytes(2000, 1, false, [](int, int) { return 0xFF808080u; })}});
+    ASSERT_TRUE(skin.Loaded());
+    CQVSkinManager::GetInstance()->LoadSkin(L"");
+    SkinSetting setting(L"");
+    ScopedFrame<> frame;
+    SetWindowPos(frame.hwnd(), HWND_TOP, 40, 30, 600, 400, SWP_SHOWWINDOW);
+    FrameThread other;
+    other.Run([&] { ShowWindow(other.Window(), SW_HIDE); });
+    const std::wstring caption = LoadResourceString(IDR_MAINFRAME);
+    std::vector<std::wstring> toldWhileOpen, toldAfter;
+    HWND owner = nullptr;
+    int ticks = 0;
+    DialogScript script({[&] {
+                             HWND dialog = DialogScript::Find(L"スキン");
+                             if (!dialog)
+                                 return false;
+                             HWND list = GetDlgItem(dialog, IDC_QV_SKIN_LIST);
+                             const int index = static_cast<int>(SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                             reinterpret_cast<LPARAM>(L"DialogWideBorderSkin")));
+                             SendMessageW(list, LB_SETCURSEL, index, 0);
+                             SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_QV_SKIN_LIST, LBN_SELCHANGE),
+                                          reinterpret_cast<LPARAM>(list));
+                             return true;
+                         },
+                         [&] {
+                             // Both frames take the new skin meanwhile.
+                             if (HWND box = DialogScript::Find(caption.c_str())) {
+                                 toldWhileOpen.push_back(DialogScript::BoxText(box));
+                                 DialogScript::Click(box, IDOK);
+                             }
+                             if (++ticks < 20)
+                                 return false;
+                             SendMessageW(DialogScript::Find(L"スキン"), WM_COMMAND, IDCANCEL, 0);
+                             return true;
+                         },
+                         [&] {
+                             HWND box = DialogScript::Find(caption.c_str());
+                             if (!box)
+                                 return false;
+                             toldAfter.push_back(DialogScript::BoxText(box));
+                             owner = GetWindow(box, GW_OWNER);
+                             DialogScript::Click(box, IDOK);
+                             return true;
+                         }});
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_SKIN, 0);
+    PumpUntil([&] { return script.Finished() || script.TimedOut(); }, 3000);
+    PumpMessages();
+    EXPECT_TRUE(toldWhileOpen.empty()) << toldWhileOpen.front();
+    ASSERT_EQ(toldAfter.size(), 1u);
+    EXPECT_NE(toldAfter[0].find(L"DialogWideBorderSkin"), std::wstring::npos) << toldAfter[0];
+    EXPECT_EQ(owner, frame.hwnd());
+    CQVSkinManager::GetInstance()->LoadSkin(L"");
 }
 
 // The system menu opens where it was asked for, also on monitors left of or above the main one

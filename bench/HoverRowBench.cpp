@@ -1,8 +1,9 @@
 // The line under the pointer on the marker bar of a wrapped document: a row number turned into a
 // line, at positions spread over the whole bar, for documents of 10 k and 1 M lines (100 times
 // the size) wrapped at 80 columns. Prints the cost of one look-up by the row index, the cost of
-// the first look-up after an edit (the index built anew) and, as the reference, the walk of rows
-// from the top; each with its ratio between the two sizes, in one run.
+// the first look-up after a letter typed in the middle (the later blocks moved by its rows) and
+// after a line broken near the end (the index counted again from there) and, as the reference,
+// the walk of rows from the top; each with its ratio between the two sizes, in one run.
 // Usage: HoverRowBench.exe
 #include <windows.h>
 
@@ -37,6 +38,7 @@ std::wstring MakeText(long lines)
 struct Costs {
     double indexed = 0;  // microseconds per look-up
     double afterEdit = 0;
+    double afterNewLine = 0;
     double walked = 0;
 };
 
@@ -88,6 +90,20 @@ Costs Measure(long lines)
     costs.afterEdit = looking / runs * 1e6;
 
     runs = 0;
+    looking = 0;
+    start = Now();
+    do {
+        // A line broken in two near the end: the index is counted again from that line's block.
+        CQVCmdInsert broken(MakeTextPos(0, static_cast<int32_t>(lines - 10)), L"z\r\n", 3);
+        document.ExecuteCommand(&broken, false);
+        const double before = Now();
+        area.GetPositionOfRow(position(runs), &line, &sub);
+        looking += Now() - before;
+        sink = sink + line;
+    } while (++runs < 200 && Now() - start < 1.0);
+    costs.afterNewLine = looking / runs * 1e6;
+
+    runs = 0;
     start = Now();
     do {
         int l = 0, s = 0;
@@ -112,6 +128,8 @@ int main()
                 small.indexed, large.indexed, large.indexed / small.indexed);
     std::printf("first look-up after an edit:  %10.3f us at 10 k lines, %10.3f us at 1 M lines: %.2f x\n",
                 small.afterEdit, large.afterEdit, large.afterEdit / small.afterEdit);
+    std::printf("first look-up after a new line near the end: %.3f us at 10 k lines, %.3f us at 1 M lines: %.2f x\n",
+                small.afterNewLine, large.afterNewLine, large.afterNewLine / small.afterNewLine);
     std::printf("walking rows from the top:    %10.3f us at 10 k lines, %10.3f us at 1 M lines: %.2f x\n",
                 small.walked, large.walked, large.walked / small.walked);
     std::printf("at 1 M lines the index look-up costs %.4f x the walk\n", large.indexed / large.walked);

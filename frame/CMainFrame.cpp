@@ -203,6 +203,8 @@ LRESULT CMainFrame::OnViewSkin(WORD, WORD, HWND, BOOL&)
                 ::PostMessageW(entry.window, WM_QV_SKIN_CHANGED, 0, 0);
     });
     dialog.DoModal(m_hWnd);
+    TakeSkinRefusal();
+    PostStartupWarnings();
     return 0;
 }
 
@@ -306,6 +308,7 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     });
     BOOL handled = TRUE;
     OnSkinChanged(WM_QV_SKIN_CHANGED, 0, 0, handled);
+    TakeSkinRefusal();
     UpdateLayout();
     PostMessage(WM_QV_START_UPDATE_CHECK);
     return 0;
@@ -529,7 +532,7 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
         return TRUE;
     case ID_VIEW_TOOLSBAR:
         ui->Enable(m_externalToolBar.m_hWnd != nullptr);
-        ui->SetCheck(IsExternalToolBandVisible() ? 1 : 0);
+        ui->SetCheck(IsExternalToolBandChosen());
         return TRUE;
     case ID_VIEW_TOPMOST:
         ui->SetCheck((::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);

@@ -510,7 +510,7 @@ public:
     LRESULT OnToolTipText(int, NMHDR* header, BOOL& handled);
     // Shows or hides the external tools' band.
     LRESULT OnViewToolsBar(WORD, WORD, HWND, BOOL&);
-    bool IsExternalToolBandVisible() const;
+    bool IsExternalToolBandChosen() const;
     // Makes the external tools' bar and its band in the rebar.
     void CreateExternalToolBar();
     // Sizes the bar's window to its buttons and its band to the bar.
@@ -704,6 +704,8 @@ protected:
     LRESULT OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     // Another skin was applied: the bars draw again with it.
     LRESULT OnSkinChanged(UINT, WPARAM, LPARAM, BOOL& handled);
+    // Notes, to be told by PostStartupWarnings, why the skin loaded last gives no frame.
+    void TakeSkinRefusal();
     // The skin chooser; the skin the user picks goes to every main frame at once.
     LRESULT OnViewSkin(WORD, WORD, HWND, BOOL&);
     LRESULT OnViewFullScreen(WORD, WORD, HWND, BOOL&);

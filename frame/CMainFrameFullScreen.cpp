@@ -167,21 +167,24 @@ LRESULT CMainFrame::OnViewStretch(WORD, WORD id, HWND, BOOL&)
     return 0;
 }
 
+void CMainFrame::TakeSkinRefusal()
+{
+    // A skin whose frame pictures give no frame is told once: at start by the frame made first,
+    // once it is shown; a skin chosen in the dialog by the dialog's frame, once it is closed. The
+    // other frames only take the skin, so a frame in the tray keeps nothing untold.
+    std::wstring skinName;
+    QV_SKIN_FRAME_REFUSAL why;
+    if (!CQVSkinManager::GetInstance()->TakeFrameRefusal(&skinName, &why))
+        return;
+    m_skinRefusalToTell =
+        why.limit ? FillPlaceholders(LoadResourceString(IDS_SKIN_FRAME_TOO_LARGE),
+                                     {skinName, why.file, std::to_wstring(why.size), std::to_wstring(why.limit)})
+                  : FillPlaceholders(LoadResourceString(IDS_SKIN_FRAME_UNREADABLE), {skinName, why.file});
+}
+
 LRESULT CMainFrame::OnSkinChanged(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_skinFrame.ApplySkin(m_hWnd);
-    // A skin whose frame pictures give no frame is told once, by the frame that sees it first;
-    // a frame still being made tells it once it is shown.
-    std::wstring skinName;
-    QV_SKIN_FRAME_REFUSAL why;
-    if (CQVSkinManager::GetInstance()->TakeFrameRefusal(&skinName, &why)) {
-        m_skinRefusalToTell =
-            why.limit ? FillPlaceholders(LoadResourceString(IDS_SKIN_FRAME_TOO_LARGE),
-                                         {skinName, why.file, std::to_wstring(why.size), std::to_wstring(why.limit)})
-                      : FillPlaceholders(LoadResourceString(IDS_SKIN_FRAME_UNREADABLE), {skinName, why.file});
-        if (IsWindowVisible())
-            PostStartupWarnings();
-    }
     if (m_pCommandBar)
         m_pCommandBar->ApplySkinColors();
     RECT window{};

@@ -167,9 +167,9 @@ void CMainFrame::SaveSession()
         SavePlacement(ini);
     if (flag & kRecordOpenFiles)
         SaveOpenFiles(LastOpenIni());
-    // In full screen the bars are not where the user put them: the layout from before stays.
-    if (m_reBar && (GetStyle() & WS_CAPTION) == WS_CAPTION)
-        CQVReBarLayout::Save(m_reBar, ini.c_str());
+    // Full screen hides the bands: each is saved as chosen there (the state it takes on leaving).
+    if (m_reBar)
+        CQVReBarLayout::Save(m_reBar, ini.c_str(), IsFullScreen() ? &m_fullScreenBands : nullptr);
     CQVProfile* profile = CQVProfile::GetInstance();
     // The bar's own state: a frame closed while hidden or minimized still shows its bar, and one
     // closed in full screen keeps the state it had before.

@@ -124,24 +124,14 @@ void CMainFrame::FitExternalToolBand()
     UpdateLayout();
 }
 
-bool CMainFrame::IsExternalToolBandVisible() const
+bool CMainFrame::IsExternalToolBandChosen() const
 {
-    const int index = m_reBar.m_hWnd ? m_reBar.IdToIndex(kExternalToolBand) : -1;
-    REBARBANDINFOW band{};
-    band.fMask = RBBIM_STYLE;
-    return index >= 0 && m_reBar.GetBandInfo(index, &band) && !(band.fStyle & RBBS_HIDDEN);
+    return IsBandChosen(kExternalToolBand);
 }
 
 LRESULT CMainFrame::OnViewToolsBar(WORD, WORD, HWND, BOOL&)
 {
-    const int index = m_reBar.m_hWnd ? m_reBar.IdToIndex(kExternalToolBand) : -1;
-    if (index >= 0) {
-        const bool show = !IsExternalToolBandVisible();
-        if (show && !(m_reBar.GetStyle() & WS_VISIBLE))
-            m_reBar.ShowWindow(SW_SHOW);
-        m_reBar.ShowBand(index, show ? TRUE : FALSE);
-        ShowReBarWhileABandIs();
-    }
+    ToggleBand(kExternalToolBand);
     return 0;
 }
 

@@ -51,7 +51,7 @@ UINT CQVReBarLayout::BandIdOfSlot(int slot)
     return slot >= 0 && slot < kSlotCount ? kSlots[slot].bandId : 0;
 }
 
-void CQVReBarLayout::Save(HWND rebar, const wchar_t* iniPath)
+void CQVReBarLayout::Save(HWND rebar, const wchar_t* iniPath, const std::vector<std::pair<UINT, bool>>* chosen)
 {
     if (!rebar || !iniPath)
         return;
@@ -65,8 +65,13 @@ void CQVReBarLayout::Save(HWND rebar, const wchar_t* iniPath)
         for (int slot = 0; slot < kSlotCount; ++slot) {
             if (kSlots[slot].bandId != band.wID)
                 continue;
-            const QV_REBAR_BAND_RECORD record = {i, static_cast<int32_t>(band.cx), static_cast<int32_t>(band.fStyle),
-                                                 (band.fStyle & RBBS_HIDDEN) ? 0 : 1};
+            bool shown = !(band.fStyle & RBBS_HIDDEN);
+            if (chosen)
+                for (const auto& [id, on] : *chosen)
+                    if (id == band.wID)
+                        shown = on;
+            const QV_REBAR_BAND_RECORD record = {i, static_cast<int32_t>(band.cx),
+                                                 static_cast<int32_t>(band.fStyle), shown ? 1 : 0};
             CQVProfile::GetInstance()->WriteBinary(kReBarSection, SlotKey(slot).c_str(), &record, sizeof record, iniPath);
         }
     }

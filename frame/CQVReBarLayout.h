@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 struct QV_REBAR_BAND_RECORD {
     int32_t position;
@@ -20,8 +22,11 @@ public:
     static constexpr int kSlotCount = 5;
     // The band id of each slot's bar.
     static UINT BandIdOfSlot(int slot);
-    // Writes the record of every band of the rebar that is one of the slots' bars.
-    static void Save(HWND rebar, const wchar_t* iniPath);
+    // Writes the record of every band of the rebar that is one of the slots' bars. A band named in
+    // `chosen` (band id, shown) is recorded with that visibility instead of its own: full screen
+    // hides the bands but keeps what the user chose for them.
+    static void Save(HWND rebar, const wchar_t* iniPath,
+                     const std::vector<std::pair<UINT, bool>>* chosen = nullptr);
     // Puts the bands of the rebar into the saved order and gives them their saved rows, widths and
     // visibility. A bar without a (whole) record takes its default place and keeps what its
     // creation gave it; a bar that is not in the rebar is passed over. Every band stays once.

@@ -446,7 +446,7 @@ int CQVDocumentArea::GetLineRows(int line, bool force)
     info->stamp = p->GetStamp();
     info->rows = MeasureRows(line);
     if (before >= 0 && before != info->rows)
-        ++m_rowsChanged;
+        RowsChangedFrom(line);
     return info->rows;
 }
 
@@ -455,7 +455,7 @@ void CQVDocumentArea::ClearCache()
     for (CLineInfo* info : m_cache)
         delete info;
     m_cache.clear();
-    ++m_rowsChanged;
+    RowsChangedFrom(0);
     m_marks.Clear();
     m_lineChanges.Clear();
 }
@@ -523,7 +523,21 @@ void CQVDocumentArea::ChangeRowCount(int first, int last, int sign)
     CSingleLock lock(m_pDocument->GetLock());
     if (last == -1)
         last = first;
-    ++m_rowsChanged;
+    const int count = m_pDocument->GetLineCount();
+    if (first == last && first < m_rowIndexStale && count == m_rowIndexLines) {
+        // One line's text taken out or put back, the lines staying: the later blocks move by its
+        // rows. Measuring it anew is this change, not one the index missed.
+        const int stale = m_rowIndexStale;
+        const int rows = GetLineRows(first);
+        m_rowIndexStale = stale;
+        m_nTotalRows += sign * rows;
+        for (size_t k = static_cast<size_t>(first / kRowBlock) + 1; k < m_rowIndex.size(); ++k)
+            m_rowIndex[k] += sign * rows;
+        return;
+    }
+    RowsChangedFrom(first);
+    // The lines before the change keep their places whatever the line count becomes.
+    m_rowIndexLines = count;
     for (int i = first; i <= last; ++i)
         m_nTotalRows += sign * GetLineRows(i);
 }
@@ -629,6 +643,16 @@ int CQVDocumentArea::OffsetRow(int n, int* line, int* subRow)
 
 void CQVDocumentArea::GetPositionOfRow(int32_t row, int* line, int* subRow)
 {
+    // A recount, wrap or font change noted from another thread changes rows the index counted.
+    DoPendingChanges();
+    if (IsOwnerThread()) {
+        // A new cell or wrap (a format reset) leaves rows of the old one in the cache until the
+        // window lays itself out again: counted again now.
+        const RowIndexCell cell{true, m_nCharWidth, m_bWrap, m_nWrapColumn, m_nWrapMode};
+        if (m_rowIndexCell.set && !(cell == m_rowIndexCell) && m_pDocument->GetLoadState() != QV_LOAD_LOADING)
+            RecalcAll(true);
+        m_rowIndexCell = cell;
+    }
     CSingleLock lock(m_pDocument->GetLock());
     const int count = m_pDocument->GetLineCount();
     const int last = std::max(count - 1, 0);
@@ -638,16 +662,22 @@ void CQVDocumentArea::GetPositionOfRow(int32_t row, int* line, int* subRow)
         *line = std::min(row, last);
         return;
     }
-    if (m_rowIndexChanges != m_rowsChanged || m_rowIndexLines != count) {
-        // Measuring may note a changed line: the index counts as built from what it measured.
-        m_rowIndex.clear();
-        int32_t rows = 0;
-        for (int i = 0; i < count; ++i) {
-            if (i % kRowBlock == 0)
+    // A line count no edit told of: nothing of the index is known to hold.
+    if (m_rowIndexLines != count)
+        RowsChangedFrom(0);
+    if (m_rowIndexStale != INT_MAX) {
+        // The entry of the first changed line's block still holds: it counts the lines before.
+        const size_t blocks = static_cast<size_t>((count + kRowBlock - 1) / kRowBlock);
+        const size_t keep = std::min({static_cast<size_t>(m_rowIndexStale / kRowBlock) + 1, m_rowIndex.size(), blocks});
+        m_rowIndex.resize(keep);
+        int32_t rows = keep > 0 ? m_rowIndex[keep - 1] : 0;
+        for (int i = keep > 0 ? static_cast<int>(keep - 1) * kRowBlock : 0; i < count; ++i) {
+            if (i % kRowBlock == 0 && static_cast<size_t>(i / kRowBlock) == m_rowIndex.size())
                 m_rowIndex.push_back(rows);
             rows += GetLineRows(i);
         }
-        m_rowIndexChanges = m_rowsChanged;
+        // Measuring may note a changed line: the index counts as built from what it measured.
+        m_rowIndexStale = INT_MAX;
         m_rowIndexLines = count;
     }
     if (m_rowIndex.empty()) {

@@ -147,8 +147,10 @@ public:
     // Signed rows from the first position to the second (negative when the second lies above).
     int GetRowDistance(int line1, int subRow1, int line2, int subRow2);
     // The position of the row counted from the document's first row (the last row past the end),
-    // as OffsetRow from the start gives it. Looks the row up in an index of the rows before every
-    // kRowBlock-th line and walks at most one block; the index is built anew after rows changed.
+    // as OffsetRow from the start gives it. Takes what other threads asked for first (owner only),
+    // then looks the row up in an index of the rows before every kRowBlock-th line and walks at
+    // most one block. An edit inside one line moves the later entries by its row difference; other
+    // changes have the index counted again from the block of the first changed line.
     void GetPositionOfRow(int32_t row, int* line, int* subRow);
     static constexpr int kRowBlock = 256;
 
@@ -220,6 +222,8 @@ private:
     void WalkTo(int line, int index, int* x, int* subRow);
     void ClearCache();
     void ChangeRowCount(int first, int last, int sign);
+    // The row index no longer holds for the blocks after the one of line.
+    void RowsChangedFrom(int line) { m_rowIndexStale = std::min(m_rowIndexStale, std::max(line, 0)); }
 
     CQVDocument* m_pDocument;
     HWND m_hWnd;
@@ -255,12 +259,22 @@ private:
     // One slot per line, null while not measured. A vector keeps appending lines one at a time
     // linear; the slot count still follows the line + step rule.
     std::vector<CLineInfo*> m_cache;
-    // The rows before line k * kRowBlock at index k, under the document lock as the row cache is;
-    // valid while m_rowsChanged and the line count are what they were when it was built.
+    // The rows before line k * kRowBlock at index k, under the document lock as the row cache is.
+    // Entries of blocks after the one of line m_rowIndexStale are to be counted again (INT_MAX:
+    // none); m_rowIndexLines is the line count the entries count with, m_rowIndexCell the cell
+    // width and wrap they were measured with (owner thread).
+    struct RowIndexCell {
+        bool set = false;
+        int charWidth = 0;
+        int wrap = 0;
+        int wrapColumn = 0;
+        int wrapMode = 0;
+        bool operator==(const RowIndexCell&) const = default;
+    };
     std::vector<int32_t> m_rowIndex;
-    uint64_t m_rowsChanged = 1;
-    uint64_t m_rowIndexChanges = 0;
+    int m_rowIndexStale = 0;
     int m_rowIndexLines = -1;
+    RowIndexCell m_rowIndexCell;
     // Checkpoints of the walk along long lines and the line changes they outlive; both under the
     // document lock, as the row cache is.
     CQVLineMarks<WalkMark> m_marks;

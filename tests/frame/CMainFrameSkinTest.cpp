@@ -15,9 +15,11 @@
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
 #include "view/CQVEditorDocView.h"
+#include "resources/ChromeIds.h"
 #include "resources/MainFrameIds.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
+#include "settings/CQVToolList.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/DibCanvas.h"
 #include "tests/support/SaveBitmap.h"
@@ -487,6 +489,66 @@ TEST_F(CMainFrameSkinTest, ASkinThatGivesNoUsableFrameIsNamedOnce)
     EXPECT_EQ(told.size(), 1u);
 }
 
+// A skin chosen in the skin dialog with a frame the skin cannot give is told once, by the window
+// the dialog belongs to and once the dialog is closed (not while the user goes through the list),
+// also when another main window is hidden in the tray.
+TEST_F(CMainFrameSkinTest, ASkinRefusedInTheDialogIsToldByTheDialogsWindowOnceItCloses)
+{
+    InstalledSkin skin(L"DialogWideBorderSkin", kFrameSkinIni,
+                       {{L"middleleft.png", MakePngBytes(2000, 1, false, [](int, int) { return 0xFF808080u; })}});
+    ASSERT_TRUE(skin.Loaded());
+    CQVSkinManager::GetInstance()->LoadSkin(L"");
+    SkinSetting setting(L"");
+    ScopedFrame<> frame;
+    SetWindowPos(frame.hwnd(), HWND_TOP, 40, 30, 600, 400, SWP_SHOWWINDOW);
+    FrameThread other;
+    other.Run([&] { ShowWindow(other.Window(), SW_HIDE); });
+    const std::wstring caption = LoadResourceString(IDR_MAINFRAME);
+    std::vector<std::wstring> toldWhileOpen, toldAfter;
+    HWND owner = nullptr;
+    int ticks = 0;
+    DialogScript script({[&] {
+                             HWND dialog = DialogScript::Find(L"スキン");
+                             if (!dialog)
+                                 return false;
+                             HWND list = GetDlgItem(dialog, IDC_QV_SKIN_LIST);
+                             const int index = static_cast<int>(SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                             reinterpret_cast<LPARAM>(L"DialogWideBorderSkin")));
+                             SendMessageW(list, LB_SETCURSEL, index, 0);
+                             SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_QV_SKIN_LIST, LBN_SELCHANGE),
+                                          reinterpret_cast<LPARAM>(list));
+                             return true;
+                         },
+                         [&] {
+                             // Both frames take the new skin meanwhile.
+                             if (HWND box = DialogScript::Find(caption.c_str())) {
+                                 toldWhileOpen.push_back(DialogScript::BoxText(box));
+                                 DialogScript::Click(box, IDOK);
+                             }
+                             if (++ticks < 20)
+                                 return false;
+                             SendMessageW(DialogScript::Find(L"スキン"), WM_COMMAND, IDCANCEL, 0);
+                             return true;
+                         },
+                         [&] {
+                             HWND box = DialogScript::Find(caption.c_str());
+                             if (!box)
+                                 return false;
+                             toldAfter.push_back(DialogScript::BoxText(box));
+                             owner = GetWindow(box, GW_OWNER);
+                             DialogScript::Click(box, IDOK);
+                             return true;
+                         }});
+    SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_SKIN, 0);
+    PumpUntil([&] { return script.Finished() || script.TimedOut(); }, 3000);
+    PumpMessages();
+    EXPECT_TRUE(toldWhileOpen.empty()) << toldWhileOpen.front();
+    ASSERT_EQ(toldAfter.size(), 1u);
+    EXPECT_NE(toldAfter[0].find(L"DialogWideBorderSkin"), std::wstring::npos) << toldAfter[0];
+    EXPECT_EQ(owner, frame.hwnd());
+    CQVSkinManager::GetInstance()->LoadSkin(L"");
+}
+
 // The system menu opens where it was asked for, also on monitors left of or above the main one
 // (negative coordinates); from the keyboard at the corner of the client area.
 TEST_F(CMainFrameSkinTest, TheSystemMenuOpensWhereAskedOnEveryMonitor)
@@ -594,9 +656,23 @@ TEST_F(CMainFrameSkinTest, FullScreenOnAndOffKeepsThePlaceAndTheBars)
 }
 
 // A bar switched in full screen, with the bars at the top edge shown or not, stays as switched:
-// its check shows it at once, the next showing of the bars and leaving full screen keep it.
+// its check shows it at once, the next showing of the bars, a close in full screen (the next
+// frame's bars) and leaving full screen keep it.
 TEST_F(CMainFrameSkinTest, BarsSwitchedInFullScreenStayAsSwitched)
 {
+    // One external tool, so that the external tools' bar has a band.
+    const QV_TOOL_ITEMS savedTools = *CQVToolList::GetInstance().GetItems();
+    ASSERT_TRUE(CQVToolList::GetInstance().Replace({CQVToolItem{L"メモ帳", L"%WinDir%\\notepad.exe", L"", L""}}));
+    const std::wstring ini = GetSettingsIniPath();
+    struct Restore {
+        const QV_TOOL_ITEMS& tools;
+        const std::wstring& ini;
+        ~Restore()
+        {
+            CQVToolList::GetInstance().Replace(tools);
+            CQVProfile::GetInstance()->DeleteSection(L"ReBar1", ini.c_str());
+        }
+    } restore{savedTools, ini};
     ScopedFrame<BandFrame> frame;
     HWND hwnd = frame.hwnd();
     SetWindowPos(hwnd, HWND_TOP, 50, 60, 700, 500, SWP_SHOWWINDOW);
@@ -615,11 +691,14 @@ TEST_F(CMainFrameSkinTest, BarsSwitchedInFullScreenStayAsSwitched)
     };
     const Row rows[] = {{ID_VIEW_TOOLBAR, ID_VIEW_TOOLBAR},
                         {ID_VIEW_SEARCHBAR, ID_SEARCH_BAR_REBAR_BAND},
+                        {ID_VIEW_TOOLSBAR, 20003},
                         {ID_VIEW_STATUS_BAR, 0}};
     for (const Row& row : rows) {
-        auto shown = [&] {
-            return row.band ? frame->IsBandVisible(row.band) : IsWindowVisible(frame->GetStatusBar()) != FALSE;
+        auto shownIn = [&](BandFrame* of) {
+            return row.band ? of->IsBandVisible(row.band)
+                            : (GetWindowLongPtrW(of->GetStatusBar(), GWL_STYLE) & WS_VISIBLE) != 0;
         };
+        auto shown = [&] { return shownIn(frame.get()); };
         for (bool revealed : {true, false}) {
             SCOPED_TRACE(testing::Message() << "command " << row.command << (revealed ? " bars shown" : " bars hidden"));
             const bool before = shown();
@@ -633,6 +712,11 @@ TEST_F(CMainFrameSkinTest, BarsSwitchedInFullScreenStayAsSwitched)
                 frame->RevealBars(true);
                 EXPECT_EQ(shown(), !before);
                 EXPECT_EQ(checked(row.command), !before);
+            }
+            frame->SaveSession();
+            {
+                ScopedFrame<BandFrame> next;
+                EXPECT_EQ(shownIn(next.get()), !before) << "after a close in full screen";
             }
             frame->ToggleFullScreen();
             ASSERT_FALSE(frame->IsFullScreen());

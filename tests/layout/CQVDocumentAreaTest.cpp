@@ -33,6 +33,30 @@ void ExpectSameRowsAsFresh(TestLayout& layout, const std::string& step)
         ASSERT_EQ(layout.area.GetLineRows(i), fresh.GetLineRows(i)) << step << " line " << i;
 }
 
+// Every row looked up in the area's index (asked first, so that no walk of the area measures
+// stale lines before) lands where a walk from the start of a freshly counted area lands.
+void ExpectRowsFoundAsAFreshWalkFindsThem(TestLayout& layout, const std::string& step)
+{
+    // From the last row up: a look-up measures the lines of its block, which would tell the
+    // index of changes in later blocks before they are asked.
+    std::vector<std::pair<int, int>> found(2000);
+    for (int32_t row = static_cast<int32_t>(found.size()) - 1; row >= 0; --row)
+        layout.area.GetPositionOfRow(row, &found[static_cast<size_t>(row)].first, &found[static_cast<size_t>(row)].second);
+    CQVDocumentArea fresh(&layout.document);
+    fresh.SetRender(&layout.render);
+    fresh.UpdateCharSize();
+    fresh.RecalcAll(true);
+    for (int32_t row = 0; row < static_cast<int32_t>(found.size()); ++row) {
+        int line = 0, sub = 0;
+        fresh.OffsetRow(row, &line, &sub);
+        if (found[static_cast<size_t>(row)] != std::make_pair(line, sub)) {
+            ADD_FAILURE() << step << ": row " << row << " gives " << found[static_cast<size_t>(row)].first << "/"
+                          << found[static_cast<size_t>(row)].second << ", walking gives " << line << "/" << sub;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 TEST(CQVDocumentArea, RowsOfALineWrappedAtTenCells)
@@ -581,19 +605,7 @@ TEST(CQVDocumentArea, ARowLooksUpTheSamePositionAsWalkingFromTheStartBeforeAndAf
     for (int i = 0; i < lines; ++i)
         text += (i ? L"\n" : L"") + std::wstring(static_cast<size_t>(i % 3) * 10 + 3, L'a');
     layout.SetText(text);
-    auto agree = [&](const char* when) {
-        const int32_t total = layout.area.GetTotalRows();
-        for (int32_t row = 0; row < total + 3; ++row) {
-            int walkedLine = 0, walkedSub = 0, line = -1, sub = -1;
-            layout.area.OffsetRow(row, &walkedLine, &walkedSub);
-            layout.area.GetPositionOfRow(row, &line, &sub);
-            if (line != walkedLine || sub != walkedSub) {
-                ADD_FAILURE() << when << ": row " << row << " gives " << line << "/" << sub << ", walking gives "
-                              << walkedLine << "/" << walkedSub;
-                return;
-            }
-        }
-    };
+    auto agree = [&](const char* when) { ExpectRowsFoundAsAFreshWalkFindsThem(layout, when); };
     agree("as loaded");
     // A line made longer in the first block, lines taken out of the second, a line added at the end.
     CQVCmdInsert longer(MakeTextPos(5, 0), std::wstring(25, L'b').c_str(), 25);
@@ -609,4 +621,88 @@ TEST(CQVDocumentArea, ARowLooksUpTheSamePositionAsWalkingFromTheStartBeforeAndAf
     layout.format.GetRecord().LineLimit = 7;
     layout.Apply();
     agree("wrapped narrower");
+}
+
+// Rows that change behind the index's back: a reload keeping the line count and a narrower wrap
+// saved on another thread are only noted there; the next look-up takes them first.
+TEST(CQVDocumentArea, ARowLookedUpAfterAnotherThreadChangedTheRowsLandsOnTheNewRows)
+{
+    const struct {
+        const char* what;
+        bool reload;
+    } cases[] = {{"a reload with the same line count", true}, {"a narrower wrap saved on another thread", false}};
+    for (const auto& c : cases) {
+        TestLayout layout(10);
+        std::wstring text;
+        for (int i = 0; i < CQVDocumentArea::kRowBlock * 3; ++i)
+            text += (i ? L"\n" : L"") + std::wstring(static_cast<size_t>(i % 3) * 10 + 3, L'a');
+        layout.SetText(text);
+        int line = 0, sub = 0;
+        layout.area.GetPositionOfRow(700, &line, &sub);  // the index is built
+        std::thread other([&] {
+            if (c.reload) {
+                // The loader puts other lines in place without telling row counts, then the
+                // load's end asks for a recount.
+                layout.document.SetLoadState(QV_LOAD_LOADING);
+                for (int i = 300; i < 340; ++i) {
+                    CQVCmdInsert longer(MakeTextPos(0, i), std::wstring(15, L'b').c_str(), 15);
+                    layout.document.ExecuteCommand(&longer, false);
+                }
+                layout.document.SetLoadState(QV_LOAD_IDLE);
+            } else {
+                layout.format.GetRecord().LineLimit = 7;
+                layout.format.RebuildParserData();
+                layout.document.SetFormat(&layout.format);
+                layout.document.RecalcAreas(true);
+            }
+        });
+        other.join();
+        ExpectRowsFoundAsAFreshWalkFindsThem(layout, c.what);
+    }
+}
+
+// A worker types into lines, adds and takes out lines while the UI thread looks rows up: every
+// answer is a row the document has, and afterwards the index agrees with a fresh walk.
+TEST(CQVDocumentArea, RowsLookedUpWhileAWorkerEditsStayInsideTheDocument)
+{
+    TestLayout layout(10);
+    std::wstring text;
+    for (int i = 0; i < CQVDocumentArea::kRowBlock * 3; ++i)
+        text += (i ? L"\n" : L"") + std::wstring(static_cast<size_t>(i % 3) * 10 + 3, L'a');
+    layout.SetText(text);
+    CQVDocument& doc = layout.document;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        std::mt19937 random(7);
+        for (int i = 0; i < 1500; ++i) {
+            CSingleLock lock(doc.GetLock());
+            const int target = static_cast<int>(random() % static_cast<unsigned>(doc.GetLineCount()));
+            if (i % 5 == 4) {
+                CQVCmdInsert split(MakeTextPos(0, target), L"x\n", 2);
+                doc.ExecuteCommand(&split, false);
+            } else if (i % 5 == 3 && target + 1 < doc.GetLineCount()) {
+                CQVCmdDelete join(MakeTextPos(0, target), MakeTextPos(0, target + 1));
+                doc.ExecuteCommand(&join, false);
+            } else {
+                const std::wstring typed(static_cast<size_t>(i % 9) + 1, L'w');
+                CQVCmdInsert type(MakeTextPos(0, target), typed.c_str(), static_cast<int32_t>(typed.size()));
+                doc.ExecuteCommand(&type, false);
+            }
+        }
+        done = true;
+    });
+    int32_t row = 0;
+    while (!done) {
+        int line = -1, sub = -1;
+        layout.area.GetPositionOfRow(row, &line, &sub);
+        {
+            CSingleLock lock(doc.GetLock());
+            ASSERT_GE(line, 0);
+            ASSERT_LT(line, doc.GetLineCount());
+            ASSERT_GE(sub, 0);
+        }
+        row = (row + 97) % 2500;
+    }
+    worker.join();
+    ExpectRowsFoundAsAFreshWalkFindsThem(layout, "after the worker");
 }

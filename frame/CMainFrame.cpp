@@ -481,6 +481,18 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     // The find box's edit commands come first while it has the focus.
     if (m_searchBar.UpdateCommand(id, ui))
         return TRUE;
+    // An item of the tab lists or the recent-file tree stands for an entry only while a menu
+    // lists it: given from a shortcut or a macro without one, it would do nothing.
+    if (id >= ID_TAB_LIST_FIRST && id <= ID_TAB_LIST_LAST) {
+        CQVTabListMenu& list = id <= CQVTabListMenu::kFlatLastId ? m_dynamicMenus.FlatTabs() : m_dynamicMenus.TreeTabs();
+        const int index = list.FindTabIndex(id);
+        ui->Enable(index >= 0 && static_cast<size_t>(index) < GetTabWindows().size());
+        return TRUE;
+    }
+    if (id >= ID_RECENT_TREE_FIRST && id <= ID_RECENT_TREE_LAST) {
+        ui->Enable(!m_dynamicMenus.RecentFiles().GetPathOfCommand(id).empty());
+        return TRUE;
+    }
     HWND focus = ::GetFocus();
     HWND child = GetActiveChild();
     if ((!m_hWndMDIClient || !Contains(child, focus)) && focus) {

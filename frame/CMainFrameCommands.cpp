@@ -12,7 +12,10 @@
 #include "frame/CMainFrame.h"
 #include "frame/ShellLaunch.h"
 #include "platform/AppModule.h"
+#include "resources/FormatDialogIds.h"
 #include "resources/FrameCommandIds.h"
+#include "resources/ViewIds.h"
+#include "settings/CQVFormatManager.h"
 #include "view/CQVEditorView.h"
 #include "view/CQVPrint.h"
 
@@ -91,6 +94,8 @@ int DropDownPopupOf(int command)
     case ID_FILE_NEW: return 0;
     case ID_FILE_OPEN: return 1;
     case ID_FILE_SAVE: return 2;
+    case ID_FORMAT_SETTINGS: return 8;  // the formats, to switch the document to
+    case ID_DISPLAY_NORMAL: return 10;  // normal, comma- and tab-separated display
     case CQVSplitterWnd::QV_ID_WEB_PREVIEW: return 11;  // back, forward, refresh, the sides
     default: return -1;
     }
@@ -283,8 +288,13 @@ LRESULT CMainFrame::OnToolbarDropDown(int, LPNMHDR header, BOOL&)
     HMENU menu = ::LoadMenuW(g_appModule.GetResourceInstance(), MAKEINTRESOURCEW(IDR_COMMAND_LIST));
     if (!menu)
         return TBDDRET_DEFAULT;
+    HMENU list = ::GetSubMenu(menu, popup);
+    if (toolBar->iItem == ID_FORMAT_SETTINGS) {
+        CQVFormatMenu formats{list, CQVEditorView::QV_ID_FORMAT_FIRST, CQVEditorView::QV_ID_FORMAT_LAST};
+        formats.Rebuild();
+    }
     // The chosen command comes to the frame like a menu's.
-    TrackPopupMenu(::GetSubMenu(menu, popup), TPM_VERTICAL | TPM_RIGHTBUTTON, button.left, button.bottom);
+    TrackPopupMenu(list, TPM_VERTICAL | TPM_RIGHTBUTTON, button.left, button.bottom);
     ::DestroyMenu(menu);
     return TBDDRET_DEFAULT;
 }

@@ -14,6 +14,7 @@
 #include "platform/AppModule.h"
 #include "resources/FormatDialogIds.h"
 #include "resources/FrameCommandIds.h"
+#include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
 #include "settings/CQVFormatManager.h"
 #include "view/CQVEditorView.h"
@@ -70,6 +71,8 @@ const FrameCommand kFrameCommands[] = {
     {ID_WINDOW_TILE_TWO_COLUMNS, ID_WINDOW_TILE_TWO_COLUMNS, Run<&CMainFrame::TileTwoColumns>},
     {ID_VIEW_SCROLLBAR_MARKERS, ID_VIEW_SCROLLBAR_MARKERS, Run<&CMainFrame::ToggleScrollBarMarkers>},
     {ID_VIEW_HOVER_PREVIEW, ID_VIEW_HOVER_PREVIEW, Run<&CMainFrame::ToggleHoverPreview>},
+    {ID_VIEW_MULTIROW_TABS, ID_VIEW_MULTIROW_TABS, Run<&CMainFrame::ToggleMultiRowTabs>},
+    {ID_VIEW_TO_CODE, ID_VIEW_TO_CODE, Run<&CMainFrame::FocusCodeView>},
     {ID_TOOL_SHOW_IN_EXPLORER, ID_TOOL_SHOW_IN_EXPLORER, Run<&CMainFrame::ShowInExplorer>},
     {ID_TOOL_OPEN_IN_BROWSER, ID_TOOL_OPEN_IN_BROWSER, Run<&CMainFrame::OpenInBrowser>},
     {ID_TOOL_OPEN_SETTINGS_FOLDER, ID_TOOL_OPEN_SKIN_FOLDER,
@@ -167,6 +170,13 @@ BOOL CMainFrame::UpdateFrameCommand(UINT id, CCmdUI* ui)
     case ID_VIEW_SCROLLBAR_MARKERS:
         ui->Enable(TRUE);
         ui->SetCheck(AreScrollBarMarkersOn());
+        break;
+    case ID_VIEW_MULTIROW_TABS:
+        ui->Enable(TRUE);
+        ui->SetCheck(AreTabsMultiRow() ? 1 : 0);
+        break;
+    case ID_VIEW_TO_CODE:
+        ui->Enable(GetCodeViewToFocus() != nullptr);
         break;
     case ID_VIEW_HOVER_PREVIEW:
         // The preview comes from the marker bar: without it there is nothing to hover.

@@ -568,3 +568,36 @@ TEST(FrameCommandTableTest, TheCustomiseDialogOffersHelpOnlyWithAHelpFile)
     EXPECT_TRUE(helpShown());
     ::DeleteFileW(help.c_str());
 }
+
+// The whole frame as a user meets it: every bar of the rebar shown, two documents (one split in
+// two panes), the outline and explorer panes open and the status bar.
+TEST(FrameCommandTableTest, PictureOfTheWholeFrame)
+{
+    if (FrameShotsFolder().empty())
+        GTEST_SKIP() << "VEMO_FRAME_SHOTS names no folder";
+    InitTestAppModule();
+    ScratchFolder folder;
+    ScopedFrame<CWalkFrame> frame;
+    frame->ShowWindow(SW_SHOW);
+    ::SetWindowPos(frame.hwnd(), nullptr, 0, 0, 1200, 800, SWP_NOZORDER);
+    ASSERT_TRUE(OpenWrittenFile(frame.get(), folder / L"notes.txt", "first line\r\nsecond line\r\n"));
+    HWND code = OpenWrittenFile(frame.get(), folder / L"main.cpp",
+                                "#include <cstdio>\r\n\r\n// The program's start.\r\nint main()\r\n{\r\n"
+                                "    std::puts(\"hello\");\r\n    return 0;\r\n}\r\n");
+    ASSERT_TRUE(code);
+    ChildFrameOf(code)->GetSplitter().ToggleRows();
+    for (UINT pane : {33044u, 33219u})
+        ::SendMessageW(frame.hwnd(), WM_COMMAND, pane, 0);
+    PumpMessages();
+    for (UINT band : {33396u, 59392u, 33087u, 33551u}) {
+        CheckNote note;
+        frame->UpdateCommand(band, &note);
+        if (note.checked == 0)
+            ::SendMessageW(frame.hwnd(), WM_COMMAND, band, 0);
+    }
+    PumpMessages();
+    EXPECT_TRUE(::IsWindowVisible(frame->GetStatusBar()));
+    SaveFrameShot(frame.hwnd(), L"whole-frame.bmp");
+    frame->CloseAllTabs();
+    PumpMessages();
+}

@@ -13,6 +13,7 @@
 #include "settings/AccelKeyText.h"
 #include "settings/CQVAccelTable.h"
 #include "settings/CQVProfile.h"
+#include "settings/CQVFormatManager.h"
 #include "settings/CQVSettings.h"
 #include "base/Folders.h"
 #include "base/Utility.h"
@@ -1339,6 +1340,13 @@ LRESULT CMainFrame::OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& ha
         return 0;
     FillWindowList(menu);
     AttachRecentMenus(menu);
+    // A format list (a user's right-click menu may hold one) lists the formats there are now.
+    if (::GetMenuItemCount(menu) > 0 && ::GetMenuItemID(menu, 0) == CQVEditorView::QV_ID_FORMAT_FIRST) {
+        CQVFormatMenu formats{menu, CQVEditorView::QV_ID_FORMAT_FIRST, CQVEditorView::QV_ID_FORMAT_LAST};
+        // The new items get their states: greyed without a document, the document's checked.
+        if (formats.Rebuild())
+            WalkMenu(menu);
+    }
     if (!m_pAccelTable)
         return 0;
     int count = GetMenuItemCount(menu);

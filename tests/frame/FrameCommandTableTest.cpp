@@ -545,6 +545,23 @@ TEST(FrameCommandTableTest, EveryDropDownArrowOpensItsList)
     PumpMessages();
 }
 
+// A format list anywhere (a user's right-click menu may hold one) is filled when it opens: the
+// built-in formats first, each with its access key.
+TEST(FrameCommandTableTest, AFormatListListsTheFormatsWhenItOpens)
+{
+    InitTestAppModule();
+    ScopedFrame<CWalkFrame> frame;
+    HMENU popup = ::CreatePopupMenu();
+    ::AppendMenuW(popup, MF_STRING, 33090, L"placeholder");
+    ::SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+    ASSERT_GE(::GetMenuItemCount(popup), 2);
+    wchar_t text[128] = L"";
+    ::GetMenuStringW(popup, 1, text, 128, MF_BYPOSITION);
+    EXPECT_EQ(33091u, ::GetMenuItemID(popup, 1));
+    EXPECT_EQ(0u, std::wstring(text).find(L"&2) ")) << Utf8(text);
+    ::DestroyMenu(popup);
+}
+
 // The customise dialog's help button is there only while the help it gives is there.
 TEST(FrameCommandTableTest, TheCustomiseDialogOffersHelpOnlyWithAHelpFile)
 {

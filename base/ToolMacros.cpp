@@ -102,8 +102,9 @@ std::wstring ExtensionWithoutDot(const std::wstring& path)
     return *ext == L'.' ? std::wstring(ext + 1) : std::wstring();
 }
 
-// Values of the macros that occur (the others stay empty), in table order.
-void ComputeValues(IQVToolMacroSource* source, const bool used[kMacroCount], std::wstring values[kMacroCount])
+// Values of the macros that occur (the others stay empty), in table order. A document text that
+// no command line could hold is not copied: it stays empty and its length is answered.
+size_t ComputeValues(IQVToolMacroSource* source, const bool used[kMacroCount], std::wstring values[kMacroCount])
 {
     std::wstring path = source->GetPathName();
     if (used[kFilePath]) {
@@ -134,10 +135,17 @@ void ComputeValues(IQVToolMacroSource* source, const bool used[kMacroCount], std
         values[kLineText] = source->GetLineText();
     if (used[kWordText])
         values[kWordText] = source->GetWordText();
-    if (used[kDocText])
-        values[kDocText] = source->GetDocText();
+    size_t leftOut = 0;
+    if (used[kDocText]) {
+        const size_t length = source->GetDocTextLength();
+        if (length < kMaxToolCommandLine)
+            values[kDocText] = source->GetDocText();
+        else
+            leftOut = length;
+    }
     if (used[kSelText])
         values[kSelText] = source->GetSelText();
+    return leftOut;
 }
 
 // The one pass: macros among the first count of the table become their values, every other
@@ -196,11 +204,12 @@ std::wstring StripFileMacros(const std::wstring& text)
 }
 
 std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& text, bool commandLine,
-                             bool* shellUnsafe)
+                             bool* shellUnsafe, size_t* leftOut)
 {
     if (!source || !source->HasDocument())
         return StripFileMacros(text);
     bool used[kMacroCount] = {};
+    size_t docTexts = 0;
     for (size_t pos = 0; pos < text.size();) {
         int m = MacroAt(text, pos, kMacroCount);
         if (m < 0) {
@@ -208,10 +217,13 @@ std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& te
             continue;
         }
         used[m] = true;
+        docTexts += m == kDocText ? 1 : 0;
         pos += kNames[m].size();
     }
     std::wstring values[kMacroCount];
-    ComputeValues(source, used, values);
+    const size_t docLeftOut = ComputeValues(source, used, values);
+    if (leftOut)
+        *leftOut += docLeftOut * docTexts;
     return Replace(text, kMacroCount, values, commandLine, shellUnsafe);
 }
 
@@ -242,7 +254,8 @@ std::wstring ExpandEnvironmentFolders(const std::wstring& text)
 bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath, const std::wstring& commandLine,
                         const std::wstring& workPath, QV_TOOL_COMMAND& command, std::wstring& refusal)
 {
-    command.program = ExpandToolMacros(source, ExpandEnvironmentFolders(toolPath), false);
+    size_t leftOut = 0;
+    command.program = ExpandToolMacros(source, ExpandEnvironmentFolders(toolPath), false, nullptr, &leftOut);
     // The command prompt drops the first quote of a command that begins with one, and the last
     // quote of the line, before it reads the command: what it reads then is not what the values
     // were quoted for, and a value's "&" could end up outside quotes. So the command is expanded
@@ -258,7 +271,7 @@ bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath
             parameters = parameters.substr(0, start) + parameters.substr(start + 1, last - start - 1) + parameters.substr(last + 1);
     }
     bool shellUnsafe = false;
-    command.parameters = ExpandToolMacros(source, parameters, true, &shellUnsafe);
+    command.parameters = ExpandToolMacros(source, parameters, true, &shellUnsafe, &leftOut);
     if (prompt) {
         const size_t start = CommandPromptCommand(command.parameters);
         if (start < command.parameters.size() && command.parameters[start] == L'"')
@@ -274,7 +287,7 @@ bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath
         return false;
     }
     // The system starts the program with its quoted path, a blank and the parameters.
-    const size_t length = command.program.size() + 2 + 1 + command.parameters.size() + 1;
+    const size_t length = command.program.size() + 2 + 1 + command.parameters.size() + 1 + leftOut;
     if (length <= kMaxToolCommandLine)
         return true;
     refusal = FormatText(L"ツールのコマンドラインが長すぎるため、実行できません。\n(%zu 文字。実行できるのは %zu 文字までです。)",

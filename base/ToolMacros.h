@@ -26,6 +26,8 @@ public:
     // The selection as one text, or the word at the caret.
     virtual std::wstring GetWordText() = 0;
     virtual std::wstring GetDocText() = 0;
+    // The length GetDocText would answer, found without copying the text.
+    virtual size_t GetDocTextLength() = 0;
     // The selection; empty without one.
     virtual std::wstring GetSelText() = 0;
 };
@@ -37,9 +39,11 @@ public:
 // a command shell acts on, escaped inside quotes the user wrote). shellUnsafe, when given, is
 // set once a value holding a double quote, "%" or a line break was inserted, or a value where
 // the command prompt's reading of the user's quotes (each quote toggles) differs from the
-// program's (a backslash escapes a quote).
+// program's (a backslash escapes a quote). The document's text is never copied when it is longer
+// than a command line can be: it is left out, and leftOut, when given, grows by its length once
+// for each place it would have gone.
 std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& text, bool commandLine,
-                             bool* shellUnsafe = nullptr);
+                             bool* shellUnsafe = nullptr, size_t* leftOut = nullptr);
 // Removes "$(FilePath)", "$(FileDir)", "$(FileName)", "$(FileExt)", "$(CurLine)",
 // "$(CurColumn)", "$(SelFilePath)" and "$(SelFileDir)".
 std::wstring StripFileMacros(const std::wstring& text);

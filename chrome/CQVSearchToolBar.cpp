@@ -594,7 +594,7 @@ bool CQVSearchToolBar::HandleFrameNotify(const NMHDR* header)
 
 void CQVSearchToolBar::ShowDropDown(HWND toolBar, UINT id)
 {
-    m_currentButton = id;
+    SetCurrentButton(id);
     if (!m_host)
         return;
     HMENU menu = ::LoadMenuW(g_appModule.GetResourceInstance(), MAKEINTRESOURCEW(IDR_COMMAND_LIST));

@@ -26,6 +26,7 @@ class CQVDocument;
 class CQVDropTarget;
 class CQVFormat;
 struct CQVMarkerItem;
+class CQVMarkerList;
 
 // Thread: every member belongs to the UI thread of the owning frame; the drop target calls in on
 // that thread too. The formats' marker lists it changes are shared with the views and bars of
@@ -104,7 +105,9 @@ public:
     HWND GetInnerToolBar() const { return m_inner.m_hWnd; }
     const std::map<UINT, std::wstring>& GetWordMap() const { return m_words; }
     UINT GetCurrentButton() const { return m_currentButton; }
-    void SetCurrentButton(UINT id) { m_currentButton = id; }
+    // The button whose menu opens; for a marker's button, the marker it shows now, which the
+    // menu's commands act on wherever the marker moves meanwhile.
+    void SetCurrentButton(UINT id);
     bool IsReflectSelect() const { return m_reflectSelect != 0; }
     bool IsWordButtonHighlight() const { return m_wordBtnIsHilight != 0; }
     // The checked state of the marker option commands.
@@ -172,6 +175,9 @@ private:
     bool IsMarkerCurrent() const;
     bool IsWordCurrent() const;
     int32_t CurrentMarkerIndex() const { return static_cast<int32_t>(m_currentButton) - 40101; }
+    // The marker the current menu was opened on, where it stands now; false when it was deleted
+    // meanwhile or the menu is no marker's.
+    bool FindCurrentMarker(const CQVMarkerList& markers, CQVMarkerItem* item, int32_t* index = nullptr) const;
     void RegisterWordAsMarker();
     void EditMarker();
     void RenameMarker();
@@ -194,6 +200,7 @@ private:
     std::map<UINT, std::wstring> m_words;
     CQVInnnerToolBar m_inner;
     UINT m_currentButton = 0;
+    uint64_t m_currentMarkerId = 0;  // the marker of m_currentButton; 0 for another button
     int32_t m_reflectSelect = 1;
     int32_t m_wordBtnIsHilight = 0;
     HIMAGELIST m_baseImages = nullptr;

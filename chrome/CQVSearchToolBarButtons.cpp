@@ -353,11 +353,27 @@ bool CQVSearchToolBar::IsWordCurrent() const
     return m_currentButton >= ID_SEARCH_BAR_WORD_FIRST && m_currentButton <= ID_SEARCH_BAR_WORD_LAST;
 }
 
+void CQVSearchToolBar::SetCurrentButton(UINT id)
+{
+    m_currentButton = id;
+    m_currentMarkerId = 0;
+    if (IsMarkerCurrent()) {
+        CQVFormat* format = GetActiveFormat();
+        m_currentMarkerId = format ? format->GetRecord().Markers.GetAt(CurrentMarkerIndex()).id : 0;
+    }
+}
+
+bool CQVSearchToolBar::FindCurrentMarker(const CQVMarkerList& markers, CQVMarkerItem* item, int32_t* index) const
+{
+    return IsMarkerCurrent() && markers.Find(m_currentMarkerId, item, index);
+}
+
 std::wstring CQVSearchToolBar::CurrentButtonText()
 {
     if (IsMarkerCurrent()) {
         CQVFormat* format = GetActiveFormat();
-        return format ? MarkerText(format->GetRecord().Markers.GetAt(CurrentMarkerIndex())) : std::wstring();
+        CQVMarkerItem item;
+        return format && FindCurrentMarker(format->GetRecord().Markers, &item) ? MarkerText(item) : std::wstring();
     }
     auto found = m_words.find(m_currentButton);
     return found == m_words.end() ? std::wstring() : found->second;
@@ -389,9 +405,9 @@ bool CQVSearchToolBar::IsOptionChecked(UINT id)
         default: return false;
         }
     }
-    if (!markers)
+    CQVMarkerItem item;
+    if (!markers || !FindCurrentMarker(*markers, &item))
         return false;
-    const CQVMarkerItem item = markers->GetAt(CurrentMarkerIndex());
     const CQVFindCondition condition = GetMarkerCondition(item);
     switch (id) {
     case ID_MARKER_MATCH_CASE: return condition.MatchCase != 0;
@@ -412,8 +428,9 @@ bool CQVSearchToolBar::HandleMarkerCommand(UINT id)
     if (!format)
         return true;
     CQVMarkerList& markers = format->GetRecord().Markers;
-    const int32_t index = CurrentMarkerIndex();
-    const bool marker = IsMarkerCurrent() && index < markers.GetCount();
+    // The marker the menu was opened on, wherever another frame moved it meanwhile; a command
+    // for one deleted meanwhile does nothing.
+    const bool marker = FindCurrentMarker(markers, nullptr);
     switch (id) {
     case ID_MARKER_MATCH_CASE:
     case ID_MARKER_WORD_LAP:
@@ -422,18 +439,20 @@ bool CQVSearchToolBar::HandleMarkerCommand(UINT id)
     case ID_MARKER_HIDDEN: {
         if (!marker)
             return true;
-        CQVMarkerItem item = markers.GetAt(index);
-        if (id == ID_MARKER_MATCH_CASE)
-            ToggleMarkerKey(item, L"MatchCase", &CQVFindCondition::MatchCase);
-        else if (id == ID_MARKER_WORD_LAP)
-            ToggleMarkerKey(item, L"WordLap", &CQVFindCondition::WordLap);
-        else if (id == ID_MARKER_REGEXP)
-            ToggleMarkerKey(item, L"Regexp", &CQVFindCondition::Regexp);
-        else if (id == ID_MARKER_ENABLE)
-            item.enabled = item.enabled ? 0 : 1;
-        else
-            item.hidden = item.hidden ? 0 : 1;
-        markers.SetAt(index, item);
+        const bool changed = markers.Update(m_currentMarkerId, [id](CQVMarkerItem& item) {
+            if (id == ID_MARKER_MATCH_CASE)
+                ToggleMarkerKey(item, L"MatchCase", &CQVFindCondition::MatchCase);
+            else if (id == ID_MARKER_WORD_LAP)
+                ToggleMarkerKey(item, L"WordLap", &CQVFindCondition::WordLap);
+            else if (id == ID_MARKER_REGEXP)
+                ToggleMarkerKey(item, L"Regexp", &CQVFindCondition::Regexp);
+            else if (id == ID_MARKER_ENABLE)
+                item.enabled = item.enabled ? 0 : 1;
+            else
+                item.hidden = item.hidden ? 0 : 1;
+        });
+        if (!changed)
+            return true;
         if (id == ID_MARKER_ENABLE || id == ID_MARKER_HIDDEN)
             SetButtonsFromText(GetBoxText());
         SaveFormat(format);
@@ -443,9 +462,8 @@ bool CQVSearchToolBar::HandleMarkerCommand(UINT id)
         RegisterWordAsMarker();
         return true;
     case ID_MARKER_DELETE:
-        if (!marker)
+        if (!marker || !markers.Remove(m_currentMarkerId))
             return true;
-        markers.RemoveAt(index);
         SetButtonsFromText(GetOtherWords() + L" " + GetBoxText());
         SaveFormat(format);
         return true;
@@ -521,7 +539,12 @@ void CQVSearchToolBar::EditMarker()
 {
     CQVFormat* format = GetActiveFormat();
     CQVMarkerList& markers = format->GetRecord().Markers;
-    const CQVMarkerItem item = markers.GetAt(CurrentMarkerIndex());
+    CQVMarkerItem item;
+    if (!FindCurrentMarker(markers, &item)) {
+        TellMarkerGone();
+        SetButtonsFromText(GetBoxText());
+        return;
+    }
     CQVMarkerEditDlg dialog(MarkerText(item), item.color, format);
     if (dialog.DoModal(::GetActiveWindow()) != IDOK)
         return;
@@ -545,7 +568,12 @@ void CQVSearchToolBar::RenameMarker()
 {
     CQVFormat* format = GetActiveFormat();
     CQVMarkerList& markers = format->GetRecord().Markers;
-    const CQVMarkerItem item = markers.GetAt(CurrentMarkerIndex());
+    CQVMarkerItem item;
+    if (!FindCurrentMarker(markers, &item)) {
+        TellMarkerGone();
+        SetButtonsFromText(GetBoxText());
+        return;
+    }
     CQVInputDlg dialog(IDS_CONFIRM_CAPTION, IDS_MARKER_RENAME_PROMPT, item.name);
     if (dialog.DoModal(::GetActiveWindow()) != IDOK)
         return;

@@ -1,6 +1,7 @@
 // CQVDocumentMacroSource: path, folder, temporary copy and texts of a document for tool macros.
 #include "document/CQVDocumentMacroSource.h"
 #include "document/CQVDocument.h"
+#include "text/CQVLine.h"
 #include "text/CQVText.h"
 
 std::wstring CQVDocumentMacroSource::GetPathName()
@@ -40,4 +41,19 @@ std::wstring CQVDocumentMacroSource::GetDocText()
     CQVText text;
     m_document->GetRangeText(MakeTextPos(0, 0), MakeTextPos(m_document->GetLineLength(last), last), &text);
     return text.ToString();
+}
+
+size_t CQVDocumentMacroSource::GetDocTextLength()
+{
+    if (!m_document)
+        return 0;
+    const int32_t count = m_document->GetLineCount();
+    size_t length = 0;
+    for (int32_t line = 0; line < count; ++line) {
+        length += static_cast<size_t>(m_document->GetLineLength(line));
+        // The last line's end is not part of the text.
+        if (line + 1 < count)
+            length += static_cast<size_t>(GetEolLength(m_document->GetLineEnd(line)));
+    }
+    return length;
 }

@@ -26,6 +26,7 @@ public:
     std::wstring GetWordText() override { return std::wstring(); }
     // The lines joined by their own line ends.
     std::wstring GetDocText() override;
+    size_t GetDocTextLength() override;
     std::wstring GetSelText() override { return std::wstring(); }
 
 protected:

@@ -13,6 +13,7 @@
 #include "settings/AccelKeyText.h"
 #include "settings/CQVAccelTable.h"
 #include "settings/CQVProfile.h"
+#include "settings/CQVFormatManager.h"
 #include "settings/CQVSettings.h"
 #include "base/Folders.h"
 #include "base/Utility.h"
@@ -487,6 +488,18 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     // The find box's edit commands come first while it has the focus.
     if (m_searchBar.UpdateCommand(id, ui))
         return TRUE;
+    // An item of the tab lists or the recent-file tree stands for an entry only while a menu
+    // lists it: given from a shortcut or a macro without one, it would do nothing.
+    if (id >= ID_TAB_LIST_FIRST && id <= ID_TAB_LIST_LAST) {
+        CQVTabListMenu& list = id <= CQVTabListMenu::kFlatLastId ? m_dynamicMenus.FlatTabs() : m_dynamicMenus.TreeTabs();
+        const int index = list.FindTabIndex(id);
+        ui->Enable(index >= 0 && static_cast<size_t>(index) < GetTabWindows().size());
+        return TRUE;
+    }
+    if (id >= ID_RECENT_TREE_FIRST && id <= ID_RECENT_TREE_LAST) {
+        ui->Enable(!m_dynamicMenus.RecentFiles().GetPathOfCommand(id).empty());
+        return TRUE;
+    }
     HWND focus = ::GetFocus();
     HWND child = GetActiveChild();
     if ((!m_hWndMDIClient || !Contains(child, focus)) && focus) {
@@ -1338,6 +1351,13 @@ LRESULT CMainFrame::OnInitMenuPopup(UINT, WPARAM wParam, LPARAM lParam, BOOL& ha
         return 0;
     FillWindowList(menu);
     AttachRecentMenus(menu);
+    // A format list (a user's right-click menu may hold one) lists the formats there are now.
+    if (::GetMenuItemCount(menu) > 0 && ::GetMenuItemID(menu, 0) == CQVEditorView::QV_ID_FORMAT_FIRST) {
+        CQVFormatMenu formats{menu, CQVEditorView::QV_ID_FORMAT_FIRST, CQVEditorView::QV_ID_FORMAT_LAST};
+        // The new items get their states: greyed without a document, the document's checked.
+        if (formats.Rebuild())
+            WalkMenu(menu);
+    }
     if (!m_pAccelTable)
         return 0;
     int count = GetMenuItemCount(menu);

@@ -402,6 +402,13 @@ public:
     void ToggleHoverPreview();
     // This frame's views take the switches' state from the live options.
     void ApplyViewSwitches();
+    // Tabs in as many rows as they need, or in one row that scrolls; every frame's strip follows.
+    void ToggleMultiRowTabs();
+    bool AreTabsMultiRow() const;
+    // The view the focus goes back to from a pane or a bar: the view that had it last, else the
+    // active document's; null without either.
+    HWND GetCodeViewToFocus() const;
+    void FocusCodeView();
     bool AreScrollBarMarkersOn() const;
     bool IsHoverPreviewOn() const;
     // After the format dialog: every view of every tab and the search results take their back

@@ -101,6 +101,7 @@ void CMainFrame::CreateToolBar()
     if (m_toolBarWrapper.SubclassWindow(m_toolBar)) {
         m_toolBarWrapper.StoreButtons();
         m_toolBarWrapper.SetDropDownButtons();
+        m_toolBarWrapper.SetHelpCommand(ID_HELP_CONTENTS);
         if (FAILED(m_toolBarWrapper.LoadLayout(GetSettingsIniPath())))
             m_toolBarWrapper.SetDefaultButtons();
     }

@@ -12,7 +12,11 @@
 #include "frame/CMainFrame.h"
 #include "frame/ShellLaunch.h"
 #include "platform/AppModule.h"
+#include "resources/FormatDialogIds.h"
 #include "resources/FrameCommandIds.h"
+#include "resources/MainFrameIds.h"
+#include "resources/ViewIds.h"
+#include "settings/CQVFormatManager.h"
 #include "view/CQVEditorView.h"
 #include "view/CQVPrint.h"
 
@@ -67,6 +71,8 @@ const FrameCommand kFrameCommands[] = {
     {ID_WINDOW_TILE_TWO_COLUMNS, ID_WINDOW_TILE_TWO_COLUMNS, Run<&CMainFrame::TileTwoColumns>},
     {ID_VIEW_SCROLLBAR_MARKERS, ID_VIEW_SCROLLBAR_MARKERS, Run<&CMainFrame::ToggleScrollBarMarkers>},
     {ID_VIEW_HOVER_PREVIEW, ID_VIEW_HOVER_PREVIEW, Run<&CMainFrame::ToggleHoverPreview>},
+    {ID_VIEW_MULTIROW_TABS, ID_VIEW_MULTIROW_TABS, Run<&CMainFrame::ToggleMultiRowTabs>},
+    {ID_VIEW_TO_CODE, ID_VIEW_TO_CODE, Run<&CMainFrame::FocusCodeView>},
     {ID_TOOL_SHOW_IN_EXPLORER, ID_TOOL_SHOW_IN_EXPLORER, Run<&CMainFrame::ShowInExplorer>},
     {ID_TOOL_OPEN_IN_BROWSER, ID_TOOL_OPEN_IN_BROWSER, Run<&CMainFrame::OpenInBrowser>},
     {ID_TOOL_OPEN_SETTINGS_FOLDER, ID_TOOL_OPEN_SKIN_FOLDER,
@@ -91,6 +97,8 @@ int DropDownPopupOf(int command)
     case ID_FILE_NEW: return 0;
     case ID_FILE_OPEN: return 1;
     case ID_FILE_SAVE: return 2;
+    case ID_FORMAT_SETTINGS: return 8;  // the formats, to switch the document to
+    case ID_DISPLAY_NORMAL: return 10;  // normal, comma- and tab-separated display
     case CQVSplitterWnd::QV_ID_WEB_PREVIEW: return 11;  // back, forward, refresh, the sides
     default: return -1;
     }
@@ -162,6 +170,13 @@ BOOL CMainFrame::UpdateFrameCommand(UINT id, CCmdUI* ui)
     case ID_VIEW_SCROLLBAR_MARKERS:
         ui->Enable(TRUE);
         ui->SetCheck(AreScrollBarMarkersOn());
+        break;
+    case ID_VIEW_MULTIROW_TABS:
+        ui->Enable(TRUE);
+        ui->SetCheck(AreTabsMultiRow() ? 1 : 0);
+        break;
+    case ID_VIEW_TO_CODE:
+        ui->Enable(GetCodeViewToFocus() != nullptr);
         break;
     case ID_VIEW_HOVER_PREVIEW:
         // The preview comes from the marker bar: without it there is nothing to hover.
@@ -283,8 +298,13 @@ LRESULT CMainFrame::OnToolbarDropDown(int, LPNMHDR header, BOOL&)
     HMENU menu = ::LoadMenuW(g_appModule.GetResourceInstance(), MAKEINTRESOURCEW(IDR_COMMAND_LIST));
     if (!menu)
         return TBDDRET_DEFAULT;
+    HMENU list = ::GetSubMenu(menu, popup);
+    if (toolBar->iItem == ID_FORMAT_SETTINGS) {
+        CQVFormatMenu formats{list, CQVEditorView::QV_ID_FORMAT_FIRST, CQVEditorView::QV_ID_FORMAT_LAST};
+        formats.Rebuild();
+    }
     // The chosen command comes to the frame like a menu's.
-    TrackPopupMenu(::GetSubMenu(menu, popup), TPM_VERTICAL | TPM_RIGHTBUTTON, button.left, button.bottom);
+    TrackPopupMenu(list, TPM_VERTICAL | TPM_RIGHTBUTTON, button.left, button.bottom);
     ::DestroyMenu(menu);
     return TBDDRET_DEFAULT;
 }

@@ -134,3 +134,37 @@ void CMainFrame::ForgetQuickView(const CQVDocument* document)
     if (m_pQuickView && document && m_pQuickView->GetShownDocument() == document)
         m_pQuickView->Release();
 }
+
+namespace {
+
+constexpr int kMultiRowTabs = 0x800;  // of the option word Tab
+
+}  // namespace
+
+bool CMainFrame::AreTabsMultiRow() const
+{
+    return (CQVSettings::GetInstance()->GetOption(&CQVOptionSet::tabFlag) & kMultiRowTabs) != 0;
+}
+
+void CMainFrame::ToggleMultiRowTabs()
+{
+    CQVSettings::GetInstance()->ChangeOptions([](CQVOptionSet& options) { options.tabFlag ^= kMultiRowTabs; });
+    const CQVOptionSet options = CQVSettings::GetInstance()->GetOptions();
+    ApplyTabSettings(options);
+    UpdateLayout();
+}
+
+HWND CMainFrame::GetCodeViewToFocus() const
+{
+    if (m_hWndFocusedView && ::IsWindow(m_hWndFocusedView) && ::IsWindowVisible(m_hWndFocusedView) &&
+        ::IsChild(m_hWnd, m_hWndFocusedView))
+        return m_hWndFocusedView;
+    CQVEditorView* view = GetActiveEditorView();
+    return view ? view->m_hWnd : nullptr;
+}
+
+void CMainFrame::FocusCodeView()
+{
+    if (HWND view = GetCodeViewToFocus())
+        ::SetFocus(view);
+}

@@ -24,6 +24,8 @@
 // shown while the pointer rests on the scroll bar.
 #define ID_VIEW_SCROLLBAR_MARKERS 36094
 #define ID_VIEW_HOVER_PREVIEW 36095
+// The focus back to the document's view.
+#define ID_VIEW_TO_CODE 34270
 
 // Shell hand-overs.
 #define ID_TOOL_SHOW_IN_EXPLORER 33268

@@ -168,6 +168,18 @@ void CQVMarkerList::RemoveAt(int32_t index)
         m_items.erase(m_items.begin() + index);
 }
 
+bool CQVMarkerList::Remove(uint64_t id)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (auto item = m_items.begin(); id != 0 && item != m_items.end(); ++item) {
+        if (item->id == id) {
+            m_items.erase(item);
+            return true;
+        }
+    }
+    return false;
+}
+
 void CQVMarkerList::RemoveAll()
 {
     std::lock_guard<std::mutex> hold(m_lock);

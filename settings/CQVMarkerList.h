@@ -69,6 +69,8 @@ public:
     bool Update(uint64_t id, const std::function<void(CQVMarkerItem&)>& change);
     // Out-of-range indexes are ignored.
     void RemoveAt(int32_t index);
+    // Removes the marker with the id wherever it stands now; false when it had left the list.
+    bool Remove(uint64_t id);
     void RemoveAll();
     CQVMarkerItem GetAutoMarker() const;
     CQVMarkerItem GetSelectMarker() const;

@@ -1,6 +1,7 @@
 // CQVToolbar: making the pane tool bar and letting go of its images.
 #include "widgets/CQVToolbar.h"
 
+#include "base/CUpdateCmdUI.h"
 #include "platform/ModuleInstance.h"
 #include "settings/CQVProfile.h"
 
@@ -183,6 +184,15 @@ HRESULT CQVToolbar::LoadLayout(const std::wstring& iniPath)
     return S_OK;
 }
 
+bool CQVToolbar::IsHelpAvailable() const
+{
+    if (!m_helpCommand)
+        return false;
+    CPreCmdUI probe;
+    probe.m_nID = m_helpCommand;
+    return SendUpdateCmdUI(GetTopLevelParent(), m_helpCommand, &probe) && probe.IsEnabled();
+}
+
 void CQVToolbar::Customize(const std::wstring& iniPath)
 {
     SendMessage(TB_CUSTOMIZE);
@@ -198,6 +208,13 @@ LRESULT CQVToolbar::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled
         return TRUE;
     case TBN_RESET:
         SetDefaultButtons();
+        return 0;
+    case TBN_INITCUSTOMIZE:
+        // A help button that would do nothing is not shown.
+        return IsHelpAvailable() ? 0 : TBNRF_HIDEHELP;
+    case TBN_CUSTHELP:
+        if (IsHelpAvailable())
+            ::PostMessageW(GetTopLevelParent(), WM_COMMAND, m_helpCommand, 0);
         return 0;
     case TBN_GETBUTTONINFOW: {
         auto* info = reinterpret_cast<NMTOOLBARW*>(lParam);

@@ -37,6 +37,9 @@ public:
     HRESULT LoadLayout(const std::wstring& iniPath);
     // The system's customise dialog; the layout is saved to the ini file as soon as it closes.
     void Customize(const std::wstring& iniPath);
+    // The command the customise dialog's help button gives the top-level window. The button is
+    // shown only while that window has the command enabled (none is set: never).
+    void SetHelpCommand(UINT id) { m_helpCommand = id; }
 
     VM_BEGIN_MSG_MAP(CQVToolbar)
         VM_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
@@ -58,6 +61,8 @@ private:
     // Appends the available button with the id (the last one that has it); false when none has.
     bool AppendAvailable(int id);
     bool HasAvailable(int id) const;
+    bool IsHelpAvailable() const;
 
     std::vector<TBBUTTON> m_available;
+    UINT m_helpCommand = 0;
 };

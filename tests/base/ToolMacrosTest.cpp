@@ -39,6 +39,7 @@ struct FakeSource : IQVToolMacroSource {
         ++docReads;
         return doc;
     }
+    size_t GetDocTextLength() override { return doc.size(); }
     std::wstring GetSelText() override { return selection; }
 };
 
@@ -167,6 +168,21 @@ TEST(ToolMacrosTest, CommandLinesOverTheSystemLimitAreRefused)
     source.doc = std::wstring(32767, L'x');
     EXPECT_FALSE(PrepareToolCommand(&source, L"tool.exe", L"$(DocText)", L"", command, refusal));
     EXPECT_NE(refusal.find(L"長すぎる"), std::wstring::npos);
+}
+
+// A document too long for any command line is refused by its length alone: its text is not
+// copied (a large file would be copied whole only to be thrown away), and the refusal counts
+// it once for each place it would have gone.
+TEST(ToolMacrosTest, ADocumentTooLongForACommandLineIsNotCopied)
+{
+    FakeSource source;
+    source.path = L"C:\a.txt";
+    source.doc = std::wstring(40000, L'x');
+    QV_TOOL_COMMAND command;
+    std::wstring refusal;
+    EXPECT_FALSE(PrepareToolCommand(&source, L"tool.exe", L"$(DocText) $(DocText)", L"", command, refusal));
+    EXPECT_EQ(source.docReads, 0);
+    EXPECT_NE(refusal.find(L"(800"), std::wstring::npos);  // both copies counted
 }
 
 // A batch file or the command prompt reads its command line by its own rules, where the

@@ -865,6 +865,45 @@ TEST(CQVSearchToolBarTest, MarkerDialogsFindTheirMarkerAgainAfterTheyClose)
     }
 }
 
+// The switches and the delete of a marker's menu act on the marker the menu was opened on, even
+// when another frame moved it while the menu was open; one deleted meanwhile is left alone and
+// no other marker is touched in its place.
+TEST(CQVSearchToolBarTest, MarkerMenuCommandsGoToTheMarkerTheMenuWasOpenedOn)
+{
+    const struct {
+        const char* name;
+        UINT command;
+        const wchar_t* removed;  // what another frame deletes while the menu is open
+        const wchar_t* after;    // text, enabled and hidden of each marker afterwards
+    } cases[] = {
+        {"enable, moved", ID_MARKER_ENABLE, L"one", L"two 0 0|three 1 0|"},
+        {"icon only, moved", ID_MARKER_HIDDEN, L"one", L"two 1 1|three 1 0|"},
+        {"delete, moved", ID_MARKER_DELETE, L"one", L"three 1 0|"},
+        {"enable, deleted", ID_MARKER_ENABLE, L"two", L"one 1 0|three 1 0|"},
+        {"delete, deleted", ID_MARKER_DELETE, L"two", L"one 1 0|three 1 0|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BarFixture f;
+        CQVFormat& format = f.first->format;
+        CQVMarkerList& markers = format.GetRecord().Markers;
+        f.AddMarker(format, L"one", 46);
+        f.AddMarker(format, L"two", 47);
+        f.AddMarker(format, L"three", 48);
+        f.bar.SetButtonsFromText(L"");
+        f.bar.SetCurrentButton(40102);  // the menu of "two"
+        for (int32_t i = 0; i < markers.GetCount(); ++i)
+            if (GetMarkerCondition(markers.GetAt(i)).Text == c.removed)
+                markers.RemoveAt(i);
+        f.bar.HandleFrameCommand(c.command);
+        std::wstring after;
+        for (const CQVMarkerItem& item : markers.GetItems())
+            after += GetMarkerCondition(item).Text + L" " + std::to_wstring(item.enabled) + L" " +
+                     std::to_wstring(item.hidden) + L"|";
+        EXPECT_EQ(c.after, after);
+    }
+}
+
 TEST(CQVSearchToolBarTest, CopyAndPasteTheButtonsText)
 {
     BarFixture f;

@@ -16,6 +16,7 @@ TEST(CQVDocumentMacroSourceTest, DocumentValuesFeedTheMacros)
     EXPECT_EQ(ExpandToolMacros(&source, L"[$(LineText)][$(CurLine),$(CurColumn)][$(FileDir)]", false),
               L"[second line][2,4][]");
     EXPECT_EQ(ExpandToolMacros(&source, L"$(DocText)", false), L"first\r\nsecond line\nthird");
+    EXPECT_EQ(source.GetDocTextLength(), source.GetDocText().size());
 
     std::wstring copy = ExpandToolMacros(&source, L"$(FilePath)", false);
     ASSERT_FALSE(copy.empty());

@@ -36,6 +36,7 @@ struct ToolTestSource : IQVToolMacroSource {
     std::wstring GetLineText() override { return text; }
     std::wstring GetWordText() override { return text; }
     std::wstring GetDocText() override { return text; }
+    size_t GetDocTextLength() override { return text.size(); }
     std::wstring GetSelText() override { return text; }
 };
 

@@ -159,6 +159,8 @@ public:
 
     // The process-wide change counter: each call returns the next value.
     static int32_t NextStamp();
+    // Takes count values of the counter at once and returns the first.
+    static int32_t NextStamps(int32_t count);
 
 private:
     // The top bits of the capacity field tell where the record and the text live; capacities
@@ -169,7 +171,7 @@ private:
     static_assert(kMaxCapacity <= kCapacityMask, "a capacity must not reach the carved bits");
     struct CarvedTag {};
     // The carved line: the text buffer (capacity length + kSlack) is the caller's.
-    CQVLine(CarvedTag, wchar_t* buffer, const wchar_t* text, uint32_t length, int32_t eol);
+    CQVLine(CarvedTag, wchar_t* buffer, const wchar_t* text, uint32_t length, int32_t eol, int32_t stamp);
     // Gives the text buffer back to its block or to the pool.
     void FreeText();
 

@@ -1,5 +1,6 @@
 // Document lines: sizing, growth, the LF and NUL after the text, attributes, change stamps,
 // bad columns, the line-end tables, the record's pool block and the line vector.
+#include <windows.h>
 #include <gtest/gtest.h>
 #include "tests/support/PoolBlocks.h"
 #include "text/CQVLine.h"
@@ -349,6 +350,59 @@ TEST(CQVLine, AGrownCarvedLineKeepsItsBlockForItsRecordOnly)
     EXPECT_EQ(GetLineBlocksInUse(), before + 1);
     delete line;
     EXPECT_EQ(GetLineBlocksInUse(), before);
+}
+
+// Texts that grew out of their block give its memory back, while the texts still there and
+// every record stay: an edit that lengthens every line of a large file must not keep the old
+// texts as well.
+TEST(CQVLine, TextsGrownOutOfTheirBlockGiveItsMemoryBack)
+{
+    const struct {
+        const char* what;
+        size_t every;  // every so many lines grows
+    } cases[] = {{"every line grew", 1}, {"every other line grew", 2}};
+    for (const auto& c : cases) {
+        const size_t before = GetLineBlocksInUse();
+        std::vector<CQVLine*> lines;
+        std::vector<std::wstring> want;
+        {
+            CQVLineCarver carver;
+            for (int i = 0; i < 6000; ++i) {  // about 700 KB with the records: one block
+                want.push_back(L"line " + std::to_wstring(i) + std::wstring(36, L'-'));
+                lines.push_back(CQVLine::MakeCarved(carver, want.back().c_str(), uint32_t(want.back().size()), QV_EOL_LF));
+            }
+            ASSERT_EQ(carver.GetBlocksStarted(), 1u);
+        }
+        std::vector<const wchar_t*> oldTexts;
+        for (size_t i = 0; i < lines.size(); i += c.every) {
+            oldTexts.push_back(lines[i]->GetText());
+            lines[i]->Append(L" grown", 6);
+            want[i] += L" grown";
+        }
+        for (size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(Text(*lines[i]), want[i]) << c.what << ", line " << i;
+            ExpectTerminated(*lines[i], c.what);
+        }
+        // The records fill the block from its front; past the step of the last one, only texts.
+        constexpr uintptr_t kStep = 64 * 1024;
+        const uintptr_t recordSteps = (reinterpret_cast<uintptr_t>(lines.back()) + sizeof(CQVLine) - 1) / kStep;
+        size_t decommitted = 0;
+        for (const wchar_t* old : oldTexts) {
+            MEMORY_BASIC_INFORMATION info{};
+            ASSERT_NE(VirtualQuery(old, &info, sizeof info), 0u);
+            const bool onlyTexts = reinterpret_cast<uintptr_t>(old) / kStep > recordSteps;
+            // Given back where nothing is left; kept where a text or record still is.
+            EXPECT_EQ(info.State, DWORD(c.every == 1 && onlyTexts ? MEM_RESERVE : MEM_COMMIT)) << c.what;
+            decommitted += info.State == MEM_RESERVE;
+        }
+        if (c.every == 1) {
+            EXPECT_GT(decommitted, oldTexts.size() / 2) << c.what;
+        }
+        EXPECT_EQ(GetLineBlocksInUse(), before + 1) << c.what;
+        for (CQVLine* line : lines)
+            delete line;
+        EXPECT_EQ(GetLineBlocksInUse(), before) << c.what;
+    }
 }
 
 TEST(CQVLineVector, GrowsNeverShrinksAndRefusesBadIndexes)

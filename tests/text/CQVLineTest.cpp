@@ -5,11 +5,15 @@
 #include "tests/support/PoolBlocks.h"
 #include "text/CQVLine.h"
 #include "text/LineBlock.h"
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cwchar>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -404,6 +408,57 @@ TEST(CQVLine, TextsGrownOutOfTheirBlockGiveItsMemoryBack)
             delete line;
         EXPECT_EQ(GetLineBlocksInUse(), before) << c.what;
     }
+}
+
+// Lines are deleted on another thread while their carver still carves in their block (a
+// document that closes during its load): every block goes when its last line does.
+TEST(CQVLine, CarvedLinesDeletedOnAnotherThreadWhileCarvingGoOnFreeTheirBlocks)
+{
+    const size_t before = GetLineBlocksInUse();
+    std::mutex lock;
+    std::deque<CQVLine*> made;
+    bool done = false;
+    std::atomic<bool> changed{false};
+    std::thread deleter([&] {
+        for (;;) {
+            CQVLine* line = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (!made.empty()) {
+                    line = made.front();
+                    made.pop_front();
+                } else if (done) {
+                    return;
+                }
+            }
+            if (!line) {
+                std::this_thread::yield();
+                continue;
+            }
+            if (line->GetLength() == 0 || line->GetText()[0] != L'l')
+                changed = true;
+            delete line;
+        }
+    });
+    {
+        CQVLineCarver carver;
+        for (int i = 0; i < 60000; ++i) {
+            const std::wstring text = L"line " + std::to_wstring(i);
+            CQVLine* line = CQVLine::MakeCarved(carver, text.c_str(), uint32_t(text.size()), QV_EOL_LF);
+            if (i % 3 == 0)
+                line->Append(L" grown out", 10);  // its text leaves the block first
+            std::lock_guard<std::mutex> guard(lock);
+            made.push_back(line);
+        }
+        EXPECT_GE(carver.GetBlocksStarted(), 3u);
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    deleter.join();
+    EXPECT_FALSE(changed.load()) << "a line read other than it was made";
+    EXPECT_EQ(GetLineBlocksInUse(), before);
 }
 
 TEST(CQVLineVector, GrowsNeverShrinksAndRefusesBadIndexes)

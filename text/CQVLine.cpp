@@ -57,6 +57,11 @@ int32_t CQVLine::NextStamp()
     return s_nChangeCounter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+int32_t CQVLine::NextStamps(int32_t count)
+{
+    return s_nChangeCounter.fetch_add(count, std::memory_order_relaxed) + 1;
+}
+
 CQVLine::CQVLine(const wchar_t* text, uint32_t length, int32_t eol)
     : m_nCapacity(0), m_nLength(0), m_pText(nullptr), m_pAttributes(nullptr), m_nStamp(NextStamp()),
       m_nColumnCount(kColumnCountNone), m_nEolFlags(EolByte(eol)), m_nParserState(0)
@@ -73,9 +78,9 @@ CQVLine::CQVLine(const wchar_t* text, uint32_t length, int32_t eol)
     Terminate();
 }
 
-CQVLine::CQVLine(CarvedTag, wchar_t* buffer, const wchar_t* text, uint32_t length, int32_t eol)
-    : m_nCapacity((length + kSlack) | kTextCarved | kRecordCarved), m_nLength(length), m_pText(buffer),
-      m_pAttributes(nullptr), m_nStamp(NextStamp()), m_nColumnCount(kColumnCountNone), m_nEolFlags(EolByte(eol)),
+CQVLine::CQVLine(CarvedTag, wchar_t* buffer, const wchar_t* text, uint32_t length, int32_t eol, int32_t stamp)
+    : m_nCapacity(length | kTextCarved | kRecordCarved), m_nLength(length), m_pText(buffer),
+      m_pAttributes(nullptr), m_nStamp(stamp), m_nColumnCount(kColumnCountNone), m_nEolFlags(EolByte(eol)),
       m_nParserState(0)
 {
     if (length)
@@ -91,8 +96,13 @@ CQVLine* CQVLine::MakeCarved(CQVLineCarver& carver, const wchar_t* text, uint32_
         return new CQVLine(text, length, eol);
     void* record;
     void* buffer;
-    carver.Carve(sizeof(CQVLine), TextBytes(length + kSlack), record, buffer);
-    return ::new (record) CQVLine(CarvedTag{}, static_cast<wchar_t*>(buffer), text, length, eol);
+    // No spare unit: of a file's lines few are ever typed into, and a line that grows moves to
+    // the pool and gives its carved text back.
+    carver.Carve(sizeof(CQVLine), TextBytes(length), record, buffer);
+    // The stamps come a range at a time: the load's workers do not take turns at the counter
+    // for every line.
+    const int32_t stamp = carver.TakeStamp(&NextStamps);
+    return ::new (record) CQVLine(CarvedTag{}, static_cast<wchar_t*>(buffer), text, length, eol, stamp);
 }
 
 void CQVLine::operator delete(CQVLine* line, std::destroying_delete_t)
@@ -102,7 +112,7 @@ void CQVLine::operator delete(CQVLine* line, std::destroying_delete_t)
     const bool carved = (line->m_nCapacity & kRecordCarved) != 0;
     line->~CQVLine();
     if (carved)
-        ReleaseCarvedPiece(line);
+        ReleaseCarvedPiece(line, sizeof(CQVLine));
     else
         FreePoolBlock(line, sizeof(CQVLine));
 }
@@ -117,7 +127,7 @@ CQVLine::~CQVLine()
 void CQVLine::FreeText()
 {
     if (m_nCapacity & kTextCarved)
-        ReleaseCarvedPiece(m_pText);
+        ReleaseCarvedPiece(m_pText, TextBytes(GetCapacity()));
     else
         FreePoolBlock(m_pText, TextBytes(GetCapacity()));
 }

@@ -7,12 +7,26 @@
 
 namespace {
 
+// Memory is committed in steps of this many bytes as the carver reaches it, from the front and
+// from the back, so that a block a load fills only in part costs only what it holds; a step
+// that no piece uses any more once the carver has left is given back (decommitted).
+constexpr size_t kCommitStep = 64 * 1024;
+constexpr size_t kSteps = CQVLineCarver::kBlockBytes / kCommitStep;
+static_assert(kSteps == CQVLineCarver::kCommitSteps, "the carver counts every step");
+static_assert(CQVLineCarver::kBlockBytes % kCommitStep == 0 && kCommitStep >= CQVLineCarver::kMaxTextBytes, "a block is whole commit steps, and a piece spans at most two");
+
+// While its carver carves, a block's counts hold this much on top of what they count: the
+// carver counts its pieces on its own and settles them when it leaves, so carving a line takes
+// no interlocked operation, and no count can reach 0 before the carver has left.
+constexpr uint32_t kCarving = 0x40000000u;
+
 struct BlockHeader {
-    std::atomic<uint32_t> pieces;  // pieces in use, plus one while a carver carves here
-    void* reservation;             // what VirtualAlloc reserved, given back whole
+    std::atomic<uint32_t> pieces;          // pieces in use (with kCarving while a carver carves here)
+    std::atomic<uint32_t> steps[kSteps];   // pieces that have bytes in each step (likewise)
+    void* reservation;                     // what VirtualAlloc reserved, given back whole
 };
-static_assert(sizeof(BlockHeader) <= 16, "the header takes the first 16 bytes of a block");
-constexpr size_t kHeaderBytes = 16;
+constexpr size_t kHeaderBytes = 80;
+static_assert(sizeof(BlockHeader) <= kHeaderBytes && kHeaderBytes % 16 == 0, "the header takes the first bytes");
 
 std::atomic<size_t> s_blocksInUse{0};
 
@@ -22,18 +36,27 @@ BlockHeader* HeaderOf(const void* piece)
                                           ~uintptr_t(CQVLineCarver::kBlockBytes - 1));
 }
 
-void Release(BlockHeader* header)
+void FreeBlock(BlockHeader* header)
 {
-    if (header->pieces.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
     VirtualFree(header->reservation, 0, MEM_RELEASE);
     s_blocksInUse.fetch_sub(1, std::memory_order_relaxed);
 }
 
-// Memory is committed in steps of this many bytes as the carver reaches it, from the front and
-// from the back, so that a block a load fills only in part costs only what it holds.
-constexpr size_t kCommitStep = 64 * 1024;
-static_assert(CQVLineCarver::kBlockBytes % kCommitStep == 0, "a block is whole commit steps");
+// A step that no piece uses any more. The first holds the header and stays. Decommitting a
+// step that was never committed does no harm.
+void StepEmptied(BlockHeader* header, size_t step)
+{
+    if (step != 0)
+        VirtualFree(reinterpret_cast<uint8_t*>(header) + step * kCommitStep, kCommitStep, MEM_DECOMMIT);
+}
+
+// The steps of the bytes [piece, piece + bytes): the first and the last (a piece is at most a step).
+void StepsOf(const BlockHeader* header, const void* piece, size_t bytes, size_t& first, size_t& last)
+{
+    const size_t offset = size_t(static_cast<const uint8_t*>(piece) - reinterpret_cast<const uint8_t*>(header));
+    first = offset / kCommitStep;
+    last = (offset + bytes - 1) / kCommitStep;
+}
 
 bool Commit(uint8_t* from, size_t bytes)
 {
@@ -56,7 +79,9 @@ uint8_t* AllocateBlock()
         throw std::bad_alloc();
     }
     auto* header = new (block) BlockHeader;
-    header->pieces.store(1, std::memory_order_relaxed);
+    header->pieces.store(kCarving, std::memory_order_relaxed);
+    for (std::atomic<uint32_t>& step : header->steps)
+        step.store(kCarving, std::memory_order_relaxed);
     header->reservation = reservation;
     s_blocksInUse.fetch_add(1, std::memory_order_relaxed);
     return static_cast<uint8_t*>(block);
@@ -64,23 +89,47 @@ uint8_t* AllocateBlock()
 
 }  // namespace
 
-CQVLineCarver::~CQVLineCarver()
+CQVLineCarver::~CQVLineCarver() { LeaveBlock(); }
+
+void CQVLineCarver::LeaveBlock()
 {
-    if (m_block)
-        Release(reinterpret_cast<BlockHeader*>(m_block));
+    if (!m_block)
+        return;
+    auto* header = reinterpret_cast<BlockHeader*>(m_block);
+    // The steps first: while the block's own count still holds kCarving, nobody frees it.
+    for (size_t i = 0; i < kSteps; ++i) {
+        const uint32_t settle = kCarving - m_stepPieces[i];
+        if (header->steps[i].fetch_sub(settle, std::memory_order_acq_rel) == settle)
+            StepEmptied(header, i);
+        m_stepPieces[i] = 0;
+    }
+    const uint32_t settle = kCarving - m_pieces;
+    m_pieces = 0;
+    m_block = nullptr;
+    if (header->pieces.fetch_sub(settle, std::memory_order_acq_rel) == settle)
+        FreeBlock(header);
 }
 
 void CQVLineCarver::StartBlock()
 {
     uint8_t* block = AllocateBlock();
-    if (m_block)
-        Release(reinterpret_cast<BlockHeader*>(m_block));
+    LeaveBlock();
     m_block = block;
     m_front = block + kHeaderBytes;
     m_back = block + kBlockBytes;
     m_frontCommitted = block + kCommitStep;
     m_backCommitted = block + kBlockBytes;
     ++m_started;
+}
+
+void CQVLineCarver::Count(const void* piece, size_t bytes)
+{
+    size_t first, last;
+    StepsOf(reinterpret_cast<const BlockHeader*>(m_block), piece, bytes, first, last);
+    ++m_stepPieces[first];
+    if (last != first)
+        ++m_stepPieces[last];
+    ++m_pieces;
 }
 
 void CQVLineCarver::Carve(size_t recordBytes, size_t textBytes, void*& record, void*& text)
@@ -108,12 +157,21 @@ void CQVLineCarver::Carve(size_t recordBytes, size_t textBytes, void*& record, v
     m_front += recordBytes;
     m_back -= textBytes;
     text = m_back;
-    reinterpret_cast<BlockHeader*>(m_block)->pieces.fetch_add(2, std::memory_order_relaxed);
+    Count(record, recordBytes);
+    Count(text, textBytes);
 }
 
-void ReleaseCarvedPiece(const void* piece)
+void ReleaseCarvedPiece(const void* piece, size_t bytes)
 {
-    Release(HeaderOf(piece));
+    BlockHeader* header = HeaderOf(piece);
+    size_t first, last;
+    StepsOf(header, piece, bytes, first, last);
+    if (header->steps[first].fetch_sub(1, std::memory_order_acq_rel) == 1)
+        StepEmptied(header, first);
+    if (last != first && header->steps[last].fetch_sub(1, std::memory_order_acq_rel) == 1)
+        StepEmptied(header, last);
+    if (header->pieces.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        FreeBlock(header);
 }
 
 size_t GetLineBlocksInUse()

@@ -5,21 +5,28 @@
 #include <cstdint>
 
 // A block is kBlockBytes, aligned to its size, so the block of any carved piece is found from
-// the piece's address alone; its memory is committed as carving reaches it. Line records are carved from the front of a block, texts from its
-// back. A block counts the pieces carved from it that are still in use, plus one while its
-// carver still carves from it, and is given back to the system when that count reaches 0: when
-// the last of its lines was deleted or got a larger text (an edit that grows a line moves its text
-// to the small-object pool, as for any other line), or when the document closes.
+// the piece's address alone; its memory is committed as carving reaches it. Line records are
+// carved from the front of a block, texts from its back. A block counts the pieces carved from
+// it that are still in use, in all and in each 64 KB step of it; the carver counts its own
+// pieces and adds them when it leaves the block (for the next one, or when it is destroyed).
+// Once the carver has left, a step no piece uses any more is decommitted, so that the texts of
+// lines that grew (an edit that grows a line moves its text to the small-object pool, as for
+// any other line) cost nothing while their records keep the block; the block is given back to
+// the system when its last piece goes (the last of its lines was deleted, or the document closed).
 //
 // Threads: a carver belongs to the thread that carves with it (a load worker); it needs no
 // lock. A piece may be released on any thread (the lines of a load are deleted by the UI thread,
-// the undo history or the document's worker): the count of a block is atomic, and the release that
-// takes it to 0 frees the block.
+// the undo history or the document's worker): the counts of a block are atomic, and while a
+// carver carves in a block they hold a large amount on top of the pieces, so none reaches 0
+// before the carver has left and added its own. The release that takes a step's count to 0
+// decommits the step, the one that takes the block's count to 0 frees the block.
 class CQVLineCarver {
 public:
     static constexpr size_t kBlockBytes = size_t(1) << 20;
     // Longer texts are not carved: a block holds many lines, never just one or two.
     static constexpr size_t kMaxTextBytes = kBlockBytes / 16;
+    // A block is committed and given back in this many steps of 64 KB.
+    static constexpr size_t kCommitSteps = 16;
 
     CQVLineCarver() = default;
     // Lets go of the block it carves from; its lines keep it until they are gone.
@@ -35,8 +42,24 @@ public:
     // Blocks this carver started.
     size_t GetBlocksStarted() const { return m_started; }
 
+    // A value of the change counter for a line carved here: the carver takes them from the
+    // counter a range at a time (next, from the counter, takes count values and returns the first).
+    int32_t TakeStamp(int32_t (*next)(int32_t count))
+    {
+        if (m_stampsLeft == 0) {
+            m_stamp = static_cast<uint32_t>(next(kStampRange));
+            m_stampsLeft = kStampRange;
+        }
+        --m_stampsLeft;
+        return static_cast<int32_t>(m_stamp++);  // the counter wraps as it does
+    }
+
 private:
+    static constexpr int32_t kStampRange = 256;
     void StartBlock();
+    void LeaveBlock();
+    // Counts a piece carved at piece, bytes long, in the block and in its steps.
+    void Count(const void* piece, size_t bytes);
 
     uint8_t* m_block = nullptr;  // the block carved from now, or null
     uint8_t* m_front = nullptr;  // first free byte after the records
@@ -44,10 +67,14 @@ private:
     uint8_t* m_frontCommitted = nullptr;  // end of the committed memory at the front
     uint8_t* m_backCommitted = nullptr;   // start of the committed memory at the back
     size_t m_started = 0;
+    uint32_t m_pieces = 0;            // pieces carved from the block carved from now
+    uint32_t m_stepPieces[kCommitSteps] = {};  // those with bytes in each of its steps
+    uint32_t m_stamp = 0;             // the next change-counter value to hand out
+    int32_t m_stampsLeft = 0;
 };
 
-// Gives back one piece carved by a carver (a record or a text).
-void ReleaseCarvedPiece(const void* piece);
+// Gives back one piece carved by a carver (a record or a text); bytes: the size asked of Carve.
+void ReleaseCarvedPiece(const void* piece, size_t bytes);
 
 // Blocks in use in the whole process (for tests).
 size_t GetLineBlocksInUse();

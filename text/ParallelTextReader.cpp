@@ -13,9 +13,10 @@
 
 namespace {
 
-// The first run alone holds the lines of the first notice of most files; the largest keeps
-// the lines a run hands over (and the table of them) small against the document.
-constexpr size_t kDefaultFirstRunBytes = 512 * 1024;
+// The first runs are small and read side by side, so that the lines of the first notice (ten
+// thousand lines, a few hundred KB) are there after the time one small run takes; the largest
+// keeps the lines a run hands over (and the table of them) small against the document.
+constexpr size_t kDefaultFirstRunBytes = 128 * 1024;
 constexpr size_t kDefaultMostRunBytes = 1024 * 1024;
 // A line longer than the read buffer arrives in pieces and is joined.
 constexpr size_t kReadUnits = 32 * 1024;

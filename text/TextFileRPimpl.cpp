@@ -597,14 +597,44 @@ const wchar_t* EucJpPairTable()
     return table.data();
 }
 
+// The character of every two bytes that read as one (a pair of EucJpPairTable, or 8E and a
+// half-width katakana that encodes back), indexed by the first byte times 256 plus the second;
+// 0 for any other two bytes. Prose is nearly all such pairs: each costs one look-up and one test.
+const wchar_t* EucJpCharTable()
+{
+    static const std::vector<wchar_t> table = [] {
+        std::vector<wchar_t> chars(0x10000, 0);
+        const wchar_t* pairs = EucJpPairTable();
+        for (int b = 0xA1; b <= 0xFE; ++b)
+            for (int t = 0xA1; t <= 0xFE; ++t)
+                chars[static_cast<size_t>((b << 8) | t)] = pairs[(b - 0xA1) * 94 + (t - 0xA1)];
+        for (int t = 0xA1; t <= 0xDF; ++t) {
+            const wchar_t u = Cp932DecodeChar(static_cast<uint16_t>(t));
+            if (u && Cp932EncodeChar(u) == t)
+                chars[static_cast<size_t>(0x8E00 | t)] = u;
+        }
+        return chars;
+    }();
+    return table.data();
+}
+
 }  // namespace
 
 size_t rEUC::Read(wchar_t* buffer, size_t count, int32_t& eol)
 {
     const wchar_t* pairs = EucJpPairTable();
+    const wchar_t* chars = EucJpCharTable();
     return ReadAsciiBytes(m_start, m_size, m_pos, m_status, buffer, count, eol,
-                          [pairs](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
+                          [pairs, chars](const uint8_t*& p, const uint8_t* lim, bool atEnd, wchar_t*& out) {
         uint8_t b = p[0];
+        if (lim - p >= 2) {
+            if (const wchar_t u = chars[(b << 8) | p[1]]) {
+                *out++ = u;
+                p += 2;
+                return true;
+            }
+        }
+        // Any other bytes: a cut pair at the limit, a pair with no character, a stray byte.
         bool twoByte = (b >= 0xA1 && b <= 0xFE) || b == 0x8E;
         if (twoByte && lim - p < 2 && !atEnd)
             return false;

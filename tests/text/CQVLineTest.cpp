@@ -1,14 +1,19 @@
 // Document lines: sizing, growth, the LF and NUL after the text, attributes, change stamps,
 // bad columns, the line-end tables, the record's pool block and the line vector.
+#include <windows.h>
 #include <gtest/gtest.h>
 #include "tests/support/PoolBlocks.h"
 #include "text/CQVLine.h"
 #include "text/LineBlock.h"
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cwchar>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -307,9 +312,10 @@ TEST(CQVLine, CarvedLinesShareBlocksThatGoWithTheirLastLine)
         const std::wstring want = i < 40000 ? L"line " + std::to_wstring(i) : std::wstring(CQVLineCarver::kMaxTextBytes, L'x');
         ASSERT_EQ(Text(*lines[i]), want);
         ExpectTerminated(*lines[i], "carved line");
-        EXPECT_EQ(lines[i]->GetCapacity(), want.size() + CQVLine::kSlack);
+        // A carved text has no slack; the long one is the pool's and has.
+        EXPECT_EQ(lines[i]->GetCapacity(), want.size() + (i < 40000 ? 0 : CQVLine::kSlack));
     }
-    // Edits: in place within the slack, to the pool past it, shrinking in place.
+    // Edits: growing to the pool, shrinking in place.
     const struct {
         const char* what;
         std::function<void(CQVLine&)> edit;
@@ -348,6 +354,110 @@ TEST(CQVLine, AGrownCarvedLineKeepsItsBlockForItsRecordOnly)
     EXPECT_EQ(Text(*line), L"a0123456789b");
     EXPECT_EQ(GetLineBlocksInUse(), before + 1);
     delete line;
+    EXPECT_EQ(GetLineBlocksInUse(), before);
+}
+
+// Texts that grew out of their block give its memory back, while the texts still there and
+// every record stay: an edit that lengthens every line of a large file must not keep the old
+// texts as well.
+TEST(CQVLine, TextsGrownOutOfTheirBlockGiveItsMemoryBack)
+{
+    const struct {
+        const char* what;
+        size_t every;  // every so many lines grows
+    } cases[] = {{"every line grew", 1}, {"every other line grew", 2}};
+    for (const auto& c : cases) {
+        const size_t before = GetLineBlocksInUse();
+        std::vector<CQVLine*> lines;
+        std::vector<std::wstring> want;
+        {
+            CQVLineCarver carver;
+            for (int i = 0; i < 6000; ++i) {  // about 700 KB with the records: one block
+                want.push_back(L"line " + std::to_wstring(i) + std::wstring(36, L'-'));
+                lines.push_back(CQVLine::MakeCarved(carver, want.back().c_str(), uint32_t(want.back().size()), QV_EOL_LF));
+            }
+            ASSERT_EQ(carver.GetBlocksStarted(), 1u);
+        }
+        std::vector<const wchar_t*> oldTexts;
+        for (size_t i = 0; i < lines.size(); i += c.every) {
+            oldTexts.push_back(lines[i]->GetText());
+            lines[i]->Append(L" grown", 6);
+            want[i] += L" grown";
+        }
+        for (size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(Text(*lines[i]), want[i]) << c.what << ", line " << i;
+            ExpectTerminated(*lines[i], c.what);
+        }
+        // The records fill the block from its front; past the step of the last one, only texts.
+        constexpr uintptr_t kStep = 64 * 1024;
+        const uintptr_t recordSteps = (reinterpret_cast<uintptr_t>(lines.back()) + sizeof(CQVLine) - 1) / kStep;
+        size_t decommitted = 0;
+        for (const wchar_t* old : oldTexts) {
+            MEMORY_BASIC_INFORMATION info{};
+            ASSERT_NE(VirtualQuery(old, &info, sizeof info), 0u);
+            const bool onlyTexts = reinterpret_cast<uintptr_t>(old) / kStep > recordSteps;
+            // Given back where nothing is left; kept where a text or record still is.
+            EXPECT_EQ(info.State, DWORD(c.every == 1 && onlyTexts ? MEM_RESERVE : MEM_COMMIT)) << c.what;
+            decommitted += info.State == MEM_RESERVE;
+        }
+        if (c.every == 1) {
+            EXPECT_GT(decommitted, oldTexts.size() / 2) << c.what;
+        }
+        EXPECT_EQ(GetLineBlocksInUse(), before + 1) << c.what;
+        for (CQVLine* line : lines)
+            delete line;
+        EXPECT_EQ(GetLineBlocksInUse(), before) << c.what;
+    }
+}
+
+// Lines are deleted on another thread while their carver still carves in their block (a
+// document that closes during its load): every block goes when its last line does.
+TEST(CQVLine, CarvedLinesDeletedOnAnotherThreadWhileCarvingGoOnFreeTheirBlocks)
+{
+    const size_t before = GetLineBlocksInUse();
+    std::mutex lock;
+    std::deque<CQVLine*> made;
+    bool done = false;
+    std::atomic<bool> changed{false};
+    std::thread deleter([&] {
+        for (;;) {
+            CQVLine* line = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (!made.empty()) {
+                    line = made.front();
+                    made.pop_front();
+                } else if (done) {
+                    return;
+                }
+            }
+            if (!line) {
+                std::this_thread::yield();
+                continue;
+            }
+            if (line->GetLength() == 0 || line->GetText()[0] != L'l')
+                changed = true;
+            delete line;
+        }
+    });
+    {
+        CQVLineCarver carver;
+        for (int i = 0; i < 60000; ++i) {
+            const std::wstring text = L"line " + std::to_wstring(i);
+            CQVLine* line = CQVLine::MakeCarved(carver, text.c_str(), uint32_t(text.size()), QV_EOL_LF);
+            if (i % 3 == 0)
+                line->Append(L" grown out", 10);  // its text leaves the block first
+            std::lock_guard<std::mutex> guard(lock);
+            made.push_back(line);
+        }
+        EXPECT_GE(carver.GetBlocksStarted(), 3u);
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    deleter.join();
+    EXPECT_FALSE(changed.load()) << "a line read other than it was made";
     EXPECT_EQ(GetLineBlocksInUse(), before);
 }
 

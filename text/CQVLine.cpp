@@ -79,7 +79,7 @@ CQVLine::CQVLine(const wchar_t* text, uint32_t length, int32_t eol)
 }
 
 CQVLine::CQVLine(CarvedTag, wchar_t* buffer, const wchar_t* text, uint32_t length, int32_t eol, int32_t stamp)
-    : m_nCapacity(length | kTextCarved | kRecordCarved), m_nLength(length), m_pText(buffer),
+    : m_nCapacity((length + kSlack) | kTextCarved | kRecordCarved), m_nLength(length), m_pText(buffer),
       m_pAttributes(nullptr), m_nStamp(stamp), m_nColumnCount(kColumnCountNone), m_nEolFlags(EolByte(eol)),
       m_nParserState(0)
 {
@@ -96,9 +96,7 @@ CQVLine* CQVLine::MakeCarved(CQVLineCarver& carver, const wchar_t* text, uint32_
         return new CQVLine(text, length, eol);
     void* record;
     void* buffer;
-    // No spare unit: of a file's lines few are ever typed into, and a line that grows moves to
-    // the pool and gives its carved text back.
-    carver.Carve(sizeof(CQVLine), TextBytes(length), record, buffer);
+    carver.Carve(sizeof(CQVLine), TextBytes(length + kSlack), record, buffer);
     // The stamps come a range at a time: the load's workers do not take turns at the counter
     // for every line.
     const int32_t stamp = carver.TakeStamp(&NextStamps);

@@ -62,7 +62,7 @@ static_assert(((QV_LINE_PIECE | QV_LINE_MODIFIED | QV_LINE_COMBINING | QV_LINE_C
 // The text buffer holds capacity + 2 units: text[length] is always LF and text[length + 1]
 // NUL, so a scanner that reads one unit past the line meets a line feed and two units past
 // a terminator. A line made or grown to a length gets room for one unit more (kSlack), so
-// the next character typed fits without moving its buffer (a carved line gets none); past that,
+// the first character typed into a loaded line fits without moving its buffer; past that,
 // growth takes the larger of twice the capacity and the new length plus the slack. Text and
 // attribute buffers come from the small-object pool, and so does the record itself.
 // The class has no virtual functions, so a record carries no vtable pointer; it is final, so a
@@ -72,16 +72,15 @@ static_assert(((QV_LINE_PIECE | QV_LINE_MODIFIED | QV_LINE_COMBINING | QV_LINE_C
 // document lock, so once a line is in a document its kind is changed only under that lock.
 // A loaded line's record and text may instead be carved from a large block of its load
 // (CQVLineCarver); deleting the line, or growing its text into a pool buffer, gives the piece
-// back to its block. A carved text has no slack, so the first unit added to it moves it to the
-// pool. Nothing else differs: every edit works on carved and pooled lines alike.
+// back to its block. Nothing else differs: every edit works on carved and pooled lines alike.
 class CQVLine final {
 public:
     static constexpr int32_t kColumnCountUnset = -1;
     // Largest column count a line keeps. A line with more columns keeps this many: the painter
     // leaves its last kept column and every column after it unclipped, so all its text shows.
     static constexpr int32_t kColumnCountMax = 0xFFFE;
-    // Spare units a made or grown line gets beyond its length. A carved line of a load gets
-    // none: it costs its text plus 44 bytes (record, LF and NUL, the document's line pointer).
+    // Spare units a made or grown line gets beyond its length: one keeps a loaded line within
+    // its text plus 46 bytes (record, LF and NUL, slack and the document's line pointer).
     static constexpr uint32_t kSlack = 1;
     // Largest capacity a line may reach; a longer line raises std::bad_alloc like heap exhaustion.
     static constexpr uint32_t kMaxCapacity = 0x3FFFFFF0u;
@@ -171,7 +170,7 @@ private:
     static constexpr uint32_t kCapacityMask = 0x3FFFFFFFu;
     static_assert(kMaxCapacity <= kCapacityMask, "a capacity must not reach the carved bits");
     struct CarvedTag {};
-    // The carved line: the text buffer (capacity length, no slack) is the caller's.
+    // The carved line: the text buffer (capacity length + kSlack) is the caller's.
     CQVLine(CarvedTag, wchar_t* buffer, const wchar_t* text, uint32_t length, int32_t eol, int32_t stamp);
     // Gives the text buffer back to its block or to the pool.
     void FreeText();

@@ -312,10 +312,9 @@ TEST(CQVLine, CarvedLinesShareBlocksThatGoWithTheirLastLine)
         const std::wstring want = i < 40000 ? L"line " + std::to_wstring(i) : std::wstring(CQVLineCarver::kMaxTextBytes, L'x');
         ASSERT_EQ(Text(*lines[i]), want);
         ExpectTerminated(*lines[i], "carved line");
-        // A carved text has no slack; the long one is the pool's and has.
-        EXPECT_EQ(lines[i]->GetCapacity(), want.size() + (i < 40000 ? 0 : CQVLine::kSlack));
+        EXPECT_EQ(lines[i]->GetCapacity(), want.size() + CQVLine::kSlack);
     }
-    // Edits: growing to the pool, shrinking in place.
+    // Edits: in place within the slack, to the pool past it, shrinking in place.
     const struct {
         const char* what;
         std::function<void(CQVLine&)> edit;

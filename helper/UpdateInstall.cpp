@@ -574,44 +574,32 @@ std::wstring RecoveryEditorsOpenText(const std::wstring& programFolder)
     return FillPlaceholder(::LoadResourceString(IDS_UPDATE_RECOVERY_EDITORS_OPEN), programFolder);
 }
 
-void RecoverCutShortUpdate()
+bool RecoverCutShortUpdate(const std::wstring& programFolder,
+                           const std::function<void(const std::wstring&, UINT)>& tell, QV_PROGRAM_FOLDER_OF folderOf)
 {
-    const std::wstring folder = GetModuleFolder();
-    if (GetFileAttributesW((folder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES)
-        return;
-    const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
-    // The lock is let go before editors start again and before the user reads the outcome: an
-    // editor starting meanwhile must not find the folder busy.
-    QV_UPDATE_REPORT report;
+    if (GetFileAttributesW((programFolder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    // The lock is let go before the user reads the outcome: an editor starting meanwhile must not
+    // find the folder busy.
     QV_RECOVERY_RESULT recovered;
-    bool editorsStayed = false;
     {
         UpdateJobLock job;
         if (!job.taken())
-            return;  // the running job finishes or takes back its own install
-        // A running editor's program file cannot be put back: the editors are closed first (each
-        // asks about its unsaved documents), and started again afterwards.
-        editorsStayed =
-            CloseRunningEditors(folder, QV_UPDATE_PLACES().closeTimeoutMs, &report) != QV_UPDATE_OUTCOME::Installed;
-        if (!editorsStayed)
-            recovered = RecoverUnfinishedInstall(folder);
+            return false;  // the running job finishes or takes back its own install
+        // A running editor's program file cannot be put back, and no editor is closed for a
+        // command that is not an update: each editor's own start offered this repair, and an
+        // editor started while the lock is held hands the folder to a helper that waits for it.
+        const QV_PROGRAM_FRAMES frames = FindEditorsOfProgram(programFolder, folderOf);
+        if (!frames.ours.empty() || !frames.unknown.empty())
+            return false;
+        recovered = RecoverUnfinishedInstall(programFolder);
     }
-    if (editorsStayed) {
-        MessageBoxW(nullptr, RecoveryEditorsOpenText(folder).c_str(), caption.c_str(),
-                    MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
-        return;
-    }
-    // An editor started on a folder that stays a mix would only hand it back here: the closed
-    // editors come back once the folder is whole.
-    if (report.editorsClosed && recovered.what != QV_RECOVERY::Failed)
-        RestartEditor(folder);
     if (recovered.what == QV_RECOVERY::TakenBack)
-        MessageBoxW(nullptr, FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), folder).c_str(),
-                    caption.c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+        tell(FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), programFolder), MB_ICONINFORMATION);
     else if (recovered.what == QV_RECOVERY::Failed)
-        MessageBoxW(nullptr,
-                    TakeBackFailedText(folder, recovered.notRestored, recovered.oldSuffix, recovered.journalLeft).c_str(),
-                    caption.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        tell(TakeBackFailedText(programFolder, recovered.notRestored, recovered.oldSuffix, recovered.journalLeft),
+             MB_ICONERROR);
+    return true;
 }
 
 DWORD FinishUpdateForEditor(const std::wstring& programFolder, DWORD closeTimeoutMs,

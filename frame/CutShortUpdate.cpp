@@ -198,6 +198,21 @@ void DeleteProgramsRenamedAside(const std::wstring& programFolder)
     FindClose(find);
 }
 
+// The name of a session-wide object of the program folder: the prefix and a hash of the folder.
+// Paths differ in case only on the same folder: the hash is of the folder in capitals.
+std::wstring FolderObjectName(const wchar_t* prefix, const std::wstring& programFolder)
+{
+    std::wstring upper = programFolder;
+    if (!upper.empty())
+        CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
+    unsigned long long hash = 1469598103934665603ull;
+    for (wchar_t c : upper) {
+        hash ^= static_cast<unsigned short>(c);
+        hash *= 1099511628211ull;
+    }
+    return FormatText(L"%ls%016llx", prefix, hash);
+}
+
 }  // namespace
 
 std::wstring CutShortUpdateText(const std::wstring& programFolder)
@@ -292,13 +307,37 @@ QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder,
     return QV_CUT_SHORT_START::NotWhole;
 }
 
+QV_CUT_SHORT_START HandOverWithFolderLocks(const std::wstring& programFolder, HANDLE* mark,
+                                           const QV_RUN_FINISHING_HELPER& runHelper,
+                                           const QV_WAIT_FOR_UPDATE_WORK& waitForWork,
+                                           const std::function<void(const std::wstring&)>& tell,
+                                           DWORD noticeAfterMs)
+{
+    // A start lock made by an elevated editor refuses this user: the start goes on without it,
+    // as the mark of such an editor tells the rest.
+    HANDLE startLock = CreateMutexW(nullptr, FALSE, FolderObjectName(L"Local\\VemoStartOf", programFolder).c_str());
+    if (startLock &&
+        !WaitShowingNotice(startLock, nullptr, FormatResource(IDS_UPDATE_RUNNING_AT_START, programFolder),
+                           noticeAfterMs)) {
+        CloseHandle(startLock);
+        return QV_CUT_SHORT_START::Stopped;
+    }
+    const bool first = *mark ? true : TakeEditorMark(programFolder, mark);
+    const QV_CUT_SHORT_START outcome =
+        HandCutShortUpdateToHelper(programFolder, !first, runHelper, waitForWork, tell);
+    if (startLock) {
+        ReleaseMutex(startLock);
+        CloseHandle(startLock);
+    }
+    return outcome;
+}
+
 QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder)
 {
     // Held until the process ends: later starts of this folder know an editor of it runs.
     static HANDLE mark = nullptr;
-    const bool first = mark ? true : TakeEditorMark(programFolder, &mark);
-    return HandCutShortUpdateToHelper(
-        programFolder, !first,
+    return HandOverWithFolderLocks(
+        programFolder, &mark,
         [&](const std::wstring& helper, bool elevated) { return RunHelperThroughShell(programFolder, helper, elevated); },
         [&] {
             if (!UpdateWorkRuns())
@@ -313,18 +352,8 @@ QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder)
 
 bool TakeEditorMark(const std::wstring& programFolder, HANDLE* mark)
 {
-    // Paths differ in case only on the same folder: the name hashes the folder in capitals.
-    std::wstring upper = programFolder;
-    if (!upper.empty())
-        CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
-    unsigned long long hash = 1469598103934665603ull;
-    for (wchar_t c : upper) {
-        hash ^= static_cast<unsigned short>(c);
-        hash *= 1099511628211ull;
-    }
-    const std::wstring name = FormatText(L"Local\\VemoEditorOf%016llx", hash);
     SetLastError(ERROR_SUCCESS);
-    *mark = CreateMutexW(nullptr, FALSE, name.c_str());
+    *mark = CreateMutexW(nullptr, FALSE, FolderObjectName(L"Local\\VemoEditorOf", programFolder).c_str());
     const DWORD error = GetLastError();
     if (!*mark)
         return error != ERROR_ACCESS_DENIED;  // one made by an elevated editor refuses this user
@@ -341,7 +370,8 @@ bool WaitShowingNotice(HANDLE object, const std::function<bool()>& over, const s
             return true;
         const DWORD waited =
             MsgWaitForMultipleObjects(object ? 1 : 0, object ? &object : nullptr, FALSE, 200, QS_ALLINPUT);
-        if (object && waited == WAIT_OBJECT_0)
+        // A mutex whose holder ended without letting go is this thread's all the same.
+        if (object && (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0))
             return true;
         if (waited == WAIT_FAILED) {
             if (object)

@@ -3,6 +3,7 @@
 // the helper answers, and the user always hears what happened when the folder is not whole.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,6 +202,54 @@ TEST(CutShortUpdate, EditorsOfOneFolderFindEachOther)
     EXPECT_TRUE(TakeEditorMark(L"C:\\Program Files\\Vemo\\", &afterClose));
     CloseHandle(other);
     CloseHandle(afterClose);
+}
+
+// Explorer starts one Vemo per selected file: a start that comes while another start of the folder
+// hands over waits until that start's helper has answered, and only then goes on (finding the
+// other's mark), so the helper never closes the window it would open meanwhile.
+TEST(CutShortUpdate, AStartAtTheSameMomentWaitsForTheFirstHandOver)
+{
+    ScratchFolder folder;
+    const std::wstring program = folder / L"";
+    ASSERT_TRUE(WriteFileBytes(program + kUpdateJournalFileName, std::string("journal")));
+    ASSERT_TRUE(WriteFileBytes(program + L"VemoHelper.exe", std::string("helper")));
+    HANDLE helperRuns = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> helperAnswered{false};
+    std::atomic<int> secondRuns{0};
+    HANDLE firstMark = nullptr;
+    HANDLE secondMark = nullptr;
+    const auto tell = [](const std::wstring&) {};
+    std::thread first([&] {
+        HandOverWithFolderLocks(
+            program, &firstMark,
+            [&](const std::wstring&, bool) {
+                SetEvent(helperRuns);
+                Sleep(1500);  // the user at the elevation prompt, the helper closing editors
+                helperAnswered = true;
+                return QV_FINISHING_HELPER_RUN{0, kFinishUpdateFailed};
+            },
+            [] { return true; }, tell, 60000);
+    });
+    ASSERT_EQ(WaitForSingleObject(helperRuns, 10000), WAIT_OBJECT_0);
+    bool answeredWhenGoingOn = false;
+    const QV_CUT_SHORT_START second = HandOverWithFolderLocks(
+        program, &secondMark,
+        [&](const std::wstring&, bool) {
+            ++secondRuns;
+            return QV_FINISHING_HELPER_RUN{0, kFinishUpdateFailed};
+        },
+        [&] {
+            answeredWhenGoingOn = helperAnswered;
+            return true;
+        },
+        tell, 60000);
+    first.join();
+    EXPECT_TRUE(answeredWhenGoingOn);
+    EXPECT_EQ(secondRuns, 0);
+    EXPECT_EQ(second, QV_CUT_SHORT_START::NotWhole);
+    CloseHandle(firstMark);
+    CloseHandle(secondMark);
+    CloseHandle(helperRuns);
 }
 
 // While the editor waits, a notice says what for once the wait takes long; the user may stop

@@ -88,8 +88,12 @@ bool MayInstallVersion(const QV_UPDATE_PLACES& places, const std::wstring& archi
 // open against writes and deletes from its checks (the SHA-256 when one is given, and always its
 // signature, in the file beside it) to the end of the unpack, and only a freshly made, empty
 // unpack folder is installed from.
+// beforeCopy runs once the archive's program may be installed (checked, unpacked and, when not
+// newer, agreed to by the user), before anything in the program folder changes: it closes the
+// editors; any answer but Installed stops the job with that outcome.
 QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstring& archive,
-                                 const std::wstring& sha256, CQVInfomationDlg* progress, QV_UPDATE_REPORT* report)
+                                 const std::wstring& sha256, CQVInfomationDlg* progress, QV_UPDATE_REPORT* report,
+                                 const std::function<QV_UPDATE_OUTCOME()>& beforeCopy)
 {
     const std::wstring work = WorkFolder(places);
     const std::wstring unzip = work + L"Unzip\\";
@@ -134,6 +138,11 @@ QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstr
     if (!MayInstallVersion(places, report && !report->archive.empty() ? report->archive : archive, source + L"Vemo.exe")) {
         DeleteFolderTreeBelow(unzip, work);
         return QV_UPDATE_OUTCOME::NotNewer;
+    }
+    const QV_UPDATE_OUTCOME ready = beforeCopy();
+    if (ready != QV_UPDATE_OUTCOME::Installed) {
+        DeleteFolderTreeBelow(unzip, work);
+        return ready;
     }
     if (places.afterUnpack)
         places.afterUnpack(unzip);
@@ -289,6 +298,18 @@ bool RecoverBeforeJob(const QV_UPDATE_PLACES& places, QV_UPDATE_REPORT* report)
     return false;
 }
 
+// The editors are closed (each asks about its unsaved documents) and an install cut short earlier
+// is put right before the job changes the program folder.
+QV_UPDATE_OUTCOME CloseEditorsForJob(const QV_UPDATE_PLACES& places, QV_UPDATE_REPORT* report)
+{
+    const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
+    if (closed != QV_UPDATE_OUTCOME::Installed)
+        return closed;
+    if (!RecoverBeforeJob(places, report))
+        return QV_UPDATE_OUTCOME::TakeBackFailed;
+    return QV_UPDATE_OUTCOME::Installed;
+}
+
 std::wstring StripQuotes(const std::wstring& text)
 {
     if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"')
@@ -436,11 +457,8 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     case QV_SIGNATURE_DOWNLOAD::NotASignature: return QV_UPDATE_OUTCOME::DownloadFailed;
     case QV_SIGNATURE_DOWNLOAD::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
     }
-    const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
-    if (closed != QV_UPDATE_OUTCOME::Installed)
-        return closed;
-    if (!RecoverBeforeJob(places, report))
-        return QV_UPDATE_OUTCOME::TakeBackFailed;
+    // The download and the unpack write only to the work folder: the editors are closed once the
+    // archive is known to be installable.
     if (progress)
         progress->Show();
     ShowStep(progress, IDS_UPDATE_DOWNLOADING);
@@ -450,7 +468,7 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     case QV_DOWNLOAD_RESULT::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
     }
     // Checked again on the handle the unpack reads from: the file may have changed since.
-    return InstallArchive(places, archive, sha256, progress, report);
+    return InstallArchive(places, archive, sha256, progress, report, [&] { return CloseEditorsForJob(places, report); });
 }
 
 QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::wstring& argument,
@@ -484,14 +502,9 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
     CloseHandle(file);
     if (signature != QV_SIGNATURE_CHECK::Valid)
         return QV_UPDATE_OUTCOME::BadSignature;
-    const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
-    if (closed != QV_UPDATE_OUTCOME::Installed)
-        return closed;
-    if (!RecoverBeforeJob(places, report))
-        return QV_UPDATE_OUTCOME::TakeBackFailed;
     if (progress)
         progress->Show();
-    return InstallArchive(places, archive, L"", progress, report);
+    return InstallArchive(places, archive, L"", progress, report, [&] { return CloseEditorsForJob(places, report); });
 }
 
 std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const QV_UPDATE_PLACES& places,

@@ -160,6 +160,14 @@ TEST_F(UpdateInstallTest, AnArchiveNoNewerThanTheProgramIsInstalledOnlyWhenTheUs
         return g_olderQuestion.answer;
     };
     for (const auto& c : cases) {
+        // An editor of the folder runs; its program is renamed aside (as Windows allows for a
+        // running program) to make room for the installed version the case needs.
+        EditorStandIn editor(L"answer", "", m_places.programFolder);
+        ASSERT_TRUE(editor.Ready()) << c.what;
+        DeleteFileW((m_places.programFolder + L"Vemo-running.exe").c_str());
+        ASSERT_TRUE(MoveFileW((m_places.programFolder + L"Vemo.exe").c_str(),
+                              (m_places.programFolder + L"Vemo-running.exe").c_str()))
+            << c.what;
         ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"Vemo.exe", c.installed)) << c.what;
         ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"VemoHelper.exe", std::string("old helper"))) << c.what;
         const std::wstring archive = m_scratch / L"release.zip";
@@ -175,6 +183,8 @@ TEST_F(UpdateInstallTest, AnArchiveNoNewerThanTheProgramIsInstalledOnlyWhenTheUs
             EXPECT_EQ(g_olderQuestion.installed, &c.installed == &one ? L"1.0.0" : L"2.0.0") << c.what;
         }
         const bool installed = c.expected == QV_UPDATE_OUTCOME::Installed;
+        // The user who keeps the program was not asked to close anything first.
+        EXPECT_EQ(IsWindow(editor.Window()) != FALSE, !installed) << c.what;
         EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"Vemo.exe"), installed ? c.offered : c.installed) << c.what;
         EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"VemoHelper.exe"), installed ? "new helper" : "old helper")
             << c.what;

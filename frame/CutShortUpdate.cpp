@@ -227,9 +227,16 @@ QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder,
 {
     const std::wstring journal = programFolder + kUpdateJournalFileName;
     if (!IsFile(journal)) {
-        if (!anotherEditorRuns)
-            DeleteProgramsRenamedAside(programFolder);
-        return QV_CUT_SHORT_START::None;
+        // An update job at work now (downloading, asking its questions, closing the editors) would
+        // find an editor opened meanwhile holding the program: this start waits for it.
+        if (!waitForWork())
+            return QV_CUT_SHORT_START::Stopped;
+        if (!IsFile(journal)) {
+            if (!anotherEditorRuns)
+                DeleteProgramsRenamedAside(programFolder);
+            return QV_CUT_SHORT_START::None;
+        }
+        // The job was cut short meanwhile: its journal is handed over as any other.
     }
     if (anotherEditorRuns) {
         if (!waitForWork())

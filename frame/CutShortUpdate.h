@@ -40,6 +40,8 @@ using QV_WAIT_FOR_UPDATE_WORK = std::function<bool()>;
 //   journal refuses write and delete access); a read-only journal nobody may change is named.
 // - Update work going on now (the journal held open, or the helper finding the job lock taken) is
 //   waited for, and the hand-over tried again.
+// - With no journal, update work going on now (an update job) is waited for all the same: an editor
+//   opened meanwhile would hold the program the job replaces.
 // - With no journal and no other editor of the folder running, copies of programs that a take-back
 //   renamed aside and could not delete are deleted.
 // Whatever comes of it, the user is told what happened and what to do (never nothing). The

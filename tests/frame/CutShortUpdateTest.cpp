@@ -42,8 +42,13 @@ TEST(CutShortUpdate, TheEditorWaitsForTheHelperAndAlwaysGoesOnOrSaysWhy)
         Job job = NoJob;
         int waited = 0;
     } cases[] = {
-        {"no journal", None, Present, {}, Stays, QV_CUT_SHORT_START::None, 0, 0},
-        {"a folder of that name", Folder, Present, {}, Stays, QV_CUT_SHORT_START::None, 0, 0},
+        {"no journal", None, Present, {}, Stays, QV_CUT_SHORT_START::None, 0, 0, false, NoJob, 1},
+        {"a folder of that name", Folder, Present, {}, Stays, QV_CUT_SHORT_START::None, 0, 0, false, NoJob, 1},
+        // An update job at work (its question may wait for long) is waited for before any window opens.
+        {"no journal, an update job runs", None, Present, {}, Stays, QV_CUT_SHORT_START::None, 0, 0, false, JobEnds,
+         1},
+        {"no journal, the user stops waiting for the job", None, Present, {}, Stays, QV_CUT_SHORT_START::Stopped, 0,
+         0, false, UserStops, 1},
         {"finished", Writable, Present, {0, kFinishUpdateWhole}, Removed, QV_CUT_SHORT_START::None, 1, 0},
         {"taken back", Writable, Present, {0, kFinishUpdateTakenBack}, Removed, QV_CUT_SHORT_START::TakenBack, 1, 0},
         {"recovery failed", Writable, Present, {0, kFinishUpdateFailed}, Stays, QV_CUT_SHORT_START::NotWhole, 1, 0},

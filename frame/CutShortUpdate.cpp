@@ -50,6 +50,7 @@ public:
             DeleteObject(m_font);
     }
     bool Shown() const { return m_window != nullptr; }
+    HWND Window() const { return m_window; }
     bool Stopped() const { return m_stopped; }
 
     void Show(const std::wstring& text)
@@ -92,13 +93,16 @@ public:
         HWND label = CreateWindowExW(0, L"Static", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin,
                                      margin, textBox.right, textBox.bottom, m_window, nullptr, instance, nullptr);
         const std::wstring caption = ::LoadResourceString(IDS_UPDATE_STOP_WAITING);
-        HWND button = CreateWindowExW(0, L"Button", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+        HWND button = CreateWindowExW(0, L"Button", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                                       margin + textBox.right - buttonWidth, textBox.bottom + 2 * margin, buttonWidth,
                                       buttonHeight, m_window, reinterpret_cast<HMENU>(IDCANCEL), instance, nullptr);
         for (HWND child : {label, button})
             SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         ShowWindow(m_window, SW_SHOWNORMAL);
         SetForegroundWindow(m_window);
+        // Enter, Space and Esc stop the wait as the button does (the waiting loop passes the keys
+        // through the dialog keys).
+        SetFocus(button);
     }
 
 private:
@@ -244,7 +248,10 @@ QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder,
         return IsFile(journal) ? QV_CUT_SHORT_START::NotWhole : QV_CUT_SHORT_START::None;
     }
     // Nobody may change a read-only file, not even as administrator: no elevation would help.
-    if (GetFileAttributesW(journal.c_str()) & FILE_ATTRIBUTE_READONLY) {
+    const DWORD journalAttributes = GetFileAttributesW(journal.c_str());
+    if (journalAttributes == INVALID_FILE_ATTRIBUTES)
+        return QV_CUT_SHORT_START::None;  // a finishing job deleted it meanwhile
+    if (journalAttributes & FILE_ATTRIBUTE_READONLY) {
         tell(FormatResource(IDS_UPDATE_JOURNAL_READ_ONLY_AT_START, journal));
         return QV_CUT_SHORT_START::NotWhole;
     }
@@ -392,6 +399,8 @@ bool WaitShowingNotice(HANDLE object, const std::function<bool()>& over, const s
                 PostQuitMessage(static_cast<int>(message.wParam));
                 return false;
             }
+            if (notice.Shown() && IsDialogMessageW(notice.Window(), &message))
+                continue;
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }

@@ -156,6 +156,10 @@ TEST(CutShortUpdate, TheEditorWaitsForTheHelperAndAlwaysGoesOnOrSaysWhy)
         ASSERT_EQ(told.size(), c.told ? 1u : 0u) << c.what;
         if (c.told) {
             EXPECT_EQ(told[0], FormatResource(c.told, c.journal == ReadOnly ? journal : folder)) << c.what;
+            // The editor that says so keeps running: the remedy works only once every Vemo is closed.
+            if (c.journal == ReadOnly) {
+                EXPECT_NE(told[0].find(L"Vemo をすべて閉じて"), std::wstring::npos) << c.what;
+            }
         }
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
@@ -265,7 +269,11 @@ TEST(CutShortUpdate, TheWaitShowsANoticeTheUserCanStop)
     const struct {
         const char* what;
         bool stop;
-    } cases[] = {{"the helper ends", false}, {"the user stops waiting", true}};
+        WPARAM key;  // 0: the button is clicked
+    } cases[] = {{"the helper ends", false, 0},
+                 {"the user stops waiting", true, 0},
+                 {"the user presses Esc", true, VK_ESCAPE},
+                 {"the user presses Enter", true, VK_RETURN}};
     for (const auto& c : cases) {
         HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         HWND seen = nullptr;
@@ -280,7 +288,11 @@ TEST(CutShortUpdate, TheWaitShowsANoticeTheUserCanStop)
                 if (!c.stop && GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", shots, MAX_PATH))
                     SaveWindowPicture(seen, L"update-waiting-for-helper.bmp");
             }
-            if (c.stop && seen)
+            if (c.stop && seen && c.key) {
+                HWND button = FindWindowExW(seen, nullptr, L"Button", nullptr);
+                PostMessageW(button, WM_KEYDOWN, c.key, 1);
+                PostMessageW(button, WM_KEYUP, c.key, 0xC0000001);
+            } else if (c.stop && seen)
                 PostMessageW(seen, WM_COMMAND, IDCANCEL, 0);
             else
                 SetEvent(ended);

@@ -203,10 +203,15 @@ void DeleteProgramsRenamedAside(const std::wstring& programFolder)
 }
 
 // The name of a session-wide object of the program folder: the prefix and a hash of the folder.
-// Paths differ in case only on the same folder: the hash is of the folder in capitals.
+// One folder has one name however it was reached: the hash is of the folder's long path (not an
+// 8.3 short name some launchers pass) in capitals.
 std::wstring FolderObjectName(const wchar_t* prefix, const std::wstring& programFolder)
 {
     std::wstring upper = programFolder;
+    std::wstring longPath(32768, L'\0');
+    const DWORD length = GetLongPathNameW(programFolder.c_str(), &longPath[0], static_cast<DWORD>(longPath.size()));
+    if (length > 0 && length < longPath.size())
+        upper.assign(longPath, 0, length);
     if (!upper.empty())
         CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
     unsigned long long hash = 1469598103934665603ull;

@@ -211,6 +211,20 @@ TEST(CutShortUpdate, EditorsOfOneFolderFindEachOther)
     EXPECT_TRUE(TakeEditorMark(L"C:\\Program Files\\Vemo\\", &afterClose));
     CloseHandle(other);
     CloseHandle(afterClose);
+    // A launcher that passes the folder's 8.3 short name reaches the same folder.
+    ScratchFolder scratch;
+    const std::wstring folder = scratch / L"Program Folder Of Vemo\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    wchar_t shortName[MAX_PATH] = L"";
+    const DWORD length = GetShortPathNameW(folder.c_str(), shortName, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || _wcsicmp(shortName, folder.c_str()) == 0)
+        GTEST_SKIP() << "this volume makes no short names";
+    HANDLE longMark = nullptr;
+    HANDLE shortMark = nullptr;
+    EXPECT_TRUE(TakeEditorMark(folder, &longMark));
+    EXPECT_FALSE(TakeEditorMark(shortName, &shortMark)) << shortName;
+    CloseHandle(longMark);
+    CloseHandle(shortMark);
 }
 
 // Explorer starts one Vemo per selected file: a start that comes while another start of the folder

@@ -28,17 +28,52 @@ bool CQVUpdateConfirmDlg::ShowsInBrowser(const std::wstring& noticeAddress)
     return StartsWithAsciiNoCase(noticeAddress, L"https://");
 }
 
+std::wstring CQVUpdateConfirmDlg::NormalWebAddress(const std::wstring& address)
+{
+    const size_t schemeEnd = address.find(L"://");
+    if (schemeEnd == std::wstring::npos)
+        return address;
+    size_t hostEnd = address.find_first_of(L"/?#", schemeEnd + 3);
+    if (hostEnd == std::wstring::npos)
+        hostEnd = address.size();
+    std::wstring head = address.substr(0, hostEnd);
+    for (wchar_t& c : head) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    const std::wstring scheme = head.substr(0, schemeEnd);
+    const wchar_t* defaultPort = scheme == L"https" ? L":443" : scheme == L"http" ? L":80" : nullptr;
+    if (defaultPort) {
+        const size_t length = wcslen(defaultPort);
+        if (head.size() > schemeEnd + 3 + length && head.compare(head.size() - length, length, defaultPort) == 0)
+            head.resize(head.size() - length);
+    }
+    std::wstring rest = address.substr(hostEnd);
+    if (rest.empty() || rest[0] != L'/')
+        rest.insert(0, L"/");
+    return head + rest;
+}
+
 QV_NOTICE_NAVIGATION CQVUpdateConfirmDlg::ClassifyNavigation(const std::wstring& address, bool topLevel,
                                                              const std::wstring& page)
 {
     if (_wcsicmp(address.c_str(), L"about:blank") == 0)
         return QV_NOTICE_NAVIGATION::Show;
-    if (!topLevel)
-        return IsWebAddress(address) ? QV_NOTICE_NAVIGATION::Show : QV_NOTICE_NAVIGATION::Refuse;
-    if (!page.empty() && address.size() >= page.size() &&
-        CompareStringOrdinal(address.c_str(), static_cast<int>(page.size()), page.c_str(),
-                             static_cast<int>(page.size()), FALSE) == CSTR_EQUAL &&
-        (address.size() == page.size() || address[page.size()] == L'#'))
+    // The control reports addresses in its own spelling (scheme and host in small letters, no
+    // default port): both sides are compared in that spelling.
+    const std::wstring spelled = NormalWebAddress(address);
+    const std::wstring ownPage = page.empty() ? std::wstring() : NormalWebAddress(page);
+    if (!topLevel) {
+        // A frame of the page only from the update server itself, over https.
+        const size_t schemeEnd = ownPage.find(L"://");
+        const size_t hostEnd = schemeEnd == std::wstring::npos ? schemeEnd : ownPage.find(L'/', schemeEnd + 3);
+        return hostEnd != std::wstring::npos && ownPage.compare(0, 8, L"https://") == 0 &&
+                       spelled.compare(0, hostEnd + 1, ownPage, 0, hostEnd + 1) == 0
+                   ? QV_NOTICE_NAVIGATION::Show
+                   : QV_NOTICE_NAVIGATION::Refuse;
+    }
+    if (!ownPage.empty() && spelled.size() >= ownPage.size() && spelled.compare(0, ownPage.size(), ownPage) == 0 &&
+        (spelled.size() == ownPage.size() || spelled[ownPage.size()] == L'#'))
         return QV_NOTICE_NAVIGATION::Show;
     return IsWebAddress(address) ? QV_NOTICE_NAVIGATION::HandOver : QV_NOTICE_NAVIGATION::Refuse;
 }

@@ -42,7 +42,12 @@ public:
     static std::wstring PageAddress(const std::wstring& noticeAddress, DWORD tick);
     // Whether a notice address may be shown in the browser: https only.
     static bool ShowsInBrowser(const std::wstring& noticeAddress);
-    // Where an address the browser is about to go to may go, `page` being the address it was given.
+    // An http(s) address as the browser control spells it: scheme and host in small letters, the
+    // default port left out, "/" for an empty path; other addresses as they are.
+    static std::wstring NormalWebAddress(const std::wstring& address);
+    // Where an address the browser is about to go to may go, `page` being the address it was given:
+    // the page itself (in any spelling of its server), about:blank, and frames of the page's own
+    // https server show; other web addresses go to the user's browser; anything else is refused.
     static QV_NOTICE_NAVIGATION ClassifyNavigation(const std::wstring& address, bool topLevel,
                                                    const std::wstring& page);
     // For tests: receives the addresses that would go to the user's browser (null: the browser).

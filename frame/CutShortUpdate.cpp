@@ -50,6 +50,7 @@ public:
             DeleteObject(m_font);
     }
     bool Shown() const { return m_window != nullptr; }
+    HWND Window() const { return m_window; }
     bool Stopped() const { return m_stopped; }
 
     void Show(const std::wstring& text)
@@ -92,13 +93,16 @@ public:
         HWND label = CreateWindowExW(0, L"Static", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin,
                                      margin, textBox.right, textBox.bottom, m_window, nullptr, instance, nullptr);
         const std::wstring caption = ::LoadResourceString(IDS_UPDATE_STOP_WAITING);
-        HWND button = CreateWindowExW(0, L"Button", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+        HWND button = CreateWindowExW(0, L"Button", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                                       margin + textBox.right - buttonWidth, textBox.bottom + 2 * margin, buttonWidth,
                                       buttonHeight, m_window, reinterpret_cast<HMENU>(IDCANCEL), instance, nullptr);
         for (HWND child : {label, button})
             SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         ShowWindow(m_window, SW_SHOWNORMAL);
         SetForegroundWindow(m_window);
+        // Enter, Space and Esc stop the wait as the button does (the waiting loop passes the keys
+        // through the dialog keys).
+        SetFocus(button);
     }
 
 private:
@@ -198,6 +202,26 @@ void DeleteProgramsRenamedAside(const std::wstring& programFolder)
     FindClose(find);
 }
 
+// The name of a session-wide object of the program folder: the prefix and a hash of the folder.
+// One folder has one name however it was reached: the hash is of the folder's long path (not an
+// 8.3 short name some launchers pass) in capitals.
+std::wstring FolderObjectName(const wchar_t* prefix, const std::wstring& programFolder)
+{
+    std::wstring upper = programFolder;
+    std::wstring longPath(32768, L'\0');
+    const DWORD length = GetLongPathNameW(programFolder.c_str(), &longPath[0], static_cast<DWORD>(longPath.size()));
+    if (length > 0 && length < longPath.size())
+        upper.assign(longPath, 0, length);
+    if (!upper.empty())
+        CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
+    unsigned long long hash = 1469598103934665603ull;
+    for (wchar_t c : upper) {
+        hash ^= static_cast<unsigned short>(c);
+        hash *= 1099511628211ull;
+    }
+    return FormatText(L"%ls%016llx", prefix, hash);
+}
+
 }  // namespace
 
 std::wstring CutShortUpdateText(const std::wstring& programFolder)
@@ -212,9 +236,16 @@ QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder,
 {
     const std::wstring journal = programFolder + kUpdateJournalFileName;
     if (!IsFile(journal)) {
-        if (!anotherEditorRuns)
-            DeleteProgramsRenamedAside(programFolder);
-        return QV_CUT_SHORT_START::None;
+        // An update job at work now (downloading, asking its questions, closing the editors) would
+        // find an editor opened meanwhile holding the program: this start waits for it.
+        if (!waitForWork())
+            return QV_CUT_SHORT_START::Stopped;
+        if (!IsFile(journal)) {
+            if (!anotherEditorRuns)
+                DeleteProgramsRenamedAside(programFolder);
+            return QV_CUT_SHORT_START::None;
+        }
+        // The job was cut short meanwhile: its journal is handed over as any other.
     }
     if (anotherEditorRuns) {
         if (!waitForWork())
@@ -222,7 +253,10 @@ QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder,
         return IsFile(journal) ? QV_CUT_SHORT_START::NotWhole : QV_CUT_SHORT_START::None;
     }
     // Nobody may change a read-only file, not even as administrator: no elevation would help.
-    if (GetFileAttributesW(journal.c_str()) & FILE_ATTRIBUTE_READONLY) {
+    const DWORD journalAttributes = GetFileAttributesW(journal.c_str());
+    if (journalAttributes == INVALID_FILE_ATTRIBUTES)
+        return QV_CUT_SHORT_START::None;  // a finishing job deleted it meanwhile
+    if (journalAttributes & FILE_ATTRIBUTE_READONLY) {
         tell(FormatResource(IDS_UPDATE_JOURNAL_READ_ONLY_AT_START, journal));
         return QV_CUT_SHORT_START::NotWhole;
     }
@@ -292,13 +326,37 @@ QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder,
     return QV_CUT_SHORT_START::NotWhole;
 }
 
+QV_CUT_SHORT_START HandOverWithFolderLocks(const std::wstring& programFolder, HANDLE* mark,
+                                           const QV_RUN_FINISHING_HELPER& runHelper,
+                                           const QV_WAIT_FOR_UPDATE_WORK& waitForWork,
+                                           const std::function<void(const std::wstring&)>& tell,
+                                           DWORD noticeAfterMs)
+{
+    // A start lock made by an elevated editor refuses this user: the start goes on without it,
+    // as the mark of such an editor tells the rest.
+    HANDLE startLock = CreateMutexW(nullptr, FALSE, FolderObjectName(L"Local\\VemoStartOf", programFolder).c_str());
+    if (startLock &&
+        !WaitShowingNotice(startLock, nullptr, FormatResource(IDS_UPDATE_RUNNING_AT_START, programFolder),
+                           noticeAfterMs)) {
+        CloseHandle(startLock);
+        return QV_CUT_SHORT_START::Stopped;
+    }
+    const bool first = *mark ? true : TakeEditorMark(programFolder, mark);
+    const QV_CUT_SHORT_START outcome =
+        HandCutShortUpdateToHelper(programFolder, !first, runHelper, waitForWork, tell);
+    if (startLock) {
+        ReleaseMutex(startLock);
+        CloseHandle(startLock);
+    }
+    return outcome;
+}
+
 QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder)
 {
     // Held until the process ends: later starts of this folder know an editor of it runs.
     static HANDLE mark = nullptr;
-    const bool first = mark ? true : TakeEditorMark(programFolder, &mark);
-    return HandCutShortUpdateToHelper(
-        programFolder, !first,
+    return HandOverWithFolderLocks(
+        programFolder, &mark,
         [&](const std::wstring& helper, bool elevated) { return RunHelperThroughShell(programFolder, helper, elevated); },
         [&] {
             if (!UpdateWorkRuns())
@@ -313,18 +371,8 @@ QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder)
 
 bool TakeEditorMark(const std::wstring& programFolder, HANDLE* mark)
 {
-    // Paths differ in case only on the same folder: the name hashes the folder in capitals.
-    std::wstring upper = programFolder;
-    if (!upper.empty())
-        CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
-    unsigned long long hash = 1469598103934665603ull;
-    for (wchar_t c : upper) {
-        hash ^= static_cast<unsigned short>(c);
-        hash *= 1099511628211ull;
-    }
-    const std::wstring name = FormatText(L"Local\\VemoEditorOf%016llx", hash);
     SetLastError(ERROR_SUCCESS);
-    *mark = CreateMutexW(nullptr, FALSE, name.c_str());
+    *mark = CreateMutexW(nullptr, FALSE, FolderObjectName(L"Local\\VemoEditorOf", programFolder).c_str());
     const DWORD error = GetLastError();
     if (!*mark)
         return error != ERROR_ACCESS_DENIED;  // one made by an elevated editor refuses this user
@@ -341,7 +389,8 @@ bool WaitShowingNotice(HANDLE object, const std::function<bool()>& over, const s
             return true;
         const DWORD waited =
             MsgWaitForMultipleObjects(object ? 1 : 0, object ? &object : nullptr, FALSE, 200, QS_ALLINPUT);
-        if (object && waited == WAIT_OBJECT_0)
+        // A mutex whose holder ended without letting go is this thread's all the same.
+        if (object && (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0))
             return true;
         if (waited == WAIT_FAILED) {
             if (object)
@@ -355,6 +404,8 @@ bool WaitShowingNotice(HANDLE object, const std::function<bool()>& over, const s
                 PostQuitMessage(static_cast<int>(message.wParam));
                 return false;
             }
+            if (notice.Shown() && IsDialogMessageW(notice.Window(), &message))
+                continue;
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }

@@ -2,8 +2,9 @@
 // killed or the power lost while it put the files in place) leaves its journal there, and old and
 // new program files side by side. The editor hands the folder to the helper, waits for it, and
 // then goes on with its own command line; the helper's exit code says what became of the folder.
-// Runs on the main thread before any frame exists; no shared state (the notice window belongs to
-// the thread that waits).
+// Runs on the main thread before any frame exists; no shared state in the process (the notice
+// window belongs to the thread that waits). Across processes, the folder's start lock (a named
+// mutex) lets one start of a folder at a time hand over.
 #pragma once
 #include <windows.h>
 
@@ -39,6 +40,8 @@ using QV_WAIT_FOR_UPDATE_WORK = std::function<bool()>;
 //   journal refuses write and delete access); a read-only journal nobody may change is named.
 // - Update work going on now (the journal held open, or the helper finding the job lock taken) is
 //   waited for, and the hand-over tried again.
+// - With no journal, update work going on now (an update job) is waited for all the same: an editor
+//   opened meanwhile would hold the program the job replaces.
 // - With no journal and no other editor of the folder running, copies of programs that a take-back
 //   renamed aside and could not delete are deleted.
 // Whatever comes of it, the user is told what happened and what to do (never nothing). The
@@ -47,6 +50,17 @@ QV_CUT_SHORT_START HandCutShortUpdateToHelper(const std::wstring& programFolder,
                                               const QV_RUN_FINISHING_HELPER& runHelper,
                                               const QV_WAIT_FOR_UPDATE_WORK& waitForWork,
                                               const std::function<void(const std::wstring&)>& tell);
+
+// The same within the folder's start lock: the lock is waited for while another start of the
+// folder hands over (with a notice after noticeAfterMs; Stopped when the user stops waiting), then
+// this process's editor mark is taken into *mark (kept from an earlier call) and the hand-over
+// runs. So a start at the same moment as another finds that start's mark only once its helper has
+// answered, and does not open a window that helper would close.
+QV_CUT_SHORT_START HandOverWithFolderLocks(const std::wstring& programFolder, HANDLE* mark,
+                                           const QV_RUN_FINISHING_HELPER& runHelper,
+                                           const QV_WAIT_FOR_UPDATE_WORK& waitForWork,
+                                           const std::function<void(const std::wstring&)>& tell,
+                                           DWORD noticeAfterMs = 1000);
 
 // The same with the system: this process's editor mark of the folder taken for its lifetime, the
 // helper started through the shell ("runas" when elevated) and waited for, the update job's lock

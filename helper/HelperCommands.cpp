@@ -100,10 +100,14 @@ int RunCommandLine(const wchar_t* commandLine, int showCommand)
                 MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | icon | MB_SETFOREGROUND);
             }));
     }
-    // Otherwise an update of this program that was cut short is finished or taken back first (an
-    // update job does it itself, after closing the editors).
-    if (command != QV_HELPER_COMMAND::UpdateFromServer && command != QV_HELPER_COMMAND::UpdateFromLocal)
-        RecoverCutShortUpdate();
+    // Otherwise an update of this program that was cut short is finished or taken back first when
+    // no editor of it runs (an update job does it itself, after closing the editors).
+    if (command != QV_HELPER_COMMAND::UpdateFromServer && command != QV_HELPER_COMMAND::UpdateFromLocal) {
+        const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
+        RecoverCutShortUpdate(GetModuleFolder(), [&](const std::wstring& text, UINT icon) {
+            MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | icon | MB_SETFOREGROUND);
+        });
+    }
     switch (command) {
     case QV_HELPER_COMMAND::MainDialog:
         return RunMainDialog(showCommand);

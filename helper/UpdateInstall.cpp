@@ -88,8 +88,12 @@ bool MayInstallVersion(const QV_UPDATE_PLACES& places, const std::wstring& archi
 // open against writes and deletes from its checks (the SHA-256 when one is given, and always its
 // signature, in the file beside it) to the end of the unpack, and only a freshly made, empty
 // unpack folder is installed from.
+// beforeCopy runs once the archive's program may be installed (checked, unpacked and, when not
+// newer, agreed to by the user), before anything in the program folder changes: it closes the
+// editors; any answer but Installed stops the job with that outcome.
 QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstring& archive,
-                                 const std::wstring& sha256, CQVInfomationDlg* progress, QV_UPDATE_REPORT* report)
+                                 const std::wstring& sha256, CQVInfomationDlg* progress, QV_UPDATE_REPORT* report,
+                                 const std::function<QV_UPDATE_OUTCOME()>& beforeCopy)
 {
     const std::wstring work = WorkFolder(places);
     const std::wstring unzip = work + L"Unzip\\";
@@ -134,6 +138,11 @@ QV_UPDATE_OUTCOME InstallArchive(const QV_UPDATE_PLACES& places, const std::wstr
     if (!MayInstallVersion(places, report && !report->archive.empty() ? report->archive : archive, source + L"Vemo.exe")) {
         DeleteFolderTreeBelow(unzip, work);
         return QV_UPDATE_OUTCOME::NotNewer;
+    }
+    const QV_UPDATE_OUTCOME ready = beforeCopy();
+    if (ready != QV_UPDATE_OUTCOME::Installed) {
+        DeleteFolderTreeBelow(unzip, work);
+        return ready;
     }
     if (places.afterUnpack)
         places.afterUnpack(unzip);
@@ -289,6 +298,18 @@ bool RecoverBeforeJob(const QV_UPDATE_PLACES& places, QV_UPDATE_REPORT* report)
     return false;
 }
 
+// The editors are closed (each asks about its unsaved documents) and an install cut short earlier
+// is put right before the job changes the program folder.
+QV_UPDATE_OUTCOME CloseEditorsForJob(const QV_UPDATE_PLACES& places, QV_UPDATE_REPORT* report)
+{
+    const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
+    if (closed != QV_UPDATE_OUTCOME::Installed)
+        return closed;
+    if (!RecoverBeforeJob(places, report))
+        return QV_UPDATE_OUTCOME::TakeBackFailed;
+    return QV_UPDATE_OUTCOME::Installed;
+}
+
 std::wstring StripQuotes(const std::wstring& text)
 {
     if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"')
@@ -436,11 +457,8 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     case QV_SIGNATURE_DOWNLOAD::NotASignature: return QV_UPDATE_OUTCOME::DownloadFailed;
     case QV_SIGNATURE_DOWNLOAD::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
     }
-    const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
-    if (closed != QV_UPDATE_OUTCOME::Installed)
-        return closed;
-    if (!RecoverBeforeJob(places, report))
-        return QV_UPDATE_OUTCOME::TakeBackFailed;
+    // The download and the unpack write only to the work folder: the editors are closed once the
+    // archive is known to be installable.
     if (progress)
         progress->Show();
     ShowStep(progress, IDS_UPDATE_DOWNLOADING);
@@ -450,7 +468,7 @@ QV_UPDATE_OUTCOME RunUpdateFromServer(const QV_UPDATE_PLACES& places, const std:
     case QV_DOWNLOAD_RESULT::Failed: return QV_UPDATE_OUTCOME::DownloadFailed;
     }
     // Checked again on the handle the unpack reads from: the file may have changed since.
-    return InstallArchive(places, archive, sha256, progress, report);
+    return InstallArchive(places, archive, sha256, progress, report, [&] { return CloseEditorsForJob(places, report); });
 }
 
 QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::wstring& argument,
@@ -484,14 +502,9 @@ QV_UPDATE_OUTCOME RunUpdateFromLocal(const QV_UPDATE_PLACES& places, const std::
     CloseHandle(file);
     if (signature != QV_SIGNATURE_CHECK::Valid)
         return QV_UPDATE_OUTCOME::BadSignature;
-    const QV_UPDATE_OUTCOME closed = CloseRunningEditors(places.programFolder, places.closeTimeoutMs, report);
-    if (closed != QV_UPDATE_OUTCOME::Installed)
-        return closed;
-    if (!RecoverBeforeJob(places, report))
-        return QV_UPDATE_OUTCOME::TakeBackFailed;
     if (progress)
         progress->Show();
-    return InstallArchive(places, archive, L"", progress, report);
+    return InstallArchive(places, archive, L"", progress, report, [&] { return CloseEditorsForJob(places, report); });
 }
 
 std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const QV_UPDATE_PLACES& places,
@@ -574,44 +587,32 @@ std::wstring RecoveryEditorsOpenText(const std::wstring& programFolder)
     return FillPlaceholder(::LoadResourceString(IDS_UPDATE_RECOVERY_EDITORS_OPEN), programFolder);
 }
 
-void RecoverCutShortUpdate()
+bool RecoverCutShortUpdate(const std::wstring& programFolder,
+                           const std::function<void(const std::wstring&, UINT)>& tell, QV_PROGRAM_FOLDER_OF folderOf)
 {
-    const std::wstring folder = GetModuleFolder();
-    if (GetFileAttributesW((folder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES)
-        return;
-    const std::wstring caption = ::LoadResourceString(IDS_UPDATE_CAPTION);
-    // The lock is let go before editors start again and before the user reads the outcome: an
-    // editor starting meanwhile must not find the folder busy.
-    QV_UPDATE_REPORT report;
+    if (GetFileAttributesW((programFolder + kInstallJournalName).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    // The lock is let go before the user reads the outcome: an editor starting meanwhile must not
+    // find the folder busy.
     QV_RECOVERY_RESULT recovered;
-    bool editorsStayed = false;
     {
         UpdateJobLock job;
         if (!job.taken())
-            return;  // the running job finishes or takes back its own install
-        // A running editor's program file cannot be put back: the editors are closed first (each
-        // asks about its unsaved documents), and started again afterwards.
-        editorsStayed =
-            CloseRunningEditors(folder, QV_UPDATE_PLACES().closeTimeoutMs, &report) != QV_UPDATE_OUTCOME::Installed;
-        if (!editorsStayed)
-            recovered = RecoverUnfinishedInstall(folder);
+            return false;  // the running job finishes or takes back its own install
+        // A running editor's program file cannot be put back, and no editor is closed for a
+        // command that is not an update: each editor's own start offered this repair, and an
+        // editor started while the lock is held hands the folder to a helper that waits for it.
+        const QV_PROGRAM_FRAMES frames = FindEditorsOfProgram(programFolder, folderOf);
+        if (!frames.ours.empty() || !frames.unknown.empty())
+            return false;
+        recovered = RecoverUnfinishedInstall(programFolder);
     }
-    if (editorsStayed) {
-        MessageBoxW(nullptr, RecoveryEditorsOpenText(folder).c_str(), caption.c_str(),
-                    MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
-        return;
-    }
-    // An editor started on a folder that stays a mix would only hand it back here: the closed
-    // editors come back once the folder is whole.
-    if (report.editorsClosed && recovered.what != QV_RECOVERY::Failed)
-        RestartEditor(folder);
     if (recovered.what == QV_RECOVERY::TakenBack)
-        MessageBoxW(nullptr, FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), folder).c_str(),
-                    caption.c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+        tell(FillPlaceholder(::LoadResourceString(IDS_UPDATE_TAKEN_BACK), programFolder), MB_ICONINFORMATION);
     else if (recovered.what == QV_RECOVERY::Failed)
-        MessageBoxW(nullptr,
-                    TakeBackFailedText(folder, recovered.notRestored, recovered.oldSuffix, recovered.journalLeft).c_str(),
-                    caption.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        tell(TakeBackFailedText(programFolder, recovered.notRestored, recovered.oldSuffix, recovered.journalLeft),
+             MB_ICONERROR);
+    return true;
 }
 
 DWORD FinishUpdateForEditor(const std::wstring& programFolder, DWORD closeTimeoutMs,

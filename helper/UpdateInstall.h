@@ -101,11 +101,15 @@ std::wstring UpdateOutcomeText(QV_UPDATE_OUTCOME outcome, bool fromServer, const
 // window, the message of a failure, and the editor started again (not when none was closed).
 void RunUpdateCommand(bool fromServer, const std::wstring& argument);
 
-// At the helper's start: an install of the helper's own program folder that was cut short (the
-// helper killed, the power lost) is finished or taken back from its journal, once its editors
-// are closed (and started again after), and the user is told when it was taken back or could not
-// be. Not while an update job runs; an update job does this itself after closing the editors.
-void RecoverCutShortUpdate();
+// At the helper's start for a command that is not an update: an install of programFolder that
+// was cut short (the helper killed, the power lost) is finished or taken back from its journal,
+// and tell(text, icon) says so when it was taken back or could not be put right. Only while no
+// editor of the folder runs: no editor is closed for it (each editor's start offered the repair,
+// and an update job does it itself after closing the editors). Not while an update job runs.
+// True when the recovery ran. folderOf as for CloseRunningEditors.
+bool RecoverCutShortUpdate(const std::wstring& programFolder,
+                           const std::function<void(const std::wstring&, UINT)>& tell,
+                           QV_PROGRAM_FOLDER_OF folderOf = ProgramFolderOf);
 
 // "FinishUpdate": an editor found an install of programFolder cut short at its start and waits
 // for this helper. Its editors are closed (each asks about its unsaved documents; they are not

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # tools/update-sign.sh refuses to sign a release while the helper carries a development key, and
-# signs once the helper carries another key. Needs openssl, od and xxd (skipped, exit 77, without).
+# signs once the helper carries another key, and only with that key. A list of development keys
+# that is missing or has CRLF line ends refuses. Needs openssl, od and xxd (skipped, exit 77, without).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 fail() {
@@ -34,4 +35,26 @@ rm -f "$work/Vemo.zip.sig"
 VEMO_RELEASE_KEY_SOURCE="$work/Empty.cpp" bash "$here/update-sign.sh" sign "$work/key.pem" "$work/Vemo.zip" \
   >/dev/null 2>&1 && fail "signed without a readable built-in key"
 [[ ! -e $work/Vemo.zip.sig ]] || fail "a signature was written without a readable key"
+
+# A signing key that is not the one the helper carries: every user's helper would refuse the archive.
+bash "$here/update-sign.sh" newkey "$work/other.pem" >/dev/null || fail "newkey"
+rm -f "$work/Vemo.zip.sig"
+out=$(VEMO_RELEASE_KEY_SOURCE="$work/UpdateSignature.cpp" bash "$here/update-sign.sh" sign "$work/other.pem" \
+  "$work/Vemo.zip" 2>&1) && fail "signed with a key the helper does not carry"
+grep -q "does not match" <<<"$out" || fail "refusal does not say why: $out"
+[[ ! -e $work/Vemo.zip.sig ]] || fail "a signature was written with another key"
+
+# The list of development keys missing, or converted to CRLF line ends by a checkout: refused,
+# even for a helper that carries a development key (the list could not say so).
+mkdir "$work/tools"
+cp "$here/update-sign.sh" "$work/tools/"
+sed 's/$/\r/' "$here/update-dev-keys.txt" > "$work/crlf.txt"
+for list in missing crlf; do
+  rm -f "$work/tools/update-dev-keys.txt" "$work/Vemo.zip.sig"
+  [[ $list == missing ]] || cp "$work/crlf.txt" "$work/tools/update-dev-keys.txt"
+  out=$(VEMO_RELEASE_KEY_SOURCE="$here/../helper/UpdateSignature.cpp" bash "$work/tools/update-sign.sh" sign \
+    "$work/key.pem" "$work/Vemo.zip" 2>&1) && fail "signed with the list of development keys $list"
+  grep -q "list of development keys" <<<"$out" || fail "refusal with the list $list does not say why: $out"
+  [[ ! -e $work/Vemo.zip.sig ]] || fail "a signature was written with the list $list"
+done
 echo "update-sign-check: passed"

@@ -15,7 +15,8 @@
 # `sign` refuses while the helper's built-in key (kReleaseKey in helper/UpdateSignature.cpp, or the
 # file VEMO_RELEASE_KEY_SOURCE names) is one of the development keys listed in
 # tools/update-dev-keys.txt: a release built now would install archives signed with a key whose
-# private half is not kept safe. Put the release key in first.
+# private half is not kept safe. Put the release key in first. It also refuses when that list
+# cannot be read or has CRLF line ends, and when the signing key is not the helper's built-in key.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -73,9 +74,23 @@ sign)
   [[ -f $archive ]] || die "no archive: $archive"
   helper_key=$(built_in_key)
   [[ ${#helper_key} -eq 128 ]] || die "the helper's built-in key (kReleaseKey) could not be read"
-  if grep -qix "$helper_key" <(grep -v '^#' "$here/update-dev-keys.txt"); then
-    die "the helper still carries a development key (kReleaseKey in helper/UpdateSignature.cpp); put the release key in (see README) and build again before signing a release"
-  fi
+  # The list is read whole first: a list that is missing or unreadable refuses, and so does one
+  # with CRLF line ends (a checkout that converted them), whose keys would match nothing.
+  dev_list=$here/update-dev-keys.txt
+  [[ -f $dev_list && -r $dev_list ]] || die "the list of development keys cannot be read: $dev_list"
+  dev_keys=$(<"$dev_list") || die "the list of development keys cannot be read: $dev_list"
+  [[ $dev_keys != *$'\r'* ]] || die "the list of development keys has CRLF line ends: $dev_list (check it out with LF line ends)"
+  while IFS= read -r line; do
+    line=${line//[[:space:]]/}
+    if [[ $line != \#* && ${line,,} == "$helper_key" ]]; then
+      die "the helper still carries a development key (kReleaseKey in helper/UpdateSignature.cpp); put the release key in (see README) and build again before signing a release"
+    fi
+  done <<<"$dev_keys"
+  # Every user's helper refuses an archive signed with another key as tampered with.
+  signing_key=$(public_hex "$key")
+  [[ ${#signing_key} -eq 128 ]] || die "not a P-256 key: $key"
+  [[ $signing_key == "$helper_key" ]] \
+    || die "the signing key does not match the helper's built-in key (kReleaseKey); every helper would refuse this archive"
   der=$(mktemp)
   trap 'rm -f "$der"' EXIT
   openssl dgst -sha256 -sign "$key" -out "$der" "$archive"

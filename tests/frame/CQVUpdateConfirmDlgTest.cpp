@@ -73,12 +73,40 @@ TEST(CQVUpdateConfirmDlgTest, OnlyTheNotesPageStaysInTheBrowserAndOnlyWebLinksLe
         {L"javascript:alert(1)", true, N::Refuse},
         {L"res://ieframe.dll/navcancl.htm", true, N::Refuse},
         {L"C:\\Windows\\notepad.exe", true, N::Refuse},
-        {L"https://cdn.example.com/frame.html", false, N::Show},
+        {L"https://update.vemo.jp/Vemo/frame.html", false, N::Show},
+        {L"https://cdn.example.com/frame.html", false, N::Refuse},
+        {L"http://update.vemo.jp/Vemo/frame.html", false, N::Refuse},
+        {L"https://update.vemo.jp.example.com/frame.html", false, N::Refuse},
         {L"file:///C:/Windows/win.ini", false, N::Refuse},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CQVUpdateConfirmDlg::ClassifyNavigation(c.address, c.topLevel, page), c.expected)
             << static_cast<int>(&c - cases);
+    }
+    // The server named with capitals or its default port: the control reports the page in its own
+    // spelling, and the page still shows instead of going to the user's browser by itself.
+    const struct {
+        const wchar_t* page;
+        const wchar_t* reported;
+        bool topLevel;
+        N expected;
+    } spellings[] = {
+        {L"https://Update.Vemo.jp/Vemo/notes.html?refresh_token=12",
+         L"https://update.vemo.jp/Vemo/notes.html?refresh_token=12", true, N::Show},
+        {L"https://update.vemo.jp:443/Vemo/notes.html?refresh_token=12",
+         L"https://update.vemo.jp/Vemo/notes.html?refresh_token=12", true, N::Show},
+        {L"HTTPS://UPDATE.VEMO.JP:443/Vemo/notes.html?refresh_token=12",
+         L"https://update.vemo.jp/Vemo/notes.html?refresh_token=12#top", true, N::Show},
+        {L"https://update.vemo.jp:8443/Vemo/notes.html?refresh_token=12",
+         L"https://update.vemo.jp/Vemo/notes.html?refresh_token=12", true, N::HandOver},
+        {L"https://update.vemo.jp/Vemo/notes.html?refresh_token=12",
+         L"https://update.vemo.jp/vemo/notes.html?refresh_token=12", true, N::HandOver},
+        {L"https://Update.vemo.jp:443/Vemo/notes.html?refresh_token=12", L"https://update.vemo.jp/Vemo/f.html",
+         false, N::Show},
+    };
+    for (const auto& c : spellings) {
+        EXPECT_EQ(CQVUpdateConfirmDlg::ClassifyNavigation(c.reported, c.topLevel, c.page), c.expected)
+            << static_cast<int>(&c - spellings);
     }
     EXPECT_TRUE(CQVUpdateConfirmDlg::ShowsInBrowser(L"https://update.vemo.jp/n.html"));
     EXPECT_TRUE(CQVUpdateConfirmDlg::ShowsInBrowser(L"HTTPS://update.vemo.jp/n.html"));

@@ -3,6 +3,7 @@
 // the helper answers, and the user always hears what happened when the folder is not whole.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,8 +42,13 @@ TEST(CutShortUpdate, TheEditorWaitsForTheHelperAndAlwaysGoesOnOrSaysWhy)
         Job job = NoJob;
         int waited = 0;
     } cases[] = {
-        {"no journal", None, Present, {}, Stays, QV_CUT_SHORT_START::None, 0, 0},
-        {"a folder of that name", Folder, Present, {}, Stays, QV_CUT_SHORT_START::None, 0, 0},
+        {"no journal", None, Present, {}, Stays, QV_CUT_SHORT_START::None, 0, 0, false, NoJob, 1},
+        {"a folder of that name", Folder, Present, {}, Stays, QV_CUT_SHORT_START::None, 0, 0, false, NoJob, 1},
+        // An update job at work (its question may wait for long) is waited for before any window opens.
+        {"no journal, an update job runs", None, Present, {}, Stays, QV_CUT_SHORT_START::None, 0, 0, false, JobEnds,
+         1},
+        {"no journal, the user stops waiting for the job", None, Present, {}, Stays, QV_CUT_SHORT_START::Stopped, 0,
+         0, false, UserStops, 1},
         {"finished", Writable, Present, {0, kFinishUpdateWhole}, Removed, QV_CUT_SHORT_START::None, 1, 0},
         {"taken back", Writable, Present, {0, kFinishUpdateTakenBack}, Removed, QV_CUT_SHORT_START::TakenBack, 1, 0},
         {"recovery failed", Writable, Present, {0, kFinishUpdateFailed}, Stays, QV_CUT_SHORT_START::NotWhole, 1, 0},
@@ -150,6 +156,10 @@ TEST(CutShortUpdate, TheEditorWaitsForTheHelperAndAlwaysGoesOnOrSaysWhy)
         ASSERT_EQ(told.size(), c.told ? 1u : 0u) << c.what;
         if (c.told) {
             EXPECT_EQ(told[0], FormatResource(c.told, c.journal == ReadOnly ? journal : folder)) << c.what;
+            // The editor that says so keeps running: the remedy works only once every Vemo is closed.
+            if (c.journal == ReadOnly) {
+                EXPECT_NE(told[0].find(L"Vemo をすべて閉じて"), std::wstring::npos) << c.what;
+            }
         }
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
@@ -201,6 +211,68 @@ TEST(CutShortUpdate, EditorsOfOneFolderFindEachOther)
     EXPECT_TRUE(TakeEditorMark(L"C:\\Program Files\\Vemo\\", &afterClose));
     CloseHandle(other);
     CloseHandle(afterClose);
+    // A launcher that passes the folder's 8.3 short name reaches the same folder.
+    ScratchFolder scratch;
+    const std::wstring folder = scratch / L"Program Folder Of Vemo\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    wchar_t shortName[MAX_PATH] = L"";
+    const DWORD length = GetShortPathNameW(folder.c_str(), shortName, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || _wcsicmp(shortName, folder.c_str()) == 0)
+        GTEST_SKIP() << "this volume makes no short names";
+    HANDLE longMark = nullptr;
+    HANDLE shortMark = nullptr;
+    EXPECT_TRUE(TakeEditorMark(folder, &longMark));
+    EXPECT_FALSE(TakeEditorMark(shortName, &shortMark)) << shortName;
+    CloseHandle(longMark);
+    CloseHandle(shortMark);
+}
+
+// Explorer starts one Vemo per selected file: a start that comes while another start of the folder
+// hands over waits until that start's helper has answered, and only then goes on (finding the
+// other's mark), so the helper never closes the window it would open meanwhile.
+TEST(CutShortUpdate, AStartAtTheSameMomentWaitsForTheFirstHandOver)
+{
+    ScratchFolder folder;
+    const std::wstring program = folder / L"";
+    ASSERT_TRUE(WriteFileBytes(program + kUpdateJournalFileName, std::string("journal")));
+    ASSERT_TRUE(WriteFileBytes(program + L"VemoHelper.exe", std::string("helper")));
+    HANDLE helperRuns = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> helperAnswered{false};
+    std::atomic<int> secondRuns{0};
+    HANDLE firstMark = nullptr;
+    HANDLE secondMark = nullptr;
+    const auto tell = [](const std::wstring&) {};
+    std::thread first([&] {
+        HandOverWithFolderLocks(
+            program, &firstMark,
+            [&](const std::wstring&, bool) {
+                SetEvent(helperRuns);
+                Sleep(1500);  // the user at the elevation prompt, the helper closing editors
+                helperAnswered = true;
+                return QV_FINISHING_HELPER_RUN{0, kFinishUpdateFailed};
+            },
+            [] { return true; }, tell, 60000);
+    });
+    ASSERT_EQ(WaitForSingleObject(helperRuns, 10000), WAIT_OBJECT_0);
+    bool answeredWhenGoingOn = false;
+    const QV_CUT_SHORT_START second = HandOverWithFolderLocks(
+        program, &secondMark,
+        [&](const std::wstring&, bool) {
+            ++secondRuns;
+            return QV_FINISHING_HELPER_RUN{0, kFinishUpdateFailed};
+        },
+        [&] {
+            answeredWhenGoingOn = helperAnswered;
+            return true;
+        },
+        tell, 60000);
+    first.join();
+    EXPECT_TRUE(answeredWhenGoingOn);
+    EXPECT_EQ(secondRuns, 0);
+    EXPECT_EQ(second, QV_CUT_SHORT_START::NotWhole);
+    CloseHandle(firstMark);
+    CloseHandle(secondMark);
+    CloseHandle(helperRuns);
 }
 
 // While the editor waits, a notice says what for once the wait takes long; the user may stop
@@ -211,7 +283,11 @@ TEST(CutShortUpdate, TheWaitShowsANoticeTheUserCanStop)
     const struct {
         const char* what;
         bool stop;
-    } cases[] = {{"the helper ends", false}, {"the user stops waiting", true}};
+        WPARAM key;  // 0: the button is clicked
+    } cases[] = {{"the helper ends", false, 0},
+                 {"the user stops waiting", true, 0},
+                 {"the user presses Esc", true, VK_ESCAPE},
+                 {"the user presses Enter", true, VK_RETURN}};
     for (const auto& c : cases) {
         HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         HWND seen = nullptr;
@@ -226,7 +302,11 @@ TEST(CutShortUpdate, TheWaitShowsANoticeTheUserCanStop)
                 if (!c.stop && GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", shots, MAX_PATH))
                     SaveWindowPicture(seen, L"update-waiting-for-helper.bmp");
             }
-            if (c.stop && seen)
+            if (c.stop && seen && c.key) {
+                HWND button = FindWindowExW(seen, nullptr, L"Button", nullptr);
+                PostMessageW(button, WM_KEYDOWN, c.key, 1);
+                PostMessageW(button, WM_KEYUP, c.key, 0xC0000001);
+            } else if (c.stop && seen)
                 PostMessageW(seen, WM_COMMAND, IDCANCEL, 0);
             else
                 SetEvent(ended);

@@ -45,6 +45,8 @@ std::wstring ReadUninstallValue(const wchar_t* name)
 
 // A window whose program folder cannot be found out, as for a process the helper may not ask.
 HWND g_unreadableEditor = nullptr;
+// The folder every editor is taken to run from, as for a stand-in that runs a copy of its own.
+std::wstring g_folderOfEveryEditor;
 std::wstring FolderHidingOneEditor(HWND window)
 {
     return window == g_unreadableEditor ? std::wstring() : helper::ProgramFolderOf(window);
@@ -158,6 +160,14 @@ TEST_F(UpdateInstallTest, AnArchiveNoNewerThanTheProgramIsInstalledOnlyWhenTheUs
         return g_olderQuestion.answer;
     };
     for (const auto& c : cases) {
+        // An editor of the folder runs; its program is renamed aside (as Windows allows for a
+        // running program) to make room for the installed version the case needs.
+        EditorStandIn editor(L"answer", "", m_places.programFolder);
+        ASSERT_TRUE(editor.Ready()) << c.what;
+        DeleteFileW((m_places.programFolder + L"Vemo-running.exe").c_str());
+        ASSERT_TRUE(MoveFileW((m_places.programFolder + L"Vemo.exe").c_str(),
+                              (m_places.programFolder + L"Vemo-running.exe").c_str()))
+            << c.what;
         ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"Vemo.exe", c.installed)) << c.what;
         ASSERT_TRUE(WriteFileBytes(m_places.programFolder + L"VemoHelper.exe", std::string("old helper"))) << c.what;
         const std::wstring archive = m_scratch / L"release.zip";
@@ -173,6 +183,8 @@ TEST_F(UpdateInstallTest, AnArchiveNoNewerThanTheProgramIsInstalledOnlyWhenTheUs
             EXPECT_EQ(g_olderQuestion.installed, &c.installed == &one ? L"1.0.0" : L"2.0.0") << c.what;
         }
         const bool installed = c.expected == QV_UPDATE_OUTCOME::Installed;
+        // The user who keeps the program was not asked to close anything first.
+        EXPECT_EQ(IsWindow(editor.Window()) != FALSE, !installed) << c.what;
         EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"Vemo.exe"), installed ? c.offered : c.installed) << c.what;
         EXPECT_EQ(ReadFileBytes(m_places.programFolder + L"VemoHelper.exe"), installed ? "new helper" : "old helper")
             << c.what;
@@ -669,6 +681,61 @@ TEST_F(UpdateInstallTest, HelperFinishingForAWaitingEditorAlwaysAnswers)
         if (c.expected == kFinishUpdateTakenBack) {
             EXPECT_EQ(ReadFileBytes(folder + L"Vemo.exe"), "old program") << c.what;
         }
+    }
+}
+
+// Any other helper command (an elevated save's move, the association pages, the settings) finds a
+// cut-short install: it is put right only while no editor of the folder runs, and never closes
+// one, however often the folder stays a mix.
+TEST_F(UpdateInstallTest, OtherHelperCommandsCloseNoEditorForACutShortInstall)
+{
+    const std::wstring folder = m_places.programFolder;
+    const std::wstring journal = folder + helper::kInstallJournalName;
+    const char* takenBack = "VemoUpdateJournal 1\nO 5\nS Vemo.exe\nA Vemo.exe\nP Vemo.exe\n";
+    enum Editor { NoEditor, OfTheFolder, OfUnknownFolder };
+    struct Case {
+        const char* what;
+        const char* journalText;
+        Editor editor;
+        bool ran;
+        bool journalStays;
+    } cases[] = {
+        {"not a journal, an editor runs", "hello", OfTheFolder, false, true},
+        {"take-back, an editor runs", takenBack, OfTheFolder, false, true},
+        {"take-back, an editor of unknown folder", takenBack, OfUnknownFolder, false, true},
+        {"take-back, no editor", takenBack, NoEditor, true, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteFileBytes(folder + L"Vemo.exe", std::string("new program"))) << c.what;
+        ASSERT_TRUE(WriteFileBytes(folder + L"Vemo.exe.vemo-old-5", std::string("old program"))) << c.what;
+        ASSERT_TRUE(WriteFileBytes(journal, std::string(c.journalText))) << c.what;
+        std::unique_ptr<EditorStandIn> editor;
+        ScratchFolder elsewhere;
+        if (c.editor != NoEditor) {
+            // The stand-in runs its own copy; the folder's program stays as the case wrote it.
+            editor = std::make_unique<EditorStandIn>(L"answer", "", elsewhere / L"");
+            ASSERT_TRUE(editor->Ready()) << c.what;
+            g_unreadableEditor = c.editor == OfUnknownFolder ? editor->Window() : nullptr;
+        }
+        const helper::QV_PROGRAM_FOLDER_OF folderOf =
+            c.editor == OfTheFolder ? +[](HWND) { return g_folderOfEveryEditor; } : FolderHidingOneEditor;
+        g_folderOfEveryEditor = folder;
+        std::vector<std::wstring> told;
+        const auto tell = [&](const std::wstring& text, UINT) { told.push_back(text); };
+        // A second command finds the folder as the first left it.
+        for (int run = 0; run < 2; ++run) {
+            const bool ran = helper::RecoverCutShortUpdate(folder, tell, folderOf);
+            EXPECT_EQ(ran, c.ran && run == 0) << c.what << " run " << run;
+        }
+        g_unreadableEditor = nullptr;
+        if (editor) {
+            EXPECT_TRUE(IsWindow(editor->Window())) << c.what;
+        }
+        EXPECT_EQ(told.size(), c.ran ? 1u : 0u) << c.what;
+        EXPECT_EQ(GetFileAttributesW(journal.c_str()) != INVALID_FILE_ATTRIBUTES, c.journalStays) << c.what;
+        EXPECT_EQ(ReadFileBytes(folder + L"Vemo.exe"), c.ran ? "old program" : "new program") << c.what;
+        DeleteFileW(journal.c_str());
+        DeleteFileW((folder + L"Vemo.exe.vemo-old-5").c_str());
     }
 }
 

@@ -460,13 +460,18 @@ std::wstring FileStamp(const std::wstring& path)
     return FormatText(L"%llx.%llx", size, time);
 }
 
+// On disk before the step it stands for is taken: a mark lost to a power cut while the later
+// step survived would make the next start take that step for undone.
 bool MarkFile(const std::wstring& path)
 {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
+    const bool flushed = ::FlushFileBuffers(file) != FALSE;
     ::CloseHandle(file);
-    return true;
+    if (!flushed)
+        ::DeleteFileW(path.c_str());
+    return flushed;
 }
 
 bool IsStamp(const std::wstring& stamp)
@@ -772,9 +777,15 @@ bool CQVInputSupportHistDic::FormatsRenumbered(QV_FORMAT_RENUMBER what, int inde
         const std::wstring aside = pair + L".moving", done = m_root + pair + kSecondMoveDone;
         ::DeleteFileW(done.c_str());
         followed = MoveFolderLocked(StoreName(index), aside, StoreName(other));
-        followed = MoveFolderLocked(StoreName(other), StoreName(index), StoreName(index)) && followed;
-        // Unmarked, a last step cut short would look like the second to the next start.
-        followed = MarkFile(done) && followed;
+        // Only once OO's history is wholly in II (or listed to go there) may the set-aside history
+        // go to OO: moved into a folder still holding OO's history, the two would be one store's.
+        // Left for the next start, which finishes the second step first.
+        if (!MoveFolderLocked(StoreName(other), StoreName(index), StoreName(index)))
+            return false;
+        // Unmarked, a last step cut short would look like the second to the next start, which
+        // would take what had come from aside for OO's own: without the mark it is not started.
+        if (!MarkFile(done))
+            return false;
         followed = MoveFolderLocked(aside, StoreName(other), StoreName(other)) && followed;
         if (!FolderExists(m_root + aside))
             ::DeleteFileW(done.c_str());

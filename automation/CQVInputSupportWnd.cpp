@@ -116,6 +116,23 @@ POINT PlaceCompletionPopup(POINT point, SIZE size, const RECT& screen, int lineH
     return point;
 }
 
+std::mutex CQVInputSupportWnd::s_keptLock;
+std::vector<CQVInputSupportWnd::KeptWords> CQVInputSupportWnd::s_keptWords;
+
+void CQVInputSupportWnd::ForgetDocumentWords(uint64_t id)
+{
+    std::vector<KeptWords> gone;
+    std::lock_guard<std::mutex> kept(s_keptLock);
+    for (auto it = s_keptWords.begin(); it != s_keptWords.end();) {
+        if (it->document.id == id) {
+            gone.push_back(std::move(*it));
+            it = s_keptWords.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 CQVInputSupportWnd::CQVInputSupportWnd(IQVCompletionDocuments* documents) : m_documents(documents)
 {
     m_builderEvent = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -902,11 +919,6 @@ int32_t CQVInputSupportWnd::RunStep(int32_t state, const Request& request)
             if (request.flag & QV_COMPLETION_OPEN_DOCUMENTS)
                 m_documents->ListDocuments(request.format, request.current.identity, queue, stopped);
         }
-        // Words kept of documents no longer open (or not of this file type) go.
-        std::erase_if(m_keptWords, [&](const KeptWords& kept) {
-            return std::none_of(queue.begin(), queue.end(),
-                                [&](const QV_COMPLETION_DOCUMENT& d) { return kept.document.SameWordsAs(d); });
-        });
         std::lock_guard<std::mutex> guard(m_lock);
         if (generation != m_generation)
             return -1;
@@ -928,16 +940,30 @@ int32_t CQVInputSupportWnd::RunStep(int32_t state, const Request& request)
         }
         // A document not changed since its words were picked is not asked again.
         std::shared_ptr<const CQVKeywordTable> words;
-        for (const KeptWords& kept : m_keptWords) {
-            if (kept.document.SameWordsAs(document))
-                words = kept.words;
+        {
+            std::lock_guard<std::mutex> kept(s_keptLock);
+            for (const KeptWords& entry : s_keptWords) {
+                if (entry.document.SameWordsAs(document))
+                    words = entry.words;
+            }
         }
         if (!words) {
             auto table = std::make_shared<CQVKeywordTable>();
             if (m_documents && m_documents->PickupWords(document, -1, *table, stopped)) {
                 words = table;
-                if (document.settled)
-                    m_keptWords.push_back(KeptWords{document, words});
+                if (document.settled && document.id != 0) {
+                    // What was kept of an earlier state of the document is freed outside the lock.
+                    std::shared_ptr<const CQVKeywordTable> earlier;
+                    std::lock_guard<std::mutex> kept(s_keptLock);
+                    auto entry = std::find_if(s_keptWords.begin(), s_keptWords.end(),
+                                              [&](const KeptWords& k) { return k.document.id == document.id; });
+                    if (entry == s_keptWords.end()) {
+                        s_keptWords.push_back(KeptWords{document, words});
+                    } else {
+                        earlier = std::move(entry->words);
+                        *entry = KeptWords{document, words};
+                    }
+                }
             }
         }
         std::lock_guard<std::mutex> guard(m_lock);

@@ -198,13 +198,20 @@ private:
     int32_t RunStep(int32_t state, const Request& request);
 
     IQVCompletionDocuments* m_documents;
-    // Builder's thread only: the words of open documents picked by earlier gatherings, each with
-    // the state it was picked in; used again while its document is unchanged.
+public:
+    // A document is closed: the words kept of it go (from its frame's thread, when it closes).
+    static void ForgetDocumentWords(uint64_t id);
+
+private:
+    // The words of open documents picked by earlier gatherings of any window, one entry per
+    // document with the state it was picked in; used again while its document is unchanged.
+    // Shared by the builders of every window and the closing frames; guarded by s_keptLock.
     struct KeptWords {
         QV_COMPLETION_DOCUMENT document;
         std::shared_ptr<const CQVKeywordTable> words;
     };
-    std::vector<KeptWords> m_keptWords;
+    static std::mutex s_keptLock;
+    static std::vector<KeptWords> s_keptWords;
     HandleWaitThread m_worker;
     HANDLE m_builderEvent = nullptr;
     std::mutex m_lock;

@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ class CQVKeywordTable;
 struct QV_COMPLETION_DOCUMENT {
     HWND frame = nullptr;              // the main frame that shows it
     const void* identity = nullptr;    // the document's address: compared only
+    uint64_t id = 0;                   // the document's own number, never reused in the process
     std::wstring path;
     // What its words depend on, as ListDocuments found it: its text's change serial, its line
     // count and its format's word flag. Words picked while it still loads are not kept.
@@ -25,7 +27,7 @@ struct QV_COMPLETION_DOCUMENT {
     // Words picked from one may stand for the other: the same document, not changed since.
     bool SameWordsAs(const QV_COMPLETION_DOCUMENT& other) const
     {
-        return settled && other.settled && identity == other.identity && path == other.path &&
+        return settled && other.settled && id != 0 && id == other.id && path == other.path &&
                textSerial == other.textSerial && lineCount == other.lineCount && wordFlag == other.wordFlag;
     }
 };

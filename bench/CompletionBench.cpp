@@ -180,7 +180,7 @@ Figures Measure(size_t count, std::mt19937& rng)
     // compared with the state its kept words were picked in, and the words shared.
     {
         auto listed = [&] {
-            QV_COMPLETION_DOCUMENT d{nullptr, &doc, doc.GetPathName()};
+            QV_COMPLETION_DOCUMENT d{nullptr, &doc, doc.GetDocumentId(), doc.GetPathName()};
             d.textSerial = doc.GetTextSerial();
             d.lineCount = doc.GetLineCount();
             d.wordFlag = doc.GetFormat()->GetDocumentSettings()->InputSupportFlag;

@@ -99,9 +99,10 @@ CQVFormat* CQVSearchToolBar::GetActiveFormat()
 
 void CQVSearchToolBar::SaveFormat(CQVFormat* format)
 {
-    // Saving tells every document of the format, whose views measure and paint again.
+    // The marker list alone is saved, whatever else another window's file-type dialog has
+    // stored and not confirmed; every document of the format is told and paints again.
     if (format)
-        format->Save();
+        format->SaveMarkers();
 }
 
 // ---- Buttons ----

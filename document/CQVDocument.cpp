@@ -35,6 +35,12 @@ QVOutlineFactory GetOutlineFactory()
 
 // ---------------------------------------------------------------------------------------------
 
+uint64_t CQVDocument::NextDocumentId()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 CQVDocument::CQVDocument() : m_endLine(nullptr, 0, QV_EOL_NONE)
 {
     InitializeCriticalSection(&m_lock);

@@ -338,6 +338,9 @@ public:
     // Moves, under the lock, with every change that may move or free line text: a reader that
     // keeps pointers into line text between lock holds (a view's display list) compares it first.
     uint32_t GetTextSerial() const { return m_textSerial.load(); }
+    // A number of its own for the life of the process, never given to another document (its
+    // address may be, once it is deleted); for any thread.
+    uint64_t GetDocumentId() const { return m_documentId; }
     // Whether every text change after the serial `since` was made on the thread; under the lock.
     bool IsTextChangedOnlyBy(DWORD thread, uint32_t since) const;
     // A token that lives exactly as long as the document: an object that may outlive it (a
@@ -583,6 +586,8 @@ private:
     CRITICAL_SECTION m_lock;
     // The text serial, and the thread of the latest run of changes with the serial it began at.
     std::atomic<uint32_t> m_textSerial{0};
+    const uint64_t m_documentId = NextDocumentId();
+    static uint64_t NextDocumentId();
     std::shared_ptr<const void> m_lifeToken = std::make_shared<int>(0);  // released first on destruction
     DWORD m_textChanger = 0;
     uint32_t m_textChangerFrom = 0;

@@ -509,8 +509,8 @@ LRESULT CChildFrame::OnHScrollBarCommand(WORD, WORD, HWND, BOOL&)
     CQVFormat* format = m_pView ? m_pView->GetFormat() : nullptr;
     if (!format)
         return 0;
-    format->GetRecord().HScrollBar = format->GetRecord().HScrollBar ? 0 : 1;
-    format->Save();
+    const int32_t shown = format->GetRecord().HScrollBar ? 0 : 1;
+    format->SaveField([shown](CQVFormatRecord& record) { record.HScrollBar = shown; });
     return 0;
 }
 
@@ -519,9 +519,11 @@ LRESULT CChildFrame::OnOutlineBarCommand(WORD, WORD, HWND, BOOL&)
     ShowOutlineBar(!m_outlineBarVisible);
     // The format remembers the choice for the documents opened later.
     if (CQVFormat* format = m_pView ? m_pView->GetFormat() : nullptr) {
-        uint32_t& flag = format->GetRecord().OutlineFlag;
-        flag = m_outlineBarVisible ? (flag | kOutlineBarByDefault) : (flag & ~kOutlineBarByDefault);
-        format->Save();
+        const bool shown = m_outlineBarVisible;
+        format->SaveField([shown](CQVFormatRecord& record) {
+            uint32_t& flag = record.OutlineFlag;
+            flag = shown ? (flag | kOutlineBarByDefault) : (flag & ~kOutlineBarByDefault);
+        });
     }
     return 0;
 }

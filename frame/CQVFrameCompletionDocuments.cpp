@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "automation/CQVInputSupportHistDic.h"
+#include "automation/CQVInputSupportWnd.h"
 #include "base/ProgramMessages.h"
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
@@ -51,7 +52,8 @@ void CQVFrameCompletionDocuments::ListDocuments(const void* format, const void* 
             [&] {
                 for (CQVDocument* document : FrameDocuments(window)) {
                     if (document != exclude && document->GetFormat() == format) {
-                        QV_COMPLETION_DOCUMENT listed{window, document, document->GetPathName()};
+                        QV_COMPLETION_DOCUMENT listed{window, document, document->GetDocumentId(),
+                                                      document->GetPathName()};
                         listed.textSerial = document->GetTextSerial();
                         listed.lineCount = document->GetLineCount();
                         listed.wordFlag = document->GetFormat()->GetDocumentSettings()->InputSupportFlag;
@@ -82,7 +84,7 @@ bool CQVFrameCompletionDocuments::PickupWords(const QV_COMPLETION_DOCUMENT& docu
                                        // Only a document the frame still shows is read: the address alone
                                        // may by now name another one or none.
                                        for (CQVDocument* open : FrameDocuments(window)) {
-                                           if (open == document.identity) {
+                                           if (open == document.identity && open->GetDocumentId() == document.id) {
                                                open->PickupWord(&table, skipLine);
                                                picked = true;
                                                break;
@@ -95,7 +97,11 @@ bool CQVFrameCompletionDocuments::PickupWords(const QV_COMPLETION_DOCUMENT& docu
 
 void FileClosedDocumentWords(CQVDocument* document)
 {
-    if (!document || document->GetPathName().empty())
+    if (!document)
+        return;
+    // Words kept of it for other windows' completion go with it.
+    CQVInputSupportWnd::ForgetDocumentWords(document->GetDocumentId());
+    if (document->GetPathName().empty())
         return;
     auto* format = dynamic_cast<CQVFormat*>(document->GetFormat());
     // The numbering is taken first: a store name taken under it is checked against it later, and

@@ -293,7 +293,7 @@ CQVFormat::CQVFormat(int32_t registeredIndex, CQVProfile* profile, const std::ws
 {
     m_pParser = CQVParserData::Create(this);
     PublishColors();
-    UpdateDocumentSettings();
+    UpdateDocumentSettings(m_live);
 }
 
 CQVFormat::~CQVFormat()
@@ -330,26 +330,70 @@ void CQVFormat::Load()
 
 uint32_t CQVFormat::Save(bool* failed)
 {
-    if (failed)
-        *failed = false;
     const std::wstring path = GetIniPath();
-    m_pProfile->LoadFile(path.c_str());
-    const uint32_t bits = WriteSettings(path.c_str(), false);
-    if (bits & QV_FORMAT_CHANGE_WRITTEN) {
-        const bool written = m_pProfile->SaveFile(path.c_str());
-        if (written) {
-            m_saved.CopyFrom(m_live);
-        } else {
-            if (failed)
-                *failed = true;
-            ReportFileError(path);
+    uint32_t bits;
+    bool written = true;
+    {
+        std::lock_guard<std::mutex> hold(m_recordLock);
+        m_pProfile->LoadFile(path.c_str());
+        bits = WriteRecord(path.c_str(), false, m_live, m_saved);
+        if (bits & QV_FORMAT_CHANGE_WRITTEN) {
+            written = m_pProfile->SaveFile(path.c_str());
+            if (written)
+                m_saved.CopyFrom(m_live);
+            ClearPens();
+            RebuildParserData();
         }
-        ClearPens();
-        RebuildParserData();
-        NotifyChanged(bits);
+        m_pProfile->CloseFile(path.c_str());
     }
-    m_pProfile->CloseFile(path.c_str());
+    if (failed)
+        *failed = !written;
+    if (!written)
+        ReportFileError(path);
+    if (bits & QV_FORMAT_CHANGE_WRITTEN)
+        NotifyChanged(bits);
     return bits;
+}
+
+uint32_t CQVFormat::SaveField(const std::function<void(CQVFormatRecord&)>& change, bool* failed)
+{
+    const std::wstring path = GetIniPath();
+    uint32_t bits;
+    bool written = true;
+    {
+        std::lock_guard<std::mutex> hold(m_recordLock);
+        change(m_live);
+        CQVFormatRecord next;
+        next.CopyFrom(m_saved);
+        change(next);
+        m_pProfile->LoadFile(path.c_str());
+        bits = WriteRecord(path.c_str(), false, next, m_saved);
+        if (bits & QV_FORMAT_CHANGE_WRITTEN) {
+            written = m_pProfile->SaveFile(path.c_str());
+            if (written) {
+                m_saved.CopyFrom(next);
+                UpdateDocumentSettings(m_saved);
+            }
+        }
+        m_pProfile->CloseFile(path.c_str());
+    }
+    if (failed)
+        *failed = !written;
+    if (!written)
+        ReportFileError(path);
+    if ((bits & QV_FORMAT_CHANGE_WRITTEN) && written)
+        NotifyChanged(bits);
+    return bits;
+}
+
+uint32_t CQVFormat::SaveMarkers(bool* failed)
+{
+    return SaveField(
+        [this](CQVFormatRecord& record) {
+            if (&record != &m_live)
+                record.Markers = m_live.Markers;
+        },
+        failed);
 }
 
 void CQVFormat::ApplyFileDefaults(CQVFormatRecord& r)
@@ -599,11 +643,11 @@ void CQVFormat::ReadReferFolder(const wchar_t* path)
     m_live.ReferFolders = ReadCountedList(r, L"ReferFolder");
 }
 
-uint32_t CQVFormat::WriteSettings(const wchar_t* path, bool force)
+uint32_t CQVFormat::WriteSettings(const wchar_t* path, bool force) { return WriteRecord(path, force, m_live, m_saved); }
+
+uint32_t CQVFormat::WriteRecord(const wchar_t* path, bool force, const CQVFormatRecord& a, const CQVFormatRecord& s)
 {
     QV_FORMAT_WRITER w{*m_pProfile, path, force};
-    const CQVFormatRecord& a = m_live;
-    const CQVFormatRecord& s = m_saved;
 
     // [Config]: Version belongs to the migration alone.
     w.String(L"Config", L"Name", a.Name, s.Name);
@@ -750,6 +794,7 @@ void CQVFormat::AssignRecord(const CQVFormatRecord& other)
 {
     if (&other == &m_live)
         return;
+    std::lock_guard<std::mutex> record(m_recordLock);
     std::unique_ptr<CQVKeywordTable> old[CQVFormatRecord::kKeywordGroups];
     {
         std::lock_guard<std::mutex> hold(m_keywordLock);
@@ -782,7 +827,7 @@ void CQVFormat::RebuildParserData()
     PublishColors();
     SetParserKeywords();
     m_pParser->SetEscape((m_live.ColorFlag >> 16) & 1);
-    UpdateDocumentSettings();
+    UpdateDocumentSettings(m_live);
 }
 
 void CQVFormat::SetParserKeywords()
@@ -799,38 +844,38 @@ std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> CQVFormat::GetDocumentSetting
     return m_documentSettings;
 }
 
-void CQVFormat::UpdateDocumentSettings()
+void CQVFormat::UpdateDocumentSettings(const CQVFormatRecord& r)
 {
     auto made = std::make_shared<QV_DOCUMENT_FORMAT_SETTINGS>();
     QV_DOCUMENT_FORMAT_SETTINGS& d = *made;
-    d.TabWidth = m_live.TabWidth;
-    d.SpaceTab = m_live.SpaceTab;
-    d.Indent = m_live.Indent;
-    d.DisplayMode = m_live.DisplayMode;
-    d.DefaultEOL = m_live.DefaultEOL;
-    d.TurnLine = m_live.TurnLine;
-    d.LineLimit = m_live.LineLimit;
-    d.CharGap = m_live.CharGap;
-    d.FontPitchAndFamily = m_live.Font.lfPitchAndFamily;
-    d.DefaultCharCode = m_live.DefaultCharCode;
-    d.InputSupportFlag = m_live.InputSupportFlag;
-    d.LineComment = EntryOr(m_live.LineComments, 0);
-    d.BlockCommentStart = EntryOr(m_live.BlockCommentStarts, 0);
-    d.BlockCommentEnd = EntryOr(m_live.BlockCommentEnds, 0);
-    d.OutlineFlag = m_live.OutlineFlag;
-    d.OutlineLimit = m_live.OutlineLimit;
-    d.SyncLevel = m_live.SyncLevel;
-    d.OutlineRules = m_live.OutlineRules;
-    d.TabMark = m_live.TabDisplay;
-    if (m_live.TabWidth > 0 && static_cast<size_t>(m_live.TabWidth) > d.TabMark.size())
-        d.TabMark.append(static_cast<size_t>(m_live.TabWidth) - d.TabMark.size(), L' ');
-    d.LineGap = m_live.LineGap;
-    d.Font = m_live.Font;
-    d.DirectWriteFlag = m_live.DirectWriteFlag;
-    d.Gamma = m_live.Gamma;
-    d.Contrast = m_live.Contrast;
-    d.ClearTypeLv = m_live.ClearTypeLv;
-    d.ReferFolders = m_live.ReferFolders;
+    d.TabWidth = r.TabWidth;
+    d.SpaceTab = r.SpaceTab;
+    d.Indent = r.Indent;
+    d.DisplayMode = r.DisplayMode;
+    d.DefaultEOL = r.DefaultEOL;
+    d.TurnLine = r.TurnLine;
+    d.LineLimit = r.LineLimit;
+    d.CharGap = r.CharGap;
+    d.FontPitchAndFamily = r.Font.lfPitchAndFamily;
+    d.DefaultCharCode = r.DefaultCharCode;
+    d.InputSupportFlag = r.InputSupportFlag;
+    d.LineComment = EntryOr(r.LineComments, 0);
+    d.BlockCommentStart = EntryOr(r.BlockCommentStarts, 0);
+    d.BlockCommentEnd = EntryOr(r.BlockCommentEnds, 0);
+    d.OutlineFlag = r.OutlineFlag;
+    d.OutlineLimit = r.OutlineLimit;
+    d.SyncLevel = r.SyncLevel;
+    d.OutlineRules = r.OutlineRules;
+    d.TabMark = r.TabDisplay;
+    if (r.TabWidth > 0 && static_cast<size_t>(r.TabWidth) > d.TabMark.size())
+        d.TabMark.append(static_cast<size_t>(r.TabWidth) - d.TabMark.size(), L' ');
+    d.LineGap = r.LineGap;
+    d.Font = r.Font;
+    d.DirectWriteFlag = r.DirectWriteFlag;
+    d.Gamma = r.Gamma;
+    d.Contrast = r.Contrast;
+    d.ClearTypeLv = r.ClearTypeLv;
+    d.ReferFolders = r.ReferFolders;
     std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> settings = std::move(made);
     // The old copy is freed outside the lock, when its last reader lets go.
     std::lock_guard<std::mutex> hold(m_settingsLock);

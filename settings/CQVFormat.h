@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -120,10 +121,16 @@ public:
     void SetRegisteredIndex(int32_t index) { m_nRegisteredIndex = index; }
     bool IsLoaded() const { return m_nLoaded != 0; }
 
-    // The live record belongs to the thread that edits and saves the format (the file-type
-    // dialog writes it in place); views of other windows read GetDocumentSettings instead.
+    // The live record's fields are written in place by the file-type dialog's thread, which
+    // stores its pages there until OK or Cancel; views of other windows read
+    // GetDocumentSettings instead. Whole-record writes of it (AssignRecord, Load), every write of
+    // the saved record and every write of the format's file are serialized by m_recordLock:
+    // Save, SaveField, SaveMarkers and AssignRecord take it, from whichever thread calls them.
+    // A window's own command changes its field through SaveField, never in place and Save.
     CQVFormatRecord& GetRecord() { return m_live; }
     const CQVFormatRecord& GetRecord() const { return m_live; }
+    // For the thread that holds no save in progress (a test, or the dialog's Cancel through
+    // AssignRecord, which takes the lock before it reads the copy).
     const CQVFormatRecord& GetSavedRecord() const { return m_saved; }
     CQVParserData* GetParser() const { return m_pParser; }
     CQVProfile& GetProfile() const { return *m_pProfile; }
@@ -142,6 +149,16 @@ public:
     // user is told, *failed is set and the saved copy stays as it was, so the next save
     // writes the change again.
     uint32_t Save(bool* failed = nullptr);
+    // A window's command that switches one setting of the file type (the scroll bar, automatic
+    // completion, the outline bar by default), from any window's thread: change is applied to
+    // the live record and to a copy of the saved one; only what it changed is written, handed to
+    // documents and told to the listeners. A file-type dialog's page stored in the live record
+    // but not confirmed is neither written nor shown by it, so that dialog's Cancel still puts
+    // everything else back. Reports a failed write as Save does.
+    uint32_t SaveField(const std::function<void(CQVFormatRecord&)>& change, bool* failed = nullptr);
+    // The live record's marker list (changed in place through its own lock) written and saved
+    // alone, the same way.
+    uint32_t SaveMarkers(bool* failed = nullptr);
 
     void ReadSettings(const wchar_t* path);
     // Writes the values that differ from the saved record (every value with force).
@@ -243,8 +260,11 @@ private:
     bool FindEntry(int slot, QV_COLOR_ENTRY* entry) const;
     // Hands out a copy of the live record's colours.
     void PublishColors();
-    // Hands out a new copy of what documents read of the live record, on the format's thread.
-    void UpdateDocumentSettings();
+    // Hands out a new copy of what documents read of a record (the live one, or the saved one
+    // after a field's save); under m_recordLock.
+    void UpdateDocumentSettings(const CQVFormatRecord& from);
+    // The values of a that differ from s (every value with force).
+    uint32_t WriteRecord(const wchar_t* path, bool force, const CQVFormatRecord& a, const CQVFormatRecord& s);
     // Hands the live record's keyword tables to the parser, all at once.
     void SetParserKeywords();
 
@@ -253,6 +273,11 @@ private:
     int32_t m_nLoaded = 0;
     CQVFormatRecord m_live;
     CQVFormatRecord m_saved;
+    // Serializes the saves of the format from every window's thread: guards m_saved, the
+    // whole-record writes of m_live, the format's file while it is written, and the rebuild of
+    // what documents read. Taken before m_keywordLock, m_colorLock and m_settingsLock, and never
+    // held while listeners are told or the user is asked.
+    std::mutex m_recordLock;
     // The pens are made on first use by whichever frame's thread paints first.
     mutable std::mutex m_penLock;
     // Guards which table each keyword group of the live record holds, and the live record's

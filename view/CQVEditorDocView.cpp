@@ -126,8 +126,10 @@ LRESULT CQVEditorDocView::OnCompletion(WORD, WORD id, HWND, BOOL&)
         return 0;
     }
     if (CQVFormat* format = GetFormat()) {
-        format->GetRecord().InputSupportFlag ^= kAutoCompletion;
-        format->Save();
+        const uint32_t flag = format->GetRecord().InputSupportFlag ^ kAutoCompletion;
+        format->SaveField([flag](CQVFormatRecord& record) {
+            record.InputSupportFlag = (record.InputSupportFlag & ~kAutoCompletion) | (flag & kAutoCompletion);
+        });
     }
     return 0;
 }

@@ -37,12 +37,14 @@ public:
     std::vector<CQVDocument*> others;
     bool fail = false;  // reading a document's words throws
     std::atomic<int> othersPicked{0};
+    // Lists every document at this address: one opened where a closed one was.
+    const void* listedAs = nullptr;
 
     void ListDocuments(const void*, const void*, std::vector<QV_COMPLETION_DOCUMENT>& out,
                        const std::function<bool()>&) override
     {
         for (CQVDocument* d : others) {
-            QV_COMPLETION_DOCUMENT listed{nullptr, d, d->GetPathName()};
+            QV_COMPLETION_DOCUMENT listed{nullptr, listedAs ? listedAs : d, d->GetDocumentId(), d->GetPathName()};
             listed.textSerial = d->GetTextSerial();
             listed.lineCount = d->GetLineCount();
             listed.wordFlag = d->GetFormat()->GetDocumentSettings()->InputSupportFlag;
@@ -55,8 +57,13 @@ public:
     {
         if (fail)
             throw std::runtime_error("unreadable document");
-        if (std::find(others.begin(), others.end(), document.identity) != others.end())
-            ++othersPicked;
+        for (CQVDocument* d : others) {
+            if (d->GetDocumentId() == document.id) {
+                ++othersPicked;
+                d->PickupWord(&table, skipLine);
+                return true;
+            }
+        }
         static_cast<CQVDocument*>(const_cast<void*>(document.identity))->PickupWord(&table, skipLine);
         return true;
     }
@@ -200,6 +207,37 @@ TEST(CQVInputSupportWnd, AnOpenDocumentsWordsArePickedAgainOnlyOnceItHasChanged)
     ask();
     EXPECT_EQ(w.Listed(), L"abbey abide about abstract abyss");
     EXPECT_EQ(w.documents.othersPicked.load(), 2);
+}
+
+TEST(CQVInputSupportWnd, ADocumentOpenedWhereAClosedOneWasHasItsOwnWordsListed)
+{
+    CompletionView w(L"x \n\n");
+    TestLayout closed, reopened;
+    closed.SetText(L"abyss abide\n");
+    reopened.SetText(L"abbot abode\n");
+    // Another program rewrote the file with as many lines; the document opened again got the
+    // closed one's address, path, change count and line count.
+    ASSERT_EQ(closed.document.GetTextSerial(), reopened.document.GetTextSerial());
+    ASSERT_EQ(closed.document.GetLineCount(), reopened.document.GetLineCount());
+    const auto ask = [&] {
+        w.popup.Hide();
+        w.view.OnInputSupport(0);
+        EXPECT_TRUE(w.WaitShown());
+    };
+    w.documents.others = {&closed.document};
+    w.view.GetCursor().SetPosition(MakeTextPos(0, 1), false);
+    w.TypeAndAsk(L"ab");
+    ASSERT_TRUE(w.WaitShown());
+    EXPECT_EQ(w.Listed(), L"abide about abstract abyss");
+    w.documents.others = {&reopened.document};
+    w.documents.listedAs = &closed.document;
+    ask();
+    EXPECT_EQ(w.Listed(), L"abbot abode about abstract");
+    EXPECT_EQ(w.documents.othersPicked.load(), 2);
+    // Once closed, its words are no longer kept: the next completion picks them again.
+    CQVInputSupportWnd::ForgetDocumentWords(reopened.document.GetDocumentId());
+    ask();
+    EXPECT_EQ(w.documents.othersPicked.load(), 3);
 }
 
 TEST(CQVInputSupportWnd, KeysWhileShown)

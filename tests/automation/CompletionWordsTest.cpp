@@ -539,7 +539,7 @@ std::string AllBytesUnder(const std::wstring& folder)
 // rest follows its type, and what waited is put in place the next time the history starts.
 TEST(CompletionHistory, WhatAnotherProgramHoldsWaitsForTheNextStartAndTheRestFollows)
 {
-    enum Hold { kReadOnlyFile, kFile, kFolder, kNameTaken };
+    enum Hold { kReadOnlyFile, kFile, kFolder, kNameTaken, kMadeAndHeld };
     const struct {
         const char* what;
         QV_FORMAT_RENUMBER renumbered;
@@ -564,6 +564,11 @@ TEST(CompletionHistory, WhatAnotherProgramHoldsWaitsForTheNextStartAndTheRestFol
          L"a2,b2 a1,b1,new a0,b0 a3,b3"},
         {"exchanged, the name to go aside taken", QV_FORMAT_RENUMBER_SWAPPED, 0, 2, {{kNameTaken, L"00-02.moving"}},
          false, L"a2,b2 a1,b1 - a3,b3", L"a2,b2 a1,b1,new a0,b0 a3,b3"},
+        // The second folder cannot be renamed and its files cannot be listed to go: nothing of
+        // it moves, so the set-aside history must not go into it either.
+        {"exchanged, the second folder and the waiting list held", QV_FORMAT_RENUMBER_SWAPPED, 0, 2,
+         {{kFolder, L"02"}, {kMadeAndHeld, L"leftovers.txt"}}, false, L"- a1,b1 a2,b2 a3,b3",
+         L"a2,b2 a1,b1,new a0,b0 a3,b3"},
         {"added, a file left there held", QV_FORMAT_RENUMBER_ADDED, 1, 1, {{kFile, L"01\\00.dic"}}, false,
          L"a0,b0 - a2,b2 a3,b3", L"a0,b0 new a2,b2 a3,b3"},
     };
@@ -584,6 +589,8 @@ TEST(CompletionHistory, WhatAnotherProgramHoldsWaitsForTheNextStartAndTheRestFol
             } else if (hold == kNameTaken) {
                 WriteFileBytes(path, "");
             } else {
+                if (hold == kMadeAndHeld)
+                    WriteFileBytes(path, "");
                 // Shared for reading and writing, not for deleting or renaming.
                 held.push_back(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                            OPEN_EXISTING, hold == kFolder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr));

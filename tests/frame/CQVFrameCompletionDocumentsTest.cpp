@@ -105,7 +105,7 @@ TEST(CQVFrameCompletionDocuments, TheBuilderReadsAnotherFramesDocumentOnItsThrea
     // A builder that is told to stop gives up at once.
     OnBuilderThread([&] {
         CQVKeywordTable table;
-        QV_COMPLETION_DOCUMENT gone{other.Window(), identity, L""};
+        QV_COMPLETION_DOCUMENT gone{other.Window(), identity, 0, L""};
         picked = documents.PickupWords(gone, -1, table, [] { return true; });
     });
     EXPECT_FALSE(picked);

@@ -633,6 +633,117 @@ TEST(CQVFormat, ViewsOfOtherWindowsPaintWithAWholeTabMarkFontAndFoldersWhileTheF
     EXPECT_EQ(torn.load(), 0);
 }
 
+TEST(CQVFormat, AWindowsSwitchSavesOnlyItsOwnSettingWhileAnotherWindowsDialogHoldsAStoredPage)
+{
+    // Window A's file-type dialog has stored a page (tab width 8) but not confirmed it; window B
+    // switches one setting of the same type. Only B's setting may reach the file and the
+    // documents, and A's Cancel must still put the tab width back.
+    const struct {
+        const char* what;
+        std::function<uint32_t(CQVFormat&)> sw;
+        const wchar_t *section, *key, *value;
+    } cases[] = {
+        {"scroll bar", [](CQVFormat& f) { return f.SaveField([](CQVFormatRecord& r) { r.HScrollBar = 0; }); },
+         L"Display", L"HScrollBar", L"0"},
+        {"automatic completion",
+         [](CQVFormat& f) { return f.SaveField([](CQVFormatRecord& r) { r.InputSupportFlag = 126; }); },
+         L"InputSupport", L"Flag", L"126"},
+        {"outline bar by default",
+         [](CQVFormat& f) { return f.SaveField([](CQVFormatRecord& r) { r.OutlineFlag = 12; }); }, L"Outline",
+         L"Flag", L"12"},
+        {"marker registered",
+         [](CQVFormat& f) {
+             f.GetRecord().Markers.Add(QV_MARKER_CONDITION{{L"Text", L"needle"}}, 3, true, false, L"");
+             return f.SaveMarkers();
+         },
+         L"Marker", L"Count", L"1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded f("[Config]\r\nName=Plain\r\n[Display]\r\nTabWidth=4\r\nTabDisplay=^\r\n");
+        CountingListener document;
+        CQVFormatLink link(&document);
+        static_cast<IQVDocumentFormat&>(f.format).AddFormatEventer(link);
+        f.format.GetRecord().TabWidth = 8;
+        f.format.GetRecord().TabDisplay = L">>";
+
+        EXPECT_NE(c.sw(f.format) & QV_FORMAT_CHANGE_WRITTEN, 0u);
+        f.profile.Flush();
+        const IniSections ini = ReadIni(f.dir.Standard());
+        EXPECT_EQ(IniValue(ini, c.section, c.key), c.value);
+        EXPECT_EQ(IniValue(ini, L"Display", L"TabWidth"), L"4");
+        EXPECT_EQ(IniValue(ini, L"Display", L"TabDisplay"), L"^");
+        EXPECT_EQ(f.format.GetDocumentSettings()->TabWidth, 4);
+        EXPECT_EQ(f.format.GetTabMark(), L"^   ");
+        EXPECT_EQ(document.calls.size(), 1u);
+
+        // A's Cancel: the tab width goes back, B's setting stays.
+        f.format.AssignRecord(f.format.GetSavedRecord());
+        EXPECT_EQ(f.format.GetRecord().TabWidth, 4);
+        EXPECT_EQ(f.format.GetRecord().TabDisplay, L"^");
+        CQVFormatRecord& r = f.format.GetRecord();
+        const std::wstring kept = std::wstring(c.key) == L"HScrollBar" ? std::to_wstring(r.HScrollBar)
+                                  : std::wstring(c.section) == L"InputSupport" ? std::to_wstring(r.InputSupportFlag)
+                                  : std::wstring(c.section) == L"Outline"      ? std::to_wstring(r.OutlineFlag)
+                                                                               : std::to_wstring(r.Markers.GetCount());
+        EXPECT_EQ(kept, c.value);
+        // A's OK afterwards writes its page and leaves B's setting as it is.
+        f.format.GetRecord().TabWidth = 6;
+        f.format.Save();
+        f.profile.Flush();
+        const IniSections after = ReadIni(f.dir.Standard());
+        EXPECT_EQ(IniValue(after, L"Display", L"TabWidth"), L"6");
+        EXPECT_EQ(IniValue(after, c.section, c.key), c.value);
+    }
+}
+
+TEST(CQVFormat, TwoWindowsSaveTheirSwitchesWhileADialogStoresAndPutsBackWholeRecords)
+{
+    // One window's dialog stores or puts back whole records of the type (never confirmed) while
+    // two other windows' threads switch the scroll bar and save; views read what is handed out.
+    Loaded f("[Config]\r\nName=Plain\r\n[Display]\r\nTabWidth=4\r\nTabDisplay=^\r\n");
+    CQVFormatRecord a, b;
+    a.CopyFrom(f.format.GetRecord());
+    b.CopyFrom(f.format.GetRecord());
+    a.TabWidth = 6;
+    a.TabDisplay = std::wstring(6, L'<');
+    a.ReferFolders = {std::wstring(100, L'a'), L"b"};
+    b.TabWidth = 8;
+    b.TabDisplay = std::wstring(40, L'>');
+    b.ReferFolders = {L"c"};
+    const std::wstring saved = L"^   ", markA = a.TabDisplay, markB = b.TabDisplay;
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, switched{0};
+    std::thread view([&] {
+        while (!done.load()) {
+            const std::wstring mark = f.format.GetDocumentSettings()->TabMark;
+            if (mark != saved && mark != markA && mark != markB)
+                ++torn;
+        }
+    });
+    const auto window = [&](int value) {
+        for (int i = 0; i < 60; ++i) {
+            f.format.SaveField([&](CQVFormatRecord& r) { r.HScrollBar = i % 2 ? value : 0; });
+            ++switched;
+        }
+    };
+    std::thread second(window, 1), third(window, 1);
+    for (int round = 0; switched.load() < 120; ++round)
+        f.format.AssignRecord(round % 2 ? b : a);
+    second.join();
+    third.join();
+    f.format.AssignRecord(f.format.GetSavedRecord());  // the dialog's Cancel
+    done = true;
+    view.join();
+    EXPECT_EQ(torn.load(), 0);
+    f.profile.Flush();
+    const IniSections ini = ReadIni(f.dir.Standard());
+    EXPECT_EQ(IniValue(ini, L"Display", L"TabWidth"), L"4");
+    EXPECT_EQ(IniValue(ini, L"Display", L"HScrollBar"), L"1");
+    EXPECT_EQ(f.format.GetRecord().TabWidth, 4);
+    EXPECT_EQ(f.format.GetDocumentSettings()->TabMark, saved);
+}
+
 TEST(CQVFormat, DocumentJoiningAListedFormatLoadsIt)
 {
     FormatFolder dir;

@@ -103,6 +103,12 @@ int main()
         return 1;
     }
     CloseHandle(CreateFileW((folder + L"Vemo.portable").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    // The first start would ask whether to look for updates, and wait for the answer: answered
+    // here, no.
+    if (!WritePrivateProfileStringW(L"UpdateCheck", L"UpdateCheck", L"2", (folder + L"users\\portable\\Vemo.ini").c_str())) {
+        printf("could not write the settings of the portable copy\n");
+        return 1;
+    }
     for (int i = 0; i < kCounts[1]; ++i) {
         HANDLE h = CreateFileW((files + L"t" + std::to_wstring(i) + L".txt").c_str(), GENERIC_WRITE, 0, nullptr,
                                CREATE_ALWAYS, 0, nullptr);

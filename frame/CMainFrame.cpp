@@ -738,6 +738,10 @@ LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
     // the disk now (a file that cannot be written is reported by the flush), never in the middle
     // of another frame's layout save.
     CQVPaneLayout::FlushSettings();
+    // The caret positions of every window closed since the process started wait in the store
+    // for the last window's close: written now too.
+    if (wParam)
+        CQVFileLastData::SaveInstance();
     return 0;
 }
 
@@ -1090,6 +1094,7 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
 
 LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
+    m_bDestroying = true;
     // Taken off the window first: the window would destroy it again on its way out.
     if (m_hMenu) {
         ::SetMenu(m_hWnd, nullptr);
@@ -1225,7 +1230,7 @@ LRESULT CMainFrame::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL&)
     // another frame or opens a frame of its own. Either way the sender learns the decision,
     // even when it stopped waiting for this answer.
     const ULONG_PTR ticket = data->dwData;
-    if (m_bClosing || m_bClosingChildren || m_bReallyClose || m_bExitingAll) {
+    if (!TakesHandedWork()) {
         CQVHandOverTicket::Answer(ticket);
         return QV_COPYDATA_CLOSING;
     }

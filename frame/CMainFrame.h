@@ -707,6 +707,9 @@ protected:
     LRESULT OnActivateFrame(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnOpenQueued(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnQueueOpen(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    // False from the first step of a close (or an exit-all) on: work handed over now would go
+    // with this frame (a document adopted after its save questions, unsaved text included).
+    bool TakesHandedWork() const;
     LRESULT OnAdoptDocument(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     LRESULT OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     // Another skin was applied: the bars draw again with it.
@@ -917,6 +920,8 @@ protected:
     // A close is under way, from its first step (recording the session, which may tell of a write
     // that failed) until the frame goes or the user cancels it: files handed over are refused.
     bool m_bClosing = false;
+    // The window is being destroyed: its settings saves may still answer other threads' messages.
+    bool m_bDestroying = false;
     // This frame's number among the process's frames in the last-session list, given at its first
     // save (this frame's thread only): a later save replaces what that one wrote.
     ULONGLONG m_sessionFrame = 0;

@@ -202,7 +202,7 @@ LRESULT CMainFrame::OnQueueOpen(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
     // Sent by frames of other threads: the request is appended here, on this frame's thread.
     const void* record = reinterpret_cast<const void*>(wParam);
-    if (!IsLocalRecord(record))
+    if (!IsLocalRecord(record) || !TakesHandedWork())
         return 0;
     QueueOpen(*static_cast<const QV_OPEN_QUEUED_REQUEST*>(record));
     return 1;
@@ -403,7 +403,16 @@ LRESULT CMainFrame::OnAdoptDocument(UINT, WPARAM wParam, LPARAM, BOOL&)
     DWORD process = 0;
     if (!child || !::GetWindowThreadProcessId(child, &process) || process != GetCurrentProcessId())
         return FALSE;
+    // A closing frame waiting for the settings file still answers sent messages: the tab stays
+    // with the frame that gives it.
+    if (!TakesHandedWork())
+        return FALSE;
     return NewWindow(child) ? TRUE : FALSE;
+}
+
+bool CMainFrame::TakesHandedWork() const
+{
+    return !(m_bClosing || m_bClosingChildren || m_bReallyClose || m_bExitingAll || m_bDestroying);
 }
 
 LRESULT CMainFrame::OnNewWindow(WORD, WORD, HWND, BOOL&)

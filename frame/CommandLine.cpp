@@ -314,14 +314,18 @@ namespace {
 // that gets to it later refuses it and the start opens the file (never both, never neither).
 // A frame that is gone (closed, or its process ended) will never answer: the start stops waiting
 // as soon as its window is no more.
-bool Deliver(HWND frame, COPYDATASTRUCT& cds)
+bool Deliver(HWND frame, COPYDATASTRUCT& cds, QV_HAND_OVER_SEND send)
 {
     if (IsHungAppWindow(frame))
         return false;
     CQVHandOverTicket ticket;
     cds.dwData = ticket.Value();
     LRESULT answer = 0;
-    if (!SendWithTimeLimit(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), &answer)) {
+    if (!send(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), &answer)) {
+        // Refused at once, not late: a frame run with more rights than this start never gets
+        // the record (the system keeps messages from lower levels out of it).
+        if (GetLastError() == ERROR_ACCESS_DENIED)
+            return ticket.Value() && ticket.TakenByFrame(0);
         const ULONGLONG end = GetTickCount64() + QV_HAND_OVER_LATE_ANSWER_MS;
         while (IsWindow(frame) && GetTickCount64() < end && !ticket.Answered(100)) {
         }
@@ -341,6 +345,12 @@ bool Deliver(HWND frame, COPYDATASTRUCT& cds)
 size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
                             const std::wstring& baseFolder)
 {
+    return SendCommandLineItems(items, frame, start, baseFolder, SendWithTimeLimit);
+}
+
+size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
+                            const std::wstring& baseFolder, QV_HAND_OVER_SEND send)
+{
     std::wstring tooLong, devices;
     size_t stopped = items.size();
     for (size_t i = start; i < items.size(); ++i) {
@@ -359,7 +369,7 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
             }
             cds.cbData = sizeof rec;
             cds.lpData = &rec;
-            if (!Deliver(frame, cds)) {
+            if (!Deliver(frame, cds, send)) {
                 stopped = i;
                 break;
             }
@@ -380,7 +390,7 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
             continue;
         cds.cbData = sizeof rec;
         cds.lpData = &rec;
-        if (!Deliver(frame, cds)) {
+        if (!Deliver(frame, cds, send)) {
             stopped = i;
             break;
         }

@@ -85,6 +85,11 @@ const LRESULT QV_COPYDATA_CLOSING = 0x434C5345;
 // when every item was taken or skipped.
 size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
                             const std::wstring& baseFolder);
+// The same with the sender of each record given (SendWithTimeLimit above; tests give one that
+// fails as the system would).
+using QV_HAND_OVER_SEND = bool (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
+size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
+                            const std::wstring& baseFolder, QV_HAND_OVER_SEND send);
 // How long a record sent to a main frame of another process may wait for its answer.
 const UINT QV_HAND_OVER_TIMEOUT_MS = 10000;
 // How much longer a start waits for a frame that did not answer in time to decide about a record.

@@ -316,8 +316,18 @@ bool CQVProfile::SaveFile(const std::wstring& path)
         return false;
     const std::map<std::pair<std::string, std::string>, std::string> written = std::move(found->second.written);
     m_files.erase(found);
+    bool refused = false;
     for (const auto& [name, value] : written)
-        WriteString(name.first, name.second, value, path);
+        refused = !WriteString(name.first, name.second, value, path) || refused;
+    if (refused) {
+        // The file as it is now cannot take one of the keys (a list block of the editor's runs
+        // to its end): nothing is written, the save fails, and the keys wait for a later one.
+        m_files.erase(path);
+        File& again = LoadFile(path);
+        again.written = written;
+        again.changed = true;
+        return false;
+    }
     File& file = LoadFile(path);
     if (!file.changed)
         return file.readable;

@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include "base/Utility.h"
 #include "base/WindowHelpers.h"
 #include "document/CQVDocument.h"
@@ -163,6 +164,9 @@ LRESULT CQVExplorerForm::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 
 void CQVExplorerForm::LoadSettings()
 {
+    QV_PROFILE_SECTION stored;
+    if (!m_settingsIni.empty() && CQVProfile::GetInstance()->GetSection(kExplorerSection, m_settingsIni.c_str(), stored))
+        m_stored = std::move(stored.keys);
     m_options = ExplorerNumber(ExplorerSetting(m_settingsIni, L"Option"), kDefaultOptions, INT_MAX);
     QVIdList home;
     if (ParseStoredIdList(ExplorerSetting(m_settingsIni, L"HomeSize"), ExplorerSetting(m_settingsIni, L"HomeData"), home)) {
@@ -202,41 +206,70 @@ void CQVExplorerForm::SaveSettings()
 {
     if (m_settingsIni.empty())
         return;
-    CQVProfile& profile = *CQVProfile::GetInstance();
-    const wchar_t* ini = m_settingsIni.c_str();
-    // Only what differs from the store's copy is written: the pane writes all of it on every
-    // close, and another Vemo may have changed some of it since.
-    profile.WriteIntIfChanged(kExplorerSection, L"Option", m_options, ini);
-    profile.WriteIntIfChanged(kExplorerSection, L"HomeSize", static_cast<int>(m_home.size()), ini);
-    profile.WriteStringIfChanged(kExplorerSection, L"HomeData", IdListToHex(m_home).c_str(), ini);
+    // What the pane holds now, as it is stored.
+    std::map<std::wstring, std::wstring> now;
+    now[L"Option"] = std::to_wstring(m_options);
+    now[L"HomeSize"] = std::to_wstring(m_home.size());
+    now[L"HomeData"] = IdListToHex(m_home);
+    now[L"FilterCurrent"] = ComboText(m_filterBox);
+    const Node* selected = m_tree.m_hWnd ? NodeOf(TreeView_GetSelection(m_tree)) : nullptr;
+    if (selected) {
+        now[L"LastSize"] = std::to_wstring(selected->list.size());
+        now[L"LastData"] = IdListToHex(selected->list);
+    }
     const struct {
         HWND box;
         const wchar_t* count;
         const wchar_t* item;
     } lists[] = {{m_pathBox, L"PathCount", L"PathItem"}, {m_filterBox, L"FilterCount", L"FilterItem"}};
     for (const auto& list : lists) {
-        const int old = ExplorerNumber(ExplorerSetting(m_settingsIni, list.count), 0, kMaxListItems);
         const int count = std::max(std::min(static_cast<int>(::SendMessageW(list.box, CB_GETCOUNT, 0, 0)), kMaxListItems), 0);
-        for (int i = count; i < old; ++i)
-            profile.DeleteKey(kExplorerSection, ExplorerItemKey(list.item, i).c_str(), ini);
-        profile.WriteIntIfChanged(kExplorerSection, list.count, count, ini);
+        now[list.count] = std::to_wstring(count);
         for (int i = 0; i < count; ++i) {
             const LRESULT length = ::SendMessageW(list.box, CB_GETLBTEXTLEN, i, 0);
             std::wstring text(length > 0 ? static_cast<size_t>(length) : 0, L'\0');
             if (length > 0)
                 ::SendMessageW(list.box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-            profile.WriteStringIfChanged(kExplorerSection, ExplorerItemKey(list.item, i).c_str(), text.c_str(), ini);
+            now[ExplorerItemKey(list.item, i)] = text;
         }
     }
-    profile.WriteStringIfChanged(kExplorerSection, L"FilterCurrent", ComboText(m_filterBox).c_str(), ini);
-    const Node* selected = m_tree.m_hWnd ? NodeOf(TreeView_GetSelection(m_tree)) : nullptr;
-    if (selected) {
-        profile.WriteIntIfChanged(kExplorerSection, L"LastSize", static_cast<int>(selected->list.size()), ini);
-        profile.WriteStringIfChanged(kExplorerSection, L"LastData", IdListToHex(selected->list).c_str(), ini);
-    } else {
-        profile.DeleteKey(kExplorerSection, L"LastSize", ini);
-        profile.DeleteKey(kExplorerSection, L"LastData", ini);
+
+    // Only what differs from what this pane read (or last wrote) is written: another Vemo may
+    // have changed the rest since, and this Vemo's store may hold that by now. A list is one
+    // unit: written whole when it changed here, else left as the other Vemo left it.
+    CQVProfile& profile = *CQVProfile::GetInstance();
+    const wchar_t* ini = m_settingsIni.c_str();
+    auto valueIn = [](const std::map<std::wstring, std::wstring>& state, const std::wstring& key) {
+        const auto found = state.find(key);
+        return found == state.end() ? std::optional<std::wstring>() : std::optional<std::wstring>(found->second);
+    };
+    auto put = [&](const std::wstring& key) {
+        const std::optional<std::wstring> value = valueIn(now, key);
+        if (value)
+            profile.WriteString(kExplorerSection, key.c_str(), value->c_str(), ini);
+        else
+            profile.DeleteKey(kExplorerSection, key.c_str(), ini);
+    };
+    for (const wchar_t* key : {L"Option", L"HomeSize", L"HomeData", L"FilterCurrent", L"LastSize", L"LastData"}) {
+        const std::optional<std::wstring> value = valueIn(now, key), before = valueIn(m_stored, key);
+        if (value)
+            profile.WriteStringIfChanged(kExplorerSection, key, value->c_str(), before ? before->c_str() : nullptr, ini);
+        else if (before)
+            profile.DeleteKey(kExplorerSection, key, ini);
     }
+    for (const auto& list : lists) {
+        const int count = ExplorerNumber(now[list.count], 0, kMaxListItems);
+        const int before = ExplorerNumber(valueIn(m_stored, list.count).value_or(L""), 0, kMaxListItems);
+        bool changed = count != before;
+        for (int i = 0; i < count && !changed; ++i)
+            changed = valueIn(now, ExplorerItemKey(list.item, i)) != valueIn(m_stored, ExplorerItemKey(list.item, i));
+        if (!changed)
+            continue;
+        put(list.count);
+        for (int i = 0; i < std::max(count, before); ++i)
+            put(ExplorerItemKey(list.item, i));
+    }
+    m_stored = std::move(now);
 }
 
 LRESULT CQVExplorerForm::OnSize(UINT, WPARAM, LPARAM, BOOL&)

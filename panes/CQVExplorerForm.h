@@ -12,6 +12,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -243,6 +244,9 @@ private:
     HIMAGELIST m_systemIcons = nullptr;  // the shell's small icons; shared, never changed
 
     int m_options = kDefaultOptions;
+    // The settings as this pane read them when it opened, or last wrote them (UI thread only):
+    // a save writes only what differs, so what another Vemo changed meanwhile stays.
+    std::map<std::wstring, std::wstring> m_stored;
     QVIdList m_home;       // empty: the desktop
     std::wstring m_homePath;  // the home's file-system path when known, else empty
     QVIdList m_lastItem;   // selected when the pane was last closed; used once

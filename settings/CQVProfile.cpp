@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <optional>
 
 #include "base/CustomFileIO.h"
@@ -534,20 +535,17 @@ void CQVProfile::WriteInt(const wchar_t* section, const wchar_t* key, int value,
 }
 
 void CQVProfile::WriteStringIfChanged(const wchar_t* section, const wchar_t* key, const wchar_t* value,
-                                      const wchar_t* path)
+                                      const wchar_t* baseline, const wchar_t* path)
 {
-    {
-        CSingleLock lock(&m_cs);
-        const std::wstring* held = Value(section, key, path);
-        if (held && *held == Str(value))
-            return;
-    }
-    WriteString(section, key, value, path);
+    if (!baseline || std::wcscmp(baseline, Str(value)) != 0)
+        WriteString(section, key, value, path);
 }
 
-void CQVProfile::WriteIntIfChanged(const wchar_t* section, const wchar_t* key, int value, const wchar_t* path)
+void CQVProfile::WriteIntIfChanged(const wchar_t* section, const wchar_t* key, int value, const int* baseline,
+                                   const wchar_t* path)
 {
-    WriteStringIfChanged(section, key, std::to_wstring(value).c_str(), path);
+    if (!baseline || *baseline != value)
+        WriteString(section, key, std::to_wstring(value).c_str(), path);
 }
 
 void CQVProfile::WriteBinary(const wchar_t* section, const wchar_t* key, const void* data, int length,

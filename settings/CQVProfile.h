@@ -82,12 +82,14 @@ public:
     void WriteInt(const wchar_t* section, const wchar_t* key, int value, const wchar_t* path);
     void WriteBinary(const wchar_t* section, const wchar_t* key, const void* data, int length, const wchar_t* path);
     void WriteList(const wchar_t* section, const QV_PROFILE_LIST& lines, const wchar_t* path);
-    // For writers that write all their state at once (a pane's settings on close, a dialog's
-    // whole list): a value equal to this store's copy is not recorded, so the value another
-    // process wrote since this store read the file stays. WriteString records every write (a
-    // value set back by the user must reach the disk).
-    void WriteStringIfChanged(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* path);
-    void WriteIntIfChanged(const wchar_t* section, const wchar_t* key, int value, const wchar_t* path);
+    // For writers that write all their state at once (a pane's settings on close): a value equal
+    // to what that writer read or last wrote itself (baseline; nullptr when it had none) is not
+    // recorded, so the value another process wrote since stays. The store's own copy is no
+    // baseline: any save of the file refreshes it with the other process's values.
+    void WriteStringIfChanged(const wchar_t* section, const wchar_t* key, const wchar_t* value,
+                              const wchar_t* baseline, const wchar_t* path);
+    void WriteIntIfChanged(const wchar_t* section, const wchar_t* key, int value, const int* baseline,
+                           const wchar_t* path);
     // A key or section this store does not hold is deleted only when the file on disk holds it
     // at the time of the call (the file is read again for that); otherwise nothing is recorded.
     void DeleteKey(const wchar_t* section, const wchar_t* key, const wchar_t* path);

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <iterator>
 
 #include "base/Folders.h"
 #include "base/ToolMacros.h"
@@ -84,22 +85,27 @@ std::shared_ptr<const QV_TOOL_ITEMS> CQVToolList::GetItems() const
 bool CQVToolList::Replace(QV_TOOL_ITEMS items)
 {
     auto list = std::make_shared<const QV_TOOL_ITEMS>(std::move(items));
+    std::shared_ptr<const QV_TOOL_ITEMS> before;
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        before = m_items;
         m_items = list;
     }
-    // Keys of items beyond the new Count stay in the file; they are never read.
+    // The list is one unit: a tool's fields are never mixed with another's, as key-by-key
+    // writes over a list another Vemo changed meanwhile would do. A list this Vemo left as it
+    // read it (or last wrote it) is not written, so the other Vemo's list stays; a changed one
+    // is written whole. Keys of items beyond the new Count stay in the file; they are never read.
     CQVProfile& profile = *CQVProfile::GetInstance();
     const wchar_t* path = m_path.c_str();
-    // Only entries that differ from the store's copy are written: the dialog hands over the whole
-    // list, and another Vemo may have changed other tools since.
-    profile.WriteStringIfChanged(kToolSection, L"Count", std::to_wstring(list->size()).c_str(), path);
-    for (size_t i = 0; i < list->size(); ++i) {
-        const CQVToolItem& item = (*list)[i];
-        profile.WriteStringIfChanged(kToolSection, ToolKey(i, L"Title").c_str(), item.Title.c_str(), path);
-        profile.WriteStringIfChanged(kToolSection, ToolKey(i, L"ToolPath").c_str(), item.ToolPath.c_str(), path);
-        profile.WriteStringIfChanged(kToolSection, ToolKey(i, L"CommandLine").c_str(), item.CommandLine.c_str(), path);
-        profile.WriteStringIfChanged(kToolSection, ToolKey(i, L"WorkPath").c_str(), item.WorkPath.c_str(), path);
+    static const wchar_t* const kFields[] = {L"Title", L"ToolPath", L"CommandLine", L"WorkPath"};
+    if (!before || *before != *list) {
+        profile.WriteString(kToolSection, L"Count", std::to_wstring(list->size()).c_str(), path);
+        for (size_t i = 0; i < list->size(); ++i) {
+            const CQVToolItem& item = (*list)[i];
+            const std::wstring* values[] = {&item.Title, &item.ToolPath, &item.CommandLine, &item.WorkPath};
+            for (size_t f = 0; f < std::size(kFields); ++f)
+                profile.WriteString(kToolSection, ToolKey(i, kFields[f]).c_str(), values[f]->c_str(), path);
+        }
     }
     if (profile.SaveFile(path))
         return true;

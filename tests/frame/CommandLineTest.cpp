@@ -373,4 +373,40 @@ TEST(CommandLineTest, AHandOverToAFrameThatIsGoneGivesUpAtOnce)
     DeleteFileW(file.c_str());
 }
 
+// A frame that runs with more rights than the start refuses the record at once (the system
+// answers the send with access denied): the start opens the file itself without waiting, with
+// or without a ticket.
+bool RefusedSend(HWND, UINT, WPARAM, LPARAM, LRESULT*)
+{
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+}
+
+TEST(CommandLineTest, AHandOverTheSystemRefusesOpensTheFileAtOnce)
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring file = std::wstring(temp) + L"vemo_hand_over_refused.txt";
+    CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    std::vector<QV_COMMAND_LINE_ITEM> items(1);
+    items[0].path = file;
+    HWND frame = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, frame);
+    for (bool withTicket : {true, false}) {
+        SCOPED_TRACE(withTicket ? "with a ticket" : "no ticket could be made");
+        std::vector<HANDLE> squatted;
+        for (ULONG n = 1; !withTicket && n <= 4096; ++n) {
+            const unsigned long long value = static_cast<unsigned long long>(GetCurrentProcessId()) << 32 | n;
+            squatted.push_back(CreateSemaphoreW(nullptr, 0, 1, FormatText(L"Vemo.HandOver.%016llX.Claim", value).c_str()));
+        }
+        const ULONGLONG began = GetTickCount64();
+        EXPECT_EQ(0u, SendCommandLineItems(items, frame, 0, temp, RefusedSend)) << "the start opens the file itself";
+        EXPECT_LT(GetTickCount64() - began, static_cast<ULONGLONG>(QV_HAND_OVER_LATE_ANSWER_MS) / 2);
+        for (HANDLE h : squatted)
+            CloseHandle(h);
+    }
+    DestroyWindow(frame);
+    DeleteFileW(file.c_str());
+}
+
 }  // namespace

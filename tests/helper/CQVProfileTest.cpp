@@ -148,6 +148,20 @@ TEST(HelperProfile, AWriteKeepsWhatTheEditorSavedMeanwhile)
     EXPECT_EQ(value, L"1");
 }
 
+// The editor leaves the file ending in a list block while the helper's new section waits: the
+// helper's line would join the block, so it is refused, and the save says it failed.
+TEST(HelperProfile, AWriteRefusedWhenTheFileIsReadAgainIsAFailedSave)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder / L"Vemo.ini";
+    ASSERT_TRUE(WriteBytes(path, "[Option]\r\nA=1\r\n"));
+    EXPECT_TRUE(Store()->WriteString("Relation", "Count", "1", path));
+    const std::string editors = "[Option]\r\nA=1\r\n[Marks]\r\n:List@3\r\none\r\n";
+    ASSERT_TRUE(WriteBytes(path, editors));
+    EXPECT_FALSE(Store()->CloseFile(path));
+    EXPECT_EQ(ReadBytes(path), editors);
+}
+
 TEST(HelperProfile, RefusesWhatWouldNotReadBack)
 {
     const struct {

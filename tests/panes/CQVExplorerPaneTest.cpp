@@ -1354,4 +1354,33 @@ TEST_F(ExplorerPaneTest, SettingsComeBackInTheNextPane)
     EXPECT_EQ(ExplorerNarrow(ExplorerItemText(Tree(), TreeView_GetSelection(Tree()))), "other.c");
 }
 
+// Another Vemo changes the pane's settings while this one's pane is open, and this Vemo saves
+// the file for something else meanwhile: closing the pane writes only what changed here.
+TEST_F(ExplorerPaneTest, ClosingThePaneKeepsWhatAnotherVemoChangedMeanwhile)
+{
+    const std::wstring ini = Ini();
+    ASSERT_TRUE(CQVProfile::GetInstance()->SaveFile(ini.c_str()));
+    Open();
+    m_form->ApplyFilter(L"*.c");
+    Settle();
+    const std::wstring theirs = std::to_wstring(CQVExplorerForm::kDefaultOptions & ~QV_EXPLORER_HOME_ONLY);
+    {
+        CQVProfile other;
+        other.LoadFile(ini.c_str());
+        other.WriteString(L"Explorer", L"Option", theirs.c_str(), ini.c_str());
+        ASSERT_TRUE(other.SaveFile(ini.c_str()));
+    }
+    CQVProfile::GetInstance()->WriteString(L"Unrelated", L"k", L"1", ini.c_str());
+    ASSERT_TRUE(CQVProfile::GetInstance()->SaveFile(ini.c_str()));
+    m_form->DestroyWindow();
+    m_form.reset();
+    ASSERT_TRUE(CQVProfile::GetInstance()->SaveFile(ini.c_str()));
+    CQVProfile reader;
+    std::wstring value;
+    EXPECT_TRUE(reader.GetString(L"Explorer", L"Option", ini.c_str(), value));
+    EXPECT_EQ(value, theirs);
+    EXPECT_TRUE(reader.GetString(L"Explorer", L"FilterCurrent", ini.c_str(), value));
+    EXPECT_EQ(value, L"*.c");
+}
+
 }  // namespace

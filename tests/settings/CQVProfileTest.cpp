@@ -721,13 +721,26 @@ TEST(CQVProfile, WhatThisStoreDidNotChangeDoesNotUndoTheOtherProcessesLaterChang
         {"a writer of all its state writes back the value it read", nothing,
          [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"k", L"2", f); },
          [](CQVProfile& p, const wchar_t* f) {
-             p.WriteIntIfChanged(L"O", L"k", 1, f);
-             p.WriteStringIfChanged(L"O", L"m", L"3", f);
+             const int read = 1;
+             p.WriteIntIfChanged(L"O", L"k", 1, &read, f);
+             p.WriteStringIfChanged(L"O", L"m", L"3", nullptr, f);
          },
          "[O]\r\nk=2\r\nm=3\r\n"},
+        {"a writer of all its state writes back the value it read after this store saved meanwhile", nothing,
+         [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"k", L"2", f); },
+         [](CQVProfile& p, const wchar_t* f) {
+             p.WriteString(L"U", L"u", L"1", f);
+             p.SaveFile(f);
+             const int read = 1;
+             p.WriteIntIfChanged(L"O", L"k", 1, &read, f);
+         },
+         "[O]\r\nk=2\r\n\r\n[U]\r\nu=1\r\n"},
         {"a writer of all its state changes a value", nothing,
          [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"m", L"2", f); },
-         [](CQVProfile& p, const wchar_t* f) { p.WriteIntIfChanged(L"O", L"k", 5, f); }, "[O]\r\nk=5\r\nm=2\r\n"},
+         [](CQVProfile& p, const wchar_t* f) {
+             const int read = 1;
+             p.WriteIntIfChanged(L"O", L"k", 5, &read, f);
+         }, "[O]\r\nk=5\r\nm=2\r\n"},
         {"a key missing everywhere is deleted, then the other sets it",
          [](CQVProfile& p, const wchar_t* f) { p.DeleteKey(L"O", L"x", f); },
          [](CQVProfile& p, const wchar_t* f) { p.WriteString(L"O", L"x", L"2", f); },

@@ -159,6 +159,42 @@ TEST(CQVToolList, ReplaceWritesTheFileThatLoadsBack)
     EXPECT_FALSE(reloaded.GetToolPath(2, text));
 }
 
+// Two running Vemos hold the same list. The other changes one tool and saves; this one then
+// deletes or adds a tool, or leaves the list as it read it: each tool stays whole, never with a
+// field of another, and a list left as read keeps the other's change.
+TEST(CQVToolList, AListChangedByTwoVemosKeepsEachToolWhole)
+{
+    const CQVToolItem build{L"Build", L"make.exe", L"", L""}, lint{L"Lint", L"lint.exe", L"", L""},
+        fast{L"Build", L"make.exe", L"-j8", L""}, test{L"Test", L"test.exe", L"", L""};
+    struct Row {
+        const char* name;
+        QV_TOOL_ITEMS mine;
+        QV_TOOL_ITEMS expected;
+    } rows[] = {
+        {"this Vemo deletes the tool the other changed", {lint}, {lint}},
+        {"this Vemo adds a tool", {build, lint, test}, {build, lint, test}},
+        {"this Vemo leaves the list as it read it", {build, lint}, {fast, lint}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder dir;
+        const std::wstring path = dir / L"Tool.ini";
+        ASSERT_TRUE(WriteBytes(path, "[Tool]\r\nCount=2\r\nItem00-Title=Build\r\nItem00-ToolPath=make.exe\r\n"
+                                     "Item00-CommandLine=\r\nItem00-WorkPath=\r\nItem01-Title=Lint\r\n"
+                                     "Item01-ToolPath=lint.exe\r\nItem01-CommandLine=\r\nItem01-WorkPath=\r\n"));
+        CQVToolList list(path);
+        ASSERT_EQ(*list.GetItems(), (QV_TOOL_ITEMS{build, lint}));
+        CQVProfile other;
+        other.LoadFile(path.c_str());
+        other.WriteString(L"Tool", L"Item00-CommandLine", L"-j8", path.c_str());
+        ASSERT_TRUE(other.SaveFile(path.c_str()));
+        ASSERT_TRUE(list.Replace(row.mine));
+        CQVProfile::GetInstance()->CloseFile(path.c_str());
+        EXPECT_EQ(*CQVToolList(path).GetItems(), row.expected);
+        CQVProfile::GetInstance()->CloseFile(path.c_str());
+    }
+}
+
 TEST(CQVToolList, FolderVariablesAreExpandedInTheProgramPathOnly)
 {
     ScratchFolder dir;

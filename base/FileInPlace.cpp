@@ -6,9 +6,10 @@
 
 namespace {
 
-// A target held open by a reader that does not share delete is tried again this often, this far
-// apart (about half a second in all).
-constexpr int kReplaceAttempts = 25;
+// A target held open by a reader is tried again this often, this far apart (about two seconds in
+// all): a name that any handle holds, even one that shares delete, cannot be replaced, and a busy
+// machine can keep a short read going for a while.
+constexpr int kReplaceAttempts = 100;
 constexpr DWORD kReplaceRetryMs = 20;
 
 // The attributes SetFileAttributes takes; read-only targets never get this far.

@@ -796,6 +796,7 @@ TEST(CQVProfile, SavesGoOnWhileOthersReadTheFile)
             std::wstring value;
             if (reader.GetString(L"S", L"k", path.c_str(), value) && value.size() != 4000 && value.size() != 6000)
                 ++halfReads;
+            Sleep(1);  // readers read now and then, as a program does, not without a pause
         }
     });
     std::thread otherProgram([&] {

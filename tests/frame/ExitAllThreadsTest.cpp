@@ -498,6 +498,46 @@ TEST(ExitAllThreadsTest, AFrameThatDoesNotAnswerHoldsUpTheExitAllButNotItsFrame)
     }
 }
 
+// A frame whose thread first does not answer, then goes on with its own work in a loop of its
+// own (a message box after a long load): the request that reaches it there is late (the asker
+// stopped waiting for it), and still leaves the tab to that work; the frame closes after it.
+TEST(ExitAllThreadsTest, ALateRequestInsideRunningWorkLeavesTheTabToIt)
+{
+    InitTestAppModule();
+    ScopedFrame<> frame;
+    std::atomic<bool> hung{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> workDone{false};
+    std::atomic<bool> tabOutlivedWork{false};
+    HWND child = nullptr;
+    LoopFrameThread other([&] {
+        hung = true;
+        Sleep(1500);   // longer than the asker's first wait
+        hung = false;
+        PumpUntil([&] { return release.load(); }, 8000);
+        tabOutlivedWork = IsWindow(child) != FALSE;
+        workDone = true;
+    });
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }
+    } releaseAtEnd{release};
+    child = other.Child();
+    PostMessageW(other.Worker(), kWork, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return hung.load(); }));
+    PostMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !hung.load(); }));
+    // A few rounds of asking while the work's own loop runs.
+    const DWORD start = GetTickCount();
+    PumpUntil([&] { return GetTickCount() - start > 1000; });
+    EXPECT_TRUE(IsWindow(child)) << "the tab was closed under the work that was using it";
+    release = true;
+    ASSERT_TRUE(PumpUntil([&] { return workDone.load(); }));
+    EXPECT_TRUE(tabOutlivedWork);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(other.Frame()) && !IsWindow(frame.hwnd()); }))
+        << "the exit-all did not close every frame";
+}
+
 // The exit-all waits for a busy frame, which then agrees; the next frame asked is named at once
 // (not the one that agreed), and from then on the notice's Cancel is not held up by that
 // frame's first request.

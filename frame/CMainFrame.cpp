@@ -57,6 +57,7 @@ void CALLBACK ExitAllProbeBack(HWND, UINT, ULONG_PTR id, LRESULT)
 {
     CQVExitAllRequests::GetInstance().ProbeBack(static_cast<uint32_t>(id));
 }
+
 // The exit-all's own frame exits from this timer once every other frame agreed.
 const UINT_PTR kExitSelfTimer = 4;
 const UINT kStatusMessageMs = 3000;

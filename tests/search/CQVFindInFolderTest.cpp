@@ -393,6 +393,40 @@ TEST_F(FindInFolderTest, StopBetweenFilesKeepsWhatWasWrittenAndSaysSo)
               std::wstring::npos);
 }
 
+// Files searched on several threads, large ones finishing after small ones queued later, give
+// the result and the progress one thread gives, in the walk's order.
+TEST_F(FindInFolderTest, FilesSearchedOnSeveralThreadsAreWrittenInTheWalksOrder)
+{
+    for (int d = 0; d < 3; ++d) {
+        const std::wstring sub = L"d" + std::to_wstring(d) + L"\\";
+        CreateDirectoryW((folder / sub).c_str(), nullptr);
+        for (int i = 0; i < 20; ++i) {
+            std::string bytes;
+            const int lines = (i % 7 == 0) ? 40000 : 3;
+            for (int n = 0; n < lines; ++n)
+                bytes += (n % 5 == i % 5) ? "line with abc\r\n" : "other line\r\n";
+            Put(sub + L"f" + std::to_wstring(i) + L".txt", bytes);
+        }
+    }
+    Put(L"top.txt", "abc\r\n");
+    std::wstring texts[2];
+    std::vector<std::wstring> files[2];
+    const unsigned threads[2] = {1, 4};
+    for (int k = 0; k < 2; ++k) {
+        auto out = std::make_shared<GrepOutput>();
+        QV_FIND_IN_FOLDER_REQUEST request = Request(QV_GREP_FOLDER, L"abc");
+        request.output = out;
+        job.SetSearchThreads(threads[k]);
+        job.Run(request);
+        texts[k] = out->Text();
+        files[k] = out->files;
+    }
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_EQ(files[0].size(), 61u);
+    EXPECT_NE(texts[0].find(L"検索ファイル総数: 61"), std::wstring::npos);
+}
+
 // Starts and cancels from a second thread while the worker runs: every job keeps its own
 // condition and output, none is lost, and the destructor returns with jobs still queued.
 TEST_F(FindInFolderTest, JobsStartedFromAnotherThreadWhileOneRunsEachKeepTheirOwnCondition)

@@ -53,7 +53,7 @@
 #define IDS_UPDATE_HELPER_TOO_OLD_AT_START 60012  // %s: as above; the helper does not know the command
 #define IDS_LOGOFF_BLOCKED 60013       // why a frame refused the log-off: a dialog of its thread is open
 #define IDS_LOGOFF_BLOCKED_WAIT 60014  // why a frame refused the log-off: its work waits for other work to finish
-#define IDS_LOGOFF_BLOCKED_MENU 60016  // why a frame refused the log-off: a menu is open or a window is being moved or sized
+#define IDS_LOGOFF_BLOCKED_MENU 60048  // why a frame refused the log-off: a menu is open or a window is being moved or sized
 
 // Status bar and MDI client. Each fixed pane's id is also the string that sets its width (in
 // View.rc: the strings share their blocks of the string table with the view's own texts).

@@ -38,7 +38,10 @@ CQVFindInFolderThread::CQVFindInFolderThread() = default;
 
 CQVFindInFolderThread::~CQVFindInFolderThread()
 {
+    // Both flags: the searching threads of a folder search watch the job's cancel flag, so the
+    // file in progress stops at its next line and no further file is opened.
     m_stop = true;
+    m_cancel = true;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_queue.clear();
@@ -106,6 +109,8 @@ std::wstring CQVFindInFolderThread::MakeRefineHeader(const std::wstring& text, c
 void CQVFindInFolderThread::Run(const QV_FIND_IN_FOLDER_REQUEST& request)
 {
     m_cancel = false;
+    if (m_stop)
+        m_cancel = true;  // the destructor came between: its cancel stands
     m_counts = QV_GREP_COUNTS();
     IQVFindInFolderOutput* output = request.output.get();
     if (!output)
@@ -184,9 +189,9 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
                 const QV_GREP_OPTIONS& options)
             : job(j), output(o), condition(c), names(n)
         {
+            const unsigned threads = j.m_searchThreads.load();
             if (!names)
-                queue = std::make_unique<CQVGrepFileQueue>(&j.m_cancel, options,
-                                                           j.m_searchThreads ? j.m_searchThreads : SearchThreads());
+                queue = std::make_unique<CQVGrepFileQueue>(&j.m_cancel, options, threads ? threads : SearchThreads());
         }
         static unsigned SearchThreads()
         {
@@ -229,11 +234,19 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
             while (!ended && queue->Take(r, wait))
                 Write(r);
         }
+        // Memory stays with a few items' results: the walk waits for the oldest.
+        void WaitForRoom()
+        {
+            CQVGrepFileQueue::Result r;
+            while (!ended && queue->GetQueued() >= CQVGrepFileQueue::kAhead && queue->Take(r, true))
+                Write(r);
+        }
         void OnFolder(const std::wstring& folder) override
         {
             if (queue) {
                 queue->QueueFolder(folder);
                 WriteDone(false);
+                WaitForRoom();  // folders without files count too: memory does not grow with the tree
                 return;
             }
             output.OnFolderStarted(folder);
@@ -242,12 +255,10 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
         void OnFile(const std::wstring& path, const std::wstring& name) override
         {
             if (queue) {
-                queue->QueueFile(path, name);
+                // The formats are read here, on the job's worker, never on a searching thread.
+                queue->QueueFile(path, name, GetFallbackCharCode(path));
                 WriteDone(false);
-                // Memory stays with a few files' results: the walk waits for the oldest.
-                CQVGrepFileQueue::Result r;
-                while (!ended && queue->GetQueued() >= CQVGrepFileQueue::kAhead && queue->Take(r, true))
-                    Write(r);
+                WaitForRoom();
                 return;
             }
             output.OnFileStarted(name);

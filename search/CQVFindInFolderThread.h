@@ -127,7 +127,8 @@ private:
     std::deque<QV_FIND_IN_FOLDER_REQUEST> m_queue;
     std::atomic<int32_t> m_busy{0};  // jobs queued or running
     std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_stop{false};  // the destructor's: every job ends
+    std::atomic<bool> m_stop{false};  // the destructor's: every job ends (it sets m_cancel too, which
+                                      // the searching threads watch)
     QV_GREP_COUNTS m_counts;
-    unsigned m_searchThreads = 0;
+    std::atomic<unsigned> m_searchThreads{0};  // read when a folder search starts
 };

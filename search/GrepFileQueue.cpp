@@ -3,12 +3,38 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
+
+namespace {
+
+CQVGrepFileQueue::ThreadStarter& Starter()
+{
+    static CQVGrepFileQueue::ThreadStarter starter;
+    return starter;
+}
+
+}  // namespace
+
+void CQVGrepFileQueue::SetThreadStarter(ThreadStarter starter)
+{
+    Starter() = std::move(starter);
+}
 
 CQVGrepFileQueue::CQVGrepFileQueue(const std::atomic<bool>* stop, const QV_GREP_OPTIONS& options, unsigned threads)
     : m_stop(stop), m_options(options)
 {
-    for (unsigned i = 0; i < std::max(threads, 1u); ++i)
-        m_threads.emplace_back([this] { Search(); });
+    // A system out of threads or memory gives fewer searching threads, down to none: then the
+    // owner searches each file itself when it takes it.
+    try {
+        m_threads.reserve(std::max(threads, 1u));
+        for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
+            if (Starter())
+                m_threads.push_back(Starter()([this] { Search(); }));
+            else
+                m_threads.emplace_back([this] { Search(); });
+        }
+    } catch (...) {
+    }
 }
 
 CQVGrepFileQueue::~CQVGrepFileQueue()
@@ -32,11 +58,12 @@ void CQVGrepFileQueue::QueueFolder(const std::wstring& folder)
     m_slots.push_back(std::move(slot));
 }
 
-void CQVGrepFileQueue::QueueFile(const std::wstring& path, const std::wstring& name)
+void CQVGrepFileQueue::QueueFile(const std::wstring& path, const std::wstring& name, int fallbackCodePage)
 {
     auto slot = std::make_shared<Slot>();
     slot->result.path = path;
     slot->result.name = name;
+    slot->result.fallbackCodePage = fallbackCodePage;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_slots.push_back(std::move(slot));
@@ -49,6 +76,13 @@ bool CQVGrepFileQueue::Take(Result& result, bool wait)
     std::unique_lock<std::mutex> lock(m_lock);
     if (m_slots.empty())
         return false;
+    if (wait && m_threads.empty() && !m_slots.front()->done) {
+        std::shared_ptr<Slot> slot = m_slots.front();
+        lock.unlock();
+        SearchSlot(m_ownGrep, *slot);
+        lock.lock();
+        slot->done = true;
+    }
     if (wait)
         m_changed.wait(lock, [this] { return m_slots.front()->done; });
     else if (!m_slots.front()->done)
@@ -68,7 +102,7 @@ size_t CQVGrepFileQueue::GetQueued()
 
 void CQVGrepFileQueue::Search()
 {
-    CQVFileGrep grep(m_stop);
+    std::unique_ptr<CQVFileGrep> grep;
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         m_changed.wait(lock, [this] {
@@ -80,26 +114,40 @@ void CQVGrepFileQueue::Search()
             return;
         std::shared_ptr<Slot> slot = m_slots[m_started++];
         lock.unlock();
-        Result& r = slot->result;
-        try {
-            r.matched = grep.SearchFile(r.path, m_options);
-            if (r.matched) {
-                r.text = grep.GetResult();
-                r.lines = grep.GetResultLineCount();
-            } else {
-                r.failed = grep.IsFailed();
-                r.skipped = grep.IsSkipped();
-                r.skippedLine = grep.GetSkippedLine();
-                r.lineBound = grep.GetLineBound();
-            }
-        } catch (...) {
-            // One file that cannot be searched ends neither the walk nor this thread.
-            r.matched = false;
-            r.threw = true;
-        }
-        grep.Clear();
+        SearchSlot(grep, *slot);
         lock.lock();
         slot->done = true;
         m_changed.notify_all();
     }
+}
+
+void CQVGrepFileQueue::SearchSlot(std::unique_ptr<CQVFileGrep>& grep, Slot& slot)
+{
+    Result& r = slot.result;
+    if (Stopped()) {
+        r.stopped = true;  // not opened
+        return;
+    }
+    try {
+        if (!grep)
+            grep = std::make_unique<CQVFileGrep>(m_stop);
+        r.matched = grep->SearchFile(r.path, m_options, r.fallbackCodePage);
+        if (r.matched) {
+            r.text = grep->GetResult();
+            r.lines = grep->GetResultLineCount();
+        } else {
+            r.failed = grep->IsFailed();
+            r.skipped = grep->IsSkipped();
+            r.skippedLine = grep->GetSkippedLine();
+            r.lineBound = grep->GetLineBound();
+        }
+        grep->Clear();
+    } catch (...) {
+        // One file that cannot be searched (or a grep that cannot be made) ends neither the walk
+        // nor this thread.
+        r.matched = false;
+        r.text.clear();
+        r.threw = true;
+    }
+    r.stopped = Stopped();
 }

@@ -40,13 +40,14 @@ start_cold() {
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 minimals=() vemos=() ratios=()
 for round in $(seq 1 "$rounds"); do
-    # The order alternates, so that neither program always comes first.
+    # The order alternates, so that neither program always comes first. A start that fails
+    # leaves its figure empty: the round is reported as not measured and the others go on.
     if (( round % 2 )); then
-        m=$(start_cold "$work/MinimalStart.exe" --minimal)
-        v=$(start_cold "$vemo")
+        m=$(start_cold "$work/MinimalStart.exe" --minimal) || m=
+        v=$(start_cold "$vemo") || v=
     else
-        v=$(start_cold "$vemo")
-        m=$(start_cold "$work/MinimalStart.exe" --minimal)
+        v=$(start_cold "$vemo") || v=
+        m=$(start_cold "$work/MinimalStart.exe" --minimal) || m=
     fi
     mms=${m%% *} vms=${v%% *}
     if [ -z "$mms" ] || [ -z "$vms" ]; then

@@ -4,8 +4,10 @@
 //                                          without a byte-order mark, UTF-16) and ROOT\utf8 (the
 //                                          same texts in UTF-8), about MB megabytes each
 //   FolderSearchBench --make-big ROOT MB  writes ROOT\big.txt, one UTF-8 file of MB megabytes
-//   FolderSearchBench FOLDER TEXT REGEX   searches FOLDER and its sub-folders for TEXT (REGEX 1:
-//                                          a regular expression) and prints its figures
+//   FolderSearchBench FOLDER TEXT REGEX [THREADS]
+//                                          searches FOLDER and its sub-folders for TEXT (REGEX 1:
+//                                          a regular expression) and prints its figures; THREADS:
+//                                          the threads that search the files (default: by cores)
 //   FolderSearchBench --read FOLDER       opens, reads whole and closes every file of the tree
 //                                          through the system's calls, searching nothing: the
 //                                          floor under any folder search on this system
@@ -38,12 +40,12 @@ struct CountingOutput : IQVFindInFolderOutput {
     }
 };
 
-// The processor time of the calling thread, in and out of the kernel: on a machine that other work
-// keeps busy it swings far less than the time on the clock.
-double ThreadCpuSeconds()
+// The processor time of the process (the search's threads and the walk's), in and out of the
+// kernel: on a machine that other work keeps busy it swings far less than the time on the clock.
+double ProcessCpuSeconds()
 {
     FILETIME created, exited, kernel, user;
-    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
         return 0;
     const auto seconds = [](const FILETIME& t) {
         return ((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
@@ -117,7 +119,7 @@ int MakeBig(const std::wstring& root, int megabytes)
     return ok ? 0 : 1;
 }
 
-int Search(const std::wstring& folder, const std::wstring& text, int regex)
+int Search(const std::wstring& folder, const std::wstring& text, int regex, unsigned threads)
 {
     QV_FIND_IN_FOLDER_REQUEST request;
     request.condition.Text = text;
@@ -129,13 +131,14 @@ int Search(const std::wstring& folder, const std::wstring& text, int regex)
     auto output = std::make_shared<CountingOutput>();
     request.output = output;
     CQVFindInFolderThread job;
+    job.SetSearchThreads(threads);
     bench::PeakSampler peak;
     peak.Start();
-    const double cpuStart = ThreadCpuSeconds();
+    const double cpuStart = ProcessCpuSeconds();
     output->start = bench::Now();
     job.Run(request);
     const double seconds = bench::Now() - output->start;
-    const double cpu = ThreadCpuSeconds() - cpuStart;
+    const double cpu = ProcessCpuSeconds() - cpuStart;
     const size_t memory = peak.Stop();
     std::printf("search %.1f ms first %.1f ms hits %d files %d memory %zu KB cpu %.1f ms working set %zu KB\n",
                 seconds * 1000, output->first * 1000, int(job.GetCounts().hits), int(job.GetCounts().searchedFiles),
@@ -163,11 +166,11 @@ int ReadTree(const std::wstring& folder)
 {
     ReadingVisitor visitor;
     const CQVFolderFilter filter(L"*.*", L"");
-    const double cpuStart = ThreadCpuSeconds();
+    const double cpuStart = ProcessCpuSeconds();
     const double start = bench::Now();
     WalkFolderTree(folder, true, filter, visitor);
     std::printf("read %.1f ms bytes %zu cpu %.1f ms\n", (bench::Now() - start) * 1000, visitor.bytes,
-                (ThreadCpuSeconds() - cpuStart) * 1000);
+                (ProcessCpuSeconds() - cpuStart) * 1000);
     return 0;
 }
 
@@ -183,8 +186,8 @@ int main()
         return MakeBig(argv[2], _wtoi(argv[3]));
     if (argc == 3 && std::wstring(argv[1]) == L"--read")
         return ReadTree(argv[2]);
-    if (argc == 4)
-        return Search(argv[1], argv[2], _wtoi(argv[3]));
-    std::fprintf(stderr, "FolderSearchBench --make ROOT MB | --make-big ROOT MB | --read FOLDER | FOLDER TEXT REGEX\n");
+    if (argc == 4 || argc == 5)
+        return Search(argv[1], argv[2], _wtoi(argv[3]), argc == 5 ? static_cast<unsigned>(_wtoi(argv[4])) : 0);
+    std::fprintf(stderr, "FolderSearchBench --make ROOT MB | --make-big ROOT MB | --read FOLDER | FOLDER TEXT REGEX [THREADS]\n");
     return 2;
 }

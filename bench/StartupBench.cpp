@@ -3,6 +3,8 @@
 // (cold) start and warm starts. Both programs are measured the same way: a first idle moment
 // (WaitForInputIdle) comes before Vemo's frame even exists, its UI thread being started later.
 //   bash tools/wine-run.sh build/x64/bench/StartupBench.exe      (under xvfb-run without a display)
+// A cold start (the programs' files not in the system's file cache) is measured by
+// bench/startup-cold.sh, which starts each program once per round through `--one PROGRAM`.
 #include <windows.h>
 #include <psapi.h>
 #include <algorithm>
@@ -120,7 +122,18 @@ void Report(const char* name, const std::wstring& program, const std::wstring& a
 
 int main()
 {
-    if (wcsstr(GetCommandLineW(), L"--minimal"))
+    int count = 0;
+    wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+    const bool one = args && count >= 3 && wcscmp(args[1], L"--one") == 0;
+    std::wstring program, arguments;
+    if (one) {
+        program = args[2];
+        for (int i = 3; i < count; ++i)
+            arguments += std::wstring(i > 3 ? L" " : L"") + args[i];
+    }
+    if (args)
+        LocalFree(args);
+    if (!one && wcsstr(GetCommandLineW(), L"--minimal"))
         return RunMinimal();
     std::wstring benchFolder = GetModuleFolder();
     std::wstring buildFolder = GetParentFolder(benchFolder) + L"\\";
@@ -128,6 +141,14 @@ int main()
     QV_SETTINGS_FOLDER_INPUT input = GetSettingsFolderInput();
     input.programFolder = buildFolder;
     CreateDirectoryW(ChooseSettingsFolder(input).c_str(), nullptr);
+    if (one) {
+        // One start of the program given (its arguments plain words): "ms MB" on one line.
+        Sample sample;
+        if (!Measure(program, arguments, sample))
+            return 1;
+        printf("%.1f %.1f\n", sample.ms, sample.workingSetMb);
+        return 0;
+    }
 
     double minimal = 0, vemo = 0;
     wchar_t self[MAX_PATH] = {};

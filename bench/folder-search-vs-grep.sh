@@ -51,6 +51,9 @@ for kind in plain regex; do
     if command -v rg >/dev/null; then read -r rg_ms rg_cpu < <(run_tool rg rg -n -j1 "$word" "$work/utf8"); else rg_ms=-; fi
     mixed=$("$WINE" "$bench" "$(winpath "$work/mixed")" "$word" $flag)
     utf8=$("$WINE" "$bench" "$(winpath "$work/utf8")" "$word" $flag)
+    # The same search with its files searched on one thread: the reference for the threads' gain.
+    mixed1=$("$WINE" "$bench" "$(winpath "$work/mixed")" "$word" $flag 1)
+    utf81=$("$WINE" "$bench" "$(winpath "$work/utf8")" "$word" $flag 1)
     mixed_ms=$(echo "$mixed" | awk '{print $2}')
     utf8_ms=$(echo "$utf8" | awk '{print $2}')
     mixed_floor=$(floor_ms "$work/mixed")
@@ -60,7 +63,11 @@ for kind in plain regex; do
             k, g / um, (r == "-" ? "not installed" : sprintf("%6.2f ms/MB", r / um)), m / mm, (m / mm) / (g / um), u / um, (u / um) / (g / um), fm }'
     echo "  vemo mixed: $mixed"
     echo "  vemo utf8:  $utf8"
-    # Processor time swings less than the clock on a busy machine. The search's own thread only:
+    echo "  one search thread, mixed: $mixed1"
+    echo "  one search thread, utf8:  $utf81"
+    awk -v m=$mixed_ms -v u=$utf8_ms -v m1="$(echo "$mixed1" | awk '{print $2}')" -v u1="$(echo "$utf81" | awk '{print $2}')" 'BEGIN {
+        printf "  threads vs one thread: mixed %.2f x  utf8 %.2f x (below 1: faster)\n", m / m1, u / u1 }'
+    # Processor time swings less than the clock on a busy machine. The search's process only:
     # what the Wine server spends opening and closing files for it is not in it.
     awk -v k=$kind -v g=$grep_cpu -v m="$(echo "$mixed" | awk '{print $15}')" -v u="$(echo "$utf8" | awk '{print $15}')" \
         -v mm=$mixed_mb -v um=$size_mb 'BEGIN {

@@ -51,6 +51,14 @@ const UINT_PTR kFileCheckTimer = 2;
 // An exit-all that found another frame busy asks it again after this long.
 const UINT_PTR kExitAllTimer = 3;
 const UINT kExitAllRetryMs = 100;
+
+// Runs on the asking frame's thread once a frame that did not answer an exit request in time
+// has handled the message sent after it.
+void CALLBACK ExitAllProbeBack(HWND, UINT, ULONG_PTR id, LRESULT)
+{
+    CQVExitAllRequests::GetInstance().ProbeBack(static_cast<uint32_t>(id));
+}
+
 // The exit-all's own frame exits from this timer once every other frame agreed.
 const UINT_PTR kExitSelfTimer = 4;
 const UINT kStatusMessageMs = 3000;
@@ -702,7 +710,13 @@ LRESULT CMainFrame::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&)
     // stops the log-off and in its status bar; the user ends the dialog or lets the work finish
     // and logs off again.
     if (!platform::IsThreadBetweenMessages()) {
-        const std::wstring reason = LoadResourceString(IsThreadDialogOpen() ? IDS_LOGOFF_BLOCKED : IDS_LOGOFF_BLOCKED_WAIT);
+        // An open menu, or a window being moved or sized, runs a loop of its own too, and has no
+        // dialog to show for it.
+        GUITHREADINFO gui = {sizeof gui};
+        const bool menuOrMove = ::GetGUIThreadInfo(::GetCurrentThreadId(), &gui) &&
+                                (gui.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE | GUI_INMOVESIZE));
+        const UINT id = IsThreadDialogOpen() ? IDS_LOGOFF_BLOCKED : menuOrMove ? IDS_LOGOFF_BLOCKED_MENU : IDS_LOGOFF_BLOCKED_WAIT;
+        const std::wstring reason = LoadResourceString(id);
         ::ShutdownBlockReasonCreate(m_hWnd, reason.c_str());
         m_bLogOffBlocked = true;
         SetStatusMessage(reason);
@@ -1136,6 +1150,9 @@ void CMainFrame::ExitAll()
         if (e.frame == this || !e.window ||
             std::find(m_exitAllAsked.begin(), m_exitAllAsked.end(), e.window) != m_exitAllAsked.end())
             continue;
+        // A notice already up names the frame asked now, not one that agreed before it.
+        if (m_pExitAllWait && m_pExitAllWait->IsShown())
+            m_pExitAllWait->Show(self, e.window);
         LRESULT answer = 0;
         const bool answered = AskToExit(e.window, &answer);
         // Another frame's exit-all may have closed this one while it waited for the answer.
@@ -1169,7 +1186,7 @@ void CMainFrame::ExitAll()
 bool CMainFrame::AskToExit(HWND window, LRESULT* answer)
 {
     // The first copy of a request waits a little longer, so that a frame that closes at once
-    // shows no notice; the later copies keep this frame answering.
+    // shows no notice; once the notice is up, no copy holds this frame longer than a moment.
     const UINT kFirstWaitMs = 1000;
     const UINT kAgainWaitMs = 100;
     CQVExitAllRequests& requests = CQVExitAllRequests::GetInstance();
@@ -1178,20 +1195,29 @@ bool CMainFrame::AskToExit(HWND window, LRESULT* answer)
         requests.Close(m_exitAllRequest);
         m_exitAllRequest = requests.Open(window);
         m_exitAllWaited = window;
-        wait = kFirstWaitMs;
+        if (!m_pExitAllWait || !m_pExitAllWait->IsShown())
+            wait = kFirstWaitMs;
     }
     const uint32_t id = m_exitAllRequest;
     bool answered = requests.GetAnswer(id, answer);
-    if (!answered) {
+    if (!answered && !::IsWindow(window)) {
+        *answer = 0;   // gone: as good as agreed
+        answered = true;
+    } else if (!answered && !requests.IsProbing(id)) {
         DWORD_PTR result = 0;
         if (::SendMessageTimeoutW(window, WM_QV_EXIT_ALL_ASK, id, 0, SMTO_NORMAL, wait, &result)) {
             *answer = static_cast<LRESULT>(result);
             answered = *answer != kExitStillAsking;
         } else if (!::IsWindow(window)) {
-            *answer = 0;   // gone: as good as agreed
+            *answer = 0;
             answered = true;
-        } else {
-            answered = requests.GetAnswer(id, answer);
+        } else if (!(answered = requests.GetAnswer(id, answer))) {
+            // The copy waits in that frame's queue and is handled once the frame answers again;
+            // a copy sent after it would only pile up there. A message that comes back once the
+            // frame handles its messages again says when asking again is of use.
+            requests.ProbeSent(id);
+            if (!::SendMessageCallbackW(window, WM_NULL, 0, 0, ExitAllProbeBack, id))
+                requests.ProbeBack(id);
         }
     }
     if (!answered)

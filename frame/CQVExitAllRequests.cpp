@@ -34,6 +34,29 @@ bool CQVExitAllRequests::GetAnswer(uint32_t id, LRESULT* answer)
     return true;
 }
 
+void CQVExitAllRequests::ProbeSent(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_table.find(id);
+    if (found != m_table.end())
+        found->second.probing = true;
+}
+
+void CQVExitAllRequests::ProbeBack(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_table.find(id);
+    if (found != m_table.end())
+        found->second.probing = false;
+}
+
+bool CQVExitAllRequests::IsProbing(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_table.find(id);
+    return found != m_table.end() && found->second.probing;
+}
+
 CQVExitAllRequests::Start CQVExitAllRequests::BeginRequest(uint32_t id, HWND self, LRESULT* answer)
 {
     std::lock_guard<std::mutex> hold(m_lock);

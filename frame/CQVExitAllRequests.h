@@ -11,7 +11,7 @@
 #include <mutex>
 
 // Shared by every UI thread of the process. The asking frame's thread opens and closes its
-// requests and reads their answers; the asked frame's thread starts and answers them, and asks
+// requests, reads their answers and keeps their probes (the probe's callback runs there too); the asked frame's thread starts and answers them, and asks
 // between its tabs whether the request is still open. One mutex guards the table; nothing else is
 // waited for while it is held.
 class CQVExitAllRequests {
@@ -32,6 +32,13 @@ public:
     void Close(uint32_t id);
     // Asking side: the answer, once the asked frame has given one.
     bool GetAnswer(uint32_t id, LRESULT* answer);
+    // Asking side: a copy of request `id` did not get through in time, and a cheap message went
+    // after it to tell when the asked frame handles its messages again; until it comes back no
+    // further copy is sent (it would only wait in the same queue). The callback of that message
+    // calls ProbeBack; unknown numbers are ignored.
+    void ProbeSent(uint32_t id);
+    void ProbeBack(uint32_t id);
+    bool IsProbing(uint32_t id);
 
     // Asked side: what to do with a copy of request `id` that arrived at the frame window `self`.
     Start BeginRequest(uint32_t id, HWND self, LRESULT* answer);
@@ -48,6 +55,7 @@ private:
         DWORD asker = 0;
         bool running = false;
         bool answered = false;
+        bool probing = false;
         LRESULT answer = 0;
     };
     std::mutex m_lock;

@@ -17,24 +17,21 @@ std::wstring CQVExitAllWaitDlg::ReadCaption(HWND window)
 
 void CQVExitAllWaitDlg::Show(HWND owner, HWND waited)
 {
-    if (!m_hWnd) {
-        if (!Create(owner))
-            return;
-        m_waited = nullptr;
-    }
-    if (waited != m_waited) {
-        m_waited = waited;
-        const std::wstring caption = ReadCaption(waited);
-        if (!caption.empty())
-            ::SetDlgItemTextW(m_hWnd, IDC_EXIT_ALL_WAIT_WINDOW, caption.c_str());
-    }
+    if (!m_hWnd && !Create(owner))
+        return;
+    // Read again on every call: the waited frame's caption follows its tabs as they close, and a
+    // frame without one must not keep the name of the one before it.
+    const std::wstring caption = ReadCaption(waited);
+    wchar_t shown[260] = {};
+    ::GetDlgItemTextW(m_hWnd, IDC_EXIT_ALL_WAIT_WINDOW, shown, ARRAYSIZE(shown));
+    if (caption != shown)
+        ::SetDlgItemTextW(m_hWnd, IDC_EXIT_ALL_WAIT_WINDOW, caption.c_str());
     if (!IsWindowVisible())
         ShowWindow(SW_SHOWNOACTIVATE);
 }
 
 void CQVExitAllWaitDlg::Hide()
 {
-    m_waited = nullptr;
     if (m_hWnd)
         DestroyWindow();
 }

@@ -28,8 +28,9 @@ public:
     VM_END_MSG_MAP()
 
     // Shows the notice over `owner` without taking the focus from the window the user answers,
-    // naming `waited` (its caption names its document); made on first use.
+    // naming `waited` as its caption reads now (it names its document); made on first use.
     void Show(HWND owner, HWND waited);
+    bool IsShown() const { return m_hWnd && ::IsWindowVisible(m_hWnd); }
     // Takes the notice down; Show brings it back.
     void Hide();
 
@@ -42,5 +43,4 @@ private:
     LRESULT OnCancel(WORD, WORD, HWND, BOOL&);
 
     std::function<void()> m_onCancel;
-    HWND m_waited = nullptr;
 };

@@ -62,7 +62,7 @@
 #define IDS_VIEW_MACRO_SAVE_FAILED 60031  // "\"%s\"\nマクロを保存できませんでした。..."
 #define IDS_VIEW_MACRO_TEXTS_SAVE_FAILED 60032  // "\"%s\"\nマクロの名前付きテキストを保存できませんでした。"
 #define IDS_VIEW_MAKE_WRITABLE 161     // "\"%s\"\n\n読み取り専用です。..."
-#define IDS_VIEW_OVERWRITE_ASK 60010   // "%s は既に存在します。\n上書きしますか？"
+#define IDS_VIEW_OVERWRITE_ASK 60033   // "%s は既に存在します。\n上書きしますか？"
 #define IDS_VIEW_UNWRITTEN 162         // "保存しました。... %d 文字は ... 置き換えて保存しました..."
 
 // Editing commands of the view and the document view.

@@ -49,8 +49,15 @@ void CQVFileGrep::SetWindowBytes(size_t bytes)
 
 bool CQVFileGrep::SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& options)
 {
+    return SearchFile(path, options, GetFallbackCharCode(path));
+}
+
+bool CQVFileGrep::SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& options, int fallbackCodePage)
+{
     Clear();
-    TextFileR reader(0, GetFallbackCharCode(path));
+    if (Stopped())
+        return false;  // stopped before the file: it is not opened
+    TextFileR reader(0, fallbackCodePage);
     if (!OpenFile(reader, path))
         return false;
     const uint8_t* bytes = m_windowed ? m_window.GetData() : reader.GetFile().GetView();

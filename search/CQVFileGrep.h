@@ -40,6 +40,9 @@ public:
     // Reads and searches the file; true when it gave result lines and was not stopped. A file
     // that cannot be read, and a binary file (NUL bytes in a code without them), gives none.
     bool SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& options);
+    // The same with the code that decodes a file without a mark of its own given (a code page),
+    // so that a thread that must not read the formats never looks one up.
+    bool SearchFile(const std::wstring& path, const QV_GREP_OPTIONS& options, int fallbackCodePage);
     // Whether SearchFile may seek in the bytes first (the default); off, it reads every line.
     void SetBytePrefilter(bool use) { m_usePrefilter = use; }
     // The most bytes of a file held at once (tests set a small window); a file that fits is read

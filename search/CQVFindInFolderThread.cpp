@@ -2,7 +2,10 @@
 // result document.
 #include "search/CQVFindInFolderThread.h"
 #include <objbase.h>
+#include <algorithm>
 #include <exception>
+#include <memory>
+#include <thread>
 #include "base/Utility.h"
 #include "resources/SearchIds.h"
 #include "search/CQVFileGrep.h"
@@ -11,6 +14,7 @@
 #include "search/CQVReplaceInFolderThread.h"
 #include "search/FindText.h"
 #include "search/FolderWalk.h"
+#include "search/GrepFileQueue.h"
 #include "search/WorkerStartEvent.h"
 
 namespace {
@@ -34,7 +38,10 @@ CQVFindInFolderThread::CQVFindInFolderThread() = default;
 
 CQVFindInFolderThread::~CQVFindInFolderThread()
 {
+    // Both flags: the searching threads of a folder search watch the job's cancel flag, so the
+    // file in progress stops at its next line and no further file is opened.
     m_stop = true;
+    m_cancel = true;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_queue.clear();
@@ -102,6 +109,8 @@ std::wstring CQVFindInFolderThread::MakeRefineHeader(const std::wstring& text, c
 void CQVFindInFolderThread::Run(const QV_FIND_IN_FOLDER_REQUEST& request)
 {
     m_cancel = false;
+    if (m_stop)
+        m_cancel = true;  // the destructor came between: its cancel stands
     m_counts = QV_GREP_COUNTS();
     IQVFindInFolderOutput* output = request.output.get();
     if (!output)
@@ -160,66 +169,114 @@ void CQVFindInFolderThread::Run(const QV_FIND_IN_FOLDER_REQUEST& request)
 void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, bool names)
 {
     const CQVFindCondition& c = request.condition;
+    // Files are searched on a few threads ahead of the walk; what they found is written here, in
+    // the walk's order, with the progress of each folder and file just before it.
+    QV_GREP_OPTIONS options;
+    options.text = c.Text;
+    options.matchCase = c.MatchCase;
+    options.wholeWord = c.WordLap;
+    options.regex = c.Regexp;
+    options.namesOnly = c.AdvanceFind ? c.FilenameList : 0;
+    options.lineNumbers = c.ExistLineNo;
     struct Visitor : IQVFolderVisitor {
         CQVFindInFolderThread& job;
         IQVFindInFolderOutput& output;
         const CQVFindCondition& condition;
         bool names;
-        QV_GREP_OPTIONS options;
-        CQVFileGrep grep;
-        Visitor(CQVFindInFolderThread& j, IQVFindInFolderOutput& o, const CQVFindCondition& c, bool n)
-            : job(j), output(o), condition(c), names(n), grep(&j.m_cancel)
+        std::unique_ptr<CQVGrepFileQueue> queue;
+        bool ended = false;  // stopped while results were written: the rest is not
+        Visitor(CQVFindInFolderThread& j, IQVFindInFolderOutput& o, const CQVFindCondition& c, bool n,
+                const QV_GREP_OPTIONS& options)
+            : job(j), output(o), condition(c), names(n)
         {
-            options.text = c.Text;
-            options.matchCase = c.MatchCase;
-            options.wholeWord = c.WordLap;
-            options.regex = c.Regexp;
-            options.namesOnly = c.AdvanceFind ? c.FilenameList : 0;
-            options.lineNumbers = c.ExistLineNo;
+            const unsigned threads = j.m_searchThreads.load();
+            if (!names)
+                queue = std::make_unique<CQVGrepFileQueue>(&j.m_cancel, options, threads ? threads : SearchThreads());
+        }
+        static unsigned SearchThreads()
+        {
+            const unsigned cores = std::thread::hardware_concurrency();
+            return cores <= 2 ? 1u : std::min(cores - 1, 4u);
+        }
+        void Write(const CQVGrepFileQueue::Result& r)
+        {
+            if (r.folder) {
+                output.OnFolderStarted(r.path);
+                output.OnFileStarted(std::wstring());
+                return;
+            }
+            output.OnFileStarted(r.name);
+            ++job.m_counts.searchedFiles;
+            if (job.Cancelled()) {
+                // Stopped before this file, as far as the result goes.
+                ended = true;
+                return;
+            }
+            if (r.threw) {
+                output.Append(Line(r.path + L": " + LoadResourceString(IDS_QV_GREP_FILE_FAILED)));
+            } else if (!r.matched) {
+                if (r.failed)
+                    output.Append(Line(r.path + L": " + LoadResourceString(IDS_QV_GREP_FILE_FAILED)));
+                else if (r.skipped)
+                    output.Append(Line(r.path + L": " + FillNumbers(LoadResourceString(IDS_QV_GREP_LINE_TOO_LONG),
+                                                                    {r.skippedLine, r.lineBound})));
+            } else {
+                ++job.m_counts.matchedFiles;
+                job.m_counts.hits += r.lines;
+                output.Append(r.text);
+                output.OnCountChanged(job.m_counts.hits);
+            }
+        }
+        // Writes what is done, in order; waits for the oldest while wait is true.
+        void WriteDone(bool wait)
+        {
+            CQVGrepFileQueue::Result r;
+            while (!ended && queue->Take(r, wait))
+                Write(r);
+        }
+        // Memory stays with a few items' results: the walk waits for the oldest.
+        void WaitForRoom()
+        {
+            CQVGrepFileQueue::Result r;
+            while (!ended && queue->GetQueued() >= CQVGrepFileQueue::kAhead && queue->Take(r, true))
+                Write(r);
         }
         void OnFolder(const std::wstring& folder) override
         {
+            if (queue) {
+                queue->QueueFolder(folder);
+                WriteDone(false);
+                WaitForRoom();  // folders without files count too: memory does not grow with the tree
+                return;
+            }
             output.OnFolderStarted(folder);
             output.OnFileStarted(std::wstring());
         }
         void OnFile(const std::wstring& path, const std::wstring& name) override
         {
-            output.OnFileStarted(name);
-            ++job.m_counts.searchedFiles;
-            if (names) {
-                size_t matchLength = 0;
-                if (FindTextForward(path.c_str(), path.size(), 0, condition.Text.c_str(), condition.Text.size(),
-                                    condition.MatchCase, condition.WordLap, condition.Regexp,
-                                    &matchLength) != QV_NOT_FOUND) {
-                    ++job.m_counts.matchedFiles;
-                    output.Append(Line(path));
-                    output.OnCountChanged(job.m_counts.matchedFiles);
-                }
+            if (queue) {
+                // The formats are read here, on the job's worker, never on a searching thread.
+                queue->QueueFile(path, name, GetFallbackCharCode(path));
+                WriteDone(false);
+                WaitForRoom();
                 return;
             }
-            try {
-                if (!grep.SearchFile(path, options)) {
-                    if (grep.IsFailed())
-                        output.Append(Line(path + L": " + LoadResourceString(IDS_QV_GREP_FILE_FAILED)));
-                    else if (grep.IsSkipped())
-                        output.Append(Line(path + L": " + FillNumbers(LoadResourceString(IDS_QV_GREP_LINE_TOO_LONG),
-                                                                      {grep.GetSkippedLine(), grep.GetLineBound()})));
-                    return;
-                }
+            output.OnFileStarted(name);
+            ++job.m_counts.searchedFiles;
+            size_t matchLength = 0;
+            if (FindTextForward(path.c_str(), path.size(), 0, condition.Text.c_str(), condition.Text.size(),
+                                condition.MatchCase, condition.WordLap, condition.Regexp,
+                                &matchLength) != QV_NOT_FOUND) {
                 ++job.m_counts.matchedFiles;
-                job.m_counts.hits += grep.GetResultLineCount();
-                output.Append(grep.GetResult());
-                output.OnCountChanged(job.m_counts.hits);
-            } catch (const std::exception&) {
-                // One file that cannot be searched ends neither the walk nor the worker; the
-                // result names it.
-                output.Append(Line(path + L": " + LoadResourceString(IDS_QV_GREP_FILE_FAILED)));
+                output.Append(Line(path));
+                output.OnCountChanged(job.m_counts.matchedFiles);
             }
-            grep.Clear();
         }
-        bool IsStopped() override { return job.Cancelled(); }
-    } visitor(*this, *request.output, c, names);
+        bool IsStopped() override { return ended || job.Cancelled(); }
+    } visitor(*this, *request.output, c, names, options);
     WalkFolderTree(c.Folder, c.SubFolder != 0, CQVFolderFilter(c.FileTypes, c.Exclude), visitor);
+    if (visitor.queue)
+        visitor.WriteDone(true);
 }
 
 void CQVFindInFolderThread::SearchSource(const QV_FIND_IN_FOLDER_REQUEST& request, const QV_GREP_SOURCE& source)

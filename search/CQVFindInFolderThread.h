@@ -78,7 +78,8 @@ struct QV_GREP_COUNTS {
 // Threads: Start, Cancel and the destructor run on the frame's UI thread (or any other); the
 // jobs run on the worker. The queue of requests is guarded by m_lock; the cancel flags are
 // atomics owned by this object, so a late click never writes into a finished job's memory. A
-// job's own state (the counts, the file searcher) is the worker's alone.
+// job's own state (the counts, the output's calls) is the worker's alone; a folder search hands
+// its files to the threads of a CQVGrepFileQueue and writes their results on the worker, in order.
 class CQVFindInFolderThread : public IWorkerThreadClient {
 public:
     CQVFindInFolderThread();
@@ -97,6 +98,9 @@ public:
     // between files of a file-name search, between lines of a file and between files or
     // documents of a replace) and its footer says so.
     void Cancel() { m_cancel = true; }
+    // The threads a folder search searches its files on; 0 (the default) picks by the processor's
+    // cores. Set between jobs.
+    void SetSearchThreads(unsigned threads) { m_searchThreads = threads; }
     // A job runs or waits.
     bool IsBusy() const { return m_busy.load() != 0; }
 
@@ -123,6 +127,8 @@ private:
     std::deque<QV_FIND_IN_FOLDER_REQUEST> m_queue;
     std::atomic<int32_t> m_busy{0};  // jobs queued or running
     std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_stop{false};  // the destructor's: every job ends
+    std::atomic<bool> m_stop{false};  // the destructor's: every job ends (it sets m_cancel too, which
+                                      // the searching threads watch)
     QV_GREP_COUNTS m_counts;
+    std::atomic<unsigned> m_searchThreads{0};  // read when a folder search starts
 };

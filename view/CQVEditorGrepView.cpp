@@ -219,7 +219,7 @@ void CQVEditorGrepView::OpenNextResult()
         const int32_t to = pass == 0 ? last : std::min(start - 1, last);
         for (int32_t line = from; line <= to; ++line) {
             if (OpenResultLine(line)) {
-                GetCursor().SetPosition(MakeTextPos(0, line), false);
+                GetCursor().MoveCaret(MakeTextPos(0, line), false, true, false);
                 return;
             }
         }
@@ -237,7 +237,7 @@ void CQVEditorGrepView::OpenPrevResult()
         const int32_t to = pass == 0 ? 1 : std::max(start + 1, 1);
         for (int32_t line = from; line >= to; --line) {
             if (OpenResultLine(line)) {
-                GetCursor().SetPosition(MakeTextPos(0, line), false);
+                GetCursor().MoveCaret(MakeTextPos(0, line), false, true, false);
                 return;
             }
         }

@@ -275,7 +275,7 @@ LRESULT CQVEditorView::OnRunLoadProgress(UINT, WPARAM, LPARAM, BOOL&)
         if (m_goToEndAfterLoad) {
             m_goToEndAfterLoad = 0;
             const int32_t last = std::max(m_pDocument->GetLineCount() - 1, 0);
-            m_cursor.SetPosition(MakeTextPos(m_pDocument->GetLineLength(last), last), false);
+            m_cursor.MoveCaret(MakeTextPos(m_pDocument->GetLineLength(last), last), false, true, false);
         }
         RestartTimer(QV_TIMER_HIGHLIGHT);
         // A reload (the file changed on disk, another character code) done on the loader's

@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 #include "FrameTestSupport.h"
+#include "base/ProgramMessages.h"
 #include "base/Utility.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CommandLine.h"
@@ -157,6 +158,15 @@ TEST(ExitAllThreadsTest, AFrameBusyOnItsThreadClosesOnlyOnceItsWorkIsDone)
     }
 }
 
+// Ends the menu of the thread it runs on once the log-off question has been answered.
+std::atomic<bool> g_endSessionAnswered{false};
+
+void CALLBACK EndMenuOnceAnswered(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (g_endSessionAnswered)
+        EndMenu();
+}
+
 // The system asks every frame at log-off wherever its thread waits. A frame whose thread is in
 // the middle of its own work refuses: its tabs stay, and nothing is freed under that work.
 TEST(ExitAllThreadsTest, SessionEndNeverClosesTabsUnderRunningWork)
@@ -167,28 +177,49 @@ TEST(ExitAllThreadsTest, SessionEndNeverClosesTabsUnderRunningWork)
         bool busy;            // the question comes while the other thread waits on this one inside a handler
         bool dialog;          // ... with a dialog of its own open
         bool modal;           // ... that disabled the frame
+        bool menu;            // ... or with a menu open instead of waiting
         LRESULT expected;     // the frame's answer
         UINT reason;          // what the frame tells the user when it refuses
     } cases[] = {
-        {"the other thread waits in its loop", false, false, false, TRUE, 0},
-        {"the other thread is inside a handler, waiting on this thread", true, false, false, FALSE,
+        {"the other thread waits in its loop", false, false, false, false, TRUE, 0},
+        {"the other thread is inside a handler, waiting on this thread", true, false, false, false, FALSE,
          IDS_LOGOFF_BLOCKED_WAIT},
-        {"the other thread has a dialog open", true, true, true, FALSE, IDS_LOGOFF_BLOCKED},
-        {"the other thread waits, a modeless dialog (a find box) open", true, true, false, FALSE,
+        {"the other thread has a dialog open", true, true, true, false, FALSE, IDS_LOGOFF_BLOCKED},
+        {"the other thread waits, a modeless dialog (a find box) open", true, true, false, false, FALSE,
          IDS_LOGOFF_BLOCKED_WAIT},
+        {"the other thread has a menu open", true, false, false, true, FALSE, IDS_LOGOFF_BLOCKED_MENU},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HWND otherFrame = nullptr;
         LRESULT answer = -1;
+        g_endSessionAnswered = false;
+        std::wstring statusAtAnswer;
         std::function<void()> askEndSession = [&] {
             answer = SendMessageW(otherFrame, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+            // Read while the menu is still up: once it ends, the status bar is the menu's to reset.
+            if (c.menu)
+                statusAtAnswer = StatusText(GetDlgItem(otherFrame, ID_STATUS_BAR));
+            g_endSessionAnswered = true;
         };
         HWND asker = CreateActionWindow(&askEndSession);
         std::atomic<bool> workDone{false};
         std::atomic<bool> tabOutlivedAnswer{false};
         HWND child = nullptr;
         LoopFrameThread other([&] {
+            if (c.menu) {
+                // The question comes while the menu is up; the menu ends once it is answered.
+                PostMessageW(asker, kAsk, 0, 0);
+                HMENU menu = CreatePopupMenu();
+                AppendMenuW(menu, MF_STRING, 1, L"item");
+                const UINT_PTR timer = SetTimer(nullptr, 0, 20, EndMenuOnceAnswered);
+                TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, otherFrame, nullptr);
+                KillTimer(nullptr, timer);
+                DestroyMenu(menu);
+                tabOutlivedAnswer = IsWindow(child) != FALSE;
+                workDone = true;
+                return;
+            }
             HWND dialog = c.dialog ? CreateWindowExW(0, L"#32770", L"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
                                                      otherFrame, nullptr, GetModuleHandleW(nullptr), nullptr)
                                    : nullptr;
@@ -211,7 +242,8 @@ TEST(ExitAllThreadsTest, SessionEndNeverClosesTabsUnderRunningWork)
             EXPECT_TRUE(tabOutlivedAnswer) << "the tab was closed under the work that was using it";
             EXPECT_TRUE(IsWindow(child));
             // The user is told why the log-off stopped: the open dialog, or the wait.
-            EXPECT_EQ(LoadResourceString(c.reason), StatusText(GetDlgItem(otherFrame, ID_STATUS_BAR)));
+            EXPECT_EQ(LoadResourceString(c.reason),
+                      c.menu ? statusAtAnswer : StatusText(GetDlgItem(otherFrame, ID_STATUS_BAR)));
         } else {
             askEndSession();
             EXPECT_FALSE(IsWindow(child)) << "the tabs of an idle frame close when the session ends";
@@ -381,10 +413,32 @@ TEST(ExitAllThreadsTest, AWaitForABusyFrameNamesItAndCanBeCancelled)
     }
 }
 
+// Counts the exit requests that reach a frame, and runs `g_onFirstAsk` (on the frame's thread) as
+// the first one arrives, before the frame handles it.
+std::atomic<int> g_exitAsks{0};
+std::function<void()> g_onFirstAsk;
+WNDPROC g_frameProc = nullptr;
+
+LRESULT CALLBACK CountingFrameProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_QV_EXIT_ALL_ASK && ++g_exitAsks == 1 && g_onFirstAsk)
+        g_onFirstAsk();
+    return CallWindowProcW(g_frameProc, h, m, w, l);
+}
+
+void CountExitAsks(HWND frame, std::function<void()> onFirstAsk = nullptr)
+{
+    g_exitAsks = 0;
+    g_onFirstAsk = std::move(onFirstAsk);
+    g_frameProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingFrameProc)));
+}
+
 // A frame whose thread does not answer at all (it waits on something without handling its
 // messages) holds the exit-all up, but not the frame that runs it: the notice names that frame
 // and this frame goes on answering. Cancel calls the exit-all off for good, also for the request
-// the frame finds once it answers again; without a Cancel the exit-all ends once it answers.
+// the frame finds once it answers again; without a Cancel the exit-all ends once it answers, and
+// the requests sent meanwhile have not piled up in the frame's queue.
 TEST(ExitAllThreadsTest, AFrameThatDoesNotAnswerHoldsUpTheExitAllButNotItsFrame)
 {
     InitTestAppModule();
@@ -414,6 +468,7 @@ TEST(ExitAllThreadsTest, AFrameThatDoesNotAnswerHoldsUpTheExitAllButNotItsFrame)
             ~Release() { flag = true; }
         } releaseAtEnd{release};
         SetWindowTextW(other.Frame(), L"Vemo - [hung.txt]");
+        CountExitAsks(other.Frame());
         PostMessageW(other.Worker(), kWork, 0, 0);
         ASSERT_TRUE(PumpUntil([&] { return hung.load(); }));
         PostMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0);
@@ -431,11 +486,123 @@ TEST(ExitAllThreadsTest, AFrameThatDoesNotAnswerHoldsUpTheExitAllButNotItsFrame)
             EXPECT_TRUE(IsWindow(other.Child())) << "the frame closed after the Cancel once it answered";
             EXPECT_TRUE(IsWindow(frame.hwnd()));
         } else {
+            // Two more seconds of waiting: the notice's retries must not queue a request each.
+            const DWORD start = GetTickCount();
+            PumpUntil([&] { return GetTickCount() - start > 2000; });
             release = true;
             EXPECT_TRUE(PumpUntil([&] { return !IsWindow(other.Frame()) && !IsWindow(frame.hwnd()); }))
                 << "the exit-all did not close every frame";
             EXPECT_FALSE(IsWindow(notice));
+            EXPECT_LE(g_exitAsks.load(), 2) << "requests piled up in the queue of the frame that did not answer";
         }
+    }
+}
+
+// A frame whose thread first does not answer, then goes on with its own work in a loop of its
+// own (a message box after a long load): the request that reaches it there is late (the asker
+// stopped waiting for it), and still leaves the tab to that work; the frame closes after it.
+TEST(ExitAllThreadsTest, ALateRequestInsideRunningWorkLeavesTheTabToIt)
+{
+    InitTestAppModule();
+    ScopedFrame<> frame;
+    std::atomic<bool> hung{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> workDone{false};
+    std::atomic<bool> tabOutlivedWork{false};
+    HWND child = nullptr;
+    LoopFrameThread other([&] {
+        hung = true;
+        Sleep(1500);   // longer than the asker's first wait
+        hung = false;
+        PumpUntil([&] { return release.load(); }, 8000);
+        tabOutlivedWork = IsWindow(child) != FALSE;
+        workDone = true;
+    });
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }
+    } releaseAtEnd{release};
+    child = other.Child();
+    PostMessageW(other.Worker(), kWork, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return hung.load(); }));
+    PostMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !hung.load(); }));
+    // A few rounds of asking while the work's own loop runs.
+    const DWORD start = GetTickCount();
+    PumpUntil([&] { return GetTickCount() - start > 1000; });
+    EXPECT_TRUE(IsWindow(child)) << "the tab was closed under the work that was using it";
+    release = true;
+    ASSERT_TRUE(PumpUntil([&] { return workDone.load(); }));
+    EXPECT_TRUE(tabOutlivedWork);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(other.Frame()) && !IsWindow(frame.hwnd()); }))
+        << "the exit-all did not close every frame";
+}
+
+// The exit-all waits for a busy frame, which then agrees; the next frame asked is named at once
+// (not the one that agreed), and from then on the notice's Cancel is not held up by that
+// frame's first request.
+TEST(ExitAllThreadsTest, TheNoticeNamesTheFrameAskedNow)
+{
+    InitTestAppModule();
+    struct Case {
+        const char* what;
+        bool cancel;   // the user cancels while the next frame holds its first request
+    } cases[] = {
+        {"the next frame agrees", false},
+        {"the user cancels while the next frame holds its first request", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedFrame<> frame;
+        std::function<void()> startExitAll = [&] { SendMessageW(frame.hwnd(), WM_COMMAND, ID_FILE_EXIT_ALL, 0); };
+        HWND asker = CreateActionWindow(&startExitAll);
+        std::atomic<bool> release{false};
+        LoopFrameThread busy([&] {
+            SendMessageW(asker, kAsk, 0, 0);
+            PumpUntil([&] { return release.load(); });
+        });
+        struct Release {
+            std::atomic<bool>& flag;
+            ~Release() { flag = true; }
+        } releaseAtEnd{release};
+        LoopFrameThread next([] {});
+        SetWindowTextW(busy.Frame(), L"Vemo - [busy.txt]");
+        SetWindowTextW(next.Frame(), L"Vemo - [next.txt]");
+        std::atomic<HWND> notice{nullptr};
+        std::wstring named;
+        std::atomic<DWORD> cancelTookMs{MAXDWORD};
+        CountExitAsks(next.Frame(), [&] {
+            named = WindowText(GetDlgItem(notice, IDC_EXIT_ALL_WAIT_WINDOW));
+            if (c.cancel) {
+                // The user's click arrives as posted input; this frame holds the request meanwhile.
+                const DWORD start = GetTickCount();
+                PostMessageW(notice, WM_COMMAND, IDCANCEL, 0);
+                while (IsWindow(notice) && GetTickCount() - start < 3000)
+                    Sleep(10);
+                cancelTookMs = GetTickCount() - start;
+            }
+        });
+        PostMessageW(busy.Worker(), kWork, 0, 0);
+        HWND shown = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return (shown = FindOwnedDialog(frame.hwnd())) != nullptr; }, 10000))
+            << "no notice while the exit-all waits";
+        notice = shown;
+        release = true;
+        if (c.cancel) {
+            ASSERT_TRUE(PumpUntil([&] { return cancelTookMs.load() != MAXDWORD; }));
+            EXPECT_LT(cancelTookMs.load(), 700u) << "the Cancel waited for the next frame's first request";
+            const DWORD start = GetTickCount();
+            PumpUntil([&] { return !IsWindow(next.Frame()) || GetTickCount() - start > 500; });
+            EXPECT_TRUE(IsWindow(next.Child())) << "the exit-all went on after the Cancel";
+            EXPECT_TRUE(IsWindowEnabled(frame.hwnd()));
+        } else {
+            EXPECT_TRUE(PumpUntil([&] {
+                return !IsWindow(busy.Frame()) && !IsWindow(next.Frame()) && !IsWindow(frame.hwnd());
+            })) << "the exit-all did not close every frame";
+        }
+        EXPECT_EQ(L"Vemo - [next.txt]", named) << "the notice named another frame while the next one was asked";
+        g_onFirstAsk = nullptr;
+        DestroyWindow(asker);
     }
 }
 

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 #include "search/CQVFileGrep.h"
 #include "search/CQVFindInFolderThread.h"
 #include "search/FolderWalk.h"
+#include "search/GrepFileQueue.h"
 #include "tests/document/DocumentFileFixture.h"
 #include "tests/support/MutatedBytes.h"
 #include "text/TextFileR.h"
@@ -391,6 +395,107 @@ TEST_F(FindInFolderTest, StopBetweenFilesKeepsWhatWasWrittenAndSaysSo)
     EXPECT_EQ(job.GetCounts().hits, 2);
     EXPECT_NE(text.find(L"  一致した行: 2  一致したファイル: 2  検索ファイル総数: 3\r\n  検索が処理中に中止されました。\r\n"),
               std::wstring::npos);
+}
+
+// Files searched on several threads, large ones finishing after small ones queued later, give
+// the result and the progress one thread gives, in the walk's order.
+TEST_F(FindInFolderTest, FilesSearchedOnSeveralThreadsAreWrittenInTheWalksOrder)
+{
+    for (int d = 0; d < 3; ++d) {
+        const std::wstring sub = L"d" + std::to_wstring(d) + L"\\";
+        CreateDirectoryW((folder / sub).c_str(), nullptr);
+        for (int i = 0; i < 20; ++i) {
+            std::string bytes;
+            const int lines = (i % 7 == 0) ? 40000 : 3;
+            for (int n = 0; n < lines; ++n)
+                bytes += (n % 5 == i % 5) ? "line with abc\r\n" : "other line\r\n";
+            Put(sub + L"f" + std::to_wstring(i) + L".txt", bytes);
+        }
+    }
+    Put(L"top.txt", "abc\r\n");
+    std::wstring texts[2];
+    std::vector<std::wstring> files[2];
+    const unsigned threads[2] = {1, 4};
+    for (int k = 0; k < 2; ++k) {
+        auto out = std::make_shared<GrepOutput>();
+        QV_FIND_IN_FOLDER_REQUEST request = Request(QV_GREP_FOLDER, L"abc");
+        request.output = out;
+        job.SetSearchThreads(threads[k]);
+        job.Run(request);
+        texts[k] = out->Text();
+        files[k] = out->files;
+    }
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_EQ(files[0].size(), 61u);
+    EXPECT_NE(texts[0].find(L"検索ファイル総数: 61"), std::wstring::npos);
+}
+
+// The searching threads read no settings: the code for a file without a mark of its own is looked
+// up on the thread that walks, and handed with the file.
+TEST_F(FindInFolderTest, TheSearchingThreadsNeverLookUpAFormat)
+{
+    struct RecordingHost : FakeDocumentHost {
+        std::mutex lock;
+        std::vector<DWORD> threads;
+        IQVDocumentFormat* GetFormatForFile(const std::wstring& extension) override
+        {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                threads.push_back(GetCurrentThreadId());
+            }
+            return FakeDocumentHost::GetFormatForFile(extension);
+        }
+    } recording;
+    HostScope recordingScope(&recording);
+    for (int i = 0; i < 24; ++i)
+        Put(L"f" + std::to_wstring(i) + L".txt", EncodeAs(932, L"一行目\r\n" + kPlan + L"\r\n"));
+    job.SetSearchThreads(4);
+    job.Run(Request(QV_GREP_FOLDER, kPlan));
+    EXPECT_NE(output->Text().find(L"一致した行: 24  一致したファイル: 24"), std::wstring::npos);
+    ASSERT_EQ(recording.threads.size(), 24u);
+    for (DWORD thread : recording.threads)
+        EXPECT_EQ(thread, GetCurrentThreadId());
+}
+
+// A system that starts fewer searching threads than asked, or none, still searches every file, in
+// order, and the editor goes on.
+TEST_F(FindInFolderTest, TheQueueSurvivesSearchingThreadsThatCannotStart)
+{
+    const int kFiles = 20;
+    for (int i = 0; i < kFiles; ++i)
+        Put(L"f" + std::to_wstring(i) + L".txt", i % 3 ? "abc\r\n" : "xyz\r\n");
+    QV_GREP_OPTIONS options;
+    options.text = L"abc";
+    options.matchCase = 1;
+    const struct {
+        const char* what;
+        int startable;  // threads the system starts before it fails
+        size_t running;
+    } cases[] = {{"the second thread fails", 1, 1}, {"no thread starts", 0, 0}, {"all start", 99, 4}};
+    for (const auto& c : cases) {
+        int started = 0;
+        CQVGrepFileQueue::SetThreadStarter([&](std::function<void()> body) {
+            if (started >= c.startable)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            ++started;
+            return std::thread(std::move(body));
+        });
+        {
+            CQVGrepFileQueue queue(nullptr, options, 4);
+            EXPECT_EQ(queue.GetThreads(), c.running) << c.what;
+            for (int i = 0; i < kFiles; ++i)
+                queue.QueueFile(Path(L"f" + std::to_wstring(i) + L".txt"), L"f", 932);
+            CQVGrepFileQueue::Result r;
+            for (int i = 0; i < kFiles; ++i) {
+                ASSERT_TRUE(queue.Take(r, true)) << c.what;
+                EXPECT_EQ(r.matched, i % 3 != 0) << c.what << " " << i;
+                EXPECT_FALSE(r.stopped || r.threw) << c.what << " " << i;
+            }
+            EXPECT_FALSE(queue.Take(r, true));
+        }
+        CQVGrepFileQueue::SetThreadStarter(nullptr);
+    }
 }
 
 // Starts and cancels from a second thread while the worker runs: every job keeps its own

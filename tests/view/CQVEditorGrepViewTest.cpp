@@ -213,3 +213,34 @@ TEST_F(GrepViewTest, CaretTheUserPutOnAnEarlierLineStaysWhileOutputArrives)
         EXPECT_EQ(view.GetCursor().GetCaret().line, userMoves ? before : document->GetLineCount() - 1) << userMoves;
     }
 }
+
+// Next and previous result go through a list longer than the window: the caret's row is always
+// on screen, the caret follows the result that was opened, and wrapping to the first result
+// scrolls back up.
+TEST_F(GrepViewTest, NextAndPreviousResultKeepTheCaretOnScreen)
+{
+    auto feed = std::make_shared<CQVGrepFeed>(view.m_hWnd, nullptr, nullptr);
+    view.SetSearch(feed, CQVFindCondition(), root);
+    std::wstring text = L"header\r\n";
+    for (int i = 0; i < 60; ++i)
+        text += L"C:\\a.txt(" + std::to_wstring(i + 1) + L"):x\r\n";
+    feed->Append(text + L"footer\r\n");
+    feed->OnJobFinished(false);
+    view.AppendFeedText();
+    view.GetCursor().SetPosition(MakeTextPos(0, 0), false);
+    ASSERT_LT(view.GetVisibleRows(), 40);
+    struct Step {
+        bool next;
+        int times;
+        int32_t line;  // the result line the caret must be on afterwards
+    };
+    const Step steps[] = {{true, 45, 45}, {true, 16, 1}, {false, 1, 60}, {false, 30, 30}};
+    for (const Step& step : steps) {
+        for (int i = 0; i < step.times; ++i)
+            step.next ? view.OpenNextResult() : view.OpenPrevResult();
+        const int32_t caret = view.GetCursor().GetCaret().line;
+        EXPECT_EQ(caret, step.line);
+        EXPECT_GE(caret, view.GetTopLine()) << step.line;
+        EXPECT_LT(caret, view.GetTopLine() + view.GetVisibleRows()) << step.line;
+    }
+}

@@ -1,0 +1,153 @@
+// Files of a folder search searched ahead on a few threads, taken in order.
+#include "search/GrepFileQueue.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace {
+
+CQVGrepFileQueue::ThreadStarter& Starter()
+{
+    static CQVGrepFileQueue::ThreadStarter starter;
+    return starter;
+}
+
+}  // namespace
+
+void CQVGrepFileQueue::SetThreadStarter(ThreadStarter starter)
+{
+    Starter() = std::move(starter);
+}
+
+CQVGrepFileQueue::CQVGrepFileQueue(const std::atomic<bool>* stop, const QV_GREP_OPTIONS& options, unsigned threads)
+    : m_stop(stop), m_options(options)
+{
+    // A system out of threads or memory gives fewer searching threads, down to none: then the
+    // owner searches each file itself when it takes it.
+    try {
+        m_threads.reserve(std::max(threads, 1u));
+        for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
+            if (Starter())
+                m_threads.push_back(Starter()([this] { Search(); }));
+            else
+                m_threads.emplace_back([this] { Search(); });
+        }
+    } catch (...) {
+    }
+}
+
+CQVGrepFileQueue::~CQVGrepFileQueue()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_ending = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& thread : m_threads)
+        thread.join();
+}
+
+void CQVGrepFileQueue::QueueFolder(const std::wstring& folder)
+{
+    auto slot = std::make_shared<Slot>();
+    slot->result.folder = true;
+    slot->result.path = folder;
+    slot->done = true;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_slots.push_back(std::move(slot));
+}
+
+void CQVGrepFileQueue::QueueFile(const std::wstring& path, const std::wstring& name, int fallbackCodePage)
+{
+    auto slot = std::make_shared<Slot>();
+    slot->result.path = path;
+    slot->result.name = name;
+    slot->result.fallbackCodePage = fallbackCodePage;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_slots.push_back(std::move(slot));
+    }
+    m_changed.notify_all();
+}
+
+bool CQVGrepFileQueue::Take(Result& result, bool wait)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (m_slots.empty())
+        return false;
+    if (wait && m_threads.empty() && !m_slots.front()->done) {
+        std::shared_ptr<Slot> slot = m_slots.front();
+        lock.unlock();
+        SearchSlot(m_ownGrep, *slot);
+        lock.lock();
+        slot->done = true;
+    }
+    if (wait)
+        m_changed.wait(lock, [this] { return m_slots.front()->done; });
+    else if (!m_slots.front()->done)
+        return false;
+    result = std::move(m_slots.front()->result);
+    m_slots.pop_front();
+    if (m_started > 0)
+        --m_started;
+    return true;
+}
+
+size_t CQVGrepFileQueue::GetQueued()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_slots.size();
+}
+
+void CQVGrepFileQueue::Search()
+{
+    std::unique_ptr<CQVFileGrep> grep;
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_changed.wait(lock, [this] {
+            while (m_started < m_slots.size() && m_slots[m_started]->done)
+                ++m_started;  // a folder's start: nothing to search
+            return m_ending || m_started < m_slots.size();
+        });
+        if (m_ending)
+            return;
+        std::shared_ptr<Slot> slot = m_slots[m_started++];
+        lock.unlock();
+        SearchSlot(grep, *slot);
+        lock.lock();
+        slot->done = true;
+        m_changed.notify_all();
+    }
+}
+
+void CQVGrepFileQueue::SearchSlot(std::unique_ptr<CQVFileGrep>& grep, Slot& slot)
+{
+    Result& r = slot.result;
+    if (Stopped()) {
+        r.stopped = true;  // not opened
+        return;
+    }
+    try {
+        if (!grep)
+            grep = std::make_unique<CQVFileGrep>(m_stop);
+        r.matched = grep->SearchFile(r.path, m_options, r.fallbackCodePage);
+        if (r.matched) {
+            r.text = grep->GetResult();
+            r.lines = grep->GetResultLineCount();
+        } else {
+            r.failed = grep->IsFailed();
+            r.skipped = grep->IsSkipped();
+            r.skippedLine = grep->GetSkippedLine();
+            r.lineBound = grep->GetLineBound();
+        }
+        grep->Clear();
+    } catch (...) {
+        // One file that cannot be searched (or a grep that cannot be made) ends neither the walk
+        // nor this thread.
+        r.matched = false;
+        r.text.clear();
+        r.threw = true;
+    }
+    r.stopped = Stopped();
+}

@@ -1,0 +1,80 @@
+// CQVGrepFileQueue: the files of a folder search, searched ahead on a few threads of the queue's
+// own while the walk goes on, their results taken in the order the files (and the folders
+// between them) were queued, so that the result reads as if one thread had searched them in turn.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "search/CQVFileGrep.h"
+
+// Threads: QueueFolder, QueueFile, Take and the destructor run on the owner's thread (the job's
+// worker); the searching threads belong to the queue and end in its destructor. m_lock guards
+// m_slots, m_started and m_ending and every slot's done flag; a searching thread fills only the
+// result of the slot it took, and the owner reads a result only once its slot is done. The stop
+// flag belongs to the owner and may be set from any thread: the searches stop at their next line,
+// and no file is opened after it is seen. The searching threads read no settings: the code that
+// decodes a file without a mark of its own comes with the file, looked up on the owner's thread.
+// When no searching thread can be started, Take searches the oldest file on the owner's thread.
+class CQVGrepFileQueue {
+public:
+    struct Result {
+        bool folder = false;  // a folder's start (path is the folder), not a file
+        std::wstring path, name;
+        bool matched = false;  // result lines in text
+        int fallbackCodePage = 0;  // given with the file
+        bool failed = false, skipped = false, threw = false;
+        bool stopped = false;  // the stop came before the file was searched to its end
+        int32_t skippedLine = 0, lineBound = 0;
+        std::wstring text;
+        int32_t lines = 0;
+    };
+    // Files queued and not yet taken at most; QueueFile waits for nothing, the owner takes first.
+    static constexpr size_t kAhead = 16;
+
+    CQVGrepFileQueue(const std::atomic<bool>* stop, const QV_GREP_OPTIONS& options, unsigned threads);
+    // Stops waiting searches from starting, lets the running ones end, and joins the threads.
+    ~CQVGrepFileQueue();
+    CQVGrepFileQueue(const CQVGrepFileQueue&) = delete;
+    CQVGrepFileQueue& operator=(const CQVGrepFileQueue&) = delete;
+
+    void QueueFolder(const std::wstring& folder);
+    void QueueFile(const std::wstring& path, const std::wstring& name, int fallbackCodePage);
+    // The oldest item queued, once it is done; false when nothing is queued or, without wait,
+    // when the oldest is not done yet.
+    bool Take(Result& result, bool wait);
+    // Items queued and not taken (owner's thread).
+    size_t GetQueued();
+    // Searching threads that run (fewer than asked when the system could not start them).
+    size_t GetThreads() const { return m_threads.size(); }
+
+    // How the queue starts a searching thread; tests put in one that fails as a system out of
+    // threads or memory would. Set while no queue is made.
+    using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+    static void SetThreadStarter(ThreadStarter starter);
+
+private:
+    struct Slot {
+        Result result;
+        bool done = false;
+    };
+    void Search();
+    void SearchSlot(std::unique_ptr<CQVFileGrep>& grep, Slot& slot);
+    bool Stopped() const { return m_stop && m_stop->load(); }
+
+    const std::atomic<bool>* m_stop;
+    const QV_GREP_OPTIONS m_options;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<std::shared_ptr<Slot>> m_slots;  // oldest first
+    size_t m_started = 0;                       // m_slots before it are taken by a searching thread or done
+    bool m_ending = false;
+    std::vector<std::thread> m_threads;
+    std::unique_ptr<CQVFileGrep> m_ownGrep;  // the owner's, made when no thread could be started
+};

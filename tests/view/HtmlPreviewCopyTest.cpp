@@ -38,7 +38,7 @@ std::wstring WithBase(const std::wstring& text)
             return lines[i].c_str();
         });
     if (at.line >= 0)
-        lines[at.line].insert(at.column, L"[B]");
+        lines[at.line].insert(at.column, at.pageBase.empty() ? L"[B]" : L"[B " + at.pageBase + L"]");
     std::wstring joined;
     for (size_t i = 0; i < lines.size(); ++i)
         joined += (i ? L"\n" : L"") + lines[i];
@@ -83,7 +83,15 @@ TEST(HtmlPreviewCopyTest, BaseElementGoesAfterTheHeadElseTheHtmlElseTheDeclarati
         {L"<p>a fragment</p>", L"[B]<p>a fragment</p>"},
         {L"", L"[B]"},
         {L"<html><head>\n<BASE href=\"http://x/\">", L"<html><head>\n<BASE href=\"http://x/\">"},
-        {L"<head><base target=_blank>", L"<head><base target=_blank>"},
+        {L"<head><base target=_blank><img src=a.png>", L"<head>[B]<base target=_blank><img src=a.png>"},
+        {L"<base target=\"main\">\n<html><head>", L"<base target=\"main\">\n<html><head>[B]"},
+        {L"<head><base href>", L"<head>[B]<base href>"},
+        {L"<head><base target=x><base href='HTTPS://x/'>", L"<head><base target=x><base href='HTTPS://x/'>"},
+        {L"<head><base\n  HREF = \" sub/ \"\n>", L"<head>[B sub/]<base\n  HREF = \" sub/ \"\n>"},
+        {L"<head><base href=../common/ target=x><base href=http://x/>",
+         L"<head>[B ../common/]<base href=../common/ target=x><base href=http://x/>"},
+        {L"<head><base data-href=\"http://x/\" href=\"a b/\">", L"<head>[B a b/]<base data-href=\"http://x/\" href=\"a b/\">"},
+        {L"<head><base href=//server/share/>", L"<head><base href=//server/share/>"},
         {L"<head><basefont>", L"<head>[B]<basefont>"},
     };
     for (const auto& c : cases)
@@ -112,6 +120,9 @@ TEST(HtmlPreviewCopyTest, BaseElementSkipsCommentsScriptsAndQuotedValues)
         {L"<head title='<base href=x>'>", L"<head title='<base href=x>'>[B]"},
         {L"<html>\n<head\n profile=\"p>q\"\n>\n<title>", L"<html>\n<head\n profile=\"p>q\"\n>[B]\n<title>"},
         {L"<p title=it's>a < b\n<head>", L"<p title=it's>a < b\n<head>[B]"},
+        {L"<head x=\"1\"\"><meta name=a content=\"x>y\">", L"<head x=\"1\"\">[B]<meta name=a content=\"x>y\">"},
+        {L"<head lang=\"ja\"\"><title>t</title>", L"<head lang=\"ja\"\">[B]<title>t</title>"},
+        {L"<html lang='ja''\n><head>", L"<html lang='ja''\n><head>[B]"},
         // Another base in text that is not markup leaves the page without one of its own.
         {L"<html><head><script>document.write('<base href=\"'+u+'\">')</script>",
          L"<html><head>[B]<script>document.write('<base href=\"'+u+'\">')</script>"},
@@ -176,6 +187,22 @@ TEST(HtmlPreviewCopyTest, BaseAddressIsAFileAddressOfTheFolder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(HtmlPreviewCopy::BaseAddress(c.folder), c.expected) << c.folder;
+
+    // The page's own relative base address, read against the folder rather than the copy's.
+    const struct {
+        const wchar_t* folder;
+        const wchar_t* pageBase;
+        const wchar_t* expected;
+    } relative[] = {
+        {L"C:\\site", L"", L"file:///C:/site/"},
+        {L"C:\\site", L"docs/", L"file:///C:/site/docs/"},
+        {L"C:\\site\\en", L"../common/", L"file:///C:/site/en/../common/"},
+        {L"C:\\site", L"/shared/", L"file:///C:/shared/"},
+        {L"\\\\server\\share\\web", L"/x/", L"file://server/x/"},
+        {L"C:\\site", L"it\"s/", L"file:///C:/site/it&quot;s/"},
+    };
+    for (const auto& c : relative)
+        EXPECT_EQ(HtmlPreviewCopy::BaseAddress(c.folder, c.pageBase), c.expected) << c.pageBase;
 }
 
 // A page whose character code lacks some of its text, or its folder's name: the base address

@@ -5,8 +5,10 @@
 #include <cwchar>
 #include <cwctype>
 #include <mutex>
+#include <vector>
 
 #include "base/Folders.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "text/CQVLine.h"
 #include "text/TextFileW.h"
@@ -372,6 +374,77 @@ HtmlPreviewCopy::Insertion InsertionScanner::Result() const
 
 }  // namespace html_preview
 
+namespace {
+
+// Copies whose deletion failed (a reader still had them open without sharing deletion): tried
+// again whenever a copy is made or removed. Shared by the previews of every UI thread.
+std::mutex g_undeletedLock;
+std::vector<std::wstring> g_undeleted;  // guarded by g_undeletedLock
+
+void RetryDeletions()
+{
+    std::lock_guard<std::mutex> guard(g_undeletedLock);
+    g_undeleted.erase(std::remove_if(g_undeleted.begin(), g_undeleted.end(),
+                                     [](const std::wstring& path) {
+                                         return DeleteFileW(path.c_str()) ||
+                                                GetLastError() == ERROR_FILE_NOT_FOUND ||
+                                                GetLastError() == ERROR_PATH_NOT_FOUND;
+                                     }),
+                      g_undeleted.end());
+}
+
+bool IsProcessRunning(DWORD id)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return GetLastError() != ERROR_INVALID_PARAMETER;  // not ours to ask: it runs
+    DWORD code = 0;
+    const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+// The process id in a copy's name ("vmo<process>-<number>-<tick>.<page kind>"); 0 when the
+// name is not one of a copy.
+DWORD ProcessOfCopy(const wchar_t* name)
+{
+    const wchar_t* at = name;
+    if (_wcsnicmp(at, L"vmo", 3) != 0)
+        return 0;
+    at += 3;
+    unsigned long fields[3] = {};
+    for (int field = 0; field < 3; ++field) {
+        const wchar_t* start = at;
+        while (HexDigitValue(*at) >= 0 && at - start < 8) {
+            fields[field] = fields[field] * 16 + unsigned(HexDigitValue(*at));
+            ++at;
+        }
+        if (at == start || (field < 2 && *at++ != L'-'))
+            return 0;
+    }
+    return PageTypeOf(at).kind != PageKind::Other && *at == L'.' && wcschr(at + 1, L'.') == nullptr ? DWORD(fields[0]) : 0;
+}
+
+// Copies left in the folder by a process that has ended (it was stopped, or a reader kept its
+// copy past its end) hold a user's unsaved text: they go.
+void SweepCopiesOfEndedProcesses(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"vmo*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        const DWORD process = ProcessOfCopy(data.cFileName);
+        if (process != 0 && process != GetCurrentProcessId() && !IsProcessRunning(process))
+            DeleteFileW((folder + data.cFileName).c_str());
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+}  // namespace
+
 HtmlPreviewCopy::~HtmlPreviewCopy() { Remove(); }
 
 void HtmlPreviewCopy::Remove()
@@ -380,8 +453,16 @@ void HtmlPreviewCopy::Remove()
         return;
     CloseHandle(m_keeper);
     m_keeper = INVALID_HANDLE_VALUE;
-    DeleteFileW(m_path.c_str());
+    if (!DeleteFileW(m_path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        try {
+            std::lock_guard<std::mutex> guard(g_undeletedLock);
+            g_undeleted.push_back(m_path);
+        } catch (const std::bad_alloc&) {
+            // Left for the sweep after this process has ended.
+        }
+    }
     m_path.clear();
+    RetryDeletions();
 }
 
 std::wstring HtmlPreviewCopy::BaseAddress(const std::wstring& folder)
@@ -456,6 +537,8 @@ DWORD HtmlPreviewCopy::MakeFile(const std::wstring& extension)
     }
     if (folder.back() != L'\\')
         folder += L'\\';
+    RetryDeletions();
+    SweepCopiesOfEndedProcesses(folder);
     // The process id and a counter shared by every preview of the process keep names apart
     // between views and instances; the file is made only when the name is free, so a file
     // someone placed there beforehand is never taken over.
@@ -533,17 +616,22 @@ DWORD HtmlPreviewCopy::Write(CQVDocument& document, const std::wstring& baseFold
             insertion = Insertion();
         const std::wstring element =
             L"<base href=\"" + BaseAddress(baseFolder, insertion.pageBase) + (xml ? L"\"/>" : L"\">");
-        // The file made for the copy, whatever its name leads to now.
+        // The page shown last stays as it is unless the new text can be written: a writer is
+        // tried without a file first.
+        TextFileW file(code);
+        if (!file.CreateWriter())
+            return ERROR_INVALID_PARAMETER;
+        // The file made for the copy, whatever its name leads to now; from here the writer owns
+        // the handle and closes it on every way out.
         HANDLE handle = ReOpenFile(m_keeper, GENERIC_WRITE, FILE_SHARE_READ, 0);
         if (handle == INVALID_HANDLE_VALUE)
             return GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        file.GetFile().Adopt(handle);
         if (!SetEndOfFile(handle)) {
             const DWORD error = GetLastError();
-            CloseHandle(handle);
+            file.Close();
             return error ? error : ERROR_WRITE_FAULT;
         }
-        TextFileW file(code);
-        file.GetFile().Adopt(handle);
         if (!file.CreateWriter()) {
             file.Close();
             return ERROR_INVALID_PARAMETER;

@@ -4,7 +4,9 @@
 //
 // Thread: one object belongs to the UI thread of the view that shows the preview. The document
 // is read under its own lock while the copy is written. The counter that makes names is shared
-// by the previews of every UI thread and has a lock of its own.
+// by the previews of every UI thread and has a lock of its own; so has the list of copies whose
+// deletion failed, tried again whenever a copy is made or removed. Making a copy also deletes
+// the copies that processes which have ended left in the folder.
 #pragma once
 #include <windows.h>
 
@@ -27,7 +29,8 @@ public:
     // failure the address is left empty and the system's error code is answered (0 on success):
     // a preview then shows nothing stale under the name of the document.
     DWORD Prepare(CQVDocument& document, std::wstring* address);
-    // Deletes the copy, if one was made; a later Prepare makes a new one.
+    // Deletes the copy, if one was made (or, while a reader holds it, as soon as it can); a later
+    // Prepare makes a new one.
     void Remove();
     const std::wstring& GetPath() const { return m_path; }
     // After a Prepare that wrote the copy: some of the text was not in the document's character
@@ -68,8 +71,9 @@ private:
     std::wstring m_folder;
     std::wstring m_path;
     // Open from the copy's making to its removal: every rewrite goes through it, never through
-    // the name again, and as it does not share deletion, nobody can put another file or a link
-    // in the copy's place meanwhile. It asks for no data access, so the browser control can read.
+    // the name again, so a file or a link another program puts in the copy's place is never
+    // written to. It asks for no data access, so the browser control can read (and, as such a
+    // handle takes part in no sharing check, its name is not held either).
     HANDLE m_keeper = INVALID_HANDLE_VALUE;
     bool m_textLost = false;
 };

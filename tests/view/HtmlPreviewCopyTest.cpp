@@ -402,20 +402,22 @@ TEST(HtmlPreviewCopyTest, RewriteNeverGoesThroughAFilePutInTheCopysPlace)
     copy.SetFolder(temp.Path());
     std::wstring path;
     ASSERT_EQ(copy.Prepare(document, &path), DWORD(ERROR_SUCCESS));
-    // Another program tries to replace the copy by a link to one of the user's files. The system
-    // may refuse the deletion or only let the name go once the copy is closed; either way the
-    // rewrite must not reach the user's file, and what it shows must be the page.
-    if (DeleteFileW(path.c_str()))
+    // Another program tries to replace the copy by a link to one of the user's files. The
+    // handle kept on the copy asks for no data access, so it takes part in no sharing check and
+    // the system may let the name go: what the rewrite must never do is write to what the name
+    // leads to. While the name is still the copy's, the rewrite shows the page.
+    const bool deleted = DeleteFileW(path.c_str()) != FALSE;
+    if (deleted)
         CreateHardLinkW(path.c_str(), outside.c_str(), nullptr);
     EXPECT_FALSE(MoveFileExW(outside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
     Type(document, L"new ");
     std::wstring again;
     const DWORD error = copy.Prepare(document, &again);
     EXPECT_EQ(ReadFileBytes(outside), "precious");
-    if (error == ERROR_SUCCESS)
+    if (!deleted) {
+        ASSERT_EQ(error, DWORD(ERROR_SUCCESS));
         EXPECT_EQ(ReadFileBytes(again), "new page");
-    else
-        EXPECT_TRUE(again.empty());
+    }
     copy.Remove();
     EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -444,4 +446,49 @@ TEST(HtmlPreviewCopyTest, CopyThatCannotBeWrittenGivesNoAddress)
     EXPECT_NE(copy.Prepare(document, &address), DWORD(ERROR_SUCCESS));
     EXPECT_TRUE(address.empty());
     CloseHandle(held);
+    // Once it is let go the copy takes the text again.
+    ASSERT_EQ(copy.Prepare(document, &address), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(ReadFileBytes(path), "more text");
+    // A character code that has no writer here leaves the page shown last as it was.
+    document.SetPathName(L"C:\\site\\notes.txt");
+    document.SetCharCode(-123);
+    Type(document, L"lost ");
+    EXPECT_NE(copy.Prepare(document, &address), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(ReadFileBytes(path), "more text");
+}
+
+// A copy a reader still holds when the preview closes goes once it is let go; copies left by a
+// process that has ended go when the next copy is made, and nothing else in the folder does.
+TEST(HtmlPreviewCopyTest, CopiesLeftBehindAreRemovedLater)
+{
+    ScratchFolder temp;
+    CQVDocument document;
+    Type(document, L"unsaved");
+    std::wstring held;
+    {
+        HtmlPreviewCopy copy;
+        copy.SetFolder(temp.Path());
+        ASSERT_EQ(copy.Prepare(document, &held), DWORD(ERROR_SUCCESS));
+        HANDLE reader = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        copy.Remove();
+        CloseHandle(reader);
+    }
+    wchar_t own[16] = {};
+    _ultow_s(GetCurrentProcessId(), own, 16, 16);
+    const std::wstring ended = L"vmo7FFFFFFC-1-1.html", endedXml = L"vmo7ffffff8-2A-FFFF.XML",
+                      running = std::wstring(L"vmo") + own + L"-FFFFF-1.htm", program = L"vmo7FFFFFFC-1-1.exe",
+                      other = L"vmonotes.html", twoDots = L"vmo7FFFFFFC-1-1.html.lnk";
+    for (const std::wstring& name : {ended, endedXml, running, program, other, twoDots})
+        ASSERT_TRUE(WriteFileBytes(temp / name, std::string("x")));
+    HtmlPreviewCopy next;
+    next.SetFolder(temp.Path());
+    std::wstring address;
+    ASSERT_EQ(next.Prepare(document, &address), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(GetFileAttributesW(held.c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const std::wstring& name : {ended, endedXml})
+        EXPECT_EQ(GetFileAttributesW((temp / name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+    for (const std::wstring& name : {running, program, other, twoDots})
+        EXPECT_NE(GetFileAttributesW((temp / name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
 }

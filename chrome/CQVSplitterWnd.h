@@ -17,6 +17,7 @@ class CQVDocument;
 class CQVDocumentArea;
 class CQVEditorDocView;
 class CQVText;
+enum class QV_HTML_FAILURE;
 class IQVViewFrame;
 struct QV_DW_PREVIEW_SETTINGS;
 
@@ -199,7 +200,14 @@ protected:
     // The side the preview goes to: the last position command's, else the document format's.
     int GetWebPosition() const;
     // Shows the preview in the pane for the position; false when it could not be shown.
-    bool ShowWebPreviewAt(int position);
+    // The user is told why only once the window is drawn again (TellUntoldFailure).
+    struct UntoldFailure {
+        bool any = false;
+        QV_HTML_FAILURE failure{};
+        DWORD error = ERROR_SUCCESS;
+    };
+    bool ShowWebPreviewAt(int position, UntoldFailure* untold);
+    void TellUntoldFailure(const UntoldFailure& untold);
     void RemoveWebPreviews();
 
     // A new view in the slot, bound like the first; a split pane starts where its neighbour

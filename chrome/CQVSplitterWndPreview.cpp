@@ -27,14 +27,25 @@ CQVEditorDocView* CQVSplitterWnd::GetPreviewPane() const
     return nullptr;
 }
 
-bool CQVSplitterWnd::ShowWebPreviewAt(int position)
+bool CQVSplitterWnd::ShowWebPreviewAt(int position, UntoldFailure* untold)
 {
     static constexpr int kSlotOf[] = {-1, 0, 1, 0, 2};
     CQVEditorDocView* pane = position <= QV_WEB_HERE || position > QV_WEB_RIGHT ? GetCurrentView()
                                                                                  : GetPane(kSlotOf[position]);
     if (!pane)
         pane = m_panes[0].get();
-    return pane && pane->ShowHtmlPreview(true);
+    if (pane && pane->ShowHtmlPreview(true, true))
+        return true;
+    // The pane may go with the split made for the preview: its failure is kept here.
+    if (pane)
+        untold->any = pane->TakePreviewFailure(&untold->failure, &untold->error);
+    return false;
+}
+
+void CQVSplitterWnd::TellUntoldFailure(const UntoldFailure& untold)
+{
+    if (untold.any && m_panes[0])
+        m_panes[0]->TellPreviewFailure(untold.failure, untold.error);
 }
 
 void CQVSplitterWnd::RemoveWebPreviews()
@@ -77,8 +88,10 @@ void CQVSplitterWnd::ToggleWebPreview()
         ToggleRows();
     if (splitColumns)
         ToggleColumns();
-    // A preview that cannot be shown (the user was told) leaves the panes as they were.
-    if (!ShowWebPreviewAt(position)) {
+    // A preview that cannot be shown leaves the panes as they were; the user is told once the
+    // window is drawn again, so that the box leaves no trails over it.
+    UntoldFailure untold;
+    if (!ShowWebPreviewAt(position, &untold)) {
         if (splitRows && HasBottomRow())
             ToggleRows();
         if (splitColumns && HasRightColumn())
@@ -88,21 +101,29 @@ void CQVSplitterWnd::ToggleWebPreview()
         ::SendMessageW(m_hWnd, WM_SETREDRAW, TRUE, 0);
         ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
+    TellUntoldFailure(untold);
 }
 
 void CQVSplitterWnd::MoveWebPreview(int position)
 {
+    // The side is kept only when the preview could be shown there (or was taken away).
+    const int previousPosition = m_webPosition;
     m_webPosition = position;
     const int panes = GetPaneCount();
     if (panes > 2)
         return;
-    if (panes < 2) {
+    const bool hadPreview = GetPreviewPane() != nullptr;
+    const auto toggle = [&] {
         ToggleWebPreview();
+        if (!hadPreview && !GetPreviewPane())
+            m_webPosition = previousPosition;
+    };
+    if (panes < 2) {
+        toggle();
         return;
     }
     const bool stacked = HasBottomRow();
     const bool wantStacked = position == QV_WEB_TOP || position == QV_WEB_BOTTOM;
-    const bool hadPreview = GetPreviewPane() != nullptr;
     const int oldSplitX = m_splitX, oldSplitY = m_splitY;
     bool rearranged = false;
     if (stacked != wantStacked) {
@@ -120,14 +141,17 @@ void CQVSplitterWnd::MoveWebPreview(int position)
         // Two panes of the user's own: they turn only together with a preview on that side.
         ::SendMessageW(m_hWnd, WM_SETREDRAW, FALSE, 0);
         RefreshSplit();
-        if (!ShowWebPreviewAt(position)) {
+        UntoldFailure untold;
+        if (!ShowWebPreviewAt(position, &untold)) {
             std::swap(m_panes[1], m_panes[2]);
             m_splitX = oldSplitX;
             m_splitY = oldSplitY;
             RefreshSplit();
+            m_webPosition = previousPosition;
         }
         ::SendMessageW(m_hWnd, WM_SETREDRAW, TRUE, 0);
         ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        TellUntoldFailure(untold);
         return;
     }
     static constexpr int kOppositeSlot[] = {-1, 1, 0, 2, 0};
@@ -141,7 +165,7 @@ void CQVSplitterWnd::MoveWebPreview(int position)
     } else if (rearranged) {
         RefreshSplit();
     } else {
-        ToggleWebPreview();
+        toggle();
     }
 }
 

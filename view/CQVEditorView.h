@@ -391,8 +391,11 @@ public:
 
     // The HTML preview over the whole view: shown (true) it covers the text and the scroll bars
     // until it is taken away (false) or the view goes. Answers whether a preview is there; a
-    // preview that cannot be shown is told to the user.
-    bool ShowHtmlPreview(bool show);
+    // preview that cannot be shown is told to the user, at once or, with tellLater, by the
+    // caller once its window is drawn again (TakePreviewFailure, TellPreviewFailure).
+    bool ShowHtmlPreview(bool show, bool tellLater = false);
+    // Hands over the failure a ShowHtmlPreview with tellLater kept back, once; false when none.
+    bool TakePreviewFailure(QV_HTML_FAILURE* failure, DWORD* error);
     CQVHtmlView* GetHtmlPreview() const { return m_pHtmlPreview.get(); }
     // The preview shows the document as it is now; a copy that cannot be written is told.
     void RefreshHtmlPreview();
@@ -973,6 +976,9 @@ protected:
     std::unique_ptr<CQVCanvas> m_pCanvas;
     std::unique_ptr<CQVHtmlView> m_pHtmlPreview;  // over the view while shown
     bool m_previewTookBar = false;                // the owner-drawn bar was on when the preview came
+    bool m_failureUntold = false;  // ShowHtmlPreview kept a failure back: these tell it
+    QV_HTML_FAILURE m_untoldFailure{};
+    DWORD m_untoldError = ERROR_SUCCESS;
     std::unique_ptr<CQVRender> m_pRender;
     CQVMarkerRanges m_markerRanges;
     CQVPaintMarks m_paintMarks;

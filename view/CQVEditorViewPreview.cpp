@@ -21,7 +21,7 @@ std::wstring DocumentName(CQVDocument* document)
 
 }  // namespace
 
-bool CQVEditorView::ShowHtmlPreview(bool show)
+bool CQVEditorView::ShowHtmlPreview(bool show, bool tellLater)
 {
     if (!m_hWnd)
         return false;
@@ -47,8 +47,13 @@ bool CQVEditorView::ShowHtmlPreview(bool show)
     ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, ::GetWindowLongPtrW(m_hWnd, GWL_STYLE) | WS_CLIPCHILDREN);
     const HRESULT hr = preview->CreatePreview(m_hWnd, rect);
     if (FAILED(hr)) {
-        TellPreviewFailure(preview->GetFailure(),
-                           HRESULT_FACILITY(hr) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(hr)) : DWORD(hr));
+        m_failureUntold = true;
+        m_untoldFailure = preview->GetFailure();
+        m_untoldError = HRESULT_FACILITY(hr) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(hr)) : DWORD(hr);
+        if (!tellLater) {
+            m_failureUntold = false;
+            TellPreviewFailure(m_untoldFailure, m_untoldError);
+        }
         return false;
     }
     m_pHtmlPreview = std::move(preview);
@@ -56,6 +61,16 @@ bool CQVEditorView::ShowHtmlPreview(bool show)
     m_previewTookBar = m_vScrollBar.IsEnabled();
     HideVScrollBar(false);
     ::ShowScrollBar(m_hWnd, SB_BOTH, FALSE);
+    return true;
+}
+
+bool CQVEditorView::TakePreviewFailure(QV_HTML_FAILURE* failure, DWORD* error)
+{
+    if (!m_failureUntold)
+        return false;
+    m_failureUntold = false;
+    *failure = m_untoldFailure;
+    *error = m_untoldError;
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <initializer_list>
 
@@ -24,12 +25,21 @@ constexpr long kCommandForward = 1;
 constexpr long kCommandBack = 2;
 
 CQVHtmlView::HandOverFunction g_handOver = nullptr;
+CQVHtmlView::LongPathLookup g_longPathLookup = nullptr;
 
+
+bool HasControlCharacter(const std::wstring& text)
+{
+    return std::any_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x20 || c == 0x7F; });
+}
 
 // A file address as the path it names ("file:///C:/a%20b.html#top" is "C:\a b.html"); any other
-// text as it stands.
+// text as it stands. Empty when the path would hold a control character (an encoded NUL ends
+// the name the system looks up, but not the one the control opens).
 std::wstring PathOfAddress(const std::wstring& address)
 {
+    if (HasControlCharacter(address))
+        return std::wstring();
     if (!StartsWithAsciiNoCase(address, L"file:"))
         return address;
     std::wstring rest = address.substr(5);
@@ -64,18 +74,33 @@ std::wstring PathOfAddress(const std::wstring& address)
         path += c == L'/' ? L'\\' : c;
     }
     flush();
-    return path;
+    return HasControlCharacter(path) ? std::wstring() : path;
+}
+
+// Whether a path lies on a drive of this computer ("C:\..."), not on a share or network drive.
+bool IsLocalDrivePath(const std::wstring& path)
+{
+    if (path.size() < 3 || path[1] != L':' || path[2] != L'\\' || !iswalpha(path[0]))
+        return false;
+    const wchar_t root[] = {path[0], L':', L'\\', 0};
+    const UINT drive = GetDriveTypeW(root);
+    return drive != DRIVE_REMOTE && drive != DRIVE_NO_ROOT_DIR;
 }
 
 // The long form of an existing file's path ("C:\\Users\\ADMINI~1\\..." is
 // "C:\\Users\\Administrator\\..."); a path that names nothing as it stands.
+// Only a path on a drive of this computer is looked up: a lookup on a share would contact its
+// server (and send the user's credentials) for a page's link.
 std::wstring LongPathOf(const std::wstring& path)
 {
-    const DWORD needed = GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (!IsLocalDrivePath(path))
+        return path;
+    const CQVHtmlView::LongPathLookup lookup = g_longPathLookup ? g_longPathLookup : &GetLongPathNameW;
+    const DWORD needed = lookup(path.c_str(), nullptr, 0);
     if (needed == 0 || needed > 32768)
         return path;
     std::wstring longPath(needed, L'\0');
-    const DWORD written = GetLongPathNameW(path.c_str(), &longPath[0], needed);
+    const DWORD written = lookup(path.c_str(), &longPath[0], needed);
     if (written == 0 || written >= needed)
         return path;
     longPath.resize(written);
@@ -84,6 +109,8 @@ std::wstring LongPathOf(const std::wstring& path)
 
 bool SamePath(const std::wstring& a, const std::wstring& b)
 {
+    if (a.empty() || b.empty())
+        return false;
     return _wcsicmp(a.c_str(), b.c_str()) == 0 || _wcsicmp(LongPathOf(a).c_str(), LongPathOf(b).c_str()) == 0;
 }
 
@@ -92,11 +119,7 @@ bool SamePath(const std::wstring& a, const std::wstring& b)
 std::wstring LocalPathOf(const std::wstring& address)
 {
     const std::wstring path = PathOfAddress(address);
-    if (path.size() < 4 || path[1] != L':' || path[2] != L'\\' || !iswalpha(path[0]))
-        return std::wstring();
-    const wchar_t root[] = {path[0], L':', L'\\', 0};
-    const UINT drive = GetDriveTypeW(root);
-    if (drive == DRIVE_REMOTE || drive == DRIVE_NO_ROOT_DIR)
+    if (path.size() < 4 || !IsLocalDrivePath(path))
         return std::wstring();
     const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (needed == 0 || needed > 32768)
@@ -155,7 +178,38 @@ bool IsSitePage(const std::wstring& address, const std::wstring& site)
 
 void OpenInBrowser(HWND owner, const std::wstring& address) { OpenUrl(owner, address); }
 
+// Characters that change how the text around them is drawn: line breaks and other controls,
+// and the marks that turn the direction of the text.
+bool IsLayoutControl(wchar_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
+
+std::wstring CQVHtmlView::StatusAddress(const std::wstring& address)
+{
+    // A page's address can be of any length; the status bar shows its beginning.
+    constexpr size_t kShown = 200;
+    std::wstring shown;
+    size_t i = 0;
+    for (; i < address.size() && shown.size() < kShown; ++i) {
+        const wchar_t c = address[i];
+        if (IsLayoutControl(c)) {
+            static const wchar_t digits[] = L"0123456789ABCDEF";
+            shown += c < 0x100 ? L"%" : L"<U+";
+            for (int shift = c < 0x100 ? 4 : 12; shift >= 0; shift -= 4)
+                shown += digits[(c >> shift) & 0xF];
+            if (c >= 0x100)
+                shown += L'>';
+        } else
+            shown += c;
+    }
+    if (i < address.size())
+        shown += L"\x2026";
+    return shown;
+}
 
 QV_HTML_NAVIGATION CQVHtmlView::ClassifyNavigation(const std::wstring& address, bool topLevel,
                                                    const std::wstring& shown, const std::wstring& site)
@@ -181,6 +235,8 @@ QV_HTML_NAVIGATION CQVHtmlView::ClassifyNavigation(const std::wstring& address, 
 }
 
 void CQVHtmlView::SetHandOver(HandOverFunction handOver) { g_handOver = handOver; }
+
+void CQVHtmlView::SetLongPathLookup(LongPathLookup lookup) { g_longPathLookup = lookup; }
 
 CQVHtmlView::CQVHtmlView(CQVDocument* document) : m_document(document) {}
 
@@ -230,7 +286,10 @@ DWORD CQVHtmlView::Preview()
     // is sent to must already be the one shown.
     const std::wstring previous = m_address;
     m_address = address;
+    // The control's spelling of the address is not read back: its first question is this one.
+    m_ownNavigation = true;
     const HRESULT hr = m_host.Navigate(address);
+    m_ownNavigation = false;
     if (FAILED(hr)) {
         m_address = previous;
         m_failure = QV_HTML_FAILURE::Control;
@@ -293,6 +352,11 @@ void CQVHtmlView::OnBrowserContextMenu(POINT screen)
 
 bool CQVHtmlView::OnBrowserNavigate(const std::wstring& address, bool topLevel)
 {
+    if (topLevel && m_ownNavigation) {
+        m_ownNavigation = false;
+        ++m_downloads;
+        return true;
+    }
     const std::wstring path = m_document ? m_document->GetPathName() : std::wstring();
     switch (ClassifyNavigation(address, topLevel, m_address, path.empty() ? path : GetFileFolder(path))) {
     case QV_HTML_NAVIGATION::Show:
@@ -308,7 +372,7 @@ bool CQVHtmlView::OnBrowserNavigate(const std::wstring& address, bool topLevel)
     // A click that does nothing says so; a frame's refused page shows as an empty frame.
     if (topLevel && m_hWnd) {
         if (IQVViewHost* host = FindViewHost(::GetParent(m_hWnd)))
-            host->SetStatusMessage(FillPlaceholder(LoadResourceString(IDS_VIEW_PREVIEW_LINK_REFUSED), address));
+            host->SetStatusMessage(FillPlaceholder(LoadResourceString(IDS_VIEW_PREVIEW_LINK_REFUSED), StatusAddress(address)));
     }
     return false;
 }

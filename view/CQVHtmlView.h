@@ -72,6 +72,12 @@ public:
     // Where handed-over addresses go (tests record them); null: the user's web browser.
     using HandOverFunction = void (*)(HWND owner, const std::wstring& address);
     static void SetHandOver(HandOverFunction handOver);
+    // How a path's long form is looked up (tests count the lookups); null: the system's.
+    using LongPathLookup = DWORD(WINAPI*)(LPCWSTR path, LPWSTR buffer, DWORD size);
+    static void SetLongPathLookup(LongPathLookup lookup);
+    // A page's address as the status bar shows it: its beginning only, with line breaks, other
+    // control characters and direction marks written as escapes.
+    static std::wstring StatusAddress(const std::wstring& address);
 
     VM_BEGIN_MSG_MAP(CQVHtmlView)
         VM_MESSAGE_HANDLER(WM_SIZE, OnSize)
@@ -104,6 +110,7 @@ private:
     bool m_canGoBack = false;
     bool m_canGoForward = false;
     bool m_navigated = false;  // a preview was sent; its history step is still to be removed
+    bool m_ownNavigation = false;  // inside Navigate: the control's question is about the preview
     int m_downloads = 0;       // the control's top-level activity under way
     QV_HTML_FAILURE m_failure = QV_HTML_FAILURE::None;
 };

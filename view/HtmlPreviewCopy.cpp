@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <cwctype>
 #include <mutex>
+#include <vector>
 
 #include "base/Folders.h"
+#include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "text/CQVLine.h"
 #include "text/TextFileW.h"
@@ -124,14 +127,90 @@ bool IsRawTextElement(const std::wstring& name)
 
 }  // namespace
 
+bool InsertionScanner::FindHref(const std::wstring& attributes, std::wstring* href)
+{
+    // As a browser splits a tag into attributes; the first of a name counts.
+    size_t at = 0;
+    const size_t n = attributes.size();
+    while (at < n) {
+        while (at < n && (IsSpace(attributes[at]) || attributes[at] == L'/'))
+            ++at;
+        const size_t nameStart = at;
+        while (at < n && !IsSpace(attributes[at]) && attributes[at] != L'/' &&
+               (attributes[at] != L'=' || at == nameStart))
+            ++at;
+        std::wstring name = attributes.substr(nameStart, at - nameStart);
+        for (wchar_t& c : name)
+            c = AsciiLower(c);
+        while (at < n && IsSpace(attributes[at]))
+            ++at;
+        std::wstring value;
+        bool hasValue = false;
+        if (at < n && attributes[at] == L'=') {
+            hasValue = true;
+            ++at;
+            while (at < n && IsSpace(attributes[at]))
+                ++at;
+            if (at < n && (attributes[at] == L'"' || attributes[at] == L'\'')) {
+                const wchar_t quote = attributes[at++];
+                const size_t end = attributes.find(quote, at);
+                value = attributes.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
+                at = end == std::wstring::npos ? n : end + 1;
+            } else {
+                const size_t start = at;
+                while (at < n && !IsSpace(attributes[at]))
+                    ++at;
+                value = attributes.substr(start, at - start);
+            }
+        }
+        if (name == L"href") {
+            (void)hasValue;  // "href" alone is an empty address
+            // White space around the address is not part of it.
+            const size_t first = value.find_first_not_of(L" \t\r\n\f");
+            *href = first == std::wstring::npos ? std::wstring() : value.substr(first, value.find_last_not_of(L" \t\r\n\f") - first + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Whether an address names its own scheme ("http:", "file:", "C:"...) or host ("//server"),
+// so that it does not depend on the address it is read against.
+bool IsAbsoluteAddress(const std::wstring& address)
+{
+    if (address.compare(0, 2, L"//") == 0 || address.compare(0, 2, L"\\\\") == 0)
+        return true;
+    size_t at = 0;
+    while (at < address.size() && (IsAsciiLetter(address[at]) || (at > 0 && (iswdigit(address[at]) ||
+                                                                              address[at] == L'+' ||
+                                                                              address[at] == L'-' ||
+                                                                              address[at] == L'.'))))
+        ++at;
+    return at > 0 && at < address.size() && address[at] == L':';
+}
+
+}  // namespace
+
 void InsertionScanner::EndTag(int32_t line, size_t column)
 {
     m_state = State::Text;
     if (!m_startTag)
         return;
-    if (m_name == L"base")
-        m_hasBase = true;
-    else if (m_name == L"head" && m_head.line < 0)
+    if (m_name == L"base") {
+        // Only the first base element with an address counts; one with a target only does not.
+        std::wstring href;
+        if (!m_hasBase && !m_relativeBase && (m_attributesCut || FindHref(m_attributes, &href))) {
+            if (m_attributesCut || IsAbsoluteAddress(href)) {
+                m_hasBase = true;
+            } else {
+                m_relativeBase = true;
+                m_pageBase = href;
+                m_base = m_tagStart;
+            }
+        }
+    } else if (m_name == L"head" && m_head.line < 0)
         m_head = {line, column};
     else if (m_name == L"html" && m_html.line < 0 && m_head.line < 0)
         m_html = {line, column};
@@ -148,6 +227,8 @@ void InsertionScanner::Feed(int32_t line, const wchar_t* text, size_t length)
     // raw text.
     if (m_state == State::TagName)
         m_state = State::Tag;
+    if (m_state == State::Tag)
+        KeepAttribute(L'\n');
     while (at < length) {
         const wchar_t c = text[at];
         switch (m_state) {
@@ -170,6 +251,9 @@ void InsertionScanner::Feed(int32_t line, const wchar_t* text, size_t length)
                 m_startTag = text[at + 1] != L'/';
                 if (m_startTag && m_first.line < 0)
                     m_first = {line, at};
+                m_tagStart = {line, at};
+                m_attributes.clear();
+                m_attributesCut = false;
                 m_state = State::TagName;
                 m_name.clear();
                 m_quote = 0;
@@ -192,9 +276,14 @@ void InsertionScanner::Feed(int32_t line, const wchar_t* text, size_t length)
             ++at;
             break;
         case State::Tag:
+            if (!(c == L'>' && !m_quote))
+                KeepAttribute(c);
             if (m_quote) {
-                if (c == m_quote)
+                if (c == m_quote) {
+                    // A quote right after the value is not another value's.
                     m_quote = 0;
+                    m_afterEquals = false;
+                }
             } else if (c == L'>') {
                 EndTag(line, at + 1);
             } else if ((c == L'"' || c == L'\'') && m_afterEquals) {
@@ -247,10 +336,31 @@ void InsertionScanner::Feed(int32_t line, const wchar_t* text, size_t length)
     }
 }
 
+void InsertionScanner::KeepAttribute(wchar_t c)
+{
+    // Only a base tag's attributes are needed; no real one is longer than this.
+    constexpr size_t kLongest = 8192;
+    if (m_name != L"base" || m_attributesCut)
+        return;
+    if (m_attributes.size() >= kLongest)
+        m_attributesCut = true;
+    else
+        m_attributes += c;
+}
+
 HtmlPreviewCopy::Insertion InsertionScanner::Result() const
 {
     if (m_hasBase)
         return {};
+    if (m_relativeBase) {
+        HtmlPreviewCopy::Insertion at{m_base.line, m_base.column};
+        const auto before = [&](const Place& p) {
+            return p.line >= 0 && (p.line < m_base.line || (p.line == m_base.line && p.column <= m_base.column));
+        };
+        at.inElement = before(m_head) || before(m_html);
+        at.pageBase = m_pageBase;
+        return at;
+    }
     if (m_head.line >= 0)
         return {m_head.line, m_head.column, true};
     if (m_html.line >= 0)
@@ -264,6 +374,77 @@ HtmlPreviewCopy::Insertion InsertionScanner::Result() const
 
 }  // namespace html_preview
 
+namespace {
+
+// Copies whose deletion failed (a reader still had them open without sharing deletion): tried
+// again whenever a copy is made or removed. Shared by the previews of every UI thread.
+std::mutex g_undeletedLock;
+std::vector<std::wstring> g_undeleted;  // guarded by g_undeletedLock
+
+void RetryDeletions()
+{
+    std::lock_guard<std::mutex> guard(g_undeletedLock);
+    g_undeleted.erase(std::remove_if(g_undeleted.begin(), g_undeleted.end(),
+                                     [](const std::wstring& path) {
+                                         return DeleteFileW(path.c_str()) ||
+                                                GetLastError() == ERROR_FILE_NOT_FOUND ||
+                                                GetLastError() == ERROR_PATH_NOT_FOUND;
+                                     }),
+                      g_undeleted.end());
+}
+
+bool IsProcessRunning(DWORD id)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return GetLastError() != ERROR_INVALID_PARAMETER;  // not ours to ask: it runs
+    DWORD code = 0;
+    const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+// The process id in a copy's name ("vmo<process>-<number>-<tick>.<page kind>"); 0 when the
+// name is not one of a copy.
+DWORD ProcessOfCopy(const wchar_t* name)
+{
+    const wchar_t* at = name;
+    if (_wcsnicmp(at, L"vmo", 3) != 0)
+        return 0;
+    at += 3;
+    unsigned long fields[3] = {};
+    for (int field = 0; field < 3; ++field) {
+        const wchar_t* start = at;
+        while (HexDigitValue(*at) >= 0 && at - start < 8) {
+            fields[field] = fields[field] * 16 + unsigned(HexDigitValue(*at));
+            ++at;
+        }
+        if (at == start || (field < 2 && *at++ != L'-'))
+            return 0;
+    }
+    return PageTypeOf(at).kind != PageKind::Other && *at == L'.' && wcschr(at + 1, L'.') == nullptr ? DWORD(fields[0]) : 0;
+}
+
+// Copies left in the folder by a process that has ended (it was stopped, or a reader kept its
+// copy past its end) hold a user's unsaved text: they go.
+void SweepCopiesOfEndedProcesses(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"vmo*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        const DWORD process = ProcessOfCopy(data.cFileName);
+        if (process != 0 && process != GetCurrentProcessId() && !IsProcessRunning(process))
+            DeleteFileW((folder + data.cFileName).c_str());
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+}  // namespace
+
 HtmlPreviewCopy::~HtmlPreviewCopy() { Remove(); }
 
 void HtmlPreviewCopy::Remove()
@@ -272,8 +453,16 @@ void HtmlPreviewCopy::Remove()
         return;
     CloseHandle(m_keeper);
     m_keeper = INVALID_HANDLE_VALUE;
-    DeleteFileW(m_path.c_str());
+    if (!DeleteFileW(m_path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        try {
+            std::lock_guard<std::mutex> guard(g_undeletedLock);
+            g_undeleted.push_back(m_path);
+        } catch (const std::bad_alloc&) {
+            // Left for the sweep after this process has ended.
+        }
+    }
     m_path.clear();
+    RetryDeletions();
 }
 
 std::wstring HtmlPreviewCopy::BaseAddress(const std::wstring& folder)
@@ -317,6 +506,23 @@ std::wstring HtmlPreviewCopy::BaseAddress(const std::wstring& folder)
     return address;
 }
 
+std::wstring HtmlPreviewCopy::BaseAddress(const std::wstring& folder, const std::wstring& pageBase)
+{
+    std::wstring address = BaseAddress(folder);
+    if (pageBase.empty())
+        return address;
+    if (pageBase[0] == L'/' || pageBase[0] == L'\\') {
+        // From the root: "file:///C:" of a drive, "file://server" of a share.
+        const size_t host = address.compare(0, 8, L"file:///") == 0 ? 8 : 7;
+        const size_t end = address.find(L'/', host);
+        address.erase(end == std::wstring::npos ? address.size() : end);
+    }
+    // The page's text is already written for an attribute; only the quote around ours is not.
+    for (wchar_t c : pageBase)
+        address += c == L'"' ? std::wstring(L"&quot;") : std::wstring(1, c);
+    return address;
+}
+
 DWORD HtmlPreviewCopy::MakeFile(const std::wstring& extension)
 {
     std::wstring folder = m_folder;
@@ -331,6 +537,8 @@ DWORD HtmlPreviewCopy::MakeFile(const std::wstring& extension)
     }
     if (folder.back() != L'\\')
         folder += L'\\';
+    RetryDeletions();
+    SweepCopiesOfEndedProcesses(folder);
     // The process id and a counter shared by every preview of the process keep names apart
     // between views and instances; the file is made only when the name is free, so a file
     // someone placed there beforehand is never taken over.
@@ -406,18 +614,24 @@ DWORD HtmlPreviewCopy::Write(CQVDocument& document, const std::wstring& baseFold
         // before the XML declaration or the document type.
         if (xml && !insertion.inElement)
             insertion = Insertion();
-        const std::wstring element = L"<base href=\"" + BaseAddress(baseFolder) + (xml ? L"\"/>" : L"\">");
-        // The file made for the copy, whatever its name leads to now.
+        const std::wstring element =
+            L"<base href=\"" + BaseAddress(baseFolder, insertion.pageBase) + (xml ? L"\"/>" : L"\">");
+        // The page shown last stays as it is unless the new text can be written: a writer is
+        // tried without a file first.
+        TextFileW file(code);
+        if (!file.CreateWriter())
+            return ERROR_INVALID_PARAMETER;
+        // The file made for the copy, whatever its name leads to now; from here the writer owns
+        // the handle and closes it on every way out.
         HANDLE handle = ReOpenFile(m_keeper, GENERIC_WRITE, FILE_SHARE_READ, 0);
         if (handle == INVALID_HANDLE_VALUE)
             return GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        file.GetFile().Adopt(handle);
         if (!SetEndOfFile(handle)) {
             const DWORD error = GetLastError();
-            CloseHandle(handle);
+            file.Close();
             return error ? error : ERROR_WRITE_FAULT;
         }
-        TextFileW file(code);
-        file.GetFile().Adopt(handle);
         if (!file.CreateWriter()) {
             file.Close();
             return ERROR_INVALID_PARAMETER;

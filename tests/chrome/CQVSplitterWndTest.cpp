@@ -125,6 +125,35 @@ public:
 
 bool SamePlace(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 
+// Counts the message boxes that came up while a window was not being drawn (redraw off): a
+// box moved over it would leave trails.
+class BoxOverUndrawnWindow {
+public:
+    explicit BoxOverUndrawnWindow(HWND watched)
+    {
+        s_watched = watched;
+        s_count = 0;
+        m_hook = SetWindowsHookExW(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
+    }
+    ~BoxOverUndrawnWindow() { UnhookWindowsHookEx(m_hook); }
+    BoxOverUndrawnWindow(const BoxOverUndrawnWindow&) = delete;
+    BoxOverUndrawnWindow& operator=(const BoxOverUndrawnWindow&) = delete;
+    int Count() const { return s_count; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        wchar_t name[16];
+        if (code == HCBT_ACTIVATE && GetClassNameW(reinterpret_cast<HWND>(wParam), name, 16) &&
+            wcscmp(name, L"#32770") == 0 && !(GetWindowLongPtrW(s_watched, GWL_STYLE) & WS_VISIBLE))
+            ++s_count;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline HWND s_watched = nullptr;
+    static inline int s_count = 0;
+    HHOOK m_hook;
+};
+
 }  // namespace
 
 TEST(CQVSplitterWndTest, PanesAreLaidOutByTheTable)
@@ -483,10 +512,12 @@ TEST(CQVSplitterWndTest, SideCommandOnTwoPlainPanesShowsThePreviewThere)
         SCOPED_TRACE(engine ? "with a browser" : "without one");
         g_browser = engine;
         SplitFixture f;
+        f.format.GetRecord().WebDiv = CQVSplitterWnd::QV_WEB_HERE;
         BoxAnswerer boxes;
         f.Command(CQVSplitterWnd::QV_ID_SPLIT_COLUMNS);
         ASSERT_EQ(f.splitter.GetPaneCount(), 2);
         const CQVEditorDocView* right = f.splitter.GetPane(2);
+        BoxOverUndrawnWindow undrawn(f.splitter.m_hWnd);
         f.Command(CQVSplitterWnd::QV_ID_WEB_TOP);
         ASSERT_EQ(f.splitter.GetPaneCount(), 2);
         if (engine) {
@@ -501,6 +532,17 @@ TEST(CQVSplitterWndTest, SideCommandOnTwoPlainPanesShowsThePreviewThere)
             EXPECT_EQ(f.splitter.GetPane(2), right);
             EXPECT_FALSE(ShowsPreview(f.splitter, 0));
             EXPECT_EQ(boxes.Seen().size(), 1u);
+            EXPECT_EQ(undrawn.Count(), 0);
+            // The side of the command that failed is not kept: once the system can show pages,
+            // the preview goes where it went before (here, over the active pane).
+            standin::Browser later;
+            g_browser = &later;
+            f.Command(CQVSplitterWnd::QV_ID_WEB_PREVIEW);
+            EXPECT_EQ(f.splitter.GetPaneCount(), 2);
+            EXPECT_TRUE(f.splitter.HasRightColumn());
+            EXPECT_FALSE(f.splitter.HasBottomRow());
+            EXPECT_TRUE(ShowsPreview(f.splitter, 0) || ShowsPreview(f.splitter, 2));
+            f.Command(CQVSplitterWnd::QV_ID_WEB_PREVIEW);
         }
     }
     WebBrowserHost::SetControlFactory(nullptr);

@@ -123,6 +123,7 @@ TEST(HtmlViewNavigationTest, OnlyThePreviewStaysInTheControlAndOnlyWebLinksLeave
         {L"\\\\server\\share\\x.html", false, N::Refuse},
         {L"file:///C:/x.exe", false, N::Refuse},
         {L"file:///C:/site/tool.hta", false, N::Refuse},
+        {L"file:///C:/site/pic.png%00.hta", false, N::Refuse},
         {L"file:///C:/site/", false, N::Refuse},
         {L"https://example.jp/ad", false, N::Show},
         {L"javascript:void(0)", false, N::Refuse},
@@ -157,11 +158,43 @@ TEST(HtmlViewNavigationTest, PagesOfTheSameSiteAreFollowed)
         {L"file:///C:/site/notes.txt", N::Refuse},
         {L"file://server/site/a.html", N::Refuse},
         {L"\\\\server\\site\\a.html", N::Refuse},
+        {L"file:///C:/site/a.html%00.hta", N::Refuse},
+        {L"file:///C:/site/a%01.html", N::Refuse},
+        {L"C:\\site\\a.html\n.hta", N::Refuse},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CQVHtmlView::ClassifyNavigation(c.address, true, shown, site), c.expected) << c.address;
     // An untitled page has no site.
     EXPECT_EQ(CQVHtmlView::ClassifyNavigation(L"file:///C:/site/about.html", true, shown, L""), N::Refuse);
+}
+
+// Deciding about a link to a share looks nothing up on that share: a lookup would contact its
+// server and send it the user's credentials.
+std::vector<std::wstring> g_lookedUp;
+
+DWORD WINAPI RecordLookup(LPCWSTR path, LPWSTR buffer, DWORD size)
+{
+    g_lookedUp.push_back(path);
+    return GetLongPathNameW(path, buffer, size);
+}
+
+TEST(HtmlViewNavigationTest, LinkToAShareIsRefusedWithoutContactingIt)
+{
+    g_lookedUp.clear();
+    CQVHtmlView::SetLongPathLookup(&RecordLookup);
+    const wchar_t* const addresses[] = {L"file://192.0.2.1/s/a.html", L"file:\\\\192.0.2.1\\s\\a.html",
+                                        L"\\\\192.0.2.1\\s\\a.html", L"file:////192.0.2.1/s/a.html"};
+    for (const wchar_t* address : addresses) {
+        EXPECT_EQ(CQVHtmlView::ClassifyNavigation(address, true, L"C:\\Temp\\vmo1-2-3.html", L"C:\\site"),
+                  QV_HTML_NAVIGATION::Refuse)
+            << address;
+        EXPECT_EQ(CQVHtmlView::ClassifyNavigation(address, false, L"C:\\Temp\\vmo1-2-3.html", L"C:\\site"),
+                  QV_HTML_NAVIGATION::Refuse)
+            << address;
+    }
+    CQVHtmlView::SetLongPathLookup(nullptr);
+    for (const std::wstring& path : g_lookedUp)
+        EXPECT_NE(path.compare(0, 2, L"\\\\"), 0) << path;
 }
 
 // The control names the page by its long path; the preview may know it by its short one.
@@ -313,6 +346,9 @@ TEST_F(HtmlViewTest, LinksInThePage)
     static ViewHostDouble host;
     host.panes.clear();
     SetViewHostFinder([](HWND) -> IQVViewHost* { return &host; });
+    struct FinderReset {
+        ~FinderReset() { SetViewHostFinder(nullptr); }
+    } finderReset;
     CQVHtmlView view(&document);
     ASSERT_EQ(Create(view), S_OK);
     browser.FireDocumentComplete();
@@ -336,7 +372,45 @@ TEST_F(HtmlViewTest, LinksInThePage)
     EXPECT_TRUE(browser.FireNewWindow(L"http://example.jp/popup"));
     EXPECT_TRUE(browser.FireNewWindow(L"file:///C:/x.exe"));
     EXPECT_EQ(HandedOver(), (std::vector<std::wstring>{L"https://example.jp/", L"http://example.jp/popup"}));
-    SetViewHostFinder(nullptr);
+
+    // The page's address is told by its beginning, nothing in it turning the text or the line.
+    EXPECT_TRUE(browser.FireBeforeNavigate(L"data:text/html," + std::wstring(1 << 20, L'a')));
+    EXPECT_LT(host.panes.back().second.size(), 400u);
+    EXPECT_NE(host.panes.back().second.find(L"data:text/html,aaa"), std::wstring::npos);
+    EXPECT_TRUE(browser.FireBeforeNavigate(L"file:///C:/x/\x202Elmth.exe\r\nb"));
+    EXPECT_NE(host.panes.back().second.find(L"file:///C:/x/<U+202E>lmth.exe%0D%0Ab"), std::wstring::npos)
+        << host.panes.back().second;
+}
+
+// The preview's own page is shown whatever its folder's name holds, from its file or its copy.
+TEST_F(HtmlViewTest, PageInAFolderWithHashOrPercentIsShown)
+{
+    const struct {
+        const wchar_t* folder;
+        bool modified;
+    } cases[] = {
+        {L"C#", false},
+        {L"100%41", false},
+        {L"a#b", true},
+        {L"50%25 off", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.folder);
+        browser.navigations.clear();
+        browser.cancelledNavigations.clear();
+        const std::wstring folder = temp.Path() + c.folder;
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        document.SetPathName(folder + L"\\index.html");
+        document.SetModified(c.modified);
+        {
+            CQVHtmlView view(&document);
+            view.SetCopyFolder(folder);
+            ASSERT_EQ(view.CreatePreview(parent, RECT{0, 0, 400, 300}), S_OK);
+            EXPECT_EQ(browser.navigations, std::vector<std::wstring>{view.GetAddress()});
+            EXPECT_TRUE(browser.cancelledNavigations.empty());
+        }
+        RemoveDirectoryW(folder.c_str());
+    }
 }
 
 // A right click in the page is answered by the host, which asks for its own menu at the point.

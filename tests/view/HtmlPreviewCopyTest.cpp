@@ -38,7 +38,7 @@ std::wstring WithBase(const std::wstring& text)
             return lines[i].c_str();
         });
     if (at.line >= 0)
-        lines[at.line].insert(at.column, L"[B]");
+        lines[at.line].insert(at.column, at.pageBase.empty() ? L"[B]" : L"[B " + at.pageBase + L"]");
     std::wstring joined;
     for (size_t i = 0; i < lines.size(); ++i)
         joined += (i ? L"\n" : L"") + lines[i];
@@ -83,7 +83,15 @@ TEST(HtmlPreviewCopyTest, BaseElementGoesAfterTheHeadElseTheHtmlElseTheDeclarati
         {L"<p>a fragment</p>", L"[B]<p>a fragment</p>"},
         {L"", L"[B]"},
         {L"<html><head>\n<BASE href=\"http://x/\">", L"<html><head>\n<BASE href=\"http://x/\">"},
-        {L"<head><base target=_blank>", L"<head><base target=_blank>"},
+        {L"<head><base target=_blank><img src=a.png>", L"<head>[B]<base target=_blank><img src=a.png>"},
+        {L"<base target=\"main\">\n<html><head>", L"<base target=\"main\">\n<html><head>[B]"},
+        {L"<head><base href>", L"<head>[B]<base href>"},
+        {L"<head><base target=x><base href='HTTPS://x/'>", L"<head><base target=x><base href='HTTPS://x/'>"},
+        {L"<head><base\n  HREF = \" sub/ \"\n>", L"<head>[B sub/]<base\n  HREF = \" sub/ \"\n>"},
+        {L"<head><base href=../common/ target=x><base href=http://x/>",
+         L"<head>[B ../common/]<base href=../common/ target=x><base href=http://x/>"},
+        {L"<head><base data-href=\"http://x/\" href=\"a b/\">", L"<head>[B a b/]<base data-href=\"http://x/\" href=\"a b/\">"},
+        {L"<head><base href=//server/share/>", L"<head><base href=//server/share/>"},
         {L"<head><basefont>", L"<head>[B]<basefont>"},
     };
     for (const auto& c : cases)
@@ -112,6 +120,9 @@ TEST(HtmlPreviewCopyTest, BaseElementSkipsCommentsScriptsAndQuotedValues)
         {L"<head title='<base href=x>'>", L"<head title='<base href=x>'>[B]"},
         {L"<html>\n<head\n profile=\"p>q\"\n>\n<title>", L"<html>\n<head\n profile=\"p>q\"\n>[B]\n<title>"},
         {L"<p title=it's>a < b\n<head>", L"<p title=it's>a < b\n<head>[B]"},
+        {L"<head x=\"1\"\"><meta name=a content=\"x>y\">", L"<head x=\"1\"\">[B]<meta name=a content=\"x>y\">"},
+        {L"<head lang=\"ja\"\"><title>t</title>", L"<head lang=\"ja\"\">[B]<title>t</title>"},
+        {L"<html lang='ja''\n><head>", L"<html lang='ja''\n><head>[B]"},
         // Another base in text that is not markup leaves the page without one of its own.
         {L"<html><head><script>document.write('<base href=\"'+u+'\">')</script>",
          L"<html><head>[B]<script>document.write('<base href=\"'+u+'\">')</script>"},
@@ -176,6 +187,22 @@ TEST(HtmlPreviewCopyTest, BaseAddressIsAFileAddressOfTheFolder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(HtmlPreviewCopy::BaseAddress(c.folder), c.expected) << c.folder;
+
+    // The page's own relative base address, read against the folder rather than the copy's.
+    const struct {
+        const wchar_t* folder;
+        const wchar_t* pageBase;
+        const wchar_t* expected;
+    } relative[] = {
+        {L"C:\\site", L"", L"file:///C:/site/"},
+        {L"C:\\site", L"docs/", L"file:///C:/site/docs/"},
+        {L"C:\\site\\en", L"../common/", L"file:///C:/site/en/../common/"},
+        {L"C:\\site", L"/shared/", L"file:///C:/shared/"},
+        {L"\\\\server\\share\\web", L"/x/", L"file://server/x/"},
+        {L"C:\\site", L"it\"s/", L"file:///C:/site/it&quot;s/"},
+    };
+    for (const auto& c : relative)
+        EXPECT_EQ(HtmlPreviewCopy::BaseAddress(c.folder, c.pageBase), c.expected) << c.pageBase;
 }
 
 // A page whose character code lacks some of its text, or its folder's name: the base address
@@ -375,20 +402,22 @@ TEST(HtmlPreviewCopyTest, RewriteNeverGoesThroughAFilePutInTheCopysPlace)
     copy.SetFolder(temp.Path());
     std::wstring path;
     ASSERT_EQ(copy.Prepare(document, &path), DWORD(ERROR_SUCCESS));
-    // Another program tries to replace the copy by a link to one of the user's files. The system
-    // may refuse the deletion or only let the name go once the copy is closed; either way the
-    // rewrite must not reach the user's file, and what it shows must be the page.
-    if (DeleteFileW(path.c_str()))
+    // Another program tries to replace the copy by a link to one of the user's files. The
+    // handle kept on the copy asks for no data access, so it takes part in no sharing check and
+    // the system may let the name go: what the rewrite must never do is write to what the name
+    // leads to. While the name is still the copy's, the rewrite shows the page.
+    const bool deleted = DeleteFileW(path.c_str()) != FALSE;
+    if (deleted)
         CreateHardLinkW(path.c_str(), outside.c_str(), nullptr);
     EXPECT_FALSE(MoveFileExW(outside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
     Type(document, L"new ");
     std::wstring again;
     const DWORD error = copy.Prepare(document, &again);
     EXPECT_EQ(ReadFileBytes(outside), "precious");
-    if (error == ERROR_SUCCESS)
+    if (!deleted) {
+        ASSERT_EQ(error, DWORD(ERROR_SUCCESS));
         EXPECT_EQ(ReadFileBytes(again), "new page");
-    else
-        EXPECT_TRUE(again.empty());
+    }
     copy.Remove();
     EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -417,4 +446,49 @@ TEST(HtmlPreviewCopyTest, CopyThatCannotBeWrittenGivesNoAddress)
     EXPECT_NE(copy.Prepare(document, &address), DWORD(ERROR_SUCCESS));
     EXPECT_TRUE(address.empty());
     CloseHandle(held);
+    // Once it is let go the copy takes the text again.
+    ASSERT_EQ(copy.Prepare(document, &address), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(ReadFileBytes(path), "more text");
+    // A character code that has no writer here leaves the page shown last as it was.
+    document.SetPathName(L"C:\\site\\notes.txt");
+    document.SetCharCode(-123);
+    Type(document, L"lost ");
+    EXPECT_NE(copy.Prepare(document, &address), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(ReadFileBytes(path), "more text");
+}
+
+// A copy a reader still holds when the preview closes goes once it is let go; copies left by a
+// process that has ended go when the next copy is made, and nothing else in the folder does.
+TEST(HtmlPreviewCopyTest, CopiesLeftBehindAreRemovedLater)
+{
+    ScratchFolder temp;
+    CQVDocument document;
+    Type(document, L"unsaved");
+    std::wstring held;
+    {
+        HtmlPreviewCopy copy;
+        copy.SetFolder(temp.Path());
+        ASSERT_EQ(copy.Prepare(document, &held), DWORD(ERROR_SUCCESS));
+        HANDLE reader = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        copy.Remove();
+        CloseHandle(reader);
+    }
+    wchar_t own[16] = {};
+    _ultow_s(GetCurrentProcessId(), own, 16, 16);
+    const std::wstring ended = L"vmo7FFFFFFC-1-1.html", endedXml = L"vmo7ffffff8-2A-FFFF.XML",
+                      running = std::wstring(L"vmo") + own + L"-FFFFF-1.htm", program = L"vmo7FFFFFFC-1-1.exe",
+                      other = L"vmonotes.html", twoDots = L"vmo7FFFFFFC-1-1.html.lnk";
+    for (const std::wstring& name : {ended, endedXml, running, program, other, twoDots})
+        ASSERT_TRUE(WriteFileBytes(temp / name, std::string("x")));
+    HtmlPreviewCopy next;
+    next.SetFolder(temp.Path());
+    std::wstring address;
+    ASSERT_EQ(next.Prepare(document, &address), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(GetFileAttributesW(held.c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const std::wstring& name : {ended, endedXml})
+        EXPECT_EQ(GetFileAttributesW((temp / name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+    for (const std::wstring& name : {running, program, other, twoDots})
+        EXPECT_NE(GetFileAttributesW((temp / name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
 }

@@ -538,8 +538,9 @@ TEST(FrameCommandTableTest, EveryDropDownArrowOpensItsList)
         const std::vector<std::wstring> seen = closer.Take();
         ASSERT_EQ(1u, seen.size());
         EXPECT_NE(std::wstring::npos, seen[0].find(L" from " + std::to_wstring(drop.first))) << Utf8(seen[0]);
-        if (drop.button == 32845)
+        if (drop.button == 32845) {
             EXPECT_GE(_wtoi(seen[0].c_str() + 5), 2) << Utf8(seen[0]);  // "menu <count> from <id>"
+        }
     }
     frame->CloseAllTabs();
     PumpMessages();

@@ -19,6 +19,7 @@
 #include "editing/CQVCursor.h"
 #include "frame/CChildFrame.h"
 #include "platform/CommandProbe.h"
+#include "settings/CQVProfile.h"
 #include "tests/support/ScratchFolder.h"
 #include "view/CQVEditorView.h"
 
@@ -190,6 +191,16 @@ enum class Expect {
 struct Fixture;
 using Prepare = void (*)(Fixture&);
 
+// What earlier tests of the program left in the settings folder must not decide a greyed state.
+void ForgetLastOpen(Fixture&)
+{
+    CQVProfile::GetInstance()->WriteInt(L"FileOpenState", L"Count", 0, (GetSettingsFolder() + L"LastOpen.ini").c_str());
+}
+void ForgetStartupGroup(Fixture&)
+{
+    CQVProfile::GetInstance()->WriteInt(L"スタートアップ", L"Count", 0, (GetSettingsFolder() + L"FavoriteGroup.ini").c_str());
+}
+
 struct CommandCase {
     UINT id;
     const char* text;  // the menu text, or what the command is
@@ -250,8 +261,8 @@ void Send(Fixture& fixture, UINT id) { ::SendMessageW(fixture.frame->m_hWnd, WM_
 const CommandCase kCommands[] = {
     // File
     {57600, "新規作成", Expect::Runs, ""},
-    {32991, "前回開いていたファイル", Expect::Greyed, "no files were open when the last frame closed"},
-    {32994, "スタートアップグループ", Expect::Greyed, "no start-up group is saved"},
+    {32991, "前回開いていたファイル", Expect::Greyed, "no files were open when the last frame closed", ForgetLastOpen},
+    {32994, "スタートアップグループ", Expect::Greyed, "no start-up group is saved", ForgetStartupGroup},
     {57601, "開く", Expect::Runs, ""},
     {36001, "履歴から開く", Expect::Runs, ""},
     {33216, "現在のフォルダから開く", Expect::Runs, ""},

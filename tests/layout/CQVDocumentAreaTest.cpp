@@ -694,13 +694,17 @@ TEST(CQVDocumentArea, RowsLookedUpWhileAWorkerEditsStayInsideTheDocument)
     int32_t row = 0;
     while (!done) {
         int line = -1, sub = -1;
-        layout.area.GetPositionOfRow(row, &line, &sub);
+        bool inside;
         {
+            // The answer is checked against the document it was given for: the worker may join
+            // lines right after the look-up lets go of the lock.
             CSingleLock lock(doc.GetLock());
-            ASSERT_GE(line, 0);
-            ASSERT_LT(line, doc.GetLineCount());
-            ASSERT_GE(sub, 0);
+            layout.area.GetPositionOfRow(row, &line, &sub);
+            inside = line >= 0 && line < doc.GetLineCount() && sub >= 0;
         }
+        EXPECT_TRUE(inside) << "row " << row << " gives " << line << "/" << sub;
+        if (!inside)
+            break;  // the worker is still joined below
         row = (row + 97) % 2500;
     }
     worker.join();

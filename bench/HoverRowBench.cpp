@@ -2,7 +2,7 @@
 // line, at positions spread over the whole bar, for documents of 10 k and 1 M lines (100 times
 // the size) wrapped at 80 columns. Prints the cost of one look-up by the row index, the cost of
 // the first look-up after a letter typed in the middle (the later blocks moved by its rows) and
-// after a line broken near the end (the index counted again from there) and, as the reference,
+// after a line broken near the end and near the top (its lines moved into the blocks) and, as the reference,
 // the walk of rows from the top; each with its ratio between the two sizes, in one run.
 // Usage: HoverRowBench.exe
 #include <windows.h>
@@ -39,6 +39,8 @@ struct Costs {
     double indexed = 0;  // microseconds per look-up
     double afterEdit = 0;
     double afterNewLine = 0;
+    double afterTopLine = 0;
+    double counted = 0;  // the look-up that counts every line's rows, as one after any new line once did
     double walked = 0;
 };
 
@@ -93,7 +95,7 @@ Costs Measure(long lines)
     looking = 0;
     start = Now();
     do {
-        // A line broken in two near the end: the index is counted again from that line's block.
+        // A line broken in two near the end: the lines below it move down a line.
         CQVCmdInsert broken(MakeTextPos(0, static_cast<int32_t>(lines - 10)), L"z\r\n", 3);
         document.ExecuteCommand(&broken, false);
         const double before = Now();
@@ -102,6 +104,32 @@ Costs Measure(long lines)
         sink = sink + line;
     } while (++runs < 200 && Now() - start < 1.0);
     costs.afterNewLine = looking / runs * 1e6;
+
+    runs = 0;
+    looking = 0;
+    start = Now();
+    do {
+        // A line broken in two near the top: the lines below move down a line.
+        CQVCmdInsert broken(MakeTextPos(0, 10), L"z\r\n", 3);
+        document.ExecuteCommand(&broken, false);
+        const double before = Now();
+        area.GetPositionOfRow(position(runs), &line, &sub);
+        looking += Now() - before;
+        sink = sink + line;
+    } while (++runs < 200 && Now() - start < 1.0);
+    costs.afterTopLine = looking / runs * 1e6;
+
+    runs = 0;
+    looking = 0;
+    start = Now();
+    do {
+        area.RecalcAll(true);
+        const double before = Now();
+        area.GetPositionOfRow(position(runs), &line, &sub);
+        looking += Now() - before;
+        sink = sink + line;
+    } while (++runs < 20 && Now() - start < 2.0);
+    costs.counted = looking / runs * 1e6;
 
     runs = 0;
     start = Now();
@@ -130,6 +158,12 @@ int main()
                 small.afterEdit, large.afterEdit, large.afterEdit / small.afterEdit);
     std::printf("first look-up after a new line near the end: %.3f us at 10 k lines, %.3f us at 1 M lines: %.2f x\n",
                 small.afterNewLine, large.afterNewLine, large.afterNewLine / small.afterNewLine);
+    std::printf("first look-up after a new line near the top: %.3f us at 10 k lines, %.3f us at 1 M lines: %.2f x\n",
+                small.afterTopLine, large.afterTopLine, large.afterTopLine / small.afterTopLine);
+    std::printf("look-up counting every line:  %10.3f us at 10 k lines, %10.3f us at 1 M lines: %.2f x\n",
+                small.counted, large.counted, large.counted / small.counted);
+    std::printf("at 1 M lines a look-up after a new line near the top costs %.4f x one counting every line\n",
+                large.afterTopLine / large.counted);
     std::printf("walking rows from the top:    %10.3f us at 10 k lines, %10.3f us at 1 M lines: %.2f x\n",
                 small.walked, large.walked, large.walked / small.walked);
     std::printf("at 1 M lines the index look-up costs %.4f x the walk\n", large.indexed / large.walked);

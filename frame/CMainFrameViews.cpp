@@ -74,12 +74,9 @@ void CMainFrame::ApplyViewSwitches()
     const bool markers = IsFlagOn(kScrollBarMarkers);
     const bool hover = IsFlagOn(kHoverPreview);
     for (CQVEditorView* view : GetDocumentViews()) {
-        if (view->GetVScrollBar().IsEnabled() != markers) {
-            view->HideVScrollBar(markers);
-            // The marker lanes fill from the next highlight scan.
-            if (markers)
-                view->RestartTimer(CQVEditorView::QV_TIMER_HIGHLIGHT);
-        }
+        // The marker lanes fill from the next highlight scan.
+        if (view->SetMarkerBar(markers))
+            view->RestartTimer(CQVEditorView::QV_TIMER_HIGHLIGHT);
         view->SetHoverPreview(hover);
     }
     if (!markers || !hover)
@@ -119,14 +116,7 @@ void CMainFrame::ShowQuickView(CQVEditorView* view, CQVDocument* document, int32
         quick.FadeOut();
         return;
     }
-    quick.ShowDocument(document);
-    quick.CopyHighlights(*view);
-    ::SetWindowPos(quick.m_hWnd, HWND_TOP, place.left, place.top, place.right - place.left, place.bottom - place.top,
-                   SWP_NOACTIVATE);
-    // The line is centred in the window as it is now placed.
-    quick.ShowLine(line);
-    ::RedrawWindow(quick.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
-    quick.FadeIn();
+    quick.ShowAt(*view, document, line, place);
 }
 
 void CMainFrame::ForgetQuickView(const CQVDocument* document)

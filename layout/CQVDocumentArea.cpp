@@ -439,15 +439,38 @@ int CQVDocumentArea::GetLineRows(int line, bool force)
     CLineInfo*& info = m_cache[static_cast<size_t>(line)];
     if (info && info->line == p && info->stamp == p->GetStamp())
         return info->rows;
-    const int before = info ? info->rows : -1;
+    // A slot of another line (lines added or taken out above) says nothing of this line's rows.
+    const int before = info && info->line == p ? info->rows : -1;
     if (!info)
         info = new CLineInfo;
     info->line = p;
     info->stamp = p->GetStamp();
     info->rows = MeasureRows(line);
     if (before >= 0 && before != info->rows)
-        RowsChangedFrom(line);
+        RowsChangedAt(line);
     return info->rows;
+}
+
+void CQVDocumentArea::RowsChangedAt(int line)
+{
+    if (m_measuringEdit || !m_rowBlocks.IsBuilt())
+        return;
+    // Many at once (a whole recount is due anyway): the blocks are counted again whole.
+    if (m_rowsStale.size() >= 64) {
+        m_rowBlocks.Clear();
+        m_rowsStale.clear();
+        return;
+    }
+    m_rowsStale.push_back(line);
+}
+
+int32_t CQVDocumentArea::RowsForIndex(int line)
+{
+    const bool before = m_measuringEdit;
+    m_measuringEdit = true;
+    const int32_t rows = GetLineRows(line);
+    m_measuringEdit = before;
+    return rows;
 }
 
 void CQVDocumentArea::ClearCache()
@@ -455,7 +478,8 @@ void CQVDocumentArea::ClearCache()
     for (CLineInfo* info : m_cache)
         delete info;
     m_cache.clear();
-    RowsChangedFrom(0);
+    m_rowBlocks.Clear();
+    m_rowsStale.clear();
     m_marks.Clear();
     m_lineChanges.Clear();
 }
@@ -523,23 +547,33 @@ void CQVDocumentArea::ChangeRowCount(int first, int last, int sign)
     CSingleLock lock(m_pDocument->GetLock());
     if (last == -1)
         last = first;
-    const int count = m_pDocument->GetLineCount();
-    if (first == last && first < m_rowIndexStale && count == m_rowIndexLines) {
-        // One line's text taken out or put back, the lines staying: the later blocks move by its
-        // rows. Measuring it anew is this change, not one the index missed.
-        const int stale = m_rowIndexStale;
-        const int rows = GetLineRows(first);
-        m_rowIndexStale = stale;
-        m_nTotalRows += sign * rows;
-        for (size_t k = static_cast<size_t>(first / kRowBlock) + 1; k < m_rowIndex.size(); ++k)
-            m_rowIndex[k] += sign * rows;
-        return;
+    // Measuring the edited lines anew is this change, not one the row index missed.
+    std::vector<int32_t> rows;
+    rows.reserve(static_cast<size_t>(std::max(last - first + 1, 0)));
+    for (int i = first; i <= last; ++i) {
+        rows.push_back(RowsForIndex(i));
+        m_nTotalRows += sign * rows.back();
     }
-    RowsChangedFrom(first);
-    // The lines before the change keep their places whatever the line count becomes.
-    m_rowIndexLines = count;
-    for (int i = first; i <= last; ++i)
-        m_nTotalRows += sign * GetLineRows(i);
+    if (!m_rowBlocks.IsBuilt())
+        return;
+    if (!m_rowsStale.empty()) {
+        // Lines counted again by their numbers, before the edit moves them.
+        if (sign > 0) {
+            m_rowBlocks.Clear();
+            m_rowsStale.clear();
+            return;
+        }
+        const std::vector<int32_t> stale = std::move(m_rowsStale);
+        m_rowsStale.clear();
+        for (int32_t changed : stale)
+            m_rowBlocks.Recount(changed, [this](int32_t line) { return RowsForIndex(line); });
+    }
+    // Lines first..last go (before the edit) or came (after it); the blocks follow at the cost of
+    // those lines. The blocks give up (counted whole at the next look-up) when they do not fit.
+    if (sign < 0)
+        m_rowBlocks.Remove(first, rows);
+    else
+        m_rowBlocks.Insert(first, rows, [this](int32_t line) { return RowsForIndex(line); });
 }
 
 void CQVDocumentArea::RemoveRowCount(int first, int last)
@@ -662,31 +696,23 @@ void CQVDocumentArea::GetPositionOfRow(int32_t row, int* line, int* subRow)
         *line = std::min(row, last);
         return;
     }
-    // A line count no edit told of: nothing of the index is known to hold.
-    if (m_rowIndexLines != count)
-        RowsChangedFrom(0);
-    if (m_rowIndexStale != INT_MAX) {
-        // The entry of the first changed line's block still holds: it counts the lines before.
-        const size_t blocks = static_cast<size_t>((count + kRowBlock - 1) / kRowBlock);
-        const size_t keep = std::min({static_cast<size_t>(m_rowIndexStale / kRowBlock) + 1, m_rowIndex.size(), blocks});
-        m_rowIndex.resize(keep);
-        int32_t rows = keep > 0 ? m_rowIndex[keep - 1] : 0;
-        for (int i = keep > 0 ? static_cast<int>(keep - 1) * kRowBlock : 0; i < count; ++i) {
-            if (i % kRowBlock == 0 && static_cast<size_t>(i / kRowBlock) == m_rowIndex.size())
-                m_rowIndex.push_back(rows);
-            rows += GetLineRows(i);
-        }
-        // Measuring may note a changed line: the index counts as built from what it measured.
-        m_rowIndexStale = INT_MAX;
-        m_rowIndexLines = count;
+    auto rowsOf = [this](int32_t line) { return RowsForIndex(line); };
+    // A line count no edit told of: nothing of the blocks is known to hold.
+    if (!m_rowBlocks.IsBuilt() || m_rowBlocks.GetLineCount() != count) {
+        m_rowsStale.clear();
+        m_rowBlocks.Build(count, rowsOf);
+    } else if (!m_rowsStale.empty()) {
+        const std::vector<int32_t> stale = std::move(m_rowsStale);
+        m_rowsStale.clear();
+        for (int32_t changed : stale)
+            m_rowBlocks.Recount(changed, rowsOf);
     }
-    if (m_rowIndex.empty()) {
+    int32_t l = 0, rowsBefore = 0;
+    if (!m_rowBlocks.Find(row, &l, &rowsBefore)) {
         *line = 0;
         return;
     }
-    const size_t block = static_cast<size_t>(std::upper_bound(m_rowIndex.begin(), m_rowIndex.end(), row) - m_rowIndex.begin()) - 1;
-    int l = static_cast<int>(block) * kRowBlock;
-    int32_t s = row - m_rowIndex[block];
+    int32_t s = row - rowsBefore;
     for (int rows = GetLineRows(l); s >= rows && l < last; rows = GetLineRows(l)) {
         s -= rows;
         ++l;

@@ -14,6 +14,7 @@
 #include "document/IQVDocumentArea.h"
 #include "document/QVTextPos.h"
 #include "layout/CQVLineMarks.h"
+#include "layout/CQVRowBlocks.h"
 
 class CQVDocument;
 class CQVFormat;
@@ -148,11 +149,11 @@ public:
     int GetRowDistance(int line1, int subRow1, int line2, int subRow2);
     // The position of the row counted from the document's first row (the last row past the end),
     // as OffsetRow from the start gives it. Takes what other threads asked for first (owner only),
-    // then looks the row up in an index of the rows before every kRowBlock-th line and walks at
-    // most one block. An edit inside one line moves the later entries by its row difference; other
-    // changes have the index counted again from the block of the first changed line.
+    // then finds the block of lines holding the row (CQVRowBlocks) and walks that block. An edit
+    // moves its lines in and out of the blocks at the cost of the lines it changed; a line whose
+    // rows changed untold has its block counted again, a line count no edit told of the whole.
     void GetPositionOfRow(int32_t row, int* line, int* subRow);
-    static constexpr int kRowBlock = 256;
+    static constexpr int kRowBlock = CQVRowBlocks::kBlockLines;
 
     // ---- Positions ----
     // The index at a display column of a row; with virtualSpace, columns past the line end count
@@ -222,8 +223,10 @@ private:
     void WalkTo(int line, int index, int* x, int* subRow);
     void ClearCache();
     void ChangeRowCount(int first, int last, int sign);
-    // The row index no longer holds for the blocks after the one of line.
-    void RowsChangedFrom(int line) { m_rowIndexStale = std::min(m_rowIndexStale, std::max(line, 0)); }
+    // A line's rows changed without an edit telling them: its block is counted again.
+    void RowsChangedAt(int line);
+    // The rows of line for the row index: measured without counting as a change untold.
+    int32_t RowsForIndex(int line);
 
     CQVDocument* m_pDocument;
     HWND m_hWnd;
@@ -259,10 +262,10 @@ private:
     // One slot per line, null while not measured. A vector keeps appending lines one at a time
     // linear; the slot count still follows the line + step rule.
     std::vector<CLineInfo*> m_cache;
-    // The rows before line k * kRowBlock at index k, under the document lock as the row cache is.
-    // Entries of blocks after the one of line m_rowIndexStale are to be counted again (INT_MAX:
-    // none); m_rowIndexLines is the line count the entries count with, m_rowIndexCell the cell
-    // width and wrap they were measured with (owner thread).
+    // The rows by blocks of lines, under the document lock as the row cache is; the lines whose
+    // blocks are to be counted again; whether rows measured now are an edit's own (no line of
+    // it is to be counted again); m_rowIndexCell the cell width and wrap the blocks were counted
+    // with (owner thread).
     struct RowIndexCell {
         bool set = false;
         int charWidth = 0;
@@ -271,9 +274,9 @@ private:
         int wrapMode = 0;
         bool operator==(const RowIndexCell&) const = default;
     };
-    std::vector<int32_t> m_rowIndex;
-    int m_rowIndexStale = 0;
-    int m_rowIndexLines = -1;
+    CQVRowBlocks m_rowBlocks;
+    std::vector<int32_t> m_rowsStale;
+    bool m_measuringEdit = false;
     RowIndexCell m_rowIndexCell;
     // Checkpoints of the walk along long lines and the line changes they outlive; both under the
     // document lock, as the row cache is.

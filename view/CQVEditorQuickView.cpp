@@ -3,6 +3,7 @@
 #include "view/CQVEditorQuickView.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "base/SingleLock.h"
@@ -23,8 +24,10 @@ CQVEditorQuickView::~CQVEditorQuickView()
         TextLock lock(m_pDocument);
         m_pCanvas.reset();
     }
-    if (m_shownArea)
+    if (m_shownArea) {
+        Listen(m_shownArea->GetDocument(), false);
         m_shownArea->GetDocument()->RemoveArea(m_shownArea.get());
+    }
     if (m_ownArea)
         m_ownDocument->RemoveArea(m_ownArea.get());
     SetDocument(nullptr);
@@ -69,6 +72,7 @@ void CQVEditorQuickView::Point(CQVDocument* document, CQVDocumentArea* area)
     }
     m_topLine = 0;
     m_topSubRow = 0;
+    m_drawAll = true;
 }
 
 void CQVEditorQuickView::ShowDocument(CQVDocument* document)
@@ -76,14 +80,19 @@ void CQVEditorQuickView::ShowDocument(CQVDocument* document)
     if (!document || !m_hWnd)
         return;
     if (m_shownArea && m_shownArea->GetDocument() == document) {
-        Point(document, m_shownArea.get());
+        // Shown already: the list and the place stay (the pointer moves along the bar).
+        if (m_pArea != m_shownArea.get())
+            Point(document, m_shownArea.get());
     } else {
         auto area = std::make_unique<CQVDocumentArea>(document, m_hWnd);
         document->AddArea(area.get());
         Point(document, area.get());
-        if (m_shownArea)
+        if (m_shownArea) {
+            Listen(m_shownArea->GetDocument(), false);
             m_shownArea->GetDocument()->RemoveArea(m_shownArea.get());
+        }
         m_shownArea = std::move(area);
+        Listen(document, true);
     }
     // A format saved meanwhile sets every area of the document back to full size.
     if (m_shownArea->GetZoom() != kZoom) {
@@ -106,9 +115,42 @@ void CQVEditorQuickView::ShowLine(int32_t line)
     const int rows = pitch > 0 ? m_clientHeight / pitch : 0;
     int32_t top = line, subRow = 0;
     m_pArea->OffsetRow(-(rows / 2), &top, &subRow);
+    if (!m_drawAll && top == m_topLine && subRow == m_topSubRow)
+        return;
+    // A move of less than a page: the rows still shown move with their layout, and only the rows
+    // that came into view are laid out.
+    int dy = 0;
+    if (!m_drawAll && m_pCanvas && pitch > 0 && std::abs(top - m_topLine) <= rows)
+        dy = -m_pArea->GetRowDistance(m_topLine, m_topSubRow, top, subRow) * pitch;
     m_topLine = top;
     m_topSubRow = subRow;
+    m_drawAll = false;
+    if (dy != 0 && std::abs(dy) < m_clientHeight) {
+        // The list's items move with their rows; the paint replays them and lays out the rest.
+        RECT band{0, m_topMargin, m_clientWidth, m_clientHeight};
+        ScrollCanvas(dy);
+        ::InvalidateRect(m_hWnd, &band, FALSE);
+        return;
+    }
+    if (m_pCanvas)
+        MakeCanvas();
     InvalidateAll();
+}
+
+void CQVEditorQuickView::ShowAt(CQVEditorView& source, CQVDocument* document, int32_t line, const RECT& place)
+{
+    ShowDocument(document);
+    ShowMarksOf(source);
+    RECT now{};
+    ::GetWindowRect(m_hWnd, &now);
+    // A pointer moving along its row leaves the window where it is.
+    if (!::EqualRect(&now, &place) || !::IsWindowVisible(m_hWnd))
+        ::SetWindowPos(m_hWnd, HWND_TOP, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                       SWP_NOACTIVATE);
+    // The line is centred in the window as it is now placed.
+    ShowLine(line);
+    ::UpdateWindow(m_hWnd);
+    FadeIn();
 }
 
 CQVDocument* CQVEditorQuickView::GetShownDocument() const
@@ -122,9 +164,101 @@ void CQVEditorQuickView::Release()
         return;
     Hide();
     CQVDocument* shown = m_shownArea->GetDocument();
+    Listen(shown, false);
     Point(m_ownDocument.get(), m_ownArea.get());
     shown->RemoveArea(m_shownArea.get());
     m_shownArea.reset();
+}
+
+void CQVEditorQuickView::ShowMarksOf(CQVEditorView& source)
+{
+    const QV_TEXT_POS caret = source.GetCursor().GetCaret();
+    if (m_highlightCondition == source.GetHighlightCondition() && m_autoCondition == source.GetAutoCondition() &&
+        m_selectionCondition == source.GetSelectionCondition() && caret.line == m_sourceCaret.line)
+        return;
+    CopyHighlights(source);
+    m_sourceCaret = caret;
+    if (m_pCanvas && m_pDocument) {
+        TextLock lock(m_pDocument);
+        MakeCanvas();
+    }
+    InvalidateAll();
+}
+
+void CQVEditorQuickView::Listen(CQVDocument* document, bool on)
+{
+    if (!document)
+        return;
+    if (on)
+        document->AddEventer(this);
+    else
+        document->RemoveEventer(this);
+}
+
+void CQVEditorQuickView::KeepTopInside()
+{
+    const int32_t last = std::max(m_pDocument->GetLineCount() - 1, 0);
+    if (m_topLine > last || m_topLine < 0) {
+        m_topLine = std::clamp(m_topLine, 0, last);
+        m_topSubRow = 0;
+    }
+    m_topSubRow = std::clamp(m_topSubRow, 0, std::max(m_pArea->GetLineRows(m_topLine) - 1, 0));
+}
+
+void CQVEditorQuickView::AdjustAfterForeignEdit(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd,
+                                                const QV_TEXT_POS& newEnd, int32_t)
+{
+    if (!m_shownArea || !m_pDocument || !m_pArea)
+        return;
+    {
+        TextLock lock(m_pDocument);
+        if (oldEnd.line < m_topLine) {
+            // Lines added or taken out above: the first row keeps showing the text it showed.
+            m_topLine += newEnd.line - oldEnd.line;
+        } else if (start.line < m_topLine) {
+            // The first shown line went with the change: the preview starts where it was made.
+            m_topLine = start.line;
+            m_topSubRow = 0;
+        }
+        KeepTopInside();
+        // The list points into text that changed.
+        if (m_pRender)
+            MakeCanvas();
+    }
+    InvalidateAll();
+}
+
+void CQVEditorQuickView::OnFormatReset()
+{
+    if (!m_hWnd)
+        return;
+    if (GetCurrentThreadId() != m_ownerThreadId) {
+        // Queued to the view's own thread, which comes back here.
+        CQVEditorView::OnFormatReset();
+        return;
+    }
+    if (!m_shownArea || !m_pDocument || !m_pArea)
+        return;
+    m_shownArea->DoPendingChanges();
+    // A format saved sets every area of the document back to full size.
+    if (m_shownArea->GetZoom() != kZoom) {
+        m_shownArea->SetZoom(kZoom);
+        m_shownArea->UpdateCharSize();
+    }
+    {
+        TextLock lock(m_pDocument);
+        KeepTopInside();
+        if (m_pRender)
+            MakeCanvas();
+    }
+    InvalidateAll();
+}
+
+void CQVEditorQuickView::OnLoadProgress(int32_t kind, const QV_DOCUMENT_OPEN_INFO*)
+{
+    // On the loader's thread: the lines read so far are shown, and all of them at the end.
+    if (kind != QV_LOADPROGRESS_BEGIN)
+        OnFormatReset();
 }
 
 void CQVEditorQuickView::Hide()

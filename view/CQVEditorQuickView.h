@@ -20,9 +20,11 @@ struct QV_FADE_STEP {
 };
 
 // Threads: the UI thread of its frame only. While a document is previewed the view draws it
-// under that document's lock (as every view does), so another frame's thread may edit it
-// meanwhile; the view does not listen to it and holds it only until the fade-out ends or the
-// frame calls Release.
+// under that document's lock (as every view does) and listens to it: a change made on another
+// thread (the loader, another frame's view) reaches the view through its event queue, guarded by
+// the queue lock, and is followed on the UI thread in the order it was made. The view holds the
+// document only until the fade-out ends or the frame calls Release, which stops the listening
+// (waiting for a notice in progress, which never waits for the UI thread).
 class CQVEditorQuickView : public CQVEditorView {
 public:
     enum : int { QV_FADE_NONE = 0, QV_FADE_IN = 1, QV_FADE_OUT = 2 };
@@ -50,8 +52,16 @@ public:
     // Shows the document (not owned) from now on: a new display list, an own area on the
     // document at 75 %. Showing the document it shows already keeps both.
     void ShowDocument(CQVDocument* document);
-    // The line comes to the middle of the preview.
+    // The line comes to the middle of the preview. The same rows draw nothing again; a move of
+    // less than a page scrolls the rows still shown with their layout.
     void ShowLine(int32_t line);
+    // One pointer move over the source view's bar: the document, its marks, the place (screen
+    // rectangle) and the line to centre, drawn again only where they changed; a hidden preview
+    // fades in.
+    void ShowAt(CQVEditorView& source, CQVDocument* document, int32_t line, const RECT& place);
+    // The source view's highlights and markers, and its caret, whose line shows no word-at-the-
+    // caret marks there and none here; the preview is drawn again when they changed.
+    void ShowMarksOf(CQVEditorView& source);
     // The previewed document, null while the view shows its own empty one.
     CQVDocument* GetShownDocument() const;
     // Stops showing the document (before it goes): the view hides at once and points back at its
@@ -87,6 +97,22 @@ public:
     void UpdateHScrollBar() override {}
     bool UpdateGutterWidth() override;
     void UpdateRulerHeight() override;
+    QV_TEXT_POS GetMarksCaret() override { return m_sourceCaret; }
+
+    // ---- Following the previewed document ----
+    // Changes are followed as another window's: the shown text keeps its place, no caret moves.
+    bool IsActiveView() override { return false; }
+    void AdjustAfterForeignEdit(const QV_TEXT_POS& start, const QV_TEXT_POS& oldEnd, const QV_TEXT_POS& newEnd,
+                                int32_t wide) override;
+    void OnLineEndsChanged(const std::vector<int32_t>&, int32_t) override { InvalidateAll(); }
+    void OnWidthChanged() override { InvalidateAll(); }
+    // A new format, a reload (cleared, then its lines coming in): the whole preview is laid out
+    // again on the UI thread.
+    void OnFormatReset() override;
+    void OnCleared() override { OnFormatReset(); }
+    void OnBeforeReload() override {}
+    void OnSaved() override {}
+    void OnLoadProgress(int32_t kind, const QV_DOCUMENT_OPEN_INFO*) override;
 
 private:
     LRESULT OnDestroyQuick(UINT, WPARAM, LPARAM, BOOL&);
@@ -98,11 +124,18 @@ private:
     void Point(CQVDocument* document, CQVDocumentArea* area);
     // Hides the window and stops the fade; the display list starts empty at the next show.
     void Hide();
+    // The first shown row inside the document (under its lock).
+    void KeepTopInside();
+    // Listening to the previewed document, or not.
+    void Listen(CQVDocument* document, bool on);
 
     std::unique_ptr<CQVDocument> m_ownDocument;
     std::unique_ptr<CQVDocumentArea> m_ownArea;
     // The area on the previewed document while there is one (registered with that document).
     std::unique_ptr<CQVDocumentArea> m_shownArea;
+    QV_TEXT_POS m_sourceCaret{};
+    // The display list is new: the next ShowLine draws every row.
+    bool m_drawAll = true;
     int m_alpha = 0;
     int m_fadeDirection = QV_FADE_NONE;
 };

@@ -378,6 +378,10 @@ public:
     CQVVScrollBar& GetVScrollBar() { return m_vScrollBar; }
     // Owner drawing of the vertical bar on (the standard bar is taken away) or off.
     void HideVScrollBar(bool hide) { m_vScrollBar.SetEnabled(hide); }
+    // The marker bar as the program-wide switch stands; while the page preview covers the view
+    // the bar stays off and the view takes the switch up when the page closes. True when the bar
+    // came on now.
+    bool SetMarkerBar(bool on);
     // The preview beside the scroll bar while the pointer rests on it (the option's flag, taken
     // when the view is made and when the options change).
     bool IsHoverPreviewOn() const { return m_scrollPreviewOption != 0; }
@@ -664,6 +668,8 @@ public:
     // Caret to a line (clamped to the last) and a display column of its first row.
     virtual void GoToLineColumn(int32_t line, int32_t column);
     virtual void BindDocument();
+    // The caret whose line the word-at-the-caret marker leaves out.
+    virtual QV_TEXT_POS GetMarksCaret() { return m_cursor.GetCaret(); }
     virtual void UpdateFrameTitle() {}
     // Characters at the line's start painted as the search result's file path.
     virtual int GetLinePrefixLength(int line) { return 0; }

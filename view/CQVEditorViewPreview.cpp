@@ -30,8 +30,11 @@ bool CQVEditorView::ShowHtmlPreview(bool show, bool tellLater)
             return false;
         m_pHtmlPreview.reset();
         ::ShowScrollBar(m_hWnd, SB_BOTH, TRUE);
-        if (m_previewTookBar)
+        if (m_previewTookBar) {
             HideVScrollBar(true);
+            // The lanes fill from the next scan.
+            RestartTimer(QV_TIMER_HIGHLIGHT);
+        }
         m_previewTookBar = false;
         UpdateVScrollBar(false);
         UpdateHScrollBar();
@@ -62,6 +65,19 @@ bool CQVEditorView::ShowHtmlPreview(bool show, bool tellLater)
     HideVScrollBar(false);
     ::ShowScrollBar(m_hWnd, SB_BOTH, FALSE);
     return true;
+}
+
+bool CQVEditorView::SetMarkerBar(bool on)
+{
+    if (m_pHtmlPreview) {
+        // The page hides every scroll bar: the switch waits for it to close.
+        m_previewTookBar = on;
+        return false;
+    }
+    if (m_vScrollBar.IsEnabled() == on)
+        return false;
+    HideVScrollBar(on);
+    return on;
 }
 
 bool CQVEditorView::TakePreviewFailure(QV_HTML_FAILURE* failure, DWORD* error)

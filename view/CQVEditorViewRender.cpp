@@ -87,7 +87,7 @@ CQVPaint* CQVEditorView::CreatePainter(const RECT* band)
     m_markerRanges.highlight = m_highlightCondition;
     m_markerRanges.selection = m_selectionCondition;
     m_markerRanges.autoWord = m_autoCondition;
-    m_markerRanges.Rebuild(m_cursor.GetCaret(), *format);
+    m_markerRanges.Rebuild(GetMarksCaret(), *format);
     return painter;
 }
 

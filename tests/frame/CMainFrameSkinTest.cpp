@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -736,6 +737,11 @@ TEST_F(CMainFrameSkinTest, TheStretchCommandsFillTheWorkAreaOneWay)
     RECT reserved = savedWork;
     reserved.top += 40;
     reserved.bottom -= 30;
+    // The display's work area comes back however the test ends.
+    struct WorkAreaBack {
+        RECT saved;
+        ~WorkAreaBack() { SystemParametersInfoW(SPI_SETWORKAREA, 0, &saved, 0); }
+    } back{savedWork};
     SystemParametersInfoW(SPI_SETWORKAREA, 0, &reserved, 0);
     ScopedFrame<> frame;
     HWND hwnd = frame.hwnd();
@@ -750,6 +756,11 @@ TEST_F(CMainFrameSkinTest, TheStretchCommandsFillTheWorkAreaOneWay)
     MONITORINFO monitor{sizeof(MONITORINFO)};
     ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor));
     const RECT work = monitor.rcWork;
+    // Where the system keeps the reserved area in force, a fill to the whole screen fails below;
+    // Wine leaves the monitor's work area as the screen, so there only the fill itself is checked.
+    if (!EqualRect(&work, &reserved))
+        std::printf("note: the reserved work area is not in force here (work area %ld,%ld,%ld,%ld)\n", work.left,
+                    work.top, work.right, work.bottom);
     const struct {
         UINT command;
         RECT expected;
@@ -781,7 +792,6 @@ TEST_F(CMainFrameSkinTest, TheStretchCommandsFillTheWorkAreaOneWay)
                 frame->ToggleFullScreen();
         }
     }
-    SystemParametersInfoW(SPI_SETWORKAREA, 0, &savedWork, 0);
 }
 
 // The shipped skin's files copied into the skins folder under a name of the frame tests.

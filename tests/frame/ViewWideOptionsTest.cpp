@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
+#include "document/CQVCmdInsert.h"
 #include "document/CQVDocument.h"
 #include "frame/CChildFrame.h"
 #include "layout/CQVDocumentArea.h"
 #include "resources/FrameCommandIds.h"
 #include "search/IQVFolderFindHost.h"
+#include "platform/WebBrowserHost.h"
 #include "settings/CQVSettings.h"
+#include "tests/support/WebBrowserStandIn.h"
 #include "view/CQVEditorGrepView.h"
 #include "view/CQVEditorQuickView.h"
 
@@ -123,6 +126,51 @@ TEST_F(ViewWideOptionsTest, TheMarkerAndHoverTogglesChangeEveryDocumentViewAndTh
     }
 }
 
+namespace {
+
+standin::Browser* g_pageBrowser = nullptr;
+
+HRESULT MakePageBrowser(IUnknown** control)
+{
+    *control = static_cast<IWebBrowser2*>(g_pageBrowser);
+    g_pageBrowser->AddRef();
+    return S_OK;
+}
+
+}  // namespace
+
+// A view whose page preview is open has no marker bar; when the page closes the bar comes back
+// as the switch stands then, whichever way it was switched meanwhile.
+TEST_F(ViewWideOptionsTest, AViewLeavingItsPagePreviewTakesTheMarkerSwitchAsItStandsThen)
+{
+    standin::Browser browser;
+    g_pageBrowser = &browser;
+    WebBrowserHost::SetControlFactory(&MakePageBrowser);
+    const struct {
+        const char* what;
+        bool before;
+    } cases[] = {{"switched off while the page was shown", true}, {"switched on while the page was shown", false}};
+    for (const auto& c : cases) {
+        CQVSettings::GetInstance()->ChangeOptions([&](CQVOptionSet& o) {
+            o.generalFlag = c.before ? (o.generalFlag | kMarkers) : (o.generalFlag & ~kMarkers);
+        });
+        frame->ApplyViewSwitches();
+        CQVEditorView* view = DocumentViews().back();
+        ASSERT_EQ(view->GetVScrollBar().IsEnabled(), c.before) << c.what;
+        ASSERT_TRUE(view->ShowHtmlPreview(true)) << c.what;
+        EXPECT_FALSE(view->GetVScrollBar().IsEnabled()) << c.what;
+        SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_SCROLLBAR_MARKERS, 0);
+        PumpMessages();
+        EXPECT_FALSE(view->GetVScrollBar().IsEnabled()) << c.what << ": no bar beside the page";
+        view->ShowHtmlPreview(false);
+        const bool checked = (MenuState(ID_VIEW_SCROLLBAR_MARKERS) & MF_CHECKED) != 0;
+        EXPECT_EQ(checked, !c.before) << c.what;
+        EXPECT_EQ(view->GetVScrollBar().IsEnabled(), checked) << c.what << ": the bar as the menu shows";
+    }
+    WebBrowserHost::SetControlFactory(nullptr);
+    g_pageBrowser = nullptr;
+}
+
 TEST_F(ViewWideOptionsTest, HoveringAScrollBarPreviewsTheLineAndTheClosingDocumentTakesItDown)
 {
     CQVSettings::GetInstance()->ChangeOptions([](CQVOptionSet& o) { o.generalFlag |= kMarkers | kHover; });
@@ -154,6 +202,15 @@ TEST_F(ViewWideOptionsTest, HoveringAScrollBarPreviewsTheLineAndTheClosingDocume
     EXPECT_LE(quick->GetTopLine(), 150);
     if (!FrameShotsFolder().empty())
         SaveFrameShot(frame.hwnd(), L"quick-view.bmp");
+    // A line it shows is edited: the preview shows the new text where the old one was.
+    const int32_t shownTop = quick->GetTopLine();
+    const std::wstring edited = L"EDITED ";
+    CQVCmdInsert typed(MakeTextPos(0, shownTop + 2), edited.c_str(), static_cast<int32_t>(edited.size()));
+    ASSERT_TRUE(view->GetDocument()->ExecuteCommand(&typed, false));
+    PumpMessages();
+    EXPECT_EQ(quick->GetTopLine(), shownTop);
+    if (!FrameShotsFolder().empty())
+        SaveFrameShot(frame.hwnd(), L"quick-view-edited.bmp");
 
     // The pointer leaves: the preview fades out and lets the document go.
     PostMessageW(view->m_hWnd, WM_QV_SCROLLBAR_HOVER, static_cast<WPARAM>(-1), 0);
@@ -187,7 +244,7 @@ UINT MenuStateOf(HWND frame, UINT command)
 }  // namespace
 
 // The two switches are the program's: clicked in one main window, they change the views of every
-// main window, and every window's check shows what its views do.
+// main window, each on its own thread, and every window's check shows what its views do.
 TEST(ViewWideSwitchesTest, ASwitchClickedInOneWindowChangesTheViewsOfEveryWindowAsItsCheckShows)
 {
     AppModuleReady module;
@@ -195,9 +252,11 @@ TEST(ViewWideSwitchesTest, ASwitchClickedInOneWindowChangesTheViewsOfEveryWindow
     CQVSettings::GetInstance()->ChangeOptions([](CQVOptionSet& o) { o.generalFlag |= kMarkers | kHover; });
     {
         ScopedFrame<CRecordingFrame> a;
-        ScopedFrame<CRecordingFrame> b;
+        FrameThread b;
         ASSERT_TRUE(a->NewDocument());
-        ASSERT_TRUE(b->NewDocument());
+        bool made = false;
+        b.Run([&] { made = b.Frame()->NewDocument(); });
+        ASSERT_TRUE(made);
         struct Row {
             UINT command;
             bool (*state)(CQVEditorView&);
@@ -206,17 +265,30 @@ TEST(ViewWideSwitchesTest, ASwitchClickedInOneWindowChangesTheViewsOfEveryWindow
             {ID_VIEW_HOVER_PREVIEW, [](CQVEditorView& v) { return v.IsHoverPreviewOn(); }},
             {ID_VIEW_SCROLLBAR_MARKERS, [](CQVEditorView& v) { return v.GetVScrollBar().IsEnabled(); }},
         };
+        // Each frame's check and views, read on the frame's own thread.
+        auto expectAgree = [&](CMainFrame* frame, const Row& row, const std::string& where) {
+            const bool checked = (MenuStateOf(frame->m_hWnd, row.command) & MF_CHECKED) != 0;
+            const std::vector<CQVEditorView*> views = frame->GetDocumentViews();
+            EXPECT_FALSE(views.empty()) << where;
+            for (CQVEditorView* view : views)
+                EXPECT_EQ(row.state(*view), checked) << where;
+        };
         for (const Row& row : rows) {
-            for (HWND clicked : {a.hwnd(), b.hwnd(), b.hwnd(), a.hwnd()}) {
-                SendMessageW(clicked, WM_COMMAND, row.command, 0);
+            bool lastChecked = (MenuStateOf(a.hwnd(), row.command) & MF_CHECKED) != 0;
+            for (HWND clicked : {a.hwnd(), b.Window(), b.Window(), a.hwnd()}) {
+                const std::string name = clicked == a.hwnd() ? "A" : "B";
+                if (clicked == a.hwnd())
+                    SendMessageW(clicked, WM_COMMAND, row.command, 0);
+                else
+                    b.Run([&] { SendMessageW(clicked, WM_COMMAND, row.command, 0); });
+                // The other frame takes the switch up in its own turn: after what was posted to it.
                 PumpMessages();
-                for (CRecordingFrame* frame : {a.get(), b.get()}) {
-                    const bool checked = (MenuStateOf(frame->m_hWnd, row.command) & MF_CHECKED) != 0;
-                    for (CQVEditorView* view : frame->GetDocumentViews())
-                        EXPECT_EQ(row.state(*view), checked)
-                            << "command " << row.command << " clicked in " << (clicked == a.hwnd() ? "A" : "B")
-                            << ", seen in " << (frame == a.get() ? "A" : "B");
-                }
+                const std::string where = "command " + std::to_string(row.command) + " clicked in " + name;
+                expectAgree(a.get(), row, where + ", seen in A");
+                b.Run([&] { expectAgree(b.Frame(), row, where + ", seen in B"); });
+                const bool checked = (MenuStateOf(a.hwnd(), row.command) & MF_CHECKED) != 0;
+                EXPECT_NE(checked, lastChecked) << where << ": the click flipped the switch";
+                lastChecked = checked;
             }
         }
     }

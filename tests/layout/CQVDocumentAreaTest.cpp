@@ -710,3 +710,56 @@ TEST(CQVDocumentArea, RowsLookedUpWhileAWorkerEditsStayInsideTheDocument)
     worker.join();
     ExpectRowsFoundAsAFreshWalkFindsThem(layout, "after the worker");
 }
+
+// An edit near the top that changes the line count is taken into the row index at the cost of
+// the lines it changed: the next look-up near the end measures about a block of lines, not every
+// line below the edit, and lands where a fresh walk lands.
+TEST(CQVDocumentArea, ALineCountChangedNearTheTopIsTakenInWithoutCountingTheLinesBelow)
+{
+    const struct {
+        const char* what;
+        QV_TEXT_POS from, to;      // taken out first (from == to: nothing)
+        std::wstring inserted;     // then put in at from
+    } cases[] = {
+        {"a line broken", MakeTextPos(2, 3), MakeTextPos(2, 3), L"\n"},
+        {"two lines joined", MakeTextPos(13, 4), MakeTextPos(0, 5), L""},
+        {"lines cut over a block end", MakeTextPos(0, 250), MakeTextPos(0, 270), L""},
+        {"many lines pasted", MakeTextPos(0, 6), MakeTextPos(0, 6), std::wstring(700 * 4, L'p')},
+    };
+    for (const auto& c : cases) {
+        TestLayout layout(10);
+        std::wstring text;
+        const int lines = CQVDocumentArea::kRowBlock * 20;
+        for (int i = 0; i < lines; ++i)
+            text += (i ? L"\n" : L"") + std::wstring(static_cast<size_t>(i % 3) * 10 + 3, L'a');
+        layout.SetText(text);
+        std::wstring inserted = c.inserted;
+        if (inserted.size() > 1)
+            for (size_t k = 3; k < inserted.size(); k += 4)
+                inserted[k] = L'\n';
+        int line = 0, sub = 0;
+        layout.area.GetPositionOfRow(0, &line, &sub);  // the index as the first hover builds it
+        const int whole = layout.render.measured.exchange(0);
+        ASSERT_GT(whole, 0);
+        if (c.from.line != c.to.line || c.from.column != c.to.column) {
+            CQVCmdDelete cut(c.from, c.to);
+            ASSERT_TRUE(layout.document.ExecuteCommand(&cut, false)) << c.what;
+        }
+        if (!inserted.empty()) {
+            CQVCmdInsert put(c.from, inserted.c_str(), static_cast<int32_t>(inserted.size()));
+            ASSERT_TRUE(layout.document.ExecuteCommand(&put, false)) << c.what;
+        }
+        layout.render.measured = 0;
+        const int32_t late = layout.area.GetTotalRows() - 5;
+        layout.area.GetPositionOfRow(late, &line, &sub);
+        EXPECT_LT(layout.render.measured.load(), whole / 4) << c.what;
+        CQVDocumentArea fresh(&layout.document);
+        fresh.SetRender(&layout.render);
+        fresh.UpdateCharSize();
+        fresh.RecalcAll(true);
+        int walkedLine = 0, walkedSub = 0;
+        fresh.OffsetRow(late, &walkedLine, &walkedSub);
+        EXPECT_EQ(std::make_pair(line, sub), std::make_pair(walkedLine, walkedSub)) << c.what;
+        ExpectRowsFoundAsAFreshWalkFindsThem(layout, c.what);
+    }
+}

@@ -2,13 +2,17 @@
 // view's document, fading, turning round, and letting the document go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "layout/CQVMarkerRanges.h"
 #include "tests/support/TestLayout.h"
+#include "tests/view/ViewWindow.h"
 #include "view/CQVEditorQuickView.h"
 
 namespace {
@@ -238,4 +242,158 @@ TEST(CQVEditorQuickView, ShowingAndLettingGoWhileAnotherThreadChangesTheFormat)
     CQVCmdInsert insert(MakeTextPos(0, 0), more.c_str(), static_cast<int32_t>(more.size()));
     EXPECT_TRUE(layout.document.ExecuteCommand(&insert, false));
     EXPECT_EQ(layout.document.GetLineCount(), 201);
+}
+
+namespace {
+
+void PumpQuick()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
+// Whether something asked the window to be painted again since it was last drawn.
+bool AskedToRepaint(HWND window) { return GetUpdateRect(window, nullptr, FALSE) != FALSE; }
+
+}  // namespace
+
+// The preview shows the document as it is now: lines added above keep the shown text in place
+// (also when another thread adds them), a changed line is painted again, and a reload with
+// fewer lines leaves the preview inside the document.
+TEST(CQVEditorQuickView, FollowsEditsAndReloadsOfTheDocumentItShows)
+{
+    TestLayout layout;
+    layout.SetText(QuickLines(200));
+    QuickWindow w;
+    w.view.ShowDocument(&layout.document);
+    SetWindowPos(w.view.m_hWnd, nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    w.view.ShowLine(100);
+    w.view.FadeIn();
+    UpdateWindow(w.view.m_hWnd);
+    const int top = w.view.GetTopLine();
+    ASSERT_GT(top, 10);
+
+    const std::wstring five = L"a\nb\nc\nd\ne\n";
+    CQVCmdInsert above(MakeTextPos(0, 0), five.c_str(), static_cast<int32_t>(five.size()));
+    ASSERT_TRUE(layout.document.ExecuteCommand(&above, false));
+    PumpQuick();
+    EXPECT_EQ(w.view.GetTopLine(), top + 5) << "lines added above on this thread";
+
+    std::thread other([&] {
+        CQVCmdInsert more(MakeTextPos(0, 0), five.c_str(), static_cast<int32_t>(five.size()));
+        layout.document.ExecuteCommand(&more, false);
+    });
+    other.join();
+    PumpQuick();
+    EXPECT_EQ(w.view.GetTopLine(), top + 10) << "lines added above on another thread";
+
+    UpdateWindow(w.view.m_hWnd);
+    ASSERT_FALSE(AskedToRepaint(w.view.m_hWnd));
+    CQVCmdInsert typed(MakeTextPos(0, top + 12), L"changed ", 8);
+    ASSERT_TRUE(layout.document.ExecuteCommand(&typed, false));
+    EXPECT_TRUE(AskedToRepaint(w.view.m_hWnd)) << "a shown line changed";
+
+    layout.SetText(QuickLines(8));
+    PumpQuick();
+    EXPECT_LT(w.view.GetTopLine(), layout.document.GetLineCount()) << "reloaded with fewer lines";
+    UpdateWindow(w.view.m_hWnd);
+
+    // Let go, it no longer follows: an edit reaches nothing of the preview.
+    w.view.Release();
+    CQVCmdInsert after(MakeTextPos(0, 0), five.c_str(), static_cast<int32_t>(five.size()));
+    ASSERT_TRUE(layout.document.ExecuteCommand(&after, false));
+    PumpQuick();
+    EXPECT_EQ(w.view.GetShownDocument(), nullptr);
+}
+
+namespace {
+
+// A quick view whose rows can be found in its picture.
+class ProbeQuickView : public CQVEditorQuickView {
+public:
+    using CQVEditorView::GetLineTop;
+};
+
+// The lines whose rows in a window's picture hold a colour.
+std::vector<int> LinesWithColour(HWND window, int lines, COLORREF colour, const std::function<int(int)>& lineTop,
+                                 int lineHeight)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    std::vector<int> found;
+    for (int line = 0; line < lines; ++line) {
+        const int top = lineTop(line);
+        bool has = false;
+        for (int y = std::max(top, 0); y < std::min(top + lineHeight, static_cast<int>(client.bottom)) && !has; ++y)
+            for (int x = 0; x < client.right && !has; ++x)
+                has = GetPixel(dc, x, y) == colour;
+        if (has)
+            found.push_back(line);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return found;
+}
+
+}  // namespace
+
+// The preview marks what its source view marks: the word at the source's caret everywhere but
+// on the source's caret line, and the format's markers.
+TEST(CQVEditorQuickView, MarksTheLinesItsSourceViewMarks)
+{
+    const COLORREF autoColour = RGB(0, 200, 0);
+    const COLORREF markerColour = RGB(200, 0, 200);
+    WindowedView source(400, 300);
+    CQVFormatRecord& record = source.layout.format.GetRecord();
+    CQVMarkerItem autoMarker = record.Markers.GetAutoMarker();
+    autoMarker.enabled = 1;
+    record.Markers.SetAutoMarker(autoMarker);
+    record.Markers.Add({{L"Text", L"pear"}}, 46, true, false, L"pear");
+    source.layout.format.SetBackColor(CQVMarkerRanges::kAutoSlot, autoColour);
+    source.layout.format.SetBackColor(46, markerColour);
+    source.layout.Apply();
+    source.layout.SetText(L"apple pie\nplain\napple\npear apple\nplain\napple tart\n");
+    source.view.OnFormatReset();
+    source.view.GetCursor().SetPosition(MakeTextPos(6, 3), false);  // in "apple" of line 3
+    source.view.UpdateAutoMarker();
+    ASSERT_EQ(source.view.GetAutoCondition().Text, L"apple");
+
+    ProbeQuickView quick;
+    quick.CreatePopup(nullptr);
+    quick.ShowDocument(&source.layout.document);
+    quick.ShowMarksOf(source.view);
+    SetWindowPos(quick.m_hWnd, nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    quick.ShowLine(0);
+    ASSERT_EQ(quick.GetTopLine(), 0);
+
+    struct Side {
+        const char* name;
+        HWND window;
+        std::function<int(int)> top;
+        int height;
+    };
+    auto viewTop = [&](int line) {
+        struct Open : RecordingView {
+            using CQVEditorView::GetLineTop;
+        };
+        return static_cast<Open&>(static_cast<RecordingView&>(source.view)).GetLineTop(line);
+    };
+    const Side sides[] = {{"source", source.view.m_hWnd, viewTop, source.view.GetLineHeight()},
+                          {"preview", quick.m_hWnd, [&](int line) { return quick.GetLineTop(line); }, quick.GetLineHeight()}};
+    const struct {
+        COLORREF colour;
+        std::vector<int> lines;
+    } marks[] = {{autoColour, {0, 2, 5}}, {markerColour, {3}}};
+    for (const auto& m : marks)
+        for (const Side& side : sides)
+            EXPECT_EQ(LinesWithColour(side.window, 6, m.colour, side.top, side.height), m.lines) << side.name;
+    DestroyWindow(quick.m_hWnd);
 }

@@ -184,6 +184,7 @@ void CMainFrame::CreateBars()
     CreateCommandBar();
     CreateToolBar();
     CreateSearchBar();
+    CreateWebBar();
     CreateExternalToolBar();
     CreateStatusBar();
 }
@@ -554,6 +555,10 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_VIEW_TOOLSBAR:
         ui->Enable(m_externalToolBar.m_hWnd != nullptr);
         ui->SetCheck(IsExternalToolBandChosen());
+        return TRUE;
+    case ID_VIEW_WEBBAR:
+        ui->Enable(m_webBar.m_hWnd != nullptr);
+        ui->SetCheck(IsBandChosen(ID_WEB_BAR_REBAR_BAND));
         return TRUE;
     case ID_VIEW_TOPMOST:
         ui->SetCheck((::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);

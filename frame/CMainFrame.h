@@ -167,6 +167,7 @@ public:
         VM_COMMAND_ID_HANDLER(ID_VIEW_TOOLBAR, OnViewToolBar)
         VM_COMMAND_ID_HANDLER(ID_VIEW_MENUBAR, OnViewMenuBar)
         VM_COMMAND_ID_HANDLER(ID_VIEW_SEARCHBAR, OnViewSearchBar)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_WEBBAR, OnViewWebBar)
         VM_MESSAGE_HANDLER(WM_QV_SEARCHBAR_IMAGES, OnSearchBarImages)
         VM_COMMAND_ID_HANDLER(ID_VIEW_LOCK_TOOLBAR, OnViewLockToolBar)
         VM_COMMAND_ID_HANDLER(ID_VIEW_CUSTOMIZE, OnViewCustomize)
@@ -251,6 +252,7 @@ public:
     void ShowContextMenu(int kind, int x, int y);
     CQVToolbar& GetToolBarWrapper() { return m_toolBarWrapper; }
     HWND GetExternalToolBar() const { return m_externalToolBar.m_hWnd; }
+    HWND GetWebBar() const { return m_webBar.m_hWnd; }
     CQVSearchToolBar& GetSearchBar() { return m_searchBar; }
     // Gives the status bar its seven panes, each fixed one as wide as its sample text in the bar's
     // font (again after the font changed).
@@ -520,6 +522,10 @@ public:
     bool IsExternalToolBandChosen() const;
     // Makes the external tools' bar and its band in the rebar.
     void CreateExternalToolBar();
+    // Makes the web preview bar and its band, hidden until the user or the saved layout shows it.
+    void CreateWebBar();
+    // Shows or hides the web preview bar's band.
+    LRESULT OnViewWebBar(WORD, WORD, HWND, BOOL&);
     // Sizes the bar's window to its buttons and its band to the bar.
     void FitExternalToolBand();
 
@@ -869,6 +875,8 @@ protected:
     std::unique_ptr<CQVCommandBarCtrl> m_pCommandBar;
     bool m_bBarsLocked = false;
     CQVExternalToolbar m_externalToolBar;
+    // The web preview's back, forward, refresh and places; its commands go to the active child.
+    CQVToolbarCtrl m_webBar;
     // What the search bar asks of the frame.
     class CSearchBarHost final : public IQVSearchBarHost {
     public:

@@ -283,7 +283,7 @@ const CommandCase kCommands[] = {
     {33396, "メニューバー", Expect::Toggles, ""},
     {59392, "ツールバー", Expect::Toggles, ""},
     {33087, "検索バー", Expect::Toggles, ""},
-    {33317, "WEBプレビューバー", Expect::Gap, "the web bar's band is not built"},
+    {33317, "WEBプレビューバー", Expect::Toggles, ""},
     {33551, "外部ツールバー", Expect::Toggles, ""},
     {33218, "タブの複数列表示", Expect::Toggles, ""},
     {33088, "ツールバーを固定にする", Expect::Toggles, ""},

@@ -131,6 +131,7 @@ CMainFrame::CMainFrame() : m_recentLists(CQVFileLastData::GetInstance())
 
 CMainFrame::~CMainFrame()
 {
+    RevokeFrameDropTarget();
     // Normally gone with the frame's window, which owns it.
     if (m_pQuickView && m_pQuickView->m_hWnd)
         ::DestroyWindow(m_pQuickView->m_hWnd);
@@ -282,8 +283,10 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     }
 
     LoadRecentLists();
-    // Files dropped on the frame outside the views (bars, client area) are opened too.
+    // Files dropped on the frame outside the views (bars, client area) are opened too; a drag
+    // over the frame shows where text would land in a document's pane.
     DragAcceptFiles(m_hWnd, TRUE);
+    RegisterFrameDropTarget();
 
     // A missing key shows the status bar; 0 hides it.
     std::wstring ini = GetSettingsIniPath();
@@ -1124,6 +1127,7 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     if (auto unregisterTouch = LookUpUser32<UnregisterTouchWindowFn>("UnregisterTouchWindow"))
         if (m_hWndMDIClient)
             unregisterTouch(m_hWndMDIClient);
+    RevokeFrameDropTarget();
     if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
         loop->RemoveMessageFilter(this);
         loop->RemoveIdleHandler(this);

@@ -12,6 +12,7 @@
 #include "frame/CMainFrameGrep.h"
 #include "frame/CMainFramePanes.h"
 #include "frame/CMainFrameTabs.h"
+#include "frame/CQVFrameDropRouter.h"
 #include "frame/CQVFrameRecentLists.h"
 #include "frame/CQVSkinFrame.h"
 #include "resources/FormatDialogIds.h"
@@ -58,6 +59,7 @@ IQVDroppedFiles* GetFrameDroppedFilesHandler();
 
 class CQVInputSupportWnd;
 class CQVExitAllWaitDlg;
+class CQVDropTarget;
 class CQVEditorQuickView;
 
 class CMainFrame : public MdiFrameImpl<CMainFrame>,
@@ -301,6 +303,9 @@ public:
     bool IsOpenQueueEmpty() const { return m_openQueue.IsEmpty(); }
     // Queues every file of a drop (shortcuts as their targets); the number queued.
     int QueueDroppedFiles(HDROP drop);
+    // The drop target of the whole frame window (text to a pane, files opened); null when the
+    // system gave none.
+    IDropTarget* GetDropTarget() const;
     // A dropped name as it is queued: a shortcut's target, the full long form when it has one; a
     // device's name as it is (opening it refuses it); empty when it cannot be used.
     static std::wstring DroppedFilePath(const std::wstring& dropped);
@@ -968,6 +973,22 @@ protected:
     // Shown while the exit-all waits for a busy frame; made on first use, kept with the frame.
     std::unique_ptr<CQVExitAllWaitDlg> m_pExitAllWait;
     std::unique_ptr<CQVFileCharCodeConvertThread> m_pConvertThread;
+    // Drags over the frame window: registered in creation, revoked in destruction.
+    void RegisterFrameDropTarget();
+    void RevokeFrameDropTarget();
+    class CDropHost final : public IQVFrameDropHost {
+    public:
+        explicit CDropHost(CMainFrame& frame) : m_frame(frame) {}
+        HWND DocumentWindowAt(POINT screen) override;
+        CQVSplitterWnd* SplitterOf(HWND documentWindow) override;
+        bool OpenDroppedFiles(IDataObject* data) override;
+
+    private:
+        CMainFrame& m_frame;
+    };
+    CDropHost m_dropHost{*this};
+    std::unique_ptr<CQVFrameDropRouter> m_pDropRouter;
+    CQVDropTarget* m_pDropTarget = nullptr;  // one reference held while registered
     std::unique_ptr<CQVInputSupportWnd> m_pCompletion;  // deleted with the frame, after its views
     // The preview window, owned by the frame's window (which destroys it first); the object goes
     // with the frame.

@@ -57,8 +57,9 @@ int32_t CQVFrameDropRouter::OnDragOverData(POINT point, IDataObject* data, DWORD
         }
         ForgetTarget();
     }
+    // Refused here, the drag goes on: the mouse shows that nothing would land.
     *effect = DROPEFFECT_NONE;
-    return 0;
+    return 1;
 }
 
 int32_t CQVFrameDropRouter::OnDropData(POINT point, IDataObject* data, DWORD keyState, DWORD* effect, int32_t* handled)

@@ -772,11 +772,23 @@ CQVEditorDocView* PaneAtScreenPoint(const Panes& panes, POINT screen, POINT* cli
 int CQVSplitterWnd::DragOverPane(POINT screen, DWORD keyState, DWORD* effect)
 {
     POINT client;
-    m_pDropPane = PaneAtScreenPoint(m_panes, screen, &client);
+    CQVEditorDocView* pane = PaneAtScreenPoint(m_panes, screen, &client);
+    // Moving on to another pane, the one before stops showing the drop place.
+    if (pane != m_pDropPane)
+        DragLeavePane();
+    m_pDropPane = pane;
     if (!m_pDropPane)
         return 0;
     m_pDropPane->GetCursor().OnDragOver(client, keyState, effect);
     return 1;
+}
+
+void CQVSplitterWnd::DragLeavePane()
+{
+    CQVEditorDocView* pane = m_pDropPane;
+    m_pDropPane = nullptr;
+    if (pane)
+        pane->GetCursor().OnDragLeave();
 }
 
 int CQVSplitterWnd::DropOnPane(POINT screen, IDataObject* data, DWORD keyState, DWORD* effect)

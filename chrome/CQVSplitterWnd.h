@@ -151,6 +151,9 @@ public:
     // ---- Drops over the child frame (screen points) ----
     // Each goes to the pane under the point; 1 when one took it, else 0.
     int DragOverPane(POINT screen, DWORD keyState, DWORD* effect);
+    // The drag left the split window (or went on to a place that takes no text): the pane that
+    // showed where the text would land shows its own caret again.
+    void DragLeavePane();
     int DropOnPane(POINT screen, IDataObject* data, DWORD keyState, DWORD* effect);
     int DropTextOnPane(POINT screen, const CQVText& text, DWORD keyState, DWORD* effect);
 

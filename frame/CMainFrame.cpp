@@ -131,6 +131,7 @@ CMainFrame::CMainFrame() : m_recentLists(CQVFileLastData::GetInstance())
 
 CMainFrame::~CMainFrame()
 {
+    RevokeFrameDropTarget();
     // Normally gone with the frame's window, which owns it.
     if (m_pQuickView && m_pQuickView->m_hWnd)
         ::DestroyWindow(m_pQuickView->m_hWnd);
@@ -184,6 +185,7 @@ void CMainFrame::CreateBars()
     CreateCommandBar();
     CreateToolBar();
     CreateSearchBar();
+    CreateWebBar();
     CreateExternalToolBar();
     CreateStatusBar();
 }
@@ -281,8 +283,10 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     }
 
     LoadRecentLists();
-    // Files dropped on the frame outside the views (bars, client area) are opened too.
+    // Files dropped on the frame outside the views (bars, client area) are opened too; a drag
+    // over the frame shows where text would land in a document's pane.
     DragAcceptFiles(m_hWnd, TRUE);
+    RegisterFrameDropTarget();
 
     // A missing key shows the status bar; 0 hides it.
     std::wstring ini = GetSettingsIniPath();
@@ -554,6 +558,10 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_VIEW_TOOLSBAR:
         ui->Enable(m_externalToolBar.m_hWnd != nullptr);
         ui->SetCheck(IsExternalToolBandChosen());
+        return TRUE;
+    case ID_VIEW_WEBBAR:
+        ui->Enable(m_webBar.m_hWnd != nullptr);
+        ui->SetCheck(IsBandChosen(ID_WEB_BAR_REBAR_BAND));
         return TRUE;
     case ID_VIEW_TOPMOST:
         ui->SetCheck((::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
@@ -1119,6 +1127,7 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     if (auto unregisterTouch = LookUpUser32<UnregisterTouchWindowFn>("UnregisterTouchWindow"))
         if (m_hWndMDIClient)
             unregisterTouch(m_hWndMDIClient);
+    RevokeFrameDropTarget();
     if (MessageLoop* loop = g_appModule.GetMessageLoop()) {
         loop->RemoveMessageFilter(this);
         loop->RemoveIdleHandler(this);

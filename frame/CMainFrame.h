@@ -12,6 +12,7 @@
 #include "frame/CMainFrameGrep.h"
 #include "frame/CMainFramePanes.h"
 #include "frame/CMainFrameTabs.h"
+#include "frame/CQVFrameDropRouter.h"
 #include "frame/CQVFrameRecentLists.h"
 #include "frame/CQVSkinFrame.h"
 #include "resources/FormatDialogIds.h"
@@ -58,6 +59,7 @@ IQVDroppedFiles* GetFrameDroppedFilesHandler();
 
 class CQVInputSupportWnd;
 class CQVExitAllWaitDlg;
+class CQVDropTarget;
 class CQVEditorQuickView;
 
 class CMainFrame : public MdiFrameImpl<CMainFrame>,
@@ -167,6 +169,7 @@ public:
         VM_COMMAND_ID_HANDLER(ID_VIEW_TOOLBAR, OnViewToolBar)
         VM_COMMAND_ID_HANDLER(ID_VIEW_MENUBAR, OnViewMenuBar)
         VM_COMMAND_ID_HANDLER(ID_VIEW_SEARCHBAR, OnViewSearchBar)
+        VM_COMMAND_ID_HANDLER(ID_VIEW_WEBBAR, OnViewWebBar)
         VM_MESSAGE_HANDLER(WM_QV_SEARCHBAR_IMAGES, OnSearchBarImages)
         VM_COMMAND_ID_HANDLER(ID_VIEW_LOCK_TOOLBAR, OnViewLockToolBar)
         VM_COMMAND_ID_HANDLER(ID_VIEW_CUSTOMIZE, OnViewCustomize)
@@ -251,6 +254,7 @@ public:
     void ShowContextMenu(int kind, int x, int y);
     CQVToolbar& GetToolBarWrapper() { return m_toolBarWrapper; }
     HWND GetExternalToolBar() const { return m_externalToolBar.m_hWnd; }
+    HWND GetWebBar() const { return m_webBar.m_hWnd; }
     CQVSearchToolBar& GetSearchBar() { return m_searchBar; }
     // Gives the status bar its seven panes, each fixed one as wide as its sample text in the bar's
     // font (again after the font changed).
@@ -299,6 +303,9 @@ public:
     bool IsOpenQueueEmpty() const { return m_openQueue.IsEmpty(); }
     // Queues every file of a drop (shortcuts as their targets); the number queued.
     int QueueDroppedFiles(HDROP drop);
+    // The drop target of the whole frame window (text to a pane, files opened); null when the
+    // system gave none.
+    IDropTarget* GetDropTarget() const;
     // A dropped name as it is queued: a shortcut's target, the full long form when it has one; a
     // device's name as it is (opening it refuses it); empty when it cannot be used.
     static std::wstring DroppedFilePath(const std::wstring& dropped);
@@ -520,6 +527,10 @@ public:
     bool IsExternalToolBandChosen() const;
     // Makes the external tools' bar and its band in the rebar.
     void CreateExternalToolBar();
+    // Makes the web preview bar and its band, hidden until the user or the saved layout shows it.
+    void CreateWebBar();
+    // Shows or hides the web preview bar's band.
+    LRESULT OnViewWebBar(WORD, WORD, HWND, BOOL&);
     // Sizes the bar's window to its buttons and its band to the bar.
     void FitExternalToolBand();
 
@@ -869,6 +880,8 @@ protected:
     std::unique_ptr<CQVCommandBarCtrl> m_pCommandBar;
     bool m_bBarsLocked = false;
     CQVExternalToolbar m_externalToolBar;
+    // The web preview's back, forward, refresh and places; its commands go to the active child.
+    CQVToolbarCtrl m_webBar;
     // What the search bar asks of the frame.
     class CSearchBarHost final : public IQVSearchBarHost {
     public:
@@ -960,6 +973,22 @@ protected:
     // Shown while the exit-all waits for a busy frame; made on first use, kept with the frame.
     std::unique_ptr<CQVExitAllWaitDlg> m_pExitAllWait;
     std::unique_ptr<CQVFileCharCodeConvertThread> m_pConvertThread;
+    // Drags over the frame window: registered in creation, revoked in destruction.
+    void RegisterFrameDropTarget();
+    void RevokeFrameDropTarget();
+    class CDropHost final : public IQVFrameDropHost {
+    public:
+        explicit CDropHost(CMainFrame& frame) : m_frame(frame) {}
+        HWND DocumentWindowAt(POINT screen) override;
+        CQVSplitterWnd* SplitterOf(HWND documentWindow) override;
+        bool OpenDroppedFiles(IDataObject* data) override;
+
+    private:
+        CMainFrame& m_frame;
+    };
+    CDropHost m_dropHost{*this};
+    std::unique_ptr<CQVFrameDropRouter> m_pDropRouter;
+    CQVDropTarget* m_pDropTarget = nullptr;  // one reference held while registered
     std::unique_ptr<CQVInputSupportWnd> m_pCompletion;  // deleted with the frame, after its views
     // The preview window, owned by the frame's window (which destroys it first); the object goes
     // with the frame.

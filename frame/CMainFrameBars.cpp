@@ -115,6 +115,51 @@ void CMainFrame::CreateToolBar()
         m_reBar.AddBand(m_toolBar, ID_VIEW_TOOLBAR, nullptr, TRUE, FALSE);
 }
 
+void CMainFrame::CreateWebBar()
+{
+    if (!m_reBar)
+        return;
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS
+                        | CCS_NODIVIDER | CCS_NOPARENTALIGN | CCS_NORESIZE;
+    ToolBarTemplate resource;
+    if (!ToolBarTemplate::Load(IDR_WEB_BAR, &resource))
+        return;
+    ToolBarCtrl bar;
+    if (!bar.Create(m_reBar, IDR_WEB_BAR, style))
+        return;
+    if (!m_webBar.SubclassWindow(bar)) {
+        bar.DestroyWindow();
+        return;
+    }
+    // The image list goes with the bar's window (CQVToolbarCtrl destroys it).
+    ImageList images;
+    if (images.CreateFromBitmap(IDR_WEB_BAR, resource.width, RGB(192, 192, 192))) {
+        bar.SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(resource.width, resource.height));
+        bar.SetImageList(images.Detach());
+    }
+    // Greyed until the shown bar's first update gives them the active child's states.
+    std::vector<TBBUTTON> buttons = resource.MakeButtons();
+    for (TBBUTTON& button : buttons)
+        button.fsState &= ~TBSTATE_ENABLED;
+    bar.AddButtons(static_cast<int>(buttons.size()), buttons.data());
+    SIZE size = {};
+    bar.GetMaxSize(&size);
+    bar.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The buttons take their states from the active child's preview, as the tool bar's do.
+    AddToolBar(bar);
+    m_reBar.AddBand(bar, ID_WEB_BAR_REBAR_BAND, nullptr, TRUE, FALSE);
+    // Hidden until the user shows it; a saved layout gives it its place and visibility.
+    const int index = m_reBar.IdToIndex(ID_WEB_BAR_REBAR_BAND);
+    if (index >= 0)
+        m_reBar.ShowBand(index, FALSE);
+}
+
+LRESULT CMainFrame::OnViewWebBar(WORD, WORD, HWND, BOOL&)
+{
+    ToggleBand(ID_WEB_BAR_REBAR_BAND);
+    return 0;
+}
+
 void CMainFrame::RestoreMenu(HMENU popup)
 {
     if (m_pCommandBar)

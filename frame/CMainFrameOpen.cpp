@@ -10,9 +10,11 @@
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "editing/CQVCursor.h"
+#include "editing/CQVDropTarget.h"
 #include "editing/IQVDroppedFiles.h"
 #include "frame/CChildFrame.h"
 #include "frame/CMainFrame.h"
+#include "frame/CQVFrameDropRouter.h"
 #include "frame/CMultiMdiThreadManager.h"
 #include "frame/CQVMainFrameList.h"
 #include "platform/WideFormat.h"
@@ -425,4 +427,69 @@ LRESULT CMainFrame::OnFileStartupGroup(WORD, WORD, HWND, BOOL&)
 {
     OpenStartupGroup(GetSettingsFolder() + L"FavoriteGroup.ini");
     return 0;
+}
+
+HWND CMainFrame::CDropHost::DocumentWindowAt(POINT screen)
+{
+    const HWND client = m_frame.GetMDIClient();
+    for (HWND window = ::WindowFromPoint(screen); window && client; window = ::GetParent(window))
+        if (::GetParent(window) == client)
+            return window;
+    return nullptr;
+}
+
+CQVSplitterWnd* CMainFrame::CDropHost::SplitterOf(HWND documentWindow)
+{
+    if (!::IsWindow(documentWindow) || ::GetParent(documentWindow) != m_frame.GetMDIClient())
+        return nullptr;
+    CChildFrame* child = GetChildFrameOf(documentWindow);
+    return child ? &child->GetSplitter() : nullptr;
+}
+
+bool CMainFrame::CDropHost::OpenDroppedFiles(IDataObject* data)
+{
+    FORMATETC format = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium = {};
+    if (!data || FAILED(data->GetData(&format, &medium)))
+        return false;
+    const bool read = medium.tymed == TYMED_HGLOBAL && medium.hGlobal;
+    if (read)
+        m_frame.QueueDroppedFiles(static_cast<HDROP>(medium.hGlobal));
+    ReleaseStgMedium(&medium);
+    if (read)
+        m_frame.PostOpenQueued();
+    return read;
+}
+
+void CMainFrame::RegisterFrameDropTarget()
+{
+    // Without a drop target the frame still opens files through WM_DROPFILES.
+    auto* target = new (std::nothrow) ComObject<CQVDropTarget>();
+    if (!target)
+        return;
+    target->AddRef();
+    m_pDropRouter = std::make_unique<CQVFrameDropRouter>(m_hWnd, m_dropHost);
+    target->Attach(m_hWnd, m_pDropRouter.get());
+    if (FAILED(::RegisterDragDrop(m_hWnd, target))) {
+        target->Attach(nullptr, nullptr);
+        target->Release();
+        return;
+    }
+    m_pDropTarget = target;
+}
+
+void CMainFrame::RevokeFrameDropTarget()
+{
+    if (!m_pDropTarget)
+        return;
+    ::RevokeDragDrop(m_hWnd);
+    // A call the system still makes after this reaches no router.
+    m_pDropTarget->Attach(nullptr, nullptr);
+    m_pDropTarget->Release();
+    m_pDropTarget = nullptr;
+}
+
+IDropTarget* CMainFrame::GetDropTarget() const
+{
+    return m_pDropTarget;
 }

@@ -26,6 +26,18 @@ void CMainFrameTabs::ApplyTabSettings(const CQVOptionSet& options)
         ::InvalidateRect(m_tabbedClient.GetTabCtrl().m_hWnd, nullptr, TRUE);
 }
 
+void CMainFrameTabs::GetSelectedTabWindows(std::vector<HWND>& windows) const
+{
+    if (!m_tabbedClient.m_hWnd)
+        return;
+    const CDotNetTabCtrl& strip = m_tabbedClient.GetTabCtrl();
+    for (int i = 0; i < strip.GetItemCount(); ++i) {
+        const CTabViewTabItem* item = strip.GetItem(i);
+        if (item && item->m_highlighted && item->m_window)
+            windows.push_back(item->m_window);
+    }
+}
+
 CQVDocument* CMainFrameTabs::GetTabDocument(HWND child) const { return GetChildDocument(child); }
 
 BOOL CMainFrameTabs::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,

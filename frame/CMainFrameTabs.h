@@ -4,6 +4,7 @@
 // frame. The main frame derives from it; its message map hands the strip's notices to it.
 #pragma once
 #include <windows.h>
+#include <vector>
 #include "platform/CTabbedMDIClient.h"
 #include "platform/TabStripTypes.h"
 
@@ -29,6 +30,8 @@ public:
     int GetTabCount() const { return m_tabbedClient.m_hWnd ? m_tabbedClient.GetTabCount() : 0; }
     HWND GetTabWindow(int index) const { return m_tabbedClient.m_hWnd ? m_tabbedClient.GetTabWindow(index) : nullptr; }
     int FindTabIndex(HWND child) const { return m_tabbedClient.m_hWnd ? m_tabbedClient.FindTab(child) : -1; }
+    // Appends the windows of the tabs marked with Ctrl-click, in tab order.
+    void GetSelectedTabWindows(std::vector<HWND>& windows) const;
 
     // The frame's map chains here: the strip's clicks, its tab dragged out (both handled) and its
     // selection-changing notice (seen for the marks and passed on).

@@ -5,6 +5,7 @@
 #include "automation/CQVToolConfigDlg.h"
 #include "base/Utility.h"
 #include "frame/CQVMainFrameList.h"
+#include "document/CQVDocument.h"
 #include "document/CQVDocumentMacroSource.h"
 #include "frame/CChildFrame.h"
 #include "settings/CQVToolList.h"
@@ -12,14 +13,15 @@
 #include "view/CQVEditorView.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 // The external tools' band in the frame's rebar.
 constexpr UINT kExternalToolBand = 20003;
 
-// The document's own values and what the active view's cursor knows. No tab is marked
-// selected in this frame, so the selected-tab macros expand to nothing.
+// The document's own values and what the active view's cursor knows; the selected-tab values
+// come from the first tab the user marked with Ctrl-click.
 class CFrameToolSource : public CQVDocumentMacroSource {
 public:
     CFrameToolSource(CQVDocument* document, CQVEditorView* view)
@@ -37,8 +39,20 @@ public:
         return text.ToString();
     }
 
+    // The document of the first marked tab; null leaves the selected-tab values empty.
+    void SetSelectedTab(CQVDocument* document) { m_selected = document; }
+    // An untitled document is named by a copy written for the tool, as $(FilePath) names it.
+    std::wstring GetSelectedTabPath() override
+    {
+        if (!m_selected)
+            return std::wstring();
+        const std::wstring path = m_selected->GetPathName();
+        return path.empty() ? m_selected->WriteTempCopy() : path;
+    }
+
 private:
     CQVEditorView* m_view;
+    CQVDocument* m_selected = nullptr;
 };
 
 }  // namespace
@@ -49,7 +63,9 @@ BOOL CMainFrame::UpdateToolCommand(UINT id, CCmdUI* ui)
         return FALSE;
     const auto items = CQVToolList::GetInstance().GetItems();
     const size_t n = id - CQVToolList::kFirstToolCommand;
-    ui->Enable(n < items->size() && CQVToolList::CanRun((*items)[n], GetActiveChild() != nullptr, false));
+    std::vector<HWND> marked;
+    GetSelectedTabWindows(marked);
+    ui->Enable(n < items->size() && CQVToolList::CanRun((*items)[n], GetActiveChild() != nullptr, !marked.empty()));
     return TRUE;
 }
 
@@ -59,6 +75,10 @@ LRESULT CMainFrame::OnToolCommand(WORD, WORD id, HWND, BOOL&)
     CQVDocument* document = child ? child->GetDocument() : nullptr;
     CQVEditorView* view = child ? child->GetActiveView() : nullptr;
     CFrameToolSource source(view ? document : nullptr, view);
+    std::vector<HWND> marked;
+    GetSelectedTabWindows(marked);
+    if (!marked.empty())
+        source.SetSelectedTab(GetChildDocument(marked.front()));
     std::wstring failure;
     if (CQVToolList::GetInstance().Execute(&source, id - CQVToolList::kFirstToolCommand, failure) == E_FAIL &&
         !failure.empty())

@@ -83,7 +83,9 @@ TabbedMdiSettings TabSettingsFromOptions(const CQVOptionSet& options)
 {
     DWORD tab = (DWORD)options.tabFlag;
     TabbedMdiSettings settings;
-    settings.tabStyles = QV_TABS_SCROLL | QV_TABS_LISTBUTTON | QV_TABS_DRAGREORDER | QV_TABS_TOOLTIPS;
+    // Ctrl-click marks further tabs, which the tools' selected-tab values name.
+    settings.tabStyles =
+        QV_TABS_SCROLL | QV_TABS_LISTBUTTON | QV_TABS_DRAGREORDER | QV_TABS_TOOLTIPS | QV_TABS_MULTISELECT;
     if (tab & 0x800)
         settings.tabStyles |= QV_TABS_MULTIROW;
     if (tab & 0x400)

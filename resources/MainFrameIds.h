@@ -5,6 +5,8 @@
 #define IDR_MAINFRAME 129
 #define IDR_CHILDFRAME 130
 #define IDR_BARS_MENU 287   // the menu of a right click on the bars
+#define IDR_WEB_BAR 275     // the web preview bar's buttons and images
+#define ID_WEB_BAR_REBAR_BAND 20002  // the web preview bar's band in the frame's rebar
 
 // Strings.
 #define IDS_SAVE_BEFORE_CLOSE 4        // "\"%s\"は更新されています。\n閉じる前に保存しますか？"

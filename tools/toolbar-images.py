@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the frame tool bar's image strip (resources/Vemo/ToolBar.bmp) from the pixel drawings
-below: 16 x 16 images side by side on light grey (192, 192, 192), the tool bars' transparent
-colour, one per command of the tool bar resource in resources/Vemo/ToolBar.rc and in its order
-(the script stops when the two lists differ). The menus show the same images beside the same
+"""Writes the image strips of the frame's tool bar (resources/Vemo/ToolBar.bmp) and of its web
+preview bar (resources/Vemo/WebBar.bmp) from the pixel drawings below: 16 x 16 images side by
+side on light grey (192, 192, 192), the tool bars' transparent colour, one per command of the
+bar's tool bar resource in resources/Vemo/ToolBar.rc and in its order (the script stops when
+the two lists differ). The menus show the same images beside the same
 commands. Run it again after changing a drawing."""
 import os
 import re
@@ -592,6 +593,84 @@ def select_all():
     return i
 
 
+def web_arrow(pointing_right):
+    i = Icon()
+    i.disc(7.5, 7.5, 7.2, 'D', 'G')
+    rows = ["    w     ",
+            "   ww     ",
+            "  www     ",
+            " wwwwwwwww",
+            "wwwwwwwwww",
+            " wwwwwwwww",
+            "  www     ",
+            "   ww     ",
+            "    w     "]
+    if pointing_right:
+        rows = [r[::-1] for r in rows]
+    i.art(3, 3, rows)
+    return i
+
+
+def web_back():
+    return web_arrow(False)
+
+
+def web_forward():
+    return web_arrow(True)
+
+
+def web_refresh():
+    i = Icon()
+    for y in range(16):
+        for x in range(16):
+            dx, dy = x - 7.5, y - 7.5
+            r = (dx * dx + dy * dy) ** 0.5
+            if 4.2 <= r <= 6.8 and not (dx > 0 and dy < 0 and abs(dx) < 4):
+                i.set(x, y, 'b')
+    i.art(9, 0, ["bbbbbb",
+                 " bbbbb",
+                 "  bbbb",
+                 "   bbb",
+                 "    bb"])
+    return i
+
+
+def web_split(side):
+    # A page with the preview (a globe) at the given side.
+    i = Icon()
+    window(i, 0, 1, 15, 14)
+    half = {'top': (1, 3, 14, 7), 'bottom': (1, 9, 14, 13), 'left': (1, 3, 7, 13), 'right': (8, 3, 14, 13)}[side]
+    x0, y0, x1, y1 = half
+    i.fill(x0, y0, x1, y1, 'c')
+    if side in ('top', 'bottom'):
+        i.line(1, 8, 14, 8, 'B')
+        other = (1, 10, 14, 13) if side == 'top' else (1, 4, 14, 7)
+    else:
+        i.line(7 if side == 'right' else 8, 3, 7 if side == 'right' else 8, 13, 'B')
+        other = (1, 3, 6, 13) if side == 'right' else (9, 3, 14, 13)
+    for y in range(other[1] + 1, other[3] + 1, 2):
+        i.line(other[0] + 1, y, other[2] - 1, y, 'k')
+    cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+    i.disc(cx, cy, 2.2, 'b', 'b')
+    return i
+
+
+def web_top():
+    return web_split('top')
+
+
+def web_bottom():
+    return web_split('bottom')
+
+
+def web_left():
+    return web_split('left')
+
+
+def web_right():
+    return web_split('right')
+
+
 PICTURES = [
     (57600, file_new), (57601, file_open), (57603, file_save), (33181, file_save_all),
     (57635, edit_cut), (57634, edit_copy), (57637, edit_paste), (57643, edit_undo), (57644, edit_redo),
@@ -605,11 +684,17 @@ PICTURES = [
 ]
 
 
-def resource_ids():
-    # The command ids of the frame's tool bar resource, separators (0) left out.
+WEB_PICTURES = [
+    (33311, web_back), (33312, web_forward), (33310, web_refresh),
+    (33313, web_top), (33314, web_bottom), (33315, web_left), (33316, web_right),
+]
+
+
+def resource_ids(name):
+    # The command ids of one tool bar resource, separators (0) left out.
     with open(os.path.join(HERE, 'ToolBar.rc'), encoding='utf-8') as f:
         text = f.read()
-    block = re.search(r'^IDR_MAINFRAME 241\s*BEGIN(.*?)END', text, re.S | re.M)
+    block = re.search(r'^' + name + r' 241\s*BEGIN(.*?)END', text, re.S | re.M)
     numbers = [int(n) for n in re.findall(r'\d+', re.sub(r'//[^\n]*', '', block.group(1)))]
     if numbers[:3] != [1, 16, 16] or numbers[3] != len(numbers) - 4:
         sys.exit('toolbar-images.py: the tool bar resource in ToolBar.rc does not count its entries right')
@@ -631,8 +716,7 @@ def write_strip(path, icons):
         f.write(header + info + bytes(pixels))
 
 
-ids = [command for command, _ in PICTURES]
-if ids != resource_ids():
-    sys.exit('toolbar-images.py: the drawings and the tool bar resource in ToolBar.rc list different commands')
-icons = [draw() for _, draw in PICTURES]
-write_strip(os.path.join(HERE, 'ToolBar.bmp'), icons)
+for pictures, name, strip in [(PICTURES, 'IDR_MAINFRAME', 'ToolBar.bmp'), (WEB_PICTURES, 'IDR_WEB_BAR', 'WebBar.bmp')]:
+    if [command for command, _ in pictures] != resource_ids(name):
+        sys.exit('toolbar-images.py: the drawings and the tool bar resource ' + name + ' in ToolBar.rc list different commands')
+    write_strip(os.path.join(HERE, strip), [draw() for _, draw in pictures])

@@ -3,8 +3,11 @@
 #include "view/CQVMacroManager.h"
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 #include "base/Folders.h"
+#include "base/Singletons.h"
 #include "base/Utility.h"
 #include "resources/MainFrameIds.h"
 #include "resources/ViewIds.h"
@@ -53,15 +56,38 @@ QV_ACCEL_STROKE StrokeOf(const QV_KEY_MACRO_RECORD& record)
 
 }  // namespace
 
+namespace {
+
+std::mutex g_managerLock;
+CQVMacroManager* g_manager = nullptr;  // guarded by g_managerLock
+
+}  // namespace
+
 CQVMacroManager& CQVMacroManager::GetInstance()
 {
-    // Lives until the program ends; the views and frames may record up to their last message.
-    static CQVMacroManager* instance = [] {
-        auto* manager = new CQVMacroManager();
-        SetKeyMacroRecorder(manager);
-        return manager;
-    }();
-    return *instance;
+    std::lock_guard<std::mutex> hold(g_managerLock);
+    if (!g_manager) {
+        g_manager = new CQVMacroManager();
+        SetKeyMacroRecorder(g_manager);
+        RegisterSingleton(QV_SINGLETON_MACRO_MANAGER, &CQVMacroManager::DestroyInstance);
+    }
+    return *g_manager;
+}
+
+void CQVMacroManager::DestroyInstance()
+{
+    CQVMacroManager* manager = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_managerLock);
+        manager = std::exchange(g_manager, nullptr);
+    }
+    if (!manager)
+        return;
+    // The views record into whatever recorder is set: none once this one goes.
+    IQVKeyMacroRecorder* before = SetKeyMacroRecorder(nullptr);
+    if (before != manager)
+        SetKeyMacroRecorder(before);
+    delete manager;
 }
 
 CQVMacroManager::CQVMacroManager() = default;

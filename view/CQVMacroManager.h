@@ -39,9 +39,14 @@ using QV_MACRO_FILE_PROC = HRESULT(WINAPI*)(HWND owner, const wchar_t* path);
 // records, the recording flag, the script path, the play state, the library binding and the
 // store's creation; no call into a window or the library is made while it is held, so a command
 // sent while a record plays may record again.
+// The object lives from its first use until the end of the program's main routine, whose
+// teardown deletes it (freeing the outside library) once no frame is left; a later use makes a new
+// one. Its creation and deletion take a lock of their own.
 class CQVMacroManager : public IQVKeyMacroRecorder {
 public:
     static CQVMacroManager& GetInstance();
+    // Stops the views recording into it, then deletes it; nothing when there is none.
+    static void DestroyInstance();
 
     CQVMacroManager();
     ~CQVMacroManager() override;

@@ -2,7 +2,11 @@
 #include "view/CQVMacroMsgBuffer.h"
 
 #include "base/ProgramMessages.h"
+#include "base/Singletons.h"
 #include "view/CQVMacroManager.h"
+
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -39,10 +43,31 @@ void FillHead(QV_KEY_MACRO_RECORD& record, QV_MACRO_RECORD& out)
 
 }  // namespace
 
+namespace {
+
+std::mutex g_bufferLock;
+CQVMacroMsgBuffer* g_buffer = nullptr;  // guarded by g_bufferLock
+
+}  // namespace
+
 CQVMacroMsgBuffer& CQVMacroMsgBuffer::GetInstance()
 {
-    static CQVMacroMsgBuffer* instance = new CQVMacroMsgBuffer();
-    return *instance;
+    std::lock_guard<std::mutex> hold(g_bufferLock);
+    if (!g_buffer) {
+        g_buffer = new CQVMacroMsgBuffer();
+        RegisterSingleton(QV_SINGLETON_MACRO_MSG_BUFFER, &CQVMacroMsgBuffer::DestroyInstance);
+    }
+    return *g_buffer;
+}
+
+void CQVMacroMsgBuffer::DestroyInstance()
+{
+    CQVMacroMsgBuffer* buffer = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_bufferLock);
+        buffer = std::exchange(g_buffer, nullptr);
+    }
+    delete buffer;
 }
 
 QV_KEY_MACRO_RECORD CQVMacroMsgBuffer::FromWide(const QV_MACRO_RECORD& in)

@@ -34,7 +34,10 @@ public:
     // A code-page-932 text that needs more units than this is stored, or handed out, empty.
     static constexpr int kNarrowLimit = 519;
 
+    // Made on first use; the program's teardown deletes it once no frame is left, and a later use
+    // makes a new one. Its creation and deletion take a lock of their own.
     static CQVMacroMsgBuffer& GetInstance();
+    static void DestroyInstance();
 
     // TRUE, with the result set, for the six record messages when they may be answered; FALSE
     // for every other message, and for a record message from elsewhere or with an index past

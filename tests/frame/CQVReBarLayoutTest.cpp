@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr UINT kMenu = ID_VIEW_MENUBAR, kTools = ID_VIEW_TOOLBAR, kExternal = 20003, kSearch = 20000;
+constexpr UINT kMenu = ID_VIEW_MENUBAR, kTools = ID_VIEW_TOOLBAR, kExternal = 20003, kSearch = 20000, kWeb = 20002;
 
 // A top-level window with a rebar whose bands hold plain child windows, as the frame adds them.
 class TestReBar {
@@ -143,32 +143,44 @@ TEST(CQVReBarLayout, MissingShortAndClashingRecordsStillPutEveryBarOnce)
     }
 }
 
-// A frame's bars as they were written are the next frame's.
-TEST(CQVReBarLayout, AFrameKeepsTheExternalToolsBarHiddenAcrossStarts)
+// A frame's bars as they were written are the next frame's: the external tools' bar, shown at
+// first, and the web preview bar, hidden at first.
+TEST(CQVReBarLayout, AFrameKeepsABarItsUserShowedOrHidAcrossStarts)
 {
     InitTestAppModule();
     const std::wstring ini = GetSettingsIniPath();
-    const auto shown = [](CMainFrame& frame) {
-        const int index = static_cast<int>(SendMessageW(frame.GetReBar(), RB_IDTOINDEX, kExternal, 0));
+    const auto shown = [](CMainFrame& frame, UINT bandId) {
+        const int index = static_cast<int>(SendMessageW(frame.GetReBar(), RB_IDTOINDEX, bandId, 0));
         REBARBANDINFOW band{sizeof band};
         band.fMask = RBBIM_STYLE;
         return index >= 0 && SendMessageW(frame.GetReBar(), RB_GETBANDINFOW, index, reinterpret_cast<LPARAM>(&band))
                && !(band.fStyle & RBBS_HIDDEN);
     };
-    {
-        ScopedFrame<> frame;
-        ASSERT_TRUE(shown(*frame.get()));
-        SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_TOOLSBAR, 0);
-        ASSERT_FALSE(shown(*frame.get()));
-        // What a closing frame writes of its bars (the rest of its session would change the
-        // settings the other frame tests start from).
-        CQVReBarLayout::Save(frame->GetReBar(), ini.c_str());
-    }
-    {
-        ScopedFrame<> frame;
-        EXPECT_FALSE(shown(*frame.get()));
-        SendMessageW(frame.hwnd(), WM_COMMAND, ID_VIEW_TOOLSBAR, 0);
-        EXPECT_TRUE(shown(*frame.get()));
+    const struct {
+        UINT band;
+        UINT command;
+        bool shownAtFirst;
+    } cases[] = {
+        {kExternal, ID_VIEW_TOOLSBAR, true},
+        {kWeb, ID_VIEW_WEBBAR, false},
+    };
+    for (const auto& c : cases) {
+        CQVProfile::GetInstance()->DeleteSection(L"ReBar1", ini.c_str());
+        {
+            ScopedFrame<> frame;
+            ASSERT_EQ(shown(*frame.get(), c.band), c.shownAtFirst) << c.band;
+            SendMessageW(frame.hwnd(), WM_COMMAND, c.command, 0);
+            ASSERT_NE(shown(*frame.get(), c.band), c.shownAtFirst) << c.band;
+            // What a closing frame writes of its bars (the rest of its session would change the
+            // settings the other frame tests start from).
+            CQVReBarLayout::Save(frame->GetReBar(), ini.c_str());
+        }
+        {
+            ScopedFrame<> frame;
+            EXPECT_NE(shown(*frame.get(), c.band), c.shownAtFirst) << c.band;
+            SendMessageW(frame.hwnd(), WM_COMMAND, c.command, 0);
+            EXPECT_EQ(shown(*frame.get(), c.band), c.shownAtFirst) << c.band;
+        }
     }
     CQVProfile::GetInstance()->DeleteSection(L"ReBar1", ini.c_str());
     CQVProfile::GetInstance()->SaveFile(ini.c_str());

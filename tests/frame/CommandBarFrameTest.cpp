@@ -17,6 +17,7 @@
 #include "settings/CQVProfile.h"
 #include "settings/CQVToolList.h"
 #include "tests/support/SaveBitmap.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -524,3 +525,44 @@ TEST_F(CommandBarFrameTest, PictureOfTheBarWithAMenuOpen)
 }
 
 }  // namespace
+
+// The tools menu of a document's menu bar lists the formats when its format sub-menu opens, and
+// choosing one gives the document that format.
+TEST(DocumentMenuTest, TheToolsMenuSwitchesTheDocumentsFormat)
+{
+    InitTestAppModule();
+    ScratchFolder folder;
+    ScopedFrame<> frame;
+    HWND child = OpenWrittenFile(frame.get(), folder / L"format.txt", "text\r\n");
+    ASSERT_NE(child, nullptr);
+    PumpMessages();
+    HMENU tools = ::GetSubMenu(frame->GetShownMenu(), 6);
+    ASSERT_NE(tools, nullptr);
+    wchar_t title[64] = L"";
+    ::GetMenuStringW(frame->GetShownMenu(), 6, title, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(title), L"ツール(&T)");
+    HMENU formats = nullptr;
+    for (int i = 0; i < ::GetMenuItemCount(tools) && !formats; ++i) {
+        HMENU sub = ::GetSubMenu(tools, i);
+        if (sub && ::GetMenuItemCount(sub) > 0 && ::GetMenuItemID(sub, 0) == 33090)
+            formats = sub;
+    }
+    ASSERT_NE(formats, nullptr) << "no format list in the tools menu";
+    ::SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(formats), MAKELPARAM(0, FALSE));
+    ASSERT_GE(::GetMenuItemCount(formats), 2);
+    EXPECT_EQ(::GetMenuItemID(formats, 1), 33091u);
+    // The document's own format is checked; the other one is enabled.
+    EXPECT_TRUE(::GetMenuState(formats, 33090, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(::GetMenuState(formats, 33091, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+
+    // The list opened again checks the format chosen.
+    const auto checked = [&](UINT id) {
+        ::SendMessageW(frame.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(formats), MAKELPARAM(0, FALSE));
+        return (::GetMenuState(formats, id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    };
+    ::SendMessageW(frame.hwnd(), WM_COMMAND, 33091, 0);
+    EXPECT_TRUE(checked(33091));
+    EXPECT_FALSE(checked(33090));
+    ::SendMessageW(frame.hwnd(), WM_COMMAND, 33090, 0);
+    EXPECT_TRUE(checked(33090));
+}

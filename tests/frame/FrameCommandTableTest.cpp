@@ -283,7 +283,7 @@ const CommandCase kCommands[] = {
     {33396, "メニューバー", Expect::Toggles, ""},
     {59392, "ツールバー", Expect::Toggles, ""},
     {33087, "検索バー", Expect::Toggles, ""},
-    {33317, "WEBプレビューバー", Expect::Gap, "the web bar's band is not built"},
+    {33317, "WEBプレビューバー", Expect::Toggles, ""},
     {33551, "外部ツールバー", Expect::Toggles, ""},
     {33218, "タブの複数列表示", Expect::Toggles, ""},
     {33088, "ツールバーを固定にする", Expect::Toggles, ""},
@@ -392,6 +392,11 @@ const CommandCase kCommands[] = {
     {34300, "the first item of the tab list", Expect::Greyed, "the tab list is not open"},
     {35200, "the first item of the history list", Expect::Greyed, "the history list is not open"},
     {33601, "the first stroke of a two-stroke shortcut", Expect::Runs, ""},
+    // The document window's own
+    {57603, "上書き保存", Expect::Runs, "", [](Fixture& f) { f.View()->GetCursor().TypeChar(L'x', false, false, false); }},
+    {57604, "名前を付けて保存", Expect::Runs, ""},
+    {33040, "アウトラインバー", Expect::Toggles, ""},
+    {34271, "水平スクロールバー", Expect::Toggles, ""},
 };
 
 const char* ExpectName(Expect expect)

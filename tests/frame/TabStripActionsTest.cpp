@@ -104,7 +104,8 @@ TEST(TabStripActionsTest, TheTabOptionsShapeTheStrip)
 {
     CQVOptionSet options = DefaultTabOptions();  // rows, icons, icon drag; 60 x 25
     TabbedMdiSettings s = TabSettingsFromOptions(options);
-    const DWORD base = QV_TABS_SCROLL | QV_TABS_LISTBUTTON | QV_TABS_DRAGREORDER | QV_TABS_TOOLTIPS;
+    const DWORD base =
+        QV_TABS_SCROLL | QV_TABS_LISTBUTTON | QV_TABS_DRAGREORDER | QV_TABS_TOOLTIPS | QV_TABS_MULTISELECT;
     EXPECT_EQ(s.tabStyles, base | QV_TABS_MULTIROW | QV_TABS_ICONDRAG);
     EXPECT_EQ(s.closeRule, 0);
     EXPECT_FALSE(s.hideWithOneTab);

@@ -1,0 +1,181 @@
+// Drags over a main frame: text lands in the split pane under the mouse, files dropped anywhere
+// on the frame open, and anything else is refused with the documents untouched. The system's drag
+// loop is played by calls to the frame's drop target at screen points.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "FrameTestSupport.h"
+#include "chrome/CQVSplitterWnd.h"
+#include "document/CQVDocument.h"
+#include "frame/CChildFrame.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestDataObject.h"
+#include "view/CQVEditorDocView.h"
+
+namespace {
+
+std::wstring LineOf(CQVDocument* document, int32_t line)
+{
+    return std::wstring(document->GetLineText(line), static_cast<size_t>(document->GetLineLength(line)));
+}
+
+// The screen point in the middle of a character's cell.
+POINTL CharPoint(CQVEditorView* view, int32_t line, int32_t column)
+{
+    POINT point = view->GetCharClientPos(line, column);
+    point.x += 1;
+    point.y += view->GetLineHeight() / 2;
+    ClientToScreen(view->m_hWnd, &point);
+    return POINTL{point.x, point.y};
+}
+
+POINTL WindowMiddle(HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return POINTL{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// Drags the data to the point and drops it there; the effect the drag showed and the drop's.
+struct DragResult {
+    DWORD shown;
+    HRESULT dropped;
+    DWORD effect;
+};
+DragResult DragAndDrop(IDropTarget* target, IDataObject* data, POINTL point)
+{
+    DragResult result{};
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    target->DragEnter(data, 0, point, &effect);
+    result.shown = effect;
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    result.dropped = target->Drop(data, 0, point, &effect);
+    result.effect = effect;
+    PumpMessages();
+    return result;
+}
+
+class FrameDropTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitTestAppModule();
+        // The drop target is registered through OLE on the frame's thread.
+        static const HRESULT ole = OleInitialize(nullptr);
+        (void)ole;
+        m_frame = std::make_unique<ScopedFrame<>>();
+        CMainFrame* frame = m_frame->get();
+        frame->SetWindowPos(HWND_TOPMOST, 40, 40, 900, 640, SWP_SHOWWINDOW);
+        m_child = OpenWrittenFile(frame, m_folder / L"drop.txt", "one\r\ntwo\r\nthree\r\n");
+        ASSERT_NE(m_child, nullptr);
+        PumpMessages();
+        ASSERT_NE(frame->GetDropTarget(), nullptr);
+    }
+    void TearDown() override
+    {
+        if (CQVDocument* document = m_child ? GetChildDocument(m_child) : nullptr)
+            document->SetModified(false);
+        m_frame.reset();
+    }
+    CMainFrame* Frame() const { return m_frame->get(); }
+    CChildFrame* Child() const { return ChildFrameOf(m_child); }
+    CQVDocument* Document() const { return GetChildDocument(m_child); }
+
+    ScratchFolder m_folder;
+    std::unique_ptr<ScopedFrame<>> m_frame;
+    HWND m_child = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FrameDropTest, TextLandsInThePaneUnderTheMouse)
+{
+    // One pane, then the lower pane of the window split in two rows.
+    for (bool split : {false, true}) {
+        SCOPED_TRACE(split ? "lower pane" : "one pane");
+        CQVSplitterWnd& splitter = Child()->GetSplitter();
+        if (split) {
+            splitter.ToggleRows();
+            PumpMessages();
+        }
+        CQVEditorDocView* pane = splitter.GetPane(split ? 1 : 0);
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(pane->m_hWnd && IsWindowVisible(pane->m_hWnd));
+        const std::wstring inserted = split ? L"B" : L"A";
+        ComObject<TestData>* offered = nullptr;
+        ComPtr<IDataObject> data = MakeData(&offered);
+        offered->PutText(inserted);
+
+        const DragResult result = DragAndDrop(Frame()->GetDropTarget(), data.Get(), CharPoint(pane, 1, 0));
+        EXPECT_EQ(result.shown, static_cast<DWORD>(DROPEFFECT_COPY));
+        EXPECT_EQ(result.dropped, S_OK);
+        EXPECT_EQ(result.effect, static_cast<DWORD>(DROPEFFECT_COPY));
+        EXPECT_EQ(LineOf(Document(), 1).substr(0, 1), inserted);
+    }
+    EXPECT_EQ(LineOf(Document(), 1), L"BAtwo");
+    EXPECT_EQ(LineOf(Document(), 0), L"one");
+}
+
+TEST_F(FrameDropTest, FilesDroppedAnywhereOnTheFrameOpen)
+{
+    const HWND places[] = {Frame()->GetReBar(), Child()->GetSplitter().GetPane(0)->m_hWnd};
+    int n = 0;
+    for (HWND place : places) {
+        const std::wstring path = m_folder / (L"dropped" + std::to_wstring(++n) + L".txt");
+        WriteFileBytes(path, "dropped\r\n");
+        ComObject<TestData>* offered = nullptr;
+        ComPtr<IDataObject> data = MakeData(&offered);
+        offered->PutFile(path);
+
+        const DragResult result = DragAndDrop(Frame()->GetDropTarget(), data.Get(), WindowMiddle(place));
+        EXPECT_EQ(result.shown, static_cast<DWORD>(DROPEFFECT_COPY)) << n;
+        EXPECT_EQ(result.dropped, S_OK) << n;
+        EXPECT_TRUE(PumpUntil([&] { return Frame()->FindChildByPath(path) != nullptr; }, 10000)) << n;
+    }
+    // The file is opened, never read into the document it was dropped on.
+    EXPECT_EQ(LineOf(Document(), 0), L"one");
+    EXPECT_FALSE(Document()->IsModified());
+}
+
+TEST_F(FrameDropTest, WhatCannotLandIsRefusedAndTheDocumentStaysAsItWas)
+{
+    ComObject<TestData>* other = nullptr;
+    ComPtr<IDataObject> otherData = MakeData(&other);
+    const BYTE bytes[] = {1, 2, 3};
+    other->Put(static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"Vemo test private")), bytes, sizeof bytes);
+    ComObject<TestData>* text = nullptr;
+    ComPtr<IDataObject> textData = MakeData(&text);
+    text->PutText(L"X");
+    ComObject<TestData>* broken = nullptr;
+    ComPtr<IDataObject> brokenFiles = MakeData(&broken);
+    broken->PutFile(m_folder / L"never.txt");
+    broken->failing.insert(CF_HDROP);
+
+    CQVEditorView* view = Child()->GetSplitter().GetPane(0);
+    const struct {
+        const char* name;
+        IDataObject* data;
+        POINTL point;
+    } cases[] = {
+        {"something else over a pane", otherData.Get(), CharPoint(view, 1, 0)},
+        {"something else over the bars", otherData.Get(), WindowMiddle(Frame()->GetReBar())},
+        {"text over the bars", textData.Get(), WindowMiddle(Frame()->GetReBar())},
+        {"files that cannot be read", brokenFiles.Get(), WindowMiddle(Frame()->GetReBar())},
+    };
+    const size_t tabs = Frame()->GetTabWindows().size();
+    for (const auto& c : cases) {
+        const DragResult result = DragAndDrop(Frame()->GetDropTarget(), c.data, c.point);
+        if (c.data != brokenFiles.Get()) {
+            EXPECT_EQ(result.shown, static_cast<DWORD>(DROPEFFECT_NONE)) << c.name;
+        }
+        EXPECT_NE(result.dropped, S_OK) << c.name;
+        EXPECT_EQ(result.effect, static_cast<DWORD>(DROPEFFECT_NONE)) << c.name;
+    }
+    PumpMessages();
+    EXPECT_EQ(Frame()->GetTabWindows().size(), tabs);
+    EXPECT_EQ(LineOf(Document(), 1), L"two");
+    EXPECT_FALSE(Document()->IsModified());
+}

@@ -1160,7 +1160,7 @@ void CMainFrame::ExitAll()
             std::find(m_exitAllAsked.begin(), m_exitAllAsked.end(), e.window) != m_exitAllAsked.end())
             continue;
         // A notice already up names the frame asked now, not one that agreed before it.
-        if (m_pExitAllWait && m_pExitAllWait->IsShown())
+        if (m_pExitAllWait && m_pExitAllWait->IsUp())
             m_pExitAllWait->Show(self, e.window);
         LRESULT answer = 0;
         const bool answered = AskToExit(e.window, &answer);
@@ -1204,7 +1204,7 @@ bool CMainFrame::AskToExit(HWND window, LRESULT* answer)
         requests.Close(m_exitAllRequest);
         m_exitAllRequest = requests.Open(window);
         m_exitAllWaited = window;
-        if (!m_pExitAllWait || !m_pExitAllWait->IsShown())
+        if (!m_pExitAllWait || !m_pExitAllWait->IsUp())
             wait = kFirstWaitMs;
     }
     const uint32_t id = m_exitAllRequest;
@@ -1214,6 +1214,7 @@ bool CMainFrame::AskToExit(HWND window, LRESULT* answer)
         answered = true;
     } else if (!answered && !requests.IsProbing(id)) {
         DWORD_PTR result = 0;
+        requests.CopySent();
         if (::SendMessageTimeoutW(window, WM_QV_EXIT_ALL_ASK, id, 0, SMTO_NORMAL, wait, &result)) {
             *answer = static_cast<LRESULT>(result);
             answered = *answer != kExitStillAsking;

@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -13,7 +14,7 @@
 // Shared by every UI thread of the process. The asking frame's thread opens and closes its
 // requests, reads their answers and keeps their probes (the probe's callback runs there too); the asked frame's thread starts and answers them, and asks
 // between its tabs whether the request is still open. One mutex guards the table; nothing else is
-// waited for while it is held.
+// waited for while it is held. The count of copies sent is atomic.
 class CQVExitAllRequests {
 public:
     enum class Start {
@@ -39,6 +40,10 @@ public:
     void ProbeSent(uint32_t id);
     void ProbeBack(uint32_t id);
     bool IsProbing(uint32_t id);
+    // Asking side: a copy of a request is about to be sent; the count of all copies sent by the
+    // process so far tells how many a frame that does not answer was given.
+    void CopySent() { ++m_copies; }
+    uint32_t GetCopiesSent() const { return m_copies.load(); }
 
     // Asked side: what to do with a copy of request `id` that arrived at the frame window `self`.
     Start BeginRequest(uint32_t id, HWND self, LRESULT* answer);
@@ -61,4 +66,5 @@ private:
     std::mutex m_lock;
     uint32_t m_last = 0;                  // guarded by m_lock
     std::map<uint32_t, Request> m_table;  // guarded by m_lock
+    std::atomic<uint32_t> m_copies{0};    // atomic, no lock
 };

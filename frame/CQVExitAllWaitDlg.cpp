@@ -26,12 +26,15 @@ void CQVExitAllWaitDlg::Show(HWND owner, HWND waited)
     ::GetDlgItemTextW(m_hWnd, IDC_EXIT_ALL_WAIT_WINDOW, shown, ARRAYSIZE(shown));
     if (caption != shown)
         ::SetDlgItemTextW(m_hWnd, IDC_EXIT_ALL_WAIT_WINDOW, caption.c_str());
-    if (!IsWindowVisible())
+    // Shown once: an owned window hidden with its minimised owner comes back with it.
+    if (!m_bUp)
         ShowWindow(SW_SHOWNOACTIVATE);
+    m_bUp = true;
 }
 
 void CQVExitAllWaitDlg::Hide()
 {
+    m_bUp = false;
     if (m_hWnd)
         DestroyWindow();
 }

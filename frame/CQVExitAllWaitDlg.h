@@ -30,7 +30,9 @@ public:
     // Shows the notice over `owner` without taking the focus from the window the user answers,
     // naming `waited` as its caption reads now (it names its document); made on first use.
     void Show(HWND owner, HWND waited);
-    bool IsShown() const { return m_hWnd && ::IsWindowVisible(m_hWnd); }
+    // Put up by Show and not yet taken down: also while the system hides it with its minimised
+    // owner.
+    bool IsUp() const { return m_bUp && m_hWnd; }
     // Takes the notice down; Show brings it back.
     void Hide();
 
@@ -43,4 +45,5 @@ private:
     LRESULT OnCancel(WORD, WORD, HWND, BOOL&);
 
     std::function<void()> m_onCancel;
+    bool m_bUp = false;
 };

@@ -28,8 +28,6 @@ const QV_DW_FACTORIES& GetSharedDWFactories()
     std::call_once(once, [] {
         DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
                             reinterpret_cast<IUnknown**>(factories.dwrite.AddressOf()));
-        D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, __uuidof(ID2D1Factory1), nullptr,
-                          reinterpret_cast<void**>(factories.d2d.AddressOf()));
     });
     return factories;
 }
@@ -58,36 +56,52 @@ void CQVDWThreadTarget::Release()
     delete this;
 }
 
-HRESULT CQVDWThreadTarget::Ensure(ID2D1Factory1* factory, SIZE need)
+CQVDWThreadTarget::~CQVDWThreadTarget() { FreeKeep(); }
+
+void CQVDWThreadTarget::FreeKeep()
+{
+    if (m_keepDC) {
+        if (m_keepOld)
+            SelectObject(m_keepDC, m_keepOld);
+        DeleteDC(m_keepDC);
+    }
+    if (m_keepBitmap)
+        DeleteObject(m_keepBitmap);
+    m_keepDC = nullptr;
+    m_keepBitmap = nullptr;
+    m_keepOld = nullptr;
+}
+
+HRESULT CQVDWThreadTarget::Ensure(IDWriteFactory* factory, SIZE need)
 {
     if (!factory)
         return E_FAIL;
-    if (m_target && m_bitmapSize.cx >= need.cx && m_bitmapSize.cy >= need.cy)
+    if (m_target && m_keepDC && m_bitmapSize.cx >= need.cx && m_bitmapSize.cy >= need.cy)
         return S_OK;
-    if (!m_wic) {
-        HRESULT hr = m_wic.CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER);
+    if (!m_interop) {
+        HRESULT hr = factory->GetGdiInterop(&m_interop);
         if (FAILED(hr))
             return hr;
     }
-    if (!m_bitmap || m_bitmapSize.cx < need.cx || m_bitmapSize.cy < need.cy) {
-        const SIZE size{std::max(need.cx, m_bitmapSize.cx), std::max(need.cy, m_bitmapSize.cy)};
-        Discard();
-        m_bitmap = nullptr;
-        m_bitmapSize = SIZE{0, 0};
-        HRESULT hr = m_wic->CreateBitmap(static_cast<UINT>(size.cx), static_cast<UINT>(size.cy),
-                                         GUID_WICPixelFormat32bppBGR, WICBitmapCacheOnLoad, &m_bitmap);
-        if (FAILED(hr))
-            return hr;
-        m_bitmapSize = size;
-    }
-    // 96 DPI: one DIP is one pixel, so every coordinate is a client pixel.
-    const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
-        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f,
-        96.0f, D2D1_RENDER_TARGET_USAGE_GDI_COMPATIBLE);
-    HRESULT hr = factory->CreateWicBitmapRenderTarget(m_bitmap, &properties, &m_target);
+    const SIZE size{std::max(need.cx, m_bitmapSize.cx), std::max(need.cy, m_bitmapSize.cy)};
+    Discard();
+    m_bitmapSize = SIZE{0, 0};
+    // Null: a bitmap compatible with the screen.
+    HRESULT hr = m_interop->CreateBitmapRenderTarget(nullptr, static_cast<UINT32>(size.cx),
+                                                     static_cast<UINT32>(size.cy), &m_target);
     if (FAILED(hr))
         return hr;
-    m_target.As(m_gdiTarget);
+    m_dc = m_target->GetMemoryDC();
+    // 96 DPI: one DIP is one pixel, so every coordinate is a client pixel.
+    m_target->SetPixelsPerDip(1.0f);
+    m_keepDC = m_dc ? CreateCompatibleDC(m_dc) : nullptr;
+    m_keepBitmap = m_dc ? CreateCompatibleBitmap(m_dc, size.cx, size.cy) : nullptr;
+    if (!m_keepDC || !m_keepBitmap) {
+        Discard();
+        return E_OUTOFMEMORY;
+    }
+    m_keepOld = SelectObject(m_keepDC, m_keepBitmap);
+    m_bitmapSize = size;
     ++m_generation;
     return S_OK;
 }
@@ -96,6 +110,7 @@ void CQVDWThreadTarget::Discard()
 {
     if (m_target)
         ++m_generation;
-    m_gdiTarget = nullptr;
+    FreeKeep();
+    m_dc = nullptr;
     m_target = nullptr;
 }

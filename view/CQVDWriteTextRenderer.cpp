@@ -1,6 +1,7 @@
 // Text renderers of the DirectWrite back end and the glyph-run copy that puts glyphs on the grid.
 #include "view/CQVDWriteTextRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "text/CodeConv.h"
@@ -131,19 +132,13 @@ HRESULT CQVDWriteTextRendererBase::IsPixelSnappingDisabled(void*, BOOL* disabled
 
 HRESULT CQVDWriteTextRendererBase::GetCurrentTransform(void*, DWRITE_MATRIX* transform)
 {
-    D2D1_MATRIX_3X2_F matrix = D2D1::Matrix3x2F::Identity();
-    if (m_pTarget)
-        m_pTarget->GetTransform(&matrix);
-    *transform = DWRITE_MATRIX{matrix._11, matrix._12, matrix._21, matrix._22, matrix._31, matrix._32};
+    *transform = DWRITE_MATRIX{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
     return S_OK;
 }
 
 HRESULT CQVDWriteTextRendererBase::GetPixelsPerDip(void*, FLOAT* pixelsPerDip)
 {
-    float dpiX = 96.0f, dpiY = 96.0f;
-    if (m_pTarget)
-        m_pTarget->GetDpi(&dpiX, &dpiY);
-    *pixelsPerDip = dpiX / 96.0f;
+    *pixelsPerDip = 1.0f;
     return S_OK;
 }
 
@@ -175,7 +170,7 @@ HRESULT CQVDWriteTextRendererDraw::DrawGlyphRun(void* context, FLOAT x, FLOAT y,
                                                 const DWRITE_GLYPH_RUN_DESCRIPTION* description, IUnknown*)
 {
     auto* c = static_cast<QV_DW_DRAW_CONTEXT*>(context);
-    if (!c || !run || !m_pTarget || !c->textBrush)
+    if (!c || !run || !m_pPainter)
         return S_OK;
     c->copy = std::make_unique<CQVGlyphRunCopy>(*run, description, c->advances, c->text, c->length);
     // The layout placed this run after the natural advances of the runs before it; on the grid
@@ -190,14 +185,14 @@ HRESULT CQVDWriteTextRendererDraw::DrawGlyphRun(void* context, FLOAT x, FLOAT y,
     }
     c->places.push_back(QV_DW_RUN_PLACE{gridX, c->copy->GetAdvanceSum()});
     if (!DrawColorLayers(*c, gridX, y, mode, c->copy->GetRun()))
-        m_pTarget->DrawGlyphRun(D2D1::Point2F(gridX, y + c->yOffset), &c->copy->GetRun(), c->textBrush, mode);
+        m_pPainter->PaintGlyphRun(gridX, y + c->yOffset, mode, c->copy->GetRun(), c->textColor);
     return S_OK;
 }
 
 bool CQVDWriteTextRendererDraw::DrawColorLayers(QV_DW_DRAW_CONTEXT& c, float x, float y, DWRITE_MEASURING_MODE mode,
                                                 const DWRITE_GLYPH_RUN& run)
 {
-    if (!m_pFactory2 || !c.layerBrush)
+    if (!m_pFactory2)
         return false;
     IDWriteColorGlyphRunEnumerator* layers = nullptr;
     // Fails for ordinary text (no colour layers): that is drawn plainly.
@@ -208,15 +203,15 @@ bool CQVDWriteTextRendererDraw::DrawColorLayers(QV_DW_DRAW_CONTEXT& c, float x, 
         const DWRITE_COLOR_GLYPH_RUN* layer = nullptr;
         if (FAILED(layers->GetCurrentRun(&layer)) || !layer)
             break;
-        ID2D1SolidColorBrush* brush = c.textBrush;
+        COLORREF color = c.textColor;
         // Palette index 0xFFFF: the layer takes the text colour.
         if (layer->paletteIndex != 0xFFFF) {
-            const DWRITE_COLOR_F& color = layer->runColor;
-            c.layerBrush->SetColor(D2D1::ColorF(color.r, color.g, color.b, color.a));
-            brush = c.layerBrush;
+            const DWRITE_COLOR_F& f = layer->runColor;
+            auto byte = [](float v) { return static_cast<BYTE>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+            color = RGB(byte(f.r), byte(f.g), byte(f.b));
         }
-        m_pTarget->DrawGlyphRun(D2D1::Point2F(layer->baselineOriginX, layer->baselineOriginY - c.yOffset / 1.25f + 1.0f),
-                                &layer->glyphRun, brush, mode);
+        m_pPainter->PaintGlyphRun(layer->baselineOriginX, layer->baselineOriginY - c.yOffset / 1.25f + 1.0f, mode,
+                                  layer->glyphRun, color);
     }
     layers->Release();
     return true;
@@ -238,7 +233,7 @@ HRESULT CQVDWriteTextRendererDraw::DrawUnderline(void* context, FLOAT, FLOAT y, 
 
 void CQVDWriteTextRendererDraw::FinishUnderline(const QV_DW_DRAW_CONTEXT& c)
 {
-    if (!c.underlined || c.places.empty() || !m_pTarget || !c.textBrush)
+    if (!c.underlined || c.places.empty() || !m_pPainter)
         return;
     float left = c.places.front().gridX, right = left;
     for (const QV_DW_RUN_PLACE& place : c.places) {
@@ -250,7 +245,7 @@ void CQVDWriteTextRendererDraw::FinishUnderline(const QV_DW_DRAW_CONTEXT& c)
     const float top = std::ceil(c.underlineY);
     // A thickness below one pixel still draws one pixel.
     const float bottom = std::max(std::ceil(c.underlineY + std::floor(c.underlineThickness)), top + 1.0f);
-    m_pTarget->FillRectangle(D2D1::RectF(left, top, right, bottom), c.textBrush);
+    m_pPainter->PaintUnderline(left, top, right, bottom, c.textColor);
 }
 
 // ---- CQVDWriteTextRendererCalc -------------------------------------------------------------------

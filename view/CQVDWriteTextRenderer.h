@@ -1,9 +1,8 @@
-// The text renderers the DirectWrite back end hands to a layout's Draw: one draws glyph runs on
-// the character grid (colour glyphs layer by layer), one only measures. Both live on the stack
-// of the call that uses them.
+// The text renderers the DirectWrite back end hands to a layout's Draw: one puts glyph runs on
+// the character grid (colour glyphs layer by layer) and hands them to a painter, one only
+// measures. Both live on the stack of the call that uses them.
 #pragma once
 #include <windows.h>
-#include <d2d1_1.h>
 #include <dwrite_2.h>
 
 #include <memory>
@@ -39,10 +38,21 @@ struct QV_DW_RUN_PLACE {
     float width;
 };
 
+// Where the draw renderer's glyph runs and underline go. Coordinates are the layout's (the
+// painter adds its own origin).
+class IQVGlyphRunPainter {
+public:
+    virtual void PaintGlyphRun(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
+                               COLORREF color) = 0;
+    virtual void PaintUnderline(float left, float top, float right, float bottom, COLORREF color) = 0;
+
+protected:
+    ~IQVGlyphRunPainter() = default;
+};
+
 // What DrawString hands to the draw renderer.
 struct QV_DW_DRAW_CONTEXT {
-    ID2D1SolidColorBrush* textBrush = nullptr;
-    ID2D1SolidColorBrush* layerBrush = nullptr;
+    COLORREF textColor = 0;
     float underlineXOffset = 0.5f;
     float yOffset = 0.0f;
     // The layout's origin: runs after the first start at the grid sum of the units before them.
@@ -67,14 +77,11 @@ struct QV_DW_CALC_CONTEXT {
     int length = 0;
 };
 
-// The COM part: reference count, pixel snapping from the render target (identity and one pixel
-// per DIP without a target), and E_NOTIMPL for what a subclass does not draw.
+// The COM part: reference count, pixel snapping (identity, one pixel per DIP: the painter places
+// runs in whole pixels), and E_NOTIMPL for what a subclass does not draw.
 class CQVDWriteTextRendererBase : public IDWriteTextRenderer {
 public:
-    CQVDWriteTextRendererBase(ID2D1RenderTarget* target, ID2D1Factory* d2d, IDWriteFactory* dwrite)
-        : m_pTarget(target), m_pD2D(d2d), m_pDWrite(dwrite)
-    {
-    }
+    CQVDWriteTextRendererBase() = default;
     virtual ~CQVDWriteTextRendererBase() = default;
     CQVDWriteTextRendererBase(const CQVDWriteTextRendererBase&) = delete;
     CQVDWriteTextRendererBase& operator=(const CQVDWriteTextRendererBase&) = delete;
@@ -98,22 +105,16 @@ public:
     HRESULT STDMETHODCALLTYPE DrawInlineObject(void* context, FLOAT x, FLOAT y, IDWriteInlineObject* object,
                                                BOOL sideways, BOOL rightToLeft, IUnknown* effect) override;
 
-protected:
-    ID2D1RenderTarget* m_pTarget;
-    ID2D1Factory* m_pD2D;
-    IDWriteFactory* m_pDWrite;
-
 private:
     LONG m_nRef = 1;
 };
 
-// Draws on the render target with the advances of a QV_DW_DRAW_CONTEXT. factory2 may be null:
+// Hands the runs to the painter with the advances of a QV_DW_DRAW_CONTEXT. factory2 may be null:
 // colour glyphs are then drawn as plain glyphs.
 class CQVDWriteTextRendererDraw : public CQVDWriteTextRendererBase {
 public:
-    CQVDWriteTextRendererDraw(ID2D1RenderTarget* target, ID2D1Factory* d2d, IDWriteFactory* dwrite,
-                              IDWriteFactory2* factory2)
-        : CQVDWriteTextRendererBase(target, d2d, dwrite), m_pFactory2(factory2)
+    CQVDWriteTextRendererDraw(IQVGlyphRunPainter* painter, IDWriteFactory2* factory2)
+        : m_pPainter(painter), m_pFactory2(factory2)
     {
     }
     HRESULT STDMETHODCALLTYPE DrawGlyphRun(void* context, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE mode,
@@ -130,6 +131,7 @@ private:
     bool DrawColorLayers(QV_DW_DRAW_CONTEXT& context, float x, float y, DWRITE_MEASURING_MODE mode,
                          const DWRITE_GLYPH_RUN& run);
 
+    IQVGlyphRunPainter* m_pPainter;
     IDWriteFactory2* m_pFactory2;
 };
 

@@ -1,10 +1,9 @@
-// CQVRenderDW: the render target that draws an editor view with Direct2D into a bitmap and lays
-// text out with DirectWrite on the view's character grid, with per-font-height layout caches.
+// CQVRenderDW: the render target that lays text out with DirectWrite on the view's character
+// grid, with per-font-height layout caches, and draws it with DirectWrite into a bitmap where GDI
+// draws everything else.
 #pragma once
 #include <windows.h>
-#include <d2d1_1.h>
 #include <dwrite_2.h>
-#include <wincodec.h>
 
 #include <map>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "layout/QVLayoutCache.h"
 #include "platform/ComPtr.h"
 #include "view/CQVDWShared.h"
+#include "view/CQVDWriteTextRenderer.h"
 
 // Rendering values the DirectWrite settings page previews before they are saved in a format.
 struct QV_DW_PREVIEW_SETTINGS {
@@ -36,21 +36,21 @@ enum : uint32_t {
 
 // Threads: a render object belongs to the UI thread of the frame that owns its view; it is used
 // for measuring and painting there only and has no lock of its own. The fault bits are per
-// thread. The factories are the process's (CQVDWShared.h), shared by the views of every thread;
-// a paint holds the process's drawing lock from BeginDraw to EndDraw.
+// thread. The factory is the process's (CQVDWShared.h), shared by the views of every thread; a
+// paint holds the process's drawing lock from BeginDraw to EndDraw.
 //
 // Drawing goes to a bitmap its thread's views share (CQVDWThreadTarget), at least the size of
-// the view (rounded up to hundreds of pixels, so a window that grows a little keeps it); the end
-// of a paint copies the paint's clip box to the paint's device context, then inverts there what
-// was to be inverted and had nothing drawn over it (inverting on the bitmap takes its pixels out
-// to GDI and back, the dearest step of a paint). A paint fills only the rectangles the device
-// shows (its clip box when they are many), so between them the bitmap keeps what earlier paints,
-// perhaps of another view, left there; the device's own clip keeps those pixels off the screen,
-// since the copy and the inversions are clipped to the same rectangles. Text and marks wholly
-// outside the clip box are not drawn at all. A bitmap target draws the same in a
-// child window as in a top-level one and has no device to lose; should the target still be lost,
-// it is made again and the window asked to paint once more.
-class CQVRenderDW : public CQVRender {
+// the view (rounded up to hundreds of pixels, so a window that grows a little keeps it): glyph
+// runs through DirectWrite's bitmap target, fills, lines, marks and inversions through GDI on
+// the target's memory device context. The end of a paint copies the paint's clip box to the
+// paint's device context. GDI keeps to the clip selected into the memory context (the part of
+// the window the paint shows, within the clip stack); glyph runs are not clipped by it, so a run
+// whose reach crosses its clip (the clip stack within the paint's box) has the
+// pixels outside kept aside first and put back after. Between paints the bitmap keeps what
+// earlier paints, perhaps of another view, left there; the device's own clip keeps those pixels
+// off the screen. Text and marks wholly outside the clip box are not drawn at all. Should the
+// target be lost, it is made again and the window asked to paint once more.
+class CQVRenderDW : public CQVRender, private IQVGlyphRunPainter {
 public:
     explicit CQVRenderDW(const QV_DW_PREVIEW_SETTINGS* preview = nullptr);
     ~CQVRenderDW() override;
@@ -109,38 +109,31 @@ public:
     size_t GetPooledStringCount() const { return m_pool.GetCount(); }
 
 private:
-    enum MarkKind { kMarkSpace, kMarkWideSpace, kMarkControl, kMarkEol0, kMarkEol1, kMarkEol2, kMarkKinds };
-    struct MarkGeometry {
-        ComPtr<ID2D1PathGeometry> geometry;
-        int width = 0;
-        int height = 0;
-    };
-    struct SolidBrush {
-        ComPtr<ID2D1SolidColorBrush> brush;
-        COLORREF color = 0;
-        bool chosen = false;  // a colour was set, even while there is no target to make it on
-    };
-
     bool EnsureFactories();
     // The thread's target, made or grown when missing or too small for the view; when it is not
     // the one this object last drew on, what was made on that one goes.
     HRESULT EnsureTarget();
-    // Lets go of the target and everything made on it (brushes, gradient stops).
+
+    // Lets go of the target.
     void DiscardTarget();
-    // The paint's settings on the shared target: text parameters, antialiasing, the origin.
+    // The paint's settings on the shared target's device context: origin, clip, text drawing.
     void ApplyTargetState();
+    // Selects into the memory context the part the paint shows, within the clip stack.
+    void ApplyClip();
+    // The pen in the colour (dotted or solid as the last pen chosen), made when missing.
+    void SelectOwnPen(COLORREF color);
+    void StrokeMark(POINT cell, const QV_MARK_SHAPE& shape, int width, int height);
+    // Draws a glyph run (layout coordinates) within m_runClip (target pixels).
+    void PaintGlyphRun(float x, float y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN& run,
+                       COLORREF color) override;
+    void PaintUnderline(float left, float top, float right, float bottom, COLORREF color) override;
     // False when the rectangle (view coordinates, before the origin) lies wholly outside the
     // paint's clip box, with room for ink that overhangs its cell.
     bool MayShow(const RECT& rect) const;
     HRESULT ApplyRenderingParams();
-    // The rectangles (client pixels) of the paint's device that show what is drawn.
+    // The part (client pixels) of the paint's device that shows what is drawn.
     void FindPaintRects(HDC dc);
     void CopyToDevice();
-    // Something is to be drawn in the rectangle (view coordinates; text may overhang it):
-    // inversions asked for before that it would cover are made on the target first.
-    void Overdraw(const RECT& rect, bool text = false);
-    // Makes the inversions asked for so far on the target, through GDI.
-    void InvertOnTarget();
     bool IsDrawing() const { return m_bDrawing && m_target; }
 
     // The family DirectWrite knows for a GDI face: the face itself, else the family GDI draws the
@@ -167,36 +160,32 @@ private:
     void EvictUnusedHeights();
     void ClearStringLayouts();
 
-    // The brush with the colour, made on the target when missing; null without a target.
-    ID2D1SolidColorBrush* Brush(SolidBrush& brush, COLORREF color);
-    // The brush in its last chosen colour; null when none was chosen.
-    ID2D1SolidColorBrush* ChosenBrush(SolidBrush& brush);
-    void SetDotted(bool dotted);
-    void ApplyClip();
-    void StrokeMark(MarkKind kind, POINT cell, int width, int height);
-    ComPtr<ID2D1PathGeometry> MakePath(const QV_MARK_SHAPE& shape);
 
     const QV_DW_PREVIEW_SETTINGS* m_pPreview;
     HWND m_hWnd = nullptr;
     int m_renderingMode = 0;
     float m_gamma = 1.8f, m_contrast = 0.5f, m_clearTypeLevel = 0.5f;
 
-    ComPtr<ID2D1Factory1> m_d2d;
     ComPtr<IDWriteFactory> m_dwrite;
     ComPtr<IDWriteFactory2> m_dwrite2;
     ComPtr<IDWriteRenderingParams> m_renderingParams;
-    // The thread's shared target, and the target and generation this object's brushes were made on.
+    // The thread's shared target, and the target and generation this object last drew on.
     CQVDWThreadTarget* m_shared = nullptr;
     unsigned m_generation = 0;
-    ComPtr<ID2D1RenderTarget> m_target;
+    ComPtr<IDWriteBitmapRenderTarget> m_target;
+    HDC m_dc = nullptr;  // the target's memory device context while a paint draws
 
-    SolidBrush m_textBrush, m_penBrush, m_fillBrush;
-    ComPtr<ID2D1SolidColorBrush> m_layerBrush;
-    ComPtr<ID2D1StrokeStyle> m_dashes[2];  // aliased, antialiased
-    ID2D1StrokeStyle* m_stroke = nullptr;  // null: solid
+    COLORREF m_textColor = 0;
+    bool m_bTextColorChosen = false;
+    HPEN m_pen = nullptr;  // selected into m_dc; the format's or m_ownPen
+    HPEN m_ownPen = nullptr;
+    COLORREF m_ownPenColor = 0;
+    bool m_bOwnPenDotted = false;
     bool m_bDotted = false;
-    MarkGeometry m_marks[kMarkKinds];
-    ComPtr<ID2D1GradientStopCollection> m_highlightStops;
+    HGDIOBJ m_oldPen = nullptr;
+    HRGN m_clipRgn = nullptr;  // the paint's shown part in target pixels; null: the whole bitmap
+    HRGN m_selectedClip = nullptr;  // a copy of what ApplyClip last selected into m_dc
+    RECT m_runClip{0, 0, 0, 0};  // the glyph runs' clip during DrawString, target pixels
 
     // The selected font (its text format is its cache entry's).
     std::wstring m_face;
@@ -223,14 +212,7 @@ private:
     bool m_bTargetFailed = false;  // the last pass found no target (the window was invalidated once)
     HDC m_paintDC = nullptr;
     RECT m_paintBox{0, 0, 0, 0};  // the paint's clip box in client pixels; empty: everything
-    // The parts of the paint box the device shows (client pixels, at most kMaxPaintRects); empty:
-    // everything. Fills cover these only.
-    static constexpr DWORD kMaxPaintRects = 32;
+    // The parts of the paint box the device shows (client pixels); empty: everything.
     std::vector<RECT> m_paintRects;
-    // Rectangles (client pixels, clipped) to invert on the device after the copy, in order.
-    std::vector<RECT> m_inversions;
-    bool m_bClipPushed = false;
-    RECT m_appliedClip{0, 0, 0, 0};
-    POINT m_appliedOrigin{0, 0};
     bool m_bWarned = false;
 };

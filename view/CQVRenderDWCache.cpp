@@ -152,8 +152,6 @@ void CQVRenderDW::SelectFont(int style)
     m_height = height;
     m_usedHeights.insert(height);
     GetFontCache(true);
-    for (MarkGeometry& mark : m_marks)
-        mark.geometry = nullptr;
     if (!m_current)
         return;
     m_cellWidth = m_current->cellWidth;
@@ -328,7 +326,7 @@ bool CQVRenderDW::Measure(QV_LAYOUT_CACHE_ENTRY& entry, const wchar_t* text, int
         return false;
     out.assign(static_cast<size_t>(length), 0.0f);
     QV_DW_CALC_CONTEXT context{out.data(), length};
-    CQVDWriteTextRendererCalc renderer(m_target, m_d2d, m_dwrite);
+    CQVDWriteTextRendererCalc renderer;
     ++m_stats.measurements;
     return SUCCEEDED(layout->Draw(&context, &renderer, 0.0f, 0.0f));
 }

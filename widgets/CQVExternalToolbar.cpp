@@ -75,9 +75,12 @@ void CQVExternalToolbar::Fill()
 
     const auto tools = List().GetItems();
     m_images = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, static_cast<int>(tools->size()), 1);
+    // The system's image list is made on first use, which takes a while: without tools it is not
+    // asked for.
     SHFILEINFOW info{};
-    HIMAGELIST system = reinterpret_cast<HIMAGELIST>(
-        ::SHGetFileInfoW(L"C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    HIMAGELIST system = tools->empty() ? nullptr
+                                       : reinterpret_cast<HIMAGELIST>(::SHGetFileInfoW(
+                                             L"C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     if (m_images && system) {
         for (size_t n = 0; n < tools->size(); ++n) {
             std::wstring path;

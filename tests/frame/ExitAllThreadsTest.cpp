@@ -10,6 +10,7 @@
 #include "FrameTestSupport.h"
 #include "base/ProgramMessages.h"
 #include "base/Utility.h"
+#include "frame/CQVExitAllRequests.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CommandLine.h"
 #include "platform/AppModule.h"
@@ -487,8 +488,12 @@ TEST(ExitAllThreadsTest, AFrameThatDoesNotAnswerHoldsUpTheExitAllButNotItsFrame)
             EXPECT_TRUE(IsWindow(frame.hwnd()));
         } else {
             // Two more seconds of waiting: the notice's retries must not queue a request each.
+            // Counted where they are sent: a system may drop a copy whose sender stopped waiting.
+            const uint32_t copiesBefore = CQVExitAllRequests::GetInstance().GetCopiesSent();
             const DWORD start = GetTickCount();
             PumpUntil([&] { return GetTickCount() - start > 2000; });
+            EXPECT_EQ(copiesBefore, CQVExitAllRequests::GetInstance().GetCopiesSent())
+                << "copies of the request went to the frame that did not answer while one was still waiting there";
             release = true;
             EXPECT_TRUE(PumpUntil([&] { return !IsWindow(other.Frame()) && !IsWindow(frame.hwnd()); }))
                 << "the exit-all did not close every frame";
@@ -546,10 +551,12 @@ TEST(ExitAllThreadsTest, TheNoticeNamesTheFrameAskedNow)
     InitTestAppModule();
     struct Case {
         const char* what;
-        bool cancel;   // the user cancels while the next frame holds its first request
+        bool cancel;     // the user cancels while the next frame holds its first request
+        bool minimise;   // the asking frame is minimised while its notice is up
     } cases[] = {
-        {"the next frame agrees", false},
-        {"the user cancels while the next frame holds its first request", true},
+        {"the next frame agrees", false, false},
+        {"the user cancels while the next frame holds its first request", true, false},
+        {"the asking frame is minimised, then the user cancels", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -570,27 +577,37 @@ TEST(ExitAllThreadsTest, TheNoticeNamesTheFrameAskedNow)
         SetWindowTextW(next.Frame(), L"Vemo - [next.txt]");
         std::atomic<HWND> notice{nullptr};
         std::wstring named;
-        std::atomic<DWORD> cancelTookMs{MAXDWORD};
+        // -1 until the next frame has had its first request; then whether the Cancel was handled
+        // while that frame still held the request.
+        std::atomic<int> cancelledWhileHeld{-1};
         CountExitAsks(next.Frame(), [&] {
             named = WindowText(GetDlgItem(notice, IDC_EXIT_ALL_WAIT_WINDOW));
             if (c.cancel) {
-                // The user's click arrives as posted input; this frame holds the request meanwhile.
+                // The user's click arrives as posted input; this frame holds the request until the
+                // notice has gone (the deadline only keeps a broken build from hanging).
                 const DWORD start = GetTickCount();
                 PostMessageW(notice, WM_COMMAND, IDCANCEL, 0);
-                while (IsWindow(notice) && GetTickCount() - start < 3000)
+                while (IsWindow(notice) && GetTickCount() - start < 60000)
                     Sleep(10);
-                cancelTookMs = GetTickCount() - start;
             }
+            cancelledWhileHeld = IsWindow(notice) ? 0 : 1;
         });
         PostMessageW(busy.Worker(), kWork, 0, 0);
         HWND shown = nullptr;
         ASSERT_TRUE(PumpUntil([&] { return (shown = FindOwnedDialog(frame.hwnd())) != nullptr; }, 10000))
             << "no notice while the exit-all waits";
         notice = shown;
+        if (c.minimise) {
+            ShowWindow(frame.hwnd(), SW_MINIMIZE);
+            PumpUntil([&] { return IsIconic(frame.hwnd()) != FALSE; });
+            // Windows hides the windows a minimised window owns; Wine may leave them shown.
+            if (IsWindowVisible(notice))
+                ShowWindow(notice, SW_HIDE);
+        }
         release = true;
         if (c.cancel) {
-            ASSERT_TRUE(PumpUntil([&] { return cancelTookMs.load() != MAXDWORD; }));
-            EXPECT_LT(cancelTookMs.load(), 700u) << "the Cancel waited for the next frame's first request";
+            ASSERT_TRUE(PumpUntil([&] { return cancelledWhileHeld.load() != -1; }, 70000));
+            EXPECT_EQ(1, cancelledWhileHeld.load()) << "the Cancel waited for the next frame's request to end";
             const DWORD start = GetTickCount();
             PumpUntil([&] { return !IsWindow(next.Frame()) || GetTickCount() - start > 500; });
             EXPECT_TRUE(IsWindow(next.Child())) << "the exit-all went on after the Cancel";

@@ -326,6 +326,36 @@ TEST_F(CQVRenderDWTest, DrawingHonoursTheClipAndTheOrigin)
     EXPECT_EQ(0, render.GetOrigin().x);
 }
 
+// Glyph runs are drawn into the bitmap without regard to its device context's clip: text that
+// crosses a clip edge, sideways or through its row, shows only inside.
+TEST_F(CQVRenderDWTest, TextKeepsToTheClipItCrosses)
+{
+    const int cell = area.GetLineHeight();
+    const struct {
+        const char* name;
+        RECT clip;
+    } cases[] = {
+        {"left half", RECT{0, 0, kWidth / 2, kHeight}},
+        {"through the row", RECT{0, 20 + cell / 2, kWidth, kHeight}},
+        {"a box inside the text", RECT{30, 22, 90, 20 + cell - 2}},
+    };
+    for (const auto& c : cases) {
+        DibDevice device(kWidth, kHeight);
+        const RECT whole{0, 0, kWidth, kHeight};
+        const RECT row{4, 20, kWidth, 20 + cell};
+        render.BeginDraw(&area, &format, device.dc());
+        render.FillRectangle(&whole, RGB(255, 255, 255), 255);
+        render.SelectTextColor(RGB(0, 0, 0));
+        render.SelectFont(0);
+        render.PushClip(&c.clip);
+        render.DrawString(&row, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 30, nullptr);
+        render.PushClip(nullptr);
+        render.EndDraw();
+        EXPECT_GT(device.CountInk(c.clip), 0) << c.name;
+        EXPECT_EQ(device.CountInk(), device.CountInk(c.clip)) << c.name;
+    }
+}
+
 TEST_F(CQVRenderDWTest, InvertingClampsToTheTarget)
 {
     DibDevice device(kWidth, kHeight);

@@ -10,6 +10,7 @@
 #include "resources/SearchIds.h"
 #include "search/CQVFileGrep.h"
 #include "search/CQVLineSubject.h"
+#include "search/CQVRegex.h"
 #include "text/CQVLine.h"
 #include "search/CQVReplaceInFolderThread.h"
 #include "search/FindText.h"
@@ -108,6 +109,8 @@ std::wstring CQVFindInFolderThread::MakeRefineHeader(const std::wstring& text, c
 
 void CQVFindInFolderThread::Run(const QV_FIND_IN_FOLDER_REQUEST& request)
 {
+    // The job's searches compile their own expression: a long job never holds up a window's find.
+    CQVRegexThreadExpression ownExpression;
     m_cancel = false;
     if (m_stop)
         m_cancel = true;  // the destructor came between: its cancel stands

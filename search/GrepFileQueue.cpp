@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "search/CQVRegex.h"
+
 namespace {
 
 CQVGrepFileQueue::ThreadStarter& Starter()
@@ -102,6 +104,8 @@ size_t CQVGrepFileQueue::GetQueued()
 
 void CQVGrepFileQueue::Search()
 {
+    // Regular expressions compiled for this thread alone: the threads search side by side.
+    CQVRegexThreadExpression ownExpression;
     std::unique_ptr<CQVFileGrep> grep;
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {

@@ -198,6 +198,7 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
         const CQVFindCondition& condition;
         bool names;
         std::unique_ptr<CQVGrepFileQueue> queue;
+        const CQVFallbackCodes* fallbackCodes = nullptr;
         std::atomic<bool> ended{false};  // stopped while results were written: the rest is not
         bool writer = false;             // a thread of its own writes the results; the walk only queues
         Visitor(CQVFindInFolderThread& j, IQVFindInFolderOutput& o, const CQVFindCondition& c, bool n,
@@ -285,8 +286,9 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
         void OnFile(const std::wstring& path, const std::wstring& name) override
         {
             if (queue) {
-                // The formats are read here, on the job's worker, never on a searching thread.
-                queue->QueueFile(path, name, GetFallbackCharCode(path));
+                // The code comes from the copy the job was given; without one the formats are read
+                // here, on the job's worker, never on a searching thread.
+                queue->QueueFile(path, name, fallbackCodes ? fallbackCodes->Get(path) : GetFallbackCharCode(path));
                 Queued();
                 return;
             }
@@ -303,6 +305,7 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
         }
         bool IsStopped() override { return ended || job.Cancelled(); }
     } visitor(*this, *request.output, c, names, options);
+    visitor.fallbackCodes = request.fallbackCodes.get();
     // The results are written on a thread of their own while the walk goes on here; without one,
     // between the walk's steps. Whatever ends the walk, the writer has written everything queued
     // before this returns.

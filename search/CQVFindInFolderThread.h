@@ -33,6 +33,7 @@ inline bool IsReplaceJob(QV_GREP_JOB job)
 }
 
 class IQVReplaceDocuments;
+class CQVFallbackCodes;
 class CQVFolderFilter;
 class IQVFolderVisitor;
 
@@ -68,6 +69,9 @@ struct QV_FIND_IN_FOLDER_REQUEST {
     CQVFindCondition condition;
     std::vector<QV_GREP_SOURCE> sources;  // jobs 1 to 3: the documents, or the refined result
     std::shared_ptr<IQVFindInFolderOutput> output;
+    // Folder searches: the codes files fall back to, copied from the formats where the job was
+    // started, so that the job reads no format; without it the walk looks each file's up.
+    std::shared_ptr<const CQVFallbackCodes> fallbackCodes;
     // Replace jobs: the replacement, and the way to the documents windows have open.
     std::wstring replacement;
     std::shared_ptr<IQVReplaceDocuments> documents;

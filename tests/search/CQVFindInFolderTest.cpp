@@ -17,7 +17,10 @@
 #include "search/CQVFindInFolderThread.h"
 #include "search/FolderWalk.h"
 #include "search/GrepFileQueue.h"
+#include "settings/CQVFormatManager.h"
+#include "settings/CQVProfile.h"
 #include "tests/document/DocumentFileFixture.h"
+#include "tests/settings/FormatFolder.h"
 #include "tests/support/MutatedBytes.h"
 #include "text/TextFileR.h"
 
@@ -532,6 +535,40 @@ TEST_F(FindInFolderTest, FilesQueuedAfterAStopAreNotOpened)
         CloseHandle(server);
         CloseHandle(connect.hEvent);
     }
+}
+
+// A job given the codes copied from the formats where it was started reads no format itself, and
+// a file of a registered extension is read with its format's code.
+TEST_F(FindInFolderTest, AJobGivenTheFormatsCodesReadsNoFormat)
+{
+    FormatFolder formats;
+    ASSERT_TRUE(WriteBytes(formats.Registered(0), "[Config]\r\nName=EUC\r\nExt=euc;eu2\r\n[General]\r\nDefaultCharCode=2\r\n"));
+    ASSERT_TRUE(WriteBytes(formats.Registered(1), "[Config]\r\nName=Later\r\nExt=eu2\r\n[General]\r\nDefaultCharCode=4\r\n"));
+    CQVProfile profile;
+    CQVFormatManager manager(&profile, formats.Path());
+    manager.LoadRegistered();
+    auto codes = std::make_shared<const CQVFallbackCodes>(manager);
+    EXPECT_EQ(codes->Get(L"C:\\w\\a.euc"), -932);
+    EXPECT_EQ(codes->Get(L"C:\\w\\a.eu2"), -932);  // the first format listing it
+    EXPECT_EQ(codes->Get(L"C:\\w\\a.txt"), 932);
+    struct CountingHost : FakeDocumentHost {
+        std::atomic<int> lookUps{0};
+        IQVDocumentFormat* GetFormatForFile(const std::wstring& extension) override
+        {
+            ++lookUps;
+            return FakeDocumentHost::GetFormatForFile(extension);
+        }
+    } counting;
+    HostScope countingScope(&counting);
+    // Two bytes that Shift_JIS reads as well as EUC-JP: only the fallback decides.
+    Put(L"a.euc", EncodeAs(20932, L"一行目\r\n" + kPlan + L"\r\n"));
+    QV_FIND_IN_FOLDER_REQUEST request = Request(QV_GREP_FOLDER, kPlan);
+    request.condition.FileTypes = L"*.euc";
+    request.fallbackCodes = codes;
+    job.SetSearchThreads(4);
+    job.Run(request);
+    EXPECT_EQ(counting.lookUps.load(), 0);
+    EXPECT_NE(output->Text().find(Path(L"a.euc") + L"(2):" + kPlan), std::wstring::npos) << testing::PrintToString(output->Text());
 }
 
 // A system that starts fewer searching threads than asked, or none, still searches every file, in

@@ -23,6 +23,7 @@
 #include "search/CQVGrepFeed.h"
 #include "search/FolderWalk.h"
 #include "search/IQVFolderFindHost.h"
+#include "settings/CQVFormatManager.h"
 #include "settings/CQVHistoryData.h"
 
 namespace {
@@ -312,6 +313,9 @@ CQVEditorGrepView* CMainFrameGrep::StartFindInFolder(QV_GREP_KIND kind)
     request.job = jobs[kind];
     request.condition = condition;
     request.sources = CopySources(kind, condition);
+    // The formats are read here, on the window's thread: the job gets a copy of what it needs.
+    if (request.job == QV_GREP_FOLDER)
+        request.fallbackCodes = std::make_shared<const CQVFallbackCodes>(*CQVFormatManager::GetInstance());
     StartJob(view, std::move(request),
              kind == kGrepFolder || kind == kGrepFileNames ? condition.Folder : std::wstring());
     return view;

@@ -10,6 +10,7 @@
 #include "resources/SearchIds.h"
 #include "search/CQVFileGrep.h"
 #include "search/CQVLineSubject.h"
+#include "search/CQVRegex.h"
 #include "text/CQVLine.h"
 #include "search/CQVReplaceInFolderThread.h"
 #include "search/FindText.h"
@@ -32,7 +33,18 @@ std::wstring AfterLastBackslash(const std::wstring& path)
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
+CQVFindInFolderThread::FolderWalkFunction& FolderWalkSeam()
+{
+    static CQVFindInFolderThread::FolderWalkFunction walk;
+    return walk;
+}
+
 }  // namespace
+
+void CQVFindInFolderThread::SetFolderWalk(FolderWalkFunction walk)
+{
+    FolderWalkSeam() = std::move(walk);
+}
 
 CQVFindInFolderThread::CQVFindInFolderThread() = default;
 
@@ -108,6 +120,8 @@ std::wstring CQVFindInFolderThread::MakeRefineHeader(const std::wstring& text, c
 
 void CQVFindInFolderThread::Run(const QV_FIND_IN_FOLDER_REQUEST& request)
 {
+    // The job's searches compile their own expression: a long job never holds up a window's find.
+    CQVRegexThreadExpression ownExpression;
     m_cancel = false;
     if (m_stop)
         m_cancel = true;  // the destructor came between: its cancel stands
@@ -184,7 +198,9 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
         const CQVFindCondition& condition;
         bool names;
         std::unique_ptr<CQVGrepFileQueue> queue;
-        bool ended = false;  // stopped while results were written: the rest is not
+        const CQVFallbackCodes* fallbackCodes = nullptr;
+        std::atomic<bool> ended{false};  // stopped while results were written: the rest is not
+        bool writer = false;             // a thread of its own writes the results; the walk only queues
         Visitor(CQVFindInFolderThread& j, IQVFindInFolderOutput& o, const CQVFindCondition& c, bool n,
                 const QV_GREP_OPTIONS& options)
             : job(j), output(o), condition(c), names(n)
@@ -227,16 +243,32 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
                 output.OnCountChanged(job.m_counts.hits);
             }
         }
-        // Writes what is done, in order; waits for the oldest while wait is true.
+        // Writes what is done, in order; waits for the oldest (and, while the walk goes on, for
+        // the next one queued) while wait is true.
         void WriteDone(bool wait)
         {
             CQVGrepFileQueue::Result r;
             while (!ended && queue->Take(r, wait))
                 Write(r);
         }
-        // Memory stays with a few items' results: the walk waits for the oldest.
-        void WaitForRoom()
+        // The writing thread: each result is written as soon as it and those before it are done,
+        // whatever the walk is doing meanwhile (listing a large or slow folder).
+        void WriteAll()
         {
+            CQVRegexThreadExpression ownExpression;  // a search of the oldest file may run here
+            WriteDone(true);
+            queue->Abandon();  // ended early: a walk waiting for room goes on to its stop
+        }
+        // After an item is queued. Memory stays with a few items' results: the walk waits for
+        // the oldest to be taken; folders without files count too, so memory does not grow
+        // with the tree.
+        void Queued()
+        {
+            if (writer) {
+                queue->WaitForRoom();
+                return;
+            }
+            WriteDone(false);
             CQVGrepFileQueue::Result r;
             while (!ended && queue->GetQueued() >= CQVGrepFileQueue::kAhead && queue->Take(r, true))
                 Write(r);
@@ -245,8 +277,7 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
         {
             if (queue) {
                 queue->QueueFolder(folder);
-                WriteDone(false);
-                WaitForRoom();  // folders without files count too: memory does not grow with the tree
+                Queued();
                 return;
             }
             output.OnFolderStarted(folder);
@@ -255,10 +286,10 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
         void OnFile(const std::wstring& path, const std::wstring& name) override
         {
             if (queue) {
-                // The formats are read here, on the job's worker, never on a searching thread.
-                queue->QueueFile(path, name, GetFallbackCharCode(path));
-                WriteDone(false);
-                WaitForRoom();
+                // The code comes from the copy the job was given; without one the formats are read
+                // here, on the job's worker, never on a searching thread.
+                queue->QueueFile(path, name, fallbackCodes ? fallbackCodes->Get(path) : GetFallbackCharCode(path));
+                Queued();
                 return;
             }
             output.OnFileStarted(name);
@@ -274,9 +305,37 @@ void CQVFindInFolderThread::RunFolder(const QV_FIND_IN_FOLDER_REQUEST& request, 
         }
         bool IsStopped() override { return ended || job.Cancelled(); }
     } visitor(*this, *request.output, c, names, options);
-    WalkFolderTree(c.Folder, c.SubFolder != 0, CQVFolderFilter(c.FileTypes, c.Exclude), visitor);
-    if (visitor.queue)
-        visitor.WriteDone(true);
+    visitor.fallbackCodes = request.fallbackCodes.get();
+    // The results are written on a thread of their own while the walk goes on here; without one,
+    // between the walk's steps. Whatever ends the walk, the writer has written everything queued
+    // before this returns.
+    std::thread writing;
+    if (visitor.queue) {
+        try {
+            writing = std::thread([&visitor] { visitor.WriteAll(); });
+            visitor.writer = true;
+        } catch (...) {
+        }
+    }
+    struct Finish {
+        Visitor& visitor;
+        std::thread& writing;
+        ~Finish()
+        {
+            if (!visitor.queue)
+                return;
+            visitor.queue->CloseInput();
+            if (writing.joinable())
+                writing.join();
+            else
+                visitor.WriteDone(true);
+        }
+    } finish{visitor, writing};
+    const FolderWalkFunction& walk = FolderWalkSeam();
+    if (walk)
+        walk(c.Folder, c.SubFolder != 0, CQVFolderFilter(c.FileTypes, c.Exclude), visitor);
+    else
+        WalkFolderTree(c.Folder, c.SubFolder != 0, CQVFolderFilter(c.FileTypes, c.Exclude), visitor);
 }
 
 void CQVFindInFolderThread::SearchSource(const QV_FIND_IN_FOLDER_REQUEST& request, const QV_GREP_SOURCE& source)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,9 @@ inline bool IsReplaceJob(QV_GREP_JOB job)
 }
 
 class IQVReplaceDocuments;
+class CQVFallbackCodes;
+class CQVFolderFilter;
+class IQVFolderVisitor;
 
 // An open document or an earlier result, as searched: its name (the path, or the title of an
 // untitled document; the caption of a result) and its lines without line ends. The frame copies
@@ -42,8 +46,10 @@ struct QV_GREP_SOURCE {
     std::vector<int32_t> lineEnds;  // the kind of each line's line end (QV_EOL_*)
 };
 
-// Where a job's text and progress go. Every call comes on the worker thread and must not wait
-// for the UI thread (it posts, never sends): the UI thread may be waiting for the worker.
+// Where a job's text and progress go. The calls come one at a time, in order, from the job's
+// threads (the worker, or the thread that writes a folder search's results while the worker
+// walks the tree), and must not wait for the UI thread (they post, never send): the UI thread
+// may be waiting for the worker.
 class IQVFindInFolderOutput {
 public:
     virtual ~IQVFindInFolderOutput() = default;
@@ -63,6 +69,9 @@ struct QV_FIND_IN_FOLDER_REQUEST {
     CQVFindCondition condition;
     std::vector<QV_GREP_SOURCE> sources;  // jobs 1 to 3: the documents, or the refined result
     std::shared_ptr<IQVFindInFolderOutput> output;
+    // Folder searches: the codes files fall back to, copied from the formats where the job was
+    // started, so that the job reads no format; without it the walk looks each file's up.
+    std::shared_ptr<const CQVFallbackCodes> fallbackCodes;
     // Replace jobs: the replacement, and the way to the documents windows have open.
     std::wstring replacement;
     std::shared_ptr<IQVReplaceDocuments> documents;
@@ -78,8 +87,10 @@ struct QV_GREP_COUNTS {
 // Threads: Start, Cancel and the destructor run on the frame's UI thread (or any other); the
 // jobs run on the worker. The queue of requests is guarded by m_lock; the cancel flags are
 // atomics owned by this object, so a late click never writes into a finished job's memory. A
-// job's own state (the counts, the output's calls) is the worker's alone; a folder search hands
-// its files to the threads of a CQVGrepFileQueue and writes their results on the worker, in order.
+// job's own state (the counts, the output's calls) is the worker's alone, except during a folder
+// search's walk: the worker then hands its files to the threads of a CQVGrepFileQueue and a
+// writing thread of the job takes their results in order, writes them and counts them; the
+// worker joins it before it writes the footer.
 class CQVFindInFolderThread : public IWorkerThreadClient {
 public:
     CQVFindInFolderThread();
@@ -103,6 +114,12 @@ public:
     void SetSearchThreads(unsigned threads) { m_searchThreads = threads; }
     // A job runs or waits.
     bool IsBusy() const { return m_busy.load() != 0; }
+    // How a folder search walks its tree (WalkFolderTree when empty); tests put in a walk that
+    // waits where a slow folder would. Set while no job runs.
+    using FolderWalkFunction =
+        std::function<void(const std::wstring& root, bool subFolders, const CQVFolderFilter& filter,
+                           IQVFolderVisitor& visitor)>;
+    static void SetFolderWalk(FolderWalkFunction walk);
 
     HRESULT Execute(DWORD_PTR param, HANDLE object) override;
     HRESULT CloseHandle(HANDLE) override { return S_OK; }  // the event is closed by the destructor

@@ -40,8 +40,9 @@ private:
 };
 
 // One job's output: the text for its result view, and the progress of the frame.
-// Threads: the IQVFindInFolderOutput calls come on the worker; TakeText, Detach and IsFinished
-// on the view's UI thread. m_lock guards the text, the view and the finished flag.
+// Threads: the IQVFindInFolderOutput calls come on the job's threads, one at a time; TakeText,
+// Detach and IsFinished on the view's UI thread. m_lock guards the text, the view and the
+// finished flag.
 class CQVGrepFeed : public IQVFindInFolderOutput {
 public:
     // view receives WM_QV_GREP_OUTPUT; frame receives WM_QV_ACTIVATE_FRAME once the job ended.

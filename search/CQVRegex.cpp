@@ -39,9 +39,40 @@ struct CQVRegexScan::State {
     Iterator match;
 };
 
+// A thread's own search expression and its key (CQVRegexThreadExpression).
+struct CQVRegexThreadExpression::State {
+    CQVRegex::Expression regex;
+    std::wstring key;
+    int32_t matchCase = 0;
+    bool compiled = false;
+};
+
 namespace {
 
 platform::ThreadValue<CQVRegexScan::State*> t_scan;
+platform::ThreadValue<CQVRegexThreadExpression::State*> t_own;
+
+// The thread's own expression for the pattern and case, compiled when its key differs; null for
+// a pattern that does not compile (the previous expression and key stay).
+const CQVRegex::Expression* CompileOwn(CQVRegexThreadExpression::State& own, const wchar_t* pattern,
+                                       size_t patternLength, int32_t matchCase)
+{
+    if (own.compiled && own.matchCase == matchCase && own.key.size() == patternLength &&
+        std::wmemcmp(own.key.data(), pattern, patternLength) == 0)
+        return &own.regex;
+    try {
+        const boost::regex_constants::syntax_option_type flags =
+            matchCase ? boost::regex_constants::perl : boost::regex_constants::perl | boost::regex_constants::icase;
+        CQVRegex::Expression compiled(pattern, pattern + patternLength, flags);
+        own.regex.swap(compiled);
+        own.key.assign(pattern, patternLength);
+        own.matchCase = matchCase;
+        own.compiled = true;
+        return &own.regex;
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 // ForEachMatch, inside a CQVRegexScan from the match the last call stopped at where that call's
 // scan can go on: visit is never called for a match the last call passed over, which it would
@@ -81,6 +112,20 @@ bool PassesWholeWord(const wchar_t* text, size_t length, size_t start, size_t ma
 }
 
 }  // namespace
+
+CQVRegexThreadExpression::CQVRegexThreadExpression()
+{
+    if (!t_own.Get()) {
+        m_state = std::make_unique<State>();
+        t_own.Set(m_state.get());
+    }
+}
+
+CQVRegexThreadExpression::~CQVRegexThreadExpression()
+{
+    if (m_state)
+        t_own.Set(nullptr);
+}
 
 CQVRegexScan::CQVRegexScan()
 {
@@ -158,12 +203,21 @@ int32_t CQVRegex::Search(const wchar_t* text, size_t length, size_t start, const
     // searched so when its line end is not part of the text.
     if (!text || !pattern || patternLength == 0 || start > length || (start > 0 && pattern[0] == L'^'))
         return 0;
+    if (CQVRegexThreadExpression::State* own = t_own.Get()) {
+        const Expression* re = CompileOwn(*own, pattern, patternLength, matchCase);
+        return re && SearchWith(*re, own->key, text, length, start, matchCase, wholeWord, matchStart, matchLength);
+    }
     CSingleLock lock(m_lock);
     const Expression* re = Compile(pattern, patternLength, matchCase);
-    if (!re)
-        return 0;
+    return re && SearchWith(*re, m_key, text, length, start, matchCase, wholeWord, matchStart, matchLength);
+}
+
+int32_t CQVRegex::SearchWith(const Expression& re, const std::wstring& key, const wchar_t* text, size_t length,
+                             size_t start, int32_t matchCase, int32_t wholeWord, size_t* matchStart,
+                             size_t* matchLength)
+{
     try {
-        return ForEachMatchFrom(text, length, start, *re, m_key, matchCase, [&](const boost::wcmatch& m) {
+        return ForEachMatchFrom(text, length, start, re, key, matchCase, [&](const boost::wcmatch& m) {
             const size_t s = static_cast<size_t>(m.position()), n = static_cast<size_t>(m.length());
             if (s < start || !PassesWholeWord(text, length, s, n, wholeWord))
                 return false;
@@ -255,7 +309,13 @@ bool CQVRegex::IsValidPattern(const wchar_t* pattern, size_t patternLength)
 {
     if (!pattern)
         return false;
-    {
+    CQVRegexThreadExpression::State* own = t_own.Get();
+    if (own) {
+        // The thread's own expression, else a compile of its own: the engine's lock stays free.
+        if (own->compiled && own->key.size() == patternLength &&
+            std::wmemcmp(own->key.data(), pattern, patternLength) == 0)
+            return true;
+    } else {
         // The cached expression compiled, and case does not change what compiles: searches
         // that check their pattern line by line pay no compile for it.
         CSingleLock lock(m_lock);

@@ -14,13 +14,15 @@
 // every member but itself: the cached search expression with its key, the cached replacement
 // format and the rules. Searches, the replace and the rule calls hold it for their whole run,
 // so a thread that compiles a new expression never changes the one another thread searches
-// with. Results leave the engine as copies made under the lock.
+// with. Results leave the engine as copies made under the lock. A thread that holds a
+// CQVRegexThreadExpression (below) searches with its own expression instead, without the lock.
 //
 // Texts are UTF-16 runs with a length (they need no terminator); positions and lengths are
 // in units. '.' never matches a line-break character in searches and replaces.
 class CQVRegex {
 public:
     friend class CQVRegexScan;
+    friend class CQVRegexThreadExpression;
     using w32_regex_traits_ex = QVRegexTraits;
     using Expression = boost::basic_regex<wchar_t, w32_regex_traits_ex>;
 
@@ -80,6 +82,10 @@ private:
     // the engine giving a text up (NoteRegexGivenUp), not a miss.
     const Expression* Compile(const wchar_t* pattern, size_t patternLength, int32_t matchCase);
     const std::wstring& GetFormat(const wchar_t* replacement, size_t replacementLength);
+    // Search's scan with a compiled expression and its key (the pattern text).
+    static int32_t SearchWith(const Expression& re, const std::wstring& key, const wchar_t* text, size_t length,
+                              size_t start, int32_t matchCase, int32_t wholeWord, size_t* matchStart,
+                              size_t* matchLength);
 
     CQVCriticalSection m_lock;
     Expression m_regex;
@@ -102,6 +108,26 @@ public:
     ~CQVRegexScan();
     CQVRegexScan(const CQVRegexScan&) = delete;
     CQVRegexScan& operator=(const CQVRegexScan&) = delete;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;  // null for an object made inside another
+};
+
+// A thread's own compiled search expression. While an object lives, Search (and the pattern check
+// before it) on its thread compile into the object and search with it without the engine's lock,
+// so threads that search many texts (a folder search's searching threads) run side by side and
+// never hold up a window's find. A compiled expression is only read while matching, so each
+// thread could share one; each keeps its own so that a new pattern on one thread never replaces
+// the expression another is searching with. An object made while another lives on the thread
+// does nothing.
+class CQVRegexThreadExpression {
+public:
+    CQVRegexThreadExpression();
+    ~CQVRegexThreadExpression();
+    CQVRegexThreadExpression(const CQVRegexThreadExpression&) = delete;
+    CQVRegexThreadExpression& operator=(const CQVRegexThreadExpression&) = delete;
 
     struct State;
 

@@ -8,6 +8,7 @@
 #include "document/CQVDocument.h"
 #include "document/IQVDocumentHost.h"
 #include "search/FindText.h"
+#include "settings/CQVFormatManager.h"
 #include "settings/IQVDocumentFormat.h"
 #include "text/CharCode.h"
 #include "text/TextFileR.h"
@@ -166,13 +167,48 @@ void WalkFolderTree(const std::wstring& root, bool subFolders, const CQVFolderFi
     }
 }
 
+namespace {
+
+int FallbackCodeOf(IQVDocumentFormat& format)
+{
+    const int fallback = CharCodeToCodePage(format.GetDocumentSettings()->DefaultCharCode, false);
+    return fallback ? fallback : QV_CP_SJIS;
+}
+
+}  // namespace
+
 int GetFallbackCharCode(const std::wstring& path)
 {
     IQVDocumentFormat* format = GetDocumentHost()->GetFormatForFile(CQVDocument::GetFormatExtension(path));
     if (!format)
         format = GetBuiltinDocumentFormat(0);
-    const int fallback = CharCodeToCodePage(format->GetDocumentSettings()->DefaultCharCode, false);
-    return fallback ? fallback : QV_CP_SJIS;
+    return FallbackCodeOf(*format);
+}
+
+CQVFallbackCodes::CQVFallbackCodes(CQVFormatManager& formats)
+{
+    for (int i = 0; i < formats.GetRegisteredCount(); ++i) {
+        CQVFormat* format = formats.GetRegistered(i);
+        if (!format)
+            continue;
+        if (!format->IsLoaded())
+            format->Load();
+        Registered entry;
+        format->GetExtList(entry.extensions);
+        entry.code = FallbackCodeOf(*format);
+        m_registered.push_back(std::move(entry));
+    }
+    CQVFormat* standard = formats.GetBuiltinFormat(0);
+    m_standard = standard ? FallbackCodeOf(*standard) : QV_CP_SJIS;
+}
+
+int CQVFallbackCodes::Get(const std::wstring& path) const
+{
+    const std::wstring extension = CQVDocument::GetFormatExtension(path);
+    for (const Registered& entry : m_registered)
+        if (std::find(entry.extensions.begin(), entry.extensions.end(), extension) != entry.extensions.end())
+            return entry.code;
+    return m_standard;
 }
 
 bool IsBinaryText(const TextFileR& reader)

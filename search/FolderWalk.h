@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class CQVFormatManager;
 class TextFileR;
 
 // The folder as the paths of open documents name it: full (relative to the current directory,
@@ -74,8 +75,27 @@ void WalkFolderTree(const std::wstring& root, bool subFolders, const CQVFolderFi
                     IQVFolderVisitor& visitor);
 
 // The code a reader of the file falls back to when detection cannot decide: the code chosen in
-// the format assigned to the file's extension, Shift_JIS for an automatic choice.
+// the format assigned to the file's extension, Shift_JIS for an automatic choice. It reads the
+// formats: for a thread that may (a window's UI thread).
 int GetFallbackCharCode(const std::wstring& path);
+
+// GetFallbackCharCode's answers as the formats gave them when the copy was made: the extensions
+// of every registered format with its code, and the standard format's code for the rest. Made on
+// a thread that may read the formats (it loads the registered formats not loaded yet); never
+// changed afterwards, so a search's threads read it without a lock.
+class CQVFallbackCodes {
+public:
+    explicit CQVFallbackCodes(CQVFormatManager& formats);
+    int Get(const std::wstring& path) const;
+
+private:
+    struct Registered {
+        std::vector<std::wstring> extensions;
+        int code = 0;
+    };
+    std::vector<Registered> m_registered;  // in the formats' order: the first listing an extension serves
+    int m_standard = 0;
+};
 // Whether the read file holds NUL bytes in a code that has none in text (not UTF-16 or UTF-32).
 bool IsBinaryText(const TextFileR& reader);
 // The same over the bytes a reader of the code was made on.

@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "search/CQVRegex.h"
+
 namespace {
 
 CQVGrepFileQueue::ThreadStarter& Starter()
@@ -54,8 +56,36 @@ void CQVGrepFileQueue::QueueFolder(const std::wstring& folder)
     slot->result.folder = true;
     slot->result.path = folder;
     slot->done = true;
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_slots.push_back(std::move(slot));
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_slots.push_back(std::move(slot));
+    }
+    m_changed.notify_all();
+}
+
+bool CQVGrepFileQueue::WaitForRoom()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [this] { return m_abandoned || m_slots.size() < kAhead; });
+    return !m_abandoned;
+}
+
+void CQVGrepFileQueue::CloseInput()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_closed = true;
+    }
+    m_changed.notify_all();
+}
+
+void CQVGrepFileQueue::Abandon()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_abandoned = true;
+    }
+    m_changed.notify_all();
 }
 
 void CQVGrepFileQueue::QueueFile(const std::wstring& path, const std::wstring& name, int fallbackCodePage)
@@ -74,6 +104,8 @@ void CQVGrepFileQueue::QueueFile(const std::wstring& path, const std::wstring& n
 bool CQVGrepFileQueue::Take(Result& result, bool wait)
 {
     std::unique_lock<std::mutex> lock(m_lock);
+    if (wait)
+        m_changed.wait(lock, [this] { return m_closed || !m_slots.empty(); });
     if (m_slots.empty())
         return false;
     if (wait && m_threads.empty() && !m_slots.front()->done) {
@@ -91,6 +123,8 @@ bool CQVGrepFileQueue::Take(Result& result, bool wait)
     m_slots.pop_front();
     if (m_started > 0)
         --m_started;
+    lock.unlock();
+    m_changed.notify_all();  // room for the walk
     return true;
 }
 
@@ -102,6 +136,8 @@ size_t CQVGrepFileQueue::GetQueued()
 
 void CQVGrepFileQueue::Search()
 {
+    // Regular expressions compiled for this thread alone: the threads search side by side.
+    CQVRegexThreadExpression ownExpression;
     std::unique_ptr<CQVFileGrep> grep;
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {

@@ -14,14 +14,17 @@
 
 #include "search/CQVFileGrep.h"
 
-// Threads: QueueFolder, QueueFile, Take and the destructor run on the owner's thread (the job's
-// worker); the searching threads belong to the queue and end in its destructor. m_lock guards
-// m_slots, m_started and m_ending and every slot's done flag; a searching thread fills only the
-// result of the slot it took, and the owner reads a result only once its slot is done. The stop
-// flag belongs to the owner and may be set from any thread: the searches stop at their next line,
-// and no file is opened after it is seen. The searching threads read no settings: the code that
-// decodes a file without a mark of its own comes with the file, looked up on the owner's thread.
-// When no searching thread can be started, Take searches the oldest file on the owner's thread.
+// Threads: QueueFolder, QueueFile, WaitForRoom and CloseInput run on the walking thread; Take on
+// the taking thread, which writes the results (it may be the walking thread itself); Abandon and
+// the destructor on the owner's thread (the destructor after the other two are done). The
+// searching threads belong to the queue and end in its destructor. m_lock guards m_slots,
+// m_started, m_closed, m_abandoned, m_ending and every slot's done flag; a searching thread fills
+// only the result of the slot it took, and the taker reads a result only once its slot is done.
+// The stop flag belongs to the owner and may be set from any thread: the searches stop at their
+// next line, and no file is opened after it is seen. The searching threads read no settings: the
+// code that decodes a file without a mark of its own comes with the file, looked up on the
+// walking thread. When no searching thread can be started, Take searches the oldest file on the
+// taking thread.
 class CQVGrepFileQueue {
 public:
     struct Result {
@@ -46,8 +49,16 @@ public:
 
     void QueueFolder(const std::wstring& folder);
     void QueueFile(const std::wstring& path, const std::wstring& name, int fallbackCodePage);
-    // The oldest item queued, once it is done; false when nothing is queued or, without wait,
-    // when the oldest is not done yet.
+    // Waits while kAhead items are queued and not taken, so that memory stays with a few items'
+    // results however large the tree; false once the taker abandoned the queue.
+    bool WaitForRoom();
+    // Nothing more is queued: a waiting Take ends once the queue is empty.
+    void CloseInput();
+    // The taker takes no more: waiting for room ends at once (the walk should stop).
+    void Abandon();
+    // The oldest item queued, once it is done; false when nothing is queued and, with wait, the
+    // input is closed, or, without wait, when the oldest is not done yet. With wait, it waits for
+    // the next item to be queued while the input is open.
     bool Take(Result& result, bool wait);
     // Items queued and not taken (owner's thread).
     size_t GetQueued();
@@ -75,6 +86,8 @@ private:
     std::deque<std::shared_ptr<Slot>> m_slots;  // oldest first
     size_t m_started = 0;                       // m_slots before it are taken by a searching thread or done
     bool m_ending = false;
+    bool m_closed = false;     // no more items come
+    bool m_abandoned = false;  // no more items are taken
     std::vector<std::thread> m_threads;
     std::unique_ptr<CQVFileGrep> m_ownGrep;  // the owner's, made when no thread could be started
 };

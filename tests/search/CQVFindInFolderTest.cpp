@@ -17,7 +17,10 @@
 #include "search/CQVFindInFolderThread.h"
 #include "search/FolderWalk.h"
 #include "search/GrepFileQueue.h"
+#include "settings/CQVFormatManager.h"
+#include "settings/CQVProfile.h"
 #include "tests/document/DocumentFileFixture.h"
+#include "tests/settings/FormatFolder.h"
 #include "tests/support/MutatedBytes.h"
 #include "text/TextFileR.h"
 
@@ -458,6 +461,116 @@ TEST_F(FindInFolderTest, TheSearchingThreadsNeverLookUpAFormat)
         EXPECT_EQ(thread, GetCurrentThreadId());
 }
 
+// A result is written as soon as its file is searched, while the walk is still busy further on
+// (listing a large folder, or a slow share): here the walk waits after the first file until the
+// result is out.
+TEST_F(FindInFolderTest, AResultIsWrittenWhileTheWalkIsStillBusy)
+{
+    Put(L"a.txt", "abc\r\n");
+    struct SeenOutput : GrepOutput {
+        HANDLE seen = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ~SeenOutput() override { CloseHandle(seen); }
+        void Append(const std::wstring& more) override
+        {
+            GrepOutput::Append(more);
+            if (more.find(L"a.txt(1):abc") != std::wstring::npos)
+                SetEvent(seen);
+        }
+    };
+    for (unsigned threads : {1u, 4u}) {
+        auto out = std::make_shared<SeenOutput>();
+        bool seenWhileWalking = false;
+        CQVFindInFolderThread::SetFolderWalk(
+            [&](const std::wstring& top, bool, const CQVFolderFilter&, IQVFolderVisitor& visitor) {
+                visitor.OnFolder(top);
+                visitor.OnFile(Path(L"a.txt"), L"a.txt");
+                // Only a fail-safe bound: the result comes at once, or after the walk.
+                seenWhileWalking = WaitForSingleObject(out->seen, 20000) == WAIT_OBJECT_0;
+            });
+        QV_FIND_IN_FOLDER_REQUEST request = Request(QV_GREP_FOLDER, L"abc");
+        request.output = out;
+        job.SetSearchThreads(threads);
+        job.Run(request);
+        CQVFindInFolderThread::SetFolderWalk(nullptr);
+        EXPECT_TRUE(seenWhileWalking) << threads;
+        EXPECT_EQ(out->Text(), Header(request) + Path(L"a.txt") + L"(1):abc\r\n" +
+                                   L"  一致した行: 1  一致したファイル: 1  検索ファイル総数: 1\r\n")
+            << threads;
+    }
+}
+
+// After a stop (a window closing cancels its job), files still queued are passed over without
+// being opened. The "file" here is a pipe the test serves: opening it connects to the test.
+TEST_F(FindInFolderTest, FilesQueuedAfterAStopAreNotOpened)
+{
+    QV_GREP_OPTIONS options;
+    options.text = L"abc";
+    for (unsigned threads : {0u, 1u, 4u}) {
+        const std::wstring pipe = L"\\\\.\\pipe\\vemo-grep-stop-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(threads);
+        HANDLE server = CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE, 1,
+                                         4096, 4096, 0, nullptr);
+        ASSERT_NE(server, INVALID_HANDLE_VALUE);
+        OVERLAPPED connect{};
+        connect.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ConnectNamedPipe(server, &connect);
+        std::atomic<bool> stop{false};
+        if (threads == 0)
+            CQVGrepFileQueue::SetThreadStarter([](std::function<void()>) -> std::thread {
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            });
+        {
+            CQVGrepFileQueue queue(&stop, options, std::max(threads, 1u));
+            CQVGrepFileQueue::SetThreadStarter(nullptr);
+            stop = true;
+            queue.QueueFile(pipe, L"pipe", 932);
+            queue.CloseInput();
+            CQVGrepFileQueue::Result r;
+            ASSERT_TRUE(queue.Take(r, true)) << threads;
+            EXPECT_TRUE(r.stopped) << threads;
+            EXPECT_FALSE(r.matched || r.threw) << threads;
+        }
+        EXPECT_EQ(WaitForSingleObject(connect.hEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "opened: " << threads;
+        CancelIo(server);
+        CloseHandle(server);
+        CloseHandle(connect.hEvent);
+    }
+}
+
+// A job given the codes copied from the formats where it was started reads no format itself, and
+// a file of a registered extension is read with its format's code.
+TEST_F(FindInFolderTest, AJobGivenTheFormatsCodesReadsNoFormat)
+{
+    FormatFolder formats;
+    ASSERT_TRUE(WriteBytes(formats.Registered(0), "[Config]\r\nName=EUC\r\nExt=euc;eu2\r\n[General]\r\nDefaultCharCode=2\r\n"));
+    ASSERT_TRUE(WriteBytes(formats.Registered(1), "[Config]\r\nName=Later\r\nExt=eu2\r\n[General]\r\nDefaultCharCode=4\r\n"));
+    CQVProfile profile;
+    CQVFormatManager manager(&profile, formats.Path());
+    manager.LoadRegistered();
+    auto codes = std::make_shared<const CQVFallbackCodes>(manager);
+    EXPECT_EQ(codes->Get(L"C:\\w\\a.euc"), -932);
+    EXPECT_EQ(codes->Get(L"C:\\w\\a.eu2"), -932);  // the first format listing it
+    EXPECT_EQ(codes->Get(L"C:\\w\\a.txt"), 932);
+    struct CountingHost : FakeDocumentHost {
+        std::atomic<int> lookUps{0};
+        IQVDocumentFormat* GetFormatForFile(const std::wstring& extension) override
+        {
+            ++lookUps;
+            return FakeDocumentHost::GetFormatForFile(extension);
+        }
+    } counting;
+    HostScope countingScope(&counting);
+    // Two bytes that Shift_JIS reads as well as EUC-JP: only the fallback decides.
+    Put(L"a.euc", EncodeAs(20932, L"一行目\r\n" + kPlan + L"\r\n"));
+    QV_FIND_IN_FOLDER_REQUEST request = Request(QV_GREP_FOLDER, kPlan);
+    request.condition.FileTypes = L"*.euc";
+    request.fallbackCodes = codes;
+    job.SetSearchThreads(4);
+    job.Run(request);
+    EXPECT_EQ(counting.lookUps.load(), 0);
+    EXPECT_NE(output->Text().find(Path(L"a.euc") + L"(2):" + kPlan), std::wstring::npos) << testing::PrintToString(output->Text());
+}
+
 // A system that starts fewer searching threads than asked, or none, still searches every file, in
 // order, and the editor goes on.
 TEST_F(FindInFolderTest, TheQueueSurvivesSearchingThreadsThatCannotStart)
@@ -492,6 +605,7 @@ TEST_F(FindInFolderTest, TheQueueSurvivesSearchingThreadsThatCannotStart)
                 EXPECT_EQ(r.matched, i % 3 != 0) << c.what << " " << i;
                 EXPECT_FALSE(r.stopped || r.threw) << c.what << " " << i;
             }
+            queue.CloseInput();
             EXPECT_FALSE(queue.Take(r, true));
         }
         CQVGrepFileQueue::SetThreadStarter(nullptr);

@@ -1,13 +1,16 @@
 // The built-in engine: replacement formats, outline rules, pattern checks, the engine choice,
 // and the caches shared by threads.
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cwchar>
 #include <thread>
 #include <utility>
 #include <vector>
 #include "search/CQVRegex.h"
+#include "search/FindText.h"
 #include "search/RegexEngine.h"
 #include "tests/search/RegexReplaceCases.h"
 
@@ -190,5 +193,109 @@ TEST(CQVRegex, ThreadsSharingTheCachesGetTheirOwnAnswers)
     std::thread second(run, 1);
     run(0);
     second.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+namespace {
+
+// A text whose second page cannot be read until the test lets it: a search that reaches it
+// stops there (in the handler below) until then, in the middle of its run.
+struct HeldText {
+    static constexpr size_t kUnits = 4096;  // two pages of UTF-16
+    wchar_t* text = nullptr;
+    HANDLE reached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    PVOID handler = nullptr;
+    static HeldText* s_held;
+
+    HeldText()
+    {
+        text = static_cast<wchar_t*>(VirtualAlloc(nullptr, kUnits * sizeof(wchar_t), MEM_COMMIT | MEM_RESERVE,
+                                                  PAGE_READWRITE));
+        std::fill(text, text + kUnits, L'a');
+        DWORD old = 0;
+        VirtualProtect(SecondPage(), 4096, PAGE_NOACCESS, &old);
+        s_held = this;
+        handler = AddVectoredExceptionHandler(1, &Reached);
+    }
+    ~HeldText()
+    {
+        RemoveVectoredExceptionHandler(handler);
+        s_held = nullptr;
+        VirtualFree(text, 0, MEM_RELEASE);
+        CloseHandle(reached);
+        CloseHandle(release);
+    }
+    wchar_t* SecondPage() const { return text + 2048; }
+    static LONG CALLBACK Reached(EXCEPTION_POINTERS* info)
+    {
+        HeldText* held = s_held;
+        const EXCEPTION_RECORD& r = *info->ExceptionRecord;
+        if (!held || r.ExceptionCode != EXCEPTION_ACCESS_VIOLATION || r.NumberParameters < 2)
+            return EXCEPTION_CONTINUE_SEARCH;
+        const auto at = reinterpret_cast<const char*>(r.ExceptionInformation[1]);
+        const auto page = reinterpret_cast<const char*>(held->SecondPage());
+        if (at < page || at >= page + 4096)
+            return EXCEPTION_CONTINUE_SEARCH;
+        SetEvent(held->reached);
+        WaitForSingleObject(held->release, 60000);
+        DWORD old = 0;
+        VirtualProtect(held->SecondPage(), 4096, PAGE_READWRITE, &old);
+        return EXCEPTION_CONTINUE_EXECUTION;
+    }
+};
+HeldText* HeldText::s_held = nullptr;
+
+}  // namespace
+
+// Threads with their own expression search while another thread is in the middle of a search
+// with the engine's shared one (a window's find over a long text): none waits for it, and each
+// gets the answer for its own pattern.
+TEST(CQVRegex, ThreadsWithTheirOwnExpressionSearchSideBySide)
+{
+    HeldText held;
+    std::thread window([&] {
+        size_t s = 0, n = 0;
+        EXPECT_EQ(CQVRegex::GetInstance()->Search(held.text, HeldText::kUnits, 0, L"a\\d", 3, 1, 0, &s, &n), 0);
+    });
+    ASSERT_EQ(WaitForSingleObject(held.reached, 30000), WAIT_OBJECT_0);
+    struct Job {
+        const wchar_t* text;
+        const wchar_t* pattern;
+        int matchCase;
+        size_t start, length;
+    } const jobs[] = {
+        {L"xx abbbc yy", L"a(b+)c", 1, 3, 5},
+        {L"phone 0123-456", L"(\\d{4})-(\\d{3})", 1, 6, 8},
+        {L"\x691C\x7D22 ABC", L"abc", 0, 3, 3},
+        {L"a\tb", L"\\s", 1, 1, 1},
+    };
+    std::atomic<int> wrong{0};
+    std::vector<HANDLE> done;
+    std::vector<std::thread> searchers;
+    for (size_t t = 0; t < std::size(jobs); ++t) {
+        done.push_back(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        searchers.emplace_back([&, t] {
+            CQVRegexThreadExpression own;
+            for (int i = 0; i < 200; ++i) {
+                const Job& j = jobs[(t + i) % std::size(jobs)];
+                size_t n = 0;
+                const size_t s = FindTextForward(j.text, std::wcslen(j.text), 0, j.pattern, std::wcslen(j.pattern),
+                                                 j.matchCase, 0, 1, &n);
+                if (s != j.start || n != j.length)
+                    ++wrong;
+            }
+            SetEvent(done[t]);
+        });
+    }
+    // Only a fail-safe bound: the searches wait for nothing, or for the held one until released.
+    const DWORD waited = WaitForMultipleObjects(static_cast<DWORD>(done.size()), done.data(), TRUE, 20000);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "a thread with its own expression waited for another thread's search";
+    SetEvent(held.release);
+    window.join();
+    for (std::thread& t : searchers)
+        t.join();
+    for (HANDLE h : done)
+        CloseHandle(h);
     EXPECT_EQ(wrong.load(), 0);
 }

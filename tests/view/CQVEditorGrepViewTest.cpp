@@ -61,7 +61,9 @@ protected:
         if (view.m_hWnd)
             DestroyWindow(view.m_hWnd);
     }
-    // Runs a folder search for the text into the view, pumping its messages until it is in.
+    // Runs a folder search for the text into the view, pumping its messages until the job has
+    // finished; the view then takes what it has not taken yet (the feed is the view's alone: a
+    // take here would drop text the view never sees).
     void Search(const std::wstring& text, const std::function<void()>& whileRunning = nullptr)
     {
         CQVFindCondition condition;
@@ -75,7 +77,7 @@ protected:
         request.condition = condition;
         request.output = feed;
         ASSERT_TRUE(thread.Start(request));
-        for (int spins = 0; spins < 20000 && !(feed->IsFinished() && feed->TakeText().empty()); ++spins) {
+        for (int spins = 0; spins < 20000 && !feed->IsFinished(); ++spins) {
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageW(&msg);
@@ -83,9 +85,12 @@ protected:
                 whileRunning();
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         }
+        ASSERT_TRUE(feed->IsFinished());
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);
+        // The footer is written before the job says it has finished.
+        view.AppendFeedText();
     }
 
     ScratchFolder folder;

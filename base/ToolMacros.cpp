@@ -89,6 +89,17 @@ size_t CommandPromptCommand(const std::wstring& parameters)
     return std::wstring::npos;
 }
 
+// Whether the text names a macro whose value is the document's text or a part of it.
+bool NamesDocumentText(const std::wstring& text)
+{
+    for (size_t pos = text.find(L"$("); pos != std::wstring::npos; pos = text.find(L"$(", pos + 1)) {
+        const int m = MacroAt(text, pos, kMacroCount);
+        if (m == kLineText || m == kWordText || m == kDocText || m == kSelText)
+            return true;
+    }
+    return false;
+}
+
 std::wstring FileNameWithoutExtension(const std::wstring& path)
 {
     std::wstring name = PathFindFileNameW(path.c_str());
@@ -266,6 +277,13 @@ std::wstring ExpandEnvironmentFolders(const std::wstring& text)
 bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath, const std::wstring& commandLine,
                         const std::wstring& workPath, QV_TOOL_COMMAND& command, std::wstring& refusal)
 {
+    // A document still being read gives only the part read so far: the tool would run on it
+    // as if it were the whole text.
+    if (source && source->HasDocument() && !source->IsTextComplete() &&
+        (NamesDocumentText(toolPath) || NamesDocumentText(commandLine) || NamesDocumentText(workPath))) {
+        refusal = L"文書をまだ読み込んでいるため、その本文を渡すツールは実行できません。\n読み込みが終わってから、もう一度実行してください。";
+        return false;
+    }
     size_t leftOut = 0;
     command.program = ExpandToolMacros(source, ExpandEnvironmentFolders(toolPath), false, nullptr, &leftOut);
     // The command prompt drops the first quote of a command that begins with one, and the last

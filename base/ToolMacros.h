@@ -11,6 +11,8 @@ public:
     virtual ~IQVToolMacroSource() = default;
     // False without an active document with a view: the file macros are then removed.
     virtual bool HasDocument() = 0;
+    // False while the document is still being read from its file: its texts are not whole yet.
+    virtual bool IsTextComplete() { return true; }
     // The document's file; empty for a document without one.
     virtual std::wstring GetPathName() = 0;
     // Writes the text to a temporary file and answers its path (empty when that failed).
@@ -66,7 +68,7 @@ struct QV_TOOL_COMMAND {
 // A tool's command: the program gets the folder variables and then the macros, the parameters
 // the macros as a command line, the folder the macros. False, with the text to show the user in
 // refusal, when the program and its parameters would not fit in one command line, when a value
-// was too long for the working folder, or when the program is a batch file or the command
+// was too long for the working folder, when a text of a document still being read is asked for, or when the program is a batch file or the command
 // prompt and a value holds a double quote, "%", "!" or a line break, or sits where the prompt
 // and the program read the user's quotes differently. For the
 // command prompt the command of /C, /K or /R is wrapped in the pair of quotes the prompt drops

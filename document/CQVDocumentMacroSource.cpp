@@ -5,6 +5,11 @@
 #include "text/CQVLine.h"
 #include "text/CQVText.h"
 
+bool CQVDocumentMacroSource::IsTextComplete()
+{
+    return !m_document || !m_document->IsLoadRunning();
+}
+
 std::wstring CQVDocumentMacroSource::GetPathName()
 {
     return m_document ? m_document->GetPathName() : std::wstring();

@@ -16,6 +16,7 @@ public:
     }
 
     bool HasDocument() override { return m_document != nullptr; }
+    bool IsTextComplete() override;
     std::wstring GetPathName() override;
     std::wstring WriteTempCopy() override;
     std::wstring GetFolder() override;

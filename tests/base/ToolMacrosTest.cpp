@@ -18,7 +18,9 @@ struct FakeSource : IQVToolMacroSource {
     int32_t column = 0, row = 0;
     int tempCopies = 0, docReads = 0, lineReads = 0, wordReads = 0, selReads = 0;
 
+    bool loading = false;
     bool HasDocument() override { return document; }
+    bool IsTextComplete() override { return !loading; }
     std::wstring GetPathName() override { return path; }
     std::wstring WriteTempCopy() override
     {
@@ -250,6 +252,35 @@ TEST(ToolMacrosTest, AWorkingFolderWithATooLongValueIsRefused)
     EXPECT_FALSE(PrepareToolCommand(&source, L"tool.exe", L"", L"C:\\base\\$(DocText)", command, refusal));
     EXPECT_EQ(source.docReads, 0);
     EXPECT_NE(refusal.find(L"作業フォルダー"), std::wstring::npos);
+}
+
+// While the document is still being read a tool that would get its text, or a part of it, is
+// refused: it would run on the part read so far. Its file's name is there from the start.
+TEST(ToolMacrosTest, ADocumentStillLoadingGivesNoText)
+{
+    const struct {
+        const wchar_t* parameters;
+        const wchar_t* folder;
+        bool runs;
+    } cases[] = {
+        {L"$(DocText)", L"", false},
+        {L"-n $(LineText)", L"", false},
+        {L"$(SelText)", L"", false},
+        {L"x", L"C:\\$(WordText)", false},
+        {L"$(FilePath) $(CurLine)", L"$(FileDir)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.parameters, c.parameters + wcslen(c.parameters)));
+        FakeSource source;
+        source.path = L"C:\\a.txt";
+        source.loading = true;
+        source.doc = source.line = source.selection = source.word = L"part";
+        QV_TOOL_COMMAND command;
+        std::wstring refusal;
+        EXPECT_EQ(PrepareToolCommand(&source, L"tool.exe", c.parameters, c.folder, command, refusal), c.runs);
+        EXPECT_EQ(source.docReads + source.lineReads + source.selReads + source.wordReads, 0);
+        EXPECT_EQ(refusal.find(L"読み込") != std::wstring::npos, !c.runs);
+    }
 }
 
 // A batch file or the command prompt reads its command line by its own rules, where the

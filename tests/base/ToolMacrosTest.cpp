@@ -304,10 +304,10 @@ TEST(ToolMacrosTest, TextWithAQuoteIsNotHandedToACommandShell)
         {L"C:\\tools\\run.bat", L"a & b ^ (c) | <d>", true},
         // With delayed expansion on (cmd /V:ON, or the system's setting) "!name!" is expanded
         // after the quotes were read, and a caret before it goes.
-        {L"cmd.exe", L"!COMSPEC!", false},
+        {L"cmd.exe", L"!TEMP!", false},
         {L"C:\\tools\\run.bat", L"x!PATH:~0,1!", false},
         {L"C:\\tools\\run.bat", L"wow!", false},
-        {L"C:\\tools\\grep.exe", L"!COMSPEC!", true},
+        {L"C:\\tools\\grep.exe", L"!TEMP!", true},
         {L"C:\\tools\\grep.exe", L"a\" & calc & \"b", true},
     };
     for (const auto& c : cases) {

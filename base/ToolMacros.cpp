@@ -89,6 +89,17 @@ size_t CommandPromptCommand(const std::wstring& parameters)
     return std::wstring::npos;
 }
 
+// Whether the text names a macro whose value is the document's text or a part of it.
+bool NamesDocumentText(const std::wstring& text)
+{
+    for (size_t pos = text.find(L"$("); pos != std::wstring::npos; pos = text.find(L"$(", pos + 1)) {
+        const int m = MacroAt(text, pos, kMacroCount);
+        if (m == kLineText || m == kWordText || m == kDocText || m == kSelText)
+            return true;
+    }
+    return false;
+}
+
 std::wstring FileNameWithoutExtension(const std::wstring& path)
 {
     std::wstring name = PathFindFileNameW(path.c_str());
@@ -102,9 +113,22 @@ std::wstring ExtensionWithoutDot(const std::wstring& path)
     return *ext == L'.' ? std::wstring(ext + 1) : std::wstring();
 }
 
-// Values of the macros that occur (the others stay empty), in table order. A document text that
-// no command line could hold is not copied: it stays empty and its length is answered.
-size_t ComputeValues(IQVToolMacroSource* source, const bool used[kMacroCount], std::wstring values[kMacroCount])
+// A text value by its length first: one that alone fills a command line is not copied, and its
+// length is answered instead.
+size_t TakeText(IQVToolMacroSource* source, size_t (IQVToolMacroSource::*lengthOf)(),
+                std::wstring (IQVToolMacroSource::*textOf)(), std::wstring& value)
+{
+    const size_t length = (source->*lengthOf)();
+    if (length >= kMaxToolCommandLine)
+        return length;
+    value = (source->*textOf)();
+    return 0;
+}
+
+// Values of the macros that occur (the others stay empty), in table order. A text that no
+// command line could hold is not copied: it stays empty and its length goes into leftOut.
+void ComputeValues(IQVToolMacroSource* source, const bool used[kMacroCount], std::wstring values[kMacroCount],
+                   size_t leftOut[kMacroCount])
 {
     std::wstring path = source->GetPathName();
     if (used[kFilePath]) {
@@ -132,20 +156,17 @@ size_t ComputeValues(IQVToolMacroSource* source, const bool used[kMacroCount], s
     if (used[kAppDir])
         values[kAppDir] = GetModuleFolder();
     if (used[kLineText])
-        values[kLineText] = source->GetLineText();
+        leftOut[kLineText] = TakeText(source, &IQVToolMacroSource::GetLineTextLength, &IQVToolMacroSource::GetLineText,
+                                      values[kLineText]);
     if (used[kWordText])
-        values[kWordText] = source->GetWordText();
-    size_t leftOut = 0;
-    if (used[kDocText]) {
-        const size_t length = source->GetDocTextLength();
-        if (length < kMaxToolCommandLine)
-            values[kDocText] = source->GetDocText();
-        else
-            leftOut = length;
-    }
+        leftOut[kWordText] = TakeText(source, &IQVToolMacroSource::GetWordTextLength, &IQVToolMacroSource::GetWordText,
+                                      values[kWordText]);
+    if (used[kDocText])
+        leftOut[kDocText] = TakeText(source, &IQVToolMacroSource::GetDocTextLength, &IQVToolMacroSource::GetDocText,
+                                     values[kDocText]);
     if (used[kSelText])
-        values[kSelText] = source->GetSelText();
-    return leftOut;
+        leftOut[kSelText] = TakeText(source, &IQVToolMacroSource::GetSelTextLength, &IQVToolMacroSource::GetSelText,
+                                     values[kSelText]);
 }
 
 // The one pass: macros among the first count of the table become their values, every other
@@ -173,7 +194,7 @@ std::wstring Replace(const std::wstring& text, int count, const std::wstring val
         pos += kNames[m].size();
         // After a backslash and a quote of the user's the prompt is inside quotes where the
         // program is not, or the other way round: no quoting serves both.
-        if (shellUnsafe && (values[m].find_first_of(L"\"%\r\n") != std::wstring::npos ||
+        if (shellUnsafe && (values[m].find_first_of(L"\"%!\r\n") != std::wstring::npos ||
                             (inQuotes != inPromptQuotes && !values[m].empty())))
             *shellUnsafe = true;
         if (commandLine) {
@@ -209,7 +230,7 @@ std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& te
     if (!source || !source->HasDocument())
         return StripFileMacros(text);
     bool used[kMacroCount] = {};
-    size_t docTexts = 0;
+    size_t occurrences[kMacroCount] = {};
     for (size_t pos = 0; pos < text.size();) {
         int m = MacroAt(text, pos, kMacroCount);
         if (m < 0) {
@@ -217,13 +238,15 @@ std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& te
             continue;
         }
         used[m] = true;
-        docTexts += m == kDocText ? 1 : 0;
+        ++occurrences[m];
         pos += kNames[m].size();
     }
     std::wstring values[kMacroCount];
-    const size_t docLeftOut = ComputeValues(source, used, values);
+    size_t valuesLeftOut[kMacroCount] = {};
+    ComputeValues(source, used, values, valuesLeftOut);
     if (leftOut)
-        *leftOut += docLeftOut * docTexts;
+        for (int m = 0; m < kMacroCount; ++m)
+            *leftOut += valuesLeftOut[m] * occurrences[m];
     return Replace(text, kMacroCount, values, commandLine, shellUnsafe);
 }
 
@@ -254,6 +277,13 @@ std::wstring ExpandEnvironmentFolders(const std::wstring& text)
 bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath, const std::wstring& commandLine,
                         const std::wstring& workPath, QV_TOOL_COMMAND& command, std::wstring& refusal)
 {
+    // A document still being read gives only the part read so far: the tool would run on it
+    // as if it were the whole text.
+    if (source && source->HasDocument() && !source->IsTextComplete() &&
+        (NamesDocumentText(toolPath) || NamesDocumentText(commandLine) || NamesDocumentText(workPath))) {
+        refusal = L"文書をまだ読み込んでいるため、その本文を渡すツールは実行できません。\n読み込みが終わってから、もう一度実行してください。";
+        return false;
+    }
     size_t leftOut = 0;
     command.program = ExpandToolMacros(source, ExpandEnvironmentFolders(toolPath), false, nullptr, &leftOut);
     // The command prompt drops the first quote of a command that begins with one, and the last
@@ -277,13 +307,22 @@ bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath
         if (start < command.parameters.size() && command.parameters[start] == L'"')
             command.parameters = command.parameters.substr(0, start) + L'"' + command.parameters.substr(start) + L'"';
     }
-    command.folder = ExpandToolMacros(source, workPath, false);
+    size_t folderLeftOut = 0;
+    command.folder = ExpandToolMacros(source, workPath, false, nullptr, &folderLeftOut);
+    // A value left out of the folder would start the tool in another folder than the one asked for.
+    if (folderLeftOut > 0 || command.folder.size() >= kMaxToolCommandLine) {
+        refusal = FormatText(L"ツールの作業フォルダーが長すぎるため、実行できません。\n(%zu 文字。)",
+                             command.folder.size() + folderLeftOut);
+        return false;
+    }
     // The command prompt, which also runs every batch file, takes the backslash before a quote
     // for a plain character, expands "%...%" before it looks at quotes (a variable can bring a
     // quote of its own) and ends the command at a line break: with any of them in the text,
-    // what follows could run as a command of its own.
+    // what follows could run as a command of its own. Where delayed expansion is on (cmd /V:ON,
+    // or the system's setting, which a tool cannot see), "!name!" is expanded after the quotes
+    // were read and takes carets with it, so no quoting holds a "!" either.
     if (shellUnsafe && IsCommandShell(command.program)) {
-        refusal = L"ツールに渡す文字列に二重引用符 (\")、% または改行が含まれているため、バッチ ファイルやコマンド プロンプトでは実行できません。";
+        refusal = L"ツールに渡す文字列に二重引用符 (\")、%、! または改行が含まれているため、バッチ ファイルやコマンド プロンプトでは実行できません。";
         return false;
     }
     // The system starts the program with its quoted path, a blank and the parameters.

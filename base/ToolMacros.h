@@ -11,6 +11,8 @@ public:
     virtual ~IQVToolMacroSource() = default;
     // False without an active document with a view: the file macros are then removed.
     virtual bool HasDocument() = 0;
+    // False while the document is still being read from its file: its texts are not whole yet.
+    virtual bool IsTextComplete() { return true; }
     // The document's file; empty for a document without one.
     virtual std::wstring GetPathName() = 0;
     // Writes the text to a temporary file and answers its path (empty when that failed).
@@ -22,14 +24,18 @@ public:
     // The first tab marked selected: its file, or a temporary copy of a document without one;
     // empty when no tab is marked.
     virtual std::wstring GetSelectedTabPath() = 0;
+    // Each text comes with the length it would have, found without copying the text, so that
+    // one no command line could hold is never copied.
     virtual std::wstring GetLineText() = 0;
+    virtual size_t GetLineTextLength() = 0;
     // The selection as one text, or the word at the caret.
     virtual std::wstring GetWordText() = 0;
+    virtual size_t GetWordTextLength() = 0;
     virtual std::wstring GetDocText() = 0;
-    // The length GetDocText would answer, found without copying the text.
     virtual size_t GetDocTextLength() = 0;
     // The selection; empty without one.
     virtual std::wstring GetSelText() = 0;
+    virtual size_t GetSelTextLength() = 0;
 };
 
 // Replaces every macro of the text in one pass: a value that itself holds "$(...)" stays as it
@@ -37,11 +43,11 @@ public:
 // With commandLine set the text is a command line that CommandLineToArgvW splits: every value
 // is inserted so that it reads back exactly (quoted where it holds blanks, quotes or characters
 // a command shell acts on, escaped inside quotes the user wrote). shellUnsafe, when given, is
-// set once a value holding a double quote, "%" or a line break was inserted, or a value where
+// set once a value holding a double quote, "%", "!" or a line break was inserted, or a value where
 // the command prompt's reading of the user's quotes (each quote toggles) differs from the
-// program's (a backslash escapes a quote). The document's text is never copied when it is longer
-// than a command line can be: it is left out, and leftOut, when given, grows by its length once
-// for each place it would have gone.
+// program's (a backslash escapes a quote). A text value (the document, the selection, the word,
+// the line) is never copied when it alone is as long as a command line can be: it is left out,
+// and leftOut, when given, grows by its length once for each place it would have gone.
 std::wstring ExpandToolMacros(IQVToolMacroSource* source, const std::wstring& text, bool commandLine,
                              bool* shellUnsafe = nullptr, size_t* leftOut = nullptr);
 // Removes "$(FilePath)", "$(FileDir)", "$(FileName)", "$(FileExt)", "$(CurLine)",
@@ -61,9 +67,10 @@ struct QV_TOOL_COMMAND {
 };
 // A tool's command: the program gets the folder variables and then the macros, the parameters
 // the macros as a command line, the folder the macros. False, with the text to show the user in
-// refusal, when the program and its parameters would not fit in one command line, or when the
-// program is a batch file or the command prompt and a value holds a double quote, "%" or a line
-// break, or sits where the prompt and the program read the user's quotes differently. For the
+// refusal, when the program and its parameters would not fit in one command line, when a value
+// was too long for the working folder, when a text of a document still being read is asked for, or when the program is a batch file or the command
+// prompt and a value holds a double quote, "%", "!" or a line break, or sits where the prompt
+// and the program read the user's quotes differently. For the
 // command prompt the command of /C, /K or /R is wrapped in the pair of quotes the prompt drops
 // from a command that begins with a quote.
 bool PrepareToolCommand(IQVToolMacroSource* source, const std::wstring& toolPath, const std::wstring& commandLine,

@@ -105,8 +105,8 @@ public:
     HWND GetInnerToolBar() const { return m_inner.m_hWnd; }
     const std::map<UINT, std::wstring>& GetWordMap() const { return m_words; }
     UINT GetCurrentButton() const { return m_currentButton; }
-    // The button whose menu opens; for a marker's button, the marker it shows now, which the
-    // menu's commands act on wherever the marker moves meanwhile.
+    // The button whose menu opens; for a marker's button, the marker the button shows, which the
+    // menu's commands act on wherever another frame moved it since the bar was filled.
     void SetCurrentButton(UINT id);
     bool IsReflectSelect() const { return m_reflectSelect != 0; }
     bool IsWordButtonHighlight() const { return m_wordBtnIsHilight != 0; }
@@ -174,7 +174,6 @@ private:
     bool HandleMarkerCommand(UINT id);
     bool IsMarkerCurrent() const;
     bool IsWordCurrent() const;
-    int32_t CurrentMarkerIndex() const { return static_cast<int32_t>(m_currentButton) - 40101; }
     // The marker the current menu was opened on, where it stands now; false when it was deleted
     // meanwhile or the menu is no marker's.
     bool FindCurrentMarker(const CQVMarkerList& markers, CQVMarkerItem* item, int32_t* index = nullptr) const;
@@ -183,6 +182,9 @@ private:
     void RenameMarker();
     // The marker a dialog was about was deleted while the dialog was open.
     void TellMarkerGone();
+    // The marker a button or its menu showed was deleted by another frame: the user is told and
+    // the buttons are filled again from the list as it is now.
+    void RefuseDeletedMarker();
     void ToggleBuiltinMarker(UINT id);
     std::wstring CurrentButtonText();
     int AddMarkerButtons();
@@ -198,6 +200,7 @@ private:
     CQVSkinComboBox m_box;
     CQVDropTarget* m_pDropTarget = nullptr;  // one reference held
     std::map<UINT, std::wstring> m_words;
+    std::map<UINT, uint64_t> m_markerIds;  // the marker each marker button shows, by its id
     CQVInnnerToolBar m_inner;
     UINT m_currentButton = 0;
     uint64_t m_currentMarkerId = 0;  // the marker of m_currentButton; 0 for another button

@@ -133,6 +133,7 @@ int CQVSearchToolBar::AddMarkerButtons()
     if (!format)
         return 0;
     BuildMarkerImages(format);
+    m_markerIds.clear();
     const std::vector<CQVMarkerItem> markers = format->GetRecord().Markers.GetItems();
     const int count = std::min<int>(static_cast<int>(markers.size()), ID_SEARCH_BAR_MARKER_LAST - ID_SEARCH_BAR_MARKER_FIRST + 1);
     for (int i = 0; i < count; ++i) {
@@ -146,6 +147,7 @@ int CQVSearchToolBar::AddMarkerButtons()
             image = item.color - 43;
         const std::wstring label = item.hidden ? std::wstring() : MenuCaptionOf(item.name.empty() ? MarkerText(item) : item.name);
         AddButton(ID_SEARCH_BAR_MARKER_FIRST + static_cast<UINT>(i), image, label);
+        m_markerIds[ID_SEARCH_BAR_MARKER_FIRST + static_cast<UINT>(i)] = item.id;
     }
     return count;
 }
@@ -159,6 +161,7 @@ void CQVSearchToolBar::SetButtonsFromText(const std::wstring& text)
     while (SendMessage(TB_BUTTONCOUNT) > 2)
         SendMessage(TB_DELETEBUTTON, 2);
     m_words.clear();
+    m_markerIds.clear();
     bool any = AddMarkerButtons() > 0;
     std::vector<std::wstring> markerTexts;
     if (CQVFormat* format = GetActiveFormat()) {
@@ -303,10 +306,17 @@ void CQVSearchToolBar::OnButtonClick(UINT id)
         m_host->GetFindCondition(condition);
         condition.Text = found->second;
     } else {
+        // The marker the button shows, wherever another frame moved it since the bar was filled.
         CQVFormat* format = GetActiveFormat();
-        if (!format)
+        auto shown = m_markerIds.find(id);
+        if (!format || shown == m_markerIds.end())
             return;
-        condition = GetMarkerCondition(format->GetRecord().Markers.GetAt(static_cast<int32_t>(id - ID_SEARCH_BAR_MARKER_FIRST)));
+        CQVMarkerItem item;
+        if (!format->GetRecord().Markers.Find(shown->second, &item)) {
+            RefuseDeletedMarker();
+            return;
+        }
+        condition = GetMarkerCondition(item);
     }
     condition.Incremental = 1;
     if (m_wordBtnIsHilight) {
@@ -359,8 +369,8 @@ void CQVSearchToolBar::SetCurrentButton(UINT id)
     m_currentButton = id;
     m_currentMarkerId = 0;
     if (IsMarkerCurrent()) {
-        CQVFormat* format = GetActiveFormat();
-        m_currentMarkerId = format ? format->GetRecord().Markers.GetAt(CurrentMarkerIndex()).id : 0;
+        auto shown = m_markerIds.find(id);
+        m_currentMarkerId = shown == m_markerIds.end() ? 0 : shown->second;
     }
 }
 
@@ -430,8 +440,16 @@ bool CQVSearchToolBar::HandleMarkerCommand(UINT id)
         return true;
     CQVMarkerList& markers = format->GetRecord().Markers;
     // The marker the menu was opened on, wherever another frame moved it meanwhile; a command
-    // for one deleted meanwhile does nothing.
+    // for one deleted meanwhile is refused, and no other marker is touched in its place.
     const bool marker = FindCurrentMarker(markers, nullptr);
+    const bool forThisMarker = id == ID_MARKER_MATCH_CASE || id == ID_MARKER_WORD_LAP || id == ID_MARKER_REGEXP ||
+                               id == ID_MARKER_ENABLE || id == ID_MARKER_HIDDEN || id == ID_MARKER_DELETE ||
+                               id == ID_MARKER_EDIT || id == ID_MARKER_RENAME || id == ID_MARKER_COPY ||
+                               id == ID_MARKER_PASTE;
+    if (forThisMarker && IsMarkerCurrent() && !marker) {
+        RefuseDeletedMarker();
+        return true;
+    }
     switch (id) {
     case ID_MARKER_MATCH_CASE:
     case ID_MARKER_WORD_LAP:
@@ -452,8 +470,10 @@ bool CQVSearchToolBar::HandleMarkerCommand(UINT id)
             else
                 item.hidden = item.hidden ? 0 : 1;
         });
-        if (!changed)
+        if (!changed) {
+            RefuseDeletedMarker();
             return true;
+        }
         if (id == ID_MARKER_ENABLE || id == ID_MARKER_HIDDEN)
             SetButtonsFromText(GetBoxText());
         SaveFormat(format);
@@ -463,8 +483,12 @@ bool CQVSearchToolBar::HandleMarkerCommand(UINT id)
         RegisterWordAsMarker();
         return true;
     case ID_MARKER_DELETE:
-        if (!marker || !markers.Remove(m_currentMarkerId))
+        if (!marker)
             return true;
+        if (!markers.Remove(m_currentMarkerId)) {
+            RefuseDeletedMarker();
+            return true;
+        }
         SetButtonsFromText(GetOtherWords() + L" " + GetBoxText());
         SaveFormat(format);
         return true;
@@ -592,6 +616,13 @@ void CQVSearchToolBar::TellMarkerGone()
 {
     CenteredMessageBox(::GetActiveWindow(), LoadResourceString(IDS_MARKER_GONE).c_str(),
                        LoadResourceString(IDS_CONFIRM_CAPTION).c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void CQVSearchToolBar::RefuseDeletedMarker()
+{
+    CenteredMessageBox(::GetActiveWindow(), LoadResourceString(IDS_MARKER_DELETED_ELSEWHERE).c_str(),
+                       LoadResourceString(IDS_CONFIRM_CAPTION).c_str(), MB_OK | MB_ICONWARNING);
+    SetButtonsFromText(GetOtherWords() + L" " + GetBoxText());
 }
 
 void CQVSearchToolBar::ToggleBuiltinMarker(UINT id)

@@ -1,8 +1,14 @@
 // CQVDocumentMacroSource: path, folder, temporary copy and texts of a document for tool macros.
 #include "document/CQVDocumentMacroSource.h"
+#include <algorithm>
 #include "document/CQVDocument.h"
 #include "text/CQVLine.h"
 #include "text/CQVText.h"
+
+bool CQVDocumentMacroSource::IsTextComplete()
+{
+    return !m_document || !m_document->IsLoadRunning();
+}
 
 std::wstring CQVDocumentMacroSource::GetPathName()
 {
@@ -31,6 +37,11 @@ std::wstring CQVDocumentMacroSource::GetLineText()
         return std::wstring();
     const int32_t line = m_caret.line;
     return m_document->GetRangeString(MakeTextPos(0, line), MakeTextPos(m_document->GetLineLength(line), line));
+}
+
+size_t CQVDocumentMacroSource::GetLineTextLength()
+{
+    return m_document ? static_cast<size_t>(std::max(m_document->GetLineLength(m_caret.line), 0)) : 0;
 }
 
 std::wstring CQVDocumentMacroSource::GetDocText()

@@ -16,6 +16,7 @@ public:
     }
 
     bool HasDocument() override { return m_document != nullptr; }
+    bool IsTextComplete() override;
     std::wstring GetPathName() override;
     std::wstring WriteTempCopy() override;
     std::wstring GetFolder() override;
@@ -23,11 +24,14 @@ public:
     std::wstring GetSelectedTabPath() override { return std::wstring(); }
     // The caret line without its line end.
     std::wstring GetLineText() override;
+    size_t GetLineTextLength() override;
     std::wstring GetWordText() override { return std::wstring(); }
+    size_t GetWordTextLength() override { return 0; }
     // The lines joined by their own line ends.
     std::wstring GetDocText() override;
     size_t GetDocTextLength() override;
     std::wstring GetSelText() override { return std::wstring(); }
+    size_t GetSelTextLength() override { return 0; }
 
 protected:
     CQVDocument* m_document;

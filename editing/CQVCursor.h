@@ -274,6 +274,13 @@ public:
     std::wstring GetWordAt(const QV_TEXT_POS& position);
     // The selection when it lies on one line (empty when it spans lines), else the caret's word.
     std::wstring GetSelectedTextOrWord();
+    // The length GetSelectedTextOrWord would answer, found without copying the text.
+    size_t GetSelectedTextOrWordLength();
+    // The selected text: the stream text, or one line per row of a box; empty without a
+    // selection and for a box not yet opened.
+    void GetSelectionText(CQVText* text);
+    // The length GetSelectionText would give, found without copying the text.
+    size_t GetSelectionTextLength();
     // A name with a full stop written around the caret (letters, digits, '_', '.', '/', '\').
     std::wstring GetFileNameAtCaret();
     // The caret line as a file name and a line number ("name(12): ..." or "name:12: ..."); the
@@ -491,6 +498,8 @@ private:
     // The start of the word at a column: inside a run of one class (or at the line end) the
     // run's start, else the column itself.
     int32_t GetWordStart(int32_t line, int32_t column);
+    // Where GetSelectedTextOrWord's text lies on its line; false for a selection over lines.
+    bool SelectedTextOrWordRange(int32_t& line, int32_t& from, int32_t& to);
     // The start of the selection, or the caret's word start without one; for a box the column
     // at its left edge on its top row.
     QV_TEXT_POS GetTextQueryStart();
@@ -600,9 +609,6 @@ private:
     // With the edit option to match line ends: every line end of the text becomes that of the
     // line above the given line (the document's default for the first line).
     void MatchLineEnds(CQVText& text, int32_t line);
-    // The selected text: the stream text, or one line per row of a box; empty without a
-    // selection and for a box not yet opened.
-    void GetSelectionText(CQVText* text);
     // Removes the selected text as one undo step; a box of no width holds none, so only the
     // selection goes.
     void DeleteSelectionContents();

@@ -9,6 +9,7 @@
 #include "document/CQVCmdBase.h"
 #include "document/CQVDocument.h"
 #include "layout/CQVDocumentArea.h"
+#include "text/CQVLine.h"
 #include "text/CQVText.h"
 
 bool CQVCursor::CanEditText()
@@ -146,6 +147,42 @@ void CQVCursor::GetSelectionText(CQVText* text)
         GetSelectionStreamText(text);
     else if (m_selMode == QV_SELMODE_BOX && m_selState != QV_SELSTATE_BOX_EMPTY)
         GetSelectedText(text);
+}
+
+size_t CQVCursor::GetSelectionTextLength()
+{
+    CSingleLock lock(LineLock());
+    size_t length = 0;
+    if (m_selMode == QV_SELMODE_STREAM) {
+        QV_TEXT_POS from = m_anchor, to = m_caret;
+        if (IsTextPosBefore(to, from))
+            std::swap(from, to);
+        const int32_t last = std::min(to.line, LastLine());
+        for (int32_t line = std::max(from.line, 0); line <= last; ++line) {
+            const int32_t size = LineLength(line);
+            const int32_t begin = line == from.line ? std::clamp(from.column, 0, size) : 0;
+            const int32_t end = line == to.line ? std::clamp(to.column, begin, size) : size;
+            length += static_cast<size_t>(end - begin);
+            if (line < to.line)
+                length += static_cast<size_t>(GetEolLength(m_pDocument->GetLineEnd(line)));
+        }
+    } else if (m_selMode == QV_SELMODE_BOX && m_selState != QV_SELSTATE_BOX_EMPTY) {
+        // As GetSelectedText walks the box: every row a line, a CRLF between two rows.
+        const QV_TEXT_POS& upper = CompareRowOrder(m_anchor, m_caret) <= 0 ? m_anchor : m_caret;
+        const QV_TEXT_POS& lower = &upper == &m_anchor ? m_caret : m_anchor;
+        const int32_t left = std::min(m_anchor.x, m_caret.x);
+        const int32_t right = std::max(m_anchor.x, m_caret.x);
+        int line = upper.line, subRow = upper.subRow;
+        for (;;) {
+            const int32_t a = m_pArea->GetCharIndex(line, subRow, left, false);
+            const int32_t b = std::max(m_pArea->GetCharIndex(line, subRow, right, false), a);
+            length += static_cast<size_t>(b - a);
+            if (CompareRowOrder(QV_TEXT_POS{0, line, 0, subRow}, lower) >= 0 || !m_pArea->OffsetRow(1, &line, &subRow))
+                break;
+            length += 2;
+        }
+    }
+    return length;
 }
 
 void CQVCursor::DeleteSelectionContents()

@@ -98,20 +98,40 @@ std::wstring CQVCursor::GetWordAt(const QV_TEXT_POS& position)
     return m_pDocument->GetRangeString(MakeTextPos(start, line), MakeTextPos(std::max(end, start), line));
 }
 
-std::wstring CQVCursor::GetSelectedTextOrWord()
+bool CQVCursor::SelectedTextOrWordRange(int32_t& line, int32_t& from, int32_t& to)
 {
-    if (!HasSelection())
-        return GetWordAt(m_caret);
+    if (!HasSelection()) {
+        line = std::clamp(m_caret.line, 0, LastLine());
+        const int32_t length = LineLength(line);
+        from = GetWordStart(line, std::min(m_caret.column, length));
+        to = std::max(std::min(GetWordBoundary(line, from, 1, false), length), from);
+        return true;
+    }
     QV_TEXT_POS start = EarlierEnd(), end = LaterEnd();
     if (m_selMode == QV_SELMODE_BOX)
         GetBoxCorners(start, end);
     if (start.line != end.line)
+        return false;
+    line = start.line;
+    const int32_t length = LineLength(line);
+    from = std::clamp(start.column, 0, length);
+    to = std::clamp(end.column, from, length);
+    return true;
+}
+
+std::wstring CQVCursor::GetSelectedTextOrWord()
+{
+    int32_t line = 0, from = 0, to = 0;
+    if (!SelectedTextOrWordRange(line, from, to))
         return std::wstring();
     CSingleLock lock(LineLock());
-    const int32_t length = LineLength(start.line);
-    const int32_t from = std::clamp(start.column, 0, length);
-    return m_pDocument->GetRangeString(MakeTextPos(from, start.line),
-                                       MakeTextPos(std::clamp(end.column, from, length), start.line));
+    return m_pDocument->GetRangeString(MakeTextPos(from, line), MakeTextPos(to, line));
+}
+
+size_t CQVCursor::GetSelectedTextOrWordLength()
+{
+    int32_t line = 0, from = 0, to = 0;
+    return SelectedTextOrWordRange(line, from, to) ? static_cast<size_t>(to - from) : 0;
 }
 
 std::wstring CQVCursor::GetFileNameAtCaret()

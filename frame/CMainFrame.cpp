@@ -19,10 +19,9 @@
 #include "base/Utility.h"
 #include "document/CQVBookmarkStore.h"
 #include "document/CQVDocument.h"
-#include "search/CQVFileCharCodeConvertThread.h"
 #include "document/CQVFileLastData.h"
 #include "frame/CAboutDlg.h"
-#include "frame/CFolderConvertOutput.h"
+#include "frame/CFolderConversion.h"
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CQVReBarLayout.h"
@@ -594,6 +593,9 @@ BOOL CMainFrame::ProcessUpdateCmdUI(UINT id, CCmdUI* ui)
     case ID_FILE_STARTUP_GROUP:
         ui->Enable(HasStartupGroup());
         return TRUE;
+    case ID_FILE_CONVERT_FOLDER:
+        ui->Enable(!IsFolderConversionRunning());
+        return TRUE;
     case ID_WINDOW_ARRANGE:
     case ID_WINDOW_CASCADE:
     case ID_WINDOW_TILE_HORZ:
@@ -1093,6 +1095,16 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
         GoToTray();
         return 0;
     }
+    // A folder conversion still going stops after its current file, and the frame stays to show
+    // its log, which says which files were changed and that the run was stopped: closing would
+    // lose the only record of what is now on disk. The next close is the user's own again.
+    if (m_pConversion && m_pConversion->IsRunning()) {
+        m_pConversion->StopAndWait();
+        ShowFinishedConversion();
+        ShowMessageBox(L"フォルダの文字コードの変更を中断しました。\n変更したファイルの一覧を表示しています。", MB_OK | MB_ICONINFORMATION);
+        m_bReallyClose = false;
+        return 0;
+    }
     m_bClosing = true;
     SavePanes();
     RecordTabHistory(nullptr);
@@ -1142,8 +1154,7 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     if (m_bInTray)
         RemoveTrayIcon();
     // The conversion worker stops after its current file before its output goes.
-    m_pConvertThread.reset();
-    m_pConvertOutput.reset();
+    m_pConversion.reset();
     SaveRecentLists();
     CQVSettings::GetInstance()->Save();
     handled = FALSE;   // the bases see it too

@@ -46,8 +46,7 @@ class CChildFrame;
 class CQVAccelTable;
 class CQVCursor;
 class CQVDocument;
-class CQVFileCharCodeConvertThread;
-class CFolderConvertOutput;
+class CFolderConversion;
 class IQVDroppedFiles;
 
 // The document a child window shows (query kind 4), and the child frame object (kind 6); null
@@ -394,6 +393,8 @@ public:
     bool IsRestoringOpenFiles() const { return m_bRestoringOpenFiles; }
     // The folder conversion: its dialog, then the run on the frame's worker.
     void ConvertFolderCharCode();
+    // From the start of a folder conversion until its log is shown.
+    bool IsFolderConversionRunning() const;
 
     // ---- The preview beside a view's scroll bar (CMainFrameViews.cpp) ----
     // Made with its window on first use and kept: a document places it over the right half of
@@ -972,7 +973,6 @@ protected:
     bool m_bExitingAll = false;
     // Shown while the exit-all waits for a busy frame; made on first use, kept with the frame.
     std::unique_ptr<CQVExitAllWaitDlg> m_pExitAllWait;
-    std::unique_ptr<CQVFileCharCodeConvertThread> m_pConvertThread;
     // Drags over the frame window: registered in creation, revoked in destruction.
     void RegisterFrameDropTarget();
     void RevokeFrameDropTarget();
@@ -993,7 +993,8 @@ protected:
     // The preview window, owned by the frame's window (which destroys it first); the object goes
     // with the frame.
     std::unique_ptr<CQVEditorQuickView> m_pQuickView;
-    std::unique_ptr<CFolderConvertOutput> m_pConvertOutput;
+    // The folder conversion job, made at its first run and kept with the frame.
+    std::unique_ptr<CFolderConversion> m_pConversion;
 
     UINT m_uTaskbarButtonCreated = static_cast<UINT>(-1);
     CQVTaskbarTabs m_taskbarTabs;

@@ -7,9 +7,8 @@
 #include "base/Utility.h"
 #include "document/CQVDocument.h"
 #include "search/CQVFileCharCodeConvertDlg.h"
-#include "search/CQVFileCharCodeConvertThread.h"
 #include "frame/CChildFrame.h"
-#include "frame/CFolderConvertOutput.h"
+#include "frame/CFolderConversion.h"
 #include "frame/CMainFrame.h"
 #include "search/CQVTagsFileDlg.h"
 #include "frame/CQVLastOpenFiles.h"
@@ -275,39 +274,19 @@ void CMainFrame::RunStartupAction(bool restartedByUpdate)
 
 // ---- Folder conversion ----------------------------------------------------------------------------
 
-CFolderConvertOutput::~CFolderConvertOutput()
+bool CMainFrame::IsFolderConversionRunning() const
 {
-    delete m_log;
-}
-
-void CFolderConvertOutput::BeginRun(const std::wstring& name)
-{
-    delete m_log;
-    m_finished = false;
-    m_log = new CQVDocument;
-    m_log->SetUntitledName(name);
-    m_log->ChooseFormat(std::wstring());
-}
-
-void CFolderConvertOutput::OnRunFinished()
-{
-    m_finished = true;
-    ::PostMessageW(m_frame, WM_QV_ACTIVATE_FRAME, 0, 0);
-}
-
-CQVDocument* CFolderConvertOutput::TakeFinishedLog()
-{
-    if (!m_finished)
-        return nullptr;
-    CQVDocument* log = m_log;
-    m_log = nullptr;
-    return log;
+    return m_pConversion && m_pConversion->IsRunning();
 }
 
 void CMainFrame::ConvertFolderCharCode()
 {
-    if (m_pConvertThread && m_pConvertThread->IsRunning())
+    if (IsFolderConversionRunning()) {
+        // Given by a shortcut or a macro while the frame waits for the run: one run at a time.
+        ShowMessageBox(L"フォルダの文字コードの変更を実行中です。終わるか中断してから、もう一度実行してください。",
+                       MB_OK | MB_ICONINFORMATION);
         return;
+    }
     CQVFileCharCodeConvertDlg dialog(m_hWnd);
     if (HWND active = GetActiveChild())
         if (CQVDocument* document = GetChildDocument(active))
@@ -315,23 +294,16 @@ void CMainFrame::ConvertFolderCharCode()
     HWND owner = ::GetActiveWindow();
     if (dialog.DoModal(owner ? owner : m_hWnd) != IDOK)
         return;
-    if (!m_pConvertThread) {
-        auto thread = std::make_unique<CQVFileCharCodeConvertThread>();
-        if (!thread->Initialize())
-            return;
-        m_pConvertThread = std::move(thread);
-    }
-    if (!m_pConvertOutput)
-        m_pConvertOutput = std::make_unique<CFolderConvertOutput>(m_hWnd);
-    m_pConvertOutput->BeginRun(FillNumbers(LoadResourceString(IDS_UNTITLED), {NextUntitledNumber()}));
-    QV_CHARCODE_CONVERT_REQUEST request = dialog.MakeRequest(CQVFindCondition());
-    request.output = m_pConvertOutput.get();
-    m_pConvertThread->Start(request);
+    if (!m_pConversion)
+        m_pConversion = std::make_unique<CFolderConversion>(m_hWnd, &GetGrepFind());
+    if (!m_pConversion->Start(dialog.MakeRequest(CQVFindCondition()),
+                              FillNumbers(LoadResourceString(IDS_UNTITLED), {NextUntitledNumber()})))
+        ShowMessageBox(L"フォルダの文字コードの変更を始められませんでした。", MB_OK | MB_ICONERROR);
 }
 
 void CMainFrame::ShowFinishedConversion()
 {
-    CQVDocument* log = m_pConvertOutput ? m_pConvertOutput->TakeFinishedLog() : nullptr;
+    CQVDocument* log = m_pConversion ? m_pConversion->TakeFinishedLog() : nullptr;
     if (log && !AddDocumentWindow(log))
         delete log;
 }

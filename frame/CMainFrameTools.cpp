@@ -30,13 +30,19 @@ public:
     }
 
     std::wstring GetWordText() override { return m_view ? m_view->GetCursor().GetSelectedTextOrWord() : std::wstring(); }
+    size_t GetWordTextLength() override { return m_view ? m_view->GetCursor().GetSelectedTextOrWordLength() : 0; }
+    // A stream selection as its text, a box one row a line.
     std::wstring GetSelText() override
     {
         if (!m_view || !m_view->GetCursor().HasSelection())
             return std::wstring();
         CQVText text;
-        m_view->GetCursor().GetSelectedText(&text);
+        m_view->GetCursor().GetSelectionText(&text);
         return text.ToString();
+    }
+    size_t GetSelTextLength() override
+    {
+        return m_view && m_view->GetCursor().HasSelection() ? m_view->GetCursor().GetSelectionTextLength() : 0;
     }
 
     // The document of the first marked tab; null leaves the selected-tab values empty.

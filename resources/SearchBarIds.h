@@ -54,6 +54,7 @@
 #define IDS_SEARCH_BAR_PLACEHOLDER 122    // "検索 (%s)"
 #define IDS_MARKER_RENAME_PROMPT 183      // the rename dialog's prompt
 #define IDS_MARKER_GONE 184               // an edit or rename whose marker was deleted meanwhile
+#define IDS_MARKER_DELETED_ELSEWHERE 185  // a marker button or menu whose marker another window deleted
 
 // Sub-menus of the command list (menu 227) the bar's buttons drop down.
 #define IDM_SEARCH_BAR_MENU 4

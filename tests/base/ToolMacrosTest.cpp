@@ -16,9 +16,11 @@ struct FakeSource : IQVToolMacroSource {
     std::wstring path, selectedTab, line, word, doc, selection;
     std::wstring tempCopy = L"C:\\Temp\\無題1";
     int32_t column = 0, row = 0;
-    int tempCopies = 0, docReads = 0;
+    int tempCopies = 0, docReads = 0, lineReads = 0, wordReads = 0, selReads = 0;
 
+    bool loading = false;
     bool HasDocument() override { return document; }
+    bool IsTextComplete() override { return !loading; }
     std::wstring GetPathName() override { return path; }
     std::wstring WriteTempCopy() override
     {
@@ -32,15 +34,30 @@ struct FakeSource : IQVToolMacroSource {
         *l = row;
     }
     std::wstring GetSelectedTabPath() override { return selectedTab; }
-    std::wstring GetLineText() override { return line; }
-    std::wstring GetWordText() override { return word; }
+    std::wstring GetLineText() override
+    {
+        ++lineReads;
+        return line;
+    }
+    size_t GetLineTextLength() override { return line.size(); }
+    std::wstring GetWordText() override
+    {
+        ++wordReads;
+        return word;
+    }
+    size_t GetWordTextLength() override { return word.size(); }
     std::wstring GetDocText() override
     {
         ++docReads;
         return doc;
     }
     size_t GetDocTextLength() override { return doc.size(); }
-    std::wstring GetSelText() override { return selection; }
+    std::wstring GetSelText() override
+    {
+        ++selReads;
+        return selection;
+    }
+    size_t GetSelTextLength() override { return selection.size(); }
 };
 
 // The arguments a program started with "tool.exe " + parameters gets.
@@ -185,6 +202,87 @@ TEST(ToolMacrosTest, ADocumentTooLongForACommandLineIsNotCopied)
     EXPECT_NE(refusal.find(L"(800"), std::wstring::npos);  // both copies counted
 }
 
+// The same for every text value, up to the exact bound: one that alone reaches the limit is
+// left out, one character less (the longest that could still fit) is taken.
+TEST(ToolMacrosTest, ATextTooLongForACommandLineIsNotCopied)
+{
+    const struct {
+        const wchar_t* macro;
+        std::wstring FakeSource::*field;
+        int FakeSource::*reads;
+    } cases[] = {
+        {L"$(DocText)", &FakeSource::doc, &FakeSource::docReads},
+        {L"$(SelText)", &FakeSource::selection, &FakeSource::selReads},
+        {L"$(WordText)", &FakeSource::word, &FakeSource::wordReads},
+        {L"$(LineText)", &FakeSource::line, &FakeSource::lineReads},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.macro, c.macro + wcslen(c.macro)));
+        const std::wstring twice = std::wstring(c.macro) + L" " + c.macro;
+        for (const size_t length : {size_t{40000}, kMaxToolCommandLine}) {
+            FakeSource source;
+            source.path = L"C:\\a.txt";
+            source.*(c.field) = std::wstring(length, L'x');
+            QV_TOOL_COMMAND command;
+            std::wstring refusal;
+            EXPECT_FALSE(PrepareToolCommand(&source, L"tool.exe", twice, L"", command, refusal));
+            EXPECT_EQ(source.*(c.reads), 0);
+            // Both places counted: the quoted program, the blank after it, the blank between the two.
+            EXPECT_NE(refusal.find(L"(" + std::to_wstring(12 + 2 * length) + L" "), std::wstring::npos) << length;
+        }
+        FakeSource source;
+        source.path = L"C:\\a.txt";
+        source.*(c.field) = std::wstring(kMaxToolCommandLine - 1, L'x');
+        QV_TOOL_COMMAND command;
+        std::wstring refusal;
+        EXPECT_FALSE(PrepareToolCommand(&source, L"tool.exe", c.macro, L"", command, refusal));
+        EXPECT_EQ(source.*(c.reads), 1);
+    }
+}
+
+// A value too long for a working folder is not dropped from it: the tool would start in
+// another folder than the one asked for.
+TEST(ToolMacrosTest, AWorkingFolderWithATooLongValueIsRefused)
+{
+    FakeSource source;
+    source.path = L"C:\\a.txt";
+    source.doc = std::wstring(40000, L'x');
+    QV_TOOL_COMMAND command;
+    std::wstring refusal;
+    EXPECT_FALSE(PrepareToolCommand(&source, L"tool.exe", L"", L"C:\\base\\$(DocText)", command, refusal));
+    EXPECT_EQ(source.docReads, 0);
+    EXPECT_NE(refusal.find(L"作業フォルダー"), std::wstring::npos);
+}
+
+// While the document is still being read a tool that would get its text, or a part of it, is
+// refused: it would run on the part read so far. Its file's name is there from the start.
+TEST(ToolMacrosTest, ADocumentStillLoadingGivesNoText)
+{
+    const struct {
+        const wchar_t* parameters;
+        const wchar_t* folder;
+        bool runs;
+    } cases[] = {
+        {L"$(DocText)", L"", false},
+        {L"-n $(LineText)", L"", false},
+        {L"$(SelText)", L"", false},
+        {L"x", L"C:\\$(WordText)", false},
+        {L"$(FilePath) $(CurLine)", L"$(FileDir)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.parameters, c.parameters + wcslen(c.parameters)));
+        FakeSource source;
+        source.path = L"C:\\a.txt";
+        source.loading = true;
+        source.doc = source.line = source.selection = source.word = L"part";
+        QV_TOOL_COMMAND command;
+        std::wstring refusal;
+        EXPECT_EQ(PrepareToolCommand(&source, L"tool.exe", c.parameters, c.folder, command, refusal), c.runs);
+        EXPECT_EQ(source.docReads + source.lineReads + source.selReads + source.wordReads, 0);
+        EXPECT_EQ(refusal.find(L"読み込") != std::wstring::npos, !c.runs);
+    }
+}
+
 // A batch file or the command prompt reads its command line by its own rules, where the
 // backslash before a quote escapes nothing: a document's text holding a quote would end the
 // quoting and run what follows ("a\" & calc & \"b"); "%...%" is expanded first and can bring a
@@ -204,6 +302,12 @@ TEST(ToolMacrosTest, TextWithAQuoteIsNotHandedToACommandShell)
         {L"C:\\tools\\run.bat", L"%CMDCMDLINE:~-1%&calc", false},
         {L"C:\\tools\\run.bat", L"one\r\ntwo", false},
         {L"C:\\tools\\run.bat", L"a & b ^ (c) | <d>", true},
+        // With delayed expansion on (cmd /V:ON, or the system's setting) "!name!" is expanded
+        // after the quotes were read, and a caret before it goes.
+        {L"cmd.exe", L"!TEMP!", false},
+        {L"C:\\tools\\run.bat", L"x!PATH:~0,1!", false},
+        {L"C:\\tools\\run.bat", L"wow!", false},
+        {L"C:\\tools\\grep.exe", L"!TEMP!", true},
         {L"C:\\tools\\grep.exe", L"a\" & calc & \"b", true},
     };
     for (const auto& c : cases) {

@@ -865,22 +865,26 @@ TEST(CQVSearchToolBarTest, MarkerDialogsFindTheirMarkerAgainAfterTheyClose)
     }
 }
 
-// The switches and the delete of a marker's menu act on the marker the menu was opened on, even
-// when another frame moved it while the menu was open; one deleted meanwhile is left alone and
-// no other marker is touched in its place.
+// The switches and the delete of a marker's menu act on the marker its button showed, even when
+// another frame moved it after the bar last filled itself or while the menu was open; one deleted
+// meanwhile is refused with a message and no other marker is touched in its place.
 TEST(CQVSearchToolBarTest, MarkerMenuCommandsGoToTheMarkerTheMenuWasOpenedOn)
 {
     const struct {
         const char* name;
         UINT command;
-        const wchar_t* removed;  // what another frame deletes while the menu is open
+        const wchar_t* removed;  // what another frame deletes
+        bool beforeMenu;         // before the menu opens, else while it is open
         const wchar_t* after;    // text, enabled and hidden of each marker afterwards
     } cases[] = {
-        {"enable, moved", ID_MARKER_ENABLE, L"one", L"two 0 0|three 1 0|"},
-        {"icon only, moved", ID_MARKER_HIDDEN, L"one", L"two 1 1|three 1 0|"},
-        {"delete, moved", ID_MARKER_DELETE, L"one", L"three 1 0|"},
-        {"enable, deleted", ID_MARKER_ENABLE, L"two", L"one 1 0|three 1 0|"},
-        {"delete, deleted", ID_MARKER_DELETE, L"two", L"one 1 0|three 1 0|"},
+        {"enable, moved", ID_MARKER_ENABLE, L"one", false, L"two 0 0|three 1 0|"},
+        {"icon only, moved", ID_MARKER_HIDDEN, L"one", false, L"two 1 1|three 1 0|"},
+        {"delete, moved", ID_MARKER_DELETE, L"one", false, L"three 1 0|"},
+        {"enable, deleted", ID_MARKER_ENABLE, L"two", false, L"one 1 0|three 1 0|"},
+        {"delete, deleted", ID_MARKER_DELETE, L"two", false, L"one 1 0|three 1 0|"},
+        {"enable, moved before", ID_MARKER_ENABLE, L"one", true, L"two 0 0|three 1 0|"},
+        {"delete, moved before", ID_MARKER_DELETE, L"one", true, L"three 1 0|"},
+        {"delete, deleted before", ID_MARKER_DELETE, L"two", true, L"one 1 0|three 1 0|"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -891,17 +895,68 @@ TEST(CQVSearchToolBarTest, MarkerMenuCommandsGoToTheMarkerTheMenuWasOpenedOn)
         f.AddMarker(format, L"two", 47);
         f.AddMarker(format, L"three", 48);
         f.bar.SetButtonsFromText(L"");
-        f.bar.SetCurrentButton(40102);  // the menu of "two"
-        for (int32_t i = 0; i < markers.GetCount(); ++i)
-            if (GetMarkerCondition(markers.GetAt(i)).Text == c.removed)
-                markers.RemoveAt(i);
+        auto removeIt = [&] {
+            for (int32_t i = 0; i < markers.GetCount(); ++i)
+                if (GetMarkerCondition(markers.GetAt(i)).Text == c.removed)
+                    markers.RemoveAt(i);
+        };
+        if (c.beforeMenu)
+            removeIt();
+        f.bar.SetCurrentButton(40102);  // the menu of the button that showed "two"
+        if (!c.beforeMenu)
+            removeIt();
+        const bool gone = std::wstring(c.removed) == L"two";
+        std::wstring told;
+        DialogScript script({[&] {
+            HWND box = DialogScript::Find(L"確認");
+            if (!box)
+                return false;
+            told = DialogScript::BoxText(box);
+            DialogScript::Click(box, IDOK);
+            return true;
+        }});
         f.bar.HandleFrameCommand(c.command);
+        PumpBar();
         std::wstring after;
         for (const CQVMarkerItem& item : markers.GetItems())
             after += GetMarkerCondition(item).Text + L" " + std::to_wstring(item.enabled) + L" " +
                      std::to_wstring(item.hidden) + L"|";
         EXPECT_EQ(c.after, after);
+        EXPECT_EQ(gone, script.Finished());
+        EXPECT_EQ(gone, told.find(L"削除") != std::wstring::npos) << told.size();
     }
+}
+
+// A click on a marker button searches for the marker the button showed, after another frame
+// moved it; a click on one deleted meanwhile searches for nothing and says why.
+TEST(CQVSearchToolBarTest, AMarkerButtonSearchesForTheMarkerItShowed)
+{
+    BarFixture f;
+    CQVMarkerList& markers = f.first->format.GetRecord().Markers;
+    f.AddMarker(f.first->format, L"baz", 46);
+    f.AddMarker(f.first->format, L"second", 47);
+    f.bar.SetButtonsFromText(L"");
+    markers.RemoveAt(0);  // another frame deletes "baz"
+    f.bar.HandleFrameCommand(40102);
+    EXPECT_EQ(1, f.CaretLine());
+    EXPECT_EQ(std::make_pair(0, 6), f.Selection());
+
+    f.bar.SetButtonsFromText(L"");
+    markers.RemoveAt(0);  // and then "second"
+    std::wstring told;
+    DialogScript script({[&] {
+        HWND box = DialogScript::Find(L"確認");
+        if (!box)
+            return false;
+        told = DialogScript::BoxText(box);
+        DialogScript::Click(box, IDOK);
+        return true;
+    }});
+    f.bar.HandleFrameCommand(40101);
+    PumpBar();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_NE(std::wstring::npos, told.find(L"削除"));
+    EXPECT_EQ(std::make_pair(0, 6), f.Selection());
 }
 
 TEST(CQVSearchToolBarTest, CopyAndPasteTheButtonsText)

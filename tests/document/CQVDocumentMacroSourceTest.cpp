@@ -17,6 +17,7 @@ TEST(CQVDocumentMacroSourceTest, DocumentValuesFeedTheMacros)
               L"[second line][2,4][]");
     EXPECT_EQ(ExpandToolMacros(&source, L"$(DocText)", false), L"first\r\nsecond line\nthird");
     EXPECT_EQ(source.GetDocTextLength(), source.GetDocText().size());
+    EXPECT_EQ(source.GetLineTextLength(), source.GetLineText().size());
 
     std::wstring copy = ExpandToolMacros(&source, L"$(FilePath)", false);
     ASSERT_FALSE(copy.empty());

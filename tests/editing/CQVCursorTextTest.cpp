@@ -24,7 +24,33 @@ TEST(CQVCursorText, WordsAndSelectedText)
     for (const auto& c : cases) {
         EditFixture f(c.text);
         EXPECT_EQ(f.cursor.GetSelectedTextOrWord(), c.word) << c.text;
+        EXPECT_EQ(f.cursor.GetSelectedTextOrWordLength(), wcslen(c.word)) << c.text;
     }
+}
+
+// The length of the selected text, counted without copying it, is the length of the text a
+// copy gives: line ends of each kind inside a stream, a CRLF between the rows of a box.
+TEST(CQVCursorText, SelectionLengthWithoutACopy)
+{
+    const wchar_t* streams[] = {
+        L"ab|c", L"a^bc|d", L"a|bc^d", L"a^b\r\ncd\ne|f", L"^ab\r\n\r\n|", L"x|y\r\nz^", L"^\x6F22\x5B57\r\n\xD83D\xDE00|",
+    };
+    for (const wchar_t* marked : streams) {
+        EditFixture f(marked);
+        CQVText text;
+        f.cursor.GetSelectionText(&text);
+        EXPECT_EQ(f.cursor.GetSelectionTextLength(), text.ToString().size()) << marked;
+    }
+    EditFixture f(L"abcdef\r\nxy\r\n\r\nlonger line");
+    QV_TEXT_POS from = MakeTextPos(1, 0), to = MakeTextPos(4, 3);
+    from.x = 1;
+    to.x = 4;
+    f.cursor.SelectBox(from, to);
+    ASSERT_EQ(QV_SELMODE_BOX, f.cursor.GetSelMode());
+    CQVText text;
+    f.cursor.GetSelectionText(&text);
+    EXPECT_EQ(L"bcd\r\ny\r\n\r\nong", text.ToString());
+    EXPECT_EQ(f.cursor.GetSelectionTextLength(), text.ToString().size());
 }
 
 TEST(CQVCursorText, FileNameAtTheCaret)

@@ -34,10 +34,13 @@ struct ToolTestSource : IQVToolMacroSource {
     }
     std::wstring GetSelectedTabPath() override { return path; }
     std::wstring GetLineText() override { return text; }
+    size_t GetLineTextLength() override { return text.size(); }
     std::wstring GetWordText() override { return text; }
+    size_t GetWordTextLength() override { return text.size(); }
     std::wstring GetDocText() override { return text; }
     size_t GetDocTextLength() override { return text.size(); }
     std::wstring GetSelText() override { return text; }
+    size_t GetSelTextLength() override { return text.size(); }
 };
 
 // Runs tool 0 of a one-tool list and answers the arguments the stand-in was started with, one a

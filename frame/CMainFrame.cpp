@@ -1261,10 +1261,16 @@ LRESULT CMainFrame::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL&)
         return QV_COPYDATA_CLOSING;
     }
     // A sender that gave up waiting has claimed the record and opens the file itself.
-    const bool mine = CQVHandOverTicket::Claim(ticket);
-    CQVHandOverTicket::Answer(ticket);
-    if (!mine)
+    if (!CQVHandOverTicket::Claim(ticket)) {
+        CQVHandOverTicket::Answer(ticket);
         return QV_COPYDATA_CLOSING;
+    }
+    // The answer goes once the file is open: a sender still waiting opens it itself when this
+    // frame ends before that.
+    struct AnswerWhenDone {
+        ULONG_PTR ticket;
+        ~AnswerWhenDone() { CQVHandOverTicket::Answer(ticket); }
+    } done{ticket};
     if (item.kind == QV_COPYDATA_KIND_FIND_IN_FOLDER)
         return OnCopyDataFindInFolder(item.path);
     QV_OPEN_FILE_REQUEST request;

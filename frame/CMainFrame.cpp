@@ -1102,6 +1102,10 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
     DetachTabs();
     // Written now, but kept: the documents of the other frames go on using their lists.
     CQVBookmarkStore::SaveInstance();
+    // The caret positions this frame's windows recorded as they closed: merged into the file now,
+    // so a crash while other frames stay open cannot lose them (nothing is read or written when
+    // no position changed).
+    CQVFileLastData::SaveInstance();
     handled = FALSE;   // the default processing destroys the window
     return 0;
 }

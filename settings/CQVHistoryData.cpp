@@ -88,14 +88,30 @@ void CQVHistoryData::Load(int kind)
 
 namespace {
 
-// Puts the text first in items, as a history takes a new entry.
-void PutFirst(std::vector<std::wstring>& items, const std::wstring& text)
+// Folders are compared as the file system compares names: "C:\\Foo" and "c:\\foo" are one
+// folder. Search and replacement texts and file filters keep their letter case apart.
+bool IsFolderKind(int kind)
 {
-    const auto found = std::find(items.begin(), items.end(), text);
-    if (found == items.begin() && !items.empty())
+    return kind == QV_HISTORY_FOLDER || kind == QV_HISTORY_TAGS || kind == QV_HISTORY_GREPCLOSE;
+}
+
+bool SameEntry(int kind, const std::wstring& a, const std::wstring& b)
+{
+    if (!IsFolderKind(kind) || a.size() != b.size())
+        return a == b;
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// Puts the text first in items, as a history takes a new entry; an entry equal to it goes, so
+// the newest spelling of a folder stays.
+void PutFirst(int kind, std::vector<std::wstring>& items, const std::wstring& text)
+{
+    if (!items.empty() && items.front() == text)
         return;
-    if (found != items.end())
-        items.erase(found);
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [&](const std::wstring& item) { return SameEntry(kind, item, text); }),
+                items.end());
     items.insert(items.begin(), text);
     if (items.size() > CQVHistoryData::kMaxItems)
         items.resize(CQVHistoryData::kMaxItems);
@@ -109,9 +125,11 @@ void CQVHistoryData::AddItem(int kind, const std::wstring& text)
         return;
     Load(kind);
     Kind& k = m_kinds[kind];
-    PutFirst(k.items, text);
+    PutFirst(kind, k.items, text);
     // Only the newest matter: older ones would fall off the end of the list anyway.
-    k.added.erase(std::remove(k.added.begin(), k.added.end(), text), k.added.end());
+    k.added.erase(std::remove_if(k.added.begin(), k.added.end(),
+                                 [&](const std::wstring& item) { return SameEntry(kind, item, text); }),
+                  k.added.end());
     k.added.push_back(text);
     if (k.added.size() > kMaxItems)
         k.added.erase(k.added.begin());
@@ -163,7 +181,7 @@ void CQVHistoryData::Save(int historyFlag)
             std::vector<std::wstring> merged = ReadItems(kind, fromDisk);
             if (!merged.empty() || k.fileHadItems) {
                 for (const std::wstring& text : k.added)
-                    PutFirst(merged, text);
+                    PutFirst(kind, merged, text);
                 k.items = std::move(merged);
             }
             k.added.clear();

@@ -9,7 +9,8 @@
 
 // Threads: a list belongs to the UI thread of its frame; only that thread calls its members.
 // Every frame of the process keeps its own lists over the same two sections, so Save merges
-// under one process-wide lock (see Save).
+// under one process-wide lock (see Save). That lock also guards the process-wide changes of saves
+// that could not take Vemo.ini's lock, which the next save under it merges with the disk.
 class CQVRecentList {
 public:
     enum class Kind {

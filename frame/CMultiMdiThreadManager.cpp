@@ -9,6 +9,7 @@
 #include "frame/CMainFrame.h"
 #include "frame/CQVLastOpenFiles.h"
 #include "frame/CQVMainFrameList.h"
+#include "frame/CQVRecentList.h"
 #include "base/CQVExceptionDlg.h"
 #include "base/ProgramMessages.h"
 #include "platform/AppModule.h"
@@ -497,8 +498,11 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
     // The views recorded their positions as they closed. The file is read, merged and written
     // once, when the last window closes (and again at the process end if anything changed
     // after), not by each window: with many windows closing at once that cost grows with each.
-    if (lastUiThread)
+    if (lastUiThread) {
         CQVFileLastData::SaveInstance();
+        // Recent-list changes whose save found Vemo.ini held by another Vemo get a last try.
+        CQVRecentList::SavePendingChanges();
+    }
     if (lastUiThread && troubleFix) {
         if (g_readyEvent)
             ResetEvent(g_readyEvent);

@@ -39,13 +39,22 @@ struct PendingChanges {
     bool any = false;  // a save could not take the lock since the last save under it
     std::vector<std::wstring> touched;
     std::vector<std::wstring> removed;
+    std::wstring iniPath;
+    CQVRecentList::Kind kind = CQVRecentList::Kind::Files;
 };
-PendingChanges& PendingOf(const wchar_t* iniPath, const wchar_t* section)
+std::map<std::wstring, PendingChanges>& AllPending()
 {
     static std::map<std::wstring, PendingChanges> pending;
+    return pending;
+}
+PendingChanges& PendingOf(const wchar_t* iniPath, const wchar_t* section, CQVRecentList::Kind kind)
+{
     std::wstring key = std::wstring(section) + L"|" + iniPath;
     CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
-    return pending[key];
+    PendingChanges& pending = AllPending()[key];
+    pending.iniPath = iniPath;
+    pending.kind = kind;
+    return pending;
 }
 
 wchar_t AcceleratorOf(int position)
@@ -129,7 +138,7 @@ BOOL CQVRecentList::Save(const wchar_t* iniPath)
     CQVSharedFileLock fileLock(iniPath, CQVProfile::kFileLockWaitMs);
     std::lock_guard<std::mutex> guard(SaveLock());
     std::vector<std::wstring> merged;  // newest first
-    PendingChanges& pending = PendingOf(iniPath, Section());
+    PendingChanges& pending = PendingOf(iniPath, Section(), m_kind);
     auto sameAs = [](const std::wstring& path) { return [&path](const std::wstring& other) { return SamePath(other, path); }; };
     if (m_replaceOnSave) {
         merged.assign(m_entries.rbegin(), m_entries.rend());
@@ -179,19 +188,40 @@ BOOL CQVRecentList::Save(const wchar_t* iniPath)
     if (static_cast<int>(merged.size()) > m_maximum)
         merged.resize(m_maximum);
 
-    CQVProfile* profile = CQVProfile::GetInstance();
-    profile->DeleteSection(Section(), iniPath);
-    for (size_t i = 0; i < merged.size(); ++i)
-        profile->WriteString(Section(), KeyName(static_cast<int>(i) + 1).c_str(), merged[i].c_str(), iniPath);
-    // A failed write stays in the store for the next flush, which tells the user.
-    if (fileLock.Held())
-        profile->SaveFile(iniPath);
+    // Without the lock the merge stays out of the store: a flush would write it over whatever
+    // other processes save meanwhile. Its changes wait above for the next save under the lock
+    // (a list cleared by the user is written whole all the same).
+    if (fileLock.Held() || m_replaceOnSave) {
+        CQVProfile* profile = CQVProfile::GetInstance();
+        profile->DeleteSection(Section(), iniPath);
+        for (size_t i = 0; i < merged.size(); ++i)
+            profile->WriteString(Section(), KeyName(static_cast<int>(i) + 1).c_str(), merged[i].c_str(), iniPath);
+        // A failed write stays in the store for the next flush, which tells the user.
+        if (fileLock.Held())
+            profile->SaveFile(iniPath);
+    }
 
     m_entries.assign(merged.rbegin(), merged.rend());
     m_touched.clear();
     m_removed.clear();
     m_replaceOnSave = false;
     return TRUE;
+}
+
+void CQVRecentList::SavePendingChanges()
+{
+    std::vector<std::pair<std::wstring, Kind>> lists;
+    {
+        std::lock_guard<std::mutex> guard(SaveLock());
+        for (const auto& [key, pending] : AllPending()) {
+            if (pending.any)
+                lists.emplace_back(pending.iniPath, pending.kind);
+        }
+    }
+    for (const auto& [iniPath, kind] : lists) {
+        CQVRecentList list(kind, KeyLimit(kind));
+        list.Save(iniPath.c_str());
+    }
 }
 
 void CQVRecentList::Append(const std::wstring& path)

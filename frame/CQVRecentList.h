@@ -46,6 +46,9 @@ public:
     // first, then the stored ones this list did not remove, up to the maximum. The list then
     // holds what was written. After Clear the section is replaced by this list alone.
     BOOL Save(const wchar_t* iniPath);
+    // Merges what saves that could not take Vemo.ini's lock changed with the disk (waiting for
+    // the lock); the end of the last window calls it.
+    static void SavePendingChanges();
 
     // Appends at the newest end (no duplicate check, no bound).
     void Append(const std::wstring& path);

@@ -293,46 +293,55 @@ TEST(CQVRecentList, ASaveKeepsWhatAnotherRunningVemoSavedMeanwhile)
 // other Vemo saved meanwhile, nor lose what a frame that closed since had added.
 TEST(CQVRecentList, ASaveAfterOneThatCouldNotWaitKeepsTheOtherVemosChanges)
 {
-    ScratchFolder dir;
-    const std::wstring ini = dir / L"Vemo.ini";
-    CQVRecentList mine(Kind::Folders, 5);
-    mine.Add(L"C:\\a\\");
-    mine.Add(L"C:\\y\\");
-    mine.Save(ini.c_str());
-    {
-        CQVProfile other;  // adds x and removes y
-        other.DeleteSection(L"MruFolder", ini.c_str());
-        other.WriteString(L"MruFolder", L"Item01", L"C:\\x\\", ini.c_str());
-        other.WriteString(L"MruFolder", L"Item02", L"C:\\a\\", ini.c_str());
-        ASSERT_TRUE(other.SaveFile(ini.c_str()));
-    }
-    mine.Add(L"C:\\m\\");
-    std::atomic<bool> held{false}, done{false};
-    std::thread holder([&] {
-        CQVSharedFileLock lock(ini);
-        held = true;
-        while (!done)
+    for (bool byTheLastWindow : {false, true}) {
+        SCOPED_TRACE(byTheLastWindow ? "merged when the last window ends" : "merged by the next save");
+        ScratchFolder dir;
+        const std::wstring ini = dir / L"Vemo.ini";
+        CQVRecentList mine(Kind::Folders, 5);
+        mine.Add(L"C:\\a\\");
+        mine.Add(L"C:\\y\\");
+        mine.Save(ini.c_str());
+        {
+            CQVProfile other;  // adds x and removes y
+            other.DeleteSection(L"MruFolder", ini.c_str());
+            other.WriteString(L"MruFolder", L"Item01", L"C:\\x\\", ini.c_str());
+            other.WriteString(L"MruFolder", L"Item02", L"C:\\a\\", ini.c_str());
+            ASSERT_TRUE(other.SaveFile(ini.c_str()));
+        }
+        mine.Add(L"C:\\m\\");
+        std::atomic<bool> held{false}, done{false};
+        std::thread holder([&] {
+            CQVSharedFileLock lock(ini);
+            held = true;
+            while (!done)
+                Sleep(10);
+        });
+        while (!held)
             Sleep(10);
-    });
-    while (!held)
-        Sleep(10);
-    mine.Save(ini.c_str());  // waits, then gives up
-    {
-        CQVRecentList closing(Kind::Folders, 5);
-        closing.Load(ini.c_str());
-        closing.Add(L"C:\\n\\");
-        closing.Save(ini.c_str());  // its frame closes while the file is still held
+        mine.Save(ini.c_str());  // waits, then gives up
+        {
+            CQVRecentList closing(Kind::Folders, 5);
+            closing.Load(ini.c_str());
+            closing.Add(L"C:\\n\\");
+            closing.Save(ini.c_str());  // its frame closes while the file is still held
+        }
+        done = true;
+        holder.join();
+        // Another save of the settings file comes first (a frame's other list, the options).
+        CQVProfile::GetInstance()->SaveFile(ini.c_str());
+        if (byTheLastWindow)
+            CQVRecentList::SavePendingChanges();
+        else
+            mine.Save(ini.c_str());
+        CQVProfile reader;
+        QV_PROFILE_SECTION stored;
+        ASSERT_TRUE(reader.GetSection(L"MruFolder", ini.c_str(), stored));
+        EXPECT_EQ(stored.keys, (std::map<std::wstring, std::wstring>{{L"Item01", L"C:\\n\\"},
+                                                                      {L"Item02", L"C:\\m\\"},
+                                                                      {L"Item03", L"C:\\x\\"},
+                                                                      {L"Item04", L"C:\\a\\"}}));
+        CQVProfile::GetInstance()->StartNewFile(ini.c_str());
     }
-    done = true;
-    holder.join();
-    mine.Save(ini.c_str());
-    CQVProfile reader;
-    QV_PROFILE_SECTION stored;
-    ASSERT_TRUE(reader.GetSection(L"MruFolder", ini.c_str(), stored));
-    EXPECT_EQ(stored.keys, (std::map<std::wstring, std::wstring>{{L"Item01", L"C:\\n\\"},
-                                                                  {L"Item02", L"C:\\m\\"},
-                                                                  {L"Item03", L"C:\\x\\"},
-                                                                  {L"Item04", L"C:\\a\\"}}));
 }
 
 TEST(CQVRecentList, ClearingReplacesTheSectionWholeAndOtherFramesWriteTheirOwnBack)

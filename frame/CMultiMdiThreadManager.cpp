@@ -2,6 +2,7 @@
 #include "frame/CMultiMdiThreadManager.h"
 #include <process.h>
 #include <mutex>
+#include "settings/CQVHistoryData.h"
 #include "settings/CQVSettings.h"
 #include "base/Singletons.h"
 #include "base/Utility.h"
@@ -500,8 +501,10 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
     // after), not by each window: with many windows closing at once that cost grows with each.
     if (lastUiThread) {
         CQVFileLastData::SaveInstance();
-        // Recent-list changes whose save found Vemo.ini held by another Vemo get a last try.
+        // Recent-list and history changes whose save found Vemo.ini held by another Vemo get a
+        // last try.
         CQVRecentList::SavePendingChanges();
+        CQVHistoryData::SavePendingChanges();
     }
     if (lastUiThread && troubleFix) {
         if (g_readyEvent)

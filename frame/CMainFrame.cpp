@@ -1122,6 +1122,10 @@ LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL& handled)
     DetachTabs();
     // Written now, but kept: the documents of the other frames go on using their lists.
     CQVBookmarkStore::SaveInstance();
+    // The caret positions this frame's windows recorded as they closed: merged into the file now,
+    // so a crash while other frames stay open cannot lose them (nothing is read or written when
+    // no position changed).
+    CQVFileLastData::SaveInstance();
     handled = FALSE;   // the default processing destroys the window
     return 0;
 }
@@ -1282,10 +1286,16 @@ LRESULT CMainFrame::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL&)
         return QV_COPYDATA_CLOSING;
     }
     // A sender that gave up waiting has claimed the record and opens the file itself.
-    const bool mine = CQVHandOverTicket::Claim(ticket);
-    CQVHandOverTicket::Answer(ticket);
-    if (!mine)
+    if (!CQVHandOverTicket::Claim(ticket)) {
+        CQVHandOverTicket::Answer(ticket);
         return QV_COPYDATA_CLOSING;
+    }
+    // The answer goes once the file is open: a sender still waiting opens it itself when this
+    // frame ends before that.
+    struct AnswerWhenDone {
+        ULONG_PTR ticket;
+        ~AnswerWhenDone() { CQVHandOverTicket::Answer(ticket); }
+    } done{ticket};
     if (item.kind == QV_COPYDATA_KIND_FIND_IN_FOLDER)
         return OnCopyDataFindInFolder(item.path);
     QV_OPEN_FILE_REQUEST request;

@@ -2,6 +2,7 @@
 #include "frame/CMultiMdiThreadManager.h"
 #include <process.h>
 #include <mutex>
+#include "settings/CQVHistoryData.h"
 #include "settings/CQVSettings.h"
 #include "base/Singletons.h"
 #include "base/Utility.h"
@@ -9,6 +10,7 @@
 #include "frame/CMainFrame.h"
 #include "frame/CQVLastOpenFiles.h"
 #include "frame/CQVMainFrameList.h"
+#include "frame/CQVRecentList.h"
 #include "base/CQVExceptionDlg.h"
 #include "base/ProgramMessages.h"
 #include "platform/AppModule.h"
@@ -497,8 +499,13 @@ unsigned __stdcall CMultiMdiThreadManager::RunThread(void* startInfo)
     // The views recorded their positions as they closed. The file is read, merged and written
     // once, when the last window closes (and again at the process end if anything changed
     // after), not by each window: with many windows closing at once that cost grows with each.
-    if (lastUiThread)
+    if (lastUiThread) {
         CQVFileLastData::SaveInstance();
+        // Recent-list and history changes whose save found Vemo.ini held by another Vemo get a
+        // last try.
+        CQVRecentList::SavePendingChanges();
+        CQVHistoryData::SavePendingChanges();
+    }
     if (lastUiThread && troubleFix) {
         if (g_readyEvent)
             ResetEvent(g_readyEvent);

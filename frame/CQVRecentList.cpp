@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 #include "base/Utility.h"
@@ -28,6 +29,32 @@ std::mutex& SaveLock()
 bool Fits(const std::wstring& path)
 {
     return !path.empty() && path.size() <= CQVRecentList::kMaxPathLength && !IsDevicePath(path);
+}
+
+// What saves that could not take the file's lock changed in a section, newest first: those
+// saves wrote their merge into this process's store only, and the next save under the lock
+// merges these changes with the disk instead of writing that old merge over it. Process-wide,
+// so a frame that closed meanwhile keeps its changes; guarded by SaveLock.
+struct PendingChanges {
+    bool any = false;  // a save could not take the lock since the last save under it
+    std::vector<std::wstring> touched;
+    std::vector<std::wstring> removed;
+    std::wstring iniPath;
+    CQVRecentList::Kind kind = CQVRecentList::Kind::Files;
+};
+std::map<std::wstring, PendingChanges>& AllPending()
+{
+    static std::map<std::wstring, PendingChanges> pending;
+    return pending;
+}
+PendingChanges& PendingOf(const wchar_t* iniPath, const wchar_t* section, CQVRecentList::Kind kind)
+{
+    std::wstring key = std::wstring(section) + L"|" + iniPath;
+    CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
+    PendingChanges& pending = AllPending()[key];
+    pending.iniPath = iniPath;
+    pending.kind = kind;
+    return pending;
 }
 
 wchar_t AcceleratorOf(int position)
@@ -111,38 +138,90 @@ BOOL CQVRecentList::Save(const wchar_t* iniPath)
     CQVSharedFileLock fileLock(iniPath, CQVProfile::kFileLockWaitMs);
     std::lock_guard<std::mutex> guard(SaveLock());
     std::vector<std::wstring> merged;  // newest first
+    PendingChanges& pending = PendingOf(iniPath, Section(), m_kind);
+    auto sameAs = [](const std::wstring& path) { return [&path](const std::wstring& other) { return SamePath(other, path); }; };
     if (m_replaceOnSave) {
         merged.assign(m_entries.rbegin(), m_entries.rend());
+        if (fileLock.Held())
+            pending = PendingChanges();
     } else {
         for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
-            if (std::any_of(m_touched.begin(), m_touched.end(), [&](const std::wstring& t) { return SamePath(t, *it); }))
+            if (std::any_of(m_touched.begin(), m_touched.end(), sameAs(*it)))
                 merged.push_back(*it);
         }
-        // Changes of this process that have not reached the disk yet are written first, so
-        // that the disk holds them and whatever other processes wrote.
-        const bool fromDisk = fileLock.Held() && CQVProfile::GetInstance()->SaveFile(iniPath);
-        for (const std::wstring& path : ReadStored(iniPath, fromDisk)) {
-            auto same = [&](const std::wstring& other) { return SamePath(other, path); };
-            if (std::none_of(merged.begin(), merged.end(), same) && std::none_of(m_removed.begin(), m_removed.end(), same))
+        std::vector<std::wstring> removed = m_removed;
+        // What this process's earlier saves changed without the lock comes next; the disk does
+        // not hold it yet.
+        for (const std::wstring& path : pending.touched) {
+            if (std::none_of(merged.begin(), merged.end(), sameAs(path)) &&
+                std::none_of(removed.begin(), removed.end(), sameAs(path)))
                 merged.push_back(path);
+        }
+        for (const std::wstring& path : pending.removed) {
+            if (std::none_of(merged.begin(), merged.end(), sameAs(path)))
+                removed.push_back(path);
+        }
+        // Under the lock the list is read from the disk. Other changes of this process that have
+        // not reached it yet are written first, so that the disk holds them and whatever other
+        // processes wrote; but not the old merge of a save that could not take the lock, which
+        // would go over the other processes' changes: the disk is read as it is then.
+        const bool fromDisk = fileLock.Held() && (pending.any || CQVProfile::GetInstance()->SaveFile(iniPath));
+        for (const std::wstring& path : ReadStored(iniPath, fromDisk)) {
+            if (std::none_of(merged.begin(), merged.end(), sameAs(path)) &&
+                std::none_of(removed.begin(), removed.end(), sameAs(path)))
+                merged.push_back(path);
+        }
+        if (fileLock.Held()) {
+            pending = PendingChanges();
+        } else {
+            std::vector<std::wstring> touched;
+            for (const std::wstring& path : merged) {
+                if (std::any_of(m_touched.begin(), m_touched.end(), sameAs(path)) ||
+                    std::any_of(pending.touched.begin(), pending.touched.end(), sameAs(path)))
+                    touched.push_back(path);
+            }
+            pending.any = true;
+            pending.touched = std::move(touched);
+            pending.removed = std::move(removed);
         }
     }
     if (static_cast<int>(merged.size()) > m_maximum)
         merged.resize(m_maximum);
 
-    CQVProfile* profile = CQVProfile::GetInstance();
-    profile->DeleteSection(Section(), iniPath);
-    for (size_t i = 0; i < merged.size(); ++i)
-        profile->WriteString(Section(), KeyName(static_cast<int>(i) + 1).c_str(), merged[i].c_str(), iniPath);
-    // A failed write stays in the store for the next flush, which tells the user.
-    if (fileLock.Held())
-        profile->SaveFile(iniPath);
+    // Without the lock the merge stays out of the store: a flush would write it over whatever
+    // other processes save meanwhile. Its changes wait above for the next save under the lock
+    // (a list cleared by the user is written whole all the same).
+    if (fileLock.Held() || m_replaceOnSave) {
+        CQVProfile* profile = CQVProfile::GetInstance();
+        profile->DeleteSection(Section(), iniPath);
+        for (size_t i = 0; i < merged.size(); ++i)
+            profile->WriteString(Section(), KeyName(static_cast<int>(i) + 1).c_str(), merged[i].c_str(), iniPath);
+        // A failed write stays in the store for the next flush, which tells the user.
+        if (fileLock.Held())
+            profile->SaveFile(iniPath);
+    }
 
     m_entries.assign(merged.rbegin(), merged.rend());
     m_touched.clear();
     m_removed.clear();
     m_replaceOnSave = false;
     return TRUE;
+}
+
+void CQVRecentList::SavePendingChanges()
+{
+    std::vector<std::pair<std::wstring, Kind>> lists;
+    {
+        std::lock_guard<std::mutex> guard(SaveLock());
+        for (const auto& [key, pending] : AllPending()) {
+            if (pending.any)
+                lists.emplace_back(pending.iniPath, pending.kind);
+        }
+    }
+    for (const auto& [iniPath, kind] : lists) {
+        CQVRecentList list(kind, KeyLimit(kind));
+        list.Save(iniPath.c_str());
+    }
 }
 
 void CQVRecentList::Append(const std::wstring& path)

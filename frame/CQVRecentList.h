@@ -9,7 +9,8 @@
 
 // Threads: a list belongs to the UI thread of its frame; only that thread calls its members.
 // Every frame of the process keeps its own lists over the same two sections, so Save merges
-// under one process-wide lock (see Save).
+// under one process-wide lock (see Save). That lock also guards the process-wide changes of saves
+// that could not take Vemo.ini's lock, which the next save under it merges with the disk.
 class CQVRecentList {
 public:
     enum class Kind {
@@ -45,6 +46,9 @@ public:
     // first, then the stored ones this list did not remove, up to the maximum. The list then
     // holds what was written. After Clear the section is replaced by this list alone.
     BOOL Save(const wchar_t* iniPath);
+    // Merges what saves that could not take Vemo.ini's lock changed with the disk (waiting for
+    // the lock); the end of the last window calls it.
+    static void SavePendingChanges();
 
     // Appends at the newest end (no duplicate check, no bound).
     void Append(const std::wstring& path);

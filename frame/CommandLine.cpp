@@ -5,6 +5,7 @@
 #include <cstring>
 #include <shlwapi.h>
 #include "base/Utility.h"
+#include "frame/CutShortUpdate.h"
 #include "frame/HandOverClaim.h"
 #include "resources/MainFrameIds.h"
 
@@ -308,13 +309,14 @@ std::wstring ResolveCommandLinePath(const std::wstring& name, const std::wstring
 
 namespace {
 
-// True only when the frame took the record: it claimed the record's ticket. A record whose
-// answer did not come in time is still queued or being decided there: the start waits a while
-// longer for that decision, then claims the ticket itself when the frame has not, so the frame
-// that gets to it later refuses it and the start opens the file (never both, never neither).
-// A frame that is gone (closed, or its process ended) will never answer: the start stops waiting
-// as soon as its window is no more.
-bool Deliver(HWND frame, COPYDATASTRUCT& cds, QV_HAND_OVER_SEND send)
+// True only when the frame took the record: it claimed the record's ticket and opened the file.
+// A record whose answer did not come in time is still queued or being worked on there: the start
+// waits for the frame to be done with it, showing a notice after a moment whose button lets the
+// user stop waiting and open the file in this start instead (the start then claims the ticket, so
+// the frame refuses the record when it gets to it). A frame that is gone (closed, or its process
+// ended, even after it claimed the record) will never open it: the start stops waiting as soon as
+// its window is no more, and opens the file itself.
+bool Deliver(HWND frame, COPYDATASTRUCT& cds, const std::wstring& name, QV_HAND_OVER_SEND send)
 {
     if (IsHungAppWindow(frame))
         return false;
@@ -325,19 +327,24 @@ bool Deliver(HWND frame, COPYDATASTRUCT& cds, QV_HAND_OVER_SEND send)
         // Refused at once, not late: a frame run with more rights than this start never gets
         // the record (the system keeps messages from lower levels out of it).
         if (GetLastError() == ERROR_ACCESS_DENIED)
-            return ticket.Value() && ticket.TakenByFrame(0);
-        const ULONGLONG end = GetTickCount64() + QV_HAND_OVER_LATE_ANSWER_MS;
-        while (IsWindow(frame) && GetTickCount64() < end && !ticket.Answered(100)) {
-        }
+            return ticket.Value() && ticket.TakenByFrame(false);
         // Without a ticket nothing tells whether the frame took the record: a frame that still
-        // exists will handle it when it gets to it, one that is gone never will.
-        if (!ticket.Value())
+        // exists after a while is taken to handle it when it gets to it, one that is gone never will.
+        if (!ticket.Value()) {
+            const ULONGLONG end = GetTickCount64() + QV_HAND_OVER_LATE_ANSWER_MS;
+            while (IsWindow(frame) && GetTickCount64() < end)
+                Sleep(100);
             return IsWindow(frame) != FALSE;
-        return ticket.TakenByFrame(0);
+        }
+        const bool over = WaitShowingNotice(
+            ticket.AnsweredEvent(), [frame] { return !IsWindow(frame); },
+            FormatResource(IDS_HAND_OVER_WAITING, name), QV_HAND_OVER_NOTICE_AFTER_MS,
+            LoadResourceString(IDS_HAND_OVER_OPEN_HERE));
+        return ticket.TakenByFrame(over && IsWindow(frame));
     }
     if (answer == QV_COPYDATA_CLOSING)
         return false;
-    return ticket.TakenByFrame(0);
+    return ticket.TakenByFrame(IsWindow(frame) != FALSE);
 }
 
 }  // namespace
@@ -369,7 +376,7 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
             }
             cds.cbData = sizeof rec;
             cds.lpData = &rec;
-            if (!Deliver(frame, cds, send)) {
+            if (!Deliver(frame, cds, folder, send)) {
                 stopped = i;
                 break;
             }
@@ -390,7 +397,7 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
             continue;
         cds.cbData = sizeof rec;
         cds.lpData = &rec;
-        if (!Deliver(frame, cds, send)) {
+        if (!Deliver(frame, cds, path, send)) {
             stopped = i;
             break;
         }

@@ -78,11 +78,12 @@ const LRESULT QV_COPYDATA_CLOSING = 0x434C5345;
 // Sends items [start, end) to the frame, one WM_COPYDATA each, in order. Files that do not exist are
 // skipped; names too long for a record and names of devices are reported (one box for each kind)
 // and skipped. Relative names resolve against baseFolder. A frame of another thread gets
-// QV_HAND_OVER_TIMEOUT_MS for each record; a record it did not answer in time is waited for up to
-// QV_HAND_OVER_LATE_ANSWER_MS more, and counts as taken only when the frame claimed it (see
-// CQVHandOverTicket). Returns the index of the first item the frame did not take (it hangs, so
-// nothing was sent, it is closing, or it did not decide in time), the rest unsent; items.size()
-// when every item was taken or skipped.
+// QV_HAND_OVER_TIMEOUT_MS for each record; a record it did not answer in time is waited for as
+// long as the frame's window exists, with a notice (after QV_HAND_OVER_NOTICE_AFTER_MS more)
+// whose button stops the wait; it counts as taken only when the frame claimed it and opened it
+// (see CQVHandOverTicket). Returns the index of the first item the frame did not take (it hangs,
+// so nothing was sent, it is closing or gone, or the user stopped waiting), the rest unsent;
+// items.size() when every item was taken or skipped.
 size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND frame, size_t start,
                             const std::wstring& baseFolder);
 // The same with the sender of each record given (SendWithTimeLimit above; tests give one that
@@ -92,8 +93,11 @@ size_t SendCommandLineItems(const std::vector<QV_COMMAND_LINE_ITEM>& items, HWND
                             const std::wstring& baseFolder, QV_HAND_OVER_SEND send);
 // How long a record sent to a main frame of another process may wait for its answer.
 const UINT QV_HAND_OVER_TIMEOUT_MS = 10000;
-// How much longer a start waits for a frame that did not answer in time to decide about a record.
+// How much longer a start waits for a frame that did not answer in time, when the record has no
+// ticket to tell what became of it.
 const UINT QV_HAND_OVER_LATE_ANSWER_MS = 20000;
+// How long a start waits for a frame that did not answer in time before it shows its notice.
+const UINT QV_HAND_OVER_NOTICE_AFTER_MS = 2000;
 // SendMessage with that limit; false when the window did not answer in time (or is gone). The
 // window's answer goes to answer when given.
 bool SendWithTimeLimit(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer = nullptr);

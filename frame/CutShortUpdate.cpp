@@ -53,7 +53,7 @@ public:
     HWND Window() const { return m_window; }
     bool Stopped() const { return m_stopped; }
 
-    void Show(const std::wstring& text)
+    void Show(const std::wstring& text, const std::wstring& button)
     {
         const HINSTANCE instance = GetModuleHandleW(nullptr);
         WNDCLASSEXW type{sizeof type};
@@ -92,17 +92,17 @@ public:
             return;
         HWND label = CreateWindowExW(0, L"Static", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin,
                                      margin, textBox.right, textBox.bottom, m_window, nullptr, instance, nullptr);
-        const std::wstring caption = ::LoadResourceString(IDS_UPDATE_STOP_WAITING);
-        HWND button = CreateWindowExW(0, L"Button", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+        const std::wstring caption = button.empty() ? ::LoadResourceString(IDS_UPDATE_STOP_WAITING) : button;
+        HWND stop = CreateWindowExW(0, L"Button", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                                       margin + textBox.right - buttonWidth, textBox.bottom + 2 * margin, buttonWidth,
                                       buttonHeight, m_window, reinterpret_cast<HMENU>(IDCANCEL), instance, nullptr);
-        for (HWND child : {label, button})
+        for (HWND child : {label, stop})
             SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         ShowWindow(m_window, SW_SHOWNORMAL);
         SetForegroundWindow(m_window);
         // Enter, Space and Esc stop the wait as the button does (the waiting loop passes the keys
         // through the dialog keys).
-        SetFocus(button);
+        SetFocus(stop);
     }
 
 private:
@@ -380,7 +380,7 @@ bool TakeEditorMark(const std::wstring& programFolder, HANDLE* mark)
 }
 
 bool WaitShowingNotice(HANDLE object, const std::function<bool()>& over, const std::wstring& text,
-                       DWORD noticeAfterMs)
+                       DWORD noticeAfterMs, const std::wstring& button)
 {
     const ULONGLONG start = GetTickCount64();
     StartNotice notice;
@@ -412,7 +412,7 @@ bool WaitShowingNotice(HANDLE object, const std::function<bool()>& over, const s
         if (notice.Stopped())
             return false;
         if (!notice.Shown() && GetTickCount64() - start >= noticeAfterMs)
-            notice.Show(text);
+            notice.Show(text, button);
     }
 }
 

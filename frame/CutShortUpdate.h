@@ -76,10 +76,10 @@ bool TakeEditorMark(const std::wstring& programFolder, HANDLE* mark);
 constexpr wchar_t kStartNoticeClass[] = L"VemoStartNotice";
 // Waits until `object` is signalled (nullptr: none) or over() answers true (nullptr: never asked),
 // keeping this thread's messages flowing. Once the wait has taken noticeAfterMs, a notice window
-// shows `text` with a button that stops the wait. True when the wait is over, false when the user
-// stopped it.
+// shows `text` with a button that stops the wait (labelled `button`; empty: stop and end this
+// start). True when the wait is over, false when the user stopped it.
 bool WaitShowingNotice(HANDLE object, const std::function<bool()>& over, const std::wstring& text,
-                       DWORD noticeAfterMs = 1000);
+                       DWORD noticeAfterMs = 1000, const std::wstring& button = std::wstring());
 
 // Starts the folder's Vemo.exe with this editor's command line; false when it cannot be started.
 bool StartProgramAgain(const std::wstring& programFolder, const wchar_t* commandLine);

@@ -1,6 +1,8 @@
 // The claim that tells a start and a running frame which of them opens a handed-over file.
 #include "frame/HandOverClaim.h"
 
+#include <ntsecapi.h>
+
 #include <atomic>
 #include <string>
 
@@ -9,7 +11,16 @@
 
 namespace {
 
-std::atomic<ULONG> g_nextTicket{1};
+std::atomic<CQVHandOverTicket::ValueSource> g_valueSource{nullptr};
+
+// 64 random bits from the system's generator; 0 when it fails (no ticket then).
+ULONG_PTR RandomValue()
+{
+    ULONG_PTR value = 0;
+    if (!RtlGenRandom(&value, sizeof value))
+        return 0;
+    return value;
+}
 
 std::wstring ObjectName(ULONG_PTR value, const wchar_t* what)
 {
@@ -20,9 +31,12 @@ std::wstring ObjectName(ULONG_PTR value, const wchar_t* what)
 
 CQVHandOverTicket::CQVHandOverTicket()
 {
-    // The process id keeps tickets of two starts apart; the count keeps one start's records apart.
-    const ULONG_PTR value =
-        static_cast<ULONG_PTR>(static_cast<ULONGLONG>(GetCurrentProcessId()) << 32 | g_nextTicket.fetch_add(1));
+    // Random, so that no other program can make the names first and keep this start from ever
+    // getting a ticket (or claim its records).
+    const ValueSource source = g_valueSource.load();
+    const ULONG_PTR value = source ? source() : RandomValue();
+    if (!value)
+        return;
     // The frame may run at another level than this start (as administrator, or not): both
     // objects let every process of this user in.
     CQVThisUserAccess claimAccess(SEMAPHORE_ALL_ACCESS), answerAccess(EVENT_ALL_ACCESS);
@@ -44,13 +58,15 @@ CQVHandOverTicket::~CQVHandOverTicket()
         CloseHandle(m_claim);
 }
 
-bool CQVHandOverTicket::TakenByFrame(DWORD waitMs)
+bool CQVHandOverTicket::TakenByFrame(bool frameStillThere)
 {
     if (!m_value)
-        return true;
-    WaitForSingleObject(m_answered, waitMs);
+        return frameStillThere;
+    const bool answered = Answered(0);
     // Taking the one count here leaves nothing for the frame: from now on it refuses the record.
-    return WaitForSingleObject(m_claim, 0) != WAIT_OBJECT_0;
+    const bool frameClaimed = WaitForSingleObject(m_claim, 0) != WAIT_OBJECT_0;
+    // A frame that claimed and went away without answering never opened the file.
+    return frameClaimed && (answered || frameStillThere);
 }
 
 bool CQVHandOverTicket::Answered(DWORD waitMs) const
@@ -78,4 +94,9 @@ void CQVHandOverTicket::Answer(ULONG_PTR value)
         SetEvent(answered);
         CloseHandle(answered);
     }
+}
+
+CQVHandOverTicket::ValueSource CQVHandOverTicket::SetValueSource(ValueSource source)
+{
+    return g_valueSource.exchange(source);
 }

@@ -41,6 +41,7 @@
 #define IDS_QV_GESTURE_LEFT 38            // "←"
 #define IDS_QV_GESTURE_RIGHT 39           // "→"
 #define IDS_QV_GESTURE_STATUS 40          // "ジェスチャー ： %s %s"
+#define IDS_HAND_OVER_WAITING 60000    // %s: the file a start waits to hand to a running Vemo
 #define IDS_COMMAND_LINE_TOO_LONG 60001
 #define IDS_SETTINGS_FOLDER_MISSING 60002
 #define IDS_COMMAND_LINE_DEVICE 60003
@@ -50,6 +51,7 @@
 #define IDS_COMPLETION_HISTORY_STRANDED 60007
 #define IDS_ACCEL_KEYS_LEFT_OUT 60008  // %s: the file, how many keys, how many first strokes
 #define IDS_UPDATE_RUNNING_AT_START 60009         // %s: the program folder an update job is working on (waited for)
+#define IDS_HAND_OVER_OPEN_HERE 60010  // the waiting notice's button: open the file in this start
 #define IDS_UPDATE_HELPER_MISSING_AT_START 60015  // %s: the program folder of an install cut short
 #define IDS_UPDATE_CUT_SHORT_AT_START 60011  // an update install cut short; the helper could not be started
 #define IDS_UPDATE_HELPER_TOO_OLD_AT_START 60012  // %s: as above; the helper does not know the command

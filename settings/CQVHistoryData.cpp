@@ -1,6 +1,8 @@
 #include "settings/CQVHistoryData.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "base/Folders.h"
 #include "platform/WideFormat.h"
@@ -29,6 +31,32 @@ size_t LeadingCount(const std::wstring& text)
 }
 
 std::wstring ItemKey(size_t i) { return FormatText(L"Item%02d", static_cast<int>(i)); }
+
+// What saves that could not take the settings file's lock added to each history, oldest first:
+// those saves keep their merge out of the store (a flush would write it over what other running
+// Vemos saved meanwhile), and the next save under the lock puts these entries on top of what the
+// disk holds then. Process-wide, so entries of a frame that closed meanwhile stay; guarded by
+// PendingLock, for every settings file by its path.
+struct PendingHistories {
+    std::wstring iniPath;
+    std::vector<std::wstring> added[QV_HISTORY_KIND_COUNT];
+};
+std::mutex& PendingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::map<std::wstring, PendingHistories>& AllPending()
+{
+    static std::map<std::wstring, PendingHistories> pending;
+    return pending;
+}
+std::wstring PendingKey(std::wstring path)
+{
+    if (!path.empty())
+        CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
+    return path;
+}
 
 }  // namespace
 
@@ -88,14 +116,30 @@ void CQVHistoryData::Load(int kind)
 
 namespace {
 
-// Puts the text first in items, as a history takes a new entry.
-void PutFirst(std::vector<std::wstring>& items, const std::wstring& text)
+// Folders are compared as the file system compares names: "C:\\Foo" and "c:\\foo" are one
+// folder. Search and replacement texts and file filters keep their letter case apart.
+bool IsFolderKind(int kind)
 {
-    const auto found = std::find(items.begin(), items.end(), text);
-    if (found == items.begin() && !items.empty())
+    return kind == QV_HISTORY_FOLDER || kind == QV_HISTORY_TAGS || kind == QV_HISTORY_GREPCLOSE;
+}
+
+bool SameEntry(int kind, const std::wstring& a, const std::wstring& b)
+{
+    if (!IsFolderKind(kind) || a.size() != b.size())
+        return a == b;
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// Puts the text first in items, as a history takes a new entry; an entry equal to it goes, so
+// the newest spelling of a folder stays.
+void PutFirst(int kind, std::vector<std::wstring>& items, const std::wstring& text)
+{
+    if (!items.empty() && items.front() == text)
         return;
-    if (found != items.end())
-        items.erase(found);
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [&](const std::wstring& item) { return SameEntry(kind, item, text); }),
+                items.end());
     items.insert(items.begin(), text);
     if (items.size() > CQVHistoryData::kMaxItems)
         items.resize(CQVHistoryData::kMaxItems);
@@ -109,9 +153,11 @@ void CQVHistoryData::AddItem(int kind, const std::wstring& text)
         return;
     Load(kind);
     Kind& k = m_kinds[kind];
-    PutFirst(k.items, text);
+    PutFirst(kind, k.items, text);
     // Only the newest matter: older ones would fall off the end of the list anyway.
-    k.added.erase(std::remove(k.added.begin(), k.added.end(), text), k.added.end());
+    k.added.erase(std::remove_if(k.added.begin(), k.added.end(),
+                                 [&](const std::wstring& item) { return SameEntry(kind, item, text); }),
+                  k.added.end());
     k.added.push_back(text);
     if (k.added.size() > kMaxItems)
         k.added.erase(k.added.begin());
@@ -144,12 +190,16 @@ void CQVHistoryData::Save() { Save(CQVSettings::GetInstance()->GetOption(&CQVOpt
 void CQVHistoryData::Save(int historyFlag)
 {
     // Other running Vemos keep the same histories: under the file's lock each history on disk
-    // is read again, merged and the file written at once. A lock that cannot be had merges with
-    // this process's copy, which the next flush writes.
+    // is read again, merged and the file written at once. Without the lock the merge with this
+    // process's copy is shown but not stored; its new entries wait for the next save under it.
     CQVSharedFileLock fileLock(m_iniPath, CQVProfile::kFileLockWaitMs);
+    std::lock_guard<std::mutex> pendingGuard(PendingLock());
+    PendingHistories& pending = AllPending()[PendingKey(m_iniPath)];
+    pending.iniPath = m_iniPath;
+    const bool held = fileLock.Held();
     // Changes of this process that have not reached the disk yet are written first, so that the
     // disk holds them and whatever other processes wrote.
-    const bool fromDisk = fileLock.Held() && CQVProfile::GetInstance()->SaveFile(m_iniPath.c_str());
+    const bool fromDisk = held && CQVProfile::GetInstance()->SaveFile(m_iniPath.c_str());
     bool wrote = false;
     for (int kind = 0; kind < QV_HISTORY_KIND_COUNT; ++kind) {
         Kind& k = m_kinds[kind];
@@ -159,21 +209,61 @@ void CQVHistoryData::Save(int historyFlag)
         // this frame's own new entries go on top of them, so that the frame closing last does
         // not wipe out what the other one gathered. A file that held nothing when the kind was
         // read and holds nothing now leaves this frame's list as it is (the default filters).
+        std::vector<std::wstring>& waiting = pending.added[kind];
         if (!k.cleared) {
             std::vector<std::wstring> merged = ReadItems(kind, fromDisk);
-            if (!merged.empty() || k.fileHadItems) {
+            if (!merged.empty() || k.fileHadItems || !waiting.empty()) {
+                for (const std::wstring& text : waiting)
+                    PutFirst(kind, merged, text);
                 for (const std::wstring& text : k.added)
-                    PutFirst(merged, text);
+                    PutFirst(kind, merged, text);
                 k.items = std::move(merged);
+            }
+            if (!held) {
+                for (const std::wstring& text : k.added) {
+                    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                                 [&](const std::wstring& item) { return SameEntry(kind, item, text); }),
+                                  waiting.end());
+                    waiting.push_back(text);
+                }
+                if (waiting.size() > kMaxItems)
+                    waiting.erase(waiting.begin(), waiting.end() - kMaxItems);
             }
             k.added.clear();
         }
-        SaveHistory(kind, true, historyFlag);
-        wrote = true;
+        if (held)
+            waiting.clear();
+        if (held || k.cleared) {
+            SaveHistory(kind, true, historyFlag);
+            wrote = true;
+        }
     }
     // A failed write stays in the store for the next flush, which tells the user.
-    if (wrote && fileLock.Held())
+    if (wrote && held)
         CQVProfile::GetInstance()->SaveFile(m_iniPath.c_str());
+}
+
+void CQVHistoryData::SavePendingChanges()
+{
+    std::vector<std::pair<std::wstring, std::vector<int>>> files;
+    {
+        std::lock_guard<std::mutex> guard(PendingLock());
+        for (const auto& [key, pending] : AllPending()) {
+            std::vector<int> kinds;
+            for (int kind = 0; kind < QV_HISTORY_KIND_COUNT; ++kind) {
+                if (!pending.added[kind].empty())
+                    kinds.push_back(kind);
+            }
+            if (!kinds.empty())
+                files.emplace_back(pending.iniPath, kinds);
+        }
+    }
+    for (const auto& [iniPath, kinds] : files) {
+        CQVHistoryData histories(iniPath);
+        for (int kind : kinds)
+            histories.Load(kind);
+        histories.Save();
+    }
 }
 
 void CQVHistoryData::SaveHistory(int kind, bool force)

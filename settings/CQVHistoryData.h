@@ -18,7 +18,8 @@ enum QV_HISTORY_KIND : int {
 };
 
 // Threads: owned by its main frame and used only on that frame's UI thread. The ini store it
-// reads and writes has its own lock.
+// reads and writes has its own lock; the entries waiting after saves without the file's lock are
+// process-wide, guarded by a process-wide lock that Save holds while it merges.
 class CQVHistoryData {
 public:
     // A history grows to at most this many entries, and no more are read from the file.
@@ -41,8 +42,12 @@ public:
 
     // Writes every loaded kind whose History Flag bit allows it (the live options' flag), merged
     // with what other frames and other running Vemos saved meanwhile, and saves the file.
+    // Without the file's lock (another Vemo holds it too long) the merge is kept but not stored,
+    // and the new entries wait, process-wide, for the next save under the lock.
     void Save();
     void Save(int historyFlag);
+    // Saves what saves without the lock left waiting (the end of the last window calls it).
+    static void SavePendingChanges();
     // Writes one kind into the ini store now; without force only when historyFlag allows it.
     void SaveHistory(int kind, bool force);
     void SaveHistory(int kind, bool force, int historyFlag);

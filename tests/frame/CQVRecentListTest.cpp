@@ -2,11 +2,13 @@
 // last, menu items, and frames on two threads saving over each other.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "base/Utility.h"
 #include "frame/CQVRecentList.h"
 #include "settings/CQVProfile.h"
+#include "settings/CQVSharedFileLock.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -284,6 +286,62 @@ TEST(CQVRecentList, ASaveKeepsWhatAnotherRunningVemoSavedMeanwhile)
     ASSERT_TRUE(reader.GetSection(L"MruFolder", ini.c_str(), stored));
     EXPECT_EQ(stored.keys, (std::map<std::wstring, std::wstring>{
                                {L"Item01", L"C:\\mine\\"}, {L"Item02", L"C:\\theirs\\"}, {L"Item03", L"C:\\old\\"}}));
+}
+
+// Saves made while another Vemo held the file (the wait ran out) wrote their merge into this
+// process's store only; the next save under the lock must not write that old merge over what the
+// other Vemo saved meanwhile, nor lose what a frame that closed since had added.
+TEST(CQVRecentList, ASaveAfterOneThatCouldNotWaitKeepsTheOtherVemosChanges)
+{
+    for (bool byTheLastWindow : {false, true}) {
+        SCOPED_TRACE(byTheLastWindow ? "merged when the last window ends" : "merged by the next save");
+        ScratchFolder dir;
+        const std::wstring ini = dir / L"Vemo.ini";
+        CQVRecentList mine(Kind::Folders, 5);
+        mine.Add(L"C:\\a\\");
+        mine.Add(L"C:\\y\\");
+        mine.Save(ini.c_str());
+        {
+            CQVProfile other;  // adds x and removes y
+            other.DeleteSection(L"MruFolder", ini.c_str());
+            other.WriteString(L"MruFolder", L"Item01", L"C:\\x\\", ini.c_str());
+            other.WriteString(L"MruFolder", L"Item02", L"C:\\a\\", ini.c_str());
+            ASSERT_TRUE(other.SaveFile(ini.c_str()));
+        }
+        mine.Add(L"C:\\m\\");
+        std::atomic<bool> held{false}, done{false};
+        std::thread holder([&] {
+            CQVSharedFileLock lock(ini);
+            held = true;
+            while (!done)
+                Sleep(10);
+        });
+        while (!held)
+            Sleep(10);
+        mine.Save(ini.c_str());  // waits, then gives up
+        {
+            CQVRecentList closing(Kind::Folders, 5);
+            closing.Load(ini.c_str());
+            closing.Add(L"C:\\n\\");
+            closing.Save(ini.c_str());  // its frame closes while the file is still held
+        }
+        done = true;
+        holder.join();
+        // Another save of the settings file comes first (a frame's other list, the options).
+        CQVProfile::GetInstance()->SaveFile(ini.c_str());
+        if (byTheLastWindow)
+            CQVRecentList::SavePendingChanges();
+        else
+            mine.Save(ini.c_str());
+        CQVProfile reader;
+        QV_PROFILE_SECTION stored;
+        ASSERT_TRUE(reader.GetSection(L"MruFolder", ini.c_str(), stored));
+        EXPECT_EQ(stored.keys, (std::map<std::wstring, std::wstring>{{L"Item01", L"C:\\n\\"},
+                                                                      {L"Item02", L"C:\\m\\"},
+                                                                      {L"Item03", L"C:\\x\\"},
+                                                                      {L"Item04", L"C:\\a\\"}}));
+        CQVProfile::GetInstance()->StartNewFile(ini.c_str());
+    }
 }
 
 TEST(CQVRecentList, ClearingReplacesTheSectionWholeAndOtherFramesWriteTheirOwnBack)

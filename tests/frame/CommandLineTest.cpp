@@ -3,6 +3,12 @@
 #include <cstring>
 #include <shlobj.h>
 #include "frame/CommandLine.h"
+#include <atomic>
+#include <thread>
+#include "frame/CutShortUpdate.h"
+#include "frame/HandOverClaim.h"
+#include "resources/MainFrameIds.h"
+#include "tests/support/SaveBitmap.h"
 #include "base/Utility.h"
 #include "platform/WideFormat.h"
 
@@ -308,6 +314,39 @@ TEST(CommandLineTest, FollowsAShortcutToItsTarget)
     CoUninitialize();
 }
 
+// Makes the start's next tickets all take one name, held already by another program, so no
+// ticket can be made (while `take` is set).
+ULONG_PTR FixedTicketValue()
+{
+    return 0x5EED0000ABCDull;
+}
+class TicketNameTaken {
+public:
+    explicit TicketNameTaken(bool take)
+    {
+        if (!take)
+            return;
+        m_previous = CQVHandOverTicket::SetValueSource(FixedTicketValue);
+        m_name = CreateSemaphoreW(nullptr, 0, 1,
+                                  FormatText(L"Vemo.HandOver.%016llX.Claim",
+                                             static_cast<unsigned long long>(FixedTicketValue())).c_str());
+        m_taken = true;
+    }
+    ~TicketNameTaken()
+    {
+        if (!m_taken)
+            return;
+        CQVHandOverTicket::SetValueSource(m_previous);
+        if (m_name)
+            CloseHandle(m_name);
+    }
+
+private:
+    bool m_taken = false;
+    CQVHandOverTicket::ValueSource m_previous = nullptr;
+    HANDLE m_name = nullptr;
+};
+
 // A frame that is gone when the start hands a file over, or whose thread ends while it reads the
 // record, will never answer: the start gives the file up at once and opens it itself, rather than
 // waiting for an answer that cannot come.
@@ -343,12 +382,8 @@ TEST(CommandLineTest, AHandOverToAFrameThatIsGoneGivesUpAtOnce)
         SCOPED_TRACE(c == endsWhileReading ? "the frame's thread ends while it reads the record"
                      : c == gone          ? "the frame is gone"
                                           : "the frame is gone and no ticket could be made");
-        // Names taken by someone else: the start's tickets cannot be made.
-        std::vector<HANDLE> squatted;
-        for (ULONG n = 1; c == goneWithoutTicket && n <= 4096; ++n) {
-            const unsigned long long value = static_cast<unsigned long long>(GetCurrentProcessId()) << 32 | n;
-            squatted.push_back(CreateSemaphoreW(nullptr, 0, 1, FormatText(L"Vemo.HandOver.%016llX.Claim", value).c_str()));
-        }
+        // A name taken by someone else: the start's ticket cannot be made.
+        TicketNameTaken squatted(c == goneWithoutTicket);
         HWND frame = nullptr;
         HANDLE thread = nullptr;
         if (c == endsWhileReading) {
@@ -367,8 +402,6 @@ TEST(CommandLineTest, AHandOverToAFrameThatIsGoneGivesUpAtOnce)
             WaitForSingleObject(thread, INFINITE);
             CloseHandle(thread);
         }
-        for (HANDLE h : squatted)
-            CloseHandle(h);
     }
     DeleteFileW(file.c_str());
 }
@@ -394,18 +427,112 @@ TEST(CommandLineTest, AHandOverTheSystemRefusesOpensTheFileAtOnce)
     ASSERT_NE(nullptr, frame);
     for (bool withTicket : {true, false}) {
         SCOPED_TRACE(withTicket ? "with a ticket" : "no ticket could be made");
-        std::vector<HANDLE> squatted;
-        for (ULONG n = 1; !withTicket && n <= 4096; ++n) {
-            const unsigned long long value = static_cast<unsigned long long>(GetCurrentProcessId()) << 32 | n;
-            squatted.push_back(CreateSemaphoreW(nullptr, 0, 1, FormatText(L"Vemo.HandOver.%016llX.Claim", value).c_str()));
-        }
+        TicketNameTaken squatted(!withTicket);
         const ULONGLONG began = GetTickCount64();
         EXPECT_EQ(0u, SendCommandLineItems(items, frame, 0, temp, RefusedSend)) << "the start opens the file itself";
         EXPECT_LT(GetTickCount64() - began, static_cast<ULONGLONG>(QV_HAND_OVER_LATE_ANSWER_MS) / 2);
-        for (HANDLE h : squatted)
-            CloseHandle(h);
     }
     DestroyWindow(frame);
+    DeleteFileW(file.c_str());
+}
+
+
+// Another program of the same user cannot make a start's ticket names first: they cannot be
+// worked out from the process and the order of the records.
+TEST(CommandLineTest, TicketNamesCannotBeTakenBeforehand)
+{
+    std::vector<HANDLE> squatted;
+    for (ULONG n = 0; n <= 4096; ++n) {
+        const unsigned long long value = static_cast<unsigned long long>(GetCurrentProcessId()) << 32 | n;
+        squatted.push_back(CreateSemaphoreW(nullptr, 0, 1, FormatText(L"Vemo.HandOver.%016llX.Claim", value).c_str()));
+    }
+    CQVHandOverTicket first, second;
+    EXPECT_NE(0u, first.Value());
+    EXPECT_NE(0u, second.Value());
+    EXPECT_NE(first.Value(), second.Value());
+    for (HANDLE h : squatted)
+        CloseHandle(h);
+}
+
+// A frame that does not answer in time: the send gives up at once here, and the start waits for
+// the frame to be done with the record, with a notice. The frame that opens the file late has
+// it (the notice goes away); a user who stops waiting gets the file in this start, and the frame
+// refuses the record later; a frame that claimed the record and then ended never opened it, so
+// the start opens it.
+std::atomic<ULONG_PTR> g_lateTicket{0};
+bool LateSend(HWND, UINT, WPARAM, LPARAM lParam, LRESULT*)
+{
+    g_lateTicket = reinterpret_cast<const COPYDATASTRUCT*>(lParam)->dwData;
+    SetLastError(ERROR_TIMEOUT);
+    return false;
+}
+
+TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring file = std::wstring(temp) + L"vemo_hand_over_busy.txt";
+    CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    std::vector<QV_COMMAND_LINE_ITEM> items(1);
+    items[0].path = file;
+    enum Case { opensLate, userStops, claimsThenEnds };
+    const struct {
+        Case what;
+        const char* name;
+        size_t expected;  // what SendCommandLineItems returns: 1 taken, 0 the start opens it
+        bool notice;      // the notice shows first
+    } cases[] = {{opensLate, "the frame opens the file late", 1, true},
+                 {userStops, "the user stops waiting", 0, true},
+                 {claimsThenEnds, "the frame claims the record and ends", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_lateTicket = 0;
+        std::atomic<HWND> frame{nullptr};
+        HWND notice = nullptr;
+        bool frameClaimedAfter = true;
+        std::thread busyFrame([&] {
+            frame = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            while (!g_lateTicket)
+                Sleep(10);
+            const ULONG_PTR ticket = g_lateTicket;
+            if (c.notice) {
+                for (int i = 0; i < 300 && !notice; ++i) {
+                    Sleep(50);
+                    notice = FindWindowW(kStartNoticeClass, L"Vemo");
+                }
+            }
+            if (c.what == opensLate) {
+                wchar_t shots[MAX_PATH] = {};
+                if (notice && GetEnvironmentVariableW(L"VEMO_VIEW_SHOTS", shots, MAX_PATH)) {
+                    Sleep(300);
+                    SaveWindowPicture(notice, L"hand-over-waiting.bmp");
+                }
+                CQVHandOverTicket::Claim(ticket);
+                CQVHandOverTicket::Answer(ticket);
+            } else if (c.what == userStops) {
+                PostMessageW(FindWindowExW(notice, nullptr, L"Button", nullptr), BM_CLICK, 0, 0);
+            } else {
+                CQVHandOverTicket::Claim(ticket);
+            }
+            // The frame's thread ends here, and its window with it.
+            if (c.what == userStops) {
+                while (IsWindow(notice))
+                    Sleep(20);
+                Sleep(200);
+                frameClaimedAfter = CQVHandOverTicket::Claim(ticket);
+            }
+        });
+        while (!frame)
+            Sleep(10);
+        // The frame's window is held open until its thread decides (it ends the thread to end).
+        const size_t got = SendCommandLineItems(items, frame, 0, temp, LateSend);
+        busyFrame.join();
+        EXPECT_EQ(c.expected, got);
+        EXPECT_EQ(c.notice, notice != nullptr) << "the notice showed";
+        EXPECT_EQ(nullptr, FindWindowW(kStartNoticeClass, nullptr)) << "the notice is gone";
+        if (c.what == userStops)
+            EXPECT_FALSE(frameClaimedAfter) << "the frame refuses a record the start opened";
+    }
     DeleteFileW(file.c_str());
 }
 

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "settings/CQVHistoryData.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSettings.h"
+#include "settings/CQVSharedFileLock.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -35,19 +38,24 @@ TEST_F(HistoryDataTest, AddItemKeepsNewestFirstWithoutRepeats)
     struct Case {
         std::vector<std::wstring> added;
         std::vector<std::wstring> expected;
+        int kind = QV_HISTORY_FIND;
     } cases[] = {
         {{L"a", L"b", L"c"}, {L"c", L"b", L"a"}},
         {{L"a", L"b", L"b"}, {L"b", L"a"}},              // the newest again: no change
         {{L"a", L"b", L"c", L"a"}, {L"a", L"c", L"b"}},  // an older one moves to the front
         {{L"abc", L"ABC"}, {L"ABC", L"abc"}},            // letter case makes another entry
         {{L"", L"x", L""}, {L"", L"x"}},                 // an empty text is an entry too
+        // A folder is one folder whatever the letter case it was typed in; the newest spelling stays.
+        {{L"C:\\Foo", L"D:\\x", L"c:\\foo"}, {L"c:\\foo", L"D:\\x"}, QV_HISTORY_FOLDER},
+        {{L"C:\\Ä", L"c:\\ä"}, {L"c:\\ä"}, QV_HISTORY_TAGS},
+        {{L"C:\\Foo", L"C:\\Foo2"}, {L"C:\\Foo2", L"C:\\Foo"}, QV_HISTORY_GREPCLOSE},
     };
     for (const Case& c : cases) {
         WriteIni("");
         CQVHistoryData data(Ini());
         for (const std::wstring& text : c.added)
-            data.AddItem(QV_HISTORY_FIND, text);
-        EXPECT_EQ(data.Items(QV_HISTORY_FIND), c.expected);
+            data.AddItem(c.kind, text);
+        EXPECT_EQ(data.Items(c.kind), c.expected);
     }
 }
 
@@ -148,6 +156,79 @@ TEST_F(HistoryDataTest, ASaveKeepsWhatAnotherRunningVemoSavedMeanwhile)
     EXPECT_EQ(stored.keys[L"Item00"], L"mine");
     EXPECT_EQ(stored.keys[L"Item01"], L"theirs");
     EXPECT_EQ(stored.keys[L"Item02"], L"old");
+}
+
+// Saves made while another Vemo held the file too long keep their merge out of the store, so no
+// later write of the file puts it over what that Vemo saved; their entries (also of a frame that
+// closed meanwhile) go on top of the disk's at the next save under the lock or at the end.
+TEST_F(HistoryDataTest, ASaveAfterOneThatCouldNotWaitKeepsTheOtherVemosEntries)
+{
+    for (bool byTheLastWindow : {false, true}) {
+        SCOPED_TRACE(byTheLastWindow ? "merged when the last window ends" : "merged by the next save");
+        WriteIni("[HistoryFind]\r\nCount=1\r\nItem00=old\r\n");
+        CQVHistoryData mine(Ini());
+        mine.Load(QV_HISTORY_FIND);
+        {
+            CQVProfile other;
+            other.WriteString(L"HistoryFind", L"Count", L"2", Ini().c_str());
+            other.WriteString(L"HistoryFind", L"Item00", L"theirs", Ini().c_str());
+            other.WriteString(L"HistoryFind", L"Item01", L"old", Ini().c_str());
+            ASSERT_TRUE(other.SaveFile(Ini().c_str()));
+        }
+        std::atomic<bool> held{false}, done{false};
+        std::thread holder([&] {
+            CQVSharedFileLock lock(Ini());
+            held = true;
+            while (!done)
+                Sleep(10);
+        });
+        while (!held)
+            Sleep(10);
+        mine.AddItem(QV_HISTORY_FIND, L"mine");
+        mine.Save(kAllHistoryBits);  // waits, then gives up
+        {
+            CQVHistoryData closing(Ini());
+            closing.AddItem(QV_HISTORY_FIND, L"closed");
+            closing.Save(kAllHistoryBits);
+        }
+        done = true;
+        holder.join();
+        CQVProfile::GetInstance()->SaveFile(Ini().c_str());  // another save of the file comes first
+        if (byTheLastWindow) {
+            CQVHistoryData::SavePendingChanges();
+        } else {
+            mine.Save(kAllHistoryBits);
+        }
+        CQVProfile reader;
+        QV_PROFILE_SECTION stored;
+        ASSERT_TRUE(reader.GetSection(L"HistoryFind", Ini().c_str(), stored));
+        EXPECT_EQ(stored.keys[L"Count"], L"4");
+        EXPECT_EQ(stored.keys[L"Item00"], L"closed");
+        EXPECT_EQ(stored.keys[L"Item01"], L"mine");
+        EXPECT_EQ(stored.keys[L"Item02"], L"theirs");
+        EXPECT_EQ(stored.keys[L"Item03"], L"old");
+    }
+}
+
+// The folder another running Vemo saved is the one this frame adds in other letter case: one entry.
+TEST_F(HistoryDataTest, AFolderSavedByAnotherVemoInOtherLetterCaseIsOneEntry)
+{
+    WriteIni("[HistoryFolder]\r\nCount=1\r\nItem00=D:\\x\r\n");
+    CQVHistoryData mine(Ini());
+    mine.Load(QV_HISTORY_FOLDER);
+    {
+        CQVProfile other;
+        other.WriteString(L"HistoryFolder", L"Count", L"2", Ini().c_str());
+        other.WriteString(L"HistoryFolder", L"Item00", L"C:\\Foo", Ini().c_str());
+        other.WriteString(L"HistoryFolder", L"Item01", L"D:\\x", Ini().c_str());
+        ASSERT_TRUE(other.SaveFile(Ini().c_str()));
+    }
+    mine.AddItem(QV_HISTORY_FOLDER, L"c:\\foo");
+    mine.Save(kAllHistoryBits);
+    CQVHistoryData reader(Ini());
+    CQVProfile::GetInstance()->DiscardFile(Ini().c_str());
+    reader.Load(QV_HISTORY_FOLDER);
+    EXPECT_EQ(reader.Items(QV_HISTORY_FOLDER), (std::vector<std::wstring>{L"c:\\foo", L"D:\\x"}));
 }
 
 // With a full history, the frame that closed last put its own list first and cut it at 40: what

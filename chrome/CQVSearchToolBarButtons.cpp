@@ -97,12 +97,21 @@ CQVFormat* CQVSearchToolBar::GetActiveFormat()
     return CQVFormatManager::GetInstance()->GetBuiltinFormat(0);
 }
 
-void CQVSearchToolBar::SaveFormat(CQVFormat* format)
+bool CQVSearchToolBar::SaveFormat(CQVFormat* format, const std::function<bool(CQVMarkerList&)>& change)
 {
-    // The marker list alone is saved, whatever else another window's file-type dialog has
-    // stored and not confirmed; every document of the format is told and paints again.
-    if (format)
-        format->SaveMarkers();
+    // The change alone is saved, whatever else another window's file-type dialog has stored
+    // and not confirmed (markers included); every document of the format is told and paints
+    // again. The first call changes the live list, the second the saved copy.
+    if (!format)
+        return false;
+    bool live = true, changed = false;
+    format->SaveMarkers([&](CQVMarkerList& markers) {
+        const bool did = change(markers);
+        if (live)
+            changed = did;
+        live = false;
+    });
+    return changed;
 }
 
 // ---- Buttons ----
@@ -440,34 +449,35 @@ bool CQVSearchToolBar::HandleMarkerCommand(UINT id)
     case ID_MARKER_HIDDEN: {
         if (!marker)
             return true;
-        const bool changed = markers.Update(m_currentMarkerId, [id](CQVMarkerItem& item) {
-            if (id == ID_MARKER_MATCH_CASE)
-                ToggleMarkerKey(item, L"MatchCase", &CQVFindCondition::MatchCase);
-            else if (id == ID_MARKER_WORD_LAP)
-                ToggleMarkerKey(item, L"WordLap", &CQVFindCondition::WordLap);
-            else if (id == ID_MARKER_REGEXP)
-                ToggleMarkerKey(item, L"Regexp", &CQVFindCondition::Regexp);
-            else if (id == ID_MARKER_ENABLE)
-                item.enabled = item.enabled ? 0 : 1;
-            else
-                item.hidden = item.hidden ? 0 : 1;
+        const uint64_t markerId = m_currentMarkerId;
+        const bool changed = SaveFormat(format, [id, markerId](CQVMarkerList& list) {
+            return list.Update(markerId, [id](CQVMarkerItem& item) {
+                if (id == ID_MARKER_MATCH_CASE)
+                    ToggleMarkerKey(item, L"MatchCase", &CQVFindCondition::MatchCase);
+                else if (id == ID_MARKER_WORD_LAP)
+                    ToggleMarkerKey(item, L"WordLap", &CQVFindCondition::WordLap);
+                else if (id == ID_MARKER_REGEXP)
+                    ToggleMarkerKey(item, L"Regexp", &CQVFindCondition::Regexp);
+                else if (id == ID_MARKER_ENABLE)
+                    item.enabled = item.enabled ? 0 : 1;
+                else
+                    item.hidden = item.hidden ? 0 : 1;
+            });
         });
-        if (!changed)
-            return true;
-        if (id == ID_MARKER_ENABLE || id == ID_MARKER_HIDDEN)
+        if (changed && (id == ID_MARKER_ENABLE || id == ID_MARKER_HIDDEN))
             SetButtonsFromText(GetBoxText());
-        SaveFormat(format);
         return true;
     }
     case ID_MARKER_REGISTER:
         RegisterWordAsMarker();
         return true;
-    case ID_MARKER_DELETE:
-        if (!marker || !markers.Remove(m_currentMarkerId))
+    case ID_MARKER_DELETE: {
+        const uint64_t markerId = m_currentMarkerId;
+        if (!marker || !SaveFormat(format, [markerId](CQVMarkerList& list) { return list.Remove(markerId); }))
             return true;
         SetButtonsFromText(GetOtherWords() + L" " + GetBoxText());
-        SaveFormat(format);
         return true;
+    }
     case ID_MARKER_EDIT:
         if (marker)
             EditMarker();
@@ -478,18 +488,19 @@ bool CQVSearchToolBar::HandleMarkerCommand(UINT id)
         return true;
     case ID_MARKER_ALL_ENABLE:
     case ID_MARKER_ALL_DISABLE:
-        for (int32_t i = 0; i < markers.GetCount(); ++i) {
-            CQVMarkerItem item = markers.GetAt(i);
-            item.enabled = id == ID_MARKER_ALL_ENABLE ? 1 : 0;
-            markers.SetAt(i, item);
-        }
+        SaveFormat(format, [id](CQVMarkerList& list) {
+            for (const CQVMarkerItem& item : list.GetItems())
+                list.Update(item.id, [id](CQVMarkerItem& now) { now.enabled = id == ID_MARKER_ALL_ENABLE ? 1 : 0; });
+            return true;
+        });
         SetButtonsFromText(GetBoxText());
-        SaveFormat(format);
         return true;
     case ID_MARKER_ALL_DELETE:
-        markers.RemoveAll();
+        SaveFormat(format, [](CQVMarkerList& list) {
+            list.RemoveAll();
+            return true;
+        });
         SetButtonsFromText(GetBoxText());
-        SaveFormat(format);
         return true;
     case ID_MARKER_COPY:
     case ID_MARKER_PASTE: {
@@ -525,15 +536,18 @@ void CQVSearchToolBar::RegisterWordAsMarker()
     CQVFindCondition condition;
     m_host->GetFindCondition(condition);
     condition.Text = found->second;
-    CQVMarkerList& markers = format->GetRecord().Markers;
     std::vector<int32_t> used;
-    for (const CQVMarkerItem& item : markers.GetItems())
+    for (const CQVMarkerItem& item : format->GetRecord().Markers.GetItems())
         used.push_back(item.color);
-    QV_MARKER_CONDITION keys;
-    condition.SaveKeys(keys);
-    markers.Add(keys, ChooseMarkerSlot(used), true, false, std::wstring());
+    // One marker, with one id, enters the live list and the saved copy.
+    CQVMarkerItem added;
+    condition.SaveKeys(added.condition);
+    added.color = ChooseMarkerSlot(used);
+    SaveFormat(format, [&added](CQVMarkerList& list) {
+        added.id = list.Append(added);
+        return true;
+    });
     SetButtonsFromText(GetOtherWords());
-    SaveFormat(format);
 }
 
 void CQVSearchToolBar::EditMarker()
@@ -553,16 +567,17 @@ void CQVSearchToolBar::EditMarker()
     // goes to the same marker wherever it stands now, and its other fields stay as they are now.
     const std::wstring text = dialog.GetText();
     const int32_t slot = dialog.GetSlot();
-    if (!markers.Update(item.id, [&](CQVMarkerItem& now) {
-            now.condition[L"Text"] = text;
-            now.color = slot;
+    if (!SaveFormat(format, [&](CQVMarkerList& list) {
+            return list.Update(item.id, [&](CQVMarkerItem& now) {
+                now.condition[L"Text"] = text;
+                now.color = slot;
+            });
         })) {
         TellMarkerGone();
         SetButtonsFromText(GetBoxText());
         return;
     }
     SetButtonsFromText(GetOtherWords() + L" " + GetBoxText());
-    SaveFormat(format);
 }
 
 void CQVSearchToolBar::RenameMarker()
@@ -579,13 +594,14 @@ void CQVSearchToolBar::RenameMarker()
     if (dialog.DoModal(::GetActiveWindow()) != IDOK)
         return;
     const std::wstring name = dialog.m_text;
-    if (!markers.Update(item.id, [&](CQVMarkerItem& now) { now.name = name; })) {
+    if (!SaveFormat(format, [&](CQVMarkerList& list) {
+            return list.Update(item.id, [&](CQVMarkerItem& now) { now.name = name; });
+        })) {
         TellMarkerGone();
         SetButtonsFromText(GetBoxText());
         return;
     }
     SetButtonsFromText(GetBoxText());
-    SaveFormat(format);
 }
 
 void CQVSearchToolBar::TellMarkerGone()
@@ -599,18 +615,26 @@ void CQVSearchToolBar::ToggleBuiltinMarker(UINT id)
     CQVFormat* format = GetActiveFormat();
     if (!format)
         return;
-    CQVMarkerList& markers = format->GetRecord().Markers;
     const bool autoMarker = id <= ID_AUTO_MARKER_WORD_LAP;
-    CQVMarkerItem item = autoMarker ? markers.GetAutoMarker() : markers.GetSelectMarker();
-    switch ((id - ID_AUTO_MARKER_ENABLE) % 3) {
-    case 0: item.enabled = item.enabled ? 0 : 1; break;
-    case 1: ToggleMarkerKey(item, L"MatchCase", &CQVFindCondition::MatchCase); break;
-    default: ToggleMarkerKey(item, L"WordLap", &CQVFindCondition::WordLap); break;
-    }
-    if (autoMarker)
-        markers.SetAutoMarker(item);
-    else
-        markers.SetSelectMarker(item);
+    // Each list switches its own built-in marker; the live one's is what the view shows.
+    CQVMarkerItem item;
+    bool live = true;
+    SaveFormat(format, [&](CQVMarkerList& list) {
+        CQVMarkerItem switched = autoMarker ? list.GetAutoMarker() : list.GetSelectMarker();
+        switch ((id - ID_AUTO_MARKER_ENABLE) % 3) {
+        case 0: switched.enabled = switched.enabled ? 0 : 1; break;
+        case 1: ToggleMarkerKey(switched, L"MatchCase", &CQVFindCondition::MatchCase); break;
+        default: ToggleMarkerKey(switched, L"WordLap", &CQVFindCondition::WordLap); break;
+        }
+        if (autoMarker)
+            list.SetAutoMarker(switched);
+        else
+            list.SetSelectMarker(switched);
+        if (live)
+            item = switched;
+        live = false;
+        return true;
+    });
     if (CQVEditorView* view = m_host ? m_host->GetActiveChildView() : nullptr) {
         if (!autoMarker) {
             // The view's selection marker keeps its text and takes the new switches.
@@ -622,5 +646,4 @@ void CQVSearchToolBar::ToggleBuiltinMarker(UINT id)
         view->InvalidateAll();
         view->RestartTimer(CQVEditorView::QV_TIMER_HIGHLIGHT);
     }
-    SaveFormat(format);
 }

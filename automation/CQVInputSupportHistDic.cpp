@@ -448,16 +448,58 @@ constexpr const wchar_t* kOldGivenUpMark = L"stranded";
 // aside is still to go to OO.
 constexpr const wchar_t* kSecondMoveDone = L".moved";
 
-// The file's size and time of last writing, which a move keeps; empty when it cannot be read.
+// Files up to this size are hashed for their stamp (far beyond any history file).
+constexpr unsigned long long kMaxLeftoverHashBytes = 64ull << 20;
+
+// The file's size, time of last writing and a hash of its content; empty when it cannot be
+// read. A move keeps all three; a copy of the settings folder made without its times keeps the
+// size and the content only.
 std::wstring FileStamp(const std::wstring& path)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return std::wstring();
-    const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(file, &info) != FALSE;
+    const unsigned long long size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     const unsigned long long time =
-        (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    return FormatText(L"%llx.%llx", size, time);
+        (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    // FNV-1a over the bytes; a file larger than any history file the store writes is told by
+    // its size and time alone.
+    unsigned long long hash = 14695981039346656037ull;
+    bool read = known && size <= kMaxLeftoverHashBytes;
+    for (unsigned long long left = size; read && left > 0;) {
+        unsigned char buffer[16384];
+        DWORD got = 0;
+        if (!::ReadFile(file, buffer, sizeof buffer, &got, nullptr) || got == 0 || got > left) {
+            read = false;
+            break;
+        }
+        for (DWORD i = 0; i < got; ++i)
+            hash = (hash ^ buffer[i]) * 1099511628211ull;
+        left -= got;
+    }
+    ::CloseHandle(file);
+    if (!known)
+        return std::wstring();
+    return read ? FormatText(L"%llx.%llx.%llx", size, time, hash) : FormatText(L"%llx.%llx", size, time);
+}
+
+// Whether the file is still the one a waiting line was written for. A stamp with a hash holds
+// while the size and the content are the same, whatever its time says now; an older stamp (or
+// one of a file too large to hash) needs the same size and time.
+bool StampStillHolds(const std::wstring& listed, const std::wstring& now)
+{
+    const size_t listedDot = listed.rfind(L'.'), nowDot = now.rfind(L'.');
+    const bool listedHash = std::count(listed.begin(), listed.end(), L'.') == 2;
+    const bool nowHash = std::count(now.begin(), now.end(), L'.') == 2;
+    if (!listedHash)
+        return (nowHash ? now.substr(0, nowDot) : now) == listed;
+    if (!nowHash)
+        return false;
+    return listed.substr(0, listed.find(L'.')) == now.substr(0, now.find(L'.')) &&
+           listed.substr(listedDot) == now.substr(nowDot);
 }
 
 // On disk before the step it stands for is taken: a mark lost to a power cut while the later
@@ -476,7 +518,7 @@ bool MarkFile(const std::wstring& path)
 
 bool IsStamp(const std::wstring& stamp)
 {
-    return stamp.size() <= 33 && std::all_of(stamp.begin(), stamp.end(), [](wchar_t c) {
+    return stamp.size() <= 50 && std::all_of(stamp.begin(), stamp.end(), [](wchar_t c) {
                return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || c == L'.';
            });
 }
@@ -721,7 +763,7 @@ void CQVInputSupportHistDic::PutLeftHistoryInPlace()
         bool done;
         // A line that outlived its file (the list could not be rewritten) names a newer file now.
         if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES || leftover.owner == leftover.folder ||
-            (!leftover.stamp.empty() && FileStamp(file) != leftover.stamp)) {
+            (!leftover.stamp.empty() && !StampStillHolds(leftover.stamp, FileStamp(file)))) {
             done = true;
         } else if (leftover.owner.empty()) {
             done = DeleteHistoryFile(file);

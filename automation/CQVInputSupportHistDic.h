@@ -104,8 +104,9 @@ public:
     // user to be told.
     bool FormatsRenumbered(QV_FORMAT_RENUMBER what, int index, int other);
     // Under the root: one line per file left waiting, "<folder>\t<file>\t<store or empty>\t<stamp>";
-    // the stamp (size and time of last writing) keeps a line that outlived its file from acting
-    // on a newer file of the same name. Lists of earlier versions have no stamp.
+    // the stamp (size, time of last writing and a hash of the content) keeps a line that outlived
+    // its file from acting on a newer file of the same name, while a file only copied without its
+    // times is still put in place. Lists of earlier versions have no stamp or no hash.
     static constexpr const wchar_t* kLeftoverList = L"leftovers.txt";
     // A list past this size is not one of ours and is not read.
     static constexpr uint64_t kMaxLeftoverListBytes = 256u << 10;

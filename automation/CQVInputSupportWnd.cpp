@@ -40,6 +40,7 @@ constexpr WPARAM kGathered = 2;
 constexpr WPARAM kGatheringFailed = 3;  // a step failed: the popup goes, with its keys
 constexpr WPARAM kMergeFailed = 4;      // a merge step of a key or the timer failed: report it
 constexpr WPARAM kKeyFailed = 5;        // a key in the hook failed: report it
+constexpr WPARAM kClickFailed = 6;      // a click seen by the hook failed: report it
 // The rows merged at once when the list is built (several pages of any popup); the rest is
 // merged by the timer in slices of at most kMergeSliceMs.
 constexpr int32_t kFirstRows = 256;
@@ -87,7 +88,7 @@ LRESULT CALLBACK InputSupportGetMessageProc(int code, WPARAM wParam, LPARAM lPar
         const MSG* msg = reinterpret_cast<const MSG*>(lParam);
         if (msg->message == WM_LBUTTONDOWN || msg->message == WM_RBUTTONDOWN || msg->message == WM_NCLBUTTONDOWN ||
             msg->message == WM_NCRBUTTONDOWN)
-            hooks->popup->OnHookedClick(msg->hwnd);
+            hooks->popup->TakeHookedClick(msg->hwnd);
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -121,6 +122,7 @@ std::vector<CQVInputSupportWnd::KeptWords> CQVInputSupportWnd::s_keptWords;
 
 void CQVInputSupportWnd::ForgetDocumentWords(uint64_t id)
 {
+    ForgetCurrentDocumentWords(id);
     std::vector<KeptWords> gone;
     std::lock_guard<std::mutex> kept(s_keptLock);
     for (auto it = s_keptWords.begin(); it != s_keptWords.end();) {
@@ -337,7 +339,20 @@ void CQVInputSupportWnd::Start(CQVEditorView* view, const QV_TEXT_POS& start, co
         request.startLine = start.line;
         request.current.frame = ::GetAncestor(view->m_hWnd, GA_ROOT);
         request.current.identity = document;
+        request.current.id = document->GetDocumentId();
         request.current.path = document->GetPathName();
+        request.current.textSerial = document->GetTextSerial();
+        request.current.lineCount = document->GetLineCount();
+        request.current.wordFlag = m_flag;
+        request.current.settled = !document->IsLoadRunning();
+        if (m_flag & QV_COMPLETION_THIS_DOCUMENT) {
+            // This thread pays at most a copy of the text; the words are picked on the worker.
+            request.currentKept = KeptCurrentDocumentWords(request.current, start.line);
+            if (!request.currentKept) {
+                request.currentLines = std::make_shared<QV_CURRENT_DOCUMENT_LINES>();
+                request.currentLines->usable = document->CopyLinesForWords(request.currentLines->lines);
+            }
+        }
         request.format = document->GetFormat();
         request.historyNumbering = CQVInputSupportHistDic::GetInstance()->GetNumbering();
         request.dictionaryGeneration = CQVInputSupportDic::GetInstance()->GetGeneration();
@@ -419,12 +434,13 @@ void CQVInputSupportWnd::MoveTo(POINT screen)
 
 LRESULT CQVInputSupportWnd::OnQvInputSupport(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
-    if (wParam == kMergeFailed || wParam == kKeyFailed) {
+    if (wParam == kMergeFailed || wParam == kKeyFailed || wParam == kClickFailed) {
         std::exception_ptr& kept = wParam == kMergeFailed ? m_mergeFault : m_keyFault;
         std::exception_ptr fault = std::move(kept);
         kept = nullptr;
         ReportFault(fault, wParam == kMergeFailed ? L"CQVInputSupportWnd::CreateNomineeList"
-                                                  : L"CQVInputSupportWnd::OnHookedKey");
+                           : wParam == kKeyFailed ? L"CQVInputSupportWnd::OnHookedKey"
+                                                  : L"CQVInputSupportWnd::OnHookedClick");
         return 0;
     }
     if (m_state != QV_COMPLETION_STATE_DONE)
@@ -582,13 +598,16 @@ LRESULT CQVInputSupportWnd::OnTimer(UINT, WPARAM id, LPARAM, BOOL& handled)
         ::KillTimer(m_hWnd, kMergeTimer);
         return 0;
     }
+    if (m_followEnd && m_list.m_hWnd &&
+        static_cast<int>(m_list.SendMessage(LVM_GETTOPINDEX, 0, 0)) != m_followTop)
+        m_followEnd = false;
     const ULONGLONG begun = ::GetTickCount64();
     MergeGuarded([&] {
         while (!m_candidates.MergeMore(512) && ::GetTickCount64() - begun < kMergeSliceMs) {
         }
     });
     if (m_followEnd && ShownCount() > 0)
-        SelectItem(ShownCount() - 1);
+        FollowEnd();
     if (m_candidates.IsMerged()) {
         ::KillTimer(m_hWnd, kMergeTimer);
         m_followEnd = false;
@@ -707,9 +726,18 @@ void CQVInputSupportWnd::MoveSelection(int delta)
         else if (index >= count)
             index = 0;
     }
-    SelectItem(index);
+    if (m_followEnd)
+        FollowEnd();
+    else
+        SelectItem(index);
     if (m_view && ::GetFocus() != m_view->m_hWnd)
         ::SetFocus(m_view->m_hWnd);
+}
+
+void CQVInputSupportWnd::FollowEnd()
+{
+    SelectItem(ShownCount() - 1);
+    m_followTop = static_cast<int>(m_list.SendMessage(LVM_GETTOPINDEX, 0, 0));
 }
 
 int CQVInputSupportWnd::RowsPerPage()
@@ -824,6 +852,27 @@ void CQVInputSupportWnd::OnHookedClick(HWND window)
         Hide();
 }
 
+void CQVInputSupportWnd::TakeHookedClick(HWND window) noexcept
+{
+    // As with keys: nothing unwinds through the system's frames, and the report waits for the
+    // window's queue. The click itself always goes on to its window.
+    try {
+        OnHookedClick(window);
+        return;
+    } catch (...) {
+        m_keyFault = std::current_exception();
+    }
+    try {
+        Hide();
+    } catch (...) {
+    }
+    if (!m_hWnd || !::PostMessageW(m_hWnd, WM_QV_INPUT_SUPPORT, kClickFailed, 0)) {
+        std::exception_ptr fault = std::move(m_keyFault);
+        m_keyFault = nullptr;
+        ReportFault(fault, L"CQVInputSupportWnd::OnHookedClick");
+    }
+}
+
 void CQVInputSupportWnd::InstallHooks()
 {
     if (m_hooked || g_hooks.Get())
@@ -911,18 +960,19 @@ int32_t CQVInputSupportWnd::RunStep(int32_t state, const Request& request)
         return request.classContext ? QV_COMPLETION_STATE_TAGS : QV_COMPLETION_STATE_DOCUMENTS;
     }
     case QV_COMPLETION_STATE_DOCUMENTS: {
-        auto current = std::make_unique<CQVKeywordTable>();
+        std::shared_ptr<const CQVKeywordTable> current = request.currentKept;
+        if (!current && request.currentLines)
+            current = PickCurrentDocumentWords(request.current, request.startLine, *request.currentLines);
+        if (!current)
+            current = std::make_shared<CQVKeywordTable>();
         std::vector<QV_COMPLETION_DOCUMENT> queue;
-        if (m_documents) {
-            if (request.flag & QV_COMPLETION_THIS_DOCUMENT)
-                m_documents->PickupWords(request.current, request.startLine, *current, stopped);
-            if (request.flag & QV_COMPLETION_OPEN_DOCUMENTS)
-                m_documents->ListDocuments(request.format, request.current.identity, queue, stopped);
-        }
+        if (m_documents && (request.flag & QV_COMPLETION_OPEN_DOCUMENTS))
+            m_documents->ListDocuments(request.format, request.current.identity, queue, stopped);
         std::lock_guard<std::mutex> guard(m_lock);
         if (generation != m_generation)
             return -1;
         m_build.current = std::move(current);
+        m_request.currentLines.reset();  // the copy goes with this step
         m_build.paths.assign(1, request.current.path);
         for (const QV_COMPLETION_DOCUMENT& document : queue)
             m_build.paths.push_back(document.path);

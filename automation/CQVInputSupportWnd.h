@@ -28,6 +28,7 @@
 
 #include "automation/IQVCompletionDocuments.h"
 #include "automation/QVCompletionCandidates.h"
+#include "automation/QVCurrentDocumentWords.h"
 #include "base/ProgramMessages.h"
 #include "platform/HandleWaitThread.h"
 #include "platform/ListViewCtrl.h"
@@ -50,7 +51,7 @@ enum QV_COMPLETION_STATE : int32_t {
 
 // The words one gathering collects; handed to the UI thread whole when it has finished.
 struct QV_COMPLETION_WORDS {
-    std::unique_ptr<CQVKeywordTable> current;
+    std::shared_ptr<const CQVKeywordTable> current;
     std::vector<std::shared_ptr<const CQVKeywordTable>> openDocuments;
     std::vector<QV_COMPLETION_DOCUMENT> queue;  // open documents still to be read
     std::vector<std::wstring> paths;
@@ -105,7 +106,10 @@ public:
     // window's queue is back to it, never by a dialog inside the hook.
     bool TakeHookedKey(UINT key, bool up) noexcept;
     // A button press on a window that is neither the popup nor in it hides the popup.
-    void OnHookedClick(HWND window);
+    virtual void OnHookedClick(HWND window);
+    // The message hook's entry: nothing leaves it; a failure hides the popup and is reported
+    // once the window's queue is back to it.
+    void TakeHookedClick(HWND window) noexcept;
 
     // ---- What tests and the view read ----
     int32_t GetState() const { return m_state; }
@@ -144,6 +148,10 @@ private:
         int tagMask = 0;
         int32_t startLine = 0;
         QV_COMPLETION_DOCUMENT current;
+        // The current document's words: kept ones that still hold, or else a copy of its lines
+        // made on its thread, picked by the worker (which alone touches the copy).
+        std::shared_ptr<const CQVKeywordTable> currentKept;
+        std::shared_ptr<QV_CURRENT_DOCUMENT_LINES> currentLines;
         const void* format = nullptr;
         std::wstring storeName;  // the format's folder name in the history and dictionary stores
         int32_t historyCount = 0;
@@ -190,6 +198,8 @@ private:
     void InstallHooks();
     void RemoveHooks();
     void SelectItem(int index);
+    // Selects the last row merged and shows it, noting where that left the list's top row.
+    void FollowEnd();
     int RowsPerPage();
     CQVFormat* GetViewFormat() const;
 
@@ -241,6 +251,9 @@ private:
     // Up from the top of a list still being merged selects the last row merged; the selection
     // then follows the list's end until the merge is whole.
     bool m_followEnd = false;
+    // The list's top row as the following left it: another top row means the user scrolled the
+    // list (wheel or scroll bar), which ends the following as a click does.
+    int m_followTop = -1;
     std::exception_ptr m_mergeFault;  // a merge failure not yet reported
-    std::exception_ptr m_keyFault;    // a key's failure not yet reported
+    std::exception_ptr m_keyFault;    // a key's or a click's failure not yet reported
 };

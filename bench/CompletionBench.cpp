@@ -8,7 +8,9 @@
 // made anew each slice against carried on over the new rows); the gathering of one document's
 // words (what the builder does per open document, and what the history's worker does for a closed
 // one; and, for a document unchanged since the last completion, its kept words), against a plain split of the same text into a hash set, and what closing a document costs
-// its frame's thread now (a copy of the text) against picking the words there; and the memory
+// its frame's thread now (a copy of the text) against picking the words there; completing in the
+// document typed in after a letter (its words used to be picked on its own thread; now its thread
+// copies the text and the builder finds the kept words still hold); and the memory
 // of one document's word list, against the words' own text. Run at 1,000 and at 100,000 words, so
 // the ratios show how the cost grows.
 #include <windows.h>
@@ -25,6 +27,7 @@
 
 #include "automation/IQVCompletionDocuments.h"
 #include "automation/QVCompletionCandidates.h"
+#include "automation/QVCurrentDocumentWords.h"
 #include "base/Object.h"
 #include "base/SmallObjectPool.h"
 #include "bench/BenchDocument.h"
@@ -60,6 +63,14 @@ struct Figures {
     double keptMs;  // the same document unchanged since an earlier completion: its kept words used
     double splitMs;
     double copyMs;
+    // The document typed in, after a letter typed in the middle line: its words picked on its
+    // own thread (before), against what its thread pays now (a copy of the text) and the time to
+    // its words on the builder (the copy and the kept words found to hold); and after an edit of
+    // another line, the words picked again on the builder.
+    double currentBeforeMs;
+    double currentThreadMs;
+    double currentFirstMs;
+    double currentRepickMs;
     double bytesPerWord;
     double textBytesPerWord;
 };
@@ -199,6 +210,45 @@ Figures Measure(size_t count, std::mt19937& rng)
                 std::abort();
         });
     }
+    // The document typed in.
+    {
+        const int32_t typedLine = static_cast<int32_t>(lines.size() / 2);
+        f.currentBeforeMs = bench::BestMs(3, [&] {
+            CQVKeywordTable table;
+            doc.PickupWord(&table, typedLine);
+        });
+        QV_COMPLETION_DOCUMENT state{nullptr, &doc, doc.GetDocumentId(), doc.GetPathName()};
+        state.textSerial = doc.GetTextSerial();
+        state.lineCount = doc.GetLineCount();
+        state.wordFlag = doc.GetFormat()->GetDocumentSettings()->InputSupportFlag;
+        state.settled = true;
+        QV_CURRENT_DOCUMENT_LINES first;
+        first.usable = doc.CopyLinesForWords(first.lines);
+        PickCurrentDocumentWords(state, typedLine, first);
+        uint32_t serial = state.textSerial;
+        auto typed = [&] {
+            // One letter more in the line typed in: the document's state moved on.
+            QV_COMPLETION_DOCUMENT now = state;
+            now.textSerial = ++serial;
+            auto copy = std::make_shared<QV_CURRENT_DOCUMENT_LINES>();
+            if (!KeptCurrentDocumentWords(now, typedLine))
+                copy->usable = doc.CopyLinesForWords(copy->lines);
+            copy->lines[static_cast<size_t>(typedLine)] += L"x";
+            return std::make_pair(now, copy);
+        };
+        f.currentThreadMs = bench::BestMs(5, [&] { typed(); });
+        f.currentFirstMs = bench::BestMs(5, [&] {
+            auto [now, copy] = typed();
+            if (!PickCurrentDocumentWords(now, typedLine, *copy))
+                std::abort();
+        });
+        f.currentRepickMs = bench::BestMs(3, [&] {
+            auto [now, copy] = typed();
+            copy->lines[0] += L" z" + std::to_wstring(serial);
+            PickCurrentDocumentWords(now, typedLine, *copy);
+        });
+        ForgetCurrentDocumentWords(doc.GetDocumentId());
+    }
     // Closing the document: its frame's thread copies the text, the history's worker picks the words.
     f.copyMs = bench::BestMs(3, [&] {
         std::vector<std::wstring> copied;
@@ -257,6 +307,11 @@ int main()
         std::printf("%s: closing it costs its frame's thread a copy of the text, %.2f ms, against picking its words "
                     "there, ratio %.3f\n",
                     name, f.copyMs, f.copyMs / std::max(f.gatherMs, 1e-6));
+        std::printf("%s: completing in the document typed in, after a letter: its words picked on its own thread "
+                    "%.2f ms (before); now its thread pays %.2f ms (ratio %.4f) and its words are there after %.2f ms "
+                    "(ratio %.4f); after an edit of another line they are picked again off its thread in %.2f ms\n",
+                    name, f.currentBeforeMs, f.currentThreadMs, f.currentThreadMs / std::max(f.currentBeforeMs, 1e-6),
+                    f.currentFirstMs, f.currentFirstMs / std::max(f.currentBeforeMs, 1e-6), f.currentRepickMs);
         std::printf("%s: word list %.1f bytes per word, the words' text %.1f bytes, ratio %.2f\n", name,
                     f.bytesPerWord, f.textBytesPerWord, f.bytesPerWord / f.textBytesPerWord);
     }

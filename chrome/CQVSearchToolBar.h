@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -192,7 +193,9 @@ private:
     void AddButton(UINT id, int image, const std::wstring& label);
     void AddSeparator();
     void UpdateBandWidth();
-    void SaveFormat(CQVFormat* format);
+    // Applies a marker command's change to the file type's markers and saves it alone; true when
+    // it changed the live list (false also when it left the markers as they were).
+    bool SaveFormat(CQVFormat* format, const std::function<bool(CQVMarkerList&)>& change);
     // The drop frame, drawn by inverting: a second call erases it.
     void InvertDropFrame();
 

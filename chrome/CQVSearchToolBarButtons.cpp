@@ -97,12 +97,21 @@ CQVFormat* CQVSearchToolBar::GetActiveFormat()
     return CQVFormatManager::GetInstance()->GetBuiltinFormat(0);
 }
 
-void CQVSearchToolBar::SaveFormat(CQVFormat* format)
+bool CQVSearchToolBar::SaveFormat(CQVFormat* format, const std::function<bool(CQVMarkerList&)>& change)
 {
-    // The marker list alone is saved, whatever else another window's file-type dialog has
-    // stored and not confirmed; every document of the format is told and paints again.
-    if (format)
-        format->SaveMarkers();
+    // The change alone is saved, whatever else another window's file-type dialog has stored
+    // and not confirmed (markers included); every document of the format is told and paints
+    // again. The first call changes the live list, the second the saved copy.
+    if (!format)
+        return false;
+    bool live = true, changed = false;
+    format->SaveMarkers([&](CQVMarkerList& markers) {
+        const bool did = change(markers);
+        if (live)
+            changed = did;
+        live = false;
+    });
+    return changed;
 }
 
 // ---- Buttons ----
@@ -458,17 +467,20 @@ bool CQVSearchToolBar::HandleMarkerCommand(UINT id)
     case ID_MARKER_HIDDEN: {
         if (!marker)
             return true;
-        const bool changed = markers.Update(m_currentMarkerId, [id](CQVMarkerItem& item) {
-            if (id == ID_MARKER_MATCH_CASE)
-                ToggleMarkerKey(item, L"MatchCase", &CQVFindCondition::MatchCase);
-            else if (id == ID_MARKER_WORD_LAP)
-                ToggleMarkerKey(item, L"WordLap", &CQVFindCondition::WordLap);
-            else if (id == ID_MARKER_REGEXP)
-                ToggleMarkerKey(item, L"Regexp", &CQVFindCondition::Regexp);
-            else if (id == ID_MARKER_ENABLE)
-                item.enabled = item.enabled ? 0 : 1;
-            else
-                item.hidden = item.hidden ? 0 : 1;
+        const uint64_t markerId = m_currentMarkerId;
+        const bool changed = SaveFormat(format, [id, markerId](CQVMarkerList& list) {
+            return list.Update(markerId, [id](CQVMarkerItem& item) {
+                if (id == ID_MARKER_MATCH_CASE)
+                    ToggleMarkerKey(item, L"MatchCase", &CQVFindCondition::MatchCase);
+                else if (id == ID_MARKER_WORD_LAP)
+                    ToggleMarkerKey(item, L"WordLap", &CQVFindCondition::WordLap);
+                else if (id == ID_MARKER_REGEXP)
+                    ToggleMarkerKey(item, L"Regexp", &CQVFindCondition::Regexp);
+                else if (id == ID_MARKER_ENABLE)
+                    item.enabled = item.enabled ? 0 : 1;
+                else
+                    item.hidden = item.hidden ? 0 : 1;
+            });
         });
         if (!changed) {
             RefuseDeletedMarker();
@@ -476,22 +488,22 @@ bool CQVSearchToolBar::HandleMarkerCommand(UINT id)
         }
         if (id == ID_MARKER_ENABLE || id == ID_MARKER_HIDDEN)
             SetButtonsFromText(GetBoxText());
-        SaveFormat(format);
         return true;
     }
     case ID_MARKER_REGISTER:
         RegisterWordAsMarker();
         return true;
-    case ID_MARKER_DELETE:
+    case ID_MARKER_DELETE: {
+        const uint64_t markerId = m_currentMarkerId;
         if (!marker)
             return true;
-        if (!markers.Remove(m_currentMarkerId)) {
+        if (!SaveFormat(format, [markerId](CQVMarkerList& list) { return list.Remove(markerId); })) {
             RefuseDeletedMarker();
             return true;
         }
         SetButtonsFromText(GetOtherWords() + L" " + GetBoxText());
-        SaveFormat(format);
         return true;
+    }
     case ID_MARKER_EDIT:
         if (marker)
             EditMarker();
@@ -502,18 +514,19 @@ bool CQVSearchToolBar::HandleMarkerCommand(UINT id)
         return true;
     case ID_MARKER_ALL_ENABLE:
     case ID_MARKER_ALL_DISABLE:
-        for (int32_t i = 0; i < markers.GetCount(); ++i) {
-            CQVMarkerItem item = markers.GetAt(i);
-            item.enabled = id == ID_MARKER_ALL_ENABLE ? 1 : 0;
-            markers.SetAt(i, item);
-        }
+        SaveFormat(format, [id](CQVMarkerList& list) {
+            for (const CQVMarkerItem& item : list.GetItems())
+                list.Update(item.id, [id](CQVMarkerItem& now) { now.enabled = id == ID_MARKER_ALL_ENABLE ? 1 : 0; });
+            return true;
+        });
         SetButtonsFromText(GetBoxText());
-        SaveFormat(format);
         return true;
     case ID_MARKER_ALL_DELETE:
-        markers.RemoveAll();
+        SaveFormat(format, [](CQVMarkerList& list) {
+            list.RemoveAll();
+            return true;
+        });
         SetButtonsFromText(GetBoxText());
-        SaveFormat(format);
         return true;
     case ID_MARKER_COPY:
     case ID_MARKER_PASTE: {
@@ -549,15 +562,18 @@ void CQVSearchToolBar::RegisterWordAsMarker()
     CQVFindCondition condition;
     m_host->GetFindCondition(condition);
     condition.Text = found->second;
-    CQVMarkerList& markers = format->GetRecord().Markers;
     std::vector<int32_t> used;
-    for (const CQVMarkerItem& item : markers.GetItems())
+    for (const CQVMarkerItem& item : format->GetRecord().Markers.GetItems())
         used.push_back(item.color);
-    QV_MARKER_CONDITION keys;
-    condition.SaveKeys(keys);
-    markers.Add(keys, ChooseMarkerSlot(used), true, false, std::wstring());
+    // One marker, with one id, enters the live list and the saved copy.
+    CQVMarkerItem added;
+    condition.SaveKeys(added.condition);
+    added.color = ChooseMarkerSlot(used);
+    SaveFormat(format, [&added](CQVMarkerList& list) {
+        added.id = list.Append(added);
+        return true;
+    });
     SetButtonsFromText(GetOtherWords());
-    SaveFormat(format);
 }
 
 void CQVSearchToolBar::EditMarker()
@@ -577,16 +593,17 @@ void CQVSearchToolBar::EditMarker()
     // goes to the same marker wherever it stands now, and its other fields stay as they are now.
     const std::wstring text = dialog.GetText();
     const int32_t slot = dialog.GetSlot();
-    if (!markers.Update(item.id, [&](CQVMarkerItem& now) {
-            now.condition[L"Text"] = text;
-            now.color = slot;
+    if (!SaveFormat(format, [&](CQVMarkerList& list) {
+            return list.Update(item.id, [&](CQVMarkerItem& now) {
+                now.condition[L"Text"] = text;
+                now.color = slot;
+            });
         })) {
         TellMarkerGone();
         SetButtonsFromText(GetBoxText());
         return;
     }
     SetButtonsFromText(GetOtherWords() + L" " + GetBoxText());
-    SaveFormat(format);
 }
 
 void CQVSearchToolBar::RenameMarker()
@@ -603,13 +620,14 @@ void CQVSearchToolBar::RenameMarker()
     if (dialog.DoModal(::GetActiveWindow()) != IDOK)
         return;
     const std::wstring name = dialog.m_text;
-    if (!markers.Update(item.id, [&](CQVMarkerItem& now) { now.name = name; })) {
+    if (!SaveFormat(format, [&](CQVMarkerList& list) {
+            return list.Update(item.id, [&](CQVMarkerItem& now) { now.name = name; });
+        })) {
         TellMarkerGone();
         SetButtonsFromText(GetBoxText());
         return;
     }
     SetButtonsFromText(GetBoxText());
-    SaveFormat(format);
 }
 
 void CQVSearchToolBar::TellMarkerGone()
@@ -630,18 +648,26 @@ void CQVSearchToolBar::ToggleBuiltinMarker(UINT id)
     CQVFormat* format = GetActiveFormat();
     if (!format)
         return;
-    CQVMarkerList& markers = format->GetRecord().Markers;
     const bool autoMarker = id <= ID_AUTO_MARKER_WORD_LAP;
-    CQVMarkerItem item = autoMarker ? markers.GetAutoMarker() : markers.GetSelectMarker();
-    switch ((id - ID_AUTO_MARKER_ENABLE) % 3) {
-    case 0: item.enabled = item.enabled ? 0 : 1; break;
-    case 1: ToggleMarkerKey(item, L"MatchCase", &CQVFindCondition::MatchCase); break;
-    default: ToggleMarkerKey(item, L"WordLap", &CQVFindCondition::WordLap); break;
-    }
-    if (autoMarker)
-        markers.SetAutoMarker(item);
-    else
-        markers.SetSelectMarker(item);
+    // Each list switches its own built-in marker; the live one's is what the view shows.
+    CQVMarkerItem item;
+    bool live = true;
+    SaveFormat(format, [&](CQVMarkerList& list) {
+        CQVMarkerItem switched = autoMarker ? list.GetAutoMarker() : list.GetSelectMarker();
+        switch ((id - ID_AUTO_MARKER_ENABLE) % 3) {
+        case 0: switched.enabled = switched.enabled ? 0 : 1; break;
+        case 1: ToggleMarkerKey(switched, L"MatchCase", &CQVFindCondition::MatchCase); break;
+        default: ToggleMarkerKey(switched, L"WordLap", &CQVFindCondition::WordLap); break;
+        }
+        if (autoMarker)
+            list.SetAutoMarker(switched);
+        else
+            list.SetSelectMarker(switched);
+        if (live)
+            item = switched;
+        live = false;
+        return true;
+    });
     if (CQVEditorView* view = m_host ? m_host->GetActiveChildView() : nullptr) {
         if (!autoMarker) {
             // The view's selection marker keeps its text and takes the new switches.
@@ -653,5 +679,4 @@ void CQVSearchToolBar::ToggleBuiltinMarker(UINT id)
         view->InvalidateAll();
         view->RestartTimer(CQVEditorView::QV_TIMER_HIGHLIGHT);
     }
-    SaveFormat(format);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <mutex>
 #include <string>
 
 #include "base/ProgramMessages.h"
@@ -66,11 +67,17 @@ private:
         auto* format = reinterpret_cast<CQVFormat*>(lParam);
         if (kind != QV_PAGE_STORE && !(format && platform::IsLocalRecord(format)))
             return 0;
+        // The page reads and stores the live record in place: another window's switch saving a
+        // field of the same file type waits meanwhile (pages call nothing that saves).
         bool stored = true;
-        if (kind != QV_PAGE_RELOAD && m_pBound && this->m_hWnd)
+        if (kind != QV_PAGE_RELOAD && m_pBound && this->m_hWnd) {
+            std::unique_lock<std::mutex> held = m_pBound->HoldRecord();
             stored = StorePage(*m_pBound);
-        if (kind != QV_PAGE_STORE)
+        }
+        if (kind != QV_PAGE_STORE) {
+            std::unique_lock<std::mutex> held = format->HoldRecord();
             Bind(format);
+        }
         return stored ? 0 : 1;
     }
 };

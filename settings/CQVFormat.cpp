@@ -386,14 +386,20 @@ uint32_t CQVFormat::SaveField(const std::function<void(CQVFormatRecord&)>& chang
     return bits;
 }
 
-uint32_t CQVFormat::SaveMarkers(bool* failed)
+uint32_t CQVFormat::SaveMarkers(const std::function<void(CQVMarkerList&)>& change, bool* failed)
 {
-    return SaveField(
-        [this](CQVFormatRecord& record) {
-            if (&record != &m_live)
-                record.Markers = m_live.Markers;
-        },
-        failed);
+    return SaveField([&change](CQVFormatRecord& record) { change(record.Markers); }, failed);
+}
+
+std::wstring CQVFormat::GetName() const
+{
+    const std::shared_ptr<const QV_DOCUMENT_FORMAT_SETTINGS> settings = GetDocumentSettings();
+    return settings ? settings->Name : std::wstring();
+}
+
+std::unique_lock<std::mutex> CQVFormat::HoldRecord()
+{
+    return std::unique_lock<std::mutex>(m_recordLock);
 }
 
 void CQVFormat::ApplyFileDefaults(CQVFormatRecord& r)
@@ -460,6 +466,8 @@ void CQVFormat::ReadConfig(const wchar_t* path)
     Reader r{*m_pProfile, path};
     m_live.Name = r.String(L"Config", L"Name");
     m_live.Ext = LowerFileNameCase(r.String(L"Config", L"Ext"));
+    // Listed, not loaded yet: other threads read the name from the published copy.
+    UpdateDocumentSettings(m_live);
 }
 
 void CQVFormat::ReadDisplay(const wchar_t* path)
@@ -866,6 +874,7 @@ void CQVFormat::UpdateDocumentSettings(const CQVFormatRecord& r)
     d.OutlineLimit = r.OutlineLimit;
     d.SyncLevel = r.SyncLevel;
     d.OutlineRules = r.OutlineRules;
+    d.Name = r.Name;
     d.TabMark = r.TabDisplay;
     if (r.TabWidth > 0 && static_cast<size_t>(r.TabWidth) > d.TabMark.size())
         d.TabMark.append(static_cast<size_t>(r.TabWidth) - d.TabMark.size(), L' ');

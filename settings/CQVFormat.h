@@ -122,11 +122,12 @@ public:
     bool IsLoaded() const { return m_nLoaded != 0; }
 
     // The live record's fields are written in place by the file-type dialog's thread, which
-    // stores its pages there until OK or Cancel; views of other windows read
-    // GetDocumentSettings instead. Whole-record writes of it (AssignRecord, Load), every write of
-    // the saved record and every write of the format's file are serialized by m_recordLock:
-    // Save, SaveField, SaveMarkers and AssignRecord take it, from whichever thread calls them.
-    // A window's own command changes its field through SaveField, never in place and Save.
+    // stores its pages there until OK or Cancel, holding HoldRecord while its pages read or
+    // store; views of other windows read GetDocumentSettings instead. Whole-record writes of it
+    // (AssignRecord, Load), every write of the saved record and every write of the format's file
+    // are serialized by m_recordLock: Save, SaveField, SaveMarkers and AssignRecord take it, from
+    // whichever thread calls them. A window's own command changes its field through SaveField or
+    // SaveMarkers, never in place and Save.
     CQVFormatRecord& GetRecord() { return m_live; }
     const CQVFormatRecord& GetRecord() const { return m_live; }
     // For the thread that holds no save in progress (a test, or the dialog's Cancel through
@@ -156,9 +157,13 @@ public:
     // but not confirmed is neither written nor shown by it, so that dialog's Cancel still puts
     // everything else back. Reports a failed write as Save does.
     uint32_t SaveField(const std::function<void(CQVFormatRecord&)>& change, bool* failed = nullptr);
-    // The live record's marker list (changed in place through its own lock) written and saved
-    // alone, the same way.
-    uint32_t SaveMarkers(bool* failed = nullptr);
+    // A window's marker command, the same way: change is applied to the live record's marker
+    // list and then to a copy of the saved one (the same markers by id), and only that copy is
+    // written, so markers another window's dialog stored but did not confirm stay unsaved.
+    uint32_t SaveMarkers(const std::function<void(CQVMarkerList&)>& change, bool* failed = nullptr);
+    // The record lock, for the file-type dialog's thread while its pages read or store the live
+    // record in place (they call nothing that saves or assigns the record meanwhile).
+    std::unique_lock<std::mutex> HoldRecord();
 
     void ReadSettings(const wchar_t* path);
     // Writes the values that differ from the saved record (every value with force).
@@ -196,7 +201,8 @@ public:
             DetachFormatEventer(link);
     }
 
-    std::wstring GetName() const { return m_live.Name; }
+    // The name as last saved or put back (the published copy), for any thread.
+    std::wstring GetName() const;
     std::wstring GetTabDisplay() const { return m_live.TabDisplay; }
     // The tab mark of the published settings, for any thread.
     std::wstring GetTabMark() const;

@@ -101,6 +101,16 @@ int32_t CQVMarkerList::Add(const QV_MARKER_CONDITION& condition, int32_t color, 
     return static_cast<int32_t>(m_items.size()) - 1;
 }
 
+uint64_t CQVMarkerList::Append(CQVMarkerItem item)
+{
+    if (item.id == 0)
+        item.id = NextId();
+    const uint64_t id = item.id;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_items.push_back(std::move(item));
+    return id;
+}
+
 void CQVMarkerList::SetAt(int32_t index, const CQVMarkerItem& item)
 {
     std::lock_guard<std::mutex> hold(m_lock);

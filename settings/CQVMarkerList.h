@@ -56,6 +56,9 @@ public:
 
     int32_t Add(const QV_MARKER_CONDITION& condition, int32_t color, bool enabled, bool hidden,
                 const std::wstring& name);
+    // Adds the marker at the end and answers its id: a new one when it has none, else its own
+    // (the same marker entering the saved copy of the list it was added to).
+    uint64_t Append(CQVMarkerItem item);
     // Out-of-range indexes are ignored (SetAt) or give a default marker (GetAt). SetAt keeps the
     // id of the marker it replaces.
     void SetAt(int32_t index, const CQVMarkerItem& item);

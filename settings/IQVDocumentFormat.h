@@ -72,6 +72,8 @@ struct QV_DOCUMENT_FORMAT_SETTINGS {
     float Contrast = 0.5f;
     float ClearTypeLv = 0.5f;
     std::vector<std::wstring> ReferFolders;
+    // The file type's name as last saved or put back.
+    std::wstring Name;
 };
 
 class IQVDocumentFormat {

@@ -37,12 +37,15 @@ public:
     std::vector<CQVDocument*> others;
     bool fail = false;  // reading a document's words throws
     std::atomic<int> othersPicked{0};
+    std::atomic<int> currentPicked{0};
     // Lists every document at this address: one opened where a closed one was.
     const void* listedAs = nullptr;
 
     void ListDocuments(const void*, const void*, std::vector<QV_COMPLETION_DOCUMENT>& out,
                        const std::function<bool()>&) override
     {
+        if (fail)
+            throw std::runtime_error("unreadable frame");
         for (CQVDocument* d : others) {
             QV_COMPLETION_DOCUMENT listed{nullptr, listedAs ? listedAs : d, d->GetDocumentId(), d->GetPathName()};
             listed.textSerial = d->GetTextSerial();
@@ -64,6 +67,8 @@ public:
                 return true;
             }
         }
+        // The frame's thread would pick the words of the document being typed in.
+        ++currentPicked;
         static_cast<CQVDocument*>(const_cast<void*>(document.identity))->PickupWord(&table, skipLine);
         return true;
     }
@@ -87,6 +92,14 @@ public:
             throw std::runtime_error("the key failed");
         }
         return CQVInputSupportWnd::OnHookedKey(key, up);
+    }
+    void OnHookedClick(HWND window) override
+    {
+        if (failKeys) {
+            Hide();
+            throw std::runtime_error("the click failed");
+        }
+        CQVInputSupportWnd::OnHookedClick(window);
     }
 };
 
@@ -207,6 +220,32 @@ TEST(CQVInputSupportWnd, AnOpenDocumentsWordsArePickedAgainOnlyOnceItHasChanged)
     ask();
     EXPECT_EQ(w.Listed(), L"abbey abide about abstract abyss");
     EXPECT_EQ(w.documents.othersPicked.load(), 2);
+}
+
+TEST(CQVInputSupportWnd, TheDocumentTypedInHasItsWordsListedAfterEveryEditWithoutAPickOnItsThread)
+{
+    CompletionView w(L"abacus abc\n\n");
+    const auto typeAt = [&](int line, const std::wstring& text) {
+        w.popup.Hide();
+        w.view.GetCursor().SetPosition(MakeTextPos(w.layout.document.GetLineLength(line), line), false);
+        w.TypeAndAsk(text);
+        EXPECT_TRUE(w.WaitShown());
+    };
+    typeAt(1, L"ab");
+    EXPECT_EQ(w.Listed(), L"abacus abc about abstract");
+    // Typing on in the same line: the line typed in is never a source.
+    typeAt(1, L" ab");
+    EXPECT_EQ(w.Listed(), L"abacus abc about abstract");
+    // Another line changed, the line count kept.
+    CQVCmdInsert insert(MakeTextPos(0, 0), L"abyss ", 6);
+    w.layout.document.ExecuteCommand(&insert, false);
+    typeAt(1, L" ab");
+    EXPECT_EQ(w.Listed(), L"abacus abc about abstract abyss");
+    // A line more, and the line typed in before is a source now.
+    SendMessageW(w.view.m_hWnd, WM_CHAR, L'\r', 0);
+    typeAt(2, L"ab");
+    EXPECT_EQ(w.Listed(), L"ab abacus abc about abstract abyss");
+    EXPECT_EQ(w.documents.currentPicked.load(), 0) << "words picked on the document's own thread";
 }
 
 TEST(CQVInputSupportWnd, ADocumentOpenedWhereAClosedOneWasHasItsOwnWordsListed)
@@ -355,6 +394,25 @@ TEST(CQVInputSupportWnd, AListOfManyWordsShowsAtOnceAndTheRestFollows)
     ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetCandidates().IsMerged(); }));
     EXPECT_EQ(w.popup.GetSelected(), 3);
 
+    // The wheel or the scroll bar after Up from the top: the list stays where it was scrolled.
+    for (const UINT how : {WM_MOUSEWHEEL, WM_VSCROLL}) {
+        w.popup.Hide();
+        w.TypeAndAsk(L"", 1);
+        ASSERT_TRUE(w.WaitShown(false));
+        ASSERT_FALSE(w.popup.GetCandidates().IsMerged());
+        EXPECT_TRUE(w.popup.OnHookedKey(VK_UP, false));
+        ASSERT_GT(SendMessageW(list, LVM_GETTOPINDEX, 0, 0), 0);
+        for (int i = 0; i < 400 && SendMessageW(list, LVM_GETTOPINDEX, 0, 0) > 0; ++i) {
+            if (how == WM_MOUSEWHEEL)
+                SendMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, 10 * WHEEL_DELTA), 0);
+            else
+                SendMessageW(list, WM_VSCROLL, MAKEWPARAM(SB_PAGEUP, 0), 0);
+        }
+        ASSERT_EQ(SendMessageW(list, LVM_GETTOPINDEX, 0, 0), 0) << how;
+        ASSERT_TRUE(w.PumpUntil([&] { return w.popup.GetCandidates().IsMerged(); }));
+        EXPECT_EQ(SendMessageW(list, LVM_GETTOPINDEX, 0, 0), 0) << "pulled back to the end, " << how;
+    }
+
     // A letter typed while the rest is still coming starts the list again for the new prefix.
     w.popup.Hide();
     w.TypeAndAsk(L"", 1);
@@ -420,24 +478,32 @@ TEST(CQVInputSupportWnd, MemoryRunningShortWhileAKeyMergesOnKeepsTheRowsShownAnd
 TEST(CQVInputSupportWnd, AKeyThatFailsInTheHookIsTakenAndReportedAfterwards)
 {
     // With memory short, the report itself cannot be made inside the hook: nothing may leave
-    // the hook, and the report comes once memory is back.
-    for (bool memoryShort : {false, true}) {
-        CompletionView w(L"x \n\n");
-        const std::wstring log = GetSettingsFolder() + L"log.txt";
-        DeleteFileW(log.c_str());
-        w.TypeAndAsk(L"ab");
-        ASSERT_TRUE(w.WaitShown());
-        w.popup.failKeys = true;
-        if (memoryShort)
-            FailAllocationsHere(1);
-        const bool taken = w.popup.TakeHookedKey(VK_TAB, true);
-        FailAllocationsHere(0);
-        w.popup.failKeys = false;
-        EXPECT_TRUE(taken) << "a failed Tab went on to the view as well";
-        EXPECT_FALSE(w.popup.IsShown());
-        EXPECT_TRUE(w.PumpUntil(
-            [&] { return ReadFileBytes(log).find("CQVInputSupportWnd::OnHookedKey") != std::string::npos; }))
-            << "memory short " << memoryShort;
+    // the hook, and the report comes once memory is back. A click the message hook sees fails
+    // the same way.
+    for (bool click : {false, true}) {
+        for (bool memoryShort : {false, true}) {
+            SCOPED_TRACE(click ? "click" : "key");
+            CompletionView w(L"x \n\n");
+            const std::wstring log = GetSettingsFolder() + L"log.txt";
+            DeleteFileW(log.c_str());
+            w.TypeAndAsk(L"ab");
+            ASSERT_TRUE(w.WaitShown());
+            w.popup.failKeys = true;
+            if (memoryShort)
+                FailAllocationsHere(1);
+            bool taken = true;
+            if (click)
+                w.popup.TakeHookedClick(w.view.m_hWnd);
+            else
+                taken = w.popup.TakeHookedKey(VK_TAB, true);
+            FailAllocationsHere(0);
+            w.popup.failKeys = false;
+            EXPECT_TRUE(taken) << "a failed Tab went on to the view as well";
+            EXPECT_FALSE(w.popup.IsShown());
+            const std::string where = click ? "CQVInputSupportWnd::OnHookedClick" : "CQVInputSupportWnd::OnHookedKey";
+            EXPECT_TRUE(w.PumpUntil([&] { return ReadFileBytes(log).find(where) != std::string::npos; }))
+                << "memory short " << memoryShort;
+        }
     }
 }
 

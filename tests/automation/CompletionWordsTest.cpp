@@ -12,6 +12,7 @@
 #include "automation/CQVInputSupportDic.h"
 #include "automation/CQVInputSupportHistDic.h"
 #include "automation/QVCompletionCandidates.h"
+#include "automation/QVCurrentDocumentWords.h"
 #include "layout/CQVParser.h"
 #include "platform/WideFormat.h"
 #include "settings/CQVFormat.h"
@@ -316,6 +317,118 @@ TEST(CompletionCandidates, TheMergedListIsTheListOfOneInsertionPerWord)
             }
         }
     }
+}
+
+namespace {
+
+// A document state as the popup takes it when completion starts; ids far above those of real
+// documents.
+QV_COMPLETION_DOCUMENT CurrentState(uint64_t id, uint32_t serial, int32_t lines, uint32_t flag = 0x7F)
+{
+    QV_COMPLETION_DOCUMENT d{nullptr, nullptr, (1ull << 60) + id, L"C:\\typed.txt"};
+    d.textSerial = serial;
+    d.lineCount = lines;
+    d.wordFlag = flag;
+    d.settled = true;
+    return d;
+}
+
+QV_CURRENT_DOCUMENT_LINES Copied(std::vector<std::wstring> lines, bool usable = true)
+{
+    QV_CURRENT_DOCUMENT_LINES copy;
+    copy.usable = usable;
+    if (usable)
+        copy.lines = std::move(lines);
+    return copy;
+}
+
+std::wstring WordsOf(const CQVKeywordTable& table)
+{
+    std::vector<std::wstring> words;
+    table.GetWords(words);
+    std::sort(words.begin(), words.end());
+    std::wstring joined;
+    for (const std::wstring& w : words)
+        joined += (joined.empty() ? L"" : L" ") + w;
+    return joined;
+}
+
+}  // namespace
+
+TEST(CompletionCurrentDocument, WordsAreKeptWhileOnlyTheLineTypedInChanges)
+{
+    const std::vector<std::wstring> typed = {L"alpha beta", L"gam", L"delta"};
+    const struct {
+        const char* what;
+        std::vector<std::wstring> lines;
+        int32_t skip;
+        uint32_t flag;
+        bool usable;
+        bool kept;
+        const wchar_t* words;
+    } cases[] = {
+        {"typing on in the line", {L"alpha beta", L"gamma ga", L"delta"}, 1, 0x7F, true, true, L"alpha beta delta"},
+        {"another line changed", {L"alpha beta", L"gam", L"delta epsilon"}, 1, 0x7F, true, false,
+         L"alpha beta delta epsilon"},
+        {"a word gone elsewhere", {L"alpha", L"gam", L"delta"}, 1, 0x7F, true, false, L"alpha delta"},
+        {"a line more", {L"alpha beta", L"gam", L"delta", L"zeta"}, 1, 0x7F, true, false, L"alpha beta delta zeta"},
+        {"typed in another line", typed, 2, 0x7F, true, false, L"alpha beta gam"},
+        {"letter case no longer told", typed, 1, 0x17F, true, false, L"alpha beta delta"},
+        {"over the size limit", typed, 1, 0x7F, false, false, L""},
+    };
+    uint64_t id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        QV_CURRENT_DOCUMENT_LINES first = Copied(typed);
+        const std::shared_ptr<const CQVKeywordTable> before = PickCurrentDocumentWords(CurrentState(id, 1, 3), 1, first);
+        ASSERT_EQ(WordsOf(*before), L"alpha beta delta");
+        // Nothing changed: the words kept are handed out without a copy of the text.
+        EXPECT_EQ(KeptCurrentDocumentWords(CurrentState(id, 1, 3), 1), before);
+        const QV_COMPLETION_DOCUMENT now = CurrentState(id, 2, static_cast<int32_t>(c.lines.size()), c.flag);
+        EXPECT_EQ(KeptCurrentDocumentWords(now, c.skip), nullptr);
+        QV_CURRENT_DOCUMENT_LINES copy = Copied(c.lines, c.usable);
+        const std::shared_ptr<const CQVKeywordTable> after = PickCurrentDocumentWords(now, c.skip, copy);
+        EXPECT_EQ(after == before, c.kept);
+        EXPECT_EQ(WordsOf(*after), c.words);
+        if (c.usable) {
+            EXPECT_EQ(KeptCurrentDocumentWords(now, c.skip), after);
+        }
+        ForgetCurrentDocumentWords(CurrentState(id, 0, 0).id);
+        EXPECT_EQ(KeptCurrentDocumentWords(now, c.skip), nullptr);
+    }
+}
+
+TEST(CompletionCurrentDocument, BuildersOfTwoWindowsAndAClosingDocumentMeetOnOneDocumentsWords)
+{
+    // Two builders complete in one document at once, each with its own copy of the text, while
+    // its frame closes it now and then: every list is its own copy's words.
+    const std::vector<std::wstring> a = {L"apple apricot", L"x", L"avocado"};
+    const std::vector<std::wstring> b = {L"banana", L"x", L"blueberry blackberry"};
+    const uint64_t id = 900;
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    auto builder = [&](const std::vector<std::wstring>& lines, const wchar_t* expected, uint32_t serial) {
+        for (int i = 0; i < 400; ++i) {
+            QV_CURRENT_DOCUMENT_LINES copy = Copied(lines);
+            const QV_COMPLETION_DOCUMENT state = CurrentState(id, serial, 3);
+            std::shared_ptr<const CQVKeywordTable> words = KeptCurrentDocumentWords(state, 1);
+            if (!words)
+                words = PickCurrentDocumentWords(state, 1, copy);
+            if (WordsOf(*words) != expected)
+                ++wrong;
+        }
+    };
+    std::thread closer([&] {
+        while (!done)
+            ForgetCurrentDocumentWords(CurrentState(id, 0, 0).id);
+    });
+    std::thread first(builder, a, L"apple apricot avocado", 1u);
+    builder(b, L"banana blackberry blueberry", 2u);
+    first.join();
+    done = true;
+    closer.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(CompletionDictionary, WordsOfALine)
@@ -689,6 +802,65 @@ TEST(CompletionHistory, ALineOfTheWaitingListThatOutlivedItsFileLeavesANewerFile
         WriteFileBytes(root / L"leftovers.txt", line + "\r\n");
         CQVInputSupportHistDic history(root.Path());
         EXPECT_EQ(GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES, stamp != 2);
+        EXPECT_EQ(GetFileAttributesW((root / L"leftovers.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+TEST(CompletionHistory, AWaitingFileCopiedWithoutItsTimeStillGoesAndAChangedOneStays)
+{
+    // A deleted type's file was held, so it waits in the list to be deleted. Before the next
+    // start the settings folder is copied by a tool that does not keep times, or the file is
+    // written again.
+    enum Change { kNothing, kTimeOnly, kSameSizeOtherContent, kOtherSize };
+    const struct {
+        Change change;
+        bool deleted;
+    } cases[] = {{kNothing, true}, {kTimeOnly, true}, {kSameSizeOtherContent, false}, {kOtherSize, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        ScratchFolder root;
+        for (int n = 0; n < 3; ++n) {
+            const std::wstring folder = root.Path() + FormatText(L"%02d\\", n);
+            CreateDirectoryW(folder.c_str(), nullptr);
+            WriteFileBytes(folder + L"00.dic", "a" + std::to_string(n) + "\r\nword\r\n");
+        }
+        HANDLE held = CreateFileW((root / L"01\\00.dic").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        {
+            CQVInputSupportHistDic history(root.Path());
+            EXPECT_FALSE(history.FormatsRenumbered(QV_FORMAT_RENUMBER_DELETED, 1, 1));
+        }
+        CloseHandle(held);
+        // The waiting file, wherever the deletion left it.
+        const std::string list = ReadFileBytes<std::string>(root / L"leftovers.txt");
+        const size_t tab = list.find('\t'), tab2 = list.find('\t', tab + 1);
+        ASSERT_NE(tab2, std::string::npos) << list;
+        const std::wstring file = root / (std::wstring(list.begin(), list.begin() + tab) + L"\\" +
+                                          std::wstring(list.begin() + tab + 1, list.begin() + tab2));
+        const std::string before = ReadFileBytes<std::string>(file);
+        ASSERT_EQ(before, "a1\r\nword\r\n");
+        FILETIME written{};
+        HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        GetFileTime(h, nullptr, nullptr, &written);
+        CloseHandle(h);
+        if (c.change == kSameSizeOtherContent)
+            WriteFileBytes(file, "z1\r\nword\r\n");
+        else if (c.change == kOtherSize)
+            WriteFileBytes(file, "a1\r\nword\r\nmore\r\n");
+        if (c.change != kNothing) {
+            // Same-size rewrite keeps the old time; a copy has a new one.
+            FILETIME now = written;
+            if (c.change != kSameSizeOtherContent)
+                now.dwHighDateTime += 1;
+            h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            SetFileTime(h, nullptr, nullptr, &now);
+            CloseHandle(h);
+        }
+        CQVInputSupportHistDic later(root.Path());
+        EXPECT_EQ(GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES, c.deleted);
         EXPECT_EQ(GetFileAttributesW((root / L"leftovers.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     }
 }

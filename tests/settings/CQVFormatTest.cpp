@@ -653,8 +653,10 @@ TEST(CQVFormat, AWindowsSwitchSavesOnlyItsOwnSettingWhileAnotherWindowsDialogHol
          L"Flag", L"12"},
         {"marker registered",
          [](CQVFormat& f) {
-             f.GetRecord().Markers.Add(QV_MARKER_CONDITION{{L"Text", L"needle"}}, 3, true, false, L"");
-             return f.SaveMarkers();
+             CQVMarkerItem added;
+             added.condition = QV_MARKER_CONDITION{{L"Text", L"needle"}};
+             added.color = 3;
+             return f.SaveMarkers([&added](CQVMarkerList& m) { added.id = m.Append(added); });
          },
          L"Marker", L"Count", L"1"},
     };
@@ -666,6 +668,8 @@ TEST(CQVFormat, AWindowsSwitchSavesOnlyItsOwnSettingWhileAnotherWindowsDialogHol
         static_cast<IQVDocumentFormat&>(f.format).AddFormatEventer(link);
         f.format.GetRecord().TabWidth = 8;
         f.format.GetRecord().TabDisplay = L">>";
+        // The stored page also brought a marker (an imported file type, say).
+        f.format.GetRecord().Markers.Add(QV_MARKER_CONDITION{{L"Text", L"unconfirmed"}}, 5, true, false, L"");
 
         EXPECT_NE(c.sw(f.format) & QV_FORMAT_CHANGE_WRITTEN, 0u);
         f.profile.Flush();
@@ -695,6 +699,42 @@ TEST(CQVFormat, AWindowsSwitchSavesOnlyItsOwnSettingWhileAnotherWindowsDialogHol
         EXPECT_EQ(IniValue(after, L"Display", L"TabWidth"), L"6");
         EXPECT_EQ(IniValue(after, c.section, c.key), c.value);
     }
+}
+
+TEST(CQVFormat, OtherWindowsReadTheSavedNameWhileTheDialogRenamesInPlace)
+{
+    // A script in another window asks for the type's name while this window's dialog stores a
+    // new name (long enough to live outside the string) and switches one setting.
+    Loaded f("[Config]\r\nName=Plain\r\n");
+    const std::wstring names[] = {std::wstring(40, L'a'), std::wstring(90, L'b')};
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!done) {
+            if (f.format.GetName() != L"Plain")
+                ++wrong;
+        }
+    });
+    std::thread other([&] {
+        for (int i = 0; i < 200; ++i)
+            f.format.SaveField([i](CQVFormatRecord& r) { r.HScrollBar = i % 2; });
+    });
+    for (int i = 0; i < 20000; ++i) {
+        std::unique_lock<std::mutex> held = f.format.HoldRecord();
+        f.format.GetRecord().Name = names[i % 2];
+        f.format.GetRecord().HScrollBar = 1;
+    }
+    other.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0) << "an unconfirmed name was shown";
+    // Confirmed, the name is everybody's; put back, the old one again.
+    f.format.GetRecord().Name = L"Renamed";
+    f.format.Save();
+    EXPECT_EQ(f.format.GetName(), L"Renamed");
+    f.format.GetRecord().Name = L"Unconfirmed";
+    f.format.AssignRecord(f.format.GetSavedRecord());
+    EXPECT_EQ(f.format.GetName(), L"Renamed");
 }
 
 TEST(CQVFormat, TwoWindowsSaveTheirSwitchesWhileADialogStoresAndPutsBackWholeRecords)

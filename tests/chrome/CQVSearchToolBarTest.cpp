@@ -855,7 +855,11 @@ TEST(CQVSearchToolBarTest, MarkerDialogsFindTheirMarkerAgainAfterTheyClose)
             },
         });
         f.bar.HandleFrameCommand(c.command);
-        PumpBar();
+        // The script's last step runs on its timer's next tick after the dialog closed.
+        for (const DWORD start = GetTickCount(); !script.Finished() && GetTickCount() - start < 5000;) {
+            PumpBar();
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_ALLINPUT);
+        }
         EXPECT_TRUE(script.Finished());
         std::vector<std::wstring> after;
         for (const CQVMarkerItem& item : markers.GetItems())

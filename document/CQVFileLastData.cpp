@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include "base/SingleLock.h"
 #include "base/Singletons.h"
@@ -17,6 +19,16 @@
 namespace {
 
 const wchar_t kSection[] = L"FileLastData";
+
+// A path as entries compare it: the letters A-Z in either case are one.
+std::wstring FoldedPath(std::wstring path)
+{
+    for (wchar_t& c : path) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return path;
+}
 
 std::mutex g_fileLastDataLock;  // guards the pointer, not the store
 CQVFileLastData* g_pFileLastData = nullptr;
@@ -136,6 +148,7 @@ void CQVFileLastData::Load()
     CSingleLock lock(&m_lock);
     m_entries = std::move(entries);
     m_changed = false;
+    m_touched.clear();
 }
 
 size_t CQVFileLastData::IndexOf(const std::wstring& path) const
@@ -157,6 +170,7 @@ void CQVFileLastData::Update(const std::wstring& path, int32_t docY, int32_t doc
     }
     m_changed = true;
     ++m_version;
+    m_touched.insert(FoldedPath(path));
     size_t at = IndexOf(path);
     if (at < m_entries.size())
         m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(at));
@@ -183,6 +197,7 @@ void CQVFileLastData::Lookup(const std::wstring& path)
     m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(at));
     GetLocalTime(&e.accessTime);
     e.accessTime.wMilliseconds = 0;
+    m_touched.insert(FoldedPath(e.path));
     m_entries.insert(m_entries.begin(), std::move(e));
     m_changed = true;
     ++m_version;
@@ -199,13 +214,18 @@ void CQVFileLastData::Prune(std::vector<QV_FILE_LAST_DATA>& entries, const SYSTE
 
 void CQVFileLastData::Save()
 {
+    // Only the entries this store changed since its last save are merged: what the disk holds
+    // is the rest, also what other running Vemos wrote.
     std::vector<QV_FILE_LAST_DATA> mine;
     uint64_t version;
     {
         CSingleLock lock(&m_lock);
         if (!m_changed)
             return;
-        mine = m_entries;
+        for (const QV_FILE_LAST_DATA& e : m_entries) {
+            if (m_touched.count(FoldedPath(e.path)))
+                mine.push_back(e);
+        }
         version = m_version;
     }
     CQVProfile* profile = CQVProfile::GetInstance();
@@ -220,15 +240,18 @@ void CQVFileLastData::Save()
             CQVFileLastData disk(m_iniPath);
             disk.Load();
             if (!profile->ReadFailed(m_iniPath.c_str())) {
-                std::vector<QV_FILE_LAST_DATA> entries = mine;
+                // This store's changes first: of entries used in the same second they stay ahead.
+                std::vector<QV_FILE_LAST_DATA> entries = std::move(mine);
+                std::unordered_map<std::wstring, size_t> at;
+                at.reserve(entries.size() + disk.m_entries.size());
+                for (size_t i = 0; i < entries.size(); ++i)
+                    at.emplace(FoldedPath(entries[i].path), i);
                 for (QV_FILE_LAST_DATA& theirs : disk.m_entries) {
-                    auto same = std::find_if(entries.begin(), entries.end(), [&](const QV_FILE_LAST_DATA& e) {
-                        return EqualsAsciiNoCase(e.path, theirs.path);
-                    });
-                    if (same == entries.end())
+                    const auto [it, added] = at.emplace(FoldedPath(theirs.path), entries.size());
+                    if (added)
                         entries.push_back(std::move(theirs));
-                    else if (TimeValue(theirs.accessTime) > TimeValue(same->accessTime))
-                        *same = std::move(theirs);
+                    else if (TimeValue(theirs.accessTime) > TimeValue(entries[it->second].accessTime))
+                        entries[it->second] = std::move(theirs);
                 }
                 std::stable_sort(entries.begin(), entries.end(),
                                  [](const QV_FILE_LAST_DATA& a, const QV_FILE_LAST_DATA& b) {
@@ -261,8 +284,10 @@ void CQVFileLastData::Save()
         return;
     }
     CSingleLock lock(&m_lock);
-    if (m_version == version)
+    if (m_version == version) {
         m_changed = false;
+        m_touched.clear();
+    }
 }
 
 std::vector<QV_FILE_LAST_DATA> CQVFileLastData::GetEntries() const

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct QV_FILE_LAST_DATA {
@@ -15,8 +16,10 @@ struct QV_FILE_LAST_DATA {
     SYSTEMTIME accessTime{};  // local time of the last update
 };
 
-// Threads: every UI thread updates, reorders and reads the store; the last UI thread to end
-// and the end of the process save it (each save reads and merges the whole file). One critical section guards the entries and the changed flag; readers get copies.
+// Threads: every UI thread updates, reorders and reads the store; the close of a frame, the last
+// UI thread to end and the end of the process save it (each save reads the file and merges the
+// entries this store changed since its last save). One critical section guards the entries, the
+// changed paths and the changed flag; readers get copies.
 class CQVFileLastData {
 public:
     // Entries are dropped only while more than this many remain, and only those not used for
@@ -66,5 +69,8 @@ private:
     mutable CRITICAL_SECTION m_lock;
     std::vector<QV_FILE_LAST_DATA> m_entries;  // most recent first
     bool m_changed = false;
-    uint64_t m_version = 0;  // counts changes, so a save clears m_changed only for what it wrote
+    uint64_t m_version = 0;
+    // The paths (A-Z folded) this store updated since it was loaded or last saved: a save merges
+    // only these with the file.
+    std::unordered_set<std::wstring> m_touched;  // counts changes, so a save clears m_changed only for what it wrote
 };

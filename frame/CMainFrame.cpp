@@ -25,6 +25,7 @@
 #include "frame/CommandLine.h"
 #include "frame/CQVMainFrameList.h"
 #include "frame/CQVReBarLayout.h"
+#include "frame/CQVRecentList.h"
 #include "frame/FrameMouseHost.h"
 #include "frame/HandOverClaim.h"
 #include "view/CQVEditorQuickView.h"
@@ -758,9 +759,14 @@ LRESULT CMainFrame::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&)
         m_bSessionSaved = false;
         m_bClosing = false;
     }
-    // Once this returns the system may end the process: what the settings cache holds goes to
-    // the disk now (a file that cannot be written is reported by the flush), never in the middle
-    // of another frame's layout save.
+    // Once this returns the system may end the process: recent-list and history changes whose
+    // save found Vemo.ini held by another Vemo get their last try, and what the settings cache
+    // holds goes to the disk now (a file that cannot be written is reported by the flush), never
+    // in the middle of another frame's layout save.
+    if (wParam) {
+        CQVRecentList::SavePendingChanges();
+        CQVHistoryData::SavePendingChanges();
+    }
     CQVPaneLayout::FlushSettings();
     // The caret positions of every window closed since the process started wait in the store
     // for the last window's close: written now too.

@@ -36,7 +36,9 @@ bool Fits(const std::wstring& path)
 // merges these changes with the disk instead of writing that old merge over it. Process-wide,
 // so a frame that closed meanwhile keeps its changes; guarded by SaveLock.
 struct PendingChanges {
-    bool any = false;  // a save could not take the lock since the last save under it
+    bool any = false;      // a save could not take the lock since the last save under it
+    bool cleared = false;  // the user cleared the list meanwhile: what the disk holds is gone
+    int maximum = 0;       // the user's maximum at the last of those saves
     std::vector<std::wstring> touched;
     std::vector<std::wstring> removed;
     std::wstring iniPath;
@@ -132,8 +134,8 @@ BOOL CQVRecentList::Load(const wchar_t* iniPath)
 BOOL CQVRecentList::Save(const wchar_t* iniPath)
 {
     // Other running Vemos keep the same list: under the file's lock the list on disk is read
-    // again, merged and written at once. A lock that cannot be had merges with this process's
-    // copy, which the next flush writes. The file's lock comes first: its wait answers messages
+    // again, merged and written at once. Without the lock the merge is shown but not stored;
+    // its changes wait for the next save under the lock. The file's lock comes first: its wait answers messages
     // sent to this thread, and the process's lock is not held meanwhile.
     CQVSharedFileLock fileLock(iniPath, CQVProfile::kFileLockWaitMs);
     std::lock_guard<std::mutex> guard(SaveLock());
@@ -142,8 +144,17 @@ BOOL CQVRecentList::Save(const wchar_t* iniPath)
     auto sameAs = [](const std::wstring& path) { return [&path](const std::wstring& other) { return SamePath(other, path); }; };
     if (m_replaceOnSave) {
         merged.assign(m_entries.rbegin(), m_entries.rend());
-        if (fileLock.Held())
-            pending = PendingChanges();
+        // Nothing added before the clear may come back: the next save under the lock writes
+        // only what was added after it.
+        const std::wstring iniPathOf = pending.iniPath;
+        pending = PendingChanges();
+        pending.iniPath = iniPathOf;
+        pending.kind = m_kind;
+        if (!fileLock.Held()) {
+            pending.any = true;
+            pending.cleared = true;
+            pending.maximum = m_maximum;
+        }
     } else {
         for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
             if (std::any_of(m_touched.begin(), m_touched.end(), sameAs(*it)))
@@ -166,7 +177,7 @@ BOOL CQVRecentList::Save(const wchar_t* iniPath)
         // processes wrote; but not the old merge of a save that could not take the lock, which
         // would go over the other processes' changes: the disk is read as it is then.
         const bool fromDisk = fileLock.Held() && (pending.any || CQVProfile::GetInstance()->SaveFile(iniPath));
-        for (const std::wstring& path : ReadStored(iniPath, fromDisk)) {
+        for (const std::wstring& path : pending.cleared ? std::vector<std::wstring>() : ReadStored(iniPath, fromDisk)) {
             if (std::none_of(merged.begin(), merged.end(), sameAs(path)) &&
                 std::none_of(removed.begin(), removed.end(), sameAs(path)))
                 merged.push_back(path);
@@ -181,6 +192,7 @@ BOOL CQVRecentList::Save(const wchar_t* iniPath)
                     touched.push_back(path);
             }
             pending.any = true;
+            pending.maximum = m_maximum;
             pending.touched = std::move(touched);
             pending.removed = std::move(removed);
         }
@@ -190,8 +202,9 @@ BOOL CQVRecentList::Save(const wchar_t* iniPath)
 
     // Without the lock the merge stays out of the store: a flush would write it over whatever
     // other processes save meanwhile. Its changes wait above for the next save under the lock
-    // (a list cleared by the user is written whole all the same).
-    if (fileLock.Held() || m_replaceOnSave) {
+    // (a list cleared by the user is written whole all the same, and so is the last try, which
+    // the process's last flush writes or reports).
+    if (fileLock.Held() || m_replaceOnSave || m_storeWithoutLock) {
         CQVProfile* profile = CQVProfile::GetInstance();
         profile->DeleteSection(Section(), iniPath);
         for (size_t i = 0; i < merged.size(); ++i)
@@ -210,17 +223,23 @@ BOOL CQVRecentList::Save(const wchar_t* iniPath)
 
 void CQVRecentList::SavePendingChanges()
 {
-    std::vector<std::pair<std::wstring, Kind>> lists;
+    struct Waiting {
+        std::wstring iniPath;
+        Kind kind;
+        int maximum;
+    };
+    std::vector<Waiting> lists;
     {
         std::lock_guard<std::mutex> guard(SaveLock());
         for (const auto& [key, pending] : AllPending()) {
             if (pending.any)
-                lists.emplace_back(pending.iniPath, pending.kind);
+                lists.push_back({pending.iniPath, pending.kind, pending.maximum > 0 ? pending.maximum : KeyLimit(pending.kind)});
         }
     }
-    for (const auto& [iniPath, kind] : lists) {
-        CQVRecentList list(kind, KeyLimit(kind));
-        list.Save(iniPath.c_str());
+    for (const Waiting& waiting : lists) {
+        CQVRecentList list(waiting.kind, waiting.maximum);
+        list.m_storeWithoutLock = true;
+        list.Save(waiting.iniPath.c_str());
     }
 }
 

@@ -47,7 +47,9 @@ public:
     // holds what was written. After Clear the section is replaced by this list alone.
     BOOL Save(const wchar_t* iniPath);
     // Merges what saves that could not take Vemo.ini's lock changed with the disk (waiting for
-    // the lock); the end of the last window calls it.
+    // the lock); the end of the last window and the end of the session call it. When the lock
+    // still cannot be had, the merge goes into the settings store, for the process's last flush
+    // to write (or to tell the user it could not).
     static void SavePendingChanges();
 
     // Appends at the newest end (no duplicate check, no bound).
@@ -96,6 +98,7 @@ private:
     std::vector<std::wstring> m_touched;
     std::vector<std::wstring> m_removed;
     bool m_replaceOnSave = false;
+    bool m_storeWithoutLock = false;  // the last try: stored even when the file's lock was not had
     HMENU m_menu = nullptr;
     std::wstring m_emptyText;
 };

@@ -313,7 +313,8 @@ namespace {
 // A record whose answer did not come in time is still queued or being worked on there: the start
 // waits for the frame to be done with it, showing a notice after a moment whose button lets the
 // user stop waiting and open the file in this start instead (the start then claims the ticket, so
-// the frame refuses the record when it gets to it). A frame that is gone (closed, or its process
+// the frame refuses the record when it gets to it), unless the frame already claimed it and is
+// opening it: then the file stays the frame's. A frame that is gone (closed, or its process
 // ended, even after it claimed the record) will never open it: the start stops waiting as soon as
 // its window is no more, and opens the file itself.
 bool Deliver(HWND frame, COPYDATASTRUCT& cds, const std::wstring& name, QV_HAND_OVER_SEND send)
@@ -336,11 +337,14 @@ bool Deliver(HWND frame, COPYDATASTRUCT& cds, const std::wstring& name, QV_HAND_
                 Sleep(100);
             return IsWindow(frame) != FALSE;
         }
-        const bool over = WaitShowingNotice(
+        WaitShowingNotice(
             ticket.AnsweredEvent(), [frame] { return !IsWindow(frame); },
             FormatResource(IDS_HAND_OVER_WAITING, name), QV_HAND_OVER_NOTICE_AFTER_MS,
             LoadResourceString(IDS_HAND_OVER_OPEN_HERE));
-        return ticket.TakenByFrame(over && IsWindow(frame));
+        // A user who stops waiting gets the file here only when the frame has not begun on it:
+        // a frame that already claimed the record and is still there is opening it (a question
+        // about the file may be up), so it stays the frame's and the start only stops waiting.
+        return ticket.TakenByFrame(IsWindow(frame) != FALSE);
     }
     if (answer == QV_COPYDATA_CLOSING)
         return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "base/Folders.h"
 #include "platform/WideFormat.h"
@@ -40,6 +41,9 @@ std::wstring ItemKey(size_t i) { return FormatText(L"Item%02d", static_cast<int>
 struct PendingHistories {
     std::wstring iniPath;
     std::vector<std::wstring> added[QV_HISTORY_KIND_COUNT];
+    // The current text of each history at the last of those saves, when one was read.
+    bool hasCurrent[QV_HISTORY_KIND_COUNT] = {};
+    std::wstring current[QV_HISTORY_KIND_COUNT];
 };
 std::mutex& PendingLock()
 {
@@ -231,9 +235,12 @@ void CQVHistoryData::Save(int historyFlag)
             }
             k.added.clear();
         }
-        if (held)
+        // A history the user cleared gets nothing back that was added before the clear.
+        if (held || k.cleared)
             waiting.clear();
-        if (held || k.cleared) {
+        pending.hasCurrent[kind] = !held;
+        pending.current[kind] = held ? std::wstring() : k.current;
+        if (held || k.cleared || m_storeWithoutLock) {
             SaveHistory(kind, true, historyFlag);
             wrote = true;
         }
@@ -245,23 +252,33 @@ void CQVHistoryData::Save(int historyFlag)
 
 void CQVHistoryData::SavePendingChanges()
 {
-    std::vector<std::pair<std::wstring, std::vector<int>>> files;
+    struct Waiting {
+        std::wstring iniPath;
+        std::vector<std::pair<int, std::optional<std::wstring>>> kinds;  // with the current text, if kept
+    };
+    std::vector<Waiting> files;
     {
         std::lock_guard<std::mutex> guard(PendingLock());
         for (const auto& [key, pending] : AllPending()) {
-            std::vector<int> kinds;
+            Waiting waiting{pending.iniPath, {}};
             for (int kind = 0; kind < QV_HISTORY_KIND_COUNT; ++kind) {
-                if (!pending.added[kind].empty())
-                    kinds.push_back(kind);
+                if (pending.hasCurrent[kind])
+                    waiting.kinds.emplace_back(kind, pending.current[kind]);
+                else if (!pending.added[kind].empty())
+                    waiting.kinds.emplace_back(kind, std::nullopt);
             }
-            if (!kinds.empty())
-                files.emplace_back(pending.iniPath, kinds);
+            if (!waiting.kinds.empty())
+                files.push_back(std::move(waiting));
         }
     }
-    for (const auto& [iniPath, kinds] : files) {
-        CQVHistoryData histories(iniPath);
-        for (int kind : kinds)
+    for (const Waiting& waiting : files) {
+        CQVHistoryData histories(waiting.iniPath);
+        histories.m_storeWithoutLock = true;
+        for (const auto& [kind, current] : waiting.kinds) {
             histories.Load(kind);
+            if (current)
+                histories.SetCurrent(kind, *current);
+        }
         histories.Save();
     }
 }

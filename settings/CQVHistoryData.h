@@ -46,7 +46,10 @@ public:
     // and the new entries wait, process-wide, for the next save under the lock.
     void Save();
     void Save(int historyFlag);
-    // Saves what saves without the lock left waiting (the end of the last window calls it).
+    // Saves what saves without the lock left waiting, with the current texts they had (the end
+    // of the last window and the end of the session call it). When the lock still cannot be
+    // had, the merge goes into the settings store, for the process's last flush to write (or to
+    // tell the user it could not).
     static void SavePendingChanges();
     // Writes one kind into the ini store now; without force only when historyFlag allows it.
     void SaveHistory(int kind, bool force);
@@ -82,5 +85,6 @@ private:
     std::vector<std::wstring> ReadItems(int kind, bool fromDisk = false) const;
 
     std::wstring m_iniPath;
+    bool m_storeWithoutLock = false;  // the last try: stored even when the file's lock was not had
     Kind m_kinds[QV_HISTORY_KIND_COUNT];
 };

@@ -7,6 +7,7 @@
 
 #include "base/Utility.h"
 #include "frame/CQVRecentList.h"
+#include "platform/WideFormat.h"
 #include "settings/CQVProfile.h"
 #include "settings/CQVSharedFileLock.h"
 #include "tests/support/ScratchFolder.h"
@@ -340,6 +341,66 @@ TEST(CQVRecentList, ASaveAfterOneThatCouldNotWaitKeepsTheOtherVemosChanges)
                                                                       {L"Item02", L"C:\\m\\"},
                                                                       {L"Item03", L"C:\\x\\"},
                                                                       {L"Item04", L"C:\\a\\"}}));
+        CQVProfile::GetInstance()->StartNewFile(ini.c_str());
+    }
+}
+
+// What waits after a save that could not take the file's lock is written at the end of the last
+// window as the user left the list: a clear made meanwhile stays cleared, and the list keeps the
+// user's maximum, not as many entries as the file could hold. A file still held then gets them at
+// the process's last flush (which tells the user when it cannot write).
+TEST(CQVRecentList, WhatWaitsAfterATimedOutSaveKeepsTheUsersClearAndMaximum)
+{
+    enum Case { clearedMeanwhile, longerStoredList, stillHeldAtTheEnd };
+    for (Case c : {clearedMeanwhile, longerStoredList, stillHeldAtTheEnd}) {
+        SCOPED_TRACE(c == clearedMeanwhile   ? "cleared after the timed-out save"
+                     : c == longerStoredList ? "maximum 5 over a longer stored list"
+                                             : "the file is still held at the end");
+        ScratchFolder dir;
+        const std::wstring ini = dir / L"Vemo.ini";
+        {
+            CQVProfile other;  // another Vemo with a longer maximum
+            for (int n = 1; n <= 10; ++n)
+                other.WriteString(L"MruFolder", FormatText(L"Item%02d", n).c_str(), Numbered(L"C:\\old", n).c_str(), ini.c_str());
+            ASSERT_TRUE(other.SaveFile(ini.c_str()));
+        }
+        CQVRecentList mine(Kind::Folders, 5);
+        mine.Load(ini.c_str());
+        std::atomic<bool> held{false}, done{false};
+        std::thread holder([&] {
+            CQVSharedFileLock lock(ini);
+            held = true;
+            while (!done)
+                Sleep(10);
+        });
+        while (!held)
+            Sleep(10);
+        mine.Add(L"C:\\x\\");
+        mine.Save(ini.c_str());  // waits, then gives up
+        if (c == clearedMeanwhile) {
+            mine.Clear();
+            mine.Save(ini.c_str());
+        }
+        if (c == stillHeldAtTheEnd)
+            CQVRecentList::SavePendingChanges();
+        done = true;
+        holder.join();
+        if (c == stillHeldAtTheEnd)
+            EXPECT_TRUE(CQVProfile::GetInstance()->Flush());
+        else
+            CQVRecentList::SavePendingChanges();
+        CQVProfile disk;
+        std::vector<std::wstring> stored;
+        for (int n = 1; n <= CQVRecentList::KeyLimit(Kind::Folders); ++n) {
+            std::wstring value;
+            if (disk.GetString(L"MruFolder", FormatText(L"Item%02d", n).c_str(), ini.c_str(), value))
+                stored.push_back(value);
+        }
+        const std::vector<std::wstring> expected = c == clearedMeanwhile
+            ? std::vector<std::wstring>{}
+            : std::vector<std::wstring>{L"C:\\x\\", Numbered(L"C:\\old", 1), Numbered(L"C:\\old", 2),
+                                        Numbered(L"C:\\old", 3), Numbered(L"C:\\old", 4)};
+        EXPECT_EQ(stored, expected);
         CQVProfile::GetInstance()->StartNewFile(ini.c_str());
     }
 }

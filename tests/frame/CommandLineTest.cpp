@@ -475,7 +475,7 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
     CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     std::vector<QV_COMMAND_LINE_ITEM> items(1);
     items[0].path = file;
-    enum Case { opensLate, userStops, claimsThenEnds };
+    enum Case { opensLate, userStops, claimsThenUserStops, claimsThenEnds };
     const struct {
         Case what;
         const char* name;
@@ -483,6 +483,7 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
         bool notice;      // the notice shows first
     } cases[] = {{opensLate, "the frame opens the file late", 1, true},
                  {userStops, "the user stops waiting", 0, true},
+                 {claimsThenUserStops, "the user stops waiting while the frame opens the file", 1, true},
                  {claimsThenEnds, "the frame claims the record and ends", 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,6 +512,14 @@ TEST(CommandLineTest, AStartWaitsForABusyFrameWithANoticeTheUserCanEnd)
                 CQVHandOverTicket::Answer(ticket);
             } else if (c.what == userStops) {
                 PostMessageW(FindWindowExW(notice, nullptr, L"Button", nullptr), BM_CLICK, 0, 0);
+            } else if (c.what == claimsThenUserStops) {
+                // The frame is in the middle of opening the file (a question about it is up).
+                CQVHandOverTicket::Claim(ticket);
+                PostMessageW(FindWindowExW(notice, nullptr, L"Button", nullptr), BM_CLICK, 0, 0);
+                while (IsWindow(notice))
+                    Sleep(20);
+                Sleep(200);
+                CQVHandOverTicket::Answer(ticket);
             } else {
                 CQVHandOverTicket::Claim(ticket);
             }

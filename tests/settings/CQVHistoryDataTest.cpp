@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <map>
 #include <random>
 #include <thread>
 #include <string>
@@ -207,6 +208,46 @@ TEST_F(HistoryDataTest, ASaveAfterOneThatCouldNotWaitKeepsTheOtherVemosEntries)
         EXPECT_EQ(stored.keys[L"Item01"], L"mine");
         EXPECT_EQ(stored.keys[L"Item02"], L"theirs");
         EXPECT_EQ(stored.keys[L"Item03"], L"old");
+    }
+}
+
+// What waits after a save that could not take the file's lock is written as the user left the
+// history: a clear made meanwhile stays cleared, and the search text of the moment is kept.
+TEST_F(HistoryDataTest, WhatWaitsAfterATimedOutSaveKeepsTheUsersClearAndCurrentText)
+{
+    for (bool clearedMeanwhile : {true, false}) {
+        SCOPED_TRACE(clearedMeanwhile ? "cleared after the timed-out save" : "current text set before it");
+        WriteIni("[HistoryFind]\r\nCount=1\r\nItem00=old\r\nCurrent=old\r\n");
+        {
+            CQVHistoryData mine(Ini());
+            mine.Load(QV_HISTORY_FIND);
+            std::atomic<bool> held{false}, done{false};
+            std::thread holder([&] {
+                CQVSharedFileLock lock(Ini());
+                held = true;
+                while (!done)
+                    Sleep(10);
+            });
+            while (!held)
+                Sleep(10);
+            mine.AddItem(QV_HISTORY_FIND, L"x");
+            mine.SetCurrent(QV_HISTORY_FIND, L"new");
+            mine.Save(kAllHistoryBits);  // waits, then gives up
+            if (clearedMeanwhile) {
+                mine.Clear(QV_HISTORY_FIND);
+                mine.Save(kAllHistoryBits);
+            }
+            done = true;
+            holder.join();
+        }  // its frame closes
+        CQVHistoryData::SavePendingChanges();
+        CQVProfile reader;
+        QV_PROFILE_SECTION stored;
+        reader.GetSection(L"HistoryFind", Ini().c_str(), stored);
+        const std::map<std::wstring, std::wstring> expected = clearedMeanwhile
+            ? std::map<std::wstring, std::wstring>{}
+            : std::map<std::wstring, std::wstring>{{L"Count", L"2"}, {L"Item00", L"x"}, {L"Item01", L"old"}, {L"Current", L"new"}};
+        EXPECT_EQ(stored.keys, expected);
     }
 }
 
